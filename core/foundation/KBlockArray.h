@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace DorvantaSDK {
+
+// Helpers for the malloc'd arrays that stream readers adopt.
+namespace KBlockArray {
+
+// Makes arr hold newCount zeroed elements: an array whose count is unchanged
+// is kept, any other is freed and allocated anew. A count of 0 (or below)
+// leaves no array. On failure the array is missing and the count 0; false.
+template <class T>
+bool AllocZeroed(T*& arr, int& count, int newCount)
+{
+    if (newCount <= 0) {
+        std::free(arr);
+        arr = nullptr;
+        count = 0;
+        return newCount == 0;
+    }
+    if (arr && count != newCount) {
+        std::free(arr);
+        arr = nullptr;
+    }
+    if (!arr) arr = static_cast<T*>(std::calloc(static_cast<size_t>(newCount), sizeof(T)));
+    if (!arr) {
+        count = 0;
+        return false;
+    }
+    count = newCount;
+    std::memset(static_cast<void*>(arr), 0, static_cast<size_t>(newCount) * sizeof(T));
+    return true;
+}
+
+// A malloc'd copy of n elements (null for n <= 0 or on failure).
+template <class T>
+T* Duplicate(const T* src, int n)
+{
+    if (!src || n <= 0) return nullptr;
+    T* p = static_cast<T*>(std::malloc(static_cast<size_t>(n) * sizeof(T)));
+    if (p) std::memcpy(static_cast<void*>(p), src, static_cast<size_t>(n) * sizeof(T));
+    return p;
+}
+
+// Grows or shrinks arr to n elements keeping its content; false (arr
+// unchanged) when memory runs out.
+template <class T>
+bool Resize(T*& arr, int n)
+{
+    if (n <= 0) {
+        std::free(arr);
+        arr = nullptr;
+        return true;
+    }
+    void* p = std::realloc(arr, static_cast<size_t>(n) * sizeof(T));
+    if (!p) return false;
+    arr = static_cast<T*>(p);
+    return true;
+}
+
+}  // namespace KBlockArray
+}  // namespace DorvantaSDK

@@ -1,0 +1,518 @@
+#include "core/foundation/KChunkStream.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace DorvantaSDK {
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the stream stores numbers little-endian by copying them as they are in memory");
+
+namespace {
+const unsigned char kHeaderEnd = '<';
+const unsigned char kChunkBegin = '!';
+const unsigned char kChunkEnd = '*';
+const unsigned char kInt = '@';
+const unsigned char kFloat = '#';
+const unsigned char kFloat3 = '+';
+const unsigned char kFloat4 = '~';
+const unsigned char kData = '$';
+const unsigned char kString = '%';
+const unsigned char kStreamEnd = '>';
+const uint64_t kMaxCapacity = 0xFFFFFFFFull;
+
+void Say(const char* fmt, const char* path)
+{
+    std::printf(fmt, path);
+    std::fflush(stdout);
+}
+}  // namespace
+
+KChunkStream::KChunkStream()
+    : m_capacity(0), m_data(nullptr), m_size(0), m_pos(0), m_depth(0), m_version(-1), m_writeFailed(false)
+{
+}
+
+KChunkStream::~KChunkStream()
+{
+    std::free(m_data);
+}
+
+void KChunkStream::Clear()
+{
+    std::free(m_data);
+    m_data = nullptr;
+    m_capacity = 0;
+    m_size = 0;
+    m_pos = 0;
+    m_depth = 0;
+    m_writeFailed = false;
+}
+
+bool KChunkStream::Reserve(uint64_t end)
+{
+    if (end < m_capacity) return true;
+    // 64-bit arithmetic: near the 4 GB limit the step would wrap a 32-bit sum.
+    uint64_t cap = m_capacity;
+    uint64_t newCap = end < cap + kGrowStep ? cap + kGrowStep : end + kGrowStep;
+    if (newCap > kMaxCapacity) newCap = kMaxCapacity;
+    if (end >= newCap) return false;
+    void* p = std::realloc(m_data, static_cast<size_t>(newCap));
+    if (!p) return false;
+    m_data = static_cast<unsigned char*>(p);
+    m_capacity = static_cast<uint32_t>(newCap);
+    return true;
+}
+
+int KChunkStream::Resize(uint32_t n)
+{
+    if (n == 0) {
+        Clear();
+        return kOk;
+    }
+    void* p = std::realloc(m_data, n);
+    if (!p) return kErrNoMemory;
+    m_data = static_cast<unsigned char*>(p);
+    m_size = m_capacity = n;
+    m_pos = 0;
+    m_depth = 0;
+    m_writeFailed = false;
+    return kOk;
+}
+
+// ------------------------------------------------------------------ writing
+
+int KChunkStream::BeginWrite()
+{
+    Clear();
+    m_data = static_cast<unsigned char*>(std::malloc(kGrowStep));
+    if (!m_data) {
+        m_writeFailed = true;
+        return kErrNoMemory;
+    }
+    m_capacity = kGrowStep;
+    std::memcpy(m_data, "007<", 4);
+    m_size = 4;
+    m_pos = 0;
+    return kOk;
+}
+
+int KChunkStream::Append(const void* bytes, uint32_t n)
+{
+    if (m_writeFailed) return kErrNoMemory;
+    if (!Reserve(static_cast<uint64_t>(m_size) + n)) return kErrNoMemory;
+    if (n) std::memcpy(m_data + m_size, bytes, n);
+    m_size += n;
+    return kOk;
+}
+
+int KChunkStream::AppendItem(unsigned char marker, const void* bytes, uint32_t n)
+{
+    if (m_writeFailed) return kErrNoMemory;
+    // The whole item is reserved first so that nothing is written on failure.
+    if (!Reserve(static_cast<uint64_t>(m_size) + 1 + n)) return kErrNoMemory;
+    m_data[m_size++] = marker;
+    if (n) std::memcpy(m_data + m_size, bytes, n);
+    m_size += n;
+    return kOk;
+}
+
+int KChunkStream::EndWrite()
+{
+    return Append(&kStreamEnd, 1);
+}
+
+int KChunkStream::BeginChunk(uint16_t tag)
+{
+    return AppendItem(kChunkBegin, &tag, 2);
+}
+
+int KChunkStream::EndChunk()
+{
+    return Append(&kChunkEnd, 1);
+}
+
+int KChunkStream::WriteInt(int32_t v)
+{
+    return AppendItem(kInt, &v, 4);
+}
+
+int KChunkStream::WriteUInt(uint32_t v)
+{
+    return AppendItem(kInt, &v, 4);
+}
+
+int KChunkStream::WriteFloat(float v)
+{
+    return AppendItem(kFloat, &v, 4);
+}
+
+int KChunkStream::WriteFloat3(float x, float y, float z)
+{
+    float v[3] = {x, y, z};
+    return AppendItem(kFloat3, v, 12);
+}
+
+int KChunkStream::WriteFloat4(float x, float y, float z, float w)
+{
+    float v[4] = {x, y, z, w};
+    return AppendItem(kFloat4, v, 16);
+}
+
+int KChunkStream::WriteData(const void* data, uint32_t byteCount, uint32_t /*elementSize*/)
+{
+    if (m_writeFailed) return kErrNoMemory;
+    if (byteCount && !data) byteCount = 0;
+    if (!Reserve(static_cast<uint64_t>(m_size) + 5 + byteCount)) return kErrNoMemory;
+    m_data[m_size++] = kData;
+    std::memcpy(m_data + m_size, &byteCount, 4);
+    m_size += 4;
+    if (byteCount) std::memcpy(m_data + m_size, data, byteCount);
+    m_size += byteCount;
+    return kOk;
+}
+
+int KChunkStream::WriteString(const char* text)
+{
+    if (!text) text = "";
+    size_t len = std::strlen(text) + 1;
+    if (len > 0xFFFFFFFFull - 16) return kErrNoMemory;
+    uint32_t n = static_cast<uint32_t>(len);
+    if (m_writeFailed) return kErrNoMemory;
+    if (!Reserve(static_cast<uint64_t>(m_size) + 5 + n)) return kErrNoMemory;
+    m_data[m_size++] = kString;
+    std::memcpy(m_data + m_size, &n, 4);
+    m_size += 4;
+    std::memcpy(m_data + m_size, text, n);
+    m_size += n;
+    return kOk;
+}
+
+#define KCS_MEMBER(write)               \
+    int rc = BeginChunk(tag);           \
+    if (rc) return rc;                  \
+    if ((rc = (write))) return rc;      \
+    return EndChunk()
+
+int KChunkStream::WriteMemberInt(uint16_t tag, int32_t v) { KCS_MEMBER(WriteInt(v)); }
+int KChunkStream::WriteMemberUInt(uint16_t tag, uint32_t v) { KCS_MEMBER(WriteUInt(v)); }
+int KChunkStream::WriteMemberFloat(uint16_t tag, float v) { KCS_MEMBER(WriteFloat(v)); }
+int KChunkStream::WriteMemberPoint3(uint16_t tag, const KPoint3& p) { KCS_MEMBER(WritePoint3(p)); }
+int KChunkStream::WriteMemberColor(uint16_t tag, const KPoint4& c) { KCS_MEMBER(WriteColor(c)); }
+int KChunkStream::WriteMemberData(uint16_t tag, const void* d, uint32_t n, uint32_t e) { KCS_MEMBER(WriteData(d, n, e)); }
+int KChunkStream::WriteMemberString(uint16_t tag, const char* text) { KCS_MEMBER(WriteString(text)); }
+
+#undef KCS_MEMBER
+
+// ------------------------------------------------------------------ reading
+
+int KChunkStream::BeginRead(char* versionText)
+{
+    m_pos = 0;
+    m_depth = 0;
+    if (!m_data) return kErrNoBuffer;
+    if (m_size < 4) return kErrShort;
+    char digits[4];
+    std::memcpy(digits, m_data, 3);
+    digits[3] = 0;
+    if (versionText) std::memcpy(versionText, digits, 4);
+    m_version = static_cast<int32_t>(std::strtol(digits, nullptr, 10));
+    m_pos = 4;
+    return kOk;
+}
+
+int KChunkStream::EndRead()
+{
+    if (m_pos >= m_size || m_data[m_pos] != kStreamEnd) return kErrMarker;
+    m_pos = 0;
+    m_depth = 0;
+    return kOk;
+}
+
+int KChunkStream::ReadChunkBegin(uint16_t& tag)
+{
+    if (m_pos >= m_size) return kErrEnd;
+    if (m_data[m_pos] != kChunkBegin) return kErrMarker;
+    ++m_pos;
+    if (static_cast<uint64_t>(m_pos) + 2 > m_size) return kErrTag;
+    std::memcpy(&tag, m_data + m_pos, 2);
+    m_pos += 2;
+    ++m_depth;
+    return kOk;
+}
+
+int KChunkStream::ReadChunkEnd()
+{
+    if (m_pos >= m_size) return kErrEnd;
+    if (m_data[m_pos] != kChunkEnd) return kErrMarker;
+    ++m_pos;
+    --m_depth;
+    return kOk;
+}
+
+int KChunkStream::ReadFixed(unsigned char marker, void* out, uint32_t n)
+{
+    if (static_cast<uint64_t>(m_pos) + 1 + n > m_size) return kErrValue;
+    if (m_data[m_pos] != marker) return kErrMarker;
+    std::memcpy(out, m_data + m_pos + 1, n);
+    m_pos += 1 + n;
+    return kOk;
+}
+
+int KChunkStream::ReadInt(int32_t& v) { return ReadFixed(kInt, &v, 4); }
+int KChunkStream::ReadUInt(uint32_t& v) { return ReadFixed(kInt, &v, 4); }
+
+int KChunkStream::ReadBool(bool& v)
+{
+    int32_t i = 0;
+    int rc = ReadInt(i);
+    if (rc == 0) v = i != 0;
+    return rc;
+}
+
+int KChunkStream::ReadFloat(float& v) { return ReadFixed(kFloat, &v, 4); }
+
+int KChunkStream::ReadFloat3(float& x, float& y, float& z)
+{
+    float v[3];
+    int rc = ReadFixed(kFloat3, v, 12);
+    if (rc == 0) {
+        x = v[0];
+        y = v[1];
+        z = v[2];
+    }
+    return rc;
+}
+
+int KChunkStream::ReadFloat4(float& x, float& y, float& z, float& w)
+{
+    float v[4];
+    int rc = ReadFixed(kFloat4, v, 16);
+    if (rc == 0) {
+        x = v[0];
+        y = v[1];
+        z = v[2];
+        w = v[3];
+    }
+    return rc;
+}
+
+int KChunkStream::ReadBlock(unsigned char marker, void*& block, uint32_t& count, uint32_t extra)
+{
+    // Marker, count and at least one more byte.
+    if (static_cast<uint64_t>(m_pos) + 6 > m_size) return kErrValue;
+    if (m_data[m_pos] != marker) return kErrMarker;
+    uint32_t n;
+    std::memcpy(&n, m_data + m_pos + 1, 4);
+    m_pos += 5;
+    if (n == 0) {
+        block = nullptr;
+        count = 0;
+        return kOk;
+    }
+    if (static_cast<uint64_t>(m_pos) + n > m_size) return kErrValue;
+    unsigned char* p = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(n) + extra));
+    if (!p) return kErrNoMemory;
+    std::memcpy(p, m_data + m_pos, n);
+    if (extra) std::memset(p + n, 0, extra);
+    m_pos += n;
+    block = p;
+    count = n;
+    return kOk;
+}
+
+int KChunkStream::ReadData(void*& block, uint32_t& byteCount, uint32_t /*elementSize*/)
+{
+    return ReadBlock(kData, block, byteCount, 0);
+}
+
+int KChunkStream::ReadString(char*& text)
+{
+    void* p = nullptr;
+    uint32_t n = 0;
+    int rc = ReadBlock(kString, p, n, 1);
+    if (rc == 0) text = static_cast<char*>(p);
+    return rc;
+}
+
+bool KChunkStream::IsChunkEnd() const
+{
+    return m_pos < m_size && m_data[m_pos] == kChunkEnd;
+}
+
+bool KChunkStream::IsStreamEnd() const
+{
+    return m_pos < m_size && m_data[m_pos] == kStreamEnd;
+}
+
+int KChunkStream::PeekByte() const
+{
+    return m_pos < m_size ? m_data[m_pos] : -1;
+}
+
+bool KChunkStream::StepBack()
+{
+    if (m_pos == 0) return false;
+    --m_pos;
+    return true;
+}
+
+bool KChunkStream::StepForward()
+{
+    if (static_cast<uint64_t>(m_pos) + 1 >= m_size) return false;
+    ++m_pos;
+    return true;
+}
+
+int KChunkStream::ReadObjectLoop(uint16_t classTag, MemberReader member, void* ctx, bool stopAtStreamEnd)
+{
+    const int16_t d0 = m_depth;
+    for (bool first = true;; first = false) {
+        if (!first && m_depth == d0) break;
+        if (stopAtStreamEnd && IsStreamEnd()) break;
+        if (IsChunkEnd()) {
+            ReadChunkEnd();
+            continue;
+        }
+        uint16_t tag = 0;
+        int rc = ReadChunkBegin(tag);
+        if (rc) return rc;
+        if (tag == classTag) continue;  // the object's own chunk: members follow
+        rc = member(ctx, tag);
+        if (rc != kUnknownMember && rc != kOk) return rc;
+        // Known member: its end follows the value. Unknown member: only an
+        // empty one has its end here; one with content fails with 6.
+        if ((rc = ReadChunkEnd())) return rc;
+    }
+    return kOk;
+}
+
+// --------------------------------------------------------------- node files
+
+bool KChunkStream::SaveFile(const char* path, int32_t word) const
+{
+    if (!path || m_size == 0 || !m_data) return false;
+    FILE* f = std::fopen(path, "wb");
+    if (!f) {
+        Say("Dorvanta: can not open file %s for writing.\n", path);
+        return false;
+    }
+    uint32_t size = m_size;
+    if (std::fwrite(&size, 4, 1, f) != 1) {
+        Say("Dorvanta: can not start writing file %s .\n", path);
+        std::fclose(f);
+        return false;
+    }
+    if (std::fwrite(&word, 4, 1, f) != 1) {
+        Say("Dorvanta: can not start writing file (2) %s .\n", path);
+        std::fclose(f);
+        return false;
+    }
+    if (size < kSavePiece) {
+        if (std::fwrite(m_data, 1, size, f) != size) {
+            std::printf("Dorvanta: error writing %i bytes .\n", static_cast<int>(size));
+            std::fflush(stdout);
+            std::fclose(f);
+            return false;
+        }
+    } else {
+        uint64_t offset = 0;
+        while (offset + kSavePiece < size) {
+            if (std::fwrite(m_data + offset, 1, kSavePiece, f) != kSavePiece || std::fflush(f) != 0) {
+                std::printf("Dorvanta: error writing ching %i bytes .\n", static_cast<int>(size));
+                std::fflush(stdout);
+                std::fclose(f);
+                return false;
+            }
+            offset += kSavePiece;
+        }
+        size_t rest = static_cast<size_t>(size - offset);
+        if (std::fwrite(m_data + offset, 1, rest, f) != rest || std::fflush(f) != 0) {
+            std::printf("Dorvanta: error writing ching %i bytes .\n", static_cast<int>(rest));
+            std::fflush(stdout);
+            std::fclose(f);
+            return false;
+        }
+    }
+    return std::fclose(f) == 0;
+}
+
+bool KChunkStream::LoadFile(const char* path, int32_t& word)
+{
+    if (!path) return false;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        Say("Dorvanta: can not open file %s for reading.\n", path);
+        return false;
+    }
+    uint32_t n = 0;
+    if (std::fread(&n, 4, 1, f) != 1) {
+        Say("Dorvanta: can not start reading file %s .\n", path);
+        std::fclose(f);
+        return false;
+    }
+    if (n == 0) {
+        Say("Dorvanta: file %s does not contain data.\n", path);
+        std::fclose(f);
+        return false;
+    }
+    int32_t w = 0;
+    if (std::fread(&w, 4, 1, f) != 1) {
+        Say("Dorvanta: can not start reading file (2) %s .\n", path);
+        std::fclose(f);
+        return false;
+    }
+    word = w;
+
+    // The header's count is not trusted for the allocation: the buffer grows
+    // with the bytes actually found, never past the count, and every byte
+    // after it is only counted.
+    unsigned char* buf = nullptr;
+    uint64_t bufCap = 0, found = 0;
+    static const size_t kPiece = 1 << 20;
+    unsigned char* piece = static_cast<unsigned char*>(std::malloc(kPiece));
+    bool ok = piece != nullptr;
+    size_t got;
+    while (ok && (got = std::fread(piece, 1, kPiece, f)) > 0) {
+        if (found < n) {
+            uint64_t take = got < n - found ? got : n - found;
+            if (found + take > bufCap) {
+                uint64_t want = bufCap ? bufCap * 2 : kPiece;
+                if (want < found + take) want = found + take;
+                if (want > n) want = n;
+                void* p = std::realloc(buf, static_cast<size_t>(want));
+                if (!p) {
+                    ok = false;
+                    break;
+                }
+                buf = static_cast<unsigned char*>(p);
+                bufCap = want;
+            }
+            std::memcpy(buf + found, piece, static_cast<size_t>(take));
+        }
+        found += got;
+    }
+    std::free(piece);
+    std::fclose(f);
+    if (!ok) {
+        std::free(buf);
+        return false;
+    }
+    if (found != n) {
+        std::printf("Dorvanta: file size does %i does not match expected %i.\n", static_cast<int>(found),
+                    static_cast<int>(n));
+        std::fflush(stdout);
+        std::free(buf);
+        return false;
+    }
+    std::free(m_data);
+    m_data = buf;
+    m_size = m_capacity = n;
+    m_pos = 0;
+    m_depth = 0;
+    m_writeFailed = false;
+    return true;
+}
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "core/foundation/KPoint3.h"
+#include "core/foundation/KPoint4.h"
+
+namespace DorvantaSDK {
+
+// The one persistence format of the core: a growable byte buffer holding a
+// tree of tagged chunks. Every persistent object writes one chunk tagged
+// with its class tag; inside it each member is one member chunk holding
+// exactly one value item or one nested object's own chunk.
+//
+// Byte format (multi-byte numbers little-endian):
+//   header "007<" | chunk begin '!' u16 tag | chunk end '*'
+//   int '@' 4 bytes | float '#' 4 bytes | three floats '+' 12 bytes
+//   four floats '~' 16 bytes | data block '$' u32 n, n bytes
+//   string '%' u32 n (NUL counted), n bytes | stream end '>'
+//
+// Codes returned by writers and readers:
+//   0 success, 1 fewer than 4 bytes at BeginRead, 2 buffer cannot grow,
+//   3 no byte left for a chunk begin/end, 5 no buffer at BeginRead,
+//   6 wrong marker (EndRead: not '>'), 7 tag cut off, 8 value cut off.
+// Callers abandon a read or write at the first non-zero code and pass it up
+// unchanged.
+//
+// Writing a class (tags belong to the class):
+//
+//   int KFoo::Write(KChunkStream& s) const {
+//       int rc;
+//       if ((rc = s.BeginChunk(kFooTag))) return rc;
+//       if ((rc = s.WriteMemberInt(kFooCount, m_count))) return rc;
+//       if ((rc = s.BeginChunk(kFooChild))) return rc;   // nested object
+//       if ((rc = m_child.Write(s))) return rc;
+//       if ((rc = s.EndChunk())) return rc;
+//       return s.EndChunk();
+//   }
+//
+// Reading a class: every class reader shares ReadObject, which runs the
+// common loop (class tag opens the object, unknown empty member chunks are
+// passed over, an unknown member holding content ends the read with 6, the
+// object's chunk end ends the loop). The class only reads member values:
+//
+//   int KFoo::Read(KChunkStream& s) {
+//       return s.ReadObject(kFooTag, [&](uint16_t tag) -> int {
+//           switch (tag) {
+//           case kFooCount: return s.ReadInt(m_count);
+//           case kFooChild: return m_child.Read(s);  // consumes its own chunk
+//           default: return KChunkStream::kUnknownMember;
+//           }
+//       });
+//   }
+//
+// The member callback returns 0 after reading the value, a stream code on
+// failure (which ends the read), or kUnknownMember for a tag the class does
+// not know. The loop reads each member's chunk end itself. Checks of what
+// was adopted against the counts belong after ReadObject returns 0.
+class KChunkStream {
+public:
+    enum {
+        kOk = 0,
+        kErrShort = 1,
+        kErrNoMemory = 2,
+        kErrEnd = 3,
+        kErrNoBuffer = 5,
+        kErrMarker = 6,
+        kErrTag = 7,
+        kErrValue = 8,
+    };
+    // Returned by a member callback of ReadObject for a tag it does not know.
+    static const int kUnknownMember = -1;
+
+    static const uint32_t kGrowStep = 16000000;
+    static const uint32_t kSavePiece = 100000000;
+
+    KChunkStream();
+    ~KChunkStream();
+    KChunkStream(const KChunkStream&) = delete;
+    KChunkStream& operator=(const KChunkStream&) = delete;
+
+    // --- buffer
+    void Clear();
+    // Makes room for the end offset (computed in 64 bits); false when memory
+    // runs out or the buffer would pass what a 32-bit size can hold.
+    bool Reserve(uint64_t end);
+    // Reallocates to exactly n bytes; size and capacity become n. 0 or 2.
+    int Resize(uint32_t n);
+    uint32_t GetCapacity() const { return m_capacity; }
+    uint32_t GetSize() const { return m_size; }
+    uint32_t GetPosition() const { return m_pos; }
+    int16_t GetDepth() const { return m_depth; }
+    unsigned char* GetData() { return m_data; }
+    const unsigned char* GetData() const { return m_data; }
+
+    // --- writing
+    // Starts a new stream with the header; 0, or 2 when the first block
+    // cannot be allocated (every later write then fails with 2 as well).
+    int BeginWrite();
+    int EndWrite();
+    int BeginChunk(uint16_t tag);
+    int EndChunk();
+    int WriteInt(int32_t v);
+    int WriteUInt(uint32_t v);
+    int WriteBool(bool v) { return WriteInt(v ? 1 : 0); }
+    int WriteFloat(float v);
+    int WriteFloat3(float x, float y, float z);
+    int WritePoint3(const KPoint3& p) { return WriteFloat3(p.x, p.y, p.z); }
+    int WriteFloat4(float x, float y, float z, float w);
+    int WriteColor(const KPoint4& c) { return WriteFloat4(c.x, c.y, c.z, c.w); }
+    int WriteData(const void* data, uint32_t byteCount, uint32_t elementSize = 1);
+    int WriteString(const char* text);
+
+    // A member chunk holding one value: BeginChunk(tag), the value, EndChunk.
+    int WriteMemberInt(uint16_t tag, int32_t v);
+    int WriteMemberUInt(uint16_t tag, uint32_t v);
+    int WriteMemberBool(uint16_t tag, bool v) { return WriteMemberInt(tag, v ? 1 : 0); }
+    int WriteMemberFloat(uint16_t tag, float v);
+    int WriteMemberPoint3(uint16_t tag, const KPoint3& p);
+    int WriteMemberColor(uint16_t tag, const KPoint4& c);
+    int WriteMemberData(uint16_t tag, const void* data, uint32_t byteCount, uint32_t elementSize = 1);
+    int WriteMemberString(uint16_t tag, const char* text);
+
+    // --- reading
+    // versionText (optional) receives the three header digits, NUL-terminated.
+    int BeginRead(char* versionText = nullptr);
+    static int GetCurrentVersion() { return 7; }
+    int GetVersion() const { return m_version; }
+    int EndRead();
+    int ReadChunkBegin(uint16_t& tag);
+    int ReadChunkEnd();
+    int ReadInt(int32_t& v);
+    int ReadUInt(uint32_t& v);
+    int ReadBool(bool& v);
+    int ReadFloat(float& v);
+    int ReadFloat3(float& x, float& y, float& z);
+    int ReadPoint3(KPoint3& p) { return ReadFloat3(p.x, p.y, p.z); }
+    int ReadFloat4(float& x, float& y, float& z, float& w);
+    int ReadColor(KPoint4& c) { return ReadFloat4(c.x, c.y, c.z, c.w); }
+    // A new malloc'd block owned by the caller (null for a count of 0).
+    int ReadData(void*& block, uint32_t& byteCount, uint32_t elementSize = 1);
+    template <class T, class = std::enable_if_t<!std::is_void<T>::value>>
+    int ReadData(T*& block, uint32_t& byteCount, uint32_t elementSize = 1)
+    {
+        void* p = nullptr;
+        int rc = ReadData(p, byteCount, elementSize);
+        if (rc == 0) block = static_cast<T*>(p);
+        return rc;
+    }
+    // A new malloc'd string owned by the caller (null for a length of 0). One
+    // byte more than stored is allocated and zeroed, so the result is always
+    // terminated even when the stored bytes lack their NUL.
+    int ReadString(char*& text);
+    bool IsChunkEnd() const;
+    bool IsStreamEnd() const;
+    // The byte at the position, or -1 when none is left.
+    int PeekByte() const;
+    bool StepBack();
+    bool StepForward();
+
+    // Reads one object's chunk with the shared class-reader loop (see the
+    // comment at the top). With stopAtStreamEnd the loop also ends, with 0,
+    // when the next byte is the stream end.
+    template <class F>
+    int ReadObject(uint16_t classTag, F&& member, bool stopAtStreamEnd = false)
+    {
+        using Fn = std::remove_reference_t<F>;
+        return ReadObjectLoop(
+            classTag, [](void* ctx, uint16_t tag) -> int { return (*static_cast<Fn*>(ctx))(tag); },
+            const_cast<void*>(static_cast<const void*>(&member)), stopAtStreamEnd);
+    }
+    typedef int (*MemberReader)(void* ctx, uint16_t tag);
+    int ReadObjectLoop(uint16_t classTag, MemberReader member, void* ctx, bool stopAtStreamEnd = false);
+
+    // --- node files: u32 byte count, 32-bit caller word, the bytes.
+    bool SaveFile(const char* path, int32_t word) const;
+    bool LoadFile(const char* path, int32_t& word);
+
+private:
+    int Append(const void* bytes, uint32_t n);
+    int AppendItem(unsigned char marker, const void* bytes, uint32_t n);
+    int ReadFixed(unsigned char marker, void* out, uint32_t n);
+    int ReadBlock(unsigned char marker, void*& block, uint32_t& count, uint32_t extra);
+
+    uint32_t m_capacity;
+    unsigned char* m_data;
+    uint32_t m_size;
+    uint32_t m_pos;
+    int16_t m_depth;
+    int32_t m_version;
+    bool m_writeFailed;
+};
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <type_traits>
+
+#include "core/foundation/KPoint3.h"
+
+namespace DorvantaSDK {
+
+// Four floats: a homogeneous point (x, y, z, w) or an RGBA colour
+// (r, g, b, a; the names alias the same storage). Packed 16-byte records.
+struct KPoint4 {
+    union { float x; float r; };
+    union { float y; float g; };
+    union { float z; float b; };
+    union { float w; float a; };
+
+    KPoint4() : x(0.0f), y(0.0f), z(0.0f), w(0.0f) {}
+    template <class A, class B, class C, class D,
+              class = std::enable_if_t<std::is_arithmetic<A>::value && std::is_arithmetic<B>::value &&
+                                       std::is_arithmetic<C>::value && std::is_arithmetic<D>::value>>
+    KPoint4(A ax, B ay, C az, D aw)
+        : x(static_cast<float>(ax)), y(static_cast<float>(ay)), z(static_cast<float>(az)), w(static_cast<float>(aw))
+    {
+    }
+    explicit KPoint4(const KPoint3& p) : x(p.x), y(p.y), z(p.z), w(1.0f) {}
+    KPoint4(const KPoint4&) = default;
+    KPoint4& operator=(const KPoint4&) = default;
+
+    float& operator[](int i) { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
+    float operator[](int i) const { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
+
+    KPoint4 operator*(float s) const { return KPoint4(x * s, y * s, z * s, w * s); }
+    KPoint4 operator+(const KPoint4& o) const { return KPoint4(x + o.x, y + o.y, z + o.z, w + o.w); }
+    KPoint4 operator-(const KPoint4& o) const { return KPoint4(x - o.x, y - o.y, z - o.z, w - o.w); }
+    KPoint4& operator+=(const KPoint4& o) { x += o.x; y += o.y; z += o.z; w += o.w; return *this; }
+    KPoint4& operator-=(const KPoint4& o) { x -= o.x; y -= o.y; z -= o.z; w -= o.w; return *this; }
+    KPoint4& operator*=(float s) { x *= s; y *= s; z *= s; w *= s; return *this; }
+    KPoint4& operator/=(float s) { x /= s; y /= s; z /= s; w /= s; return *this; }
+    bool operator==(const KPoint4& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
+    bool operator!=(const KPoint4& o) const { return !(*this == o); }
+
+    // Homogeneous divide, skipped when w is exactly 0 or exactly 1.
+    KPoint3 ToPoint3() const
+    {
+        if (w == 0.0f || w == 1.0f) return KPoint3(x, y, z);
+        return KPoint3(x / w, y / w, z / w);
+    }
+
+    // Clamps leave NaN components unchanged.
+    void Clamp01()
+    {
+        for (int i = 0; i < 4; ++i) {
+            float& c = (*this)[i];
+            if (c > 1.0f)
+                c = 1.0f;
+            else if (c < 0.0f)
+                c = 0.0f;
+        }
+    }
+    void ClampMax1()
+    {
+        for (int i = 0; i < 4; ++i)
+            if ((*this)[i] > 1.0f) (*this)[i] = 1.0f;
+    }
+    void ClampMin0()
+    {
+        for (int i = 0; i < 4; ++i)
+            if ((*this)[i] < 0.0f) (*this)[i] = 0.0f;
+    }
+};
+
+static_assert(sizeof(KPoint4) == 16, "KPoint4 arrays are raw 16-byte records");
+static_assert(std::is_trivially_copyable<KPoint4>::value, "KPoint4 is copied as raw bytes");
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,485 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/foundation/KChunkStream.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+Bytes Contents(const KChunkStream& s)
+{
+    return Bytes(s.GetData(), s.GetData() + s.GetSize());
+}
+
+// A stream holding exactly the given bytes, ready to read from position 0.
+void Load(KChunkStream& s, const Bytes& b)
+{
+    ASSERT_EQ(s.Resize(static_cast<uint32_t>(b.size())), 0);
+    if (!b.empty()) std::memcpy(s.GetData(), b.data(), b.size());
+}
+
+void Append(Bytes& b, std::initializer_list<int> bytes)
+{
+    for (int v : bytes) b.push_back(static_cast<unsigned char>(v));
+}
+
+std::string TempPath(const char* name)
+{
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/dorvanta_" + std::to_string(::getpid()) + "_" + name;
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+void WriteFileBytes(const std::string& path, const Bytes& b)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+}
+
+// A small class in the shape every persistent class takes: one int, one
+// point and an optional nested child of the same class.
+struct Node {
+    enum : uint16_t { kTag = 900, kValue = 901, kPoint = 902, kChild = 903 };
+    int32_t value = 0;
+    KPoint3 point;
+    Node* child = nullptr;
+    ~Node() { delete child; }
+
+    int Write(KChunkStream& s) const
+    {
+        int rc;
+        if ((rc = s.BeginChunk(kTag))) return rc;
+        if ((rc = s.WriteMemberInt(kValue, value))) return rc;
+        if ((rc = s.WriteMemberPoint3(kPoint, point))) return rc;
+        if (child) {
+            if ((rc = s.BeginChunk(kChild))) return rc;
+            if ((rc = child->Write(s))) return rc;
+            if ((rc = s.EndChunk())) return rc;
+        }
+        return s.EndChunk();
+    }
+    int Read(KChunkStream& s)
+    {
+        return s.ReadObject(kTag, [&](uint16_t tag) -> int {
+            switch (tag) {
+            case kValue: return s.ReadInt(value);
+            case kPoint: return s.ReadPoint3(point);
+            case kChild:
+                delete child;
+                child = new Node;
+                return child->Read(s);
+            default: return KChunkStream::kUnknownMember;
+            }
+        });
+    }
+};
+
+}  // namespace
+
+TEST(ChunkStream, ByteFormatOfEveryItem)
+{
+    KChunkStream s;
+    EXPECT_EQ(s.GetVersion(), -1);
+    ASSERT_EQ(s.BeginWrite(), 0);
+    EXPECT_EQ(s.GetCapacity(), 16000000u);
+    EXPECT_EQ(s.BeginChunk(0x0360), 0);
+    EXPECT_EQ(s.WriteInt(-1), 0);
+    EXPECT_EQ(s.WriteUInt(0x01020304u), 0);
+    EXPECT_EQ(s.WriteFloat(1.0f), 0);
+    EXPECT_EQ(s.WriteFloat3(1.0f, 2.0f, -2.0f), 0);
+    EXPECT_EQ(s.WriteColor(KPoint4(0.0f, 0.5f, 1.0f, 2.0f)), 0);
+    const unsigned char raw[3] = {9, 8, 7};
+    EXPECT_EQ(s.WriteData(raw, 3, 1), 0);
+    EXPECT_EQ(s.WriteData(nullptr, 0, 12), 0);
+    EXPECT_EQ(s.WriteString(""), 0);
+    EXPECT_EQ(s.WriteString("ab"), 0);
+    EXPECT_EQ(s.EndChunk(), 0);
+    EXPECT_EQ(s.EndWrite(), 0);
+
+    Bytes want;
+    Append(want, {'0', '0', '7', '<'});
+    Append(want, {'!', 0x60, 0x03});
+    Append(want, {'@', 0xFF, 0xFF, 0xFF, 0xFF});
+    Append(want, {'@', 0x04, 0x03, 0x02, 0x01});
+    Append(want, {'#', 0x00, 0x00, 0x80, 0x3F});
+    Append(want, {'+', 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0, 0xC0});
+    Append(want, {'~', 0, 0, 0, 0, 0, 0, 0, 0x3F, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40});
+    Append(want, {'$', 3, 0, 0, 0, 9, 8, 7});
+    Append(want, {'$', 0, 0, 0, 0});
+    Append(want, {'%', 1, 0, 0, 0, 0});
+    Append(want, {'%', 3, 0, 0, 0, 'a', 'b', 0});
+    Append(want, {'*', '>'});
+    EXPECT_EQ(Contents(s), want);
+
+    // And back.
+    char version[4] = {};
+    ASSERT_EQ(s.BeginRead(version), 0);
+    EXPECT_STREQ(version, "007");
+    EXPECT_EQ(s.GetVersion(), 7);
+    EXPECT_EQ(s.GetCurrentVersion(), 7);
+    uint16_t tag = 0;
+    ASSERT_EQ(s.ReadChunkBegin(tag), 0);
+    EXPECT_EQ(tag, 0x0360);
+    EXPECT_EQ(s.GetDepth(), 1);
+    int32_t i = 0;
+    uint32_t u = 0;
+    float f = 0, x, y, z;
+    KPoint4 c;
+    ASSERT_EQ(s.ReadInt(i), 0);
+    EXPECT_EQ(i, -1);
+    ASSERT_EQ(s.ReadUInt(u), 0);
+    EXPECT_EQ(u, 0x01020304u);
+    ASSERT_EQ(s.ReadFloat(f), 0);
+    EXPECT_EQ(f, 1.0f);
+    ASSERT_EQ(s.ReadFloat3(x, y, z), 0);
+    EXPECT_EQ(KPoint3(x, y, z), KPoint3(1, 2, -2));
+    ASSERT_EQ(s.ReadColor(c), 0);
+    EXPECT_EQ(c, KPoint4(0.0f, 0.5f, 1.0f, 2.0f));
+    void* block = nullptr;
+    uint32_t n = 0;
+    ASSERT_EQ(s.ReadData(block, n), 0);
+    ASSERT_EQ(n, 3u);
+    EXPECT_EQ(std::memcmp(block, raw, 3), 0);
+    std::free(block);
+    block = reinterpret_cast<void*>(1);
+    n = 99;
+    ASSERT_EQ(s.ReadData(block, n), 0);
+    EXPECT_EQ(block, nullptr);
+    EXPECT_EQ(n, 0u);
+    char* text = nullptr;
+    ASSERT_EQ(s.ReadString(text), 0);
+    EXPECT_STREQ(text, "");
+    std::free(text);
+    ASSERT_EQ(s.ReadString(text), 0);
+    EXPECT_STREQ(text, "ab");
+    std::free(text);
+    EXPECT_TRUE(s.IsChunkEnd());
+    ASSERT_EQ(s.ReadChunkEnd(), 0);
+    EXPECT_EQ(s.GetDepth(), 0);
+    EXPECT_TRUE(s.IsStreamEnd());
+    EXPECT_EQ(s.EndRead(), 0);
+    EXPECT_EQ(s.GetPosition(), 0u);
+}
+
+TEST(ChunkStream, BeginReadCodes)
+{
+    KChunkStream none;
+    EXPECT_EQ(none.BeginRead(), 5);
+    KChunkStream shortStream;
+    Load(shortStream, {'0', '0', '7'});
+    EXPECT_EQ(shortStream.BeginRead(), 1);
+    KChunkStream v12;
+    Load(v12, {'0', '1', '2', '<', '>'});
+    EXPECT_EQ(v12.BeginRead(), 0);
+    EXPECT_EQ(v12.GetVersion(), 12);
+    EXPECT_EQ(v12.GetPosition(), 4u);
+    KChunkStream junk;
+    Load(junk, {'x', 'y', 'z', '<'});
+    EXPECT_EQ(junk.BeginRead(), 0);
+    EXPECT_EQ(junk.GetVersion(), 0);
+    // Clear keeps the version read.
+    v12.Clear();
+    EXPECT_EQ(v12.GetVersion(), 12);
+    EXPECT_EQ(v12.GetCapacity(), 0u);
+}
+
+// Every reader against the bytes that follow the header, with the code it
+// returns and the position it leaves (counted from the header's end).
+TEST(ChunkStream, ReaderCodes)
+{
+    enum Op { kInt, kFloat, kF3, kF4, kData, kString, kBegin, kEnd, kEndRead };
+    struct Case {
+        const char* name;
+        Op op;
+        Bytes body;
+        int code;
+        uint32_t posAfter;
+    } cases[] = {
+        {"int ok", kInt, {'@', 1, 0, 0, 0}, 0, 5},
+        {"int wrong marker", kInt, {'#', 1, 0, 0, 0}, 6, 0},
+        {"int cut off", kInt, {'@', 1, 0, 0}, 8, 0},
+        {"float ok", kFloat, {'#', 0, 0, 0x80, 0x3F}, 0, 5},
+        {"float only marker and 3 bytes", kFloat, {'#', 0, 0, 0x80}, 8, 0},
+        {"float3 cut off", kF3, {'+', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, 0},
+        {"float3 wrong marker", kF3, {'~', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 6, 0},
+        {"float4 cut off", kF4, {'~', 0, 0, 0, 0}, 8, 0},
+        {"data empty", kData, {'$', 0, 0, 0, 0, '*'}, 0, 5},
+        {"data without a following byte", kData, {'$', 0, 0, 0, 0}, 8, 0},
+        {"data wrong marker", kData, {'%', 1, 0, 0, 0, 0}, 6, 0},
+        {"data cut off", kData, {'$', 4, 0, 0, 0, 1, 2, 3}, 8, 5},
+        {"data count near 4 GB", kData, {'$', 0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, 8, 5},
+        {"string cut off", kString, {'%', 9, 0, 0, 0, 'a'}, 8, 5},
+        {"begin at end", kBegin, {}, 3, 0},
+        {"begin wrong marker", kBegin, {'*'}, 6, 0},
+        {"begin tag cut off", kBegin, {'!', 1}, 7, 1},
+        {"begin ok", kBegin, {'!', 1, 2}, 0, 3},
+        {"end at end", kEnd, {}, 3, 0},
+        {"end wrong marker", kEnd, {'!'}, 6, 0},
+        {"end ok", kEnd, {'*'}, 0, 1},
+        {"stream end missing", kEndRead, {}, 6, 0},
+        {"stream end wrong", kEndRead, {'*'}, 6, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes b = {'0', '0', '7', '<'};
+        b.insert(b.end(), c.body.begin(), c.body.end());
+        KChunkStream s;
+        Load(s, b);
+        ASSERT_EQ(s.BeginRead(), 0);
+        int32_t i;
+        float f, g, h, k;
+        void* block = nullptr;
+        uint32_t n = 0;
+        char* text = nullptr;
+        uint16_t tag;
+        int rc = -100;
+        switch (c.op) {
+        case kInt: rc = s.ReadInt(i); break;
+        case kFloat: rc = s.ReadFloat(f); break;
+        case kF3: rc = s.ReadFloat3(f, g, h); break;
+        case kF4: rc = s.ReadFloat4(f, g, h, k); break;
+        case kData: rc = s.ReadData(block, n); break;
+        case kString: rc = s.ReadString(text); break;
+        case kBegin: rc = s.ReadChunkBegin(tag); break;
+        case kEnd: rc = s.ReadChunkEnd(); break;
+        case kEndRead: rc = s.EndRead(); break;
+        }
+        EXPECT_EQ(rc, c.code) << c.name;
+        EXPECT_EQ(s.GetPosition(), 4 + c.posAfter) << c.name;
+        std::free(block);
+        std::free(text);
+    }
+}
+
+TEST(ChunkStream, StringsAreAlwaysTerminated)
+{
+    // A stored string whose bytes lack their NUL still reads as a C string.
+    KChunkStream s;
+    Load(s, {'0', '0', '7', '<', '%', 2, 0, 0, 0, 'h', 'i', '>'});
+    ASSERT_EQ(s.BeginRead(), 0);
+    char* text = nullptr;
+    ASSERT_EQ(s.ReadString(text), 0);
+    EXPECT_STREQ(text, "hi");
+    std::free(text);
+    EXPECT_TRUE(s.IsStreamEnd());
+}
+
+TEST(ChunkStream, PeekAndStep)
+{
+    KChunkStream s;
+    Load(s, {'0', '0', '7', '<', '*', '>'});
+    ASSERT_EQ(s.BeginRead(), 0);
+    EXPECT_EQ(s.PeekByte(), '*');
+    EXPECT_TRUE(s.IsChunkEnd());
+    EXPECT_TRUE(s.StepForward());
+    EXPECT_TRUE(s.IsStreamEnd());
+    EXPECT_FALSE(s.StepForward());  // at size - 1
+    EXPECT_TRUE(s.StepBack());
+    KChunkStream empty;
+    EXPECT_FALSE(empty.StepBack());
+    EXPECT_FALSE(empty.StepForward());
+    EXPECT_FALSE(empty.IsChunkEnd());
+    EXPECT_EQ(empty.PeekByte(), -1);
+}
+
+TEST(ChunkStream, GrowthSteps)
+{
+    KChunkStream s;
+    EXPECT_TRUE(s.Reserve(10));
+    EXPECT_EQ(s.GetCapacity(), 16000000u);
+    EXPECT_TRUE(s.Reserve(16000000));
+    EXPECT_EQ(s.GetCapacity(), 32000000u);
+    EXPECT_TRUE(s.Reserve(50000000));
+    EXPECT_EQ(s.GetCapacity(), 66000000u);
+    // Growth past what a 32-bit size holds fails and leaves the buffer.
+    EXPECT_FALSE(s.Reserve(0xFFFFFFFFull));
+    EXPECT_FALSE(s.Reserve(0x100000010ull));
+    EXPECT_EQ(s.GetCapacity(), 66000000u);
+}
+
+TEST(ChunkStream, ClassReaderLoop)
+{
+    Node a;
+    a.value = 42;
+    a.point = KPoint3(1, 2, 3);
+    a.child = new Node;
+    a.child->value = 7;
+    KChunkStream s;
+    s.BeginWrite();
+    ASSERT_EQ(a.Write(s), 0);
+    ASSERT_EQ(s.WriteMemberInt(5, 1), 0);  // something after the object
+    ASSERT_EQ(s.EndWrite(), 0);
+    ASSERT_EQ(s.BeginRead(), 0);
+    Node b;
+    ASSERT_EQ(b.Read(s), 0);
+    EXPECT_EQ(b.value, 42);
+    EXPECT_EQ(b.point, KPoint3(1, 2, 3));
+    ASSERT_NE(b.child, nullptr);
+    EXPECT_EQ(b.child->value, 7);
+    // Exactly one chunk was consumed, and the depth is back where it started.
+    EXPECT_EQ(s.GetDepth(), 0);
+    uint16_t tag;
+    ASSERT_EQ(s.ReadChunkBegin(tag), 0);
+    EXPECT_EQ(tag, 5);
+}
+
+TEST(ChunkStream, ClassReaderUnknownMembers)
+{
+    // An unknown empty member is passed over; the known one after it is read.
+    KChunkStream s;
+    s.BeginWrite();
+    s.BeginChunk(Node::kTag);
+    s.BeginChunk(999);
+    s.EndChunk();
+    s.WriteMemberInt(Node::kValue, 5);
+    s.EndChunk();
+    s.EndWrite();
+    ASSERT_EQ(s.BeginRead(), 0);
+    Node n;
+    EXPECT_EQ(n.Read(s), 0);
+    EXPECT_EQ(n.value, 5);
+    EXPECT_TRUE(s.IsStreamEnd());
+
+    // An unknown member that holds a value ends the read with 6.
+    KChunkStream t;
+    t.BeginWrite();
+    t.BeginChunk(Node::kTag);
+    t.WriteMemberInt(999, 1);
+    t.WriteMemberInt(Node::kValue, 5);
+    t.EndChunk();
+    t.EndWrite();
+    ASSERT_EQ(t.BeginRead(), 0);
+    Node m;
+    EXPECT_EQ(m.Read(t), 6);
+    EXPECT_EQ(m.value, 0);
+
+    // A failure inside a member is passed up unchanged.
+    KChunkStream u;
+    Load(u, {'0', '0', '7', '<', '!', 0x84, 0x03, '!', 0x85, 0x03, '@', 1});
+    ASSERT_EQ(u.BeginRead(), 0);
+    Node k;
+    EXPECT_EQ(k.Read(u), 8);
+
+    // With the stream-end stop, a top-level reader ends at '>'.
+    KChunkStream v;
+    Load(v, {'0', '0', '7', '<', '>'});
+    ASSERT_EQ(v.BeginRead(), 0);
+    EXPECT_EQ(v.ReadObject(1, [](uint16_t) { return KChunkStream::kUnknownMember; }, true), 0);
+    EXPECT_EQ(v.ReadObject(1, [](uint16_t) { return KChunkStream::kUnknownMember; }), 6);
+}
+
+TEST(ChunkStream, NodeFileRoundTrip)
+{
+    KChunkStream s;
+    s.BeginWrite();
+    s.WriteMemberString(3, "node");
+    s.EndWrite();
+    std::string path = TempPath("roundtrip.bin");
+    ASSERT_TRUE(s.SaveFile(path.c_str(), 6527));
+    std::string file = ReadFileBytes(path);
+    ASSERT_EQ(file.size(), 8 + s.GetSize());
+    uint32_t count;
+    int32_t word;
+    std::memcpy(&count, file.data(), 4);
+    std::memcpy(&word, file.data() + 4, 4);
+    EXPECT_EQ(count, s.GetSize());
+    EXPECT_EQ(word, 6527);
+    EXPECT_EQ(std::memcmp(file.data() + 8, s.GetData(), s.GetSize()), 0);
+
+    KChunkStream r;
+    int32_t back = 0;
+    ASSERT_TRUE(r.LoadFile(path.c_str(), back));
+    EXPECT_EQ(back, 6527);
+    EXPECT_EQ(Contents(r), Contents(s));
+    EXPECT_EQ(r.GetCapacity(), s.GetSize());
+    ASSERT_EQ(r.BeginRead(), 0);
+    EXPECT_EQ(r.GetVersion(), 7);
+    std::remove(path.c_str());
+
+    KChunkStream empty;
+    EXPECT_FALSE(empty.SaveFile(path.c_str(), 1));
+    EXPECT_FALSE(s.SaveFile(nullptr, 1));
+    EXPECT_FALSE(r.LoadFile(nullptr, back));
+}
+
+TEST(ChunkStream, NodeFileFailures)
+{
+    std::string path = TempPath("bad.bin");
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string message;
+    } cases[] = {
+        {"count says 10, 12 bytes follow", {10, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         "Dorvanta: file size does 12 does not match expected 10.\n"},
+        {"count says 10, 3 bytes follow", {10, 0, 0, 0, 1, 0, 0, 0, 1, 2, 3},
+         "Dorvanta: file size does 3 does not match expected 10.\n"},
+        {"count claims 4 GB", {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 1, 2},
+         "Dorvanta: file size does 2 does not match expected -1.\n"},
+        {"count 0", {0, 0, 0, 0, 1, 0, 0, 0}, "Dorvanta: file " + path + " does not contain data.\n"},
+        {"empty file", {}, "Dorvanta: can not start reading file " + path + " .\n"},
+        {"no caller word", {4, 0, 0, 0, 1}, "Dorvanta: can not start reading file (2) " + path + " .\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(path, c.file);
+        KChunkStream s;
+        s.BeginWrite();
+        uint32_t sizeBefore = s.GetSize();
+        int32_t word = 77;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(s.LoadFile(path.c_str(), word)) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.name;
+        // The stream keeps what it held.
+        EXPECT_EQ(s.GetSize(), sizeBefore) << c.name;
+    }
+    std::remove(path.c_str());
+
+    std::string missing = TempPath("no_such_dir/x.bin");
+    KChunkStream s;
+    int32_t word;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(s.LoadFile(missing.c_str(), word));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Dorvanta: can not open file " + missing + " for reading.\n");
+    s.BeginWrite();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(s.SaveFile(missing.c_str(), 1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Dorvanta: can not open file " + missing + " for writing.\n");
+}
+
+TEST(ChunkStream, SaveFileReportsWriteFailure)
+{
+    // /dev/full accepts the open and refuses the bytes.
+    FILE* probe = std::fopen("/dev/full", "wb");
+    if (!probe) GTEST_SKIP() << "/dev/full is not available";
+    std::fclose(probe);
+    KChunkStream s;
+    s.BeginWrite();
+    s.EndWrite();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(s.SaveFile("/dev/full", 1));
+    std::string out = testing::internal::GetCapturedStdout();
+    // Buffered writes fail at the latest when the file is flushed and closed.
+    EXPECT_TRUE(out.empty() || out.find("Dorvanta: ") == 0) << out;
+}

@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KMesh2D.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+std::string TempPath(const char* name)
+{
+    const char* dir = std::getenv("TMPDIR");
+    return std::string(dir && *dir ? dir : "/tmp") + "/dorvanta_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// Two triangles over a unit square in the z = 0 plane.
+void MakeQuad(KMesh& m)
+{
+    m.Allocate(4, 2);
+    m.SetVert(0, KPoint3(0, 0, 0));
+    m.SetVert(1, KPoint3(1, 0, 0));
+    m.SetVert(2, KPoint3(1, 1, 0));
+    m.SetVert(3, KPoint3(0, 1, 0));
+    m.SetFace(0, KMeshFace(0, 1, 2, 0, 0x03 | KMeshFace::kDiag2));
+    m.SetFace(1, KMeshFace(0, 2, 3, 1, 0x06 | KMeshFace::kDiag0));
+}
+
+std::vector<unsigned char> StreamBytes(const KChunkStream& s)
+{
+    return std::vector<unsigned char>(s.GetData(), s.GetData() + s.GetSize());
+}
+
+}  // namespace
+
+TEST(Mesh, FaceRecordDefaults)
+{
+    KMeshFace f;
+    EXPECT_EQ(f.v[0], 0);
+    EXPECT_EQ(f.v[2], 0);
+    EXPECT_EQ(f.id, -1);
+    EXPECT_EQ(f.flags, 7);
+    EXPECT_EQ(offsetof(KMeshFace, id), 12u);
+    EXPECT_EQ(offsetof(KMeshFace, flags), 16u);
+    EXPECT_EQ(KMeshFace::Empty().id, -1);
+}
+
+TEST(Mesh, AllocateReusesArraysOfTheSameCount)
+{
+    KMesh m(3, 1);
+    m.SetVert(1, KPoint3(5, 5, 5));
+    KPoint3* verts = m.GetVerts();
+    KMeshFace* faces = m.GetFaces();
+    ASSERT_TRUE(m.Allocate(3, 1));
+    EXPECT_EQ(m.GetVerts(), verts);
+    EXPECT_EQ(m.GetFaces(), faces);
+    EXPECT_EQ(*m.GetVert(1), KPoint3());
+    // Allocate zero-fills, including the face records.
+    EXPECT_EQ(m.GetFace(0)->id, 0);
+    EXPECT_EQ(m.GetFace(0)->flags, 0);
+    ASSERT_TRUE(m.Allocate(4, 1));
+    EXPECT_EQ(m.GetVertCount(), 4);
+    EXPECT_EQ(m.GetFaces(), faces);
+    m.Clear();
+    EXPECT_EQ(m.GetVertCount(), 0);
+    EXPECT_EQ(m.GetVerts(), nullptr);
+    EXPECT_EQ(m.GetFaces(), nullptr);
+}
+
+TEST(Mesh, CopyAndCopyFrom)
+{
+    KMesh a;
+    MakeQuad(a);
+    KMesh b(a);
+    EXPECT_NE(b.GetVerts(), a.GetVerts());
+    EXPECT_EQ(std::memcmp(b.GetVerts(), a.GetVerts(), 4 * sizeof(KPoint3)), 0);
+    EXPECT_EQ(std::memcmp(b.GetFaces(), a.GetFaces(), 2 * sizeof(KMeshFace)), 0);
+    KMesh c(4, 2);
+    c.CopyFrom(a);
+    EXPECT_EQ(*c.GetVert(2), KPoint3(1, 1, 0));
+    EXPECT_EQ(c.GetFace(1)->v[2], 3);
+    KMesh d;
+    d = a;
+    EXPECT_EQ(d.GetFaceCount(), 2);
+    EXPECT_EQ(*d.GetVert(3), KPoint3(0, 1, 0));
+    // Copying into a smaller mesh copies only what it holds.
+    KMesh small(2, 1);
+    small.CopyFrom(a);
+    EXPECT_EQ(*small.GetVert(1), KPoint3(1, 0, 0));
+}
+
+TEST(Mesh, WriteOBJ)
+{
+    KMesh m(3, 1);
+    m.SetVert(0, KPoint3(0, 0, 0));
+    m.SetVert(1, KPoint3(1.5f, 0, 0));
+    m.SetVert(2, KPoint3(0, -2, 0.25f));
+    m.SetFace(0, KMeshFace(0, 1, 2, 0));
+    std::string path = TempPath("tri.obj");
+    ASSERT_TRUE(m.WriteOBJ(path.c_str()));
+    FILE* f = std::fopen(path.c_str(), "r");
+    ASSERT_TRUE(f);
+    char buf[512] = {};
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(std::string(buf, n),
+              "v 0.000000 0.000000 0.000000\n"
+              "v 1.500000 0.000000 0.000000\n"
+              "v 0.000000 -2.000000 0.250000\n"
+              "f 1 2 3\n");
+    EXPECT_FALSE(m.WriteOBJ(TempPath("missing_dir/x.obj").c_str()));
+}
+
+TEST(Mesh, NormalsFacesAndBox)
+{
+    KMesh m;
+    MakeQuad(m);
+    EXPECT_EQ(m.GetFaceNormal(0), KPoint3(0, 0, 1));
+    std::vector<KMeshFace*> list;
+    EXPECT_EQ(m.GetVertFaces(2, list), 2);
+    EXPECT_EQ(m.GetVertFaces(1, list), 3);  // appended, not cleared
+    EXPECT_EQ(m.GetVertNormal(0), KPoint3(0, 0, 1));
+    KPoint3 mn, mx;
+    ASSERT_TRUE(m.GetBBox(mn, mx));
+    EXPECT_EQ(mn, KPoint3(0, 0, 0));
+    EXPECT_EQ(mx, KPoint3(1, 1, 0));
+    KXform t;
+    t.GetRow(3) = KPoint3(10, 0, 0);
+    ASSERT_TRUE(m.GetBBox(mn, mx, &t));
+    EXPECT_EQ(mn, KPoint3(10, 0, 0));
+
+    // Larger faces weigh more in a vertex normal.
+    KMesh w(4, 2);
+    w.SetVert(0, KPoint3(0, 0, 0));
+    w.SetVert(1, KPoint3(4, 0, 0));
+    w.SetVert(2, KPoint3(0, 4, 0));
+    w.SetVert(3, KPoint3(0, 0, 1));
+    w.SetFace(0, KMeshFace(0, 1, 2));  // normal +z, area 8
+    w.SetFace(1, KMeshFace(0, 3, 1));  // normal +y, area 2
+    KPoint3 n = w.GetVertNormal(0);
+    EXPECT_GT(n.z, n.y);
+    EXPECT_GT(n.y, 0.0f);
+    EXPECT_EQ(w.GetVertNormal(3).Length() > 0.0f, true);
+
+    KMesh empty;
+    EXPECT_FALSE(empty.GetBBox(mn, mx));
+    EXPECT_EQ(empty.GetFaceNormal(0), KPoint3());
+    EXPECT_EQ(empty.GetVertFaces(0, list), 0);
+    KMesh degenerate(3, 1);
+    degenerate.SetFace(0, KMeshFace(0, 1, 2));
+    EXPECT_EQ(degenerate.GetFaceNormal(0), KPoint3());
+}
+
+TEST(Mesh, PerFaceTransformsTakeTheFirstFace)
+{
+    // Vertex 5 is used by faces 3 and 7 only.
+    KMesh m(9, 8);
+    for (int f = 0; f < 8; ++f) m.SetFace(f, KMeshFace(f, f, f, f));
+    m.SetFace(3, KMeshFace(5, 0, 0, 3));
+    m.SetFace(7, KMeshFace(1, 5, 1, 7));
+    for (int v = 0; v < 9; ++v) m.SetVert(v, KPoint3(1, 1, 1));
+    std::vector<KXform> xf(8);
+    for (int f = 0; f < 8; ++f) xf[f].GetRow(3) = KPoint3(static_cast<float>(f), 0, 0);
+    m.TransformPoints(xf.data());
+    EXPECT_EQ(*m.GetVert(5), KPoint3(4, 1, 1));
+    EXPECT_EQ(*m.GetVert(8), KPoint3(1, 1, 1));  // used by no face
+
+    KMesh r(3, 1);
+    r.SetVert(0, KPoint3(1, 0, 0));
+    r.SetVert(1, KPoint3(0, 1, 0));
+    r.SetFace(0, KMeshFace(0, 1, 2));
+    KXform rot;
+    rot.SetRotation(KPoint3(0, 0, 1), 3.14159265f / 2);
+    rot.GetRow(3) = KPoint3(100, 100, 100);  // ignored by the rotation-only form
+    r.RotateVectors(&rot);
+    EXPECT_NEAR(r.GetVert(0)->y, 1.0f, 1e-6f);
+    EXPECT_NEAR(r.GetVert(1)->x, -1.0f, 1e-6f);
+}
+
+TEST(Mesh, FaceFrames)
+{
+    KMesh m(6, 2);
+    m.SetVert(0, KPoint3(1, 1, 1));
+    m.SetVert(1, KPoint3(3, 1, 1));
+    m.SetVert(2, KPoint3(1, 4, 1));
+    m.SetVert(3, KPoint3(0, 0, 0));
+    m.SetVert(4, KPoint3(0, 0, 0));
+    m.SetVert(5, KPoint3(2, 2, 2));
+    m.SetFace(0, KMeshFace(0, 1, 2));
+    m.SetFace(1, KMeshFace(3, 4, 5));
+    KXform out(true);
+    EXPECT_TRUE(m.GetFaceFrame(0, out));
+    EXPECT_EQ(out.GetRow(0), KPoint3(2, 0, 0));
+    EXPECT_EQ(out.GetRow(1), KPoint3(0, 3, 0));
+    EXPECT_EQ(out.GetRow(2), KPoint3(0, 0, 1));
+    EXPECT_EQ(out.GetRow(3), KPoint3(1, 1, 1));
+    EXPECT_TRUE(out.IsNull());  // the flag is left as it was
+    EXPECT_FALSE(m.GetFaceFrame(1, out));
+    EXPECT_EQ(out, KXform::Identity());
+
+    // p1 equal to p2 but not to p0: the third row is zero.
+    m.SetVert(4, KPoint3(2, 2, 2));
+    m.SetVert(3, KPoint3(0, 0, 0));
+    EXPECT_TRUE(m.GetFaceFrame(1, out));
+    EXPECT_EQ(out.GetRow(2), KPoint3(0, 0, 0));
+    std::vector<KXform> frames(2);
+    m.GetFaceFrames(frames.data());
+    EXPECT_EQ(frames[0].GetRow(1), KPoint3(0, 3, 0));
+}
+
+TEST(Mesh, StreamLayoutIsExact)
+{
+    KMesh m(2, 1);
+    m.SetVert(1, KPoint3(1, 2, 3));
+    m.SetFace(0, KMeshFace(0, 1, 1, 9, 5));
+    KChunkStream s;
+    ASSERT_EQ(m.Write(s), 0);
+    std::vector<unsigned char> want = {'!', 0x60, 0x03, '!', 0x62, 0x03, '@', 2, 0, 0, 0, '*',
+                                       '!', 0x64, 0x03, '$', 24, 0, 0, 0};
+    std::vector<unsigned char> got = StreamBytes(s);
+    ASSERT_EQ(got.size(), want.size() + 24 + 1 + 9 + 8 + 20 + 2);
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+    EXPECT_EQ(std::memcmp(got.data() + want.size(), m.GetVerts(), 24), 0);
+    size_t at = want.size() + 24;
+    std::vector<unsigned char> mid = {'*', '!', 0x61, 0x03, '@', 1, 0, 0, 0, '*', '!', 0x66, 0x03, '$', 20, 0, 0, 0};
+    EXPECT_TRUE(std::equal(mid.begin(), mid.end(), got.begin() + at));
+    EXPECT_EQ(std::memcmp(got.data() + at + mid.size(), m.GetFaces(), 20), 0);
+    EXPECT_EQ(got[got.size() - 2], '*');
+    EXPECT_EQ(got[got.size() - 1], '*');
+}
+
+TEST(Mesh, StreamRoundTripInsideAParent)
+{
+    KMesh m;
+    MakeQuad(m);
+    KChunkStream s;
+    s.BeginWrite();
+    s.BeginChunk(1);
+    s.BeginChunk(2);
+    ASSERT_EQ(m.Write(s), 0);
+    s.EndChunk();
+    s.WriteMemberInt(3, 77);
+    s.EndChunk();
+    s.EndWrite();
+
+    ASSERT_EQ(s.BeginRead(), 0);
+    uint16_t tag;
+    ASSERT_EQ(s.ReadChunkBegin(tag), 0);
+    ASSERT_EQ(s.ReadChunkBegin(tag), 0);
+    KMesh r;
+    ASSERT_EQ(r.Read(s), 0);
+    EXPECT_EQ(s.GetDepth(), 2);
+    ASSERT_EQ(s.ReadChunkEnd(), 0);
+    ASSERT_EQ(s.ReadChunkBegin(tag), 0);
+    EXPECT_EQ(tag, 3);
+    ASSERT_EQ(r.GetVertCount(), 4);
+    ASSERT_EQ(r.GetFaceCount(), 2);
+    EXPECT_EQ(std::memcmp(r.GetVerts(), m.GetVerts(), 4 * sizeof(KPoint3)), 0);
+    EXPECT_EQ(std::memcmp(r.GetFaces(), m.GetFaces(), 2 * sizeof(KMeshFace)), 0);
+
+    // An empty mesh writes and reads as empty.
+    KMesh e;
+    KChunkStream t;
+    ASSERT_EQ(e.Write(t), 0);
+    KMesh er;
+    MakeQuad(er);
+    ASSERT_EQ(er.Read(t), 0);
+    EXPECT_EQ(er.GetVertCount(), 0);
+    EXPECT_EQ(er.GetFaces(), nullptr);
+}
+
+namespace {
+
+// A mesh chunk with the given members, as an older writer or a damaged
+// file would hold it.
+struct MeshChunk {
+    KChunkStream s;
+    MeshChunk() { s.BeginChunk(KMesh::kTag); }
+    MeshChunk& Int(uint16_t tag, int v)
+    {
+        s.WriteMemberInt(tag, v);
+        return *this;
+    }
+    MeshChunk& Data(uint16_t tag, const void* p, uint32_t n)
+    {
+        s.WriteMemberData(tag, p, n);
+        return *this;
+    }
+    KChunkStream& Done()
+    {
+        s.EndChunk();
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST(Mesh, ReadsOlderFaceLayouts)
+{
+    KPoint3 verts[3] = {KPoint3(0, 0, 0), KPoint3(1, 0, 0), KPoint3(0, 1, 0)};
+    int32_t six[2][6] = {{0, 1, 2, 40, 99, 98}, {2, 1, 0, 41, 97, 96}};
+    MeshChunk a;
+    a.Int(KMesh::kTagVertCount, 3).Data(KMesh::kTagVerts, verts, 36).Int(KMesh::kTagFaceCount, 2);
+    a.Data(KMesh::kTagFacesOld24, six, sizeof six);
+    KMesh m;
+    ASSERT_EQ(m.Read(a.Done()), 0);
+    ASSERT_EQ(m.GetFaceCount(), 2);
+    EXPECT_EQ(m.GetFace(1)->v[0], 2);
+    EXPECT_EQ(m.GetFace(1)->id, 41);
+    EXPECT_EQ(m.GetFace(0)->flags, 7);
+    EXPECT_EQ(m.GetFace(0)->id, 40);
+
+    int32_t four[2][4] = {{0, 1, 2, 50}, {1, 2, 0, 51}};
+    MeshChunk b;
+    b.Int(KMesh::kTagVertCount, 3).Data(KMesh::kTagVerts, verts, 36).Int(KMesh::kTagFaceCount, 2);
+    b.Data(KMesh::kTagFacesOld16, four, sizeof four);
+    KMesh n;
+    ASSERT_EQ(n.Read(b.Done()), 0);
+    EXPECT_EQ(n.GetFace(1)->id, 51);
+    EXPECT_EQ(n.GetFace(1)->v[2], 0);
+    EXPECT_EQ(n.GetFace(1)->flags, 7);
+
+    // 867 holding 20-byte records is taken as it is; any other size zeroes.
+    KMeshFace cur[1] = {KMeshFace(2, 0, 1, 60, 0x21)};
+    MeshChunk c;
+    c.Int(KMesh::kTagVertCount, 3).Data(KMesh::kTagVerts, verts, 36).Int(KMesh::kTagFaceCount, 1);
+    c.Data(KMesh::kTagFacesOld24, cur, 20);
+    KMesh o;
+    ASSERT_EQ(o.Read(c.Done()), 0);
+    EXPECT_EQ(o.GetFace(0)->flags, 0x21);
+    MeshChunk d;
+    d.Int(KMesh::kTagVertCount, 3).Data(KMesh::kTagVerts, verts, 36).Int(KMesh::kTagFaceCount, 1);
+    d.Data(KMesh::kTagFacesOld24, verts, 7);
+    KMesh p;
+    ASSERT_EQ(p.Read(d.Done()), 0);
+    EXPECT_EQ(p.GetFace(0)->id, 0);
+    EXPECT_EQ(p.GetFace(0)->v[1], 0);
+}
+
+TEST(Mesh, ReadRejectsBlocksThatDisagreeWithTheCounts)
+{
+    KPoint3 verts[3];
+    KMeshFace faces[1] = {KMeshFace(0, 1, 2)};
+    KMeshFace wild[1] = {KMeshFace(0, 1, 3)};
+    int32_t four[1][4] = {{0, 1, 2, 0}};
+    struct Case {
+        const char* name;
+        int vc, fc;
+        const void* v;
+        uint32_t vb;
+        uint16_t faceTag;
+        const void* f;
+        uint32_t fb;
+    } cases[] = {
+        {"vertex block short", 4, 1, verts, 36, KMesh::kTagFaces, faces, 20},
+        {"vertex block long", 2, 1, verts, 36, KMesh::kTagFaces, faces, 20},
+        {"face block short", 3, 2, verts, 36, KMesh::kTagFaces, faces, 20},
+        {"count without block", 3, 1, verts, 36, 0, nullptr, 0},
+        {"negative count", -1, 1, verts, 36, KMesh::kTagFaces, faces, 20},
+        {"corner out of range", 3, 1, verts, 36, KMesh::kTagFaces, wild, 20},
+        {"16-byte records short", 3, 2, verts, 36, KMesh::kTagFacesOld16, four, 16},
+    };
+    for (const Case& c : cases) {
+        MeshChunk m;
+        m.Int(KMesh::kTagVertCount, c.vc).Data(KMesh::kTagVerts, c.v, c.vb).Int(KMesh::kTagFaceCount, c.fc);
+        if (c.faceTag) m.Data(c.faceTag, c.f, c.fb);
+        KMesh r;
+        EXPECT_EQ(r.Read(m.Done()), 6) << c.name;
+        EXPECT_EQ(r.GetVertCount(), 0) << c.name;
+        EXPECT_EQ(r.GetFaceCount(), 0) << c.name;
+        EXPECT_EQ(r.GetVerts(), nullptr) << c.name;
+    }
+}
+
+TEST(Mesh, UVMesh)
+{
+    KMesh2D m(3, 1);
+    m.SetVert(0, 0.25f, 0.5f);
+    m.SetVert(1, KPoint2(1, 0));
+    m.AddToVert(1, KPoint2(0.5f, 0.5f));
+    m.SetFace(0, KMeshFace(0, 1, 2, 0));
+    EXPECT_EQ(*m.GetVert(1), KPoint2(1.5f, 0.5f));
+    KMesh2D c(m);
+    EXPECT_EQ(c.GetVert(0)->u, 0.25f);
+    EXPECT_EQ(c.GetFace(0)->v[1], 1);
+    KPoint2* verts = c.GetVerts();
+    c.Allocate(3, 1);
+    EXPECT_EQ(c.GetVerts(), verts);
+    EXPECT_EQ(*c.GetVert(0), KPoint2());
+    c.CopyFrom(m);
+    EXPECT_EQ(c.GetVert(0)->v, 0.5f);
+    c.ZeroVerts();
+    EXPECT_EQ(*c.GetVert(1), KPoint2());
+    c.Clear();
+    EXPECT_EQ(c.GetFaceCount(), 0);
+    EXPECT_EQ(c.GetFaces(), nullptr);
+}
