@@ -1,0 +1,70 @@
+#pragma once
+
+#include <vector>
+
+namespace DorvantaSDK {
+
+class KChunkStream;
+class KNode;
+class KPattern;
+
+// The brush patterns of a node. At most one pattern is selected at a time;
+// the brush passes, the stampings and the display read the selected one.
+class KPatternCollection {
+public:
+    // Optional observer of the collection.
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual bool PatternSelected(KPattern* pattern) = 0;
+        virtual bool ListenerA() = 0;
+        virtual bool ListenerB() = 0;
+    };
+
+    explicit KPatternCollection(KNode* owner);
+    virtual ~KPatternCollection();
+
+    // -1 deselects every pattern. Selecting pattern i deselects all others;
+    // a pattern that cannot be selected leaves every selection as it was.
+    virtual bool Select(int index);
+    virtual KPattern* AddPattern() = 0;
+    virtual bool RemovePattern(int index) = 0;
+    virtual bool ReloadAll();
+    virtual bool NotifySelected();
+    virtual bool NotifyListenerA();
+    virtual bool NotifyListenerB();
+    virtual int Write(KChunkStream& stream);
+    virtual int Read(KChunkStream& stream);
+    // A new empty pattern of the host class, not yet in the list.
+    virtual KPattern* CreatePattern() = 0;
+
+    int GetCount() const { return static_cast<int>(patterns.size()); }
+    // Null for an index at or beyond the count.
+    KPattern* GetPattern(unsigned index) const;
+    // The caller guarantees 0 <= index < count.
+    KPattern* GetItem(int index) const { return patterns[index]; }
+    KPattern* GetSelected() const;
+    int GetSelectedIndex() const;
+
+    KNode* GetOwner() const { return owner; }
+    bool GetStoredFlag() const { return storedFlag; }
+    void SetListener(Listener* l) { listener = l; }
+
+protected:
+    // Appends a pattern that the collection owns from then on.
+    void Append(KPattern* pattern) { patterns.push_back(pattern); }
+    // Deletes entry i and closes up the list; false for a null entry or an
+    // index outside the list.
+    bool EraseAt(int index);
+
+    KNode* owner;
+    bool storedFlag = false;
+    std::vector<KPattern*> patterns;
+    Listener* listener = nullptr;
+
+private:
+    KPatternCollection(const KPatternCollection&) = delete;
+    KPatternCollection& operator=(const KPatternCollection&) = delete;
+};
+
+}  // namespace DorvantaSDK
