@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/morph/KKeyList.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphSubControl.h"
 #include "core/morph/KMusterMorphControl.h"
@@ -151,9 +152,7 @@ int KControlCollection::WriteTo(KChunkStream& s) const
     int rc;
     if ((rc = s.BeginChunk(kCollectionTag))) return rc;
     for (KMorphControl2* c : controls) {
-        if ((rc = s.BeginChunk(kCollectionControl))) return rc;
-        if ((rc = c->WriteTo(s))) return rc;
-        if ((rc = s.EndChunk())) return rc;
+        if ((rc = WriteMemberObject(s, kCollectionControl, *c))) return rc;
     }
     return s.EndChunk();
 }

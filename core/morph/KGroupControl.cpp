@@ -103,22 +103,14 @@ int KGroupControl::WriteTo(KChunkStream& s) const
 {
     int rc;
     if ((rc = s.BeginChunk(kTrackTag))) return rc;
-    for (KGroupKey* k = m_first; k; k = k->next) {
-        if ((rc = s.BeginChunk(kTrackKey))) return rc;
-        if ((rc = k->WriteTo(s))) return rc;
-        if ((rc = s.EndChunk())) return rc;
-    }
+    if ((rc = WriteKeyMembers(s, kTrackKey))) return rc;
     return s.EndChunk();
 }
 
 int KGroupControl::ReadFrom(KChunkStream& s)
 {
     return s.ReadObject(kTrackTag, [&](uint16_t tag) -> int {
-        if (tag != kTrackKey) return KChunkStream::kUnknownMember;
-        KGroupKey* k = new KGroupKey();
-        int rc = k->ReadFrom(s);
-        InsertKey(k);
-        return rc;
+        return tag == kTrackKey ? ReadKeyMember(s) : KChunkStream::kUnknownMember;
     });
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/foundation/KChunkStream.h"
+
 namespace DorvantaSDK {
 
 // Saturating helpers for key-time arithmetic: times come from the host and
@@ -21,6 +23,16 @@ inline int TruncKeyTime(float v)
     if (v >= 2147483648.0f) return INT32_MAX;
     if (v <= -2147483648.0f) return INT32_MIN;
     return (int)v;
+}
+
+// Writes one member chunk holding a nested object's own chunk.
+template <class Obj>
+int WriteMemberObject(KChunkStream& s, uint16_t tag, const Obj& obj)
+{
+    int rc;
+    if ((rc = s.BeginChunk(tag))) return rc;
+    if ((rc = obj.WriteTo(s))) return rc;
+    return s.EndChunk();
 }
 
 // The doubly linked, time-ordered key list shared by the morph tracks and
@@ -325,6 +337,24 @@ public:
             if (!selectedOnly || k->selected) return k->time;
         }
         return 0;
+    }
+
+    // Every key in list order, each in its own member chunk.
+    int WriteKeyMembers(KChunkStream& s, uint16_t tag) const
+    {
+        for (Key* k = m_first; k; k = k->next) {
+            if (int rc = WriteMemberObject(s, tag, *k)) return rc;
+        }
+        return 0;
+    }
+    // One key member: a default key reads its chunk and is inserted even
+    // when the chunk is cut short; the code still ends the caller's read.
+    int ReadKeyMember(KChunkStream& s)
+    {
+        Key* k = new Key();
+        int rc = k->ReadFrom(s);
+        InsertKey(k);
+        return rc;
     }
 
 protected:

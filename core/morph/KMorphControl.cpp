@@ -31,11 +31,7 @@ int KMorphControl::WriteTo(KChunkStream& s) const
     if ((rc = s.BeginChunk(kControlTag))) return rc;
     if ((rc = s.WriteMemberInt(kActive, active ? 1 : 0))) return rc;
     if ((rc = s.WriteMemberInt(kEnabled, enabled ? 1 : 0))) return rc;
-    for (KMorphKey* k = m_first; k; k = k->next) {
-        if ((rc = s.BeginChunk(kKey))) return rc;
-        if ((rc = k->WriteTo(s))) return rc;
-        if ((rc = s.EndChunk())) return rc;
-    }
+    if ((rc = WriteKeyMembers(s, kKey))) return rc;
     return s.EndChunk();
 }
 
@@ -52,14 +48,7 @@ int KMorphControl::ReadFrom(KChunkStream& s)
             rc = s.ReadInt(v);
             if (!rc) enabled = v != 0;
             return rc;
-        case kKey: {
-            // A key is kept even when its chunk is cut short; the code still
-            // ends the read.
-            KMorphKey* k = new KMorphKey();
-            rc = k->ReadFrom(s);
-            InsertKey(k);
-            return rc;
-        }
+        case kKey: return ReadKeyMember(s);
         default: return KChunkStream::kUnknownMember;
         }
     });

@@ -74,11 +74,7 @@ int KMorphControl2::WriteTo(KChunkStream& s) const
     if ((rc = s.WriteMemberInt(kColorFlag, colorFlag ? 1 : 0))) return rc;
     if ((rc = s.WriteMemberInt(kType, type))) return rc;
     if ((rc = s.WriteMemberString(kName, name.c_str()))) return rc;
-    for (KMorphKey* k = m_first; k; k = k->next) {
-        if ((rc = s.BeginChunk(kKey))) return rc;
-        if ((rc = k->WriteTo(s))) return rc;
-        if ((rc = s.EndChunk())) return rc;
-    }
+    if ((rc = WriteKeyMembers(s, kKey))) return rc;
     return s.EndChunk();
 }
 
@@ -101,12 +97,7 @@ int KMorphControl2::ReadFrom(KChunkStream& s)
             free(text);
             return rc;
         }
-        case kKey: {
-            KMorphKey* k = new KMorphKey();
-            rc = k->ReadFrom(s);
-            InsertKey(k);
-            return rc;
-        }
+        case kKey: return ReadKeyMember(s);
         default: return KChunkStream::kUnknownMember;
         }
     });

@@ -62,9 +62,7 @@ int KMorphSubControl::WriteTo(KChunkStream& s) const
 {
     int rc;
     if ((rc = s.BeginChunk(kSubTag))) return rc;
-    if ((rc = s.BeginChunk(kSubList))) return rc;
-    if ((rc = KMorphControl::WriteTo(s))) return rc;
-    if ((rc = s.EndChunk())) return rc;
+    if ((rc = WriteMemberObject(s, kSubList, static_cast<const KMorphControl&>(*this)))) return rc;
     if (name && (rc = s.WriteMemberString(kSubName, name))) return rc;
     return s.EndChunk();
 }

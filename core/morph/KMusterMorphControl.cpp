@@ -142,13 +142,9 @@ int KMusterMorphControl::WriteTo(KChunkStream& s) const
 {
     int rc;
     if ((rc = s.BeginChunk(kMasterTag))) return rc;
-    if ((rc = s.BeginChunk(kMasterList))) return rc;
-    if ((rc = KMorphControl::WriteTo(s))) return rc;
-    if ((rc = s.EndChunk())) return rc;
+    if ((rc = WriteMemberObject(s, kMasterList, static_cast<const KMorphControl&>(*this)))) return rc;
     for (int i = 0; i < subCount; ++i) {
-        if ((rc = s.BeginChunk(kMasterSub))) return rc;
-        if ((rc = subs[i]->WriteTo(s))) return rc;
-        if ((rc = s.EndChunk())) return rc;
+        if ((rc = WriteMemberObject(s, kMasterSub, *subs[i]))) return rc;
     }
     return s.EndChunk();
 }
