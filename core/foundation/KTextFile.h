@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+namespace DorvantaSDK {
+
+// A thin wrapper of a C stream: the log file, the pattern list files and
+// the vertex reader of OBJ files. Writes to a file that is not open report
+// success, so logging never fails when the log could not be opened.
+// Readers take whitespace-separated tokens of bounded length; a token
+// longer than its bound is a failed read (it is consumed, never stored).
+class KTextFile {
+public:
+    enum {
+        kTagTokenMax = 19,    // "[num_patterns]", "[pattern]", closing tags
+        kFieldTokenMax = 299, // pattern fields
+        kObjTokenMax = 49,    // OBJ tokens
+    };
+
+    KTextFile();
+    KTextFile(const char* path, const char* mode);
+    ~KTextFile();
+    KTextFile(const KTextFile&) = delete;
+    KTextFile& operator=(const KTextFile&) = delete;
+
+    // Closes any open stream, then opens path with a C mode string.
+    bool Open(const char* path, const char* mode);
+    void Close();
+    bool IsOpen() const { return m_file != nullptr; }
+    bool IsNotOpen() const { return m_file == nullptr; }
+    FILE* GetStream() const { return m_file; }
+
+    // Writes the text and flushes; true when written or when not open.
+    bool WriteString(const char* text);
+    // "[num_patterns] %i [/num_patterns] \n"
+    bool WriteNumPatterns(int n);
+    // "[pattern] %s %s %s [/pattern] \n", "###" for a null text.
+    bool WritePattern(const char* a, const char* b, const char* c);
+
+    // 1 on success; 0 when not open or a token is missing (or too long);
+    // -1 when the opening tag differs. n is 0 when the number did not parse.
+    int ReadNumPatterns(int& n);
+    // 1 with three malloc'd fields (null for "###") owned by the caller; 0
+    // when not open or a token is missing (or too long); -1 when the
+    // opening tag differs. The fields are set only on success.
+    int ReadPattern(char*& a, char*& b, char*& c);
+    // Rewinds and appends x, y, z of every "v" record that has three
+    // numbers; every other token is passed over. Returns 0.
+    int ReadObjVertices(std::vector<float>& xs, std::vector<float>& ys, std::vector<float>& zs);
+
+    // Reads the next whitespace-separated token into buf (at most maxLen
+    // characters plus the NUL). 1 read, 0 end of file, -1 too long.
+    int ReadToken(char* buf, int maxLen);
+
+private:
+    FILE* m_file;
+};
+
+}  // namespace DorvantaSDK
