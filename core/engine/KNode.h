@@ -1,0 +1,257 @@
+#pragma once
+
+#include "core/foundation/KPoint2.h"
+#include "core/foundation/KPoint3.h"
+
+// The host's mesh handle. The engine only passes it through to the node that
+// made it; no host header is needed here.
+class MObject;
+
+namespace DorvantaSDK {
+
+class KColorDelta;
+class KDisplayCache;
+class KMaterialSet;
+class KMeshBasesUV2;
+class KMeshObject;
+class KMorphDelta;
+class KMorphTarget;
+class KProgressCallback;
+
+// The sculpt and morph engine. One engine lives inside every sculpt node: the
+// host-side base class derives from it, and both node classes derive from
+// that, so a node object is at once a host node and an engine.
+//
+// The engine knows its host only through the virtual operations below. Their
+// order is a contract shared by every class of the chain (engine, host base,
+// node classes): the engine's own operations come first, then the view and
+// display hooks, then one getter per node setting, then the multi-mesh hooks.
+// The host base appends its own operations after the last one here. Never
+// insert, remove or reorder a virtual operation of this class.
+//
+// Settings are read through the getters at every use: the node answers each
+// from its attribute, so a value may change between two calls. Worker passes
+// must read what they need on the main thread before they start.
+class KNode {
+public:
+    KNode();
+    KNode(const KNode&) = delete;
+    KNode& operator=(const KNode&) = delete;
+
+    // ---------------------------------------------------------------- engine
+    virtual ~KNode();
+
+    // Binds the sculpt object: 0 bound, 1 unusable object, 2 refused because
+    // a sculpt delta exists and the new object's face or vertex count matches.
+    virtual int SetMeshObject(KMeshObject* object);
+    // Deletes the bound object, then calls onReleaseMeshObject.
+    virtual void ReleaseMeshObject();
+    // Makes the sculpt delta over the bound object's mesh.
+    virtual bool CreateMorphDelta();
+    // Never called by the engine; the nodes answer false.
+    virtual bool queryOption1(int option) = 0;
+    virtual bool queryOption2(int option) = 0;
+    virtual bool queryOption3(int option) = 0;
+    // Opens a sculpt phase; false when the engine is not ready.
+    virtual bool InitSculpt();
+    // Sets the mark flag; always true.
+    virtual bool SetMark();
+    // Builds the face adjacency of the base level.
+    virtual bool UpdateAdjFaceList();
+    // Starts a brush stroke. startPoint is the brush centre in object space,
+    // cursorNormal the tool cursor's normal axis, axisU the negated second
+    // in-plane cursor axis, surfaceNormal the surface normal at the hit,
+    // screenPoint the cursor in view pixels, radius the object-space brush
+    // radius, mode the sculpt mode at the press (without modifier keys);
+    // the host nodes always pass true as the last argument.
+    virtual bool InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal, const KPoint3& axisU,
+                               const KPoint3& surfaceNormal, const KPoint2& screenPoint, float radius, int mode,
+                               bool fullSetup);
+    // One brush step at a stroke sample.
+    virtual bool Transform(const KPoint3& position, const KPoint2& screenPosition, const KPoint3& normal);
+    // Ends the stroke; the host nodes pass true.
+    virtual void FinishTransform(bool clearWeights);
+    // Closes the sculpt phase.
+    virtual void FinishSculpt(bool apply);
+    // Clears the mark flag.
+    virtual void ClearMark();
+    // The node makes its host-side colour delta over the given host mesh and
+    // stores it in colorDelta. The second argument is not read.
+    virtual bool CreateColorDelta(MObject& hostMesh, int unused) = 0;
+    // Level operations; quiet skips the octree, display-cache and sculpt-cache
+    // work.
+    virtual bool SubdivideAll(bool quiet);
+    virtual bool SetActiveLevel(int level);
+    virtual bool PropagateLevelEdits();
+    virtual bool DeleteTopLevel(bool quiet);
+    virtual bool DeleteTopLevelXfn(bool quiet);
+    virtual KMaterialSet* GetMtlSet();
+    // Kept for the slot order; nothing calls them.
+    virtual int GetReservedInt1(int value);
+    virtual int GetReservedInt2(int value);
+
+    // ----------------------------------------------------- view and display
+    // Active-view pixel coordinates of a point; false when the view rejects it.
+    virtual bool objectToView(const KPoint3& objectPoint, float& viewX, float& viewY) = 0;
+    virtual bool worldToView(const KPoint3& worldPoint, float& viewX, float& viewY) = 0;
+    virtual void objectToWorld(const KPoint3& objectPoint, KPoint3& worldPoint) = 0;
+    // Camera directions in world space: (0, 0, 1) and (1, 0, 0) without a camera.
+    virtual KPoint3 getViewDirection() = 0;
+    virtual KPoint3 getUpDirection() = 0;
+    virtual KPoint3 getObjViewDirection() = 0;
+    virtual KPoint3 getObjUpDirection() = 0;
+    virtual KPoint3 getObjEyePoint() = 0;
+    virtual void updateBrushTexture() = 0;
+    // A display cache computed whole over the active level; with makeCurrent
+    // it also becomes the current cache and joins the per-level list.
+    virtual KDisplayCache* createDisplayCache(bool makeCurrent) = 0;
+    virtual void updateLowerLevelsDisplayCaches() = 0;
+    // A new progress reporter; the caller deletes it.
+    virtual KProgressCallback* createProgressCallback() = 0;
+    virtual void reservedHook() = 0;
+    // Called at the end of ReleaseMeshObject.
+    virtual void onReleaseMeshObject() = 0;
+    // Builds the pose-skin mesh of the given item and hands it to the engine.
+    virtual bool updatePoseSkin(int item) = 0;
+
+    // ------------------------------------------------------------- settings
+    // With withModifiers the Control key mapping applies; the Shift mapping
+    // applies whenever Shift is held.
+    virtual int getSculptMode(bool withModifiers) = 0;
+    virtual int getPushPullMode() = 0;
+    virtual float getPaintPressMult(bool withPressure) = 0;
+    virtual bool getAccumulate() = 0;
+    // 1, 2, 3 mirror in the x, y, z plane; 4 is off.
+    virtual int getSymmetry() = 0;
+    virtual bool getDoSymmetrySnapping() = 0;
+    virtual float getSymmetrySnapRadius() = 0;
+    virtual bool getFullRecEval() = 0;
+    virtual bool getUseFalloff() = 0;
+    virtual bool getUseFalloff2() = 0;
+    virtual bool getUseFalloffCurve() = 0;
+    virtual float getFalloffRimValue() = 0;
+    virtual float getFalloffCenterValue() = 0;
+    virtual float getFalloffExtra1() = 0;
+    virtual float getFalloffExtra2() = 0;
+    virtual bool getUseFalloff2Curve() = 0;
+    virtual float getFalloff2RimValue() = 0;
+    virtual float getFalloff2CenterValue() = 0;
+    virtual float getFalloff2Extra1() = 0;
+    virtual float getFalloff2Extra2() = 0;
+    virtual bool getQuickFlatten() = 0;
+    virtual int getNumSmoothIterations() = 0;
+    virtual int getNumSharpenIterations() = 0;
+    virtual int getNumSmoothIterations2() = 0;
+    virtual int getNumSharpenIterations2() = 0;
+    virtual bool getAlignToMotion() = 0;
+    virtual bool isProjectivePattern() = 0;
+    virtual bool getColorAsAlpha() = 0;
+    virtual int getPatternMode() = 0;
+    virtual void getProjectiveTiling(int& tilesX, int& tilesY) = 0;
+    virtual bool getProjectiveTilingFit() = 0;
+    virtual bool getAffectGeometry() = 0;
+    virtual bool getAffectVertColor() = 0;
+    virtual bool getAffectStencil() = 0;
+    virtual bool getAffectTexture(bool requirePainted) = 0;
+    virtual bool getAffectTexStencil(bool requirePainted) = 0;
+    virtual float getVertColorStrength(bool withPressure) = 0;
+    virtual KPoint3 getVertexPaintColor() = 0;
+    virtual void setVertexPaintColor(const KPoint3& color) = 0;
+    virtual float getTextureStrength(bool withPressure) = 0;
+    virtual bool getShowProjBackground() = 0;
+    virtual bool getScreenOffset(float& offsetX, float& offsetY) = 0;
+    virtual bool getRandPatternRotation() = 0;
+    virtual bool getRandPatternOffset() = 0;
+    virtual bool getRandPatternScale() = 0;
+    virtual int getMaxPatternRotation() = 0;
+    virtual float getMaxPatternOffset() = 0;
+    virtual float getMinPatternScale() = 0;
+    virtual float getMaxPatternScale() = 0;
+    virtual void getProjectiveSize(float& sizeX, float& sizeY) = 0;
+    virtual int getProjectiveRot() = 0;
+    virtual float getProjectiveOpac() = 0;
+    virtual bool getProjectiveTilingFit2() = 0;
+    virtual int getPatternUVchannel() = 0;
+    virtual float getUvsetpatternOpac() = 0;
+    virtual int getRefimageRot() = 0;
+    virtual float getRefimageOpac() = 0;
+    virtual void getRefimageSize(float& sizeX, float& sizeY) = 0;
+    virtual bool getUseColorAsStencil() = 0;
+    virtual bool getUseStencil() = 0;
+    virtual bool getInvertStencil() = 0;
+    virtual bool getUseChainPatterns() = 0;
+    virtual bool getDoSmoothGeomSubdivs() = 0;
+    virtual bool getDoSmoothColorSubdivs() = 0;
+    virtual bool getDoSmoothUVSubdivs() = 0;
+    virtual bool getNumViewSubdivLvls() = 0;
+    virtual int getNumRenderSubdivLvls() = 0;
+    virtual bool getForceRenderTopLevel() = 0;
+    virtual bool getDoKeepSmGroups() = 0;
+    virtual bool getDoSmoothProtectOpenEdges() = 0;
+    virtual bool getReservedFlag() = 0;
+    virtual bool getUnderNorm() = 0;
+    virtual bool getUnderTangs() = 0;
+    virtual bool getUnderSkin() = 0;
+    virtual bool getUnderSkinSolid() = 0;
+    virtual bool getUnderVect() = 0;
+    virtual int getDisplayMode() = 0;
+    virtual float getObjectOpacity() = 0;
+    virtual bool getUseShaders() = 0;
+    virtual bool getUseShadow() = 0;
+    virtual int getShadowFilter() = 0;
+    virtual int getShadowAzm() = 0;
+    virtual int getShadowAlt() = 0;
+    virtual bool getUseSpecular() = 0;
+    virtual float getSpecularStren() = 0;
+    virtual bool getUseDiffuse() = 0;
+    virtual bool getCullBackface() = 0;
+    virtual bool getUseSSAO() = 0;
+    virtual float getSSAOradius() = 0;
+    virtual int getSSAOsamples() = 0;
+    virtual bool getShowTextures() = 0;
+    virtual float getTextureOpac() = 0;
+    virtual int getPoseAnimOn() = 0;
+    virtual bool getPoseUseCache() = 0;
+    virtual int getLiveRbfUpdate() = 0;
+    virtual float getRbfExponent() = 0;
+    virtual float getRbfScale() = 0;
+    // Spaces of standard, flexor, pose and mix targets: 1 object, 2 tangent.
+    virtual int getBlendSpace() = 0;
+    virtual int getCsSpace() = 0;
+    virtual int getPsdSpace() = 0;
+    virtual int getMixTargSpace() = 0;
+    virtual bool getNeutralize() = 0;
+    virtual bool getHiActiveParts() = 0;
+    virtual int getGroupAnimOn() = 0;
+    virtual int getMixTracksOn() = 0;
+    virtual bool getPorjEditMush() = 0;
+    virtual bool getDynMasksOn() = 0;
+    virtual int getDynMaskActive() = 0;
+    virtual float getDynMaksGamma() = 0;
+    virtual float getDynMaksCeiling() = 0;
+    virtual int getDynMaskAlt() = 0;
+    virtual int getDynMaskAzm() = 0;
+    virtual bool getWrapUVs() = 0;
+    virtual int getUVchannel() = 0;
+    virtual int getObjSmIt() = 0;
+    virtual int getTexChannel() = 0;
+    virtual float getMixTracks(int index) = 0;
+    virtual bool getGroupsJointsOn() = 0;
+    virtual bool getMixJointsOn() = 0;
+
+    // ------------------------------------------------------------ multi-mesh
+    virtual bool doMultiSculpt() = 0;
+    virtual bool initMultiSculpt() = 0;
+    virtual bool finishMultiSculpt() = 0;
+
+    // -------------------------------------------------- target transfers
+    // Loads a target into the sculpt delta, directly or through tangent bases.
+    bool LoadTargetToDelta(KMorphTarget* target);
+    bool LoadTargetToDeltaXfnEx(KMorphTarget* target, KMeshBasesUV2* bases);
+
+protected:
+    bool mark;
+    KMaterialSet* mtlSet;
+};
+
+} // namespace DorvantaSDK
