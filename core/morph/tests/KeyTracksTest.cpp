@@ -740,3 +740,20 @@ TEST(KGroupControl, CopyAndPersistence)
 }
 
 }  // namespace
+
+#include "core/morph/KAnimCache.h"
+
+namespace {
+TEST(KAnimCache, FindsEntriesByMeshAndOwnsThem)
+{
+    KAnimCache cache;
+    KSubdivMesh* a = reinterpret_cast<KSubdivMesh*>(0x10);
+    KSubdivMesh* b = reinterpret_cast<KSubdivMesh*>(0x20);
+    cache.AddEntry(new KAnimCache::Entry(a));
+    cache.AddEntry(new KAnimCache::Entry(b));
+    cache.first = new KAnimCache::Entry();
+    EXPECT_EQ(cache.FindBySubdivMesh(b)->mesh, b);
+    EXPECT_EQ(cache.FindBySubdivMesh(nullptr), nullptr);
+    EXPECT_EQ(cache.GetEntryCount(), 2);
+}
+}  // namespace
