@@ -1,0 +1,23 @@
+#include "core/foundation/KCoreSettings.h"
+
+namespace DorvantaSDK {
+
+unsigned char BackFaceCulling = 1;
+
+namespace {
+int g_octTreeLeafSize = 70;
+}
+
+void SetBackFaceCulling(bool on) { BackFaceCulling = on ? 1 : 0; }
+
+bool GetBackFaceCulling() { return BackFaceCulling != 0; }
+
+void SetOctTreeLeafSize(int size)
+{
+    if (size < 10) return;
+    g_octTreeLeafSize = size;
+}
+
+int GetOctTreeLeafSize() { return g_octTreeLeafSize; }
+
+}  // namespace DorvantaSDK

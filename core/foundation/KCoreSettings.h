@@ -1,0 +1,23 @@
+#pragma once
+
+namespace DorvantaSDK {
+
+// Process-wide settings of the core that the binding layer's preference reader
+// fills in on the host's main thread. Worker passes only read them, and only
+// after the main thread set them up before the pass started.
+
+// While set, the ray-triangle test ignores triangles seen from behind; the
+// two-sided-faces preference clears it, and the normal-map bake clears it
+// around its ray casts and restores it afterwards.
+extern unsigned char BackFaceCulling;
+
+void SetBackFaceCulling(bool on);
+bool GetBackFaceCulling();
+
+// A triangle octree node listing more faces than this is divided further.
+// Initially 70. Sizes below 10 would make deep trees of tiny leaves for no
+// gain, so the setter ignores them.
+void SetOctTreeLeafSize(int size);
+int GetOctTreeLeafSize();
+
+}  // namespace DorvantaSDK

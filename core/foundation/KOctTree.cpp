@@ -1,0 +1,570 @@
+#include "core/foundation/KOctTree.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "core/foundation/BboxRecalcCallback3.h"
+#include "core/foundation/KCoreSettings.h"
+
+namespace DorvantaSDK {
+
+namespace {
+void LogStep(const char* text)
+{
+    (void)text;  // LOGHOOK
+}
+}  // namespace
+
+// ====================================================================== nodes
+
+KOctTree::Node::Node(int kind_, const KPoint3& min_, const KPoint3& max_) : kind(kind_), min(min_), max(max_)
+{
+    UpdateSphere();
+}
+
+KOctTree::Node::~Node() {}
+
+void KOctTree::Node::UpdateSphere()
+{
+    centre = (min + max) * 0.5f;
+    radiusSq = (centre - min).LengthSquared();
+    radius = std::sqrt(radiusSq);
+}
+
+void KOctTree::Node::Normalise()
+{
+    for (int a = 0; a < 3; ++a)
+        if (max[a] < min[a]) std::swap(min[a], max[a]);
+    UpdateSphere();
+}
+
+void KOctTree::Node::Enlarge(float f)
+{
+    KPoint3 e = (max - min) * f;
+    KPoint3 margin;
+    for (int a = 0; a < 3; ++a) {
+        if (e[a] != 0.0f) {
+            margin[a] = e[a];
+        } else {
+            float o1 = e[(a + 1) % 3], o2 = e[(a + 2) % 3];
+            margin[a] = o1 > o2 ? o1 : o2;
+        }
+    }
+    min -= margin;
+    max += margin;
+    for (int a = 0; a < 3; ++a) {
+        if (min[a] == max[a]) {
+            min[a] -= 0.001f;
+            max[a] += 0.001f;
+        }
+    }
+}
+
+KOctTree::Leaf::Leaf(const KPoint3& min_, const KPoint3& max_) : Node(kLeaf, min_, max_) {}
+
+KOctTree::Leaf::~Leaf() { faces.clear(); }
+
+bool KOctTree::Leaf::FitFaces(const KPoint3* verts)
+{
+    if (faces.empty() || !verts) return false;
+    KPoint3 lo = verts[faces[0]->v[0]], hi = lo;
+    for (const KMeshFace* f : faces) {
+        for (int c = 0; c < 3; ++c) {
+            const KPoint3& p = verts[f->v[c]];
+            for (int a = 0; a < 3; ++a) {
+                if (p[a] < lo[a]) lo[a] = p[a];
+                if (p[a] > hi[a]) hi[a] = p[a];
+            }
+        }
+    }
+    min = lo;
+    max = hi;
+    return true;
+}
+
+void KOctTree::Leaf::Refit(const KPoint3* verts)
+{
+    if (FitFaces(verts)) UpdateSphere();
+}
+
+KOctTree::Split::Split(const KPoint3& min_, const KPoint3& max_) : Node(kSplit, min_, max_)
+{
+    for (Node*& c : child) c = nullptr;
+}
+
+KOctTree::Split::~Split()
+{
+    for (Node*& c : child) {
+        delete c;
+        c = nullptr;
+    }
+}
+
+void KOctTree::Split::Refit(const KPoint3*)
+{
+    bool first = true;
+    for (Node* c : child) {
+        if (!c) continue;
+        if (first) {
+            min = c->min;
+            max = c->max;
+            first = false;
+            continue;
+        }
+        for (int a = 0; a < 3; ++a) {
+            if (c->min[a] < min[a]) min[a] = c->min[a];
+            if (c->max[a] > max[a]) max[a] = c->max[a];
+        }
+    }
+    if (!first) UpdateSphere();
+}
+
+// ================================================================= containers
+
+KOctTree::NodeStack::NodeStack() : m_top(-1), m_heap(nullptr) {}
+
+KOctTree::NodeStack::~NodeStack() { Clear(); }
+
+void KOctTree::NodeStack::Push(Node* n)
+{
+    if (m_top + 1 < kInline) {
+        m_inline[++m_top] = n;
+        return;
+    }
+    m_heap = new HeapEntry{n, m_heap};
+}
+
+bool KOctTree::NodeStack::Pop(Node*& n)
+{
+    if (m_heap) {
+        HeapEntry* e = m_heap;
+        n = e->node;
+        m_heap = e->next;
+        delete e;
+        return true;
+    }
+    if (m_top < 0) return false;
+    n = m_inline[m_top--];
+    return true;
+}
+
+void KOctTree::NodeStack::Clear()
+{
+    while (m_heap) {
+        HeapEntry* e = m_heap;
+        m_heap = e->next;
+        delete e;
+    }
+    m_top = -1;
+}
+
+KOctTree::NodeQueue::NodeQueue() : m_head(0), m_count(0), m_heapHead(nullptr), m_heapTail(nullptr) {}
+
+KOctTree::NodeQueue::~NodeQueue() { Clear(); }
+
+void KOctTree::NodeQueue::Enqueue(Node* n)
+{
+    if (!m_heapHead && m_count < kInline) {
+        m_inline[(m_head + m_count) % kInline] = n;
+        ++m_count;
+        return;
+    }
+    HeapEntry* e = new HeapEntry{n, nullptr};
+    if (m_heapTail)
+        m_heapTail->next = e;
+    else
+        m_heapHead = e;
+    m_heapTail = e;
+}
+
+bool KOctTree::NodeQueue::Dequeue(Node*& n)
+{
+    // Inline entries are always older than heap entries: nothing enters the
+    // ring while the heap list holds entries.
+    if (m_count > 0) {
+        n = m_inline[m_head];
+        m_head = (m_head + 1) % kInline;
+        --m_count;
+        return true;
+    }
+    if (!m_heapHead) return false;
+    HeapEntry* e = m_heapHead;
+    n = e->node;
+    m_heapHead = e->next;
+    if (!m_heapHead) m_heapTail = nullptr;
+    delete e;
+    return true;
+}
+
+void KOctTree::NodeQueue::Clear()
+{
+    while (m_heapHead) {
+        HeapEntry* e = m_heapHead;
+        m_heapHead = e->next;
+        delete e;
+    }
+    m_heapTail = nullptr;
+    m_head = 0;
+    m_count = 0;
+}
+
+KOctTree::PendingPool::PendingPool() : m_top(-1), m_heap(nullptr) {}
+
+KOctTree::PendingPool::~PendingPool() { Clear(); }
+
+void KOctTree::PendingPool::Push(Split* node, std::vector<int>& faces)
+{
+    Record* r;
+    if (m_top + 1 < kInline) {
+        r = &m_inline[++m_top];
+    } else {
+        HeapRecord* h = new HeapRecord;
+        h->next = m_heap;
+        m_heap = h;
+        r = &h->rec;
+    }
+    r->node = node;
+    r->faces.clear();
+    r->faces.swap(faces);
+}
+
+bool KOctTree::PendingPool::Pop(Split*& node, std::vector<int>& faces)
+{
+    if (m_heap) {
+        HeapRecord* h = m_heap;
+        m_heap = h->next;
+        node = h->rec.node;
+        faces.swap(h->rec.faces);
+        delete h;
+        return true;
+    }
+    if (m_top < 0) return false;
+    Record& r = m_inline[m_top--];
+    node = r.node;
+    faces.swap(r.faces);
+    r.faces.clear();
+    r.node = nullptr;
+    return true;
+}
+
+void KOctTree::PendingPool::Clear()
+{
+    while (m_heap) {
+        HeapRecord* h = m_heap;
+        m_heap = h->next;
+        delete h;
+    }
+    for (int i = 0; i <= m_top; ++i) {
+        m_inline[i].faces.clear();
+        m_inline[i].node = nullptr;
+    }
+    m_top = -1;
+}
+
+KOctTree::NodeCallback::~NodeCallback() {}
+
+// ======================================================================= tree
+
+KOctTree::KOctTree(const KMesh& source)
+    : m_owner(nullptr),
+      m_root(nullptr),
+      m_mesh(new KMesh(source)),
+      m_vertMarks(nullptr),
+      m_faceMarks(nullptr),
+      m_vertWeights(nullptr),
+      m_vertSlots(nullptr),
+      m_scratchVerts(0),
+      m_scratchFaces(0)
+{
+    AllocScratch();
+    buildTree();
+}
+
+KOctTree::~KOctTree()
+{
+    m_stack.Clear();
+    m_pool.Clear();
+    m_queue.Clear();
+    Clear();
+    delete m_mesh;
+    m_mesh = nullptr;
+    FreeScratch();
+}
+
+void KOctTree::Clear()
+{
+    // Entries left on the containers would point into the deleted nodes.
+    m_stack.Clear();
+    m_queue.Clear();
+    delete m_root;
+    m_root = nullptr;
+}
+
+bool KOctTree::AllocScratch()
+{
+    FreeScratch();
+    if (!m_mesh) return false;
+    int nv = m_mesh->GetVertCount(), nf = m_mesh->GetFaceCount();
+    if (nv < 0 || nf < 0) return false;
+    size_t sv = size_t(nv > 0 ? nv : 1), sf = size_t(nf > 0 ? nf : 1);
+    m_vertMarks = static_cast<unsigned char*>(std::malloc(sv));
+    m_faceMarks = static_cast<unsigned char*>(std::malloc(sf));
+    m_vertWeights = static_cast<float*>(std::malloc(sv * sizeof(float)));
+    m_vertSlots = static_cast<int*>(std::malloc(sv * sizeof(int)));
+    if (!m_vertMarks || !m_faceMarks || !m_vertWeights || !m_vertSlots) {
+        FreeScratch();
+        return false;
+    }
+    m_scratchVerts = nv;
+    m_scratchFaces = nf;
+    return true;
+}
+
+void KOctTree::FreeScratch()
+{
+    std::free(m_vertMarks);
+    std::free(m_faceMarks);
+    std::free(m_vertWeights);
+    std::free(m_vertSlots);
+    m_vertMarks = m_faceMarks = nullptr;
+    m_vertWeights = nullptr;
+    m_vertSlots = nullptr;
+    m_scratchVerts = m_scratchFaces = 0;
+}
+
+bool KOctTree::HasScratch() const
+{
+    return m_vertMarks && m_faceMarks && m_vertWeights && m_vertSlots && m_mesh &&
+           m_scratchVerts == m_mesh->GetVertCount() && m_scratchFaces == m_mesh->GetFaceCount();
+}
+
+bool KOctTree::TakesFace(int i, bool composite) const
+{
+    // A face whose corners lie outside the vertex array cannot be indexed;
+    // it is left out rather than read out of bounds.
+    const KMeshFace& f = m_mesh->GetFaces()[i];
+    int nv = m_mesh->GetVertCount();
+    for (int c = 0; c < 3; ++c)
+        if (f.v[c] < 0 || f.v[c] >= nv) return false;
+    (void)composite;
+    return true;
+}
+
+KOctTree::Node* KOctTree::BuildChild(Node* parent, int k, std::vector<int>& pending, std::vector<int>& childFaces)
+{
+    childFaces.clear();
+    KPoint3 omin, omax;
+    if (k == 0) {
+        omin = parent->min;
+        omax = parent->centre;
+    } else if (k == 7) {
+        omin = parent->centre;
+        omax = parent->max;
+    } else {
+        KPoint3 corner((k & 1) ? parent->max.x : parent->min.x, (k & 2) ? parent->max.y : parent->min.y,
+                       (k & 4) ? parent->max.z : parent->min.z);
+        omin = (parent->min + corner) * 0.5f;
+        omax = (corner + parent->max) * 0.5f;
+    }
+
+    const KPoint3* verts = m_mesh->GetVerts();
+    const KMeshFace* faces = m_mesh->GetFaces();
+    // A vertex on a dividing plane belongs to the lower octant. A face with
+    // two corners here is not offered to the octants that follow.
+    size_t keep = 0;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        int fi = pending[i];
+        const KMeshFace& f = faces[fi];
+        int count = 0;
+        for (int c = 0; c < 3; ++c) {
+            const KPoint3& p = verts[f.v[c]];
+            if (omin.x < p.x && p.x <= omax.x && omin.y < p.y && p.y <= omax.y && omin.z < p.z && p.z <= omax.z)
+                ++count;
+        }
+        if (count >= 1) childFaces.push_back(fi);
+        if (count != 2) pending[keep++] = fi;
+    }
+    pending.resize(keep);
+
+    if (childFaces.empty()) return nullptr;
+
+    Node* child;
+    int leafSize = GetOctTreeLeafSize();
+    if (childFaces.size() > size_t(leafSize) && childFaces.size() < pending.size()) {
+        child = new Split(omin, omax);
+    } else {
+        Leaf* leaf = new Leaf(omin, omax);
+        leaf->faces.reserve(childFaces.size());
+        KMeshFace* all = m_mesh->GetFaces();
+        for (int fi : childFaces) leaf->faces.push_back(all + fi);
+        childFaces.clear();
+        child = leaf;
+    }
+    static_cast<Split*>(parent)->child[k] = child;
+    child->Normalise();
+    child->Enlarge(0.1f);
+    return child;
+}
+
+namespace {
+struct CollectNodes : public KOctTree::NodeCallback {
+    std::vector<KOctTree::Node*> nodes;
+    int GetTraversal() override { return kBreadthFirst; }
+    bool Visit(KOctTree::Node* n) override
+    {
+        nodes.push_back(n);
+        return false;
+    }
+};
+}  // namespace
+
+void KOctTree::FitAfterBuild()
+{
+    // A node's sphere is what the queries cull with. Faces reach out of the
+    // octant they were filed under, so the octant's own sphere would miss
+    // parts of them: give every node below the root the sphere of what it
+    // holds (leaves their exact face bounds, splits the union of their
+    // children). The root box already encloses every vertex.
+    CollectNodes all;
+    TraverseBreadthFirst(&all);
+    for (size_t i = all.nodes.size(); i-- > 1;) {
+        Node* n = all.nodes[i];
+        if (n->IsLeaf())
+            n->UpdateSphere();
+        else
+            n->Refit(nullptr);
+    }
+}
+
+void KOctTree::buildTree()
+{
+    LogStep("KOctTree::buildTree\n");
+    if (!m_mesh) return;
+    bool composite = m_mesh->IsComposite();
+    m_pool.Clear();
+    Clear();
+
+    KPoint3 bmin, bmax;
+    if (!HasScratch() || !m_mesh->GetVerts() || !m_mesh->GetBBox(bmin, bmax, nullptr)) return;
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(bmin[a] - bmax[a]) < 0.0001f) {
+            bmin[a] -= 0.001f;
+            bmax[a] += 0.001f;
+        }
+    }
+
+    int nf = m_mesh->GetFaceCount();
+    KMeshFace* faces = m_mesh->GetFaces();
+    if (nf > 0 && !faces) nf = 0;
+    if (nf <= GetOctTreeLeafSize()) {
+        Leaf* leaf = new Leaf(bmin, bmax);
+        for (int i = 0; i < nf; ++i)
+            if (TakesFace(i, composite)) leaf->faces.push_back(faces + i);
+        m_root = leaf;
+    } else {
+        Split* root = new Split(bmin, bmax);
+        root->Enlarge(0.01f);
+        m_root = root;
+
+        std::vector<int> pending, nextList, childFaces;
+        pending.reserve(size_t(nf));
+        for (int i = 0; i < nf; ++i)
+            if (TakesFace(i, composite)) pending.push_back(i);
+
+        const KPoint3* verts = m_mesh->GetVerts();
+        Split* current = root;
+        while (!pending.empty()) {
+            Split* firstSplit = nullptr;
+            nextList.clear();
+            for (int k = 0; k < 8; ++k) {
+                Node* child = BuildChild(current, k, pending, childFaces);
+                if (!child) continue;
+                if (child->IsLeaf()) {
+                    static_cast<Leaf*>(child)->FitFaces(verts);
+                } else if (!firstSplit) {
+                    firstSplit = static_cast<Split*>(child);
+                    nextList.swap(childFaces);
+                } else {
+                    m_pool.Push(static_cast<Split*>(child), childFaces);
+                }
+            }
+            if (firstSplit) {
+                current = firstSplit;
+                pending.swap(nextList);
+            } else if (!m_pool.Pop(current, pending)) {
+                pending.clear();
+            }
+        }
+        m_pool.Clear();
+        FitAfterBuild();
+    }
+    LogStep("KOctTree::buildTree -- done\n");
+}
+
+void KOctTree::UpdateBoundsFrom(const KPoint3* verts)
+{
+    if (!m_root || !verts || !m_mesh || !m_mesh->GetVerts()) return;
+    std::memcpy(m_mesh->GetVerts(), verts, size_t(m_mesh->GetVertCount()) * sizeof(KPoint3));
+    BboxRecalcCallback3 refit(m_mesh->GetVerts());
+    TraverseBreadthFirst(&refit);
+}
+
+// ================================================================= traversals
+
+void KOctTree::Traverse(NodeCallback* cb)
+{
+    if (!m_root || !cb) return;
+    int how = cb->GetTraversal();
+    if (how == NodeCallback::kDepthFirst)
+        TraverseDepthFirst(cb);
+    else if (how == NodeCallback::kBreadthFirst)
+        TraverseBreadthFirst(cb);
+}
+
+void KOctTree::TraverseDepthFirst(NodeCallback* cb)
+{
+    if (!m_root || !cb) return;
+    m_stack.Clear();
+    Node* n = m_root;
+    for (;;) {
+        if (cb->Visit(n)) {
+            m_stack.Clear();
+            return;
+        }
+        Node* next = nullptr;
+        if (!n->IsLeaf()) {
+            Split* s = static_cast<Split*>(n);
+            for (Node* c : s->child) {
+                if (!c) continue;
+                if (!next)
+                    next = c;
+                else
+                    m_stack.Push(c);
+            }
+        }
+        if (!next && !m_stack.Pop(next)) return;
+        n = next;
+    }
+}
+
+void KOctTree::TraverseBreadthFirst(NodeCallback* cb)
+{
+    if (!m_root || !cb) return;
+    m_queue.Clear();
+    Node* n = m_root;
+    for (;;) {
+        if (cb->Visit(n)) {
+            m_queue.Clear();
+            return;
+        }
+        if (!n->IsLeaf()) {
+            for (Node* c : static_cast<Split*>(n)->child)
+                if (c) m_queue.Enqueue(c);
+        }
+        if (!m_queue.Dequeue(n)) return;
+    }
+}
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,320 @@
+#pragma once
+
+#include <vector>
+
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KMeshFace.h"
+#include "core/foundation/KPoint3.h"
+
+namespace DorvantaSDK {
+
+class KNode;
+class KFalloffCache;
+struct KStrokeSegment;
+
+// Triangle octree over its own copy of one mesh. Leaves point at face records
+// of that copy, so the tree answers for the shape it was built or last
+// refitted from. Used for the brush hit test, the gathering of vertices and
+// faces under the brush on every stroke step, ray picking and nearest-point
+// snapping.
+//
+// A tree serves one operation at a time: traversals and queries share its
+// stack, queue and mark arrays, and nothing is locked.
+class KOctTree {
+public:
+    // ------------------------------------------------------------ nodes
+    class Node {
+    public:
+        enum { kLeaf = 0, kSplit = 1 };
+
+        Node(int kind, const KPoint3& min, const KPoint3& max);
+        virtual ~Node();
+        // Recomputes the box from the vertex positions (leaf) or from the
+        // children (split), then the bounding sphere.
+        virtual void Refit(const KPoint3* verts) = 0;
+
+        bool IsLeaf() const { return kind == kLeaf; }
+        // Centre, squared radius and radius from the current box.
+        void UpdateSphere();
+        // Swaps min and max on axes where they are reversed, then
+        // UpdateSphere.
+        void Normalise();
+        // Widens the box by f times its extent on each side. A flat axis takes
+        // the larger margin of the other two, and an axis still without
+        // thickness is widened by 0.001. The sphere keeps describing the box
+        // as it was before.
+        void Enlarge(float f);
+
+        int kind;
+        KPoint3 min;
+        KPoint3 max;
+        KPoint3 centre;
+        float radius;
+        float radiusSq;
+    };
+
+    class Leaf : public Node {
+    public:
+        Leaf(const KPoint3& min, const KPoint3& max);
+        ~Leaf() override;
+        void Refit(const KPoint3* verts) override;
+        // The box becomes the exact bounds of the faces' vertices; false (box
+        // unchanged) when the leaf lists no face.
+        bool FitFaces(const KPoint3* verts);
+
+        // Faces of the tree's mesh; not owned. A face may be listed in
+        // several leaves.
+        std::vector<KMeshFace*> faces;
+    };
+
+    class Split : public Node {
+    public:
+        Split(const KPoint3& min, const KPoint3& max);
+        ~Split() override;
+        void Refit(const KPoint3* verts) override;
+
+        // Octant bits: 1 upper half in x, 2 upper half in y, 4 upper half in
+        // z. Null where an octant holds no face. Owned.
+        Node* child[8];
+    };
+
+    // ------------------------------------------------------------ containers
+    // The containers keep a fixed block of entries inside the tree and take
+    // further entries one by one from the heap, so that traversals and
+    // builds do not allocate while they stay within the block.
+
+    // Last in, first out.
+    class NodeStack {
+    public:
+        enum { kInline = 100 };
+        NodeStack();
+        ~NodeStack();
+        void Push(Node* n);
+        // False on an empty stack.
+        bool Pop(Node*& n);
+        bool IsEmpty() const { return m_top < 0 && !m_heap; }
+        void Clear();
+
+    private:
+        struct HeapEntry {
+            Node* node;
+            HeapEntry* next;
+        };
+        NodeStack(const NodeStack&) = delete;
+        NodeStack& operator=(const NodeStack&) = delete;
+        Node* m_inline[kInline];
+        int m_top;
+        HeapEntry* m_heap;  // newest first
+    };
+
+    // First in, first out.
+    class NodeQueue {
+    public:
+        enum { kInline = 1000 };
+        NodeQueue();
+        ~NodeQueue();
+        void Enqueue(Node* n);
+        // False on an empty queue.
+        bool Dequeue(Node*& n);
+        bool IsEmpty() const { return m_count == 0 && !m_heapHead; }
+        void Clear();
+
+    private:
+        struct HeapEntry {
+            Node* node;
+            HeapEntry* next;
+        };
+        NodeQueue(const NodeQueue&) = delete;
+        NodeQueue& operator=(const NodeQueue&) = delete;
+        // Ring of inline entries; once it overflows, newer entries go to
+        // the heap list until that has drained, which keeps the order.
+        Node* m_inline[kInline];
+        int m_head;
+        int m_count;
+        HeapEntry* m_heapHead;
+        HeapEntry* m_heapTail;
+    };
+
+    // Split nodes waiting to be divided during a build, with their face
+    // lists; last in, first out. Inline records keep their lists' storage
+    // from one use to the next.
+    class PendingPool {
+    public:
+        enum { kInline = 100 };
+        PendingPool();
+        ~PendingPool();
+        // Stores the node and takes over the contents of faces (which is
+        // left empty).
+        void Push(Split* node, std::vector<int>& faces);
+        // Takes the most recent record: its node and its face list (swapped
+        // into faces). False when the pool is empty.
+        bool Pop(Split*& node, std::vector<int>& faces);
+        bool IsEmpty() const { return m_top < 0 && !m_heap; }
+        void Clear();
+
+    private:
+        struct Record {
+            Split* node = nullptr;
+            std::vector<int> faces;
+        };
+        struct HeapRecord {
+            Record rec;
+            HeapRecord* next;
+        };
+        PendingPool(const PendingPool&) = delete;
+        PendingPool& operator=(const PendingPool&) = delete;
+        Record m_inline[kInline];
+        int m_top;
+        HeapRecord* m_heap;
+    };
+
+    // ------------------------------------------------------------ visitor
+    class NodeCallback {
+    public:
+        enum { kDepthFirst = 0, kBreadthFirst = 1 };
+        virtual int GetTraversal() = 0;
+        // True stops the traversal.
+        virtual bool Visit(Node* node) = 0;
+        virtual ~NodeCallback();
+    };
+
+    // ------------------------------------------------------------ tree
+    // A tree over a copy of a plain mesh; every face is taken.
+    explicit KOctTree(const KMesh& source);
+    ~KOctTree();
+
+    // Deletes every node; the mesh and the mark arrays stay.
+    void Clear();
+
+    // Copies vertex-count positions from verts into the tree's mesh and
+    // refits every box. Nothing without a root or with a null array.
+    void UpdateBoundsFrom(const KPoint3* verts);
+
+    // Rebuilds the nodes from the tree's mesh. Called by the constructors.
+    void buildTree();
+
+    void Traverse(NodeCallback* cb);
+    void TraverseDepthFirst(NodeCallback* cb);
+    void TraverseBreadthFirst(NodeCallback* cb);
+
+    Node* GetRoot() const { return m_root; }
+    KMesh* GetMesh() const { return m_mesh; }
+    KNode* GetOwner() const { return m_owner; }
+
+    // Per-vertex and per-face scratch of the queries. A mark says that an
+    // item was already examined in the current gather; a weight and a slot
+    // keep a gathered vertex's weight and its position in the caller's list.
+    // Face marks are indexed by the face's position in the tree's mesh.
+    unsigned char GetVertMark(int i) const { return m_vertMarks[i]; }
+    unsigned char& VertMark(int i) { return m_vertMarks[i]; }
+    unsigned char GetFaceMark(int i) const { return m_faceMarks[i]; }
+    unsigned char& FaceMark(int i) { return m_faceMarks[i]; }
+    float GetVertWeight(int i) const { return m_vertWeights[i]; }
+    float& VertWeight(int i) { return m_vertWeights[i]; }
+    int GetVertSlot(int i) const { return m_vertSlots[i]; }
+    int& VertSlot(int i) { return m_vertSlots[i]; }
+
+    // ------------------------------------------------------------ queries
+    // Every gather appends to lists that the caller owns. A gather clears
+    // the vertex marks only when it is given an empty vertex list and the
+    // face marks only when it is given an empty face list; a caller that
+    // passes non-empty lists continues an earlier gather, and what that
+    // gather examined is not examined again. Each returns true when it found
+    // or gathered anything, false at once when the tree is empty or the shape
+    // misses the root.
+
+    // First surface hit along a ray, back faces skipped while BackFaceCulling
+    // is set. With firstLeaf the search stops after the first leaf that holds
+    // a hit. The distance is in units of the direction's length. Outputs are
+    // written only on success.
+    bool IntersectRay(const KPoint3& origin, const KPoint3& direction, int& faceId, float& distance,
+                      KPoint3& point, KPoint3& barycentric, bool firstLeaf);
+
+    bool GatherVertsInSphere(const KPoint3& centre, float radius, std::vector<int>& verts);
+    bool GatherFacesInSphere(const KPoint3& centre, float radius, std::vector<KMeshFace*>& faces);
+    // Faces with a vertex inside the sphere, and all vertices of those faces.
+    // The face marks are cleared on every call, so a face reached by two
+    // shapes of one multi-shape call is listed twice.
+    bool GatherSphere(const KPoint3& centre, float radius, std::vector<KMeshFace*>& faces,
+                      std::vector<int>& verts);
+    // Faces with a vertex inside the sphere and within lineRadius of the
+    // line through a and b, and all vertices of those faces.
+    bool GatherCapsule(const KPoint3& centre, float radius, const KPoint3& a, const KPoint3& b,
+                       float lineRadius, std::vector<KMeshFace*>& faces, std::vector<int>& verts);
+    // Vertices inside the sphere and within lineRadius of the line a-b.
+    bool GatherVertsInCapsule(const KPoint3& centre, float radius, const KPoint3& a, const KPoint3& b,
+                              float lineRadius, std::vector<int>& verts);
+    // The weighted stroke gather: vertices within falloffRadius of the
+    // segment a-b (inside the sphere), each with its falloff weight; with
+    // subtract, what the previous segment prev-a already applied is taken
+    // away. With accumulate, already examined faces and vertices are looked
+    // at again and a vertex keeps the largest weight any shape gave it.
+    bool GatherStroke(const KPoint3& centre, float radius, const KPoint3& a, const KPoint3& b,
+                      float lineRadius, const KPoint3& prev, bool subtract, const KFalloffCache* falloff,
+                      float falloffRadius, bool accumulate, std::vector<KMeshFace*>& faces,
+                      std::vector<int>& verts, std::vector<float>& weights);
+    bool GatherFacesInSegment(const KStrokeSegment* segment, std::vector<KMeshFace*>& faces);
+    // Nearest surface point within radius: the foot of the perpendicular
+    // when it falls inside a face, otherwise that face's nearest corner.
+    // Outputs are written only on success.
+    bool FindNearestPoint(const KPoint3& centre, float radius, KPoint3& point, float& distance, int& faceId);
+
+    // The same queries for n shapes in order on shared lists; the marks make
+    // later shapes skip what earlier ones examined. True when any shape gave
+    // something.
+    bool GatherVertsInSpheres(const KPoint3* centres, const float* radii, int n, std::vector<int>& verts);
+    bool GatherFacesInSpheres(const KPoint3* centres, const float* radii, int n,
+                              std::vector<KMeshFace*>& faces);
+    bool GatherSpheres(const KPoint3* centres, const float* radii, int n, std::vector<KMeshFace*>& faces,
+                       std::vector<int>& verts);
+    bool GatherCapsules(const KPoint3* centres, const float* radii, const KPoint3* as, const KPoint3* bs,
+                        const float* lineRadii, int n, std::vector<KMeshFace*>& faces, std::vector<int>& verts);
+    // Each shape runs with the accumulate flag set.
+    bool GatherStrokes(const KPoint3* centres, const float* radii, const KPoint3* as, const KPoint3* bs,
+                       const float* lineRadii, const KPoint3* prevs, bool subtract, const KFalloffCache* falloff,
+                       const float* falloffRadii, int n, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+                       std::vector<float>& weights);
+
+    // Root max - root min; zero without a root.
+    KPoint3 GetExtent() const;
+    // The root box; false (outputs untouched) without a root.
+    bool GetBounds(KPoint3& min, KPoint3& max) const;
+
+private:
+    KOctTree(const KOctTree&) = delete;
+    KOctTree& operator=(const KOctTree&) = delete;
+
+    // Sizes the four scratch arrays for the tree's mesh; on failure the
+    // tree is left without mesh-sized scratch and stays empty.
+    bool AllocScratch();
+    void FreeScratch();
+    bool HasScratch() const;
+    bool TakesFace(int i, bool composite) const;
+    // Builds the child of parent for octant k from the pending list;
+    // returns it (null when no face lies there).
+    Node* BuildChild(Node* parent, int k, std::vector<int>& pending, std::vector<int>& childFaces);
+    // After a build, gives every node below the root a box and sphere that
+    // enclose the faces it lists.
+    void FitAfterBuild();
+
+    int FaceIndex(const KMeshFace* f) const { return int(f - m_mesh->GetFaces()); }
+    bool ReadyForQuery() const { return m_root && m_mesh && HasScratch(); }
+    void BeginGather(const std::vector<int>* verts, const std::vector<KMeshFace*>* faces);
+    template <class NodeTest, class LeafVisit>
+    void Walk(NodeTest test, LeafVisit visit);
+
+    KNode* m_owner;
+    Node* m_root;
+    KMesh* m_mesh;
+    PendingPool m_pool;
+    NodeStack m_stack;
+    NodeQueue m_queue;
+    unsigned char* m_vertMarks;
+    unsigned char* m_faceMarks;
+    float* m_vertWeights;
+    int* m_vertSlots;
+    int m_scratchVerts;
+    int m_scratchFaces;
+};
+
+}  // namespace DorvantaSDK

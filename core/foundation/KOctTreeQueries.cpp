@@ -1,0 +1,639 @@
+// The spatial questions asked of a KOctTree: ray hits, gathers of vertices
+// and faces inside brush shapes, and nearest-point search.
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KGeometry.h"
+#include "core/foundation/KOctTree.h"
+#include "core/foundation/KStrokeSegment.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+typedef KOctTree::Node Node;
+
+// Sphere against a node: the centre inside the box, or the two spheres
+// overlapping (the squared form is a cheap accept of the plain one).
+inline bool SphereTest(const Node* n, const KPoint3& c, float r)
+{
+    if (n->min.x < c.x && c.x < n->max.x && n->min.y < c.y && c.y < n->max.y && n->min.z < c.z &&
+        c.z < n->max.z)
+        return true;
+    float d2 = (c - n->centre).LengthSquared();
+    if (d2 < r * r + n->radiusSq) return true;
+    return std::sqrt(d2) <= r + n->radius;
+}
+
+// Distance from x to the infinite line through a and b (L = |b - a|). A
+// line whose two points coincide has no direction: the distance to the
+// point is used instead of dividing zero by zero.
+struct Line {
+    KPoint3 a, b, ab;
+    float len;
+    Line(const KPoint3& a_, const KPoint3& b_) : a(a_), b(b_), ab(b_ - a_), len(ab.Length()) {}
+    float Distance(const KPoint3& x) const
+    {
+        if (len == 0.0f) return (a - x).Length();
+        return ab.Cross(a - x).Length() / len;
+    }
+};
+
+inline bool LineTest(const Node* n, const Line& line, float w) { return line.Distance(n->centre) < w + n->radius; }
+
+// Centroid and radius of a face for the coarse face tests: the radius is the
+// distance to the first corner only.
+inline void FaceSphere(const KPoint3& t0, const KPoint3& t1, const KPoint3& t2, KPoint3& g, float& r)
+{
+    g = (t0 + t1 + t2) * 0.33333f;
+    r = (g - t0).Length();
+}
+
+// Ray against the root box. Axis-parallel rays take the box's face as the
+// entry, even behind the origin; other rays use the slab method from the
+// origin on.
+bool RayEntry(const KPoint3& o, const KPoint3& d, const Node* box, float& entry)
+{
+    for (int a = 0; a < 3; ++a) {
+        if (d[a] != 1.0f && d[a] != -1.0f) continue;
+        int b = (a + 1) % 3, c = (a + 2) % 3;
+        // Only a true axis direction has no drift on the other two axes.
+        if (d[b] != 0.0f || d[c] != 0.0f) break;
+        if (o[b] < box->min[b] || o[b] > box->max[b] || o[c] < box->min[c] || o[c] > box->max[c]) return false;
+        entry = d[a] == 1.0f ? box->min[a] - o[a] : o[a] - box->max[a];
+        return true;
+    }
+    float tin = 0.0f, tout = FLT_MAX;
+    for (int a = 0; a < 3; ++a) {
+        float inv = 1.0f / d[a];
+        float t1 = (box->min[a] - o[a]) * inv;
+        float t2 = (box->max[a] - o[a]) * inv;
+        if (t1 > t2) std::swap(t1, t2);
+        if (t2 < t1) return false;
+        if (t1 > tin) tin = t1;
+        if (t2 < tout) tout = t2;
+    }
+    if (tin > tout) return false;
+    entry = tin;
+    return true;
+}
+
+// Ray from s along d against a node's bounding sphere; t is where the ray
+// enters it (0 when s is inside).
+bool RaySphere(const KPoint3& s, const KPoint3& d, const Node* n, float& t)
+{
+    KPoint3 cs = n->centre - s;
+    float dist2 = cs.LengthSquared();
+    if (dist2 < n->radiusSq) {
+        t = 0.0f;
+        return true;
+    }
+    float qa = d.Dot(d);
+    float b = d.Dot(cs);
+    // Quick reject on the closest approach; b is scaled by |d|, so it is
+    // divided back for directions that are not unit length.
+    if (n->radiusSq - dist2 + b * b / qa < 0.0f) return false;
+    KPoint3 v = s - n->centre;
+    float qb = 2.0f * d.Dot(v);
+    float qc = v.Dot(v) - n->radiusSq;
+    float disc = qb * qb - 4.0f * qa * qc;
+    if (disc < 0.0f) return false;
+    float root = std::sqrt(disc);
+    if ((root - qb) / (2.0f * qa) < 0.0f) return false;
+    t = (-qb - root) / (2.0f * qa);
+    return true;
+}
+
+// Nearest point of a triangle to c within m: the foot of the perpendicular
+// when it falls inside, otherwise the nearest corner (edges are not
+// searched).
+bool NearestOnTriangle(const KPoint3& c, const KPoint3& t0, const KPoint3& t1, const KPoint3& t2, float m,
+                       KPoint3& out, float& dist)
+{
+    KPoint3 p = c - t0, e1 = t1 - t0, e2 = t2 - t0;
+    double d00 = p.Dot(e1), d01 = p.Dot(e2);
+    double d11 = e1.Dot(e1), d12 = e1.Dot(e2), d22 = e2.Dot(e2);
+    double den = d11 * d22 - d12 * d12;
+    float m2 = m * m;
+    if (den != 0.0) {
+        double u = (d22 * d00 - d12 * d01) / den;
+        double v = (d11 * d01 - d12 * d00) / den;
+        if (u >= 0.0 && v >= 0.0 && u + v <= 1.0) {
+            KPoint3 cand = t0 + e1 * u + e2 * v;
+            float d2 = (c - cand).LengthSquared();
+            if (!(d2 < m2)) return false;
+            out = cand;
+            dist = std::sqrt(d2);
+            return true;
+        }
+    }
+    KPoint3 best = t0;
+    float bd2 = (c - t0).LengthSquared();
+    float d1 = (c - t1).LengthSquared();
+    if (d1 < bd2) {
+        best = t1;
+        bd2 = d1;
+    }
+    float d2 = (c - t2).LengthSquared();
+    if (d2 < bd2) {
+        best = t2;
+        bd2 = d2;
+    }
+    if (!(bd2 < m2)) return false;
+    out = best;
+    dist = std::sqrt(bd2);
+    return true;
+}
+
+// The falloff curve, or full weight within the radius when there is none.
+inline float Falloff(const KFalloffCache* f, float d, float r);
+
+}  // namespace
+
+// ============================================================== shared walk
+
+void KOctTree::BeginGather(const std::vector<int>* verts, const std::vector<KMeshFace*>* faces)
+{
+    m_stack.Clear();
+    if (verts && verts->empty()) std::memset(m_vertMarks, 0, size_t(m_scratchVerts));
+    if (faces && faces->empty()) std::memset(m_faceMarks, 0, size_t(m_scratchFaces));
+}
+
+// Depth first from the root (which the caller has tested): at a split the
+// first child passing the test is taken next and the other passing ones are
+// pushed in octant order.
+template <class NodeTest, class LeafVisit>
+void KOctTree::Walk(NodeTest test, LeafVisit visit)
+{
+    Node* n = m_root;
+    for (;;) {
+        Node* next = nullptr;
+        if (n->IsLeaf()) {
+            visit(static_cast<Leaf*>(n));
+        } else {
+            for (Node* c : static_cast<Split*>(n)->child) {
+                if (!c || !test(c)) continue;
+                if (!next)
+                    next = c;
+                else
+                    m_stack.Push(c);
+            }
+        }
+        if (!next && !m_stack.Pop(next)) return;
+        n = next;
+    }
+}
+
+// ================================================================== spheres
+
+bool KOctTree::GatherVertsInSphere(const KPoint3& c, float r, std::vector<int>& verts)
+{
+    if (!ReadyForQuery() || !SphereTest(m_root, c, r)) return false;
+    BeginGather(&verts, nullptr);
+    const KPoint3* pos = m_mesh->GetVerts();
+    const float r2 = r * r;
+    size_t before = verts.size();
+    Walk([&](const Node* n) { return SphereTest(n, c, r); },
+         [&](Leaf* leaf) {
+             for (const KMeshFace* f : leaf->faces) {
+                 for (int k = 0; k < 3; ++k) {
+                     int v = f->v[k];
+                     if (m_vertMarks[v]) continue;
+                     m_vertMarks[v] = 1;
+                     if ((pos[v] - c).LengthSquared() < r2) verts.push_back(v);
+                 }
+             }
+         });
+    return verts.size() > before;
+}
+
+bool KOctTree::GatherFacesInSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& faces)
+{
+    if (!ReadyForQuery() || !SphereTest(m_root, c, r)) return false;
+    BeginGather(nullptr, &faces);
+    const KPoint3* pos = m_mesh->GetVerts();
+    const float r2 = r * r;
+    size_t before = faces.size();
+    Walk([&](const Node* n) { return SphereTest(n, c, r); },
+         [&](Leaf* leaf) {
+             for (KMeshFace* f : leaf->faces) {
+                 unsigned char& mark = m_faceMarks[FaceIndex(f)];
+                 if (mark) continue;
+                 mark = 1;
+                 const KPoint3 &t0 = pos[f->v[0]], &t1 = pos[f->v[1]], &t2 = pos[f->v[2]];
+                 bool in = (t0 - c).LengthSquared() < r2 || (t1 - c).LengthSquared() < r2 ||
+                           (t2 - c).LengthSquared() < r2;
+                 if (!in) {
+                     KPoint3 g;
+                     float fr;
+                     FaceSphere(t0, t1, t2, g, fr);
+                     in = (g - c).Length() < r + fr;
+                 }
+                 if (in) faces.push_back(f);
+             }
+         });
+    return faces.size() > before;
+}
+
+bool KOctTree::GatherSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& faces, std::vector<int>& verts)
+{
+    if (!ReadyForQuery() || !SphereTest(m_root, c, r)) return false;
+    BeginGather(&verts, nullptr);
+    std::memset(m_faceMarks, 0, size_t(m_scratchFaces));
+    const KPoint3* pos = m_mesh->GetVerts();
+    const float r2 = r * r;
+    size_t facesBefore = faces.size(), vertsBefore = verts.size();
+    Walk([&](const Node* n) { return SphereTest(n, c, r); },
+         [&](Leaf* leaf) {
+             for (KMeshFace* f : leaf->faces) {
+                 unsigned char& mark = m_faceMarks[FaceIndex(f)];
+                 if (mark) continue;
+                 mark = 1;
+                 if (!((pos[f->v[0]] - c).LengthSquared() < r2 || (pos[f->v[1]] - c).LengthSquared() < r2 ||
+                       (pos[f->v[2]] - c).LengthSquared() < r2))
+                     continue;
+                 faces.push_back(f);
+                 for (int k = 0; k < 3; ++k) {
+                     int v = f->v[k];
+                     if (m_vertMarks[v]) continue;
+                     m_vertMarks[v] = 1;
+                     verts.push_back(v);
+                 }
+             }
+         });
+    return faces.size() > facesBefore || verts.size() > vertsBefore;
+}
+
+// ================================================================= capsules
+
+bool KOctTree::GatherCapsule(const KPoint3& c, float r, const KPoint3& a, const KPoint3& b, float w,
+                             std::vector<KMeshFace*>& faces, std::vector<int>& verts)
+{
+    Line line(a, b);
+    auto test = [&](const Node* n) { return LineTest(n, line, w) && SphereTest(n, c, r); };
+    if (!ReadyForQuery() || !test(m_root)) return false;
+    BeginGather(&verts, &faces);
+    const KPoint3* pos = m_mesh->GetVerts();
+    const float r2 = r * r;
+    size_t facesBefore = faces.size(), vertsBefore = verts.size();
+    Walk(test, [&](Leaf* leaf) {
+        for (KMeshFace* f : leaf->faces) {
+            unsigned char& mark = m_faceMarks[FaceIndex(f)];
+            if (mark) continue;
+            mark = 1;
+            bool hit = false;
+            for (int k = 0; k < 3 && !hit; ++k) {
+                const KPoint3& x = pos[f->v[k]];
+                hit = (x - c).LengthSquared() < r2 && line.Distance(x) < w;
+            }
+            if (!hit) continue;
+            faces.push_back(f);
+            for (int k = 0; k < 3; ++k) {
+                int v = f->v[k];
+                if (m_vertMarks[v]) continue;
+                m_vertMarks[v] = 1;
+                verts.push_back(v);
+            }
+        }
+    });
+    return faces.size() > facesBefore || verts.size() > vertsBefore;
+}
+
+bool KOctTree::GatherVertsInCapsule(const KPoint3& c, float r, const KPoint3& a, const KPoint3& b, float w,
+                                    std::vector<int>& verts)
+{
+    Line line(a, b);
+    auto test = [&](const Node* n) { return LineTest(n, line, w) && SphereTest(n, c, r); };
+    if (!ReadyForQuery() || !test(m_root)) return false;
+    BeginGather(&verts, nullptr);
+    const KPoint3* pos = m_mesh->GetVerts();
+    const float r2 = r * r;
+    size_t before = verts.size();
+    Walk(test, [&](Leaf* leaf) {
+        for (const KMeshFace* f : leaf->faces) {
+            for (int k = 0; k < 3; ++k) {
+                int v = f->v[k];
+                if (m_vertMarks[v]) continue;
+                m_vertMarks[v] = 1;
+                if ((pos[v] - c).LengthSquared() < r2 && line.Distance(pos[v]) < w) verts.push_back(v);
+            }
+        }
+    });
+    return verts.size() > before;
+}
+
+// =================================================================== stroke
+
+bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const KPoint3& b, float w,
+                            const KPoint3& prev, bool subtract, const KFalloffCache* falloff, float R,
+                            bool accumulate, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+                            std::vector<float>& weights)
+{
+    Line line(a, b);
+    auto test = [&](const Node* n) { return LineTest(n, line, w) && SphereTest(n, c, r); };
+    if (!ReadyForQuery() || !test(m_root)) return false;
+    BeginGather(&verts, &faces);
+    const KPoint3* pos = m_mesh->GetVerts();
+    const float r2 = r * r, R2 = R * R;
+    const float prevLen = (a - prev).Length();
+    const bool hasPrev = subtract && !(prev == a);
+    size_t facesBefore = faces.size(), vertsBefore = verts.size();
+    bool raised = false;
+
+    // The slot of a marked vertex is trusted only while it still points at
+    // that vertex in the caller's lists (marks may come from another kind
+    // of gather that keeps no slots).
+    auto validSlot = [&](int v) {
+        int s = m_vertSlots[v];
+        return s >= 0 && size_t(s) < verts.size() && size_t(s) < weights.size() && verts[size_t(s)] == v;
+    };
+
+    Walk(test, [&](Leaf* leaf) {
+        for (KMeshFace* f : leaf->faces) {
+            unsigned char& fmark = m_faceMarks[FaceIndex(f)];
+            if (fmark && !accumulate) continue;
+            fmark = 1;
+            bool hit = false;
+            for (int k = 0; k < 3; ++k) {
+                int v = f->v[k];
+                const KPoint3& x = pos[v];
+                if (!((x - c).LengthSquared() < r2)) continue;
+                float dist = line.Distance(x);
+                if (!(dist < R)) continue;
+                bool inside = (x - a).Dot(b - a) > 0.0f && (x - b).Dot(a - b) > 0.0f;
+                bool nearEnd = R2 > (x - a).LengthSquared() || R2 > (x - b).LengthSquared();
+                float weight = 0.0f, wA = 0.0f;
+                if (inside || nearEnd) {
+                    wA = Falloff(falloff, (x - a).Length(), R);
+                    if (!falloff) {
+                        weight = 1.0f;
+                    } else {
+                        float wLine = inside ? Falloff(falloff, dist, R) : 0.0f;
+                        float wB = Falloff(falloff, (x - b).Length(), R);
+                        weight = std::max(wB, wLine);
+                        if (!subtract) weight = std::max(weight, wA);
+                    }
+                }
+                if (hasPrev && weight > 0.0f) {
+                    // Take away what the previous segment prev-a already
+                    // applied here.
+                    float wPrev = 0.0f;
+                    if ((x - a).Dot(prev - a) > 0.0f && (x - prev).Dot(a - prev) > 0.0f) {
+                        float d2 = (a - prev).Cross(prev - x).Length() / prevLen;
+                        if (d2 < R && d2 > 0.01f) wPrev = Falloff(falloff, d2, R);
+                    }
+                    weight = std::max(0.0f, weight - std::max(wA, wPrev));
+                }
+                unsigned char& vmark = m_vertMarks[v];
+                if (weight > 0.0f) {
+                    hit = true;
+                    if (vmark && !accumulate) continue;
+                    if (vmark && validSlot(v)) {
+                        float& entry = weights[size_t(m_vertSlots[v])];
+                        if (weight > entry) {
+                            entry = weight;
+                            raised = true;
+                        }
+                    } else {
+                        vmark = 1;
+                        m_vertWeights[v] = weight;
+                        m_vertSlots[v] = int(verts.size());
+                        verts.push_back(v);
+                        weights.push_back(weight);
+                    }
+                } else if (accumulate && vmark && m_vertWeights[v] > 0.0f && validSlot(v)) {
+                    float& entry = weights[size_t(m_vertSlots[v])];
+                    if (m_vertWeights[v] > entry) entry = m_vertWeights[v];
+                }
+            }
+            if (hit) faces.push_back(f);
+        }
+    });
+    return faces.size() > facesBefore || verts.size() > vertsBefore || raised;
+}
+
+// ================================================================== segment
+
+bool KOctTree::GatherFacesInSegment(const KStrokeSegment* seg, std::vector<KMeshFace*>& faces)
+{
+    if (!seg || !ReadyForQuery() || !seg->SphereOverlap(m_root->centre, m_root->radius)) return false;
+    BeginGather(nullptr, &faces);
+    const KPoint3* pos = m_mesh->GetVerts();
+    size_t before = faces.size();
+    Walk([&](const Node* n) { return seg->SphereOverlap(n->centre, n->radius); },
+         [&](Leaf* leaf) {
+             for (KMeshFace* f : leaf->faces) {
+                 unsigned char& mark = m_faceMarks[FaceIndex(f)];
+                 if (mark) continue;
+                 mark = 1;
+                 const KPoint3 &t0 = pos[f->v[0]], &t1 = pos[f->v[1]], &t2 = pos[f->v[2]];
+                 bool in = seg->PointInside(t0) || seg->PointInside(t1) || seg->PointInside(t2);
+                 if (!in) {
+                     KPoint3 g;
+                     float fr;
+                     FaceSphere(t0, t1, t2, g, fr);
+                     in = seg->SphereOverlap(g, fr);
+                 }
+                 if (in) faces.push_back(f);
+             }
+         });
+    return faces.size() > before;
+}
+
+// ====================================================================== ray
+
+bool KOctTree::IntersectRay(const KPoint3& origin, const KPoint3& dir, int& faceId, float& distance,
+                            KPoint3& point, KPoint3& barycentric, bool firstLeaf)
+{
+    if (!ReadyForQuery()) return false;
+    float entry;
+    if (!RayEntry(origin, dir, m_root, entry)) return false;
+    m_stack.Clear();
+    const KPoint3 s = origin + dir * entry;
+    const KPoint3* pos = m_mesh->GetVerts();
+    const bool cull = BackFaceCulling != 0;
+    float best = 1000000.0f;
+    const KMeshFace* bestFace = nullptr;
+    KPoint3 bestPoint, bestBary;
+
+    Node* n = m_root;
+    for (;;) {
+        Node* next = nullptr;
+        if (n->IsLeaf()) {
+            for (const KMeshFace* f : static_cast<Leaf*>(n)->faces) {
+                float t;
+                KPoint3 hit, bary;
+                if (IntersectRayTriangle(pos[f->v[0]], pos[f->v[1]], pos[f->v[2]], s, dir, t, hit, bary, cull) &&
+                    t < best) {
+                    best = t;
+                    bestFace = f;
+                    bestPoint = hit;
+                    bestBary = bary;
+                }
+            }
+            if (bestFace && firstLeaf) break;
+        } else {
+            Split* sp = static_cast<Split*>(n);
+            Node* cand[8];
+            float candT[8];
+            int nc = 0, nearest = -1;
+            for (Node* c : sp->child) {
+                float t;
+                if (!c || !RaySphere(s, dir, c, t) || !(t <= best)) continue;
+                cand[nc] = c;
+                candT[nc] = t;
+                if (nearest < 0 || t < candT[nearest]) nearest = nc;
+                ++nc;
+            }
+            for (int i = 0; i < nc; ++i)
+                if (i != nearest) m_stack.Push(cand[i]);
+            if (nearest >= 0) next = cand[nearest];
+        }
+        if (!next && !m_stack.Pop(next)) break;
+        n = next;
+    }
+    m_stack.Clear();
+    if (!bestFace) return false;
+    faceId = bestFace->id;
+    distance = best + entry;
+    point = bestPoint;
+    barycentric = bestBary;
+    return true;
+}
+
+// ================================================================= nearest
+
+bool KOctTree::FindNearestPoint(const KPoint3& c, float radius, KPoint3& point, float& distance, int& faceId)
+{
+    if (!ReadyForQuery() || !SphereTest(m_root, c, radius)) return false;
+    m_stack.Clear();
+    const KPoint3* pos = m_mesh->GetVerts();
+    float best = FLT_MAX;
+    float m = radius;
+    const KMeshFace* bestFace = nullptr;
+    KPoint3 bestPoint;
+
+    Node* n = m_root;
+    for (;;) {
+        Node* next = nullptr;
+        if (n->IsLeaf()) {
+            for (const KMeshFace* f : static_cast<Leaf*>(n)->faces) {
+                const KPoint3 &t0 = pos[f->v[0]], &t1 = pos[f->v[1]], &t2 = pos[f->v[2]];
+                KPoint3 g = (t0 + t1 + t2) * 0.33333334f;
+                float fr = (t0 - g).Length();
+                if ((g - c).Length() > m + fr) continue;
+                KPoint3 p;
+                float t;
+                if (NearestOnTriangle(c, t0, t1, t2, m, p, t) && best > t) {
+                    best = t;
+                    bestPoint = p;
+                    bestFace = f;
+                    m = std::min(radius, best);
+                }
+            }
+        } else {
+            // Passing children nearest first (ties in octant order); the
+            // nearest is searched next, the rest wait on the stack.
+            Node* cand[8];
+            float candD[8];
+            int nc = 0;
+            for (Node* ch : static_cast<Split*>(n)->child) {
+                if (!ch || !SphereTest(ch, c, m)) continue;
+                float d2 = (ch->centre - c).LengthSquared();
+                int i = nc++;
+                while (i > 0 && candD[i - 1] > d2) {
+                    cand[i] = cand[i - 1];
+                    candD[i] = candD[i - 1];
+                    --i;
+                }
+                cand[i] = ch;
+                candD[i] = d2;
+            }
+            for (int i = 1; i < nc; ++i) m_stack.Push(cand[i]);
+            if (nc > 0) next = cand[0];
+        }
+        if (!next && !m_stack.Pop(next)) break;
+        n = next;
+    }
+    if (!bestFace) return false;
+    point = bestPoint;
+    distance = best;
+    faceId = bestFace->id;
+    return true;
+}
+
+// ============================================================= multi-shape
+
+bool KOctTree::GatherVertsInSpheres(const KPoint3* centres, const float* radii, int n, std::vector<int>& verts)
+{
+    bool any = false;
+    for (int i = 0; i < n; ++i) any |= GatherVertsInSphere(centres[i], radii[i], verts);
+    return any;
+}
+
+bool KOctTree::GatherFacesInSpheres(const KPoint3* centres, const float* radii, int n,
+                                    std::vector<KMeshFace*>& faces)
+{
+    bool any = false;
+    for (int i = 0; i < n; ++i) any |= GatherFacesInSphere(centres[i], radii[i], faces);
+    return any;
+}
+
+bool KOctTree::GatherSpheres(const KPoint3* centres, const float* radii, int n, std::vector<KMeshFace*>& faces,
+                             std::vector<int>& verts)
+{
+    bool any = false;
+    for (int i = 0; i < n; ++i) any |= GatherSphere(centres[i], radii[i], faces, verts);
+    return any;
+}
+
+bool KOctTree::GatherCapsules(const KPoint3* centres, const float* radii, const KPoint3* as, const KPoint3* bs,
+                              const float* lineRadii, int n, std::vector<KMeshFace*>& faces, std::vector<int>& verts)
+{
+    bool any = false;
+    for (int i = 0; i < n; ++i) any |= GatherCapsule(centres[i], radii[i], as[i], bs[i], lineRadii[i], faces, verts);
+    return any;
+}
+
+bool KOctTree::GatherStrokes(const KPoint3* centres, const float* radii, const KPoint3* as, const KPoint3* bs,
+                             const float* lineRadii, const KPoint3* prevs, bool subtract, const KFalloffCache* falloff,
+                             const float* falloffRadii, int n, std::vector<KMeshFace*>& faces,
+                             std::vector<int>& verts, std::vector<float>& weights)
+{
+    bool any = false;
+    for (int i = 0; i < n; ++i)
+        any |= GatherStroke(centres[i], radii[i], as[i], bs[i], lineRadii[i], prevs[i], subtract, falloff,
+                            falloffRadii[i], true, faces, verts, weights);
+    return any;
+}
+
+// ================================================================== bounds
+
+KPoint3 KOctTree::GetExtent() const
+{
+    if (!m_root) return KPoint3();
+    return m_root->max - m_root->min;
+}
+
+bool KOctTree::GetBounds(KPoint3& min, KPoint3& max) const
+{
+    if (!m_root) return false;
+    min = m_root->min;
+    max = m_root->max;
+    return true;
+}
+
+namespace {
+inline float Falloff(const KFalloffCache* f, float d, float r)
+{
+    // FALLOFFHOOK
+    (void)f;
+    return (d >= 0.0f && d <= r) ? 1.0f : 0.0f;
+}
+}  // namespace
+
+}  // namespace DorvantaSDK
