@@ -7,15 +7,9 @@
 
 #include "core/foundation/BboxRecalcCallback3.h"
 #include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KLog.h"
 
 namespace DorvantaSDK {
-
-namespace {
-void LogStep(const char* text)
-{
-    (void)text;  // LOGHOOK
-}
-}  // namespace
 
 // ====================================================================== nodes
 
@@ -440,7 +434,7 @@ void KOctTree::FitAfterBuild()
 
 void KOctTree::buildTree()
 {
-    LogStep("KOctTree::buildTree\n");
+    if (KTextFile* log = GetLogFile()) TimeLogStep("KOctTree::buildTree\n", log);
     if (!m_mesh) return;
     bool composite = m_mesh->IsComposite();
     m_pool.Clear();
@@ -500,7 +494,7 @@ void KOctTree::buildTree()
         m_pool.Clear();
         FitAfterBuild();
     }
-    LogStep("KOctTree::buildTree -- done\n");
+    if (KTextFile* log = GetLogFile()) TimeLogStep("KOctTree::buildTree -- done\n", log);
 }
 
 void KOctTree::UpdateBoundsFrom(const KPoint3* verts)
