@@ -9,6 +9,8 @@
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMesh2D.h"
+#include "core/foundation/KMeshComp.h"
+#include "core/foundation/KFaceTransfrom.h"
 
 using namespace DorvantaSDK;
 
@@ -401,4 +403,96 @@ TEST(Mesh, UVMesh)
     c.Clear();
     EXPECT_EQ(c.GetFaceCount(), 0);
     EXPECT_EQ(c.GetFaces(), nullptr);
+}
+
+namespace {
+
+void MakeIndexed(KMesh& m, int nv, int nf)
+{
+    m.Allocate(nv, nf);
+    for (int v = 0; v < nv; ++v) m.SetVert(v, KPoint3(v, 0, 0));
+    for (int f = 0; f < nf; ++f) m.SetFace(f, KMeshFace(f % nv, (f + 1) % nv, (f + 2) % nv, f, 3));
+}
+
+}  // namespace
+
+TEST(MeshComposite, AddAndRemoveParts)
+{
+    KMesh first, second;
+    MakeIndexed(first, 10, 12);
+    MakeIndexed(second, 4, 2);
+    KMeshComp comp(first);
+    EXPECT_TRUE(comp.IsComposite());
+    ASSERT_EQ(comp.GetPartCount(), 1);
+    ASSERT_TRUE(comp.AddMesh(second));
+    ASSERT_EQ(comp.GetPartCount(), 2);
+    const KMeshComp::Part& p = comp.GetPart(1);
+    EXPECT_EQ(p.firstFace, 12);
+    EXPECT_EQ(p.lastFace, 13);
+    EXPECT_EQ(p.firstVert, 10);
+    EXPECT_EQ(p.lastVert, 13);
+    EXPECT_EQ(comp.GetVertCount(), 14);
+    EXPECT_EQ(comp.GetFaceCount(), 14);
+    for (int f = 0; f < 2; ++f) {
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(comp.GetFace(12 + f)->v[c], second.GetFace(f)->v[c] + 10);
+        EXPECT_EQ(comp.GetFace(12 + f)->id, second.GetFace(f)->id + 12);
+        EXPECT_EQ(comp.GetFace(12 + f)->flags, 3);
+    }
+    EXPECT_EQ(*comp.GetVert(11), KPoint3(1, 0, 0));
+
+    KMesh empty;
+    EXPECT_FALSE(comp.AddMesh(empty));
+    EXPECT_EQ(comp.GetPartCount(), 2);
+
+    KMesh back1, back2;
+    ASSERT_TRUE(comp.RemoveMeshes({&back1, &back2}));
+    EXPECT_EQ(comp.GetPartCount(), 0);
+    EXPECT_EQ(comp.GetVertCount(), 0);
+    EXPECT_EQ(comp.GetVerts(), nullptr);
+    ASSERT_EQ(back1.GetFaceCount(), 2);
+    for (int f = 0; f < 2; ++f) {
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(back1.GetFace(f)->v[c], second.GetFace(f)->v[c]);
+        EXPECT_EQ(back1.GetFace(f)->id, second.GetFace(f)->id + 12);  // ids are left shifted
+    }
+    ASSERT_EQ(back2.GetVertCount(), 10);
+    EXPECT_EQ(std::memcmp(back2.GetFaces(), first.GetFaces(), 12 * sizeof(KMeshFace)), 0);
+    EXPECT_FALSE(comp.RemoveLastMesh(back1));
+    EXPECT_FALSE(comp.RemoveMeshes({}));
+
+    // Removing one of two parts shrinks the composite to the first.
+    KMeshComp two(first);
+    two.AddMesh(second);
+    KMesh out;
+    ASSERT_TRUE(two.RemoveLastMesh(out));
+    EXPECT_EQ(two.GetVertCount(), 10);
+    EXPECT_EQ(two.GetFaceCount(), 12);
+    EXPECT_EQ(two.GetPartCount(), 1);
+}
+
+TEST(MeshComposite, FaceTransferCarriesVectorsBetweenFrames)
+{
+    // B is A moved and turned a quarter about z; C holds vectors in B's space.
+    KMesh a(3, 1), b(3, 1), c(3, 1);
+    KPoint3 pa[3] = {KPoint3(0, 0, 0), KPoint3(1, 0, 0), KPoint3(0, 1, 0)};
+    for (int v = 0; v < 3; ++v) {
+        a.SetVert(v, pa[v]);
+        b.SetVert(v, KPoint3(-pa[v].y, pa[v].x, 0) + KPoint3(5, 5, 5));
+        c.SetVert(v, KPoint3(0, 1, 0));  // along B's first edge
+    }
+    KMeshFace face(0, 1, 2);
+    a.SetFace(0, face);
+    b.SetFace(0, face);
+    c.SetFace(0, face);
+    KFaceTransfrom t(a, b, c);
+    ASSERT_EQ(t.GetCount(), 3);
+    KPoint3 out;
+    ASSERT_TRUE(t.Get(2, out));
+    EXPECT_NEAR(out.x, 1.0f, 1e-5f);  // along A's first edge, from A's vertex
+    EXPECT_NEAR(out.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(out.z, 0.0f, 1e-5f);
+    EXPECT_FALSE(t.Get(3, out));
+
+    KMesh other(4, 1);
+    KFaceTransfrom bad(a, other, c);
+    EXPECT_EQ(bad.GetCount(), 0);
 }
