@@ -1,0 +1,436 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <set>
+
+#include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KGeometry.h"
+#include "core/foundation/KOctTree.h"
+#include "core/foundation/KStrokeSegment.h"
+#include "core/foundation/tests/OctTreeTestMeshes.h"
+
+using namespace DorvantaSDK;
+using namespace octtest;
+
+namespace {
+
+// A mesh from explicit triangles (face ids = indices) plus loose vertices.
+struct MeshBuilder {
+    std::vector<KPoint3> verts;
+    std::vector<KMeshFace> faces;
+    int Vert(KPoint3 p)
+    {
+        verts.push_back(p);
+        return int(verts.size()) - 1;
+    }
+    void Tri(KPoint3 a, KPoint3 b, KPoint3 c)
+    {
+        int i = Vert(a), j = Vert(b), k = Vert(c);
+        faces.push_back(KMeshFace(i, j, k, int(faces.size())));
+    }
+    void Build(KMesh& m) const
+    {
+        m.Allocate(int(verts.size()), int(faces.size()));
+        for (size_t i = 0; i < verts.size(); ++i) m.SetVert(int(i), verts[i]);
+        for (size_t i = 0; i < faces.size(); ++i) m.SetFace(int(i), faces[i]);
+    }
+};
+
+std::set<int> FaceIds(const std::vector<KMeshFace*>& faces)
+{
+    std::set<int> ids;
+    for (const KMeshFace* f : faces) ids.insert(f->id);
+    return ids;
+}
+
+struct CullScope {
+    unsigned char old = BackFaceCulling;
+    explicit CullScope(bool on) { SetBackFaceCulling(on); }
+    ~CullScope() { BackFaceCulling = old; }
+};
+
+class OctTreeQueries : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LeafSizeScope scope(10);
+        MakeLumpySphere(sphere, 40, 50);
+        MakeSoup(soup, 4000, 5);
+        sphereTree.reset(new KOctTree(sphere));
+        soupTree.reset(new KOctTree(soup));
+    }
+    KMesh sphere, soup;
+    std::unique_ptr<KOctTree> sphereTree, soupTree;
+};
+
+}  // namespace
+
+// The gathers agree with a scan of every face.
+TEST_F(OctTreeQueries, SphereGathersMatchAFullScan)
+{
+    Rng rng(17);
+    for (int round = 0; round < 60; ++round) {
+        bool useSoup = round % 2;
+        KMesh& m = useSoup ? soup : sphere;
+        KOctTree& tree = useSoup ? *soupTree : *sphereTree;
+        KPoint3 c = rng.Point(-1.2f, 1.2f);
+        float r = rng.Range(0.02f, 0.6f);
+        const KPoint3* p = m.GetVerts();
+
+        std::set<int> expectVerts, expectFaces, expectSphereFaces, expectSphereVerts;
+        for (int i = 0; i < m.GetFaceCount(); ++i) {
+            const KMeshFace& f = *m.GetFace(i);
+            bool anyIn = false;
+            for (int k = 0; k < 3; ++k) {
+                if ((p[f.v[k]] - c).LengthSquared() < r * r) {
+                    expectVerts.insert(f.v[k]);
+                    anyIn = true;
+                }
+            }
+            KPoint3 g = (p[f.v[0]] + p[f.v[1]] + p[f.v[2]]) * 0.33333f;
+            if (anyIn || (g - c).Length() < r + (g - p[f.v[0]]).Length()) expectFaces.insert(f.id);
+            if (anyIn) {
+                expectSphereFaces.insert(f.id);
+                for (int k = 0; k < 3; ++k) expectSphereVerts.insert(f.v[k]);
+            }
+        }
+
+        std::vector<int> verts;
+        EXPECT_EQ(tree.GatherVertsInSphere(c, r, verts), !expectVerts.empty());
+        EXPECT_EQ(std::set<int>(verts.begin(), verts.end()), expectVerts);
+        EXPECT_EQ(verts.size(), expectVerts.size());  // each at most once
+
+        std::vector<KMeshFace*> faces;
+        EXPECT_EQ(tree.GatherFacesInSphere(c, r, faces), !expectFaces.empty());
+        EXPECT_EQ(FaceIds(faces), expectFaces);
+        EXPECT_EQ(faces.size(), expectFaces.size());
+
+        faces.clear();
+        verts.clear();
+        tree.GatherSphere(c, r, faces, verts);
+        EXPECT_EQ(FaceIds(faces), expectSphereFaces);
+        EXPECT_EQ(std::set<int>(verts.begin(), verts.end()), expectSphereVerts);
+        EXPECT_EQ(verts.size(), expectSphereVerts.size());
+    }
+}
+
+TEST_F(OctTreeQueries, RayFindsTheNearestHitOfAFullScan)
+{
+    Rng rng(23);
+    for (int cull = 0; cull < 2; ++cull) {
+        CullScope scope(cull != 0);
+        for (int round = 0; round < 200; ++round) {
+            bool useSoup = round % 2;
+            KMesh& m = useSoup ? soup : sphere;
+            KOctTree& tree = useSoup ? *soupTree : *sphereTree;
+            KPoint3 origin = rng.Point(-1.0f, 1.0f).Normalized() * 3.0f;
+            KPoint3 target = rng.Point(-0.8f, 0.8f);
+            KPoint3 dir = (target - origin).Normalized();
+
+            float bestT = FLT_MAX;
+            for (int i = 0; i < m.GetFaceCount(); ++i) {
+                const KMeshFace& f = *m.GetFace(i);
+                float t;
+                KPoint3 hit, w;
+                if (IntersectRayTriangle(*m.GetVert(f.v[0]), *m.GetVert(f.v[1]), *m.GetVert(f.v[2]), origin, dir, t,
+                                         hit, w, cull != 0) &&
+                    t < bestT)
+                    bestT = t;
+            }
+            int face = -7;
+            float dist = -7;
+            KPoint3 point, bary;
+            bool found = tree.IntersectRay(origin, dir, face, dist, point, bary, false);
+            ASSERT_EQ(found, bestT != FLT_MAX) << "round " << round;
+            if (!found) {
+                EXPECT_EQ(face, -7);  // outputs untouched on a miss
+                continue;
+            }
+            EXPECT_NEAR(dist, bestT, 1e-4f);
+            EXPECT_NEAR((point - (origin + dir * dist)).Length(), 0.0f, 1e-4f);
+            const KMeshFace& f = *m.GetFace(face);
+            KPoint3 back = *m.GetVert(f.v[0]) * bary.x + *m.GetVert(f.v[1]) * bary.y + *m.GetVert(f.v[2]) * bary.z;
+            EXPECT_NEAR((back - point).Length(), 0.0f, 1e-4f);
+        }
+    }
+}
+
+TEST(OctTreeRay, CullAndTiesAndAxisRaysFromInside)
+{
+    MeshBuilder b;
+    // Two big triangles facing +z at z = 0 and z = 1, and a duplicate of the
+    // first one.
+    b.Tri({-5, -5, 0}, {5, -5, 0}, {0, 5, 0});
+    b.Tri({-5, -5, 1}, {5, -5, 1}, {0, 5, 1});
+    b.Tri({-5, -5, 0}, {5, -5, 0}, {0, 5, 0});
+    KMesh m;
+    b.Build(m);
+    KOctTree tree(m);
+    int face;
+    float dist;
+    KPoint3 point, bary;
+
+    // From above: the z = 1 face first.
+    ASSERT_TRUE(tree.IntersectRay(KPoint3(0.2f, 0.2f, 5), KPoint3(0, 0, -1), face, dist, point, bary, false));
+    EXPECT_EQ(face, 1);
+    EXPECT_NEAR(dist, 4.0f, 1e-5f);
+
+    {
+        // From below only back faces are in the way.
+        CullScope on(true);
+        EXPECT_FALSE(tree.IntersectRay(KPoint3(0.2f, 0.2f, -5), KPoint3(0, 0, 1), face, dist, point, bary, false));
+        CullScope off(false);
+        ASSERT_TRUE(tree.IntersectRay(KPoint3(0.2f, 0.2f, -5), KPoint3(0, 0, 1), face, dist, point, bary, false));
+        EXPECT_EQ(face, 0);  // faces 0 and 2 tie: the first examined wins
+        EXPECT_NEAR(dist, 5.0f, 1e-5f);
+    }
+
+    // An axis ray from inside the box starts at the box face behind the
+    // origin, so the z = 1 face is hit at a negative distance.
+    ASSERT_TRUE(tree.IntersectRay(KPoint3(0.2f, 0.2f, 0.5f), KPoint3(0, 0, -1), face, dist, point, bary, false));
+    EXPECT_EQ(face, 1);
+    EXPECT_NEAR(dist, -0.5f, 1e-5f);
+    // Any other direction starts at the origin.
+    ASSERT_TRUE(tree.IntersectRay(KPoint3(0.2f, 0.2f, 0.5f), KPoint3(0, 0.6f, -0.8f), face, dist, point, bary, false));
+    EXPECT_EQ(face, 0);
+    EXPECT_NEAR(dist, 0.625f, 1e-5f);
+
+    // Missing the root box, and an empty tree.
+    EXPECT_FALSE(tree.IntersectRay(KPoint3(20, 20, 5), KPoint3(0, 0, -1), face, dist, point, bary, false));
+    KMesh empty;
+    KOctTree none(empty);
+    EXPECT_FALSE(none.IntersectRay(KPoint3(0, 0, 5), KPoint3(0, 0, -1), face, dist, point, bary, false));
+}
+
+TEST(OctTreeRay, ShortDirectionsFindTheSameHit)
+{
+    LeafSizeScope scope(10);
+    KMesh m;
+    MakeLumpySphere(m, 30, 30);
+    KOctTree tree(m);
+    int f1, f2;
+    float d1, d2;
+    KPoint3 p1, p2, b1, b2;
+    KPoint3 origin(2.5f, 0.3f, 0.2f), dir = KPoint3(-1, -0.1f, -0.05f).Normalized();
+    ASSERT_TRUE(tree.IntersectRay(origin, dir, f1, d1, p1, b1, false));
+    ASSERT_TRUE(tree.IntersectRay(origin, dir * 0.01f, f2, d2, p2, b2, false));
+    EXPECT_EQ(f1, f2);
+    EXPECT_NEAR(d2 * 0.01f, d1, 1e-4f);
+    EXPECT_NEAR((p1 - p2).Length(), 0.0f, 1e-4f);
+}
+
+TEST(OctTreeGather, EdgeCasesOfTheSphereGathers)
+{
+    MeshBuilder b;
+    b.Tri({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    KMesh m;
+    b.Build(m);
+    KOctTree tree(m);
+
+    // No vertex inside, but the sphere cuts the face.
+    std::vector<KMeshFace*> faces;
+    std::vector<int> verts;
+    EXPECT_TRUE(tree.GatherFacesInSphere(KPoint3(3, 3, 0), 1.0f, faces));
+    EXPECT_EQ(faces.size(), 1u);
+    faces.clear();
+    EXPECT_FALSE(tree.GatherSphere(KPoint3(3, 3, 0), 1.0f, faces, verts));
+    EXPECT_TRUE(faces.empty());
+
+    // A vertex at exactly the radius is outside.
+    EXPECT_FALSE(tree.GatherVertsInSphere(KPoint3(0, 0, 2), 2.0f, verts));
+    EXPECT_TRUE(tree.GatherVertsInSphere(KPoint3(0, 0, 2), 2.001f, verts));
+    EXPECT_EQ(verts, std::vector<int>{0});
+
+    // The first sphere examines (and rejects) vertex 1; the second sphere,
+    // which holds it, does not gather it again.
+    verts.clear();
+    const KPoint3 centres[2] = {{0, 0, 0}, {10, 0, 0}};
+    const float radii[2] = {1.0f, 1.0f};
+    EXPECT_TRUE(tree.GatherVertsInSpheres(centres, radii, 2, verts));
+    EXPECT_EQ(verts, std::vector<int>{0});
+    // A fresh gather finds it.
+    verts.clear();
+    EXPECT_TRUE(tree.GatherVertsInSphere(centres[1], radii[1], verts));
+    EXPECT_EQ(verts, std::vector<int>{1});
+
+    // GatherSphere lists a face reached by two shapes twice.
+    faces.clear();
+    verts.clear();
+    EXPECT_TRUE(tree.GatherSpheres(centres, radii, 2, faces, verts));
+    EXPECT_EQ(faces.size(), 2u);
+    EXPECT_EQ(verts.size(), 3u);
+
+    // A continued face gather skips what the first call examined.
+    faces.clear();
+    EXPECT_TRUE(tree.GatherFacesInSphere(centres[0], 1.0f, faces));
+    EXPECT_FALSE(tree.GatherFacesInSphere(centres[1], 1.0f, faces));
+    EXPECT_EQ(faces.size(), 1u);
+
+    // A sphere missing the root.
+    faces.clear();
+    EXPECT_FALSE(tree.GatherFacesInSphere(KPoint3(50, 50, 50), 1.0f, faces));
+}
+
+TEST(OctTreeGather, CapsuleKeepsToTheLine)
+{
+    KMesh m;
+    MakeGrid(m, 10);
+    KOctTree tree(m);
+    std::vector<KMeshFace*> faces;
+    std::vector<int> verts;
+    // Line along y = 5: faces with a vertex within 0.5 of it and within 3 of
+    // (5, 5).
+    ASSERT_TRUE(tree.GatherCapsule(KPoint3(5, 5, 0), 3.0f, KPoint3(0, 5, 0), KPoint3(10, 5, 0), 0.5f, faces, verts));
+    for (KMeshFace* f : faces) {
+        bool ok = false;
+        for (int k = 0; k < 3; ++k) {
+            KPoint3 p = *m.GetVert(f->v[k]);
+            ok |= std::fabs(p.y - 5) < 0.5f && (p - KPoint3(5, 5, 0)).Length() < 3.0f;
+        }
+        EXPECT_TRUE(ok);
+    }
+    EXPECT_EQ(faces.size(), 22u);  // the faces around the row's vertices x = 3 to 7
+
+    // Equal line ends: the distance to the single point is used.
+    std::vector<int> v2;
+    ASSERT_TRUE(tree.GatherVertsInCapsule(KPoint3(5, 5, 0), 3.0f, KPoint3(5, 5, 0), KPoint3(5, 5, 0), 1.1f, v2));
+    std::sort(v2.begin(), v2.end());
+    EXPECT_EQ(v2, (std::vector<int>{49, 59, 60, 61, 71}));
+    faces.clear();
+    verts.clear();
+    EXPECT_TRUE(tree.GatherCapsule(KPoint3(5, 5, 0), 3.0f, KPoint3(5, 5, 0), KPoint3(5, 5, 0), 0.5f, faces, verts));
+    EXPECT_EQ(faces.size(), 6u);  // the faces around vertex (5, 5)
+}
+
+TEST(OctTreeGather, StrokeWithoutFalloff)
+{
+    KMesh m;
+    MakeGrid(m, 10);
+    KOctTree tree(m);
+    auto vid = [](int x, int y) { return y * 11 + x; };
+
+    // Segment from (2, 5) to (6, 5), falloff radius 1.5: the tube and both
+    // end caps, all at weight 1.
+    std::vector<KMeshFace*> faces;
+    std::vector<int> verts;
+    std::vector<float> weights;
+    ASSERT_TRUE(tree.GatherStroke(KPoint3(4, 5, 0), 5.0f, KPoint3(2, 5, 0), KPoint3(6, 5, 0), 1.5f, KPoint3(2, 5, 0),
+                                  false, nullptr, 1.5f, false, faces, verts, weights));
+    ASSERT_EQ(weights.size(), verts.size());
+    std::set<int> got(verts.begin(), verts.end());
+    EXPECT_EQ(got.size(), verts.size());
+    for (float w : weights) EXPECT_EQ(w, 1.0f);
+    EXPECT_TRUE(got.count(vid(4, 6)));
+    EXPECT_TRUE(got.count(vid(1, 5)));   // within the cap at A
+    EXPECT_FALSE(got.count(vid(4, 7)));  // 2 from the line
+    EXPECT_TRUE(got.count(vid(7, 6)));   // within the cap at B
+    EXPECT_FALSE(got.count(vid(8, 5)));  // on the line beyond B, outside its cap
+    EXPECT_FALSE(faces.empty());
+
+    // A = B: only the distance to the point counts, no NaN.
+    faces.clear();
+    verts.clear();
+    weights.clear();
+    ASSERT_TRUE(tree.GatherStroke(KPoint3(5, 5, 0), 3.0f, KPoint3(5, 5, 0), KPoint3(5, 5, 0), 1.1f, KPoint3(5, 5, 0),
+                                  false, nullptr, 1.1f, false, faces, verts, weights));
+    std::sort(verts.begin(), verts.end());
+    EXPECT_EQ(verts, (std::vector<int>{vid(5, 4), vid(4, 5), vid(5, 5), vid(6, 5), vid(5, 6)}));
+
+    // With subtract, what the previous segment (3, 5)-(5, 5) covered is
+    // taken away: a vertex on its line gets nothing.
+    faces.clear();
+    verts.clear();
+    weights.clear();
+    tree.GatherStroke(KPoint3(6, 5, 0), 3.0f, KPoint3(5, 5, 0), KPoint3(7, 5, 0), 1.2f, KPoint3(3, 5, 0), true,
+                      nullptr, 1.2f, false, faces, verts, weights);
+    std::set<int> sub(verts.begin(), verts.end());
+    EXPECT_FALSE(sub.count(vid(5, 5)));  // at A
+    EXPECT_FALSE(sub.count(vid(4, 5)));  // within the previous segment
+    EXPECT_TRUE(sub.count(vid(7, 5)));
+}
+
+TEST(OctTreeGather, FacesInSegment)
+{
+    KMesh m;
+    MakeGrid(m, 10);
+    KOctTree tree(m);
+    KStrokeSegment seg(nullptr, 4, KPoint3(2, 5, 0), KPoint3(8, 5, 0), 0.6f, KPoint3(0, 0, 1), 0, 1.0f, nullptr);
+    std::vector<KMeshFace*> faces;
+    ASSERT_TRUE(tree.GatherFacesInSegment(&seg, faces));
+    std::set<int> ids = FaceIds(faces);
+    EXPECT_EQ(ids.size(), faces.size());
+    for (int i = 0; i < m.GetFaceCount(); ++i) {
+        const KMeshFace& f = *m.GetFace(i);
+        KPoint3 t0 = *m.GetVert(f.v[0]), t1 = *m.GetVert(f.v[1]), t2 = *m.GetVert(f.v[2]);
+        KPoint3 g = (t0 + t1 + t2) * 0.33333f;
+        bool expect = seg.PointInside(t0) || seg.PointInside(t1) || seg.PointInside(t2) ||
+                      seg.SphereOverlap(g, (g - t0).Length());
+        EXPECT_EQ(ids.count(f.id) == 1, expect) << "face " << i;
+    }
+    faces.clear();
+    EXPECT_FALSE(tree.GatherFacesInSegment(nullptr, faces));
+    KStrokeSegment far(nullptr, 4, KPoint3(50, 50, 50), 1.0f, KPoint3(0, 0, 1), 0, 1.0f, nullptr);
+    EXPECT_FALSE(tree.GatherFacesInSegment(&far, faces));
+}
+
+TEST_F(OctTreeQueries, NearestPointIsNeverFartherThanAFullScanAllows)
+{
+    // Reference: per face, the foot of the perpendicular when inside, else
+    // the nearest corner.
+    auto faceNearest = [](const KPoint3& c, const KPoint3& t0, const KPoint3& t1, const KPoint3& t2) {
+        KPoint3 w = GetBarycentric(t0, t1, t2, c);
+        if (w.x >= 0 && w.y >= 0 && w.z >= 0) return (t0 * w.x + t1 * w.y + t2 * w.z - c).Length();
+        return std::min({(t0 - c).Length(), (t1 - c).Length(), (t2 - c).Length()});
+    };
+    Rng rng(41);
+    for (int round = 0; round < 100; ++round) {
+        KPoint3 c = rng.Point(-1.3f, 1.3f);
+        float radius = 0.5f;
+        float best = FLT_MAX;
+        for (int i = 0; i < sphere.GetFaceCount(); ++i) {
+            const KMeshFace& f = *sphere.GetFace(i);
+            best = std::min(best, faceNearest(c, *sphere.GetVert(f.v[0]), *sphere.GetVert(f.v[1]),
+                                              *sphere.GetVert(f.v[2])));
+        }
+        KPoint3 p;
+        float d = -1;
+        int face = -1;
+        bool found = sphereTree->FindNearestPoint(c, radius, p, d, face);
+        if (best >= radius) {
+            EXPECT_FALSE(found);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_NEAR((p - c).Length(), d, 1e-5f);
+        EXPECT_GE(d, best - 1e-5f);
+        EXPECT_LT(d, radius);
+        // The tree's coarse face cull may skip a face only by a small margin
+        // on this smooth mesh.
+        EXPECT_NEAR(d, best, 0.05f);
+    }
+}
+
+TEST(OctTreeNearest, FootInsideOrNearestCorner)
+{
+    MeshBuilder b;
+    b.Tri({0, 0, 0}, {2, 0, 0}, {0, 2, 0});
+    KMesh m;
+    b.Build(m);
+    KOctTree tree(m);
+    KPoint3 p;
+    float d;
+    int face = -1;
+    ASSERT_TRUE(tree.FindNearestPoint(KPoint3(0.5f, 0.5f, 1), 2.0f, p, d, face));
+    EXPECT_EQ(face, 0);
+    EXPECT_NEAR((p - KPoint3(0.5f, 0.5f, 0)).Length(), 0.0f, 1e-6f);
+    EXPECT_NEAR(d, 1.0f, 1e-6f);
+    // Beyond the hypotenuse: the nearest corner, not the edge point (1, 1).
+    ASSERT_TRUE(tree.FindNearestPoint(KPoint3(1.2f, 1.2f, 0), 3.0f, p, d, face));
+    EXPECT_TRUE(p == KPoint3(2, 0, 0) || p == KPoint3(0, 2, 0));
+    // Nothing within the radius: outputs untouched.
+    KPoint3 keep(9, 9, 9);
+    EXPECT_FALSE(tree.FindNearestPoint(KPoint3(0.5f, 0.5f, 1), 0.9f, keep, d, face));
+    EXPECT_EQ(keep, KPoint3(9, 9, 9));
+}
