@@ -45,6 +45,14 @@ T* Duplicate(const T* src, int n)
     return p;
 }
 
+// Copies the elements both arrays hold (the smaller count) from src to dst.
+template <class T>
+void CopyCommon(T* dst, int dstCount, const T* src, int srcCount)
+{
+    int n = dstCount < srcCount ? dstCount : srcCount;
+    if (dst && src && n > 0) std::memmove(static_cast<void*>(dst), src, static_cast<size_t>(n) * sizeof(T));
+}
+
 // Grows or shrinks arr to n elements keeping its content; false (arr
 // unchanged) when memory runs out.
 template <class T>

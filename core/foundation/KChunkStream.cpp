@@ -27,6 +27,15 @@ void Say(const char* fmt, const char* path)
     std::printf(fmt, path);
     std::fflush(stdout);
 }
+
+// Prints a write failure with its byte count and closes the file.
+bool WriteFailed(FILE* f, const char* fmt, uint64_t bytes)
+{
+    std::printf(fmt, static_cast<int>(bytes));
+    std::fflush(stdout);
+    std::fclose(f);
+    return false;
+}
 }  // namespace
 
 KChunkStream::KChunkStream()
@@ -410,30 +419,17 @@ bool KChunkStream::SaveFile(const char* path, int32_t word) const
         return false;
     }
     if (size < kSavePiece) {
-        if (std::fwrite(m_data, 1, size, f) != size) {
-            std::printf("Dorvanta: error writing %i bytes .\n", static_cast<int>(size));
-            std::fflush(stdout);
-            std::fclose(f);
-            return false;
-        }
+        if (std::fwrite(m_data, 1, size, f) != size) return WriteFailed(f, "Dorvanta: error writing %i bytes .\n", size);
     } else {
         uint64_t offset = 0;
         while (offset + kSavePiece < size) {
-            if (std::fwrite(m_data + offset, 1, kSavePiece, f) != kSavePiece || std::fflush(f) != 0) {
-                std::printf("Dorvanta: error writing ching %i bytes .\n", static_cast<int>(size));
-                std::fflush(stdout);
-                std::fclose(f);
-                return false;
-            }
+            if (std::fwrite(m_data + offset, 1, kSavePiece, f) != kSavePiece || std::fflush(f) != 0)
+                return WriteFailed(f, "Dorvanta: error writing ching %i bytes .\n", size);
             offset += kSavePiece;
         }
         size_t rest = static_cast<size_t>(size - offset);
-        if (std::fwrite(m_data + offset, 1, rest, f) != rest || std::fflush(f) != 0) {
-            std::printf("Dorvanta: error writing ching %i bytes .\n", static_cast<int>(rest));
-            std::fflush(stdout);
-            std::fclose(f);
-            return false;
-        }
+        if (std::fwrite(m_data + offset, 1, rest, f) != rest || std::fflush(f) != 0)
+            return WriteFailed(f, "Dorvanta: error writing ching %i bytes .\n", rest);
     }
     return std::fclose(f) == 0;
 }

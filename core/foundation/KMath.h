@@ -13,6 +13,28 @@ inline float cos(float a) { return static_cast<float>(std::cos(static_cast<doubl
 inline double sin(double a) { return std::sin(a); }
 inline double cos(double a) { return std::cos(a); }
 
+// Per-component clamps of the vector types; a NaN component is left as it
+// is (every comparison with it is false).
+inline void ClampComponents01(float* c, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        if (c[i] > 1.0f)
+            c[i] = 1.0f;
+        else if (c[i] < 0.0f)
+            c[i] = 0.0f;
+    }
+}
+inline void ClampComponentsMax1(float* c, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (c[i] > 1.0f) c[i] = 1.0f;
+}
+inline void ClampComponentsMin0(float* c, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (c[i] < 0.0f) c[i] = 0.0f;
+}
+
 // Number of leading zeros needed to pad n to nine digits: 9 minus the count
 // of decimal digits of n for n > 0, 9 for n <= 0 (negative past 999,999,999).
 inline int CountPadDigits(int n)

@@ -64,12 +64,8 @@ void KMesh::Clear()
 
 void KMesh::CopyFrom(const KMesh& other)
 {
-    KPoint3* sv = other.GetVerts();
-    KMeshFace* sf = other.GetFaces();
-    int nv = m_vertCount < other.GetVertCount() ? m_vertCount : other.GetVertCount();
-    int nf = m_faceCount < other.GetFaceCount() ? m_faceCount : other.GetFaceCount();
-    if (sv && m_verts && nv > 0) std::memmove(m_verts, sv, static_cast<size_t>(nv) * sizeof(KPoint3));
-    if (sf && m_faces && nf > 0) std::memmove(m_faces, sf, static_cast<size_t>(nf) * sizeof(KMeshFace));
+    KBlockArray::CopyCommon(m_verts, m_vertCount, other.GetVerts(), other.GetVertCount());
+    KBlockArray::CopyCommon(m_faces, m_faceCount, other.GetFaces(), other.GetFaceCount());
 }
 
 bool KMesh::WriteOBJ(const char* path) const

@@ -57,12 +57,8 @@ void KMesh2D::Clear()
 
 void KMesh2D::CopyFrom(const KMesh2D& other)
 {
-    KPoint2* sv = other.GetVerts();
-    KMeshFace* sf = other.GetFaces();
-    int nv = m_vertCount < other.GetVertCount() ? m_vertCount : other.GetVertCount();
-    int nf = m_faceCount < other.GetFaceCount() ? m_faceCount : other.GetFaceCount();
-    if (sv && m_verts && nv > 0) std::memmove(m_verts, sv, static_cast<size_t>(nv) * sizeof(KPoint2));
-    if (sf && m_faces && nf > 0) std::memmove(m_faces, sf, static_cast<size_t>(nf) * sizeof(KMeshFace));
+    KBlockArray::CopyCommon(m_verts, m_vertCount, other.GetVerts(), other.GetVertCount());
+    KBlockArray::CopyCommon(m_faces, m_faceCount, other.GetFaces(), other.GetFaceCount());
 }
 
 void KMesh2D::ZeroVerts()

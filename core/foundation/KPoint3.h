@@ -3,6 +3,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include "core/foundation/KMath.h"
+
 namespace DorvantaSDK {
 
 // Three floats for positions, normals, deltas and RGB colours. Vertex arrays
@@ -100,27 +102,10 @@ struct KPoint3 {
     }
     void ToColorInPlace() { *this = ToColor(); }
 
-    // Clamps leave NaN components unchanged (every comparison is false).
-    void Clamp01()
-    {
-        for (int i = 0; i < 3; ++i) {
-            float& c = (*this)[i];
-            if (c > 1.0f)
-                c = 1.0f;
-            else if (c < 0.0f)
-                c = 0.0f;
-        }
-    }
-    void ClampMax1()
-    {
-        for (int i = 0; i < 3; ++i)
-            if ((*this)[i] > 1.0f) (*this)[i] = 1.0f;
-    }
-    void ClampMin0()
-    {
-        for (int i = 0; i < 3; ++i)
-            if ((*this)[i] < 0.0f) (*this)[i] = 0.0f;
-    }
+    // Clamps leave NaN components unchanged.
+    void Clamp01() { ClampComponents01(&x, 3); }
+    void ClampMax1() { ClampComponentsMax1(&x, 3); }
+    void ClampMin0() { ClampComponentsMin0(&x, 3); }
     void Abs()
     {
         x = std::fabs(x);

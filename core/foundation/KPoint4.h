@@ -26,8 +26,8 @@ struct KPoint4 {
     KPoint4(const KPoint4&) = default;
     KPoint4& operator=(const KPoint4&) = default;
 
-    float& operator[](int i) { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
-    float operator[](int i) const { return i == 0 ? x : i == 1 ? y : i == 2 ? z : w; }
+    float& operator[](int i) { return (&x)[i]; }
+    float operator[](int i) const { return (&x)[i]; }
 
     KPoint4 operator*(float s) const { return KPoint4(x * s, y * s, z * s, w * s); }
     KPoint4 operator+(const KPoint4& o) const { return KPoint4(x + o.x, y + o.y, z + o.z, w + o.w); }
@@ -47,26 +47,9 @@ struct KPoint4 {
     }
 
     // Clamps leave NaN components unchanged.
-    void Clamp01()
-    {
-        for (int i = 0; i < 4; ++i) {
-            float& c = (*this)[i];
-            if (c > 1.0f)
-                c = 1.0f;
-            else if (c < 0.0f)
-                c = 0.0f;
-        }
-    }
-    void ClampMax1()
-    {
-        for (int i = 0; i < 4; ++i)
-            if ((*this)[i] > 1.0f) (*this)[i] = 1.0f;
-    }
-    void ClampMin0()
-    {
-        for (int i = 0; i < 4; ++i)
-            if ((*this)[i] < 0.0f) (*this)[i] = 0.0f;
-    }
+    void Clamp01() { ClampComponents01(&x, 4); }
+    void ClampMax1() { ClampComponentsMax1(&x, 4); }
+    void ClampMin0() { ClampComponentsMin0(&x, 4); }
 };
 
 static_assert(sizeof(KPoint4) == 16, "KPoint4 arrays are raw 16-byte records");

@@ -186,37 +186,37 @@ void KXform::SetRotation(const KPoint3& axis, float angle)
     m_rows[3] = KPoint3();
 }
 
+namespace {
+
+// Turns the pair (a, b) by the angle whose cosine and sine are c and s.
+inline void TurnPair(float& a, float& b, float c, float s)
+{
+    float a0 = a, b0 = b;
+    a = c * a0 - s * b0;
+    b = s * a0 + c * b0;
+}
+
+}  // namespace
+
 void KXform::RotateX(float angle)
 {
     if (angle == 0.0f) return;
     float s = DorvantaSDK::sin(angle), c = DorvantaSDK::cos(angle);
-    for (KPoint3& r : m_rows) {
-        float y = r.y, z = r.z;
-        r.y = c * y - s * z;
-        r.z = s * y + c * z;
-    }
+    for (KPoint3& r : m_rows) TurnPair(r.y, r.z, c, s);
 }
 
 void KXform::RotateY(float angle)
 {
     if (angle == 0.0f) return;
     float s = DorvantaSDK::sin(angle), c = DorvantaSDK::cos(angle);
-    for (KPoint3& r : m_rows) {
-        float x = r.x, z = r.z;
-        r.x = c * x + s * z;
-        r.z = c * z - s * x;
-    }
+    for (KPoint3& r : m_rows) TurnPair(r.z, r.x, c, s);
 }
 
 void KXform::RotateZ(float angle)
 {
     if (angle == 0.0f) return;
     float s = DorvantaSDK::sin(angle), c = DorvantaSDK::cos(angle);
-    for (KPoint3& r : m_rows) {
-        float x = r.x, y = r.y;
-        r.x = c * x - s * y;
-        r.y = s * x + c * y;
-    }
+    for (KPoint3& r : m_rows) TurnPair(r.x, r.y, c, s);
 }
 
 bool KXform::operator==(const KXform& o) const
