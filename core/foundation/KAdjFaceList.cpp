@@ -1,0 +1,183 @@
+#include "core/foundation/KAdjFaceList.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KMesh.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+namespace DorvantaSDK {
+
+namespace {
+enum : uint16_t {
+    kTagList = 2112,
+    kTagVertCount = 2113,
+    kTagFaceCount = 2114,
+    kTagVertex = 2115,
+};
+
+void LogLine(const char* cls, int form, bool done) {
+    KTextFile* log = GetLogFile();
+    if (!log) return;
+    char text[96];
+    snprintf(text, sizeof text, "%s::%s(%d)%s\n", cls, cls, form, done ? " -- done" : "");
+    TimeLogStep(text, log);
+}
+}  // namespace
+
+void KAdjFaceList::LogStart(int form) { LogLine("KAdjFaceList", form, false); }
+void KAdjFaceList::LogDone(int form) { LogLine("KAdjFaceList", form, true); }
+
+KAdjFaceList::KAdjFaceList() : vertCount(0), faceCount(0), table(nullptr) {}
+
+KAdjFaceList::KAdjFaceList(const KMesh* mesh, const unsigned char*, const unsigned char*)
+    : KAdjFaceList() {
+    LogStart(1);
+    if (mesh)
+        BuildTable(mesh->GetVertCount(), mesh->GetFaceCount(),
+                   [mesh](int f, int c) { return mesh->GetFace(f)->v[c]; });
+    LogDone(1);
+}
+
+KAdjFaceList::KAdjFaceList(const KMeshFace* faces, int nf, int nv, const unsigned char*,
+                           const unsigned char*)
+    : KAdjFaceList() {
+    LogStart(2);
+    if (faces || nf == 0) BuildTable(nv, faces ? nf : 0, [faces](int f, int c) { return faces[f].v[c]; });
+    LogDone(2);
+}
+
+KAdjFaceList::KAdjFaceList(const KSubdivMesh* mesh, const unsigned char*, const unsigned char*)
+    : KAdjFaceList() {
+    LogStart(3);
+    if (mesh)
+        BuildTable(mesh->GetVertCount(), mesh->GetFaceCount(), [mesh](int f, int c) {
+            return mesh->GlobalToLevelVert(mesh->GetFace(f)->v[c]);
+        });
+    LogDone(3);
+}
+
+KAdjFaceList::KAdjFaceList(const KSubdivMesh* mesh, int level) : KAdjFaceList() {
+    LogStart(4);
+    if (mesh) {
+        const ISubdivLayer* layer =
+            mesh->GetCollection() ? mesh->GetCollection()->GetLayer(level) : nullptr;
+        BuildTable(mesh->GetLevelVertCount(level), mesh->GetLevelFaceCount(level),
+                   [mesh, level, layer](int f, int c) {
+                       int g = mesh->GetLevelFace(f, level)->v[c];
+                       return layer ? layer->GlobalToLevelVert(g) : g;
+                   });
+    }
+    LogDone(4);
+}
+
+KAdjFaceList::KAdjFaceList(const KAdjFaceList& other) : KAdjFaceList() {
+    LogStart(6);
+    vertCount = other.vertCount;
+    faceCount = other.faceCount;
+    if (other.table && other.vertCount > 0 && AllocateTable(other.vertCount)) {
+        for (int i = 0; i < vertCount; ++i) {
+            delete table[i];
+            table[i] = other.table[i] ? new int_array(*other.table[i]) : new int_array(kVertexGrowth);
+        }
+    }
+    LogDone(6);
+}
+
+KAdjFaceList::~KAdjFaceList() { FreeTable(); }
+
+bool KAdjFaceList::AllocateTable(int n) {
+    FreeTable();
+    if (n <= 0) return false;
+    table = static_cast<int_array**>(calloc((size_t)n, sizeof(int_array*)));
+    if (!table) return false;
+    for (int i = 0; i < n; ++i) table[i] = new int_array(kVertexGrowth);
+    return true;
+}
+
+void KAdjFaceList::FreeTable() {
+    if (!table) return;
+    for (int i = 0; i < vertCount; ++i) delete table[i];
+    free(table);
+    table = nullptr;
+}
+
+int_array* KAdjFaceList::GetItem(int i) const {
+    if (!table || i < 0 || i >= vertCount) return nullptr;
+    return table[i];
+}
+
+int KAdjFaceList::Write(KChunkStream& s) const {
+    int rc;
+    if ((rc = s.BeginChunk(kTagList))) return rc;
+    if ((rc = s.WriteMemberUInt(kTagVertCount, (uint32_t)vertCount))) return rc;
+    if ((rc = s.WriteMemberUInt(kTagFaceCount, (uint32_t)faceCount))) return rc;
+    if (table) {
+        for (int i = 0; i < vertCount; ++i) {
+            if ((rc = s.BeginChunk(kTagVertex))) return rc;
+            if (table[i]) {
+                rc = table[i]->Write(s);
+            } else {
+                int_array empty(kVertexGrowth);
+                rc = empty.Write(s);
+            }
+            if (rc) return rc;
+            if ((rc = s.EndChunk())) return rc;
+        }
+    }
+    return s.EndChunk();
+}
+
+int KAdjFaceList::Read(KChunkStream& s) {
+    int slot = 0;
+    bool badCount = false;
+    int rc = s.ReadObject(kTagList, [&](uint16_t tag) -> int {
+        switch (tag) {
+            case kTagVertCount: {
+                uint32_t n = 0;
+                int r = s.ReadUInt(n);
+                if (r) return r;
+                FreeTable();
+                slot = 0;
+                // Every vertex needs at least one entry of its own further on,
+                // so a count beyond the bytes left cannot be genuine.
+                if (n > (uint32_t)INT32_MAX || n > s.GetSize() - s.GetPosition()) {
+                    vertCount = 0;
+                    badCount = true;
+                    return KChunkStream::kErrValue;
+                }
+                vertCount = (int)n;
+                if (n) {
+                    table = static_cast<int_array**>(calloc(n, sizeof(int_array*)));
+                    if (!table) return KChunkStream::kErrNoMemory;
+                }
+                return 0;
+            }
+            case kTagFaceCount: {
+                uint32_t n = 0;
+                int r = s.ReadUInt(n);
+                if (r == 0) faceCount = (int)n;
+                return r;
+            }
+            case kTagVertex: {
+                if (!table || slot >= vertCount) return KChunkStream::kErrValue;
+                int_array* a = new int_array(int_array::kDefaultGrowth);
+                table[slot++] = a;
+                return a->Read(s);
+            }
+            default: return KChunkStream::kUnknownMember;
+        }
+    });
+    if (rc || badCount) return rc ? rc : KChunkStream::kErrValue;
+    // Every vertex must have its list, and every face index must name a face.
+    if (faceCount < 0 || (table && slot != vertCount)) return KChunkStream::kErrValue;
+    for (int i = 0; table && i < vertCount; ++i)
+        for (unsigned k = 0; k < table[i]->count; ++k)
+            if (table[i]->data[k] < 0 || table[i]->data[k] >= faceCount) return KChunkStream::kErrValue;
+    return 0;
+}
+
+}  // namespace DorvantaSDK

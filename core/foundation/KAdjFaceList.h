@@ -1,0 +1,118 @@
+#pragma once
+
+#include <type_traits>
+#include <utility>
+
+#include "core/foundation/KMeshFace.h"
+#include "core/foundation/int_array.h"
+
+namespace DorvantaSDK {
+
+class KChunkStream;
+class KMesh;
+class KSubdivMesh;
+
+// Which faces use each vertex. Every vertex owns an array (possibly empty)
+// holding its faces in increasing order, each face once, also when a face
+// names the vertex twice. The face masks some constructors take are handed on
+// by the subclasses and the edge lists; they never shorten this table.
+class KAdjFaceList {
+public:
+    // Growth step of the per-vertex arrays built here: valences are small.
+    static const unsigned kVertexGrowth = 6;
+
+    // Empty list, to be filled by Read.
+    KAdjFaceList();
+    // (1) the faces of a mesh (its current level, for a subdivided mesh).
+    KAdjFaceList(const KMesh* mesh, const unsigned char* include, const unsigned char* exclude);
+    // (2) a raw array of face records.
+    KAdjFaceList(const KMeshFace* faces, int faceCount, int vertCount, const unsigned char* include,
+                 const unsigned char* exclude);
+    // (3) the current level of a subdivided mesh, corners in level numbering.
+    KAdjFaceList(const KSubdivMesh* mesh, const unsigned char* include, const unsigned char* exclude);
+    // (4) one level of a subdivided mesh.
+    KAdjFaceList(const KSubdivMesh* mesh, int level);
+    // (5) the UV index triples of a UV set (GetUVCount, GetFaceCount,
+    // GetFaceUVIndices); a corner of -1 has no UV and is left out.
+    template <class UVSet, class = decltype(std::declval<const UVSet&>().GetUVCount())>
+    KAdjFaceList(const UVSet* uvs, const unsigned char* include, const unsigned char* exclude)
+        : KAdjFaceList() {
+        LogStart(5);
+        if (uvs)
+            BuildTable(uvs->GetUVCount(), uvs->GetFaceCount(),
+                       [uvs](int f, int c) { return (int)uvs->GetFaceUVIndices(f)[c]; });
+        LogDone(5);
+    }
+    // (6) a copy.
+    KAdjFaceList(const KAdjFaceList& other);
+    virtual ~KAdjFaceList();
+
+    int GetVertCount() const { return vertCount; }
+    int GetFaceCount() const { return faceCount; }
+    // The faces of vertex i; null for an index out of range or without a table.
+    int_array* GetItem(int i) const;
+
+    int Write(KChunkStream& stream) const;
+    int Read(KChunkStream& stream);
+
+    // Calls visit(f) for each face common to two sorted face arrays, in
+    // increasing order, until visit answers true; the face that stopped the
+    // walk, or -1.
+    template <class Visit>
+    static int VisitCommonFaces(const int_array* a, const int_array* b, Visit visit);
+
+protected:
+    // Fills the table from corner(f, c) for faces 0 .. faceCount - 1. Corners
+    // that are -1 or not below the vertex count are skipped.
+    template <class Corner>
+    void BuildTable(int vertCount, int faceCount, Corner corner);
+    void FreeTable();
+    static void LogStart(int form);
+    static void LogDone(int form);
+
+    int vertCount;
+    int faceCount;
+    int_array** table;
+
+private:
+    KAdjFaceList& operator=(const KAdjFaceList&) = delete;
+    bool AllocateTable(int n);
+};
+
+template <class Visit>
+int KAdjFaceList::VisitCommonFaces(const int_array* a, const int_array* b, Visit visit) {
+    if (!a || !b) return -1;
+    unsigned i = 0, k = 0;
+    while (i < a->count && k < b->count) {
+        int fa = a->data[i], fb = b->data[k];
+        if (fa < fb) {
+            ++i;
+        } else if (fb < fa) {
+            ++k;
+        } else {
+            if (visit(fa)) return fa;
+            ++i;
+            ++k;
+        }
+    }
+    return -1;
+}
+
+template <class Corner>
+void KAdjFaceList::BuildTable(int nv, int nf, Corner corner) {
+    vertCount = nv;
+    if (!AllocateTable(nv)) return;
+    faceCount = nf;
+    for (int i = 0; i < nf; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            int v = corner(i, c);
+            if (v < 0 || v >= nv) continue;
+            int_array* a = table[v];
+            // Faces arrive in increasing order, so a repeat can only be the last entry.
+            if (a->count && a->data[a->count - 1] == i) continue;
+            a->Append(i);
+        }
+    }
+}
+
+}  // namespace DorvantaSDK

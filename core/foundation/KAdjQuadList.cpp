@@ -1,0 +1,182 @@
+#include "core/foundation/KAdjQuadList.h"
+
+#include <cstdlib>
+
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KLog.h"
+
+namespace DorvantaSDK {
+
+namespace {
+enum : uint16_t {
+    kTagList = 1844,
+    kTagQuadCount = 1845,
+    kTagVertCount = 1846,
+    kTagVertex = 1847,
+};
+
+void Log(const char* text) {
+    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
+}
+
+const int* Corners(const int* first, size_t recordBytes, int q) {
+    return reinterpret_cast<const int*>(reinterpret_cast<const char*>(first) + recordBytes * (size_t)q);
+}
+
+bool SameCornerSet(const int* a, const int* b) {
+    for (int i = 0; i < 4; ++i) {
+        bool found = false;
+        for (int k = 0; k < 4 && !found; ++k) found = a[i] == b[k];
+        if (!found) return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        bool found = false;
+        for (int k = 0; k < 4 && !found; ++k) found = b[i] == a[k];
+        if (!found) return false;
+    }
+    return true;
+}
+
+bool SamePositions(const int* a, const int* b, const KPoint3* p, int vertCount) {
+    for (int i = 0; i < 4; ++i) {
+        if (a[i] < 0 || a[i] >= vertCount) return false;
+        bool found = false;
+        for (int k = 0; k < 4 && !found; ++k) {
+            if (b[k] < 0 || b[k] >= vertCount) continue;
+            const KPoint3& pa = p[a[i]];
+            const KPoint3& pb = p[b[k]];
+            found = pa.x == pb.x && pa.y == pb.y && pa.z == pb.z;
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+}  // namespace
+
+KAdjQuadList::KAdjQuadList() : vertCount(0), quadCount(0) {}
+
+KAdjQuadList::KAdjQuadList(int nv, int nq, const int* firstCorner, size_t recordBytes)
+    : vertCount(nv > 0 ? nv : 0), quadCount(nq > 0 ? nq : 0) {
+    Log("KAdjQuadList::KAdjQuadList(1)\n");
+    Build(firstCorner, recordBytes, nullptr, false);
+}
+
+KAdjQuadList::KAdjQuadList(int nv, int nq, const int* firstCorner, size_t recordBytes,
+                           const KPoint3* positions, bool mergeDuplicates)
+    : vertCount(nv > 0 ? nv : 0), quadCount(nq > 0 ? nq : 0) {
+    Log("KAdjQuadList::KAdjQuadList(2)\n");
+    Build(firstCorner, recordBytes, positions, mergeDuplicates);
+    Log("KAdjQuadList::KAdjQuadList(2) -- done\n");
+}
+
+KAdjQuadList::~KAdjQuadList() {}
+
+void KAdjQuadList::Build(const int* first, size_t recordBytes, const KPoint3* positions, bool merge) {
+    table.clear();
+    table.resize((size_t)vertCount);
+    for (auto& e : table) e.reset(new QuadVector());
+    if (!first) return;
+    for (int q = 0; q < quadCount; ++q) {
+        const int* cq = Corners(first, recordBytes, q);
+        for (int c = 0; c < 4; ++c) {
+            int v = cq[c];
+            if (v < 0 || v >= vertCount) continue;
+            QuadVector& list = *table[v];
+            bool skip = false;
+            for (int other : list) {
+                if (other == q) {
+                    skip = true;
+                } else if (merge) {
+                    const int* co = Corners(first, recordBytes, other);
+                    skip = SameCornerSet(cq, co) ||
+                           (positions && SamePositions(cq, co, positions, vertCount));
+                }
+                if (skip) break;
+            }
+            if (!skip) list.push_back(q);
+        }
+    }
+}
+
+KAdjQuadList::QuadVector* KAdjQuadList::GetItem(int i) const {
+    if (i < 0 || i >= vertCount || (size_t)i >= table.size()) return nullptr;
+    return table[i].get();
+}
+
+int KAdjQuadList::Write(KChunkStream& s) const {
+    int rc;
+    if ((rc = s.BeginChunk(kTagList))) return rc;
+    if ((rc = s.WriteMemberUInt(kTagQuadCount, (uint32_t)quadCount))) return rc;
+    if ((rc = s.WriteMemberUInt(kTagVertCount, (uint32_t)vertCount))) return rc;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const QuadVector* v = table[i].get();
+        if ((rc = s.BeginChunk(kTagVertex))) return rc;
+        if (v && !v->empty()) {
+            if ((rc = s.WriteInt(1))) return rc;
+            if ((rc = s.WriteData(v->data(), (uint32_t)(v->size() * 4), 4))) return rc;
+        } else if ((rc = s.WriteInt(0))) {
+            return rc;
+        }
+        if ((rc = s.EndChunk())) return rc;
+    }
+    return s.EndChunk();
+}
+
+int KAdjQuadList::Read(KChunkStream& s) {
+    size_t slot = 0;
+    int rc = s.ReadObject(kTagList, [&](uint16_t tag) -> int {
+        switch (tag) {
+            case kTagQuadCount: {
+                uint32_t n = 0;
+                int r = s.ReadUInt(n);
+                if (r == 0) quadCount = (int)n;
+                return r;
+            }
+            case kTagVertCount: {
+                uint32_t n = 0;
+                int r = s.ReadUInt(n);
+                if (r) return r;
+                table.clear();
+                slot = 0;
+                // Each vertex has an entry of its own further on.
+                if (n > (uint32_t)INT32_MAX || n > s.GetSize() - s.GetPosition()) {
+                    vertCount = 0;
+                    return KChunkStream::kErrValue;
+                }
+                vertCount = (int)n;
+                table.resize(n);
+                return 0;
+            }
+            case kTagVertex: {
+                if (slot >= table.size()) return KChunkStream::kErrValue;
+                size_t at = slot++;
+                int32_t has = 0;
+                int r = s.ReadInt(has);
+                if (r || has != 1) return r;
+                void* block = nullptr;
+                uint32_t bytes = 0;
+                if ((r = s.ReadData(block, bytes, 4))) return r;
+                if (bytes % 4) {
+                    free(block);
+                    return KChunkStream::kErrValue;
+                }
+                if (bytes) {
+                    const int* p = static_cast<const int*>(block);
+                    table[at].reset(new QuadVector(p, p + bytes / 4));
+                }
+                free(block);
+                return 0;
+            }
+            default: return KChunkStream::kUnknownMember;
+        }
+    });
+    if (rc) return rc;
+    if (quadCount < 0 || slot != table.size()) return KChunkStream::kErrValue;
+    for (const auto& e : table)
+        if (e)
+            for (int q : *e)
+                if (q < 0 || q >= quadCount) return KChunkStream::kErrValue;
+    return 0;
+}
+
+}  // namespace DorvantaSDK

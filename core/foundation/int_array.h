@@ -1,0 +1,37 @@
+#pragma once
+
+namespace DorvantaSDK {
+class KChunkStream;
+}
+
+// A growable array of ints that persists itself. Growth is linear by a fixed
+// step, because the many small per-vertex lists built from it must not double
+// their memory; a step of 0 asks for the large default of 4000.
+class int_array {
+public:
+    static const unsigned kDefaultGrowth = 4000;
+
+    explicit int_array(unsigned growth);
+    int_array(const int_array& other);
+    virtual ~int_array();
+
+    void Clear();
+    bool Append(int value);
+    int* At(unsigned i) { return data + i; }
+    const int* At(unsigned i) const { return data + i; }
+    int Get(unsigned i) const { return data[i]; }
+    unsigned GetCount() const { return count; }
+    unsigned GetCapacity() const { return capacity; }
+    unsigned GetGrowth() const { return growth; }
+
+    int Write(DorvantaSDK::KChunkStream& stream) const;
+    int Read(DorvantaSDK::KChunkStream& stream);
+
+    int* data;
+    unsigned count;
+    unsigned capacity;
+    unsigned growth;
+
+private:
+    int_array& operator=(const int_array&) = delete;
+};

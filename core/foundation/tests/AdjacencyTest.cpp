@@ -1,0 +1,397 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KAdjFaceList2.h"
+#include "core/foundation/KAdjQuadList.h"
+#include "core/foundation/KAdjVertList.h"
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KMesh.h"
+#include "core/foundation/int_array.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+typedef std::vector<unsigned char> Bytes;
+
+KMesh MakeMesh(int vertCount, const std::vector<std::vector<int> >& faces) {
+    KMesh m(vertCount, (int)faces.size());
+    for (int v = 0; v < vertCount; ++v) m.SetVert(v, KPoint3(v, v * 2, 0));
+    for (size_t f = 0; f < faces.size(); ++f)
+        m.SetFace((int)f, KMeshFace(faces[f][0], faces[f][1], faces[f][2], (int)f));
+    return m;
+}
+
+std::vector<int> Items(const int_array* a) {
+    std::vector<int> out;
+    for (unsigned i = 0; a && i < a->GetCount(); ++i) out.push_back(a->Get(i));
+    return out;
+}
+
+template <class T>
+Bytes WriteBytes(const T& obj) {
+    KChunkStream s;
+    EXPECT_EQ(s.BeginWrite(), 0);
+    EXPECT_EQ(obj.Write(s), 0);
+    EXPECT_EQ(s.EndWrite(), 0);
+    return Bytes(s.GetData(), s.GetData() + s.GetSize());
+}
+
+template <class T>
+int ReadBytes(T& obj, const Bytes& b) {
+    KChunkStream s;
+    EXPECT_EQ(s.Resize((uint32_t)b.size()), 0);
+    std::memcpy(s.GetData(), b.data(), b.size());
+    EXPECT_EQ(s.BeginRead(), 0);
+    return obj.Read(s);
+}
+
+void Put(Bytes& b, std::initializer_list<int> bytes) {
+    for (int v : bytes) b.push_back((unsigned char)v);
+}
+void PutTag(Bytes& b, int tag) { Put(b, {'!', tag & 0xFF, tag >> 8}); }
+void PutInt(Bytes& b, int tag, int v) {
+    PutTag(b, tag);
+    Put(b, {'@', v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, (v >> 24) & 0xFF, '*'});
+}
+void PutBlock(Bytes& b, int tag, const std::vector<int>& ints) {
+    PutTag(b, tag);
+    int n = (int)ints.size() * 4;
+    Put(b, {'$', n & 0xFF, (n >> 8) & 0xFF, 0, 0});
+    for (int v : ints) Put(b, {v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, (v >> 24) & 0xFF});
+    Put(b, {'*'});
+}
+
+// A stand-in for a UV set: UV index triples per face, -1 for a corner without UV.
+struct FakeUVSet {
+    int uvCount;
+    std::vector<std::vector<int> > faces;
+    int GetUVCount() const { return uvCount; }
+    int GetFaceCount() const { return (int)faces.size(); }
+    const int* GetFaceUVIndices(int f) const { return faces[f].data(); }
+};
+
+// A stand-in for a quad mesh with the quad record's layout.
+struct FakeQuad {
+    int corner[4];
+    unsigned char flags;
+    int faceA, faceB;
+};
+struct FakeQuadMesh {
+    int quadCount;
+    int vertCount;
+    FakeQuad* quads;
+    KPoint3* positions;
+};
+
+}  // namespace
+
+TEST(IntArray, GrowsLinearlyByItsStep) {
+    int_array big(0);
+    EXPECT_EQ(big.GetGrowth(), 4000u);
+    EXPECT_EQ(big.data, nullptr);
+    ASSERT_TRUE(big.Append(1));
+    EXPECT_EQ(big.GetCapacity(), 4000u);
+
+    int_array small(6);
+    std::vector<unsigned> capacities;
+    for (int i = 0; i < 13; ++i) {
+        ASSERT_TRUE(small.Append(i));
+        capacities.push_back(small.GetCapacity());
+    }
+    EXPECT_EQ(capacities.front(), 6u);
+    EXPECT_EQ(capacities[6], 12u);
+    EXPECT_EQ(capacities.back(), 18u);
+    EXPECT_EQ(small.Get(12), 12);
+    small.Clear();
+    EXPECT_EQ(small.GetCount(), 0u);
+    EXPECT_EQ(small.data, nullptr);
+    EXPECT_EQ(small.GetGrowth(), 6u);
+}
+
+TEST(IntArray, CopyTakesCapacityOrNothing) {
+    int_array src(6);
+    src.Append(4);
+    src.Append(5);
+    int_array copy(src);
+    EXPECT_EQ(copy.GetCount(), 2u);
+    EXPECT_EQ(copy.GetCapacity(), 6u);
+    EXPECT_EQ(copy.GetGrowth(), 6u);
+    EXPECT_NE(copy.data, src.data);
+    EXPECT_EQ(copy.Get(1), 5);
+
+    int_array none(6);
+    int_array copyOfNone(none);
+    EXPECT_EQ(copyOfNone.data, nullptr);
+    EXPECT_EQ(copyOfNone.GetGrowth(), 4000u);
+}
+
+TEST(IntArray, ChunkLayout) {
+    int_array a(2);
+    a.Append(7);
+    Bytes expected;
+    Put(expected, {'0', '0', '7', '<'});
+    PutTag(expected, 2096);
+    PutInt(expected, 2098, 1);
+    PutInt(expected, 2099, 2);
+    PutInt(expected, 2100, 2);
+    PutBlock(expected, 2097, {7, 0});
+    Put(expected, {'*', '>'});
+    EXPECT_EQ(WriteBytes(a), expected);
+
+    // Storage but no elements: the whole storage is still written.
+    int_array emptyWithStorage(3);
+    emptyWithStorage.Append(1);
+    emptyWithStorage.count = 0;
+    int_array back(9);
+    ASSERT_EQ(ReadBytes(back, WriteBytes(emptyWithStorage)), 0);
+    EXPECT_EQ(back.GetCount(), 0u);
+    EXPECT_EQ(back.GetCapacity(), 3u);
+    EXPECT_EQ(back.GetGrowth(), 3u);
+    EXPECT_NE(back.data, nullptr);
+
+    // No storage: no block, and none after reading.
+    int_array bare(5);
+    Bytes bareBytes = WriteBytes(bare);
+    Bytes blockTag = {'!', 2097 & 0xFF, 2097 >> 8};
+    EXPECT_EQ(std::search(bareBytes.begin(), bareBytes.end(), blockTag.begin(), blockTag.end()),
+              bareBytes.end());
+    int_array bareBack(9);
+    ASSERT_EQ(ReadBytes(bareBack, bareBytes), 0);
+    EXPECT_EQ(bareBack.data, nullptr);
+    EXPECT_EQ(bareBack.GetCapacity(), 0u);
+    EXPECT_EQ(bareBack.GetGrowth(), 5u);
+}
+
+TEST(IntArray, ReadRefusesWhatItCannotHold) {
+    struct Case {
+        const char* name;
+        int count, capacity, growth;
+        std::vector<int> block;
+        bool withBlock;
+        int code;
+    };
+    const Case cases[] = {
+        {"count beyond storage", 3, 2, 2, {1, 2}, true, 8},
+        {"count without storage", 1, 0, 2, {}, false, 8},
+        {"capacity taken from the block", 2, 9, 2, {1, 2}, true, 0},
+        {"step 0 becomes the default", 0, 0, 0, {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes b;
+        Put(b, {'0', '0', '7', '<'});
+        PutTag(b, 2096);
+        PutInt(b, 2098, c.count);
+        PutInt(b, 2099, c.capacity);
+        PutInt(b, 2100, c.growth);
+        if (c.withBlock) PutBlock(b, 2097, c.block);
+        Put(b, {'*', '>'});
+        int_array a(6);
+        EXPECT_EQ(ReadBytes(a, b), c.code) << c.name;
+        EXPECT_LE(a.GetCount(), a.GetCapacity()) << c.name;
+        EXPECT_NE(a.GetGrowth(), 0u) << c.name;
+        if (c.code == 0 && c.withBlock) {
+            EXPECT_EQ(a.GetCapacity(), c.block.size()) << c.name;
+        }
+    }
+    // A block that is not a whole number of ints.
+    Bytes odd;
+    Put(odd, {'0', '0', '7', '<'});
+    PutTag(odd, 2096);
+    PutTag(odd, 2097);
+    Put(odd, {'$', 3, 0, 0, 0, 1, 2, 3, '*', '*', '>'});
+    int_array a(6);
+    EXPECT_EQ(ReadBytes(a, odd), 8);
+}
+
+TEST(AdjFaceList, FacesOfEachVertex) {
+    // Faces 0 and 1 share edge (1, 2); face 2 names vertex 3 twice; vertex 5 is unused.
+    KMesh m = MakeMesh(6, {{0, 1, 2}, {2, 1, 3}, {3, 3, 4}});
+    KAdjFaceList list(&m, nullptr, nullptr);
+    EXPECT_EQ(list.GetVertCount(), 6);
+    EXPECT_EQ(list.GetFaceCount(), 3);
+    EXPECT_EQ(Items(list.GetItem(1)), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Items(list.GetItem(3)), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Items(list.GetItem(4)), (std::vector<int>{2}));
+    ASSERT_NE(list.GetItem(5), nullptr);
+    EXPECT_EQ(list.GetItem(5)->data, nullptr);
+    EXPECT_EQ(list.GetItem(1)->GetGrowth(), 6u);
+    EXPECT_EQ(list.GetItem(6), nullptr);
+    EXPECT_EQ(list.GetItem(-1), nullptr);
+
+    // The raw-array form and the copy agree.
+    KAdjFaceList raw(m.GetFaces(), 3, 6, nullptr, nullptr);
+    KAdjFaceList copy(list);
+    for (int v = 0; v < 6; ++v) {
+        EXPECT_EQ(Items(raw.GetItem(v)), Items(list.GetItem(v)));
+        EXPECT_EQ(Items(copy.GetItem(v)), Items(list.GetItem(v)));
+    }
+
+    // Over UV triples a corner without UV is left out.
+    FakeUVSet uvs{4, {{0, 1, 2}, {-1, 2, 3}}};
+    KAdjFaceList uvList(&uvs, nullptr, nullptr);
+    EXPECT_EQ(uvList.GetVertCount(), 4);
+    EXPECT_EQ(Items(uvList.GetItem(2)), (std::vector<int>{0, 1}));
+    EXPECT_EQ(Items(uvList.GetItem(0)), (std::vector<int>{0}));
+}
+
+TEST(AdjFaceList, RoundTripAndFormatErrors) {
+    KMesh m = MakeMesh(6, {{0, 1, 2}, {2, 1, 3}, {3, 3, 4}});
+    KAdjFaceList list(&m, nullptr, nullptr);
+    Bytes bytes = WriteBytes(list);
+    KAdjFaceList back;
+    ASSERT_EQ(ReadBytes(back, bytes), 0);
+    EXPECT_EQ(back.GetVertCount(), 6);
+    EXPECT_EQ(back.GetFaceCount(), 3);
+    EXPECT_EQ(Items(back.GetItem(3)), (std::vector<int>{1, 2}));
+    EXPECT_EQ(back.GetItem(5)->data, nullptr);
+    EXPECT_EQ(WriteBytes(back), bytes);
+
+    auto listBytes = [](int vertCount, int faceCount, const std::vector<std::vector<int> >& items) {
+        Bytes b;
+        Put(b, {'0', '0', '7', '<'});
+        PutTag(b, 2112);
+        PutInt(b, 2113, vertCount);
+        PutInt(b, 2114, faceCount);
+        for (const auto& it : items) {
+            PutTag(b, 2115);
+            int_array a(6);
+            for (int f : it) a.Append(f);
+            Bytes inner = WriteBytes(a);
+            b.insert(b.end(), inner.begin() + 4, inner.end() - 1);
+            Put(b, {'*'});
+        }
+        Put(b, {'*', '>'});
+        return b;
+    };
+    KAdjFaceList ok;
+    EXPECT_EQ(ReadBytes(ok, listBytes(2, 1, {{0}, {0}})), 0);
+    KAdjFaceList faceOutOfRange;
+    EXPECT_EQ(ReadBytes(faceOutOfRange, listBytes(2, 1, {{0}, {1}})), 8);
+    KAdjFaceList tooMany;
+    EXPECT_EQ(ReadBytes(tooMany, listBytes(1, 1, {{0}, {0}})), 8);
+    KAdjFaceList tooFew;
+    EXPECT_EQ(ReadBytes(tooFew, listBytes(3, 1, {{0}, {0}})), 8);
+    KAdjFaceList hugeCount;
+    EXPECT_EQ(ReadBytes(hugeCount, listBytes(0x7FFFFFF0, 1, {})), 8);
+    EXPECT_EQ(hugeCount.GetItem(0), nullptr);
+}
+
+TEST(AdjFaceList2, NeighbourAcrossEachEdge) {
+    // Faces 0, 1 and 3 share edge (1, 2); face 2 lies across edge (2, 3) of face 1.
+    KMesh m = MakeMesh(6, {{0, 1, 2}, {2, 1, 3}, {3, 4, 2}, {1, 2, 5}});
+    KAdjFaceList2 adj(&m, nullptr, nullptr);
+    const KFaceAdj* f0 = adj.GetFaceAdj(0);
+    EXPECT_EQ(f0->has[1], 1);
+    EXPECT_EQ(f0->face[1], 1);  // the lowest other face wins
+    EXPECT_EQ(f0->has[0], 0);
+    EXPECT_EQ(f0->has[2], 0);
+    EXPECT_EQ(adj.GetFaceAdj(1)->face[0], 0);
+    EXPECT_EQ(adj.GetFaceAdj(3)->face[0], 0);
+    EXPECT_EQ(adj.GetFaceAdj(1)->face[2], 2);
+    EXPECT_EQ(adj.GetFaceAdj(2)->face[2], 1);
+
+    // A masked face gets no neighbours but is still found as one.
+    unsigned char exclude[4] = {0, 1, 0, 0};
+    KAdjFaceList2 masked(&m, nullptr, exclude);
+    const KFaceAdj* m1 = masked.GetFaceAdj(1);
+    EXPECT_EQ(m1->has[0] + m1->has[1] + m1->has[2], 0);
+    EXPECT_EQ(m1->face[0], 0);
+    EXPECT_EQ(masked.GetFaceAdj(2)->face[2], 1);
+    EXPECT_EQ(masked.GetFaceAdj(2)->has[2], 1);
+    unsigned char include[4] = {1, 0, 1, 1};
+    KAdjFaceList2 included(&m, include, nullptr);
+    EXPECT_EQ(std::memcmp(included.GetFaceAdj(0), masked.GetFaceAdj(0), 4 * sizeof(KFaceAdj)), 0);
+}
+
+TEST(AdjFaceList2, UVFormTakesAFaceAtMostThreeTimes) {
+    // Five faces on UV edge (0, 1); face 5 has a corner without UV.
+    FakeUVSet uvs{8, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}, {1, 0, 5}, {0, 1, 6}, {-1, 0, 1}}};
+    KAdjFaceList2 adj(&uvs, nullptr, nullptr);
+    EXPECT_EQ(adj.GetFaceAdj(0)->face[0], 1);
+    EXPECT_EQ(adj.GetFaceAdj(1)->face[0], 0);
+    EXPECT_EQ(adj.GetFaceAdj(2)->face[0], 0);
+    EXPECT_EQ(adj.GetFaceAdj(3)->face[0], 0);
+    // Face 0 has served three times; the next match in scan order is taken.
+    EXPECT_EQ(adj.GetFaceAdj(4)->face[0], 1);
+    EXPECT_EQ(adj.GetFaceAdj(5)->has[0], 0);
+    EXPECT_EQ(adj.GetFaceAdj(5)->has[2], 0);
+    EXPECT_EQ(adj.GetFaceAdj(5)->has[1], 1);
+}
+
+TEST(AdjQuadList, QuadsOfEachVertexAndRoundTrip) {
+    KPoint3 pos[7] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}};
+    FakeQuad quads[4] = {
+        {{0, 1, 2, 3}, 0, 0, 1},
+        {{1, 4, 5, 2}, 0, 2, 3},
+        {{3, 2, 1, 0}, 0, 4, 5},  // the same corners as quad 0
+        {{1, 4, 5, 6}, 0, 6, 7},  // corner 6 lies where corner 2 of quad 1 lies
+    };
+    FakeQuadMesh qm{4, 7, quads, pos};
+    KAdjQuadList plain(&qm);
+    EXPECT_EQ(plain.GetQuadCount(), 4);
+    EXPECT_EQ(*plain.GetItem(1), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(plain.GetItem(7), nullptr);
+
+    KAdjQuadList merged(&qm, true);
+    EXPECT_EQ(*merged.GetItem(1), (std::vector<int>{0, 1}));
+    EXPECT_EQ(*merged.GetItem(6), (std::vector<int>{3}));
+
+    Bytes bytes = WriteBytes(plain);
+    KAdjQuadList back;
+    ASSERT_EQ(ReadBytes(back, bytes), 0);
+    EXPECT_EQ(back.GetVertCount(), 7);
+    EXPECT_EQ(*back.GetItem(2), *plain.GetItem(2));
+    EXPECT_EQ(WriteBytes(back), bytes);
+
+    // A vertex without quads is written as 0 alone and comes back without a list.
+    FakeQuadMesh sparse{1, 5, quads, pos};
+    KAdjQuadList withUnused(&sparse);
+    KAdjQuadList unusedBack;
+    ASSERT_EQ(ReadBytes(unusedBack, WriteBytes(withUnused)), 0);
+    EXPECT_EQ(unusedBack.GetItem(4), nullptr);
+    EXPECT_EQ(*unusedBack.GetItem(0), (std::vector<int>{0}));
+
+    // A quad index past the quad count is a format error.
+    Bytes bad;
+    Put(bad, {'0', '0', '7', '<'});
+    PutTag(bad, 1844);
+    PutInt(bad, 1845, 1);
+    PutInt(bad, 1846, 1);
+    PutTag(bad, 1847);
+    Put(bad, {'@', 1, 0, 0, 0, '$', 4, 0, 0, 0, 1, 0, 0, 0, '*', '*', '>'});
+    KAdjQuadList badBack;
+    EXPECT_EQ(ReadBytes(badBack, bad), 8);
+}
+
+TEST(AdjVertList, NeighboursInOrderMet) {
+    KMesh m = MakeMesh(6, {{0, 1, 2}, {2, 1, 3}, {3, 3, 4}});
+    KAdjFaceList faces(&m, nullptr, nullptr);
+    KAdjVertList verts(&faces, &m);
+    EXPECT_EQ(verts.GetVertCount(), 6);
+    EXPECT_EQ(*verts.GetItem(1), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(*verts.GetItem(3), (std::vector<int>{2, 1, 4}));
+    EXPECT_TRUE(verts.GetItem(5)->empty());
+
+    unsigned char include[6] = {1, 1, 0, 1, 1, 1};
+    unsigned char exclude[6] = {0, 0, 0, 1, 0, 0};
+    KAdjVertList masked(&faces, &m, include, exclude);
+    EXPECT_EQ(masked.GetItem(2), nullptr);
+    EXPECT_EQ(masked.GetItem(3), nullptr);
+    EXPECT_EQ(*masked.GetItem(1), (std::vector<int>{0, 2, 3}));
+
+    FakeUVSet uvs{4, {{0, 1, 2}, {-1, 2, 3}}};
+    KAdjFaceList uvFaces(&uvs, nullptr, nullptr);
+    KAdjVertList uvVerts(&uvFaces, &uvs);
+    EXPECT_EQ(*uvVerts.GetItem(2), (std::vector<int>{0, 1, 3}));
+
+    FakeQuad quads[1] = {{{0, 1, 2, 3}, 0, 0, 1}};
+    FakeQuadMesh qm{1, 4, quads, nullptr};
+    KAdjQuadList ql(&qm);
+    KAdjQuadVertList qv(&ql, &qm);
+    EXPECT_EQ(*qv.GetItem(0), (std::vector<int>{1, 2, 3}));
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "core/foundation/KMesh.h"
+#include "core/subdiv/KChildRecord.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMeshI.h"
+
+namespace DorvantaSDK {
+
+class KChunkStream;
+class ISubdivLayer;
+
+// A triangle mesh with all its subdivision levels. The KMesh part holds the
+// base; every finer level appends its vertices and faces to two shared level
+// arrays, and the collection records which part of them belongs to which
+// level. One level is current: the KMesh queries (counts, vertex i, face i)
+// answer for it, so code written against KMesh works on any level.
+//
+// Global numbering: vertices 0 .. V0-1 are the base vertices and V0 + j is
+// level vertex j; faces likewise with F0. A level keeps every vertex of the
+// coarser levels, and its faces are one contiguous run of global faces.
+// Each face that has a finer level has a child record of global face ids.
+class KSubdivMesh : public KMesh, public KSubdivMeshI {
+public:
+    // Chunk and member tags of the stream form.
+    enum : uint16_t {
+        kTag = 1392,
+        kTagBase = 1393,
+        kTagLevelFacesOld = 1394,  // older layout: 16-byte face records
+        kTagLevelVerts = 1395,
+        kTagCollection = 1396,
+        kTagBaseChildren = 1397,
+        kTagLevelChildren = 1398,
+        kTagLevelFaces = 1399,
+        kTagBaryFlag = 1400,
+        kTagBaseBary = 1401,
+        kTagLevelBary = 1402,
+    };
+
+    // Empty: no collection (level count 0) until Allocate, CopyFrom or Read.
+    KSubdivMesh();
+    KSubdivMesh(int vertCount, int faceCount);
+    explicit KSubdivMesh(const KMesh& base);
+    // Deep copy; the flag is accepted for callers that pass it and not read.
+    KSubdivMesh(const KSubdivMesh& other, bool unused = false);
+    KSubdivMesh& operator=(const KSubdivMesh& other) { Assign(other); return *this; }
+    void Assign(const KSubdivMesh& other);
+    ~KSubdivMesh() override;
+
+    // --- KMesh operations, answering for the current level where it matters
+    bool IsComposite() const override { return false; }
+    bool Allocate(int vertCount, int faceCount) override;
+    void Clear() override;
+    int GetVertCount() const override;
+    int GetFaceCount() const override;
+    KPoint3* GetVert(int i) const override;
+    KMeshFace* GetFace(int i) const override;
+    void SetVert(int i, const KPoint3& p) override;
+    void SetVert(int i, float x, float y, float z) override { SetVert(i, KPoint3(x, y, z)); }
+    void SetFace(int i, const KMeshFace& f) override;
+    // Takes the other mesh as the new base and drops every level.
+    void CopyFrom(const KMesh& other) override;
+    void ZeroVerts() override;
+    void AddToVert(int i, const KPoint3& d) override;
+    int GetVertFaces(int v, std::vector<KMeshFace*>& list) const override {
+        return KMesh::GetVertFaces(v, list);
+    }
+    KPoint3 GetFaceNormal(int f) const override;
+    KPoint3 GetVertNormal(int v) const override { return KMesh::GetVertNormal(v); }
+    bool GetBBox(KPoint3& min, KPoint3& max, const KXform* xf = nullptr) const override {
+        return KMesh::GetBBox(min, max, xf);
+    }
+    // One frame per base face; every vertex of every level turns once, by
+    // the frame of the base face it descends from.
+    void RotateVectors(const KXform* perBaseFace) override;
+    int Write(KChunkStream& s) const override;
+    int Read(KChunkStream& s) override;
+
+    // --- level-aware interface
+    void ZeroAllLevels() override;
+    void NegateAllLevels() override;
+    KMesh* GetCurrentLevelMesh() const override;
+    KMesh* GetTopLevelMesh() const override;
+    KMesh* GetLevelMesh(int level) const override;
+    int GetLevelCount() const override;
+    int GetLevelVertCount(int level) const override;
+    int GetLevelFaceCount(int level) const override;
+    KPoint3* GetLevelVert(int i, int level) const override;
+    KMeshFace* GetLevelFace(int i, int level) const override;
+    void AddToLevelVert(int i, const KPoint3& d, int level) override;
+    int GetCurrentLevel() const override;
+    bool SetCurrentLevel(int level) override;
+    int GlobalToLevelVert(int i) const override;
+    int GlobalToLevelFace(int i) const override;
+    void SetDirty(bool dirty) override { m_dirty = dirty; }
+    bool IsDirty() const override { return m_dirty; }
+    void SetGlobalVert(int i, const KPoint3& p) override;
+    const KPoint3& GetGlobalVert(int i) const override;
+    void AddToGlobalVert(int i, const KPoint3& d) override;
+    void ZeroGlobalVerts() override;
+
+    // --- levels
+    // Drops the finest level; false without one.
+    bool RemoveTopLevel();
+    KSubdivCollection* GetCollection() const { return m_collection; }
+
+    // Rotates the vertices of one level (-1: the finest) by per-corner frames
+    // of a tangent-bases object (anything with GetFrame(out, level, face,
+    // corner)). Each vertex turns once, by the frame of the first face in
+    // face order that uses it, at the corner where it first occurs; only the
+    // rotation part is applied. The pointer argument is not read.
+    template <class Bases>
+    void ApplyBases(Bases* bases, void* /*unused*/, int level = -1) {
+        if (!bases) return;
+        ApplyFrames(level, [bases](KXform& out, int l, int face, int corner) {
+            bases->GetFrame(out, l, face, corner);
+        });
+    }
+    typedef std::function<void(KXform& out, int level, int face, int corner)> FrameSource;
+    void ApplyFrames(int level, const FrameSource& frames);
+
+    // Global face i (a shared empty face out of range).
+    const KMeshFace* GetGlobalFace(int i) const;
+    // The child record of global face i; a record without children when the
+    // face has none stored.
+    const KChildRecord& GetFaceChildren(int i) const;
+    // Unchecked access for the level builders.
+    KMeshFace* GetLevelFaceRecord(int j) const { return m_levelFaces + j; }
+    KChildRecord& GetLevelChildRecord(int j) const { return m_levelChildren[j]; }
+
+    // Appends to out the level-local indices of the descendants of a face on
+    // the layer's level, depth first, children in record order. Start with a
+    // base face, its base child record and depth 1.
+    void CollectLevelFaces(const KMeshFace* face, const KChildRecord& children,
+                           const ISubdivLayer* layer, std::vector<int>& out, int depth) const;
+    void GetLevelFacesOf(const std::vector<int>& baseFaces, std::vector<int>& out, int level) const;
+    void GetLevelFacesOfFace(int baseFace, std::vector<int>& out, const ISubdivLayer* layer) const;
+
+    bool HasBarycentricFlag() const { return m_hasBary; }
+
+    // Debug OBJ writers (1-based, level-local indices); -1 is the finest level.
+    bool writeObj(const char* path, int level = -1) const;
+    // Each vertex of the other mesh and its position displaced by this mesh's
+    // vertex, joined by a degenerate face.
+    bool writeDeltaObj(const char* path, const KSubdivMesh& other, int level = -1) const;
+
+protected:
+    const ISubdivLayer* CurrentLayer() const;
+    const ISubdivLayer* FinestLayer() const;
+    const ISubdivLayer* LayerOf(int level) const;
+    KPoint3* GlobalVertPtr(int global) const;
+    // Vertices over all levels: the finest level's count, or the base count.
+    int GlobalVertTotal() const;
+    KMeshFace* GlobalFacePtr(int global) const;
+    KMesh* CopyLevel(const ISubdivLayer* layer) const;
+    // Number of records in the level child table that describe faces with a
+    // finer level above them.
+    int LevelChildCount() const;
+    void CopyLevelsFrom(const KSubdivMesh& other);
+    void ReleaseLevels();
+    void CollectFaces(const KChildRecord& children, const ISubdivLayer* layer, std::vector<int>& out,
+                      int depth, int levelFaceLimit, int childLimit) const;
+    // Checks what a read adopted against the collection; drops child tables
+    // that no level needs.
+    bool ValidateLevels();
+
+    int m_cacheLevel;
+    std::vector<int> m_vertFaceCache;
+    std::vector<int> m_faceAncestorCache;
+    KMeshFace* m_levelFaces;
+    KPoint3* m_levelVerts;
+    KSubdivCollection* m_collection;
+    KChildRecord* m_baseChildren;
+    KChildRecord* m_levelChildren;
+    bool m_dirty;
+    bool m_hasBary;
+    KPoint3* m_baseBary;
+    KPoint3* m_levelBary;
+};
+
+}  // namespace DorvantaSDK
