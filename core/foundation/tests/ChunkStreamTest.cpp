@@ -315,6 +315,16 @@ TEST(ChunkStream, GrowthSteps)
     EXPECT_FALSE(s.Reserve(0xFFFFFFFFull));
     EXPECT_FALSE(s.Reserve(0x100000010ull));
     EXPECT_EQ(s.GetCapacity(), 66000000u);
+
+    // A writer whose item would pass 4 GB fails with 2 and writes nothing
+    // (the end is computed in 64 bits, so it cannot wrap to a small value).
+    KChunkStream w;
+    w.BeginWrite();
+    const unsigned char few[4] = {1, 2, 3, 4};
+    EXPECT_EQ(w.WriteData(few, 0xFFFFFFFFu), 2);
+    EXPECT_EQ(w.GetSize(), 4u);
+    EXPECT_EQ(w.GetCapacity(), 16000000u);
+    EXPECT_EQ(w.WriteInt(1), 0);
 }
 
 TEST(ChunkStream, ClassReaderLoop)
