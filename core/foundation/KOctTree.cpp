@@ -270,7 +270,9 @@ KOctTree::KOctTree(const KMesh& source)
       m_vertWeights(nullptr),
       m_vertSlots(nullptr),
       m_scratchVerts(0),
-      m_scratchFaces(0)
+      m_scratchFaces(0),
+      m_allVertMarksDirty(true),
+      m_allFaceMarksDirty(true)
 {
     AllocScratch();
     buildTree();
@@ -313,7 +315,33 @@ bool KOctTree::AllocScratch()
     }
     m_scratchVerts = nv;
     m_scratchFaces = nf;
+    // Fresh blocks hold anything.
+    m_touchedVerts.clear();
+    m_touchedFaces.clear();
+    m_allVertMarksDirty = m_allFaceMarksDirty = true;
     return true;
+}
+
+void KOctTree::ClearVertMarks()
+{
+    if (m_allVertMarksDirty) {
+        std::memset(m_vertMarks, 0, size_t(m_scratchVerts));
+    } else {
+        for (int v : m_touchedVerts) m_vertMarks[v] = 0;
+    }
+    m_touchedVerts.clear();
+    m_allVertMarksDirty = false;
+}
+
+void KOctTree::ClearFaceMarks()
+{
+    if (m_allFaceMarksDirty) {
+        std::memset(m_faceMarks, 0, size_t(m_scratchFaces));
+    } else {
+        for (int f : m_touchedFaces) m_faceMarks[f] = 0;
+    }
+    m_touchedFaces.clear();
+    m_allFaceMarksDirty = false;
 }
 
 void KOctTree::FreeScratch()

@@ -206,9 +206,17 @@ public:
     // keep a gathered vertex's weight and its position in the caller's list.
     // Face marks are indexed by the face's position in the tree's mesh.
     unsigned char GetVertMark(int i) const { return m_vertMarks[i]; }
-    unsigned char& VertMark(int i) { return m_vertMarks[i]; }
+    unsigned char& VertMark(int i)
+    {
+        m_allVertMarksDirty = true;
+        return m_vertMarks[i];
+    }
     unsigned char GetFaceMark(int i) const { return m_faceMarks[i]; }
-    unsigned char& FaceMark(int i) { return m_faceMarks[i]; }
+    unsigned char& FaceMark(int i)
+    {
+        m_allFaceMarksDirty = true;
+        return m_faceMarks[i];
+    }
     float GetVertWeight(int i) const { return m_vertWeights[i]; }
     float& VertWeight(int i) { return m_vertWeights[i]; }
     int GetVertSlot(int i) const { return m_vertSlots[i]; }
@@ -300,6 +308,29 @@ private:
     int FaceIndex(const KMeshFace* f) const { return int(f - m_mesh->GetFaces()); }
     bool ReadyForQuery() const { return m_root && m_mesh && HasScratch(); }
     void BeginGather(const std::vector<int>* verts, const std::vector<KMeshFace*>* faces);
+    // Marks are cleared by undoing the ones set since the last clear, so a
+    // small gather on a large mesh does not pay for zeroing every mark. A
+    // long list, or marks written through the accessors, fall back to
+    // zeroing the whole array.
+    void SetVertMark(int v)
+    {
+        m_vertMarks[v] = 1;
+        if (!m_allVertMarksDirty) Touch(m_touchedVerts, m_allVertMarksDirty, v, m_scratchVerts);
+    }
+    void SetFaceMark(int f)
+    {
+        m_faceMarks[f] = 1;
+        if (!m_allFaceMarksDirty) Touch(m_touchedFaces, m_allFaceMarksDirty, f, m_scratchFaces);
+    }
+    static void Touch(std::vector<int>& touched, bool& allDirty, int i, int count)
+    {
+        if (touched.size() * 16 >= size_t(count))
+            allDirty = true;
+        else
+            touched.push_back(i);
+    }
+    void ClearVertMarks();
+    void ClearFaceMarks();
     template <class NodeTest, class LeafVisit>
     void Walk(NodeTest test, LeafVisit visit);
 
@@ -315,6 +346,10 @@ private:
     int* m_vertSlots;
     int m_scratchVerts;
     int m_scratchFaces;
+    std::vector<int> m_touchedVerts;
+    std::vector<int> m_touchedFaces;
+    bool m_allVertMarksDirty;
+    bool m_allFaceMarksDirty;
 };
 
 }  // namespace DorvantaSDK

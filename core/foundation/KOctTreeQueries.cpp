@@ -159,8 +159,8 @@ inline float Falloff(const KFalloffCache* f, float d, float r);
 void KOctTree::BeginGather(const std::vector<int>* verts, const std::vector<KMeshFace*>* faces)
 {
     m_stack.Clear();
-    if (verts && verts->empty()) std::memset(m_vertMarks, 0, size_t(m_scratchVerts));
-    if (faces && faces->empty()) std::memset(m_faceMarks, 0, size_t(m_scratchFaces));
+    if (verts && verts->empty()) ClearVertMarks();
+    if (faces && faces->empty()) ClearFaceMarks();
 }
 
 // Depth first from the root (which the caller has tested): at a split the
@@ -203,7 +203,7 @@ bool KOctTree::GatherVertsInSphere(const KPoint3& c, float r, std::vector<int>& 
                  for (int k = 0; k < 3; ++k) {
                      int v = f->v[k];
                      if (m_vertMarks[v]) continue;
-                     m_vertMarks[v] = 1;
+                     SetVertMark(v);
                      if ((pos[v] - c).LengthSquared() < r2) verts.push_back(v);
                  }
              }
@@ -221,9 +221,9 @@ bool KOctTree::GatherFacesInSphere(const KPoint3& c, float r, std::vector<KMeshF
     Walk([&](const Node* n) { return SphereTest(n, c, r); },
          [&](Leaf* leaf) {
              for (KMeshFace* f : leaf->faces) {
-                 unsigned char& mark = m_faceMarks[FaceIndex(f)];
-                 if (mark) continue;
-                 mark = 1;
+                 int fi = FaceIndex(f);
+                 if (m_faceMarks[fi]) continue;
+                 SetFaceMark(fi);
                  const KPoint3 &t0 = pos[f->v[0]], &t1 = pos[f->v[1]], &t2 = pos[f->v[2]];
                  bool in = (t0 - c).LengthSquared() < r2 || (t1 - c).LengthSquared() < r2 ||
                            (t2 - c).LengthSquared() < r2;
@@ -243,16 +243,16 @@ bool KOctTree::GatherSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& 
 {
     if (!ReadyForQuery() || !SphereTest(m_root, c, r)) return false;
     BeginGather(&verts, nullptr);
-    std::memset(m_faceMarks, 0, size_t(m_scratchFaces));
+    ClearFaceMarks();
     const KPoint3* pos = m_mesh->GetVerts();
     const float r2 = r * r;
     size_t facesBefore = faces.size(), vertsBefore = verts.size();
     Walk([&](const Node* n) { return SphereTest(n, c, r); },
          [&](Leaf* leaf) {
              for (KMeshFace* f : leaf->faces) {
-                 unsigned char& mark = m_faceMarks[FaceIndex(f)];
-                 if (mark) continue;
-                 mark = 1;
+                 int fi = FaceIndex(f);
+                 if (m_faceMarks[fi]) continue;
+                 SetFaceMark(fi);
                  if (!((pos[f->v[0]] - c).LengthSquared() < r2 || (pos[f->v[1]] - c).LengthSquared() < r2 ||
                        (pos[f->v[2]] - c).LengthSquared() < r2))
                      continue;
@@ -260,7 +260,7 @@ bool KOctTree::GatherSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& 
                  for (int k = 0; k < 3; ++k) {
                      int v = f->v[k];
                      if (m_vertMarks[v]) continue;
-                     m_vertMarks[v] = 1;
+                     SetVertMark(v);
                      verts.push_back(v);
                  }
              }
@@ -282,9 +282,9 @@ bool KOctTree::GatherCapsule(const KPoint3& c, float r, const KPoint3& a, const 
     size_t facesBefore = faces.size(), vertsBefore = verts.size();
     Walk(test, [&](Leaf* leaf) {
         for (KMeshFace* f : leaf->faces) {
-            unsigned char& mark = m_faceMarks[FaceIndex(f)];
-            if (mark) continue;
-            mark = 1;
+            int fi = FaceIndex(f);
+            if (m_faceMarks[fi]) continue;
+            SetFaceMark(fi);
             bool hit = false;
             for (int k = 0; k < 3 && !hit; ++k) {
                 const KPoint3& x = pos[f->v[k]];
@@ -295,7 +295,7 @@ bool KOctTree::GatherCapsule(const KPoint3& c, float r, const KPoint3& a, const 
             for (int k = 0; k < 3; ++k) {
                 int v = f->v[k];
                 if (m_vertMarks[v]) continue;
-                m_vertMarks[v] = 1;
+                SetVertMark(v);
                 verts.push_back(v);
             }
         }
@@ -318,7 +318,7 @@ bool KOctTree::GatherVertsInCapsule(const KPoint3& c, float r, const KPoint3& a,
             for (int k = 0; k < 3; ++k) {
                 int v = f->v[k];
                 if (m_vertMarks[v]) continue;
-                m_vertMarks[v] = 1;
+                SetVertMark(v);
                 if ((pos[v] - c).LengthSquared() < r2 && line.Distance(pos[v]) < w) verts.push_back(v);
             }
         }
@@ -354,9 +354,9 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
 
     Walk(test, [&](Leaf* leaf) {
         for (KMeshFace* f : leaf->faces) {
-            unsigned char& fmark = m_faceMarks[FaceIndex(f)];
-            if (fmark && !accumulate) continue;
-            fmark = 1;
+            int fi = FaceIndex(f);
+            if (m_faceMarks[fi] && !accumulate) continue;
+            if (!m_faceMarks[fi]) SetFaceMark(fi);
             bool hit = false;
             for (int k = 0; k < 3; ++k) {
                 int v = f->v[k];
@@ -388,7 +388,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                     }
                     weight = std::max(0.0f, weight - std::max(wA, wPrev));
                 }
-                unsigned char& vmark = m_vertMarks[v];
+                const unsigned char vmark = m_vertMarks[v];
                 if (weight > 0.0f) {
                     hit = true;
                     if (vmark && !accumulate) continue;
@@ -399,7 +399,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                             raised = true;
                         }
                     } else {
-                        vmark = 1;
+                        SetVertMark(v);
                         m_vertWeights[v] = weight;
                         m_vertSlots[v] = int(verts.size());
                         verts.push_back(v);
@@ -427,9 +427,9 @@ bool KOctTree::GatherFacesInSegment(const KStrokeSegment* seg, std::vector<KMesh
     Walk([&](const Node* n) { return seg->SphereOverlap(n->centre, n->radius); },
          [&](Leaf* leaf) {
              for (KMeshFace* f : leaf->faces) {
-                 unsigned char& mark = m_faceMarks[FaceIndex(f)];
-                 if (mark) continue;
-                 mark = 1;
+                 int fi = FaceIndex(f);
+                 if (m_faceMarks[fi]) continue;
+                 SetFaceMark(fi);
                  const KPoint3 &t0 = pos[f->v[0]], &t1 = pos[f->v[1]], &t2 = pos[f->v[2]];
                  bool in = seg->PointInside(t0) || seg->PointInside(t1) || seg->PointInside(t2);
                  if (!in) {

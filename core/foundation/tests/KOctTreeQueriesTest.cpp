@@ -268,6 +268,14 @@ TEST(OctTreeGather, EdgeCasesOfTheSphereGathers)
     EXPECT_FALSE(tree.GatherFacesInSphere(centres[1], 1.0f, faces));
     EXPECT_EQ(faces.size(), 1u);
 
+    // A fresh gather forgets marks written through the accessors too.
+    tree.VertMark(0) = 1;
+    tree.FaceMark(0) = 1;
+    verts.clear();
+    faces.clear();
+    EXPECT_TRUE(tree.GatherVertsInSphere(centres[0], 1.0f, verts));
+    EXPECT_TRUE(tree.GatherFacesInSphere(centres[0], 1.0f, faces));
+
     // A sphere missing the root.
     faces.clear();
     EXPECT_FALSE(tree.GatherFacesInSphere(KPoint3(50, 50, 50), 1.0f, faces));
