@@ -8,7 +8,9 @@
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
+#include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KMesh2D.h"
+#include "core/foundation/KMesh2Ddirty.h"
 #include "core/foundation/KMeshComp.h"
 #include "core/foundation/KFaceTransfrom.h"
 
@@ -495,4 +497,45 @@ TEST(MeshComposite, FaceTransferCarriesVectorsBetweenFrames)
     KMesh other(4, 1);
     KFaceTransfrom bad(a, other, c);
     EXPECT_EQ(bad.GetCount(), 0);
+}
+
+TEST(Mesh, DirtyUVMeshMarksVerticesAndTheirFacesOnce)
+{
+    KMesh2Ddirty m(4, 2);
+    m.SetFace(0, KMeshFace(0, 1, 2, 0));
+    m.SetFace(1, KMeshFace(0, 2, 3, 1));
+    ASSERT_NE(m.GetVertMarks(), nullptr);
+    ASSERT_NE(m.GetFaceMarks(), nullptr);
+    KAdjFaceList list(m.GetFaces(), 2, 4, nullptr, nullptr);
+
+    // Without a list only the vertex is marked.
+    m.AddToVert(1, KPoint2(0.5f, 0));
+    EXPECT_EQ(m.GetVertMarks()[1], 1);
+    EXPECT_EQ(m.GetFaceMarks()[0], 0);
+    EXPECT_EQ(*m.GetVert(1), KPoint2(0.5f, 0));
+
+    m.SetFaceList(&list);
+    m.AddToVert(3, KPoint2(0, 1));
+    EXPECT_EQ(m.GetVertMarks()[3], 1);
+    EXPECT_EQ(m.GetFaceMarks()[0], 0);
+    EXPECT_EQ(m.GetFaceMarks()[1], 1);
+    // An already marked vertex does not mark its faces again.
+    m.GetFaceMarks()[1] = 0;
+    m.AddToVert(3, KPoint2(0, 1));
+    EXPECT_EQ(m.GetFaceMarks()[1], 0);
+    EXPECT_EQ(*m.GetVert(3), KPoint2(0, 2));
+    m.AddToVert(0, KPoint2(1, 1));
+    EXPECT_EQ(m.GetFaceMarks()[0], 1);
+    EXPECT_EQ(m.GetFaceMarks()[1], 1);
+
+    KMesh2Ddirty copy(m);
+    EXPECT_EQ(copy.GetFaceList(), &list);
+    EXPECT_EQ(copy.GetVertMarks()[3], 1);
+    EXPECT_NE(copy.GetVertMarks(), m.GetVertMarks());
+    copy.Clear();
+    EXPECT_EQ(copy.GetVertMarks(), nullptr);
+    EXPECT_EQ(copy.GetVertCount(), 0);
+
+    KMesh2Ddirty plain;
+    EXPECT_EQ(plain.GetFaceMarks(), nullptr);
 }
