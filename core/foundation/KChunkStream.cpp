@@ -28,6 +28,14 @@ void Say(const char* fmt, const char* path)
     std::fflush(stdout);
 }
 
+// Prints a failure about the file and closes it.
+bool SayAndClose(FILE* f, const char* fmt, const char* path)
+{
+    Say(fmt, path);
+    std::fclose(f);
+    return false;
+}
+
 // Prints a write failure with its byte count and closes the file.
 bool WriteFailed(FILE* f, const char* fmt, uint64_t bytes)
 {
@@ -408,16 +416,8 @@ bool KChunkStream::SaveFile(const char* path, int32_t word) const
         return false;
     }
     uint32_t size = m_size;
-    if (std::fwrite(&size, 4, 1, f) != 1) {
-        Say("Dorvanta: can not start writing file %s .\n", path);
-        std::fclose(f);
-        return false;
-    }
-    if (std::fwrite(&word, 4, 1, f) != 1) {
-        Say("Dorvanta: can not start writing file (2) %s .\n", path);
-        std::fclose(f);
-        return false;
-    }
+    if (std::fwrite(&size, 4, 1, f) != 1) return SayAndClose(f, "Dorvanta: can not start writing file %s .\n", path);
+    if (std::fwrite(&word, 4, 1, f) != 1) return SayAndClose(f, "Dorvanta: can not start writing file (2) %s .\n", path);
     if (size < kSavePiece) {
         if (std::fwrite(m_data, 1, size, f) != size) return WriteFailed(f, "Dorvanta: error writing %i bytes .\n", size);
     } else {
@@ -443,22 +443,10 @@ bool KChunkStream::LoadFile(const char* path, int32_t& word)
         return false;
     }
     uint32_t n = 0;
-    if (std::fread(&n, 4, 1, f) != 1) {
-        Say("Dorvanta: can not start reading file %s .\n", path);
-        std::fclose(f);
-        return false;
-    }
-    if (n == 0) {
-        Say("Dorvanta: file %s does not contain data.\n", path);
-        std::fclose(f);
-        return false;
-    }
+    if (std::fread(&n, 4, 1, f) != 1) return SayAndClose(f, "Dorvanta: can not start reading file %s .\n", path);
+    if (n == 0) return SayAndClose(f, "Dorvanta: file %s does not contain data.\n", path);
     int32_t w = 0;
-    if (std::fread(&w, 4, 1, f) != 1) {
-        Say("Dorvanta: can not start reading file (2) %s .\n", path);
-        std::fclose(f);
-        return false;
-    }
+    if (std::fread(&w, 4, 1, f) != 1) return SayAndClose(f, "Dorvanta: can not start reading file (2) %s .\n", path);
     word = w;
 
     // The header's count is not trusted for the allocation: the buffer grows
