@@ -10,6 +10,7 @@
 #include "core/foundation/KGeometry.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KStrokeSegment.h"
+#include "display/core/KFalloffCache.h"
 
 namespace DorvantaSDK {
 
@@ -150,7 +151,11 @@ bool NearestOnTriangle(const KPoint3& c, const KPoint3& t0, const KPoint3& t1, c
 }
 
 // The falloff curve, or full weight within the radius when there is none.
-inline float Falloff(const KFalloffCache* f, float d, float r);
+inline float Falloff(const KFalloffCache* f, float d, float r)
+{
+    if (f) return f->GetValue(d, r);
+    return (d >= 0.0f && d <= r) ? 1.0f : 0.0f;
+}
 
 }  // namespace
 
@@ -626,14 +631,5 @@ bool KOctTree::GetBounds(KPoint3& min, KPoint3& max) const
     max = m_root->max;
     return true;
 }
-
-namespace {
-inline float Falloff(const KFalloffCache* f, float d, float r)
-{
-    // FALLOFFHOOK
-    (void)f;
-    return (d >= 0.0f && d <= r) ? 1.0f : 0.0f;
-}
-}  // namespace
 
 }  // namespace DorvantaSDK

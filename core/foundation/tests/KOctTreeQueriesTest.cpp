@@ -10,6 +10,7 @@
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KStrokeSegment.h"
 #include "core/foundation/tests/OctTreeTestMeshes.h"
+#include "display/core/KFalloffCache.h"
 
 using namespace DorvantaSDK;
 using namespace octtest;
@@ -44,6 +45,19 @@ std::set<int> FaceIds(const std::vector<KMeshFace*>& faces)
     for (const KMeshFace* f : faces) ids.insert(f->id);
     return ids;
 }
+
+// A falloff falling linearly from 1 at the centre to 0 at the radius.
+struct LinearFalloff : KFalloffCache {
+    LinearFalloff() : KFalloffCache(40) { Update(); }
+    void Update() override
+    {
+        float x = 0.0f;
+        for (size_t k = 0; k < values.size(); ++k, x += step) {
+            positions[k] = x;
+            values[k] = 1.0f - x;
+        }
+    }
+};
 
 struct CullScope {
     unsigned char old = BackFaceCulling;
@@ -441,4 +455,62 @@ TEST(OctTreeNearest, FootInsideOrNearestCorner)
     KPoint3 keep(9, 9, 9);
     EXPECT_FALSE(tree.FindNearestPoint(KPoint3(0.5f, 0.5f, 1), 0.9f, keep, d, face));
     EXPECT_EQ(keep, KPoint3(9, 9, 9));
+}
+
+TEST(OctTreeGather, StrokeWeightsFromTheFalloff)
+{
+    KMesh m;
+    MakeGrid(m, 10);
+    KOctTree tree(m);
+    LinearFalloff falloff;
+    const int v55 = 5 * 11 + 5;
+
+    // Two point strokes over vertex (5, 5): at distance 1 and 0.4 with
+    // radius 2, i.e. weights 0.5 and 0.8. The vertex keeps the larger, in
+    // either order, and is listed once.
+    for (int order = 0; order < 2; ++order) {
+        KPoint3 pts[2] = {{5, 5, 1}, {5, 5, 0.4f}};
+        if (order) std::swap(pts[0], pts[1]);
+        const float radii[2] = {3, 3}, lineRadii[2] = {2, 2}, falloffRadii[2] = {2, 2};
+        std::vector<KMeshFace*> faces;
+        std::vector<int> verts;
+        std::vector<float> weights;
+        ASSERT_TRUE(tree.GatherStrokes(pts, radii, pts, pts, lineRadii, pts, false, &falloff, falloffRadii, 2, faces,
+                                       verts, weights));
+        ASSERT_EQ(std::count(verts.begin(), verts.end(), v55), 1);
+        size_t slot = size_t(std::find(verts.begin(), verts.end(), v55) - verts.begin());
+        EXPECT_NEAR(weights[slot], 0.8f, 1e-5f) << "order " << order;
+        EXPECT_EQ(std::set<int>(verts.begin(), verts.end()).size(), verts.size());
+        // Faces hit by both shapes are listed for each.
+        EXPECT_GT(faces.size(), FaceIds(faces).size());
+    }
+
+    // Along a segment the weight follows the distance to the line; past
+    // the ends only the end caps count.
+    std::vector<KMeshFace*> faces;
+    std::vector<int> verts;
+    std::vector<float> weights;
+    ASSERT_TRUE(tree.GatherStroke(KPoint3(5, 5, 0), 5.0f, KPoint3(3, 5, 0), KPoint3(7, 5, 0), 2.0f, KPoint3(3, 5, 0),
+                                  false, &falloff, 2.0f, false, faces, verts, weights));
+    auto weightOf = [&](int x, int y) {
+        auto it = std::find(verts.begin(), verts.end(), y * 11 + x);
+        return it == verts.end() ? -1.0f : weights[size_t(it - verts.begin())];
+    };
+    EXPECT_NEAR(weightOf(5, 5), 1.0f, 1e-5f);
+    EXPECT_NEAR(weightOf(5, 6), 0.5f, 1e-5f);
+    EXPECT_NEAR(weightOf(8, 5), 0.5f, 1e-5f);   // 1 beyond B
+    EXPECT_NEAR(weightOf(5, 7), -1.0f, 1e-5f);  // at the falloff radius: not gathered
+
+    // With subtract, a vertex on the previous segment's line at the same
+    // distance as from A loses all its weight and is not gathered; one
+    // ahead of A keeps some.
+    faces.clear();
+    verts.clear();
+    weights.clear();
+    tree.GatherStroke(KPoint3(6, 5, 0), 5.0f, KPoint3(5, 5, 0), KPoint3(7, 5, 0), 2.0f, KPoint3(3, 5, 0), true,
+                      &falloff, 2.0f, false, faces, verts, weights);
+    EXPECT_EQ(weightOf(4, 5), -1.0f);
+    EXPECT_EQ(weightOf(5, 5), -1.0f);
+    EXPECT_GT(weightOf(6, 5), 0.0f);
+    for (float w : weights) EXPECT_GT(w, 0.0f);
 }
