@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/engine/tests/TestNode.h"
 #include "core/foundation/KChunkStream.h"
 #include "maps/core/KPattern.h"
 #include "maps/core/KPatternCollection.h"
@@ -325,4 +326,23 @@ TEST(PatternPersistence, RemoveAndReload)
     EXPECT_FALSE(c.RemovePattern(7));
     EXPECT_TRUE(c.RemovePattern(0));
     EXPECT_EQ(c.GetCount(), 2);
+}
+
+
+TEST(PatternSelection, OwnerShowingTheBackgroundIsToldOfTheSelection)
+{
+    class OwnedCollection : public TestCollection {
+    public:
+        explicit OwnedCollection(KNode* n) { owner = n; }
+    };
+    DorvantaSDK::testing::TestNode node;
+    OwnedCollection c(&node);
+    TestPattern* a = c.Add(true);
+    CountingListener l;
+    c.SetListener(&l);
+    ASSERT_TRUE(c.Select(0));
+    EXPECT_EQ(l.last, nullptr);  // the node does not show the background
+    node.settings.showProjBackground = true;
+    ASSERT_TRUE(c.Select(0));
+    EXPECT_EQ(l.last, a);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/engine/tests/TestNode.h"
 #include "maps/core/KTexture.h"
 #include "maps/core/tests/TestTexture.h"
 
@@ -415,4 +416,33 @@ TEST(TextureParallel, PaintCoversEveryTexelOfTheRectangleOnce)
         }
     EXPECT_EQ(painted, 31 * 245);
     EXPECT_EQ(wrong, 0);
+}
+
+// --- the virtual forms read their settings from the node
+
+
+TEST(TextureNode, PassesReadTheNodeSettings)
+{
+    DorvantaSDK::testing::TestNode node;
+    TestTexture t;
+    ASSERT_TRUE(t.MakeSolid(4, 1, 0, 0, 0));
+    t.SaveStrokeStart();
+    t.StencilTexel(0, 0)[3] = 255;
+    t.Weigh(0, 0, 1.0f);
+    node.settings.useStencil = true;
+    ASSERT_TRUE(t.PaintColor(1.0f, KPoint3(1, 1, 1), &node));
+    EXPECT_EQ(t.Texel(0, 0)[0], 0);  // masked by the stencil
+    node.settings.affectTexStencil = true;  // painting the stencil: no mask
+    ASSERT_TRUE(t.PaintColor(1.0f, KPoint3(1, 1, 1), &node));
+    EXPECT_EQ(t.Texel(0, 0)[0], 255);
+
+    // Blur works on the stencil now and refreshes what the node paints.
+    node.settings.affectTexture = true;
+    ASSERT_TRUE(t.Blur(&node));
+    EXPECT_EQ(t.StencilTexel(0, 0)[0], 255);
+    EXPECT_EQ(t.setColorOnGpuCalls, 1);
+    EXPECT_FALSE(t.colorOnGpu);
+    EXPECT_EQ(t.setStencilOnGpuCalls, 1);
+    EXPECT_EQ(t.stencilUploads, 1);
+    EXPECT_EQ(t.displayMapUpdates, 3);
 }

@@ -1,0 +1,507 @@
+#include "display/core/KDisplayCache.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KThreadGroup.h"
+#include "core/subdiv/KSubdivMeshI.h"
+#include "display/core/KCalcVertNormalsCallback.h"
+#include "display/core/KDisplaySources.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+void Log(const char* text)
+{
+    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
+}
+
+bool IsZero(const KPoint3& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
+
+// Grows the box (min, max) by p; an empty box (both corners zero) takes p
+// as both corners.
+void GrowBox(KPoint3& min, KPoint3& max, const KPoint3& p)
+{
+    if (IsZero(min) && IsZero(max)) {
+        min = max = p;
+        return;
+    }
+    if (p.x < min.x) min.x = p.x;
+    if (p.y < min.y) min.y = p.y;
+    if (p.z < min.z) min.z = p.z;
+    if (p.x > max.x) max.x = p.x;
+    if (p.y > max.y) max.y = p.y;
+    if (p.z > max.z) max.z = p.z;
+}
+
+KPoint3 FaceNormal(const KPoint3& p0, const KPoint3& p1, const KPoint3& p2)
+{
+    KPoint3 n = (p1 - p0).Cross(p2 - p1);
+    n.Normalize();
+    return n;
+}
+
+// Resizes a heap array of n elements: reallocates an existing one, allocates
+// a new one otherwise; elements past the old count start at zero.
+template <class T>
+T* ResizeArray(T* old, int oldCount, int n)
+{
+    if (n <= 0) {
+        std::free(old);
+        return nullptr;
+    }
+    T* a = static_cast<T*>(old && oldCount > 0 ? std::realloc(old, sizeof(T) * n) : std::malloc(sizeof(T) * n));
+    if (!a) {
+        if (!(old && oldCount > 0)) std::free(old);
+        return nullptr;
+    }
+    const int kept = (old && oldCount > 0) ? (oldCount < n ? oldCount : n) : 0;
+    std::memset(static_cast<void*>(a + kept), 0, sizeof(T) * (n - kept));
+    return a;
+}
+
+template <class T>
+T* ZeroArray(int n)
+{
+    return n > 0 ? static_cast<T*>(std::calloc(n, sizeof(T))) : nullptr;
+}
+
+// positions[i] = source vertex i + delta vertex i on the current level; the
+// visitor grows a box of its own (one visitor per worker).
+class KCalcVertsCallbackMI : public KIndexCache::NodeCallback {
+public:
+    KCalcVertsCallbackMI(KSubdivMeshI* source, KSubdivMeshI* delta, KPoint3* positions, int count)
+        : source(source), delta(delta), positions(positions), count(count)
+    {
+    }
+    bool Visit(int* index) override
+    {
+        const int i = *index;
+        if (i < 0 || i >= count || i >= source->GetVertCount()) return true;
+        KPoint3 p = *source->GetVert(i);
+        if (delta && i < delta->GetVertCount()) p += *delta->GetVert(i);
+        positions[i] = p;
+        GrowBox(min, max, p);
+        return true;
+    }
+    KPoint3 min, max;
+
+private:
+    KSubdivMeshI* source;
+    KSubdivMeshI* delta;
+    KPoint3* positions;
+    int count;
+};
+
+// Normal of face i of the current level, stored at the level index of the
+// face's id.
+class KCalcFaceNormalsCallback2 : public KIndexCache::NodeCallback {
+public:
+    KCalcFaceNormalsCallback2(KSubdivMeshI* mesh, const KPoint3* positions, KPoint3* faceNormals, int vertCount,
+                              int faceCount)
+        : mesh(mesh), positions(positions), faceNormals(faceNormals), vertCount(vertCount), faceCount(faceCount)
+    {
+    }
+    bool Visit(int* index) override
+    {
+        const int i = *index;
+        if (i < 0 || i >= faceCount || i >= mesh->GetFaceCount()) return true;
+        const KMeshFace* f = mesh->GetFace(i);
+        int v[3];
+        for (int c = 0; c < 3; ++c) {
+            v[c] = mesh->GlobalToLevelVert(f->v[c]);
+            if (v[c] < 0 || v[c] >= vertCount) return true;
+        }
+        const int slot = mesh->GlobalToLevelFace(f->id);
+        if (slot < 0 || slot >= faceCount) return true;
+        faceNormals[slot] = FaceNormal(positions[v[0]], positions[v[1]], positions[v[2]]);
+        return true;
+    }
+
+private:
+    KSubdivMeshI* mesh;
+    const KPoint3* positions;
+    KPoint3* faceNormals;
+    int vertCount;
+    int faceCount;
+};
+
+}  // namespace
+
+// ------------------------------------------------------------------ vertex normals
+
+void KCalcVertNormalsCallback::Compute(int i) const
+{
+    if (!adjacency || i < 0 || i >= vertCount) return;
+    const int_array* faces = adjacency->GetItem(i);
+    if (!faces || faces->GetCount() == 0) return;
+    KPoint3 sum;
+    for (unsigned k = 0; k < faces->GetCount(); ++k) {
+        const int f = faces->Get(k);
+        if (f >= 0 && f < faceCount) sum += faceNormals[f];
+    }
+    sum.Normalize();
+    vertNormals[i] = sum;
+}
+
+bool KCalcVertNormalsCallback::Visit(int* index)
+{
+    Compute(*index);
+    return true;
+}
+
+// ------------------------------------------------------------------ construction
+
+KDisplayCache::KDisplayCache(KNode* o)
+{
+    Init(o, nullptr, nullptr);
+}
+
+KDisplayCache::KDisplayCache(KNode* o, KSubdivMeshI* s, KSubdivMeshI* d, KColorDelta* cd)
+{
+    Init(o, s, d);
+    colorDelta = cd;
+    if (source && !source->IsComposite()) {
+        if (cd) {
+            hasColors = true;
+            colors = ZeroArray<KPoint3>(vertexCount);
+            if (colors)
+                for (int i = 0; i < vertexCount; ++i) colors[i] = GetDisplayBlendedColor(cd, i, -1);
+        }
+        values = ZeroArray<float>(vertexCount);
+        if (values && cd)
+            for (int i = 0; i < vertexCount; ++i) values[i] = GetDisplayStencil(cd, i, -1);
+    }
+}
+
+KDisplayCache::KDisplayCache(KNode* o, KSubdivMeshI* s, KSubdivMeshI* d, bool withColors)
+{
+    Init(o, s, d);
+    hasColors = withColors;
+    if (withColors) colors = ZeroArray<KPoint3>(vertexCount);
+    values = ZeroArray<float>(vertexCount);
+    if (source) level = source->GetCurrentLevel();
+}
+
+void KDisplayCache::Init(KNode* o, KSubdivMeshI* s, KSubdivMeshI* d)
+{
+    owner = o;
+    source = s;
+    delta = d;
+    if (source) {
+        vertexCount = source->GetVertCount();
+        faceCount = source->GetFaceCount();
+    }
+    faceNormals = ZeroArray<KPoint3>(faceCount);
+    vertNormals = ZeroArray<KPoint3>(vertexCount);
+    workers = new KThreadGroup();
+    const int n = workers->GetCount() > 0 ? workers->GetCount() : 1;
+    for (int i = 0; i < n; ++i) threadData.push_back(new theThData(this));
+    positions = ZeroArray<KPoint3>(vertexCount);
+    if (source) BuildAdjacency();
+}
+
+KDisplayCache::~KDisplayCache()
+{
+    delete workers;
+    workers = nullptr;
+    for (theThData* t : threadData) delete t;
+    threadData.clear();
+    FreeAdjacency();
+    std::free(vertNormals);
+    std::free(faceNormals);
+    std::free(positions);
+    std::free(colors);
+    std::free(values);
+    std::free(savedNormals);
+}
+
+void KDisplayCache::FreeAdjacency()
+{
+    delete adjacency;
+    adjacency = nullptr;
+    for (KAdjFaceList* a : meshAdjacency) delete a;
+    meshAdjacency.clear();
+}
+
+void KDisplayCache::BuildAdjacency()
+{
+    if (!source) return;
+    if (source->IsComposite()) {
+        // Members of a multi-mesh composite are not handled here yet: their
+        // vertex normals are left as they are.
+        return;
+    }
+    const KMesh* mesh = dynamic_cast<const KMesh*>(source);
+    if (!mesh) return;
+    if (adjacency && adjacency->GetFaceCount() == mesh->GetFaceCount() &&
+        adjacency->GetVertCount() == mesh->GetVertCount())
+        return;
+    delete adjacency;
+    adjacency = new KAdjFaceList(mesh, nullptr, nullptr);
+}
+
+void KDisplayCache::SetMesh(KSubdivMeshI* s, KSubdivMeshI* d)
+{
+    source = s;
+    delta = d;
+    const int nv = source ? source->GetVertCount() : 0;
+    const int nf = source ? source->GetFaceCount() : 0;
+    faceNormals = ResizeArray(faceNormals, faceCount, nf);
+    vertNormals = ResizeArray(vertNormals, vertexCount, nv);
+    positions = ResizeArray(positions, vertexCount, nv);
+    if (source && !source->IsComposite()) {
+        if (hasColors) colors = ResizeArray(colors, vertexCount, nv);
+        values = ResizeArray(values, vertexCount, nv);
+    }
+    BuildAdjacency();
+    vertexCount = nv;
+    faceCount = nf;
+    std::free(savedNormals);
+    savedNormals = nullptr;
+}
+
+// ------------------------------------------------------------------ changes
+
+KDisplayCache::theThData* KDisplayCache::GetThreadData(int i) const
+{
+    if (i < 0 || i >= static_cast<int>(threadData.size())) return nullptr;
+    return threadData[i];
+}
+
+void KDisplayCache::AddToBox(const KPoint3& p) { GrowBox(boxMin[0], boxMax[0], p); }
+
+void KDisplayCache::VertChanged(int i)
+{
+    if (i < 0 || i >= vertexCount || threadData.empty()) return;
+    if (!threadData[i % threadData.size()]->changedVerts.Insert(i)) return;
+    if (positions) AddToBox(positions[i]);
+}
+
+void KDisplayCache::FaceChanged(int i)
+{
+    if (i < 0 || i >= faceCount || threadData.empty()) return;
+    threadData[i % threadData.size()]->changedFaces.Insert(i);
+}
+
+void KDisplayCache::ResetChanged()
+{
+    for (theThData* t : threadData) {
+        t->changedVerts.Clear();
+        t->changedFaces.Clear();
+    }
+    if (dirtyDrawn) {
+        boxMin[1] = boxMin[0];
+        boxMax[1] = boxMax[0];
+        boxMin[0] = boxMax[0] = KPoint3();
+        dirtyDrawn = false;
+    }
+}
+
+void KDisplayCache::GetDirtyBox(int which, KPoint3& min, KPoint3& max) const
+{
+    const int k = which == 1 ? 1 : 0;
+    min = boxMin[k];
+    max = boxMax[k];
+}
+
+void KDisplayCache::SetVertColor(int i, const KPoint3& color)
+{
+    if (colors && i >= 0 && i < vertexCount) colors[i] = color;
+}
+
+void KDisplayCache::SetVertValue(int i, float value)
+{
+    if (values && i >= 0 && i < vertexCount) values[i] = value;
+}
+
+void KDisplayCache::Invalidate() {}
+
+void KDisplayCache::SetColorsFromBase()
+{
+    if (!colors || !colorDelta) return;
+    for (int i = 0; i < vertexCount; ++i) colors[i] = GetDisplayBaseColor(colorDelta, i);
+}
+
+void KDisplayCache::FillColors(const KPoint3& color)
+{
+    if (!colors || !colorDelta) return;
+    for (int i = 0; i < vertexCount; ++i) colors[i] = color;
+}
+
+void KDisplayCache::SetHasColors(bool on)
+{
+    hasColors = on;
+    if (on && !colors) colors = ZeroArray<KPoint3>(vertexCount);
+}
+
+bool KDisplayCache::SaveNormals()
+{
+    if (!vertNormals || vertexCount <= 0) return false;
+    if (!savedNormals) savedNormals = static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * vertexCount));
+    if (!savedNormals) return false;
+    std::memcpy(static_cast<void*>(savedNormals), vertNormals, sizeof(KPoint3) * vertexCount);
+    return true;
+}
+
+KPoint3* KDisplayCache::GetPosition(int i) const
+{
+    return positions && i >= 0 && i < vertexCount ? positions + i : nullptr;
+}
+
+KPoint3* KDisplayCache::GetFaceNormal(int i) const
+{
+    return faceNormals && i >= 0 && i < faceCount ? faceNormals + i : nullptr;
+}
+
+KPoint3* KDisplayCache::GetVertNormal(int i) const
+{
+    return vertNormals && i >= 0 && i < vertexCount ? vertNormals + i : nullptr;
+}
+
+KPoint3* KDisplayCache::GetSavedNormal(int i) const
+{
+    return savedNormals && i >= 0 && i < vertexCount ? savedNormals + i : nullptr;
+}
+
+KPoint3* KDisplayCache::GetColor(int i) const
+{
+    return colors && i >= 0 && i < vertexCount ? colors + i : nullptr;
+}
+
+float KDisplayCache::GetValue(int i) const
+{
+    return values && i >= 0 && i < vertexCount ? values[i] : 0.0f;
+}
+
+// ------------------------------------------------------------------ recomputation
+
+KSubdivMeshI* KDisplayCache::PositionSource() const
+{
+    if (KSubdivMeshI* n = GetNeutralizeDisplayMesh(owner)) return n;
+    return source;
+}
+
+void KDisplayCache::RunVertexPass(void* data)
+{
+    theThData* t = static_cast<theThData*>(data);
+    if (t && t->callback) t->changedVerts.ForEach(t->callback);
+}
+
+void KDisplayCache::RunFacePass(void* data)
+{
+    theThData* t = static_cast<theThData*>(data);
+    if (t && t->callback) t->changedFaces.ForEach(t->callback);
+}
+
+void KDisplayCache::RunOnAllWorkers(void (*entry)(void*))
+{
+    const int n = static_cast<int>(threadData.size());
+    if (workers && workers->GetCount() >= n) {
+        for (int i = 0; i < n; ++i) workers->Run(i, entry, threadData[i]);
+        workers->WaitAll(-1);
+    } else {
+        for (int i = 0; i < n; ++i) entry(threadData[i]);
+    }
+}
+
+void KDisplayCache::CalcChanged(bool withVertexNormals)
+{
+    Log("KDisplayCache::CalcChanged\n");
+    KSubdivMeshI* pos = PositionSource();
+    if (!source || !pos || !positions) return;
+    const int remembered = pos->GetCurrentLevel();
+    const bool switched = level >= 0 && remembered != level;
+    if (switched) {
+        pos->SetCurrentLevel(level);
+        if (delta) delta->SetCurrentLevel(level);
+    }
+
+    // Positions: one visitor per worker, each with its own box.
+    std::vector<KCalcVertsCallbackMI*> boxes;
+    for (theThData* t : threadData) {
+        KCalcVertsCallbackMI* cb = new KCalcVertsCallbackMI(pos, delta, positions, vertexCount);
+        boxes.push_back(cb);
+        t->callback = cb;
+    }
+    RunOnAllWorkers(&KDisplayCache::RunVertexPass);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        KCalcVertsCallbackMI* cb = boxes[i];
+        if (!(IsZero(cb->min) && IsZero(cb->max))) {
+            if (IsZero(boxMin[0]) && IsZero(boxMax[0])) {
+                boxMin[0] = cb->min;
+                boxMax[0] = cb->max;
+            } else {
+                GrowBox(boxMin[0], boxMax[0], cb->min);
+                GrowBox(boxMin[0], boxMax[0], cb->max);
+            }
+        }
+        delete cb;
+        threadData[i]->callback = nullptr;
+    }
+
+    // Face normals, then vertex normals: one shared visitor each.
+    if (faceNormals && !source->IsComposite()) {
+        KCalcFaceNormalsCallback2 faces(source, positions, faceNormals, vertexCount, faceCount);
+        for (theThData* t : threadData) t->callback = &faces;
+        RunOnAllWorkers(&KDisplayCache::RunFacePass);
+        for (theThData* t : threadData) t->callback = nullptr;
+    }
+    if (withVertexNormals && vertNormals && adjacency) {
+        KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
+        for (theThData* t : threadData) t->callback = &normals;
+        RunOnAllWorkers(&KDisplayCache::RunVertexPass);
+        for (theThData* t : threadData) t->callback = nullptr;
+    }
+
+    if (switched) {
+        pos->SetCurrentLevel(remembered);
+        if (delta) delta->SetCurrentLevel(remembered);
+    }
+    Log("KDisplayCache::CalcChanged -- done\n");
+}
+
+void KDisplayCache::CalcAll()
+{
+    Log("KDisplayCache::CalcAll\n");
+    KSubdivMeshI* pos = PositionSource();
+    if (!pos || !source) return;
+    const int lv = level >= 0 ? level : source->GetCurrentLevel();
+
+    if (positions) {
+        const int nPos = pos->GetLevelVertCount(lv);
+        const int nDelta = delta ? delta->GetLevelVertCount(lv) : 0;
+        for (int i = 0; i < vertexCount; ++i) {
+            KPoint3 p;
+            if (i < nDelta) p = *delta->GetLevelVert(i, lv);
+            if (i < nPos) p += *pos->GetLevelVert(i, lv);
+            positions[i] = p;
+        }
+    }
+    if (faceNormals && positions && !source->IsComposite()) {
+        const int nFaces = source->GetLevelFaceCount(lv);
+        for (int f = 0; f < faceCount && f < nFaces; ++f) {
+            const KMeshFace* face = source->GetLevelFace(f, lv);
+            const int a = face->v[0], b = face->v[1], c = face->v[2];
+            if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+            faceNormals[f] = FaceNormal(positions[a], positions[b], positions[c]);
+        }
+    }
+    if (vertNormals && faceNormals && adjacency) {
+        KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
+        for (int i = 0; i < vertexCount; ++i) normals.Compute(i);
+    }
+    if (colorDelta && !source->IsComposite()) {
+        for (int i = 0; i < vertexCount; ++i) {
+            if (colors) colors[i] = GetDisplayBlendedColor(colorDelta, i, lv);
+            if (values) values[i] = GetDisplayStencil(colorDelta, i, lv);
+        }
+    }
+    Log("KDisplayCache::CalcAll -- done\n");
+}
+
+}  // namespace DorvantaSDK

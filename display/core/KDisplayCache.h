@@ -1,0 +1,127 @@
+#pragma once
+
+#include <vector>
+
+#include "core/foundation/KIndexCache.h"
+#include "core/foundation/KPoint3.h"
+
+namespace DorvantaSDK {
+
+class KAdjFaceList;
+class KColorDelta;
+class KNode;
+class KSubdivMeshI;
+class KThreadGroup;
+
+// The geometry the viewport draws for one subdivision level: a display
+// position per vertex (source plus delta), a normal per face and per vertex,
+// and optionally a colour and a value per vertex. Everything is recomputed
+// on the calling thread (CalcAll), or only the vertices and faces a stroke
+// recorded (CalcChanged) on the cache's own worker pool, which also grows
+// the dirty box the host display derives its redraw region from.
+class KDisplayCache {
+public:
+    // One per worker: the pass callback and the changes assigned to the
+    // worker (vertex i and face f belong to worker i mod n and f mod n).
+    class theThData {
+    public:
+        explicit theThData(KDisplayCache* cache) : owner(cache) {}
+        virtual ~theThData() {}
+        KDisplayCache* owner;
+        KIndexCache::NodeCallback* callback = nullptr;
+        KIndexCache changedVerts;
+        KIndexCache changedFaces;
+    };
+
+    explicit KDisplayCache(KNode* owner);
+    KDisplayCache(KNode* owner, KSubdivMeshI* source, KSubdivMeshI* delta, KColorDelta* colorDelta);
+    // The form of the map bakers: zeroed colours when asked for, zeroed
+    // values always, and the level of the source.
+    KDisplayCache(KNode* owner, KSubdivMeshI* source, KSubdivMeshI* delta, bool hasColors);
+    virtual ~KDisplayCache();
+
+    virtual void SetMesh(KSubdivMeshI* source, KSubdivMeshI* delta);
+    virtual void ResetChanged();
+    virtual void CalcChanged(bool withVertexNormals);
+    virtual void CalcAll();
+    virtual void VertChanged(int i);
+    virtual void FaceChanged(int i);
+    virtual void SetVertColor(int i, const KPoint3& color);
+    virtual void SetVertValue(int i, float value);
+    virtual void Invalidate();
+
+    void SetColorsFromBase();
+    void FillColors(const KPoint3& color);
+    void SetHasColors(bool on);
+    bool HasColors() const { return hasColors; }
+    // Keeps the vertex normals as they are at the start of a stroke.
+    bool SaveNormals();
+
+    // Addresses of the elements; null for an index out of range.
+    KPoint3* GetPosition(int i) const;
+    KPoint3* GetFaceNormal(int i) const;
+    KPoint3* GetVertNormal(int i) const;
+    KPoint3* GetSavedNormal(int i) const;
+    KPoint3* GetColor(int i) const;
+    float GetValue(int i) const;
+
+    int GetVertCount() const { return vertexCount; }
+    int GetFaceCount() const { return faceCount; }
+    int GetLevel() const { return level; }
+    void SetLevel(int l) { level = l; }
+    KSubdivMeshI* GetSourceMesh() const { return source; }
+    KSubdivMeshI* GetDeltaMesh() const { return delta; }
+    KNode* GetOwner() const { return owner; }
+    KColorDelta* GetColorDelta() const { return colorDelta; }
+    KAdjFaceList* GetAdjacency() const { return adjacency; }
+    int GetThreadCount() const { return static_cast<int>(threadData.size()); }
+    theThData* GetThreadData(int i) const;
+    // Index 0 the current dirty box, 1 the previous one.
+    void GetDirtyBox(int which, KPoint3& min, KPoint3& max) const;
+    bool IsDirtyDrawn() const { return dirtyDrawn; }
+    void SetDirtyDrawn(bool drawn) { dirtyDrawn = drawn; }
+
+    // Worker entries: walk the data's changed vertices or faces with its
+    // callback.
+    static void RunVertexPass(void* data);
+    static void RunFacePass(void* data);
+
+protected:
+    void Init(KNode* owner, KSubdivMeshI* source, KSubdivMeshI* delta);
+    void BuildAdjacency();
+    void FreeAdjacency();
+    // The mesh whose positions are shown: the node's neutralize mesh while
+    // the node neutralizes, else the source.
+    KSubdivMeshI* PositionSource() const;
+    // Runs one pass entry on every worker and waits for all of them.
+    void RunOnAllWorkers(void (*entry)(void*));
+    void AddToBox(const KPoint3& p);
+
+    bool dirtyDrawn = false;
+    KNode* owner = nullptr;
+    KSubdivMeshI* source = nullptr;
+    KSubdivMeshI* delta = nullptr;
+    int vertexCount = 0;
+    int faceCount = 0;
+    KAdjFaceList* adjacency = nullptr;
+    std::vector<KAdjFaceList*> meshAdjacency;
+    KThreadGroup* workers = nullptr;
+    std::vector<theThData*> threadData;
+    KPoint3* vertNormals = nullptr;
+    KPoint3* faceNormals = nullptr;
+    KPoint3* positions = nullptr;
+    bool hasColors = false;
+    KPoint3* colors = nullptr;
+    KColorDelta* colorDelta = nullptr;
+    float* values = nullptr;
+    KPoint3* savedNormals = nullptr;
+    int level = -1;
+    KPoint3 boxMin[2];
+    KPoint3 boxMax[2];
+
+private:
+    KDisplayCache(const KDisplayCache&) = delete;
+    KDisplayCache& operator=(const KDisplayCache&) = delete;
+};
+
+}  // namespace DorvantaSDK

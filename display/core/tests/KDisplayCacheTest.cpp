@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "display/core/KDisplayCache.h"
+#include "display/core/tests/TestLevelMesh.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+typedef TestLevelMesh::Level Level;
+
+// Level 0: a unit square of two faces in the z = 0 plane and a fifth vertex
+// on no face. Level 1: the same vertices and a raised centre vertex 5, four
+// faces around it.
+std::vector<Level> SquareLevels()
+{
+    Level l0;
+    l0.verts = {KPoint3(0, 0, 0), KPoint3(1, 0, 0), KPoint3(1, 1, 0), KPoint3(0, 1, 0), KPoint3(2, 2, 2)};
+    l0.faces = {KMeshFace(0, 1, 2, 0), KMeshFace(0, 2, 3, 1)};
+    Level l1;
+    l1.verts = l0.verts;
+    l1.verts.push_back(KPoint3(0.5f, 0.5f, 1));
+    l1.faces = {KMeshFace(0, 1, 5, 0), KMeshFace(1, 2, 5, 1), KMeshFace(2, 3, 5, 2), KMeshFace(3, 0, 5, 3)};
+    return {l0, l1};
+}
+
+// The same topology with every offset zero.
+std::vector<Level> ZeroLevels()
+{
+    std::vector<Level> ls = SquareLevels();
+    for (Level& l : ls)
+        for (KPoint3& p : l.verts) p = KPoint3();
+    return ls;
+}
+
+void ExpectNear(const KPoint3& a, const KPoint3& b)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-6f);
+    EXPECT_NEAR(a.y, b.y, 1e-6f);
+    EXPECT_NEAR(a.z, b.z, 1e-6f);
+}
+
+KPoint3 Unit(float x, float y, float z)
+{
+    KPoint3 p(x, y, z);
+    p.Normalize();
+    return p;
+}
+
+}  // namespace
+
+TEST(DisplayCache, FullRecomputeAddsTheDeltaAndAveragesFaceNormals)
+{
+    TestLevelMesh source(SquareLevels()), delta(ZeroLevels());
+    delta.Move(1, KPoint3(0, 0, 1));
+    KDisplayCache cache(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+    EXPECT_EQ(cache.GetVertCount(), 5);
+    EXPECT_EQ(cache.GetFaceCount(), 2);
+    EXPECT_EQ(cache.GetLevel(), -1);
+    EXPECT_FALSE(cache.HasColors());
+    EXPECT_EQ(cache.GetValue(0), 0.0f);
+    *cache.GetVertNormal(4) = KPoint3(0, 1, 0);  // vertex 4 lies on no face
+    cache.SetLevel(0);
+    cache.CalcAll();
+
+    ExpectNear(*cache.GetPosition(1), KPoint3(1, 0, 1));
+    ExpectNear(*cache.GetPosition(2), KPoint3(1, 1, 0));
+    const KPoint3 f0 = Unit(-1, 1, 1), f1(0, 0, 1);
+    ExpectNear(*cache.GetFaceNormal(0), f0);
+    ExpectNear(*cache.GetFaceNormal(1), f1);
+    // Each face counts once, whatever its size.
+    ExpectNear(*cache.GetVertNormal(0), (f0 + f1).Normalized());
+    ExpectNear(*cache.GetVertNormal(1), f0);
+    ExpectNear(*cache.GetVertNormal(4), KPoint3(0, 1, 0));
+    EXPECT_EQ(cache.GetPosition(5), nullptr);
+    EXPECT_EQ(cache.GetFaceNormal(2), nullptr);
+}
+
+TEST(DisplayCache, DirtyBoxTakesEachRecordedVertexOnce)
+{
+    TestLevelMesh source(SquareLevels()), delta(ZeroLevels());
+    KDisplayCache cache(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+    cache.SetLevel(0);
+    cache.CalcAll();
+    KPoint3 mn, mx;
+    cache.VertChanged(2);
+    cache.VertChanged(2);
+    cache.VertChanged(5);   // == vertex count: ignored
+    cache.VertChanged(-1);
+    cache.GetDirtyBox(0, mn, mx);
+    EXPECT_EQ(mn, KPoint3(1, 1, 0));
+    EXPECT_EQ(mx, KPoint3(1, 1, 0));
+    cache.VertChanged(4);
+    cache.GetDirtyBox(0, mn, mx);
+    EXPECT_EQ(mn, KPoint3(1, 1, 0));
+    EXPECT_EQ(mx, KPoint3(2, 2, 2));
+    int recorded = 0;
+    for (int i = 0; i < cache.GetThreadCount(); ++i) {
+        struct Count : KIndexCache::NodeCallback {
+            int n = 0;
+            bool Visit(int32_t*) override { return ++n, true; }
+        } count;
+        cache.GetThreadData(i)->changedVerts.ForEach(&count);
+        recorded += count.n;
+    }
+    EXPECT_EQ(recorded, 2);
+}
+
+TEST(DisplayCache, AVertexAtTheOriginThatStaysLeavesTheBoxEmpty)
+{
+    TestLevelMesh source(SquareLevels()), delta(ZeroLevels());
+    KDisplayCache cache(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+    cache.SetLevel(0);
+    cache.CalcAll();
+    cache.VertChanged(0);
+    cache.CalcChanged(true);
+    KPoint3 mn(9, 9, 9), mx(9, 9, 9);
+    cache.GetDirtyBox(0, mn, mx);
+    EXPECT_EQ(mn, KPoint3());
+    EXPECT_EQ(mx, KPoint3());
+}
+
+TEST(DisplayCache, ResetRotatesTheBoxesOnlyAfterADirtyDraw)
+{
+    TestLevelMesh source(SquareLevels()), delta(ZeroLevels());
+    KDisplayCache cache(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+    cache.SetLevel(0);
+    cache.CalcAll();
+    cache.VertChanged(4);
+    cache.ResetChanged();
+    KPoint3 mn, mx;
+    cache.GetDirtyBox(0, mn, mx);
+    EXPECT_EQ(mx, KPoint3(2, 2, 2));  // kept: nothing was drawn
+    cache.GetDirtyBox(1, mn, mx);
+    EXPECT_EQ(mx, KPoint3());
+    cache.VertChanged(4);  // recorded anew: the sets were emptied
+    cache.SetDirtyDrawn(true);
+    cache.ResetChanged();
+    EXPECT_FALSE(cache.IsDirtyDrawn());
+    cache.GetDirtyBox(0, mn, mx);
+    EXPECT_EQ(mn, KPoint3());
+    EXPECT_EQ(mx, KPoint3());
+    cache.GetDirtyBox(1, mn, mx);
+    EXPECT_EQ(mn, KPoint3(2, 2, 2));
+    EXPECT_EQ(mx, KPoint3(2, 2, 2));
+}
+
+TEST(DisplayCache, NewMeshCountsAndSavedNormals)
+{
+    TestLevelMesh source(SquareLevels()), delta(ZeroLevels());
+    KDisplayCache cache(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+    cache.SetLevel(0);
+    cache.CalcAll();
+    ASSERT_TRUE(cache.SaveNormals());
+    ExpectNear(*cache.GetSavedNormal(2), KPoint3(0, 0, 1));
+
+    TestLevelMesh bigger(SquareLevels()), biggerDelta(ZeroLevels());
+    bigger.SetCurrentLevel(1);
+    biggerDelta.SetCurrentLevel(1);
+    cache.SetMesh(&bigger, &biggerDelta);
+    EXPECT_EQ(cache.GetVertCount(), 6);
+    EXPECT_EQ(cache.GetFaceCount(), 4);
+    EXPECT_EQ(cache.GetSavedNormal(2), nullptr);  // dropped with the old mesh
+    EXPECT_EQ(cache.GetLevel(), 0);               // the level is kept
+    cache.SetLevel(1);
+    cache.CalcAll();
+    ExpectNear(*cache.GetPosition(5), KPoint3(0.5f, 0.5f, 1));
+    // Vertex 0 touches faces 0 and 3 of level 1.
+    const KPoint3 f0 = KPoint3(1, 0, 0).Cross(KPoint3(-0.5f, 0.5f, 1)).Normalized();
+    const KPoint3 f3 = KPoint3(0, -1, 0).Cross(KPoint3(0.5f, 0.5f, 1)).Normalized();
+    ExpectNear(*cache.GetVertNormal(0), (f0 + f3).Normalized());
+
+    KDisplayCache baker(nullptr, &bigger, &biggerDelta, true);
+    EXPECT_EQ(baker.GetLevel(), 1);
+    EXPECT_TRUE(baker.HasColors());
+    ASSERT_NE(baker.GetColor(5), nullptr);
+    EXPECT_EQ(*baker.GetColor(5), KPoint3());
+    baker.SetVertColor(5, KPoint3(1, 0, 0));
+    baker.SetVertValue(5, 0.5f);
+    EXPECT_EQ(*baker.GetColor(5), KPoint3(1, 0, 0));
+    EXPECT_EQ(baker.GetValue(5), 0.5f);
+    baker.SetVertColor(6, KPoint3(1, 0, 0));  // out of range: ignored
+}
+
+TEST(DisplayCacheParallel, ChangedRecomputesOnlyWhatWasRecorded)
+{
+    TestLevelMesh source(SquareLevels()), delta(ZeroLevels());
+    KDisplayCache cache(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+    cache.SetLevel(0);
+    cache.CalcAll();
+    source.Move(1, KPoint3(1, 0, 1));
+    source.Move(3, KPoint3(0, 1, 5));  // moved but not recorded
+    cache.ResetChanged();
+    cache.VertChanged(1);
+    cache.FaceChanged(0);
+    cache.FaceChanged(2);  // past the face count: ignored
+    cache.CalcChanged(true);
+    ExpectNear(*cache.GetPosition(1), KPoint3(1, 0, 1));
+    ExpectNear(*cache.GetPosition(3), KPoint3(0, 1, 0));
+    ExpectNear(*cache.GetFaceNormal(0), Unit(-1, 1, 1));
+    ExpectNear(*cache.GetFaceNormal(1), KPoint3(0, 0, 1));
+    ExpectNear(*cache.GetVertNormal(1), Unit(-1, 1, 1));
+    ExpectNear(*cache.GetVertNormal(0), KPoint3(0, 0, 1));  // not recorded
+    KPoint3 mn, mx;
+    cache.GetDirtyBox(0, mn, mx);
+    EXPECT_EQ(mn, KPoint3(1, 0, 0));  // the old position of vertex 1 ...
+    EXPECT_EQ(mx, KPoint3(1, 0, 1));  // ... and its new one
+
+    // Without vertex normals only positions and face normals move.
+    source.Move(2, KPoint3(1, 1, -1));
+    cache.ResetChanged();
+    cache.VertChanged(2);
+    cache.FaceChanged(1);
+    cache.CalcChanged(false);
+    ExpectNear(*cache.GetPosition(2), KPoint3(1, 1, -1));
+    ExpectNear(*cache.GetVertNormal(2), KPoint3(0, 0, 1));
+}
+
+TEST(DisplayCacheParallel, ChangedComputesTheCacheLevelAndRestoresTheMeshes)
+{
+    TestLevelMesh source(SquareLevels()), delta(ZeroLevels());
+    source.SetCurrentLevel(1);
+    delta.SetCurrentLevel(1);
+    KDisplayCache cache(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+    cache.SetLevel(1);
+    cache.CalcAll();
+    source.SetCurrentLevel(0);
+    delta.SetCurrentLevel(0);
+    source.Move(5, KPoint3(0.5f, 0.5f, 3));
+    delta.levels[1].verts[5] = KPoint3(0, 0, 1);
+    cache.VertChanged(5);
+    cache.FaceChanged(3);
+    cache.CalcChanged(true);
+    ExpectNear(*cache.GetPosition(5), KPoint3(0.5f, 0.5f, 4));
+    ExpectNear(*cache.GetFaceNormal(3), KPoint3(0, -1, 0).Cross(KPoint3(0.5f, 0.5f, 4)).Normalized());
+    EXPECT_EQ(source.GetCurrentLevel(), 0);
+    EXPECT_EQ(delta.GetCurrentLevel(), 0);
+}
+
+TEST(DisplayCacheParallel, RecomputingEveryIndexMatchesTheFullRecompute)
+{
+    // A 60 x 60 grid of quads split into triangles, bumped.
+    const int n = 60;
+    Level l;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) l.verts.push_back(KPoint3(c, r, std::sin(c * 0.3f) * std::cos(r * 0.2f)));
+    for (int r = 0; r + 1 < n; ++r)
+        for (int c = 0; c + 1 < n; ++c) {
+            const int a = r * n + c, b = a + 1, d = a + n, e = d + 1;
+            l.faces.push_back(KMeshFace(a, b, e, static_cast<int>(l.faces.size())));
+            l.faces.push_back(KMeshFace(a, e, d, static_cast<int>(l.faces.size())));
+        }
+    Level z = l;
+    for (KPoint3& p : z.verts) p = KPoint3(0, 0, 0.25f);
+    TestLevelMesh source({l}), delta({z});
+    KDisplayCache incremental(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+    incremental.SetLevel(0);
+    incremental.CalcAll();
+    for (int i = 0; i < n * n; ++i) source.Move(i, *source.GetVert(i) + KPoint3(0, 0, 0.01f * (i % 7)));
+    for (int i = 0; i < n * n; ++i) incremental.VertChanged(i);
+    for (int f = 0; f < source.GetFaceCount(); ++f) incremental.FaceChanged(f);
+    incremental.CalcChanged(true);
+
+    KDisplayCache full(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+    full.SetLevel(0);
+    full.CalcAll();
+    int wrong = 0;
+    for (int i = 0; i < n * n; ++i) {
+        if (!(*incremental.GetPosition(i) == *full.GetPosition(i))) ++wrong;
+        if ((*incremental.GetVertNormal(i) - *full.GetVertNormal(i)).Length() > 1e-6f) ++wrong;
+    }
+    for (int f = 0; f < source.GetFaceCount(); ++f)
+        if (!(*incremental.GetFaceNormal(f) == *full.GetFaceNormal(f))) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    KPoint3 mn, mx;
+    incremental.GetDirtyBox(0, mn, mx);
+    EXPECT_EQ(mn.x, 0.0f);
+    EXPECT_EQ(mx.x, n - 1.0f);
+}
