@@ -8,6 +8,7 @@
 #include "core/foundation/BboxRecalcCallback3.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KLog.h"
+#include "core/subdiv/KSubdivMeshI.h"
 
 namespace DorvantaSDK {
 
@@ -278,6 +279,73 @@ KOctTree::KOctTree(const KMesh& source)
     buildTree();
 }
 
+KOctTree::KOctTree(const KSubdivMeshI& source, int level, const KSubdivMeshI* delta)
+    : m_owner(nullptr),
+      m_root(nullptr),
+      m_mesh(nullptr),
+      m_vertMarks(nullptr),
+      m_faceMarks(nullptr),
+      m_vertWeights(nullptr),
+      m_vertSlots(nullptr),
+      m_scratchVerts(0),
+      m_scratchFaces(0),
+      m_allVertMarksDirty(true),
+      m_allFaceMarksDirty(true)
+{
+    int count = source.GetLevelCount();
+    if (level == -1)
+        level = source.GetCurrentLevel();
+    else if (level > count - 1)
+        level = count - 1;
+    if (level < 0) level = 0;
+    TakeMesh(source.GetLevelMesh(level), delta);
+}
+
+void KOctTree::TakeMesh(KMesh* mesh, const KSubdivMeshI* delta)
+{
+    delete m_mesh;
+    m_mesh = mesh;
+    if (!m_mesh) {
+        FreeScratch();
+        return;
+    }
+    if (delta) {
+        for (int i = 0; i < m_mesh->GetVertCount(); ++i) m_mesh->AddToVert(i, delta->GetGlobalVert(i));
+    }
+    AllocScratch();
+    buildTree();
+}
+
+bool KOctTree::RebuildFrom(const KSubdivMeshI& source, const KSubdivMeshI* delta)
+{
+    if (!m_mesh) return false;
+    m_stack.Clear();
+    m_pool.Clear();
+    Clear();
+    TakeMesh(source.GetCurrentLevelMesh(), delta);
+    return true;
+}
+
+void KOctTree::UpdateBoundsFrom(const KSubdivMeshI& source, const KSubdivMeshI* delta)
+{
+    if (!m_root || !m_mesh || !m_mesh->GetVerts()) return;
+    int n = m_mesh->GetVertCount();
+    if (n == source.GetVertCount()) {
+        KPoint3* verts = m_mesh->GetVerts();
+        for (int i = 0; i < n; ++i) {
+            verts[i] = source.GetGlobalVert(i);
+            if (delta) verts[i] += delta->GetGlobalVert(i);
+        }
+    }
+    RefitAll();
+}
+
+void KOctTree::RefitAll()
+{
+    BboxRecalcCallback3 refit(m_mesh->GetVerts());
+    TraverseBreadthFirst(&refit);
+}
+
 KOctTree::~KOctTree()
 {
     m_stack.Clear();
@@ -529,8 +597,7 @@ void KOctTree::UpdateBoundsFrom(const KPoint3* verts)
 {
     if (!m_root || !verts || !m_mesh || !m_mesh->GetVerts()) return;
     std::memcpy(m_mesh->GetVerts(), verts, size_t(m_mesh->GetVertCount()) * sizeof(KPoint3));
-    BboxRecalcCallback3 refit(m_mesh->GetVerts());
-    TraverseBreadthFirst(&refit);
+    RefitAll();
 }
 
 // ================================================================= traversals

@@ -10,6 +10,7 @@ namespace DorvantaSDK {
 
 class KNode;
 class KFalloffCache;
+class KSubdivMeshI;
 struct KStrokeSegment;
 
 // Triangle octree over its own copy of one mesh. Leaves point at face records
@@ -181,7 +182,20 @@ public:
     // ------------------------------------------------------------ tree
     // A tree over a copy of a plain mesh; every face is taken.
     explicit KOctTree(const KMesh& source);
+    // A tree over one level of a subdivided mesh (-1: its current level; a
+    // level past the finest is lowered to the finest), at the level's
+    // positions plus, when delta is given, the delta's values of the same
+    // global vertices (the sculpted shape).
+    KOctTree(const KSubdivMeshI& source, int level, const KSubdivMeshI* delta = nullptr);
     ~KOctTree();
+
+    // Rebuilds mesh, scratch and nodes from the current level of source
+    // (plus delta), for a topology change. False when the tree has no mesh.
+    bool RebuildFrom(const KSubdivMeshI& source, const KSubdivMeshI* delta);
+    // After vertices moved without a topology change: when the vertex
+    // counts still match, takes source's positions plus delta's values, and
+    // in every case refits every box. Nothing without a root or a mesh.
+    void UpdateBoundsFrom(const KSubdivMeshI& source, const KSubdivMeshI* delta);
 
     // Deletes every node; the mesh and the mark arrays stay.
     void Clear();
@@ -298,6 +312,10 @@ private:
     void FreeScratch();
     bool HasScratch() const;
     bool TakesFace(int i, bool composite) const;
+    // Adopts mesh as the tree's mesh, adds the delta's values, sizes the
+    // scratch and builds.
+    void TakeMesh(KMesh* mesh, const KSubdivMeshI* delta);
+    void RefitAll();
     // Builds the child of parent for octant k from the pending list;
     // returns it (null when no face lies there).
     Node* BuildChild(Node* parent, int k, std::vector<int>& pending, std::vector<int>& childFaces);
