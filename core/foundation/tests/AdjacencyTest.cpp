@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "core/foundation/KAdjFaceList.h"
@@ -9,6 +13,8 @@
 #include "core/foundation/KAdjQuadList.h"
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KHostHook.h"
+#include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/int_array.h"
 
@@ -394,4 +400,49 @@ TEST(AdjVertList, NeighboursInOrderMet) {
     KAdjQuadList ql(&qm);
     KAdjQuadVertList qv(&ql, &qm);
     EXPECT_EQ(*qv.GetItem(0), (std::vector<int>{1, 2, 3}));
+}
+
+namespace {
+struct TmpDirHost : KHostHook {
+    std::string dir;
+    std::string RunMelString(const char*) override { return dir; }
+    void ShowInformation(const char*) override {}
+};
+}  // namespace
+
+TEST(AdjFaceList, ConstructorsWriteTheirTimingSteps) {
+    const char* tmp = std::getenv("TMPDIR");
+    TmpDirHost host;
+    host.dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/dorvanta_adj_" + std::to_string(::getpid()) + "_";
+    KHostHook::Install(&host);
+    testing::internal::CaptureStdout();
+    ASSERT_NE(OpenLogFile(), nullptr);
+    testing::internal::GetCapturedStdout();
+    KMesh m = MakeMesh(4, {{0, 1, 2}, {2, 1, 3}});
+    { KAdjFaceList2 adj(&m, nullptr, nullptr); }
+    { KAdjFaceList2 raw(m.GetFaces(), 2, 4, nullptr, nullptr); }
+    FakeQuad quads[1] = {{{0, 1, 2, 3}, 0, 0, 1}};
+    FakeQuadMesh qm{1, 4, quads, nullptr};
+    { KAdjQuadList ql(&qm); }
+    CloseLogFile();
+    KHostHook::Install(nullptr);
+
+    std::string path = host.dir + "morvek_reze.log";
+    std::ifstream in(path);
+    std::vector<std::string> steps;
+    for (std::string line; std::getline(in, line);) {
+        size_t bar = line.find(" | ");
+        if (bar != std::string::npos) steps.push_back(line.substr(bar + 3));
+    }
+    std::remove(path.c_str());
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "KAdjFaceList2::KAdjFaceList2(1)",
+                         "KAdjFaceList::KAdjFaceList(1)",
+                         "KAdjFaceList::KAdjFaceList(1) -- done",
+                         "KAdjFaceList2::KAdjFaceList2(1) -- done",
+                         "KAdjFaceList::KAdjFaceList(2)",
+                         "KAdjFaceList::KAdjFaceList(2) -- done",
+                         "KAdjFaceList2::KAdjFaceList2(3) -- done",
+                         "KAdjQuadList::KAdjQuadList(1)",
+                     }));
 }

@@ -13,6 +13,7 @@
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KEdgeList.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivParentFacesLookup.h"
 
 using namespace DorvantaSDK;
 
@@ -526,4 +527,27 @@ TEST(SubdivMesh, AllocateClearAndCopyFromReturnToTheBase) {
     m.Allocate(5, 3);
     EXPECT_EQ(m.GetLevelCount(), 1);
     EXPECT_EQ(m.GetCollection()->GetBaseFaceCount(), 3);
+}
+
+TEST(SubdivMesh, ParentFacesOfASelection) {
+    LevelMesh m;
+    MakeTwoTriangles(m);
+    m.AddLevel();
+    m.AddLevel();
+    KSubdivParentFacesLookup lookup(&m, 2);
+    ASSERT_TRUE(lookup.Build({0, 1, 17, 999}));
+    const int* faces = nullptr;
+    ASSERT_EQ(lookup.GetParents(1, &faces), 2);
+    EXPECT_EQ(std::vector<int>(faces, faces + 2), (std::vector<int>{0, 4}));
+    ASSERT_EQ(lookup.GetParents(0, &faces), 2);
+    EXPECT_EQ(std::vector<int>(faces, faces + 2), (std::vector<int>{0, 1}));
+    EXPECT_EQ(lookup.GetParents(2, &faces), 0);
+    EXPECT_EQ(faces, nullptr);
+    lookup.Reset();
+    EXPECT_EQ(lookup.GetParents(0, &faces), 0);
+
+    KSubdivParentFacesLookup atBase(&m, 0);
+    EXPECT_FALSE(atBase.Build({0}));
+    KSubdivParentFacesLookup nothing(&m, 2);
+    EXPECT_FALSE(nothing.Build({999}));
 }
