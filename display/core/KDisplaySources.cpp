@@ -5,13 +5,6 @@
 #include "core/engine/KNode.h"
 #include "core/subdiv/KSubdivMesh.h"
 
-// The colour delta is built separately; until its header is part of the
-// tree the display reads neutral colours.
-#if __has_include("core/morph/KColorDelta.h")
-#include "core/morph/KColorDelta.h"
-#define DORVANTA_DISPLAY_HAVE_COLORS 1
-#endif
-
 namespace DorvantaSDK {
 
 namespace {
@@ -36,76 +29,31 @@ KSubdivMeshI* GetNeutralizeDisplayMesh(KNode* node)
     return nullptr;
 }
 
-// The colour delta's answers, for the forms it offers; neutral otherwise.
-namespace {
-
-template <class C>
-auto Blended(C* c, int i, int level, int) -> decltype(KPoint3(c->GetBlendedColor(i)), KPoint3(c->GetBlendedColorAt(i, level)))
-{
-    return level < 0 ? KPoint3(c->GetBlendedColor(i)) : KPoint3(c->GetBlendedColorAt(i, level));
-}
-template <class C>
-KPoint3 Blended(C*, int, int, long)
-{
-    return KPoint3();
-}
-
-template <class C>
-auto Stencil(C* c, int i, int level, int) -> decltype(float(c->GetStencil(i)), float(c->GetStencilAt(i, level)))
-{
-    return level < 0 ? float(c->GetStencil(i)) : float(c->GetStencilAt(i, level));
-}
-template <class C>
-float Stencil(C*, int, int, long)
-{
-    return 0.0f;
-}
-
-template <class C>
-auto Base(C* c, int i, int) -> decltype(KPoint3(c->GetBaseColor(i)))
-{
-    return KPoint3(c->GetBaseColor(i));
-}
-template <class C>
-KPoint3 Base(C*, int, long)
-{
-    return KPoint3();
-}
-
-}  // namespace
+// The colour delta is not part of the core yet: until it is, the display
+// shows no painted colours. These three answers are the only place the
+// display reads it (its GetBlendedColor / GetBlendedColorAt, GetStencil /
+// GetStencilAt and GetBaseColor).
 
 KPoint3 GetDisplayBlendedColor(KColorDelta* colors, int i, int level)
 {
-#ifdef DORVANTA_DISPLAY_HAVE_COLORS
-    if (colors) return Blended(colors, i, level, 0);
-#else
     (void)colors;
     (void)i;
     (void)level;
-#endif
     return KPoint3();
 }
 
 float GetDisplayStencil(KColorDelta* colors, int i, int level)
 {
-#ifdef DORVANTA_DISPLAY_HAVE_COLORS
-    if (colors) return Stencil(colors, i, level, 0);
-#else
     (void)colors;
     (void)i;
     (void)level;
-#endif
     return 0.0f;
 }
 
 KPoint3 GetDisplayBaseColor(KColorDelta* colors, int i)
 {
-#ifdef DORVANTA_DISPLAY_HAVE_COLORS
-    if (colors) return Base(colors, i, 0);
-#else
     (void)colors;
     (void)i;
-#endif
     return KPoint3();
 }
 
