@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "display/core/KFalloffCache.h"
+
 namespace DorvantaSDK {
 
 namespace {
@@ -103,6 +105,12 @@ bool IntersectRaySphere(const KPoint3& centre, float radius, const KPoint3& orig
     t0 = (-B - root) / (2.0f * A);
     t1 = far;
     return true;
+}
+
+float FalloffWeight(const KFalloffCache* falloff, float d, float r)
+{
+    if (falloff) return falloff->GetValue(d, r);
+    return (d >= 0.0f && d <= r) ? 1.0f : 0.0f;
 }
 
 }  // namespace DorvantaSDK

@@ -5,6 +5,8 @@
 
 namespace DorvantaSDK {
 
+class KFalloffCache;
+
 // Small geometry helpers shared by the octree, the brushes, the binding
 // layer, the maps and the display. All are pure and safe on worker threads.
 
@@ -49,5 +51,9 @@ KPoint3 GetBarycentric2D(const int a[2], const int b[2], const int c[2], const K
 // behind the origin; t0 may be negative when the origin is inside.
 bool IntersectRaySphere(const KPoint3& centre, float radius, const KPoint3& origin,
                         const KPoint3& direction, float& t0, float& t1);
+
+// The brush falloff at distance d for radius r, or, without a falloff
+// curve, full weight within the radius and none beyond it.
+float FalloffWeight(const KFalloffCache* falloff, float d, float r);
 
 }  // namespace DorvantaSDK

@@ -10,7 +10,6 @@
 #include "core/foundation/KGeometry.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KStrokeSegment.h"
-#include "display/core/KFalloffCache.h"
 
 namespace DorvantaSDK {
 
@@ -150,12 +149,6 @@ bool NearestOnTriangle(const KPoint3& c, const KPoint3& t0, const KPoint3& t1, c
     return true;
 }
 
-// The falloff curve, or full weight within the radius when there is none.
-inline float Falloff(const KFalloffCache* f, float d, float r)
-{
-    if (f) return f->GetValue(d, r);
-    return (d >= 0.0f && d <= r) ? 1.0f : 0.0f;
-}
 
 }  // namespace
 
@@ -373,12 +366,12 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                 bool nearEnd = R2 > (x - a).LengthSquared() || R2 > (x - b).LengthSquared();
                 float weight = 0.0f, wA = 0.0f;
                 if (inside || nearEnd) {
-                    wA = Falloff(falloff, (x - a).Length(), R);
+                    wA = FalloffWeight(falloff, (x - a).Length(), R);
                     if (!falloff) {
                         weight = 1.0f;
                     } else {
-                        float wLine = inside ? Falloff(falloff, dist, R) : 0.0f;
-                        float wB = Falloff(falloff, (x - b).Length(), R);
+                        float wLine = inside ? FalloffWeight(falloff, dist, R) : 0.0f;
+                        float wB = FalloffWeight(falloff, (x - b).Length(), R);
                         weight = std::max(wB, wLine);
                         if (!subtract) weight = std::max(weight, wA);
                     }
@@ -389,7 +382,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                     float wPrev = 0.0f;
                     if ((x - a).Dot(prev - a) > 0.0f && (x - prev).Dot(a - prev) > 0.0f) {
                         float d2 = (a - prev).Cross(prev - x).Length() / prevLen;
-                        if (d2 < R && d2 > 0.01f) wPrev = Falloff(falloff, d2, R);
+                        if (d2 < R && d2 > 0.01f) wPrev = FalloffWeight(falloff, d2, R);
                     }
                     weight = std::max(0.0f, weight - std::max(wA, wPrev));
                 }

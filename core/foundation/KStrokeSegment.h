@@ -63,6 +63,23 @@ struct KStrokeSegment {
     KStrokeSegment(KNode* owner, int symmetryAxis, KPoint3 point, float radius, KPoint3 normal,
                    unsigned char flag, float value, KFalloffCache* falloff);
 
+    // The same, and the strip on the screen: the points projected into the
+    // owner's active view, with the brush radius measured on the screen
+    // along the camera's up direction (mirrored like the points). A segment
+    // whose two projections coincide becomes a point record.
+    struct ScreenTag {};
+    static constexpr ScreenTag kScreen{};
+    KStrokeSegment(ScreenTag, KNode* owner, int symmetryAxis, KPoint3 p0, KPoint3 p1, float radius, KPoint3 normal,
+                   unsigned char flag, float value, KFalloffCache* falloff);
+    KStrokeSegment(ScreenTag, KNode* owner, int symmetryAxis, KPoint3 point, float radius, KPoint3 normal,
+                   unsigned char flag, float value, KFalloffCache* falloff);
+
+    // Brush weight of a screen point: within the strip the falloff across
+    // it (the radius running from the radius at p0 to the one at p1), in the
+    // round ends the falloff from the end point; 0 outside. Full weight
+    // inside without a falloff.
+    float GetScreenWeight(const KPoint2& q) const;
+
     // True when the sphere (c, r) overlaps the bounding sphere (strictly).
     bool SphereOverlap(const KPoint3& c, float r) const;
     // True when x lies inside the volume (strictly).
@@ -73,6 +90,7 @@ struct KStrokeSegment {
 
 private:
     void ZeroCommon();
+    KPoint2 Project(const KPoint3& p) const;
 };
 
 }  // namespace DorvantaSDK
