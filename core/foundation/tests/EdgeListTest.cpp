@@ -6,6 +6,7 @@
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KEdgeList.h"
 #include "core/foundation/KEdgeListFlagged.h"
+#include "core/foundation/KEdgeListFlaggedOLD.h"
 #include "core/foundation/KEdgeOpenList.h"
 #include "core/foundation/KEdgeVisList.h"
 #include "core/foundation/KMesh.h"
@@ -203,4 +204,17 @@ TEST(EdgeListFlagged, ChunkRoundTrip) {
     bad[faceBlock] = 9;
     KEdgeListFlagged badBack;
     EXPECT_EQ(ReadBytes(badBack, bad), 8);
+}
+
+TEST(EdgeListFlaggedOLD, FlagsFromTheFaceThatMakesTheEdge) {
+    // Face 0 marks edges 0 and 2 and has edge 1 as a quad diagonal.
+    KMesh m = MakeMesh(4, kTwoTriangles, {0x05 | 0x10, 0x07});
+    KEdgeListFlaggedOLD l(&m, nullptr, nullptr);
+    ASSERT_EQ(l.GetEdgeCount(), 5);
+    std::vector<int> flags;
+    for (int e = 0; e < 5; ++e) flags.push_back(l.GetEdge(e)->flags);
+    EXPECT_EQ(flags, (std::vector<int>{0x01, 0x02 | 0x04, 0x01, 0x01, 0x01}));
+    EXPECT_EQ(l.GetEdge(3)->a, 1);
+    EXPECT_EQ(l.GetEdge(3)->b, 3);
+    EXPECT_EQ(FaceEdges(l, 1), (std::vector<int>{1, 3, 4}));
 }
