@@ -1,0 +1,5 @@
+#pragma once
+#include <reze/MArrayBase.h>
+#include <reze/MPoint.h>
+
+REZE_ARRAY_CLASS(MPointArray, MPoint)

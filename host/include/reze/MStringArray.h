@@ -1,0 +1,5 @@
+#pragma once
+#include <reze/MArrayBase.h>
+#include <reze/MString.h>
+
+REZE_ARRAY_CLASS(MStringArray, MString)

@@ -1,0 +1,75 @@
+#pragma once
+// The command registry, the command result, the undo queue and tool contexts.
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include <reze/MPxCommand.h>
+#include <reze/MPxContextCommand.h>
+#include <reze/MStatus.h>
+#include "mel/MelValue.h"
+
+class MPxContext;
+
+namespace reze {
+
+class Host;
+class Mel;
+
+struct CommandType {
+    std::string name;
+    MCreatorFunction creator = nullptr;
+    MCreateSyntaxFunction syntaxFn = nullptr;
+    MSyntax syntax;
+    bool hasSyntax = false;
+    bool isContext = false;
+    void* plugin = nullptr;
+};
+
+class Commands {
+public:
+    explicit Commands(Host& host) : host_(host) {}
+    ~Commands();
+
+    MStatus registerCommand(const std::string& name, MCreatorFunction creator, MCreateSyntaxFunction syntax,
+                            bool isContext, void* plugin);
+    MStatus deregisterCommand(const std::string& name, bool isContext, void* plugin);
+    const CommandType* find(const std::string& name) const;
+
+    // Runs a registered command on its words: one new object per invocation; an undoable
+    // command that succeeds joins the undo queue when recording is on.
+    MStatus run(const CommandType& t, const std::vector<std::string>& words, MelValue& result);
+    // Puts an already done command on the undo queue (or into the open capture).
+    void recordUndoable(std::unique_ptr<MPxCommand> cmd);
+
+    MStatus undo();
+    MStatus redo();
+    void flushUndo();
+    // Undo recording: off while MEL runs with undo disabled.
+    int undoOff = 0;
+    bool recording() const { return undoOff == 0; }
+
+    // A capture collects the undoable commands run by a modifier's MEL so it can undo them.
+    using Capture = std::vector<std::unique_ptr<MPxCommand>>;
+    void beginCapture(Capture* c) { captures_.push_back(c); }
+    void endCapture() { captures_.pop_back(); }
+
+    // The result of the command being run.
+    MelValue result;
+
+    // Tool contexts made by context commands, by name.
+    std::unordered_map<std::string, std::unique_ptr<MPxContext>> contexts;
+    std::string currentContext = "selectSuperContext";
+
+private:
+    MStatus runContext(const CommandType& t, const std::vector<std::string>& words, MelValue& result);
+
+    Host& host_;
+    std::unordered_map<std::string, CommandType> byName_;
+    std::vector<std::unique_ptr<MPxCommand>> undo_, redo_;
+    std::vector<Capture*> captures_;
+    unsigned int contextSerial_ = 0;
+};
+
+}  // namespace reze

@@ -1,0 +1,65 @@
+#include "core/Host.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include "core/Commands.h"
+#include "core/Messages.h"
+#include "core/Plugins.h"
+#include "dg/BaseTypes.h"
+#include "dg/Graph.h"
+#include "mel/Mel.h"
+
+namespace reze {
+
+static Host* g_current = nullptr;
+
+Host* Host::current() { return g_current; }
+
+Host& Host::get() {
+    if (!g_current) throw std::logic_error("no host session");
+    return *g_current;
+}
+
+Host::Host() {
+    if (g_current) throw std::logic_error("a host session already exists");
+    g_current = this;
+    graph_ = std::make_unique<Graph>(*this);
+    commands_ = std::make_unique<Commands>(*this);
+    messages_ = std::make_unique<Messages>(*this);
+    plugins_ = std::make_unique<Plugins>(*this);
+    mel_ = std::make_unique<Mel>(*this);
+    registerBaseTypes(*graph_);
+    graph_->onNodeAdded = [this](const std::shared_ptr<NodeRec>& n) { messages_->fireNode(n, true); };
+    graph_->onNodeRemoved = [this](const std::shared_ptr<NodeRec>& n) { messages_->fireNode(n, false); };
+}
+
+Host::~Host() {
+    for (auto& h : shutdownHooks) h();
+    // Plug-in code must go last: commands and nodes hold plug-in objects.
+    commands_->flushUndo();
+    graph_.reset();
+    commands_.reset();
+    mel_.reset();
+    plugins_->unloadAll();
+    messages_.reset();
+    plugins_.reset();
+    g_current = nullptr;
+}
+
+void Host::display(JournalEntry::Kind kind, const std::string& text) {
+    journal_.push_back({kind, text});
+    if (!echo) return;
+    std::string line = text;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    switch (kind) {
+    case JournalEntry::kWarning: std::printf("// Warning: %s\n", line.c_str()); break;
+    case JournalEntry::kError: std::printf("// Error: %s\n", line.c_str()); break;
+    case JournalEntry::kResult: std::printf("// Result: %s\n", line.c_str()); break;
+    default: std::printf("%s\n", line.c_str()); break;
+    }
+    std::fflush(stdout);
+}
+
+void Host::journalMel(const std::string& text) { journal_.push_back({JournalEntry::kMel, text}); }
+
+}  // namespace reze

@@ -1,0 +1,72 @@
+#pragma once
+// The one host session: owns the graph, the command layer, MEL, messages and the journals.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <reze/MStatus.h>
+#include <reze/MTime.h>
+
+class MPxDeformerNode;
+class MDataBlock;
+class MDataHandle;
+
+namespace reze {
+
+class Graph;
+class Commands;
+class Mel;
+class Messages;
+class Plugins;
+
+// One line of the host's output or one executed MEL string.
+struct JournalEntry {
+    enum Kind { kMel, kInfo, kWarning, kError, kResult };
+    Kind kind;
+    std::string text;
+};
+
+class Host {
+public:
+    Host();
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The running session; null when none exists. There is at most one.
+    static Host* current();
+    static Host& get();
+
+    Graph& graph() { return *graph_; }
+    Commands& commands() { return *commands_; }
+    Mel& mel() { return *mel_; }
+    Messages& messages() { return *messages_; }
+    Plugins& plugins() { return *plugins_; }
+
+    // Output: printed in one format and journaled.
+    void display(JournalEntry::Kind kind, const std::string& text);
+    void journalMel(const std::string& text);
+    const std::vector<JournalEntry>& journal() const { return journal_; }
+    void clearJournal() { journal_.clear(); }
+    // Printing to standard output can be switched off (tests read the journal instead).
+    bool echo = true;
+
+    bool interactive = false;
+    MTime::Unit uiUnit = MTime::kFilm;
+    MTime currentTime{0.0, MTime::kFilm};
+
+    // Extension points for the parts of the host built on top of this core.
+    // Moves the points of a deformer's output copy (set by the geometry part of the host).
+    std::function<void(MPxDeformerNode*, MDataBlock&, MDataHandle&, unsigned int)> deformHook;
+    std::vector<std::function<void()>> shutdownHooks;
+
+private:
+    std::unique_ptr<Graph> graph_;
+    std::unique_ptr<Commands> commands_;
+    std::unique_ptr<Mel> mel_;
+    std::unique_ptr<Messages> messages_;
+    std::unique_ptr<Plugins> plugins_;
+    std::vector<JournalEntry> journal_;
+};
+
+}  // namespace reze

@@ -1,0 +1,815 @@
+#include "dg/Graph.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <deque>
+#include <reze/MPlugArray.h>
+#include <reze/MPxData.h>
+#include "core/Host.h"
+
+namespace reze {
+
+// ====================================================================== records
+
+std::vector<Attribute*> Attribute::chain() {
+    std::vector<Attribute*> c;
+    for (Attribute* a = this; a; a = a->parent) c.push_back(a);
+    std::reverse(c.begin(), c.end());
+    return c;
+}
+
+int Attribute::arrayDepth() {
+    int d = 0;
+    for (Attribute* a = this; a; a = a->parent)
+        if (a->array) ++d;
+    return d;
+}
+
+MFn::Type Attribute::apiType() const {
+    switch (kind) {
+    case AttrKind::Numeric: return MFn::kNumericAttribute;
+    case AttrKind::Typed: return MFn::kTypedAttribute;
+    case AttrKind::Generic: return MFn::kGenericAttribute;
+    case AttrKind::Compound: return MFn::kCompoundAttribute;
+    case AttrKind::Message: return MFn::kMessageAttribute;
+    case AttrKind::Matrix: return floatMatrix ? MFn::kFloatMatrixAttribute : MFn::kMatrixAttribute;
+    case AttrKind::Unit: return unitType == MFnUnitAttribute::kTime ? MFn::kTimeAttribute
+                             : unitType == MFnUnitAttribute::kAngle ? MFn::kDoubleAngleAttribute
+                             : unitType == MFnUnitAttribute::kDistance ? MFn::kDoubleLinearAttribute
+                             : MFn::kUnitAttribute;
+    case AttrKind::Enum: return MFn::kEnumAttribute;
+    }
+    return MFn::kAttribute;
+}
+
+PluginDataRec::~PluginDataRec() { delete data; }
+
+std::shared_ptr<DataRec> PluginDataRec::clone() const {
+    Host* h = Host::current();
+    if (!h) return nullptr;
+    auto c = h->graph().newPluginData(typeId);
+    if (c && c->data && data) c->data->copy(*data);
+    return c;
+}
+
+NodeRec::~NodeRec() { delete px; }
+
+Attribute* NodeRec::findAttr(const std::string& n) const {
+    if (Attribute* a = type->find(n)) return a;
+    for (auto& d : dynAttrs) {
+        if (d->longName == n || d->shortName == n) return d.get();
+        for (auto& c : d->children)
+            if (c->longName == n || c->shortName == n) return c.get();
+    }
+    return nullptr;
+}
+
+NodeRec* nodeOf(const MObject& o) {
+    return dynamic_cast<NodeRec*>(o.rec());
+}
+
+std::shared_ptr<NodeRec> sharedNode(const MObject& o) {
+    return std::dynamic_pointer_cast<NodeRec>(o.shared());
+}
+
+Attribute* attrOf(const MObject& o) { return dynamic_cast<Attribute*>(o.rec()); }
+DataRec* dataOf(const MObject& o) { return dynamic_cast<DataRec*>(o.rec()); }
+
+MObject objectOf(ObjectRec* r) {
+    if (!r) return MObject();
+    return MObject(r->shared_from_this());
+}
+
+// ====================================================================== graph
+
+Graph::Graph(Host& host) : host_(host) {}
+
+Graph::~Graph() {
+    // Break cycles between nodes and connections before the records go.
+    for (auto& n : order_) n->conns.clear();
+    order_.clear();
+    nodesByName_.clear();
+}
+
+// ---------------------------------------------------------------------- registry
+
+MStatus Graph::registerNodeType(const std::string& name, unsigned int id, MCreatorFunction creator,
+                                MInitializeFunction init, MPxNode::Type kind, MFn::Type apiType,
+                                const std::string& parentType, void* plugin, const std::string& classification) {
+    if (name.empty() || typesByName_.count(name) || (id != 0 && typesById_.count(id)))
+        return MStatus(MStatus::kFailure, "node type \"" + name + "\" is already registered");
+    auto t = std::make_unique<NodeType>();
+    t->name = name;
+    t->id = MTypeId(id);
+    t->kind = kind;
+    t->apiType = apiType;
+    t->creator = creator;
+    t->initialize = init;
+    t->plugin = plugin;
+    t->classification = classification;
+    if (!parentType.empty()) {
+        NodeType* p = nodeType(parentType);
+        if (!p) return MStatus(MStatus::kFailure, "unknown parent type " + parentType);
+        t->parent = p;
+        t->byName = p->byName;
+        t->affects = p->affects;
+        t->computed = p->computed;
+        t->slots = p->slots;
+        t->isDag = p->isDag;
+    }
+    NodeType* raw = t.get();
+    typesByName_[name] = std::move(t);
+    if (id != 0) typesById_[id] = raw;
+    if (init) {
+        NodeType* prev = initializing_;
+        initializing_ = raw;
+        MStatus st = init();
+        initializing_ = prev;
+        if (!st) {
+            typesById_.erase(id);
+            typesByName_.erase(name);
+            return st;
+        }
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus Graph::deregisterNodeType(const std::string& name, void* plugin) {
+    auto it = typesByName_.find(name);
+    if (it == typesByName_.end() || it->second->plugin != plugin)
+        return MStatus(MStatus::kFailure, "node type \"" + name + "\" is not registered");
+    NodeType* t = it->second.get();
+    for (auto& n : order_)
+        if (n->type == t) return MStatus(MStatus::kFailure, "nodes of type \"" + name + "\" still exist");
+    typesById_.erase(t->id.id());
+    typesByName_.erase(it);
+    return MStatus::kSuccess;
+}
+
+NodeType* Graph::nodeType(const std::string& name) const {
+    auto it = typesByName_.find(name);
+    return it == typesByName_.end() ? nullptr : it->second.get();
+}
+
+NodeType* Graph::nodeType(unsigned int id) const {
+    auto it = typesById_.find(id);
+    return it == typesById_.end() ? nullptr : it->second;
+}
+
+static void indexNames(NodeType* t, Attribute* a) {
+    t->byName[a->longName] = a;
+    if (!a->shortName.empty()) t->byName[a->shortName] = a;
+    for (auto& c : a->children) indexNames(t, c.get());
+}
+
+MStatus Graph::addAttributeToType(NodeType* t, const std::shared_ptr<Attribute>& a) {
+    if (!t || !a || a->parent) return MStatus::kFailure;
+    if (t->find(a->longName) || (!a->shortName.empty() && t->find(a->shortName)))
+        return MStatus(MStatus::kFailure, "attribute name \"" + a->longName + "\" is already used");
+    std::vector<Attribute*> all{a.get()};
+    for (size_t i = 0; i < all.size(); ++i)
+        for (auto& c : all[i]->children) {
+            if (t->find(c->longName) || t->find(c->shortName))
+                return MStatus(MStatus::kFailure, "attribute name \"" + c->longName + "\" is already used");
+            all.push_back(c.get());
+        }
+    a->owner = t;
+    a->slotIndex = (int)t->slots.size();
+    t->slots.push_back(a.get());
+    t->attrs.push_back(a);
+    indexNames(t, a.get());
+    return MStatus::kSuccess;
+}
+
+static void addComputed(NodeType* t, Attribute* a) {
+    t->computed.insert(a);
+    for (auto& c : a->children) addComputed(t, c.get());
+}
+
+MStatus Graph::addAffects(NodeType* t, Attribute* when, Attribute* affected) {
+    if (!t || !when || !affected) return MStatus::kInvalidParameter;
+    auto& v = t->affects[when];
+    if (std::find(v.begin(), v.end(), affected) == v.end()) v.push_back(affected);
+    addComputed(t, affected);
+    return MStatus::kSuccess;
+}
+
+MStatus Graph::registerDataType(const std::string& name, unsigned int id, MCreatorFunction creator, void* plugin) {
+    if (name.empty() || dataByName_.count(name) || dataById_.count(id))
+        return MStatus(MStatus::kFailure, "data type \"" + name + "\" is already registered");
+    DataType& d = dataByName_[name];
+    d.name = name;
+    d.id = id;
+    d.creator = creator;
+    d.plugin = plugin;
+    dataById_[id] = &d;
+    return MStatus::kSuccess;
+}
+
+MStatus Graph::deregisterDataType(const std::string& name, void* plugin) {
+    auto it = dataByName_.find(name);
+    if (it == dataByName_.end() || it->second.plugin != plugin)
+        return MStatus(MStatus::kFailure, "data type \"" + name + "\" is not registered");
+    dataById_.erase(it->second.id);
+    dataByName_.erase(it);
+    return MStatus::kSuccess;
+}
+
+const DataType* Graph::dataType(unsigned int id) const {
+    auto it = dataById_.find(id);
+    return it == dataById_.end() ? nullptr : it->second;
+}
+
+const DataType* Graph::dataType(const std::string& name) const {
+    auto it = dataByName_.find(name);
+    return it == dataByName_.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<PluginDataRec> Graph::newPluginData(unsigned int id) {
+    const DataType* d = dataType(id);
+    if (!d || !d->creator) return nullptr;
+    MPxData* p = static_cast<MPxData*>(d->creator());
+    if (!p) return nullptr;
+    return std::make_shared<PluginDataRec>(p, id);
+}
+
+// ---------------------------------------------------------------------- nodes
+
+std::shared_ptr<NodeRec> Graph::makeNode(NodeType* t, const std::string& name) {
+    if (!t || !t->creator) return nullptr;
+    MPxNode* px = static_cast<MPxNode*>(t->creator());
+    if (!px) return nullptr;
+    auto n = std::make_shared<NodeRec>();
+    n->graph = this;
+    n->type = t;
+    n->name = name;
+    n->serial = ++serial_;
+    n->px = px;
+    n->slots.resize(t->slots.size());
+    for (size_t i = 0; i < t->slots.size(); ++i) initSlot(n->slots[i], t->slots[i], false, t);
+    px->bindRec(n.get());
+    return n;
+}
+
+std::string Graph::uniqueName(const std::string& wanted, const NodeRec* self) const {
+    auto taken = [&](const std::string& s) {
+        auto it = nodesByName_.find(s);
+        return it != nodesByName_.end() && it->second.get() != self;
+    };
+    if (!wanted.empty() && !taken(wanted)) return wanted;
+    std::string base = wanted;
+    while (!base.empty() && std::isdigit((unsigned char)base.back())) base.pop_back();
+    for (unsigned long i = 1;; ++i) {
+        std::string s = base + std::to_string(i);
+        if (!taken(s)) return s;
+    }
+}
+
+void Graph::addNode(const std::shared_ptr<NodeRec>& n, bool fresh) {
+    std::string wanted = n->name.empty() ? n->type->name + "1" : n->name;
+    n->name = uniqueName(wanted, n.get());
+    n->alive = true;
+    nodesByName_[n->name] = n;
+    order_.push_back(n);
+    if (fresh && n->px) n->px->postConstructor();
+    if (onNodeAdded) onNodeAdded(n);
+}
+
+void Graph::removeNode(const std::shared_ptr<NodeRec>& n, std::vector<Connection>* broken) {
+    if (!n->alive) return;
+    auto conns = n->conns;
+    for (auto& c : conns) {
+        if (broken) broken->push_back(*c);
+        disconnect(c->src, c->dst, nullptr);
+    }
+    if (onNodeRemoved) onNodeRemoved(n);
+    n->alive = false;
+    nodesByName_.erase(n->name);
+    order_.erase(std::remove(order_.begin(), order_.end(), n), order_.end());
+}
+
+std::shared_ptr<NodeRec> Graph::findNode(const std::string& name) const {
+    auto it = nodesByName_.find(name);
+    return it == nodesByName_.end() ? nullptr : it->second;
+}
+
+void Graph::rename(const std::shared_ptr<NodeRec>& n, const std::string& name) {
+    std::string unique = uniqueName(name.empty() ? n->type->name + "1" : name, n.get());
+    if (n->alive) nodesByName_.erase(n->name);
+    n->name = unique;
+    if (n->alive) nodesByName_[n->name] = n;
+}
+
+// ---------------------------------------------------------------------- plugs
+
+bool Graph::toRef(const MPlug& p, PlugRef& out) {
+    out.node = sharedNode(p.node());
+    out.attr = attrOf(p.attribute());
+    out.idx = p.indices();
+    if (!out.node || !out.attr) return false;
+    out.idx.resize(out.attr->arrayDepth(), -1);
+    return true;
+}
+
+MPlug Graph::toPlug(const PlugRef& r) {
+    if (!r.node || !r.attr) return MPlug();
+    return MPlug(MObject(r.node), objectOf(r.attr), r.idx);
+}
+
+static bool splitComponent(const std::string& comp, std::string& name, int& index) {
+    index = -1;
+    auto b = comp.find('[');
+    if (b == std::string::npos) {
+        name = comp;
+        return !name.empty();
+    }
+    if (comp.back() != ']') return false;
+    name = comp.substr(0, b);
+    std::string num = comp.substr(b + 1, comp.size() - b - 2);
+    if (num.empty() || num.find_first_not_of("0123456789") != std::string::npos) return false;
+    index = std::atoi(num.c_str());
+    return !name.empty();
+}
+
+bool Graph::parsePlug(const std::shared_ptr<NodeRec>& n, const std::string& path, PlugRef& out) const {
+    if (!n) return false;
+    std::vector<std::pair<Attribute*, int>> given;
+    size_t start = 0;
+    Attribute* prev = nullptr;
+    while (start <= path.size()) {
+        size_t dot = path.find('.', start);
+        std::string comp = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        std::string name;
+        int index;
+        if (!splitComponent(comp, name, index)) return false;
+        Attribute* a = nullptr;
+        if (!prev) {
+            a = n->findAttr(name);
+        } else {
+            for (auto& c : prev->children)
+                if (c->longName == name || c->shortName == name) a = c.get();
+        }
+        if (!a) return false;
+        if (index >= 0 && !a->array) return false;
+        given.push_back({a, index});
+        prev = a;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    if (!prev) return false;
+    out.node = n;
+    out.attr = prev;
+    auto chain = prev->chain();
+    out.idx.assign(prev->arrayDepth(), -1);
+    int level = 0;
+    for (Attribute* a : chain) {
+        if (!a->array) continue;
+        for (auto& g : given)
+            if (g.first == a) out.idx[level] = g.second;
+        ++level;
+    }
+    return true;
+}
+
+bool Graph::parsePlug(const std::string& fullName, PlugRef& out) const {
+    auto dot = fullName.find('.');
+    if (dot == std::string::npos) return false;
+    return parsePlug(findNode(fullName.substr(0, dot)), fullName.substr(dot + 1), out);
+}
+
+std::string Graph::plugName(const PlugRef& r, bool withNode, bool longNames, bool fullPath) const {
+    if (!r.node || !r.attr) return std::string();
+    auto chain = r.attr->chain();
+    size_t first = chain.size() - 1;
+    if (!fullPath) {
+        int level = 0;
+        for (size_t i = 0; i < chain.size(); ++i) {
+            if (!chain[i]->array) continue;
+            if (level < (int)r.idx.size() && r.idx[level] >= 0) { first = std::min(first, i); break; }
+            ++level;
+        }
+    } else {
+        first = 0;
+    }
+    std::string s;
+    int level = 0;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        Attribute* a = chain[i];
+        int index = -1;
+        if (a->array) {
+            index = level < (int)r.idx.size() ? r.idx[level] : -1;
+            ++level;
+        }
+        if (i < first) continue;
+        if (!s.empty()) s += '.';
+        s += (longNames || a->shortName.empty()) ? a->longName : a->shortName;
+        if (index >= 0) s += "[" + std::to_string(index) + "]";
+    }
+    return withNode ? r.node->name + "." + s : s;
+}
+
+void Graph::initSlot(Slot& s, Attribute* a, bool element, NodeType* t) {
+    s.elements.clear();
+    s.children.clear();
+    s.data.reset();
+    if (a->array && !element) return;
+    if (!a->children.empty()) {
+        s.children.resize(a->children.size());
+        for (size_t i = 0; i < a->children.size(); ++i) initSlot(s.children[i], a->children[i].get(), false, t);
+    }
+    for (int i = 0; i < 4; ++i) s.num[i] = a->def[i];
+    if (a->kind == AttrKind::Matrix) {
+        auto m = std::make_shared<MatrixDataRec>();
+        m->value = a->defMatrix;
+        s.data = m;
+    } else if (a->defData) {
+        s.data = a->defData->clone();
+    }
+    // Outputs start dirty so that their first read computes them.
+    s.dirty = t && (t->computed.count(a) || !a->writable);
+}
+
+Slot* Graph::slot(const PlugRef& r, bool create) {
+    NodeRec* n = r.node.get();
+    if (!n || !r.attr) return nullptr;
+    auto chain = r.attr->chain();
+    Attribute* root = chain[0];
+    int si = -1;
+    if (root->dynamic) {
+        for (size_t i = 0; i < n->dynAttrs.size(); ++i)
+            if (n->dynAttrs[i].get() == root) si = (int)(n->type->slots.size() + i);
+    } else if (root->slotIndex >= 0 && root->slotIndex < (int)n->type->slots.size() &&
+               n->type->slots[root->slotIndex] == root) {
+        si = root->slotIndex;
+    }
+    if (si < 0 || si >= (int)n->slots.size()) return nullptr;
+    Slot* s = &n->slots[si];
+    size_t level = 0;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        Attribute* a = chain[i];
+        if (i > 0) {
+            if (a->childIndex >= s->children.size()) return nullptr;
+            s = &s->children[a->childIndex];
+        }
+        if (!a->array) continue;
+        int index = level < r.idx.size() ? r.idx[level] : -1;
+        ++level;
+        if (index < 0) {
+            if (i == chain.size() - 1) return s;
+            index = s->elements.empty() ? 0 : (int)s->elements.begin()->first;
+        }
+        auto it = s->elements.find((unsigned int)index);
+        if (it == s->elements.end()) {
+            if (!create) return nullptr;
+            it = s->elements.emplace((unsigned int)index, Slot()).first;
+            initSlot(it->second, a, true, n->type);
+        }
+        s = &it->second;
+    }
+    return s;
+}
+
+bool Graph::overlaps(const PlugRef& a, const PlugRef& b) {
+    if (a.node != b.node || !a.attr || !b.attr) return false;
+    auto ca = a.attr->chain(), cb = b.attr->chain();
+    size_t n = std::min(ca.size(), cb.size());
+    size_t level = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (ca[i] != cb[i]) return false;
+        if (ca[i]->array) {
+            int ia = level < a.idx.size() ? a.idx[level] : -1;
+            int ib = level < b.idx.size() ? b.idx[level] : -1;
+            if (ia >= 0 && ib >= 0 && ia != ib) return false;
+            ++level;
+        }
+    }
+    return true;
+}
+
+bool Graph::samePlug(const PlugRef& a, const PlugRef& b) {
+    if (a.node != b.node || a.attr != b.attr) return false;
+    size_t n = std::max(a.idx.size(), b.idx.size());
+    for (size_t i = 0; i < n; ++i) {
+        int ia = i < a.idx.size() ? a.idx[i] : -1;
+        int ib = i < b.idx.size() ? b.idx[i] : -1;
+        if (ia != ib) return false;
+    }
+    return true;
+}
+
+std::string Graph::key(const PlugRef& r) const {
+    std::string k = std::to_string(r.node ? r.node->serial : 0) + ":" +
+                    std::to_string(reinterpret_cast<uintptr_t>(r.attr));
+    for (int i : r.idx) k += "," + std::to_string(i);
+    return k;
+}
+
+static bool parentRef(const PlugRef& r, PlugRef& out) {
+    if (!r.attr) return false;
+    PlugRef p = r;
+    int depth = r.attr->arrayDepth();
+    if (r.attr->array && depth > 0 && depth - 1 < (int)r.idx.size() && r.idx[depth - 1] >= 0) {
+        // element -> array plug
+        p.idx[depth - 1] = -1;
+        out = p;
+        return true;
+    }
+    if (!r.attr->parent) return false;
+    p.attr = r.attr->parent;
+    p.idx.resize(p.attr->arrayDepth());
+    out = p;
+    return true;
+}
+
+// ---------------------------------------------------------------------- values
+
+static void forEachSlot(Slot* s, const std::vector<Attribute*>& chain, const std::vector<int>& idx, size_t i,
+                        size_t level, const std::function<void(Slot&)>& fn) {
+    Attribute* a = chain[i];
+    if (i > 0) {
+        if (a->childIndex >= s->children.size()) return;
+        s = &s->children[a->childIndex];
+    }
+    auto next = [&](Slot* e, size_t lv) {
+        if (i + 1 == chain.size()) fn(*e);
+        else forEachSlot(e, chain, idx, i + 1, lv, fn);
+    };
+    if (!a->array) { next(s, level); return; }
+    int index = level < idx.size() ? idx[level] : -1;
+    if (index < 0) {
+        if (i + 1 == chain.size()) { fn(*s); return; }
+        for (auto& e : s->elements) next(&e.second, level + 1);
+        return;
+    }
+    auto it = s->elements.find((unsigned int)index);
+    if (it != s->elements.end()) next(&it->second, level + 1);
+}
+
+static void setSubtree(Slot& s, bool dirty) {
+    s.dirty = dirty;
+    for (auto& c : s.children) setSubtree(c, dirty);
+    for (auto& e : s.elements) setSubtree(e.second, dirty);
+}
+
+void Graph::markDirty(const PlugRef& r) {
+    Slot* root = slot(PlugRef{r.node, r.attr->chain()[0], {}}, false);
+    if (!root) return;
+    forEachSlot(root, r.attr->chain(), r.idx, 0, 0, [](Slot& s) { setSubtree(s, true); });
+}
+
+void Graph::setClean(const PlugRef& r) {
+    if (Slot* s = slot(r, false)) setSubtree(*s, false);
+}
+
+bool Graph::isDirty(const PlugRef& r) {
+    Slot* s = slot(r, false);
+    return s && s->dirty;
+}
+
+void Graph::affectedPlugs(const PlugRef& r, std::vector<PlugRef>& out) {
+    NodeType* t = r.node->type;
+    std::vector<Attribute*> sources = r.attr->chain();
+    std::vector<Attribute*> below{r.attr};
+    for (size_t i = 0; i < below.size(); ++i)
+        for (auto& c : below[i]->children) below.push_back(c.get());
+    sources.insert(sources.end(), below.begin() + 1, below.end());
+    auto rchain = r.attr->chain();
+    for (Attribute* s : sources) {
+        auto it = t->affects.find(s);
+        if (it == t->affects.end()) continue;
+        for (Attribute* b : it->second) {
+            PlugRef p{r.node, b, std::vector<int>(b->arrayDepth(), -1)};
+            // Keep the written plug's indices where the affected attribute shares its arrays.
+            auto bchain = b->chain();
+            size_t level = 0;
+            for (size_t i = 0; i < bchain.size() && i < rchain.size() && bchain[i] == rchain[i]; ++i)
+                if (bchain[i]->array) {
+                    if (level < r.idx.size()) p.idx[level] = r.idx[level];
+                    ++level;
+                }
+            bool dup = false;
+            for (auto& o : out) dup = dup || samePlug(o, p);
+            if (!dup) out.push_back(p);
+        }
+    }
+}
+
+MStatus Graph::notify(const PlugRef& r, std::unordered_set<std::string>& visited) {
+    if (!visited.insert(key(r)).second) return MStatus::kSuccess;
+    NodeRec* n = r.node.get();
+    if (!n || !n->alive || !n->px) return MStatus::kSuccess;
+
+    std::vector<PlugRef> aff;
+    affectedPlugs(r, aff);
+    MPlugArray arr;
+    for (auto& a : aff) arr.append(toPlug(a));
+    MStatus st = n->px->setDependentsDirty(toPlug(r), arr);
+
+    // Everything the node left in the list becomes dirty, then the dirt travels downstream.
+    std::vector<PlugRef> dirtied{r};
+    for (unsigned int i = 0; i < arr.length(); ++i) {
+        PlugRef p;
+        if (!toRef(arr[i], p) || !p.node->alive) continue;
+        markDirty(p);
+        dirtied.push_back(p);
+    }
+    for (auto& d : dirtied) {
+        auto conns = d.node->conns;
+        for (auto& c : conns) {
+            if (c->src.node != d.node || !overlaps(c->src, d) || !c->dst.node->alive) continue;
+            markDirty(c->dst);
+            notify(c->dst, visited);
+        }
+    }
+    // The compound and array plugs above the plug hear of it too.
+    PlugRef p = r;
+    while (parentRef(p, p)) notify(p, visited);
+    return st;
+}
+
+MStatus Graph::write(const PlugRef& r, const std::function<bool(Slot&, Attribute*)>& store) {
+    if (!r.node || !r.attr || !r.node->alive) return MStatus::kFailure;
+    Slot* s = slot(r, true);
+    if (!s) return MStatus::kFailure;
+    if (!store(*s, r.attr)) return MStatus::kInvalidParameter;
+    setSubtree(*s, false);
+    std::unordered_set<std::string> visited;
+    return notify(r, visited);
+}
+
+MStatus Graph::dirty(const PlugRef& r) {
+    if (!r.node || !r.attr || !r.node->alive) return MStatus::kFailure;
+    markDirty(r);
+    std::unordered_set<std::string> visited;
+    return notify(r, visited);
+}
+
+void Graph::copyValue(const Slot& from, Slot& to, bool deep) {
+    for (int i = 0; i < 4; ++i) to.num[i] = from.num[i];
+    to.data = (deep && from.data) ? from.data->clone() : from.data;
+    for (size_t i = 0; i < from.children.size() && i < to.children.size(); ++i)
+        copyValue(from.children[i], to.children[i], deep);
+    if (!from.elements.empty() || !to.elements.empty()) {
+        std::map<unsigned int, Slot> els;
+        for (auto& e : from.elements) {
+            Slot& d = els[e.first];
+            auto old = to.elements.find(e.first);
+            if (old != to.elements.end()) d = old->second;
+            else d = e.second;
+            copyValue(e.second, d, deep);
+        }
+        to.elements.swap(els);
+    }
+}
+
+Slot* Graph::pull(const PlugRef& r) {
+    Slot* s = slot(r, true);
+    if (!s) return nullptr;
+    std::string k = key(r);
+    if (computing_.count(k)) return s;
+
+    // Values flow along connections when pulled: into this plug or into plugs below it.
+    if (auto c = incoming(r)) {
+        computing_.insert(k);
+        Slot* from = pull(c->src);
+        computing_.erase(k);
+        s = slot(r, true);
+        if (from && s && from != s) copyValue(*from, *s, false);
+        if (s) setSubtree(*s, false);
+        return s;
+    }
+    // A connection into a compound or array above this plug brings this plug's value too.
+    PlugRef up = r;
+    while (parentRef(up, up))
+        if (incoming(up)) {
+            pull(up);
+            return slot(r, true);
+        }
+    size_t depth = r.attr->chain().size();
+    auto conns = r.node->conns;
+    for (auto& c : conns) {
+        if (c->dst.node != r.node || samePlug(c->dst, r) || !overlaps(c->dst, r)) continue;
+        if (c->dst.attr != r.attr && c->dst.attr->chain().size() <= depth) continue;
+        pull(c->dst);
+    }
+    s = slot(r, true);
+    if (!s || !s->dirty) return s;
+
+    NodeRec* n = r.node.get();
+    bool computes = n->type->computed.count(r.attr) || !r.attr->writable;
+    if (!computes || !n->px || !n->alive) {
+        setSubtree(*s, false);
+        return s;
+    }
+    computing_.insert(k);
+    MDataBlock block(n);
+    MStatus st = n->px->compute(toPlug(r), block);
+    PlugRef up = r;
+    while (st == MStatus::kUnknownParameter && parentRef(up, up)) st = n->px->compute(toPlug(up), block);
+    computing_.erase(k);
+    return slot(r, true);
+}
+
+// ---------------------------------------------------------------------- connections
+
+std::shared_ptr<Connection> Graph::incoming(const PlugRef& dst) const {
+    if (!dst.node) return nullptr;
+    for (auto& c : dst.node->conns)
+        if (c->dst.node == dst.node && samePlug(c->dst, dst)) return c;
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<Connection>> Graph::connections(const PlugRef& r, bool asDst, bool asSrc) const {
+    std::vector<std::shared_ptr<Connection>> out;
+    if (!r.node) return out;
+    for (auto& c : r.node->conns) {
+        if (asDst && c->dst.node == r.node && samePlug(c->dst, r)) out.push_back(c);
+        else if (asSrc && c->src.node == r.node && samePlug(c->src, r)) out.push_back(c);
+    }
+    return out;
+}
+
+static bool compatible(Attribute* s, Attribute* d) {
+    bool sm = s->kind == AttrKind::Message, dm = d->kind == AttrKind::Message;
+    if (sm || dm) return sm && dm;
+    if (s->children.size() != d->children.size() && s->kind == AttrKind::Compound) return false;
+    return true;
+}
+
+MStatus Graph::connect(const PlugRef& src, const PlugRef& dst, bool force, std::string* err) {
+    auto fail = [&](const std::string& m) {
+        if (err) *err = m;
+        return MStatus(MStatus::kFailure, m);
+    };
+    if (!src.node || !dst.node || !src.attr || !dst.attr || !src.node->alive || !dst.node->alive)
+        return fail("Connection not made: a plug is missing.");
+    std::string sn = plugName(src, true, false, false), dn = plugName(dst, true, false, false);
+    if (!src.attr->readable || !src.attr->connectable)
+        return fail("The source attribute '" + sn + "' cannot be connected.");
+    if (!dst.attr->writable || !dst.attr->connectable)
+        return fail("The destination attribute '" + dn + "' cannot be connected.");
+    if (!compatible(src.attr, dst.attr))
+        return fail("The attributes '" + sn + "' and '" + dn + "' are not compatible.");
+    if (auto old = incoming(dst)) {
+        if (samePlug(old->src, src)) return fail("'" + sn + "' is already connected to '" + dn + "'.");
+        if (!force) return fail("'" + dn + "' already has an incoming connection from '" +
+                                plugName(old->src, true, false, false) + "'.");
+        MStatus st = disconnect(old->src, old->dst, err);
+        if (!st) return st;
+    }
+    slot(src, true);
+    slot(dst, true);
+    auto c = std::make_shared<Connection>(Connection{src, dst});
+    src.node->conns.push_back(c);
+    if (dst.node != src.node) dst.node->conns.push_back(c);
+    MPlug sp = toPlug(src), dp = toPlug(dst);
+    if (src.node->px) src.node->px->connectionMade(sp, dp, true);
+    if (dst.node->px && dst.node->alive) dst.node->px->connectionMade(dp, sp, false);
+    if (dst.node->alive) dirty(dst);
+    return MStatus::kSuccess;
+}
+
+void Graph::removeConnection(const std::shared_ptr<Connection>& c) {
+    auto drop = [&](NodeRec* n) { n->conns.erase(std::remove(n->conns.begin(), n->conns.end(), c), n->conns.end()); };
+    drop(c->src.node.get());
+    if (c->dst.node != c->src.node) drop(c->dst.node.get());
+}
+
+MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, std::string* err) {
+    std::shared_ptr<Connection> c = incoming(dst);
+    if (!c || !samePlug(c->src, src)) {
+        std::string m = "There is no connection from '" + plugName(src, true, false, false) + "' to '" +
+                        plugName(dst, true, false, false) + "' to disconnect.";
+        if (err) *err = m;
+        return MStatus(MStatus::kFailure, m);
+    }
+    removeConnection(c);
+    MPlug sp = toPlug(c->src), dp = toPlug(c->dst);
+    if (c->src.node->px) c->src.node->px->connectionBroken(sp, dp, true);
+    if (c->dst.node->px) c->dst.node->px->connectionBroken(dp, sp, false);
+    // An array element whose attribute deletes on disconnect goes with its connection.
+    auto chain = c->dst.attr->chain();
+    size_t level = 0;
+    Slot* s = nullptr;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        if (!chain[i]->array) continue;
+        int index = level < c->dst.idx.size() ? c->dst.idx[level] : -1;
+        if (chain[i]->disconnect == MFnAttribute::kDelete && index >= 0) {
+            PlugRef arr{c->dst.node, chain[i], std::vector<int>(c->dst.idx.begin(), c->dst.idx.begin() + level)};
+            arr.idx.resize(chain[i]->arrayDepth(), -1);
+            s = slot(arr, false);
+            if (s) s->elements.erase((unsigned int)index);
+            return MStatus::kSuccess;
+        }
+        ++level;
+    }
+    if (c->dst.node->alive) dirty(c->dst);
+    return MStatus::kSuccess;
+}
+
+}  // namespace reze
+
+namespace reze {
+void Graph::setSubtreeDirty(Slot& s, bool dirty) { setSubtree(s, dirty); }
+}  // namespace reze

@@ -1,0 +1,171 @@
+#include "dg/Values.h"
+
+#include <cmath>
+#include <reze/MString.h>
+
+namespace reze {
+
+double asStored(MFnNumericData::Type t, double v) {
+    switch (t) {
+    case MFnNumericData::kBoolean: return v != 0.0 ? 1.0 : 0.0;
+    case MFnNumericData::kByte: return (double)(unsigned char)(long long)v;
+    case MFnNumericData::kChar: return (double)(char)(long long)v;
+    case MFnNumericData::kShort: case MFnNumericData::k2Short: case MFnNumericData::k3Short:
+        return (double)(short)(long long)v;
+    case MFnNumericData::kLong: case MFnNumericData::k2Long: case MFnNumericData::k3Long:
+        return (double)(int)(long long)v;
+    case MFnNumericData::kInt64: return (double)(long long)v;
+    case MFnNumericData::kFloat: case MFnNumericData::k2Float: case MFnNumericData::k3Float:
+        return (double)(float)v;
+    default: return v;
+    }
+}
+
+double slotNumber(const Slot& s, const Attribute* a) {
+    if (a->kind == AttrKind::Typed || a->kind == AttrKind::Generic) {
+        if (auto* n = dynamic_cast<NumericDataRec*>(s.data.get())) return n->v[0];
+        if (auto* t = dynamic_cast<StringDataRec*>(s.data.get())) return MString(t->value).asDouble();
+        return 0.0;
+    }
+    if (a->isNumericCompound()) return s.children.empty() ? 0.0 : s.children[0].num[0];
+    return s.num[0];
+}
+
+bool storeNumber(Slot& s, const Attribute* a, double v, MFnNumericData::Type given) {
+    switch (a->kind) {
+    case AttrKind::Numeric:
+        if (a->isNumericCompound()) return false;
+        s.num[0] = asStored(a->numType, v);
+        return true;
+    case AttrKind::Unit:
+    case AttrKind::Enum:
+        s.num[0] = a->kind == AttrKind::Enum ? (double)(short)v : v;
+        if (a->unitType == MFnUnitAttribute::kTime) s.num[1] = (double)MTime::uiUnit();
+        return true;
+    case AttrKind::Generic: {
+        auto n = std::make_shared<NumericDataRec>();
+        n->numType = given;
+        n->v[0] = asStored(given, v);
+        s.data = n;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::string slotString(const Slot& s, const Attribute* a) {
+    if (auto* t = dynamic_cast<StringDataRec*>(s.data.get())) return t->value;
+    if (a->kind == AttrKind::Numeric || a->kind == AttrKind::Unit || a->kind == AttrKind::Enum) {
+        if (a->isNumericCompound()) return std::string();
+        return MString::formatNumber(s.num[0]);
+    }
+    return std::string();
+}
+
+bool storeString(Slot& s, const Attribute* a, const std::string& v) {
+    bool typedString = a->kind == AttrKind::Typed && (a->dataType == MFnData::kString || a->dataType == MFnData::kAny);
+    bool generic = a->kind == AttrKind::Generic;
+    if (generic) {
+        bool ok = false;
+        for (auto d : a->acceptData) ok = ok || d == MFnData::kString;
+        if (!ok) return false;
+    }
+    if (!typedString && !generic) return false;
+    auto r = std::make_shared<StringDataRec>();
+    r->value = v;
+    s.data = r;
+    return true;
+}
+
+MObject slotData(const Slot& s, const Attribute* a) {
+    if (a->isNumericCompound()) {
+        auto n = std::make_shared<NumericDataRec>();
+        n->numType = a->numType;
+        for (size_t i = 0; i < s.children.size() && i < 4; ++i) n->v[i] = s.children[i].num[0];
+        return MObject(n);
+    }
+    if (a->kind == AttrKind::Numeric || a->kind == AttrKind::Unit || a->kind == AttrKind::Enum) {
+        auto n = std::make_shared<NumericDataRec>();
+        n->numType = a->kind == AttrKind::Numeric ? a->numType : MFnNumericData::kDouble;
+        n->v[0] = s.num[0];
+        return MObject(n);
+    }
+    return s.data ? MObject(s.data) : MObject();
+}
+
+static bool takes(const Attribute* a, const DataRec* d) {
+    MFnData::Type t = d->dataType();
+    if (a->kind == AttrKind::Matrix) return t == MFnData::kMatrix;
+    if (a->kind == AttrKind::Typed) {
+        if (a->dataType == MFnData::kAny) return true;
+        if (a->dataType == MFnData::kPlugin) {
+            auto* p = dynamic_cast<const PluginDataRec*>(d);
+            return p && p->typeId == a->pluginType.id();
+        }
+        return a->dataType == t;
+    }
+    if (a->kind == AttrKind::Generic) {
+        if (auto* n = dynamic_cast<const NumericDataRec*>(d)) {
+            for (auto k : a->acceptNumeric)
+                if (k == n->numType) return true;
+            return false;
+        }
+        if (auto* p = dynamic_cast<const PluginDataRec*>(d)) {
+            for (auto id : a->acceptPlugin)
+                if (id == p->typeId) return true;
+            return false;
+        }
+        for (auto k : a->acceptData)
+            if (k == t) return true;
+        return false;
+    }
+    return false;
+}
+
+bool storeData(Slot& s, const Attribute* a, const MObject& v) {
+    auto d = std::dynamic_pointer_cast<DataRec>(v.shared());
+    if (!v.isNull() && !d) return false;
+    if (a->isNumericCompound()) {
+        auto* n = dynamic_cast<NumericDataRec*>(d.get());
+        if (!n) return false;
+        for (size_t i = 0; i < s.children.size() && i < 4; ++i)
+            s.children[i].num[0] = asStored(a->children[i]->numType, n->v[i]);
+        return true;
+    }
+    if (a->kind == AttrKind::Numeric || a->kind == AttrKind::Unit || a->kind == AttrKind::Enum) {
+        auto* n = dynamic_cast<NumericDataRec*>(d.get());
+        if (!n) return false;
+        s.num[0] = a->kind == AttrKind::Numeric ? asStored(a->numType, n->v[0]) : n->v[0];
+        return true;
+    }
+    if (a->kind == AttrKind::Message || a->kind == AttrKind::Compound) return false;
+    if (!d) {
+        s.data.reset();
+        return true;
+    }
+    if (!takes(a, d.get())) return false;
+    s.data = d;
+    return true;
+}
+
+MTime slotTime(const Slot& s) {
+    MTime::Unit u = (MTime::Unit)(int)s.num[1];
+    if (MTime::unitsPerSecond(u) == 0.0) u = MTime::uiUnit();
+    return MTime(s.num[0], u);
+}
+
+bool storeTime(Slot& s, const Attribute* a, const MTime& t) {
+    if (a->kind == AttrKind::Unit && a->unitType == MFnUnitAttribute::kTime) {
+        s.num[0] = t.value();
+        s.num[1] = (double)t.unit();
+        return true;
+    }
+    if (a->kind == AttrKind::Numeric && !a->isNumericCompound()) {
+        s.num[0] = asStored(a->numType, t.as(MTime::uiUnit()));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace reze

@@ -1,0 +1,23 @@
+#pragma once
+// Conversions between stored values and the API's value kinds, shared by plugs and data handles.
+#include <string>
+#include <reze/MObject.h>
+#include <reze/MTime.h>
+#include "dg/Records.h"
+
+namespace reze {
+
+double slotNumber(const Slot& s, const Attribute* a);
+bool storeNumber(Slot& s, const Attribute* a, double v, MFnNumericData::Type given);
+std::string slotString(const Slot& s, const Attribute* a);
+bool storeString(Slot& s, const Attribute* a, const std::string& v);
+// The value as a data object (numeric compounds become numeric data); null when empty.
+MObject slotData(const Slot& s, const Attribute* a);
+// Stores a data object after checking that the attribute takes it; a null object clears the value.
+bool storeData(Slot& s, const Attribute* a, const MObject& v);
+MTime slotTime(const Slot& s);
+bool storeTime(Slot& s, const Attribute* a, const MTime& t);
+// Rounds a number the way the attribute's numeric type stores it.
+double asStored(MFnNumericData::Type t, double v);
+
+}  // namespace reze

@@ -1,0 +1,54 @@
+#pragma once
+// The MEL interpreter: parsing, variables, procedures and the built-in commands.
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include <reze/MStatus.h>
+#include "mel/MelValue.h"
+
+namespace reze {
+
+class Host;
+struct MelNode;
+struct MelProc;
+struct MelFrame;
+
+class Mel {
+public:
+    explicit Mel(Host& host);
+    ~Mel();
+
+    // Runs MEL text. The text is journaled; the result of the last statement is returned.
+    MStatus execute(const std::string& text, MelValue& result, bool undoEnabled = true);
+    MStatus executeFile(const std::string& path, MelValue& result);
+
+    // A built-in command gets its words (flags as "-name", values as MEL values).
+    using Builtin = std::function<MStatus(Mel&, const std::vector<MelValue>& args, MelValue& result)>;
+    void addBuiltin(const std::string& name, Builtin fn);
+    bool hasBuiltin(const std::string& name) const { return builtins_.count(name) != 0; }
+    bool hasProc(const std::string& name) const { return procs_.count(name) != 0; }
+    // "Unknown", "Command", "Mel procedure found in: ...", "Variable" answers of whatIs.
+    std::string whatIs(const std::string& name) const;
+    Host& host() { return host_; }
+
+    // Reports a MEL error (shown through the host's error output) and returns kFailure.
+    MStatus fail(const std::string& message);
+
+    // Answers that tests give confirmDialog in place of its default button.
+    std::vector<std::string> scriptedDialogAnswers;
+
+private:
+    friend struct MelRun;
+    Host& host_;
+    std::unordered_map<std::string, Builtin> builtins_;
+    std::unordered_map<std::string, std::shared_ptr<MelProc>> procs_;
+    std::unique_ptr<MelFrame> globals_;
+    std::vector<std::shared_ptr<MelNode>> keep_;
+    int depth_ = 0;
+};
+
+void registerBuiltins(Mel& mel);
+
+}  // namespace reze
