@@ -7,6 +7,8 @@
 #include <vector>
 #include <reze/MPxCommand.h>
 #include <reze/MPxContextCommand.h>
+#include <reze/MPxContext.h>
+#include <reze/MPxNode.h>
 #include <reze/MStatus.h>
 #include "mel/MelValue.h"
 

@@ -705,8 +705,8 @@ Slot* Graph::pull(const PlugRef& r) {
     computing_.insert(k);
     MDataBlock block(n);
     MStatus st = n->px->compute(toPlug(r), block);
-    PlugRef up = r;
-    while (st == MStatus::kUnknownParameter && parentRef(up, up)) st = n->px->compute(toPlug(up), block);
+    PlugRef outer = r;
+    while (st == MStatus::kUnknownParameter && parentRef(outer, outer)) st = n->px->compute(toPlug(outer), block);
     computing_.erase(k);
     return slot(r, true);
 }

@@ -1,0 +1,230 @@
+// The graph's behaviour contract: reactions inside writes, lazy compute, connections, arrays, modifiers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <reze/MDGModifier.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MPlugArray.h>
+#include <reze/MIntArray.h>
+#include "ProbeNode.h"
+#include "core/Host.h"
+#include "dg/Graph.h"
+
+namespace {
+
+class GraphTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<reze::Host>();
+        host->echo = false;
+        ASSERT_TRUE(host->graph().registerNodeType("probe", ProbeNode::id.id(), ProbeNode::creator,
+                                                   ProbeNode::initialize, MPxNode::kDependNode,
+                                                   MFn::kPluginDependNode, "node", nullptr));
+        ProbeNode::log.clear();
+        ProbeNode::computes = 0;
+        ProbeNode::unknownAfterSet = false;
+    }
+    void TearDown() override { host.reset(); }
+
+    MObject make(const char* name) {
+        MFnDependencyNode fn;
+        MStatus st;
+        MObject o = fn.create("probe", name, &st);
+        EXPECT_TRUE(st);
+        return o;
+    }
+    static MPlug plug(const MObject& n, const char* p) { return MFnDependencyNode(n).findPlug(p); }
+    static bool logged(const std::string& s) {
+        return std::find(ProbeNode::log.begin(), ProbeNode::log.end(), s) != ProbeNode::log.end();
+    }
+
+    std::unique_ptr<reze::Host> host;
+};
+
+TEST_F(GraphTest, WriteReactsAtOnceAndSeesTheNewValue) {
+    MObject a = make("a");
+    // Every write reacts, the same value again too; the reaction reads the value just written.
+    for (int i = 0; i < 2; ++i) {
+        ProbeNode::log.clear();
+        EXPECT_TRUE(plug(a, "trigger").setValue(5));
+        ASSERT_GE(ProbeNode::log.size(), 2u);
+        EXPECT_EQ(ProbeNode::log[0], "a:tr=5");
+        // The answer written inside the reaction reacted too, and is visible after the write.
+        EXPECT_EQ(ProbeNode::log[1], "a:ans=9");
+        EXPECT_EQ(plug(a, "answer").asInt(), 9);
+    }
+}
+
+TEST_F(GraphTest, WriteReturnsTheReactionStatus) {
+    MObject a = make("a");
+    EXPECT_EQ(plug(a, "trigger").setValue(13).statusCode(), MStatus::kFailure);
+    EXPECT_EQ(plug(a, "trigger").asInt(), 13);
+    EXPECT_TRUE(plug(a, "trigger").setValue(1));
+}
+
+TEST_F(GraphTest, NullPlugWriteFailsAndDoesNothing) {
+    make("a");
+    ProbeNode::log.clear();
+    EXPECT_EQ(MPlug().setValue(3).statusCode(), MStatus::kFailure);
+    EXPECT_EQ(MFnDependencyNode(make("b")).findPlug("nothere").setValue(1).statusCode(), MStatus::kFailure);
+    EXPECT_TRUE(ProbeNode::log.empty());
+}
+
+TEST_F(GraphTest, ComputeRunsOnlyWhenADirtyOutputIsRead) {
+    MObject a = make("a");
+    EXPECT_EQ(ProbeNode::computes, 0);
+    EXPECT_FLOAT_EQ(plug(a, "output").asFloat(), 3.5f);
+    EXPECT_EQ(ProbeNode::computes, 1);
+    plug(a, "output").asFloat();
+    EXPECT_EQ(ProbeNode::computes, 1);   // clean: nothing evaluated
+    plug(a, "inputA").setValue(2.0f);
+    plug(a, "inputB").setValue(3);
+    EXPECT_EQ(ProbeNode::computes, 1);   // writes only mark the output dirty
+    EXPECT_FLOAT_EQ(plug(a, "output").asFloat(), 5.0f);
+    EXPECT_EQ(ProbeNode::computes, 2);
+    // A plug the reaction adds to the affected list becomes dirty too.
+    plug(a, "trigger").setValue(7);
+    plug(a, "output").asFloat();
+    EXPECT_EQ(ProbeNode::computes, 3);
+}
+
+TEST_F(GraphTest, ComputeAnsweringUnknownParameterStillDeliversItsValue) {
+    MObject a = make("a");
+    ProbeNode::unknownAfterSet = true;
+    EXPECT_FLOAT_EQ(plug(a, "output").asFloat(), 3.5f);
+    // Not marked clean: the next read computes again.
+    plug(a, "output").asFloat();
+    EXPECT_EQ(ProbeNode::computes, 2);
+}
+
+TEST_F(GraphTest, DirtTravelsDownstreamAndValuesFlowWhenPulled) {
+    MObject a = make("a"), b = make("b");
+    ASSERT_TRUE(host->graph().connect({reze::sharedNode(a), reze::attrOf(ProbeNode::out), {}},
+                                      {reze::sharedNode(b), reze::attrOf(ProbeNode::inA), {}}, false, nullptr));
+    ProbeNode::log.clear();
+    plug(a, "inputB").setValue(10);
+    EXPECT_TRUE(logged("a:ib=10"));
+    EXPECT_TRUE(std::any_of(ProbeNode::log.begin(), ProbeNode::log.end(),
+                            [](const std::string& s) { return s.rfind("b:ia=", 0) == 0; }));
+    EXPECT_FLOAT_EQ(plug(b, "output").asFloat(), 1.5f + 10.0f + 2.0f);
+}
+
+TEST_F(GraphTest, ConnectionsNotifyBothEndsAndRefuseASecondSource) {
+    MObject a = make("a"), b = make("b"), c = make("c");
+    MDGModifier m;
+    m.connect(plug(a, "answer"), plug(c, "inputB"));
+    ASSERT_TRUE(m.doIt());
+    EXPECT_TRUE(logged("a:made ans -> c.inputB"));
+    EXPECT_TRUE(logged("c:made ib <- a.answer"));
+
+    std::string err;
+    reze::PlugRef src, dst;
+    reze::Graph::toRef(plug(b, "answer"), src);
+    reze::Graph::toRef(plug(c, "inputB"), dst);
+    EXPECT_FALSE(host->graph().connect(src, dst, false, &err));
+    EXPECT_NE(err.find("already has an incoming connection"), std::string::npos);
+    EXPECT_TRUE(host->graph().connect(src, dst, true, &err));
+    EXPECT_TRUE(logged("c:broken ib <- a.answer"));
+    EXPECT_TRUE(logged("a:broken ans -> c.inputB"));
+    plug(b, "answer").setValue(42);
+    EXPECT_EQ(plug(c, "inputB").asInt(), 42);
+}
+
+TEST_F(GraphTest, ArraysAreSparseAndDeleteOnDisconnect) {
+    MObject a = make("a"), b = make("b");
+    MPlug vals = plug(a, "values");
+    EXPECT_EQ(vals.numElements(), 0u);
+    vals.elementByLogicalIndex(7).setValue(70);
+    vals.elementByLogicalIndex(2).setValue(20);
+    vals.elementByLogicalIndex(40);   // made on demand
+    ASSERT_EQ(vals.numElements(), 3u);
+    EXPECT_EQ(vals.elementByPhysicalIndex(0).logicalIndex(), 2u);
+    EXPECT_EQ(vals.elementByPhysicalIndex(1).asInt(), 70);
+    EXPECT_EQ(vals.elementByPhysicalIndex(2).logicalIndex(), 40u);
+    EXPECT_EQ(plug(a, "values[7]").asInt(), 70);
+
+    MDGModifier m;
+    m.connect(plug(b, "answer"), vals.elementByLogicalIndex(7));
+    ASSERT_TRUE(m.doIt());
+    EXPECT_EQ(vals.numConnectedElements(), 1u);
+    EXPECT_EQ(vals.connectionByPhysicalIndex(0).logicalIndex(), 7u);
+    ASSERT_TRUE(m.undoIt());   // the delete behaviour drops the element with its connection
+    EXPECT_EQ(vals.numElements(), 2u);
+    MIntArray idx;
+    vals.getExistingArrayAttributeIndices(idx);
+    EXPECT_EQ(idx[0], 2);
+    EXPECT_EQ(idx[1], 40);
+}
+
+TEST_F(GraphTest, PartialNamesUseShortNamesAndMandatoryIndices) {
+    MObject a = make("a");
+    MPlug p = plug(a, "pair");
+    EXPECT_EQ(p.child(1).partialName(), "pr1");
+    EXPECT_EQ(p.child(1).partialName(false, false, false, false, false, true), "pair1");
+    MPlug item = plug(a, "items").elementByLogicalIndex(3).child(0);
+    EXPECT_EQ(item.partialName(), "its[3].iv");
+    EXPECT_EQ(item.name(), "a.items[3].itemValue");
+    EXPECT_EQ(plug(a, "vals").elementByLogicalIndex(4).partialName(), "vals[4]");
+    // A write to a child also tells the compound above it.
+    ProbeNode::log.clear();
+    p.child(0).setValue(0.5f);
+    EXPECT_TRUE(logged("a:pr0=0.5"));
+    EXPECT_TRUE(logged("a:pr="));
+}
+
+TEST_F(GraphTest, ModifierUndoesInReverseAndRedoes) {
+    MObject a = make("a");
+    MDGModifier m;
+    MStatus st;
+    MObject b = m.createNode("probe", &st);
+    ASSERT_TRUE(st);
+    m.renameNode(b, "made");
+    m.connect(plug(a, "answer"), MPlug(b, ProbeNode::inB));
+    m.newPlugValueInt(plug(a, "inputB"), 11);
+    EXPECT_FALSE(host->graph().findNode("made"));   // nothing happens before doIt
+    ASSERT_TRUE(m.doIt());
+    EXPECT_TRUE(host->graph().findNode("made"));
+    EXPECT_EQ(plug(a, "inputB").asInt(), 11);
+    EXPECT_TRUE(MPlug(b, ProbeNode::inB).isDestination());
+    ASSERT_TRUE(m.undoIt());
+    EXPECT_EQ(plug(a, "inputB").asInt(), 2);
+    EXPECT_FALSE(host->graph().findNode("made"));
+    EXPECT_FALSE(plug(a, "answer").isSource());
+    ASSERT_TRUE(m.doIt());
+    EXPECT_TRUE(host->graph().findNode("made"));
+    EXPECT_EQ(plug(a, "inputB").asInt(), 11);
+    EXPECT_TRUE(MPlug(b, ProbeNode::inB).isDestination());
+}
+
+TEST_F(GraphTest, DeletedNodesComeBackWithTheirConnectionsOnUndo) {
+    MObject a = make("a"), b = make("b");
+    MDGModifier link;
+    link.connect(plug(a, "output"), plug(b, "inputA"));
+    ASSERT_TRUE(link.doIt());
+    MDGModifier del;
+    del.deleteNode(a);
+    ASSERT_TRUE(del.doIt());
+    EXPECT_FALSE(host->graph().findNode("a"));
+    EXPECT_FALSE(plug(b, "inputA").isDestination());
+    ASSERT_TRUE(del.undoIt());
+    EXPECT_TRUE(host->graph().findNode("a"));
+    EXPECT_TRUE(plug(b, "inputA").isDestination());
+}
+
+TEST_F(GraphTest, UniqueNamesAndTypeRegistry) {
+    EXPECT_EQ(MFnDependencyNode(make("")).name(), "probe1");
+    EXPECT_EQ(MFnDependencyNode(make("")).name(), "probe2");
+    EXPECT_EQ(MFnDependencyNode(make("probe1")).name(), "probe3");
+    EXPECT_FALSE(host->graph().registerNodeType("probe", 0x1234, ProbeNode::creator, nullptr,
+                                                MPxNode::kDependNode, MFn::kPluginDependNode, "node", nullptr));
+    EXPECT_FALSE(host->graph().registerNodeType("other", ProbeNode::id.id(), ProbeNode::creator, nullptr,
+                                                MPxNode::kDependNode, MFn::kPluginDependNode, "node", nullptr));
+    MObject n = make("x");
+    EXPECT_TRUE(n.hasFn(MFn::kDependencyNode));
+    EXPECT_EQ(n.apiType(), MFn::kPluginDependNode);
+    EXPECT_FALSE(n.hasFn(MFn::kDagNode));
+    EXPECT_EQ(MFnDependencyNode(n).typeId(), ProbeNode::id);
+}
+
+}  // namespace
