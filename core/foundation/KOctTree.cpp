@@ -118,6 +118,19 @@ void KOctTree::Split::Refit(const KPoint3*)
 
 // ================================================================= containers
 
+namespace {
+// Frees a chain of heap entries linked through next.
+template <class E>
+void FreeChain(E*& head)
+{
+    while (head) {
+        E* e = head;
+        head = e->next;
+        delete e;
+    }
+}
+}  // namespace
+
 KOctTree::NodeStack::NodeStack() : m_top(-1), m_heap(nullptr) {}
 
 KOctTree::NodeStack::~NodeStack() { Clear(); }
@@ -147,11 +160,7 @@ bool KOctTree::NodeStack::Pop(Node*& n)
 
 void KOctTree::NodeStack::Clear()
 {
-    while (m_heap) {
-        HeapEntry* e = m_heap;
-        m_heap = e->next;
-        delete e;
-    }
+    FreeChain(m_heap);
     m_top = -1;
 }
 
@@ -195,11 +204,7 @@ bool KOctTree::NodeQueue::Dequeue(Node*& n)
 
 void KOctTree::NodeQueue::Clear()
 {
-    while (m_heapHead) {
-        HeapEntry* e = m_heapHead;
-        m_heapHead = e->next;
-        delete e;
-    }
+    FreeChain(m_heapHead);
     m_heapTail = nullptr;
     m_head = 0;
     m_count = 0;
@@ -246,11 +251,7 @@ bool KOctTree::PendingPool::Pop(Split*& node, std::vector<int>& faces)
 
 void KOctTree::PendingPool::Clear()
 {
-    while (m_heap) {
-        HeapRecord* h = m_heap;
-        m_heap = h->next;
-        delete h;
-    }
+    FreeChain(m_heap);
     for (int i = 0; i <= m_top; ++i) {
         m_inline[i].faces.clear();
         m_inline[i].node = nullptr;
@@ -262,35 +263,13 @@ KOctTree::NodeCallback::~NodeCallback() {}
 
 // ======================================================================= tree
 
-KOctTree::KOctTree(const KMesh& source)
-    : m_owner(nullptr),
-      m_root(nullptr),
-      m_mesh(new KMesh(source)),
-      m_vertMarks(nullptr),
-      m_faceMarks(nullptr),
-      m_vertWeights(nullptr),
-      m_vertSlots(nullptr),
-      m_scratchVerts(0),
-      m_scratchFaces(0),
-      m_allVertMarksDirty(true),
-      m_allFaceMarksDirty(true)
+KOctTree::KOctTree(const KMesh& source) : m_mesh(new KMesh(source))
 {
     AllocScratch();
     buildTree();
 }
 
 KOctTree::KOctTree(const KSubdivMeshI& source, int level, const KSubdivMeshI* delta)
-    : m_owner(nullptr),
-      m_root(nullptr),
-      m_mesh(nullptr),
-      m_vertMarks(nullptr),
-      m_faceMarks(nullptr),
-      m_vertWeights(nullptr),
-      m_vertSlots(nullptr),
-      m_scratchVerts(0),
-      m_scratchFaces(0),
-      m_allVertMarksDirty(true),
-      m_allFaceMarksDirty(true)
 {
     int count = source.GetLevelCount();
     if (level == -1)
@@ -390,27 +369,20 @@ bool KOctTree::AllocScratch()
     return true;
 }
 
-void KOctTree::ClearVertMarks()
+void KOctTree::ClearMarks(unsigned char* marks, int count, std::vector<int>& touched, bool& allDirty)
 {
-    if (m_allVertMarksDirty) {
-        std::memset(m_vertMarks, 0, size_t(m_scratchVerts));
+    if (allDirty) {
+        std::memset(marks, 0, size_t(count));
     } else {
-        for (int v : m_touchedVerts) m_vertMarks[v] = 0;
+        for (int i : touched) marks[i] = 0;
     }
-    m_touchedVerts.clear();
-    m_allVertMarksDirty = false;
+    touched.clear();
+    allDirty = false;
 }
 
-void KOctTree::ClearFaceMarks()
-{
-    if (m_allFaceMarksDirty) {
-        std::memset(m_faceMarks, 0, size_t(m_scratchFaces));
-    } else {
-        for (int f : m_touchedFaces) m_faceMarks[f] = 0;
-    }
-    m_touchedFaces.clear();
-    m_allFaceMarksDirty = false;
-}
+void KOctTree::ClearVertMarks() { ClearMarks(m_vertMarks, m_scratchVerts, m_touchedVerts, m_allVertMarksDirty); }
+
+void KOctTree::ClearFaceMarks() { ClearMarks(m_faceMarks, m_scratchFaces, m_touchedFaces, m_allFaceMarksDirty); }
 
 void KOctTree::FreeScratch()
 {
@@ -615,27 +587,7 @@ void KOctTree::Traverse(NodeCallback* cb)
 void KOctTree::TraverseDepthFirst(NodeCallback* cb)
 {
     if (!m_root || !cb) return;
-    m_stack.Clear();
-    Node* n = m_root;
-    for (;;) {
-        if (cb->Visit(n)) {
-            m_stack.Clear();
-            return;
-        }
-        Node* next = nullptr;
-        if (!n->IsLeaf()) {
-            Split* s = static_cast<Split*>(n);
-            for (Node* c : s->child) {
-                if (!c) continue;
-                if (!next)
-                    next = c;
-                else
-                    m_stack.Push(c);
-            }
-        }
-        if (!next && !m_stack.Pop(next)) return;
-        n = next;
-    }
+    Walk([](const Node*) { return true; }, [cb](Node* n) { return cb->Visit(n); });
 }
 
 void KOctTree::TraverseBreadthFirst(NodeCallback* cb)

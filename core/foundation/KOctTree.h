@@ -349,25 +349,67 @@ private:
     }
     void ClearVertMarks();
     void ClearFaceMarks();
-    template <class NodeTest, class LeafVisit>
-    void Walk(NodeTest test, LeafVisit visit);
+    // Depth first from the root: visit is called on every node and stops
+    // the walk by answering true; at a split the first child passing test
+    // is taken next and the other passing ones are pushed in octant order,
+    // so they come back in reverse octant order.
+    template <class NodeTest, class NodeVisit>
+    void Walk(NodeTest test, NodeVisit visit)
+    {
+        m_stack.Clear();
+        Node* n = m_root;
+        for (;;) {
+            if (visit(n)) {
+                m_stack.Clear();
+                return;
+            }
+            Node* next = nullptr;
+            if (!n->IsLeaf()) {
+                for (Node* c : static_cast<Split*>(n)->child) {
+                    if (!c || !test(c)) continue;
+                    if (!next)
+                        next = c;
+                    else
+                        m_stack.Push(c);
+                }
+            }
+            if (!next && !m_stack.Pop(next)) return;
+            n = next;
+        }
+    }
+    // A node visit that hands the leaves to f and never stops.
+    template <class F>
+    static auto LeafOnly(F f)
+    {
+        return [f](Node* n) {
+            if (n->IsLeaf()) f(static_cast<Leaf*>(n));
+            return false;
+        };
+    }
+    template <class NodeTest, class VertInside, class SphereMeets>
+    bool GatherFaces(NodeTest test, VertInside inside, SphereMeets meets, std::vector<KMeshFace*>& faces);
+    template <class NodeTest, class VertInside>
+    bool GatherVerts(NodeTest test, VertInside inside, std::vector<int>& verts);
+    template <class NodeTest, class VertInside>
+    bool GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMeshFace*>& faces, std::vector<int>& verts);
+    static void ClearMarks(unsigned char* marks, int count, std::vector<int>& touched, bool& allDirty);
 
-    KNode* m_owner;
-    Node* m_root;
-    KMesh* m_mesh;
+    KNode* m_owner = nullptr;
+    Node* m_root = nullptr;
+    KMesh* m_mesh = nullptr;
     PendingPool m_pool;
     NodeStack m_stack;
     NodeQueue m_queue;
-    unsigned char* m_vertMarks;
-    unsigned char* m_faceMarks;
-    float* m_vertWeights;
-    int* m_vertSlots;
-    int m_scratchVerts;
-    int m_scratchFaces;
+    unsigned char* m_vertMarks = nullptr;
+    unsigned char* m_faceMarks = nullptr;
+    float* m_vertWeights = nullptr;
+    int* m_vertSlots = nullptr;
+    int m_scratchVerts = 0;
+    int m_scratchFaces = 0;
     std::vector<int> m_touchedVerts;
     std::vector<int> m_touchedFaces;
-    bool m_allVertMarksDirty;
-    bool m_allFaceMarksDirty;
+    bool m_allVertMarksDirty = true;
+    bool m_allFaceMarksDirty = true;
 };
 
 }  // namespace DorvantaSDK

@@ -156,104 +156,48 @@ bool NearestOnTriangle(const KPoint3& c, const KPoint3& t0, const KPoint3& t1, c
 
 void KOctTree::BeginGather(const std::vector<int>* verts, const std::vector<KMeshFace*>* faces)
 {
-    m_stack.Clear();
     if (verts && verts->empty()) ClearVertMarks();
     if (faces && faces->empty()) ClearFaceMarks();
 }
 
-// Depth first from the root (which the caller has tested): at a split the
-// first child passing the test is taken next and the other passing ones are
-// pushed in octant order.
-template <class NodeTest, class LeafVisit>
-void KOctTree::Walk(NodeTest test, LeafVisit visit)
-{
-    Node* n = m_root;
-    for (;;) {
-        Node* next = nullptr;
-        if (n->IsLeaf()) {
-            visit(static_cast<Leaf*>(n));
-        } else {
-            for (Node* c : static_cast<Split*>(n)->child) {
-                if (!c || !test(c)) continue;
-                if (!next)
-                    next = c;
-                else
-                    m_stack.Push(c);
-            }
-        }
-        if (!next && !m_stack.Pop(next)) return;
-        n = next;
-    }
-}
-
 // ================================================================== spheres
 
-bool KOctTree::GatherVertsInSphere(const KPoint3& c, float r, std::vector<int>& verts)
+// Vertices of the leaves' faces that pass inside; each vertex is examined
+// once per gather.
+template <class NodeTest, class VertInside>
+bool KOctTree::GatherVerts(NodeTest test, VertInside inside, std::vector<int>& verts)
 {
-    if (!ReadyForQuery() || !SphereTest(m_root, c, r)) return false;
+    if (!ReadyForQuery() || !test(m_root)) return false;
     BeginGather(&verts, nullptr);
     const KPoint3* pos = m_mesh->GetVerts();
-    const float r2 = r * r;
     size_t before = verts.size();
-    Walk([&](const Node* n) { return SphereTest(n, c, r); },
-         [&](Leaf* leaf) {
+    Walk(test, LeafOnly([&](Leaf* leaf) {
              for (const KMeshFace* f : leaf->faces) {
                  for (int k = 0; k < 3; ++k) {
                      int v = f->v[k];
                      if (m_vertMarks[v]) continue;
                      SetVertMark(v);
-                     if ((pos[v] - c).LengthSquared() < r2) verts.push_back(v);
+                     if (inside(pos[v])) verts.push_back(v);
                  }
              }
-         });
+         }));
     return verts.size() > before;
 }
 
-bool KOctTree::GatherFacesInSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& faces)
+// Faces with a vertex that passes inside, and every vertex of those faces;
+// each face and vertex is examined once per gather.
+template <class NodeTest, class VertInside>
+bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMeshFace*>& faces,
+                              std::vector<int>& verts)
 {
-    if (!ReadyForQuery() || !SphereTest(m_root, c, r)) return false;
-    BeginGather(nullptr, &faces);
     const KPoint3* pos = m_mesh->GetVerts();
-    const float r2 = r * r;
-    size_t before = faces.size();
-    Walk([&](const Node* n) { return SphereTest(n, c, r); },
-         [&](Leaf* leaf) {
-             for (KMeshFace* f : leaf->faces) {
-                 int fi = FaceIndex(f);
-                 if (m_faceMarks[fi]) continue;
-                 SetFaceMark(fi);
-                 const KPoint3 &t0 = pos[f->v[0]], &t1 = pos[f->v[1]], &t2 = pos[f->v[2]];
-                 bool in = (t0 - c).LengthSquared() < r2 || (t1 - c).LengthSquared() < r2 ||
-                           (t2 - c).LengthSquared() < r2;
-                 if (!in) {
-                     KPoint3 g;
-                     float fr;
-                     FaceSphere(t0, t1, t2, g, fr);
-                     in = (g - c).Length() < r + fr;
-                 }
-                 if (in) faces.push_back(f);
-             }
-         });
-    return faces.size() > before;
-}
-
-bool KOctTree::GatherSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& faces, std::vector<int>& verts)
-{
-    if (!ReadyForQuery() || !SphereTest(m_root, c, r)) return false;
-    BeginGather(&verts, nullptr);
-    ClearFaceMarks();
-    const KPoint3* pos = m_mesh->GetVerts();
-    const float r2 = r * r;
     size_t facesBefore = faces.size(), vertsBefore = verts.size();
-    Walk([&](const Node* n) { return SphereTest(n, c, r); },
-         [&](Leaf* leaf) {
+    Walk(test, LeafOnly([&](Leaf* leaf) {
              for (KMeshFace* f : leaf->faces) {
                  int fi = FaceIndex(f);
                  if (m_faceMarks[fi]) continue;
                  SetFaceMark(fi);
-                 if (!((pos[f->v[0]] - c).LengthSquared() < r2 || (pos[f->v[1]] - c).LengthSquared() < r2 ||
-                       (pos[f->v[2]] - c).LengthSquared() < r2))
-                     continue;
+                 if (!(inside(pos[f->v[0]]) || inside(pos[f->v[1]]) || inside(pos[f->v[2]]))) continue;
                  faces.push_back(f);
                  for (int k = 0; k < 3; ++k) {
                      int v = f->v[k];
@@ -262,8 +206,62 @@ bool KOctTree::GatherSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& 
                      verts.push_back(v);
                  }
              }
-         });
+         }));
     return faces.size() > facesBefore || verts.size() > vertsBefore;
+}
+
+bool KOctTree::GatherVertsInSphere(const KPoint3& c, float r, std::vector<int>& verts)
+{
+    const float r2 = r * r;
+    return GatherVerts([&](const Node* n) { return SphereTest(n, c, r); },
+                       [&](const KPoint3& x) { return (x - c).LengthSquared() < r2; }, verts);
+}
+
+// Faces with a vertex inside, or else whose coarse sphere (centroid and
+// distance to the first corner) meets the shape; each face is examined once
+// per gather.
+template <class NodeTest, class VertInside, class SphereMeets>
+bool KOctTree::GatherFaces(NodeTest test, VertInside inside, SphereMeets meets, std::vector<KMeshFace*>& faces)
+{
+    if (!ReadyForQuery() || !test(m_root)) return false;
+    BeginGather(nullptr, &faces);
+    const KPoint3* pos = m_mesh->GetVerts();
+    size_t before = faces.size();
+    Walk(test, LeafOnly([&](Leaf* leaf) {
+             for (KMeshFace* f : leaf->faces) {
+                 int fi = FaceIndex(f);
+                 if (m_faceMarks[fi]) continue;
+                 SetFaceMark(fi);
+                 const KPoint3 &t0 = pos[f->v[0]], &t1 = pos[f->v[1]], &t2 = pos[f->v[2]];
+                 bool in = inside(t0) || inside(t1) || inside(t2);
+                 if (!in) {
+                     KPoint3 g;
+                     float fr;
+                     FaceSphere(t0, t1, t2, g, fr);
+                     in = meets(g, fr);
+                 }
+                 if (in) faces.push_back(f);
+             }
+         }));
+    return faces.size() > before;
+}
+
+bool KOctTree::GatherFacesInSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& faces)
+{
+    const float r2 = r * r;
+    return GatherFaces([&](const Node* n) { return SphereTest(n, c, r); },
+                       [&](const KPoint3& x) { return (x - c).LengthSquared() < r2; },
+                       [&](const KPoint3& g, float fr) { return (g - c).Length() < r + fr; }, faces);
+}
+
+bool KOctTree::GatherSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& faces, std::vector<int>& verts)
+{
+    if (!ReadyForQuery() || !SphereTest(m_root, c, r)) return false;
+    BeginGather(&verts, nullptr);
+    ClearFaceMarks();
+    const float r2 = r * r;
+    return GatherHitFaces([&](const Node* n) { return SphereTest(n, c, r); },
+                          [&](const KPoint3& x) { return (x - c).LengthSquared() < r2; }, faces, verts);
 }
 
 // ================================================================= capsules
@@ -275,53 +273,18 @@ bool KOctTree::GatherCapsule(const KPoint3& c, float r, const KPoint3& a, const 
     auto test = [&](const Node* n) { return LineTest(n, line, w) && SphereTest(n, c, r); };
     if (!ReadyForQuery() || !test(m_root)) return false;
     BeginGather(&verts, &faces);
-    const KPoint3* pos = m_mesh->GetVerts();
     const float r2 = r * r;
-    size_t facesBefore = faces.size(), vertsBefore = verts.size();
-    Walk(test, [&](Leaf* leaf) {
-        for (KMeshFace* f : leaf->faces) {
-            int fi = FaceIndex(f);
-            if (m_faceMarks[fi]) continue;
-            SetFaceMark(fi);
-            bool hit = false;
-            for (int k = 0; k < 3 && !hit; ++k) {
-                const KPoint3& x = pos[f->v[k]];
-                hit = (x - c).LengthSquared() < r2 && line.Distance(x) < w;
-            }
-            if (!hit) continue;
-            faces.push_back(f);
-            for (int k = 0; k < 3; ++k) {
-                int v = f->v[k];
-                if (m_vertMarks[v]) continue;
-                SetVertMark(v);
-                verts.push_back(v);
-            }
-        }
-    });
-    return faces.size() > facesBefore || verts.size() > vertsBefore;
+    return GatherHitFaces(test, [&](const KPoint3& x) { return (x - c).LengthSquared() < r2 && line.Distance(x) < w; },
+                          faces, verts);
 }
 
 bool KOctTree::GatherVertsInCapsule(const KPoint3& c, float r, const KPoint3& a, const KPoint3& b, float w,
                                     std::vector<int>& verts)
 {
     Line line(a, b);
-    auto test = [&](const Node* n) { return LineTest(n, line, w) && SphereTest(n, c, r); };
-    if (!ReadyForQuery() || !test(m_root)) return false;
-    BeginGather(&verts, nullptr);
-    const KPoint3* pos = m_mesh->GetVerts();
     const float r2 = r * r;
-    size_t before = verts.size();
-    Walk(test, [&](Leaf* leaf) {
-        for (const KMeshFace* f : leaf->faces) {
-            for (int k = 0; k < 3; ++k) {
-                int v = f->v[k];
-                if (m_vertMarks[v]) continue;
-                SetVertMark(v);
-                if ((pos[v] - c).LengthSquared() < r2 && line.Distance(pos[v]) < w) verts.push_back(v);
-            }
-        }
-    });
-    return verts.size() > before;
+    return GatherVerts([&](const Node* n) { return LineTest(n, line, w) && SphereTest(n, c, r); },
+                       [&](const KPoint3& x) { return (x - c).LengthSquared() < r2 && line.Distance(x) < w; }, verts);
 }
 
 // =================================================================== stroke
@@ -350,7 +313,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         return s >= 0 && size_t(s) < verts.size() && size_t(s) < weights.size() && verts[size_t(s)] == v;
     };
 
-    Walk(test, [&](Leaf* leaf) {
+    Walk(test, LeafOnly([&](Leaf* leaf) {
         for (KMeshFace* f : leaf->faces) {
             int fi = FaceIndex(f);
             if (m_faceMarks[fi] && !accumulate) continue;
@@ -410,7 +373,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
             }
             if (hit) faces.push_back(f);
         }
-    });
+    }));
     return faces.size() > facesBefore || verts.size() > vertsBefore || raised;
 }
 
@@ -418,28 +381,10 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
 
 bool KOctTree::GatherFacesInSegment(const KStrokeSegment* seg, std::vector<KMeshFace*>& faces)
 {
-    if (!seg || !ReadyForQuery() || !seg->SphereOverlap(m_root->centre, m_root->radius)) return false;
-    BeginGather(nullptr, &faces);
-    const KPoint3* pos = m_mesh->GetVerts();
-    size_t before = faces.size();
-    Walk([&](const Node* n) { return seg->SphereOverlap(n->centre, n->radius); },
-         [&](Leaf* leaf) {
-             for (KMeshFace* f : leaf->faces) {
-                 int fi = FaceIndex(f);
-                 if (m_faceMarks[fi]) continue;
-                 SetFaceMark(fi);
-                 const KPoint3 &t0 = pos[f->v[0]], &t1 = pos[f->v[1]], &t2 = pos[f->v[2]];
-                 bool in = seg->PointInside(t0) || seg->PointInside(t1) || seg->PointInside(t2);
-                 if (!in) {
-                     KPoint3 g;
-                     float fr;
-                     FaceSphere(t0, t1, t2, g, fr);
-                     in = seg->SphereOverlap(g, fr);
-                 }
-                 if (in) faces.push_back(f);
-             }
-         });
-    return faces.size() > before;
+    if (!seg) return false;
+    return GatherFaces([&](const Node* n) { return seg->SphereOverlap(n->centre, n->radius); },
+                       [&](const KPoint3& x) { return seg->PointInside(x); },
+                       [&](const KPoint3& g, float fr) { return seg->SphereOverlap(g, fr); }, faces);
 }
 
 // ====================================================================== ray
