@@ -170,3 +170,36 @@ TEST(KRandomMersenne, DoubleAndIntegerDraws)
     int wide = r.IRandomX(INT_MIN, INT_MAX);
     (void)wide;
 }
+
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KNeighbourhoodAverage.h"
+#include "core/foundation/KOctTree.h"
+#include "core/foundation/tests/OctTreeTestMeshes.h"
+
+TEST(KNeighbourhoodAverage, PullsTowardNearVertices)
+{
+    KMesh grid;
+    octtest::MakeGrid(grid, 4);
+    KOctTree tree(grid);
+    KNeighbourhoodAverage avg(&tree);
+
+    // Radius 1.25 reaches 1.0: the vertex at p counts as p, and its grid
+    // neighbours at exactly that distance pull with weight 0.
+    KPoint3 out;
+    EXPECT_TRUE(avg.Average(KPoint3(2, 2, 0), 1.25f, out));
+    EXPECT_EQ(out, KPoint3(2, 2, 0));
+
+    // Above the grid at height 0.5 with radius 1: r = 0.8 reaches only the
+    // vertex (2, 2, 0) at distance 0.5; t^2 = 0.390625.
+    EXPECT_TRUE(avg.Average(KPoint3(2, 2, 0.5f), 1.0f, out));
+    float t2 = (0.5f / 0.8f) * (0.5f / 0.8f);
+    EXPECT_FLOAT_EQ(out.z, 0.5f * t2);
+    EXPECT_FLOAT_EQ(out.x, 2.0f);
+
+    // Nothing in reach, or no tree: the point comes back unchanged.
+    EXPECT_TRUE(avg.Average(KPoint3(2, 2, 5), 1.0f, out));
+    EXPECT_EQ(out, KPoint3(2, 2, 5));
+    KNeighbourhoodAverage none;
+    EXPECT_TRUE(none.Average(KPoint3(1, 1, 1), 1.0f, out));
+    EXPECT_EQ(out, KPoint3(1, 1, 1));
+}
