@@ -12,6 +12,7 @@ class KNode;
 class KFalloffCache;
 class KSubdivMeshI;
 struct KStrokeSegment;
+struct KViewVolume;
 
 // Triangle octree over its own copy of one mesh. Leaves point at face records
 // of that copy, so the tree answers for the shape it was built or last
@@ -276,6 +277,10 @@ public:
                       float falloffRadius, bool accumulate, std::vector<KMeshFace*>& faces,
                       std::vector<int>& verts, std::vector<float>& weights);
     bool GatherFacesInSegment(const KStrokeSegment* segment, std::vector<KMeshFace*>& faces);
+    // Faces inside the view pyramid (a corner inside all five planes, or
+    // else the face's coarse sphere not wholly outside a side plane) that
+    // face the viewer.
+    bool GatherFacesInPyramid(const KViewVolume* pyramid, std::vector<KMeshFace*>& faces);
     // Nearest surface point within radius: the foot of the perpendicular
     // when it falls inside a face, otherwise that face's nearest corner.
     // Outputs are written only on success.

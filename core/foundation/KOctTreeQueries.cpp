@@ -9,6 +9,7 @@
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KGeometry.h"
 #include "core/foundation/KOctTree.h"
+#include "core/engine/KViewVolume.h"
 #include "core/foundation/KStrokeSegment.h"
 
 namespace DorvantaSDK {
@@ -51,6 +52,32 @@ inline void FaceSphere(const KPoint3& t0, const KPoint3& t1, const KPoint3& t2, 
 {
     g = (t0 + t1 + t2) * 0.33333f;
     r = (g - t0).Length();
+}
+
+// A sphere against the view pyramid: inside when its centre is inside all
+// five planes; otherwise outside only when it lies wholly beyond one of the
+// four sides (the eye plane never rejects).
+bool PyramidTest(const KViewVolume* v, const KPoint3& c, float r)
+{
+    bool inner[5];
+    int count = 0;
+    for (int i = 0; i < 5; ++i) {
+        inner[i] = v->planes[i].Value(c) > 0.0f;
+        count += inner[i];
+    }
+    if (count == 5) return true;
+    for (int i = 1; i < 5; ++i) {
+        if (inner[i]) continue;
+        if (r < std::fabs(v->planes[i].Value(c) * v->planes[i].invLength)) return false;
+    }
+    return true;
+}
+
+inline bool InsidePyramid(const KViewVolume* v, const KPoint3& p)
+{
+    for (const KPlane& pl : v->planes)
+        if (!(pl.Value(p) > 0.0f)) return false;
+    return true;
 }
 
 // Ray against the root box. Axis-parallel rays take the box's face as the
@@ -385,6 +412,30 @@ bool KOctTree::GatherFacesInSegment(const KStrokeSegment* seg, std::vector<KMesh
     return GatherFaces([&](const Node* n) { return seg->SphereOverlap(n->centre, n->radius); },
                        [&](const KPoint3& x) { return seg->PointInside(x); },
                        [&](const KPoint3& g, float fr) { return seg->SphereOverlap(g, fr); }, faces);
+}
+
+bool KOctTree::GatherFacesInPyramid(const KViewVolume* v, std::vector<KMeshFace*>& faces)
+{
+    if (!v) return false;
+    const KPoint3* pos = m_mesh ? m_mesh->GetVerts() : nullptr;
+    size_t before = faces.size();
+    // Candidates are gathered like any face gather, then only those facing
+    // the viewer are kept.
+    bool any = GatherFaces([&](const Node* n) { return PyramidTest(v, n->centre, n->radius); },
+                           [&](const KPoint3& x) { return InsidePyramid(v, x); },
+                           [&](const KPoint3& g, float fr) { return PyramidTest(v, g, fr); }, faces);
+    if (!any) return false;
+    size_t keep = before;
+    for (size_t i = before; i < faces.size(); ++i) {
+        const KMeshFace* f = faces[i];
+        const KPoint3 &t0 = pos[f->v[0]], &t1 = pos[f->v[1]], &t2 = pos[f->v[2]];
+        KPoint3 n = (t1 - t0).Cross(t2 - t1).Normalized();
+        KPoint3 g = (t0 + t1 + t2) * 0.33333f;
+        if (v->viewDirection.Dot(n) > 0.0f || (g - v->eye).Normalized().Dot(n) > 0.0f) continue;
+        faces[keep++] = faces[i];
+    }
+    faces.resize(keep);
+    return keep > before;
 }
 
 // ====================================================================== ray

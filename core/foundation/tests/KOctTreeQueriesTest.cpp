@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/engine/KViewVolume.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KGeometry.h"
 #include "core/foundation/KOctTree.h"
@@ -513,4 +514,79 @@ TEST(OctTreeGather, StrokeWeightsFromTheFalloff)
     EXPECT_EQ(weightOf(5, 5), -1.0f);
     EXPECT_GT(weightOf(6, 5), 0.0f);
     for (float w : weights) EXPECT_GT(w, 0.0f);
+}
+
+namespace {
+// A plane through three points, its inner side towards inside.
+KPlane PlaneThrough(const KPoint3& a, const KPoint3& b, const KPoint3& c, const KPoint3& inside)
+{
+    KPlane p;
+    p.normal = (b - a).Cross(c - a);
+    p.offset = -p.normal.Dot(a);
+    if (p.Value(inside) < 0) {
+        p.normal = -p.normal;
+        p.offset = -p.offset;
+    }
+    p.invLength = 1.0f / p.normal.Length();
+    return p;
+}
+
+// Looking down from (5, 5, 10) at the square [3, 7]^2 of the z = 0 plane.
+KViewVolume DownOnSquare()
+{
+    KViewVolume v;
+    v.eye = KPoint3(5, 5, 10);
+    v.viewDirection = KPoint3(0, 0, -1);
+    KPoint3 centre(5, 5, 0);
+    v.planes[0].normal = v.viewDirection;
+    v.planes[0].offset = -v.viewDirection.Dot(v.eye);
+    v.planes[0].invLength = 1.0f;
+    const KPoint3 corners[4] = {{3, 3, 0}, {7, 3, 0}, {7, 7, 0}, {3, 7, 0}};
+    for (int i = 0; i < 4; ++i) v.planes[i + 1] = PlaneThrough(v.eye, corners[i], corners[(i + 1) % 4], centre);
+    return v;
+}
+}  // namespace
+
+TEST(OctTreeGather, FacesInViewPyramid)
+{
+    LeafSizeScope scope(10);
+    KMesh m;
+    MakeGrid(m, 10);
+    KOctTree tree(m);
+    KViewVolume v = DownOnSquare();
+    std::vector<KMeshFace*> faces;
+    ASSERT_TRUE(tree.GatherFacesInPyramid(&v, faces));
+    std::set<int> ids = FaceIds(faces);
+    EXPECT_EQ(ids.size(), faces.size());
+
+    // The same rule face by face over the whole mesh.
+    auto inside = [&](const KPoint3& p) {
+        for (const KPlane& pl : v.planes)
+            if (!(pl.Value(p) > 0)) return false;
+        return true;
+    };
+    auto sphereIn = [&](const KPoint3& c, float r) {
+        if (inside(c)) return true;
+        for (int i = 1; i < 5; ++i)
+            if (!(v.planes[i].Value(c) > 0) && r < std::fabs(v.planes[i].Value(c) * v.planes[i].invLength))
+                return false;
+        return true;
+    };
+    for (int i = 0; i < m.GetFaceCount(); ++i) {
+        const KMeshFace& f = *m.GetFace(i);
+        KPoint3 t0 = *m.GetVert(f.v[0]), t1 = *m.GetVert(f.v[1]), t2 = *m.GetVert(f.v[2]);
+        KPoint3 g = (t0 + t1 + t2) * 0.33333f;
+        bool expect = inside(t0) || inside(t1) || inside(t2) || sphereIn(g, (g - t0).Length());
+        EXPECT_EQ(ids.count(f.id) == 1, expect) << "face " << i;
+    }
+    EXPECT_TRUE(ids.count(2 * (5 * 10 + 5)));  // the quad at (5, 5)
+    EXPECT_FALSE(ids.count(0));                // the corner quad
+
+    // Seen from below every face turns away.
+    KViewVolume under = v;
+    under.viewDirection = KPoint3(0, 0, 1);
+    faces.clear();
+    EXPECT_FALSE(tree.GatherFacesInPyramid(&under, faces));
+    EXPECT_TRUE(faces.empty());
+    EXPECT_FALSE(tree.GatherFacesInPyramid(nullptr, faces));
 }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "core/engine/KPlane.h"
+#include "core/foundation/KPoint3.h"
+
+namespace DorvantaSDK {
+
+class KNode;
+
+// The pyramid from the eye through the brush footprint on the screen: plane 0
+// through the eye across the view direction, planes 1 to 4 the sides. A point
+// is inside a plane when its plane value is positive.
+struct KViewVolume {
+    KNode* owner = nullptr;
+    KPlane planes[5];
+    KPoint3 viewDirection;
+    KPoint3 eye;
+    KPoint3 segStart;
+    KPoint3 segEnd;
+};
+
+}  // namespace DorvantaSDK
