@@ -2,25 +2,30 @@
 
 #include <cmath>
 
+#include "core/foundation/KMath.h"
+#include "core/foundation/KQuat.h"
+
 #include "display/core/KFalloffCache.h"
 
 namespace DorvantaSDK {
-
-namespace {
-inline float Sinf(float a) { return static_cast<float>(std::sin(static_cast<double>(a))); }
-inline float Cosf(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
-}  // namespace
 
 void RotateAroundAxis(const KPoint3& axis, float angle, KPoint3& p)
 {
     KPoint3 r = axis * p.Dot(axis);
     KPoint3 q = p - r;
-    p = r + q * Cosf(angle) + q.Cross(axis) * Sinf(angle);
+    p = r + q * DorvantaSDK::cos(angle) + q.Cross(axis) * DorvantaSDK::sin(angle);
+}
+
+void RotateAroundAxisQuat(const KPoint3& axis, float angle, KPoint3& p)
+{
+    float h = angle * 0.5f;
+    KQuat q(axis * DorvantaSDK::sin(h), DorvantaSDK::cos(h));
+    p = (q * KQuat(p, 0.0f) * q.Inverse()).v;
 }
 
 void Rotate2DAround(const KPoint2& centre, float angle, KPoint2& p)
 {
-    float c = Cosf(angle), s = Sinf(angle);
+    float c = DorvantaSDK::cos(angle), s = DorvantaSDK::sin(angle);
     float dx = p.x - centre.x, dy = p.y - centre.y;
     p.x = centre.x + (dx * c - dy * s);
     p.y = centre.y + (dx * s + dy * c);

@@ -16,6 +16,10 @@ class KFalloffCache;
 // right-hand rule); brushes that twist rely on that sense.
 void RotateAroundAxis(const KPoint3& axis, float angle, KPoint3& p);
 
+// The rotation through a quaternion (cos a/2, sin a/2 axis): this one turns
+// by the right-hand rule, the opposite sense of RotateAroundAxis.
+void RotateAroundAxisQuat(const KPoint3& axis, float angle, KPoint3& p);
+
 // Rotates the 2D point p in place about centre (counter-clockwise for
 // positive angles).
 void Rotate2DAround(const KPoint2& centre, float angle, KPoint2& p);

@@ -59,6 +59,11 @@ TEST(Geometry, RotationsTurnTheSpecifiedWay)
     EXPECT_NEAR(p.y, -1.0f, 1e-6f);
     EXPECT_NEAR(p.z, 0.0f, 1e-6f);
 
+    KPoint3 viaQuat(1, 0, 0);
+    RotateAroundAxisQuat(KPoint3(0, 0, 1), float(M_PI / 2), viaQuat);
+    EXPECT_NEAR(viaQuat.x, 0.0f, 1e-6f);
+    EXPECT_NEAR(viaQuat.y, 1.0f, 1e-6f);
+
     // The part along the axis is kept.
     KPoint3 q(1, 2, 3);
     RotateAroundAxis(KPoint3(0, 0, 1), 1.0f, q);
