@@ -1,8 +1,10 @@
 #include "core/engine/KNode.h"
 
+#include "core/morph/KMorphDelta.h"
+
 namespace DorvantaSDK {
 
-KNode::KNode() : mark(false), mtlSet(nullptr) {}
+KNode::KNode() : morphDelta(nullptr), mark(false), mtlSet(nullptr) {}
 
 KNode::~KNode() {}
 
@@ -15,6 +17,11 @@ bool KNode::SetMark()
 void KNode::ClearMark() { mark = false; }
 
 KMaterialSet* KNode::GetMtlSet() { return mtlSet; }
+
+void KNode::ResetChangedRange()
+{
+    if (morphDelta) morphDelta->ResetFrameRange();
+}
 
 int KNode::GetReservedInt1(int) { return 5; }
 

@@ -244,12 +244,21 @@ public:
     virtual bool initMultiSculpt() = 0;
     virtual bool finishMultiSculpt() = 0;
 
+    // ------------------------------------------------------------ accessors
+    KMorphDelta* GetMorphDelta() const { return morphDelta; }
+    // The member's address, for the node that makes or reads the delta.
+    KMorphDelta** MorphDeltaRef() { return &morphDelta; }
+    // Empties the sculpt delta's valid frame range so that the next track
+    // evaluation recomputes it; the key tracks call it on every change.
+    void ResetChangedRange();
+
     // -------------------------------------------------- target transfers
     // Loads a target into the sculpt delta, directly or through tangent bases.
     bool LoadTargetToDelta(KMorphTarget* target);
     bool LoadTargetToDeltaXfnEx(KMorphTarget* target, KMeshBasesUV2* bases);
 
 protected:
+    KMorphDelta* morphDelta;
     bool mark;
     KMaterialSet* mtlSet;
 };

@@ -1,9 +1,11 @@
 #include "core/engine/KNode.h"
 #include "core/engine/tests/TestNode.h"
+#include "core/morph/KMorphDelta.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -265,4 +267,18 @@ TEST(KNodeHostInterface, UnboundEngineRefusesWork)
     EXPECT_FALSE(node.DeleteTopLevelXfn(true));
     node.ReleaseMeshObject();
     EXPECT_EQ(node.releaseHookCalls, 1);
+}
+
+TEST(KNodeHostInterface, ChangedRangeResetEmptiesTheSculptDeltaRange)
+{
+    TestNode node;
+    node.ResetChangedRange(); // no delta: nothing to do
+    KMorphDelta delta(&node);
+    delta.SetFrameRange(0, 4000);
+    *node.MorphDeltaRef() = &delta;
+    EXPECT_EQ(node.GetMorphDelta(), &delta);
+    node.ResetChangedRange();
+    EXPECT_EQ(delta.GetValidFrom(), INT32_MAX);
+    EXPECT_EQ(delta.GetValidTo(), INT32_MIN);
+    *node.MorphDeltaRef() = nullptr;
 }

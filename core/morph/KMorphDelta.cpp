@@ -1,0 +1,269 @@
+#include "core/morph/KMorphDelta.h"
+
+#include <climits>
+#include <cstdlib>
+#include <new>
+
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KIndexCache.h"
+#include "core/foundation/KMesh.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+// Counts the indices of the changed-vertex set.
+class GetCountCbk : public KIndexCache::NodeCallback {
+public:
+    bool Visit(int32_t*) override
+    {
+        ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+// Writes one undo entry per visited index, in the set's visiting order.
+class CopyUndosCbk : public KIndexCache::NodeCallback {
+public:
+    CopyUndosCbk(KMorphDelta::UndoVert* out, const std::vector<KPoint3>& values) : out(out), values(values) {}
+    bool Visit(int32_t* index) override
+    {
+        out[next].index = *index;
+        out[next].value = values[*index];
+        ++next;
+        return false;
+    }
+    KMorphDelta::UndoVert* out;
+    const std::vector<KPoint3>& values;
+    int next = 0;
+};
+
+} // namespace
+
+KMorphDelta::UndoData::~UndoData() { std::free(entries); }
+
+void KMorphDelta::Init()
+{
+    fullResMesh = nullptr;
+    evaluated = false;
+    validFrom = INT32_MAX;
+    validTo = INT32_MIN;
+    changedVerts = new KIndexCache();
+    leaderCache = nullptr;
+    refresh = true;
+}
+
+KMorphDelta::KMorphDelta(KNode* owner_) : deltaMesh(nullptr), owner(owner_) { Init(); }
+
+KMorphDelta::KMorphDelta(KNode* owner_, const KSubdivMesh& source)
+    : deltaMesh(new KSubdivMesh(source, false)), owner(owner_)
+{
+    Init();
+    deltaMesh->ZeroVerts();
+}
+
+KMorphDelta::KMorphDelta(KNode* owner_, int vertCount, int faceCount)
+    : deltaMesh(new KSubdivMesh(vertCount, faceCount)), owner(owner_)
+{
+    Init();
+    deltaMesh->ZeroVerts();
+}
+
+KMorphDelta::KMorphDelta(const KMorphDelta& other)
+    : deltaMesh(other.deltaMesh ? new KSubdivMesh(*other.deltaMesh, false) : nullptr), owner(other.owner)
+{
+    Init();
+}
+
+KMorphDelta::~KMorphDelta()
+{
+    delete deltaMesh;
+    delete changedVerts;
+    for (KSubdivMesh* cache : followerCaches) delete cache;
+    delete leaderCache;
+    delete fullResMesh;
+    ClearUndo();
+}
+
+KSubdivMeshI* KMorphDelta::GetMesh() const { return deltaMesh; }
+
+// ------------------------------------------------------------ vertex access
+
+KPoint3* KMorphDelta::GetVertex(int i) { return deltaMesh->GetVert(i); }
+
+KPoint3* KMorphDelta::GetVertexAtLevel(int i, int level) { return deltaMesh->GetLevelVert(i, level); }
+
+void KMorphDelta::SetVertex(int i, const KPoint3& value) { deltaMesh->SetVert(i, value); }
+
+void KMorphDelta::AddToVertex(int i, const KPoint3& value) { deltaMesh->AddToVert(i, value); }
+
+void KMorphDelta::ClearLevel()
+{
+    if (deltaMesh) deltaMesh->ZeroVerts();
+}
+
+void KMorphDelta::ClearAll()
+{
+    if (deltaMesh) deltaMesh->ZeroAllLevels();
+}
+
+void KMorphDelta::SetDirty(bool dirty)
+{
+    if (deltaMesh) deltaMesh->SetDirty(dirty);
+}
+
+// -------------------------------------------------------------- stroke undo
+
+void KMorphDelta::PrepareUndo()
+{
+    if (!deltaMesh) return;
+    size_t n = static_cast<size_t>(deltaMesh->GetVertCount());
+    if (preStroke.size() != n) preStroke.resize(n);
+}
+
+void KMorphDelta::StoreUndoVertex(int i)
+{
+    if (!deltaMesh || !changedVerts) return;
+    // Only vertices that the stroke set-up sized the record for can be kept.
+    if (i < 0 || i >= static_cast<int>(preStroke.size())) return;
+    if (changedVerts->Insert(i)) preStroke[i] = *deltaMesh->GetVert(i);
+}
+
+KMorphDelta::UndoData* KMorphDelta::BuildSnapshot()
+{
+    UndoData* snapshot = new UndoData();
+    GetCountCbk counter;
+    changedVerts->ForEach(counter);
+    if (counter.count < 1) return snapshot;
+    snapshot->entries = static_cast<UndoVert*>(std::malloc(sizeof(UndoVert) * static_cast<size_t>(counter.count)));
+    if (!snapshot->entries) {
+        snapshot->ok = false;
+        return snapshot;
+    }
+    CopyUndosCbk copier(snapshot->entries, preStroke);
+    changedVerts->ForEach(copier);
+    snapshot->count = copier.next;
+    return snapshot;
+}
+
+void KMorphDelta::PushSnapshot(UndoData* snapshot)
+{
+    undoList.insert(undoList.begin(), snapshot);
+    if (static_cast<int>(undoList.size()) > kMaxUndo) {
+        delete undoList.back();
+        undoList.pop_back();
+    }
+}
+
+void KMorphDelta::PushUndo()
+{
+    if (!deltaMesh || deltaMesh->GetVertCount() == 0) return;
+    UndoData* snapshot = BuildSnapshot();
+    if (!snapshot->ok) {
+        // Out of memory: the history goes, the stroke itself stays.
+        delete snapshot;
+        ClearUndo();
+        snapshot = BuildSnapshot();
+        if (!snapshot->ok) {
+            delete snapshot;
+            snapshot = nullptr;
+        }
+    }
+    if (snapshot) PushSnapshot(snapshot);
+    changedVerts->Clear();
+}
+
+void KMorphDelta::PushEmptyUndo() { PushSnapshot(new UndoData()); }
+
+bool KMorphDelta::Undo()
+{
+    if (!deltaMesh || deltaMesh->GetVertCount() == 0 || undoList.empty()) return false;
+    UndoData* snapshot = undoList.front();
+    undoList.erase(undoList.begin());
+    bool restored = snapshot->entries != nullptr;
+    // An entry beyond the current level cannot belong to it; it is skipped
+    // rather than written past the level.
+    int n = deltaMesh->GetVertCount();
+    for (int k = 0; restored && k < snapshot->count; ++k) {
+        const UndoVert& e = snapshot->entries[k];
+        if (e.index >= 0 && e.index < n) deltaMesh->SetVert(e.index, e.value);
+    }
+    delete snapshot;
+    return restored;
+}
+
+void KMorphDelta::ClearUndo()
+{
+    for (UndoData* snapshot : undoList) delete snapshot;
+    undoList.clear();
+}
+
+// ---------------------------------------------------- full-resolution mesh
+
+void KMorphDelta::KeepFullRes()
+{
+    if (!deltaMesh) return;
+    delete fullResMesh;
+    fullResMesh = new KSubdivMesh(*deltaMesh, false);
+    evaluated = false;
+}
+
+void KMorphDelta::ReleaseFullRes()
+{
+    if (!fullResMesh) return;
+    if (deltaMesh)
+        deltaMesh->Assign(*fullResMesh);
+    else
+        deltaMesh = new KSubdivMesh(*fullResMesh, false);
+    delete fullResMesh;
+    fullResMesh = nullptr;
+    evaluated = false;
+}
+
+// -------------------------------------------------------------- level stack
+
+bool KMorphDelta::DeleteTopLevel()
+{
+    ClearUndo();
+    if (!deltaMesh) return false;
+    return deltaMesh->RemoveTopLevel();
+}
+
+// -------------------------------------------------------------- persistence
+
+int KMorphDelta::Write(KChunkStream& s) const
+{
+    int rc;
+    if ((rc = s.BeginChunk(kTag))) return rc;
+    if (deltaMesh) {
+        if ((rc = s.BeginChunk(kTagMesh))) return rc;
+        if ((rc = deltaMesh->Write(s))) return rc;
+        if ((rc = s.EndChunk())) return rc;
+    }
+    return s.EndChunk();
+}
+
+int KMorphDelta::Read(KChunkStream& s)
+{
+    return s.ReadObject(kTag, [&](uint16_t tag) -> int {
+        switch (tag) {
+        case kTagOldMesh: {
+            // Older files hold a single-level mesh.
+            delete deltaMesh;
+            KMesh plain;
+            int rc = plain.Read(s);
+            deltaMesh = new KSubdivMesh(plain);
+            return rc;
+        }
+        case kTagMesh:
+            if (!deltaMesh) deltaMesh = new KSubdivMesh();
+            return deltaMesh->Read(s);
+        default:
+            return KChunkStream::kUnknownMember;
+        }
+    });
+}
+
+} // namespace DorvantaSDK

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/foundation/KPoint3.h"
+
+namespace DorvantaSDK {
+
+class KChunkStream;
+class KIndexCache;
+class KNode;
+class KSubdivMesh;
+class KSubdivMeshI;
+
+// The sculpt delta: the current displacement of the sculpted mesh at every
+// subdivision level, held as a subdivided mesh whose vertex positions are
+// offsets (zero = unchanged). Strokes write into it, its stroke undo list
+// lives here, targets are made from it and loaded into it, and the track
+// evaluation rebuilds it at a time.
+//
+// Stroke undo: PrepareUndo at stroke set-up, StoreUndoVertex before a vertex
+// is first changed, and exactly one PushUndo or PushEmptyUndo at the end, so
+// that this list stays in step with the colour delta's. At most ten
+// snapshots are kept, newest first.
+class KMorphDelta {
+public:
+    enum {
+        kTag = 848,
+        kTagOldMesh = 849,
+        kTagMesh = 850,
+    };
+    static const int kMaxUndo = 10;
+
+    struct UndoVert {
+        int32_t index;
+        KPoint3 value;
+    };
+
+    // One stroke's worth of restored vertices. An empty snapshot has no
+    // entries and is ok; a snapshot whose entries could not be allocated is
+    // not ok.
+    class UndoData {
+    public:
+        UndoData() : entries(nullptr), count(0), ok(true) {}
+        UndoData(const UndoData&) = delete;
+        UndoData& operator=(const UndoData&) = delete;
+        ~UndoData();
+        UndoVert* entries;
+        int32_t count;
+        bool ok;
+    };
+
+    // No delta mesh: a delta about to read its chunk.
+    explicit KMorphDelta(KNode* owner);
+    // A copy of the source with all its levels, the current level zeroed.
+    KMorphDelta(KNode* owner, const KSubdivMesh& source);
+    // A new zeroed mesh with these counts.
+    KMorphDelta(KNode* owner, int vertCount, int faceCount);
+    // A copy of the other's delta mesh, values and levels; same owner;
+    // everything else starts fresh.
+    KMorphDelta(const KMorphDelta& other);
+    KMorphDelta& operator=(const KMorphDelta&) = delete;
+    virtual ~KMorphDelta();
+
+    KNode* GetOwner() const { return owner; }
+    KSubdivMesh* GetDeltaMesh() const { return deltaMesh; }
+    // The level interface of the delta mesh; null without one.
+    KSubdivMeshI* GetMesh() const;
+
+    // ------------------------------------------------------- vertex access
+    // Indices are those of the current level unless a level is given.
+    KPoint3* GetVertex(int i);
+    KPoint3* GetVertexAtLevel(int i, int level);
+    void SetVertex(int i, const KPoint3& value);
+    void AddToVertex(int i, const KPoint3& value);
+    // Zeroes the current level; ClearAll zeroes every level.
+    void ClearLevel();
+    void ClearAll();
+    void SetDirty(bool dirty);
+
+    // ---------------------------------------------------------- frame range
+    // The closed range of key times over which the last evaluation holds;
+    // empty is (INT32_MAX, INT32_MIN), so the next evaluation runs in full.
+    void ResetFrameRange()
+    {
+        validFrom = INT32_MAX;
+        validTo = INT32_MIN;
+    }
+    int32_t GetValidFrom() const { return validFrom; }
+    int32_t GetValidTo() const { return validTo; }
+    void SetFrameRange(int32_t from, int32_t to)
+    {
+        validFrom = from;
+        validTo = to;
+    }
+
+    // ------------------------------------------------------------ stroke undo
+    void PrepareUndo();
+    void StoreUndoVertex(int i);
+    void PushUndo();
+    void PushEmptyUndo();
+    // Restores the newest stroke; false when there is nothing to restore
+    // (an empty snapshot is still taken off the list).
+    bool Undo();
+    void ClearUndo();
+    int GetUndoCount() const { return static_cast<int>(undoList.size()); }
+
+    // ------------------------------------------------ full-resolution mesh
+    // Keeps a copy of the delta mesh with all its levels.
+    void KeepFullRes();
+    // Puts a kept copy back into the delta mesh and drops it.
+    void ReleaseFullRes();
+    KSubdivMesh* GetFullResMesh() const { return fullResMesh; }
+    bool IsEvaluated() const { return evaluated; }
+    void SetEvaluated(bool value) { evaluated = value; }
+    bool NeedsRefresh() const { return refresh; }
+    void SetRefresh(bool value) { refresh = value; }
+
+    // ----------------------------------------------------------- level stack
+    // Drops the finest level of the delta mesh; clears the undo list first.
+    bool DeleteTopLevel();
+
+    // ---------------------------------------------------------- persistence
+    int Write(KChunkStream& stream) const;
+    int Read(KChunkStream& stream);
+
+private:
+    void Init();
+    void PushSnapshot(UndoData* snapshot);
+    UndoData* BuildSnapshot();
+
+    KSubdivMesh* deltaMesh;
+    KSubdivMesh* fullResMesh;
+    bool evaluated;
+    KNode* owner;
+    int32_t validFrom;
+    int32_t validTo;
+    std::vector<UndoData*> undoList;
+    KIndexCache* changedVerts;
+    std::vector<KPoint3> preStroke;
+    std::vector<KSubdivMesh*> followerCaches;
+    KSubdivMesh* leaderCache;
+    bool refresh;
+};
+
+} // namespace DorvantaSDK

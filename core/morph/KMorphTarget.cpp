@@ -1,0 +1,479 @@
+#include "core/morph/KMorphTarget.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/engine/KNode.h"
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KMesh.h"
+#include "core/morph/KJoint.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+// Vertex indices read from a stream beyond this are not believed: node files
+// and scenes come from outside, and a huge index would make the reader grow
+// a map to match it.
+const int32_t kMaxStoredIndex = 1 << 28;
+
+char* CopyName(const char* text)
+{
+    if (!text) return nullptr;
+    size_t n = std::strlen(text);
+    char* copy = static_cast<char*>(std::calloc(n + 5, 1));
+    if (copy) std::memcpy(copy, text, n);
+    return copy;
+}
+
+bool IsZero(const KPoint3& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
+
+// Points slot index of a store at a newly appended value, growing the map.
+template <class T>
+void AppendEntry(std::vector<int>& map, std::vector<T>& values, int index, const T& value)
+{
+    if (index >= static_cast<int>(map.size())) map.resize(static_cast<size_t>(index) + 1, -1);
+    map[index] = static_cast<int>(values.size());
+    values.push_back(value);
+}
+
+// Keeps, in ascending vertex order, the values of the slots below n and
+// sizes the map to n. The stores hold their values in ascending vertex
+// order, so the kept slots already point at the first values.
+template <class T>
+void CropStore(std::vector<int>& map, std::vector<T>& values, int n)
+{
+    std::vector<T> kept;
+    int limit = n < static_cast<int>(map.size()) ? n : static_cast<int>(map.size());
+    for (int i = 0; i < limit; ++i)
+        if (map[i] != -1) kept.push_back(values[map[i]]);
+    map.resize(static_cast<size_t>(n), -1);
+    values.swap(kept);
+}
+
+} // namespace
+
+KMorphTarget::KMorphTarget(KNode* owner_, int baseVertCount_)
+    : owner(owner_), name(nullptr), baseVertCount(baseVertCount_), defaultColor(true), baseVerts(nullptr)
+{
+}
+
+KMorphTarget::KMorphTarget(KNode* owner_, const char* name_, int baseVertCount_)
+    : owner(owner_), name(CopyName(name_)), baseVertCount(baseVertCount_), defaultColor(true), baseVerts(nullptr)
+{
+}
+
+KMorphTarget::KMorphTarget(const KMorphTarget& other)
+    : owner(other.owner),
+      name(CopyName(other.name)),
+      baseVertCount(0),
+      defaultColor(true),
+      baseVerts(nullptr),
+      deltaMap(other.deltaMap),
+      deltas(other.deltas),
+      proxyMap(other.proxyMap),
+      proxyDeltas(other.proxyDeltas),
+      colorMap(other.colorMap),
+      colorDeltas(other.colorDeltas)
+{
+    if (other.baseVerts && other.baseVertCount > 0) {
+        size_t bytes = sizeof(KPoint3) * static_cast<size_t>(other.baseVertCount);
+        baseVerts = static_cast<KPoint3*>(std::malloc(bytes));
+        if (baseVerts) {
+            std::memcpy(baseVerts, other.baseVerts, bytes);
+            baseVertCount = other.baseVertCount;
+        }
+    }
+}
+
+KMorphTarget::~KMorphTarget()
+{
+    std::free(name);
+    std::free(baseVerts);
+}
+
+KTargetType KMorphTarget::GetType() const { return eTargetMorph; }
+
+void KMorphTarget::SetColor(const KPoint3& swatch)
+{
+    color = swatch;
+    defaultColor = false;
+}
+
+void KMorphTarget::SetName(const char* text)
+{
+    char* copy = CopyName(text);
+    std::free(name);
+    name = copy;
+}
+
+void KMorphTarget::Clear()
+{
+    ClearGeometry();
+    ClearColors();
+}
+
+void KMorphTarget::ClearGeometry()
+{
+    deltas.clear();
+    proxyDeltas.clear();
+    std::fill(deltaMap.begin(), deltaMap.end(), -1);
+    std::fill(proxyMap.begin(), proxyMap.end(), -1);
+}
+
+void KMorphTarget::ClearColors()
+{
+    colorDeltas.clear();
+    std::fill(colorMap.begin(), colorMap.end(), -1);
+}
+
+void KMorphTarget::DeleteJoints()
+{
+    for (KJoint* joint : joints) delete joint;
+    joints.clear();
+}
+
+// ------------------------------------------------------------------ visiting
+
+void KMorphTarget::Traverse(NodeCallback& visitor, int, int count)
+{
+    const std::vector<int>* map = nullptr;
+    bool limited = true;
+    switch (visitor.GetType()) {
+    case 0:
+        if (visitor.UseProxy()) {
+            map = &proxyMap;
+            limited = false;
+        } else {
+            map = &deltaMap;
+        }
+        break;
+    case 1:
+        map = &colorMap;
+        break;
+    default:
+        return;
+    }
+    int n = static_cast<int>(map->size());
+    if (limited && count != -1 && count < n) n = count;
+    for (int i = 0; i < n; ++i) {
+        if ((*map)[i] == -1) continue;
+        if (visitor.Operate(i, *this)) return;
+    }
+}
+
+// -------------------------------------------------------- applying, filling
+
+int KMorphTarget::ApplyToMesh(KMesh* mesh)
+{
+    ApplyToMeshCallback apply(mesh);
+    Traverse(apply, 1, -1);
+    return apply.applied;
+}
+
+int KMorphTarget::ApplyToMesh2(KMesh* source, KMesh* dest)
+{
+    ApplyToMeshCallback2 apply(source, dest);
+    Traverse(apply, 1, -1);
+    return apply.visited;
+}
+
+void KMorphTarget::StoreProxyFrom(KSubdivMesh* offsets)
+{
+    int b = offsets->GetLevelVertCount(0);
+    proxyDeltas.clear();
+    proxyMap.assign(static_cast<size_t>(b), -1);
+    for (int i = 0; i < b; ++i) {
+        const KPoint3& v = offsets->GetGlobalVert(i);
+        if (!IsZero(v)) AppendEntry(proxyMap, proxyDeltas, i, v);
+    }
+}
+
+bool KMorphTarget::SetFromSubdivMesh(KSubdivMesh* offsets)
+{
+    if (!offsets || offsets->GetLevelVertCount(0) == 0) return false;
+    ClearGeometry();
+    int n = morphdetail::LevelVertLimit(offsets, offsets->GetLevelCount(), nullptr);
+    deltaMap.assign(static_cast<size_t>(n > 0 ? n : 0), -1);
+    for (int i = 0; i < n; ++i) {
+        const KPoint3& v = offsets->GetGlobalVert(i);
+        if (!IsZero(v)) AppendEntry(deltaMap, deltas, i, v);
+    }
+    StoreProxyFrom(offsets);
+    // A target made from a sculpt always holds a delta, even a zero one.
+    if (deltas.empty()) AppendEntry(deltaMap, deltas, 0, KPoint3());
+    return true;
+}
+
+bool KMorphTarget::SetProxyFromSubdivMesh(KSubdivMesh* offsets)
+{
+    if (!offsets || offsets->GetLevelVertCount(0) == 0) return false;
+    StoreProxyFrom(offsets);
+    return true;
+}
+
+bool KMorphTarget::SetBaseVertsFromMesh(KSubdivMesh* mesh)
+{
+    int n = mesh->GetLevelVertCount(0);
+    if (n == 0 || n != baseVertCount) return false;
+    if (!baseVerts) {
+        baseVerts = static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * static_cast<size_t>(n)));
+        if (!baseVerts) return false;
+    }
+    for (int i = 0; i < n; ++i) baseVerts[i] = *mesh->GetLevelVert(i, 0);
+    return true;
+}
+
+bool KMorphTarget::SetBaseVerts(const KPoint3* positions, int count)
+{
+    if (!positions || count <= 0) return false;
+    size_t bytes = sizeof(KPoint3) * static_cast<size_t>(count);
+    KPoint3* copy = static_cast<KPoint3*>(std::malloc(bytes));
+    if (!copy) return false;
+    std::memcpy(copy, positions, bytes);
+    std::free(baseVerts);
+    baseVerts = copy;
+    return true;
+}
+
+bool KMorphTarget::LoadToNode()
+{
+    if (!owner) return false;
+    return owner->LoadTargetToDelta(this);
+}
+
+bool KMorphTarget::LoadToNodeEx(KMeshBasesUV2* bases)
+{
+    if (!owner) return false;
+    return owner->LoadTargetToDeltaXfnEx(this, bases);
+}
+
+// ------------------------------------------------------------- level changes
+
+bool KMorphTarget::CropVerts(int n)
+{
+    if (!HasDeltas()) return true;
+    if (n < 0) n = 0;
+    CropStore(deltaMap, deltas, n);
+    if (!colorMap.empty() && n < static_cast<int>(colorMap.size())) CropStore(colorMap, colorDeltas, n);
+    return true;
+}
+
+void KMorphTarget::RebuildProxy(KSubdivMesh* mesh)
+{
+    if (!HasDeltas() || !mesh) return;
+    KSubdivMesh* work = new KSubdivMesh(*mesh, false);
+    CopyToSubdivMeshCallback copy(work);
+    Traverse(copy, 1, -1);
+    for (int levels = work->GetLevelCount(); levels > 1; --levels) work->RemoveTopLevel();
+    StoreProxyFrom(work);
+    delete work;
+}
+
+// --------------------------------------------------------------- persistence
+
+int KMorphTarget::Write(KChunkStream& s)
+{
+    int rc;
+    if ((rc = s.BeginChunk(kTag))) return rc;
+    if (name && (rc = s.WriteMemberString(kTagName, name))) return rc;
+
+    int iconBytes = 0;
+    const void* icon = GetIconPixels(iconBytes);
+    if (icon && iconBytes > 0 && (rc = s.WriteMemberData(kTagIcon, icon, static_cast<uint32_t>(iconBytes), 1)))
+        return rc;
+
+    if (!deltas.empty()) {
+        // A proxy value is saved only inside the entry of a vertex that also
+        // has a delta.
+        for (size_t i = 0; i < deltaMap.size(); ++i) {
+            if (deltaMap[i] == -1) continue;
+            if ((rc = s.BeginChunk(kTagEntry))) return rc;
+            if ((rc = s.WriteMemberUInt(kTagIndex, static_cast<uint32_t>(i)))) return rc;
+            if (i < proxyMap.size() && proxyMap[i] != -1 &&
+                (rc = s.WriteMemberPoint3(kTagProxyDelta, proxyDeltas[proxyMap[i]])))
+                return rc;
+            if ((rc = s.WriteMemberPoint3(kTagDelta, deltas[deltaMap[i]]))) return rc;
+            if ((rc = s.EndChunk())) return rc;
+        }
+    }
+
+    if (!colorDeltas.empty()) {
+        WriteColorToBlindDataCallback writer(s);
+        Traverse(writer, 0, -1);
+        if (writer.error) return writer.error;
+    }
+
+    if ((rc = s.WriteMemberInt(kTagDefaultColor, defaultColor ? 1 : 0))) return rc;
+    if ((rc = s.BeginChunk(kTagSwatch))) return rc;
+    if ((rc = s.WriteFloat3(color.x, color.y, color.z))) return rc;
+    if ((rc = s.EndChunk())) return rc;
+    if (baseVerts &&
+        (rc = s.WriteMemberData(kTagBaseVerts, baseVerts,
+                                static_cast<uint32_t>(baseVertCount) * static_cast<uint32_t>(sizeof(KPoint3)), 4)))
+        return rc;
+    for (KJoint* joint : joints) {
+        if (!joint) continue;
+        if ((rc = s.BeginChunk(kTagJoint))) return rc;
+        if ((rc = joint->Write(s))) return rc;
+        if ((rc = s.EndChunk())) return rc;
+    }
+    return s.EndChunk();
+}
+
+// Reads the index and the values of one entry; the entry is complete once an
+// index and its value have been read. Inner chunks of other tags are closed
+// at once.
+int KMorphTarget::ReadEntry(KChunkStream& s)
+{
+    int32_t index = 0;
+    KPoint3 delta, proxy;
+    bool haveIndex = false, haveDelta = false, haveProxy = false;
+    while (!(haveIndex && haveDelta)) {
+        uint16_t tag = 0;
+        int rc = s.ReadChunkBegin(tag);
+        if (rc) return rc;
+        switch (tag) {
+        case kTagIndex:
+            rc = s.ReadInt(index);
+            haveIndex = true;
+            break;
+        case kTagDelta:
+            rc = s.ReadPoint3(delta);
+            haveDelta = true;
+            break;
+        case kTagProxyDelta:
+            rc = s.ReadPoint3(proxy);
+            haveProxy = true;
+            break;
+        default:
+            break;
+        }
+        if (rc) return rc;
+        if ((rc = s.ReadChunkEnd())) return rc;
+    }
+    if (index < 0 || index > kMaxStoredIndex) return KChunkStream::kErrValue;
+    AppendEntry(deltaMap, deltas, index, delta);
+    if (haveProxy) AppendEntry(proxyMap, proxyDeltas, index, proxy);
+    return 0;
+}
+
+int KMorphTarget::ReadColorEntry(KChunkStream& s)
+{
+    int32_t index = 0;
+    KPoint4 value;
+    bool haveIndex = false, haveColor = false;
+    while (!(haveIndex && haveColor)) {
+        uint16_t tag = 0;
+        int rc = s.ReadChunkBegin(tag);
+        if (rc) return rc;
+        if (tag == kTagIndex) {
+            rc = s.ReadInt(index);
+            haveIndex = true;
+        } else if (tag == kTagColor) {
+            rc = s.ReadColor(value);
+            haveColor = true;
+        }
+        if (rc) return rc;
+        if ((rc = s.ReadChunkEnd())) return rc;
+    }
+    if (index < 0 || index > kMaxStoredIndex) return KChunkStream::kErrValue;
+    AppendEntry(colorMap, colorDeltas, index, value);
+    return 0;
+}
+
+// Base positions are adopted only when the block holds exactly one position
+// per base vertex; anything else would be read past or left short later.
+int KMorphTarget::ReadBaseVerts(KChunkStream& s)
+{
+    void* block = nullptr;
+    uint32_t bytes = 0;
+    int rc = s.ReadData(block, bytes, 4);
+    if (rc) return rc;
+    if (!block || bytes == 0) return 0;
+    if (baseVertCount <= 0 ||
+        static_cast<uint64_t>(bytes) != static_cast<uint64_t>(baseVertCount) * sizeof(KPoint3)) {
+        std::free(block);
+        return KChunkStream::kErrValue;
+    }
+    std::free(baseVerts);
+    baseVerts = static_cast<KPoint3*>(block);
+    return 0;
+}
+
+// The reader adds to what the target holds. Every chunk begin is dispatched
+// by its tag at any depth, so a chunk of unknown tag that holds only further
+// chunks is walked through; one that holds a value makes the next chunk-begin
+// read fail.
+int KMorphTarget::Read(KChunkStream& s)
+{
+    const int16_t entryDepth = s.GetDepth();
+    for (bool first = true;; first = false) {
+        if (!first && s.GetDepth() == entryDepth) return 0;
+        if (s.IsChunkEnd()) {
+            s.ReadChunkEnd();
+            continue;
+        }
+        uint16_t tag = 0;
+        int rc = s.ReadChunkBegin(tag);
+        if (rc) return rc;
+        switch (tag) {
+        case kTag:
+            continue;
+        case kTagEntry:
+            rc = ReadEntry(s);
+            break;
+        case kTagIcon: {
+            void* block = nullptr;
+            uint32_t bytes = 0;
+            rc = s.ReadData(block, bytes, 1);
+            if (rc == 0) SetIcon(block, static_cast<int>(bytes));
+            break;
+        }
+        case kTagName: {
+            char* text = nullptr;
+            rc = s.ReadString(text);
+            if (rc == 0) {
+                std::free(name);
+                name = text;
+            }
+            break;
+        }
+        case kTagColorEntry:
+            rc = ReadColorEntry(s);
+            break;
+        case kTagDefaultColor: {
+            int32_t value = 1;
+            rc = s.ReadInt(value);
+            if (rc == 0) defaultColor = (value == 1);
+            break;
+        }
+        case kTagSwatch:
+            rc = s.ReadFloat3(color.x, color.y, color.z);
+            break;
+        case kTagBaseVerts:
+            rc = ReadBaseVerts(s);
+            break;
+        case kTagJoint: {
+            KJoint* joint = CreateJoint();
+            if (joint) {
+                rc = joint->Read(s);
+                if (rc == 0)
+                    joints.push_back(joint);
+                else
+                    delete joint;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        if (rc) return rc;
+        s.ReadChunkEnd();
+    }
+}
+
+} // namespace DorvantaSDK

@@ -1,0 +1,217 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/foundation/KPoint3.h"
+#include "core/foundation/KPoint4.h"
+
+namespace DorvantaSDK {
+
+class KChunkStream;
+class KColorDelta;
+class KJoint;
+class KMesh;
+class KMeshBasesUV2;
+class KNode;
+class KSubdivMesh;
+
+enum KTargetType { eTargetMorph = 0, eTargetPose = 1, eTargetFlexor = 2, eTargetMix = 3 };
+
+// A sculpted shape kept as sparse offsets against the node's subdivided mesh.
+//
+// Vertex indices are global indices of the subdivided mesh: base-cage
+// vertices first, then the vertices each level adds, so vertex i of the
+// finest level is global vertex i and every base vertex index is also a
+// finest-level index.
+//
+// Three sparse stores share one layout: a map with one slot per vertex
+// (-1 for no entry, else the position of the vertex's value in the packed
+// list) and the packed values. Values are only appended; a whole store is
+// emptied at once. A map may be shorter than the mesh.
+//   delta store  (deltaMap, deltas):           finest-level offsets, the target proper
+//   proxy store  (proxyMap, proxyDeltas):      offsets of the base cage shown at level 0
+//   colour store (colorMap, colorDeltas):      RGBA offsets, alpha being the paint alpha
+//
+// A target never applies itself: every pass over its entries is a walk with
+// a visitor (Traverse), which reads each entry's value through the target.
+class KMorphTarget {
+public:
+    // The visitor of a walk over one store. Geometry visitors (type 0) walk
+    // the delta store, or the proxy store when UseProxy answers true; colour
+    // visitors (type 1) walk the colour store. Operate is called once per
+    // stored entry in ascending vertex order; answering true stops the walk.
+    class NodeCallback {
+    public:
+        NodeCallback() {}
+        virtual int GetType() const = 0;
+        virtual bool UseProxy() const = 0;
+        virtual bool Operate(int vertex, const KMorphTarget& target) = 0;
+        virtual ~NodeCallback() {}
+    };
+
+    // The visitors of the target family (KMorphTargetVisitors.h).
+    class SubstructDeltaCallback;
+    class CopyToSubdivMeshCallback;
+    class ApplyToSubdivMeshCallback;
+    class CopyToSubdivMeshProxyCallback;
+    class CopyToSubdivColorCallback;
+    class ApplyToSubdivMeshProxyCallback;
+    class CopyProxyCallback;
+    class MultAndApplyToMeshClallback;
+    class MultAndApplyToSudivMeshLvlsCallback;
+    class ApplyToMeshCallback;
+    class ApplyToSudivMeshProxyCallback;
+    class MultAndApplyToSudivMeshProxyCallback;
+    class CopyToMeshCallback;
+    class ApplyToSudivMeshLvlsCallback;
+    class ApplyToMeshCallback2;
+    class WriteColorToBlindDataCallback;
+    class KApplyPoseByMaskProxyCbk;
+    // The colour visitors that lay target colours into a colour store.
+    class CopyToColorCallback;
+    class CopyToSubdivColorLvlsCallback;
+    class ApplyToColorCallback;
+    class MultAndApplyToColorClallback;
+
+    enum {
+        kTag = 16,
+        kTagEntry = 17,
+        kTagIndex = 18,
+        kTagDelta = 19,
+        kTagIcon = 20,
+        kTagName = 21,
+        kTagColorEntry = 22,
+        kTagColor = 23,
+        kTagDefaultColor = 24,
+        kTagSwatch = 25,
+        kTagBaseVerts = 26,
+        kTagProxyDelta = 27,
+        kTagJoint = 28,
+    };
+
+    KMorphTarget(KNode* owner, int baseVertCount);
+    KMorphTarget(KNode* owner, const char* name, int baseVertCount);
+    // Copies the owner, the name, the three stores and non-empty base
+    // positions; the swatch state starts fresh and joints are not copied.
+    KMorphTarget(const KMorphTarget& other);
+    KMorphTarget& operator=(const KMorphTarget&) = delete;
+
+    // ------------------------------------------------------ virtual operations
+    // Frees the name and the base positions; joints are deleted by
+    // DeleteJoints or by the subclass that uses them.
+    virtual ~KMorphTarget();
+    virtual KTargetType GetType() const;
+    // Stores the swatch colour and clears the default-colour flag.
+    virtual void SetColor(const KPoint3& swatch);
+    // A new joint object for a joint chunk of the stream.
+    virtual KJoint* CreateJoint() = 0;
+    // The 64 x 64 RGBA swatch icon, or null or a count of 0 when there is none.
+    virtual const void* GetIconPixels(int& byteCount) = 0;
+    // Adopts an icon block read from the stream (allocated with malloc; the
+    // implementation releases it with free).
+    virtual void SetIcon(void* block, int byteCount) = 0;
+
+    // ---------------------------------------------------------------- state
+    KNode* GetOwner() const { return owner; }
+    const char* GetName() const { return name; }
+    // Frees the old name and keeps a copy; null leaves the target unnamed.
+    void SetName(const char* text);
+    int GetBaseVertCount() const { return baseVertCount; }
+    const KPoint3* GetBaseVerts() const { return baseVerts; }
+    bool HasDefaultColor() const { return defaultColor; }
+    KPoint3 GetColor() const { return color; }
+
+    void Clear();
+    // Empties the delta and proxy values; the maps keep their lengths, all -1.
+    void ClearGeometry();
+    void ClearColors();
+    bool HasDeltas() const { return !deltas.empty(); }
+    bool HasColorDeltas() const { return !colorDeltas.empty(); }
+
+    std::vector<KJoint*>& Joints() { return joints; }
+    const std::vector<KJoint*>& Joints() const { return joints; }
+    // Deletes every joint object and empties the list.
+    void DeleteJoints();
+
+    // The stores as they are.
+    const std::vector<int>& GetDeltaMap() const { return deltaMap; }
+    const std::vector<KPoint3>& GetDeltas() const { return deltas; }
+    const std::vector<int>& GetProxyMap() const { return proxyMap; }
+    const std::vector<KPoint3>& GetProxyDeltas() const { return proxyDeltas; }
+    const std::vector<int>& GetColorMap() const { return colorMap; }
+    const std::vector<KPoint4>& GetColorDeltas() const { return colorDeltas; }
+
+    // The value of a map slot that holds an entry (as visitors read them).
+    const KPoint3& GetDelta(int vertex) const { return deltas[deltaMap[vertex]]; }
+    const KPoint3& GetProxyDelta(int vertex) const { return proxyDeltas[proxyMap[vertex]]; }
+    const KPoint3& GetGeometryValue(int vertex, bool proxy) const
+    {
+        return proxy ? GetProxyDelta(vertex) : GetDelta(vertex);
+    }
+    const KPoint4& GetColorDelta(int vertex) const { return colorDeltas[colorMap[vertex]]; }
+
+    // ------------------------------------------------------------- visiting
+    // Walks the store the visitor asks for. A count other than -1 limits the
+    // delta and colour walks to the first count slots; the proxy walk always
+    // covers its whole map. The second argument is not read.
+    void Traverse(NodeCallback& visitor, int unused, int count);
+
+    // ------------------------------------------------- applying and filling
+    // Adds every delta below the mesh's vertex count; returns how many.
+    int ApplyToMesh(KMesh* mesh);
+    // dest vertex i = source vertex i + delta, for i below both counts;
+    // returns the number of entries visited.
+    int ApplyToMesh2(KMesh* source, KMesh* dest);
+    // Rebuilds both geometry stores from a subdivided mesh holding offsets.
+    // Only exact zeros are dropped; a mesh of zeros leaves one zero delta at
+    // vertex 0.
+    bool SetFromSubdivMesh(KSubdivMesh* offsets);
+    // Rebuilds only the proxy store from the mesh's base offsets.
+    bool SetProxyFromSubdivMesh(KSubdivMesh* offsets);
+    // Copies the mesh's base positions; the base count must match.
+    bool SetBaseVertsFromMesh(KSubdivMesh* mesh);
+    // Replaces the base positions by a copy of count positions; the base
+    // vertex count is not changed.
+    bool SetBaseVerts(const KPoint3* positions, int count);
+    // Loads this target into the owner's sculpt delta, directly or through
+    // the given tangent bases.
+    bool LoadToNode();
+    bool LoadToNodeEx(KMeshBasesUV2* bases);
+
+    // ------------------------------------------------------- level changes
+    // Drops every delta of vertex n and above (and colours when the colour
+    // map is longer than n).
+    bool CropVerts(int n);
+    // Derives the proxy store again from the delta store by taking the
+    // offsets down to the base of a copy of the mesh.
+    void RebuildProxy(KSubdivMesh* mesh);
+
+    // ---------------------------------------------------------- persistence
+    int Write(KChunkStream& stream);
+    int Read(KChunkStream& stream);
+
+protected:
+    KNode* owner;
+    char* name;
+    int baseVertCount;
+    bool defaultColor;
+    KPoint3 color;
+    // malloc'd, baseVertCount entries, or null.
+    KPoint3* baseVerts;
+    std::vector<KJoint*> joints;
+    std::vector<int> deltaMap;
+    std::vector<KPoint3> deltas;
+    std::vector<int> proxyMap;
+    std::vector<KPoint3> proxyDeltas;
+    std::vector<int> colorMap;
+    std::vector<KPoint4> colorDeltas;
+
+private:
+    int ReadEntry(KChunkStream& stream);
+    int ReadColorEntry(KChunkStream& stream);
+    int ReadBaseVerts(KChunkStream& stream);
+    void StoreProxyFrom(KSubdivMesh* offsets);
+};
+
+} // namespace DorvantaSDK

@@ -1,0 +1,246 @@
+#include "core/morph/KMorphDelta.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KMesh.h"
+#include "core/morph/tests/StreamBytes.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+using namespace DorvantaSDK;
+using DorvantaSDK::testing::LoadForRead;
+using DorvantaSDK::testing::WriteThenRead;
+using DorvantaSDK::testing::Written;
+using DorvantaSDK::testing::Bytes;
+
+namespace {
+
+KPoint3 P(float v) { return KPoint3(v, v, v); }
+
+// A delta over a six-vertex mesh, and a stroke helper that changes vertices
+// the way the stroke engine does.
+struct DeltaFixture : ::testing::Test {
+    DeltaFixture() : delta(nullptr, 6, 2) {}
+
+    void Stroke(const std::vector<int>& vertices, float value)
+    {
+        delta.PrepareUndo();
+        for (int v : vertices) {
+            delta.StoreUndoVertex(v);
+            delta.SetVertex(v, P(value));
+        }
+        delta.PushUndo();
+    }
+
+    std::vector<KPoint3> Values()
+    {
+        std::vector<KPoint3> v;
+        for (int i = 0; i < 6; ++i) v.push_back(*delta.GetVertex(i));
+        return v;
+    }
+
+    KMorphDelta delta;
+};
+
+} // namespace
+
+using KMorphDeltaUndo = DeltaFixture;
+
+TEST_F(KMorphDeltaUndo, KeepsTheLastTenStrokes)
+{
+    for (int k = 1; k <= 12; ++k) Stroke({k % 6}, static_cast<float>(k));
+    EXPECT_EQ(delta.GetUndoCount(), 10);
+    for (int k = 12; k >= 3; --k) {
+        ASSERT_TRUE(delta.Undo()) << k;
+        // Stroke k wrote vertex k % 6; undoing it brings back stroke k - 6's
+        // value there (or zero).
+        float before = k - 6 >= 1 ? static_cast<float>(k - 6) : 0.0f;
+        EXPECT_EQ(*delta.GetVertex(k % 6), P(before)) << k;
+    }
+    EXPECT_FALSE(delta.Undo());
+    EXPECT_FALSE(delta.Undo());
+}
+
+TEST_F(KMorphDeltaUndo, RestoresTheValueFromBeforeTheStroke)
+{
+    delta.SetVertex(2, P(1));
+    delta.PrepareUndo();
+    for (float step : {2.0f, 3.0f, 4.0f}) {
+        delta.StoreUndoVertex(2);
+        delta.AddToVertex(2, P(step));
+    }
+    delta.PushUndo();
+    EXPECT_EQ(*delta.GetVertex(2), P(10));
+    ASSERT_TRUE(delta.Undo());
+    EXPECT_EQ(*delta.GetVertex(2), P(1));
+}
+
+TEST_F(KMorphDeltaUndo, EmptyStrokesStayInStep)
+{
+    Stroke({1}, 5);
+    Stroke({}, 0);        // touched nothing
+    delta.PushEmptyUndo(); // affected no geometry
+    EXPECT_EQ(delta.GetUndoCount(), 3);
+    EXPECT_FALSE(delta.Undo());
+    EXPECT_FALSE(delta.Undo());
+    EXPECT_EQ(delta.GetUndoCount(), 1);
+    EXPECT_TRUE(delta.Undo());
+    EXPECT_EQ(*delta.GetVertex(1), P(0));
+}
+
+TEST_F(KMorphDeltaUndo, IgnoresVerticesTheStrokeWasNotPreparedFor)
+{
+    delta.PrepareUndo();
+    delta.StoreUndoVertex(-1);
+    delta.StoreUndoVertex(6);
+    delta.PushUndo();
+    EXPECT_EQ(delta.GetUndoCount(), 1);
+    EXPECT_FALSE(delta.Undo()); // an empty snapshot
+}
+
+TEST_F(KMorphDeltaUndo, ClearUndoDropsEverySnapshot)
+{
+    Stroke({0}, 1);
+    Stroke({1}, 2);
+    delta.ClearUndo();
+    EXPECT_EQ(delta.GetUndoCount(), 0);
+    EXPECT_FALSE(delta.Undo());
+}
+
+TEST(KMorphDelta, WithoutAMeshNothingHappens)
+{
+    KMorphDelta delta(nullptr);
+    EXPECT_EQ(delta.GetMesh(), nullptr);
+    delta.PrepareUndo();
+    delta.StoreUndoVertex(0);
+    delta.PushUndo();
+    EXPECT_EQ(delta.GetUndoCount(), 0);
+    EXPECT_FALSE(delta.Undo());
+    EXPECT_FALSE(delta.DeleteTopLevel());
+    delta.KeepFullRes();
+    EXPECT_EQ(delta.GetFullResMesh(), nullptr);
+}
+
+TEST(KMorphDelta, ConstructorsStartFresh)
+{
+    KMesh base(3, 1);
+    for (int i = 0; i < 3; ++i) base.SetVert(i, P(7));
+    KSubdivMesh source(base);
+    KMorphDelta made(nullptr, source);
+    ASSERT_NE(made.GetDeltaMesh(), nullptr);
+    EXPECT_EQ(*made.GetVertex(2), P(0));
+    EXPECT_EQ(made.GetValidFrom(), INT32_MAX);
+    EXPECT_EQ(made.GetValidTo(), INT32_MIN);
+    EXPECT_TRUE(made.NeedsRefresh());
+    EXPECT_FALSE(made.IsEvaluated());
+
+    made.SetVertex(1, P(3));
+    made.PrepareUndo();
+    made.PushEmptyUndo();
+    made.SetFrameRange(0, 10);
+    KMorphDelta copy(made);
+    EXPECT_EQ(*copy.GetVertex(1), P(3));
+    EXPECT_NE(copy.GetDeltaMesh(), made.GetDeltaMesh());
+    EXPECT_EQ(copy.GetUndoCount(), 0);
+    EXPECT_EQ(copy.GetValidFrom(), INT32_MAX);
+
+    copy.ResetFrameRange();
+    made.ResetFrameRange();
+    EXPECT_EQ(made.GetValidTo(), INT32_MIN);
+}
+
+TEST(KMorphDelta, FullResolutionCopyIsKeptAndPutBack)
+{
+    KMorphDelta delta(nullptr, 4, 1);
+    delta.SetVertex(0, P(1));
+    delta.SetEvaluated(true);
+    delta.KeepFullRes();
+    EXPECT_FALSE(delta.IsEvaluated());
+    ASSERT_NE(delta.GetFullResMesh(), nullptr);
+
+    delta.ClearAll();
+    EXPECT_EQ(*delta.GetVertex(0), P(0));
+    delta.SetEvaluated(true);
+    delta.ReleaseFullRes();
+    EXPECT_EQ(*delta.GetVertex(0), P(1));
+    EXPECT_EQ(delta.GetFullResMesh(), nullptr);
+    EXPECT_FALSE(delta.IsEvaluated());
+
+    // Nothing kept: the flag stays as it is.
+    delta.SetEvaluated(true);
+    delta.ReleaseFullRes();
+    EXPECT_TRUE(delta.IsEvaluated());
+}
+
+// ----------------------------------------------------------------- chunk 848
+
+TEST(KMorphDeltaChunk, WithoutAMeshTheChunkIsEmpty)
+{
+    KMorphDelta empty(nullptr);
+    KChunkStream s;
+    s.BeginWrite();
+    ASSERT_EQ(empty.Write(s), 0);
+    EXPECT_EQ(Written(s), Bytes().Begin(848).End().b);
+
+    s.EndWrite();
+    s.BeginRead();
+    KMorphDelta back(nullptr);
+    EXPECT_EQ(back.Read(s), 0);
+    EXPECT_EQ(back.GetDeltaMesh(), nullptr);
+}
+
+TEST(KMorphDeltaChunk, RoundTripsTheDeltaMesh)
+{
+    KMorphDelta delta(nullptr, 3, 1);
+    delta.SetVertex(1, KPoint3(1, 2, 3));
+    KChunkStream s;
+    WriteThenRead(s, [&](KChunkStream& w) { ASSERT_EQ(delta.Write(w), 0); });
+
+    // The mesh sits in its own 850 chunk inside 848.
+    std::vector<uint8_t> bytes = Written(s);
+    Bytes head = Bytes().Begin(848).Begin(850).Begin(1392);
+    ASSERT_GE(bytes.size(), head.b.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + head.b.size()), head.b);
+
+    KMorphDelta back(nullptr);
+    ASSERT_EQ(back.Read(s), 0);
+    ASSERT_NE(back.GetDeltaMesh(), nullptr);
+    EXPECT_EQ(*back.GetVertex(1), KPoint3(1, 2, 3));
+    EXPECT_EQ(s.GetDepth(), 0);
+}
+
+TEST(KMorphDeltaChunk, OlderPlainMeshBecomesASingleLevelDelta)
+{
+    KMesh plain(2, 1);
+    plain.SetVert(0, P(4));
+    plain.SetVert(1, P(5));
+    KChunkStream s;
+    WriteThenRead(s, [&](KChunkStream& w) {
+        w.BeginChunk(848);
+        w.BeginChunk(849);
+        plain.Write(w);
+        w.EndChunk();
+        w.EndChunk();
+    });
+    KMorphDelta back(nullptr, 9, 1);
+    ASSERT_EQ(back.Read(s), 0);
+    ASSERT_NE(back.GetDeltaMesh(), nullptr);
+    EXPECT_EQ(back.GetDeltaMesh()->GetLevelCount(), 1);
+    EXPECT_EQ(back.GetDeltaMesh()->GetVertCount(), 2);
+    EXPECT_EQ(*back.GetVertex(1), P(5));
+}
+
+TEST(KMorphDeltaChunk, UnknownMemberWithContentFails)
+{
+    KChunkStream s;
+    LoadForRead(s, Bytes().Begin(848).Begin(851).Int(1).End().End());
+    KMorphDelta back(nullptr);
+    EXPECT_EQ(back.Read(s), KChunkStream::kErrMarker);
+
+    KChunkStream t;
+    LoadForRead(t, Bytes().Begin(848).Begin(851).End().End());
+    EXPECT_EQ(back.Read(t), 0);
+}

@@ -1,0 +1,170 @@
+#include "core/morph/KMorphTargetVisitors.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KMesh.h"
+#include "core/morph/tests/StreamBytes.h"
+#include "core/morph/tests/TestTarget.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+using namespace DorvantaSDK;
+using DorvantaSDK::testing::LoadForRead;
+using DorvantaSDK::testing::WriteThenRead;
+using DorvantaSDK::testing::Written;
+using DorvantaSDK::testing::TestTarget;
+using Target = KMorphTarget;
+
+namespace {
+
+std::unique_ptr<KSubdivMesh> Mesh(const std::vector<KPoint3>& values)
+{
+    std::unique_ptr<KSubdivMesh> m(new KSubdivMesh(static_cast<int>(values.size()), 1));
+    m->ZeroAllLevels();
+    for (size_t i = 0; i < values.size(); ++i) m->SetVert(static_cast<int>(i), values[i]);
+    return m;
+}
+
+// Deltas (1,0,0) at vertex 1 and (0,2,0) at vertex 3 on a four-vertex base.
+struct TargetFixture : ::testing::Test {
+    TargetFixture() : target(nullptr, 4)
+    {
+        auto off = Mesh({KPoint3(), KPoint3(1, 0, 0), KPoint3(), KPoint3(0, 2, 0)});
+        target.SetFromSubdivMesh(off.get());
+    }
+    TestTarget target;
+};
+
+std::vector<KPoint3> Verts(KMesh& m)
+{
+    std::vector<KPoint3> v;
+    for (int i = 0; i < m.GetVertCount(); ++i) v.push_back(*m.GetVert(i));
+    return v;
+}
+
+const KPoint3 O;
+
+} // namespace
+
+using TargetVisitors = TargetFixture;
+
+TEST_F(TargetVisitors, CopiesZeroTheDestinationWhenMade)
+{
+    auto a = Mesh({KPoint3(5, 5, 5), KPoint3(5, 5, 5), KPoint3(5, 5, 5), KPoint3(5, 5, 5)});
+    { Target::CopyToSubdivMeshProxyCallback made(a.get(), 1); }
+    EXPECT_EQ(Verts(*a), (std::vector<KPoint3>{O, O, O, O}));
+
+    auto b = Mesh({KPoint3(5, 5, 5), KPoint3(5, 5, 5), KPoint3(5, 5, 5), KPoint3(5, 5, 5)});
+    Target::CopyToMeshCallback copy(b.get());
+    target.Traverse(copy, 1, -1);
+    EXPECT_EQ(Verts(*b), (std::vector<KPoint3>{O, KPoint3(1, 0, 0), O, KPoint3(0, 2, 0)}));
+
+    auto c = Mesh({KPoint3(5, 5, 5), KPoint3(5, 5, 5), KPoint3(5, 5, 5), KPoint3(5, 5, 5)});
+    Target::CopyToSubdivMeshCallback whole(c.get());
+    target.Traverse(whole, 1, -1);
+    EXPECT_EQ(Verts(*c), (std::vector<KPoint3>{O, KPoint3(1, 0, 0), O, KPoint3(0, 2, 0)}));
+}
+
+// On a mesh without finer levels, level 1 is the whole mesh and the delta
+// store is walked; a level past the stack counts as the finest.
+TEST_F(TargetVisitors, LevelNumbersClampToTheStack)
+{
+    for (int level : {1, 7, 0}) {
+        auto m = Mesh({O, O, O, O});
+        Target::CopyToSubdivMeshProxyCallback copy(m.get(), level);
+        EXPECT_FALSE(copy.UseProxy());
+        EXPECT_EQ(copy.count, 4);
+        target.Traverse(copy, 1, -1);
+        EXPECT_EQ(Verts(*m), (std::vector<KPoint3>{O, KPoint3(1, 0, 0), O, KPoint3(0, 2, 0)})) << level;
+    }
+}
+
+TEST_F(TargetVisitors, LimitedVisitorsSkipVerticesPastTheirMesh)
+{
+    KMesh small(2, 1);
+    small.ZeroVerts();
+    Target::MultAndApplyToMeshClallback mult(&small, 0.5f);
+    target.Traverse(mult, 1, -1);
+    EXPECT_EQ(Verts(small), (std::vector<KPoint3>{O, KPoint3(0.5f, 0, 0)}));
+
+    Target::ApplyToMeshCallback apply(&small);
+    target.Traverse(apply, 1, -1);
+    EXPECT_EQ(apply.applied, 1);
+
+    KMesh source(4, 1), dest(2, 1);
+    source.ZeroVerts();
+    dest.ZeroVerts();
+    Target::ApplyToMeshCallback2 both(&source, &dest);
+    target.Traverse(both, 1, -1);
+    EXPECT_EQ(both.visited, 2);
+    EXPECT_EQ(Verts(dest), (std::vector<KPoint3>{O, KPoint3(1, 0, 0)}));
+}
+
+TEST_F(TargetVisitors, WeightedAndCountedAdds)
+{
+    auto m = Mesh({O, KPoint3(1, 1, 1), O, O});
+    Target::MultAndApplyToSudivMeshProxyCallback zero(m.get(), 0.0f, 1);
+    target.Traverse(zero, 1, -1);
+    EXPECT_EQ(Verts(*m), (std::vector<KPoint3>{O, KPoint3(1, 1, 1), O, O}));
+
+    Target::MultAndApplyToSudivMeshLvlsCallback lvls(m.get(), 2.0f, 1);
+    target.Traverse(lvls, 1, -1);
+    EXPECT_EQ(lvls.applied, 2);
+    Target::ApplyToSudivMeshLvlsCallback plain(m.get(), 1);
+    target.Traverse(plain, 1, -1);
+    EXPECT_EQ(plain.applied, 2);
+    Target::ApplyToSubdivMeshProxyCallback unlimited(m.get(), false);
+    target.Traverse(unlimited, 1, -1);
+    EXPECT_EQ(unlimited.applied, 2);
+    Target::ApplyToSudivMeshProxyCallback once(m.get(), 1);
+    target.Traverse(once, 1, -1);
+    Target::ApplyToSubdivMeshCallback counted(m.get());
+    target.Traverse(counted, 1, -1);
+    EXPECT_EQ(counted.count, 2);
+    // Weights 0, 2, 1, 1, 1, 1: six times each delta in all.
+    EXPECT_EQ(Verts(*m), (std::vector<KPoint3>{O, KPoint3(7, 1, 1), O, KPoint3(0, 12, 0)}));
+
+    Target::SubstructDeltaCallback sub(m.get());
+    target.Traverse(sub, 1, -1);
+    EXPECT_EQ(*m->GetVert(1), KPoint3(6, 1, 1));
+}
+
+TEST_F(TargetVisitors, CopyProxyWalksTheBaseCageStore)
+{
+    auto proxy = Mesh({KPoint3(3, 0, 0), O, O, O});
+    target.SetProxyFromSubdivMesh(proxy.get());
+    auto m = Mesh({KPoint3(9, 9, 9), O, O, O});
+    Target::CopyProxyCallback copy(m.get());
+    EXPECT_TRUE(copy.UseProxy());
+    target.Traverse(copy, 1, 0);
+    EXPECT_EQ(Verts(*m), (std::vector<KPoint3>{KPoint3(3, 0, 0), O, O, O}));
+}
+
+TEST_F(TargetVisitors, PoseByMaskScalesByMaskTimesWeight)
+{
+    auto mask = Mesh({O, KPoint3(0.25f, 9, 9), O, KPoint3(1, 0, 0)});
+    auto dest = Mesh({O, O, O, O});
+    Target::KApplyPoseByMaskProxyCbk masked(0.5f, mask.get(), dest.get(), 0);
+    EXPECT_FALSE(masked.UseProxy());
+    target.Traverse(masked, 1, -1);
+    EXPECT_EQ(Verts(*dest), (std::vector<KPoint3>{O, KPoint3(0.125f, 0, 0), O, KPoint3(0, 1, 0)}));
+
+    auto plain = Mesh({O, O, O, O});
+    Target::KApplyPoseByMaskProxyCbk unmasked(0.5f, nullptr, plain.get(), 0);
+    target.Traverse(unmasked, 1, -1);
+    EXPECT_EQ(Verts(*plain), (std::vector<KPoint3>{O, KPoint3(0.5f, 0, 0), O, KPoint3(0, 1, 0)}));
+}
+
+TEST_F(TargetVisitors, ColourWriterWritesNothingWithoutColours)
+{
+    KChunkStream s;
+    s.BeginWrite();
+    uint32_t before = s.GetSize();
+    Target::WriteColorToBlindDataCallback writer(s);
+    target.Traverse(writer, 0, -1);
+    EXPECT_EQ(writer.error, 0);
+    EXPECT_EQ(s.GetSize(), before);
+}
