@@ -7,6 +7,7 @@
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
+#include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/StreamBytes.h"
 #include "core/subdiv/KSubdivMesh.h"
 
@@ -243,4 +244,25 @@ TEST(KMorphDeltaChunk, UnknownMemberWithContentFails)
     KChunkStream t;
     LoadForRead(t, Bytes().Begin(848).Begin(851).End().End());
     EXPECT_EQ(back.Read(t), 0);
+}
+
+TEST(KMorphDeltaLevels, ZeroesTheCurrentLevelAndDropsLevels)
+{
+    auto source = DorvantaSDK::testing::LeveledMesh(2, [](int i) { return KPoint3(1, 1, 1); });
+    ASSERT_TRUE(source);
+    source->SetCurrentLevel(1);
+    KMorphDelta delta(nullptr, *source);
+    // Level 1 (six vertices) is zeroed; vertices added by level 2 keep theirs.
+    EXPECT_EQ(*delta.GetVertexAtLevel(5, 1), P(0));
+    EXPECT_EQ(*delta.GetVertexAtLevel(14, 2), P(1));
+    delta.SetVertex(4, P(2));
+    EXPECT_EQ(*delta.GetVertexAtLevel(4, 2), P(2));
+
+    delta.PrepareUndo();
+    delta.PushEmptyUndo();
+    ASSERT_TRUE(delta.DeleteTopLevel());
+    EXPECT_EQ(delta.GetUndoCount(), 0);
+    EXPECT_EQ(delta.GetDeltaMesh()->GetLevelCount(), 2);
+    ASSERT_TRUE(delta.DeleteTopLevel());
+    EXPECT_FALSE(delta.DeleteTopLevel());
 }

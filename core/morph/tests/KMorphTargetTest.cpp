@@ -9,6 +9,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/morph/KJoint.h"
 #include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/StreamBytes.h"
 #include "core/morph/tests/TestTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -366,4 +367,52 @@ TEST(KMorphTargetChunk, UnknownChunks)
     EXPECT_EQ(ReadBack(b, Bytes().Begin(16).Begin(99).Int(4).End().Begin(25).Float3(1, 2, 3).End().End()),
               KChunkStream::kErrMarker);
     EXPECT_EQ(b.GetColor(), KPoint3());
+}
+
+// ------------------------------------------------------- meshes with levels
+
+TEST(KMorphTargetLevels, FillTakesTheFinestLevelAndTheCage)
+{
+    auto offsets = DorvantaSDK::testing::LeveledMesh(2, [](int i) { return i % 2 ? KPoint3(i, 0, 0) : KPoint3(); });
+    ASSERT_TRUE(offsets);
+    TestTarget t(nullptr, 3);
+    ASSERT_TRUE(t.SetFromSubdivMesh(offsets.get()));
+    ASSERT_EQ(t.GetDeltaMap().size(), 15u);
+    EXPECT_EQ(t.GetDeltas().size(), 7u);
+    EXPECT_EQ(t.GetDelta(13), KPoint3(13, 0, 0));
+    EXPECT_EQ(t.GetProxyMap(), (std::vector<int>{-1, 0, -1}));
+    EXPECT_EQ(t.GetProxyDelta(1), KPoint3(1, 0, 0));
+}
+
+TEST(KMorphTargetLevels, CageIsDerivedAgainFromTheDeltas)
+{
+    auto offsets = DorvantaSDK::testing::LeveledMesh(2, [](int i) { return KPoint3(i + 1, 0, 0); });
+    TestTarget t(nullptr, 3);
+    t.SetFromSubdivMesh(offsets.get());
+    auto other = DorvantaSDK::testing::LeveledMesh(2, [](int) { return KPoint3(0, 5, 0); });
+    t.SetProxyFromSubdivMesh(other.get());
+
+    auto shape = DorvantaSDK::testing::LeveledMesh(2);
+    t.RebuildProxy(shape.get());
+    EXPECT_EQ(t.GetProxyMap(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(t.GetProxyDeltas(), (std::vector<KPoint3>{KPoint3(1, 0, 0), KPoint3(2, 0, 0), KPoint3(3, 0, 0)}));
+    // The mesh handed in is only copied.
+    EXPECT_EQ(shape->GetLevelCount(), 3);
+    EXPECT_EQ(shape->GetGlobalVert(0), KPoint3());
+
+    TestTarget empty(nullptr, 3);
+    empty.SetProxyFromSubdivMesh(other.get());
+    empty.RebuildProxy(shape.get());
+    EXPECT_EQ(empty.GetProxyDeltas().size(), 3u);
+}
+
+TEST(KMorphTargetLevels, CropToACoarserLevel)
+{
+    auto offsets = DorvantaSDK::testing::LeveledMesh(2, [](int i) { return KPoint3(i + 1, 0, 0); });
+    TestTarget t(nullptr, 3);
+    t.SetFromSubdivMesh(offsets.get());
+    ASSERT_TRUE(t.CropVerts(6));
+    EXPECT_EQ(t.GetDeltaMap(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(t.GetDeltas().size(), 6u);
+    EXPECT_EQ(t.GetDelta(5), KPoint3(6, 0, 0));
 }

@@ -7,6 +7,7 @@
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
+#include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/StreamBytes.h"
 #include "core/morph/tests/TestTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -167,4 +168,80 @@ TEST_F(TargetVisitors, ColourWriterWritesNothingWithoutColours)
     target.Traverse(writer, 0, -1);
     EXPECT_EQ(writer.error, 0);
     EXPECT_EQ(s.GetSize(), before);
+}
+
+// ------------------------------------------------------- meshes with levels
+
+namespace {
+
+// A target over a mesh with two levels above its base triangle (3, 6 and 15
+// vertices): delta i = (i, 0, 0) for every vertex, and proxy values (0, 0, 1)
+// on the three base vertices.
+struct LeveledFixture : ::testing::Test {
+    LeveledFixture() : target(nullptr, 3)
+    {
+        auto offsets = DorvantaSDK::testing::LeveledMesh(2, [](int i) { return KPoint3(i + 1, 0, 0); });
+        target.SetFromSubdivMesh(offsets.get());
+        auto cage = DorvantaSDK::testing::LeveledMesh(2, [](int i) { return KPoint3(0, 0, 1); });
+        target.SetProxyFromSubdivMesh(cage.get());
+    }
+    TestTarget target;
+};
+
+std::vector<KPoint3> Globals(KSubdivMesh& m)
+{
+    std::vector<KPoint3> v;
+    for (int i = 0; i < m.GetLevelVertCount(m.GetLevelCount() - 1); ++i) v.push_back(m.GetGlobalVert(i));
+    return v;
+}
+
+} // namespace
+
+using LeveledTargetVisitors = LeveledFixture;
+
+TEST_F(LeveledTargetVisitors, LevelOneOfASubdividedMeshTakesTheCage)
+{
+    struct Case {
+        int level;
+        bool proxy;
+        int count;
+    } cases[] = {{1, true, 3}, {2, false, 6}, {3, false, 15}, {7, false, 15}};
+    for (const Case& c : cases) {
+        auto m = DorvantaSDK::testing::LeveledMesh(2, [](int) { return KPoint3(9, 9, 9); });
+        Target::CopyToSubdivMeshProxyCallback copy(m.get(), c.level);
+        EXPECT_EQ(copy.UseProxy(), c.proxy) << c.level;
+        EXPECT_EQ(copy.count, c.count) << c.level;
+        target.Traverse(copy, 1, -1);
+        std::vector<KPoint3> v = Globals(*m);
+        for (int i = 0; i < 15; ++i) {
+            KPoint3 expected = i >= c.count ? O : c.proxy ? KPoint3(0, 0, 1) : KPoint3(i + 1, 0, 0);
+            ASSERT_EQ(v[i], expected) << "level " << c.level << " vertex " << i;
+        }
+    }
+
+    auto m = DorvantaSDK::testing::LeveledMesh(2);
+    Target::ApplyToSudivMeshProxyCallback apply(m.get(), 1);
+    Target::MultAndApplyToSudivMeshProxyCallback mult(m.get(), 2.0f, 1);
+    Target::MultAndApplyToSudivMeshLvlsCallback lvls(m.get(), 2.0f, 1);
+    EXPECT_TRUE(apply.UseProxy());
+    EXPECT_TRUE(mult.UseProxy());
+    EXPECT_FALSE(lvls.UseProxy());
+    EXPECT_EQ(lvls.count, 3);
+
+    Target::KApplyPoseByMaskProxyCbk base(1.0f, nullptr, m.get(), 0);
+    Target::KApplyPoseByMaskProxyCbk first(1.0f, nullptr, m.get(), 1);
+    EXPECT_TRUE(base.UseProxy());
+    EXPECT_EQ(base.count, 3);
+    EXPECT_FALSE(first.UseProxy());
+    EXPECT_EQ(first.count, 6);
+}
+
+TEST_F(LeveledTargetVisitors, WholeMeshCopyCoversEveryLevel)
+{
+    auto m = DorvantaSDK::testing::LeveledMesh(2, [](int) { return KPoint3(9, 9, 9); });
+    m->SetCurrentLevel(0);
+    Target::CopyToSubdivMeshCallback copy(m.get());
+    EXPECT_EQ(copy.count, 15);
+    target.Traverse(copy, 1, -1);
+    EXPECT_EQ(m->GetGlobalVert(14), KPoint3(15, 0, 0));
 }
