@@ -230,10 +230,13 @@ bool KMorphTarget::SetBaseVertsFromMesh(KSubdivMesh* mesh)
 bool KMorphTarget::SetBaseVerts(const KPoint3* positions, int count)
 {
     if (!positions || count <= 0) return false;
-    size_t bytes = sizeof(KPoint3) * static_cast<size_t>(count);
-    KPoint3* copy = static_cast<KPoint3*>(std::malloc(bytes));
+    // Everything else reads baseVertCount positions from the block (the
+    // writer, the copy, the level code), so it never holds fewer than that;
+    // positions the caller did not give are zero.
+    size_t entries = static_cast<size_t>(count > baseVertCount ? count : baseVertCount);
+    KPoint3* copy = static_cast<KPoint3*>(std::calloc(entries, sizeof(KPoint3)));
     if (!copy) return false;
-    std::memcpy(copy, positions, bytes);
+    std::memcpy(copy, positions, sizeof(KPoint3) * static_cast<size_t>(count));
     std::free(baseVerts);
     baseVerts = copy;
     return true;

@@ -169,6 +169,15 @@ TEST(KMorphTarget, BasePositions)
     EXPECT_TRUE(t.SetBaseVerts(p, 2));
     EXPECT_EQ(t.GetBaseVerts()[1], KPoint3(2, 2, 2));
 
+    // Fewer positions than base vertices: the rest read as zero, and the
+    // block still covers every base vertex when it is saved.
+    TestTarget shortOne(nullptr, 3);
+    ASSERT_TRUE(shortOne.SetBaseVerts(p, 1));
+    EXPECT_EQ(shortOne.GetBaseVerts()[2], KPoint3());
+    KChunkStream s;
+    s.BeginWrite();
+    ASSERT_EQ(shortOne.Write(s), 0);
+
     auto three = Offsets({KPoint3(), KPoint3(), KPoint3()});
     EXPECT_FALSE(t.SetBaseVertsFromMesh(three.get()));
     auto two = Offsets({KPoint3(5, 5, 5), KPoint3(6, 6, 6)});
