@@ -1,0 +1,65 @@
+#pragma once
+// The OpenGL entry points the host itself draws with, looked up by name at run time from the
+// offscreen Mesa library. The plug-in does its own lookups (glProcAddress).
+#include <GL/gl.h>
+
+namespace reze {
+
+// Address of a GL function of the offscreen library, or null.
+void* glProcAddress(const char* name);
+
+#define REZE_GL_FUNCTIONS(X)                                                                     \
+    X(void, Viewport, (GLint, GLint, GLsizei, GLsizei))                                          \
+    X(void, ClearColor, (GLclampf, GLclampf, GLclampf, GLclampf))                                \
+    X(void, ClearDepth, (GLclampd))                                                              \
+    X(void, Clear, (GLbitfield))                                                                 \
+    X(void, Enable, (GLenum))                                                                    \
+    X(void, Disable, (GLenum))                                                                   \
+    X(void, DepthFunc, (GLenum))                                                                 \
+    X(void, DepthMask, (GLboolean))                                                              \
+    X(void, MatrixMode, (GLenum))                                                                \
+    X(void, LoadIdentity, (void))                                                                \
+    X(void, LoadMatrixd, (const GLdouble*))                                                      \
+    X(void, MultMatrixd, (const GLdouble*))                                                      \
+    X(void, PushMatrix, (void))                                                                  \
+    X(void, PopMatrix, (void))                                                                   \
+    X(void, PushAttrib, (GLbitfield))                                                            \
+    X(void, PopAttrib, (void))                                                                   \
+    X(void, PushClientAttrib, (GLbitfield))                                                      \
+    X(void, PopClientAttrib, (void))                                                             \
+    X(void, Begin, (GLenum))                                                                     \
+    X(void, End, (void))                                                                         \
+    X(void, Vertex3d, (GLdouble, GLdouble, GLdouble))                                            \
+    X(void, Normal3d, (GLdouble, GLdouble, GLdouble))                                            \
+    X(void, Color4f, (GLfloat, GLfloat, GLfloat, GLfloat))                                       \
+    X(void, Lightfv, (GLenum, GLenum, const GLfloat*))                                           \
+    X(void, LightModelfv, (GLenum, const GLfloat*))                                              \
+    X(void, LightModeli, (GLenum, GLint))                                                        \
+    X(void, ColorMaterial, (GLenum, GLenum))                                                     \
+    X(void, ShadeModel, (GLenum))                                                                \
+    X(void, PolygonMode, (GLenum, GLenum))                                                       \
+    X(void, LineWidth, (GLfloat))                                                                \
+    X(void, ReadPixels, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*))               \
+    X(void, PixelStorei, (GLenum, GLint))                                                        \
+    X(void, GetIntegerv, (GLenum, GLint*))                                                       \
+    X(void, GetDoublev, (GLenum, GLdouble*))                                                     \
+    X(const GLubyte*, GetString, (GLenum))                                                       \
+    X(GLenum, GetError, (void))                                                                  \
+    X(void, Finish, (void))                                                                      \
+    X(void, Flush, (void))
+
+// The looked-up table; every pointer is non-null once load() succeeded.
+struct GLApi {
+#define REZE_GL_MEMBER(ret, name, args) ret(*name) args = nullptr;
+    REZE_GL_FUNCTIONS(REZE_GL_MEMBER)
+#undef REZE_GL_MEMBER
+    bool loaded = false;
+
+    // Looks every entry up; false (with the first missing name) when one is missing.
+    bool load(const char** missing = nullptr);
+};
+
+// The process-wide table, loaded on first use.
+GLApi& gl();
+
+}  // namespace reze

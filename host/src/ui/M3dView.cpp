@@ -1,0 +1,212 @@
+#include <reze/M3dView.h>
+#include <cmath>
+#include <QWidget>
+#include "ui/GLApi.h"
+#include "ui/QtSession.h"
+#include "ui/Views.h"
+
+using reze::Ui;
+using reze::View;
+
+namespace {
+View* viewOf(int index) {
+    Ui* ui = Ui::instance();
+    return ui ? ui->view(index) : nullptr;
+}
+MStatus setSt(MStatus* st, MStatus::MStatusCode c) {
+    if (st) *st = c;
+    return c;
+}
+}  // namespace
+
+M3dView M3dView::active3dView(MStatus* st) {
+    Ui& ui = Ui::get();
+    View* v = ui.activeView();
+    setSt(st, v ? MStatus::kSuccess : MStatus::kFailure);
+    return M3dView(v ? v->index : -1);
+}
+
+unsigned int M3dView::numberOf3dViews() { return (unsigned int)Ui::get().views().size(); }
+
+MStatus M3dView::get3dView(unsigned int index, M3dView& view) {
+    View* v = Ui::get().view((int)index);
+    if (!v) return MStatus::kInvalidParameter;
+    view = M3dView(v->index);
+    return MStatus::kSuccess;
+}
+
+bool M3dView::isValid() const { return viewOf(index_) != nullptr; }
+
+int M3dView::portWidth(MStatus* st) const {
+    View* v = viewOf(index_);
+    setSt(st, v ? MStatus::kSuccess : MStatus::kFailure);
+    return v ? v->width() : 0;
+}
+
+int M3dView::portHeight(MStatus* st) const {
+    View* v = viewOf(index_);
+    setSt(st, v ? MStatus::kSuccess : MStatus::kFailure);
+    return v ? v->height() : 0;
+}
+
+MStatus M3dView::viewport(unsigned int& x, unsigned int& y, unsigned int& width, unsigned int& height) const {
+    View* v = viewOf(index_);
+    if (!v) return MStatus::kFailure;
+    x = y = 0;
+    width = (unsigned int)v->width();
+    height = (unsigned int)v->height();
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::beginGL() {
+    View* v = viewOf(index_);
+    if (!v) return MStatus::kFailure;
+    return Ui::get().beginGL(*v) ? MStatus::kSuccess : MStatus::kFailure;
+}
+
+MStatus M3dView::endGL() {
+    View* v = viewOf(index_);
+    if (!v) return MStatus::kFailure;
+    Ui::get().endGL(*v);
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::refresh(bool all, bool force) {
+    View* v = viewOf(index_);
+    if (!v) return MStatus::kFailure;
+    Ui& ui = Ui::get();
+    if (!all) return ui.refresh(*v);
+    MStatus result = MStatus::kSuccess;
+    for (auto& each : ui.views())
+        if (!ui.refresh(*each)) result = MStatus::kFailure;
+    return result;
+}
+
+bool M3dView::worldToView(const MPoint& world, int& x, int& y, MStatus* st) const {
+    View* v = viewOf(index_);
+    if (!v || !v->camera) {
+        setSt(st, MStatus::kFailure);
+        return false;
+    }
+    double wx, wy;
+    if (!reze::projectToWindow(v->modelView(), v->projection(), v->width(), v->height(), world, wx, wy)) {
+        setSt(st, MStatus::kFailure);
+        return false;
+    }
+    setSt(st, MStatus::kSuccess);
+    // The pixel that holds the point.
+    x = (int)std::floor(wx);
+    y = (int)std::floor(wy);
+    return true;
+}
+
+bool M3dView::worldToView(const MPoint& world, short& x, short& y, MStatus* st) const {
+    int ix, iy;
+    if (!worldToView(world, ix, iy, st)) return false;
+    if (ix < -32768 || ix > 32767 || iy < -32768 || iy > 32767) {
+        setSt(st, MStatus::kFailure);
+        return false;
+    }
+    x = (short)ix;
+    y = (short)iy;
+    return true;
+}
+
+MStatus M3dView::viewToWorld(short x, short y, MPoint& nearPt, MPoint& farPt) const {
+    View* v = viewOf(index_);
+    if (!v || !v->camera) return MStatus::kFailure;
+    // Through the centre of the pixel, so that worldToView gives the same pixel back.
+    if (!reze::unprojectFromWindow(v->modelView(), v->projection(), v->width(), v->height(), x + 0.5, y + 0.5,
+                                   nearPt, farPt))
+        return MStatus::kFailure;
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::viewToWorld(short x, short y, MPoint& source, MVector& direction) const {
+    MPoint n, f;
+    MStatus st = viewToWorld(x, y, n, f);
+    if (!st) return st;
+    source = n;
+    direction = (f - n).normal();
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::projectionMatrix(MMatrix& m) const {
+    View* v = viewOf(index_);
+    if (!v) return MStatus::kFailure;
+    m = v->projection();
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::modelViewMatrix(MMatrix& m) const {
+    View* v = viewOf(index_);
+    if (!v) return MStatus::kFailure;
+    m = v->modelView();
+    return MStatus::kSuccess;
+}
+
+MString M3dView::cameraName(MStatus* st) const {
+    View* v = viewOf(index_);
+    setSt(st, v && v->camera ? MStatus::kSuccess : MStatus::kFailure);
+    return v && v->camera ? MString(v->camera->name.c_str()) : MString();
+}
+
+unsigned int M3dView::objectDisplay(MStatus* st) const {
+    View* v = viewOf(index_);
+    setSt(st, v ? MStatus::kSuccess : MStatus::kFailure);
+    return v ? v->displayMask : 0u;
+}
+
+MStatus M3dView::setObjectDisplay(unsigned int mask) {
+    View* v = viewOf(index_);
+    if (!v) return MStatus::kFailure;
+    v->displayMask = mask;
+    return MStatus::kSuccess;
+}
+
+M3dView::DisplayStyle M3dView::displayStyle(MStatus* st) const {
+    View* v = viewOf(index_);
+    setSt(st, v ? MStatus::kSuccess : MStatus::kFailure);
+    return v ? (DisplayStyle)v->displayStyle : kGouraudShaded;
+}
+
+MStatus M3dView::setDisplayStyle(DisplayStyle style) {
+    View* v = viewOf(index_);
+    if (!v || style < kBoundingBox || style > kPoints) return MStatus::kFailure;
+    v->displayStyle = style;
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::readColorBuffer(unsigned char* rgba, unsigned int size) const {
+    View* v = viewOf(index_);
+    if (!v || !rgba) return MStatus::kFailure;
+    if (size < (unsigned int)(v->width() * v->height() * 4)) return MStatus::kInvalidParameter;
+    M3dView self(*this);
+    if (!self.beginGL()) return MStatus::kFailure;
+    reze::GLApi& g = reze::gl();
+    g.Finish();
+    g.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    g.ReadPixels(0, 0, v->width(), v->height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    self.endGL();
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::readDepthBuffer(float* depth, unsigned int size) const {
+    View* v = viewOf(index_);
+    if (!v || !depth) return MStatus::kFailure;
+    if (size < (unsigned int)(v->width() * v->height())) return MStatus::kInvalidParameter;
+    M3dView self(*this);
+    if (!self.beginGL()) return MStatus::kFailure;
+    reze::GLApi& g = reze::gl();
+    g.Finish();
+    g.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    g.ReadPixels(0, 0, v->width(), v->height(), GL_DEPTH_COMPONENT, GL_FLOAT, depth);
+    self.endGL();
+    return MStatus::kSuccess;
+}
+
+QWidget* M3dView::widget(MStatus* st) const {
+    View* v = viewOf(index_);
+    setSt(st, v && v->widget ? MStatus::kSuccess : MStatus::kFailure);
+    return v ? v->widget : nullptr;
+}

@@ -1,0 +1,47 @@
+#include "ui/QtSession.h"
+#include <cstdlib>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include "ui/Views.h"
+
+namespace reze {
+
+std::function<void(View&, ViewWidget::Pointer, QMouseEvent&)> ViewWidget::pointerHook;
+
+bool ensureQtApplication() {
+    if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    // Batch sessions and tests have no display: use the offscreen platform unless one is named.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || !*platform) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "rezebatch";
+    static char* argv[] = {name, nullptr};
+    // The application lives as long as the process: plug-ins keep event filters on it.
+    static QApplication* app = new QApplication(argc, argv);
+    return app != nullptr;
+}
+
+ViewWidget::ViewWidget(View& view, QWidget* parent) : QWidget(parent), view_(view) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_TabletTracking, true);
+}
+
+void ViewWidget::mousePressEvent(QMouseEvent* e) {
+    if (pointerHook) pointerHook(view_, Pointer::Press, *e);
+}
+
+void ViewWidget::mouseMoveEvent(QMouseEvent* e) {
+    if (pointerHook) pointerHook(view_, Pointer::Move, *e);
+}
+
+void ViewWidget::mouseReleaseEvent(QMouseEvent* e) {
+    if (pointerHook) pointerHook(view_, Pointer::Release, *e);
+}
+
+void ViewWidget::resizeEvent(QResizeEvent* e) {
+    if (Ui* ui = Ui::instance()) ui->resizeView(view_, e->size().width(), e->size().height());
+}
+
+}  // namespace reze

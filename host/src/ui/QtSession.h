@@ -1,0 +1,38 @@
+#pragma once
+// The host's Qt application (on Qt's offscreen platform unless one is given) and view widgets.
+#include <functional>
+#include <QWidget>
+
+class QMouseEvent;
+class QTabletEvent;
+class QKeyEvent;
+
+namespace reze {
+
+struct View;
+
+// Makes the application when there is none yet. Returns false when Qt cannot start.
+bool ensureQtApplication();
+
+// The widget of a 3D view. Mouse events that reach it go to the current tool context.
+class ViewWidget : public QWidget {
+public:
+    ViewWidget(View& view, QWidget* parent);
+    View& view() { return view_; }
+
+    // Pointer events as they reach the view (after the application's event filters).
+    enum class Pointer { Press, Move, Release };
+    static std::function<void(View&, Pointer, QMouseEvent&)> pointerHook;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override {}
+
+private:
+    View& view_;
+};
+
+}  // namespace reze

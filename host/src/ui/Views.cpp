@@ -1,0 +1,143 @@
+#include "ui/Views.h"
+#include <cmath>
+#include <QApplication>
+#include <QWidget>
+#include "core/Host.h"
+#include "ui/GLApi.h"
+#include "ui/QtSession.h"
+
+namespace reze {
+
+namespace {
+Ui* g_ui = nullptr;
+
+std::unique_ptr<Camera> makeCamera(const std::string& name, const MPoint& eye, const MPoint& at, const MVector& up,
+                                   bool ortho) {
+    auto c = std::make_unique<Camera>();
+    c->name = name;
+    c->orthographic = ortho;
+    c->lookAt(eye, at, up);
+    return c;
+}
+}  // namespace
+
+Ui* Ui::instance() { return g_ui; }
+
+Ui& Ui::get() {
+    if (!g_ui) {
+        g_ui = new Ui();
+        if (Host* h = Host::current()) h->shutdownHooks.push_back([] { Ui::shutdown(); });
+    }
+    return *g_ui;
+}
+
+void Ui::shutdown() {
+    delete g_ui;
+    g_ui = nullptr;
+}
+
+Ui::Ui() {
+    ensureQtApplication();
+    // The four standard cameras: a perspective one and three orthographic ones.
+    cameras_.push_back(makeCamera("persp", MPoint(28, 21, 28), MPoint(0, 0, 0), MVector(0, 1, 0), false));
+    cameras_.push_back(makeCamera("top", MPoint(0, 100, 0), MPoint(0, 0, 0), MVector(0, 0, -1), true));
+    cameras_.push_back(makeCamera("front", MPoint(0, 0, 100), MPoint(0, 0, 0), MVector(0, 1, 0), true));
+    cameras_.push_back(makeCamera("side", MPoint(100, 0, 0), MPoint(0, 0, 0), MVector(0, 1, 0), true));
+
+    mainWindow_ = new QWidget();
+    mainWindow_->setObjectName("MainWindow");
+    mainWindow_->resize(640, 480);
+    addView("modelPanel4", cameras_[0].get(), 640, 480);
+    mainWindow_->show();
+    // The views' context stays current between draws: plug-ins may touch GL at any time on the
+    // main thread (load, node initialisation) and expect the host's context then.
+    if (View* v = activeView()) {
+        if (GLContext* c = GLContext::views()) c->makeCurrent(v->surface);
+    }
+}
+
+Ui::~Ui() {
+    delete mainWindow_;   // and the view widgets
+    views_.clear();
+    cameras_.clear();
+    GLContext::releaseAll();
+}
+
+Camera* Ui::camera(const std::string& name) const {
+    for (auto& c : cameras_)
+        if (c->name == name || c->name + "Shape" == name) return c.get();
+    return nullptr;
+}
+
+View* Ui::addView(const std::string& name, Camera* cam, int w, int h) {
+    auto v = std::make_unique<View>();
+    v->index = (int)views_.size();
+    v->name = name;
+    v->camera = cam;
+    v->surface.resize(w, h);
+    View* raw = v.get();
+    views_.push_back(std::move(v));
+    raw->widget = new ViewWidget(*raw, mainWindow_);
+    raw->widget->setObjectName(QString::fromStdString(name));
+    raw->widget->setGeometry(0, 0, w, h);
+    return raw;
+}
+
+void Ui::resizeView(View& v, int w, int h) {
+    if (w == v.surface.width && h == v.surface.height) return;
+    v.surface.resize(w, h);
+    // A resized buffer must be bound again before the next draw.
+    GLContext* c = GLContext::current();
+    if (c && c->surface() == &v.surface) c->makeCurrent(v.surface);
+}
+
+bool Ui::beginGL(View& v) {
+    GLContext* c = GLContext::views();
+    if (!c) return false;
+    if (v.inGL++ == 0 || GLContext::current() != c || c->surface() != &v.surface) {
+        if (!c->makeCurrent(v.surface)) {
+            --v.inGL;
+            return false;
+        }
+    }
+    GLApi& g = gl();
+    g.Viewport(0, 0, v.width(), v.height());
+    MMatrix p = v.projection(), mv = v.modelView();
+    g.MatrixMode(GL_PROJECTION);
+    g.LoadMatrixd(&p.matrix[0][0]);
+    g.MatrixMode(GL_MODELVIEW);
+    g.LoadMatrixd(&mv.matrix[0][0]);
+    return true;
+}
+
+void Ui::endGL(View& v) {
+    if (v.inGL > 0 && --v.inGL == 0) gl().Flush();
+}
+
+MStatus Ui::refresh(View& v) {
+    if (v.drawing) return MStatus::kSuccess;   // a draw asked to redraw its own view
+    if (!beginGL(v)) return MStatus::kFailure;
+    v.drawing = true;
+    GLApi& g = gl();
+    g.ClearColor(background[0], background[1], background[2], background[3]);
+    g.ClearDepth(1.0);
+    g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    g.Enable(GL_DEPTH_TEST);
+    g.DepthFunc(GL_LEQUAL);
+    for (auto& d : drawers) {
+        // Each drawer starts from the camera's matrices whatever the one before left.
+        g.MatrixMode(GL_PROJECTION);
+        MMatrix p = v.projection(), mv = v.modelView();
+        g.LoadMatrixd(&p.matrix[0][0]);
+        g.MatrixMode(GL_MODELVIEW);
+        g.LoadMatrixd(&mv.matrix[0][0]);
+        d(v);
+    }
+    g.Finish();
+    v.drawing = false;
+    endGL(v);
+    if (v.widget) v.widget->update();
+    return MStatus::kSuccess;
+}
+
+}  // namespace reze

@@ -1,0 +1,79 @@
+#pragma once
+// The host's 3D views: offscreen GL surfaces with a camera each, their widgets, the cameras and
+// the scene drawing on refresh.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <reze/MMatrix.h>
+#include <reze/MStatus.h>
+#include "ui/Camera.h"
+#include "ui/GLContext.h"
+
+class QWidget;
+
+namespace reze {
+
+class ViewWidget;
+
+struct View {
+    int index = 0;
+    std::string name;
+    GLSurface surface;
+    Camera* camera = nullptr;
+    ViewWidget* widget = nullptr;
+    unsigned int displayMask = 0xffffffffu;   // M3dView::DisplayObjects bits
+    int displayStyle = 1;                     // M3dView::DisplayStyle
+    int inGL = 0;                             // beginGL nesting
+    bool drawing = false;                     // inside refresh
+
+    int width() const { return surface.width; }
+    int height() const { return surface.height; }
+    MMatrix modelView() const { return camera ? camera->worldToCamera() : MMatrix(); }
+    MMatrix projection() const { return camera ? camera->projection(width(), height()) : MMatrix(); }
+};
+
+class Ui {
+public:
+    // The session's views, made on first use together with the Qt application.
+    static Ui& get();
+    static Ui* instance();
+    // Ends the views, widgets and GL contexts (host session end). The Qt application stays.
+    static void shutdown();
+
+    std::vector<std::unique_ptr<View>>& views() { return views_; }
+    View* view(int index) { return index >= 0 && index < (int)views_.size() ? views_[index].get() : nullptr; }
+    View* activeView() { return view(active_); }
+    void setActive(int index) { if (view(index)) active_ = index; }
+    int activeIndex() const { return active_; }
+    QWidget* mainWindow() const { return mainWindow_; }
+
+    std::vector<std::unique_ptr<Camera>>& cameras() { return cameras_; }
+    Camera* camera(const std::string& name) const;
+
+    // Makes the view's surface current in the views' context and loads its matrices.
+    bool beginGL(View& v);
+    void endGL(View& v);
+    // Clears the view and draws the scene into it through the drawers.
+    MStatus refresh(View& v);
+    // Views size themselves after their widgets.
+    void resizeView(View& v, int w, int h);
+
+    // Scene drawing, run in order on each refresh with the view current and its camera loaded.
+    using Drawer = std::function<void(View&)>;
+    std::vector<Drawer> drawers;
+    // The colour the views clear to.
+    float background[4] = {0.36f, 0.36f, 0.36f, 1.0f};
+
+private:
+    Ui();
+    ~Ui();
+    View* addView(const std::string& name, Camera* cam, int w, int h);
+
+    std::vector<std::unique_ptr<View>> views_;
+    std::vector<std::unique_ptr<Camera>> cameras_;
+    int active_ = 0;
+    QWidget* mainWindow_ = nullptr;
+};
+
+}  // namespace reze
