@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/foundation/KAdjFaceList2.h"
+#include "core/foundation/KFlatVertAdjacency.h"
+#include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
 
@@ -40,6 +42,13 @@ public:
         Number(uvs->GetFaceCount(), adj,
                [uvs](int f, int c) { return (int)uvs->GetFaceUVIndices(f)[c]; });
     }
+    // The same numbering computed on the worker pool from a flat adjacency of
+    // the faces that corner(f, c) gives (the level builders' form).
+    template <class Corner>
+    KEdgeList(const KFlatVertAdjacency& adjacency, Corner corner, const unsigned char* include,
+              const unsigned char* exclude) {
+        NumberParallel(adjacency, corner, include, exclude);
+    }
     virtual ~KEdgeList();
 
     int GetEdgeCount() const { return (int)edges.size(); }
@@ -54,9 +63,79 @@ protected:
     template <class Corner>
     void Number(int faceCount, const KAdjFaceList2& adj, Corner corner);
 
+    template <class Corner>
+    void NumberParallel(const KFlatVertAdjacency& adj, Corner corner, const unsigned char* include,
+                        const unsigned char* exclude);
+
     std::vector<KEdge> edges;
     std::vector<KFaceEdges> faceEdges;
 };
+
+// Face i reuses an edge exactly when the lowest other face across its edge j
+// comes before it and holds a matching edge; every other edge slot is new,
+// and new edges are numbered in slot order. Each slot is decided on its own,
+// the new ones are counted per range, and reused slots follow their links
+// (always to an earlier face) to the slot that made the edge.
+template <class Corner>
+void KEdgeList::NumberParallel(const KFlatVertAdjacency& adj, Corner corner, const unsigned char* include,
+                               const unsigned char* exclude) {
+    const int nf = adj.GetFaceCount(), nv = adj.GetVertCount();
+    if (nf <= 0 || nv <= 0) return;
+    faceEdges.assign((size_t)nf, KFaceEdges{{0, 0, 0}});
+    // link: -1 for a new edge, else the slot 3n + k of the edge it reuses.
+    std::vector<int> link((size_t)nf * 3, -1);
+    const int grain = 2048;
+    KParallelFor(nf, grain, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if ((include && include[i] == 0) || (exclude && exclude[i] != 0)) continue;
+            for (int j = 0; j < 3; ++j) {
+                int a = corner(i, j), b = corner(i, (j + 1) % 3);
+                if (a < 0 || a >= nv || b < 0 || b >= nv) continue;
+                int n = adj.CommonFace(a, b, i);
+                if (n < 0 || n >= i) continue;
+                int found = -1;
+                for (int k = 0; k < 3; ++k) {
+                    int p = corner(n, k), q = corner(n, (k + 1) % 3);
+                    if ((p == a && q == b) || (p == b && q == a)) found = k;
+                }
+                if (found >= 0) link[3 * (size_t)i + j] = 3 * n + found;
+            }
+        }
+    });
+    const int ranges = KParallelWorkerCount();
+    std::vector<int> counts((size_t)ranges + 1, 0);
+    auto rangeOf = [&](int r) { return (int)((long long)nf * r / ranges); };
+    KParallelFor(ranges, 1, [&](int rb, int re) {
+        for (int r = rb; r < re; ++r) {
+            int n = 0;
+            for (size_t s = 3 * (size_t)rangeOf(r); s < 3 * (size_t)rangeOf(r + 1); ++s) n += link[s] < 0;
+            counts[r + 1] = n;
+        }
+    });
+    for (int r = 0; r < ranges; ++r) counts[r + 1] += counts[r];
+    edges.assign((size_t)counts[ranges], KEdge{0, 0});
+    KParallelFor(ranges, 1, [&](int rb, int re) {
+        for (int r = rb; r < re; ++r) {
+            int next = counts[r];
+            for (int i = rangeOf(r); i < rangeOf(r + 1); ++i)
+                for (int j = 0; j < 3; ++j) {
+                    if (link[3 * (size_t)i + j] >= 0) continue;
+                    edges[next] = KEdge{corner(i, j), corner(i, (j + 1) % 3)};
+                    faceEdges[i].e[j] = next++;
+                }
+        }
+    });
+    KParallelFor(nf, grain, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            for (int j = 0; j < 3; ++j) {
+                size_t s = 3 * (size_t)i + j;
+                if (link[s] < 0) continue;
+                int root = link[s];
+                while (link[root] >= 0) root = link[root];
+                faceEdges[i].e[j] = faceEdges[root / 3].e[root % 3];
+            }
+    });
+}
 
 template <class Corner>
 void KEdgeList::Number(int nf, const KAdjFaceList2& adj, Corner corner) {

@@ -12,6 +12,13 @@ namespace DorvantaSDK {
 
 class KChunkStream;
 class ISubdivLayer;
+class KSubdivLevelTopo;
+
+// The barycentric coordinates of the three corners of one face: entry j
+// holds the weights of the base face's corners 0, 1, 2 at corner j.
+struct KBaryCorners {
+    KPoint3 corner[3];
+};
 
 // A triangle mesh with all its subdivision levels. The KMesh part holds the
 // base; every finer level appends its vertices and faces to two shared level
@@ -141,6 +148,52 @@ public:
 
     bool HasBarycentricFlag() const { return m_hasBary; }
 
+    // --- triangle levels
+    // Splits every face of the finest level one to four and appends the
+    // result as the new finest and current level; with smooth, moves every
+    // vertex of the new level by one Loop pass, holding the vertices of open
+    // (border) edges when keepOpenEdges. False when nothing was added.
+    bool Subdivide(bool smooth, bool keepOpenEdges);
+    // The same with a split topology computed once on a mesh whose faces are
+    // those of this mesh's finest level (in level numbering); that mesh must
+    // still exist. Several meshes of one shape share one topology this way.
+    bool SubdivideFromTopo(const KSubdivLevelTopo& topo, bool smooth, bool keepOpenEdges);
+
+    // --- barycentric coordinates: per vertex of every level, its weights
+    // inside the base face it descends from.
+    bool HasBarycentric() const { return m_hasBary && m_baseBary; }
+    // Global vertex i; a shared zero point without coordinates or past the
+    // last vertex.
+    const KPoint3& GetGlobalBary(int i) const;
+    void SetGlobalBary(int i, const KPoint3& p);
+    // Switches the coordinates on and computes them for every level.
+    void InitBarycentric();
+    // Recomputes them from the current levels (sizing both arrays to them).
+    void FillBarycentric();
+    // Appends the faces below face P (child record R) on the target layer's
+    // level, level-local, with the coordinates of their corners, P's own
+    // corners having B0, B1, B2. Start with a base face and depth 1.
+    void CollectBarycentricFaces(const KMeshFace& P, const KChildRecord& R, const ISubdivLayer* target,
+                                 std::vector<int>& faces, std::vector<KBaryCorners>& coords,
+                                 const KPoint3& B0, const KPoint3& B1, const KPoint3& B2, int depth) const;
+    // The same for one base face with the identity coordinates, down to the
+    // finest level; nothing without a level.
+    void GetFaceBarycentrics(int baseFace, std::vector<int>& faces, std::vector<KBaryCorners>& coords) const;
+    // Takes the other mesh's coordinates (the level array only with levels).
+    void CopyBarycentricFrom(const KSubdivMesh& other);
+    // Takes the other mesh's base and level vertices (as many as both hold)
+    // and switches the coordinates' flag on.
+    void CopyVertsFrom(const KSubdivMesh& other);
+    // Takes the other mesh's base and level face records.
+    void CopyFacesFrom(const KSubdivMesh& other);
+    // A new mesh with every vertex and face of every level in global
+    // numbering; the caller deletes it.
+    KMesh* GetAllLevelsMesh() const;
+    // Subtracts from every vertex of the finest level above the base the
+    // blend of its base face's corners by its coordinates (from the other
+    // mesh when it has them, else walked here). True.
+    bool SubtractBarycentricBase(const KSubdivMesh* other = nullptr);
+
     // Debug OBJ writers (1-based, level-local indices); -1 is the finest level.
     bool writeObj(const char* path, int level = -1) const;
     // Each vertex of the other mesh and its position displaced by this mesh's
@@ -163,6 +216,18 @@ protected:
     void ReleaseLevels();
     void CollectFaces(const KChildRecord& children, const ISubdivLayer* layer, std::vector<int>& out,
                       int depth, int levelFaceLimit, int childLimit) const;
+    // Positions of the finest level's vertices, gathered into one array.
+    void GatherFinestPositions(std::vector<KPoint3>& out) const;
+    // One Loop pass over the finest level (after a level was added).
+    void SmoothFinestLevel(bool keepOpenEdges);
+    // Appends a built level (faces from newFace(i), positions from newVerts)
+    // and pushes its layer.
+    template <class NewFace>
+    bool AppendTriangleLevel(int newFaceCount, int newVertCount, NewFace newFace, const KPoint3* newVerts,
+                             bool smooth, bool keepOpenEdges);
+    // After a triangle level: the level barycentric array (when present)
+    // grows to the new vertex count, the new entries zero.
+    void GrowLevelBarycentric(int oldSubVerts);
     // Checks what a read adopted against the collection; drops child tables
     // that no level needs.
     bool ValidateLevels();

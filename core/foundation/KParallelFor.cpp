@@ -1,0 +1,67 @@
+#include "core/foundation/KParallelFor.h"
+
+#include <mutex>
+#include <vector>
+
+#include "core/foundation/KThreadGroup.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+struct RangeJob {
+    const std::function<void(int, int)>* body;
+    int begin, end;
+};
+
+void RunRange(void* arg) {
+    RangeJob* job = static_cast<RangeJob*>(arg);
+    if (job->begin < job->end) (*job->body)(job->begin, job->end);
+}
+
+// The pool is made on first use and lives until the process ends; its
+// destructor stops and joins the workers.
+KThreadGroup& Pool() {
+    static KThreadGroup pool;
+    return pool;
+}
+
+std::mutex& PoolLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+int KParallelWorkerCount() { return GetProcessorCount(); }
+
+void KParallelFor(int count, int minPerWorker, const std::function<void(int, int)>& body) {
+    if (count <= 0) return;
+    const int workers = KParallelWorkerCount();
+    if (minPerWorker < 1) minPerWorker = 1;
+    int ranges = count / minPerWorker;
+    if (ranges > workers) ranges = workers;
+    if (ranges <= 1) {
+        body(0, count);
+        return;
+    }
+    std::unique_lock<std::mutex> held(PoolLock(), std::try_to_lock);
+    if (!held.owns_lock()) {
+        body(0, count);
+        return;
+    }
+    KThreadGroup& pool = Pool();
+    std::vector<RangeJob> jobs((size_t)ranges);
+    for (int i = 0; i < ranges; ++i) {
+        jobs[i].body = &body;
+        jobs[i].begin = (int)((long long)count * i / ranges);
+        jobs[i].end = (int)((long long)count * (i + 1) / ranges);
+    }
+    int handed = 0;
+    for (int i = 0; i < ranges && i < pool.GetCount(); ++i, ++handed) pool.Run(i, RunRange, &jobs[i]);
+    // Ranges beyond the pool's workers (none in practice) run here.
+    for (int i = handed; i < ranges; ++i) RunRange(&jobs[i]);
+    pool.WaitAll(-1);
+}
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,70 @@
+#include "core/subdiv/KSubdivLevelTopo.h"
+
+#include <cstdlib>
+
+#include "core/foundation/KEdgeList.h"
+#include "core/foundation/KFlatVertAdjacency.h"
+#include "core/subdiv/KSubdivLevelSource.h"
+
+namespace DorvantaSDK {
+
+KSubdivLevelTopo::KSubdivLevelTopo(const KMesh* src, int first, int last, const unsigned char* include,
+                                   const unsigned char* exclude)
+    : firstFace(first), lastFace(last), newFaceCount(0), selected(nullptr), edgeList(nullptr), source(src) {
+    if (!src) {
+        firstFace = lastFace = 0;
+        return;
+    }
+    KSubdivLevelSource s(src, false);
+    if (s.faceCount <= 0 || s.vertCount <= 0) return;
+    // The masks and the child rule index faces of the range: keep it inside
+    // the mesh.
+    if (firstFace < 0) firstFace = 0;
+    if (lastFace >= s.faceCount) lastFace = s.faceCount - 1;
+    int count = 0;
+    for (int f = firstFace; f <= lastFace; ++f)
+        if ((!include || include[f] != 0) && (!exclude || exclude[f] == 0)) ++count;
+    if (count != lastFace - firstFace + 1) {
+        selected = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * (count > 0 ? count : 1)));
+        if (!selected) return;
+        int k = 0;
+        for (int f = firstFace; f <= lastFace; ++f)
+            if ((!include || include[f] != 0) && (!exclude || exclude[f] == 0)) selected[k++] = f;
+    }
+    newFaceCount = 4 * count;
+    const KMeshFace* faces = s.faces;
+    auto corner = [faces](int f, int c) { return (int)faces[f].v[c]; };
+    KFlatVertAdjacency adjacency(s.vertCount, s.faceCount, corner);
+    edgeList = new KEdgeList(adjacency, corner, include, exclude);
+}
+
+KSubdivLevelTopo::~KSubdivLevelTopo() {
+    delete edgeList;
+    std::free(selected);
+}
+
+void KSubdivLevelTopo::GetNewFace(int a, KMeshFace& out) const {
+    if (!edgeList || !source || a < 0 || a >= newFaceCount) return;
+    const int p = GetParentFace(a);
+    const KMeshFace& parent = *source->GetFace(p);
+    const int32_t* pe = edgeList->GetFaceEdges(p);
+    const int base = source->GetVertCount();
+    const int A = parent.v[0], B = parent.v[1], C = parent.v[2];
+    const int ab = base + pe[0], bc = base + pe[1], ca = base + pe[2];
+    const uint8_t P = parent.flags;
+    switch (a % 4) {
+        case 0:
+            out = KMeshFace(A, ab, ca, 0, (uint8_t)((P & 0x01 ? 0x01 : 0) | (P & 0x04 ? 0x04 : 0)));
+            break;
+        case 1:
+            out = KMeshFace(B, bc, ab, 0, (uint8_t)((P & 0x02 ? 0x01 : 0) | (P & 0x01 ? 0x04 : 0)));
+            break;
+        case 2:
+            out = KMeshFace(C, ca, bc, 0, (uint8_t)((P & 0x04 ? 0x01 : 0) | (P & 0x02 ? 0x04 : 0)));
+            break;
+        default: out = KMeshFace(ab, bc, ca, 0, 0); break;
+    }
+    out.id = source->GetFaceCount() + a;
+}
+
+}  // namespace DorvantaSDK
