@@ -8,6 +8,7 @@
 #include "dg/BaseTypes.h"
 #include "dg/Graph.h"
 #include "mel/Mel.h"
+#include "nodes/BuiltinNodes.h"
 
 namespace reze {
 
@@ -29,6 +30,7 @@ Host::Host() {
     plugins_ = std::make_unique<Plugins>(*this);
     mel_ = std::make_unique<Mel>(*this);
     registerBaseTypes(*graph_);
+    registerBuiltinNodes(*this);
     graph_->onNodeAdded = [this](const std::shared_ptr<NodeRec>& n) { messages_->fireNode(n, true); };
     graph_->onNodeRemoved = [this](const std::shared_ptr<NodeRec>& n) { messages_->fireNode(n, false); };
 }

@@ -1,0 +1,147 @@
+#include "geometry/MeshGeom.h"
+
+#include <algorithm>
+#include <map>
+
+namespace reze {
+
+bool MeshGeom::build(const std::vector<MPoint>& pts, const std::vector<int>& polyCounts,
+                     const std::vector<int>& polyConnects, std::string* err) {
+    size_t total = 0;
+    for (int c : polyCounts) {
+        if (c < 3) {
+            if (err) *err = "a polygon needs at least 3 vertices";
+            return false;
+        }
+        total += (size_t)c;
+    }
+    if (total != polyConnects.size()) {
+        if (err) *err = "polygon counts and polygon connects disagree";
+        return false;
+    }
+    for (int v : polyConnects)
+        if (v < 0 || (size_t)v >= pts.size()) {
+            if (err) *err = "polygon connects name a vertex that does not exist";
+            return false;
+        }
+    points = pts;
+    counts = polyCounts;
+    connects = polyConnects;
+    rebuildOffsets();
+    uvSets.clear();
+    UVSet map1;
+    map1.name = "map1";
+    map1.ids.assign(connects.size(), -1);
+    uvSets.push_back(map1);
+    currentUV = 0;
+    colorSets.clear();
+    currentColor = -1;
+    groups.clear();
+    invalidateTopology();
+    return true;
+}
+
+void MeshGeom::rebuildOffsets() {
+    offsets.resize(counts.size());
+    int o = 0;
+    for (size_t p = 0; p < counts.size(); ++p) {
+        offsets[p] = o;
+        o += counts[p];
+    }
+}
+
+void MeshGeom::triangleVertices(int p, int k, int out[3]) const {
+    const int* l = loop(p);
+    out[0] = l[0];
+    out[1] = l[k + 1];
+    out[2] = l[k + 2];
+}
+
+const std::vector<MeshGeom::Edge>& MeshGeom::edges() const {
+    if (edgesBuilt_) return edges_;
+    edges_.clear();
+    std::map<std::pair<int, int>, int> seen;
+    for (int p = 0; p < numPolygons(); ++p) {
+        const int* l = loop(p);
+        int n = counts[p];
+        for (int c = 0; c < n; ++c) {
+            int a = l[c], b = l[(c + 1) % n];
+            auto key = std::make_pair(std::min(a, b), std::max(a, b));
+            if (seen.emplace(key, (int)edges_.size()).second) edges_.push_back({a, b});
+        }
+    }
+    edgesBuilt_ = true;
+    return edges_;
+}
+
+const std::vector<std::vector<int>>& MeshGeom::vertexFaces() const {
+    if (vfBuilt_) return vertexFaces_;
+    vertexFaces_.assign(points.size(), {});
+    for (int p = 0; p < numPolygons(); ++p) {
+        const int* l = loop(p);
+        for (int c = 0; c < counts[p]; ++c) {
+            auto& f = vertexFaces_[l[c]];
+            if (f.empty() || f.back() != p) f.push_back(p);
+        }
+    }
+    vfBuilt_ = true;
+    return vertexFaces_;
+}
+
+int MeshGeom::findUVSet(const std::string& name) const {
+    for (size_t i = 0; i < uvSets.size(); ++i)
+        if (uvSets[i].name == name) return (int)i;
+    return -1;
+}
+
+int MeshGeom::findColorSet(const std::string& name) const {
+    for (size_t i = 0; i < colorSets.size(); ++i)
+        if (colorSets[i].name == name) return (int)i;
+    return -1;
+}
+
+MVector MeshGeom::polygonNormal(int p) const {
+    // Newell's method: robust for non-planar loops.
+    MVector n(0, 0, 0);
+    const int* l = loop(p);
+    int c = counts[p];
+    for (int i = 0; i < c; ++i) {
+        const MPoint& a = points[l[i]];
+        const MPoint& b = points[l[(i + 1) % c]];
+        n.x += (a.y - b.y) * (a.z + b.z);
+        n.y += (a.z - b.z) * (a.x + b.x);
+        n.z += (a.x - b.x) * (a.y + b.y);
+    }
+    double len = n.length();
+    return len > 0 ? n / len : n;
+}
+
+MVector MeshGeom::vertexNormal(int v) const {
+    MVector n(0, 0, 0);
+    for (int p : vertexFaces()[v]) n += polygonNormal(p);
+    double len = n.length();
+    return len > 0 ? n / len : n;
+}
+
+// ------------------------------------------------------------------ resolving objects
+
+namespace {
+MeshNodeResolver g_resolver;
+}
+
+void setMeshNodeResolver(const MeshNodeResolver& r) { g_resolver = r; }
+
+MeshGeom* meshGeomOf(const MObject& o, bool forWrite) {
+    if (o.isNull()) return nullptr;
+    if (auto* d = dynamic_cast<MeshDataRec*>(o.rec())) return &d->geom;
+    if (auto* n = dynamic_cast<NodeRec*>(o.rec()))
+        if (g_resolver.geom && n->valid()) return g_resolver.geom(n, forWrite);
+    return nullptr;
+}
+
+void meshGeomChanged(const MObject& o) {
+    if (auto* n = dynamic_cast<NodeRec*>(o.rec()))
+        if (g_resolver.changed) g_resolver.changed(n);
+}
+
+}  // namespace reze

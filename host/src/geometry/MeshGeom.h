@@ -1,0 +1,122 @@
+#pragma once
+// Polygon mesh geometry as the host keeps it inside mesh data values.
+//
+// Polygons keep their vertex loops exactly as given. Triangle k of a polygon with loop
+// v0..v(n-1) is the fan triangle (v0, v(k+1), v(k+2)), always in this order, so that every
+// reader that triangulates the same mesh numbers the same triangles.
+#include <memory>
+#include <string>
+#include <vector>
+#include <reze/MColor.h>
+#include <reze/MFn.h>
+#include <reze/MObject.h>
+#include <reze/MPoint.h>
+#include <reze/MVector.h>
+#include "dg/Records.h"
+
+namespace reze {
+
+// A named UV set: its UVs and one UV index per face-vertex (-1 where the polygon has none).
+struct UVSet {
+    std::string name;
+    std::vector<float> u, v;
+    std::vector<int> ids;   // aligned with MeshGeom::connects
+};
+
+// A named colour set: its colours and one colour index per face-vertex (-1 for none).
+struct ColorSet {
+    std::string name;
+    std::vector<MColor> colors;
+    std::vector<int> ids;   // aligned with MeshGeom::connects
+    int representation = 4; // RGBA
+    bool clamped = false;
+};
+
+// A face set of the geometry, named by its id; the component lists its polygons.
+struct ObjectGroup {
+    unsigned int id = 0;
+    MObject component;
+};
+
+struct MeshGeom {
+    std::vector<MPoint> points;
+    std::vector<int> counts;     // vertices per polygon
+    std::vector<int> connects;   // the polygons' vertex loops, one after another
+    std::vector<int> offsets;    // first face-vertex of each polygon (kept by rebuildOffsets)
+    std::vector<UVSet> uvSets;
+    int currentUV = 0;
+    std::vector<ColorSet> colorSets;
+    int currentColor = -1;
+    std::vector<ObjectGroup> groups;
+
+    // Checks counts and indices; on success takes the polygons and points (the UV and colour
+    // sets are reset to one empty UV set "map1"). Returns false with a reason otherwise.
+    bool build(const std::vector<MPoint>& pts, const std::vector<int>& polyCounts,
+               const std::vector<int>& polyConnects, std::string* err);
+    void rebuildOffsets();
+
+    int numVertices() const { return (int)points.size(); }
+    int numPolygons() const { return (int)counts.size(); }
+    int numFaceVertices() const { return (int)connects.size(); }
+    int polygonVertexCount(int p) const { return counts[p]; }
+    const int* loop(int p) const { return connects.data() + offsets[p]; }
+    // Triangles of a polygon (its vertex count less two, or 0).
+    static int trianglesOf(int n) { return n >= 3 ? n - 2 : 0; }
+    int numTriangles(int p) const { return trianglesOf(counts[p]); }
+    // The polygon-local corners (0, k+1, k+2) of triangle k.
+    static void triangleCorners(int k, int out[3]) { out[0] = 0; out[1] = k + 1; out[2] = k + 2; }
+    void triangleVertices(int p, int k, int out[3]) const;
+
+    // Unique edges in order of first appearance (polygon by polygon, corner c to c+1).
+    struct Edge { int a, b; };
+    const std::vector<Edge>& edges() const;
+    // Per vertex: the polygons that use it, ascending.
+    const std::vector<std::vector<int>>& vertexFaces() const;
+    void invalidateTopology() { edges_.clear(); edgesBuilt_ = false; vertexFaces_.clear(); vfBuilt_ = false; }
+
+    int findUVSet(const std::string& name) const;
+    int findColorSet(const std::string& name) const;
+
+    MVector polygonNormal(int p) const;
+    MVector vertexNormal(int v) const;
+
+private:
+    mutable std::vector<Edge> edges_;
+    mutable bool edgesBuilt_ = false;
+    mutable std::vector<std::vector<int>> vertexFaces_;
+    mutable bool vfBuilt_ = false;
+};
+
+// A mesh data value. Copies are deep, so a value handed downstream never changes under a reader.
+class MeshDataRec : public DataRec {
+public:
+    MeshGeom geom;
+    MFn::Type apiType() const override { return MFn::kMeshData; }
+    MFnData::Type dataType() const override { return MFnData::kMesh; }
+    std::shared_ptr<DataRec> clone() const override { return std::make_shared<MeshDataRec>(*this); }
+};
+
+// A component: the indices of vertices, edges, polygons or face-vertices of a mesh.
+class ComponentRec : public ObjectRec {
+public:
+    explicit ComponentRec(MFn::Type t) : type(t) {}
+    MFn::Type type;
+    std::vector<int> elements;        // single-indexed components
+    std::vector<std::pair<int, int>> pairs;   // double-indexed (vertex, face)
+    bool complete = false;
+    int completeCount = 0;
+    MFn::Type apiType() const override { return type; }
+};
+
+// The mesh geometry behind an object: a mesh data value, or a mesh node through the resolver
+// the node part installs. 'forWrite' asks for the geometry that writes should change.
+MeshGeom* meshGeomOf(const MObject& o, bool forWrite);
+// Tells the owner that geometry obtained for writing has changed.
+void meshGeomChanged(const MObject& o);
+struct MeshNodeResolver {
+    MeshGeom* (*geom)(NodeRec* node, bool forWrite) = nullptr;
+    void (*changed)(NodeRec* node) = nullptr;
+};
+void setMeshNodeResolver(const MeshNodeResolver& r);
+
+}  // namespace reze

@@ -1,0 +1,227 @@
+// Meshes: exact polygon loops, fan triangulation, UV and colour sets, mesh data and mesh nodes.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <reze/MDagPath.h>
+#include <reze/MFnDagNode.h>
+#include <reze/MFnMesh.h>
+#include <reze/MFnMeshData.h>
+#include <reze/MPlug.h>
+#include "core/Host.h"
+
+namespace {
+
+class MeshTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<reze::Host>();
+        host->echo = false;
+    }
+    void TearDown() override { host.reset(); }
+
+    // A quad, a triangle and a pentagon side by side; the pentagon's loop starts at vertex 6.
+    static void sample(MFloatPointArray& pts, MIntArray& counts, MIntArray& connects) {
+        const float p[][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0},
+                              {3, 0, 0}, {4, 0, 0}, {4.5f, 1, 0}, {3.5f, 2, 0}, {2.5f, 1, 0}};
+        for (auto& q : p) pts.append(MFloatPoint(q[0], q[1], q[2]));
+        for (int c : {4, 3, 5}) counts.append(c);
+        for (int v : {0, 1, 2, 3, 1, 4, 5, 6, 7, 8, 9, 10}) connects.append(v);
+    }
+    std::unique_ptr<reze::Host> host;
+};
+
+TEST_F(MeshTest, LoopsAreKeptAndTrianglesFanFromTheFirstCorner) {
+    MFloatPointArray pts;
+    MIntArray counts, connects;
+    sample(pts, counts, connects);
+    MFnMeshData dataFn;
+    MObject data = dataFn.create();
+    MFnMesh fn;
+    MStatus st;
+    MObject r = fn.create(11, 3, pts, counts, connects, data, &st);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(data, r);
+    EXPECT_TRUE(data.hasFn(MFn::kMeshData));
+    EXPECT_EQ(11, fn.numVertices());
+    EXPECT_EQ(3, fn.numPolygons());
+    EXPECT_EQ(12, fn.numFaceVertices());
+
+    MIntArray loop;
+    ASSERT_TRUE(fn.getPolygonVertices(2, loop));
+    EXPECT_EQ((std::vector<int>{6, 7, 8, 9, 10}), loop.vec());
+
+    MIntArray tc, tv;
+    ASSERT_TRUE(fn.getTriangles(tc, tv));
+    EXPECT_EQ((std::vector<int>{2, 1, 3}), tc.vec());
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 0, 2, 3, 1, 4, 5, 6, 7, 8, 6, 8, 9, 6, 9, 10}), tv.vec());
+    int tri[3];
+    ASSERT_TRUE(fn.getPolygonTriangleVertices(2, 2, tri));
+    EXPECT_EQ(6, tri[0]);
+    EXPECT_EQ(9, tri[1]);
+    EXPECT_EQ(10, tri[2]);
+    EXPECT_FALSE(fn.getPolygonTriangleVertices(1, 1, tri));
+    // Quad 4 edges + triangle 3 + pentagon 5: no edge is shared.
+    EXPECT_EQ(12, fn.numEdges());
+}
+
+TEST_F(MeshTest, BadInputIsRefusedAndChangesNothing) {
+    MFloatPointArray pts;
+    MIntArray counts, connects;
+    sample(pts, counts, connects);
+    MFnMeshData dataFn;
+    MObject data = dataFn.create();
+    MFnMesh fn;
+    ASSERT_FALSE(fn.create(11, 3, pts, counts, connects, data).isNull());
+
+    struct Case {
+        const char* what;
+        std::vector<int> counts, connects;
+    } cases[] = {
+        {"index past the points", {3}, {0, 1, 11}},
+        {"negative index", {3}, {0, -1, 2}},
+        {"counts longer than connects", {4}, {0, 1, 2}},
+        {"two-sided polygon", {2}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        MIntArray cc, cv;
+        cc.vec() = c.counts;
+        cv.vec() = c.connects;
+        MStatus st;
+        MFnMesh bad;
+        bad.create(11, (int)c.counts.size(), pts, cc, cv, data, &st);
+        EXPECT_FALSE(st) << c.what;
+        MFnMesh check(data);
+        EXPECT_EQ(3, check.numPolygons()) << c.what;
+    }
+    MStatus st;
+    MFnMesh few;
+    few.create(20, 3, pts, counts, connects, data, &st);
+    EXPECT_FALSE(st);
+}
+
+TEST_F(MeshTest, UVSetsByNameWithPolygonsWithoutUVs) {
+    MFloatPointArray pts;
+    MIntArray counts, connects;
+    sample(pts, counts, connects);
+    MObject data = MFnMeshData().create();
+    MFnMesh fn;
+    ASSERT_FALSE(fn.create(11, 3, pts, counts, connects, data).isNull());
+    EXPECT_EQ(1, fn.numUVSets());
+    EXPECT_EQ(MString("map1"), fn.currentUVSetName());
+
+    MFloatArray u, v;
+    for (int i = 0; i < 6; ++i) {
+        u.append(i * 0.1f);
+        v.append(1.0f - i * 0.1f);
+    }
+    ASSERT_TRUE(fn.setUVs(u, v));
+    MIntArray uvCounts, uvIds;
+    for (int c : {4, 0, 5}) uvCounts.append(c);
+    for (int id : {0, 1, 2, 3, 5, 4, 3, 2, 1}) uvIds.append(id);
+    ASSERT_TRUE(fn.assignUVs(uvCounts, uvIds));
+    int id = -7;
+    EXPECT_FALSE(fn.getPolygonUVid(1, 0, id));
+    ASSERT_TRUE(fn.getPolygonUVid(2, 1, id));
+    EXPECT_EQ(4, id);
+    float pu, pv;
+    ASSERT_TRUE(fn.getPolygonUV(0, 2, pu, pv));
+    EXPECT_FLOAT_EQ(0.2f, pu);
+    EXPECT_FLOAT_EQ(0.8f, pv);
+    MIntArray gotCounts, gotIds;
+    ASSERT_TRUE(fn.getAssignedUVs(gotCounts, gotIds));
+    EXPECT_EQ(uvCounts.vec(), gotCounts.vec());
+    EXPECT_EQ(uvIds.vec(), gotIds.vec());
+
+    // A second set by name; a taken name fails; a bad assignment keeps the old one.
+    MString second("sculpt");
+    ASSERT_TRUE(fn.createUVSetDataMesh(second));
+    EXPECT_FALSE(fn.createUVSetDataMesh(second));
+    MStringArray names;
+    fn.getUVSetNames(names);
+    ASSERT_EQ(2u, names.length());
+    EXPECT_EQ(MString("sculpt"), names[1]);
+    EXPECT_EQ(0, fn.numUVs(second));
+    MIntArray badIds;
+    for (int k = 0; k < 9; ++k) badIds.append(99);
+    EXPECT_FALSE(fn.assignUVs(uvCounts, badIds));
+    ASSERT_TRUE(fn.getPolygonUVid(2, 1, id));
+    EXPECT_EQ(4, id);
+}
+
+TEST_F(MeshTest, ColourSetsAndVertexColours) {
+    MFloatPointArray pts;
+    MIntArray counts, connects;
+    sample(pts, counts, connects);
+    MObject data = MFnMeshData().create();
+    MFnMesh fn;
+    ASSERT_FALSE(fn.create(11, 3, pts, counts, connects, data).isNull());
+    EXPECT_EQ(0, fn.numColorSets());
+    MColorArray cols;
+    cols.append(MColor(1, 0, 0, 1));
+    cols.append(MColor(0, 0, 1, 0.5f));
+    MIntArray verts;
+    verts.append(1);
+    verts.append(8);
+    ASSERT_TRUE(fn.setVertexColors(cols, verts));
+    EXPECT_EQ(1, fn.numColorSets());
+    // Vertex 1 is used by the quad and the triangle: one colour per face-vertex.
+    EXPECT_EQ(3, fn.numColors());
+    MColorArray fv;
+    ASSERT_TRUE(fn.getFaceVertexColors(fv));
+    ASSERT_EQ(12u, fv.length());
+    EXPECT_EQ(MColor(1, 0, 0, 1), fv[1]);
+    EXPECT_EQ(MColor(1, 0, 0, 1), fv[4]);
+    EXPECT_EQ(MColor(0, 0, 1, 0.5f), fv[9]);
+    EXPECT_EQ(MColor(-1, -1, -1, -1), fv[0]);
+    MColorArray pv;
+    ASSERT_TRUE(fn.getVertexColors(pv));
+    EXPECT_EQ(MColor(1, 0, 0, 1), pv[1]);
+
+    MString named("paint");
+    ASSERT_TRUE(fn.createColorSetDataMesh(named));
+    ASSERT_TRUE(fn.setCurrentColorSetName(named));
+    EXPECT_EQ(MString("paint"), fn.currentColorSetName());
+    EXPECT_EQ(0, fn.numColors());
+}
+
+TEST_F(MeshTest, MeshNodeUnderANewTransform) {
+    MFloatPointArray pts;
+    MIntArray counts, connects;
+    sample(pts, counts, connects);
+    MFnMesh fn;
+    MStatus st;
+    MObject top = fn.create(11, 3, pts, counts, connects, MObject::kNullObj, &st);
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(top.hasFn(MFn::kTransform));
+    MFnDagNode t(top);
+    ASSERT_EQ(1u, t.childCount());
+    MObject shape = t.child(0);
+    EXPECT_TRUE(shape.hasFn(MFn::kMesh));
+    EXPECT_EQ(shape, fn.object());
+    MDagPath path;
+    ASSERT_TRUE(MDagPath::getAPathTo(shape, path));
+    EXPECT_EQ(MString("|polySurface1|polySurfaceShape1"), path.fullPathName());
+
+    // Moving the transform moves the world-space points, not the object-space ones.
+    MFnDependencyNode(top).findPlug("translateY").setValue(2.0);
+    MFnMesh onPath(path);
+    MPoint p;
+    ASSERT_TRUE(onPath.getPoint(8, p, MSpace::kWorld));
+    EXPECT_DOUBLE_EQ(3.0, p.y);
+    ASSERT_TRUE(onPath.getPoint(8, p));
+    EXPECT_DOUBLE_EQ(1.0, p.y);
+
+    // outMesh hands a copy of the node's geometry downstream.
+    MObject out = MFnDependencyNode(shape).findPlug("outMesh").asMObject();
+    MFnMesh outFn(out);
+    EXPECT_EQ(3, outFn.numPolygons());
+    ASSERT_TRUE(onPath.setPoint(0, MPoint(0, 0, 5)));
+    MObject out2 = MFnDependencyNode(shape).findPlug("outMesh").asMObject();
+    MPoint q;
+    MFnMesh(out2).getPoint(0, q);
+    EXPECT_DOUBLE_EQ(5.0, q.z);
+    MFnMesh(out).getPoint(0, q);
+    EXPECT_DOUBLE_EQ(0.0, q.z);
+}
+
+}  // namespace
