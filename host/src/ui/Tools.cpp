@@ -1,0 +1,118 @@
+#include "ui/Tools.h"
+#include <QMouseEvent>
+#include "core/Commands.h"
+#include "core/Host.h"
+#include "ui/Views.h"
+
+namespace reze {
+
+namespace {
+Tools* g_tools = nullptr;
+
+// The built-in selection tool: the host's default tool.
+class SelectSuperContext : public MPxContext {
+public:
+    SelectSuperContext() {
+        setTitleString("Select Tool");
+        setImage("aselect.png");
+    }
+    MString stringClassName() const override { return "selectSuperContext"; }
+};
+}  // namespace
+
+Tools& Tools::get() {
+    if (!g_tools) {
+        g_tools = new Tools();
+        if (Host* h = Host::current()) h->shutdownHooks.push_back([] { Tools::shutdown(); });
+    }
+    return *g_tools;
+}
+
+void Tools::shutdown() {
+    delete g_tools;
+    g_tools = nullptr;
+    ViewWidget::pointerHook = nullptr;
+}
+
+Tools::Tools() : select_(new SelectSuperContext()), current_("selectSuperContext") {
+    ViewWidget::pointerHook = [](View& v, ViewWidget::Pointer k, QMouseEvent& e) {
+        if (g_tools) g_tools->pointer(v, k, e);
+    };
+}
+
+MPxContext* Tools::find(const std::string& name) const {
+    if (name == "selectSuperContext") return select_.get();
+    Host* h = Host::current();
+    if (!h) return nullptr;
+    auto& all = h->commands().contexts;
+    auto it = all.find(name);
+    return it == all.end() ? nullptr : it->second.get();
+}
+
+MStatus Tools::setToolTo(const std::string& name, std::string* err) {
+    MPxContext* next = find(name);
+    if (!next) {
+        if (err) *err = "setToolTo: Object '" + name + "' not found.";
+        return MStatus::kFailure;
+    }
+    if (MPxContext* old = current()) old->toolOffCleanup();
+    // A press that began under the old tool is not continued by the new one.
+    pressed_ = false;
+    current_ = name;
+    if (Host* h = Host::current()) h->commands().currentContext = name;
+    MEvent ev;
+    next->toolOnSetup(ev);
+    return MStatus::kSuccess;
+}
+
+void Tools::forget(MPxContext* ctx) {
+    if (ctx && ctx == current()) {
+        current_ = "selectSuperContext";
+        pressed_ = false;
+        if (Host* h = Host::current()) h->commands().currentContext = current_;
+    }
+}
+
+void Tools::pointer(View& view, ViewWidget::Pointer kind, QMouseEvent& e) {
+    MPxContext* ctx = current();
+    if (!ctx) return;
+    // Port rows grow upwards from the bottom of the widget.
+    short x = (short)e.pos().x();
+    short y = (short)(view.height() - e.pos().y());
+    int mods = 0;
+    if (e.modifiers() & Qt::ShiftModifier) mods |= MEvent::shiftKey;
+    if (e.modifiers() & Qt::ControlModifier) mods |= MEvent::controlKey;
+    if (e.modifiers() & Qt::AltModifier) mods |= MEvent::altKey;
+    if (e.buttons() & Qt::MiddleButton) mods |= MEvent::middleMouseButton;
+    Qt::MouseButton b = e.button();
+    if (b == Qt::NoButton) {
+        b = (e.buttons() & Qt::LeftButton) ? Qt::LeftButton
+            : (e.buttons() & Qt::MiddleButton) ? Qt::MiddleButton
+            : (e.buttons() & Qt::RightButton) ? Qt::RightButton
+                                              : Qt::LeftButton;
+    }
+    MEvent::MouseButtonType button = b == Qt::MiddleButton ? MEvent::kMiddleMouse
+                                     : b == Qt::RightButton ? MEvent::kRightMouse
+                                                            : MEvent::kLeftMouse;
+    MEvent ev;
+    ev.set(x, y, button, mods);
+    switch (kind) {
+        case ViewWidget::Pointer::Press:
+            // The view under the pointer becomes the active view.
+            if (Ui* ui = Ui::instance()) ui->setActive(view.index);
+            pressed_ = true;
+            pressedView_ = view.index;
+            ctx->doPress(ev);
+            break;
+        case ViewWidget::Pointer::Move:
+            if (pressed_ && pressedView_ == view.index) ctx->doDrag(ev);
+            break;
+        case ViewWidget::Pointer::Release:
+            if (!pressed_) break;
+            pressed_ = false;
+            ctx->doRelease(ev);
+            break;
+    }
+}
+
+}  // namespace reze

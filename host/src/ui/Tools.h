@@ -1,0 +1,46 @@
+#pragma once
+// Tool contexts: the current tool, switching tools, and pointer events from the views.
+#include <memory>
+#include <string>
+#include <reze/MPxContext.h>
+#include <reze/MStatus.h>
+#include "ui/QtSession.h"
+
+class QMouseEvent;
+
+namespace reze {
+
+class Host;
+class Mel;
+struct View;
+
+class Tools {
+public:
+    // The session's tools (one per host session).
+    static Tools& get();
+    static void shutdown();
+
+    // The context made under this name by a context command, or the built-in select tool.
+    MPxContext* find(const std::string& name) const;
+    // Calls the old context's toolOffCleanup, then the new one's toolOnSetup.
+    MStatus setToolTo(const std::string& name, std::string* err);
+    const std::string& currentName() const { return current_; }
+    MPxContext* current() const { return find(current_); }
+    // A context is being deleted: it stops being the current tool without a cleanup call.
+    void forget(MPxContext* ctx);
+
+    // Press, drag (only between a press and its release) and release reach the current context.
+    void pointer(View& view, ViewWidget::Pointer kind, QMouseEvent& e);
+
+private:
+    Tools();
+    std::unique_ptr<MPxContext> select_;
+    std::string current_;
+    bool pressed_ = false;
+    int pressedView_ = -1;
+};
+
+// The views' and tools' MEL commands, and the hooks that tie views to the session.
+void installUi(Host& host);
+
+}  // namespace reze

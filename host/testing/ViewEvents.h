@@ -1,0 +1,26 @@
+#pragma once
+// Real Qt input events sent to a 3D view's widget, as an interactive session would get them:
+// they pass through every event filter installed on the application before the view sees them.
+// Positions are port positions (origin bottom-left, as M3dView uses).
+#include <Qt>
+
+namespace reze {
+namespace testing {
+
+enum class Mouse { Press, Move, Release, DoubleClick };
+enum class Tablet { Press, Move, Release };
+
+// Each returns whether the receiver accepted the event; false when the view does not exist.
+bool sendMouse(Mouse kind, int x, int y, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier, int view = 0);
+// A press, moves to each point in turn with the button held, and a release at the last point.
+bool dragMouse(const int (*points)[2], int count, Qt::MouseButton button = Qt::LeftButton,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier, int view = 0);
+bool sendTablet(Tablet kind, int x, int y, double pressure, Qt::MouseButton button = Qt::LeftButton,
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier, int view = 0);
+bool sendKey(bool press, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int view = 0);
+// Runs queued Qt events (posted events, deferred deletions).
+void processQtEvents();
+
+}  // namespace testing
+}  // namespace reze

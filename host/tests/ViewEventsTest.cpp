@@ -1,0 +1,117 @@
+// Qt events sent to a view's widget reach application event filters as in an interactive session.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTabletEvent>
+#include <QWidget>
+#include <reze/M3dView.h>
+#include "core/Host.h"
+#include "testing/ViewEvents.h"
+
+namespace {
+
+// What a plug-in's watcher on the application object records.
+class Recorder : public QObject {
+public:
+    struct Seen {
+        QEvent::Type type;
+        QObject* target;
+        QPointF pos;
+        double pressure;
+        int key;
+        Qt::KeyboardModifiers mods;
+    };
+    std::vector<Seen> seen;
+    QObject* only = nullptr;   // unaccepted events travel on to the parents; count the view's
+
+protected:
+    bool eventFilter(QObject* target, QEvent* e) override {
+        if (only && target != only) return false;
+        switch (e->type()) {
+            case QEvent::TabletPress:
+            case QEvent::TabletMove:
+            case QEvent::TabletRelease: {
+                auto* t = static_cast<QTabletEvent*>(e);
+                seen.push_back({e->type(), target, t->posF(), t->pressure(), 0, t->modifiers()});
+                break;
+            }
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseMove:
+            case QEvent::MouseButtonRelease: {
+                auto* m = static_cast<QMouseEvent*>(e);
+                seen.push_back({e->type(), target, m->localPos(), 0.0, 0, m->modifiers()});
+                break;
+            }
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                auto* k = static_cast<QKeyEvent*>(e);
+                seen.push_back({e->type(), target, QPointF(), 0.0, k->key(), k->modifiers()});
+                break;
+            }
+            default: break;
+        }
+        return false;
+    }
+};
+
+class ViewEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = std::make_unique<reze::Host>();
+        host->echo = false;
+        view = M3dView::active3dView();
+        rec.only = view.widget();
+        qApp->installEventFilter(&rec);
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&rec);
+        host.reset();
+    }
+    std::unique_ptr<reze::Host> host;
+    M3dView view;
+    Recorder rec;
+};
+
+TEST_F(ViewEventsTest, TabletPressureReachesApplicationFilter) {
+    using reze::testing::Tablet;
+    ASSERT_TRUE(qApp);
+    reze::testing::sendTablet(Tablet::Press, 100, 50, 0.5);
+    reze::testing::sendTablet(Tablet::Move, 110, 60, 0.75);
+    reze::testing::sendTablet(Tablet::Release, 110, 60, 0.0);
+    ASSERT_EQ(rec.seen.size(), 3u);
+    EXPECT_EQ(rec.seen[0].type, QEvent::TabletPress);
+    EXPECT_DOUBLE_EQ(rec.seen[0].pressure, 0.5);
+    EXPECT_EQ(rec.seen[0].target, static_cast<QObject*>(view.widget()));
+    // Port y 50 from the bottom is widget row height - 50.
+    EXPECT_EQ(rec.seen[0].pos, QPointF(100, view.portHeight() - 50));
+    EXPECT_EQ(rec.seen[1].type, QEvent::TabletMove);
+    EXPECT_DOUBLE_EQ(rec.seen[1].pressure, 0.75);
+    EXPECT_EQ(rec.seen[2].type, QEvent::TabletRelease);
+}
+
+TEST_F(ViewEventsTest, MouseAndKeyEventsCarryModifiers) {
+    using reze::testing::Mouse;
+    reze::testing::sendMouse(Mouse::Press, 10, 20, Qt::LeftButton, Qt::ShiftModifier);
+    reze::testing::sendMouse(Mouse::Move, 12, 22, Qt::LeftButton, Qt::ShiftModifier);
+    reze::testing::sendMouse(Mouse::Release, 12, 22, Qt::LeftButton);
+    reze::testing::sendKey(true, Qt::Key_Control, Qt::ControlModifier);
+    reze::testing::sendKey(false, Qt::Key_Control);
+    ASSERT_EQ(rec.seen.size(), 5u);
+    EXPECT_EQ(rec.seen[0].type, QEvent::MouseButtonPress);
+    EXPECT_TRUE(rec.seen[0].mods & Qt::ShiftModifier);
+    EXPECT_EQ(rec.seen[1].type, QEvent::MouseMove);
+    EXPECT_EQ(rec.seen[2].type, QEvent::MouseButtonRelease);
+    EXPECT_FALSE(rec.seen[2].mods & Qt::ShiftModifier);
+    EXPECT_EQ(rec.seen[3].type, QEvent::KeyPress);
+    EXPECT_EQ(rec.seen[3].key, Qt::Key_Control);
+    EXPECT_EQ(rec.seen[4].type, QEvent::KeyRelease);
+    // A view that does not exist gets nothing.
+    EXPECT_FALSE(reze::testing::sendMouse(Mouse::Press, 1, 1, Qt::LeftButton, Qt::NoModifier, 5));
+    EXPECT_EQ(rec.seen.size(), 5u);
+}
+
+}  // namespace
