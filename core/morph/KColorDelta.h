@@ -1,0 +1,311 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/foundation/KIndexCache.h"
+#include "core/foundation/KMeshFace.h"
+#include "core/foundation/KPoint3.h"
+#include "core/foundation/KPoint4.h"
+#include "core/subdiv/KChildRecord.h"
+
+namespace DorvantaSDK {
+
+class KChunkStream;
+class KNode;
+class KSubdivCollection;
+class KSubdivMesh;
+class ISubdivLayer;
+
+// The engine's vertex-colour layer. Per vertex of the subdivided mesh it
+// holds a base colour (what lies under the paint), a painted colour
+// premultiplied by its paint alpha, the alpha, and a stencil value painted
+// like a colour. The colour shown is base * (1 - alpha) + painted.
+//
+// Vertices are numbered like the subdivided mesh's: the base vertices, then
+// the new vertices of level 1, of level 2 and so on (the store index). A
+// level holds every vertex below it, and its own vertex i is store vertex i.
+// Faces: the base faces, then each level's own faces. Base data lives in the
+// base arrays, everything above the base in the appended level arrays, which
+// the store's own level collection sizes.
+//
+// Every array may be missing (allocation failures are not reported); each
+// operation tests what it touches, and indices out of range are ignored.
+//
+// Worker passes of a stroke call the current-level getters and the paint
+// operations for disjoint vertex ranges; the flags those operations set are
+// relaxed atomics, so several workers may set them at once.
+class KColorDelta {
+public:
+    enum : uint16_t {
+        kTag = 1312,
+        kTagColorsEmpty = 1313,
+        kTagBaseVertCount = 1314,
+        kTagColors = 1315,
+        kTagAlphas = 1316,
+        kTagBaseColors = 1317,
+        kTagLevelColors = 1318,
+        kTagLevelAlphas = 1319,
+        kTagLevelBaseColors = 1320,
+        kTagBaseFaceCount = 1321,
+        kTagFacesOld16 = 1322,       // older layout: 16-byte face records
+        kTagLevelFacesOld16 = 1323,  // older layout: 16-byte face records
+        kTagCollection = 1324,
+        kTagBaseChildren = 1325,
+        kTagLevelChildren = 1326,
+        kTagFaces = 1327,
+        kTagLevelFaces = 1328,
+        kTagStencil = 1329,
+        kTagLevelStencil = 1330,
+    };
+
+    // Undo snapshots hold at most this many strokes.
+    static const int kMaxUndo = 10;
+
+    // One vertex's values before a stroke changed it; 24 bytes.
+    struct UndoVert {
+        int32_t index;
+        float r, g, b;
+        float alpha;
+        float stencil;
+    };
+
+    // One stroke's snapshot. valid is false when its entries could not be had.
+    struct UndoData {
+        UndoVert* verts;
+        int count;
+        bool valid;
+
+        UndoData() : verts(nullptr), count(0), valid(true) {}
+        // The touched vertices with their values from the per-vertex buffer.
+        UndoData(KIndexCache* touched, const std::vector<UndoVert>& before);
+        // Every vertex of the current level of the store.
+        explicit UndoData(const KColorDelta& store);
+        ~UndoData();
+        UndoData(const UndoData&) = delete;
+        UndoData& operator=(const UndoData&) = delete;
+    };
+
+    // Owner only: no arrays, no levels; used before ReadFrom.
+    explicit KColorDelta(KNode* owner);
+    KColorDelta(KNode* owner, int vertexCount, int faceCount);
+    KColorDelta(KNode* owner, int vertexCount, int faceCount, const KPoint3& baseColor);
+    KColorDelta(KNode* owner, const KColorDelta& source);
+    virtual ~KColorDelta();
+
+    // Zeroed arrays for the new counts, no levels, both empty flags set.
+    void Resize(int vertexCount, int faceCount);
+
+    // --- counts and faces
+    // 0: base; -1: current level; -2: finest level; other: that level. The
+    // base count whenever the wanted level has no layer.
+    int GetVertCount(int level) const;
+    // -1: own faces of the current level; -2: of the finest level; the base
+    // face count for every other value and without such a layer.
+    int GetFaceCount(int level) const;
+    int GetLevelCount() const;
+    KSubdivCollection* GetSubdivCollection() const { return levels; }
+    // Base face i, and face i of the current level (a shared empty face out
+    // of range).
+    const KMeshFace& GetFace(int i) const;
+    const KMeshFace& GetCurrentFace(int i) const;
+    // Store face f: base faces, then level faces.
+    const KMeshFace& GetStoreFace(int f) const;
+
+    // --- per vertex of the current level
+    const KPoint3& GetBaseColor(int i) const;
+    void GetBaseColor(int i, KPoint3& out) const { out = GetBaseColor(i); }
+    void SetBaseColor(int i, const KPoint3& c);
+    const KPoint3& GetColor(int i) const;
+    void GetColor(int i, KPoint3& out) const { out = GetColor(i); }
+    void SetColor(int i, const KPoint3& c);
+    void SetColorAndAlpha(int i, const KPoint4& c);
+    float GetAlpha(int i) const;
+    void SetAlpha(int i, float a);
+    float GetStencil(int i) const;
+    void SetStencil(int i, float s);
+    KPoint3 GetBlendedColor(int i) const;
+    void GetBlendedColor(int i, KPoint3& out) const { out = GetBlendedColor(i); }
+
+    void PaintColor(int i, float w, const KPoint3& c);
+    void PaintColorWeighted(int i, float w, const KPoint4& c);
+    void BlendColor(int i, const KPoint4& c);
+    void EraseColor(int i, float w);
+    void AddColor(int i, const KPoint3& c);
+    void ClampColor(int i);
+    void AddAlpha(int i, float x);
+    void AddStencil(int i, float x);
+    void PaintStencil(int i, float w);
+    void EraseStencil(int i, float w);
+
+    // --- per vertex of a given level (a level without a layer: the base)
+    const KPoint3& GetColorAt(int i, int level) const;
+    void SetColorAt(int i, int level, const KPoint3& c);
+    const KPoint3& GetBaseColorAt(int i, int level) const;
+    void SetBaseColorAt(int i, int level, const KPoint3& c);
+    float GetAlphaAt(int i, int level) const;
+    void SetAlphaAt(int i, int level, float a);
+    float GetStencilAt(int i, int level) const;
+    void SetStencilAt(int i, int level, float s);
+    KPoint3 GetBlendedColorAt(int i, int level) const;
+
+    // --- per store index; with levels, an index at or past the finest
+    // level's total is ignored
+    KPoint3 GetBlendedColorGlobal(int v) const;
+    void BlendColorGlobal(int v, const KPoint4& c);
+    void SetColorGlobal(int v, const KPoint4& c);
+    void GetColorGlobal(int v, KPoint4& out) const;
+
+    // --- every vertex of every level
+    void ClearColors();
+    void ClearStencil();
+    void FillColors(const KPoint3& c);
+    void InvertColors();
+    void FillStencil(float s);
+    void InvertStencil();
+    void StencilFromColors();
+    void ColorsFromStencil();
+    void InvalidateFrameRange();
+    int GetValidFrom() const { return validFrom; }
+    int GetValidTo() const { return validTo; }
+    void SetFrameRange(int from, int to) { validFrom = from; validTo = to; }
+
+    // --- copies (new malloc'd blocks the caller frees; null when missing)
+    KPoint3* CopyBaseColors() const;
+    KPoint3* CopyColors() const;
+    float* CopyAlphas() const;
+    float* CopyStencil() const;
+    KPoint3* CopyLevelColors(int level, int& outCount) const;
+    float* CopyLevelAlphas(int level, int& outCount) const;
+    float* CopyLevelStencil(int level, int& outCount) const;
+    KPoint3* CopyLevelBaseColors(int level) const;
+    // The level's faces in level numbering (id = index within the level).
+    KMeshFace* CopyLevelFaces(int level, int& outCount) const;
+    // Takes the base and level faces of a subdivided mesh, as far as this
+    // store's counts reach.
+    void CopyFacesFrom(const KSubdivMesh& mesh);
+
+    // --- undo
+    void RecordUndoVertex(int i);
+    void ResizeUndoBuffer();
+    void PushUndo(bool wholeLevel);
+    void PushEmptyUndo();
+    bool Undo();
+    void ClearUndo();
+    int GetUndoCount() const { return (int)undoList.size(); }
+
+    // --- flags
+    bool IsColorsEmpty() const { return colorsEmpty.load(std::memory_order_relaxed); }
+    bool IsStencilEmpty() const { return stencilEmpty.load(std::memory_order_relaxed); }
+    bool IsEdited() const { return edited.load(std::memory_order_relaxed); }
+    void SetColorsEmpty(bool v) { colorsEmpty.store(v, std::memory_order_relaxed); }
+    void SetStencilEmpty(bool v) { stencilEmpty.store(v, std::memory_order_relaxed); }
+    void SetEdited(bool v) { edited.store(v, std::memory_order_relaxed); }
+
+    KNode* GetOwner() const { return owner; }
+    uint32_t GetBaseVertexCount() const { return baseVertexCount; }
+    uint32_t GetBaseFaceCount() const { return baseFaceCount; }
+
+    // Raw arrays for the level builders and the host-side subclass.
+    KPoint3* GetBaseColorArray() const { return baseColors; }
+    KPoint3* GetColorArray() const { return colors; }
+    float* GetAlphaArray() const { return alphas; }
+    float* GetStencilArray() const { return stencil; }
+    KMeshFace* GetFaceArray() const { return faces; }
+    KMeshFace* GetLevelFaceArray() const { return levelFaces; }
+    KPoint3* GetLevelBaseColorArray() const { return levelBaseColors; }
+    KPoint3* GetLevelColorArray() const { return levelColors; }
+    float* GetLevelAlphaArray() const { return levelAlphas; }
+    float* GetLevelStencilArray() const { return levelStencil; }
+    KChildRecord* GetBaseChildren() const { return baseChildren; }
+    KChildRecord* GetLevelChildren() const { return levelChildren; }
+
+    virtual int WriteTo(KChunkStream& stream) const;
+    // Reads chunk 1312 into a store made by the owner-only constructor. A
+    // block whose size does not fit the counts, a level stack that does not
+    // fit them, or a face or child index out of range is a format error (6)
+    // and leaves the store empty.
+    virtual int ReadFrom(KChunkStream& stream);
+
+protected:
+    // Count of new vertices, and of faces, over all levels (0 without levels).
+    int NewVertTotal() const;
+    int LevelFaceTotal() const;
+    // Layer of a level id (-1 current, -2 finest); null for the base.
+    const ISubdivLayer* LayerOf(int level) const;
+    // Store index of vertex i of the current level or of a level; -1 out of range.
+    int CurrentToStore(int i) const;
+    int LevelToStore(int i, int level) const;
+    int StoreVertTotal() const { return (int)baseVertexCount + NewVertTotal(); }
+    // Element v of the store through the base or the level array; null when
+    // that array is missing or v out of range.
+    template <class T>
+    T* StoreAt(T* base, T* level, int v) const;
+    KPoint3* BaseColorPtr(int v) const { return StoreAt(baseColors, levelBaseColors, v); }
+    KPoint3* ColorPtr(int v) const { return StoreAt(colors, levelColors, v); }
+    float* AlphaPtr(int v) const { return StoreAt(alphas, levelAlphas, v); }
+    float* StencilPtr(int v) const { return StoreAt(stencil, levelStencil, v); }
+    KPoint3 Blended(int v) const;
+    // Visits every vertex of the store (base arrays, then level arrays) that
+    // both arrays hold, with the element pointers.
+    template <class F>
+    void ForEachVertex(F f);
+    // Copies the first n store vertices of one channel into a new block.
+    template <class T>
+    T* CopyChannel(const T* base, const T* level, int n) const;
+
+    void MarkColorWrite() {
+        if (colorsEmpty.load(std::memory_order_relaxed)) colorsEmpty.store(false, std::memory_order_relaxed);
+        MarkEdited();
+    }
+    void MarkStencilWrite() {
+        if (stencilEmpty.load(std::memory_order_relaxed)) stencilEmpty.store(false, std::memory_order_relaxed);
+        MarkEdited();
+    }
+    void MarkEdited() {
+        if (!edited.load(std::memory_order_relaxed)) edited.store(true, std::memory_order_relaxed);
+    }
+
+    void FreeArrays();
+    void FreeLevelData();
+    void PushSnapshot(UndoData* snap);
+    // Checks what a read adopted against the counts.
+    bool Validate() const;
+
+    KNode* owner;
+    uint32_t baseVertexCount;
+    std::atomic<bool> colorsEmpty;
+    std::atomic<bool> stencilEmpty;
+    KPoint3* baseColors;
+    KPoint3* colors;
+    float* alphas;
+    float* stencil;
+    uint32_t baseFaceCount;
+    KMeshFace* faces;
+    KMeshFace* levelFaces;
+    KPoint3* levelBaseColors;
+    KPoint3* levelColors;
+    float* levelAlphas;
+    float* levelStencil;
+    KSubdivCollection* levels;
+    int32_t validFrom;
+    int32_t validTo;
+    KChildRecord* baseChildren;
+    KChildRecord* levelChildren;
+    KPoint3* snapshotColors;
+    float* snapshotAlphas;
+    std::atomic<bool> edited;
+    std::vector<UndoData*> undoList;
+    KIndexCache* touched;
+    std::vector<UndoVert> undoVerts;
+
+private:
+    KColorDelta(const KColorDelta&) = delete;
+    KColorDelta& operator=(const KColorDelta&) = delete;
+    void InitEmpty();
+};
+
+static_assert(sizeof(KColorDelta::UndoVert) == 24, "undo entries are 24-byte records");
+
+}  // namespace DorvantaSDK
