@@ -6,6 +6,11 @@
 #include <reze/MPxData.h>
 #include <reze/MPxCommand.h>
 
+// Marks the two entry points a plug-in library exports:
+//   REZE_PLUGIN_EXPORT MStatus initializePlugin(MObject obj);
+//   REZE_PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj);
+#define REZE_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+
 class MFnPlugin : public MFnBase {
 public:
     MFnPlugin() = default;

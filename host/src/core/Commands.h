@@ -38,6 +38,8 @@ public:
                             bool isContext, void* plugin);
     MStatus deregisterCommand(const std::string& name, bool isContext, void* plugin);
     const CommandType* find(const std::string& name) const;
+    // Removes whatever the plug-in still has registered; returns how many.
+    int dropPlugin(void* plugin);
 
     // Runs a registered command on its words: one new object per invocation; an undoable
     // command that succeeds joins the undo queue when recording is on.
@@ -60,8 +62,14 @@ public:
     // The result of the command being run.
     MelValue result;
 
-    // Tool contexts made by context commands, by name.
-    std::unordered_map<std::string, std::unique_ptr<MPxContext>> contexts;
+    // Tool contexts made by context commands, by name, with the command object that made them
+    // (it edits and queries its context later).
+    struct Context {
+        std::unique_ptr<MPxContextCommand> command;
+        std::unique_ptr<MPxContext> context;
+        std::string commandName;
+    };
+    std::unordered_map<std::string, Context> contexts;
     std::string currentContext = "selectSuperContext";
 
 private:

@@ -1,6 +1,7 @@
 #include "core/Host.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include "core/Commands.h"
 #include "core/Messages.h"
@@ -30,6 +31,10 @@ Host::Host() {
     plugins_ = std::make_unique<Plugins>(*this);
     mel_ = std::make_unique<Mel>(*this);
     registerBaseTypes(*graph_);
+    const char* dir = std::getenv("REZE_APP_DIR");
+    if (dir && *dir) userDir = dir;
+    else userDir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/reze-user";
+    if (userDir.back() != '/') userDir += '/';
     registerBuiltinNodes(*this);
     graph_->onNodeAdded = [this](const std::shared_ptr<NodeRec>& n) { messages_->fireNode(n, true); };
     graph_->onNodeRemoved = [this](const std::shared_ptr<NodeRec>& n) { messages_->fireNode(n, false); };
@@ -37,12 +42,16 @@ Host::Host() {
 
 Host::~Host() {
     for (auto& h : shutdownHooks) h();
-    // Plug-in code must go last: commands and nodes hold plug-in objects.
+    // Plug-in code goes last: the undo queue, contexts and nodes hold plug-in objects, and the
+    // plug-ins' unload still talks to the registries.
     commands_->flushUndo();
+    commands_->contexts.clear();
+    selection.clear();
+    graph_->clearNodes();
+    plugins_->unloadAll();
     graph_.reset();
     commands_.reset();
     mel_.reset();
-    plugins_->unloadAll();
     messages_.reset();
     plugins_.reset();
     g_current = nullptr;
@@ -59,6 +68,13 @@ void Host::display(JournalEntry::Kind kind, const std::string& text) {
     case JournalEntry::kResult: std::printf("// Result: %s\n", line.c_str()); break;
     default: std::printf("%s\n", line.c_str()); break;
     }
+    std::fflush(stdout);
+}
+
+void Host::print(const std::string& text) {
+    journal_.push_back({JournalEntry::kPrint, text});
+    if (!echo) return;
+    std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 #include <reze/MStatus.h>
 #include <reze/MTime.h>
+#include <reze/MSelectionList.h>
 
 class MPxDeformerNode;
 class MDataBlock;
@@ -21,7 +22,7 @@ class Plugins;
 
 // One line of the host's output or one executed MEL string.
 struct JournalEntry {
-    enum Kind { kMel, kInfo, kWarning, kError, kResult };
+    enum Kind { kMel, kInfo, kWarning, kError, kResult, kPrint };
     Kind kind;
     std::string text;
 };
@@ -45,6 +46,8 @@ public:
 
     // Output: printed in one format and journaled.
     void display(JournalEntry::Kind kind, const std::string& text);
+    // MEL print: the text as it is, no line end added.
+    void print(const std::string& text);
     void journalMel(const std::string& text);
     const std::vector<JournalEntry>& journal() const { return journal_; }
     void clearJournal() { journal_.clear(); }
@@ -52,6 +55,10 @@ public:
     bool echo = true;
 
     bool interactive = false;
+    // The active selection.
+    MSelectionList selection;
+    // Base of the user directories that internalVar reports (ends with "/").
+    std::string userDir;
     MTime::Unit uiUnit = MTime::kFilm;
     MTime currentTime{0.0, MTime::kFilm};
 

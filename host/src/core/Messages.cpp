@@ -26,6 +26,13 @@ MCallbackId Messages::add(const Callback& c) {
 
 bool Messages::remove(MCallbackId id) { return callbacks_.erase(id) != 0; }
 
+void Messages::removeIf(const std::function<bool(const Callback&)>& test) {
+    for (auto it = callbacks_.begin(); it != callbacks_.end();) {
+        if (test(it->second)) it = callbacks_.erase(it);
+        else ++it;
+    }
+}
+
 // Callbacks may add or remove callbacks while they run: iterate over the ids taken before.
 template <class F>
 static void each(std::map<MCallbackId, Messages::Callback>& cbs, MCallbackId& current, F f) {
@@ -73,7 +80,7 @@ int Messages::pump() {
     int ran = 0;
     double now = clock();
     each(callbacks_, current_, [&](Callback& c) {
-        if (c.kind != Callback::kTimer || !c.timer || now - c.last < c.period) return;
+        if (c.kind != Callback::kTimer || !c.timer || now - c.last < c.period - 1e-9) return;
         float elapsed = (float)(now - c.start), last = (float)(now - c.last);
         c.last = now;
         c.timer(elapsed, last, c.clientData);
@@ -86,7 +93,7 @@ int Messages::pump() {
         auto job = idle_.front();
         idle_.pop_front();
         MelValue r;
-        host_.mel().execute(job.first, r, false);
+        if (!host_.mel().execute(job.first, r, false)) ++idleFailures;
         ++ran;
     }
     return ran;

@@ -32,6 +32,8 @@ public:
     MCallbackId add(const Callback& c);
     bool remove(MCallbackId id);
     MCallbackId current() const { return current_; }
+    // Removes the callbacks the test accepts (those of a library being unloaded).
+    void removeIf(const std::function<bool(const Callback&)>& test);
 
     void fireScene(MSceneMessage::Message m);
     void fireNode(const std::shared_ptr<NodeRec>& n, bool added);
@@ -43,6 +45,8 @@ public:
     // Runs due timers, then the idle queue (including MEL queued while it runs, up to a bound).
     // Returns the number of callbacks and commands run.
     int pump();
+    // Idle MEL that failed since the session began.
+    int idleFailures = 0;
 
     // The clock that timers follow, in seconds; tests replace it with a manual one.
     std::function<double()> clock;

@@ -16,7 +16,7 @@ public:
     std::string path;
     void* handle = nullptr;
     std::string vendor, version, apiVersion;
-    std::string uiCreate, uiDelete;
+    std::string uiCreate, uiDelete, uiCreateBatch, uiDeleteBatch;
     bool initialized = false;
     MFn::Type apiType() const override { return MFn::kBase; }
 };

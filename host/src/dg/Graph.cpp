@@ -7,6 +7,7 @@
 #include <reze/MPlugArray.h>
 #include <reze/MPxData.h>
 #include "core/Host.h"
+#include "core/Plugins.h"
 
 namespace reze {
 
@@ -85,9 +86,14 @@ MObject objectOf(ObjectRec* r) {
 
 Graph::Graph(Host& host) : host_(host) {}
 
-Graph::~Graph() {
+Graph::~Graph() { clearNodes(); }
+
+void Graph::clearNodes() {
     // Break cycles between nodes and connections before the records go.
-    for (auto& n : order_) n->conns.clear();
+    for (auto& n : order_) {
+        n->conns.clear();
+        n->alive = false;
+    }
     order_.clear();
     nodesByName_.clear();
 }
@@ -145,6 +151,29 @@ MStatus Graph::deregisterNodeType(const std::string& name, void* plugin) {
     typesById_.erase(t->id.id());
     typesByName_.erase(it);
     return MStatus::kSuccess;
+}
+
+int Graph::dropPlugin(void* plugin) {
+    int n = 0;
+    std::vector<std::string> names;
+    for (auto& t : typesByName_)
+        if (t.second->plugin == plugin) names.push_back(t.first);
+    for (auto& name : names)
+        if (deregisterNodeType(name, plugin)) ++n;
+    std::vector<std::string> data;
+    for (auto& d : dataByName_)
+        if (d.second.plugin == plugin) data.push_back(d.first);
+    for (auto& name : data)
+        if (deregisterDataType(name, plugin)) ++n;
+    return n;
+}
+
+bool Graph::usesPlugin(void* libraryHandle) const {
+    for (auto& t : typesByName_) {
+        auto* p = static_cast<Plugin*>(t.second->plugin);
+        if (p && p->handle == libraryHandle) return true;
+    }
+    return false;
 }
 
 NodeType* Graph::nodeType(const std::string& name) const {

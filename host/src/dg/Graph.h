@@ -40,6 +40,10 @@ public:
                              const std::string& parentType, void* plugin, const std::string& classification = {});
     MStatus deregisterNodeType(const std::string& name, void* plugin);
     NodeType* nodeType(const std::string& name) const;
+    // Removes the plug-in's remaining node and data types (types with nodes stay); returns how many.
+    int dropPlugin(void* plugin);
+    // True while a node of one of the library's types still exists.
+    bool usesPlugin(void* libraryHandle) const;
     NodeType* nodeType(unsigned int id) const;
     // The type whose initialize is running (for MPxNode::addAttribute and attributeAffects).
     NodeType* initializing() const { return initializing_; }
@@ -61,6 +65,8 @@ public:
     void removeNode(const std::shared_ptr<NodeRec>& n, std::vector<Connection>* broken);
     std::shared_ptr<NodeRec> findNode(const std::string& name) const;
     const std::vector<std::shared_ptr<NodeRec>>& nodes() const { return order_; }
+    // Removes every node at once (session end); no callbacks run.
+    void clearNodes();
     std::string uniqueName(const std::string& wanted, const NodeRec* self) const;
     void rename(const std::shared_ptr<NodeRec>& n, const std::string& name);
     // Nodes fed to MDGMessage node-added callbacks are announced through this hook.

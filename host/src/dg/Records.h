@@ -145,6 +145,7 @@ struct NodeType {
     MFn::Type apiType = MFn::kDependencyNode;
     MCreatorFunction creator = nullptr;
     MInitializeFunction initialize = nullptr;
+    MCreatorFunction uiCreator = nullptr;     // shapes: the UI object that draws them
     NodeType* parent = nullptr;          // attributes are inherited from it
     void* plugin = nullptr;              // owning plug-in, null for built-in types
     std::string classification;

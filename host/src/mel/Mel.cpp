@@ -1,9 +1,1196 @@
+// The MEL interpreter: a scanner-parser into a small tree, and a tree walker.
 #include "mel/Mel.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <reze/MString.h>
+#include "core/Commands.h"
 #include "core/Host.h"
 
 namespace reze {
-struct MelFrame {};
-Mel::Mel(Host& host) : host_(host) {}
+
+// ====================================================================== tree
+
+struct MelNode {
+    enum Kind {
+        kBlock, kExprStmt, kDecl, kIf, kWhile, kDoWhile, kFor, kForIn, kReturn, kBreak, kContinue, kProcDef,
+        kCommand, kCall, kLiteral, kVar, kAssign, kBinary, kUnary, kTernary, kArrayLit, kVectorLit, kIncDec,
+        kFlagWord, kSwitch
+    };
+    Kind kind;
+    std::string name;         // command, procedure, variable or operator
+    MelValue lit;
+    std::vector<std::shared_ptr<MelNode>> kids;
+    std::shared_ptr<MelNode> index;  // variable element
+    MelValue::Type declType = MelValue::kNone;
+    bool isArray = false, isGlobal = false, prefix = false;
+    int line = 0;
+};
+using NodeP = std::shared_ptr<MelNode>;
+
+struct MelParam {
+    std::string name;
+    MelValue::Type type;
+};
+
+struct MelProc {
+    std::string name;
+    MelValue::Type ret = MelValue::kNone;
+    std::vector<MelParam> params;
+    NodeP body;
+    std::string file;
+};
+
+struct MelVar {
+    MelValue value;
+};
+
+struct MelFrame {
+    std::vector<std::unordered_map<std::string, MelVar>> scopes{1};
+    std::unordered_map<std::string, bool> globalsSeen;   // names declared global in this frame
+};
+
+struct MelError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// ====================================================================== parser
+
+class MelParser {
+public:
+    explicit MelParser(const std::string& text) : s_(text) {}
+
+    NodeP parseAll() {
+        auto b = node(MelNode::kBlock);
+        for (;;) {
+            skipWs();
+            if (p_ >= s_.size()) break;
+            b->kids.push_back(statement());
+        }
+        return b;
+    }
+
+private:
+    NodeP node(MelNode::Kind k) {
+        auto n = std::make_shared<MelNode>();
+        n->kind = k;
+        n->line = line();
+        return n;
+    }
+    int line() const {
+        int l = 1;
+        for (size_t i = 0; i < p_ && i < s_.size(); ++i) l += s_[i] == '\n';
+        return l;
+    }
+    [[noreturn]] void error(const std::string& m) {
+        throw MelError("Syntax error: " + m + " (line " + std::to_string(line()) + ")");
+    }
+    char peek(size_t o = 0) const { return p_ + o < s_.size() ? s_[p_ + o] : '\0'; }
+    void skipWs() {
+        for (;;) {
+            while (p_ < s_.size() && std::isspace((unsigned char)s_[p_])) ++p_;
+            if (peek() == '/' && peek(1) == '/') {
+                while (p_ < s_.size() && s_[p_] != '\n') ++p_;
+            } else if (peek() == '/' && peek(1) == '*') {
+                auto e = s_.find("*/", p_ + 2);
+                p_ = e == std::string::npos ? s_.size() : e + 2;
+            } else {
+                return;
+            }
+        }
+    }
+    // Spaces and tabs only (command words stop at the end of the statement).
+    bool eat(const char* tok) {
+        skipWs();
+        size_t n = std::strlen(tok);
+        if (s_.compare(p_, n, tok) == 0) {
+            p_ += n;
+            return true;
+        }
+        return false;
+    }
+    void expect(const char* tok) {
+        if (!eat(tok)) error(std::string("expected '") + tok + "'");
+    }
+    static bool identStart(char c) { return std::isalpha((unsigned char)c) || c == '_'; }
+    static bool identChar(char c) { return std::isalnum((unsigned char)c) || c == '_'; }
+    std::string peekIdent() {
+        skipWs();
+        size_t q = p_;
+        if (!identStart(peek())) return std::string();
+        while (q < s_.size() && identChar(s_[q])) ++q;
+        return s_.substr(p_, q - p_);
+    }
+    std::string ident() {
+        std::string id = peekIdent();
+        if (id.empty()) error("expected a name");
+        p_ += id.size();
+        return id;
+    }
+    static MelValue::Type typeOf(const std::string& w) {
+        if (w == "int") return MelValue::kInt;
+        if (w == "float") return MelValue::kFloat;
+        if (w == "string") return MelValue::kString;
+        if (w == "vector") return MelValue::kVector;
+        return MelValue::kNone;
+    }
+    static MelValue::Type arrayOf(MelValue::Type t) {
+        switch (t) {
+        case MelValue::kInt: return MelValue::kIntArray;
+        case MelValue::kFloat: return MelValue::kFloatArray;
+        case MelValue::kString: return MelValue::kStringArray;
+        case MelValue::kVector: return MelValue::kVectorArray;
+        default: return t;
+        }
+    }
+    void endStatement() {
+        skipWs();
+        if (eat(";")) return;
+        if (peek() == '}' || p_ >= s_.size()) return;
+        error("expected ';'");
+    }
+
+    NodeP statement() {
+        skipWs();
+        char c = peek();
+        if (c == '{') return block();
+        if (c == ';') {
+            ++p_;
+            return node(MelNode::kBlock);
+        }
+        std::string w = peekIdent();
+        if (w == "global" || w == "proc") {
+            size_t save = p_;
+            bool global = false;
+            if (w == "global") {
+                p_ += w.size();
+                global = true;
+                if (peekIdent() != "proc") {
+                    p_ = save + w.size();
+                    return declaration(true);
+                }
+            }
+            (void)global;
+            return procDef();
+        }
+        if (typeOf(w) != MelValue::kNone) {
+            size_t save = p_;
+            p_ += w.size();
+            skipWs();
+            if (peek() == '$' || (peek() == '[' && peek(1) == ']')) {
+                p_ = save;
+                return declaration(false);
+            }
+            p_ = save;
+        }
+        if (w == "if") return ifStmt();
+        if (w == "while") {
+            p_ += 5;
+            auto n = node(MelNode::kWhile);
+            expect("(");
+            n->kids.push_back(expr());
+            expect(")");
+            n->kids.push_back(statement());
+            return n;
+        }
+        if (w == "do") {
+            p_ += 2;
+            auto n = node(MelNode::kDoWhile);
+            n->kids.push_back(statement());
+            if (ident() != "while") error("expected 'while'");
+            expect("(");
+            n->kids.insert(n->kids.begin(), expr());
+            expect(")");
+            endStatement();
+            return n;
+        }
+        if (w == "for") return forStmt();
+        if (w == "return") {
+            p_ += 6;
+            auto n = node(MelNode::kReturn);
+            skipWs();
+            if (peek() != ';' && peek() != '}') n->kids.push_back(expr());
+            endStatement();
+            return n;
+        }
+        if (w == "break" || w == "continue") {
+            p_ += w.size();
+            auto n = node(w == "break" ? MelNode::kBreak : MelNode::kContinue);
+            endStatement();
+            return n;
+        }
+        if (w == "switch") return switchStmt();
+        if (!w.empty()) {
+            size_t after = p_ + w.size();
+            bool call = after < s_.size() && s_[after] == '(';
+            if (!call) {
+                auto n = command(false);
+                endStatement();
+                return n;
+            }
+        }
+        auto n = node(MelNode::kExprStmt);
+        n->kids.push_back(expr());
+        endStatement();
+        return n;
+    }
+
+    NodeP block() {
+        expect("{");
+        auto b = node(MelNode::kBlock);
+        for (;;) {
+            skipWs();
+            if (eat("}")) break;
+            if (p_ >= s_.size()) error("missing '}'");
+            b->kids.push_back(statement());
+        }
+        return b;
+    }
+
+    NodeP declaration(bool global) {
+        auto n = node(MelNode::kDecl);
+        n->isGlobal = global;
+        std::string t = ident();
+        n->declType = typeOf(t);
+        if (n->declType == MelValue::kNone) error("unknown type " + t);
+        if (eat("[") ) expect("]");
+        for (;;) {
+            skipWs();
+            if (!eat("$")) error("expected a variable");
+            auto v = node(MelNode::kVar);
+            v->name = ident();
+            v->declType = n->declType;
+            if (eat("[")) {
+                skipWs();
+                if (peek() != ']') v->index = expr();
+                expect("]");
+                v->isArray = true;
+                v->declType = arrayOf(n->declType);
+            }
+            if (eat("=")) v->kids.push_back(expr());
+            n->kids.push_back(v);
+            if (!eat(",")) break;
+        }
+        endStatement();
+        return n;
+    }
+
+    NodeP procDef() {
+        if (ident() != "proc") error("expected 'proc'");
+        auto proc = std::make_shared<MelProc>();
+        std::string w = peekIdent();
+        if (typeOf(w) != MelValue::kNone) {
+            size_t save = p_;
+            p_ += w.size();
+            skipWs();
+            bool arr = false;
+            if (peek() == '[') {
+                expect("[");
+                expect("]");
+                arr = true;
+            }
+            std::string next = peekIdent();
+            skipWs();
+            if (!next.empty()) {
+                proc->ret = arr ? arrayOf(typeOf(w)) : typeOf(w);
+            } else {
+                p_ = save;
+            }
+        }
+        proc->name = ident();
+        expect("(");
+        skipWs();
+        if (!eat(")")) {
+            for (;;) {
+                std::string t = ident();
+                MelValue::Type ty = typeOf(t);
+                if (ty == MelValue::kNone) error("unknown parameter type " + t);
+                expect("$");
+                MelParam prm;
+                prm.name = ident();
+                if (eat("[")) {
+                    expect("]");
+                    ty = arrayOf(ty);
+                }
+                prm.type = ty;
+                proc->params.push_back(prm);
+                if (eat(")")) break;
+                expect(",");
+            }
+        }
+        proc->body = block();
+        auto n = node(MelNode::kProcDef);
+        n->name = proc->name;
+        procs.push_back(proc);
+        n->lit = MelValue::ofInt((long long)procs.size() - 1);
+        return n;
+    }
+
+    NodeP ifStmt() {
+        ident();
+        auto n = node(MelNode::kIf);
+        expect("(");
+        n->kids.push_back(expr());
+        expect(")");
+        n->kids.push_back(statement());
+        if (peekIdent() == "else") {
+            p_ += 4;
+            n->kids.push_back(statement());
+        }
+        return n;
+    }
+
+    NodeP forStmt() {
+        ident();
+        expect("(");
+        skipWs();
+        // for ($x in $list)
+        size_t save = p_;
+        if (eat("$")) {
+            std::string v = ident();
+            if (peekIdent() == "in") {
+                p_ += 2;
+                auto n = node(MelNode::kForIn);
+                n->name = v;
+                n->kids.push_back(expr());
+                expect(")");
+                n->kids.push_back(statement());
+                return n;
+            }
+        }
+        p_ = save;
+        auto n = node(MelNode::kFor);
+        auto part = [&](const char* end) -> NodeP {
+            skipWs();
+            if (eat(end)) return nullptr;
+            auto b = node(MelNode::kBlock);
+            for (;;) {
+                auto e = node(MelNode::kExprStmt);
+                e->kids.push_back(expr());
+                b->kids.push_back(e);
+                if (eat(end)) break;
+                expect(",");
+            }
+            return b;
+        };
+        n->kids.push_back(part(";"));
+        skipWs();
+        n->kids.push_back(eat(";") ? nullptr : expr());
+        if (n->kids.back()) expect(";");
+        n->kids.push_back(part(")"));
+        n->kids.push_back(statement());
+        return n;
+    }
+
+    NodeP switchStmt() {
+        ident();
+        auto n = node(MelNode::kSwitch);
+        expect("(");
+        n->kids.push_back(expr());
+        expect(")");
+        expect("{");
+        // kids after the first: pairs of (case value or null for default, block)
+        NodeP current;
+        for (;;) {
+            skipWs();
+            if (eat("}")) break;
+            std::string w = peekIdent();
+            if (w == "case" || w == "default") {
+                p_ += w.size();
+                NodeP value = w == "case" ? expr() : nullptr;
+                expect(":");
+                current = node(MelNode::kBlock);
+                n->kids.push_back(value);
+                n->kids.push_back(current);
+                continue;
+            }
+            if (!current) error("statement outside case");
+            current->kids.push_back(statement());
+        }
+        return n;
+    }
+
+    // A command in command syntax: name, then words up to the end of the statement.
+    NodeP command(bool inBackquote) {
+        auto n = node(MelNode::kCommand);
+        n->name = ident();
+        for (;;) {
+            while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r' || s_[p_] == '\n' ||
+                                       s_[p_] == '\\'))
+                ++p_;
+            char c = peek();
+            if (c == '\0' || c == ';' || c == '}' || c == ')' || (c == '`' && inBackquote)) break;
+            if (c == '/' && (peek(1) == '/' || peek(1) == '*')) {
+                skipWs();
+                continue;
+            }
+            n->kids.push_back(word());
+        }
+        return n;
+    }
+
+    NodeP word() {
+        char c = peek();
+        if (c == '-' && identStart(peek(1))) {
+            size_t q = p_ + 1;
+            while (q < s_.size() && identChar(s_[q])) ++q;
+            auto f = node(MelNode::kFlagWord);
+            f->lit = MelValue::ofString(s_.substr(p_, q - p_));
+            p_ = q;
+            return f;
+        }
+        if (c == '"' || c == '$' || c == '(' || c == '`' || c == '{' || (c == '<' && peek(1) == '<')) return primary();
+        if (std::isdigit((unsigned char)c) || ((c == '-' || c == '.') && (std::isdigit((unsigned char)peek(1)) || peek(1) == '.'))) {
+            size_t save = p_;
+            NodeP num = number();
+            char e = peek();
+            if (e == '\0' || std::isspace((unsigned char)e) || e == ';' || e == '}' || e == ')' || e == '`') return num;
+            p_ = save;
+        }
+        size_t q = p_;
+        while (q < s_.size() && !std::isspace((unsigned char)s_[q]) && s_[q] != ';' && s_[q] != '`' && s_[q] != '}' && s_[q] != ')')
+            ++q;
+        auto l = node(MelNode::kLiteral);
+        l->lit = MelValue::ofString(s_.substr(p_, q - p_));
+        p_ = q;
+        return l;
+    }
+
+    NodeP number() {
+        size_t q = p_;
+        bool neg = false;
+        if (s_[q] == '-') { neg = true; ++q; }
+        bool isFloat = false;
+        size_t start = q;
+        while (q < s_.size() && (std::isdigit((unsigned char)s_[q]) || s_[q] == '.' ||
+                                 ((s_[q] == 'e' || s_[q] == 'E') && q > start) ||
+                                 ((s_[q] == '-' || s_[q] == '+') && q > start && (s_[q - 1] == 'e' || s_[q - 1] == 'E')))) {
+            if (s_[q] == '.' || s_[q] == 'e' || s_[q] == 'E') isFloat = true;
+            ++q;
+        }
+        std::string t = s_.substr(start, q - start);
+        auto n = node(MelNode::kLiteral);
+        if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) isFloat = false;
+        if (isFloat) n->lit = MelValue::ofFloat((neg ? -1 : 1) * std::strtod(t.c_str(), nullptr));
+        else n->lit = MelValue::ofInt((neg ? -1 : 1) * std::strtoll(t.c_str(), nullptr, 0));
+        // hexadecimal digits
+        if (q < s_.size() && (s_[q] == 'x' || s_[q] == 'X') && t == "0") {
+            size_t h = q + 1;
+            while (h < s_.size() && std::isxdigit((unsigned char)s_[h])) ++h;
+            n->lit = MelValue::ofInt((neg ? -1 : 1) * std::strtoll(s_.substr(q + 1, h - q - 1).c_str(), nullptr, 16));
+            q = h;
+        }
+        p_ = q;
+        return n;
+    }
+
+    NodeP str() {
+        ++p_;
+        std::string out;
+        while (p_ < s_.size() && s_[p_] != '"') {
+            char c = s_[p_++];
+            if (c == '\\' && p_ < s_.size()) {
+                char e = s_[p_++];
+                switch (e) {
+                case 'n': out += '\n'; break;
+                case 't': out += '\t'; break;
+                case 'r': out += '\r'; break;
+                default: out += e; break;
+                }
+            } else {
+                out += c;
+            }
+        }
+        if (p_ >= s_.size()) error("unterminated string");
+        ++p_;
+        auto n = node(MelNode::kLiteral);
+        n->lit = MelValue::ofString(out);
+        return n;
+    }
+
+public:
+    NodeP expr() { return assignment(); }
+
+private:
+    NodeP assignment() {
+        NodeP l = ternary();
+        skipWs();
+        for (const char* op : {"+=", "-=", "*=", "/=", "="}) {
+            if (s_.compare(p_, std::strlen(op), op) == 0 && !(op[0] == '=' && peek(1) == '=')) {
+                if (l->kind != MelNode::kVar) error("cannot assign to this");
+                p_ += std::strlen(op);
+                auto n = node(MelNode::kAssign);
+                n->name = op;
+                n->kids.push_back(l);
+                n->kids.push_back(assignment());
+                return n;
+            }
+        }
+        return l;
+    }
+    NodeP ternary() {
+        NodeP c = binary(0);
+        if (eat("?")) {
+            auto n = node(MelNode::kTernary);
+            n->kids.push_back(c);
+            n->kids.push_back(assignment());
+            expect(":");
+            n->kids.push_back(assignment());
+            return n;
+        }
+        return c;
+    }
+    NodeP binary(int level) {
+        static const std::vector<std::vector<const char*>> ops = {
+            {"||"}, {"&&"}, {"==", "!="}, {"<=", ">=", "<", ">"}, {"+", "-"}, {"*", "/", "%", "^"}};
+        if (level == (int)ops.size()) return unary();
+        NodeP l = binary(level + 1);
+        for (;;) {
+            skipWs();
+            const char* hit = nullptr;
+            for (const char* op : ops[level]) {
+                size_t n = std::strlen(op);
+                if (s_.compare(p_, n, op) != 0) continue;
+                // keep "+=", "<<", ">>" and "++" for their own rules
+                char next = peek(n);
+                if ((n == 1 && next == '=') || (op[0] == '<' && next == '<') || (op[0] == '>' && next == '>') ||
+                    ((op[0] == '+' || op[0] == '-') && n == 1 && next == op[0]))
+                    continue;
+                hit = op;
+                break;
+            }
+            if (!hit) return l;
+            p_ += std::strlen(hit);
+            auto n = node(MelNode::kBinary);
+            n->name = hit;
+            n->kids.push_back(l);
+            n->kids.push_back(binary(level + 1));
+            l = n;
+        }
+    }
+    NodeP unary() {
+        skipWs();
+        if (eat("!")) {
+            auto n = node(MelNode::kUnary);
+            n->name = "!";
+            n->kids.push_back(unary());
+            return n;
+        }
+        if (peek() == '+' && peek(1) == '+') {
+            p_ += 2;
+            auto n = node(MelNode::kIncDec);
+            n->name = "++";
+            n->prefix = true;
+            n->kids.push_back(postfix());
+            return n;
+        }
+        if (peek() == '-' && peek(1) == '-') {
+            p_ += 2;
+            auto n = node(MelNode::kIncDec);
+            n->name = "--";
+            n->prefix = true;
+            n->kids.push_back(postfix());
+            return n;
+        }
+        if (peek() == '-') {
+            ++p_;
+            auto n = node(MelNode::kUnary);
+            n->name = "-";
+            n->kids.push_back(unary());
+            return n;
+        }
+        return postfix();
+    }
+    NodeP postfix() {
+        NodeP p = primary();
+        skipWs();
+        if ((peek() == '+' && peek(1) == '+') || (peek() == '-' && peek(1) == '-')) {
+            auto n = node(MelNode::kIncDec);
+            n->name = peek() == '+' ? "++" : "--";
+            p_ += 2;
+            n->kids.push_back(p);
+            return n;
+        }
+        return p;
+    }
+    NodeP primary() {
+        skipWs();
+        char c = peek();
+        if (c == '"') {
+            NodeP s = str();
+            // adjacent string literals do not join in MEL; keep one
+            return s;
+        }
+        if (std::isdigit((unsigned char)c) || (c == '.' && std::isdigit((unsigned char)peek(1)))) return number();
+        if (c == '$') {
+            ++p_;
+            auto v = node(MelNode::kVar);
+            v->name = ident();
+            if (eat("[")) {
+                v->index = expr();
+                expect("]");
+            }
+            return v;
+        }
+        if (c == '(') {
+            ++p_;
+            // casts: (int), (float), (string)
+            std::string w = peekIdent();
+            if (typeOf(w) != MelValue::kNone) {
+                size_t save = p_;
+                p_ += w.size();
+                if (eat(")")) {
+                    auto n = node(MelNode::kUnary);
+                    n->name = "cast";
+                    n->declType = typeOf(w);
+                    n->kids.push_back(unary());
+                    return n;
+                }
+                p_ = save;
+            }
+            NodeP e = expr();
+            expect(")");
+            return e;
+        }
+        if (c == '`') {
+            ++p_;
+            skipWs();
+            NodeP n;
+            std::string w = peekIdent();
+            size_t after = p_ + w.size();
+            if (!w.empty() && after < s_.size() && s_[after] == '(') n = primary();
+            else n = command(true);
+            expect("`");
+            return n;
+        }
+        if (c == '{') {
+            ++p_;
+            auto n = node(MelNode::kArrayLit);
+            skipWs();
+            if (!eat("}")) {
+                for (;;) {
+                    n->kids.push_back(expr());
+                    if (eat("}")) break;
+                    expect(",");
+                }
+            }
+            return n;
+        }
+        if (c == '<' && peek(1) == '<') {
+            p_ += 2;
+            auto n = node(MelNode::kVectorLit);
+            for (int i = 0; i < 3; ++i) {
+                n->kids.push_back(binary(4));
+                if (i < 2) expect(",");
+            }
+            expect(">>");
+            return n;
+        }
+        if (identStart(c)) {
+            std::string name = ident();
+            if (peek() == '(') {
+                ++p_;
+                auto n = node(MelNode::kCall);
+                n->name = name;
+                skipWs();
+                if (!eat(")")) {
+                    for (;;) {
+                        n->kids.push_back(expr());
+                        if (eat(")")) break;
+                        expect(",");
+                    }
+                }
+                return n;
+            }
+            // a bare word inside an expression is a string (as in command arguments)
+            auto n = node(MelNode::kLiteral);
+            n->lit = MelValue::ofString(name);
+            return n;
+        }
+        error(std::string("unexpected '") + c + "'");
+    }
+
+    const std::string& s_;
+    size_t p_ = 0;
+
+public:
+    std::vector<std::shared_ptr<MelProc>> procs;
+};
+
+// ====================================================================== interpreter
+
+struct MelRun {
+    Mel& mel;
+    std::vector<MelFrame*> frames;
+    std::string file;
+    enum Flow { kNormal, kReturn, kBreak, kContinue };
+    Flow flow = kNormal;
+    MelValue returned;
+    MelParser* parser = nullptr;
+
+    MelFrame& frame() { return *frames.back(); }
+
+    MelVar* lookup(const std::string& name) {
+        MelFrame& f = frame();
+        for (auto it = f.scopes.rbegin(); it != f.scopes.rend(); ++it) {
+            auto v = it->find(name);
+            if (v != it->end()) return &v->second;
+        }
+        if (f.globalsSeen.count(name) || frames.size() == 1) {
+            auto& g = mel.globals_->scopes.front();
+            auto v = g.find(name);
+            if (v != g.end()) return &v->second;
+        }
+        return nullptr;
+    }
+
+    [[noreturn]] void fail(const std::string& m) { throw MelError(m); }
+
+    // -------------------------------------------------------------- statements
+    void exec(const NodeP& n) {
+        if (!n) return;
+        switch (n->kind) {
+        case MelNode::kBlock:
+            frame().scopes.emplace_back();
+            for (auto& k : n->kids) {
+                exec(k);
+                if (flow != kNormal) break;
+            }
+            frame().scopes.pop_back();
+            break;
+        case MelNode::kExprStmt:
+            last = eval(n->kids[0]);
+            break;
+        case MelNode::kCommand:
+        case MelNode::kCall:
+            last = eval(n);
+            break;
+        case MelNode::kDecl:
+            for (auto& v : n->kids) declare(v, n->isGlobal);
+            break;
+        case MelNode::kIf:
+            if (eval(n->kids[0]).truth()) exec(n->kids[1]);
+            else if (n->kids.size() > 2) exec(n->kids[2]);
+            break;
+        case MelNode::kWhile:
+            while (eval(n->kids[0]).truth()) {
+                exec(n->kids[1]);
+                if (loopEnd()) break;
+            }
+            break;
+        case MelNode::kDoWhile:
+            do {
+                exec(n->kids[1]);
+                if (loopEnd()) break;
+            } while (eval(n->kids[0]).truth());
+            break;
+        case MelNode::kFor:
+            frame().scopes.emplace_back();
+            for (execFlat(n->kids[0]); !n->kids[1] || eval(n->kids[1]).truth(); execFlat(n->kids[2])) {
+                exec(n->kids[3]);
+                if (loopEnd()) break;
+            }
+            frame().scopes.pop_back();
+            break;
+        case MelNode::kForIn: {
+            MelValue list = eval(n->kids[0]);
+            MelVar* v = lookup(n->name);
+            for (size_t i = 0; i < list.size(); ++i) {
+                MelValue e = element(list, i);
+                if (v) v->value = e.convert(v->value.type);
+                else frame().scopes.back()[n->name].value = e;
+                v = lookup(n->name);
+                exec(n->kids[1]);
+                if (loopEnd()) break;
+            }
+            break;
+        }
+        case MelNode::kSwitch: {
+            MelValue v = eval(n->kids[0]);
+            bool matched = false;
+            for (size_t i = 1; i + 1 < n->kids.size(); i += 2) {
+                if (!matched) {
+                    if (!n->kids[i]) matched = true;
+                    else {
+                        MelValue c = eval(n->kids[i]);
+                        matched = (c.type == MelValue::kString || v.type == MelValue::kString)
+                                      ? c.asString() == v.asString() : c.asFloat() == v.asFloat();
+                    }
+                }
+                if (matched) {
+                    exec(n->kids[i + 1]);
+                    if (flow == kBreak) { flow = kNormal; break; }
+                    if (flow != kNormal) break;
+                }
+            }
+            break;
+        }
+        case MelNode::kReturn:
+            returned = n->kids.empty() ? MelValue() : eval(n->kids[0]);
+            flow = kReturn;
+            break;
+        case MelNode::kBreak: flow = kBreak; break;
+        case MelNode::kContinue: flow = kContinue; break;
+        case MelNode::kProcDef: {
+            auto proc = parser->procs[(size_t)n->lit.i];
+            proc->file = file;
+            mel.procs_[proc->name] = proc;
+            break;
+        }
+        default:
+            last = eval(n);
+            break;
+        }
+    }
+
+    // The init and step parts of a for loop share the loop's scope.
+    void execFlat(const NodeP& n) {
+        if (!n) return;
+        for (auto& k : n->kids) exec(k);
+    }
+
+    bool loopEnd() {
+        if (flow == kBreak) { flow = kNormal; return true; }
+        if (flow == kContinue) { flow = kNormal; return false; }
+        return flow == kReturn;
+    }
+
+    void declare(const NodeP& v, bool global) {
+        MelValue init;
+        init.type = v->declType;
+        if (v->isArray && v->index) {
+            size_t n = (size_t)eval(v->index).asInt();
+            init = sized(v->declType, n);
+        }
+        if (!v->kids.empty()) init = eval(v->kids[0]).convert(v->declType);
+        if (global) {
+            frame().globalsSeen[v->name] = true;
+            auto& g = mel.globals_->scopes.front();
+            auto it = g.find(v->name);
+            // A global keeps its value when it is declared again without an initializer.
+            if (it == g.end() || !v->kids.empty()) g[v->name].value = init;
+            return;
+        }
+        frame().scopes.back()[v->name].value = init;
+    }
+
+    static MelValue sized(MelValue::Type t, size_t n) {
+        MelValue r;
+        r.type = t;
+        r.ia.resize(t == MelValue::kIntArray ? n : 0);
+        r.fa.resize(t == MelValue::kFloatArray ? n : 0);
+        r.sa.resize(t == MelValue::kStringArray ? n : 0);
+        r.va.resize(t == MelValue::kVectorArray ? n : 0);
+        return r;
+    }
+
+    static MelValue element(const MelValue& a, size_t i) {
+        switch (a.type) {
+        case MelValue::kIntArray: return i < a.ia.size() ? MelValue::ofInt(a.ia[i]) : MelValue::ofInt(0);
+        case MelValue::kFloatArray: return i < a.fa.size() ? MelValue::ofFloat(a.fa[i]) : MelValue::ofFloat(0);
+        case MelValue::kStringArray: return i < a.sa.size() ? MelValue::ofString(a.sa[i]) : MelValue::ofString("");
+        case MelValue::kVectorArray: {
+            MelValue v;
+            v.type = MelValue::kVector;
+            if (i < a.va.size()) v.v = a.va[i];
+            return v;
+        }
+        case MelValue::kVector: return MelValue::ofFloat(i < 3 ? a.v[i] : 0.0);
+        default: return a;
+        }
+    }
+
+    static void setElement(MelValue& a, size_t i, const MelValue& v) {
+        switch (a.type) {
+        case MelValue::kIntArray: if (a.ia.size() <= i) a.ia.resize(i + 1); a.ia[i] = v.asInt(); break;
+        case MelValue::kFloatArray: if (a.fa.size() <= i) a.fa.resize(i + 1); a.fa[i] = v.asFloat(); break;
+        case MelValue::kStringArray: if (a.sa.size() <= i) a.sa.resize(i + 1); a.sa[i] = v.asString(); break;
+        case MelValue::kVectorArray:
+            if (a.va.size() <= i) a.va.resize(i + 1);
+            a.va[i] = v.convert(MelValue::kVector).v;
+            break;
+        default: break;
+        }
+    }
+
+    // -------------------------------------------------------------- expressions
+    MelValue last;
+
+    MelValue eval(const NodeP& n) {
+        switch (n->kind) {
+        case MelNode::kLiteral:
+        case MelNode::kFlagWord: return n->lit;
+        case MelNode::kVar: {
+            MelVar* v = lookup(n->name);
+            if (!v) fail("\"$" + n->name + "\" is an undeclared variable.");
+            if (n->index) return element(v->value, (size_t)eval(n->index).asInt());
+            return v->value;
+        }
+        case MelNode::kAssign: return assign(n);
+        case MelNode::kIncDec: {
+            NodeP target = n->kids[0];
+            MelValue old = eval(target);
+            MelValue nv = old.type == MelValue::kFloat ? MelValue::ofFloat(old.f + (n->name == "++" ? 1 : -1))
+                                                       : MelValue::ofInt(old.asInt() + (n->name == "++" ? 1 : -1));
+            store(target, nv);
+            return n->prefix ? nv : old;
+        }
+        case MelNode::kUnary: {
+            MelValue v = eval(n->kids[0]);
+            if (n->name == "!") return MelValue::ofInt(v.truth() ? 0 : 1);
+            if (n->name == "cast") return v.convert(n->declType);
+            if (v.type == MelValue::kInt) return MelValue::ofInt(-v.i);
+            if (v.type == MelValue::kVector) return MelValue::ofVector(-v.v[0], -v.v[1], -v.v[2]);
+            return MelValue::ofFloat(-v.asFloat());
+        }
+        case MelNode::kTernary: return eval(n->kids[0]).truth() ? eval(n->kids[1]) : eval(n->kids[2]);
+        case MelNode::kBinary: return binary(n);
+        case MelNode::kArrayLit: {
+            MelValue r;
+            std::vector<MelValue> items;
+            for (auto& k : n->kids) items.push_back(eval(k));
+            MelValue::Type t = MelValue::kIntArray;
+            for (auto& i : items) {
+                if (i.type == MelValue::kString) t = MelValue::kStringArray;
+                else if (i.type == MelValue::kFloat && t == MelValue::kIntArray) t = MelValue::kFloatArray;
+                else if (i.type == MelValue::kVector && t != MelValue::kStringArray) t = MelValue::kVectorArray;
+            }
+            if (items.empty()) t = MelValue::kStringArray;
+            r.type = t;
+            for (size_t i = 0; i < items.size(); ++i) setElement(r, i, items[i]);
+            return r;
+        }
+        case MelNode::kVectorLit:
+            return MelValue::ofVector(eval(n->kids[0]).asFloat(), eval(n->kids[1]).asFloat(), eval(n->kids[2]).asFloat());
+        case MelNode::kCommand:
+        case MelNode::kCall: {
+            std::vector<MelValue> args;
+            for (auto& k : n->kids) args.push_back(eval(k));
+            return invoke(n->name, args, n->kind == MelNode::kCommand);
+        }
+        default:
+            fail("cannot evaluate this statement as a value");
+        }
+    }
+
+    void store(const NodeP& target, const MelValue& v) {
+        MelVar* var = lookup(target->name);
+        if (!var) {
+            // Assigning an undeclared variable declares it with the value's type.
+            frame().scopes.back()[target->name].value = target->index ? sized(MelValue::kNone, 0) : v;
+            var = lookup(target->name);
+            if (target->index) var->value.type = v.type == MelValue::kString ? MelValue::kStringArray
+                                                 : v.type == MelValue::kFloat ? MelValue::kFloatArray
+                                                 : v.type == MelValue::kVector ? MelValue::kVectorArray : MelValue::kIntArray;
+        }
+        if (target->index) {
+            long long i = eval(target->index).asInt();
+            if (i < 0) fail("array index out of range");
+            setElement(var->value, (size_t)i, v);
+            return;
+        }
+        MelValue::Type t = var->value.type;
+        var->value = t == MelValue::kNone ? v : v.convert(t);
+    }
+
+    MelValue assign(const NodeP& n) {
+        MelValue v = eval(n->kids[1]);
+        if (n->name != "=") {
+            MelValue cur = eval(n->kids[0]);
+            std::string op(1, n->name[0]);
+            v = arith(op, cur, v);
+        }
+        store(n->kids[0], v);
+        return eval(n->kids[0]);
+    }
+
+    MelValue binary(const NodeP& n) {
+        const std::string& op = n->name;
+        if (op == "&&") return MelValue::ofInt(eval(n->kids[0]).truth() && eval(n->kids[1]).truth());
+        if (op == "||") return MelValue::ofInt(eval(n->kids[0]).truth() || eval(n->kids[1]).truth());
+        MelValue a = eval(n->kids[0]), b = eval(n->kids[1]);
+        if (op == "==" || op == "!=") {
+            bool eq;
+            if (a.type == MelValue::kString || b.type == MelValue::kString) eq = a.asString() == b.asString();
+            else if (a.type == MelValue::kVector || b.type == MelValue::kVector)
+                eq = a.convert(MelValue::kVector).v == b.convert(MelValue::kVector).v;
+            else eq = a.asFloat() == b.asFloat();
+            return MelValue::ofInt(op == "==" ? eq : !eq);
+        }
+        if (op == "<") return MelValue::ofInt(a.asFloat() < b.asFloat());
+        if (op == ">") return MelValue::ofInt(a.asFloat() > b.asFloat());
+        if (op == "<=") return MelValue::ofInt(a.asFloat() <= b.asFloat());
+        if (op == ">=") return MelValue::ofInt(a.asFloat() >= b.asFloat());
+        return arith(op, a, b);
+    }
+
+    MelValue arith(const std::string& op, const MelValue& a, const MelValue& b) {
+        if (op == "+" && (a.type == MelValue::kString || b.type == MelValue::kString))
+            return MelValue::ofString(a.asString() + b.asString());
+        if (a.type == MelValue::kVector || b.type == MelValue::kVector) {
+            auto x = a.convert(MelValue::kVector).v, y = b.convert(MelValue::kVector).v;
+            if (op == "+") return MelValue::ofVector(x[0] + y[0], x[1] + y[1], x[2] + y[2]);
+            if (op == "-") return MelValue::ofVector(x[0] - y[0], x[1] - y[1], x[2] - y[2]);
+            if (op == "*") {
+                if (a.type == MelValue::kVector && b.type == MelValue::kVector)
+                    return MelValue::ofFloat(x[0] * y[0] + x[1] * y[1] + x[2] * y[2]);
+                return MelValue::ofVector(x[0] * y[0], x[1] * y[1], x[2] * y[2]);
+            }
+            if (op == "^")
+                return MelValue::ofVector(x[1] * y[2] - x[2] * y[1], x[2] * y[0] - x[0] * y[2], x[0] * y[1] - x[1] * y[0]);
+            if (op == "/") return MelValue::ofVector(x[0] / y[0], x[1] / y[1], x[2] / y[2]);
+        }
+        bool ints = a.type == MelValue::kInt && b.type == MelValue::kInt;
+        if (ints) {
+            long long x = a.i, y = b.i;
+            if (op == "+") return MelValue::ofInt(x + y);
+            if (op == "-") return MelValue::ofInt(x - y);
+            if (op == "*") return MelValue::ofInt(x * y);
+            if (op == "/" || op == "%") {
+                if (y == 0) fail("Divide by zero.");
+                return MelValue::ofInt(op == "/" ? x / y : x % y);
+            }
+        }
+        double x = a.asFloat(), y = b.asFloat();
+        if (op == "+") return MelValue::ofFloat(x + y);
+        if (op == "-") return MelValue::ofFloat(x - y);
+        if (op == "*") return MelValue::ofFloat(x * y);
+        if (op == "/") return MelValue::ofFloat(x / y);
+        if (op == "%") return MelValue::ofFloat(std::fmod(x, y));
+        fail("bad operator " + op);
+    }
+
+    // -------------------------------------------------------------- calls
+    MelValue invoke(const std::string& name, const std::vector<MelValue>& args, bool commandSyntax) {
+        auto proc = mel.procs_.find(name);
+        if (proc != mel.procs_.end()) return callProc(*proc->second, args);
+        auto b = mel.builtins_.find(name);
+        if (b != mel.builtins_.end()) {
+            MelValue result;
+            MStatus st = b->second(mel, args, result);
+            if (!st) throw MelError(std::string());   // the built-in reported its error
+            return result;
+        }
+        Host& h = mel.host();
+        if (const CommandType* t = h.commands().find(name)) {
+            std::vector<std::string> words;
+            for (auto& a : args)
+                for (auto& w : a.isArray() ? a.asStrings() : std::vector<std::string>{a.asString()}) words.push_back(w);
+            size_t errorsBefore = countErrors();
+            MelValue result;
+            MStatus st = h.commands().run(*t, words, result);
+            if (!st) {
+                if (countErrors() == errorsBefore) fail("Command \"" + name + "\" failed.");
+                throw MelError(std::string());
+            }
+            return result;
+        }
+        fail("Cannot find procedure \"" + name + "\".");
+    }
+
+    size_t countErrors() {
+        size_t n = 0;
+        for (auto& e : mel.host().journal()) n += e.kind == JournalEntry::kError;
+        return n;
+    }
+
+    MelValue callProc(MelProc& p, const std::vector<MelValue>& args) {
+        if (args.size() != p.params.size())
+            fail("Wrong number of arguments on call to " + p.name + ".");
+        if (frames.size() > 200) fail("MEL procedures nest too deep (" + p.name + ").");
+        MelFrame f;
+        for (size_t i = 0; i < args.size(); ++i) f.scopes.back()[p.params[i].name].value = args[i].convert(p.params[i].type);
+        frames.push_back(&f);
+        Flow saved = flow;
+        flow = kNormal;
+        returned = MelValue();
+        try {
+            exec(p.body);
+        } catch (...) {
+            frames.pop_back();
+            flow = saved;
+            throw;
+        }
+        frames.pop_back();
+        MelValue r = flow == kReturn ? returned : MelValue();
+        flow = saved;
+        return p.ret == MelValue::kNone ? r : r.convert(p.ret);
+    }
+};
+
+// ====================================================================== Mel
+
+Mel::Mel(Host& host) : host_(host), globals_(std::make_unique<MelFrame>()) { registerBuiltins(*this); }
 Mel::~Mel() = default;
-MStatus Mel::execute(const std::string& text, MelValue&, bool) { host_.journalMel(text); return MStatus::kFailure; }
+
+void Mel::addBuiltin(const std::string& name, Builtin fn) { builtins_[name] = std::move(fn); }
+
+MStatus Mel::fail(const std::string& message) {
+    if (!message.empty()) host_.display(JournalEntry::kError, message);
+    return MStatus(MStatus::kFailure, message);
+}
+
+std::string Mel::whatIs(const std::string& name) const {
+    if (!name.empty() && name[0] == '$') {
+        auto& g = globals_->scopes.front();
+        auto it = g.find(name.substr(1));
+        if (it != g.end()) return std::string(melTypeName(it->second.value.type)) + " variable";
+        return "Unknown";
+    }
+    auto p = procs_.find(name);
+    if (p != procs_.end())
+        return p->second->file.empty() ? "Mel procedure entered interactively."
+                                       : "Mel procedure found in: " + p->second->file;
+    if (builtins_.count(name) || host_.commands().find(name)) return "Command";
+    return "Unknown";
+}
+
+static MStatus runText(Mel& mel, Host& host, MelFrame* globals, const std::string& text, const std::string& file,
+                       MelValue& result, bool undoEnabled, int& depth) {
+    if (depth > 64) return mel.fail("MEL runs nest too deep.");
+    if (!undoEnabled) ++host.commands().undoOff;
+    ++depth;
+    MStatus st;
+    size_t scopes = globals->scopes.size();
+    try {
+        MelParser parser(text);
+        NodeP root = parser.parseAll();
+        MelRun run{mel, {}, file};
+        run.parser = &parser;
+        // Statements at the top level see and make globals.
+        run.frames.push_back(globals);
+        for (auto& k : root->kids) {
+            run.exec(k);
+            if (run.flow != MelRun::kNormal) break;
+        }
+        result = run.last;
+    } catch (const MelError& e) {
+        st = mel.fail(e.what());
+        if (st == MStatus::kSuccess) st = MStatus::kFailure;
+        globals->scopes.resize(scopes);
+    }
+    --depth;
+    if (!undoEnabled) --host.commands().undoOff;
+    return st;
+}
+
+MStatus Mel::execute(const std::string& text, MelValue& result, bool undoEnabled) {
+    host_.journalMel(text);
+    result = MelValue();
+    return runText(*this, host_, globals_.get(), text, std::string(), result, undoEnabled, depth_);
+}
+
+MStatus Mel::executeFile(const std::string& path, MelValue& result) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail("Cannot open file \"" + path + "\".");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    host_.journalMel("source \"" + path + "\"");
+    return runText(*this, host_, globals_.get(), ss.str(), path, result, true, depth_);
+}
+
 }  // namespace reze

@@ -1,0 +1,341 @@
+// Command arguments: MArgList, MSyntax, MArgParser and MArgDatabase.
+#include <reze/MArgList.h>
+#include <reze/MSyntax.h>
+#include <reze/MArgParser.h>
+#include <reze/MArgDatabase.h>
+#include <reze/MGlobal.h>
+
+#include <cctype>
+#include <cstdlib>
+#include "core/Host.h"
+
+// ---------------------------------------------------------------- MArgList
+static bool toNumber(const std::string& s, double& v) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return end && *end == '\0';
+}
+
+static bool toBool(const std::string& s, bool& v) {
+    if (s == "true" || s == "on" || s == "yes" || s == "1") { v = true; return true; }
+    if (s == "false" || s == "off" || s == "no" || s == "0") { v = false; return true; }
+    double d;
+    if (toNumber(s, d)) { v = d != 0.0; return true; }
+    return false;
+}
+
+static bool isFlagWord(const std::string& s) { return s.size() > 1 && s[0] == '-' && std::isalpha((unsigned char)s[1]); }
+
+bool MArgList::asBool(unsigned int i, MStatus* st) const {
+    bool v = false;
+    bool ok = i < args_.size() && toBool(args_[i], v);
+    if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
+    return v;
+}
+int MArgList::asInt(unsigned int i, MStatus* st) const {
+    double v = 0;
+    bool ok = i < args_.size() && toNumber(args_[i], v);
+    if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
+    return (int)v;
+}
+double MArgList::asDouble(unsigned int i, MStatus* st) const {
+    double v = 0;
+    bool ok = i < args_.size() && toNumber(args_[i], v);
+    if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
+    return v;
+}
+MString MArgList::asString(unsigned int i, MStatus* st) const {
+    bool ok = i < args_.size();
+    if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
+    return ok ? MString(args_[i]) : MString();
+}
+MTime MArgList::asTime(unsigned int i, MStatus* st) const { return MTime(asDouble(i, st), MTime::uiUnit()); }
+MVector MArgList::asVector(unsigned int& i, unsigned int n, MStatus* st) const {
+    MVector v;
+    MStatus s;
+    for (unsigned int k = 0; k < n && k < 3; ++k) {
+        v[k] = asDouble(i + k, &s);
+        if (!s) break;
+    }
+    if (s) i += n;
+    if (st) *st = s;
+    return v;
+}
+MPoint MArgList::asPoint(unsigned int& i, unsigned int n, MStatus* st) const { return MPoint(asVector(i, n, st)); }
+MStringArray MArgList::asStringArray(unsigned int& i, MStatus* st) const {
+    MStringArray out;
+    while (i < args_.size() && !isFlagWord(args_[i])) out.append(MString(args_[i++]));
+    if (st) *st = MStatus::kSuccess;
+    return out;
+}
+MIntArray MArgList::asIntArray(unsigned int& i, MStatus* st) const {
+    MIntArray out;
+    double v;
+    while (i < args_.size() && toNumber(args_[i], v)) { out.append((int)v); ++i; }
+    if (st) *st = MStatus::kSuccess;
+    return out;
+}
+MDoubleArray MArgList::asDoubleArray(unsigned int& i, MStatus* st) const {
+    MDoubleArray out;
+    double v;
+    while (i < args_.size() && toNumber(args_[i], v)) { out.append(v); ++i; }
+    if (st) *st = MStatus::kSuccess;
+    return out;
+}
+unsigned int MArgList::flagIndex(const char* s, const char* l) const {
+    for (size_t i = 0; i < args_.size(); ++i) {
+        if (!isFlagWord(args_[i])) continue;
+        std::string f = args_[i].substr(1);
+        if ((s && f == s) || (l && f == l)) return (unsigned int)i;
+    }
+    return (unsigned int)args_.size();
+}
+
+// ---------------------------------------------------------------- MSyntax
+static std::string bare(const char* f) {
+    std::string s = f ? f : "";
+    return !s.empty() && s[0] == '-' ? s.substr(1) : s;
+}
+
+MStatus MSyntax::addFlag(const char* s, const char* l, MArgType a1, MArgType a2, MArgType a3, MArgType a4, MArgType a5,
+                         MArgType a6) {
+    Flag f;
+    f.shortName = bare(s);
+    f.longName = bare(l);
+    if (f.shortName.empty() || findFlag("-" + f.shortName) || (!f.longName.empty() && findFlag("-" + f.longName)))
+        return MStatus::kFailure;
+    for (MArgType a : {a1, a2, a3, a4, a5, a6})
+        if (a != kNoArg && a != kInvalidArgType) f.args.push_back(a);
+    flags.push_back(f);
+    return MStatus::kSuccess;
+}
+
+const MSyntax::Flag* MSyntax::findFlag(const std::string& name) const {
+    std::string n = bare(name.c_str());
+    for (auto& f : flags)
+        if (f.shortName == n || f.longName == n) return &f;
+    return nullptr;
+}
+
+MStatus MSyntax::makeFlagMultiUse(const char* flag) {
+    for (auto& f : flags)
+        if (f.shortName == bare(flag) || f.longName == bare(flag)) { f.multiUse = true; return MStatus::kSuccess; }
+    return MStatus::kFailure;
+}
+
+MStatus MSyntax::makeFlagQueryWithFullArgs(const char* flag, bool) {
+    for (auto& f : flags)
+        if (f.shortName == bare(flag) || f.longName == bare(flag)) { f.queryFullArgs = true; return MStatus::kSuccess; }
+    return MStatus::kFailure;
+}
+
+MStatus MSyntax::addArg(MArgType a) {
+    if (a == kNoArg || a == kInvalidArgType) return MStatus::kInvalidParameter;
+    commandArgs.push_back(a);
+    return MStatus::kSuccess;
+}
+
+MStatus MSyntax::setObjectType(MObjectFormat f, unsigned int mn) { objectFormat = f; minObjects = mn; return MStatus::kSuccess; }
+MStatus MSyntax::setObjectType(MObjectFormat f, unsigned int mn, unsigned int mx) {
+    objectFormat = f;
+    minObjects = mn;
+    maxObjects = mx;
+    return MStatus::kSuccess;
+}
+
+// ---------------------------------------------------------------- MArgParser
+static bool fits(MSyntax::MArgType t, const std::string& w) {
+    double d;
+    bool b;
+    switch (t) {
+    case MSyntax::kLong: return toNumber(w, d) && d == (double)(long long)d;
+    case MSyntax::kUnsigned: return toNumber(w, d) && d >= 0 && d == (double)(long long)d;
+    case MSyntax::kDouble: case MSyntax::kDistance: case MSyntax::kAngle: case MSyntax::kTime: return toNumber(w, d);
+    case MSyntax::kBoolean: return toBool(w, b);
+    default: return true;
+    }
+}
+
+static const char* kindName(MSyntax::MArgType t) {
+    switch (t) {
+    case MSyntax::kLong: return "an integer";
+    case MSyntax::kUnsigned: return "an unsigned integer";
+    case MSyntax::kBoolean: return "a boolean";
+    case MSyntax::kString: return "a string";
+    default: return "a number";
+    }
+}
+
+MArgParser::MArgParser(const MSyntax& syntax, const MArgList& args, MStatus* st) : syntax_(syntax) {
+    auto fail = [&](const std::string& m) {
+        if (reze::Host* h = reze::Host::current()) h->display(reze::JournalEntry::kError, m);
+        if (st) *st = MStatus(MStatus::kFailure, m);
+        uses_.clear();
+    };
+    const auto& w = args.words();
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (isFlagWord(w[i])) {
+            std::string n = w[i].substr(1);
+            if (syntax.query && (n == "q" || n == "query")) { query_ = true; continue; }
+            if (syntax.edit && (n == "e" || n == "edit")) { edit_ = true; continue; }
+            const MSyntax::Flag* f = syntax_.findFlag(w[i]);
+            if (!f) { fail("Invalid flag '" + w[i] + "'"); return; }
+            if (!f->multiUse)
+                for (auto& u : uses_)
+                    if (u.flag == f) { fail("Flag '" + w[i] + "' was used more than once."); return; }
+            Use u{f, {}};
+            size_t want = (query_ && !f->queryFullArgs) ? 0 : f->args.size();
+            for (size_t k = 0; k < want; ++k) {
+                if (i + 1 >= w.size()) { fail("Flag '" + w[i] + "' must be passed " + kindName(f->args[k]) + " argument."); return; }
+                const std::string& a = w[++i];
+                if (!fits(f->args[k], a))
+                    { fail("Invalid argument for flag '" + w[i - k - 1] + "': '" + a + "' is not " + kindName(f->args[k]) + "."); return; }
+                u.args.push_back(a);
+            }
+            uses_.push_back(u);
+            continue;
+        }
+        if (commandArgs_.size() < syntax.commandArgs.size()) {
+            MSyntax::MArgType t = syntax.commandArgs[commandArgs_.size()];
+            if (!fits(t, w[i])) { fail("Invalid argument: '" + w[i] + "' is not " + kindName(t) + "."); return; }
+            commandArgs_.push_back(w[i]);
+        } else if (syntax.objectFormat == MSyntax::kStringObjects || syntax.objectFormat == MSyntax::kSelectionList) {
+            objects_.push_back(w[i]);
+        } else {
+            { fail("Too many arguments: '" + w[i] + "'."); return; }
+        }
+    }
+    if (commandArgs_.size() < syntax.commandArgs.size()) { fail("Not enough arguments were given."); return; }
+    if (objects_.size() > syntax.maxObjects) { fail("Too many objects were given."); return; }
+    if (objects_.size() < syntax.minObjects && !syntax.selectionDefault) { fail("Not enough objects were given."); return; }
+    if (st) *st = MStatus::kSuccess;
+}
+
+bool MArgParser::isFlagSet(const char* flag, MStatus* st) const {
+    if (st) *st = MStatus::kSuccess;
+    return numberOfFlagUses(flag) > 0;
+}
+
+unsigned int MArgParser::numberOfFlagUses(const char* flag) const {
+    unsigned int n = 0;
+    std::string b = bare(flag);
+    for (auto& u : uses_)
+        if (u.flag->shortName == b || u.flag->longName == b) ++n;
+    return n;
+}
+
+const std::string* MArgParser::flagArg(const char* flag, unsigned int index, MStatus& st) const {
+    std::string b = bare(flag);
+    for (auto& u : uses_)
+        if ((u.flag->shortName == b || u.flag->longName == b) && index < u.args.size()) {
+            st = MStatus::kSuccess;
+            return &u.args[index];
+        }
+    st = MStatus::kFailure;
+    return nullptr;
+}
+
+MStatus MArgParser::getFlagArgument(const char* flag, unsigned int i, bool& v) const {
+    MStatus st;
+    const std::string* a = flagArg(flag, i, st);
+    if (a && !toBool(*a, v)) st = MStatus::kInvalidParameter;
+    return st;
+}
+MStatus MArgParser::getFlagArgument(const char* flag, unsigned int i, double& v) const {
+    MStatus st;
+    const std::string* a = flagArg(flag, i, st);
+    if (a && !toNumber(*a, v)) st = MStatus::kInvalidParameter;
+    return st;
+}
+MStatus MArgParser::getFlagArgument(const char* flag, unsigned int i, int& v) const {
+    double d = 0;
+    MStatus st = getFlagArgument(flag, i, d);
+    if (st) v = (int)d;
+    return st;
+}
+MStatus MArgParser::getFlagArgument(const char* flag, unsigned int i, unsigned int& v) const {
+    double d = 0;
+    MStatus st = getFlagArgument(flag, i, d);
+    if (st) v = (unsigned int)d;
+    return st;
+}
+MStatus MArgParser::getFlagArgument(const char* flag, unsigned int i, float& v) const {
+    double d = 0;
+    MStatus st = getFlagArgument(flag, i, d);
+    if (st) v = (float)d;
+    return st;
+}
+MStatus MArgParser::getFlagArgument(const char* flag, unsigned int i, MString& v) const {
+    MStatus st;
+    const std::string* a = flagArg(flag, i, st);
+    if (a) v = MString(*a);
+    return st;
+}
+MStatus MArgParser::getFlagArgument(const char* flag, unsigned int i, MTime& v) const {
+    double d = 0;
+    MStatus st = getFlagArgument(flag, i, d);
+    if (st) v = MTime(d, MTime::uiUnit());
+    return st;
+}
+
+MStatus MArgParser::getFlagArgumentList(const char* flag, unsigned int use, MArgList& out) const {
+    std::string b = bare(flag);
+    unsigned int n = 0;
+    for (auto& u : uses_)
+        if (u.flag->shortName == b || u.flag->longName == b) {
+            if (n++ != use) continue;
+            out = MArgList();
+            for (auto& a : u.args) out.addArg(MString(a));
+            return MStatus::kSuccess;
+        }
+    return MStatus::kFailure;
+}
+
+MStatus MArgParser::getCommandArgument(unsigned int i, MString& v) const {
+    if (i >= commandArgs_.size()) return MStatus::kFailure;
+    v = MString(commandArgs_[i]);
+    return MStatus::kSuccess;
+}
+MStatus MArgParser::getCommandArgument(unsigned int i, double& v) const {
+    if (i >= commandArgs_.size() || !toNumber(commandArgs_[i], v)) return MStatus::kFailure;
+    return MStatus::kSuccess;
+}
+MStatus MArgParser::getCommandArgument(unsigned int i, int& v) const {
+    double d;
+    MStatus st = getCommandArgument(i, d);
+    if (st) v = (int)d;
+    return st;
+}
+MStatus MArgParser::getCommandArgument(unsigned int i, bool& v) const {
+    if (i >= commandArgs_.size() || !toBool(commandArgs_[i], v)) return MStatus::kFailure;
+    return MStatus::kSuccess;
+}
+
+MStatus MArgParser::getObjects(MStringArray& out) const {
+    out.clear();
+    for (auto& o : objects_) out.append(MString(o));
+    return MStatus::kSuccess;
+}
+
+// ---------------------------------------------------------------- MArgDatabase
+MStatus MArgDatabase::getFlagArgument(const char* flag, unsigned int i, MSelectionList& v) const {
+    MStatus st;
+    const std::string* a = flagArg(flag, i, st);
+    if (!a) return st;
+    return v.add(MString(*a));
+}
+
+MStatus MArgDatabase::getObjects(MSelectionList& out) const {
+    out.clear();
+    for (auto& o : objects_) {
+        MStatus st = out.add(MString(o));
+        if (!st) {
+            if (reze::Host* h = reze::Host::current())
+                h->display(reze::JournalEntry::kError, "No object matches name: " + o);
+            return MStatus::kInvalidParameter;
+        }
+    }
+    if (objects_.empty() && syntax_.selectionDefault) return MGlobal::getActiveSelectionList(out);
+    return MStatus::kSuccess;
+}

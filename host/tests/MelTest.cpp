@@ -1,0 +1,108 @@
+// The MEL subset: syntax, variables, procedures, control flow, built-ins, errors and the journal.
+#include <gtest/gtest.h>
+
+#include "testing/HostSession.h"
+
+using reze::testing::HostSession;
+using reze::testing::Line;
+
+namespace {
+
+std::string run(HostSession& s, const std::string& mel) {
+    std::string r;
+    EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
+    return r;
+}
+
+TEST(MelTest, ExpressionsAndVariables) {
+    HostSession s;
+    struct Case { const char* mel; const char* want; };
+    const Case cases[] = {
+        {"int $a = 7; int $b = 2; $a / $b", "3"},
+        {"float $f = 7; $f / 2", "3.5"},
+        {"string $s = \"jaw_\" + 2 + \"to\" + 5; $s", "jaw_2to5"},
+        {"int $i = 3; $i += 4; $i * 2 - 1", "13"},
+        {"(1 < 2) && !(3 == 4)", "1"},
+        {"\"abc\" == \"abc\"", "1"},
+        {"int $x[]; $x[3] = 5; size($x)", "4"},
+        {"string $l[] = {\"a\", \"b\", \"c\"}; $l[1]", "b"},
+        {"vector $v = <<1, 2, 3>>; $v * <<1, 1, 1>>", "6"},
+        {"int $n = 0; $n++; ++$n; $n", "2"},
+        {"1 ? \"yes\" : \"no\"", "yes"},
+        {"(int)2.9", "2"},
+    };
+    for (auto& c : cases) EXPECT_EQ(run(s, c.mel), c.want) << c.mel;
+}
+
+TEST(MelTest, ControlFlowAndProcedures) {
+    HostSession s;
+    run(s, "global proc int addUp(int $n) { int $t = 0; for ($i = 1; $i <= $n; $i++) { if ($i == 3) continue; $t += $i; } return $t; }");
+    EXPECT_EQ(run(s, "addUp(5)"), "12");
+    EXPECT_EQ(run(s, "addUp 4"), "7");
+    run(s, "global proc string joinAll(string $parts[]) { string $r; for ($p in $parts) $r += $p; return $r; }");
+    EXPECT_EQ(run(s, "joinAll({\"x\", \"y\"})"), "xy");
+    EXPECT_EQ(run(s, "int $k = 0; while (1) { $k++; if ($k > 4) break; } $k"), "5");
+    EXPECT_EQ(run(s, "string $w = \"b\"; string $o; switch ($w) { case \"a\": $o = \"A\"; break; case \"b\": $o = \"B\"; break; default: $o = \"?\"; } $o"), "B");
+    // Globals keep their value across runs; back quotes run a command for its result.
+    run(s, "global int $counter = 41;");
+    EXPECT_EQ(run(s, "global int $counter; $counter + 1"), "42");
+    EXPECT_EQ(run(s, "string $t = `whatIs addUp`; $t"), "Mel procedure entered interactively.");
+}
+
+TEST(MelTest, WhatIsAndUnknownNames) {
+    HostSession s;
+    EXPECT_EQ(run(s, "whatIs \"noSuchThing\""), "Unknown");
+    EXPECT_EQ(run(s, "whatIs createNode"), "Command");
+    s.clearJournal();
+    EXPECT_FALSE(s.mel("noSuchCommand 1 2"));
+    EXPECT_EQ(s.lastError(), "Cannot find procedure \"noSuchCommand\".");
+    EXPECT_FALSE(s.mel("noSuchProc(1)"));
+    // error fails the script; what follows it does not run
+    EXPECT_FALSE(s.mel("print \"before\"; error \"stop here\"; print \"after\";"));
+    EXPECT_EQ(s.lastError(), "stop here");
+    EXPECT_TRUE(s.saw(Line::kPrint, "before"));
+    EXPECT_FALSE(s.saw(Line::kPrint, "after"));
+    EXPECT_FALSE(s.mel("int $q = ;"));
+    EXPECT_NE(s.lastError().find("Syntax error"), std::string::npos);
+}
+
+TEST(MelTest, JournalHoldsEveryExecutedStringAndMessage) {
+    HostSession s;
+    s.clearJournal();
+    run(s, "warning \"careful\"; print(\"x\\n\")");
+    auto j = s.journal();
+    ASSERT_EQ(j.size(), 3u);
+    EXPECT_EQ(j[0].kind, Line::kMel);
+    EXPECT_EQ(j[0].text, "warning \"careful\"; print(\"x\\n\")");
+    EXPECT_EQ(j[1].kind, Line::kWarning);
+    EXPECT_EQ(j[1].text, "careful");
+    EXPECT_EQ(j[2].kind, Line::kPrint);
+    EXPECT_EQ(j[2].text, "x\n");
+}
+
+TEST(MelTest, EnvironmentAndDirectories) {
+    HostSession s;
+    setenv("REZE_MEL_TEST_VAR", "value 1", 1);
+    EXPECT_EQ(run(s, "getenv \"REZE_MEL_TEST_VAR\""), "value 1");
+    EXPECT_EQ(run(s, "getenv \"REZE_MEL_TEST_UNSET\""), "");
+    for (const char* f : {"-userTmpDir", "-userBitmapsDir", "-userScriptDir", "-userPrefDir"}) {
+        std::string d = run(s, std::string("internalVar ") + f);
+        ASSERT_FALSE(d.empty());
+        EXPECT_EQ(d.back(), '/') << f;
+    }
+}
+
+TEST(MelTest, DialogsAndProgressInBatch) {
+    HostSession s;
+    EXPECT_EQ(run(s, "confirmDialog -title \"Dorvanta\" -message \"Go?\" -button \"Yes\" -button \"No\" -defaultButton \"Yes\" -cancelButton \"No\" -dismissString \"No\""), "Yes");
+    s.answerDialogs({"No"});
+    EXPECT_EQ(run(s, "confirmDialog -title \"Dorvanta\" -button \"Yes\" -button \"No\" -defaultButton \"Yes\""), "No");
+    run(s, "progressWindow -title \"Dorvanta\" -progress 0 -status \"working\" -isInterruptable true");
+    EXPECT_EQ(run(s, "progressWindow -query -isCancelled"), "0");
+    run(s, "progressWindow -endProgress");
+    // UI commands do nothing in batch and say that no window exists.
+    EXPECT_EQ(run(s, "window -exists \"myWin\""), "0");
+    run(s, "window -title \"x\" myWin; showWindow myWin; deleteUI myWin;");
+}
+
+}  // namespace

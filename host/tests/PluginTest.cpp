@@ -1,0 +1,196 @@
+// Plug-in loading, registration, commands and their undo, typed MEL results, messages and the
+// idle pump, through the test plug-in.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <reze/MGlobal.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MSelectionList.h>
+#include <reze/MIntArray.h>
+#include <reze/MStringArray.h>
+#include <sys/wait.h>
+#include <reze/MPxCommand.h>
+#include "core/Commands.h"
+#include "core/Host.h"
+#include "testing/HostSession.h"
+
+using reze::testing::HostSession;
+using reze::testing::Line;
+
+namespace {
+
+struct Loaded : ::testing::Test {
+    HostSession s;
+    void SetUp() override { ASSERT_TRUE(s.loadPlugin(REZE_TEST_PLUGIN)) << s.lastError(); }
+    std::string run(const std::string& mel) {
+        std::string r;
+        EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
+        return r;
+    }
+};
+
+TEST_F(Loaded, ProtocolAnswersInsideTheTriggerWrite) {
+    run("createNode testNode -n lead; createNode testNode -n f1; createNode testNode -n f2;");
+    run("setAttr lead.input1 3; setAttr lead.param0 4; setAttr lead.commnad 1; setAttr lead.execute 1");
+    EXPECT_EQ(run("getAttr lead.param0"), "11");
+    // Nested: the lead drives each follower through the same protocol and sums their answers.
+    run("connectAttr lead.followers f1.message; connectAttr lead.followers f2.message");
+    run("setAttr f2.input1 10; setAttr lead.param0 1; setAttr lead.commnad 3; setAttr lead.execute 2");
+    EXPECT_EQ(run("getAttr lead.param0"), std::to_string((1 * 2 + 1) + (1 * 2 + 10)));
+    // The trigger write reports the reaction's failure.
+    MGlobal::executeCommand("setAttr lead.commnad 2");
+    MFnDependencyNode lead;
+    MSelectionList sel;
+    sel.add("lead");
+    MObject o;
+    sel.getDependNode(0, o);
+    EXPECT_EQ(MFnDependencyNode(o).findPlug("execute").setValue(5).statusCode(), MStatus::kFailure);
+}
+
+TEST_F(Loaded, ComputeIsPulledThroughMel) {
+    run("createNode testNode -n a; setAttr a.input1 2; setAttr a.input2 4.5");
+    EXPECT_EQ(run("getAttr a.output"), "9");
+    EXPECT_FALSE(s.mel("setAttr a.output 3"));
+    EXPECT_TRUE(s.saw(Line::kError, "is not writable"));
+}
+
+TEST_F(Loaded, UndoAndRedoReplayTheCommandModifier) {
+    EXPECT_EQ(run("testCmd -create made"), "made");
+    run("testCmd -value made 6.5");
+    EXPECT_EQ(run("getAttr made.input1"), "6.5");
+    run("undo");
+    EXPECT_EQ(run("getAttr made.input1"), "1");
+    run("undo");
+    EXPECT_EQ(run("objExists made"), "0");
+    run("redo");
+    EXPECT_EQ(run("objExists made"), "1");
+    run("redo");
+    EXPECT_EQ(run("getAttr made.input1"), "6.5");
+    // Built-in edits are undoable too.
+    run("setAttr made.input2 3; connectAttr made.output made.input1");
+    run("undo; undo");
+    EXPECT_EQ(run("getAttr made.input2"), "1");
+    EXPECT_EQ(run("connectAttr made.output made.input1"), "Connected made.o to made.i1.");
+}
+
+TEST_F(Loaded, ExecuteCommandWithUndoOffNeverQueues) {
+    run("testCmd -create keep");
+    ASSERT_TRUE(MGlobal::executeCommand("testCmd -value keep 9", false, false));
+    run("undo");   // undoes the create: the value command never joined the queue
+    EXPECT_EQ(run("objExists keep"), "0");
+}
+
+TEST_F(Loaded, ExecuteCommandGivesTypedResults) {
+    int i = 0;
+    double d = 0;
+    MString str;
+    MStringArray arr;
+    MIntArray ints;
+    ASSERT_TRUE(MGlobal::executeCommand("testQuery -int", i));
+    ASSERT_TRUE(MGlobal::executeCommand("testQuery -double", d));
+    ASSERT_TRUE(MGlobal::executeCommand("testQuery -string", str));
+    ASSERT_TRUE(MGlobal::executeCommand("testQuery -array", arr));
+    ASSERT_TRUE(MGlobal::executeCommand("ls -type testNode", arr));
+    EXPECT_EQ(i, 7);
+    EXPECT_DOUBLE_EQ(d, 2.5);
+    EXPECT_EQ(str, "text");
+    EXPECT_EQ(arr.length(), 0u);
+    ASSERT_TRUE(MGlobal::executeCommand("testQuery -array", arr));
+    ASSERT_EQ(arr.length(), 2u);
+    EXPECT_EQ(arr[1], "b");
+    EXPECT_FALSE(MGlobal::executeCommand("testQuery -bogus", i));
+    EXPECT_EQ(MGlobal::rezeState(), MGlobal::kBatch);
+    EXPECT_EQ(run("testQuery -state"), "batch");
+}
+
+TEST_F(Loaded, SyntaxParsesFlagsQueryAndObjects) {
+    run("createNode testNode -n p; createNode testNode -n q");
+    EXPECT_EQ(run("testCmd -q -count p q"), "2");
+    EXPECT_EQ(run("testCmd -query -n p"), "1");
+    s.clearJournal();
+    EXPECT_FALSE(s.mel("testCmd -bogus"));
+    EXPECT_EQ(s.lines(Line::kError).front(), "Invalid flag '-bogus'");
+    EXPECT_TRUE(s.saw(Line::kError, "TestCmd: can not parse arguments"));
+    EXPECT_FALSE(s.mel("testCmd -value p notANumber"));
+    EXPECT_TRUE(s.saw(Line::kError, "is not a number"));
+    EXPECT_FALSE(s.mel("testCmd -q -count nothere"));
+}
+
+TEST_F(Loaded, IdleCommandsAndTimersRunOnThePump) {
+    run("createNode testNode -n idle; setAttr idle.commnad 4; setAttr idle.execute 1");
+    EXPECT_EQ(run("getAttr idle.param0"), "0");
+    EXPECT_GE(s.pump(), 1);
+    EXPECT_EQ(run("getAttr idle.param0"), "44");
+    auto counts = [&] {
+        std::vector<std::string> c;
+        EXPECT_TRUE(s.melArray("testQuery -counts", c));
+        return c;
+    };
+    EXPECT_EQ(counts()[1], "0");
+    s.advanceClock(0.01);
+    EXPECT_EQ(counts()[1], "0");   // not due yet
+    s.advanceClock(0.05);
+    EXPECT_EQ(counts()[1], "1");
+    s.advanceClock(0.05);
+    EXPECT_EQ(counts()[1], "2");
+}
+
+TEST_F(Loaded, NodeAddedCallbacksFilterByTypeAndEventsFireAfterChanges) {
+    run("createNode testNode; createNode testNode");
+    std::vector<std::string> c;
+    ASSERT_TRUE(s.melArray("testQuery -counts", c));
+    EXPECT_EQ(c[0], "2");
+    run("select testNode1");
+    ASSERT_TRUE(s.melArray("testQuery -counts", c));
+    EXPECT_EQ(c[2], "1");
+    EXPECT_EQ(run("ls -sl"), "testNode1");
+}
+
+TEST_F(Loaded, UnloadRemovesEverythingAndRefusesWhileNodesExist) {
+    run("createNode testNode -n blocker");
+    EXPECT_FALSE(s.unloadPlugin("rezeTestPlugin"));
+    EXPECT_TRUE(s.saw(Line::kError, "deregister testNode"));
+    EXPECT_EQ(run("whatIs testCmd"), "Command");
+    run("delete blocker; flushUndo");
+    EXPECT_TRUE(s.unloadPlugin("rezeTestPlugin"));
+    EXPECT_EQ(run("whatIs testCmd"), "Unknown");
+    EXPECT_FALSE(s.mel("createNode testNode"));
+    // And it loads again.
+    EXPECT_TRUE(s.loadPlugin(REZE_TEST_PLUGIN));
+    EXPECT_EQ(run("createNode testNode"), "testNode1");
+}
+
+void* dummyCommand() { return nullptr; }
+
+TEST(PluginLoad, TakenNameFailsTheStartAndKeepsEarlierRegistrations) {
+    HostSession s;
+    ASSERT_TRUE(s.host().commands().registerCommand("testQuery", dummyCommand, nullptr, false, nullptr));
+    EXPECT_FALSE(s.loadPlugin(REZE_TEST_PLUGIN));
+    EXPECT_TRUE(s.saw(Line::kError, "register testQuery"));
+    EXPECT_FALSE(s.saw(Line::kInfo, "test plug-in loaded"));
+    std::string r;
+    EXPECT_TRUE(s.mel("whatIs testCmd", &r));
+    EXPECT_EQ(r, "Command");
+    EXPECT_TRUE(s.mel("createNode testNode", &r));
+}
+
+TEST(PluginLoad, MissingFileIsAClearError) {
+    HostSession s;
+    EXPECT_FALSE(s.mel("loadPlugin \"/nonexistent/plugin.so\""));
+    EXPECT_NE(s.lastError().find("was not found"), std::string::npos);
+}
+
+TEST(Rezebatch, RunsCommandsAndFailsOnTheFirstError) {
+    std::string base = std::string(REZEBATCH) + " -plugin " + REZE_TEST_PLUGIN;
+    auto code = [](const std::string& cmd) {
+        int rc = std::system((cmd + " >/dev/null 2>&1").c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    };
+    EXPECT_EQ(code(base + " -command \"createNode testNode -n x; setAttr x.input1 2\""), 0);
+    EXPECT_EQ(code(base + " -command \"createNode testNode\" -command \"noSuchCommand\" -command \"print 1\""), 1);
+    EXPECT_EQ(code(base + " -command \"testCmd -bogus\""), 1);
+    EXPECT_EQ(code(std::string(REZEBATCH) + " -plugin /nonexistent.so -command \"print 1\""), 1);
+    EXPECT_EQ(code(std::string(REZEBATCH) + " -bogus"), 2);
+}
+
+}  // namespace
