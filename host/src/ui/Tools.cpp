@@ -46,7 +46,7 @@ MPxContext* Tools::find(const std::string& name) const {
     if (!h) return nullptr;
     auto& all = h->commands().contexts;
     auto it = all.find(name);
-    return it == all.end() ? nullptr : it->second.get();
+    return it == all.end() ? nullptr : it->second.context.get();
 }
 
 MStatus Tools::setToolTo(const std::string& name, std::string* err) {
