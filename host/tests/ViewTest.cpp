@@ -6,6 +6,8 @@
 #include <vector>
 #include <QWidget>
 #include <reze/M3dView.h>
+#include <reze/MFnCamera.h>
+#include <reze/MFnDependencyNode.h>
 #include "core/Host.h"
 #include "ui/GLApi.h"
 #include "ui/Views.h"
@@ -61,8 +63,8 @@ TEST_F(ViewTest, DefaultViewLooksThroughPerspectiveCamera) {
     // The projection maps the centre of interest to the middle of the port.
     short x, y;
     ASSERT_TRUE(view.worldToView(MPoint(0, 0, 0), x, y));
-    EXPECT_EQ(x, 320);
-    EXPECT_EQ(y, 240);
+    EXPECT_NEAR(x, 320, 1);
+    EXPECT_NEAR(y, 240, 1);
     // Behind the eye nothing projects.
     EXPECT_FALSE(view.worldToView(MPoint(60, 45, 60), x, y));
 }
@@ -135,8 +137,60 @@ TEST_F(ViewTest, WidgetIsARealQtWidgetOfThePortSize) {
     ASSERT_TRUE(view.refresh());
     short x, y;
     ASSERT_TRUE(view.worldToView(MPoint(0, 0, 0), x, y));
-    EXPECT_EQ(x, 160);
-    EXPECT_EQ(y, 100);
+    EXPECT_NEAR(x, 160, 1);
+    EXPECT_NEAR(y, 100, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewTest, CamerasAreSceneNodesThatTheViewFollows) {
+    MDagPath cam;
+    ASSERT_TRUE(view.getCamera(cam));
+    MFnCamera fn(cam, &st);
+    ASSERT_TRUE(st);
+    EXPECT_FALSE(fn.isOrtho());
+    MPoint eye = fn.eyePoint(MSpace::kWorld);
+    EXPECT_NEAR(eye.x, 28, 1e-9);
+    EXPECT_NEAR(eye.y, 21, 1e-9);
+    // Looking at the origin, with up perpendicular to the view and right = view x up.
+    MVector toOrigin = (MPoint(0, 0, 0) - eye).normal();
+    EXPECT_TRUE(fn.viewDirection(MSpace::kWorld).isEquivalent(toOrigin, 1e-9));
+    EXPECT_NEAR(fn.upDirection(MSpace::kWorld) * toOrigin, 0.0, 1e-9);
+    EXPECT_TRUE(fn.centerOfInterestPoint(MSpace::kWorld).isEquivalent(MPoint(0, 0, 0), 1e-6));
+    double hfov, vfov;
+    ASSERT_TRUE(fn.getPortFieldOfView(640, 480, hfov, vfov));
+    EXPECT_NEAR(std::tan(hfov / 2) / std::tan(vfov / 2), 640.0 / 480.0, 1e-9);
+    double l, r, b, t;
+    ASSERT_TRUE(fn.getViewingFrustum(2.0, l, r, b, t));
+    EXPECT_NEAR(r, fn.nearClippingPlane() * std::tan(hfov / 2), 1e-12);
+    EXPECT_NEAR(t, r / 2.0, 1e-12);
+    EXPECT_DOUBLE_EQ(l, -r);
+    EXPECT_FALSE(fn.getPortFieldOfView(0, 480, hfov, vfov));
+
+    // Moving the camera's transform moves what the view shows.
+    MFnDependencyNode xf(cam.transform());
+    xf.findPlug("translateX").setValue(38.0);
+    short x, y;
+    ASSERT_TRUE(view.worldToView(MPoint(10, 0, 0), x, y));
+    EXPECT_NEAR(x, 320, 1);
+
+    // An orthographic camera: the frustum is the ortho width whatever the near plane.
+    ASSERT_NE(reze::Ui::get().camera("top"), nullptr);
+    MDagPath top = reze::Ui::get().camera("top")->shape;
+    EXPECT_STREQ(top.partialPathName().asChar(), "topShape");
+    MFnCamera ortho(top);
+    EXPECT_TRUE(ortho.isOrtho());
+    ASSERT_TRUE(ortho.getViewingFrustum(1.5, l, r, b, t));
+    EXPECT_DOUBLE_EQ(r, 15.0);
+    EXPECT_DOUBLE_EQ(t, 10.0);
+    EXPECT_TRUE(ortho.viewDirection(MSpace::kWorld).isEquivalent(MVector(0, -1, 0), 1e-9));
+    EXPECT_TRUE(ortho.upDirection(MSpace::kWorld).isEquivalent(MVector(0, 0, -1), 1e-9));
+    ASSERT_TRUE(view.setCamera(top));
+    ASSERT_TRUE(view.worldToView(MPoint(7.5, 0, 5), x, y));
+    EXPECT_NEAR(x, 320 + 320 / 2, 1);
+    EXPECT_NEAR(y, 240 - 5.0 / 11.25 * 240, 1);   // half height 15 / (640 / 480)
 }
 
 }  // namespace

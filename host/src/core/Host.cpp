@@ -10,6 +10,7 @@
 #include "dg/Graph.h"
 #include "mel/Mel.h"
 #include "nodes/BuiltinNodes.h"
+#include "ui/Tools.h"
 
 namespace reze {
 
@@ -36,6 +37,7 @@ Host::Host() {
     else userDir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/reze-user";
     if (userDir.back() != '/') userDir += '/';
     registerBuiltinNodes(*this);
+    installUi(*this);
     graph_->onNodeAdded = [this](const std::shared_ptr<NodeRec>& n) { messages_->fireNode(n, true); };
     graph_->onNodeRemoved = [this](const std::shared_ptr<NodeRec>& n) { messages_->fireNode(n, false); };
 }

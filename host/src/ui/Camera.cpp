@@ -1,7 +1,18 @@
 #include "ui/Camera.h"
 #include <cmath>
+#include "ui/CameraNode.h"
 
 namespace reze {
+
+bool Camera::sync() {
+    if (!shape.isValid()) return false;
+    std::string keep = name;
+    if (!CameraNode::read(shape, *this)) {
+        name = keep;
+        return false;
+    }
+    return true;
+}
 
 MVector Camera::right() const {
     MVector r = view ^ up;

@@ -4,6 +4,7 @@
 // Matrices are row-vector matrices (p' = p * M) whose memory order is the order OpenGL loads
 // (translation at elements 12 to 14), so they go to glLoadMatrixd as they are.
 #include <string>
+#include <reze/MDagPath.h>
 #include <reze/MMatrix.h>
 #include <reze/MPoint.h>
 #include <reze/MVector.h>
@@ -22,6 +23,11 @@ struct Camera {
     double horizontalAperture = 1.41732;   // inches
     double verticalAperture = 0.94488;
     double nearClip = 0.1, farClip = 10000.0;
+    // The camera shape in the scene, when there is one: its transform and attributes win.
+    MDagPath shape;
+
+    // Takes the placement and lens from the camera shape; false when there is none (any more).
+    bool sync();
 
     MVector right() const;
     MPoint centerOfInterestPoint() const { return eye + view * centerOfInterest; }

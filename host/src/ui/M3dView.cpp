@@ -1,6 +1,9 @@
 #include <reze/M3dView.h>
 #include <cmath>
 #include <QWidget>
+#include <memory>
+#include <reze/MDagPath.h>
+#include "ui/CameraNode.h"
 #include "ui/GLApi.h"
 #include "ui/QtSession.h"
 #include "ui/Views.h"
@@ -209,4 +212,34 @@ QWidget* M3dView::widget(MStatus* st) const {
     View* v = viewOf(index_);
     setSt(st, v && v->widget ? MStatus::kSuccess : MStatus::kFailure);
     return v ? v->widget : nullptr;
+}
+
+MStatus M3dView::getCamera(MDagPath& camera) {
+    View* v = viewOf(index_);
+    if (!v || !v->camera || !v->camera->shape.isValid()) return MStatus::kFailure;
+    camera = v->camera->shape;
+    return MStatus::kSuccess;
+}
+
+MStatus M3dView::setCamera(const MDagPath& camera) {
+    View* v = viewOf(index_);
+    Ui* ui = Ui::instance();
+    if (!v || !ui) return MStatus::kFailure;
+    MDagPath p(camera);
+    if (!p.hasFn(MFn::kCamera)) {
+        unsigned int n = 0;
+        if (p.numberOfShapesDirectlyBelow(n) && n > 0) p.extendToShape();
+    }
+    reze::Camera probe;
+    if (!reze::CameraNode::read(p, probe)) return MStatus::kInvalidParameter;
+    for (auto& c : ui->cameras())
+        if (c->shape == p) {
+            v->camera = c.get();
+            return MStatus::kSuccess;
+        }
+    auto c = std::make_unique<reze::Camera>(probe);
+    c->shape = p;
+    v->camera = c.get();
+    ui->cameras().push_back(std::move(c));
+    return MStatus::kSuccess;
 }

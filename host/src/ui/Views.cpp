@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 #include "core/Host.h"
+#include "dg/Graph.h"
+#include "ui/CameraNode.h"
 #include "ui/GLApi.h"
 #include "ui/QtSession.h"
 
@@ -20,6 +22,18 @@ std::unique_ptr<Camera> makeCamera(const std::string& name, const MPoint& eye, c
     return c;
 }
 }  // namespace
+
+MMatrix View::modelView() const {
+    if (!camera) return MMatrix();
+    camera->sync();
+    return camera->worldToCamera();
+}
+
+MMatrix View::projection() const {
+    if (!camera) return MMatrix();
+    camera->sync();
+    return camera->projection(width(), height());
+}
 
 Ui* Ui::instance() { return g_ui; }
 
@@ -43,6 +57,15 @@ Ui::Ui() {
     cameras_.push_back(makeCamera("top", MPoint(0, 100, 0), MPoint(0, 0, 0), MVector(0, 0, -1), true));
     cameras_.push_back(makeCamera("front", MPoint(0, 0, 100), MPoint(0, 0, 0), MVector(0, 1, 0), true));
     cameras_.push_back(makeCamera("side", MPoint(100, 0, 0), MPoint(0, 0, 0), MVector(0, 1, 0), true));
+
+    // With a session, the cameras are nodes of the scene that views follow.
+    if (Host::current() && Host::current()->graph().nodeType("camera")) {
+        for (auto& c : cameras_) {
+            MStatus st;
+            c->shape = CameraNode::make(*c, &st);
+            c->sync();
+        }
+    }
 
     mainWindow_ = new QWidget();
     mainWindow_->setObjectName("MainWindow");

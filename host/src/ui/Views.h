@@ -29,8 +29,9 @@ struct View {
 
     int width() const { return surface.width; }
     int height() const { return surface.height; }
-    MMatrix modelView() const { return camera ? camera->worldToCamera() : MMatrix(); }
-    MMatrix projection() const { return camera ? camera->projection(width(), height()) : MMatrix(); }
+    // The camera's matrices, after taking its placement from the scene.
+    MMatrix modelView() const;
+    MMatrix projection() const;
 };
 
 class Ui {

@@ -1,0 +1,4 @@
+#include "core/Host.h"
+namespace reze {
+void registerUiCommands(Host&) {}
+}  // namespace reze
