@@ -7,6 +7,8 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MPlugArray.h>
 #include <reze/MIntArray.h>
+#include <reze/MPxDeformerNode.h>
+#include <reze/MFnPointArrayData.h>
 #include "ProbeNode.h"
 #include "core/Host.h"
 #include "dg/Graph.h"
@@ -225,6 +227,37 @@ TEST_F(GraphTest, UniqueNamesAndTypeRegistry) {
     EXPECT_EQ(n.apiType(), MFn::kPluginDependNode);
     EXPECT_FALSE(n.hasFn(MFn::kDagNode));
     EXPECT_EQ(MFnDependencyNode(n).typeId(), ProbeNode::id);
+}
+
+}  // namespace
+
+namespace {
+
+struct CopyDeformer : MPxDeformerNode {
+    static void* creator() { return new CopyDeformer; }
+};
+
+TEST(DeformerBase, CopiesInputToOutputAndNamesInputPlugsWithTheirIndex) {
+    reze::Host host;
+    host.echo = false;
+    ASSERT_TRUE(host.graph().registerNodeType("copyDeformer", 0x7f003, CopyDeformer::creator, nullptr,
+                                              MPxNode::kDeformerNode, MFn::kPluginDeformerNode, "geometryFilter", nullptr));
+    MObject d = MFnDependencyNode().create("copyDeformer");
+    EXPECT_EQ(d.apiType(), MFn::kPluginDeformerNode);
+    EXPECT_TRUE(d.hasFn(MFn::kGeometryFilt));
+    MPlug in = MPlug(d, MPxDeformerNode::input).elementByLogicalIndex(0).child(MPxDeformerNode::inputGeom);
+    EXPECT_EQ(in.partialName(), "ip[0].ig");
+    MPointArray pts;
+    pts.append(MPoint(1, 2, 3));
+    MFnPointArrayData data;
+    ASSERT_TRUE(in.setValue(data.create(pts)));
+    MObject out = MPlug(d, MPxDeformerNode::outputGeom).elementByLogicalIndex(0).asMObject();
+    ASSERT_TRUE(out.hasFn(MFn::kPointArrayData));
+    EXPECT_TRUE(MFnPointArrayData(out).array()[0].isEquivalent(MPoint(1, 2, 3)));
+    // The output is a copy: changing it leaves the input alone.
+    MFnPointArrayData outFn(out);
+    outFn[0] = MPoint(0, 0, 0);
+    EXPECT_TRUE(MFnPointArrayData(in.asMObject()).array()[0].isEquivalent(MPoint(1, 2, 3)));
 }
 
 }  // namespace

@@ -69,3 +69,19 @@ MStatus ProbeNode::connectionBroken(const MPlug& plug, const MPlug& other, bool 
     log.push_back(name().str() + ":broken " + plug.partialName().str() + (asSrc ? " -> " : " <- ") + other.name().str());
     return MPxNode::connectionBroken(plug, other, asSrc);
 }
+
+#include <reze/MRampAttribute.h>
+
+MObject RampNode::ramp;
+
+MStatus RampNode::initialize() {
+    MStatus st;
+    ramp = MRampAttribute::createCurveRamp("falloff", "fl", &st);
+    if (!st) return st;
+    return addAttribute(ramp);
+}
+
+MStatus RampNode::setDependentsDirty(const MPlug& plug, MPlugArray& affected) {
+    ProbeNode::log.push_back(plug.partialName().str());
+    return MPxNode::setDependentsDirty(plug, affected);
+}

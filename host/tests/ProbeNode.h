@@ -23,3 +23,11 @@ struct ProbeNode : MPxNode {
     MStatus connectionMade(const MPlug& plug, const MPlug& other, bool asSrc) override;
     MStatus connectionBroken(const MPlug& plug, const MPlug& other, bool asSrc) override;
 };
+
+// A node with a curve ramp.
+struct RampNode : MPxNode {
+    static MObject ramp;
+    static void* creator() { return new RampNode; }
+    static MStatus initialize();
+    MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected) override;
+};
