@@ -49,6 +49,17 @@ TEST(MelTest, ControlFlowAndProcedures) {
     EXPECT_EQ(run(s, "string $t = `whatIs addUp`; $t"), "Mel procedure entered interactively.");
 }
 
+TEST(MelTest, StringHelpersAndCatch) {
+    HostSession s;
+    EXPECT_EQ(run(s, "string $parts[]; int $n = tokenize(\"a b,c\", \" ,\", $parts); $n + \":\" + $parts[2]"), "3:c");
+    EXPECT_EQ(run(s, "substitute \"o\" \"foo\" \"0\""), "f0o");
+    EXPECT_EQ(run(s, "match \"[0-9]+\" \"level12x\""), "12");
+    EXPECT_EQ(run(s, "substring(\"Dorvanta\", 2, 4)"), "orv");
+    EXPECT_EQ(run(s, "stringArrayContains(\"b\", {\"a\", \"b\"})"), "1");
+    EXPECT_EQ(run(s, "catchQuiet(noSuchProc())"), "1");
+    EXPECT_EQ(run(s, "catch(size(\"abc\"))"), "0");
+}
+
 TEST(MelTest, WhatIsAndUnknownNames) {
     HostSession s;
     EXPECT_EQ(run(s, "whatIs \"noSuchThing\""), "Unknown");

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <reze/MGlobal.h>
+#include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MSelectionList.h>
 #include <reze/MIntArray.h>
@@ -71,6 +72,18 @@ TEST_F(Loaded, UndoAndRedoReplayTheCommandModifier) {
     run("undo; undo");
     EXPECT_EQ(run("getAttr made.input2"), "1");
     EXPECT_EQ(run("connectAttr made.output made.input1"), "Connected made.o to made.i1.");
+}
+
+TEST_F(Loaded, ModifierMelRunsAtDoItAndUndoes) {
+    MDGModifier m;
+    m.commandToExecute("createNode testNode -n viaMel");
+    EXPECT_EQ(run("objExists viaMel"), "0");
+    ASSERT_TRUE(m.doIt());
+    EXPECT_EQ(run("objExists viaMel"), "1");
+    ASSERT_TRUE(m.undoIt());
+    EXPECT_EQ(run("objExists viaMel"), "0");
+    ASSERT_TRUE(m.doIt());
+    EXPECT_EQ(run("objExists viaMel"), "1");
 }
 
 TEST_F(Loaded, ExecuteCommandWithUndoOffNeverQueues) {

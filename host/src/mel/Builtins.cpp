@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fnmatch.h>
+#include <regex>
 #include <sys/stat.h>
 #include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
@@ -838,6 +839,58 @@ void registerBuiltins(Mel& mel) {
             return MStatus(MStatus::kSuccess);
         });
     }
+
+    auto str1 = [&mel](const char* name, std::string (*f)(const std::string&)) {
+        mel.addBuiltin(name, [name, f](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+            if (a.size() != 1) return m.fail(std::string(name) + ": Wrong number of arguments.");
+            r = MelValue::ofString(f(a[0].asString()));
+            return MStatus(MStatus::kSuccess);
+        });
+    };
+    str1("toupper", [](const std::string& s) { return MString(s).toUpperCase().str(); });
+    str1("tolower", [](const std::string& s) { return MString(s).toLowerCase().str(); });
+    str1("strip", [](const std::string& s) {
+        size_t b = s.find_first_not_of(" \t\n\r"), e = s.find_last_not_of(" \t\n\r");
+        return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+    });
+    mel.addBuiltin("startsWith", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+        if (a.size() != 2) return m.fail("startsWith: Wrong number of arguments.");
+        r = MelValue::ofInt(a[0].asString().rfind(a[1].asString(), 0) == 0);
+        return MStatus(MStatus::kSuccess);
+    });
+    mel.addBuiltin("endsWith", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+        if (a.size() != 2) return m.fail("endsWith: Wrong number of arguments.");
+        std::string s = a[0].asString(), e = a[1].asString();
+        r = MelValue::ofInt(s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0);
+        return MStatus(MStatus::kSuccess);
+    });
+    mel.addBuiltin("match", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+        if (a.size() != 2) return m.fail("match: Wrong number of arguments.");
+        try {
+            std::smatch hit;
+            std::string s = a[1].asString();
+            r = MelValue::ofString(std::regex_search(s, hit, std::regex(a[0].asString())) ? hit.str(0) : std::string());
+        } catch (const std::regex_error&) {
+            return m.fail("match: Invalid regular expression: " + a[0].asString());
+        }
+        return MStatus(MStatus::kSuccess);
+    });
+    mel.addBuiltin("substitute", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+        if (a.size() != 3) return m.fail("substitute: Wrong number of arguments.");
+        try {
+            r = MelValue::ofString(std::regex_replace(a[1].asString(), std::regex(a[0].asString()), a[2].asString(),
+                                                      std::regex_constants::format_first_only));
+        } catch (const std::regex_error&) {
+            return m.fail("substitute: Invalid regular expression: " + a[0].asString());
+        }
+        return MStatus(MStatus::kSuccess);
+    });
+    mel.addBuiltin("stringArrayContains", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+        if (a.size() != 2) return m.fail("stringArrayContains: Wrong number of arguments.");
+        auto list = a[1].asStrings();
+        r = MelValue::ofInt(std::find(list.begin(), list.end(), a[0].asString()) != list.end());
+        return MStatus(MStatus::kSuccess);
+    });
 
     // ------------------------------------------------------------ user-interface commands: nothing in batch
     for (const char* ui : kUiCommands) {

@@ -968,6 +968,8 @@ struct MelRun {
             return MelValue::ofVector(eval(n->kids[0]).asFloat(), eval(n->kids[1]).asFloat(), eval(n->kids[2]).asFloat());
         case MelNode::kCommand:
         case MelNode::kCall: {
+            if (n->name == "catch" || n->name == "catchQuiet") return catchCall(n);
+            if (n->name == "tokenize" || n->name == "clear") return outParamCall(n);
             std::vector<MelValue> args;
             for (auto& k : n->kids) args.push_back(eval(k));
             return invoke(n->name, args, n->kind == MelNode::kCommand);
@@ -975,6 +977,54 @@ struct MelRun {
         default:
             fail("cannot evaluate this statement as a value");
         }
+    }
+
+    // catch(statement): 1 when it failed (its error is still shown), 0 otherwise.
+    MelValue catchCall(const NodeP& n) {
+        try {
+            for (auto& k : n->kids) eval(k);
+        } catch (const MelError& e) {
+            if (n->name == "catch" && *e.what()) mel.host().display(JournalEntry::kError, e.what());
+            return MelValue::ofInt(1);
+        }
+        return MelValue::ofInt(0);
+    }
+
+    // The built-ins that write into an array variable given as their last argument.
+    MelValue outParamCall(const NodeP& n) {
+        if (n->kids.empty() || n->kids.back()->kind != MelNode::kVar || n->kids.back()->index)
+            fail(n->name + ": the last argument must be an array variable.");
+        NodeP target = n->kids.back();
+        MelValue result;
+        if (n->name == "clear") {
+            MelVar* v = lookup(target->name);
+            if (!v) fail("\"$" + target->name + "\" is an undeclared variable.");
+            MelValue empty;
+            empty.type = v->value.type;
+            v->value = empty;
+            return MelValue::ofInt(0);
+        }
+        if (n->kids.size() < 2 || n->kids.size() > 3) fail("tokenize: Wrong number of arguments.");
+        std::string text = eval(n->kids[0]).asString();
+        std::string delims = n->kids.size() == 3 ? eval(n->kids[1]).asString() : std::string(" ");
+        std::vector<std::string> parts;
+        std::string cur;
+        for (char c : text) {
+            if (delims.find(c) != std::string::npos) {
+                if (!cur.empty()) parts.push_back(cur);
+                cur.clear();
+            } else {
+                cur += c;
+            }
+        }
+        if (!cur.empty()) parts.push_back(cur);
+        MelVar* v = lookup(target->name);
+        if (!v) {
+            frame().scopes.back()[target->name].value = MelValue::ofStrings({});
+            v = lookup(target->name);
+        }
+        v->value = MelValue::ofStrings(parts).convert(v->value.type == MelValue::kNone ? MelValue::kStringArray : v->value.type);
+        return MelValue::ofInt((long long)parts.size());
     }
 
     void store(const NodeP& target, const MelValue& v) {
