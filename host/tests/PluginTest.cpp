@@ -179,7 +179,8 @@ TEST(PluginLoad, TakenNameFailsTheStartAndKeepsEarlierRegistrations) {
     HostSession s;
     ASSERT_TRUE(s.host().commands().registerCommand("testQuery", dummyCommand, nullptr, false, nullptr));
     EXPECT_FALSE(s.loadPlugin(REZE_TEST_PLUGIN));
-    EXPECT_TRUE(s.saw(Line::kError, "register testQuery"));
+    // MStatus::perror: the caller's text, then the status.
+    EXPECT_TRUE(s.saw(Line::kError, "register testQuery: (kFailure): Unexpected failure"));
     EXPECT_FALSE(s.saw(Line::kInfo, "test plug-in loaded"));
     std::string r;
     EXPECT_TRUE(s.mel("whatIs testCmd", &r));

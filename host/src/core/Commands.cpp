@@ -113,37 +113,27 @@ void Commands::recordUndoable(std::unique_ptr<MPxCommand> cmd) {
     redo_.clear();
 }
 
-MStatus Commands::undo() {
-    if (undo_.empty()) {
-        host_.display(JournalEntry::kWarning, "There are no more commands to undo.");
+// Moves the last command of one queue to the other, running its undo or redo on the way.
+static MStatus step(Host& host, std::vector<std::unique_ptr<MPxCommand>>& from,
+                    std::vector<std::unique_ptr<MPxCommand>>& to, bool undo, int& undoOff) {
+    const char* what = undo ? "undo" : "redo";
+    if (from.empty()) {
+        host.display(JournalEntry::kWarning, std::string("There are no more commands to ") + what + ".");
         return MStatus::kSuccess;
     }
-    std::unique_ptr<MPxCommand> c = std::move(undo_.back());
-    undo_.pop_back();
+    std::unique_ptr<MPxCommand> c = std::move(from.back());
+    from.pop_back();
     ++undoOff;
-    MStatus st = c->undoIt();
+    MStatus st = undo ? c->undoIt() : c->redoIt();
     --undoOff;
-    host_.display(JournalEntry::kInfo, "// Undo: " + c->commandString().str());
-    redo_.push_back(std::move(c));
-    host_.messages().fireEvent("Undo");
+    host.display(JournalEntry::kInfo, std::string(undo ? "// Undo: " : "// Redo: ") + c->commandString().str());
+    to.push_back(std::move(c));
+    host.messages().fireEvent(undo ? "Undo" : "Redo");
     return st;
 }
 
-MStatus Commands::redo() {
-    if (redo_.empty()) {
-        host_.display(JournalEntry::kWarning, "There are no more commands to redo.");
-        return MStatus::kSuccess;
-    }
-    std::unique_ptr<MPxCommand> c = std::move(redo_.back());
-    redo_.pop_back();
-    ++undoOff;
-    MStatus st = c->redoIt();
-    --undoOff;
-    host_.display(JournalEntry::kInfo, "// Redo: " + c->commandString().str());
-    undo_.push_back(std::move(c));
-    host_.messages().fireEvent("Redo");
-    return st;
-}
+MStatus Commands::undo() { return step(host_, undo_, redo_, true, undoOff); }
+MStatus Commands::redo() { return step(host_, redo_, undo_, false, undoOff); }
 
 // "<ctxcmd> [-e|-q] [flags] [name]" and "<ctxcmd> -exists name".
 MStatus Commands::runContext(const CommandType& t, const std::vector<std::string>& words, MelValue& out) {

@@ -25,51 +25,37 @@ MStatus MGlobal::executeCommand(const MString& c, bool d, bool u) {
     MelValue r;
     return run(c, d, u, r);
 }
-MStatus MGlobal::executeCommand(const MString& c, int& out, bool d, bool u) {
+static void take(const MelValue& r, int& out) { out = (int)r.asInt(); }
+static void take(const MelValue& r, double& out) { out = r.asFloat(); }
+static void take(const MelValue& r, MString& out) { out = MString(r.asString()); }
+static void take(const MelValue& r, MIntArray& out) {
+    out.clear();
+    for (auto x : r.convert(MelValue::kIntArray).ia) out.append((int)x);
+}
+static void take(const MelValue& r, MDoubleArray& out) {
+    out.clear();
+    for (auto x : r.convert(MelValue::kFloatArray).fa) out.append(x);
+}
+static void take(const MelValue& r, MStringArray& out) {
+    out.clear();
+    for (auto& x : r.asStrings()) out.append(MString(x));
+}
+
+// The result is given only when the MEL succeeded.
+template <class T>
+static MStatus runFor(const MString& c, T& out, bool d, bool u) {
     MelValue r;
     MStatus st = run(c, d, u, r);
-    if (st) out = (int)r.asInt();
+    if (st) take(r, out);
     return st;
 }
-MStatus MGlobal::executeCommand(const MString& c, double& out, bool d, bool u) {
-    MelValue r;
-    MStatus st = run(c, d, u, r);
-    if (st) out = r.asFloat();
-    return st;
-}
-MStatus MGlobal::executeCommand(const MString& c, MString& out, bool d, bool u) {
-    MelValue r;
-    MStatus st = run(c, d, u, r);
-    if (st) out = MString(r.asString());
-    return st;
-}
-MStatus MGlobal::executeCommand(const MString& c, MIntArray& out, bool d, bool u) {
-    MelValue r;
-    MStatus st = run(c, d, u, r);
-    if (st) {
-        out.clear();
-        for (auto x : r.convert(MelValue::kIntArray).ia) out.append((int)x);
-    }
-    return st;
-}
-MStatus MGlobal::executeCommand(const MString& c, MDoubleArray& out, bool d, bool u) {
-    MelValue r;
-    MStatus st = run(c, d, u, r);
-    if (st) {
-        out.clear();
-        for (auto x : r.convert(MelValue::kFloatArray).fa) out.append(x);
-    }
-    return st;
-}
-MStatus MGlobal::executeCommand(const MString& c, MStringArray& out, bool d, bool u) {
-    MelValue r;
-    MStatus st = run(c, d, u, r);
-    if (st) {
-        out.clear();
-        for (auto& x : r.asStrings()) out.append(MString(x));
-    }
-    return st;
-}
+
+MStatus MGlobal::executeCommand(const MString& c, int& out, bool d, bool u) { return runFor(c, out, d, u); }
+MStatus MGlobal::executeCommand(const MString& c, double& out, bool d, bool u) { return runFor(c, out, d, u); }
+MStatus MGlobal::executeCommand(const MString& c, MString& out, bool d, bool u) { return runFor(c, out, d, u); }
+MStatus MGlobal::executeCommand(const MString& c, MIntArray& out, bool d, bool u) { return runFor(c, out, d, u); }
+MStatus MGlobal::executeCommand(const MString& c, MDoubleArray& out, bool d, bool u) { return runFor(c, out, d, u); }
+MStatus MGlobal::executeCommand(const MString& c, MStringArray& out, bool d, bool u) { return runFor(c, out, d, u); }
 
 MStatus MGlobal::executeCommandOnIdle(const MString& c, bool d) {
     Host* h = Host::current();

@@ -104,8 +104,13 @@ int Messages::pump() {
 using reze::Host;
 using reze::Messages;
 
-static MCallbackId addCb(const Messages::Callback& c, MStatus* st) {
+// Registers a callback when its arguments are valid.
+static MCallbackId addCb(bool valid, const Messages::Callback& c, MStatus* st) {
     Host* h = Host::current();
+    if (!valid) {
+        if (st) *st = MStatus::kInvalidParameter;
+        return 0;
+    }
     if (!h) {
         if (st) *st = MStatus::kFailure;
         return 0;
@@ -133,29 +138,21 @@ MCallbackId MMessage::currentCallbackId(MStatus* st) {
 }
 
 MCallbackId MSceneMessage::addCallback(Message msg, MMessage::MBasicFunction func, void* clientData, MStatus* st) {
-    if (!func || msg < 0 || msg >= kLast) {
-        if (st) *st = MStatus::kInvalidParameter;
-        return 0;
-    }
     Messages::Callback c{};
     c.kind = Messages::Callback::kScene;
     c.message = msg;
     c.basic = func;
     c.clientData = clientData;
-    return addCb(c, st);
+    return addCb(func && msg >= 0 && msg < kLast, c, st);
 }
 
 static MCallbackId addNodeCb(bool added, MMessage::MNodeFunction func, const MString& type, void* data, MStatus* st) {
-    if (!func) {
-        if (st) *st = MStatus::kInvalidParameter;
-        return 0;
-    }
     Messages::Callback c{};
     c.kind = added ? Messages::Callback::kNodeAdded : Messages::Callback::kNodeRemoved;
     c.node = func;
     c.name = type.str();
     c.clientData = data;
-    return addCb(c, st);
+    return addCb(func != nullptr, c, st);
 }
 
 MCallbackId MDGMessage::addNodeAddedCallback(MMessage::MNodeFunction func, const MString& type, void* data, MStatus* st) {
@@ -167,16 +164,12 @@ MCallbackId MDGMessage::addNodeRemovedCallback(MMessage::MNodeFunction func, con
 }
 
 MCallbackId MTimerMessage::addTimerCallback(float period, MMessage::MElapsedTimeFunction func, void* data, MStatus* st) {
-    if (!func || !(period > 0.0f)) {
-        if (st) *st = MStatus::kInvalidParameter;
-        return 0;
-    }
     Messages::Callback c{};
     c.kind = Messages::Callback::kTimer;
     c.timer = func;
     c.period = period;
     c.clientData = data;
-    return addCb(c, st);
+    return addCb(func && period > 0.0f, c, st);
 }
 
 static const char* kEventNames[] = {"SelectionChanged", "timeChanged", "playbackRangeChanged", "ToolChanged",
@@ -187,16 +180,12 @@ static const char* kEventNames[] = {"SelectionChanged", "timeChanged", "playback
 MCallbackId MEventMessage::addEventCallback(const MString& event, MMessage::MBasicFunction func, void* data, MStatus* st) {
     bool known = false;
     for (const char* n : kEventNames) known = known || event == n;
-    if (!func || !known) {
-        if (st) *st = MStatus::kInvalidParameter;
-        return 0;
-    }
     Messages::Callback c{};
     c.kind = Messages::Callback::kEvent;
     c.name = event.str();
     c.basic = func;
     c.clientData = data;
-    return addCb(c, st);
+    return addCb(func && known, c, st);
 }
 
 void MEventMessage::getEventNames(MStringArray& names) {
