@@ -20,22 +20,4 @@ int KFlatVertAdjacency::CommonFace(int a, int b, int self) const {
     return -1;
 }
 
-int KFlatVertAdjacency::CountCommonFaces(int a, int b, int limit) const {
-    const int* pa = faceList.data() + faceStart[a];
-    const int* pb = faceList.data() + faceStart[b];
-    int na = faceN[a], nb = faceN[b], i = 0, k = 0, n = 0;
-    while (i < na && k < nb && n < limit) {
-        if (pa[i] < pb[k]) {
-            ++i;
-        } else if (pb[k] < pa[i]) {
-            ++k;
-        } else {
-            ++n;
-            ++i;
-            ++k;
-        }
-    }
-    return n;
-}
-
 }  // namespace DorvantaSDK

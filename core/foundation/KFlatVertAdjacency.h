@@ -17,7 +17,7 @@ namespace DorvantaSDK {
 // - the neighbours of a vertex (BuildNeighbours): the other corners of its
 //   faces in the order met (faces in increasing order, corners 0, 1, 2),
 //   each once, never the vertex itself;
-// - the open vertices (BuildOpenFlags): the ends of the edges that fewer
+// - the open vertices (BuildNeighbours with open flags): the ends of the edges that fewer
 //   than two faces share.
 // Corners that are negative or not below the vertex count are left out.
 // Only vertices that have at least one face have an entry.
@@ -37,19 +37,21 @@ public:
     }
     // The lowest face other than self that both a and b use; -1 for none.
     int CommonFace(int a, int b, int self) const;
-    // Counts the faces both a and b use, stopping at limit.
-    int CountCommonFaces(int a, int b, int limit) const;
 
+    // Calls visit(w) for each neighbour of v in list order; answers whether
+    // v is open. Needs no built lists.
+    template <class Corner, class Visit>
+    bool VisitNeighbours(int v, Corner corner, Visit visit) const;
+    // The neighbour lists and, when asked, the open flags.
     template <class Corner>
-    void BuildNeighbours(Corner corner);
+    void BuildNeighbours(Corner corner, bool withOpenFlags);
     const int* GetNeighbours(int v, int& n) const {
         n = nbN[v];
         return nbList.data() + 2 * (size_t)faceStart[v];
     }
 
-    template <class Corner>
-    void BuildOpenFlags(Corner corner);
-    // One byte per vertex once BuildOpenFlags ran: 1 for an open vertex.
+    // One byte per vertex once BuildNeighbours ran with open flags: 1 for
+    // an open vertex; null otherwise.
     const unsigned char* GetOpenFlags() const { return open.empty() ? nullptr : open.data(); }
 
 private:
@@ -100,57 +102,81 @@ KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner)
                 if (v >= 0 && v < vertCount) faceList[slots[v].fetch_add(1, std::memory_order_relaxed)] = f;
             }
     });
-    // The slots were filled in any order: sort each short list, drop repeats.
+    // The slots were filled in any order: sort each short list (insertion
+    // sort: a handful of entries), drop repeats.
     KParallelFor(vertCount, KFlatDetail::kGrain, [&](int b, int e) {
         for (int v = b; v < e; ++v) {
             int* first = faceList.data() + faceStart[v];
             int* last = faceList.data() + faceStart[v + 1];
-            std::sort(first, last);
+            for (int* p = first + 1; p < last; ++p)
+                for (int* q = p; q > first && q[-1] > q[0]; --q) std::swap(q[-1], q[0]);
             faceN[v] = (int)(std::unique(first, last) - first);
         }
     });
 }
 
+// One walk gives both: the faces of v that hold a neighbour w are the faces
+// that share the edge (v, w), so counting them per neighbour finds the open
+// edges of v without a second walk over the face lists.
+template <class Corner, class Visit>
+bool KFlatVertAdjacency::VisitNeighbours(int v, Corner corner, Visit visit) const {
+    // Neighbours seen so far and the faces each shares with v; valences
+    // above the local room spill to the heap.
+    const int kLocal = 48;
+    int seenLocal[kLocal], sharedLocal[kLocal];
+    std::vector<int> spill;
+    const int room = 2 * (faceStart[v + 1] - faceStart[v]);
+    int* seen = seenLocal;
+    int* shared = sharedLocal;
+    if (room > kLocal) {
+        spill.assign(2 * (size_t)room, 0);
+        seen = spill.data();
+        shared = spill.data() + room;
+    }
+    int n = 0;
+    bool isOpen = false;
+    const int* faces = faceList.data() + faceStart[v];
+    for (int k = 0; k < faceN[v]; ++k) {
+        const int c3[3] = {corner(faces[k], 0), corner(faces[k], 1), corner(faces[k], 2)};
+        for (int c = 0; c < 3; ++c) {
+            const int w = c3[c];
+            if (w == v) {
+                // An edge from v to itself has only the faces of v.
+                if (c3[(c + 1) % 3] == v && faceN[v] < 2) isOpen = true;
+                continue;
+            }
+            if (w < 0 || w >= vertCount) {
+                // An edge to a corner out of range has no faces there.
+                if (c3[(c + 1) % 3] == v || c3[(c + 2) % 3] == v) isOpen = true;
+                continue;
+            }
+            if ((c > 0 && c3[0] == w) || (c > 1 && c3[1] == w)) continue;  // this face counted it
+            int i = 0;
+            while (i < n && seen[i] != w) ++i;
+            if (i == n) {
+                seen[n] = w;
+                shared[n++] = 0;
+                visit(w);
+            }
+            ++shared[i];
+        }
+    }
+    for (int i = 0; i < n && !isOpen; ++i) isOpen = shared[i] < 2;
+    return isOpen;
+}
+
 template <class Corner>
-void KFlatVertAdjacency::BuildNeighbours(Corner corner) {
+void KFlatVertAdjacency::BuildNeighbours(Corner corner, bool withOpenFlags) {
     nbN.assign((size_t)vertCount, 0);
     nbList.assign(2 * (size_t)faceStart[vertCount], 0);
+    if (withOpenFlags) open.assign((size_t)vertCount, 0);
     KParallelFor(vertCount, KFlatDetail::kGrain, [&](int b, int e) {
         for (int v = b; v < e; ++v) {
             int* out = nbList.data() + 2 * (size_t)faceStart[v];
             int n = 0;
-            const int* faces = faceList.data() + faceStart[v];
-            for (int k = 0; k < faceN[v]; ++k)
-                for (int c = 0; c < 3; ++c) {
-                    int w = corner(faces[k], c);
-                    if (w == v || w < 0 || w >= vertCount) continue;
-                    int i = 0;
-                    while (i < n && out[i] != w) ++i;
-                    if (i == n) out[n++] = w;
-                }
+            bool isOpen = VisitNeighbours(v, corner, [&](int w) { out[n++] = w; });
             nbN[v] = n;
-        }
-    });
-}
-
-template <class Corner>
-void KFlatVertAdjacency::BuildOpenFlags(Corner corner) {
-    open.assign((size_t)vertCount, 0);
-    // A vertex is open when one of the edges of its faces that it ends is
-    // shared by fewer than two faces.
-    KParallelFor(vertCount, KFlatDetail::kGrain, [&](int b, int e) {
-        for (int v = b; v < e; ++v) {
-            const int* faces = faceList.data() + faceStart[v];
-            bool isOpen = false;
-            for (int k = 0; k < faceN[v] && !isOpen; ++k)
-                for (int c = 0; c < 3 && !isOpen; ++c) {
-                    int p = corner(faces[k], c), q = corner(faces[k], (c + 1) % 3);
-                    if (p != v && q != v) continue;
-                    int w = p == v ? q : p;
-                    // An edge to a corner out of range has no faces there.
-                    if (w < 0 || w >= vertCount || CountCommonFaces(v, w, 2) < 2) isOpen = true;
-                }
-            open[v] = isOpen ? 1 : 0;
+            if (withOpenFlags) open[v] = isOpen ? 1 : 0;
         }
     });
 }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/foundation/KAdjVertList.h"
-#include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/foundation/KVertOpenList.h"
@@ -13,15 +12,35 @@ namespace DorvantaSDK {
 
 namespace {
 const int kGrain = 2048;
-}
 
-void KLoopSmoothCache::GetWeights(int n, float& alpha, float& divisor) {
+struct Weights {
+    float alpha, divisor;
+};
+
+Weights ComputeWeights(int n) {
     const float fn = (float)n;
     const float a = 6.2831855f / fn;
     const float c = 2.0f * (float)std::cos((double)a) + 3.0f;
     const float w = 1.25f - c * c * 0.03125f;
-    alpha = (1.0f - w) * fn / w;
-    divisor = fn + alpha;
+    const float alpha = (1.0f - w) * fn / w;
+    return Weights{alpha, fn + alpha};
+}
+
+// The common valences, computed once.
+const int kTable = 32;
+struct WeightTable {
+    Weights w[kTable] = {};
+    WeightTable() {
+        for (int n = 1; n < kTable; ++n) w[n] = ComputeWeights(n);
+    }
+};
+}  // namespace
+
+void KLoopSmoothCache::GetWeights(int n, float& alpha, float& divisor) {
+    static const WeightTable table;
+    const Weights w = n > 0 && n < kTable ? table.w[n] : ComputeWeights(n);
+    alpha = w.alpha;
+    divisor = w.divisor;
 }
 
 KLoopSmoothCache::KLoopSmoothCache(const KAdjVertList* neighbours, const KMesh* mesh,
@@ -43,10 +62,7 @@ void KLoopSmoothCache::Build(const KAdjVertList* neighbours, const KMesh* mesh, 
     const int n = neighbours->GetVertCount();
     // Neighbour indices are read as mesh vertices: a mesh with fewer
     // vertices than the list cannot be averaged safely.
-    if (n <= 0 || mesh->GetVertCount() < n) return;
-    positions = static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)n));
-    if (!positions) return;
-    vertCount = n;
+    if (mesh->GetVertCount() < n || !AllocateResults(n)) return;
     auto pos = [mesh](int u) -> const KPoint3& { return *mesh->GetVert(u); };
     KParallelFor(n, kGrain, [&](int begin, int end) {
         for (int v = begin; v < end; ++v) {
@@ -59,24 +75,12 @@ void KLoopSmoothCache::Build(const KAdjVertList* neighbours, const KMesh* mesh, 
     });
 }
 
-KLoopSmoothCache::KLoopSmoothCache(const KFlatVertAdjacency* neighbours, const KPoint3* src,
-                                   const unsigned char* openFlags)
-    : positions(nullptr), vertCount(0) {
-    if (!neighbours || !src) return;
-    const int n = neighbours->GetVertCount();
-    if (n <= 0) return;
+bool KLoopSmoothCache::AllocateResults(int n) {
+    if (n <= 0) return false;
     positions = static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)n));
-    if (!positions) return;
+    if (!positions) return false;
     vertCount = n;
-    auto pos = [src](int u) -> const KPoint3& { return src[u]; };
-    KParallelFor(n, kGrain, [&](int begin, int end) {
-        for (int v = begin; v < end; ++v) {
-            int count = 0;
-            const int* nb = neighbours->GetNeighbours(v, count);
-            bool keep = !neighbours->HasEntry(v) || (openFlags && openFlags[v] == 1);
-            positions[v] = keep ? src[v] : Average(src[v], nb, count, pos);
-        }
-    });
+    return true;
 }
 
 KLoopSmoothCache::~KLoopSmoothCache() { std::free(positions); }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/foundation/KFlatVertAdjacency.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/foundation/KPoint3.h"
 
 namespace DorvantaSDK {
 
 class KAdjVertList;
-class KFlatVertAdjacency;
 class KMesh;
 class KVertOpenList;
 
@@ -23,10 +24,11 @@ public:
     // optional) keeps its position as well.
     KLoopSmoothCache(const KAdjVertList* neighbours, const KMesh* mesh, const unsigned char* include,
                      const unsigned char* exclude, const KVertOpenList* open);
-    // The level builders' form: neighbours built on the flat adjacency, one
-    // position per vertex, open flags (one byte per vertex, 1 open) or null.
-    KLoopSmoothCache(const KFlatVertAdjacency* neighbours, const KPoint3* positions,
-                     const unsigned char* openFlags);
+    // The level builders' form: the neighbours walked on a flat adjacency
+    // of the faces corner(f, c) gives, one position per vertex; with
+    // keepOpen, open vertices keep their positions.
+    template <class Corner>
+    KLoopSmoothCache(const KFlatVertAdjacency* adjacency, Corner corner, const KPoint3* positions, bool keepOpen);
     virtual ~KLoopSmoothCache();
 
     // Result i; unchecked. Only a cache with results may be read.
@@ -37,16 +39,19 @@ public:
     // The weights of a vertex with n > 0 neighbours: alpha for the vertex
     // itself (the neighbours count 1 each), and the divisor n + alpha.
     static void GetWeights(int n, float& alpha, float& divisor);
-    // (alpha p + sum of the neighbours in order) / (n + alpha); p itself for
-    // a vertex without neighbours.
+    // (alpha p + the sum of the neighbours taken in list order) / (n + alpha);
+    // p itself for a vertex without neighbours.
     template <class Pos>
     static KPoint3 Average(const KPoint3& p, const int* nb, int n, Pos pos) {
         if (n <= 0) return p;
+        KPoint3 sum;
+        for (int k = 0; k < n; ++k) sum += pos(nb[k]);
+        return Weighted(p, sum, n);
+    }
+    static KPoint3 Weighted(const KPoint3& p, const KPoint3& neighbourSum, int n) {
         float alpha, divisor;
         GetWeights(n, alpha, divisor);
-        KPoint3 sum = p * alpha;
-        for (int k = 0; k < n; ++k) sum += pos(nb[k]);
-        return sum / divisor;
+        return (p * alpha + neighbourSum) / divisor;
     }
 
 private:
@@ -55,8 +60,38 @@ private:
     void Build(const KAdjVertList* neighbours, const KMesh* mesh, const unsigned char* include,
                const unsigned char* exclude, const KVertOpenList* open);
 
+    bool AllocateResults(int n);
+
     KPoint3* positions;
     int vertCount;
 };
+
+template <class Corner>
+KLoopSmoothCache::KLoopSmoothCache(const KFlatVertAdjacency* adjacency, Corner corner, const KPoint3* src,
+                                   bool keepOpen)
+    : positions(nullptr), vertCount(0) {
+    if (!adjacency || !src || !AllocateResults(adjacency->GetVertCount())) return;
+    KParallelFor(vertCount, 2048, [&](int begin, int end) {
+        for (int v = begin; v < end; ++v) {
+            const KPoint3& p = src[v];
+            if (!adjacency->HasEntry(v)) {
+                positions[v] = p;
+                continue;
+            }
+            // The neighbour sum is taken while walking, in list order.
+            KPoint3 sum;
+            int n = 0;
+            bool isOpen = adjacency->VisitNeighbours(v, corner, [&](int w) {
+                sum += src[w];
+                ++n;
+            });
+            if ((keepOpen && isOpen) || n == 0) {
+                positions[v] = p;
+                continue;
+            }
+            positions[v] = Weighted(p, sum, n);
+        }
+    });
+}
 
 }  // namespace DorvantaSDK

@@ -141,9 +141,7 @@ void KSubdivMesh::SmoothFinestLevel(bool keepOpenEdges) {
     const int nv = (int)positions.size();
     auto corner = [faces](int f, int c) { return (int)faces[f].v[c]; };
     KFlatVertAdjacency adjacency(nv, nf, corner);
-    adjacency.BuildNeighbours(corner);
-    if (keepOpenEdges) adjacency.BuildOpenFlags(corner);
-    KLoopSmoothCache cache(&adjacency, positions.data(), adjacency.GetOpenFlags());
+    KLoopSmoothCache cache(&adjacency, corner, positions.data(), keepOpenEdges);
     if (!cache.HasResults()) return;
     KParallelFor(nv, 16384, [&](int b, int e) {
         for (int v = b; v < e; ++v) *GlobalVertPtr(v) = *cache.GetPosition(v);

@@ -159,8 +159,7 @@ void ExpectSameNumbering(const std::vector<KMeshFace>& faces, int nv, const unsi
     KAdjVertList av(&af, &m);
     KEdgeOpenList eo(&m, nullptr, nullptr);
     KVertOpenList vo(&m, &eo);
-    adj.BuildNeighbours(corner);
-    adj.BuildOpenFlags(corner);
+    adj.BuildNeighbours(corner, true);
     for (int v = 0; v < nv; ++v) {
         int n = 0;
         const int* list = adj.GetFaces(v, n);

@@ -1,0 +1,208 @@
+// Triangle subdivision speed: one-to-four levels with and without Loop
+// smoothing on a triangulated 100 x 100 grid (20,000 faces) and an icosphere
+// of 5,120 faces, one to four levels, as output faces per second. When the
+// reference subdivision library is installed, the same Loop refinement
+// (uniform refinement plus vertex interpolation) runs beside it and the
+// closing table prints the ratio of the two times.
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+#ifdef DORVANTA_HAVE_OSD
+#include <opensubdiv/far/primvarRefiner.h>
+#include <opensubdiv/far/topologyDescriptor.h>
+#endif
+
+using namespace DorvantaSDK;
+
+namespace {
+
+std::unique_ptr<KMesh> MakeGrid(int n) {
+    std::unique_ptr<KMesh> m(new KMesh((n + 1) * (n + 1), 2 * n * n));
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            m->SetVert(y * (n + 1) + x, KPoint3((float)x, (float)y, 0.2f * std::sin(0.3f * x) * std::cos(0.2f * y)));
+    int f = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            m->SetFace(f, KMeshFace(a, b, d, f));
+            ++f;
+            m->SetFace(f, KMeshFace(a, d, c, f));
+            ++f;
+        }
+    return m;
+}
+
+// An icosahedron split four times (20 x 4^4 = 5,120 faces), its vertices
+// pushed onto the unit sphere.
+std::unique_ptr<KMesh> MakeIcosphere() {
+    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
+    const float v[12][3] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                            {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    const int f[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                          {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                          {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    KMesh ico(12, 20);
+    for (int i = 0; i < 12; ++i) ico.SetVert(i, KPoint3(v[i][0], v[i][1], v[i][2]));
+    for (int i = 0; i < 20; ++i) ico.SetFace(i, KMeshFace(f[i][0], f[i][1], f[i][2], i));
+    KSubdivMesh s(ico);
+    for (int i = 0; i < 4; ++i) s.Subdivide(false, false);
+    std::unique_ptr<KMesh> m(s.GetTopLevelMesh());
+    for (int i = 0; i < m->GetVertCount(); ++i) m->GetVert(i)->Normalize();
+    return m;
+}
+
+const KMesh& Mesh(int which) {
+    static std::unique_ptr<KMesh> grid = MakeGrid(100);
+    static std::unique_ptr<KMesh> sphere = MakeIcosphere();
+    return which == 0 ? *grid : *sphere;
+}
+
+const char* MeshName(int which) { return which == 0 ? "grid100" : "icosphere5120"; }
+
+double PeakRssMB() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+int OutputFaces(int which, int levels) {
+    int n = Mesh(which).GetFaceCount();
+    for (int i = 0; i < levels; ++i) n *= 4;
+    return n;
+}
+
+void RunOurs(const KMesh& base, int levels, bool smooth) {
+    KSubdivMesh m(base);
+    for (int i = 0; i < levels; ++i) m.Subdivide(smooth, true);
+    benchmark::DoNotOptimize(m.GetGlobalVert(m.GetVertCount() - 1));
+}
+
+void BM_Subdivide(benchmark::State& state) {
+    const int which = (int)state.range(0), levels = (int)state.range(1);
+    const bool smooth = state.range(2) != 0;
+    const KMesh& base = Mesh(which);
+    for (auto _ : state) RunOurs(base, levels, smooth);
+    state.SetLabel(std::string(MeshName(which)) + (smooth ? " smooth" : " plain"));
+    state.counters["out_faces/s"] =
+        benchmark::Counter((double)OutputFaces(which, levels), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+BENCHMARK(BM_Subdivide)
+    ->ArgsProduct({{0, 1}, {1, 2, 3, 4}, {0, 1}})
+    ->ArgNames({"mesh", "levels", "smooth"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+#ifdef DORVANTA_HAVE_OSD
+using namespace OpenSubdiv;
+
+struct OsdVertex {
+    float x, y, z;
+    void Clear(void* = nullptr) { x = y = z = 0; }
+    void AddWithWeight(const OsdVertex& s, float w) {
+        x += w * s.x;
+        y += w * s.y;
+        z += w * s.z;
+    }
+};
+
+void RunReference(const KMesh& base, int levels) {
+    typedef Far::TopologyDescriptor Descriptor;
+    std::vector<int> perFace((size_t)base.GetFaceCount(), 3);
+    std::vector<Far::Index> corners;
+    corners.reserve(3 * (size_t)base.GetFaceCount());
+    for (int f = 0; f < base.GetFaceCount(); ++f)
+        for (int c = 0; c < 3; ++c) corners.push_back(base.GetFace(f)->v[c]);
+    Descriptor desc;
+    desc.numVertices = base.GetVertCount();
+    desc.numFaces = base.GetFaceCount();
+    desc.numVertsPerFace = perFace.data();
+    desc.vertIndicesPerFace = corners.data();
+    Sdc::Options options;
+    options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
+    std::unique_ptr<Far::TopologyRefiner> refiner(Far::TopologyRefinerFactory<Descriptor>::Create(
+        desc, Far::TopologyRefinerFactory<Descriptor>::Options(Sdc::SCHEME_LOOP, options)));
+    refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(levels));
+    std::vector<OsdVertex> verts((size_t)refiner->GetNumVerticesTotal());
+    for (int i = 0; i < base.GetVertCount(); ++i) {
+        const KPoint3& p = *base.GetVert(i);
+        verts[i] = OsdVertex{p.x, p.y, p.z};
+    }
+    Far::PrimvarRefiner primvar(*refiner);
+    OsdVertex* src = verts.data();
+    for (int level = 1; level <= levels; ++level) {
+        OsdVertex* dst = src + refiner->GetLevel(level - 1).GetNumVertices();
+        primvar.Interpolate(level, src, dst);
+        src = dst;
+    }
+    benchmark::DoNotOptimize(verts.back());
+}
+
+void BM_ReferenceLoop(benchmark::State& state) {
+    const int which = (int)state.range(0), levels = (int)state.range(1);
+    const KMesh& base = Mesh(which);
+    for (auto _ : state) RunReference(base, levels);
+    state.SetLabel(std::string(MeshName(which)) + " reference Loop");
+    state.counters["out_faces/s"] =
+        benchmark::Counter((double)OutputFaces(which, levels), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+BENCHMARK(BM_ReferenceLoop)
+    ->ArgsProduct({{0, 1}, {1, 2, 3, 4}})
+    ->ArgNames({"mesh", "levels"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Best of a few runs, in milliseconds.
+template <class F>
+double BestMs(F run) {
+    double best = 1e30;
+    for (int i = 0; i < 5; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        run();
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        best = std::min(best, ms);
+    }
+    return best;
+}
+
+void PrintRatios() {
+    std::printf("\nLoop levels against the reference (best of 5, %d workers)\n", KParallelWorkerCount());
+    std::printf("%-15s %6s %12s %12s %12s %8s\n", "mesh", "levels", "out faces", "ours ms", "ref ms", "ratio");
+    for (int which = 0; which < 2; ++which)
+        for (int levels = 1; levels <= 4; ++levels) {
+            const KMesh& base = Mesh(which);
+            double ours = BestMs([&] { RunOurs(base, levels, true); });
+            double ref = BestMs([&] { RunReference(base, levels); });
+            std::printf("%-15s %6d %12d %12.2f %12.2f %8.2f\n", MeshName(which), levels, OutputFaces(which, levels),
+                        ours, ref, ours / ref);
+        }
+}
+#else
+void PrintRatios() { std::printf("\nThe reference subdivision library is not installed: no ratios.\n"); }
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintRatios();
+    return 0;
+}
