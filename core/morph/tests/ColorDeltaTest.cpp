@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KColorAlphaSmoother.h"
+#include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KScalarSmoother.h"
 #include "core/foundation/KThreadGroup.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/tests/ColorDeltaLevels.h"
@@ -505,4 +508,30 @@ TEST(ColorDeltaParallel, WorkersPaintDisjointRangesAndSetTheFlags)
         ASSERT_FLOAT_EQ(d.GetAlpha(i), 0.75f);
         ASSERT_FLOAT_EQ(d.GetStencil(i), 0.5f);
     }
+}
+
+TEST(ColorDelta, SmoothersReadTheCurrentLevel)
+{
+    // Base of two triangles: the smoothers read colours, alphas, stencils
+    // and faces of the current level straight from the store.
+    LeveledColorDelta d(nullptr, 4, 2);
+    KMeshFace* faces = d.GetFaceArray();
+    faces[0] = KMeshFace(0, 1, 2);
+    faces[1] = KMeshFace(1, 3, 2);
+    for (int v = 0; v < 4; ++v) {
+        d.SetColorAndAlpha(v, KPoint4(v * 0.25f, 0, 0, 1 - v * 0.25f));
+        d.SetStencil(v, v * 0.5f);
+    }
+    KColorAlphaSmoother s(&d);
+    s.Smooth(1, true);
+    const float third = 0.33333334f;
+    float c0 = (0 + 0.25f + 0.5f) * third, c1 = (0.25f + 0.75f + 0.5f) * third;
+    EXPECT_FLOAT_EQ(s.GetColorAlpha(1).x, (c0 + c1) / 2);
+    EXPECT_FLOAT_EQ(s.GetStencilValue(0), (0 + 0.5f + 1) * third);
+    KColorSmoother cs(&d);
+    cs.Smooth(1, true);
+    EXPECT_FLOAT_EQ(cs.GetValues()[3].x, c1);
+    KScalarSmoother ss(2, 4, faces, &d);
+    ss.Smooth(1, true);
+    EXPECT_FLOAT_EQ(ss.GetValues()[3], (0.5f + 1.5f + 1) * third);
 }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <vector>
+
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KPoint3.h"
+#include "core/foundation/KSmootherCore.h"
+
+namespace DorvantaSDK {
+
+// Smooths the painted colours of a colour store's current level (anything
+// with GetVertCount(-1), GetFaceCount(-1), GetCurrentFace(i) and
+// GetColor(i), i.e. the colour delta) by face-centroid averaging. The faces
+// come from the mesh when one is given, else from the store's current level.
+// The store is not written: callers read GetValues().
+class KColorSmoother : public KSmootherCore<KPoint3> {
+public:
+    template <class ColorStore>
+    KColorSmoother(const KMesh* mesh, const ColorStore* store)
+    {
+        if (!store) return;
+        if (mesh)
+            Init(mesh->GetVertCount(), mesh->GetFaceCount(), [mesh](int f, int c) { return (int)mesh->GetFace(f)->v[c]; });
+        else
+            Init(store->GetVertCount(-1), store->GetFaceCount(-1),
+                 [store](int f, int c) { return (int)store->GetCurrentFace(f).v[c]; });
+        if (!Ready()) return;
+        for (int i = 0; i < vertCount; ++i) values[i] = store->GetColor(i);
+    }
+    template <class ColorStore>
+    explicit KColorSmoother(const ColorStore* store) : KColorSmoother(static_cast<const KMesh*>(nullptr), store)
+    {
+    }
+
+    void Smooth(int iterations, bool add) { RunAll(iterations, add, false); }
+    void SmoothMasked(int iterations, const unsigned char* mask, bool add) { RunMasked(iterations, mask, add); }
+    void SmoothFaces(int iterations, const std::vector<int>& faces, bool add) { RunFaces(iterations, faces, add); }
+    void SmoothRegion(int iterations, const std::vector<int>& faces, const std::vector<int>& verts, bool add)
+    {
+        RunRegion(iterations, faces, verts, add, nullptr);
+    }
+};
+
+}  // namespace DorvantaSDK
