@@ -217,6 +217,7 @@ bool KMorphTarget::SetProxyFromSubdivMesh(KSubdivMesh* offsets)
 
 bool KMorphTarget::SetBaseVertsFromMesh(KSubdivMesh* mesh)
 {
+    if (!mesh) return false;
     int n = mesh->GetLevelVertCount(0);
     if (n == 0 || n != baseVertCount) return false;
     if (!baseVerts) {

@@ -2,6 +2,7 @@
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
+#include "core/morph/KColorDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 
 namespace DorvantaSDK {
@@ -49,6 +50,17 @@ KMorphTarget::CopyToSubdivMeshProxyCallback::CopyToSubdivMeshProxyCallback(KSubd
 bool KMorphTarget::CopyToSubdivMeshProxyCallback::Operate(int i, const KMorphTarget& target)
 {
     if (i < count) mesh->AddToGlobalVert(i, target.GetGeometryValue(i, proxy));
+    return false;
+}
+
+KMorphTarget::CopyToSubdivColorCallback::CopyToSubdivColorCallback(KColorDelta* colors_) : colors(colors_)
+{
+    colors->ClearColors();
+}
+
+bool KMorphTarget::CopyToSubdivColorCallback::Operate(int i, const KMorphTarget& target)
+{
+    colors->SetColorGlobal(i, target.GetColorDelta(i));
     return false;
 }
 

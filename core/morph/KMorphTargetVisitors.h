@@ -72,6 +72,17 @@ public:
     bool proxy;
 };
 
+// Clears the colour store's colours, then sets colour and alpha of each
+// stored vertex to the target's colour value (past the store: ignored).
+class KMorphTarget::CopyToSubdivColorCallback : public KMorphTarget::NodeCallback {
+public:
+    explicit CopyToSubdivColorCallback(KColorDelta* colors);
+    int GetType() const override { return 1; }
+    bool UseProxy() const override { return false; }
+    bool Operate(int i, const KMorphTarget& target) override;
+    KColorDelta* colors;
+};
+
 // Adds each entry of the chosen store to its global vertex and counts; no
 // range test.
 class KMorphTarget::ApplyToSubdivMeshProxyCallback : public KMorphTarget::NodeCallback {

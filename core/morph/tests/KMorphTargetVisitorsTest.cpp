@@ -7,6 +7,7 @@
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
+#include "core/morph/KColorDelta.h"
 #include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/StreamBytes.h"
 #include "core/morph/tests/TestTarget.h"
@@ -244,4 +245,28 @@ TEST_F(LeveledTargetVisitors, WholeMeshCopyCoversEveryLevel)
     EXPECT_EQ(copy.count, 15);
     target.Traverse(copy, 1, -1);
     EXPECT_EQ(m->GetGlobalVert(14), KPoint3(15, 0, 0));
+}
+
+TEST(TargetColourVisitors, CopyIntoAColourStoreClearsItFirst)
+{
+    TestTarget t(nullptr, 3);
+    KChunkStream s;
+    LoadForRead(s, DorvantaSDK::testing::Bytes()
+                       .Begin(16)
+                       .Begin(22).Begin(18).Int(1).End().Begin(23).Float4(0.5f, 0.25f, 0, 0.5f).End().End()
+                       .Begin(22).Begin(18).Int(9).End().Begin(23).Float4(1, 1, 1, 1).End().End()
+                       .End());
+    ASSERT_EQ(t.Read(s), 0);
+
+    KColorDelta colors(nullptr, 3, 1);
+    colors.SetColorGlobal(0, KPoint4(1, 1, 1, 1));
+    Target::CopyToSubdivColorCallback copy(&colors);
+    KPoint4 c;
+    colors.GetColorGlobal(0, c);
+    EXPECT_EQ(c.a, 0.0f);
+    t.Traverse(copy, 1, -1);
+    colors.GetColorGlobal(1, c);
+    EXPECT_EQ(c.r, 0.5f);
+    EXPECT_EQ(c.g, 0.25f);
+    EXPECT_EQ(c.a, 0.5f);
 }
