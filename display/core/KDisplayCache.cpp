@@ -56,7 +56,7 @@ T* ResizeArray(T* old, int oldCount, int n)
     }
     T* a = static_cast<T*>(old && oldCount > 0 ? std::realloc(old, sizeof(T) * n) : std::malloc(sizeof(T) * n));
     if (!a) {
-        if (!(old && oldCount > 0)) std::free(old);
+        std::free(old);
         return nullptr;
     }
     const int kept = (old && oldCount > 0) ? (oldCount < n ? oldCount : n) : 0;
