@@ -7,6 +7,7 @@
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KThreadGroup.h"
+#include "core/morph/KColorDelta.h"
 #include "core/subdiv/KSubdivMeshI.h"
 #include "display/core/KCalcVertNormalsCallback.h"
 #include "display/core/KDisplaySources.h"
@@ -170,11 +171,11 @@ KDisplayCache::KDisplayCache(KNode* o, KSubdivMeshI* s, KSubdivMeshI* d, KColorD
             hasColors = true;
             colors = ZeroArray<KPoint3>(vertexCount);
             if (colors)
-                for (int i = 0; i < vertexCount; ++i) colors[i] = GetDisplayBlendedColor(cd, i, -1);
+                for (int i = 0; i < vertexCount; ++i) colors[i] = cd->GetBlendedColor(i);
         }
         values = ZeroArray<float>(vertexCount);
         if (values && cd)
-            for (int i = 0; i < vertexCount; ++i) values[i] = GetDisplayStencil(cd, i, -1);
+            for (int i = 0; i < vertexCount; ++i) values[i] = cd->GetStencil(i);
     }
 }
 
@@ -324,7 +325,7 @@ void KDisplayCache::Invalidate() {}
 void KDisplayCache::SetColorsFromBase()
 {
     if (!colors || !colorDelta) return;
-    for (int i = 0; i < vertexCount; ++i) colors[i] = GetDisplayBaseColor(colorDelta, i);
+    for (int i = 0; i < vertexCount; ++i) colors[i] = colorDelta->GetBaseColor(i);
 }
 
 void KDisplayCache::FillColors(const KPoint3& color)
@@ -497,8 +498,8 @@ void KDisplayCache::CalcAll()
     }
     if (colorDelta && !source->IsComposite()) {
         for (int i = 0; i < vertexCount; ++i) {
-            if (colors) colors[i] = GetDisplayBlendedColor(colorDelta, i, lv);
-            if (values) values[i] = GetDisplayStencil(colorDelta, i, lv);
+            if (colors) colors[i] = colorDelta->GetBlendedColorAt(i, lv);
+            if (values) values[i] = colorDelta->GetStencilAt(i, lv);
         }
     }
     Log("KDisplayCache::CalcAll -- done\n");

@@ -1,7 +1,5 @@
 #include "display/core/KDisplaySources.h"
 
-#include <utility>
-
 #include "core/engine/KNode.h"
 #include "core/subdiv/KSubdivMesh.h"
 
@@ -27,34 +25,6 @@ KSubdivMeshI* GetNeutralizeDisplayMesh(KNode* node)
 {
     if (node && node->getNeutralize()) return NeutralizeMesh(node, 0);
     return nullptr;
-}
-
-// The colour delta is not part of the core yet: until it is, the display
-// shows no painted colours. These three answers are the only place the
-// display reads it (its GetBlendedColor / GetBlendedColorAt, GetStencil /
-// GetStencilAt and GetBaseColor).
-
-KPoint3 GetDisplayBlendedColor(KColorDelta* colors, int i, int level)
-{
-    (void)colors;
-    (void)i;
-    (void)level;
-    return KPoint3();
-}
-
-float GetDisplayStencil(KColorDelta* colors, int i, int level)
-{
-    (void)colors;
-    (void)i;
-    (void)level;
-    return 0.0f;
-}
-
-KPoint3 GetDisplayBaseColor(KColorDelta* colors, int i)
-{
-    (void)colors;
-    (void)i;
-    return KPoint3();
 }
 
 }  // namespace DorvantaSDK

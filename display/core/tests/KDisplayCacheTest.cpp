@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/morph/KColorDelta.h"
 #include "display/core/KDisplayCache.h"
 #include "display/core/tests/TestLevelMesh.h"
 
@@ -279,4 +280,30 @@ TEST(DisplayCacheParallel, RecomputingEveryIndexMatchesTheFullRecompute)
     incremental.GetDirtyBox(0, mn, mx);
     EXPECT_EQ(mn.x, 0.0f);
     EXPECT_EQ(mx.x, n - 1.0f);
+}
+
+TEST(DisplayCache, ColoursAndValuesFollowTheColourDelta)
+{
+    TestLevelMesh source(SquareLevels()), delta(ZeroLevels());
+    KColorDelta colors(nullptr, 5, 2, KPoint3(0.5f, 0.5f, 0.5f));
+    colors.SetColor(1, KPoint3(0.25f, 0, 0));
+    colors.SetAlpha(1, 0.5f);
+    colors.SetStencil(2, 0.75f);
+    KDisplayCache cache(nullptr, &source, &delta, &colors);
+    ASSERT_TRUE(cache.HasColors());
+    ExpectNear(*cache.GetColor(1), KPoint3(0.5f, 0.25f, 0.25f));  // base * (1 - alpha) + paint
+    ExpectNear(*cache.GetColor(0), KPoint3(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(cache.GetValue(2), 0.75f);
+
+    colors.SetBaseColor(0, KPoint3(0, 1, 0));
+    colors.SetStencil(2, 0.25f);
+    cache.SetLevel(0);
+    cache.CalcAll();
+    ExpectNear(*cache.GetColor(0), KPoint3(0, 1, 0));
+    EXPECT_EQ(cache.GetValue(2), 0.25f);
+
+    cache.SetColorsFromBase();
+    ExpectNear(*cache.GetColor(1), KPoint3(0.5f, 0.5f, 0.5f));
+    cache.FillColors(KPoint3(0, 0, 1));
+    ExpectNear(*cache.GetColor(4), KPoint3(0, 0, 1));
 }
