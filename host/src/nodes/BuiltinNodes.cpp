@@ -2,6 +2,7 @@
 
 #include "core/Host.h"
 #include "dg/Graph.h"
+#include "nodes/DeformerNodes.h"
 #include "nodes/MeshNode.h"
 #include "nodes/TransformNode.h"
 
@@ -18,7 +19,16 @@ void registerBuiltinNodes(Host& host) {
     reg("joint", TransformNode::creator, TransformNode::initializeJoint, MFn::kJoint, "transform",
         MPxNode::kTransformNode);
     reg("mesh", MeshNode::creator, MeshNode::initialize, MFn::kMesh, "shape");
+    const MPxNode::Type def = MPxNode::kDeformerNode;
+    reg("skinCluster", SkinClusterNode::creator, SkinClusterNode::initialize, MFn::kSkinClusterFilter, "geometryFilter", def);
+    reg("tweak", TweakNode::creator, TweakNode::initialize, MFn::kTweak, "geometryFilter", def);
+    reg("blendShape", BlendShapeNode::creator, BlendShapeNode::initialize, MFn::kBlendShape, "geometryFilter", def);
+    reg("groupParts", GroupPartsNode::creator, GroupPartsNode::initialize, MFn::kGroupParts, "node");
+    reg("groupId", GroupIdNode::creator, GroupIdNode::initialize, MFn::kGroupId, "node");
+    reg("transformGeometry", TransformGeometryNode::creator, TransformGeometryNode::initialize, MFn::kTransformGeometry,
+        "node");
     MeshNode::installResolver();
+    installDeformHook();
 }
 
 }  // namespace reze

@@ -1,0 +1,319 @@
+#include "nodes/DeformerNodes.h"
+
+#include <algorithm>
+#include <reze/MArrayDataHandle.h>
+#include <reze/MFnCompoundAttribute.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnMatrixAttribute.h>
+#include <reze/MFnNumericAttribute.h>
+#include <reze/MFnSingleIndexedComponent.h>
+#include <reze/MFnTypedAttribute.h>
+#include <reze/MItGeometry.h>
+#include <reze/MPlugArray.h>
+#include <reze/MPxDeformerNode.h>
+#include "core/Host.h"
+#include "dg/Graph.h"
+
+namespace reze {
+
+namespace {
+
+std::shared_ptr<MeshDataRec> meshCopy(const MObject& d) {
+    if (d.apiType() != MFn::kMeshData) return nullptr;
+    return std::static_pointer_cast<MeshDataRec>(static_cast<MeshDataRec*>(d.rec())->clone());
+}
+
+void setMeshOut(MDataHandle h, const std::shared_ptr<MeshDataRec>& m) {
+    h.set(MObject(m ? std::static_pointer_cast<DataRec>(m) : std::make_shared<MeshDataRec>()));
+    h.setClean();
+}
+
+// Existing logical indices of an array plug.
+std::vector<unsigned> indicesOf(const MPlug& arr) {
+    std::vector<unsigned> out;
+    unsigned n = arr.numElements();
+    for (unsigned i = 0; i < n; ++i) out.push_back(arr.elementByPhysicalIndex(i).logicalIndex());
+    return out;
+}
+
+MObject meshAttr(MFnTypedAttribute& t, const char* l, const char* s, bool output) {
+    MObject a = t.create(l, s, MFnData::kMesh);
+    t.setStorable(false);
+    if (output) t.setWritable(false);
+    return a;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ shared deformer body
+
+double BuiltinDeformer::envelope(MDataBlock& data) { return data.inputValue(MPxDeformerNode::envelope).asFloat(); }
+
+MStatus BuiltinDeformer::compute(const MPlug& plug, MDataBlock& data) {
+    if (plug.attribute() != MPxDeformerNode::outputGeom) return MStatus::kUnknownParameter;
+    MObject self = thisMObject();
+    std::vector<unsigned> which;
+    if (plug.isElement()) which.push_back(plug.logicalIndex());
+    else which = indicesOf(MPlug(self, MPxDeformerNode::input));
+    for (unsigned index : which) {
+        MPlug in = MPlug(self, MPxDeformerNode::input).elementByLogicalIndex(index).child(MPxDeformerNode::inputGeom);
+        auto m = meshCopy(data.inputValue(in).data());
+        if (m) deformGeom(m->geom, data, index);
+        setMeshOut(data.outputValue(MPlug(self, MPxDeformerNode::outputGeom).elementByLogicalIndex(index)), m);
+    }
+    return MStatus::kSuccess;
+}
+
+// ------------------------------------------------------------------ skinCluster
+
+MObject SkinClusterNode::matrix, SkinClusterNode::bindPreMatrix, SkinClusterNode::geomMatrix,
+    SkinClusterNode::maxInfluences, SkinClusterNode::normalizeWeights, SkinClusterNode::skinningMethod;
+
+MStatus SkinClusterNode::initialize() {
+    MFnMatrixAttribute m;
+    MFnNumericAttribute n;
+    matrix = m.create("matrix", "ma");
+    m.setArray(true);
+    bindPreMatrix = m.create("bindPreMatrix", "pm");
+    m.setArray(true);
+    geomMatrix = m.create("geomMatrix", "gm");
+    maxInfluences = n.create("maxInfluences", "mi", MFnNumericData::kInt, 5);
+    normalizeWeights = n.create("normalizeWeights", "nw", MFnNumericData::kInt, 1);
+    skinningMethod = n.create("skinningMethod", "sm", MFnNumericData::kInt, 0);
+    for (MObject* a : {&matrix, &bindPreMatrix, &geomMatrix, &maxInfluences, &normalizeWeights, &skinningMethod}) {
+        addAttribute(*a);
+        attributeAffects(*a, MPxDeformerNode::outputGeom);
+    }
+    return MStatus::kSuccess;
+}
+
+void SkinClusterNode::deformGeom(MeshGeom& geom, MDataBlock& data, unsigned) {
+    MObject self = thisMObject();
+    // Influence j moves a point by bindPreMatrix[j] * matrix[j], in the space the geometry
+    // matrix puts the points in.
+    std::map<unsigned, MMatrix> infl;
+    MPlug mp(self, matrix), bp(self, bindPreMatrix);
+    for (unsigned j : indicesOf(mp)) {
+        MMatrix pre;
+        if (bp.numElements()) {
+            std::vector<unsigned> have = indicesOf(bp);
+            if (std::find(have.begin(), have.end(), j) != have.end())
+                pre = data.inputValue(bp.elementByLogicalIndex(j)).asMatrix();
+        }
+        infl[j] = pre * data.inputValue(mp.elementByLogicalIndex(j)).asMatrix();
+    }
+    MMatrix gm = data.inputValue(geomMatrix).asMatrix();
+    MMatrix gmInv = gm.inverse();
+    double env = envelope(data);
+    MPlug wl(self, MPxDeformerNode::weightList);
+    for (unsigned v : indicesOf(wl)) {
+        if (v >= geom.points.size()) continue;
+        MPlug ws = wl.elementByLogicalIndex(v).child(MPxDeformerNode::weights);
+        MPoint p = geom.points[v] * gm;
+        double sum = 0, x = 0, y = 0, z = 0;
+        for (unsigned j : indicesOf(ws)) {
+            auto it = infl.find(j);
+            if (it == infl.end()) continue;
+            double w = data.inputValue(ws.elementByLogicalIndex(j)).asFloat();
+            if (w == 0.0) continue;
+            MPoint q = p * it->second;
+            x += w * q.x;
+            y += w * q.y;
+            z += w * q.z;
+            sum += w;
+        }
+        // A point without weight stays where it is.
+        if (sum == 0.0) continue;
+        MPoint moved = MPoint(x, y, z) * gmInv;
+        MPoint& o = geom.points[v];
+        o = MPoint(o.x + env * (moved.x - o.x), o.y + env * (moved.y - o.y), o.z + env * (moved.z - o.z));
+    }
+}
+
+// ------------------------------------------------------------------ tweak
+
+MObject TweakNode::vlist, TweakNode::vertex, TweakNode::xVertex, TweakNode::yVertex, TweakNode::zVertex,
+    TweakNode::relativeTweak;
+
+MStatus TweakNode::initialize() {
+    MFnNumericAttribute n;
+    MFnCompoundAttribute c;
+    xVertex = n.create("xVertex", "vx", MFnNumericData::kFloat, 0);
+    yVertex = n.create("yVertex", "vy", MFnNumericData::kFloat, 0);
+    zVertex = n.create("zVertex", "vz", MFnNumericData::kFloat, 0);
+    vertex = n.create("vertex", "vt", xVertex, yVertex, zVertex);
+    n.setArray(true);
+    vlist = c.create("vlist", "vl");
+    c.addChild(vertex);
+    c.setArray(true);
+    relativeTweak = n.create("relativeTweak", "rtw", MFnNumericData::kBoolean, 1);
+    addAttribute(vlist);
+    addAttribute(relativeTweak);
+    for (MObject* a : {&vlist, &vertex, &xVertex, &yVertex, &zVertex})
+        attributeAffects(*a, MPxDeformerNode::outputGeom);
+    return MStatus::kSuccess;
+}
+
+void TweakNode::deformGeom(MeshGeom& geom, MDataBlock& data, unsigned index) {
+    MPlug vl = MPlug(thisMObject(), vlist);
+    std::vector<unsigned> have = indicesOf(vl);
+    if (std::find(have.begin(), have.end(), index) == have.end()) return;
+    MPlug vt = vl.elementByLogicalIndex(index).child(vertex);
+    for (unsigned k : indicesOf(vt)) {
+        if (k >= geom.points.size()) continue;
+        MPlug e = vt.elementByLogicalIndex(k);
+        MPoint& p = geom.points[k];
+        p.x += data.inputValue(e.child(0)).asFloat();
+        p.y += data.inputValue(e.child(1)).asFloat();
+        p.z += data.inputValue(e.child(2)).asFloat();
+    }
+}
+
+// ------------------------------------------------------------------ blendShape
+
+MObject BlendShapeNode::weight, BlendShapeNode::inputTarget, BlendShapeNode::inputTargetGroup,
+    BlendShapeNode::inputTargetItem, BlendShapeNode::inputGeomTarget;
+
+MStatus BlendShapeNode::initialize() {
+    MFnNumericAttribute n;
+    MFnCompoundAttribute c;
+    MFnTypedAttribute t;
+    weight = n.create("weight", "w", MFnNumericData::kFloat, 0);
+    n.setArray(true);
+    n.setKeyable(true);
+    inputGeomTarget = t.create("inputGeomTarget", "igt", MFnData::kMesh);
+    inputTargetItem = c.create("inputTargetItem", "iti");
+    c.addChild(inputGeomTarget);
+    c.setArray(true);
+    inputTargetGroup = c.create("inputTargetGroup", "itg");
+    c.addChild(inputTargetItem);
+    c.setArray(true);
+    inputTarget = c.create("inputTarget", "it");
+    c.addChild(inputTargetGroup);
+    c.setArray(true);
+    addAttribute(weight);
+    addAttribute(inputTarget);
+    for (MObject* a : {&weight, &inputTarget, &inputTargetGroup, &inputTargetItem, &inputGeomTarget})
+        attributeAffects(*a, MPxDeformerNode::outputGeom);
+    return MStatus::kSuccess;
+}
+
+void BlendShapeNode::deformGeom(MeshGeom& geom, MDataBlock& data, unsigned index) {
+    // Target t of input i is inputTarget[i].inputTargetGroup[t].inputTargetItem[6000]: its points
+    // move the base by weight[t] times their difference.
+    MObject self = thisMObject();
+    MPlug groups = MPlug(self, inputTarget).elementByLogicalIndex(index).child(inputTargetGroup);
+    std::vector<MPoint> base = geom.points;
+    double env = envelope(data);
+    for (unsigned t : indicesOf(groups)) {
+        double w = data.inputValue(MPlug(self, weight).elementByLogicalIndex(t)).asFloat() * env;
+        if (w == 0.0) continue;
+        MPlug item = groups.elementByLogicalIndex(t).child(inputTargetItem).elementByLogicalIndex(6000).child(inputGeomTarget);
+        const MeshGeom* tg = meshGeomOf(data.inputValue(item).data(), false);
+        if (!tg || tg->points.size() != base.size()) continue;
+        for (size_t v = 0; v < base.size(); ++v) geom.points[v] += (tg->points[v] - base[v]) * w;
+    }
+}
+
+// ------------------------------------------------------------------ groupParts and groupId
+
+MObject GroupPartsNode::inputGeometry, GroupPartsNode::outputGeometry, GroupPartsNode::groupId,
+    GroupPartsNode::inputComponents;
+
+MStatus GroupPartsNode::initialize() {
+    MFnTypedAttribute t;
+    MFnNumericAttribute n;
+    inputGeometry = meshAttr(t, "inputGeometry", "ig", false);
+    outputGeometry = meshAttr(t, "outputGeometry", "og", true);
+    groupId = n.create("groupId", "gi", MFnNumericData::kInt, 0);
+    inputComponents = t.create("inputComponents", "ic", MFnData::kString);
+    for (MObject* a : {&inputGeometry, &outputGeometry, &groupId, &inputComponents}) addAttribute(*a);
+    for (MObject* a : {&inputGeometry, &groupId, &inputComponents}) attributeAffects(*a, outputGeometry);
+    return MStatus::kSuccess;
+}
+
+MStatus GroupPartsNode::compute(const MPlug& plug, MDataBlock& data) {
+    if (plug.attribute() != outputGeometry) return MStatus::kUnknownParameter;
+    auto m = meshCopy(data.inputValue(inputGeometry).data());
+    if (m) {
+        // The group covers every polygon ("f[*]", the whole mesh) under the group id.
+        unsigned id = (unsigned)data.inputValue(groupId).asInt();
+        bool have = false;
+        for (auto& g : m->geom.groups) have = have || g.id == id;
+        if (!have) {
+            auto c = std::make_shared<ComponentRec>(MFn::kMeshPolygonComponent);
+            for (int p = 0; p < m->geom.numPolygons(); ++p) c->elements.push_back(p);
+            ObjectGroup g;
+            g.id = id;
+            g.component = MObject(c);
+            m->geom.groups.push_back(g);
+        }
+    }
+    setMeshOut(data.outputValue(outputGeometry), m);
+    return MStatus::kSuccess;
+}
+
+MObject GroupIdNode::groupId;
+
+MStatus GroupIdNode::initialize() {
+    MFnNumericAttribute n;
+    groupId = n.create("groupId", "id", MFnNumericData::kInt, 0);
+    addAttribute(groupId);
+    return MStatus::kSuccess;
+}
+
+void GroupIdNode::postConstructor() {
+    // Each new group id takes the next number above every id in the scene.
+    int top = 0;
+    if (Host* h = Host::current())
+        for (auto& n : h->graph().nodes())
+            if (n->type && n->type->name == "groupId" && n.get() != nodeRec())
+                top = std::max(top, MFnDependencyNode(MObject(n)).findPlug("groupId").asInt());
+    MFnDependencyNode(thisMObject()).findPlug("groupId").setValue(top + 1);
+}
+
+// ------------------------------------------------------------------ transformGeometry
+
+MObject TransformGeometryNode::inputGeometry, TransformGeometryNode::outputGeometry, TransformGeometryNode::transform,
+    TransformGeometryNode::invertTransform;
+
+MStatus TransformGeometryNode::initialize() {
+    MFnTypedAttribute t;
+    MFnNumericAttribute n;
+    MFnMatrixAttribute m;
+    inputGeometry = meshAttr(t, "inputGeometry", "ig", false);
+    outputGeometry = meshAttr(t, "outputGeometry", "og", true);
+    transform = m.create("transform", "txf");
+    invertTransform = n.create("invertTransform", "itf", MFnNumericData::kBoolean, 0);
+    for (MObject* a : {&inputGeometry, &outputGeometry, &transform, &invertTransform}) addAttribute(*a);
+    for (MObject* a : {&inputGeometry, &transform, &invertTransform}) attributeAffects(*a, outputGeometry);
+    return MStatus::kSuccess;
+}
+
+MStatus TransformGeometryNode::compute(const MPlug& plug, MDataBlock& data) {
+    if (plug.attribute() != outputGeometry) return MStatus::kUnknownParameter;
+    auto m = meshCopy(data.inputValue(inputGeometry).data());
+    if (m) {
+        MMatrix x = data.inputValue(transform).asMatrix();
+        if (data.inputValue(invertTransform).asBool()) x = x.inverse();
+        for (MPoint& p : m->geom.points) p = p * x;
+    }
+    setMeshOut(data.outputValue(outputGeometry), m);
+    return MStatus::kSuccess;
+}
+
+// ------------------------------------------------------------------ plug-in deformers
+
+void installDeformHook() {
+    Host* h = Host::current();
+    if (!h) return;
+    h->deformHook = [](MPxDeformerNode* node, MDataBlock& block, MDataHandle& out, unsigned index) {
+        if (!meshGeomOf(out.data(), false)) return;
+        MPlug gi = MPlug(node->thisMObject(), MPxDeformerNode::input).elementByLogicalIndex(index).child(MPxDeformerNode::groupId);
+        int id = block.inputValue(gi).asInt();
+        MItGeometry it(out, (unsigned)id, false);
+        node->deform(block, it, MMatrix(), index);
+    };
+}
+
+}  // namespace reze

@@ -1,0 +1,71 @@
+#pragma once
+// The host's own deformers and their helpers: skinCluster (linear blend skinning), tweak,
+// groupParts, groupId, transformGeometry and blendShape.
+#include <reze/MMatrix.h>
+#include <reze/MPxNode.h>
+#include "geometry/MeshGeom.h"
+
+namespace reze {
+
+// Shared by the built-in deformers: reads input[index].inputGeometry as mesh data (a copy that
+// the caller may change) and stores the result on outputGeometry[index].
+class BuiltinDeformer : public MPxNode {
+public:
+    MStatus compute(const MPlug& plug, MDataBlock& data) override;
+    // Changes the points of the copy; 'index' is the logical index of the input.
+    virtual void deformGeom(MeshGeom& geom, MDataBlock& data, unsigned index) {}
+    double envelope(MDataBlock& data);
+};
+
+class SkinClusterNode : public BuiltinDeformer {
+public:
+    static void* creator() { return new SkinClusterNode; }
+    static MStatus initialize();
+    void deformGeom(MeshGeom& geom, MDataBlock& data, unsigned index) override;
+    static MObject matrix, bindPreMatrix, geomMatrix, maxInfluences, normalizeWeights, skinningMethod;
+};
+
+class TweakNode : public BuiltinDeformer {
+public:
+    static void* creator() { return new TweakNode; }
+    static MStatus initialize();
+    void deformGeom(MeshGeom& geom, MDataBlock& data, unsigned index) override;
+    static MObject vlist, vertex, xVertex, yVertex, zVertex, relativeTweak;
+};
+
+class BlendShapeNode : public BuiltinDeformer {
+public:
+    static void* creator() { return new BlendShapeNode; }
+    static MStatus initialize();
+    void deformGeom(MeshGeom& geom, MDataBlock& data, unsigned index) override;
+    static MObject weight, inputTarget, inputTargetGroup, inputTargetItem, inputGeomTarget;
+};
+
+class GroupPartsNode : public MPxNode {
+public:
+    static void* creator() { return new GroupPartsNode; }
+    static MStatus initialize();
+    MStatus compute(const MPlug& plug, MDataBlock& data) override;
+    static MObject inputGeometry, outputGeometry, groupId, inputComponents;
+};
+
+class GroupIdNode : public MPxNode {
+public:
+    static void* creator() { return new GroupIdNode; }
+    static MStatus initialize();
+    void postConstructor() override;
+    static MObject groupId;
+};
+
+class TransformGeometryNode : public MPxNode {
+public:
+    static void* creator() { return new TransformGeometryNode; }
+    static MStatus initialize();
+    MStatus compute(const MPlug& plug, MDataBlock& data) override;
+    static MObject inputGeometry, outputGeometry, transform, invertTransform;
+};
+
+// Runs a plug-in deformer's deform() over the copy of its input geometry.
+void installDeformHook();
+
+}  // namespace reze
