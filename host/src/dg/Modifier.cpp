@@ -4,15 +4,10 @@
 #include "core/Commands.h"
 #include "core/Host.h"
 #include "dg/Graph.h"
+#include "dg/ModifierOp.h"
 #include "mel/Mel.h"
 
 namespace reze {
-
-struct ModifierOp {
-    virtual ~ModifierOp() = default;
-    virtual MStatus doIt() = 0;
-    virtual MStatus undoIt() = 0;
-};
 
 static Graph& graph() { return Host::get().graph(); }
 

@@ -2,7 +2,9 @@
 
 #include "core/Host.h"
 #include "dg/Graph.h"
+#include "mel/Mel.h"
 #include "nodes/DeformerNodes.h"
+#include "nodes/GeometryCommands.h"
 #include "nodes/MeshNode.h"
 #include "nodes/TransformNode.h"
 
@@ -29,6 +31,7 @@ void registerBuiltinNodes(Host& host) {
         "node");
     MeshNode::installResolver();
     installDeformHook();
+    registerGeometryCommands(host.mel());
 }
 
 }  // namespace reze

@@ -1,0 +1,350 @@
+// MEL commands of the geometry part: deformer insertion and polygon primitives.
+#include <cmath>
+#include <memory>
+#include <reze/MDagModifier.h>
+#include <reze/MDagPath.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnMesh.h>
+#include <reze/MPlugArray.h>
+#include "core/Host.h"
+#include "dag/Dag.h"
+#include "dg/Graph.h"
+#include "mel/Mel.h"
+#include "nodes/GeometryCommands.h"
+#include "nodes/MelArgs.h"
+#include "nodes/MeshNode.h"
+
+namespace reze {
+
+namespace {
+
+MPlug plugOf(const MObject& node, const char* name) { return MFnDependencyNode(node).findPlug(name); }
+
+// The mesh shape an object name or selection item stands for (a transform stands for its shape).
+MObject meshShapeOf(const MObject& o) {
+    if (o.hasFn(MFn::kMesh)) return o;
+    MDagPath p;
+    if (!MDagPath::getAPathTo(o, p)) return MObject();
+    if (!p.extendToShape() || !p.hasFn(MFn::kMesh)) return MObject();
+    return p.node();
+}
+
+std::shared_ptr<NodeRec> parentOf(const MObject& shape) {
+    auto ps = Dag::get().parents(nodeOf(shape));
+    return ps.empty() ? nullptr : ps[0];
+}
+
+// ------------------------------------------------------------------ deformer -type
+
+MStatus deformerCmd(Mel& m, const std::vector<MelValue>& words, MelValue& result) {
+    MelArgs a;
+    if (!a.read(m, "deformer", words, {{"type", "type", 1}, {"n", "name", 1}})) return MStatus::kFailure;
+    std::string type = a.str("type");
+    Graph& g = m.host().graph();
+    NodeType* t = g.nodeType(type);
+    if (type.empty()) return m.fail("deformer: The -type flag is required.");
+    if (!t || !t->creator || !t->isA(g.nodeType("geometryFilter")))
+        return m.fail("deformer: Unknown deformer type: " + type);
+
+    std::vector<MObject> meshes;
+    std::vector<std::string> names = a.positionalStrings();
+    if (names.empty()) {
+        for (auto& it : m.host().selection.items()) meshes.push_back(meshShapeOf(it.node));
+    } else {
+        for (auto& n : names) {
+            auto rec = g.findNode(n);
+            if (!rec) return m.fail("deformer: No object matches name: " + n);
+            meshes.push_back(meshShapeOf(MObject(rec)));
+        }
+    }
+    meshes.erase(std::remove_if(meshes.begin(), meshes.end(), [](const MObject& o) { return o.isNull(); }), meshes.end());
+    if (meshes.empty()) return m.fail("deformer: No deformable objects selected.");
+    MObject shape = meshes[0];
+    MPlug inMesh = plugOf(shape, "inMesh");
+
+    auto mod = std::make_shared<MDagModifier>();
+    MObject def = mod->MDGModifier::createNode(MString(type));
+    if (a.has("name")) mod->renameNode(def, MString(a.str("name")));
+    MPlug source;
+    MObject orig;
+    MPlugArray feeding;
+    if (inMesh.connectedTo(feeding, true, false) && feeding.length() > 0) {
+        // The mesh has history: the new deformer goes between it and the mesh.
+        source = feeding[0];
+        mod->disconnect(source, inMesh);
+    } else {
+        // First deformer: the mesh's geometry moves to an intermediate "Orig" shape, followed by
+        // a tweak node, each stage with its own groupParts and groupId.
+        auto xf = parentOf(shape);
+        mod->createNode(MString("mesh"), xf ? MObject(xf) : MObject());
+        orig = mod->lastCreated();
+        std::string shapeName = MFnDependencyNode(shape).name().str();
+        mod->renameNode(orig, MString(shapeName + "Orig"));
+        MObject tweak = mod->MDGModifier::createNode(MString("tweak"));
+        MObject gid = mod->MDGModifier::createNode(MString("groupId"));
+        MObject gp = mod->MDGModifier::createNode(MString("groupParts"));
+        mod->doIt();   // the nodes must exist before their plugs are wired
+        mod->connect(plugOf(orig, "worldMesh").elementByLogicalIndex(0), plugOf(gp, "inputGeometry"));
+        mod->connect(plugOf(gid, "groupId"), plugOf(gp, "groupId"));
+        MPlug tin = plugOf(tweak, "input").elementByLogicalIndex(0);
+        mod->connect(plugOf(gid, "groupId"), tin.child(1));
+        mod->connect(plugOf(gp, "outputGeometry"), tin.child(0));
+        source = plugOf(tweak, "outputGeometry").elementByLogicalIndex(0);
+    }
+    MObject gid = mod->MDGModifier::createNode(MString("groupId"));
+    MObject gp = mod->MDGModifier::createNode(MString("groupParts"));
+    MStatus st = mod->doIt();
+    if (!st) return m.fail("deformer: " + st.errorString().str());
+    if (!orig.isNull()) {
+        // The Orig shape takes the mesh's own geometry and hides.
+        auto* from = dynamic_cast<MeshNode*>(nodeOf(shape)->px);
+        auto* to = dynamic_cast<MeshNode*>(nodeOf(orig)->px);
+        if (from && to) to->own->geom = from->own->geom;
+        plugOf(orig, "intermediateObject").setValue(true);
+    }
+    mod->connect(source, plugOf(gp, "inputGeometry"));
+    mod->connect(plugOf(gid, "groupId"), plugOf(gp, "groupId"));
+    MPlug din = plugOf(def, "input").elementByLogicalIndex(0);
+    mod->connect(plugOf(gid, "groupId"), din.child(1));
+    mod->connect(plugOf(gp, "outputGeometry"), din.child(0));
+    mod->connect(plugOf(def, "outputGeometry").elementByLogicalIndex(0), inMesh);
+    st = mod->doIt();
+    if (!st) {
+        mod->undoIt();
+        return m.fail("deformer: " + st.errorString().str());
+    }
+    recordEdit(m.host(), "deformer -type " + type, [mod] { return mod->doIt(); }, [mod] { return mod->undoIt(); });
+    result = MelValue::ofStrings({MFnDependencyNode(def).name().str()});
+    return MStatus::kSuccess;
+}
+
+// ------------------------------------------------------------------ polygon primitives
+
+struct Prim {
+    std::vector<MPoint> pts;
+    std::vector<int> counts, connects;
+    std::vector<float> u, v;
+    std::vector<int> uvIds;   // one per face-vertex
+};
+
+void quad(Prim& p, int a, int b, int c, int d, int ua, int ub, int uc, int ud) {
+    p.counts.push_back(4);
+    for (int x : {a, b, c, d}) p.connects.push_back(x);
+    for (int x : {ua, ub, uc, ud}) p.uvIds.push_back(x);
+}
+
+Prim makePlane(double w, double h, int sx, int sy) {
+    Prim p;
+    for (int j = 0; j <= sy; ++j)
+        for (int i = 0; i <= sx; ++i) {
+            p.pts.emplace_back(-w / 2 + w * i / sx, 0.0, h / 2 - h * j / sy);
+            p.u.push_back((float)i / sx);
+            p.v.push_back((float)j / sy);
+        }
+    auto at = [&](int i, int j) { return j * (sx + 1) + i; };
+    for (int j = 0; j < sy; ++j)
+        for (int i = 0; i < sx; ++i) {
+            int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            quad(p, a, b, c, d, a, b, c, d);
+        }
+    return p;
+}
+
+Prim makeCube(double w, double h, double d) {
+    Prim p;
+    double x = w / 2, y = h / 2, z = d / 2;
+    const double c[8][3] = {{-x, -y, z}, {x, -y, z}, {-x, y, z}, {x, y, z}, {-x, y, -z}, {x, y, -z}, {-x, -y, -z}, {x, -y, -z}};
+    for (auto& q : c) p.pts.emplace_back(q[0], q[1], q[2]);
+    // The unfolded cross: a column of four faces and two side faces, 14 UVs.
+    const float uv[14][2] = {{0.375f, 0}, {0.625f, 0}, {0.375f, 0.25f}, {0.625f, 0.25f}, {0.375f, 0.5f},
+                             {0.625f, 0.5f}, {0.375f, 0.75f}, {0.625f, 0.75f}, {0.375f, 1}, {0.625f, 1},
+                             {0.875f, 0}, {0.875f, 0.25f}, {0.125f, 0}, {0.125f, 0.25f}};
+    for (auto& q : uv) {
+        p.u.push_back(q[0]);
+        p.v.push_back(q[1]);
+    }
+    quad(p, 0, 1, 3, 2, 0, 1, 3, 2);      // front
+    quad(p, 2, 3, 5, 4, 2, 3, 5, 4);      // top
+    quad(p, 4, 5, 7, 6, 4, 5, 7, 6);      // back
+    quad(p, 6, 7, 1, 0, 6, 7, 9, 8);      // bottom
+    quad(p, 1, 7, 5, 3, 1, 10, 11, 3);    // right
+    quad(p, 6, 0, 2, 4, 12, 0, 2, 13);    // left
+    return p;
+}
+
+Prim makeSphere(double r, int sx, int sy) {
+    Prim p;
+    const double pi = 3.14159265358979323846;
+    // Rings between the poles, then the two poles.
+    for (int j = 1; j < sy; ++j) {
+        double phi = pi * j / sy;
+        for (int i = 0; i < sx; ++i) {
+            double th = 2 * pi * i / sx;
+            p.pts.emplace_back(r * std::sin(phi) * std::cos(th), -r * std::cos(phi), r * std::sin(phi) * -std::sin(th));
+        }
+    }
+    int south = (int)p.pts.size();
+    p.pts.emplace_back(0.0, -r, 0.0);
+    int north = (int)p.pts.size();
+    p.pts.emplace_back(0.0, r, 0.0);
+    // UVs: a (sx+1) x (sy-1) grid (the seam column doubled), then one UV per pole triangle.
+    for (int j = 1; j < sy; ++j)
+        for (int i = 0; i <= sx; ++i) {
+            p.u.push_back((float)i / sx);
+            p.v.push_back((float)j / sy);
+        }
+    auto vtx = [&](int i, int j) { return (j - 1) * sx + (i % sx); };
+    auto uvi = [&](int i, int j) { return (j - 1) * (sx + 1) + i; };
+    for (int j = 1; j < sy - 1; ++j)
+        for (int i = 0; i < sx; ++i)
+            quad(p, vtx(i, j), vtx(i + 1, j), vtx(i + 1, j + 1), vtx(i, j + 1), uvi(i, j), uvi(i + 1, j),
+                 uvi(i + 1, j + 1), uvi(i, j + 1));
+    for (int i = 0; i < sx; ++i) {
+        int us = (int)p.u.size();
+        p.u.push_back((i + 0.5f) / sx);
+        p.v.push_back(0.0f);
+        p.counts.push_back(3);
+        for (int x : {vtx(i + 1, 1), vtx(i, 1), south}) p.connects.push_back(x);
+        for (int x : {uvi(i + 1, 1), uvi(i, 1), us}) p.uvIds.push_back(x);
+        int un = (int)p.u.size();
+        p.u.push_back((i + 0.5f) / sx);
+        p.v.push_back(1.0f);
+        p.counts.push_back(3);
+        for (int x : {vtx(i, sy - 1), vtx(i + 1, sy - 1), north}) p.connects.push_back(x);
+        for (int x : {uvi(i, sy - 1), uvi(i + 1, sy - 1), un}) p.uvIds.push_back(x);
+    }
+    return p;
+}
+
+// Regular polyhedra for polyPrimitive: type 0 octahedron, otherwise a tetrahedron.
+Prim makePolyhedron(double r, int type) {
+    Prim p;
+    if (type == 0) {
+        const double c[6][3] = {{r, 0, 0}, {-r, 0, 0}, {0, r, 0}, {0, -r, 0}, {0, 0, r}, {0, 0, -r}};
+        for (auto& q : c) p.pts.emplace_back(q[0], q[1], q[2]);
+        const int f[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+        for (auto& t : f) {
+            p.counts.push_back(3);
+            for (int x : t) p.connects.push_back(x);
+        }
+    } else {
+        double s = r / std::sqrt(3.0);
+        const double c[4][3] = {{s, s, s}, {-s, -s, s}, {-s, s, -s}, {s, -s, -s}};
+        for (auto& q : c) p.pts.emplace_back(q[0], q[1], q[2]);
+        const int f[4][3] = {{0, 1, 2}, {0, 3, 1}, {0, 2, 3}, {1, 3, 2}};
+        for (auto& t : f) {
+            p.counts.push_back(3);
+            for (int x : t) p.connects.push_back(x);
+        }
+    }
+    // One small UV triangle per face, laid out in a row.
+    int nf = (int)p.counts.size();
+    for (int k = 0; k < nf; ++k) {
+        float x0 = (float)k / nf, x1 = (float)(k + 1) / nf;
+        for (auto uv : {std::make_pair(x0, 0.0f), std::make_pair(x1, 0.0f), std::make_pair((x0 + x1) / 2, 1.0f)}) {
+            p.uvIds.push_back((int)p.u.size());
+            p.u.push_back(uv.first);
+            p.v.push_back(uv.second);
+        }
+    }
+    return p;
+}
+
+MStatus buildPrimitive(Mel& m, const char* cmd, const Prim& prim, const std::string& name, const std::string& base,
+                       MelValue& result) {
+    MFloatPointArray pts;
+    for (auto& q : prim.pts) pts.append(MFloatPoint((float)q.x, (float)q.y, (float)q.z));
+    MIntArray counts, connects, uvCounts, uvIds;
+    counts.vec() = prim.counts;
+    connects.vec() = prim.connects;
+    uvIds.vec() = prim.uvIds;
+    uvCounts.vec() = prim.counts;
+    MFloatArray u, v;
+    u.vec() = prim.u;
+    v.vec() = prim.v;
+    MFnMesh fn;
+    MStatus st;
+    MObject top = fn.create((int)pts.length(), (int)counts.length(), pts, counts, connects, MObject::kNullObj, &st);
+    if (!st) return m.fail(std::string(cmd) + ": could not create the mesh");
+    fn.setUVs(u, v);
+    fn.assignUVs(uvCounts, uvIds);
+    MObject shape = fn.object();
+    // Names: "pPlane1" above "pPlaneShape1", or the given name above "<name>Shape".
+    Graph& g = m.host().graph();
+    std::string tn = g.uniqueName(name.empty() ? base + "1" : name, nodeOf(top));
+    MFnDependencyNode(top).setName(MString(tn));
+    MFnDependencyNode(shape).setName(MString(name.empty() ? base + "Shape" + tn.substr(base.size()) : tn + "Shape"));
+    auto topRec = sharedNode(top);
+    auto shapeRec = sharedNode(shape);
+    m.host().selection.clear();
+    m.host().selection.add(top);
+    recordEdit(
+        m.host(), cmd,
+        [topRec, shapeRec] {
+            Graph& gr = Host::get().graph();
+            gr.addNode(topRec, false);
+            gr.addNode(shapeRec, false);
+            return Dag::get().addChild(topRec.get(), shapeRec.get());
+        },
+        [topRec, shapeRec] {
+            Graph& gr = Host::get().graph();
+            Dag::get().forget(shapeRec.get());
+            gr.removeNode(shapeRec, nullptr);
+            Dag::get().forget(topRec.get());
+            gr.removeNode(topRec, nullptr);
+            return MStatus(MStatus::kSuccess);
+        });
+    result = MelValue::ofStrings({MFnDependencyNode(top).name().str(), MFnDependencyNode(shape).name().str()});
+    return MStatus::kSuccess;
+}
+
+int count(const MelArgs& a, const char* flag, int def, int lo) {
+    int n = (int)a.num(flag, def);
+    return n < lo ? lo : n;
+}
+
+}  // namespace
+
+void registerGeometryCommands(Mel& mel) {
+    mel.addBuiltin("deformer", deformerCmd);
+    mel.addBuiltin("polyPlane", [](Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+        MelArgs a;
+        if (!a.read(m, "polyPlane", w,
+                    {{"w", "width", 1}, {"h", "height", 1}, {"sx", "subdivisionsX", 1}, {"sy", "subdivisionsY", 1},
+                     {"n", "name", 1}, {"ch", "constructionHistory", 1}, {"ax", "axis", 3}, {"cuv", "createUVs", 1}}))
+            return MStatus(MStatus::kFailure);
+        Prim p = makePlane(a.num("width", 1), a.num("height", 1), count(a, "subdivisionsX", 10, 1),
+                           count(a, "subdivisionsY", 10, 1));
+        return buildPrimitive(m, "polyPlane", p, a.str("name"), "pPlane", r);
+    });
+    mel.addBuiltin("polyCube", [](Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+        MelArgs a;
+        if (!a.read(m, "polyCube", w,
+                    {{"w", "width", 1}, {"h", "height", 1}, {"d", "depth", 1}, {"sx", "subdivisionsX", 1},
+                     {"sy", "subdivisionsY", 1}, {"sz", "subdivisionsZ", 1}, {"n", "name", 1},
+                     {"ch", "constructionHistory", 1}, {"cuv", "createUVs", 1}}))
+            return MStatus(MStatus::kFailure);
+        Prim p = makeCube(a.num("width", 1), a.num("height", 1), a.num("depth", 1));
+        return buildPrimitive(m, "polyCube", p, a.str("name"), "pCube", r);
+    });
+    mel.addBuiltin("polySphere", [](Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+        MelArgs a;
+        if (!a.read(m, "polySphere", w,
+                    {{"r", "radius", 1}, {"sx", "subdivisionsX", 1}, {"sy", "subdivisionsY", 1}, {"n", "name", 1},
+                     {"ch", "constructionHistory", 1}, {"ax", "axis", 3}, {"cuv", "createUVs", 1}}))
+            return MStatus(MStatus::kFailure);
+        Prim p = makeSphere(a.num("radius", 1), count(a, "subdivisionsX", 20, 3), count(a, "subdivisionsY", 20, 3));
+        return buildPrimitive(m, "polySphere", p, a.str("name"), "pSphere", r);
+    });
+    mel.addBuiltin("polyPrimitive", [](Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+        MelArgs a;
+        if (!a.read(m, "polyPrimitive", w,
+                    {{"r", "radius", 1}, {"pt", "polyType", 1}, {"n", "name", 1}, {"ch", "constructionHistory", 1},
+                     {"ax", "axis", 3}}))
+            return MStatus(MStatus::kFailure);
+        Prim p = makePolyhedron(a.num("radius", 1), (int)a.num("polyType", 0));
+        return buildPrimitive(m, "polyPrimitive", p, a.str("name"), "pSolid", r);
+    });
+}
+
+}  // namespace reze

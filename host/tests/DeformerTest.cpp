@@ -1,0 +1,200 @@
+// Deformer insertion, linear blend skinning, tweaks, and graph walks over a deformation chain.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <reze/MDagPath.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnIkJoint.h>
+#include <reze/MFnMatrixData.h>
+#include <reze/MFnMesh.h>
+#include <reze/MItDag.h>
+#include <reze/MItDependencyGraph.h>
+#include <reze/MPlugArray.h>
+#include <reze/MSelectionList.h>
+#include "core/Host.h"
+#include "dg/Graph.h"
+#include "testing/HostSession.h"
+
+namespace {
+
+MObject node(const char* name) {
+    MSelectionList l;
+    l.add(name);
+    MObject o;
+    l.getDependNode(0, o);
+    return o;
+}
+MPlug plug(const char* name, const char* attr) { return MFnDependencyNode(node(name)).findPlug(attr); }
+std::string sourceOf(const MPlug& p) {
+    MPlugArray a;
+    p.connectedTo(a, true, false);
+    return a.length() ? a[0].name().str() : std::string();
+}
+MPoint point(const char* shape, int v) {
+    MFnMesh fn(node(shape));
+    MPoint p;
+    fn.getPoint(v, p);
+    return p;
+}
+
+class DeformerTest : public ::testing::Test {
+protected:
+    reze::testing::HostSession s;
+};
+
+TEST_F(DeformerTest, FirstDeformerBringsOrigShapeTweakAndGroupParts) {
+    ASSERT_TRUE(s.mel("polyCube -n box"));
+    MPoint before = point("boxShape", 3);
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.melArray("deformer -type skinCluster box", out));
+    ASSERT_EQ(1u, out.size());
+    EXPECT_EQ("skinCluster1", out[0]);
+
+    // box|boxShapeOrig -> groupParts1 -> tweak1 -> groupParts2 -> skinCluster1 -> boxShape.
+    MObject orig = node("boxShapeOrig");
+    ASSERT_FALSE(orig.isNull());
+    EXPECT_TRUE(plug("boxShapeOrig", "intermediateObject").asBool());
+    MDagPath op;
+    ASSERT_TRUE(MDagPath::getAPathTo(orig, op));
+    EXPECT_EQ(MString("|box|boxShapeOrig"), op.fullPathName());
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(plug("boxShape", "inMesh")));
+    EXPECT_EQ("groupParts2.outputGeometry", sourceOf(plug("skinCluster1", "input[0].inputGeometry")));
+    EXPECT_EQ("groupId2.groupId", sourceOf(plug("skinCluster1", "input[0].groupId")));
+    EXPECT_EQ("tweak1.outputGeometry[0]", sourceOf(plug("groupParts2", "inputGeometry")));
+    EXPECT_EQ("groupParts1.outputGeometry", sourceOf(plug("tweak1", "input[0].inputGeometry")));
+    EXPECT_EQ("boxShapeOrig.worldMesh[0]", sourceOf(plug("groupParts1", "inputGeometry")));
+    EXPECT_NE(plug("groupId1", "groupId").asInt(), plug("groupId2", "groupId").asInt());
+
+    // With no influences the mesh reads what it read before, through the whole chain.
+    MPoint after = point("boxShape", 3);
+    EXPECT_TRUE(before.isEquivalent(after));
+    EXPECT_EQ(6, MFnMesh(node("boxShape")).numPolygons());
+
+    // A second deformer goes between the first and the mesh; no second Orig or tweak.
+    ASSERT_TRUE(s.melArray("select -r box; deformer -type tweak", out));
+    EXPECT_EQ("tweak2", out[0]);
+    EXPECT_EQ("tweak2.outputGeometry[0]", sourceOf(plug("boxShape", "inMesh")));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(plug("groupParts3", "inputGeometry")));
+    EXPECT_TRUE(node("boxShapeOrig1").isNull());
+
+    // Tweaks move points of their stage.
+    MPlug vt = plug("tweak2", "vlist").elementByLogicalIndex(0).child(0).elementByLogicalIndex(3);
+    ASSERT_TRUE(vt.child(1).setValue(2.5f));
+    EXPECT_DOUBLE_EQ(before.y + 2.5, point("boxShape", 3).y);
+
+    // Undo takes the second deformer out again.
+    ASSERT_TRUE(s.mel("undo"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(plug("boxShape", "inMesh")));
+    EXPECT_TRUE(node("tweak2").isNull());
+}
+
+TEST_F(DeformerTest, DeformerRefusesWhatItCannotDeform) {
+    EXPECT_FALSE(s.mel("deformer -type skinCluster nothing"));
+    ASSERT_TRUE(s.mel("polyPlane -n flat"));
+    EXPECT_FALSE(s.mel("deformer -type transform flat"));
+    EXPECT_FALSE(s.mel("deformer -type noSuchType flat"));
+    EXPECT_FALSE(s.mel("select -cl; deformer -type skinCluster"));
+    EXPECT_TRUE(sourceOf(plug("flatShape", "inMesh")).empty());
+}
+
+void setMatrix(MPlug p, const MMatrix& m) {
+    MFnMatrixData d;
+    ASSERT_TRUE(p.setValue(d.create(m)));
+}
+
+TEST_F(DeformerTest, SkinClusterBlendsInfluenceMatricesLinearly) {
+    // Three points on a line; two joints at x=0 and x=2.
+    ASSERT_TRUE(s.mel("polyPlane -n strip -w 2 -h 1 -sx 2 -sy 1"));
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.melArray("deformer -type skinCluster strip", out));
+    MFnIkJoint jf;
+    MObject j1 = jf.create();
+    MObject j2 = jf.create(j1);
+    MFnIkJoint(j2).setTranslation(MVector(2, 0, 0), MSpace::kTransform);
+    MPlug mat = plug("skinCluster1", "matrix"), pre = plug("skinCluster1", "bindPreMatrix");
+    ASSERT_TRUE(s.mel("connectAttr joint1.worldMatrix[0] skinCluster1.matrix[0]"));
+    ASSERT_TRUE(s.mel("connectAttr joint2.worldMatrix[0] skinCluster1.matrix[1]"));
+    MDagPath p1, p2;
+    MDagPath::getAPathTo(j1, p1);
+    MDagPath::getAPathTo(j2, p2);
+    setMatrix(pre.elementByLogicalIndex(0), p1.inclusiveMatrixInverse());
+    setMatrix(pre.elementByLogicalIndex(1), p2.inclusiveMatrixInverse());
+    // Vertex v of row 0 (x = -1, 0, 1): weights (1,0), (0.5,0.5), (0,1).
+    MPlug wl = plug("skinCluster1", "weightList");
+    const float w[3][2] = {{1, 0}, {0.5f, 0.5f}, {0, 1}};
+    for (unsigned v = 0; v < 3; ++v)
+        for (unsigned j = 0; j < 2; ++j)
+            ASSERT_TRUE(wl.elementByLogicalIndex(v).child(0).elementByLogicalIndex(j).setValue(w[v][j]));
+
+    // In the bind pose nothing moves.
+    EXPECT_TRUE(point("stripShape", 1).isEquivalent(MPoint(0, 0, 0.5)));
+
+    // Moving joint 2 up by 1 moves its points fully, the shared one half.
+    MFnIkJoint(j2).setTranslation(MVector(2, 1, 0), MSpace::kTransform);
+    EXPECT_TRUE(point("stripShape", 0).isEquivalent(MPoint(-1, 0, 0.5)));
+    EXPECT_TRUE(point("stripShape", 1).isEquivalent(MPoint(0, 0.5, 0.5)));
+    EXPECT_TRUE(point("stripShape", 2).isEquivalent(MPoint(1, 1, 0.5)));
+    // A point without weights stays.
+    EXPECT_TRUE(point("stripShape", 4).isEquivalent(MPoint(0, 0, -0.5)));
+
+    // Turning the root joint 90 degrees about z carries everything bound to it, children too.
+    MFnIkJoint(j2).setTranslation(MVector(2, 0, 0), MSpace::kTransform);
+    MFnIkJoint(j1).setRotation(MEulerRotation(0, 0, M_PI / 2));
+    EXPECT_TRUE(point("stripShape", 0).isEquivalent(MPoint(0, -1, 0.5), 1e-9));
+    EXPECT_TRUE(point("stripShape", 2).isEquivalent(MPoint(0, 1, 0.5), 1e-9));
+
+    // The envelope scales the move.
+    MFnIkJoint(j1).setRotation(MEulerRotation(0, 0, 0));
+    MFnIkJoint(j2).setTranslation(MVector(2, 1, 0), MSpace::kTransform);
+    ASSERT_TRUE(plug("skinCluster1", "envelope").setValue(0.5f));
+    EXPECT_TRUE(point("stripShape", 2).isEquivalent(MPoint(1, 0.5, 0.5)));
+}
+
+TEST_F(DeformerTest, GraphWalksOverTheChain) {
+    ASSERT_TRUE(s.mel("polyCube -n box"));
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.melArray("deformer -type skinCluster box", out));
+    MPlug inMesh = plug("boxShape", "inMesh");
+
+    auto names = [](MItDependencyGraph& it) {
+        std::vector<std::string> n;
+        for (; !it.isDone(); it.next()) n.push_back(MFnDependencyNode(it.currentItem()).name().str());
+        return n;
+    };
+    // Upstream, breadth first, plug level: the walk starts at the shape itself.
+    MItDependencyGraph up(inMesh, MFn::kInvalid, MItDependencyGraph::kUpstream, MItDependencyGraph::kBreadthFirst,
+                          MItDependencyGraph::kPlugLevel);
+    auto all = names(up);
+    ASSERT_GE(all.size(), 6u);
+    EXPECT_EQ("boxShape", all[0]);
+    EXPECT_EQ("skinCluster1", all[1]);
+    EXPECT_NE(std::find(all.begin(), all.end(), "boxShapeOrig"), all.end());
+    EXPECT_NE(std::find(all.begin(), all.end(), "tweak1"), all.end());
+
+    // A filter limits what is returned, not what is walked: the tweak lies behind groupParts2.
+    MItDependencyGraph tw(inMesh, MFn::kTweak, MItDependencyGraph::kUpstream, MItDependencyGraph::kBreadthFirst,
+                          MItDependencyGraph::kPlugLevel);
+    EXPECT_EQ(std::vector<std::string>{"tweak1"}, names(tw));
+    MObject skin = node("skinCluster1");
+    MItDependencyGraph self(skin, MFn::kSkinClusterFilter, MItDependencyGraph::kUpstream);
+    EXPECT_EQ(std::vector<std::string>{"skinCluster1"}, names(self));
+
+    // Downstream node level from the Orig shape reaches the mesh; from the mesh nothing else.
+    MObject orig = node("boxShapeOrig");
+    MItDependencyGraph down(orig, MFn::kMesh, MItDependencyGraph::kDownstream, MItDependencyGraph::kBreadthFirst);
+    EXPECT_EQ((std::vector<std::string>{"boxShapeOrig", "boxShape"}), names(down));
+
+    // A plug-level walk follows attribute-affects: from a groupId's plug downstream it goes into
+    // the skin cluster's output, but nothing leaves a plug that affects nothing.
+    MPlug vis = plug("boxShape", "visibility");
+    MItDependencyGraph none(vis, MFn::kInvalid, MItDependencyGraph::kUpstream, MItDependencyGraph::kBreadthFirst,
+                            MItDependencyGraph::kPlugLevel);
+    EXPECT_EQ(std::vector<std::string>{"boxShape"}, names(none));
+
+    // DAG walk: depth first from the world.
+    std::vector<std::string> dag;
+    for (MItDag it(MItDag::kDepthFirst, MFn::kMesh); !it.isDone(); it.next()) dag.push_back(it.fullPathName().str());
+    EXPECT_EQ((std::vector<std::string>{"|box|boxShape", "|box|boxShapeOrig"}), dag);
+}
+
+}  // namespace
