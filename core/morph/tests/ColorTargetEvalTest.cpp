@@ -11,28 +11,13 @@
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/tests/ColorDeltaLevels.h"
-#include "core/morph/tests/TestTarget.h"
+#include "core/morph/tests/TrackTestHelpers.h"
 #include "core/subdiv/KSubdivCollection.h"
 
 using namespace DorvantaSDK;
+using DorvantaSDK::testing::ColorTarget;
 
 namespace {
-
-class ColorTarget : public DorvantaSDK::testing::TestTarget {
-public:
-    ColorTarget() : TestTarget(nullptr, 4) {}
-    void SetColorDelta(int v, const KPoint4& c)
-    {
-        if ((int)colorMap.size() <= v) colorMap.resize(v + 1, -1);
-        colorMap[v] = (int)colorDeltas.size();
-        colorDeltas.push_back(c);
-    }
-    // The same colour on every one of n vertices.
-    void Fill(int n, const KPoint4& c)
-    {
-        for (int v = 0; v < n; ++v) SetColorDelta(v, c);
-    }
-};
 
 struct Tracks : KControlCollection {
     Tracks() : KControlCollection(nullptr) {}

@@ -6,24 +6,13 @@
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KColorTargetVisitors.h"
 #include "core/morph/tests/ColorDeltaLevels.h"
-#include "core/morph/tests/TestTarget.h"
+#include "core/morph/tests/TrackTestHelpers.h"
 #include "core/subdiv/KSubdivCollection.h"
 
 using namespace DorvantaSDK;
+using DorvantaSDK::testing::ColorTarget;
 
 namespace {
-
-// A target whose colour store a test fills directly.
-class ColorTarget : public DorvantaSDK::testing::TestTarget {
-public:
-    ColorTarget() : TestTarget(nullptr, 4) {}
-    void SetColorDelta(int v, const KPoint4& c)
-    {
-        if ((int)colorMap.size() <= v) colorMap.resize(v + 1, -1);
-        colorMap[v] = (int)colorDeltas.size();
-        colorDeltas.push_back(c);
-    }
-};
 
 // Four base vertices, then levels of 5 and 7 new vertices (16 in all); the
 // finest level is current. Every vertex starts painted grey at alpha 0.5.

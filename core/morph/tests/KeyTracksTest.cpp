@@ -12,8 +12,10 @@
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphSubControl.h"
 #include "core/morph/KMusterMorphControl.h"
+#include "core/morph/tests/TrackTestHelpers.h"
 
 using namespace DorvantaSDK;
+using DorvantaSDK::testing::DeleteChain;
 
 namespace {
 
@@ -40,16 +42,6 @@ void ExpectLinked(Track& t)
         prev = k;
     }
     EXPECT_EQ(t.GetLast(), prev);
-}
-
-template <class Chain>
-void DeleteChain(Chain* k)
-{
-    while (k) {
-        Chain* n = k->next;
-        delete k;
-        k = n;
-    }
 }
 
 KMorphKey* MorphKey(int t, int v) { return new KMorphKey(t, v); }

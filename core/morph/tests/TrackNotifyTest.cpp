@@ -12,8 +12,10 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphSubControl.h"
 #include "core/morph/KMusterMorphControl.h"
+#include "core/morph/tests/TrackTestHelpers.h"
 
 using namespace DorvantaSDK;
+using DorvantaSDK::testing::DeleteChain;
 
 namespace {
 
@@ -73,16 +75,6 @@ protected:
     }
 };
 
-template <class K>
-void Drop(K* chain)
-{
-    while (chain) {
-        K* n = chain->next;
-        delete chain;
-        chain = n;
-    }
-}
-
 TEST_F(TrackNotify, TypedTrackEdits)
 {
     Check({
@@ -94,8 +86,8 @@ TEST_F(TrackNotify, TypedTrackEdits)
         {"remove at missing time", [&] { track->RemoveKeyAtTime(11); }, false},
         {"remove at time", [&] { delete track->RemoveKeyAtTime(15); }, true},
         {"remove selected, none", [&] { track->RemoveSelectedKeys(); }, false},
-        {"remove marked", [&] { track->GetKey(0)->marked = 1; Drop(track->RemoveMarkedKeys()); }, true},
-        {"delete range", [&] { Drop(track->DeleteTimeRange(0, 1, true)); }, true},
+        {"remove marked", [&] { track->GetKey(0)->marked = 1; DeleteChain(track->RemoveMarkedKeys()); }, true},
+        {"delete range", [&] { DeleteChain(track->DeleteTimeRange(0, 1, true)); }, true},
         {"scale", [&] { track->ScaleTimeRange(0, 10, 1.0f); }, true},
         {"reverse", [&] { track->ReverseTimeRange(0, 100); }, true},
         {"shift", [&] { track->ShiftKeys(0, 1); }, true},
