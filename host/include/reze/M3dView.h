@@ -19,13 +19,23 @@ public:
     // Bits of the object display mask: which kinds of objects the view draws.
     enum DisplayObjects : unsigned int {
         kDisplayNothing = 0,
-        kDisplayMeshes = 1u << 0,
-        kDisplayLocators = 1u << 1,
-        kDisplayPluginShapes = 1u << 2,
-        kDisplayNurbsCurves = 1u << 3,
-        kDisplayCameras = 1u << 4,
-        kDisplayJoints = 1u << 5,
-        kDisplayGrid = 1u << 6,
+        kDisplayNurbsCurves = 0x1,
+        kDisplayNurbsSurfaces = 0x2,
+        kDisplayMeshes = 0x4,
+        kDisplayPlanes = 0x8,
+        kDisplayLights = 0x10,
+        kDisplayCameras = 0x20,
+        kDisplayJoints = 0x40,
+        kDisplayIkHandles = 0x80,
+        kDisplayDeformers = 0x100,
+        kDisplayDynamics = 0x200,
+        kDisplayLocators = 0x400,
+        kDisplayDimensions = 0x800,
+        kDisplaySelectHandles = 0x1000,
+        kDisplayPivots = 0x2000,
+        kDisplayTextures = 0x4000,
+        kDisplayGrid = 0x8000,
+        kDisplayPluginShapes = 0x10000,
         kDisplayEverything = 0xffffffffu
     };
     enum TextPosition { kLeft = 0, kCenter, kRight };

@@ -13,6 +13,9 @@ public:
     // On a parse failure the status carries the host's error text, which the host also shows.
     MArgParser(const MSyntax& syntax, const MArgList& args, MStatus* st = nullptr);
     virtual ~MArgParser() = default;
+    // Copies point their flag uses at their own syntax, never at the source's.
+    MArgParser(const MArgParser& o);
+    MArgParser& operator=(const MArgParser& o);
 
     bool isFlagSet(const char* flag, MStatus* st = nullptr) const;
     unsigned int numberOfFlagsUsed() const { return (unsigned int)uses_.size(); }

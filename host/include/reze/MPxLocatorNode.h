@@ -3,18 +3,18 @@
 #include <reze/MPxNode.h>
 #include <reze/MBoundingBox.h>
 
-class M3dView;
+#include <reze/M3dView.h>
+
 class MDagPath;
 
 class MPxLocatorNode : public MPxNode {
 public:
-    enum DisplayStyle { kFlatShaded, kGouraudShaded, kWireFrame, kPoints, kBoundingBox };
-    enum DisplayStatus { kActive, kLive, kDormant, kInvisible, kHilite, kTemplate, kActiveTemplate,
-                         kActiveComponent, kLead, kIntermediateObject, kActiveAffected, kNoStatus };
 
     MPxLocatorNode() = default;
     Type type() const override { return kLocatorNode; }
-    virtual void draw(M3dView& view, const MDagPath& path, DisplayStyle style, DisplayStatus status) {}
+    // Draws the locator in a view, with the view's matrices and the locator's world matrix loaded.
+    virtual void draw(M3dView& view, const MDagPath& path, M3dView::DisplayStyle style,
+                      M3dView::DisplayStatus status) {}
     virtual bool isBounded() const { return false; }
     virtual MBoundingBox boundingBox() const { return MBoundingBox(); }
     virtual bool excludeAsLocator() const { return false; }

@@ -212,6 +212,20 @@ MArgParser::MArgParser(const MSyntax& syntax, const MArgList& args, MStatus* st)
     if (st) *st = MStatus::kSuccess;
 }
 
+MArgParser::MArgParser(const MArgParser& o) { *this = o; }
+
+MArgParser& MArgParser::operator=(const MArgParser& o) {
+    if (this == &o) return *this;
+    syntax_ = o.syntax_;
+    commandArgs_ = o.commandArgs_;
+    objects_ = o.objects_;
+    query_ = o.query_;
+    edit_ = o.edit_;
+    uses_ = o.uses_;
+    for (auto& u : uses_) u.flag = u.flag ? syntax_.findFlag("-" + u.flag->shortName) : nullptr;
+    return *this;
+}
+
 bool MArgParser::isFlagSet(const char* flag, MStatus* st) const {
     if (st) *st = MStatus::kSuccess;
     return numberOfFlagUses(flag) > 0;

@@ -40,6 +40,9 @@ private:
     int pressedView_ = -1;
 };
 
+// Redraws the view and reads what it shows into an 8-bit RGBA image (bottom row first).
+MStatus readView(class M3dView& view, class MImage& image);
+
 // The views' and tools' MEL commands, and the hooks that tie views to the session.
 void installUi(Host& host);
 

@@ -7,6 +7,7 @@
 #include "ui/CameraNode.h"
 #include "ui/GLApi.h"
 #include "ui/QtSession.h"
+#include "ui/SceneDraw.h"
 
 namespace reze {
 
@@ -67,6 +68,8 @@ Ui::Ui() {
         }
     }
 
+    SceneDraw::install(*this);
+
     mainWindow_ = new QWidget();
     mainWindow_->setObjectName("MainWindow");
     mainWindow_->resize(640, 480);
@@ -80,6 +83,7 @@ Ui::Ui() {
 }
 
 Ui::~Ui() {
+    SceneDraw::releaseAll();
     delete mainWindow_;   // and the view widgets
     views_.clear();
     cameras_.clear();
@@ -117,19 +121,24 @@ void Ui::resizeView(View& v, int w, int h) {
 bool Ui::beginGL(View& v) {
     GLContext* c = GLContext::views();
     if (!c) return false;
-    if (v.inGL++ == 0 || GLContext::current() != c || c->surface() != &v.surface) {
+    bool outer = v.inGL++ == 0;
+    if (GLContext::current() != c || c->surface() != &v.surface) {
         if (!c->makeCurrent(v.surface)) {
             --v.inGL;
             return false;
         }
     }
-    GLApi& g = gl();
-    g.Viewport(0, 0, v.width(), v.height());
-    MMatrix p = v.projection(), mv = v.modelView();
-    g.MatrixMode(GL_PROJECTION);
-    g.LoadMatrixd(&p.matrix[0][0]);
-    g.MatrixMode(GL_MODELVIEW);
-    g.LoadMatrixd(&mv.matrix[0][0]);
+    // Inside a refresh the host has set up the matrices of what is being drawn; a plug-in's own
+    // beginGL keeps them.
+    if (outer && !v.drawing) {
+        GLApi& g = gl();
+        g.Viewport(0, 0, v.width(), v.height());
+        MMatrix p = v.projection(), mv = v.modelView();
+        g.MatrixMode(GL_PROJECTION);
+        g.LoadMatrixd(&p.matrix[0][0]);
+        g.MatrixMode(GL_MODELVIEW);
+        g.LoadMatrixd(&mv.matrix[0][0]);
+    }
     return true;
 }
 

@@ -23,7 +23,7 @@ struct View {
     Camera* camera = nullptr;
     ViewWidget* widget = nullptr;
     unsigned int displayMask = 0xffffffffu;   // M3dView::DisplayObjects bits
-    int displayStyle = 1;                     // M3dView::DisplayStyle
+    int displayStyle = 2;                     // M3dView::DisplayStyle: smooth shaded
     int inGL = 0;                             // beginGL nesting
     bool drawing = false;                     // inside refresh
 

@@ -1,0 +1,223 @@
+#include "ui/SceneDraw.h"
+#include <map>
+#include <memory>
+#include <reze/M3dView.h>
+#include <reze/MDagPath.h>
+#include <reze/MDrawInfo.h>
+#include <reze/MDrawRequestQueue.h>
+#include <reze/MFnMesh.h>
+#include <reze/MGlobal.h>
+#include <reze/MIntArray.h>
+#include <reze/MPlug.h>
+#include <reze/MPointArray.h>
+#include <reze/MPxLocatorNode.h>
+#include <reze/MPxSurfaceShape.h>
+#include <reze/MSelectionList.h>
+#include "core/Host.h"
+#include "dag/Dag.h"
+#include "dg/Graph.h"
+#include "ui/GLApi.h"
+#include "ui/Views.h"
+
+namespace reze {
+
+namespace {
+
+// UI objects of the shapes, by node; a UI goes when its node leaves the session.
+struct UiEntry {
+    std::weak_ptr<ObjectRec> node;
+    std::unique_ptr<MPxSurfaceShapeUI> ui;
+};
+std::map<const NodeRec*, UiEntry> g_uis;
+
+bool boolAttr(NodeRec* n, const char* name, bool fallback) {
+    MObject o(n->shared_from_this());
+    Attribute* a = n->findAttr(name);
+    if (!a) return fallback;
+    MPlug p(o, MObject(a->shared_from_this()));
+    return p.isNull() ? fallback : p.asBool();
+}
+
+void loadWorld(View& v, const MMatrix& world) {
+    GLApi& g = gl();
+    MMatrix mv = v.modelView();
+    g.MatrixMode(GL_MODELVIEW);
+    g.LoadMatrixd(&mv.matrix[0][0]);
+    g.MultMatrixd(&world.matrix[0][0]);
+}
+
+void drawMesh(View& v, const MDagPath& path, const MMatrix& world, bool active) {
+    MStatus st;
+    MFnMesh fn(path, &st);
+    if (!st) return;
+    MPointArray pts;
+    if (!fn.getPoints(pts, MSpace::kObject)) return;
+    GLApi& g = gl();
+    g.PushAttrib(GL_ALL_ATTRIB_BITS);
+    loadWorld(v, world);
+    bool wire = v.displayStyle == M3dView::kWireFrame;
+    if (wire) {
+        g.Disable(GL_LIGHTING);
+        g.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        if (active) g.Color4f(0.26f, 1.0f, 0.64f, 1.0f);
+        else g.Color4f(0.0f, 0.0f, 0.4f, 1.0f);
+    } else {
+        // A head light: its direction is given in eye space, so it follows the camera.
+        g.MatrixMode(GL_MODELVIEW);
+        g.PushMatrix();
+        g.LoadIdentity();
+        const GLfloat dir[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+        const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+        const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
+        g.Lightfv(GL_LIGHT0, GL_POSITION, dir);
+        g.Lightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        g.LightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        g.LightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+        g.PopMatrix();
+        g.Enable(GL_LIGHTING);
+        g.Enable(GL_LIGHT0);
+        g.Enable(GL_NORMALIZE);
+        g.Enable(GL_COLOR_MATERIAL);
+        g.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        g.ShadeModel(GL_FLAT);
+        g.Color4f(0.7f, 0.7f, 0.7f, 1.0f);
+        g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    }
+    int np = fn.numPolygons();
+    MIntArray loop;
+    for (int p = 0; p < np; ++p) {
+        if (!fn.getPolygonVertices(p, loop) || loop.length() < 3) continue;
+        bool okIdx = true;
+        for (unsigned int i = 0; i < loop.length(); ++i)
+            if (loop[i] < 0 || (unsigned int)loop[i] >= pts.length()) okIdx = false;
+        if (!okIdx) continue;
+        // Newell's normal of the polygon: right for any planar loop, reasonable for others.
+        MVector n(0, 0, 0);
+        for (unsigned int i = 0; i < loop.length(); ++i) {
+            const MPoint& a = pts[loop[i]];
+            const MPoint& b = pts[loop[(i + 1) % loop.length()]];
+            n.x += (a.y - b.y) * (a.z + b.z);
+            n.y += (a.z - b.z) * (a.x + b.x);
+            n.z += (a.x - b.x) * (a.y + b.y);
+        }
+        g.Begin(wire ? GL_LINE_LOOP : GL_POLYGON);
+        g.Normal3d(n.x, n.y, n.z);
+        for (unsigned int i = 0; i < loop.length(); ++i) {
+            const MPoint& q = pts[loop[i]];
+            g.Vertex3d(q.x, q.y, q.z);
+        }
+        g.End();
+    }
+    g.PopAttrib();
+}
+
+M3dView::DisplayStatus statusOf(const MObject& node, const MObject& xf, const MSelectionList& active) {
+    return active.hasItem(node) || active.hasItem(xf) ? M3dView::kLead : M3dView::kDormant;
+}
+
+void drawLocator(View& v, MPxLocatorNode* loc, const MDagPath& path, const MMatrix& world,
+                 M3dView::DisplayStatus status) {
+    GLApi& g = gl();
+    g.PushAttrib(GL_ALL_ATTRIB_BITS);
+    loadWorld(v, world);
+    M3dView view(v.index);
+    loc->draw(view, path, (M3dView::DisplayStyle)v.displayStyle, status);
+    g.MatrixMode(GL_MODELVIEW);
+    g.PopAttrib();
+}
+
+void drawSurfaceShape(View& v, NodeRec* n, const MDagPath& path, const MMatrix& world,
+                      M3dView::DisplayStatus status) {
+    MPxSurfaceShapeUI* ui = SceneDraw::uiOf(n);
+    if (!ui) return;
+    M3dView view(v.index);
+    MDrawRequest proto;
+    proto.setView(view);
+    proto.setDisplayStyle((M3dView::DisplayStyle)v.displayStyle);
+    proto.setDisplayStatus(status);
+    proto.setWorldMatrix(world);
+    MDrawInfo info;
+    info.set(proto, v.projection());
+    MDrawRequestQueue queue;
+    ui->getDrawRequests(info, false, queue);
+    GLApi& g = gl();
+    while (!queue.isEmpty()) {
+        MDrawRequest r = queue.remove();
+        g.PushAttrib(GL_ALL_ATTRIB_BITS);
+        loadWorld(v, world);
+        ui->draw(r, view);
+        g.MatrixMode(GL_MODELVIEW);
+        g.PopAttrib();
+    }
+}
+
+void walk(View& v, MDagPath& path, const MSelectionList& active) {
+    MObject node = path.nodes().back();
+    NodeRec* n = static_cast<NodeRec*>(node.rec());
+    if (!n || !n->alive) return;
+    if (!boolAttr(n, "visibility", true)) return;   // hides everything below too
+    MMatrix world = path.inclusiveMatrix();
+    if (Dag::isShape(n)) {
+        if (boolAttr(n, "intermediateObject", false)) return;
+        M3dView::DisplayStatus status = statusOf(node, path.transform(), active);
+        unsigned int mask = v.displayMask;
+        if (n->px && n->type && n->type->kind == MPxNode::kLocatorNode) {
+            if (mask & M3dView::kDisplayLocators) drawLocator(v, static_cast<MPxLocatorNode*>(n->px), path, world, status);
+        } else if (n->px && n->type && n->type->kind == MPxNode::kSurfaceShape) {
+            if (mask & M3dView::kDisplayPluginShapes) drawSurfaceShape(v, n, path, world, status);
+        } else if (node.hasFn(MFn::kMesh)) {
+            if (mask & M3dView::kDisplayMeshes) drawMesh(v, path, world, status != M3dView::kDormant);
+        }
+    }
+    for (auto& c : Dag::get().children(n)) {
+        path.nodes().push_back(MObject(c));
+        walk(v, path, active);
+        path.nodes().pop_back();
+    }
+}
+
+}  // namespace
+
+MPxSurfaceShapeUI* SceneDraw::uiOf(NodeRec* n) {
+    for (auto it = g_uis.begin(); it != g_uis.end();)
+        it = it->second.node.expired() ? g_uis.erase(it) : std::next(it);
+    auto it = g_uis.find(n);
+    if (it != g_uis.end()) return it->second.ui.get();
+    MCreatorFunction creator = nullptr;
+    for (NodeType* t = n->type; t && !creator; t = t->parent) creator = t->uiCreator;
+    if (!creator || !n->px) return nullptr;
+    auto* ui = static_cast<MPxSurfaceShapeUI*>(creator());
+    if (!ui) return nullptr;
+    ui->setSurfaceShape(static_cast<MPxSurfaceShape*>(n->px));
+    UiEntry& e = g_uis[n];
+    e.node = n->shared_from_this();
+    e.ui.reset(ui);
+    return ui;
+}
+
+void SceneDraw::draw(View& v) {
+    MSelectionList active;
+    MGlobal::getActiveSelectionList(active);
+    for (auto& root : Dag::get().roots()) {
+        MDagPath path;
+        path.nodes().push_back(MObject(root));
+        walk(v, path, active);
+    }
+}
+
+void SceneDraw::releaseAll() { g_uis.clear(); }
+
+void SceneDraw::install(Ui& ui) {
+    ui.drawers.push_back([](View& v) { SceneDraw::draw(v); });
+    // A shape's UI goes with its node, while the plug-in that made it is still loaded.
+    if (Host* h = Host::current()) {
+        Graph& g = h->graph();
+        auto before = g.onNodeRemoved;
+        g.onNodeRemoved = [before](const std::shared_ptr<NodeRec>& n) {
+            g_uis.erase(n.get());
+            if (before) before(n);
+        };
+    }
+}
+
+}  // namespace reze

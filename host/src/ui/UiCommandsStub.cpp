@@ -1,4 +1,0 @@
-#include "core/Host.h"
-namespace reze {
-void registerUiCommands(Host&) {}
-}  // namespace reze
