@@ -20,6 +20,7 @@ TEST(MStringTest, NumberAppendsPrintIntegralValuesWithoutFraction) {
         {MString("v") + 0.1, "v0.1"},
         {MString("v") + -3.0, "v-3"},
         {MString("v") + -0.0, "v0"},
+        {MString("n") + 3u + "/" + 4L + "/" + 0.5f, "n3/4/0.5"},
     };
     for (auto& c : cases) EXPECT_EQ(c.got, c.want);
     MString f;

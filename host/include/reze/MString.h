@@ -78,4 +78,8 @@ MString operator+(const MString& a, const char* b);
 MString operator+(const char* a, const MString& b);
 MString operator+(const MString& a, double v);
 MString operator+(const MString& a, int v);
+MString operator+(const MString& a, unsigned int v);
+MString operator+(const MString& a, long v);
+MString operator+(const MString& a, unsigned long v);
+MString operator+(const MString& a, float v);
 std::ostream& operator<<(std::ostream& os, const MString& s);

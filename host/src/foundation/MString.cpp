@@ -151,4 +151,8 @@ MString operator+(const MString& a, const char* b) { MString r(a); r += b; retur
 MString operator+(const char* a, const MString& b) { MString r(a); r += b; return r; }
 MString operator+(const MString& a, double v) { MString r(a); r += v; return r; }
 MString operator+(const MString& a, int v) { MString r(a); r += v; return r; }
+MString operator+(const MString& a, unsigned int v) { MString r(a); r += v; return r; }
+MString operator+(const MString& a, long v) { MString r(a); r += v; return r; }
+MString operator+(const MString& a, unsigned long v) { MString r(a); r += v; return r; }
+MString operator+(const MString& a, float v) { MString r(a); r += v; return r; }
 std::ostream& operator<<(std::ostream& os, const MString& s) { return os << s.str(); }

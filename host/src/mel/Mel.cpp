@@ -724,6 +724,8 @@ public:
 // ====================================================================== interpreter
 
 struct MelRun {
+    MelRun(Mel& m, std::string f) : mel(m), file(std::move(f)) {}
+
     Mel& mel;
     std::vector<MelFrame*> frames;
     std::string file;
@@ -1209,7 +1211,7 @@ static MStatus runText(Mel& mel, Host& host, MelFrame* globals, const std::strin
     try {
         MelParser parser(text);
         NodeP root = parser.parseAll();
-        MelRun run{mel, {}, file};
+        MelRun run(mel, file);
         run.parser = &parser;
         // Statements at the top level see and make globals.
         run.frames.push_back(globals);
