@@ -164,9 +164,16 @@ TEST_F(Loaded, UnloadRemovesEverythingAndRefusesWhileNodesExist) {
     EXPECT_FALSE(s.unloadPlugin("rezeTestPlugin"));
     EXPECT_TRUE(s.saw(Line::kError, "deregister testNode"));
     EXPECT_EQ(run("whatIs testCmd"), "Command");
+    MSelectionList held;   // a handle that outlives the deleted node and the library
+    held.add("blocker");
     run("delete blocker; flushUndo");
     EXPECT_TRUE(s.unloadPlugin("rezeTestPlugin"));
     EXPECT_EQ(run("whatIs testCmd"), "Unknown");
+    MObject gone;
+    held.getDependNode(0, gone);
+    EXPECT_EQ(MFnDependencyNode(gone).typeName(), "node");
+    held.clear();
+    gone = MObject();
     EXPECT_FALSE(s.mel("createNode testNode"));
     // And it loads again.
     EXPECT_TRUE(s.loadPlugin(REZE_TEST_PLUGIN));

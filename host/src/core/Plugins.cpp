@@ -216,8 +216,10 @@ MStatus MFnPlugin::registerNode(const MString& name, const MTypeId& id, MCreator
     if (!p || !creator) return MStatus::kInvalidParameter;
     MFn::Type api;
     const char* base = baseTypeFor(kind, &api);
-    return Host::get().graph().registerNodeType(name.str(), id.id(), creator, init, kind, api, base, p,
-                                                classification ? classification->str() : std::string());
+    MStatus st = Host::get().graph().registerNodeType(name.str(), id.id(), creator, init, kind, api, base, p,
+                                                      classification ? classification->str() : std::string());
+    if (st) Host::get().graph().nodeType(name.str())->library = p->handle;
+    return st;
 }
 
 MStatus MFnPlugin::deregisterNode(const MTypeId& id) {

@@ -7,7 +7,6 @@
 #include <reze/MPlugArray.h>
 #include <reze/MPxData.h>
 #include "core/Host.h"
-#include "core/Plugins.h"
 
 namespace reze {
 
@@ -148,6 +147,18 @@ MStatus Graph::deregisterNodeType(const std::string& name, void* plugin) {
     NodeType* t = it->second.get();
     for (auto& n : order_)
         if (n->type == t) return MStatus(MStatus::kFailure, "nodes of type \"" + name + "\" still exist");
+    // Deleted nodes of the type may still be held by handles: their plug-in objects go now,
+    // while the plug-in's code is still loaded, and the records fall back to the base type.
+    NodeType* base = nodeType("node");
+    for (auto& w : made_) {
+        auto n = w.lock();
+        if (!n || n->type != t) continue;
+        delete n->px;
+        n->px = nullptr;
+        n->type = base;
+    }
+    made_.erase(std::remove_if(made_.begin(), made_.end(), [](const std::weak_ptr<NodeRec>& w) { return w.expired(); }),
+                made_.end());
     typesById_.erase(t->id.id());
     typesByName_.erase(it);
     return MStatus::kSuccess;
@@ -169,10 +180,8 @@ int Graph::dropPlugin(void* plugin) {
 }
 
 bool Graph::usesPlugin(void* libraryHandle) const {
-    for (auto& t : typesByName_) {
-        auto* p = static_cast<Plugin*>(t.second->plugin);
-        if (p && p->handle == libraryHandle) return true;
-    }
+    for (auto& t : typesByName_)
+        if (t.second->library && t.second->library == libraryHandle) return true;
     return false;
 }
 
@@ -278,6 +287,7 @@ std::shared_ptr<NodeRec> Graph::makeNode(NodeType* t, const std::string& name) {
     n->slots.resize(t->slots.size());
     for (size_t i = 0; i < t->slots.size(); ++i) initSlot(n->slots[i], t->slots[i], false, t);
     px->bindRec(n.get());
+    made_.push_back(n);
     return n;
 }
 
@@ -296,6 +306,7 @@ std::string Graph::uniqueName(const std::string& wanted, const NodeRec* self) co
 }
 
 void Graph::addNode(const std::shared_ptr<NodeRec>& n, bool fresh) {
+    if (!n->px) return;   // its type is gone
     std::string wanted = n->name.empty() ? n->type->name + "1" : n->name;
     n->name = uniqueName(wanted, n.get());
     n->alive = true;

@@ -124,6 +124,8 @@ private:
 
     std::unordered_map<std::string, std::shared_ptr<NodeRec>> nodesByName_;
     std::vector<std::shared_ptr<NodeRec>> order_;
+    // Every node record ever made, deleted ones included (undo queues and handles keep those).
+    std::vector<std::weak_ptr<NodeRec>> made_;
     unsigned long serial_ = 0;
     std::unordered_set<std::string> computing_;
 };

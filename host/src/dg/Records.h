@@ -148,6 +148,7 @@ struct NodeType {
     MCreatorFunction uiCreator = nullptr;     // shapes: the UI object that draws them
     NodeType* parent = nullptr;          // attributes are inherited from it
     void* plugin = nullptr;              // owning plug-in, null for built-in types
+    void* library = nullptr;             // the plug-in's open library
     std::string classification;
     bool isDag = false;
 
