@@ -48,6 +48,17 @@ TEST_F(Loaded, ProtocolAnswersInsideTheTriggerWrite) {
     EXPECT_EQ(MFnDependencyNode(o).findPlug("execute").setValue(5).statusCode(), MStatus::kFailure);
 }
 
+TEST_F(Loaded, PluginDataIsSetThroughItsAsciiReader) {
+    run("createNode testNode -n holder");
+    EXPECT_EQ(run("testQuery -blob holder"), "-1");   // starts empty
+    run("setAttr holder.blob -type testBlob 42");
+    EXPECT_EQ(run("testQuery -blob holder"), "42");
+    EXPECT_EQ(run("getAttr -type holder.blob"), "testBlob");
+    EXPECT_FALSE(s.mel("setAttr holder.blob -type testBlob notANumber"));
+    EXPECT_FALSE(s.mel("setAttr holder.input1 -type testBlob 1"));   // the attribute does not take it
+    EXPECT_EQ(run("testQuery -blob holder"), "42");
+}
+
 TEST_F(Loaded, ComputeIsPulledThroughMel) {
     run("createNode testNode -n a; setAttr a.input1 2; setAttr a.input2 4.5");
     EXPECT_EQ(run("getAttr a.output"), "9");

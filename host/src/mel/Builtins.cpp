@@ -10,6 +10,8 @@
 #include <reze/MDagModifier.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MPxContext.h>
+#include <reze/MPxData.h>
+#include <reze/MArgList.h>
 #include "core/Commands.h"
 #include "core/Host.h"
 #include "core/Messages.h"
@@ -297,6 +299,25 @@ bool setAttrStore(Mel& mel, const Attribute* a, const std::string& type, const s
             auto p = std::make_shared<StringArrayDataRec>();
             for (size_t i = 0; i < n; ++i) p->value.append(MString(v[1 + i].asString()));
             d = p;
+        }
+        store = [d](Slot& sl, Attribute* at) { return storeData(sl, at, MObject(d)); };
+        return true;
+    }
+    // A plug-in data type by name: its ASCII reader takes the words.
+    if (const DataType* dt = Host::get().graph().dataType(type)) {
+        auto d = Host::get().graph().newPluginData(dt->id);
+        if (!d || !d->data) {
+            mel.fail("setAttr: The data type \"" + type + "\" could not be created.");
+            return false;
+        }
+        MArgList words;
+        for (auto& x : v)
+            for (auto& w : x.isArray() ? x.asStrings() : std::vector<std::string>{x.asString()}) words.addArg(MString(w));
+        unsigned int last = 0;
+        MStatus st = d->data->readASCII(words, last);
+        if (!st) {
+            mel.fail("setAttr: The data of type \"" + type + "\" could not be read.");
+            return false;
         }
         store = [d](Slot& sl, Attribute* at) { return storeData(sl, at, MObject(d)); };
         return true;

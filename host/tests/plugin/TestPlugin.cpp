@@ -33,6 +33,12 @@ struct Blob : MPxData {
     void copy(const MPxData& o) override { value = static_cast<const Blob&>(o).value; }
     MTypeId typeId() const override { return id; }
     MString name() const override { return "testBlob"; }
+    MStatus readASCII(const MArgList& args, unsigned int& last) override {
+        MStatus st;
+        value = args.asInt(0, &st);
+        last = 1;
+        return st;
+    }
 };
 const MTypeId Blob::id(0x7f100);
 
@@ -182,6 +188,13 @@ struct TestQuery : MPxCommand {
             c.append(g_timerTicks);
             c.append(g_selectionChanged);
             setResult(c);
+        } else if (f == "-blob") {
+            MSelectionList sel;
+            MObject node;
+            if (args.length() < 2 || !sel.add(args.asString(1)) || !sel.getDependNode(0, node)) return MStatus::kFailure;
+            MFnPluginData data(MPlug(node, TestNode::blob).asMObject());
+            const Blob* b = static_cast<const Blob*>(data.constData());
+            setResult(b ? b->value : -1);
         } else if (f == "-state") {
             setResult(MGlobal::rezeState() == MGlobal::kInteractive ? "interactive" : "batch");
         } else {
