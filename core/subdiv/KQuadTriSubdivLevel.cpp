@@ -1,0 +1,122 @@
+#include "core/subdiv/KQuadTriSubdivLevel.h"
+
+#include "core/foundation/KChunkStream.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+namespace DorvantaSDK {
+
+KQuadTriSubdivLevel::KQuadTriSubdivLevel() : firstChildFace(0) {}
+
+KQuadTriSubdivLevel::KQuadTriSubdivLevel(KMesh* m, KEdgeListFlagged* e) : firstChildFace(0)
+{
+    SetMesh(m, false);
+    if (e)
+        SetEdges(e, false);
+    else if (m)
+        SetEdges(new KEdgeListFlagged(m), true);
+    firstChildFace = m ? m->GetFaceCount() : 0;
+    sortTriFacesForCoupling();
+}
+
+KQuadTriSubdivLevel::KQuadTriSubdivLevel(const KSubdivMesh* sm, KEdgeListFlagged* e) : firstChildFace(0)
+{
+    if (!sm) return;
+    KMesh* m = sm->GetTopLevelMesh();
+    SetMesh(m, true);
+    if (e)
+        SetEdges(e, false);
+    else if (m)
+        SetEdges(new KEdgeListFlagged(m), true);
+    const KSubdivCollection* c = sm->GetCollection();
+    const ISubdivLayer* finest = c ? c->GetLast() : nullptr;
+    firstChildFace = finest ? finest->GetTotalFaceCount() : (m ? m->GetFaceCount() : 0);
+    if (!CopyPairingFromLayer(finest)) sortTriFacesForCoupling();
+}
+
+int KQuadTriSubdivLevel::GetVertCount() const
+{
+    if (!mesh || !edges) return 0;
+    return mesh->GetVertCount() + edges->GetEdgeCount() + (int)lone.count;
+}
+
+int KQuadTriSubdivLevel::GetAddedVertCount() const
+{
+    if (!mesh || !edges) return 0;
+    return edges->GetEdgeCount() + (int)lone.count;
+}
+
+int KQuadTriSubdivLevel::GetQuadCount() const
+{
+    if (!mesh || !edges) return 0;
+    return PairingQuadCount();
+}
+
+bool KQuadTriSubdivLevel::GetVertex(int i, KPoint3& position, uint8_t& flags) const
+{
+    if (!mesh || !edges) return false;
+    if (i < 0 || i >= GetVertCount()) {
+        flags = 0;
+        return false;
+    }
+    flags = 0;
+    const int V = mesh->GetVertCount(), E = edges->GetEdgeCount();
+    if (i < V) {
+        position = *mesh->GetVert(i);
+        flags |= kSourceVertex;
+    } else if (i < V + E) {
+        const KEdgeListFlagged::KEdgeRecord* r = edges->GetEdge(i - V);
+        position = (*mesh->GetVert(r->a) + *mesh->GetVert(r->b)) * 0.5f;
+        flags |= (r->flags & 0x06) ? kQuadCentre : kEdgeMidpoint;
+    } else {
+        const KMeshFace* f = mesh->GetFace(lone.data[i - V - E]);
+        position = (*mesh->GetVert(f->v[0]) + *mesh->GetVert(f->v[1]) + *mesh->GetVert(f->v[2])) / 3.0f;
+        flags |= kQuadCentre;
+    }
+    return true;
+}
+
+bool KQuadTriSubdivLevel::GetQuad(int q, KQuad& quad) const
+{
+    if (!mesh || !edges) return false;
+    return ComposeQuad(q, quad, PositionNumbering{this});
+}
+
+int KQuadTriSubdivLevel::GetChildFaces(int f, int& c0, int& c1, int& c2, int& c3, int& c4, int& c5)
+{
+    int32_t out[6];
+    int n = ChildFaces(firstChildFace, f, out);
+    if (n == 0) return 0;
+    c0 = out[0], c1 = out[1], c2 = out[2], c3 = out[3], c4 = out[4], c5 = out[5];
+    return n;
+}
+
+int KQuadTriSubdivLevel::GetChildFaces(int f, KChildRecord& rec)
+{
+    return ChildFaces(firstChildFace, f, rec.child);
+}
+
+int KQuadTriSubdivLevel::Write(KChunkStream& s) const
+{
+    int rc;
+    if ((rc = s.BeginChunk(kTagLevel))) return rc;
+    if ((rc = s.BeginChunk(kTagBase))) return rc;
+    if ((rc = KQuadTriSubdivLevelBase::Write(s))) return rc;
+    if ((rc = s.EndChunk())) return rc;
+    if ((rc = s.WriteMemberInt(kTagFirstChildFace, firstChildFace))) return rc;
+    return s.EndChunk();
+}
+
+int KQuadTriSubdivLevel::Read(KChunkStream& s)
+{
+    return s.ReadObject(kTagLevel, [&](uint16_t tag) -> int {
+        switch (tag) {
+        case kTagBase: return ReadBase(s);
+        case kTagFirstChildFace: return s.ReadInt(firstChildFace);
+        default: return KChunkStream::kUnknownMember;
+        }
+    });
+}
+
+}  // namespace DorvantaSDK
