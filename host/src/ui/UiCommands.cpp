@@ -89,6 +89,8 @@ MStatus readView(M3dView& view, MImage& img) {
     return img.setPixels(px.data(), (unsigned int)w, (unsigned int)h);
 }
 
+MStatus renderCommand(Mel& m, const std::vector<MelValue>& a, MelValue& r);
+
 void registerUiCommands(Host& host) {
     Mel& mel = host.mel();
     mel.addBuiltin("setToolTo", [](Mel& m, const std::vector<MelValue>& a, MelValue&) {
@@ -105,6 +107,7 @@ void registerUiCommands(Host& host) {
     });
     mel.addBuiltin("contextInfo", contextInfo);
     mel.addBuiltin("writeViewImage", writeViewImage);
+    mel.addBuiltin("render", renderCommand);
 }
 
 }  // namespace reze

@@ -173,3 +173,34 @@ MStatus Ui::refresh(View& v) {
 }
 
 }  // namespace reze
+
+namespace reze {
+
+MStatus Ui::renderImage(Camera* cam, int w, int h, std::vector<unsigned char>& rgba) {
+    if (!cam || w < 1 || h < 1 || w > 8192 || h > 8192) return MStatus::kInvalidParameter;
+    // A view of its own that no one lists: same drawing, its own buffer and size.
+    View v;
+    v.index = -1;
+    v.name = "render";
+    v.camera = cam;
+    v.surface.resize(w, h);
+    MStatus st = refresh(v);
+    if (st) {
+        rgba.assign((size_t)w * h * 4, 0);
+        if (beginGL(v)) {
+            GLApi& g = gl();
+            g.PixelStorei(GL_PACK_ALIGNMENT, 1);
+            g.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            endGL(v);
+        } else {
+            st = MStatus::kFailure;
+        }
+    }
+    // Back to a listed view: the buffer of this one goes away now.
+    if (View* a = activeView()) {
+        if (GLContext* c = GLContext::views()) c->makeCurrent(a->surface);
+    }
+    return st;
+}
+
+}  // namespace reze

@@ -57,6 +57,9 @@ public:
     void endGL(View& v);
     // Clears the view and draws the scene into it through the drawers.
     MStatus refresh(View& v);
+    // Draws the scene through a camera into a w x h picture of its own (8-bit RGBA, bottom row
+    // first), as the views would show it.
+    MStatus renderImage(Camera* cam, int w, int h, std::vector<unsigned char>& rgba);
     // Views size themselves after their widgets.
     void resizeView(View& v, int w, int h);
 
