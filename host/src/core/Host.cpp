@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <stdexcept>
 #include "core/Commands.h"
 #include "core/Messages.h"
@@ -34,7 +35,8 @@ Host::Host() {
     registerBaseTypes(*graph_);
     const char* dir = std::getenv("REZE_APP_DIR");
     if (dir && *dir) userDir = dir;
-    else userDir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/reze-user";
+    // Per user, so that nobody else can plant files in another user's directories.
+    else userDir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/reze-" + std::to_string(getuid());
     if (userDir.back() != '/') userDir += '/';
     registerBuiltinNodes(*this);
     installUi(*this);

@@ -69,7 +69,12 @@ static MStatus setN(const MObject& o, T... in) {
     return MStatus::kSuccess;
 }
 
-MStatus MFnNumericData::getData(bool& a) const { double d; MStatus s = getN(obj_, d); a = d != 0.0; return s; }
+MStatus MFnNumericData::getData(bool& a) const {
+    double d = 0.0;
+    MStatus s = getN(obj_, d);
+    if (s) a = d != 0.0;
+    return s;
+}
 MStatus MFnNumericData::getData(int& a) const { return getN(obj_, a); }
 MStatus MFnNumericData::getData(float& a) const { return getN(obj_, a); }
 MStatus MFnNumericData::getData(double& a) const { return getN(obj_, a); }

@@ -133,7 +133,7 @@ bool mkdirs(const std::string& dir) {
     std::string cur;
     for (size_t i = 0; i < dir.size(); ++i) {
         cur += dir[i];
-        if ((dir[i] == '/' && i > 0) || i + 1 == dir.size()) mkdir(cur.c_str(), 0755);
+        if ((dir[i] == '/' && i > 0) || i + 1 == dir.size()) mkdir(cur.c_str(), 0700);
     }
     struct stat st;
     return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -154,7 +154,17 @@ private:
         error("expected ';'");
     }
 
+    // Guards the parser's recursion against absurdly nested input.
+    struct Depth {
+        MelParser& p;
+        explicit Depth(MelParser& q) : p(q) {
+            if (++p.depth_ > 400) p.error("the text nests too deep");
+        }
+        ~Depth() { --p.depth_; }
+    };
+
     NodeP statement() {
+        Depth guard(*this);
         skipWs();
         char c = peek();
         if (c == '{') return block();
@@ -618,6 +628,7 @@ private:
         return p;
     }
     NodeP primary() {
+        Depth guard(*this);
         skipWs();
         char c = peek();
         if (c == '"') {
@@ -716,6 +727,7 @@ private:
 
     const std::string& s_;
     size_t p_ = 0;
+    int depth_ = 0;
 
 public:
     std::vector<std::shared_ptr<MelProc>> procs;
