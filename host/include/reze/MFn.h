@@ -59,6 +59,12 @@ public:
         kUvChooser,
         kRenderGlobals,
         kScript,
+        kKeyframeDelta,
+        kKeyframeDeltaMove,
+        kKeyframeDeltaScale,
+        kKeyframeDeltaBreakdown,
+        kKeyframeDeltaAddRemove,
+        kKeyframeDeltaBlockAddRemove,
 
         kComponent = 1100,
         kSingleIndexedComponent,

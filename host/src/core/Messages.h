@@ -31,6 +31,7 @@ public:
 
     MCallbackId add(const Callback& c);
     bool remove(MCallbackId id);
+    bool has(MCallbackId id) const { return callbacks_.count(id) != 0; }
     MCallbackId current() const { return current_; }
     // Removes the callbacks the test accepts (those of a library being unloaded).
     void removeIf(const std::function<bool(const Callback&)>& test);

@@ -58,6 +58,9 @@ MFn::Type MFn::parentOf(Type t) {
     case kUvChooser: return kDependencyNode;
     case kRenderGlobals: return kDependencyNode;
     case kScript: return kDependencyNode;
+    case kKeyframeDelta: return kBase;
+    case kKeyframeDeltaMove: case kKeyframeDeltaScale: case kKeyframeDeltaBreakdown: case kKeyframeDeltaAddRemove:
+    case kKeyframeDeltaBlockAddRemove: return kKeyframeDelta;
     case kComponent: return kBase;
     case kSingleIndexedComponent: return kComponent;
     case kDoubleIndexedComponent: return kComponent;
@@ -105,6 +108,8 @@ const char* MFn::typeName(Type t) {
     N(kTypedAttribute) N(kGenericAttribute) N(kCompoundAttribute) N(kMessageAttribute) N(kMatrixAttribute)
     N(kFloatMatrixAttribute) N(kUnitAttribute) N(kTimeAttribute) N(kDoubleAngleAttribute)
     N(kDoubleLinearAttribute) N(kEnumAttribute) N(kLightDataAttribute)
+    N(kKeyframeDelta) N(kKeyframeDeltaMove) N(kKeyframeDeltaScale) N(kKeyframeDeltaBreakdown)
+    N(kKeyframeDeltaAddRemove) N(kKeyframeDeltaBlockAddRemove)
 #undef N
     default: return "kUnknown";
     }
@@ -116,6 +121,8 @@ const char* MObject::apiTypeStr() const { return MFn::typeName(apiType()); }
 
 bool MObject::hasFn(MFn::Type t) const {
     if (!rec_) return false;
+    // Mesh data values work with the mesh function set too.
+    if (t == MFn::kMesh && rec_->apiType() == MFn::kMeshData) return true;
     for (MFn::Type k = rec_->apiType(); k != MFn::kInvalid; k = MFn::parentOf(k))
         if (k == t) return true;
     return false;

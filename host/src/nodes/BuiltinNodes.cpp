@@ -1,5 +1,7 @@
 #include "nodes/BuiltinNodes.h"
 
+#include "anim/Anim.h"
+#include "anim/AnimCommands.h"
 #include "core/Host.h"
 #include "dg/Graph.h"
 #include "mel/Mel.h"
@@ -32,6 +34,8 @@ void registerBuiltinNodes(Host& host) {
     MeshNode::installResolver();
     installDeformHook();
     registerGeometryCommands(host.mel());
+    registerAnimation(g, host.mel());
+    timeNode();
 }
 
 }  // namespace reze

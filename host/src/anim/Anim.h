@@ -1,0 +1,67 @@
+#pragma once
+// Animation state of a session: playback range, key-edit callbacks and their queued deltas.
+#include <memory>
+#include <vector>
+#include <reze/MAnimMessage.h>
+#include <reze/MAnimControl.h>
+#include <reze/MObject.h>
+#include <reze/MTime.h>
+#include "anim/AnimCurveNode.h"
+#include "dg/Records.h"
+
+namespace reze {
+
+// One key edit, as the MFnKeyframeDelta function sets read it.
+class KeyDeltaRec : public ObjectRec {
+public:
+    explicit KeyDeltaRec(MFn::Type k) : kind(k) {}
+    MFn::Type kind;
+    MObject curve;
+    unsigned index = 0, prevIndex = 0;
+    double prevTime = 0, curTime = 0, prevValue = 0, curValue = 0;   // seconds
+    int deltaType = 0;            // added, removed, replaced
+    double replacedValue = 0;
+    bool wasBreakdown = false, isBreakdown = false;
+    std::vector<double> times, values;   // block edits
+    double start = 0, end = 0, curStart = 0, curEnd = 0;
+    MFn::Type apiType() const override { return kind; }
+};
+
+struct CurveSnapshot {
+    MObject curve;
+    std::vector<AnimKey> before, after;
+};
+
+class Anim {
+public:
+    static Anim& get();
+
+    // Key-edit callbacks.
+    struct Callback {
+        MCallbackId id = 0;
+        MObject node;   // null: every curve
+        MAnimMessage::MObjArray fn = nullptr;
+        MAnimMessage::MNodeObjArray nodeFn = nullptr;
+        void* clientData = nullptr;
+    };
+    MCallbackId addCallback(Callback c);
+    void queue(std::shared_ptr<KeyDeltaRec> d) { pending_.push_back(std::move(d)); }
+    void flush();
+
+    // Playback range and state.
+    MTime minTime{1.0, MTime::kFilm}, maxTime{120.0, MTime::kFilm};
+    MTime startTime{1.0, MTime::kFilm}, endTime{120.0, MTime::kFilm};
+    MAnimControl::PlaybackMode mode = MAnimControl::kPlaybackLoop;
+    double by = 1.0;
+    bool playing = false;
+
+private:
+    std::vector<Callback> callbacks_;
+    std::vector<std::shared_ptr<KeyDeltaRec>> pending_;
+    bool flushing_ = false;
+};
+
+// The session's time node ("time1"), made when missing.
+MObject timeNode();
+
+}  // namespace reze

@@ -1,0 +1,304 @@
+// The time node, the anim curve node types and the MEL commands currentTime, setKeyframe,
+// keyframe and cutKey.
+#include <cmath>
+#include <memory>
+#include <reze/MAnimControl.h>
+#include <reze/MAnimCurveChange.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnUnitAttribute.h>
+#include "anim/Anim.h"
+#include "anim/AnimCommands.h"
+#include "core/Host.h"
+#include "dg/Graph.h"
+#include "mel/Mel.h"
+#include "nodes/MelArgs.h"
+
+namespace reze {
+
+namespace {
+
+class TimeNode : public MPxNode {
+public:
+    static void* creator() { return new TimeNode; }
+    static MStatus initialize() {
+        MFnUnitAttribute u;
+        outTime = u.create("outTime", "o", MFnUnitAttribute::kTime, 0.0);
+        u.setStorable(false);
+        return addAttribute(outTime);
+    }
+    static MObject outTime;
+};
+MObject TimeNode::outTime;
+
+// "10" or "1:5" in the UI unit; an open side (":5") reaches to the end.
+bool timeRange(const std::string& s, double& a, double& b) {
+    size_t colon = s.find(':');
+    char* end = nullptr;
+    if (colon == std::string::npos) {
+        a = b = std::strtod(s.c_str(), &end);
+        return end && *end == 0 && !s.empty();
+    }
+    std::string l = s.substr(0, colon), r = s.substr(colon + 1);
+    a = l.empty() ? -HUGE_VAL : std::strtod(l.c_str(), &end);
+    if (!l.empty() && (!end || *end)) return false;
+    b = r.empty() ? HUGE_VAL : std::strtod(r.c_str(), &end);
+    if (!r.empty() && (!end || *end)) return false;
+    return a <= b;
+}
+
+double uiToSeconds(double v) { return MTime(v, MTime::uiUnit()).as(MTime::kSeconds); }
+double secondsToUi(double s) { return MTime(s, MTime::kSeconds).as(MTime::uiUnit()); }
+
+// The plugs a key command works on: "node.attr" words, or nodes with -attribute names.
+bool targetPlugs(Mel& m, const char* cmd, const MelArgs& a, std::vector<MPlug>& out) {
+    std::vector<std::string> names = a.positionalStrings();
+    if (names.empty())
+        for (auto& it : m.host().selection.items())
+            if (NodeRec* n = nodeOf(it.node)) names.push_back(n->name);
+    std::vector<std::string> attrs;
+    for (auto& v : a.values("attribute")) attrs.push_back(v.asString());
+    for (auto& n : names) {
+        if (n.find('.') != std::string::npos) {
+            PlugRef r;
+            if (!m.host().graph().parsePlug(n, r)) {
+                m.fail(std::string(cmd) + ": No object matches name: " + n);
+                return false;
+            }
+            out.push_back(Graph::toPlug(r));
+            continue;
+        }
+        auto rec = m.host().graph().findNode(n);
+        if (!rec) {
+            m.fail(std::string(cmd) + ": No object matches name: " + n);
+            return false;
+        }
+        for (auto& at : attrs) {
+            MPlug p = MFnDependencyNode(MObject(rec)).findPlug(MString(at));
+            if (p.isNull()) {
+                m.fail(std::string(cmd) + ": No attribute " + at + " on " + n);
+                return false;
+            }
+            out.push_back(p);
+        }
+    }
+    if (out.empty()) {
+        m.fail(std::string(cmd) + ": No objects to key.");
+        return false;
+    }
+    return true;
+}
+
+// Undo of a key command restores the curves as they were.
+void recordChange(Host& h, const char* cmd, std::shared_ptr<MAnimCurveChange> ch) {
+    recordEdit(h, cmd, [ch] { return ch->redoIt(); }, [ch] { return ch->undoIt(); });
+}
+
+const std::initializer_list<MelArgs::Flag> kKeyFlags = {
+    {"t", "time", 1}, {"at", "attribute", 1}, {"v", "value", 1}, {"q", "query", 0}, {"e", "edit", 0},
+    {"tc", "timeChange", 1}, {"vc", "valueChange", 1}, {"r", "relative", 0}, {"a", "absolute", 0},
+    {"kc", "keyframeCount", 0}, {"index", "index", 1}, {"bd", "breakdown", 1}, {"itt", "inTangentType", 1},
+    {"ott", "outTangentType", 1}, {"cl", "clear", 0}, {"o", "option", 1}};
+
+MFnAnimCurve::TangentType tangentNamed(const std::string& s) {
+    static const char* names[] = {"global", "fixed", "linear", "flat", "smooth", "step",
+                                  "slow", "fast", "clamped", "plateau", "stepnext", "auto"};
+    for (int i = 0; i < 12; ++i)
+        if (s == names[i]) return (MFnAnimCurve::TangentType)i;
+    return MFnAnimCurve::kTangentGlobal;
+}
+
+MStatus setKeyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+    MelArgs a;
+    if (!a.read(m, "setKeyframe", w, kKeyFlags)) return MStatus::kFailure;
+    std::vector<MPlug> plugs;
+    if (!targetPlugs(m, "setKeyframe", a, plugs)) return MStatus::kFailure;
+    std::vector<double> times;
+    for (auto& v : a.values("time")) {
+        double t0, t1;
+        if (!timeRange(v.asString(), t0, t1) || t0 != t1) return m.fail("setKeyframe: Invalid time " + v.asString());
+        times.push_back(t0);
+    }
+    if (times.empty()) times.push_back(MAnimControl::currentTime().as(MTime::uiUnit()));
+    auto ch = std::make_shared<MAnimCurveChange>();
+    long long n = 0;
+    for (MPlug& p : plugs) {
+        MFnAnimCurve fn(p);
+        if (fn.object().isNull()) {
+            MStatus st;
+            fn.create(p, nullptr, &st);
+            if (!st) return m.fail("setKeyframe: Cannot key " + p.name().str() + ": it is driven by a connection.");
+        }
+        double value = a.has("value") ? a.num("value") : p.asDouble();
+        MFnAnimCurve::TangentType it = tangentNamed(a.str("inTangentType")), ot = tangentNamed(a.str("outTangentType"));
+        for (double t : times) {
+            unsigned idx = fn.addKey(MTime(t, MTime::uiUnit()), value, it, ot, ch.get());
+            if (a.has("breakdown") && a.values("breakdown")[0].truth()) fn.setIsBreakdown(idx, true, ch.get());
+            ++n;
+        }
+    }
+    recordChange(m.host(), "setKeyframe", ch);
+    r = MelValue::ofInt(n);
+    return MStatus::kSuccess;
+}
+
+// In query mode -timeChange and -valueChange name what to answer and take no value.
+const std::initializer_list<MelArgs::Flag> kKeyQueryFlags = {
+    {"t", "time", 1}, {"at", "attribute", 1}, {"q", "query", 0}, {"tc", "timeChange", 0}, {"vc", "valueChange", 0},
+    {"kc", "keyframeCount", 0}, {"index", "index", 1}};
+
+MStatus keyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+    MelArgs a;
+    bool query = false;
+    for (auto& v : w) query = query || (v.type == MelValue::kString && (v.s == "-q" || v.s == "-query"));
+    if (!a.read(m, "keyframe", w, query ? kKeyQueryFlags : kKeyFlags)) return MStatus::kFailure;
+    std::vector<MPlug> plugs;
+    if (!targetPlugs(m, "keyframe", a, plugs)) return MStatus::kFailure;
+    double t0 = -HUGE_VAL, t1 = HUGE_VAL;
+    if (a.has("time") && !timeRange(a.str("time"), t0, t1)) return m.fail("keyframe: Invalid time " + a.str("time"));
+    long long onlyIndex = a.has("index") ? (long long)a.num("index") : -1;
+    auto selected = [&](MFnAnimCurve& fn, unsigned i) {
+        if (onlyIndex >= 0) return (long long)i == onlyIndex;
+        double t = fn.time(i).as(MTime::uiUnit());
+        return t >= t0 - 1e-9 && t <= t1 + 1e-9;
+    };
+    if (a.has("query")) {
+        MelValue out;
+        out.type = a.has("keyframeCount") ? MelValue::kInt : MelValue::kFloatArray;
+        long long count = 0;
+        for (MPlug& p : plugs) {
+            MFnAnimCurve fn(p);
+            if (fn.object().isNull()) continue;
+            for (unsigned i = 0; i < fn.numKeys(); ++i) {
+                if (!selected(fn, i)) continue;
+                ++count;
+                if (a.has("valueChange")) out.fa.push_back(fn.value(i));
+                else out.fa.push_back(fn.time(i).as(MTime::uiUnit()));
+            }
+        }
+        if (out.type == MelValue::kInt) out.i = count;
+        r = out;
+        return MStatus::kSuccess;
+    }
+    if (!a.has("edit")) return m.fail("keyframe: Use -query or -edit.");
+    auto ch = std::make_shared<MAnimCurveChange>();
+    long long n = 0;
+    for (MPlug& p : plugs) {
+        MFnAnimCurve fn(p);
+        if (fn.object().isNull()) continue;
+        std::vector<MObject> dummy;
+        // Collect first: moving keys renumbers them.
+        std::vector<double> when;
+        for (unsigned i = 0; i < fn.numKeys(); ++i)
+            if (selected(fn, i)) when.push_back(fn.time(i).as(MTime::kSeconds));
+        for (double s : when) {
+            unsigned i;
+            if (!fn.find(MTime(s, MTime::kSeconds), i)) continue;
+            if (a.has("valueChange")) {
+                double v = a.num("valueChange");
+                fn.setValue(i, a.has("relative") ? fn.value(i) + v : v, ch.get());
+            }
+            if (a.has("timeChange")) {
+                double t = a.num("timeChange");
+                double nt = a.has("relative") ? secondsToUi(s) + t : t;
+                MStatus st = fn.setTime(i, MTime(nt, MTime::uiUnit()), ch.get());
+                if (!st) {
+                    ch->undoIt();
+                    return m.fail("keyframe: A key already exists at time " + MString::formatNumber(nt));
+                }
+            }
+            ++n;
+        }
+    }
+    recordChange(m.host(), "keyframe", ch);
+    r = MelValue::ofInt(n);
+    return MStatus::kSuccess;
+}
+
+MStatus cutKeyCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+    MelArgs a;
+    if (!a.read(m, "cutKey", w, kKeyFlags)) return MStatus::kFailure;
+    std::vector<MPlug> plugs;
+    if (!targetPlugs(m, "cutKey", a, plugs)) return MStatus::kFailure;
+    double t0 = -HUGE_VAL, t1 = HUGE_VAL;
+    if (a.has("time") && !timeRange(a.str("time"), t0, t1)) return m.fail("cutKey: Invalid time " + a.str("time"));
+    long long n = 0;
+    std::vector<std::pair<MObject, std::vector<AnimKey>>> before;
+    for (MPlug& p : plugs) {
+        MFnAnimCurve fn(p);
+        AnimCurveNode* c = animCurveOf(fn.object());
+        if (!c) continue;
+        // One block delta for the keys the range takes away.
+        auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaBlockAddRemove);
+        d->deltaType = 1;
+        d->start = std::isfinite(t0) ? uiToSeconds(t0) : (c->keys.empty() ? 0.0 : c->keys.front().time);
+        d->end = std::isfinite(t1) ? uiToSeconds(t1) : (c->keys.empty() ? 0.0 : c->keys.back().time);
+        before.push_back({fn.object(), c->keys});
+        std::vector<AnimKey> kept;
+        for (auto& k : c->keys) {
+            double t = secondsToUi(k.time);
+            if (t >= t0 - 1e-9 && t <= t1 + 1e-9) {
+                d->times.push_back(k.time);
+                d->values.push_back(k.value);
+            } else {
+                kept.push_back(k);
+            }
+        }
+        if (d->times.empty()) continue;
+        n += (long long)d->times.size();
+        c->keys.swap(kept);
+        c->store();
+        d->curve = fn.object();
+        Anim::get().queue(d);
+    }
+    Anim::get().flush();
+    std::vector<std::pair<MObject, std::vector<AnimKey>>> after;
+    for (auto& b : before)
+        if (AnimCurveNode* c = animCurveOf(b.first)) after.push_back({b.first, c->keys});
+    auto apply = [](const std::vector<std::pair<MObject, std::vector<AnimKey>>>& s) {
+        for (auto& x : s)
+            if (AnimCurveNode* c = animCurveOf(x.first)) {
+                c->keys = x.second;
+                c->store();
+            }
+        return MStatus(MStatus::kSuccess);
+    };
+    recordEdit(m.host(), "cutKey", [after, apply] { return apply(after); }, [before, apply] { return apply(before); });
+    r = MelValue::ofInt(n);
+    return MStatus::kSuccess;
+}
+
+MStatus currentTimeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+    MelArgs a;
+    if (!a.read(m, "currentTime", w, {{"q", "query", 0}, {"e", "edit", 0}, {"u", "update", 1}}))
+        return MStatus::kFailure;
+    if (!a.has("query")) {
+        if (a.positional.size() != 1) return m.fail("currentTime: One time value is expected.");
+        MStatus st = MAnimControl::setCurrentTime(MTime(a.positional[0].asFloat(), MTime::uiUnit()));
+        if (!st) return m.fail("currentTime: could not set the time");
+    }
+    r = MelValue::ofFloat(MAnimControl::currentTime().as(MTime::uiUnit()));
+    return MStatus::kSuccess;
+}
+
+}  // namespace
+
+void registerAnimation(Graph& g, Mel& mel) {
+    g.registerNodeType("time", 0, TimeNode::creator, TimeNode::initialize, MPxNode::kDependNode, MFn::kTime, "node",
+                       nullptr);
+    g.registerNodeType("animCurve", 0, nullptr, AnimCurveNode::initialize, MPxNode::kDependNode, MFn::kAnimCurve, "node",
+                       nullptr);
+    const std::pair<const char*, MFn::Type> kinds[] = {{"animCurveTL", MFn::kAnimCurveTimeToDistance},
+                                                       {"animCurveTA", MFn::kAnimCurveTimeToAngular},
+                                                       {"animCurveTU", MFn::kAnimCurveTimeToUnitless},
+                                                       {"animCurveTT", MFn::kAnimCurveTimeToTime}};
+    for (auto& k : kinds)
+        g.registerNodeType(k.first, 0, AnimCurveNode::creator, nullptr, MPxNode::kDependNode, k.second, "animCurve",
+                           nullptr);
+    mel.addBuiltin("currentTime", currentTimeCmd);
+    mel.addBuiltin("setKeyframe", setKeyframeCmd);
+    mel.addBuiltin("keyframe", keyframeCmd);
+    mel.addBuiltin("cutKey", cutKeyCmd);
+}
+
+}  // namespace reze

@@ -1,0 +1,170 @@
+#include "anim/AnimCurveNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <reze/MDoubleArray.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnDoubleArrayData.h>
+#include <reze/MFnNumericAttribute.h>
+#include <reze/MFnTypedAttribute.h>
+#include <reze/MFnUnitAttribute.h>
+#include <reze/MPlug.h>
+#include "dg/Graph.h"
+
+namespace reze {
+
+MObject AnimCurveNode::input, AnimCurveNode::output, AnimCurveNode::keyData, AnimCurveNode::preInfinityAttr,
+    AnimCurveNode::postInfinityAttr, AnimCurveNode::weightedTangents;
+
+AnimCurveNode* animCurveOf(const MObject& node) {
+    NodeRec* n = nodeOf(node);
+    return n && n->alive ? dynamic_cast<AnimCurveNode*>(n->px) : nullptr;
+}
+
+MStatus AnimCurveNode::initialize() {
+    MFnUnitAttribute u;
+    MFnNumericAttribute n;
+    MFnTypedAttribute t;
+    input = u.create("input", "i", MFnUnitAttribute::kTime, 0.0);
+    output = n.create("output", "o", MFnNumericData::kDouble, 0.0);
+    n.setWritable(false);
+    n.setStorable(false);
+    keyData = t.create("keyData", "kd", MFnData::kDoubleArray);
+    t.setHidden(true);
+    preInfinityAttr = n.create("preInfinity", "pre", MFnNumericData::kInt, 0);
+    postInfinityAttr = n.create("postInfinity", "pst", MFnNumericData::kInt, 0);
+    weightedTangents = n.create("weightedTangents", "wt", MFnNumericData::kBoolean, 0);
+    for (MObject* a : {&input, &output, &keyData, &preInfinityAttr, &postInfinityAttr, &weightedTangents}) addAttribute(*a);
+    for (MObject* a : {&input, &keyData, &preInfinityAttr, &postInfinityAttr, &weightedTangents})
+        attributeAffects(*a, output);
+    return MStatus::kSuccess;
+}
+
+int AnimCurveNode::find(double t) const {
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (std::fabs(keys[i].time - t) <= 1e-6) return (int)i;
+    return -1;
+}
+
+int AnimCurveNode::insertionIndex(double t) const {
+    return (int)(std::upper_bound(keys.begin(), keys.end(), t, [](double x, const AnimKey& k) { return x < k.time; }) -
+                 keys.begin());
+}
+
+namespace {
+
+// The slope of a key's tangent on one side.
+double slope(const std::vector<AnimKey>& k, size_t i, bool in) {
+    int type = in ? k[i].inType : k[i].outType;
+    if (type == 0) type = MFnAnimCurve::kTangentSmooth;
+    auto secant = [&](size_t a, size_t b) {
+        double dt = k[b].time - k[a].time;
+        return dt > 0 ? (k[b].value - k[a].value) / dt : 0.0;
+    };
+    switch (type) {
+    case MFnAnimCurve::kTangentFlat:
+    case MFnAnimCurve::kTangentStep:
+    case MFnAnimCurve::kTangentStepNext: return 0.0;
+    case MFnAnimCurve::kTangentFixed: {
+        double x = in ? k[i].inX : k[i].outX, y = in ? k[i].inY : k[i].outY;
+        return x != 0.0 ? y / x : 0.0;
+    }
+    case MFnAnimCurve::kTangentLinear:
+        if (in) return i > 0 ? secant(i - 1, i) : (i + 1 < k.size() ? secant(i, i + 1) : 0.0);
+        return i + 1 < k.size() ? secant(i, i + 1) : (i > 0 ? secant(i - 1, i) : 0.0);
+    case MFnAnimCurve::kTangentClamped:
+    case MFnAnimCurve::kTangentPlateau:
+    case MFnAnimCurve::kTangentAuto:
+        // No overshoot: flat at a local extreme.
+        if (i > 0 && i + 1 < k.size() && (k[i].value - k[i - 1].value) * (k[i + 1].value - k[i].value) <= 0) return 0.0;
+        [[fallthrough]];
+    default:   // smooth (spline)
+        if (i > 0 && i + 1 < k.size()) return secant(i - 1, i + 1);
+        if (i + 1 < k.size()) return secant(i, i + 1);
+        if (i > 0) return secant(i - 1, i);
+        return 0.0;
+    }
+}
+
+}  // namespace
+
+double AnimCurveNode::evaluate(double t) const {
+    if (keys.empty()) return 0.0;
+    if (t <= keys.front().time) return keys.front().value;
+    if (t >= keys.back().time) return keys.back().value;
+    size_t i = (size_t)insertionIndex(t) - 1;
+    const AnimKey& a = keys[i];
+    const AnimKey& b = keys[i + 1];
+    if (a.outType == MFnAnimCurve::kTangentStep) return a.value;
+    if (a.outType == MFnAnimCurve::kTangentStepNext) return b.value;
+    double h = b.time - a.time;
+    double s = (t - a.time) / h;
+    if (a.outType == MFnAnimCurve::kTangentLinear && b.inType == MFnAnimCurve::kTangentLinear)
+        return a.value + s * (b.value - a.value);
+    // Cubic Hermite between the two keys.
+    double m0 = slope(keys, i, false) * h, m1 = slope(keys, i + 1, true) * h;
+    double s2 = s * s, s3 = s2 * s;
+    return (2 * s3 - 3 * s2 + 1) * a.value + (s3 - 2 * s2 + s) * m0 + (-2 * s3 + 3 * s2) * b.value + (s3 - s2) * m1;
+}
+
+MStatus AnimCurveNode::compute(const MPlug& plug, MDataBlock& data) {
+    if (plug.attribute() != output) return MStatus::kUnknownParameter;
+    MTime t = data.inputValue(input).asTime();
+    MDataHandle out = data.outputValue(output);
+    out.set(evaluate(t.as(MTime::kSeconds)));
+    out.setClean();
+    return MStatus::kSuccess;
+}
+
+void AnimCurveNode::store() {
+    MDoubleArray d;
+    for (const AnimKey& k : keys)
+        for (double x : {k.time, k.value, (double)k.inType, (double)k.outType, k.inX, k.inY, k.outX, k.outY,
+                         k.breakdown ? 1.0 : 0.0})
+            d.append(x);
+    MFnDoubleArrayData fd;
+    MObject o = fd.create(d);
+    storing_ = true;
+    MFnDependencyNode fn(thisMObject());
+    fn.findPlug("keyData").setValue(o);
+    fn.findPlug("preInfinity").setValue(preInfinity);
+    fn.findPlug("postInfinity").setValue(postInfinity);
+    fn.findPlug("weightedTangents").setValue(weighted);
+    storing_ = false;
+}
+
+void AnimCurveNode::load() {
+    MFnDependencyNode fn(thisMObject());
+    MObject o = fn.findPlug("keyData").asMObject();
+    MFnDoubleArrayData fd(o);
+    MDoubleArray d = o.isNull() ? MDoubleArray() : fd.array();
+    // A damaged array (not a whole number of keys, or keys out of order) leaves the keys alone.
+    if (d.length() % kFieldsPerKey != 0) return;
+    std::vector<AnimKey> k(d.length() / kFieldsPerKey);
+    for (size_t i = 0; i < k.size(); ++i) {
+        const double* f = &d[(unsigned)(i * kFieldsPerKey)];
+        k[i].time = f[0];
+        k[i].value = f[1];
+        k[i].inType = (int)f[2];
+        k[i].outType = (int)f[3];
+        k[i].inX = f[4];
+        k[i].inY = f[5];
+        k[i].outX = f[6];
+        k[i].outY = f[7];
+        k[i].breakdown = f[8] != 0.0;
+        if (i > 0 && !(k[i].time > k[i - 1].time)) return;
+    }
+    keys.swap(k);
+    preInfinity = fn.findPlug("preInfinity").asInt();
+    postInfinity = fn.findPlug("postInfinity").asInt();
+    weighted = fn.findPlug("weightedTangents").asBool();
+}
+
+MStatus AnimCurveNode::setDependentsDirty(const MPlug& plug, MPlugArray&) {
+    // Keys written from outside (a scene file, setAttr) replace the node's keys.
+    if (!storing_ && plug.attribute() == keyData) load();
+    return MStatus::kSuccess;
+}
+
+}  // namespace reze

@@ -1,0 +1,105 @@
+// The scene's time: the time node "time1", MAnimControl and the playback range.
+#include <reze/MAnimControl.h>
+
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnUnitAttribute.h>
+#include "anim/Anim.h"
+#include "core/Host.h"
+#include "dg/Graph.h"
+
+namespace reze {
+
+MObject timeNode() {
+    Host* h = Host::current();
+    if (!h) return MObject();
+    Graph& g = h->graph();
+    if (auto n = g.findNode("time1"))
+        if (n->type && n->type->name == "time") return MObject(n);
+    for (auto& n : g.nodes())
+        if (n->type && n->type->name == "time") return MObject(n);
+    auto n = g.makeNode(g.nodeType("time"), "time1");
+    if (!n) return MObject();
+    g.addNode(n, true);
+    return MObject(n);
+}
+
+}  // namespace reze
+
+using namespace reze;
+
+MTime MAnimControl::currentTime() {
+    Host* h = Host::current();
+    return h ? h->currentTime : MTime();
+}
+
+MStatus MAnimControl::setCurrentTime(const MTime& t) {
+    Host* h = Host::current();
+    if (!h) return MStatus::kFailure;
+    h->currentTime = t;
+    MObject tn = timeNode();
+    if (tn.isNull()) return MStatus::kFailure;
+    // Writing outTime dirties everything it drives, whether or not the value changed.
+    return MFnDependencyNode(tn).findPlug("outTime").setValue(t);
+}
+
+MTime MAnimControl::minTime() { return Anim::get().minTime; }
+MTime MAnimControl::maxTime() { return Anim::get().maxTime; }
+MStatus MAnimControl::setMinTime(const MTime& t) { return setMinMaxTime(t, Anim::get().maxTime); }
+MStatus MAnimControl::setMaxTime(const MTime& t) { return setMinMaxTime(Anim::get().minTime, t); }
+
+MStatus MAnimControl::setMinMaxTime(const MTime& mn, const MTime& mx) {
+    if (mx < mn) return MStatus::kInvalidParameter;
+    Anim::get().minTime = mn;
+    Anim::get().maxTime = mx;
+    return MStatus::kSuccess;
+}
+
+MTime MAnimControl::animationStartTime() { return Anim::get().startTime; }
+MTime MAnimControl::animationEndTime() { return Anim::get().endTime; }
+MStatus MAnimControl::setAnimationStartTime(const MTime& t) { return setAnimationStartEndTime(t, Anim::get().endTime); }
+MStatus MAnimControl::setAnimationEndTime(const MTime& t) { return setAnimationStartEndTime(Anim::get().startTime, t); }
+
+MStatus MAnimControl::setAnimationStartEndTime(const MTime& s, const MTime& e) {
+    if (e < s) return MStatus::kInvalidParameter;
+    Anim::get().startTime = s;
+    Anim::get().endTime = e;
+    return MStatus::kSuccess;
+}
+
+MAnimControl::PlaybackMode MAnimControl::playbackMode() { return Anim::get().mode; }
+MStatus MAnimControl::setPlaybackMode(PlaybackMode m) {
+    Anim::get().mode = m;
+    return MStatus::kSuccess;
+}
+double MAnimControl::playbackBy() { return Anim::get().by; }
+MStatus MAnimControl::setPlaybackBy(double by) {
+    if (!(by > 0.0)) return MStatus::kInvalidParameter;
+    Anim::get().by = by;
+    return MStatus::kSuccess;
+}
+bool MAnimControl::isPlaying() { return Anim::get().playing; }
+
+MStatus MAnimControl::playForward() {
+    Anim& a = Anim::get();
+    a.playing = true;
+    MTime t = currentTime();
+    t.setUnit(a.maxTime.unit());
+    for (; t <= a.maxTime && a.playing; t += a.by) setCurrentTime(t);
+    a.playing = false;
+    return MStatus::kSuccess;
+}
+
+MStatus MAnimControl::playBackward() {
+    Anim& a = Anim::get();
+    a.playing = true;
+    MTime t = currentTime();
+    t.setUnit(a.minTime.unit());
+    for (; t >= a.minTime && a.playing; t -= a.by) setCurrentTime(t);
+    a.playing = false;
+    return MStatus::kSuccess;
+}
+
+MStatus MAnimControl::stop() {
+    Anim::get().playing = false;
+    return MStatus::kSuccess;
+}

@@ -1,0 +1,512 @@
+#include <reze/MFnAnimCurve.h>
+
+#include <algorithm>
+#include <cmath>
+#include <reze/MAnimCurveChange.h>
+#include <reze/MDGModifier.h>
+#include <reze/MPlugArray.h>
+#include "anim/Anim.h"
+#include "core/Host.h"
+#include "dg/Graph.h"
+#include "dg/ModifierOp.h"
+
+using namespace reze;
+
+namespace {
+
+// Lets the function set record, in a caller's modifier, work that is already done.
+struct ModifierAccess : MDGModifier {
+    static MStatus add(MDGModifier* m, std::unique_ptr<ModifierOp> op) {
+        auto fn = &ModifierAccess::queue;   // a pointer to MDGModifier's own member
+        return (m->*fn)(std::move(op));
+    }
+};
+
+// Undoes the creation and wiring done by MFnAnimCurve::create; the first doIt finds it done.
+struct DoneOp : ModifierOp {
+    std::shared_ptr<MDGModifier> inner;
+    bool done = true;
+    MStatus doIt() override {
+        if (done) return MStatus::kSuccess;
+        done = true;
+        return inner->doIt();
+    }
+    MStatus undoIt() override {
+        done = false;
+        return inner->undoIt();
+    }
+};
+
+const char* curveTypeName(MFnAnimCurve::AnimCurveType t) {
+    switch (t) {
+    case MFnAnimCurve::kAnimCurveTA: return "animCurveTA";
+    case MFnAnimCurve::kAnimCurveTL: return "animCurveTL";
+    case MFnAnimCurve::kAnimCurveTT: return "animCurveTT";
+    default: return "animCurveTU";
+    }
+}
+
+double secondsOf(const MTime& t) { return t.as(MTime::kSeconds); }
+
+}  // namespace
+
+#define CURVE_OR(ret)                                             \
+    AnimCurveNode* c = animCurveOf(obj_);                         \
+    if (st) *st = c ? MStatus::kSuccess : MStatus::kFailure;      \
+    if (!c) return ret;
+
+#define KEY_OR(ret)                                                                         \
+    AnimCurveNode* c = animCurveOf(obj_);                                                   \
+    bool okKey = c && index < c->keys.size();                                               \
+    if (st) *st = okKey ? MStatus::kSuccess : MStatus::kInvalidParameter;                   \
+    if (!okKey) return ret;
+
+// An edit: snapshot for the change object, the edit itself, the stored keys, the deltas.
+class CurveEdit {
+public:
+    CurveEdit(AnimCurveNode* c, const MObject& node, MAnimCurveChange* change) : c_(c), node_(node), change_(change) {
+        before_ = c->keys;
+    }
+    void done(std::vector<std::shared_ptr<KeyDeltaRec>> deltas) {
+        c_->store();
+        if (change_) {
+            auto s = std::make_unique<CurveSnapshot>();
+            s->curve = node_;
+            s->before = before_;
+            s->after = c_->keys;
+            change_->record(std::move(s));
+        }
+        for (auto& d : deltas) {
+            d->curve = node_;
+            Anim::get().queue(d);
+        }
+        Anim::get().flush();
+    }
+
+private:
+    AnimCurveNode* c_;
+    MObject node_;
+    MAnimCurveChange* change_;
+    std::vector<AnimKey> before_;
+};
+
+MFnAnimCurve::MFnAnimCurve(const MObject& o, MStatus* st) {
+    MStatus s = setObject(o);
+    if (st) *st = s;
+}
+
+MFnAnimCurve::MFnAnimCurve(const MPlug& plug, MStatus* st) {
+    MPlugArray src;
+    MStatus s = MStatus::kInvalidParameter;
+    if (!plug.isNull() && plug.connectedTo(src, true, false) && src.length()) s = setObject(src[0].node());
+    else obj_ = MObject();
+    if (st) *st = s;
+}
+
+MStatus MFnAnimCurve::setObject(const MObject& o) {
+    obj_ = animCurveOf(o) ? o : MObject();
+    return obj_.isNull() ? MStatus::kInvalidParameter : MStatus::kSuccess;
+}
+
+MObject MFnAnimCurve::create(const MPlug& plug, MDGModifier* modifier, MStatus* st) {
+    AnimCurveType t = kAnimCurveTU;
+    if (Attribute* a = attrOf(plug.attribute()))
+        if (a->kind == AttrKind::Unit)
+            t = a->unitType == MFnUnitAttribute::kAngle      ? kAnimCurveTA
+                : a->unitType == MFnUnitAttribute::kDistance ? kAnimCurveTL
+                : a->unitType == MFnUnitAttribute::kTime     ? kAnimCurveTT
+                                                             : kAnimCurveTU;
+    return create(plug, t, modifier, st);
+}
+
+MObject MFnAnimCurve::create(const MObject& node, const MObject& attribute, MDGModifier* modifier, MStatus* st) {
+    return create(MPlug(node, attribute), modifier, st);
+}
+
+MObject MFnAnimCurve::create(const MPlug& plug, AnimCurveType type, MDGModifier* modifier, MStatus* st) {
+    if (plug.isNull() || plug.isConnected()) {
+        // A plug that is already driven cannot take a curve.
+        if (st) *st = MStatus(MStatus::kInvalidParameter, "the plug is null or already connected");
+        return MObject();
+    }
+    auto inner = std::make_shared<MDGModifier>();
+    MObject curve = inner->createNode(MString(curveTypeName(type)));
+    std::string owner = MFnDependencyNode(plug.node()).name().str();
+    std::string attr = plug.partialName(false, false, false, false, false, true).str();
+    for (char& ch : attr)
+        if (ch == '[' || ch == ']' || ch == '.') ch = '_';
+    while (!attr.empty() && attr.back() == '_') attr.pop_back();
+    inner->renameNode(curve, MString(owner + "_" + attr));
+    MStatus s = inner->doIt();
+    if (s) {
+        inner->connect(MFnDependencyNode(timeNode()).findPlug("outTime"), MFnDependencyNode(curve).findPlug("input"));
+        inner->connect(MFnDependencyNode(curve).findPlug("output"), plug);
+        s = inner->doIt();
+    }
+    if (!s) {
+        inner->undoIt();
+        if (st) *st = s;
+        return MObject();
+    }
+    if (modifier) {
+        auto op = std::make_unique<DoneOp>();
+        op->inner = inner;
+        ModifierAccess::add(modifier, std::move(op));
+    }
+    obj_ = curve;
+    if (st) *st = MStatus::kSuccess;
+    return curve;
+}
+
+MObject MFnAnimCurve::create(AnimCurveType type, MDGModifier* modifier, MStatus* st) {
+    auto inner = std::make_shared<MDGModifier>();
+    MObject curve = inner->createNode(MString(curveTypeName(type)));
+    MStatus s = inner->doIt();
+    if (!s) {
+        if (st) *st = s;
+        return MObject();
+    }
+    if (modifier) {
+        auto op = std::make_unique<DoneOp>();
+        op->inner = inner;
+        ModifierAccess::add(modifier, std::move(op));
+    }
+    obj_ = curve;
+    if (st) *st = MStatus::kSuccess;
+    return curve;
+}
+
+MFnAnimCurve::AnimCurveType MFnAnimCurve::animCurveType(MStatus* st) const {
+    CURVE_OR(kAnimCurveUnknown)
+    const std::string& n = nodeOf(obj_)->type->name;
+    if (n == "animCurveTA") return kAnimCurveTA;
+    if (n == "animCurveTL") return kAnimCurveTL;
+    if (n == "animCurveTT") return kAnimCurveTT;
+    return kAnimCurveTU;
+}
+
+bool MFnAnimCurve::isTimeInput(MStatus* st) const {
+    CURVE_OR(false)
+    return true;
+}
+
+unsigned int MFnAnimCurve::numKeys(MStatus* st) const {
+    CURVE_OR(0)
+    return (unsigned int)c->keys.size();
+}
+
+MTime MFnAnimCurve::time(unsigned int index, MStatus* st) const {
+    KEY_OR(MTime())
+    MTime t(c->keys[index].time, MTime::kSeconds);
+    t.setUnit(MTime::uiUnit());
+    return t;
+}
+
+double MFnAnimCurve::value(unsigned int index, MStatus* st) const {
+    KEY_OR(0.0)
+    return c->keys[index].value;
+}
+
+MStatus MFnAnimCurve::setValue(unsigned int index, double value, MAnimCurveChange* change) {
+    MStatus s;
+    MStatus* st = &s;
+    KEY_OR(s)
+    CurveEdit e(c, obj_, change);
+    auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaMove);
+    d->index = d->prevIndex = index;
+    d->prevTime = d->curTime = c->keys[index].time;
+    d->prevValue = c->keys[index].value;
+    c->keys[index].value = value;
+    d->curValue = value;
+    e.done({d});
+    return MStatus::kSuccess;
+}
+
+MStatus MFnAnimCurve::setTime(unsigned int index, const MTime& time, MAnimCurveChange* change) {
+    MStatus s;
+    MStatus* st = &s;
+    KEY_OR(s)
+    double t = secondsOf(time);
+    int other = c->find(t);
+    if (other >= 0 && (unsigned)other != index) return MStatus(MStatus::kInvalidParameter, "a key exists at that time");
+    CurveEdit e(c, obj_, change);
+    auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaMove);
+    d->prevIndex = index;
+    d->prevTime = c->keys[index].time;
+    d->prevValue = d->curValue = c->keys[index].value;
+    AnimKey k = c->keys[index];
+    c->keys.erase(c->keys.begin() + index);
+    k.time = t;
+    int at = c->insertionIndex(t);
+    c->keys.insert(c->keys.begin() + at, k);
+    d->index = (unsigned)at;
+    d->curTime = t;
+    e.done({d});
+    return MStatus::kSuccess;
+}
+
+unsigned int MFnAnimCurve::addKey(const MTime& time, double value, TangentType inType, TangentType outType,
+                                  MAnimCurveChange* change, MStatus* st) {
+    CURVE_OR(0)
+    double t = secondsOf(time);
+    if (!std::isfinite(t) || !std::isfinite(value)) {
+        if (st) *st = MStatus::kInvalidParameter;
+        return 0;
+    }
+    CurveEdit e(c, obj_, change);
+    auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaAddRemove);
+    d->curTime = t;
+    d->curValue = value;
+    int at = c->find(t);
+    if (at >= 0) {
+        d->deltaType = 2;   // replaced
+        d->replacedValue = c->keys[at].value;
+        c->keys[at].value = value;
+    } else {
+        AnimKey k;
+        k.time = t;
+        k.value = value;
+        k.inType = inType;
+        k.outType = outType;
+        at = c->insertionIndex(t);
+        c->keys.insert(c->keys.begin() + at, k);
+        d->deltaType = 0;
+    }
+    d->index = (unsigned)at;
+    e.done({d});
+    return (unsigned int)at;
+}
+
+MStatus MFnAnimCurve::addKeyframe(const MTime& time, double value, MAnimCurveChange* change) {
+    MStatus st;
+    addKey(time, value, kTangentGlobal, kTangentGlobal, change, &st);
+    return st;
+}
+
+MStatus MFnAnimCurve::addKeys(MTimeArray* times, MDoubleArray* values, TangentType inType, TangentType outType,
+                              bool keepExistingKeys, MAnimCurveChange* change) {
+    AnimCurveNode* c = animCurveOf(obj_);
+    if (!c || !times || !values || times->length() != values->length()) return MStatus::kInvalidParameter;
+    for (unsigned i = 0; i < times->length(); ++i)
+        if (!std::isfinite(secondsOf((*times)[i])) || !std::isfinite((*values)[i])) return MStatus::kInvalidParameter;
+    CurveEdit e(c, obj_, change);
+    auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaBlockAddRemove);
+    d->deltaType = 0;
+    if (!keepExistingKeys) c->keys.clear();
+    for (unsigned i = 0; i < times->length(); ++i) {
+        double t = secondsOf((*times)[i]);
+        int at = c->find(t);
+        if (at >= 0) {
+            c->keys[at].value = (*values)[i];
+        } else {
+            AnimKey k;
+            k.time = t;
+            k.value = (*values)[i];
+            k.inType = inType;
+            k.outType = outType;
+            c->keys.insert(c->keys.begin() + c->insertionIndex(t), k);
+        }
+        d->times.push_back(t);
+        d->values.push_back((*values)[i]);
+    }
+    if (!d->times.empty()) {
+        d->start = *std::min_element(d->times.begin(), d->times.end());
+        d->end = *std::max_element(d->times.begin(), d->times.end());
+    }
+    e.done({d});
+    return MStatus::kSuccess;
+}
+
+MStatus MFnAnimCurve::remove(unsigned int index, MAnimCurveChange* change) {
+    MStatus s;
+    MStatus* st = &s;
+    KEY_OR(s)
+    CurveEdit e(c, obj_, change);
+    auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaAddRemove);
+    d->deltaType = 1;
+    d->index = index;
+    d->curTime = c->keys[index].time;
+    d->curValue = c->keys[index].value;
+    c->keys.erase(c->keys.begin() + index);
+    e.done({d});
+    return MStatus::kSuccess;
+}
+
+bool MFnAnimCurve::find(const MTime& time, unsigned int& index, MStatus* st) const {
+    CURVE_OR(false)
+    int i = c->find(secondsOf(time));
+    if (i < 0) return false;
+    index = (unsigned)i;
+    return true;
+}
+
+unsigned int MFnAnimCurve::findClosest(const MTime& time, MStatus* st) const {
+    CURVE_OR(0)
+    if (c->keys.empty()) {
+        if (st) *st = MStatus::kFailure;
+        return 0;
+    }
+    double t = secondsOf(time);
+    unsigned best = 0;
+    for (unsigned i = 1; i < c->keys.size(); ++i)
+        if (std::fabs(c->keys[i].time - t) < std::fabs(c->keys[best].time - t)) best = i;
+    return best;
+}
+
+double MFnAnimCurve::evaluate(const MTime& time, MStatus* st) const {
+    CURVE_OR(0.0)
+    return c->evaluate(secondsOf(time));
+}
+
+MStatus MFnAnimCurve::evaluate(const MTime& time, double& value) const {
+    MStatus st;
+    value = evaluate(time, &st);
+    return st;
+}
+
+MFnAnimCurve::TangentType MFnAnimCurve::inTangentType(unsigned int index, MStatus* st) const {
+    KEY_OR(kTangentGlobal)
+    return (TangentType)c->keys[index].inType;
+}
+
+MFnAnimCurve::TangentType MFnAnimCurve::outTangentType(unsigned int index, MStatus* st) const {
+    KEY_OR(kTangentGlobal)
+    return (TangentType)c->keys[index].outType;
+}
+
+MStatus MFnAnimCurve::setInTangentType(unsigned int index, TangentType t, MAnimCurveChange* change) {
+    MStatus s;
+    MStatus* st = &s;
+    KEY_OR(s)
+    CurveEdit e(c, obj_, change);
+    c->keys[index].inType = t;
+    e.done({});
+    return MStatus::kSuccess;
+}
+
+MStatus MFnAnimCurve::setOutTangentType(unsigned int index, TangentType t, MAnimCurveChange* change) {
+    MStatus s;
+    MStatus* st = &s;
+    KEY_OR(s)
+    CurveEdit e(c, obj_, change);
+    c->keys[index].outType = t;
+    e.done({});
+    return MStatus::kSuccess;
+}
+
+MStatus MFnAnimCurve::getTangent(unsigned int index, float& x, float& y, bool in) const {
+    AnimCurveNode* c = animCurveOf(obj_);
+    if (!c || index >= c->keys.size()) return MStatus::kInvalidParameter;
+    x = (float)(in ? c->keys[index].inX : c->keys[index].outX);
+    y = (float)(in ? c->keys[index].inY : c->keys[index].outY);
+    return MStatus::kSuccess;
+}
+
+MStatus MFnAnimCurve::setTangent(unsigned int index, float x, float y, bool in, MAnimCurveChange* change, bool) {
+    MStatus s;
+    MStatus* st = &s;
+    KEY_OR(s)
+    CurveEdit e(c, obj_, change);
+    AnimKey& k = c->keys[index];
+    (in ? k.inX : k.outX) = x;
+    (in ? k.inY : k.outY) = y;
+    (in ? k.inType : k.outType) = kTangentFixed;
+    e.done({});
+    return MStatus::kSuccess;
+}
+
+bool MFnAnimCurve::isBreakdown(unsigned int index, MStatus* st) const {
+    KEY_OR(false)
+    return c->keys[index].breakdown;
+}
+
+MStatus MFnAnimCurve::setIsBreakdown(unsigned int index, bool on, MAnimCurveChange* change) {
+    MStatus s;
+    MStatus* st = &s;
+    KEY_OR(s)
+    CurveEdit e(c, obj_, change);
+    auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaBreakdown);
+    d->index = index;
+    d->wasBreakdown = c->keys[index].breakdown;
+    d->isBreakdown = on;
+    c->keys[index].breakdown = on;
+    e.done({d});
+    return MStatus::kSuccess;
+}
+
+bool MFnAnimCurve::isWeighted(MStatus* st) const {
+    CURVE_OR(false)
+    return c->weighted;
+}
+
+MStatus MFnAnimCurve::setIsWeighted(bool on, MAnimCurveChange* change) {
+    MStatus s;
+    MStatus* st = &s;
+    CURVE_OR(s)
+    CurveEdit e(c, obj_, change);
+    c->weighted = on;
+    e.done({});
+    return MStatus::kSuccess;
+}
+
+bool MFnAnimCurve::isStatic(MStatus* st) const {
+    CURVE_OR(true)
+    for (auto& k : c->keys)
+        if (k.value != c->keys.front().value) return false;
+    return true;
+}
+
+MFnAnimCurve::InfinityType MFnAnimCurve::preInfinityType(MStatus* st) const {
+    CURVE_OR(kConstant)
+    return (InfinityType)c->preInfinity;
+}
+
+MFnAnimCurve::InfinityType MFnAnimCurve::postInfinityType(MStatus* st) const {
+    CURVE_OR(kConstant)
+    return (InfinityType)c->postInfinity;
+}
+
+MStatus MFnAnimCurve::setPreInfinityType(InfinityType t, MAnimCurveChange* change) {
+    MStatus s;
+    MStatus* st = &s;
+    CURVE_OR(s)
+    CurveEdit e(c, obj_, change);
+    c->preInfinity = t;
+    e.done({});
+    return MStatus::kSuccess;
+}
+
+MStatus MFnAnimCurve::setPostInfinityType(InfinityType t, MAnimCurveChange* change) {
+    MStatus s;
+    MStatus* st = &s;
+    CURVE_OR(s)
+    CurveEdit e(c, obj_, change);
+    c->postInfinity = t;
+    e.done({});
+    return MStatus::kSuccess;
+}
+
+// ------------------------------------------------------------------ change records
+
+MAnimCurveChange::MAnimCurveChange() = default;
+MAnimCurveChange::~MAnimCurveChange() = default;
+
+void MAnimCurveChange::record(std::unique_ptr<CurveSnapshot> s) { edits_.push_back(std::move(s)); }
+
+MStatus MAnimCurveChange::undoIt() {
+    for (auto it = edits_.rbegin(); it != edits_.rend(); ++it)
+        if (AnimCurveNode* c = animCurveOf((*it)->curve)) {
+            c->keys = (*it)->before;
+            c->store();
+        }
+    return MStatus::kSuccess;
+}
+
+MStatus MAnimCurveChange::redoIt() {
+    for (auto& e : edits_)
+        if (AnimCurveNode* c = animCurveOf(e->curve)) {
+            c->keys = e->after;
+            c->store();
+        }
+    return MStatus::kSuccess;
+}

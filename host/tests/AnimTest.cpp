@@ -1,0 +1,187 @@
+// Anim curves: creation on a plug, keys, evaluation driven by time1, key commands and key deltas.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <reze/MAnimControl.h>
+#include <reze/MAnimMessage.h>
+#include <reze/MDGModifier.h>
+#include <reze/MDoubleArray.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnKeyframeDelta.h>
+#include <reze/MPlugArray.h>
+#include <reze/MSelectionList.h>
+#include <reze/MTimeArray.h>
+#include "testing/HostSession.h"
+
+namespace {
+
+MObject node(const char* name) {
+    MSelectionList l;
+    if (!l.add(name)) return MObject();
+    MObject o;
+    l.getDependNode(0, o);
+    return o;
+}
+MPlug plug(const char* n, const char* a) { return MFnDependencyNode(node(n)).findPlug(a); }
+MTime frame(double f) { return MTime(f, MTime::kFilm); }
+
+// Every delta delivered, described as text.
+std::vector<std::string> g_seen;
+void onKeys(MObject& curve, MObjectArray& keys, void* client) {
+    ++*static_cast<int*>(client);
+    for (const MObject& k : keys) {
+        std::string s;
+        if (k.hasFn(MFn::kKeyframeDeltaMove)) {
+            MFnKeyframeDeltaMove d(k);
+            s = "move " + MString::formatNumber(d.previousTime().as(MTime::kFilm)) + "->" +
+                MString::formatNumber(d.currentTime().as(MTime::kFilm)) + " v" + MString::formatNumber(d.currentValue());
+        } else if (k.hasFn(MFn::kKeyframeDeltaAddRemove)) {
+            MFnKeyframeDeltaAddRemove d(k);
+            s = std::string(d.deltaType() == MFnKeyframeDeltaAddRemove::kAdded     ? "add "
+                            : d.deltaType() == MFnKeyframeDeltaAddRemove::kRemoved ? "remove "
+                                                                                    : "replace ") +
+                MString::formatNumber(d.time().as(MTime::kFilm)) + " v" + MString::formatNumber(d.value());
+        } else if (k.hasFn(MFn::kKeyframeDeltaBlockAddRemove)) {
+            MFnKeyframeDeltaBlockAddRemove d(k);
+            s = std::string(d.deltaType() == MFnKeyframeDeltaAddRemove::kAdded ? "block add " : "block remove ") +
+                std::to_string(d.numKeys()) + " " + MString::formatNumber(d.startTime().as(MTime::kFilm)) + ":" +
+                MString::formatNumber(d.endTime().as(MTime::kFilm));
+        } else if (k.hasFn(MFn::kKeyframeDeltaBreakdown)) {
+            MFnKeyframeDeltaBreakdown d(k);
+            s = std::string("breakdown ") + (d.wasBreakdown() ? "1" : "0") + (d.isBreakdown() ? "1" : "0");
+        }
+        if (MFnKeyframeDelta(k).paramCurve() != curve) s += " (other curve)";
+        g_seen.push_back(s);
+    }
+}
+
+class AnimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_seen.clear();
+        ASSERT_TRUE(s.mel("createNode transform -n ball"));
+    }
+    reze::testing::HostSession s;
+};
+
+TEST_F(AnimTest, CreateConnectsAtOnceAndTheModifierOnlyRecords) {
+    MDGModifier mod;
+    MFnAnimCurve fn;
+    MStatus st;
+    MObject curve = fn.create(plug("ball", "translateY"), &mod, &st);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(MString("ball_translateY"), MFnDependencyNode(curve).name());
+    EXPECT_TRUE(plug("ball", "translateY").isDestination());
+    MPlugArray src;
+    plug("ball_translateY", "input").connectedTo(src, true, false);
+    ASSERT_EQ(1u, src.length());
+    EXPECT_EQ(MString("time1.outTime"), src[0].name());
+
+    ASSERT_TRUE(mod.doIt());   // already done: nothing more happens
+    EXPECT_TRUE(plug("ball", "translateY").isDestination());
+    ASSERT_TRUE(mod.undoIt());
+    EXPECT_TRUE(node("ball_translateY").isNull());
+    EXPECT_FALSE(plug("ball", "translateY").isDestination());
+    ASSERT_TRUE(mod.doIt());
+    EXPECT_TRUE(plug("ball", "translateY").isDestination());
+
+    // A plug that is already driven takes no second curve.
+    MFnAnimCurve again;
+    again.create(plug("ball", "translateY"), nullptr, &st);
+    EXPECT_FALSE(st);
+}
+
+TEST_F(AnimTest, KeysEvaluateWithTheCurrentTime) {
+    MFnAnimCurve fn;
+    fn.create(plug("ball", "translateX"));
+    fn.addKey(frame(11), 10.0, MFnAnimCurve::kTangentLinear, MFnAnimCurve::kTangentLinear);
+    fn.addKey(frame(1), 0.0, MFnAnimCurve::kTangentLinear, MFnAnimCurve::kTangentLinear);
+    ASSERT_EQ(2u, fn.numKeys());
+    EXPECT_DOUBLE_EQ(1.0, fn.time(0).as(MTime::kFilm));
+    EXPECT_DOUBLE_EQ(5.0, fn.evaluate(frame(6)));
+    EXPECT_DOUBLE_EQ(0.0, fn.evaluate(frame(-3)));
+    EXPECT_DOUBLE_EQ(10.0, fn.evaluate(frame(50)));
+
+    ASSERT_TRUE(MAnimControl::setCurrentTime(frame(6)));
+    EXPECT_DOUBLE_EQ(5.0, plug("ball", "translateX").asDouble());
+    std::string t;
+    ASSERT_TRUE(s.mel("currentTime 8.5", &t));
+    EXPECT_DOUBLE_EQ(7.5, plug("ball", "translateX").asDouble());
+    ASSERT_TRUE(s.mel("currentTime -q", &t));
+    EXPECT_EQ("8.5", t);
+
+    // Step holds the left value; a smooth curve passes through its keys.
+    fn.setOutTangentType(0, MFnAnimCurve::kTangentStep);
+    EXPECT_DOUBLE_EQ(0.0, fn.evaluate(frame(10.9)));
+    unsigned idx = 99;
+    EXPECT_TRUE(fn.find(frame(11), idx));
+    EXPECT_EQ(1u, idx);
+    EXPECT_EQ(1u, fn.findClosest(frame(8)));
+    EXPECT_FALSE(fn.find(frame(5), idx));
+}
+
+TEST_F(AnimTest, KeyCommandsSetQueryMoveAndCut) {
+    std::string r;
+    ASSERT_TRUE(s.mel("setKeyframe -t 1 -v 2 -at translateZ ball"));
+    ASSERT_TRUE(s.mel("setKeyframe -t 10 -v 4 ball.translateZ"));
+    ASSERT_TRUE(s.mel("setKeyframe -t 20 -v 8 ball.translateZ"));
+    std::vector<std::string> times;
+    ASSERT_TRUE(s.melArray("keyframe -q -tc ball.translateZ", times));
+    EXPECT_EQ((std::vector<std::string>{"1", "10", "20"}), times);
+    ASSERT_TRUE(s.mel("keyframe -e -t 10 -tc 15 ball.translateZ"));
+    ASSERT_TRUE(s.melArray("keyframe -q -vc ball.translateZ", times));
+    EXPECT_EQ((std::vector<std::string>{"2", "4", "8"}), times);
+    ASSERT_TRUE(s.melArray("keyframe -q -tc ball.translateZ", times));
+    EXPECT_EQ((std::vector<std::string>{"1", "15", "20"}), times);
+    EXPECT_FALSE(s.mel("keyframe -e -t 15 -tc 20 ball.translateZ"));   // a key is there already
+    ASSERT_TRUE(s.mel("cutKey -t \"12:30\" ball.translateZ"));
+    ASSERT_TRUE(s.mel("keyframe -q -kc ball.translateZ", &r));
+    EXPECT_EQ("1", r);
+    ASSERT_TRUE(s.mel("undo"));
+    ASSERT_TRUE(s.mel("keyframe -q -kc ball.translateZ", &r));
+    EXPECT_EQ("3", r);
+    EXPECT_FALSE(s.mel("setKeyframe -t 1 -at noSuchAttr ball"));
+    EXPECT_FALSE(s.mel("cutKey -t \"9:2\" ball.translateZ"));
+}
+
+TEST_F(AnimTest, EveryKeyEditDeliversItsDelta) {
+    MFnAnimCurve fn;
+    MObject curve = fn.create(plug("ball", "translateX"));
+    int calls = 0;
+    MStatus st;
+    MCallbackId id = MAnimMessage::addAnimKeyframeEditedCallback(curve, onKeys, &calls, &st);
+    ASSERT_TRUE(st);
+
+    fn.addKey(frame(1), 3.0);
+    fn.addKey(frame(5), 7.0);
+    fn.addKey(frame(5), 9.0);
+    fn.setTime(1, frame(8));
+    fn.setIsBreakdown(0, true);
+    fn.remove(0);
+    MTimeArray ts;
+    MDoubleArray vs;
+    for (int f : {20, 21}) {
+        ts.append(frame(f));
+        vs.append(f * 0.5);
+    }
+    fn.addKeys(&ts, &vs, MFnAnimCurve::kTangentGlobal, MFnAnimCurve::kTangentGlobal, true);
+    ASSERT_TRUE(s.mel("cutKey -t \"19:30\" ball.translateX"));
+    std::vector<std::string> want = {"add 1 v3",          "add 5 v7",        "replace 5 v9", "move 5->8 v9",
+                                     "breakdown 01",      "remove 1 v3",     "block add 2 20:21",
+                                     "block remove 2 19:30"};
+    EXPECT_EQ(want, g_seen);
+    EXPECT_EQ(8, calls);
+
+    // A curve-wide callback does not hear another curve; a removed callback hears nothing.
+    MFnAnimCurve other;
+    other.create(plug("ball", "translateY"));
+    other.addKey(frame(1), 1.0);
+    EXPECT_EQ(8u, g_seen.size());
+    ASSERT_TRUE(MMessage::removeCallback(id));
+    fn.addKey(frame(2), 1.0);
+    MAnimMessage::flushAnimKeyframeEditedCallbacks();
+    EXPECT_EQ(8u, g_seen.size());
+}
+
+}  // namespace
