@@ -140,6 +140,18 @@ TEST_F(Loaded, SyntaxParsesFlagsQueryAndObjects) {
     EXPECT_FALSE(s.mel("testCmd -q -count nothere"));
 }
 
+TEST_F(Loaded, ContextCommandsMakeEditAndQueryNamedContexts) {
+    EXPECT_EQ(run("testContext -size 2 ctxA"), "ctxA");
+    EXPECT_EQ(run("testContext -q -size ctxA"), "2");
+    run("testContext -e -size 5.5 ctxA");
+    EXPECT_EQ(run("testContext -query -size ctxA"), "5.5");
+    EXPECT_EQ(run("testContext -exists ctxA"), "1");
+    EXPECT_EQ(run("testContext -exists nope"), "0");
+    EXPECT_EQ(run("testContext -size 3"), "testContext1");
+    EXPECT_FALSE(s.mel("testContext -e -size 1 nope"));
+    EXPECT_FALSE(s.mel("testContext -size notANumber"));
+}
+
 TEST_F(Loaded, IdleCommandsAndTimersRunOnThePump) {
     run("createNode testNode -n idle; setAttr idle.commnad 4; setAttr idle.execute 1");
     EXPECT_EQ(run("getAttr idle.param0"), "0");

@@ -135,28 +135,38 @@ static MStatus step(Host& host, std::vector<std::unique_ptr<MPxCommand>>& from,
 MStatus Commands::undo() { return step(host_, undo_, redo_, true, undoOff); }
 MStatus Commands::redo() { return step(host_, redo_, undo_, false, undoOff); }
 
-// "<ctxcmd> [-e|-q] [flags] [name]" and "<ctxcmd> -exists name".
+// "<ctxcmd> [flags] [name]" makes a context; "-e"/"-q" edit or query the named one through the
+// command object that made it; "-exists name" asks whether it exists.
 MStatus Commands::runContext(const CommandType& t, const std::vector<std::string>& words, MelValue& out) {
-    bool edit = false, query = false, exists = false;
-    std::string name;
-    if (!words.empty() && !(words.back().size() > 1 && words.back()[0] == '-' && std::isalpha((unsigned char)words.back()[1])))
-        name = words.back();
-    for (auto& w : words) {
-        if (w == "-e" || w == "-edit") edit = true;
-        if (w == "-q" || w == "-query") query = true;
-        if (w == "-ex" || w == "-exists") exists = true;
+    for (size_t i = 0; i < words.size(); ++i)
+        if (words[i] == "-ex" || words[i] == "-exists") {
+            std::string name = i + 1 < words.size() ? words[i + 1] : std::string();
+            out = MelValue::ofInt(contexts.count(name) != 0);
+            return MStatus::kSuccess;
+        }
+    std::unique_ptr<MPxContextCommand> made(static_cast<MPxContextCommand*>(t.creator()));
+    if (!made) {
+        host_.display(JournalEntry::kError, t.name + ": the context command could not be created.");
+        return MStatus::kFailure;
     }
-    if (exists) {
-        out = MelValue::ofInt(contexts.count(name) != 0);
-        return MStatus::kSuccess;
-    }
+    // The command's own flags, plus edit, query and at most one context name.
+    made->syntax_ = MSyntax();
+    made->syntax_.enableEdit();
+    made->syntax_.enableQuery();
+    made->appendSyntax();
+    made->syntax_.setObjectType(MSyntax::kStringObjects, 0, 1);
     MArgList args;
-    for (auto& w : words)
-        if (!(w == name && &w == &words.back())) args.addArg(MString(w));
+    for (auto& w : words) args.addArg(MString(w));
+    MStatus st;
+    MArgParser parser(made->syntax_, args, &st);
+    if (!st) return st;
+    MStringArray objects;
+    parser.getObjects(objects);
+    std::string name = objects.length() ? objects[0].str() : std::string();
+
     MelValue saved = std::move(result);
     result = MelValue();
-    MStatus st;
-    if (edit || query) {
+    if (parser.isEdit() || parser.isQuery()) {
         auto it = contexts.find(name);
         if (it == contexts.end()) {
             result = std::move(saved);
@@ -164,33 +174,19 @@ MStatus Commands::runContext(const CommandType& t, const std::vector<std::string
             return MStatus::kFailure;
         }
         MPxContextCommand* cc = it->second.command.get();
-        MSyntax syn;
-        syn.enableEdit();
-        syn.enableQuery();
-        cc->syntax_ = syn;
-        cc->appendSyntax();
-        cc->parser_ = MArgParser(cc->syntax_, args, &st);
-        if (st) st = edit ? cc->doEditFlags() : cc->doQueryFlags();
+        cc->syntax_ = made->syntax_;
+        cc->parser_ = parser;
+        st = parser.isEdit() ? cc->doEditFlags() : cc->doQueryFlags();
     } else {
-        std::unique_ptr<MPxContextCommand> cc(static_cast<MPxContextCommand*>(t.creator()));
-        if (!cc) {
-            result = std::move(saved);
-            return MStatus::kFailure;
-        }
-        MSyntax syn;
-        syn.enableEdit();
-        syn.enableQuery();
-        cc->syntax_ = syn;
-        cc->appendSyntax();
-        cc->parser_ = MArgParser(cc->syntax_, args, &st);
-        std::unique_ptr<MPxContext> ctx;
-        if (st) ctx.reset(cc->makeObj());
-        if (st && !ctx) st = MStatus::kFailure;
-        if (st) {
+        made->parser_ = parser;
+        std::unique_ptr<MPxContext> ctx(made->makeObj());
+        if (!ctx) {
+            st = MStatus::kFailure;
+        } else {
             if (name.empty() || contexts.count(name)) name = t.name + std::to_string(++contextSerial_);
-            st = cc->doEditFlags();
+            st = made->doEditFlags();
             Context c;
-            c.command = std::move(cc);
+            c.command = std::move(made);
             c.context = std::move(ctx);
             c.commandName = t.name;
             contexts[name] = std::move(c);

@@ -3,6 +3,8 @@
 #include <reze/MFnPlugin.h>
 #include <reze/MPxNode.h>
 #include <reze/MPxCommand.h>
+#include <reze/MPxContext.h>
+#include <reze/MPxContextCommand.h>
 #include <reze/MPxData.h>
 #include <reze/MArgDatabase.h>
 #include <reze/MDGModifier.h>
@@ -204,6 +206,26 @@ struct TestQuery : MPxCommand {
     }
 };
 
+// A tool context with one setting, edited and queried through its context command.
+struct TestContext : MPxContext {
+    double size = 1.0;
+};
+
+struct TestContextCmd : MPxContextCommand {
+    TestContext* ctx = nullptr;
+    static void* creator() { return new TestContextCmd; }
+    MPxContext* makeObj() override { return ctx = new TestContext; }
+    MStatus appendSyntax() override { return syntax().addFlag("-s", "-size", MSyntax::kDouble); }
+    MStatus doEditFlags() override {
+        if (parser().isFlagSet("-size")) return parser().getFlagArgument("-size", 0, ctx->size);
+        return MStatus::kSuccess;
+    }
+    MStatus doQueryFlags() override {
+        if (parser().isFlagSet("-size")) setResult(ctx->size);
+        return MStatus::kSuccess;
+    }
+};
+
 void onNodeAdded(MObject&, void*) { ++g_nodesAdded; }
 void onTimer(float, float, void*) { ++g_timerTicks; }
 void onSelection(void*) { ++g_selectionChanged; }
@@ -218,6 +240,8 @@ REZE_PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
     if (!st) { st.perror("register testNode"); return st; }
     st = plugin.registerCommand("testCmd", TestCmd::creator, TestCmd::newSyntax);
     if (!st) { st.perror("register testCmd"); return st; }
+    st = plugin.registerContextCommand("testContext", TestContextCmd::creator);
+    if (!st) { st.perror("register testContext"); return st; }
     // Taken names make the start fail here, after the registrations above.
     st = plugin.registerCommand("testQuery", TestQuery::creator);
     if (!st) { st.perror("register testQuery"); return st; }
@@ -237,6 +261,7 @@ REZE_PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj) {
     plugin.deregisterData(Blob::id);
     plugin.deregisterCommand("testCmd");
     plugin.deregisterCommand("testQuery");
+    plugin.deregisterContextCommand("testContext");
     for (MCallbackId id : g_callbacks) MMessage::removeCallback(id);
     return MStatus::kSuccess;
 }
