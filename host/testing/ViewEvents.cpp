@@ -1,5 +1,6 @@
 #include "testing/ViewEvents.h"
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabletEvent>
@@ -33,6 +34,8 @@ bool sendMouse(Mouse kind, int x, int y, Qt::MouseButton button, Qt::KeyboardMod
         case Mouse::Release: type = QEvent::MouseButtonRelease; held = Qt::NoButton; break;
         case Mouse::Move: type = QEvent::MouseMove; held = button; which = Qt::NoButton; break;
     }
+    // Plug-ins also ask Qt where the pointer is.
+    QCursor::setPos(global.toPoint());
     QMouseEvent e(type, local, local, global, which, held, modifiers);
     return QApplication::sendEvent(w, &e);
 }
@@ -55,6 +58,7 @@ bool sendTablet(Tablet kind, int x, int y, double pressure, Qt::MouseButton butt
                         : kind == Tablet::Release ? QEvent::TabletRelease
                                                   : QEvent::TabletMove;
     Qt::MouseButtons held = kind == Tablet::Release ? Qt::NoButton : Qt::MouseButtons(button);
+    QCursor::setPos(global.toPoint());
     QTabletEvent e(type, local, global, QTabletEvent::Stylus, QTabletEvent::Pen, pressure, 0, 0, 0.0, 0.0, 0,
                    modifiers, 1, kind == Tablet::Move ? Qt::NoButton : button, held);
     return QApplication::sendEvent(w, &e);

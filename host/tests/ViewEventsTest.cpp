@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabletEvent>
@@ -109,6 +110,10 @@ TEST_F(ViewEventsTest, MouseAndKeyEventsCarryModifiers) {
     EXPECT_EQ(rec.seen[3].type, QEvent::KeyPress);
     EXPECT_EQ(rec.seen[3].key, Qt::Key_Control);
     EXPECT_EQ(rec.seen[4].type, QEvent::KeyRelease);
+    // Qt knows where the pointer is, and the session's main window is the active one.
+    QPoint global = view.widget()->mapToGlobal(QPoint(12, view.portHeight() - 22));
+    EXPECT_EQ(QCursor::pos(), global);
+    EXPECT_NE(QApplication::activeWindow(), nullptr);
     // A view that does not exist gets nothing.
     EXPECT_FALSE(reze::testing::sendMouse(Mouse::Press, 1, 1, Qt::LeftButton, Qt::NoModifier, 5));
     EXPECT_EQ(rec.seen.size(), 5u);

@@ -36,4 +36,12 @@ public:
     static MStatus selectByName(const MString& name, ListAdjustment mode = kAddToList);
     static MStatus getSelectionListByName(const MString& name, MSelectionList& list);
     static MStatus clearSelectionList();
+
+    // Selects what the active view shows at a port position (the nearest object there) or inside
+    // a port rectangle (every object with a point inside), adjusting the active list as asked.
+    enum SelectionMethod { kSurfaceSelectMethod = 0, kWireframeSelectMethod };
+    static MStatus selectFromScreen(const short& x, const short& y, ListAdjustment mode = kReplaceList,
+                                    SelectionMethod method = kSurfaceSelectMethod);
+    static MStatus selectFromScreen(const short& startX, const short& startY, const short& endX, const short& endY,
+                                    ListAdjustment mode = kReplaceList, SelectionMethod method = kSurfaceSelectMethod);
 };

@@ -151,27 +151,29 @@ void drawSurfaceShape(View& v, NodeRec* n, const MDagPath& path, const MMatrix& 
     }
 }
 
-void walk(View& v, MDagPath& path, const MSelectionList& active) {
+void walk(const View& v, MDagPath& path, const std::function<void(const VisibleShape&)>& fn) {
     MObject node = path.nodes().back();
     NodeRec* n = static_cast<NodeRec*>(node.rec());
     if (!n || !n->alive) return;
     if (!boolAttr(n, "visibility", true)) return;   // hides everything below too
-    MMatrix world = path.inclusiveMatrix();
     if (Dag::isShape(n)) {
         if (boolAttr(n, "intermediateObject", false)) return;
-        M3dView::DisplayStatus status = statusOf(node, path.transform(), active);
+        VisibleShape s{path, n, path.inclusiveMatrix(), VisibleShape::kOther};
         unsigned int mask = v.displayMask;
         if (n->px && n->type && n->type->kind == MPxNode::kLocatorNode) {
-            if (mask & M3dView::kDisplayLocators) drawLocator(v, static_cast<MPxLocatorNode*>(n->px), path, world, status);
+            s.kind = VisibleShape::kLocator;
+            if (mask & M3dView::kDisplayLocators) fn(s);
         } else if (n->px && n->type && n->type->kind == MPxNode::kSurfaceShape) {
-            if (mask & M3dView::kDisplayPluginShapes) drawSurfaceShape(v, n, path, world, status);
+            s.kind = VisibleShape::kPluginShape;
+            if (mask & M3dView::kDisplayPluginShapes) fn(s);
         } else if (node.hasFn(MFn::kMesh)) {
-            if (mask & M3dView::kDisplayMeshes) drawMesh(v, path, world, status != M3dView::kDormant);
+            s.kind = VisibleShape::kMesh;
+            if (mask & M3dView::kDisplayMeshes) fn(s);
         }
     }
     for (auto& c : Dag::get().children(n)) {
         path.nodes().push_back(MObject(c));
-        walk(v, path, active);
+        walk(v, path, fn);
         path.nodes().pop_back();
     }
 }
@@ -195,14 +197,28 @@ MPxSurfaceShapeUI* SceneDraw::uiOf(NodeRec* n) {
     return ui;
 }
 
-void SceneDraw::draw(View& v) {
-    MSelectionList active;
-    MGlobal::getActiveSelectionList(active);
+void SceneDraw::forEachVisibleShape(const View& v, const std::function<void(const VisibleShape&)>& fn) {
     for (auto& root : Dag::get().roots()) {
         MDagPath path;
         path.nodes().push_back(MObject(root));
-        walk(v, path, active);
+        walk(v, path, fn);
     }
+}
+
+void SceneDraw::draw(View& v) {
+    MSelectionList active;
+    MGlobal::getActiveSelectionList(active);
+    forEachVisibleShape(v, [&](const VisibleShape& s) {
+        M3dView::DisplayStatus status = statusOf(s.path.node(), s.path.transform(), active);
+        switch (s.kind) {
+            case VisibleShape::kLocator:
+                drawLocator(v, static_cast<MPxLocatorNode*>(s.node->px), s.path, s.world, status);
+                break;
+            case VisibleShape::kPluginShape: drawSurfaceShape(v, s.node, s.path, s.world, status); break;
+            case VisibleShape::kMesh: drawMesh(v, s.path, s.world, status != M3dView::kDormant); break;
+            default: break;
+        }
+    });
 }
 
 void SceneDraw::releaseAll() { g_uis.clear(); }

@@ -1,7 +1,10 @@
 #pragma once
 // What a view draws on refresh: visible meshes with simple shading, plug-in surface shapes
 // through their UI's draw requests, and locators through their draw.
+#include <functional>
 #include <memory>
+#include <reze/MDagPath.h>
+#include <reze/MMatrix.h>
 #include <unordered_map>
 #include <reze/MPxSurfaceShapeUI.h>
 
@@ -10,8 +13,20 @@ namespace reze {
 struct View;
 class NodeRec;
 
+// A visible shape of the scene as a view sees it.
+struct VisibleShape {
+    MDagPath path;
+    NodeRec* node;
+    MMatrix world;
+    enum Kind { kMesh, kLocator, kPluginShape, kOther } kind;
+};
+
 class SceneDraw {
 public:
+    // Every shape that is visible (it and its parents) and not an intermediate object, in DAG
+    // order, with the kinds the view's object mask lets through.
+    static void forEachVisibleShape(const View& v, const std::function<void(const VisibleShape&)>& fn);
+
     // Installs the scene drawing into the session's views.
     static void install(class Ui& ui);
     static void draw(View& v);

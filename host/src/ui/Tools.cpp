@@ -1,5 +1,7 @@
 #include "ui/Tools.h"
+#include <cstdlib>
 #include <QMouseEvent>
+#include <reze/MGlobal.h>
 #include "core/Commands.h"
 #include "core/Host.h"
 #include "ui/Views.h"
@@ -9,7 +11,8 @@ namespace reze {
 namespace {
 Tools* g_tools = nullptr;
 
-// The built-in selection tool: the host's default tool.
+// The built-in selection tool, the host's default: a click selects the nearest object under the
+// pointer, a drag the objects inside its rectangle. Shift toggles, Control removes, both add.
 class SelectSuperContext : public MPxContext {
 public:
     SelectSuperContext() {
@@ -17,6 +20,24 @@ public:
         setImage("aselect.png");
     }
     MString stringClassName() const override { return "selectSuperContext"; }
+    MStatus doPress(MEvent& e) override {
+        e.getPosition(x0_, y0_);
+        return MStatus::kSuccess;
+    }
+    MStatus doRelease(MEvent& e) override {
+        short x, y;
+        e.getPosition(x, y);
+        MGlobal::ListAdjustment mode = MGlobal::kReplaceList;
+        bool shift = e.isModifierShift(), ctrl = e.isModifierControl();
+        if (shift && ctrl) mode = MGlobal::kAddToList;
+        else if (shift) mode = MGlobal::kXORWithList;
+        else if (ctrl) mode = MGlobal::kRemoveFromList;
+        if (std::abs(x - x0_) < 3 && std::abs(y - y0_) < 3) return MGlobal::selectFromScreen(x0_, y0_, mode);
+        return MGlobal::selectFromScreen(x0_, y0_, x, y, mode);
+    }
+
+private:
+    short x0_ = 0, y0_ = 0;
 };
 }  // namespace
 
@@ -55,13 +76,29 @@ MStatus Tools::setToolTo(const std::string& name, std::string* err) {
         if (err) *err = "setToolTo: Object '" + name + "' not found.";
         return MStatus::kFailure;
     }
-    if (MPxContext* old = current()) old->toolOffCleanup();
-    // A press that began under the old tool is not continued by the new one.
-    pressed_ = false;
-    current_ = name;
-    if (Host* h = Host::current()) h->commands().currentContext = name;
-    MEvent ev;
-    next->toolOnSetup(ev);
+    // A tool's cleanup or setup may switch tools itself: that switch follows this one.
+    if (switching_) {
+        pending_ = name;
+        return MStatus::kSuccess;
+    }
+    switching_ = true;
+    std::string target = name;
+    for (int guard = 0; guard < 16; ++guard) {
+        MPxContext* to = find(target);
+        if (!to) break;
+        if (MPxContext* old = current()) old->toolOffCleanup();
+        // A press that began under the old tool is not continued by the new one.
+        pressed_ = false;
+        current_ = target;
+        if (Host* h = Host::current()) h->commands().currentContext = target;
+        MEvent ev;
+        to->toolOnSetup(ev);
+        if (pending_.empty() || pending_ == current_) break;
+        target = pending_;
+        pending_.clear();
+    }
+    pending_.clear();
+    switching_ = false;
     return MStatus::kSuccess;
 }
 

@@ -37,6 +37,8 @@ private:
     std::unique_ptr<MPxContext> select_;
     std::string current_;
     bool pressed_ = false;
+    bool switching_ = false;
+    std::string pending_;
     int pressedView_ = -1;
 };
 

@@ -75,6 +75,8 @@ Ui::Ui() {
     mainWindow_->resize(640, 480);
     addView("modelPanel4", cameras_[0].get(), 640, 480);
     mainWindow_->show();
+    mainWindow_->activateWindow();
+    QApplication::setActiveWindow(mainWindow_);
     // The views' context stays current between draws: plug-ins may touch GL at any time on the
     // main thread (load, node initialisation) and expect the host's context then.
     if (View* v = activeView()) {

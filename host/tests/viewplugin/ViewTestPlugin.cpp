@@ -95,7 +95,11 @@ struct TestContext : MPxContext {
         setCursor(MCursor::crossHairCursor);
         say("testContext setup");
     }
-    void toolOffCleanup() override { say("testContext cleanup"); }
+    void toolOffCleanup() override {
+        say("testContext cleanup");
+        if (switchOnCleanup) MGlobal::executeCommand("setToolTo selectSuperContext");
+    }
+    bool switchOnCleanup = false;
     MStatus doPress(MEvent& e) override { say(describe("press", e)); return MStatus::kSuccess; }
     MStatus doDrag(MEvent& e) override { say(describe("drag", e)); return MStatus::kSuccess; }
     MStatus doRelease(MEvent& e) override { say(describe("release", e)); return MStatus::kSuccess; }
@@ -107,7 +111,10 @@ struct TestContextCmd : MPxContextCommand {
     static void* creator() { return new TestContextCmd; }
     TestContext* ctx = nullptr;
     MPxContext* makeObj() override { return ctx = new TestContext; }
-    MStatus appendSyntax() override { return syntax().addFlag("-t", "-title", MSyntax::kString); }
+    MStatus appendSyntax() override {
+        syntax().addFlag("-soc", "-switchOnCleanup", MSyntax::kBoolean);
+        return syntax().addFlag("-t", "-title", MSyntax::kString);
+    }
     MStatus doEditFlags() override {
         if (parser().isFlagSet("-t")) {
             MString t;
@@ -115,6 +122,7 @@ struct TestContextCmd : MPxContextCommand {
             if (!st) return st;
             ctx->setTitleString(t);
         }
+        if (parser().isFlagSet("-soc")) parser().getFlagArgument("-soc", 0, ctx->switchOnCleanup);
         return MStatus::kSuccess;
     }
     MStatus doQueryFlags() override {
