@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/subdiv/KSubdivMesh.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+void MakeTriangle(KSubdivMesh& m, int faceId) {
+    m.Allocate(3, 1);
+    m.SetVert(0, KPoint3(0, 0, 0));
+    m.SetVert(1, KPoint3(4, 0, 0));
+    m.SetVert(2, KPoint3(0, 4, 0));
+    m.SetFace(0, KMeshFace(0, 1, 2, faceId));
+}
+
+const KPoint3 kA(1, 0, 0), kB(0, 1, 0), kC(0, 0, 1);
+
+}  // namespace
+
+TEST(Barycentric, BaseVerticesNameTheirCornerInTheFirstFace) {
+    // Vertex 4 is corner 2 of face 0 and corner 0 of face 5.
+    KSubdivMesh m;
+    m.Allocate(8, 6);
+    const int faces[6][3] = {{0, 1, 4}, {1, 2, 5}, {2, 3, 6}, {3, 0, 7}, {5, 6, 7}, {4, 5, 7}};
+    for (int f = 0; f < 6; ++f) m.SetFace(f, KMeshFace(faces[f][0], faces[f][1], faces[f][2], f));
+    EXPECT_FALSE(m.HasBarycentric());
+    EXPECT_EQ(m.GetGlobalBary(0), KPoint3());
+    m.InitBarycentric();
+    ASSERT_TRUE(m.HasBarycentric());
+    EXPECT_EQ(m.GetGlobalBary(4), kC);
+    EXPECT_EQ(m.GetGlobalBary(0), kA);
+    EXPECT_EQ(m.GetGlobalBary(1), kB);
+    EXPECT_EQ(m.GetGlobalBary(7), kC);
+    EXPECT_EQ(m.GetGlobalBary(8), KPoint3());  // past the last vertex
+    m.SetGlobalBary(3, KPoint3(0.25f, 0.5f, 0.25f));
+    EXPECT_EQ(m.GetGlobalBary(3), KPoint3(0.25f, 0.5f, 0.25f));
+    m.SetGlobalBary(99, kA);  // ignored
+}
+
+TEST(Barycentric, TriangleSplitFollowsTheParityRule) {
+    struct Case {
+        int faceId;
+        KPoint3 v3, v4, v5;
+    } cases[] = {
+        // odd ids: the edge vertices (0 1), (1 2), (2 0) get their edge means
+        {1, KPoint3(0.5f, 0.5f, 0), KPoint3(0, 0.5f, 0.5f), KPoint3(0.5f, 0, 0.5f)},
+        {-3, KPoint3(0.5f, 0.5f, 0), KPoint3(0, 0.5f, 0.5f), KPoint3(0.5f, 0, 0.5f)},
+        // even ids take the other rule of the table for the corner children
+        {0, KPoint3(0.5f, 0.5f, 0), KPoint3(0.5f, 0, 0.5f), KPoint3(0, 0.5f, 0.5f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faceId);
+        KSubdivMesh m;
+        MakeTriangle(m, c.faceId);
+        ASSERT_TRUE(m.Subdivide(false, false));
+        m.InitBarycentric();
+        EXPECT_EQ(m.GetGlobalBary(0), kA);
+        EXPECT_EQ(m.GetGlobalBary(1), kB);
+        EXPECT_EQ(m.GetGlobalBary(2), kC);
+        EXPECT_EQ(m.GetGlobalBary(3), c.v3);
+        EXPECT_EQ(m.GetGlobalBary(4), c.v4);
+        EXPECT_EQ(m.GetGlobalBary(5), c.v5);
+        std::vector<int> faces;
+        std::vector<KBaryCorners> coords;
+        m.GetFaceBarycentrics(0, faces, coords);
+        ASSERT_EQ(faces, (std::vector<int>{0, 1, 2, 3}));
+        ASSERT_EQ(coords.size(), 4u);
+        EXPECT_EQ(coords[0].corner[0], kA);
+        EXPECT_EQ(coords[1].corner[0], kB);
+        EXPECT_EQ(coords[2].corner[0], kC);
+    }
+}
+
+TEST(Barycentric, DeeperLevelsAndTheWalk) {
+    KSubdivMesh m;
+    MakeTriangle(m, 1);
+    ASSERT_TRUE(m.Subdivide(false, false));
+    ASSERT_TRUE(m.Subdivide(false, false));
+    m.InitBarycentric();
+    std::vector<int> faces;
+    std::vector<KBaryCorners> coords;
+    m.GetFaceBarycentrics(0, faces, coords);
+    // Sixteen faces of level 2, depth first, children in record order.
+    ASSERT_EQ(faces.size(), 16u);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(faces[i], i);
+    // Every coordinate is a convex weight triple.
+    for (const KBaryCorners& c : coords)
+        for (const KPoint3& w : c.corner) {
+            EXPECT_NEAR(w.x + w.y + w.z, 1.0f, 1e-6f);
+            EXPECT_GE(w.x, 0);
+            EXPECT_GE(w.y, 0);
+            EXPECT_GE(w.z, 0);
+        }
+    // The corner vertices keep their identities and level vertex 6, on the
+    // edge (0 3) of level 1, lies a quarter along the base edge (0 1).
+    EXPECT_EQ(m.GetGlobalBary(0), kA);
+    EXPECT_EQ(m.GetGlobalBary(6), KPoint3(0.75f, 0.25f, 0));
+    EXPECT_EQ(m.GetGlobalBary(m.GetVertCount()), KPoint3());
+}
+
+TEST(Barycentric, NothingWithoutTheFlagOrLevels) {
+    KSubdivMesh m;
+    MakeTriangle(m, 1);
+    m.Subdivide(false, false);
+    m.FillBarycentric();  // flag not set
+    EXPECT_FALSE(m.HasBarycentric());
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(m.GetGlobalBary(i), KPoint3());
+    KSubdivMesh flat;
+    MakeTriangle(flat, 1);
+    flat.InitBarycentric();
+    flat.SetGlobalBary(1, KPoint3(9, 9, 9));
+    flat.FillBarycentric();  // no levels: unchanged
+    EXPECT_EQ(flat.GetGlobalBary(1), KPoint3(9, 9, 9));
+    std::vector<int> faces;
+    std::vector<KBaryCorners> coords;
+    flat.GetFaceBarycentrics(0, faces, coords);
+    EXPECT_TRUE(faces.empty());
+}
+
+TEST(Barycentric, BaseBlendSubtractionAndCopies) {
+    KSubdivMesh m;
+    MakeTriangle(m, 1);
+    m.Subdivide(false, false);
+    // Without smoothing each new vertex is the blend of the base corners by
+    // its coordinates, so subtracting the blend leaves zero there.
+    KSubdivMesh diff(m);
+    EXPECT_TRUE(diff.SubtractBarycentricBase());
+    for (int i = 3; i < 6; ++i) EXPECT_EQ(diff.GetGlobalVert(i), KPoint3()) << i;
+    EXPECT_EQ(diff.GetGlobalVert(1), KPoint3(4, 0, 0));  // base vertices stay
+    // With the coordinates of another mesh.
+    KSubdivMesh coords(m);
+    coords.InitBarycentric();
+    KSubdivMesh diff2(m);
+    EXPECT_TRUE(diff2.SubtractBarycentricBase(&coords));
+    for (int i = 3; i < 6; ++i) EXPECT_EQ(diff2.GetGlobalVert(i), KPoint3()) << i;
+
+    KSubdivMesh target(m);
+    target.ZeroGlobalVerts();
+    target.CopyVertsFrom(m);
+    EXPECT_TRUE(target.HasBarycentricFlag());
+    EXPECT_EQ(target.GetGlobalVert(4), m.GetGlobalVert(4));
+    target.CopyBarycentricFrom(coords);
+    EXPECT_EQ(target.GetGlobalBary(5), KPoint3(0.5f, 0, 0.5f));
+    KSubdivMesh faces(m);
+    faces.SetFace(0, KMeshFace(5, 4, 3, 42, 0));
+    faces.CopyFacesFrom(m);
+    EXPECT_EQ(faces.GetFace(0)->id, m.GetFace(0)->id);
+
+    std::unique_ptr<KMesh> all(m.GetAllLevelsMesh());
+    ASSERT_EQ(all->GetVertCount(), 6);
+    ASSERT_EQ(all->GetFaceCount(), 5);
+    EXPECT_EQ(all->GetFace(4)->v[0], 3);
+    EXPECT_EQ(all->GetFace(4)->id, 4);
+    EXPECT_EQ(*all->GetVert(5), m.GetGlobalVert(5));
+}
