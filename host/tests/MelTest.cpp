@@ -116,6 +116,7 @@ TEST(MelTest, DialogsAndProgressInBatch) {
     // UI commands do nothing in batch and say that no window exists.
     EXPECT_EQ(run(s, "window -exists \"myWin\""), "0");
     run(s, "window -title \"x\" myWin; showWindow myWin; deleteUI myWin;");
+    run(s, "timeControl -e -endScrub $gPlayBackSlider;");   // a global of the host's own interface
 }
 
 }  // namespace

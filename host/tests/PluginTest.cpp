@@ -148,6 +148,7 @@ TEST_F(Loaded, ContextCommandsMakeEditAndQueryNamedContexts) {
     EXPECT_EQ(run("testContext -exists ctxA"), "1");
     EXPECT_EQ(run("testContext -exists nope"), "0");
     EXPECT_EQ(run("testContext -size 3"), "testContext1");
+    EXPECT_EQ(run("testContext"), "testContext2");
     EXPECT_FALSE(s.mel("testContext -e -size 1 nope"));
     EXPECT_FALSE(s.mel("testContext -size notANumber"));
 }

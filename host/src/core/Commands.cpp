@@ -183,7 +183,8 @@ MStatus Commands::runContext(const CommandType& t, const std::vector<std::string
         if (!ctx) {
             st = MStatus::kFailure;
         } else {
-            if (name.empty() || contexts.count(name)) name = t.name + std::to_string(++contextSerial_);
+            // Unnamed contexts take the command's name and the first free number.
+            for (unsigned int n = 1; name.empty() || contexts.count(name); ++n) name = t.name + std::to_string(n);
             st = made->doEditFlags();
             Context c;
             c.command = std::move(made);

@@ -79,7 +79,6 @@ private:
     std::unordered_map<std::string, CommandType> byName_;
     std::vector<std::unique_ptr<MPxCommand>> undo_, redo_;
     std::vector<Capture*> captures_;
-    unsigned int contextSerial_ = 0;
 };
 
 }  // namespace reze

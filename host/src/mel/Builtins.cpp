@@ -374,7 +374,8 @@ const char* kUiCommands[] = {
     "iconTextRadioCollection", "scriptJob", "editorTemplate", "setUITemplate", "uiTemplate", "toolPropertyWindow",
     "attrFieldSliderGrp", "attrControlGrp", "rampColorPort", "channelBox", "outlinerEditor", "modelEditor",
     "currentUnit", "displayRGBColor", "dockControl", "menuBarLayout", "shelfLayout", "shelfTabLayout",
-    "helpLine", "waitCursor", "flowLayout", "intScrollBar", "floatScrollBar"};
+    "helpLine", "waitCursor", "flowLayout", "intScrollBar", "floatScrollBar", "polyOptions", "timeControl",
+    "selectType", "selectMode"};
 
 }  // namespace
 
@@ -720,7 +721,7 @@ void registerBuiltins(Mel& mel) {
     mel.addBuiltin("select", [](Mel& m, const std::vector<MelValue>& a, MelValue&) {
         Parsed p;
         if (!parse(m, "select", a, {{"r", "replace", 0}, {"add", "add", 0}, {"d", "deselect", 0}, {"cl", "clear", 0},
-                                   {"ne", "noExpand", 0}, {"tgl", "toggle", 0}}, p))
+                                   {"ne", "noExpand", 0}, {"tgl", "toggle", 0}, {"af", "addFirst", 0}}, p))
             return MStatus(MStatus::kFailure);
         MSelectionList& sel = m.host().selection;
         MSelectionList before = sel;
@@ -732,6 +733,10 @@ void registerBuiltins(Mel& mel) {
         if (p.has("deselect")) sel.merge(picked, MSelectionList::kRemoveFromList);
         else if (p.has("toggle")) sel.merge(picked, MSelectionList::kXORWithList);
         else if (p.has("add")) sel.merge(picked);
+        else if (p.has("addFirst")) {
+            picked.merge(sel);
+            sel = picked;
+        }
         else if (!p.has("clear") || !p.positional.empty()) sel = picked;
         auto after = sel;
         record(m.host(), "select",

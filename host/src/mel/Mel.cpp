@@ -1188,7 +1188,12 @@ struct MelRun {
 
 // ====================================================================== Mel
 
-Mel::Mel(Host& host) : host_(host), globals_(std::make_unique<MelFrame>()) { registerBuiltins(*this); }
+Mel::Mel(Host& host) : host_(host), globals_(std::make_unique<MelFrame>()) {
+    registerBuiltins(*this);
+    // Globals that the host's own user interface defines and scripts refer to.
+    globals_->scopes.front()["gPlayBackSlider"].value = MelValue::ofString("timeControl1");
+    globals_->scopes.front()["gMainWindow"].value = MelValue::ofString("RezeWindow");
+}
 Mel::~Mel() = default;
 
 void Mel::addBuiltin(const std::string& name, Builtin fn) { builtins_[name] = std::move(fn); }
