@@ -826,22 +826,6 @@ void registerBuiltins(Mel& mel) {
         return MStatus(MStatus::kSuccess);
     });
 
-    // ------------------------------------------------------------ tool contexts (names only here)
-    mel.addBuiltin("setToolTo", [](Mel& m, const std::vector<MelValue>& a, MelValue&) {
-        if (a.size() != 1) return m.fail("setToolTo: One context is expected.");
-        std::string c = a[0].asString();
-        auto& cmds = m.host().commands();
-        if (c != "selectSuperContext" && !cmds.contexts.count(c) && c.rfind("select", 0) != 0 && c.find("Context") == std::string::npos)
-            return m.fail("setToolTo: Object '" + c + "' not found.");
-        cmds.currentContext = c;
-        m.host().messages().fireEvent("ToolChanged");
-        return MStatus(MStatus::kSuccess);
-    });
-    mel.addBuiltin("currentCtx", [](Mel& m, const std::vector<MelValue>&, MelValue& r) {
-        r = MelValue::ofString(m.host().commands().currentContext);
-        return MStatus(MStatus::kSuccess);
-    });
-
     // ------------------------------------------------------------ small functions
     mel.addBuiltin("size", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         if (a.size() != 1) return m.fail("size: Wrong number of arguments.");
