@@ -8,7 +8,10 @@
 #include <reze/M3dView.h>
 #include <reze/MFnCamera.h>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MSceneMessage.h>
 #include "core/Host.h"
+#include "core/Messages.h"
+#include "mel/Mel.h"
 #include "ui/GLApi.h"
 #include "ui/Views.h"
 
@@ -191,6 +194,25 @@ TEST_F(ViewTest, CamerasAreSceneNodesThatTheViewFollows) {
     ASSERT_TRUE(view.worldToView(MPoint(7.5, 0, 5), x, y));
     EXPECT_NEAR(x, 320 + 320 / 2, 1);
     EXPECT_NEAR(y, 240 - 5.0 / 11.25 * 240, 1);   // half height 15 / (640 / 480)
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewTest, CamerasComeBackAfterANewScene) {
+    MDagPath cam;
+    ASSERT_TRUE(view.getCamera(cam));
+    reze::MelValue r;
+    ASSERT_TRUE(host->mel().execute("delete persp", r));
+    EXPECT_FALSE(view.getCamera(cam));
+    // The view keeps looking where it looked until the scene gives it a camera again.
+    short x, y;
+    EXPECT_TRUE(view.worldToView(MPoint(0, 0, 0), x, y));
+    host->messages().fireScene(MSceneMessage::kAfterNew);
+    ASSERT_TRUE(view.getCamera(cam));
+    EXPECT_STREQ(cam.partialPathName().asChar(), "perspShape");
+    EXPECT_TRUE(MFnCamera(cam).eyePoint(MSpace::kWorld).isEquivalent(MPoint(28, 21, 28), 1e-9));
 }
 
 }  // namespace

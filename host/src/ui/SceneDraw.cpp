@@ -66,7 +66,7 @@ void drawMesh(View& v, const MDagPath& path, const MMatrix& world, bool active) 
         g.MatrixMode(GL_MODELVIEW);
         g.PushMatrix();
         g.LoadIdentity();
-        const GLfloat dir[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+        const GLfloat dir[4] = {0.3f, 0.6f, 1.0f, 0.0f};   // from above the eye, a little to the right
         const GLfloat diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
         const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
         g.Lightfv(GL_LIGHT0, GL_POSITION, dir);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <QApplication>
 #include <QWidget>
+#include <reze/MSceneMessage.h>
 #include "core/Host.h"
 #include "dg/Graph.h"
 #include "ui/CameraNode.h"
@@ -60,12 +61,13 @@ Ui::Ui() {
     cameras_.push_back(makeCamera("side", MPoint(100, 0, 0), MPoint(0, 0, 0), MVector(0, 1, 0), true));
 
     // With a session, the cameras are nodes of the scene that views follow.
-    if (Host::current() && Host::current()->graph().nodeType("camera")) {
-        for (auto& c : cameras_) {
-            MStatus st;
-            c->shape = CameraNode::make(*c, &st);
-            c->sync();
-        }
+    bindCameras();
+    if (Host::current()) {
+        auto rebind = [](void*) {
+            if (g_ui) g_ui->bindCameras();
+        };
+        sceneCallbacks_.push_back(MSceneMessage::addCallback(MSceneMessage::kAfterNew, rebind));
+        sceneCallbacks_.push_back(MSceneMessage::addCallback(MSceneMessage::kAfterOpen, rebind));
     }
 
     SceneDraw::install(*this);
@@ -84,7 +86,25 @@ Ui::Ui() {
     }
 }
 
+void Ui::bindCameras() {
+    Host* h = Host::current();
+    if (!h || !h->graph().nodeType("camera")) return;
+    for (auto& c : cameras_) {
+        if (c->shape.isValid() && static_cast<NodeRec*>(c->shape.node().rec())->alive) continue;
+        c->shape = MDagPath();
+        auto n = h->graph().findNode(c->name + "Shape");
+        if (n && n->alive && MObject(n).hasFn(MFn::kCamera)) {
+            MDagPath::getAPathTo(MObject(n), c->shape);
+        } else {
+            MStatus st;
+            c->shape = CameraNode::make(*c, &st);
+        }
+        c->sync();
+    }
+}
+
 Ui::~Ui() {
+    for (unsigned long id : sceneCallbacks_) MMessage::removeCallback(id);
     SceneDraw::releaseAll();
     delete mainWindow_;   // and the view widgets
     views_.clear();

@@ -60,6 +60,9 @@ public:
     // Draws the scene through a camera into a w x h picture of its own (8-bit RGBA, bottom row
     // first), as the views would show it.
     MStatus renderImage(Camera* cam, int w, int h, std::vector<unsigned char>& rgba);
+    // Binds the cameras to the scene's camera shapes of their names, making those that are
+    // missing (after a new or opened scene).
+    void bindCameras();
     // Views size themselves after their widgets.
     void resizeView(View& v, int w, int h);
 
@@ -78,6 +81,7 @@ private:
     std::vector<std::unique_ptr<Camera>> cameras_;
     int active_ = 0;
     QWidget* mainWindow_ = nullptr;
+    std::vector<unsigned long> sceneCallbacks_;
 };
 
 }  // namespace reze
