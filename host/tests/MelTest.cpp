@@ -120,3 +120,21 @@ TEST(MelTest, DialogsAndProgressInBatch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MelNodes, CreateNodeOfAShapeMakesItsTransformAndUndoRemovesBoth) {
+    HostSession s;
+    EXPECT_EQ(run(s, "createNode mesh -n bodyShape"), "bodyShape");
+    std::vector<std::string> xf;
+    ASSERT_TRUE(s.melArray("ls -type transform \"polySurface*\"", xf));
+    ASSERT_EQ(xf.size(), 1u);
+    EXPECT_EQ(run(s, "createNode transform -n kid -p " + xf[0]), "kid");
+    run(s, "undo; undo");
+    EXPECT_EQ(run(s, "objExists bodyShape"), "0");
+    EXPECT_EQ(run(s, "objExists " + xf[0]), "0");
+    EXPECT_FALSE(s.mel("createNode noSuchType"));
+    EXPECT_FALSE(s.mel("createNode transform -p nobody"));
+}
+
+}  // namespace

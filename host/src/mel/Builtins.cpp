@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <reze/MDGModifier.h>
 #include <reze/MDagModifier.h>
+#include <reze/MDagModifier.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MPxContext.h>
 #include <reze/MPxData.h>
@@ -502,10 +503,26 @@ void registerBuiltins(Mel& mel) {
         NodeType* t = m.host().graph().nodeType(type);
         if (!t || !t->creator) return m.fail("createNode: Unknown object type: " + type);
         if (t->isA(m.host().graph().nodeType("dagNode"))) return createDagNode(m, type, p, r);
-        auto mod = std::make_shared<MDGModifier>();
         MStatus st;
-        MObject o = mod->createNode(MString(type), &st);
-        if (!st) return m.fail("createNode: Unknown object type: " + type);
+        MObject o;
+        std::shared_ptr<MDGModifier> mod;
+        if (t->isDag) {
+            // DAG nodes: a shape made without a parent gets its own transform.
+            MObject parent;
+            if (p.has("parent")) {
+                auto pn = findNodeNamed(m, "createNode", p.str("parent"));
+                if (!pn) return MStatus(MStatus::kFailure);
+                parent = MObject(pn);
+            }
+            auto dag = std::make_shared<MDagModifier>();
+            dag->createNode(MString(type), parent, &st);
+            o = dag->lastCreated();
+            mod = dag;
+        } else {
+            mod = std::make_shared<MDGModifier>();
+            o = mod->createNode(MString(type), &st);
+        }
+        if (!st) return m.fail("createNode: " + st.errorString().str());
         if (p.has("name")) mod->renameNode(o, MString(p.str("name")));
         st = mod->doIt();
         if (!st) return m.fail("createNode: could not create a node of type " + type);
