@@ -130,6 +130,12 @@ TEST(MelNodes, CreateNodeOfAShapeMakesItsTransformAndUndoRemovesBoth) {
     ASSERT_TRUE(s.melArray("ls -type transform \"polySurface*\"", xf));
     ASSERT_EQ(xf.size(), 1u);
     EXPECT_EQ(run(s, "createNode transform -n kid -p " + xf[0]), "kid");
+    run(s, "delete " + xf[0]);   // with everything below it
+    EXPECT_EQ(run(s, "objExists kid"), "0");
+    EXPECT_EQ(run(s, "objExists bodyShape"), "0");
+    run(s, "undo");
+    EXPECT_EQ(run(s, "objExists kid"), "1");
+    EXPECT_EQ(run(s, "objExists bodyShape"), "1");
     run(s, "undo; undo");
     EXPECT_EQ(run(s, "objExists bodyShape"), "0");
     EXPECT_EQ(run(s, "objExists " + xf[0]), "0");
