@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/KFlatVertAdjacency.h"
@@ -23,8 +24,8 @@ namespace DorvantaSDK {
 // order (a vertex that occurs twice in a face takes that face twice), which
 // sums exactly what a pass over the faces in order would add to it, but lets
 // the vertices be computed on the worker pool without two workers writing
-// one vertex. The adjacency is built once, at construction; an iteration
-// allocates nothing of its own.
+// one vertex. The contribution lists are built once, at construction; an
+// iteration allocates nothing of its own.
 //
 // A vertex of the update set that receives no contribution keeps its value
 // (only the scalar smoother's whole-mesh form sets such a vertex to 0). A
@@ -40,6 +41,7 @@ public:
 
     virtual ~KSmootherCore()
     {
+        std::free(centroids);
         std::free(values);
         std::free(accumulators);
         std::free(counts);
@@ -90,9 +92,7 @@ protected:
             corners[3 * (size_t)f + 1] = c1;
             corners[3 * (size_t)f + 2] = c2;
         }
-        const int* cs = corners.data();
-        adjacency.reset(new KFlatVertAdjacency(vertCount, faceCount,
-                                               [cs](int f, int c) { return cs[3 * (size_t)f + c]; }));
+        BuildContributions();
         faceUse.assign((size_t)faceCount, 0);
         listed.assign((size_t)vertCount, 0);
         if (vertCount > 0) {
@@ -100,9 +100,10 @@ protected:
             accumulators = static_cast<T*>(std::calloc((size_t)vertCount, sizeof(T)));
             counts = static_cast<int*>(std::calloc((size_t)vertCount, sizeof(int)));
         }
+        if (faceCount > 0) centroids = static_cast<T*>(std::calloc((size_t)faceCount, sizeof(T)));
     }
 
-    bool Ready() const { return values && accumulators && counts; }
+    bool Ready() const { return values && accumulators && counts && (centroids || faceCount == 0); }
 
     // All faces, all vertices. With orphansToZero a vertex on no face ends
     // with 0 instead of keeping its value.
@@ -111,7 +112,7 @@ protected:
         if (!Ready()) return;
         const std::function<void(int, int)> pass = [&](int b, int e) {
             for (int v = b; v < e; ++v) {
-                Gather(v, add, [](int) { return 1; });
+                Gather(v, add, [](int) { return 1; }, Stored());
                 if (counts[v] == 0 && !orphansToZero) accumulators[v] = values[v];
             }
         };
@@ -126,10 +127,13 @@ protected:
         const int* cs = corners.data();
         const std::function<void(int, int)> pass = [&](int b, int e) {
             for (int v = b; v < e; ++v) {
-                Gather(v, add, [cs, mask](int f) {
-                    const int* c = cs + 3 * (size_t)f;
-                    return (mask[c[0]] || mask[c[1]] || mask[c[2]]) ? 1 : 0;
-                });
+                Gather(
+                    v, add,
+                    [cs, mask](int f) {
+                        const int* c = cs + 3 * (size_t)f;
+                        return (mask[c[0]] || mask[c[1]] || mask[c[2]]) ? 1 : 0;
+                    },
+                    Stored());
                 if (counts[v] == 0) accumulators[v] = values[v];
             }
         };
@@ -144,7 +148,7 @@ protected:
         const int* use = faceUse.data();
         const std::function<void(int, int)> pass = [&](int b, int e) {
             for (int v = b; v < e; ++v) {
-                Gather(v, add, [use](int f) { return use[f]; });
+                Gather(v, add, [use](int f) { return use[f]; }, Stored());
                 if (counts[v] == 0) accumulators[v] = values[v];
             }
         };
@@ -180,7 +184,8 @@ protected:
                     accumulators[v] = values[v];
                     continue;
                 }
-                Gather(v, add, [use](int f) { return use[f]; });
+                // Region lists are short: centroids are computed where needed.
+                Gather(v, add, [use](int f) { return use[f]; }, [this](int f) { return Centroid(f); });
                 if (counts[v] == 0) accumulators[v] = values[v];
             }
         };
@@ -209,46 +214,104 @@ private:
         counts[v] = 0;
     }
 
+    // Per vertex, its faces in increasing order, each as often as the vertex
+    // is one of its corners: the contributions a pass over the faces in order
+    // would make to the vertex.
+    void BuildContributions()
+    {
+        const int* cs = corners.data();
+        KFlatVertAdjacency adj(vertCount, faceCount, [cs](int f, int c) { return cs[3 * (size_t)f + c]; });
+        auto times = [cs](int f, int v) {
+            const int* c = cs + 3 * (size_t)f;
+            return (c[0] == v) + (c[1] == v) + (c[2] == v);
+        };
+        contribStart.assign((size_t)vertCount + 1, 0);
+        KParallelFor(vertCount, kGrain, [&](int b, int e) {
+            for (int v = b; v < e; ++v) {
+                if (!adj.HasEntry(v)) continue;
+                int n = 0, k = 0;
+                const int* fl = adj.GetFaces(v, n);
+                for (int i = 0; i < n; ++i) k += times(fl[i], v);
+                contribStart[(size_t)v + 1] = k;
+            }
+        });
+        for (int v = 0; v < vertCount; ++v) contribStart[(size_t)v + 1] += contribStart[v];
+        contribFaces.assign((size_t)contribStart[vertCount], 0);
+        KParallelFor(vertCount, kGrain, [&](int b, int e) {
+            for (int v = b; v < e; ++v) {
+                if (!adj.HasEntry(v)) continue;
+                int n = 0;
+                const int* fl = adj.GetFaces(v, n);
+                int* out = contribFaces.data() + contribStart[v];
+                for (int i = 0; i < n; ++i)
+                    for (int t = times(fl[i], v); t > 0; --t) *out++ = fl[i];
+            }
+        });
+    }
+
+    T Centroid(int f) const
+    {
+        const int* c = corners.data() + 3 * (size_t)f;
+        return (values[c[0]] + values[c[1]] + values[c[2]]) * kThird;
+    }
+    // The centroids computed for every face at the start of an iteration.
+    auto Stored() const
+    {
+        const T* cs = centroids;
+        return [cs](int f) -> const T& { return cs[f]; };
+    }
+
     // Sums the centroids of v's faces, weight(f) times each, into v's
     // accumulator and divides by the number of contributions.
-    template <class Weight>
-    void Gather(int v, bool add, Weight weight)
+    template <class Weight, class CentroidOf>
+    void Gather(int v, bool add, Weight weight, CentroidOf centroidOf)
     {
         T acc = T();
         int n = 0;
-        if (adjacency->HasEntry(v)) {
-            int nf = 0;
-            const int* fl = adjacency->GetFaces(v, nf);
-            for (int k = 0; k < nf; ++k) {
-                const int f = fl[k];
-                int times = weight(f);
-                if (times <= 0) continue;
-                const int* c = corners.data() + 3 * (size_t)f;
-                times *= (c[0] == v) + (c[1] == v) + (c[2] == v);
-                const T centroid = (values[c[0]] + values[c[1]] + values[c[2]]) * kThird;
-                for (int r = 0; r < times; ++r) {
-                    if (add)
-                        acc += centroid;
-                    else
-                        acc -= centroid;
-                }
-                n += times;
+        const int* f = contribFaces.data() + contribStart[v];
+        const int* end = contribFaces.data() + contribStart[(size_t)v + 1];
+        for (; f < end; ++f) {
+            int times = weight(*f);
+            if (times <= 0) continue;
+            const T centroid = centroidOf(*f);
+            for (int r = 0; r < times; ++r) {
+                if (add)
+                    acc += centroid;
+                else
+                    acc -= centroid;
             }
+            n += times;
         }
         if (n > 0) acc /= (float)n;
         accumulators[v] = acc;
         counts[v] = n;
     }
 
+    // Each pass writes every vertex's accumulator, so an iteration ends by
+    // swapping the two arrays; the result goes back into the values array
+    // the caller holds, and accumulators and counts are zero afterwards.
     void Iterate(int iterations, const std::function<void(int, int)>& pass)
     {
-        const std::function<void(int, int)> commit = [this](int b, int e) {
-            for (int v = b; v < e; ++v) CommitVertex(v);
+        const std::function<void(int, int)> faces = [this](int b, int e) {
+            for (int f = b; f < e; ++f)
+                if (corners[3 * (size_t)f] >= 0) centroids[f] = Centroid(f);
         };
+        T* const original = values;
         for (int it = 0; it < iterations; ++it) {
+            KParallelFor(faceCount, kGrain, faces);
             KParallelFor(vertCount, kGrain, pass);
-            KParallelFor(vertCount, kGrain, commit);
+            std::swap(values, accumulators);
         }
+        if (values != original) {
+            std::memcpy(static_cast<void*>(accumulators), values, (size_t)vertCount * sizeof(T));
+            std::swap(values, accumulators);
+        }
+        KParallelFor(vertCount, kGrain, [this](int b, int e) {
+            for (int v = b; v < e; ++v) {
+                accumulators[v] = T();
+                counts[v] = 0;
+            }
+        });
     }
 
     void MarkFaces(const std::vector<int>& faceList, int delta)
@@ -258,7 +321,9 @@ private:
     }
 
     std::vector<int> corners;
-    std::unique_ptr<KFlatVertAdjacency> adjacency;
+    T* centroids = nullptr;  // one per face, refreshed by every whole-mesh iteration
+    std::vector<int> contribStart;  // vertCount + 1 offsets into contribFaces
+    std::vector<int> contribFaces;
     std::vector<int> faceUse;
     std::vector<unsigned char> listed;
     std::vector<int> region;
