@@ -24,7 +24,7 @@ class KSubdivMesh;
 class KSubdivMeshComp : public KSubdivMeshI {
 public:
     // The offset records hold this many levels; meshes with more are refused.
-    static const int kMaxLevels = 50;
+    static constexpr int kMaxLevels = 50;
 
     struct MapEntry {
         int32_t mesh;
