@@ -9,6 +9,7 @@
 #include "nodes/GeometryCommands.h"
 #include "nodes/MeshNode.h"
 #include "nodes/TransformNode.h"
+#include "scene/FileCommand.h"
 
 namespace reze {
 
@@ -35,6 +36,7 @@ void registerBuiltinNodes(Host& host) {
     installDeformHook();
     registerGeometryCommands(host.mel());
     registerAnimation(g, host.mel());
+    registerFileCommand(host.mel());
     timeNode();
 }
 

@@ -1,0 +1,206 @@
+// MEL "file": new, open, save, import (scenes and OBJ), rename, export and the scene name.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <reze/MSceneMessage.h>
+#include "anim/Anim.h"
+#include "core/Commands.h"
+#include "core/Host.h"
+#include "core/Messages.h"
+#include "dag/Dag.h"
+#include "dg/Graph.h"
+#include "mel/Mel.h"
+#include "nodes/MelArgs.h"
+#include "scene/FileCommand.h"
+#include "scene/ObjImport.h"
+#include "scene/SceneDoc.h"
+
+namespace reze {
+
+namespace {
+
+struct SceneState {
+    Host* owner = nullptr;
+    std::string name;
+};
+SceneState g_scene;
+
+std::string& sceneName() {
+    if (g_scene.owner != Host::current()) {
+        g_scene.owner = Host::current();
+        g_scene.name.clear();
+    }
+    return g_scene.name;
+}
+
+enum class Format { kUnknown, kAscii, kBinary, kObj };
+
+Format formatNamed(const std::string& t) {
+    if (t == "rezeAscii") return Format::kAscii;
+    if (t == "rezeBinary") return Format::kBinary;
+    if (t == "OBJ" || t == "OBJexport") return Format::kObj;
+    return Format::kUnknown;
+}
+
+Format formatOfPath(const std::string& p) {
+    std::string ext = p.size() > 4 ? p.substr(p.size() - 4) : "";
+    for (char& c : ext) c = (char)std::tolower((unsigned char)c);
+    if (ext == ".rza") return Format::kAscii;
+    if (ext == ".rzb") return Format::kBinary;
+    if (ext == ".obj") return Format::kObj;
+    return Format::kUnknown;
+}
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return true;
+}
+
+// Writes beside the target and renames, so a failed write never leaves half a file behind.
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::string tmp = path + ".writing";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(bytes.data(), (std::streamsize)bytes.size());
+        out.flush();
+        if (!out) {
+            std::remove(tmp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reads a scene file of either form (told by its first bytes) and checks it whole.
+bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& err) {
+    std::string bytes;
+    if (!readFile(path, bytes)) {
+        err = "cannot open " + path;
+        return false;
+    }
+    bool ok = bytes.compare(0, 8, "REZESCN1") == 0 ? readBinary(bytes, doc, err) : readAscii(bytes, doc, err);
+    return ok && checkScene(doc, import, err);
+}
+
+void fire(MSceneMessage::Message m) { Host::get().messages().fireScene(m); }
+
+}  // namespace
+
+void clearScene() {
+    Host& h = Host::get();
+    Graph& g = h.graph();
+    h.commands().flushUndo();
+    h.selection.clear();
+    std::vector<std::shared_ptr<NodeRec>> all(g.nodes().rbegin(), g.nodes().rend());
+    for (auto& n : all) {
+        if (isDefaultNodeName(n->name)) continue;
+        Dag::get().forget(n.get());
+        g.removeNode(n, nullptr);
+    }
+    Dag::get().clear();
+    timeNode();
+}
+
+namespace {
+
+MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+    MelArgs a;
+    if (!a.read(m, "file", w,
+                {{"new", "new", 0}, {"o", "open", 0}, {"s", "save", 0}, {"i", "import", 0}, {"rn", "rename", 1},
+                 {"typ", "type", 1}, {"f", "force", 0}, {"q", "query", 0}, {"sn", "sceneName", 0},
+                 {"ea", "exportAll", 0}, {"op", "options", 1}, {"pr", "prompt", 1}, {"iv", "ignoreVersion", 0},
+                 {"shortName", "shortName", 0}}))
+        return MStatus::kFailure;
+    std::vector<std::string> pos = a.positionalStrings();
+    std::string path = pos.empty() ? "" : pos[0];
+    if (a.has("query")) {
+        if (a.has("sceneName")) {
+            r = MelValue::ofString(sceneName());
+            return MStatus::kSuccess;
+        }
+        return m.fail("file: Nothing to query.");
+    }
+    if (a.has("rename")) {
+        sceneName() = a.str("rename");
+        r = MelValue::ofString(sceneName());
+        if (!a.has("save")) return MStatus::kSuccess;
+    }
+    if (a.has("new")) {
+        fire(MSceneMessage::kBeforeNew);
+        clearScene();
+        sceneName().clear();
+        fire(MSceneMessage::kAfterNew);
+        r = MelValue::ofString("");
+        return MStatus::kSuccess;
+    }
+    if (a.has("open")) {
+        if (path.empty()) return m.fail("file: No file name given.");
+        SceneDoc doc;
+        std::string err;
+        // The whole file is read and checked first: a damaged file leaves the scene as it was.
+        if (!loadDoc(path, false, doc, err)) return m.fail("file: " + path + " cannot be opened: " + err);
+        fire(MSceneMessage::kBeforeOpen);
+        clearScene();
+        sceneName() = path;
+        bool ok = buildScene(doc, err);
+        fire(MSceneMessage::kAfterOpen);
+        if (!ok) return m.fail("file: " + path + ": " + err);
+        r = MelValue::ofString(path);
+        return MStatus::kSuccess;
+    }
+    if (a.has("import")) {
+        if (path.empty()) return m.fail("file: No file name given.");
+        Format f = a.has("type") ? formatNamed(a.str("type")) : formatOfPath(path);
+        std::string err;
+        if (f == Format::kObj) {
+            fire(MSceneMessage::kBeforeImport);
+            std::string made;
+            bool ok = importObj(path, err, &made);
+            fire(MSceneMessage::kAfterImport);
+            if (!ok) return m.fail("file: " + err);
+            r = MelValue::ofString(path);
+            return MStatus::kSuccess;
+        }
+        SceneDoc doc;
+        if (!loadDoc(path, true, doc, err)) return m.fail("file: " + path + " cannot be imported: " + err);
+        fire(MSceneMessage::kBeforeImport);
+        bool ok = buildScene(doc, err);
+        fire(MSceneMessage::kAfterImport);
+        if (!ok) return m.fail("file: " + path + ": " + err);
+        r = MelValue::ofString(path);
+        return MStatus::kSuccess;
+    }
+    if (a.has("save") || a.has("exportAll")) {
+        bool save = a.has("save");
+        std::string target = save ? (path.empty() ? sceneName() : path) : path;
+        if (target.empty()) return m.fail("file: The scene has no name; use -rename first.");
+        Format f = a.has("type") ? formatNamed(a.str("type")) : formatOfPath(target);
+        if (f == Format::kUnknown) f = Format::kAscii;
+        if (f == Format::kObj) return m.fail("file: Scenes are saved as rezeAscii or rezeBinary.");
+        fire(save ? MSceneMessage::kBeforeSave : MSceneMessage::kBeforeExport);
+        SceneDoc doc;
+        captureScene(doc);
+        bool ok = writeFile(target, f == Format::kBinary ? writeBinary(doc) : writeAscii(doc));
+        if (ok && save) sceneName() = target;
+        fire(save ? MSceneMessage::kAfterSave : MSceneMessage::kAfterExport);
+        if (!ok) return m.fail("file: cannot write " + target);
+        r = MelValue::ofString(target);
+        return MStatus::kSuccess;
+    }
+    return m.fail("file: No action given (-new, -open, -save, -import, -exportAll or -rename).");
+}
+
+}  // namespace
+
+void registerFileCommand(Mel& mel) { mel.addBuiltin("file", fileCmd); }
+
+}  // namespace reze

@@ -1,0 +1,52 @@
+#pragma once
+// A scene as it travels through a file: nodes with their stored values, the geometry of meshes
+// without history, and connections. Files are read into a SceneDoc and checked whole before the
+// scene is touched, so that a damaged file changes nothing.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "geometry/MeshGeom.h"
+
+namespace reze {
+
+struct SceneValue {
+    enum Kind { kNumbers, kString, kMatrix, kDoubleArray, kIntArray, kPointArray, kStringArray, kPluginAscii, kPluginBinary };
+    std::string plug;            // path on the node: "attr", "a[2].b"
+    Kind kind = kNumbers;
+    std::vector<double> numbers; // numbers, matrix (16), arrays (points: 4 per point)
+    std::vector<std::string> strings;   // string, string array, plug-in ASCII tokens
+    std::string typeName;        // plug-in data type
+    std::string bytes;           // plug-in binary payload
+};
+
+struct SceneNode {
+    std::string type, name, parent;
+    bool shared = false;         // a default node the scene already has (time1, ...)
+    std::vector<SceneValue> values;
+    std::unique_ptr<MeshGeom> mesh;   // own geometry of a mesh without history
+};
+
+struct SceneDoc {
+    std::vector<SceneNode> nodes;
+    std::vector<std::pair<std::string, std::string>> connections;   // "node.plug" pairs
+    std::vector<std::string> requires_;   // plug-ins whose types the scene uses
+};
+
+// Nodes every scene has; files set their values but never create them.
+bool isDefaultNodeName(const std::string& name);
+
+// The current scene as a document.
+void captureScene(SceneDoc& doc);
+std::string writeAscii(const SceneDoc& doc);
+std::string writeBinary(const SceneDoc& doc);
+// Readers and the checker fail with a reason and leave 'doc' incomplete.
+bool readAscii(const std::string& text, SceneDoc& doc, std::string& err);
+bool readBinary(const std::string& bytes, SceneDoc& doc, std::string& err);
+// Checks types, names, parents, attribute paths, value kinds, plug-in data and connections
+// against the running session, without changing it.
+bool checkScene(const SceneDoc& doc, bool import, std::string& err);
+// Builds the document into the scene; names that are taken get a number (import).
+bool buildScene(const SceneDoc& doc, std::string& err);
+
+}  // namespace reze

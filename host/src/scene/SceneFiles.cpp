@@ -1,0 +1,1087 @@
+// Scene documents: capture from the session, the ASCII (MEL) and binary forms, the check and
+// the build back into the session.
+#include "scene/SceneDoc.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <reze/MArgList.h>
+#include <reze/MPxData.h>
+#include "core/Host.h"
+#include "core/Plugins.h"
+#include "dag/Dag.h"
+#include "dg/Graph.h"
+#include "dg/Values.h"
+#include "nodes/MeshNode.h"
+
+namespace reze {
+
+bool isDefaultNodeName(const std::string& name) { return name == "time1" || name == "defaultRenderGlobals"; }
+
+// ====================================================================== capture
+
+namespace {
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct Capture {
+    Graph& g;
+    NodeType* type;
+    SceneNode& out;
+    std::set<std::string> driven;   // plugs of this node fed by a connection
+
+    void walk(const Slot& s, Attribute* a, const std::string& path, bool element) {
+        if (!a->storable || !a->writable || type->computed.count(a)) return;
+        if (a->kind == AttrKind::Message || a->kind == AttrKind::Generic) return;
+        if (a->array && !element) {
+            for (auto& e : s.elements) walk(e.second, a, path + "[" + std::to_string(e.first) + "]", true);
+            return;
+        }
+        if (!a->children.empty()) {
+            for (size_t i = 0; i < a->children.size() && i < s.children.size(); ++i)
+                walk(s.children[i], a->children[i].get(), path + "." + a->children[i]->longName, false);
+            return;
+        }
+        if (driven.count(path)) return;
+        SceneValue v;
+        v.plug = path;
+        switch (a->kind) {
+        case AttrKind::Numeric:
+        case AttrKind::Unit:
+        case AttrKind::Enum:
+            // Values at their default need no line, unless they sit in an array element.
+            if (!element && !path.empty() && path.find('[') == std::string::npos && sameBits(s.num[0], a->def[0])) return;
+            v.kind = SceneValue::kNumbers;
+            v.numbers = {s.num[0]};
+            break;
+        case AttrKind::Matrix:
+        case AttrKind::Typed: {
+            DataRec* d = s.data.get();
+            if (!d) return;
+            if (auto* x = dynamic_cast<StringDataRec*>(d)) {
+                if (x->value.empty() && !element) return;
+                v.kind = SceneValue::kString;
+                v.strings = {x->value};
+            } else if (auto* x = dynamic_cast<MatrixDataRec*>(d)) {
+                v.kind = SceneValue::kMatrix;
+                for (int r = 0; r < 4; ++r)
+                    for (int c = 0; c < 4; ++c) v.numbers.push_back(x->value[r][c]);
+                if (a->kind == AttrKind::Matrix && !element && x->value == a->defMatrix) return;
+            } else if (auto* x = dynamic_cast<DoubleArrayDataRec*>(d)) {
+                v.kind = SceneValue::kDoubleArray;
+                v.numbers = x->value.vec();
+            } else if (auto* x = dynamic_cast<IntArrayDataRec*>(d)) {
+                v.kind = SceneValue::kIntArray;
+                for (int k : x->value) v.numbers.push_back(k);
+            } else if (auto* x = dynamic_cast<PointArrayDataRec*>(d)) {
+                v.kind = SceneValue::kPointArray;
+                for (auto& p : x->value)
+                    for (double c : {p.x, p.y, p.z, p.w}) v.numbers.push_back(c);
+            } else if (auto* x = dynamic_cast<StringArrayDataRec*>(d)) {
+                v.kind = SceneValue::kStringArray;
+                for (auto& t : x->value) v.strings.push_back(t.str());
+            } else if (auto* x = dynamic_cast<PluginDataRec*>(d)) {
+                const DataType* dt = g.dataType(x->typeId);
+                if (!dt || !x->data) return;
+                v.kind = SceneValue::kPluginBinary;
+                v.typeName = dt->name;
+                std::ostringstream a1, b1;
+                if (!x->data->writeASCII(a1) || !x->data->writeBinary(b1)) return;
+                v.strings = {a1.str()};
+                v.bytes = b1.str();
+            } else {
+                return;
+            }
+            break;
+        }
+        default: return;
+        }
+        out.values.push_back(std::move(v));
+    }
+};
+
+void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std::set<std::string>& plugins) {
+    SceneNode sn;
+    sn.type = n->type->name;
+    sn.name = n->name;
+    sn.shared = isDefaultNodeName(n->name);
+    auto ps = Dag::get().parents(n.get());
+    if (!ps.empty()) sn.parent = ps[0]->name;
+    if (n->type->plugin) plugins.insert(static_cast<Plugin*>(n->type->plugin)->name);
+    Capture c{g, n->type, sn, {}};
+    for (auto& conn : n->conns)
+        if (conn->dst.node == n) c.driven.insert(g.plugName(conn->dst, false, true, true));
+    for (size_t i = 0; i < n->type->slots.size() && i < n->slots.size(); ++i)
+        c.walk(n->slots[i], n->type->slots[i], n->type->slots[i]->longName, false);
+    for (auto& v : sn.values)
+        if (v.kind == SceneValue::kPluginBinary)
+            if (const DataType* dt = g.dataType(v.typeName))
+                if (dt->plugin) plugins.insert(static_cast<Plugin*>(dt->plugin)->name);
+    if (auto* m = dynamic_cast<MeshNode*>(n->px))
+        if (!m->hasHistory()) sn.mesh = std::make_unique<MeshGeom>(m->own->geom);
+    doc.nodes.push_back(std::move(sn));
+}
+
+}  // namespace
+
+void captureScene(SceneDoc& doc) {
+    Graph& g = Host::get().graph();
+    std::set<const NodeRec*> done;
+    std::set<std::string> plugins;
+    // DAG nodes first, parents before children, then every other node in creation order.
+    std::function<void(const std::shared_ptr<NodeRec>&)> dag = [&](const std::shared_ptr<NodeRec>& n) {
+        if (!done.insert(n.get()).second) return;
+        captureNode(g, n, doc, plugins);
+        for (auto& c : Dag::get().children(n.get())) dag(c);
+    };
+    for (auto& r : Dag::get().roots()) dag(r);
+    for (auto& n : g.nodes())
+        if (!Dag::isDag(n.get()) && done.insert(n.get()).second) captureNode(g, n, doc, plugins);
+    for (auto& n : g.nodes())
+        for (auto& c : n->conns)
+            if (c->dst.node == n)
+                doc.connections.push_back({g.plugName(c->src, true, true, true), g.plugName(c->dst, true, true, true)});
+    doc.requires_.assign(plugins.begin(), plugins.end());
+}
+
+// ====================================================================== ASCII
+
+namespace {
+
+const char* kAsciiHeader = "//Reze ASCII scene";
+
+// Doubles are written so that reading them back gives the same bits: 17 significant digits,
+// and always with a point or an exponent so that MEL reads a float (which keeps -0).
+std::string num(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.17g", v);
+    std::string s(b);
+    if (s.find_first_of(".eni") == std::string::npos) s += ".0";
+    return s;
+}
+
+std::string quote(const std::string& s) {
+    std::string o = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') o += '\\', o += c;
+        else if (c == '\n') o += "\\n";
+        else if (c == '\t') o += "\\t";
+        else if (c == '\r') o += "\\r";
+        else o += c;
+    }
+    return o + "\"";
+}
+
+void geometryAscii(std::ostringstream& o, const std::string& name, const MeshGeom& g) {
+    o << "meshGeometry " << quote(name) << " -points " << g.points.size();
+    for (auto& p : g.points) o << ' ' << num(p.x) << ' ' << num(p.y) << ' ' << num(p.z);
+    o << "\n\t-faces " << g.counts.size();
+    for (int c : g.counts) o << ' ' << c;
+    for (int v : g.connects) o << ' ' << v;
+    for (auto& s : g.uvSets) {
+        o << "\n\t-uvSet " << quote(s.name) << ' ' << s.u.size();
+        for (size_t i = 0; i < s.u.size(); ++i) o << ' ' << num(s.u[i]) << ' ' << num(s.v[i]);
+        for (int id : s.ids) o << ' ' << id;
+    }
+    if (g.currentUV >= 0 && g.currentUV < (int)g.uvSets.size()) o << "\n\t-currentUV " << quote(g.uvSets[g.currentUV].name);
+    for (auto& s : g.colorSets) {
+        o << "\n\t-colorSet " << quote(s.name) << ' ' << s.representation << ' ' << (s.clamped ? 1 : 0) << ' ' << s.colors.size();
+        for (auto& c : s.colors) o << ' ' << num(c.r) << ' ' << num(c.g) << ' ' << num(c.b) << ' ' << num(c.a);
+        for (int id : s.ids) o << ' ' << id;
+    }
+    if (g.currentColor >= 0 && g.currentColor < (int)g.colorSets.size())
+        o << "\n\t-currentColor " << quote(g.colorSets[g.currentColor].name);
+    o << ";\n";
+}
+
+}  // namespace
+
+std::string writeAscii(const SceneDoc& doc) {
+    std::ostringstream o;
+    o << kAsciiHeader << "\n//Codeset: UTF-8\n";
+    for (auto& r : doc.requires_) o << "requires " << quote(r) << ";\n";
+    for (auto& n : doc.nodes) {
+        if (n.shared) o << "select -ne " << quote(n.name) << ";\n";
+        else {
+            o << "createNode " << n.type << " -n " << quote(n.name);
+            if (!n.parent.empty()) o << " -p " << quote(n.parent);
+            o << ";\n";
+        }
+        for (auto& v : n.values) {
+            std::string plug = quote(n.name + "." + v.plug);
+            switch (v.kind) {
+            case SceneValue::kNumbers:
+                o << "\tsetAttr " << plug;
+                for (double d : v.numbers) o << ' ' << num(d);
+                break;
+            case SceneValue::kString: o << "\tsetAttr -type \"string\" " << plug << ' ' << quote(v.strings[0]); break;
+            case SceneValue::kMatrix:
+                o << "\tsetAttr -type \"matrix\" " << plug;
+                for (double d : v.numbers) o << ' ' << num(d);
+                break;
+            case SceneValue::kDoubleArray:
+            case SceneValue::kIntArray:
+            case SceneValue::kPointArray: {
+                const char* t = v.kind == SceneValue::kDoubleArray ? "doubleArray"
+                                : v.kind == SceneValue::kIntArray  ? "Int32Array"
+                                                                   : "pointArray";
+                size_t n2 = v.kind == SceneValue::kPointArray ? v.numbers.size() / 4 : v.numbers.size();
+                o << "\tsetAttr -type \"" << t << "\" " << plug << ' ' << n2;
+                for (double d : v.numbers) o << ' ' << (v.kind == SceneValue::kIntArray ? std::to_string((long long)d) : num(d));
+                break;
+            }
+            case SceneValue::kStringArray:
+                o << "\tsetAttr -type \"stringArray\" " << plug << ' ' << v.strings.size();
+                for (auto& s : v.strings) o << ' ' << quote(s);
+                break;
+            case SceneValue::kPluginAscii:
+            case SceneValue::kPluginBinary:
+                o << "\tsetAttr -type " << quote(v.typeName) << ' ' << plug << ' ' << (v.strings.empty() ? "" : v.strings[0]);
+                break;
+            }
+            o << ";\n";
+        }
+        if (n.mesh) geometryAscii(o, n.name, *n.mesh);
+    }
+    for (auto& c : doc.connections) o << "connectAttr " << quote(c.first) << ' ' << quote(c.second) << ";\n";
+    o << "// End of scene\n";
+    return o.str();
+}
+
+namespace {
+
+struct Word {
+    std::string text;
+    bool quoted = false;
+};
+
+// Splits the text into statements of words; false on an unterminated string.
+bool statements(const std::string& t, std::vector<std::vector<Word>>& out, std::string& err) {
+    std::vector<Word> cur;
+    size_t i = 0, n = t.size();
+    while (i < n) {
+        char c = t[i];
+        if (c == '/' && i + 1 < n && t[i + 1] == '/') {
+            while (i < n && t[i] != '\n') ++i;
+        } else if (std::isspace((unsigned char)c)) {
+            ++i;
+        } else if (c == ';') {
+            if (!cur.empty()) out.push_back(std::move(cur));
+            cur.clear();
+            ++i;
+        } else if (c == '"') {
+            Word w;
+            w.quoted = true;
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                char d = t[i++];
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
+                if (d == '\\' && i < n) {
+                    char e = t[i++];
+                    w.text += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
+                } else {
+                    w.text += d;
+                }
+            }
+            if (!closed) {
+                err = "a quoted string is not closed";
+                return false;
+            }
+            cur.push_back(w);
+        } else {
+            Word w;
+            while (i < n && !std::isspace((unsigned char)t[i]) && t[i] != ';' && t[i] != '"') w.text += t[i++];
+            cur.push_back(w);
+        }
+    }
+    if (!cur.empty()) {
+        err = "the last statement has no closing ';'";
+        return false;
+    }
+    return true;
+}
+
+bool toNumber(const Word& w, double& v) {
+    if (w.quoted || w.text.empty()) return false;
+    char* end = nullptr;
+    v = std::strtod(w.text.c_str(), &end);
+    return end && *end == 0 && std::isfinite(v);
+}
+
+bool toCount(const Word& w, size_t& v, size_t limit) {
+    double d;
+    if (!toNumber(w, d) || d < 0 || d != std::floor(d) || d > (double)limit) return false;
+    v = (size_t)d;
+    return true;
+}
+
+// Reads words of one statement in order.
+struct Cursor {
+    const std::vector<Word>& w;
+    size_t i = 1;
+    std::string& err;
+    bool more() const { return i < w.size(); }
+    bool word(std::string& s) {
+        if (i >= w.size()) return err = "a statement ends too early", false;
+        s = w[i++].text;
+        return true;
+    }
+    bool number(double& v) {
+        if (i >= w.size() || !toNumber(w[i], v)) return err = "a number is expected", false;
+        ++i;
+        return true;
+    }
+    bool count(size_t& v) {
+        // A count can never exceed the words left, which bounds every allocation.
+        if (i >= w.size() || !toCount(w[i], v, w.size())) return err = "a count is expected", false;
+        ++i;
+        return true;
+    }
+    bool integer(int& v) {
+        double d;
+        if (!number(d) || d != std::floor(d) || std::fabs(d) > 2147483647.0) return err = "an integer is expected", false;
+        v = (int)d;
+        return true;
+    }
+};
+
+bool readGeometry(Cursor& c, MeshGeom& g) {
+    std::string flag;
+    bool havePoints = false, haveFaces = false;
+    g.uvSets.clear();
+    g.currentUV = -1;
+    std::string curUV, curColor;
+    while (c.more()) {
+        if (!c.word(flag)) return false;
+        size_t n;
+        if (flag == "-points") {
+            if (!c.count(n)) return false;
+            g.points.resize(n);
+            for (auto& p : g.points)
+                if (!c.number(p.x) || !c.number(p.y) || !c.number(p.z)) return false;
+            havePoints = true;
+        } else if (flag == "-faces") {
+            if (!c.count(n)) return false;
+            g.counts.resize(n);
+            size_t total = 0;
+            for (int& k : g.counts) {
+                if (!c.integer(k) || k < 3 || (size_t)k > c.w.size()) return c.err = "bad polygon size", false;
+                total += (size_t)k;
+            }
+            if (total > c.w.size()) return c.err = "polygon counts exceed the data", false;
+            g.connects.resize(total);
+            for (int& v : g.connects)
+                if (!c.integer(v)) return false;
+            haveFaces = true;
+        } else if (flag == "-uvSet") {
+            UVSet s;
+            if (!c.word(s.name) || !c.count(n)) return false;
+            s.u.resize(n);
+            s.v.resize(n);
+            for (size_t k = 0; k < n; ++k) {
+                double a, b;
+                if (!c.number(a) || !c.number(b)) return false;
+                s.u[k] = (float)a;
+                s.v[k] = (float)b;
+            }
+            s.ids.resize(g.connects.size());
+            for (int& id : s.ids)
+                if (!c.integer(id)) return false;
+            g.uvSets.push_back(std::move(s));
+        } else if (flag == "-colorSet") {
+            ColorSet s;
+            int clamped;
+            if (!c.word(s.name) || !c.integer(s.representation) || !c.integer(clamped) || !c.count(n)) return false;
+            s.clamped = clamped != 0;
+            s.colors.resize(n);
+            for (auto& col : s.colors) {
+                double r, gg, b, a;
+                if (!c.number(r) || !c.number(gg) || !c.number(b) || !c.number(a)) return false;
+                col = MColor((float)r, (float)gg, (float)b, (float)a);
+            }
+            s.ids.resize(g.connects.size());
+            for (int& id : s.ids)
+                if (!c.integer(id)) return false;
+            g.colorSets.push_back(std::move(s));
+        } else if (flag == "-currentUV") {
+            if (!c.word(curUV)) return false;
+        } else if (flag == "-currentColor") {
+            if (!c.word(curColor)) return false;
+        } else {
+            return c.err = "unknown meshGeometry flag " + flag, false;
+        }
+    }
+    if (!havePoints || !haveFaces) return c.err = "meshGeometry needs -points and -faces", false;
+    g.rebuildOffsets();
+    g.currentUV = curUV.empty() ? (g.uvSets.empty() ? -1 : 0) : g.findUVSet(curUV);
+    g.currentColor = curColor.empty() ? -1 : g.findColorSet(curColor);
+    return true;
+}
+
+SceneNode* nodeNamed(SceneDoc& doc, const std::string& name) {
+    for (auto& n : doc.nodes)
+        if (n.name == name) return &n;
+    return nullptr;
+}
+
+}  // namespace
+
+bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
+    if (text.compare(0, std::strlen(kAsciiHeader), kAsciiHeader) != 0) {
+        err = "not a scene file (the first line is not the scene header)";
+        return false;
+    }
+    std::vector<std::vector<Word>> st;
+    if (!statements(text, st, err)) return false;
+    bool ended = text.find("// End of scene") != std::string::npos;
+    if (!ended) {
+        err = "the file ends before the end of the scene";
+        return false;
+    }
+    for (size_t k = 0; k < st.size(); ++k) {
+        const auto& w = st[k];
+        Cursor c{w, 1, err};
+        const std::string& cmd = w[0].text;
+        auto fail = [&](const std::string& m) {
+            err = "statement " + std::to_string(k + 1) + " (" + cmd + "): " + m;
+            return false;
+        };
+        if (cmd == "requires") {
+            std::string p;
+            if (!c.word(p)) return fail(err);
+            doc.requires_.push_back(p);
+        } else if (cmd == "createNode" || (cmd == "select" && w.size() == 3 && w[1].text == "-ne")) {
+            SceneNode n;
+            if (cmd == "select") {
+                n.shared = true;
+                n.name = w[2].text;
+            } else {
+                if (!c.word(n.type)) return fail(err);
+                std::string f;
+                while (c.more()) {
+                    if (!c.word(f)) return fail(err);
+                    if (f == "-n" && c.word(n.name)) continue;
+                    if (f == "-p" && c.word(n.parent)) continue;
+                    return fail("unexpected word " + f);
+                }
+                if (n.name.empty()) return fail("a node needs a name");
+            }
+            if (nodeNamed(doc, n.name)) return fail("the name " + n.name + " is used twice");
+            doc.nodes.push_back(std::move(n));
+        } else if (cmd == "setAttr") {
+            std::string type, plug;
+            if (c.more() && w[c.i].text == "-type" && !w[c.i].quoted) {
+                ++c.i;
+                if (!c.word(type)) return fail(err);
+            }
+            if (!c.word(plug)) return fail(err);
+            size_t dot = plug.find('.');
+            SceneNode* n = dot == std::string::npos ? nullptr : nodeNamed(doc, plug.substr(0, dot));
+            if (!n) return fail("the plug " + plug + " names no node of the scene");
+            SceneValue v;
+            v.plug = plug.substr(dot + 1);
+            size_t cnt;
+            if (type.empty()) {
+                v.kind = SceneValue::kNumbers;
+                double d;
+                while (c.more())
+                    if (!c.number(d)) return fail(err);
+                    else v.numbers.push_back(d);
+                if (v.numbers.empty()) return fail("no value");
+            } else if (type == "string") {
+                v.kind = SceneValue::kString;
+                v.strings.resize(1);
+                if (!c.word(v.strings[0]) || c.more()) return fail("one string is expected");
+            } else if (type == "matrix") {
+                v.kind = SceneValue::kMatrix;
+                v.numbers.resize(16);
+                for (double& d : v.numbers)
+                    if (!c.number(d)) return fail(err);
+            } else if (type == "doubleArray" || type == "Int32Array" || type == "pointArray") {
+                v.kind = type == "doubleArray" ? SceneValue::kDoubleArray
+                         : type == "Int32Array" ? SceneValue::kIntArray
+                                                : SceneValue::kPointArray;
+                if (!c.count(cnt)) return fail(err);
+                v.numbers.resize(cnt * (v.kind == SceneValue::kPointArray ? 4 : 1));
+                for (double& d : v.numbers)
+                    if (!c.number(d)) return fail(err);
+            } else if (type == "stringArray") {
+                v.kind = SceneValue::kStringArray;
+                if (!c.count(cnt)) return fail(err);
+                v.strings.resize(cnt);
+                for (auto& s : v.strings)
+                    if (!c.word(s)) return fail(err);
+            } else {
+                // A plug-in data type: the remaining words are its ASCII tokens.
+                v.kind = SceneValue::kPluginAscii;
+                v.typeName = type;
+                while (c.more()) {
+                    std::string s;
+                    c.word(s);
+                    v.strings.push_back(s);
+                }
+            }
+            if (c.more()) return fail("too many values");
+            n->values.push_back(std::move(v));
+        } else if (cmd == "meshGeometry") {
+            std::string name;
+            if (!c.word(name)) return fail(err);
+            SceneNode* n = nodeNamed(doc, name);
+            if (!n || n->type != "mesh") return fail("meshGeometry names no mesh of the scene: " + name);
+            n->mesh = std::make_unique<MeshGeom>();
+            if (!readGeometry(c, *n->mesh)) return fail(err);
+        } else if (cmd == "connectAttr") {
+            std::string a, b;
+            if (!c.word(a) || !c.word(b) || c.more()) return fail("two plugs are expected");
+            doc.connections.push_back({a, b});
+        } else if (cmd == "currentUnit" || cmd == "fileInfo") {
+            // Nothing to keep.
+        } else {
+            return fail("not a scene statement");
+        }
+    }
+    return true;
+}
+
+// ====================================================================== binary
+
+namespace {
+
+const char kMagic[8] = {'R', 'E', 'Z', 'E', 'S', 'C', 'N', '1'};
+
+struct Out {
+    std::string b;
+    void u8(unsigned v) { b += (char)v; }
+    void u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) b += (char)((v >> (8 * i)) & 0xFF);
+    }
+    void f64(double d) {
+        uint64_t x;
+        std::memcpy(&x, &d, 8);
+        for (int i = 0; i < 8; ++i) b += (char)((x >> (8 * i)) & 0xFF);
+    }
+    void str(const std::string& s) {
+        u32((uint32_t)s.size());
+        b += s;
+    }
+};
+
+uint32_t fnv(const char* p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)p[i]) * 16777619u;
+    return h;
+}
+
+// Every read checks what is left before it takes anything.
+struct In {
+    const std::string& b;
+    size_t p;
+    size_t end;
+    std::string& err;
+    bool need(size_t n) {
+        if (n > end - p) return err = "the file is truncated or a length is damaged", false;
+        return true;
+    }
+    bool u8(unsigned& v) {
+        if (!need(1)) return false;
+        v = (unsigned char)b[p++];
+        return true;
+    }
+    bool u32(uint32_t& v) {
+        if (!need(4)) return false;
+        v = 0;
+        for (int i = 0; i < 4; ++i) v |= (uint32_t)(unsigned char)b[p++] << (8 * i);
+        return true;
+    }
+    bool f64(double& d) {
+        if (!need(8)) return false;
+        uint64_t x = 0;
+        for (int i = 0; i < 8; ++i) x |= (uint64_t)(unsigned char)b[p++] << (8 * i);
+        std::memcpy(&d, &x, 8);
+        return true;
+    }
+    bool str(std::string& s) {
+        uint32_t n;
+        if (!u32(n) || !need(n)) return false;
+        s.assign(b, p, n);
+        p += n;
+        return true;
+    }
+    // A count of items of at least 'each' bytes that must fit in what is left.
+    bool count(uint32_t& n, size_t each) {
+        if (!u32(n)) return false;
+        if ((uint64_t)n * each > end - p) return err = "a count is larger than the data", false;
+        return true;
+    }
+};
+
+void geometryBinary(Out& o, const MeshGeom& g) {
+    o.u32((uint32_t)g.points.size());
+    for (auto& p : g.points) {
+        o.f64(p.x);
+        o.f64(p.y);
+        o.f64(p.z);
+    }
+    o.u32((uint32_t)g.counts.size());
+    for (int c : g.counts) o.u32((uint32_t)c);
+    o.u32((uint32_t)g.connects.size());
+    for (int v : g.connects) o.u32((uint32_t)v);
+    o.u32((uint32_t)g.uvSets.size());
+    for (auto& s : g.uvSets) {
+        o.str(s.name);
+        o.u32((uint32_t)s.u.size());
+        for (size_t i = 0; i < s.u.size(); ++i) {
+            o.f64(s.u[i]);
+            o.f64(s.v[i]);
+        }
+        o.u32((uint32_t)s.ids.size());
+        for (int id : s.ids) o.u32((uint32_t)id);
+    }
+    o.u32((uint32_t)(int32_t)g.currentUV);
+    o.u32((uint32_t)g.colorSets.size());
+    for (auto& s : g.colorSets) {
+        o.str(s.name);
+        o.u32((uint32_t)s.representation);
+        o.u8(s.clamped ? 1 : 0);
+        o.u32((uint32_t)s.colors.size());
+        for (auto& c : s.colors)
+            for (float x : {c.r, c.g, c.b, c.a}) o.f64(x);
+        o.u32((uint32_t)s.ids.size());
+        for (int id : s.ids) o.u32((uint32_t)id);
+    }
+    o.u32((uint32_t)(int32_t)g.currentColor);
+}
+
+bool geometryFromBinary(In& in, MeshGeom& g) {
+    uint32_t n;
+    if (!in.count(n, 24)) return false;
+    g.points.resize(n);
+    for (auto& p : g.points)
+        if (!in.f64(p.x) || !in.f64(p.y) || !in.f64(p.z)) return false;
+    auto ints = [&](std::vector<int>& v) {
+        uint32_t k;
+        if (!in.count(k, 4)) return false;
+        v.resize(k);
+        for (int& x : v) {
+            uint32_t u;
+            if (!in.u32(u)) return false;
+            x = (int)(int32_t)u;
+        }
+        return true;
+    };
+    if (!ints(g.counts) || !ints(g.connects)) return false;
+    if (!in.count(n, 12)) return false;
+    g.uvSets.resize(n);
+    for (auto& s : g.uvSets) {
+        uint32_t k;
+        if (!in.str(s.name) || !in.count(k, 16)) return false;
+        s.u.resize(k);
+        s.v.resize(k);
+        for (uint32_t i = 0; i < k; ++i) {
+            double a, b;
+            if (!in.f64(a) || !in.f64(b)) return false;
+            s.u[i] = (float)a;
+            s.v[i] = (float)b;
+        }
+        if (!ints(s.ids)) return false;
+    }
+    uint32_t cur;
+    if (!in.u32(cur)) return false;
+    g.currentUV = (int)(int32_t)cur;
+    if (!in.count(n, 13)) return false;
+    g.colorSets.resize(n);
+    for (auto& s : g.colorSets) {
+        uint32_t rep, k;
+        unsigned cl;
+        if (!in.str(s.name) || !in.u32(rep) || !in.u8(cl) || !in.count(k, 32)) return false;
+        s.representation = (int)rep;
+        s.clamped = cl != 0;
+        s.colors.resize(k);
+        for (auto& c : s.colors) {
+            double x[4];
+            for (double& d : x)
+                if (!in.f64(d)) return false;
+            c = MColor((float)x[0], (float)x[1], (float)x[2], (float)x[3]);
+        }
+        if (!ints(s.ids)) return false;
+    }
+    if (!in.u32(cur)) return false;
+    g.currentColor = (int)(int32_t)cur;
+    g.rebuildOffsets();
+    return true;
+}
+
+}  // namespace
+
+std::string writeBinary(const SceneDoc& doc) {
+    Out o;
+    o.b.assign(kMagic, 8);
+    for (auto& r : doc.requires_) {
+        o.u8('R');
+        o.str(r);
+    }
+    for (auto& n : doc.nodes) {
+        o.u8('N');
+        o.str(n.type);
+        o.str(n.name);
+        o.str(n.parent);
+        o.u8(n.shared ? 1 : 0);
+        for (auto& v : n.values) {
+            o.u8('V');
+            o.str(v.plug);
+            o.u8(v.kind == SceneValue::kPluginAscii ? SceneValue::kPluginBinary : v.kind);
+            if (v.kind == SceneValue::kPluginBinary || v.kind == SceneValue::kPluginAscii) {
+                o.str(v.typeName);
+                // The plug-in's bytes behind their 32-bit count.
+                o.str(v.bytes);
+                continue;
+            }
+            o.u32((uint32_t)v.numbers.size());
+            for (double d : v.numbers) o.f64(d);
+            o.u32((uint32_t)v.strings.size());
+            for (auto& s : v.strings) o.str(s);
+        }
+        if (n.mesh) {
+            o.u8('G');
+            geometryBinary(o, *n.mesh);
+        }
+    }
+    for (auto& c : doc.connections) {
+        o.u8('C');
+        o.str(c.first);
+        o.str(c.second);
+    }
+    o.u8('E');
+    o.u32(fnv(o.b.data(), o.b.size()));
+    return o.b;
+}
+
+bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
+    if (b.size() < 8 + 5 || std::memcmp(b.data(), kMagic, 8) != 0) {
+        err = "not a binary scene file";
+        return false;
+    }
+    // The checksum covers everything before it, so damage anywhere is caught first.
+    uint32_t stored = 0;
+    for (int i = 0; i < 4; ++i) stored |= (uint32_t)(unsigned char)b[b.size() - 4 + i] << (8 * i);
+    if (b[b.size() - 5] != 'E' || fnv(b.data(), b.size() - 4) != stored) {
+        err = "the file is damaged (its checksum does not match)";
+        return false;
+    }
+    In in{b, 8, b.size() - 5, err};
+    SceneNode* cur = nullptr;
+    while (in.p < in.end) {
+        unsigned tag;
+        if (!in.u8(tag)) return false;
+        if (tag == 'R') {
+            std::string s;
+            if (!in.str(s)) return false;
+            doc.requires_.push_back(s);
+        } else if (tag == 'N') {
+            SceneNode n;
+            unsigned shared;
+            if (!in.str(n.type) || !in.str(n.name) || !in.str(n.parent) || !in.u8(shared)) return false;
+            n.shared = shared != 0;
+            doc.nodes.push_back(std::move(n));
+            cur = &doc.nodes.back();
+        } else if (tag == 'V' || tag == 'G') {
+            if (!cur) return err = "a value comes before any node", false;
+            if (tag == 'G') {
+                cur->mesh = std::make_unique<MeshGeom>();
+                if (!geometryFromBinary(in, *cur->mesh)) return false;
+                continue;
+            }
+            SceneValue v;
+            unsigned kind;
+            if (!in.str(v.plug) || !in.u8(kind)) return false;
+            if (kind > SceneValue::kPluginBinary) return err = "unknown value kind", false;
+            v.kind = (SceneValue::Kind)kind;
+            if (v.kind == SceneValue::kPluginBinary) {
+                if (!in.str(v.typeName) || !in.str(v.bytes)) return false;
+            } else {
+                uint32_t n;
+                if (!in.count(n, 8)) return false;
+                v.numbers.resize(n);
+                for (double& d : v.numbers)
+                    if (!in.f64(d)) return false;
+                if (!in.count(n, 4)) return false;
+                v.strings.resize(n);
+                for (auto& s : v.strings)
+                    if (!in.str(s)) return false;
+            }
+            cur->values.push_back(std::move(v));
+        } else if (tag == 'C') {
+            std::string a, c;
+            if (!in.str(a) || !in.str(c)) return false;
+            doc.connections.push_back({a, c});
+        } else {
+            err = "unknown record in the file";
+            return false;
+        }
+    }
+    return true;
+}
+
+// ====================================================================== check and build
+
+namespace {
+
+// "a[2].b" -> the attribute of the last part, checking every part names an attribute.
+Attribute* attrOfPath(NodeType* t, const std::string& path) {
+    Attribute* a = nullptr;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t dot = path.find('.', i);
+        std::string part = path.substr(i, dot == std::string::npos ? std::string::npos : dot - i);
+        size_t br = part.find('[');
+        std::string name = part.substr(0, br);
+        if (br != std::string::npos) {
+            size_t close = part.find(']', br);
+            if (close == std::string::npos || close != part.size() - 1) return nullptr;
+            std::string idx = part.substr(br + 1, close - br - 1);
+            if (idx.empty() || idx.find_first_not_of("0123456789") != std::string::npos || idx.size() > 9) return nullptr;
+        }
+        Attribute* next = t->find(name);
+        if (!next || (a && next->parent != a) || (!a && next->parent)) return nullptr;
+        a = next;
+        if (dot == std::string::npos) break;
+        i = dot + 1;
+    }
+    return a;
+}
+
+bool geometryOk(const MeshGeom& g) {
+    size_t total = 0;
+    for (int c : g.counts) {
+        if (c < 3) return false;
+        total += (size_t)c;
+    }
+    if (total != g.connects.size()) return false;
+    for (int v : g.connects)
+        if (v < 0 || (size_t)v >= g.points.size()) return false;
+    for (auto& s : g.uvSets) {
+        if (s.ids.size() != g.connects.size() || s.u.size() != s.v.size()) return false;
+        for (int id : s.ids)
+            if (id < -1 || id >= (int)s.u.size()) return false;
+    }
+    for (auto& s : g.colorSets) {
+        if (s.ids.size() != g.connects.size()) return false;
+        for (int id : s.ids)
+            if (id < -1 || id >= (int)s.colors.size()) return false;
+    }
+    return g.currentUV < (int)g.uvSets.size() && g.currentColor < (int)g.colorSets.size();
+}
+
+std::shared_ptr<PluginDataRec> pluginValue(const SceneValue& v, std::string& err) {
+    Graph& g = Host::get().graph();
+    const DataType* dt = g.dataType(v.typeName);
+    if (!dt) {
+        err = "unknown data type " + v.typeName + " (is its plug-in loaded?)";
+        return nullptr;
+    }
+    auto d = g.newPluginData(dt->id);
+    if (!d || !d->data) {
+        err = "the data type " + v.typeName + " could not be created";
+        return nullptr;
+    }
+    MStatus st;
+    if (v.kind == SceneValue::kPluginAscii) {
+        MArgList words;
+        for (auto& s : v.strings) words.addArg(MString(s));
+        unsigned int last = 0;
+        st = d->data->readASCII(words, last);
+    } else {
+        std::istringstream in(v.bytes);
+        st = d->data->readBinary(in, (unsigned int)v.bytes.size());
+    }
+    if (!st) {
+        err = "the " + v.typeName + " data could not be read";
+        return nullptr;
+    }
+    return d;
+}
+
+bool valueFits(const Attribute* a, const SceneValue& v) {
+    switch (v.kind) {
+    case SceneValue::kNumbers:
+        return a->children.empty() && (a->kind == AttrKind::Numeric || a->kind == AttrKind::Unit || a->kind == AttrKind::Enum) &&
+               v.numbers.size() == 1;
+    case SceneValue::kMatrix:
+        return (a->kind == AttrKind::Matrix || (a->kind == AttrKind::Typed && a->dataType == MFnData::kMatrix)) &&
+               v.numbers.size() == 16;
+    case SceneValue::kString: return a->kind == AttrKind::Typed && a->dataType == MFnData::kString && v.strings.size() == 1;
+    case SceneValue::kDoubleArray: return a->kind == AttrKind::Typed && a->dataType == MFnData::kDoubleArray;
+    case SceneValue::kIntArray: return a->kind == AttrKind::Typed && a->dataType == MFnData::kIntArray;
+    case SceneValue::kPointArray: return a->kind == AttrKind::Typed && a->dataType == MFnData::kPointArray;
+    case SceneValue::kStringArray: return a->kind == AttrKind::Typed && a->dataType == MFnData::kStringArray;
+    default: return a->kind == AttrKind::Typed && (a->dataType == MFnData::kPlugin || a->dataType == MFnData::kAny);
+    }
+}
+
+}  // namespace
+
+bool checkScene(const SceneDoc& doc, bool import, std::string& err) {
+    Graph& g = Host::get().graph();
+    std::map<std::string, NodeType*> types;
+    for (auto& n : doc.nodes) {
+        NodeType* t = nullptr;
+        if (n.shared) {
+            auto ex = g.findNode(n.name);
+            if (!ex || !isDefaultNodeName(n.name)) return err = "the scene expects a node " + n.name, false;
+            t = ex->type;
+        } else {
+            t = g.nodeType(n.type);
+            if (!t || !t->creator) return err = "unknown node type " + n.type + " for " + n.name, false;
+            if (!n.parent.empty()) {
+                auto p = types.find(n.parent);
+                if (p == types.end()) return err = "the parent of " + n.name + " comes later or is missing", false;
+                if (!t->isA(Dag::dagType()) || !p->second->isA(Dag::dagType()))
+                    return err = n.name + " cannot be placed under " + n.parent, false;
+            }
+        }
+        if (types.count(n.name)) return err = "the name " + n.name + " is used twice", false;
+        types[n.name] = t;
+        for (auto& v : n.values) {
+            Attribute* a = attrOfPath(t, v.plug);
+            if (!a) return err = "no attribute " + v.plug + " on " + n.name + " (" + t->name + ")", false;
+            if (!valueFits(a, v)) return err = "the value of " + n.name + "." + v.plug + " does not fit its attribute", false;
+            if ((v.kind == SceneValue::kPointArray && v.numbers.size() % 4) ||
+                (v.kind == SceneValue::kIntArray &&
+                 std::any_of(v.numbers.begin(), v.numbers.end(), [](double d) { return d != std::floor(d) || std::fabs(d) > 2147483647.0; })))
+                return err = "damaged array value on " + n.name + "." + v.plug, false;
+            if (v.kind == SceneValue::kPluginAscii || v.kind == SceneValue::kPluginBinary)
+                if (!pluginValue(v, err)) return err = n.name + "." + v.plug + ": " + err, false;
+        }
+        if (n.mesh && (t->name != "mesh" || !geometryOk(*n.mesh)))
+            return err = "the geometry of " + n.name + " is damaged", false;
+    }
+    auto plugOk = [&](const std::string& p) {
+        size_t dot = p.find('.');
+        if (dot == std::string::npos) return false;
+        std::string node = p.substr(0, dot);
+        auto it = types.find(node);
+        NodeType* t = it != types.end() ? it->second : nullptr;
+        if (!t && !import) return false;
+        if (!t) {
+            auto ex = g.findNode(node);
+            if (!ex) return false;
+            t = ex->type;
+        }
+        return attrOfPath(t, p.substr(dot + 1)) != nullptr;
+    };
+    for (auto& c : doc.connections)
+        if (!plugOk(c.first) || !plugOk(c.second)) return err = "cannot connect " + c.first + " to " + c.second, false;
+    return true;
+}
+
+bool buildScene(const SceneDoc& doc, std::string& err) {
+    Graph& g = Host::get().graph();
+    std::map<std::string, std::shared_ptr<NodeRec>> made;
+    bool ok = true;
+    auto note = [&](const std::string& m) {
+        if (ok) err = m;
+        ok = false;
+    };
+    for (auto& n : doc.nodes) {
+        std::shared_ptr<NodeRec> rec;
+        if (n.shared) {
+            rec = g.findNode(n.name);
+        } else {
+            rec = g.makeNode(g.nodeType(n.type), n.name);
+            if (!rec) {
+                note("could not create " + n.name);
+                continue;
+            }
+            g.addNode(rec, true);
+            if (!n.parent.empty() && made.count(n.parent)) Dag::get().addChild(made[n.parent].get(), rec.get());
+        }
+        made[n.name] = rec;
+        if (n.mesh)
+            if (auto* m = dynamic_cast<MeshNode*>(rec->px)) {
+                m->own->geom = *n.mesh;
+                m->own->geom.invalidateTopology();
+                meshGeomChanged(MObject(rec));
+            }
+        for (auto& v : n.values) {
+            PlugRef r;
+            if (!g.parsePlug(rec, v.plug, r)) {
+                note("no plug " + n.name + "." + v.plug);
+                continue;
+            }
+            std::function<bool(Slot&, Attribute*)> store;
+            switch (v.kind) {
+            case SceneValue::kNumbers: {
+                double d = v.numbers[0];
+                store = [d](Slot& s, Attribute* a) {
+                    // Stored as read: the number keeps its exact bits.
+                    s.num[0] = a->kind == AttrKind::Numeric ? asStored(a->numType, d) : d;
+                    return true;
+                };
+                break;
+            }
+            case SceneValue::kString: {
+                std::string s0 = v.strings[0];
+                store = [s0](Slot& s, Attribute* a) { return storeString(s, a, s0); };
+                break;
+            }
+            default: {
+                std::shared_ptr<DataRec> d;
+                if (v.kind == SceneValue::kMatrix) {
+                    auto m = std::make_shared<MatrixDataRec>();
+                    for (int i = 0; i < 16; ++i) m->value[i / 4][i % 4] = v.numbers[i];
+                    d = m;
+                } else if (v.kind == SceneValue::kDoubleArray) {
+                    auto x = std::make_shared<DoubleArrayDataRec>();
+                    x->value.vec() = v.numbers;
+                    d = x;
+                } else if (v.kind == SceneValue::kIntArray) {
+                    auto x = std::make_shared<IntArrayDataRec>();
+                    for (double k : v.numbers) x->value.append((int)k);
+                    d = x;
+                } else if (v.kind == SceneValue::kPointArray) {
+                    auto x = std::make_shared<PointArrayDataRec>();
+                    for (size_t i = 0; i + 3 < v.numbers.size(); i += 4)
+                        x->value.append(MPoint(v.numbers[i], v.numbers[i + 1], v.numbers[i + 2], v.numbers[i + 3]));
+                    d = x;
+                } else if (v.kind == SceneValue::kStringArray) {
+                    auto x = std::make_shared<StringArrayDataRec>();
+                    for (auto& s : v.strings) x->value.append(MString(s));
+                    d = x;
+                } else {
+                    std::string e2;
+                    d = pluginValue(v, e2);
+                    if (!d) {
+                        note(e2);
+                        continue;
+                    }
+                }
+                MObject o(d);
+                store = [o](Slot& s, Attribute* a) { return storeData(s, a, o); };
+            }
+            }
+            g.write(r, store);
+        }
+    }
+    for (auto& c : doc.connections) {
+        auto remap = [&](const std::string& p) {
+            size_t dot = p.find('.');
+            auto it = made.find(p.substr(0, dot));
+            return it == made.end() ? p : it->second->name + p.substr(dot);
+        };
+        PlugRef a, b;
+        std::string e2;
+        if (!g.parsePlug(remap(c.first), a) || !g.parsePlug(remap(c.second), b) || !g.connect(a, b, true, &e2))
+            note("could not connect " + c.first + " to " + c.second + (e2.empty() ? "" : ": " + e2));
+    }
+    return ok;
+}
+
+}  // namespace reze

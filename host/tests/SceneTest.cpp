@@ -1,0 +1,311 @@
+// Scene files: a skinned, keyed scene through both forms, bit-exact doubles, plug-in data,
+// scene messages, damaged files refused without touching the open scene, and OBJ import.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <reze/MArgList.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDagNode.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnIkJoint.h>
+#include <reze/MFnMatrixData.h>
+#include <reze/MFnMesh.h>
+#include <reze/MFnNumericAttribute.h>
+#include <reze/MFnPluginData.h>
+#include <reze/MFnTypedAttribute.h>
+#include <reze/MPxData.h>
+#include <reze/MPxNode.h>
+#include <reze/MSceneMessage.h>
+#include <reze/MSelectionList.h>
+#include "core/Host.h"
+#include "dg/Graph.h"
+#include "testing/HostSession.h"
+
+namespace {
+
+// Plug-in data whose ASCII and binary forms differ, to see each travel its own way.
+struct Payload : MPxData {
+    static const MTypeId id;
+    std::vector<double> values;
+    static void* creator() { return new Payload; }
+    void copy(const MPxData& o) override { values = static_cast<const Payload&>(o).values; }
+    MTypeId typeId() const override { return id; }
+    MString name() const override { return "scenePayload"; }
+    MStatus writeASCII(std::ostream& out) override {
+        out << values.size();
+        char b[40];
+        for (double v : values) {
+            std::snprintf(b, sizeof b, " %a", v);
+            out << b;
+        }
+        return MStatus::kSuccess;
+    }
+    MStatus readASCII(const MArgList& args, unsigned int& last) override {
+        MStatus st;
+        int n = args.asInt(0, &st);
+        if (!st || n < 0 || (unsigned)n + 1 != args.length()) return MStatus::kFailure;
+        values.clear();
+        for (int i = 0; i < n; ++i) values.push_back(std::strtod(args.asString(i + 1).asChar(), nullptr));
+        last = (unsigned)n + 1;
+        return MStatus::kSuccess;
+    }
+    MStatus writeBinary(std::ostream& out) override {
+        uint32_t n = (uint32_t)values.size();
+        out.write(reinterpret_cast<const char*>(&n), 4);
+        out.write(reinterpret_cast<const char*>(values.data()), (std::streamsize)(n * 8));
+        return MStatus::kSuccess;
+    }
+    MStatus readBinary(std::istream& in, unsigned int length) override {
+        uint32_t n = 0;
+        if (length < 4 || !in.read(reinterpret_cast<char*>(&n), 4) || length != 4 + n * 8) return MStatus::kFailure;
+        values.resize(n);
+        in.read(reinterpret_cast<char*>(values.data()), (std::streamsize)(n * 8));
+        return in ? MStatus::kSuccess : MStatus::kFailure;
+    }
+};
+const MTypeId Payload::id(0x7f200);
+
+struct Holder : MPxNode {
+    static MObject data, amount;
+    static void* creator() { return new Holder; }
+    static MStatus initialize() {
+        MFnTypedAttribute t;
+        MFnNumericAttribute n;
+        data = t.create("payload", "pl", Payload::id);
+        amount = n.create("amount", "am", MFnNumericData::kDouble, 0.0);
+        addAttribute(data);
+        return addAttribute(amount);
+    }
+};
+MObject Holder::data, Holder::amount;
+
+MObject node(const char* name) {
+    MSelectionList l;
+    if (!l.add(name)) return MObject();
+    MObject o;
+    l.getDependNode(0, o);
+    return o;
+}
+MPlug plug(const char* n, const char* a) { return MFnDependencyNode(node(n)).findPlug(a); }
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, 8) == 0; }
+
+const double kOdd[] = {0.1, -0.0, 4.9406564584124654e-324, 1.0 / 3.0, -1e300, 2.2250738585072009e-308};
+
+std::vector<std::string> g_messages;
+void onScene(void* what) { g_messages.push_back(static_cast<const char*>(what)); }
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reze::Graph& g = s.host().graph();
+        ASSERT_TRUE(g.registerDataType("scenePayload", Payload::id.id(), Payload::creator, nullptr));
+        ASSERT_TRUE(g.registerNodeType("holder", 0x7f201, Holder::creator, Holder::initialize, MPxNode::kDependNode,
+                                       MFn::kPluginDependNode, "node", nullptr));
+        dir = ::testing::TempDir();
+    }
+
+    // A box skinned to two joints, a joint keyed with awkward doubles, and plug-in data.
+    void buildScene() {
+        ASSERT_TRUE(s.mel("polyCube -n box -w 2 -h 2 -d 2"));
+        std::vector<std::string> out;
+        ASSERT_TRUE(s.melArray("deformer -type skinCluster box", out));
+        MFnIkJoint jf;
+        MObject root = jf.create();
+        MObject tip = jf.create(root);
+        MFnIkJoint(tip).setTranslation(MVector(0, 1, 0), MSpace::kTransform);
+        ASSERT_TRUE(s.mel("connectAttr joint1.worldMatrix[0] skinCluster1.matrix[0]"));
+        ASSERT_TRUE(s.mel("connectAttr joint2.worldMatrix[0] skinCluster1.matrix[1]"));
+        MFnMatrixData md;
+        MMatrix tipBind = MMatrix();
+        tipBind[3][1] = -1.0;
+        ASSERT_TRUE(plug("skinCluster1", "bindPreMatrix").elementByLogicalIndex(1).setValue(md.create(tipBind)));
+        MPlug wl = plug("skinCluster1", "weightList");
+        for (unsigned v = 0; v < 8; ++v) {
+            float top = v == 2 || v == 3 || v == 4 || v == 5 ? 0.75f : 0.0f;
+            wl.elementByLogicalIndex(v).child(0).elementByLogicalIndex(0).setValue(1.0f - top);
+            wl.elementByLogicalIndex(v).child(0).elementByLogicalIndex(1).setValue(top);
+        }
+        MFnAnimCurve ac;
+        ac.create(plug("joint2", "translateX"));
+        for (int i = 0; i < 6; ++i) ac.addKey(MTime(i * 3.0 + 1, MTime::kFilm), kOdd[i]);
+        ac.addKey(MTime(30.0, MTime::kFilm), 0.5);
+        ASSERT_TRUE(s.mel("currentTime 30"));
+        ASSERT_TRUE(plug("joint2", "translateZ").setValue(-0.0));
+        ASSERT_TRUE(s.mel("createNode holder -n keeper"));
+        reze::Graph& g = s.host().graph();
+        auto pd = g.newPluginData(Payload::id.id());
+        static_cast<Payload*>(pd->data)->values = {kOdd, kOdd + 6};
+        ASSERT_TRUE(plug("keeper", "payload").setValue(MObject(pd)));
+        ASSERT_TRUE(plug("keeper", "amount").setValue(-0.0));
+    }
+
+    std::vector<MPoint> points(const char* shape) {
+        MPointArray p;
+        MFnMesh(node(shape)).getPoints(p);
+        return p.vec();
+    }
+
+    void expectSameScene(const std::vector<MPoint>& before) {
+        ASSERT_FALSE(node("boxShapeOrig").isNull());
+        EXPECT_TRUE(plug("boxShapeOrig", "intermediateObject").asBool());
+        std::vector<MPoint> after = points("boxShape");
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t i = 0; i < before.size(); ++i)
+            for (int c = 0; c < 3; ++c) EXPECT_TRUE(sameBits(before[i][c], after[i][c])) << "point " << i;
+        MFnAnimCurve ac(plug("joint2", "translateX"));
+        ASSERT_EQ(7u, ac.numKeys());
+        for (int i = 0; i < 6; ++i) EXPECT_TRUE(sameBits(kOdd[i], ac.value(i))) << "key " << i;
+        EXPECT_TRUE(sameBits(-0.0, plug("joint2", "translateZ").asDouble()));
+        EXPECT_TRUE(sameBits(-0.0, plug("keeper", "amount").asDouble()));
+        MFnPluginData pd(plug("keeper", "payload").asMObject());
+        auto* p = static_cast<Payload*>(pd.data());
+        ASSERT_NE(nullptr, p);
+        ASSERT_EQ(6u, p->values.size());
+        for (int i = 0; i < 6; ++i) EXPECT_TRUE(sameBits(kOdd[i], p->values[i]));
+        MFnMesh mesh(node("boxShape"));
+        EXPECT_EQ(6, mesh.numPolygons());
+        EXPECT_EQ(14, mesh.numUVs());
+    }
+
+    reze::testing::HostSession s;
+    std::string dir;
+};
+
+TEST_F(SceneTest, SkinnedKeyedSceneReopensToTheSameValuesInBothForms) {
+    buildScene();
+    std::vector<MPoint> before = points("boxShape");
+    // The skin moved the top: joint2 sits at x=0.5 at frame 30, three quarters of it applied.
+    EXPECT_DOUBLE_EQ(0.375 + 1.0, before[3].x);
+    for (const char* name : {"skinned.rza", "skinned.rzb"}) {
+        std::string path = dir + name;
+        ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save")) << s.lastError();
+        ASSERT_TRUE(s.mel("file -f -new"));
+        EXPECT_TRUE(node("box").isNull());
+        ASSERT_TRUE(s.mel("file -o \"" + path + "\"")) << s.lastError();
+        ASSERT_TRUE(s.mel("currentTime 30"));
+        SCOPED_TRACE(name);
+        expectSameScene(before);
+        std::string sn;
+        s.mel("file -q -sn", &sn);
+        EXPECT_EQ(path, sn);
+    }
+    std::remove((dir + "skinned.rza").c_str());
+    std::remove((dir + "skinned.rzb").c_str());
+}
+
+TEST_F(SceneTest, SceneMessagesComeInOrder) {
+    static const char* kNames[] = {"beforeNew", "afterNew", "beforeOpen", "afterOpen", "beforeSave", "afterSave",
+                                   "beforeImport", "afterImport"};
+    MSceneMessage::Message ids[] = {MSceneMessage::kBeforeNew,  MSceneMessage::kAfterNew,  MSceneMessage::kBeforeOpen,
+                                    MSceneMessage::kAfterOpen,  MSceneMessage::kBeforeSave, MSceneMessage::kAfterSave,
+                                    MSceneMessage::kBeforeImport, MSceneMessage::kAfterImport};
+    for (int i = 0; i < 8; ++i) MSceneMessage::addCallback(ids[i], onScene, (void*)kNames[i]);
+    g_messages.clear();
+    std::string path = dir + "order.rza";
+    ASSERT_TRUE(s.mel("polyPlane -n p1; file -rename \"" + path + "\"; file -save; file -f -new; file -o \"" + path +
+                      "\"; file -i \"" + path + "\""));
+    EXPECT_EQ((std::vector<std::string>{"beforeSave", "afterSave", "beforeNew", "afterNew", "beforeOpen", "afterOpen",
+                                        "beforeImport", "afterImport"}),
+              g_messages);
+    // The import brought a second plane under new names.
+    EXPECT_FALSE(node("p1").isNull());
+    EXPECT_FALSE(node("p2").isNull());
+    MFnDagNode second(node("p2"));
+    ASSERT_EQ(1u, second.childCount());
+    EXPECT_EQ(100, MFnMesh(second.child(0)).numPolygons());
+    std::remove(path.c_str());
+}
+
+TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
+    buildScene();
+    std::string a = dir + "good.rza", b = dir + "good.rzb";
+    ASSERT_TRUE(s.mel("file -rename \"" + b + "\"; file -save; file -rename \"" + a + "\"; file -save"));
+    std::string ascii, binary;
+    {
+        std::ifstream in(a, std::ios::binary);
+        ascii.assign(std::istreambuf_iterator<char>(in), {});
+        std::ifstream in2(b, std::ios::binary);
+        binary.assign(std::istreambuf_iterator<char>(in2), {});
+    }
+    ASSERT_TRUE(s.mel("file -f -new; polySphere -n survivor -sx 6 -sy 4; setAttr survivor.translateY 7.25"));
+    g_messages.clear();
+    MSceneMessage::addCallback(MSceneMessage::kBeforeOpen, onScene, (void*)"beforeOpen");
+
+    auto flip = [](std::string t, size_t at) {
+        t[at] ^= 0x20;
+        return t;
+    };
+    std::string badNode = ascii;
+    badNode.replace(badNode.find("createNode joint"), 16, "createNode jointy");
+    std::string badPlug = ascii;
+    badPlug.replace(badPlug.find("keeper.amount"), 13, "keeper.amonut");
+    std::string badPayload = ascii;
+    size_t pl = badPayload.find("\"scenePayload\" \"keeper.payload\" 6");
+    ASSERT_NE(std::string::npos, pl);
+    badPayload.replace(pl, 34, "\"scenePayload\" \"keeper.payload\" 9");
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"binary cut short", binary.substr(0, binary.size() / 2)},
+        {"binary byte flipped", flip(binary, binary.size() / 3)},
+        {"binary header only", binary.substr(0, 8)},
+        {"ascii cut short", ascii.substr(0, ascii.size() * 2 / 3)},
+        {"ascii unknown node type", badNode},
+        {"ascii unknown attribute", badPlug},
+        {"ascii plug-in data its reader refuses", badPayload},
+        {"not a scene", "hello\n"},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir + "damaged.scene";
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(c.bytes.data(), (std::streamsize)c.bytes.size());
+        EXPECT_FALSE(s.mel("file -o \"" + path + "\"")) << c.what;
+        EXPECT_FALSE(s.lastError().empty()) << c.what;
+        EXPECT_FALSE(node("survivor").isNull()) << c.what;
+        EXPECT_DOUBLE_EQ(7.25, plug("survivor", "translateY").asDouble()) << c.what;
+        EXPECT_TRUE(node("box").isNull()) << c.what;
+        EXPECT_FALSE(s.mel("file -i \"" + path + "\"")) << c.what;
+        EXPECT_TRUE(node("box").isNull()) << c.what;
+        std::remove(path.c_str());
+    }
+    EXPECT_TRUE(g_messages.empty());
+    EXPECT_FALSE(s.mel("file -o \"" + dir + "no_such_file.rza\""));
+    EXPECT_FALSE(node("survivor").isNull());
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+}
+
+TEST_F(SceneTest, ObjImportKeepsLoopsAndUVs) {
+    std::string path = dir + "wedge.obj";
+    std::ofstream(path) << "# a quad and a triangle\n"
+                           "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0.5 0\n"
+                           "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvt 0.5 0.5\n"
+                           "f 1/1 2/2 3/3 4/4\nf 2/2 5/5 -3/3\n";
+    ASSERT_TRUE(s.mel("file -i \"" + path + "\"")) << s.lastError();
+    MFnMesh fn(node("wedgeShape"));
+    ASSERT_EQ(2, fn.numPolygons());
+    MIntArray loop;
+    fn.getPolygonVertices(1, loop);
+    EXPECT_EQ((std::vector<int>{1, 4, 2}), loop.vec());
+    EXPECT_EQ(5, fn.numUVs());
+    float u, v;
+    ASSERT_TRUE(fn.getPolygonUV(1, 1, u, v));
+    EXPECT_FLOAT_EQ(0.5f, u);
+
+    std::string bad = dir + "bad.obj";
+    for (const char* text : {"v 0 0 0\nv 1 0 0\nf 1 2 3\n", "v 0 0\nf 1 1 1\n", "v 0 0 0\n", "f 1/9 2 3\n"}) {
+        std::ofstream(bad, std::ios::trunc) << text;
+        EXPECT_FALSE(s.mel("file -i \"" + bad + "\"")) << text;
+        EXPECT_TRUE(node("bad").isNull()) << text;
+    }
+    std::remove(path.c_str());
+    std::remove(bad.c_str());
+}
+
+}  // namespace
