@@ -71,6 +71,13 @@ bool sendKey(bool press, int key, Qt::KeyboardModifiers modifiers, int view) {
     return QApplication::sendEvent(w, &e);
 }
 
+bool sendEnter(int view) {
+    QWidget* w = viewWidget(view);
+    if (!w) return false;
+    QEvent e(QEvent::Enter);
+    return QApplication::sendEvent(w, &e);
+}
+
 void processQtEvents() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

@@ -204,6 +204,11 @@ TEST_F(ViewDrawTest, ContextReceivesPressDragReleaseFromMouseEvents) {
     ASSERT_EQ(seen.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) EXPECT_NE(seen[i].find(want[i]), std::string::npos) << seen[i];
 
+    // Entering the view is the context's region enter.
+    s.clearJournal();
+    reze::testing::sendEnter();
+    EXPECT_EQ(countInfo("testContext enter"), 1);
+
     // A middle-button press carries the middle-button modifier.
     s.clearJournal();
     reze::testing::sendMouse(Mouse::Press, 10, 10, Qt::MiddleButton);

@@ -180,32 +180,29 @@ MStatus M3dView::setDisplayStyle(DisplayStyle style) {
     return MStatus::kSuccess;
 }
 
-MStatus M3dView::readColorBuffer(unsigned char* rgba, unsigned int size) const {
-    View* v = viewOf(index_);
-    if (!v || !rgba) return MStatus::kFailure;
-    if (size < (unsigned int)(v->width() * v->height() * 4)) return MStatus::kInvalidParameter;
-    M3dView self(*this);
+namespace {
+// Reads a whole buffer of the view: 'perPixel' values of the format and type each.
+MStatus readBuffer(int index, void* dest, unsigned int size, unsigned int perPixel, GLenum format, GLenum type) {
+    View* v = viewOf(index);
+    if (!v || !dest) return MStatus::kFailure;
+    if (size < (unsigned int)(v->width() * v->height()) * perPixel) return MStatus::kInvalidParameter;
+    M3dView self(index);
     if (!self.beginGL()) return MStatus::kFailure;
     reze::GLApi& g = reze::gl();
     g.Finish();
     g.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    g.ReadPixels(0, 0, v->width(), v->height(), GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    g.ReadPixels(0, 0, v->width(), v->height(), format, type, dest);
     self.endGL();
     return MStatus::kSuccess;
 }
+}  // namespace
+
+MStatus M3dView::readColorBuffer(unsigned char* rgba, unsigned int size) const {
+    return readBuffer(index_, rgba, size, 4, GL_RGBA, GL_UNSIGNED_BYTE);
+}
 
 MStatus M3dView::readDepthBuffer(float* depth, unsigned int size) const {
-    View* v = viewOf(index_);
-    if (!v || !depth) return MStatus::kFailure;
-    if (size < (unsigned int)(v->width() * v->height())) return MStatus::kInvalidParameter;
-    M3dView self(*this);
-    if (!self.beginGL()) return MStatus::kFailure;
-    reze::GLApi& g = reze::gl();
-    g.Finish();
-    g.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    g.ReadPixels(0, 0, v->width(), v->height(), GL_DEPTH_COMPONENT, GL_FLOAT, depth);
-    self.endGL();
-    return MStatus::kSuccess;
+    return readBuffer(index_, depth, size, 1, GL_DEPTH_COMPONENT, GL_FLOAT);
 }
 
 QWidget* M3dView::widget(MStatus* st) const {

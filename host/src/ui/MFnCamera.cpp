@@ -43,85 +43,69 @@ MStatus MFnCamera::setObject(const MDagPath& path) {
     return MFnDagNode::setObject(p);
 }
 
-#define REZE_CAMERA_OR(fallback)                    \
-    Camera cam;                                     \
-    if (!cameraOf(path_, cam)) {                    \
-        ok(st, false);                              \
-        return fallback;                            \
-    }                                               \
-    ok(st, true);
+namespace {
+// A value of the camera on the path, or the fallback (with a failing status) when there is none.
+template <class T, class F>
+T withCamera(const MDagPath& path, MStatus* st, T fallback, F get) {
+    Camera cam;
+    bool good = cameraOf(path, cam);
+    ok(st, good);
+    return good ? get(cam) : fallback;
+}
+}  // namespace
 
 MPoint MFnCamera::eyePoint(MSpace::Space space, MStatus* st) const {
-    REZE_CAMERA_OR(MPoint())
-    return space == MSpace::kWorld ? cam.eye : MPoint(0, 0, 0);
+    return withCamera(path_, st, MPoint(), [&](const Camera& c) { return space == MSpace::kWorld ? c.eye : MPoint(0, 0, 0); });
 }
 
 MVector MFnCamera::viewDirection(MSpace::Space space, MStatus* st) const {
-    REZE_CAMERA_OR(MVector(0, 0, -1))
-    return space == MSpace::kWorld ? cam.view : MVector(0, 0, -1);
+    return withCamera(path_, st, MVector(0, 0, -1),
+                      [&](const Camera& c) { return space == MSpace::kWorld ? c.view : MVector(0, 0, -1); });
 }
 
 MVector MFnCamera::upDirection(MSpace::Space space, MStatus* st) const {
-    REZE_CAMERA_OR(MVector(0, 1, 0))
-    return space == MSpace::kWorld ? cam.up : MVector(0, 1, 0);
+    return withCamera(path_, st, MVector(0, 1, 0),
+                      [&](const Camera& c) { return space == MSpace::kWorld ? c.up : MVector(0, 1, 0); });
 }
 
 MVector MFnCamera::rightDirection(MSpace::Space space, MStatus* st) const {
-    REZE_CAMERA_OR(MVector(1, 0, 0))
-    return space == MSpace::kWorld ? cam.right() : MVector(1, 0, 0);
+    return withCamera(path_, st, MVector(1, 0, 0),
+                      [&](const Camera& c) { return space == MSpace::kWorld ? c.right() : MVector(1, 0, 0); });
 }
 
 MPoint MFnCamera::centerOfInterestPoint(MSpace::Space space, MStatus* st) const {
-    REZE_CAMERA_OR(MPoint())
-    return space == MSpace::kWorld ? cam.centerOfInterestPoint() : MPoint(0, 0, -cam.centerOfInterest);
+    return withCamera(path_, st, MPoint(), [&](const Camera& c) {
+        return space == MSpace::kWorld ? c.centerOfInterestPoint() : MPoint(0, 0, -c.centerOfInterest);
+    });
 }
 
 double MFnCamera::centerOfInterest(MStatus* st) const {
-    REZE_CAMERA_OR(0.0)
-    return cam.centerOfInterest;
+    return withCamera(path_, st, 0.0, [](const Camera& c) { return c.centerOfInterest; });
 }
-
 bool MFnCamera::isOrtho(MStatus* st) const {
-    REZE_CAMERA_OR(false)
-    return cam.orthographic;
+    return withCamera(path_, st, false, [](const Camera& c) { return c.orthographic; });
 }
-
 double MFnCamera::orthoWidth(MStatus* st) const {
-    REZE_CAMERA_OR(0.0)
-    return cam.orthoWidth;
+    return withCamera(path_, st, 0.0, [](const Camera& c) { return c.orthoWidth; });
 }
-
 double MFnCamera::focalLength(MStatus* st) const {
-    REZE_CAMERA_OR(0.0)
-    return cam.focalLength;
+    return withCamera(path_, st, 0.0, [](const Camera& c) { return c.focalLength; });
 }
-
 double MFnCamera::horizontalFilmAperture(MStatus* st) const {
-    REZE_CAMERA_OR(0.0)
-    return cam.horizontalAperture;
+    return withCamera(path_, st, 0.0, [](const Camera& c) { return c.horizontalAperture; });
 }
-
 double MFnCamera::verticalFilmAperture(MStatus* st) const {
-    REZE_CAMERA_OR(0.0)
-    return cam.verticalAperture;
+    return withCamera(path_, st, 0.0, [](const Camera& c) { return c.verticalAperture; });
 }
-
 double MFnCamera::horizontalFieldOfView(MStatus* st) const {
-    REZE_CAMERA_OR(0.0)
-    return cam.horizontalFieldOfView();
+    return withCamera(path_, st, 0.0, [](const Camera& c) { return c.horizontalFieldOfView(); });
 }
-
 double MFnCamera::nearClippingPlane(MStatus* st) const {
-    REZE_CAMERA_OR(0.0)
-    return cam.nearClip;
+    return withCamera(path_, st, 0.0, [](const Camera& c) { return c.nearClip; });
 }
-
 double MFnCamera::farClippingPlane(MStatus* st) const {
-    REZE_CAMERA_OR(0.0)
-    return cam.farClip;
+    return withCamera(path_, st, 0.0, [](const Camera& c) { return c.farClip; });
 }
-
-#undef REZE_CAMERA_OR
 
 namespace {
 MStatus setAttr(const MDagPath& path, const MObject& attr, double v, bool positive) {

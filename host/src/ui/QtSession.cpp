@@ -8,6 +8,7 @@
 namespace reze {
 
 std::function<void(View&, ViewWidget::Pointer, QMouseEvent&)> ViewWidget::pointerHook;
+std::function<void(View&)> ViewWidget::enterHook;
 
 bool ensureQtApplication() {
     if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
@@ -38,6 +39,10 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* e) {
 
 void ViewWidget::mouseReleaseEvent(QMouseEvent* e) {
     if (pointerHook) pointerHook(view_, Pointer::Release, *e);
+}
+
+void ViewWidget::enterEvent(QEvent*) {
+    if (enterHook) enterHook(view_);
 }
 
 void ViewWidget::resizeEvent(QResizeEvent* e) {

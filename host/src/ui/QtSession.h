@@ -23,12 +23,15 @@ public:
     // Pointer events as they reach the view (after the application's event filters).
     enum class Pointer { Press, Move, Release };
     static std::function<void(View&, Pointer, QMouseEvent&)> pointerHook;
+    // The pointer entered the view.
+    static std::function<void(View&)> enterHook;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void enterEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override {}
 
 private:

@@ -53,11 +53,17 @@ void Tools::shutdown() {
     delete g_tools;
     g_tools = nullptr;
     ViewWidget::pointerHook = nullptr;
+    ViewWidget::enterHook = nullptr;
 }
 
 Tools::Tools() : select_(new SelectSuperContext()), current_("selectSuperContext") {
     ViewWidget::pointerHook = [](View& v, ViewWidget::Pointer k, QMouseEvent& e) {
         if (g_tools) g_tools->pointer(v, k, e);
+    };
+    ViewWidget::enterHook = [](View&) {
+        MPxContext* ctx = g_tools ? g_tools->current() : nullptr;
+        MEvent ev;
+        if (ctx) ctx->doEnterRegion(ev);
     };
 }
 

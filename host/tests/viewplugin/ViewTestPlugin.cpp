@@ -103,6 +103,7 @@ struct TestContext : MPxContext {
     MStatus doPress(MEvent& e) override { say(describe("press", e)); return MStatus::kSuccess; }
     MStatus doDrag(MEvent& e) override { say(describe("drag", e)); return MStatus::kSuccess; }
     MStatus doRelease(MEvent& e) override { say(describe("release", e)); return MStatus::kSuccess; }
+    MStatus doEnterRegion(MEvent&) override { say("testContext enter"); return MStatus::kSuccess; }
     void getClassName(MString& name) const override { name = "testContext"; }
 };
 
