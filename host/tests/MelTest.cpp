@@ -75,6 +75,8 @@ TEST(MelTest, WhatIsAndUnknownNames) {
     EXPECT_FALSE(s.saw(Line::kPrint, "after"));
     EXPECT_FALSE(s.mel(std::string(5000, '(') + "1" + std::string(5000, ')')));
     EXPECT_NE(s.lastError().find("nests too deep"), std::string::npos);
+    EXPECT_FALSE(s.mel("int $big[]; $big[2000000000] = 1;"));
+    EXPECT_NE(s.lastError().find("out of range"), std::string::npos);
     EXPECT_FALSE(s.mel("int $q = ;"));
     EXPECT_NE(s.lastError().find("Syntax error"), std::string::npos);
 }

@@ -877,7 +877,9 @@ struct MelRun {
         MelValue init;
         init.type = v->declType;
         if (v->isArray && v->index) {
-            size_t n = (size_t)eval(v->index).asInt();
+            long long want = eval(v->index).asInt();
+            if (want < 0 || want >= 10000000) fail("Array size " + std::to_string(want) + " is out of range.");
+            size_t n = (size_t)want;
             init = sized(v->declType, n);
         }
         if (!v->kids.empty()) init = eval(v->kids[0]).convert(v->declType);
@@ -1053,7 +1055,8 @@ struct MelRun {
         }
         if (target->index) {
             long long i = eval(target->index).asInt();
-            if (i < 0) fail("array index out of range");
+            // MEL arrays grow to the index written; a wild index must not take all memory.
+            if (i < 0 || i >= 10000000) fail("Array index " + std::to_string(i) + " is out of range.");
             setElement(var->value, (size_t)i, v);
             return;
         }
