@@ -40,6 +40,10 @@ protected:
     static bool logged(const std::string& s) {
         return std::find(ProbeNode::log.begin(), ProbeNode::log.end(), s) != ProbeNode::log.end();
     }
+    static bool loggedPrefix(const std::string& p) {
+        return std::any_of(ProbeNode::log.begin(), ProbeNode::log.end(),
+                           [&](const std::string& s) { return s.rfind(p, 0) == 0; });
+    }
 
     std::unique_ptr<reze::Host> host;
 };
@@ -107,9 +111,21 @@ TEST_F(GraphTest, DirtTravelsDownstreamAndValuesFlowWhenPulled) {
     ProbeNode::log.clear();
     plug(a, "inputB").setValue(10);
     EXPECT_TRUE(logged("a:ib=10"));
-    EXPECT_TRUE(std::any_of(ProbeNode::log.begin(), ProbeNode::log.end(),
-                            [](const std::string& s) { return s.rfind("b:ia=", 0) == 0; }));
+    EXPECT_TRUE(loggedPrefix("b:ia="));
     EXPECT_FLOAT_EQ(plug(b, "output").asFloat(), 1.5f + 10.0f + 2.0f);
+}
+
+TEST_F(GraphTest, CompoundElementConnectionsCarryTheirChildren) {
+    MObject a = make("a"), b = make("b");
+    MDGModifier m;
+    m.connect(plug(a, "items[2]"), plug(b, "items[0]"));
+    ASSERT_TRUE(m.doIt());
+    ProbeNode::log.clear();
+    plug(a, "items[2].itemValue").setValue(4.25);
+    // The child write reaches the destination's child through the element connection.
+    EXPECT_TRUE(loggedPrefix("b:its[0]"));
+    EXPECT_DOUBLE_EQ(plug(b, "items[0].itemValue").asDouble(), 4.25);
+    EXPECT_EQ(plug(b, "items").numElements(), 1u);
 }
 
 TEST_F(GraphTest, ConnectionsNotifyBothEndsAndRefuseASecondSource) {
