@@ -74,6 +74,12 @@ protected:
     M3dView view;
 };
 
+TEST_F(ViewDrawTest, PluginLoadsWithGLContextAndQtApplication) {
+    EXPECT_TRUE(s.saw(Line::kInfo, "GL at load: "));
+    EXPECT_FALSE(s.saw(Line::kInfo, "OpenGL is not supported."));
+    EXPECT_TRUE(s.saw(Line::kInfo, "Qt at load"));
+}
+
 TEST_F(ViewDrawTest, MeshIsDrawnWhereTheCameraSaysAndWrittenToPng) {
     square(0, 0, 1.0);
     auto px = pixels();

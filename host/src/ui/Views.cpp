@@ -79,6 +79,10 @@ Ui::Ui() {
     mainWindow_->show();
     mainWindow_->activateWindow();
     QApplication::setActiveWindow(mainWindow_);
+    makeViewsCurrent();
+}
+
+void Ui::makeViewsCurrent() {
     // The views' context stays current between draws: plug-ins may touch GL at any time on the
     // main thread (load, node initialisation) and expect the host's context then.
     if (View* v = activeView()) {
@@ -219,9 +223,7 @@ MStatus Ui::renderImage(Camera* cam, int w, int h, std::vector<unsigned char>& r
         }
     }
     // Back to a listed view: the buffer of this one goes away now.
-    if (View* a = activeView()) {
-        if (GLContext* c = GLContext::views()) c->makeCurrent(a->surface);
-    }
+    makeViewsCurrent();
     return st;
 }
 

@@ -52,6 +52,8 @@ public:
     std::vector<std::unique_ptr<Camera>>& cameras() { return cameras_; }
     Camera* camera(const std::string& name) const;
 
+    // Makes the views' context current on the active view, as it is between draws.
+    void makeViewsCurrent();
     // Makes the view's surface current in the views' context and loads its matrices.
     bool beginGL(View& v);
     void endGL(View& v);

@@ -134,8 +134,11 @@ struct TestContextCmd : MPxContextCommand {
 
 }  // namespace
 
+void reportGLAtLoad();
+
 REZE_PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
     MFnPlugin plugin(obj, "Test vendor", "1.0", "Any");
+    reportGLAtLoad();
     MStatus st = plugin.registerNode("testLocator", TestLocator::id, TestLocator::creator, TestLocator::initialize,
                                      MPxNode::kLocatorNode);
     if (!st) return st;
