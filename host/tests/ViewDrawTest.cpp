@@ -2,6 +2,7 @@
 // locators through their draw; the view written to PNG; tool contexts fed by mouse events.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -149,6 +150,17 @@ TEST_F(ViewDrawTest, LocatorsAndShapesDrawThroughTheirHooks) {
     EXPECT_NE(shapeLines[1].find("draw 7 style 2"), std::string::npos);
     EXPECT_NE(shapeLines[2].find("draw 9 style 3"), std::string::npos);
     EXPECT_EQ(countInfo("testLocator draw style 2 status 2"), 1);
+    // The draw info's projection stays while the camera stays, and changes when it orbits.
+    s.clearJournal();
+    pixels();
+    EXPECT_EQ(countInfo("requests with shape same view"), 1);
+    MDagPath cam;
+    ASSERT_TRUE(view.getCamera(cam));
+    MFnDependencyNode(cam.transform()).findPlug("rotateY").setValue(0.9);
+    s.clearJournal();
+    pixels();
+    EXPECT_EQ(countInfo("requests with shape new view"), 1);
+    MFnDependencyNode(cam.transform()).findPlug("rotateY").setValue(M_PI / 4);
     // Selected, the locator draws as the lead object.
     ASSERT_TRUE(s.mel("select -r " + locXf));
     s.clearJournal();

@@ -15,7 +15,8 @@ public:
     M3dView view() const { return prototype_.view(); }
     M3dView::DisplayStyle displayStyle() const { return prototype_.displayStyle(); }
     M3dView::DisplayStatus displayStatus() const { return prototype_.displayStatus(); }
-    // The view's projection matrix (GL order, as M3dView::projectionMatrix gives it).
+    // How the view projects world space: the camera's view matrix times its projection (GL
+    // order). It changes whenever the view is zoomed, panned or orbited.
     const MMatrix& projectionMatrix() const { return projection_; }
     const MMatrix& inclusiveMatrix() const { return prototype_.worldMatrix(); }
     bool objectDisplayStatus(M3dView::DisplayObjects kind) const {

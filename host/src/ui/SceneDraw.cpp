@@ -137,7 +137,7 @@ void drawSurfaceShape(View& v, NodeRec* n, const MDagPath& path, const MMatrix& 
     proto.setDisplayStatus(status);
     proto.setWorldMatrix(world);
     MDrawInfo info;
-    info.set(proto, v.projection());
+    info.set(proto, v.modelView() * v.projection());
     MDrawRequestQueue queue;
     ui->getDrawRequests(info, false, queue);
     GLApi& g = gl();

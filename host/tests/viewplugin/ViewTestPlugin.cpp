@@ -53,6 +53,7 @@ const MTypeId TestShape::id(0x7f201);
 
 // Two requests per refresh: token 7 draws a green square, token 9 a blue one above it.
 struct TestShapeUI : MPxSurfaceShapeUI {
+    MMatrix lastProjection;
     static void* creator() { return new TestShapeUI; }
     void getDrawRequests(const MDrawInfo& info, bool, MDrawRequestQueue& queue) override {
         MDrawRequest a = info.getPrototype(*this);
@@ -62,7 +63,9 @@ struct TestShapeUI : MPxSurfaceShapeUI {
         b.setToken(9);
         b.setDisplayStyle(M3dView::kWireFrame);
         queue.add(b);
-        say(std::string("testShapeUI requests ") + (surfaceShape() ? "with shape" : "without shape"));
+        say(std::string("testShapeUI requests ") + (surfaceShape() ? "with shape" : "without shape") +
+            (info.projectionMatrix() == lastProjection ? " same view" : " new view"));
+        lastProjection = info.projectionMatrix();
     }
     void draw(const MDrawRequest& r, M3dView& view) const override {
         view.beginGL();
