@@ -1,6 +1,8 @@
 // rezebatch [-interactive] [-plugin FILE]... [-script FILE]... [-command MEL]... [-file SCENE]
 // Loads the plug-ins, opens the scene, runs the scripts and commands in the order given, pumps
 // the idle work, and exits non-zero on the first MEL error or failed load.
+// Bare plug-in names are looked up along REZE_PLUG_IN_PATH; a MEL procedure that is not yet
+// known is looked up as "<name>.mel" along REZE_SCRIPT_PATH.
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -1,6 +1,9 @@
 // The MEL subset: syntax, variables, procedures, control flow, built-ins, errors and the journal.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "testing/HostSession.h"
 
 using reze::testing::HostSession;
@@ -58,6 +61,23 @@ TEST(MelTest, StringHelpersAndCatch) {
     EXPECT_EQ(run(s, "stringArrayContains(\"b\", {\"a\", \"b\"})"), "1");
     EXPECT_EQ(run(s, "catchQuiet(noSuchProc())"), "1");
     EXPECT_EQ(run(s, "catch(size(\"abc\"))"), "0");
+}
+
+TEST(MelTest, ProceduresComeFromScriptsOnTheScriptPath) {
+    std::string dir = ::testing::TempDir() + "mel_scripts";
+    std::string mk = "mkdir -p " + dir;
+    ASSERT_EQ(std::system(mk.c_str()), 0);
+    FILE* f = std::fopen((dir + "/demoAutoProc.mel").c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("global proc int demoAutoProc(int $x) { return helperLater($x) + 1; }\n"
+               "global proc int helperLater(int $x) { return $x * 10; }\n", f);
+    std::fclose(f);
+    setenv("REZE_SCRIPT_PATH", dir.c_str(), 1);
+    HostSession s;
+    EXPECT_EQ(run(s, "whatIs demoAutoProc"), "Script found in: " + dir + "/demoAutoProc.mel");
+    EXPECT_EQ(run(s, "demoAutoProc(4)"), "41");
+    EXPECT_EQ(run(s, "whatIs helperLater"), "Mel procedure found in: " + dir + "/demoAutoProc.mel");
+    unsetenv("REZE_SCRIPT_PATH");
 }
 
 TEST(MelTest, WhatIsAndUnknownNames) {

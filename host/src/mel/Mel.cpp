@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -1156,6 +1157,14 @@ struct MelRun {
             }
             return result;
         }
+        // A procedure not yet known may live in "<name>.mel" on the script path.
+        std::string file = mel.findScript(name);
+        if (!file.empty()) {
+            MelValue ignored;
+            if (!mel.executeFile(file, ignored)) throw MelError(std::string());
+            auto loaded = mel.procs_.find(name);
+            if (loaded != mel.procs_.end()) return callProc(*loaded->second, args);
+        }
         fail("Cannot find procedure \"" + name + "\".");
     }
 
@@ -1218,7 +1227,30 @@ std::string Mel::whatIs(const std::string& name) const {
         return p->second->file.empty() ? "Mel procedure entered interactively."
                                        : "Mel procedure found in: " + p->second->file;
     if (builtins_.count(name) || host_.commands().find(name)) return "Command";
+    std::string file = findScript(name);
+    if (!file.empty()) return "Script found in: " + file;
     return "Unknown";
+}
+
+std::string Mel::findScript(const std::string& name) const {
+    if (name.empty() || name.find('/') != std::string::npos) return std::string();
+    std::vector<std::string> dirs;
+    const char* path = std::getenv("REZE_SCRIPT_PATH");
+    std::string all = path ? path : "";
+    for (size_t start = 0; start <= all.size();) {
+        size_t colon = all.find(':', start);
+        std::string d = all.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (!d.empty()) dirs.push_back(d);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    dirs.push_back(host_.userDir + "scripts");
+    for (auto& d : dirs) {
+        std::string f = d + "/" + name + ".mel";
+        std::ifstream in(f);
+        if (in) return f;
+    }
+    return std::string();
 }
 
 static MStatus runText(Mel& mel, Host& host, MelFrame* globals, const std::string& text, const std::string& file,
@@ -1233,9 +1265,13 @@ static MStatus runText(Mel& mel, Host& host, MelFrame* globals, const std::strin
         NodeP root = parser.parseAll();
         MelRun run(mel, file);
         run.parser = &parser;
-        // Statements at the top level see and make globals.
+        // Statements at the top level see and make globals. The procedures of a text exist
+        // before any of its statements runs.
         run.frames.push_back(globals);
+        for (auto& k : root->kids)
+            if (k->kind == MelNode::kProcDef) run.exec(k);
         for (auto& k : root->kids) {
+            if (k->kind == MelNode::kProcDef) continue;
             run.exec(k);
             if (run.flow != MelRun::kNormal) break;
         }

@@ -31,6 +31,8 @@ public:
     bool hasProc(const std::string& name) const { return procs_.count(name) != 0; }
     // "Unknown", "Command", "Mel procedure found in: ...", "Variable" answers of whatIs.
     std::string whatIs(const std::string& name) const;
+    // "<name>.mel" along REZE_SCRIPT_PATH and then the user's script directory, or "".
+    std::string findScript(const std::string& name) const;
     Host& host() { return host_; }
 
     // Reports a MEL error (shown through the host's error output) and returns kFailure.
