@@ -382,30 +382,6 @@ const char* kUiCommands[] = {
 
 // createNode of a DAG type: under -parent, or a shape under a new transform; the result names the
 // node made (the shape, not its transform).
-static MStatus createDagNode(Mel& m, const std::string& type, const Parsed& p, MelValue& r) {
-    auto mod = std::make_shared<MDagModifier>();
-    MObject parent;
-    if (p.has("parent")) {
-        auto pn = findNodeNamed(m, "createNode", p.str("parent"));
-        if (!pn) return MStatus(MStatus::kFailure);
-        parent = MObject(pn);
-    }
-    MStatus st;
-    mod->createNode(MString(type), parent, &st);
-    if (!st) return m.fail("createNode: could not create a node of type " + type);
-    MObject made = mod->lastCreated();
-    if (p.has("name")) mod->renameNode(made, MString(p.str("name")));
-    st = mod->doIt();
-    if (!st) return m.fail("createNode: could not create a node of type " + type);
-    if (!p.has("skipSelect")) {
-        m.host().selection.clear();
-        m.host().selection.add(made);
-    }
-    recordModifier(m.host(), "createNode " + type, mod);
-    r = MelValue::ofString(MFnDependencyNode(made).name().str());
-    return MStatus(MStatus::kSuccess);
-}
-
 void registerBuiltins(Mel& mel) {
     // ------------------------------------------------------------ introspection and environment
     mel.addBuiltin("whatIs", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
@@ -502,7 +478,6 @@ void registerBuiltins(Mel& mel) {
         std::string type = p.positional[0].asString();
         NodeType* t = m.host().graph().nodeType(type);
         if (!t || !t->creator) return m.fail("createNode: Unknown object type: " + type);
-        if (t->isA(m.host().graph().nodeType("dagNode"))) return createDagNode(m, type, p, r);
         MStatus st;
         MObject o;
         std::shared_ptr<MDGModifier> mod;
@@ -522,7 +497,7 @@ void registerBuiltins(Mel& mel) {
             mod = std::make_shared<MDGModifier>();
             o = mod->createNode(MString(type), &st);
         }
-        if (!st) return m.fail("createNode: " + st.errorString().str());
+        if (!st) return m.fail("createNode: could not create a node of type " + type);
         if (p.has("name")) mod->renameNode(o, MString(p.str("name")));
         st = mod->doIt();
         if (!st) return m.fail("createNode: could not create a node of type " + type);
