@@ -236,6 +236,9 @@ TEST(Rezebatch, RunsCommandsAndFailsOnTheFirstError) {
     EXPECT_EQ(code(base + " -command \"testCmd -bogus\""), 1);
     EXPECT_EQ(code(std::string(REZEBATCH) + " -plugin /nonexistent.so -command \"print 1\""), 1);
     EXPECT_EQ(code(std::string(REZEBATCH) + " -bogus"), 2);
+    EXPECT_EQ(code(std::string(REZEBATCH) + " -file /nonexistent/scene.ma -command \"print 1\""), 1);
+    // Idle work that fails makes the run fail too.
+    EXPECT_EQ(code(base + " -command \"evalDeferred \\\"noSuchCommand\\\"\""), 1);
 }
 
 }  // namespace
