@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/foundation/KColorStencil.h"
-#include "core/foundation/KMesh.h"
 #include "core/foundation/KSmootherCore.h"
 
 namespace DorvantaSDK {
@@ -18,11 +17,7 @@ public:
     KColorAlphaSmoother(const KMesh* mesh, const ColorStore* store)
     {
         if (!store) return;
-        if (mesh)
-            Init(mesh->GetVertCount(), mesh->GetFaceCount(), [mesh](int f, int c) { return (int)mesh->GetFace(f)->v[c]; });
-        else
-            Init(store->GetVertCount(-1), store->GetFaceCount(-1),
-                 [store](int f, int c) { return (int)store->GetCurrentFace(f).v[c]; });
+        InitFromMeshOrLevel(mesh, store);
         if (!Ready()) return;
         for (int i = 0; i < vertCount; ++i) {
             const KPoint3& c = store->GetColor(i);

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "core/foundation/KMesh.h"
 #include "core/foundation/KPoint3.h"
 #include "core/foundation/KSmootherCore.h"
 
@@ -19,11 +18,7 @@ public:
     KColorSmoother(const KMesh* mesh, const ColorStore* store)
     {
         if (!store) return;
-        if (mesh)
-            Init(mesh->GetVertCount(), mesh->GetFaceCount(), [mesh](int f, int c) { return (int)mesh->GetFace(f)->v[c]; });
-        else
-            Init(store->GetVertCount(-1), store->GetFaceCount(-1),
-                 [store](int f, int c) { return (int)store->GetCurrentFace(f).v[c]; });
+        InitFromMeshOrLevel(mesh, store);
         if (!Ready()) return;
         for (int i = 0; i < vertCount; ++i) values[i] = store->GetColor(i);
     }

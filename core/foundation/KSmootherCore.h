@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/foundation/KFlatVertAdjacency.h"
+#include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
@@ -101,6 +102,18 @@ protected:
             counts = static_cast<int*>(std::calloc((size_t)vertCount, sizeof(int)));
         }
         if (faceCount > 0) centroids = static_cast<T*>(std::calloc((size_t)faceCount, sizeof(T)));
+    }
+
+    // The faces of a mesh when one is given, else those of the current level
+    // of a store with GetVertCount(-1), GetFaceCount(-1), GetCurrentFace(i).
+    template <class Store>
+    void InitFromMeshOrLevel(const KMesh* mesh, const Store* store)
+    {
+        if (mesh)
+            Init(mesh->GetVertCount(), mesh->GetFaceCount(), [mesh](int f, int c) { return (int)mesh->GetFace(f)->v[c]; });
+        else
+            Init(store->GetVertCount(-1), store->GetFaceCount(-1),
+                 [store](int f, int c) { return (int)store->GetCurrentFace(f).v[c]; });
     }
 
     bool Ready() const { return values && accumulators && counts && (centroids || faceCount == 0); }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KSubdivCollection.h"
@@ -28,15 +29,6 @@ void FreeBlock(T*& p)
 {
     std::free(p);
     p = nullptr;
-}
-
-template <class T>
-T* CopyBlock(const T* src, int n)
-{
-    if (!src || n <= 0) return nullptr;
-    T* p = static_cast<T*>(std::malloc((size_t)n * sizeof(T)));
-    if (p) std::memcpy(static_cast<void*>(p), src, (size_t)n * sizeof(T));
-    return p;
 }
 
 float CapAt1(float v) { return v > 1.0f ? 1.0f : v; }
@@ -189,23 +181,23 @@ KColorDelta::KColorDelta(KNode* o, const KColorDelta& src) : owner(o)
     baseVertexCount = src.baseVertexCount;
     baseFaceCount = src.baseFaceCount;
     const int nv = (int)baseVertexCount, nf = (int)baseFaceCount;
-    baseColors = CopyBlock(src.baseColors, nv);
-    colors = CopyBlock(src.colors, nv);
-    alphas = CopyBlock(src.alphas, nv);
-    stencil = CopyBlock(src.stencil, nv);
-    faces = CopyBlock(src.faces, nf);
+    baseColors = KBlockArray::Duplicate(src.baseColors, nv);
+    colors = KBlockArray::Duplicate(src.colors, nv);
+    alphas = KBlockArray::Duplicate(src.alphas, nv);
+    stencil = KBlockArray::Duplicate(src.stencil, nv);
+    faces = KBlockArray::Duplicate(src.faces, nf);
     const int sv = src.NewVertTotal(), sf = src.LevelFaceTotal();
-    levelFaces = CopyBlock(src.levelFaces, sf);
-    levelBaseColors = CopyBlock(src.levelBaseColors, sv);
-    levelColors = CopyBlock(src.levelColors, sv);
-    levelAlphas = CopyBlock(src.levelAlphas, sv);
-    levelStencil = CopyBlock(src.levelStencil, sv);
-    baseChildren = CopyBlock(src.baseChildren, nf);
+    levelFaces = KBlockArray::Duplicate(src.levelFaces, sf);
+    levelBaseColors = KBlockArray::Duplicate(src.levelBaseColors, sv);
+    levelColors = KBlockArray::Duplicate(src.levelColors, sv);
+    levelAlphas = KBlockArray::Duplicate(src.levelAlphas, sv);
+    levelStencil = KBlockArray::Duplicate(src.levelStencil, sv);
+    baseChildren = KBlockArray::Duplicate(src.baseChildren, nf);
     if (src.levels && src.levels->GetLevelCount() >= 3 && src.levels->GetLast())
-        levelChildren = CopyBlock(src.levelChildren, sf - src.levels->GetLast()->GetFaceCount());
+        levelChildren = KBlockArray::Duplicate(src.levelChildren, sf - src.levels->GetLast()->GetFaceCount());
     const int cur = src.GetVertCount(-1);
-    snapshotColors = CopyBlock(src.snapshotColors, cur);
-    snapshotAlphas = CopyBlock(src.snapshotAlphas, cur);
+    snapshotColors = KBlockArray::Duplicate(src.snapshotColors, cur);
+    snapshotAlphas = KBlockArray::Duplicate(src.snapshotAlphas, cur);
     levels = src.levels ? src.levels->Clone() : new KSubdivCollection(nv, nf);
 }
 
@@ -719,7 +711,7 @@ KMeshFace* KColorDelta::CopyLevelFaces(int level, int& outCount) const
     if (!l) {
         if (!faces || baseFaceCount == 0) return nullptr;
         outCount = (int)baseFaceCount;
-        return CopyBlock(faces, outCount);
+        return KBlockArray::Duplicate(faces, outCount);
     }
     const int n = l->GetFaceCount();
     if (n <= 0) return nullptr;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
 
 namespace DorvantaSDK {
@@ -11,15 +12,6 @@ namespace {
 
 const KPoint2 kZeroUV;
 const int32_t kNoTriple[3] = {-1, -1, -1};
-
-template <class T>
-T* Copy(const T* src, size_t n)
-{
-    if (!src || n == 0) return nullptr;
-    T* p = static_cast<T*>(std::malloc(n * sizeof(T)));
-    if (p) std::memcpy(static_cast<void*>(p), src, n * sizeof(T));
-    return p;
-}
 
 }  // namespace
 
@@ -34,8 +26,8 @@ KUVChannel::KUVChannel(int i, int nf, int nu) : KUVChannel()
 KUVChannel::KUVChannel(const KUVChannel& o)
     : id(o.id), faceCount(o.faceCount), uvCount(o.uvCount), faceUVs(nullptr), uvs(nullptr)
 {
-    faceUVs = Copy(o.faceUVs, 3 * (size_t)o.faceCount);
-    uvs = Copy(o.uvs, (size_t)o.uvCount);
+    faceUVs = KBlockArray::Duplicate(o.faceUVs, 3 * (int)o.faceCount);
+    uvs = KBlockArray::Duplicate(o.uvs, (int)o.uvCount);
     if (!faceUVs) faceCount = 0;
     if (!uvs) uvCount = 0;
 }

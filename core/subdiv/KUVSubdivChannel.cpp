@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KUVSmoother.h"
 #include "core/subdiv/ISubdivLayer.h"
@@ -17,15 +18,6 @@ namespace {
 const KPoint2 kZeroUV;
 const int32_t kNoTriple[3] = {-1, -1, -1};
 
-template <class T>
-T* Copy(const T* src, size_t n)
-{
-    if (!src || n == 0) return nullptr;
-    T* p = static_cast<T*>(std::malloc(n * sizeof(T)));
-    if (p) std::memcpy(static_cast<void*>(p), src, n * sizeof(T));
-    return p;
-}
-
 }  // namespace
 
 KUVSubdivChannel::KUVSubdivChannel() : levels(nullptr), levelFaceUVs(nullptr), levelUVs(nullptr) {}
@@ -33,8 +25,8 @@ KUVSubdivChannel::KUVSubdivChannel() : levels(nullptr), levelFaceUVs(nullptr), l
 KUVSubdivChannel::KUVSubdivChannel(const KUVSubdivChannel& o)
     : KUVChannel(o), levels(nullptr), levelFaceUVs(nullptr), levelUVs(nullptr)
 {
-    levelFaceUVs = Copy(o.levelFaceUVs, 3 * (size_t)o.LevelFaceTotal());
-    levelUVs = Copy(o.levelUVs, (size_t)o.LevelUVTotal());
+    levelFaceUVs = KBlockArray::Duplicate(o.levelFaceUVs, 3 * o.LevelFaceTotal());
+    levelUVs = KBlockArray::Duplicate(o.levelUVs, o.LevelUVTotal());
     if (o.levels) levels = o.levels->Clone();
 }
 

@@ -17,6 +17,7 @@
 #include "core/morph/tests/ColorDeltaLevels.h"
 #include "core/morph/tests/StreamBytes.h"
 #include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/tests/StreamRoundTrip.h"
 
 using namespace DorvantaSDK;
 using DorvantaSDK::testing::Bytes;
@@ -49,20 +50,12 @@ std::unique_ptr<LeveledColorDelta> ThreeLevelStore()
 
 std::vector<uint8_t> WriteBytes(const KColorDelta& d)
 {
-    KChunkStream s;
-    EXPECT_EQ(s.BeginWrite(), 0);
-    EXPECT_EQ(d.WriteTo(s), 0);
-    EXPECT_EQ(s.EndWrite(), 0);
-    return std::vector<uint8_t>(s.GetData(), s.GetData() + s.GetSize());
+    return DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return d.WriteTo(s); });
 }
 
 int ReadBytes(KColorDelta& d, const std::vector<uint8_t>& bytes)
 {
-    KChunkStream s;
-    s.Resize((uint32_t)bytes.size());
-    std::memcpy(s.GetData(), bytes.data(), bytes.size());
-    EXPECT_EQ(s.BeginRead(), 0);
-    return d.ReadFrom(s);
+    return DorvantaSDK::testing::ReadStream(bytes, [&](KChunkStream& s) { return d.ReadFrom(s); });
 }
 
 int ReadBody(KColorDelta& d, const Bytes& body)

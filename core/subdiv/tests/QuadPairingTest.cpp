@@ -13,6 +13,7 @@
 #include "core/subdiv/KQuadTriSubdivLevel.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/tests/StreamRoundTrip.h"
 
 using namespace DorvantaSDK;
 
@@ -50,21 +51,13 @@ std::vector<int> Corners(const KQuad& q) { return {q.corner[0], q.corner[1], q.c
 
 std::vector<uint8_t> WriteLevel(const KQuadTriSubdivLevel& level)
 {
-    KChunkStream s;
-    EXPECT_EQ(s.BeginWrite(), 0);
-    EXPECT_EQ(level.Write(s), 0);
-    EXPECT_EQ(s.EndWrite(), 0);
-    return std::vector<uint8_t>(s.GetData(), s.GetData() + s.GetSize());
+    return DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return level.Write(s); });
 }
 
 int ReadLevel(KQuadTriSubdivLevel& level, std::vector<uint8_t> bytes, const char* version = nullptr)
 {
     if (version) std::memcpy(bytes.data(), version, 3);
-    KChunkStream s;
-    s.Resize((uint32_t)bytes.size());
-    std::memcpy(s.GetData(), bytes.data(), bytes.size());
-    EXPECT_EQ(s.BeginRead(), 0);
-    return level.Read(s);
+    return DorvantaSDK::testing::ReadStream(bytes, [&](KChunkStream& s) { return level.Read(s); });
 }
 
 // A split quad 0-1-2-3: A = (0, 1, 2) and B = (0, 2, 3) share the edge 0-2,

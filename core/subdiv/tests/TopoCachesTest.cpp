@@ -10,6 +10,7 @@
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KQuadTriSubdivLevel.h"
 #include "core/subdiv/KTopoCaches.h"
+#include "core/subdiv/tests/StreamRoundTrip.h"
 
 using namespace DorvantaSDK;
 
@@ -18,21 +19,13 @@ namespace {
 template <class T>
 std::vector<uint8_t> WriteBytes(const T& obj)
 {
-    KChunkStream s;
-    EXPECT_EQ(s.BeginWrite(), 0);
-    EXPECT_EQ(obj.Write(s), 0);
-    EXPECT_EQ(s.EndWrite(), 0);
-    return std::vector<uint8_t>(s.GetData(), s.GetData() + s.GetSize());
+    return DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return obj.Write(s); });
 }
 
 template <class T>
 int ReadBytes(T& obj, const std::vector<uint8_t>& bytes)
 {
-    KChunkStream s;
-    s.Resize((uint32_t)bytes.size());
-    std::memcpy(s.GetData(), bytes.data(), bytes.size());
-    EXPECT_EQ(s.BeginRead(), 0);
-    return obj.Read(s);
+    return DorvantaSDK::testing::ReadStream(bytes, [&](KChunkStream& s) { return obj.Read(s); });
 }
 
 bool HasTag(const std::vector<uint8_t>& b, uint16_t tag)

@@ -15,6 +15,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 #include "core/subdiv/KUVSubdivLevel.h"
+#include "core/subdiv/tests/StreamRoundTrip.h"
 
 using namespace DorvantaSDK;
 
@@ -47,20 +48,12 @@ std::unique_ptr<KUVSubdivChannel> Square(bool seam)
 
 std::vector<uint8_t> WriteBytes(const KUVSubdivChannel& c)
 {
-    KChunkStream s;
-    EXPECT_EQ(s.BeginWrite(), 0);
-    EXPECT_EQ(c.WriteTo(s), 0);
-    EXPECT_EQ(s.EndWrite(), 0);
-    return std::vector<uint8_t>(s.GetData(), s.GetData() + s.GetSize());
+    return DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return c.WriteTo(s); });
 }
 
 int ReadBytes(KUVSubdivChannel& c, const std::vector<uint8_t>& bytes)
 {
-    KChunkStream s;
-    s.Resize((uint32_t)bytes.size());
-    std::memcpy(s.GetData(), bytes.data(), bytes.size());
-    EXPECT_EQ(s.BeginRead(), 0);
-    return c.ReadFrom(s);
+    return DorvantaSDK::testing::ReadStream(bytes, [&](KChunkStream& s) { return c.ReadFrom(s); });
 }
 
 // The new UVs of a level at the middle of the edge from p to q.
