@@ -238,6 +238,10 @@ TEST_F(GraphTest, UniqueNamesAndTypeRegistry) {
                                                 MPxNode::kDependNode, MFn::kPluginDependNode, "node", nullptr));
     EXPECT_FALSE(host->graph().registerNodeType("other", ProbeNode::id.id(), ProbeNode::creator, nullptr,
                                                 MPxNode::kDependNode, MFn::kPluginDependNode, "node", nullptr));
+    // The probe's attributes belong to "probe": another type cannot add them again.
+    EXPECT_FALSE(host->graph().registerNodeType("thief", 0x7f0ff, ProbeNode::creator,
+                                                [] { return MPxNode::addAttribute(ProbeNode::inA); },
+                                                MPxNode::kDependNode, MFn::kPluginDependNode, "node", nullptr));
     MObject n = make("x");
     EXPECT_TRUE(n.hasFn(MFn::kDependencyNode));
     EXPECT_EQ(n.apiType(), MFn::kPluginDependNode);

@@ -203,6 +203,9 @@ static void indexNames(NodeType* t, Attribute* a) {
 
 MStatus Graph::addAttributeToType(NodeType* t, const std::shared_ptr<Attribute>& a) {
     if (!t || !a || a->parent) return MStatus::kFailure;
+    // An attribute belongs to one node type (types derived from it inherit it).
+    if (a->owner) return MStatus(MStatus::kFailure, "attribute \"" + a->longName + "\" already belongs to node type \"" +
+                                                        a->owner->name + "\"");
     if (t->find(a->longName) || (!a->shortName.empty() && t->find(a->shortName)))
         return MStatus(MStatus::kFailure, "attribute name \"" + a->longName + "\" is already used");
     std::vector<Attribute*> all{a.get()};
