@@ -42,6 +42,7 @@ private:
 }  // namespace
 
 Tools& Tools::get() {
+    if (g_tools && g_tools->host_ != Host::current()) shutdown();
     if (!g_tools) {
         g_tools = new Tools();
         if (Host* h = Host::current()) h->shutdownHooks.push_back([] { Tools::shutdown(); });
@@ -56,7 +57,7 @@ void Tools::shutdown() {
     ViewWidget::enterHook = nullptr;
 }
 
-Tools::Tools() : select_(new SelectSuperContext()), current_("selectSuperContext") {
+Tools::Tools() : select_(new SelectSuperContext()), current_("selectSuperContext"), host_(Host::current()) {
     ViewWidget::pointerHook = [](View& v, ViewWidget::Pointer k, QMouseEvent& e) {
         if (g_tools) g_tools->pointer(v, k, e);
     };

@@ -39,6 +39,7 @@ private:
     bool pressed_ = false;
     bool switching_ = false;
     std::string pending_;
+    Host* host_ = nullptr;
     int pressedView_ = -1;
 };
 

@@ -40,6 +40,8 @@ MMatrix View::projection() const {
 Ui* Ui::instance() { return g_ui; }
 
 Ui& Ui::get() {
+    // Views belong to one session: a new session gets new views.
+    if (g_ui && g_ui->host_ != Host::current()) shutdown();
     if (!g_ui) {
         g_ui = new Ui();
         if (Host* h = Host::current()) h->shutdownHooks.push_back([] { Ui::shutdown(); });
@@ -52,7 +54,7 @@ void Ui::shutdown() {
     g_ui = nullptr;
 }
 
-Ui::Ui() {
+Ui::Ui() : host_(Host::current()) {
     ensureQtApplication();
     // The four standard cameras: a perspective one and three orthographic ones.
     cameras_.push_back(makeCamera("persp", MPoint(28, 21, 28), MPoint(0, 0, 0), MVector(0, 1, 0), false));

@@ -15,6 +15,7 @@ class QWidget;
 namespace reze {
 
 class ViewWidget;
+class Host;
 
 struct View {
     int index = 0;
@@ -84,6 +85,7 @@ private:
     int active_ = 0;
     QWidget* mainWindow_ = nullptr;
     std::vector<unsigned long> sceneCallbacks_;
+    Host* host_ = nullptr;
 };
 
 }  // namespace reze
