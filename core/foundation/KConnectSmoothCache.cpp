@@ -21,18 +21,13 @@ KPoint3 KConnectSmoothCache::Average(int first, int n, int rings) const {
 }
 
 void KConnectSmoothCache::RingAverage(int rings, const std::vector<int>& seeds) {
-    for (int s : seeds) {
-        if (!ValidSeed(s)) continue;
-        if (IsOpen(s)) {
-            result[s] = source[s];
-            continue;
-        }
+    ForEachSeed(1, seeds, [&](int s) {
         int last;
         bool reached;
         const int n = Collect(s, rings, [](int, int) { return true; }, last, reached);
         for (int k = 0; k < n; ++k) weighted[k] = 0;
         result[s] = Average(0, n, rings);
-    }
+    });
 }
 
 void KConnectSmoothCache::WeightedRingAverage(int iterations, int rings, const std::vector<int>& seeds) {
@@ -41,55 +36,37 @@ void KConnectSmoothCache::WeightedRingAverage(int iterations, int rings, const s
 
 void KConnectSmoothCache::MaskedRingAverage(int iterations, int rings, const std::vector<int>& seeds,
                                             const unsigned char* mask) {
-    for (int it = 0; it < iterations; ++it) {
-        if (it > 0) ResultsToSources();
-        for (int s : seeds) {
-            if (!ValidSeed(s)) continue;
-            if (IsOpen(s)) {
-                result[s] = source[s];
-                continue;
-            }
-            int last;
-            bool reached;
-            const int n = Collect(s, rings, [mask](int u, int r) { return r == 1 || !mask || mask[u] != 0; }, last,
-                                  reached);
-            for (int k = 0; k < n; ++k) weighted[k] = IsOpen(collected[k]) || (mask && !mask[collected[k]]);
-            result[s] = Average(0, n, rings);
-        }
-    }
+    ForEachSeed(iterations, seeds, [&](int s) {
+        int last;
+        bool reached;
+        const int n =
+            Collect(s, rings, [mask](int u, int r) { return r == 1 || !mask || mask[u] != 0; }, last, reached);
+        for (int k = 0; k < n; ++k) weighted[k] = IsOpen(collected[k]) || (mask && !mask[collected[k]]);
+        result[s] = Average(0, n, rings);
+    });
 }
 
 void KConnectSmoothCache::LimitedRingAverage(int iterations, int rings, const std::vector<int>& seeds,
                                              const unsigned char* mask, const float* values, float limit) {
-    for (int it = 0; it < iterations; ++it) {
-        if (it > 0) ResultsToSources();
-        for (int s : seeds) {
-            if (!ValidSeed(s)) continue;
-            if (IsOpen(s)) {
-                result[s] = source[s];
-                continue;
-            }
-            int last;
-            bool reached;
-            const int n = Collect(
-                s, rings,
-                [mask, values, limit](int u, int r) {
-                    return r == 1 || ((!mask || mask[u] != 0) && (!values || values[u] <= limit));
-                },
-                last, reached);
-            bool any = false;
-            for (int k = 0; k < n; ++k) {
-                weighted[k] = IsOpen(collected[k]) || (mask && !mask[collected[k]]);
-                any = any || weighted[k];
-            }
-            if (any) {
-                result[s] = Average(0, n, rings);
-            } else if (reached) {
-                for (int k = last; k < n; ++k) weighted[k] = 0;
-                result[s] = Average(last, n, rings);
-            }
+    auto grow = [mask, values, limit](int u, int r) {
+        return r == 1 || ((!mask || mask[u] != 0) && (!values || values[u] <= limit));
+    };
+    ForEachSeed(iterations, seeds, [&](int s) {
+        int last;
+        bool reached;
+        const int n = Collect(s, rings, grow, last, reached);
+        bool any = false;
+        for (int k = 0; k < n; ++k) {
+            weighted[k] = IsOpen(collected[k]) || (mask && !mask[collected[k]]);
+            any = any || weighted[k];
         }
-    }
+        if (any) {
+            result[s] = Average(0, n, rings);
+        } else if (reached) {
+            for (int k = last; k < n; ++k) weighted[k] = 0;
+            result[s] = Average(last, n, rings);
+        }
+    });
 }
 
 void KConnectSmoothCache::BlendedRingAverage(int iterations, int rings, const std::vector<int>& seeds,

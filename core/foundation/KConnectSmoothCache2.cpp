@@ -35,23 +35,19 @@ void KConnectSmoothCache2::Smooth(int iterations, int rings, const std::vector<i
 
 void KConnectSmoothCache2::Smooth(int iterations, int rings, const std::vector<int>& seeds,
                                   const unsigned char* mask) {
-    for (int it = 0; it < iterations; ++it) {
-        if (it > 0) ResultsToSources();
-        for (int s : seeds) {
-            if (!ValidSeed(s)) continue;
-            if (IsOpen(s) || (mask && mask[s] == 0)) {
-                result[s] = source[s];
-                continue;
-            }
-            int last;
-            bool reached;
-            const int n = Collect(s, rings, [mask](int u, int r) { return r == 1 || !mask || mask[u] != 0; }, last,
-                                  reached);
-            KPoint3 sum;
-            for (int k = 0; k < n; ++k) sum += LoopAverage(collected[k]);
-            result[s] = sum / (float)n;
+    ForEachSeed(iterations, seeds, [&](int s) {
+        if (mask && mask[s] == 0) {
+            result[s] = source[s];
+            return;
         }
-    }
+        int last;
+        bool reached;
+        const int n =
+            Collect(s, rings, [mask](int u, int r) { return r == 1 || !mask || mask[u] != 0; }, last, reached);
+        KPoint3 sum;
+        for (int k = 0; k < n; ++k) sum += LoopAverage(collected[k]);
+        result[s] = sum / (float)n;
+    });
 }
 
 }  // namespace DorvantaSDK

@@ -43,6 +43,11 @@ protected:
     // last ring was reached.
     template <class Grow>
     int Collect(int seed, int rings, Grow grow, int& lastRing, bool& reached);
+    // Runs each(seed) for every seed in range, iterations times, copying
+    // the results into the sources before each iteration after the first;
+    // with borders protected an open seed keeps its source position instead.
+    template <class Each>
+    void ForEachSeed(int iterations, const std::vector<int>& seeds, Each each);
     // Copies the results into the sources (between iterations).
     void ResultsToSources();
     bool ValidSeed(int s) const { return s >= 0 && s < vertCount; }

@@ -40,4 +40,18 @@ int KRingCollector::Collect(int seed, int rings, Grow grow, int& lastRing, bool&
     return n;
 }
 
+template <class Each>
+void KRingCollector::ForEachSeed(int iterations, const std::vector<int>& seeds, Each each) {
+    for (int it = 0; it < iterations; ++it) {
+        if (it > 0) ResultsToSources();
+        for (int s : seeds) {
+            if (!ValidSeed(s)) continue;
+            if (IsOpen(s))
+                result[s] = source[s];
+            else
+                each(s);
+        }
+    }
+}
+
 }  // namespace DorvantaSDK
