@@ -922,7 +922,18 @@ int KColorDelta::ReadFrom(KChunkStream& s)
         default: return KChunkStream::kUnknownMember;
         }
     });
-    if (rc == 0) {
+    // A store read half-way, or one that does not fit its counts, is of no
+    // use: nothing of it is kept.
+    auto drop = [this](int code) {
+        FreeArrays();
+        delete levels;
+        levels = nullptr;
+        baseVertexCount = baseFaceCount = 0;
+        SetColorsEmpty(true);
+        return code;
+    };
+    if (rc) return drop(rc);
+    {
         const uint64_t nv = baseVertexCount, nf = baseFaceCount;
         const bool countsOk = nv <= (uint64_t)INT_MAX / 24 && nf <= (uint64_t)INT_MAX / 24;
         const bool levelsOk = !levels || (levels->IsConsistent() && (uint64_t)levels->GetBaseVertCount() == nv &&
@@ -943,14 +954,7 @@ int KColorDelta::ReadFrom(KChunkStream& s)
                  fits(levelChildren, sz.levelChildren, childRecords * 24);
         }
         if (ok) ok = Validate();
-        if (!ok) {
-            FreeArrays();
-            delete levels;
-            levels = nullptr;
-            baseVertexCount = baseFaceCount = 0;
-            SetColorsEmpty(true);
-            return KChunkStream::kErrMarker;
-        }
+        if (!ok) return drop(KChunkStream::kErrMarker);
         // Files from before the stencil read with zero stencils.
         if (!stencil && baseVertexCount != 0) stencil = AllocZero<float>((int)baseVertexCount);
         if (!levelStencil && levelAlphas && levels) levelStencil = AllocZero<float>(NewVertTotal());

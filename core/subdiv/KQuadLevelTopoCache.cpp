@@ -97,12 +97,22 @@ int KQuadLevelTopoCache::Read(KChunkStream& s)
         case kTagLevel: {
             delete level;
             level = new KQuadTriSubdivLevel();
-            return level->Read(s);
+            int r = level->Read(s);
+            if (r) {
+                delete level;
+                level = nullptr;
+            }
+            return r;
         }
         case kTagAdjacency: {
             delete adjacency;
             adjacency = new KAdjQuadList();
-            return adjacency->Read(s);
+            int r = adjacency->Read(s);
+            if (r) {
+                delete adjacency;
+                adjacency = nullptr;
+            }
+            return r;
         }
         case kTagLevelIndex: return s.ReadInt(levelIndex);
         case kTagSmooth: return readFlag(smooth);
@@ -124,16 +134,16 @@ int KQuadLevelTopoCache::Read(KChunkStream& s)
         default: return KChunkStream::kUnknownMember;
         }
     });
-    if (rc) return rc;
+    // Coordinates must fit their count, also after a read that failed later.
     if (coordCount < 0 || (coordsFromStream && (uint64_t)coordBytes != (uint64_t)coordCount * 12)) {
         if (coordsFromStream) std::free(coords);
         coords = nullptr;
         coordsFromStream = false;
         ownsCoords = false;
         coordCount = 0;
-        return KChunkStream::kErrMarker;
+        if (!rc) rc = KChunkStream::kErrMarker;
     }
-    return 0;
+    return rc;
 }
 
 }  // namespace DorvantaSDK

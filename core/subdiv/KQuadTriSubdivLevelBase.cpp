@@ -324,7 +324,11 @@ int KQuadTriSubdivLevelBase::ReadBase(KChunkStream& s)
         default: return KChunkStream::kUnknownMember;
         }
     });
-    if (rc) return rc;
+    // A level read half-way is of no use: nothing of it is kept.
+    if (rc) {
+        ResetAll();
+        return rc;
+    }
     // Older streams: the index maps are rebuilt on demand.
     if (s.GetVersion() < 5) {
         pairIndex.Clear();

@@ -137,7 +137,11 @@ int KUVChannel::ReadFrom(KChunkStream& s)
         default: return KChunkStream::kUnknownMember;
         }
     });
-    if (rc) return rc;
+    if (rc) {
+        FreeArrays();
+        faceCount = uvCount = 0;
+        return rc;
+    }
     bool ok = (uint64_t)uvBytes == (uint64_t)uvCount * 8 && (uint64_t)faceBytes == (uint64_t)faceCount * 12 &&
               uvCount <= 0x7FFFFFFFu && faceCount <= 0x7FFFFFFFu;
     for (uint64_t k = 0; ok && faceUVs && k < 3 * (uint64_t)faceCount; ++k)

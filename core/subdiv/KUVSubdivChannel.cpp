@@ -271,7 +271,12 @@ int KUVSubdivChannel::ReadFrom(KChunkStream& s)
         default: return KChunkStream::kUnknownMember;
         }
     });
-    if (rc) return rc;
+    if (rc) {
+        ResetLevels();
+        FreeArrays();
+        faceCount = uvCount = 0;
+        return rc;
+    }
     bool ok = true;
     if (levels)
         ok = levels->IsConsistent() && levels->GetBaseVertCount() == (int)uvCount &&

@@ -528,3 +528,29 @@ TEST(ColorDelta, SmoothersReadTheCurrentLevel)
     ss.Smooth(1, true);
     EXPECT_FLOAT_EQ(ss.GetValues()[3], (0.5f + 1.5f + 1) * third);
 }
+
+TEST(ColorDelta, DamagedStreamsNeverReachPastTheArrays)
+{
+    auto d = ThreeLevelStore();
+    const std::vector<uint8_t> good = WriteBytes(*d);
+    auto use = [](const std::vector<uint8_t>& bytes) {
+        KColorDelta back(nullptr);
+        ReadBytes(back, bytes);  // a failed read leaves an empty store, which must be usable too
+        for (int level : {0, 1, 2, -1, -2})
+            for (int i = 0; i < back.GetVertCount(level); ++i) (void)back.GetBlendedColorAt(i, level);
+        for (int f = 0; f < back.GetFaceCount(-1); ++f) (void)back.GetCurrentFace(f);
+        int n = 0;
+        std::free(back.CopyLevelFaces(-2, n));
+        std::free(back.CopyColors());
+        KColorAlphaSmoother s(&back);
+        s.Smooth(1, true);
+        back.FillColors(KPoint3(1, 1, 1));
+    };
+    // Every prefix, and every byte replaced once.
+    for (size_t n = 4; n < good.size(); n += 3) use(std::vector<uint8_t>(good.begin(), good.begin() + n));
+    for (size_t i = 4; i < good.size(); ++i) {
+        std::vector<uint8_t> bad = good;
+        bad[i] = (uint8_t)(bad[i] + 1);
+        use(bad);
+    }
+}
