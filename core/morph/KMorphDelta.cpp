@@ -8,6 +8,7 @@
 #include "core/foundation/KIndexCache.h"
 #include "core/foundation/KMesh.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
 
 namespace DorvantaSDK {
 
@@ -48,6 +49,7 @@ void KMorphDelta::Init()
 {
     fullResMesh = nullptr;
     evaluated = false;
+    meshComp = nullptr;
     validFrom = INT32_MAX;
     validTo = INT32_MIN;
     changedVerts = new KIndexCache();
@@ -87,31 +89,49 @@ KMorphDelta::~KMorphDelta()
     ClearUndo();
 }
 
-KSubdivMeshI* KMorphDelta::GetMesh() const { return deltaMesh; }
+KSubdivMeshI* KMorphDelta::GetMesh() const
+{
+    if (meshComp) return meshComp;
+    return deltaMesh;
+}
+
+void KMorphDelta::SetMeshComp(KSubdivMeshComp* composite)
+{
+    meshComp = composite;
+    // A composite without members leaves the caches as they are.
+    if (composite && composite->GetMeshCount() == 0) return;
+    for (KSubdivMesh* cache : followerCaches) delete cache;
+    if (composite)
+        followerCaches.assign(static_cast<size_t>(composite->GetMeshCount() - 1), nullptr);
+    else
+        followerCaches.clear();
+}
 
 // ------------------------------------------------------------ vertex access
+// Both the delta mesh and the composite answer the level interface; the
+// composite maps each index to its member mesh.
 
-KPoint3* KMorphDelta::GetVertex(int i) { return deltaMesh->GetVert(i); }
+KPoint3* KMorphDelta::GetVertex(int i) { return GetMesh()->GetVert(i); }
 
-KPoint3* KMorphDelta::GetVertexAtLevel(int i, int level) { return deltaMesh->GetLevelVert(i, level); }
+KPoint3* KMorphDelta::GetVertexAtLevel(int i, int level) { return GetMesh()->GetLevelVert(i, level); }
 
-void KMorphDelta::SetVertex(int i, const KPoint3& value) { deltaMesh->SetVert(i, value); }
+void KMorphDelta::SetVertex(int i, const KPoint3& value) { GetMesh()->SetVert(i, value); }
 
-void KMorphDelta::AddToVertex(int i, const KPoint3& value) { deltaMesh->AddToVert(i, value); }
+void KMorphDelta::AddToVertex(int i, const KPoint3& value) { GetMesh()->AddToVert(i, value); }
 
 void KMorphDelta::ClearLevel()
 {
-    if (deltaMesh) deltaMesh->ZeroVerts();
+    if (KSubdivMeshI* m = GetMesh()) m->ZeroVerts();
 }
 
 void KMorphDelta::ClearAll()
 {
-    if (deltaMesh) deltaMesh->ZeroAllLevels();
+    if (KSubdivMeshI* m = GetMesh()) m->ZeroAllLevels();
 }
 
 void KMorphDelta::SetDirty(bool dirty)
 {
-    if (deltaMesh) deltaMesh->SetDirty(dirty);
+    if (KSubdivMeshI* m = GetMesh()) m->SetDirty(dirty);
 }
 
 // -------------------------------------------------------------- stroke undo
@@ -125,7 +145,8 @@ void KMorphDelta::PrepareUndo()
 
 void KMorphDelta::StoreUndoVertex(int i)
 {
-    if (!deltaMesh || !changedVerts) return;
+    // A composite stroke keeps no undo: its vertices belong to several meshes.
+    if (meshComp || !deltaMesh || !changedVerts) return;
     // Only vertices that the stroke set-up sized the record for can be kept.
     if (i < 0 || i >= static_cast<int>(preStroke.size())) return;
     if (changedVerts->Insert(i)) preStroke[i] = *deltaMesh->GetVert(i);
@@ -220,6 +241,7 @@ void KMorphDelta::ReleaseFullRes()
     delete fullResMesh;
     fullResMesh = nullptr;
     evaluated = false;
+    meshComp = nullptr;
 }
 
 // -------------------------------------------------------------- level stack

@@ -11,6 +11,7 @@ class KChunkStream;
 class KIndexCache;
 class KNode;
 class KSubdivMesh;
+class KSubdivMeshComp;
 class KSubdivMeshI;
 
 // The sculpt delta: the current displacement of the sculpted mesh at every
@@ -18,6 +19,11 @@ class KSubdivMeshI;
 // offsets (zero = unchanged). Strokes write into it, its stroke undo list
 // lives here, targets are made from it and loaded into it, and the track
 // evaluation rebuilds it at a time.
+//
+// In a multi-mesh sculpt a composite that joins the leader's and the
+// followers' delta meshes is attached, and every vertex access goes through
+// it. The delta never deletes a composite: the sculpt object holds the same
+// composite and releases it, and the nodes detach it from both first.
 //
 // Stroke undo: PrepareUndo at stroke set-up, StoreUndoVertex before a vertex
 // is first changed, and exactly one PushUndo or PushEmptyUndo at the end, so
@@ -65,11 +71,22 @@ public:
 
     KNode* GetOwner() const { return owner; }
     KSubdivMesh* GetDeltaMesh() const { return deltaMesh; }
-    // The level interface of the delta mesh; null without one.
+    KSubdivMeshComp* GetMeshComp() const { return meshComp; }
+    // The composite when one is attached, else the level interface of the
+    // delta mesh; null without either.
     KSubdivMeshI* GetMesh() const;
 
+    // Attaches a composite (or detaches with null). Each composite member
+    // after the first gets an empty detail-cache slot; detaching deletes them.
+    void SetMeshComp(KSubdivMeshComp* composite);
+    // The detail caches of the composite's followers (entry i: member i + 1)
+    // and of the delta mesh or composite member 0.
+    std::vector<KSubdivMesh*>& FollowerCaches() { return followerCaches; }
+    KSubdivMesh*& LeaderCache() { return leaderCache; }
+
     // ------------------------------------------------------- vertex access
-    // Indices are those of the current level unless a level is given.
+    // Indices are those of the current level unless a level is given; with a
+    // composite attached they are composite indices.
     KPoint3* GetVertex(int i);
     KPoint3* GetVertexAtLevel(int i, int level);
     void SetVertex(int i, const KPoint3& value);
@@ -133,6 +150,7 @@ private:
     KSubdivMesh* deltaMesh;
     KSubdivMesh* fullResMesh;
     bool evaluated;
+    KSubdivMeshComp* meshComp;
     KNode* owner;
     int32_t validFrom;
     int32_t validTo;

@@ -10,6 +10,7 @@
 #include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/StreamBytes.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
 
 using namespace DorvantaSDK;
 using DorvantaSDK::testing::LoadForRead;
@@ -265,4 +266,56 @@ TEST(KMorphDeltaLevels, ZeroesTheCurrentLevelAndDropsLevels)
     EXPECT_EQ(delta.GetDeltaMesh()->GetLevelCount(), 2);
     ASSERT_TRUE(delta.DeleteTopLevel());
     EXPECT_FALSE(delta.DeleteTopLevel());
+}
+
+// ------------------------------------------------------------ composites
+
+TEST(KMorphDeltaComposite, VertexAccessGoesThroughTheAttachedComposite)
+{
+    KMorphDelta delta(nullptr, 3, 1);
+    KSubdivMesh follower(2, 1);
+    follower.ZeroAllLevels();
+    KSubdivMeshComp composite(delta.GetDeltaMesh());
+    ASSERT_TRUE(composite.AddMesh(&follower));
+
+    delta.SetMeshComp(&composite);
+    EXPECT_EQ(delta.GetMesh(), &composite);
+    delta.SetVertex(4, P(2));      // the follower's second vertex
+    delta.AddToVertex(4, P(1));
+    EXPECT_EQ(*delta.GetVertex(4), P(3));
+    EXPECT_EQ(*composite.GetMesh(1)->GetVert(1), P(3));
+    EXPECT_EQ(*delta.GetVertex(9), P(0)); // past the composite: its zero point
+    delta.ClearLevel();
+    EXPECT_EQ(*composite.GetMesh(1)->GetVert(1), P(0));
+
+    // A composite stroke records nothing, so its step is an empty one.
+    delta.PrepareUndo();
+    delta.StoreUndoVertex(1);
+    delta.PushUndo();
+    EXPECT_FALSE(delta.Undo());
+
+    delta.SetMeshComp(nullptr);
+    EXPECT_EQ(delta.GetMesh(), delta.GetDeltaMesh());
+}
+
+TEST(KMorphDeltaComposite, FollowerCachesFollowTheMembers)
+{
+    KMorphDelta delta(nullptr, 3, 1);
+    KSubdivMesh a(2, 1), b(2, 1);
+    KSubdivMeshComp one(delta.GetDeltaMesh());
+    delta.SetMeshComp(&one);
+    EXPECT_TRUE(delta.FollowerCaches().empty());
+
+    KSubdivMeshComp three(delta.GetDeltaMesh());
+    three.AddMesh(&a);
+    three.AddMesh(&b);
+    delta.SetMeshComp(&three);
+    ASSERT_EQ(delta.FollowerCaches().size(), 2u);
+    delta.FollowerCaches()[1] = new KSubdivMesh(b);
+    delta.SetMeshComp(&three); // attaching again empties every slot
+    EXPECT_EQ(delta.FollowerCaches()[1], nullptr);
+
+    delta.FollowerCaches()[0] = new KSubdivMesh(a);
+    delta.SetMeshComp(nullptr); // detaching deletes them
+    EXPECT_TRUE(delta.FollowerCaches().empty());
 }
