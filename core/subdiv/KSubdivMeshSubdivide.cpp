@@ -111,7 +111,12 @@ bool KSubdivMesh::SubdivideFromTopo(const KSubdivLevelTopo& topo, bool smooth, b
     if (!m_collection) return false;
     const KEdgeList* edges = topo.GetEdgeList();
     const int n = topo.GetNewFaceCount(), e = edges ? edges->GetEdgeCount() : 0;
-    if (n <= 0 || e <= 0) return false;
+    if (n <= 0 || e <= 0 || !topo.GetSource()) return false;
+    // A topology of another shape would give faces whose corners lie past
+    // this mesh's vertices: refuse it rather than store them.
+    const ISubdivLayer* finest = FinestLayer();
+    const int nv = finest ? finest->GetVertCount() : m_vertCount, nf = finest ? finest->GetFaceCount() : m_faceCount;
+    if (topo.GetSource()->GetVertCount() != nv || topo.GetSource()->GetFaceCount() != nf) return false;
     std::vector<KPoint3> positions;
     GatherFinestPositions(positions);
     KSubdivLevelGeom means(edges, positions.data(), (int)positions.size());

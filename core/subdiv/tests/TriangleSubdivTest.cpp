@@ -342,6 +342,12 @@ TEST(TriangleSubdiv, NothingToSplitAddsNoLevel) {
     KSubdivLevelTopo emptyTopo(nullptr, 0, 0, nullptr, nullptr);
     EXPECT_FALSE(tri.SubdivideFromTopo(emptyTopo, false, false));
     EXPECT_EQ(tri.GetLevelCount(), 1);
+    // A topology built on a mesh of another size is refused.
+    KMesh grid;
+    MakeGrid(grid, 2);
+    KSubdivLevelTopo other(&grid, 0, grid.GetFaceCount() - 1, nullptr, nullptr);
+    EXPECT_FALSE(tri.SubdivideFromTopo(other, true, true));
+    EXPECT_EQ(tri.GetLevelCount(), 1);
 }
 
 TEST(TriangleSubdiv, BarycentricArraysFollowNewTriangleLevels) {
