@@ -58,6 +58,7 @@ public:
         kPlace2dTexture,
         kUvChooser,
         kRenderGlobals,
+        kTextureList,
         kScript,
         kKeyframeDelta,
         kKeyframeDeltaMove,

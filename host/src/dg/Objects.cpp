@@ -57,6 +57,7 @@ MFn::Type MFn::parentOf(Type t) {
     case kPlace2dTexture: return kDependencyNode;
     case kUvChooser: return kDependencyNode;
     case kRenderGlobals: return kDependencyNode;
+    case kTextureList: return kDependencyNode;
     case kScript: return kDependencyNode;
     case kKeyframeDelta: return kBase;
     case kKeyframeDeltaMove: case kKeyframeDeltaScale: case kKeyframeDeltaBreakdown: case kKeyframeDeltaAddRemove:
@@ -99,7 +100,7 @@ const char* MFn::typeName(Type t) {
     N(kJoint) N(kCamera) N(kWorld) N(kGeometryFilt) N(kWeightGeometryFilt) N(kBlendShape) N(kTime) N(kAnimCurve)
     N(kAnimCurveTimeToDistance) N(kAnimCurveTimeToAngular) N(kAnimCurveTimeToUnitless) N(kAnimCurveTimeToTime)
     N(kAimConstraint) N(kConstraint) N(kShadingEngine) N(kSet) N(kGroupId) N(kLambert) N(kBlinn) N(kReflect)
-    N(kFileTexture) N(kTexture2d) N(kPlace2dTexture) N(kUvChooser) N(kRenderGlobals) N(kScript) N(kComponent)
+    N(kFileTexture) N(kTexture2d) N(kPlace2dTexture) N(kUvChooser) N(kRenderGlobals) N(kTextureList) N(kScript) N(kComponent)
     N(kSingleIndexedComponent) N(kDoubleIndexedComponent) N(kMeshVertComponent) N(kMeshEdgeComponent)
     N(kMeshPolygonComponent) N(kMeshVtxFaceComponent) N(kMeshMapComponent) N(kData) N(kGeometryData)
     N(kStringData) N(kNumericData) N(kMatrixData) N(kPluginData) N(kPluginGeometryData) N(kDoubleArrayData)

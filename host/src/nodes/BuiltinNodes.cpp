@@ -8,6 +8,7 @@
 #include "nodes/DeformerNodes.h"
 #include "nodes/GeometryCommands.h"
 #include "nodes/MeshNode.h"
+#include "nodes/ShadingNodes.h"
 #include "nodes/TransformNode.h"
 #include "scene/FileCommand.h"
 
@@ -37,7 +38,9 @@ void registerBuiltinNodes(Host& host) {
     registerGeometryCommands(host.mel());
     registerAnimation(g, host.mel());
     registerFileCommand(host.mel());
+    registerShading(g, host.mel());
     timeNode();
+    makeDefaultShadingNodes();
 }
 
 }  // namespace reze

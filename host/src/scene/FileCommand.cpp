@@ -11,6 +11,7 @@
 #include "dg/Graph.h"
 #include "mel/Mel.h"
 #include "nodes/MelArgs.h"
+#include "nodes/ShadingNodes.h"
 #include "scene/FileCommand.h"
 #include "scene/ObjImport.h"
 #include "scene/SceneDoc.h"
@@ -108,6 +109,7 @@ void clearScene() {
     }
     Dag::get().clear();
     timeNode();
+    makeDefaultShadingNodes();
 }
 
 namespace {

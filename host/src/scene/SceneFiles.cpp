@@ -20,7 +20,9 @@
 
 namespace reze {
 
-bool isDefaultNodeName(const std::string& name) { return name == "time1" || name == "defaultRenderGlobals"; }
+bool isDefaultNodeName(const std::string& name) {
+    return name == "time1" || name == "defaultRenderGlobals" || name == "defaultTextureList1";
+}
 
 // ====================================================================== capture
 
