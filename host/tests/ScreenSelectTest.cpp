@@ -10,6 +10,7 @@
 #include <reze/MIntArray.h>
 #include <reze/MPointArray.h>
 #include <reze/MSelectionList.h>
+#include <reze/MFnSingleIndexedComponent.h>
 #include "testing/HostSession.h"
 #include "testing/ViewEvents.h"
 
@@ -116,6 +117,88 @@ TEST_F(ScreenSelectTest, ToolSwitchesFromCleanupFollowTheSwitchInProgress) {
     ASSERT_TRUE(s.mel("setToolTo toolB; setToolTo toolB"));
     ASSERT_TRUE(s.mel("currentCtx", &cur));
     EXPECT_EQ(cur, "toolB");
+}
+
+}  // namespace
+
+namespace {
+
+// The faces of the first polygon component in the active list (of that mesh shape when named).
+std::vector<int> selectedFaces(std::string* meshName = nullptr, const std::string& only = "") {
+    MSelectionList l;
+    MGlobal::getActiveSelectionList(l);
+    for (auto& it : l.items()) {
+        if (it.component.isNull() || it.component.apiType() != MFn::kMeshPolygonComponent) continue;
+        if (!only.empty() && only != MFnDagNode(it.node).name().asChar()) continue;
+        MIntArray e;
+        MFnSingleIndexedComponent(it.component).getElements(e);
+        if (meshName) *meshName = MFnDagNode(it.node).name().asChar();
+        std::vector<int> out;
+        for (unsigned int i = 0; i < e.length(); ++i) out.push_back(e[i]);
+        return out;
+    }
+    return {};
+}
+
+TEST_F(ScreenSelectTest, ComponentModeTakesTheVisibleFacesOfHilitedMeshes) {
+    // A 2 x 2 grid of faces at y = 1, above the near square: faces 0..3 at (-1|1, 1, -1|1).
+    MPointArray pts;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) pts.append(MPoint(-2 + 2 * c, 1, 2 - 2 * r));
+    MIntArray counts, connects;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) {
+            counts.append(4);
+            int a = r * 3 + c;
+            for (int i : {a, a + 1, a + 4, a + 3}) connects.append(i);
+        }
+    MObject gridT = MFnMesh().create(9, 4, pts, counts, connects);
+    std::string grid = MFnDagNode(gridT).name().asChar();
+    std::string gridShape = MFnDagNode(MFnDagNode(gridT).child(0)).name().asChar();
+    ASSERT_TRUE(s.mel("select -r " + grid + "; selectMode -component; selectType -facet true"));
+    std::string r;
+    ASSERT_TRUE(s.mel("selectMode -q -component", &r));
+    EXPECT_EQ(r, "1");
+    ASSERT_TRUE(s.mel("selectType -q -facet", &r));
+    EXPECT_EQ(r, "1");
+
+    // A rectangle around the centres of faces 0 and 1 (the row at z = 1) takes those two.
+    short xa, ya, xb, yb;
+    port(MPoint(-1.5, 1, 1.5), xa, ya);
+    port(MPoint(1.5, 1, 0.5), xb, yb);
+    ASSERT_TRUE(MGlobal::selectFromScreen(xa, ya, xb, yb));
+    std::string mesh;
+    EXPECT_EQ(selectedFaces(&mesh), (std::vector<int>{0, 1}));
+    EXPECT_EQ(mesh, gridShape);
+    // Dragged the other way round, the same faces.
+    ASSERT_TRUE(MGlobal::selectFromScreen(xb, yb, xa, ya));
+    EXPECT_EQ(selectedFaces(), (std::vector<int>{0, 1}));
+    // Adding a face by a click, removing one by a click.
+    short x, y;
+    port(MPoint(1, 1, -1), x, y);
+    ASSERT_TRUE(MGlobal::selectFromScreen(x, y, MGlobal::kAddToList));
+    EXPECT_EQ(selectedFaces(), (std::vector<int>{0, 1, 3}));
+    port(MPoint(-1, 1, 1), x, y);
+    ASSERT_TRUE(MGlobal::selectFromScreen(x, y, MGlobal::kRemoveFromList));
+    EXPECT_EQ(selectedFaces(), (std::vector<int>{1, 3}));
+    // The squares below the grid are not hilited: a rectangle over everything takes only grid faces.
+    ASSERT_TRUE(MGlobal::selectFromScreen(0, 0, (short)(view.portWidth() - 1), (short)(view.portHeight() - 1)));
+    EXPECT_EQ(selectedFaces(&mesh), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(mesh, gridShape);
+    // With nothing hilited every visible mesh counts, and a face whose centre lies hidden behind
+    // another surface is not taken: a small square above face 3, between it and the camera.
+    ASSERT_TRUE(s.mel("selectMode -object"));
+    ASSERT_TRUE(s.mel("selectMode -q -object", &r));
+    EXPECT_EQ(r, "1");
+    square(1.7, -0.3, 0.5, 1.5);
+    ASSERT_TRUE(s.mel("select -cl; selectMode -component"));
+    ASSERT_TRUE(MGlobal::selectFromScreen(0, 0, (short)(view.portWidth() - 1), (short)(view.portHeight() - 1)));
+    EXPECT_EQ(selectedFaces(nullptr, gridShape), (std::vector<int>{0, 1, 2}));
+    // Without facets nothing is taken.
+    ASSERT_TRUE(s.mel("selectType -facet false"));
+    ASSERT_TRUE(MGlobal::selectFromScreen(0, 0, (short)(view.portWidth() - 1), (short)(view.portHeight() - 1)));
+    EXPECT_TRUE(selectedFaces().empty());
+    EXPECT_FALSE(s.mel("selectMode -bogus"));
 }
 
 }  // namespace

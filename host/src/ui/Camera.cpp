@@ -52,6 +52,12 @@ void Camera::viewingFrustum(double aspect, double& left, double& right, double& 
     bottom = -top;
 }
 
+double Camera::eyeDistance(double windowDepth) const {
+    double n = nearClip, f = farClip, z = 2.0 * windowDepth - 1.0;
+    if (orthographic) return n + (z + 1.0) * 0.5 * (f - n);
+    return 2.0 * f * n / (f + n - z * (f - n));
+}
+
 MMatrix Camera::cameraToWorld() const {
     MVector r = right(), u = up, b = -view;
     MMatrix m;

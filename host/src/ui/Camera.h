@@ -41,6 +41,9 @@ struct Camera {
     // Extent of the view at the near plane (half the ortho width for orthographic cameras).
     void viewingFrustum(double aspect, double& left, double& right, double& bottom, double& top) const;
 
+    // Distance along the view of a window depth in [0, 1] (as the depth buffer holds it).
+    double eyeDistance(double windowDepth) const;
+
     MMatrix worldToCamera() const;
     MMatrix cameraToWorld() const;
     MMatrix projection(int w, int h) const;

@@ -11,11 +11,19 @@
 #include <reze/MPxSurfaceShape.h>
 #include <reze/MSelectionList.h>
 #include "dg/Records.h"
+#include "geometry/MeshGeom.h"
+#include <reze/M3dView.h>
 #include "ui/Camera.h"
+#include "ui/ScreenSelect.h"
 #include "ui/SceneDraw.h"
 #include "ui/Views.h"
 
 namespace reze {
+
+SelectState& selectState() {
+    static SelectState s;
+    return s;
+}
 
 namespace {
 
@@ -85,10 +93,135 @@ void shapePoints(const VisibleShape& s, MPointArray& pts, std::vector<int>& tris
     for (auto& f : faces) tris.insert(tris.end(), {f[0], f[1], f[2], f[0], f[2], f[3]});
 }
 
+// Faces of each mesh: the faces picked, as one polygon component per mesh shape.
+using FacePicks = std::vector<std::pair<MObject, std::vector<int>>>;
+
+bool hilited(const VisibleShape& s) {
+    const MSelectionList& h = selectState().hilite;
+    return h.isEmpty() || h.hasItem(s.path.node()) || h.hasItem(s.path.transform());
+}
+
+// The faces whose centre the view shows inside the rectangle (hidden ones are not taken: the
+// centre must not lie behind what the view drew there), or the nearest face under a point.
+MStatus pickFaces(View& v, int x0, int y0, int x1, int y1, bool point, FacePicks& out) {
+    M3dView view(v.index);
+    std::vector<float> depth((size_t)v.width() * v.height(), 1.0f);
+    if (!point) {
+        if (!view.refresh(false, true)) return MStatus::kFailure;
+        if (!view.readDepthBuffer(depth.data(), (unsigned int)depth.size())) return MStatus::kFailure;
+    }
+    Projector pr{v.modelView(), v.projection(), v.width(), v.height()};
+    double minX = std::min(x0, x1), maxX = std::max(x0, x1) + 1, minY = std::min(y0, y1), maxY = std::max(y0, y1) + 1;
+    const double px = x0 + 0.5, py = y0 + 0.5;
+    double nearestDepth = std::numeric_limits<double>::infinity();
+    MObject nearestMesh;
+    int nearestFace = -1;
+    SceneDraw::forEachVisibleShape(v, [&](const VisibleShape& s) {
+        if (s.kind != VisibleShape::kMesh || !hilited(s)) return;
+        MFnMesh fn(s.path);
+        MPointArray pts;
+        fn.getPoints(pts, MSpace::kObject);
+        std::vector<Projected> sp(pts.length());
+        for (unsigned int i = 0; i < pts.length(); ++i) sp[i] = pr(pts[i], s.world);
+        std::vector<int> faces;
+        MIntArray loop;
+        for (int f = 0; f < fn.numPolygons(); ++f) {
+            if (!fn.getPolygonVertices(f, loop) || loop.length() < 3) continue;
+            bool okIdx = true;
+            for (unsigned int k = 0; k < loop.length(); ++k) okIdx = okIdx && loop[k] >= 0 && (unsigned int)loop[k] < pts.length();
+            if (!okIdx) continue;
+            if (point) {
+                for (unsigned int k = 2; k < loop.length(); ++k) {
+                    double d = triangleHit(sp[loop[0]], sp[loop[k - 1]], sp[loop[k]], px, py);
+                    if (d < nearestDepth) {
+                        nearestDepth = d;
+                        nearestMesh = s.path.node();
+                        nearestFace = f;
+                    }
+                }
+                continue;
+            }
+            MPoint c(0, 0, 0);
+            for (unsigned int k = 0; k < loop.length(); ++k) c = c + MVector(pts[loop[k]].x, pts[loop[k]].y, pts[loop[k]].z);
+            c = MPoint(c.x / loop.length(), c.y / loop.length(), c.z / loop.length());
+            Projected cp = pr(c, s.world);
+            if (!cp.ok || cp.x < minX || cp.x >= maxX || cp.y < minY || cp.y >= maxY) continue;
+            int ix = (int)std::floor(cp.x), iy = (int)std::floor(cp.y);
+            if (ix < 0 || iy < 0 || ix >= v.width() || iy >= v.height()) continue;
+            // Compared as distances: window depths crowd together far from the eye.
+            double drawn = v.camera->eyeDistance(depth[(size_t)iy * v.width() + ix]);
+            double mine = v.camera->eyeDistance(cp.depth);
+            if (mine > drawn + 1e-3 * std::max(1.0, drawn)) continue;
+            faces.push_back(f);
+        }
+        if (!faces.empty()) out.push_back({s.path.node(), faces});
+    });
+    if (point && nearestFace >= 0) out.push_back({nearestMesh, {nearestFace}});
+    return MStatus::kSuccess;
+}
+
+// Applies picked faces to the active list as the adjustment says, face by face.
+MStatus applyFaces(const FacePicks& picks, MGlobal::ListAdjustment mode) {
+    MSelectionList active;
+    MGlobal::getActiveSelectionList(active);
+    MSelectionList result;
+    if (mode == MGlobal::kReplaceList) {
+        // Objects stay hilited; the faces replace what was selected.
+        active.clear();
+    }
+    auto facesOf = [](const MObject& comp) {
+        std::vector<int> out;
+        auto* c = dynamic_cast<ComponentRec*>(comp.rec());
+        if (c) out = c->elements;
+        return out;
+    };
+    std::vector<std::pair<MObject, std::vector<int>>> merged;
+    for (auto& it : active.items()) {
+        if (!it.component.isNull() && it.component.apiType() == MFn::kMeshPolygonComponent)
+            merged.push_back({it.node, facesOf(it.component)});
+        else
+            result.items().push_back(it);
+    }
+    for (auto& p : picks) {
+        auto m = std::find_if(merged.begin(), merged.end(), [&](auto& e) { return e.first == p.first; });
+        if (m == merged.end()) {
+            merged.push_back({p.first, {}});
+            m = merged.end() - 1;
+        }
+        std::vector<int>& cur = m->second;
+        for (int f : p.second) {
+            auto at = std::find(cur.begin(), cur.end(), f);
+            if (mode == MGlobal::kRemoveFromList || (mode == MGlobal::kXORWithList && at != cur.end())) {
+                if (at != cur.end()) cur.erase(at);
+            } else if (at == cur.end()) {
+                cur.push_back(f);
+            }
+        }
+    }
+    for (auto& m : merged) {
+        if (m.second.empty()) continue;
+        std::sort(m.second.begin(), m.second.end());
+        auto c = std::make_shared<ComponentRec>(MFn::kMeshPolygonComponent);
+        c->elements = m.second;
+        MSelectionList::Item item;
+        item.node = m.first;
+        item.component = MObject(c);
+        result.items().push_back(item);
+    }
+    return MGlobal::setActiveSelectionList(result, MGlobal::kReplaceList);
+}
+
 MStatus select(int x0, int y0, int x1, int y1, bool point, MGlobal::ListAdjustment mode) {
     Ui* ui = Ui::instance();
     View* v = ui ? ui->activeView() : nullptr;
     if (!v || !v->camera) return MStatus::kFailure;
+    if (selectState().componentMode) {
+        if (!selectState().facets) return MGlobal::setActiveSelectionList(MSelectionList(), mode);
+        FacePicks picks;
+        MStatus st = pickFaces(*v, x0, y0, x1, y1, point, picks);
+        if (!st) return st;
+        return applyFaces(picks, mode);
+    }
     Projector pr{v->modelView(), v->projection(), v->width(), v->height()};
     double minX = std::min(x0, x1), maxX = std::max(x0, x1), minY = std::min(y0, y1), maxY = std::max(y0, y1);
     // A click counts at the centre of its pixel and catches points a few pixels away.

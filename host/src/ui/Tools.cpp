@@ -140,6 +140,8 @@ void Tools::pointer(View& view, ViewWidget::Pointer kind, QMouseEvent& e) {
                                                             : MEvent::kLeftMouse;
     MEvent ev;
     ev.set(x, y, button, mods);
+    // Tools draw feedback (marquees, rubber bands) straight into the view they work in.
+    if (Ui* ui = Ui::instance()) ui->bindView(view);
     switch (kind) {
         case ViewWidget::Pointer::Press:
             // The view under the pointer becomes the active view.

@@ -5,6 +5,9 @@
 #include <reze/MPxContext.h>
 #include "core/Host.h"
 #include "mel/Mel.h"
+#include <reze/MGlobal.h>
+#include <reze/MSelectionList.h>
+#include "ui/ScreenSelect.h"
 #include "ui/Tools.h"
 #include "ui/Views.h"
 
@@ -76,6 +79,61 @@ MStatus writeViewImage(Mel& m, const std::vector<MelValue>& a, MelValue& r) {
     return MStatus::kSuccess;
 }
 
+// "selectMode -object | -component", "selectMode -q -object | -component": whether selection
+// from the screen takes objects or components; entering component mode hilites the selected
+// objects, whose components are then picked.
+MStatus selectMode(Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+    bool query = false, object = false, component = false;
+    for (const MelValue& v : a) {
+        if (isFlag(v, {"-q", "-query"})) query = true;
+        else if (isFlag(v, {"-o", "-object"})) object = true;
+        else if (isFlag(v, {"-co", "-component"})) component = true;
+        else return m.fail("selectMode: Invalid argument '" + v.asString() + "'");
+    }
+    SelectState& s = selectState();
+    if (query) {
+        r = MelValue::ofInt(component ? s.componentMode : object ? !s.componentMode : 0);
+        return MStatus::kSuccess;
+    }
+    if (object == component) return m.fail("selectMode: One of -object and -component is expected.");
+    if (component && !s.componentMode) {
+        s.hilite.clear();
+        MSelectionList active;
+        MGlobal::getActiveSelectionList(active);
+        for (auto& it : active.items())
+            if (it.component.isNull() && !it.node.isNull()) s.hilite.items().push_back(it);
+    }
+    if (object) s.hilite.clear();
+    s.componentMode = component;
+    return MStatus::kSuccess;
+}
+
+// "selectType -facet b", "selectType -q -facet": whether component selection takes faces. The
+// other component kinds are accepted and not picked.
+MStatus selectType(Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+    bool query = false;
+    SelectState& s = selectState();
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (isFlag(a[i], {"-q", "-query"})) {
+            query = true;
+            continue;
+        }
+        if (a[i].type != MelValue::kString || a[i].s.size() < 2 || a[i].s[0] != '-')
+            return m.fail("selectType: Invalid argument '" + a[i].asString() + "'");
+        bool facet = isFlag(a[i], {"-fc", "-facet"});
+        if (query) {
+            r = MelValue::ofInt(facet ? s.facets : 0);
+            return MStatus::kSuccess;
+        }
+        if (i + 1 >= a.size()) return m.fail("selectType: Flag '" + a[i].s + "' needs a value.");
+        const MelValue& v = a[++i];
+        bool on = v.type == MelValue::kString ? (v.s == "true" || v.s == "on" || v.s == "yes" || v.s == "1")
+                                              : v.truth();
+        if (facet) s.facets = on;
+    }
+    return MStatus::kSuccess;
+}
+
 }  // namespace
 
 MStatus readView(M3dView& view, MImage& img) {
@@ -108,6 +166,9 @@ void registerUiCommands(Host& host) {
     mel.addBuiltin("contextInfo", contextInfo);
     mel.addBuiltin("writeViewImage", writeViewImage);
     mel.addBuiltin("render", renderCommand);
+    mel.addBuiltin("selectMode", selectMode);
+    mel.addBuiltin("selectType", selectType);
+    selectState() = SelectState();
 }
 
 }  // namespace reze

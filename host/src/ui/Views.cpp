@@ -87,9 +87,7 @@ Ui::Ui() : host_(Host::current()) {
 void Ui::makeViewsCurrent() {
     // The views' context stays current between draws: plug-ins may touch GL at any time on the
     // main thread (load, node initialisation) and expect the host's context then.
-    if (View* v = activeView()) {
-        if (GLContext* c = GLContext::views()) c->makeCurrent(v->surface);
-    }
+    if (View* v = activeView()) bindView(*v);
 }
 
 void Ui::bindCameras() {
@@ -146,15 +144,18 @@ void Ui::resizeView(View& v, int w, int h) {
     if (c && c->surface() == &v.surface) c->makeCurrent(v.surface);
 }
 
-bool Ui::beginGL(View& v) {
+bool Ui::bindView(View& v) {
     GLContext* c = GLContext::views();
     if (!c) return false;
+    if (GLContext::current() == c && c->surface() == &v.surface) return true;
+    return c->makeCurrent(v.surface);
+}
+
+bool Ui::beginGL(View& v) {
     bool outer = v.inGL++ == 0;
-    if (GLContext::current() != c || c->surface() != &v.surface) {
-        if (!c->makeCurrent(v.surface)) {
-            --v.inGL;
-            return false;
-        }
+    if (!bindView(v)) {
+        --v.inGL;
+        return false;
     }
     // Inside a refresh the host has set up the matrices of what is being drawn; a plug-in's own
     // beginGL keeps them.

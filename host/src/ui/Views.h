@@ -55,6 +55,8 @@ public:
 
     // Makes the views' context current on the active view, as it is between draws.
     void makeViewsCurrent();
+    // Makes the views' context current on the view's buffer, matrices as they are.
+    bool bindView(View& v);
     // Makes the view's surface current in the views' context and loads its matrices.
     bool beginGL(View& v);
     void endGL(View& v);
