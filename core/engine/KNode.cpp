@@ -1,13 +1,108 @@
 #include "core/engine/KNode.h"
 
+#include <cstdlib>
+
+#include "core/engine/KMeshObject.h"
+#include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KAdjFaceList2.h"
+#include "core/foundation/KAdjVertList.h"
+#include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KMeshSmoother.h"
+#include "core/foundation/KRandomMother.h"
+#include "core/foundation/KScalarSmoother.h"
+#include "core/foundation/KThreadGroup.h"
+#include "core/morph/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivMesh.h"
 
 namespace DorvantaSDK {
 
-KNode::KNode() : morphDelta(nullptr), mark(false), mtlSet(nullptr) {}
+KNode::KNode()
+    : lock(nullptr),
+      outputChanged(false),
+      legacyTrackControl1(nullptr),
+      legacyTrackControl2(nullptr),
+      controlCollection(nullptr),
+      currentTime(0),
+      meshObject(nullptr),
+      groupCount(0),
+      neutral(nullptr),
+      neutralBases(nullptr),
+      neutralBases0(nullptr),
+      neutralC(nullptr),
+      neutralCBases(nullptr),
+      neutralCBases0(nullptr),
+      morphDelta(nullptr),
+      colorDelta(nullptr),
+      brushRadius(0.0f),
+      sculpting(false),
+      mark(false),
+      strokeActive(false),
+      renderEvaluation(false),
+      strokeMode(0),
+      useSelection(false),
+      geometrySmoother(nullptr),
+      sculptCache(nullptr),
+      poseSkin(nullptr),
+      entryCache(nullptr),
+      octTree(nullptr),
+      patterns(nullptr),
+      displayCache(nullptr),
+      stencilProjection(nullptr),
+      colorSmoother(nullptr),
+      colorSharpener(nullptr),
+      stencilSmoother(nullptr),
+      targetColors(nullptr),
+      chainStarted(false),
+      adjFaces(nullptr),
+      hitCacheValid(false),
+      falloff(nullptr),
+      falloff2(nullptr),
+      firstStep(false),
+      random(new KRandomMother()),
+      vertexUVMap(nullptr),
+      vertexUVMapCount(0),
+      refImages(nullptr),
+      rbfDelta(nullptr),
+      poseParts(nullptr),
+      neutralBackup(nullptr),
+      threads(new KThreadGroup(nullptr)),
+      mtlSet(nullptr),
+      mixTargets(nullptr),
+      vertNeighbours(nullptr),
+      vertFaces(nullptr),
+      skipLevelRebuild(false),
+      activeGroup(-1)
+{
+    for (int i = 0; i < kGroupRows; ++i) {
+        groups[i] = nullptr;
+        groupControls[i] = nullptr;
+    }
+    hitFace[0] = hitFace[1] = 0;
+}
 
-KNode::~KNode() {}
-
+// The host side deletes the sculpt object, the sculpt delta, the caches, the
+// targets and groups before this runs. The engine releases what it made
+// itself, and also stops its worker pool and frees the colour delta and the
+// stroke's smoothers, which nothing else releases.
+KNode::~KNode()
+{
+    delete adjFaces;
+    delete random;
+    free(vertexUVMap);
+    delete geometrySmoother;
+    delete poseSkin;
+    delete neutralBackup;
+    delete vertNeighbours;
+    delete vertFaces;
+    delete colorSmoother;
+    delete colorSharpener;
+    delete stencilSmoother;
+    delete colorDelta;
+    // Stops and joins every worker.
+    delete threads;
+}
 bool KNode::SetMark()
 {
     mark = true;
@@ -27,22 +122,150 @@ int KNode::GetReservedInt1(int) { return 5; }
 
 int KNode::GetReservedInt2(int) { return 5; }
 
+// ------------------------------------------------------------ mesh binding
+
+namespace {
+
+bool IsUsable(const KMeshObject* object)
+{
+    return object && object->GetMesh() && object->GetMesh()->GetFaceCount() > 0 &&
+           object->GetMesh()->GetVertCount() > 0;
+}
+
+}  // namespace
+
+int KNode::SetMeshObject(KMeshObject* object)
+{
+    if (!IsUsable(object)) return 1;
+    if (meshObject && morphDelta && meshObject->GetMesh()) {
+        const KSubdivMesh* bound = meshObject->GetMesh();
+        const KSubdivMesh* next = object->GetMesh();
+        if (next->GetFaceCount() == bound->GetFaceCount() || next->GetVertCount() == bound->GetVertCount())
+            return 2;
+    }
+    meshObject = object;
+    return 0;
+}
+
+void KNode::ReleaseMeshObject()
+{
+    delete meshObject;
+    meshObject = nullptr;
+    onReleaseMeshObject();
+}
+
+bool KNode::CreateMorphDelta()
+{
+    if (!IsUsable(meshObject)) return false;
+    morphDelta = new KMorphDelta(this, *meshObject->GetMesh());
+    return true;
+}
+
+bool KNode::UpdateAdjFaceList()
+{
+    if (!IsUsable(meshObject) || !morphDelta) return false;
+    KSubdivMesh* mesh = meshObject->GetMesh();
+    if (adjFaces && (adjFaces->GetFaceCount() != mesh->GetLevelFaceCount(0) ||
+                     adjFaces->GetVertCount() != mesh->GetLevelVertCount(0))) {
+        delete adjFaces;
+        adjFaces = nullptr;
+    }
+    if (adjFaces) return true;
+    KMesh* base = mesh->GetLevelMesh(0);
+    adjFaces = new KAdjFaceList2(base, nullptr, nullptr);
+    delete base;
+    return true;
+}
+
+// --------------------------------------------------------------- accessors
+
+KSubdivMesh* KNode::GetDeltaMesh() const { return morphDelta ? morphDelta->GetDeltaMesh() : nullptr; }
+
+KSubdivMesh* KNode::GetNeutralSubdivMesh() const
+{
+    return meshObject ? meshObject->GetNeutralShapeMesh() : nullptr;
+}
+
+KDynMask* KNode::GetDynMask(int i) const
+{
+    return i >= 0 && i < GetDynMaskCount() ? dynMasks[i] : nullptr;
+}
+
+KFlexorTarget* KNode::GetFlexor(int i) const { return i >= 0 && i < GetNumFlexors() ? flexors[i] : nullptr; }
+
+KDisplayCache* KNode::GetDisplayCacheAt(int i) const
+{
+    return i >= 0 && i < static_cast<int>(displayCaches.size()) ? displayCaches[i] : nullptr;
+}
+
+KNode* KNode::GetFollower(int i) const
+{
+    return i >= 0 && i < GetFollowerCount() ? followers[i] : nullptr;
+}
+
+void KNode::SetPoseSkin(KMesh* mesh)
+{
+    if (poseSkin != mesh) delete poseSkin;
+    poseSkin = mesh;
+}
+
+// ------------------------------------------------------------ target lists
+
+KMorphTarget* KNode::GetTarget(int i) const
+{
+    if (i < 0 || i >= GetTargetCount()) return nullptr;
+    const int standard = GetStandardTargetCount();
+    return i < standard ? targets[i] : extraTargets[i - standard];
+}
+
+// ------------------------------------------------------------- group table
+
+KMorphGroup* KNode::GetMorphGroup(int i) const
+{
+    return i >= 0 && i < kGroupRows && i < groupCount ? groups[i] : nullptr;
+}
+
+// Appending stops one row short of the table, as stored files expect.
+bool KNode::AddMorphGroup(KMorphGroup* group)
+{
+    if (groupCount >= kGroupRows - 1) return false;
+    groups[groupCount++] = group;
+    return true;
+}
+
+namespace {
+
+template <class T>
+bool RemoveRow(T* (&rows)[KNode::kGroupRows], int count, int i)
+{
+    if (i < 0 || i >= KNode::kGroupRows || i >= count) return false;
+    for (int k = i; k + 1 < KNode::kGroupRows; ++k) rows[k] = rows[k + 1];
+    rows[KNode::kGroupRows - 1] = nullptr;
+    return true;
+}
+
+}  // namespace
+
+bool KNode::RemoveMorphGroup(int i)
+{
+    if (!RemoveRow(groups, groupCount, i)) return false;
+    --groupCount;
+    return true;
+}
+
+KGroupControl* KNode::GetGroupControl(int i) const
+{
+    return i >= 0 && i < kGroupRows ? groupControls[i] : nullptr;
+}
+
+bool KNode::RemoveGroupControl(int i) { return RemoveRow(groupControls, groupCount, i); }
+
 // ---------------------------------------------------------------------------
-// The engine cannot bind a sculpt object yet: the sculpt object, the sculpt
-// phase, the stroke engine, the level operations and the target transfers
-// are added on top of this interface. Until then an engine behaves as one
-// with nothing bound: binding is refused as an unusable object and every
-// operation that needs a bound object answers false and changes nothing.
-
-int KNode::SetMeshObject(KMeshObject*) { return 1; }
-
-void KNode::ReleaseMeshObject() { onReleaseMeshObject(); }
-
-bool KNode::CreateMorphDelta() { return false; }
+// The sculpt phase, the stroke engine, the level operations and the target
+// transfers are built on top of these members; until they are, an engine
+// refuses them and changes nothing.
 
 bool KNode::InitSculpt() { return false; }
-
-bool KNode::UpdateAdjFaceList() { return false; }
 
 bool KNode::InitTransform(const KPoint3&, const KPoint3&, const KPoint3&, const KPoint3&, const KPoint2&, float, int,
                           bool)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "core/foundation/KPoint2.h"
 #include "core/foundation/KPoint3.h"
 
@@ -9,14 +11,40 @@ class MObject;
 
 namespace DorvantaSDK {
 
+class KAdjFaceList;
+class KAdjFaceList2;
+class KAdjVertList;
 class KColorDelta;
+class KColorSmoother;
+class KControlCollection;
 class KDisplayCache;
+class KDynMask;
+class KFalloffCache;
+class KFlexorTarget;
+class KGroupControl;
+class KJointRBFdelta;
 class KMaterialSet;
+class KMesh;
 class KMeshBasesUV2;
 class KMeshObject;
+class KMeshSmoother;
+class KMixTargetSet;
 class KMorphDelta;
+class KMorphGroup;
 class KMorphTarget;
+class KMusterMorphControl;
+class KOctTree;
+class KPatternCollection;
+class KPoseTarget;
+class KPosePartsCollection;
 class KProgressCallback;
+class KRandomMother;
+class KRefImageCollection;
+class KScalarSmoother;
+class KStencilProjection;
+class KSubdivMesh;
+class KSubdivMeshI;
+class KThreadGroup;
 
 // The sculpt and morph engine. One engine lives inside every sculpt node: the
 // host-side base class derives from it, and both node classes derive from
@@ -245,9 +273,98 @@ public:
     virtual bool finishMultiSculpt() = 0;
 
     // ------------------------------------------------------------ accessors
+    // A reference accessor returns the member's address so that the host
+    // side (or the code that builds the object) can set it.
+    KMeshObject* GetMeshObject() const { return meshObject; }
     KMorphDelta* GetMorphDelta() const { return morphDelta; }
-    // The member's address, for the node that makes or reads the delta.
     KMorphDelta** MorphDeltaRef() { return &morphDelta; }
+    bool HasMorphDelta() const { return morphDelta != nullptr; }
+    // The sculpt delta's subdivided mesh; null without a delta.
+    KSubdivMesh* GetDeltaMesh() const;
+    // The mesh the engine sculpts on while neutralisation is on: the sculpt
+    // object's neutral-shape mesh; null when there is none.
+    KSubdivMesh* GetNeutralSubdivMesh() const;
+    KColorDelta* GetColorDelta() const { return colorDelta; }
+    KColorDelta** ColorDeltaRef() { return &colorDelta; }
+    KMorphTarget* GetNeutralTarget() const { return neutral; }
+    KMorphTarget** NeutralTargetRef() { return &neutral; }
+    KMorphTarget* GetNeutralCTarget() const { return neutralC; }
+    KMorphTarget** NeutralCTargetRef() { return &neutralC; }
+    KMeshBasesUV2* GetNeutralCBases() const { return neutralCBases; }
+    KMeshBasesUV2* GetNeutralCBases0() const { return neutralCBases0; }
+    KPatternCollection* GetPatternCollection() const { return patterns; }
+    KPatternCollection** PatternCollectionRef() { return &patterns; }
+    KRefImageCollection* GetRefImages() const { return refImages; }
+    KMaterialSet** MtlSetRef() { return &mtlSet; }
+    KRandomMother* GetRandom() const { return random; }
+    std::vector<KDynMask*>& GetDynMasks() { return dynMasks; }
+    int GetDynMaskCount() const { return static_cast<int>(dynMasks.size()); }
+    KDynMask* GetDynMask(int i) const;
+    std::vector<KFlexorTarget*>& GetFlexors() { return flexors; }
+    int GetNumFlexors() const { return static_cast<int>(flexors.size()); }
+    KFlexorTarget* GetFlexor(int i) const;
+    bool IsSculpting() const { return sculpting; }
+    KDisplayCache* GetDisplayCache() const { return displayCache; }
+    KDisplayCache** DisplayCacheRef() { return &displayCache; }
+    std::vector<KDisplayCache*>& DisplayCachesRef() { return displayCaches; }
+    KDisplayCache* GetDisplayCacheAt(int i) const;
+    bool GetChainStarted() const { return chainStarted; }
+    KPoint3& ChainAnchorRef() { return chainAnchor; }
+    KControlCollection* GetControls() const { return controlCollection; }
+    KControlCollection** ControlsRef() { return &controlCollection; }
+    KThreadGroup* GetThreads() const { return threads; }
+    KAdjFaceList2* GetAdjFaceList() const { return adjFaces; }
+    std::vector<KNode*>& FollowersRef() { return followers; }
+    int GetFollowerCount() const { return static_cast<int>(followers.size()); }
+    // Follower i's engine, or null.
+    KNode* GetFollower(int i) const;
+    bool GetOutputChanged() const { return outputChanged; }
+    void SetOutputChanged(bool value) { outputChanged = value; }
+    bool GetUseSelection() const { return useSelection; }
+    void SetUseSelection(bool value) { useSelection = value; }
+    int GetCurrentTime() const { return currentTime; }
+    void SetCurrentTime(int ticks) { currentTime = ticks; }
+    // Deletes the current pose skin and keeps the given mesh.
+    void SetPoseSkin(KMesh* mesh);
+    KMesh* GetPoseSkin() const { return poseSkin; }
+
+    // ---------------------------------------------------------- target lists
+    // The standard list first, then the extra list: one index space.
+    int GetStandardTargetCount() const { return static_cast<int>(targets.size()); }
+    int GetExtraTargetCount() const { return static_cast<int>(extraTargets.size()); }
+    int GetTargetCount() const { return GetStandardTargetCount() + GetExtraTargetCount(); }
+    // Null for an index outside both lists.
+    KMorphTarget* GetTarget(int i) const;
+    std::vector<KMorphTarget*>& TargetsRef() { return targets; }
+    std::vector<KMorphTarget*>& ExtraTargetsRef() { return extraTargets; }
+
+    // ----------------------------------------------------------- group table
+    enum { kGroupRows = 40 };
+    int GetMorphGroupCount() const { return groupCount; }
+    // Row i while it is in use, else null.
+    KMorphGroup* GetMorphGroup(int i) const;
+    // Appends in row groupCount; refused once 39 rows are used.
+    bool AddMorphGroup(KMorphGroup* group);
+    // Moves the rows above i down by one and drops the count; the group is
+    // not deleted.
+    bool RemoveMorphGroup(int i);
+    // Row i of the control table (null outside 0 .. 39).
+    KGroupControl* GetGroupControl(int i) const;
+    // Row references for the node reader and the command switch, which fill
+    // both tables row by row; the count is theirs to keep in step.
+    KMorphGroup*& GroupRowRef(int i) { return groups[i]; }
+    KGroupControl*& GroupControlRowRef(int i) { return groupControls[i]; }
+    int& GroupCountRef() { return groupCount; }
+    // The same shift on the control table; the shared count is left alone,
+    // so callers remove the control first and then the group.
+    bool RemoveGroupControl(int i);
+    int GetActiveGroup() const { return activeGroup; }
+    void SetActiveGroup(int group, const KPoint2& padPoint)
+    {
+        activeGroup = group;
+        activeGroupPoint = padPoint;
+    }
+    const KPoint2& GetActiveGroupPoint() const { return activeGroupPoint; }
     // Empties the sculpt delta's valid frame range so that the next track
     // evaluation recomputes it; the key tracks call it on every change.
     void ResetChangedRange();
@@ -258,9 +375,100 @@ public:
     bool LoadTargetToDeltaXfnEx(KMorphTarget* target, KMeshBasesUV2* bases);
 
 protected:
+    // Members in the order the engine lays them out. Pointers are null until
+    // the object is made; every operation tests them before use.
+    void* lock;  // kept for the layout; no path takes it
+    std::vector<KNode*> followers;
+    bool outputChanged;
+    KMusterMorphControl* legacyTrackControl1;
+    KMusterMorphControl* legacyTrackControl2;
+    KControlCollection* controlCollection;
+    KGroupControl* groupControls[kGroupRows];
+    int currentTime;
+    KMeshObject* meshObject;
+    std::vector<KMorphTarget*> targets;
+    std::vector<KMorphTarget*> extraTargets;
+    KMorphGroup* groups[kGroupRows];
+    int groupCount;
+    std::vector<KPoseTarget*> poses;
+    std::vector<KPoseTarget*> posesC;
+    std::vector<KFlexorTarget*> flexors;
+    KMorphTarget* neutral;
+    KMeshBasesUV2* neutralBases;
+    KMeshBasesUV2* neutralBases0;
+    KMorphTarget* neutralC;
+    KMeshBasesUV2* neutralCBases;
+    KMeshBasesUV2* neutralCBases0;
     KMorphDelta* morphDelta;
+    KColorDelta* colorDelta;
+
+    // stroke record, first part
+    KPoint3 strokePoints[4];
+    KPoint2 screenPoints[3];
+    KPoint3 cursorNormal;
+    KPoint3 brushCentres[2];
+    KPoint3 pushDirections[2];
+    KPoint3 brushAxisU;
+    KPoint3 brushAxisV;
+    KPoint3 averagedNormal;
+    KPoint3 normalHistory[5];
+    float brushRadius;
+
+    bool sculpting;
     bool mark;
+    bool strokeActive;
+    bool renderEvaluation;
+
+    // stroke record, second part
+    int strokeMode;
+    bool useSelection;
+    KMeshSmoother* geometrySmoother;
+
+    KMesh* sculptCache;
+    KMesh* poseSkin;
+    KSubdivMeshI* entryCache;
+    KOctTree* octTree;
+    std::vector<KOctTree*> octTrees;
+    KPatternCollection* patterns;
+    KDisplayCache* displayCache;
+    std::vector<KDisplayCache*> displayCaches;
+
+    // stroke record, third part
+    KStencilProjection* stencilProjection;
+    KColorSmoother* colorSmoother;
+    KColorSmoother* colorSharpener;
+    KScalarSmoother* stencilSmoother;
+    KColorDelta* targetColors;
+    bool chainStarted;
+    KPoint3 chainAnchor;
+
+    KAdjFaceList2* adjFaces;
+    // symmetry snap cache
+    KPoint3 lastSnapQuery;
+    KPoint3 lastSnapResult;
+    bool hitCacheValid;
+    KFalloffCache* falloff;
+    KFalloffCache* falloff2;
+    bool firstStep;
+    KRandomMother* random;
+    int* vertexUVMap;
+    int vertexUVMapCount;
+    KRefImageCollection* refImages;
+    KJointRBFdelta* rbfDelta;
+    KPosePartsCollection* poseParts;
+    KMesh* neutralBackup;
+    KPoint3 averageNormal;
+    KThreadGroup* threads;
     KMaterialSet* mtlSet;
+    int hitFace[2];
+    KPoint3 hitBary[2];
+    std::vector<KDynMask*> dynMasks;
+    KMixTargetSet* mixTargets;
+    KAdjVertList* vertNeighbours;
+    KAdjFaceList* vertFaces;
+    bool skipLevelRebuild;
+    int activeGroup;
+    KPoint2 activeGroupPoint;
 };
 
 } // namespace DorvantaSDK

@@ -1,5 +1,10 @@
 #include "core/foundation/KOctTree.h"
 
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivMesh.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -269,6 +274,57 @@ KOctTree::KOctTree(const KMesh& source) : m_mesh(new KMesh(source))
     buildTree();
 }
 
+bool KOctTree::OwnerSources(const KSubdivMeshI*& source, const KSubdivMeshI*& delta) const
+{
+    source = nullptr;
+    delta = nullptr;
+    if (!m_owner) return false;
+    KSubdivMesh* neutralShape = m_owner->GetNeutralSubdivMesh();
+    if (m_owner->getNeutralize() && neutralShape)
+        source = neutralShape;
+    else if (KMeshObject* object = m_owner->GetMeshObject())
+        source = object->GetSubdivMeshI();
+    if (KMorphDelta* d = m_owner->GetMorphDelta()) delta = d->GetMesh();
+    return source != nullptr;
+}
+
+KOctTree::KOctTree(KNode* owner, int level) : m_owner(owner)
+{
+    const KSubdivMeshI* source;
+    const KSubdivMeshI* delta;
+    if (!OwnerSources(source, delta)) return;
+    int count = source->GetLevelCount();
+    if (level == -1)
+        level = source->GetCurrentLevel();
+    else if (level > count - 1)
+        level = count - 1;
+    if (level < 0) level = 0;
+    TakeMesh(source->GetLevelMesh(level), delta);
+}
+
+KOctTree::KOctTree(KNode* owner) : m_owner(owner)
+{
+    const KSubdivMeshI* source;
+    const KSubdivMeshI* delta;
+    if (OwnerSources(source, delta)) TakeMesh(source->GetCurrentLevelMesh(), delta);
+}
+
+bool KOctTree::Rebuild()
+{
+    const KSubdivMeshI* source;
+    const KSubdivMeshI* delta;
+    if (!m_mesh || !OwnerSources(source, delta)) return false;
+    return RebuildFrom(*source, delta);
+}
+
+void KOctTree::UpdateBounds()
+{
+    const KSubdivMeshI* source;
+    const KSubdivMeshI* delta;
+    if (!m_root || !m_mesh || !OwnerSources(source, delta)) return;
+    UpdateBoundsFrom(*source, delta);
+}
+
 KOctTree::KOctTree(const KSubdivMeshI& source, int level, const KSubdivMeshI* delta)
 {
     int count = source.GetLevelCount();
@@ -410,8 +466,10 @@ bool KOctTree::TakesFace(int i, bool composite) const
     int nv = m_mesh->GetVertCount();
     for (int c = 0; c < 3; ++c)
         if (f.v[c] < 0 || f.v[c] >= nv) return false;
-    (void)composite;
-    return true;
+    // The engine's trees leave out what the sculpt object masks.
+    if (composite || !m_owner) return true;
+    KMeshObject* object = m_owner->GetMeshObject();
+    return !object || object->IsFaceUnmasked(i);
 }
 
 KOctTree::Node* KOctTree::BuildChild(Node* parent, int k, std::vector<int>& pending, std::vector<int>& childFaces)

@@ -188,7 +188,21 @@ public:
     // positions plus, when delta is given, the delta's values of the same
     // global vertices (the sculpted shape).
     KOctTree(const KSubdivMeshI& source, int level, const KSubdivMeshI* delta = nullptr);
+    // The engine's tree of one level (-1: the current level) at the sculpted
+    // positions: the owner's sculpt object (or, while neutralisation is on,
+    // its neutral-shape mesh) plus the owner's sculpt delta. Faces that the
+    // sculpt object masks are left out.
+    KOctTree(KNode* owner, int level);
+    // The same over the source's current level.
+    explicit KOctTree(KNode* owner);
     ~KOctTree();
+
+    // For a topology change of the owner's current level; false without a
+    // mesh or an owner.
+    bool Rebuild();
+    // After vertices moved: takes the owner's sculpted positions when the
+    // counts match, then refits; nothing without an owner, root or mesh.
+    void UpdateBounds();
 
     // Rebuilds mesh, scratch and nodes from the current level of source
     // (plus delta), for a topology change. False when the tree has no mesh.
@@ -317,6 +331,9 @@ private:
     void FreeScratch();
     bool HasScratch() const;
     bool TakesFace(int i, bool composite) const;
+    // The owner's source mesh and sculpt delta; false when the owner has
+    // neither a sculpt object nor a neutral-shape source.
+    bool OwnerSources(const KSubdivMeshI*& source, const KSubdivMeshI*& delta) const;
     // Adopts mesh as the tree's mesh, adds the delta's values, sizes the
     // scratch and builds.
     void TakeMesh(KMesh* mesh, const KSubdivMeshI* delta);

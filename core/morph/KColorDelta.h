@@ -13,6 +13,7 @@
 namespace DorvantaSDK {
 
 class KChunkStream;
+class KMorphControl2;
 class KNode;
 class KSubdivCollection;
 class KSubdivMesh;
@@ -202,6 +203,13 @@ public:
     void SetColorsEmpty(bool v) { colorsEmpty.store(v, std::memory_order_relaxed); }
     void SetStencilEmpty(bool v) { stencilEmpty.store(v, std::memory_order_relaxed); }
     void SetEdited(bool v) { edited.store(v, std::memory_order_relaxed); }
+
+    // --- painted colours from the owner's targets, tracks and groups at a
+    // frame (key ticks); see KColorTargetEval. False without an owner or
+    // when the owner's neutral holds no colours.
+    bool ApplyTargets(int frame, int levelLimit, bool tracksOnly, bool interpolate);
+    void ApplyTrack(int frame, KMorphControl2& track);
+    void ApplyTrackStep(int frame, KMorphControl2& track);
 
     KNode* GetOwner() const { return owner; }
     uint32_t GetBaseVertexCount() const { return baseVertexCount; }

@@ -43,4 +43,12 @@ int KTopoCaches::Read(KChunkStream& s)
     });
 }
 
+bool KTopoCaches::RemoveLast()
+{
+    if (caches.empty()) return false;
+    delete caches.back();
+    caches.pop_back();
+    return true;
+}
+
 }  // namespace DorvantaSDK

@@ -25,6 +25,9 @@ public:
     // Takes ownership.
     void Append(IKTopoCache* cache) { caches.push_back(cache); }
     void Clear();
+    // The last cache, or null; RemoveLast deletes it (false when empty).
+    IKTopoCache* GetLast() const { return caches.empty() ? nullptr : caches.back(); }
+    bool RemoveLast();
 
     virtual int Write(KChunkStream& stream) const;
     // Appends every cache of chunk 1792 to the list (not cleared first); a

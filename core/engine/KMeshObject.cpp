@@ -1,0 +1,522 @@
+#include "core/engine/KMeshObject.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/engine/KNode.h"
+#include "core/engine/KProgressCallback.h"
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KEdgeListFlagged.h"
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KMeshSmoother.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphTarget.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
+#include "core/subdiv/KTopoCaches.h"
+#include "core/subdiv/KUVSubdivChannel.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+const KPoint3& ZeroPoint()
+{
+    static const KPoint3 zero;
+    return zero;
+}
+
+const KMeshFace& DefaultFace()
+{
+    static const KMeshFace face;
+    return face;
+}
+
+}  // namespace
+
+KMeshObject::KMeshObject(KNode* o)
+    : owner(o),
+      mesh(nullptr),
+      compMesh(nullptr),
+      curFaceSel(nullptr),
+      curFaceMask(nullptr),
+      curFaceMtlIds(nullptr),
+      hasSelection(false),
+      hasMask(false),
+      bases(nullptr),
+      topoCaches(new KTopoCaches()),
+      neutralShapeBases(nullptr),
+      neutralShapeMesh(nullptr),
+      neutralDisp(nullptr),
+      mtlIdsValid(false)
+{
+}
+
+// The tangent bases are made and released by the host side, which knows
+// their UV source; this class only carries the pointers.
+KMeshObject::~KMeshObject()
+{
+    delete mesh;
+    delete compMesh;
+    delete topoCaches;
+    delete neutralShapeMesh;
+    delete neutralDisp;
+}
+
+// ------------------------------------------------------------------ access
+
+int KMeshObject::LevelCount() const { return mesh ? mesh->GetLevelCount() : 0; }
+
+int KMeshObject::CurrentLevel() const { return mesh ? mesh->GetCurrentLevel() : 0; }
+
+void KMeshObject::SetMesh(KSubdivMesh* newMesh)
+{
+    if (newMesh != mesh) delete mesh;
+    mesh = newMesh;
+    AllocBaseArrays();
+}
+
+void KMeshObject::AllocBaseArrays()
+{
+    levelFaceSel.clear();
+    levelFaceMask.clear();
+    levelFaceMtlIds.clear();
+    curFaceSel = curFaceMask = nullptr;
+    curFaceMtlIds = nullptr;
+    if (!mesh) {
+        vertSel.clear();
+        vertMask.clear();
+        faceSel.clear();
+        faceMask.clear();
+        faceMtlIds.clear();
+        curVertSel.clear();
+        curVertMask.clear();
+        brushWeights.clear();
+        return;
+    }
+    const int v0 = mesh->GetLevelVertCount(0);
+    const int f0 = mesh->GetLevelFaceCount(0);
+    vertSel.assign(v0, 0);
+    vertMask.assign(v0, 0);
+    faceSel.assign(f0, 0);
+    faceMask.assign(f0, 0);
+    faceMtlIds.assign(f0, -1);
+    const int v = mesh->GetVertCount();
+    curVertSel.assign(v, 0);
+    curVertMask.assign(v, 0);
+    brushWeights.assign(v, 0.0f);
+    FillLevels(levelFaceSel, uint8_t(0));
+    FillLevels(levelFaceMask, uint8_t(0));
+    FillLevels(levelFaceMtlIds, 0);
+    const int c = CurrentLevel();
+    curFaceSel = levelFaceSel[c].data();
+    curFaceMask = levelFaceMask[c].data();
+    curFaceMtlIds = levelFaceMtlIds[c].data();
+}
+
+KSubdivMeshI* KMeshObject::GetSubdivMeshI() const
+{
+    if (compMesh) return compMesh;
+    return mesh;
+}
+
+KPoint3* KMeshObject::GetRestVerts(int& baseVertCount) const
+{
+    baseVertCount = static_cast<int>(restVerts.size());
+    return restVerts.empty() ? nullptr : const_cast<KPoint3*>(restVerts.data());
+}
+
+void KMeshObject::StoreRestVerts()
+{
+    if (!mesh) return;
+    const int v0 = mesh->GetLevelVertCount(0);
+    restVerts.resize(v0);
+    for (int i = 0; i < v0; ++i) restVerts[i] = mesh->GetGlobalVert(i);
+}
+
+int KMeshObject::GetVertCount() const { return mesh ? mesh->GetVertCount() : 0; }
+
+int KMeshObject::GetFaceCount() const { return mesh ? mesh->GetFaceCount() : 0; }
+
+const KPoint3& KMeshObject::GetVert(int i) const
+{
+    KSubdivMeshI* m = GetSubdivMeshI();
+    if (!m || i < 0 || i >= m->GetVertCount()) return ZeroPoint();
+    return *m->GetVert(i);
+}
+
+const KMeshFace& KMeshObject::GetFace(int i) const
+{
+    KSubdivMeshI* m = GetSubdivMeshI();
+    if (!m || i < 0 || i >= m->GetFaceCount()) return DefaultFace();
+    return *m->GetFace(i);
+}
+
+bool KMeshObject::HasWeights() const
+{
+    if (!mesh || mesh->GetFaceCount() == 0 || mesh->GetVertCount() == 0) return false;
+    const int n = std::min(GetVertCount(), static_cast<int>(brushWeights.size()));
+    for (int i = 0; i < n; ++i)
+        if (brushWeights[i] != 0.0f) return true;
+    return false;
+}
+
+void KMeshObject::ClearWeights()
+{
+    if (!mesh || brushWeights.empty()) return;
+    std::fill(brushWeights.begin(), brushWeights.end(), 0.0f);
+}
+
+void KMeshObject::ResizeWeights(int count) { brushWeights.assign(std::max(count, 0), 0.0f); }
+
+KUVSubdivChannel* KMeshObject::GetUVChannel(int i) const
+{
+    return i >= 0 && i < static_cast<int>(uvChannels.size()) ? uvChannels[i] : nullptr;
+}
+
+void KMeshObject::SetCompMesh(KSubdivMeshComp* composite)
+{
+    compMesh = composite;
+    if (composite) ResizeWeights(composite->GetVertCount());
+}
+
+// ------------------------------------------------------------------ levels
+
+bool KMeshObject::AddQuadLevel(bool smooth, bool protectOpenEdges, bool smoothUVs)
+{
+    if (!mesh) return false;
+    KQuadLevelTopoCache* cache = new KQuadLevelTopoCache(LevelCount(), smooth, protectOpenEdges);
+    if (!SubdivideQuadLevel(cache, smooth, protectOpenEdges)) {
+        delete cache;
+        return false;
+    }
+    // The new level is current: its arrays are appended and derived.
+    DeriveCurrentLevel(true);
+    (void)smoothUVs;
+    topoCaches->Append(cache);
+    return true;
+}
+
+// Quad levels are added by the subdivided mesh from a topology cache; until
+// the mesh offers quad subdivision these refuse, leaving the object as it was.
+bool KMeshObject::SubdivideQuadLevel(KQuadLevelTopoCache*, bool, bool) { return false; }
+
+bool KMeshObject::ResubdivideQuadLevel(KQuadLevelTopoCache*) { return false; }
+
+bool KMeshObject::SubdivideQuadLevelUncached()
+{
+    KMesh* finest = mesh->GetTopLevelMesh();
+    KEdgeListFlagged* edges = new KEdgeListFlagged(finest);
+    bool ok = false;  // needs the mesh's quad subdivision with this edge list
+    delete edges;
+    delete finest;
+    return ok;
+}
+
+void KMeshObject::MarkFaceVerts(std::vector<uint8_t>& flags, int f, uint8_t value) const
+{
+    const KMeshFace* face = mesh->GetFace(f);
+    const int n = static_cast<int>(flags.size());
+    for (int c = 0; c < 3; ++c) {
+        const int v = static_cast<int>(face->v[c]);
+        if (v >= 0 && v < n) flags[v] = value;
+    }
+}
+
+// Sets the current level's vertex flags from its face arrays: every vertex
+// starts set and loses the flag through any face whose byte is 0.
+void KMeshObject::DeriveCurrentLevel(bool appendMissing)
+{
+    const int c = CurrentLevel();
+    const int v = mesh->GetVertCount();
+    const int f = mesh->GetFaceCount();
+
+    curVertSel.assign(v, 1);
+    if (appendMissing && static_cast<int>(levelFaceSel.size()) == c) levelFaceSel.emplace_back(f, 0);
+    UpdateLevelSelection();
+    if (curFaceSel)
+        for (int k = 0; k < f; ++k)
+            if (!curFaceSel[k]) MarkFaceVerts(curVertSel, k, 0);
+
+    curVertMask.assign(v, 1);
+    if (appendMissing && static_cast<int>(levelFaceMask.size()) == c) levelFaceMask.emplace_back(f, 0);
+    UpdateLevelMask();
+    // A vertex stays masked only when every face around it is masked.
+    curVertMask.assign(v, 1);
+    if (curFaceMask)
+        for (int k = 0; k < f; ++k)
+            if (!curFaceMask[k]) MarkFaceVerts(curVertMask, k, 0);
+
+    if (appendMissing && static_cast<int>(levelFaceMtlIds.size()) == c) levelFaceMtlIds.emplace_back(f, 0);
+    if (c < static_cast<int>(levelFaceMtlIds.size())) curFaceMtlIds = levelFaceMtlIds[c].data();
+    UpdateLevelMtlIds();
+
+    ResizeWeights(v);
+}
+
+bool KMeshObject::SetCurrentLevel(int level)
+{
+    if (compMesh) {
+        if (!compMesh->SetCurrentLevel(level)) return false;
+        ResizeWeights(compMesh->GetVertCount());
+        return true;
+    }
+    if (!mesh) return false;
+    if (!mesh->SetCurrentLevel(level)) return false;
+    DeriveCurrentLevel(true);
+    for (KUVSubdivChannel* ch : uvChannels)
+        if (ch && ch->GetSubdivCollection()) ch->GetSubdivCollection()->SetCurrentLevel(level);
+    return true;
+}
+
+bool KMeshObject::RemoveTopLevel(bool keepArrays)
+{
+    if (!mesh) return false;
+    if (!mesh->RemoveTopLevel()) return false;
+    if (topoCaches && topoCaches->GetCount() > 0) topoCaches->RemoveLast();
+    const int n = LevelCount();
+    const int c = CurrentLevel();
+    if (keepArrays) {
+        ClearWeights();
+        return true;
+    }
+    if (!levelFaceSel.empty()) levelFaceSel.pop_back();
+    if (!levelFaceMask.empty()) levelFaceMask.pop_back();
+    if (!levelFaceMtlIds.empty()) levelFaceMtlIds.pop_back();
+    if (c == n - 1) {
+        const int v = mesh->GetLevelVertCount(n - 1);
+        const int f = mesh->GetLevelFaceCount(n - 1);
+        curVertSel.assign(v, 1);
+        curFaceSel = n - 1 < static_cast<int>(levelFaceSel.size()) ? levelFaceSel[n - 1].data() : nullptr;
+        curVertMask.assign(v, 1);
+        curFaceMask = n - 1 < static_cast<int>(levelFaceMask.size()) ? levelFaceMask[n - 1].data() : nullptr;
+        for (int k = 0; k < f; ++k) {
+            if (curFaceSel && !curFaceSel[k]) MarkFaceVerts(curVertSel, k, 0);
+            if (curFaceMask && !curFaceMask[k]) MarkFaceVerts(curVertMask, k, 0);
+        }
+        ResizeWeights(v);
+        if (static_cast<int>(levelFaceMtlIds.size()) >= n) curFaceMtlIds = levelFaceMtlIds[n - 1].data();
+        for (KUVSubdivChannel* ch : uvChannels)
+            if (ch) ch->RemoveTopLevel();
+    }
+    return true;
+}
+
+bool KMeshObject::Resubdivide(const KPoint3* newBase, KNode* engine, int topLevel)
+{
+    if (!mesh) return false;
+    KNode* node = engine ? engine : owner;
+    KSubdivMesh* deltaMesh = node ? node->GetDeltaMesh() : nullptr;
+
+    int target = deltaMesh ? deltaMesh->GetLevelCount() : 1;
+    if (topLevel != -1) target = topLevel + 1;
+    bool quads = true;
+    if (deltaMesh && deltaMesh->GetCollection()) {
+        const ISubdivLayer* finest = deltaMesh->GetCollection()->GetLast();
+        if (finest && finest->GetType() == eLayerTriangle) quads = false;
+    }
+
+    while (mesh->GetLevelCount() > 1)
+        if (!mesh->RemoveTopLevel()) break;
+    mesh->SetCurrentLevel(0);
+
+    const int v0 = mesh->GetLevelVertCount(0);
+    if (newBase) {
+        for (int i = 0; i < v0; ++i) mesh->SetGlobalVert(i, newBase[i]);
+        StoreRestVerts();
+    } else if (static_cast<int>(restVerts.size()) == v0) {
+        for (int i = 0; i < v0; ++i) mesh->SetGlobalVert(i, restVerts[i]);
+    }
+
+    smoothVerts.resize(v0);
+    const int iterations = node ? node->getObjSmIt() : 0;
+    if (iterations < 1) {
+        for (int i = 0; i < v0; ++i) smoothVerts[i] = mesh->GetGlobalVert(i);
+    } else {
+        KMesh* base = mesh->GetLevelMesh(0);
+        KMeshSmoother smoother(base);
+        smoother.Smooth(iterations, true);
+        const KPoint3* out = smoother.GetValues();
+        for (int i = 0; i < v0 && out; ++i) {
+            smoothVerts[i] = out[i];
+            mesh->SetGlobalVert(i, out[i]);
+        }
+        delete base;
+    }
+
+    KProgressCallback* progress = nullptr;
+    if (target > 2) progress = CreateProgressCallback();
+    float done = 0.0f;
+    if (progress) {
+        progress->Begin();
+        progress->SetProgress(0.0f);
+    }
+    const float step = 0.8f / static_cast<float>(target);
+    for (int k = 0; k + 1 < target; ++k) {
+        bool ok;
+        if (quads) {
+            KQuadLevelTopoCache* cache =
+                topoCaches ? dynamic_cast<KQuadLevelTopoCache*>(topoCaches->GetCache(k)) : nullptr;
+            ok = cache ? ResubdivideQuadLevel(cache) : SubdivideQuadLevelUncached();
+        } else {
+            ok = mesh->Subdivide(true, true);
+        }
+        if (!ok) break;
+        done += step;
+        if (progress) progress->SetProgress(done);
+    }
+    if (progress) {
+        progress->SetProgress(0.99f);
+        progress->End();
+        delete progress;
+    }
+    RebuildBases();
+    return true;
+}
+
+bool KMeshObject::RebuildBases()
+{
+    if (!mesh) return false;
+    // The tangent bases follow the mesh through the host's UV channel.
+    if (UVChannelCount() > 0 && bases) UpdateBases();
+
+    KNode* node = owner;
+    KSubdivMesh* deltaMesh = node ? node->GetDeltaMesh() : nullptr;
+    if (!deltaMesh) return true;
+    KSubdivMesh* disp = new KSubdivMesh(*deltaMesh);
+    disp->ZeroGlobalVerts();
+    const int levels = mesh->GetLevelCount();
+
+    KMorphTarget* neutral = nullptr;
+    if (node) neutral = (node->getPoseAnimOn() && node->getPoseUseCache()) ? node->GetNeutralCTarget()
+                                                                           : node->GetNeutralTarget();
+    const int limit = mesh->GetLevelVertCount(levels - 1);
+    if (neutral) {
+        KMorphTarget::CopyToSubdivMeshProxyCallback copy(disp, levels);
+        neutral->Traverse(copy, 0, limit);
+    }
+
+    KSubdivMesh* shape = new KSubdivMesh(*mesh);
+    shape->ZeroGlobalVerts();
+    for (int i = 0; i < limit; ++i) shape->SetGlobalVert(i, mesh->GetGlobalVert(i) + disp->GetGlobalVert(i));
+
+    delete neutralDisp;
+    neutralDisp = disp;
+    delete neutralShapeMesh;
+    neutralShapeMesh = shape;
+    return true;
+}
+
+void KMeshObject::RebuildTopoCaches(int levelCount)
+{
+    if (topoCaches) {
+        delete topoCaches;
+        topoCaches = new KTopoCaches();
+    }
+    if (!mesh) return;
+    for (int i = 1; i < levelCount; ++i) {
+        // Needs the mesh's quad subdivision to fill each cache.
+        (void)i;
+    }
+}
+
+// ------------------------------------------------------------- persistence
+
+int KMeshObject::Write(KChunkStream& s) const
+{
+    int rc = s.BeginChunk(kTag);
+    if (rc) return rc;
+    if (mesh) {
+        if ((rc = s.BeginChunk(kTagMesh))) return rc;
+        if ((rc = mesh->Write(s))) return rc;
+        if ((rc = s.EndChunk())) return rc;
+    }
+    if (topoCaches) {
+        if ((rc = s.BeginChunk(kTagTopoCaches))) return rc;
+        if ((rc = topoCaches->Write(s))) return rc;
+        if ((rc = s.EndChunk())) return rc;
+    }
+    return s.EndChunk();
+}
+
+namespace {
+
+int SkipDataBlock(KChunkStream& s)
+{
+    void* block = nullptr;
+    uint32_t size = 0;
+    int rc = s.ReadData(block, size);
+    free(block);
+    return rc;
+}
+
+}  // namespace
+
+int KMeshObject::Read(KChunkStream& s)
+{
+    const int start = s.GetDepth();
+    bool first = true;
+    for (;;) {
+        if (!first && s.GetDepth() == start) break;
+        first = false;
+        if (s.IsChunkEnd()) {
+            int rc = s.ReadChunkEnd();
+            if (rc) return rc;
+            continue;
+        }
+        uint16_t tag = 0;
+        int rc = s.ReadChunkBegin(tag);
+        if (rc) return rc;
+        switch (tag) {
+        case kTag:
+            continue;
+        case kTagOldMesh: {
+            KMesh base;
+            rc = base.Read(s);
+            if (rc) return rc;
+            SetMesh(new KSubdivMesh(base));
+            break;
+        }
+        case kTagMesh:
+            if (mesh) {
+                rc = mesh->Read(s);
+                if (rc) return rc;
+                AllocBaseArrays();
+            }
+            break;
+        case kTagOldTopoCaches:
+            if (s.PeekByte() == '$') {
+                rc = SkipDataBlock(s);
+            } else {
+                delete topoCaches;
+                topoCaches = new KTopoCaches();
+                rc = topoCaches->Read(s);
+            }
+            if (rc) return rc;
+            break;
+        case kTagOldBlock1:
+        case kTagOldBlock2:
+        case kTagOldBlock3:
+            rc = SkipDataBlock(s);
+            if (rc) return rc;
+            break;
+        case kTagTopoCaches:
+            delete topoCaches;
+            topoCaches = new KTopoCaches();
+            rc = topoCaches->Read(s);
+            if (rc) return rc;
+            break;
+        default:
+            break;
+        }
+        rc = s.ReadChunkEnd();
+        if (rc) return rc;
+    }
+    return 0;
+}
+
+}  // namespace DorvantaSDK

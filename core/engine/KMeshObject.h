@@ -1,0 +1,218 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/foundation/KMeshFace.h"
+#include "core/foundation/KPoint3.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+namespace DorvantaSDK {
+
+class KChunkStream;
+class KMeshBasesUV2;
+class KNode;
+class KProgressCallback;
+class KQuadLevelTopoCache;
+class KSubdivMeshComp;
+class KSubdivMeshI;
+class KTopoCaches;
+class KUVSubdivChannel;
+
+// The sculpt object: the engine's subdivided copy of the host mesh with the
+// per-vertex and per-face state kept over it (rest positions, selection,
+// masks and material ids of every level, brush weights, tangent bases,
+// topology caches, UV channels and the neutral in object space).
+//
+// The base arrays (faceSel, faceMask, faceMtlIds) are the authority; every
+// level's arrays and the current level's vertex flags are derived from them
+// by walking each base face's descendants, so they survive level changes.
+//
+// The host-side subclass builds the object from a host mesh and fills the
+// host operations (UV channels, bases, progress).
+class KMeshObject {
+public:
+    enum : uint16_t {
+        kTag = 1136,
+        kTagOldMesh = 1137,
+        kTagMesh = 1138,
+        kTagOldTopoCaches = 1139,
+        kTagOldBlock1 = 1140,
+        kTagOldBlock2 = 1141,
+        kTagOldBlock3 = 1142,
+        kTagTopoCaches = 1143,
+    };
+
+    explicit KMeshObject(KNode* owner);
+    KMeshObject(const KMeshObject&) = delete;
+    KMeshObject& operator=(const KMeshObject&) = delete;
+
+    // --------------------------------------------------- host operations
+    virtual ~KMeshObject();
+    virtual int UVChannelCount() = 0;
+    virtual KUVSubdivChannel* UVChannelAt(int i) = 0;
+    virtual void ClearUVChannels() = 0;
+    virtual void AddUVChannel(KUVSubdivChannel* channel) = 0;
+    virtual void UpdateBases() = 0;
+    virtual KProgressCallback* CreateProgressCallback() = 0;
+
+    // ------------------------------------------------------------- access
+    KNode* GetOwner() const { return owner; }
+    KSubdivMesh* GetMesh() const { return mesh; }
+    // Replaces the mesh (deleting the old one) and sizes the base and
+    // current-level arrays to it, all cleared.
+    void SetMesh(KSubdivMesh* newMesh);
+    // The composite while one is attached, else the mesh; null without both.
+    KSubdivMeshI* GetSubdivMeshI() const;
+    KPoint3* GetRestVerts(int& baseVertCount) const;
+    // Copies the mesh's base positions into the rest positions.
+    void StoreRestVerts();
+    const KPoint3* GetSmoothVerts() const { return smoothVerts.empty() ? nullptr : smoothVerts.data(); }
+    int GetVertCount() const;
+    int GetFaceCount() const;
+    // Vertex and face i of the current level; a shared zero vector or
+    // default face out of range.
+    const KPoint3& GetVert(int i) const;
+    const KMeshFace& GetFace(int i) const;
+
+    bool HasWeights() const;
+    float GetWeight(int i) const { return brushWeights[i]; }
+    void SetWeight(int i, float w) { brushWeights[i] = w; }
+    int GetWeightCount() const { return static_cast<int>(brushWeights.size()); }
+    void ClearWeights();
+
+    KMeshBasesUV2*& BasesRef() { return bases; }
+    KMeshBasesUV2* GetBases() const { return bases; }
+    KMeshBasesUV2* GetNeutralShapeBases() const { return neutralShapeBases; }
+    KSubdivMesh* GetNeutralShapeMesh() const { return neutralShapeMesh; }
+    KSubdivMesh* GetNeutralDisp() const { return neutralDisp; }
+    KTopoCaches* GetTopoCaches() const { return topoCaches; }
+    KUVSubdivChannel* GetUVChannel(int i) const;
+
+    KSubdivMeshComp* GetCompMesh() const { return compMesh; }
+    // Stores the composite (without deleting a previous one); with one,
+    // the brush weights follow the composite's vertex count.
+    void SetCompMesh(KSubdivMeshComp* composite);
+
+    // ----------------------------------------------------------- levels
+    bool AddQuadLevel(bool smooth, bool protectOpenEdges, bool smoothUVs);
+    bool SetCurrentLevel(int level);
+    bool RemoveTopLevel(bool keepArrays);
+    // Rebuilds every level from the base; newBase (one position per base
+    // vertex) replaces the base first. topLevel -1 follows the owner's
+    // sculpt delta, else topLevel + 1 levels are built.
+    bool Resubdivide(const KPoint3* newBase, KNode* engine, int topLevel);
+    bool RebuildBases();
+    void RebuildTopoCaches(int levelCount);
+
+    // ------------------------------------------------------------ selection
+    bool SetFaceSelected(int baseFace, uint8_t value, bool propagate);
+    void ClearSelection();
+    void GrowSelection();
+    void ShrinkSelection();
+    void UpdateLevelSelection();
+    void UpdateHasSelection();
+    bool HasSelection() const { return hasSelection; }
+    bool IsVertSelected(int i) const;
+    bool IsFaceSelected(int i) const;
+    bool IsFaceSelectedAt(int face, int level) const;
+    // The base arrays, filled by the host (vertex selection) and the node.
+    uint8_t* GetVertSel() { return vertSel.empty() ? nullptr : vertSel.data(); }
+    uint8_t* GetFaceSel() { return faceSel.empty() ? nullptr : faceSel.data(); }
+    uint8_t* GetFaceMask() { return faceMask.empty() ? nullptr : faceMask.data(); }
+    // The composite's selection arrays, filled by the multi-mesh set-up.
+    std::vector<uint8_t>& CompVertSelRef() { return compVertSel; }
+    std::vector<uint8_t>& CompFaceSelRef() { return compFaceSel; }
+    std::vector<std::vector<uint8_t>>& CompLevelFaceSelRef() { return compLevelFaceSel; }
+
+    // ---------------------------------------------------------------- masks
+    void ClearMask();
+    void InvertMask();
+    void MaskFromSelection();
+    void UpdateLevelMask();
+    bool HasMask() const { return hasMask; }
+    bool IsFaceUnmasked(int i) const;
+    bool IsFaceUnmaskedAt(int face, int level) const;
+    // 1 = masked; the current level's vertex flags.
+    bool IsVertMasked(int i) const;
+
+    // --------------------------------------------------------- material ids
+    // Base ids from the host; the level arrays follow. -1 = none.
+    void SetFaceMtlIds(const int* ids, int count);
+    void SetMtlIdsValid(bool valid) { mtlIdsValid = valid; }
+    int GetMtlId(int face) const;
+    int GetMtlIdAt(int face, int level) const;
+    void UpdateLevelMtlIds();
+    void RemoveMtlIds(const std::vector<int>& ids);
+
+    // ---------------------------------------------------------- persistence
+    int Write(KChunkStream& stream) const;
+    int Read(KChunkStream& stream);
+
+protected:
+    // The level count of the mesh (0 without one).
+    int LevelCount() const;
+    int CurrentLevel() const;
+    // Calls visit(depth, levelLocalFace) for the base face and each of its
+    // descendants down to level `level` (depth 0 is the base face itself).
+    template <class Visit>
+    void WalkDown(int baseFace, int level, Visit visit) const;
+    // Appends zeroed per-level arrays until there is one per level.
+    template <class T>
+    void FillLevels(std::vector<std::vector<T>>& levels, T value) const;
+    // The three vertices of face f at the current level get value.
+    void MarkFaceVerts(std::vector<uint8_t>& flags, int f, uint8_t value) const;
+    // Sizes base and current arrays to the mesh after it was replaced.
+    void AllocBaseArrays();
+    // Re-derives the current level's flags after a level change.
+    void DeriveCurrentLevel(bool appendMissing);
+    void ResizeWeights(int count);
+    bool SubdivideQuadLevel(KQuadLevelTopoCache* cache, bool smooth, bool protectOpenEdges);
+    bool ResubdivideQuadLevel(KQuadLevelTopoCache* cache);
+    bool SubdivideQuadLevelUncached();
+
+    KNode* owner;
+    KSubdivMesh* mesh;
+    KSubdivMeshComp* compMesh;
+    std::vector<uint8_t> vertSel;
+    std::vector<uint8_t> vertMask;
+    std::vector<uint8_t> faceSel;
+    std::vector<uint8_t> faceMask;
+    std::vector<int> faceMtlIds;
+    std::vector<uint8_t> compVertSel;
+    std::vector<uint8_t> compFaceSel;
+    std::vector<uint8_t> curVertSel;
+    uint8_t* curFaceSel;
+    uint8_t* curFaceMask;
+    std::vector<uint8_t> curVertMask;
+    int* curFaceMtlIds;
+    std::vector<std::vector<uint8_t>> levelFaceSel;
+    std::vector<std::vector<uint8_t>> compLevelFaceSel;
+    std::vector<std::vector<uint8_t>> levelFaceMask;
+    std::vector<std::vector<int>> levelFaceMtlIds;
+    std::vector<float> brushWeights;
+    bool hasSelection;
+    bool hasMask;
+    KMeshBasesUV2* bases;
+    KTopoCaches* topoCaches;
+    KMeshBasesUV2* neutralShapeBases;
+    KSubdivMesh* neutralShapeMesh;
+    KSubdivMesh* neutralDisp;
+    bool mtlIdsValid;
+    std::vector<KPoint3> restVerts;
+    std::vector<KPoint3> smoothVerts;
+    std::vector<KUVSubdivChannel*> uvChannels;
+};
+
+template <class T>
+void KMeshObject::FillLevels(std::vector<std::vector<T>>& levels, T value) const
+{
+    if (!mesh) return;
+    const int n = mesh->GetLevelCount();
+    while (static_cast<int>(levels.size()) < n) {
+        const int level = static_cast<int>(levels.size());
+        levels.emplace_back(static_cast<size_t>(mesh->GetLevelFaceCount(level)), value);
+    }
+}
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,354 @@
+#include "core/morph/KMorphGroup.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KMesh.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+char* CopyText(const std::string& text)
+{
+    char* out = new char[text.size() + 1];
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+// Reads past the content of the chunk just opened, nested chunks and values
+// alike, and stops before its end marker.
+int SkipContent(KChunkStream& s)
+{
+    const int depth = s.GetDepth();
+    for (;;) {
+        const int next = s.PeekByte();
+        int rc = 0;
+        switch (next) {
+        case -1:
+            return KChunkStream::kErrEnd;
+        case '*':
+            if (s.GetDepth() == depth) return 0;
+            rc = s.ReadChunkEnd();
+            break;
+        case '!': {
+            uint16_t tag = 0;
+            rc = s.ReadChunkBegin(tag);
+            break;
+        }
+        case '@': {
+            int32_t v;
+            rc = s.ReadInt(v);
+            break;
+        }
+        case '#': {
+            float v;
+            rc = s.ReadFloat(v);
+            break;
+        }
+        case '+': {
+            float x, y, z;
+            rc = s.ReadFloat3(x, y, z);
+            break;
+        }
+        case '~': {
+            float x, y, z, w;
+            rc = s.ReadFloat4(x, y, z, w);
+            break;
+        }
+        case '$': {
+            void* block = nullptr;
+            uint32_t n = 0;
+            rc = s.ReadData(block, n);
+            free(block);
+            break;
+        }
+        case '%': {
+            char* text = nullptr;
+            rc = s.ReadString(text);
+            free(text);
+            break;
+        }
+        default:
+            return KChunkStream::kErrMarker;
+        }
+        if (rc) return rc;
+    }
+}
+
+}  // namespace
+
+// ----------------------------------------------------------------- visitors
+
+bool KMorphGroup::ApplyToMeshCallback::Operate(int i, const KMorphTarget& target)
+{
+    mesh->AddToVert(i, target.GetDelta(i) * weight);
+    ++count;
+    return false;
+}
+
+bool KMorphGroup::ApplyToColorCallback::Operate(int i, const KMorphTarget& target)
+{
+    store->PaintColorWeighted(i, weight, target.GetColorDelta(i));
+    ++count;
+    return false;
+}
+
+bool KMorphGroup::ApplyToMeshCallback2::Operate(int i, const KMorphTarget& target)
+{
+    dest->SetVert(i, *source->GetVert(i) + target.GetDelta(i) * weight);
+    ++count;
+    return false;
+}
+
+// ------------------------------------------------------------- construction
+
+KMorphGroup::KMorphGroup(KNode* o, int vertCount)
+    : owner(o), name(nullptr), baseVertCount(vertCount), smoothing(1), timeOffset(0)
+{
+    for (KMorphTarget*& m : members) m = nullptr;
+}
+
+// The name is built at its full length, whatever the number of digits.
+KMorphGroup::KMorphGroup(KNode* o, int number, int vertCount) : KMorphGroup(o, vertCount)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%02d", number);
+    name = CopyText(std::string("Group") + digits);
+}
+
+KMorphGroup::KMorphGroup(const KMorphGroup& other)
+    : owner(other.owner),
+      name(nullptr),
+      baseVertCount(other.baseVertCount),
+      smoothing(other.smoothing),
+      timeOffset(other.timeOffset)
+{
+    for (KMorphTarget*& m : members) m = nullptr;
+    if (other.name) name = CopyText(std::string(other.name) + " (clone)");
+}
+
+KMorphGroup::~KMorphGroup() { delete[] name; }
+
+void KMorphGroup::SetColor(const KPoint3& color)
+{
+    for (KMorphTarget* m : members)
+        if (m) m->SetColor(color);
+}
+
+void KMorphGroup::SetName(const char* text)
+{
+    delete[] name;
+    name = text ? CopyText(text) : nullptr;
+}
+
+void KMorphGroup::ClearTarget(int slot)
+{
+    if (slot < 0) {
+        for (KMorphTarget* m : members)
+            if (m) m->Clear();
+        return;
+    }
+    if (slot < kMemberCount && members[slot]) members[slot]->Clear();
+}
+
+bool KMorphGroup::HasDefaultColor() const { return members[0] ? members[0]->HasDefaultColor() : true; }
+
+KPoint3 KMorphGroup::GetColor() const { return members[0] ? members[0]->GetColor() : KPoint3(); }
+
+// ----------------------------------------------------------------- blending
+
+void KMorphGroup::RotateAndClamp(float& x, float& y)
+{
+    const float rx = (x + y) * kPadFactor;
+    const float ry = (y - x) * kPadFactor;
+    const float r = std::sqrt(rx * rx + ry * ry);
+    x = rx;
+    y = ry;
+    if (r > 1.0f) {
+        const float s = 1.0f / r;
+        x *= s;
+        y *= s;
+    }
+}
+
+template <class MakeVisitor>
+int KMorphGroup::Blend(float x, float y, MakeVisitor make)
+{
+    RotateAndClamp(x, y);
+    KMorphTarget* a = x > 0.0f ? members[0] : (x < 0.0f ? members[3] : nullptr);
+    KMorphTarget* b = y > 0.0f ? members[1] : (y < 0.0f ? members[2] : nullptr);
+    int countA = 0;
+    int countB = 0;
+    if (a) {
+        auto visitor = make(std::fabs(x));
+        a->Traverse(visitor, 0, -1);
+        countA = visitor.count;
+    }
+    if (b) {
+        auto visitor = make(std::fabs(y));
+        b->Traverse(visitor, 0, -1);
+        countB = visitor.count;
+    }
+    return countA > countB ? countA : countB;
+}
+
+int KMorphGroup::ApplyToMesh(float x, float y, KMesh* mesh)
+{
+    return Blend(x, y, [mesh](float w) { return ApplyToMeshCallback(mesh, w); });
+}
+
+int KMorphGroup::ApplyToMesh2(float x, float y, KMesh* source, KMesh* dest)
+{
+    return Blend(x, y, [source, dest](float w) { return ApplyToMeshCallback2(source, dest, w); });
+}
+
+int KMorphGroup::ApplyToColor(float x, float y, KColorDelta* store)
+{
+    return Blend(x, y, [store](float w) { return ApplyToColorCallback(store, w); });
+}
+
+int KMorphGroup::MultAndApplyToSudivMeshProxy(float x, float y, KSubdivMesh* mesh, int level)
+{
+    // The subdivided-mesh visitor keeps no count of its own.
+    struct Counted : KMorphTarget::MultAndApplyToSudivMeshProxyCallback {
+        Counted(KSubdivMesh* m, float w, int l) : MultAndApplyToSudivMeshProxyCallback(m, w, l), count(0) {}
+        int count;
+    };
+    Blend(x, y, [mesh, level](float w) { return Counted(mesh, w, level); });
+    return 0;
+}
+
+int KMorphGroup::EvalAt(float x, float y, int level)
+{
+    if (!owner) return -1;
+    KSubdivMesh* work = owner->GetDeltaMesh();
+    if (!work) return 0;
+    work->ZeroVerts();
+    if (KMorphTarget* neutral = owner->GetNeutralTarget()) {
+        KMorphTarget::ApplyToSudivMeshProxyCallback apply(work, level);
+        neutral->Traverse(apply, 0, -1);
+    }
+    return MultAndApplyToSudivMeshProxy(x, y, work, level);
+}
+
+// The neutral-shape frames carry the tangent-space result into object space;
+// a sculpt object without tangent bases has none, and the result stays as
+// EvalAt leaves it.
+int KMorphGroup::EvalAtXfn(float x, float y, int level) { return EvalAt(x, y, level); }
+
+bool KMorphGroup::LoadToNode(int slot, KMeshBasesUV2* bases)
+{
+    auto load = [bases](KMorphTarget* m) { return bases ? m->LoadToNodeEx(bases) : m->LoadToNode(); };
+    if (slot >= 0) {
+        if (slot >= kMemberCount || !members[slot]) return false;
+        return load(members[slot]);
+    }
+    bool ok = true;
+    for (KMorphTarget* m : members) {
+        if (!m) {
+            ok = false;
+            continue;
+        }
+        ok = load(m) && ok;
+    }
+    return ok;
+}
+
+// -------------------------------------------------------------- persistence
+
+int KMorphGroup::Write(KChunkStream& s)
+{
+    int rc;
+    if ((rc = s.BeginChunk(kTag))) return rc;
+    if (name) {
+        if ((rc = s.BeginChunk(kTagName))) return rc;
+        if ((rc = s.WriteString(name))) return rc;
+        if ((rc = s.EndChunk())) return rc;
+    }
+    for (KMorphTarget* m : members) {
+        if (!m) continue;
+        if ((rc = s.BeginChunk(kTagMember))) return rc;
+        if ((rc = m->Write(s))) return rc;
+        if ((rc = s.EndChunk())) return rc;
+    }
+    if ((rc = s.BeginChunk(kTagSmoothing))) return rc;
+    if ((rc = s.WriteInt(smoothing))) return rc;
+    if ((rc = s.EndChunk())) return rc;
+    if ((rc = s.BeginChunk(kTagTimeOffset))) return rc;
+    if ((rc = s.WriteInt(timeOffset))) return rc;
+    if ((rc = s.EndChunk())) return rc;
+    return s.EndChunk();
+}
+
+int KMorphGroup::Read(KChunkStream& s)
+{
+    const int start = s.GetDepth();
+    bool first = true;
+    int memberChunks = 0;
+    for (;;) {
+        if (!first && s.GetDepth() == start) return 0;
+        first = false;
+        if (s.IsChunkEnd()) {
+            int rc = s.ReadChunkEnd();
+            if (rc) return rc;
+            continue;
+        }
+        uint16_t tag = 0;
+        int rc = s.ReadChunkBegin(tag);
+        if (rc) return rc;
+        switch (tag) {
+        case kTag:
+            continue;
+        case kTagName: {
+            char* text = nullptr;
+            rc = s.ReadString(text);
+            if (rc) {
+                free(text);
+                return rc;
+            }
+            SetName(text);
+            free(text);
+            break;
+        }
+        case kTagMember: {
+            // A member chunk past the four slots is passed over whole.
+            const int slot = memberChunks++;
+            if (slot < kMemberCount && members[slot]) {
+                rc = members[slot]->Read(s);
+                if (rc) return rc;
+            } else {
+                rc = SkipContent(s);
+                if (rc) return rc;
+            }
+            break;
+        }
+        case kTagSmoothing: {
+            int32_t v = 0;
+            if ((rc = s.ReadInt(v))) return rc;
+            smoothing = v;
+            break;
+        }
+        case kTagTimeOffset: {
+            int32_t v = 0;
+            if ((rc = s.ReadInt(v))) return rc;
+            timeOffset = v;
+            break;
+        }
+        default:
+            break;
+        }
+        s.ReadChunkEnd();
+    }
+}
+
+}  // namespace DorvantaSDK
