@@ -112,10 +112,13 @@ void KMeshObject::AllocBaseArrays()
     FillLevels(levelFaceSel, uint8_t(0));
     FillLevels(levelFaceMask, uint8_t(0));
     FillLevels(levelFaceMtlIds, 0);
-    const int c = CurrentLevel();
-    curFaceSel = levelFaceSel[c].data();
-    curFaceMask = levelFaceMask[c].data();
-    curFaceMtlIds = levelFaceMtlIds[c].data();
+    // An empty mesh (before a read) has no level yet.
+    const size_t c = static_cast<size_t>(CurrentLevel());
+    if (c < levelFaceSel.size()) {
+        curFaceSel = levelFaceSel[c].data();
+        curFaceMask = levelFaceMask[c].data();
+        curFaceMtlIds = levelFaceMtlIds[c].data();
+    }
 }
 
 KSubdivMeshI* KMeshObject::GetSubdivMeshI() const

@@ -72,6 +72,7 @@ void KMeshObject::UpdateLevelSelection()
     const int c = CurrentLevel();
     curVertSel.assign(mesh->GetVertCount(), 1);
     FillLevels(levelFaceSel, uint8_t(1));
+    if (c >= static_cast<int>(levelFaceSel.size())) return;
     for (std::vector<uint8_t>& level : levelFaceSel) std::fill(level.begin(), level.end(), uint8_t(1));
     curFaceSel = levelFaceSel[c].data();
     const int f0 = static_cast<int>(faceSel.size());
@@ -100,7 +101,7 @@ void KMeshObject::ClearSelection()
         curVertSel.assign(mesh->GetVertCount(), 0);
         FillLevels(levelFaceSel, uint8_t(0));
         for (std::vector<uint8_t>& level : levelFaceSel) std::fill(level.begin(), level.end(), uint8_t(0));
-        curFaceSel = levelFaceSel[CurrentLevel()].data();
+        if (CurrentLevel() < static_cast<int>(levelFaceSel.size())) curFaceSel = levelFaceSel[CurrentLevel()].data();
     }
     hasSelection = false;
 }
@@ -263,6 +264,7 @@ void KMeshObject::UpdateLevelMask()
     FillLevels(levelFaceMask, uint8_t(0));
     for (size_t l = 1; l < levelFaceMask.size(); ++l)
         std::fill(levelFaceMask[l].begin(), levelFaceMask[l].end(), uint8_t(0));
+    if (c >= static_cast<int>(levelFaceMask.size())) return;
     curFaceMask = levelFaceMask[c].data();
     const int f0 = static_cast<int>(faceMask.size());
     for (int f = 0; f < f0; ++f) {
@@ -326,6 +328,7 @@ void KMeshObject::UpdateLevelMtlIds()
     if (!mtlIdsValid || !mesh) return;
     const int c = CurrentLevel();
     FillLevels(levelFaceMtlIds, -1);
+    if (c >= static_cast<int>(levelFaceMtlIds.size())) return;
     std::vector<int>& base = levelFaceMtlIds[0];
     std::copy(faceMtlIds.begin(), faceMtlIds.begin() + std::min(faceMtlIds.size(), base.size()), base.begin());
     curFaceMtlIds = levelFaceMtlIds[c].data();

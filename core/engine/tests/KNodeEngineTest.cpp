@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "core/engine/tests/EngineFixtures.h"
+#include "core/foundation/KAdjFaceList2.h"
+#include "core/foundation/KThreadGroup.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphGroup.h"
+#include "core/morph/tests/TestTarget.h"
+
+using namespace DorvantaSDK;
+using namespace DorvantaSDK::testing;
+
+namespace {
+
+TEST(KNodeEngine, BindingAnswersDoneUnusableOrSameCounts)
+{
+    EngineNode node;
+    EXPECT_EQ(node.SetMeshObject(nullptr), 1);
+    TestMeshObject empty(&node);  // no mesh
+    EXPECT_EQ(node.SetMeshObject(&empty), 1);
+
+    auto first = GridObject(&node, 2);
+    EXPECT_EQ(node.SetMeshObject(first.get()), 0);
+    EXPECT_EQ(node.GetMeshObject(), first.get());
+
+    // Without a sculpt delta another object replaces the binding.
+    auto other = GridObject(&node, 2);
+    EXPECT_EQ(node.SetMeshObject(other.get()), 0);
+    EXPECT_EQ(node.SetMeshObject(first.get()), 0);
+
+    ASSERT_TRUE(node.CreateMorphDelta());
+    ASSERT_TRUE(node.GetDeltaMesh());
+    EXPECT_EQ(node.GetDeltaMesh()->GetVertCount(), 9);
+    // Same face count, or same vertex count: refused, old binding kept.
+    EXPECT_EQ(node.SetMeshObject(other.get()), 2);
+    EXPECT_EQ(node.GetMeshObject(), first.get());
+    auto bigger = GridObject(&node, 3);
+    EXPECT_EQ(node.SetMeshObject(bigger.get()), 0);
+    EXPECT_EQ(node.GetMeshObject(), bigger.get());
+
+    node.ReleaseMeshObject();  // deletes `bigger`
+    bigger.release();
+    EXPECT_EQ(node.GetMeshObject(), nullptr);
+    EXPECT_EQ(node.releaseHookCalls, 1);
+}
+
+TEST(KNodeEngine, MorphDeltaAndAdjacencyNeedABoundUsableObject)
+{
+    EngineNode node;
+    EXPECT_FALSE(node.CreateMorphDelta());
+    auto object = GridObject(&node, 2);
+    node.SetMeshObject(object.release());
+    EXPECT_FALSE(node.UpdateAdjFaceList());  // no delta yet
+    EXPECT_EQ(node.GetAdjFaceList(), nullptr);
+    ASSERT_TRUE(node.CreateMorphDelta());
+    ASSERT_TRUE(node.UpdateAdjFaceList());
+    KAdjFaceList2* list = node.GetAdjFaceList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->GetFaceCount(), 8);
+    EXPECT_TRUE(node.UpdateAdjFaceList());
+    EXPECT_EQ(node.GetAdjFaceList(), list);  // counts unchanged: kept
+}
+
+TEST(KNodeEngine, TargetsShareOneIndexSpace)
+{
+    EngineNode node;
+    TestTarget a(&node, 3), b(&node, 3), c(&node, 3);
+    node.TargetsRef() = {&a, &b};
+    node.ExtraTargetsRef() = {&c};
+    EXPECT_EQ(node.GetStandardTargetCount(), 2);
+    EXPECT_EQ(node.GetExtraTargetCount(), 1);
+    EXPECT_EQ(node.GetTargetCount(), 3);
+    EXPECT_EQ(node.GetTarget(-1), nullptr);
+    EXPECT_EQ(node.GetTarget(0), &a);
+    EXPECT_EQ(node.GetTarget(2), &c);  // the standard count: the first extra
+    EXPECT_EQ(node.GetTarget(3), nullptr);
+}
+
+TEST(KNodeEngine, GroupTableHoldsThirtyNineRowsAndShiftsOnRemoval)
+{
+    EngineNode node;
+    std::vector<std::unique_ptr<KMorphGroup>> groups;
+    for (int i = 0; i < 40; ++i) groups.emplace_back(new KMorphGroup(&node, i, 3));
+    for (int i = 0; i < 39; ++i) ASSERT_TRUE(node.AddMorphGroup(groups[i].get()));
+    EXPECT_FALSE(node.AddMorphGroup(groups[39].get()));
+    EXPECT_EQ(node.GetMorphGroupCount(), 39);
+    EXPECT_EQ(node.GetMorphGroup(39), nullptr);
+
+    EXPECT_FALSE(node.RemoveMorphGroup(-1));
+    EXPECT_FALSE(node.RemoveMorphGroup(39));
+    ASSERT_TRUE(node.RemoveMorphGroup(0));
+    EXPECT_EQ(node.GetMorphGroupCount(), 38);
+    EXPECT_EQ(node.GetMorphGroup(0), groups[1].get());
+    EXPECT_EQ(node.GetMorphGroup(37), groups[38].get());
+    EXPECT_EQ(node.GetMorphGroup(38), nullptr);
+}
+
+TEST(KNodeEngine, RemovingAControlShiftsRowsAndKeepsTheCount)
+{
+    EngineNode node;
+    KMorphGroup g0(&node, 0, 3), g1(&node, 1, 3), g2(&node, 2, 3);
+    KGroupControl* c[3] = {reinterpret_cast<KGroupControl*>(0x10), reinterpret_cast<KGroupControl*>(0x20),
+                           reinterpret_cast<KGroupControl*>(0x30)};
+    KMorphGroup* g[3] = {&g0, &g1, &g2};
+    for (int i = 0; i < 3; ++i) {
+        node.AddMorphGroup(g[i]);
+        node.ControlRow(i) = c[i];
+    }
+    ASSERT_TRUE(node.RemoveGroupControl(0));
+    EXPECT_EQ(node.GetMorphGroupCount(), 3);
+    EXPECT_EQ(node.GetGroupControl(0), c[1]);
+    EXPECT_EQ(node.GetGroupControl(1), c[2]);
+    EXPECT_EQ(node.GetGroupControl(2), nullptr);
+    ASSERT_TRUE(node.RemoveMorphGroup(0));
+    EXPECT_EQ(node.GetMorphGroup(0), &g1);
+    EXPECT_EQ(node.GetMorphGroup(1), &g2);
+    EXPECT_EQ(node.GetMorphGroup(2), nullptr);
+    EXPECT_FALSE(node.RemoveGroupControl(2));  // past the shared count
+}
+
+// The engine owns its worker pool and the colour delta; destroying it stops
+// the workers and frees both (the leak checker of the sanitizer build sees
+// anything left behind).
+TEST(KNodeEngineParallel, DestructorJoinsThePoolAndFreesTheColourDelta)
+{
+    for (int round = 0; round < 3; ++round) {
+        EngineNode node;
+        node.ColorDelta() = new KColorDelta(&node, 3, 1);
+        KThreadGroup* pool = node.GetThreads();
+        ASSERT_TRUE(pool);
+        EXPECT_EQ(pool->GetCount(), GetProcessorCount());
+        std::vector<int> hits(pool->GetCount(), 0);
+        for (int i = 0; i < pool->GetCount(); ++i)
+            pool->Run(i, static_cast<KThreadJob>([](void* p) -> int { ++*static_cast<int*>(p); return 0; }), &hits[i]);
+        pool->WaitAll(-1);
+        for (int h : hits) EXPECT_EQ(h, 1);
+    }
+}
+
+TEST(KNodeEngine, PoseSkinIsReplacedAndOwned)
+{
+    EngineNode node;
+    node.SetPoseSkin(new KMesh(3, 1));
+    KMesh* second = new KMesh(4, 2);
+    node.SetPoseSkin(second);
+    EXPECT_EQ(node.GetPoseSkin(), second);
+}
+
+}  // namespace
