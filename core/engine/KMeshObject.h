@@ -167,6 +167,8 @@ protected:
     // Re-derives the current level's flags after a level change.
     void DeriveCurrentLevel(bool appendMissing);
     void ResizeWeights(int count);
+    // Grows (1) or shrinks (0) the base selection by one ring of faces.
+    void SpreadBaseSelection(uint8_t from);
     bool SubdivideQuadLevel(KQuadLevelTopoCache* cache, bool smooth, bool protectOpenEdges);
     bool ResubdivideQuadLevel(KQuadLevelTopoCache* cache);
     bool SubdivideQuadLevelUncached();

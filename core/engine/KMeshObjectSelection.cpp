@@ -136,22 +136,16 @@ void SpreadSelection(const KMesh& base, std::vector<uint8_t>& sel, uint8_t from)
 
 }  // namespace
 
-void KMeshObject::GrowSelection()
-{
-    if (!hasSelection || !mesh) return;
-    KMesh* base = mesh->GetLevelMesh(0);
-    if (!base) return;
-    SpreadSelection(*base, faceSel, 1);
-    delete base;
-    UpdateLevelSelection();
-}
+void KMeshObject::GrowSelection() { SpreadBaseSelection(1); }
 
-void KMeshObject::ShrinkSelection()
+void KMeshObject::ShrinkSelection() { SpreadBaseSelection(0); }
+
+void KMeshObject::SpreadBaseSelection(uint8_t from)
 {
     if (!hasSelection || !mesh) return;
     KMesh* base = mesh->GetLevelMesh(0);
     if (!base) return;
-    SpreadSelection(*base, faceSel, 0);
+    SpreadSelection(*base, faceSel, from);
     delete base;
     UpdateLevelSelection();
 }
