@@ -124,6 +124,8 @@ TEST_F(ViewDrawTest, MeshIsDrawnWhereTheCameraSaysAndWrittenToPng) {
 
 TEST_F(ViewDrawTest, LocatorsAndShapesDrawThroughTheirHooks) {
     MStatus st;
+    // Created first, drawn last: it is transparent.
+    ASSERT_FALSE(MFnDagNode().create("testGlassLocator", "glassShape1", MObject::kNullObj, &st).isNull());
     MObject locT = MFnDagNode().create("testLocator", "locShape1", MObject::kNullObj, &st);
     ASSERT_TRUE(st);
     ASSERT_FALSE(MFnDagNode().create("testShape", "shapeShape1", MObject::kNullObj, &st).isNull());
@@ -150,6 +152,8 @@ TEST_F(ViewDrawTest, LocatorsAndShapesDrawThroughTheirHooks) {
     EXPECT_NE(shapeLines[1].find("draw 7 style 2"), std::string::npos);
     EXPECT_NE(shapeLines[2].find("draw 9 style 3"), std::string::npos);
     EXPECT_EQ(countInfo("testLocator draw style 2 status 2"), 1);
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(info.back().find("glass draw") != std::string::npos, true) << info.back();
     // The draw info's projection stays while the camera stays, and changes when it orbits.
     s.clearJournal();
     pixels();

@@ -18,6 +18,8 @@ public:
     virtual bool isBounded() const { return false; }
     virtual MBoundingBox boundingBox() const { return MBoundingBox(); }
     virtual bool excludeAsLocator() const { return false; }
+    // Transparent locators are drawn after everything opaque in the view.
+    virtual bool isTransparent() const { return false; }
 
     static MObject localPosition;
     static MObject localPositionX;

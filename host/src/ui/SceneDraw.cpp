@@ -208,17 +208,25 @@ void SceneDraw::forEachVisibleShape(const View& v, const std::function<void(cons
 void SceneDraw::draw(View& v) {
     MSelectionList active;
     MGlobal::getActiveSelectionList(active);
+    std::vector<std::pair<VisibleShape, M3dView::DisplayStatus>> transparent;
     forEachVisibleShape(v, [&](const VisibleShape& s) {
         M3dView::DisplayStatus status = statusOf(s.path.node(), s.path.transform(), active);
         switch (s.kind) {
             case VisibleShape::kLocator:
-                drawLocator(v, static_cast<MPxLocatorNode*>(s.node->px), s.path, s.world, status);
+                if (static_cast<MPxLocatorNode*>(s.node->px)->isTransparent())
+                    transparent.push_back({s, status});
+                else
+                    drawLocator(v, static_cast<MPxLocatorNode*>(s.node->px), s.path, s.world, status);
                 break;
             case VisibleShape::kPluginShape: drawSurfaceShape(v, s.node, s.path, s.world, status); break;
             case VisibleShape::kMesh: drawMesh(v, s.path, s.world, status != M3dView::kDormant); break;
             default: break;
         }
     });
+    for (auto& t : transparent) {
+        if (!t.first.node->alive) continue;   // a draw before may have deleted it
+        drawLocator(v, static_cast<MPxLocatorNode*>(t.first.node->px), t.first.path, t.first.world, t.second);
+    }
 }
 
 void SceneDraw::releaseAll() { g_uis.clear(); }

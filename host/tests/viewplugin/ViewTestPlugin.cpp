@@ -43,6 +43,16 @@ struct TestLocator : MPxLocatorNode {
 };
 const MTypeId TestLocator::id(0x7f200);
 
+// A transparent locator: drawn after everything opaque.
+struct GlassLocator : MPxLocatorNode {
+    static const MTypeId id;
+    static void* creator() { return new GlassLocator; }
+    static MStatus initialize() { return MStatus::kSuccess; }
+    bool isTransparent() const override { return true; }
+    void draw(M3dView&, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) override { say("glass draw"); }
+};
+const MTypeId GlassLocator::id(0x7f202);
+
 struct TestShape : MPxSurfaceShape {
     static const MTypeId id;
     static void* creator() { return new TestShape; }
@@ -145,6 +155,9 @@ REZE_PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
     MStatus st = plugin.registerNode("testLocator", TestLocator::id, TestLocator::creator, TestLocator::initialize,
                                      MPxNode::kLocatorNode);
     if (!st) return st;
+    st = plugin.registerNode("testGlassLocator", GlassLocator::id, GlassLocator::creator, GlassLocator::initialize,
+                             MPxNode::kLocatorNode);
+    if (!st) return st;
     st = plugin.registerShape("testShape", TestShape::id, TestShape::creator, TestShape::initialize,
                               TestShapeUI::creator);
     if (!st) return st;
@@ -155,5 +168,6 @@ REZE_PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj) {
     MFnPlugin plugin(obj);
     plugin.deregisterContextCommand("testContextCmd");
     plugin.deregisterNode(TestShape::id);
+    plugin.deregisterNode(GlassLocator::id);
     return plugin.deregisterNode(TestLocator::id);
 }
