@@ -80,6 +80,8 @@ public:
     MStatus setValue(short v);
     MStatus setValue(int v);
     MStatus setValue(unsigned int v) { return setValue((int)v); }
+    MStatus setValue(long v) { return setValue((int)v); }
+    MStatus setValue(unsigned long v) { return setValue((int)v); }
     MStatus setValue(float v);
     MStatus setValue(double v);
     MStatus setValue(const MString& v);
