@@ -1,6 +1,7 @@
 #pragma once
 // An ordered list of selected nodes and plugs.
 #include <vector>
+#include <reze/MDagPath.h>
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
 #include <reze/MString.h>
@@ -17,6 +18,10 @@ public:
     MStatus add(const MString& name, bool searchChildNamespaces = false);
     MStatus add(const MObject& node, bool mergeWithExisting = false);
     MStatus add(const MPlug& plug, bool mergeWithExisting = true);
+    // A DAG path, with a component of its mesh or without.
+    MStatus add(const MDagPath& path, const MObject& component = MObject::kNullObj, bool mergeWithExisting = false);
+    MStatus getDagPath(unsigned int index, MDagPath& path, MObject& component) const;
+    MStatus getDagPath(unsigned int index, MDagPath& path) const;
     MStatus remove(unsigned int index);
     MStatus clear() { items_.clear(); return MStatus::kSuccess; }
     unsigned int length(MStatus* st = nullptr) const { if (st) *st = MStatus::kSuccess; return (unsigned int)items_.size(); }
@@ -32,6 +37,7 @@ public:
         MObject node;
         MPlug plug;
         MObject component;
+        MDagPath path;   // for DAG items
     };
     std::vector<Item>& items() { return items_; }
     const std::vector<Item>& items() const { return items_; }

@@ -3,6 +3,7 @@
 #include <reze/MSelectionList.h>
 #include <reze/MItDependencyNodes.h>
 #include "core/Host.h"
+#include "dag/Components.h"
 #include "dg/Graph.h"
 
 using namespace reze;
@@ -11,6 +12,9 @@ MStatus MSelectionList::add(const MString& name, bool) {
     Host* h = Host::current();
     if (!h) return MStatus::kFailure;
     const std::string& s = name.str();
+    MDagPath compPath;
+    MObject comp;
+    if (parseComponentName(s, compPath, comp)) return add(compPath, comp);
     if (s.find('.') != std::string::npos) {
         PlugRef r;
         if (!h->graph().parsePlug(s, r)) return MStatus(MStatus::kInvalidParameter, "no object matches name " + s);
@@ -56,6 +60,10 @@ MStatus MSelectionList::getPlug(unsigned int index, MPlug& plug) const {
 }
 
 static std::string itemName(const MSelectionList::Item& it) {
+    if (!it.component.isNull()) {
+        auto names = componentNames(it.path, it.component);
+        if (!names.empty()) return names[0];
+    }
     if (!it.plug.isNull()) return it.plug.name().str();
     NodeRec* n = nodeOf(it.node);
     return n ? n->name : std::string();
@@ -117,4 +125,30 @@ MObject MItDependencyNodes::thisNode(MStatus* st) const {
     bool ok = pos_ < nodes_.size();
     if (st) *st = ok ? MStatus::kSuccess : MStatus::kFailure;
     return ok ? nodes_[pos_] : MObject();
+}
+
+MStatus MSelectionList::add(const MDagPath& path, const MObject& component, bool) {
+    if (!path.isValid()) return MStatus::kInvalidParameter;
+    for (auto& it : items_)
+        if (it.node == path.node() && it.plug.isNull() && it.component.isNull() && component.isNull())
+            return MStatus::kSuccess;
+    Item it{path.node(), MPlug(), component};
+    it.path = path;
+    items_.push_back(it);
+    return MStatus::kSuccess;
+}
+
+MStatus MSelectionList::getDagPath(unsigned int index, MDagPath& path, MObject& component) const {
+    if (index >= items_.size()) return MStatus::kInvalidParameter;
+    const Item& it = items_[index];
+    MDagPath p = it.path;
+    if (!p.isValid() && MDagPath::getAPathTo(it.node, p) != MStatus::kSuccess) return MStatus::kFailure;
+    path = p;
+    component = it.component;
+    return MStatus::kSuccess;
+}
+
+MStatus MSelectionList::getDagPath(unsigned int index, MDagPath& path) const {
+    MObject c;
+    return getDagPath(index, path, c);
 }
