@@ -133,9 +133,13 @@ TEST_F(MeshTest, UVSetsByNameWithPolygonsWithoutUVs) {
     EXPECT_EQ(uvIds.vec(), gotIds.vec());
 
     // A second set by name; a taken name fails; a bad assignment keeps the old one.
+    // Creating a set by name and then its data is the usual pair; a second name creation fails.
     MString second("sculpt");
+    ASSERT_EQ(second, fn.createUVSetWithName(second));
     ASSERT_TRUE(fn.createUVSetDataMesh(second));
-    EXPECT_FALSE(fn.createUVSetDataMesh(second));
+    MStatus again;
+    fn.createUVSetWithName(second, nullptr, &again);
+    EXPECT_FALSE(again);
     MStringArray names;
     fn.getUVSetNames(names);
     ASSERT_EQ(2u, names.length());

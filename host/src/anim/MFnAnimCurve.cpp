@@ -37,6 +37,14 @@ struct DoneOp : ModifierOp {
     }
 };
 
+// The caller's modifier, when given, records the finished creation so that it can be undone.
+void recordIn(MDGModifier* modifier, const std::shared_ptr<MDGModifier>& inner) {
+    if (!modifier) return;
+    auto op = std::make_unique<DoneOp>();
+    op->inner = inner;
+    ModifierAccess::add(modifier, std::move(op));
+}
+
 const char* curveTypeName(MFnAnimCurve::AnimCurveType t) {
     switch (t) {
     case MFnAnimCurve::kAnimCurveTA: return "animCurveTA";
@@ -148,11 +156,7 @@ MObject MFnAnimCurve::create(const MPlug& plug, AnimCurveType type, MDGModifier*
         if (st) *st = s;
         return MObject();
     }
-    if (modifier) {
-        auto op = std::make_unique<DoneOp>();
-        op->inner = inner;
-        ModifierAccess::add(modifier, std::move(op));
-    }
+    recordIn(modifier, inner);
     obj_ = curve;
     if (st) *st = MStatus::kSuccess;
     return curve;
@@ -166,11 +170,7 @@ MObject MFnAnimCurve::create(AnimCurveType type, MDGModifier* modifier, MStatus*
         if (st) *st = s;
         return MObject();
     }
-    if (modifier) {
-        auto op = std::make_unique<DoneOp>();
-        op->inner = inner;
-        ModifierAccess::add(modifier, std::move(op));
-    }
+    recordIn(modifier, inner);
     obj_ = curve;
     if (st) *st = MStatus::kSuccess;
     return curve;

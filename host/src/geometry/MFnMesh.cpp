@@ -440,6 +440,9 @@ MStatus MFnMesh::createUVSet(MString& name, MDGModifier* m, int) {
 }
 
 MStatus MFnMesh::createUVSetDataMesh(MString& name) {
+    // Makes the set's data: a set already created by name only needs nothing more.
+    const MeshGeom* g = reze::meshGeomOf(target_, false);
+    if (g && name.length() && g->findUVSet(name.str()) >= 0) return MStatus::kSuccess;
     MStatus st;
     createUVSetWithName(name, nullptr, &st);
     return st;
@@ -641,7 +644,8 @@ MStatus MFnMesh::setCurrentColorSetName(const MString& name, MDGModifier*, int) 
 }
 
 MString MFnMesh::createColorSetWithName(const MString& name, MDGModifier*, MStatus* st) {
-    MStatus s = createColorSetDataMesh(name);
+    const MeshGeom* g = reze::meshGeomOf(target_, false);
+    MStatus s = g && g->findColorSet(name.str()) >= 0 ? MStatus(MStatus::kInvalidParameter) : createColorSetDataMesh(name);
     if (st) *st = s;
     return s ? name : MString();
 }
@@ -650,7 +654,8 @@ MStatus MFnMesh::createColorSet(MString& name, MDGModifier*, int) { return creat
 
 MStatus MFnMesh::createColorSetDataMesh(const MString& name, bool clamped, MColorRepresentation rep) {
     GEOM_WRITE
-    if (!name.length() || g->findColorSet(name.str()) >= 0) return MStatus::kInvalidParameter;
+    if (!name.length()) return MStatus::kInvalidParameter;
+    if (g->findColorSet(name.str()) >= 0) return MStatus::kSuccess;   // its data exists already
     reze::ColorSet s;
     s.name = name.str();
     s.ids.assign(g->connects.size(), -1);
