@@ -150,6 +150,59 @@ TEST_F(DeformerTest, SkinClusterBlendsInfluenceMatricesLinearly) {
     EXPECT_TRUE(point("stripShape", 2).isEquivalent(MPoint(1, 0.5, 0.5)));
 }
 
+TEST_F(DeformerTest, BlendShapeAndTransformGeometryMovePoints) {
+    ASSERT_TRUE(s.mel("polyPlane -n base -sx 1 -sy 1; polyPlane -n target -sx 1 -sy 1; setAttr target.translateY 3"));
+    MFnMesh tm(node("targetShape"));
+    for (int v = 0; v < 4; ++v) {
+        MPoint p;
+        tm.getPoint(v, p);
+        tm.setPoint(v, MPoint(p.x, 2.0, p.z));
+    }
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.melArray("deformer -type blendShape base", out));
+    ASSERT_TRUE(s.mel("connectAttr targetShape.outMesh "
+                      "blendShape1.inputTarget[0].inputTargetGroup[0].inputTargetItem[6000].inputGeomTarget"));
+    EXPECT_DOUBLE_EQ(0.0, point("baseShape", 2).y);
+    ASSERT_TRUE(s.mel("setAttr blendShape1.weight[0] 0.25"));
+    EXPECT_DOUBLE_EQ(0.5, point("baseShape", 2).y);
+
+    // transformGeometry carries points through its matrix, or its inverse.
+    ASSERT_TRUE(s.mel("createNode transformGeometry -n tg; connectAttr baseShape.outMesh tg.inputGeometry"));
+    MMatrix m;
+    m[3][0] = 4.0;
+    MFnMatrixData md;
+    ASSERT_TRUE(plug("tg", "transform").setValue(md.create(m)));
+    MPoint p0 = point("baseShape", 0);
+    MObject moved = plug("tg", "outputGeometry").asMObject();
+    MPoint q;
+    MFnMesh(moved).getPoint(0, q);
+    EXPECT_DOUBLE_EQ(p0.x + 4.0, q.x);
+    ASSERT_TRUE(plug("tg", "invertTransform").setValue(true));
+    MFnMesh(plug("tg", "outputGeometry").asMObject()).getPoint(0, q);
+    EXPECT_DOUBLE_EQ(p0.x - 4.0, q.x);
+}
+
+TEST_F(DeformerTest, DeletingATransformTakesItsShapesAndUndoBringsThemBack) {
+    ASSERT_TRUE(s.mel("polyCube -n box; createNode transform -n holder; createNode transform -n inner -p holder"));
+    ASSERT_TRUE(s.mel("delete box holder"));
+    EXPECT_TRUE(node("box").isNull());
+    EXPECT_TRUE(node("boxShape").isNull());
+    EXPECT_TRUE(node("inner").isNull());
+    ASSERT_TRUE(s.mel("undo"));
+    MDagPath p;
+    ASSERT_TRUE(MDagPath::getAPathTo(node("boxShape"), p));
+    EXPECT_EQ(MString("|box|boxShape"), p.fullPathName());
+    ASSERT_TRUE(MDagPath::getAPathTo(node("inner"), p));
+    EXPECT_EQ(MString("|holder|inner"), p.fullPathName());
+    EXPECT_EQ(6, MFnMesh(node("boxShape")).numPolygons());
+    // A shape made by createNode without a parent gets its own transform.
+    std::string made;
+    ASSERT_TRUE(s.mel("createNode mesh -n looseShape", &made));
+    EXPECT_EQ("looseShape", made);
+    ASSERT_TRUE(MDagPath::getAPathTo(node("looseShape"), p));
+    EXPECT_EQ(2u, p.length());
+}
+
 TEST_F(DeformerTest, GraphWalksOverTheChain) {
     ASSERT_TRUE(s.mel("polyCube -n box"));
     std::vector<std::string> out;

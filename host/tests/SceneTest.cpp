@@ -281,6 +281,21 @@ TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
     std::remove(b.c_str());
 }
 
+TEST_F(SceneTest, AsciiSceneCanBeSourcedAsMel) {
+    ASSERT_TRUE(s.mel("polyCube -n box; setAttr box.translateX 2.5; setKeyframe -t 1 -v 0.25 box.rotateY"));
+    std::vector<MPoint> before = points("boxShape");
+    std::string path = dir + "plain.rza";
+    ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save; file -f -new"));
+    ASSERT_TRUE(s.mel("source \"" + path + "\"")) << s.lastError();
+    EXPECT_DOUBLE_EQ(2.5, plug("box", "translateX").asDouble());
+    std::vector<MPoint> after = points("boxShape");
+    ASSERT_EQ(before.size(), after.size());
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(before[i] == after[i]);
+    EXPECT_EQ(1u, MFnAnimCurve(plug("box", "rotateY")).numKeys());
+    EXPECT_FALSE(s.mel("meshGeometry boxShape -points 1 0 0 0 -faces 1 3 0 1 2"));
+    std::remove(path.c_str());
+}
+
 TEST_F(SceneTest, ObjImportKeepsLoopsAndUVs) {
     std::string path = dir + "wedge.obj";
     std::ofstream(path) << "# a quad and a triangle\n"

@@ -1,5 +1,6 @@
 #include "anim/AnimCurveNode.h"
 
+#include "nodes/AddAttributes.h"
 #include <algorithm>
 #include <cmath>
 #include <reze/MDoubleArray.h>
@@ -35,7 +36,7 @@ MStatus AnimCurveNode::initialize() {
     preInfinityAttr = n.create("preInfinity", "pre", MFnNumericData::kInt, 0);
     postInfinityAttr = n.create("postInfinity", "pst", MFnNumericData::kInt, 0);
     weightedTangents = n.create("weightedTangents", "wt", MFnNumericData::kBoolean, 0);
-    for (MObject* a : {&input, &output, &keyData, &preInfinityAttr, &postInfinityAttr, &weightedTangents}) addAttribute(*a);
+    REZE_ADD_ATTRIBUTES(&input, &output, &keyData, &preInfinityAttr, &postInfinityAttr, &weightedTangents);
     for (MObject* a : {&input, &keyData, &preInfinityAttr, &postInfinityAttr, &weightedTangents})
         attributeAffects(*a, output);
     return MStatus::kSuccess;

@@ -1,5 +1,6 @@
 #include "nodes/DeformerNodes.h"
 
+#include "nodes/AddAttributes.h"
 #include <algorithm>
 #include <reze/MArrayDataHandle.h>
 #include <reze/MFnCompoundAttribute.h>
@@ -80,10 +81,9 @@ MStatus SkinClusterNode::initialize() {
     maxInfluences = n.create("maxInfluences", "mi", MFnNumericData::kInt, 5);
     normalizeWeights = n.create("normalizeWeights", "nw", MFnNumericData::kInt, 1);
     skinningMethod = n.create("skinningMethod", "sm", MFnNumericData::kInt, 0);
-    for (MObject* a : {&matrix, &bindPreMatrix, &geomMatrix, &maxInfluences, &normalizeWeights, &skinningMethod}) {
-        addAttribute(*a);
+    REZE_ADD_ATTRIBUTES(&matrix, &bindPreMatrix, &geomMatrix, &maxInfluences, &normalizeWeights, &skinningMethod);
+    for (MObject* a : {&matrix, &bindPreMatrix, &geomMatrix, &maxInfluences, &normalizeWeights, &skinningMethod})
         attributeAffects(*a, MPxDeformerNode::outputGeom);
-    }
     return MStatus::kSuccess;
 }
 
@@ -147,8 +147,7 @@ MStatus TweakNode::initialize() {
     c.addChild(vertex);
     c.setArray(true);
     relativeTweak = n.create("relativeTweak", "rtw", MFnNumericData::kBoolean, 1);
-    addAttribute(vlist);
-    addAttribute(relativeTweak);
+    REZE_ADD_ATTRIBUTES(&vlist, &relativeTweak);
     for (MObject* a : {&vlist, &vertex, &xVertex, &yVertex, &zVertex})
         attributeAffects(*a, MPxDeformerNode::outputGeom);
     return MStatus::kSuccess;
@@ -178,7 +177,8 @@ MStatus BlendShapeNode::initialize() {
     MFnNumericAttribute n;
     MFnCompoundAttribute c;
     MFnTypedAttribute t;
-    weight = n.create("weight", "w", MFnNumericData::kFloat, 0);
+    // "w" is the deformer weights' short name already.
+    weight = n.create("weight", "wgt", MFnNumericData::kFloat, 0);
     n.setArray(true);
     n.setKeyable(true);
     inputGeomTarget = t.create("inputGeomTarget", "igt", MFnData::kMesh);
@@ -191,8 +191,7 @@ MStatus BlendShapeNode::initialize() {
     inputTarget = c.create("inputTarget", "it");
     c.addChild(inputTargetGroup);
     c.setArray(true);
-    addAttribute(weight);
-    addAttribute(inputTarget);
+    REZE_ADD_ATTRIBUTES(&weight, &inputTarget);
     for (MObject* a : {&weight, &inputTarget, &inputTargetGroup, &inputTargetItem, &inputGeomTarget})
         attributeAffects(*a, MPxDeformerNode::outputGeom);
     return MStatus::kSuccess;
@@ -227,7 +226,7 @@ MStatus GroupPartsNode::initialize() {
     outputGeometry = meshAttr(t, "outputGeometry", "og", true);
     groupId = n.create("groupId", "gi", MFnNumericData::kInt, 0);
     inputComponents = t.create("inputComponents", "ic", MFnData::kString);
-    for (MObject* a : {&inputGeometry, &outputGeometry, &groupId, &inputComponents}) addAttribute(*a);
+    REZE_ADD_ATTRIBUTES(&inputGeometry, &outputGeometry, &groupId, &inputComponents);
     for (MObject* a : {&inputGeometry, &groupId, &inputComponents}) attributeAffects(*a, outputGeometry);
     return MStatus::kSuccess;
 }
@@ -258,7 +257,7 @@ MObject GroupIdNode::groupId;
 MStatus GroupIdNode::initialize() {
     MFnNumericAttribute n;
     groupId = n.create("groupId", "id", MFnNumericData::kInt, 0);
-    addAttribute(groupId);
+    REZE_ADD_ATTRIBUTES(&groupId);
     return MStatus::kSuccess;
 }
 
@@ -285,7 +284,7 @@ MStatus TransformGeometryNode::initialize() {
     outputGeometry = meshAttr(t, "outputGeometry", "og", true);
     transform = m.create("transform", "txf");
     invertTransform = n.create("invertTransform", "itf", MFnNumericData::kBoolean, 0);
-    for (MObject* a : {&inputGeometry, &outputGeometry, &transform, &invertTransform}) addAttribute(*a);
+    REZE_ADD_ATTRIBUTES(&inputGeometry, &outputGeometry, &transform, &invertTransform);
     for (MObject* a : {&inputGeometry, &transform, &invertTransform}) attributeAffects(*a, outputGeometry);
     return MStatus::kSuccess;
 }

@@ -1,5 +1,6 @@
 #include "nodes/MeshNode.h"
 
+#include "nodes/AddAttributes.h"
 #include <reze/MFnNumericAttribute.h>
 #include <reze/MFnTypedAttribute.h>
 #include <reze/MFnStringData.h>
@@ -24,7 +25,7 @@ MStatus MeshNode::initialize() {
     t.setArray(true);
     displayColors = n.create("displayColors", "dcol", MFnNumericData::kBoolean, 0);
     displayColorChannel = t.create("displayColorChannel", "dcc", MFnData::kString);
-    for (MObject* a : {&inMesh, &outMesh, &worldMesh, &displayColors, &displayColorChannel}) addAttribute(*a);
+    REZE_ADD_ATTRIBUTES(&inMesh, &outMesh, &worldMesh, &displayColors, &displayColorChannel);
     attributeAffects(inMesh, outMesh);
     attributeAffects(inMesh, worldMesh);
     return MStatus::kSuccess;

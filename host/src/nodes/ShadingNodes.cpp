@@ -16,6 +16,7 @@
 #include "dag/Dag.h"
 #include "dg/Graph.h"
 #include "mel/Mel.h"
+#include "nodes/AddAttributes.h"
 #include "nodes/MelArgs.h"
 
 namespace reze {
@@ -56,7 +57,7 @@ MObject messages(const char* l, const char* s) {
 
 MStatus addAll(std::initializer_list<MObject> attrs) {
     for (const MObject& a : attrs) {
-        MStatus st = MPxNode::addAttribute(a);
+        MStatus st = addAttributes({&a});
         if (!st) return st;
     }
     return MStatus::kSuccess;

@@ -1,5 +1,6 @@
 #include "nodes/TransformNode.h"
 
+#include "nodes/AddAttributes.h"
 #include <cmath>
 #include <reze/MDagPath.h>
 #include <reze/MFnCompoundAttribute.h>
@@ -73,9 +74,8 @@ MStatus TransformNode::initialize() {
     worldInverseMatrix = matrixAttr("worldInverseMatrix", "wim", true);
     parentMatrix = matrixAttr("parentMatrix", "pm", true);
     parentInverseMatrix = matrixAttr("parentInverseMatrix", "pim", true);
-    for (MObject* a : {&translate, &rotate, &scale, &rotateOrder, &inheritsTransform, &matrix, &inverseMatrix,
-                       &worldMatrix, &worldInverseMatrix, &parentMatrix, &parentInverseMatrix})
-        addAttribute(*a);
+    REZE_ADD_ATTRIBUTES(&translate, &rotate, &scale, &rotateOrder, &inheritsTransform, &matrix, &inverseMatrix,
+                        &worldMatrix, &worldInverseMatrix, &parentMatrix, &parentInverseMatrix);
     for (MObject* in : {&translate, &translateX, &translateY, &translateZ, &rotate, &rotateX, &rotateY, &rotateZ,
                         &scale, &scaleX, &scaleY, &scaleZ, &rotateOrder, &inheritsTransform})
         for (MObject* out : {&matrix, &inverseMatrix, &worldMatrix, &worldInverseMatrix})
@@ -87,8 +87,7 @@ MStatus TransformNode::initializeJoint() {
     jointOrient = triple("jointOrient", "jo", MFnUnitAttribute::kAngle, 0.0, jointOrientX, jointOrientY, jointOrientZ);
     MFnNumericAttribute n;
     segmentScaleCompensate = n.create("segmentScaleCompensate", "ssc", MFnNumericData::kBoolean, 1);
-    addAttribute(jointOrient);
-    addAttribute(segmentScaleCompensate);
+    REZE_ADD_ATTRIBUTES(&jointOrient, &segmentScaleCompensate);
     for (MObject* in : {&jointOrient, &jointOrientX, &jointOrientY, &jointOrientZ})
         for (MObject* out : {&matrix, &inverseMatrix, &worldMatrix, &worldInverseMatrix}) attributeAffects(*in, *out);
     return MStatus::kSuccess;

@@ -12,6 +12,8 @@
 #include "mel/Mel.h"
 #include "nodes/MelArgs.h"
 #include "nodes/ShadingNodes.h"
+#include "core/Plugins.h"
+#include "nodes/MeshNode.h"
 #include "scene/FileCommand.h"
 #include "scene/ObjImport.h"
 #include "scene/SceneDoc.h"
@@ -203,6 +205,43 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
 
 }  // namespace
 
-void registerFileCommand(Mel& mel) { mel.addBuiltin("file", fileCmd); }
+// The statements of an ASCII scene that are not MEL commands elsewhere, so that the file can
+// also be sourced as MEL.
+static MStatus meshGeometryCmd(Mel& m, const std::vector<MelValue>& w, MelValue&) {
+    if (w.empty()) return m.fail("meshGeometry: A mesh is expected.");
+    auto n = m.host().graph().findNode(w[0].asString());
+    auto* mesh = n ? dynamic_cast<MeshNode*>(n->px) : nullptr;
+    if (!mesh) return m.fail("meshGeometry: No mesh named " + w[0].asString());
+    std::vector<std::string> words;
+    for (size_t i = 1; i < w.size(); ++i) {
+        if (w[i].type == MelValue::kFloat) {
+            char b[40];
+            std::snprintf(b, sizeof b, "%.17g", w[i].f);
+            words.push_back(b);
+        } else {
+            words.push_back(w[i].asString());
+        }
+    }
+    MeshGeom g;
+    std::string err;
+    if (!meshGeometryFromWords(words, g, err)) return m.fail("meshGeometry: " + err);
+    mesh->own->geom = std::move(g);
+    meshGeomChanged(MObject(n));
+    return MStatus::kSuccess;
+}
+
+static MStatus requiresCmd(Mel& m, const std::vector<MelValue>& w, MelValue&) {
+    if (w.empty()) return m.fail("requires: A plug-in name is expected.");
+    std::string name = w[0].asString();
+    if (name == "reze" || m.host().plugins().find(name)) return MStatus::kSuccess;
+    return m.fail("requires: The plug-in " + name + " is not loaded.");
+}
+
+void registerFileCommand(Mel& mel) {
+    mel.addBuiltin("file", fileCmd);
+    mel.addBuiltin("meshGeometry", meshGeometryCmd);
+    mel.addBuiltin("requires", requiresCmd);
+}
+
 
 }  // namespace reze

@@ -46,6 +46,8 @@ bool readBinary(const std::string& bytes, SceneDoc& doc, std::string& err);
 // Checks types, names, parents, attribute paths, value kinds, plug-in data and connections
 // against the running session, without changing it.
 bool checkScene(const SceneDoc& doc, bool import, std::string& err);
+// The words after "meshGeometry <mesh>" of an ASCII scene, checked.
+bool meshGeometryFromWords(const std::vector<std::string>& words, MeshGeom& g, std::string& err);
 // Builds the document into the scene; names that are taken get a number (import).
 bool buildScene(const SceneDoc& doc, std::string& err);
 

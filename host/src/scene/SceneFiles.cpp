@@ -436,6 +436,22 @@ SceneNode* nodeNamed(SceneDoc& doc, const std::string& name) {
 
 }  // namespace
 
+namespace {
+bool geometryOk(const MeshGeom& g);
+}
+
+bool meshGeometryFromWords(const std::vector<std::string>& words, MeshGeom& g, std::string& err) {
+    std::vector<Word> w(1);
+    for (auto& s : words) w.push_back(Word{s, false});
+    Cursor c{w, 1, err};
+    if (!readGeometry(c, g)) return false;
+    if (!geometryOk(g)) {
+        err = "the geometry is damaged";
+        return false;
+    }
+    return true;
+}
+
 bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
     if (text.compare(0, std::strlen(kAsciiHeader), kAsciiHeader) != 0) {
         err = "not a scene file (the first line is not the scene header)";
