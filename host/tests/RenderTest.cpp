@@ -1,6 +1,8 @@
 // Batch render with the render globals' hooks, the render state, and shading-network sampling.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -102,7 +104,7 @@ TEST_F(RenderTest, HooksRunInOrderAroundTheCamerasPicture) {
         ASSERT_TRUE(s.mel(std::string("setAttr -type \"string\" defaultRenderGlobals.") + hook + " \"print \\\"" +
                           hook + "\\\\n\\\"\""))
             << s.lastError();
-    std::string file = ::testing::TempDir() + "render_test.png";
+    std::string file = ::testing::TempDir() + "render_test_" + std::to_string(getpid()) + ".png";
     std::string result;
     EXPECT_EQ(MRenderUtil::rezeRenderState(), MRenderUtil::kNotRendering);
     ASSERT_TRUE(s.mel("render -x 64 -y 48 -f \"" + file + "\" persp", &result)) << s.lastError();
@@ -140,7 +142,7 @@ TEST_F(RenderTest, HooksRunInOrderAroundTheCamerasPicture) {
 
 TEST_F(RenderTest, SamplesConstantsConnectionsAndPlacedFileTextures) {
     // A 2 x 2 picture: bottom row red, green; top row blue, white.
-    std::string file = ::testing::TempDir() + "sample_tex.png";
+    std::string file = ::testing::TempDir() + "sample_tex_" + std::to_string(getpid()) + ".png";
     MImage img;
     img.create(2, 2, 4, MImage::kByte);
     const unsigned char px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};

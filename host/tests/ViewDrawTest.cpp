@@ -2,6 +2,8 @@
 // locators through their draw; the view written to PNG; tool contexts fed by mouse events.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -102,7 +104,7 @@ TEST_F(ViewDrawTest, MeshIsDrawnWhereTheCameraSaysAndWrittenToPng) {
     view.setObjectDisplay(M3dView::kDisplayEverything);
 
     // The host command writes the same picture, top row first in the file.
-    std::string file = ::testing::TempDir() + "view_mesh.png";
+    std::string file = ::testing::TempDir() + "view_mesh_" + std::to_string(getpid()) + ".png";
     std::string result;
     ASSERT_TRUE(s.mel("writeViewImage \"" + file + "\"", &result)) << s.lastError();
     MImage img;

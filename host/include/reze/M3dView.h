@@ -10,6 +10,7 @@
 
 class QWidget;
 class MDagPath;
+class MImage;
 
 class M3dView {
 public:
@@ -82,6 +83,8 @@ public:
     // Reads the colour buffer as 8-bit RGBA (row 0 at the bottom) and the depth buffer in [0, 1].
     MStatus readColorBuffer(unsigned char* rgba, unsigned int size) const;
     MStatus readDepthBuffer(float* depth, unsigned int size) const;
+    // The colour buffer as an 8-bit RGBA picture of the port's size (row 0 at the bottom).
+    MStatus readColorBuffer(MImage& image, bool readRGBA = true) const;
 
     // The Qt widget of the view.
     QWidget* widget(MStatus* st = nullptr) const;

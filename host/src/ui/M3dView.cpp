@@ -2,7 +2,9 @@
 #include <cmath>
 #include <QWidget>
 #include <memory>
+#include <vector>
 #include <reze/MDagPath.h>
+#include <reze/MImage.h>
 #include "ui/CameraNode.h"
 #include "ui/GLApi.h"
 #include "ui/QtSession.h"
@@ -203,6 +205,17 @@ MStatus M3dView::readColorBuffer(unsigned char* rgba, unsigned int size) const {
 
 MStatus M3dView::readDepthBuffer(float* depth, unsigned int size) const {
     return readBuffer(index_, depth, size, 1, GL_DEPTH_COMPONENT, GL_FLOAT);
+}
+
+MStatus M3dView::readColorBuffer(MImage& image, bool) const {
+    View* v = viewOf(index_);
+    if (!v) return MStatus::kFailure;
+    std::vector<unsigned char> px((size_t)v->width() * v->height() * 4);
+    MStatus st = readColorBuffer(px.data(), (unsigned int)px.size());
+    if (!st) return st;
+    st = image.create((unsigned int)v->width(), (unsigned int)v->height(), 4, MImage::kByte);
+    if (!st) return st;
+    return image.setPixels(px.data(), (unsigned int)v->width(), (unsigned int)v->height());
 }
 
 QWidget* M3dView::widget(MStatus* st) const {

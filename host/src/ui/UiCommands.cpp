@@ -138,13 +138,7 @@ MStatus selectType(Mel& m, const std::vector<MelValue>& a, MelValue& r) {
 
 MStatus readView(M3dView& view, MImage& img) {
     if (!view.refresh(false, true)) return MStatus::kFailure;
-    int w = view.portWidth(), h = view.portHeight();
-    std::vector<unsigned char> px((size_t)w * h * 4);
-    MStatus st = view.readColorBuffer(px.data(), (unsigned int)px.size());
-    if (!st) return st;
-    st = img.create((unsigned int)w, (unsigned int)h, 4, MImage::kByte);
-    if (!st) return st;
-    return img.setPixels(px.data(), (unsigned int)w, (unsigned int)h);
+    return view.readColorBuffer(img);
 }
 
 MStatus renderCommand(Mel& m, const std::vector<MelValue>& a, MelValue& r);
