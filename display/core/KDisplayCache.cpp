@@ -8,6 +8,8 @@
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KThreadGroup.h"
 #include "core/morph/KColorDelta.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
 #include "core/subdiv/KSubdivMeshI.h"
 #include "display/core/KCalcVertNormalsCallback.h"
 #include "display/core/KDisplaySources.h"
@@ -131,6 +133,81 @@ private:
     int faceCount;
 };
 
+// Normal of face i of the composite's current level; the face's local
+// vertex indices become composite indices.
+class KCalcFaceNormalsCompCallback2 : public KIndexCache::NodeCallback {
+public:
+    KCalcFaceNormalsCompCallback2(KSubdivMeshComp* mesh, const KPoint3* positions, KPoint3* faceNormals,
+                                  int vertCount, int faceCount)
+        : mesh(mesh), positions(positions), faceNormals(faceNormals), vertCount(vertCount), faceCount(faceCount)
+    {
+    }
+    bool Visit(int* index) override
+    {
+        const int i = *index;
+        if (i < 0 || i >= faceCount || i >= mesh->GetFaceCount()) return true;
+        const KMeshFace* f = mesh->GetFace(i);
+        int v[3];
+        for (int c = 0; c < 3; ++c) {
+            v[c] = mesh->GetFaceVertIndex(f->v[c], i);
+            if (v[c] < 0 || v[c] >= vertCount) return true;
+        }
+        faceNormals[i] = FaceNormal(positions[v[0]], positions[v[1]], positions[v[2]]);
+        return true;
+    }
+
+private:
+    KSubdivMeshComp* mesh;
+    const KPoint3* positions;
+    KPoint3* faceNormals;
+    int vertCount;
+    int faceCount;
+};
+
+// Vertex normals of a composite: vertex i is split into (member mesh, local
+// vertex) on the level; the member's own face list gives its faces, whose
+// composite indices address the face normals.
+class KCalcVertNormalsMultiCallback : public KIndexCache::NodeCallback {
+public:
+    KCalcVertNormalsMultiCallback(const std::vector<KAdjFaceList*>& lists, KPoint3* vertNormals,
+                                  const KPoint3* faceNormals, KSubdivMeshComp* mesh, int level, int vertCount,
+                                  int faceCount)
+        : lists(lists), vertNormals(vertNormals), faceNormals(faceNormals), mesh(mesh), level(level),
+          vertCount(vertCount), faceCount(faceCount)
+    {
+    }
+    bool Visit(int* index) override
+    {
+        Compute(*index);
+        return true;
+    }
+    void Compute(int i) const
+    {
+        if (i < 0 || i >= vertCount) return;
+        const int m = mesh->GetVertMesh(i, level);
+        const int local = mesh->GetVertLocalIndex(i, level);
+        if (m < 0 || m >= static_cast<int>(lists.size()) || !lists[m]) return;
+        const int_array* faces = lists[m]->GetItem(local);
+        if (!faces || faces->GetCount() == 0) return;
+        KPoint3 sum;
+        for (unsigned k = 0; k < faces->GetCount(); ++k) {
+            const int f = mesh->GetCompositeFace(faces->Get(k), m, level);
+            if (f >= 0 && f < faceCount) sum += faceNormals[f];
+        }
+        sum.Normalize();
+        vertNormals[i] = sum;
+    }
+
+private:
+    const std::vector<KAdjFaceList*>& lists;
+    KPoint3* vertNormals;
+    const KPoint3* faceNormals;
+    KSubdivMeshComp* mesh;
+    int level;
+    int vertCount;
+    int faceCount;
+};
+
 }  // namespace
 
 // ------------------------------------------------------------------ vertex normals
@@ -233,8 +310,26 @@ void KDisplayCache::BuildAdjacency()
 {
     if (!source) return;
     if (source->IsComposite()) {
-        // Members of a multi-mesh composite are not handled here yet: their
-        // vertex normals are left as they are.
+        KSubdivMeshComp* comp = dynamic_cast<KSubdivMeshComp*>(source);
+        if (!comp) return;
+        const int members = comp->GetMeshCount();
+        if (static_cast<int>(meshAdjacency.size()) != members) {
+            for (KAdjFaceList* a : meshAdjacency) delete a;
+            meshAdjacency.assign(members, nullptr);
+        }
+        for (int m = 0; m < members; ++m) {
+            const KSubdivMesh* member = comp->GetMesh(m);
+            KAdjFaceList*& a = meshAdjacency[m];
+            if (!member) {
+                delete a;
+                a = nullptr;
+                continue;
+            }
+            if (a && a->GetFaceCount() == member->GetFaceCount() && a->GetVertCount() == member->GetVertCount())
+                continue;
+            delete a;
+            a = new KAdjFaceList(static_cast<const KMesh*>(member), nullptr, nullptr);
+        }
         return;
     }
     const KMesh* mesh = dynamic_cast<const KMesh*>(source);
@@ -410,6 +505,13 @@ void KDisplayCache::RunOnAllWorkers(void (*entry)(void*))
     }
 }
 
+void KDisplayCache::RunPass(KIndexCache::NodeCallback* callback, void (*entry)(void*))
+{
+    for (theThData* t : threadData) t->callback = callback;
+    RunOnAllWorkers(entry);
+    for (theThData* t : threadData) t->callback = nullptr;
+}
+
 void KDisplayCache::CalcChanged(bool withVertexNormals)
 {
     Log("KDisplayCache::CalcChanged\n");
@@ -446,17 +548,26 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
     }
 
     // Face normals, then vertex normals: one shared visitor each.
-    if (faceNormals && !source->IsComposite()) {
-        KCalcFaceNormalsCallback2 faces(source, positions, faceNormals, vertexCount, faceCount);
-        for (theThData* t : threadData) t->callback = &faces;
-        RunOnAllWorkers(&KDisplayCache::RunFacePass);
-        for (theThData* t : threadData) t->callback = nullptr;
+    KSubdivMeshComp* comp = source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
+    if (faceNormals) {
+        KCalcFaceNormalsCallback2 plainFaces(source, positions, faceNormals, vertexCount, faceCount);
+        KCalcFaceNormalsCompCallback2 compFaces(comp, positions, faceNormals, vertexCount, faceCount);
+        KIndexCache::NodeCallback* faces = nullptr;
+        if (comp)
+            faces = &compFaces;
+        else if (!source->IsComposite())
+            faces = &plainFaces;
+        if (faces) RunPass(faces, &KDisplayCache::RunFacePass);
     }
-    if (withVertexNormals && vertNormals && adjacency) {
-        KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
-        for (theThData* t : threadData) t->callback = &normals;
-        RunOnAllWorkers(&KDisplayCache::RunVertexPass);
-        for (theThData* t : threadData) t->callback = nullptr;
+    if (withVertexNormals && vertNormals && faceNormals) {
+        if (comp && !meshAdjacency.empty()) {
+            KCalcVertNormalsMultiCallback normals(meshAdjacency, vertNormals, faceNormals, comp,
+                                                  comp->GetCurrentLevel(), vertexCount, faceCount);
+            RunPass(&normals, &KDisplayCache::RunVertexPass);
+        } else if (adjacency) {
+            KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
+            RunPass(&normals, &KDisplayCache::RunVertexPass);
+        }
     }
 
     if (switched) {
@@ -483,18 +594,28 @@ void KDisplayCache::CalcAll()
             positions[i] = p;
         }
     }
-    if (faceNormals && positions && !source->IsComposite()) {
+    KSubdivMeshComp* comp = source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
+    if (faceNormals && positions && (comp || !source->IsComposite())) {
         const int nFaces = source->GetLevelFaceCount(lv);
         for (int f = 0; f < faceCount && f < nFaces; ++f) {
             const KMeshFace* face = source->GetLevelFace(f, lv);
-            const int a = face->v[0], b = face->v[1], c = face->v[2];
-            if (a < 0 || b < 0 || c < 0 || a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
-            faceNormals[f] = FaceNormal(positions[a], positions[b], positions[c]);
+            int v[3];
+            for (int c = 0; c < 3; ++c) v[c] = comp ? comp->GetFaceVertIndex(face->v[c], f, lv) : face->v[c];
+            if (v[0] < 0 || v[1] < 0 || v[2] < 0 || v[0] >= vertexCount || v[1] >= vertexCount ||
+                v[2] >= vertexCount)
+                continue;
+            faceNormals[f] = FaceNormal(positions[v[0]], positions[v[1]], positions[v[2]]);
         }
     }
-    if (vertNormals && faceNormals && adjacency) {
-        KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
-        for (int i = 0; i < vertexCount; ++i) normals.Compute(i);
+    if (vertNormals && faceNormals) {
+        if (comp && !meshAdjacency.empty()) {
+            KCalcVertNormalsMultiCallback normals(meshAdjacency, vertNormals, faceNormals, comp, lv, vertexCount,
+                                                  faceCount);
+            for (int i = 0; i < vertexCount; ++i) normals.Compute(i);
+        } else if (adjacency) {
+            KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
+            for (int i = 0; i < vertexCount; ++i) normals.Compute(i);
+        }
     }
     if (colorDelta && !source->IsComposite()) {
         for (int i = 0; i < vertexCount; ++i) {

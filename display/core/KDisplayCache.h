@@ -95,6 +95,9 @@ protected:
     KSubdivMeshI* PositionSource() const;
     // Runs one pass entry on every worker and waits for all of them.
     void RunOnAllWorkers(void (*entry)(void*));
+    // Puts one callback into every worker's data, runs the entry on every
+    // worker and takes the callback out again.
+    void RunPass(KIndexCache::NodeCallback* callback, void (*entry)(void*));
     void AddToBox(const KPoint3& p);
 
     bool dirtyDrawn = false;

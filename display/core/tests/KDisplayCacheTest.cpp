@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "core/foundation/KMesh.h"
 #include "core/morph/KColorDelta.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
 #include "display/core/KDisplayCache.h"
 #include "display/core/tests/TestLevelMesh.h"
 
@@ -306,4 +310,83 @@ TEST(DisplayCache, ColoursAndValuesFollowTheColourDelta)
     ExpectNear(*cache.GetColor(1), KPoint3(0.5f, 0.5f, 0.5f));
     cache.FillColors(KPoint3(0, 0, 1));
     ExpectNear(*cache.GetColor(4), KPoint3(0, 0, 1));
+}
+
+namespace {
+
+// A bumpy n x n grid split into triangles, shifted by x0.
+std::unique_ptr<KSubdivMesh> GridMesh(int n, float x0, float bump)
+{
+    KMesh m(n * n, 2 * (n - 1) * (n - 1));
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            m.SetVert(r * n + c, KPoint3(x0 + c, r, bump * std::sin(c * 0.7f + x0) * std::cos(r * 0.4f)));
+    int f = 0;
+    for (int r = 0; r + 1 < n; ++r)
+        for (int c = 0; c + 1 < n; ++c) {
+            const int a = r * n + c;
+            m.SetFace(f, KMeshFace(a, a + 1, a + n + 1, f));
+            ++f;
+            m.SetFace(f, KMeshFace(a, a + n + 1, a + n, f));
+            ++f;
+        }
+    return std::unique_ptr<KSubdivMesh>(new KSubdivMesh(m));
+}
+
+}  // namespace
+
+TEST(DisplayCacheParallel, ACompositeShowsEachMemberAsItsOwnMesh)
+{
+    auto a = GridMesh(6, 0.0f, 1.0f), b = GridMesh(4, 10.0f, 2.0f);
+    auto za = GridMesh(6, 0.0f, 0.0f), zb = GridMesh(4, 10.0f, 0.0f);
+    za->ZeroAllLevels();
+    zb->ZeroAllLevels();
+    KSubdivMeshComp comp(a.get()), deltaComp(za.get());
+    ASSERT_TRUE(comp.AddMesh(b.get()));
+    ASSERT_TRUE(deltaComp.AddMesh(zb.get()));
+    KColorDelta colors(nullptr, 52, 68, KPoint3(1, 0, 0));
+    KDisplayCache cache(nullptr, &comp, &deltaComp, &colors);
+    EXPECT_FALSE(cache.HasColors());  // a composite never takes colours
+    EXPECT_EQ(cache.GetColor(0), nullptr);
+    ASSERT_EQ(cache.GetVertCount(), 36 + 16);
+    ASSERT_EQ(cache.GetFaceCount(), 50 + 18);
+    cache.SetLevel(0);
+    cache.CalcAll();
+
+    // Each member on its own, as a plain cache.
+    KDisplayCache ownA(nullptr, a.get(), za.get(), static_cast<KColorDelta*>(nullptr));
+    KDisplayCache ownB(nullptr, b.get(), zb.get(), static_cast<KColorDelta*>(nullptr));
+    auto compare = [&](KDisplayCache& whole) {
+        int wrong = 0;
+        KDisplayCache* own[2] = {&ownA, &ownB};
+        for (int m = 0; m < 2; ++m) {
+            own[m]->SetLevel(0);
+            own[m]->CalcAll();
+            for (int v = 0; v < own[m]->GetVertCount(); ++v) {
+                const int cv = comp.GetCompositeVert(v, m);
+                if (!(*whole.GetPosition(cv) == *own[m]->GetPosition(v))) ++wrong;
+                if ((*whole.GetVertNormal(cv) - *own[m]->GetVertNormal(v)).Length() > 1e-6f) ++wrong;
+            }
+            for (int f = 0; f < own[m]->GetFaceCount(); ++f)
+                if (!(*whole.GetFaceNormal(comp.GetCompositeFace(f, m)) == *own[m]->GetFaceNormal(f))) ++wrong;
+        }
+        return wrong;
+    };
+    EXPECT_EQ(compare(cache), 0);
+
+    // Move every vertex of both members (the composite holds copies) and
+    // recompute index by index.
+    for (int m = 0; m < 2; ++m) {
+        KSubdivMesh* member = comp.GetMesh(m);
+        KSubdivMesh* own = m == 0 ? a.get() : b.get();
+        for (int v = 0; v < member->GetVertCount(); ++v) {
+            const KPoint3 p = *member->GetVert(v) + KPoint3(0, 0, 0.1f * ((v * 3 + m) % 5));
+            member->SetVert(v, p);
+            own->SetVert(v, p);
+        }
+    }
+    for (int i = 0; i < cache.GetVertCount(); ++i) cache.VertChanged(i);
+    for (int f = 0; f < cache.GetFaceCount(); ++f) cache.FaceChanged(f);
+    cache.CalcChanged(true);
+    EXPECT_EQ(compare(cache), 0);
 }
