@@ -26,6 +26,11 @@ public:
     // corner(f, c) gives corner c of face f.
     template <class Corner>
     KFlatVertAdjacency(int vertCount, int faceCount, Corner corner);
+    // From lists known beforehand: count(v) is the number of faces of v and
+    // fill(v, out) writes them in increasing order, each once.
+    struct FromLists {};
+    template <class Count, class Fill>
+    KFlatVertAdjacency(FromLists, int vertCount, int faceCount, Count count, Fill fill);
 
     int GetVertCount() const { return vertCount; }
     int GetFaceCount() const { return faceCount; }
@@ -163,6 +168,26 @@ bool KFlatVertAdjacency::VisitNeighbours(int v, Corner corner, Visit visit) cons
     }
     for (int i = 0; i < n && !isOpen; ++i) isOpen = shared[i] < 2;
     return isOpen;
+}
+
+template <class Count, class Fill>
+KFlatVertAdjacency::KFlatVertAdjacency(FromLists, int nv, int nf, Count count, Fill fill)
+    : vertCount(nv > 0 ? nv : 0), faceCount(nf > 0 ? nf : 0) {
+    faceStart.assign((size_t)vertCount + 1, 0);
+    faceN.assign((size_t)vertCount, 0);
+    KParallelFor(vertCount, KFlatDetail::kGrain, [&](int b, int e) {
+        for (int v = b; v < e; ++v) faceN[v] = count(v);
+    });
+    int sum = 0;
+    for (int v = 0; v < vertCount; ++v) {
+        faceStart[v] = sum;
+        sum += faceN[v];
+    }
+    faceStart[vertCount] = sum;
+    faceList.assign((size_t)sum, 0);
+    KParallelFor(vertCount, KFlatDetail::kGrain, [&](int b, int e) {
+        for (int v = b; v < e; ++v) fill(v, faceList.data() + faceStart[v]);
+    });
 }
 
 template <class Corner>

@@ -10,7 +10,13 @@ namespace DorvantaSDK {
 
 KSubdivLevelTopo::KSubdivLevelTopo(const KMesh* src, int first, int last, const unsigned char* include,
                                    const unsigned char* exclude)
-    : firstFace(first), lastFace(last), newFaceCount(0), selected(nullptr), edgeList(nullptr), source(src) {
+    : firstFace(first),
+      lastFace(last),
+      newFaceCount(0),
+      selected(nullptr),
+      edgeList(nullptr),
+      source(src),
+      adjacency(nullptr) {
     if (!src) {
         firstFace = lastFace = 0;
         return;
@@ -34,13 +40,18 @@ KSubdivLevelTopo::KSubdivLevelTopo(const KMesh* src, int first, int last, const 
     newFaceCount = 4 * count;
     const KMeshFace* faces = s.faces;
     auto corner = [faces](int f, int c) { return (int)faces[f].v[c]; };
-    KFlatVertAdjacency adjacency(s.vertCount, s.faceCount, corner);
-    edgeList = new KEdgeList(adjacency, corner, include, exclude);
+    adjacency = new KFlatVertAdjacency(s.vertCount, s.faceCount, corner);
+    edgeList = new KEdgeList(*adjacency, corner, include, exclude);
 }
 
 KSubdivLevelTopo::~KSubdivLevelTopo() {
+    delete adjacency;
     delete edgeList;
     std::free(selected);
+}
+
+bool KSubdivLevelTopo::SplitsEveryFace() const {
+    return edgeList && adjacency && !selected && firstFace == 0 && newFaceCount == 4 * adjacency->GetFaceCount();
 }
 
 void KSubdivLevelTopo::GetNewFace(int a, KMeshFace& out) const {

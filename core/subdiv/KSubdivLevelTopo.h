@@ -7,6 +7,7 @@
 namespace DorvantaSDK {
 
 class KEdgeList;
+class KFlatVertAdjacency;
 class KMesh;
 
 // The topology of a one-to-four split of the selected faces of a mesh:
@@ -34,6 +35,11 @@ public:
     // index out of range.
     void GetNewFace(int a, KMeshFace& out) const;
     KEdgeList* GetEdgeList() const { return edgeList; }
+    // The source's vertex-to-face lists the edge list was numbered from.
+    const KFlatVertAdjacency* GetSourceAdjacency() const { return adjacency; }
+    // True when every face of the source is split, new face a being child
+    // a mod 4 of source face a div 4.
+    bool SplitsEveryFace() const;
     const KMesh* GetSource() const { return source; }
     int GetFirstFace() const { return firstFace; }
     int GetLastFace() const { return lastFace; }
@@ -50,6 +56,7 @@ protected:
     int32_t* selected;  // the selected faces in order; null when all of the range are
     KEdgeList* edgeList;
     const KMesh* source;
+    KFlatVertAdjacency* adjacency;
 };
 
 }  // namespace DorvantaSDK

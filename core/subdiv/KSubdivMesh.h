@@ -219,11 +219,14 @@ protected:
     // Positions of the finest level's vertices, gathered into one array.
     void GatherFinestPositions(std::vector<KPoint3>& out) const;
     // One Loop pass over the finest level (after a level was added).
-    void SmoothFinestLevel(bool keepOpenEdges);
+    // split, when given, is the split that made the level: its source lists
+    // give the new level's lists without another walk over the faces.
+    void SmoothFinestLevel(bool keepOpenEdges, const KSubdivLevelTopo* split);
     // Appends a built level (faces from newFace(i), positions from newVerts)
     // and pushes its layer.
     template <class NewFace>
-    bool AppendTriangleLevel(int newFaceCount, int newVertCount, NewFace newFace, const KPoint3* newVerts,
+    bool AppendTriangleLevel(const KSubdivLevelTopo* split, int newFaceCount, int newVertCount, NewFace newFace,
+                             const KPoint3* newVerts,
                              bool smooth, bool keepOpenEdges);
     // After a triangle level: the level barycentric array (when present)
     // grows to the new vertex count, the new entries zero.

@@ -1,5 +1,6 @@
 // The triangle levels of KSubdivMesh: one-to-four splits with optional Loop
 // smoothing, built on the worker pool.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,8 +32,8 @@ bool GrowZeroed(T*& arr, int oldCount, int n) {
 }  // namespace
 
 template <class NewFace>
-bool KSubdivMesh::AppendTriangleLevel(int n, int e, NewFace newFace, const KPoint3* newVerts, bool smooth,
-                                      bool keepOpenEdges) {
+bool KSubdivMesh::AppendTriangleLevel(const KSubdivLevelTopo* split, int n, int e, NewFace newFace,
+                                      const KPoint3* newVerts, bool smooth, bool keepOpenEdges) {
     const ISubdivLayer* finest = FinestLayer();
     const int F0 = m_faceCount;
     const int oldSubVerts = finest ? finest->GetSubVertCount() : 0;
@@ -86,7 +87,7 @@ bool KSubdivMesh::AppendTriangleLevel(int n, int e, NewFace newFace, const KPoin
     // Triangle levels compute no coordinates; the arrays still follow the
     // vertex count so that every reader and writer stays inside them.
     if (pushed) GrowLevelBarycentric(oldSubVerts);
-    if (pushed && smooth) SmoothFinestLevel(keepOpenEdges);
+    if (pushed && smooth) SmoothFinestLevel(keepOpenEdges, split);
     m_dirty = false;
     return pushed;
 }
@@ -103,7 +104,7 @@ bool KSubdivMesh::Subdivide(bool smooth, bool keepOpenEdges) {
     const int n = level->GetNewFaceCount(), e = level->GetNewVertCount();
     if (n <= 0 || e <= 0 || !level->GetNewVerts()) return false;
     const KSubdivLevel* l = level.get();
-    return AppendTriangleLevel(n, e, [l](int i, KMeshFace& f) { l->GetNewFace(i, f); }, level->GetNewVerts(),
+    return AppendTriangleLevel(l, n, e, [l](int i, KMeshFace& f) { l->GetNewFace(i, f); }, level->GetNewVerts(),
                                smooth, keepOpenEdges);
 }
 
@@ -124,7 +125,7 @@ bool KSubdivMesh::SubdivideFromTopo(const KSubdivLevelTopo& topo, bool smooth, b
     positions.shrink_to_fit();
     if (!means.GetMeans()) return false;
     const KSubdivLevelTopo* t = &topo;
-    return AppendTriangleLevel(n, e, [t](int i, KMeshFace& f) { t->GetNewFace(i, f); }, means.GetMeans(), smooth,
+    return AppendTriangleLevel(t, n, e, [t](int i, KMeshFace& f) { t->GetNewFace(i, f); }, means.GetMeans(), smooth,
                                keepOpenEdges);
 }
 
@@ -136,7 +137,73 @@ void KSubdivMesh::GatherFinestPositions(std::vector<KPoint3>& out) const {
     });
 }
 
-void KSubdivMesh::SmoothFinestLevel(bool keepOpenEdges) {
+namespace {
+// The vertex-to-face lists of a level made by splitting every face of a
+// source, from the source's own lists: an old vertex v lies in the corner
+// child c of each source face whose corner c is v; the new vertex of edge e
+// lies in three children of each source face with e among its edges (edge 0
+// in children 0, 1, 3; edge 1 in 1, 2, 3; edge 2 in 0, 2, 3). Null when an
+// edge has an end outside the source, which the lists cannot describe.
+KFlatVertAdjacency* SplitAdjacency(const KSubdivLevelTopo& split, const KMeshFace* faces, int nv, int nf) {
+    const KFlatVertAdjacency& src = *split.GetSourceAdjacency();
+    const KEdgeList& edges = *split.GetEdgeList();
+    const int oldCount = src.GetVertCount();
+    if (nv != oldCount + edges.GetEdgeCount() || nf != 4 * src.GetFaceCount()) return nullptr;
+    static const int kKinds[3] = {0x1 | 0x2 | 0x8, 0x2 | 0x4 | 0x8, 0x1 | 0x4 | 0x8};
+    std::atomic<bool> bad(false);
+    // Calls out(face) for each face of v in increasing order; the count.
+    auto walk = [&](int v, int* out) {
+        int n = 0;
+        int na = 0;
+        if (v < oldCount) {
+            const int* pf = src.GetFaces(v, na);
+            for (int k = 0; k < na; ++k)
+                for (int c = 0; c < 3; ++c)
+                    if (faces[4 * pf[k] + c].v[0] == v) {
+                        if (out) out[n] = 4 * pf[k] + c;
+                        ++n;
+                    }
+            return n;
+        }
+        const int e = v - oldCount;
+        const KEdgeList::KEdge* edge = edges.GetEdge(e);
+        if (edge->a < 0 || edge->a >= oldCount || edge->b < 0 || edge->b >= oldCount) {
+            bad.store(true, std::memory_order_relaxed);
+            return 0;
+        }
+        int nb = 0;
+        const int* pa = src.GetFaces(edge->a, na);
+        const int* pb = src.GetFaces(edge->b, nb);
+        for (int i = 0, j = 0; i < na && j < nb;) {
+            if (pa[i] < pb[j]) {
+                ++i;
+            } else if (pb[j] < pa[i]) {
+                ++j;
+            } else {
+                const int p = pa[i];
+                const int32_t* fe = edges.GetFaceEdges(p);
+                int kinds = 0;
+                for (int s = 0; s < 3; ++s)
+                    if (fe[s] == e) kinds |= kKinds[s];
+                for (int kind = 0; kind < 4; ++kind)
+                    if (kinds & (1 << kind)) {
+                        if (out) out[n] = 4 * p + kind;
+                        ++n;
+                    }
+                ++i;
+                ++j;
+            }
+        }
+        return n;
+    };
+    std::unique_ptr<KFlatVertAdjacency> adjacency(new KFlatVertAdjacency(
+        KFlatVertAdjacency::FromLists(), nv, nf, [&](int v) { return walk(v, nullptr); },
+        [&](int v, int* out) { walk(v, out); }));
+    return bad.load() ? nullptr : adjacency.release();
+}
+}  // namespace
+
+void KSubdivMesh::SmoothFinestLevel(bool keepOpenEdges, const KSubdivLevelTopo* split) {
     const ISubdivLayer* finest = FinestLayer();
     if (!finest) return;
     const int nf = finest->GetFaceCount();
@@ -145,8 +212,10 @@ void KSubdivMesh::SmoothFinestLevel(bool keepOpenEdges) {
     GatherFinestPositions(positions);
     const int nv = (int)positions.size();
     auto corner = [faces](int f, int c) { return (int)faces[f].v[c]; };
-    KFlatVertAdjacency adjacency(nv, nf, corner);
-    KLoopSmoothCache cache(&adjacency, corner, positions.data(), keepOpenEdges);
+    std::unique_ptr<KFlatVertAdjacency> adjacency;
+    if (split && split->SplitsEveryFace()) adjacency.reset(SplitAdjacency(*split, faces, nv, nf));
+    if (!adjacency) adjacency.reset(new KFlatVertAdjacency(nv, nf, corner));
+    KLoopSmoothCache cache(adjacency.get(), corner, positions.data(), keepOpenEdges);
     if (!cache.HasResults()) return;
     KParallelFor(nv, 16384, [&](int b, int e) {
         for (int v = b; v < e; ++v) *GlobalVertPtr(v) = *cache.GetPosition(v);

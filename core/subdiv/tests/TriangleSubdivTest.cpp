@@ -73,6 +73,15 @@ void MakeOctahedron(KMesh& m) {
     for (int i = 0; i < 8; ++i) m.SetFace(i, KMeshFace(f[i][0], f[i][1], f[i][2], i));
 }
 
+// Non-manifold edge (1 2), a face naming vertex 5 twice, a face repeated
+// with the other orientation, and an unused vertex 7.
+void MakeOddMesh(KMesh& m) {
+    const int f[8][3] = {{0, 1, 2}, {2, 1, 3}, {1, 2, 4}, {3, 1, 5}, {5, 5, 6}, {6, 5, 3}, {4, 2, 0}, {0, 2, 1}};
+    m.Allocate(8, 8);
+    for (int i = 0; i < 8; ++i) m.SetVert(i, KPoint3((float)(i % 3), (float)(i / 3), (float)(i * i % 5)));
+    for (int i = 0; i < 8; ++i) m.SetFace(i, KMeshFace(f[i][0], f[i][1], f[i][2], i, (uint8_t)(i % 8)));
+}
+
 // The reference level: the edge list built face by face, the child rule
 // written out, and for smoothing the adjacency classes with the Loop cache.
 struct Reference {
@@ -192,19 +201,22 @@ TEST(TriangleSubdiv, SecondLevelNumberingAndChildRecords) {
 TEST(TriangleSubdiv, LevelsMatchTheReferenceWithAndWithoutSmoothing) {
     struct Case {
         const char* name;
-        bool grid, smooth, keepOpen;
+        int shape;  // 0 grid, 1 octahedron, 2 odd mesh
+        bool smooth, keepOpen;
     } cases[] = {
-        {"grid plain", true, false, false},       {"grid smooth", true, true, false},
-        {"grid smooth kept", true, true, true},   {"octahedron smooth", false, true, false},
-        {"octahedron kept", false, true, true},
+        {"grid plain", 0, false, false},     {"grid smooth", 0, true, false},   {"grid smooth kept", 0, true, true},
+        {"octahedron smooth", 1, true, false}, {"octahedron kept", 1, true, true}, {"odd smooth", 2, true, false},
+        {"odd kept", 2, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KMesh base;
-        if (c.grid)
+        if (c.shape == 0)
             MakeGrid(base, 3);
-        else
+        else if (c.shape == 1)
             MakeOctahedron(base);
+        else
+            MakeOddMesh(base);
         KSubdivMesh m(base);
         for (int level = 1; level <= 3; ++level) {
             std::unique_ptr<KMesh> src(m.GetTopLevelMesh());
