@@ -31,6 +31,11 @@ std::mutex& PoolLock() {
     return lock;
 }
 
+// Set on the thread that holds the pool for a pass, so that a nested call
+// there (a job the pool ran on the caller's thread) runs inline instead of
+// locking again.
+thread_local bool t_holdsPool = false;
+
 }  // namespace
 
 int KParallelWorkerCount() { return GetProcessorCount(); }
@@ -45,11 +50,19 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int, int
         body(0, count);
         return;
     }
+    if (t_holdsPool) {
+        body(0, count);
+        return;
+    }
     std::unique_lock<std::mutex> held(PoolLock(), std::try_to_lock);
     if (!held.owns_lock()) {
         body(0, count);
         return;
     }
+    struct Holding {
+        Holding() { t_holdsPool = true; }
+        ~Holding() { t_holdsPool = false; }
+    } holding;
     KThreadGroup& pool = Pool();
     std::vector<RangeJob> jobs((size_t)ranges);
     for (int i = 0; i < ranges; ++i) {

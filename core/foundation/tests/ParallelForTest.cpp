@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "core/foundation/KParallelFor.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+// Sums 0 .. n - 1 with one slot per range start, so that ranges write
+// disjoint data.
+long long SumOver(int n, int grain) {
+    std::vector<long long> part((size_t)n + 1, 0);
+    KParallelFor(n, grain, [&](int b, int e) {
+        long long s = 0;
+        for (int i = b; i < e; ++i) s += i;
+        part[b] = s;
+    });
+    long long total = 0;
+    for (long long s : part) total += s;
+    return total;
+}
+}  // namespace
+
+TEST(ParallelForParallel, CoversEveryIndexOnceAndNests) {
+    for (int n : {0, 1, 7, 1000, 100000}) EXPECT_EQ(SumOver(n, 16), (long long)n * (n - 1) / 2) << n;
+    // A pass inside a pass, and passes from two threads at once, run inline
+    // where the pool is taken.
+    std::atomic<long long> nested(0);
+    KParallelFor(64, 1, [&](int b, int e) {
+        for (int i = b; i < e; ++i) nested += SumOver(1000, 10);
+    });
+    EXPECT_EQ(nested.load(), 64LL * 499500);
+    long long a = 0, c = 0;
+    std::thread other([&] { a = SumOver(200000, 100); });
+    c = SumOver(200000, 100);
+    other.join();
+    EXPECT_EQ(a, 200000LL * 199999 / 2);
+    EXPECT_EQ(c, a);
+}
