@@ -5,8 +5,9 @@ namespace DorvantaSDK {
 class KNode;
 class KSubdivMeshI;
 
-// The node's neutralize mesh while its neutralize setting is on, else null
-// (also while the node class offers no neutralize mesh).
+// The mesh whose positions the display shows instead of the sculpt object's
+// while the node's neutralize setting is on (the sculpt object's
+// neutral-shape mesh); null otherwise or when there is none.
 KSubdivMeshI* GetNeutralizeDisplayMesh(KNode* node);
 
 }  // namespace DorvantaSDK

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/engine/tests/EngineFixtures.h"
 #include "core/foundation/KMesh.h"
 #include "core/morph/KColorDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -389,4 +390,29 @@ TEST(DisplayCacheParallel, ACompositeShowsEachMemberAsItsOwnMesh)
     for (int f = 0; f < cache.GetFaceCount(); ++f) cache.FaceChanged(f);
     cache.CalcChanged(true);
     EXPECT_EQ(compare(cache), 0);
+}
+
+TEST(DisplayCacheNode, NeutralizeShowsTheNeutralShapePlusTheDelta)
+{
+    DorvantaSDK::testing::EngineNode node;
+    node.SetMeshObject(DorvantaSDK::testing::GridObject(&node, 2).release());
+    ASSERT_TRUE(node.CreateMorphDelta());
+    KMeshObject* object = node.GetMeshObject();
+    ASSERT_TRUE(object->RebuildBases());
+    KSubdivMesh* shape = node.GetNeutralSubdivMesh();
+    ASSERT_NE(shape, nullptr);
+    shape->SetGlobalVert(4, KPoint3(5, 5, 5));
+    node.GetDeltaMesh()->SetGlobalVert(4, KPoint3(0, 0, 1));
+
+    KDisplayCache cache(&node, object->GetMesh(), node.GetDeltaMesh(), static_cast<KColorDelta*>(nullptr));
+    cache.SetLevel(0);
+    cache.CalcAll();
+    ExpectNear(*cache.GetPosition(4), KPoint3(1, 1, 1));  // the sculpt object's vertex plus the delta
+    node.settings.neutralize = true;
+    cache.CalcAll();
+    ExpectNear(*cache.GetPosition(4), KPoint3(5, 5, 6));
+    shape->SetGlobalVert(4, KPoint3(7, 5, 5));
+    cache.VertChanged(4);
+    cache.CalcChanged(true);
+    ExpectNear(*cache.GetPosition(4), KPoint3(7, 5, 6));
 }
