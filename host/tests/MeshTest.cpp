@@ -6,6 +6,7 @@
 #include <reze/MFnDagNode.h>
 #include <reze/MFnMesh.h>
 #include <reze/MFnMeshData.h>
+#include <reze/MItMeshVertex.h>
 #include <reze/MPlug.h>
 #include "core/Host.h"
 
@@ -180,6 +181,21 @@ TEST_F(MeshTest, ColourSetsAndVertexColours) {
     MColorArray pv;
     ASSERT_TRUE(fn.getVertexColors(pv));
     EXPECT_EQ(MColor(1, 0, 0, 1), pv[1]);
+
+    // A face colour covers every corner of the face.
+    ASSERT_TRUE(fn.setFaceColor(MColor(0, 1, 0, 1), 1));
+    ASSERT_TRUE(fn.getFaceVertexColors(fv));
+    EXPECT_EQ(MColor(0, 1, 0, 1), fv[4]);
+    EXPECT_EQ(MColor(0, 1, 0, 1), fv[6]);
+    MItMeshVertex vit(data);
+    int prev;
+    ASSERT_TRUE(vit.setIndex(0, prev));
+    EXPECT_FALSE(vit.hasColor());
+    ASSERT_TRUE(vit.setIndex(5, prev));
+    EXPECT_TRUE(vit.hasColor());
+    MColor c5;
+    ASSERT_TRUE(vit.getColor(c5));
+    EXPECT_EQ(MColor(0, 1, 0, 1), c5);
 
     MString named("paint");
     ASSERT_TRUE(fn.createColorSetDataMesh(named));

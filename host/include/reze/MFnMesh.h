@@ -117,6 +117,9 @@ public:
     MStatus setColors(const MColorArray& colors, const MString* colorSet = nullptr, MColorRepresentation rep = kRGBA);
     MStatus assignColors(const MIntArray& colorIds, const MString* colorSet = nullptr);
     MStatus getColorIndex(int polygonId, int vertexIndex, int& colorId, const MString* colorSet = nullptr) const;
+    MStatus assignColor(int polygonId, int vertexIndex, int colorId, const MString* colorSet = nullptr);
+    // One colour on every corner of the polygon (the current set; "colorSet1" is made when there is none).
+    MStatus setFaceColor(const MColor& color, int faceIndex, MColorRepresentation rep = kRGBA);
     // One colour per face-vertex of each listed vertex (the current set; made when there is none).
     MStatus setVertexColors(const MColorArray& colors, const MIntArray& vertexList, MDGModifier* modifier = nullptr,
                             MColorRepresentation rep = kRGBA);

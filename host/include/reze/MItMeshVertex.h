@@ -2,7 +2,9 @@
 // Visits the vertices of a mesh (all, or those of a vertex component) in index order.
 #include <vector>
 #include <reze/MDagPath.h>
+#include <reze/MColor.h>
 #include <reze/MIntArray.h>
+#include <reze/MString.h>
 #include <reze/MObject.h>
 #include <reze/MPoint.h>
 #include <reze/MSpace.h>
@@ -28,6 +30,10 @@ public:
     MStatus numConnectedFaces(int& n) const;
     MStatus getUVIndices(MIntArray& uvIds, const MString* uvSet = nullptr) const;
     bool onBoundary(MStatus* st = nullptr) const;
+    // Colours of the vertex in a colour set (the current one when none is named): whether any
+    // face-vertex of it has one, and their average.
+    bool hasColor(MStatus* st = nullptr) const;
+    MStatus getColor(MColor& color, const MString* colorSet = nullptr) const;
 
 private:
     MMatrix world() const;

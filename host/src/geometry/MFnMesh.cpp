@@ -719,6 +719,30 @@ MStatus MFnMesh::getColorIndex(int p, int corner, int& colorId, const MString* s
     return MStatus::kSuccess;
 }
 
+MStatus MFnMesh::assignColor(int p, int corner, int colorId, const MString* set) {
+    GEOM_WRITE
+    int i = colorIndex(*g, set);
+    if (i < 0 || p < 0 || p >= g->numPolygons() || corner < 0 || corner >= g->counts[p] || colorId < -1 ||
+        colorId >= (int)g->colorSets[i].colors.size())
+        return MStatus::kInvalidParameter;
+    g->colorSets[i].ids[g->offsets[p] + corner] = colorId;
+    reze::meshGeomChanged(target_);
+    return MStatus::kSuccess;
+}
+
+MStatus MFnMesh::setFaceColor(const MColor& color, int face, MColorRepresentation rep) {
+    const MeshGeom* g = reze::meshGeomOf(target_, false);
+    if (!g || face < 0 || face >= g->numPolygons()) return MStatus::kInvalidParameter;
+    MColorArray c;
+    MIntArray faces, verts;
+    for (int k = 0; k < g->counts[face]; ++k) {
+        c.append(color);
+        faces.append(face);
+        verts.append(g->loop(face)[k]);
+    }
+    return setFaceVertexColors(c, faces, verts, nullptr, rep);
+}
+
 MStatus MFnMesh::setFaceVertexColors(const MColorArray& colors, const MIntArray& faceList,
                                      const MIntArray& vertexList, MDGModifier*, MColorRepresentation rep) {
     GEOM_WRITE

@@ -443,3 +443,27 @@ bool MItMeshVertex::onBoundary(MStatus* st) const {
         if (kv.second == 1) return true;
     return false;
 }
+
+bool MItMeshVertex::hasColor(MStatus* st) const {
+    MColor c;
+    MStatus s = getColor(c);
+    if (st) *st = MStatus::kSuccess;
+    return (bool)s;
+}
+
+MStatus MItMeshVertex::getColor(MColor& color, const MString* set) const {
+    IT_GEOM_S
+    int s = (!set || !set->length()) ? g->currentColor : g->findColorSet(set->str());
+    if (s < 0 || s >= (int)g->colorSets.size()) return MStatus::kFailure;
+    const reze::ColorSet& cs = g->colorSets[s];
+    int v = list_[pos_], n = 0;
+    MColor sum(0, 0, 0, 0);
+    for (size_t k = 0; k < g->connects.size(); ++k)
+        if (g->connects[k] == v && cs.ids[k] >= 0) {
+            sum = sum + cs.colors[cs.ids[k]];
+            ++n;
+        }
+    if (!n) return MStatus::kFailure;
+    color = sum * (1.0f / n);
+    return MStatus::kSuccess;
+}
