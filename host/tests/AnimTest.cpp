@@ -78,6 +78,8 @@ TEST_F(AnimTest, CreateConnectsAtOnceAndTheModifierOnlyRecords) {
     ASSERT_EQ(1u, src.length());
     EXPECT_EQ(MString("time1.outTime"), src[0].name());
 
+    for (const char* p : {"useCurveColor", "curveColorR", "curveColorG", "curveColorB"})
+        EXPECT_FALSE(plug("ball_translateY", p).isNull()) << p;
     ASSERT_TRUE(mod.doIt());   // already done: nothing more happens
     EXPECT_TRUE(plug("ball", "translateY").isDestination());
     ASSERT_TRUE(mod.undoIt());

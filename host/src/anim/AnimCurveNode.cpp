@@ -16,7 +16,8 @@
 namespace reze {
 
 MObject AnimCurveNode::input, AnimCurveNode::output, AnimCurveNode::keyData, AnimCurveNode::preInfinityAttr,
-    AnimCurveNode::postInfinityAttr, AnimCurveNode::weightedTangents;
+    AnimCurveNode::postInfinityAttr, AnimCurveNode::weightedTangents, AnimCurveNode::useCurveColor,
+    AnimCurveNode::curveColor;
 
 AnimCurveNode* animCurveOf(const MObject& node) {
     NodeRec* n = nodeOf(node);
@@ -36,7 +37,11 @@ MStatus AnimCurveNode::initialize() {
     preInfinityAttr = n.create("preInfinity", "pre", MFnNumericData::kInt, 0);
     postInfinityAttr = n.create("postInfinity", "pst", MFnNumericData::kInt, 0);
     weightedTangents = n.create("weightedTangents", "wt", MFnNumericData::kBoolean, 0);
-    REZE_ADD_ATTRIBUTES(&input, &output, &keyData, &preInfinityAttr, &postInfinityAttr, &weightedTangents);
+    // How editors draw the curve.
+    useCurveColor = n.create("useCurveColor", "ucc", MFnNumericData::kBoolean, 0);
+    curveColor = n.createColor("curveColor", "cc");
+    REZE_ADD_ATTRIBUTES(&input, &output, &keyData, &preInfinityAttr, &postInfinityAttr, &weightedTangents, &useCurveColor,
+                        &curveColor);
     for (MObject* a : {&input, &keyData, &preInfinityAttr, &postInfinityAttr, &weightedTangents})
         attributeAffects(*a, output);
     return MStatus::kSuccess;

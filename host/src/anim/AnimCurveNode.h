@@ -36,7 +36,7 @@ public:
     bool weighted = false;
 
     static constexpr int kFieldsPerKey = 9;
-    static MObject input, output, keyData, preInfinityAttr, postInfinityAttr, weightedTangents;
+    static MObject input, output, keyData, preInfinityAttr, postInfinityAttr, weightedTangents, useCurveColor, curveColor;
 
 private:
     bool storing_ = false;
