@@ -4,6 +4,7 @@
 #include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnMesh.h>
+#include <reze/MImage.h>
 #include <reze/MPlugArray.h>
 #include <reze/MSelectionList.h>
 #include "testing/HostSession.h"
@@ -79,6 +80,28 @@ TEST_F(ShadingTest, FileTexturesAndDefaultNodes) {
                           "rotateFrame", "rotateUV", "mirrorU", "mirrorV"})
         EXPECT_FALSE(fn.findPlug(p).isNull()) << p;
     EXPECT_FLOAT_EQ(1.0f, fn.findPlug("repeatUV").child(0).asFloat());
+    std::string v0;
+
+    // The texture's picture comes through its file name; the UV set through a uvChooser.
+    MImage img;
+    ASSERT_TRUE(img.create(4, 2));
+    img.pixels()[0] = 200;
+    std::string png = ::testing::TempDir() + "swatch_texture.png";
+    ASSERT_TRUE(img.writeToFile(png.c_str(), "png"));
+    ASSERT_TRUE(fn.findPlug("fileTextureName").setValue(MString(png.c_str())));
+    MImage back;
+    ASSERT_TRUE(back.readFromTextureNode(tex));
+    unsigned w = 0, h = 0;
+    back.getSize(w, h);
+    EXPECT_EQ(4u, w);
+    EXPECT_EQ(200, back.pixels()[0]);
+    std::remove(png.c_str());
+    EXPECT_FALSE(back.readFromTextureNode(node("time1")));
+    ASSERT_TRUE(s.mel("polyPlane -n flat; createNode uvChooser -n chooser; "
+                      "setAttr -type \"string\" flatShape.uvSet[0].uvSetName map1; "
+                      "connectAttr flatShape.uvSet[0].uvSetName chooser.uvSets[0]"));
+    ASSERT_TRUE(s.mel("getAttr chooser.uvSets[0]", &v0));
+    EXPECT_EQ("map1", v0);
 
     for (const char* n : {"time1", "defaultRenderGlobals", "defaultTextureList1"}) EXPECT_FALSE(node(n).isNull()) << n;
     ASSERT_TRUE(s.mel("setAttr -type \"string\" defaultRenderGlobals.preMel \"MorvekRender -pre\""));

@@ -3,6 +3,7 @@
 #include "nodes/AddAttributes.h"
 #include <algorithm>
 #include <reze/MArrayDataHandle.h>
+#include <reze/MDagPath.h>
 #include <reze/MFnCompoundAttribute.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnMatrixAttribute.h>
@@ -311,7 +312,18 @@ void installDeformHook() {
         MPlug gi = MPlug(node->thisMObject(), MPxDeformerNode::input).elementByLogicalIndex(index).child(MPxDeformerNode::groupId);
         int id = block.inputValue(gi).asInt();
         MItGeometry it(out, (unsigned)id, false);
-        node->deform(block, it, MMatrix(), index);
+        // The world matrix of the mesh the output feeds (identity when it feeds no shape).
+        MMatrix world;
+        MPlugArray dests;
+        MPlug(node->thisMObject(), MPxDeformerNode::outputGeom).elementByLogicalIndex(index).connectedTo(dests, false, true);
+        for (const MPlug& d : dests) {
+            MDagPath p;
+            if (d.node().hasFn(MFn::kMesh) && MDagPath::getAPathTo(d.node(), p)) {
+                world = p.inclusiveMatrix();
+                break;
+            }
+        }
+        node->deform(block, it, world, index);
     };
 }
 

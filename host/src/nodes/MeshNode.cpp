@@ -1,6 +1,7 @@
 #include "nodes/MeshNode.h"
 
 #include "nodes/AddAttributes.h"
+#include <reze/MFnCompoundAttribute.h>
 #include <reze/MFnNumericAttribute.h>
 #include <reze/MFnTypedAttribute.h>
 #include <reze/MFnStringData.h>
@@ -9,7 +10,7 @@
 namespace reze {
 
 MObject MeshNode::inMesh, MeshNode::outMesh, MeshNode::worldMesh, MeshNode::cachedInMesh, MeshNode::displayColors,
-    MeshNode::displayColorChannel;
+    MeshNode::displayColorChannel, MeshNode::uvSet, MeshNode::uvSetName;
 
 MStatus MeshNode::initialize() {
     MFnTypedAttribute t;
@@ -25,7 +26,13 @@ MStatus MeshNode::initialize() {
     t.setArray(true);
     displayColors = n.create("displayColors", "dcol", MFnNumericData::kBoolean, 0);
     displayColorChannel = t.create("displayColorChannel", "dcc", MFnData::kString);
-    REZE_ADD_ATTRIBUTES(&inMesh, &outMesh, &worldMesh, &displayColors, &displayColorChannel);
+    // The names of the UV sets as other nodes (uvChooser) take them through connections.
+    uvSetName = t.create("uvSetName", "uvsn", MFnData::kString);
+    MFnCompoundAttribute c;
+    uvSet = c.create("uvSet", "uvst");
+    c.addChild(uvSetName);
+    c.setArray(true);
+    REZE_ADD_ATTRIBUTES(&inMesh, &outMesh, &worldMesh, &displayColors, &displayColorChannel, &uvSet);
     attributeAffects(inMesh, outMesh);
     attributeAffects(inMesh, worldMesh);
     return MStatus::kSuccess;

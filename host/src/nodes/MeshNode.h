@@ -20,7 +20,7 @@ public:
 
     std::shared_ptr<MeshDataRec> own;
 
-    static MObject inMesh, outMesh, worldMesh, cachedInMesh, displayColors, displayColorChannel;
+    static MObject inMesh, outMesh, worldMesh, cachedInMesh, displayColors, displayColorChannel, uvSet, uvSetName;
 };
 
 }  // namespace reze
