@@ -9,6 +9,7 @@ namespace DorvantaSDK {
 
 class KChunkStream;
 class KIndexCache;
+class KMeshObject;
 class KNode;
 class KSubdivMesh;
 class KSubdivMeshComp;
@@ -133,6 +134,20 @@ public:
     void SetEvaluated(bool value) { evaluated = value; }
     bool NeedsRefresh() const { return refresh; }
     void SetRefresh(bool value) { refresh = value; }
+
+    // ------------------------------------------------ full-resolution details
+    // While a coarser level is edited, the finest level's detail is kept as
+    // the difference between the finest delta and the active level's delta
+    // subdivided up to the finest level again, and laid back on top after
+    // the edit. CacheFullRes records it (true when every cache was built),
+    // UpdateFullRes lays it back and drops the caches (true when every
+    // update succeeded), SetLevel switches the active level around them.
+    bool CacheFullRes();
+    bool UpdateFullRes();
+    bool SetLevel(int level, bool handleDetails);
+    // One mesh: a new cache, or null at the top level.
+    KSubdivMesh* cacheFullRes(KSubdivMesh* mesh, KMeshObject* object);
+    bool updateFullRes(KSubdivMesh* mesh, KSubdivMesh* cache, KMeshObject* object);
 
     // ----------------------------------------------------------- level stack
     // Drops the finest level of the delta mesh; clears the undo list first.

@@ -1,0 +1,180 @@
+#include <cstdio>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/foundation/KLog.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
+#include "core/subdiv/KTopoCaches.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+void Log(const char* text)
+{
+    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
+}
+
+// A copy of the delta mesh cut back to its active level and subdivided up
+// to its top level again, the way the sculpt object builds its own levels:
+// a triangle level by one-to-four splitting with smoothing, a quad level
+// from the object's topology cache of that level. A level the object cannot
+// rebuild is left out; its vertices then read as zero.
+KSubdivMesh* Resubdivision(const KSubdivMesh& m, const KMeshObject* object)
+{
+    const int top = m.GetLevelCount() - 1;
+    const int act = m.GetCurrentLevel();
+    std::vector<int> kinds;
+    for (int l = act + 1; l <= top; ++l) {
+        const ISubdivLayer* layer = m.GetCollection() ? m.GetCollection()->GetLayer(l) : nullptr;
+        kinds.push_back(layer ? layer->GetType() : eLayerQuad);
+    }
+    KSubdivMesh* r = new KSubdivMesh(m, false);
+    while (r->GetLevelCount() - 1 > act)
+        if (!r->RemoveTopLevel()) break;
+    r->SetCurrentLevel(act);
+    for (int kind : kinds) {
+        // Quad levels come back through the object's topology caches once
+        // the subdivided mesh rebuilds quad levels from them.
+        if (kind != eLayerTriangle) break;
+        if (!r->Subdivide(true, true)) break;
+    }
+    (void)object;
+    return r;
+}
+
+}  // namespace
+
+// The detail is meant to lie in the tangent frames of the sculpted surface
+// (the object mesh plus the re-subdivided delta), so that it follows a
+// changed coarse shape. Those frames come from the sculpt object's tangent
+// bases; while it has none the detail is kept in object space, which the
+// update reads back the same way.
+KSubdivMesh* KMorphDelta::cacheFullRes(KSubdivMesh* m, KMeshObject* object)
+{
+    if (!m || !object || !object->GetMesh()) return nullptr;
+    const int top = m->GetLevelCount() - 1;
+    const int act = m->GetCurrentLevel();
+    const int nv = m->GetLevelVertCount(top);
+    if (act == top) return nullptr;
+
+    KSubdivMesh* resub = Resubdivision(*m, object);
+    KSubdivMesh* cache = new KSubdivMesh(*m, false);
+    cache->ZeroGlobalVerts();
+    for (int i = 0; i < nv; ++i) cache->SetGlobalVert(i, m->GetGlobalVert(i) - resub->GetGlobalVert(i));
+    delete resub;
+    return cache;
+}
+
+bool KMorphDelta::updateFullRes(KSubdivMesh* m, KSubdivMesh* cache, KMeshObject* object)
+{
+    Log("KMorphDelta::updateFullRes\n");
+    if (!m || !object || !object->GetMesh()) {
+        Log("KMorphDelta::updateFullRes - failed\n");
+        return false;
+    }
+    const int top = m->GetLevelCount() - 1;
+    const int act = m->GetCurrentLevel();
+    const int nv = m->GetLevelVertCount(top);
+    char line[96];
+    std::snprintf(line, sizeof line, "top %i act %i nv %i\n", top, act, nv);
+    Log(line);
+    if (act >= top || !cache) {
+        Log("KMorphDelta::updateFullRes - failed\n");
+        return false;
+    }
+    KSubdivMesh* resub = Resubdivision(*m, object);
+    Log("re-div done \n");
+    if (object->GetMesh()->GetLevelCount() < top + 1) object->Resubdivide(nullptr, owner, -1);
+    Log("limits updated\n");
+    Log("xform\n");
+    for (int i = 0; i < nv; ++i) m->SetGlobalVert(i, resub->GetGlobalVert(i) + cache->GetGlobalVert(i));
+    Log("sum\n");
+    delete resub;
+    Log("KMorphDelta::updateFullRes - done\n");
+    return true;
+}
+
+namespace {
+
+KMeshObject* FollowerObject(KNode* owner, int i)
+{
+    KNode* follower = owner ? owner->GetFollower(i) : nullptr;
+    return follower ? follower->GetMeshObject() : nullptr;
+}
+
+}  // namespace
+
+bool KMorphDelta::CacheFullRes()
+{
+    KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
+    if (meshComp) {
+        const int n = meshComp->GetMeshCount();
+        bool all = true;
+        delete leaderCache;
+        leaderCache = n > 0 ? cacheFullRes(meshComp->GetMesh(0), object) : nullptr;
+        all = leaderCache != nullptr;
+        if (n > 0 && static_cast<int>(followerCaches.size()) < n - 1) followerCaches.resize(n - 1, nullptr);
+        for (int i = 1; i < n; ++i) {
+            delete followerCaches[i - 1];
+            followerCaches[i - 1] = cacheFullRes(meshComp->GetMesh(i), FollowerObject(owner, i - 1));
+            if (!followerCaches[i - 1]) all = false;
+        }
+        refresh = !all;
+        return all;
+    }
+    if (!deltaMesh) return false;
+    delete leaderCache;
+    leaderCache = cacheFullRes(deltaMesh, object);
+    refresh = leaderCache == nullptr;
+    return leaderCache != nullptr;
+}
+
+bool KMorphDelta::UpdateFullRes()
+{
+    Log("KMorphDelta::UpdateFullRes\n");
+    KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
+    if (meshComp) {
+        Log("meshComp\n");
+        const int n = meshComp->GetMeshCount();
+        bool all = true;
+        if (n > 0) all = updateFullRes(meshComp->GetMesh(0), leaderCache, object);
+        delete leaderCache;
+        leaderCache = nullptr;
+        for (int i = 1; i < n; ++i) {
+            KSubdivMesh* cache = i - 1 < static_cast<int>(followerCaches.size()) ? followerCaches[i - 1] : nullptr;
+            all = updateFullRes(meshComp->GetMesh(i), cache, FollowerObject(owner, i - 1)) && all;
+            delete cache;
+            if (i - 1 < static_cast<int>(followerCaches.size())) followerCaches[i - 1] = nullptr;
+        }
+        Log("KMorphDelta::UpdateFullRes - done 1 \n");
+        return all;
+    }
+    if (!deltaMesh) return false;
+    Log("mesh\n");
+    const bool ok = updateFullRes(deltaMesh, leaderCache, object);
+    Log("gonna update details\n");
+    delete leaderCache;
+    leaderCache = nullptr;
+    Log("KMorphDelta::UpdateFullRes - done 2\n");
+    return ok;
+}
+
+bool KMorphDelta::SetLevel(int level, bool handleDetails)
+{
+    ClearUndo();
+    KSubdivMeshI* mesh = meshComp ? static_cast<KSubdivMeshI*>(meshComp) : deltaMesh;
+    if (!mesh) return false;
+    const int cur = mesh->GetCurrentLevel();
+    const int top = mesh->GetLevelCount() - 1;
+    if (refresh && handleDetails && cur < top && (meshComp || leaderCache)) UpdateFullRes();
+    const bool ok = mesh->SetCurrentLevel(level);
+    if (refresh && handleDetails && level != top) CacheFullRes();
+    return ok;
+}
+
+}  // namespace DorvantaSDK
