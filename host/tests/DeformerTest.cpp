@@ -9,7 +9,9 @@
 #include <reze/MFnMesh.h>
 #include <reze/MItDag.h>
 #include <reze/MItDependencyGraph.h>
+#include <reze/MItGeometry.h>
 #include <reze/MPlugArray.h>
+#include <reze/MPxDeformerNode.h>
 #include <reze/MSelectionList.h>
 #include "core/Host.h"
 #include "dg/Graph.h"
@@ -36,6 +38,24 @@ MPoint point(const char* shape, int v) {
     fn.getPoint(v, p);
     return p;
 }
+
+// A plug-in deformer that lifts every point by the envelope, in world space.
+struct Lift : MPxDeformerNode {
+    static MMatrix seen;
+    static void* creator() { return new Lift; }
+    static MStatus initialize() { return MStatus::kSuccess; }
+    MStatus deform(MDataBlock& block, MItGeometry& it, const MMatrix& m, unsigned int) override {
+        seen = m;
+        float env = block.inputValue(envelope).asFloat();
+        for (; !it.isDone(); it.next()) {
+            MPoint p = it.position() * m;
+            p.y += env;
+            it.setPosition(p * m.inverse());
+        }
+        return MStatus::kSuccess;
+    }
+};
+MMatrix Lift::seen;
 
 class DeformerTest : public ::testing::Test {
 protected:
@@ -86,6 +106,23 @@ TEST_F(DeformerTest, FirstDeformerBringsOrigShapeTweakAndGroupParts) {
     ASSERT_TRUE(s.mel("undo"));
     EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(plug("boxShape", "inMesh")));
     EXPECT_TRUE(node("tweak2").isNull());
+}
+
+TEST_F(DeformerTest, PluginDeformerMovesPointsThroughItsIterator) {
+    ASSERT_TRUE(s.host().graph().registerNodeType("lift", 0x7f300, Lift::creator, Lift::initialize,
+                                                  MPxNode::kDeformerNode, MFn::kPluginDeformerNode, "geometryFilter",
+                                                  nullptr));
+    ASSERT_TRUE(s.mel("polyCube -n box; setAttr box.rotateZ 1.5707963267948966"));
+    MPoint before = point("boxShape", 0);
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.melArray("deformer -type lift box", out));
+    EXPECT_EQ("lift1", out[0]);
+    ASSERT_TRUE(s.mel("setAttr lift1.envelope 2"));
+    // Two up in the world is two along +x in the box's turned space.
+    MPoint after = point("boxShape", 0);
+    EXPECT_NEAR(before.x + 2.0, after.x, 1e-9);
+    EXPECT_NEAR(before.y, after.y, 1e-9);
+    EXPECT_NEAR(1.0, Lift::seen[0][1], 1e-12);
 }
 
 TEST_F(DeformerTest, DeformerRefusesWhatItCannotDeform) {

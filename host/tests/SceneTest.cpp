@@ -274,6 +274,15 @@ TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
         EXPECT_TRUE(node("box").isNull()) << c.what;
         std::remove(path.c_str());
     }
+    // Cut anywhere, neither form is taken.
+    for (const std::string* whole : {&ascii, &binary})
+        for (size_t cut = 1; cut < whole->size(); cut += whole->size() / 23 + 1) {
+            std::string path = dir + "cut.scene";
+            std::ofstream(path, std::ios::binary | std::ios::trunc).write(whole->data(), (std::streamsize)cut);
+            EXPECT_FALSE(s.mel("file -o \"" + path + "\"")) << cut;
+            std::remove(path.c_str());
+        }
+    EXPECT_FALSE(node("survivor").isNull());
     EXPECT_TRUE(g_messages.empty());
     EXPECT_FALSE(s.mel("file -o \"" + dir + "no_such_file.rza\""));
     EXPECT_FALSE(node("survivor").isNull());
