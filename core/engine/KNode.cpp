@@ -289,6 +289,8 @@ bool KNode::DeleteTopLevel(bool) { return false; }
 
 bool KNode::DeleteTopLevelXfn(bool) { return false; }
 
+bool KNode::CopyDeltaToTarget(KMorphTarget*, KMeshBasesUV2*) { return false; }
+
 bool KNode::LoadTargetToDelta(KMorphTarget*) { return false; }
 
 bool KNode::LoadTargetToDeltaXfnEx(KMorphTarget*, KMeshBasesUV2*) { return false; }

@@ -370,6 +370,8 @@ public:
     void ResetChangedRange();
 
     // -------------------------------------------------- target transfers
+    // Fills a target from the sculpt delta through the given tangent bases.
+    bool CopyDeltaToTarget(KMorphTarget* target, KMeshBasesUV2* bases);
     // Loads a target into the sculpt delta, directly or through tangent bases.
     bool LoadTargetToDelta(KMorphTarget* target);
     bool LoadTargetToDeltaXfnEx(KMorphTarget* target, KMeshBasesUV2* bases);

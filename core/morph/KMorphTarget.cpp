@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
@@ -241,6 +242,18 @@ bool KMorphTarget::SetBaseVerts(const KPoint3* positions, int count)
     std::free(baseVerts);
     baseVerts = copy;
     return true;
+}
+
+bool KMorphTarget::CopyFromNode(KMeshBasesUV2* bases)
+{
+    if (!owner) return false;
+    bool ok = owner->CopyDeltaToTarget(this, bases);
+    if (KMeshObject* object = owner->GetMeshObject()) {
+        int count = 0;
+        const KPoint3* rest = object->GetRestVerts(count);
+        ok = SetBaseVerts(rest, count) && ok;
+    }
+    return ok;
 }
 
 bool KMorphTarget::LoadToNode()

@@ -174,6 +174,10 @@ public:
     // Replaces the base positions by a copy of count positions; the base
     // vertex count is not changed.
     bool SetBaseVerts(const KPoint3* positions, int count);
+    // Fills this target from the owner's sculpt delta through the given
+    // tangent bases and takes the bound sculpt object's rest positions as
+    // base positions; true only when both succeed.
+    bool CopyFromNode(KMeshBasesUV2* bases);
     // Loads this target into the owner's sculpt delta, directly or through
     // the given tangent bases.
     bool LoadToNode();

@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/engine/KMeshObject.h"
+#include "core/engine/tests/EngineFixtures.h"
+#include "core/engine/tests/TestNode.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
 #include "core/morph/KJoint.h"
@@ -213,6 +216,7 @@ TEST(KMorphTarget, CopyTakesStoresButNotSwatchOrJoints)
 TEST(KMorphTarget, LoadingNeedsAnOwner)
 {
     auto t = Sample();
+    EXPECT_FALSE(t->CopyFromNode(nullptr));
     EXPECT_FALSE(t->LoadToNode());
     EXPECT_FALSE(t->LoadToNodeEx(nullptr));
 }
@@ -424,4 +428,20 @@ TEST(KMorphTargetLevels, CropToACoarserLevel)
     EXPECT_EQ(t.GetDeltaMap(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(t.GetDeltas().size(), 6u);
     EXPECT_EQ(t.GetDelta(5), KPoint3(6, 0, 0));
+}
+
+TEST(KMorphTarget, CopyFromNodeTakesTheRestPositions)
+{
+    DorvantaSDK::testing::TestNode node;
+    node.SetMeshObject(DorvantaSDK::testing::GridObject(&node, 2).release());
+    ASSERT_NE(node.GetMeshObject(), nullptr);
+    int count = 0;
+    const KPoint3* rest = node.GetMeshObject()->GetRestVerts(count);
+    ASSERT_GT(count, 0);
+
+    TestTarget t(&node, count);
+    t.CopyFromNode(nullptr);
+    ASSERT_NE(t.GetBaseVerts(), nullptr);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(t.GetBaseVerts()[i], rest[i]) << i;
+    node.ReleaseMeshObject();
 }
