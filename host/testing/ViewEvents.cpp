@@ -11,6 +11,14 @@ namespace reze {
 namespace testing {
 
 namespace {
+bool g_deliverPosted = true;
+
+bool deliver(QWidget* w, QEvent* e) {
+    bool accepted = QApplication::sendEvent(w, e);
+    if (g_deliverPosted) QCoreApplication::sendPostedEvents();
+    return accepted;
+}
+
 QWidget* viewWidget(int index) {
     M3dView v;
     if (!M3dView::get3dView((unsigned int)index, v)) return nullptr;
@@ -37,7 +45,7 @@ bool sendMouse(Mouse kind, int x, int y, Qt::MouseButton button, Qt::KeyboardMod
     // Plug-ins also ask Qt where the pointer is.
     QCursor::setPos(global.toPoint());
     QMouseEvent e(type, local, local, global, which, held, modifiers);
-    return QApplication::sendEvent(w, &e);
+    return deliver(w, &e);
 }
 
 bool dragMouse(const int (*points)[2], int count, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
@@ -61,22 +69,24 @@ bool sendTablet(Tablet kind, int x, int y, double pressure, Qt::MouseButton butt
     QCursor::setPos(global.toPoint());
     QTabletEvent e(type, local, global, QTabletEvent::Stylus, QTabletEvent::Pen, pressure, 0, 0, 0.0, 0.0, 0,
                    modifiers, 1, kind == Tablet::Move ? Qt::NoButton : button, held);
-    return QApplication::sendEvent(w, &e);
+    return deliver(w, &e);
 }
 
 bool sendKey(bool press, int key, Qt::KeyboardModifiers modifiers, int view) {
     QWidget* w = viewWidget(view);
     if (!w) return false;
     QKeyEvent e(press ? QEvent::KeyPress : QEvent::KeyRelease, key, modifiers);
-    return QApplication::sendEvent(w, &e);
+    return deliver(w, &e);
 }
 
 bool sendEnter(int view) {
     QWidget* w = viewWidget(view);
     if (!w) return false;
     QEvent e(QEvent::Enter);
-    return QApplication::sendEvent(w, &e);
+    return deliver(w, &e);
 }
+
+void deliverPostedEvents(bool afterEachEvent) { g_deliverPosted = afterEachEvent; }
 
 void processQtEvents() {
     QCoreApplication::sendPostedEvents();

@@ -23,6 +23,10 @@ bool sendKey(bool press, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
 bool sendEnter(int view = 0);
 // Runs queued Qt events (posted events, deferred deletions).
 void processQtEvents();
+// After each event sent, the events posted meanwhile are delivered, as an event loop that runs
+// between input events would (on by default). Off, posted events wait for processQtEvents or the
+// session's pump, as when input arrives faster than the loop turns.
+void deliverPostedEvents(bool afterEachEvent);
 
 }  // namespace testing
 }  // namespace reze

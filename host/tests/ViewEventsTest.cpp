@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <reze/M3dView.h>
 #include "core/Host.h"
+#include "core/Messages.h"
 #include "testing/ViewEvents.h"
 
 namespace {
@@ -117,6 +118,55 @@ TEST_F(ViewEventsTest, MouseAndKeyEventsCarryModifiers) {
     // A view that does not exist gets nothing.
     EXPECT_FALSE(reze::testing::sendMouse(Mouse::Press, 1, 1, Qt::LeftButton, Qt::NoModifier, 5));
     EXPECT_EQ(rec.seen.size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// Paces tablet input the way a brush watcher does: busy from a sample until its posted
+// "not busy" event comes back.
+class Pacer : public QObject {
+public:
+    static constexpr int kNotBusy = 4500;
+    bool busy = false;
+    int taken = 0, dropped = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == (QEvent::Type)kNotBusy) busy = false;
+        if (e->type() == QEvent::TabletMove) {
+            if (busy) {
+                ++dropped;
+            } else {
+                ++taken;
+                busy = true;
+                QCoreApplication::postEvent(QApplication::activeWindow(), new QEvent((QEvent::Type)kNotBusy));
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(ViewEventsTest, PostedEventsComeBetweenInputEventsOrAtThePump) {
+    using reze::testing::Tablet;
+    Pacer pacer;
+    qApp->installEventFilter(&pacer);
+    // An event loop turning between samples: every sample is taken.
+    for (int i = 0; i < 3; ++i) reze::testing::sendTablet(Tablet::Move, 10 + i, 10, 0.5);
+    EXPECT_EQ(pacer.taken, 3);
+    EXPECT_EQ(pacer.dropped, 0);
+    // Samples arriving faster than the loop: the ones before the posted event comes back drop.
+    reze::testing::deliverPostedEvents(false);
+    for (int i = 0; i < 3; ++i) reze::testing::sendTablet(Tablet::Move, 20 + i, 10, 0.5);
+    EXPECT_EQ(pacer.taken, 4);
+    EXPECT_EQ(pacer.dropped, 2);
+    EXPECT_TRUE(pacer.busy);
+    // The session's pump delivers what was posted.
+    host->messages().pump();
+    EXPECT_FALSE(pacer.busy);
+    reze::testing::deliverPostedEvents(true);
+    qApp->removeEventFilter(&pacer);
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ void Messages::fireEvent(const std::string& name) {
 }
 
 int Messages::pump() {
+    if (onPump) onPump();
     int ran = 0;
     double now = clock();
     each(callbacks_, current_, [&](Callback& c) {

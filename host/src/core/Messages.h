@@ -46,6 +46,8 @@ public:
     // Runs due timers, then the idle queue (including MEL queued while it runs, up to a bound).
     // Returns the number of callbacks and commands run.
     int pump();
+    // Runs first in every pump: the host's other loops (Qt's posted events) get their turn.
+    std::function<void()> onPump;
     // Idle MEL that failed since the session began.
     int idleFailures = 0;
 

@@ -1,7 +1,9 @@
 #include "ui/QtSession.h"
 #include <cstdlib>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTabletEvent>
 #include <QResizeEvent>
 #include "ui/Views.h"
 
@@ -44,6 +46,10 @@ void ViewWidget::mouseReleaseEvent(QMouseEvent* e) {
 void ViewWidget::enterEvent(QEvent*) {
     if (enterHook) enterHook(view_);
 }
+
+void ViewWidget::tabletEvent(QTabletEvent* e) { e->accept(); }
+void ViewWidget::keyPressEvent(QKeyEvent* e) { e->accept(); }
+void ViewWidget::keyReleaseEvent(QKeyEvent* e) { e->accept(); }
 
 void ViewWidget::resizeEvent(QResizeEvent* e) {
     if (Ui* ui = Ui::instance()) ui->resizeView(view_, e->size().width(), e->size().height());

@@ -32,6 +32,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void enterEvent(QEvent* e) override;
+    // The view takes pen and key input itself: it does not travel on to the main window.
+    void tabletEvent(QTabletEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* e) override {}
 
 private:

@@ -1,5 +1,7 @@
 #include <reze/MSceneMessage.h>
+#include <QCoreApplication>
 #include "core/Host.h"
+#include "core/Messages.h"
 #include "ui/Views.h"
 #include "ui/CameraNode.h"
 #include "ui/Tools.h"
@@ -14,6 +16,10 @@ void installUi(Host& host) {
     // Plug-ins start with the views, the Qt application and the views' GL context in place: they
     // report GL capabilities and may install event filters while they load.
     MSceneMessage::addCallback(MSceneMessage::kBeforePluginLoad, [](void*) { Ui::get().makeViewsCurrent(); });
+    // The pump is the session's loop: events that plug-ins posted to Qt are delivered there.
+    host.messages().onPump = [] {
+        if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents();
+    };
 }
 
 }  // namespace reze
