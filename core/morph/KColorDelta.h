@@ -15,6 +15,8 @@ namespace DorvantaSDK {
 class KChunkStream;
 class KMorphControl2;
 class KNode;
+class KQuadLevelTopoCache;
+class KQuadSubdivision;
 class KSubdivCollection;
 class KSubdivMesh;
 class ISubdivLayer;
@@ -187,6 +189,14 @@ public:
     // store's counts reach.
     void CopyFacesFrom(const KSubdivMesh& mesh);
 
+    // --- levels
+    // Appends a quad level paired as the cache's level (the level the engine
+    // has just added to the mesh); with smooth, the four channels of the new
+    // level are smoothed. Clears the undo list; the new level is current.
+    bool SubdivideQuads(KQuadLevelTopoCache* cache, bool smooth);
+    // The same step under the name the rebuild paths use.
+    bool ResubdivideQuads(KQuadLevelTopoCache* cache, bool smooth) { return SubdivideQuads(cache, smooth); }
+
     // --- undo
     void RecordUndoVertex(int i);
     void ResizeUndoBuffer();
@@ -237,6 +247,9 @@ public:
     virtual int ReadFrom(KChunkStream& stream);
 
 protected:
+    // The quad step installs the level arrays it built.
+    friend class KQuadSubdivision;
+
     // Count of new vertices, and of faces, over all levels (0 without levels).
     int NewVertTotal() const;
     int LevelFaceTotal() const;

@@ -12,6 +12,9 @@ namespace DorvantaSDK {
 
 class KChunkStream;
 class ISubdivLayer;
+class KEdgeListFlagged;
+class KQuadLevelTopoCache;
+class KQuadSubdivision;
 class KSubdivLevelTopo;
 
 // The barycentric coordinates of the three corners of one face: entry j
@@ -159,6 +162,23 @@ public:
     // still exist. Several meshes of one shape share one topology this way.
     bool SubdivideFromTopo(const KSubdivLevelTopo& topo, bool smooth, bool keepOpenEdges);
 
+    // --- quad levels
+    // Pairs the finest level's triangles (a finest quad level as it was
+    // built) and appends a level of quads, each stored as two triangles; with
+    // smooth, one smoothing pass over the new level, which also moves the
+    // vertices the coarser levels share. keepOpenEdges is accepted and not
+    // read. False when nothing was added (the mesh is then unchanged).
+    bool SubdivideQuads(bool smooth, bool keepOpenEdges, KEdgeListFlagged* edges);
+    // The same, keeping what the step computed from topology in the cache
+    // (its pairing, the smoothing adjacency, the new vertices' barycentric
+    // coordinates) so that ResubdivideQuads can rebuild the level.
+    bool SubdivideQuadsCached(bool smooth, bool keepOpenEdges, KQuadLevelTopoCache* cache);
+    // Appends the cached level again from the current positions of the
+    // finest level, without pairing; smooths as the cache says unless
+    // noSmooth. Without a cached level, a plain SubdivideQuads with
+    // smoothing. False for a cache made for a finest level of another shape.
+    bool ResubdivideQuads(KQuadLevelTopoCache* cache, bool noSmooth);
+
     // --- barycentric coordinates: per vertex of every level, its weights
     // inside the base face it descends from.
     bool HasBarycentric() const { return m_hasBary && m_baseBary; }
@@ -201,6 +221,9 @@ public:
     bool writeDeltaObj(const char* path, const KSubdivMesh& other, int level = -1) const;
 
 protected:
+    // The quad step installs the level arrays it built.
+    friend class KQuadSubdivision;
+
     const ISubdivLayer* CurrentLayer() const;
     const ISubdivLayer* FinestLayer() const;
     const ISubdivLayer* LayerOf(int level) const;

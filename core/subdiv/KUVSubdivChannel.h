@@ -8,6 +8,9 @@ namespace DorvantaSDK {
 
 class KSubdivCollection;
 class ISubdivLayer;
+class KMesh;
+class KQuadLevelTopoCache;
+class KQuadSubdivision;
 
 // A UV set with its own subdivision levels, which follow the mesh's levels
 // face for face. UVs are numbered over the levels as positions are: the base
@@ -63,6 +66,11 @@ public:
     // one new UV per UV edge); with smooth, one smoothing pass over the new
     // level. False without levels or when nothing could be added.
     bool Subdivide(bool smooth);
+    // Appends a quad level paired by the mesh (whose faces are this set's
+    // finest level's), or by the cache's level; with smooth, one smoothing
+    // pass over the new level. False without levels or a cached level.
+    bool SubdivideQuads(KMesh* mesh, bool smooth);
+    bool SubdivideQuadsCached(KQuadLevelTopoCache* cache, bool smooth);
     bool RemoveTopLevel();
 
     int WriteTo(KChunkStream& stream) const override;
@@ -75,6 +83,9 @@ public:
     KPoint2* GetLevelUVArray() const { return levelUVs; }
 
 private:
+    // The quad step installs the level arrays it built.
+    friend class KQuadSubdivision;
+
     KUVSubdivChannel& operator=(const KUVSubdivChannel&) = delete;
 
     const ISubdivLayer* LayerOf(int level) const;

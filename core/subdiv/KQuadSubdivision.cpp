@@ -1,0 +1,725 @@
+#include "core/subdiv/KQuadSubdivision.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/foundation/KAdjQuadList.h"
+#include "core/foundation/KEdgeListFlagged.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
+#include "core/morph/KColorDelta.h"
+#include "core/subdiv/EntireQuadSubdivLayer.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KQuadTriSubdivLevel.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KQuadTriUVSubdivLevel.h"
+#include "core/subdiv/KQuadTriVCSubdivLevel.h"
+#include "core/subdiv/KUVSubdivChannel.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+const int kGrain = 4096;
+// The distinct-neighbour list of one vertex in the smoothing pass holds at
+// most this many entries; further vertices count as already listed.
+const int kNeighbourLimit = 6000;
+
+void Log(const char* text)
+{
+    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
+}
+
+template <class T>
+T* Alloc(int n)
+{
+    return n > 0 ? static_cast<T*>(std::malloc(sizeof(T) * (size_t)n)) : nullptr;
+}
+
+// New arrays of one export, freed unless installed.
+struct PendingBlocks {
+    std::vector<void*> blocks;
+    template <class T>
+    T* Take(int n, bool& ok)
+    {
+        T* p = Alloc<T>(n);
+        if (n > 0 && !p) ok = false;
+        if (p) blocks.push_back(p);
+        return p;
+    }
+    void Keep() { blocks.clear(); }
+    ~PendingBlocks()
+    {
+        for (void* p : blocks) std::free(p);
+    }
+};
+
+// The quads around every vertex of a quad mesh, each quad once, in
+// increasing order: what KAdjQuadList holds, in flat arrays built on the
+// worker pool (the per-vertex lists cost one allocation per vertex).
+class FlatQuadAdjacency {
+public:
+    FlatQuadAdjacency(int nv, int nq, const KQuad* quads) : start((size_t)(nv > 0 ? nv : 0) + 1, 0)
+    {
+        if (nv <= 0 || nq <= 0 || !quads) return;
+        std::unique_ptr<std::atomic<int>[]> slots(new std::atomic<int>[(size_t)nv]);
+        KParallelFor(nv, kGrain, [&](int b, int e) {
+            for (int v = b; v < e; ++v) slots[v].store(0, std::memory_order_relaxed);
+        });
+        KParallelFor(nq, kGrain, [&](int b, int e) {
+            for (int q = b; q < e; ++q)
+                for (int c = 0; c < 4; ++c) {
+                    const int v = quads[q].corner[c];
+                    if (v >= 0 && v < nv) slots[v].fetch_add(1, std::memory_order_relaxed);
+                }
+        });
+        int sum = 0;
+        for (int v = 0; v < nv; ++v) {
+            start[v] = sum;
+            sum += slots[v].load(std::memory_order_relaxed);
+            slots[v].store(start[v], std::memory_order_relaxed);
+        }
+        start[nv] = sum;
+        list.assign((size_t)sum, 0);
+        count.assign((size_t)nv, 0);
+        KParallelFor(nq, kGrain, [&](int b, int e) {
+            for (int q = b; q < e; ++q)
+                for (int c = 0; c < 4; ++c) {
+                    const int v = quads[q].corner[c];
+                    if (v >= 0 && v < nv) list[slots[v].fetch_add(1, std::memory_order_relaxed)] = q;
+                }
+        });
+        KParallelFor(nv, kGrain, [&](int b, int e) {
+            for (int v = b; v < e; ++v) {
+                int* first = list.data() + start[v];
+                int* last = list.data() + start[v + 1];
+                std::sort(first, last);
+                count[v] = (int)(std::unique(first, last) - first);
+            }
+        });
+    }
+    const int* Quads(int v, int& n) const
+    {
+        n = count.empty() ? 0 : count[v];
+        return list.data() + start[v];
+    }
+
+private:
+    std::vector<int> start;
+    std::vector<int> count;
+    std::vector<int> list;
+};
+
+// The quads of a vertex from a KAdjQuadList.
+struct ListQuads {
+    const KAdjQuadList* adj;
+    const int* Quads(int v, int& n) const
+    {
+        const KAdjQuadList::QuadVector* item = adj->GetItem(v);
+        n = item ? (int)item->size() : 0;
+        return item && !item->empty() ? item->data() : nullptr;
+    }
+};
+
+// The smoothing pass over every vertex of a quad level. A vertex with fewer
+// than three quads (a border edge midpoint, a corner) keeps its value. With
+// the three-quad test, a vertex with exactly three quads keeps its value when
+// more than three of its neighbours are edge midpoints (a border source
+// vertex; an interior vertex of valence three has three). Every other vertex
+// becomes the mean of itself and its distinct neighbours. write(v, nb, m)
+// does the averaging for the channels at hand, reading only values of the
+// quad subdivision, so vertices are independent and run on the worker pool.
+template <class Adjacency, class Write>
+void SmoothQuadLevel(int nv, const KQuad* quads, const uint8_t* flags, bool threeQuadTest,
+                     const Adjacency& adj, Write write)
+{
+    KParallelFor(nv, 2048, [&](int b, int e) {
+        std::vector<int> nb((size_t)kNeighbourLimit);
+        for (int v = b; v < e; ++v) {
+            int n = 0;
+            const int* around = adj.Quads(v, n);
+            if (n < 3) continue;
+            int m = 0;
+            for (int k = 0; k < n; ++k) {
+                const int32_t* c = quads[around[k]].corner;
+                for (int j = 0; j < 4; ++j) {
+                    const int w = c[j];
+                    if (w == v || w < 0 || w >= nv || m >= kNeighbourLimit) continue;
+                    int i = 0;
+                    while (i < m && nb[i] != w) ++i;
+                    if (i == m) nb[m++] = w;
+                }
+            }
+            if (n == 3 && threeQuadTest && flags) {
+                int midpoints = 0;
+                for (int i = 0; i < m; ++i)
+                    if (flags[nb[i]] & KQuadSubdivision::kEdgeMidpoint) ++midpoints;
+                if (midpoints > 3) continue;
+            }
+            write(v, nb.data(), m);
+        }
+    });
+}
+
+// (value(v) + sum of the neighbours) / (m + 1).
+template <class T>
+T MeanWith(const T* values, int v, const int* nb, int m)
+{
+    T sum = T();
+    for (int i = 0; i < m; ++i) sum += values[nb[i]];
+    return (values[v] + sum) / (float)(m + 1);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ construction
+
+KQuadSubdivision::KQuadSubdivision()
+    : sourceVertCount(0),
+      sourceFaceCount(0),
+      addedVertCount(0),
+      vertFlags(nullptr),
+      childFaces(nullptr),
+      baseColors(nullptr),
+      colors(nullptr),
+      alphas(nullptr),
+      stencil(nullptr)
+{
+}
+
+KQuadSubdivision::~KQuadSubdivision()
+{
+    std::free(baseColors);
+    std::free(colors);
+    std::free(alphas);
+    std::free(stencil);
+    std::free(childFaces);
+    std::free(vertFlags);
+}
+
+void KQuadSubdivision::MakeEmpty()
+{
+    vertCount = 0;
+    quadCount = 0;
+    addedVertCount = 0;
+}
+
+// Vertices with their flags, from a level with GetVertex(i, KPoint3&, flags).
+template <bool withChildren, class Level>
+void KQuadSubdivision::BuildPositions(Level& level)
+{
+    vertCount = level.GetVertCount();
+    quadCount = level.GetQuadCount();
+    if (vertCount <= 0 || quadCount <= 0) {
+        MakeEmpty();
+        return;
+    }
+    positions = Alloc<KPoint3>(vertCount);
+    vertFlags = static_cast<uint8_t*>(std::calloc((size_t)vertCount, 1));
+    if (!positions || !vertFlags) {
+        MakeEmpty();
+        return;
+    }
+    std::atomic<bool> failed(false);
+    const Level& lv = level;
+    KParallelFor(vertCount, kGrain, [&](int b, int e) {
+        for (int i = b; i < e; ++i)
+            if (!lv.GetVertex(i, positions[i], vertFlags[i])) failed.store(true, std::memory_order_relaxed);
+    });
+    if (failed.load() || !BuildQuadsAndChildren<withChildren>(level)) MakeEmpty();
+}
+
+// Quads and child records; false (the level then counts as empty) when an
+// array cannot be had or the level refuses a quad, so no quad is ever built
+// from a pair whose faces share no edge.
+template <bool withChildren, class Level>
+bool KQuadSubdivision::BuildQuadsAndChildren(Level& level)
+{
+    quads = Alloc<KQuad>(quadCount);
+    if (!quads) return false;
+    std::atomic<bool> failed(false);
+    const Level& lv = level;
+    KParallelFor(quadCount, kGrain, [&](int b, int e) {
+        for (int q = b; q < e; ++q)
+            if (!lv.GetQuad(q, quads[q])) failed.store(true, std::memory_order_relaxed);
+    });
+    if (failed.load()) return false;
+    if constexpr (withChildren) {
+        if (sourceFaceCount > 0) {
+            childFaces = Alloc<KChildRecord>(sourceFaceCount);
+            if (!childFaces) return false;
+            // The first call builds the level's index maps; after it the
+            // calls only read, so the rest may run on the worker pool.
+            childFaces[0] = KChildRecord::None();
+            level.GetChildFaces(0, childFaces[0]);
+            KParallelFor(sourceFaceCount - 1, kGrain, [&](int b, int e) {
+                for (int f = b + 1; f < e + 1; ++f) {
+                    childFaces[f] = KChildRecord::None();
+                    level.GetChildFaces(f, childFaces[f]);
+                }
+            });
+        }
+    }
+    addedVertCount = level.GetAddedVertCount();
+    return true;
+}
+
+KQuadSubdivision::KQuadSubdivision(KMesh* mesh, KEdgeListFlagged* edges) : KQuadSubdivision()
+{
+    if (!mesh) return;
+    KQuadTriSubdivLevel level(mesh, edges);
+    sourceVertCount = mesh->GetVertCount();
+    sourceFaceCount = mesh->GetFaceCount();
+    BuildPositions<false>(level);
+}
+
+namespace {
+void FinestCounts(const KSubdivMesh* mesh, int& verts, int& faces)
+{
+    const int top = mesh->GetLevelCount() - 1;
+    verts = mesh->GetLevelVertCount(top);
+    faces = mesh->GetLevelFaceCount(top);
+}
+}  // namespace
+
+KQuadSubdivision::KQuadSubdivision(KSubdivMesh* mesh, KEdgeListFlagged* edges) : KQuadSubdivision()
+{
+    if (!mesh) return;
+    KQuadTriSubdivLevel level(mesh, edges);
+    FinestCounts(mesh, sourceVertCount, sourceFaceCount);
+    BuildPositions<true>(level);
+}
+
+KQuadSubdivision::KQuadSubdivision(KSubdivMesh* mesh, KQuadLevelTopoCache* cache) : KQuadSubdivision()
+{
+    if (!mesh || !cache) return;
+    KQuadTriSubdivLevel* level = new KQuadTriSubdivLevel(mesh, (KEdgeListFlagged*)nullptr);
+    // The cache owns its level; one it held before is replaced.
+    KQuadTriSubdivLevel* old = cache->GetLevel();
+    cache->SetLevel(level);
+    if (old != level) delete old;
+    FinestCounts(mesh, sourceVertCount, sourceFaceCount);
+    BuildPositions<true>(*level);
+}
+
+KQuadSubdivision::KQuadSubdivision(KQuadLevelTopoCache* cache) : KQuadSubdivision()
+{
+    KQuadTriSubdivLevel* level = cache ? cache->GetLevel() : nullptr;
+    if (!level || !level->GetMesh()) return;
+    sourceVertCount = level->GetMesh()->GetVertCount();
+    sourceFaceCount = level->GetMesh()->GetFaceCount();
+    BuildPositions<true>(*level);
+}
+
+// Colours with their flags, from a level with GetVertexColor.
+template <class Level>
+void KQuadSubdivision::BuildColors(Level& level)
+{
+    vertCount = level.GetVertCount();
+    quadCount = level.GetQuadCount();
+    if (vertCount <= 0 || quadCount <= 0) {
+        MakeEmpty();
+        return;
+    }
+    baseColors = Alloc<KPoint3>(vertCount);
+    colors = Alloc<KPoint3>(vertCount);
+    alphas = Alloc<float>(vertCount);
+    stencil = Alloc<float>(vertCount);
+    vertFlags = static_cast<uint8_t*>(std::calloc((size_t)vertCount, 1));
+    if (!baseColors || !colors || !alphas || !stencil || !vertFlags) {
+        MakeEmpty();
+        return;
+    }
+    std::atomic<bool> failed(false);
+    const Level& lv = level;
+    KParallelFor(vertCount, kGrain, [&](int b, int e) {
+        for (int i = b; i < e; ++i)
+            if (!lv.GetVertexColor(i, baseColors[i], colors[i], alphas[i], stencil[i], vertFlags[i]))
+                failed.store(true, std::memory_order_relaxed);
+    });
+    if (failed.load() || !BuildQuadsAndChildren<true>(level)) MakeEmpty();
+}
+
+namespace {
+void FinestUVCounts(const KUVSubdivChannel* u, int& uvCount, int& faceCount)
+{
+    const int top = u->GetLevelCount() - 1;
+    uvCount = u->GetLevelUVCount(top);
+    faceCount = u->GetLevelFaceCount(top);
+}
+}  // namespace
+
+KQuadSubdivision::KQuadSubdivision(KUVSubdivChannel* u, KMesh* mesh) : KQuadSubdivision()
+{
+    if (!u || !mesh) return;
+    KQuadTriUVSubdivLevel level(u, mesh);
+    FinestUVCounts(u, sourceVertCount, sourceFaceCount);
+    BuildPositions<false>(level);
+}
+
+KQuadSubdivision::KQuadSubdivision(KUVSubdivChannel* u, KQuadLevelTopoCache* cache) : KQuadSubdivision()
+{
+    if (!u || !cache || !cache->GetLevel()) return;
+    KQuadTriUVSubdivLevel level(u, cache);
+    FinestUVCounts(u, sourceVertCount, sourceFaceCount);
+    BuildPositions<false>(level);
+}
+
+KQuadSubdivision::KQuadSubdivision(KColorDelta* c, KMesh* mesh, KEdgeListFlagged* edges) : KQuadSubdivision()
+{
+    if (!c || !mesh) return;
+    KQuadTriVCSubdivLevel level(c, mesh, edges);
+    sourceVertCount = mesh->GetVertCount();
+    sourceFaceCount = mesh->GetFaceCount();
+    BuildColors(level);
+}
+
+KQuadSubdivision::KQuadSubdivision(KColorDelta* c, KQuadLevelTopoCache* cache) : KQuadSubdivision()
+{
+    const KQuadTriSubdivLevel* cached = cache ? cache->GetLevel() : nullptr;
+    if (!c || !cached || !cached->GetMesh()) return;
+    KQuadTriVCSubdivLevel level(c, cache);
+    sourceVertCount = cached->GetMesh()->GetVertCount();
+    sourceFaceCount = cached->GetMesh()->GetFaceCount();
+    BuildColors(level);
+}
+
+KQuadSubdivision::KQuadSubdivision(KColorDelta* c) : KQuadSubdivision()
+{
+    if (!c) return;
+    KQuadTriVCSubdivLevel level(c);
+    sourceVertCount = c->GetVertCount(-2);
+    const KSubdivCollection* levels = c->GetSubdivCollection();
+    sourceFaceCount = levels && levels->GetLast() ? levels->GetLast()->GetFaceCount() : (int)c->GetBaseFaceCount();
+    BuildColors(level);
+}
+
+// ------------------------------------------------------------ export to a subdivided mesh
+
+namespace {
+enum ExportMode { kExportPlain, kExportCached, kReExport };
+const char* const kExportStart[] = {"KQuadSubdivision::Export(1)\n", "KQuadSubdivision::Export(2)\n",
+                                    "KQuadSubdivision::ReExport(1)\n"};
+const char* const kExportDone[] = {"KQuadSubdivision::Export(1) -- done\n", "KQuadSubdivision::Export(2) -- done\n",
+                                   "KQuadSubdivision::ReExport(1) -- done \n"};
+}  // namespace
+
+bool KQuadSubdivision::Export(KSubdivMesh* S, bool smooth, bool, bool keepBarycentric)
+{
+    return ExportMesh(S, nullptr, smooth, keepBarycentric, kExportPlain);
+}
+
+bool KQuadSubdivision::Export(KSubdivMesh* S, KQuadLevelTopoCache* cache, bool smooth, bool, bool keepBarycentric)
+{
+    return ExportMesh(S, cache, smooth, keepBarycentric, kExportCached);
+}
+
+bool KQuadSubdivision::ReExport(KSubdivMesh* S, KQuadLevelTopoCache* cache, bool noSmooth)
+{
+    if (!S || !cache) return false;
+    const bool smooth = cache->GetSmooth() && !noSmooth;
+    return ExportMesh(S, cache, smooth, S->HasBarycentric(), kReExport);
+}
+
+// The face and child tables of a new level, allocated and filled before the
+// store changes. Quad q becomes faces nF + 2q and nF + 2q + 1 (global ids
+// F0 + those); the source faces' child records go to the base table (the
+// source is the base) or to positions d .. nF - 1 of a new level table.
+struct KQuadSubdivision::FaceTables {
+    KMeshFace* faces = nullptr;
+    KChildRecord* baseChildren = nullptr;
+    KChildRecord* levelChildren = nullptr;
+    EntireQuadSubdivLayer::PairList pairs;
+};
+
+bool KQuadSubdivision::CheckSource(const ISubdivLayer* finest, int V0, int F0) const
+{
+    if (vertCount <= 0 || quadCount <= 0 || !quads) return false;
+    // The step must have been built from the store's finest level (or one
+    // of the same shape): anything else would index past the store's arrays.
+    const int finestVerts = finest ? finest->GetVertCount() : V0;
+    const int finestFaces = finest ? finest->GetFaceCount() : F0;
+    if (sourceVertCount != finestVerts || vertCount != sourceVertCount + addedVertCount) return false;
+    return !childFaces || sourceFaceCount == finestFaces;
+}
+
+bool KQuadSubdivision::PrepareFaces(void* blocks, const ISubdivLayer* finest, int F0, const KMeshFace* oldFaces,
+                                    const KChildRecord* oldLevelChildren, FaceTables& out) const
+{
+    PendingBlocks& pending = *static_cast<PendingBlocks*>(blocks);
+    const int nF = finest ? finest->GetSubFaceCount() : 0;
+    const int d = finest ? finest->GetFirstFace() - F0 : 0;
+    bool ok = true;
+    out.faces = pending.Take<KMeshFace>(nF + 2 * quadCount, ok);
+    if (childFaces) {
+        if (!finest)
+            out.baseChildren = pending.Take<KChildRecord>(F0, ok);
+        else
+            out.levelChildren = pending.Take<KChildRecord>(nF, ok);
+    }
+    if (!ok) return false;
+    if (nF > 0 && oldFaces) std::memcpy(static_cast<void*>(out.faces), oldFaces, sizeof(KMeshFace) * (size_t)nF);
+    out.pairs.resize((size_t)quadCount);
+    KMeshFace* faces = out.faces;
+    EntireQuadSubdivLayer::PairList& pairs = out.pairs;
+    const KQuad* qs = quads;
+    KParallelFor(quadCount, kGrain, [&](int b, int e) {
+        for (int q = b; q < e; ++q) {
+            const int v = nF + 2 * q;
+            faces[v] = KMeshFace();
+            faces[v + 1] = KMeshFace();
+            SplitQuad(qs[q], faces[v], faces[v + 1]);
+            faces[v].id = F0 + v;
+            faces[v + 1].id = F0 + v + 1;
+            pairs[q] = std::make_pair(2 * q, 2 * q + 1);
+        }
+    });
+    if (out.baseChildren)
+        std::memcpy(static_cast<void*>(out.baseChildren), childFaces, sizeof(KChildRecord) * (size_t)F0);
+    if (out.levelChildren) {
+        if (d > 0 && oldLevelChildren)
+            std::memcpy(static_cast<void*>(out.levelChildren), oldLevelChildren, sizeof(KChildRecord) * (size_t)d);
+        else
+            for (int i = 0; i < d; ++i) out.levelChildren[i] = KChildRecord::None();
+        std::memcpy(static_cast<void*>(out.levelChildren + d), childFaces, sizeof(KChildRecord) * (size_t)(nF - d));
+    }
+    return true;
+}
+
+namespace {
+// Installs a new array in place of an old one.
+template <class T>
+void Replace(T*& slot, T* fresh)
+{
+    std::free(slot);
+    slot = fresh;
+}
+}  // namespace
+
+bool KQuadSubdivision::ExportMesh(KSubdivMesh* S, KQuadLevelTopoCache* cache, bool smooth, bool keepBarycentric,
+                                  int mode)
+{
+    Log(kExportStart[mode]);
+    if (!S || !positions || !S->m_collection) return false;
+    KSubdivCollection* collection = S->m_collection;
+    const ISubdivLayer* finest = collection->GetLast();
+    const int V0 = S->m_vertCount, F0 = S->m_faceCount;
+    const int nV = finest ? finest->GetSubVertCount() : 0;
+    if (!CheckSource(finest, V0, F0)) return false;
+
+    const int count = addedVertCount + nV;
+    bool ok = true;
+    PendingBlocks pending;
+    KPoint3* verts = pending.Take<KPoint3>(count, ok);
+    KPoint3* bary = keepBarycentric ? pending.Take<KPoint3>(count, ok) : nullptr;
+    FaceTables tables;
+    if (!ok || !PrepareFaces(&pending, finest, F0, S->m_levelFaces, S->m_levelChildren, tables)) return false;
+    std::unique_ptr<KAdjQuadList> cacheAdjacency;
+    if (smooth && mode == kExportCached) {
+        cacheAdjacency.reset(new KAdjQuadList(this));
+        if (cacheAdjacency->GetVertCount() != vertCount) return false;
+    }
+    KParallelFor(count, kGrain, [&](int b, int e) {
+        std::memcpy(static_cast<void*>(verts + b), positions + V0 + b, sizeof(KPoint3) * (size_t)(e - b));
+    });
+    if (bary) {
+        std::memset(static_cast<void*>(bary), 0, sizeof(KPoint3) * (size_t)count);
+        if (nV > 0 && S->m_levelBary)
+            std::memcpy(static_cast<void*>(bary), S->m_levelBary, sizeof(KPoint3) * (size_t)nV);
+    }
+    if (!collection->PushQuadLayer(vertCount - sourceVertCount, 2 * quadCount, tables.pairs,
+                                   EntireQuadSubdivLayer::ExtraList()))
+        return false;
+
+    // Install: nothing below can fail.
+    pending.Keep();
+    Replace(S->m_levelVerts, verts);
+    if (keepBarycentric) Replace(S->m_levelBary, bary);
+    Replace(S->m_levelFaces, tables.faces);
+    if (tables.baseChildren) Replace(S->m_baseChildren, tables.baseChildren);
+    if (tables.levelChildren || (mode == kReExport && finest)) Replace(S->m_levelChildren, tables.levelChildren);
+    S->m_cacheLevel = -1;
+    S->m_vertFaceCache.clear();
+    S->m_faceAncestorCache.clear();
+
+    if (smooth) {
+        KPoint3* base = S->m_verts;
+        auto write = [&](int v, const int* nb, int m) {
+            const KPoint3 p = MeanWith(positions, v, nb, m);
+            if (v < V0)
+                base[v] = p;
+            else
+                verts[v - V0] = p;
+        };
+        const KAdjQuadList* stored = mode == kExportCached ? cacheAdjacency.get()
+                                     : mode == kReExport   ? cache->GetAdjacency()
+                                                           : nullptr;
+        if (stored && stored->GetVertCount() == vertCount)
+            SmoothQuadLevel(vertCount, quads, vertFlags, true, ListQuads{stored}, write);
+        else
+            SmoothQuadLevel(vertCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads), write);
+        S->m_dirty = true;
+    }
+    if (cacheAdjacency) {
+        KAdjQuadList* old = cache->GetAdjacency();
+        cache->SetAdjacency(cacheAdjacency.release());
+        delete old;
+    }
+    Log(kExportDone[mode]);
+    return true;
+}
+
+// ------------------------------------------------------------ export to a colour delta
+
+bool KQuadSubdivision::Export(KColorDelta* C, bool smooth)
+{
+    Log("KQuadSubdivision::Export(color)\n");
+    if (!C || !C->levels || !baseColors || !colors || !alphas || !stencil) return false;
+    KSubdivCollection* collection = C->levels;
+    const ISubdivLayer* finest = collection->GetLast();
+    const int V0 = (int)C->baseVertexCount, F0 = (int)C->baseFaceCount;
+    const int nV = finest ? finest->GetSubVertCount() : 0;
+    if (!CheckSource(finest, V0, F0)) return false;
+
+    const int count = addedVertCount + nV;
+    bool ok = true;
+    PendingBlocks pending;
+    KPoint3* lBase = pending.Take<KPoint3>(count, ok);
+    KPoint3* lColors = pending.Take<KPoint3>(count, ok);
+    float* lAlphas = pending.Take<float>(count, ok);
+    float* lStencil = pending.Take<float>(count, ok);
+    FaceTables tables;
+    if (!ok || !PrepareFaces(&pending, finest, F0, C->levelFaces, C->levelChildren, tables)) return false;
+    KParallelFor(count, kGrain, [&](int b, int e) {
+        for (int i = b; i < e; ++i) {
+            lBase[i] = baseColors[V0 + i];
+            lColors[i] = colors[V0 + i];
+            lAlphas[i] = alphas[V0 + i];
+            lStencil[i] = stencil[V0 + i];
+        }
+    });
+    if (!collection->PushQuadLayer(vertCount - sourceVertCount, 2 * quadCount, tables.pairs,
+                                   EntireQuadSubdivLayer::ExtraList()))
+        return false;
+
+    pending.Keep();
+    Replace(C->levelBaseColors, lBase);
+    Replace(C->levelColors, lColors);
+    Replace(C->levelAlphas, lAlphas);
+    Replace(C->levelStencil, lStencil);
+    Replace(C->levelFaces, tables.faces);
+    if (tables.baseChildren) Replace(C->baseChildren, tables.baseChildren);
+    if (tables.levelChildren) Replace(C->levelChildren, tables.levelChildren);
+
+    if (smooth) {
+        KPoint3 *bBase = C->baseColors, *bColors = C->colors;
+        float *bAlphas = C->alphas, *bStencil = C->stencil;
+        SmoothQuadLevel(vertCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads),
+                        [&](int v, const int* nb, int m) {
+                            const KPoint3 b = MeanWith(baseColors, v, nb, m), c = MeanWith(colors, v, nb, m);
+                            const float a = MeanWith(alphas, v, nb, m), s = MeanWith(stencil, v, nb, m);
+                            if (v >= V0) {
+                                const int j = v - V0;
+                                lBase[j] = b, lColors[j] = c, lAlphas[j] = a, lStencil[j] = s;
+                            } else {
+                                if (bBase) bBase[v] = b;
+                                if (bColors) bColors[v] = c;
+                                if (bAlphas) bAlphas[v] = a;
+                                if (bStencil) bStencil[v] = s;
+                            }
+                        });
+        // What the setters of the current level would have marked.
+        C->SetColorsEmpty(false);
+        C->SetStencilEmpty(false);
+        C->SetEdited(true);
+    }
+    Log("KQuadSubdivision::Export(color) -- done\n");
+    return true;
+}
+
+// ------------------------------------------------------------ export to a UV set
+
+bool KQuadSubdivision::Export(KUVSubdivChannel* U, bool smooth) { return ExportUVs(U, smooth, false); }
+
+bool KQuadSubdivision::Export(KUVSubdivChannel* U, KQuadLevelTopoCache*, bool smooth)
+{
+    return ExportUVs(U, smooth, true);
+}
+
+bool KQuadSubdivision::ExportUVs(KUVSubdivChannel* U, bool smooth, bool cached)
+{
+    Log(cached ? "KQuadSubdivision::Export(uvs 2)\n" : "KQuadSubdivision::Export(uvs)\n");
+    if (!U || !U->levels || !positions) return false;
+    KSubdivCollection* collection = U->levels;
+    const ISubdivLayer* finest = collection->GetLast();
+    const int V0 = (int)U->uvCount, F0 = (int)U->faceCount;
+    const int nV = finest ? finest->GetSubVertCount() : 0;
+    const int nF = finest ? finest->GetSubFaceCount() : 0;
+    if (!CheckSource(finest, V0, F0)) return false;
+
+    const int count = addedVertCount + nV;
+    bool ok = true;
+    PendingBlocks pending;
+    KPoint2* uvs = pending.Take<KPoint2>(count, ok);
+    int32_t* triples = pending.Take<int32_t>(3 * (nF + 2 * quadCount), ok);
+    if (!ok) return false;
+    if (nF > 0 && U->levelFaceUVs)
+        std::memcpy(triples, U->levelFaceUVs, sizeof(int32_t) * 3 * (size_t)nF);
+    const KQuad* qs = quads;
+    KParallelFor(quadCount, kGrain, [&](int b, int e) {
+        for (int q = b; q < e; ++q) {
+            int32_t* t = triples + 3 * (size_t)(nF + 2 * q);
+            SplitQuadIndices(qs[q], t, t + 3);
+        }
+    });
+    KParallelFor(count, kGrain, [&](int b, int e) {
+        for (int i = b; i < e; ++i) uvs[i] = KPoint2(positions[V0 + i].x, positions[V0 + i].y);
+    });
+    if (!collection->PushQuadLayer(vertCount - sourceVertCount, 2 * quadCount)) return false;
+
+    pending.Keep();
+    Replace(U->levelUVs, uvs);
+    Replace(U->levelFaceUVs, triples);
+
+    if (smooth) {
+        // Quads repeated around a UV (the same corners, or corners at the
+        // same place) count once; every UV with three or more quads moves.
+        KAdjQuadList adjacency(this, true);
+        KPoint2* base = U->uvs;
+        SmoothQuadLevel(vertCount, quads, nullptr, false, ListQuads{&adjacency}, [&](int v, const int* nb, int m) {
+            const KPoint3 p = MeanWith(positions, v, nb, m);
+            if (v >= V0)
+                uvs[v - V0] = KPoint2(p.x, p.y);
+            else if (base)
+                base[v] = KPoint2(p.x, p.y);
+        });
+    }
+    Log(cached ? "KQuadSubdivision::Export(uvs 2) - done\n" : "KQuadSubdivision::Export(uvs) -- done\n");
+    return true;
+}
+
+KMesh* KQuadSubdivision::ToMesh() const
+{
+    if (vertCount <= 0 || quadCount <= 0 || !positions || !quads) return nullptr;
+    KMesh* m = new KMesh(vertCount, 2 * quadCount);
+    for (int i = 0; i < vertCount; ++i) m->SetVert(i, positions[i]);
+    for (int q = 0; q < quadCount; ++q) {
+        KMeshFace f0, f1;
+        SplitQuad(quads[q], f0, f1);
+        f0.id = 2 * q;
+        f1.id = 2 * q + 1;
+        m->SetFace(2 * q, f0);
+        m->SetFace(2 * q + 1, f1);
+    }
+    return m;
+}
+
+}  // namespace DorvantaSDK
