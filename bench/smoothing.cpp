@@ -11,26 +11,13 @@
 
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
+#include "bench/BenchGrid.h"
 
 using namespace DorvantaSDK;
 
 namespace {
 
-std::unique_ptr<KMesh> MakeGrid(int n)
-{
-    std::unique_ptr<KMesh> m(new KMesh((n + 1) * (n + 1), 2 * n * n));
-    for (int y = 0; y <= n; ++y)
-        for (int x = 0; x <= n; ++x)
-            m->SetVert(y * (n + 1) + x, KPoint3((float)x, (float)y, 0.2f * std::sin(0.3f * x) * std::cos(0.2f * y)));
-    int f = 0;
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-            m->SetFace(f++, KMeshFace(a, b, d));
-            m->SetFace(f++, KMeshFace(a, d, c));
-        }
-    return m;
-}
+using bench::MakeGrid;
 
 void BM_SmoothWholeMesh(benchmark::State& state)
 {

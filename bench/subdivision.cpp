@@ -7,8 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,6 +17,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "bench/BenchGrid.h"
 
 #ifdef DORVANTA_HAVE_OSD
 #include <opensubdiv/far/primvarRefiner.h>
@@ -29,22 +28,9 @@ using namespace DorvantaSDK;
 
 namespace {
 
-std::unique_ptr<KMesh> MakeGrid(int n) {
-    std::unique_ptr<KMesh> m(new KMesh((n + 1) * (n + 1), 2 * n * n));
-    for (int y = 0; y <= n; ++y)
-        for (int x = 0; x <= n; ++x)
-            m->SetVert(y * (n + 1) + x, KPoint3((float)x, (float)y, 0.2f * std::sin(0.3f * x) * std::cos(0.2f * y)));
-    int f = 0;
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-            m->SetFace(f, KMeshFace(a, b, d, f));
-            ++f;
-            m->SetFace(f, KMeshFace(a, d, c, f));
-            ++f;
-        }
-    return m;
-}
+using bench::BestMs;
+using bench::MakeGrid;
+using bench::PeakRssMB;
 
 // An icosahedron split four times (20 x 4^4 = 5,120 faces), its vertices
 // pushed onto the unit sphere.
@@ -72,12 +58,6 @@ const KMesh& Mesh(int which) {
 }
 
 const char* MeshName(int which) { return which == 0 ? "grid100" : "icosphere5120"; }
-
-double PeakRssMB() {
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
-}
 
 int OutputFaces(int which, int levels) {
     int n = Mesh(which).GetFaceCount();
@@ -166,19 +146,6 @@ BENCHMARK(BM_ReferenceLoop)
     ->ArgNames({"mesh", "levels"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-// Best of a few runs, in milliseconds.
-template <class F>
-double BestMs(F run) {
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        run();
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        best = std::min(best, ms);
-    }
-    return best;
-}
 
 void PrintRatios() {
     std::printf("\nLoop levels against the reference (best of 5, %d workers)\n", KParallelWorkerCount());

@@ -1,0 +1,69 @@
+#pragma once
+
+// Meshes and measures the benchmark programs share.
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+#include "core/foundation/KMesh.h"
+
+namespace DorvantaSDK {
+namespace bench {
+
+// A gently waved grid of nx x ny squares, each split into two triangles
+// along a-d (face ids are the face indices). With quadDiagonals the split
+// edge carries the diagonal flag and the square's sides the edge marks, as
+// for a host quad mesh, so quad levels pair the two triangles again; else
+// every edge is marked and every triangle stays a triangle.
+inline std::unique_ptr<KMesh> MakeGrid(int nx, int ny, bool quadDiagonals = false)
+{
+    std::unique_ptr<KMesh> m(new KMesh((nx + 1) * (ny + 1), 2 * nx * ny));
+    for (int y = 0; y <= ny; ++y)
+        for (int x = 0; x <= nx; ++x)
+            m->SetVert(y * (nx + 1) + x,
+                       KPoint3((float)x, (float)y, 0.2f * std::sin(0.3f * x) * std::cos(0.2f * y)));
+    const uint8_t first = quadDiagonals ? (KMeshFace::kEdge0 | KMeshFace::kEdge1 | KMeshFace::kDiag2)
+                                        : KMeshFace::kAllEdges;
+    const uint8_t second = quadDiagonals ? (KMeshFace::kEdge1 | KMeshFace::kEdge2 | KMeshFace::kDiag0)
+                                         : KMeshFace::kAllEdges;
+    int f = 0;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            int a = y * (nx + 1) + x, b = a + 1, c = a + nx + 1, d = c + 1;
+            m->SetFace(f, KMeshFace(a, b, d, f, first));
+            ++f;
+            m->SetFace(f, KMeshFace(a, d, c, f, second));
+            ++f;
+        }
+    return m;
+}
+
+inline std::unique_ptr<KMesh> MakeGrid(int n) { return MakeGrid(n, n); }
+
+inline double PeakRssMB()
+{
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
+// Best of a few runs, in milliseconds.
+template <class F>
+double BestMs(F run, int runs = 5)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        run();
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        best = std::min(best, ms);
+    }
+    return best;
+}
+
+}  // namespace bench
+}  // namespace DorvantaSDK

@@ -1,0 +1,188 @@
+// Quad subdivision speed: one to four smoothed quad levels from a 10,000-face
+// grid (100 x 50 squares), as output faces per second, in two forms: every
+// square's two triangles flagged as a split quad (paired again, four quads
+// per pair), and plain triangles (three quads each). When the reference
+// subdivision library is installed, its uniform Catmull-Clark refinement of
+// the same mesh (the squares as quads, or the triangles) runs beside it and
+// the closing table prints the ratio of the two times.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchGrid.h"
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+#ifdef DORVANTA_HAVE_OSD
+#include <opensubdiv/far/primvarRefiner.h>
+#include <opensubdiv/far/topologyDescriptor.h>
+#endif
+
+using namespace DorvantaSDK;
+
+namespace {
+
+using bench::BestMs;
+using bench::MakeGrid;
+using bench::PeakRssMB;
+
+const KMesh& Mesh(int quads)
+{
+    static std::unique_ptr<KMesh> split = MakeGrid(100, 50, true);
+    static std::unique_ptr<KMesh> plain = MakeGrid(100, 50, false);
+    return quads ? *split : *plain;
+}
+
+const char* MeshName(int quads) { return quads ? "grid10k split quads" : "grid10k triangles"; }
+
+// Each level turns a pair into 8 triangles and a lone triangle into 6.
+long OutputFaces(int quads, int levels)
+{
+    long n = Mesh(quads).GetFaceCount();
+    n = quads ? n * 4 : n * 6;
+    for (int i = 1; i < levels; ++i) n *= 4;
+    return n;
+}
+
+void RunOurs(const KMesh& base, int levels, bool cached)
+{
+    KSubdivMesh m(base);
+    std::vector<std::unique_ptr<KQuadLevelTopoCache> > caches;
+    for (int i = 0; i < levels; ++i) {
+        if (cached) {
+            caches.emplace_back(new KQuadLevelTopoCache(i, true, true));
+            m.SubdivideQuadsCached(true, true, caches.back().get());
+        } else {
+            m.SubdivideQuads(true, true, nullptr);
+        }
+    }
+    benchmark::DoNotOptimize(m.GetGlobalVert(m.GetVertCount() - 1));
+}
+
+void BM_SubdivideQuads(benchmark::State& state)
+{
+    const int quads = (int)state.range(0), levels = (int)state.range(1);
+    const bool cached = state.range(2) != 0;
+    const KMesh& base = Mesh(quads);
+    for (auto _ : state) RunOurs(base, levels, cached);
+    state.SetLabel(std::string(MeshName(quads)) + (cached ? " cached" : ""));
+    state.counters["out_faces/s"] =
+        benchmark::Counter((double)OutputFaces(quads, levels), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+BENCHMARK(BM_SubdivideQuads)
+    ->ArgsProduct({{1, 0}, {1, 2, 3, 4}, {0, 1}})
+    ->ArgNames({"quads", "levels", "cached"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+#ifdef DORVANTA_HAVE_OSD
+using namespace OpenSubdiv;
+
+struct OsdVertex {
+    float x, y, z;
+    void Clear(void* = nullptr) { x = y = z = 0; }
+    void AddWithWeight(const OsdVertex& s, float w)
+    {
+        x += w * s.x;
+        y += w * s.y;
+        z += w * s.z;
+    }
+};
+
+// Catmull-Clark over the squares (their two triangles joined) or over the
+// triangles themselves.
+void RunReference(const KMesh& base, int levels, bool quads)
+{
+    typedef Far::TopologyDescriptor Descriptor;
+    std::vector<int> perFace;
+    std::vector<Far::Index> corners;
+    const int nf = base.GetFaceCount();
+    if (quads) {
+        for (int f = 0; f + 1 < nf; f += 2) {
+            const KMeshFace *a = base.GetFace(f), *b = base.GetFace(f + 1);
+            perFace.push_back(4);
+            // (a, b, d) and (a, d, c): the square a, b, d, c.
+            corners.insert(corners.end(), {a->v[0], a->v[1], a->v[2], b->v[2]});
+        }
+    } else {
+        for (int f = 0; f < nf; ++f) {
+            perFace.push_back(3);
+            for (int c = 0; c < 3; ++c) corners.push_back(base.GetFace(f)->v[c]);
+        }
+    }
+    Descriptor desc;
+    desc.numVertices = base.GetVertCount();
+    desc.numFaces = (int)perFace.size();
+    desc.numVertsPerFace = perFace.data();
+    desc.vertIndicesPerFace = corners.data();
+    Sdc::Options options;
+    options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
+    std::unique_ptr<Far::TopologyRefiner> refiner(Far::TopologyRefinerFactory<Descriptor>::Create(
+        desc, Far::TopologyRefinerFactory<Descriptor>::Options(Sdc::SCHEME_CATMARK, options)));
+    refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(levels));
+    std::vector<OsdVertex> verts((size_t)refiner->GetNumVerticesTotal());
+    for (int i = 0; i < base.GetVertCount(); ++i) {
+        const KPoint3& p = *base.GetVert(i);
+        verts[i] = OsdVertex{p.x, p.y, p.z};
+    }
+    Far::PrimvarRefiner primvar(*refiner);
+    OsdVertex* src = verts.data();
+    for (int level = 1; level <= levels; ++level) {
+        OsdVertex* dst = src + refiner->GetLevel(level - 1).GetNumVertices();
+        primvar.Interpolate(level, src, dst);
+        src = dst;
+    }
+    benchmark::DoNotOptimize(verts.back());
+}
+
+void BM_ReferenceCatmark(benchmark::State& state)
+{
+    const int quads = (int)state.range(0), levels = (int)state.range(1);
+    const KMesh& base = Mesh(quads);
+    for (auto _ : state) RunReference(base, levels, quads != 0);
+    state.SetLabel(std::string(MeshName(quads)) + " reference Catmull-Clark");
+    state.counters["out_faces/s"] =
+        benchmark::Counter((double)OutputFaces(quads, levels), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+BENCHMARK(BM_ReferenceCatmark)
+    ->ArgsProduct({{1, 0}, {1, 2, 3, 4}})
+    ->ArgNames({"quads", "levels"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void PrintRatios()
+{
+    std::printf("\nQuad levels against the reference (best of 5, %d workers)\n", KParallelWorkerCount());
+    std::printf("%-22s %6s %12s %12s %12s %8s\n", "mesh", "levels", "out faces", "ours ms", "ref ms", "ratio");
+    for (int quads = 1; quads >= 0; --quads)
+        for (int levels = 1; levels <= 4; ++levels) {
+            const KMesh& base = Mesh(quads);
+            double ours = BestMs([&] { RunOurs(base, levels, false); });
+            double ref = BestMs([&] { RunReference(base, levels, quads != 0); });
+            std::printf("%-22s %6d %12ld %12.2f %12.2f %8.2f\n", MeshName(quads), levels, OutputFaces(quads, levels),
+                        ours, ref, ours / ref);
+        }
+}
+#else
+void PrintRatios() { std::printf("\nThe reference subdivision library is not installed: no ratios.\n"); }
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintRatios();
+    return 0;
+}

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "core/foundation/KEdgeListFlagged.h"
+#include "core/foundation/KMesh.h"
+#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+// A square split along 0-2 (one pair) and a lone triangle (1, 4, 2).
+KMesh SquareAndTriangle()
+{
+    KMesh m(5, 3);
+    const KPoint3 p[5] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0.5f, 0}};
+    for (int i = 0; i < 5; ++i) m.SetVert(i, p[i]);
+    m.SetFace(0, KMeshFace(0, 1, 2, -1, KMeshFace::kEdge0 | KMeshFace::kEdge1 | KMeshFace::kDiag2));
+    m.SetFace(1, KMeshFace(0, 2, 3, -1, KMeshFace::kEdge1 | KMeshFace::kEdge2 | KMeshFace::kDiag0));
+    m.SetFace(2, KMeshFace(1, 4, 2, -1, KMeshFace::kAllEdges));
+    return m;
+}
+
+// Every channel of every base vertex carries the vertex position (alpha its
+// x, stencil its y), so the colour levels must repeat the mesh's levels.
+void PaintPositions(KColorDelta& c, const KMesh& m)
+{
+    for (int i = 0; i < m.GetVertCount(); ++i) {
+        const KPoint3& p = *m.GetVert(i);
+        c.SetColor(i, p);
+        c.SetBaseColor(i, p);
+        c.SetAlpha(i, p.x);
+        c.SetStencil(i, p.y);
+    }
+}
+
+}  // namespace
+
+TEST(ColorQuadLevels, LevelsRepeatTheMeshQuadLevels)
+{
+    for (bool smooth : {false, true}) {
+        KMesh base = SquareAndTriangle();
+        KSubdivMesh mesh(base);
+        KColorDelta colors(nullptr, 5, 3);
+        colors.CopyFacesFrom(mesh);
+        PaintPositions(colors, base);
+        for (int level = 1; level <= 2; ++level) {
+            KQuadLevelTopoCache cache(level - 1, smooth, true);
+            ASSERT_TRUE(mesh.SubdivideQuadsCached(smooth, false, &cache));
+            colors.PushEmptyUndo();
+            ASSERT_TRUE(colors.SubdivideQuads(&cache, smooth));
+            EXPECT_EQ(colors.GetUndoCount(), 0);
+            ASSERT_EQ(colors.GetLevelCount(), level + 1);
+            ASSERT_EQ(colors.GetVertCount(-2), mesh.GetLevelVertCount(level));
+            ASSERT_EQ(colors.GetFaceCount(-2), mesh.GetLevelFaceCount(level));
+            for (int f = 0; f < mesh.GetLevelFaceCount(level); ++f) {
+                const KMeshFace& a = colors.GetCurrentFace(f);
+                const KMeshFace* b = mesh.GetLevelFace(f, level);
+                EXPECT_EQ(a.id, b->id);
+                EXPECT_EQ(a.flags, b->flags);
+                for (int k = 0; k < 3; ++k) EXPECT_EQ(a.v[k], b->v[k]);
+            }
+            // Child records name the same faces as the mesh's.
+            const int parentFaces = mesh.GetLevelFaceCount(level - 1);
+            const KChildRecord* table = level == 1 ? colors.GetBaseChildren() : colors.GetLevelChildren();
+            ASSERT_NE(table, nullptr);
+            const int first = level == 1 ? 0 : 3;
+            for (int f = 0; f < parentFaces; ++f)
+                for (int k = 0; k < 6; ++k)
+                    EXPECT_EQ(table[(level == 1 ? 0 : first - 3) + f][k], mesh.GetFaceChildren(first + f)[k]);
+            for (int i = 0; i < mesh.GetLevelVertCount(level); ++i) {
+                const KPoint3& p = *mesh.GetLevelVert(i, level);
+                const KPoint3& c = colors.GetColor(i);
+                EXPECT_NEAR(c.x, p.x, 1e-6) << i;
+                EXPECT_NEAR(c.y, p.y, 1e-6) << i;
+                EXPECT_NEAR(colors.GetBaseColor(i).x, p.x, 1e-6) << i;
+                EXPECT_NEAR(colors.GetAlpha(i), p.x, 1e-6) << i;
+                EXPECT_NEAR(colors.GetStencil(i), p.y, 1e-6) << i;
+            }
+            EXPECT_FALSE(colors.IsEdited());
+        }
+    }
+}
+
+TEST(ColorQuadLevels, LoneCentroidTakesTheSinglePrecisionThird)
+{
+    KMesh base = SquareAndTriangle();
+    KSubdivMesh mesh(base);
+    KColorDelta colors(nullptr, 5, 3);
+    colors.CopyFacesFrom(mesh);
+    colors.SetAlpha(1, 0.0f);
+    colors.SetAlpha(4, 0.5f);
+    colors.SetAlpha(2, 1.0f);
+    KQuadLevelTopoCache cache(0, false, true);
+    ASSERT_TRUE(mesh.SubdivideQuadsCached(false, false, &cache));
+    ASSERT_TRUE(colors.SubdivideQuads(&cache, false));
+    KEdgeListFlagged edges(&base);
+    const int centroid = 5 + edges.GetEdgeCount();
+    EXPECT_EQ(colors.GetAlpha(centroid), 0.5f);
+    // The midpoint of edge 1-2 carries half of each end.
+    EXPECT_EQ(colors.GetVertCount(-1), centroid + 1);
+
+    // Without a cached level, or for a store without levels, nothing is added.
+    KQuadLevelTopoCache empty(0, false, true);
+    EXPECT_FALSE(colors.SubdivideQuads(&empty, false));
+    EXPECT_EQ(colors.GetLevelCount(), 2);
+    KColorDelta bare(nullptr);
+    EXPECT_FALSE(bare.SubdivideQuads(&cache, false));
+    // A cache made for a mesh of another size is refused.
+    KColorDelta other(nullptr, 7, 3);
+    other.CopyFacesFrom(mesh);
+    EXPECT_FALSE(other.SubdivideQuads(&cache, false));
+    EXPECT_EQ(other.GetLevelCount(), 1);
+}

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "core/foundation/KMesh.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KQuadSubdivision.h"
+#include "core/subdiv/KQuadTriUVSubdivLevel.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KUVSubdivChannel.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+// A unit square split along 0-2 with the diagonal flagged on both sides.
+KMesh Square()
+{
+    KMesh m(4, 2);
+    m.SetVert(0, 0, 0, 0);
+    m.SetVert(1, 1, 0, 0);
+    m.SetVert(2, 1, 1, 0);
+    m.SetVert(3, 0, 1, 0);
+    m.SetFace(0, KMeshFace(0, 1, 2, -1, KMeshFace::kEdge0 | KMeshFace::kEdge1 | KMeshFace::kDiag2));
+    m.SetFace(1, KMeshFace(0, 2, 3, -1, KMeshFace::kEdge1 | KMeshFace::kEdge2 | KMeshFace::kDiag0));
+    return m;
+}
+
+void Fill(KUVSubdivChannel& uv, std::initializer_list<KPoint2> uvs, std::initializer_list<std::vector<int>> faces)
+{
+    ASSERT_TRUE(uv.Allocate((int)faces.size(), (int)uvs.size()));
+    int i = 0;
+    for (const KPoint2& p : uvs) uv.SetUV(i++, p);
+    i = 0;
+    for (const auto& f : faces) {
+        int32_t t[3] = {f[0], f[1], f[2]};
+        uv.SetFaceUVIndices(i++, t);
+    }
+    uv.MakeLevels();
+}
+
+// The centre UV of quad q: corner 2 of its first triangle.
+int Centre(const KUVSubdivChannel& uv, int q) { return uv.GetLevelFaceUVIndices(2 * q, 1)[2]; }
+
+}  // namespace
+
+TEST(QuadUVLevel, PairsShareOneCentreUnlessTheSharedEdgeIsASeam)
+{
+    KMesh mesh = Square();
+    {
+        KUVSubdivChannel uv;
+        Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0, 1, 2}, {0, 2, 3}});
+        ASSERT_TRUE(uv.SubdivideQuads(&mesh, false));
+        ASSERT_EQ(uv.GetLevelFaceCount(1), 8);
+        // 4 UVs, 5 UV edges, no lone face.
+        ASSERT_EQ(uv.GetLevelUVCount(1), 9);
+        for (int q = 1; q < 4; ++q) EXPECT_EQ(Centre(uv, q), Centre(uv, 0));
+        EXPECT_EQ(uv.GetLevelUV(Centre(uv, 0), 1), KPoint2(0.5f, 0.5f));
+    }
+    {
+        // B's side of the shared edge has its own UVs 4 and 5, one of them
+        // off by 0.000005: found by position, each side keeps its midpoint.
+        KUVSubdivChannel uv;
+        Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.000005f, 0}, {1, 1}}, {{0, 1, 2}, {4, 5, 3}});
+        ASSERT_TRUE(uv.SubdivideQuads(&mesh, false));
+        ASSERT_EQ(uv.GetLevelUVCount(1), 6 + 6);
+        const int a = Centre(uv, 0);
+        EXPECT_EQ(Centre(uv, 1), a);
+        EXPECT_EQ(Centre(uv, 3), a);
+        EXPECT_NE(Centre(uv, 2), a);
+        EXPECT_EQ(uv.GetLevelUV(a, 1), KPoint2(0.5f, 0.5f));
+        EXPECT_NEAR(uv.GetLevelUV(Centre(uv, 2), 1).x, 0.5000025f, 1e-7);
+        EXPECT_EQ(uv.GetLevelUV(Centre(uv, 2), 1).y, 0.5f);
+        // Child 2 lies in B: its source corner is B's UV 3.
+        EXPECT_EQ(uv.GetLevelFaceUVIndices(4, 1)[0], 3);
+    }
+    {
+        // Sides further apart than the tolerance share no edge: no level.
+        KUVSubdivChannel uv;
+        Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5f, 0}, {1, 1}}, {{0, 1, 2}, {4, 5, 3}});
+        EXPECT_FALSE(uv.SubdivideQuads(&mesh, false));
+        EXPECT_EQ(uv.GetLevelCount(), 1);
+    }
+}
+
+TEST(QuadUVLevel, UVLevelsWithoutSeamsFollowTheMeshLevels)
+{
+    // UV i is the (x, y) of vertex i, so the UV levels must repeat the
+    // mesh's levels face for face.
+    KMesh base(5, 3);
+    const KPoint3 p[5] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0.5f, 0}};
+    for (int i = 0; i < 5; ++i) base.SetVert(i, p[i]);
+    base.SetFace(0, KMeshFace(0, 1, 2, -1, KMeshFace::kEdge0 | KMeshFace::kEdge1 | KMeshFace::kDiag2));
+    base.SetFace(1, KMeshFace(0, 2, 3, -1, KMeshFace::kEdge1 | KMeshFace::kEdge2 | KMeshFace::kDiag0));
+    base.SetFace(2, KMeshFace(1, 4, 2, -1, KMeshFace::kAllEdges));
+    KSubdivMesh mesh(base);
+    KUVSubdivChannel uv;
+    Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0.5f}}, {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}});
+    for (int level = 1; level <= 2; ++level) {
+        KQuadLevelTopoCache cache(level - 1, false, true);
+        ASSERT_TRUE(mesh.SubdivideQuadsCached(false, false, &cache));
+        ASSERT_TRUE(uv.SubdivideQuadsCached(&cache, false));
+        ASSERT_EQ(uv.GetLevelFaceCount(level), mesh.GetLevelFaceCount(level));
+        ASSERT_EQ(uv.GetLevelUVCount(level), mesh.GetLevelVertCount(level));
+        // The UV edges are numbered in their own order, so the indices
+        // differ; every corner's UV is its vertex's (x, y).
+        for (int f = 0; f < mesh.GetLevelFaceCount(level); ++f)
+            for (int k = 0; k < 3; ++k) {
+                const KPoint3& q = *mesh.GetLevelVert(mesh.GetLevelFace(f, level)->v[k], level);
+                EXPECT_EQ(uv.GetLevelUV(uv.GetLevelFaceUVIndices(f, level)[k], level), KPoint2(q.x, q.y)) << f;
+            }
+    }
+    // Smoothing moves every UV with three or more quads, border ones too;
+    // the lone face's centroid (three quads) among them.
+    KUVSubdivChannel smooth, plain;
+    Fill(smooth, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0.5f}}, {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}});
+    Fill(plain, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0.5f}}, {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}});
+    ASSERT_TRUE(smooth.SubdivideQuads(&base, true));
+    ASSERT_TRUE(plain.SubdivideQuads(&base, false));
+    const int centroid = plain.GetLevelUVCount(1) - 1;
+    EXPECT_NE(smooth.GetLevelUV(centroid, 1), plain.GetLevelUV(centroid, 1));
+    // UV 2 has two quads (one of the pair's, one of the lone face's): it stays.
+    EXPECT_EQ(smooth.GetLevelUV(2, 1), plain.GetLevelUV(2, 1));
+    // The centre of an open fan of three lone triangles has three quads and
+    // four edge-midpoint neighbours: positions keep it, UVs move it.
+    KMesh fan(5, 3);
+    const KPoint3 fp[5] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}};
+    for (int i = 0; i < 5; ++i) fan.SetVert(i, fp[i]);
+    for (int f = 0; f < 3; ++f) fan.SetFace(f, KMeshFace(0, f + 1, f + 2, -1, KMeshFace::kAllEdges));
+    KUVSubdivChannel fanSmooth, fanPlain;
+    Fill(fanSmooth, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}}, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}});
+    Fill(fanPlain, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}}, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}});
+    ASSERT_TRUE(fanSmooth.SubdivideQuads(&fan, true));
+    ASSERT_TRUE(fanPlain.SubdivideQuads(&fan, false));
+    EXPECT_NE(fanSmooth.GetLevelUV(0, 1), fanPlain.GetLevelUV(0, 1));
+    KSubdivMesh fanMesh(fan);
+    ASSERT_TRUE(fanMesh.SubdivideQuads(true, false, nullptr));
+    EXPECT_EQ(*fanMesh.GetLevelVert(0, 1), KPoint3(0, 0, 0));
+    // UV 0 has two: it stays.
+    EXPECT_EQ(smooth.GetLevelUV(0, 1), plain.GetLevelUV(0, 1));
+}
