@@ -213,28 +213,10 @@ KPoint3 KSubdivMesh::GetFaceNormal(int i) const {
 }
 
 void KSubdivMesh::RotateVectors(const KXform* frames) {
-    if (!frames || m_vertCount <= 0 || m_faceCount <= 0 || !m_verts || !m_faces) return;
-    const ISubdivLayer* finest = FinestLayer();
-    int nv = finest ? finest->GetVertCount() : m_vertCount;
-    std::vector<unsigned char> done((size_t)nv, 0);
-    auto turn = [&](int v, const KXform& xf) {
-        if (v < 0 || v >= nv || done[v]) return;
-        KPoint3* p = GlobalVertPtr(v);
-        if (!xf.IsNull()) *p = xf.RotateVector(*p);
-        done[v] = 1;
-    };
-    for (int f = 0; f < m_faceCount; ++f)
-        for (int c = 0; c < 3; ++c) turn(m_faces[f].v[c], frames[f]);
-    if (!finest || !m_levelFaces || !m_baseChildren) return;
-    std::vector<int> faces;
-    for (int f = 0; f < m_faceCount; ++f) {
-        faces.clear();
-        CollectLevelFaces(m_faces + f, m_baseChildren[f], finest, faces, 1);
-        for (int k : faces) {
-            const KMeshFace* lf = GlobalFacePtr(finest->LevelToGlobalFace(k));
-            for (int c = 0; c < 3; ++c) turn(lf->v[c], frames[f]);
-        }
-    }
+    if (!frames) return;
+    VisitFirstReached([&](int v, int f) {
+        if (!frames[f].IsNull()) frames[f].RotateVectorInPlace(*GlobalVertPtr(v));
+    });
 }
 
 // ------------------------------------------------------------ all levels

@@ -213,6 +213,15 @@ public:
     // blend of its base face's corners by its coordinates (from the other
     // mesh when it has them, else walked here). True.
     bool SubtractBarycentricBase(const KSubdivMesh* other = nullptr);
+    // One transform per base face, applied whole (rotation and translation)
+    // in place to every vertex of every level, each vertex once, by the
+    // frame of the base face that reaches it first (base corners first, then
+    // each base face's finest descendants). With keepBase the base vertices
+    // are left where they are.
+    void TransformPointsPerFace(const KXform* perBaseFace, bool keepBase);
+    // The same order, each vertex set to its frame's transform of its
+    // position before the call.
+    void TransformPointsPerFaceFromRest(const KXform* perBaseFace);
 
     // Debug OBJ writers (1-based, level-local indices); -1 is the finest level.
     bool writeObj(const char* path, int level = -1) const;
@@ -239,6 +248,10 @@ protected:
     void ReleaseLevels();
     void CollectFaces(const KChildRecord& children, const ISubdivLayer* layer, std::vector<int>& out,
                       int depth, int levelFaceLimit, int childLimit) const;
+    // Calls visit(vertex, base face) once per global vertex of the finest
+    // level: first the corners of the base faces in order, then the corners
+    // of each base face's finest descendants.
+    void VisitFirstReached(const std::function<void(int, int)>& visit) const;
     // Positions of the finest level's vertices, gathered into one array.
     void GatherFinestPositions(std::vector<KPoint3>& out) const;
     // One Loop pass over the finest level (after a level was added).

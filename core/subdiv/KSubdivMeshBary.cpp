@@ -241,4 +241,45 @@ bool KSubdivMesh::SubtractBarycentricBase(const KSubdivMesh* other) {
     return true;
 }
 
+void KSubdivMesh::VisitFirstReached(const std::function<void(int, int)>& visit) const {
+    if (m_vertCount <= 0 || m_faceCount <= 0 || !m_verts || !m_faces) return;
+    const ISubdivLayer* finest = FinestLayer();
+    const int nv = finest ? finest->GetVertCount() : m_vertCount;
+    std::vector<unsigned char> marked((size_t)nv, 0);
+    auto reach = [&](int v, int f) {
+        if (v < 0 || v >= nv || marked[v]) return;
+        marked[v] = 1;
+        visit(v, f);
+    };
+    for (int f = 0; f < m_faceCount; ++f)
+        for (int c = 0; c < 3; ++c) reach(m_faces[f].v[c], f);
+    if (!finest || !m_levelFaces || !m_baseChildren) return;
+    std::vector<int> faces;
+    for (int f = 0; f < m_faceCount; ++f) {
+        faces.clear();
+        CollectLevelFaces(m_faces + f, m_baseChildren[f], finest, faces, 1);
+        for (int k : faces) {
+            const KMeshFace* lf = GlobalFacePtr(finest->LevelToGlobalFace(k));
+            for (int c = 0; c < 3; ++c) reach(lf->v[c], f);
+        }
+    }
+}
+
+void KSubdivMesh::TransformPointsPerFace(const KXform* frames, bool keepBase) {
+    if (!frames) return;
+    VisitFirstReached([&](int v, int f) {
+        if (keepBase && v < m_vertCount) return;
+        if (!frames[f].IsNull()) frames[f].TransformPointInPlace(*GlobalVertPtr(v));
+    });
+}
+
+void KSubdivMesh::TransformPointsPerFaceFromRest(const KXform* frames) {
+    if (!frames) return;
+    std::vector<KPoint3> rest;
+    GatherFinestPositions(rest);
+    VisitFirstReached([&](int v, int f) {
+        if (!frames[f].IsNull()) *GlobalVertPtr(v) = frames[f].TransformPoint(rest[v]);
+    });
+}
+
 }  // namespace DorvantaSDK

@@ -157,3 +157,34 @@ TEST(Barycentric, BaseBlendSubtractionAndCopies) {
     EXPECT_EQ(all->GetFace(4)->id, 4);
     EXPECT_EQ(*all->GetVert(5), m.GetGlobalVert(5));
 }
+
+TEST(Barycentric, PerFaceTransformsReachEveryVertexOnce) {
+    KSubdivMesh m;
+    m.Allocate(4, 2);
+    m.SetVert(0, KPoint3(0, 0, 0));
+    m.SetVert(1, KPoint3(2, 0, 0));
+    m.SetVert(2, KPoint3(0, 2, 0));
+    m.SetVert(3, KPoint3(2, 2, 0));
+    m.SetFace(0, KMeshFace(0, 1, 2, 0));
+    m.SetFace(1, KMeshFace(2, 1, 3, 1));
+    ASSERT_TRUE(m.Subdivide(false, false));
+    const KPoint3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    const KXform frames[2] = {KXform(x, y, z, KPoint3(10, 0, 0)), KXform(x, y, z, KPoint3(0, 100, 0))};
+    KSubdivMesh moved(m), kept(m), rest(m);
+    moved.TransformPointsPerFace(frames, false);
+    kept.TransformPointsPerFace(frames, true);
+    rest.TransformPointsPerFaceFromRest(frames);
+    for (int v = 0; v < m.GetVertCount(); ++v) {
+        // Vertex 3 is reached first through face 1; the shared edge (1 2)
+        // and its new vertex through face 0.
+        bool second = v == 3 || (v > 3 && moved.GetGlobalVert(v).y > 50);
+        KPoint3 shift = second ? KPoint3(0, 100, 0) : KPoint3(10, 0, 0);
+        EXPECT_EQ(moved.GetGlobalVert(v), m.GetGlobalVert(v) + shift) << v;
+        EXPECT_EQ(rest.GetGlobalVert(v), moved.GetGlobalVert(v)) << v;
+        EXPECT_EQ(kept.GetGlobalVert(v), v < 4 ? m.GetGlobalVert(v) : moved.GetGlobalVert(v)) << v;
+    }
+    // The new vertices of face 1 that face 0 does not share move with face 1.
+    int withSecond = 0;
+    for (int v = 4; v < m.GetVertCount(); ++v) withSecond += moved.GetGlobalVert(v).y > 50;
+    EXPECT_EQ(withSecond, 2);
+}
