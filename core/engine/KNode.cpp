@@ -203,6 +203,49 @@ KNode* KNode::GetFollower(int i) const
     return i >= 0 && i < GetFollowerCount() ? followers[i] : nullptr;
 }
 
+namespace {
+
+struct PassRange {
+    const std::function<void(int, int)>* body;
+    int begin;
+    int end;
+};
+
+int RunRange(void* arg)
+{
+    const PassRange* r = static_cast<const PassRange*>(arg);
+    (*r->body)(r->begin, r->end);
+    return 0;
+}
+
+}  // namespace
+
+void KNode::RunPass(int count, const std::function<void(int, int)>& body)
+{
+    if (count <= 0) return;
+    const int workers = threads ? threads->GetCount() : 0;
+    // Below this many items per worker the hand-over costs more than the work.
+    const int kMinPerWorker = 64;
+    if (workers < 2 || count < workers * kMinPerWorker) {
+        body(0, count);
+        return;
+    }
+    const int step = count / workers + 1;
+    std::vector<PassRange> ranges(static_cast<size_t>(workers));
+    bool started = false;
+    for (int k = 0; k < workers; ++k) {
+        const int begin = k * step < count ? k * step : count;
+        const int end = begin + step < count ? begin + step : count;
+        ranges[k] = PassRange{&body, begin, end};
+        if (begin >= end) continue;
+        if (threads->Run(k, static_cast<KThreadJob>(RunRange), &ranges[k]))
+            started = true;
+        else
+            body(begin, end);
+    }
+    if (started) threads->WaitAll(-1);
+}
+
 void KNode::SetPoseSkin(KMesh* mesh)
 {
     if (poseSkin != mesh) delete poseSkin;

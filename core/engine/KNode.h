@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/foundation/KPoint2.h"
@@ -313,6 +314,11 @@ public:
     KControlCollection* GetControls() const { return controlCollection; }
     KControlCollection** ControlsRef() { return &controlCollection; }
     KThreadGroup* GetThreads() const { return threads; }
+    // Runs body(begin, end) over [0, count) on the engine's worker pool:
+    // contiguous ranges of count / T + 1 (T workers; the last range ends at
+    // count), and returns when every range is done. The bodies must write
+    // disjoint data and must not call the host. Small counts run inline.
+    void RunPass(int count, const std::function<void(int begin, int end)>& body);
     KAdjFaceList2* GetAdjFaceList() const { return adjFaces; }
     std::vector<KNode*>& FollowersRef() { return followers; }
     int GetFollowerCount() const { return static_cast<int>(followers.size()); }

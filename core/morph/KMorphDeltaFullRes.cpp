@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <functional>
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
@@ -47,6 +48,18 @@ KSubdivMesh* Resubdivision(const KSubdivMesh& m, const KMeshObject* object)
     return r;
 }
 
+// Per-vertex loops run on the owner's worker pool (disjoint vertices).
+void ForVerts(KNode* owner, int nv, const std::function<void(int)>& f)
+{
+    auto body = [&f](int begin, int end) {
+        for (int i = begin; i < end; ++i) f(i);
+    };
+    if (owner)
+        owner->RunPass(nv, body);
+    else
+        body(0, nv);
+}
+
 }  // namespace
 
 // The detail is meant to lie in the tangent frames of the sculpted surface
@@ -65,7 +78,7 @@ KSubdivMesh* KMorphDelta::cacheFullRes(KSubdivMesh* m, KMeshObject* object)
     KSubdivMesh* resub = Resubdivision(*m, object);
     KSubdivMesh* cache = new KSubdivMesh(*m, false);
     cache->ZeroGlobalVerts();
-    for (int i = 0; i < nv; ++i) cache->SetGlobalVert(i, m->GetGlobalVert(i) - resub->GetGlobalVert(i));
+    ForVerts(owner, nv, [&](int i) { cache->SetGlobalVert(i, m->GetGlobalVert(i) - resub->GetGlobalVert(i)); });
     delete resub;
     return cache;
 }
@@ -92,7 +105,7 @@ bool KMorphDelta::updateFullRes(KSubdivMesh* m, KSubdivMesh* cache, KMeshObject*
     if (object->GetMesh()->GetLevelCount() < top + 1) object->Resubdivide(nullptr, owner, -1);
     Log("limits updated\n");
     Log("xform\n");
-    for (int i = 0; i < nv; ++i) m->SetGlobalVert(i, resub->GetGlobalVert(i) + cache->GetGlobalVert(i));
+    ForVerts(owner, nv, [&](int i) { m->SetGlobalVert(i, resub->GetGlobalVert(i) + cache->GetGlobalVert(i)); });
     Log("sum\n");
     delete resub;
     Log("KMorphDelta::updateFullRes - done\n");

@@ -138,6 +138,20 @@ TEST(KNodeEngineParallel, DestructorJoinsThePoolAndFreesTheColourDelta)
     }
 }
 
+// Every index is visited exactly once, whatever the count.
+TEST(KNodeEngineParallel, PassesCoverEveryIndexOnce)
+{
+    EngineNode node;
+    const int workers = node.GetThreads()->GetCount();
+    for (int count : {0, 1, 63, workers * 64, workers * 64 + 1, 100003}) {
+        std::vector<int> hits(static_cast<size_t>(count), 0);
+        node.RunPass(count, [&hits](int begin, int end) {
+            for (int i = begin; i < end; ++i) ++hits[i];
+        });
+        for (int i = 0; i < count; ++i) ASSERT_EQ(hits[i], 1) << count << " " << i;
+    }
+}
+
 TEST(KNodeEngine, PoseSkinIsReplacedAndOwned)
 {
     EngineNode node;

@@ -19,9 +19,9 @@ struct Sculpt {
     EngineNode node;
     KSubdivMesh* delta = nullptr;
     int nv = 0;
-    Sculpt()
+    explicit Sculpt(int grid = 2)
     {
-        node.SetMeshObject(GridObject(&node, 2, 2).release());
+        node.SetMeshObject(GridObject(&node, grid, 2).release());
         node.CreateMorphDelta();
         delta = node.GetDeltaMesh();
         nv = delta->GetLevelVertCount(2);
@@ -73,6 +73,19 @@ TEST(FullResDetails, CacheThenUpdateGivesTheTopLevelBack)
     const std::vector<KPoint3> after = s.Finest();
     EXPECT_FALSE(d->UpdateFullRes());
     EXPECT_EQ(s.Finest(), after);
+}
+
+// A mesh large enough that the per-vertex loops run on the worker pool.
+TEST(FullResDetailsParallel, LargeMeshRoundTrip)
+{
+    Sculpt s(24);
+    ASSERT_GT(s.nv, 8000);
+    KMorphDelta* d = s.node.GetMorphDelta();
+    const std::vector<KPoint3> before = s.Finest();
+    s.delta->SetCurrentLevel(0);
+    ASSERT_TRUE(d->CacheFullRes());
+    ASSERT_TRUE(d->UpdateFullRes());
+    ExpectNear(s.Finest(), before, 1e-4f);
 }
 
 // An edit of the active level carries the finer detail along: moving every
