@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <reze/MDGModifier.h>
+#include <reze/MDagModifier.h>
 #include <reze/MDagPathArray.h>
+#include <reze/MItDependencyNodes.h>
 #include <reze/MFnDagNode.h>
 #include <reze/MFnIkJoint.h>
 #include <reze/MFnTransform.h>
@@ -78,6 +81,41 @@ TEST_F(DagTest, TransformsComposeDownThePath) {
     c.setTranslation(MVector(1, 1, 1), MSpace::kWorld);
     EXPECT_NEAR(1.0, c.getTranslation(MSpace::kWorld).x, 1e-12);
     EXPECT_NEAR(1.0, c.getTranslation(MSpace::kWorld).z, 1e-12);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DagTest, ModifierCreatesAShapeUnderANewTransform) {
+    MDGModifier mod;
+    MStatus st;
+    MObject top = mod.createNode("mesh", &st);
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(mod.doIt());
+    ASSERT_TRUE(top.hasFn(MFn::kTransform));
+    MFnDagNode t(top);
+    ASSERT_EQ(1u, t.childCount());
+    EXPECT_TRUE(t.child(0).hasFn(MFn::kMesh));
+    EXPECT_EQ(MString("polySurface1"), t.name());
+    ASSERT_TRUE(mod.undoIt());
+    EXPECT_FALSE(MObjectHandle(top).isValid());
+    ASSERT_TRUE(mod.doIt());
+    EXPECT_EQ(1u, MFnDagNode(top).childCount());
+
+    MDagModifier dm;
+    MObject parent = MFnTransform().create();
+    MObject shape = dm.createNode("mesh", parent, &st);
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(dm.doIt());
+    EXPECT_TRUE(shape.hasFn(MFn::kMesh));
+    EXPECT_TRUE(MFnDagNode(parent).hasChild(shape));
+    EXPECT_TRUE(dm.createNode("mesh", MObject(), &st).isNull() == false);
+    MObject time1;
+    MItDependencyNodes it(MFn::kTime);
+    time1 = it.thisNode();
+    dm.createNode("mesh", time1, &st);
+    EXPECT_FALSE(st);
 }
 
 }  // namespace

@@ -22,6 +22,11 @@ public:
     static NodeType* dagType();
     static bool isTransform(const NodeRec* n) { return n && MObject(const_cast<NodeRec*>(n)->shared_from_this()).hasFn(MFn::kTransform); }
     static bool isShape(const NodeRec* n);
+    static bool isShapeType(const NodeType* t) {
+        for (const NodeType* k = t; k; k = k->parent)
+            if (k->name == "shape") return true;
+        return false;
+    }
 
     // Puts the child under the parent (at 'index', or last). Without 'keep' the child leaves its
     // other parents. Refuses cycles and non-DAG nodes.
@@ -53,5 +58,10 @@ private:
     };
     std::unordered_map<const NodeRec*, Links> links_;
 };
+
+struct ModifierOp;
+// A modifier edit that makes a DAG node under 'parent' (a shape under the world gets a new
+// transform). 'made' is the node itself, 'top' what the modifier returns.
+std::unique_ptr<ModifierOp> makeDagCreateOp(NodeType* t, NodeRec* parent, MObject& made, MObject& top, MStatus* st);
 
 }  // namespace reze

@@ -68,41 +68,49 @@ struct DagDeleteOp : ModifierOp {
     }
 };
 
-bool isShapeType(NodeType* t) {
-    for (NodeType* k = t; k; k = k->parent)
-        if (k->name == "shape") return true;
-    return false;
-}
-
 }  // namespace
 
-MObject MDagModifier::createNode(const MString& typeName, const MObject& parent, MStatus* st) {
+namespace reze {
+
+std::unique_ptr<ModifierOp> makeDagCreateOp(NodeType* t, NodeRec* p, MObject& made, MObject& top, MStatus* st) {
     Host* h = Host::current();
-    NodeType* t = h ? h->graph().nodeType(typeName.str()) : nullptr;
-    NodeRec* p = nodeOf(parent);
-    if (!t || !t->isA(Dag::dagType()) || (!parent.isNull() && !Dag::isDag(p))) {
+    if (!h || !t || !t->isA(Dag::dagType()) || (p && !Dag::isDag(p))) {
         if (st) *st = MStatus(MStatus::kInvalidParameter, "not a DAG node type or parent");
-        return MObject();
+        return nullptr;
     }
     auto op = std::make_unique<DagCreateOp>();
     op->node = h->graph().makeNode(t, "");
     if (!op->node) {
         if (st) *st = MStatus(MStatus::kInvalidParameter, "abstract node type");
-        return MObject();
+        return nullptr;
     }
     if (p) op->parent = std::static_pointer_cast<NodeRec>(p->shared_from_this());
-    if (!p && isShapeType(t)) {
+    if (!p && Dag::isShapeType(t)) {
         // "mesh" -> "polySurface1" above "polySurfaceShape1"; others "<type>1" above "<type>Shape1".
-        std::string base = typeName.str() == "mesh" ? "polySurface" : typeName.str();
+        std::string base = t->name == "mesh" ? "polySurface" : t->name;
         std::string tname = h->graph().uniqueName(base + "1", nullptr);
         op->node->name = base + "Shape" + tname.substr(base.size());
         op->xform = h->graph().makeNode(h->graph().nodeType("transform"), tname);
     }
-    last_ = MObject(op->node);
-    MObject out = op->xform ? MObject(op->xform) : MObject(op->node);
-    queue(std::move(op));
+    made = MObject(op->node);
+    top = op->xform ? MObject(op->xform) : MObject(op->node);
     if (st) *st = MStatus::kSuccess;
-    return out;
+    return op;
+}
+
+}  // namespace reze
+
+MObject MDagModifier::createNode(const MString& typeName, const MObject& parent, MStatus* st) {
+    Host* h = Host::current();
+    if (!parent.isNull() && !Dag::isDag(nodeOf(parent))) {
+        if (st) *st = MStatus(MStatus::kInvalidParameter, "the parent is not a DAG node");
+        return MObject();
+    }
+    MObject top;
+    auto op = makeDagCreateOp(h ? h->graph().nodeType(typeName.str()) : nullptr, nodeOf(parent), last_, top, st);
+    if (!op) return MObject();
+    queue(std::move(op));
+    return top;
 }
 
 MObject MDagModifier::createNode(const MTypeId& id, const MObject& parent, MStatus* st) {

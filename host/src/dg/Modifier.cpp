@@ -3,6 +3,7 @@
 #include <reze/MFnDependencyNode.h>
 #include "core/Commands.h"
 #include "core/Host.h"
+#include "dag/Dag.h"
 #include "dg/Graph.h"
 #include "dg/ModifierOp.h"
 #include "mel/Mel.h"
@@ -190,16 +191,26 @@ static MObject createOp(MDGModifier* m, NodeType* t, std::unique_ptr<ModifierOp>
 
 MObject MDGModifier::createNode(const MTypeId& id, MStatus* st) {
     Host* h = Host::current();
-    std::unique_ptr<ModifierOp> op;
-    MObject o = createOp(this, h ? h->graph().nodeType(id.id()) : nullptr, op, st);
-    if (op) queue(std::move(op));
-    return o;
+    NodeType* t = h ? h->graph().nodeType(id.id()) : nullptr;
+    if (!t) {
+        if (st) *st = MStatus(MStatus::kInvalidParameter, "unknown or abstract node type");
+        return MObject();
+    }
+    return createNode(MString(t->name), st);
 }
 
 MObject MDGModifier::createNode(const MString& typeName, MStatus* st) {
     Host* h = Host::current();
     std::unique_ptr<ModifierOp> op;
-    MObject o = createOp(this, h ? h->graph().nodeType(typeName.str()) : nullptr, op, st);
+    NodeType* t = h ? h->graph().nodeType(typeName.str()) : nullptr;
+    if (t && Dag::isShapeType(t)) {
+        // A shape without a parent comes with its own transform, which is returned.
+        MObject made, top;
+        op = makeDagCreateOp(t, nullptr, made, top, st);
+        if (op) queue(std::move(op));
+        return top;
+    }
+    MObject o = createOp(this, t, op, st);
     if (op) queue(std::move(op));
     return o;
 }
