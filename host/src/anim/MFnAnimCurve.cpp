@@ -69,6 +69,18 @@ double secondsOf(const MTime& t) { return t.as(MTime::kSeconds); }
     if (st) *st = okKey ? MStatus::kSuccess : MStatus::kInvalidParameter;                   \
     if (!okKey) return ret;
 
+// Starts an edit of one key (or of the curve): the status of a missing key or curve is returned.
+#define KEY_EDIT      \
+    MStatus s;        \
+    MStatus* st = &s; \
+    KEY_OR(s)         \
+    CurveEdit e(c, obj_, change);
+#define CURVE_EDIT    \
+    MStatus s;        \
+    MStatus* st = &s; \
+    CURVE_OR(s)       \
+    CurveEdit e(c, obj_, change);
+
 // An edit: snapshot for the change object, the edit itself, the stored keys, the deltas.
 class CurveEdit {
 public:
@@ -208,10 +220,7 @@ double MFnAnimCurve::value(unsigned int index, MStatus* st) const {
 }
 
 MStatus MFnAnimCurve::setValue(unsigned int index, double value, MAnimCurveChange* change) {
-    MStatus s;
-    MStatus* st = &s;
-    KEY_OR(s)
-    CurveEdit e(c, obj_, change);
+    KEY_EDIT
     auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaMove);
     d->index = d->prevIndex = index;
     d->prevTime = d->curTime = c->keys[index].time;
@@ -318,10 +327,7 @@ MStatus MFnAnimCurve::addKeys(MTimeArray* times, MDoubleArray* values, TangentTy
 }
 
 MStatus MFnAnimCurve::remove(unsigned int index, MAnimCurveChange* change) {
-    MStatus s;
-    MStatus* st = &s;
-    KEY_OR(s)
-    CurveEdit e(c, obj_, change);
+    KEY_EDIT
     auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaAddRemove);
     d->deltaType = 1;
     d->index = index;
@@ -375,20 +381,14 @@ MFnAnimCurve::TangentType MFnAnimCurve::outTangentType(unsigned int index, MStat
 }
 
 MStatus MFnAnimCurve::setInTangentType(unsigned int index, TangentType t, MAnimCurveChange* change) {
-    MStatus s;
-    MStatus* st = &s;
-    KEY_OR(s)
-    CurveEdit e(c, obj_, change);
+    KEY_EDIT
     c->keys[index].inType = t;
     e.done({});
     return MStatus::kSuccess;
 }
 
 MStatus MFnAnimCurve::setOutTangentType(unsigned int index, TangentType t, MAnimCurveChange* change) {
-    MStatus s;
-    MStatus* st = &s;
-    KEY_OR(s)
-    CurveEdit e(c, obj_, change);
+    KEY_EDIT
     c->keys[index].outType = t;
     e.done({});
     return MStatus::kSuccess;
@@ -403,10 +403,7 @@ MStatus MFnAnimCurve::getTangent(unsigned int index, float& x, float& y, bool in
 }
 
 MStatus MFnAnimCurve::setTangent(unsigned int index, float x, float y, bool in, MAnimCurveChange* change, bool) {
-    MStatus s;
-    MStatus* st = &s;
-    KEY_OR(s)
-    CurveEdit e(c, obj_, change);
+    KEY_EDIT
     AnimKey& k = c->keys[index];
     (in ? k.inX : k.outX) = x;
     (in ? k.inY : k.outY) = y;
@@ -421,10 +418,7 @@ bool MFnAnimCurve::isBreakdown(unsigned int index, MStatus* st) const {
 }
 
 MStatus MFnAnimCurve::setIsBreakdown(unsigned int index, bool on, MAnimCurveChange* change) {
-    MStatus s;
-    MStatus* st = &s;
-    KEY_OR(s)
-    CurveEdit e(c, obj_, change);
+    KEY_EDIT
     auto d = std::make_shared<KeyDeltaRec>(MFn::kKeyframeDeltaBreakdown);
     d->index = index;
     d->wasBreakdown = c->keys[index].breakdown;
@@ -440,10 +434,7 @@ bool MFnAnimCurve::isWeighted(MStatus* st) const {
 }
 
 MStatus MFnAnimCurve::setIsWeighted(bool on, MAnimCurveChange* change) {
-    MStatus s;
-    MStatus* st = &s;
-    CURVE_OR(s)
-    CurveEdit e(c, obj_, change);
+    CURVE_EDIT
     c->weighted = on;
     e.done({});
     return MStatus::kSuccess;
@@ -467,20 +458,14 @@ MFnAnimCurve::InfinityType MFnAnimCurve::postInfinityType(MStatus* st) const {
 }
 
 MStatus MFnAnimCurve::setPreInfinityType(InfinityType t, MAnimCurveChange* change) {
-    MStatus s;
-    MStatus* st = &s;
-    CURVE_OR(s)
-    CurveEdit e(c, obj_, change);
+    CURVE_EDIT
     c->preInfinity = t;
     e.done({});
     return MStatus::kSuccess;
 }
 
 MStatus MFnAnimCurve::setPostInfinityType(InfinityType t, MAnimCurveChange* change) {
-    MStatus s;
-    MStatus* st = &s;
-    CURVE_OR(s)
-    CurveEdit e(c, obj_, change);
+    CURVE_EDIT
     c->postInfinity = t;
     e.done({});
     return MStatus::kSuccess;
