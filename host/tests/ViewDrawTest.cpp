@@ -185,6 +185,27 @@ TEST_F(ViewDrawTest, LocatorsAndShapesDrawThroughTheirHooks) {
     EXPECT_EQ(countInfo("testShapeUI"), 0);
 }
 
+TEST_F(ViewDrawTest, UnloadingThePluginWithItsShapeDrawnIsSafe) {
+    MStatus st;
+    ASSERT_FALSE(MFnDagNode().create("testShape", "shapeShape1", MObject::kNullObj, &st).isNull());
+    ASSERT_FALSE(MFnDagNode().create("testLocator", "locShape1", MObject::kNullObj, &st).isNull());
+    pixels();
+    EXPECT_EQ(countInfo("testShapeUI draw"), 2);
+    // With its nodes in the scene the plug-in stays; the shape's UI is made again and draws on.
+    EXPECT_FALSE(s.unloadPlugin("rezeViewTestPlugin"));
+    s.clearJournal();
+    pixels();
+    EXPECT_EQ(countInfo("testShapeUI requests with shape new view"), 1);
+    EXPECT_EQ(countInfo("testShapeUI draw"), 2);
+    // Without them it goes, and nothing of it is drawn any more.
+    ASSERT_TRUE(s.mel("delete shapeShape1 locShape1")) << s.lastError();
+    ASSERT_TRUE(s.unloadPlugin("rezeViewTestPlugin")) << s.lastError();
+    s.clearJournal();
+    pixels();
+    EXPECT_EQ(countInfo("testShapeUI"), 0);
+    EXPECT_EQ(countInfo("testLocator"), 0);
+}
+
 TEST_F(ViewDrawTest, ContextReceivesPressDragReleaseFromMouseEvents) {
     using reze::testing::Mouse;
     std::string name;
@@ -246,6 +267,14 @@ TEST_F(ViewDrawTest, ContextReceivesPressDragReleaseFromMouseEvents) {
     reze::testing::sendMouse(Mouse::Press, 10, 10);
     reze::testing::sendMouse(Mouse::Release, 10, 10);
     EXPECT_EQ(countInfo("testContext press"), 0);
+
+    // Unloading the plug-in while its tool is current cleans the tool up first.
+    ASSERT_TRUE(s.mel("setToolTo myTool"));
+    s.clearJournal();
+    ASSERT_TRUE(s.unloadPlugin("rezeViewTestPlugin")) << s.lastError();
+    EXPECT_EQ(countInfo("testContext cleanup"), 1);
+    ASSERT_TRUE(s.mel("currentCtx", &r));
+    EXPECT_EQ(r, "selectSuperContext");
 }
 
 }  // namespace

@@ -42,8 +42,12 @@ MStatus Commands::deregisterCommand(const std::string& name, bool isContext, voi
         return MStatus(MStatus::kFailure, "command \"" + name + "\" is not registered");
     if (isContext) {
         for (auto c = contexts.begin(); c != contexts.end();) {
-            if (c->second.commandName == name) c = contexts.erase(c);
-            else ++c;
+            if (c->second.commandName == name) {
+                if (onContextDropped) onContextDropped(c->second.context.get());
+                c = contexts.erase(c);
+            } else {
+                ++c;
+            }
         }
     }
     // Queued commands of this type may come from the library about to go.
@@ -57,8 +61,12 @@ int Commands::dropPlugin(void* plugin) {
     for (auto it = byName_.begin(); it != byName_.end();) {
         if (it->second.plugin == plugin) {
             for (auto c = contexts.begin(); c != contexts.end();) {
-                if (c->second.commandName == it->first) c = contexts.erase(c);
-                else ++c;
+                if (c->second.commandName == it->first) {
+                    if (onContextDropped) onContextDropped(c->second.context.get());
+                    c = contexts.erase(c);
+                } else {
+                    ++c;
+                }
             }
             it = byName_.erase(it);
             ++n;

@@ -70,6 +70,8 @@ public:
         std::string commandName;
     };
     std::unordered_map<std::string, Context> contexts;
+    // Called before a context is deleted with its command (the tools let go of it first).
+    std::function<void(MPxContext*)> onContextDropped;
     std::string currentContext = "selectSuperContext";
 
 private:

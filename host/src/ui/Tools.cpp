@@ -51,6 +51,8 @@ Tools& Tools::get() {
 }
 
 void Tools::shutdown() {
+    // The session ends before plug-ins unload: the current tool is cleaned up while it can be.
+    if (g_tools && g_tools->host_ && g_tools->host_ == Host::current()) g_tools->setToolTo("selectSuperContext", nullptr);
     delete g_tools;
     g_tools = nullptr;
     ViewWidget::pointerHook = nullptr;
@@ -58,6 +60,9 @@ void Tools::shutdown() {
 }
 
 Tools::Tools() : select_(new SelectSuperContext()), current_("selectSuperContext"), host_(Host::current()) {
+    if (host_) host_->commands().onContextDropped = [](MPxContext* ctx) {
+        if (g_tools) g_tools->forget(ctx);
+    };
     ViewWidget::pointerHook = [](View& v, ViewWidget::Pointer k, QMouseEvent& e) {
         if (g_tools) g_tools->pointer(v, k, e);
     };
@@ -110,11 +115,9 @@ MStatus Tools::setToolTo(const std::string& name, std::string* err) {
 }
 
 void Tools::forget(MPxContext* ctx) {
-    if (ctx && ctx == current()) {
-        current_ = "selectSuperContext";
-        pressed_ = false;
-        if (Host* h = Host::current()) h->commands().currentContext = current_;
-    }
+    // The tool is going away: it is cleaned up while its code is still there, and the select
+    // tool takes over.
+    if (ctx && ctx == current()) setToolTo("selectSuperContext", nullptr);
 }
 
 void Tools::pointer(View& view, ViewWidget::Pointer kind, QMouseEvent& e) {

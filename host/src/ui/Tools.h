@@ -26,7 +26,7 @@ public:
     MStatus setToolTo(const std::string& name, std::string* err);
     const std::string& currentName() const { return current_; }
     MPxContext* current() const { return find(current_); }
-    // A context is being deleted: it stops being the current tool without a cleanup call.
+    // A context is being deleted: when it is the current tool it is cleaned up first.
     void forget(MPxContext* ctx);
 
     // Press, drag (only between a press and its release) and release reach the current context.

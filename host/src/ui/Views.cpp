@@ -70,6 +70,10 @@ Ui::Ui() : host_(Host::current()) {
         };
         sceneCallbacks_.push_back(MSceneMessage::addCallback(MSceneMessage::kAfterNew, rebind));
         sceneCallbacks_.push_back(MSceneMessage::addCallback(MSceneMessage::kAfterOpen, rebind));
+        // Shape UIs come from plug-ins: none may outlive the code that made it. They are made
+        // again on the next draw.
+        sceneCallbacks_.push_back(
+            MSceneMessage::addCallback(MSceneMessage::kBeforePluginUnload, [](void*) { SceneDraw::releaseAll(); }));
     }
 
     SceneDraw::install(*this);
