@@ -200,17 +200,18 @@ TEST_F(SceneTest, SkinnedKeyedSceneReopensToTheSameValuesInBothForms) {
 
 TEST_F(SceneTest, SceneMessagesComeInOrder) {
     static const char* kNames[] = {"beforeNew", "afterNew", "beforeOpen", "afterOpen", "beforeSave", "afterSave",
-                                   "beforeImport", "afterImport"};
+                                   "beforeImport", "afterImport", "beforeReference", "afterReference"};
     MSceneMessage::Message ids[] = {MSceneMessage::kBeforeNew,  MSceneMessage::kAfterNew,  MSceneMessage::kBeforeOpen,
                                     MSceneMessage::kAfterOpen,  MSceneMessage::kBeforeSave, MSceneMessage::kAfterSave,
-                                    MSceneMessage::kBeforeImport, MSceneMessage::kAfterImport};
-    for (int i = 0; i < 8; ++i) MSceneMessage::addCallback(ids[i], onScene, (void*)kNames[i]);
+                                    MSceneMessage::kBeforeImport, MSceneMessage::kAfterImport,
+                                    MSceneMessage::kBeforeReference, MSceneMessage::kAfterReference};
+    for (int i = 0; i < 10; ++i) MSceneMessage::addCallback(ids[i], onScene, (void*)kNames[i]);
     g_messages.clear();
     std::string path = dir + "order.rza";
     ASSERT_TRUE(s.mel("polyPlane -n p1; file -rename \"" + path + "\"; file -save; file -f -new; file -o \"" + path +
-                      "\"; file -i \"" + path + "\""));
+                      "\"; file -i \"" + path + "\"; file -r \"" + path + "\""));
     EXPECT_EQ((std::vector<std::string>{"beforeSave", "afterSave", "beforeNew", "afterNew", "beforeOpen", "afterOpen",
-                                        "beforeImport", "afterImport"}),
+                                        "beforeImport", "afterImport", "beforeReference", "afterReference"}),
               g_messages);
     // The import brought a second plane under new names.
     EXPECT_FALSE(node("p1").isNull());

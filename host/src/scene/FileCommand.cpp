@@ -119,7 +119,7 @@ namespace {
 MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     MelArgs a;
     if (!a.read(m, "file", w,
-                {{"new", "new", 0}, {"o", "open", 0}, {"s", "save", 0}, {"i", "import", 0}, {"rn", "rename", 1},
+                {{"new", "new", 0}, {"o", "open", 0}, {"s", "save", 0}, {"i", "import", 0}, {"r", "reference", 0}, {"ns", "namespace", 1}, {"rn", "rename", 1},
                  {"typ", "type", 1}, {"f", "force", 0}, {"q", "query", 0}, {"sn", "sceneName", 0},
                  {"ea", "exportAll", 0}, {"op", "options", 1}, {"pr", "prompt", 1}, {"iv", "ignoreVersion", 0},
                  {"shortName", "shortName", 0}}))
@@ -157,6 +157,19 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         sceneName() = path;
         bool ok = buildScene(doc, err);
         fire(MSceneMessage::kAfterOpen);
+        if (!ok) return m.fail("file: " + path + ": " + err);
+        r = MelValue::ofString(path);
+        return MStatus::kSuccess;
+    }
+    if (a.has("reference")) {
+        // A reference brings the file's nodes in like an import, under the reference messages.
+        if (path.empty()) return m.fail("file: No file name given.");
+        SceneDoc doc;
+        std::string err;
+        if (!loadDoc(path, true, doc, err)) return m.fail("file: " + path + " cannot be referenced: " + err);
+        fire(MSceneMessage::kBeforeReference);
+        bool ok = buildScene(doc, err);
+        fire(MSceneMessage::kAfterReference);
         if (!ok) return m.fail("file: " + path + ": " + err);
         r = MelValue::ofString(path);
         return MStatus::kSuccess;
