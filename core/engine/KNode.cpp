@@ -15,6 +15,7 @@
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KMeshBasesUV2.h"
 
 namespace DorvantaSDK {
 
@@ -100,6 +101,10 @@ KNode::~KNode()
     delete colorSharpener;
     delete stencilSmoother;
     delete colorDelta;
+    delete neutralBases;
+    delete neutralBases0;
+    delete neutralCBases;
+    delete neutralCBases0;
     // Stops and joins every worker.
     delete threads;
 }

@@ -291,6 +291,10 @@ public:
     KMorphTarget** NeutralTargetRef() { return &neutral; }
     KMorphTarget* GetNeutralCTarget() const { return neutralC; }
     KMorphTarget** NeutralCTargetRef() { return &neutralC; }
+    // The tangent bases of the neutral's skin: every level, and the base
+    // level alone (for cage deltas). Filled by BuildBases; owned.
+    KMeshBasesUV2* GetBases() const { return neutralBases; }
+    KMeshBasesUV2* GetCageBases() const { return neutralBases0; }
     KMeshBasesUV2* GetNeutralCBases() const { return neutralCBases; }
     KMeshBasesUV2* GetNeutralCBases0() const { return neutralCBases0; }
     KPatternCollection* GetPatternCollection() const { return patterns; }
@@ -382,7 +386,36 @@ public:
     bool LoadTargetToDelta(KMorphTarget* target);
     bool LoadTargetToDeltaXfnEx(KMorphTarget* target, KMeshBasesUV2* bases);
 
+    // -------------------------------------------- target spaces (object or
+    // tangent). Lines go to standard output as each item is reached.
+    void ConvertObj2Tang(int uvChannel, int oldSmoothing, int newSmoothing);
+    void ConvertObj2TangXfn(int uvChannel, int oldSmoothing, int newSmoothing);
+    void ConvertTang2Obj(int uvChannel, int smoothing);
+    void ConvertTang2ObjXfn(int uvChannel, int smoothing);
+    // Derives the target's cage deltas again from its finest-level deltas,
+    // in tangent space (through the bases pair) or in object space.
+    void ConvertTarget(KMorphTarget* target, bool tangent);
+    void RebuildTargets();
+    // Replaces the bases pair (BuildBasesC: the second pair) with the frames
+    // of the neutral's skin: subdivided as given, or as the sculpt object's
+    // levels when skinMesh is null.
+    void BuildBases(KSubdivMesh* skinMesh);
+    void BuildBasesC(KSubdivMesh* skinMesh);
+    // The target's skin smoothed `smoothing` times and subdivided to
+    // `levels` levels like the sculpt delta; the caller deletes it. Null
+    // without a sculpt delta.
+    KSubdivMesh* BuildSkinShape(KMorphTarget* target, int smoothing, int levels);
+    // Re-expresses an object-space target for a new smoothing count so that
+    // skin shape plus delta stays where it was.
+    void RebaseTargetSmoothing(KMorphTarget* target, int oldSmoothing, int newSmoothing);
+    // A change of the base cage's smoothing count: the neutral (and the
+    // poses and flexors) keep their shapes; the sculpt delta is emptied.
+    void ChangeObjectSmoothing(int oldSmoothing, int newSmoothing);
+
 protected:
+    void BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,
+                        KMeshBasesUV2*& cage);
+
     // Members in the order the engine lays them out. Pointers are null until
     // the object is made; every operation tests them before use.
     void* lock;  // kept for the layout; no path takes it

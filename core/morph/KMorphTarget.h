@@ -190,6 +190,10 @@ public:
     // Derives the proxy store again from the delta store by taking the
     // offsets down to the base of a copy of the mesh.
     void RebuildProxy(KSubdivMesh* mesh);
+    // The same in tangent space: the finest deltas go to object space on
+    // the first bases (left in mode 0) and the base values to the tangent
+    // space of the cage bases (left in mode 1).
+    void RebuildCageXfn(KMeshBasesUV2* bases, KMeshBasesUV2* cageBases);
 
     // ---------------------------------------------------------- persistence
     int Write(KChunkStream& stream);

@@ -1,0 +1,79 @@
+#include "core/subdiv/KMeshBases.h"
+
+#include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KChunkStream.h"
+
+namespace DorvantaSDK {
+
+KMeshBases::KMeshBases() : mode(0), source(nullptr) {}
+
+KMeshBases::KMeshBases(KSubdivMesh* src, int m) : mode(m), source(src) {}
+
+KMeshBases::KMeshBases(KSubdivMesh* src, bool buildLists, int m) : mode(m), source(src)
+{
+    if (src) Assign(*src);
+    if (buildLists && src && GetLevelVertCount(0) > 0 && GetLevelFaceCount(0) > 0) BuildLists();
+}
+
+KMeshBases::~KMeshBases()
+{
+    DeleteLists();
+}
+
+KAdjFaceList* KMeshBases::GetList(int level) const
+{
+    return level >= 0 && level < GetListCount() ? lists[level] : nullptr;
+}
+
+void KMeshBases::BuildLists()
+{
+    const int n = GetLevelCount();
+    for (int L = GetListCount(); L < n; ++L) lists.push_back(new KAdjFaceList(this, L));
+}
+
+void KMeshBases::DeleteLists()
+{
+    for (KAdjFaceList* l : lists) delete l;
+    lists.clear();
+}
+
+int KMeshBases::Write(KChunkStream& s) const
+{
+    int rc;
+    if ((rc = s.BeginChunk(kTag))) return rc;
+    if ((rc = s.BeginChunk(kTagMesh))) return rc;
+    if ((rc = KSubdivMesh::Write(s))) return rc;
+    if ((rc = s.EndChunk())) return rc;
+    for (const KAdjFaceList* l : lists) {
+        if ((rc = s.BeginChunk(kTagAdjacency))) return rc;
+        // A missing entry (possible in a copy) is written as an empty list so
+        // that every later list keeps its level.
+        if (l) {
+            rc = l->Write(s);
+        } else {
+            KAdjFaceList empty;
+            rc = empty.Write(s);
+        }
+        if (rc) return rc;
+        if ((rc = s.EndChunk())) return rc;
+    }
+    return s.EndChunk();
+}
+
+int KMeshBases::Read(KChunkStream& s)
+{
+    DeleteLists();
+    return s.ReadObject(kTag, [&](uint16_t tag) -> int {
+        switch (tag) {
+            case kTagMesh: return KSubdivMesh::Read(s);
+            case kTagAdjacency: {
+                KAdjFaceList* l = new KAdjFaceList();
+                lists.push_back(l);
+                return l->Read(s);
+            }
+            default: return KChunkStream::kUnknownMember;
+        }
+    });
+}
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/foundation/KXform.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+namespace DorvantaSDK {
+
+class KAdjFaceList;
+class KChunkStream;
+
+// Per-corner frames over a subdivided mesh. The bases keep their own copy of
+// the mesh the frames are built on (this KSubdivMesh part) and, per level,
+// which faces use each vertex, so that a corner's normal can be averaged
+// over its neighbourhood. The frames themselves come from a subclass.
+//
+// Mode 0: GetFrame hands out the frame that takes tangent-space vectors to
+// object space; mode 1: its inverse (object space to tangent space).
+class KMeshBases : public KSubdivMesh {
+public:
+    enum : uint16_t {
+        kTag = 2128,
+        kTagMesh = 2129,
+        kTagAdjacency = 2130,
+    };
+
+    KMeshBases();
+    KMeshBases(KSubdivMesh* source, int mode);
+    // A deep copy of source; with buildLists (and a mesh with vertices and
+    // faces) one adjacency list per level.
+    KMeshBases(KSubdivMesh* source, bool buildLists, int mode);
+    KMeshBases(const KMeshBases&) = delete;
+    KMeshBases& operator=(const KMeshBases&) = delete;
+    ~KMeshBases() override;
+
+    int Write(KChunkStream& s) const override;
+    int Read(KChunkStream& s) override;
+
+    virtual void GetFrame(KXform& out, int level, int face, int corner) = 0;
+    // Kept for the operation order of the family; does nothing.
+    virtual void Reserved(int) {}
+
+    int GetInverseMode() const { return mode; }
+    void SetInverseMode(int m) { mode = m; }
+    KSubdivMesh* GetSource() const { return source; }
+    // Bases built from a temporary mesh drop it here before it is deleted.
+    void SetSource(KSubdivMesh* src) { source = src; }
+    int GetListCount() const { return static_cast<int>(lists.size()); }
+    // List L, or null (missing, or past the end).
+    KAdjFaceList* GetList(int level) const;
+
+protected:
+    // One list per level of this mesh, appended after the existing ones.
+    void BuildLists();
+    void DeleteLists();
+
+    int mode;
+    std::vector<KAdjFaceList*> lists;
+    KSubdivMesh* source;
+};
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,180 @@
+#include "core/subdiv/KMeshBasesUV2.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/foundation/KAdjFaceList.h"
+#include "core/subdiv/KUVSubdivChannel.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+const std::vector<KPoint3> kNoVectors;
+
+}  // namespace
+
+KMeshBasesUV2::KMeshBasesUV2(KSubdivMesh* src, KUVSubdivChannel* uvs, int m)
+    : KMeshBases(src, false, m), lastLevel(0), uvSource(nullptr)
+{
+    if (src && GetLevelVertCount(0) > 0 && GetLevelFaceCount(0) > 0) {
+        BuildLists();
+        uvSource = uvs;
+    }
+}
+
+KMeshBasesUV2::KMeshBasesUV2(KUVSubdivChannel* uvs) : lastLevel(0), uvSource(uvs) {}
+
+KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other)
+    : KMeshBases(other.source, false, other.mode), lastLevel(0), uvSource(other.uvSource)
+{
+    // A bases object read from a stream has no source; it is then its own.
+    if (!other.source) Assign(other);
+    const int n = std::min(other.GetListCount(), GetLevelCount());
+    for (int L = 0; L < n; ++L) lists.push_back(other.lists[L] ? new KAdjFaceList(*other.lists[L]) : nullptr);
+}
+
+KMeshBasesUV2::~KMeshBasesUV2() {}
+
+void KMeshBasesUV2::Rebuild(KSubdivMesh* src, KUVSubdivChannel* uvs)
+{
+    source = src;
+    uvSource = uvs;
+    if (src) Assign(*src);
+    BuildLists();
+}
+
+const std::vector<KPoint3>& KMeshBasesUV2::GetFaceTangents(int level) const
+{
+    return level >= 0 && level < (int)faceTangents.size() ? faceTangents[level] : kNoVectors;
+}
+
+const std::vector<KPoint3>& KMeshBasesUV2::GetFaceBitangents(int level) const
+{
+    return level >= 0 && level < (int)faceBitangents.size() ? faceBitangents[level] : kNoVectors;
+}
+
+bool KMeshBasesUV2::IsCorner(int level, int face, int corner) const
+{
+    if (level < 0 || level >= GetLevelCount() || corner < 0 || corner > 2) return false;
+    if (face < 0 || face >= GetLevelFaceCount(level)) return false;
+    const KMeshFace* f = GetLevelFace(face, level);
+    const int nv = GetLevelVertCount(level);
+    for (int c = 0; c < 3; ++c)
+        if (f->v[c] < 0 || f->v[c] >= nv) return false;
+    return true;
+}
+
+KPoint3 KMeshBasesUV2::GetCornerNormal(int L, int k, int j) const
+{
+    const KAdjFaceList* list = GetList(L);
+    if (!list || !IsCorner(L, k, j)) return KPoint3();
+    const int v = GetLevelFace(k, L)->v[j];
+    const int_array* faces = list->GetItem(v);
+    if (!faces || !faces->data) return KPoint3();
+    const int nf = GetLevelFaceCount(L);
+    const int nv = GetLevelVertCount(L);
+    KPoint3 sum;
+    int counted = 0;
+    for (unsigned i = 0; i < faces->count; ++i) {
+        const int g = faces->data[i];
+        // A list read from a stream may not fit this mesh.
+        if (g < 0 || g >= nf) continue;
+        const KMeshFace* f = GetLevelFace(g, L);
+        if (f->v[0] < 0 || f->v[1] < 0 || f->v[2] < 0 || f->v[0] >= nv || f->v[1] >= nv || f->v[2] >= nv) continue;
+        const KPoint3& A = GetGlobalVert(f->v[0]);
+        const KPoint3& B = GetGlobalVert(f->v[1]);
+        const KPoint3& C = GetGlobalVert(f->v[2]);
+        if (A == B || B == C || A == C) continue;
+        sum += (B - A).Cross(C - A);
+        ++counted;
+    }
+    if (!counted) return KPoint3();
+    return sum.Normalized();
+}
+
+void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3& t, const KPoint3& b)
+{
+    const size_t nv = (size_t)GetLevelVertCount(L);
+    if (cornerNormals.size() != nv) cornerNormals.resize(nv);
+    cornerNormals[v] = n;
+    if ((int)faceTangents.size() <= L) {
+        faceTangents.resize(L + 1);
+        faceBitangents.resize(L + 1);
+    }
+    const size_t nf = (size_t)GetLevelFaceCount(L);
+    if (faceTangents[L].size() != nf) faceTangents[L].resize(nf);
+    if (faceBitangents[L].size() != nf) faceBitangents[L].resize(nf);
+    faceTangents[L][k] = t;
+    faceBitangents[L][k] = b;
+    lastLevel = L;
+}
+
+void KMeshBasesUV2::GetFrame(KXform& out, int L, int k, int j)
+{
+    out = KXform::Null();
+    if (!IsCorner(L, k, j) || !uvSource) return;
+    const KMeshFace* f = GetLevelFace(k, L);
+    const KPoint3 P[3] = {GetGlobalVert(f->v[0]), GetGlobalVert(f->v[1]), GetGlobalVert(f->v[2])};
+    const KPoint3 n = GetCornerNormal(L, k, j);
+
+    if (P[0] == P[1] || P[1] == P[2] || P[0] == P[2]) return;
+    const double minEdge = 1e-5f;
+    if ((double)(P[1] - P[0]).Length() < minEdge || (double)(P[2] - P[0]).Length() < minEdge) return;
+    if (P[2].IsNear(P[1], 1e-4f)) return;
+    // The UV set must carry this level and map this face.
+    if (L >= uvSource->GetLevelCount() || k >= uvSource->GetLevelFaceCount(L)) return;
+    const int32_t* uvi = uvSource->GetLevelFaceUVIndices(k, L);
+    const int nuv = uvSource->GetLevelUVCount(L);
+    for (int c = 0; c < 3; ++c)
+        if (uvi[c] < 0 || uvi[c] >= nuv) return;
+
+    const KPoint2& t0 = uvSource->GetLevelUV(uvi[0], L);
+    const KPoint2& t1 = uvSource->GetLevelUV(uvi[1], L);
+    const KPoint2& t2 = uvSource->GetLevelUV(uvi[2], L);
+    const KPoint3 e1 = P[1] - P[0], e2 = P[2] - P[0];
+    const float d1u = t1.x - t0.x, d1v = t1.y - t0.y;
+    const float d2u = t2.x - t0.x, d2v = t2.y - t0.y;
+    // Only the direction matters, so the UV determinant is not divided out.
+    KPoint3 r = e2 * d1v - e1 * d2v;
+    KPoint3 b = e2 * d1u - e1 * d2u;
+    // Project onto the tangent plane: b is perpendicular to r and n, and the
+    // new r = b x n lies in the plane.
+    b = r.Cross(n);
+    r = b.Cross(n);
+    r.Normalize();
+    b.Normalize();
+
+    Record(L, k, f->v[j], n, r, b);
+    out = KXform(r, b, n, P[j]);
+    if (mode == 1) out.Invert();
+}
+
+bool KMeshBasesUV2::WriteFrameObj(const char* path, int L)
+{
+    if (!path) return false;
+    FILE* fp = std::fopen(path, "w");
+    if (!fp) return false;
+    int lines = 0;
+    const int nf = (L >= 0 && L < GetLevelCount()) ? GetLevelFaceCount(L) : 0;
+    for (int k = 0; k < nf; ++k) {
+        const KMeshFace* f = GetLevelFace(k, L);
+        for (int j = 0; j < 3; ++j) {
+            KXform xf;
+            GetFrame(xf, L, k, j);
+            const int v = f->v[j];
+            const KPoint3 p = (v >= 0 && v < GetLevelVertCount(L)) ? GetGlobalVert(v) : KPoint3();
+            for (int row = 0; row < 3; ++row) {
+                const KPoint3 q = p + xf.GetRow(row);
+                std::fprintf(fp, "v %f %f %f\n", p.x, p.y, p.z);
+                std::fprintf(fp, "v %f %f %f\n", q.x, q.y, q.z);
+                lines += 2;
+            }
+        }
+    }
+    for (int k = 1; k < lines; k += 2) std::fprintf(fp, "f %i %i %i\n", k, k, k + 1);
+    std::fclose(fp);
+    return true;
+}
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <vector>
+
+#include "core/foundation/KPoint3.h"
+#include "core/subdiv/KMeshBases.h"
+
+namespace DorvantaSDK {
+
+class KMesh;
+class KTopoCaches;
+class KUVSubdivChannel;
+
+// Tangent bases from a UV set: every corner of every level gets the frame
+// (tangent along U, bitangent = normal x tangent, normal) at that corner's
+// position. The normal is the average of the face normals around the
+// corner's vertex; the tangent comes from the UV derivatives of the face.
+//
+// Degenerate corners (coincident or near-coincident corners, unmapped faces)
+// give the null transform, which leaves a vector unchanged, so a delta on
+// such a corner passes through a conversion as it is.
+//
+// GetFrame also records the last normal per vertex and the last tangent and
+// bitangent per face and level (for display), so one object serves one
+// thread at a time.
+class KMeshBasesUV2 : public KMeshBases {
+public:
+    KMeshBasesUV2(KSubdivMesh* source, KUVSubdivChannel* uvs, int mode);
+    explicit KMeshBasesUV2(KUVSubdivChannel* uvs);
+    // Copied afresh from the other's source mesh (the other's own mesh when
+    // it has no source), with copies of its lists, its UV set and its mode.
+    KMeshBasesUV2(const KMeshBasesUV2& other);
+    KMeshBasesUV2& operator=(const KMeshBasesUV2&) = delete;
+    ~KMeshBasesUV2() override;
+
+    KUVSubdivChannel* GetUVSource() const { return uvSource; }
+    void SetUVSource(KUVSubdivChannel* uvs) { uvSource = uvs; }
+
+    // Copies the source again and adds lists for levels that have none.
+    void Rebuild(KSubdivMesh* source, KUVSubdivChannel* uvs);
+
+    // New base positions (one per base vertex), then the same number of
+    // levels built again as quad levels, through the caches where they hold
+    // the level. The lists stay as they are.
+    void Resubdivide(const KPoint3* basePositions, KTopoCaches* caches);
+    void Resubdivide(const KMesh* mesh, KTopoCaches* caches);
+    void ResubdivideWithUV(const KPoint3* basePositions, KUVSubdivChannel* uvs, KTopoCaches* caches);
+    void ResubdivideWithUV(const KMesh* mesh, KUVSubdivChannel* uvs, KTopoCaches* caches);
+    // Resubdivide, then this mesh takes the given mesh's values for every
+    // vertex of the finest level as it was before.
+    void ResubdivideAndCopy(const KPoint3* basePositions, const KSubdivMesh* mesh, KTopoCaches* caches);
+    void ResubdivideAndCopyWithUV(const KPoint3* basePositions, const KSubdivMesh* mesh, KUVSubdivChannel* uvs,
+                                  KTopoCaches* caches);
+    // ResubdivideWithUV, then the delta's finest-level values are added to
+    // the finest level: frames of a shape carried by that delta.
+    void ResubdivideWithUVAndDelta(const KPoint3* basePositions, const KSubdivMesh* delta, KUVSubdivChannel* uvs,
+                                   KTopoCaches* caches);
+    // Resubdivide from the base positions of a subdivided mesh.
+    void ResubdivideFromMesh(const KSubdivMesh* mesh, KTopoCaches* caches);
+
+    // Adds level i + 1 of a stack again over its finest level: a triangle
+    // split, or a quad level through cache i when the caches hold it.
+    static bool AddLevelAgain(KSubdivMesh& mesh, KTopoCaches* caches, int i, bool triangle);
+
+    void GetFrame(KXform& out, int level, int face, int corner) override;
+    KPoint3 GetCornerNormal(int level, int face, int corner) const;
+    // Debug dump: per corner the three frame axes as segments.
+    bool WriteFrameObj(const char* path, int level);
+
+    // What the last frames recorded.
+    int GetLastLevel() const { return lastLevel; }
+    const std::vector<KPoint3>& GetCornerNormals() const { return cornerNormals; }
+    // Empty for a level no frame was computed on.
+    const std::vector<KPoint3>& GetFaceTangents(int level) const;
+    const std::vector<KPoint3>& GetFaceBitangents(int level) const;
+
+private:
+    // True when (level, face, corner) names an existing corner of this mesh.
+    bool IsCorner(int level, int face, int corner) const;
+    void Record(int level, int face, int vertex, const KPoint3& n, const KPoint3& t, const KPoint3& b);
+
+    std::vector<KPoint3> cornerNormals;
+    int lastLevel;
+    // Grown per level on demand, so a stack of any depth is recorded.
+    std::vector<std::vector<KPoint3>> faceTangents;
+    std::vector<std::vector<KPoint3>> faceBitangents;
+    KUVSubdivChannel* uvSource;
+};
+
+}  // namespace DorvantaSDK

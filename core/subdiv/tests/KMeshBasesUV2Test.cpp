@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KChunkStream.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KUVSubdivChannel.h"
+#include "core/subdiv/tests/StreamRoundTrip.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+// An n x n grid of quads (two triangles each) over the unit square with a
+// mesh and a UV set that share their numbering. heights(x, y) lifts the
+// grid; uv(x, y) maps it.
+struct Grid {
+    std::unique_ptr<KSubdivMesh> mesh;
+    std::unique_ptr<KUVSubdivChannel> uvs;
+
+    template <class Height, class UV>
+    Grid(int n, Height height, UV uv, int levels)
+    {
+        const int nv = (n + 1) * (n + 1), nf = 2 * n * n;
+        mesh = std::make_unique<KSubdivMesh>(nv, nf);
+        uvs = std::make_unique<KUVSubdivChannel>();
+        uvs->Allocate(nf, nv);
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                const float x = float(i) / n, y = float(j) / n;
+                mesh->SetVert(j * (n + 1) + i, KPoint3(x, y, height(x, y)));
+                uvs->SetUV(j * (n + 1) + i, uv(x, y));
+            }
+        int f = 0;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+                const int32_t t0[3] = {a, b, c}, t1[3] = {a, c, d};
+                mesh->SetFace(f, KMeshFace(a, b, c, f));
+                uvs->SetFaceUVIndices(f++, t0);
+                mesh->SetFace(f, KMeshFace(a, c, d, f));
+                uvs->SetFaceUVIndices(f++, t1);
+            }
+        uvs->MakeLevels();
+        for (int l = 1; l < levels; ++l) {
+            EXPECT_TRUE(mesh->Subdivide(false, false));
+            EXPECT_TRUE(uvs->Subdivide(false));
+        }
+    }
+};
+
+Grid FlatGrid(int levels = 1)
+{
+    return Grid(2, [](float, float) { return 0.0f; }, [](float x, float y) { return KPoint2(x, y); }, levels);
+}
+
+Grid CurvedGrid(int levels)
+{
+    return Grid(
+        3, [](float x, float y) { return 0.3f * std::sin(3.0f * x) * std::cos(2.0f * y); },
+        [](float x, float y) { return KPoint2(0.8f * x + 0.3f * y, -0.2f * x + 0.9f * y); }, levels);
+}
+
+void ExpectNear(const KPoint3& a, const KPoint3& b, float tol)
+{
+    EXPECT_NEAR(a.x, b.x, tol);
+    EXPECT_NEAR(a.y, b.y, tol);
+    EXPECT_NEAR(a.z, b.z, tol);
+}
+
+// A delta mesh of the bases' shape holding a varied delta on every vertex.
+std::unique_ptr<KSubdivMesh> Deltas(const KSubdivMesh& shape)
+{
+    auto d = std::make_unique<KSubdivMesh>(shape);
+    const int n = d->GetLevelVertCount(d->GetLevelCount() - 1);
+    for (int i = 0; i < n; ++i)
+        d->SetGlobalVert(i, KPoint3(0.1f * (i % 7) - 0.3f, 0.05f * (i % 5), 0.2f - 0.03f * (i % 11)));
+    return d;
+}
+
+}  // namespace
+
+TEST(KMeshBasesUV2, FlatGridFramesAreAxesAtTheCorner)
+{
+    Grid g = FlatGrid(2);
+    KMeshBasesUV2 bases(g.mesh.get(), g.uvs.get(), 0);
+    ASSERT_EQ(bases.GetListCount(), 2);
+    for (int L = 0; L < 2; ++L)
+        for (int k = 0; k < bases.GetLevelFaceCount(L); ++k)
+            for (int j = 0; j < 3; ++j) {
+                KXform f;
+                bases.GetFrame(f, L, k, j);
+                ASSERT_FALSE(f.IsNull());
+                ExpectNear(f.GetRow(0), KPoint3(1, 0, 0), 1e-6f);
+                ExpectNear(f.GetRow(1), KPoint3(0, 1, 0), 1e-6f);
+                ExpectNear(f.GetRow(2), KPoint3(0, 0, 1), 1e-6f);
+                EXPECT_EQ(f.GetRow(3), bases.GetGlobalVert(bases.GetLevelFace(k, L)->v[j]));
+            }
+    EXPECT_EQ(bases.GetLastLevel(), 1);
+    EXPECT_EQ(bases.GetFaceTangents(1).size(), (size_t)bases.GetLevelFaceCount(1));
+    ExpectNear(bases.GetFaceBitangents(0)[0], KPoint3(0, 1, 0), 1e-6f);
+
+    bases.SetInverseMode(1);
+    KXform f, direct;
+    bases.GetFrame(f, 0, 3, 1);
+    bases.SetInverseMode(0);
+    bases.GetFrame(direct, 0, 3, 1);
+    EXPECT_TRUE((direct * f).IsNear(KXform::Identity(), 1e-6f));
+}
+
+TEST(KMeshBasesUV2, DegenerateCornersGiveTheNullTransform)
+{
+    struct Case {
+        const char* what;
+        KPoint3 p0, p1, p2;
+        bool unmapped;
+    };
+    const Case cases[] = {
+        {"two equal corners", {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, false},
+        {"P2 within 1e-4 of P1", {0, 0, 0}, {1, 0, 0}, {1, 0.00005f, 0}, false},
+        {"edge P0-P1 under 1e-5", {0, 0, 0}, {0.000005f, 0, 0}, {0, 1, 0}, false},
+        {"edge P0-P2 under 1e-5", {0, 0, 0}, {1, 0, 0}, {0, 0.000005f, 0}, false},
+        {"unmapped face", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KSubdivMesh mesh(3, 1);
+        mesh.SetVert(0, c.p0);
+        mesh.SetVert(1, c.p1);
+        mesh.SetVert(2, c.p2);
+        mesh.SetFace(0, KMeshFace(0, 1, 2, 0));
+        KUVSubdivChannel uvs;
+        uvs.Allocate(1, 3);
+        uvs.SetUV(1, KPoint2(1, 0));
+        uvs.SetUV(2, KPoint2(0, 1));
+        const int32_t mapped[3] = {0, 1, 2}, unmapped[3] = {0, -1, 2};
+        uvs.SetFaceUVIndices(0, c.unmapped ? unmapped : mapped);
+        uvs.MakeLevels();
+        for (int mode = 0; mode < 2; ++mode) {
+            KMeshBasesUV2 bases(&mesh, &uvs, mode);
+            for (int j = 0; j < 3; ++j) {
+                KXform f;
+                bases.GetFrame(f, 0, 0, j);
+                EXPECT_TRUE(f.IsNull());
+            }
+            EXPECT_TRUE(bases.GetCornerNormals().empty());  // nothing recorded
+            KSubdivMesh delta(mesh);
+            const KPoint3 d(0.25f, -0.5f, 2.0f);
+            for (int i = 0; i < 3; ++i) delta.SetGlobalVert(i, d);
+            delta.ApplyBases(&bases, nullptr, -1);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(delta.GetGlobalVert(i), d);
+        }
+    }
+}
+
+TEST(KMeshBasesUV2, OutOfRangeCornersAndMissingLevelsAreNull)
+{
+    Grid g = FlatGrid(2);
+    KMeshBasesUV2 bases(g.mesh.get(), g.uvs.get(), 0);
+    KXform f;
+    const int bad[][3] = {{2, 0, 0}, {-1, 0, 0}, {0, 8, 0}, {0, -1, 0}, {0, 0, 3}};
+    for (const auto& b : bad) {
+        bases.GetFrame(f, b[0], b[1], b[2]);
+        EXPECT_TRUE(f.IsNull());
+    }
+    // A UV set without the mesh's finer level maps none of its faces.
+    Grid coarse = FlatGrid(1);
+    bases.SetUVSource(coarse.uvs.get());
+    bases.GetFrame(f, 1, 0, 0);
+    EXPECT_TRUE(f.IsNull());
+    bases.GetFrame(f, 0, 0, 0);
+    EXPECT_FALSE(f.IsNull());
+}
+
+TEST(KMeshBasesUV2, ObjectToTangentAndBackReturnsTheDelta)
+{
+    Grid g = CurvedGrid(3);
+    KMeshBasesUV2 bases(g.mesh.get(), g.uvs.get(), 1);
+    auto original = Deltas(*g.mesh);
+    KSubdivMesh d(*original);
+    d.ApplyBases(&bases, nullptr, -1);
+    const int L = d.GetLevelCount() - 1;
+    const int n = d.GetLevelVertCount(L);
+    int changed = 0;
+    for (int i = 0; i < n; ++i)
+        if (!(d.GetGlobalVert(i) == original->GetGlobalVert(i))) ++changed;
+    EXPECT_GT(changed, n / 2);
+
+    // In tangent space each delta holds its components along the frame of
+    // the vertex's first corner: find one vertex and check it.
+    const KMeshFace* f0 = bases.GetLevelFace(0, L);
+    bases.SetInverseMode(0);
+    KXform frame;
+    bases.GetFrame(frame, L, 0, 0);
+    const KPoint3& o = original->GetGlobalVert(f0->v[0]);
+    const KPoint3& t = d.GetGlobalVert(f0->v[0]);
+    EXPECT_NEAR(t.x, o.Dot(frame.GetRow(0)), 1e-5f);
+    EXPECT_NEAR(t.y, o.Dot(frame.GetRow(1)), 1e-5f);
+    EXPECT_NEAR(t.z, o.Dot(frame.GetRow(2)), 1e-5f);
+    // The frame is orthonormal with the bitangent = normal x tangent.
+    ExpectNear(frame.GetRow(2).Cross(frame.GetRow(0)), frame.GetRow(1), 1e-5f);
+    EXPECT_NEAR(frame.GetRow(0).Dot(frame.GetRow(2)), 0.0f, 1e-6f);
+
+    d.ApplyBases(&bases, nullptr, -1);
+    for (int i = 0; i < n; ++i) ExpectNear(d.GetGlobalVert(i), original->GetGlobalVert(i), 2e-6f);
+}
+
+TEST(KMeshBasesUV2, StreamLayoutAndRoundTrip)
+{
+    Grid g = CurvedGrid(2);
+    KMeshBasesUV2 bases(g.mesh.get(), g.uvs.get(), 1);
+    auto bytes = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return bases.Write(s); });
+
+    // Chunk 2128: member 2129 holding the mesh chunk, then one member 2130
+    // per level holding that level's list.
+    DorvantaSDK::testing::ReadStream(bytes, [&](KChunkStream& s) {
+        uint16_t tag = 0;
+        EXPECT_EQ(s.ReadChunkBegin(tag), 0);
+        EXPECT_EQ(tag, 2128);
+        EXPECT_EQ(s.ReadChunkBegin(tag), 0);
+        EXPECT_EQ(tag, 2129);
+        KSubdivMesh mesh;
+        EXPECT_EQ(mesh.Read(s), 0);
+        EXPECT_EQ(s.ReadChunkEnd(), 0);
+        EXPECT_EQ(mesh.GetLevelCount(), 2);
+        for (int L = 0; L < 2; ++L) {
+            EXPECT_EQ(s.ReadChunkBegin(tag), 0);
+            EXPECT_EQ(tag, 2130);
+            KAdjFaceList list;
+            EXPECT_EQ(list.Read(s), 0);
+            EXPECT_EQ(list.GetVertCount(), mesh.GetLevelVertCount(L));
+            EXPECT_EQ(s.ReadChunkEnd(), 0);
+        }
+        EXPECT_EQ(s.ReadChunkEnd(), 0);
+        return 0;
+    });
+
+    KMeshBasesUV2 back(nullptr);
+    ASSERT_EQ(DorvantaSDK::testing::ReadStream(bytes, [&](KChunkStream& s) { return back.Read(s); }), 0);
+    EXPECT_EQ(back.GetInverseMode(), 0);
+    EXPECT_EQ(back.GetSource(), nullptr);
+    EXPECT_EQ(back.GetUVSource(), nullptr);
+    EXPECT_EQ(back.GetListCount(), 2);
+    ASSERT_EQ(back.GetLevelVertCount(1), bases.GetLevelVertCount(1));
+    for (int i = 0; i < back.GetLevelVertCount(1); ++i) EXPECT_EQ(back.GetGlobalVert(i), bases.GetGlobalVert(i));
+
+    // With its UV set given again it hands out the same frames.
+    back.SetUVSource(g.uvs.get());
+    back.SetInverseMode(1);
+    KXform a, b;
+    bases.GetFrame(a, 1, 5, 2);
+    back.GetFrame(b, 1, 5, 2);
+    EXPECT_EQ(a, b);
+
+    // A damaged stream is an error, never a crash.
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + bytes.size() / 2);
+    KMeshBasesUV2 broken(nullptr);
+    EXPECT_NE(DorvantaSDK::testing::ReadStream(cut, [&](KChunkStream& s) { return broken.Read(s); }), 0);
+    broken.SetUVSource(g.uvs.get());
+    for (int k = 0; k < broken.GetLevelFaceCount(0); ++k) broken.GetFrame(a, 0, k, 0);
+}
+
+TEST(KMeshBasesUV2, CopiesAndRebuild)
+{
+    Grid g = CurvedGrid(2);
+    KMeshBasesUV2 bases(g.mesh.get(), g.uvs.get(), 1);
+    // Moving the bases' own vertices does not reach a copy: it is taken
+    // from the source again.
+    bases.SetGlobalVert(0, KPoint3(9, 9, 9));
+    KMeshBasesUV2 copy(bases);
+    EXPECT_EQ(copy.GetSource(), g.mesh.get());
+    EXPECT_EQ(copy.GetUVSource(), g.uvs.get());
+    EXPECT_EQ(copy.GetInverseMode(), 1);
+    EXPECT_EQ(copy.GetListCount(), 2);
+    EXPECT_EQ(copy.GetGlobalVert(0), g.mesh->GetGlobalVert(0));
+
+    // A bases object read back has no source; its copy keeps its mesh.
+    auto bytes = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return bases.Write(s); });
+    KMeshBasesUV2 read(nullptr);
+    ASSERT_EQ(DorvantaSDK::testing::ReadStream(bytes, [&](KChunkStream& s) { return read.Read(s); }), 0);
+    KMeshBasesUV2 readCopy(read);
+    EXPECT_EQ(readCopy.GetLevelCount(), 2);
+    EXPECT_EQ(readCopy.GetListCount(), 2);
+    EXPECT_EQ(readCopy.GetGlobalVert(0), KPoint3(9, 9, 9));
+
+    // Rebuild adds lists for the source's new levels and keeps the others.
+    ASSERT_TRUE(g.mesh->Subdivide(false, false));
+    ASSERT_TRUE(g.uvs->Subdivide(false));
+    KAdjFaceList* first = bases.GetList(0);
+    bases.Rebuild(g.mesh.get(), g.uvs.get());
+    EXPECT_EQ(bases.GetLevelCount(), 3);
+    EXPECT_EQ(bases.GetListCount(), 3);
+    EXPECT_EQ(bases.GetList(0), first);
+    EXPECT_EQ(bases.GetGlobalVert(0), g.mesh->GetGlobalVert(0));
+}
+
+TEST(KMeshBasesUV2, FrameObjDump)
+{
+    Grid g = FlatGrid(1);
+    KMeshBasesUV2 bases(g.mesh.get(), g.uvs.get(), 0);
+    const std::string path = ::testing::TempDir() + "bases_frames.obj";
+    ASSERT_TRUE(bases.WriteFrameObj(path.c_str(), 0));
+    FILE* fp = std::fopen(path.c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    int v = 0, f = 0;
+    char line[128];
+    while (std::fgets(line, sizeof line, fp)) {
+        if (line[0] == 'v') ++v;
+        if (line[0] == 'f') ++f;
+    }
+    std::fclose(fp);
+    const int corners = 3 * bases.GetLevelFaceCount(0);
+    EXPECT_EQ(v, 6 * corners);
+    EXPECT_EQ(f, 3 * corners);
+    std::remove(path.c_str());
+    EXPECT_FALSE(bases.WriteFrameObj("/nonexistent-dir/x.obj", 0));
+}
