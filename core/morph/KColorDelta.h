@@ -17,6 +17,7 @@ class KMorphControl2;
 class KNode;
 class KQuadLevelTopoCache;
 class KQuadSubdivision;
+class KSubdivLevelTopo;
 class KSubdivCollection;
 class KSubdivMesh;
 class ISubdivLayer;
@@ -190,12 +191,34 @@ public:
     void CopyFacesFrom(const KSubdivMesh& mesh);
 
     // --- levels
+    // The level stack mirrors the mesh's. Every level holds paint of its
+    // own: a vertex shared by several levels has one value, and the new
+    // vertices of a finer level only see paint done at a coarser one when it
+    // is pushed down (SetLevel to a finer level, or Propagate). While a level
+    // other than the finest is current, a snapshot of its painted colours and
+    // alphas tells the edits made since.
+    //
+    // Appends a triangle level split by the topology (every face of the
+    // finest level one to four), new vertices at the edge means; with
+    // smooth, two adding smoothing passes over the new level.
+    bool Subdivide(const KSubdivLevelTopo* topo, bool smooth);
     // Appends a quad level paired as the cache's level (the level the engine
     // has just added to the mesh); with smooth, the four channels of the new
     // level are smoothed. Clears the undo list; the new level is current.
     bool SubdivideQuads(KQuadLevelTopoCache* cache, bool smooth);
     // The same step under the name the rebuild paths use.
     bool ResubdivideQuads(KQuadLevelTopoCache* cache, bool smooth) { return SubdivideQuads(cache, smooth); }
+    // Makes a level current (0: the base). Edits made at the level left are
+    // pushed to the finer levels first; moving finer after edits smooths the
+    // levels between. False for a level without a layer (the current level
+    // stays and gets a fresh snapshot).
+    bool SetLevel(int level);
+    // Pushes the edits of the current level to every finer level, keeping
+    // the level; the snapshot is retaken so the same edits are not pushed
+    // twice.
+    bool Propagate();
+    // Drops the finest level; false without one.
+    bool RemoveTopLevel();
 
     // --- undo
     void RecordUndoVertex(int i);
@@ -293,6 +316,18 @@ protected:
     void PushSnapshot(UndoData* snap);
     // Checks what a read adopted against the counts.
     bool Validate() const;
+
+    // One push of the current level's edits down to the finest level.
+    struct PushBuffers;
+    // Fills the buffers from the current level's edits; true when any colour
+    // or alpha changed. markAll marks every current-level vertex visited.
+    bool CollectEdits(PushBuffers& work, bool markAll) const;
+    void PushEdits(PushBuffers& work);
+    // Three adding smoothing passes over levels from..finest, restricted to
+    // the visited vertices when given.
+    void SmoothLevels(int from, const unsigned char* visited);
+    void TakeSnapshot();
+    void FreeSnapshot();
 
     KNode* owner;
     uint32_t baseVertexCount;
