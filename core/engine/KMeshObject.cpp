@@ -199,22 +199,27 @@ bool KMeshObject::AddQuadLevel(bool smooth, bool protectOpenEdges, bool smoothUV
     }
     // The new level is current: its arrays are appended and derived.
     DeriveCurrentLevel(true);
-    (void)smoothUVs;
+    for (int i = 0; i < UVChannelCount(); ++i)
+        if (KUVSubdivChannel* ch = UVChannelAt(i)) ch->SubdivideQuadsCached(cache, smoothUVs);
     topoCaches->Append(cache);
     return true;
 }
 
-// Quad levels are added by the subdivided mesh from a topology cache; until
-// the mesh offers quad subdivision these refuse, leaving the object as it was.
-bool KMeshObject::SubdivideQuadLevel(KQuadLevelTopoCache*, bool, bool) { return false; }
+bool KMeshObject::SubdivideQuadLevel(KQuadLevelTopoCache* cache, bool smooth, bool protectOpenEdges)
+{
+    return mesh->SubdivideQuadsCached(smooth, protectOpenEdges, cache);
+}
 
-bool KMeshObject::ResubdivideQuadLevel(KQuadLevelTopoCache*) { return false; }
+// Rebuilds a level from its cache, smoothed as the cache says.
+bool KMeshObject::ResubdivideQuadLevel(KQuadLevelTopoCache* cache) { return mesh->ResubdivideQuads(cache, false); }
 
+// Without a cache the finest level is paired afresh along its flagged edges.
 bool KMeshObject::SubdivideQuadLevelUncached()
 {
     KMesh* finest = mesh->GetTopLevelMesh();
+    if (!finest) return false;
     KEdgeListFlagged* edges = new KEdgeListFlagged(finest);
-    bool ok = false;  // needs the mesh's quad subdivision with this edge list
+    const bool ok = mesh->SubdivideQuads(true, false, edges);
     delete edges;
     delete finest;
     return ok;
@@ -421,10 +426,18 @@ void KMeshObject::RebuildTopoCaches(int levelCount)
         topoCaches = new KTopoCaches();
     }
     if (!mesh) return;
+    KMesh* base = mesh->GetLevelMesh(0);
+    if (!base) return;
+    KSubdivMesh* scratch = new KSubdivMesh(*base);
+    delete base;
     for (int i = 1; i < levelCount; ++i) {
-        // Needs the mesh's quad subdivision to fill each cache.
-        (void)i;
+        KQuadLevelTopoCache* cache = new KQuadLevelTopoCache(i, true, true);
+        if (scratch->SubdivideQuadsCached(true, true, cache))
+            topoCaches->Append(cache);
+        else
+            delete cache;
     }
+    delete scratch;
 }
 
 // ------------------------------------------------------------- persistence

@@ -6,6 +6,7 @@
 #include "core/foundation/KLog.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
@@ -38,13 +39,20 @@ KSubdivMesh* Resubdivision(const KSubdivMesh& m, const KMeshObject* object)
     while (r->GetLevelCount() - 1 > act)
         if (!r->RemoveTopLevel()) break;
     r->SetCurrentLevel(act);
+    KTopoCaches* caches = object ? object->GetTopoCaches() : nullptr;
+    int level = act;
     for (int kind : kinds) {
-        // Quad levels come back through the object's topology caches once
-        // the subdivided mesh rebuilds quad levels from them.
-        if (kind != eLayerTriangle) break;
-        if (!r->Subdivide(true, true)) break;
+        bool added;
+        if (kind == eLayerTriangle) {
+            added = r->Subdivide(true, true);
+        } else {
+            KQuadLevelTopoCache* cache =
+                caches ? dynamic_cast<KQuadLevelTopoCache*>(caches->GetCache(level)) : nullptr;
+            added = cache && r->ResubdivideQuads(cache, false);
+        }
+        if (!added) break;
+        ++level;
     }
-    (void)object;
     return r;
 }
 

@@ -325,3 +325,66 @@ TEST(KMeshObjectSelection, MaterialIdsFollowLevelsOnceRead)
 }
 
 }  // namespace
+
+namespace {
+
+// ------------------------------------------------------------ quad levels
+
+std::unique_ptr<TestMeshObject> QuadObject(KNode* owner, int n, int levels)
+{
+    auto object = GridObject(owner, n);
+    for (int i = 0; i < levels; ++i) EXPECT_TRUE(object->AddQuadLevel(true, true, false));
+    return object;
+}
+
+TEST(KMeshObjectQuads, AddQuadLevelAppendsALevelWithItsCacheAndArrays)
+{
+    EngineNode node;
+    auto object = QuadObject(&node, 2, 2);
+    KSubdivMesh* mesh = object->GetMesh();
+    EXPECT_EQ(mesh->GetLevelCount(), 3);
+    EXPECT_EQ(mesh->GetCurrentLevel(), 2);
+    EXPECT_EQ(object->GetTopoCaches()->GetCount(), 2);
+    EXPECT_EQ(object->LevelFaceSel().size(), 3u);
+    EXPECT_EQ(object->LevelFaceMask()[2].size(), size_t(mesh->GetLevelFaceCount(2)));
+    EXPECT_EQ(object->GetWeightCount(), mesh->GetVertCount());
+
+    // A masked base face masks every descendant on the finest level.
+    object->GetFaceMask()[0] = 1;
+    object->GetFaceMask()[1] = 1;
+    object->UpdateLevelMask();
+    int masked = 0;
+    for (int f = 0; f < object->GetFaceCount(); ++f) masked += !object->IsFaceUnmasked(f);
+    EXPECT_EQ(masked, mesh->GetLevelFaceCount(2) / 4);
+    EXPECT_TRUE(object->IsVertMasked(0));
+}
+
+TEST(KMeshObjectQuads, ResubdivideRebuildsQuadLevelsFromTheCaches)
+{
+    EngineNode node;
+    node.SetMeshObject(QuadObject(&node, 2, 2).release());
+    ASSERT_TRUE(node.CreateMorphDelta());
+    KMeshObject* object = node.GetMeshObject();
+    KSubdivMesh before(*object->GetMesh());
+    ASSERT_TRUE(object->Resubdivide(nullptr, &node, -1));
+    KSubdivMesh* after = object->GetMesh();
+    ASSERT_EQ(after->GetLevelCount(), 3);
+    const int nv = before.GetLevelVertCount(2);
+    ASSERT_EQ(after->GetLevelVertCount(2), nv);
+    for (int i = 0; i < nv; ++i) {
+        EXPECT_NEAR(after->GetGlobalVert(i).x, before.GetGlobalVert(i).x, 1e-5f) << i;
+        EXPECT_NEAR(after->GetGlobalVert(i).y, before.GetGlobalVert(i).y, 1e-5f) << i;
+    }
+}
+
+TEST(KMeshObjectQuads, RebuildTopoCachesMakesOnePerLevelAboveTheBase)
+{
+    EngineNode node;
+    auto object = QuadObject(&node, 2, 2);
+    object->RebuildTopoCaches(3);
+    EXPECT_EQ(object->GetTopoCaches()->GetCount(), 2);
+    ASSERT_TRUE(object->RemoveTopLevel(false));
+    EXPECT_EQ(object->GetTopoCaches()->GetCount(), 1);
+}
+
+}  // namespace

@@ -150,3 +150,32 @@ TEST(FullResDetails, CompositeBuildsOneCachePerMember)
 }
 
 }  // namespace
+
+namespace {
+
+// Quad levels come back through the sculpt object's topology caches.
+TEST(FullResDetails, QuadLevelsRoundTrip)
+{
+    EngineNode node;
+    auto object = GridObject(&node, 2);
+    ASSERT_TRUE(object->AddQuadLevel(true, true, false));
+    ASSERT_TRUE(object->AddQuadLevel(true, true, false));
+    node.SetMeshObject(object.release());
+    ASSERT_TRUE(node.CreateMorphDelta());
+    KSubdivMesh* delta = node.GetDeltaMesh();
+    const int nv = delta->GetLevelVertCount(2);
+    std::vector<KPoint3> before(nv);
+    for (int i = 0; i < nv; ++i) delta->SetGlobalVert(i, before[i] = KPoint3(0.0f, 0.0f, 0.1f * (i % 7)));
+    delta->SetCurrentLevel(1);
+    KMorphDelta* d = node.GetMorphDelta();
+    ASSERT_TRUE(d->CacheFullRes());
+    const KPoint3 shift(0.5f, 0.0f, 0.0f);
+    for (int i = 0; i < delta->GetVertCount(); ++i) delta->AddToVert(i, shift);
+    ASSERT_TRUE(d->UpdateFullRes());
+    for (KPoint3& p : before) p += shift;
+    std::vector<KPoint3> after(nv);
+    for (int i = 0; i < nv; ++i) after[i] = delta->GetGlobalVert(i);
+    ExpectNear(after, before, 1e-5f);
+}
+
+}  // namespace
