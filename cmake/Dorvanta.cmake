@@ -42,7 +42,9 @@ function(dorvanta_test_program dir)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${target} COMMAND ${target})
+  # Files the tests write go to a folder of this build (see TempDir()).
+  file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tmp/${target})
   set_tests_properties(${target} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    ENVIRONMENT "DORVANTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
+    ENVIRONMENT "DORVANTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;TEST_TMPDIR=${CMAKE_CURRENT_BINARY_DIR}/tmp/${target}")
 endfunction()
