@@ -7,6 +7,8 @@
 
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KEdgeListFlagged.h"
+#include "core/foundation/KMesh.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KUVSubdivChannel.h"
@@ -319,4 +321,49 @@ TEST(KMeshBasesUV2, FrameObjDump)
     EXPECT_EQ(f, 3 * corners);
     std::remove(path.c_str());
     EXPECT_FALSE(bases.WriteFrameObj("/nonexistent-dir/x.obj", 0));
+}
+
+TEST(KMeshBasesUV2, ResubdivideBuildsTheSameLevelsAgain)
+{
+    // A quad level and a triangle level above it.
+    Grid g = CurvedGrid(1);
+    // Smoothing a level also moves the vertices it shares with the coarser
+    // levels, so the levels come back from the positions they started from.
+    std::vector<KPoint3> base(g.mesh->GetLevelVert(0, 0), g.mesh->GetLevelVert(0, 0) + g.mesh->GetLevelVertCount(0));
+    {
+        std::unique_ptr<KMesh> top(g.mesh->GetTopLevelMesh());
+        KEdgeListFlagged edges(top.get());
+        ASSERT_TRUE(g.mesh->SubdivideQuads(true, false, &edges));
+    }
+    ASSERT_TRUE(g.mesh->Subdivide(true, true));
+    KMeshBasesUV2 bases(g.mesh.get(), g.uvs.get(), 0);
+    const int L = bases.GetLevelCount();
+    ASSERT_EQ(L, 3);
+    bases.SetCurrentLevel(0);
+
+    bases.Resubdivide(base.data(), nullptr);
+    EXPECT_EQ(bases.GetLevelCount(), L);
+    EXPECT_EQ(bases.GetCurrentLevel(), L - 1);
+    EXPECT_EQ(bases.GetListCount(), L);
+    const int n = g.mesh->GetLevelVertCount(L - 1);
+    ASSERT_EQ(bases.GetLevelVertCount(L - 1), n);
+    for (int i = 0; i < n; ++i) ExpectNear(bases.GetGlobalVert(i), g.mesh->GetGlobalVert(i), 1e-6f);
+    for (int k = 0; k < bases.GetLevelFaceCount(L - 1); ++k)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(bases.GetLevelFace(k, L - 1)->v[c], g.mesh->GetLevelFace(k, L - 1)->v[c]);
+
+    // New positions move every level; a delta can ride on the finest one.
+    for (KPoint3& p : base) p.z += 1.0f;
+    auto delta = Deltas(*g.mesh);
+    bases.ResubdivideWithUVAndDelta(base.data(), delta.get(), g.uvs.get(), nullptr);
+    for (int i = 0; i < n; ++i)
+        ExpectNear(bases.GetGlobalVert(i), g.mesh->GetGlobalVert(i) + KPoint3(0, 0, 1) + delta->GetGlobalVert(i), 1e-5f);
+
+    bases.ResubdivideAndCopy(base.data(), delta.get(), nullptr);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(bases.GetGlobalVert(i), delta->GetGlobalVert(i));
+
+    // Nothing happens without positions, or from a mesh too small for the base.
+    bases.Resubdivide(static_cast<const KPoint3*>(nullptr), nullptr);
+    KMesh small(2, 0);
+    bases.Resubdivide(&small, nullptr);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(bases.GetGlobalVert(i), delta->GetGlobalVert(i));
 }

@@ -1,0 +1,516 @@
+// Moving the engine's targets between object space and tangent space, and
+// keeping their shapes when the smoothing of the base cage changes.
+//
+// Every conversion runs on scratch delta meshes (copies of the sculpt
+// delta's subdivided mesh holding one target's deltas) and on copies of the
+// sculpt object's tangent bases re-subdivided over each target's skin, so
+// that a target's deltas are always expressed on the frames of the surface
+// it was sculpted on.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/foundation/KMeshSmoother.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphGroup.h"
+#include "core/morph/KMorphTarget.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KUVSubdivChannel.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+struct WalkText {
+    const char* delta;
+    const char* neutral;
+    const char* target;
+    const char* group;
+    const char* member;
+    const char* noChannel;
+    const char* nullChannel;
+};
+
+const WalkText kToTangentText = {
+    "ConvertObj2Tang delta\n",       "ConvertObj2Tang netural\n",
+    "ConvertObj2Tang phoneme\n",     "ConvertObj2Tang group\n",
+    "ConvertObj2Tang grop target\n", "ConvertObj2Tang -- no UV channel with such index\n",
+    "ConvertObj2Tang -- NULL UV channel\n",
+};
+
+const WalkText kToObjectText = {
+    "ConvertTang2Obj delta\n",        "ConvertTang2Obj netural\n",
+    "ConvertTang2Obj phoneme\n",      "ConvertTang2Obj group\n",
+    "ConvertTang2Obj group target\n", "ConvertTang2Obj -- no UV channel with such index\n",
+    "ConvertTang2Obj -- NULL UV channel\n",
+};
+
+void Say(const char* line)
+{
+    std::fputs(line, stdout);
+    std::fflush(stdout);
+}
+
+// A skin is usable when it holds a position for every base vertex of the
+// meshes it is laid on; a shorter one would be read past its end.
+bool HasSkin(const KMorphTarget* t, const KSubdivMesh* deltaMesh)
+{
+    return t && t->GetBaseVerts() && deltaMesh && t->GetBaseVertCount() >= deltaMesh->GetLevelVertCount(0);
+}
+
+void ReduceToBase(KSubdivMesh& m)
+{
+    while (m.GetLevelCount() > 1)
+        if (!m.RemoveTopLevel()) break;
+    m.SetCurrentLevel(0);
+}
+
+bool LevelIsTriangle(const KSubdivMesh* m, int level)
+{
+    const ISubdivLayer* layer = m && m->GetCollection() ? m->GetCollection()->GetLayer(level) : nullptr;
+    return layer && layer->GetType() == eLayerTriangle;
+}
+
+// Builds levels 1 .. levels - 1 again over the base of m, of the kinds the
+// sculpt delta's levels have.
+void SubdivideLike(KSubdivMesh& m, const KSubdivMesh* like, int levels, KTopoCaches* caches)
+{
+    for (int i = 0; i + 1 < levels; ++i)
+        if (!KMeshBasesUV2::AddLevelAgain(m, caches, i, LevelIsTriangle(like, i + 1))) break;
+}
+
+// The target's skin smoothed `smoothing` times over the base topology of the
+// delta mesh; one position per base vertex.
+std::vector<KPoint3> SkinPositions(const KMorphTarget* t, int smoothing, const KSubdivMesh* deltaMesh)
+{
+    const int n = deltaMesh->GetLevelVertCount(0);
+    std::vector<KPoint3> out(t->GetBaseVerts(), t->GetBaseVerts() + n);
+    if (smoothing <= 0) return out;
+    KMesh* base = deltaMesh->GetLevelMesh(0);
+    if (!base) return out;
+    for (int i = 0; i < n && i < base->GetVertCount(); ++i) base->SetVert(i, out[i]);
+    KMeshSmoother smoother(base);
+    smoother.Smooth(smoothing, true);
+    if (const KPoint3* values = smoother.GetValues()) std::copy(values, values + n, out.begin());
+    delete base;
+    return out;
+}
+
+void FillFinest(KSubdivMesh& m, KMorphTarget* t)
+{
+    KMorphTarget::CopyToSubdivMeshCallback copy(&m);
+    if (t) t->Traverse(copy, 0, -1);
+}
+
+void FillCage(KSubdivMesh& m, KMorphTarget* t)
+{
+    KMorphTarget::CopyProxyCallback copy(&m);
+    if (t) t->Traverse(copy, 0, -1);
+}
+
+// One walk over the targets of an engine.
+class SpaceWalk {
+public:
+    SpaceWalk(KNode& node, bool toTangent, bool neutralShaped, int smoothing)
+        : node(node),
+          toTangent(toTangent),
+          neutralShaped(neutralShaped),
+          smoothing(smoothing),
+          text(toTangent ? kToTangentText : kToObjectText)
+    {
+    }
+
+    void Run(int uvIndex, int oldSmoothing);
+
+private:
+    bool HasAnythingToConvert() const;
+    void ConvertAll(int oldSmoothing);
+    // Prints the kind line and tells whether the target is converted.
+    bool Reach(KMorphTarget* t, const char* line);
+    void PlainStep(KMorphTarget* t);
+    void NeutralShapedNeutral(KMorphTarget* neutral);
+    void NeutralShapedStep(KMorphTarget* t, bool withCage);
+
+    KNode& node;
+    const bool toTangent;
+    const bool neutralShaped;
+    const int smoothing;
+    const WalkText& text;
+
+    KMeshObject* object = nullptr;
+    KSubdivMesh* deltaMesh = nullptr;
+    KUVSubdivChannel* uv = nullptr;
+    KTopoCaches* caches = nullptr;
+    KSubdivMesh* D = nullptr;
+    KMeshBasesUV2* F = nullptr;
+    // Neutral-shaped walk only.
+    KSubdivMesh* B0 = nullptr;
+    KSubdivMesh* R = nullptr;
+    KMeshBasesUV2* F2 = nullptr;
+    KSubdivMesh* NX = nullptr;
+    KSubdivMesh* NC = nullptr;
+};
+
+void SpaceWalk::Run(int uvIndex, int oldSmoothing)
+{
+    object = node.GetMeshObject();
+    if (!object) return;
+    if (uvIndex < 0 || uvIndex >= object->UVChannelCount()) {
+        Say(text.noChannel);
+        return;
+    }
+    uv = object->GetUVChannel(uvIndex);
+    if (!uv) {
+        Say(text.nullChannel);
+        return;
+    }
+    KMeshBasesUV2* bases = object->GetBases();
+    if (!bases || !bases->GetSource() || !bases->GetSource()->HasBarycentric()) return;
+
+    const int savedMode = bases->GetInverseMode();
+    bases->SetInverseMode(toTangent ? 1 : 0);
+    KMorphDelta* delta = node.GetMorphDelta();
+    deltaMesh = node.GetDeltaMesh();
+    if (delta && deltaMesh && delta->GetMesh()) {
+        KSubdivMeshI* objectMesh = object->GetSubdivMeshI();
+        if (objectMesh && objectMesh->GetLevelCount() < delta->GetMesh()->GetLevelCount()) {
+            object->Resubdivide(nullptr, &node, -1);
+            // Re-subdividing may have the host replace the bases.
+            if (object->GetBases() != bases) {
+                bases = object->GetBases();
+                if (!bases) return;
+                bases->SetInverseMode(toTangent ? 1 : 0);
+            }
+        }
+        caches = object->GetTopoCaches();
+        Say(text.delta);
+        if (!neutralShaped) deltaMesh->ApplyBases(bases, nullptr, -1);
+        if (HasAnythingToConvert()) {
+            D = new KSubdivMesh(*deltaMesh);
+            F = new KMeshBasesUV2(*bases);
+            ConvertAll(oldSmoothing);
+            delete D;
+            delete F;
+            delete F2;
+            delete R;
+            delete B0;
+            delete NX;
+            delete NC;
+        }
+    }
+    bases->SetInverseMode(savedMode);
+    std::fflush(stdout);
+}
+
+bool SpaceWalk::HasAnythingToConvert() const
+{
+    if (node.GetNeutralTarget() || node.GetTargetCount() > 0 || node.GetMorphGroupCount() > 0) return true;
+    return node.GetNumFlexors() > 0;
+}
+
+bool SpaceWalk::Reach(KMorphTarget* t, const char* line)
+{
+    if (!t || !t->HasDeltas()) return false;
+    Say(line);
+    if (!HasSkin(t, deltaMesh)) {
+        Say("NULL skin\n");
+        return false;
+    }
+    return true;
+}
+
+void SpaceWalk::ConvertAll(int oldSmoothing)
+{
+    KMorphTarget* neutral = node.GetNeutralTarget();
+    if (toTangent && oldSmoothing != smoothing && neutral && neutral->HasDeltas() && HasSkin(neutral, deltaMesh))
+        node.RebaseTargetSmoothing(neutral, oldSmoothing, smoothing);
+
+    if (neutralShaped) {
+        B0 = new KSubdivMesh(*deltaMesh);
+        ReduceToBase(*B0);
+        R = new KSubdivMesh(*object->GetMesh());
+        ReduceToBase(*R);
+        int restCount = 0;
+        const KPoint3* rest = object->GetRestVerts(restCount);
+        for (int i = 0; rest && i < restCount && i < R->GetLevelVertCount(0); ++i) R->SetGlobalVert(i, rest[i]);
+        F2 = new KMeshBasesUV2(*object->GetBases());
+        F2->Rebuild(R, object->GetBases()->GetUVSource());
+        F->SetInverseMode(1);
+        F2->SetInverseMode(1);
+
+        if (Reach(neutral, text.neutral)) NeutralShapedNeutral(neutral);
+        NX = new KSubdivMesh(*deltaMesh);
+        FillFinest(*NX, neutral);
+        NC = new KSubdivMesh(*NX);
+        ReduceToBase(*NC);
+        FillCage(*NC, neutral);
+    } else if (Reach(neutral, text.neutral)) {
+        PlainStep(neutral);
+    }
+
+    for (int i = 0; i < node.GetTargetCount(); ++i) {
+        KMorphTarget* t = node.GetTarget(i);
+        if (!Reach(t, text.target)) continue;
+        if (neutralShaped)
+            NeutralShapedStep(t, true);
+        else
+            PlainStep(t);
+    }
+    for (int g = 0; g < node.GetMorphGroupCount(); ++g) {
+        KMorphGroup* group = node.GetMorphGroup(g);
+        if (!group) continue;
+        Say(text.group);
+        for (int slot = 0; slot < 4; ++slot) {
+            KMorphTarget* t = group->GetTarget(slot);
+            if (!Reach(t, text.member)) continue;
+            if (neutralShaped)
+                NeutralShapedStep(t, true);
+            else
+                PlainStep(t);
+        }
+    }
+}
+
+void SpaceWalk::PlainStep(KMorphTarget* t)
+{
+    FillFinest(*D, t);
+    const std::vector<KPoint3> skin = SkinPositions(t, smoothing, deltaMesh);
+    F->ResubdivideWithUV(skin.data(), uv, caches);
+    D->ApplyBases(F, nullptr, -1);
+    t->ClearGeometry();
+    t->SetFromSubdivMesh(D);
+    node.ConvertTarget(t, toTangent);
+}
+
+void SpaceWalk::NeutralShapedNeutral(KMorphTarget* neutral)
+{
+    FillFinest(*D, neutral);
+    KSubdivMesh C(*D);
+    ReduceToBase(C);
+    FillCage(C, neutral);
+    F2->ResubdivideWithUV(neutral->GetBaseVerts(), uv, caches);
+    const std::vector<KPoint3> skin = SkinPositions(neutral, smoothing, deltaMesh);
+    F->ResubdivideWithUV(skin.data(), uv, caches);
+    D->ApplyBases(F, nullptr, -1);
+    neutral->ClearGeometry();
+    neutral->SetFromSubdivMesh(D);
+    C.ApplyBases(F2, nullptr, -1);
+    neutral->SetProxyFromSubdivMesh(&C);
+}
+
+// The frames of t's skin carrying the neutral's shape: the neutral's
+// tangent deltas are laid on t's skin in object space and added to the
+// re-subdivided bases before the frames are taken.
+void SpaceWalk::NeutralShapedStep(KMorphTarget* t, bool withCage)
+{
+    FillFinest(*D, t);
+    if (withCage) FillCage(*B0, t);
+    const std::vector<KPoint3> skin = SkinPositions(t, smoothing, deltaMesh);
+    {
+        KSubdivMesh G(*NX);
+        F->ResubdivideWithUV(skin.data(), uv, caches);
+        F->SetInverseMode(0);
+        G.ApplyBases(F, nullptr, -1);
+        F->SetInverseMode(1);
+        F->ResubdivideWithUVAndDelta(skin.data(), &G, uv, caches);
+    }
+    D->ApplyBases(F, nullptr, -1);
+    t->ClearGeometry();
+    t->SetFromSubdivMesh(D);
+    if (!withCage) return;
+    {
+        KSubdivMesh H(*NC);
+        F2->ResubdivideWithUV(t->GetBaseVerts(), uv, caches);
+        F2->SetInverseMode(0);
+        H.ApplyBases(F2, nullptr, -1);
+        F2->SetInverseMode(1);
+        F2->ResubdivideWithUVAndDelta(t->GetBaseVerts(), &H, uv, caches);
+    }
+    B0->ApplyBases(F2, nullptr, -1);
+    t->SetProxyFromSubdivMesh(B0);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------- walks
+
+void KNode::ConvertObj2Tang(int uvChannel, int oldSmoothing, int newSmoothing)
+{
+    SpaceWalk(*this, true, false, newSmoothing).Run(uvChannel, oldSmoothing);
+}
+
+void KNode::ConvertObj2TangXfn(int uvChannel, int oldSmoothing, int newSmoothing)
+{
+    SpaceWalk(*this, true, true, newSmoothing).Run(uvChannel, oldSmoothing);
+}
+
+void KNode::ConvertTang2Obj(int uvChannel, int smoothing)
+{
+    SpaceWalk(*this, false, false, smoothing).Run(uvChannel, smoothing);
+}
+
+void KNode::ConvertTang2ObjXfn(int uvChannel, int smoothing)
+{
+    // Differs from ConvertTang2Obj only in also visiting the paired poses.
+    SpaceWalk(*this, false, false, smoothing).Run(uvChannel, smoothing);
+}
+
+// ------------------------------------------------------------------- cages
+
+void KNode::ConvertTarget(KMorphTarget* t, bool tangent)
+{
+    if (!t || !t->HasDeltas()) return;
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!deltaMesh) return;
+    if (!tangent) {
+        t->RebuildProxy(deltaMesh);
+        return;
+    }
+    if (!meshObject || !meshObject->GetMesh() || !HasSkin(neutral, deltaMesh)) return;
+    if (!neutralBases || !neutralBases0) BuildBases(nullptr);
+    t->RebuildCageXfn(neutralBases, neutralBases0);
+}
+
+void KNode::RebuildTargets()
+{
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!deltaMesh || !meshObject || !meshObject->GetMesh() || !HasSkin(neutral, deltaMesh)) return;
+    if (!neutralBases || !neutralBases0) BuildBases(nullptr);
+    if (!neutralBases || !neutralBases0) return;
+    neutral->RebuildCageXfn(neutralBases, neutralBases0);
+    if (neutralC) neutralC->RebuildCageXfn(neutralBases, neutralBases0);
+    for (int i = 0; i < GetTargetCount(); ++i)
+        if (KMorphTarget* t = GetTarget(i)) t->RebuildCageXfn(neutralBases, neutralBases0);
+    for (int g = 0; g < GetMorphGroupCount(); ++g) {
+        KMorphGroup* group = GetMorphGroup(g);
+        for (int slot = 0; group && slot < 4; ++slot)
+            if (KMorphTarget* t = group->GetTarget(slot)) t->RebuildCageXfn(neutralBases, neutralBases0);
+    }
+}
+
+// ------------------------------------------------------------------- bases
+
+void KNode::BuildBases(KSubdivMesh* skinMesh)
+{
+    BuildBasesPair(neutral, skinMesh, neutralBases, neutralBases0);
+}
+
+void KNode::BuildBasesC(KSubdivMesh* skinMesh)
+{
+    BuildBasesPair(neutralC, skinMesh, neutralCBases, neutralCBases0);
+}
+
+void KNode::BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,
+                           KMeshBasesUV2*& cage)
+{
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!deltaMesh || !HasSkin(skinTarget, deltaMesh)) return;
+    if (!skinMesh && (!meshObject || !meshObject->GetMesh())) return;
+    const int levels = deltaMesh->GetLevelCount();
+    KUVSubdivChannel* uv = meshObject && meshObject->GetBases() ? meshObject->GetBases()->GetUVSource() : nullptr;
+    const KPoint3* skin = skinTarget->GetBaseVerts();
+
+    KSubdivMesh* shape = nullptr;
+    if (!skinMesh) {
+        shape = new KSubdivMesh(*meshObject->GetMesh());
+        ReduceToBase(*shape);
+    }
+    KSubdivMesh* base = new KSubdivMesh(skinMesh ? *skinMesh : *shape);
+    ReduceToBase(*base);
+    const int n = std::min(base->GetLevelVertCount(0), skinTarget->GetBaseVertCount());
+    for (int i = 0; i < n; ++i) base->SetGlobalVert(i, skin[i]);
+    if (shape) {
+        delete shape;
+        shape = new KSubdivMesh(*base);
+        SubdivideLike(*shape, deltaMesh, levels, meshObject->GetTopoCaches());
+    }
+
+    delete first;
+    first = new KMeshBasesUV2(skinMesh ? skinMesh : shape, uv, 0);
+    delete cage;
+    cage = new KMeshBasesUV2(base, uv, 0);
+    // The temporary meshes go; the bases keep their own copies.
+    cage->SetSource(nullptr);
+    if (shape) first->SetSource(nullptr);
+    delete base;
+    delete shape;
+}
+
+KSubdivMesh* KNode::BuildSkinShape(KMorphTarget* t, int smoothing, int levels)
+{
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!deltaMesh) return nullptr;
+    KSubdivMesh* shape = new KSubdivMesh(*deltaMesh);
+    ReduceToBase(*shape);
+    shape->ZeroAllLevels();
+    if (shape->GetLevelVertCount(0) > 0 && HasSkin(t, deltaMesh)) {
+        const std::vector<KPoint3> skin = SkinPositions(t, smoothing, deltaMesh);
+        for (int i = 0; i < (int)skin.size(); ++i) shape->SetGlobalVert(i, skin[i]);
+    }
+    SubdivideLike(*shape, deltaMesh, levels, meshObject ? meshObject->GetTopoCaches() : nullptr);
+    return shape;
+}
+
+void KNode::RebaseTargetSmoothing(KMorphTarget* t, int oldSmoothing, int newSmoothing)
+{
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!t || !deltaMesh) return;
+    const int levels = deltaMesh->GetLevelCount();
+    KSubdivMesh* X = BuildSkinShape(t, oldSmoothing, levels);
+    KSubdivMesh* Y = BuildSkinShape(t, newSmoothing, levels);
+    KSubdivMesh Z(*X);
+    FillFinest(Z, t);
+    const int n = std::min(X->GetLevelVertCount(X->GetLevelCount() - 1), Y->GetLevelVertCount(Y->GetLevelCount() - 1));
+    for (int k = 0; k < n; ++k) {
+        const KPoint3 shape = X->GetGlobalVert(k) + Z.GetGlobalVert(k);
+        Z.SetGlobalVert(k, shape - Y->GetGlobalVert(k));
+    }
+    t->SetFromSubdivMesh(&Z);
+    delete X;
+    delete Y;
+}
+
+// ------------------------------------------------------- smoothing change
+
+void KNode::ChangeObjectSmoothing(int a, int b)
+{
+    if (!meshObject || !meshObject->GetBases()) return;
+    KSubdivMesh* DM = GetDeltaMesh();
+    if (!DM) return;
+    KMeshBasesUV2 F(*meshObject->GetBases());
+    KTopoCaches* caches = meshObject->GetTopoCaches();
+    DM->ZeroGlobalVerts();
+    const int L = DM->GetLevelCount();
+    const int V = DM->GetLevelVertCount(L - 1);
+
+    if (HasSkin(neutral, DM)) {
+        KSubdivMesh* Xa = BuildSkinShape(neutral, a, L);
+        KSubdivMesh* Xb = BuildSkinShape(neutral, b, L);
+        const int n = std::min({V, Xa->GetLevelVertCount(Xa->GetLevelCount() - 1),
+                                Xb->GetLevelVertCount(Xb->GetLevelCount() - 1)});
+        KSubdivMesh N(*DM);
+        FillFinest(N, neutral);
+        // Tangent deltas on the old frames to object space: the shape ...
+        F.ResubdivideFromMesh(Xa, caches);
+        F.SetInverseMode(0);
+        N.ApplyBases(&F, nullptr, -1);
+        for (int k = 0; k < n; ++k) N.AddToGlobalVert(k, Xa->GetGlobalVert(k) - Xb->GetGlobalVert(k));
+        // ... measured from the new skin shape, on the new frames.
+        F.ResubdivideFromMesh(Xb, caches);
+        F.SetInverseMode(1);
+        N.ApplyBases(&F, nullptr, -1);
+        neutral->SetFromSubdivMesh(&N);
+        ConvertTarget(neutral, true);
+        delete Xa;
+        delete Xb;
+    }
+    DM->ZeroGlobalVerts();
+}
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/engine/tests/EngineFixtures.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphGroup.h"
+#include "core/morph/KMorphTarget.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/tests/TestTarget.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KUVSubdivChannel.h"
+
+using namespace DorvantaSDK;
+using DorvantaSDK::testing::EngineNode;
+using DorvantaSDK::testing::TestMeshObject;
+using DorvantaSDK::testing::TestTarget;
+
+namespace {
+
+// An engine over a curved 3 x 3 grid with two triangle levels, one UV set,
+// tangent bases on the sculpt object, a sculpt delta and a neutral whose
+// skin is the rest shape.
+class TangentSpace : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const int n = 3;
+        KSubdivMesh* mesh = new KSubdivMesh(DorvantaSDK::testing::GridMesh(n));
+        for (int i = 0; i < mesh->GetLevelVertCount(0); ++i) {
+            KPoint3 p = mesh->GetGlobalVert(i);
+            p.z = 0.4f * std::sin(1.3f * p.x) * std::cos(0.9f * p.y);
+            mesh->SetGlobalVert(i, p);
+        }
+        mesh->InitBarycentric();
+        uv = new KUVSubdivChannel();
+        uv->Allocate(mesh->GetLevelFaceCount(0), mesh->GetLevelVertCount(0));
+        for (int i = 0; i < mesh->GetLevelVertCount(0); ++i) {
+            const KPoint3& p = mesh->GetGlobalVert(i);
+            uv->SetUV(i, KPoint2(0.3f * p.x + 0.05f * p.y, 0.25f * p.y - 0.02f * p.x));
+        }
+        for (int f = 0; f < mesh->GetLevelFaceCount(0); ++f) {
+            const KMeshFace* face = mesh->GetLevelFace(f, 0);
+            const int32_t t[3] = {face->v[0], face->v[1], face->v[2]};
+            uv->SetFaceUVIndices(f, t);
+        }
+        uv->MakeLevels();
+        for (int l = 0; l < 2; ++l) {
+            ASSERT_TRUE(mesh->Subdivide(true, true));
+            ASSERT_TRUE(uv->Subdivide(false));
+        }
+        mesh->SetCurrentLevel(0);
+        TestMeshObject* object = new TestMeshObject(&node);
+        object->SetMesh(mesh);
+        object->StoreRestVerts();
+        object->AddUVChannel(uv);
+        object->BasesRef() = new KMeshBasesUV2(mesh, uv, 0);
+        ASSERT_EQ(node.SetMeshObject(object), 0);
+        ASSERT_TRUE(node.CreateMorphDelta());
+        DeltaMesh()->ZeroGlobalVerts();
+
+        int restCount = 0;
+        rest = object->GetRestVerts(restCount);
+        baseCount = restCount;
+        node.Neutral() = MakeTarget(0.02f, true);
+    }
+
+    void TearDown() override
+    {
+        delete node.GetMeshObject()->GetBases();
+        node.GetMeshObject()->BasesRef() = nullptr;
+        delete node.Neutral();
+        node.Neutral() = nullptr;
+        for (KMorphTarget* t : node.TargetsRef()) delete t;
+        node.TargetsRef().clear();
+        for (int g = 0; g < node.GetMorphGroupCount(); ++g) {
+            for (int slot = 0; slot < 4; ++slot) delete node.GetMorphGroup(g)->GetTarget(slot);
+            delete node.GetMorphGroup(g);
+        }
+        node.GroupCountRef() = 0;
+    }
+
+    KSubdivMesh* DeltaMesh() const { return node.GetDeltaMesh(); }
+    int FinestCount() const { return DeltaMesh()->GetLevelVertCount(DeltaMesh()->GetLevelCount() - 1); }
+
+    // A target whose deltas vary from vertex to vertex (scaled by s), with
+    // the rest shape as skin when withSkin.
+    KMorphTarget* MakeTarget(float s, bool withSkin, bool withDeltas = true)
+    {
+        TestTarget* t = new TestTarget(&node, baseCount);
+        if (withSkin) t->SetBaseVerts(rest, baseCount);
+        if (!withDeltas) return t;
+        KSubdivMesh values(*DeltaMesh());
+        values.ZeroGlobalVerts();
+        for (int i = 0; i < FinestCount(); ++i)
+            values.SetGlobalVert(i, KPoint3(s * (i % 7 - 3), s * (i % 5 - 2), s * (1 + i % 3)));
+        t->SetFromSubdivMesh(&values);
+        return t;
+    }
+
+    static std::vector<KPoint3> Finest(const KMorphTarget* t, int n)
+    {
+        std::vector<KPoint3> out(n);
+        for (int i = 0; i < n && i < (int)t->GetDeltaMap().size(); ++i)
+            if (t->GetDeltaMap()[i] >= 0) out[i] = t->GetDelta(i);
+        return out;
+    }
+
+    static void ExpectSame(const std::vector<KPoint3>& a, const std::vector<KPoint3>& b, float tol)
+    {
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(a[i].x, b[i].x, tol) << "vertex " << i;
+            EXPECT_NEAR(a[i].y, b[i].y, tol) << "vertex " << i;
+            EXPECT_NEAR(a[i].z, b[i].z, tol) << "vertex " << i;
+        }
+    }
+
+    std::vector<KPoint3> DeltaValues() const
+    {
+        std::vector<KPoint3> out;
+        for (int i = 0; i < FinestCount(); ++i) out.push_back(DeltaMesh()->GetGlobalVert(i));
+        return out;
+    }
+
+    EngineNode node;
+    KUVSubdivChannel* uv = nullptr;
+    const KPoint3* rest = nullptr;
+    int baseCount = 0;
+};
+
+}  // namespace
+
+TEST_F(TangentSpace, ObjectToTangentAndBackReturnsEveryDelta)
+{
+    node.TargetsRef().push_back(MakeTarget(0.05f, true));
+    node.TargetsRef().push_back(MakeTarget(-0.03f, true));
+    KMorphGroup* group = new KMorphGroup(&node, baseCount);
+    group->TargetAt(2) = MakeTarget(0.04f, true);
+    ASSERT_TRUE(node.AddMorphGroup(group));
+    for (int i = 0; i < FinestCount(); ++i) DeltaMesh()->SetGlobalVert(i, KPoint3(0.01f * (i % 4), 0.02f, -0.01f));
+
+    const int n = FinestCount();
+    std::vector<std::vector<KPoint3>> before;
+    std::vector<KMorphTarget*> all = {node.GetNeutralTarget(), node.GetTarget(0), node.GetTarget(1),
+                                      group->GetTarget(2)};
+    for (KMorphTarget* t : all) before.push_back(Finest(t, n));
+    const std::vector<KPoint3> delta = DeltaValues();
+
+    ::testing::internal::CaptureStdout();
+    node.ConvertObj2Tang(0, 0, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "ConvertObj2Tang delta\nConvertObj2Tang netural\nConvertObj2Tang phoneme\nConvertObj2Tang phoneme\n"
+              "ConvertObj2Tang group\nConvertObj2Tang grop target\n");
+    EXPECT_EQ(node.GetMeshObject()->GetBases()->GetInverseMode(), 0);
+    // Tangent space differs from object space on this curved surface.
+    int moved = 0;
+    const std::vector<KPoint3> tangent = Finest(node.GetTarget(0), n);
+    for (int i = 0; i < n; ++i)
+        if (std::fabs(tangent[i].z - before[1][i].z) > 1e-3f) ++moved;
+    EXPECT_GT(moved, n / 4);
+    // The bases pair was built for the tangent cages.
+    ASSERT_NE(node.GetBases(), nullptr);
+    ASSERT_NE(node.GetCageBases(), nullptr);
+    EXPECT_EQ(node.GetBases()->GetLevelCount(), DeltaMesh()->GetLevelCount());
+    EXPECT_EQ(node.GetCageBases()->GetLevelCount(), 1);
+
+    ::testing::internal::CaptureStdout();
+    node.ConvertTang2Obj(0, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "ConvertTang2Obj delta\nConvertTang2Obj netural\nConvertTang2Obj phoneme\nConvertTang2Obj phoneme\n"
+              "ConvertTang2Obj group\nConvertTang2Obj group target\n");
+    for (size_t k = 0; k < all.size(); ++k) {
+        SCOPED_TRACE(k);
+        ExpectSame(Finest(all[k], n), before[k], 2e-6f);
+        // In object space a cage delta is the finest delta of its vertex.
+        for (int i = 0; i < baseCount; ++i)
+            if (all[k]->GetProxyMap()[i] >= 0) EXPECT_EQ(all[k]->GetProxyDelta(i), all[k]->GetDelta(i));
+    }
+    ExpectSame(DeltaValues(), delta, 2e-6f);
+}
+
+TEST_F(TangentSpace, RefusedChannelsChangeNothing)
+{
+    node.TargetsRef().push_back(MakeTarget(0.05f, true));
+    const int n = FinestCount();
+    const std::vector<KPoint3> before = Finest(node.GetTarget(0), n);
+    DeltaMesh()->SetGlobalVert(3, KPoint3(1, 2, 3));
+    node.GetMeshObject()->GetBases()->SetInverseMode(1);
+
+    const struct {
+        int index;
+        bool toTangent;
+        const char* line;
+    } cases[] = {
+        {1, true, "ConvertObj2Tang -- no UV channel with such index\n"},
+        {-1, true, "ConvertObj2Tang -- no UV channel with such index\n"},
+        {1, false, "ConvertTang2Obj -- no UV channel with such index\n"},
+    };
+    for (const auto& c : cases) {
+        ::testing::internal::CaptureStdout();
+        if (c.toTangent)
+            node.ConvertObj2Tang(c.index, 0, 0);
+        else
+            node.ConvertTang2Obj(c.index, 0);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.line);
+    }
+    EXPECT_EQ(Finest(node.GetTarget(0), n), before);
+    EXPECT_EQ(DeltaMesh()->GetGlobalVert(3), KPoint3(1, 2, 3));
+    EXPECT_EQ(node.GetMeshObject()->GetBases()->GetInverseMode(), 1);
+}
+
+TEST_F(TangentSpace, TargetsWithoutDeltasOrSkin)
+{
+    node.TargetsRef().push_back(MakeTarget(0.05f, false));
+    node.TargetsRef().push_back(MakeTarget(0.05f, true, false));
+    const std::vector<KPoint3> before = Finest(node.GetTarget(0), FinestCount());
+    ::testing::internal::CaptureStdout();
+    node.ConvertObj2Tang(0, 0, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "ConvertObj2Tang delta\nConvertObj2Tang netural\nConvertObj2Tang phoneme\nNULL skin\n");
+    EXPECT_EQ(Finest(node.GetTarget(0), FinestCount()), before);
+    EXPECT_FALSE(node.GetTarget(1)->HasDeltas());
+}
+
+TEST_F(TangentSpace, NeutralShapedWalkLeavesTheSculptDelta)
+{
+    node.TargetsRef().push_back(MakeTarget(0.05f, true));
+    for (int i = 0; i < FinestCount(); ++i) DeltaMesh()->SetGlobalVert(i, KPoint3(0.5f, -0.25f, 0.125f));
+    const std::vector<KPoint3> delta = DeltaValues();
+    const std::vector<KPoint3> before = Finest(node.GetTarget(0), FinestCount());
+    ::testing::internal::CaptureStdout();
+    node.ConvertObj2TangXfn(0, 0, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "ConvertObj2Tang delta\nConvertObj2Tang netural\nConvertObj2Tang phoneme\n");
+    EXPECT_EQ(DeltaValues(), delta);
+    EXPECT_NE(Finest(node.GetTarget(0), FinestCount()), before);
+    EXPECT_EQ(node.GetMeshObject()->GetBases()->GetInverseMode(), 0);
+}
+
+TEST_F(TangentSpace, RebaseKeepsSkinShapePlusDelta)
+{
+    KMorphTarget* t = MakeTarget(0.05f, true);
+    node.TargetsRef().push_back(t);
+    const int L = DeltaMesh()->GetLevelCount();
+    const int n = FinestCount();
+    std::unique_ptr<KSubdivMesh> a(node.BuildSkinShape(t, 0, L)), b(node.BuildSkinShape(t, 2, L));
+    ASSERT_EQ(a->GetLevelCount(), L);
+    ASSERT_EQ(b->GetLevelVertCount(L - 1), n);
+    // The smoothed skin differs from the skin.
+    EXPECT_GT((a->GetGlobalVert(0) - b->GetGlobalVert(0)).Length(), 1e-3f);
+    const std::vector<KPoint3> old = Finest(t, n);
+    node.RebaseTargetSmoothing(t, 0, 2);
+    const std::vector<KPoint3> now = Finest(t, n);
+    for (int k = 0; k < n; ++k) {
+        const KPoint3 before = a->GetGlobalVert(k) + old[k];
+        const KPoint3 after = b->GetGlobalVert(k) + now[k];
+        EXPECT_NEAR(before.x, after.x, 1e-5f);
+        EXPECT_NEAR(before.y, after.y, 1e-5f);
+        EXPECT_NEAR(before.z, after.z, 1e-5f);
+    }
+}
+
+TEST_F(TangentSpace, ChangingTheSmoothingKeepsTheNeutralShape)
+{
+    const int n = FinestCount();
+    KMorphTarget* neutral = node.GetNeutralTarget();
+    const std::vector<KPoint3> before = Finest(neutral, n);
+    DeltaMesh()->SetGlobalVert(0, KPoint3(1, 1, 1));
+
+    // Equal counts: the neutral stays, the sculpt delta is emptied.
+    node.ChangeObjectSmoothing(1, 1);
+    ExpectSame(Finest(neutral, n), before, 2e-6f);
+    EXPECT_EQ(DeltaMesh()->GetGlobalVert(0), KPoint3());
+
+    // Different counts: skin shape + neutral (in object space on that
+    // shape's frames) stays where it was.
+    auto objectShape = [&](int smoothing) {
+        const int L = DeltaMesh()->GetLevelCount();
+        std::unique_ptr<KSubdivMesh> shape(node.BuildSkinShape(neutral, smoothing, L));
+        KMeshBasesUV2 frames(*node.GetMeshObject()->GetBases());
+        frames.ResubdivideFromMesh(shape.get(), nullptr);
+        frames.SetInverseMode(0);
+        KSubdivMesh d(*DeltaMesh());
+        KMorphTarget::CopyToSubdivMeshCallback copy(&d);
+        neutral->Traverse(copy, 0, -1);
+        d.ApplyBases(&frames, nullptr, -1);
+        std::vector<KPoint3> out(n);
+        for (int k = 0; k < n; ++k) out[k] = shape->GetGlobalVert(k) + d.GetGlobalVert(k);
+        return out;
+    };
+    const std::vector<KPoint3> shapeBefore = objectShape(0);
+    node.ChangeObjectSmoothing(0, 2);
+    EXPECT_NE(Finest(neutral, n), before);
+    ExpectSame(objectShape(2), shapeBefore, 1e-5f);
+    EXPECT_EQ(DeltaMesh()->GetGlobalVert(0), KPoint3());
+}
+
+TEST_F(TangentSpace, CagesInBothSpaces)
+{
+    KMorphTarget* t = MakeTarget(0.05f, true);
+    node.TargetsRef().push_back(t);
+    node.ConvertTarget(t, false);
+    for (int i = 0; i < baseCount; ++i)
+        if (t->GetProxyMap()[i] >= 0) EXPECT_EQ(t->GetProxyDelta(i), t->GetDelta(i));
+
+    EXPECT_EQ(node.GetBases(), nullptr);
+    node.ConvertTarget(t, true);
+    ASSERT_NE(node.GetBases(), nullptr);
+    EXPECT_EQ(node.GetBases()->GetInverseMode(), 0);
+    EXPECT_EQ(node.GetCageBases()->GetInverseMode(), 1);
+    // The tangent cage is the object-space delta of a base vertex in the
+    // cage frame of that vertex: its length is kept.
+    int checked = 0;
+    for (int i = 0; i < baseCount; ++i)
+        if (t->GetProxyMap()[i] >= 0 && t->GetDeltaMap()[i] >= 0) {
+            EXPECT_NEAR(t->GetProxyDelta(i).Length(), t->GetDelta(i).Length(), 1e-5f);
+            ++checked;
+        }
+    EXPECT_GT(checked, 0);
+
+    // A rebuild replaces the pair; the second neutral's pair stays apart.
+    KMeshBasesUV2* first = node.GetBases();
+    node.BuildBases(nullptr);
+    EXPECT_NE(node.GetBases(), first);
+    EXPECT_EQ(node.GetNeutralCBases(), nullptr);
+    node.RebuildTargets();
+    for (int i = 0; i < baseCount; ++i)
+        if (t->GetProxyMap()[i] >= 0) EXPECT_NEAR(t->GetProxyDelta(i).Length(), t->GetDelta(i).Length(), 1e-5f);
+}
