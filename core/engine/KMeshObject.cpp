@@ -12,6 +12,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphTargetVisitors.h"
+#include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KSubdivCollection.h"
@@ -56,13 +57,13 @@ KMeshObject::KMeshObject(KNode* o)
 {
 }
 
-// The tangent bases are made and released by the host side, which knows
-// their UV source; this class only carries the pointers.
 KMeshObject::~KMeshObject()
 {
     delete mesh;
     delete compMesh;
+    delete bases;
     delete topoCaches;
+    delete neutralShapeBases;
     delete neutralShapeMesh;
     delete neutralDisp;
 }
@@ -389,10 +390,22 @@ bool KMeshObject::Resubdivide(const KPoint3* newBase, KNode* engine, int topLeve
 bool KMeshObject::RebuildBases()
 {
     if (!mesh) return false;
-    // The tangent bases follow the mesh through the host's UV channel.
-    if (UVChannelCount() > 0 && bases) UpdateBases();
-
     KNode* node = owner;
+    if (UVChannelCount() > 0) {
+        int u = node ? node->getUVchannel() : 0;
+        if (u < 0 || u >= UVChannelCount()) u = 0;
+        KUVSubdivChannel* channel = UVChannelAt(u);
+        if (bases && channel)
+            bases->Rebuild(mesh, channel);
+        else {
+            delete bases;
+            bases = new KMeshBasesUV2(mesh, channel, 0);
+        }
+    } else {
+        delete bases;
+        bases = nullptr;
+    }
+
     KSubdivMesh* deltaMesh = node ? node->GetDeltaMesh() : nullptr;
     if (!deltaMesh) return true;
     KSubdivMesh* disp = new KSubdivMesh(*deltaMesh);
@@ -406,16 +419,31 @@ bool KMeshObject::RebuildBases()
     if (neutral) {
         KMorphTarget::CopyToSubdivMeshProxyCallback copy(disp, levels);
         neutral->Traverse(copy, 0, limit);
+        // The neutral is stored in tangent space; its frames carry it out.
+        if (bases) {
+            const int mode = bases->GetInverseMode();
+            bases->SetInverseMode(0);
+            disp->ApplyBases(bases, mesh, levels - 1);
+            bases->SetInverseMode(mode);
+        }
     }
 
     KSubdivMesh* shape = new KSubdivMesh(*mesh);
     shape->ZeroGlobalVerts();
     for (int i = 0; i < limit; ++i) shape->SetGlobalVert(i, mesh->GetGlobalVert(i) + disp->GetGlobalVert(i));
 
+    KMeshBasesUV2* shapeBases = nullptr;
+    if (bases) {
+        shapeBases = new KMeshBasesUV2(*bases);
+        shapeBases->Rebuild(shape, bases->GetUVSource());
+    }
+
     delete neutralDisp;
     neutralDisp = disp;
     delete neutralShapeMesh;
     neutralShapeMesh = shape;
+    delete neutralShapeBases;
+    neutralShapeBases = shapeBases;
     return true;
 }
 

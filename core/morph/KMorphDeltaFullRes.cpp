@@ -6,6 +6,7 @@
 #include "core/foundation/KLog.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -70,11 +71,32 @@ void ForVerts(KNode* owner, int nv, const std::function<void(int)>& f)
 
 }  // namespace
 
-// The detail is meant to lie in the tangent frames of the sculpted surface
-// (the object mesh plus the re-subdivided delta), so that it follows a
-// changed coarse shape. Those frames come from the sculpt object's tangent
-// bases; while it has none the detail is kept in object space, which the
-// update reads back the same way.
+// The limit surface: object-mesh vertex i plus re-subdivision vertex i.
+KSubdivMesh* LimitSurface(const KSubdivMesh& m, const KSubdivMesh& objectMesh, const KSubdivMesh& resub, int nv)
+{
+    KSubdivMesh* limit = new KSubdivMesh(m, false);
+    for (int i = 0; i < nv; ++i) limit->SetGlobalVert(i, objectMesh.GetGlobalVert(i) + resub.GetGlobalVert(i));
+    return limit;
+}
+
+// Turns the detail between object space and the tangent frames of the limit
+// surface (mode 1: into tangent space, 0: back out), so that it follows a
+// changed coarse shape. Without the sculpt object's tangent bases (no UV
+// set) the detail stays in object space, which both directions agree on.
+void TurnDetail(KSubdivMesh* cache, const KSubdivMesh& m, const KMeshObject& object, const KSubdivMesh& resub,
+                int nv, int mode)
+{
+    KMeshBasesUV2* bases = object.GetBases();
+    if (!bases || !bases->GetUVSource()) return;
+    const int top = m.GetLevelCount() - 1;
+    KSubdivMesh* limit = LimitSurface(m, *object.GetMesh(), resub, nv);
+    KMeshBasesUV2* frames = new KMeshBasesUV2(limit, bases->GetUVSource(), 0);
+    frames->SetCurrentLevel(top);
+    frames->SetInverseMode(mode);
+    cache->ApplyBases(frames, nullptr, -1);
+    delete frames;
+    delete limit;
+}
 KSubdivMesh* KMorphDelta::cacheFullRes(KSubdivMesh* m, KMeshObject* object)
 {
     if (!m || !object || !object->GetMesh()) return nullptr;
@@ -87,6 +109,7 @@ KSubdivMesh* KMorphDelta::cacheFullRes(KSubdivMesh* m, KMeshObject* object)
     KSubdivMesh* cache = new KSubdivMesh(*m, false);
     cache->ZeroGlobalVerts();
     ForVerts(owner, nv, [&](int i) { cache->SetGlobalVert(i, m->GetGlobalVert(i) - resub->GetGlobalVert(i)); });
+    TurnDetail(cache, *m, *object, *resub, nv, 1);
     delete resub;
     return cache;
 }
@@ -112,6 +135,7 @@ bool KMorphDelta::updateFullRes(KSubdivMesh* m, KSubdivMesh* cache, KMeshObject*
     Log("re-div done \n");
     if (object->GetMesh()->GetLevelCount() < top + 1) object->Resubdivide(nullptr, owner, -1);
     Log("limits updated\n");
+    TurnDetail(cache, *m, *object, *resub, nv, 0);
     Log("xform\n");
     ForVerts(owner, nv, [&](int i) { m->SetGlobalVert(i, resub->GetGlobalVert(i) + cache->GetGlobalVert(i)); });
     Log("sum\n");

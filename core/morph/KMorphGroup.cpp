@@ -12,6 +12,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KMorphTargetVisitors.h"
+#include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 
 namespace DorvantaSDK {
@@ -241,10 +242,22 @@ int KMorphGroup::EvalAt(float x, float y, int level)
     return MultAndApplyToSudivMeshProxy(x, y, work, level);
 }
 
-// The neutral-shape frames carry the tangent-space result into object space;
-// a sculpt object without tangent bases has none, and the result stays as
-// EvalAt leaves it.
-int KMorphGroup::EvalAtXfn(float x, float y, int level) { return EvalAt(x, y, level); }
+// The neutral-shape frames carry the tangent-space result into object space.
+int KMorphGroup::EvalAtXfn(float x, float y, int level)
+{
+    const int result = EvalAt(x, y, level);
+    if (!owner) return result;
+    KSubdivMesh* work = owner->GetDeltaMesh();
+    KMeshObject* object = owner->GetMeshObject();
+    KMeshBasesUV2* frames = object ? object->GetNeutralShapeBases() : nullptr;
+    if (work && frames) {
+        const int mode = frames->GetInverseMode();
+        frames->SetInverseMode(0);
+        work->ApplyBases(frames, nullptr, level - 1);
+        frames->SetInverseMode(mode);
+    }
+    return result;
+}
 
 bool KMorphGroup::LoadToNode(int slot, KMeshBasesUV2* bases)
 {

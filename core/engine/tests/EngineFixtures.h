@@ -85,6 +85,22 @@ inline std::unique_ptr<TestMeshObject> GridObject(KNode* owner, int n, int level
     return object;
 }
 
+// A UV set over the base of an n x n grid object (u = x / n, v = y / n),
+// before any level is added; the object owns it.
+inline void AddGridUVs(TestMeshObject& object, int n)
+{
+    KUVSubdivChannel* uvs = new KUVSubdivChannel();
+    const int nv = (n + 1) * (n + 1), nf = 2 * n * n;
+    uvs->Allocate(nf, nv);
+    for (int v = 0; v < nv; ++v) {
+        const KPoint3& p = *object.GetMesh()->GetLevelVert(v, 0);
+        uvs->SetUV(v, KPoint2(p.x / n, p.y / n));
+    }
+    for (int f = 0; f < nf; ++f) uvs->SetFaceUVIndices(f, object.GetMesh()->GetLevelFace(f, 0)->v);
+    uvs->MakeLevels();
+    object.AddUVChannel(uvs);
+}
+
 class EngineNode : public TestNode {
 public:
     ~EngineNode() override { ReleaseOwned(); }

@@ -179,3 +179,37 @@ TEST(FullResDetails, QuadLevelsRoundTrip)
 }
 
 }  // namespace
+
+namespace {
+
+// With a UV set the detail goes through the tangent frames of the sculpted
+// surface and comes back out unchanged.
+TEST(FullResDetails, DetailThroughTangentFramesRoundTrips)
+{
+    EngineNode node;
+    auto owned = GridObject(&node, 2);
+    TestMeshObject* object = owned.get();
+    AddGridUVs(*object, 2);
+    ASSERT_TRUE(object->AddQuadLevel(true, true, true));
+    ASSERT_TRUE(object->AddQuadLevel(true, true, true));
+    node.SetMeshObject(owned.release());
+    ASSERT_TRUE(node.CreateMorphDelta());
+    ASSERT_TRUE(object->RebuildBases());
+    ASSERT_TRUE(object->GetBases());
+    ASSERT_TRUE(object->GetNeutralShapeBases());
+
+    KSubdivMesh* delta = node.GetDeltaMesh();
+    const int nv = delta->GetLevelVertCount(2);
+    std::vector<KPoint3> before(nv);
+    for (int i = 0; i < nv; ++i)
+        delta->SetGlobalVert(i, before[i] = KPoint3(0.01f * (i % 5), 0.02f * (i % 3), 0.3f * std::sin(0.7f * i)));
+    delta->SetCurrentLevel(1);
+    KMorphDelta* d = node.GetMorphDelta();
+    ASSERT_TRUE(d->CacheFullRes());
+    ASSERT_TRUE(d->UpdateFullRes());
+    std::vector<KPoint3> after(nv);
+    for (int i = 0; i < nv; ++i) after[i] = delta->GetGlobalVert(i);
+    ExpectNear(after, before, 1e-4f);
+}
+
+}  // namespace

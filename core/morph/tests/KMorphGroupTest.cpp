@@ -246,3 +246,30 @@ TEST(KMorphGroup, ColourDeltaAppliesTheEnginesGroups)
 }
 
 }  // namespace
+
+namespace {
+
+// On a flat grid mapped by x and y the neutral-shape frames are the axes, so
+// the object-space result is the tangent-space one.
+TEST(KMorphGroup, EvalAtXfnCarriesTheResultThroughTheNeutralShapeFrames)
+{
+    EngineNode node;
+    auto owned = GridObject(&node, 2);
+    AddGridUVs(*owned, 2);
+    TestMeshObject* object = owned.get();
+    node.SetMeshObject(owned.release());
+    ASSERT_TRUE(node.CreateMorphDelta());
+    ASSERT_TRUE(object->RebuildBases());
+    ASSERT_TRUE(object->GetNeutralShapeBases());
+    KMorphGroup group(&node, 9);
+    DeltaTarget member(&node, 9);
+    member.Set(4, KPoint3(0.5f, 0.25f, 1.0f));
+    group.TargetAt(1) = &member;
+    EXPECT_EQ(group.EvalAtXfn(-1.0f, 1.0f, 1), 0);
+    const KPoint3 p = *node.GetDeltaMesh()->GetVert(4);
+    EXPECT_NEAR(p.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(p.y, 0.25f, 1e-5f);
+    EXPECT_NEAR(p.z, 1.0f, 1e-5f);
+}
+
+}  // namespace
