@@ -9,6 +9,7 @@
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
+#include "core/morph/KChunkDepthLoop.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphTargetVisitors.h"
@@ -502,65 +503,42 @@ int SkipDataBlock(KChunkStream& s)
 
 int KMeshObject::Read(KChunkStream& s)
 {
-    const int start = s.GetDepth();
-    bool first = true;
-    for (;;) {
-        if (!first && s.GetDepth() == start) break;
-        first = false;
-        if (s.IsChunkEnd()) {
-            int rc = s.ReadChunkEnd();
-            if (rc) return rc;
-            continue;
-        }
-        uint16_t tag = 0;
-        int rc = s.ReadChunkBegin(tag);
-        if (rc) return rc;
-        switch (tag) {
-        case kTag:
-            continue;
-        case kTagOldMesh: {
-            KMesh base;
-            rc = base.Read(s);
-            if (rc) return rc;
-            SetMesh(new KSubdivMesh(base));
-            break;
-        }
-        case kTagMesh:
-            if (mesh) {
-                rc = mesh->Read(s);
-                if (rc) return rc;
-                AllocBaseArrays();
+    return ReadChunkDepthLoop(
+        s,
+        [this, &s](uint16_t tag) -> int {
+            int rc = 0;
+            switch (tag) {
+            case kTag:
+                return kChunkOpened;
+            case kTagOldMesh: {
+                KMesh base;
+                rc = base.Read(s);
+                if (rc == 0) SetMesh(new KSubdivMesh(base));
+                return rc;
             }
-            break;
-        case kTagOldTopoCaches:
-            if (s.PeekByte() == '$') {
-                rc = SkipDataBlock(s);
-            } else {
+            case kTagMesh:
+                if (!mesh) return 0;
+                rc = mesh->Read(s);
+                if (rc == 0) AllocBaseArrays();
+                return rc;
+            case kTagOldTopoCaches:
+                if (s.PeekByte() == '$') return SkipDataBlock(s);
                 delete topoCaches;
                 topoCaches = new KTopoCaches();
-                rc = topoCaches->Read(s);
+                return topoCaches->Read(s);
+            case kTagOldBlock1:
+            case kTagOldBlock2:
+            case kTagOldBlock3:
+                return SkipDataBlock(s);
+            case kTagTopoCaches:
+                delete topoCaches;
+                topoCaches = new KTopoCaches();
+                return topoCaches->Read(s);
+            default:
+                return 0;
             }
-            if (rc) return rc;
-            break;
-        case kTagOldBlock1:
-        case kTagOldBlock2:
-        case kTagOldBlock3:
-            rc = SkipDataBlock(s);
-            if (rc) return rc;
-            break;
-        case kTagTopoCaches:
-            delete topoCaches;
-            topoCaches = new KTopoCaches();
-            rc = topoCaches->Read(s);
-            if (rc) return rc;
-            break;
-        default:
-            break;
-        }
-        rc = s.ReadChunkEnd();
-        if (rc) return rc;
-    }
-    return 0;
+        },
+        true);
 }
 
 }  // namespace DorvantaSDK

@@ -10,6 +10,7 @@
 #include "core/engine/KNode.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
+#include "core/morph/KChunkDepthLoop.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KMeshBasesUV2.h"
@@ -305,63 +306,35 @@ int KMorphGroup::Write(KChunkStream& s)
 
 int KMorphGroup::Read(KChunkStream& s)
 {
-    const int start = s.GetDepth();
-    bool first = true;
     int memberChunks = 0;
-    for (;;) {
-        if (!first && s.GetDepth() == start) return 0;
-        first = false;
-        if (s.IsChunkEnd()) {
-            int rc = s.ReadChunkEnd();
-            if (rc) return rc;
-            continue;
-        }
-        uint16_t tag = 0;
-        int rc = s.ReadChunkBegin(tag);
-        if (rc) return rc;
-        switch (tag) {
-        case kTag:
-            continue;
-        case kTagName: {
-            char* text = nullptr;
-            rc = s.ReadString(text);
-            if (rc) {
+    return ReadChunkDepthLoop(
+        s,
+        [this, &s, &memberChunks](uint16_t tag) -> int {
+            switch (tag) {
+            case kTag:
+                return kChunkOpened;
+            case kTagName: {
+                char* text = nullptr;
+                const int rc = s.ReadString(text);
+                if (rc == 0) SetName(text);
                 free(text);
                 return rc;
             }
-            SetName(text);
-            free(text);
-            break;
-        }
-        case kTagMember: {
-            // A member chunk past the four slots is passed over whole.
-            const int slot = memberChunks++;
-            if (slot < kMemberCount && members[slot]) {
-                rc = members[slot]->Read(s);
-                if (rc) return rc;
-            } else {
-                rc = SkipContent(s);
-                if (rc) return rc;
+            case kTagMember: {
+                // A member chunk past the four slots is passed over whole.
+                const int slot = memberChunks++;
+                if (slot < kMemberCount && members[slot]) return members[slot]->Read(s);
+                return SkipContent(s);
             }
-            break;
-        }
-        case kTagSmoothing: {
-            int32_t v = 0;
-            if ((rc = s.ReadInt(v))) return rc;
-            smoothing = v;
-            break;
-        }
-        case kTagTimeOffset: {
-            int32_t v = 0;
-            if ((rc = s.ReadInt(v))) return rc;
-            timeOffset = v;
-            break;
-        }
-        default:
-            break;
-        }
-        s.ReadChunkEnd();
-    }
+            case kTagSmoothing:
+                return s.ReadInt(smoothing);
+            case kTagTimeOffset:
+                return s.ReadInt(timeOffset);
+            default:
+                return 0;
+            }
+        },
+        false);
 }
 
 }  // namespace DorvantaSDK
