@@ -200,7 +200,7 @@ bool KMeshObject::AddQuadLevel(bool smooth, bool protectOpenEdges, bool smoothUV
         return false;
     }
     // The new level is current: its arrays are appended and derived.
-    DeriveCurrentLevel(true);
+    DeriveCurrentLevel(true, false);
     for (int i = 0; i < UVChannelCount(); ++i)
         if (KUVSubdivChannel* ch = UVChannelAt(i)) ch->SubdivideQuadsCached(cache, smoothUVs);
     topoCaches->Append(cache);
@@ -239,7 +239,7 @@ void KMeshObject::MarkFaceVerts(std::vector<uint8_t>& flags, int f, uint8_t valu
 
 // Sets the current level's vertex flags from its face arrays: every vertex
 // starts set and loses the flag through any face whose byte is 0.
-void KMeshObject::DeriveCurrentLevel(bool appendMissing)
+void KMeshObject::DeriveCurrentLevel(bool appendMissing, bool narrowMask)
 {
     const int c = CurrentLevel();
     const int v = mesh->GetVertCount();
@@ -255,9 +255,9 @@ void KMeshObject::DeriveCurrentLevel(bool appendMissing)
     curVertMask.assign(v, 1);
     if (appendMissing && static_cast<int>(levelFaceMask.size()) == c) levelFaceMask.emplace_back(f, 0);
     UpdateLevelMask();
-    // A vertex stays masked only when every face around it is masked.
-    curVertMask.assign(v, 1);
-    if (curFaceMask)
+    // On a level made current (not one just added) a vertex stays masked
+    // only when every face around it is masked.
+    if (narrowMask && curFaceMask)
         for (int k = 0; k < f; ++k)
             if (!curFaceMask[k]) MarkFaceVerts(curVertMask, k, 0);
 
@@ -277,7 +277,7 @@ bool KMeshObject::SetCurrentLevel(int level)
     }
     if (!mesh) return false;
     if (!mesh->SetCurrentLevel(level)) return false;
-    DeriveCurrentLevel(true);
+    DeriveCurrentLevel(true, true);
     for (KUVSubdivChannel* ch : uvChannels)
         if (ch && ch->GetSubdivCollection()) ch->GetSubdivCollection()->SetCurrentLevel(level);
     return true;

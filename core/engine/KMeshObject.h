@@ -165,7 +165,7 @@ protected:
     // Sizes base and current arrays to the mesh after it was replaced.
     void AllocBaseArrays();
     // Re-derives the current level's flags after a level change.
-    void DeriveCurrentLevel(bool appendMissing);
+    void DeriveCurrentLevel(bool appendMissing, bool narrowMask);
     void ResizeWeights(int count);
     // Grows (1) or shrinks (0) the base selection by one ring of faces.
     void SpreadBaseSelection(uint8_t from);

@@ -105,6 +105,9 @@ KNode::~KNode()
     delete neutralBases0;
     delete neutralCBases;
     delete neutralCBases0;
+    // The falloff curves, the corrective pose delta, the pose parts, the
+    // stroke's per-worker records, the dynamic masks and the mix-target set
+    // are owned here too and are released here along with their classes.
     // Stops and joins every worker.
     delete threads;
 }

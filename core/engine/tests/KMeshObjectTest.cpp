@@ -359,6 +359,23 @@ TEST(KMeshObjectQuads, AddQuadLevelAppendsALevelWithItsCacheAndArrays)
     EXPECT_TRUE(object->IsVertMasked(0));
 }
 
+// A level just added masks every vertex of a masked face; a level made
+// current keeps only vertices whose faces are all masked.
+TEST(KMeshObjectQuads, AddedLevelMasksWiderThanALevelMadeCurrent)
+{
+    EngineNode node;
+    auto object = GridObject(&node, 2);
+    object->GetFaceMask()[0] = 1;
+    object->GetFaceMask()[1] = 1;
+    object->UpdateLevelMask();
+    ASSERT_TRUE(object->AddQuadLevel(true, true, false));
+    EXPECT_TRUE(object->IsVertMasked(0));
+    EXPECT_TRUE(object->IsVertMasked(1));  // also on unmasked faces
+    ASSERT_TRUE(object->SetCurrentLevel(1));
+    EXPECT_TRUE(object->IsVertMasked(0));
+    EXPECT_FALSE(object->IsVertMasked(1));
+}
+
 TEST(KMeshObjectQuads, ResubdivideRebuildsQuadLevelsFromTheCaches)
 {
     EngineNode node;
