@@ -373,6 +373,22 @@ KQuadSubdivision::KQuadSubdivision(KUVSubdivChannel* u, KQuadLevelTopoCache* cac
     BuildPositions<false>(level);
 }
 
+KQuadSubdivision::KQuadSubdivision(KUVSubdivChannel* u, KSubdivMesh* mesh, KQuadLevelTopoCache* cache)
+    : KQuadSubdivision()
+{
+    if (!u || !mesh || !cache || !cache->GetLevel()) return;
+    KQuadTriUVSubdivLevel level(u, cache);
+    FinestUVCounts(u, sourceVertCount, sourceFaceCount);
+    vertCount = level.GetVertCount();
+    quadCount = level.GetQuadCount();
+    if (vertCount <= 0 || quadCount <= 0) {
+        MakeEmpty();
+        return;
+    }
+    positions = static_cast<KPoint3*>(std::calloc((size_t)vertCount, sizeof(KPoint3)));
+    if (!positions || !BuildQuadsAndChildren<false>(level)) MakeEmpty();
+}
+
 KQuadSubdivision::KQuadSubdivision(KColorDelta* c, KMesh* mesh, KEdgeListFlagged* edges) : KQuadSubdivision()
 {
     if (!c || !mesh) return;
@@ -647,16 +663,29 @@ bool KQuadSubdivision::Export(KColorDelta* C, bool smooth)
 
 // ------------------------------------------------------------ export to a UV set
 
-bool KQuadSubdivision::Export(KUVSubdivChannel* U, bool smooth) { return ExportUVs(U, smooth, false); }
+namespace {
+enum UVMode { kUVPlain, kUVCached, kUVBlended };
+const char* const kUVStart[] = {"KQuadSubdivision::Export(uvs)\n", "KQuadSubdivision::Export(uvs 2)\n",
+                                "KQuadSubdivision::ReExport(uvs)\n"};
+const char* const kUVDone[] = {"KQuadSubdivision::Export(uvs) -- done\n", "KQuadSubdivision::Export(uvs 2) - done\n",
+                               "KQuadSubdivision::ReExport(uvs) -- done\n"};
+}  // namespace
+
+bool KQuadSubdivision::Export(KUVSubdivChannel* U, bool smooth) { return ExportUVs(U, nullptr, smooth, kUVPlain); }
 
 bool KQuadSubdivision::Export(KUVSubdivChannel* U, KQuadLevelTopoCache*, bool smooth)
 {
-    return ExportUVs(U, smooth, true);
+    return ExportUVs(U, nullptr, smooth, kUVCached);
 }
 
-bool KQuadSubdivision::ExportUVs(KUVSubdivChannel* U, bool smooth, bool cached)
+bool KQuadSubdivision::ReExport(KUVSubdivChannel* U, KSubdivMesh* S, bool smooth)
 {
-    Log(cached ? "KQuadSubdivision::Export(uvs 2)\n" : "KQuadSubdivision::Export(uvs)\n");
+    return S ? ExportUVs(U, S, smooth, kUVBlended) : false;
+}
+
+bool KQuadSubdivision::ExportUVs(KUVSubdivChannel* U, KSubdivMesh* S, bool smooth, int mode)
+{
+    Log(kUVStart[mode]);
     if (!U || !U->levels || !positions) return false;
     KSubdivCollection* collection = U->levels;
     const ISubdivLayer* finest = collection->GetLast();
@@ -664,6 +693,12 @@ bool KQuadSubdivision::ExportUVs(KUVSubdivChannel* U, bool smooth, bool cached)
     const int nV = finest ? finest->GetSubVertCount() : 0;
     const int nF = finest ? finest->GetSubFaceCount() : 0;
     if (!CheckSource(finest, V0, F0)) return false;
+    // Blending needs the mesh one level ahead of this set, with coordinates,
+    // and the same faces on that level.
+    const int T = collection->GetLevelCount();
+    if (S && (!S->HasBarycentric() || S->GetLevelCount() != T + 1 || S->GetLevelFaceCount(T) != 2 * quadCount ||
+              S->m_faceCount != F0))
+        return false;
 
     const int count = addedVertCount + nV;
     bool ok = true;
@@ -680,14 +715,53 @@ bool KQuadSubdivision::ExportUVs(KUVSubdivChannel* U, bool smooth, bool cached)
             SplitQuadIndices(qs[q], t, t + 3);
         }
     });
-    KParallelFor(count, kGrain, [&](int b, int e) {
-        for (int i = b; i < e; ++i) uvs[i] = KPoint2(positions[V0 + i].x, positions[V0 + i].y);
-    });
+    if (S) {
+        // UVs the blend does not reach keep their values.
+        std::memset(static_cast<void*>(uvs), 0, sizeof(KPoint2) * (size_t)count);
+        if (nV > 0 && U->levelUVs) std::memcpy(static_cast<void*>(uvs), U->levelUVs, sizeof(KPoint2) * (size_t)nV);
+    } else {
+        KParallelFor(count, kGrain, [&](int b, int e) {
+            for (int i = b; i < e; ++i) uvs[i] = KPoint2(positions[V0 + i].x, positions[V0 + i].y);
+        });
+    }
     if (!collection->PushQuadLayer(vertCount - sourceVertCount, 2 * quadCount)) return false;
 
     pending.Keep();
     Replace(U->levelUVs, uvs);
     Replace(U->levelFaceUVs, triples);
+
+    if (S) {
+        // Each UV of the new level once: from the UVs of the base face it
+        // lies in, weighted by its vertex's barycentric coordinates.
+        const ISubdivLayer* layer = S->GetCollection()->GetLayer(T);
+        std::vector<unsigned char> done((size_t)vertCount, 0);
+        std::fill(done.begin(), done.begin() + std::min(V0, vertCount), 1);
+        std::vector<int> below;
+        for (int f = 0; f < F0; ++f) {
+            const int32_t* b = U->GetLevelFaceUVIndices(f, 0);
+            const KPoint2 b0 = U->GetGlobalUV(b[0]), b1 = U->GetGlobalUV(b[1]), b2 = U->GetGlobalUV(b[2]);
+            below.clear();
+            S->GetLevelFacesOfFace(f, below, layer);
+            for (int g : below) {
+                const int32_t* t = U->GetLevelFaceUVIndices(g, T);
+                const KMeshFace* face = S->GetLevelFace(g, T);
+                for (int k = 0; k < 3; ++k) {
+                    const int u = t[k];
+                    if (u < 0 || u >= vertCount || done[u]) continue;
+                    const KPoint3& w = S->GetGlobalBary(face->v[k]);
+                    U->SetGlobalUV(u, b0 * w.x + b1 * w.y + b2 * w.z);
+                    done[u] = 1;
+                }
+            }
+        }
+        // The smoothing below reads the blended values.
+        KParallelFor(vertCount, kGrain, [&](int b, int e) {
+            for (int i = b; i < e; ++i) {
+                const KPoint2& uv = U->GetGlobalUV(i);
+                positions[i] = KPoint3(uv.x, uv.y, 1.0f);
+            }
+        });
+    }
 
     if (smooth) {
         // Quads repeated around a UV (the same corners, or corners at the
@@ -702,7 +776,7 @@ bool KQuadSubdivision::ExportUVs(KUVSubdivChannel* U, bool smooth, bool cached)
                 base[v] = KPoint2(p.x, p.y);
         });
     }
-    Log(cached ? "KQuadSubdivision::Export(uvs 2) - done\n" : "KQuadSubdivision::Export(uvs) -- done\n");
+    Log(kUVDone[mode]);
     return true;
 }
 

@@ -54,6 +54,10 @@ public:
     // level's), or by the cache's pairing. No child records.
     KQuadSubdivision(KUVSubdivChannel* uvSet, KMesh* mesh);
     KQuadSubdivision(KUVSubdivChannel* uvSet, KQuadLevelTopoCache* cache);
+    // The cache's pairing for a UV set whose values come later from the
+    // mesh's barycentric coordinates (ReExport); positions start at zero and
+    // there are no vertex flags.
+    KQuadSubdivision(KUVSubdivChannel* uvSet, KSubdivMesh* mesh, KQuadLevelTopoCache* cache);
     // A colour delta's finest level: over a mesh with its faces (edge list
     // given or built), over the cache's level, or over its own faces. A
     // finest quad level is paired again as it was built.
@@ -78,6 +82,10 @@ public:
     // more quads around it is smoothed. The cache is not read.
     bool Export(KUVSubdivChannel* uvSet, bool smooth);
     bool Export(KUVSubdivChannel* uvSet, KQuadLevelTopoCache* cache, bool smooth);
+    // Appends the UV level with every UV blended from the base face's UVs by
+    // the mesh's barycentric coordinates (the mesh already holds the new
+    // level, with coordinates); with smooth, one smoothing pass after.
+    bool ReExport(KUVSubdivChannel* uvSet, KSubdivMesh* mesh, bool smooth);
 
     // A new triangle mesh of the quads (quad q as faces 2q, 2q + 1, ids their
     // own indices); null when the level is empty.
@@ -109,7 +117,7 @@ private:
     void MakeEmpty();
     bool ExportMesh(KSubdivMesh* mesh, KQuadLevelTopoCache* cache, bool smooth, bool keepBarycentric,
                     int mode);
-    bool ExportUVs(KUVSubdivChannel* uvSet, bool smooth, bool cached);
+    bool ExportUVs(KUVSubdivChannel* uvSet, KSubdivMesh* blendFrom, bool smooth, int mode);
     // Whether this step was built from a store level with the finest
     // level's counts (finest null: the base).
     bool CheckSource(const ISubdivLayer* finest, int baseVerts, int baseFaces) const;

@@ -140,3 +140,45 @@ TEST(QuadUVLevel, UVLevelsWithoutSeamsFollowTheMeshLevels)
     // UV 0 has two: it stays.
     EXPECT_EQ(smooth.GetLevelUV(0, 1), plain.GetLevelUV(0, 1));
 }
+
+TEST(QuadUVLevel, BlendedLevelsTakeTheBaseUVsByBarycentricWeights)
+{
+    // A flat mesh whose UVs are its (x, y): the blended UVs of the new level
+    // are the positions of a level made without smoothing. (The face count
+    // is even so that every pair's first face has an even id.)
+    KMesh base(6, 4);
+    const KPoint3 p[6] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0.5f, 0}, {0.5f, 2, 0}};
+    for (int i = 0; i < 6; ++i) base.SetVert(i, p[i]);
+    base.SetFace(3, KMeshFace(3, 2, 5, 3, KMeshFace::kAllEdges));
+    base.SetFace(0, KMeshFace(0, 1, 2, 0, KMeshFace::kEdge0 | KMeshFace::kEdge1 | KMeshFace::kDiag2));
+    base.SetFace(1, KMeshFace(0, 2, 3, 1, KMeshFace::kEdge1 | KMeshFace::kEdge2 | KMeshFace::kDiag0));
+    base.SetFace(2, KMeshFace(1, 4, 2, 2, KMeshFace::kAllEdges));
+    KSubdivMesh mesh(base);
+    mesh.InitBarycentric();
+    KUVSubdivChannel uv;
+    Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0.5f}, {0.5f, 2}}, {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}, {3, 2, 5}});
+    for (int level = 1; level <= 2; ++level) {
+        KQuadLevelTopoCache cache(level - 1, false, true);
+        ASSERT_TRUE(mesh.SubdivideQuadsCached(false, false, &cache));
+        KQuadSubdivision step(&uv, &mesh, &cache);
+        ASSERT_TRUE(step.ReExport(&uv, &mesh, false));
+        ASSERT_EQ(uv.GetLevelFaceCount(level), mesh.GetLevelFaceCount(level));
+        for (int f = 0; f < mesh.GetLevelFaceCount(level); ++f)
+            for (int k = 0; k < 3; ++k) {
+                const KPoint3& q = *mesh.GetLevelVert(mesh.GetLevelFace(f, level)->v[k], level);
+                const KPoint2& got = uv.GetLevelUV(uv.GetLevelFaceUVIndices(f, level)[k], level);
+                EXPECT_NEAR(got.x, q.x, 1e-5) << "level " << level << " face " << f;
+                EXPECT_NEAR(got.y, q.y, 1e-5) << f;
+            }
+    }
+    // Without coordinates on the mesh, or with the mesh not one level ahead,
+    // nothing is added.
+    KSubdivMesh bare(base);
+    KUVSubdivChannel other;
+    Fill(other, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0.5f}, {0.5f, 2}}, {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}, {3, 2, 5}});
+    KQuadLevelTopoCache cache(0, false, true);
+    ASSERT_TRUE(bare.SubdivideQuadsCached(false, false, &cache));
+    KQuadSubdivision step(&other, &bare, &cache);
+    EXPECT_FALSE(step.ReExport(&other, &bare, false));
+    EXPECT_EQ(other.GetLevelCount(), 1);
+}
