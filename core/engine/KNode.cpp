@@ -93,6 +93,8 @@ KNode::~KNode()
     delete random;
     free(vertexUVMap);
     delete geometrySmoother;
+    for (KStrokeThreadData& d : threadData) d.FreeScratch();
+    threadData.clear();
     delete poseSkin;
     delete neutralBackup;
     delete vertNeighbours;

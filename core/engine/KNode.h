@@ -3,8 +3,11 @@
 #include <functional>
 #include <vector>
 
+#include "core/engine/KStrokeThreadData.h"
+#include "core/foundation/KMeshFace.h"
 #include "core/foundation/KPoint2.h"
 #include "core/foundation/KPoint3.h"
+#include "core/foundation/KPoint4.h"
 
 // The host's mesh handle. The engine only passes it through to the node that
 // made it; no host header is needed here.
@@ -46,6 +49,9 @@ class KStencilProjection;
 class KSubdivMesh;
 class KSubdivMeshI;
 class KThreadGroup;
+class KBrushVolume;
+struct KStrokeSettings;
+struct KViewVolume;
 
 // The sculpt and morph engine. One engine lives inside every sculpt node: the
 // host-side base class derives from it, and both node classes derive from
@@ -412,6 +418,114 @@ public:
     // poses and flexors) keep their shapes; the sculpt delta is emptied.
     void ChangeObjectSmoothing(int oldSmoothing, int newSmoothing);
 
+    // ---------------------------------------------------- brush geometry
+    // The closest surface point to p within the symmetry snap radius, from
+    // the active level's octree, through a one-entry cache. Main thread only.
+    bool SnapToSurface(const KPoint3& p, KPoint3& out);
+    // Forgets the cached snap (hit and remembered point); the stroke set-up
+    // calls it, so that a new stroke searches again.
+    void ForgetSnap();
+    bool HitCacheValid() const { return hitCacheValid; }
+    const KPoint3& LastSnapQuery() const { return lastSnapQuery; }
+    const KPoint3& LastSnapResult() const { return lastSnapResult; }
+
+    // Gatherings from the active level's octree, with the mirrored region
+    // when symmetry is on; they append to the given lists (each element at
+    // most once) and are false without an octree. Main thread only.
+    bool GatherVerts(const KPoint3& centre, float radius, std::vector<int>& verts);
+    bool GatherFaces(const KPoint3& centre, float radius, std::vector<KMeshFace*>& faces);
+    bool GatherFacesAndVerts(const KPoint3& centre, float radius, std::vector<KMeshFace*>& faces,
+                             std::vector<int>& verts);
+    bool GatherSegment(const KPoint3& centre, float enclosingRadius, const KPoint3& p1, const KPoint3& p2,
+                       float brushRadius, std::vector<KMeshFace*>& faces, std::vector<int>& verts);
+    bool GatherSegmentWeighted(const KPoint3& centre, float enclosingRadius, const KPoint3& p1, const KPoint3& p2,
+                               float brushRadius, const KPoint3& p3, bool continuation, const KFalloffCache* curve,
+                               float secondRadius, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+                               std::vector<float>& weights);
+    bool GatherFacesInVolume(const KBrushVolume& volume, std::vector<KMeshFace*>& faces);
+    bool GatherFacesInViewVolume(const KViewVolume& volume, std::vector<KMeshFace*>& faces);
+
+    // Reads every setting and the stroke state that a brush step's kernels
+    // and workers use into the record, on the main thread. The stencil
+    // coordinates and the dynamic-mask values are captured by the caller,
+    // which owns those objects (see KStrokeSettings).
+    void ReadStrokeSettings(KStrokeSettings& settings);
+    // Snaps the mirrored form of each centre to the surface (when symmetry
+    // snapping is on) and keeps the answers in the record, so that the
+    // kernels never search from a worker. Main thread.
+    void PrepareMirrors(KStrokeSettings& settings, const KPoint3* centres, int count);
+
+    // Stroke-start weights (first falloff). Main thread.
+    float GetStartWeight(const KStrokeSettings& s, int vertex, const KPoint3& p, const KPoint3& centre) const;
+    float GetStartWeightUV(const KStrokeSettings& s, const KPoint3& p, const KPoint3& centre, int uvIndex) const;
+
+    // Influence kernels of the steps (second falloff). Read-only: called
+    // from every worker at once.
+    float GetGeomWeight(const KStrokeSettings& s, int vertex, const KPoint3& p, const KPoint3& centre) const;
+    float GetGeomWeightUV(const KStrokeSettings& s, const KPoint3& p, const KPoint3& centre, int uvIndex) const;
+    float GetColorWeight(const KStrokeSettings& s, const KPoint3& p, const KPoint3& centre) const;
+    float GetColorWeightUV(const KStrokeSettings& s, const KPoint3& p, const KPoint3& centre, int uvIndex) const;
+    KPoint4 GetPatternColorProjected(const KStrokeSettings& s, int vertex, const KPoint3& p,
+                                     const KPoint3& centre) const;
+    KPoint4 GetPatternColor(const KStrokeSettings& s, const KPoint3& p, const KPoint3& centre) const;
+
+    // ------------------------------------------------------ stroke state
+    KPoint3& GetStrokePoint(int i) { return strokePoints[i]; }
+    const KPoint3& GetStrokePoint(int i) const { return strokePoints[i]; }
+    KPoint3& BrushAxisURef() { return brushAxisU; }
+    KPoint3& BrushAxisVRef() { return brushAxisV; }
+    KPoint3& AveragedNormalRef() { return averagedNormal; }
+    KPoint3& CursorNormalRef() { return cursorNormal; }
+    KPoint3 GetBrushAxisU() const { return brushAxisU; }
+    KPoint3 GetBrushAxisV() const { return brushAxisV; }
+    float GetBrushRadius() const { return brushRadius; }
+    float& BrushRadiusRef() { return brushRadius; }
+    KFalloffCache*& FalloffRef() { return falloff; }
+    KFalloffCache*& Falloff2Ref() { return falloff2; }
+    KMesh*& SculptCacheRef() { return sculptCache; }
+    KMesh* GetSculptCache() const { return sculptCache; }
+    KSubdivMeshI*& EntryCacheRef() { return entryCache; }
+    KSubdivMeshI* GetEntryCache() const { return entryCache; }
+    KMeshSmoother*& GeometrySmootherRef() { return geometrySmoother; }
+    KColorSmoother*& ColorSmootherRef() { return colorSmoother; }
+    KScalarSmoother*& StencilSmootherRef() { return stencilSmoother; }
+    KMaterialSet* GetMaterialSet() const { return mtlSet; }
+    int*& VertexUVMapRef() { return vertexUVMap; }
+    int& VertexUVMapCountRef() { return vertexUVMapCount; }
+    int GetVertexUVMap(int i) const { return vertexUVMap && i >= 0 && i < vertexUVMapCount ? vertexUVMap[i] : -1; }
+    bool& FirstStepRef() { return firstStep; }
+    bool& StrokeActiveRef() { return strokeActive; }
+
+    // ------------------------------------------------------ worker passes
+    // One record per processor (made on first use); records keep their
+    // scratch buffers from one step to the next.
+    std::vector<KStrokeThreadData>& ThreadDataRef() { return threadData; }
+    void PrepareThreadData();
+    // Splits n vertex (or face) entries over the records: vertStart and
+    // vertCount (faceStart and faceCount) per worker.
+    void SplitVerts(uint32_t n);
+    void SplitFaces(uint32_t n);
+    // Runs the entry once per record on the worker pool and waits for all.
+    void RunStrokePass(int (*entry)(void*));
+    // A smoothing pass: every worker computes its range into its scratch,
+    // then, after all have finished, every worker writes its range back.
+    void RunSmoothingPass(int (*compute)(void*));
+
+    // ------------------------------------ octrees and display caches per level
+    KOctTree* GetOctTree() const { return octTree; }
+    KOctTree** OctTreeRef() { return &octTree; }
+    std::vector<KOctTree*>& OctTreesRef() { return octTrees; }
+    bool UpdateOctTree();
+    bool UpdateOctTreeRefit();
+    bool UpdateOctTreeRebuild();
+    bool SelectOctTree();
+    bool RebuildOctTrees();
+    bool DropTopOctTree();
+    bool ClearOctTrees();
+    void DropTopDisplayCache(bool recompute);
+    void SelectDisplayCache();
+    bool ClearDisplayCaches();
+
 protected:
     void BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,
                         KMeshBasesUV2*& cage);
@@ -464,6 +578,7 @@ protected:
     int strokeMode;
     bool useSelection;
     KMeshSmoother* geometrySmoother;
+    std::vector<KStrokeThreadData> threadData;
 
     KMesh* sculptCache;
     KMesh* poseSkin;

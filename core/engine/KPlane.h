@@ -11,6 +11,12 @@ struct KPlane {
     float offset = 0.0f;
     float invLength = 0.0f;
 
+    KPlane() = default;
+    // Through p with normal m.
+    KPlane(const KPoint3& p, const KPoint3& m);
+    // Through a, b and c; the normal is (b - a) x (c - a).
+    KPlane(const KPoint3& a, const KPoint3& b, const KPoint3& c);
+
     // Positive on the side the normal points to.
     float Value(const KPoint3& p) const { return normal.Dot(p) + offset; }
 };

@@ -17,6 +17,12 @@ struct KViewVolume {
     KPoint3 eye;
     KPoint3 segStart;
     KPoint3 segEnd;
+
+    KViewVolume() = default;
+    // The pyramid from eye through the brush of radius r swept from p1 to p2
+    // (a square footprint round p1 when the two are equal), looking along
+    // dir.
+    KViewVolume(KNode* owner, const KPoint3& eye, const KPoint3& dir, const KPoint3& p1, const KPoint3& p2, float r);
 };
 
 }  // namespace DorvantaSDK

@@ -19,6 +19,11 @@ public:
     // outside [0, r], otherwise the line through the two samples around it.
     float GetValue(float d, float r) const;
 
+    int GetSampleCount() const { return static_cast<int>(values.size()); }
+    // Sample i's value and position; 0 outside the table.
+    float GetSampleValue(int i) const { return i >= 0 && i < GetSampleCount() ? values[i] : 0.0f; }
+    float GetSamplePosition(int i) const { return i >= 0 && i < GetSampleCount() ? positions[i] : 0.0f; }
+
     std::vector<float> values;
     std::vector<float> positions;
     float step;

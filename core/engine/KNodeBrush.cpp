@@ -1,0 +1,291 @@
+// Brush geometry of the engine: the symmetry snap, the gatherings under the
+// brush and its mirror, the step's settings record and the worker-pass
+// plumbing of the stroke.
+
+#include <cmath>
+#include <limits>
+
+#include "core/engine/KBrushVolume.h"
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/engine/KStrokeSettings.h"
+#include "core/engine/KViewVolume.h"
+#include "core/foundation/KOctTree.h"
+#include "core/foundation/KThreadGroup.h"
+#include "maps/core/KPatternCollection.h"
+
+namespace DorvantaSDK {
+
+// ------------------------------------------------------------- symmetry snap
+
+bool KNode::SnapToSurface(const KPoint3& p, KPoint3& out)
+{
+    if (p == lastSnapQuery) {
+        // A remembered hit answers at once; a remembered miss is not
+        // searched again.
+        if (hitCacheValid) out = lastSnapResult;
+        return hitCacheValid;
+    }
+    lastSnapQuery = p;
+    KPoint3 found;
+    float distance = 0.0f;
+    int face = -1;
+    if (octTree && octTree->FindNearestPoint(p, getSymmetrySnapRadius(), found, distance, face)) {
+        lastSnapResult = found;
+        hitCacheValid = true;
+        out = found;
+        return true;
+    }
+    hitCacheValid = false;
+    return false;
+}
+
+void KNode::ForgetSnap()
+{
+    hitCacheValid = false;
+    // No point equals a non-number, so the next query searches whatever it
+    // asks for.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    lastSnapQuery = KPoint3(nan, nan, nan);
+}
+
+// ----------------------------------------------------------------- gathering
+
+namespace {
+
+// The mirrored copy of a gathering point (snapped when asked and found).
+KPoint3 MirrorForGather(KNode& node, int symmetry, bool snap, const KPoint3& p)
+{
+    KPoint3 m = MirrorPoint(symmetry, p);
+    KPoint3 snapped;
+    if (snap && node.SnapToSurface(m, snapped)) return snapped;
+    return m;
+}
+
+// A face reached by both regions is listed once.
+void UniqueFaces(const KOctTree* tree, std::vector<KMeshFace*>& faces, size_t from)
+{
+    if (faces.size() - from < 2 || !tree->GetMesh()) return;
+    std::vector<unsigned char> seen(size_t(tree->GetMesh()->GetFaceCount()), 0);
+    const KMeshFace* base = tree->GetMesh()->GetFaces();
+    size_t out = from;
+    for (size_t i = from; i < faces.size(); ++i) {
+        size_t k = size_t(faces[i] - base);
+        if (k < seen.size()) {
+            if (seen[k]) continue;
+            seen[k] = 1;
+        }
+        faces[out++] = faces[i];
+    }
+    faces.resize(out);
+}
+
+}  // namespace
+
+bool KNode::GatherVerts(const KPoint3& c, float r, std::vector<int>& verts)
+{
+    if (!octTree) return false;
+    const int s = getSymmetry();
+    if (s == 4) return octTree->GatherVertsInSphere(c, r, verts);
+    KPoint3 centres[2] = {c, MirrorForGather(*this, s, getDoSymmetrySnapping(), c)};
+    float radii[2] = {r, r};
+    return octTree->GatherVertsInSpheres(centres, radii, 2, verts);
+}
+
+bool KNode::GatherFaces(const KPoint3& c, float r, std::vector<KMeshFace*>& faces)
+{
+    if (!octTree) return false;
+    const int s = getSymmetry();
+    if (s == 4) return octTree->GatherFacesInSphere(c, r, faces);
+    KPoint3 centres[2] = {c, MirrorForGather(*this, s, getDoSymmetrySnapping(), c)};
+    float radii[2] = {r, r};
+    return octTree->GatherFacesInSpheres(centres, radii, 2, faces);
+}
+
+bool KNode::GatherFacesAndVerts(const KPoint3& c, float r, std::vector<KMeshFace*>& faces, std::vector<int>& verts)
+{
+    if (!octTree) return false;
+    const int s = getSymmetry();
+    if (s == 4) return octTree->GatherSphere(c, r, faces, verts);
+    KPoint3 centres[2] = {c, MirrorForGather(*this, s, getDoSymmetrySnapping(), c)};
+    float radii[2] = {r, r};
+    size_t before = faces.size();
+    bool any = octTree->GatherSpheres(centres, radii, 2, faces, verts);
+    UniqueFaces(octTree, faces, before);
+    return any;
+}
+
+bool KNode::GatherSegment(const KPoint3& c, float enclosing, const KPoint3& p1, const KPoint3& p2, float r,
+                          std::vector<KMeshFace*>& faces, std::vector<int>& verts)
+{
+    if (!octTree) return false;
+    const int s = getSymmetry();
+    if (s == 4) return octTree->GatherCapsule(c, enclosing, p1, p2, r, faces, verts);
+    const bool snap = getDoSymmetrySnapping();
+    KPoint3 centres[2] = {c, MirrorForGather(*this, s, snap, c)};
+    KPoint3 as[2] = {p1, MirrorForGather(*this, s, snap, p1)};
+    KPoint3 bs[2] = {p2, MirrorForGather(*this, s, snap, p2)};
+    float radii[2] = {enclosing, enclosing};
+    float line[2] = {r, r};
+    size_t before = faces.size();
+    bool any = octTree->GatherCapsules(centres, radii, as, bs, line, 2, faces, verts);
+    UniqueFaces(octTree, faces, before);
+    return any;
+}
+
+bool KNode::GatherSegmentWeighted(const KPoint3& c, float enclosing, const KPoint3& p1, const KPoint3& p2, float r,
+                                  const KPoint3& p3, bool continuation, const KFalloffCache* curve, float second,
+                                  std::vector<KMeshFace*>& faces, std::vector<int>& verts, std::vector<float>& weights)
+{
+    if (!octTree) return false;
+    const int s = getSymmetry();
+    if (s == 4)
+        return octTree->GatherStroke(c, enclosing, p1, p2, r, p3, continuation, curve, second, false, faces, verts,
+                                     weights);
+    const bool snap = getDoSymmetrySnapping();
+    KPoint3 centres[2] = {c, MirrorForGather(*this, s, snap, c)};
+    KPoint3 as[2] = {p1, MirrorForGather(*this, s, snap, p1)};
+    KPoint3 bs[2] = {p2, MirrorForGather(*this, s, snap, p2)};
+    KPoint3 prevs[2] = {p3, MirrorForGather(*this, s, snap, p3)};
+    float radii[2] = {enclosing, enclosing};
+    float line[2] = {r, r};
+    float seconds[2] = {second, second};
+    size_t before = faces.size();
+    bool any = octTree->GatherStrokes(centres, radii, as, bs, line, prevs, continuation, curve, seconds, 2, faces,
+                                      verts, weights);
+    UniqueFaces(octTree, faces, before);
+    return any;
+}
+
+bool KNode::GatherFacesInVolume(const KBrushVolume& volume, std::vector<KMeshFace*>& faces)
+{
+    if (!octTree) return false;
+    return octTree->GatherFacesInSegment(&volume, faces);
+}
+
+bool KNode::GatherFacesInViewVolume(const KViewVolume& volume, std::vector<KMeshFace*>& faces)
+{
+    if (!octTree) return false;
+    return octTree->GatherFacesInPyramid(&volume, faces);
+}
+
+// ------------------------------------------------------- the settings record
+
+void KNode::ReadStrokeSettings(KStrokeSettings& s)
+{
+    s.sculptMode = getSculptMode(true);
+    s.pushPullMode = getPushPullMode();
+    s.accumulate = getAccumulate();
+    s.affectGeometry = getAffectGeometry();
+    s.affectVertColor = getAffectVertColor();
+    s.affectStencil = getAffectStencil();
+    s.affectTexture = getAffectTexture(true);
+    s.useStencil = getUseStencil();
+    s.vertexPaintColor = getVertexPaintColor();
+    s.vertColorStrength = getVertColorStrength(true);
+    s.paintPressMult = getPaintPressMult(true);
+    s.textureStrength = getTextureStrength(true);
+
+    s.symmetry = getSymmetry();
+    s.doSymmetrySnapping = getDoSymmetrySnapping();
+    s.symmetrySnapRadius = getSymmetrySnapRadius();
+
+    s.useFalloff = getUseFalloff();
+    s.useFalloffCurve = getUseFalloffCurve();
+    s.falloffRim = getFalloffRimValue();
+    s.falloffCenter = getFalloffCenterValue();
+    s.falloff = falloff;
+    s.useFalloff2 = getUseFalloff2();
+    s.useFalloff2Curve = getUseFalloff2Curve();
+    s.falloff2Rim = getFalloff2RimValue();
+    s.falloff2Center = getFalloff2CenterValue();
+    s.falloff2 = falloff2;
+
+    s.pattern = patterns ? patterns->GetSelected() : nullptr;
+    s.projectivePattern = isProjectivePattern();
+    s.patternMode = getPatternMode();
+    int tx = 1, ty = 1;
+    getProjectiveTiling(tx, ty);
+    s.tilesX = tx;
+    s.tilesY = ty;
+    float ox = 0.0f, oy = 0.0f;
+    s.hasScreenOffset = getScreenOffset(ox, oy);
+    s.screenOffsetX = s.hasScreenOffset ? ox : 0.0f;
+    s.screenOffsetY = s.hasScreenOffset ? oy : 0.0f;
+    s.patternUVIndex = getPatternUVchannel();
+    s.patternUVChannel = meshObject ? meshObject->GetUVChannel(s.patternUVIndex) : nullptr;
+
+    s.hasStencilProjection = stencilProjection != nullptr;
+
+    s.dynMaskIndex = -1;
+    s.dynMaskActive = false;
+    if (getDynMasksOn()) {
+        int k = getDynMaskActive();
+        if (k >= 0 && k < GetDynMaskCount()) {
+            s.dynMaskIndex = k;
+            s.dynMaskActive = true;
+        }
+    }
+
+    s.brushRadius = brushRadius;
+    s.brushAxisU = brushAxisU;
+    s.brushAxisV = brushAxisV;
+    s.averagedNormal = averagedNormal;
+    s.cursorNormal = cursorNormal;
+    s.snapCount = 0;
+}
+
+void KNode::PrepareMirrors(KStrokeSettings& s, const KPoint3* centres, int count)
+{
+    s.snapCount = 0;
+    if (!s.Symmetric() || !s.doSymmetrySnapping) return;
+    for (int i = 0; i < count && s.snapCount < KStrokeSettings::kMaxSnaps; ++i) {
+        KPoint3 m = MirrorPoint(s.symmetry, centres[i]);
+        int k = s.snapCount++;
+        s.snapQuery[k] = m;
+        s.snapFound[k] = SnapToSurface(m, s.snapResult[k]);
+    }
+}
+
+// --------------------------------------------------------------- worker runs
+
+void KNode::PrepareThreadData()
+{
+    const int n = threads ? threads->GetCount() : 1;
+    if (static_cast<int>(threadData.size()) != n) {
+        for (size_t k = static_cast<size_t>(n); k < threadData.size(); ++k) threadData[k].FreeScratch();
+        threadData.resize(static_cast<size_t>(n));
+    }
+}
+
+void KNode::SplitVerts(uint32_t n)
+{
+    const int t = static_cast<int>(threadData.size());
+    for (int k = 0; k < t; ++k) SplitRange(n, t, k, threadData[k].vertStart, threadData[k].vertCount);
+}
+
+void KNode::SplitFaces(uint32_t n)
+{
+    const int t = static_cast<int>(threadData.size());
+    for (int k = 0; k < t; ++k) SplitRange(n, t, k, threadData[k].faceStart, threadData[k].faceCount);
+}
+
+void KNode::RunStrokePass(int (*entry)(void*))
+{
+    const int t = static_cast<int>(threadData.size());
+    if (!threads) {
+        for (int k = 0; k < t; ++k) entry(&threadData[k]);
+        return;
+    }
+    for (int k = 0; k < t; ++k)
+        if (!threads->Run(k, entry, &threadData[k])) entry(&threadData[k]);
+    threads->WaitAll(-1);
+}
+
+void KNode::RunSmoothingPass(int (*compute)(void*))
+{
+    RunStrokePass(compute);
+    RunStrokePass(SmoothWriteBack);
+}
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,178 @@
+// One octree and one display cache per subdivision level of the sculpt
+// object, kept in step as levels are added, dropped and switched.
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/engine/KProgressCallback.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KOctTree.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivMeshI.h"
+#include "display/core/KDisplayCache.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+int ActiveLevel(const KMeshObject* object)
+{
+    const KSubdivMeshI* mesh = object ? object->GetSubdivMeshI() : nullptr;
+    return mesh ? mesh->GetCurrentLevel() : 0;
+}
+
+// A recomputation that throws leaves the cache as far as it got; the step
+// is logged and the operation goes on.
+void CalcAllCaught(KDisplayCache* cache, const char* step)
+{
+    try {
+        cache->CalcAll();
+    } catch (...) {
+        if (KTextFile* log = GetLogFile()) TimeLogStep(step, log);
+    }
+}
+
+}  // namespace
+
+bool KNode::UpdateOctTree() { return UpdateOctTreeRefit(); }
+
+bool KNode::UpdateOctTreeRefit()
+{
+    if (!meshObject || !morphDelta || octTrees.empty()) return false;
+    const int c = ActiveLevel(meshObject);
+    const int n = static_cast<int>(octTrees.size());
+    if (c == n) {
+        octTree = new KOctTree(this, c);
+        octTrees.push_back(octTree);
+        return true;
+    }
+    if (c > n || c < 0) return false;
+    octTree = octTrees[c];
+    octTree->UpdateBounds();
+    return true;
+}
+
+bool KNode::UpdateOctTreeRebuild()
+{
+    if (!meshObject || !morphDelta) return false;
+    const int c = ActiveLevel(meshObject);
+    const int n = static_cast<int>(octTrees.size());
+    if (c == n) {
+        octTree = new KOctTree(this, c);
+        octTrees.push_back(octTree);
+        return true;
+    }
+    if (c > n || c < 0) return false;
+    octTree = octTrees[c];
+    octTree->Rebuild();
+    return true;
+}
+
+bool KNode::SelectOctTree()
+{
+    const int c = ActiveLevel(meshObject);
+    const int n = static_cast<int>(octTrees.size());
+    if (n == 0 && c != 1) {
+        RebuildOctTrees();
+        octTree = c >= 0 && c < static_cast<int>(octTrees.size()) ? octTrees[c] : nullptr;
+        return true;
+    }
+    if (c == n) {
+        octTree = new KOctTree(this, c);
+        octTrees.push_back(octTree);
+        return false;
+    }
+    if (c > n || c < 0) return false;
+    octTree = octTrees[c];
+    return true;
+}
+
+bool KNode::RebuildOctTrees()
+{
+    KProgressCallback* progress = createProgressCallback();
+    if (progress) progress->Begin();
+    ClearOctTrees();
+    if (progress) progress->SetProgress(0.2f);
+    KSubdivMeshI* mesh = meshObject ? meshObject->GetSubdivMeshI() : nullptr;
+    if (!mesh) {
+        if (progress) progress->End();
+        delete progress;
+        return false;
+    }
+    const int levels = mesh->GetLevelCount();
+    const int current = mesh->GetCurrentLevel();
+    const float step = levels > 0 ? 0.8f / float(levels) : 0.0f;
+    float done = 0.2f;
+    for (int i = 0; i < levels; ++i) {
+        meshObject->SetCurrentLevel(i);
+        if (morphDelta) morphDelta->SetLevel(i, false);
+        octTrees.push_back(new KOctTree(this, i));
+        done += step;
+        if (progress) progress->SetProgress(done);
+    }
+    meshObject->SetCurrentLevel(current);
+    if (morphDelta) morphDelta->SetLevel(current, false);
+    octTree = current >= 0 && current < static_cast<int>(octTrees.size()) ? octTrees[current] : nullptr;
+    if (progress) progress->End();
+    delete progress;
+    return true;
+}
+
+bool KNode::DropTopOctTree()
+{
+    if (octTrees.empty()) return false;
+    if (octTrees.size() == 1) return true;
+    delete octTrees.back();
+    octTrees.pop_back();
+    octTree = nullptr;
+    return true;
+}
+
+bool KNode::ClearOctTrees()
+{
+    for (KOctTree* t : octTrees) delete t;
+    octTrees.clear();
+    octTree = nullptr;
+    return true;
+}
+
+void KNode::DropTopDisplayCache(bool recompute)
+{
+    KSubdivMeshI* mesh = meshObject ? meshObject->GetSubdivMeshI() : nullptr;
+    const int c = mesh ? mesh->GetCurrentLevel() : 0;
+    const int n = mesh ? mesh->GetLevelCount() : 0;
+    if (displayCaches.size() < 2) return;
+    if (displayCache == displayCaches.back()) displayCache = nullptr;
+    delete displayCaches.back();
+    displayCaches.pop_back();
+    if (c != n - 1) return;
+    displayCache = displayCaches.back();
+    if (recompute && displayCache) CalcAllCaught(displayCache, "!!! exception in CalcAll 3 !!!");
+}
+
+void KNode::SelectDisplayCache()
+{
+    const int c = ActiveLevel(meshObject);
+    if (c < 0 || c >= static_cast<int>(displayCaches.size())) {
+        displayCache = nullptr;
+        return;
+    }
+    displayCache = displayCaches[c];
+    if (!displayCache) return;
+    delete displayCache;
+    displayCache = createDisplayCache(false);
+    displayCaches[c] = displayCache;
+    if (!displayCache) return;
+    displayCache->SetMesh(meshObject ? meshObject->GetSubdivMeshI() : nullptr,
+                          morphDelta ? morphDelta->GetMesh() : nullptr);
+    CalcAllCaught(displayCache, "!!! exception in CalcAll 4 !!!");
+}
+
+bool KNode::ClearDisplayCaches()
+{
+    for (KDisplayCache* c : displayCaches) delete c;
+    displayCaches.clear();
+    displayCache = nullptr;
+    return true;
+}
+
+}  // namespace DorvantaSDK

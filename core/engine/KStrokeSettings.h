@@ -1,0 +1,138 @@
+#pragma once
+
+#include <vector>
+
+#include "core/foundation/KPoint2.h"
+#include "core/foundation/KPoint3.h"
+
+namespace DorvantaSDK {
+
+class KFalloffCache;
+class KPattern;
+class KUVSubdivChannel;
+
+// Maps an object-space point to stencil coordinates. Supplied by the side
+// that owns the stencil projection, with everything it needs (camera, frame)
+// captured beforehand: Project is called from every worker at once and must
+// neither call the host nor write shared state. False when the point has no
+// stencil coordinates.
+class KStencilPointMap {
+public:
+    virtual ~KStencilPointMap() {}
+    virtual bool Project(const KPoint3& p, KPoint2& uv) const = 0;
+};
+
+// Everything a brush step reads of the node's settings and stroke state,
+// taken once on the main thread (KNode::ReadStrokeSettings) before any worker
+// starts. The influence kernels and the stroke workers read only this record
+// and the node's data arrays: a worker never calls the host or a settings
+// getter, and the record stays unchanged while the workers run.
+struct KStrokeSettings {
+    // --- sculpt mode and channels
+    int sculptMode = 0;        // with modifier keys
+    int pushPullMode = 0;
+    bool accumulate = false;
+    bool affectGeometry = false;
+    bool affectVertColor = false;
+    bool affectStencil = false;
+    bool affectTexture = false;  // painted textures present and the switch on
+    bool useStencil = false;
+    KPoint3 vertexPaintColor;
+    float vertColorStrength = 0.0f;  // with pen pressure
+    float paintPressMult = 0.0f;     // with pen pressure
+    float textureStrength = 0.0f;    // with pen pressure
+
+    // --- symmetry: 1, 2, 3 mirror in x, y, z; 4 off
+    int symmetry = 4;
+    bool doSymmetrySnapping = false;
+    float symmetrySnapRadius = 0.0f;
+
+    // --- first falloff (stroke start) and second falloff (steps)
+    bool useFalloff = false;
+    bool useFalloffCurve = true;
+    float falloffRim = 0.0f;
+    float falloffCenter = 1.0f;
+    const KFalloffCache* falloff = nullptr;
+    bool useFalloff2 = false;
+    bool useFalloff2Curve = true;
+    float falloff2Rim = 0.0f;
+    float falloff2Center = 1.0f;
+    const KFalloffCache* falloff2 = nullptr;
+
+    // --- pattern
+    const KPattern* pattern = nullptr;  // the selected pattern, or none
+    bool projectivePattern = false;     // pattern mode 1
+    int patternMode = 0;                // 0 planar, 1 projected, 2 UV set
+    int tilesX = 1;
+    int tilesY = 1;
+    bool hasScreenOffset = false;
+    float screenOffsetX = 0.0f;
+    float screenOffsetY = 0.0f;
+    int patternUVIndex = -1;                           // getPatternUVchannel
+    const KUVSubdivChannel* patternUVChannel = nullptr;  // that channel when it exists
+
+    // --- stencil projection: per-vertex coordinates (u < 0: none) and the
+    // point mapping; hasStencilProjection tells whether the node has one.
+    bool hasStencilProjection = false;
+    const KPoint2* stencilCoords = nullptr;
+    int stencilCoordCount = 0;
+    const KStencilPointMap* stencilPointMap = nullptr;
+
+    // --- dynamic mask: the active mask's value per vertex of the level,
+    // captured on the main thread (CaptureDynMask); empty when no mask is
+    // active.
+    bool dynMaskActive = false;
+    int dynMaskIndex = -1;
+    std::vector<float> dynMaskValues;
+
+    // --- stroke state
+    float brushRadius = 0.0f;
+    KPoint3 brushAxisU;
+    KPoint3 brushAxisV;
+    KPoint3 averagedNormal;
+    KPoint3 cursorNormal;
+
+    // --- mirrored centres snapped to the surface on the main thread: the
+    // kernels look a mirrored centre up here instead of searching.
+    enum { kMaxSnaps = 4 };
+    int snapCount = 0;
+    KPoint3 snapQuery[kMaxSnaps];
+    KPoint3 snapResult[kMaxSnaps];
+    bool snapFound[kMaxSnaps] = {false, false, false, false};
+
+    bool Symmetric() const { return symmetry != 4; }
+    // The mirrored centre for c as the step prepared it (snapped when the
+    // snap found the surface); the plain mirror when c was not prepared.
+    KPoint3 MirroredCentre(const KPoint3& c) const;
+    // The mask value of vertex v (1 without a mask or past the buffer).
+    float DynMaskAt(int v) const
+    {
+        if (!dynMaskActive) return 1.0f;
+        return v >= 0 && v < static_cast<int>(dynMaskValues.size()) ? dynMaskValues[v] : 1.0f;
+    }
+    // Stencil coordinates of vertex v; false when it has none.
+    bool StencilCoords(int v, KPoint2& uv) const
+    {
+        if (!stencilCoords || v < 0 || v >= stencilCoordCount) return false;
+        uv = stencilCoords[v];
+        return uv.x >= 0.0f;
+    }
+};
+
+// Negates component axis - 1 of p for the symmetry values 1 to 3; other
+// values leave p as it is.
+inline KPoint3 MirrorPoint(int symmetry, KPoint3 p)
+{
+    if (symmetry >= 1 && symmetry <= 3) p[symmetry - 1] = -p[symmetry - 1];
+    return p;
+}
+
+inline KPoint3 KStrokeSettings::MirroredCentre(const KPoint3& c) const
+{
+    KPoint3 m = MirrorPoint(symmetry, c);
+    for (int i = 0; i < snapCount; ++i)
+        if (snapQuery[i] == m) return snapFound[i] ? snapResult[i] : m;
+    return m;
+}
+
+}  // namespace DorvantaSDK

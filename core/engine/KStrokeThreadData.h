@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/foundation/KMeshFace.h"
+#include "core/foundation/KPoint3.h"
+
+namespace DorvantaSDK {
+
+class KAdjFaceList;
+class KAdjVertList;
+class KBrushVolume;
+class KMeshSmoother;
+class KNode;
+class KTexture;
+class KUVSubdivChannel;
+struct KStrokeSettings;
+
+// The record of one worker of a stroke pass. The node keeps one per
+// processor; the starter fills the fields its entry reads, gives worker k
+// its contiguous range of the vertex or face list (SplitRange), runs the
+// entry on every worker and waits for all of them.
+struct KStrokeThreadData {
+    int32_t mode = 0;
+    uint8_t affectGeometry = 0;
+    uint8_t affectStencil = 0;
+    uint8_t affectVertColor = 0;
+    uint8_t affectTexture = 0;
+    uint8_t symmetric = 0;
+    uint8_t selectionOnly = 0;
+    uint8_t hasPattern = 0;
+    uint8_t projectedPattern = 0;
+    const std::vector<int>* vertList = nullptr;
+    uint32_t vertCount = 0;
+    uint32_t meshVertCount = 0;
+    const std::vector<KMeshFace*>* faceList = nullptr;
+    uint32_t faceCount = 0;
+    uint32_t faceStart = 0;
+    KMeshSmoother* smoothSource = nullptr;
+    const KAdjVertList* vertNeighbours = nullptr;
+    const KAdjFaceList* vertFaces = nullptr;
+    KPoint3* newPositions = nullptr;  // malloc'd, meshVertCount entries
+    float* newValues = nullptr;       // malloc'd, meshVertCount entries
+    uint8_t accumulate = 0;
+    uint8_t alongVertexNormal = 0;
+    uint8_t alongAverageNormal = 0;
+    uint8_t useStoredWeights = 0;
+    const std::vector<float>* storedWeights = nullptr;
+    uint32_t vertStart = 0;
+    KPoint3 pushDirection;
+    KPoint3 averageNormal;
+    KPoint3 mirroredAverageNormal;
+    KPoint3 mirroredStrokePoint;
+    KPoint3 paintColor;
+    KNode* node = nullptr;
+    const KUVSubdivChannel* patternUVChannel = nullptr;
+    uint8_t useStencil = 0;
+    float strength = 0.0f;
+    float colorStrength = 0.0f;
+    const KBrushVolume* brushVolume = nullptr;
+
+    // The step's settings, read on the main thread before the run.
+    const KStrokeSettings* settings = nullptr;
+
+    // Texture passes: the rectangle of texels this worker wrote, per
+    // texture; merged into each texture after the run (MergeTextureRects).
+    struct TextureRect {
+        KTexture* texture;
+        int minRow, minCol, maxRow, maxCol;
+    };
+    std::vector<TextureRect> textureRects;
+
+    // Allocates (or reallocates when the count changed) both scratch
+    // buffers for count vertices; false when memory is short.
+    bool SizeScratch(uint32_t count);
+    void FreeScratch();
+    // Grows this worker's rectangle of texture t to (row, col).
+    void GrowRect(KTexture* t, int row, int col);
+};
+
+// The contiguous range of worker k of workers over n entries: chunks of
+// n / workers + 1, the last one cut at n, later workers get start 0 and
+// count 0.
+void SplitRange(uint32_t n, int workers, int k, uint32_t& start, uint32_t& count);
+
+// Grows every texture's dirty rectangle by the rectangles the workers
+// recorded, then empties them. Main thread, after the run.
+void MergeTextureRects(std::vector<KStrokeThreadData>& records);
+
+// The seven worker entries. Each takes its KStrokeThreadData and walks only
+// its own range; the result is always 0.
+int PaintTextureStartWorker(void* data);
+int SmoothFacesWorker(void* data);
+int SmoothNeighboursWorker(void* data);
+int ApplySmoothWorker(void* data);
+int PushPullWorker(void* data);
+int RestoreWorker(void* data);
+int PaintTextureStepWorker(void* data);
+
+// The two phases of the smoothing entries, for starters that put a barrier
+// between them (compute every worker's range into its scratch, then write
+// all ranges back): the plain simultaneous smoothing step.
+int SmoothFacesCompute(void* data);
+int SmoothNeighboursCompute(void* data);
+int SmoothWriteBack(void* data);
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,633 @@
+// The per-processor passes of a brush stroke. Each entry walks only its own
+// range of the step's vertex or face list and reads the step's settings
+// record (taken on the main thread before the run): no entry calls the host
+// or a settings getter, and no lock is taken.
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/engine/KStrokeSettings.h"
+#include "core/engine/KStrokeThreadData.h"
+#include "core/engine/KBrushVolume.h"
+#include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KAdjVertList.h"
+#include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KGeometry.h"
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KMeshSmoother.h"
+#include "core/foundation/KScalarSmoother.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KUVSubdivChannel.h"
+#include "display/core/KDisplayCache.h"
+#include "display/core/KFalloffCache.h"
+#include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/KPattern.h"
+#include "maps/core/KTexture.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+// Texels of overlapping UV islands may be reached by two workers: their
+// weights are read and written atomically (either value may stay).
+inline float LoadTexel(const float* w) { float v; __atomic_load(w, &v, __ATOMIC_RELAXED); return v; }
+inline void StoreTexel(float* w, float v) { __atomic_store(w, &v, __ATOMIC_RELAXED); }
+
+inline bool Skipped(const KStrokeThreadData& d, const KMeshObject* object, int v)
+{
+    return d.selectionOnly && object && !object->IsVertSelected(v);
+}
+
+// Stencil coordinates to pattern-map coordinates (as the kernels do).
+bool ProjectedUV(const KStrokeSettings& s, KPoint2& uv)
+{
+    if (s.hasScreenOffset) {
+        uv.x -= s.screenOffsetX;
+        uv.y += s.screenOffsetY;
+    }
+    if (!(uv.x >= 0.0f && uv.x <= 1.0f && uv.y >= 0.0f && uv.y <= 1.0f)) return false;
+    uv.y = 1.0f - uv.y;
+    if (s.tilesX != 1) uv.x = uv.x * float(s.tilesX) - std::floor(uv.x * float(s.tilesX));
+    if (s.tilesY != 1) uv.y = uv.y * float(s.tilesY) - std::floor(uv.y * float(s.tilesY));
+    return true;
+}
+
+// The geometry or stencil weight of vertex v at list position p.
+float VertexWeight(const KStrokeThreadData& d, const KStrokeSettings& s, const KNode* node, uint32_t p, int v,
+                   const KPoint3& pos, const KPoint3& centre, bool geometry, bool cut)
+{
+    float w;
+    if (d.useStoredWeights && d.storedWeights && p < d.storedWeights->size()) {
+        w = (*d.storedWeights)[p];
+        if (geometry && d.projectedPattern && s.hasStencilProjection && s.pattern) {
+            KPoint2 uv;
+            w *= s.StencilCoords(v, uv) && ProjectedUV(s, uv) ? s.pattern->SampleMap(uv.x, uv.y) : 0.0f;
+        }
+    } else if (d.patternUVChannel) {
+        w = node->GetGeomWeightUV(s, pos, centre, node->GetVertexUVMap(v));
+    } else {
+        w = node->GetGeomWeight(s, v, pos, centre);
+    }
+    if (w > 0.0f) w *= s.DynMaskAt(v);
+    if (cut && w > 1.0f) w = 1.0f;
+    if (geometry && d.useStencil) {
+        const KColorDelta* colors = node->GetColorDelta();
+        if (colors && !colors->IsStencilEmpty()) w *= 1.0f - colors->GetStencil(v);
+    }
+    return w;
+}
+
+float ColorWeight(const KStrokeThreadData& d, const KStrokeSettings& s, const KNode* node, uint32_t p, int v,
+                  const KPoint3& pos, const KPoint3& centre, bool stored)
+{
+    float w;
+    if (stored && d.useStoredWeights && d.storedWeights && p < d.storedWeights->size())
+        w = (*d.storedWeights)[p];
+    else if (d.patternUVChannel)
+        w = node->GetColorWeightUV(s, pos, centre, node->GetVertexUVMap(v));
+    else
+        w = node->GetColorWeight(s, pos, centre);
+    if (w > 0.0f) w *= s.DynMaskAt(v);
+    return std::min(w, 1.0f);
+}
+
+// The smoothing channel: 0 positions, 1 colours, 2 stencil, -1 none.
+int Channel(const KStrokeThreadData& d)
+{
+    if (d.affectGeometry) return 0;
+    if (d.affectVertColor) return 1;
+    if (d.affectStencil) return 2;
+    return -1;
+}
+
+KPoint3* PositionBuffer(KNode* node)
+{
+    KMeshSmoother* m = node->GeometrySmootherRef();
+    return m ? m->GetValues() : nullptr;
+}
+KPoint3* ColorBuffer(KNode* node)
+{
+    KColorSmoother* c = node->ColorSmootherRef();
+    return c ? c->GetValues() : nullptr;
+}
+float* StencilBuffer(KNode* node)
+{
+    KScalarSmoother* c = node->StencilSmootherRef();
+    return c ? c->GetValues() : nullptr;
+}
+
+// Copies vertex v's current buffer value into scratch entry i.
+void KeepValue(KStrokeThreadData& d, int ch, uint32_t i, int v, const KPoint3* pos, const KPoint3* col,
+               const float* st)
+{
+    if (ch == 0) d.newPositions[i] = pos[v];
+    if (ch == 1) d.newPositions[i] = col[v];
+    if (ch == 2) d.newValues[i] = st[v];
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ smoothing
+
+int SmoothFacesCompute(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->node || !d->vertList || !d->newPositions || !d->newValues || !d->vertFaces) return 0;
+    const int ch = Channel(*d);
+    KPoint3* pos = PositionBuffer(d->node);
+    KPoint3* col = ColorBuffer(d->node);
+    float* st = StencilBuffer(d->node);
+    if (ch < 0 || (ch == 0 && !pos) || (ch == 1 && !col) || (ch == 2 && !st)) return 0;
+    const KSubdivMesh* mesh = d->node->GetDeltaMesh();
+    if (!mesh) return 0;
+    const uint32_t n = std::min(d->vertCount, d->meshVertCount);
+    for (uint32_t i = 0; i < n; ++i) {
+        const int v = (*d->vertList)[d->vertStart + i];
+        if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
+        const int_array* faces = d->vertFaces->GetItem(v);
+        if (!faces || faces->GetCount() < 3) {
+            KeepValue(*d, ch, i, v, pos, col, st);
+            continue;
+        }
+        KPoint3 sum;
+        float value = 0.0f;
+        for (unsigned k = 0; k < faces->GetCount(); ++k) {
+            const KMeshFace* f = mesh->GetFace(faces->Get(k));
+            const int a = f->v[0], b = f->v[1], c = f->v[2];
+            if (ch == 0) {
+                // The mean of v and those face neighbours whose joining edge
+                // is not the diagonal of a source quad.
+                const int corner = a == v ? 0 : (b == v ? 1 : 2);
+                const int other[2] = {f->v[(corner + 1) % 3], f->v[(corner + 2) % 3]};
+                const unsigned edgeBit[3] = {0x08, 0x10, 0x20};
+                const bool diagNext = (f->flags & edgeBit[corner]) != 0;            // edge v - next
+                const bool diagPrev = (f->flags & edgeBit[(corner + 2) % 3]) != 0;  // edge prev - v
+                KPoint3 term = pos[v];
+                int m = 1;
+                if (!diagNext) { term += pos[other[0]]; ++m; }
+                if (!diagPrev) { term += pos[other[1]]; ++m; }
+                sum += term / float(m);
+            } else if (ch == 1) {
+                sum += (col[a] + col[b] + col[c]) * 0.33333334f;
+            } else {
+                value += (st[a] + st[b] + st[c]) * 0.33333334f;
+            }
+        }
+        const float count = float(faces->GetCount());
+        if (ch == 2)
+            d->newValues[i] = value / count;
+        else
+            d->newPositions[i] = sum / count;
+    }
+    return 0;
+}
+
+int SmoothNeighboursCompute(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->node || !d->vertList || !d->newPositions || !d->newValues || !d->vertNeighbours) return 0;
+    const int ch = Channel(*d);
+    KPoint3* pos = PositionBuffer(d->node);
+    KPoint3* col = ColorBuffer(d->node);
+    float* st = StencilBuffer(d->node);
+    if (ch < 0 || (ch == 0 && !pos) || (ch == 1 && !col) || (ch == 2 && !st)) return 0;
+    const KDisplayCache* cache = d->node->GetDisplayCache();
+    const uint32_t n = std::min(d->vertCount, d->meshVertCount);
+    for (uint32_t i = 0; i < n; ++i) {
+        const int v = (*d->vertList)[d->vertStart + i];
+        if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
+        const KAdjVertList::VertVector* nb =
+            v < d->vertNeighbours->GetVertCount() ? d->vertNeighbours->GetItem(v) : nullptr;
+        bool keep = !nb || nb->empty();
+        if (!keep && d->vertFaces && v < d->vertFaces->GetVertCount()) {
+            const int_array* faces = d->vertFaces->GetItem(v);
+            if (faces && faces->GetCount() > 0)
+                keep = faces->GetCount() < 3 || faces->GetCount() < nb->size();
+        }
+        if (keep) {
+            KeepValue(*d, ch, i, v, pos, col, st);
+            continue;
+        }
+        const KPoint3* nv = cache ? cache->GetVertNormal(v) : nullptr;
+        KPoint3 sum;
+        float value = 0.0f, agree = 0.0f;
+        int j = 0;
+        for (int c : *nb) {
+            if (c < 0 || uint32_t(c) >= d->meshVertCount) continue;
+            const KPoint3* nc = cache ? cache->GetVertNormal(c) : nullptr;
+            float k = nv && nc ? nc->Dot(*nv) : 0.0f;
+            agree += std::min(1.0f, std::max(0.0f, k));
+            if (ch == 0) sum += pos[c];
+            if (ch == 1) sum += col[c];
+            if (ch == 2) value += st[c];
+            ++j;
+        }
+        if (j == 0) {
+            KeepValue(*d, ch, i, v, pos, col, st);
+            continue;
+        }
+        // With no agreeing neighbour the vertex takes the plain neighbour
+        // mean; the sum itself is never written.
+        if (ch == 0) {
+            const KPoint3 mean = sum / float(j);
+            const float m = agree / float(j);
+            d->newPositions[i] = agree > 0.0f ? mean * (1.0f - m) + pos[v] * m : mean;
+        } else if (ch == 1) {
+            d->newPositions[i] = sum / float(j);
+        } else {
+            d->newValues[i] = value / float(j);
+        }
+    }
+    return 0;
+}
+
+int SmoothWriteBack(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->node || !d->vertList || !d->newPositions || !d->newValues) return 0;
+    const int ch = Channel(*d);
+    KPoint3* pos = PositionBuffer(d->node);
+    KPoint3* col = ColorBuffer(d->node);
+    float* st = StencilBuffer(d->node);
+    if (ch < 0 || (ch == 0 && !pos) || (ch == 1 && !col) || (ch == 2 && !st)) return 0;
+    const uint32_t n = std::min(d->vertCount, d->meshVertCount);
+    for (uint32_t i = 0; i < n; ++i) {
+        const int v = (*d->vertList)[d->vertStart + i];
+        if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
+        if (ch == 0) pos[v] = d->newPositions[i];
+        if (ch == 1) col[v] = d->newPositions[i];
+        if (ch == 2) st[v] = d->newValues[i];
+    }
+    return 0;
+}
+
+// The single-call forms compute and write back in one go: other workers may
+// see a neighbour's old or new value. Starters that want the plain
+// simultaneous step use KNode::RunSmoothingPass with the compute entries.
+int SmoothFacesWorker(void* data)
+{
+    SmoothFacesCompute(data);
+    return SmoothWriteBack(data);
+}
+
+int SmoothNeighboursWorker(void* data)
+{
+    SmoothNeighboursCompute(data);
+    return SmoothWriteBack(data);
+}
+
+int ApplySmoothWorker(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->node || !d->vertList || !d->settings) return 0;
+    KNode* node = d->node;
+    const KStrokeSettings& s = *d->settings;
+    KMeshObject* object = node->GetMeshObject();
+    KMorphDelta* delta = node->GetMorphDelta();
+    KColorDelta* colors = node->GetColorDelta();
+    KDisplayCache* cache = node->GetDisplayCache();
+    const int ch = Channel(*d);
+    const KPoint3* pos = PositionBuffer(node);
+    const KPoint3* col = ColorBuffer(node);
+    const float* st = StencilBuffer(node);
+    if (ch < 0 || !object) return 0;
+    const KPoint3 centre = node->GetStrokePoint(1);
+    for (uint32_t i = 0; i < d->vertCount; ++i) {
+        const uint32_t p = d->vertStart + i;
+        const int v = (*d->vertList)[p];
+        if (object->HasSelection() && !object->IsVertSelected(v)) continue;
+        if (v < 0 || v >= object->GetVertCount()) continue;
+        KPoint3 c = object->GetVert(v);
+        if (delta) c += *delta->GetVertex(v);
+        if (ch == 0) {
+            if (!delta || !pos || uint32_t(v) >= d->meshVertCount) continue;
+            float w = VertexWeight(*d, s, node, p, v, c, centre, true, true);
+            if (!(w > 0.0f)) continue;
+            *delta->GetVertex(v) += (pos[v] - c) * (d->strength * w);
+        } else if (ch == 1) {
+            if (!colors || !col || uint32_t(v) >= d->meshVertCount) continue;
+            float w = ColorWeight(*d, s, node, p, v, c, centre, false);
+            if (d->useStencil && !colors->IsStencilEmpty()) w *= 1.0f - colors->GetStencil(v);
+            if (!(w > 0.0f)) continue;
+            const float a = w * d->colorStrength;
+            colors->AddColor(v, (col[v] - colors->GetColor(v)) * a);
+            if (cache) cache->SetVertColor(v, colors->GetBlendedColor(v));
+        } else {
+            if (!colors || !st || uint32_t(v) >= d->meshVertCount) continue;
+            float w = VertexWeight(*d, s, node, p, v, c, centre, false, true);
+            if (!(w > 0.0f)) continue;
+            colors->AddStencil(v, (st[v] - colors->GetStencil(v)) * w * d->colorStrength);
+            if (cache) cache->SetVertValue(v, colors->GetStencil(v));
+        }
+    }
+    return 0;
+}
+
+// --------------------------------------------------------------- push, pull
+
+int PushPullWorker(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->node || !d->vertList || !d->settings) return 0;
+    if (!d->affectGeometry && !d->affectVertColor && !d->affectStencil) return 0;
+    KNode* node = d->node;
+    const KStrokeSettings& s = *d->settings;
+    KMeshObject* object = node->GetMeshObject();
+    KMorphDelta* delta = node->GetMorphDelta();
+    KColorDelta* colors = node->GetColorDelta();
+    KDisplayCache* cache = node->GetDisplayCache();
+    const KMesh* start = node->GetSculptCache();
+    if (!start) return 0;
+    const KPoint3 centre = node->GetStrokePoint(2);
+    const bool paint = d->mode == 8;
+    for (uint32_t i = 0; i < d->vertCount; ++i) {
+        const uint32_t p = d->vertStart + i;
+        const int v = (*d->vertList)[p];
+        if (v < 0 || v >= start->GetVertCount() || Skipped(*d, object, v)) continue;
+        const KPoint3 P = *start->GetVert(v);
+        if (d->affectVertColor) {
+            if (!colors) continue;
+            float w = ColorWeight(*d, s, node, p, v, P, centre, true);
+            if (!(w > 0.0f)) continue;
+            float a = w * d->colorStrength;
+            if (paint) {
+                KPoint3 c = d->paintColor;
+                if (d->hasPattern) {
+                    KPoint4 pc = d->projectedPattern ? node->GetPatternColorProjected(s, v, P, centre)
+                                                     : node->GetPatternColor(s, P, centre);
+                    c = KPoint3(c.x * pc.r, c.y * pc.g, c.z * pc.b);
+                }
+                colors->PaintColor(v, a, c);
+            } else {
+                if (d->hasPattern) {
+                    KPoint4 pc = d->projectedPattern ? node->GetPatternColorProjected(s, v, P, centre)
+                                                     : node->GetPatternColor(s, P, centre);
+                    a *= (pc.r + pc.g + pc.b) * (1.0f / 3.0f);
+                }
+                // Fade: colour and alpha scaled by 1 - a.
+                colors->AddColor(v, colors->GetColor(v) * -a);
+                float alpha = colors->GetAlpha(v);
+                colors->AddAlpha(v, std::min(alpha * (1.0f - a), 1.0f) - alpha);
+            }
+            if (cache) cache->SetVertColor(v, colors->GetBlendedColor(v));
+        } else if (d->affectStencil) {
+            if (!colors) continue;
+            float w = VertexWeight(*d, s, node, p, v, P, centre, false, true);
+            if (!(w > 0.0f)) continue;
+            const float a = w * d->colorStrength;
+            if (paint) {
+                colors->PaintStencil(v, a);
+            } else {
+                float x = colors->GetStencil(v);
+                colors->AddStencil(v, std::min(x * (1.0f - a), 1.0f) - x);
+            }
+            if (cache) cache->SetVertValue(v, colors->GetStencil(v));
+        } else {
+            if (!delta || !object || v >= object->GetWeightCount()) continue;
+            float w = VertexWeight(*d, s, node, p, v, P, centre, true, true);
+            if (!(w > 0.0f)) continue;
+            float inc;
+            if (d->accumulate) {
+                inc = w * 0.5f;
+            } else {
+                inc = w - object->GetWeight(v);
+                if (!(inc > 0.0f)) continue;
+            }
+            object->SetWeight(v, w);
+            KPoint3 dir;
+            if (d->alongVertexNormal) {
+                const KPoint3* n = cache ? cache->GetSavedNormal(v) : nullptr;
+                dir = n ? *n : KPoint3();
+                if (!paint) dir = -dir;
+            } else if (d->alongAverageNormal) {
+                dir = d->averageNormal;
+                if (d->symmetric && !((P - centre).LengthSquared() < (P - d->mirroredStrokePoint).LengthSquared()))
+                    dir = d->mirroredAverageNormal;
+                if (!paint) dir = -dir;
+            } else {
+                dir = paint ? -d->pushDirection : d->pushDirection;
+            }
+            *delta->GetVertex(v) += dir * (d->strength * inc);
+        }
+    }
+    return 0;
+}
+
+int RestoreWorker(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->node || !d->vertList || !d->settings) return 0;
+    KNode* node = d->node;
+    const KStrokeSettings& s = *d->settings;
+    KMeshObject* object = node->GetMeshObject();
+    KMorphDelta* delta = node->GetMorphDelta();
+    const KMesh* start = node->GetSculptCache();
+    const KSubdivMeshI* entry = node->GetEntryCache();
+    if (!delta || !start) return 0;
+    const KPoint3 centre = node->GetStrokePoint(2);
+    for (uint32_t i = 0; i < d->vertCount; ++i) {
+        const uint32_t p = d->vertStart + i;
+        const int v = (*d->vertList)[p];
+        if (v < 0 || v >= start->GetVertCount() || Skipped(*d, object, v)) continue;
+        const KPoint3 P = *start->GetVert(v);
+        const float w = VertexWeight(*d, s, node, p, v, P, centre, true, false);
+        if (!(w > 0.0f)) continue;
+        const KPoint3 target = entry && v < entry->GetVertCount() ? *entry->GetVert(v) : KPoint3();
+        KPoint3* current = delta->GetVertex(v);
+        KPoint3 diff = target - *current;
+        if (diff.LengthSquared() < 0.00001f) {
+            *current = target;
+            continue;
+        }
+        const float length = diff.Length();
+        const float step = d->strength * w;
+        if (!(length < step)) diff = diff * (step / length);
+        *current += diff;
+    }
+    return 0;
+}
+
+// ------------------------------------------------------------ texture passes
+
+namespace {
+
+struct FaceTexture {
+    KTexture* texture;
+    const KUVSubdivChannel* channel;
+};
+
+// The paint texture of a face and its UV channel; false to skip the face.
+bool TextureOf(const KNode* node, const KMeshFace* face, FaceTexture& out)
+{
+    const KMeshObject* object = node->GetMeshObject();
+    const KMaterialSet* set = node->GetMaterialSet();
+    if (!object || !set) return false;
+    const int id = object->GetMtlId(face->id);
+    if (id < 0 || id >= 500) return false;
+    const KMaterial* m = set->GetMaterialForGroup(id);
+    if (!m || m->GetTextureCount() == 0) return false;
+    KTexture* t = m->GetTexture(0);
+    if (!t || !t->GetWeights() || t->GetWidth() <= 0 || t->GetHeight() <= 0) return false;
+    const KUVSubdivChannel* ch = object->GetUVChannel(t->GetUVChannel());
+    if (!ch) return false;
+    out.texture = t;
+    out.channel = ch;
+    return true;
+}
+
+// The dynamic mask at a point of a face: its corners' values blended.
+inline float FaceMask(const KStrokeSettings& s, const KMeshFace* f, const KPoint3& b)
+{
+    if (!s.dynMaskActive) return 1.0f;
+    return s.DynMaskAt(f->v[0]) * b.x + s.DynMaskAt(f->v[1]) * b.y + s.DynMaskAt(f->v[2]) * b.z;
+}
+
+inline bool PlanarST(const KStrokeSettings& s, const KPoint3& d, float& u, float& t)
+{
+    KPoint3 q = d + s.averagedNormal * d.Dot(s.averagedNormal);
+    KPoint3 U = s.brushAxisU * s.brushRadius, V = s.brushAxisV * s.brushRadius;
+    float a = q.Dot(U), b = q.Dot(V), e = U.Dot(V), uu = U.Dot(U), vv = V.Dot(V);
+    float det = uu * vv - e * e;
+    if (!(det != 0.0f) || !std::isfinite(det)) return false;
+    u = (a * vv - b * e) / det;
+    t = (b * uu - a * e) / det;
+    return std::isfinite(u) && std::isfinite(t);
+}
+
+template <class Texel>
+void WalkFaceTexels(KStrokeThreadData* d, bool stepPass, Texel texel)
+{
+    const KMesh* start = d->node->GetSculptCache();
+    if (!start || !d->faceList) return;
+    for (uint32_t i = 0; i < d->faceCount; ++i) {
+        const KMeshFace* f = (*d->faceList)[d->faceStart + i];
+        FaceTexture ft;
+        if (!f || !TextureOf(d->node, f, ft)) continue;
+        if (stepPass && (!ft.texture->GetPixels() || !ft.texture->GetStrokePixels())) continue;
+        const uint32_t nv = uint32_t(start->GetVertCount());
+        if (uint32_t(f->v[0]) >= nv || uint32_t(f->v[1]) >= nv || uint32_t(f->v[2]) >= nv) continue;
+        KPoint2 uv[3];
+        ft.channel->GetFaceUVs(f->id, uv[0], uv[1], uv[2]);
+        if (stepPass) {
+            for (KPoint2& c : uv) {
+                for (int k = 0; k < 2; ++k) {
+                    float& x = k == 0 ? c.x : c.y;
+                    if (x > 1.0f) x = 1.0f - x;
+                    if (x < 0.0f) x += 1.0f;
+                }
+            }
+        }
+        const KPoint3 P0 = *start->GetVert(f->v[0]), P1 = *start->GetVert(f->v[1]), P2 = *start->GetVert(f->v[2]);
+        const int W = ft.texture->GetWidth(), H = ft.texture->GetHeight();
+        const float umin = std::min({uv[0].x, uv[1].x, uv[2].x}), umax = std::max({uv[0].x, uv[1].x, uv[2].x});
+        const float vmin = std::min({uv[0].y, uv[1].y, uv[2].y}), vmax = std::max({uv[0].y, uv[1].y, uv[2].y});
+        const float sw = stepPass ? float(W) : float(W - 1), sh = stepPass ? float(H) : float(H - 1);
+        const int r0 = std::max(0, int(sh * vmin)), r1 = std::min(H - 1, int(sh * vmax));
+        const int c0 = std::max(0, int(sw * umin)), c1 = std::min(W - 1, int(sw * umax));
+        for (int y = r0; y <= r1; ++y) {
+            for (int x = c0; x <= c1; ++x) {
+                KPoint2 t = stepPass ? KPoint2((x + 0.5f) / float(W), (y + 0.5f) / float(H))
+                                     : KPoint2(W > 1 ? float(x) / float(W - 1) : 0.0f,
+                                               H > 1 ? float(y) / float(H - 1) : 0.0f);
+                KPoint3 b = GetBarycentric2D(uv[0], uv[1], uv[2], t);
+                // Texels on an edge or a corner are left to no face.
+                if (!(b.x > 0.0f && b.x < 1.0f && b.y > 0.0f && b.y < 1.0f && b.z > 0.0f && b.z < 1.0f)) continue;
+                const KPoint3 P = P0 * b.x + P1 * b.y + P2 * b.z;
+                texel(ft.texture, f, b, t, P, y * W + x, y, x);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int PaintTextureStartWorker(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->node || !d->settings || !d->affectTexture) return 0;
+    const KMaterialSet* set = d->node->GetMaterialSet();
+    if (!set || set->GetMaterialCount() == 0) return 0;
+    const KStrokeSettings& s = *d->settings;
+    const KPoint3 centre = d->node->GetStrokePoint(0);
+    const float R = s.brushRadius, R2 = R * R;
+    WalkFaceTexels(d, false, [&](KTexture* tex, const KMeshFace* f, const KPoint3& b, const KPoint2& uv,
+                                 const KPoint3& P, int index, int row, int col) {
+        const float d2 = (P - centre).LengthSquared();
+        if (!(d2 < R2)) return;
+        float w = s.useFalloff && s.falloff ? s.falloff->GetValue(std::sqrt(d2), R) : 1.0f;
+        if (w > 0.0f) w *= FaceMask(s, f, b);
+        if (s.pattern) {
+            if (s.patternMode == 2) {
+                w *= s.pattern->SampleMap(uv.x, uv.y);
+            } else if (s.projectivePattern) {
+                KPoint2 st;
+                if (s.stencilPointMap && s.stencilPointMap->Project(P, st)) {
+                    if (s.hasScreenOffset) {
+                        st.x -= s.screenOffsetX;
+                        st.y += s.screenOffsetY;
+                    }
+                    if (st.x > 0.0f && st.x < 1.0f && st.y > 0.0f && st.y < 1.0f) {
+                        st.y = 1.0f - st.y;
+                        if (s.tilesX != 1) st.x = st.x * s.tilesX - std::floor(st.x * s.tilesX);
+                        if (s.tilesY != 1) st.y = st.y * s.tilesY - std::floor(st.y * s.tilesY);
+                        w *= s.pattern->SampleMap(st.x, st.y);
+                    }
+                }
+            } else {
+                float u, t;
+                w *= PlanarST(s, P - centre, u, t) ? s.pattern->SampleSwatch(u, t) : 0.0f;
+            }
+        }
+        StoreTexel(tex->GetWeights() + index, w);
+        d->GrowRect(tex, row, col);
+    });
+    return 0;
+}
+
+int PaintTextureStepWorker(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->node || !d->settings) return 0;
+    const KStrokeSettings& s = *d->settings;
+    const KPoint3 centre = d->node->GetStrokePoint(2);
+    const float R = s.brushRadius, R2 = R * R;
+    WalkFaceTexels(d, true, [&](KTexture* tex, const KMeshFace* f, const KPoint3& b, const KPoint2&,
+                                const KPoint3& P, int index, int row, int col) {
+        float w;
+        const float d2 = (P - centre).LengthSquared();
+        if (d->brushVolume) {
+            w = d->brushVolume->GetWeight(P);
+        } else {
+            if (!(d2 < R2)) return;
+            w = s.useFalloff2 && s.falloff2 ? s.falloff2->GetValue(std::sqrt(d2), R) : 1.0f;
+        }
+        if (!(w > 0.0f)) return;
+        w *= FaceMask(s, f, b);
+        if (s.pattern && s.patternMode != 2) {
+            KPoint2 st;
+            if (s.projectivePattern && s.stencilPointMap && s.stencilPointMap->Project(P, st)) {
+                if (s.hasScreenOffset) {
+                    st.x -= s.screenOffsetX;
+                    st.y += s.screenOffsetY;
+                }
+                if (st.x > 0.0f && st.x < 1.0f && st.y > 0.0f && st.y < 1.0f) w *= 0.5f;
+            } else if (!d->brushVolume) {
+                float u, t;
+                w *= PlanarST(s, P - centre, u, t) ? s.pattern->SampleSwatch(u, t) : 0.0f;
+            }
+        }
+        float* slot = tex->GetWeights() + index;
+        const float c = LoadTexel(slot);
+        if (!(w - c >= 0.0f)) return;
+        StoreTexel(slot, w - c);
+        d->GrowRect(tex, row, col);
+    });
+    return 0;
+}
+
+}  // namespace DorvantaSDK
