@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "core/engine/tests/BrushTestNode.h"
+#include "core/foundation/KHostHook.h"
+#include "core/foundation/KLog.h"
+
+using namespace DorvantaSDK;
+using namespace DorvantaSDK::testing;
+
+namespace {
+
+// A node over a grid with two levels above the base and no octree yet.
+struct LevelNode : BrushNode {
+    LevelNode()
+    {
+        SetMeshObject(GridObject(this, 2, 2).release());
+        CreateMorphDelta();
+    }
+    void Activate(int level)
+    {
+        GetMeshObject()->SetCurrentLevel(level);
+        GetMorphDelta()->SetLevel(level, false);
+    }
+};
+
+// Answers the log directory.
+struct TmpDirHost : KHostHook {
+    std::string dir;
+    std::string RunMelString(const char*) override { return dir; }
+    void ShowInformation(const char*) override {}
+};
+
+}  // namespace
+
+TEST(KNodeOctTrees, UpdateSelectDropAndClear)
+{
+    LevelNode node;
+    // Refit needs trees; rebuild makes the base level's.
+    EXPECT_FALSE(node.UpdateOctTree());
+    EXPECT_TRUE(node.OctTreesRef().empty());
+    EXPECT_TRUE(node.UpdateOctTreeRebuild());
+    ASSERT_EQ(node.OctTreesRef().size(), 1u);
+    EXPECT_EQ(node.GetOctTree(), node.OctTreesRef()[0]);
+
+    node.Activate(1);
+    EXPECT_TRUE(node.UpdateOctTreeRefit());  // the next level: appended
+    ASSERT_EQ(node.OctTreesRef().size(), 2u);
+    EXPECT_EQ(node.GetOctTree()->GetMesh()->GetVertCount(), node.GetMeshObject()->GetVertCount());
+
+    // Moving down keeps the finer tree; select reuses it.
+    node.Activate(0);
+    EXPECT_TRUE(node.SelectOctTree());
+    EXPECT_EQ(node.GetOctTree(), node.OctTreesRef()[0]);
+
+    node.Activate(2);
+    EXPECT_FALSE(node.SelectOctTree());  // made for level 2, answered false
+    EXPECT_EQ(node.OctTreesRef().size(), 3u);
+
+    EXPECT_TRUE(node.DropTopOctTree());
+    EXPECT_EQ(node.OctTreesRef().size(), 2u);
+    EXPECT_EQ(node.GetOctTree(), nullptr);
+    EXPECT_TRUE(node.DropTopOctTree());
+    EXPECT_TRUE(node.DropTopOctTree());  // one left: kept
+    EXPECT_EQ(node.OctTreesRef().size(), 1u);
+    EXPECT_TRUE(node.ClearOctTrees());
+    EXPECT_FALSE(node.DropTopOctTree());
+
+    // With trees for levels 0 and 1 and a level beyond them active, both
+    // updates refuse.
+    node.Activate(0);
+    node.UpdateOctTreeRebuild();
+    node.Activate(1);
+    node.UpdateOctTreeRebuild();
+    node.OctTreesRef().pop_back();  // level 1's tree gone: levels 0 only, 2 active
+    delete node.GetOctTree();
+    *node.OctTreeRef() = nullptr;
+    node.Activate(2);
+    EXPECT_FALSE(node.UpdateOctTreeRefit());
+    EXPECT_FALSE(node.UpdateOctTreeRebuild());
+}
+
+TEST(KNodeOctTrees, RebuildMakesOneTreePerLevel)
+{
+    LevelNode node;
+    node.Activate(1);
+    EXPECT_TRUE(node.RebuildOctTrees());
+    ASSERT_EQ(node.OctTreesRef().size(), 3u);
+    EXPECT_EQ(node.GetOctTree(), node.OctTreesRef()[1]);
+    EXPECT_EQ(node.GetMeshObject()->GetMesh()->GetCurrentLevel(), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(node.OctTreesRef()[i]->GetMesh()->GetVertCount(),
+                  node.GetMeshObject()->GetMesh()->GetLevelVertCount(i));
+}
+
+TEST(KNodeDisplayCaches, SelectDropAndCaughtRecomputation)
+{
+    LevelNode node;
+    node.Activate(1);
+    // Past the end of the list: no current cache.
+    node.SelectDisplayCache();
+    EXPECT_EQ(node.GetDisplayCache(), nullptr);
+
+    std::vector<KDisplayCache*>& caches = node.DisplayCachesRef();
+    caches.push_back(new KDisplayCache(&node));
+    caches.push_back(nullptr);
+    node.SelectDisplayCache();  // an empty entry stays empty and current
+    EXPECT_EQ(node.GetDisplayCache(), nullptr);
+    EXPECT_EQ(node.displayCachesMade, 0);
+
+    caches[1] = new KDisplayCache(&node);
+    KDisplayCache* old = caches[1];
+    node.SelectDisplayCache();  // replaced by a new, recomputed one
+    EXPECT_EQ(node.displayCachesMade, 1);
+    EXPECT_EQ(node.GetDisplayCache(), caches[1]);
+    (void)old;
+
+    // A throwing recomputation is caught and logged; the cache stays.
+    TmpDirHost host;
+    host.dir = ::testing::TempDir() + "brush_octrees_";
+    KHostHook::Install(&host);
+    ::testing::internal::CaptureStdout();
+    ASSERT_NE(OpenLogFile(), nullptr);
+    ::testing::internal::GetCapturedStdout();
+    const std::string path = host.dir + "morvek_reze.log";
+    node.throwing = true;
+    node.SelectDisplayCache();
+    EXPECT_NE(node.GetDisplayCache(), nullptr);
+    node.Activate(2);
+    caches.push_back(new BrushNode::ThrowingCache(&node));
+    node.Activate(1);  // level 1 of 0 .. 2 active: drop deletes, keeps the rest
+    node.DropTopDisplayCache(true);
+    EXPECT_EQ(caches.size(), 2u);
+    EXPECT_EQ(node.GetDisplayCache(), caches[1]);
+    CloseLogFile();
+    KHostHook::Install(nullptr);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("!!! exception in CalcAll 4 !!!"), std::string::npos);
+
+    // With one cache left nothing is deleted.
+    node.ClearDisplayCaches();
+    caches.push_back(new KDisplayCache(&node));
+    node.DropTopDisplayCache(true);
+    EXPECT_EQ(caches.size(), 1u);
+    EXPECT_TRUE(node.ClearDisplayCaches());
+    EXPECT_EQ(node.GetDisplayCache(), nullptr);
+    std::remove(path.c_str());
+}
