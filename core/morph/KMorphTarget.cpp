@@ -10,7 +10,11 @@
 #include "core/foundation/KMesh.h"
 #include "core/morph/KJoint.h"
 #include "core/morph/KMorphTargetVisitors.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KTopoCaches.h"
 
 namespace DorvantaSDK {
 
@@ -53,6 +57,63 @@ void CropStore(std::vector<int>& map, std::vector<T>& values, int n)
         if (map[i] != -1) kept.push_back(values[map[i]]);
     map.resize(static_cast<size_t>(n), -1);
     values.swap(kept);
+}
+
+KQuadLevelTopoCache* CacheAt(KTopoCaches* caches, int k)
+{
+    return caches ? dynamic_cast<KQuadLevelTopoCache*>(caches->GetCache(k)) : nullptr;
+}
+
+KQuadLevelTopoCache* LastCache(KTopoCaches* caches)
+{
+    return caches && caches->GetCount() > 0 ? CacheAt(caches, caches->GetCount() - 1) : nullptr;
+}
+
+// Re-makes the newest level from its cache (the level below it is in place).
+void ResubdivideLast(KSubdivMesh& mesh, KTopoCaches* caches)
+{
+    if (KQuadLevelTopoCache* cache = LastCache(caches)) mesh.ResubdivideQuads(cache, false);
+}
+
+// The kind of the finest level; quad when there are no levels.
+int SubdivKind(const KSubdivMesh& mesh)
+{
+    const KSubdivCollection* collection = mesh.GetCollection();
+    const ISubdivLayer* last = collection ? collection->GetLast() : nullptr;
+    return last ? last->GetType() : eLayerQuad;
+}
+
+void RemoveLevelsAbove(KSubdivMesh& mesh, int keep)
+{
+    while (mesh.GetLevelCount() > keep + 1)
+        if (!mesh.RemoveTopLevel()) break;
+}
+
+void AddOffsets(KSubdivMesh& shape, const KSubdivMesh& offsets)
+{
+    int n = morphdetail::LevelVertLimit(&shape, shape.GetLevelCount(), nullptr);
+    for (int i = 0; i < n; ++i) shape.AddToGlobalVert(i, offsets.GetGlobalVert(i));
+}
+
+// Frames are handed back with the direction their owner gave them.
+class DirectionScope {
+public:
+    DirectionScope(KMeshBasesUV2* bases, int direction) : bases(bases), saved(bases->GetInverseMode())
+    {
+        bases->SetInverseMode(direction);
+    }
+    ~DirectionScope() { bases->SetInverseMode(saved); }
+
+private:
+    KMeshBasesUV2* bases;
+    int saved;
+};
+
+// Turns every vertex of the mesh's finest level by the frames.
+void TurnByFrames(KSubdivMesh& mesh, KMeshBasesUV2* frames, int direction)
+{
+    DirectionScope scope(frames, direction);
+    mesh.ApplyBases(frames, nullptr, -1);
 }
 
 } // namespace
@@ -279,13 +340,196 @@ bool KMorphTarget::CropVerts(int n)
     return true;
 }
 
+KSubdivMesh* KMorphTarget::MakeShape(const KSubdivMesh& like, KTopoCaches* caches, int levels) const
+{
+    KSubdivMesh* shape = new KSubdivMesh(like, false);
+    int kind = SubdivKind(*shape);
+    RemoveLevelsAbove(*shape, 0);
+    if (baseVerts) {
+        int n = shape->GetLevelVertCount(0);
+        if (n > baseVertCount) n = baseVertCount;
+        for (int i = 0; i < n; ++i) shape->SetGlobalVert(i, baseVerts[i]);
+    }
+    if (kind == eLayerQuad)
+        for (int k = 0; k < levels; ++k)
+            if (KQuadLevelTopoCache* cache = CacheAt(caches, k)) shape->ResubdivideQuads(cache, false);
+    return shape;
+}
+
+KSubdivMesh* KMorphTarget::MakeWork(const KSubdivMesh& like)
+{
+    KSubdivMesh* work = new KSubdivMesh(like, false);
+    CopyToSubdivMeshCallback copy(work);
+    Traverse(copy, 1, -1);
+    return work;
+}
+
+bool KMorphTarget::Subdivide(KSubdivMesh* scratch, KTopoCaches* caches)
+{
+    if (!HasDeltas()) return true;
+    CopyToSubdivMeshCallback copy(scratch);
+    Traverse(copy, 1, -1);
+    scratch->RemoveTopLevel();
+    ResubdivideLast(*scratch, caches);
+    ClearGeometry();
+    SetFromSubdivMesh(scratch);
+    return true;
+}
+
+bool KMorphTarget::SubdivideXfn(KSubdivMesh* scratch, KMeshBasesUV2* objectBases, KTopoCaches* caches,
+                                KSubdivMesh** shapeOut)
+{
+    if (!HasDeltas()) return true;
+    if (!baseVerts && objectBases) {
+        int n = objectBases->GetLevelVertCount(0);
+        std::vector<KPoint3> cage(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) cage[i] = *objectBases->GetLevelVert(i, 0);
+        SetBaseVerts(cage.data(), n);
+    }
+    scratch->RemoveTopLevel();
+    KSubdivMesh* shape = MakeShape(*scratch, caches, scratch->GetLevelCount() - 1);
+    if (shapeOut) *shapeOut = new KSubdivMesh(*shape, false);
+
+    CopyToSubdivMeshCallback copy(scratch);
+    Traverse(copy, 1, -1);
+    KMeshBasesUV2* frames = nullptr;
+    if (objectBases) {
+        frames = new KMeshBasesUV2(shape, objectBases->GetUVSource(), 0);
+        TurnByFrames(*scratch, frames, 0);
+    }
+    if (caches) ResubdivideLast(*scratch, caches);
+    if (frames) {
+        if (caches) ResubdivideLast(*shape, caches);
+        delete frames;
+        frames = new KMeshBasesUV2(shape, objectBases->GetUVSource(), 0);
+        TurnByFrames(*scratch, frames, 1);
+        delete frames;
+    }
+    ClearGeometry();
+    SetFromSubdivMesh(scratch);
+    delete shape;
+    return true;
+}
+
+bool KMorphTarget::SubdivideXfnPosed(KSubdivMesh* oldNeutral, KSubdivMesh* newNeutral, KMeshBasesUV2* objectBases,
+                                     KTopoCaches* caches)
+{
+    if (!HasDeltas()) return true;
+    if (!baseVerts) return false;
+    KSubdivMesh* shape = MakeShape(*oldNeutral, caches, oldNeutral->GetLevelCount() - 1);
+    KSubdivMesh* work = MakeWork(*oldNeutral);
+    if (objectBases) {
+        // The neutral's offsets in object space on the target's shape give
+        // the posed shape whose frames hold the target's offsets.
+        KSubdivMesh oldOffsets(*oldNeutral, false);
+        KMeshBasesUV2 framesA(shape, objectBases->GetUVSource(), 0);
+        TurnByFrames(oldOffsets, &framesA, 0);
+        KSubdivMesh posedOld(*shape, false);
+        AddOffsets(posedOld, oldOffsets);
+        KMeshBasesUV2 framesB(&posedOld, objectBases->GetUVSource(), 0);
+        TurnByFrames(*work, &framesB, 0);
+    }
+    if (caches) {
+        ResubdivideLast(*work, caches);
+        ResubdivideLast(*shape, caches);
+    }
+    if (objectBases) {
+        KSubdivMesh newOffsets(*newNeutral, false);
+        KMeshBasesUV2 framesC(shape, objectBases->GetUVSource(), 0);
+        TurnByFrames(newOffsets, &framesC, 0);
+        KSubdivMesh posedNew(*shape, false);
+        AddOffsets(posedNew, newOffsets);
+        KMeshBasesUV2 framesD(&posedNew, objectBases->GetUVSource(), 0);
+        TurnByFrames(*work, &framesD, 1);
+    }
+    ClearGeometry();
+    SetFromSubdivMesh(work);
+    delete work;
+    delete shape;
+    return true;
+}
+
+bool KMorphTarget::DeleteTopLevel(KSubdivMesh* objectMesh, KMeshBasesUV2* objectBases, KTopoCaches* caches)
+{
+    if (!HasDeltas()) return true;
+    int levels = objectMesh->GetLevelCount();
+    if (!baseVerts) {
+        if (levels <= 1) return true;
+        return CropVerts(objectMesh->GetLevelVertCount(levels - 2));
+    }
+    KSubdivMesh* work = MakeWork(*objectMesh);
+    KSubdivMesh* shape = MakeShape(*objectMesh, caches, levels - 1);
+    if (objectBases) {
+        KMeshBasesUV2 frames(shape, objectBases->GetUVSource(), 0);
+        TurnByFrames(*work, &frames, 0);
+    }
+    work->RemoveTopLevel();
+    delete shape;
+    shape = MakeShape(*objectMesh, caches, levels - 2);
+    if (objectBases) {
+        KMeshBasesUV2 frames(shape, objectBases->GetUVSource(), 0);
+        TurnByFrames(*work, &frames, 1);
+    }
+    ClearGeometry();
+    SetFromSubdivMesh(work);
+    delete work;
+    delete shape;
+    return true;
+}
+
+bool KMorphTarget::DeleteTopLevelXfn(KSubdivMesh* neutralOffsets, KSubdivMesh* objectMesh,
+                                     KMeshBasesUV2* objectBases, KTopoCaches* caches)
+{
+    if (!HasDeltas()) return true;
+    int levels = objectMesh->GetLevelCount();
+    if (!baseVerts) {
+        if (levels <= 1) return true;
+        return CropVerts(objectMesh->GetLevelVertCount(levels - 2));
+    }
+    KSubdivMesh* work = MakeWork(*objectMesh);
+    KSubdivMesh* shape = MakeShape(*objectMesh, caches, levels - 1);
+    KMeshBasesUV2* frames = objectBases ? new KMeshBasesUV2(shape, objectBases->GetUVSource(), 0) : nullptr;
+    KSubdivMesh offsets(*neutralOffsets, false);
+    if (frames) TurnByFrames(offsets, frames, 0);
+    AddOffsets(*shape, offsets);
+    if (frames) {
+        frames->Rebuild(shape, objectBases->GetUVSource());
+        TurnByFrames(*work, frames, 0);
+    }
+    work->RemoveTopLevel();
+    delete shape;
+    shape = MakeShape(*objectMesh, caches, levels - 2);
+    if (frames) {
+        delete frames;
+        frames = new KMeshBasesUV2(shape, objectBases->GetUVSource(), 0);
+        AddOffsets(*shape, offsets);
+        frames->Rebuild(shape, objectBases->GetUVSource());
+        TurnByFrames(*work, frames, 1);
+        delete frames;
+    }
+    ClearGeometry();
+    SetFromSubdivMesh(work);
+    delete work;
+    delete shape;
+    return true;
+}
+
+void KMorphTarget::RebuildProxy(KMeshBasesUV2* fineBases, KMeshBasesUV2* cageBases)
+{
+    if (!HasDeltas() || !fineBases || !cageBases) return;
+    KSubdivMesh* work = MakeWork(*fineBases);
+    TurnByFrames(*work, fineBases, 0);
+    RemoveLevelsAbove(*work, 0);
+    TurnByFrames(*work, cageBases, 1);
+    StoreProxyFrom(work);
+    delete work;
+}
+
 void KMorphTarget::RebuildProxy(KSubdivMesh* mesh)
 {
     if (!HasDeltas() || !mesh) return;
-    KSubdivMesh* work = new KSubdivMesh(*mesh, false);
-    CopyToSubdivMeshCallback copy(work);
-    Traverse(copy, 1, -1);
-    for (int levels = work->GetLevelCount(); levels > 1; --levels) work->RemoveTopLevel();
+    KSubdivMesh* work = MakeWork(*mesh);
+    RemoveLevelsAbove(*work, 0);
     StoreProxyFrom(work);
     delete work;
 }

@@ -15,6 +15,7 @@ class KMesh;
 class KMeshBasesUV2;
 class KNode;
 class KSubdivMesh;
+class KTopoCaches;
 
 enum KTargetType { eTargetMorph = 0, eTargetPose = 1, eTargetFlexor = 2, eTargetMix = 3 };
 
@@ -187,8 +188,30 @@ public:
     // Drops every delta of vertex n and above (and colours when the colour
     // map is longer than n).
     bool CropVerts(int n);
-    // Derives the proxy store again from the delta store by taking the
-    // offsets down to the base of a copy of the mesh.
+    // A quad level was added: scratch is a copy of the object mesh carrying
+    // the new level; the deltas are subdivided onto it like positions.
+    bool Subdivide(KSubdivMesh* scratch, KTopoCaches* caches);
+    // The same for tangent-space offsets: they are turned into object space
+    // with frames on the target's own shape, subdivided, and turned back with
+    // frames on the subdivided shape. With shapeOut, the caller receives a
+    // copy of the target's shape over the old levels.
+    bool SubdivideXfn(KSubdivMesh* scratch, KMeshBasesUV2* objectBases, KTopoCaches* caches,
+                      KSubdivMesh** shapeOut = nullptr);
+    // The pose and flexor form: the frames sit on the target's shape plus
+    // the neutral's offsets, given over the old and the new level stack.
+    bool SubdivideXfnPosed(KSubdivMesh* oldNeutral, KSubdivMesh* newNeutral, KMeshBasesUV2* objectBases,
+                           KTopoCaches* caches);
+    // The finest level of the object mesh is about to be removed: its
+    // offsets are dropped (through frames on the target's shape when bases
+    // are given, or against the neutral's offsets in the Xfn form).
+    bool DeleteTopLevel(KSubdivMesh* objectMesh, KMeshBasesUV2* objectBases, KTopoCaches* caches);
+    bool DeleteTopLevelXfn(KSubdivMesh* neutralOffsets, KSubdivMesh* objectMesh, KMeshBasesUV2* objectBases,
+                           KTopoCaches* caches);
+    // Derives the proxy store again from the delta store: into object space
+    // with the fine frames, down to the base, into tangent space with the
+    // cage frames. The bases' direction flags are restored afterwards.
+    void RebuildProxy(KMeshBasesUV2* fineBases, KMeshBasesUV2* cageBases);
+    // The same without frames, on a copy of the mesh.
     void RebuildProxy(KSubdivMesh* mesh);
     // The same in tangent space: the finest deltas go to object space on
     // the first bases (left in mode 0) and the base values to the tangent
@@ -220,6 +243,11 @@ private:
     int ReadColorEntry(KChunkStream& stream);
     int ReadBaseVerts(KChunkStream& stream);
     void StoreProxyFrom(KSubdivMesh* offsets);
+    // A copy of `like` taken down to its base, with the target's base
+    // positions, subdivided again over `levels` cached quad levels.
+    KSubdivMesh* MakeShape(const KSubdivMesh& like, KTopoCaches* caches, int levels) const;
+    // A zeroed copy of `like` holding this target's deltas.
+    KSubdivMesh* MakeWork(const KSubdivMesh& like);
 };
 
 } // namespace DorvantaSDK
