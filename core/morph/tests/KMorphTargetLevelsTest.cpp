@@ -7,9 +7,11 @@
 
 #include "core/engine/tests/EngineFixtures.h"
 #include "core/morph/tests/TestTarget.h"
+#include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KTopoCaches.h"
+#include "core/subdiv/KUVSubdivChannel.h"
 
 using namespace DorvantaSDK;
 using DorvantaSDK::testing::TestTarget;
@@ -131,4 +133,120 @@ TEST_F(QuadLevels, PosedSubdivisionNeedsBasePositions)
     t.SetBaseVerts(base.data(), 9);
     ASSERT_TRUE(t.SubdivideXfnPosed(&oldNeutral, &newNeutral, nullptr, &caches));
     ExpectAll(t, Finest(), KPoint3(1, 0, 0));
+}
+
+// ------------------------------------------------------------ through frames
+
+namespace {
+
+// A flat 2 x 2 grid whose UV set is the grid turned in its plane: every
+// corner has the same tangent frame, and it is not the identity, so an offset
+// kept in tangent space differs from its object-space form but an even
+// tangent-space offset stays even through every conversion.
+struct FramedLevels : ::testing::Test {
+    FramedLevels() : object(9, 8), uvs(new KUVSubdivChannel())
+    {
+        const int n = 2;
+        uvs->Allocate(8, 9);
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                float x = float(i) / n, y = float(j) / n;
+                object.SetVert(j * (n + 1) + i, KPoint3(x, y, 0.0f));
+                uvs->SetUV(j * (n + 1) + i, KPoint2(0.6f * x - 0.8f * y, 0.8f * x + 0.6f * y));
+            }
+        int f = 0;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const int a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
+                const int32_t t0[3] = {a, b, c}, t1[3] = {a, c, d};
+                KMeshFace f0(a, b, c, f);
+                f0.flags = KMeshFace::kEdge0 | KMeshFace::kEdge1;
+                object.SetFace(f, f0);
+                uvs->SetFaceUVIndices(f++, t0);
+                KMeshFace f1(a, c, d, f);
+                f1.flags = KMeshFace::kEdge1 | KMeshFace::kEdge2;
+                object.SetFace(f, f1);
+                uvs->SetFaceUVIndices(f++, t1);
+            }
+        uvs->MakeLevels();
+    }
+
+    void AddLevel()
+    {
+        KQuadLevelTopoCache* cache = new KQuadLevelTopoCache(object.GetLevelCount() - 1, true, false);
+        ASSERT_TRUE(object.SubdivideQuadsCached(true, false, cache));
+        ASSERT_TRUE(uvs->SubdivideQuadsCached(cache, false));
+        caches.Append(cache);
+    }
+
+    std::unique_ptr<KMeshBasesUV2> Bases() { return std::make_unique<KMeshBasesUV2>(&object, uvs.get(), 0); }
+
+    int Finest() const { return object.GetLevelVertCount(object.GetLevelCount() - 1); }
+
+    KSubdivMesh object;
+    std::unique_ptr<KUVSubdivChannel> uvs;
+    KTopoCaches caches;
+};
+
+void FillTo(TestTarget& t, const KSubdivMesh& like, int n, const KPoint3& value)
+{
+    KSubdivMesh offsets(like, false);
+    for (int i = 0; i < n; ++i) offsets.SetGlobalVert(i, value);
+    ASSERT_TRUE(t.SetFromSubdivMesh(&offsets));
+}
+
+} // namespace
+
+TEST_F(FramedLevels, EvenTangentOffsetsStayEvenThroughLevelChanges)
+{
+    const KPoint3 c(0.25f, -0.5f, 1.0f);
+    TestTarget t(nullptr, 9);
+    FillTo(t, object, 9, c);
+    AddLevel();
+    auto bases = Bases();
+    KSubdivMesh scratch(object, false);
+    ASSERT_TRUE(t.SubdivideXfn(&scratch, bases.get(), &caches));
+    ExpectAll(t, Finest(), c);
+    // The target took the object's base positions as its own.
+    ASSERT_NE(t.GetBaseVerts(), nullptr);
+    EXPECT_EQ(t.GetBaseVerts()[4], *object.GetLevelVert(4, 0));
+
+    AddLevel();
+    bases = Bases();
+    KSubdivMesh scratch2(object, false);
+    ASSERT_TRUE(t.SubdivideXfn(&scratch2, bases.get(), &caches));
+    ExpectAll(t, Finest(), c);
+
+    int coarse = object.GetLevelVertCount(1);
+    ASSERT_TRUE(t.DeleteTopLevel(&object, bases.get(), &caches));
+    ExpectAll(t, coarse, c);
+}
+
+TEST_F(FramedLevels, CageTakesTheTangentFormOfTheBaseOffsets)
+{
+    AddLevel();
+    auto fine = Bases();
+    KSubdivMesh base(object, false);
+    while (base.GetLevelCount() > 1) base.RemoveTopLevel();
+    KMeshBasesUV2 cage(&base, uvs.get(), 0);
+    fine->SetInverseMode(1);
+
+    const KPoint3 c(1, 0, 0);
+    TestTarget t(nullptr, 9);
+    FillTo(t, object, Finest(), c);
+    auto wrong = DorvantaSDK::testing::GridMesh(2);
+    KSubdivMesh zero(wrong);
+    zero.ZeroAllLevels();
+    zero.SetGlobalVert(0, KPoint3(7, 7, 7));
+    t.SetProxyFromSubdivMesh(&zero);
+
+    t.RebuildProxy(fine.get(), &cage);
+    ASSERT_EQ(t.GetProxyDeltas().size(), 9u);
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_NEAR(t.GetProxyDelta(i).x, c.x, 1e-5f) << i;
+        EXPECT_NEAR(t.GetProxyDelta(i).y, c.y, 1e-5f) << i;
+        EXPECT_NEAR(t.GetProxyDelta(i).z, c.z, 1e-5f) << i;
+    }
+    EXPECT_EQ(fine->GetInverseMode(), 1);
+    EXPECT_EQ(cage.GetInverseMode(), 0);
 }
