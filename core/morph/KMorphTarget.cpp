@@ -116,6 +116,17 @@ void TurnByFrames(KSubdivMesh& mesh, KMeshBasesUV2* frames, int direction)
     mesh.ApplyBases(frames, nullptr, -1);
 }
 
+// Adds the neutral's offsets to a target's shape, turned into object space
+// with the frames of that shape: the posed shape whose frames hold a pose's
+// offsets.
+void PoseShape(KSubdivMesh& shape, const KSubdivMesh& neutralOffsets, KMeshBasesUV2* objectBases)
+{
+    KSubdivMesh offsets(neutralOffsets, false);
+    KMeshBasesUV2 frames(&shape, objectBases->GetUVSource(), 0);
+    TurnByFrames(offsets, &frames, 0);
+    AddOffsets(shape, offsets);
+}
+
 } // namespace
 
 KMorphTarget::KMorphTarget(KNode* owner_, int baseVertCount_)
@@ -356,6 +367,22 @@ KSubdivMesh* KMorphTarget::MakeShape(const KSubdivMesh& like, KTopoCaches* cache
     return shape;
 }
 
+bool KMorphTarget::CropFinestLevel(const KSubdivMesh& objectMesh)
+{
+    int levels = objectMesh.GetLevelCount();
+    if (levels <= 1) return true;
+    return CropVerts(objectMesh.GetLevelVertCount(levels - 2));
+}
+
+bool KMorphTarget::TakeOffsets(KSubdivMesh* work, KSubdivMesh* shape)
+{
+    ClearGeometry();
+    SetFromSubdivMesh(work);
+    delete work;
+    delete shape;
+    return true;
+}
+
 KSubdivMesh* KMorphTarget::MakeWork(const KSubdivMesh& like)
 {
     KSubdivMesh* work = new KSubdivMesh(like, false);
@@ -419,44 +446,29 @@ bool KMorphTarget::SubdivideXfnPosed(KSubdivMesh* oldNeutral, KSubdivMesh* newNe
     KSubdivMesh* shape = MakeShape(*oldNeutral, caches, oldNeutral->GetLevelCount() - 1);
     KSubdivMesh* work = MakeWork(*oldNeutral);
     if (objectBases) {
-        // The neutral's offsets in object space on the target's shape give
-        // the posed shape whose frames hold the target's offsets.
-        KSubdivMesh oldOffsets(*oldNeutral, false);
-        KMeshBasesUV2 framesA(shape, objectBases->GetUVSource(), 0);
-        TurnByFrames(oldOffsets, &framesA, 0);
         KSubdivMesh posedOld(*shape, false);
-        AddOffsets(posedOld, oldOffsets);
-        KMeshBasesUV2 framesB(&posedOld, objectBases->GetUVSource(), 0);
-        TurnByFrames(*work, &framesB, 0);
+        PoseShape(posedOld, *oldNeutral, objectBases);
+        KMeshBasesUV2 frames(&posedOld, objectBases->GetUVSource(), 0);
+        TurnByFrames(*work, &frames, 0);
     }
     if (caches) {
         ResubdivideLast(*work, caches);
         ResubdivideLast(*shape, caches);
     }
     if (objectBases) {
-        KSubdivMesh newOffsets(*newNeutral, false);
-        KMeshBasesUV2 framesC(shape, objectBases->GetUVSource(), 0);
-        TurnByFrames(newOffsets, &framesC, 0);
         KSubdivMesh posedNew(*shape, false);
-        AddOffsets(posedNew, newOffsets);
-        KMeshBasesUV2 framesD(&posedNew, objectBases->GetUVSource(), 0);
-        TurnByFrames(*work, &framesD, 1);
+        PoseShape(posedNew, *newNeutral, objectBases);
+        KMeshBasesUV2 frames(&posedNew, objectBases->GetUVSource(), 0);
+        TurnByFrames(*work, &frames, 1);
     }
-    ClearGeometry();
-    SetFromSubdivMesh(work);
-    delete work;
-    delete shape;
-    return true;
+    return TakeOffsets(work, shape);
 }
 
 bool KMorphTarget::DeleteTopLevel(KSubdivMesh* objectMesh, KMeshBasesUV2* objectBases, KTopoCaches* caches)
 {
     if (!HasDeltas()) return true;
+    if (!baseVerts) return CropFinestLevel(*objectMesh);
     int levels = objectMesh->GetLevelCount();
-    if (!baseVerts) {
-        if (levels <= 1) return true;
-        return CropVerts(objectMesh->GetLevelVertCount(levels - 2));
-    }
     KSubdivMesh* work = MakeWork(*objectMesh);
     KSubdivMesh* shape = MakeShape(*objectMesh, caches, levels - 1);
     if (objectBases) {
@@ -470,22 +482,15 @@ bool KMorphTarget::DeleteTopLevel(KSubdivMesh* objectMesh, KMeshBasesUV2* object
         KMeshBasesUV2 frames(shape, objectBases->GetUVSource(), 0);
         TurnByFrames(*work, &frames, 1);
     }
-    ClearGeometry();
-    SetFromSubdivMesh(work);
-    delete work;
-    delete shape;
-    return true;
+    return TakeOffsets(work, shape);
 }
 
 bool KMorphTarget::DeleteTopLevelXfn(KSubdivMesh* neutralOffsets, KSubdivMesh* objectMesh,
                                      KMeshBasesUV2* objectBases, KTopoCaches* caches)
 {
     if (!HasDeltas()) return true;
+    if (!baseVerts) return CropFinestLevel(*objectMesh);
     int levels = objectMesh->GetLevelCount();
-    if (!baseVerts) {
-        if (levels <= 1) return true;
-        return CropVerts(objectMesh->GetLevelVertCount(levels - 2));
-    }
     KSubdivMesh* work = MakeWork(*objectMesh);
     KSubdivMesh* shape = MakeShape(*objectMesh, caches, levels - 1);
     KMeshBasesUV2* frames = objectBases ? new KMeshBasesUV2(shape, objectBases->GetUVSource(), 0) : nullptr;
@@ -507,22 +512,18 @@ bool KMorphTarget::DeleteTopLevelXfn(KSubdivMesh* neutralOffsets, KSubdivMesh* o
         TurnByFrames(*work, frames, 1);
         delete frames;
     }
-    ClearGeometry();
-    SetFromSubdivMesh(work);
-    delete work;
-    delete shape;
-    return true;
+    return TakeOffsets(work, shape);
 }
 
 void KMorphTarget::RebuildProxy(KMeshBasesUV2* fineBases, KMeshBasesUV2* cageBases)
 {
     if (!HasDeltas() || !fineBases || !cageBases) return;
-    KSubdivMesh* work = MakeWork(*fineBases);
-    TurnByFrames(*work, fineBases, 0);
-    RemoveLevelsAbove(*work, 0);
-    TurnByFrames(*work, cageBases, 1);
-    StoreProxyFrom(work);
-    delete work;
+    // The same walk as RebuildCageXfn, which leaves the bases in the modes it
+    // used; here the caller gets them back as they were.
+    int fineMode = fineBases->GetInverseMode(), cageMode = cageBases->GetInverseMode();
+    RebuildCageXfn(fineBases, cageBases);
+    fineBases->SetInverseMode(fineMode);
+    cageBases->SetInverseMode(cageMode);
 }
 
 void KMorphTarget::RebuildProxy(KSubdivMesh* mesh)

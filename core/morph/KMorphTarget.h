@@ -248,6 +248,10 @@ private:
     KSubdivMesh* MakeShape(const KSubdivMesh& like, KTopoCaches* caches, int levels) const;
     // A zeroed copy of `like` holding this target's deltas.
     KSubdivMesh* MakeWork(const KSubdivMesh& like);
+    // Without base positions a dropped level's offsets are simply cut off.
+    bool CropFinestLevel(const KSubdivMesh& objectMesh);
+    // Refills the geometry stores from work and deletes both meshes.
+    bool TakeOffsets(KSubdivMesh* work, KSubdivMesh* shape);
 };
 
 } // namespace DorvantaSDK
