@@ -327,6 +327,10 @@ T* KColorDelta::StoreAt(T* base, T* level, int v) const
     return j < NewVertTotal() ? level + j : nullptr;
 }
 
+// Other files of the colour delta reach the stores through the same accessor.
+template KPoint3* KColorDelta::StoreAt<KPoint3>(KPoint3*, KPoint3*, int) const;
+template float* KColorDelta::StoreAt<float>(float*, float*, int) const;
+
 KPoint3 KColorDelta::Blended(int v) const
 {
     const KPoint3* b = BaseColorPtr(v);
