@@ -13,6 +13,8 @@
 namespace DorvantaSDK {
 
 class KChunkStream;
+class KEdgeListFlagged;
+class KMesh;
 class KMorphControl2;
 class KNode;
 class KQuadLevelTopoCache;
@@ -206,6 +208,11 @@ public:
     // has just added to the mesh); with smooth, the four channels of the new
     // level are smoothed. Clears the undo list; the new level is current.
     bool SubdivideQuads(KQuadLevelTopoCache* cache, bool smooth);
+    // The same step paired from this store's own finest faces (a finest quad
+    // level as it was built), or from a mesh with those faces and its
+    // flagged edge list (built when null).
+    bool SubdivideQuads(bool smooth);
+    bool SubdivideQuads(KMesh* mesh, KEdgeListFlagged* edges, bool smooth);
     // The same step under the name the rebuild paths use.
     bool ResubdivideQuads(KQuadLevelTopoCache* cache, bool smooth) { return SubdivideQuads(cache, smooth); }
     // Makes a level current (0: the base). Edits made at the level left are
@@ -328,6 +335,7 @@ protected:
     void SmoothLevels(int from, const unsigned char* visited);
     void TakeSnapshot();
     void FreeSnapshot();
+    bool FinishQuadStep(bool added);
 
     KNode* owner;
     uint32_t baseVertexCount;

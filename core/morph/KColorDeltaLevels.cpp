@@ -121,8 +121,29 @@ bool KColorDelta::SubdivideQuads(KQuadLevelTopoCache* cache, bool smooth)
     ClearUndo();
     if (!levels || !cache) return false;
     KQuadSubdivision step(this, cache);
-    if (!step.Export(this, smooth)) return false;
-    // The new level is the finest and current one: no snapshot, no edits.
+    return FinishQuadStep(step.Export(this, smooth));
+}
+
+bool KColorDelta::SubdivideQuads(bool smooth)
+{
+    ClearUndo();
+    if (!levels) return false;
+    KQuadSubdivision step(this);
+    return FinishQuadStep(step.Export(this, smooth));
+}
+
+bool KColorDelta::SubdivideQuads(KMesh* mesh, KEdgeListFlagged* edges, bool smooth)
+{
+    ClearUndo();
+    if (!levels || !mesh) return false;
+    KQuadSubdivision step(this, mesh, edges);
+    return FinishQuadStep(step.Export(this, smooth));
+}
+
+// The new level is the finest and current one: no snapshot, no edits.
+bool KColorDelta::FinishQuadStep(bool added)
+{
+    if (!added) return false;
     FreeSnapshot();
     SetEdited(false);
     return true;

@@ -113,3 +113,33 @@ TEST(ColorQuadLevels, LoneCentroidTakesTheSinglePrecisionThird)
     EXPECT_FALSE(other.SubdivideQuads(&cache, false));
     EXPECT_EQ(other.GetLevelCount(), 1);
 }
+
+TEST(ColorQuadLevels, StoreAloneAndMeshFormsPairAsTheCachedOne)
+{
+    KMesh base = SquareAndTriangle();
+    KSubdivMesh mesh(base);
+    KColorDelta cached(nullptr, 5, 3), alone(nullptr, 5, 3), withMesh(nullptr, 5, 3);
+    for (KColorDelta* c : {&cached, &alone, &withMesh}) {
+        c->CopyFacesFrom(mesh);
+        PaintPositions(*c, base);
+    }
+    KQuadLevelTopoCache cache(0, false, true);
+    ASSERT_TRUE(mesh.SubdivideQuadsCached(false, false, &cache));
+    ASSERT_TRUE(cached.SubdivideQuads(&cache, false));
+    ASSERT_TRUE(alone.SubdivideQuads(false));
+    KMesh faces = base;
+    ASSERT_TRUE(withMesh.SubdivideQuads(&faces, nullptr, false));
+    // A second level from the store alone re-pairs the quad level as built.
+    KQuadLevelTopoCache cache2(1, false, true);
+    ASSERT_TRUE(mesh.SubdivideQuadsCached(false, false, &cache2));
+    ASSERT_TRUE(cached.SubdivideQuads(&cache2, false));
+    ASSERT_TRUE(alone.SubdivideQuads(false));
+    for (int level = 1; level <= 2; ++level) {
+        ASSERT_EQ(alone.GetFaceCount(-2), cached.GetFaceCount(-2));
+        ASSERT_EQ(alone.GetVertCount(level), cached.GetVertCount(level));
+    }
+    for (int f = 0; f < cached.GetFaceCount(-1); ++f)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(alone.GetCurrentFace(f).v[k], cached.GetCurrentFace(f).v[k]);
+    for (int v = 0; v < cached.GetVertCount(-1); ++v) EXPECT_EQ(alone.GetColor(v), cached.GetColor(v)) << v;
+    for (int v = 0; v < withMesh.GetVertCount(-1); ++v) EXPECT_EQ(withMesh.GetColor(v), cached.GetColorAt(v, 1)) << v;
+}
