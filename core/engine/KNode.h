@@ -314,6 +314,14 @@ public:
     std::vector<KFlexorTarget*>& GetFlexors() { return flexors; }
     int GetNumFlexors() const { return static_cast<int>(flexors.size()); }
     KFlexorTarget* GetFlexor(int i) const;
+    std::vector<KPoseTarget*>& GetPoses() { return poses; }
+    std::vector<KPoseTarget*>& GetPosesC() { return posesC; }
+    KJointRBFdelta* GetRbfDelta() const { return rbfDelta; }
+    KJointRBFdelta** RbfDeltaRef() { return &rbfDelta; }
+    KPosePartsCollection* GetPoseParts() const { return poseParts; }
+    KPosePartsCollection** PosePartsRef() { return &poseParts; }
+    KMixTargetSet* GetMixTargets() const { return mixTargets; }
+    KMixTargetSet** MixTargetsRef() { return &mixTargets; }
     bool IsSculpting() const { return sculpting; }
     KDisplayCache* GetDisplayCache() const { return displayCache; }
     KDisplayCache** DisplayCacheRef() { return &displayCache; }

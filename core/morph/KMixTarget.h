@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/morph/KMorphTarget.h"
+#include "core/morph/KTargetSpace.h"
+
+namespace DorvantaSDK {
+
+class KChunkStream;
+class KMeshBasesUV2;
+class KNode;
+
+// A blend-shape-like target driven by its own animated track. It stores its
+// offsets in object or tangent space and carries joint values like a pose.
+class KMixTarget : public KMorphTarget {
+public:
+    enum { kTag = 1920, kTagBase = 1921, kTagSpace = 1922, kTagEnabled = 1923, kTagAux = 1924 };
+
+    KMixTarget(KNode* owner, const char* name, int baseVertCount);
+    // The base vertex count comes from the owner's sculpt-delta mesh.
+    explicit KMixTarget(KNode* owner);
+    KMixTarget(const KMixTarget& other);
+
+    KTargetType GetType() const override;
+    // A mix target has no swatch.
+    const void* GetIconPixels(int& byteCount) override;
+    void SetIcon(void* block, int byteCount) override;
+
+    void SetEnabled(bool value) { enabled = value; }
+    bool IsEnabled() const { return enabled; }
+    void SetAuxSwitch(bool value) { auxSwitch = value; }
+    bool GetAuxSwitch() const { return auxSwitch; }
+    int GetSpace() const { return space; }
+    void SetSpace(int value) { space = value; }
+
+    bool SetFromNodeDelta(KMeshBasesUV2* bases);
+    // Re-expresses the offsets in newSpace through the frames of the
+    // target's rest shape. The space is relabelled only when the offsets
+    // were carried over or there were none to carry.
+    void ConvertSpace(int newSpace);
+
+    int Write(KChunkStream& stream);
+    int Read(KChunkStream& stream);
+
+protected:
+    bool ConvertOffsets(int newSpace);
+
+    int space;
+    bool enabled;
+    bool auxSwitch;
+};
+
+} // namespace DorvantaSDK

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <vector>
+
+#include "core/foundation/KPoint3.h"
+
+namespace DorvantaSDK {
+
+class KChunkStream;
+class KMeshBasesUV2;
+class KMixTarget;
+class KNode;
+class KSubdivMesh;
+
+// The engine's mix targets. Each target i counts with its track value
+// (1 when soloed); only enabled targets with a positive weight are added.
+class KMixTargetSet {
+public:
+    enum { kTag = 1942, kTagTarget = 1943 };
+
+    explicit KMixTargetSet(KNode* owner);
+    virtual ~KMixTargetSet();
+    virtual KMixTarget* CreateMixTarget() = 0;
+
+    // Adds every weighted target into delta; the result is in tangent space.
+    void EvalDelta(KSubdivMesh* delta, int levelCount, int solo);
+    // The same in the node's mix-target space; the result is in object space.
+    void EvalDeltaXfn(KSubdivMesh* delta, int levelCount, int solo);
+    void ApplyOneXfn(int index, int levelCount, KSubdivMesh* delta, float weight);
+    int AddJointOffsets(std::vector<KPoint3>& values, int solo);
+    void GetJointValues(std::vector<KPoint3>& values, int index, float weight);
+
+    int GetCount() const { return static_cast<int>(targets.size()); }
+    KMixTarget* GetTarget(int i) const;
+    // Takes ownership.
+    void Add(KMixTarget* target) { targets.push_back(target); }
+
+    int Write(KChunkStream& stream);
+    int Read(KChunkStream& stream);
+
+protected:
+    float Weight(int i, int solo) const;
+    // values[s] += (target joint s - neutral joint s) x w; joints the neutral
+    // lacks are left out.
+    void AddTargetJointOffset(std::vector<KPoint3>& values, KMixTarget* target, float w);
+    // Tangent frames of the rest shape with the neutral applied, at level
+    // count A; null without a sculpt object and bases.
+    KMeshBasesUV2* NeutralFrames(KSubdivMesh* delta, int A);
+    // Adds the weighted target into delta through frames (direction as
+    // given) up to level A - 1; frames null: the target's own rest frames.
+    bool AddThroughFrames(KMixTarget* target, float w, KSubdivMesh* delta, int A, int direction,
+                          KMeshBasesUV2* frames);
+    void DeleteFrames(KMeshBasesUV2* frames);
+
+    KNode* owner;
+    std::vector<KMixTarget*> targets;
+};
+
+} // namespace DorvantaSDK
