@@ -8,6 +8,7 @@
 #include "core/engine/KNode.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
+#include "core/morph/KColorDelta.h"
 #include "core/morph/KJoint.h"
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KMeshBasesUV2.h"
@@ -462,6 +463,29 @@ bool KMorphTarget::SubdivideXfnPosed(KSubdivMesh* oldNeutral, KSubdivMesh* newNe
         TurnByFrames(*work, &frames, 1);
     }
     return TakeOffsets(work, shape);
+}
+
+bool KMorphTarget::SubdivideColors(KColorDelta* scratch)
+{
+    if (!HasColorDeltas()) return true;
+    CopyToSubdivColorCallback copy(scratch);
+    // The store pushes what changed since its last look at the current
+    // level: it looks at the cleared store first, so that what the walk lays
+    // in reaches the cleared new level as it is, like fresh paint.
+    scratch->Propagate();
+    Traverse(copy, 1, -1);
+    scratch->SetEdited(true);
+    scratch->Propagate();
+    ClearColors();
+    int finest = scratch->GetLevelCount() - 1;
+    int n = scratch->GetVertCount(finest);
+    colorMap.assign(static_cast<size_t>(n > 0 ? n : 0), -1);
+    for (int i = 0; i < n; ++i) {
+        const KPoint3& c = scratch->GetColorAt(i, finest);
+        float alpha = scratch->GetAlphaAt(i, finest);
+        if (alpha != 0.0f) AppendEntry(colorMap, colorDeltas, i, KPoint4(c.x, c.y, c.z, alpha));
+    }
+    return true;
 }
 
 bool KMorphTarget::DeleteTopLevel(KSubdivMesh* objectMesh, KMeshBasesUV2* objectBases, KTopoCaches* caches)

@@ -201,6 +201,11 @@ public:
     // the neutral's offsets, given over the old and the new level stack.
     bool SubdivideXfnPosed(KSubdivMesh* oldNeutral, KSubdivMesh* newNeutral, KMeshBasesUV2* objectBases,
                            KTopoCaches* caches);
+    // Carries the colour store onto a new level: scratch is a copy of the
+    // engine's colour store with the new level, made current at the level
+    // below it; the colours are laid into it, pushed down to the new level
+    // and read back from the finest level.
+    bool SubdivideColors(KColorDelta* scratch);
     // The finest level of the object mesh is about to be removed: its
     // offsets are dropped (through frames on the target's shape when bases
     // are given, or against the neutral's offsets in the Xfn form).

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "core/engine/tests/EngineFixtures.h"
+#include "core/foundation/KChunkStream.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/tests/StreamBytes.h"
 #include "core/morph/tests/TestTarget.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
@@ -249,4 +252,39 @@ TEST_F(FramedLevels, CageTakesTheTangentFormOfTheBaseOffsets)
     }
     EXPECT_EQ(fine->GetInverseMode(), 1);
     EXPECT_EQ(cage.GetInverseMode(), 0);
+}
+
+TEST_F(QuadLevels, ColoursFollowANewLevel)
+{
+    TestTarget t(nullptr, 9);
+    KChunkStream s;
+    DorvantaSDK::testing::Bytes body;
+    body.Begin(16);
+    for (int i = 0; i < 9; ++i)
+        body.Begin(22).Begin(18).Int(i).End().Begin(23).Float4(0.5f, 0.25f, 0.0f, 1.0f).End().End();
+    body.End();
+    DorvantaSDK::testing::LoadForRead(s, body);
+    ASSERT_EQ(t.Read(s), 0);
+
+    KColorDelta colors(nullptr, 9, 8);
+    colors.CopyFacesFrom(object);
+    AddLevel();
+    ASSERT_TRUE(colors.SubdivideQuads(static_cast<KQuadLevelTopoCache*>(caches.GetCache(0)), false));
+    // The engine hands over its store, painted, at the level below the new
+    // one; what the target carries replaces that paint.
+    ASSERT_TRUE(colors.SetLevel(0));
+    for (int i = 0; i < 9; ++i) colors.PaintColor(i, 1.0f, KPoint3(0.9f, 0.9f, 0.9f));
+    colors.Propagate();
+    ASSERT_TRUE(t.SubdivideColors(&colors));
+    ASSERT_EQ(static_cast<int>(t.GetColorMap().size()), Finest());
+    for (int i = 0; i < Finest(); ++i) {
+        ASSERT_NE(t.GetColorMap()[i], -1) << i;
+        EXPECT_NEAR(t.GetColorDelta(i).r, 0.5f, 1e-6f) << i;
+        EXPECT_NEAR(t.GetColorDelta(i).g, 0.25f, 1e-6f) << i;
+        EXPECT_NEAR(t.GetColorDelta(i).a, 1.0f, 1e-6f) << i;
+    }
+
+    TestTarget plain(nullptr, 9);
+    EXPECT_TRUE(plain.SubdivideColors(&colors));
+    EXPECT_TRUE(plain.GetColorMap().empty());
 }
