@@ -1,16 +1,73 @@
+#include <memory>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
 #include "core/morph/KMixTarget.h"
 #include "core/morph/KMixTargetSet.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/KNeutralFrames.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivMesh.h"
 
 namespace DorvantaSDK {
 
-// Tangent frames are not available in this build yet: offsets that would
-// have to pass through them are left as they are.
-bool KMixTarget::ConvertOffsets(int) { return false; }
+namespace {
 
-KMeshBasesUV2* KMixTargetSet::NeutralFrames(KSubdivMesh*, int) { return nullptr; }
+// The object's frames re-subdivided from a target's rest positions; null
+// when the object, its bases or matching rest positions are missing.
+KMeshBasesUV2* TargetRestFrames(KNode* owner, const KMorphTarget& target)
+{
+    KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    if (!bases || !target.GetBaseVerts() || target.GetBaseVertCount() != bases->GetLevelVertCount(0))
+        return nullptr;
+    KMeshBasesUV2* frames = new KMeshBasesUV2(*bases);
+    frames->Resubdivide(target.GetBaseVerts(), object->GetTopoCaches());
+    return frames;
+}
 
-bool KMixTargetSet::AddThroughFrames(KMixTarget*, float, KSubdivMesh*, int, int, KMeshBasesUV2*) { return false; }
+} // namespace
 
-void KMixTargetSet::DeleteFrames(KMeshBasesUV2*) {}
+bool KMixTarget::ConvertOffsets(int newSpace)
+{
+    KSubdivMesh* dm = owner ? owner->GetDeltaMesh() : nullptr;
+    std::unique_ptr<KMeshBasesUV2> frames(TargetRestFrames(owner, *this));
+    if (!dm || !frames || (newSpace != eSpaceObject && newSpace != eSpaceTangent)) return false;
+    KSubdivMesh work(*dm);
+    KMorphTarget::CopyToSubdivMeshCallback copy(&work);
+    Traverse(copy, 0, -1);
+    TurnThroughFrames(work, frames.get(), newSpace == eSpaceTangent ? 1 : 0, -1);
+    return SetFromSubdivMesh(&work);
+}
+
+KMeshBasesUV2* KMixTargetSet::NeutralFrames(KSubdivMesh* delta, int A)
+{
+    KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    KSubdivMesh* rest = object ? object->GetMesh() : nullptr;
+    if (!bases || !rest || !delta) return nullptr;
+    return NeutralCorrectedFrames(owner->GetNeutralTarget(), *delta, bases, *rest, A - 1);
+}
+
+bool KMixTargetSet::AddThroughFrames(KMixTarget* target, float w, KSubdivMesh* delta, int A, int direction,
+                                     KMeshBasesUV2* frames)
+{
+    std::unique_ptr<KMeshBasesUV2> own;
+    if (!frames) {
+        own.reset(TargetRestFrames(owner, *target));
+        frames = own.get();
+    }
+    if (!frames || !delta) return false;
+    KSubdivMesh turned(*delta);
+    turned.ZeroAllLevels();
+    KMorphTarget::MultAndApplyToSudivMeshLvlsCallback apply(&turned, w, A);
+    target->Traverse(apply, 0, -1);
+    TurnThroughFrames(turned, frames, direction, A - 1);
+    const int n = delta->GetLevelVertCount(A - 1);
+    for (int v = 0; v < n; ++v) delta->AddToGlobalVert(v, turned.GetGlobalVert(v));
+    return true;
+}
+
+void KMixTargetSet::DeleteFrames(KMeshBasesUV2* frames) { delete frames; }
 
 } // namespace DorvantaSDK

@@ -1,0 +1,42 @@
+#include "core/morph/KNeutralFrames.h"
+
+#include <algorithm>
+
+#include "core/morph/KMorphTarget.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+namespace DorvantaSDK {
+
+void TurnThroughFrames(KSubdivMesh& mesh, KMeshBasesUV2* frames, int direction, int level)
+{
+    const int saved = frames->GetInverseMode();
+    frames->SetInverseMode(direction);
+    mesh.ApplyBases(frames, nullptr, level);
+    frames->SetInverseMode(saved);
+}
+
+KMeshBasesUV2* NeutralCorrectedFrames(KMorphTarget* neutral, const KSubdivMesh& like, KMeshBasesUV2* frames,
+                                      const KSubdivMesh& rest, int level)
+{
+    const int n = like.GetLevelVertCount(level);
+    KSubdivMesh offsets(like);
+    offsets.ZeroAllLevels();
+    if (neutral && neutral->HasDeltas()) {
+        KMorphTarget::CopyToSubdivMeshProxyCallback copy(&offsets, level + 1);
+        neutral->Traverse(copy, 0, n);
+        TurnThroughFrames(offsets, frames, 0, level);
+    }
+    KSubdivMesh posed(like);
+    posed.ZeroAllLevels();
+    const int m = std::min(n, rest.GetLevelVertCount(rest.GetLevelCount() > 0 ? rest.GetLevelCount() - 1 : 0));
+    for (int i = 0; i < m; ++i) posed.SetGlobalVert(i, rest.GetGlobalVert(i) + offsets.GetGlobalVert(i));
+    KMeshBasesUV2* result = new KMeshBasesUV2(*frames);
+    result->Rebuild(&posed, frames->GetUVSource());
+    // The posed mesh is a temporary: the frames keep their own copy of it.
+    result->SetSource(nullptr);
+    return result;
+}
+
+} // namespace DorvantaSDK

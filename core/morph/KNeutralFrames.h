@@ -1,0 +1,22 @@
+#pragma once
+
+namespace DorvantaSDK {
+
+class KMeshBasesUV2;
+class KMorphTarget;
+class KSubdivMesh;
+
+// Tangent frames of a rest shape with the neutral applied: the neutral's
+// offsets (tangent space) are turned into object space by `frames`, added to
+// `rest` through level `level` (an index), and new frames are built on the
+// result with the UV set of `frames`. `like` gives the layout of the
+// temporary meshes (the delta mesh). The caller deletes the result.
+KMeshBasesUV2* NeutralCorrectedFrames(KMorphTarget* neutral, const KSubdivMesh& like, KMeshBasesUV2* frames,
+                                      const KSubdivMesh& rest, int level);
+
+// Turns every vertex of mesh at level (an index; -1 the finest) by frames in
+// the given direction (0 tangent to object, 1 object to tangent); the
+// frames' own direction is restored afterwards.
+void TurnThroughFrames(KSubdivMesh& mesh, KMeshBasesUV2* frames, int direction, int level);
+
+} // namespace DorvantaSDK

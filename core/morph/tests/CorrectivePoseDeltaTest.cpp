@@ -1,0 +1,176 @@
+#include "core/morph/KJointRBFdelta.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/morph/tests/LeveledMesh.h"
+#include "core/morph/tests/PoseDoubles.h"
+
+using namespace DorvantaSDK;
+using namespace DorvantaSDK::testing;
+
+namespace {
+
+// An engine over a 3 x 3 grid (9 base vertices) with its sculpt delta, and
+// poses whose offsets sit on one vertex each.
+struct PoseRig {
+    PoseNode node;
+    KJointRBFdelta* delta = nullptr;
+
+    PoseRig()
+    {
+        node.settings.psdSpace = eSpaceTangent;
+        node.settings.rbfScale = 2.0f;
+        EXPECT_EQ(node.SetMeshObject(GridObject(&node, 2).release()), 0);
+        EXPECT_TRUE(node.CreateMorphDelta());
+        delta = new KJointRBFdelta(&node);
+        *node.RbfDeltaRef() = delta;
+    }
+
+    TestPose* AddPose(int vertex, const KPoint3& offset)
+    {
+        KSubdivMesh offsets(*node.GetDeltaMesh());
+        offsets.ZeroAllLevels();
+        offsets.SetGlobalVert(vertex, offset);
+        TestPose* pose = new TestPose(&node, 9);
+        EXPECT_TRUE(pose->SetFromSubdivMesh(&offsets));
+        node.GetPoses().push_back(pose);
+        node.GetPosesC().push_back(pose);
+        return pose;
+    }
+
+    // A joint with the given weight per pose sample and one skin weight for
+    // every vertex.
+    KJointRBF* AddJoint(const char* name, std::vector<float> weights, float skin)
+    {
+        KJointRBF* j = new KJointRBF(&node);
+        j->SetName(name);
+        for (size_t k = 0; k < weights.size(); ++k) {
+            DorvantaSDK::testing::AddJoint(*node.GetPoses()[k], name, KPoint3());
+            EXPECT_TRUE(j->AddPose(node.GetPoses()[k]));
+        }
+        j->weights = weights;
+        j->active = true;
+        j->baseWeights.assign(9, skin);
+        delta->AddJoint(j);
+        return j;
+    }
+
+    KPoint3 At(int v) const { return delta->GetDeltaMesh()->GetGlobalVert(v); }
+};
+
+} // namespace
+
+TEST(CorrectivePoseDeltaParallel, WholeBodyWeighsEveryPoseByActiveJoints)
+{
+    PoseRig rig;
+    rig.AddPose(0, KPoint3(1.0f, 0.0f, 0.0f));
+    rig.AddPose(1, KPoint3(0.0f, 1.0f, 0.0f));
+    rig.AddJoint("a", {0.5f, 1.5f}, 0.6f);
+    rig.AddJoint("b", {1.0f, 1.0f}, 0.6f);  // skin sums to 1.2: capped at 1
+    ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
+    // Products 0.5 and 1.5 normalised to 0.25 and 0.75, times scale 2.
+    EXPECT_EQ(rig.At(0), KPoint3(0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(rig.At(1), KPoint3(0.0f, 1.5f, 0.0f));
+    EXPECT_EQ(rig.At(5), KPoint3());
+
+    // A disabled pose still counts in the sum but is not applied.
+    rig.node.GetPoses()[1]->SetEnabled(false);
+    ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
+    EXPECT_EQ(rig.At(0), KPoint3(0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(rig.At(1), KPoint3());
+
+    // No active joint: nothing applied, still done.
+    for (int i = 0; i < rig.delta->GetJointCount(); ++i) rig.delta->GetJoint(i)->active = false;
+    ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
+    EXPECT_EQ(rig.At(0), KPoint3());
+}
+
+TEST(CorrectivePoseDeltaParallel, JointWithFewerSamplesLeavesTheRestAlone)
+{
+    PoseRig rig;
+    rig.AddPose(0, KPoint3(1.0f, 0.0f, 0.0f));
+    rig.AddPose(1, KPoint3(0.0f, 1.0f, 0.0f));
+    rig.AddJoint("a", {1.0f, 3.0f}, 1.0f);
+    KJointRBF* shortJoint = new KJointRBF(&rig.node);
+    shortJoint->SetName("s");
+    shortJoint->active = true;
+    shortJoint->weights = {0.0f};  // one sample only: weighs sample 0
+    shortJoint->samplePoses = {rig.node.GetPoses()[0]};
+    shortJoint->sampleJoints = {nullptr};
+    rig.delta->AddJoint(shortJoint);
+    ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
+    EXPECT_EQ(rig.At(0), KPoint3());
+    EXPECT_EQ(rig.At(1), KPoint3(0.0f, 2.0f, 0.0f));
+}
+
+TEST(CorrectivePoseDeltaParallel, PartsApplyThroughTheirOwnMasks)
+{
+    PoseRig rig;
+    rig.AddPose(0, KPoint3(1.0f, 0.0f, 0.0f));
+    rig.AddJoint("a", {0.5f}, 0.5f);
+    rig.AddJoint("b", {0.5f}, 0.25f);
+    TestPartsCollection* parts = new TestPartsCollection();
+    *rig.node.PosePartsRef() = parts;
+    TestParts* upper = new TestParts();
+    upper->SetName("upper");
+    upper->AddJoint("a");
+    TestParts* lower = new TestParts();
+    lower->SetName("lower");
+    lower->AddJoint("b");
+    parts->Add(upper);
+    parts->Add(lower);
+
+    // Each part normalises the single pose to 1 and scales it by 2; the
+    // masks are 0.5 and 0.25, and the two contributions add.
+    ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
+    EXPECT_EQ(rig.At(0), KPoint3(1.5f, 0.0f, 0.0f));
+    ASSERT_NE(upper->GetWeightMesh(), nullptr);
+    EXPECT_EQ(upper->GetWeightMesh()->GetGlobalVert(3).x, 0.5f);
+
+    // A part that is off takes no part.
+    lower->SetEnabled(false);
+    ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
+    EXPECT_EQ(rig.At(0), KPoint3(1.0f, 0.0f, 0.0f));
+}
+
+TEST(CorrectivePoseDeltaParallel, NothingToComputeAnswersFalse)
+{
+    PoseRig rig;
+    EXPECT_FALSE(rig.delta->ComputeDeltaXfn(-1));  // no joints
+    TestPose* empty = new TestPose(&rig.node, 9);
+    rig.node.GetPoses().push_back(empty);
+    rig.node.GetPosesC().push_back(empty);
+    rig.AddJoint("a", {1.0f}, 1.0f);
+    EXPECT_FALSE(rig.delta->ComputeDeltaXfn(-1));  // every pose empty
+    rig.node.GetPoses().clear();
+    rig.node.GetPosesC().clear();
+    EXPECT_FALSE(rig.delta->ComputeDeltaXfn(-1));  // no poses
+    delete empty;
+
+    KJointRBFdelta unbound(nullptr);
+    EXPECT_EQ(unbound.GetDeltaMesh(), nullptr);
+    EXPECT_FALSE(unbound.ComputeDeltaXfn(-1));
+    EXPECT_FALSE(unbound.DoPrintRBFs());
+    EXPECT_EQ(unbound.GetSelPosePart(), -1);
+}
+
+TEST(CorrectivePoseDeltaParallel, CachedListIsReadWhenCachingIsOn)
+{
+    PoseRig rig;
+    TestPose* plain = rig.AddPose(0, KPoint3(1.0f, 0.0f, 0.0f));
+    rig.AddJoint("a", {1.0f}, 1.0f);
+    KSubdivMesh offsets(*rig.node.GetDeltaMesh());
+    offsets.ZeroAllLevels();
+    offsets.SetGlobalVert(2, KPoint3(0.0f, 0.0f, 1.0f));
+    TestPose* cached = new TestPose(&rig.node, 9);
+    cached->SetFromSubdivMesh(&offsets);
+    rig.node.GetPosesC()[0] = cached;
+    rig.node.settings.poseUseCache = true;
+    ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
+    EXPECT_EQ(rig.At(0), KPoint3());
+    EXPECT_EQ(rig.At(2), KPoint3(0.0f, 0.0f, 2.0f));
+    rig.node.GetPosesC()[0] = plain;
+    delete cached;
+}
