@@ -12,6 +12,7 @@
 #include "core/engine/KViewVolume.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KThreadGroup.h"
+#include "core/morph/KMorphDelta.h"
 #include "maps/core/KPatternCollection.h"
 
 namespace DorvantaSDK {
@@ -275,11 +276,17 @@ void KNode::RunStrokePass(int (*entry)(void*))
     const int t = static_cast<int>(threadData.size());
     if (!threads) {
         for (int k = 0; k < t; ++k) entry(&threadData[k]);
-        return;
+    } else {
+        for (int k = 0; k < t; ++k)
+            if (!threads->Run(k, entry, &threadData[k])) entry(&threadData[k]);
+        threads->WaitAll(-1);
     }
-    for (int k = 0; k < t; ++k)
-        if (!threads->Run(k, entry, &threadData[k])) entry(&threadData[k]);
-    threads->WaitAll(-1);
+    // The workers write delta positions in place; the delta learns that it
+    // changed here, once, rather than from every worker.
+    if (morphDelta && t > 0 &&
+        (entry == RestoreWorker ||
+         (threadData[0].affectGeometry && (entry == PushPullWorker || entry == ApplySmoothWorker))))
+        morphDelta->SetDirty(true);
 }
 
 void KNode::RunSmoothingPass(int (*compute)(void*))

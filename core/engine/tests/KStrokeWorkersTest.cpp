@@ -156,3 +156,102 @@ TEST_F(StrokeWorkersParallel, NeighbourSmoothingParallel)
     node.RunStrokePass(ApplySmoothWorker);
     EXPECT_FLOAT_EQ(Delta(v).z, 0.5f);
 }
+
+#include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/tests/TestTexture.h"
+
+namespace {
+
+// The 6 x 6 grid painted through one 64 x 64 texture laid over it by the
+// UVs (x / 6, y / 6); base face 14 has a material id past the table.
+struct TexturePassParallel : StrokeWorkersParallel {
+    TestTexture* texture = nullptr;
+    std::vector<KMeshFace*> faces;
+    void SetUp() override
+    {
+        StrokeWorkersParallel::SetUp();
+        KMeshObject* object = node.GetMeshObject();
+        const KMesh* level = node.GetSculptCache();
+        KUVSubdivChannel* uv = new KUVSubdivChannel();
+        ASSERT_TRUE(uv->Allocate(level->GetFaceCount(), level->GetVertCount()));
+        for (int i = 0; i < level->GetVertCount(); ++i)
+            uv->SetUV(i, KPoint2(level->GetVert(i)->x / 6.0f, level->GetVert(i)->y / 6.0f));
+        std::vector<int> ids(size_t(level->GetFaceCount()), 0);
+        for (int f = 0; f < level->GetFaceCount(); ++f) {
+            const int32_t t[3] = {level->GetFace(f)->v[0], level->GetFace(f)->v[1], level->GetFace(f)->v[2]};
+            uv->SetFaceUVIndices(f, t);
+        }
+        uv->MakeLevels();
+        static_cast<TestMeshObject*>(object)->AddUVChannel(uv);
+        ids[14] = 500;  // the lower triangle of the square (1, 1)
+        object->SetMtlIdsValid(true);
+        object->SetFaceMtlIds(ids.data(), int(ids.size()));
+        KMaterialSet* set = new KMaterialSet(&node);
+        KMaterial* material = new KMaterial(0, set);
+        set->AddMaterial(material, 0);
+        texture = new TestTexture(material);
+        ASSERT_TRUE(texture->MakeSolid(64, 64, 10, 20, 30));
+        material->AddTexture(texture);
+        *node.MtlSetRef() = set;
+        for (int f = 0; f < node.GetOctTree()->GetMesh()->GetFaceCount(); ++f)
+            faces.push_back(node.GetOctTree()->GetMesh()->GetFaces() + f);
+        s.brushRadius = 1.5f;
+        for (KStrokeThreadData& d : node.ThreadDataRef()) {
+            d.faceList = &faces;
+            d.affectTexture = 1;
+        }
+        node.SplitFaces(uint32_t(faces.size()));
+    }
+    void TearDown() override
+    {
+        delete *node.MtlSetRef();
+        *node.MtlSetRef() = nullptr;
+    }
+    float WeightAt(float x, float y)
+    {
+        const int col = int(x / 6.0f * 63.0f + 0.5f), row = int(y / 6.0f * 63.0f + 0.5f);
+        return texture->GetWeight(row * 64 + col);
+    }
+    // The box of every texel with a weight, against the texture's rectangle.
+    void ExpectRectCoversWeights()
+    {
+        int r0 = 100000, c0 = 100000, r1 = -1, c1 = -1;
+        for (int r = 0; r < 64; ++r)
+            for (int c = 0; c < 64; ++c)
+                if (texture->GetWeight(r * 64 + c) > 0.0f) {
+                    r0 = std::min(r0, r), r1 = std::max(r1, r);
+                    c0 = std::min(c0, c), c1 = std::max(c1, c);
+                }
+        int minRow, minCol, maxRow, maxCol;
+        texture->GetDirtyRect(minRow, minCol, maxRow, maxCol);
+        EXPECT_LE(minRow, r0);
+        EXPECT_LE(minCol, c0);
+        EXPECT_GE(maxRow, r1);
+        EXPECT_GE(maxCol, c1);
+        EXPECT_GE(r1, r0);
+    }
+};
+
+}  // namespace
+
+TEST_F(TexturePassParallel, StartAndStepPassesWeighTexelsUnderTheBrush)
+{
+    node.GetStrokePoint(0) = KPoint3(2, 2, 0);
+    node.RunStrokePass(PaintTextureStartWorker);
+    MergeTextureRects(node.ThreadDataRef());
+    EXPECT_FLOAT_EQ(WeightAt(2.3f, 2.2f), 1.0f);
+    EXPECT_EQ(WeightAt(1.8f, 1.3f), 0.0f);  // face 14: material id 500
+    EXPECT_EQ(WeightAt(4.5f, 4.5f), 0.0f);  // outside the brush
+    ExpectRectCoversWeights();
+
+    // The step pass writes w minus the weight already there: after a reset,
+    // the full weight round the current point.
+    texture->ResetStroke();
+    node.GetStrokePoint(2) = KPoint3(4, 4, 0);
+    node.RunStrokePass(PaintTextureStepWorker);
+    MergeTextureRects(node.ThreadDataRef());
+    EXPECT_FLOAT_EQ(WeightAt(4.3f, 4.2f), 1.0f);
+    EXPECT_EQ(WeightAt(2.3f, 2.2f), 0.0f);
+    ExpectRectCoversWeights();
+}
