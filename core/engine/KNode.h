@@ -425,6 +425,10 @@ public:
     // A change of the base cage's smoothing count: the neutral (and the
     // poses and flexors) keep their shapes; the sculpt delta is emptied.
     void ChangeObjectSmoothing(int oldSmoothing, int newSmoothing);
+    // True when a pose of the pose list holds geometry or colour deltas.
+    bool HasPoseDeltas() const;
+    // The first flexor with that id, or null.
+    KFlexorTarget* FindFlexor(int id) const;
 
     // ---------------------------------------------------- brush geometry
     // The closest surface point to p within the symmetry snap radius, from

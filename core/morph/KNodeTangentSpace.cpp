@@ -8,13 +8,18 @@
 // it was sculpted on.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/foundation/KMeshSmoother.h"
+#include "core/morph/KFlexorTarget.h"
+#include "core/morph/KMixTarget.h"
+#include "core/morph/KMixTargetSet.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphGroup.h"
+#include "core/morph/KPoseTarget.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/ISubdivLayer.h"
@@ -33,6 +38,9 @@ struct WalkText {
     const char* target;
     const char* group;
     const char* member;
+    const char* pose;
+    const char* flexor;
+    const char* mix;
     const char* noChannel;
     const char* nullChannel;
 };
@@ -40,14 +48,18 @@ struct WalkText {
 const WalkText kToTangentText = {
     "ConvertObj2Tang delta\n",       "ConvertObj2Tang netural\n",
     "ConvertObj2Tang phoneme\n",     "ConvertObj2Tang group\n",
-    "ConvertObj2Tang grop target\n", "ConvertObj2Tang -- no UV channel with such index\n",
+    "ConvertObj2Tang grop target\n", "ConvertObj2Tang pose\n",
+    "ConvertObj2Tang flexor\n",      "ConvertObj2Tang mixtarg\n",
+    "ConvertObj2Tang -- no UV channel with such index\n",
     "ConvertObj2Tang -- NULL UV channel\n",
 };
 
 const WalkText kToObjectText = {
     "ConvertTang2Obj delta\n",        "ConvertTang2Obj netural\n",
     "ConvertTang2Obj phoneme\n",      "ConvertTang2Obj group\n",
-    "ConvertTang2Obj group target\n", "ConvertTang2Obj -- no UV channel with such index\n",
+    "ConvertTang2Obj group target\n", "ConvertTang2Obj pose\n",
+    "ConvertTang2Obj flexor\n",       "ConvertTang2Obj mixtarg\n",
+    "ConvertTang2Obj -- no UV channel with such index\n",
     "ConvertTang2Obj -- NULL UV channel\n",
 };
 
@@ -117,10 +129,11 @@ void FillCage(KSubdivMesh& m, KMorphTarget* t)
 // One walk over the targets of an engine.
 class SpaceWalk {
 public:
-    SpaceWalk(KNode& node, bool toTangent, bool neutralShaped, int smoothing)
+    SpaceWalk(KNode& node, bool toTangent, bool neutralShaped, bool pairedPoses, int smoothing)
         : node(node),
           toTangent(toTangent),
           neutralShaped(neutralShaped),
+          pairedPoses(pairedPoses),
           smoothing(smoothing),
           text(toTangent ? kToTangentText : kToObjectText)
     {
@@ -136,10 +149,14 @@ private:
     void PlainStep(KMorphTarget* t);
     void NeutralShapedNeutral(KMorphTarget* neutral);
     void NeutralShapedStep(KMorphTarget* t, bool withCage);
+    // Poses, flexors and mix targets: converted only in the spaces that
+    // hold them in tangent space; their cages are always re-derived.
+    void KindStep(KMorphTarget* t, const char* line);
 
     KNode& node;
     const bool toTangent;
     const bool neutralShaped;
+    const bool pairedPoses;
     const int smoothing;
     const WalkText& text;
 
@@ -211,7 +228,8 @@ void SpaceWalk::Run(int uvIndex, int oldSmoothing)
 bool SpaceWalk::HasAnythingToConvert() const
 {
     if (node.GetNeutralTarget() || node.GetTargetCount() > 0 || node.GetMorphGroupCount() > 0) return true;
-    return node.GetNumFlexors() > 0;
+    if (!node.GetPoses().empty() || node.GetNumFlexors() > 0) return true;
+    return node.GetMixTargets() && node.GetMixTargets()->GetCount() > 0;
 }
 
 bool SpaceWalk::Reach(KMorphTarget* t, const char* line)
@@ -275,6 +293,32 @@ void SpaceWalk::ConvertAll(int oldSmoothing)
                 PlainStep(t);
         }
     }
+    if (node.getPsdSpace() == 2) {
+        std::vector<KPoseTarget*>& poses = node.GetPoses();
+        std::vector<KPoseTarget*>& paired = node.GetPosesC();
+        for (size_t i = 0; i < poses.size(); ++i) {
+            KindStep(poses[i], text.pose);
+            if (pairedPoses && i < paired.size()) KindStep(paired[i], text.pose);
+        }
+    }
+    if (node.getCsSpace() == 2)
+        for (int i = 0; i < node.GetNumFlexors(); ++i) KindStep(node.GetFlexor(i), text.flexor);
+    if (KMixTargetSet* set = node.GetMixTargets())
+        for (int i = 0; i < set->GetCount(); ++i) {
+            KMixTarget* t = set->GetTarget(i);
+            if (t && t->GetSpace() == 2) KindStep(t, text.mix);
+        }
+}
+
+void SpaceWalk::KindStep(KMorphTarget* t, const char* line)
+{
+    if (!Reach(t, line)) return;
+    if (!neutralShaped) {
+        PlainStep(t);
+        return;
+    }
+    NeutralShapedStep(t, false);
+    node.ConvertTarget(t, true);
 }
 
 void SpaceWalk::PlainStep(KMorphTarget* t)
@@ -342,23 +386,22 @@ void SpaceWalk::NeutralShapedStep(KMorphTarget* t, bool withCage)
 
 void KNode::ConvertObj2Tang(int uvChannel, int oldSmoothing, int newSmoothing)
 {
-    SpaceWalk(*this, true, false, newSmoothing).Run(uvChannel, oldSmoothing);
+    SpaceWalk(*this, true, false, false, newSmoothing).Run(uvChannel, oldSmoothing);
 }
 
 void KNode::ConvertObj2TangXfn(int uvChannel, int oldSmoothing, int newSmoothing)
 {
-    SpaceWalk(*this, true, true, newSmoothing).Run(uvChannel, oldSmoothing);
+    SpaceWalk(*this, true, true, true, newSmoothing).Run(uvChannel, oldSmoothing);
 }
 
 void KNode::ConvertTang2Obj(int uvChannel, int smoothing)
 {
-    SpaceWalk(*this, false, false, smoothing).Run(uvChannel, smoothing);
+    SpaceWalk(*this, false, false, false, smoothing).Run(uvChannel, smoothing);
 }
 
 void KNode::ConvertTang2ObjXfn(int uvChannel, int smoothing)
 {
-    // Differs from ConvertTang2Obj only in also visiting the paired poses.
-    SpaceWalk(*this, false, false, smoothing).Run(uvChannel, smoothing);
+    SpaceWalk(*this, false, false, true, smoothing).Run(uvChannel, smoothing);
 }
 
 // ------------------------------------------------------------------- cages
@@ -392,6 +435,35 @@ void KNode::RebuildTargets()
         for (int slot = 0; group && slot < 4; ++slot)
             if (KMorphTarget* t = group->GetTarget(slot)) t->RebuildCageXfn(neutralBases, neutralBases0);
     }
+    auto rebuild = [&](KMorphTarget* t, bool tangent) {
+        if (!t) return;
+        if (tangent)
+            t->RebuildCageXfn(neutralBases, neutralBases0);
+        else
+            t->RebuildProxy(deltaMesh);
+    };
+    const bool flexorTangent = getCsSpace() == 2;
+    for (int i = 0; i < GetNumFlexors(); ++i) rebuild(GetFlexor(i), flexorTangent);
+    const bool poseTangent = getPsdSpace() == 2;
+    for (KPoseTarget* p : poses) rebuild(p, poseTangent);
+    if (mixTargets) {
+        const bool mixTangent = getMixTargSpace() == 2;
+        for (int i = 0; i < mixTargets->GetCount(); ++i) rebuild(mixTargets->GetTarget(i), mixTangent);
+    }
+}
+
+bool KNode::HasPoseDeltas() const
+{
+    for (const KPoseTarget* p : poses)
+        if (p && (p->HasDeltas() || p->HasColorDeltas())) return true;
+    return false;
+}
+
+KFlexorTarget* KNode::FindFlexor(int id) const
+{
+    for (KFlexorTarget* f : flexors)
+        if (f && f->GetFlexorId() == id) return f;
+    return nullptr;
 }
 
 // ------------------------------------------------------------------- bases
@@ -489,27 +561,74 @@ void KNode::ChangeObjectSmoothing(int a, int b)
     const int L = DM->GetLevelCount();
     const int V = DM->GetLevelVertCount(L - 1);
 
+    // The neutral's tangent deltas before (NO) and after (NN) the change;
+    // zero without a neutral skin.
+    KSubdivMesh NO(*DM);
+    KSubdivMesh NN(*DM);
+    // A target's deltas in a delta mesh, its skin shapes for both counts,
+    // and how many vertices all of them share.
+    struct Shapes {
+        std::unique_ptr<KSubdivMesh> a, b, deltas;
+        int n;
+    };
+    auto shapesOf = [&](KMorphTarget* t) {
+        Shapes s{std::unique_ptr<KSubdivMesh>(BuildSkinShape(t, a, L)),
+                 std::unique_ptr<KSubdivMesh>(BuildSkinShape(t, b, L)), std::make_unique<KSubdivMesh>(*DM), 0};
+        s.n = std::min({V, s.a->GetLevelVertCount(s.a->GetLevelCount() - 1),
+                        s.b->GetLevelVertCount(s.b->GetLevelCount() - 1)});
+        FillFinest(*s.deltas, t);
+        return s;
+    };
+    // Re-subdivides F over a skin shape and turns m by its frames.
+    auto turn = [&](KSubdivMesh& m, const KSubdivMesh* shape, int mode) {
+        F.ResubdivideFromMesh(shape, caches);
+        F.SetInverseMode(mode);
+        m.ApplyBases(&F, nullptr, -1);
+    };
     if (HasSkin(neutral, DM)) {
-        KSubdivMesh* Xa = BuildSkinShape(neutral, a, L);
-        KSubdivMesh* Xb = BuildSkinShape(neutral, b, L);
-        const int n = std::min({V, Xa->GetLevelVertCount(Xa->GetLevelCount() - 1),
-                                Xb->GetLevelVertCount(Xb->GetLevelCount() - 1)});
-        KSubdivMesh N(*DM);
-        FillFinest(N, neutral);
+        const Shapes shapes = shapesOf(neutral);
+        KSubdivMesh& N = *shapes.deltas;
+        NO = N;
         // Tangent deltas on the old frames to object space: the shape ...
-        F.ResubdivideFromMesh(Xa, caches);
-        F.SetInverseMode(0);
-        N.ApplyBases(&F, nullptr, -1);
-        for (int k = 0; k < n; ++k) N.AddToGlobalVert(k, Xa->GetGlobalVert(k) - Xb->GetGlobalVert(k));
+        turn(N, shapes.a.get(), 0);
+        for (int k = 0; k < shapes.n; ++k)
+            N.AddToGlobalVert(k, shapes.a->GetGlobalVert(k) - shapes.b->GetGlobalVert(k));
         // ... measured from the new skin shape, on the new frames.
-        F.ResubdivideFromMesh(Xb, caches);
-        F.SetInverseMode(1);
-        N.ApplyBases(&F, nullptr, -1);
+        turn(N, shapes.b.get(), 1);
+        NN = N;
         neutral->SetFromSubdivMesh(&N);
         ConvertTarget(neutral, true);
-        delete Xa;
-        delete Xb;
     }
+
+    // A pose or flexor delta is measured from the neutral's shape on its own
+    // skin: take its shape to object space on the old skin shape and measure
+    // it again from the new neutral shape on the new one.
+    auto rebase = [&](KMorphTarget* t, bool tangent) {
+        if (!t || !t->HasDeltas() || !HasSkin(t, DM)) return;
+        const Shapes shapes = shapesOf(t);
+        KSubdivMesh& D = *shapes.deltas;
+        KSubdivMesh N1(NO);
+        turn(N1, shapes.a.get(), 0);
+        if (tangent) D.ApplyBases(&F, nullptr, -1);
+        for (int k = 0; k < shapes.n; ++k) D.AddToGlobalVert(k, shapes.a->GetGlobalVert(k) + N1.GetGlobalVert(k));
+        KSubdivMesh N2(NN);
+        turn(N2, shapes.b.get(), 0);
+        for (int k = 0; k < shapes.n; ++k)
+            D.AddToGlobalVert(k, -(N2.GetGlobalVert(k) + shapes.b->GetGlobalVert(k)));
+        if (tangent) {
+            F.SetInverseMode(1);
+            D.ApplyBases(&F, nullptr, -1);
+        }
+        t->SetFromSubdivMesh(&D);
+        ConvertTarget(t, tangent);
+    };
+    const bool poseTangent = getPsdSpace() == 2;
+    for (size_t i = 0; i < poses.size(); ++i) {
+        rebase(poses[i], poseTangent);
+        if (i < posesC.size()) rebase(posesC[i], poseTangent);
+    }
+    const bool flexorTangent = getCsSpace() == 2;
+    for (int i = 0; i < GetNumFlexors(); ++i) rebase(GetFlexor(i), flexorTangent);
     DM->ZeroGlobalVerts();
 }
 

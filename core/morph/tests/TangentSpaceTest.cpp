@@ -6,10 +6,15 @@
 #include <vector>
 
 #include "core/engine/tests/EngineFixtures.h"
+#include "core/morph/KFlexorTarget.h"
+#include "core/morph/KMixTarget.h"
+#include "core/morph/KMixTargetSet.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphGroup.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/KPoseTarget.h"
+#include "core/morph/tests/PoseDoubles.h"
 #include "core/morph/tests/TestTarget.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -120,6 +125,24 @@ protected:
         }
     }
 
+    // Per finest vertex: the skin shape of t for a smoothing count plus the
+    // neutral's deltas taken to object space on that shape's frames.
+    std::vector<KPoint3> NeutralShapeOn(KMorphTarget* t, int smoothing)
+    {
+        const int n = FinestCount();
+        std::unique_ptr<KSubdivMesh> shape(node.BuildSkinShape(t, smoothing, DeltaMesh()->GetLevelCount()));
+        KMeshBasesUV2 frames(*node.GetMeshObject()->GetBases());
+        frames.ResubdivideFromMesh(shape.get(), nullptr);
+        frames.SetInverseMode(0);
+        KSubdivMesh d(*DeltaMesh());
+        KMorphTarget::CopyToSubdivMeshCallback copy(&d);
+        node.GetNeutralTarget()->Traverse(copy, 0, -1);
+        d.ApplyBases(&frames, nullptr, -1);
+        std::vector<KPoint3> out(n);
+        for (int k = 0; k < n; ++k) out[k] = shape->GetGlobalVert(k) + d.GetGlobalVert(k);
+        return out;
+    }
+
     std::vector<KPoint3> DeltaValues() const
     {
         std::vector<KPoint3> out;
@@ -179,7 +202,9 @@ TEST_F(TangentSpace, ObjectToTangentAndBackReturnsEveryDelta)
         ExpectSame(Finest(all[k], n), before[k], 2e-6f);
         // In object space a cage delta is the finest delta of its vertex.
         for (int i = 0; i < baseCount; ++i)
-            if (all[k]->GetProxyMap()[i] >= 0) EXPECT_EQ(all[k]->GetProxyDelta(i), all[k]->GetDelta(i));
+            if (all[k]->GetProxyMap()[i] >= 0) {
+                EXPECT_EQ(all[k]->GetProxyDelta(i), all[k]->GetDelta(i));
+            }
     }
     ExpectSame(DeltaValues(), delta, 2e-6f);
 }
@@ -279,24 +304,10 @@ TEST_F(TangentSpace, ChangingTheSmoothingKeepsTheNeutralShape)
 
     // Different counts: skin shape + neutral (in object space on that
     // shape's frames) stays where it was.
-    auto objectShape = [&](int smoothing) {
-        const int L = DeltaMesh()->GetLevelCount();
-        std::unique_ptr<KSubdivMesh> shape(node.BuildSkinShape(neutral, smoothing, L));
-        KMeshBasesUV2 frames(*node.GetMeshObject()->GetBases());
-        frames.ResubdivideFromMesh(shape.get(), nullptr);
-        frames.SetInverseMode(0);
-        KSubdivMesh d(*DeltaMesh());
-        KMorphTarget::CopyToSubdivMeshCallback copy(&d);
-        neutral->Traverse(copy, 0, -1);
-        d.ApplyBases(&frames, nullptr, -1);
-        std::vector<KPoint3> out(n);
-        for (int k = 0; k < n; ++k) out[k] = shape->GetGlobalVert(k) + d.GetGlobalVert(k);
-        return out;
-    };
-    const std::vector<KPoint3> shapeBefore = objectShape(0);
+    const std::vector<KPoint3> shapeBefore = NeutralShapeOn(neutral, 0);
     node.ChangeObjectSmoothing(0, 2);
     EXPECT_NE(Finest(neutral, n), before);
-    ExpectSame(objectShape(2), shapeBefore, 1e-5f);
+    ExpectSame(NeutralShapeOn(neutral, 2), shapeBefore, 1e-5f);
     EXPECT_EQ(DeltaMesh()->GetGlobalVert(0), KPoint3());
 }
 
@@ -306,7 +317,9 @@ TEST_F(TangentSpace, CagesInBothSpaces)
     node.TargetsRef().push_back(t);
     node.ConvertTarget(t, false);
     for (int i = 0; i < baseCount; ++i)
-        if (t->GetProxyMap()[i] >= 0) EXPECT_EQ(t->GetProxyDelta(i), t->GetDelta(i));
+        if (t->GetProxyMap()[i] >= 0) {
+            EXPECT_EQ(t->GetProxyDelta(i), t->GetDelta(i));
+        }
 
     EXPECT_EQ(node.GetBases(), nullptr);
     node.ConvertTarget(t, true);
@@ -330,5 +343,126 @@ TEST_F(TangentSpace, CagesInBothSpaces)
     EXPECT_EQ(node.GetNeutralCBases(), nullptr);
     node.RebuildTargets();
     for (int i = 0; i < baseCount; ++i)
-        if (t->GetProxyMap()[i] >= 0) EXPECT_NEAR(t->GetProxyDelta(i).Length(), t->GetDelta(i).Length(), 1e-5f);
+        if (t->GetProxyMap()[i] >= 0) {
+            EXPECT_NEAR(t->GetProxyDelta(i).Length(), t->GetDelta(i).Length(), 1e-5f);
+        }
+}
+
+
+class TangentSpaceKinds : public TangentSpace {
+protected:
+    void TearDown() override
+    {
+        for (KPoseTarget* p : node.GetPoses()) delete p;
+        for (KPoseTarget* p : node.GetPosesC()) delete p;
+        node.GetPoses().clear();
+        node.GetPosesC().clear();
+        for (KFlexorTarget* f : node.GetFlexors()) delete f;
+        node.GetFlexors().clear();
+        delete node.GetMixTargets();  // with its targets
+        *node.MixTargetsRef() = nullptr;
+        TangentSpace::TearDown();
+    }
+
+    template <class T, class... Args>
+    T* Filled(float s, Args... args)
+    {
+        T* t = new T(&node, args...);
+        std::unique_ptr<KMorphTarget> source(MakeTarget(s, true));
+        t->SetBaseVerts(rest, baseCount);
+        KSubdivMesh values(*DeltaMesh());
+        KMorphTarget::CopyToSubdivMeshCallback copy(&values);
+        source->Traverse(copy, 0, -1);
+        t->SetFromSubdivMesh(&values);
+        return t;
+    }
+};
+
+TEST_F(TangentSpaceKinds, SpacesDecideWhichKindsConvert)
+{
+    using Pose = DorvantaSDK::testing::TestPose;
+    using Flexor = DorvantaSDK::testing::TestFlexor;
+    using Mix = DorvantaSDK::testing::TestMix;
+    node.GetPoses().push_back(Filled<Pose>(0.03f, "p", baseCount));
+    node.GetPosesC().push_back(Filled<Pose>(0.02f, "pc", baseCount));
+    node.GetFlexors().push_back(Filled<Flexor>(0.04f, baseCount, 7));
+    KMixTargetSet* set = new DorvantaSDK::testing::TestMixSet(&node);
+    *node.MixTargetsRef() = set;
+    Mix* objectMix = Filled<Mix>(0.05f, "m1", baseCount);
+    Mix* tangentMix = Filled<Mix>(0.05f, "m2", baseCount);
+    tangentMix->SetSpace(2);
+    set->Add(objectMix);
+    set->Add(tangentMix);
+    const int n = FinestCount();
+    const std::vector<KPoint3> pose = Finest(node.GetPoses()[0], n), mix = Finest(objectMix, n);
+
+    // Object-space poses and flexors are left alone, whatever the walk.
+    ::testing::internal::CaptureStdout();
+    node.ConvertObj2Tang(0, 0, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "ConvertObj2Tang delta\nConvertObj2Tang netural\nConvertObj2Tang mixtarg\n");
+    EXPECT_EQ(Finest(node.GetPoses()[0], n), pose);
+    EXPECT_EQ(Finest(objectMix, n), mix);
+    // Their object-space cages are their finest deltas.
+    node.RebuildTargets();
+    KPoseTarget* p = node.GetPoses()[0];
+    for (int i = 0; i < baseCount; ++i)
+        if (p->GetProxyMap()[i] >= 0) {
+            EXPECT_EQ(p->GetProxyDelta(i), p->GetDelta(i));
+        }
+
+    // Tangent poses: the paired list only in the paired walks.
+    node.settings.psdSpace = 2;
+    node.settings.csSpace = 2;
+    ::testing::internal::CaptureStdout();
+    node.ConvertTang2Obj(0, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "ConvertTang2Obj delta\nConvertTang2Obj netural\nConvertTang2Obj pose\nConvertTang2Obj flexor\n"
+              "ConvertTang2Obj mixtarg\n");
+    ::testing::internal::CaptureStdout();
+    node.ConvertTang2ObjXfn(0, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "ConvertTang2Obj delta\nConvertTang2Obj netural\nConvertTang2Obj pose\nConvertTang2Obj pose\n"
+              "ConvertTang2Obj flexor\nConvertTang2Obj mixtarg\n");
+    EXPECT_NE(Finest(node.GetPoses()[0], n), pose);
+    EXPECT_EQ(Finest(objectMix, n), mix);
+}
+
+TEST_F(TangentSpaceKinds, PoseDeltasAndFlexorIds)
+{
+    using Pose = DorvantaSDK::testing::TestPose;
+    using Flexor = DorvantaSDK::testing::TestFlexor;
+    EXPECT_FALSE(node.HasPoseDeltas());
+    node.GetPoses().push_back(nullptr);
+    node.GetPoses().push_back(new Pose(&node, baseCount));
+    EXPECT_FALSE(node.HasPoseDeltas());
+    node.GetPosesC().push_back(Filled<Pose>(0.02f, "paired", baseCount));
+    EXPECT_FALSE(node.HasPoseDeltas());  // the paired list is not asked
+    node.GetPoses().push_back(Filled<Pose>(0.02f, "p", baseCount));
+    EXPECT_TRUE(node.HasPoseDeltas());
+
+    node.GetFlexors().push_back(nullptr);
+    Flexor* f = new Flexor(&node, baseCount, 12);
+    node.GetFlexors().push_back(f);
+    EXPECT_EQ(node.FindFlexor(12), f);
+    EXPECT_EQ(node.FindFlexor(13), nullptr);
+}
+
+TEST_F(TangentSpaceKinds, SmoothingChangeKeepsObjectPosesAgainstTheNeutral)
+{
+    using Pose = DorvantaSDK::testing::TestPose;
+    Pose* p = Filled<Pose>(0.03f, "p", baseCount);
+    node.GetPoses().push_back(p);
+    const int n = FinestCount();
+    // Object-space pose shape: its skin shape plus the neutral's object
+    // deltas on that shape plus its own delta.
+    auto poseShape = [&](int smoothing) {
+        std::vector<KPoint3> out = NeutralShapeOn(p, smoothing);
+        const std::vector<KPoint3> own = Finest(p, n);
+        for (int k = 0; k < n; ++k) out[k] += own[k];
+        return out;
+    };
+    const std::vector<KPoint3> before = poseShape(0);
+    node.ChangeObjectSmoothing(0, 2);
+    ExpectSame(poseShape(2), before, 1e-5f);
 }
