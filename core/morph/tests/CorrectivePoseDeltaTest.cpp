@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/foundation/KHostHook.h"
 #include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/PoseDoubles.h"
 
@@ -173,4 +176,85 @@ TEST(CorrectivePoseDeltaParallel, CachedListIsReadWhenCachingIsOn)
     EXPECT_EQ(rig.At(2), KPoint3(0.0f, 0.0f, 2.0f));
     rig.node.GetPosesC()[0] = plain;
     delete cached;
+}
+
+namespace {
+
+// Answers the two UI queries when `known`, and records every command.
+class ScriptHost : public KHostHook {
+public:
+    std::string RunMelString(const char* command) override
+    {
+        commands.push_back(command);
+        const std::string c(command);
+        if (c.rfind("whatIs", 0) == 0) return known ? "Mel procedure found in: ui.mel" : "Unknown";
+        if (c == "MorvekGetSelPosePart") return "2";
+        if (c == "MorvekDoPrintRBFs") return "1";
+        return "";
+    }
+    void ShowInformation(const char* text) override { info.push_back(text); }
+    bool known = false;
+    std::vector<std::string> commands, info;
+};
+
+} // namespace
+
+TEST(CorrectivePoseDelta, UiQueriesAreGuardedByWhatIs)
+{
+    ScriptHost host;
+    KHostHook::Install(&host);
+    KJointRBFdelta delta(nullptr);
+    EXPECT_EQ(delta.GetSelPosePart(), -1);
+    EXPECT_FALSE(delta.DoPrintRBFs());
+    EXPECT_EQ(host.commands, (std::vector<std::string>{"whatIs \"MorvekGetSelPosePart\"",
+                                                       "whatIs \"MorvekDoPrintRBFs\""}));
+    host.known = true;
+    EXPECT_EQ(delta.GetSelPosePart(), 2);
+    EXPECT_TRUE(delta.DoPrintRBFs());
+    KHostHook::Install(nullptr);
+}
+
+TEST(CorrectivePoseDeltaParallel, PartReportShowsTheWeightsOfAPart)
+{
+    ScriptHost host;
+    KHostHook::Install(&host);
+    PoseRig rig;
+    TestPose* pose = rig.AddPose(0, KPoint3(1.0f, 0.0f, 0.0f));
+    pose->SetName("bend");
+    rig.AddJoint("a", {0.5f}, 1.0f);
+    TestPartsCollection* parts = new TestPartsCollection();
+    *rig.node.PosePartsRef() = parts;
+    TestParts* arm = new TestParts();
+    arm->SetName("arm");
+    arm->AddJoint("a");
+    parts->Add(arm);
+
+    rig.delta->PartReport(1);
+    EXPECT_EQ(host.commands.back(), "warning \"Part with this index does not exist\"");
+    arm->SetEnabled(false);
+    rig.delta->PartReport(0);
+    EXPECT_EQ(host.commands.back(), "warning \"This part is exluded form computations. Switch it ON.\"");
+    arm->SetEnabled(true);
+    rig.delta->PartReport(0);
+    EXPECT_EQ(host.info, (std::vector<std::string>{"Part: arm", "Joints:", "a", "RBFs: ", "Pose bend 2"}));
+    KHostHook::Install(nullptr);
+}
+
+TEST(CorrectivePoseDelta, SyncLevelsCarriesSkinWeightsToTheDeltaLevels)
+{
+    PoseNode node;
+    ASSERT_EQ(node.SetMeshObject(GridObject(&node, 2, 1).release()), 0);
+    ASSERT_TRUE(node.CreateMorphDelta());
+    KJointRBFdelta* delta = new KJointRBFdelta(&node);
+    *node.RbfDeltaRef() = delta;
+    KJointRBF* joint = new KJointRBF(&node);
+    joint->SetName("a");
+    joint->baseWeights.assign(9, 0.75f);
+    delta->AddJoint(joint);
+    ASSERT_TRUE(delta->SyncLevels());
+    const KSubdivMesh* dm = node.GetDeltaMesh();
+    const int b = dm->GetLevelVertCount(0);
+    const int n = dm->GetLevelVertCount(dm->GetLevelCount() - 1);
+    ASSERT_EQ(static_cast<int>(joint->levelWeights.size()), n - b);
+    for (float w : joint->levelWeights) EXPECT_NEAR(w, 0.75f, 1e-6f);
 }
