@@ -406,6 +406,9 @@ public:
     void ConvertObj2TangXfn(int uvChannel, int oldSmoothing, int newSmoothing);
     void ConvertTang2Obj(int uvChannel, int smoothing);
     void ConvertTang2ObjXfn(int uvChannel, int smoothing);
+    // The neutral alone, on the sculpt object's own UV set.
+    void ConvertNeutralObj2Tang(int oldSmoothing, int newSmoothing);
+    void ConvertNeutralTang2Obj(int smoothing);
     // Derives the target's cage deltas again from its finest-level deltas,
     // in tangent space (through the bases pair) or in object space.
     void ConvertTarget(KMorphTarget* target, bool tangent);
@@ -422,6 +425,9 @@ public:
     // Re-expresses an object-space target for a new smoothing count so that
     // skin shape plus delta stays where it was.
     void RebaseTargetSmoothing(KMorphTarget* target, int oldSmoothing, int newSmoothing);
+    // A new delta mesh holding the skin shape for the new count minus the
+    // one for the old count; the caller deletes it.
+    KSubdivMesh* CalcSkinSmoothingDelta(KMorphTarget* target, int oldSmoothing, int newSmoothing);
     // A change of the base cage's smoothing count: the neutral (and the
     // poses and flexors) keep their shapes; the sculpt delta is emptied.
     void ChangeObjectSmoothing(int oldSmoothing, int newSmoothing);
@@ -429,6 +435,7 @@ public:
     bool HasPoseDeltas() const;
     // The first flexor with that id, or null.
     KFlexorTarget* FindFlexor(int id) const;
+    bool HasFlexorDeltas() const;
 
     // ---------------------------------------------------- brush geometry
     // The closest surface point to p within the symmetry snap radius, from

@@ -140,6 +140,9 @@ public:
     }
 
     void Run(int uvIndex, int oldSmoothing);
+    // The neutral alone, on the frames of the sculpt object's own UV set;
+    // the sculpt delta and the sculpt object's levels are left alone.
+    void RunNeutral(int oldSmoothing);
 
 private:
     bool HasAnythingToConvert() const;
@@ -173,6 +176,30 @@ private:
     KSubdivMesh* NX = nullptr;
     KSubdivMesh* NC = nullptr;
 };
+
+void SpaceWalk::RunNeutral(int oldSmoothing)
+{
+    object = node.GetMeshObject();
+    if (!object) return;
+    KMeshBasesUV2* bases = object->GetBases();
+    if (!bases || !bases->GetSource() || !bases->GetSource()->HasBarycentric()) return;
+    const int savedMode = bases->GetInverseMode();
+    bases->SetInverseMode(toTangent ? 1 : 0);
+    deltaMesh = node.GetDeltaMesh();
+    KMorphTarget* neutral = node.GetNeutralTarget();
+    if (node.GetMorphDelta() && deltaMesh && Reach(neutral, text.neutral)) {
+        if (toTangent) node.RebaseTargetSmoothing(neutral, oldSmoothing, smoothing);
+        uv = bases->GetUVSource();
+        caches = object->GetTopoCaches();
+        D = new KSubdivMesh(*deltaMesh);
+        F = new KMeshBasesUV2(*bases);
+        PlainStep(neutral);
+        delete D;
+        delete F;
+    }
+    bases->SetInverseMode(savedMode);
+    std::fflush(stdout);
+}
 
 void SpaceWalk::Run(int uvIndex, int oldSmoothing)
 {
@@ -404,6 +431,16 @@ void KNode::ConvertTang2ObjXfn(int uvChannel, int smoothing)
     SpaceWalk(*this, false, false, true, smoothing).Run(uvChannel, smoothing);
 }
 
+void KNode::ConvertNeutralObj2Tang(int oldSmoothing, int newSmoothing)
+{
+    SpaceWalk(*this, true, false, false, newSmoothing).RunNeutral(oldSmoothing);
+}
+
+void KNode::ConvertNeutralTang2Obj(int smoothing)
+{
+    SpaceWalk(*this, false, false, false, smoothing).RunNeutral(smoothing);
+}
+
 // ------------------------------------------------------------------- cages
 
 void KNode::ConvertTarget(KMorphTarget* t, bool tangent)
@@ -456,6 +493,13 @@ bool KNode::HasPoseDeltas() const
 {
     for (const KPoseTarget* p : poses)
         if (p && (p->HasDeltas() || p->HasColorDeltas())) return true;
+    return false;
+}
+
+bool KNode::HasFlexorDeltas() const
+{
+    for (const KFlexorTarget* f : flexors)
+        if (f && (f->HasDeltas() || f->HasColorDeltas())) return true;
     return false;
 }
 
@@ -546,6 +590,21 @@ void KNode::RebaseTargetSmoothing(KMorphTarget* t, int oldSmoothing, int newSmoo
     t->SetFromSubdivMesh(&Z);
     delete X;
     delete Y;
+}
+
+KSubdivMesh* KNode::CalcSkinSmoothingDelta(KMorphTarget* t, int oldSmoothing, int newSmoothing)
+{
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!t || !deltaMesh) return nullptr;
+    const int levels = deltaMesh->GetLevelCount();
+    std::unique_ptr<KSubdivMesh> a(BuildSkinShape(t, oldSmoothing, levels));
+    std::unique_ptr<KSubdivMesh> b(BuildSkinShape(t, newSmoothing, levels));
+    KSubdivMesh* out = new KSubdivMesh(*deltaMesh);
+    out->ZeroGlobalVerts();
+    const int n = std::min({out->GetLevelVertCount(levels - 1), a->GetLevelVertCount(a->GetLevelCount() - 1),
+                            b->GetLevelVertCount(b->GetLevelCount() - 1)});
+    for (int k = 0; k < n; ++k) out->SetGlobalVert(k, b->GetGlobalVert(k) - a->GetGlobalVert(k));
+    return out;
 }
 
 // ------------------------------------------------------- smoothing change

@@ -446,6 +446,9 @@ TEST_F(TangentSpaceKinds, PoseDeltasAndFlexorIds)
     node.GetFlexors().push_back(f);
     EXPECT_EQ(node.FindFlexor(12), f);
     EXPECT_EQ(node.FindFlexor(13), nullptr);
+    EXPECT_FALSE(node.HasFlexorDeltas());
+    node.GetFlexors().push_back(Filled<Flexor>(0.02f, baseCount, 14));
+    EXPECT_TRUE(node.HasFlexorDeltas());
 }
 
 TEST_F(TangentSpaceKinds, SmoothingChangeKeepsObjectPosesAgainstTheNeutral)
@@ -465,4 +468,30 @@ TEST_F(TangentSpaceKinds, SmoothingChangeKeepsObjectPosesAgainstTheNeutral)
     const std::vector<KPoint3> before = poseShape(0);
     node.ChangeObjectSmoothing(0, 2);
     ExpectSame(poseShape(2), before, 1e-5f);
+}
+
+TEST_F(TangentSpace, NeutralAloneRoundTripAndSkinSmoothingDelta)
+{
+    node.TargetsRef().push_back(MakeTarget(0.05f, true));
+    const int n = FinestCount();
+    KMorphTarget* neutral = node.GetNeutralTarget();
+    const std::vector<KPoint3> before = Finest(neutral, n), target = Finest(node.GetTarget(0), n);
+    DeltaMesh()->SetGlobalVert(2, KPoint3(1, 0, 0));
+
+    ::testing::internal::CaptureStdout();
+    node.ConvertNeutralObj2Tang(0, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ConvertObj2Tang netural\n");
+    EXPECT_NE(Finest(neutral, n), before);
+    EXPECT_EQ(Finest(node.GetTarget(0), n), target);
+    EXPECT_EQ(DeltaMesh()->GetGlobalVert(2), KPoint3(1, 0, 0));
+    ::testing::internal::CaptureStdout();
+    node.ConvertNeutralTang2Obj(0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "ConvertTang2Obj netural\n");
+    ExpectSame(Finest(neutral, n), before, 2e-6f);
+
+    const int L = DeltaMesh()->GetLevelCount();
+    std::unique_ptr<KSubdivMesh> d(node.CalcSkinSmoothingDelta(neutral, 0, 2));
+    std::unique_ptr<KSubdivMesh> a(node.BuildSkinShape(neutral, 0, L)), b(node.BuildSkinShape(neutral, 2, L));
+    ASSERT_NE(d, nullptr);
+    for (int k = 0; k < n; ++k) EXPECT_EQ(d->GetGlobalVert(k), b->GetGlobalVert(k) - a->GetGlobalVert(k));
 }
