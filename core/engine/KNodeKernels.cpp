@@ -39,43 +39,24 @@ inline float F2(const KStrokeSettings& s, float d2)
                    s.brushRadius);
 }
 
-// Planar pattern coordinates of offset d: d is pressed along n, then read
-// in the frame of U and V scaled by the radius, which maps the brush disc
-// onto [-1, 1]^2. False when the frame has no area (zero radius, parallel
-// axes) or the result is not finite: such a point takes no pattern value.
-bool PlanarST(const KPoint3& d, const KPoint3& n, const KPoint3& U, const KPoint3& V, float r, float& s, float& t)
-{
-    KPoint3 q = d + n * d.Dot(n);
-    KPoint3 u = U * r, v = V * r;
-    float a = q.Dot(u), b = q.Dot(v), e = u.Dot(v);
-    float uu = u.Dot(u), vv = v.Dot(v);
-    float det = uu * vv - e * e;
-    if (!(det != 0.0f) || !std::isfinite(det)) return false;
-    s = (a * vv - b * e) / det;
-    t = (b * uu - a * e) / det;
-    return std::isfinite(s) && std::isfinite(t);
-}
-
 inline float Swatch(const KPattern* p, const KPoint3& d, const KPoint3& n, const KPoint3& U, const KPoint3& V,
                     float r)
 {
     float s, t;
-    return PlanarST(d, n, U, V, r, s, t) ? p->SampleSwatch(s, t) : 0.0f;
+    return PlanarPatternST(d, n, U, V, r, s, t) ? p->SampleSwatch(s, t) : 0.0f;
 }
 
-// Stencil coordinates to pattern-map coordinates: screen offset, the unit
-// square test, the flip of v and the tiling. False outside the square.
-bool ProjectedUV(const KStrokeSettings& s, KPoint2& uv)
+// The pattern factor of one brush with symmetry off: the projected map
+// value of the vertex's stencil coordinates (0 without them; 1 without a
+// stencil projection), or the planar swatch in the real frame.
+float SingleBrushPattern(const KStrokeSettings& s, int v, const KPoint3& d)
 {
-    if (s.hasScreenOffset) {
-        uv.x -= s.screenOffsetX;
-        uv.y += s.screenOffsetY;
-    }
-    if (!(uv.x >= 0.0f && uv.x <= 1.0f && uv.y >= 0.0f && uv.y <= 1.0f)) return false;
-    uv.y = 1.0f - uv.y;
-    if (s.tilesX != 1) uv.x = uv.x * float(s.tilesX) - std::floor(uv.x * float(s.tilesX));
-    if (s.tilesY != 1) uv.y = uv.y * float(s.tilesY) - std::floor(uv.y * float(s.tilesY));
-    return true;
+    if (!s.pattern) return 1.0f;
+    if (!s.projectivePattern)
+        return Swatch(s.pattern, d, s.averagedNormal, s.brushAxisU, s.brushAxisV, s.brushRadius);
+    if (!s.hasStencilProjection) return 1.0f;
+    KPoint2 uv;
+    return s.StencilCoords(v, uv) && s.ProjectedPatternUV(uv) ? s.pattern->SampleMap(uv.x, uv.y) : 0.0f;
 }
 
 // The mirror of the brush: centre (snapped as prepared), normal and axis.
@@ -124,17 +105,7 @@ float KNode::GetGeomWeight(const KStrokeSettings& s, int v, const KPoint3& p, co
     const float d1 = (p - c).LengthSquared();
     if (!s.Symmetric()) {
         if (d1 > r2) return 0.0f;
-        float w = 1.0f;
-        if (s.pattern) {
-            if (s.projectivePattern) {
-                if (s.hasStencilProjection) {
-                    KPoint2 uv;
-                    w = s.StencilCoords(v, uv) && ProjectedUV(s, uv) ? s.pattern->SampleMap(uv.x, uv.y) : 0.0f;
-                }
-            } else {
-                w = Swatch(s.pattern, p - c, s.averagedNormal, s.brushAxisU, s.brushAxisV, s.brushRadius);
-            }
-        }
+        const float w = SingleBrushPattern(s, v, p - c);
         return w * F2(s, d1);
     }
     Mirror m = MirrorOf(s, c, s.averagedNormal);
@@ -171,13 +142,13 @@ float KNode::GetColorWeight(const KStrokeSettings& s, const KPoint3& p, const KP
         if (s.patternMode == 1) {
             if (s.hasStencilProjection) {
                 KPoint2 uv;
-                w = s.stencilPointMap && s.stencilPointMap->Project(p, uv) && ProjectedUV(s, uv)
+                w = s.stencilPointMap && s.stencilPointMap->Project(p, uv) && s.ProjectedPatternUV(uv)
                         ? s.pattern->GetMapTexel(uv.x, uv.y).a
                         : 0.0f;
             }
         } else if (s.patternMode == 0) {
             float u, t;
-            if (PlanarST(p - c, s.averagedNormal, s.brushAxisU, s.brushAxisV, s.brushRadius, u, t) && u >= -1.0f &&
+            if (PlanarPatternST(p - c, s.averagedNormal, s.brushAxisU, s.brushAxisV, s.brushRadius, u, t) && u >= -1.0f &&
                 u <= 1.0f && t >= -1.0f && t <= 1.0f)
                 w = s.pattern->GetSwatchPixel(u, t).a;
             else
@@ -217,7 +188,7 @@ KPoint4 KNode::GetPatternColorProjected(const KStrokeSettings& s, int v, const K
         if (d1 > r2 && d2 > r2) return kTransparent;
     }
     KPoint2 uv;
-    if (!s.StencilCoords(v, uv) || !ProjectedUV(s, uv)) return kTransparent;
+    if (!s.StencilCoords(v, uv) || !s.ProjectedPatternUV(uv)) return kTransparent;
     return s.pattern->GetMapTexel(uv.x, uv.y);
 }
 
@@ -228,7 +199,7 @@ KPoint4 KNode::GetPatternColor(const KStrokeSettings& s, const KPoint3& p, const
     const float d1 = (p - c).LengthSquared();
     auto pixel = [&](const KPoint3& d, const KPoint3& n, const KPoint3& U, const KPoint3& V) {
         float u, t;
-        return PlanarST(d, n, U, V, s.brushRadius, u, t) ? s.pattern->GetSwatchPixel(u, t) : kTransparent;
+        return PlanarPatternST(d, n, U, V, s.brushRadius, u, t) ? s.pattern->GetSwatchPixel(u, t) : kTransparent;
     };
     if (!s.Symmetric()) {
         if (d1 > r2) return kTransparent;
@@ -249,17 +220,7 @@ float KNode::GetStartWeight(const KStrokeSettings& s, int v, const KPoint3& p, c
     const float d1 = (p - c).LengthSquared();
     if (!s.Symmetric()) {
         if (d1 > r2) return 0.0f;
-        float w = 1.0f;
-        if (s.pattern) {
-            if (s.projectivePattern) {
-                if (s.hasStencilProjection) {
-                    KPoint2 uv;
-                    w = s.StencilCoords(v, uv) && ProjectedUV(s, uv) ? s.pattern->SampleMap(uv.x, uv.y) : 0.0f;
-                }
-            } else {
-                w = Swatch(s.pattern, p - c, s.averagedNormal, s.brushAxisU, s.brushAxisV, s.brushRadius);
-            }
-        }
+        const float w = SingleBrushPattern(s, v, p - c);
         return s.useFalloff ? w * F1(s, d1) : w;
     }
     // A symmetry value outside 1 to 4 has no mirror plane: the mirrored

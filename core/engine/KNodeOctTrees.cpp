@@ -35,36 +35,38 @@ void CalcAllCaught(KDisplayCache* cache, const char* step)
 
 bool KNode::UpdateOctTree() { return UpdateOctTreeRefit(); }
 
-bool KNode::UpdateOctTreeRefit()
+// The active level's tree: appended when the level is the next one,
+// refitted or rebuilt when it exists; false past the end of the list.
+static bool UpdateActiveTree(KNode& node, KMeshObject* object, bool rebuild)
 {
-    if (!meshObject || !morphDelta || octTrees.empty()) return false;
-    const int c = ActiveLevel(meshObject);
-    const int n = static_cast<int>(octTrees.size());
+    std::vector<KOctTree*>& trees = node.OctTreesRef();
+    const int c = ActiveLevel(object);
+    const int n = static_cast<int>(trees.size());
     if (c == n) {
-        octTree = new KOctTree(this, c);
-        octTrees.push_back(octTree);
+        trees.push_back(new KOctTree(&node, c));
+        *node.OctTreeRef() = trees.back();
         return true;
     }
     if (c > n || c < 0) return false;
-    octTree = octTrees[c];
-    octTree->UpdateBounds();
+    KOctTree* tree = trees[c];
+    *node.OctTreeRef() = tree;
+    if (rebuild)
+        tree->Rebuild();
+    else
+        tree->UpdateBounds();
     return true;
+}
+
+bool KNode::UpdateOctTreeRefit()
+{
+    if (!meshObject || !morphDelta || octTrees.empty()) return false;
+    return UpdateActiveTree(*this, meshObject, false);
 }
 
 bool KNode::UpdateOctTreeRebuild()
 {
     if (!meshObject || !morphDelta) return false;
-    const int c = ActiveLevel(meshObject);
-    const int n = static_cast<int>(octTrees.size());
-    if (c == n) {
-        octTree = new KOctTree(this, c);
-        octTrees.push_back(octTree);
-        return true;
-    }
-    if (c > n || c < 0) return false;
-    octTree = octTrees[c];
-    octTree->Rebuild();
-    return true;
+    return UpdateActiveTree(*this, meshObject, true);
 }
 
 bool KNode::SelectOctTree()

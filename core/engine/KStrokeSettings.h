@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "core/foundation/KPoint2.h"
@@ -110,6 +111,20 @@ struct KStrokeSettings {
         if (!dynMaskActive) return 1.0f;
         return v >= 0 && v < static_cast<int>(dynMaskValues.size()) ? dynMaskValues[v] : 1.0f;
     }
+    // Stencil coordinates to pattern-map coordinates: the screen offset,
+    // the unit-square test (false outside), the flip of v and the tiling.
+    bool ProjectedPatternUV(KPoint2& uv) const
+    {
+        if (hasScreenOffset) {
+            uv.x -= screenOffsetX;
+            uv.y += screenOffsetY;
+        }
+        if (!(uv.x >= 0.0f && uv.x <= 1.0f && uv.y >= 0.0f && uv.y <= 1.0f)) return false;
+        uv.y = 1.0f - uv.y;
+        if (tilesX != 1) uv.x = uv.x * float(tilesX) - std::floor(uv.x * float(tilesX));
+        if (tilesY != 1) uv.y = uv.y * float(tilesY) - std::floor(uv.y * float(tilesY));
+        return true;
+    }
     // Stencil coordinates of vertex v; false when it has none.
     bool StencilCoords(int v, KPoint2& uv) const
     {
@@ -125,6 +140,25 @@ inline KPoint3 MirrorPoint(int symmetry, KPoint3 p)
 {
     if (symmetry >= 1 && symmetry <= 3) p[symmetry - 1] = -p[symmetry - 1];
     return p;
+}
+
+// Planar pattern coordinates (s, t) of offset d in the frame (n, U, V): d
+// is pressed along n, then read in the frame of U and V scaled by the
+// radius r, which maps the brush disc onto [-1, 1]^2. False when the frame
+// has no area (zero radius, parallel axes) or the result is not finite:
+// such a point takes no pattern value.
+inline bool PlanarPatternST(const KPoint3& d, const KPoint3& n, const KPoint3& U, const KPoint3& V, float r,
+                            float& s, float& t)
+{
+    KPoint3 q = d + n * d.Dot(n);
+    KPoint3 u = U * r, v = V * r;
+    float a = q.Dot(u), b = q.Dot(v), e = u.Dot(v);
+    float uu = u.Dot(u), vv = v.Dot(v);
+    float det = uu * vv - e * e;
+    if (!(det != 0.0f) || !std::isfinite(det)) return false;
+    s = (a * vv - b * e) / det;
+    t = (b * uu - a * e) / det;
+    return std::isfinite(s) && std::isfinite(t);
 }
 
 inline KPoint3 KStrokeSettings::MirroredCentre(const KPoint3& c) const

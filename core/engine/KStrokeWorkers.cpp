@@ -43,20 +43,6 @@ inline bool Skipped(const KStrokeThreadData& d, const KMeshObject* object, int v
     return d.selectionOnly && object && !object->IsVertSelected(v);
 }
 
-// Stencil coordinates to pattern-map coordinates (as the kernels do).
-bool ProjectedUV(const KStrokeSettings& s, KPoint2& uv)
-{
-    if (s.hasScreenOffset) {
-        uv.x -= s.screenOffsetX;
-        uv.y += s.screenOffsetY;
-    }
-    if (!(uv.x >= 0.0f && uv.x <= 1.0f && uv.y >= 0.0f && uv.y <= 1.0f)) return false;
-    uv.y = 1.0f - uv.y;
-    if (s.tilesX != 1) uv.x = uv.x * float(s.tilesX) - std::floor(uv.x * float(s.tilesX));
-    if (s.tilesY != 1) uv.y = uv.y * float(s.tilesY) - std::floor(uv.y * float(s.tilesY));
-    return true;
-}
-
 // The geometry or stencil weight of vertex v at list position p.
 float VertexWeight(const KStrokeThreadData& d, const KStrokeSettings& s, const KNode* node, uint32_t p, int v,
                    const KPoint3& pos, const KPoint3& centre, bool geometry, bool cut)
@@ -66,7 +52,7 @@ float VertexWeight(const KStrokeThreadData& d, const KStrokeSettings& s, const K
         w = (*d.storedWeights)[p];
         if (geometry && d.projectedPattern && s.hasStencilProjection && s.pattern) {
             KPoint2 uv;
-            w *= s.StencilCoords(v, uv) && ProjectedUV(s, uv) ? s.pattern->SampleMap(uv.x, uv.y) : 0.0f;
+            w *= s.StencilCoords(v, uv) && s.ProjectedPatternUV(uv) ? s.pattern->SampleMap(uv.x, uv.y) : 0.0f;
         }
     } else if (d.patternUVChannel) {
         w = node->GetGeomWeightUV(s, pos, centre, node->GetVertexUVMap(v));
@@ -105,6 +91,17 @@ int Channel(const KStrokeThreadData& d)
     return -1;
 }
 
+// The smoothing buffers of a record's channel; ok when the channel's
+// buffer exists.
+struct SmoothBuffers {
+    int ch;
+    KPoint3* pos;
+    KPoint3* col;
+    float* st;
+    bool ok;
+    explicit SmoothBuffers(const KStrokeThreadData& d);
+};
+
 KPoint3* PositionBuffer(KNode* node)
 {
     KMeshSmoother* m = node->GeometrySmootherRef();
@@ -119,6 +116,12 @@ float* StencilBuffer(KNode* node)
 {
     KScalarSmoother* c = node->StencilSmootherRef();
     return c ? c->GetValues() : nullptr;
+}
+
+SmoothBuffers::SmoothBuffers(const KStrokeThreadData& d)
+    : ch(Channel(d)), pos(PositionBuffer(d.node)), col(ColorBuffer(d.node)), st(StencilBuffer(d.node))
+{
+    ok = ch >= 0 && (ch != 0 || pos) && (ch != 1 || col) && (ch != 2 || st);
 }
 
 // Copies vertex v's current buffer value into scratch entry i.
@@ -138,11 +141,12 @@ int SmoothFacesCompute(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (!d || !d->node || !d->vertList || !d->newPositions || !d->newValues || !d->vertFaces) return 0;
-    const int ch = Channel(*d);
-    KPoint3* pos = PositionBuffer(d->node);
-    KPoint3* col = ColorBuffer(d->node);
-    float* st = StencilBuffer(d->node);
-    if (ch < 0 || (ch == 0 && !pos) || (ch == 1 && !col) || (ch == 2 && !st)) return 0;
+    const SmoothBuffers b(*d);
+    if (!b.ok) return 0;
+    const int ch = b.ch;
+    KPoint3* pos = b.pos;
+    KPoint3* col = b.col;
+    float* st = b.st;
     const KSubdivMesh* mesh = d->node->GetDeltaMesh();
     if (!mesh) return 0;
     const uint32_t n = std::min(d->vertCount, d->meshVertCount);
@@ -191,11 +195,12 @@ int SmoothNeighboursCompute(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (!d || !d->node || !d->vertList || !d->newPositions || !d->newValues || !d->vertNeighbours) return 0;
-    const int ch = Channel(*d);
-    KPoint3* pos = PositionBuffer(d->node);
-    KPoint3* col = ColorBuffer(d->node);
-    float* st = StencilBuffer(d->node);
-    if (ch < 0 || (ch == 0 && !pos) || (ch == 1 && !col) || (ch == 2 && !st)) return 0;
+    const SmoothBuffers b(*d);
+    if (!b.ok) return 0;
+    const int ch = b.ch;
+    KPoint3* pos = b.pos;
+    KPoint3* col = b.col;
+    float* st = b.st;
     const KDisplayCache* cache = d->node->GetDisplayCache();
     const uint32_t n = std::min(d->vertCount, d->meshVertCount);
     for (uint32_t i = 0; i < n; ++i) {
@@ -250,11 +255,12 @@ int SmoothWriteBack(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (!d || !d->node || !d->vertList || !d->newPositions || !d->newValues) return 0;
-    const int ch = Channel(*d);
-    KPoint3* pos = PositionBuffer(d->node);
-    KPoint3* col = ColorBuffer(d->node);
-    float* st = StencilBuffer(d->node);
-    if (ch < 0 || (ch == 0 && !pos) || (ch == 1 && !col) || (ch == 2 && !st)) return 0;
+    const SmoothBuffers b(*d);
+    if (!b.ok) return 0;
+    const int ch = b.ch;
+    KPoint3* pos = b.pos;
+    KPoint3* col = b.col;
+    float* st = b.st;
     const uint32_t n = std::min(d->vertCount, d->meshVertCount);
     for (uint32_t i = 0; i < n; ++i) {
         const int v = (*d->vertList)[d->vertStart + i];
@@ -489,14 +495,7 @@ inline float FaceMask(const KStrokeSettings& s, const KMeshFace* f, const KPoint
 
 inline bool PlanarST(const KStrokeSettings& s, const KPoint3& d, float& u, float& t)
 {
-    KPoint3 q = d + s.averagedNormal * d.Dot(s.averagedNormal);
-    KPoint3 U = s.brushAxisU * s.brushRadius, V = s.brushAxisV * s.brushRadius;
-    float a = q.Dot(U), b = q.Dot(V), e = U.Dot(V), uu = U.Dot(U), vv = V.Dot(V);
-    float det = uu * vv - e * e;
-    if (!(det != 0.0f) || !std::isfinite(det)) return false;
-    u = (a * vv - b * e) / det;
-    t = (b * uu - a * e) / det;
-    return std::isfinite(u) && std::isfinite(t);
+    return PlanarPatternST(d, s.averagedNormal, s.brushAxisU, s.brushAxisV, s.brushRadius, u, t);
 }
 
 template <class Texel>
