@@ -49,6 +49,7 @@ class KStencilProjection;
 class KSubdivMesh;
 class KSubdivMeshI;
 class KThreadGroup;
+class KXform;
 class KBrushVolume;
 struct KStrokeSettings;
 struct KViewVolume;
@@ -436,6 +437,12 @@ public:
     // The first flexor with that id, or null.
     KFlexorTarget* FindFlexor(int id) const;
     bool HasFlexorDeltas() const;
+    // Per face of mesh, the transform from the rest frame (the sculpt
+    // object's base when rest is null) to mesh's frame, through target 0's
+    // posed frame when it has deltas; a new block the caller frees, or null.
+    KXform* CalcFaceTransforms(KMesh* mesh, KMesh* rest);
+    // Inverse rest frame times mesh frame per face, each inverted on request.
+    KXform* CalcFaceTransforms(KMesh* mesh, KMesh* rest, bool invert);
 
     // ---------------------------------------------------- brush geometry
     // The closest surface point to p within the symmetry snap radius, from

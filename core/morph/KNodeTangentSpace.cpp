@@ -8,12 +8,16 @@
 // it was sculpted on.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <vector>
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
+#include "core/foundation/KXform.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMixTarget.h"
 #include "core/morph/KMixTargetSet.h"
@@ -604,6 +608,64 @@ KSubdivMesh* KNode::CalcSkinSmoothingDelta(KMorphTarget* t, int oldSmoothing, in
     const int n = std::min({out->GetLevelVertCount(levels - 1), a->GetLevelVertCount(a->GetLevelCount() - 1),
                             b->GetLevelVertCount(b->GetLevelCount() - 1)});
     for (int k = 0; k < n; ++k) out->SetGlobalVert(k, b->GetGlobalVert(k) - a->GetGlobalVert(k));
+    return out;
+}
+
+// ---------------------------------------------------------- face frames
+
+namespace {
+
+// The face frames of a mesh in a new block, each inverted when asked.
+KXform* FaceFrames(const KMesh& mesh, bool invert)
+{
+    const int n = mesh.GetFaceCount();
+    KXform* out = static_cast<KXform*>(std::malloc(sizeof(KXform) * (size_t)n));
+    if (!out) return nullptr;
+    for (int i = 0; i < n; ++i) new (out + i) KXform();
+    mesh.GetFaceFrames(out);
+    if (invert)
+        for (int i = 0; i < n; ++i) out[i].Invert();
+    return out;
+}
+
+}  // namespace
+
+KXform* KNode::CalcFaceTransforms(KMesh* mesh, KMesh* rest)
+{
+    if (!meshObject || !meshObject->GetMesh() || !mesh || mesh->GetFaceCount() <= 0) return nullptr;
+    std::unique_ptr<KMesh> base;
+    if (!rest) {
+        base.reset(meshObject->GetMesh()->GetLevelMesh(0));
+        rest = base.get();
+    }
+    if (!rest || rest->GetVertCount() != mesh->GetVertCount() || rest->GetFaceCount() != mesh->GetFaceCount())
+        return nullptr;
+    KXform* out = FaceFrames(*rest, true);
+    KMorphTarget* t = GetTarget(0);
+    if (!out || !t || !t->HasDeltas()) return out;
+    KMesh posed(*mesh);
+    t->ApplyToMesh(&posed);
+    KXform* a = FaceFrames(posed, true);
+    KXform* b = FaceFrames(*mesh, false);
+    if (a && b)
+        for (int i = 0; i < mesh->GetFaceCount(); ++i) out[i] = a[i] * b[i] * out[i];
+    std::free(a);
+    std::free(b);
+    return out;
+}
+
+KXform* KNode::CalcFaceTransforms(KMesh* mesh, KMesh* rest, bool invert)
+{
+    if (!meshObject || !mesh || !rest || mesh->GetVertCount() <= 0 || mesh->GetFaceCount() <= 0) return nullptr;
+    if (rest->GetFaceCount() != mesh->GetFaceCount()) return nullptr;
+    KXform* out = FaceFrames(*rest, true);
+    KXform* frames = FaceFrames(*mesh, false);
+    if (out && frames)
+        for (int i = 0; i < mesh->GetFaceCount(); ++i) {
+            out[i] = out[i] * frames[i];
+            if (invert) out[i].Invert();
+        }
+    std::free(frames);
     return out;
 }
 

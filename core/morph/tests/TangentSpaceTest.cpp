@@ -495,3 +495,42 @@ TEST_F(TangentSpace, NeutralAloneRoundTripAndSkinSmoothingDelta)
     ASSERT_NE(d, nullptr);
     for (int k = 0; k < n; ++k) EXPECT_EQ(d->GetGlobalVert(k), b->GetGlobalVert(k) - a->GetGlobalVert(k));
 }
+
+TEST_F(TangentSpace, FaceTransformsFromRestFrames)
+{
+    std::unique_ptr<KMesh> rest(node.GetMeshObject()->GetMesh()->GetLevelMesh(0));
+    KMesh moved(*rest);
+    for (int i = 0; i < moved.GetVertCount(); ++i) moved.SetVert(i, *moved.GetVert(i) * 2.0f + KPoint3(1, 0, 0));
+    const int nf = rest->GetFaceCount();
+    std::vector<KXform> restFrames(nf), movedFrames(nf);
+    rest->GetFaceFrames(restFrames.data());
+    moved.GetFaceFrames(movedFrames.data());
+
+    // Without target 0: the inverse rest frames of the sculpt object's base.
+    KXform* plain = node.CalcFaceTransforms(&moved, nullptr);
+    ASSERT_NE(plain, nullptr);
+    for (int i = 0; i < nf; ++i) EXPECT_TRUE(plain[i].IsNear(restFrames[i].Inverse(), 1e-5f));
+    std::free(plain);
+
+    KXform* both = node.CalcFaceTransforms(&moved, rest.get(), false);
+    ASSERT_NE(both, nullptr);
+    for (int i = 0; i < nf; ++i) EXPECT_TRUE(both[i].IsNear(restFrames[i].Inverse() * movedFrames[i], 1e-5f));
+    std::free(both);
+
+    // With target 0: from the frame of the mesh posed by it, through the
+    // mesh's frame, to the rest frame.
+    node.TargetsRef().push_back(MakeTarget(0.05f, true));
+    KMesh posed(moved);
+    node.GetTarget(0)->ApplyToMesh(&posed);
+    std::vector<KXform> posedFrames(nf);
+    posed.GetFaceFrames(posedFrames.data());
+    KXform* through = node.CalcFaceTransforms(&moved, rest.get());
+    ASSERT_NE(through, nullptr);
+    for (int i = 0; i < nf; ++i)
+        EXPECT_TRUE(through[i].IsNear(posedFrames[i].Inverse() * movedFrames[i] * restFrames[i].Inverse(), 1e-4f));
+    std::free(through);
+
+    KMesh wrong(3, 1);
+    EXPECT_EQ(node.CalcFaceTransforms(&wrong, nullptr), nullptr);
+    EXPECT_EQ(node.CalcFaceTransforms(&moved, &wrong, true), nullptr);
+}
