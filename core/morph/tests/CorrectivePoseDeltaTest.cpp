@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,13 +21,15 @@ namespace {
 struct PoseRig {
     PoseNode node;
     KJointRBFdelta* delta = nullptr;
+    int count = 0;
 
-    PoseRig()
+    explicit PoseRig(int gridSize = 2)
     {
         node.settings.psdSpace = eSpaceTangent;
         node.settings.rbfScale = 2.0f;
-        EXPECT_EQ(node.SetMeshObject(GridObject(&node, 2).release()), 0);
+        EXPECT_EQ(node.SetMeshObject(GridObject(&node, gridSize).release()), 0);
         EXPECT_TRUE(node.CreateMorphDelta());
+        count = node.GetDeltaMesh()->GetLevelVertCount(0);
         delta = new KJointRBFdelta(&node);
         *node.RbfDeltaRef() = delta;
     }
@@ -36,7 +39,7 @@ struct PoseRig {
         KSubdivMesh offsets(*node.GetDeltaMesh());
         offsets.ZeroAllLevels();
         offsets.SetGlobalVert(vertex, offset);
-        TestPose* pose = new TestPose(&node, 9);
+        TestPose* pose = new TestPose(&node, count);
         EXPECT_TRUE(pose->SetFromSubdivMesh(&offsets));
         node.GetPoses().push_back(pose);
         node.GetPosesC().push_back(pose);
@@ -55,7 +58,7 @@ struct PoseRig {
         }
         j->weights = weights;
         j->active = true;
-        j->baseWeights.assign(9, skin);
+        j->baseWeights.assign(static_cast<size_t>(count), skin);
         delta->AddJoint(j);
         return j;
     }
@@ -88,6 +91,34 @@ TEST(CorrectivePoseDeltaParallel, WholeBodyWeighsEveryPoseByActiveJoints)
     for (int i = 0; i < rig.delta->GetJointCount(); ++i) rig.delta->GetJoint(i)->active = false;
     ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
     EXPECT_EQ(rig.At(0), KPoint3());
+}
+
+TEST(CorrectivePoseDeltaParallel, WholeBodyMaskOverALargeMeshPerVertex)
+{
+    // Enough vertices for the mask and the clearing to be split over the
+    // workers; every vertex carries an offset and its own skin weights.
+    PoseRig rig(40);
+    const int n = rig.count;
+    ASSERT_GT(n, 1000);
+    KSubdivMesh offsets(*rig.node.GetDeltaMesh());
+    offsets.ZeroAllLevels();
+    for (int v = 0; v < n; ++v) offsets.SetGlobalVert(v, KPoint3(1.0f, float(v % 5), 0.0f));
+    TestPose* pose = new TestPose(&rig.node, n);
+    ASSERT_TRUE(pose->SetFromSubdivMesh(&offsets));
+    rig.node.GetPoses().push_back(pose);
+    rig.node.GetPosesC().push_back(pose);
+    KJointRBF* a = rig.AddJoint("a", {1.0f}, 0.0f);
+    KJointRBF* b = rig.AddJoint("b", {1.0f}, 0.0f);
+    for (int v = 0; v < n; ++v) {
+        a->baseWeights[v] = 0.01f * float(v % 100);
+        b->baseWeights[v] = 0.5f;
+    }
+    ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
+    for (int v = 0; v < n; ++v) {
+        const float mask = std::min(1.0f, 0.01f * float(v % 100) + 0.5f);
+        const KPoint3 expect = offsets.GetGlobalVert(v) * (2.0f * mask);
+        ASSERT_LT((rig.At(v) - expect).Length(), 1e-5f) << v;
+    }
 }
 
 TEST(CorrectivePoseDeltaParallel, JointWithFewerSamplesLeavesTheRestAlone)
