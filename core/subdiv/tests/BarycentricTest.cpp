@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
+#include "core/foundation/KMesh.h"
 #include "core/subdiv/KSubdivMesh.h"
 
 using namespace DorvantaSDK;
@@ -187,4 +189,89 @@ TEST(Barycentric, PerFaceTransformsReachEveryVertexOnce) {
     int withSecond = 0;
     for (int v = 4; v < m.GetVertCount(); ++v) withSecond += moved.GetGlobalVert(v).y > 50;
     EXPECT_EQ(withSecond, 2);
+}
+
+namespace {
+
+struct QuadCase {
+    const char* name;
+    int vertCount;
+    std::vector<std::array<int, 4>> faces;  // corners and flags
+    bool idsFromIndex;                      // else every base face id is -1
+};
+
+// The blend of base face b's corner positions by the weights w.
+KPoint3 Blend(const KSubdivMesh& m, int b, const KPoint3& w) {
+    const KMeshFace* f = m.GetLevelFace(b, 0);
+    return m.GetGlobalVert(f->v[0]) * w.x + m.GetGlobalVert(f->v[1]) * w.y + m.GetGlobalVert(f->v[2]) * w.z;
+}
+
+void ExpectNear(const KPoint3& got, const KPoint3& want) {
+    EXPECT_NEAR(got.x, want.x, 1e-5f);
+    EXPECT_NEAR(got.y, want.y, 1e-5f);
+    EXPECT_NEAR(got.z, want.z, 1e-5f);
+}
+
+}  // namespace
+
+// Unsmoothed quad levels place every new vertex at a mean of the vertices
+// around it, so each vertex below a base face is the blend of that face's
+// corners by its coordinates. Which triangle of a pair a face is must not
+// depend on the parity of its id: an odd base face count makes the first
+// triangle of every finer pair odd, the pairing can start a pair at an odd
+// base index, and base faces may carry no id at all.
+TEST(Barycentric, QuadLevelsReproduceTheLevelPositions) {
+    const int e01d2 = KMeshFace::kEdge0 | KMeshFace::kEdge1 | KMeshFace::kDiag2;
+    const int e12d0 = KMeshFace::kEdge1 | KMeshFace::kEdge2 | KMeshFace::kDiag0;
+    const int all = KMeshFace::kAllEdges;
+    const QuadCase cases[] = {
+        {"even count", 6, {{0, 1, 2, e01d2}, {0, 2, 3, e12d0}, {1, 4, 2, all}, {3, 2, 5, all}}, true},
+        {"odd count", 5, {{0, 1, 2, e01d2}, {0, 2, 3, e12d0}, {1, 4, 2, all}}, true},
+        {"first pair at an odd index", 6, {{1, 4, 2, all}, {0, 1, 2, e01d2}, {0, 2, 3, e12d0}, {3, 2, 5, all}}, true},
+        {"two pairs, odd count", 6,
+         {{1, 4, 2, all}, {0, 1, 2, e01d2}, {0, 2, 3, e12d0}, {2, 4, 5, e01d2}, {2, 5, 3, e12d0}},
+         true},
+        {"faces without ids", 6, {{0, 1, 2, e01d2}, {0, 2, 3, e12d0}, {1, 4, 2, all}, {3, 2, 5, all}}, false},
+    };
+    // Not flat, so a wrong weight shows in every component.
+    const KPoint3 p[6] = {{0, 0, 0}, {1, 0, 0.5f}, {1, 1, -0.25f}, {0, 1, 1}, {2, 0.5f, 0.75f}, {0.5f, 2, -1}};
+    for (const QuadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KMesh base(c.vertCount, (int)c.faces.size());
+        for (int i = 0; i < c.vertCount; ++i) base.SetVert(i, p[i]);
+        for (int f = 0; f < (int)c.faces.size(); ++f) {
+            const auto& r = c.faces[f];
+            base.SetFace(f, KMeshFace(r[0], r[1], r[2], c.idsFromIndex ? f : -1, (uint8_t)r[3]));
+        }
+        KSubdivMesh m(base);
+        m.InitBarycentric();
+        for (int level = 1; level <= 3; ++level) {
+            SCOPED_TRACE(level);
+            ASSERT_TRUE(m.SubdivideQuads(false, false, nullptr));
+            ASSERT_TRUE(m.HasBarycentric());
+            std::vector<char> reached((size_t)m.GetVertCount(), 0);
+            int collected = 0;
+            for (int b = 0; b < (int)c.faces.size(); ++b) {
+                std::vector<int> faces;
+                std::vector<KBaryCorners> coords;
+                m.GetFaceBarycentrics(b, faces, coords);
+                ASSERT_EQ(faces.size(), coords.size());
+                collected += (int)faces.size();
+                for (size_t k = 0; k < faces.size(); ++k) {
+                    const KMeshFace* t = m.GetLevelFace(faces[k], level);
+                    for (int j = 0; j < 3; ++j) {
+                        const int v = t->v[j];
+                        SCOPED_TRACE(testing::Message() << "base face " << b << " level face " << faces[k]
+                                                        << " vertex " << v);
+                        ExpectNear(Blend(m, b, coords[k].corner[j]), m.GetGlobalVert(v));
+                        // The stored coordinates, from the first face that
+                        // reaches the vertex, reproduce it too.
+                        if (!reached[v]) ExpectNear(Blend(m, b, m.GetGlobalBary(v)), m.GetGlobalVert(v));
+                        reached[v] = 1;
+                    }
+                }
+            }
+            EXPECT_EQ(collected, m.GetLevelFaceCount(level));
+        }
+    }
 }
