@@ -20,6 +20,24 @@ const KPoint3 kIdentity[3] = {KPoint3(1, 0, 0), KPoint3(0, 1, 0), KPoint3(0, 0, 
 KPoint3* NewZeroed(int n) {
     return n > 0 ? static_cast<KPoint3*>(std::calloc((size_t)n, sizeof(KPoint3))) : nullptr;
 }
+
+// Which of the two weight rules of a four-child record applies: false for
+// the first, true for the second. A quad level gives the first triangle of a
+// pair the halves 0, 1, 3, 6 of the pair's eight new faces and the second
+// triangle the halves 2, 4, 5, 7, so the record itself tells them apart; the
+// face id cannot, as global ids start at the face count below the level and
+// the pairing may start a pair at any index. Any other record (a triangle
+// split numbers its children in a row) keeps the rule of the id's parity.
+bool SecondHalfRule(const KMeshFace& P, const KChildRecord& R) {
+    bool complete = true;
+    for (int i = 0; i < 4; ++i) complete = complete && R[i] != -1;
+    if (complete) {
+        const long long d1 = (long long)R[1] - R[0], d2 = (long long)R[2] - R[0], d3 = (long long)R[3] - R[0];
+        if (d1 == 1 && d2 == 3 && d3 == 6) return false;
+        if (d1 == 2 && d2 == 3 && d3 == 5) return true;
+    }
+    return (P.id % 2) != 0;  // a negative odd id counts as odd
+}
 }  // namespace
 
 const KPoint3& KSubdivMesh::GetGlobalBary(int i) const {
@@ -105,7 +123,7 @@ void KSubdivMesh::CollectBarycentricFaces(const KMeshFace& P, const KChildRecord
     const int levelFaces = m_collection->GetSubFaceCount();
     const int childRecords = m_levelChildren ? LevelChildCount() : 0;
     const bool four = R[4] == -1;
-    const bool odd = (P.id % 2) != 0;
+    const bool second = four && SecondHalfRule(P, R);
     auto mid = [&B](int x, int y) { return (*B[x] + *B[y]) * 0.5f; };
     for (int i = 0; i < (four ? 4 : 6); ++i) {
         if (R[i] == -1) continue;
@@ -127,13 +145,13 @@ void KSubdivMesh::CollectBarycentricFaces(const KMeshFace& P, const KChildRecord
         C[k] = *B[m];
         if (four) {
             static const int kRule[2][4][2][2] = {
-                // even face id: per child, the edge ends of Ck1 and of Ck2 as
-                // offsets from m
+                // first triangle of a pair (or an even-id triangle split):
+                // per child, the edge ends of Ck1 and of Ck2 as offsets from m
                 {{{0, 1}, {1, 2}}, {{1, 2}, {2, 0}}, {{0, 1}, {2, 0}}, {{0, 1}, {2, 0}}},
-                // odd face id
+                // second triangle of a pair (or an odd-id triangle split)
                 {{{0, 1}, {2, 0}}, {{0, 1}, {1, 2}}, {{1, 2}, {2, 0}}, {{0, 1}, {2, 0}}},
             };
-            const int(*r)[2] = kRule[odd ? 1 : 0][i];
+            const int(*r)[2] = kRule[second ? 1 : 0][i];
             C[k1] = mid((m + r[0][0]) % 3, (m + r[0][1]) % 3);
             C[k2] = mid((m + r[1][0]) % 3, (m + r[1][1]) % 3);
         } else {

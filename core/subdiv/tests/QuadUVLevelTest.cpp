@@ -144,33 +144,44 @@ TEST(QuadUVLevel, UVLevelsWithoutSeamsFollowTheMeshLevels)
 TEST(QuadUVLevel, BlendedLevelsTakeTheBaseUVsByBarycentricWeights)
 {
     // A flat mesh whose UVs are its (x, y): the blended UVs of the new level
-    // are the positions of a level made without smoothing. (The face count
-    // is even so that every pair's first face has an even id.)
-    KMesh base(6, 4);
+    // are the positions of a level made without smoothing. With an odd face
+    // count every pair's first face of the finer levels has an odd id.
     const KPoint3 p[6] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0.5f, 0}, {0.5f, 2, 0}};
-    for (int i = 0; i < 6; ++i) base.SetVert(i, p[i]);
-    base.SetFace(3, KMeshFace(3, 2, 5, 3, KMeshFace::kAllEdges));
-    base.SetFace(0, KMeshFace(0, 1, 2, 0, KMeshFace::kEdge0 | KMeshFace::kEdge1 | KMeshFace::kDiag2));
-    base.SetFace(1, KMeshFace(0, 2, 3, 1, KMeshFace::kEdge1 | KMeshFace::kEdge2 | KMeshFace::kDiag0));
-    base.SetFace(2, KMeshFace(1, 4, 2, 2, KMeshFace::kAllEdges));
-    KSubdivMesh mesh(base);
-    mesh.InitBarycentric();
-    KUVSubdivChannel uv;
-    Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0.5f}, {0.5f, 2}}, {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}, {3, 2, 5}});
-    for (int level = 1; level <= 2; ++level) {
-        KQuadLevelTopoCache cache(level - 1, false, true);
-        ASSERT_TRUE(mesh.SubdivideQuadsCached(false, false, &cache));
-        KQuadSubdivision step(&uv, &mesh, &cache);
-        ASSERT_TRUE(step.ReExport(&uv, &mesh, false));
-        ASSERT_EQ(uv.GetLevelFaceCount(level), mesh.GetLevelFaceCount(level));
-        for (int f = 0; f < mesh.GetLevelFaceCount(level); ++f)
-            for (int k = 0; k < 3; ++k) {
-                const KPoint3& q = *mesh.GetLevelVert(mesh.GetLevelFace(f, level)->v[k], level);
-                const KPoint2& got = uv.GetLevelUV(uv.GetLevelFaceUVIndices(f, level)[k], level);
-                EXPECT_NEAR(got.x, q.x, 1e-5) << "level " << level << " face " << f;
-                EXPECT_NEAR(got.y, q.y, 1e-5) << f;
-            }
+    auto makeBase = [&p](int faceCount) {
+        const int vertCount = faceCount == 4 ? 6 : 5;
+        KMesh m(vertCount, faceCount);
+        for (int i = 0; i < vertCount; ++i) m.SetVert(i, p[i]);
+        if (faceCount == 4) m.SetFace(3, KMeshFace(3, 2, 5, 3, KMeshFace::kAllEdges));
+        m.SetFace(0, KMeshFace(0, 1, 2, 0, KMeshFace::kEdge0 | KMeshFace::kEdge1 | KMeshFace::kDiag2));
+        m.SetFace(1, KMeshFace(0, 2, 3, 1, KMeshFace::kEdge1 | KMeshFace::kEdge2 | KMeshFace::kDiag0));
+        m.SetFace(2, KMeshFace(1, 4, 2, 2, KMeshFace::kAllEdges));
+        return m;
+    };
+    for (int faceCount : {4, 3}) {
+        SCOPED_TRACE(faceCount);
+        KSubdivMesh mesh(makeBase(faceCount));
+        mesh.InitBarycentric();
+        KUVSubdivChannel uv;
+        if (faceCount == 4)
+            Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0.5f}, {0.5f, 2}}, {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}, {3, 2, 5}});
+        else
+            Fill(uv, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0.5f}}, {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}});
+        for (int level = 1; level <= 2; ++level) {
+            KQuadLevelTopoCache cache(level - 1, false, true);
+            ASSERT_TRUE(mesh.SubdivideQuadsCached(false, false, &cache));
+            KQuadSubdivision step(&uv, &mesh, &cache);
+            ASSERT_TRUE(step.ReExport(&uv, &mesh, false));
+            ASSERT_EQ(uv.GetLevelFaceCount(level), mesh.GetLevelFaceCount(level));
+            for (int f = 0; f < mesh.GetLevelFaceCount(level); ++f)
+                for (int k = 0; k < 3; ++k) {
+                    const KPoint3& q = *mesh.GetLevelVert(mesh.GetLevelFace(f, level)->v[k], level);
+                    const KPoint2& got = uv.GetLevelUV(uv.GetLevelFaceUVIndices(f, level)[k], level);
+                    EXPECT_NEAR(got.x, q.x, 1e-5) << "level " << level << " face " << f;
+                    EXPECT_NEAR(got.y, q.y, 1e-5) << f;
+                }
+        }
     }
+    const KMesh base = makeBase(4);
     // Without coordinates on the mesh, or with the mesh not one level ahead,
     // nothing is added.
     KSubdivMesh bare(base);
