@@ -102,6 +102,18 @@ struct KStrokeSettings {
     bool snapFound[kMaxSnaps] = {false, false, false, false};
 
     bool Symmetric() const { return symmetry != 4; }
+    // Takes the active mask's value of every listed vertex (valueOf(v) runs
+    // on the calling thread, the main thread, and may ask the host); other
+    // vertices of the level read 1. Nothing without an active mask.
+    template <class ValueOf>
+    void CaptureDynMask(int levelVertCount, const std::vector<int>& verts, ValueOf valueOf)
+    {
+        dynMaskValues.clear();
+        if (!dynMaskActive || levelVertCount <= 0) return;
+        dynMaskValues.assign(static_cast<size_t>(levelVertCount), 1.0f);
+        for (int v : verts)
+            if (v >= 0 && v < levelVertCount) dynMaskValues[static_cast<size_t>(v)] = valueOf(v);
+    }
     // The mirrored centre for c as the step prepared it (snapped when the
     // snap found the surface); the plain mirror when c was not prepared.
     KPoint3 MirroredCentre(const KPoint3& c) const;

@@ -94,6 +94,14 @@ TEST(KNodeOctTrees, RebuildMakesOneTreePerLevel)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(node.OctTreesRef()[i]->GetMesh()->GetVertCount(),
                   node.GetMeshObject()->GetMesh()->GetLevelVertCount(i));
+
+    // A refit takes the sculpted positions of the active level.
+    node.Activate(2);
+    const int v = node.GetMeshObject()->GetVertCount() - 1;
+    node.GetMorphDelta()->SetVertex(v, KPoint3(0, 0, 2));
+    ASSERT_TRUE(node.UpdateOctTreeRefit());
+    const KPoint3 expected = node.GetMeshObject()->GetVert(v) + KPoint3(0, 0, 2);
+    EXPECT_EQ(*node.GetOctTree()->GetMesh()->GetVert(v), expected);
 }
 
 TEST(KNodeDisplayCaches, SelectDropAndCaughtRecomputation)

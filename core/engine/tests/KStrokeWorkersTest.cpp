@@ -96,6 +96,12 @@ TEST_F(StrokeWorkersParallel, PushPullParallelMovesByTheWeightGained)
     node.RunStrokePass(PushPullWorker);
     node.RunStrokePass(PushPullWorker);
     EXPECT_FLOAT_EQ(Delta(7).z, -1.0f + 2 * 0.5f);
+
+    // A dynamic mask captured before the run scales the positive weights.
+    s.dynMaskActive = true;
+    s.CaptureDynMask(int(verts.size()), verts, [](int v) { return v == 7 ? 0.25f : 1.0f; });
+    node.RunStrokePass(PushPullWorker);
+    EXPECT_FLOAT_EQ(Delta(7).z, 0.5f * 0.25f);
 }
 
 TEST_F(StrokeWorkersParallel, RestoreParallelStepsTowardTheEntryShape)
