@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KHostHook.h"
 #include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/PoseDoubles.h"
@@ -288,4 +289,34 @@ TEST(CorrectivePoseDelta, SyncLevelsCarriesSkinWeightsToTheDeltaLevels)
     const int n = dm->GetLevelVertCount(dm->GetLevelCount() - 1);
     ASSERT_EQ(static_cast<int>(joint->levelWeights.size()), n - b);
     for (float w : joint->levelWeights) EXPECT_NEAR(w, 0.75f, 1e-6f);
+}
+
+TEST(CorrectivePoseDelta, SyncLevelsBuildsMissingLevelsOnACopy)
+{
+    for (bool quads : {false, true}) {
+        PoseNode node;
+        ASSERT_EQ(node.SetMeshObject(GridObject(&node, 2, 0).release()), 0);
+        ASSERT_TRUE(node.CreateMorphDelta());
+        KSubdivMesh* dm = node.GetDeltaMesh();
+        if (quads) {
+            KMesh* finest = dm->GetTopLevelMesh();
+            KEdgeListFlagged edges(finest);
+            ASSERT_TRUE(dm->SubdivideQuads(false, true, &edges));
+            delete finest;
+        } else {
+            ASSERT_TRUE(dm->Subdivide(false, true));
+        }
+        KJointRBFdelta* delta = new KJointRBFdelta(&node);
+        *node.RbfDeltaRef() = delta;
+        KJointRBF* joint = new KJointRBF(&node);
+        joint->SetName("a");
+        joint->baseWeights.assign(9, 0.75f);
+        delta->AddJoint(joint);
+        ASSERT_TRUE(delta->SyncLevels()) << quads;
+        const int n = dm->GetLevelVertCount(dm->GetLevelCount() - 1);
+        ASSERT_EQ(static_cast<int>(joint->levelWeights.size()), n - 9) << quads;
+        for (float w : joint->levelWeights) EXPECT_NEAR(w, 0.75f, 1e-6f);
+        // The sculpt object keeps the levels it had.
+        EXPECT_EQ(node.GetMeshObject()->GetMesh()->GetLevelCount(), 1);
+    }
 }
