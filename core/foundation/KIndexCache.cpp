@@ -2,7 +2,7 @@
 
 namespace DorvantaSDK {
 
-KIndexCache::KIndexCache() : m_root(nullptr), m_poolUsed(0)
+KIndexCache::KIndexCache() : m_root(nullptr), m_poolUsed(0), m_hasBelow(false), m_hasAbove(false)
 {
     for (Node& n : m_pool) {
         n.index = -1;
@@ -31,34 +31,66 @@ KIndexCache::Node* KIndexCache::NewNode(int32_t index)
     return n;
 }
 
-bool KIndexCache::Insert(int32_t index)
+// The original insert: descend from the root and link a new node where the
+// path ends. Returns null when the index is already stored.
+KIndexCache::Node* KIndexCache::LinkByDescent(int32_t index)
 {
-    if (!m_root) {
-        m_root = NewNode(index);
-        return true;
-    }
     Node* n = m_root;
     for (;;) {
         if (index > n->index) {
-            if (!n->right) {
-                n->right = NewNode(index);
-                return true;
-            }
+            if (!n->right) return n->right = NewNode(index);
             n = n->right;
         } else if (index < n->index) {
-            if (!n->left) {
-                n->left = NewNode(index);
-                return true;
-            }
+            if (!n->left) return n->left = NewNode(index);
             n = n->left;
         } else {
-            return false;
+            return nullptr;
         }
     }
 }
 
+bool KIndexCache::Insert(int32_t index)
+{
+    const bool fast = index >= 0 && index < kMaxFast;
+    if (fast) Grow(index);
+    if (!m_root) {
+        m_root = NewNode(index);
+        Note(index, m_root);
+        return true;
+    }
+    if (!fast) {
+        Node* n = LinkByDescent(index);
+        if (!n) return false;
+        Note(index, n);
+        return true;
+    }
+    if (Test(index)) return false;
+
+    // The new node hangs below its predecessor when that has no right child,
+    // otherwise below its successor, whose left child is then free. Keys
+    // outside the bitset lie beyond every key in it, so a neighbour found in
+    // the bitset is the true one; when the wanted neighbour is missing there
+    // (it is a key outside, or the shortcut meets an unexpected shape) the
+    // plain descent decides.
+    Node* n = nullptr;
+    const int32_t prev = Prev(index);
+    Node* p = prev >= 0 ? NodeAt(prev) : nullptr;
+    if (p && !p->right) {
+        n = p->right = NewNode(index);
+    } else {
+        const int32_t next = Next(index);
+        Node* s = next >= 0 ? NodeAt(next) : nullptr;
+        if (s && !s->left) n = s->left = NewNode(index);
+    }
+    if (!n) n = LinkByDescent(index);
+    Note(index, n);
+    return true;
+}
+
 bool KIndexCache::Contains(int32_t index) const
 {
+    if (index >= 0 && index < kMaxFast) return Test(index);
+    if (index < 0 ? !m_hasBelow : !m_hasAbove) return false;
     const Node* n = m_root;
     while (n) {
         if (index > n->index)
@@ -69,6 +101,93 @@ bool KIndexCache::Contains(int32_t index) const
             return true;
     }
     return false;
+}
+
+void KIndexCache::Grow(int32_t index)
+{
+    const size_t need = (static_cast<size_t>(index) >> 6) + 1;
+    if (need > m_bits[0].size()) {
+        size_t words = m_bits[0].size() * 2;
+        if (words < need) words = need;
+        if (words > (static_cast<size_t>(kMaxFast) >> 6)) words = static_cast<size_t>(kMaxFast) >> 6;
+        for (int l = 0; l < kLevels; ++l) {
+            if (words > m_bits[l].size()) m_bits[l].resize(words, 0);
+            words = (words + 63) >> 6;
+        }
+    }
+    const size_t page = static_cast<size_t>(index) >> kPageBits;
+    if (page >= m_pages.size()) m_pages.resize(page + 1);
+    if (!m_pages[page]) m_pages[page].reset(new Node*[kPageSize]);
+}
+
+// Records a stored key: its node in the page table (fast range) or the flag
+// telling Contains that the tree holds keys the bitset lacks.
+void KIndexCache::Note(int32_t index, Node* n)
+{
+    if (index < 0) {
+        m_hasBelow = true;
+    } else if (index >= kMaxFast) {
+        m_hasAbove = true;
+    } else {
+        m_pages[index >> kPageBits][index & (kPageSize - 1)] = n;
+        uint32_t i = static_cast<uint32_t>(index);
+        for (int l = 0; l < kLevels; ++l, i >>= 6) {
+            uint64_t& word = m_bits[l][i >> 6];
+            const bool wasEmpty = word == 0;
+            word |= uint64_t(1) << (i & 63);
+            if (!wasEmpty) break;  // the levels above already see this word
+        }
+    }
+}
+
+// Clear empties every stored key, so whole words go at once; a word that is
+// already zero was cleared, with everything above it, by an earlier key.
+void KIndexCache::Forget(int32_t index)
+{
+    if (index < 0 || index >= kMaxFast) return;
+    uint32_t i = static_cast<uint32_t>(index);
+    for (int l = 0; l < kLevels; ++l) {
+        i >>= 6;
+        uint64_t& word = m_bits[l][i];
+        if (word == 0) break;
+        word = 0;
+    }
+}
+
+bool KIndexCache::Test(int32_t index) const
+{
+    const size_t w = static_cast<size_t>(index) >> 6;
+    return w < m_bits[0].size() && ((m_bits[0][w] >> (index & 63)) & 1);
+}
+
+// Both searches climb until a word holds a key on the wanted side, then go
+// down along the nearest set bits. index lies inside the grown range.
+int32_t KIndexCache::Prev(int32_t index) const
+{
+    uint32_t i = static_cast<uint32_t>(index);
+    for (int l = 0; l < kLevels; ++l, i >>= 6) {
+        const uint64_t below = m_bits[l][i >> 6] & ((uint64_t(1) << (i & 63)) - 1);
+        if (below) {
+            i = (i & ~63u) | (63 - __builtin_clzll(below));
+            while (l-- > 0) i = (i << 6) | (63 - __builtin_clzll(m_bits[l][i]));
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+int32_t KIndexCache::Next(int32_t index) const
+{
+    uint32_t i = static_cast<uint32_t>(index);
+    for (int l = 0; l < kLevels; ++l, i >>= 6) {
+        const uint64_t above = (i & 63) == 63 ? 0 : m_bits[l][i >> 6] & (~uint64_t(0) << ((i & 63) + 1));
+        if (above) {
+            i = (i & ~63u) | __builtin_ctzll(above);
+            while (l-- > 0) i = (i << 6) | __builtin_ctzll(m_bits[l][i]);
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
 }
 
 // Pre-order, right subtree before left: a node with two children pushes its
@@ -104,11 +223,13 @@ void KIndexCache::ForEach(NodeCallback& visitor)
 
 void KIndexCache::Clear()
 {
-    Walk([](Node* n) {
+    Walk([this](Node* n) {
+        Forget(n->index);
         if (!n->inPool) delete n;
     });
     m_root = nullptr;
     m_poolUsed = 0;
+    m_hasBelow = m_hasAbove = false;
 }
 
 }  // namespace DorvantaSDK

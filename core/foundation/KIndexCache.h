@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace DorvantaSDK {
@@ -11,6 +12,16 @@ namespace DorvantaSDK {
 // from a pool inside the object, later ones from the heap. One set is used
 // by one thread at a time; passes on the worker pool keep one set per
 // worker.
+//
+// Callers rely on the exact tree shape (through the visit order), so it is
+// never rebalanced. Increasing inserts would make every insert walk a chain;
+// instead a side index finds the new node's parent directly: in a tree built
+// by successive inserts that parent is the key's in-set predecessor when the
+// predecessor has no right child, otherwise its successor. The side index is
+// a hierarchical bitset over non-negative indices (predecessor and successor
+// in a few word scans) plus a paged table from index to node. Both grow on
+// demand and are kept across Clear, so a warmed-up set inserts without
+// allocating. Keys outside the bitset's range use the plain descent.
 class KIndexCache {
 public:
     enum { kPoolSize = 800 };
@@ -53,7 +64,20 @@ public:
     int GetPoolUsed() const { return m_poolUsed; }
 
 private:
+    // Side index range: [0, kMaxFast). Larger or negative keys are rare and
+    // take the plain descent.
+    enum { kLevels = 5, kPageBits = 12, kPageSize = 1 << kPageBits };
+    static const int32_t kMaxFast = 1 << 27;
+
     Node* NewNode(int32_t index);
+    Node* LinkByDescent(int32_t index);
+    void Grow(int32_t index);
+    void Note(int32_t index, Node* n);
+    void Forget(int32_t index);
+    Node* NodeAt(int32_t index) const { return m_pages[index >> kPageBits][index & (kPageSize - 1)]; }
+    bool Test(int32_t index) const;
+    int32_t Prev(int32_t index) const;  // largest marked key below, or -1
+    int32_t Next(int32_t index) const;  // smallest marked key above, or -1
     template <class F>
     void Walk(F&& f);
 
@@ -61,6 +85,13 @@ private:
     std::vector<Node*> m_stack;  // traversal stack, empty between walks
     Node m_pool[kPoolSize];
     int32_t m_poolUsed;
+
+    // m_bits[0] has one bit per index; a bit of m_bits[l] says whether the
+    // matching word of m_bits[l - 1] is non-zero.
+    std::vector<uint64_t> m_bits[kLevels];
+    std::vector<std::unique_ptr<Node*[]>> m_pages;  // entries valid where marked
+    bool m_hasBelow;  // a negative key is stored
+    bool m_hasAbove;  // a key at or above kMaxFast is stored
 };
 
 }  // namespace DorvantaSDK

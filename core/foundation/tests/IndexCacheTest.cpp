@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <random>
 #include <vector>
 
 #include "core/foundation/KIndexCache.h"
@@ -78,6 +82,119 @@ TEST(IndexCache, PoolThenHeapThenPoolAgain)
     // Many heap nodes left for the destructor to free.
     for (int i = 0; i < 3000; ++i) set.Insert((i * 7919) % 5003);
     EXPECT_TRUE(set.Contains(7919 % 5003));
+}
+
+namespace {
+
+// The tree every set must build: the plain descent, with the same
+// right-first pre-order visit.
+class ReferenceTree {
+public:
+    bool Insert(int v)
+    {
+        if (m_nodes.empty()) {
+            m_nodes.push_back({v, -1, -1});
+            return true;
+        }
+        int n = 0;
+        for (;;) {
+            int& next = v > m_nodes[n].v ? m_nodes[n].right : m_nodes[n].left;
+            if (v == m_nodes[n].v) return false;
+            if (next < 0) {
+                next = static_cast<int>(m_nodes.size());
+                m_nodes.push_back({v, -1, -1});
+                return true;
+            }
+            n = next;
+        }
+    }
+    std::vector<int> Order() const
+    {
+        std::vector<int> out, stack;
+        if (!m_nodes.empty()) stack.push_back(0);
+        while (!stack.empty()) {
+            const RefNode& n = m_nodes[stack.back()];
+            stack.pop_back();
+            out.push_back(n.v);
+            if (n.left >= 0) stack.push_back(n.left);
+            if (n.right >= 0) stack.push_back(n.right);
+        }
+        return out;
+    }
+    size_t Size() const { return m_nodes.size(); }
+    void Clear() { m_nodes.clear(); }
+
+private:
+    struct RefNode {
+        int v, left, right;
+    };
+    std::vector<RefNode> m_nodes;
+};
+
+}  // namespace
+
+// One set reused across many insert sequences and clears must build exactly
+// the tree of the plain descent, whatever the order, range or sign of the
+// indices.
+TEST(IndexCache, SameTreeAsPlainDescent)
+{
+    std::mt19937 rng(12345);
+    auto uniform = [&](long long lo, long long hi) {
+        return static_cast<int>(std::uniform_int_distribution<long long>(lo, hi)(rng));
+    };
+    const int big = 1 << 27;
+    int row = 0;
+    struct Pattern {
+        const char* name;
+        std::function<int(int i, int n)> next;
+    } patterns[] = {
+        {"increasing", [](int i, int) { return i; }},
+        {"increasing from 4090", [](int i, int) { return 4090 + 3 * i; }},
+        {"decreasing", [](int i, int n) { return n - i; }},
+        {"dense duplicates", [&](int, int) { return uniform(0, 300); }},
+        {"sparse", [&](int, int) { return uniform(0, 5000000); }},
+        {"around zero", [&](int, int) { return uniform(-500, 500); }},
+        {"negative", [&](int, int) { return uniform(-100000, -1); }},
+        {"around 2^27", [&](int, int) { return uniform(big - 200, big + 200); }},
+        {"whole int range", [&](int, int) { return uniform(INT_MIN, INT_MAX); }},
+        {"extremes and small",
+         [&](int, int) {
+             static const int picks[] = {INT_MIN, INT_MAX, -1, 0, 63, 64, 4095, 4096, big - 1, big};
+             return uniform(0, 3) ? uniform(0, 2000) : picks[uniform(0, 9)];
+         }},
+        {"brush rows",
+         [&](int i, int) {
+             if (i % 40 == 0) row = uniform(0, 400) * 700;
+             return row + i % 40;
+         }},
+        {"zigzag", [](int i, int n) { return i % 2 ? i : n * 2 - i; }},
+    };
+    KIndexCache set;
+    ReferenceTree ref;
+    for (int round = 0; round < 6; ++round) {
+        for (const Pattern& p : patterns) {
+            // Sometimes keep what the previous pattern left, so sequences mix.
+            if (uniform(0, 2)) {
+                set.Clear();
+                ref.Clear();
+                ASSERT_TRUE(set.IsEmpty());
+            }
+            const int n = uniform(1, 2500);
+            for (int i = 0; i < n; ++i) {
+                const int v = p.next(i, n);
+                ASSERT_EQ(set.Insert(v), ref.Insert(v)) << p.name << " " << v;
+                if (i % 7 == 0) {
+                    ASSERT_TRUE(set.Contains(v)) << p.name << " " << v;
+                }
+            }
+            ASSERT_EQ(Order(set), ref.Order()) << p.name << " round " << round;
+            ASSERT_EQ(set.GetPoolUsed(), static_cast<int>(std::min<size_t>(ref.Size(), 800)));
+            for (int probe : {-2, -1, 0, 1, 64, 4096, big - 1, big, INT_MIN, INT_MAX, uniform(0, 3000)}) {
+                ReferenceTree copy = ref;
+                ASSERT_EQ(set.Contains(probe), !copy.Insert(probe)) << p.name << " " << probe;
+            }
+        }
+    }
 }
 
 namespace {
