@@ -240,41 +240,48 @@ float KJointRBF::GetVertexWeight(int v) const
     return l < levelWeights.size() ? levelWeights[l] : 0.0f;
 }
 
-bool KJointRBF::RefreshLevelWeights(KSubdivMesh* mesh, const KPoint3* bary)
+bool KJointRBF::VisitLevelVerts(
+    KSubdivMesh* mesh, const std::function<void(const KMeshFace& baseFace, int vertex, const KPoint3& coords)>& visit)
 {
-    if (!mesh || !bary || mesh->GetLevelCount() < 2 || baseWeights.empty()) return false;
+    if (!mesh || mesh->GetLevelCount() < 2) return false;
     const int L = mesh->GetLevelCount() - 1;
     const int n = mesh->GetLevelVertCount(L);
     const int b = mesh->GetLevelVertCount(0);
     const int baseFaces = mesh->GetLevelFaceCount(0);
-    levelWeights.assign(static_cast<size_t>(n - b), 0.0f);
+    // Base corners are never visited: they are not above the base.
     std::vector<unsigned char> visited(static_cast<size_t>(n), 0);
-    for (int f = 0; f < baseFaces; ++f) {
-        const KMeshFace* face = mesh->GetLevelFace(f, 0);
-        for (int c = 0; c < 3; ++c)
-            if (face->v[c] >= 0 && face->v[c] < n) visited[face->v[c]] = 1;
-    }
+    for (int v = 0; v < b && v < n; ++v) visited[v] = 1;
     std::vector<int> faces;
     std::vector<KBaryCorners> coords;
     for (int f = 0; f < baseFaces; ++f) {
-        const KMeshFace* face = mesh->GetLevelFace(f, 0);
-        float w[3];
-        for (int c = 0; c < 3; ++c) w[c] = GetVertexWeight(face->v[c]);
+        const KMeshFace& face = *mesh->GetLevelFace(f, 0);
         faces.clear();
         coords.clear();
         mesh->GetFaceBarycentrics(f, faces, coords);
-        for (int fine : faces) {
-            const KMeshFace* ff = mesh->GetLevelFace(fine, L);
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const KMeshFace* fine = mesh->GetLevelFace(faces[i], L);
             for (int c = 0; c < 3; ++c) {
-                const int v = ff->v[c];
-                if (v < b || v >= n || visited[v]) continue;
-                const KPoint3& t = bary[v - b];
-                levelWeights[v - b] = w[0] * t.x + w[1] * t.y + w[2] * t.z;
+                const int v = fine->v[c];
+                if (v < 0 || v >= n || visited[v]) continue;
                 visited[v] = 1;
+                visit(face, v, coords[i].corner[c]);
             }
         }
     }
     return true;
+}
+
+bool KJointRBF::RefreshLevelWeights(KSubdivMesh* mesh, const KPoint3* bary)
+{
+    if (!mesh || !bary || mesh->GetLevelCount() < 2 || baseWeights.empty()) return false;
+    const int n = mesh->GetLevelVertCount(mesh->GetLevelCount() - 1);
+    const int b = mesh->GetLevelVertCount(0);
+    levelWeights.assign(static_cast<size_t>(n - b), 0.0f);
+    return VisitLevelVerts(mesh, [&](const KMeshFace& face, int v, const KPoint3&) {
+        const KPoint3& t = bary[v - b];
+        levelWeights[v - b] = GetVertexWeight(face.v[0]) * t.x + GetVertexWeight(face.v[1]) * t.y +
+                              GetVertexWeight(face.v[2]) * t.z;
+    });
 }
 
 int KJointRBF::Write(KChunkStream& s) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/morph/KJoint.h"
@@ -7,6 +8,7 @@
 namespace DorvantaSDK {
 
 class KChunkStream;
+struct KMeshFace;
 class KNode;
 class KPoseTarget;
 class KSubdivMesh;
@@ -54,6 +56,12 @@ public:
     // Carries the base weights to every vertex above the base through the
     // barycentric coordinates of each such vertex in its base face.
     bool RefreshLevelWeights(KSubdivMesh* mesh, const KPoint3* bary);
+    // Visits every vertex above the base once, at the first finest-level
+    // corner that reaches it, with its base face and its barycentric
+    // coordinates there; false when the mesh has no finer level.
+    static bool VisitLevelVerts(
+        KSubdivMesh* mesh,
+        const std::function<void(const KMeshFace& baseFace, int vertex, const KPoint3& coords)>& visit);
 
     int Write(KChunkStream& stream) const;
     int Read(KChunkStream& stream);

@@ -257,33 +257,10 @@ bool KJointRBFdelta::ComputeDeltaXfn(int level)
 bool KJointRBFdelta::RefreshPartData(KSubdivMesh* mesh)
 {
     if (!mesh || mesh->GetLevelCount() < 2 || joints.empty()) return false;
-    const int L = mesh->GetLevelCount() - 1;
-    const int n = mesh->GetLevelVertCount(L);
+    const int n = mesh->GetLevelVertCount(mesh->GetLevelCount() - 1);
     const int b = mesh->GetLevelVertCount(0);
-    const int baseFaces = mesh->GetLevelFaceCount(0);
     std::vector<KPoint3> bary(static_cast<size_t>(n - b));
-    std::vector<unsigned char> visited(static_cast<size_t>(n), 0);
-    for (int f = 0; f < baseFaces; ++f) {
-        const KMeshFace* face = mesh->GetLevelFace(f, 0);
-        for (int c = 0; c < 3; ++c)
-            if (face->v[c] >= 0 && face->v[c] < n) visited[face->v[c]] = 1;
-    }
-    std::vector<int> faces;
-    std::vector<KBaryCorners> coords;
-    for (int f = 0; f < baseFaces; ++f) {
-        faces.clear();
-        coords.clear();
-        mesh->GetFaceBarycentrics(f, faces, coords);
-        for (size_t i = 0; i < faces.size(); ++i) {
-            const KMeshFace* ff = mesh->GetLevelFace(faces[i], L);
-            for (int c = 0; c < 3; ++c) {
-                const int v = ff->v[c];
-                if (v < b || v >= n || visited[v]) continue;
-                bary[v - b] = coords[i].corner[c];
-                visited[v] = 1;
-            }
-        }
-    }
+    KJointRBF::VisitLevelVerts(mesh, [&](const KMeshFace&, int v, const KPoint3& coords) { bary[v - b] = coords; });
     for (KJointRBF* j : joints)
         if (j) j->RefreshLevelWeights(mesh, bary.data());
     return true;

@@ -5,6 +5,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/foundation/KChunkStream.h"
+#include "core/morph/KReadAppend.h"
 #include "core/foundation/KLog.h"
 #include "core/morph/KJoint.h"
 #include "core/morph/KMixTarget.h"
@@ -171,14 +172,7 @@ int KMixTargetSet::Read(KChunkStream& s)
 {
     return s.ReadObject(kTag, [&](uint16_t member) -> int {
         if (member != kTagTarget) return KChunkStream::kUnknownMember;
-        KMixTarget* t = CreateMixTarget();
-        if (!t) return KChunkStream::kErrNoMemory;
-        int rc = t->Read(s);
-        if (rc == 0)
-            targets.push_back(t);
-        else
-            delete t;
-        return rc;
+        return ReadAppend(s, targets, [this] { return CreateMixTarget(); });
     });
 }
 

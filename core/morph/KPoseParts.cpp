@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/morph/KReadAppend.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KJointRBF.h"
 #include "core/morph/KPartJoint.h"
@@ -179,16 +180,8 @@ int KPoseParts::Read(KChunkStream& s)
             if (rc == 0) enabled = (v != 0);
             return rc;
         }
-        case kTagJoint: {
-            KPartJoint* j = CreateJoint();
-            if (!j) return KChunkStream::kErrNoMemory;
-            int rc = j->Read(s);
-            if (rc == 0)
-                joints.push_back(j);
-            else
-                delete j;
-            return rc;
-        }
+        case kTagJoint:
+            return ReadAppend(s, joints, [this] { return CreateJoint(); });
         case kTagMask: {
             KSubdivMesh* mesh = new KSubdivMesh();
             int rc = mesh->Read(s);
@@ -256,14 +249,7 @@ int KPosePartsCollection::Read(KChunkStream& s)
 {
     return s.ReadObject(kTag, [&](uint16_t member) -> int {
         if (member != kTagPart) return KChunkStream::kUnknownMember;
-        KPoseParts* p = CreateParts();
-        if (!p) return KChunkStream::kErrNoMemory;
-        int rc = p->Read(s);
-        if (rc == 0)
-            parts.push_back(p);
-        else
-            delete p;
-        return rc;
+        return ReadAppend(s, parts, [this] { return CreateParts(); });
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/engine/KNode.h"
 #include "core/foundation/KChunkStream.h"
+#include "core/morph/KReadAppend.h"
 #include "core/morph/KJoint.h"
 
 namespace DorvantaSDK {
@@ -78,14 +79,7 @@ int KPoseTarget::Read(KChunkStream& s)
         }
         case kTagOldJoint: {
             // Older writers kept a joint straight in the pose chunk.
-            KJoint* joint = CreateJoint();
-            if (!joint) return KChunkStream::kErrNoMemory;
-            int rc = joint->Read(s);
-            if (rc == 0)
-                joints.push_back(joint);
-            else
-                delete joint;
-            return rc;
+            return ReadAppend(s, joints, [this] { return CreateJoint(); });
         }
         default:
             return KChunkStream::kUnknownMember;
