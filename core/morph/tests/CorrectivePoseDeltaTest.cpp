@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KHostHook.h"
+#include "core/foundation/KLog.h"
 #include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/PoseDoubles.h"
 
@@ -219,6 +222,7 @@ public:
     {
         commands.push_back(command);
         const std::string c(command);
+        if (c.rfind("internalVar", 0) == 0) return dir;
         if (c.rfind("whatIs", 0) == 0) return known ? "Mel procedure found in: ui.mel" : "Unknown";
         if (c == "MorvekGetSelPosePart") return "2";
         if (c == "MorvekDoPrintRBFs") return "1";
@@ -226,6 +230,7 @@ public:
     }
     void ShowInformation(const char* text) override { info.push_back(text); }
     bool known = false;
+    std::string dir;
     std::vector<std::string> commands, info;
 };
 
@@ -318,5 +323,35 @@ TEST(CorrectivePoseDelta, SyncLevelsBuildsMissingLevelsOnACopy)
         for (float w : joint->levelWeights) EXPECT_NEAR(w, 0.75f, 1e-6f);
         // The sculpt object keeps the levels it had.
         EXPECT_EQ(node.GetMeshObject()->GetMesh()->GetLevelCount(), 1);
+    }
+}
+
+TEST(CorrectivePoseDeltaParallel, StepsAreLoggedWhenTheLogIsOpen)
+{
+    ScriptHost host;
+    host.dir = ::testing::TempDir() + "corrective_delta_";
+    KHostHook::Install(&host);
+    ::testing::internal::CaptureStdout();
+    ASSERT_NE(OpenLogFile(), nullptr);
+    ::testing::internal::GetCapturedStdout();
+    {
+        PoseRig rig;
+        rig.AddPose(0, KPoint3(1.0f, 0.0f, 0.0f));
+        rig.node.GetPosesC().clear();  // a shorter cached list is only reported
+        rig.AddJoint("a", {0.5f}, 1.0f);
+        ASSERT_TRUE(rig.delta->ComputeDeltaXfn(-1));
+    }
+    CloseLogFile();
+    KHostHook::Install(nullptr);
+
+    std::ifstream in(host.dir + "morvek_reze.log");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t at = 0;
+    for (const char* line : {"KJointRBFdelta::ComputeDeltaXfn()\n", "mismatch cached 0 not cached 1\n", "pose0  ",
+                             "not empty poses 1\n", "whole \n", "pose xx 0  ", "whole -- done\n",
+                             "KJointRBFdelta::ComputeDeltaXfn() -- done\n"}) {
+        const size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line;
+        at = found + 1;
     }
 }
