@@ -318,8 +318,6 @@ bool KNode::RemoveGroupControl(int i) { return RemoveRow(groupControls, groupCou
 // transfers are built on top of these members; until they are, an engine
 // refuses them and changes nothing.
 
-bool KNode::InitSculpt() { return false; }
-
 bool KNode::InitTransform(const KPoint3&, const KPoint3&, const KPoint3&, const KPoint3&, const KPoint2&, float, int,
                           bool)
 {
@@ -329,18 +327,6 @@ bool KNode::InitTransform(const KPoint3&, const KPoint3&, const KPoint3&, const 
 bool KNode::Transform(const KPoint3&, const KPoint2&, const KPoint3&) { return false; }
 
 void KNode::FinishTransform(bool) {}
-
-void KNode::FinishSculpt(bool) {}
-
-bool KNode::SubdivideAll(bool) { return false; }
-
-bool KNode::SetActiveLevel(int) { return false; }
-
-bool KNode::PropagateLevelEdits() { return false; }
-
-bool KNode::DeleteTopLevel(bool) { return false; }
-
-bool KNode::DeleteTopLevelXfn(bool) { return false; }
 
 bool KNode::CopyDeltaToTarget(KMorphTarget*, KMeshBasesUV2*) { return false; }
 

@@ -394,6 +394,14 @@ public:
     // evaluation recomputes it; the key tracks call it on every change.
     void ResetChangedRange();
 
+    // ------------------------------------------------------- sculpt phase
+    // True when the control collection or a group control holds keys.
+    bool HasAnimatedTracks() const;
+    // (Re)builds sculptCache for the active level: base plus delta.
+    void fillSculptCache();
+    // Rewrites the positions of an existing sculptCache.
+    void refreshSculptCache();
+
     // -------------------------------------------------- target transfers
     // Fills a target from the sculpt delta through the given tangent bases.
     bool CopyDeltaToTarget(KMorphTarget* target, KMeshBasesUV2* bases);
@@ -553,6 +561,12 @@ public:
     bool ClearDisplayCaches();
 
 protected:
+    // The stored targets that follow a level change, with their kind.
+    enum { kLevelTargetStandard, kLevelTargetFlexor, kLevelTargetGroup, kLevelTargetMix };
+    void ForEachLevelTarget(const std::function<void(KMorphTarget*, int kind)>& visit) const;
+    // The body of DeleteTopLevel (object space) and DeleteTopLevelXfn.
+    bool DropTopLevel(bool quiet, bool tangentSpace);
+
     void BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,
                         KMeshBasesUV2*& cage);
 

@@ -1,0 +1,399 @@
+#include <memory>
+#include <vector>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/engine/KProgressCallback.h"
+#include "core/foundation/KLog.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KFlexorTarget.h"
+#include "core/morph/KMixTarget.h"
+#include "core/morph/KMixTargetSet.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphGroup.h"
+#include "core/morph/KMorphTarget.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/KPoseParts.h"
+#include "core/morph/KPosePartsCollection.h"
+#include "core/morph/KPoseTarget.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KTopoCaches.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+void LogStep(const char* text)
+{
+    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
+}
+
+// Progress through the host's reporter; every call is safe without one.
+class Progress {
+public:
+    explicit Progress(KProgressCallback* callback) : callback(callback) {}
+    ~Progress() { delete callback; }
+    void Begin()
+    {
+        if (callback) callback->Begin();
+    }
+    void Set(float f)
+    {
+        if (callback) callback->SetProgress(f);
+    }
+    void End()
+    {
+        if (callback) callback->End();
+    }
+
+private:
+    KProgressCallback* callback;
+};
+
+// A copy of a mesh with every position zero, holding the finest-level
+// deltas of a neutral shape when one is given.
+KSubdivMesh* NeutralOffsets(const KSubdivMesh& like, KMorphTarget* neutral)
+{
+    KSubdivMesh* m = new KSubdivMesh(like, false);
+    m->ZeroAllLevels();
+    if (neutral && neutral->HasDeltas()) {
+        KMorphTarget::CopyToSubdivMeshCallback copy(m);
+        neutral->Traverse(copy, 1, -1);
+    }
+    return m;
+}
+
+}  // namespace
+
+// Every stored target of the node, with how it is carried to a new level or
+// off the finest one.
+void KNode::ForEachLevelTarget(const std::function<void(KMorphTarget*, int)>& visit) const
+{
+    for (int i = 0; i < GetTargetCount(); ++i)
+        if (KMorphTarget* t = GetTarget(i)) visit(t, kLevelTargetStandard);
+    for (KFlexorTarget* f : flexors)
+        if (f) visit(f, kLevelTargetFlexor);
+    for (int g = 0; g < groupCount && g < kGroupRows; ++g)
+        if (groups[g])
+            for (int s = 0; s < KMorphGroup::kMemberCount; ++s)
+                if (KMorphTarget* t = groups[g]->GetTarget(s)) visit(t, kLevelTargetGroup);
+    if (mixTargets)
+        for (int i = 0; i < mixTargets->GetCount(); ++i)
+            if (KMorphTarget* t = mixTargets->GetTarget(i)) visit(t, kLevelTargetMix);
+}
+
+bool KNode::SubdivideAll(bool quiet)
+{
+    if (!meshObject || !meshObject->GetMesh() || !morphDelta || !morphDelta->GetDeltaMesh() || !colorDelta)
+        return false;
+    LogStep("KNode::SubdivideAll()\n");
+    outputChanged = true;
+    const bool smoothGeom = getDoSmoothGeomSubdivs();
+    const bool protectOpenEdges = getDoSmoothProtectOpenEdges();
+    const bool smoothColors = getDoSmoothColorSubdivs();
+    const bool smoothUVs = getDoSmoothUVSubdivs();
+    Progress progress(createProgressCallback());
+
+    // A stroke undo recorded before the change would write old-level
+    // indices into the new level.
+    morphDelta->ClearUndo();
+    colorDelta->ClearUndo();
+
+    KSubdivMesh* deltaMesh = morphDelta->GetDeltaMesh();
+    std::unique_ptr<KSubdivMesh> neutralBefore(NeutralOffsets(*deltaMesh, neutral));
+    std::unique_ptr<KSubdivMesh> neutralCBefore(NeutralOffsets(*deltaMesh, neutralC));
+
+    progress.Begin();
+    progress.Set(0.1f);
+    if (!meshObject->AddQuadLevel(smoothGeom, protectOpenEdges, smoothUVs)) {
+        progress.End();
+        return false;
+    }
+    KTopoCaches* caches = meshObject->GetTopoCaches();
+    KQuadLevelTopoCache* cache = caches ? static_cast<KQuadLevelTopoCache*>(caches->GetLast()) : nullptr;
+    progress.Set(0.25f);
+
+    // What has received the new level so far; a failure takes it off again
+    // so that every store keeps the same level count.
+    bool deltaDone = false, colorDone = false;
+    std::vector<KSubdivMesh*> partsDone;
+    auto rollBack = [&]() {
+        for (KSubdivMesh* m : partsDone) m->RemoveTopLevel();
+        if (colorDone) colorDelta->RemoveTopLevel();
+        if (deltaDone) morphDelta->GetDeltaMesh()->RemoveTopLevel();
+        meshObject->RemoveTopLevel(false);
+        progress.End();
+        return false;
+    };
+
+    if (!cache || !deltaMesh->ResubdivideQuads(cache, true)) return rollBack();
+    deltaDone = true;
+    if (getObjSmIt() != 0)
+        meshObject->Resubdivide(nullptr, this, -1);
+    else
+        meshObject->RebuildBases();
+    progress.Set(0.6f);
+    if (!colorDelta->ResubdivideQuads(cache, smoothColors)) return rollBack();
+    colorDone = true;
+    progress.Set(0.75f);
+    if (poseParts)
+        for (int i = 0; i < poseParts->GetCount(); ++i) {
+            KPoseParts* part = poseParts->GetPart(i);
+            KSubdivMesh* weights = part ? part->GetWeightMesh() : nullptr;
+            if (!weights) continue;
+            if (!weights->ResubdivideQuads(cache, true)) return rollBack();
+            partsDone.push_back(weights);
+        }
+    progress.Set(0.95f);
+
+    // Jobs: one per target and kind of delta it holds.
+    int jobs = 0, geometryJobs = 0;
+    auto count = [&](const KMorphTarget* t) {
+        if (!t) return;
+        if (t->HasColorDeltas()) ++jobs;
+        if (t->HasDeltas()) ++jobs, ++geometryJobs;
+    };
+    count(neutral);
+    ForEachLevelTarget([&](KMorphTarget* t, int) { count(t); });
+    const size_t posePairs = poses.size() < posesC.size() ? poses.size() : posesC.size();
+    for (size_t i = 0; i < posePairs; ++i) {
+        KPoseTarget* p = poses[i];
+        KPoseTarget* c = posesC[i];
+        if (!p || !c) continue;
+        if (p->HasColorDeltas() || c->HasColorDeltas()) ++jobs;
+        if (p->HasDeltas() || c->HasDeltas()) ++jobs, ++geometryJobs;
+    }
+    const float step = jobs > 0 ? 1.0f / jobs : 0.0f;
+    float done = 0.0f;
+    auto advance = [&]() {
+        done += step;
+        progress.Set(done);
+    };
+    if (jobs > 0) progress.Set(0.0f);
+
+    const int levels = deltaMesh->GetLevelCount();
+    KMeshBasesUV2* bases = meshObject->GetBases();
+    std::unique_ptr<KSubdivMesh> neutralAfter, neutralCAfter;
+    if (geometryJobs > 0) {
+        std::unique_ptr<KSubdivMesh> scratch(new KSubdivMesh(*deltaMesh, false));
+        scratch->ZeroAllLevels();
+        scratch->SetCurrentLevel(levels - 2);
+        if (neutral && neutral->HasDeltas()) {
+            KSubdivMesh* shape = nullptr;
+            neutral->SubdivideXfn(scratch.get(), bases, caches, &shape);
+            BuildBases(shape);
+            delete shape;
+            advance();
+        }
+        if (neutralC && neutralC->HasDeltas()) {
+            KSubdivMesh* shape = nullptr;
+            neutralC->SubdivideXfn(scratch.get(), bases, caches, &shape);
+            BuildBasesC(shape);
+            delete shape;
+        }
+        neutralAfter.reset(NeutralOffsets(*deltaMesh, neutral));
+        neutralCAfter.reset(NeutralOffsets(*deltaMesh, neutralC));
+        const bool flexorsXfn = getCsSpace() == 2;
+        const bool mixXfn = getMixTargSpace() == 2;
+        ForEachLevelTarget([&](KMorphTarget* t, int kind) {
+            if (!t->HasDeltas()) return;
+            const bool xfn = kind == kLevelTargetFlexor ? flexorsXfn : kind == kLevelTargetMix ? mixXfn : true;
+            if (xfn)
+                t->SubdivideXfn(scratch.get(), bases, caches);
+            else
+                t->Subdivide(scratch.get(), caches);
+            advance();
+        });
+        const bool posesXfn = getPsdSpace() == 2;
+        for (size_t i = 0; i < posePairs; ++i) {
+            KPoseTarget* p = poses[i];
+            KPoseTarget* c = posesC[i];
+            if (!p || !c || !(p->HasDeltas() || c->HasDeltas())) continue;
+            if (p->HasDeltas()) {
+                if (posesXfn)
+                    p->SubdivideXfnPosed(neutralBefore.get(), neutralAfter.get(), bases, caches);
+                else
+                    p->Subdivide(scratch.get(), caches);
+            }
+            if (c->HasDeltas()) {
+                if (posesXfn)
+                    c->SubdivideXfnPosed(neutralCBefore.get(), neutralCAfter.get(), bases, caches);
+                else
+                    c->Subdivide(scratch.get(), caches);
+            }
+            advance();
+        }
+    }
+    if (jobs > 0) {
+        std::unique_ptr<KColorDelta> colors(new KColorDelta(this, *colorDelta));
+        colors->SetLevel(levels - 2);
+        auto carry = [&](KMorphTarget* t) {
+            if (t && t->HasColorDeltas()) {
+                t->SubdivideColors(colors.get());
+                advance();
+            }
+        };
+        carry(neutral);
+        carry(neutralC);
+        ForEachLevelTarget([&](KMorphTarget* t, int kind) {
+            // Mix targets keep their colours as they are.
+            if (kind != kLevelTargetMix) carry(t);
+        });
+        for (KPoseTarget* p : poses) carry(p);
+    }
+
+    progress.Set(0.75f);
+    if (sculpting && !quiet) UpdateOctTreeRebuild();
+    progress.Set(0.9f);
+    RebuildTargets();
+    if (sculpting && !quiet) {
+        updateLowerLevelsDisplayCaches();
+        createDisplayCache(true);
+    }
+    if (sculpting) {
+        delete entryCache;
+        entryCache = new KSubdivMesh(*morphDelta->GetDeltaMesh(), false);
+    }
+    progress.Set(1.0f);
+    progress.End();
+    if (!quiet) fillSculptCache();
+    LogStep("KNode::SubdivideAll() -- done\n");
+    return true;
+}
+
+bool KNode::SetActiveLevel(int level)
+{
+    if (!meshObject || !morphDelta || !colorDelta) return false;
+    outputChanged = true;
+    Progress progress(createProgressCallback());
+    progress.Begin();
+    progress.Set(0.0f);
+    KSubdivMeshI* deltaLevels = morphDelta->GetMesh();
+    const bool composite = deltaLevels && deltaLevels->IsComposite();
+    const bool edited = (deltaLevels && deltaLevels->IsDirty()) || colorDelta->IsEdited();
+    meshObject->Resubdivide(nullptr, this, -1);
+    if (!meshObject->SetCurrentLevel(level)) {
+        progress.End();
+        return false;
+    }
+    progress.Set(0.1f);
+    if (!morphDelta->SetLevel(level, true)) {
+        progress.End();
+        return false;
+    }
+    progress.Set(0.3f);
+    if (!composite && !colorDelta->SetLevel(level)) {
+        progress.End();
+        return false;
+    }
+    progress.Set(0.5f);
+    if (edited)
+        UpdateOctTree();
+    else
+        SelectOctTree();
+    progress.Set(0.9f);
+    SelectDisplayCache();
+    progress.Set(1.0f);
+    progress.End();
+    fillSculptCache();
+    return true;
+}
+
+bool KNode::PropagateLevelEdits()
+{
+    if (!morphDelta || !colorDelta) return false;
+    KSubdivMeshI* deltaLevels = morphDelta->GetMesh();
+    if (!deltaLevels) return false;
+    if (!deltaLevels->IsDirty() && !colorDelta->IsEdited()) return false;
+    const int levels = deltaLevels->GetLevelCount();
+    if (levels <= 0) return false;
+    const int current = deltaLevels->GetCurrentLevel();
+    if (current == levels - 1) return current > 0;
+    morphDelta->UpdateFullRes();
+    morphDelta->CacheFullRes();
+    return colorDelta->Propagate();
+}
+
+bool KNode::DropTopLevel(bool quiet, bool tangentSpace)
+{
+    if (!meshObject || !morphDelta || !colorDelta) return false;
+    outputChanged = true;
+    KSubdivMesh* mesh = meshObject->GetMesh();
+    const KSubdivCollection* levels = mesh ? mesh->GetCollection() : nullptr;
+    if (!levels) return false;
+    const int count = levels->GetLevelCount();
+    if (count <= 1) return true;
+    const ISubdivLayer* top = levels->GetLayer(count - 1);
+    const int remaining = top ? top->LevelToGlobalVert(0) : 0;
+    KMeshBasesUV2* bases = meshObject->GetBases();
+    KTopoCaches* caches = meshObject->GetTopoCaches();
+
+    std::unique_ptr<KSubdivMesh> offsets;
+    if (tangentSpace) {
+        offsets.reset(new KSubdivMesh(*mesh, false));
+        offsets->ZeroAllLevels();
+    }
+    auto dropNeutral = [&](KMorphTarget* t, bool second) {
+        if (!t) return;
+        if (offsets && t->HasDeltas()) {
+            KMorphTarget::CopyToSubdivMeshCallback copy(offsets.get());
+            t->Traverse(copy, 1, -1);
+        }
+        t->DeleteTopLevel(mesh, bases, caches);
+        if (second)
+            BuildBasesC(nullptr);
+        else
+            BuildBases(nullptr);
+    };
+    dropNeutral(neutral, false);
+    dropNeutral(neutralC, true);
+
+    auto drop = [&](KMorphTarget* t, bool xfn) {
+        if (!xfn)
+            t->CropVerts(remaining);
+        else if (offsets)
+            t->DeleteTopLevelXfn(offsets.get(), mesh, bases, caches);
+        else
+            t->DeleteTopLevel(mesh, bases, caches);
+    };
+    const bool flexorsXfn = getCsSpace() == 2;
+    const bool mixXfn = getMixTargSpace() == 2;
+    const bool posesXfn = getPsdSpace() == 2;
+    ForEachLevelTarget([&](KMorphTarget* t, int kind) {
+        drop(t, kind == kLevelTargetFlexor ? flexorsXfn : kind == kLevelTargetMix ? mixXfn : true);
+    });
+    for (KPoseTarget* p : poses)
+        if (p) drop(p, posesXfn);
+    for (KPoseTarget* p : posesC)
+        if (p) drop(p, posesXfn);
+
+    if (!meshObject->RemoveTopLevel(quiet)) return false;
+    if (!morphDelta->DeleteTopLevel() || !colorDelta->RemoveTopLevel()) return false;
+    meshObject->Resubdivide(nullptr, this, -1);
+    if (poseParts)
+        for (int i = 0; i < poseParts->GetCount(); ++i) {
+            KPoseParts* part = poseParts->GetPart(i);
+            KSubdivMesh* weights = part ? part->GetWeightMesh() : nullptr;
+            if (weights && !weights->RemoveTopLevel()) return false;
+        }
+    BuildBases(nullptr);
+    RebuildTargets();
+    if (!quiet) {
+        if (sculpting) {
+            DropTopDisplayCache(true);
+            DropTopOctTree();
+            UpdateOctTree();
+        }
+        fillSculptCache();
+    }
+    return true;
+}
+
+bool KNode::DeleteTopLevel(bool quiet) { return DropTopLevel(quiet, false); }
+
+bool KNode::DeleteTopLevelXfn(bool quiet) { return DropTopLevel(quiet, true); }
+
+}  // namespace DorvantaSDK

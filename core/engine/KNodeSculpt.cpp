@@ -1,0 +1,184 @@
+#include <cstdlib>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/foundation/KEdgeListFlagged.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KMesh.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KControlCollection.h"
+#include "core/morph/KGroupControl.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphGroup.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
+#include "core/subdiv/KTopoCaches.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+void LogStep(const char* text)
+{
+    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
+}
+
+// Brings the object mesh up to the delta mesh's level count, one level at a
+// time and of the delta's kind, so a delta read from a file with more levels
+// than the object was built with has a place for every level.
+void MatchObjectLevels(KMeshObject* object, KSubdivMesh* objectMesh, const KSubdivMesh* deltaMesh)
+{
+    const KSubdivCollection* deltaLevels = deltaMesh->GetCollection();
+    const ISubdivLayer* first = deltaLevels ? deltaLevels->GetLayer(1) : nullptr;
+    const bool quads = !first || first->GetType() == eLayerQuad;
+    KTopoCaches* caches = object->GetTopoCaches();
+    for (int i = objectMesh->GetLevelCount(); i < deltaMesh->GetLevelCount(); ++i) {
+        bool ok;
+        if (!quads) {
+            ok = objectMesh->Subdivide(true, true);
+        } else if (IKTopoCache* cache = caches ? caches->GetCache(i - 1) : nullptr) {
+            ok = objectMesh->ResubdivideQuads(static_cast<KQuadLevelTopoCache*>(cache), false);
+        } else {
+            KMesh* state = objectMesh->GetTopLevelMesh();
+            KEdgeListFlagged* edges = new KEdgeListFlagged(state);
+            ok = objectMesh->SubdivideQuads(true, true, edges);
+            delete edges;
+            delete state;
+        }
+        if (!ok) break;
+    }
+    object->UpdateBases();
+}
+
+}  // namespace
+
+bool KNode::HasAnimatedTracks() const
+{
+    if (controlCollection && controlCollection->HasKeys()) return true;
+    for (int i = 0; i < kGroupRows; ++i)
+        if (groupControls[i] && groupControls[i]->GetCount() > 0) return true;
+    return false;
+}
+
+bool KNode::InitSculpt()
+{
+    LogStep("KNode::InitSculpt()\n");
+    KSubdivMeshI* objectLevels = meshObject ? meshObject->GetSubdivMeshI() : nullptr;
+    if (!objectLevels || objectLevels->GetFaceCount() <= 0 || objectLevels->GetVertCount() <= 0 || !morphDelta ||
+        !morphDelta->GetDeltaMesh() || !meshObject->GetMesh()) {
+        LogStep("KNode::InitSculpt() -- done 0\n");
+        return false;
+    }
+    sculpting = true;
+    strokeActive = false;
+
+    KSubdivMesh* objectMesh = meshObject->GetMesh();
+    KSubdivMesh* deltaMesh = morphDelta->GetDeltaMesh();
+    outputChanged = true;
+
+    if (!skipLevelRebuild) {
+        meshObject->Resubdivide(nullptr, this, -1);
+        const int levels = objectMesh->GetLevelCount();
+        if (getNumRenderSubdivLvls() < levels - 1) {
+            if (activeGroup != -1 && activeGroup < groupCount) {
+                if (KMorphGroup* group = groups[activeGroup]) {
+                    group->EvalAt(activeGroupPoint.x, activeGroupPoint.y, levels);
+                    morphDelta->SetEvaluated(true);
+                }
+            }
+            // With no active group the animated tracks would be laid into the
+            // delta here when it holds an evaluation; the track evaluation is
+            // not part of this engine yet.
+        }
+    }
+
+    if (deltaMesh->GetLevelCount() > objectMesh->GetLevelCount()) {
+        LogStep("gonna update bases\n");
+        MatchObjectLevels(meshObject, objectMesh, deltaMesh);
+    }
+
+    if (morphDelta->IsEvaluated())
+        morphDelta->SetEvaluated(false);
+    else
+        morphDelta->ReleaseFullRes();
+
+    KSubdivMeshI* deltaLevels = morphDelta->GetMesh();
+    if (deltaLevels && deltaLevels->GetCurrentLevel() != deltaLevels->GetLevelCount() - 1)
+        SetActiveLevel(deltaLevels->GetLevelCount() - 1);
+
+    LogStep("initMultiSculpt() + test \n");
+    initMultiSculpt();
+    morphDelta->CacheFullRes();
+
+    LogStep("fillSculptCache() \n");
+    fillSculptCache();
+
+    LogStep("update entry cache \n");
+    delete entryCache;
+    entryCache = new KSubdivMesh(*morphDelta->GetDeltaMesh(), false);
+
+    LogStep("KNode::InitSculpt() -- done 1\n");
+    return true;
+}
+
+void KNode::fillSculptCache()
+{
+    if (!meshObject || !morphDelta) return;
+    KSubdivMeshI* objectLevels = meshObject->GetSubdivMeshI();
+    if (!objectLevels) return;
+    const int vertCount = objectLevels->GetVertCount();
+    const int faceCount = objectLevels->GetFaceCount();
+    if (sculptCache && (sculptCache->GetVertCount() != vertCount || sculptCache->GetFaceCount() != faceCount)) {
+        delete sculptCache;
+        sculptCache = nullptr;
+    }
+    if (!sculptCache) sculptCache = objectLevels->GetCurrentLevelMesh();
+    refreshSculptCache();
+}
+
+void KNode::refreshSculptCache()
+{
+    if (!sculptCache || !meshObject || !morphDelta) return;
+    KSubdivMeshI* objectLevels = meshObject->GetSubdivMeshI();
+    KSubdivMeshI* deltaLevels = morphDelta->GetMesh();
+    if (!objectLevels || !deltaLevels) return;
+    // The counts of the three are not checked against each other by the
+    // callers, so the loop stays within the smallest of them.
+    int n = objectLevels->GetVertCount();
+    if (deltaLevels->GetVertCount() < n) n = deltaLevels->GetVertCount();
+    if (sculptCache->GetVertCount() < n) n = sculptCache->GetVertCount();
+    KMesh* cache = sculptCache;
+    RunPass(n, [cache, objectLevels, deltaLevels](int begin, int end) {
+        for (int i = begin; i < end; ++i) cache->SetVert(i, *deltaLevels->GetVert(i) + *objectLevels->GetVert(i));
+    });
+}
+
+void KNode::FinishSculpt(bool apply)
+{
+    sculpting = false;
+    strokeActive = false;
+    outputChanged = true;
+    delete entryCache;
+    entryCache = nullptr;
+    if (meshObject) meshObject->ClearWeights();
+    if (apply && HasAnimatedTracks()) {
+        // Re-laying the animated sculpt tracks belongs to the track
+        // evaluation; the colour delta is rebuilt from its targets here.
+        if (morphDelta) morphDelta->ResetFrameRange();
+        if (colorDelta) {
+            colorDelta->InvalidateFrameRange();
+            colorDelta->ApplyTargets(currentTime, -1, false, true);
+            colorDelta->InvalidateFrameRange();
+        }
+        if (morphDelta) morphDelta->ResetFrameRange();
+    }
+    if (vertexUVMap) {
+        free(vertexUVMap);
+        vertexUVMap = nullptr;
+        vertexUVMapCount = 0;
+    }
+}
+
+}  // namespace DorvantaSDK
