@@ -318,16 +318,6 @@ bool KNode::RemoveGroupControl(int i) { return RemoveRow(groupControls, groupCou
 // transfers are built on top of these members; until they are, an engine
 // refuses them and changes nothing.
 
-bool KNode::InitTransform(const KPoint3&, const KPoint3&, const KPoint3&, const KPoint3&, const KPoint2&, float, int,
-                          bool)
-{
-    return false;
-}
-
-bool KNode::Transform(const KPoint3&, const KPoint2&, const KPoint3&) { return false; }
-
-void KNode::FinishTransform(bool) {}
-
 bool KNode::CopyDeltaToTarget(KMorphTarget*, KMeshBasesUV2*) { return false; }
 
 bool KNode::LoadTargetToDelta(KMorphTarget*) { return false; }

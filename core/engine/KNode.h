@@ -529,6 +529,21 @@ public:
     int GetVertexUVMap(int i) const { return vertexUVMap && i >= 0 && i < vertexUVMapCount ? vertexUVMap[i] : -1; }
     bool& FirstStepRef() { return firstStep; }
     bool& StrokeActiveRef() { return strokeActive; }
+    int GetStrokeMode() const { return strokeMode; }
+    const KPoint3& GetNormalHistory(int i) const { return normalHistory[i]; }
+    const KPoint3& GetAveragedNormal() const { return averagedNormal; }
+    const KPoint3& GetAverageNormal() const { return averageNormal; }
+    const KPoint2& GetScreenPoint(int i) const { return screenPoints[i]; }
+    const KPoint3& GetBrushCentre(int i) const { return brushCentres[i]; }
+    const KPoint3& GetPushDirection(int i) const { return pushDirections[i]; }
+    bool IsStrokeActive() const { return strokeActive; }
+    bool IsFirstStep() const { return firstStep; }
+
+    // ------------------------------------------------------ stroke steps
+    // Pattern spacing and jitter of one stamp from the stroke state; false
+    // when no stamp is due. When the scale jitter ran, the radius before it
+    // is written to *savedRadius, for the caller to restore after the step.
+    bool PrepareStamp(float* savedRadius);
 
     // ------------------------------------------------------ worker passes
     // One record per processor (made on first use); records keep their
@@ -566,6 +581,18 @@ protected:
     void ForEachLevelTarget(const std::function<void(KMorphTarget*, int kind)>& visit) const;
     // The body of DeleteTopLevel (object space) and DeleteTopLevelXfn.
     bool DropTopLevel(bool quiet, bool tangentSpace);
+    // Stroke set-up helpers.
+    void SizeStrokeRecords(bool setVertCount);
+    void ReleaseStrokeScratch();
+    void BuildVertexUVMap(int channel);
+    // Weights of the stroke-start brushes within factor x radius of the
+    // stroke start; false without an octree or a display cache.
+    bool StartWeights(int kind, float factor, const KStrokeSettings& s);
+    void SetUpFlatten(const KPoint3& surfaceNormal);
+    // One step of a stroke-start or a gathering brush; true when the sculpt
+    // delta changed.
+    bool StepStartMode(int mode);
+    bool StepGatheringMode(int mode);
 
     void BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,
                         KMeshBasesUV2*& cage);
@@ -666,5 +693,10 @@ protected:
     int activeGroup;
     KPoint2 activeGroupPoint;
 };
+
+// True for the stroke-start brushes (modes 0 to 7), respectively the
+// gathering brushes (modes 8 to 19).
+bool IsSculptMode1(int mode);
+bool IsSculptMode2(int mode);
 
 } // namespace DorvantaSDK

@@ -1,0 +1,362 @@
+// Opening, stepping and closing a brush stroke: the stroke state kept
+// between the host's calls, the start weights of the stroke-start brushes,
+// and the one undo step per delta that every stroke leaves.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/engine/KStrokeSettings.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KOctTree.h"
+#include "core/foundation/KRandomMother.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KPatternStep.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KUVSubdivChannel.h"
+#include "display/core/KDisplayCache.h"
+#include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/KPatternCollection.h"
+#include "maps/core/KTexture.h"
+
+namespace DorvantaSDK {
+
+bool IsSculptMode1(int mode) { return mode >= 0 && mode <= 7; }
+
+bool IsSculptMode2(int mode) { return mode >= 8 && mode <= 19; }
+
+namespace {
+
+// Calls fn for texture 0 (firstOnly) or every texture of every material.
+template <class Fn>
+void ForTextures(KMaterialSet* set, bool firstOnly, Fn fn)
+{
+    if (!set) return;
+    for (int m = 0; m < set->GetMaterialCount(); ++m) {
+        KMaterial* mtl = set->GetMaterial(m);
+        if (!mtl) continue;
+        const int n = firstOnly ? std::min(1, mtl->GetTextureCount()) : mtl->GetTextureCount();
+        for (int t = 0; t < n; ++t)
+            if (KTexture* tex = mtl->GetTexture(t)) fn(tex);
+    }
+}
+
+}  // namespace
+
+bool KNode::PrepareStamp(float* savedRadius)
+{
+    KPatternStep::Settings ps;
+    ps.useChainPatterns = getUseChainPatterns();
+    ps.randScale = getRandPatternScale();
+    ps.minScale = getMinPatternScale();
+    ps.maxScale = getMaxPatternScale();
+    ps.randRotation = getRandPatternRotation();
+    ps.maxRotation = getMaxPatternRotation();
+    ps.randOffset = getRandPatternOffset();
+    ps.maxOffset = getMaxPatternOffset();
+    KPatternStep::State st{strokePoints[1], strokePoints[2], brushAxisU,   brushAxisV,  cursorNormal,
+                           averagedNormal,  brushRadius,     chainStarted, chainAnchor};
+    return KPatternStep::Next(st, ps, *random, savedRadius);
+}
+
+void KNode::SizeStrokeRecords(bool setVertCount)
+{
+    PrepareThreadData();
+    if (!setVertCount) return;
+    const uint32_t n = sculptCache ? static_cast<uint32_t>(sculptCache->GetVertCount()) : 0u;
+    for (KStrokeThreadData& d : threadData) {
+        if (d.meshVertCount != n) d.FreeScratch();
+        d.meshVertCount = n;
+    }
+}
+
+void KNode::ReleaseStrokeScratch()
+{
+    PrepareThreadData();
+    for (KStrokeThreadData& d : threadData) d.FreeScratch();
+}
+
+void KNode::BuildVertexUVMap(int channel)
+{
+    KSubdivMesh* mesh = meshObject->GetMesh();
+    const int V = mesh->GetVertCount(), F = mesh->GetFaceCount();
+    if (vertexUVMap && vertexUVMapCount != V) {
+        std::free(vertexUVMap);
+        vertexUVMap = nullptr;
+        vertexUVMapCount = 0;
+    }
+    if (!vertexUVMap) {
+        vertexUVMap = static_cast<int*>(std::calloc(static_cast<size_t>(std::max(V, 1)), sizeof(int)));
+        vertexUVMapCount = vertexUVMap ? V : 0;
+    }
+    KUVSubdivChannel* uvs = meshObject->GetUVChannel(channel);
+    if (!vertexUVMap || !uvs) return;
+    const int level = mesh->GetCurrentLevel();
+    for (int i = 0; i < F; ++i) {
+        const int32_t* idx = level == 0 ? uvs->GetFaceUVIndices(i) : uvs->GetLevelFaceUVIndices(i, level);
+        const KMeshFace* face = mesh->GetLevelFace(i, level);
+        if (!idx || !face) continue;
+        for (int k = 0; k < 3; ++k) {
+            const int v = face->v[k];
+            // A UV index is only taken when it could address a vertex's entry
+            // range; a corner without UV (-1) leaves the entry as it was.
+            if (idx[k] >= 0 && idx[k] < V && v >= 0 && v < V) vertexUVMap[v] = idx[k];
+        }
+    }
+}
+
+bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s)
+{
+    if (!octTree || !displayCache || !meshObject) return false;
+    const bool affectGeometry = s.affectGeometry;
+    const bool colourUndo = colorDelta && (s.affectVertColor || s.affectStencil) &&
+                            (kind == 2 || kind == 3 || kind == 5 || kind == 6 || kind == 7);
+    // A UV-pattern weight needs the per-vertex UV map; without it (failed
+    // allocation) the brush weighs as if there were no UV pattern.
+    const bool useUV = s.pattern && s.patternMode == 2 && s.patternUVChannel && vertexUVMap;
+    displayCache->ResetChanged();
+    std::vector<KMeshFace*> faces;
+    std::vector<int> verts;
+    const KPoint3 p0 = strokePoints[0];
+    GatherFacesAndVerts(p0, factor * brushRadius, faces, verts);
+    for (int v : verts) {
+        if (kind <= 4 || affectGeometry) morphDelta->StoreUndoVertex(v);
+        if (colourUndo) colorDelta->RecordUndoVertex(v);
+    }
+    const KMeshFace* base = octTree->GetMesh() ? octTree->GetMesh()->GetFaces() : nullptr;
+    if (base)
+        for (KMeshFace* f : faces) displayCache->FaceChanged(static_cast<int>(f - base));
+    faces.clear();
+    const int weightCount = meshObject->GetWeightCount();
+    for (int v : verts) {
+        displayCache->VertChanged(v);
+        const KPoint3* pp = displayCache->GetPosition(v);
+        if (!pp || v < 0 || v >= weightCount) continue;
+        float w = useUV && v < vertexUVMapCount ? GetStartWeightUV(s, *pp, p0, vertexUVMap[v])
+                                                : GetStartWeight(s, v, *pp, p0);
+        w = std::min(std::max(w, 0.0f), 1.0f);
+        meshObject->SetWeight(v, w);
+        if (kind == 2 || kind == 3)
+            if (const KPoint3* n = displayCache->GetVertNormal(v)) averageNormal = averageNormal + *n * w;
+    }
+    if (kind == 2 || kind == 3) {
+        const float len = averageNormal.Length();
+        if (len > 0.0f) averageNormal = averageNormal * (1.0f / len);
+    }
+    return true;
+}
+
+void KNode::SetUpFlatten(const KPoint3& surfaceNormal)
+{
+    const int m = getPushPullMode();
+    const bool accumulate = getAccumulate();
+    const int s = getSymmetry();
+    const KPoint3 p0 = strokePoints[0];
+    brushCentres[0] = brushCentres[1] = p0;
+    pushDirections[0] = pushDirections[1] = cursorNormal;
+    auto mirror = [s](KPoint3& p) {
+        if (s == 1) p.x = -p.x;
+        else if (s == 2) p.y = -p.y;
+        else if (s == 3) p.z = -p.z;
+    };
+    mirror(brushCentres[1]);
+    mirror(pushDirections[1]);
+    if (!accumulate) {
+        if (m == 1) {
+            pushDirections[0] = pushDirections[1] = surfaceNormal;
+            mirror(pushDirections[1]);
+        } else if (m == 2) {
+            KPoint3 sumA, sumB;
+            std::vector<int> verts;
+            GatherVerts(p0, brushRadius, verts);
+            KSubdivMeshI* delta = morphDelta->GetMesh();
+            KSubdivMesh* mesh = meshObject->GetMesh();
+            for (int v : verts) {
+                const KPoint3* n = displayCache ? displayCache->GetVertNormal(v) : nullptr;
+                if (!n) continue;
+                if (s >= 1 && s <= 3) {
+                    const KPoint3* b = mesh->GetVert(v);
+                    const KPoint3* d = delta ? delta->GetVert(v) : nullptr;
+                    if (!b) continue;
+                    const KPoint3 p = d ? *b + *d : *b;
+                    const float d0 = (p - brushCentres[0]).LengthSquared();
+                    const float d1 = (p - brushCentres[1]).LengthSquared();
+                    if (d1 > d0) sumA = sumA + *n;
+                    else sumB = sumB + *n;
+                } else if (s == 4) {
+                    sumA = sumA + *n;
+                }
+            }
+            const float la = sumA.Length(), lb = sumB.Length();
+            pushDirections[0] = la > 0.0f ? sumA * (1.0f / la) : sumA;
+            pushDirections[1] = lb > 0.0f ? sumB * (1.0f / lb) : sumB;
+        }
+    }
+    meshObject->ClearWeights();
+}
+
+bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormalIn, const KPoint3& axisU,
+                          const KPoint3& surfaceNormal, const KPoint2& screenPoint, float radius, int mode, bool)
+{
+    KSubdivMesh* mesh = meshObject ? meshObject->GetMesh() : nullptr;
+    if (!mesh || mesh->GetFaceCount() <= 0 || mesh->GetVertCount() <= 0 || !morphDelta) {
+        strokeMode = -1;
+        return false;
+    }
+    morphDelta->SetRefresh(true);
+    strokeActive = true;
+    ForgetSnap();
+
+    for (KPoint3& p : strokePoints) p = startPoint;
+    for (KPoint2& p : screenPoints) p = screenPoint;
+    cursorNormal = cursorNormalIn;
+    brushAxisU = axisU;
+    brushAxisV = cursorNormal.Cross(brushAxisU);
+    brushRadius = radius;
+    strokeMode = mode;
+    chainStarted = false;
+    firstStep = true;
+    hitFace[0] = hitFace[1];
+    hitBary[0] = hitBary[1];
+    for (KPoint3& n : normalHistory) n = KPoint3();
+
+    const int patternMode = getPatternMode();
+    const int uvChannel = getPatternUVchannel();
+    if (patternMode == 2 && uvChannel >= 0 && uvChannel < meshObject->UVChannelCount() &&
+        meshObject->GetUVChannel(uvChannel))
+        BuildVertexUVMap(uvChannel);
+
+    KStrokeSettings s;
+    ReadStrokeSettings(s);
+    const int k = s.sculptMode;
+    const bool affectTexture = s.affectTexture;
+
+    if (s.affectGeometry) morphDelta->PrepareUndo();
+    if (colorDelta && (s.affectStencil || s.affectVertColor)) colorDelta->ResizeUndoBuffer();
+
+    switch (k) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+        if (k >= 2) averageNormal = KPoint3();
+        // The texture forms start from a texture pass instead of weights.
+        if (!affectTexture && s.affectGeometry) StartWeights(k, 1.0f, s);
+        break;
+    case 4:
+        StartWeights(k, 1.1f, s);
+        break;
+    case 7:
+        StartWeights(k, 1.1f, s);
+        if (!poseSkin) updatePoseSkin(false);
+        break;
+    case 8:
+    case 9:
+        meshObject->ClearWeights();
+        SizeStrokeRecords(true);
+        break;
+    case 10:
+    case 11:
+    case 15:
+        meshObject->ClearWeights();
+        ReleaseStrokeScratch();
+        break;
+    case 16:
+        SetUpFlatten(surfaceNormal);
+        break;
+    case 19:
+        if (s.affectGeometry) SizeStrokeRecords(true);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool KNode::Transform(const KPoint3& position, const KPoint2& screenPosition, const KPoint3& normal)
+{
+    if (strokeMode == -1 || !meshObject || !morphDelta) return false;
+    if (position.x == strokePoints[2].x && position.y == strokePoints[2].y && position.z == strokePoints[2].z)
+        return false;
+
+    for (int i = 3; i >= 0; --i) normalHistory[i + 1] = normalHistory[i];
+    normalHistory[0] = normal;
+    for (int i = 3; i >= 0; --i) normalHistory[i + 1] = normalHistory[i];
+    KPoint3 sum;
+    for (const KPoint3& n : normalHistory) sum = sum + n;
+    const float len = sum.Length();
+    averagedNormal = len > 0.0f ? sum * (1.0f / len) : sum;
+    strokePoints[3] = strokePoints[1];
+    strokePoints[1] = strokePoints[2];
+    strokePoints[2] = position;
+    screenPoints[1] = screenPoints[2];
+    screenPoints[2] = screenPosition;
+
+    // The mode is read anew at every step: a modifier key pressed during the
+    // stroke switches the brush of the following steps.
+    const int mode = getSculptMode(true);
+    const bool affectTexture = getAffectTexture(true);
+    const bool affectTexStencil = getAffectTexStencil(true);
+    if ((affectTexture || affectTexStencil) && (mode < 0 || mode > 3))
+        ForTextures(mtlSet, true, [](KTexture* t) { t->ResetStroke(); });
+
+    bool changed = false;
+    if (IsSculptMode2(mode)) {
+        KPatternCollection* pc = patterns;
+        const bool hasPattern = pc && pc->GetSelected();
+        float newRadius = -1.0f;
+        bool go = true;
+        if (hasPattern && getPatternMode() == 0) go = PrepareStamp(&newRadius);
+        if (go) {
+            if (displayCache) displayCache->ResetChanged();
+            changed = StepGatheringMode(mode);
+        }
+        // A random pattern scale holds for this one stamp only.
+        if (newRadius != -1.0f) brushRadius = newRadius;
+    } else if (IsSculptMode1(mode)) {
+        changed = StepStartMode(mode);
+    }
+
+    if (changed) {
+        morphDelta->SetDirty(true);
+        if (displayCache) {
+            try {
+                displayCache->CalcChanged(true);
+            } catch (...) {
+                if (KTextFile* log = GetLogFile()) TimeLogStep("!!! exception in CalcChanged !!!", log);
+            }
+        }
+    }
+    firstStep = false;
+    return true;
+}
+
+// The brushes themselves are added mode by mode; a mode not yet present
+// changes nothing and the step ends normally.
+bool KNode::StepStartMode(int) { return false; }
+
+bool KNode::StepGatheringMode(int) { return false; }
+
+void KNode::FinishTransform(bool clearWeights)
+{
+    strokeActive = false;
+    chainStarted = false;
+    if (clearWeights && meshObject) meshObject->ClearWeights();
+    if (morphDelta) {
+        if (getAffectGeometry() && !morphDelta->GetMeshComp()) morphDelta->PushUndo();
+        else morphDelta->PushEmptyUndo();
+    }
+    if (colorDelta) {
+        if (getAffectStencil() || getAffectVertColor()) colorDelta->PushUndo(false);
+        else colorDelta->PushEmptyUndo();
+    }
+    refreshSculptCache();
+}
+
+}  // namespace DorvantaSDK

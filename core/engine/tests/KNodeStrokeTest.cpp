@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/engine/tests/BrushTestNode.h"
+#include "maps/core/KPatternCollection.h"
+
+using namespace DorvantaSDK;
+using namespace DorvantaSDK::testing;
+
+namespace {
+
+class Patterns : public KPatternCollection {
+public:
+    explicit Patterns(KNode* owner) : KPatternCollection(owner) {}
+    KPattern* AddPattern() override { return nullptr; }
+    bool RemovePattern(int) override { return false; }
+    KPattern* CreatePattern() override { return nullptr; }
+    void Add(KPattern* p) { Append(p); }
+};
+
+class StrokeNode : public BrushNode {
+public:
+    ~StrokeNode() override
+    {
+        delete patterns;
+        patterns = nullptr;
+    }
+    // A display cache over the current level, with positions and normals.
+    void AttachCache()
+    {
+        displayCache = new KDisplayCache(this, meshObject->GetMesh(), morphDelta->GetMesh(), nullptr);
+        displayCaches.push_back(displayCache);
+        displayCache->CalcAll();
+    }
+    // One selected pattern whose swatch is 1 everywhere.
+    void AddSelectedPattern()
+    {
+        Patterns* pc = new Patterns(this);
+        pc->Add(new FlatPattern(1.0f, 1.0f));
+        pc->Select(0);
+        patterns = pc;
+    }
+    KMorphDelta* Delta() const { return morphDelta; }
+    KMeshObject* Object() const { return meshObject; }
+    bool Open(const KPoint3& p, float radius = 1.0f, int mode = 0)
+    {
+        return InitTransform(p, KPoint3(0, 0, 1), KPoint3(1, 0, 0), KPoint3(0, 0, 1), KPoint2(5, 6), radius, mode,
+                             true);
+    }
+};
+
+const KPoint3 kUp(0, 0, 1);
+
+}  // namespace
+
+TEST(KNodeStroke, RefusedWithoutSculptObjectOrDelta)
+{
+    StrokeNode node;
+    node.StrokeActiveRef() = false;
+    EXPECT_FALSE(node.Open(KPoint3(1, 1, 0)));
+    EXPECT_EQ(node.GetStrokeMode(), -1);
+    EXPECT_FALSE(node.IsStrokeActive());
+    // Every step until the next successful set-up is refused.
+    EXPECT_FALSE(node.Transform(KPoint3(2, 2, 0), KPoint2(1, 1), kUp));
+
+    node.Bind(4);
+    EXPECT_TRUE(node.Open(KPoint3(1, 1, 0), 1.0f, 20));
+    EXPECT_EQ(node.GetStrokeMode(), 20);
+    EXPECT_TRUE(node.IsStrokeActive());
+}
+
+TEST(KNodeStroke, SetUpFillsTheStrokeState)
+{
+    StrokeNode node;
+    node.Bind(4);
+    const KPoint3 p(1.5f, 2.0f, 0.0f);
+    ASSERT_TRUE(node.InitTransform(p, KPoint3(0, 0, 1), KPoint3(1, 0, 0), KPoint3(0, 0, 1), KPoint2(7, 8), 0.75f,
+                                   3, true));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(node.GetStrokePoint(i), p);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(node.GetScreenPoint(i), KPoint2(7, 8));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(node.GetNormalHistory(i), KPoint3());
+    EXPECT_EQ(node.GetBrushAxisV(), KPoint3(0, 1, 0));  // cursor normal x axis U
+    EXPECT_FLOAT_EQ(node.GetBrushRadius(), 0.75f);
+    EXPECT_TRUE(node.IsFirstStep());
+    EXPECT_FALSE(node.GetChainStarted());
+    EXPECT_FALSE(node.HitCacheValid());
+    EXPECT_TRUE(node.Delta()->NeedsRefresh());
+}
+
+TEST(KNodeStroke, OneUndoStepPerStrokeWhateverItAffects)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.AttachCache();
+    const int before = node.Delta()->GetUndoCount();
+    for (bool geometry : {true, false}) {
+        node.settings.affectGeometry = geometry;
+        ASSERT_TRUE(node.Open(KPoint3(2, 2, 0)));
+        node.Transform(KPoint3(2.1f, 2, 0), KPoint2(1, 1), kUp);
+        node.Transform(KPoint3(2.2f, 2, 0), KPoint2(2, 1), kUp);
+        node.FinishTransform(true);
+        EXPECT_FALSE(node.IsStrokeActive());
+    }
+    EXPECT_EQ(node.Delta()->GetUndoCount(), before + 2);
+}
+
+TEST(KNodeStroke, StepHistoryAndRefusedRepeat)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.settings.sculptMode = 20;  // no brush: only the frame of the step runs
+    ASSERT_TRUE(node.Open(KPoint3(1, 1, 0), 1.0f, 20));
+    const KPoint3 a(0, 0, 1), b(0, 1, 0);
+    EXPECT_TRUE(node.Transform(KPoint3(1.5f, 1, 0), KPoint2(2, 2), a));
+    EXPECT_FALSE(node.IsFirstStep());
+    EXPECT_EQ(node.GetNormalHistory(0), a);
+    EXPECT_EQ(node.GetNormalHistory(1), a);
+    EXPECT_EQ(node.GetNormalHistory(2), KPoint3());
+
+    // The same position again changes nothing, not even the history.
+    EXPECT_FALSE(node.Transform(KPoint3(1.5f, 1, 0), KPoint2(3, 3), b));
+    EXPECT_EQ(node.GetNormalHistory(0), a);
+    EXPECT_EQ(node.GetScreenPoint(2), KPoint2(2, 2));
+
+    EXPECT_TRUE(node.Transform(KPoint3(2, 1, 0), KPoint2(3, 3), b));
+    const KPoint3 expect[5] = {b, b, a, a, KPoint3()};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(node.GetNormalHistory(i), expect[i]) << i;
+    const float h = 1.0f / std::sqrt(2.0f);
+    EXPECT_NEAR(node.GetAveragedNormal().y, h, 1e-6f);
+    EXPECT_NEAR(node.GetAveragedNormal().z, h, 1e-6f);
+    EXPECT_EQ(node.GetStrokePoint(0), KPoint3(1, 1, 0));
+    EXPECT_EQ(node.GetStrokePoint(1), KPoint3(1.5f, 1, 0));
+    EXPECT_EQ(node.GetStrokePoint(2), KPoint3(2, 1, 0));
+    EXPECT_EQ(node.GetStrokePoint(3), KPoint3(1, 1, 0));
+    EXPECT_EQ(node.GetScreenPoint(0), KPoint2(5, 6));
+    EXPECT_EQ(node.GetScreenPoint(1), KPoint2(2, 2));
+}
+
+TEST(KNodeStroke, StartWeightsInsideTheRadiusOnly)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.AttachCache();
+    node.settings.sculptMode = 0;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    KMeshObject* obj = node.Object();
+    EXPECT_FLOAT_EQ(obj->GetWeight(2 * 5 + 2), 1.0f);  // the centre vertex
+    EXPECT_FLOAT_EQ(obj->GetWeight(2 * 5 + 3), 1.0f);  // one unit away
+    EXPECT_EQ(obj->GetWeight(0), 0.0f);
+    EXPECT_EQ(obj->GetWeight(3 * 5 + 3), 0.0f);  // sqrt 2 away
+    node.FinishTransform(true);
+    EXPECT_EQ(obj->GetWeight(2 * 5 + 2), 0.0f);
+
+    // Lift: the weighted normal of the region, normalised.
+    node.settings.sculptMode = 2;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 2));
+    EXPECT_NEAR(std::fabs(node.GetAverageNormal().z), 1.0f, 1e-5f);
+    node.FinishTransform(true);
+}
+
+TEST(KNodeStroke, FlattenPlanes)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.AttachCache();
+    node.settings.sculptMode = 16;
+    node.settings.symmetry = 1;
+    node.settings.accumulate = true;
+    node.settings.pushPullMode = 2;
+    ASSERT_TRUE(node.InitTransform(KPoint3(1, 2, 0), KPoint3(1, 0, 0), KPoint3(0, 1, 0), KPoint3(0, 0, 1),
+                                   KPoint2(0, 0), 1.0f, 16, true));
+    EXPECT_EQ(node.GetBrushCentre(1), KPoint3(-1, 2, 0));
+    EXPECT_EQ(node.GetPushDirection(0), KPoint3(1, 0, 0));
+    EXPECT_EQ(node.GetPushDirection(1), KPoint3(-1, 0, 0));
+    node.FinishTransform(true);
+
+    // Mode 1 follows the surface normal; mode 2 without symmetry leaves the
+    // second plane's normal zero.
+    node.settings.accumulate = false;
+    node.settings.pushPullMode = 1;
+    node.settings.symmetry = 3;
+    ASSERT_TRUE(node.Open(KPoint3(1, 2, 0), 1.0f, 16));
+    EXPECT_EQ(node.GetPushDirection(0), KPoint3(0, 0, 1));
+    EXPECT_EQ(node.GetPushDirection(1), KPoint3(0, 0, -1));
+    node.FinishTransform(true);
+    node.settings.pushPullMode = 2;
+    node.settings.symmetry = 4;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.5f, 16));
+    EXPECT_NEAR(std::fabs(node.GetPushDirection(0).z), 1.0f, 1e-5f);
+    EXPECT_EQ(node.GetPushDirection(1), KPoint3());
+    node.FinishTransform(true);
+}
+
+TEST(KNodeStroke, ModeReadEachStepAndStampRadiusLastsOneStep)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.AddSelectedPattern();
+    node.settings.randPatternScale = true;
+    node.settings.minPatternScale = 2.0f;
+    node.settings.maxPatternScale = 2.0f;
+    node.settings.sculptMode = 0;
+    ASSERT_TRUE(node.Open(KPoint3(1, 1, 0), 0.5f, 0));
+    // A stroke-start brush takes no stamp.
+    EXPECT_TRUE(node.Transform(KPoint3(1.2f, 1, 0), KPoint2(1, 1), kUp));
+    EXPECT_FLOAT_EQ(node.GetBrushRadius(), 0.5f);
+    // Switched to a gathering brush mid-stroke: the stamp's scale is undone
+    // after the step.
+    node.settings.sculptMode = 10;
+    EXPECT_TRUE(node.Transform(KPoint3(1.4f, 1, 0), KPoint2(2, 1), kUp));
+    EXPECT_FLOAT_EQ(node.GetBrushRadius(), 0.5f);
+    node.FinishTransform(true);
+}
+
+TEST(KNodeStroke, ModeFamilies)
+{
+    for (int m = -1; m <= 20; ++m) {
+        EXPECT_EQ(IsSculptMode1(m), m >= 0 && m <= 7) << m;
+        EXPECT_EQ(IsSculptMode2(m), m >= 8 && m <= 19) << m;
+    }
+}
