@@ -71,6 +71,37 @@ protected:
     std::vector<KFaceEdges> faceEdges;
 };
 
+// Numbers the items that the indices [0, count) make, in index order, on the
+// worker pool. The indices are split into contiguous parts (one per worker,
+// a single one below two grains); countPart(begin, end, part) says how many
+// items a part makes, size(total) makes room for all of them, and
+// fillPart(begin, end, part, first) writes a part's items from number first
+// on. Each part starts where the parts before it end, so the numbers are
+// those of one sequential walk whatever the number of parts. Both callbacks
+// of a part run on one thread; different parts must write disjoint data.
+template <class CountPart, class Size, class FillPart>
+int KNumberInParts(int count, int grain, CountPart countPart, Size size, FillPart fillPart) {
+    if (count <= 0) {
+        size(0);
+        return 0;
+    }
+    if (grain < 1) grain = 1;
+    int parts = count / grain;
+    if (parts > KParallelWorkerCount()) parts = KParallelWorkerCount();
+    if (parts < 1) parts = 1;
+    std::vector<int> first((size_t)parts + 1, 0);
+    auto bound = [&](int p) { return (int)((long long)count * p / parts); };
+    KParallelFor(parts, 1, [&](int pb, int pe) {
+        for (int p = pb; p < pe; ++p) first[p + 1] = countPart(bound(p), bound(p + 1), p);
+    });
+    for (int p = 0; p < parts; ++p) first[p + 1] += first[p];
+    size(first[parts]);
+    KParallelFor(parts, 1, [&](int pb, int pe) {
+        for (int p = pb; p < pe; ++p) fillPart(bound(p), bound(p + 1), p, first[p]);
+    });
+    return first[parts];
+}
+
 // Face i reuses an edge exactly when the lowest other face across its edge j
 // comes before it and holds a matching edge; every other edge slot is new,
 // and new edges are numbered in slot order. Each slot is decided on its own,
@@ -102,29 +133,21 @@ void KEdgeList::NumberParallel(const KFlatVertAdjacency& adj, Corner corner, con
             }
         }
     });
-    const int ranges = KParallelWorkerCount();
-    std::vector<int> counts((size_t)ranges + 1, 0);
-    auto rangeOf = [&](int r) { return (int)((long long)nf * r / ranges); };
-    KParallelFor(ranges, 1, [&](int rb, int re) {
-        for (int r = rb; r < re; ++r) {
-            int n = 0;
-            for (size_t s = 3 * (size_t)rangeOf(r); s < 3 * (size_t)rangeOf(r + 1); ++s) n += link[s] < 0;
-            counts[r + 1] = n;
-        }
-    });
-    for (int r = 0; r < ranges; ++r) counts[r + 1] += counts[r];
-    edges.assign((size_t)counts[ranges], KEdge{0, 0});
-    KParallelFor(ranges, 1, [&](int rb, int re) {
-        for (int r = rb; r < re; ++r) {
-            int next = counts[r];
-            for (int i = rangeOf(r); i < rangeOf(r + 1); ++i)
-                for (int j = 0; j < 3; ++j) {
-                    if (link[3 * (size_t)i + j] >= 0) continue;
-                    edges[next] = KEdge{corner(i, j), corner(i, (j + 1) % 3)};
-                    faceEdges[i].e[j] = next++;
-                }
-        }
-    });
+    KNumberInParts(nf, grain,
+                   [&](int begin, int end, int) {
+                       int n = 0;
+                       for (size_t s = 3 * (size_t)begin; s < 3 * (size_t)end; ++s) n += link[s] < 0;
+                       return n;
+                   },
+                   [&](int total) { edges.assign((size_t)total, KEdge{0, 0}); },
+                   [&](int begin, int end, int, int next) {
+                       for (int i = begin; i < end; ++i)
+                           for (int j = 0; j < 3; ++j) {
+                               if (link[3 * (size_t)i + j] >= 0) continue;
+                               edges[next] = KEdge{corner(i, j), corner(i, (j + 1) % 3)};
+                               faceEdges[i].e[j] = next++;
+                           }
+                   });
     KParallelFor(nf, grain, [&](int begin, int end) {
         for (int i = begin; i < end; ++i)
             for (int j = 0; j < 3; ++j) {

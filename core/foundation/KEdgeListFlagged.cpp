@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KEdgeList.h"
+#include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
 
@@ -18,79 +21,111 @@ enum : uint16_t {
 
 KEdgeListFlagged::KEdgeListFlagged() {}
 
-// Each face edge is filed under its lower vertex; the records of one vertex
-// are then made from its face edges in face order. Files are laid out by
-// vertex in one array (a stable counting sort), so no search ever leaves the
-// file of the lower vertex.
+// Each face edge belongs to its lower vertex; the records of one vertex are
+// made from its face edges in face order, and the vertices' records follow
+// each other in vertex order, so no search ever leaves the edges of the
+// lower vertex. The vertices are independent of each other: they are grouped
+// on the worker pool, one part of the vertex range per worker, and every part
+// is numbered from where the parts before it end.
 KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) {
     if (!mesh) return;
     const int nv = mesh->GetVertCount();
     const int nf = mesh->GetFaceCount();
     if (nv <= 0 || nf <= 0) return;
+    const int grain = 4096;
 
-    std::vector<int> start((size_t)nv + 1, 0);
-    for (int f = 0; f < nf; ++f) {
-        const KMeshFace* face = mesh->GetFace(f);
-        for (int j = 0; j < 3; ++j) {
-            int a = face->v[j], b = face->v[(j + 1) % 3];
-            if (a < 0 || a >= nv || b < 0 || b >= nv) continue;
-            ++start[(a < b ? a : b) + 1];
-        }
-    }
-    for (int v = 0; v < nv; ++v) start[v + 1] += start[v];
-    std::vector<int> file((size_t)start[nv]);  // face * 3 + edge, per lower vertex
-    std::vector<int> fill(start.begin(), start.end() - 1);
-    for (int f = 0; f < nf; ++f) {
-        const KMeshFace* face = mesh->GetFace(f);
-        for (int j = 0; j < 3; ++j) {
-            int a = face->v[j], b = face->v[(j + 1) % 3];
-            if (a < 0 || a >= nv || b < 0 || b >= nv) continue;
-            file[fill[a < b ? a : b]++] = f * 3 + j;
-        }
-    }
+    // The mesh's own faces, read once (a subdivided mesh maps every access).
+    std::vector<KMeshFace> faces((size_t)nf);
+    KParallelFor(nf, grain, [&](int b, int e) {
+        for (int f = b; f < e; ++f) faces[f] = *mesh->GetFace(f);
+    });
+    // The lower vertex of edge j of face f; -1 for an edge with a corner out
+    // of range, which gets no record.
+    auto lower = [&](int f, int j) {
+        int a = faces[f].v[j], b = faces[f].v[(j + 1) % 3];
+        if (a < 0 || a >= nv || b < 0 || b >= nv) return -1;
+        return a < b ? a : b;
+    };
+    // Per vertex, the faces that hold an edge whose lower vertex it is, in
+    // increasing order; with the edges in corner order within a face this is
+    // the order in which a walk over all faces meets them.
+    const KFlatVertAdjacency byLower(nv, nf, lower);
 
-    faceEdges.assign((size_t)nf, KFaceEdges{{-1, -1, -1}});
-    records.reserve((size_t)start[nv]);
     auto samePair = [](const KEdgeRecord& r, int a, int b) {
         return (r.a == a && r.b == b) || (r.a == b && r.b == a);
     };
-    for (int v = 0; v < nv; ++v) {
-        const size_t first = records.size();
-        for (int k = start[v]; k < start[v + 1]; ++k) {
-            int f = file[k] / 3, j = file[k] % 3;
-            const KMeshFace* face = mesh->GetFace(f);
-            int a = face->v[j], b = face->v[(j + 1) % 3];
-            uint8_t bits = 0;
-            if (face->flags & (KMeshFace::kEdge0 << j)) bits |= kMarked;
-            if (face->flags & (KMeshFace::kDiag0 << j)) bits |= kDiagonal;
-            size_t r = first;
-            while (r < records.size() && ((records[r].flags & kTwoFaces) || !samePair(records[r], a, b))) ++r;
-            if (r < records.size()) {
-                records[r].face1 = f;
-                records[r].flags |= bits | kTwoFaces;
-            } else {
-                KEdgeRecord rec;
-                std::memset(&rec, 0, sizeof rec);
-                rec.a = a;
-                rec.b = b;
-                rec.face0 = f;
-                rec.face1 = 0;
-                rec.index = (int32_t)records.size();
-                rec.flags = bits;
-                records.push_back(rec);
+    // Appends the records of vertex v to out and points its face edges at
+    // them, as positions in out.
+    auto group = [&](int v, std::vector<KEdgeRecord>& out) {
+        const size_t first = out.size();
+        int n = 0;
+        const int* fs = byLower.GetFaces(v, n);
+        for (int k = 0; k < n; ++k) {
+            const KMeshFace& face = faces[fs[k]];
+            for (int j = 0; j < 3; ++j) {
+                if (lower(fs[k], j) != v) continue;
+                int a = face.v[j], b = face.v[(j + 1) % 3];
+                uint8_t bits = 0;
+                if (face.flags & (KMeshFace::kEdge0 << j)) bits |= kMarked;
+                if (face.flags & (KMeshFace::kDiag0 << j)) bits |= kDiagonal;
+                size_t r = first;
+                while (r < out.size() && ((out[r].flags & kTwoFaces) || !samePair(out[r], a, b))) ++r;
+                if (r < out.size()) {
+                    out[r].face1 = fs[k];
+                    out[r].flags |= bits | kTwoFaces;
+                } else {
+                    KEdgeRecord rec;
+                    std::memset(&rec, 0, sizeof rec);
+                    rec.a = a;
+                    rec.b = b;
+                    rec.face0 = fs[k];
+                    rec.face1 = 0;
+                    rec.flags = bits;
+                    out.push_back(rec);
+                }
             }
         }
         // Every face of a pair points at the pair's first record, also when
         // three or more faces share it.
-        for (int k = start[v]; k < start[v + 1]; ++k) {
-            int f = file[k] / 3, j = file[k] % 3;
-            const KMeshFace* face = mesh->GetFace(f);
-            int a = face->v[j], b = face->v[(j + 1) % 3];
-            size_t r = first;
-            while (!samePair(records[r], a, b)) ++r;
-            faceEdges[f].e[j] = (int32_t)r;
+        for (int k = 0; k < n; ++k) {
+            const KMeshFace& face = faces[fs[k]];
+            for (int j = 0; j < 3; ++j) {
+                if (lower(fs[k], j) != v) continue;
+                int a = face.v[j], b = face.v[(j + 1) % 3];
+                size_t r = first;
+                while (!samePair(out[r], a, b)) ++r;
+                faceEdges[fs[k]].e[j] = (int32_t)r;
+            }
         }
-    }
+    };
+
+    // Each face edge has one lower vertex, so the parts write disjoint
+    // entries of the face table.
+    faceEdges.assign((size_t)nf, KFaceEdges{{-1, -1, -1}});
+    std::vector<std::vector<KEdgeRecord> > partRecords((size_t)KParallelWorkerCount());
+    KNumberInParts(
+        nv, grain,
+        [&](int vb, int ve, int part) {
+            std::vector<KEdgeRecord>& out = partRecords[part];
+            for (int v = vb; v < ve; ++v) group(v, out);
+            return (int)out.size();
+        },
+        [&](int total) { records.resize((size_t)total); },
+        [&](int vb, int ve, int part, int next) {
+            std::vector<KEdgeRecord>& out = partRecords[part];
+            for (size_t r = 0; r < out.size(); ++r) {
+                records[next + r] = out[r];
+                records[next + r].index = (int32_t)(next + r);
+            }
+            std::vector<KEdgeRecord>().swap(out);
+            for (int v = vb; v < ve; ++v) {
+                int n = 0;
+                const int* fs = byLower.GetFaces(v, n);
+                for (int k = 0; k < n; ++k)
+                    for (int j = 0; j < 3; ++j)
+                        if (lower(fs[k], j) == v) faceEdges[fs[k]].e[j] += next;
+            }
+        });
 }
 
 KEdgeListFlagged::~KEdgeListFlagged() {
