@@ -72,34 +72,54 @@ protected:
 };
 
 // Numbers the items that the indices [0, count) make, in index order, on the
-// worker pool. The indices are split into contiguous parts (one per worker,
-// a single one below two grains); countPart(begin, end, part) says how many
-// items a part makes, size(total) makes room for all of them, and
-// fillPart(begin, end, part, first) writes a part's items from number first
-// on. Each part starts where the parts before it end, so the numbers are
-// those of one sequential walk whatever the number of parts. Both callbacks
-// of a part run on one thread; different parts must write disjoint data.
+// worker pool. The indices are split into contiguous parts: bounds holds the
+// first index of each part and count at its end (at most one part per
+// worker). countPart(begin, end, part) says how many items a part makes,
+// size(total) makes room for all of them, and fillPart(begin, end, part,
+// first) writes a part's items from number first on. Each part starts where
+// the parts before it end, so the numbers are those of one sequential walk
+// whatever the split. Both callbacks of a part run on one thread; different
+// parts must write disjoint data.
 template <class CountPart, class Size, class FillPart>
-int KNumberInParts(int count, int grain, CountPart countPart, Size size, FillPart fillPart) {
-    if (count <= 0) {
-        size(0);
-        return 0;
-    }
-    if (grain < 1) grain = 1;
-    int parts = count / grain;
-    if (parts > KParallelWorkerCount()) parts = KParallelWorkerCount();
-    if (parts < 1) parts = 1;
-    std::vector<int> first((size_t)parts + 1, 0);
-    auto bound = [&](int p) { return (int)((long long)count * p / parts); };
+int KNumberInParts(const std::vector<int>& bounds, CountPart countPart, Size size, FillPart fillPart) {
+    const int parts = (int)bounds.size() - 1;
+    std::vector<int> first((size_t)(parts > 0 ? parts : 0) + 1, 0);
     KParallelFor(parts, 1, [&](int pb, int pe) {
-        for (int p = pb; p < pe; ++p) first[p + 1] = countPart(bound(p), bound(p + 1), p);
+        for (int p = pb; p < pe; ++p) first[p + 1] = countPart(bounds[p], bounds[p + 1], p);
     });
     for (int p = 0; p < parts; ++p) first[p + 1] += first[p];
-    size(first[parts]);
+    size(first[parts > 0 ? parts : 0]);
     KParallelFor(parts, 1, [&](int pb, int pe) {
-        for (int p = pb; p < pe; ++p) fillPart(bound(p), bound(p + 1), p, first[p]);
+        for (int p = pb; p < pe; ++p) fillPart(bounds[p], bounds[p + 1], p, first[p]);
     });
-    return first[parts];
+    return first[parts > 0 ? parts : 0];
+}
+
+// Bounds for KNumberInParts: one part per worker of about equal work, where
+// workBefore(i) is the (non-decreasing) work of the indices below i; a
+// single part when the work is below two grains.
+template <class WorkBefore>
+std::vector<int> KSplitParts(int count, int grain, WorkBefore workBefore) {
+    std::vector<int> bounds(1, 0);
+    if (count <= 0) return bounds;
+    const long long total = workBefore(count);
+    if (grain < 1) grain = 1;
+    long long parts = total / grain;
+    if (parts > KParallelWorkerCount()) parts = KParallelWorkerCount();
+    if (parts < 1) parts = 1;
+    for (long long p = 1; p < parts; ++p) {
+        // The first index whose work before it reaches p parts' share.
+        const long long target = total * p / parts;
+        int lo = bounds.back(), hi = count;
+        while (lo < hi) {
+            int mid = lo + (hi - lo) / 2;
+            if (workBefore(mid) < target) lo = mid + 1;
+            else hi = mid;
+        }
+        bounds.push_back(lo);
+    }
+    bounds.push_back(count);
+    return bounds;
 }
 
 // Face i reuses an edge exactly when the lowest other face across its edge j
@@ -133,7 +153,7 @@ void KEdgeList::NumberParallel(const KFlatVertAdjacency& adj, Corner corner, con
             }
         }
     });
-    KNumberInParts(nf, grain,
+    KNumberInParts(KSplitParts(nf, grain, [](int i) { return (long long)i; }),
                    [&](int begin, int end, int) {
                        int n = 0;
                        for (size_t s = 3 * (size_t)begin; s < 3 * (size_t)end; ++s) n += link[s] < 0;

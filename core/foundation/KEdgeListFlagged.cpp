@@ -102,9 +102,26 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     // Each face edge has one lower vertex, so the parts write disjoint
     // entries of the face table.
     faceEdges.assign((size_t)nf, KFaceEdges{{-1, -1, -1}});
-    std::vector<std::vector<KEdgeRecord> > partRecords((size_t)KParallelWorkerCount());
+    // Parts of about equal numbers of face entries: the vertices that
+    // create edges are not spread evenly over the index range.
+    const int* entries0 = nullptr;
+    {
+        int n = 0;
+        entries0 = byLower.GetFaces(0, n);
+    }
+    auto entriesBefore = [&](int v) -> long long {
+        if (v >= nv) {
+            int n = 0;
+            const int* last = byLower.GetFaces(nv - 1, n);
+            return (last - entries0) + n;
+        }
+        int n = 0;
+        return byLower.GetFaces(v, n) - entries0;
+    };
+    const std::vector<int> bounds = KSplitParts(nv, grain, entriesBefore);
+    std::vector<std::vector<KEdgeRecord> > partRecords(bounds.size());
     KNumberInParts(
-        nv, grain,
+        bounds,
         [&](int vb, int ve, int part) {
             std::vector<KEdgeRecord>& out = partRecords[part];
             for (int v = vb; v < ve; ++v) group(v, out);
