@@ -529,6 +529,7 @@ public:
     int GetVertexUVMap(int i) const { return vertexUVMap && i >= 0 && i < vertexUVMapCount ? vertexUVMap[i] : -1; }
     bool& FirstStepRef() { return firstStep; }
     bool& StrokeActiveRef() { return strokeActive; }
+    KScalarSmoother* GetStencilSmoother() const { return stencilSmoother; }
     int GetStrokeMode() const { return strokeMode; }
     const KPoint3& GetNormalHistory(int i) const { return normalHistory[i]; }
     const KPoint3& GetAveragedNormal() const { return averagedNormal; }
@@ -587,8 +588,15 @@ protected:
     void BuildVertexUVMap(int channel);
     // Weights of the stroke-start brushes within factor x radius of the
     // stroke start; false without an octree or a display cache.
-    bool StartWeights(int kind, float factor, const KStrokeSettings& s);
+    // smoothIterations > 0 smooths the gathered region first (kinds 5, 6).
+    bool StartWeights(int kind, float factor, const KStrokeSettings& s, int smoothIterations = 0);
     void SetUpFlatten(const KPoint3& surfaceNormal);
+    // The geometry smoother on the sculpt cache, rebound when the vertex
+    // count still fits, else made anew.
+    void PrepareGeometrySmoother();
+    void ReplaceStencilSmoother();
+    void SetUpSmoothing(int kind, const KStrokeSettings& s);
+    void SetUpSharpening(const KStrokeSettings& s);
     // One step of a stroke-start or a gathering brush; true when the sculpt
     // delta changed.
     bool StepStartMode(int mode);

@@ -10,7 +10,12 @@
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/engine/KStrokeSettings.h"
+#include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KAdjVertList.h"
+#include "core/foundation/KColorSmoother.h"
 #include "core/foundation/KLog.h"
+#include "core/foundation/KMeshSmoother.h"
+#include "core/foundation/KScalarSmoother.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KRandomMother.h"
@@ -111,7 +116,71 @@ void KNode::BuildVertexUVMap(int channel)
     }
 }
 
-bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s)
+void KNode::PrepareGeometrySmoother()
+{
+    if (!sculptCache) return;
+    if (geometrySmoother && geometrySmoother->GetVertCount() == sculptCache->GetVertCount()) {
+        geometrySmoother->Reload(sculptCache);
+        return;
+    }
+    delete geometrySmoother;
+    geometrySmoother = new KMeshSmoother(sculptCache);
+}
+
+void KNode::ReplaceStencilSmoother()
+{
+    delete stencilSmoother;
+    stencilSmoother = nullptr;
+    if (!sculptCache) return;
+    const int nf = sculptCache->GetFaceCount(), nv = sculptCache->GetVertCount();
+    stencilSmoother = colorDelta ? new KScalarSmoother(nf, nv, sculptCache->GetFaces(), colorDelta)
+                                 : new KScalarSmoother(nf, nv, sculptCache->GetFaces());
+}
+
+void KNode::SetUpSmoothing(int kind, const KStrokeSettings& s)
+{
+    if (kind == 17 || s.affectGeometry || s.affectVertColor || s.affectStencil) meshObject->ClearWeights();
+    SizeStrokeRecords(false);
+    const uint32_t n = sculptCache ? static_cast<uint32_t>(sculptCache->GetVertCount()) : 0u;
+    for (KStrokeThreadData& d : threadData) {
+        // Scratch buffers are kept from stroke to stroke while the vertex
+        // count stays the same.
+        if (d.meshVertCount != n || !d.newPositions || !d.newValues) {
+            d.FreeScratch();
+            if (n > 0) {
+                d.newPositions = static_cast<KPoint3*>(std::calloc(n, sizeof(KPoint3)));
+                d.newValues = static_cast<float*>(std::calloc(n, sizeof(float)));
+            }
+        }
+        d.meshVertCount = (d.newPositions && d.newValues) ? n : 0u;
+    }
+    if (s.affectGeometry) PrepareGeometrySmoother();
+    if (s.affectVertColor && colorDelta && sculptCache &&
+        !(colorSmoother && colorSmoother->GetVertCount() == static_cast<int>(n))) {
+        delete colorSmoother;
+        colorSmoother = new KColorSmoother(sculptCache, colorDelta);
+    }
+    if (s.affectStencil) ReplaceStencilSmoother();
+    if (morphDelta->GetMeshComp() && octTree && octTree->GetMesh()) {
+        delete vertNeighbours;
+        delete vertFaces;
+        vertFaces = new KAdjFaceList(octTree->GetMesh(), nullptr, nullptr);
+        vertNeighbours = new KAdjVertList(vertFaces, octTree->GetMesh());
+    }
+}
+
+void KNode::SetUpSharpening(const KStrokeSettings& s)
+{
+    meshObject->ClearWeights();
+    if (s.affectGeometry) PrepareGeometrySmoother();
+    if (s.affectVertColor && colorDelta && sculptCache) {
+        delete colorSharpener;
+        colorSharpener = new KColorSmoother(sculptCache, colorDelta);
+    }
+    if (s.affectStencil) ReplaceStencilSmoother();
+}
+
+bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int smoothIterations)
 {
     if (!octTree || !displayCache || !meshObject) return false;
     const bool affectGeometry = s.affectGeometry;
@@ -130,6 +199,12 @@ bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s)
         if (colourUndo) colorDelta->RecordUndoVertex(v);
     }
     const KMeshFace* base = octTree->GetMesh() ? octTree->GetMesh()->GetFaces() : nullptr;
+    if (smoothIterations > 0 && geometrySmoother && base) {
+        std::vector<int> faceIndices;
+        faceIndices.reserve(faces.size());
+        for (KMeshFace* f : faces) faceIndices.push_back(static_cast<int>(f - base));
+        geometrySmoother->SmoothRegion(smoothIterations, faceIndices, verts, true);
+    }
     if (base)
         for (KMeshFace* f : faces) displayCache->FaceChanged(static_cast<int>(f - base));
     faces.clear();
@@ -252,6 +327,15 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     case 4:
         StartWeights(k, 1.1f, s);
         break;
+    case 5:
+        PrepareGeometrySmoother();
+        StartWeights(k, 1.1f, s, std::max(getNumSmoothIterations2(), 0));
+        break;
+    case 6:
+        PrepareGeometrySmoother();
+        StartWeights(k, 1.5f, s,
+                     std::max((getNumSmoothIterations2() + meshObject->GetMesh()->GetCurrentLevel()) * 10, 0));
+        break;
     case 7:
         StartWeights(k, 1.1f, s);
         if (!poseSkin) updatePoseSkin(false);
@@ -266,6 +350,13 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     case 15:
         meshObject->ClearWeights();
         ReleaseStrokeScratch();
+        break;
+    case 12:
+    case 17:
+        SetUpSmoothing(k, s);
+        break;
+    case 13:
+        SetUpSharpening(s);
         break;
     case 16:
         SetUpFlatten(surfaceNormal);
@@ -348,6 +439,15 @@ void KNode::FinishTransform(bool clearWeights)
     strokeActive = false;
     chainStarted = false;
     if (clearWeights && meshObject) meshObject->ClearWeights();
+    const int k = getSculptMode(true);
+    if (k == 12 || k == 17 || k == 13) {
+        delete stencilSmoother;
+        stencilSmoother = nullptr;
+    }
+    if (k == 13) {
+        delete colorSharpener;
+        colorSharpener = nullptr;
+    }
     if (morphDelta) {
         if (getAffectGeometry() && !morphDelta->GetMeshComp()) morphDelta->PushUndo();
         else morphDelta->PushEmptyUndo();

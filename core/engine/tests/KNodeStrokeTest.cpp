@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/engine/tests/BrushTestNode.h"
+#include "core/foundation/KMeshSmoother.h"
 #include "maps/core/KPatternCollection.h"
 
 using namespace DorvantaSDK;
@@ -42,6 +43,7 @@ public:
         patterns = pc;
     }
     KMorphDelta* Delta() const { return morphDelta; }
+    void MakeSculptCache() { sculptCache = new KMesh(GridMesh(4)); }
     KMeshObject* Object() const { return meshObject; }
     bool Open(const KPoint3& p, float radius = 1.0f, int mode = 0)
     {
@@ -210,6 +212,39 @@ TEST(KNodeStroke, ModeReadEachStepAndStampRadiusLastsOneStep)
     node.settings.sculptMode = 10;
     EXPECT_TRUE(node.Transform(KPoint3(1.4f, 1, 0), KPoint2(2, 1), kUp));
     EXPECT_FLOAT_EQ(node.GetBrushRadius(), 0.5f);
+    node.FinishTransform(true);
+}
+
+TEST(KNodeStroke, SmoothingObjectsReusedAndReleased)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.MakeSculptCache();
+    node.settings.sculptMode = 12;
+    node.settings.affectStencil = true;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 12));
+    KMeshSmoother* smoother = node.GeometrySmootherRef();
+    ASSERT_NE(smoother, nullptr);
+    EXPECT_NE(node.GetStencilSmoother(), nullptr);
+    ASSERT_FALSE(node.ThreadDataRef().empty());
+    KStrokeThreadData& d = node.ThreadDataRef()[0];
+    EXPECT_EQ(d.meshVertCount, 25u);
+    ASSERT_NE(d.newPositions, nullptr);
+    KPoint3* scratch = d.newPositions;
+    node.FinishTransform(true);
+    EXPECT_EQ(node.GetStencilSmoother(), nullptr);
+
+    // The next smoothing stroke over the same mesh keeps smoother and scratch.
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 12));
+    EXPECT_EQ(node.GeometrySmootherRef(), smoother);
+    EXPECT_EQ(node.ThreadDataRef()[0].newPositions, scratch);
+    node.FinishTransform(true);
+
+    // Sharpen at the start: the gathered region is smoothed once and weighed.
+    node.AttachCache();
+    node.settings.sculptMode = 5;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 5));
+    EXPECT_FLOAT_EQ(node.Object()->GetWeight(2 * 5 + 2), 1.0f);
     node.FinishTransform(true);
 }
 
