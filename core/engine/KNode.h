@@ -46,6 +46,7 @@ class KRandomMother;
 class KRefImageCollection;
 class KScalarSmoother;
 class KStencilProjection;
+class KSubdivCollection;
 class KSubdivMesh;
 class KSubdivMeshI;
 class KThreadGroup;
@@ -401,6 +402,16 @@ public:
     void fillSculptCache();
     // Rewrites the positions of an existing sculptCache.
     void refreshSculptCache();
+    // Evaluates the animated deltas at a time (key ticks) for a level
+    // number (-1: every level of the sculpt delta).
+    void EvaluateAtLevel(int time, int level);
+    // While a render evaluates, EvaluateAtLevel only runs with full
+    // recursive evaluation on.
+    void BeginRenderEvaluation();
+    void EndRenderEvaluation();
+    bool IsRenderEvaluation() const { return renderEvaluation; }
+    // The subdivision collection of the sculpt object's mesh, or null.
+    KSubdivCollection* GetSubdivCollection() const;
 
     // -------------------------------------------------- target transfers
     // Fills a target from the sculpt delta through the given tangent bases.

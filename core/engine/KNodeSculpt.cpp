@@ -8,6 +8,8 @@
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KGroupControl.h"
+#include "core/morph/KJointRBFdelta.h"
+#include "core/morph/KMixTargetSet.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphGroup.h"
 #include "core/subdiv/ISubdivLayer.h"
@@ -87,10 +89,17 @@ bool KNode::InitSculpt()
                     group->EvalAt(activeGroupPoint.x, activeGroupPoint.y, levels);
                     morphDelta->SetEvaluated(true);
                 }
+            } else if (morphDelta->IsEvaluated()) {
+                if (getPoseAnimOn() && rbfDelta && HasPoseDeltas()) {
+                    LogStep("eval rbf delta\n");
+                    rbfDelta->ComputeDeltaXfn(levels - 1);
+                }
+                morphDelta->EvalTracksXfn(currentTime, -1, true, levels);
+                if (mixTargets) {
+                    LogStep("eval BS+ delta\n");
+                    mixTargets->EvalDeltaXfn(deltaMesh, levels, -1);
+                }
             }
-            // With no active group the animated tracks would be laid into the
-            // delta here when it holds an evaluation; the track evaluation is
-            // not part of this engine yet.
         }
     }
 
@@ -164,21 +173,52 @@ void KNode::FinishSculpt(bool apply)
     entryCache = nullptr;
     if (meshObject) meshObject->ClearWeights();
     if (apply && HasAnimatedTracks()) {
-        // Re-laying the animated sculpt tracks belongs to the track
-        // evaluation; the colour delta is rebuilt from its targets here.
-        if (morphDelta) morphDelta->ResetFrameRange();
+        if (morphDelta) {
+            morphDelta->ResetFrameRange();
+            morphDelta->EvalTracksXfn(currentTime, -1, false, getNumRenderSubdivLvls() + 1);
+            morphDelta->ResetFrameRange();
+        }
         if (colorDelta) {
             colorDelta->InvalidateFrameRange();
             colorDelta->ApplyTargets(currentTime, -1, false, true);
             colorDelta->InvalidateFrameRange();
         }
-        if (morphDelta) morphDelta->ResetFrameRange();
     }
     if (vertexUVMap) {
         free(vertexUVMap);
         vertexUVMap = nullptr;
         vertexUVMapCount = 0;
     }
+}
+
+void KNode::EvaluateAtLevel(int time, int level)
+{
+    activeGroup = -1;
+    if (!morphDelta) return;
+    if (level == -1) level = morphDelta->GetDeltaMesh() ? morphDelta->GetDeltaMesh()->GetLevelCount() : 0;
+    currentTime = time;
+    if (renderEvaluation && !getFullRecEval()) return;
+    morphDelta->EvalTracksXfn(currentTime, -1, true, level);
+    if (mixTargets && getMixTracksOn()) mixTargets->EvalDeltaXfn(morphDelta->GetDeltaMesh(), level, -1);
+    if (colorDelta && !getHiActiveParts()) colorDelta->ApplyTargets(currentTime, -1, false, true);
+}
+
+void KNode::BeginRenderEvaluation()
+{
+    renderEvaluation = true;
+    if (morphDelta) morphDelta->EvalTracksXfn(currentTime, -1, false, getNumRenderSubdivLvls() + 1);
+    if (colorDelta) colorDelta->ApplyTargets(currentTime, -1, false, true);
+}
+
+void KNode::EndRenderEvaluation()
+{
+    renderEvaluation = false;
+    ResetChangedRange();
+}
+
+KSubdivCollection* KNode::GetSubdivCollection() const
+{
+    return meshObject && meshObject->GetMesh() ? meshObject->GetMesh()->GetCollection() : nullptr;
 }
 
 }  // namespace DorvantaSDK

@@ -10,6 +10,7 @@ namespace DorvantaSDK {
 class KChunkStream;
 class KIndexCache;
 class KMeshObject;
+class KMorphControl2;
 class KNode;
 class KSubdivMesh;
 class KSubdivMeshComp;
@@ -112,6 +113,27 @@ public:
         validFrom = from;
         validTo = to;
     }
+
+    // ------------------------------------------------- animated evaluation
+    // Rebuilds the delta at a time (key ticks) from the owner's keyed tracks
+    // and groups; level counts from 1 (the base). Unforced, a time inside the
+    // valid range keeps the delta as it is. EvalTracks starts from the
+    // neutral target; EvalTracksXfn leaves the neutral to the object's
+    // neutral shape.
+    void EvalTracks(int time, int skipGroup, bool force, int level);
+    void EvalTracksXfn(int time, int skipGroup, bool force, int level);
+    // Per-track appliers.
+    void ApplyPhonemeTrack(int time, int level, KMorphControl2& track);
+    void ApplyPhonemeTrackStep(int time, int level, KMorphControl2& track);
+    void ApplySculptTrack(int time, int level, KMorphControl2& track);
+    void ApplySculptTrackStep(int time, int level, KMorphControl2& track);
+    // Narrows the valid range to the times a group's contribution holds.
+    void NarrowFrameRange(int32_t from, int32_t to)
+    {
+        if (from > validFrom) validFrom = from;
+        if (to < validTo) validTo = to;
+    }
+    bool IsInFrameRange(int time) const { return time >= validFrom && time <= validTo; }
 
     // ------------------------------------------------------------ stroke undo
     void PrepareUndo();

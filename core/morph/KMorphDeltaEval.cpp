@@ -1,0 +1,278 @@
+#include <climits>
+#include <memory>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/morph/KControlCollection.h"
+#include "core/morph/KFlexorTarget.h"
+#include "core/morph/KGroupControl.h"
+#include "core/morph/KJointRBFdelta.h"
+#include "core/morph/KMorphControl2.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphGroup.h"
+#include "core/morph/KMorphKey.h"
+#include "core/morph/KMorphTarget.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/KTrackType.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+// Group windows are kept in frames of 25 per second.
+const int kTicksPerFrame = 4000 / 25;
+
+struct KeyPair {
+    KMorphKey* f;  // at or before the time
+    KMorphKey* g;  // after f (or at or after the time without f)
+};
+
+KeyPair SelectKeys(const KMorphControl2& track, int t)
+{
+    KeyPair k;
+    k.f = track.FindKey(t, 0);
+    if (!k.f) k.f = track.FindKeyAtOrBefore(t);
+    if (k.f) {
+        k.g = k.f->GetNext();
+    } else {
+        k.g = track.FindKey(t, 0);
+        if (!k.g) k.g = track.FindKeyAtOrAfter(t);
+    }
+    return k;
+}
+
+KMorphTarget* PhonemeTarget(const KNode& node, const KMorphKey* key)
+{
+    if (!key) return nullptr;
+    if (key->GetValue() == -1) return node.GetNeutralTarget();
+    return key->GetValue() >= 0 && key->GetValue() < node.GetTargetCount() ? node.GetTarget(key->GetValue())
+                                                                             : nullptr;
+}
+
+KMorphTarget* SculptTarget(const KNode& node, const KMorphKey* key)
+{
+    if (!key) return nullptr;
+    if (key->GetValue() == -1) return node.GetNeutralTarget();
+    return node.FindFlexor(key->GetValue());
+}
+
+void Add(KMorphTarget* target, KSubdivMesh* mesh, float weight, int level)
+{
+    if (!target || !mesh) return;
+    if (weight == 1.0f) {
+        KMorphTarget::ApplyToSudivMeshProxyCallback add(mesh, level);
+        target->Traverse(add, 1, -1);
+    } else {
+        KMorphTarget::MultAndApplyToSudivMeshProxyCallback add(mesh, weight, level);
+        target->Traverse(add, 1, -1);
+    }
+}
+
+// Catmull-Rom weights of the keys before f, f, g and after g at u.
+void CatmullRom(float u, float w[4])
+{
+    const float u2 = u * u;
+    const float u3 = u2 * u;
+    w[0] = (2.0f * u2 - u3 - u) * 0.5f;
+    w[1] = (3.0f * u3 - 5.0f * u2 + 2.0f) * 0.5f;
+    w[2] = (4.0f * u2 - 3.0f * u3 + u) * 0.5f;
+    w[3] = (u3 - u2) * 0.5f;
+}
+
+}  // namespace
+
+// The interpolating form shared by both track kinds. sculpt selects flexor
+// targets and lets a last key of value -1 add the neutral.
+static void ApplyInterpolated(KMorphDelta& delta, KNode& node, KSubdivMesh* into, int t, int level,
+                              KMorphControl2& track, bool sculpt)
+{
+    KMorphKey* first = track.GetFirst();
+    if (!first) return;
+    auto targetOf = [&](const KMorphKey* k) { return sculpt ? SculptTarget(node, k) : PhonemeTarget(node, k); };
+    if (!first->GetNext()) {
+        const int v = first->GetValue();
+        const int limit = sculpt ? node.GetNumFlexors() : node.GetTargetCount();
+        if (v != -1 && v >= 0 && v < limit) {
+            Add(targetOf(first), into, 1.0f, level);
+            return;
+        }
+    }
+    const KeyPair k = SelectKeys(track, t);
+    if (!k.f) {
+        if (k.g) delta.NarrowFrameRange(INT32_MIN, k.g->GetTime());
+        return;
+    }
+    if (!k.g) {
+        if (sculpt || k.f->GetValue() != -1) Add(targetOf(k.f), into, 1.0f, level);
+        delta.NarrowFrameRange(k.f->GetTime(), INT32_MAX);
+        return;
+    }
+    const float u = static_cast<float>(t - k.f->GetTime()) / static_cast<float>(k.g->GetTime() - k.f->GetTime());
+    float w[4];
+    CatmullRom(u, w);
+    KMorphKey* keys[4] = {k.f->GetPrev(), k.f, k.g, k.g->GetNext()};
+    for (int i = 0; i < 4; ++i)
+        if (keys[i] && keys[i]->GetValue() != -1) Add(targetOf(keys[i]), into, w[i], level);
+    delta.SetFrameRange(t, t);
+}
+
+static void ApplyStep(KMorphDelta& delta, KNode& node, int t, int level, KMorphControl2& track, bool sculpt)
+{
+    const KeyPair k = SelectKeys(track, t);
+    if (!k.f) {
+        if (k.g) delta.NarrowFrameRange(INT32_MIN, k.g->GetTime());
+        return;
+    }
+    delta.NarrowFrameRange(k.f->GetTime(), k.g ? k.g->GetTime() : INT32_MAX);
+    KMorphTarget* target = sculpt ? SculptTarget(node, k.f) : PhonemeTarget(node, k.f);
+    if (!target) return;
+    KMorphTarget::ApplyToSudivMeshLvlsCallback add(delta.GetDeltaMesh(), level);
+    target->Traverse(add, 1, -1);
+}
+
+void KMorphDelta::ApplyPhonemeTrack(int time, int level, KMorphControl2& track)
+{
+    if (owner) ApplyInterpolated(*this, *owner, deltaMesh, time, level, track, false);
+}
+
+void KMorphDelta::ApplyPhonemeTrackStep(int time, int level, KMorphControl2& track)
+{
+    if (owner && deltaMesh) ApplyStep(*this, *owner, time, level, track, false);
+}
+
+void KMorphDelta::ApplySculptTrack(int time, int level, KMorphControl2& track)
+{
+    if (!owner || !deltaMesh) return;
+    // The contributions are gathered apart so that they can be carried
+    // through the object's frames as one before they join the delta.
+    std::unique_ptr<KSubdivMesh> scratch(new KSubdivMesh(*deltaMesh, false));
+    scratch->ZeroAllLevels();
+    ApplyInterpolated(*this, *owner, scratch.get(), time, level, track, true);
+    // Below the same limit as the visitors that filled the scratch mesh.
+    const int n = KMorphTarget::ApplyToSudivMeshProxyCallback(scratch.get(), level).count;
+    KSubdivMesh* into = deltaMesh;
+    KSubdivMesh* from = scratch.get();
+    owner->RunPass(n, [into, from](int begin, int end) {
+        for (int i = begin; i < end; ++i) into->AddToGlobalVert(i, from->GetGlobalVert(i));
+    });
+}
+
+void KMorphDelta::ApplySculptTrackStep(int time, int level, KMorphControl2& track)
+{
+    if (owner && deltaMesh) ApplyStep(*this, *owner, time, level, track, true);
+}
+
+namespace {
+
+void ApplyGroups(KMorphDelta& delta, KNode& node, int time, int skipGroup, int level)
+{
+    for (int j = 0; j < node.GetMorphGroupCount(); ++j) {
+        if (skipGroup != -1 && j == skipGroup) continue;
+        KMorphGroup* group = node.GetMorphGroup(j);
+        KGroupControl* control = node.GetGroupControl(j);
+        if (!group || !control || !control->HasKeys()) continue;
+        const int window = group->GetSmoothing() * kTicksPerFrame;
+        float x = 0.0f, y = 0.0f;
+        if (window == 0) {
+            if (KGroupKey* key = control->FindKey(time, 0)) {
+                group->MultAndApplyToSudivMeshProxy(key->x, key->y, delta.GetDeltaMesh(), level);
+                delta.NarrowFrameRange(key->GetTime(), key->GetTime());
+                continue;
+            }
+            control->Evaluate(time, x, y);
+        } else {
+            control->EvaluateAverage(time, window, x, y);
+        }
+        group->MultAndApplyToSudivMeshProxy(x, y, delta.GetDeltaMesh(), level);
+        delta.SetFrameRange(time, time);
+    }
+}
+
+// Runs the keyed tracks; false when they were left as they are.
+bool ApplyTracks(KMorphDelta& delta, KNode& node, int time, bool force, int level, bool objectSpace)
+{
+    KControlCollection* tracks = node.GetControls();
+    if (!tracks) return false;
+    if (!force && delta.IsInFrameRange(time)) return false;
+    delta.SetFrameRange(INT32_MIN, INT32_MAX);
+    for (int i = 0; i < tracks->GetCount(); ++i) {
+        KMorphControl2* track = tracks->GetControl(i);
+        if (!track || !track->IsEnabled()) continue;
+        const int type = track->GetType();
+        if (force) {
+            if (type == eTrackPhonemes)
+                delta.ApplyPhonemeTrack(time, level, *track);
+            else if (type == eTrackCorrectiveSculpt)
+                delta.ApplySculptTrack(time, level, *track);
+        } else {
+            if (type == eTrackPhonemes && objectSpace)
+                delta.ApplyPhonemeTrackStep(time, level, *track);
+            else if (type == eTrackCorrectiveSculpt)
+                delta.ApplySculptTrackStep(time, level, *track);
+        }
+    }
+    return true;
+}
+
+void AddPoseCorrections(KNode& node, KSubdivMesh* mesh, int level)
+{
+    KJointRBFdelta* rbf = node.GetRbfDelta();
+    if (!node.getPoseAnimOn() || !rbf || !rbf->GetDeltaMesh() || !node.HasPoseDeltas()) return;
+    KSubdivMesh* from = rbf->GetDeltaMesh();
+    int n = level >= 1 && level <= mesh->GetLevelCount() ? mesh->GetLevelVertCount(level - 1) : 0;
+    if (from->GetVertCount() < n) n = from->GetVertCount();
+    node.RunPass(n, [mesh, from](int begin, int end) {
+        for (int i = begin; i < end; ++i) mesh->AddToGlobalVert(i, from->GetGlobalVert(i));
+    });
+}
+
+}  // namespace
+
+void KMorphDelta::EvalTracks(int time, int skipGroup, bool force, int level)
+{
+    if (!owner || !deltaMesh) return;
+    // An unforced evaluation inside the valid range keeps what it has.
+    if (!force && IsInFrameRange(time)) return;
+    evaluated = true;
+    refresh = true;
+    ClearAll();
+    KMorphTarget* base = owner->getPoseUseCache() ? owner->GetNeutralCTarget() : owner->GetNeutralTarget();
+    if (base) {
+        KMorphTarget::CopyToSubdivMeshProxyCallback copy(deltaMesh, level);
+        base->Traverse(copy, 1, -1);
+    }
+    const bool ran = ApplyTracks(*this, *owner, time, force, level, true);
+    if (owner->getGroupAnimOn()) {
+        if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
+        ApplyGroups(*this, *owner, time, skipGroup, level);
+    }
+    AddPoseCorrections(*owner, deltaMesh, level);
+}
+
+void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
+{
+    if (!owner || !deltaMesh) return;
+    if (!force && IsInFrameRange(time)) return;
+    evaluated = true;
+    refresh = true;
+    ClearAll();
+    const bool ran = ApplyTracks(*this, *owner, time, force, level, false);
+    if (owner->getGroupAnimOn()) {
+        if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
+        ApplyGroups(*this, *owner, time, skipGroup, level);
+    }
+    AddPoseCorrections(*owner, deltaMesh, level);
+    KMeshObject* object = owner->GetMeshObject();
+    KSubdivMesh* disp = object ? object->GetNeutralDisp() : nullptr;
+    if (object && object->GetNeutralShapeBases() && disp) {
+        int n = level >= 1 && level <= deltaMesh->GetLevelCount() ? deltaMesh->GetLevelVertCount(level - 1) : 0;
+        if (disp->GetVertCount() < n) n = disp->GetVertCount();
+        KSubdivMesh* mesh = deltaMesh;
+        owner->RunPass(n, [mesh, disp](int begin, int end) {
+            for (int i = begin; i < end; ++i) mesh->AddToGlobalVert(i, disp->GetGlobalVert(i));
+        });
+    }
+}
+
+}  // namespace DorvantaSDK
