@@ -318,10 +318,6 @@ bool KNode::RemoveGroupControl(int i) { return RemoveRow(groupControls, groupCou
 // transfers are built on top of these members; until they are, an engine
 // refuses them and changes nothing.
 
-bool KNode::CopyDeltaToTarget(KMorphTarget*, KMeshBasesUV2*) { return false; }
-
-bool KNode::LoadTargetToDelta(KMorphTarget*) { return false; }
-
 bool KNode::LoadTargetToDeltaXfnEx(KMorphTarget*, KMeshBasesUV2*) { return false; }
 
 } // namespace DorvantaSDK
