@@ -3,6 +3,7 @@
 // and the one undo step per delta that every stroke leaves.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KGeometry.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMeshSmoother.h"
 #include "core/foundation/KScalarSmoother.h"
@@ -25,6 +27,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 #include "display/core/KDisplayCache.h"
+#include "display/core/KFalloffCache.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KPatternCollection.h"
@@ -428,10 +431,102 @@ bool KNode::Transform(const KPoint3& position, const KPoint2& screenPosition, co
     return true;
 }
 
-// The brushes themselves are added mode by mode; a mode not yet present
-// changes nothing and the step ends normally.
-bool KNode::StepStartMode(int) { return false; }
+namespace {
 
+KPoint3 Mirror(int symmetry, KPoint3 p)
+{
+    if (symmetry == 1) p.x = -p.x;
+    else if (symmetry == 2) p.y = -p.y;
+    else if (symmetry == 3) p.z = -p.z;
+    return p;
+}
+
+}  // namespace
+
+// Moves, twists, lifts or sinks every weighted vertex from its stroke-start
+// position; nothing accumulates from step to step. The texture forms and
+// modes 4 to 7 are added separately; they change nothing yet.
+bool KNode::StepStartMode(int mode)
+{
+    if (mode > 3 || getAffectTexture(true) || !sculptCache) return false;
+    KSubdivMesh* base = meshObject->GetMesh();
+    const int n = std::min({base->GetVertCount(), sculptCache->GetVertCount(), meshObject->GetWeightCount()});
+    const int sym = getSymmetry();
+    const bool mirrored = sym >= 1 && sym <= 3;
+    const bool selectionOnly = useSelection && meshObject->HasSelection();
+    const bool stencil = getUseStencil() && colorDelta && !colorDelta->IsStencilEmpty();
+    const KPoint3 p0 = strokePoints[0], mp0 = Mirror(sym, p0);
+    const KPoint3 offset = strokePoints[2] - p0, moffset = Mirror(sym, offset);
+    const float r = brushRadius, r2 = r * r;
+    const float angle = offset.Dot(brushAxisU) * 3.1415927f / r;
+    const float drag = offset.Dot(brushAxisU);
+    const KPoint3 axis = cursorNormal, maxis = Mirror(sym, cursorNormal);
+    // Both brush factors from the falloff, normalised so that the two
+    // brushes together move a vertex by at most the offset; on the rim of
+    // both (both factors zero) there is nothing to normalise and no move.
+    auto factors = [&](const KPoint3& sp, float& f1, float& f2) {
+        const float l1 = (sp - p0).LengthSquared(), l2 = (sp - mp0).LengthSquared();
+        f1 = falloff ? falloff->GetValue(std::sqrt(l1), r) : 1.0f;
+        f2 = falloff ? falloff->GetValue(std::sqrt(l2), r) : 1.0f;
+        const float len = std::sqrt(f1 * f1 + f2 * f2);
+        if (!(len > 0.0f)) {
+            f1 = f2 = 0.0f;
+            return;
+        }
+        f1 /= len;
+        f2 /= len;
+    };
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+        if (selectionOnly && !meshObject->IsVertSelected(i)) continue;
+        float w = meshObject->GetWeight(i);
+        if (mode <= 1 ? w == 0.0f : !(w > 0.0f)) continue;
+        if (mode >= 2) w = std::min(w, 1.0f);
+        if (displayCache) displayCache->VertChanged(i);
+        if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
+        changed = true;
+        const KPoint3 sp = *sculptCache->GetVert(i);
+        KPoint3 p = sp;
+        if (mode == 0) {
+            if (!mirrored && sym != 4) continue;
+            if (!mirrored) {
+                p = sp + offset * w;
+            } else {
+                const float l1 = (sp - p0).LengthSquared(), l2 = (sp - mp0).LengthSquared();
+                if (l1 < r2 && r2 < l2) p = sp + offset * w;
+                else if (l2 < r2 && r2 < l1) p = sp + moffset * w;
+                else {
+                    float f1, f2;
+                    factors(sp, f1, f2);
+                    if (f1 > 1.0f) f1 = 0.0f;
+                    if (f2 > 1.0f) f2 = 0.0f;
+                    p = sp + (offset * f1 + moffset * f2) * w;
+                }
+            }
+        } else if (mode == 1) {
+            if (!mirrored && sym != 4) continue;
+            if (!mirrored) {
+                KPoint3 q = sp - p0;
+                RotateAroundAxis(axis, w * angle, q);
+                p = q + p0;
+            } else {
+                float f1, f2;
+                factors(sp, f1, f2);
+                KPoint3 q1 = sp - p0, q2 = sp - mp0;
+                RotateAroundAxis(axis, f1 * w * angle, q1);
+                RotateAroundAxis(maxis, -(f2 * w) * angle, q2);
+                p = ((q1 + p0) + (q2 + mp0)) * 0.5f;
+            }
+        } else {
+            p = sp + averageNormal * ((mode == 2 ? w : -w) * drag);
+        }
+        morphDelta->SetVertex(i, p - *base->GetVert(i));
+    }
+    return changed;
+}
+
+// The gathering brushes are added mode by mode; a mode not yet present
+// changes nothing and the step ends normally.
 bool KNode::StepGatheringMode(int) { return false; }
 
 void KNode::FinishTransform(bool clearWeights)

@@ -248,6 +248,47 @@ TEST(KNodeStroke, SmoothingObjectsReusedAndReleased)
     node.FinishTransform(true);
 }
 
+TEST(KNodeStroke, MoveLiftAndTheRimOfBothBrushes)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.MakeSculptCache();
+    node.AttachCache();
+    const int centre = 2 * 5 + 2, far = 0;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    EXPECT_TRUE(node.Transform(KPoint3(2.5f, 2, 0), KPoint2(1, 1), kUp));
+    EXPECT_EQ(*node.Delta()->GetVertex(centre), KPoint3(0.5f, 0, 0));
+    EXPECT_EQ(*node.Delta()->GetVertex(far), KPoint3());
+    // Positions come from the stroke start: back at the start, no offset.
+    EXPECT_TRUE(node.Transform(KPoint3(2, 2, 0), KPoint2(2, 1), kUp));
+    EXPECT_EQ(*node.Delta()->GetVertex(centre), KPoint3());
+    node.FinishTransform(true);
+
+    node.settings.sculptMode = 2;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 2));
+    const KPoint3 n = node.GetAverageNormal();
+    EXPECT_TRUE(node.Transform(KPoint3(2.5f, 2, 0), KPoint2(1, 1), kUp));
+    EXPECT_EQ(*node.Delta()->GetVertex(centre), n * 0.5f);
+    node.FinishTransform(true);
+
+    // Symmetry with the brush on the mirror plane: a weighted vertex on the
+    // rim of both brushes gets no factor from either and must not move.
+    RampFalloff ramp;
+    node.FalloffRef() = &ramp;
+    node.settings.sculptMode = 0;
+    node.settings.symmetry = 1;
+    ASSERT_TRUE(node.Open(KPoint3(0, 2, 0), 1.0f, 0));
+    const int rim = 2 * 5 + 1;  // (1, 2, 0)
+    node.Object()->SetWeight(rim, 1.0f);
+    const KPoint3 before = *node.Delta()->GetVertex(rim);  // the lift above
+    EXPECT_TRUE(node.Transform(KPoint3(0, 2.5f, 0), KPoint2(1, 1), kUp));
+    const KPoint3 d = *node.Delta()->GetVertex(rim);
+    EXPECT_TRUE(std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z));
+    EXPECT_EQ(d, before);
+    node.FinishTransform(true);
+    node.FalloffRef() = nullptr;
+}
+
 TEST(KNodeStroke, ModeFamilies)
 {
     for (int m = -1; m <= 20; ++m) {
