@@ -611,6 +611,7 @@ protected:
     // One step of a stroke-start or a gathering brush; true when the sculpt
     // delta changed.
     bool StepStartMode(int mode);
+    bool StepScreenDragMode(int mode);
     bool StepGatheringMode(int mode);
 
     void BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,

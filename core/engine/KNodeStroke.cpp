@@ -443,11 +443,55 @@ KPoint3 Mirror(int symmetry, KPoint3 p)
 
 }  // namespace
 
+// Sharpen (5), smooth (6) and restore (7) follow the horizontal screen drag
+// since the stroke start, from the stroke-start positions.
+bool KNode::StepScreenDragMode(int mode)
+{
+    const float x0 = screenPoints[0].x, x1 = screenPoints[1].x, x2 = screenPoints[2].x;
+    const float d = x2 - x0;
+    if (x2 == x1 || d < 0.0f || !sculptCache) return false;
+    KSubdivMesh* base = meshObject->GetMesh();
+    int n = std::min({base->GetVertCount(), sculptCache->GetVertCount(), meshObject->GetWeightCount()});
+    const KPoint3* target = nullptr;
+    if (mode == 7) {
+        if (!poseSkin) return false;
+        n = std::min(n, poseSkin->GetVertCount());
+    } else {
+        // A stroke switched to this mode by a modifier key may find no
+        // smoother, or one made for another mesh: never read past it.
+        if (!geometrySmoother || !geometrySmoother->GetValues() || geometrySmoother->GetVertCount() < n) return false;
+        target = geometrySmoother->GetValues();
+    }
+    const bool selectionOnly = useSelection && meshObject->HasSelection();
+    const bool stencil = getUseStencil() && colorDelta && !colorDelta->IsStencilEmpty();
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+        if (selectionOnly && !meshObject->IsVertSelected(i)) continue;
+        float w = meshObject->GetWeight(i);
+        if (!(w > 0.0f)) continue;
+        if (displayCache) displayCache->VertChanged(i);
+        if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
+        changed = true;
+        const KPoint3 sp = *sculptCache->GetVert(i);
+        const KPoint3 start = sp - *base->GetVert(i);
+        KPoint3 delta;
+        if (mode == 5) delta = start + (sp - target[i]) * (w * d);
+        else if (mode == 6) delta = start + (target[i] - sp) * (w * d);
+        else {
+            const float t = std::min(std::max(std::min(w, 1.0f) * (d * 2.0f), 0.0f), 1.0f);
+            delta = start + (*poseSkin->GetVert(i) - sp) * t;
+        }
+        morphDelta->SetVertex(i, delta);
+    }
+    return changed;
+}
+
 // Moves, twists, lifts or sinks every weighted vertex from its stroke-start
 // position; nothing accumulates from step to step. The texture forms and
-// modes 4 to 7 are added separately; they change nothing yet.
+// mode 4 are added separately; they change nothing yet.
 bool KNode::StepStartMode(int mode)
 {
+    if (mode >= 5) return StepScreenDragMode(mode);
     if (mode > 3 || getAffectTexture(true) || !sculptCache) return false;
     KSubdivMesh* base = meshObject->GetMesh();
     const int n = std::min({base->GetVertCount(), sculptCache->GetVertCount(), meshObject->GetWeightCount()});

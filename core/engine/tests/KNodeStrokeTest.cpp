@@ -24,6 +24,8 @@ class StrokeNode : public BrushNode {
 public:
     ~StrokeNode() override
     {
+        delete poseSkin;
+        poseSkin = nullptr;
         delete patterns;
         patterns = nullptr;
     }
@@ -44,6 +46,7 @@ public:
     }
     KMorphDelta* Delta() const { return morphDelta; }
     void MakeSculptCache() { sculptCache = new KMesh(GridMesh(4)); }
+    KMesh*& PoseSkin() { return poseSkin; }
     KMeshObject* Object() const { return meshObject; }
     bool Open(const KPoint3& p, float radius = 1.0f, int mode = 0)
     {
@@ -287,6 +290,37 @@ TEST(KNodeStroke, MoveLiftAndTheRimOfBothBrushes)
     EXPECT_EQ(d, before);
     node.FinishTransform(true);
     node.FalloffRef() = nullptr;
+}
+
+TEST(KNodeStroke, ScreenDragModes)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.MakeSculptCache();
+    node.AttachCache();
+    const int centre = 2 * 5 + 2;
+    // Smooth switched on by a modifier in a stroke begun as move: no smoother
+    // was prepared, so the step changes nothing.
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    node.settings.sculptMode = 6;
+    EXPECT_TRUE(node.Transform(KPoint3(2.1f, 2, 0), KPoint2(9, 6), kUp));
+    EXPECT_EQ(*node.Delta()->GetVertex(centre), KPoint3());
+    node.FinishTransform(true);
+
+    // Restore: a fully weighted vertex reaches the pose skin at a drag of
+    // 0.5; a drag to the left of the start changes nothing.
+    KMesh* skin = new KMesh(GridMesh(4));
+    for (int i = 0; i < skin->GetVertCount(); ++i) skin->SetVert(i, *skin->GetVert(i) + KPoint3(0, 0, 1));
+    node.PoseSkin() = skin;
+    node.settings.sculptMode = 7;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 7));
+    EXPECT_TRUE(node.Transform(KPoint3(2.1f, 2, 0), KPoint2(4, 6), kUp));
+    EXPECT_EQ(*node.Delta()->GetVertex(centre), KPoint3());
+    EXPECT_TRUE(node.Transform(KPoint3(2.2f, 2, 0), KPoint2(5.25f, 6), kUp));
+    EXPECT_NEAR(node.Delta()->GetVertex(centre)->z, 0.5f, 1e-6f);
+    EXPECT_TRUE(node.Transform(KPoint3(2.3f, 2, 0), KPoint2(6, 6), kUp));
+    EXPECT_EQ(*node.Delta()->GetVertex(centre), KPoint3(0, 0, 1));
+    node.FinishTransform(true);
 }
 
 TEST(KNodeStroke, ModeFamilies)
