@@ -323,6 +323,28 @@ TEST(KNodeStroke, ScreenDragModes)
     node.FinishTransform(true);
 }
 
+TEST(KNodeStroke, UVPatternMapFromTheFaceCorners)
+{
+    StrokeNode node;
+    node.Bind(4);
+    AddGridUVs(*static_cast<TestMeshObject*>(node.Object()), 4);
+    node.settings.patternMode = 2;
+    node.settings.patternUVchannel = 1;  // no such channel: no map
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0)));
+    EXPECT_EQ(node.VertexUVMapCountRef(), 0);
+    node.FinishTransform(true);
+
+    node.settings.patternUVchannel = 0;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0)));
+    ASSERT_EQ(node.VertexUVMapCountRef(), 25);
+    for (int v = 0; v < 25; ++v) EXPECT_EQ(node.GetVertexUVMap(v), v);  // the grid's UVs follow its vertices
+    int* map = node.VertexUVMapRef();
+    node.FinishTransform(true);
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0)));
+    EXPECT_EQ(node.VertexUVMapRef(), map);  // reused while the count holds
+    node.FinishTransform(true);
+}
+
 TEST(KNodeStroke, ModeFamilies)
 {
     for (int m = -1; m <= 20; ++m) {
