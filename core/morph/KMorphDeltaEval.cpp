@@ -57,16 +57,22 @@ KMorphTarget* SculptTarget(const KNode& node, const KMorphKey* key)
     return node.FindFlexor(key->GetValue());
 }
 
-void Add(KMorphTarget* target, KSubdivMesh* mesh, float weight, int level)
+// Adds a target's deltas times a weight below the level's vertex limit (the
+// limit and store the level visitors use), split over the worker pool: every
+// vertex is written by one worker only.
+void Add(KNode& node, KMorphTarget* target, KSubdivMesh* mesh, float weight, int level)
 {
     if (!target || !mesh) return;
-    if (weight == 1.0f) {
-        KMorphTarget::ApplyToSudivMeshProxyCallback add(mesh, level);
-        target->Traverse(add, 1, -1);
-    } else {
-        KMorphTarget::MultAndApplyToSudivMeshProxyCallback add(mesh, weight, level);
-        target->Traverse(add, 1, -1);
-    }
+    const KMorphTarget::ApplyToSudivMeshProxyCallback limits(mesh, level);
+    const std::vector<int>& map = limits.proxy ? target->GetProxyMap() : target->GetDeltaMap();
+    int n = static_cast<int>(map.size());
+    if (!limits.proxy && limits.count < n) n = limits.count;
+    const bool proxy = limits.proxy;
+    const int limit = limits.count;
+    node.RunPass(n, [&map, target, mesh, weight, proxy, limit](int begin, int end) {
+        for (int i = begin; i < end && i < limit; ++i)
+            if (map[i] != -1) mesh->AddToGlobalVert(i, target->GetGeometryValue(i, proxy) * weight);
+    });
 }
 
 // Catmull-Rom weights of the keys before f, f, g and after g at u.
@@ -94,7 +100,7 @@ static void ApplyInterpolated(KMorphDelta& delta, KNode& node, KSubdivMesh* into
         const int v = first->GetValue();
         const int limit = sculpt ? node.GetNumFlexors() : node.GetTargetCount();
         if (v != -1 && v >= 0 && v < limit) {
-            Add(targetOf(first), into, 1.0f, level);
+            Add(node, targetOf(first), into, 1.0f, level);
             return;
         }
     }
@@ -104,7 +110,7 @@ static void ApplyInterpolated(KMorphDelta& delta, KNode& node, KSubdivMesh* into
         return;
     }
     if (!k.g) {
-        if (sculpt || k.f->GetValue() != -1) Add(targetOf(k.f), into, 1.0f, level);
+        if (sculpt || k.f->GetValue() != -1) Add(node, targetOf(k.f), into, 1.0f, level);
         delta.NarrowFrameRange(k.f->GetTime(), INT32_MAX);
         return;
     }
@@ -113,7 +119,7 @@ static void ApplyInterpolated(KMorphDelta& delta, KNode& node, KSubdivMesh* into
     CatmullRom(u, w);
     KMorphKey* keys[4] = {k.f->GetPrev(), k.f, k.g, k.g->GetNext()};
     for (int i = 0; i < 4; ++i)
-        if (keys[i] && keys[i]->GetValue() != -1) Add(targetOf(keys[i]), into, w[i], level);
+        if (keys[i] && keys[i]->GetValue() != -1) Add(node, targetOf(keys[i]), into, w[i], level);
     delta.SetFrameRange(t, t);
 }
 

@@ -130,3 +130,32 @@ TEST(KNodeTrackEval, EvaluateAtLevelHonoursTheRenderSwitch)
     EXPECT_FALSE(node.IsRenderEvaluation());
     EXPECT_GT(node.GetMorphDelta()->GetValidFrom(), node.GetMorphDelta()->GetValidTo());  // emptied
 }
+
+TEST(KNodeTrackEvalParallel, BlendCoversEveryVertexOfALargeGrid)
+{
+    EngineNode node;
+    node.SetMeshObject(GridObject(&node, 60).release());
+    node.CreateMorphDelta();
+    const int nv = node.GetDeltaMesh()->GetVertCount();
+    KSubdivMesh offsets(*node.GetDeltaMesh(), false);
+    for (int i = 0; i < nv; ++i) offsets.SetVert(i, KPoint3(0, 0, float(i)));
+    TestTarget a(&node, nv), b(&node, nv);
+    a.SetFromSubdivMesh(&offsets);
+    for (int i = 0; i < nv; ++i) offsets.SetVert(i, KPoint3(float(i), 0, 0));
+    b.SetFromSubdivMesh(&offsets);
+    node.TargetsRef() = {&a, &b};
+    Tracks controls(&node);
+    KMorphControl2* track = new KMorphControl2(&controls);
+    track->SetType(1);
+    track->NewKey(0)->SetValue(0);
+    track->NewKey(4000)->SetValue(1);
+    controls.AddControl(track);
+    *node.ControlsRef() = &controls;
+    node.GetMorphDelta()->EvalTracksXfn(2000, -1, true, 1);
+    for (int i = 0; i < nv; ++i) {
+        ASSERT_FLOAT_EQ(node.GetMorphDelta()->GetVertex(i)->z, 0.5625f * i) << i;
+        ASSERT_FLOAT_EQ(node.GetMorphDelta()->GetVertex(i)->x, 0.5625f * i) << i;
+    }
+    *node.ControlsRef() = nullptr;
+    node.TargetsRef().clear();
+}
