@@ -102,6 +102,7 @@ KNode::~KNode()
     delete colorSmoother;
     delete colorSharpener;
     delete stencilSmoother;
+    delete targetColors;
     delete colorDelta;
     delete neutralBases;
     delete neutralBases0;

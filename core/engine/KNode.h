@@ -541,6 +541,7 @@ public:
     bool& FirstStepRef() { return firstStep; }
     bool& StrokeActiveRef() { return strokeActive; }
     KScalarSmoother* GetStencilSmoother() const { return stencilSmoother; }
+    KColorDelta* GetTargetColors() const { return targetColors; }
     int GetStrokeMode() const { return strokeMode; }
     const KPoint3& GetNormalHistory(int i) const { return normalHistory[i]; }
     const KPoint3& GetAveragedNormal() const { return averagedNormal; }
@@ -608,6 +609,7 @@ protected:
     void ReplaceStencilSmoother();
     void SetUpSmoothing(int kind, const KStrokeSettings& s);
     void SetUpSharpening(const KStrokeSettings& s);
+    void SetUpErase(const KStrokeSettings& s);
     // One step of a stroke-start or a gathering brush; true when the sculpt
     // delta changed.
     bool StepStartMode(int mode);

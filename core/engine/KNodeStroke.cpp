@@ -22,6 +22,8 @@
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KRandomMother.h"
 #include "core/morph/KColorDelta.h"
+#include "core/morph/KColorTargetVisitors.h"
+#include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KPatternStep.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -181,6 +183,24 @@ void KNode::SetUpSharpening(const KStrokeSettings& s)
         colorSharpener = new KColorSmoother(sculptCache, colorDelta);
     }
     if (s.affectStencil) ReplaceStencilSmoother();
+}
+
+// The erase brush paints towards target 0's colours: a fresh colour store
+// holding them is made by every erase set-up, so that a change of target 0
+// between strokes is seen.
+void KNode::SetUpErase(const KStrokeSettings& s)
+{
+    meshObject->ClearWeights();
+    if (s.affectGeometry && !poseSkin) updatePoseSkin(false);
+    if (!s.affectVertColor) return;
+    delete targetColors;
+    targetColors = nullptr;
+    KMorphTarget* target = GetTarget(0);
+    if (!target || !target->HasColorDeltas()) return;
+    KSubdivMesh* mesh = meshObject->GetMesh();
+    targetColors = new KColorDelta(this, mesh->GetVertCount(), mesh->GetFaceCount());
+    KMorphTarget::ApplyToColorCallback apply(targetColors);
+    target->Traverse(apply, 0, -1);
 }
 
 bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int smoothIterations)
@@ -360,6 +380,9 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
         break;
     case 13:
         SetUpSharpening(s);
+        break;
+    case 14:
+        SetUpErase(s);
         break;
     case 16:
         SetUpFlatten(surfaceNormal);

@@ -4,6 +4,8 @@
 
 #include "core/engine/tests/BrushTestNode.h"
 #include "core/foundation/KMeshSmoother.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/tests/TrackTestHelpers.h"
 #include "maps/core/KPatternCollection.h"
 
 using namespace DorvantaSDK;
@@ -47,6 +49,7 @@ public:
     KMorphDelta* Delta() const { return morphDelta; }
     void MakeSculptCache() { sculptCache = new KMesh(GridMesh(4)); }
     KMesh*& PoseSkin() { return poseSkin; }
+    std::vector<KMorphTarget*>& Targets() { return targets; }
     KMeshObject* Object() const { return meshObject; }
     bool Open(const KPoint3& p, float radius = 1.0f, int mode = 0)
     {
@@ -343,6 +346,35 @@ TEST(KNodeStroke, UVPatternMapFromTheFaceCorners)
     ASSERT_TRUE(node.Open(KPoint3(2, 2, 0)));
     EXPECT_EQ(node.VertexUVMapRef(), map);  // reused while the count holds
     node.FinishTransform(true);
+}
+
+TEST(KNodeStroke, EraseRebuildsTheTargetColoursEachStroke)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.settings.sculptMode = 14;
+    node.settings.affectVertColor = true;
+    ColorTarget target;
+    target.SetColorDelta(3, KPoint4(1, 0, 0, 1));
+    node.Targets().push_back(&target);
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 14));
+    KColorDelta* first = node.GetTargetColors();
+    ASSERT_NE(first, nullptr);
+    KPoint4 c;
+    first->GetColorGlobal(3, c);
+    EXPECT_EQ(c.x, 1.0f);
+    node.FinishTransform(true);
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 14));
+    EXPECT_NE(node.GetTargetColors(), nullptr);
+    node.FinishTransform(true);
+    // Target 0 without colours: the next erase keeps none.
+    node.Targets().clear();
+    ColorTarget plain;
+    node.Targets().push_back(&plain);
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 14));
+    EXPECT_EQ(node.GetTargetColors(), nullptr);
+    node.FinishTransform(true);
+    node.Targets().clear();
 }
 
 TEST(KNodeStroke, ModeFamilies)
