@@ -38,6 +38,10 @@ public:
     // The phoneme tracks whose flag is set also carry their targets' colours.
     bool GetColorFlag() const { return colorFlag != 0; }
     void SetColorFlag(bool on) { colorFlag = on ? 1 : 0; }
+    // The phoneme tracks whose joint flag is set also turn their targets'
+    // joints.
+    bool GetJointFlag() const { return jointFlag; }
+    void SetJointFlag(bool on) { jointFlag = on; }
     KControlCollection* GetOwner() const { return owner; }
     void SetOwner(KControlCollection* c) { owner = c; }
 
@@ -50,6 +54,7 @@ public:
     unsigned char active;
     unsigned char enabled;
     unsigned char colorFlag;
+    bool jointFlag = false;
     int type;
     std::string name;
     KControlCollection* owner;

@@ -11,6 +11,7 @@ class KChunkStream;
 class KIndexCache;
 class KMeshObject;
 class KMorphControl2;
+class KMorphGroup;
 class KNode;
 class KSubdivMesh;
 class KSubdivMeshComp;
@@ -127,6 +128,13 @@ public:
     void ApplyPhonemeTrackStep(int time, int level, KMorphControl2& track);
     void ApplySculptTrack(int time, int level, KMorphControl2& track);
     void ApplySculptTrackStep(int time, int level, KMorphControl2& track);
+    // Joint rotations at a time from the neutral, the phoneme tracks with
+    // their joint flag and the groups; the delta and its range stay as they
+    // are.
+    void EvalJoints(int time, std::vector<KPoint3>& out);
+    void EvalGroupJoints(KMorphGroup* group, float x, float y, std::vector<KPoint3>& out);
+    void ApplyPhonemeTrackJoints(int time, KMorphControl2& track, std::vector<KPoint3>& out);
+    void ApplyGroupJoints(KMorphGroup* group, float x, float y, std::vector<KPoint3>& out);
     // Narrows the valid range to the times a group's contribution holds.
     void NarrowFrameRange(int32_t from, int32_t to)
     {

@@ -6,6 +6,7 @@
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KGroupControl.h"
+#include "core/morph/KJoint.h"
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphDelta.h"
@@ -278,6 +279,120 @@ void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
         owner->RunPass(n, [mesh, disp](int begin, int end) {
             for (int i = begin; i < end; ++i) mesh->AddToGlobalVert(i, disp->GetGlobalVert(i));
         });
+    }
+}
+
+// ---------------------------------------------------------- joint rotations
+
+namespace {
+
+bool HasJoints(const KMorphTarget* t)
+{
+    return t && !t->Joints().empty();
+}
+
+// out += w x (target rotation - neutral rotation) where both hold a joint;
+// out grows to the target's joint count first.
+void AddJoints(const KMorphTarget* target, const KMorphTarget* neutral, float w, std::vector<KPoint3>& out)
+{
+    if (!target) return;
+    const std::vector<KJoint*>& joints = target->Joints();
+    if (out.size() != joints.size()) out.resize(joints.size(), KPoint3());
+    if (!neutral) return;
+    const std::vector<KJoint*>& base = neutral->Joints();
+    for (size_t i = 0; i < joints.size() && i < base.size(); ++i)
+        if (joints[i] && base[i]) out[i] += (joints[i]->rotate - base[i]->rotate) * w;
+}
+
+void FillNeutralJoints(const KNode& node, std::vector<KPoint3>& out)
+{
+    const KMorphTarget* neutral = node.GetNeutralTarget();
+    if (!HasJoints(neutral)) return;
+    const std::vector<KJoint*>& joints = neutral->Joints();
+    out.resize(joints.size(), KPoint3());
+    for (size_t i = 0; i < joints.size(); ++i)
+        if (joints[i]) out[i] = joints[i]->rotate;
+}
+
+}  // namespace
+
+void KMorphDelta::ApplyPhonemeTrackJoints(int time, KMorphControl2& track, std::vector<KPoint3>& out)
+{
+    if (!owner) return;
+    const KMorphTarget* neutral = owner->GetNeutralTarget();
+    KMorphKey* first = track.GetFirst();
+    if (!first) return;
+    if (!first->GetNext()) {
+        const int v = first->GetValue();
+        if (v >= 0 && v < owner->GetTargetCount()) {
+            AddJoints(PhonemeTarget(*owner, first), neutral, 1.0f, out);
+            return;
+        }
+    }
+    const KeyPair k = SelectKeys(track, time);
+    if (!k.f) return;
+    if (!k.g) {
+        if (k.f->GetValue() != -1) AddJoints(PhonemeTarget(*owner, k.f), neutral, 1.0f, out);
+        return;
+    }
+    const float u =
+        static_cast<float>(time - k.f->GetTime()) / static_cast<float>(k.g->GetTime() - k.f->GetTime());
+    float w[4];
+    CatmullRom(u, w);
+    KMorphKey* keys[4] = {k.f->GetPrev(), k.f, k.g, k.g->GetNext()};
+    for (int i = 0; i < 4; ++i)
+        if (keys[i] && keys[i]->GetValue() != -1) AddJoints(PhonemeTarget(*owner, keys[i]), neutral, w[i], out);
+}
+
+void KMorphDelta::ApplyGroupJoints(KMorphGroup* group, float x, float y, std::vector<KPoint3>& out)
+{
+    if (!owner || !group) return;
+    const KMorphTarget* neutral = owner->GetNeutralTarget();
+    KMorphGroup::RotateAndClamp(x, y);
+    if (x != 0.0f) AddJoints(group->GetTarget(x > 0.0f ? 0 : 3), neutral, x > 0.0f ? x : -x, out);
+    if (y != 0.0f) AddJoints(group->GetTarget(y > 0.0f ? 1 : 2), neutral, y > 0.0f ? y : -y, out);
+}
+
+void KMorphDelta::EvalGroupJoints(KMorphGroup* group, float x, float y, std::vector<KPoint3>& out)
+{
+    if (!owner || !owner->getGroupsJointsOn() || !owner->getGroupAnimOn()) return;
+    FillNeutralJoints(*owner, out);
+    ApplyGroupJoints(group, x, y, out);
+}
+
+void KMorphDelta::EvalJoints(int time, std::vector<KPoint3>& out)
+{
+    if (!owner) return;
+    const bool groupJoints = owner->getGroupsJointsOn() && owner->getGroupAnimOn();
+    std::vector<KMorphControl2*> jointTracks;
+    if (KControlCollection* tracks = owner->GetControls())
+        for (int i = 0; i < tracks->GetCount(); ++i) {
+            KMorphControl2* track = tracks->GetControl(i);
+            if (track && track->IsEnabled() && track->GetType() == eTrackPhonemes && track->GetJointFlag())
+                jointTracks.push_back(track);
+        }
+    if (groupJoints || (owner->getMixTracksOn() && owner->getMixJointsOn()) || !jointTracks.empty())
+        FillNeutralJoints(*owner, out);
+    for (KMorphControl2* track : jointTracks) ApplyPhonemeTrackJoints(time, *track, out);
+    if (!groupJoints) return;
+    for (int j = 0; j < owner->GetMorphGroupCount(); ++j) {
+        KMorphGroup* group = owner->GetMorphGroup(j);
+        KGroupControl* control = owner->GetGroupControl(j);
+        if (!group || !control || !control->HasKeys()) continue;
+        const int t = time - group->GetTimeOffset() * kTicksPerFrame;
+        const int window = group->GetSmoothing() * kTicksPerFrame;
+        float x = 0.0f, y = 0.0f;
+        if (window == 0) {
+            if (KGroupKey* key = control->FindKey(t, 0)) {
+                x = key->x;
+                y = key->y;
+            } else {
+                control->Evaluate(t, x, y);
+            }
+        } else {
+            control->EvaluateAverage(t, window, x, y);
+        }
+        ApplyGroupJoints(group, x, y, out);
     }
 }
 

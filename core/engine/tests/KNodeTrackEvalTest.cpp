@@ -6,6 +6,7 @@
 #include "core/engine/tests/EngineFixtures.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
+#include "core/morph/KJoint.h"
 #include "core/morph/KMorphKey.h"
 #include "core/morph/tests/TestTarget.h"
 
@@ -158,4 +159,32 @@ TEST(KNodeTrackEvalParallel, BlendCoversEveryVertexOfALargeGrid)
     }
     *node.ControlsRef() = nullptr;
     node.TargetsRef().clear();
+}
+
+TEST(KNodeTrackEval, JointRotationsFollowTheJointTracks)
+{
+    TrackNode node;
+    TestTarget neutral(&node, 9);
+    auto joint = [](KMorphTarget& t, const KPoint3& r) {
+        KJoint* j = new KJoint();
+        j->rotate = r;
+        t.Joints().push_back(j);
+    };
+    joint(neutral, KPoint3(1, 0, 0));
+    joint(*node.a, KPoint3(2, 0, 0));
+    joint(*node.b, KPoint3(1, 4, 0));
+    joint(*node.b, KPoint3(0, 0, 7));  // past the neutral's joints
+    node.Neutral() = &neutral;
+    std::vector<KPoint3> out;
+    node.GetMorphDelta()->EvalJoints(2000, out);
+    EXPECT_TRUE(out.empty());  // no track carries joints
+    node.track->SetJointFlag(true);
+    node.GetMorphDelta()->SetFrameRange(5, 6);
+    node.GetMorphDelta()->EvalJoints(2000, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_FLOAT_EQ(out[0].x, 1.0f + 0.5625f);
+    EXPECT_FLOAT_EQ(out[0].y, 0.5625f * 4.0f);
+    EXPECT_FLOAT_EQ(out[1].z, 0.0f);  // no neutral joint: no difference
+    EXPECT_EQ(node.GetMorphDelta()->GetValidFrom(), 5);  // the range is untouched
+    node.Neutral() = nullptr;
 }
