@@ -123,6 +123,9 @@ public:
     // neutral shape.
     void EvalTracks(int time, int skipGroup, bool force, int level);
     void EvalTracksXfn(int time, int skipGroup, bool force, int level);
+    // Object space on the current level, as a plain mesh; skipTrack (-1:
+    // none) leaves one track out.
+    void EvalTracksMesh(int time, int skipTrack, bool force);
     // Per-track appliers.
     void ApplyPhonemeTrack(int time, int level, KMorphControl2& track);
     void ApplyPhonemeTrackStep(int time, int level, KMorphControl2& track);

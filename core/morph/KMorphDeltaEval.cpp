@@ -1,4 +1,5 @@
 #include <climits>
+#include <functional>
 #include <memory>
 
 #include "core/engine/KMeshObject.h"
@@ -89,19 +90,25 @@ void CatmullRom(float u, float w[4])
 
 }  // namespace
 
-// The interpolating form shared by both track kinds. sculpt selects flexor
-// targets and lets a last key of value -1 add the neutral.
-static void ApplyInterpolated(KMorphDelta& delta, KNode& node, KSubdivMesh* into, int t, int level,
-                              KMorphControl2& track, bool sculpt)
+// The interpolating form shared by both track kinds and every store. sculpt
+// selects flexor targets and lets a last key of value -1 add the neutral;
+// add lays a target with a weight into the store.
+typedef std::function<void(KMorphTarget*, float)> AddTarget;
+
+static void ApplyInterpolated(KMorphDelta& delta, KNode& node, int t, KMorphControl2& track, bool sculpt,
+                              const AddTarget& add)
 {
     KMorphKey* first = track.GetFirst();
     if (!first) return;
     auto targetOf = [&](const KMorphKey* k) { return sculpt ? SculptTarget(node, k) : PhonemeTarget(node, k); };
+    auto addKey = [&](const KMorphKey* k, float w) {
+        if (KMorphTarget* target = targetOf(k)) add(target, w);
+    };
     if (!first->GetNext()) {
         const int v = first->GetValue();
         const int limit = sculpt ? node.GetNumFlexors() : node.GetTargetCount();
         if (v != -1 && v >= 0 && v < limit) {
-            Add(node, targetOf(first), into, 1.0f, level);
+            addKey(first, 1.0f);
             return;
         }
     }
@@ -111,7 +118,7 @@ static void ApplyInterpolated(KMorphDelta& delta, KNode& node, KSubdivMesh* into
         return;
     }
     if (!k.g) {
-        if (sculpt || k.f->GetValue() != -1) Add(node, targetOf(k.f), into, 1.0f, level);
+        if (sculpt || k.f->GetValue() != -1) addKey(k.f, 1.0f);
         delta.NarrowFrameRange(k.f->GetTime(), INT32_MAX);
         return;
     }
@@ -120,8 +127,27 @@ static void ApplyInterpolated(KMorphDelta& delta, KNode& node, KSubdivMesh* into
     CatmullRom(u, w);
     KMorphKey* keys[4] = {k.f->GetPrev(), k.f, k.g, k.g->GetNext()};
     for (int i = 0; i < 4; ++i)
-        if (keys[i] && keys[i]->GetValue() != -1) Add(node, targetOf(keys[i]), into, w[i], level);
+        if (keys[i] && keys[i]->GetValue() != -1) addKey(keys[i], w[i]);
     delta.SetFrameRange(t, t);
+}
+
+static AddTarget AddToLevels(KNode& node, KSubdivMesh* into, int level)
+{
+    return [&node, into, level](KMorphTarget* target, float w) { Add(node, target, into, w, level); };
+}
+
+// The current level of a store as a plain mesh.
+static AddTarget AddToMesh(KMesh* into)
+{
+    return [into](KMorphTarget* target, float w) {
+        if (w == 1.0f) {
+            KMorphTarget::ApplyToMeshCallback add(into);
+            target->Traverse(add, 1, -1);
+        } else {
+            KMorphTarget::MultAndApplyToMeshClallback add(into, w);
+            target->Traverse(add, 1, -1);
+        }
+    };
 }
 
 static void ApplyStep(KMorphDelta& delta, KNode& node, int t, int level, KMorphControl2& track, bool sculpt)
@@ -140,7 +166,7 @@ static void ApplyStep(KMorphDelta& delta, KNode& node, int t, int level, KMorphC
 
 void KMorphDelta::ApplyPhonemeTrack(int time, int level, KMorphControl2& track)
 {
-    if (owner) ApplyInterpolated(*this, *owner, deltaMesh, time, level, track, false);
+    if (owner && deltaMesh) ApplyInterpolated(*this, *owner, time, track, false, AddToLevels(*owner, deltaMesh, level));
 }
 
 void KMorphDelta::ApplyPhonemeTrackStep(int time, int level, KMorphControl2& track)
@@ -155,7 +181,7 @@ void KMorphDelta::ApplySculptTrack(int time, int level, KMorphControl2& track)
     // through the object's frames as one before they join the delta.
     std::unique_ptr<KSubdivMesh> scratch(new KSubdivMesh(*deltaMesh, false));
     scratch->ZeroAllLevels();
-    ApplyInterpolated(*this, *owner, scratch.get(), time, level, track, true);
+    ApplyInterpolated(*this, *owner, time, track, true, AddToLevels(*owner, scratch.get(), level));
     // Below the same limit as the visitors that filled the scratch mesh.
     const int n = KMorphTarget::ApplyToSudivMeshProxyCallback(scratch.get(), level).count;
     KSubdivMesh* into = deltaMesh;
@@ -254,7 +280,8 @@ void KMorphDelta::EvalTracks(int time, int skipGroup, bool force, int level)
         if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
         ApplyGroups(*this, *owner, time, skipGroup, level);
     }
-    AddPoseCorrections(*owner, deltaMesh, level);
+    // Pose corrections join only a forced pass over the tracks.
+    if (force && owner->GetControls()) AddPoseCorrections(*owner, deltaMesh, level);
 }
 
 void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
@@ -279,6 +306,68 @@ void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
         owner->RunPass(n, [mesh, disp](int begin, int end) {
             for (int i = begin; i < end; ++i) mesh->AddToGlobalVert(i, disp->GetGlobalVert(i));
         });
+    }
+}
+
+void KMorphDelta::EvalTracksMesh(int time, int skipTrack, bool force)
+{
+    if (!owner || !deltaMesh) return;
+    if (!force && IsInFrameRange(time)) return;
+    evaluated = true;
+    refresh = true;
+    ClearLevel();
+    if (KMorphTarget* base = owner->GetNeutralTarget()) {
+        KMorphTarget::CopyToMeshCallback copy(deltaMesh);
+        base->Traverse(copy, 1, -1);
+    }
+    bool ran = false;
+    if (KControlCollection* tracks = owner->GetControls()) {
+        ran = true;
+        SetFrameRange(INT32_MIN, INT32_MAX);
+        const AddTarget add = AddToMesh(deltaMesh);
+        for (int i = 0; i < tracks->GetCount(); ++i) {
+            if (i == skipTrack && skipTrack != -1) continue;
+            KMorphControl2* track = tracks->GetControl(i);
+            if (!track || !track->IsEnabled()) continue;
+            const int type = track->GetType();
+            if (type != eTrackPhonemes && type != eTrackCorrectiveSculpt) continue;
+            const bool sculpt = type == eTrackCorrectiveSculpt;
+            if (force) {
+                ApplyInterpolated(*this, *owner, time, *track, sculpt, add);
+            } else {
+                const KeyPair k = SelectKeys(*track, time);
+                if (!k.f) {
+                    if (k.g) NarrowFrameRange(INT32_MIN, k.g->GetTime());
+                    continue;
+                }
+                NarrowFrameRange(k.f->GetTime(), k.g ? k.g->GetTime() : INT32_MAX);
+                KMorphTarget* target = sculpt ? SculptTarget(*owner, k.f) : PhonemeTarget(*owner, k.f);
+                if (target) add(target, 1.0f);
+            }
+        }
+        if (force) AddPoseCorrections(*owner, deltaMesh, deltaMesh->GetLevelCount());
+    }
+    if (owner->getGroupAnimOn()) {
+        if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
+        for (int j = 0; j < owner->GetMorphGroupCount(); ++j) {
+            KMorphGroup* group = owner->GetMorphGroup(j);
+            KGroupControl* control = owner->GetGroupControl(j);
+            if (!group || !control || !control->HasKeys()) continue;
+            float x = 0.0f, y = 0.0f;
+            const int window = group->GetSmoothing() * kTicksPerFrame;
+            if (window == 0) {
+                if (KGroupKey* key = control->FindKey(time, 0)) {
+                    group->ApplyToMesh(key->x, key->y, deltaMesh);
+                    NarrowFrameRange(key->GetTime(), key->GetTime());
+                    continue;
+                }
+                control->Evaluate(time, x, y);
+            } else {
+                control->EvaluateAverage(time, window, x, y);
+            }
+            group->ApplyToMesh(x, y, deltaMesh);
+            SetFrameRange(time, time);
+        }
     }
 }
 

@@ -188,3 +188,21 @@ TEST(KNodeTrackEval, JointRotationsFollowTheJointTracks)
     EXPECT_EQ(node.GetMorphDelta()->GetValidFrom(), 5);  // the range is untouched
     node.Neutral() = nullptr;
 }
+
+TEST(KNodeTrackEval, MeshFormOnTheCurrentLevel)
+{
+    TrackNode node;
+    KMorphDelta* delta = node.GetMorphDelta();
+    delta->EvalTracksMesh(2000, -1, true);
+    EXPECT_FLOAT_EQ(node.At(0).x, 0.5625f);
+    EXPECT_FLOAT_EQ(node.At(1).y, 0.5625f);
+    EXPECT_EQ(delta->GetValidFrom(), 2000);
+    delta->EvalTracksMesh(2000, 0, true);  // the only track left out
+    EXPECT_FLOAT_EQ(node.At(0).x, 0.0f);
+    // Unforced outside the range: the key at or before the time, stepwise.
+    delta->ResetFrameRange();
+    delta->EvalTracksMesh(2000, -1, false);
+    EXPECT_FLOAT_EQ(node.At(0).x, 1.0f);
+    EXPECT_EQ(delta->GetValidFrom(), 0);
+    EXPECT_EQ(delta->GetValidTo(), 4000);
+}
