@@ -20,8 +20,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 
 #ifdef DORVANTA_HAVE_OSD
-#include <opensubdiv/far/primvarRefiner.h>
-#include <opensubdiv/far/topologyDescriptor.h>
+#include "bench/BenchReference.h"
 #endif
 
 using namespace DorvantaSDK;
@@ -83,26 +82,10 @@ BENCHMARK(BM_SubdivideQuads)
     ->UseRealTime();
 
 #ifdef DORVANTA_HAVE_OSD
-using namespace OpenSubdiv;
-
-struct OsdVertex {
-    float x, y, z;
-    void Clear(void* = nullptr) { x = y = z = 0; }
-    void AddWithWeight(const OsdVertex& s, float w)
-    {
-        x += w * s.x;
-        y += w * s.y;
-        z += w * s.z;
-    }
-};
-
-// Catmull-Clark over the squares (their two triangles joined) or over the
-// triangles themselves.
 void RunReference(const KMesh& base, int levels, bool quads)
 {
-    typedef Far::TopologyDescriptor Descriptor;
     std::vector<int> perFace;
-    std::vector<Far::Index> corners;
+    std::vector<OpenSubdiv::Far::Index> corners;
     const int nf = base.GetFaceCount();
     if (quads) {
         for (int f = 0; f + 1 < nf; f += 2) {
@@ -117,29 +100,7 @@ void RunReference(const KMesh& base, int levels, bool quads)
             for (int c = 0; c < 3; ++c) corners.push_back(base.GetFace(f)->v[c]);
         }
     }
-    Descriptor desc;
-    desc.numVertices = base.GetVertCount();
-    desc.numFaces = (int)perFace.size();
-    desc.numVertsPerFace = perFace.data();
-    desc.vertIndicesPerFace = corners.data();
-    Sdc::Options options;
-    options.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
-    std::unique_ptr<Far::TopologyRefiner> refiner(Far::TopologyRefinerFactory<Descriptor>::Create(
-        desc, Far::TopologyRefinerFactory<Descriptor>::Options(Sdc::SCHEME_CATMARK, options)));
-    refiner->RefineUniform(Far::TopologyRefiner::UniformOptions(levels));
-    std::vector<OsdVertex> verts((size_t)refiner->GetNumVerticesTotal());
-    for (int i = 0; i < base.GetVertCount(); ++i) {
-        const KPoint3& p = *base.GetVert(i);
-        verts[i] = OsdVertex{p.x, p.y, p.z};
-    }
-    Far::PrimvarRefiner primvar(*refiner);
-    OsdVertex* src = verts.data();
-    for (int level = 1; level <= levels; ++level) {
-        OsdVertex* dst = src + refiner->GetLevel(level - 1).GetNumVertices();
-        primvar.Interpolate(level, src, dst);
-        src = dst;
-    }
-    benchmark::DoNotOptimize(verts.back());
+    bench::RefineWithReference(base, perFace, corners, OpenSubdiv::Sdc::SCHEME_CATMARK, levels);
 }
 
 void BM_ReferenceCatmark(benchmark::State& state)
