@@ -614,7 +614,21 @@ protected:
     // delta changed.
     bool StepStartMode(int mode);
     bool StepScreenDragMode(int mode);
+    bool StepInflate();
     bool StepGatheringMode(int mode);
+    // The gathering brushes whose per-vertex work runs on the stroke workers
+    // (push 8, pull 9, smooth 12, relax 17, clone 18, restore 19).
+    bool StepPushPull(int mode);
+    bool StepSmooth(int mode);
+    bool StepClone();
+    bool StepRestore();
+    // The gathering brushes done in the step itself (attract 10, repel 11,
+    // sharpen 13, erase 14, drag 15, flatten 16).
+    bool StepAttractRepel(int mode);
+    bool StepSharpen();
+    bool StepErase();
+    bool StepDrag();
+    bool StepFlatten();
 
     void BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,
                         KMeshBasesUV2*& cage);

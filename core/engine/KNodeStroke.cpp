@@ -515,6 +515,7 @@ bool KNode::StepScreenDragMode(int mode)
 bool KNode::StepStartMode(int mode)
 {
     if (mode >= 5) return StepScreenDragMode(mode);
+    if (mode == 4) return StepInflate();
     if (mode > 3 || getAffectTexture(true) || !sculptCache) return false;
     KSubdivMesh* base = meshObject->GetMesh();
     const int n = std::min({base->GetVertCount(), sculptCache->GetVertCount(), meshObject->GetWeightCount()});
@@ -592,9 +593,36 @@ bool KNode::StepStartMode(int mode)
     return changed;
 }
 
-// The gathering brushes are added mode by mode; a mode not yet present
-// changes nothing and the step ends normally.
-bool KNode::StepGatheringMode(int) { return false; }
+bool KNode::StepGatheringMode(int mode)
+{
+    switch (mode) {
+    case 8:
+    case 9:
+        return StepPushPull(mode);
+    case 10:
+    case 11:
+        return StepAttractRepel(mode);
+    case 12:
+    case 17:
+        return StepSmooth(mode);
+    case 13:
+        return StepSharpen();
+    case 14:
+        return StepErase();
+    case 15:
+        return StepDrag();
+    case 16:
+        return StepFlatten();
+    case 18:
+        return StepClone();
+    case 19:
+        return StepRestore();
+    default:
+        return false;
+    }
+}
+
+bool KNode::StepInflate() { return false; }
 
 void KNode::FinishTransform(bool clearWeights)
 {

@@ -337,9 +337,10 @@ TEST_F(TangentSpace, CagesInBothSpaces)
     EXPECT_GT(checked, 0);
 
     // A rebuild replaces the pair; the second neutral's pair stays apart.
-    KMeshBasesUV2* first = node.GetBases();
+    // (The new pair may reuse the old pair's addresses, so only its presence
+    // is checked.)
     node.BuildBases(nullptr);
-    EXPECT_NE(node.GetBases(), first);
+    ASSERT_NE(node.GetBases(), nullptr);
     EXPECT_EQ(node.GetNeutralCBases(), nullptr);
     node.RebuildTargets();
     for (int i = 0; i < baseCount; ++i)
