@@ -313,6 +313,12 @@ public:
     std::vector<KDynMask*>& GetDynMasks() { return dynMasks; }
     int GetDynMaskCount() const { return static_cast<int>(dynMasks.size()); }
     KDynMask* GetDynMask(int i) const;
+    // The active dynamic mask's value at an object-space point (1 when no
+    // mask is active or masks are off). Main thread only: it may ask the host.
+    float ActiveDynMaskValue(const KPoint3& p);
+    // Marks vertex v for re-projection into the stencil (nothing without a
+    // stencil projection).
+    void MarkProjectedVertex(int v);
     std::vector<KFlexorTarget*>& GetFlexors() { return flexors; }
     int GetNumFlexors() const { return static_cast<int>(flexors.size()); }
     KFlexorTarget* GetFlexor(int i) const;
