@@ -555,6 +555,10 @@ public:
     const KPoint2& GetScreenPoint(int i) const { return screenPoints[i]; }
     const KPoint3& GetBrushCentre(int i) const { return brushCentres[i]; }
     const KPoint3& GetPushDirection(int i) const { return pushDirections[i]; }
+    // The face and barycentric point of the stroke-start hit [0] and of the
+    // latest hit [1], written by the host's hit test; face -1 = no hit.
+    int& HitFaceRef(int i) { return hitFace[i]; }
+    KPoint3& HitBaryRef(int i) { return hitBary[i]; }
     bool IsStrokeActive() const { return strokeActive; }
     bool IsFirstStep() const { return firstStep; }
 
@@ -616,6 +620,19 @@ protected:
     void SetUpSmoothing(int kind, const KStrokeSettings& s);
     void SetUpSharpening(const KStrokeSettings& s);
     void SetUpErase(const KStrokeSettings& s);
+    // Push and pull (kinds 8, 9): the stroke-start normals, or a fresh
+    // texture stroke for texture-stencil painting.
+    void SetUpPushPull(const KStrokeSettings& s, bool affectTexStencil);
+    // The texture start pass of kinds 0 to 3: stroke reset, start point and
+    // start image of every texture, then the start weights of the texels
+    // under the brush on the workers.
+    void TextureStartPass(int kind, KStrokeSettings& s);
+    // The paint-texture form of the stroke-start modes 0 to 3; it never
+    // changes the sculpt delta.
+    void StepStartTexture(int mode);
+    // True when the step's moved vertices are to be marked for the stencil
+    // projection (a projected pattern with a stencil projection).
+    bool MarksProjection();
     // One step of a stroke-start or a gathering brush; true when the sculpt
     // delta changed.
     bool StepStartMode(int mode);

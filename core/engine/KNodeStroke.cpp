@@ -20,13 +20,16 @@
 #include "core/foundation/KScalarSmoother.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KOctTree.h"
+#include "core/foundation/KThreadGroup.h"
 #include "core/foundation/KRandomMother.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KColorTargetVisitors.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KPatternStep.h"
+#include "core/engine/KStrokeThreadData.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 #include "display/core/KDisplayCache.h"
 #include "display/core/KFalloffCache.h"
@@ -55,6 +58,21 @@ void ForTextures(KMaterialSet* set, bool firstOnly, Fn fn)
         for (int t = 0; t < n; ++t)
             if (KTexture* tex = mtl->GetTexture(t)) fn(tex);
     }
+}
+
+// The UV of texture t's channel at the barycentric point b of face `face`
+// of the current level; false when the texture's channel is missing or
+// the face has no UVs in it (-1: no hit).
+bool HitUV(KMeshObject* object, const KTexture* t, int face, const KPoint3& b, KPoint2& uv)
+{
+    const int c = t->GetUVChannel();
+    if (!object || face < 0 || c < 0 || c >= object->UVChannelCount()) return false;
+    const KUVSubdivChannel* channel = object->GetUVChannel(c);
+    if (!channel || static_cast<unsigned>(face) >= channel->GetFaceCount()) return false;
+    KPoint2 u0, u1, u2;
+    channel->GetFaceUVs(face, u0, u1, u2);
+    uv = u0 * b.x + u1 * b.y + u2 * b.z;
+    return true;
 }
 
 }  // namespace
@@ -203,6 +221,77 @@ void KNode::SetUpErase(const KStrokeSettings& s)
     target->Traverse(apply, 0, -1);
 }
 
+void KNode::SetUpPushPull(const KStrokeSettings& s, bool affectTexStencil)
+{
+    if (KTextFile* log = GetLogFile()) TimeLogStep("InitTransform Push/Pull \n", log);
+    meshObject->ClearWeights();
+    if (s.affectGeometry) {
+        // The pass along the vertex normals pushes along the normals of the
+        // stroke start, not the ones the stroke keeps changing.
+        if (displayCache) displayCache->SaveNormals();
+    } else if (affectTexStencil) {
+        ForTextures(mtlSet, false, [](KTexture* t) { t->ResetStroke(); });
+    }
+    SizeStrokeRecords(true);
+    if (KTextFile* log = GetLogFile()) TimeLogStep("InitTransform Push/Pull -- OK\n", log);
+}
+
+void KNode::TextureStartPass(int kind, KStrokeSettings& s)
+{
+    if (!mtlSet) return;
+    ForTextures(mtlSet, false, [&](KTexture* t) {
+        t->ResetStroke();
+        KPoint2 uv;
+        if (HitUV(meshObject, t, hitFace[0], hitBary[0], uv)) t->SetStrokeUV(0, uv);
+        // Tinting and the warps paint relative to the image at the stroke
+        // start, so it is taken whether or not the texture has a start UV.
+        if (kind <= 2) t->SaveStrokeStart();
+    });
+    std::vector<KMeshFace*> faces;
+    GatherFaces(strokePoints[0], brushRadius, faces);
+    if (faces.empty()) return;
+    if (s.dynMaskActive && sculptCache) {
+        // The workers blend the mask from the face corners: take it for
+        // every corner here, on the main thread.
+        std::vector<int> corners;
+        corners.reserve(faces.size() * 3);
+        for (const KMeshFace* f : faces)
+            for (int c = 0; c < 3; ++c) corners.push_back(f->v[c]);
+        const KMesh* cache = sculptCache;
+        s.CaptureDynMask(cache->GetVertCount(), corners, [this, cache](int v) {
+            return ActiveDynMaskValue(*cache->GetVert(v));
+        });
+    }
+    PrepareThreadData();
+    const bool selectionOnly = useSelection && meshObject->HasSelection();
+    for (KStrokeThreadData& d : threadData) {
+        d.mode = s.sculptMode;
+        d.node = this;
+        d.settings = &s;
+        d.affectGeometry = d.affectStencil = d.affectVertColor = 0;
+        d.affectTexture = 1;
+        d.symmetric = s.Symmetric();
+        d.selectionOnly = selectionOnly;
+        d.hasPattern = s.pattern != nullptr;
+        d.projectedPattern = s.pattern && s.patternMode == 1;
+        d.accumulate = 0;
+        d.useStoredWeights = 0;
+        d.storedWeights = nullptr;
+        d.FreeScratch();
+        d.faceList = &faces;
+        d.vertList = nullptr;
+        d.brushVolume = nullptr;
+    }
+    SplitFaces(static_cast<uint32_t>(faces.size()));
+    RunStrokePass(PaintTextureStartWorker);
+    MergeTextureRects(threadData);
+    for (KStrokeThreadData& d : threadData) {
+        d.faceList = nullptr;
+        d.faceCount = d.faceStart = 0;
+        d.settings = nullptr;
+    }
+}
+
 bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int smoothIterations)
 {
     if (!octTree || !displayCache || !meshObject) return false;
@@ -238,6 +327,7 @@ bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int s
         if (!pp || v < 0 || v >= weightCount) continue;
         float w = useUV && v < vertexUVMapCount ? GetStartWeightUV(s, *pp, p0, vertexUVMap[v])
                                                 : GetStartWeight(s, v, *pp, p0);
+        if (s.dynMaskActive && (kind <= 3 || w > 0.0f)) w *= ActiveDynMaskValue(*pp);
         w = std::min(std::max(w, 0.0f), 1.0f);
         meshObject->SetWeight(v, w);
         if (kind == 2 || kind == 3)
@@ -334,6 +424,15 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     ReadStrokeSettings(s);
     const int k = s.sculptMode;
     const bool affectTexture = s.affectTexture;
+    const bool affectTexStencil = getAffectTexStencil(true);
+
+    if (affectTexture || affectTexStencil)
+        ForTextures(mtlSet, true, [k](KTexture* t) {
+            // Only the move and push-pull brushes paint on the graphics card
+            // and read their result back at the end of the stroke.
+            if (k != 0 && k != 8) t->SetColorOnGpu(false);
+            t->SetStampCount(0);
+        });
 
     if (s.affectGeometry) morphDelta->PrepareUndo();
     if (colorDelta && (s.affectStencil || s.affectVertColor)) colorDelta->ResizeUndoBuffer();
@@ -344,8 +443,10 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     case 2:
     case 3:
         if (k >= 2) averageNormal = KPoint3();
+        if (!octTree || (k >= 2 && !displayCache)) break;
         // The texture forms start from a texture pass instead of weights.
-        if (!affectTexture && s.affectGeometry) StartWeights(k, 1.0f, s);
+        if (affectTexture) TextureStartPass(k, s);
+        else if (s.affectGeometry) StartWeights(k, 1.0f, s);
         break;
     case 4:
         StartWeights(k, 1.1f, s);
@@ -365,14 +466,20 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
         break;
     case 8:
     case 9:
-        meshObject->ClearWeights();
-        SizeStrokeRecords(true);
+        SetUpPushPull(s, affectTexStencil);
         break;
     case 10:
     case 11:
     case 15:
         meshObject->ClearWeights();
         ReleaseStrokeScratch();
+        if (affectTexture || affectTexStencil)
+            ForTextures(mtlSet, false, [this](KTexture* t) {
+                KPoint2 uv;
+                if (!HitUV(meshObject, t, hitFace[0], hitBary[0], uv)) return;
+                t->SetStrokeUV(0, uv);
+                t->SetStrokeUV(1, uv);
+            });
         break;
     case 12:
     case 17:
@@ -487,12 +594,14 @@ bool KNode::StepScreenDragMode(int mode)
     }
     const bool selectionOnly = useSelection && meshObject->HasSelection();
     const bool stencil = getUseStencil() && colorDelta && !colorDelta->IsStencilEmpty();
+    const bool markProjection = mode != 7 && MarksProjection();
     bool changed = false;
     for (int i = 0; i < n; ++i) {
         if (selectionOnly && !meshObject->IsVertSelected(i)) continue;
         float w = meshObject->GetWeight(i);
         if (!(w > 0.0f)) continue;
         if (displayCache) displayCache->VertChanged(i);
+        if (markProjection) MarkProjectedVertex(i);
         if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
         changed = true;
         const KPoint3 sp = *sculptCache->GetVert(i);
@@ -510,13 +619,18 @@ bool KNode::StepScreenDragMode(int mode)
 }
 
 // Moves, twists, lifts or sinks every weighted vertex from its stroke-start
-// position; nothing accumulates from step to step. The texture forms and
-// mode 4 are added separately; they change nothing yet.
+// position; nothing accumulates from step to step. With textures affected,
+// modes 0 to 3 paint the textures instead and leave the vertices alone.
 bool KNode::StepStartMode(int mode)
 {
     if (mode >= 5) return StepScreenDragMode(mode);
     if (mode == 4) return StepInflate();
-    if (mode > 3 || getAffectTexture(true) || !sculptCache) return false;
+    if (mode > 3) return false;
+    if (getAffectTexture(true)) {
+        StepStartTexture(mode);
+        return false;
+    }
+    if (!sculptCache) return false;
     KSubdivMesh* base = meshObject->GetMesh();
     const int n = std::min({base->GetVertCount(), sculptCache->GetVertCount(), meshObject->GetWeightCount()});
     const int sym = getSymmetry();
@@ -526,9 +640,13 @@ bool KNode::StepStartMode(int mode)
     const KPoint3 p0 = strokePoints[0], mp0 = Mirror(sym, p0);
     const KPoint3 offset = strokePoints[2] - p0, moffset = Mirror(sym, offset);
     const float r = brushRadius, r2 = r * r;
+    // A twist is measured in brush radii: without a radius there is no
+    // angle (and no infinite one reaches a delta).
+    if (mode == 1 && !(r > 0.0f)) return false;
     const float angle = offset.Dot(brushAxisU) * 3.1415927f / r;
     const float drag = offset.Dot(brushAxisU);
     const KPoint3 axis = cursorNormal, maxis = Mirror(sym, cursorNormal);
+    const bool markProjection = MarksProjection();
     // Both brush factors from the falloff, normalised so that the two
     // brushes together move a vertex by at most the offset; on the rim of
     // both (both factors zero) there is nothing to normalise and no move.
@@ -551,6 +669,7 @@ bool KNode::StepStartMode(int mode)
         if (mode <= 1 ? w == 0.0f : !(w > 0.0f)) continue;
         if (mode >= 2) w = std::min(w, 1.0f);
         if (displayCache) displayCache->VertChanged(i);
+        if (markProjection) MarkProjectedVertex(i);
         if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
         changed = true;
         const KPoint3 sp = *sculptCache->GetVert(i);
@@ -622,7 +741,124 @@ bool KNode::StepGatheringMode(int mode)
     }
 }
 
-bool KNode::StepInflate() { return false; }
+void KNode::StepStartTexture(int mode)
+{
+    if (!mtlSet) return;
+    const float r = brushRadius;
+    // Every texture form measures the drag in brush radii.
+    if (!(r > 0.0f)) return;
+    const float drag = (strokePoints[2] - strokePoints[0]).Dot(brushAxisU);
+    if (mode == 2) {
+        const KPoint3 colour = getVertexPaintColor();
+        ForTextures(mtlSet, false, [&](KTexture* t) { t->PaintColor(drag / r, colour, this); });
+        return;
+    }
+    if (mode == 3) {
+        const float amount = std::min(std::fabs(drag / r), 1.0f);
+        ForTextures(mtlSet, false, [&](KTexture* t) { t->RestoreOriginal(amount, this); });
+        return;
+    }
+    const float angle = drag * 3.1415927f / r;
+    // A pattern laid out in a UV set is painted from the pixels, the others
+    // stay on the graphics card until the stroke ends.
+    const bool keepOnGpu = !(patterns && patterns->GetSelected() && getPatternMode() == 2);
+    ForTextures(mtlSet, false, [&](KTexture* t) {
+        KPoint2 uv;
+        if (hitFace[0] == -1 || !HitUV(meshObject, t, hitFace[1], hitBary[1], uv)) return;
+        t->SetStrokeUV(1, uv);
+        if (mode == 1) t->SetTwirlAngle(angle);
+        t->ClearVectors();
+        if (mode == 0) t->Grab(keepOnGpu, this);
+        else t->Twirl(this);
+    });
+}
+
+bool KNode::MarksProjection()
+{
+    return stencilProjection && patterns && patterns->GetSelected() && getPatternMode() == 1;
+}
+
+// Inflate pushes every weighted vertex along its normal smoothed over the
+// brushed region, from its stroke-start position.
+bool KNode::StepInflate()
+{
+    if (!displayCache || !sculptCache) return false;
+    KSubdivMesh* base = meshObject->GetMesh();
+    const int n = std::min({base->GetVertCount(), sculptCache->GetVertCount(), meshObject->GetWeightCount(),
+                            displayCache->GetVertCount()});
+    if (n <= 0) return false;
+    const float amount = std::fabs((strokePoints[2] - strokePoints[0]).Dot(brushAxisU)) * 0.3f;
+
+    // The weighted vertices in index order; only their normals are smoothed.
+    std::vector<int> weighted;
+    for (int i = 0; i < n; ++i)
+        if (meshObject->GetWeight(i) > 0.0f) weighted.push_back(i);
+    if (weighted.empty()) return false;
+
+    // One buffer for the whole process, kept from step to step. Entries of
+    // unweighted vertices are never smoothed; they read the display cache.
+    static std::vector<KPoint3> normals;
+    if (static_cast<int>(normals.size()) != n) normals.resize(static_cast<size_t>(n));
+    auto cacheNormal = [this](int v) {
+        const KPoint3* p = displayCache->GetVertNormal(v);
+        return p ? *p : KPoint3();
+    };
+    for (int v : weighted) normals[v] = cacheNormal(v);
+    auto normalOf = [&](int u) { return meshObject->GetWeight(u) > 0.0f ? normals[u] : cacheNormal(u); };
+
+    KSubdivMeshI* source = displayCache->GetSourceMesh();
+    KSubdivMeshComp* comp = source && source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
+    std::vector<const KAdjVertList*> lists;
+    if (comp) {
+        for (int m = 0; m < comp->GetMeshCount(); ++m) lists.push_back(displayCache->GetVertNeighbours(m));
+    } else {
+        lists.push_back(displayCache->GetVertNeighbours(0));
+    }
+    const int level = comp ? comp->GetCurrentLevel() : 0;
+    for (int pass = 0; pass < 10; ++pass) {
+        // In place: later vertices of a pass see the earlier ones' results.
+        for (int v : weighted) {
+            KPoint3 sum = normals[v];
+            int count = 1;
+            int m = 0, local = v;
+            if (comp) {
+                m = comp->GetVertMesh(v, level);
+                local = comp->GetVertLocalIndex(v, level);
+            }
+            const KAdjVertList* list = m >= 0 && m < static_cast<int>(lists.size()) ? lists[m] : nullptr;
+            const KAdjVertList::VertVector* around =
+                list && local >= 0 && local < list->GetVertCount() ? list->GetItem(local) : nullptr;
+            if (around) {
+                for (int u : *around) {
+                    const int g = comp ? comp->GetCompositeVert(u, m) : u;
+                    if (g < 0 || g >= n) continue;
+                    sum += normalOf(g);
+                    ++count;
+                }
+            }
+            normals[v] = sum * (1.0f / static_cast<float>(count));
+        }
+    }
+
+    const bool selectionOnly = useSelection && meshObject->HasSelection();
+    const bool stencil = getUseStencil() && colorDelta && !colorDelta->IsStencilEmpty();
+    const bool markProjection = MarksProjection();
+    bool changed = false;
+    for (int i : weighted) {
+        if (selectionOnly && !meshObject->IsVertSelected(i)) continue;
+        float w = std::min(meshObject->GetWeight(i), 1.0f);
+        const KPoint3 nrm = normals[i];
+        // A region whose normals cancel out has no direction to inflate in.
+        if (nrm.x == 0.0f && nrm.y == 0.0f && nrm.z == 0.0f) continue;
+        displayCache->VertChanged(i);
+        if (markProjection) MarkProjectedVertex(i);
+        if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
+        changed = true;
+        const KPoint3 p = *sculptCache->GetVert(i) + nrm * (w * amount);
+        morphDelta->SetVertex(i, p - *base->GetVert(i));
+    }
+    return changed;
+}
 
 void KNode::FinishTransform(bool clearWeights)
 {
@@ -630,6 +866,28 @@ void KNode::FinishTransform(bool clearWeights)
     chainStarted = false;
     if (clearWeights && meshObject) meshObject->ClearWeights();
     const int k = getSculptMode(true);
+    const bool affectTexture = getAffectTexture(true);
+    const bool affectTexStencil = getAffectTexStencil(true);
+    // The warps and the push-pull stamping painted into the textures'
+    // render targets: bring the painted images back into their pixels.
+    if ((k == 0 || k == 1) && affectTexture) {
+        ForTextures(mtlSet, false, [](KTexture* t) {
+            if (!t->IsColorOnGpu()) return;
+            t->ReadBackColor();
+            t->UploadColor();
+        });
+    } else if ((k == 8 || k == 9) && (affectTexture || affectTexStencil)) {
+        ForTextures(mtlSet, false, [affectTexture, affectTexStencil](KTexture* t) {
+            if (affectTexture && t->IsColorOnGpu()) {
+                t->ReadBackColor();
+                t->UploadColor();
+            }
+            if (affectTexStencil && t->IsStencilOnGpu()) {
+                t->ReadBackStencil();
+                t->UploadStencil();
+            }
+        });
+    }
     if (k == 12 || k == 17 || k == 13) {
         delete stencilSmoother;
         stencilSmoother = nullptr;
@@ -638,6 +896,7 @@ void KNode::FinishTransform(bool clearWeights)
         delete colorSharpener;
         colorSharpener = nullptr;
     }
+    if (displayCache) displayCache->ClearDirtyBoxes();
     if (morphDelta) {
         if (getAffectGeometry() && !morphDelta->GetMeshComp()) morphDelta->PushUndo();
         else morphDelta->PushEmptyUndo();

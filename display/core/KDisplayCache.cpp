@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KThreadGroup.h"
@@ -298,8 +299,35 @@ KDisplayCache::~KDisplayCache()
     std::free(savedNormals);
 }
 
+void KDisplayCache::FreeNeighbours()
+{
+    for (KAdjVertList* n : neighbours) delete n;
+    neighbours.clear();
+}
+
+const KAdjVertList* KDisplayCache::GetVertNeighbours(int member)
+{
+    const KAdjFaceList* faces = nullptr;
+    const KMesh* mesh = nullptr;
+    if (source && source->IsComposite()) {
+        KSubdivMeshComp* comp = dynamic_cast<KSubdivMeshComp*>(source);
+        if (!comp || member < 0 || member >= static_cast<int>(meshAdjacency.size())) return nullptr;
+        faces = meshAdjacency[member];
+        mesh = comp->GetMesh(member);
+    } else {
+        if (member != 0) return nullptr;
+        faces = adjacency;
+        mesh = dynamic_cast<const KMesh*>(source);
+    }
+    if (!faces || !mesh) return nullptr;
+    if (static_cast<int>(neighbours.size()) <= member) neighbours.resize(static_cast<size_t>(member) + 1, nullptr);
+    if (!neighbours[member]) neighbours[member] = new KAdjVertList(faces, mesh);
+    return neighbours[member];
+}
+
 void KDisplayCache::FreeAdjacency()
 {
+    FreeNeighbours();
     delete adjacency;
     adjacency = nullptr;
     for (KAdjFaceList* a : meshAdjacency) delete a;
@@ -314,6 +342,7 @@ void KDisplayCache::BuildAdjacency()
         if (!comp) return;
         const int members = comp->GetMeshCount();
         if (static_cast<int>(meshAdjacency.size()) != members) {
+            FreeNeighbours();
             for (KAdjFaceList* a : meshAdjacency) delete a;
             meshAdjacency.assign(members, nullptr);
         }
@@ -321,12 +350,14 @@ void KDisplayCache::BuildAdjacency()
             const KSubdivMesh* member = comp->GetMesh(m);
             KAdjFaceList*& a = meshAdjacency[m];
             if (!member) {
+                if (a) FreeNeighbours();
                 delete a;
                 a = nullptr;
                 continue;
             }
             if (a && a->GetFaceCount() == member->GetFaceCount() && a->GetVertCount() == member->GetVertCount())
                 continue;
+            FreeNeighbours();
             delete a;
             a = new KAdjFaceList(static_cast<const KMesh*>(member), nullptr, nullptr);
         }
@@ -337,6 +368,7 @@ void KDisplayCache::BuildAdjacency()
     if (adjacency && adjacency->GetFaceCount() == mesh->GetFaceCount() &&
         adjacency->GetVertCount() == mesh->GetVertCount())
         return;
+    FreeNeighbours();
     delete adjacency;
     adjacency = new KAdjFaceList(mesh, nullptr, nullptr);
 }
@@ -396,6 +428,11 @@ void KDisplayCache::ResetChanged()
         boxMin[0] = boxMax[0] = KPoint3();
         dirtyDrawn = false;
     }
+}
+
+void KDisplayCache::ClearDirtyBoxes()
+{
+    boxMin[0] = boxMax[0] = boxMin[1] = boxMax[1] = KPoint3();
 }
 
 void KDisplayCache::GetDirtyBox(int which, KPoint3& min, KPoint3& max) const

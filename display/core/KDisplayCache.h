@@ -8,6 +8,7 @@
 namespace DorvantaSDK {
 
 class KAdjFaceList;
+class KAdjVertList;
 class KColorDelta;
 class KNode;
 class KSubdivMeshI;
@@ -78,6 +79,13 @@ public:
     theThData* GetThreadData(int i) const;
     // Index 0 the current dirty box, 1 the previous one.
     void GetDirtyBox(int which, KPoint3& min, KPoint3& max) const;
+    // Empties both dirty boxes (all corners zero); the end of a stroke.
+    void ClearDirtyBoxes();
+    // The vertex neighbour lists of the level, built from the vertex-face
+    // lists on first use and kept until the adjacency changes: of the level
+    // mesh, or of member mesh `member` of a composite (local indices). Null
+    // when there is no such adjacency. Main thread.
+    const KAdjVertList* GetVertNeighbours(int member = 0);
     bool IsDirtyDrawn() const { return dirtyDrawn; }
     void SetDirtyDrawn(bool drawn) { dirtyDrawn = drawn; }
 
@@ -90,6 +98,7 @@ protected:
     void Init(KNode* owner, KSubdivMeshI* source, KSubdivMeshI* delta);
     void BuildAdjacency();
     void FreeAdjacency();
+    void FreeNeighbours();
     // The mesh whose positions are shown: the node's neutralize mesh while
     // the node neutralizes, else the source.
     KSubdivMeshI* PositionSource() const;
@@ -108,6 +117,9 @@ protected:
     int faceCount = 0;
     KAdjFaceList* adjacency = nullptr;
     std::vector<KAdjFaceList*> meshAdjacency;
+    // Neighbour lists made from adjacency (index 0) or from meshAdjacency
+    // (index m), on demand.
+    std::vector<KAdjVertList*> neighbours;
     KThreadGroup* workers = nullptr;
     std::vector<theThData*> threadData;
     KPoint3* vertNormals = nullptr;

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/engine/tests/BrushTestNode.h"
 #include "core/foundation/KMeshSmoother.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/tests/TrackTestHelpers.h"
+#include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
 #include "maps/core/KPatternCollection.h"
+#include "maps/core/tests/TestTexture.h"
 
 using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;
@@ -383,4 +389,282 @@ TEST(KNodeStroke, ModeFamilies)
         EXPECT_EQ(IsSculptMode1(m), m >= 0 && m <= 7) << m;
         EXPECT_EQ(IsSculptMode2(m), m >= 8 && m <= 19) << m;
     }
+}
+
+namespace {
+
+// A paint texture that records the stroke operations the brushes call.
+class PaintTexture : public TestTexture {
+public:
+    explicit PaintTexture(KMaterial* m) : TestTexture(m) {}
+    bool Grab(bool keepOnGpu, KNode*) override
+    {
+        calls.push_back("move");
+        flag = keepOnGpu;
+        return true;
+    }
+    bool Twirl(KNode*) override
+    {
+        calls.push_back("twist");
+        return true;
+    }
+    bool PaintColor(float a, const KPoint3& c, KNode*) override
+    {
+        calls.push_back("tint");
+        amount = a;
+        colour = c;
+        return true;
+    }
+    bool RestoreOriginal(float a, KNode*) override
+    {
+        calls.push_back("fade");
+        amount = a;
+        return true;
+    }
+    bool ReadBackColor() override
+    {
+        ++colorReads;
+        return true;
+    }
+    bool ReadBackStencil() override
+    {
+        ++stencilReads;
+        return true;
+    }
+    std::vector<std::string> calls;
+    bool flag = false;
+    float amount = 0.0f;
+    KPoint3 colour;
+    int colorReads = 0, stencilReads = 0;
+};
+
+// The 4 x 4 grid with the UVs (x / 4, y / 4), every face in material 0 and
+// one 16 x 16 texture painted through them. Face 20 is the lower triangle
+// of the square (2, 2)-(3, 3), with corners (2, 2), (3, 2) and (3, 3).
+struct TextureStroke {
+    StrokeNode node;
+    PaintTexture* texture = nullptr;
+    TextureStroke()
+    {
+        node.Bind(4);
+        node.MakeSculptCache();
+        node.AttachCache();
+        TestMeshObject* object = static_cast<TestMeshObject*>(node.Object());
+        AddGridUVs(*object, 4);
+        std::vector<int> ids(32, 0);
+        object->SetMtlIdsValid(true);
+        object->SetFaceMtlIds(ids.data(), int(ids.size()));
+        KMaterialSet* set = new KMaterialSet(&node);
+        KMaterial* material = new KMaterial(0, set);
+        set->AddMaterial(material, 0);
+        texture = new PaintTexture(material);
+        texture->MakeSolid(16, 16, 10, 20, 30);
+        material->AddTexture(texture);
+        *node.MtlSetRef() = set;
+        node.settings.affectTexture = true;
+        node.HitFaceRef(1) = 20;
+        node.HitBaryRef(1) = KPoint3(1, 0, 0);  // the corner (2, 2): UV (0.5, 0.5)
+    }
+    ~TextureStroke()
+    {
+        delete *node.MtlSetRef();
+        *node.MtlSetRef() = nullptr;
+    }
+};
+
+}  // namespace
+
+TEST(KNodeStrokeParallel, TextureStartPassWeighsTexelsAndKeepsTheStartImage)
+{
+    TextureStroke ts;
+    PaintTexture* t = ts.texture;
+    t->SetStampCount(3);
+    ts.node.settings.sculptMode = 0;
+    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 1.0f, 0));
+    EXPECT_EQ(ts.node.HitFaceRef(0), 20);
+    EXPECT_EQ(t->GetStrokeUV(0), KPoint2(0.5f, 0.5f));
+    EXPECT_EQ(t->GetStampCount(), 0);
+    EXPECT_EQ(t->setColorOnGpuCalls, 0);  // the move brush keeps its colour on the card
+    EXPECT_EQ(std::memcmp(t->GetStrokePixels(), t->GetPixels(), t->GetByteCount()), 0);
+    // Texel (row 7, col 8) lies at (2.13, 1.87), inside the brush and inside
+    // a face; texel (0, 0) is far outside.
+    EXPECT_FLOAT_EQ(t->GetWeight(7 * 16 + 8), 1.0f);
+    EXPECT_EQ(t->GetWeight(0), 0.0f);
+    EXPECT_TRUE(t->IsDirtyRectValid());
+    // No vertex weight is written by the texture form.
+    EXPECT_EQ(ts.node.Object()->GetWeight(2 * 5 + 2), 0.0f);
+
+    // A step moves the texture from the latest hit, not the vertices.
+    ts.node.HitBaryRef(1) = KPoint3(0.5f, 0.25f, 0.25f);  // (2.5, 2.25)
+    EXPECT_TRUE(ts.node.Transform(KPoint3(2.5f, 2, 0), KPoint2(1, 1), kUp));
+    ASSERT_EQ(t->calls, std::vector<std::string>{"move"});
+    EXPECT_TRUE(t->flag);
+    EXPECT_FLOAT_EQ(t->GetStrokeUV(1).x, 0.625f);
+    EXPECT_FLOAT_EQ(t->GetStrokeUV(1).y, 0.5625f);
+    EXPECT_NE(t->GetTexelVectors(), nullptr);
+    EXPECT_EQ(*ts.node.Delta()->GetVertex(2 * 5 + 2), KPoint3());
+    // The latest hit off the mesh: the texture is left alone.
+    ts.node.HitFaceRef(1) = -1;
+    EXPECT_TRUE(ts.node.Transform(KPoint3(2.6f, 2, 0), KPoint2(2, 1), kUp));
+    EXPECT_EQ(t->calls.size(), 1u);
+    // The painted colour is read back and shown at the end.
+    t->colorOnGpu = true;
+    const int uploads = t->colorUploads;
+    ts.node.FinishTransform(true);
+    EXPECT_EQ(t->colorReads, 1);
+    EXPECT_EQ(t->colorUploads, uploads + 1);
+}
+
+TEST(KNodeStrokeParallel, TextureTwistTintAndFade)
+{
+    TextureStroke ts;
+    PaintTexture* t = ts.texture;
+    ts.node.settings.sculptMode = 1;
+    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 0.5f, 1));
+    EXPECT_TRUE(ts.node.Transform(KPoint3(2.25f, 2, 0), KPoint2(1, 1), kUp));
+    ASSERT_EQ(t->calls, std::vector<std::string>{"twist"});
+    EXPECT_FLOAT_EQ(t->GetTwirlAngle(), 0.25f * 3.1415927f / 0.5f);
+    ts.node.FinishTransform(true);
+
+    // Tint by the drag in radii with the vertex paint colour; the start
+    // image is kept for it, and the colour is no longer on the card.
+    t->calls.clear();
+    t->colorOnGpu = true;
+    ts.node.settings.sculptMode = 2;
+    ts.node.settings.vertexPaintColor = KPoint3(1, 0, 0);
+    t->Texel(0, 0)[0] = 99;
+    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 0.5f, 2));
+    EXPECT_FALSE(t->colorOnGpu);
+    EXPECT_EQ(t->GetStrokePixels()[0], 99);
+    EXPECT_TRUE(ts.node.Transform(KPoint3(2.25f, 2, 0), KPoint2(1, 1), kUp));
+    ASSERT_EQ(t->calls, std::vector<std::string>{"tint"});
+    EXPECT_FLOAT_EQ(t->amount, 0.5f);
+    EXPECT_EQ(t->colour, KPoint3(1, 0, 0));
+    ts.node.FinishTransform(true);
+    EXPECT_EQ(t->colorReads, 0);
+
+    // Fade: the amount is capped at 1 for a drag beyond the radius, either way.
+    t->calls.clear();
+    t->Texel(0, 0)[0] = 7;
+    ts.node.settings.sculptMode = 3;
+    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 0.5f, 3));
+    EXPECT_EQ(t->GetStrokePixels()[0], 99);  // the sink form keeps no start image
+    EXPECT_TRUE(ts.node.Transform(KPoint3(1, 2, 0), KPoint2(1, 1), kUp));
+    ASSERT_EQ(t->calls, std::vector<std::string>{"fade"});
+    EXPECT_FLOAT_EQ(t->amount, 1.0f);
+    ts.node.FinishTransform(true);
+}
+
+TEST(KNodeStroke, GatheringSetUpsPrepareTexturesAndNormals)
+{
+    TextureStroke ts;
+    PaintTexture* t = ts.texture;
+    // Attract (a default set-up): both texture points at the start UV.
+    ts.node.settings.sculptMode = 10;
+    ts.node.HitBaryRef(1) = KPoint3(0, 1, 0);  // (3, 2)
+    ASSERT_TRUE(ts.node.Open(KPoint3(3, 2, 0), 0.5f, 10));
+    EXPECT_EQ(t->GetStrokeUV(0), KPoint2(0.75f, 0.5f));
+    EXPECT_EQ(t->GetStrokeUV(1), KPoint2(0.75f, 0.5f));
+    ts.node.FinishTransform(true);
+
+    // Push with geometry: the normals of the stroke start are kept.
+    ts.node.settings.affectTexture = false;
+    ts.node.settings.sculptMode = 8;
+    KDisplayCache* cache = ts.node.GetDisplayCache();
+    EXPECT_EQ(cache->GetSavedNormal(0), nullptr);
+    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 1.0f, 8));
+    ASSERT_NE(cache->GetSavedNormal(0), nullptr);
+    EXPECT_EQ(*cache->GetSavedNormal(0), *cache->GetVertNormal(0));
+    ts.node.FinishTransform(true);
+
+    // Push on the texture stencil only: every texture starts a new stroke,
+    // and the end reads the painted stencil back.
+    ts.node.settings.affectGeometry = false;
+    ts.node.settings.affectTexStencil = true;
+    t->Weigh(3, 3, 0.5f);
+    t->stencilOnGpu = true;
+    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 1.0f, 8));
+    EXPECT_EQ(t->GetWeight(3 * 16 + 3), 0.0f);
+    EXPECT_FALSE(t->IsDirtyRectValid());
+    ts.node.FinishTransform(true);
+    EXPECT_EQ(t->stencilReads, 1);
+}
+
+TEST(KNodeStroke, StrokeEndEmptiesTheDirtyBoxes)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.MakeSculptCache();
+    node.AttachCache();
+    node.GetDisplayCache()->SetDirtyDrawn(true);  // the previous box takes the current one at the next reset
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    EXPECT_TRUE(node.Transform(KPoint3(2.5f, 2, 0), KPoint2(1, 1), kUp));
+    node.GetDisplayCache()->ResetChanged();
+    EXPECT_TRUE(node.Transform(KPoint3(2.7f, 2, 0), KPoint2(1, 1), kUp));
+    KPoint3 lo, hi;
+    node.GetDisplayCache()->GetDirtyBox(0, lo, hi);
+    EXPECT_NE(hi, KPoint3());
+    node.FinishTransform(true);
+    for (int k = 0; k < 2; ++k) {
+        node.GetDisplayCache()->GetDirtyBox(k, lo, hi);
+        EXPECT_EQ(lo, KPoint3()) << k;
+        EXPECT_EQ(hi, KPoint3()) << k;
+    }
+}
+
+TEST(KNodeStroke, InflateAlongSmoothedNormals)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.MakeSculptCache();
+    node.AttachCache();
+    const int centre = 2 * 5 + 2;
+    node.settings.sculptMode = 4;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 4));
+    EXPECT_GT(node.Object()->GetWeight(centre), 0.0f);
+    const KPoint3 n = *node.GetDisplayCache()->GetVertNormal(centre);
+    ASSERT_NEAR(std::fabs(n.z), 1.0f, 1e-6f);
+    // A drag of 1 either way inflates by 0.3 along the (flat) normal.
+    EXPECT_TRUE(node.Transform(KPoint3(1, 2, 0), KPoint2(1, 1), kUp));
+    EXPECT_NEAR(node.Delta()->GetVertex(centre)->z, 0.3f * n.z, 1e-6f);
+    EXPECT_EQ(*node.Delta()->GetVertex(0), KPoint3());
+    node.FinishTransform(true);
+
+    // Only the centre weighted, its normal tilted: ten in-place passes with
+    // its six fixed neighbours take it to (x + 6 n) / 7 ten times over.
+    // The stroke starts from the shape the first one left.
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 4));
+    node.Object()->ClearWeights();
+    node.Object()->SetWeight(centre, 1.0f);
+    for (int i = 0; i < 25; ++i) *node.GetDisplayCache()->GetVertNormal(i) = n;
+    *node.GetDisplayCache()->GetVertNormal(centre) = KPoint3(1, 0, 0);
+    const KPoint3 start = *node.Delta()->GetVertex(centre);
+    EXPECT_TRUE(node.Transform(KPoint3(3, 2, 0), KPoint2(1, 1), kUp));
+    const float keep = std::pow(1.0f / 7.0f, 10.0f);
+    const KPoint3 d = *node.Delta()->GetVertex(centre) - start;
+    EXPECT_NEAR(d.x, 0.3f * keep, 1e-7f);
+    EXPECT_NEAR(d.z, 0.3f * n.z * (1.0f - keep), 1e-6f);
+    node.FinishTransform(true);
+
+    // Normals that cancel out: nothing to inflate along, nothing reported.
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 4));
+    for (int i = 0; i < 25; ++i) *node.GetDisplayCache()->GetVertNormal(i) = KPoint3();
+    const KPoint3 before = *node.Delta()->GetVertex(centre);
+    EXPECT_TRUE(node.Transform(KPoint3(3, 2, 0), KPoint2(1, 1), kUp));
+    EXPECT_EQ(*node.Delta()->GetVertex(centre), before);
+    node.FinishTransform(true);
+}
+
+TEST(KNodeStroke, TwistWithoutRadiusLeavesTheDeltaFinite)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.MakeSculptCache();
+    node.AttachCache();
+    node.settings.sculptMode = 1;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 0.0f, 1));
+    node.Object()->SetWeight(2 * 5 + 3, 1.0f);
+    EXPECT_TRUE(node.Transform(KPoint3(2.5f, 2, 0), KPoint2(1, 1), kUp));
+    EXPECT_EQ(*node.Delta()->GetVertex(2 * 5 + 3), KPoint3());
+    node.FinishTransform(true);
 }
