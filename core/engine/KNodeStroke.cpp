@@ -315,7 +315,16 @@ bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int s
         std::vector<int> faceIndices;
         faceIndices.reserve(faces.size());
         for (KMeshFace* f : faces) faceIndices.push_back(static_cast<int>(f - base));
-        geometrySmoother->SmoothRegion(smoothIterations, faceIndices, verts, true);
+        // The smooth brush keeps open borders where they are, by the
+        // neighbour lists of the level (not for a composite, whose lists are
+        // per member mesh).
+        const bool composite = displayCache->GetSourceMesh() && displayCache->GetSourceMesh()->IsComposite();
+        const KAdjVertList* neighbours = kind == 6 && !composite ? displayCache->GetVertNeighbours(0) : nullptr;
+        if (neighbours && displayCache->GetAdjacency())
+            geometrySmoother->SmoothRegionKeepOpen(smoothIterations, faceIndices, verts, neighbours,
+                                                   displayCache->GetAdjacency(), true);
+        else
+            geometrySmoother->SmoothRegion(smoothIterations, faceIndices, verts, true);
     }
     if (base)
         for (KMeshFace* f : faces) displayCache->FaceChanged(static_cast<int>(f - base));

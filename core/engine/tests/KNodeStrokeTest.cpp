@@ -9,6 +9,7 @@
 #include "core/foundation/KMeshSmoother.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/tests/TrackTestHelpers.h"
+#include "core/subdiv/KSubdivMeshComp.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KPatternCollection.h"
@@ -57,6 +58,7 @@ public:
     KMesh*& PoseSkin() { return poseSkin; }
     std::vector<KMorphTarget*>& Targets() { return targets; }
     KMeshObject* Object() const { return meshObject; }
+    bool Inflate() { return StepInflate(); }
     bool Open(const KPoint3& p, float radius = 1.0f, int mode = 0)
     {
         return InitTransform(p, KPoint3(0, 0, 1), KPoint3(1, 0, 0), KPoint3(0, 0, 1), KPoint2(5, 6), radius, mode,
@@ -667,4 +669,76 @@ TEST(KNodeStroke, TwistWithoutRadiusLeavesTheDeltaFinite)
     EXPECT_TRUE(node.Transform(KPoint3(2.5f, 2, 0), KPoint2(1, 1), kUp));
     EXPECT_EQ(*node.Delta()->GetVertex(2 * 5 + 3), KPoint3());
     node.FinishTransform(true);
+}
+
+TEST(KNodeStroke, SmoothAtTheStartKeepsOpenBorders)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.MakeSculptCache();
+    node.AttachCache();
+    node.settings.sculptMode = 6;
+    const int border = 2, inner = 5 + 1;  // (2, 0) on the open edge; (1, 1) inside
+    // A bump at the inner vertex, so that smoothing has something to do.
+    node.SculptCacheRef()->SetVert(inner, KPoint3(1, 1, 1));
+    ASSERT_TRUE(node.InitTransform(KPoint3(2, 0, 0), KPoint3(0, 0, 1), KPoint3(1, 0, 0), KPoint3(0, 0, 1),
+                                   KPoint2(0, 0), 1.5f, 6, true));
+    ASSERT_GT(node.Object()->GetWeight(border), 0.0f);
+    ASSERT_GT(node.Object()->GetWeight(inner), 0.0f);
+    EXPECT_TRUE(node.Transform(KPoint3(2.1f, 0, 0), KPoint2(1, 0), kUp));
+    EXPECT_EQ(*node.Delta()->GetVertex(border), KPoint3());
+    EXPECT_LT(node.Delta()->GetVertex(inner)->z, 1.0f);
+    node.FinishTransform(true);
+}
+
+TEST(KNodeStroke, InflateOnACompositeTakesEachMembersNeighbours)
+{
+    // Two 4 x 4 grids sculpted together: the object holds both (mesh 1's
+    // vertices from 25 on), the display cache shows them as a composite.
+    const KMesh grid = GridMesh(4);
+    KMesh both(50, 64);
+    for (int v = 0; v < 25; ++v) {
+        both.SetVert(v, *grid.GetVert(v));
+        both.SetVert(25 + v, *grid.GetVert(v) + KPoint3(10, 0, 0));
+    }
+    for (int f = 0; f < 32; ++f) {
+        KMeshFace a = *grid.GetFace(f), b = a;
+        for (int c = 0; c < 3; ++c) b.v[c] += 25;
+        b.id = 32 + f;
+        both.SetFace(f, a);
+        both.SetFace(32 + f, b);
+    }
+    KSubdivMesh member(grid);
+    KSubdivMeshComp comp(&member);
+    ASSERT_TRUE(comp.AddMesh(&member));
+    ASSERT_EQ(comp.GetVertCount(), 50);
+
+    StrokeNode node;
+    TestMeshObject* object = new TestMeshObject(&node);
+    object->SetMesh(new KSubdivMesh(both));
+    object->StoreRestVerts();
+    node.SetMeshObject(object);
+    node.CreateMorphDelta();
+    node.SculptCacheRef() = new KMesh(both);
+    KDisplayCache* cache = new KDisplayCache(&node, &comp, nullptr, nullptr);
+    *node.DisplayCacheRef() = cache;
+    node.DisplayCachesRef().push_back(cache);
+
+    // Mesh 0 leans one way, mesh 1 is flat; vertex 12 of mesh 1 is tilted
+    // and the only weighted one. Its smoothed normal must come from mesh 1's
+    // neighbours only.
+    for (int v = 0; v < 25; ++v) *cache->GetVertNormal(v) = KPoint3(0, 1, 0);
+    for (int v = 25; v < 50; ++v) *cache->GetVertNormal(v) = KPoint3(0, 0, 1);
+    const int v = 25 + 12;
+    *cache->GetVertNormal(v) = KPoint3(1, 0, 0);
+    ASSERT_EQ(node.Object()->GetWeightCount(), 50);
+    node.Object()->SetWeight(v, 1.0f);
+    node.BrushAxisURef() = KPoint3(1, 0, 0);
+    node.GetStrokePoint(2) = node.GetStrokePoint(0) + KPoint3(1, 0, 0);
+    ASSERT_TRUE(node.Inflate());
+    const float keep = std::pow(1.0f / 7.0f, 10.0f);
+    const KPoint3 d = *node.Delta()->GetVertex(v);
+    EXPECT_NEAR(d.x, 0.3f * keep, 1e-7f);
+    EXPECT_EQ(d.y, 0.0f);
+    EXPECT_NEAR(d.z, 0.3f * (1.0f - keep), 1e-6f);
 }
