@@ -16,6 +16,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KMeshBasesUV2.h"
+#include "display/core/KDynMask.h"
 
 namespace DorvantaSDK {
 
@@ -108,9 +109,11 @@ KNode::~KNode()
     delete neutralBases0;
     delete neutralCBases;
     delete neutralCBases0;
+    for (KDynMask* m : dynMasks) delete m;
+    dynMasks.clear();
     // The falloff curves, the corrective pose delta, the pose parts, the
-    // stroke's per-worker records, the dynamic masks and the mix-target set
-    // are owned here too and are released here along with their classes.
+    // stroke's per-worker records and the mix-target set are owned here too
+    // and are released here along with their classes.
     // Stops and joins every worker.
     delete threads;
 }

@@ -317,8 +317,24 @@ public:
     // mask is active or masks are off). Main thread only: it may ask the host.
     float ActiveDynMaskValue(const KPoint3& p);
     // Marks vertex v for re-projection into the stencil (nothing without a
-    // stencil projection).
+    // stencil projection). Main thread only.
     void MarkProjectedVertex(int v);
+    // Fills the record's dynamic-mask values for the listed vertices from
+    // the active mask at their sculpted positions (see CaptureDynMask of
+    // KStrokeSettings). Main thread.
+    void CaptureStrokeDynMask(KStrokeSettings& settings, const std::vector<int>& verts);
+    // The stencil projection registered by a stencil display, or null; not
+    // owned.
+    KStencilProjection* GetStencilProjection() const { return stencilProjection; }
+    void SetStencilProjection(KStencilProjection* projection) { stencilProjection = projection; }
+    // Re-projects the whole mesh when the stroke reads the projected pattern
+    // and the projection is not current (stroke set-up).
+    void RefreshStencilProjection();
+    // Re-projects the vertices a step marked while the stroke reads the
+    // projected pattern (end of a step that changed the mesh).
+    void UpdateStencilProjection();
+    // Re-projects every vertex after the level or the mesh changed.
+    void ReprojectStencil();
     std::vector<KFlexorTarget*>& GetFlexors() { return flexors; }
     int GetNumFlexors() const { return static_cast<int>(flexors.size()); }
     KFlexorTarget* GetFlexor(int i) const;
@@ -604,6 +620,7 @@ protected:
     void ForEachLevelTarget(const std::function<void(KMorphTarget*, int kind)>& visit) const;
     // The body of DeleteTopLevel (object space) and DeleteTopLevelXfn.
     bool DropTopLevel(bool quiet, bool tangentSpace);
+    bool StoresCanDropLevel() const;
     // Stroke set-up helpers.
     void SizeStrokeRecords(bool setVertCount);
     void ReleaseStrokeScratch();

@@ -13,6 +13,7 @@
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KThreadGroup.h"
 #include "core/morph/KMorphDelta.h"
+#include "display/core/KStencilProjection.h"
 #include "maps/core/KPatternCollection.h"
 
 namespace DorvantaSDK {
@@ -217,6 +218,9 @@ void KNode::ReadStrokeSettings(KStrokeSettings& s)
     s.patternUVChannel = meshObject ? meshObject->GetUVChannel(s.patternUVIndex) : nullptr;
 
     s.hasStencilProjection = stencilProjection != nullptr;
+    s.stencilCoords = stencilProjection ? stencilProjection->GetValues() : nullptr;
+    s.stencilCoordCount = stencilProjection ? stencilProjection->GetValueCount() : 0;
+    s.stencilPointMap = stencilProjection ? stencilProjection->GetPointMap() : nullptr;
 
     s.dynMaskIndex = -1;
     s.dynMaskActive = false;

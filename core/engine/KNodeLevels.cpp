@@ -260,6 +260,7 @@ bool KNode::SubdivideAll(bool quiet)
     progress.Set(1.0f);
     progress.End();
     if (!quiet) fillSculptCache();
+    ReprojectStencil();
     LogStep("KNode::SubdivideAll() -- done\n");
     return true;
 }
@@ -299,6 +300,7 @@ bool KNode::SetActiveLevel(int level)
     progress.Set(1.0f);
     progress.End();
     fillSculptCache();
+    ReprojectStencil();
     return true;
 }
 
@@ -317,6 +319,22 @@ bool KNode::PropagateLevelEdits()
     return colorDelta->Propagate();
 }
 
+// True when the sculpt delta, the colour delta and every pose-part weight
+// mesh have a level above the base to give up, as the sculpt object does.
+bool KNode::StoresCanDropLevel() const
+{
+    const KSubdivMesh* deltaMesh = morphDelta ? morphDelta->GetDeltaMesh() : nullptr;
+    if (!deltaMesh || deltaMesh->GetLevelCount() < 2) return false;
+    if (!colorDelta || colorDelta->GetLevelCount() < 2) return false;
+    if (poseParts)
+        for (int i = 0; i < poseParts->GetCount(); ++i) {
+            KPoseParts* part = poseParts->GetPart(i);
+            const KSubdivMesh* weights = part ? part->GetWeightMesh() : nullptr;
+            if (weights && weights->GetLevelCount() < 2) return false;
+        }
+    return true;
+}
+
 bool KNode::DropTopLevel(bool quiet, bool tangentSpace)
 {
     if (!meshObject || !morphDelta || !colorDelta) return false;
@@ -326,6 +344,10 @@ bool KNode::DropTopLevel(bool quiet, bool tangentSpace)
     if (!levels) return false;
     const int count = levels->GetLevelCount();
     if (count <= 1) return true;
+    // Every store must be able to give up the finest level before anything
+    // is dropped: a removal that failed half-way would leave the stores at
+    // different level counts, with no way to bring the dropped level back.
+    if (!StoresCanDropLevel()) return false;
     const ISubdivLayer* top = levels->GetLayer(count - 1);
     const int remaining = top ? top->LevelToGlobalVert(0) : 0;
     KMeshBasesUV2* bases = meshObject->GetBases();
@@ -389,6 +411,7 @@ bool KNode::DropTopLevel(bool quiet, bool tangentSpace)
         }
         fillSculptCache();
     }
+    ReprojectStencil();
     return true;
 }
 

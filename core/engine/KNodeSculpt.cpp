@@ -17,6 +17,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "core/subdiv/KTopoCaches.h"
+#include "maps/core/KPatternCollection.h"
 
 namespace DorvantaSDK {
 
@@ -75,6 +76,10 @@ bool KNode::InitSculpt()
     }
     sculpting = true;
     strokeActive = false;
+    if (patterns && getShowProjBackground()) {
+        LogStep("patterns SetBackground\n");
+        patterns->ShowBackground();
+    }
 
     KSubdivMesh* objectMesh = meshObject->GetMesh();
     KSubdivMesh* deltaMesh = morphDelta->GetDeltaMesh();
@@ -184,6 +189,7 @@ void KNode::FinishSculpt(bool apply)
             colorDelta->InvalidateFrameRange();
         }
     }
+    if (patterns && getShowProjBackground()) patterns->HideBackground();
     if (vertexUVMap) {
         free(vertexUVMap);
         vertexUVMap = nullptr;

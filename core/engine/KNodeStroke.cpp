@@ -428,6 +428,7 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     if (patternMode == 2 && uvChannel >= 0 && uvChannel < meshObject->UVChannelCount() &&
         meshObject->GetUVChannel(uvChannel))
         BuildVertexUVMap(uvChannel);
+    RefreshStencilProjection();
 
     KStrokeSettings s;
     ReadStrokeSettings(s);
@@ -565,6 +566,7 @@ bool KNode::Transform(const KPoint3& position, const KPoint2& screenPosition, co
                 if (KTextFile* log = GetLogFile()) TimeLogStep("!!! exception in CalcChanged !!!", log);
             }
         }
+        UpdateStencilProjection();
     }
     firstStep = false;
     return true;

@@ -35,13 +35,16 @@ public:
     void SetActive(bool on) { active = on ? 1 : 0; }
     bool IsEnabled() const { return enabled != 0; }
     void SetEnabled(bool on) { enabled = on ? 1 : 0; }
-    // The phoneme tracks whose flag is set also carry their targets' colours.
+    // The track's one saved option flag (chunk 598). A phoneme track with it
+    // set carries more of its targets than their shapes: their colours and
+    // their joints (the joint evaluation and the node's keying pose the
+    // joints from it). The node's get and set control-flag commands read
+    // and write it; both names reach the same byte, so the flag travels
+    // with the track in every file that has ever stored it.
     bool GetColorFlag() const { return colorFlag != 0; }
     void SetColorFlag(bool on) { colorFlag = on ? 1 : 0; }
-    // The phoneme tracks whose joint flag is set also turn their targets'
-    // joints.
-    bool GetJointFlag() const { return jointFlag; }
-    void SetJointFlag(bool on) { jointFlag = on; }
+    bool GetJointFlag() const { return colorFlag != 0; }
+    void SetJointFlag(bool on) { colorFlag = on ? 1 : 0; }
     KControlCollection* GetOwner() const { return owner; }
     void SetOwner(KControlCollection* c) { owner = c; }
 
@@ -54,7 +57,6 @@ public:
     unsigned char active;
     unsigned char enabled;
     unsigned char colorFlag;
-    bool jointFlag = false;
     int type;
     std::string name;
     KControlCollection* owner;

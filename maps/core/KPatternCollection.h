@@ -33,6 +33,11 @@ public:
     virtual bool NotifySelected();
     virtual bool NotifyListenerA();
     virtual bool NotifyListenerB();
+    // The projection background of a sculpt session: the selected pattern
+    // goes to the listener to be shown (false without a listener or a
+    // selected pattern); hiding asks the listener's second operation.
+    bool ShowBackground() { return NotifySelected(); }
+    bool HideBackground() { return NotifyListenerA(); }
     virtual int Write(KChunkStream& stream);
     virtual int Read(KChunkStream& stream);
     // A new empty pattern of the host class, not yet in the list.

@@ -12,6 +12,7 @@
 #include "display/core/KDisplayCache.h"
 #include "display/core/KFalloffCache.h"
 #include "maps/core/KPattern.h"
+#include "maps/core/KPatternCollection.h"
 
 namespace DorvantaSDK {
 namespace testing {
@@ -72,6 +73,16 @@ public:
     void UploadTexture(float, const KPoint3*, KFalloffCache*) override {}
     bool LoadFromFile() override { return false; }
     bool RebuildFromImage() override { return false; }
+};
+
+// A pattern collection that takes the patterns a test appends.
+class TestPatterns : public KPatternCollection {
+public:
+    explicit TestPatterns(KNode* owner) : KPatternCollection(owner) {}
+    KPattern* AddPattern() override { return nullptr; }
+    bool RemovePattern(int) override { return false; }
+    KPattern* CreatePattern() override { return nullptr; }
+    void Add(KPattern* p) { Append(p); }
 };
 
 // The linear falloff 1 - x in 40 samples.
