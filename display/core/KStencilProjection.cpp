@@ -188,6 +188,12 @@ bool KStencilProjection::CalcChanged()
         marked->Clear();
         return false;
     }
+    // Values of another level (or none yet) cannot be patched vertex by
+    // vertex; left as they are they would count as current.
+    if (GetValueCount() != levels.count) {
+        marked->Clear();
+        return CalcAll();
+    }
     KStencilView view;
     const bool hasView = TakeView(view);
     KCalcProjCallback calc(hasView ? &view : nullptr, levels, values);

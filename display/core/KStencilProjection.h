@@ -66,7 +66,8 @@ public:
     // delta); false without a node, a mesh or vertices.
     virtual bool CalcAll();
     // Re-projects the marked vertices and empties the marks; vertices beyond
-    // the value count are skipped.
+    // the value count are skipped. Values that do not match the current
+    // level's vertex count are all projected anew.
     virtual bool CalcChanged();
     // Frame coordinates of an object-space point of the node's mesh.
     virtual bool Project(const KPoint3& p, KPoint2& xy);

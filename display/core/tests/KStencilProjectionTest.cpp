@@ -94,6 +94,11 @@ TEST(KStencilProjection, CalcAllAndCalcChangedFollowTheSculptedMesh)
     s.centre = KPoint3(1, 1, 5);
     KMorphDelta* delta = node.GetMorphDelta();
     delta->SetVertex(0, KPoint3(-4, 0, 0));  // pushed out beside the frame
+    // Marks without values to patch: the whole level is projected.
+    s.MarkVertex(3);
+    ASSERT_TRUE(s.CalcChanged());
+    EXPECT_EQ(s.GetValueCount(), 25);
+    EXPECT_TRUE(s.GetMarked()->IsEmpty());
     ASSERT_TRUE(s.CalcAll());
     ASSERT_EQ(s.GetValueCount(), 25);
     EXPECT_TRUE(s.IsCurrent());
