@@ -15,6 +15,7 @@
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshI.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "display/core/KDynMask.h"
 
@@ -97,6 +98,9 @@ KNode::~KNode()
     for (KStrokeThreadData& d : threadData) d.FreeScratch();
     threadData.clear();
     delete poseSkin;
+    // Made by a sculpt phase or a mix-target accumulation; a node may go
+    // away with one still held.
+    delete entryCache;
     delete neutralBackup;
     delete vertNeighbours;
     delete vertFaces;
@@ -316,12 +320,5 @@ KGroupControl* KNode::GetGroupControl(int i) const
 }
 
 bool KNode::RemoveGroupControl(int i) { return RemoveRow(groupControls, groupCount, i); }
-
-// ---------------------------------------------------------------------------
-// The sculpt phase, the stroke engine, the level operations and the target
-// transfers are built on top of these members; until they are, an engine
-// refuses them and changes nothing.
-
-bool KNode::LoadTargetToDeltaXfnEx(KMorphTarget*, KMeshBasesUV2*) { return false; }
 
 } // namespace DorvantaSDK

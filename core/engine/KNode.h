@@ -32,6 +32,7 @@ class KMesh;
 class KMeshBasesUV2;
 class KMeshObject;
 class KMeshSmoother;
+class KMixTarget;
 class KMixTargetSet;
 class KMorphDelta;
 class KMorphGroup;
@@ -436,10 +437,56 @@ public:
     KSubdivCollection* GetSubdivCollection() const;
 
     // -------------------------------------------------- target transfers
+    // Every transfer answers false for missing arguments (the target is left
+    // as it was) and true without a sculpt delta (nothing changes), unless
+    // said otherwise. Spaces: 1 object, 2 tangent.
+    //
+    // A target from an imported mesh with one position per base vertex (the
+    // imported shape minus the rest shape, subdivided like the sculpt
+    // delta); false, with the target emptied, for another vertex count. The
+    // standard form goes through tangent frames and takes the neutral out;
+    // the pose form goes through frames when the pose space is 2, the
+    // flexor form when the flexor's own space is 2.
+    bool SetTargetFromMesh(KMesh* mesh, KMorphTarget* target);
+    bool SetPoseFromMesh(KMesh* mesh, KPoseTarget* target);
+    bool SetFlexorFromMesh(KMesh* mesh, KFlexorTarget* target);
+    // A target from coordinate arrays holding one value per vertex of the
+    // sculpt object's active level: the differences from that level, those
+    // with a squared length below 1e-9 left out. False when an array has
+    // another length (the target is then left empty).
+    bool SetTargetFromPositions(const std::vector<float>& x, const std::vector<float>& y,
+                                const std::vector<float>& z, KMorphTarget* target);
+    // The neutral (the second neutral, on the given base positions) from the
+    // sculpt delta, turned into tangent space by bases when given.
+    bool SetNeutralFromDelta(KMeshBasesUV2* bases);
+    bool SetNeutralCFromDelta(KMeshBasesUV2* bases, const KPoint3* positions);
+    // A target from the sculpt delta minus the neutral (turned into object
+    // space by bases), in tangent space relative to the neutral's shape for
+    // the standard form and, for the others, when the node's space for the
+    // kind is 2. Positions (rest count) replace the rest positions as base
+    // positions; the pose companion is measured from the second neutral; the
+    // flexor form also takes `minus` out. False without target or bases.
+    bool CopyFromDeltaXfn(KMorphTarget* target, KMeshBasesUV2* bases);
+    bool CopyPoseFromDelta(KPoseTarget* target, KMeshBasesUV2* bases, const KPoint3* positions = nullptr);
+    bool CopyPoseCFromDelta(KPoseTarget* target, KMeshBasesUV2* bases, const KPoint3* positions);
+    bool CopyFlexorFromDelta(KFlexorTarget* target, KMeshBasesUV2* bases, KSubdivMesh* minus = nullptr);
+    bool CopyMixFromDelta(KMixTarget* target, KMeshBasesUV2* bases);
     // Fills a target from the sculpt delta through the given tangent bases.
     bool CopyDeltaToTarget(KMorphTarget* target, KMeshBasesUV2* bases);
-    // Loads a target into the sculpt delta, directly or through tangent bases.
+    // The same for pose and flexor targets (and the neutral), in the node's
+    // space for the kind, and for mix targets, in the target's own space.
+    bool CopyDeltaToPose(KMorphTarget* target, KMeshBasesUV2* bases);
+    bool CopyDeltaToMix(KMorphTarget* target, KMeshBasesUV2* bases);
+    // Adds the changes made since the last accumulation (or since the sculpt
+    // phase opened), divided by the weight (0 counts as 0.001), to a mix
+    // target; the plain form in the node's mix-target space, the Ex form in
+    // the target's own space.
+    bool AddDeltaToMix(KMixTarget* target, KMeshBasesUV2* bases, float weight);
+    bool AddDeltaToMixEx(KMixTarget* target, KMeshBasesUV2* bases, float weight);
+    // Loads a target into the sculpt delta over the neutral, directly or
+    // through tangent frames on the target's own base shape.
     bool LoadTargetToDelta(KMorphTarget* target);
+    bool LoadTargetToDeltaXfn(KMorphTarget* target, KMeshBasesUV2* bases);
     bool LoadTargetToDeltaXfnEx(KMorphTarget* target, KMeshBasesUV2* bases);
 
     // -------------------------------------------- target spaces (object or

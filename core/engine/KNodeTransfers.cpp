@@ -1,33 +1,303 @@
+// Moving shape data between the sculpt delta (the work area), the targets
+// and imported meshes: targets from meshes and coordinate arrays, the
+// neutral from the delta, the delta copied into targets in the space each
+// kind keeps, and targets loaded back into the delta.
+//
+// The transfers that go through frames built on the neutral's shape are in
+// KNodeTransfersXfn.cpp.
 #include <memory>
 
+#include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/engine/KTransferSteps.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KMesh.h"
 #include "core/morph/KColorDelta.h"
+#include "core/morph/KFlexorTarget.h"
+#include "core/morph/KMixTarget.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/KNeutralFrames.h"
+#include "core/morph/KPoseTarget.h"
+#include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KTopoCaches.h"
 
 namespace DorvantaSDK {
+
+namespace transferdetail {
+
+void Log(const char* text)
+{
+    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
+}
+
+int AllVerts(const KSubdivMesh& m) { return m.GetLevelVertCount(m.GetLevelCount() - 1); }
+
+void AddScaled(KSubdivMesh& dst, const KSubdivMesh& src, float s)
+{
+    const int a = AllVerts(dst), b = AllVerts(src);
+    const int n = a < b ? a : b;
+    for (int i = 0; i < n; ++i) dst.AddToGlobalVert(i, src.GetGlobalVert(i) * s);
+}
+
+std::unique_ptr<KSubdivMesh> ZeroedCopy(const KSubdivMesh& like)
+{
+    std::unique_ptr<KSubdivMesh> m(new KSubdivMesh(like, false));
+    m->ZeroAllLevels();
+    return m;
+}
+
+void SubtractTarget(KSubdivMesh& m, KMorphTarget* target)
+{
+    if (!target || !target->HasDeltas()) return;
+    // The walk is limited to the vertices m holds, so a target kept for a
+    // deeper level stack never writes past it.
+    KMorphTarget::MultAndApplyToSudivMeshProxyCallback subtract(&m, -1.0f, m.GetLevelCount());
+    target->Traverse(subtract, 1, -1);
+}
+
+std::unique_ptr<KSubdivMesh> NeutralInObjectSpace(KMorphTarget* neutral, const KSubdivMesh& like,
+                                                  KMeshBasesUV2* frames)
+{
+    std::unique_ptr<KSubdivMesh> n = ZeroedCopy(like);
+    if (neutral && neutral->HasDeltas()) {
+        KMorphTarget::CopyToSubdivMeshCallback copy(n.get());
+        neutral->Traverse(copy, 1, -1);
+        if (frames) TurnThroughFrames(*n, frames, 0, -1);
+    }
+    return n;
+}
+
+std::unique_ptr<KMeshBasesUV2> FramesOver(KMeshBasesUV2* from, const KSubdivMesh& shape,
+                                          const KSubdivMesh* offsets)
+{
+    KSubdivMesh posed(shape, false);
+    if (offsets) AddScaled(posed, *offsets, 1.0f);
+    std::unique_ptr<KMeshBasesUV2> frames(new KMeshBasesUV2(*from));
+    frames->Rebuild(&posed, from->GetUVSource());
+    // The shape is a temporary: the frames keep their own copy of it, and a
+    // later copy of these frames must not read the temporary.
+    frames->SetSource(nullptr);
+    frames->SetInverseMode(1);
+    return frames;
+}
+
+}  // namespace transferdetail
+
+using namespace transferdetail;
+
+namespace {
+
+void ReduceToBase(KSubdivMesh& m)
+{
+    while (m.GetLevelCount() > 1)
+        if (!m.RemoveTopLevel()) break;
+    m.SetCurrentLevel(0);
+}
+
+// Builds the levels of `like` again over the base of m: a triangle level by
+// a smoothed split, a quad level from the sculpt object's topology cache for
+// it. A quad level without a cache cannot be made with the same vertex
+// numbering, so the stack ends there.
+void SubdivideLike(KSubdivMesh& m, const KSubdivMesh& like, KTopoCaches* caches)
+{
+    const KSubdivCollection* layers = like.GetCollection();
+    for (int level = 1; level < like.GetLevelCount(); ++level) {
+        const ISubdivLayer* layer = layers ? layers->GetLayer(level) : nullptr;
+        const bool triangle = layer && layer->GetType() == eLayerTriangle;
+        if (!triangle && !(caches && dynamic_cast<KQuadLevelTopoCache*>(caches->GetCache(level - 1)))) break;
+        if (!KMeshBasesUV2::AddLevelAgain(m, caches, level - 1, triangle)) break;
+    }
+    m.SetCurrentLevel(m.GetLevelCount() - 1);
+}
+
+// The imported shape minus the rest shape on every level of the sculpt
+// delta, into target; optionally through tangent frames of the rest shape
+// and without the neutral.
+bool ImportMesh(KNode& node, KMesh* mesh, KMorphTarget* target, bool tangent, bool withoutNeutral)
+{
+    KMeshObject* object = node.GetMeshObject();
+    KSubdivMesh* delta = node.GetDeltaMesh();
+    if (!target || !object || !object->GetMesh() || !delta || !mesh) return false;
+    target->Clear();
+    const int baseCount = delta->GetLevelVertCount(0);
+    if (mesh->GetVertCount() != baseCount) return false;
+    int restCount = 0;
+    const KPoint3* rest = object->GetRestVerts(restCount);
+    target->SetBaseVerts(rest, restCount);
+
+    KSubdivMesh restShape(*object->GetMesh(), false);
+    ReduceToBase(restShape);
+    const int restBase = restShape.GetLevelVertCount(0);
+    for (int i = 0; rest && i < restCount && i < restBase; ++i) restShape.SetGlobalVert(i, rest[i]);
+    KSubdivMesh imported(restShape, false);
+    for (int i = 0; i < baseCount && i < restBase; ++i) imported.SetGlobalVert(i, *mesh->GetVert(i));
+    KTopoCaches* caches = object->GetTopoCaches();
+    SubdivideLike(restShape, *delta, caches);
+    SubdivideLike(imported, *delta, caches);
+    AddScaled(imported, restShape, -1.0f);
+
+    if (tangent)
+        if (KMeshBasesUV2* bases = object->GetBases()) {
+            std::unique_ptr<KMeshBasesUV2> frames = FramesOver(bases, restShape, nullptr);
+            imported.ApplyBases(frames.get(), nullptr, -1);
+        }
+    if (withoutNeutral && node.GetNeutralTarget() != target) SubtractTarget(imported, node.GetNeutralTarget());
+    target->SetFromSubdivMesh(&imported);
+    return true;
+}
+
+// The sculpt delta copied into target in the wanted space (0: whatever it
+// comes out as). The delta counts as object space while a sculpt phase is
+// open and as tangent space otherwise; with the neutral taken out it is in
+// tangent space. With storeNeutral the neutral itself is stored as it is,
+// turned into tangent space by bases.
+bool CopyDeltaInSpace(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, int wanted, bool storeNeutral)
+{
+    KMorphDelta* delta = node.GetMorphDelta();
+    KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
+    if (!deltaMesh) return true;
+    target->ClearGeometry();
+    delta->UpdateFullRes();
+    delta->CacheFullRes();
+    KMorphTarget* neutral = node.GetNeutralTarget();
+    KSubdivMesh offsets(*deltaMesh, false);
+    if (storeNeutral && target == neutral) {
+        if (bases) TurnThroughFrames(offsets, bases, 1, -1);
+        target->SetFromSubdivMesh(&offsets);
+        node.ConvertTarget(target, true);
+        return true;
+    }
+    int space = node.IsSculpting() ? 1 : 2;
+    if (neutral && target != neutral) {
+        if (node.IsSculpting() && bases) TurnThroughFrames(offsets, bases, 1, -1);
+        SubtractTarget(offsets, neutral);
+        space = 2;
+    }
+    if (space != wanted && bases) {
+        const int direction = wanted == 1 ? 0 : wanted == 2 ? 1 : bases->GetInverseMode();
+        TurnThroughFrames(offsets, bases, direction, -1);
+    }
+    target->SetFromSubdivMesh(&offsets);
+    return true;
+}
+
+int OwnSpace(int space) { return space == 1 || space == 2 ? space : 0; }
+
+}  // namespace
+
+// --------------------------------------------------------- mesh imports
+
+bool KNode::SetTargetFromMesh(KMesh* mesh, KMorphTarget* target)
+{
+    return ImportMesh(*this, mesh, target, true, true);
+}
+
+bool KNode::SetPoseFromMesh(KMesh* mesh, KPoseTarget* target)
+{
+    return ImportMesh(*this, mesh, target, getPsdSpace() == 2, false);
+}
+
+bool KNode::SetFlexorFromMesh(KMesh* mesh, KFlexorTarget* target)
+{
+    return ImportMesh(*this, mesh, target, target && target->GetSpace() == 2, false);
+}
+
+bool KNode::SetTargetFromPositions(const std::vector<float>& x, const std::vector<float>& y,
+                                   const std::vector<float>& z, KMorphTarget* target)
+{
+    KSubdivMesh* mesh = meshObject ? meshObject->GetMesh() : nullptr;
+    if (!target || !mesh) return false;
+    target->Clear();
+    const size_t n = static_cast<size_t>(mesh->GetVertCount());
+    // Every array is read for every vertex, so each must hold them all.
+    if (x.size() != n || y.size() != n || z.size() != n) return false;
+    target->ResetDeltaStore(static_cast<int>(n));
+    for (size_t i = 0; i < n; ++i) {
+        const KPoint3 d = KPoint3(x[i], y[i], z[i]) - *mesh->GetVert(static_cast<int>(i));
+        if (d.LengthSquared() >= 1e-9f) target->AppendDelta(static_cast<int>(i), d);
+    }
+    return true;
+}
+
+// -------------------------------------------------------------- neutral
+
+namespace {
+
+bool NeutralFromDelta(KNode& node, KMorphTarget* neutral, KMeshBasesUV2* bases, const KPoint3* positions,
+                      int count)
+{
+    if (!neutral) return false;
+    KSubdivMesh* deltaMesh = node.GetDeltaMesh();
+    if (!deltaMesh) return true;
+    neutral->SetBaseVerts(positions, count);
+    KSubdivMesh offsets(*deltaMesh, false);
+    if (bases) TurnThroughFrames(offsets, bases, 1, -1);
+    neutral->SetFromSubdivMesh(&offsets);
+    node.ConvertTarget(neutral, true);
+    return true;
+}
+
+}  // namespace
+
+bool KNode::SetNeutralFromDelta(KMeshBasesUV2* bases)
+{
+    int count = 0;
+    const KPoint3* rest = meshObject ? meshObject->GetRestVerts(count) : nullptr;
+    return NeutralFromDelta(*this, neutral, bases, rest, count);
+}
+
+bool KNode::SetNeutralCFromDelta(KMeshBasesUV2* bases, const KPoint3* positions)
+{
+    int count = 0;
+    if (meshObject) meshObject->GetRestVerts(count);
+    return NeutralFromDelta(*this, neutralC, bases, positions, count);
+}
+
+// ------------------------------------------------- delta to target
 
 bool KNode::CopyDeltaToTarget(KMorphTarget* target, KMeshBasesUV2* bases)
 {
     if (!target) return false;
     if (!morphDelta || !morphDelta->GetDeltaMesh()) return true;
     target->ClearGeometry();
-    std::unique_ptr<KSubdivMesh> offsets(new KSubdivMesh(*morphDelta->GetDeltaMesh(), false));
-    if (bases) offsets->ApplyBases(bases, nullptr, -1);
-    if (neutral && target != neutral && neutral->HasDeltas()) {
-        // The neutral is laid under every target, so a target keeps only
-        // what differs from it.
-        KMorphTarget::MultAndApplyToSudivMeshProxyCallback subtract(offsets.get(), -1.0f,
-                                                                    offsets->GetLevelCount());
-        neutral->Traverse(subtract, 1, -1);
-    }
-    target->SetFromSubdivMesh(offsets.get());
+    KSubdivMesh offsets(*morphDelta->GetDeltaMesh(), false);
+    if (bases) offsets.ApplyBases(bases, nullptr, -1);
+    // The neutral is laid under every target, so a target keeps only what
+    // differs from it.
+    if (target != neutral) SubtractTarget(offsets, neutral);
+    target->SetFromSubdivMesh(&offsets);
     ConvertTarget(target, true);
     return true;
 }
+
+bool KNode::CopyDeltaToPose(KMorphTarget* target, KMeshBasesUV2* bases)
+{
+    if (!target) return false;
+    const KTargetType kind = target->GetType();
+    const int wanted = kind == eTargetPose ? getPsdSpace() : kind == eTargetFlexor ? getCsSpace() : 0;
+    if (!CopyDeltaInSpace(*this, target, bases, wanted, true)) return false;
+    if (!GetDeltaMesh() || target == neutral) return true;
+    if (kind == eTargetPose || kind == eTargetFlexor) static_cast<KPoseTarget*>(target)->SetSpace(wanted);
+    if (wanted == 2) ConvertTarget(target, true);
+    return true;
+}
+
+bool KNode::CopyDeltaToMix(KMorphTarget* target, KMeshBasesUV2* bases)
+{
+    if (!target) return false;
+    const int wanted = target->GetType() == eTargetMix ? OwnSpace(static_cast<KMixTarget*>(target)->GetSpace()) : 0;
+    if (!CopyDeltaInSpace(*this, target, bases, wanted, false)) return false;
+    if (GetDeltaMesh() && wanted == 2) ConvertTarget(target, true);
+    return true;
+}
+
+// ------------------------------------------------- target to delta
 
 bool KNode::LoadTargetToDelta(KMorphTarget* target)
 {

@@ -45,7 +45,12 @@ const void* KMixTarget::GetIconPixels(int& byteCount)
 // leak.
 void KMixTarget::SetIcon(void* block, int) { std::free(block); }
 
-bool KMixTarget::SetFromNodeDelta(KMeshBasesUV2* bases) { return CopyFromNode(bases); }
+bool KMixTarget::SetFromNodeDelta(KMeshBasesUV2* bases)
+{
+    if (!owner) return false;
+    const bool ok = owner->CopyDeltaToMix(this, bases);
+    return TakeOwnerRestVerts() && ok;
+}
 
 void KMixTarget::ConvertSpace(int newSpace)
 {

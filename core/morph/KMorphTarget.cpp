@@ -317,16 +317,33 @@ bool KMorphTarget::SetBaseVerts(const KPoint3* positions, int count)
     return true;
 }
 
+bool KMorphTarget::TakeOwnerRestVerts()
+{
+    KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
+    if (!object) return true;
+    int count = 0;
+    const KPoint3* rest = object->GetRestVerts(count);
+    return SetBaseVerts(rest, count);
+}
+
 bool KMorphTarget::CopyFromNode(KMeshBasesUV2* bases)
 {
     if (!owner) return false;
-    bool ok = owner->CopyDeltaToTarget(this, bases);
-    if (KMeshObject* object = owner->GetMeshObject()) {
-        int count = 0;
-        const KPoint3* rest = object->GetRestVerts(count);
-        ok = SetBaseVerts(rest, count) && ok;
-    }
-    return ok;
+    const bool ok = owner->CopyDeltaToTarget(this, bases);
+    return TakeOwnerRestVerts() && ok;
+}
+
+void KMorphTarget::ResetDeltaStore(int n)
+{
+    deltas.clear();
+    deltaMap.assign(static_cast<size_t>(n > 0 ? n : 0), -1);
+}
+
+void KMorphTarget::AppendDelta(int vertex, const KPoint3& d)
+{
+    if (vertex < 0 || vertex >= static_cast<int>(deltaMap.size())) return;
+    deltaMap[vertex] = static_cast<int>(deltas.size());
+    deltas.push_back(d);
 }
 
 bool KMorphTarget::LoadToNode()

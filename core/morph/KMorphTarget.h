@@ -183,6 +183,11 @@ public:
     // the given tangent bases.
     bool LoadToNode();
     bool LoadToNodeEx(KMeshBasesUV2* bases);
+    // Direct filling of the delta store from per-vertex values: the map is
+    // sized to n slots, all -1, and the values emptied; then each stored
+    // vertex (below n, ascending) takes the next packed slot.
+    void ResetDeltaStore(int n);
+    void AppendDelta(int vertex, const KPoint3& d);
 
     // ------------------------------------------------------- level changes
     // Drops every delta of vertex n and above (and colours when the colour
@@ -228,6 +233,10 @@ public:
     int Read(KChunkStream& stream);
 
 protected:
+    // With a sculpt object bound to the owner, takes its rest positions as
+    // base positions; true when there is none or they were taken.
+    bool TakeOwnerRestVerts();
+
     KNode* owner;
     char* name;
     int baseVertCount;

@@ -33,7 +33,12 @@ KTargetType KPoseTarget::GetType() const { return eTargetPose; }
 
 void KPoseTarget::SetEnabled(bool value) { enabled = value; }
 
-bool KPoseTarget::SetFromNodeDelta(KMeshBasesUV2* bases) { return CopyFromNode(bases); }
+bool KPoseTarget::SetFromNodeDelta(KMeshBasesUV2* bases)
+{
+    if (!owner) return false;
+    const bool ok = owner->CopyDeltaToPose(this, bases);
+    return TakeOwnerRestVerts() && ok;
+}
 
 int KPoseTarget::ConvertSpace(int newSpace, KMeshBasesUV2* bases)
 {
