@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/engine/tests/BrushTestNode.h"
+#include "core/engine/tests/LogCapture.h"
 #include "core/foundation/KHostHook.h"
 #include "core/foundation/KLog.h"
 #include "core/morph/KColorDelta.h"
@@ -32,47 +33,6 @@ struct PhaseNode : BrushNode {
     KProgressCallback* createProgressCallback() override { return new TestProgress(&progress); }
     ProgressLog progress;
 };
-
-struct TmpDirHost : KHostHook {
-    std::string dir;
-    std::string RunMelString(const char*) override { return dir; }
-    void ShowInformation(const char*) override {}
-};
-
-// Collects the log written while it lives.
-struct LogCapture {
-    explicit LogCapture(const char* name)
-    {
-        host.dir = ::testing::TempDir() + name;
-        KHostHook::Install(&host);
-        ::testing::internal::CaptureStdout();
-        OpenLogFile();
-        ::testing::internal::GetCapturedStdout();
-    }
-    std::string Text()
-    {
-        CloseLogFile();
-        KHostHook::Install(nullptr);
-        const std::string path = host.dir + "morvek_reze.log";
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::remove(path.c_str());
-        return text.str();
-    }
-    TmpDirHost host;
-};
-
-bool InOrder(const std::string& text, std::initializer_list<const char*> steps)
-{
-    size_t at = 0;
-    for (const char* s : steps) {
-        at = text.find(s, at);
-        if (at == std::string::npos) return false;
-        at += 1;
-    }
-    return true;
-}
 
 }  // namespace
 

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "core/engine/tests/EngineFixtures.h"
-#include "core/foundation/KHostHook.h"
-#include "core/foundation/KLog.h"
+#include "core/engine/tests/LogCapture.h"
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/morph/tests/PoseDoubles.h"
 #include "core/morph/tests/TestTarget.h"
@@ -24,6 +23,12 @@ namespace {
 
 // An engine whose sculpt-phase flag and second neutral a test can set.
 struct TransferEngine : EngineNode {
+    // The sculpt cache is the host side's to delete.
+    ~TransferEngine() override
+    {
+        delete sculptCache;
+        sculptCache = nullptr;
+    }
     bool& Sculpting() { return sculpting; }
     KMorphTarget*& NeutralC() { return neutralC; }
     KPoint3 At(int v) { return GetDeltaMesh()->GetGlobalVert(v); }
@@ -85,50 +90,6 @@ void ExpectNear(const KPoint3& a, const KPoint3& b, float tol, const std::string
     EXPECT_NEAR(a.x, b.x, tol) << what;
     EXPECT_NEAR(a.y, b.y, tol) << what;
     EXPECT_NEAR(a.z, b.z, tol) << what;
-}
-
-struct TmpDirHost : KHostHook {
-    std::string dir;
-    std::string RunMelString(const char*) override { return dir; }
-    void ShowInformation(const char*) override {}
-};
-
-// The log lines written while it lives.
-struct LogCapture {
-    LogCapture()
-    {
-        host.dir = ::testing::TempDir() + "transfers_";
-        KHostHook::Install(&host);
-        ::testing::internal::CaptureStdout();
-        OpenLogFile();
-        ::testing::internal::GetCapturedStdout();
-    }
-    std::string Text()
-    {
-        CloseLogFile();
-        KHostHook::Install(nullptr);
-        const std::string path = host.dir + "morvek_reze.log";
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::remove(path.c_str());
-        return text.str();
-    }
-    TmpDirHost host;
-};
-
-// Positions of the steps in text, in order; npos for a step not found after
-// the previous one.
-std::vector<size_t> Steps(const std::string& text, const std::vector<std::string>& steps)
-{
-    std::vector<size_t> at;
-    size_t from = 0;
-    for (const std::string& s : steps) {
-        const size_t p = text.find(s, from);
-        at.push_back(p);
-        if (p != std::string::npos) from = p + s.size();
-    }
-    return at;
 }
 
 }  // namespace
@@ -286,12 +247,10 @@ TEST(KNodeTransfers, CopyFromDeltaXfnLogsItsSteps)
 {
     TransferNode node;
     TestTarget target(&node, 9);
-    LogCapture log;
+    LogCapture log("transfers_null_");
     EXPECT_FALSE(node.CopyFromDeltaXfn(&target, nullptr));
     const std::string text = log.Text();
-    const std::vector<size_t> at = Steps(text, {"KNode::CopyFromDeltaXfn\n", "KNode::CopyFromDeltaXfn - NULL\n"});
-    EXPECT_NE(at[0], std::string::npos) << text;
-    EXPECT_NE(at[1], std::string::npos) << text;
+    EXPECT_TRUE(InOrder(text, {"KNode::CopyFromDeltaXfn\n", "KNode::CopyFromDeltaXfn - NULL\n"})) << text;
     EXPECT_EQ(text.find("- OK"), std::string::npos) << text;
 }
 
@@ -538,12 +497,12 @@ TEST_F(TransferFrames, CopyWithoutNeutralAndLoadBackGiveTheSameDelta)
 TEST_F(TransferFrames, CopyFromDeltaXfnStoresTangentDeltasAndLogsEveryStep)
 {
     std::unique_ptr<TestTarget> t = Make<TestTarget>();
-    LogCapture log;
+    LogCapture log("transfers_steps_");
     ASSERT_TRUE(node.CopyFromDeltaXfn(t.get(), Bases()));
     const std::string text = log.Text();
-    const std::vector<size_t> at = Steps(
-        text, {"KNode::CopyFromDeltaXfn\n", "~~~~1\n", "~~~~~2\n", "~~~~~3\n", "KNode::CopyFromDeltaXfn - OK\n"});
-    for (size_t p : at) EXPECT_NE(p, std::string::npos) << text;
+    EXPECT_TRUE(InOrder(text, {"KNode::CopyFromDeltaXfn\n", "~~~~1\n", "~~~~~2\n", "~~~~~3\n",
+                               "KNode::CopyFromDeltaXfn - OK\n"}))
+        << text;
     EXPECT_EQ(text.find("NULL"), std::string::npos) << text;
 
     // Stored in tangent space: the object-space difference is not what is kept.
@@ -626,3 +585,50 @@ TEST_F(TransferFrames, PoseAndMixCopiesFollowTheirSpaces)
     ExpectNear(node.Unpack(mix.get())->GetGlobalVert(v), expected.GetGlobalVert(v), 1e-5f, "mix");
 }
 
+
+TEST_F(TransferFrames, LoadExLaysTheCageOutsideASculptPhaseAndEveryLevelInside)
+{
+    node.settings.mixTargSpace = 1;
+    std::unique_ptr<TestMix> mix = Make<TestMix>();
+    mix->SetSpace(1);
+    ASSERT_TRUE(node.CopyMixFromDelta(mix.get(), Bases()));
+
+    node.Sculpting() = true;
+    node.GetDeltaMesh()->ZeroAllLevels();
+    ASSERT_TRUE(node.LoadTargetToDeltaXfnEx(mix.get(), Bases()));
+    ExpectDeltaIsOriginal(2e-4f);
+    node.Sculpting() = false;
+
+    // Outside one only the cage deltas are laid, and they are left in
+    // tangent space.
+    Bases()->SetInverseMode(1);
+    ASSERT_TRUE(node.LoadTargetToDeltaXfnEx(mix.get(), Bases()));
+    EXPECT_EQ(Bases()->GetInverseMode(), 1);
+    float base = 0.0f, finer = 0.0f;
+    for (int i = 0; i < node.AllVerts(); ++i)
+        (i < baseCount ? base : finer) += node.At(i).Length();
+    EXPECT_GT(base, 1e-2f);
+    EXPECT_EQ(finer, 0.0f);
+}
+
+TEST(KNodeTransfers, LoadXfnTakesTheSecondNeutralWithPoseCaching)
+{
+    TransferNode node;
+    node.Neutral() = node.Target(1, KPoint3(1, 0, 0)).release();
+    std::unique_ptr<TestTarget> second = node.Target(2, KPoint3(0, 2, 0));
+    node.NeutralC() = second.get();
+    std::unique_ptr<TestTarget> target = node.Target(3, KPoint3(0, 0, 3));
+
+    for (bool caching : {false, true}) {
+        node.settings.poseUseCache = caching;
+        ASSERT_TRUE(node.LoadTargetToDeltaXfn(target.get(), nullptr));
+        EXPECT_FLOAT_EQ(node.At(1).x, caching ? 0.0f : 1.0f);
+        EXPECT_FLOAT_EQ(node.At(2).y, caching ? 2.0f : 0.0f);
+        EXPECT_FLOAT_EQ(node.At(3).z, 3.0f);
+    }
+    // The Ex form always takes the first.
+    ASSERT_TRUE(node.LoadTargetToDeltaXfnEx(target.get(), nullptr));
+    EXPECT_FLOAT_EQ(node.At(1).x, 1.0f);
+    EXPECT_FALSE(node.LoadTargetToDeltaXfn(nullptr, nullptr));
+    node.NeutralC() = nullptr;
+}
