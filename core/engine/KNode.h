@@ -716,6 +716,9 @@ protected:
     bool StepErase();
     bool StepDrag();
     bool StepFlatten();
+    // What every in-step brush reads and gathers for one step.
+    struct InStepFrame;
+    bool StepDragTexture(InStepFrame& f);
 
     void BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,
                         KMeshBasesUV2*& cage);

@@ -1,14 +1,680 @@
 // The gathering brushes that change the gathered vertices in the step
-// itself: attract and repel, sharpen, erase, drag and flatten.
+// itself: attract and repel, sharpen, erase, drag and flatten. They run on
+// the main thread (only the texture form of drag hands its texels to the
+// stroke workers) and touch only what the octree gathered under the brush.
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "core/engine/KBrushVolume.h"
+#include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/engine/KStrokeSettings.h"
+#include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KMeshSmoother.h"
+#include "core/foundation/KOctTree.h"
+#include "core/foundation/KScalarSmoother.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KUVSubdivChannel.h"
+#include "display/core/KDisplayCache.h"
+#include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/KPatternCollection.h"
+#include "maps/core/KTexture.h"
 
 namespace DorvantaSDK {
 
-bool KNode::StepAttractRepel(int) { return false; }
-bool KNode::StepSharpen() { return false; }
-bool KNode::StepErase() { return false; }
-bool KNode::StepDrag() { return false; }
-bool KNode::StepFlatten() { return false; }
+namespace {
+
+// The stroke sub-sample count: a step walks its segment in radius / count
+// steps, and uses the segment gatherings only while the count is at least 2.
+const int kStrokeSubSamples = 4;
+
+// Below this distance from the point it is drawn to or pushed from, a vertex
+// has no direction to move in.
+const float kMinDirection = 0.00001f;
+
+// Squared distance from the pose skin below which erase leaves a vertex.
+const float kAtPoseSkin = 1e-7f;
+
+// The UV of a hit on face `face` of a UV set at barycentric b; false when
+// the face or one of its UVs is not in the set.
+bool HitUV(const KUVSubdivChannel* channel, int face, const KPoint3& b, KPoint2& uv)
+{
+    if (!channel || face < 0 || static_cast<unsigned>(face) >= channel->GetFaceCount()) return false;
+    const int32_t* t = channel->GetFaceUVIndices(face);
+    if (!t) return false;
+    const int n = static_cast<int>(channel->GetUVCount());
+    for (int k = 0; k < 3; ++k)
+        if (t[k] < 0 || t[k] >= n) return false;
+    uv = channel->GetUV(t[0]) * b.x + channel->GetUV(t[1]) * b.y + channel->GetUV(t[2]) * b.z;
+    return true;
+}
+
+// True when p lies strictly between the planes through a and b normal to
+// the line a-b.
+inline bool BetweenEnds(const KPoint3& p, const KPoint3& a, const KPoint3& b)
+{
+    return (p - a).Dot(b - a) > 0.0f && (p - b).Dot(a - b) > 0.0f;
+}
+
+}  // namespace
+
+// What one step of an in-step brush reads once and gathers: the settings,
+// the stroke segment, the vertex filters, and the gathered lists.
+struct KNode::InStepFrame {
+    KNode& node;
+    KStrokeSettings s;
+    KSubdivMesh* base = nullptr;
+    KSubdivMeshI* delta = nullptr;
+    // Vertices below this index exist in the base mesh and in the delta.
+    int vertLimit = 0;
+    float R = 0.0f;
+    KPoint3 P1, P2, P3;
+    KPoint3 segment, dir;
+    float segmentLength = 0.0f;
+    bool symmetric = false;
+    bool hasPattern = false;
+    bool selectionOnly = false;
+    bool projective = false;
+    bool useUV = false;
+    bool stencilAttenuation = false;
+    std::vector<KMeshFace*> faces;
+    std::vector<int> verts;
+    std::vector<float> weights;
+    bool weighted = false;  // weights holds the segment gathering's weights
+
+    explicit InStepFrame(KNode& n) : node(n)
+    {
+        n.ReadStrokeSettings(s);
+        base = n.meshObject->GetMesh();
+        delta = n.morphDelta->GetMesh();
+        if (base && delta) vertLimit = std::min(base->GetVertCount(), delta->GetVertCount());
+        R = n.brushRadius;
+        P1 = n.strokePoints[1];
+        P2 = n.strokePoints[2];
+        P3 = n.strokePoints[3];
+        segment = P2 - P1;
+        segmentLength = segment.Length();
+        dir = segment.Normalized();
+        symmetric = s.Symmetric();
+        hasPattern = s.pattern != nullptr;
+        selectionOnly = n.useSelection && n.meshObject->HasSelection();
+        projective = hasPattern && s.patternMode == 1;
+        // Without its per-vertex UV map (not allocated) a UV-set pattern
+        // weighs as a stamped one.
+        useUV = hasPattern && s.patternMode == 2 && s.patternUVChannel && n.vertexUVMap && n.vertexUVMapCount > 0;
+        stencilAttenuation = s.useStencil && n.colorDelta && !n.colorDelta->IsStencilEmpty();
+    }
+
+    // The pattern mode the step works in: a UV-set pattern without its
+    // channel or map is stamped.
+    int PatternMode() const { return s.patternMode == 2 && !useUV ? 0 : s.patternMode; }
+
+    bool Has(int v) const { return v >= 0 && v < vertLimit; }
+    KPoint3 Current(int v) const { return *base->GetVert(v) + *delta->GetVert(v); }
+    bool Skipped(int v) const { return selectionOnly && !node.meshObject->IsVertSelected(v); }
+
+    // The segment may be walked in sub-samples: it has a length and no
+    // pattern is stamped along it.
+    bool CanSubSample() const { return segmentLength > 0.0f && kStrokeSubSamples >= 2 && !hasPattern; }
+    // How sharply the stroke goes on from its previous direction.
+    float Turn() const
+    {
+        if (!(P1 != P2) || !(P1 != P3) || !(segmentLength > 0.0f)) return 0.0f;
+        return (P1 - P3).Normalized().Dot(segment * (1.0f / segmentLength));
+    }
+
+    void GatherSphere(const KPoint3& centre, float radius) { node.GatherFacesAndVerts(centre, radius, faces, verts); }
+    void GatherSegment() { node.GatherSegment((P1 + P2) * 0.5f, R + segmentLength * 0.5f, P1, P2, R, faces, verts); }
+    void GatherSegmentWeighted(bool continuation)
+    {
+        node.GatherSegmentWeighted((P1 + P2) * 0.5f, R + segmentLength * 0.5f, P1, P2, R, P3, continuation,
+                                   s.useFalloff2 ? node.falloff2 : nullptr, R, faces, verts, weights);
+        weighted = weights.size() == verts.size();
+    }
+
+    // The kernels' mirrored centre for c, snapped here on the main thread.
+    void Centre(const KPoint3& c) { node.PrepareMirrors(s, &c, 1); }
+    float GeomWeight(int v, const KPoint3& p, const KPoint3& c) const
+    {
+        return useUV ? node.GetGeomWeightUV(s, p, c, node.GetVertexUVMap(v)) : node.GetGeomWeight(s, v, p, c);
+    }
+    float ColorWeight(int v, const KPoint3& p, const KPoint3& c) const
+    {
+        return useUV ? node.GetColorWeightUV(s, p, c, node.GetVertexUVMap(v)) : node.GetColorWeight(s, p, c);
+    }
+    // The gathering's weight at list position i when it gave weights.
+    float Gathered(size_t i) const { return i < weights.size() ? weights[i] : 0.0f; }
+    // A positive weight times the active dynamic mask at the vertex.
+    float Masked(int v, float w)
+    {
+        if (w > 0.0f && s.dynMaskActive) w *= node.ActiveDynMaskValue(Current(v));
+        return w;
+    }
+    float Stenciled(int v, float w) const
+    {
+        return stencilAttenuation ? w * (1.0f - node.colorDelta->GetStencil(v)) : w;
+    }
+
+    void RecordUndo()
+    {
+        const bool colours = node.colorDelta && (s.affectVertColor || s.affectStencil);
+        for (int v : verts) {
+            if (s.affectGeometry) node.morphDelta->StoreUndoVertex(v);
+            if (colours) node.colorDelta->RecordUndoVertex(v);
+        }
+    }
+    // The index of a gathered face in the octree's mesh (-1 when it is not
+    // one of its faces).
+    int FaceIndex(const KMeshFace* f) const
+    {
+        const KMesh* mesh = node.octTree ? node.octTree->GetMesh() : nullptr;
+        if (!mesh || !mesh->GetFaces()) return -1;
+        const std::ptrdiff_t i = f - mesh->GetFaces();
+        return i >= 0 && i < mesh->GetFaceCount() ? static_cast<int>(i) : -1;
+    }
+    void ReportFaces()
+    {
+        if (!node.displayCache) return;
+        for (const KMeshFace* f : faces) node.displayCache->FaceChanged(FaceIndex(f));
+    }
+    // A moved vertex is redrawn and re-projected into the stencil.
+    void Moved(int v)
+    {
+        if (node.displayCache) node.displayCache->VertChanged(v);
+        if (projective) node.MarkProjectedVertex(v);
+    }
+    void Recoloured(int v)
+    {
+        if (node.displayCache) node.displayCache->SetVertColor(v, node.colorDelta->GetBlendedColor(v));
+    }
+    void Restencilled(int v)
+    {
+        if (node.displayCache) node.displayCache->SetVertValue(v, node.colorDelta->GetStencil(v));
+    }
+};
+
+// Attract (10) pulls the vertices under the stroke segment towards sample
+// points along it, repel (11) pushes them away. A vertex moves only by the
+// growth of its stroke weight, so a second pass over it in the same stroke
+// does not move it again.
+bool KNode::StepAttractRepel(int mode)
+{
+    if (!octTree || !sculptCache) return false;
+    InStepFrame f(*this);
+    const KStrokeSettings& s = f.s;
+    const float strength = mode == 10 ? s.paintPressMult * 10.0f : s.paintPressMult;
+    const float big = f.R * strength * 3.0f;
+    const float rSquared = f.R * f.R;
+
+    float step;
+    if (f.CanSubSample()) {
+        step = f.R / kStrokeSubSamples * 0.5f;
+        f.GatherSegment();
+    } else {
+        step = f.segmentLength;
+        f.GatherSphere(f.P1, f.R);
+    }
+    f.RecordUndo();
+    f.ReportFaces();
+    f.faces.clear();
+    // A zero radius gives no spacing to walk the segment with.
+    if (!s.affectGeometry || !(step > 0.0f) || !std::isfinite(step)) return false;
+
+    const int n = std::min({f.vertLimit, sculptCache->GetVertCount(), meshObject->GetWeightCount()});
+    bool changed = false;
+    for (int k = 0;; ++k) {
+        const float d = step * static_cast<float>(k);
+        if (!(d < f.segmentLength)) break;
+        const KPoint3 c = f.P1 + f.dir * d;
+        const KPoint3 mc = MirrorPoint(s.symmetry, c);
+        f.Centre(c);
+        for (int v : f.verts) {
+            if (f.Skipped(v) || v < 0 || v >= n) continue;
+            const KPoint3 sp = *sculptCache->GetVert(v);
+            float w = f.GeomWeight(v, sp, c);
+            w = f.Masked(v, f.Stenciled(v, w));
+            if (!(w > 0.0f)) continue;
+            w = std::min(w, 1.0f);
+            const float stored = meshObject->GetWeight(v);
+            const float inc = s.useFalloff2 ? w - stored : strength;
+            if (!(inc > 0.0f)) continue;
+            meshObject->SetWeight(v, w);
+            // The first touch only records the weight.
+            if (stored == 0.0f) continue;
+            f.Moved(v);
+            changed = true;
+            KPoint3 e;
+            if (mode == 10)
+                e = f.symmetric && !((c - sp).LengthSquared() < rSquared) ? mc - sp : c - sp;
+            else
+                e = f.symmetric && !((sp - c).LengthSquared() < rSquared) ? sp - mc : sp - c;
+            if (e.Length() < kMinDirection) continue;
+            KPoint3 move;
+            if (mode == 10)
+                move = (f.symmetric ? e : e.Normalized()) * (inc * strength);
+            else
+                move = e.Normalized() * (f.symmetric ? inc * strength : big * inc);
+            morphDelta->AddToVertex(v, move);
+        }
+    }
+    return changed;
+}
+
+// Sharpen pushes the gathered vertices (colours, stencil values) away from a
+// copy of their region smoothed in this step.
+bool KNode::StepSharpen()
+{
+    if (!octTree) return false;
+    InStepFrame f(*this);
+    const KStrokeSettings& s = f.s;
+    const bool geometry = s.affectGeometry;
+    const bool colour = s.affectVertColor && colorDelta;
+    const bool stencil = s.affectStencil && colorDelta;
+    // The smoothing objects come from the sharpening set-up. A stroke
+    // switched to sharpen on the way may find none, or ones made for
+    // another level: then it changes nothing rather than read past them.
+    const int faceCount = octTree->GetMesh() ? octTree->GetMesh()->GetFaceCount() : 0;
+    auto fits = [&](const auto* smoother) {
+        return smoother && smoother->GetValues() && smoother->GetVertCount() >= f.vertLimit &&
+               smoother->GetFaceCount() == faceCount;
+    };
+    if ((geometry && !fits(geometrySmoother)) || (s.affectVertColor && !fits(colorSharpener)) ||
+        (s.affectStencil && !fits(stencilSmoother)))
+        return false;
+
+    const float strength = s.paintPressMult;
+    const float colorStrength = std::min(s.vertColorStrength * 1.0f, 1.0f);
+    const int iterations = std::max(getNumSharpenIterations(), 0);
+    const float amount = f.R * strength;
+
+    f.GatherSphere(f.P1, 1.1f * f.R);
+    f.RecordUndo();
+
+    // Only the gathered faces are smoothed, so only their corners are read:
+    // they are loaded with the current values, the rest of the mesh is not
+    // visited.
+    std::vector<int> faceIndices, corners;
+    faceIndices.reserve(f.faces.size());
+    corners.reserve(f.verts.size() + 3 * f.faces.size());
+    for (const KMeshFace* face : f.faces) {
+        const int i = f.FaceIndex(face);
+        if (i < 0) continue;
+        faceIndices.push_back(i);
+        for (int k = 0; k < 3; ++k)
+            if (f.Has(face->v[k])) corners.push_back(face->v[k]);
+    }
+    for (int v : f.verts)
+        if (f.Has(v)) corners.push_back(v);
+    if (geometry) {
+        f.ReportFaces();
+        KPoint3* values = geometrySmoother->GetValues();
+        for (int v : corners) values[v] = f.Current(v);
+        geometrySmoother->SmoothRegion(iterations, faceIndices, f.verts, true);
+    }
+    if (colour) {
+        KPoint3* values = colorSharpener->GetValues();
+        for (int v : corners) values[v] = colorDelta->GetColor(v);
+        colorSharpener->SmoothRegion(iterations, faceIndices, f.verts, true);
+    }
+    if (stencil) {
+        float* values = stencilSmoother->GetValues();
+        for (int v : corners) values[v] = colorDelta->GetStencil(v);
+        stencilSmoother->SmoothRegion(iterations, faceIndices, f.verts, true);
+    }
+
+    f.Centre(f.P1);
+    bool changed = false;
+    for (int v : f.verts) {
+        if (f.Skipped(v) || !f.Has(v)) continue;
+        const KPoint3 p = f.Current(v);
+        if (colour) {
+            float w = std::min(f.ColorWeight(v, p, f.P1), 1.0f);
+            if (w > 0.0f) {
+                w = f.Masked(v, w);
+                const KPoint3 smoothed = colorSharpener->GetValues()[v];
+                colorDelta->AddColor(v, (colorDelta->GetColor(v) - smoothed) * (colorStrength * w));
+                colorDelta->ClampColor(v);
+                f.Recoloured(v);
+            }
+        }
+        if (stencil) {
+            float w = std::min(f.GeomWeight(v, p, f.P1), 1.0f);
+            if (w > 0.0f) {
+                w = f.Masked(v, w);
+                const float value = colorDelta->GetStencil(v);
+                if (value > 0.0f) {
+                    colorDelta->AddStencil(v, colorStrength * w * (value - stencilSmoother->GetValues()[v]));
+                    f.Restencilled(v);
+                }
+            }
+        }
+        if (geometry) {
+            float w = f.GeomWeight(v, p, f.P1);
+            if (!(w > 0.0f)) continue;
+            w = f.Stenciled(v, std::min(f.Masked(v, w), 1.0f));
+            morphDelta->AddToVertex(v, (p - geometrySmoother->GetValues()[v]) * (w * amount * 0.4f));
+            f.Moved(v);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Erase draws the gathered vertices back to the pose skin, their colours to
+// target 0's colours (or the base colour) and paints their stencil.
+bool KNode::StepErase()
+{
+    if (!octTree) return false;
+    InStepFrame f(*this);
+    const KStrokeSettings& s = f.s;
+    if (s.affectGeometry && !poseSkin) return false;
+    const bool colour = s.affectVertColor && colorDelta;
+    const bool stencil = s.affectStencil && colorDelta;
+    const float colorStrength = s.vertColorStrength;
+    const float strength = s.paintPressMult;
+
+    f.GatherSphere(f.P1, f.R);
+    f.RecordUndo();
+    if (s.affectGeometry) f.ReportFaces();
+
+    const int skinCount = poseSkin ? poseSkin->GetVertCount() : 0;
+    f.Centre(f.P1);
+    bool changed = false;
+    for (int v : f.verts) {
+        if (f.Skipped(v) || !f.Has(v)) continue;
+        const KPoint3 p = f.Current(v);
+        if (colour) {
+            float w = std::min(f.ColorWeight(v, p, f.P1), 1.0f);
+            if (w > 0.0f) {
+                w = f.Masked(v, w);
+                bool blended = false;
+                if (targetColors) {
+                    const float a = targetColors->GetAlpha(v) * 0.1f;
+                    if (a > 0.001f) {
+                        const KPoint3 c = targetColors->GetColor(v);
+                        colorDelta->PaintColor(v, (c.x + c.y + c.z) * 0.3333333f * a * colorStrength * w, c);
+                        blended = true;
+                    }
+                } else {
+                    const KPoint3 c = colorDelta->GetBaseColor(v);
+                    colorDelta->PaintColor(v, colorStrength * w * 0.4f, c);
+                    blended = true;
+                }
+                if (blended) f.Recoloured(v);
+            }
+        }
+        if (stencil) {
+            float w = std::min(f.GeomWeight(v, p, f.P1), 1.0f);
+            if (w > 0.0f) {
+                colorDelta->PaintStencil(v, colorStrength * f.Masked(v, w));
+                f.Restencilled(v);
+            }
+        }
+        if (s.affectGeometry && v < skinCount) {
+            float w = f.GeomWeight(v, p, f.P1);
+            if (!(w > 0.0f)) continue;
+            w = f.Stenciled(v, f.Masked(v, std::min(w, 1.0f)));
+            const KPoint3 e = *poseSkin->GetVert(v) - p;
+            if (e.LengthSquared() < kAtPoseSkin) continue;
+            morphDelta->AddToVertex(v, e * (strength * w));
+            f.Moved(v);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Drag carries the gathered vertices along the stroke direction by the
+// growth of their stroke weight; its texture form smudges the paint textures
+// from the previous to the current hit.
+bool KNode::StepDrag()
+{
+    if (!octTree) return false;
+    InStepFrame f(*this);
+    const KStrokeSettings& s = f.s;
+    if (s.affectTexture || getAffectTexStencil(true)) return StepDragTexture(f);
+    if (!sculptCache) return false;
+    const float strength = s.paintPressMult * 3.0f;
+    const float big = f.R * strength * 4.0f;
+
+    if (f.CanSubSample())
+        f.GatherSegmentWeighted(false);
+    else
+        f.GatherSphere(f.P1, f.R);
+    if (f.verts.empty()) return false;
+    f.RecordUndo();
+    f.ReportFaces();
+    if (!s.affectGeometry) return false;
+
+    // The drag line runs a radius beyond both ends of the segment; its
+    // mirror image carries the mirrored direction.
+    const KPoint3 A = f.P1 - f.dir * f.R, B = f.P2 + f.dir * f.R;
+    const float lineLength = 2.0f * f.R + f.segmentLength;
+    const KPoint3 mA = MirrorPoint(s.symmetry, A), mB = MirrorPoint(s.symmetry, B);
+    const KPoint3 mdir = f.segmentLength > 0.0f
+                             ? (MirrorPoint(s.symmetry, f.P2) - MirrorPoint(s.symmetry, f.P1)) * (1.0f / f.segmentLength)
+                             : KPoint3();
+
+    const int n = std::min({f.vertLimit, sculptCache->GetVertCount(), meshObject->GetWeightCount()});
+    if (!f.weighted) f.Centre(f.P2);
+    bool changed = false;
+    for (size_t i = 0; i < f.verts.size(); ++i) {
+        const int v = f.verts[i];
+        if (f.Skipped(v) || v < 0 || v >= n) continue;
+        const KPoint3 sp = *sculptCache->GetVert(v);
+        float w = f.weighted ? f.Gathered(i) : f.GeomWeight(v, sp, f.P2);
+        w = f.Stenciled(v, w);
+        if (!(w > 0.0f)) continue;
+        w = std::min(f.Masked(v, w), 1.0f);
+        const float inc = w - meshObject->GetWeight(v);
+        if (!(inc > 0.0f)) continue;
+        meshObject->SetWeight(v, w);
+        f.Moved(v);
+        changed = true;
+        KPoint3 move;
+        if (!f.symmetric) {
+            move = f.dir * (big * inc);
+        } else if (lineLength > 0.0f) {
+            const float h = (B - A).Cross(A - sp).Length() / lineLength;
+            if (h < f.R) {
+                if (BetweenEnds(sp, A, B)) move = f.dir * (big * inc);
+            } else {
+                const float mh = (mB - mA).Cross(mA - sp).Length() / lineLength;
+                if (mh < f.R && BetweenEnds(sp, mA, mB)) move = mdir * (big * inc);
+            }
+        }
+        morphDelta->AddToVertex(v, move);
+    }
+    return changed;
+}
+
+bool KNode::StepDragTexture(InStepFrame& f)
+{
+    if (!mtlSet) return false;
+    KStrokeSettings& s = f.s;
+    const float strength = s.paintPressMult * 3.0f;
+    const float big = f.R * strength * 4.0f;
+    KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
+    std::unique_ptr<KBrushVolume> volume;
+    if (0.2f * f.R < f.segmentLength && kStrokeSubSamples >= 2 && !getUseChainPatterns())
+        volume.reset(new KBrushVolume(this, f.P1, f.P2, f.R, firstStep, s.textureStrength, curve));
+    else
+        volume.reset(new KBrushVolume(this, f.P2, f.R, firstStep, s.textureStrength, curve));
+    if (!GatherFacesInVolume(*volume, f.faces) || f.faces.empty()) return false;
+    if (f.hasPattern && f.PatternMode() == 0 && patterns)
+        volume->SetPattern(patterns->GetSelected(), averagedNormal, brushAxisU, brushAxisV);
+
+    // The workers read the dynamic mask from the record: take it for the
+    // corners of the gathered faces here, on the main thread.
+    if (s.dynMaskActive) {
+        std::vector<int> corners;
+        corners.reserve(3 * f.faces.size());
+        for (const KMeshFace* face : f.faces)
+            for (int k = 0; k < 3; ++k)
+                if (f.Has(face->v[k])) corners.push_back(face->v[k]);
+        s.CaptureDynMask(f.vertLimit, corners, [&](int v) { return ActiveDynMaskValue(f.Current(v)); });
+    }
+
+    PrepareThreadData();
+    for (KStrokeThreadData& d : threadData) {
+        d.mode = 15;
+        d.node = this;
+        d.symmetric = 0;
+        d.pushDirection = cursorNormal;
+        d.patternUVChannel = f.useUV ? s.patternUVChannel : nullptr;
+        d.strength = big;
+        d.useStencil = s.useStencil;
+        d.selectionOnly = f.selectionOnly;
+        d.projectedPattern = f.projective;
+        d.hasPattern = f.hasPattern;
+        d.smoothSource = geometrySmoother;
+        d.vertFaces = displayCache ? displayCache->GetAdjacency() : nullptr;
+        d.faceList = &f.faces;
+        d.brushVolume = volume.get();
+        d.settings = &s;
+    }
+    SplitFaces(static_cast<uint32_t>(f.faces.size()));
+    RunStrokePass(PaintTextureStepWorker);
+    MergeTextureRects(threadData);
+    // The records keep nothing of this step.
+    for (KStrokeThreadData& d : threadData) {
+        d.faceList = nullptr;
+        d.brushVolume = nullptr;
+        d.settings = nullptr;
+    }
+
+    if (hitFace[0] == -1 || hitFace[1] == -1) return false;
+    for (int m = 0; m < mtlSet->GetMaterialCount(); ++m) {
+        KMaterial* material = mtlSet->GetMaterial(m);
+        if (!material) continue;
+        for (int t = 0; t < material->GetTextureCount(); ++t) {
+            KTexture* texture = material->GetTexture(t);
+            if (!texture) continue;
+            const int c = texture->GetUVChannel();
+            if (c < 0 || c >= meshObject->UVChannelCount()) continue;
+            KPoint2 uv;
+            if (!HitUV(meshObject->GetUVChannel(c), hitFace[1], hitBary[1], uv)) continue;
+            texture->SetStrokeUV(0, texture->GetStrokeUV(1));
+            texture->SetStrokeUV(1, uv);
+            texture->ClearVectors();
+            texture->Smudge(this);
+        }
+    }
+    return false;
+}
+
+// Flatten presses the gathered vertices onto the brush plane (and its
+// mirror), and evens out their colours and stencil values.
+bool KNode::StepFlatten()
+{
+    if (!octTree) return false;
+    InStepFrame f(*this);
+    const KStrokeSettings& s = f.s;
+    const float strength = s.paintPressMult;
+    const float colorStrength = std::min(s.vertColorStrength * 10.0f, 1.0f);
+    const bool colour = s.affectVertColor && colorDelta;
+    const bool stencil = s.affectStencil && colorDelta;
+    KPoint3 P = brushCentres[0], mP = brushCentres[1];
+    KPoint3 n = pushDirections[0], mn = pushDirections[1];
+
+    if (f.CanSubSample() && f.Turn() > 0.1f)
+        f.GatherSegmentWeighted(!firstStep);
+    else
+        f.GatherSphere(f.P1, f.R);
+    f.RecordUndo();
+
+    // Accumulating, the plane follows the stroke.
+    if (s.accumulate) {
+        P = f.P1;
+        mP = MirrorPoint(s.symmetry, f.P1);
+        if (s.pushPullMode == 1) {
+            n = averagedNormal;
+            mn = MirrorPoint(s.symmetry, averagedNormal);
+        } else if (s.pushPullMode == 2) {
+            KPoint3 sum, mirroredSum;
+            for (int v : f.verts) {
+                const KPoint3* normal = f.Has(v) && displayCache ? displayCache->GetVertNormal(v) : nullptr;
+                if (!normal) continue;
+                if (s.symmetry >= 1 && s.symmetry <= 3) {
+                    const KPoint3 p = f.Current(v);
+                    if ((p - P).LengthSquared() < (p - mP).LengthSquared())
+                        sum += *normal;
+                    else
+                        mirroredSum += *normal;
+                } else if (s.symmetry == 4) {
+                    sum += *normal;
+                }
+            }
+            n = sum.Normalized();
+            mn = mirroredSum.Normalized();
+        }
+    }
+
+    KPoint3 avgColor;
+    float avgStencil = 0.0f;
+    if (colour || stencil) {
+        int count = 0;
+        for (int v : f.verts) {
+            if (!f.Has(v)) continue;
+            avgColor += colorDelta->GetColor(v);
+            avgStencil += colorDelta->GetStencil(v);
+            ++count;
+        }
+        if (count > 0) {
+            avgColor = avgColor * (1.0f / count);
+            avgStencil /= count;
+        }
+        avgColor.Clamp01();
+    }
+
+    f.ReportFaces();
+    if (!f.weighted) f.Centre(f.P1);
+    bool changed = false;
+    for (size_t i = 0; i < f.verts.size(); ++i) {
+        const int v = f.verts[i];
+        if (f.Skipped(v) || !f.Has(v)) continue;
+        const KPoint3 p = f.Current(v);
+        if (colour) {
+            float w = f.weighted ? f.Gathered(i) : f.ColorWeight(v, p, f.P1);
+            w = std::min(f.Masked(v, w), 1.0f);
+            if (w > 0.0f) {
+                colorDelta->AddColor(v, (avgColor - colorDelta->GetColor(v)) * (colorStrength * w));
+                f.Recoloured(v);
+            }
+        }
+        if (stencil) {
+            float w = f.weighted ? f.Gathered(i) : f.GeomWeight(v, p, f.P1);
+            w = std::min(f.Masked(v, w), 1.0f);
+            if (w > 0.0f) {
+                colorDelta->AddStencil(v, colorStrength * w * (avgStencil - colorDelta->GetStencil(v)));
+                f.Restencilled(v);
+            }
+        }
+        if (s.affectGeometry) {
+            float w = f.weighted ? f.Gathered(i) : f.GeomWeight(v, p, f.P1);
+            if (!(w > 0.0f)) continue;
+            w = f.Stenciled(v, std::min(f.Masked(v, w), 1.0f));
+            const float t = std::min(strength * w, 1.0f);
+            if (s.symmetry >= 1 && s.symmetry <= 3) {
+                if ((p - P).LengthSquared() < (p - mP).LengthSquared())
+                    morphDelta->AddToVertex(v, n * (t * -(p - P).Dot(n)));
+                else
+                    morphDelta->AddToVertex(v, mn * (t * -(p - mP).Dot(mn)));
+            } else if (s.symmetry == 4) {
+                morphDelta->AddToVertex(v, n * (t * -(p - P).Dot(n)));
+            }
+            f.Moved(v);
+            changed = true;
+        }
+    }
+    return changed;
+}
 
 }  // namespace DorvantaSDK
