@@ -519,7 +519,7 @@ bool KNode::StepDragTexture(InStepFrame& f)
         for (const KMeshFace* face : f.faces)
             for (int k = 0; k < 3; ++k)
                 if (f.Has(face->v[k])) corners.push_back(face->v[k]);
-        s.CaptureDynMask(f.vertLimit, corners, [&](int v) { return ActiveDynMaskValue(f.Current(v)); });
+        CaptureStrokeDynMask(s, corners);
     }
 
     PrepareThreadData();
