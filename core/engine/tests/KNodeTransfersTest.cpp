@@ -632,3 +632,22 @@ TEST(KNodeTransfers, LoadXfnTakesTheSecondNeutralWithPoseCaching)
     EXPECT_FALSE(node.LoadTargetToDeltaXfn(nullptr, nullptr));
     node.NeutralC() = nullptr;
 }
+
+TEST_F(TransferFrames, MixAccumulationInTangentSpaceLoadsBack)
+{
+    // A neutral without deltas: the frames of the accumulation are then those
+    // of the mix target's own base shape, which loading goes through.
+    delete node.Neutral();
+    node.Neutral() = Make<TestTarget>().release();
+    node.settings.mixTargSpace = 2;
+    std::unique_ptr<TestMix> mix = Make<TestMix>();
+    mix->SetSpace(2);
+    Bases()->SetInverseMode(1);
+    ASSERT_TRUE(node.AddDeltaToMix(mix.get(), Bases(), 1.0f));
+    EXPECT_EQ(Bases()->GetInverseMode(), 1);
+    EXPECT_GT((node.Unpack(mix.get())->GetGlobalVert(9) - original->GetGlobalVert(9)).Length(), 1e-3f);
+
+    node.GetDeltaMesh()->ZeroAllLevels();
+    ASSERT_TRUE(node.LoadTargetToDeltaXfn(mix.get(), Bases()));
+    ExpectDeltaIsOriginal(2e-4f);
+}
