@@ -29,6 +29,24 @@ KBrushVolume::KBrushVolume(KNode* owner_, const KPoint3& centre, float radius_, 
     patternUU = patternVV = patternUV = patternUUVV = 0.0f;
 }
 
+KBrushVolume::KBrushVolume(KStrokeSegment::ScreenTag tag, KNode* owner_, int symmetryAxis, const KPoint3& a,
+                           const KPoint3& b, float radius_, const KPoint3& normal, bool firstStep, float strength,
+                           KFalloffCache* falloff_)
+    : KStrokeSegment(tag, owner_, symmetryAxis, a, b, radius_, normal, firstStep ? 1 : 0, strength, falloff_),
+      pattern(nullptr)
+{
+    patternUU = patternVV = patternUV = patternUUVV = 0.0f;
+}
+
+KBrushVolume::KBrushVolume(KStrokeSegment::ScreenTag tag, KNode* owner_, int symmetryAxis, const KPoint3& centre,
+                           float radius_, const KPoint3& normal, bool firstStep, float strength,
+                           KFalloffCache* falloff_)
+    : KStrokeSegment(tag, owner_, symmetryAxis, centre, radius_, normal, firstStep ? 1 : 0, strength, falloff_),
+      pattern(nullptr)
+{
+    patternUU = patternVV = patternUV = patternUUVV = 0.0f;
+}
+
 void KBrushVolume::SetPattern(KPattern* pattern_, const KPoint3& normal, const KPoint3& axisU, const KPoint3& axisV)
 {
     pattern = pattern_;

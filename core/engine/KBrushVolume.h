@@ -25,6 +25,13 @@ public:
     // Sphere form.
     KBrushVolume(KNode* owner, const KPoint3& centre, float radius, bool firstStep, float strength,
                  KFalloffCache* falloff);
+    // The stamps that the texture stampings draw: the segment (or the single
+    // point) with its strip on the owner's screen, mirrored by a symmetry
+    // axis 1 to 3 together with the normal (4 takes them as given).
+    KBrushVolume(KStrokeSegment::ScreenTag, KNode* owner, int symmetryAxis, const KPoint3& a, const KPoint3& b,
+                 float radius, const KPoint3& normal, bool firstStep, float strength, KFalloffCache* falloff);
+    KBrushVolume(KStrokeSegment::ScreenTag, KNode* owner, int symmetryAxis, const KPoint3& centre, float radius,
+                 const KPoint3& normal, bool firstStep, float strength, KFalloffCache* falloff);
 
     bool IsSphere() const { return isPoint != 0; }
     bool IsFirstStep() const { return flag != 0; }

@@ -50,6 +50,7 @@ class KStencilProjection;
 class KSubdivCollection;
 class KSubdivMesh;
 class KSubdivMeshI;
+class KTexture;
 class KThreadGroup;
 class KXform;
 class KBrushVolume;
@@ -709,6 +710,20 @@ protected:
     bool StepSmooth(int mode);
     bool StepClone();
     bool StepRestore();
+    // The clone brush's set-up: picks the source point or the destination
+    // (and with it the clone offset) on every paint texture.
+    void SetUpClone(const KStrokeSettings& s);
+    // The stroke-start point of texture t in its UV channel, from the start
+    // hit; false without a hit face or a usable channel.
+    bool TextureStartUV(KTexture* t, KPoint2& uv);
+    // Shared parts of the worker-driven gathering brushes.
+    void MarkGathered(const std::vector<KMeshFace*>& faces, const std::vector<int>& verts, bool markFaces,
+                      bool projectMoves);
+    void RecordGatheredUndo(const std::vector<int>& verts, const KStrokeSettings& s);
+    const KUVSubdivChannel* StepPatternChannel(KStrokeSettings& s);
+    bool StepTexturePass(int mode, KStrokeSettings& s, const KUVSubdivChannel* patternChannel, float strength,
+                         float colorStrength);
+    bool SmoothingReady(const KStrokeSettings& s, int mode);
     // The gathering brushes done in the step itself (attract 10, repel 11,
     // sharpen 13, erase 14, drag 15, flatten 16).
     bool StepAttractRepel(int mode);
@@ -824,5 +839,14 @@ protected:
 // gathering brushes (modes 8 to 19).
 bool IsSculptMode1(int mode);
 bool IsSculptMode2(int mode);
+
+// The clone brush's two-click anchor, shared by the sculpt tool and the
+// stroke set-up (main thread only): the tool requests an anchor with a
+// Control press in the clone mode; the next clone stroke takes its start as
+// the source (first anchor), the stroke after that as the destination,
+// which makes the clone offset valid (second anchor).
+extern bool anchorRequested;
+extern bool firstAnchorSet;
+extern bool secondAnchorSet;
 
 } // namespace DorvantaSDK

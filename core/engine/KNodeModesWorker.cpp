@@ -1,13 +1,615 @@
 // The gathering brushes whose per-vertex or per-texel work runs on the
 // stroke workers: push and pull, smooth and relax, clone and restore.
+//
+// Each step gathers the region under the brush anew, fills one record per
+// worker on the main thread (settings included, so that no worker asks the
+// host for anything), splits the gathered lists into one contiguous range
+// per worker and waits for every pass before it goes on. The main-thread
+// work of a step stays proportional to the gathered region.
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/engine/KBrushVolume.h"
+#include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/engine/KStrokeSettings.h"
+#include "core/engine/KStrokeThreadData.h"
+#include "core/engine/KViewVolume.h"
+#include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KAdjVertList.h"
+#include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KMesh.h"
+#include "core/foundation/KMeshSmoother.h"
+#include "core/foundation/KOctTree.h"
+#include "core/foundation/KScalarSmoother.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
+#include "core/subdiv/KUVSubdivChannel.h"
+#include "display/core/KDisplayCache.h"
+#include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/KPatternCollection.h"
+#include "maps/core/KTexture.h"
 
 namespace DorvantaSDK {
 
-bool KNode::StepPushPull(int) { return false; }
-bool KNode::StepSmooth(int) { return false; }
-bool KNode::StepClone() { return false; }
-bool KNode::StepRestore() { return false; }
+bool anchorRequested = false;
+bool firstAnchorSet = false;
+bool secondAnchorSet = false;
+
+namespace {
+
+// Every stroke sample is divided into this many sub-samples for the
+// spacing of the segment gatherings.
+const int kStrokeSubSamples = 4;
+
+// The stroke segment of a step: from the previous point P1 to the current
+// point P2, with P3 the point before P1.
+struct Segment {
+    KPoint3 p1, p2, p3;
+    float radius;
+    float length;
+    // How far the stroke keeps its direction: the cosine between the last
+    // two segments, 0 when either has no length.
+    float turn;
+};
+
+Segment StepSegment(const KNode& node)
+{
+    Segment g;
+    g.p1 = node.GetStrokePoint(1);
+    g.p2 = node.GetStrokePoint(2);
+    g.p3 = node.GetStrokePoint(3);
+    g.radius = node.GetBrushRadius();
+    const KPoint3 seg = g.p2 - g.p1;
+    g.length = seg.Length();
+    g.turn = 0.0f;
+    if (!(g.p1 == g.p2) && !(g.p1 == g.p3) && g.length > 0.0f)
+        g.turn = (g.p1 - g.p3).Normalized().Dot(seg * (1.0f / g.length));
+    return g;
+}
+
+// Calls fn for every texture of every material.
+template <class Fn>
+void ForEveryTexture(KMaterialSet* set, Fn fn)
+{
+    if (!set) return;
+    for (int m = 0; m < set->GetMaterialCount(); ++m) {
+        KMaterial* mtl = set->GetMaterial(m);
+        if (!mtl) continue;
+        for (int t = 0; t < mtl->GetTextureCount(); ++t)
+            if (KTexture* tex = mtl->GetTexture(t)) fn(tex);
+    }
+}
+
+void LogStep(const char* text)
+{
+    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
+}
+
+// The corners of the gathered faces: the vertices whose dynamic-mask values
+// the texture passes read.
+std::vector<int> FaceCorners(const std::vector<KMeshFace*>& faces)
+{
+    std::vector<int> corners;
+    corners.reserve(faces.size() * 3);
+    for (const KMeshFace* f : faces)
+        for (int k = 0; k < 3; ++k) corners.push_back(f->v[k]);
+    return corners;
+}
+
+// Fields every record of a vertex pass shares.
+void FillVertexRecord(KStrokeThreadData& d, KNode* node, const KStrokeSettings& s, int mode,
+                      const KUVSubdivChannel* patternChannel, bool selectionOnly, const std::vector<int>* verts,
+                      const std::vector<KMeshFace*>* faces, bool useStoredWeights,
+                      const std::vector<float>* weights)
+{
+    d.mode = mode;
+    d.node = node;
+    d.settings = &s;
+    d.affectGeometry = s.affectGeometry;
+    d.affectVertColor = s.affectVertColor;
+    d.affectStencil = s.affectStencil;
+    d.affectTexture = s.affectTexture;
+    d.symmetric = s.Symmetric();
+    d.selectionOnly = selectionOnly;
+    d.hasPattern = s.pattern != nullptr;
+    d.projectedPattern = s.pattern != nullptr && s.patternMode == 1;
+    d.patternUVChannel = patternChannel;
+    d.useStencil = s.useStencil;
+    d.vertList = verts;
+    d.faceList = faces;
+    d.useStoredWeights = useStoredWeights;
+    d.storedWeights = useStoredWeights ? weights : nullptr;
+    d.pushDirection = s.cursorNormal;
+    d.brushVolume = nullptr;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ shared parts
+
+bool KNode::TextureStartUV(KTexture* t, KPoint2& uv)
+{
+    const int c = t->GetUVChannel();
+    if (!meshObject || c < 0 || c >= meshObject->UVChannelCount()) return false;
+    const KUVSubdivChannel* channel = meshObject->GetUVChannel(c);
+    const int face = hitFace[0];
+    if (!channel || face < 0 || face >= static_cast<int>(channel->GetFaceCount())) return false;
+    KPoint2 a, b, e;
+    channel->GetFaceUVs(face, a, b, e);
+    const KPoint3& w = hitBary[0];
+    uv = a * w.x + b * w.y + e * w.z;
+    return true;
+}
+
+void KNode::MarkGathered(const std::vector<KMeshFace*>& faces, const std::vector<int>& verts, bool markFaces,
+                         bool projectMoves)
+{
+    if (displayCache) {
+        const KMesh* level = octTree ? octTree->GetMesh() : nullptr;
+        if (markFaces && level)
+            for (const KMeshFace* f : faces) displayCache->FaceChanged(static_cast<int>(f - level->GetFaces()));
+        for (int v : verts) displayCache->VertChanged(v);
+    }
+    if (projectMoves)
+        for (int v : verts) MarkProjectedVertex(v);
+}
+
+void KNode::RecordGatheredUndo(const std::vector<int>& verts, const KStrokeSettings& s)
+{
+    if (s.affectGeometry)
+        for (int v : verts) morphDelta->StoreUndoVertex(v);
+    if (colorDelta && (s.affectVertColor || s.affectStencil))
+        for (int v : verts) colorDelta->RecordUndoVertex(v);
+}
+
+// The UV channel through which the step samples a UV-set pattern. Without
+// the channel, or without the per-vertex UV map the stroke set-up makes for
+// it (a mode switched on mid-stroke, or a failed allocation), the pattern
+// is weighed as a stamped one: the kernels are never handed a missing map.
+const KUVSubdivChannel* KNode::StepPatternChannel(KStrokeSettings& s)
+{
+    if (!s.pattern || s.patternMode != 2) return nullptr;
+    const int c = s.patternUVIndex;
+    const KUVSubdivChannel* channel =
+        c >= 0 && c < meshObject->UVChannelCount() ? meshObject->GetUVChannel(c) : nullptr;
+    if (channel && vertexUVMap && vertexUVMapCount == meshObject->GetMesh()->GetVertCount()) return channel;
+    s.patternMode = 0;
+    return nullptr;
+}
+
+// The texture form shared by smooth (12) and clone (18): the brush volume
+// along the stroke, the faces it meets, one texel pass on the workers, then
+// the texture's own blur or clone.
+bool KNode::StepTexturePass(int mode, KStrokeSettings& s, const KUVSubdivChannel* patternChannel, float strength,
+                            float colorStrength)
+{
+    const Segment g = StepSegment(*this);
+    const bool useChain = getUseChainPatterns();
+    KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
+    const bool segment = 0.2f * g.radius < g.length && kStrokeSubSamples >= 2 && g.turn > 0.1f && !useChain;
+    KBrushVolume volume = segment
+        ? KBrushVolume(this, g.p1, g.p2, g.radius, firstStep, s.textureStrength, curve)
+        : KBrushVolume(this, g.p2, g.radius, firstStep, s.textureStrength, curve);
+    std::vector<KMeshFace*> faces;
+    GatherFacesInVolume(volume, faces);
+    if (faces.empty()) return false;
+    if (s.pattern && s.patternMode == 0)
+        volume.SetPattern(patterns->GetSelected(), averagedNormal, brushAxisU, brushAxisV);
+    if (s.dynMaskActive) {
+        const std::vector<int> corners = FaceCorners(faces);
+        const KMesh* start = sculptCache;
+        s.CaptureDynMask(meshObject->GetMesh()->GetVertCount(), corners, [&](int v) {
+            return ActiveDynMaskValue(start && v < start->GetVertCount() ? *start->GetVert(v) : KPoint3());
+        });
+    }
+    PrepareThreadData();
+    const bool selectionOnly = useSelection && meshObject->HasSelection();
+    for (KStrokeThreadData& d : threadData) {
+        FillVertexRecord(d, this, s, 12, patternChannel, selectionOnly, nullptr, &faces, false, nullptr);
+        d.affectGeometry = d.affectVertColor = d.affectStencil = 0;
+        d.affectTexture = 1;
+        d.alongVertexNormal = d.alongAverageNormal = 0;
+        d.smoothSource = geometrySmoother;
+        d.vertCount = 0;
+        d.brushVolume = &volume;
+        // The clone pass keeps the strengths of the records as they were.
+        if (mode == 12) {
+            d.symmetric = 0;
+            d.strength = strength;
+            d.colorStrength = colorStrength;
+        }
+    }
+    SplitFaces(static_cast<uint32_t>(faces.size()));
+    RunStrokePass(PaintTextureStepWorker);
+    MergeTextureRects(threadData);
+    const int channels = meshObject->UVChannelCount();
+    ForEveryTexture(mtlSet, [&](KTexture* t) {
+        const int c = t->GetUVChannel();
+        if (c < 0 || c >= channels || !meshObject->GetUVChannel(c)) return;
+        if (mode == 18) t->Clone(this);
+        else t->Blur(this);
+    });
+    for (KStrokeThreadData& d : threadData) {
+        d.faceList = nullptr;
+        d.brushVolume = nullptr;
+    }
+    return false;
+}
+
+// ----------------------------------------------------------- push and pull
+
+bool KNode::StepPushPull(int mode)
+{
+    if (!octTree) return false;
+    LogStep("Transform Push/Pull \n");
+    KStrokeSettings s;
+    ReadStrokeSettings(s);
+    const bool useChain = getUseChainPatterns();
+    const bool affectTexStencil = getAffectTexStencil(true);
+    const bool textures = s.affectTexture || affectTexStencil;
+    const bool vertexChannels = s.affectGeometry || s.affectVertColor || s.affectStencil;
+    const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
+    const bool projective = s.pattern && s.patternMode == 1;
+    const float strength = s.paintPressMult;
+    const float colorStrength = std::min(s.vertColorStrength * 10.0f, 1.0f);
+    const float depth = octTree->GetExtent().Length() * strength * 0.5f;
+    KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
+    const Segment g = StepSegment(*this);
+    const float R = g.radius;
+
+    std::vector<KMeshFace*> faces;
+    std::vector<int> verts;
+    std::vector<float> weights;
+    bool stored = false;
+    KBrushVolume* stamp = nullptr;
+    if (!textures) {
+        if (g.length > 0.0f && kStrokeSubSamples >= 2 && !(s.pattern && !projective) && g.turn > 0.1f) {
+            GatherSegmentWeighted((g.p1 + g.p2) * 0.5f, R + g.length * 0.5f, g.p1, g.p2, R, g.p3,
+                                  s.accumulate && !firstStep, curve, R, faces, verts, weights);
+            stored = true;
+        } else {
+            GatherFacesAndVerts(g.p2, R, faces, verts);
+        }
+        if (verts.empty()) return false;
+        RecordGatheredUndo(verts, s);
+    } else {
+        if (!mtlSet) return false;
+        const bool segment = !(g.p1 == g.p2) && g.turn > 0.1f && !useChain;
+        stamp = segment ? new KBrushVolume(KStrokeSegment::kScreen, this, 4, g.p1, g.p2, R, averagedNormal,
+                                           firstStep, s.textureStrength, curve)
+                        : new KBrushVolume(KStrokeSegment::kScreen, this, 4, g.p2, R, averagedNormal, firstStep,
+                                           s.textureStrength, curve);
+        const KViewVolume view(this, getObjEyePoint(), getObjViewDirection(), segment ? g.p1 : g.p2, g.p2, R);
+        GatherFacesInViewVolume(view, faces);
+        if (faces.empty()) {
+            delete stamp;
+            return false;
+        }
+        if (s.pattern && s.patternMode == 0)
+            stamp->SetPattern(patterns->GetSelected(), averagedNormal, brushAxisU, brushAxisV);
+    }
+
+    bool changed = false;
+    if (vertexChannels) MarkGathered(faces, verts, true, s.affectGeometry && MarksProjection());
+
+    KPoint3 n, mirroredNormal, mirroredPoint = g.p2;
+    if (s.affectGeometry) {
+        changed = !verts.empty();
+        if (s.pushPullMode == 2 && displayCache) {
+            const float rSquared = R * R;
+            for (int v : verts) {
+                const KPoint3* normal = displayCache->GetVertNormal(v);
+                if (!normal) continue;
+                if (s.Symmetric()) {
+                    if (!sculptCache || v >= sculptCache->GetVertCount()) continue;
+                    if (!((*sculptCache->GetVert(v) - g.p2).LengthSquared() < rSquared)) continue;
+                }
+                n += *normal;
+            }
+            const float len = n.Length();
+            if (len > 0.0f) n = n * (1.0f / len);
+            if (s.Symmetric()) {
+                mirroredNormal = MirrorPoint(s.symmetry, n);
+                mirroredPoint = MirrorPoint(s.symmetry, g.p2);
+            }
+        }
+    }
+
+    PrepareThreadData();
+    const bool selectionOnly = useSelection && meshObject->HasSelection();
+    for (KStrokeThreadData& d : threadData) {
+        FillVertexRecord(d, this, s, mode, patternChannel, selectionOnly, &verts, &faces, stored, &weights);
+        d.smoothSource = geometrySmoother;
+        d.vertNeighbours = nullptr;  // not read by push and pull
+        d.accumulate = s.accumulate;
+        d.alongVertexNormal = s.pushPullMode == 1;
+        d.alongAverageNormal = s.pushPullMode == 2;
+        d.averageNormal = n;
+        d.mirroredAverageNormal = mirroredNormal;
+        d.mirroredStrokePoint = mirroredPoint;
+        d.paintColor = s.vertexPaintColor;
+        d.strength = depth;
+        d.colorStrength = colorStrength;
+    }
+    SplitVerts(static_cast<uint32_t>(verts.size()));
+    SplitFaces(static_cast<uint32_t>(faces.size()));
+
+    if (vertexChannels) {
+        if (!verts.empty()) {
+            // The kernels read the mirrored centre and the mask from the
+            // record, prepared here on the main thread.
+            const KPoint3 centre = g.p2;
+            PrepareMirrors(s, &centre, 1);
+            if (s.dynMaskActive) {
+                const KMesh* start = sculptCache;
+                s.CaptureDynMask(meshObject->GetMesh()->GetVertCount(), verts, [&](int v) {
+                    return ActiveDynMaskValue(start && v < start->GetVertCount() ? *start->GetVert(v) : KPoint3());
+                });
+            }
+            RunStrokePass(PushPullWorker);
+        }
+    } else if (textures) {
+        LogStep("paintTexture \n");
+        KBrushVolume* mirrored = nullptr;
+        if (s.Symmetric())
+            mirrored = new KBrushVolume(KStrokeSegment::kScreen, this, s.symmetry, g.p1, g.p2, R, averagedNormal,
+                                        firstStep, s.textureStrength, curve);
+        ForEveryTexture(mtlSet, [&](KTexture* t) {
+            if (mode == 9) {
+                t->RestoreSpheresFBO(stamp, faces);
+                if (mirrored) t->RestoreSpheresFBO(mirrored, faces);
+            } else {
+                t->DrawSpheresFBO(stamp, faces);
+            }
+        });
+        delete mirrored;
+    }
+    delete stamp;
+    for (KStrokeThreadData& d : threadData) {
+        d.vertList = nullptr;
+        d.faceList = nullptr;
+        d.storedWeights = nullptr;
+    }
+    LogStep("Transform Push/Pull -- OK\n");
+    return changed;
+}
+
+// --------------------------------------------------------- smooth and relax
+
+// The objects a smoothing step writes into, checked against the mesh the
+// step works on. A stroke switched into smoothing by a modifier key may
+// come without them, or with objects sized for another mesh: the per-worker
+// scratch and the geometry smoother are then prepared as the set-up would;
+// the colour and stencil smoothers are the mode's own preconditions.
+bool KNode::SmoothingReady(const KStrokeSettings& s, int mode)
+{
+    if (!sculptCache) return false;
+    const int n = sculptCache->GetVertCount();
+    if (n != meshObject->GetMesh()->GetVertCount()) return false;
+    if (s.affectVertColor && !(colorSmoother && colorSmoother->GetVertCount() == n)) return false;
+    if (s.affectStencil && !(stencilSmoother && stencilSmoother->GetVertCount() == n)) return false;
+    if (!s.affectGeometry && !s.affectVertColor && !s.affectStencil) return false;
+    if (s.affectGeometry && !(geometrySmoother && geometrySmoother->GetVertCount() == n)) PrepareGeometrySmoother();
+    if (s.affectGeometry && !(geometrySmoother && geometrySmoother->GetVertCount() == n)) return false;
+    PrepareThreadData();
+    for (KStrokeThreadData& d : threadData)
+        if (!d.SizeScratch(static_cast<uint32_t>(n))) return false;
+    // Lists of a composite sculpt are made by the set-up for the octree's
+    // mesh; without them, or for another mesh, the mode does nothing.
+    if (morphDelta->GetMeshComp()) {
+        if (!vertFaces || vertFaces->GetVertCount() != n) return false;
+        if (mode == 17 && (!vertNeighbours || vertNeighbours->GetVertCount() != n)) return false;
+    } else {
+        if (!displayCache || !displayCache->GetAdjacency() || displayCache->GetAdjacency()->GetVertCount() != n)
+            return false;
+        if (mode == 17 && !displayCache->GetVertNeighbours(0)) return false;
+    }
+    return true;
+}
+
+bool KNode::StepSmooth(int mode)
+{
+    if (!octTree) return false;
+    KStrokeSettings s;
+    ReadStrokeSettings(s);
+    const bool relax = mode == 17;
+    const bool vertexChannels = s.affectGeometry || s.affectVertColor || s.affectStencil;
+    if (s.affectVertColor && !colorSmoother) return false;
+    if (s.affectStencil && !stencilSmoother) return false;
+    const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
+    const bool projective = s.pattern && s.patternMode == 1;
+    const int level = std::max(meshObject->GetMesh()->GetCurrentLevel(), 0);
+    const float strength = s.paintPressMult * (relax ? 20.0f : 1.0f) * float(level + 1);
+    const float colorStrength = std::min(s.vertColorStrength * 10.0f, 1.0f);
+    const int iterations = getNumSmoothIterations();
+    const int passes = std::max(iterations * level * level * (relax ? level : 1), 1);
+    const Segment g = StepSegment(*this);
+    const float R = g.radius;
+    const float amount = std::min(R * strength, 1.0f);
+    const bool textures = !relax && (s.affectTexture || getAffectTexStencil(true));
+
+    if (textures && !vertexChannels) {
+        if (!mtlSet) return false;
+        return StepTexturePass(12, s, patternChannel, amount, colorStrength);
+    }
+    if (textures) {
+        // Both forms asked for: the texture region is gathered and the
+        // vertex form finds no vertex in it.
+        return false;
+    }
+    if (!SmoothingReady(s, mode)) return false;
+
+    const float reach = relax ? R : 2.0f * R;  // smooth works on twice the brush
+    std::vector<KMeshFace*> faces;
+    std::vector<int> verts;
+    std::vector<float> weights;
+    KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
+    bool stored = false;
+    if (g.length > 0.0f && kStrokeSubSamples >= 2 && (!s.pattern || projective) && g.turn > 0.1f) {
+        GatherSegmentWeighted((g.p1 + g.p2) * 0.5f, reach + g.length * 0.5f, g.p1, g.p2, reach, g.p3, false, curve,
+                              reach, faces, verts, weights);
+        stored = true;
+    } else {
+        GatherFacesAndVerts(g.p2, reach, faces, verts);
+    }
+    if (verts.empty()) return false;
+    RecordGatheredUndo(verts, s);
+    MarkGathered(faces, verts, true, s.affectGeometry && MarksProjection());
+
+    const bool composite = morphDelta->GetMeshComp() != nullptr;
+    const KAdjVertList* neighbours = composite ? vertNeighbours : displayCache->GetVertNeighbours(0);
+    const KAdjFaceList* vertexFaces = composite ? vertFaces : displayCache->GetAdjacency();
+    const bool selectionOnly = useSelection && meshObject->HasSelection();
+    for (KStrokeThreadData& d : threadData) {
+        FillVertexRecord(d, this, s, mode, patternChannel, selectionOnly, &verts, nullptr, stored, &weights);
+        d.affectTexture = 0;
+        d.strength = amount;
+        d.colorStrength = colorStrength;
+        d.smoothSource = geometrySmoother;
+        d.vertNeighbours = neighbours;
+        d.vertFaces = vertexFaces;
+    }
+    SplitVerts(static_cast<uint32_t>(verts.size()));
+
+    // The smoothing buffer of the channel starts each step from the current
+    // state of the gathered vertices.
+    bool changed = false;
+    if (s.affectGeometry) {
+        KPoint3* values = geometrySmoother->GetValues();
+        for (int v : verts) values[v] = meshObject->GetVert(v) + *morphDelta->GetVertex(v);
+        changed = true;
+    } else if (s.affectVertColor) {
+        KPoint3* values = colorSmoother->GetValues();
+        for (int v : verts) values[v] = colorDelta->GetColor(v);
+    } else {
+        float* values = stencilSmoother->GetValues();
+        for (int v : verts) values[v] = colorDelta->GetStencil(v);
+    }
+
+    const KPoint3 centre = g.p1;  // the smoothed result is applied round the previous point
+    PrepareMirrors(s, &centre, 1);
+    if (s.dynMaskActive)
+        s.CaptureDynMask(meshObject->GetMesh()->GetVertCount(), verts, [&](int v) {
+            return ActiveDynMaskValue(meshObject->GetVert(v) + *morphDelta->GetVertex(v));
+        });
+    // Every worker computes its whole range before any writes back: the
+    // plain simultaneous smoothing step.
+    for (int pass = 0; pass < passes; ++pass)
+        RunSmoothingPass(relax ? SmoothNeighboursCompute : SmoothFacesCompute);
+    RunStrokePass(ApplySmoothWorker);
+    for (KStrokeThreadData& d : threadData) {
+        d.vertList = nullptr;
+        d.storedWeights = nullptr;
+    }
+    return changed;
+}
+
+// ------------------------------------------------------------------ clone
+
+void KNode::SetUpClone(const KStrokeSettings& s)
+{
+    if (s.affectTexture && mtlSet) {
+        // The action is chosen once, from the anchor flags as they stand now.
+        const bool pickSource = anchorRequested && !firstAnchorSet;
+        const bool pickDestination = !anchorRequested && firstAnchorSet;
+        bool anyPoint = false;
+        ForEveryTexture(mtlSet, [&](KTexture* t) {
+            t->ResetStroke();
+            KPoint2 uv;
+            if (!TextureStartUV(t, uv)) return;
+            anyPoint = true;
+            if (pickSource) {
+                t->SetStrokeUV(0, uv);
+            } else if (pickDestination) {
+                t->SetStrokeUV(1, uv);
+                t->SetCloneOffset();
+            }
+        });
+        // A press that found no texture point leaves the anchor as it was.
+        if (anyPoint && pickSource) {
+            anchorRequested = false;
+            firstAnchorSet = true;
+            // Picking the source is not a stroke the host should wait for.
+            strokeActive = false;
+        } else if (anyPoint && pickDestination) {
+            firstAnchorSet = false;
+            secondAnchorSet = true;
+        }
+    }
+    ReleaseStrokeScratch();
+}
+
+bool KNode::StepClone()
+{
+    if (!octTree || !secondAnchorSet || !mtlSet) return false;
+    KStrokeSettings s;
+    ReadStrokeSettings(s);
+    if (!s.affectTexture) return false;
+    const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
+    return StepTexturePass(18, s, patternChannel, 0.0f, 0.0f);
+}
+
+// ---------------------------------------------------------------- restore
+
+bool KNode::StepRestore()
+{
+    if (!octTree) return false;
+    KStrokeSettings s;
+    ReadStrokeSettings(s);
+    if (!s.affectGeometry) return false;
+    const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
+    const bool projective = s.pattern && s.patternMode == 1;
+    const Segment g = StepSegment(*this);
+    const float R = g.radius;
+    const float depth = std::min(octTree->GetExtent().Length() * 0.05f, R * 0.2f) * s.paintPressMult;
+    KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
+
+    std::vector<KMeshFace*> faces;
+    std::vector<int> verts;
+    std::vector<float> weights;
+    bool stored = false;
+    if (g.length > 0.0f && kStrokeSubSamples >= 2 && !(s.pattern && !projective) && g.turn > 0.1f) {
+        GatherSegmentWeighted((g.p1 + g.p2) * 0.5f, R + g.length * 0.5f, g.p1, g.p2, R, g.p3, !firstStep, curve, R,
+                              faces, verts, weights);
+        stored = true;
+    } else {
+        GatherFacesAndVerts(g.p2, R, faces, verts);
+    }
+    if (verts.empty()) return false;
+    RecordGatheredUndo(verts, s);
+    MarkGathered(faces, verts, true, MarksProjection());
+
+    PrepareThreadData();
+    const bool selectionOnly = useSelection && meshObject->HasSelection();
+    for (KStrokeThreadData& d : threadData) {
+        FillVertexRecord(d, this, s, 19, patternChannel, selectionOnly, &verts, &faces, stored, &weights);
+        d.mirroredStrokePoint = g.p2;
+        d.strength = depth;
+    }
+    SplitVerts(static_cast<uint32_t>(verts.size()));
+    SplitFaces(static_cast<uint32_t>(faces.size()));
+    const KPoint3 centre = g.p2;
+    PrepareMirrors(s, &centre, 1);
+    if (s.dynMaskActive) {
+        const KMesh* start = sculptCache;
+        s.CaptureDynMask(meshObject->GetMesh()->GetVertCount(), verts, [&](int v) {
+            return ActiveDynMaskValue(start && v < start->GetVertCount() ? *start->GetVert(v) : KPoint3());
+        });
+    }
+    RunStrokePass(RestoreWorker);
+    for (KStrokeThreadData& d : threadData) {
+        d.vertList = nullptr;
+        d.faceList = nullptr;
+        d.storedWeights = nullptr;
+    }
+    return true;
+}
 
 }  // namespace DorvantaSDK

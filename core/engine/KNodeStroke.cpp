@@ -504,6 +504,9 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     case 16:
         SetUpFlatten(surfaceNormal);
         break;
+    case 18:
+        SetUpClone(s);
+        break;
     case 19:
         if (s.affectGeometry) SizeStrokeRecords(true);
         break;

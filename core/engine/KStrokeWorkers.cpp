@@ -149,19 +149,28 @@ int SmoothFacesCompute(void* arg)
     float* st = b.st;
     const KSubdivMesh* mesh = d->node->GetDeltaMesh();
     if (!mesh) return 0;
+    const int faceCount = mesh->GetFaceCount();
     const uint32_t n = std::min(d->vertCount, d->meshVertCount);
     for (uint32_t i = 0; i < n; ++i) {
         const int v = (*d->vertList)[d->vertStart + i];
         if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
-        const int_array* faces = d->vertFaces->GetItem(v);
+        // Lists made for another mesh (a level or mode switched in the
+        // stroke) are not followed past their ends.
+        const int_array* faces = v < d->vertFaces->GetVertCount() ? d->vertFaces->GetItem(v) : nullptr;
         if (!faces || faces->GetCount() < 3) {
             KeepValue(*d, ch, i, v, pos, col, st);
             continue;
         }
         KPoint3 sum;
         float value = 0.0f;
+        unsigned used = 0;
         for (unsigned k = 0; k < faces->GetCount(); ++k) {
-            const KMeshFace* f = mesh->GetFace(faces->Get(k));
+            const int fi = faces->Get(k);
+            const KMeshFace* f = fi >= 0 && fi < faceCount ? mesh->GetFace(fi) : nullptr;
+            if (!f || uint32_t(f->v[0]) >= d->meshVertCount || uint32_t(f->v[1]) >= d->meshVertCount ||
+                uint32_t(f->v[2]) >= d->meshVertCount)
+                continue;
+            ++used;
             const int a = f->v[0], b = f->v[1], c = f->v[2];
             if (ch == 0) {
                 // The mean of v and those face neighbours whose joining edge
@@ -182,7 +191,11 @@ int SmoothFacesCompute(void* arg)
                 value += (st[a] + st[b] + st[c]) * 0.33333334f;
             }
         }
-        const float count = float(faces->GetCount());
+        if (used == 0) {
+            KeepValue(*d, ch, i, v, pos, col, st);
+            continue;
+        }
+        const float count = float(used);
         if (ch == 2)
             d->newValues[i] = value / count;
         else
