@@ -103,6 +103,38 @@ std::vector<int> FaceCorners(const std::vector<KMeshFace*>& faces)
     return corners;
 }
 
+// The region under the stroke: along the segment, with a weight per vertex,
+// while the stroke runs on in one direction (and no stamped pattern needs
+// its single centre), else the sphere round the current point. True when
+// the weights were gathered.
+bool GatherUnderStroke(KNode& node, const KStrokeSettings& s, const Segment& g, float reach, bool continuation,
+                       const KFalloffCache* curve, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+                       std::vector<float>& weights)
+{
+    const bool projective = s.pattern && s.patternMode == 1;
+    if (g.length > 0.0f && kStrokeSubSamples >= 2 && (!s.pattern || projective) && g.turn > 0.1f) {
+        node.GatherSegmentWeighted((g.p1 + g.p2) * 0.5f, reach + g.length * 0.5f, g.p1, g.p2, reach, g.p3,
+                                   continuation, curve, reach, faces, verts, weights);
+        return true;
+    }
+    node.GatherFacesAndVerts(g.p2, reach, faces, verts);
+    return false;
+}
+
+// The active dynamic mask at the listed vertices, asked for on the main
+// thread (at their stroke-start positions, or their current ones).
+void CaptureMask(KNode& node, KStrokeSettings& s, const std::vector<int>& verts, bool current)
+{
+    if (!s.dynMaskActive) return;
+    KMeshObject* object = node.GetMeshObject();
+    KMorphDelta* delta = node.GetMorphDelta();
+    const KMesh* start = node.GetSculptCache();
+    s.CaptureDynMask(object->GetMesh()->GetVertCount(), verts, [&](int v) {
+        if (current) return node.ActiveDynMaskValue(object->GetVert(v) + *delta->GetVertex(v));
+        return node.ActiveDynMaskValue(start && v < start->GetVertCount() ? *start->GetVert(v) : KPoint3());
+    });
+}
+
 // Fields every record of a vertex pass shares.
 void FillVertexRecord(KStrokeThreadData& d, KNode* node, const KStrokeSettings& s, int mode,
                       const KUVSubdivChannel* patternChannel, bool selectionOnly, const std::vector<int>* verts,
@@ -202,13 +234,7 @@ bool KNode::StepTexturePass(int mode, KStrokeSettings& s, const KUVSubdivChannel
     if (faces.empty()) return false;
     if (s.pattern && s.patternMode == 0)
         volume.SetPattern(patterns->GetSelected(), averagedNormal, brushAxisU, brushAxisV);
-    if (s.dynMaskActive) {
-        const std::vector<int> corners = FaceCorners(faces);
-        const KMesh* start = sculptCache;
-        s.CaptureDynMask(meshObject->GetMesh()->GetVertCount(), corners, [&](int v) {
-            return ActiveDynMaskValue(start && v < start->GetVertCount() ? *start->GetVert(v) : KPoint3());
-        });
-    }
+    if (s.dynMaskActive) CaptureMask(*this, s, FaceCorners(faces), false);
     PrepareThreadData();
     const bool selectionOnly = useSelection && meshObject->HasSelection();
     for (KStrokeThreadData& d : threadData) {
@@ -256,7 +282,6 @@ bool KNode::StepPushPull(int mode)
     const bool textures = s.affectTexture || affectTexStencil;
     const bool vertexChannels = s.affectGeometry || s.affectVertColor || s.affectStencil;
     const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
-    const bool projective = s.pattern && s.patternMode == 1;
     const float strength = s.paintPressMult;
     const float colorStrength = std::min(s.vertColorStrength * 10.0f, 1.0f);
     const float depth = octTree->GetExtent().Length() * strength * 0.5f;
@@ -270,13 +295,7 @@ bool KNode::StepPushPull(int mode)
     bool stored = false;
     KBrushVolume* stamp = nullptr;
     if (!textures) {
-        if (g.length > 0.0f && kStrokeSubSamples >= 2 && !(s.pattern && !projective) && g.turn > 0.1f) {
-            GatherSegmentWeighted((g.p1 + g.p2) * 0.5f, R + g.length * 0.5f, g.p1, g.p2, R, g.p3,
-                                  s.accumulate && !firstStep, curve, R, faces, verts, weights);
-            stored = true;
-        } else {
-            GatherFacesAndVerts(g.p2, R, faces, verts);
-        }
+        stored = GatherUnderStroke(*this, s, g, R, s.accumulate && !firstStep, curve, faces, verts, weights);
         if (verts.empty()) return false;
         RecordGatheredUndo(verts, s);
     } else {
@@ -345,14 +364,8 @@ bool KNode::StepPushPull(int mode)
         if (!verts.empty()) {
             // The kernels read the mirrored centre and the mask from the
             // record, prepared here on the main thread.
-            const KPoint3 centre = g.p2;
-            PrepareMirrors(s, &centre, 1);
-            if (s.dynMaskActive) {
-                const KMesh* start = sculptCache;
-                s.CaptureDynMask(meshObject->GetMesh()->GetVertCount(), verts, [&](int v) {
-                    return ActiveDynMaskValue(start && v < start->GetVertCount() ? *start->GetVert(v) : KPoint3());
-                });
-            }
+            PrepareMirrors(s, &g.p2, 1);
+            CaptureMask(*this, s, verts, false);
             RunStrokePass(PushPullWorker);
         }
     } else if (textures) {
@@ -424,7 +437,6 @@ bool KNode::StepSmooth(int mode)
     if (s.affectVertColor && !colorSmoother) return false;
     if (s.affectStencil && !stencilSmoother) return false;
     const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
-    const bool projective = s.pattern && s.patternMode == 1;
     const int level = std::max(meshObject->GetMesh()->GetCurrentLevel(), 0);
     const float strength = s.paintPressMult * (relax ? 20.0f : 1.0f) * float(level + 1);
     const float colorStrength = std::min(s.vertColorStrength * 10.0f, 1.0f);
@@ -451,14 +463,7 @@ bool KNode::StepSmooth(int mode)
     std::vector<int> verts;
     std::vector<float> weights;
     KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
-    bool stored = false;
-    if (g.length > 0.0f && kStrokeSubSamples >= 2 && (!s.pattern || projective) && g.turn > 0.1f) {
-        GatherSegmentWeighted((g.p1 + g.p2) * 0.5f, reach + g.length * 0.5f, g.p1, g.p2, reach, g.p3, false, curve,
-                              reach, faces, verts, weights);
-        stored = true;
-    } else {
-        GatherFacesAndVerts(g.p2, reach, faces, verts);
-    }
+    const bool stored = GatherUnderStroke(*this, s, g, reach, false, curve, faces, verts, weights);
     if (verts.empty()) return false;
     RecordGatheredUndo(verts, s);
     MarkGathered(faces, verts, true, s.affectGeometry && MarksProjection());
@@ -493,12 +498,8 @@ bool KNode::StepSmooth(int mode)
         for (int v : verts) values[v] = colorDelta->GetStencil(v);
     }
 
-    const KPoint3 centre = g.p1;  // the smoothed result is applied round the previous point
-    PrepareMirrors(s, &centre, 1);
-    if (s.dynMaskActive)
-        s.CaptureDynMask(meshObject->GetMesh()->GetVertCount(), verts, [&](int v) {
-            return ActiveDynMaskValue(meshObject->GetVert(v) + *morphDelta->GetVertex(v));
-        });
+    PrepareMirrors(s, &g.p1, 1);  // the smoothed result is applied round the previous point
+    CaptureMask(*this, s, verts, true);
     // Every worker computes its whole range before any writes back: the
     // plain simultaneous smoothing step.
     for (int pass = 0; pass < passes; ++pass)
@@ -565,7 +566,6 @@ bool KNode::StepRestore()
     ReadStrokeSettings(s);
     if (!s.affectGeometry) return false;
     const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
-    const bool projective = s.pattern && s.patternMode == 1;
     const Segment g = StepSegment(*this);
     const float R = g.radius;
     const float depth = std::min(octTree->GetExtent().Length() * 0.05f, R * 0.2f) * s.paintPressMult;
@@ -574,14 +574,7 @@ bool KNode::StepRestore()
     std::vector<KMeshFace*> faces;
     std::vector<int> verts;
     std::vector<float> weights;
-    bool stored = false;
-    if (g.length > 0.0f && kStrokeSubSamples >= 2 && !(s.pattern && !projective) && g.turn > 0.1f) {
-        GatherSegmentWeighted((g.p1 + g.p2) * 0.5f, R + g.length * 0.5f, g.p1, g.p2, R, g.p3, !firstStep, curve, R,
-                              faces, verts, weights);
-        stored = true;
-    } else {
-        GatherFacesAndVerts(g.p2, R, faces, verts);
-    }
+    const bool stored = GatherUnderStroke(*this, s, g, R, !firstStep, curve, faces, verts, weights);
     if (verts.empty()) return false;
     RecordGatheredUndo(verts, s);
     MarkGathered(faces, verts, true, MarksProjection());
@@ -595,14 +588,8 @@ bool KNode::StepRestore()
     }
     SplitVerts(static_cast<uint32_t>(verts.size()));
     SplitFaces(static_cast<uint32_t>(faces.size()));
-    const KPoint3 centre = g.p2;
-    PrepareMirrors(s, &centre, 1);
-    if (s.dynMaskActive) {
-        const KMesh* start = sculptCache;
-        s.CaptureDynMask(meshObject->GetMesh()->GetVertCount(), verts, [&](int v) {
-            return ActiveDynMaskValue(start && v < start->GetVertCount() ? *start->GetVert(v) : KPoint3());
-        });
-    }
+    PrepareMirrors(s, &g.p2, 1);
+    CaptureMask(*this, s, verts, false);
     RunStrokePass(RestoreWorker);
     for (KStrokeThreadData& d : threadData) {
         d.vertList = nullptr;

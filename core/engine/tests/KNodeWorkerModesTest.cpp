@@ -9,22 +9,12 @@
 #include "core/morph/KColorDelta.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
-#include "maps/core/KPatternCollection.h"
 #include "maps/core/tests/TestTexture.h"
 
 using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;
 
 namespace {
-
-class Patterns : public KPatternCollection {
-public:
-    explicit Patterns(KNode* owner) : KPatternCollection(owner) {}
-    KPattern* AddPattern() override { return nullptr; }
-    bool RemovePattern(int) override { return false; }
-    KPattern* CreatePattern() override { return nullptr; }
-    void Add(KPattern* p) { Append(p); }
-};
 
 // A texture that counts the stampings it is asked for.
 class StampTexture : public TestTexture {
@@ -103,7 +93,7 @@ public:
     }
     void SelectPattern(float swatch, float map)
     {
-        Patterns* pc = new Patterns(this);
+        TestPatterns* pc = new TestPatterns(this);
         pc->Add(new FlatPattern(swatch, map));
         pc->Select(0);
         patterns = pc;
