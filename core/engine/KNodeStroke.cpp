@@ -250,17 +250,14 @@ void KNode::TextureStartPass(int kind, KStrokeSettings& s)
     std::vector<KMeshFace*> faces;
     GatherFaces(strokePoints[0], brushRadius, faces);
     if (faces.empty()) return;
-    if (s.dynMaskActive && sculptCache) {
+    if (s.dynMaskActive) {
         // The workers blend the mask from the face corners: take it for
         // every corner here, on the main thread.
         std::vector<int> corners;
         corners.reserve(faces.size() * 3);
         for (const KMeshFace* f : faces)
             for (int c = 0; c < 3; ++c) corners.push_back(f->v[c]);
-        const KMesh* cache = sculptCache;
-        s.CaptureDynMask(cache->GetVertCount(), corners, [this, cache](int v) {
-            return ActiveDynMaskValue(*cache->GetVert(v));
-        });
+        CaptureStrokeDynMask(s, corners);
     }
     PrepareThreadData();
     const bool selectionOnly = useSelection && meshObject->HasSelection();

@@ -10,6 +10,7 @@
 #include "core/morph/KColorDelta.h"
 #include "core/morph/tests/TrackTestHelpers.h"
 #include "core/subdiv/KSubdivMeshComp.h"
+#include "display/core/KDynMask.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KPatternCollection.h"
@@ -19,15 +20,6 @@ using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;
 
 namespace {
-
-class Patterns : public KPatternCollection {
-public:
-    explicit Patterns(KNode* owner) : KPatternCollection(owner) {}
-    KPattern* AddPattern() override { return nullptr; }
-    bool RemovePattern(int) override { return false; }
-    KPattern* CreatePattern() override { return nullptr; }
-    void Add(KPattern* p) { Append(p); }
-};
 
 class StrokeNode : public BrushNode {
 public:
@@ -48,7 +40,7 @@ public:
     // One selected pattern whose swatch is 1 everywhere.
     void AddSelectedPattern()
     {
-        Patterns* pc = new Patterns(this);
+        TestPatterns* pc = new TestPatterns(this);
         pc->Add(new FlatPattern(1.0f, 1.0f));
         pc->Select(0);
         patterns = pc;
@@ -741,4 +733,34 @@ TEST(KNodeStroke, InflateOnACompositeTakesEachMembersNeighbours)
     EXPECT_NEAR(d.x, 0.3f * keep, 1e-7f);
     EXPECT_EQ(d.y, 0.0f);
     EXPECT_NEAR(d.z, 0.3f * (1.0f - keep), 1e-6f);
+}
+
+namespace {
+
+// A view mask whose value is x / 10 of the point.
+struct XMask : KDynMask {
+    const char* GetName() const override { return "x"; }
+    float GetValue(KNode*, const KPoint3& p) override { return p.x / 10.0f; }
+    KPoint3 GetColor() const override { return KPoint3(); }
+};
+
+}  // namespace
+
+TEST(KNodeStroke, StartWeightsTakeTheActiveViewMask)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.AttachCache();
+    node.GetDynMasks().push_back(new XMask());  // the node deletes its masks
+    node.settings.dynMasksOn = true;
+    node.settings.dynMaskActive = 0;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    EXPECT_FLOAT_EQ(node.Object()->GetWeight(2 * 5 + 2), 0.2f);
+    EXPECT_FLOAT_EQ(node.Object()->GetWeight(2 * 5 + 3), 0.3f);
+    node.FinishTransform(true);
+    // A mask index past the list: no mask.
+    node.settings.dynMaskActive = 1;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    EXPECT_FLOAT_EQ(node.Object()->GetWeight(2 * 5 + 3), 1.0f);
+    node.FinishTransform(true);
 }
