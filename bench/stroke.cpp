@@ -137,17 +137,6 @@ KMesh CubeSphere(int n)
     return mesh;
 }
 
-struct Ramp : KFalloffCache {
-    Ramp() : KFalloffCache(40) { Update(); }
-    void Update() override
-    {
-        for (int k = 0; k < 40; ++k) {
-            positions[k] = float(k) * step;
-            values[k] = 1.0f - positions[k] * positions[k];
-        }
-    }
-};
-
 class StrokeBenchNode : public testing::BrushNode {
 public:
     KMorphDelta* Delta() const { return morphDelta; }
@@ -164,7 +153,7 @@ public:
 // positions and entry copy, as a sculpt phase holds them.
 struct Scene {
     StrokeBenchNode node;
-    Ramp ramp, ramp2;
+    testing::RampFalloff ramp, ramp2;
     float sphereRadius = 1.0f;
     int vertCount = 0;
     explicit Scene(int base)
