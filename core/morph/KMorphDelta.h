@@ -9,6 +9,7 @@ namespace DorvantaSDK {
 
 class KChunkStream;
 class KIndexCache;
+class KMeshBasesUV2;
 class KMeshObject;
 class KMorphControl2;
 class KMorphGroup;
@@ -118,19 +119,35 @@ public:
     // ------------------------------------------------- animated evaluation
     // Rebuilds the delta at a time (key ticks) from the owner's keyed tracks
     // and groups; level counts from 1 (the base). Unforced, a time inside the
-    // valid range keeps the delta as it is. EvalTracks starts from the
-    // neutral target; EvalTracksXfn leaves the neutral to the object's
-    // neutral shape.
+    // valid range keeps the delta as it is; outside it, the tracks step from
+    // key to key. Targets are laid in as stored (tangent space); corrective
+    // sculpts that the owner keeps in object space (csSpace 1) are first
+    // carried into tangent space through the frames the entry names.
+    //
+    // EvalTracks starts from the neutral target and leaves the delta in
+    // tangent space (frames: the object's bases). EvalTracksXfn carries the
+    // delta out through the object's neutral-shape frames and lays the
+    // neutral's object-space displacement under it.
     void EvalTracks(int time, int skipGroup, bool force, int level);
     void EvalTracksXfn(int time, int skipGroup, bool force, int level);
-    // Object space on the current level, as a plain mesh; skipTrack (-1:
-    // none) leaves one track out.
+    // On the current level, as a plain mesh; skipTrack (-1: none) leaves one
+    // track out. EvalTracksRebased rebuilds frames on the object's current
+    // positions carrying the neutral and gives object space; EvalTracksMesh
+    // adds the neutral as stored.
+    void EvalTracksRebased(int time, int skipTrack, bool force);
     void EvalTracksMesh(int time, int skipTrack, bool force);
-    // Per-track appliers.
+    // Per-track appliers. Frame arguments may be null (nothing is turned);
+    // a frame object's direction is the same afterwards.
     void ApplyPhonemeTrack(int time, int level, KMorphControl2& track);
     void ApplyPhonemeTrackStep(int time, int level, KMorphControl2& track);
     void ApplySculptTrack(int time, int level, KMorphControl2& track);
-    void ApplySculptTrackStep(int time, int level, KMorphControl2& track);
+    void ApplySculptTrackXfn(int time, int level, KMorphControl2& track, KMeshBasesUV2* frames);
+    void ApplySculptTrackStep(int time, int level, KMorphControl2& track, KMeshBasesUV2* frames);
+    void ApplyPhonemeTrackMesh(int time, KMorphControl2& track);
+    void ApplyPhonemeTrackMeshStep(int time, KMorphControl2& track);
+    void ApplySculptTrackMesh(int time, KMorphControl2& track);
+    void ApplySculptTrackMeshXfn(int time, KMorphControl2& track, KMeshBasesUV2* frames);
+    void ApplySculptTrackMeshStep(int time, KMorphControl2& track, KMeshBasesUV2* frames);
     // Joint rotations at a time from the neutral, the phoneme tracks with
     // their joint flag and the groups; the delta and its range stay as they
     // are.

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -15,7 +17,10 @@
 #include "core/morph/KMorphKey.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/KNeutralFrames.h"
+#include "core/morph/KTargetSpace.h"
 #include "core/morph/KTrackType.h"
+#include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 
 namespace DorvantaSDK {
@@ -59,22 +64,72 @@ KMorphTarget* SculptTarget(const KNode& node, const KMorphKey* key)
     return node.FindFlexor(key->GetValue());
 }
 
-// Adds a target's deltas times a weight below the level's vertex limit (the
-// limit and store the level visitors use), split over the worker pool: every
-// vertex is written by one worker only.
-void Add(KNode& node, KMorphTarget* target, KSubdivMesh* mesh, float weight, int level)
+// The level index of a level number (from 1), kept on the mesh's levels so
+// that a frame pass never falls through to "the finest" by accident.
+int LevelIndex(const KSubdivMesh* mesh, int level)
+{
+    const int levels = mesh ? mesh->GetLevelCount() : 0;
+    const int index = std::min(level, levels) - 1;
+    return index > 0 ? index : 0;
+}
+
+// The global vertices a level number reaches (the visitors' own limit).
+int LevelLimit(KSubdivMesh* mesh, int level)
+{
+    return mesh && mesh->GetLevelCount() > 0 ? morphdetail::LevelVertLimit(mesh, level, nullptr) : 0;
+}
+
+// Adds one store of a target times a weight to the vertices below a limit,
+// split over the worker pool so that every vertex is written by one worker
+// only. plain: the mesh's current level in its own numbering (the mesh is
+// marked changed once, on this thread); else global vertices.
+void AddStore(KNode& node, const KMorphTarget* target, KSubdivMesh* mesh, float weight, bool proxy, int limit,
+              bool plain)
 {
     if (!target || !mesh) return;
-    const KMorphTarget::ApplyToSudivMeshProxyCallback limits(mesh, level);
-    const std::vector<int>& map = limits.proxy ? target->GetProxyMap() : target->GetDeltaMap();
-    int n = static_cast<int>(map.size());
-    if (!limits.proxy && limits.count < n) n = limits.count;
-    const bool proxy = limits.proxy;
-    const int limit = limits.count;
-    node.RunPass(n, [&map, target, mesh, weight, proxy, limit](int begin, int end) {
-        for (int i = begin; i < end && i < limit; ++i)
-            if (map[i] != -1) mesh->AddToGlobalVert(i, target->GetGeometryValue(i, proxy) * weight);
+    const std::vector<int>& map = proxy ? target->GetProxyMap() : target->GetDeltaMap();
+    const int n = std::min(static_cast<int>(map.size()), limit);
+    node.RunPass(n, [&map, target, mesh, weight, proxy, plain](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (map[i] == -1) continue;
+            const KPoint3 d = target->GetGeometryValue(i, proxy) * weight;
+            if (plain)
+                *mesh->GetVert(i) += d;
+            else
+                mesh->AddToGlobalVert(i, d);
+        }
     });
+    if (plain && n > 0) mesh->SetDirty(true);
+}
+
+// Up to a level number: the base-cage store for the base of a finer mesh,
+// else the finest-level store.
+void AddLeveled(KNode& node, const KMorphTarget* target, KSubdivMesh* mesh, float weight, int level)
+{
+    if (!mesh || mesh->GetLevelCount() <= 0) return;
+    bool proxy = false;
+    const int limit = morphdetail::LevelVertLimit(mesh, level, &proxy);
+    AddStore(node, target, mesh, weight, proxy, limit, false);
+}
+
+void AddPlain(KNode& node, const KMorphTarget* target, KSubdivMesh* mesh, float weight)
+{
+    if (mesh) AddStore(node, target, mesh, weight, false, mesh->GetVertCount(), true);
+}
+
+// into += from over n vertices: global ones, or the current level's.
+void AddMesh(KNode& node, KSubdivMesh* into, const KSubdivMesh* from, int n, bool plain)
+{
+    n = std::min(n, plain ? std::min(into->GetVertCount(), from->GetVertCount()) : from->GetVertCount());
+    node.RunPass(n, [into, from, plain](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (plain)
+                *into->GetVert(i) += *from->GetVert(i);
+            else
+                into->AddToGlobalVert(i, from->GetGlobalVert(i));
+        }
+    });
+    if (plain && n > 0) into->SetDirty(true);
 }
 
 // Catmull-Rom weights of the keys before f, f, g and after g at u.
@@ -88,15 +143,20 @@ void CatmullRom(float u, float w[4])
     w[3] = (u3 - u2) * 0.5f;
 }
 
-}  // namespace
+// (t - from) / (to - from) from the tick differences; the differences are
+// taken wide so that keys at the ends of the tick range do not overflow.
+float KeyFraction(int t, int from, int to)
+{
+    return static_cast<float>(static_cast<int64_t>(t) - from) / static_cast<float>(static_cast<int64_t>(to) - from);
+}
 
-// The interpolating form shared by both track kinds and every store. sculpt
-// selects flexor targets and lets a last key of value -1 add the neutral;
-// add lays a target with a weight into the store.
+// Lays a target with a weight into a store.
 typedef std::function<void(KMorphTarget*, float)> AddTarget;
 
-static void ApplyInterpolated(KMorphDelta& delta, KNode& node, int t, KMorphControl2& track, bool sculpt,
-                              const AddTarget& add)
+// The interpolating form shared by both track kinds and every store. sculpt
+// selects flexor targets and lets a last key of value -1 add the neutral.
+void ApplyInterpolated(KMorphDelta& delta, KNode& node, int t, KMorphControl2& track, bool sculpt,
+                       const AddTarget& add)
 {
     KMorphKey* first = track.GetFirst();
     if (!first) return;
@@ -122,35 +182,17 @@ static void ApplyInterpolated(KMorphDelta& delta, KNode& node, int t, KMorphCont
         delta.NarrowFrameRange(k.f->GetTime(), INT32_MAX);
         return;
     }
-    const float u = static_cast<float>(t - k.f->GetTime()) / static_cast<float>(k.g->GetTime() - k.f->GetTime());
     float w[4];
-    CatmullRom(u, w);
+    CatmullRom(KeyFraction(t, k.f->GetTime(), k.g->GetTime()), w);
     KMorphKey* keys[4] = {k.f->GetPrev(), k.f, k.g, k.g->GetNext()};
     for (int i = 0; i < 4; ++i)
         if (keys[i] && keys[i]->GetValue() != -1) addKey(keys[i], w[i]);
     delta.SetFrameRange(t, t);
 }
 
-static AddTarget AddToLevels(KNode& node, KSubdivMesh* into, int level)
-{
-    return [&node, into, level](KMorphTarget* target, float w) { Add(node, target, into, w, level); };
-}
-
-// The current level of a store as a plain mesh.
-static AddTarget AddToMesh(KMesh* into)
-{
-    return [into](KMorphTarget* target, float w) {
-        if (w == 1.0f) {
-            KMorphTarget::ApplyToMeshCallback add(into);
-            target->Traverse(add, 1, -1);
-        } else {
-            KMorphTarget::MultAndApplyToMeshClallback add(into, w);
-            target->Traverse(add, 1, -1);
-        }
-    };
-}
-
-static void ApplyStep(KMorphDelta& delta, KNode& node, int t, int level, KMorphControl2& track, bool sculpt)
+// The stepwise form: the key at or before the time with weight 1, and the
+// range up to the next key.
+void ApplyStepped(KMorphDelta& delta, KNode& node, int t, KMorphControl2& track, bool sculpt, const AddTarget& add)
 {
     const KeyPair k = SelectKeys(track, t);
     if (!k.f) {
@@ -158,47 +200,140 @@ static void ApplyStep(KMorphDelta& delta, KNode& node, int t, int level, KMorphC
         return;
     }
     delta.NarrowFrameRange(k.f->GetTime(), k.g ? k.g->GetTime() : INT32_MAX);
-    KMorphTarget* target = sculpt ? SculptTarget(node, k.f) : PhonemeTarget(node, k.f);
-    if (!target) return;
-    KMorphTarget::ApplyToSudivMeshLvlsCallback add(delta.GetDeltaMesh(), level);
-    target->Traverse(add, 1, -1);
+    if (KMorphTarget* target = sculpt ? SculptTarget(node, k.f) : PhonemeTarget(node, k.f)) add(target, 1.0f);
 }
+
+AddTarget IntoLevels(KNode& node, KSubdivMesh* into, int level)
+{
+    return [&node, into, level](KMorphTarget* target, float w) { AddLeveled(node, target, into, w, level); };
+}
+
+// The finest-level store below a level number, never the base-cage store.
+AddTarget IntoLevelsFinest(KNode& node, KSubdivMesh* into, int level)
+{
+    return [&node, into, level](KMorphTarget* target, float w) {
+        AddStore(node, target, into, w, false, LevelLimit(into, level), false);
+    };
+}
+
+AddTarget IntoCurrentLevel(KNode& node, KSubdivMesh* into)
+{
+    return [&node, into](KMorphTarget* target, float w) { AddPlain(node, target, into, w); };
+}
+
+// Corrective sculpts kept in object space go into the frames' tangent space
+// before they join the delta, which holds tangent-space offsets until its
+// entry point carries the whole of it out through the neutral's frames.
+bool TurnsCorrectives(KNode& node, KMeshBasesUV2* frames)
+{
+    return frames && node.getCsSpace() == eSpaceObject;
+}
+
+// Gathers what fill lays in on a zeroed copy of the delta mesh, carries the
+// copy into tangent space when the node keeps corrective sculpts in object
+// space (frames at frameLevel, an index or -1 for the finest), and adds n of
+// its vertices to the delta: global ones, or the current level's (plain).
+void AddThroughFrames(KNode& node, KSubdivMesh* delta, KMeshBasesUV2* frames, int frameLevel,
+                      const std::function<void(KSubdivMesh*)>& fill, const std::function<int(KSubdivMesh*)>& count,
+                      bool plain)
+{
+    std::unique_ptr<KSubdivMesh> scratch(new KSubdivMesh(*delta));
+    scratch->ZeroAllLevels();
+    fill(scratch.get());
+    if (TurnsCorrectives(node, frames)) TurnThroughFrames(*scratch, frames, 1, frameLevel);
+    AddMesh(node, delta, scratch.get(), count(scratch.get()), plain);
+}
+
+}  // namespace
 
 void KMorphDelta::ApplyPhonemeTrack(int time, int level, KMorphControl2& track)
 {
-    if (owner && deltaMesh) ApplyInterpolated(*this, *owner, time, track, false, AddToLevels(*owner, deltaMesh, level));
+    if (owner && deltaMesh) ApplyInterpolated(*this, *owner, time, track, false, IntoLevels(*owner, deltaMesh, level));
 }
 
 void KMorphDelta::ApplyPhonemeTrackStep(int time, int level, KMorphControl2& track)
 {
-    if (owner && deltaMesh) ApplyStep(*this, *owner, time, level, track, false);
+    if (owner && deltaMesh) ApplyStepped(*this, *owner, time, track, false, IntoLevelsFinest(*owner, deltaMesh, level));
 }
 
 void KMorphDelta::ApplySculptTrack(int time, int level, KMorphControl2& track)
 {
-    if (!owner || !deltaMesh) return;
-    // The contributions are gathered apart so that they can be carried
-    // through the object's frames as one before they join the delta.
-    std::unique_ptr<KSubdivMesh> scratch(new KSubdivMesh(*deltaMesh, false));
-    scratch->ZeroAllLevels();
-    ApplyInterpolated(*this, *owner, time, track, true, AddToLevels(*owner, scratch.get(), level));
-    // Below the same limit as the visitors that filled the scratch mesh.
-    const int n = KMorphTarget::ApplyToSudivMeshProxyCallback(scratch.get(), level).count;
-    KSubdivMesh* into = deltaMesh;
-    KSubdivMesh* from = scratch.get();
-    owner->RunPass(n, [into, from](int begin, int end) {
-        for (int i = begin; i < end; ++i) into->AddToGlobalVert(i, from->GetGlobalVert(i));
-    });
+    KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
+    ApplySculptTrackXfn(time, level, track, object ? object->GetBases() : nullptr);
 }
 
-void KMorphDelta::ApplySculptTrackStep(int time, int level, KMorphControl2& track)
+void KMorphDelta::ApplySculptTrackXfn(int time, int level, KMorphControl2& track, KMeshBasesUV2* frames)
 {
-    if (owner && deltaMesh) ApplyStep(*this, *owner, time, level, track, true);
+    if (!owner || !deltaMesh) return;
+    KNode& node = *owner;
+    AddThroughFrames(
+        node, deltaMesh, frames, LevelIndex(deltaMesh, level),
+        [&](KSubdivMesh* scratch) { ApplyInterpolated(*this, node, time, track, true, IntoLevels(node, scratch, level)); },
+        // The scratch copy holds nothing past what the visitors reached.
+        [level](KSubdivMesh* scratch) { return LevelLimit(scratch, level); }, false);
+}
+
+void KMorphDelta::ApplySculptTrackStep(int time, int level, KMorphControl2& track, KMeshBasesUV2* frames)
+{
+    if (!owner || !deltaMesh) return;
+    KNode& node = *owner;
+    if (!TurnsCorrectives(node, frames)) {
+        ApplyStepped(*this, node, time, track, true, IntoLevelsFinest(node, deltaMesh, level));
+        return;
+    }
+    AddThroughFrames(
+        node, deltaMesh, frames, LevelIndex(deltaMesh, level),
+        [&](KSubdivMesh* scratch) { ApplyStepped(*this, node, time, track, true, IntoLevelsFinest(node, scratch, level)); },
+        [level](KSubdivMesh* scratch) { return LevelLimit(scratch, level); }, false);
+}
+
+void KMorphDelta::ApplyPhonemeTrackMesh(int time, KMorphControl2& track)
+{
+    if (owner && deltaMesh) ApplyInterpolated(*this, *owner, time, track, false, IntoCurrentLevel(*owner, deltaMesh));
+}
+
+void KMorphDelta::ApplyPhonemeTrackMeshStep(int time, KMorphControl2& track)
+{
+    if (owner && deltaMesh) ApplyStepped(*this, *owner, time, track, false, IntoCurrentLevel(*owner, deltaMesh));
+}
+
+void KMorphDelta::ApplySculptTrackMesh(int time, KMorphControl2& track)
+{
+    KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
+    ApplySculptTrackMeshXfn(time, track, object ? object->GetBases() : nullptr);
+}
+
+void KMorphDelta::ApplySculptTrackMeshXfn(int time, KMorphControl2& track, KMeshBasesUV2* frames)
+{
+    if (!owner || !deltaMesh) return;
+    KNode& node = *owner;
+    AddThroughFrames(
+        node, deltaMesh, frames, -1,
+        [&](KSubdivMesh* scratch) { ApplyInterpolated(*this, node, time, track, true, IntoCurrentLevel(node, scratch)); },
+        [](KSubdivMesh* scratch) { return scratch->GetVertCount(); }, true);
+}
+
+void KMorphDelta::ApplySculptTrackMeshStep(int time, KMorphControl2& track, KMeshBasesUV2* frames)
+{
+    if (!owner || !deltaMesh) return;
+    KNode& node = *owner;
+    if (!TurnsCorrectives(node, frames)) {
+        ApplyStepped(*this, node, time, track, true, IntoCurrentLevel(node, deltaMesh));
+        return;
+    }
+    AddThroughFrames(
+        node, deltaMesh, frames, -1,
+        [&](KSubdivMesh* scratch) { ApplyStepped(*this, node, time, track, true, IntoCurrentLevel(node, scratch)); },
+        [](KSubdivMesh* scratch) { return scratch->GetVertCount(); }, true);
 }
 
 namespace {
 
-void ApplyGroups(KMorphDelta& delta, KNode& node, int time, int skipGroup, int level)
+typedef std::function<void(KMorphGroup*, float, float)> BlendGroup;
+
+// Each keyed group blended at its pad point for the time; the range narrows
+// to the times that point holds.
+void ApplyGroups(KMorphDelta& delta, KNode& node, int time, int skipGroup, const BlendGroup& blend)
 {
     for (int j = 0; j < node.GetMorphGroupCount(); ++j) {
         if (skipGroup != -1 && j == skipGroup) continue;
@@ -209,7 +344,7 @@ void ApplyGroups(KMorphDelta& delta, KNode& node, int time, int skipGroup, int l
         float x = 0.0f, y = 0.0f;
         if (window == 0) {
             if (KGroupKey* key = control->FindKey(time, 0)) {
-                group->MultAndApplyToSudivMeshProxy(key->x, key->y, delta.GetDeltaMesh(), level);
+                blend(group, key->x, key->y);
                 delta.NarrowFrameRange(key->GetTime(), key->GetTime());
                 continue;
             }
@@ -217,47 +352,45 @@ void ApplyGroups(KMorphDelta& delta, KNode& node, int time, int skipGroup, int l
         } else {
             control->EvaluateAverage(time, window, x, y);
         }
-        group->MultAndApplyToSudivMeshProxy(x, y, delta.GetDeltaMesh(), level);
+        blend(group, x, y);
         delta.SetFrameRange(time, time);
     }
 }
 
-// Runs the keyed tracks; false when they were left as they are.
-bool ApplyTracks(KMorphDelta& delta, KNode& node, int time, bool force, int level, bool objectSpace)
+BlendGroup BlendIntoLevels(KSubdivMesh* mesh, int level)
 {
-    KControlCollection* tracks = node.GetControls();
-    if (!tracks) return false;
-    if (!force && delta.IsInFrameRange(time)) return false;
-    delta.SetFrameRange(INT32_MIN, INT32_MAX);
-    for (int i = 0; i < tracks->GetCount(); ++i) {
-        KMorphControl2* track = tracks->GetControl(i);
-        if (!track || !track->IsEnabled()) continue;
-        const int type = track->GetType();
-        if (force) {
-            if (type == eTrackPhonemes)
-                delta.ApplyPhonemeTrack(time, level, *track);
-            else if (type == eTrackCorrectiveSculpt)
-                delta.ApplySculptTrack(time, level, *track);
-        } else {
-            if (type == eTrackPhonemes && objectSpace)
-                delta.ApplyPhonemeTrackStep(time, level, *track);
-            else if (type == eTrackCorrectiveSculpt)
-                delta.ApplySculptTrackStep(time, level, *track);
-        }
-    }
-    return true;
+    return [mesh, level](KMorphGroup* group, float x, float y) { group->MultAndApplyToSudivMeshProxy(x, y, mesh, level); };
+}
+
+BlendGroup BlendIntoCurrentLevel(KSubdivMesh* mesh)
+{
+    return [mesh](KMorphGroup* group, float x, float y) { group->ApplyToMesh(x, y, mesh); };
 }
 
 void AddPoseCorrections(KNode& node, KSubdivMesh* mesh, int level)
 {
     KJointRBFdelta* rbf = node.GetRbfDelta();
     if (!node.getPoseAnimOn() || !rbf || !rbf->GetDeltaMesh() || !node.HasPoseDeltas()) return;
-    KSubdivMesh* from = rbf->GetDeltaMesh();
-    int n = level >= 1 && level <= mesh->GetLevelCount() ? mesh->GetLevelVertCount(level - 1) : 0;
-    if (from->GetVertCount() < n) n = from->GetVertCount();
-    node.RunPass(n, [mesh, from](int begin, int end) {
-        for (int i = begin; i < end; ++i) mesh->AddToGlobalVert(i, from->GetGlobalVert(i));
-    });
+    AddMesh(node, mesh, rbf->GetDeltaMesh(), LevelLimit(mesh, level), false);
+}
+
+// Hands apply (corrective sculpt or not, track) the enabled phoneme and
+// corrective-sculpt tracks in collection order, one left out unless
+// skipTrack is -1, from the full range; false without a collection.
+template <class Apply>
+bool RunTracks(KNode& node, KMorphDelta& delta, int skipTrack, const Apply& apply)
+{
+    KControlCollection* tracks = node.GetControls();
+    if (!tracks) return false;
+    delta.SetFrameRange(INT32_MIN, INT32_MAX);
+    for (int i = 0; i < tracks->GetCount(); ++i) {
+        if (skipTrack != -1 && i == skipTrack) continue;
+        KMorphControl2* track = tracks->GetControl(i);
+        if (!track || !track->IsEnabled()) continue;
+        const int type = track->GetType();
+        if (type == eTrackPhonemes || type == eTrackCorrectiveSculpt) apply(type == eTrackCorrectiveSculpt, *track);
+    }
+    return true;
 }
 
 }  // namespace
@@ -273,15 +406,28 @@ void KMorphDelta::EvalTracks(int time, int skipGroup, bool force, int level)
     KMorphTarget* base = owner->getPoseUseCache() ? owner->GetNeutralCTarget() : owner->GetNeutralTarget();
     if (base) {
         KMorphTarget::CopyToSubdivMeshProxyCallback copy(deltaMesh, level);
-        base->Traverse(copy, 1, -1);
+        base->Traverse(copy, 1, LevelLimit(deltaMesh, level));
     }
-    const bool ran = ApplyTracks(*this, *owner, time, force, level, true);
+    KMeshObject* object = owner->GetMeshObject();
+    KMeshBasesUV2* frames = object ? object->GetBases() : nullptr;
+    const bool ran = RunTracks(*owner, *this, -1, [&](bool sculpt, KMorphControl2& track) {
+        if (force) {
+            if (sculpt)
+                ApplySculptTrack(time, level, track);
+            else
+                ApplyPhonemeTrack(time, level, track);
+        } else if (sculpt) {
+            ApplySculptTrackStep(time, level, track, frames);
+        } else {
+            ApplyPhonemeTrackStep(time, level, track);
+        }
+    });
+    // Pose corrections join only a forced pass over the tracks.
+    if (ran && force) AddPoseCorrections(*owner, deltaMesh, level);
     if (owner->getGroupAnimOn()) {
         if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
-        ApplyGroups(*this, *owner, time, skipGroup, level);
+        ApplyGroups(*this, *owner, time, skipGroup, BlendIntoLevels(deltaMesh, level));
     }
-    // Pose corrections join only a forced pass over the tracks.
-    if (force && owner->GetControls()) AddPoseCorrections(*owner, deltaMesh, level);
 }
 
 void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
@@ -291,22 +437,80 @@ void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
     evaluated = true;
     refresh = true;
     ClearAll();
-    const bool ran = ApplyTracks(*this, *owner, time, force, level, false);
+    KMeshObject* object = owner->GetMeshObject();
+    KMeshBasesUV2* shapeFrames = object ? object->GetNeutralShapeBases() : nullptr;
+    const bool ran = RunTracks(*owner, *this, -1, [&](bool sculpt, KMorphControl2& track) {
+        if (force) {
+            if (sculpt)
+                ApplySculptTrackXfn(time, level, track, shapeFrames);
+            else
+                ApplyPhonemeTrack(time, level, track);
+        } else if (sculpt) {
+            // Phonemes are left to the forced pass in this space.
+            ApplySculptTrackStep(time, level, track, shapeFrames);
+        }
+    });
     if (owner->getGroupAnimOn()) {
         if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
-        ApplyGroups(*this, *owner, time, skipGroup, level);
+        ApplyGroups(*this, *owner, time, skipGroup, BlendIntoLevels(deltaMesh, level));
     }
     AddPoseCorrections(*owner, deltaMesh, level);
-    KMeshObject* object = owner->GetMeshObject();
+    // Everything so far is tangent space on the neutral's shape: carry it
+    // out through that shape's frames and lay the neutral itself under it.
     KSubdivMesh* disp = object ? object->GetNeutralDisp() : nullptr;
-    if (object && object->GetNeutralShapeBases() && disp) {
-        int n = level >= 1 && level <= deltaMesh->GetLevelCount() ? deltaMesh->GetLevelVertCount(level - 1) : 0;
-        if (disp->GetVertCount() < n) n = disp->GetVertCount();
-        KSubdivMesh* mesh = deltaMesh;
-        owner->RunPass(n, [mesh, disp](int begin, int end) {
-            for (int i = begin; i < end; ++i) mesh->AddToGlobalVert(i, disp->GetGlobalVert(i));
-        });
+    if (shapeFrames && disp) {
+        TurnThroughFrames(*deltaMesh, shapeFrames, 0, LevelIndex(deltaMesh, level));
+        AddMesh(*owner, deltaMesh, disp, LevelLimit(object->GetMesh(), level), false);
     }
+}
+
+void KMorphDelta::EvalTracksRebased(int time, int skipTrack, bool force)
+{
+    if (!owner || !deltaMesh) return;
+    if (!force && IsInFrameRange(time)) return;
+    evaluated = true;
+    refresh = true;
+    ClearLevel();
+    KMeshObject* object = owner->GetMeshObject();
+    KSubdivMesh* objectMesh = object ? object->GetMesh() : nullptr;
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    const int levels = deltaMesh->GetLevelCount();
+    const int top = LevelIndex(deltaMesh, levels);
+
+    // The neutral in object space, and frames rebuilt on the shape it gives
+    // the object's current positions.
+    KSubdivMesh neutralCopy(*deltaMesh);
+    neutralCopy.ZeroAllLevels();
+    std::unique_ptr<KMeshBasesUV2> frames;
+    KMorphTarget* neutral = owner->GetNeutralTarget();
+    if (bases && objectMesh) {
+        frames.reset(NeutralCorrectedFrames(neutral, *deltaMesh, bases, *objectMesh, top, &neutralCopy));
+    } else if (neutral) {
+        // Without frames the offsets pass as they are.
+        KMorphTarget::CopyToSubdivMeshProxyCallback copy(&neutralCopy, levels);
+        neutral->Traverse(copy, 1, LevelLimit(&neutralCopy, levels));
+    }
+
+    KMeshBasesUV2* shapeFrames = frames.get();
+    const bool ran = RunTracks(*owner, *this, skipTrack, [&](bool sculpt, KMorphControl2& track) {
+        if (force) {
+            if (sculpt)
+                ApplySculptTrackMeshXfn(time, track, shapeFrames);
+            else
+                ApplyPhonemeTrackMesh(time, track);
+        } else if (sculpt) {
+            ApplySculptTrackMeshStep(time, track, shapeFrames);
+        } else {
+            ApplyPhonemeTrackMeshStep(time, track);
+        }
+    });
+    if (ran && force) AddPoseCorrections(*owner, deltaMesh, levels);
+    if (owner->getGroupAnimOn()) {
+        if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
+        ApplyGroups(*this, *owner, time, -1, BlendIntoCurrentLevel(deltaMesh));
+    }
+    if (shapeFrames) TurnThroughFrames(*deltaMesh, shapeFrames, 0, top);
+    AddMesh(*owner, deltaMesh, &neutralCopy, LevelLimit(&neutralCopy, levels), false);
 }
 
 void KMorphDelta::EvalTracksMesh(int time, int skipTrack, bool force)
@@ -316,58 +520,26 @@ void KMorphDelta::EvalTracksMesh(int time, int skipTrack, bool force)
     evaluated = true;
     refresh = true;
     ClearLevel();
-    if (KMorphTarget* base = owner->GetNeutralTarget()) {
-        KMorphTarget::CopyToMeshCallback copy(deltaMesh);
-        base->Traverse(copy, 1, -1);
-    }
-    bool ran = false;
-    if (KControlCollection* tracks = owner->GetControls()) {
-        ran = true;
-        SetFrameRange(INT32_MIN, INT32_MAX);
-        const AddTarget add = AddToMesh(deltaMesh);
-        for (int i = 0; i < tracks->GetCount(); ++i) {
-            if (i == skipTrack && skipTrack != -1) continue;
-            KMorphControl2* track = tracks->GetControl(i);
-            if (!track || !track->IsEnabled()) continue;
-            const int type = track->GetType();
-            if (type != eTrackPhonemes && type != eTrackCorrectiveSculpt) continue;
-            const bool sculpt = type == eTrackCorrectiveSculpt;
-            if (force) {
-                ApplyInterpolated(*this, *owner, time, *track, sculpt, add);
-            } else {
-                const KeyPair k = SelectKeys(*track, time);
-                if (!k.f) {
-                    if (k.g) NarrowFrameRange(INT32_MIN, k.g->GetTime());
-                    continue;
-                }
-                NarrowFrameRange(k.f->GetTime(), k.g ? k.g->GetTime() : INT32_MAX);
-                KMorphTarget* target = sculpt ? SculptTarget(*owner, k.f) : PhonemeTarget(*owner, k.f);
-                if (target) add(target, 1.0f);
-            }
+    // Every stored vertex that the current level holds.
+    AddPlain(*owner, owner->GetNeutralTarget(), deltaMesh, 1.0f);
+    KMeshObject* object = owner->GetMeshObject();
+    KMeshBasesUV2* frames = object ? object->GetBases() : nullptr;
+    const bool ran = RunTracks(*owner, *this, skipTrack, [&](bool sculpt, KMorphControl2& track) {
+        if (force) {
+            if (sculpt)
+                ApplySculptTrackMesh(time, track);
+            else
+                ApplyPhonemeTrackMesh(time, track);
+        } else if (sculpt) {
+            ApplySculptTrackMeshStep(time, track, frames);
+        } else {
+            ApplyPhonemeTrackMeshStep(time, track);
         }
-        if (force) AddPoseCorrections(*owner, deltaMesh, deltaMesh->GetLevelCount());
-    }
+    });
+    if (ran && force) AddPoseCorrections(*owner, deltaMesh, deltaMesh->GetLevelCount());
     if (owner->getGroupAnimOn()) {
         if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
-        for (int j = 0; j < owner->GetMorphGroupCount(); ++j) {
-            KMorphGroup* group = owner->GetMorphGroup(j);
-            KGroupControl* control = owner->GetGroupControl(j);
-            if (!group || !control || !control->HasKeys()) continue;
-            float x = 0.0f, y = 0.0f;
-            const int window = group->GetSmoothing() * kTicksPerFrame;
-            if (window == 0) {
-                if (KGroupKey* key = control->FindKey(time, 0)) {
-                    group->ApplyToMesh(key->x, key->y, deltaMesh);
-                    NarrowFrameRange(key->GetTime(), key->GetTime());
-                    continue;
-                }
-                control->Evaluate(time, x, y);
-            } else {
-                control->EvaluateAverage(time, window, x, y);
-            }
-            group->ApplyToMesh(x, y, deltaMesh);
-            SetFrameRange(time, time);
-        }
+        ApplyGroups(*this, *owner, time, -1, BlendIntoCurrentLevel(deltaMesh));
     }
 }
 
@@ -424,10 +596,8 @@ void KMorphDelta::ApplyPhonemeTrackJoints(int time, KMorphControl2& track, std::
         if (k.f->GetValue() != -1) AddJoints(PhonemeTarget(*owner, k.f), neutral, 1.0f, out);
         return;
     }
-    const float u =
-        static_cast<float>(time - k.f->GetTime()) / static_cast<float>(k.g->GetTime() - k.f->GetTime());
     float w[4];
-    CatmullRom(u, w);
+    CatmullRom(KeyFraction(time, k.f->GetTime(), k.g->GetTime()), w);
     KMorphKey* keys[4] = {k.f->GetPrev(), k.f, k.g, k.g->GetNext()};
     for (int i = 0; i < 4; ++i)
         if (keys[i] && keys[i]->GetValue() != -1) AddJoints(PhonemeTarget(*owner, keys[i]), neutral, w[i], out);

@@ -18,7 +18,7 @@ void TurnThroughFrames(KSubdivMesh& mesh, KMeshBasesUV2* frames, int direction, 
 }
 
 KMeshBasesUV2* NeutralCorrectedFrames(KMorphTarget* neutral, const KSubdivMesh& like, KMeshBasesUV2* frames,
-                                      const KSubdivMesh& rest, int level)
+                                      const KSubdivMesh& rest, int level, KSubdivMesh* offsetsOut)
 {
     const int n = like.GetLevelVertCount(level);
     KSubdivMesh offsets(like);
@@ -36,6 +36,7 @@ KMeshBasesUV2* NeutralCorrectedFrames(KMorphTarget* neutral, const KSubdivMesh& 
     result->Rebuild(&posed, frames->GetUVSource());
     // The posed mesh is a temporary: the frames keep their own copy of it.
     result->SetSource(nullptr);
+    if (offsetsOut) offsetsOut->Assign(offsets);
     return result;
 }
 

@@ -10,9 +10,11 @@ class KSubdivMesh;
 // offsets (tangent space) are turned into object space by `frames`, added to
 // `rest` through level `level` (an index), and new frames are built on the
 // result with the UV set of `frames`. `like` gives the layout of the
-// temporary meshes (the delta mesh). The caller deletes the result.
+// temporary meshes (the delta mesh). The caller deletes the result. With
+// `offsets` given, it receives the neutral's object-space offsets (a copy of
+// `like` with them laid in).
 KMeshBasesUV2* NeutralCorrectedFrames(KMorphTarget* neutral, const KSubdivMesh& like, KMeshBasesUV2* frames,
-                                      const KSubdivMesh& rest, int level);
+                                      const KSubdivMesh& rest, int level, KSubdivMesh* offsets = nullptr);
 
 // Turns every vertex of mesh at level (an index; -1 the finest) by frames in
 // the given direction (0 tangent to object, 1 object to tangent); the

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <string>
 #include <memory>
 
 #include "core/engine/tests/EngineFixtures.h"
 #include "core/morph/KControlCollection.h"
+#include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KJoint.h"
 #include "core/morph/KMorphKey.h"
+#include "core/morph/KTargetSpace.h"
+#include "core/morph/tests/PoseDoubles.h"
 #include "core/morph/tests/TestTarget.h"
+#include "core/subdiv/KMeshBasesUV2.h"
 
 using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;
@@ -205,4 +211,279 @@ TEST(KNodeTrackEval, MeshFormOnTheCurrentLevel)
     EXPECT_FLOAT_EQ(node.At(0).x, 1.0f);
     EXPECT_EQ(delta->GetValidFrom(), 0);
     EXPECT_EQ(delta->GetValidTo(), 4000);
+}
+
+// ------------------------------------------------------------ through frames
+
+namespace {
+
+// UVs over an n x n grid object turned a quarter: u = y / n, v = 1 - x / n.
+// On the flat grid every frame then takes tangent x to object +y, tangent y
+// to object -x and keeps z; an object-space x is tangent -y, an object-space
+// y is tangent +x.
+void AddTurnedGridUVs(TestMeshObject& object, int n)
+{
+    KUVSubdivChannel* uvs = new KUVSubdivChannel();
+    const int nv = (n + 1) * (n + 1), nf = 2 * n * n;
+    uvs->Allocate(nf, nv);
+    for (int v = 0; v < nv; ++v) {
+        const KPoint3& p = *object.GetMesh()->GetLevelVert(v, 0);
+        uvs->SetUV(v, KPoint2(p.y / n, 1.0f - p.x / n));
+    }
+    for (int f = 0; f < nf; ++f) uvs->SetFaceUVIndices(f, object.GetMesh()->GetLevelFace(f, 0)->v);
+    uvs->MakeLevels();
+    object.AddUVChannel(uvs);
+}
+
+void ExpectNear(const KPoint3& got, const KPoint3& want, const char* what)
+{
+    EXPECT_NEAR(got.x, want.x, 1e-6f) << what;
+    EXPECT_NEAR(got.y, want.y, 1e-6f) << what;
+    EXPECT_NEAR(got.z, want.z, 1e-6f) << what;
+}
+
+// A grid object with turned UVs, its frames, a track collection, and
+// targets, flexors and a neutral made from per-vertex offsets.
+struct FramedNode : EngineNode {
+    explicit FramedNode(int n = 2)
+    {
+        auto owned = GridObject(this, n);
+        AddTurnedGridUVs(*owned, n);
+        object = owned.get();
+        SetMeshObject(owned.release());
+        CreateMorphDelta();
+        nv = GetDeltaMesh()->GetVertCount();
+        controls.reset(new Tracks(this));
+        *ControlsRef() = controls.get();
+    }
+    ~FramedNode() override
+    {
+        *ControlsRef() = nullptr;
+        TargetsRef().clear();
+        for (KFlexorTarget* f : GetFlexors()) delete f;
+        GetFlexors().clear();
+        Neutral() = nullptr;
+    }
+    // The object's frames and neutral-shape frames, after the neutral is set.
+    void BuildFrames() { ASSERT_TRUE(object->RebuildBases() && object->GetBases() && object->GetNeutralShapeBases()); }
+    template <class T>
+    T* Fill(T* target, const std::function<KPoint3(int)>& at)
+    {
+        KSubdivMesh offsets(*GetDeltaMesh());
+        offsets.ZeroAllLevels();
+        for (int i = 0; i < nv; ++i) offsets.SetVert(i, at(i));
+        target->SetFromSubdivMesh(&offsets);
+        owned.emplace_back(target);
+        return target;
+    }
+    static std::function<KPoint3(int)> One(int v, const KPoint3& d)
+    {
+        return [v, d](int i) { return i == v ? d : KPoint3(); };
+    }
+    KMorphTarget* AddTarget(int v, const KPoint3& d)
+    {
+        TargetsRef().push_back(Fill(new TestTarget(this, nv), One(v, d)));
+        return TargetsRef().back();
+    }
+    void AddFlexor(int id, int v, const KPoint3& d)
+    {
+        TestFlexor* f = new TestFlexor(this, nv, id);
+        KSubdivMesh offsets(*GetDeltaMesh());
+        offsets.ZeroAllLevels();
+        offsets.SetVert(v, d);
+        f->SetFromSubdivMesh(&offsets);
+        GetFlexors().push_back(f);
+    }
+    // The neutral lifts every vertex by z in tangent space.
+    void LiftNeutral(float z)
+    {
+        Neutral() = Fill(new TestTarget(this, nv), [z](int) { return KPoint3(0, 0, z); });
+    }
+    KMorphControl2* AddTrack(int type, std::initializer_list<std::pair<int, int>> keys)
+    {
+        KMorphControl2* track = new KMorphControl2(controls.get());
+        track->SetType(type);
+        for (const auto& k : keys) track->NewKey(k.first)->SetValue(k.second);
+        controls->AddControl(track);
+        return track;
+    }
+    KPoint3 At(int v) { return *GetMorphDelta()->GetVertex(v); }
+
+    TestMeshObject* object = nullptr;
+    int nv = 0;
+    std::unique_ptr<KControlCollection> controls;
+    std::vector<std::unique_ptr<KMorphTarget>> owned;
+};
+
+const int kPhonemes = 1, kCorrective = 2;
+
+}  // namespace
+
+// Corrective sculpts kept in tangent space pass through the neutral-shape
+// frames with the rest of the delta, and the neutral's displacement lies
+// under them. Whatever direction the frames were left in, it is restored.
+TEST(KNodeTrackEvalFrames, TangentCorrectiveComesOutThroughTheNeutralShapeFrames)
+{
+    FramedNode node;
+    node.settings.csSpace = eSpaceTangent;
+    node.LiftNeutral(1.0f);
+    node.AddFlexor(0, 4, KPoint3(1, 0, 0));
+    node.AddFlexor(1, 4, KPoint3(0, 0, 2));
+    KMorphControl2* track = node.AddTrack(kCorrective, {{0, 0}, {4000, 1}});
+    node.BuildFrames();
+    KMeshBasesUV2* frames = node.object->GetNeutralShapeBases();
+    frames->SetInverseMode(1);
+    KMorphDelta* delta = node.GetMorphDelta();
+    delta->EvalTracksXfn(2000, -1, true, 1);
+    // 0.5625 x (tangent x -> object +y) + 0.5625 x (0, 0, 2) over the lift.
+    ExpectNear(node.At(4), KPoint3(0, 0.5625f, 1.0f + 1.125f), "blend at 2000");
+    ExpectNear(node.At(0), KPoint3(0, 0, 1), "neutral elsewhere");
+    EXPECT_EQ(delta->GetValidFrom(), 2000);
+    EXPECT_EQ(delta->GetValidTo(), 2000);
+    EXPECT_EQ(frames->GetInverseMode(), 1);
+    EXPECT_EQ(node.object->GetBases()->GetInverseMode(), 0);
+
+    // No track: the neutral displacement alone.
+    track->SetEnabled(false);
+    delta->EvalTracksXfn(2000, -1, true, 1);
+    for (int i = 0; i < node.nv; ++i) ExpectNear(node.At(i), KPoint3(0, 0, 1), "neutral alone");
+}
+
+// With csSpace 1 the flexors hold object-space offsets: each entry point
+// carries them into tangent space on its own frames, so that they come out
+// of the entry as they were stored wherever the entry gives object space,
+// and turned where it gives tangent space. The object's frames keep the
+// direction they had.
+TEST(KNodeTrackEvalFrames, ObjectSpaceCorrectivesEnterTheDeltasSpace)
+{
+    struct Case {
+        const char* entry;
+        KPoint3 flexor;  // stored object (1, 0, 0) at vertex 4
+        KPoint3 phoneme; // stored tangent (1, 0, 0) at vertex 0
+    };
+    const Case cases[] = {
+        {"EvalTracks", KPoint3(0, -1, 0), KPoint3(1, 0, 0)},      // stays tangent
+        {"EvalTracksMesh", KPoint3(0, -1, 0), KPoint3(1, 0, 0)},  // stays tangent
+        {"EvalTracksXfn", KPoint3(1, 0, 0), KPoint3(0, 1, 0)},    // object space
+        {"EvalTracksRebased", KPoint3(1, 0, 0), KPoint3(0, 1, 0)},
+    };
+    for (const Case& c : cases) {
+        FramedNode node;
+        node.settings.csSpace = eSpaceObject;
+        node.AddFlexor(0, 4, KPoint3(1, 0, 0));
+        node.AddTarget(0, KPoint3(1, 0, 0));
+        node.AddTrack(kCorrective, {{0, 0}, {4000, -1}});
+        node.AddTrack(kPhonemes, {{0, 0}, {4000, -1}});
+        node.BuildFrames();
+        node.object->GetBases()->SetInverseMode(1);
+        KMorphDelta* delta = node.GetMorphDelta();
+        const std::string entry = c.entry;
+        if (entry == "EvalTracks") delta->EvalTracks(0, -1, true, 1);
+        if (entry == "EvalTracksMesh") delta->EvalTracksMesh(0, -1, true);
+        if (entry == "EvalTracksXfn") delta->EvalTracksXfn(0, -1, true, 1);
+        if (entry == "EvalTracksRebased") delta->EvalTracksRebased(0, -1, true);
+        ExpectNear(node.At(4), c.flexor, c.entry);
+        ExpectNear(node.At(0), c.phoneme, c.entry);
+        EXPECT_EQ(node.object->GetBases()->GetInverseMode(), 1) << c.entry;
+        EXPECT_EQ(node.object->GetNeutralShapeBases()->GetInverseMode(), 0) << c.entry;
+    }
+}
+
+// Unforced outside the valid range the corrective sculpts step from key to
+// key; at a key that is the forced result, object-space flexors included
+// (the stepwise form turns them through the same frames). Phoneme tracks
+// are left to the forced pass in the neutral-shaped form.
+TEST(KNodeTrackEvalFrames, SteppedCorrectivesMatchTheForcedPassAtAKey)
+{
+    FramedNode node;
+    node.settings.csSpace = eSpaceObject;
+    node.LiftNeutral(0.5f);
+    node.AddFlexor(3, 4, KPoint3(0, 2, 0));
+    node.AddTarget(0, KPoint3(1, 0, 0));
+    node.AddTrack(kCorrective, {{0, 3}, {4000, -1}});
+    node.AddTrack(kPhonemes, {{0, 0}, {4000, -1}});
+    node.BuildFrames();
+    KMorphDelta* delta = node.GetMorphDelta();
+
+    delta->EvalTracksXfn(0, -1, true, 1);
+    const KPoint3 forced = node.At(4);
+    ExpectNear(forced, KPoint3(0, 2, 0.5f), "forced");
+    ExpectNear(node.At(0), KPoint3(0, 1, 0.5f), "forced phoneme");
+    delta->ResetFrameRange();
+    delta->EvalTracksXfn(0, -1, false, 1);
+    ExpectNear(node.At(4), forced, "stepped");
+    ExpectNear(node.At(0), KPoint3(0, 0, 0.5f), "phonemes left out");
+    EXPECT_EQ(delta->GetValidFrom(), 0);
+    EXPECT_EQ(delta->GetValidTo(), 4000);
+
+    // The plain-mesh form steps the same way (tangent result, no neutral
+    // shape: object y is tangent x).
+    delta->EvalTracksMesh(0, -1, true);
+    const KPoint3 meshForced = node.At(4);
+    ExpectNear(meshForced, KPoint3(2, 0, 0.5f), "mesh forced");
+    delta->ResetFrameRange();
+    delta->EvalTracksMesh(0, -1, false);
+    ExpectNear(node.At(4), meshForced, "mesh stepped");
+}
+
+// The rebased evaluation builds its frames on the object's current positions
+// carrying the neutral: after the base has been turned a quarter about x
+// (the grid now lies in the xz plane, facing -y) the tangent x of the frames
+// is +z, where the neutral-shape frames built before the turn still say +y.
+TEST(KNodeTrackEvalFrames, RebasedFollowsAMovedBaseShape)
+{
+    FramedNode node;
+    node.settings.csSpace = eSpaceTangent;
+    node.LiftNeutral(1.0f);
+    node.AddTarget(0, KPoint3(1, 0, 0));
+    node.AddTarget(1, KPoint3(0, 0, 1));
+    node.AddFlexor(0, 4, KPoint3(0, 1, 0));
+    node.AddTrack(kPhonemes, {{0, 0}, {4000, 1}});
+    node.AddTrack(kCorrective, {{0, 0}});
+    node.BuildFrames();
+    KSubdivMesh* base = node.object->GetMesh();
+    for (int i = 0; i < base->GetVertCount(); ++i) {
+        const KPoint3 p = base->GetGlobalVert(i);
+        base->SetGlobalVert(i, KPoint3(p.x, 0, p.y));
+    }
+    KMorphDelta* delta = node.GetMorphDelta();
+    delta->EvalTracksRebased(2000, -1, true);
+    // The neutral goes out through the object's own frames (still flat):
+    // (0, 0, 1). Tracks through the moved frames: tangent x -> +z, tangent
+    // y -> -x, tangent z -> -y.
+    ExpectNear(node.At(0), KPoint3(0, 0, 1 + 0.5625f), "phoneme A");
+    ExpectNear(node.At(1), KPoint3(0, -0.5625f, 1), "phoneme B");
+    ExpectNear(node.At(4), KPoint3(-1, 0, 1), "single-key corrective");
+    EXPECT_EQ(delta->GetValidFrom(), 2000);
+    EXPECT_EQ(node.object->GetBases()->GetInverseMode(), 0);
+
+    // Leaving the phoneme track out.
+    delta->EvalTracksRebased(2000, 0, true);
+    ExpectNear(node.At(0), KPoint3(0, 0, 1), "skipped track");
+    ExpectNear(node.At(4), KPoint3(-1, 0, 1), "other track kept");
+
+    // The neutral-shaped form keeps the frames of the shape they were built on.
+    delta->EvalTracksXfn(2000, -1, true, 1);
+    ExpectNear(node.At(0), KPoint3(0, 0.5625f, 1), "stale frames");
+}
+
+TEST(KNodeTrackEvalParallel, CorrectivesThroughFramesCoverALargeGrid)
+{
+    FramedNode node(60);
+    node.settings.csSpace = eSpaceObject;
+    TestFlexor* f = new TestFlexor(&node, node.nv, 0);
+    KSubdivMesh offsets(*node.GetDeltaMesh());
+    for (int i = 0; i < node.nv; ++i) offsets.SetVert(i, KPoint3(float(i), 0, 1));
+    f->SetFromSubdivMesh(&offsets);
+    node.GetFlexors().push_back(f);
+    node.AddTrack(kCorrective, {{0, 0}, {4000, 0}});
+    node.BuildFrames();
+    node.GetMorphDelta()->EvalTracks(2000, -1, true, 1);
+    // Both keys name the flexor: 0.5625 + 0.5625, object x -> tangent -y.
+    for (int i = 0; i < node.nv; ++i) {
+        const KPoint3 p = node.At(i);
+        ASSERT_NEAR(p.x, 0.0f, 1e-6f) << i;
+        ASSERT_FLOAT_EQ(p.y, -1.125f * i) << i;
+        ASSERT_FLOAT_EQ(p.z, 1.125f) << i;
+    }
 }
