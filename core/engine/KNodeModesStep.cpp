@@ -84,6 +84,9 @@ struct KNode::InStepFrame {
     bool projective = false;
     bool useUV = false;
     bool stencilAttenuation = false;
+    // The vertex colour and stencil channels (both need the colour delta).
+    bool colours = false;
+    bool stencils = false;
     std::vector<KMeshFace*> faces;
     std::vector<int> verts;
     std::vector<float> weights;
@@ -110,6 +113,8 @@ struct KNode::InStepFrame {
         // weighs as a stamped one.
         useUV = hasPattern && s.patternMode == 2 && s.patternUVChannel && n.vertexUVMap && n.vertexUVMapCount > 0;
         stencilAttenuation = s.useStencil && n.colorDelta && !n.colorDelta->IsStencilEmpty();
+        colours = s.affectVertColor && n.colorDelta;
+        stencils = s.affectStencil && n.colorDelta;
     }
 
     // The pattern mode the step works in: a UV-set pattern without its
@@ -164,10 +169,9 @@ struct KNode::InStepFrame {
 
     void RecordUndo()
     {
-        const bool colours = node.colorDelta && (s.affectVertColor || s.affectStencil);
         for (int v : verts) {
             if (s.affectGeometry) node.morphDelta->StoreUndoVertex(v);
-            if (colours) node.colorDelta->RecordUndoVertex(v);
+            if (colours || stencils) node.colorDelta->RecordUndoVertex(v);
         }
     }
     // The index of a gathered face in the octree's mesh (-1 when it is not
@@ -275,8 +279,6 @@ bool KNode::StepSharpen()
     InStepFrame f(*this);
     const KStrokeSettings& s = f.s;
     const bool geometry = s.affectGeometry;
-    const bool colour = s.affectVertColor && colorDelta;
-    const bool stencil = s.affectStencil && colorDelta;
     // The smoothing objects come from the sharpening set-up. A stroke
     // switched to sharpen on the way may find none, or ones made for
     // another level: then it changes nothing rather than read past them.
@@ -318,12 +320,12 @@ bool KNode::StepSharpen()
         for (int v : corners) values[v] = f.Current(v);
         geometrySmoother->SmoothRegion(iterations, faceIndices, f.verts, true);
     }
-    if (colour) {
+    if (f.colours) {
         KPoint3* values = colorSharpener->GetValues();
         for (int v : corners) values[v] = colorDelta->GetColor(v);
         colorSharpener->SmoothRegion(iterations, faceIndices, f.verts, true);
     }
-    if (stencil) {
+    if (f.stencils) {
         float* values = stencilSmoother->GetValues();
         for (int v : corners) values[v] = colorDelta->GetStencil(v);
         stencilSmoother->SmoothRegion(iterations, faceIndices, f.verts, true);
@@ -334,7 +336,7 @@ bool KNode::StepSharpen()
     for (int v : f.verts) {
         if (f.Skipped(v) || !f.Has(v)) continue;
         const KPoint3 p = f.Current(v);
-        if (colour) {
+        if (f.colours) {
             float w = std::min(f.ColorWeight(v, p, f.P1), 1.0f);
             if (w > 0.0f) {
                 w = f.Masked(v, w);
@@ -344,7 +346,7 @@ bool KNode::StepSharpen()
                 f.Recoloured(v);
             }
         }
-        if (stencil) {
+        if (f.stencils) {
             float w = std::min(f.GeomWeight(v, p, f.P1), 1.0f);
             if (w > 0.0f) {
                 w = f.Masked(v, w);
@@ -375,8 +377,6 @@ bool KNode::StepErase()
     InStepFrame f(*this);
     const KStrokeSettings& s = f.s;
     if (s.affectGeometry && !poseSkin) return false;
-    const bool colour = s.affectVertColor && colorDelta;
-    const bool stencil = s.affectStencil && colorDelta;
     const float colorStrength = s.vertColorStrength;
     const float strength = s.paintPressMult;
 
@@ -390,7 +390,7 @@ bool KNode::StepErase()
     for (int v : f.verts) {
         if (f.Skipped(v) || !f.Has(v)) continue;
         const KPoint3 p = f.Current(v);
-        if (colour) {
+        if (f.colours) {
             float w = std::min(f.ColorWeight(v, p, f.P1), 1.0f);
             if (w > 0.0f) {
                 w = f.Masked(v, w);
@@ -410,7 +410,7 @@ bool KNode::StepErase()
                 if (blended) f.Recoloured(v);
             }
         }
-        if (stencil) {
+        if (f.stencils) {
             float w = std::min(f.GeomWeight(v, p, f.P1), 1.0f);
             if (w > 0.0f) {
                 colorDelta->PaintStencil(v, colorStrength * f.Masked(v, w));
@@ -579,8 +579,6 @@ bool KNode::StepFlatten()
     const KStrokeSettings& s = f.s;
     const float strength = s.paintPressMult;
     const float colorStrength = std::min(s.vertColorStrength * 10.0f, 1.0f);
-    const bool colour = s.affectVertColor && colorDelta;
-    const bool stencil = s.affectStencil && colorDelta;
     KPoint3 P = brushCentres[0], mP = brushCentres[1];
     KPoint3 n = pushDirections[0], mn = pushDirections[1];
 
@@ -619,7 +617,7 @@ bool KNode::StepFlatten()
 
     KPoint3 avgColor;
     float avgStencil = 0.0f;
-    if (colour || stencil) {
+    if (f.colours || f.stencils) {
         int count = 0;
         for (int v : f.verts) {
             if (!f.Has(v)) continue;
@@ -641,7 +639,7 @@ bool KNode::StepFlatten()
         const int v = f.verts[i];
         if (f.Skipped(v) || !f.Has(v)) continue;
         const KPoint3 p = f.Current(v);
-        if (colour) {
+        if (f.colours) {
             float w = f.weighted ? f.Gathered(i) : f.ColorWeight(v, p, f.P1);
             w = std::min(f.Masked(v, w), 1.0f);
             if (w > 0.0f) {
@@ -649,7 +647,7 @@ bool KNode::StepFlatten()
                 f.Recoloured(v);
             }
         }
-        if (stencil) {
+        if (f.stencils) {
             float w = f.weighted ? f.Gathered(i) : f.GeomWeight(v, p, f.P1);
             w = std::min(f.Masked(v, w), 1.0f);
             if (w > 0.0f) {

@@ -5,6 +5,7 @@
 
 #include "core/engine/tests/BrushTestNode.h"
 #include "core/morph/KColorDelta.h"
+#include "core/morph/tests/TrackTestHelpers.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/tests/TestTexture.h"
@@ -67,6 +68,7 @@ public:
                              true);
     }
     bool Step(const KPoint3& p) { return Transform(p, KPoint2(0, 0), KPoint3(0, 0, 1)); }
+    std::vector<KMorphTarget*>& Targets() { return targets; }
     KPoint3 Delta(int v) { return *morphDelta->GetVertex(v); }
     void SetDelta(int v, const KPoint3& d) { morphDelta->SetVertex(v, d); }
 };
@@ -227,6 +229,29 @@ TEST(KNodeStepModes, EraseTowardsPoseSkinBaseColourAndFullStencil)
     node.FinishTransform(true);
 }
 
+// With target 0's colours, erase paints towards them by their brightness x
+// a tenth of their alpha; a vertex without a target colour keeps its own.
+TEST(KNodeStepModes, EraseTowardsTheColoursOfTargetZero)
+{
+    StepNode node;
+    KColorDelta* colors = node.MakeColors(KPoint3(0, 0, 1));
+    node.AttachCache();
+    ColorTarget target;
+    const int centre = At(4, 4), other = At(5, 4);
+    target.SetColorDelta(centre, KPoint4(1, 0, 0, 1));
+    node.Targets().push_back(&target);
+    colors->SetColor(other, KPoint3(0, 1, 0));
+    node.settings.affectGeometry = false;
+    node.settings.affectVertColor = true;
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, 14));
+    ASSERT_NE(node.GetTargetColors(), nullptr);
+    EXPECT_TRUE(node.Step(KPoint3(4.01f, 4, 0)));
+    EXPECT_NEAR(colors->GetColor(centre).x, 1.0f * 0.3333333f * 0.1f * 0.1f, 1e-7f);
+    EXPECT_EQ(colors->GetColor(other), KPoint3(0, 1, 0));
+    node.FinishTransform(true);
+    node.Targets().clear();
+}
+
 // Drag moves a vertex along the stroke by R x strength x 4 times the growth
 // of its weight: once when the brush reaches it, not again while it stays.
 TEST(KNodeStepModes, DragCarriesAVertexOncePerWeightGrowth)
@@ -268,6 +293,38 @@ TEST(KNodeStepModes, FlattenPlaneFixedOrFollowingTheStroke)
         EXPECT_NEAR(node.Delta(v).z, c.z, 1e-6f) << "accumulate " << c.accumulate;
         node.FinishTransform(true);
     }
+}
+
+// Flatten at full colour strength brings every fully weighted vertex to the
+// mean colour and stencil value of the gathered vertices.
+TEST(KNodeStepModes, FlattenEvensColoursAndStencilToTheirMean)
+{
+    StepNode node;
+    KColorDelta* colors = node.MakeColors(KPoint3(0, 0, 0));
+    node.AttachCache();
+    for (int v = 0; v < (kGrid + 1) * (kGrid + 1); ++v) colors->SetColor(v, KPoint3(0.2f, 0.2f, 0.2f));
+    const int centre = At(4, 4), beside = At(5, 4), outside = At(6, 4);
+    colors->SetColor(centre, KPoint3(1, 1, 1));
+    colors->SetStencil(centre, 1.0f);
+    std::vector<KMeshFace*> faces;
+    std::vector<int> verts;
+    node.GatherFacesAndVerts(KPoint3(4, 4, 0), 1.0f, faces, verts);
+    const float n = float(verts.size());
+    const float meanColour = (0.2f * (n - 1.0f) + 1.0f) / n, meanStencil = 1.0f / n;
+
+    node.settings.affectGeometry = false;
+    node.settings.affectVertColor = true;
+    node.settings.affectStencil = true;
+    node.settings.vertColorStrength = 0.1f;  // x 10: full strength
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, 16));
+    node.Step(KPoint3(4.01f, 4, 0));
+    for (int v : {centre, beside}) {
+        EXPECT_NEAR(colors->GetColor(v).y, meanColour, 1e-6f) << v;
+        EXPECT_NEAR(colors->GetStencil(v), meanStencil, 1e-6f) << v;
+    }
+    EXPECT_EQ(colors->GetColor(outside).y, 0.2f);  // gathered as a face corner, outside the brush
+    EXPECT_EQ(colors->GetStencil(outside), 0.0f);
+    node.FinishTransform(true);
 }
 
 // A stroke switched to sharpen on the way finds no smoothing objects and
