@@ -7,6 +7,9 @@
 
 #include "core/engine/tests/EngineFixtures.h"
 #include "core/morph/KControlCollection.h"
+#include "core/morph/KGroupControl.h"
+#include "core/morph/KGroupKey.h"
+#include "core/morph/KMorphGroup.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KJoint.h"
@@ -211,6 +214,81 @@ TEST(KNodeTrackEval, MeshFormOnTheCurrentLevel)
     EXPECT_FLOAT_EQ(node.At(0).x, 1.0f);
     EXPECT_EQ(delta->GetValidFrom(), 0);
     EXPECT_EQ(delta->GetValidTo(), 4000);
+}
+
+// A group keyed at 0, 2000 and 4000 whose pad points select member 1 (the
+// target moving vertex 1 by +y) with weights 0.2828424, 0.8485272 and
+// 0.2828424 (pad (-a, a) turns to (0, 1.414212 a)).
+TEST(KNodeTrackEval, GroupsBlendAtTheirPadPointForTheTime)
+{
+    TrackNode node;
+    node.track->SetEnabled(false);
+    node.settings.groupAnimOn = 1;
+    KMorphGroup group(&node, 9);
+    group.SetSmoothing(0);  // groups start with a window of one frame
+    group.TargetAt(1) = node.b.get();
+    KGroupControl control(&node);
+    control.InsertKey(new KGroupKey(0, -0.2f, 0.2f, 0));
+    control.InsertKey(new KGroupKey(2000, -0.6f, 0.6f, 0));
+    control.InsertKey(new KGroupKey(4000, -0.2f, 0.2f, 0));
+    ASSERT_TRUE(node.AddMorphGroup(&group));
+    node.ControlRow(0) = &control;
+    KMorphDelta* delta = node.GetMorphDelta();
+    auto weightAt = [](float x, float y) {
+        KMorphGroup::RotateAndClamp(x, y);
+        return y;
+    };
+
+    // Window 0, a key at the time: its pad point; the range is the key.
+    delta->EvalTracksXfn(2000, -1, true, 1);
+    EXPECT_FLOAT_EQ(node.At(1).y, weightAt(-0.6f, 0.6f));
+    EXPECT_EQ(delta->GetValidFrom(), 2000);
+    EXPECT_EQ(delta->GetValidTo(), 2000);
+    // Between keys: the track's point at the time, the range [t, t].
+    float x = 0, y = 0;
+    control.Evaluate(1000, x, y);
+    delta->EvalTracksXfn(1000, -1, true, 1);
+    EXPECT_FLOAT_EQ(node.At(1).y, weightAt(x, y));
+    EXPECT_EQ(delta->GetValidFrom(), 1000);
+    // A window of 2 frames averages over 320 ticks each side of the time.
+    group.SetSmoothing(2);
+    control.EvaluateAverage(2000, 320, x, y);
+    ASSERT_LT(weightAt(x, y), weightAt(-0.6f, 0.6f) - 1e-3f);
+    delta->EvalTracksXfn(2000, -1, true, 1);
+    EXPECT_FLOAT_EQ(node.At(1).y, weightAt(x, y));
+    EXPECT_EQ(delta->GetValidFrom(), 2000);
+    EXPECT_EQ(delta->GetValidTo(), 2000);
+    // The plain-mesh form blends the same way.
+    delta->EvalTracksMesh(2000, -1, true);
+    EXPECT_FLOAT_EQ(node.At(1).y, weightAt(x, y));
+    group.SetSmoothing(0);
+
+    // The group to skip, and groups switched off.
+    delta->EvalTracksXfn(2000, 0, true, 1);
+    EXPECT_FLOAT_EQ(node.At(1).y, 0.0f);
+    EXPECT_EQ(delta->GetValidFrom(), INT_MIN);
+    node.settings.groupAnimOn = 0;
+    delta->EvalTracks(2000, -1, true, 1);
+    EXPECT_FLOAT_EQ(node.At(1).y, 0.0f);
+
+    control.Clear();
+    node.ControlRow(0) = nullptr;
+}
+
+// A neutral stored for more vertices than the current level holds adds only
+// what the level has (it used to be written past the level's vertices).
+TEST(KNodeTrackEval, MeshFormKeepsTheNeutralToTheCurrentLevel)
+{
+    TrackNode node;
+    KSubdivMesh big(GridMesh(4));
+    for (int i = 0; i < big.GetVertCount(); ++i) big.SetVert(i, KPoint3(0, 0, float(i + 1)));
+    TestTarget neutral(&node, big.GetVertCount());
+    neutral.SetFromSubdivMesh(&big);
+    node.Neutral() = &neutral;
+    node.GetMorphDelta()->EvalTracksMesh(9000, -1, true);
+    EXPECT_FLOAT_EQ(node.At(8).z, 9.0f);
+    EXPECT_FLOAT_EQ(node.At(1).y, 1.0f);
+    node.Neutral() = nullptr;
 }
 
 // ------------------------------------------------------------ through frames
