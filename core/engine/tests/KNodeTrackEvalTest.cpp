@@ -323,10 +323,11 @@ void ExpectNear(const KPoint3& got, const KPoint3& want, const char* what)
 // A grid object with turned UVs, its frames, a track collection, and
 // targets, flexors and a neutral made from per-vertex offsets.
 struct FramedNode : EngineNode {
-    explicit FramedNode(int n = 2)
+    explicit FramedNode(int n = 2, int quadLevels = 0)
     {
         auto owned = GridObject(this, n);
         AddTurnedGridUVs(*owned, n);
+        for (int k = 0; k < quadLevels; ++k) EXPECT_TRUE(owned->AddQuadLevel(true, true, true));
         object = owned.get();
         SetMeshObject(owned.release());
         CreateMorphDelta();
@@ -543,6 +544,31 @@ TEST(KNodeTrackEvalFrames, RebasedFollowsAMovedBaseShape)
     // The neutral-shaped form keeps the frames of the shape they were built on.
     delta->EvalTracksXfn(2000, -1, true, 1);
     ExpectNear(node.At(0), KPoint3(0, 0.5625f, 1), "stale frames");
+}
+
+// On a finer level the whole level turns, on the frames of that level: a
+// flexor on a vertex that only the finer level has comes out turned too.
+// (Position and UV smoothing keep the UVs a linear map of the flat grid, so
+// every frame of every level is the same quarter turn.)
+TEST(KNodeTrackEvalFrames, AFinerLevelTurnsOnItsOwnFrames)
+{
+    FramedNode node(2, 1);
+    ASSERT_EQ(node.GetDeltaMesh()->GetLevelCount(), 2);
+    const int fine = node.GetDeltaMesh()->GetLevelVertCount(0) + 2;  // added by the level
+    node.settings.csSpace = eSpaceTangent;
+    node.AddFlexor(0, fine, KPoint3(1, 0, 0));
+    node.AddFlexor(1, 4, KPoint3(0, 1, 0));
+    node.AddTrack(kCorrective, {{0, 0}, {4000, 0}});
+    node.AddTrack(kCorrective, {{0, 1}, {4000, 1}});
+    node.BuildFrames();
+    KMorphDelta* delta = node.GetMorphDelta();
+    delta->EvalTracksXfn(0, -1, true, 2);
+    ExpectNear(node.GetDeltaMesh()->GetGlobalVert(fine), KPoint3(0, 1, 0), "level vertex");
+    ExpectNear(node.GetDeltaMesh()->GetGlobalVert(4), KPoint3(-1, 0, 0), "base vertex");
+    // At the base level the finer vertex is out of reach.
+    delta->EvalTracksXfn(0, -1, true, 1);
+    ExpectNear(node.GetDeltaMesh()->GetGlobalVert(fine), KPoint3(), "past the level");
+    ExpectNear(node.GetDeltaMesh()->GetGlobalVert(4), KPoint3(-1, 0, 0), "base at the base");
 }
 
 TEST(KNodeTrackEvalParallel, CorrectivesThroughFramesCoverALargeGrid)
