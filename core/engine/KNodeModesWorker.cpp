@@ -492,7 +492,11 @@ bool KNode::StepSmooth(int mode)
         changed = true;
     } else if (s.affectVertColor) {
         KPoint3* values = colorSmoother->GetValues();
-        for (int v : verts) values[v] = colorDelta->GetColor(v);
+        float* alphas = colorSmoother->GetAlphas();
+        for (int v : verts) {
+            values[v] = colorDelta->GetColor(v);
+            if (alphas) alphas[v] = colorDelta->GetAlpha(v);
+        }
     } else {
         float* values = stencilSmoother->GetValues();
         for (int v : verts) values[v] = colorDelta->GetStencil(v);

@@ -97,6 +97,7 @@ struct SmoothBuffers {
     int ch;
     KPoint3* pos;
     KPoint3* col;
+    float* alpha;  // beside col; may be missing
     float* st;
     bool ok;
     explicit SmoothBuffers(const KStrokeThreadData& d);
@@ -112,6 +113,11 @@ KPoint3* ColorBuffer(KNode* node)
     KColorSmoother* c = node->ColorSmootherRef();
     return c ? c->GetValues() : nullptr;
 }
+float* AlphaBuffer(KNode* node)
+{
+    KColorSmoother* c = node->ColorSmootherRef();
+    return c ? c->GetAlphas() : nullptr;
+}
 float* StencilBuffer(KNode* node)
 {
     KScalarSmoother* c = node->StencilSmootherRef();
@@ -119,18 +125,24 @@ float* StencilBuffer(KNode* node)
 }
 
 SmoothBuffers::SmoothBuffers(const KStrokeThreadData& d)
-    : ch(Channel(d)), pos(PositionBuffer(d.node)), col(ColorBuffer(d.node)), st(StencilBuffer(d.node))
+    : ch(Channel(d)),
+      pos(PositionBuffer(d.node)),
+      col(ColorBuffer(d.node)),
+      alpha(AlphaBuffer(d.node)),
+      st(StencilBuffer(d.node))
 {
     ok = ch >= 0 && (ch != 0 || pos) && (ch != 1 || col) && (ch != 2 || st);
 }
 
 // Copies vertex v's current buffer value into scratch entry i.
-void KeepValue(KStrokeThreadData& d, int ch, uint32_t i, int v, const KPoint3* pos, const KPoint3* col,
-               const float* st)
+void KeepValue(KStrokeThreadData& d, const SmoothBuffers& b, uint32_t i, int v)
 {
-    if (ch == 0) d.newPositions[i] = pos[v];
-    if (ch == 1) d.newPositions[i] = col[v];
-    if (ch == 2) d.newValues[i] = st[v];
+    if (b.ch == 0) d.newPositions[i] = b.pos[v];
+    if (b.ch == 1) {
+        d.newPositions[i] = b.col[v];
+        if (b.alpha) d.newValues[i] = b.alpha[v];
+    }
+    if (b.ch == 2) d.newValues[i] = b.st[v];
 }
 
 }  // namespace
@@ -146,6 +158,7 @@ int SmoothFacesCompute(void* arg)
     const int ch = b.ch;
     KPoint3* pos = b.pos;
     KPoint3* col = b.col;
+    float* alpha = b.alpha;
     float* st = b.st;
     const KSubdivMesh* mesh = d->node->GetDeltaMesh();
     if (!mesh) return 0;
@@ -158,7 +171,7 @@ int SmoothFacesCompute(void* arg)
         // stroke) are not followed past their ends.
         const int_array* faces = v < d->vertFaces->GetVertCount() ? d->vertFaces->GetItem(v) : nullptr;
         if (!faces || faces->GetCount() < 3) {
-            KeepValue(*d, ch, i, v, pos, col, st);
+            KeepValue(*d, b, i, v);
             continue;
         }
         KPoint3 sum;
@@ -187,19 +200,22 @@ int SmoothFacesCompute(void* arg)
                 sum += term / float(m);
             } else if (ch == 1) {
                 sum += (col[a] + col[b] + col[c]) * 0.33333334f;
+                if (alpha) value += (alpha[a] + alpha[b] + alpha[c]) * 0.33333334f;
             } else {
                 value += (st[a] + st[b] + st[c]) * 0.33333334f;
             }
         }
         if (used == 0) {
-            KeepValue(*d, ch, i, v, pos, col, st);
+            KeepValue(*d, b, i, v);
             continue;
         }
         const float count = float(used);
-        if (ch == 2)
+        if (ch == 2) {
             d->newValues[i] = value / count;
-        else
+        } else {
             d->newPositions[i] = sum / count;
+            if (ch == 1) d->newValues[i] = value / count;
+        }
     }
     return 0;
 }
@@ -213,6 +229,7 @@ int SmoothNeighboursCompute(void* arg)
     const int ch = b.ch;
     KPoint3* pos = b.pos;
     KPoint3* col = b.col;
+    float* alpha = b.alpha;
     float* st = b.st;
     const KDisplayCache* cache = d->node->GetDisplayCache();
     const uint32_t n = std::min(d->vertCount, d->meshVertCount);
@@ -228,7 +245,7 @@ int SmoothNeighboursCompute(void* arg)
                 keep = faces->GetCount() < 3 || faces->GetCount() < nb->size();
         }
         if (keep) {
-            KeepValue(*d, ch, i, v, pos, col, st);
+            KeepValue(*d, b, i, v);
             continue;
         }
         const KPoint3* nv = cache ? cache->GetVertNormal(v) : nullptr;
@@ -241,12 +258,15 @@ int SmoothNeighboursCompute(void* arg)
             float k = nv && nc ? nc->Dot(*nv) : 0.0f;
             agree += std::min(1.0f, std::max(0.0f, k));
             if (ch == 0) sum += pos[c];
-            if (ch == 1) sum += col[c];
+            if (ch == 1) {
+                sum += col[c];
+                if (alpha) value += alpha[c];
+            }
             if (ch == 2) value += st[c];
             ++j;
         }
         if (j == 0) {
-            KeepValue(*d, ch, i, v, pos, col, st);
+            KeepValue(*d, b, i, v);
             continue;
         }
         // With no agreeing neighbour the vertex takes the plain neighbour
@@ -257,6 +277,7 @@ int SmoothNeighboursCompute(void* arg)
             d->newPositions[i] = agree > 0.0f ? mean * (1.0f - m) + pos[v] * m : mean;
         } else if (ch == 1) {
             d->newPositions[i] = sum / float(j);
+            d->newValues[i] = value / float(j);
         } else {
             d->newValues[i] = value / float(j);
         }
@@ -273,13 +294,17 @@ int SmoothWriteBack(void* arg)
     const int ch = b.ch;
     KPoint3* pos = b.pos;
     KPoint3* col = b.col;
+    float* alpha = b.alpha;
     float* st = b.st;
     const uint32_t n = std::min(d->vertCount, d->meshVertCount);
     for (uint32_t i = 0; i < n; ++i) {
         const int v = (*d->vertList)[d->vertStart + i];
         if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
         if (ch == 0) pos[v] = d->newPositions[i];
-        if (ch == 1) col[v] = d->newPositions[i];
+        if (ch == 1) {
+            col[v] = d->newPositions[i];
+            if (alpha) alpha[v] = d->newValues[i];
+        }
         if (ch == 2) st[v] = d->newValues[i];
     }
     return 0;
@@ -313,6 +338,7 @@ int ApplySmoothWorker(void* arg)
     const int ch = Channel(*d);
     const KPoint3* pos = PositionBuffer(node);
     const KPoint3* col = ColorBuffer(node);
+    const float* alpha = AlphaBuffer(node);
     const float* st = StencilBuffer(node);
     if (ch < 0 || !object) return 0;
     const KPoint3 centre = node->GetStrokePoint(1);
@@ -335,6 +361,7 @@ int ApplySmoothWorker(void* arg)
             if (!(w > 0.0f)) continue;
             const float a = w * d->colorStrength;
             colors->AddColor(v, (col[v] - colors->GetColor(v)) * a);
+            if (alpha) colors->AddAlpha(v, (alpha[v] - colors->GetAlpha(v)) * a);
             if (cache) cache->SetVertColor(v, colors->GetBlendedColor(v));
         } else {
             if (!colors || !st || uint32_t(v) >= d->meshVertCount) continue;

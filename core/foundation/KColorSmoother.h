@@ -21,6 +21,8 @@ public:
         InitFromMeshOrLevel(mesh, store);
         if (!Ready()) return;
         for (int i = 0; i < vertCount; ++i) values[i] = store->GetColor(i);
+        alphas.resize(static_cast<size_t>(vertCount));
+        for (int i = 0; i < vertCount; ++i) alphas[static_cast<size_t>(i)] = store->GetAlpha(i);
     }
     template <class ColorStore>
     explicit KColorSmoother(const ColorStore* store) : KColorSmoother(static_cast<const KMesh*>(nullptr), store)
@@ -34,6 +36,14 @@ public:
     {
         RunRegion(iterations, faces, verts, add, nullptr);
     }
+
+    // The store's alpha per vertex beside the colours. The smoothing calls
+    // above leave it alone; the stroke's smoothing passes carry it along
+    // with the colour. Null when the smoother was made without a store.
+    float* GetAlphas() { return alphas.empty() ? nullptr : alphas.data(); }
+
+private:
+    std::vector<float> alphas;
 };
 
 }  // namespace DorvantaSDK

@@ -362,6 +362,51 @@ TEST(KNodeWorkerModesParallel, SmoothingSwitchedOnMidStrokeIsPreparedOrSkipped)
     paint.FinishTransform(true);
 }
 
+TEST(KNodeWorkerModesParallel, SmoothSpreadsColourAlphaAndStencil)
+{
+    ModeNode node;
+    KColorDelta* colors = new KColorDelta(&node, node.GetMeshObject()->GetVertCount(),
+                                          node.GetMeshObject()->GetMesh()->GetFaceCount());
+    node.ColorDelta() = colors;
+    const int v = node.V(3, 3), n = node.V(4, 3);
+    colors->SetColorAndAlpha(v, KPoint4(1, 0, 0, 1));
+    colors->SetStencil(v, 1.0f);
+    const float alphaBefore = colors->GetAlpha(n);
+    node.settings.affectGeometry = false;
+    node.settings.vertColorStrength = 1.0f;
+    for (bool stencil : {false, true}) {
+        node.settings.affectVertColor = !stencil;
+        node.settings.affectStencil = stencil;
+        ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.2f, 12));
+        EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
+        node.FinishTransform(true);
+    }
+    EXPECT_GT(colors->GetColor(v).x, 0.0f);
+    EXPECT_LT(colors->GetColor(v).x, 1.0f);
+    EXPECT_GT(colors->GetColor(n).x, 0.0f);
+    EXPECT_GT(colors->GetAlpha(n), alphaBefore);  // alpha is smoothed with the colour
+    EXPECT_LT(colors->GetStencil(v), 1.0f);
+    EXPECT_GT(colors->GetStencil(n), 0.0f);
+    EXPECT_EQ(colors->GetColor(node.V(0, 0)).x, 0.0f);
+    EXPECT_EQ(node.Delta(v), KPoint3());
+}
+
+TEST(KNodeWorkerModesParallel, SmoothBlursTheTexturesUnderTheBrush)
+{
+    ModeNode node;
+    node.AddTextures();
+    node.settings.affectGeometry = false;
+    node.settings.affectTexture = true;
+    StampTexture* t = node.textures[0];
+    // A green column through the brush's footprint at u = 0.5.
+    for (int r = 0; r < 32; ++r) t->Texel(r, 16)[1] = 255;
+    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.0f, 12));
+    EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
+    node.FinishTransform(true);
+    EXPECT_GT(t->Texel(16, 17)[1], 0);    // the column bleeds sideways under the brush
+    EXPECT_EQ(t->Texel(1, 17)[1], 0);  // far from the brush nothing moves
+}
+
 TEST(KNodeWorkerModesParallel, UVPatternWithoutItsMapWeighsAsAStampedPattern)
 {
     // Pattern mode 2 on a stroke whose UV map was never made: the step
