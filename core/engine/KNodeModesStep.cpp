@@ -575,6 +575,11 @@ bool KNode::StepDragTexture(InStepFrame& f)
 bool KNode::StepFlatten()
 {
     if (!octTree) return false;
+    // The set-up lays the planes through the stroke start. A stroke switched
+    // to flatten on the way (Shift released) still holds the planes of an
+    // earlier stroke: they are laid now as the set-up would, with the step's
+    // averaged normal for the surface normal at the press.
+    if (brushCentres[0] != strokePoints[0]) SetUpFlatten(averagedNormal);
     InStepFrame f(*this);
     const KStrokeSettings& s = f.s;
     const float strength = s.paintPressMult;

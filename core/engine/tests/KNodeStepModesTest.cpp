@@ -328,9 +328,9 @@ TEST(KNodeStepModes, FlattenEvensColoursAndStencilToTheirMean)
 }
 
 // A stroke switched to sharpen on the way finds no smoothing objects and
-// changes nothing; attract with a zero radius has no sample spacing and
-// ends at once.
-TEST(KNodeStepModes, SwitchedModeAndZeroRadiusChangeNothing)
+// changes nothing; one switched to flatten lays its planes first; attract
+// with a zero radius has no sample spacing and ends at once.
+TEST(KNodeStepModes, MidStrokeSwitchesAndZeroRadius)
 {
     StepNode node;
     node.AttachCache();
@@ -341,6 +341,17 @@ TEST(KNodeStepModes, SwitchedModeAndZeroRadiusChangeNothing)
     EXPECT_TRUE(node.Step(KPoint3(4.01f, 4, 0)));
     EXPECT_EQ(node.Delta(centre), KPoint3(0, 0, 0.3f));
     node.FinishTransform(true);
+
+    // A stroke switched to flatten lays its own planes through its start,
+    // not those of an earlier flatten stroke (here at z = 0.3).
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0.3f), 1.0f, 16));
+    node.FinishTransform(true);
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, 10));
+    node.settings.sculptMode = 16;
+    EXPECT_TRUE(node.Step(KPoint3(4.01f, 4, 0)));
+    EXPECT_NEAR(node.Delta(centre).z, 0.3f * 0.9f, 1e-6f);
+    node.FinishTransform(true);
+    node.SetDelta(centre, KPoint3(0, 0, 0.3f));
 
     ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 0.0f, 10));
     EXPECT_TRUE(node.Step(KPoint3(4.5f, 4, 0)));
