@@ -149,31 +149,46 @@ void KeepValue(KStrokeThreadData& d, const SmoothBuffers& b, uint32_t i, int v)
 
 // ------------------------------------------------------------ smoothing
 
-int SmoothFacesCompute(void* arg)
+namespace {
+
+// Walks the record's range of the vertex list with the smoothing buffers of
+// its channel: fn(buffers, local index, vertex) for every listed vertex
+// that the scratch holds.
+template <class Fn>
+void WalkSmoothRange(KStrokeThreadData* d, Fn fn)
 {
-    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (!d || !d->node || !d->vertList || !d->newPositions || !d->newValues || !d->vertFaces) return 0;
+    if (!d || !d->node || !d->vertList || !d->newPositions || !d->newValues) return;
     const SmoothBuffers b(*d);
-    if (!b.ok) return 0;
-    const int ch = b.ch;
-    KPoint3* pos = b.pos;
-    KPoint3* col = b.col;
-    float* alpha = b.alpha;
-    float* st = b.st;
-    const KSubdivMesh* mesh = d->node->GetDeltaMesh();
-    if (!mesh) return 0;
-    const int faceCount = mesh->GetFaceCount();
+    if (!b.ok) return;
     const uint32_t n = std::min(d->vertCount, d->meshVertCount);
     for (uint32_t i = 0; i < n; ++i) {
         const int v = (*d->vertList)[d->vertStart + i];
-        if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
+        if (v >= 0 && uint32_t(v) < d->meshVertCount) fn(b, i, v);
+    }
+}
+
+// Scratch entry i takes the mean of the channel's sums over count terms
+// (positions or colours in the first sum, alpha or stencil in the second).
+void StoreMean(KStrokeThreadData& d, int ch, uint32_t i, const KPoint3& sum, float value, float count)
+{
+    if (ch != 2) d.newPositions[i] = sum / count;
+    if (ch != 0) d.newValues[i] = value / count;
+}
+
+}  // namespace
+
+int SmoothFacesCompute(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->node || !d->vertFaces) return 0;
+    const KSubdivMesh* mesh = d->node->GetDeltaMesh();
+    if (!mesh) return 0;
+    const int faceCount = mesh->GetFaceCount();
+    WalkSmoothRange(d, [&](const SmoothBuffers& buf, uint32_t i, int v) {
         // Lists made for another mesh (a level or mode switched in the
         // stroke) are not followed past their ends.
         const int_array* faces = v < d->vertFaces->GetVertCount() ? d->vertFaces->GetItem(v) : nullptr;
-        if (!faces || faces->GetCount() < 3) {
-            KeepValue(*d, b, i, v);
-            continue;
-        }
+        if (!faces || faces->GetCount() < 3) return KeepValue(*d, buf, i, v);
         KPoint3 sum;
         float value = 0.0f;
         unsigned used = 0;
@@ -185,7 +200,7 @@ int SmoothFacesCompute(void* arg)
                 continue;
             ++used;
             const int a = f->v[0], b = f->v[1], c = f->v[2];
-            if (ch == 0) {
+            if (buf.ch == 0) {
                 // The mean of v and those face neighbours whose joining edge
                 // is not the diagonal of a source quad.
                 const int corner = a == v ? 0 : (b == v ? 1 : 2);
@@ -193,49 +208,30 @@ int SmoothFacesCompute(void* arg)
                 const unsigned edgeBit[3] = {0x08, 0x10, 0x20};
                 const bool diagNext = (f->flags & edgeBit[corner]) != 0;            // edge v - next
                 const bool diagPrev = (f->flags & edgeBit[(corner + 2) % 3]) != 0;  // edge prev - v
-                KPoint3 term = pos[v];
+                KPoint3 term = buf.pos[v];
                 int m = 1;
-                if (!diagNext) { term += pos[other[0]]; ++m; }
-                if (!diagPrev) { term += pos[other[1]]; ++m; }
+                if (!diagNext) { term += buf.pos[other[0]]; ++m; }
+                if (!diagPrev) { term += buf.pos[other[1]]; ++m; }
                 sum += term / float(m);
-            } else if (ch == 1) {
-                sum += (col[a] + col[b] + col[c]) * 0.33333334f;
-                if (alpha) value += (alpha[a] + alpha[b] + alpha[c]) * 0.33333334f;
+            } else if (buf.ch == 1) {
+                sum += (buf.col[a] + buf.col[b] + buf.col[c]) * 0.33333334f;
+                if (buf.alpha) value += (buf.alpha[a] + buf.alpha[b] + buf.alpha[c]) * 0.33333334f;
             } else {
-                value += (st[a] + st[b] + st[c]) * 0.33333334f;
+                value += (buf.st[a] + buf.st[b] + buf.st[c]) * 0.33333334f;
             }
         }
-        if (used == 0) {
-            KeepValue(*d, b, i, v);
-            continue;
-        }
-        const float count = float(used);
-        if (ch == 2) {
-            d->newValues[i] = value / count;
-        } else {
-            d->newPositions[i] = sum / count;
-            if (ch == 1) d->newValues[i] = value / count;
-        }
-    }
+        if (used == 0) return KeepValue(*d, buf, i, v);
+        StoreMean(*d, buf.ch, i, sum, value, float(used));
+    });
     return 0;
 }
 
 int SmoothNeighboursCompute(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (!d || !d->node || !d->vertList || !d->newPositions || !d->newValues || !d->vertNeighbours) return 0;
-    const SmoothBuffers b(*d);
-    if (!b.ok) return 0;
-    const int ch = b.ch;
-    KPoint3* pos = b.pos;
-    KPoint3* col = b.col;
-    float* alpha = b.alpha;
-    float* st = b.st;
+    if (!d || !d->node || !d->vertNeighbours) return 0;
     const KDisplayCache* cache = d->node->GetDisplayCache();
-    const uint32_t n = std::min(d->vertCount, d->meshVertCount);
-    for (uint32_t i = 0; i < n; ++i) {
-        const int v = (*d->vertList)[d->vertStart + i];
-        if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
+    WalkSmoothRange(d, [&](const SmoothBuffers& buf, uint32_t i, int v) {
         const KAdjVertList::VertVector* nb =
             v < d->vertNeighbours->GetVertCount() ? d->vertNeighbours->GetItem(v) : nullptr;
         bool keep = !nb || nb->empty();
@@ -244,10 +240,7 @@ int SmoothNeighboursCompute(void* arg)
             if (faces && faces->GetCount() > 0)
                 keep = faces->GetCount() < 3 || faces->GetCount() < nb->size();
         }
-        if (keep) {
-            KeepValue(*d, b, i, v);
-            continue;
-        }
+        if (keep) return KeepValue(*d, buf, i, v);
         const KPoint3* nv = cache ? cache->GetVertNormal(v) : nullptr;
         KPoint3 sum;
         float value = 0.0f, agree = 0.0f;
@@ -257,56 +250,39 @@ int SmoothNeighboursCompute(void* arg)
             const KPoint3* nc = cache ? cache->GetVertNormal(c) : nullptr;
             float k = nv && nc ? nc->Dot(*nv) : 0.0f;
             agree += std::min(1.0f, std::max(0.0f, k));
-            if (ch == 0) sum += pos[c];
-            if (ch == 1) {
-                sum += col[c];
-                if (alpha) value += alpha[c];
+            if (buf.ch == 0) sum += buf.pos[c];
+            if (buf.ch == 1) {
+                sum += buf.col[c];
+                if (buf.alpha) value += buf.alpha[c];
             }
-            if (ch == 2) value += st[c];
+            if (buf.ch == 2) value += buf.st[c];
             ++j;
         }
-        if (j == 0) {
-            KeepValue(*d, b, i, v);
-            continue;
-        }
+        if (j == 0) return KeepValue(*d, buf, i, v);
         // With no agreeing neighbour the vertex takes the plain neighbour
         // mean; the sum itself is never written.
-        if (ch == 0) {
+        if (buf.ch == 0 && agree > 0.0f) {
             const KPoint3 mean = sum / float(j);
             const float m = agree / float(j);
-            d->newPositions[i] = agree > 0.0f ? mean * (1.0f - m) + pos[v] * m : mean;
-        } else if (ch == 1) {
-            d->newPositions[i] = sum / float(j);
-            d->newValues[i] = value / float(j);
+            d->newPositions[i] = mean * (1.0f - m) + buf.pos[v] * m;
         } else {
-            d->newValues[i] = value / float(j);
+            StoreMean(*d, buf.ch, i, sum, value, float(j));
         }
-    }
+    });
     return 0;
 }
 
 int SmoothWriteBack(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (!d || !d->node || !d->vertList || !d->newPositions || !d->newValues) return 0;
-    const SmoothBuffers b(*d);
-    if (!b.ok) return 0;
-    const int ch = b.ch;
-    KPoint3* pos = b.pos;
-    KPoint3* col = b.col;
-    float* alpha = b.alpha;
-    float* st = b.st;
-    const uint32_t n = std::min(d->vertCount, d->meshVertCount);
-    for (uint32_t i = 0; i < n; ++i) {
-        const int v = (*d->vertList)[d->vertStart + i];
-        if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
-        if (ch == 0) pos[v] = d->newPositions[i];
-        if (ch == 1) {
-            col[v] = d->newPositions[i];
-            if (alpha) alpha[v] = d->newValues[i];
+    WalkSmoothRange(d, [&](const SmoothBuffers& buf, uint32_t i, int v) {
+        if (buf.ch == 0) buf.pos[v] = d->newPositions[i];
+        if (buf.ch == 1) {
+            buf.col[v] = d->newPositions[i];
+            if (buf.alpha) buf.alpha[v] = d->newValues[i];
         }
-        if (ch == 2) st[v] = d->newValues[i];
-    }
+        if (buf.ch == 2) buf.st[v] = d->newValues[i];
+    });
     return 0;
 }
 

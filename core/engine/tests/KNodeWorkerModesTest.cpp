@@ -165,6 +165,24 @@ TEST(KNodeWorkerModesParallel, PushAccumulatesAndFollowsTheAverageNormal)
     node.FinishTransform(true);
 }
 
+TEST(KNodeWorkerModesParallel, PushAlongTheMirroredAverageNormalOnTheMirrorPlane)
+{
+    // Mirrored in z, the flat grid lies on the mirror plane: every vertex
+    // is as far from the stroke point as from its mirror, so it takes the
+    // mirrored average normal (0, 0, -1) and is pushed down.
+    for (int symmetry : {4, 3}) {
+        ModeNode node;
+        node.settings.pushPullMode = 2;
+        node.settings.symmetry = symmetry;
+        ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.1f, 8));
+        EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
+        const float z = node.Delta(node.V(3, 3)).z;
+        EXPECT_GT(std::fabs(z), 0.0f);
+        EXPECT_EQ(z > 0.0f, symmetry == 4) << symmetry;
+        node.FinishTransform(true);
+    }
+}
+
 TEST(KNodeWorkerModesParallel, PushWithSymmetryMovesBothSides)
 {
     ModeNode node;
