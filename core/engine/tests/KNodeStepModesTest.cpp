@@ -23,10 +23,19 @@ int At(int x, int y) { return y * (kGrid + 1) + x; }
 // display cache; colours, the pose skin and textures on demand.
 class StepNode : public BrushNode {
 public:
-    StepNode()
+    // The grid moved by shiftX along x (to lie across a mirror plane).
+    explicit StepNode(float shiftX = 0.0f)
     {
-        Bind(kGrid);
-        sculptCache = new KMesh(GridMesh(kGrid));
+        KMesh grid = GridMesh(kGrid);
+        for (int i = 0; i < grid.GetVertCount(); ++i) grid.SetVert(i, *grid.GetVert(i) + KPoint3(shiftX, 0, 0));
+        TestMeshObject* object = new TestMeshObject(this);
+        object->SetMesh(new KSubdivMesh(grid));
+        object->StoreRestVerts();
+        SetMeshObject(object);
+        CreateMorphDelta();
+        octTrees.push_back(new KOctTree(this, -1));
+        octTree = octTrees.back();
+        sculptCache = new KMesh(grid);
     }
     ~StepNode() override
     {
@@ -61,11 +70,10 @@ public:
         hitFace[1] = face;
         hitBary[1] = bary;
     }
-    bool Open(const KPoint3& p, float radius, int mode)
+    bool Open(const KPoint3& p, float radius, int mode, const KPoint3& cursorNormal = KPoint3(0, 0, 1))
     {
         settings.sculptMode = mode;
-        return InitTransform(p, KPoint3(0, 0, 1), KPoint3(1, 0, 0), KPoint3(0, 0, 1), KPoint2(0, 0), radius, mode,
-                             true);
+        return InitTransform(p, cursorNormal, KPoint3(1, 0, 0), KPoint3(0, 0, 1), KPoint2(0, 0), radius, mode, true);
     }
     bool Step(const KPoint3& p) { return Transform(p, KPoint2(0, 0), KPoint3(0, 0, 1)); }
     std::vector<KMorphTarget*>& Targets() { return targets; }
@@ -325,6 +333,54 @@ TEST(KNodeStepModes, FlattenEvensColoursAndStencilToTheirMean)
     EXPECT_EQ(colors->GetColor(outside).y, 0.2f);  // gathered as a face corner, outside the brush
     EXPECT_EQ(colors->GetStencil(outside), 0.0f);
     node.FinishTransform(true);
+}
+
+// With symmetry in x: attract draws by the unnormalised offset to the
+// sample, drag carries the other side along the mirrored direction, flatten
+// presses it onto the mirrored plane.
+TEST(KNodeStepModes, SymmetryWorksThroughTheMirroredBrush)
+{
+    auto at = [](float x, int y) { return At(int(x) + 4, y); };  // the grid runs from x = -4 to 4
+    {
+        StepNode node(-4.0f);
+        node.AttachCache();
+        node.settings.symmetry = 1;
+        node.settings.paintPressMult = 0.1f;  // strength 1
+        ASSERT_TRUE(node.Open(KPoint3(2, 4, 0), 1.5f, 10));
+        node.Step(KPoint3(2.05f, 4, 0));  // sample at 2: first touches
+        node.Step(KPoint3(2.1f, 4, 0));   // sample at 2.05
+        EXPECT_NEAR(node.Delta(at(3, 4)).x, -0.95f, 1e-5f);
+        node.FinishTransform(true);
+    }
+    {
+        StepNode node(-4.0f);
+        node.AttachCache();
+        node.settings.symmetry = 1;
+        ASSERT_TRUE(node.Open(KPoint3(2, 3, 0), 1.0f, 15));
+        node.Step(KPoint3(2.5f, 3.5f, 0));
+        const float big = 1.2f, h = std::sqrt(0.5f);
+        const KPoint3 real = node.Delta(at(2, 3)), mirrored = node.Delta(at(-2, 3));
+        EXPECT_NEAR(real.x, big * h, 1e-5f);
+        EXPECT_NEAR(real.y, big * h, 1e-5f);
+        EXPECT_NEAR(mirrored.x, -big * h, 1e-5f);
+        EXPECT_NEAR(mirrored.y, big * h, 1e-5f);
+        node.FinishTransform(true);
+    }
+    {
+        StepNode node(-4.0f);
+        node.AttachCache();
+        node.settings.symmetry = 1;
+        for (float x : {-2.0f, 2.0f}) node.SetDelta(at(x, 4), KPoint3(0, 0, 0.5f));
+        ASSERT_TRUE(node.Open(KPoint3(2, 4, 0), 1.0f, 16, KPoint3(0.6f, 0, 0.8f)));
+        node.Step(KPoint3(2.01f, 4, 0));
+        // h = 0.5 x 0.8 from either plane; t = 0.1.
+        const KPoint3 real = node.Delta(at(2, 4)), mirrored = node.Delta(at(-2, 4));
+        EXPECT_NEAR(real.x, -0.6f * 0.04f, 1e-6f);
+        EXPECT_NEAR(mirrored.x, 0.6f * 0.04f, 1e-6f);
+        EXPECT_NEAR(real.z, 0.5f - 0.8f * 0.04f, 1e-6f);
+        EXPECT_NEAR(mirrored.z, 0.5f - 0.8f * 0.04f, 1e-6f);
+        node.FinishTransform(true);
+    }
 }
 
 // A stroke switched to sharpen on the way finds no smoothing objects and
