@@ -19,7 +19,7 @@
 #include "core/foundation/KScalarSmoother.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
-#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshI.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 #include "display/core/KDisplayCache.h"
 #include "maps/core/KMaterial.h"
@@ -70,7 +70,9 @@ inline bool BetweenEnds(const KPoint3& p, const KPoint3& a, const KPoint3& b)
 struct KNode::InStepFrame {
     KNode& node;
     KStrokeSettings s;
-    KSubdivMesh* base = nullptr;
+    // The mesh the delta is measured against (the composite of a multi-mesh
+    // sculpt, whose vertex numbers the octree and the delta share).
+    KSubdivMeshI* base = nullptr;
     KSubdivMeshI* delta = nullptr;
     // Vertices below this index exist in the base mesh and in the delta.
     int vertLimit = 0;
@@ -95,7 +97,7 @@ struct KNode::InStepFrame {
     explicit InStepFrame(KNode& n) : node(n)
     {
         n.ReadStrokeSettings(s);
-        base = n.meshObject->GetMesh();
+        base = n.meshObject->GetSubdivMeshI();
         delta = n.morphDelta->GetMesh();
         if (base && delta) vertLimit = std::min(base->GetVertCount(), delta->GetVertCount());
         R = n.brushRadius;
