@@ -7,9 +7,11 @@
 // has to stream at the least, a STREAM-style triad as the memory-bandwidth
 // floor of the step.
 //
-// The default run covers the spheres of about 100k and 1M vertices; the
-// one of about 4M joins with --with_4m. Rows are ordinary benchmark names
-// ("Stroke/1M/mode:12/brush:2%/workers:4"), so --benchmark_filter selects.
+// The default run is kept short: every case on the sphere of about 100k
+// vertices and the 2% brush on the one of about 1M. With --full every size
+// (up to about 4M vertices) takes every brush. Rows are ordinary benchmark
+// names ("Stroke/1M/mode:12/brush:2%/workers:4"), so --benchmark_filter
+// selects among them.
 //
 // The worker count is set by pinning every thread of the process (the
 // node's pool, the display cache's and the shared one) to the first k
@@ -357,10 +359,10 @@ void RunCase(benchmark::State& state, Case c)
 int main(int argc, char** argv)
 {
     ReadAllowed();
-    bool with4M = false;
+    bool full = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--with_4m") == 0) with4M = true;
+        if (std::strcmp(argv[i], "--full") == 0) full = true;
         else argv[kept++] = argv[i];
     }
     argc = kept;
@@ -370,11 +372,12 @@ int main(int argc, char** argv)
     for (int k : {1, 2, 4})
         if (k < all) workers.push_back(k);
     workers.push_back(all);
-    const int sizes = with4M ? 3 : 2;
+    const int sizes = full ? 3 : 2;
     for (int size = 0; size < sizes; ++size)
         for (int mode : {0, 8, 12, 16, 17, 19})
             for (double percent : {0.5, 2.0, 10.0})
                 for (int k : workers) {
+                    if (!full && size > 0 && percent != 2.0) continue;
                     char pct[16];
                     std::snprintf(pct, sizeof(pct), "%g%%", percent);
                     const std::string name = std::string("Stroke/") + kSizes[size].name + "/mode:" +
@@ -383,7 +386,7 @@ int main(int argc, char** argv)
                     const Case c{size, mode, percent, k == all ? 0 : k};
                     benchmark::RegisterBenchmark(name.c_str(), [c](benchmark::State& s) { RunCase(s, c); })
                         ->UseManualTime()
-                        ->Iterations(size == 0 ? 48 : 32)
+                        ->Iterations(size == 0 ? 32 : 16)
                         ->Unit(benchmark::kMillisecond);
                 }
     benchmark::Initialize(&argc, argv);
