@@ -244,8 +244,10 @@ void KNode::TextureStartPass(int kind, KStrokeSettings& s)
         KPoint2 uv;
         if (HitUV(meshObject, t, hitFace[0], hitBary[0], uv)) t->SetStrokeUV(0, uv);
         // Tinting and the warps paint relative to the image at the stroke
-        // start, so it is taken whether or not the texture has a start UV.
-        if (kind <= 2) t->SaveStrokeStart();
+        // start, so it is taken whether or not the texture has a start UV,
+        // and also for the sink: Control turns a sink stroke into a tint
+        // stroke and back, and a tint from an older image would undo paint.
+        t->SaveStrokeStart();
     });
     std::vector<KMeshFace*> faces;
     GatherFaces(strokePoints[0], brushRadius, faces);
@@ -336,10 +338,10 @@ bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int s
         if (s.dynMaskActive && (kind <= 3 || w > 0.0f)) w *= ActiveDynMaskValue(*pp);
         w = std::min(std::max(w, 0.0f), 1.0f);
         meshObject->SetWeight(v, w);
-        if (kind == 2 || kind == 3)
+        if (kind <= 3)
             if (const KPoint3* n = displayCache->GetVertNormal(v)) averageNormal = averageNormal + *n * w;
     }
-    if (kind == 2 || kind == 3) {
+    if (kind <= 3) {
         const float len = averageNormal.Length();
         if (len > 0.0f) averageNormal = averageNormal * (1.0f / len);
     }
@@ -449,7 +451,9 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     case 1:
     case 2:
     case 3:
-        if (k >= 2) averageNormal = KPoint3();
+        // The lift direction is taken for move and twist too: Control turns
+        // a move into a lift during the stroke.
+        averageNormal = KPoint3();
         if (!octTree || (k >= 2 && !displayCache)) break;
         // The texture forms start from a texture pass instead of weights.
         if (affectTexture) TextureStartPass(k, s);

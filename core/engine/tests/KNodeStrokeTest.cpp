@@ -542,7 +542,9 @@ TEST(KNodeStrokeParallel, TextureTwistTintAndFade)
     t->Texel(0, 0)[0] = 7;
     ts.node.settings.sculptMode = 3;
     ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 0.5f, 3));
-    EXPECT_EQ(t->GetStrokePixels()[0], 99);  // the sink form keeps no start image
+    // The start image is kept for the sink too: Control may turn it into a
+    // tint during the stroke, which paints from that image.
+    EXPECT_EQ(t->GetStrokePixels()[0], 7);
     EXPECT_TRUE(ts.node.Transform(KPoint3(1, 2, 0), KPoint2(1, 1), kUp));
     ASSERT_EQ(t->calls, std::vector<std::string>{"fade"});
     EXPECT_FLOAT_EQ(t->amount, 1.0f);
@@ -762,5 +764,34 @@ TEST(KNodeStroke, StartWeightsTakeTheActiveViewMask)
     node.settings.dynMaskActive = 1;
     ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
     EXPECT_FLOAT_EQ(node.Object()->GetWeight(2 * 5 + 3), 1.0f);
+    node.FinishTransform(true);
+}
+
+TEST(KNodeStroke, MoveTurnedIntoLiftMidStrokeLiftsAlongItsOwnRegion)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.MakeSculptCache();
+    node.AttachCache();
+    const int centre = 2 * 5 + 2;
+    // A lift stroke over normals that lean along x leaves that direction.
+    for (int i = 0; i < 25; ++i) *node.GetDisplayCache()->GetVertNormal(i) = KPoint3(1, 0, 0);
+    node.settings.sculptMode = 2;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 2));
+    ASSERT_EQ(node.GetAverageNormal(), KPoint3(1, 0, 0));
+    node.FinishTransform(true);
+    node.GetDisplayCache()->CalcAll();
+    const KPoint3 n = *node.GetDisplayCache()->GetVertNormal(centre);
+    ASSERT_NEAR(std::fabs(n.z), 1.0f, 1e-6f);
+
+    // A move stroke switched to lift by a modifier lifts along this
+    // region's normal, not the last lift's.
+    node.settings.sculptMode = 0;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    node.settings.sculptMode = 2;
+    EXPECT_TRUE(node.Transform(KPoint3(2.5f, 2, 0), KPoint2(1, 1), kUp));
+    const KPoint3 d = *node.Delta()->GetVertex(centre);
+    EXPECT_EQ(d.x, 0.0f);
+    EXPECT_NEAR(d.z, 0.5f * n.z, 1e-6f);
     node.FinishTransform(true);
 }
