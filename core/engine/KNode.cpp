@@ -76,7 +76,8 @@ KNode::KNode()
       vertNeighbours(nullptr),
       vertFaces(nullptr),
       skipLevelRebuild(false),
-      activeGroup(-1)
+      activeGroup(-1),
+      stepRadiusSquared(0.0f)
 {
     for (int i = 0; i < kGroupRows; ++i) {
         groups[i] = nullptr;

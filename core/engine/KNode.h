@@ -833,6 +833,10 @@ protected:
     bool skipLevelRebuild;
     int activeGroup;
     KPoint2 activeGroupPoint;
+
+    // The squared brush radius of the current step, taken before a pattern
+    // stamp may scale the radius for that one step.
+    float stepRadiusSquared;
 };
 
 // True for the stroke-start brushes (modes 0 to 7), respectively the

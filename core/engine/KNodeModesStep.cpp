@@ -217,7 +217,7 @@ bool KNode::StepAttractRepel(int mode)
     const KStrokeSettings& s = f.s;
     const float strength = mode == 10 ? s.paintPressMult * 10.0f : s.paintPressMult;
     const float big = f.R * strength * 3.0f;
-    const float rSquared = f.R * f.R;
+    const float rSquared = stepRadiusSquared;
 
     float step;
     if (f.CanSubSample()) {

@@ -322,7 +322,7 @@ bool KNode::StepPushPull(int mode)
     if (s.affectGeometry) {
         changed = !verts.empty();
         if (s.pushPullMode == 2 && displayCache) {
-            const float rSquared = R * R;
+            const float rSquared = stepRadiusSquared;
             for (int v : verts) {
                 const KPoint3* normal = displayCache->GetVertNormal(v);
                 if (!normal) continue;

@@ -545,6 +545,7 @@ bool KNode::Transform(const KPoint3& position, const KPoint2& screenPosition, co
         ForTextures(mtlSet, true, [](KTexture* t) { t->ResetStroke(); });
 
     bool changed = false;
+    stepRadiusSquared = brushRadius * brushRadius;
     if (IsSculptMode2(mode)) {
         KPatternCollection* pc = patterns;
         const bool hasPattern = pc && pc->GetSelected();
