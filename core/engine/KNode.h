@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/engine/KStrokeThreadData.h"
@@ -23,6 +24,7 @@ class KColorSmoother;
 class KControlCollection;
 class KDisplayCache;
 class KDynMask;
+struct KDynMaskBuffer;
 class KFalloffCache;
 class KFlexorTarget;
 class KGroupControl;
@@ -827,6 +829,8 @@ protected:
     int hitFace[2];
     KPoint3 hitBary[2];
     std::vector<KDynMask*> dynMasks;
+    // The stroke records' dynamic-mask capture buffer, kept between steps.
+    std::shared_ptr<KDynMaskBuffer> dynMaskBuffer;
     KMixTargetSet* mixTargets;
     KAdjVertList* vertNeighbours;
     KAdjFaceList* vertFaces;

@@ -64,24 +64,6 @@ KPoint3 MirrorForGather(KNode& node, int symmetry, bool snap, const KPoint3& p)
     return m;
 }
 
-// A face reached by both regions is listed once.
-void UniqueFaces(const KOctTree* tree, std::vector<KMeshFace*>& faces, size_t from)
-{
-    if (faces.size() - from < 2 || !tree->GetMesh()) return;
-    std::vector<unsigned char> seen(size_t(tree->GetMesh()->GetFaceCount()), 0);
-    const KMeshFace* base = tree->GetMesh()->GetFaces();
-    size_t out = from;
-    for (size_t i = from; i < faces.size(); ++i) {
-        size_t k = size_t(faces[i] - base);
-        if (k < seen.size()) {
-            if (seen[k]) continue;
-            seen[k] = 1;
-        }
-        faces[out++] = faces[i];
-    }
-    faces.resize(out);
-}
-
 }  // namespace
 
 bool KNode::GatherVerts(const KPoint3& c, float r, std::vector<int>& verts)
@@ -113,7 +95,7 @@ bool KNode::GatherFacesAndVerts(const KPoint3& c, float r, std::vector<KMeshFace
     float radii[2] = {r, r};
     size_t before = faces.size();
     bool any = octTree->GatherSpheres(centres, radii, 2, faces, verts);
-    UniqueFaces(octTree, faces, before);
+    octTree->UniqueFaces(faces, before);  // a face reached by both regions is listed once
     return any;
 }
 
@@ -131,7 +113,7 @@ bool KNode::GatherSegment(const KPoint3& c, float enclosing, const KPoint3& p1, 
     float line[2] = {r, r};
     size_t before = faces.size();
     bool any = octTree->GatherCapsules(centres, radii, as, bs, line, 2, faces, verts);
-    UniqueFaces(octTree, faces, before);
+    octTree->UniqueFaces(faces, before);  // a face reached by both regions is listed once
     return any;
 }
 
@@ -155,7 +137,7 @@ bool KNode::GatherSegmentWeighted(const KPoint3& c, float enclosing, const KPoin
     size_t before = faces.size();
     bool any = octTree->GatherStrokes(centres, radii, as, bs, line, prevs, continuation, curve, seconds, 2, faces,
                                       verts, weights);
-    UniqueFaces(octTree, faces, before);
+    octTree->UniqueFaces(faces, before);  // a face reached by both regions is listed once
     return any;
 }
 
@@ -224,6 +206,9 @@ void KNode::ReadStrokeSettings(KStrokeSettings& s)
 
     s.dynMaskIndex = -1;
     s.dynMaskActive = false;
+    s.ReturnDynMask();
+    if (!dynMaskBuffer) dynMaskBuffer = std::make_shared<KDynMaskBuffer>();
+    s.dynMaskLoan.home = dynMaskBuffer;
     if (getDynMasksOn()) {
         int k = getDynMaskActive();
         if (k >= 0 && k < GetDynMaskCount()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/foundation/KPoint2.h"
@@ -21,6 +22,15 @@ class KStencilPointMap {
 public:
     virtual ~KStencilPointMap() {}
     virtual bool Project(const KPoint3& p, KPoint2& uv) const = 0;
+};
+
+// The dynamic-mask capture buffer a node keeps from one step to the next,
+// so that a step writes only the entries of its own vertices: values is 1
+// everywhere except at the vertices listed in written.
+struct KDynMaskBuffer {
+    std::vector<float> values;
+    std::vector<int> written;
+    bool lent = false;  // held by a stroke record right now
 };
 
 // Everything a brush step reads of the node's settings and stroke state,
@@ -85,6 +95,18 @@ struct KStrokeSettings {
     bool dynMaskActive = false;
     int dynMaskIndex = -1;
     std::vector<float> dynMaskValues;
+    std::vector<int> dynMaskWritten;  // the entries of dynMaskValues that may differ from 1
+    // The node's kept buffer (set by ReadStrokeSettings): the first capture
+    // borrows it into the two vectors above, and it goes back when the
+    // record is read again or goes away. A copy of the record does not
+    // borrow.
+    struct DynMaskLoan {
+        std::shared_ptr<KDynMaskBuffer> home;
+        bool lent = false;
+        DynMaskLoan() = default;
+        DynMaskLoan(const DynMaskLoan&) {}
+        DynMaskLoan& operator=(const DynMaskLoan&) { return *this; }
+    } dynMaskLoan;
 
     // --- stroke state
     float brushRadius = 0.0f;
@@ -101,18 +123,57 @@ struct KStrokeSettings {
     KPoint3 snapResult[kMaxSnaps];
     bool snapFound[kMaxSnaps] = {false, false, false, false};
 
+    KStrokeSettings() = default;
+    KStrokeSettings(const KStrokeSettings&) = default;
+    KStrokeSettings& operator=(const KStrokeSettings&) = default;
+    ~KStrokeSettings() { ReturnDynMask(); }
+
     bool Symmetric() const { return symmetry != 4; }
     // Takes the active mask's value of every listed vertex (valueOf(v) runs
     // on the calling thread, the main thread, and may ask the host); other
-    // vertices of the level read 1. Nothing without an active mask.
+    // vertices of the level read 1. Nothing without an active mask. Only
+    // the entries the previous capture into the same buffer wrote are set
+    // back to 1, so a step pays for its own vertices, not for the level.
     template <class ValueOf>
     void CaptureDynMask(int levelVertCount, const std::vector<int>& verts, ValueOf valueOf)
     {
-        dynMaskValues.clear();
-        if (!dynMaskActive || levelVertCount <= 0) return;
-        dynMaskValues.assign(static_cast<size_t>(levelVertCount), 1.0f);
-        for (int v : verts)
-            if (v >= 0 && v < levelVertCount) dynMaskValues[static_cast<size_t>(v)] = valueOf(v);
+        if (!dynMaskActive || levelVertCount <= 0) {
+            ReturnDynMask();
+            dynMaskValues.clear();
+            dynMaskWritten.clear();
+            return;
+        }
+        BorrowDynMask();
+        const size_t n = static_cast<size_t>(levelVertCount);
+        if (dynMaskValues.size() != n) {
+            dynMaskValues.assign(n, 1.0f);
+        } else {
+            for (int v : dynMaskWritten) dynMaskValues[static_cast<size_t>(v)] = 1.0f;
+        }
+        dynMaskWritten.clear();
+        for (int v : verts) {
+            if (v < 0 || v >= levelVertCount) continue;
+            dynMaskValues[static_cast<size_t>(v)] = valueOf(v);
+            dynMaskWritten.push_back(v);
+        }
+    }
+    // Lends the home buffer to this record (nothing without a home, or
+    // when it is lent already) and hands it back.
+    void BorrowDynMask()
+    {
+        KDynMaskBuffer* home = dynMaskLoan.home.get();
+        if (!home || dynMaskLoan.lent || home->lent) return;
+        dynMaskValues.swap(home->values);
+        dynMaskWritten.swap(home->written);
+        home->lent = dynMaskLoan.lent = true;
+    }
+    void ReturnDynMask()
+    {
+        KDynMaskBuffer* home = dynMaskLoan.home.get();
+        if (!home || !dynMaskLoan.lent) return;
+        dynMaskValues.swap(home->values);
+        dynMaskWritten.swap(home->written);
+        home->lent = dynMaskLoan.lent = false;
     }
     // The mirrored centre for c as the step prepared it (snapped when the
     // snap found the surface); the plain mirror when c was not prepared.

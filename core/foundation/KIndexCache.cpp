@@ -2,7 +2,7 @@
 
 namespace DorvantaSDK {
 
-KIndexCache::KIndexCache() : m_root(nullptr), m_poolUsed(0), m_hasBelow(false), m_hasAbove(false)
+KIndexCache::KIndexCache() : m_root(nullptr), m_poolUsed(0), m_heapUsed(0), m_hasBelow(false), m_hasAbove(false)
 {
     for (Node& n : m_pool) {
         n.index = -1;
@@ -23,7 +23,10 @@ KIndexCache::Node* KIndexCache::NewNode(int32_t index)
         n = &m_pool[m_poolUsed++];
         n->inPool = 1;
     } else {
-        n = new Node;
+        const size_t block = m_heapUsed >> kBlockBits;
+        if (block == m_blocks.size()) m_blocks.emplace_back(new Node[kBlockSize]);
+        n = &m_blocks[block][m_heapUsed & (kBlockSize - 1)];
+        ++m_heapUsed;
         n->inPool = 0;
     }
     n->index = index;
@@ -191,8 +194,7 @@ int32_t KIndexCache::Next(int32_t index) const
 }
 
 // Pre-order, right subtree before left: a node with two children pushes its
-// left child and goes right; a leaf pops. f may release the node, since its
-// children are noted before f is called.
+// left child and goes right; a leaf pops.
 template <class F>
 void KIndexCache::Walk(F&& f)
 {
@@ -221,14 +223,16 @@ void KIndexCache::ForEach(NodeCallback& visitor)
     Walk([&](Node* n) { visitor.Visit(&n->index); });
 }
 
+// Every stored key sits in one of the nodes handed out since the last
+// Clear, so those are read in the order they lie in memory instead of
+// walking the tree.
 void KIndexCache::Clear()
 {
-    Walk([this](Node* n) {
-        Forget(n->index);
-        if (!n->inPool) delete n;
-    });
+    for (int32_t i = 0; i < m_poolUsed; ++i) Forget(m_pool[i].index);
+    for (size_t i = 0; i < m_heapUsed; ++i) Forget(m_blocks[i >> kBlockBits][i & (kBlockSize - 1)].index);
     m_root = nullptr;
     m_poolUsed = 0;
+    m_heapUsed = 0;
     m_hasBelow = m_hasAbove = false;
 }
 

@@ -9,7 +9,9 @@ namespace DorvantaSDK {
 // A set of vertex or face indices collected during a step (changed
 // vertices, dirty faces), walked with a visitor and cleared between steps.
 // A plain binary search tree without rebalancing; its first 800 nodes come
-// from a pool inside the object, later ones from the heap. One set is used
+// from a pool inside the object, later ones from heap blocks that the set
+// keeps across Clear, so that a warmed-up set neither allocates nor frees
+// per node. One set is used
 // by one thread at a time; passes on the worker pool keep one set per
 // worker.
 //
@@ -58,7 +60,8 @@ public:
     {
         if (visitor) ForEach(*visitor);
     }
-    // Frees the heap nodes; the pool is handed out again from its start.
+    // Empties the set; the pool and the heap blocks are handed out again
+    // from their starts. Takes time in the number of stored indices.
     void Clear();
     bool IsEmpty() const { return m_root == nullptr; }
     int GetPoolUsed() const { return m_poolUsed; }
@@ -66,7 +69,7 @@ public:
 private:
     // Side index range: [0, kMaxFast). Larger or negative keys are rare and
     // take the plain descent.
-    enum { kLevels = 5, kPageBits = 12, kPageSize = 1 << kPageBits };
+    enum { kLevels = 5, kPageBits = 12, kPageSize = 1 << kPageBits, kBlockBits = 12, kBlockSize = 1 << kBlockBits };
     static const int32_t kMaxFast = 1 << 27;
 
     Node* NewNode(int32_t index);
@@ -85,6 +88,9 @@ private:
     std::vector<Node*> m_stack;  // traversal stack, empty between walks
     Node m_pool[kPoolSize];
     int32_t m_poolUsed;
+    // Nodes past the pool, handed out in order from fixed-size blocks.
+    std::vector<std::unique_ptr<Node[]>> m_blocks;
+    size_t m_heapUsed;
 
     // m_bits[0] has one bit per index; a bit of m_bits[l] says whether the
     // matching word of m_bits[l - 1] is non-zero.

@@ -316,6 +316,11 @@ public:
                        const float* falloffRadii, int n, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
                        std::vector<float>& weights);
 
+    // Drops the repeats among faces[from..] (faces of the tree's mesh),
+    // keeping each face's first place; for the lists of multi-shape
+    // gathers. Takes time in the number of faces looked at.
+    void UniqueFaces(std::vector<KMeshFace*>& faces, size_t from);
+
     // Root max - root min; zero without a root.
     KPoint3 GetExtent() const;
     // The root box; false (outputs untouched) without a root.
@@ -362,9 +367,11 @@ private:
         m_faceMarks[f] = 1;
         if (!m_allFaceMarksDirty) Touch(m_touchedFaces, m_allFaceMarksDirty, f, m_scratchFaces);
     }
+    // Undoing marks one by one stays cheaper than zeroing the array until
+    // about a quarter of it was marked.
     static void Touch(std::vector<int>& touched, bool& allDirty, int i, int count)
     {
-        if (touched.size() * 16 >= size_t(count))
+        if (touched.size() * 4 >= size_t(count))
             allDirty = true;
         else
             touched.push_back(i);
@@ -426,6 +433,14 @@ private:
     unsigned char* m_faceMarks = nullptr;
     float* m_vertWeights = nullptr;
     int* m_vertSlots = nullptr;
+    // The weighted gather's weight of a vertex for the current shape, valid
+    // where the vertex's stamp equals m_shapeStamp: a vertex shared by
+    // several faces is weighed once per shape.
+    unsigned* m_shapeStamps = nullptr;
+    float* m_shapeWeights = nullptr;
+    unsigned m_shapeStamp = 0;
+    // Per-face flags of UniqueFaces, all clear between calls.
+    unsigned char* m_faceSeen = nullptr;
     int m_scratchVerts = 0;
     int m_scratchFaces = 0;
     std::vector<int> m_touchedVerts;

@@ -212,7 +212,9 @@ bool KOctTree::GatherVerts(NodeTest test, VertInside inside, std::vector<int>& v
 }
 
 // Faces with a vertex that passes inside, and every vertex of those faces;
-// each face and vertex is examined once per gather.
+// each face and vertex is taken once per gather. Only taken faces are
+// marked: a later shape of a multi-shape gather still looks at every face
+// the earlier ones passed over.
 template <class NodeTest, class VertInside>
 bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMeshFace*>& faces,
                               std::vector<int>& verts)
@@ -223,8 +225,8 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMes
              for (KMeshFace* f : leaf->faces) {
                  int fi = FaceIndex(f);
                  if (m_faceMarks[fi]) continue;
-                 SetFaceMark(fi);
                  if (!(inside(pos[f->v[0]]) || inside(pos[f->v[1]]) || inside(pos[f->v[2]]))) continue;
+                 SetFaceMark(fi);
                  faces.push_back(f);
                  for (int k = 0; k < 3; ++k) {
                      int v = f->v[k];
@@ -331,6 +333,11 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     const bool hasPrev = subtract && !(prev == a);
     size_t facesBefore = faces.size(), vertsBefore = verts.size();
     bool raised = false;
+    if (++m_shapeStamp == 0) {
+        std::memset(m_shapeStamps, 0, sizeof(unsigned) * size_t(m_scratchVerts));
+        m_shapeStamp = 1;
+    }
+    const unsigned stamp = m_shapeStamp;
 
     // The slot of a marked vertex is trusted only while it still points at
     // that vertex in the caller's lists (marks may come from another kind
@@ -348,6 +355,15 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
             bool hit = false;
             for (int k = 0; k < 3; ++k) {
                 int v = f->v[k];
+                // A vertex met again through another face of this shape
+                // has had everything done that its weight calls for;
+                // only the face's hit depends on it.
+                if (m_shapeStamps[v] == stamp) {
+                    if (m_shapeWeights[v] > 0.0f) hit = true;
+                    continue;
+                }
+                m_shapeStamps[v] = stamp;
+                m_shapeWeights[v] = 0.0f;
                 const KPoint3& x = pos[v];
                 if (!((x - c).LengthSquared() < r2)) continue;
                 float dist = line.Distance(x);
@@ -376,6 +392,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                     }
                     weight = std::max(0.0f, weight - std::max(wA, wPrev));
                 }
+                m_shapeWeights[v] = weight;
                 const unsigned char vmark = m_vertMarks[v];
                 if (weight > 0.0f) {
                     hit = true;
@@ -583,6 +600,27 @@ bool KOctTree::GatherSpheres(const KPoint3* centres, const float* radii, int n, 
     bool any = false;
     for (int i = 0; i < n; ++i) any |= GatherSphere(centres[i], radii[i], faces, verts);
     return any;
+}
+
+void KOctTree::UniqueFaces(std::vector<KMeshFace*>& faces, size_t from)
+{
+    if (faces.size() < from + 2 || !m_mesh || !HasScratch()) return;
+    const KMeshFace* base = m_mesh->GetFaces();
+    size_t out = from;
+    for (size_t i = from; i < faces.size(); ++i) {
+        const size_t k = size_t(faces[i] - base);
+        if (k < size_t(m_scratchFaces)) {
+            if (m_faceSeen[k]) continue;
+            m_faceSeen[k] = 1;
+        }
+        faces[out++] = faces[i];
+    }
+    faces.resize(out);
+    // The kept faces are exactly the flags set.
+    for (size_t i = from; i < out; ++i) {
+        const size_t k = size_t(faces[i] - base);
+        if (k < size_t(m_scratchFaces)) m_faceSeen[k] = 0;
+    }
 }
 
 bool KOctTree::GatherCapsules(const KPoint3* centres, const float* radii, const KPoint3* as, const KPoint3* bs,

@@ -327,6 +327,77 @@ TEST(OctTreeGather, CapsuleKeepsToTheLine)
     EXPECT_EQ(faces.size(), 6u);  // the faces around vertex (5, 5)
 }
 
+// Two capsules mirrored in x = 0 on a grid across the plane, overlapping
+// near it: every face with a vertex inside either capsule is gathered
+// exactly once, with every vertex of those faces once. The first capsule
+// passes over many faces of the second; those must still be looked at.
+TEST(OctTreeGather, MirroredCapsulesTakeEveryFaceOnce)
+{
+    KMesh m;
+    MakeGrid(m, 20);
+    for (int i = 0; i < m.GetVertCount(); ++i) m.SetVert(i, *m.GetVert(i) - KPoint3(10.3f, 10.1f, 0.0f));
+    KOctTree tree(m);
+    const KPoint3 a(-6.2f, -4.1f, 0.0f), b(1.3f, 3.2f, 0.0f);
+    const float w = 1.7f;
+    const KPoint3 as[2] = {a, KPoint3(-a.x, a.y, 0.0f)};
+    const KPoint3 bs[2] = {b, KPoint3(-b.x, b.y, 0.0f)};
+    KPoint3 centres[2];
+    float radii[2], lines[2] = {w, w};
+    for (int i = 0; i < 2; ++i) {
+        centres[i] = (as[i] + bs[i]) * 0.5f;
+        radii[i] = (bs[i] - as[i]).Length() * 0.5f + w;
+    }
+    auto inside = [&](const KPoint3& x, int i) {
+        const KPoint3 ab = bs[i] - as[i];
+        return (x - centres[i]).LengthSquared() < radii[i] * radii[i] &&
+               ab.Cross(as[i] - x).Length() / ab.Length() < w;
+    };
+    std::multiset<int> expectedFaces;
+    std::multiset<int> expectedVerts;
+    std::set<int> cornerSet;
+    for (int f = 0; f < m.GetFaceCount(); ++f) {
+        const KMeshFace* face = m.GetFace(f);
+        bool in = false;
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 2; ++i) in |= inside(*m.GetVert(face->v[k]), i);
+        if (!in) continue;
+        expectedFaces.insert(f);
+        for (int k = 0; k < 3; ++k) cornerSet.insert(face->v[k]);
+    }
+    expectedVerts.insert(cornerSet.begin(), cornerSet.end());
+
+    std::vector<KMeshFace*> faces;
+    std::vector<int> verts;
+    ASSERT_TRUE(tree.GatherCapsules(centres, radii, as, bs, lines, 2, faces, verts));
+    std::multiset<int> gotFaces;
+    for (const KMeshFace* f : faces) gotFaces.insert(int(f - tree.GetMesh()->GetFaces()));  // the tree's copy
+    EXPECT_EQ(gotFaces, expectedFaces);
+    EXPECT_EQ(std::multiset<int>(verts.begin(), verts.end()), expectedVerts);
+    // Both sides and the overlap are there.
+    int left = 0, right = 0;
+    for (int v : verts) (m.GetVert(v)->x < 0.0f ? left : right)++;
+    EXPECT_GT(left, 20);
+    EXPECT_GT(right, 20);
+
+    // The sphere gathers list a face reached by both spheres twice;
+    // UniqueFaces keeps each face's first place, and leaves nothing behind
+    // for the next call.
+    const KPoint3 sc[2] = {KPoint3(-1.0f, 0.2f, 0.0f), KPoint3(1.0f, 0.2f, 0.0f)};
+    const float sr[2] = {2.5f, 2.5f};
+    for (int round = 0; round < 2; ++round) {
+        std::vector<KMeshFace*> listed(1, m.GetFaces());  // an entry before `from` stays as it is
+        std::vector<int> sv;
+        ASSERT_TRUE(tree.GatherSpheres(sc, sr, 2, listed, sv));
+        std::vector<KMeshFace*> firsts(1, m.GetFaces());
+        std::set<const KMeshFace*> seen;
+        for (size_t i = 1; i < listed.size(); ++i)
+            if (seen.insert(listed[i]).second) firsts.push_back(listed[i]);
+        ASSERT_LT(firsts.size(), listed.size());
+        tree.UniqueFaces(listed, 1);
+        EXPECT_EQ(listed, firsts) << round;
+    }
+}
+
 TEST(OctTreeGather, StrokeWithoutFalloff)
 {
     KMesh m;
