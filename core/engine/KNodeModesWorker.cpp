@@ -469,7 +469,8 @@ bool KNode::StepSmooth(int mode)
     MarkGathered(faces, verts, true, s.affectGeometry && MarksProjection());
 
     const bool composite = morphDelta->GetMeshComp() != nullptr;
-    const KAdjVertList* neighbours = composite ? vertNeighbours : displayCache->GetVertNeighbours(0);
+    // Only relax reads neighbour lists (made on first use for the level).
+    const KAdjVertList* neighbours = !relax ? nullptr : composite ? vertNeighbours : displayCache->GetVertNeighbours(0);
     const KAdjFaceList* vertexFaces = composite ? vertFaces : displayCache->GetAdjacency();
     const bool selectionOnly = useSelection && meshObject->HasSelection();
     for (KStrokeThreadData& d : threadData) {
@@ -505,13 +506,17 @@ bool KNode::StepSmooth(int mode)
     PrepareMirrors(s, &g.p1, 1);  // the smoothed result is applied round the previous point
     CaptureMask(*this, s, verts, true);
     // Every worker computes its whole range before any writes back: the
-    // plain simultaneous smoothing step.
+    // plain simultaneous smoothing step. What each vertex reads is found
+    // once; only the values change from pass to pass.
+    RunStrokePass(relax ? SmoothNeighboursPrepare : SmoothFacesPrepare);
     for (int pass = 0; pass < passes; ++pass)
         RunSmoothingPass(relax ? SmoothNeighboursCompute : SmoothFacesCompute);
     RunStrokePass(ApplySmoothWorker);
     for (KStrokeThreadData& d : threadData) {
         d.vertList = nullptr;
         d.storedWeights = nullptr;
+        d.smoothTermsKind = 0;
+        d.smoothTermsList = nullptr;
     }
     return changed;
 }

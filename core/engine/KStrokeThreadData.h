@@ -63,6 +63,19 @@ struct KStrokeThreadData {
     // The step's settings, read on the main thread before the run.
     const KStrokeSettings* settings = nullptr;
 
+    // Smoothing passes: what a vertex of the range reads (its faces'
+    // corners or its neighbours, and the neighbours' agreement), found once
+    // by SmoothFacesPrepare or SmoothNeighboursPrepare and read by every
+    // pass of the step. smoothTermsKind tells which entry prepared them for
+    // smoothTermsList (0: none); the starter clears it when the step ends.
+    // The vectors keep their storage from step to step.
+    int32_t smoothTermsKind = 0;
+    const std::vector<int>* smoothTermsList = nullptr;
+    std::vector<int8_t> smoothStatus;     // per range entry: skip, keep or mean
+    std::vector<uint32_t> smoothStarts;   // per range entry: first term; one more at the end
+    std::vector<int32_t> smoothTerms;     // three per face, one per neighbour
+    std::vector<float> smoothAgreement;   // per range entry (neighbours)
+
     // Texture passes: the rectangle of texels this worker wrote, per
     // texture; merged into each texture after the run (MergeTextureRects).
     struct TextureRect {
@@ -104,5 +117,10 @@ int PaintTextureStepWorker(void* data);
 int SmoothFacesCompute(void* data);
 int SmoothNeighboursCompute(void* data);
 int SmoothWriteBack(void* data);
+// Finds the terms of the compute entries once for a step whose passes all
+// read the same vertex list, topology and display normals; without them
+// every compute finds its own.
+int SmoothFacesPrepare(void* data);
+int SmoothNeighboursPrepare(void* data);
 
 }  // namespace DorvantaSDK

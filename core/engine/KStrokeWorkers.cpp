@@ -177,61 +177,81 @@ void StoreMean(KStrokeThreadData& d, int ch, uint32_t i, const KPoint3& sum, flo
 
 }  // namespace
 
-int SmoothFacesCompute(void* arg)
+namespace {
+
+enum : int8_t { kSmoothSkip = 0, kSmoothKeep = 1, kSmoothMean = 2 };
+enum { kFaceTerms = 1, kNeighbourTerms = 2 };
+
+// Fills the record's term lists for its range: fn(i, v) appends the terms
+// of every valid vertex v at range entry i, which takes the mean of them,
+// or is kept as it is when fn appends none. False (nothing to do) when the
+// walk of the range would find nothing either.
+template <class Fn>
+bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, Fn fn)
 {
-    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (!d || !d->node || !d->vertFaces) return 0;
+    if (!d->vertList || !d->newPositions || !d->newValues || !b.ok) return false;
+    const uint32_t n = std::min(d->vertCount, d->meshVertCount);
+    d->smoothStatus.assign(n, kSmoothSkip);
+    d->smoothStarts.assign(size_t(n) + 1, 0);
+    d->smoothTerms.clear();
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t start = uint32_t(d->smoothTerms.size());
+        d->smoothStarts[i] = start;
+        const int v = (*d->vertList)[d->vertStart + i];
+        if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
+        fn(i, v);
+        d->smoothStatus[i] = d->smoothTerms.size() > start ? kSmoothMean : kSmoothKeep;
+    }
+    d->smoothStarts[n] = uint32_t(d->smoothTerms.size());
+    return true;
+}
+
+// Face smoothing terms: per used face the two face neighbours whose joining
+// edge is not a source quad's diagonal (-1 for the others) for positions,
+// or the three corners for colours and stencil.
+bool FindFaceTerms(KStrokeThreadData* d)
+{
+    if (!d || !d->node || !d->vertFaces) return false;
     const KSubdivMesh* mesh = d->node->GetDeltaMesh();
-    if (!mesh) return 0;
+    if (!mesh) return false;
+    const SmoothBuffers b(*d);
     const int faceCount = mesh->GetFaceCount();
-    WalkSmoothRange(d, [&](const SmoothBuffers& buf, uint32_t i, int v) {
+    std::vector<int32_t>& terms = d->smoothTerms;
+    return CollectTerms(d, b, [&](uint32_t, int v) {
         // Lists made for another mesh (a level or mode switched in the
         // stroke) are not followed past their ends.
         const int_array* faces = v < d->vertFaces->GetVertCount() ? d->vertFaces->GetItem(v) : nullptr;
-        if (!faces || faces->GetCount() < 3) return KeepValue(*d, buf, i, v);
-        KPoint3 sum;
-        float value = 0.0f;
-        unsigned used = 0;
+        if (!faces || faces->GetCount() < 3) return;
         for (unsigned k = 0; k < faces->GetCount(); ++k) {
             const int fi = faces->Get(k);
             const KMeshFace* f = fi >= 0 && fi < faceCount ? mesh->GetFace(fi) : nullptr;
             if (!f || uint32_t(f->v[0]) >= d->meshVertCount || uint32_t(f->v[1]) >= d->meshVertCount ||
                 uint32_t(f->v[2]) >= d->meshVertCount)
                 continue;
-            ++used;
-            const int a = f->v[0], b = f->v[1], c = f->v[2];
-            if (buf.ch == 0) {
-                // The mean of v and those face neighbours whose joining edge
-                // is not the diagonal of a source quad.
-                const int corner = a == v ? 0 : (b == v ? 1 : 2);
-                const int other[2] = {f->v[(corner + 1) % 3], f->v[(corner + 2) % 3]};
+            if (b.ch == 0) {
+                const int corner = f->v[0] == v ? 0 : (f->v[1] == v ? 1 : 2);
                 const unsigned edgeBit[3] = {0x08, 0x10, 0x20};
                 const bool diagNext = (f->flags & edgeBit[corner]) != 0;            // edge v - next
                 const bool diagPrev = (f->flags & edgeBit[(corner + 2) % 3]) != 0;  // edge prev - v
-                KPoint3 term = buf.pos[v];
-                int m = 1;
-                if (!diagNext) { term += buf.pos[other[0]]; ++m; }
-                if (!diagPrev) { term += buf.pos[other[1]]; ++m; }
-                sum += term / float(m);
-            } else if (buf.ch == 1) {
-                sum += (buf.col[a] + buf.col[b] + buf.col[c]) * 0.33333334f;
-                if (buf.alpha) value += (buf.alpha[a] + buf.alpha[b] + buf.alpha[c]) * 0.33333334f;
+                terms.push_back(diagNext ? -1 : f->v[(corner + 1) % 3]);
+                terms.push_back(diagPrev ? -1 : f->v[(corner + 2) % 3]);
             } else {
-                value += (buf.st[a] + buf.st[b] + buf.st[c]) * 0.33333334f;
+                terms.insert(terms.end(), {f->v[0], f->v[1], f->v[2]});
             }
         }
-        if (used == 0) return KeepValue(*d, buf, i, v);
-        StoreMean(*d, buf.ch, i, sum, value, float(used));
     });
-    return 0;
 }
 
-int SmoothNeighboursCompute(void* arg)
+// Neighbour smoothing terms: the neighbours inside the level, and how far
+// their display normals agree with the vertex's.
+bool FindNeighbourTerms(KStrokeThreadData* d)
 {
-    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (!d || !d->node || !d->vertNeighbours) return 0;
+    if (!d || !d->node || !d->vertNeighbours) return false;
     const KDisplayCache* cache = d->node->GetDisplayCache();
-    WalkSmoothRange(d, [&](const SmoothBuffers& buf, uint32_t i, int v) {
+    const SmoothBuffers b(*d);
+    d->smoothAgreement.assign(std::min(d->vertCount, d->meshVertCount), 0.0f);
+    std::vector<int32_t>& terms = d->smoothTerms;
+    return CollectTerms(d, b, [&](uint32_t i, int v) {
         const KAdjVertList::VertVector* nb =
             v < d->vertNeighbours->GetVertCount() ? d->vertNeighbours->GetItem(v) : nullptr;
         bool keep = !nb || nb->empty();
@@ -240,36 +260,134 @@ int SmoothNeighboursCompute(void* arg)
             if (faces && faces->GetCount() > 0)
                 keep = faces->GetCount() < 3 || faces->GetCount() < nb->size();
         }
-        if (keep) return KeepValue(*d, buf, i, v);
+        if (keep) return;
         const KPoint3* nv = cache ? cache->GetVertNormal(v) : nullptr;
-        KPoint3 sum;
-        float value = 0.0f, agree = 0.0f;
-        int j = 0;
+        float agree = 0.0f;
         for (int c : *nb) {
             if (c < 0 || uint32_t(c) >= d->meshVertCount) continue;
             const KPoint3* nc = cache ? cache->GetVertNormal(c) : nullptr;
             float k = nv && nc ? nc->Dot(*nv) : 0.0f;
             agree += std::min(1.0f, std::max(0.0f, k));
-            if (buf.ch == 0) sum += buf.pos[c];
-            if (buf.ch == 1) {
-                sum += buf.col[c];
-                if (buf.alpha) value += buf.alpha[c];
-            }
-            if (buf.ch == 2) value += buf.st[c];
-            ++j;
+            terms.push_back(c);
         }
-        if (j == 0) return KeepValue(*d, buf, i, v);
+        d->smoothAgreement[i] = agree;
+    });
+}
+
+// The record's terms of the given kind: those its prepare entry found for
+// this step, or else found now.
+bool HaveTerms(KStrokeThreadData* d, int kind)
+{
+    if (!d) return false;
+    if (d->smoothTermsKind == kind && d->smoothTermsList == d->vertList &&
+        d->smoothStatus.size() == std::min(d->vertCount, d->meshVertCount))
+        return true;
+    return kind == kFaceTerms ? FindFaceTerms(d) : FindNeighbourTerms(d);
+}
+
+// The compute entries: for the record's terms of the given kind, calls
+// fn(d, buffers, i, v, first, last) for every entry of the range that takes
+// a mean of its terms; entries kept as they are get their current value.
+template <class Fn>
+int WalkTerms(void* arg, int kind, Fn fn)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!HaveTerms(d, kind)) return 0;
+    const SmoothBuffers b(*d);
+    const uint32_t n = uint32_t(d->smoothStatus.size());
+    const int32_t* terms = d->smoothTerms.data();
+    for (uint32_t i = 0; i < n; ++i) {
+        const int8_t status = d->smoothStatus[i];
+        if (status == kSmoothSkip) continue;
+        const int v = (*d->vertList)[d->vertStart + i];
+        if (status == kSmoothKeep) {
+            KeepValue(*d, b, i, v);
+            continue;
+        }
+        fn(*d, b, i, v, terms + d->smoothStarts[i], terms + d->smoothStarts[size_t(i) + 1]);
+    }
+    return 0;
+}
+
+void PrepareTerms(void* arg, int kind)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d) return;
+    d->smoothTermsKind = 0;
+    if (!(kind == kFaceTerms ? FindFaceTerms(d) : FindNeighbourTerms(d))) return;
+    d->smoothTermsKind = kind;
+    d->smoothTermsList = d->vertList;
+}
+
+}  // namespace
+
+int SmoothFacesPrepare(void* arg)
+{
+    PrepareTerms(arg, kFaceTerms);
+    return 0;
+}
+
+int SmoothNeighboursPrepare(void* arg)
+{
+    PrepareTerms(arg, kNeighbourTerms);
+    return 0;
+}
+
+int SmoothFacesCompute(void* arg)
+{
+    return WalkTerms(arg, kFaceTerms, [](KStrokeThreadData& d, const SmoothBuffers& buf, uint32_t i, int v,
+                                         const int32_t* t, const int32_t* end) {
+        KPoint3 sum;
+        float value = 0.0f;
+        unsigned used = 0;
+        if (buf.ch == 0) {
+            // The mean of v and those face neighbours whose joining edge is
+            // not the diagonal of a source quad, per face.
+            for (; t < end; t += 2, ++used) {
+                KPoint3 term = buf.pos[v];
+                int m = 1;
+                if (t[0] >= 0) { term += buf.pos[t[0]]; ++m; }
+                if (t[1] >= 0) { term += buf.pos[t[1]]; ++m; }
+                sum += term / float(m);
+            }
+        } else if (buf.ch == 1) {
+            for (; t < end; t += 3, ++used) {
+                sum += (buf.col[t[0]] + buf.col[t[1]] + buf.col[t[2]]) * 0.33333334f;
+                if (buf.alpha) value += (buf.alpha[t[0]] + buf.alpha[t[1]] + buf.alpha[t[2]]) * 0.33333334f;
+            }
+        } else {
+            for (; t < end; t += 3, ++used) value += (buf.st[t[0]] + buf.st[t[1]] + buf.st[t[2]]) * 0.33333334f;
+        }
+        StoreMean(d, buf.ch, i, sum, value, float(used));
+    });
+}
+
+int SmoothNeighboursCompute(void* arg)
+{
+    return WalkTerms(arg, kNeighbourTerms, [](KStrokeThreadData& d, const SmoothBuffers& buf, uint32_t i, int v,
+                                              const int32_t* t, const int32_t* end) {
+        KPoint3 sum;
+        float value = 0.0f;
+        const int j = int(end - t);
+        for (; t < end; ++t) {
+            if (buf.ch == 0) sum += buf.pos[*t];
+            if (buf.ch == 1) {
+                sum += buf.col[*t];
+                if (buf.alpha) value += buf.alpha[*t];
+            }
+            if (buf.ch == 2) value += buf.st[*t];
+        }
         // With no agreeing neighbour the vertex takes the plain neighbour
         // mean; the sum itself is never written.
+        const float agree = d.smoothAgreement[i];
         if (buf.ch == 0 && agree > 0.0f) {
             const KPoint3 mean = sum / float(j);
             const float m = agree / float(j);
-            d->newPositions[i] = mean * (1.0f - m) + buf.pos[v] * m;
+            d.newPositions[i] = mean * (1.0f - m) + buf.pos[v] * m;
         } else {
-            StoreMean(*d, buf.ch, i, sum, value, float(j));
+            StoreMean(d, buf.ch, i, sum, value, float(j));
         }
     });
-    return 0;
 }
 
 int SmoothWriteBack(void* arg)

@@ -1,5 +1,6 @@
 #include "display/core/KDisplayCache.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +27,16 @@ void Log(const char* text)
 
 bool IsZero(const KPoint3& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
 
+void ExactGrow(KPoint3& min, KPoint3& max, const KPoint3& p)
+{
+    if (p.x < min.x) min.x = p.x;
+    if (p.y < min.y) min.y = p.y;
+    if (p.z < min.z) min.z = p.z;
+    if (p.x > max.x) max.x = p.x;
+    if (p.y > max.y) max.y = p.y;
+    if (p.z > max.z) max.z = p.z;
+}
+
 // Grows the box (min, max) by p; an empty box (both corners zero) takes p
 // as both corners.
 void GrowBox(KPoint3& min, KPoint3& max, const KPoint3& p)
@@ -34,12 +45,7 @@ void GrowBox(KPoint3& min, KPoint3& max, const KPoint3& p)
         min = max = p;
         return;
     }
-    if (p.x < min.x) min.x = p.x;
-    if (p.y < min.y) min.y = p.y;
-    if (p.z < min.z) min.z = p.z;
-    if (p.x > max.x) max.x = p.x;
-    if (p.y > max.y) max.y = p.y;
-    if (p.z > max.z) max.z = p.z;
+    ExactGrow(min, max, p);
 }
 
 KPoint3 FaceNormal(const KPoint3& p0, const KPoint3& p1, const KPoint3& p2)
@@ -90,9 +96,28 @@ public:
         if (delta && i < delta->GetVertCount()) p += *delta->GetVert(i);
         positions[i] = p;
         GrowBox(min, max, p);
+        if (!shares.empty()) {
+            Share& sh = shares[size_t(i) % shares.size()];
+            if (!sh.any) {
+                sh.min = sh.max = p;
+                sh.any = true;
+            } else {
+                ExactGrow(sh.min, sh.max, p);
+            }
+        }
+        sawOrigin |= IsZero(p);
         return true;
     }
     KPoint3 min, max;
+    // With shares: the exact box of the visited vertices of every worker's
+    // share (vertex i in share i mod n), and whether a vertex came out
+    // exactly at the origin.
+    struct Share {
+        KPoint3 min, max;
+        bool any = false;
+    };
+    std::vector<Share> shares;
+    bool sawOrigin = false;
 
 private:
     KSubdivMeshI* source;
@@ -279,7 +304,10 @@ void KDisplayCache::Init(KNode* o, KSubdivMeshI* s, KSubdivMeshI* d)
     vertNormals = ZeroArray<KPoint3>(vertexCount);
     workers = new KThreadGroup();
     const int n = workers->GetCount() > 0 ? workers->GetCount() : 1;
-    for (int i = 0; i < n; ++i) threadData.push_back(new theThData(this));
+    for (int i = 0; i < n; ++i) {
+        threadData.push_back(new theThData(this));
+        threadData.back()->index = i;
+    }
     positions = ZeroArray<KPoint3>(vertexCount);
     if (source) BuildAdjacency();
 }
@@ -395,30 +423,82 @@ void KDisplayCache::SetMesh(KSubdivMeshI* s, KSubdivMeshI* d)
 
 // ------------------------------------------------------------------ changes
 
+namespace {
+
+// Inserts the entries of list from flushed on that belong to worker k of n.
+void Flush(const std::vector<int>& list, size_t& flushed, KIndexCache& set, size_t k, size_t n)
+{
+    for (; flushed < list.size(); ++flushed)
+        if (size_t(list[flushed]) % n == k) set.Insert(list[flushed]);
+}
+
+}  // namespace
+
+void KDisplayCache::FlushVerts(int k) const
+{
+    theThData* t = threadData[size_t(k)];
+    Flush(vertChanged, t->flushedVerts, t->changedVerts, size_t(k), threadData.size());
+}
+
+void KDisplayCache::FlushFaces(int k) const
+{
+    theThData* t = threadData[size_t(k)];
+    Flush(faceChanged, t->flushedFaces, t->changedFaces, size_t(k), threadData.size());
+}
+
 KDisplayCache::theThData* KDisplayCache::GetThreadData(int i) const
 {
     if (i < 0 || i >= static_cast<int>(threadData.size())) return nullptr;
+    FlushVerts(i);
+    FlushFaces(i);
     return threadData[i];
 }
 
 void KDisplayCache::AddToBox(const KPoint3& p) { GrowBox(boxMin[0], boxMax[0], p); }
 
+namespace {
+
+// Sets bit i (growing the bits to hold count); false when it was set.
+inline bool Record(std::vector<uint64_t>& bits, int i, int count)
+{
+    const size_t w = static_cast<size_t>(i) >> 6;
+    if (w >= bits.size()) bits.resize((static_cast<size_t>(count) + 63) >> 6, 0);
+    const uint64_t bit = uint64_t(1) << (i & 63);
+    if (bits[w] & bit) return false;
+    bits[w] |= bit;
+    return true;
+}
+
+inline void Unrecord(std::vector<uint64_t>& bits, const std::vector<int>& list)
+{
+    for (int i : list) bits[static_cast<size_t>(i) >> 6] &= ~(uint64_t(1) << (i & 63));
+}
+
+}  // namespace
+
 void KDisplayCache::VertChanged(int i)
 {
     if (i < 0 || i >= vertexCount || threadData.empty()) return;
-    if (!threadData[i % threadData.size()]->changedVerts.Insert(i)) return;
+    if (!Record(vertRecorded, i, vertexCount)) return;
+    vertChanged.push_back(i);
     if (positions) AddToBox(positions[i]);
 }
 
 void KDisplayCache::FaceChanged(int i)
 {
     if (i < 0 || i >= faceCount || threadData.empty()) return;
-    threadData[i % threadData.size()]->changedFaces.Insert(i);
+    if (!Record(faceRecorded, i, faceCount)) return;
+    faceChanged.push_back(i);
 }
 
 void KDisplayCache::ResetChanged()
 {
+    Unrecord(vertRecorded, vertChanged);
+    Unrecord(faceRecorded, faceChanged);
+    vertChanged.clear();
+    faceChanged.clear();
     for (theThData* t : threadData) {
+        t->flushedVerts = t->flushedFaces = 0;
         t->changedVerts.Clear();
         t->changedFaces.Clear();
     }
@@ -522,13 +602,39 @@ KSubdivMeshI* KDisplayCache::PositionSource() const
 void KDisplayCache::RunVertexPass(void* data)
 {
     theThData* t = static_cast<theThData*>(data);
-    if (t && t->callback) t->changedVerts.ForEach(t->callback);
+    if (!t) return;
+    t->owner->FlushVerts(t->index);
+    if (t->callback) t->changedVerts.ForEach(t->callback);
 }
 
 void KDisplayCache::RunFacePass(void* data)
 {
     theThData* t = static_cast<theThData*>(data);
-    if (t && t->callback) t->changedFaces.ForEach(t->callback);
+    if (!t) return;
+    t->owner->FlushFaces(t->index);
+    if (t->callback) t->changedFaces.ForEach(t->callback);
+}
+
+void KDisplayCache::RunListPass(void* data)
+{
+    theThData* t = static_cast<theThData*>(data);
+    if (!t || !t->callback || !t->list) return;
+    for (size_t k = t->begin; k < t->end; ++k) {
+        int32_t i = (*t->list)[k];
+        t->callback->Visit(&i);
+    }
+}
+
+void KDisplayCache::SplitList(const std::vector<int>& list)
+{
+    const size_t n = threadData.size();
+    const size_t chunk = n ? (list.size() + n - 1) / n : 0;
+    for (size_t k = 0; k < n; ++k) {
+        theThData* t = threadData[k];
+        t->list = &list;
+        t->begin = std::min(list.size(), k * chunk);
+        t->end = std::min(list.size(), t->begin + chunk);
+    }
 }
 
 void KDisplayCache::RunOnAllWorkers(void (*entry)(void*))
@@ -561,27 +667,65 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         if (delta) delta->SetCurrentLevel(level);
     }
 
-    // Positions: one visitor per worker, each with its own box.
-    std::vector<KCalcVertsCallbackMI*> boxes;
+    // Positions: one visitor per worker. Each worker's box is, in the
+    // end, the box of the vertices of its own set (its share), grown from
+    // empty with the origin counting as empty. Unless a vertex comes out
+    // exactly at the origin that is the exact box of the share, however the
+    // vertices are visited, so the workers take stretches of the change
+    // list and keep a box per share; with a vertex at the origin the box
+    // depends on the order each set is visited in, and the sets are walked.
+    const size_t n = threadData.size();
+    std::vector<KCalcVertsCallbackMI*> visitors;
     for (theThData* t : threadData) {
         KCalcVertsCallbackMI* cb = new KCalcVertsCallbackMI(pos, delta, positions, vertexCount);
-        boxes.push_back(cb);
+        cb->shares.resize(n);
+        visitors.push_back(cb);
         t->callback = cb;
     }
-    RunOnAllWorkers(&KDisplayCache::RunVertexPass);
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        KCalcVertsCallbackMI* cb = boxes[i];
-        if (!(IsZero(cb->min) && IsZero(cb->max))) {
-            if (IsZero(boxMin[0]) && IsZero(boxMax[0])) {
-                boxMin[0] = cb->min;
-                boxMax[0] = cb->max;
-            } else {
-                GrowBox(boxMin[0], boxMax[0], cb->min);
-                GrowBox(boxMin[0], boxMax[0], cb->max);
+    SplitList(vertChanged);
+    RunOnAllWorkers(&KDisplayCache::RunListPass);
+    bool origin = false;
+    for (KCalcVertsCallbackMI* cb : visitors) origin |= cb->sawOrigin;
+    std::vector<KPoint3> shareMin(n), shareMax(n);
+    if (origin) {
+        for (KCalcVertsCallbackMI* cb : visitors) {
+            cb->min = cb->max = KPoint3();
+            cb->shares.clear();
+        }
+        RunOnAllWorkers(&KDisplayCache::RunVertexPass);
+        for (size_t k = 0; k < n; ++k) {
+            shareMin[k] = visitors[k]->min;
+            shareMax[k] = visitors[k]->max;
+        }
+    } else {
+        for (size_t k = 0; k < n; ++k) {
+            bool any = false;
+            for (KCalcVertsCallbackMI* cb : visitors) {
+                const KCalcVertsCallbackMI::Share& sh = cb->shares[k];
+                if (!sh.any) continue;
+                if (!any) {
+                    shareMin[k] = sh.min;
+                    shareMax[k] = sh.max;
+                    any = true;
+                } else {
+                    ExactGrow(shareMin[k], shareMax[k], sh.min);
+                    ExactGrow(shareMin[k], shareMax[k], sh.max);
+                }
             }
         }
-        delete cb;
-        threadData[i]->callback = nullptr;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        if (!(IsZero(shareMin[k]) && IsZero(shareMax[k]))) {
+            if (IsZero(boxMin[0]) && IsZero(boxMax[0])) {
+                boxMin[0] = shareMin[k];
+                boxMax[0] = shareMax[k];
+            } else {
+                GrowBox(boxMin[0], boxMax[0], shareMin[k]);
+                GrowBox(boxMin[0], boxMax[0], shareMax[k]);
+            }
+        }
+        delete visitors[k];
+        threadData[k]->callback = nullptr;
     }
 
     // Face normals, then vertex normals: one shared visitor each.
@@ -594,16 +738,21 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
             faces = &compFaces;
         else if (!source->IsComposite())
             faces = &plainFaces;
-        if (faces) RunPass(faces, &KDisplayCache::RunFacePass);
+        if (faces) {
+            SplitList(faceChanged);
+            RunPass(faces, &KDisplayCache::RunListPass);
+        }
     }
     if (withVertexNormals && vertNormals && faceNormals) {
         if (comp && !meshAdjacency.empty()) {
             KCalcVertNormalsMultiCallback normals(meshAdjacency, vertNormals, faceNormals, comp,
                                                   comp->GetCurrentLevel(), vertexCount, faceCount);
-            RunPass(&normals, &KDisplayCache::RunVertexPass);
+            SplitList(vertChanged);
+            RunPass(&normals, &KDisplayCache::RunListPass);
         } else if (adjacency) {
             KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
-            RunPass(&normals, &KDisplayCache::RunVertexPass);
+            SplitList(vertChanged);
+            RunPass(&normals, &KDisplayCache::RunListPass);
         }
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/foundation/KIndexCache.h"
@@ -24,14 +25,26 @@ class KDisplayCache {
 public:
     // One per worker: the pass callback and the changes assigned to the
     // worker (vertex i and face f belong to worker i mod n and f mod n).
+    // The cache records changes in one list per kind, in the order they
+    // come; a worker's sets take its share of them when they are asked for
+    // (GetThreadData, the set passes). The cache's own recomputation reads
+    // the lists directly, each worker one stretch of them.
     class theThData {
     public:
         explicit theThData(KDisplayCache* cache) : owner(cache) {}
         virtual ~theThData() {}
         KDisplayCache* owner;
+        int index = 0;  // the worker's position among the cache's workers
         KIndexCache::NodeCallback* callback = nullptr;
         KIndexCache changedVerts;
         KIndexCache changedFaces;
+        // How far the sets have taken the cache's lists.
+        size_t flushedVerts = 0;
+        size_t flushedFaces = 0;
+        // The stretch [begin, end) of list this worker's callback visits.
+        const std::vector<int>* list = nullptr;
+        size_t begin = 0;
+        size_t end = 0;
     };
 
     explicit KDisplayCache(KNode* owner);
@@ -93,6 +106,8 @@ public:
     // callback.
     static void RunVertexPass(void* data);
     static void RunFacePass(void* data);
+    // Worker entry: visits the data's stretch of a change list.
+    static void RunListPass(void* data);
 
 protected:
     void Init(KNode* owner, KSubdivMeshI* source, KSubdivMeshI* delta);
@@ -107,6 +122,11 @@ protected:
     // Puts one callback into every worker's data, runs the entry on every
     // worker and takes the callback out again.
     void RunPass(KIndexCache::NodeCallback* callback, void (*entry)(void*));
+    // Gives every worker one contiguous stretch of list.
+    void SplitList(const std::vector<int>& list);
+    // Puts worker k's share of the change lists into its sets.
+    void FlushVerts(int k) const;
+    void FlushFaces(int k) const;
     void AddToBox(const KPoint3& p);
 
     bool dirtyDrawn = false;
@@ -133,6 +153,13 @@ protected:
     int level = -1;
     KPoint3 boxMin[2];
     KPoint3 boxMax[2];
+    // The vertices and faces changed since the last reset, each once, in
+    // the order they came, with one bit per vertex and per face saying
+    // whether it is listed (a reset clears the bits of the listed ones).
+    std::vector<int> vertChanged;
+    std::vector<int> faceChanged;
+    std::vector<uint64_t> vertRecorded;
+    std::vector<uint64_t> faceRecorded;
 
 private:
     KDisplayCache(const KDisplayCache&) = delete;
