@@ -415,6 +415,23 @@ private:
             return false;
         };
     }
+    // Starts loading what a gather reads of a leaf's faces (the faces, then
+    // their corners' positions and per-vertex scratch) before it is read:
+    // the faces of a region lie scattered over the mesh's arrays, and
+    // waiting for each load in turn is most of a gather's time.
+    template <class Scratch>
+    void PrefetchLeaf(const Leaf* leaf, const Scratch* perVertex) const
+    {
+        for (const KMeshFace* f : leaf->faces) __builtin_prefetch(f);
+        const KPoint3* pos = m_mesh->GetVerts();
+        for (const KMeshFace* f : leaf->faces) {
+            for (int k = 0; k < 3; ++k) {
+                __builtin_prefetch(pos + f->v[k]);
+                __builtin_prefetch(perVertex + f->v[k]);
+            }
+            __builtin_prefetch(m_faceMarks + FaceIndex(f));
+        }
+    }
     template <class NodeTest, class VertInside, class SphereMeets>
     bool GatherFaces(NodeTest test, VertInside inside, SphereMeets meets, std::vector<KMeshFace*>& faces);
     template <class NodeTest, class VertInside>

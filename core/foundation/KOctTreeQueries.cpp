@@ -222,6 +222,7 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMes
     const KPoint3* pos = m_mesh->GetVerts();
     size_t facesBefore = faces.size(), vertsBefore = verts.size();
     Walk(test, LeafOnly([&](Leaf* leaf) {
+             PrefetchLeaf(leaf, m_vertMarks);
              for (KMeshFace* f : leaf->faces) {
                  int fi = FaceIndex(f);
                  if (m_faceMarks[fi]) continue;
@@ -348,6 +349,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     };
 
     Walk(test, LeafOnly([&](Leaf* leaf) {
+        PrefetchLeaf(leaf, m_shapeStamps);
         for (KMeshFace* f : leaf->faces) {
             int fi = FaceIndex(f);
             if (m_faceMarks[fi] && !accumulate) continue;

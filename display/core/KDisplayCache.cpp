@@ -27,16 +27,6 @@ void Log(const char* text)
 
 bool IsZero(const KPoint3& p) { return p.x == 0.0f && p.y == 0.0f && p.z == 0.0f; }
 
-void ExactGrow(KPoint3& min, KPoint3& max, const KPoint3& p)
-{
-    if (p.x < min.x) min.x = p.x;
-    if (p.y < min.y) min.y = p.y;
-    if (p.z < min.z) min.z = p.z;
-    if (p.x > max.x) max.x = p.x;
-    if (p.y > max.y) max.y = p.y;
-    if (p.z > max.z) max.z = p.z;
-}
-
 // Grows the box (min, max) by p; an empty box (both corners zero) takes p
 // as both corners.
 void GrowBox(KPoint3& min, KPoint3& max, const KPoint3& p)
@@ -45,7 +35,12 @@ void GrowBox(KPoint3& min, KPoint3& max, const KPoint3& p)
         min = max = p;
         return;
     }
-    ExactGrow(min, max, p);
+    if (p.x < min.x) min.x = p.x;
+    if (p.y < min.y) min.y = p.y;
+    if (p.z < min.z) min.z = p.z;
+    if (p.x > max.x) max.x = p.x;
+    if (p.y > max.y) max.y = p.y;
+    if (p.z > max.z) max.z = p.z;
 }
 
 KPoint3 FaceNormal(const KPoint3& p0, const KPoint3& p1, const KPoint3& p2)
@@ -96,28 +91,11 @@ public:
         if (delta && i < delta->GetVertCount()) p += *delta->GetVert(i);
         positions[i] = p;
         GrowBox(min, max, p);
-        if (!shares.empty()) {
-            Share& sh = shares[size_t(i) % shares.size()];
-            if (!sh.any) {
-                sh.min = sh.max = p;
-                sh.any = true;
-            } else {
-                ExactGrow(sh.min, sh.max, p);
-            }
-        }
         sawOrigin |= IsZero(p);
         return true;
     }
     KPoint3 min, max;
-    // With shares: the exact box of the visited vertices of every worker's
-    // share (vertex i in share i mod n), and whether a vertex came out
-    // exactly at the origin.
-    struct Share {
-        KPoint3 min, max;
-        bool any = false;
-    };
-    std::vector<Share> shares;
-    bool sawOrigin = false;
+    bool sawOrigin = false;  // a vertex came out exactly at the origin
 
 private:
     KSubdivMeshI* source;
@@ -667,65 +645,40 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         if (delta) delta->SetCurrentLevel(level);
     }
 
-    // Positions: one visitor per worker. Each worker's box is, in the
-    // end, the box of the vertices of its own set (its share), grown from
-    // empty with the origin counting as empty. Unless a vertex comes out
-    // exactly at the origin that is the exact box of the share, however the
-    // vertices are visited, so the workers take stretches of the change
-    // list and keep a box per share; with a vertex at the origin the box
-    // depends on the order each set is visited in, and the sets are walked.
-    const size_t n = threadData.size();
-    std::vector<KCalcVertsCallbackMI*> visitors;
+    // Positions: one visitor per worker, each with its own box. A box grows
+    // from empty, and one still at the origin counts as empty; so unless a
+    // vertex comes out exactly at the origin every box is the exact box of
+    // what its worker visited, and the merged box is the same however the
+    // vertices were shared out: the workers take stretches of the change
+    // list. A vertex at the origin makes each worker's box depend on the
+    // order its own set is visited in, and the sets are then walked.
+    std::vector<KCalcVertsCallbackMI*> boxes;
     for (theThData* t : threadData) {
         KCalcVertsCallbackMI* cb = new KCalcVertsCallbackMI(pos, delta, positions, vertexCount);
-        cb->shares.resize(n);
-        visitors.push_back(cb);
+        boxes.push_back(cb);
         t->callback = cb;
     }
     SplitList(vertChanged);
     RunOnAllWorkers(&KDisplayCache::RunListPass);
     bool origin = false;
-    for (KCalcVertsCallbackMI* cb : visitors) origin |= cb->sawOrigin;
-    std::vector<KPoint3> shareMin(n), shareMax(n);
+    for (KCalcVertsCallbackMI* cb : boxes) origin |= cb->sawOrigin;
     if (origin) {
-        for (KCalcVertsCallbackMI* cb : visitors) {
-            cb->min = cb->max = KPoint3();
-            cb->shares.clear();
-        }
+        for (KCalcVertsCallbackMI* cb : boxes) cb->min = cb->max = KPoint3();
         RunOnAllWorkers(&KDisplayCache::RunVertexPass);
-        for (size_t k = 0; k < n; ++k) {
-            shareMin[k] = visitors[k]->min;
-            shareMax[k] = visitors[k]->max;
-        }
-    } else {
-        for (size_t k = 0; k < n; ++k) {
-            bool any = false;
-            for (KCalcVertsCallbackMI* cb : visitors) {
-                const KCalcVertsCallbackMI::Share& sh = cb->shares[k];
-                if (!sh.any) continue;
-                if (!any) {
-                    shareMin[k] = sh.min;
-                    shareMax[k] = sh.max;
-                    any = true;
-                } else {
-                    ExactGrow(shareMin[k], shareMax[k], sh.min);
-                    ExactGrow(shareMin[k], shareMax[k], sh.max);
-                }
-            }
-        }
     }
-    for (size_t k = 0; k < n; ++k) {
-        if (!(IsZero(shareMin[k]) && IsZero(shareMax[k]))) {
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        KCalcVertsCallbackMI* cb = boxes[i];
+        if (!(IsZero(cb->min) && IsZero(cb->max))) {
             if (IsZero(boxMin[0]) && IsZero(boxMax[0])) {
-                boxMin[0] = shareMin[k];
-                boxMax[0] = shareMax[k];
+                boxMin[0] = cb->min;
+                boxMax[0] = cb->max;
             } else {
-                GrowBox(boxMin[0], boxMax[0], shareMin[k]);
-                GrowBox(boxMin[0], boxMax[0], shareMax[k]);
+                GrowBox(boxMin[0], boxMax[0], cb->min);
+                GrowBox(boxMin[0], boxMax[0], cb->max);
             }
         }
-        delete visitors[k];
-        threadData[k]->callback = nullptr;
+        delete cb;
+        threadData[i]->callback = nullptr;
     }
 
     // Face normals, then vertex normals: one shared visitor each.

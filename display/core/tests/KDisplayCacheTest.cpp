@@ -49,6 +49,23 @@ void ExpectNear(const KPoint3& a, const KPoint3& b)
     EXPECT_NEAR(a.z, b.z, 1e-6f);
 }
 
+// An n x n grid of vertices (x, y, height(x, y)), each square split into
+// two triangles.
+template <class Height>
+Level Grid(int n, Height height)
+{
+    Level l;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) l.verts.push_back(KPoint3(float(c), float(r), height(c, r)));
+    for (int r = 0; r + 1 < n; ++r)
+        for (int c = 0; c + 1 < n; ++c) {
+            const int a = r * n + c, b = a + 1, d = a + n, e = d + 1;
+            l.faces.push_back(KMeshFace(a, b, e, static_cast<int>(l.faces.size())));
+            l.faces.push_back(KMeshFace(a, e, d, static_cast<int>(l.faces.size())));
+        }
+    return l;
+}
+
 KPoint3 Unit(float x, float y, float z)
 {
     KPoint3 p(x, y, z);
@@ -250,15 +267,7 @@ TEST(DisplayCacheParallel, RecomputingEveryIndexMatchesTheFullRecompute)
 {
     // A 60 x 60 grid of quads split into triangles, bumped.
     const int n = 60;
-    Level l;
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) l.verts.push_back(KPoint3(c, r, std::sin(c * 0.3f) * std::cos(r * 0.2f)));
-    for (int r = 0; r + 1 < n; ++r)
-        for (int c = 0; c + 1 < n; ++c) {
-            const int a = r * n + c, b = a + 1, d = a + n, e = d + 1;
-            l.faces.push_back(KMeshFace(a, b, e, static_cast<int>(l.faces.size())));
-            l.faces.push_back(KMeshFace(a, e, d, static_cast<int>(l.faces.size())));
-        }
+    Level l = Grid(n, [](int c, int r) { return std::sin(c * 0.3f) * std::cos(r * 0.2f); });
     Level z = l;
     for (KPoint3& p : z.verts) p = KPoint3(0, 0, 0.25f);
     TestLevelMesh source({l}), delta({z});
@@ -415,4 +424,83 @@ TEST(DisplayCacheNode, NeutralizeShowsTheNeutralShapePlusTheDelta)
     cache.VertChanged(4);
     cache.CalcChanged(true);
     ExpectNear(*cache.GetPosition(4), KPoint3(7, 5, 6));
+}
+
+// The dirty box of a recomputation is each worker's set of recorded
+// vertices grown from empty in the set's own visiting order (a box at the
+// origin counts as empty), merged worker by worker into the box of the old
+// positions. The order shows where a worker's first vertex comes out
+// exactly at the origin: the origin is then not in the box.
+TEST(DisplayCacheParallel, DirtyBoxFollowsEachWorkersSet)
+{
+    struct Box {
+        KPoint3 min, max;
+        void Grow(const KPoint3& p)
+        {
+            auto zero = [](const KPoint3& q) { return q.x == 0.0f && q.y == 0.0f && q.z == 0.0f; };
+            if (zero(min) && zero(max)) {
+                min = max = p;
+                return;
+            }
+            min = KPoint3(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
+            max = KPoint3(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
+        }
+    };
+    const int n = 12;
+    Level l = Grid(n, [](int c, int r) { return float((c * r) % 3); });
+    Level z = l;
+    for (KPoint3& p : z.verts) p = KPoint3();
+    struct Case {
+        std::vector<int> changed;  // in recording order
+        std::vector<int> moved;
+        std::vector<int> toOrigin;
+    } cases[] = {
+        {{5, 77, 12, 0, 13, 1, 40, 143, 24, 2}, {5, 77, 12, 0, 13, 1, 40, 143, 24, 2}, {}},
+        {{5, 77, 12, 0, 13, 1, 40, 143, 24, 2}, {5, 12, 13}, {77, 0}},
+        {{30, 0, 31, 12, 1, 90, 3}, {}, {30}},
+        {{77 + 0, 77}, {77 + 0}, {77}},  // the first entry: 77 plus the worker count
+    };
+    for (Case& k : cases) {
+        TestLevelMesh source({l}), delta({z});
+        KDisplayCache cache(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+        if (k.changed.size() == 2) {
+            k.changed[0] = k.moved[0] = 77 + cache.GetThreadCount();
+            ASSERT_LT(k.changed[0], n * n);
+        }
+        cache.SetLevel(0);
+        cache.CalcAll();
+        Box expected;
+        for (int v : k.changed) expected.Grow(*cache.GetPosition(v));
+        for (int v : k.moved) source.Move(v, *source.GetVert(v) + KPoint3(0.5f, -0.25f, 1.0f));
+        for (int v : k.toOrigin) source.Move(v, KPoint3());
+        for (int v : k.changed) cache.VertChanged(v);
+        for (int v : k.toOrigin) cache.VertChanged(v);
+        cache.CalcChanged(true);
+        for (int w = 0; w < cache.GetThreadCount(); ++w) {
+            struct Grow : KIndexCache::NodeCallback {
+                Box box;
+                const KDisplayCache* cache = nullptr;
+                bool Visit(int32_t* i) override
+                {
+                    box.Grow(*cache->GetPosition(*i));
+                    return true;
+                }
+            } grow;
+            grow.cache = &cache;
+            cache.GetThreadData(w)->changedVerts.ForEach(&grow);
+            const Box& b = grow.box;
+            if (b.min == KPoint3() && b.max == KPoint3()) continue;
+            if (expected.min == KPoint3() && expected.max == KPoint3()) {
+                expected = b;
+            } else {
+                expected.Grow(b.min);
+                expected.Grow(b.max);
+            }
+        }
+        KPoint3 mn, mx;
+        cache.GetDirtyBox(0, mn, mx);
+        EXPECT_EQ(mn, expected.min) << k.changed.size() << " " << k.toOrigin.size();
+        EXPECT_EQ(mx, expected.max) << k.changed.size() << " " << k.toOrigin.size();
+        for (int v : k.toOrigin) EXPECT_EQ(*cache.GetPosition(v), KPoint3());
+    }
 }
