@@ -789,6 +789,12 @@ protected:
     bool useSelection;
     KMeshSmoother* geometrySmoother;
     std::vector<KStrokeThreadData> threadData;
+    KStrokeThreadData::SmoothValues smoothValues;
+    // The lists a worker-pass step gathers into: emptied by every step but
+    // kept, so that a step does not grow them again from nothing.
+    std::vector<KMeshFace*> stepFaces;
+    std::vector<int> stepVerts;
+    std::vector<float> stepWeights;
 
     KMesh* sculptCache;
     KMesh* poseSkin;

@@ -135,6 +135,14 @@ void CaptureMask(KNode& node, KStrokeSettings& s, const std::vector<int>& verts,
     });
 }
 
+// A list of the node's that a step gathers into, emptied.
+template <class T>
+std::vector<T>& StepList(std::vector<T>& list)
+{
+    list.clear();
+    return list;
+}
+
 // Fields every record of a vertex pass shares.
 void FillVertexRecord(KStrokeThreadData& d, KNode* node, const KStrokeSettings& s, int mode,
                       const KUVSubdivChannel* patternChannel, bool selectionOnly, const std::vector<int>* verts,
@@ -229,7 +237,7 @@ bool KNode::StepTexturePass(int mode, KStrokeSettings& s, const KUVSubdivChannel
     KBrushVolume volume = segment
         ? KBrushVolume(this, g.p1, g.p2, g.radius, firstStep, s.textureStrength, curve)
         : KBrushVolume(this, g.p2, g.radius, firstStep, s.textureStrength, curve);
-    std::vector<KMeshFace*> faces;
+    std::vector<KMeshFace*>& faces = StepList(stepFaces);
     GatherFacesInVolume(volume, faces);
     if (faces.empty()) return false;
     if (s.pattern && s.patternMode == 0)
@@ -289,9 +297,9 @@ bool KNode::StepPushPull(int mode)
     const Segment g = StepSegment(*this);
     const float R = g.radius;
 
-    std::vector<KMeshFace*> faces;
-    std::vector<int> verts;
-    std::vector<float> weights;
+    std::vector<KMeshFace*>& faces = StepList(stepFaces);
+    std::vector<int>& verts = StepList(stepVerts);
+    std::vector<float>& weights = StepList(stepWeights);
     bool stored = false;
     KBrushVolume* stamp = nullptr;
     if (!textures) {
@@ -459,9 +467,9 @@ bool KNode::StepSmooth(int mode)
     if (!SmoothingReady(s, mode)) return false;
 
     const float reach = relax ? R : 2.0f * R;  // smooth works on twice the brush
-    std::vector<KMeshFace*> faces;
-    std::vector<int> verts;
-    std::vector<float> weights;
+    std::vector<KMeshFace*>& faces = StepList(stepFaces);
+    std::vector<int>& verts = StepList(stepVerts);
+    std::vector<float>& weights = StepList(stepWeights);
     KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
     const bool stored = GatherUnderStroke(*this, s, g, reach, false, curve, faces, verts, weights);
     if (verts.empty()) return false;
@@ -484,41 +492,39 @@ bool KNode::StepSmooth(int mode)
     }
     SplitVerts(static_cast<uint32_t>(verts.size()));
 
-    // The smoothing buffer of the channel starts each step from the current
-    // state of the gathered vertices.
-    bool changed = false;
-    if (s.affectGeometry) {
-        KPoint3* values = geometrySmoother->GetValues();
-        for (int v : verts) values[v] = meshObject->GetVert(v) + *morphDelta->GetVertex(v);
-        changed = true;
-    } else if (s.affectVertColor) {
-        KPoint3* values = colorSmoother->GetValues();
-        float* alphas = colorSmoother->GetAlphas();
-        for (int v : verts) {
-            values[v] = colorDelta->GetColor(v);
-            if (alphas) alphas[v] = colorDelta->GetAlpha(v);
-        }
-    } else {
-        float* values = stencilSmoother->GetValues();
-        for (int v : verts) values[v] = colorDelta->GetStencil(v);
-    }
-
     PrepareMirrors(s, &g.p1, 1);  // the smoothed result is applied round the previous point
     CaptureMask(*this, s, verts, true);
-    // Every worker computes its whole range before any writes back: the
-    // plain simultaneous smoothing step. What each vertex reads is found
-    // once; only the values change from pass to pass.
-    RunStrokePass(relax ? SmoothNeighboursPrepare : SmoothFacesPrepare);
-    for (int pass = 0; pass < passes; ++pass)
-        RunSmoothingPass(relax ? SmoothNeighboursCompute : SmoothFacesCompute);
-    RunStrokePass(ApplySmoothWorker);
+    // The gathered vertices start from their current state, each pass
+    // computes every vertex from the previous pass's values (the plain
+    // simultaneous smoothing step), and what each vertex reads is found
+    // once. The step's values live in two generations by list position;
+    // the result goes back into the smoothing buffer at the end.
+    smoothValues.current = 0;
+    const size_t meshVerts = static_cast<size_t>(sculptCache->GetVertCount());
+    if (smoothValues.slots.size() != meshVerts) smoothValues.slots.assign(meshVerts, -1);
+    for (int k = 0; k < 2; ++k) {
+        smoothValues.vec[k].resize(verts.size());
+        smoothValues.val[k].resize(verts.size());
+    }
+    for (KStrokeThreadData& d : threadData) d.smoothValues = &smoothValues;
+    RunStrokePass(SmoothStepStart);
+    RunStrokePass(SmoothStepPrepare);
+    for (int pass = 0; pass < passes; ++pass) {
+        RunStrokePass(SmoothStepPass);
+        smoothValues.current = 1 - smoothValues.current;
+    }
+    RunStrokePass(SmoothStepFinish);
+    // The finishing pass moved the delta positions in place (as the apply
+    // entry does).
+    if (s.affectGeometry) morphDelta->SetDirty(true);
     for (KStrokeThreadData& d : threadData) {
         d.vertList = nullptr;
         d.storedWeights = nullptr;
+        d.smoothValues = nullptr;
         d.smoothTermsKind = 0;
         d.smoothTermsList = nullptr;
     }
-    return changed;
+    return s.affectGeometry;
 }
 
 // ------------------------------------------------------------------ clone
@@ -580,9 +586,9 @@ bool KNode::StepRestore()
     const float depth = std::min(octTree->GetExtent().Length() * 0.05f, R * 0.2f) * s.paintPressMult;
     KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
 
-    std::vector<KMeshFace*> faces;
-    std::vector<int> verts;
-    std::vector<float> weights;
+    std::vector<KMeshFace*>& faces = StepList(stepFaces);
+    std::vector<int>& verts = StepList(stepVerts);
+    std::vector<float>& weights = StepList(stepWeights);
     const bool stored = GatherUnderStroke(*this, s, g, R, !firstStep, curve, faces, verts, weights);
     if (verts.empty()) return false;
     RecordGatheredUndo(verts, s);

@@ -76,6 +76,24 @@ struct KStrokeThreadData {
     std::vector<int32_t> smoothTerms;     // three per face, one per neighbour
     std::vector<float> smoothAgreement;   // per range entry (neighbours)
 
+    // The step form of smoothing (SmoothStepStart .. SmoothStepFinish): the
+    // listed vertices' values in two generations indexed by list position,
+    // shared by the records of a step; a pass reads the current one and
+    // writes its range of the other, so no pass has to copy back. The node
+    // owns them and keeps their storage from step to step.
+    struct SmoothValues {
+        std::vector<KPoint3> vec[2];  // positions or colours
+        std::vector<float> val[2];    // alpha or stencil
+        int current = 0;              // the generation passes read
+        // Per mesh vertex its list position, trusted only where the list
+        // holds that vertex there (never cleared).
+        std::vector<int> slots;
+    };
+    SmoothValues* smoothValues = nullptr;
+    // The buffer values of the unlisted vertices this record's terms read.
+    std::vector<KPoint3> smoothRingVec;
+    std::vector<float> smoothRingVal;
+
     // Texture passes: the rectangle of texels this worker wrote, per
     // texture; merged into each texture after the run (MergeTextureRects).
     struct TextureRect {
@@ -122,5 +140,18 @@ int SmoothWriteBack(void* data);
 // every compute finds its own.
 int SmoothFacesPrepare(void* data);
 int SmoothNeighboursPrepare(void* data);
+
+// The step form of smoothing, for records with smoothValues sized for the
+// list (and its slots for the mesh): SmoothStepStart loads the listed
+// vertices' current values and notes their list positions; after it has
+// run on every record, SmoothStepPrepare finds the terms of the step's
+// form (relax, mode 17: neighbours; else faces); every SmoothStepPass is
+// one smoothing pass, after which the starter flips smoothValues->current;
+// SmoothStepFinish puts the result into the channel's smoothing buffer and
+// applies it as ApplySmoothWorker does.
+int SmoothStepStart(void* data);
+int SmoothStepPrepare(void* data);
+int SmoothStepPass(void* data);
+int SmoothStepFinish(void* data);
 
 }  // namespace DorvantaSDK

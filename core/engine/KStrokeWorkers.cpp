@@ -134,17 +134,6 @@ SmoothBuffers::SmoothBuffers(const KStrokeThreadData& d)
     ok = ch >= 0 && (ch != 0 || pos) && (ch != 1 || col) && (ch != 2 || st);
 }
 
-// Copies vertex v's current buffer value into scratch entry i.
-void KeepValue(KStrokeThreadData& d, const SmoothBuffers& b, uint32_t i, int v)
-{
-    if (b.ch == 0) d.newPositions[i] = b.pos[v];
-    if (b.ch == 1) {
-        d.newPositions[i] = b.col[v];
-        if (b.alpha) d.newValues[i] = b.alpha[v];
-    }
-    if (b.ch == 2) d.newValues[i] = b.st[v];
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ smoothing
@@ -167,20 +156,39 @@ void WalkSmoothRange(KStrokeThreadData* d, Fn fn)
     }
 }
 
-// Scratch entry i takes the mean of the channel's sums over count terms
-// (positions or colours in the first sum, alpha or stencil in the second).
-void StoreMean(KStrokeThreadData& d, int ch, uint32_t i, const KPoint3& sum, float value, float count)
-{
-    if (ch != 2) d.newPositions[i] = sum / count;
-    if (ch != 0) d.newValues[i] = value / count;
-}
 
 }  // namespace
 
 namespace {
 
 enum : int8_t { kSmoothSkip = 0, kSmoothKeep = 1, kSmoothMean = 2 };
-enum { kFaceTerms = 1, kNeighbourTerms = 2 };
+// Term kinds; kListTerms marks terms that name list positions (and ring
+// entries) rather than mesh vertices.
+enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4 };
+
+// How a term names the value it reads. By mesh vertex: the vertex itself.
+// By list position (a step with SmoothValues): the vertex's position in
+// the step's list when it is listed, else -2 - its entry in the record's
+// ring, a copy of its buffer value (unlisted vertices keep theirs for the
+// whole step).
+struct MeshRefs {
+    int operator()(int v) const { return v; }
+};
+
+struct ListRefs {
+    KStrokeThreadData& d;
+    const SmoothBuffers& b;
+    const int* slots;
+    const std::vector<int>& list;
+    int operator()(int v) const
+    {
+        const int s = slots[v];
+        if (s >= 0 && size_t(s) < list.size() && list[size_t(s)] == v) return s;
+        d.smoothRingVec.push_back(b.ch == 0 ? b.pos[v] : b.ch == 1 ? b.col[v] : KPoint3());
+        d.smoothRingVal.push_back(b.ch == 1 ? (b.alpha ? b.alpha[v] : 0.0f) : b.ch == 2 ? b.st[v] : 0.0f);
+        return -2 - int(d.smoothRingVal.size() - 1);
+    }
+};
 
 // Fills the record's term lists for its range: fn(i, v) appends the terms
 // of every valid vertex v at range entry i, which takes the mean of them,
@@ -194,6 +202,7 @@ bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, Fn fn)
     d->smoothStatus.assign(n, kSmoothSkip);
     d->smoothStarts.assign(size_t(n) + 1, 0);
     d->smoothTerms.clear();
+    d->smoothTerms.reserve(size_t(n) * 6);
     for (uint32_t i = 0; i < n; ++i) {
         const uint32_t start = uint32_t(d->smoothTerms.size());
         d->smoothStarts[i] = start;
@@ -209,13 +218,17 @@ bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, Fn fn)
 // Face smoothing terms: per used face the two face neighbours whose joining
 // edge is not a source quad's diagonal (-1 for the others) for positions,
 // or the three corners for colours and stencil.
-bool FindFaceTerms(KStrokeThreadData* d)
+template <class Refs>
+bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref)
 {
     if (!d || !d->node || !d->vertFaces) return false;
     const KSubdivMesh* mesh = d->node->GetDeltaMesh();
     if (!mesh) return false;
-    const SmoothBuffers b(*d);
     const int faceCount = mesh->GetFaceCount();
+    // A level's faces are stored one after the other: indexed directly when
+    // the first and the last are where that puts them.
+    const KMeshFace* run = faceCount > 0 ? mesh->GetFace(0) : nullptr;
+    if (run && mesh->GetFace(faceCount - 1) != run + (faceCount - 1)) run = nullptr;
     std::vector<int32_t>& terms = d->smoothTerms;
     return CollectTerms(d, b, [&](uint32_t, int v) {
         // Lists made for another mesh (a level or mode switched in the
@@ -224,7 +237,7 @@ bool FindFaceTerms(KStrokeThreadData* d)
         if (!faces || faces->GetCount() < 3) return;
         for (unsigned k = 0; k < faces->GetCount(); ++k) {
             const int fi = faces->Get(k);
-            const KMeshFace* f = fi >= 0 && fi < faceCount ? mesh->GetFace(fi) : nullptr;
+            const KMeshFace* f = fi >= 0 && fi < faceCount ? (run ? run + fi : mesh->GetFace(fi)) : nullptr;
             if (!f || uint32_t(f->v[0]) >= d->meshVertCount || uint32_t(f->v[1]) >= d->meshVertCount ||
                 uint32_t(f->v[2]) >= d->meshVertCount)
                 continue;
@@ -233,10 +246,10 @@ bool FindFaceTerms(KStrokeThreadData* d)
                 const unsigned edgeBit[3] = {0x08, 0x10, 0x20};
                 const bool diagNext = (f->flags & edgeBit[corner]) != 0;            // edge v - next
                 const bool diagPrev = (f->flags & edgeBit[(corner + 2) % 3]) != 0;  // edge prev - v
-                terms.push_back(diagNext ? -1 : f->v[(corner + 1) % 3]);
-                terms.push_back(diagPrev ? -1 : f->v[(corner + 2) % 3]);
+                terms.push_back(diagNext ? -1 : ref(f->v[(corner + 1) % 3]));
+                terms.push_back(diagPrev ? -1 : ref(f->v[(corner + 2) % 3]));
             } else {
-                terms.insert(terms.end(), {f->v[0], f->v[1], f->v[2]});
+                for (int c = 0; c < 3; ++c) terms.push_back(ref(f->v[c]));
             }
         }
     });
@@ -244,11 +257,11 @@ bool FindFaceTerms(KStrokeThreadData* d)
 
 // Neighbour smoothing terms: the neighbours inside the level, and how far
 // their display normals agree with the vertex's.
-bool FindNeighbourTerms(KStrokeThreadData* d)
+template <class Refs>
+bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref)
 {
     if (!d || !d->node || !d->vertNeighbours) return false;
     const KDisplayCache* cache = d->node->GetDisplayCache();
-    const SmoothBuffers b(*d);
     d->smoothAgreement.assign(std::min(d->vertCount, d->meshVertCount), 0.0f);
     std::vector<int32_t>& terms = d->smoothTerms;
     return CollectTerms(d, b, [&](uint32_t i, int v) {
@@ -268,10 +281,17 @@ bool FindNeighbourTerms(KStrokeThreadData* d)
             const KPoint3* nc = cache ? cache->GetVertNormal(c) : nullptr;
             float k = nv && nc ? nc->Dot(*nv) : 0.0f;
             agree += std::min(1.0f, std::max(0.0f, k));
-            terms.push_back(c);
+            terms.push_back(ref(c));
         }
         d->smoothAgreement[i] = agree;
     });
+}
+
+bool FindTerms(KStrokeThreadData* d, int kind)
+{
+    if (!d) return false;
+    const SmoothBuffers b(*d);
+    return kind == kFaceTerms ? FindFaceTerms(d, b, MeshRefs()) : FindNeighbourTerms(d, b, MeshRefs());
 }
 
 // The record's terms of the given kind: those its prepare entry found for
@@ -282,30 +302,134 @@ bool HaveTerms(KStrokeThreadData* d, int kind)
     if (d->smoothTermsKind == kind && d->smoothTermsList == d->vertList &&
         d->smoothStatus.size() == std::min(d->vertCount, d->meshVertCount))
         return true;
-    return kind == kFaceTerms ? FindFaceTerms(d) : FindNeighbourTerms(d);
+    return FindTerms(d, kind);
 }
 
-// The compute entries: for the record's terms of the given kind, calls
-// fn(d, buffers, i, v, first, last) for every entry of the range that takes
-// a mean of its terms; entries kept as they are get their current value.
-template <class Fn>
-int WalkTerms(void* arg, int kind, Fn fn)
+// The values a pass reads, by term: the channel's smoothing buffer by mesh
+// vertex, or one generation of the step's values by list position with
+// the record's ring for unlisted vertices.
+struct MeshValues {
+    const KPoint3* vec;
+    const float* val;
+    explicit MeshValues(const SmoothBuffers& b)
+        : vec(b.ch == 0 ? b.pos : b.col), val(b.ch == 1 ? b.alpha : b.st)
+    {
+    }
+    const KPoint3& Vec(int v) const { return vec[v]; }
+    float Val(int v) const { return val[v]; }
+};
+
+struct ListValues {
+    const KPoint3* vec;
+    const float* val;
+    const KPoint3* ringVec;
+    const float* ringVal;
+    const KPoint3& Vec(int r) const { return r >= 0 ? vec[r] : ringVec[-2 - r]; }
+    float Val(int r) const { return r >= 0 ? val[r] : ringVal[-2 - r]; }
+};
+
+// Where a pass puts entry i's result: the record's scratch, or the next
+// generation of the step's values from the record's range on.
+struct Results {
+    KPoint3* vec;
+    float* val;
+};
+
+// Walks the record's terms of one kind for a pass: fn(i, self, first, last)
+// computes every entry that takes a mean; an entry kept as it is gets its
+// current value. self names the entry's own vertex as its terms do.
+template <class Values, class Fn>
+void WalkTerms(const KStrokeThreadData& d, const SmoothBuffers& b, const Values& x, const Results& out,
+               bool byList, Fn fn)
+{
+    const uint32_t n = uint32_t(d.smoothStatus.size());
+    const int32_t* terms = d.smoothTerms.data();
+    for (uint32_t i = 0; i < n; ++i) {
+        const int8_t status = d.smoothStatus[i];
+        if (status == kSmoothSkip) continue;
+        const int self = byList ? int(d.vertStart + i) : (*d.vertList)[d.vertStart + i];
+        if (status == kSmoothKeep) {
+            if (b.ch != 2) out.vec[i] = x.Vec(self);
+            if (b.ch == 2 || (b.ch == 1 && b.alpha)) out.val[i] = x.Val(self);
+            continue;
+        }
+        fn(i, self, terms + d.smoothStarts[i], terms + d.smoothStarts[size_t(i) + 1]);
+    }
+}
+
+// Entry i takes the mean of the channel's sums over count terms (positions
+// or colours in the first sum, alpha or stencil in the second).
+inline void StoreMean(const Results& out, int ch, uint32_t i, const KPoint3& sum, float value, float count)
+{
+    if (ch != 2) out.vec[i] = sum / count;
+    if (ch != 0) out.val[i] = value / count;
+}
+
+template <class Values>
+void FacePass(const KStrokeThreadData& d, const SmoothBuffers& b, const Values& x, const Results& out, bool byList)
+{
+    WalkTerms(d, b, x, out, byList, [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
+        KPoint3 sum;
+        float value = 0.0f;
+        unsigned used = 0;
+        if (b.ch == 0) {
+            // The mean of v and those face neighbours whose joining edge is
+            // not the diagonal of a source quad, per face.
+            for (; t < end; t += 2, ++used) {
+                KPoint3 term = x.Vec(self);
+                int m = 1;
+                if (t[0] != -1) { term += x.Vec(t[0]); ++m; }
+                if (t[1] != -1) { term += x.Vec(t[1]); ++m; }
+                sum += term / float(m);
+            }
+        } else if (b.ch == 1) {
+            for (; t < end; t += 3, ++used) {
+                sum += (x.Vec(t[0]) + x.Vec(t[1]) + x.Vec(t[2])) * 0.33333334f;
+                if (b.alpha) value += (x.Val(t[0]) + x.Val(t[1]) + x.Val(t[2])) * 0.33333334f;
+            }
+        } else {
+            for (; t < end; t += 3, ++used) value += (x.Val(t[0]) + x.Val(t[1]) + x.Val(t[2])) * 0.33333334f;
+        }
+        StoreMean(out, b.ch, i, sum, value, float(used));
+    });
+}
+
+template <class Values>
+void NeighbourPass(const KStrokeThreadData& d, const SmoothBuffers& b, const Values& x, const Results& out,
+                   bool byList)
+{
+    WalkTerms(d, b, x, out, byList, [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
+        KPoint3 sum;
+        float value = 0.0f;
+        const int j = int(end - t);
+        for (; t < end; ++t) {
+            if (b.ch != 2) sum += x.Vec(*t);
+            if (b.ch == 2 || (b.ch == 1 && b.alpha)) value += x.Val(*t);
+        }
+        // With no agreeing neighbour the vertex takes the plain neighbour
+        // mean; the sum itself is never written.
+        const float agree = d.smoothAgreement[i];
+        if (b.ch == 0 && agree > 0.0f) {
+            const KPoint3 mean = sum / float(j);
+            const float m = agree / float(j);
+            out.vec[i] = mean * (1.0f - m) + x.Vec(self) * m;
+        } else {
+            StoreMean(out, b.ch, i, sum, value, float(j));
+        }
+    });
+}
+
+// A pass of the plain entries: the smoothing buffer by mesh vertex into the
+// record's scratch.
+int ScratchPass(void* arg, int kind)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (!HaveTerms(d, kind)) return 0;
     const SmoothBuffers b(*d);
-    const uint32_t n = uint32_t(d->smoothStatus.size());
-    const int32_t* terms = d->smoothTerms.data();
-    for (uint32_t i = 0; i < n; ++i) {
-        const int8_t status = d->smoothStatus[i];
-        if (status == kSmoothSkip) continue;
-        const int v = (*d->vertList)[d->vertStart + i];
-        if (status == kSmoothKeep) {
-            KeepValue(*d, b, i, v);
-            continue;
-        }
-        fn(*d, b, i, v, terms + d->smoothStarts[i], terms + d->smoothStarts[size_t(i) + 1]);
-    }
+    const MeshValues x(b);
+    const Results out{d->newPositions, d->newValues};
+    if (kind == kFaceTerms) FacePass(*d, b, x, out, false);
+    else NeighbourPass(*d, b, x, out, false);
     return 0;
 }
 
@@ -314,9 +438,17 @@ void PrepareTerms(void* arg, int kind)
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (!d) return;
     d->smoothTermsKind = 0;
-    if (!(kind == kFaceTerms ? FindFaceTerms(d) : FindNeighbourTerms(d))) return;
+    if (!FindTerms(d, kind)) return;
     d->smoothTermsKind = kind;
     d->smoothTermsList = d->vertList;
+}
+
+// The step form (SmoothValues): true when the record's terms by list
+// position are there for the step's list and its values sized for it.
+bool ListTermsReady(const KStrokeThreadData* d)
+{
+    return d && d->smoothValues && (d->smoothTermsKind & kListTerms) && d->smoothTermsList == d->vertList &&
+           d->smoothValues->vec[0].size() >= d->vertList->size();
 }
 
 }  // namespace
@@ -333,61 +465,98 @@ int SmoothNeighboursPrepare(void* arg)
     return 0;
 }
 
-int SmoothFacesCompute(void* arg)
+int SmoothFacesCompute(void* arg) { return ScratchPass(arg, kFaceTerms); }
+
+int SmoothNeighboursCompute(void* arg) { return ScratchPass(arg, kNeighbourTerms); }
+
+int SmoothStepStart(void* arg)
 {
-    return WalkTerms(arg, kFaceTerms, [](KStrokeThreadData& d, const SmoothBuffers& buf, uint32_t i, int v,
-                                         const int32_t* t, const int32_t* end) {
-        KPoint3 sum;
-        float value = 0.0f;
-        unsigned used = 0;
-        if (buf.ch == 0) {
-            // The mean of v and those face neighbours whose joining edge is
-            // not the diagonal of a source quad, per face.
-            for (; t < end; t += 2, ++used) {
-                KPoint3 term = buf.pos[v];
-                int m = 1;
-                if (t[0] >= 0) { term += buf.pos[t[0]]; ++m; }
-                if (t[1] >= 0) { term += buf.pos[t[1]]; ++m; }
-                sum += term / float(m);
-            }
-        } else if (buf.ch == 1) {
-            for (; t < end; t += 3, ++used) {
-                sum += (buf.col[t[0]] + buf.col[t[1]] + buf.col[t[2]]) * 0.33333334f;
-                if (buf.alpha) value += (buf.alpha[t[0]] + buf.alpha[t[1]] + buf.alpha[t[2]]) * 0.33333334f;
-            }
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->node || !d->vertList || !d->smoothValues) return 0;
+    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    const SmoothBuffers b(*d);
+    const KMeshObject* object = d->node->GetMeshObject();
+    KMorphDelta* delta = d->node->GetMorphDelta();
+    const KColorDelta* colors = d->node->GetColorDelta();
+    if (!b.ok || (b.ch == 0 ? !(object && delta) : !colors) || sv.slots.size() < d->meshVertCount ||
+        sv.vec[0].size() < d->vertList->size())
+        return 0;
+    KPoint3* vec = sv.vec[sv.current].data();
+    float* val = sv.val[sv.current].data();
+    // Every listed vertex starts the step from its current state.
+    for (uint32_t i = 0; i < d->vertCount; ++i) {
+        const uint32_t p = d->vertStart + i;
+        const int v = (*d->vertList)[p];
+        if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
+        sv.slots[size_t(v)] = int(p);
+        if (b.ch == 0) {
+            vec[p] = object->GetVert(v) + *delta->GetVertex(v);
+        } else if (b.ch == 1) {
+            vec[p] = colors->GetColor(v);
+            if (b.alpha) val[p] = colors->GetAlpha(v);
         } else {
-            for (; t < end; t += 3, ++used) value += (buf.st[t[0]] + buf.st[t[1]] + buf.st[t[2]]) * 0.33333334f;
+            val[p] = colors->GetStencil(v);
         }
-        StoreMean(d, buf.ch, i, sum, value, float(used));
-    });
+    }
+    return 0;
 }
 
-int SmoothNeighboursCompute(void* arg)
+int SmoothStepPrepare(void* arg)
 {
-    return WalkTerms(arg, kNeighbourTerms, [](KStrokeThreadData& d, const SmoothBuffers& buf, uint32_t i, int v,
-                                              const int32_t* t, const int32_t* end) {
-        KPoint3 sum;
-        float value = 0.0f;
-        const int j = int(end - t);
-        for (; t < end; ++t) {
-            if (buf.ch == 0) sum += buf.pos[*t];
-            if (buf.ch == 1) {
-                sum += buf.col[*t];
-                if (buf.alpha) value += buf.alpha[*t];
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->node || !d->vertList || !d->smoothValues) return 0;
+    d->smoothTermsKind = 0;
+    d->smoothRingVec.clear();
+    d->smoothRingVal.clear();
+    const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    if (sv.slots.size() < d->meshVertCount || sv.vec[0].size() < d->vertList->size()) return 0;
+    const SmoothBuffers b(*d);
+    const ListRefs ref{*d, b, sv.slots.data(), *d->vertList};
+    const int kind = d->mode == 17 ? kNeighbourTerms : kFaceTerms;
+    if (!(kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref))) return 0;
+    d->smoothTermsKind = kind | kListTerms;
+    d->smoothTermsList = d->vertList;
+    return 0;
+}
+
+int SmoothStepPass(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!ListTermsReady(d)) return 0;
+    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    const SmoothBuffers b(*d);
+    const int cur = sv.current, next = 1 - cur;
+    const ListValues x{sv.vec[cur].data(), sv.val[cur].data(), d->smoothRingVec.data(), d->smoothRingVal.data()};
+    const Results out{sv.vec[next].data() + d->vertStart, sv.val[next].data() + d->vertStart};
+    if (d->smoothTermsKind & kFaceTerms) FacePass(*d, b, x, out, true);
+    else NeighbourPass(*d, b, x, out, true);
+    return 0;
+}
+
+int SmoothStepFinish(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (ListTermsReady(d)) {
+        // The step's result goes into the smoothing buffer (the next
+        // step's unlisted neighbours read it there), then is applied.
+        const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+        const SmoothBuffers b(*d);
+        const KPoint3* vec = sv.vec[sv.current].data();
+        const float* val = sv.val[sv.current].data();
+        const uint32_t n = uint32_t(d->smoothStatus.size());
+        for (uint32_t i = 0; i < n; ++i) {
+            if (d->smoothStatus[i] == kSmoothSkip) continue;
+            const uint32_t p = d->vertStart + i;
+            const int v = (*d->vertList)[p];
+            if (b.ch == 0) b.pos[v] = vec[p];
+            if (b.ch == 1) {
+                b.col[v] = vec[p];
+                if (b.alpha) b.alpha[v] = val[p];
             }
-            if (buf.ch == 2) value += buf.st[*t];
+            if (b.ch == 2) b.st[v] = val[p];
         }
-        // With no agreeing neighbour the vertex takes the plain neighbour
-        // mean; the sum itself is never written.
-        const float agree = d.smoothAgreement[i];
-        if (buf.ch == 0 && agree > 0.0f) {
-            const KPoint3 mean = sum / float(j);
-            const float m = agree / float(j);
-            d.newPositions[i] = mean * (1.0f - m) + buf.pos[v] * m;
-        } else {
-            StoreMean(d, buf.ch, i, sum, value, float(j));
-        }
-    });
+    }
+    return ApplySmoothWorker(arg);
 }
 
 int SmoothWriteBack(void* arg)
