@@ -412,11 +412,10 @@ bool KOctTree::AllocScratch()
     m_faceMarks = static_cast<unsigned char*>(std::malloc(sf));
     m_vertWeights = static_cast<float*>(std::malloc(sv * sizeof(float)));
     m_vertSlots = static_cast<int*>(std::malloc(sv * sizeof(int)));
-    m_shapeStamps = static_cast<unsigned*>(std::calloc(sv, sizeof(unsigned)));
-    m_shapeWeights = static_cast<float*>(std::malloc(sv * sizeof(float)));
+    m_shapeWeights = static_cast<ShapeWeight*>(std::calloc(sv, sizeof(ShapeWeight)));
     m_faceSeen = static_cast<unsigned char*>(std::calloc(sf, 1));
     m_shapeStamp = 0;
-    if (!m_vertMarks || !m_faceMarks || !m_vertWeights || !m_vertSlots || !m_shapeStamps || !m_shapeWeights ||
+    if (!m_vertMarks || !m_faceMarks || !m_vertWeights || !m_vertSlots || !m_shapeWeights ||
         !m_faceSeen) {
         FreeScratch();
         return false;
@@ -451,10 +450,8 @@ void KOctTree::FreeScratch()
     std::free(m_faceMarks);
     std::free(m_vertWeights);
     std::free(m_vertSlots);
-    std::free(m_shapeStamps);
     std::free(m_shapeWeights);
     std::free(m_faceSeen);
-    m_shapeStamps = nullptr;
     m_shapeWeights = nullptr;
     m_faceSeen = nullptr;
     m_vertMarks = m_faceMarks = nullptr;
@@ -465,7 +462,7 @@ void KOctTree::FreeScratch()
 
 bool KOctTree::HasScratch() const
 {
-    return m_vertMarks && m_faceMarks && m_vertWeights && m_vertSlots && m_shapeStamps && m_shapeWeights &&
+    return m_vertMarks && m_faceMarks && m_vertWeights && m_vertSlots && m_shapeWeights &&
            m_faceSeen && m_mesh &&
            m_scratchVerts == m_mesh->GetVertCount() && m_scratchFaces == m_mesh->GetFaceCount();
 }

@@ -451,10 +451,14 @@ private:
     float* m_vertWeights = nullptr;
     int* m_vertSlots = nullptr;
     // The weighted gather's weight of a vertex for the current shape, valid
-    // where the vertex's stamp equals m_shapeStamp: a vertex shared by
-    // several faces is weighed once per shape.
-    unsigned* m_shapeStamps = nullptr;
-    float* m_shapeWeights = nullptr;
+    // where its stamp equals m_shapeStamp: a vertex shared by several faces
+    // is weighed once per shape. Stamp and weight share a record, so a
+    // vertex met for the first time costs one load, not two.
+    struct ShapeWeight {
+        unsigned stamp;
+        float weight;
+    };
+    ShapeWeight* m_shapeWeights = nullptr;
     unsigned m_shapeStamp = 0;
     // Per-face flags of UniqueFaces, all clear between calls.
     unsigned char* m_faceSeen = nullptr;

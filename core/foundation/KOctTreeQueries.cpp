@@ -335,7 +335,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     size_t facesBefore = faces.size(), vertsBefore = verts.size();
     bool raised = false;
     if (++m_shapeStamp == 0) {
-        std::memset(m_shapeStamps, 0, sizeof(unsigned) * size_t(m_scratchVerts));
+        std::memset(static_cast<void*>(m_shapeWeights), 0, sizeof(ShapeWeight) * size_t(m_scratchVerts));
         m_shapeStamp = 1;
     }
     const unsigned stamp = m_shapeStamp;
@@ -349,7 +349,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     };
 
     Walk(test, LeafOnly([&](Leaf* leaf) {
-        PrefetchLeaf(leaf, m_shapeStamps);
+        PrefetchLeaf(leaf, m_shapeWeights);
         for (KMeshFace* f : leaf->faces) {
             int fi = FaceIndex(f);
             if (m_faceMarks[fi] && !accumulate) continue;
@@ -360,12 +360,13 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                 // A vertex met again through another face of this shape
                 // has had everything done that its weight calls for;
                 // only the face's hit depends on it.
-                if (m_shapeStamps[v] == stamp) {
-                    if (m_shapeWeights[v] > 0.0f) hit = true;
+                ShapeWeight& known = m_shapeWeights[v];
+                if (known.stamp == stamp) {
+                    if (known.weight > 0.0f) hit = true;
                     continue;
                 }
-                m_shapeStamps[v] = stamp;
-                m_shapeWeights[v] = 0.0f;
+                known.stamp = stamp;
+                known.weight = 0.0f;
                 const KPoint3& x = pos[v];
                 if (!((x - c).LengthSquared() < r2)) continue;
                 float dist = line.Distance(x);
@@ -394,7 +395,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                     }
                     weight = std::max(0.0f, weight - std::max(wA, wPrev));
                 }
-                m_shapeWeights[v] = weight;
+                known.weight = weight;
                 const unsigned char vmark = m_vertMarks[v];
                 if (weight > 0.0f) {
                     hit = true;
