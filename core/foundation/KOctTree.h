@@ -256,9 +256,11 @@ public:
     // the vertex marks only when it is given an empty vertex list and the
     // face marks only when it is given an empty face list; a caller that
     // passes non-empty lists continues an earlier gather, and what that
-    // gather examined is not examined again. Each returns true when it found
-    // or gathered anything, false at once when the tree is empty or the shape
-    // misses the root.
+    // gather examined is not examined again, except that the gathers of
+    // faces with their vertices (GatherSphere, GatherCapsule) mark only the
+    // faces they take: a face one shape passed over is still looked at by
+    // the next. Each returns true when it found or gathered anything, false
+    // at once when the tree is empty or the shape misses the root.
 
     // First surface hit along a ray, back faces skipped while BackFaceCulling
     // is set. With firstLeaf the search stops after the first leaf that holds
@@ -301,8 +303,9 @@ public:
     bool FindNearestPoint(const KPoint3& centre, float radius, KPoint3& point, float& distance, int& faceId);
 
     // The same queries for n shapes in order on shared lists; the marks make
-    // later shapes skip what earlier ones examined. True when any shape gave
-    // something.
+    // later shapes skip what earlier ones examined (for GatherCapsules: what
+    // earlier ones took, so each face inside any capsule is listed once).
+    // True when any shape gave something.
     bool GatherVertsInSpheres(const KPoint3* centres, const float* radii, int n, std::vector<int>& verts);
     bool GatherFacesInSpheres(const KPoint3* centres, const float* radii, int n,
                               std::vector<KMeshFace*>& faces);

@@ -79,16 +79,18 @@ T* ZeroArray(int n)
 // visitor grows a box of its own (one visitor per worker).
 class KCalcVertsCallbackMI : public KIndexCache::NodeCallback {
 public:
+    // The meshes keep their counts while a pass runs: they are read once.
     KCalcVertsCallbackMI(KSubdivMeshI* source, KSubdivMeshI* delta, KPoint3* positions, int count)
-        : source(source), delta(delta), positions(positions), count(count)
+        : source(source), delta(delta), positions(positions), count(count),
+          sourceCount(source->GetVertCount()), deltaCount(delta ? delta->GetVertCount() : 0)
     {
     }
     bool Visit(int* index) override
     {
         const int i = *index;
-        if (i < 0 || i >= count || i >= source->GetVertCount()) return true;
+        if (i < 0 || i >= count || i >= sourceCount) return true;
         KPoint3 p = *source->GetVert(i);
-        if (delta && i < delta->GetVertCount()) p += *delta->GetVert(i);
+        if (i < deltaCount) p += *delta->GetVert(i);
         positions[i] = p;
         GrowBox(min, max, p);
         sawOrigin |= IsZero(p);
@@ -102,6 +104,8 @@ private:
     KSubdivMeshI* delta;
     KPoint3* positions;
     int count;
+    int sourceCount;
+    int deltaCount;
 };
 
 // Normal of face i of the current level, stored at the level index of the
@@ -110,13 +114,14 @@ class KCalcFaceNormalsCallback2 : public KIndexCache::NodeCallback {
 public:
     KCalcFaceNormalsCallback2(KSubdivMeshI* mesh, const KPoint3* positions, KPoint3* faceNormals, int vertCount,
                               int faceCount)
-        : mesh(mesh), positions(positions), faceNormals(faceNormals), vertCount(vertCount), faceCount(faceCount)
+        : mesh(mesh), positions(positions), faceNormals(faceNormals), vertCount(vertCount), faceCount(faceCount),
+          meshFaces(mesh->GetFaceCount())
     {
     }
     bool Visit(int* index) override
     {
         const int i = *index;
-        if (i < 0 || i >= faceCount || i >= mesh->GetFaceCount()) return true;
+        if (i < 0 || i >= faceCount || i >= meshFaces) return true;
         const KMeshFace* f = mesh->GetFace(i);
         int v[3];
         for (int c = 0; c < 3; ++c) {
@@ -135,6 +140,7 @@ private:
     KPoint3* faceNormals;
     int vertCount;
     int faceCount;
+    int meshFaces;
 };
 
 // Normal of face i of the composite's current level; the face's local
