@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/engine/tests/BrushTestNode.h"
+#include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KAdjVertList.h"
+#include "core/foundation/KMeshSmoother.h"
+
+using namespace DorvantaSDK;
+using namespace DorvantaSDK::testing;
+
+namespace {
+
+// A small deterministic scatter of values.
+float Scatter(int v, int k) { return float((v * 7919 + k * 104729) % 97) / 97.0f - 0.5f; }
+
+}  // namespace
+
+// The step form (values by list position in two generations, unlisted
+// neighbours read from a copy) gives exactly the buffer values of the plain
+// passes (compute into scratch, write back), for the face and the neighbour
+// form: over an uneven surface whose normals disagree, with a list in no
+// particular order, and with unlisted neighbours whose buffer values are
+// not their positions.
+TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
+{
+    const int n = 8, side = n + 1, passes = 3;
+    for (int mode : {12, 17}) {
+        SCOPED_TRACE(mode);
+        BrushNode node;
+        node.Bind(n);
+        KMesh* level = new KMesh(GridMesh(n));
+        node.SculptCacheRef() = level;
+        const int count = level->GetVertCount();
+        for (int v = 0; v < count; ++v)
+            node.GetMorphDelta()->SetVertex(v, KPoint3(Scatter(v, 0), Scatter(v, 1), Scatter(v, 2)));
+        KDisplayCache* cache = new KDisplayCache(&node, node.GetMeshObject()->GetMesh(),
+                                                 node.GetMorphDelta()->GetMesh(), nullptr);
+        *node.DisplayCacheRef() = cache;
+        node.DisplayCachesRef().push_back(cache);
+        cache->CalcAll();
+        KAdjFaceList faces(level, nullptr, nullptr);
+        KAdjVertList neighbours(&faces, level);
+        KMeshSmoother* smoother = new KMeshSmoother(level);
+        node.GeometrySmootherRef() = smoother;
+        KPoint3* values = smoother->GetValues();
+        for (int v = 0; v < count; ++v) values[v] = KPoint3(Scatter(v, 3), Scatter(v, 4), 1.0f + Scatter(v, 5));
+        const std::vector<KPoint3> initial(values, values + count);
+
+        // The inner vertices and one border corner, listed from the far end.
+        std::vector<int> verts;
+        for (int y = side - 2; y >= 1; --y)
+            for (int x = 1; x < side - 1; x += (y % 2) ? 1 : 2) verts.push_back(y * side + x);
+        verts.push_back(0);
+        const std::vector<float> weights(verts.size(), 0.0f);  // the apply moves nothing
+        KStrokeSettings s;
+        node.PrepareThreadData();
+        for (KStrokeThreadData& d : node.ThreadDataRef()) {
+            d.node = &node;
+            d.settings = &s;
+            d.mode = mode;
+            d.affectGeometry = 1;
+            d.vertList = &verts;
+            d.useStoredWeights = 1;
+            d.storedWeights = &weights;
+            d.vertFaces = &faces;
+            d.vertNeighbours = mode == 17 ? &neighbours : nullptr;
+            ASSERT_TRUE(d.SizeScratch(uint32_t(count)));
+        }
+        node.SplitVerts(uint32_t(verts.size()));
+
+        for (int v : verts) values[v] = node.GetMeshObject()->GetVert(v) + *node.GetMorphDelta()->GetVertex(v);
+        for (int pass = 0; pass < passes; ++pass)
+            node.RunSmoothingPass(mode == 17 ? SmoothNeighboursCompute : SmoothFacesCompute);
+        const std::vector<KPoint3> plain(values, values + count);
+
+        std::copy(initial.begin(), initial.end(), values);
+        KStrokeThreadData::SmoothValues step;
+        step.slots.assign(size_t(count), -1);
+        for (int k = 0; k < 2; ++k) {
+            step.vec[k].resize(verts.size());
+            step.val[k].resize(verts.size());
+        }
+        for (KStrokeThreadData& d : node.ThreadDataRef()) d.smoothValues = &step;
+        node.RunStrokePass(SmoothStepStart);
+        node.RunStrokePass(SmoothStepPrepare);
+        for (int pass = 0; pass < passes; ++pass) {
+            node.RunStrokePass(SmoothStepPass);
+            step.current = 1 - step.current;
+        }
+        node.RunStrokePass(SmoothStepFinish);
+
+        int moved = 0;
+        for (int v = 0; v < count; ++v) {
+            EXPECT_EQ(values[v], plain[v]) << "vertex " << v;
+            moved += !(plain[v] == initial[v]);
+        }
+        EXPECT_GT(moved, int(verts.size()) / 2);
+        for (KStrokeThreadData& d : node.ThreadDataRef()) {
+            d.smoothValues = nullptr;
+            d.vertList = nullptr;
+            d.storedWeights = nullptr;
+        }
+    }
+}
