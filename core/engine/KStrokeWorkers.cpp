@@ -337,23 +337,25 @@ struct Results {
 
 // Walks the record's terms of one kind for a pass: fn(i, self, first, last)
 // computes every entry that takes a mean; an entry kept as it is gets its
-// current value. self names the entry's own vertex as its terms do.
-template <class Values, class Fn>
-void WalkTerms(const KStrokeThreadData& d, const SmoothBuffers& b, const Values& x, const Results& out,
-               bool byList, Fn fn)
+// current value. self names the entry's own vertex as its terms do. Ch is
+// the channel and Alpha whether colours come with alpha, as constants, so
+// that the inner loops test neither.
+template <int Ch, bool Alpha, class Values, class Fn>
+void WalkTerms(const KStrokeThreadData& d, const Values& x, const Results& out, bool byList, Fn fn)
 {
     const uint32_t n = uint32_t(d.smoothStatus.size());
     const int32_t* terms = d.smoothTerms.data();
+    const uint32_t* starts = d.smoothStarts.data();
     for (uint32_t i = 0; i < n; ++i) {
         const int8_t status = d.smoothStatus[i];
         if (status == kSmoothSkip) continue;
         const int self = byList ? int(d.vertStart + i) : (*d.vertList)[d.vertStart + i];
         if (status == kSmoothKeep) {
-            if (b.ch != 2) out.vec[i] = x.Vec(self);
-            if (b.ch == 2 || (b.ch == 1 && b.alpha)) out.val[i] = x.Val(self);
+            if (Ch != 2) out.vec[i] = x.Vec(self);
+            if (Ch == 2 || Alpha) out.val[i] = x.Val(self);
             continue;
         }
-        fn(i, self, terms + d.smoothStarts[i], terms + d.smoothStarts[size_t(i) + 1]);
+        fn(i, self, terms + starts[i], terms + starts[i + 1]);
     }
 }
 
@@ -365,58 +367,78 @@ inline void StoreMean(const Results& out, int ch, uint32_t i, const KPoint3& sum
     if (ch != 0) out.val[i] = value / count;
 }
 
-template <class Values>
-void FacePass(const KStrokeThreadData& d, const SmoothBuffers& b, const Values& x, const Results& out, bool byList)
+template <int Ch, bool Alpha, class Values>
+void FacePass(const KStrokeThreadData& d, const Values& x, const Results& out, bool byList)
 {
-    WalkTerms(d, b, x, out, byList, [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
+    WalkTerms<Ch, Alpha>(d, x, out, byList, [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
         KPoint3 sum;
         float value = 0.0f;
         unsigned used = 0;
-        if (b.ch == 0) {
+        if (Ch == 0) {
             // The mean of v and those face neighbours whose joining edge is
             // not the diagonal of a source quad, per face.
+            const KPoint3 own = x.Vec(self);
             for (; t < end; t += 2, ++used) {
-                KPoint3 term = x.Vec(self);
+                KPoint3 term = own;
                 int m = 1;
                 if (t[0] != -1) { term += x.Vec(t[0]); ++m; }
                 if (t[1] != -1) { term += x.Vec(t[1]); ++m; }
                 sum += term / float(m);
             }
-        } else if (b.ch == 1) {
+        } else if (Ch == 1) {
             for (; t < end; t += 3, ++used) {
                 sum += (x.Vec(t[0]) + x.Vec(t[1]) + x.Vec(t[2])) * 0.33333334f;
-                if (b.alpha) value += (x.Val(t[0]) + x.Val(t[1]) + x.Val(t[2])) * 0.33333334f;
+                if (Alpha) value += (x.Val(t[0]) + x.Val(t[1]) + x.Val(t[2])) * 0.33333334f;
             }
         } else {
             for (; t < end; t += 3, ++used) value += (x.Val(t[0]) + x.Val(t[1]) + x.Val(t[2])) * 0.33333334f;
         }
-        StoreMean(out, b.ch, i, sum, value, float(used));
+        StoreMean(out, Ch, i, sum, value, float(used));
     });
 }
 
-template <class Values>
-void NeighbourPass(const KStrokeThreadData& d, const SmoothBuffers& b, const Values& x, const Results& out,
-                   bool byList)
+template <int Ch, bool Alpha, class Values>
+void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Results& out, bool byList)
 {
-    WalkTerms(d, b, x, out, byList, [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
+    const float* agreement = d.smoothAgreement.data();
+    WalkTerms<Ch, Alpha>(d, x, out, byList, [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
         KPoint3 sum;
         float value = 0.0f;
         const int j = int(end - t);
         for (; t < end; ++t) {
-            if (b.ch != 2) sum += x.Vec(*t);
-            if (b.ch == 2 || (b.ch == 1 && b.alpha)) value += x.Val(*t);
+            if (Ch != 2) sum += x.Vec(*t);
+            if (Ch == 2 || Alpha) value += x.Val(*t);
         }
         // With no agreeing neighbour the vertex takes the plain neighbour
         // mean; the sum itself is never written.
-        const float agree = d.smoothAgreement[i];
-        if (b.ch == 0 && agree > 0.0f) {
+        const float agree = agreement[i];
+        if (Ch == 0 && agree > 0.0f) {
             const KPoint3 mean = sum / float(j);
             const float m = agree / float(j);
             out.vec[i] = mean * (1.0f - m) + x.Vec(self) * m;
         } else {
-            StoreMean(out, b.ch, i, sum, value, float(j));
+            StoreMean(out, Ch, i, sum, value, float(j));
         }
     });
+}
+
+// One pass of the record's terms of the given kind, for the channel of the
+// buffers.
+template <int Ch, bool Alpha, class Values>
+void PassOf(int kind, const KStrokeThreadData& d, const Values& x, const Results& out, bool byList)
+{
+    if (kind & kFaceTerms) FacePass<Ch, Alpha>(d, x, out, byList);
+    else NeighbourPass<Ch, Alpha>(d, x, out, byList);
+}
+
+template <class Values>
+void Pass(int kind, const KStrokeThreadData& d, const SmoothBuffers& b, const Values& x, const Results& out,
+          bool byList)
+{
+    if (b.ch == 0) PassOf<0, false>(kind, d, x, out, byList);
+    else if (b.ch == 1 && b.alpha) PassOf<1, true>(kind, d, x, out, byList);
+    else if (b.ch == 1) PassOf<1, false>(kind, d, x, out, byList);
+    else PassOf<2, false>(kind, d, x, out, byList);
 }
 
 // A pass of the plain entries: the smoothing buffer by mesh vertex into the
@@ -428,8 +450,7 @@ int ScratchPass(void* arg, int kind)
     const SmoothBuffers b(*d);
     const MeshValues x(b);
     const Results out{d->newPositions, d->newValues};
-    if (kind == kFaceTerms) FacePass(*d, b, x, out, false);
-    else NeighbourPass(*d, b, x, out, false);
+    Pass(kind, *d, b, x, out, false);
     return 0;
 }
 
@@ -528,8 +549,7 @@ int SmoothStepPass(void* arg)
     const int cur = sv.current, next = 1 - cur;
     const ListValues x{sv.vec[cur].data(), sv.val[cur].data(), d->smoothRingVec.data(), d->smoothRingVal.data()};
     const Results out{sv.vec[next].data() + d->vertStart, sv.val[next].data() + d->vertStart};
-    if (d->smoothTermsKind & kFaceTerms) FacePass(*d, b, x, out, true);
-    else NeighbourPass(*d, b, x, out, true);
+    Pass(d->smoothTermsKind, *d, b, x, out, true);
     return 0;
 }
 
