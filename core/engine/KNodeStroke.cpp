@@ -189,6 +189,10 @@ void KNode::SetUpSmoothing(int kind, const KStrokeSettings& s)
         delete vertFaces;
         vertFaces = new KAdjFaceList(octTree->GetMesh(), nullptr, nullptr);
         vertNeighbours = new KAdjVertList(vertFaces, octTree->GetMesh());
+    } else if (kind == 17 && displayCache && !morphDelta->GetMeshComp()) {
+        // Relax reads the level's neighbour lists; made here, the press
+        // pays for them once instead of the stroke's first step.
+        displayCache->GetVertNeighbours(0);
     }
 }
 
