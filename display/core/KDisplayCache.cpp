@@ -458,6 +458,24 @@ inline void Unrecord(std::vector<uint64_t>& bits, const std::vector<int>& list)
     for (int i : list) bits[static_cast<size_t>(i) >> 6] &= ~(uint64_t(1) << (i & 63));
 }
 
+// The indices whose bits are set, in increasing order, into out; count is
+// how many are set (the length of the change list the bits mirror). False,
+// with out left unusable, when the bits do not hold exactly count indices.
+bool Ascending(const std::vector<uint64_t>& bits, size_t count, std::vector<int>& out)
+{
+    out.resize(count);
+    size_t n = 0;
+    for (size_t w = 0; w < bits.size(); ++w) {
+        uint64_t b = bits[w];
+        while (b) {
+            if (n == count) return false;
+            out[n++] = static_cast<int>((w << 6) + static_cast<size_t>(__builtin_ctzll(b)));
+            b &= b - 1;
+        }
+    }
+    return n == count;
+}
+
 }  // namespace
 
 void KDisplayCache::VertChanged(int i)
@@ -687,7 +705,15 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         threadData[i]->callback = nullptr;
     }
 
-    // Face normals, then vertex normals: one shared visitor each.
+    // Face normals, then vertex normals: one shared visitor each. Every
+    // element's value depends only on the positions (then the face normals),
+    // not on when it is visited, so these passes walk the changes in
+    // increasing index order: the workers then stream through the arrays
+    // instead of jumping about them in the order the stroke met the elements.
+    const std::vector<int>& faceList =
+        Ascending(faceRecorded, faceChanged.size(), faceAscending) ? faceAscending : faceChanged;
+    const std::vector<int>& vertList =
+        Ascending(vertRecorded, vertChanged.size(), vertAscending) ? vertAscending : vertChanged;
     KSubdivMeshComp* comp = source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
     if (faceNormals) {
         KCalcFaceNormalsCallback2 plainFaces(source, positions, faceNormals, vertexCount, faceCount);
@@ -698,7 +724,7 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         else if (!source->IsComposite())
             faces = &plainFaces;
         if (faces) {
-            SplitList(faceChanged);
+            SplitList(faceList);
             RunPass(faces, &KDisplayCache::RunListPass);
         }
     }
@@ -706,11 +732,11 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         if (comp && !meshAdjacency.empty()) {
             KCalcVertNormalsMultiCallback normals(meshAdjacency, vertNormals, faceNormals, comp,
                                                   comp->GetCurrentLevel(), vertexCount, faceCount);
-            SplitList(vertChanged);
+            SplitList(vertList);
             RunPass(&normals, &KDisplayCache::RunListPass);
         } else if (adjacency) {
             KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
-            SplitList(vertChanged);
+            SplitList(vertList);
             RunPass(&normals, &KDisplayCache::RunListPass);
         }
     }

@@ -160,6 +160,10 @@ protected:
     std::vector<int> faceChanged;
     std::vector<uint64_t> vertRecorded;
     std::vector<uint64_t> faceRecorded;
+    // The same changes in increasing index order, read off the bits for the
+    // normal passes (kept between recomputations to keep their storage).
+    std::vector<int> vertAscending;
+    std::vector<int> faceAscending;
 
 private:
     KDisplayCache(const KDisplayCache&) = delete;
