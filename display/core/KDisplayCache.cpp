@@ -1,6 +1,7 @@
 #include "display/core/KDisplayCache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,12 +95,28 @@ public:
         positions[i] = p;
         GrowBox(min, max, p);
         sawOrigin |= IsZero(p);
+        Note(p.x);
+        Note(p.y);
+        Note(p.z);
         return true;
     }
     KPoint3 min, max;
     bool sawOrigin = false;  // a vertex came out exactly at the origin
+    // What can make a box depend on the order the vertices came in: a NaN
+    // compares false, and of +0 and -0 (equal) the one met first stays.
+    bool sawNaN = false;
+    bool sawPlusZero = false;
+    bool sawMinusZero = false;
 
 private:
+    void Note(float c)
+    {
+        if (c == 0.0f)
+            (std::signbit(c) ? sawMinusZero : sawPlusZero) = true;
+        else if (c != c)
+            sawNaN = true;
+    }
+
     KSubdivMeshI* source;
     KSubdivMeshI* delta;
     KPoint3* positions;
@@ -671,21 +688,38 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
 
     // Positions: one visitor per worker, each with its own box. A box grows
     // from empty, and one still at the origin counts as empty; so unless a
-    // vertex comes out exactly at the origin every box is the exact box of
-    // what its worker visited, and the merged box is the same however the
-    // vertices were shared out: the workers take stretches of the change
-    // list. A vertex at the origin makes each worker's box depend on the
-    // order its own set is visited in, and the sets are then walked.
+    // vertex comes out at the origin, or with a NaN, or with zeros of both
+    // signs among the coordinates, every box is the exact box of what its
+    // worker visited, bit for bit, and the merged box
+    // is the same however the vertices were shared out and in whatever
+    // order: the workers then take stretches of the changes in increasing
+    // index order, which streams through the meshes and the positions. Else
+    // the order the boxes saw is the one they always had: stretches of the
+    // change list, and, when a vertex comes out exactly at the origin, each
+    // worker's own set. Every pass stores the same positions.
     std::vector<KCalcVertsCallbackMI*> boxes;
     for (theThData* t : threadData) {
         KCalcVertsCallbackMI* cb = new KCalcVertsCallbackMI(pos, delta, positions, vertexCount);
         boxes.push_back(cb);
         t->callback = cb;
     }
-    SplitList(vertChanged);
+    const bool ascending = Ascending(vertRecorded, vertChanged.size(), vertAscending);
+    SplitList(ascending ? vertAscending : vertChanged);
     RunOnAllWorkers(&KDisplayCache::RunListPass);
     bool origin = false;
-    for (KCalcVertsCallbackMI* cb : boxes) origin |= cb->sawOrigin;
+    bool nan = false, plusZero = false, minusZero = false;
+    for (KCalcVertsCallbackMI* cb : boxes) {
+        origin |= cb->sawOrigin;
+        nan |= cb->sawNaN;
+        plusZero |= cb->sawPlusZero;
+        minusZero |= cb->sawMinusZero;
+    }
+    const bool sensitive = nan || (plusZero && minusZero);
+    if (ascending && sensitive && !origin) {
+        for (KCalcVertsCallbackMI* cb : boxes) cb->min = cb->max = KPoint3();
+        SplitList(vertChanged);
+        RunOnAllWorkers(&KDisplayCache::RunListPass);
+    }
     if (origin) {
         for (KCalcVertsCallbackMI* cb : boxes) cb->min = cb->max = KPoint3();
         RunOnAllWorkers(&KDisplayCache::RunVertexPass);
@@ -712,8 +746,7 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
     // instead of jumping about them in the order the stroke met the elements.
     const std::vector<int>& faceList =
         Ascending(faceRecorded, faceChanged.size(), faceAscending) ? faceAscending : faceChanged;
-    const std::vector<int>& vertList =
-        Ascending(vertRecorded, vertChanged.size(), vertAscending) ? vertAscending : vertChanged;
+    const std::vector<int>& vertList = ascending ? vertAscending : vertChanged;
     KSubdivMeshComp* comp = source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
     if (faceNormals) {
         KCalcFaceNormalsCallback2 plainFaces(source, positions, faceNormals, vertexCount, faceCount);
