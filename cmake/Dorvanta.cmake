@@ -42,6 +42,16 @@ function(dorvanta_test_program dir)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main Threads::Threads)
   add_test(NAME ${target} COMMAND ${target})
+  # Plug-in tests load the built module and may run rezebatch, as a user would.
+  if(DORVANTA_TEST_MODULE)
+    add_dependencies(${target} ${DORVANTA_TEST_MODULE})
+    target_compile_definitions(${target} PRIVATE
+      MORVEK_MODULE="$<TARGET_FILE:${DORVANTA_TEST_MODULE}>" QT_NO_KEYWORDS)
+    if(TARGET rezebatch)
+      add_dependencies(${target} rezebatch)
+      target_compile_definitions(${target} PRIVATE REZEBATCH="$<TARGET_FILE:rezebatch>")
+    endif()
+  endif()
   # Files the tests write go to a folder of this build (see TempDir()).
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tmp/${target})
   set_tests_properties(${target} PROPERTIES
