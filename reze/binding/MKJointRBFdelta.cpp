@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -186,30 +187,30 @@ bool MKJointRBFdelta::Relink(const MObject& skinCluster)
     return true;
 }
 
-bool MKJointRBFdelta::ReloadSmoothedWeights(const MObject& skinCluster, KScalarSmoother* smoother, int iterations)
+void MKJointRBFdelta::ForSkinJointsByName(const MObject& skinCluster,
+                                          const std::function<void(MKJointRBF*, const MString&)>& reload)
 {
     MObjectArray skinJoints;
-    if (SkinJoints(skinCluster, skinJoints) > 0 && (int)skinJoints.length() == GetJointCount()) {
-        for (unsigned int i = 0; i < skinJoints.length(); ++i) {
-            const MString name = NodeName(skinJoints[i]);
-            for (KJointRBF* j : joints)
-                if (j && SameName(j->name, name))
-                    static_cast<MKJointRBF*>(j)->LoadSmoothedWeights(skinCluster, name.asChar(), smoother, iterations);
-        }
+    if (SkinJoints(skinCluster, skinJoints) == 0 || (int)skinJoints.length() != GetJointCount()) return;
+    for (unsigned int i = 0; i < skinJoints.length(); ++i) {
+        const MString name = NodeName(skinJoints[i]);
+        for (KJointRBF* j : joints)
+            if (j && SameName(j->name, name)) reload(static_cast<MKJointRBF*>(j), name);
     }
+}
+
+bool MKJointRBFdelta::ReloadSmoothedWeights(const MObject& skinCluster, KScalarSmoother* smoother, int iterations)
+{
+    ForSkinJointsByName(skinCluster, [&](MKJointRBF* j, const MString& name) {
+        j->LoadSmoothedWeights(skinCluster, name.asChar(), smoother, iterations);
+    });
     return SyncLevels();
 }
 
 bool MKJointRBFdelta::ReloadWeights(const MObject& skinCluster)
 {
-    MObjectArray skinJoints;
-    if (SkinJoints(skinCluster, skinJoints) > 0 && (int)skinJoints.length() == GetJointCount()) {
-        for (unsigned int i = 0; i < skinJoints.length(); ++i) {
-            const MString name = NodeName(skinJoints[i]);
-            for (KJointRBF* j : joints)
-                if (j && SameName(j->name, name)) static_cast<MKJointRBF*>(j)->LoadWeights(skinCluster, name.asChar());
-        }
-    }
+    ForSkinJointsByName(skinCluster,
+                        [&](MKJointRBF* j, const MString& name) { j->LoadWeights(skinCluster, name.asChar()); });
     return SyncLevels();
 }
 

@@ -4,8 +4,11 @@
 // hierarchy and given the node's poses, refreshes their channel values before
 // every computation and answers the core's two questions through the UI
 // scripts' procedures.
+#include <functional>
+
 #include <reze/MObject.h>
 #include <reze/MObjectArray.h>
+#include <reze/MString.h>
 
 #include "core/morph/KJointRBFdelta.h"
 
@@ -63,6 +66,10 @@ private:
     DorvantaSDK::KJointRBF* LastNamed(const MString& name) const;
     // The skin's joints when the object is a skin cluster; 0 otherwise.
     static int SkinJoints(const MObject& skinCluster, MObjectArray& joints);
+    // Calls reload for every joint named like a skin joint, when the skin's
+    // joint count matches the list.
+    void ForSkinJointsByName(const MObject& skinCluster,
+                             const std::function<void(MKJointRBF*, const MString&)>& reload);
     // Asks the UI scripts' procedure when the host knows it.
     static bool RunKnownProcedure(const char* procedure, int& answer);
 };

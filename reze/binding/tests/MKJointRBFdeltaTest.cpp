@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KScalarSmoother.h"
 #include "core/morph/tests/StreamBytes.h"
 #include "reze/binding/MKJointRBF.h"
 #include "reze/binding/tests/SkinRig.h"
@@ -157,6 +158,23 @@ TEST_F(RBFdeltaTest, JointsInAnotherOrderAreFoundByName)
     d->GetJoint(2)->SetName("knee");
     d->ComputeDelta(rig.Skin(), -1);
     EXPECT_TRUE(rig.SawError("MKJointRBFdelta: can not find joint rbf with correspondent name."));
+}
+
+TEST_F(RBFdeltaTest, ReloadsSmoothedAndPlainWeightsOfEveryJoint)
+{
+    MKJointRBFdelta* d = Own(new MKJointRBFdelta(rig.Skin(), &node));
+    KSubdivMesh* base = node.GetMeshObject()->GetMesh();
+    KScalarSmoother smoother(base->GetFaceCount(), base->GetVertCount(), base->GetFaces());
+    // A mesh without levels: the weights are reloaded, the level sync fails.
+    EXPECT_FALSE(d->ReloadSmoothedWeights(rig.Skin(), &smoother, 2));
+    for (int i = 0; i < 2; ++i) {
+        const float w = d->GetJoint(i)->baseWeights[2];
+        EXPECT_GT(w, 0.0f) << i;
+        EXPECT_LT(w, 1.0f) << i;
+    }
+    EXPECT_FALSE(d->ReloadWeights(rig.Skin()));
+    EXPECT_FLOAT_EQ(d->GetJoint(0)->baseWeights[2], 1.0f);
+    EXPECT_FLOAT_EQ(d->GetJoint(1)->baseWeights[2], 0.0f);
 }
 
 TEST_F(RBFdeltaTest, WrongObjectsAreRefused)
