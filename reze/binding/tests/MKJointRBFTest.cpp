@@ -103,6 +103,11 @@ TEST_F(JointRBFTest, FailuresLeaveTheMapAsItWas)
     EXPECT_EQ(j.LoadWeights(rig.Skin(), "nobody"), 0);
     EXPECT_TRUE(rig.SawError("MKJointRBF: can not fund such joint."));
     EXPECT_EQ(j.baseWeights, std::vector<float>{7.0f});
+    // A node without the channel plugs: each missing plug is told, all three
+    // are tried.
+    EXPECT_FALSE(j.ReadJoint(rig.Skin()));
+    for (const char* plug : {"translate", "rotate", "scale"})
+        EXPECT_TRUE(rig.SawError(std::string("MKJointRBF: can not find '") + plug + "' plug."));
 
     // A transform in place of a joint: no channels, weights for an empty name.
     rig.s.clearJournal();
@@ -140,6 +145,23 @@ TEST_F(JointRBFTest, SmoothedWeightsGoThroughTheSmoother)
     MKJointRBF k(nullptr);
     EXPECT_EQ(k.LoadSmoothedWeights(rig.Skin(), "elbow", &small, 1), 10);
     EXPECT_EQ(k.baseWeights.size(), 10u);
+}
+
+TEST_F(JointRBFTest, DistanceMapFromTheJointsWorldPosition)
+{
+    DorvantaSDK::testing::PoseNode node;
+    BindNode(node, Node("armShape"));
+    const std::vector<KPoint3> p = rig.Points();
+    // The elbow goes to (0, 0, 3) in the world; the object sits 1 along y.
+    ASSERT_TRUE(rig.s.mel("setAttr shoulder.translateZ 3"));
+    MKJointRBF j(&node);
+    j.SetJointObject(Node("elbow"));
+    MMatrix worldToObject;
+    worldToObject[3][1] = -1.0;
+    ASSERT_EQ(j.ComputeDistanceMap(worldToObject), 10);
+    for (int v = 0; v < 10; ++v)
+        EXPECT_FLOAT_EQ(j.baseWeights[v], (p[v] - KPoint3(0.0f, -1.0f, 3.0f)).Length()) << v;
+    EXPECT_EQ(MKJointRBF(nullptr).ComputeDistanceMap(worldToObject), 0);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <reze/MFnDagNode.h>
+
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KScalarSmoother.h"
 #include "core/morph/tests/StreamBytes.h"
@@ -85,6 +87,20 @@ TEST_F(RBFdeltaTest, OneJointPerSkinJointWithWeightsLinksAndPoses)
     EXPECT_EQ(d->GetJoint(1)->parent, nullptr);
     EXPECT_EQ(d->GetJoint(1)->GetSampleCount(), 2);
     EXPECT_FALSE(d->Relink(Node("elbow")));
+}
+
+TEST_F(RBFdeltaTest, AJointWithTwoParentsLinksOnlyTheFirst)
+{
+    MKJointRBFdelta* d = Own(new MKJointRBFdelta(rig.Skin(), &node));
+    ASSERT_TRUE(rig.s.mel("createNode joint -n spare"));
+    MObject elbow = Node("elbow");
+    ASSERT_TRUE(MFnDagNode(Node("spare")).addChild(elbow, MFnDagNode::kNextPos, true));
+    d->CollectPoses();
+    rig.s.clearJournal();
+    ASSERT_TRUE(d->Relink(rig.Skin()));
+    EXPECT_EQ(rig.Count(Line::kWarning, "MKJointRBFdelta: we consider only single parent of elbow - skpping extra ones."),
+              1);
+    EXPECT_EQ(d->GetJoint(1)->parent, d->GetJoint(0));
 }
 
 TEST_F(RBFdeltaTest, ComputeFollowsTheElbowAndRebuildsOnAJointCountChange)
