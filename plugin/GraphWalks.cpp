@@ -4,7 +4,7 @@
 #include <reze/MFnDagNode.h>
 #include <reze/MItDependencyGraph.h>
 
-bool FindSkinCluster(const MObject& node, MObject& skinCluster)
+bool FindUpstream(const MObject& node, const std::function<bool(const MObject&)>& accept, MObject& found)
 {
     if (node.isNull()) return false;
     MObject root = node;
@@ -14,12 +14,17 @@ bool FindSkinCluster(const MObject& node, MObject& skinCluster)
     if (!st) return false;
     for (; !it.isDone(); it.next()) {
         MObject current = it.thisNode();
-        if (current.hasFn(MFn::kSkinClusterFilter)) {
-            skinCluster = current;
+        if (!current.isNull() && accept(current)) {
+            found = current;
             return true;
         }
     }
     return false;
+}
+
+bool FindSkinCluster(const MObject& node, MObject& skinCluster)
+{
+    return FindUpstream(node, [](const MObject& o) { return o.hasFn(MFn::kSkinClusterFilter); }, skinCluster);
 }
 
 int EnumChildrenRecursive(const MObject& node, MObjectArray& out)

@@ -1,7 +1,13 @@
 #pragma once
 // Walks over the host's graph that the binding layer and the commands share.
+#include <functional>
+
 #include <reze/MObject.h>
 #include <reze/MObjectArray.h>
+
+// Walks upstream, breadth first at node level, from the node itself; true
+// with the first node that the test accepts.
+bool FindUpstream(const MObject& node, const std::function<bool(const MObject&)>& accept, MObject& found);
 
 // The first skin cluster met walking upstream from the node (breadth first,
 // the node itself first).

@@ -6,31 +6,12 @@
 
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
-#include <reze/MItDependencyGraph.h>
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
 
-namespace {
+#include "plugin/GraphWalks.h"
 
-// Walks upstream, breadth first at node level, from the node itself; answers
-// the first node the test accepts.
-bool FirstUpstream(const MObject& node, const std::function<bool(const MObject&)>& accept, MObject& found)
-{
-    if (node.isNull()) return false;
-    MObject root = node;
-    MStatus st;
-    MItDependencyGraph it(root, MFn::kInvalid, MItDependencyGraph::kUpstream, MItDependencyGraph::kBreadthFirst,
-                          MItDependencyGraph::kNodeLevel, &st);
-    if (!st) return false;
-    for (; !it.isDone(); it.next()) {
-        MObject current = it.thisNode();
-        if (!current.isNull() && accept(current)) {
-            found = current;
-            return true;
-        }
-    }
-    return false;
-}
+namespace {
 
 // The source node of each existing `matrix` element, reported as the
 // enumeration reports; the visitor decides what to keep.
@@ -82,12 +63,12 @@ int VisitMatrixSources(const MObject& skinCluster, MObjectArray& out,
 
 bool FindJoint(const MObject& node, MObject& joint)
 {
-    return FirstUpstream(node, [](const MObject& o) { return o.hasFn(MFn::kJoint); }, joint);
+    return FindUpstream(node, [](const MObject& o) { return o.hasFn(MFn::kJoint); }, joint);
 }
 
 bool FindFmSkinCluster(const MObject& node, MObject& found)
 {
-    return FirstUpstream(
+    return FindUpstream(
         node, [](const MObject& o) { return MFnDependencyNode(o).typeName() == MString("fmSkinCluster"); }, found);
 }
 

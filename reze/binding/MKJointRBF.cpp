@@ -193,25 +193,31 @@ int MKJointRBF::ReadWeightList(const MObject& skinCluster, int matrixIndex, Sink
     return count;
 }
 
-int MKJointRBF::LoadWeights(const MObject& skinCluster, const char* jointName)
+int MKJointRBF::SkinIndexOf(const MObject& skinCluster, const char* jointName, bool fmFallback) const
 {
     if (!skinCluster.hasFn(MFn::kSkinClusterFilter)) {
         Error("MKJointRBF: object does not have SkinClusterFileter API.");
-        return 0;
+        return -1;
     }
+    // Under an "fmSkinCluster" the influences may be control transforms
+    // standing for the joints upstream of them.
     MObject fm;
-    const bool allowTransforms = FindFmSkinCluster(skinCluster, fm);
+    const bool allowTransforms = fmFallback && FindFmSkinCluster(skinCluster, fm);
     MStatus st;
     MFnDependencyNode fn(skinCluster, &st);
     if (!st) {
         Error("MKJointRBF: can not attach FFnDependencyNode function set (3).");
-        return 0;
+        return -1;
     }
     const int index = FindMatrixIndex(skinCluster, jointName, allowTransforms);
-    if (index == -1) {
-        Error("MKJointRBF: can not fund such joint.");
-        return 0;
-    }
+    if (index == -1) Error("MKJointRBF: can not fund such joint.");
+    return index;
+}
+
+int MKJointRBF::LoadWeights(const MObject& skinCluster, const char* jointName)
+{
+    const int index = SkinIndexOf(skinCluster, jointName, true);
+    if (index == -1) return 0;
     const int count = ReadWeightList(skinCluster, index, [this](unsigned int v, float w) { baseWeights[v] = w; });
     return count < 0 ? 0 : count;
 }
@@ -219,21 +225,8 @@ int MKJointRBF::LoadWeights(const MObject& skinCluster, const char* jointName)
 int MKJointRBF::LoadSmoothedWeights(const MObject& skinCluster, const char* jointName, KScalarSmoother* smoother,
                                     int iterations)
 {
-    if (!skinCluster.hasFn(MFn::kSkinClusterFilter)) {
-        Error("MKJointRBF: object does not have SkinClusterFileter API.");
-        return 0;
-    }
-    MStatus st;
-    MFnDependencyNode fn(skinCluster, &st);
-    if (!st) {
-        Error("MKJointRBF: can not attach FFnDependencyNode function set (3).");
-        return 0;
-    }
-    const int index = FindMatrixIndex(skinCluster, jointName, false);
-    if (index == -1) {
-        Error("MKJointRBF: can not fund such joint.");
-        return 0;
-    }
+    const int index = SkinIndexOf(skinCluster, jointName, false);
+    if (index == -1) return 0;
     // The smoother may cover fewer vertices than the weight list has
     // elements: nothing is written past its end.
     float* values = smoother ? smoother->GetValues() : nullptr;

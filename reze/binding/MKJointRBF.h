@@ -45,6 +45,9 @@ public:
     MObject jointNode;
 
 private:
+    // The checks shared by the weight loads, then FindMatrixIndex; -1 (after
+    // a message) when the joint's element is not found.
+    int SkinIndexOf(const MObject& skinCluster, const char* jointName, bool fmFallback) const;
     // The logical index of the skin's `matrix` element fed by the joint of
     // that name, -1 when none; the last match wins.
     int FindMatrixIndex(const MObject& skinCluster, const char* jointName, bool allowTransforms) const;

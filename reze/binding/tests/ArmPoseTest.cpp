@@ -30,10 +30,7 @@ TEST(ArmPoseTest, TheBentElbowPoseFollowsTheElbowsRadialBasis)
     SkinRig rig;
     rig.MakeStrip(60, 4);
     ASSERT_EQ(rig.vertCount, 305);
-    rig.MakeChain({"shoulder", "elbow", "wrist"}, {-2.0, 0.0, 2.0});
-    rig.Bind("shoulder", 0);
-    rig.Bind("elbow", 1);
-    rig.Bind("wrist", 2);
+    rig.BindArm();
     const std::vector<KPoint3> rest = rig.Points();
     for (int v = 0; v < rig.vertCount; ++v) {
         const double x = rest[v].x;

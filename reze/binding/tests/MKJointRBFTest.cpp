@@ -23,10 +23,7 @@ protected:
     void SetUp() override
     {
         rig.MakeStrip(4);
-        rig.MakeChain({"shoulder", "elbow", "wrist"}, {-2.0, 0.0, 2.0});
-        rig.Bind("shoulder", 0);
-        rig.Bind("elbow", 1);
-        rig.Bind("wrist", 2);
+        rig.BindArm();
         for (int v = 0; v < rig.vertCount; ++v) {
             rig.SetWeight(v, 0, 1.0 - 0.1 * v);
             rig.SetWeight(v, 1, 0.1 * v);

@@ -77,10 +77,7 @@ TEST(PosePartsTest, SelectingARootJointTakesEverySkinJointBelowIt)
 {
     SkinRig rig;
     rig.MakeStrip(4);
-    rig.MakeChain({"shoulder", "elbow", "wrist"}, {-2.0, 0.0, 2.0});
-    rig.Bind("shoulder", 0);
-    rig.Bind("elbow", 1);
-    rig.Bind("wrist", 2);
+    rig.BindArm();
     const MObject shape = Node("armShape");
 
     MKPoseParts part("arm", MStringArray());

@@ -85,6 +85,15 @@ struct SkinRig {
         joints.push_back(joint);
     }
 
+    // Shoulder, elbow and wrist at x = -2, 0 and 2, bound to matrix[0..2].
+    void BindArm()
+    {
+        MakeChain({"shoulder", "elbow", "wrist"}, {-2.0, 0.0, 2.0});
+        Bind("shoulder", 0);
+        Bind("elbow", 1);
+        Bind("wrist", 2);
+    }
+
     void SetWeight(int vertex, int influence, double w)
     {
         ASSERT_TRUE(Plug("skinCluster1", "weightList")
