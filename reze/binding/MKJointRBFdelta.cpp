@@ -32,6 +32,10 @@ bool SameName(const char* a, const MString& b) { return a && b == MString(a); }
 
 MString NodeName(const MObject& node) { return MFnDependencyNode(node).name(); }
 
+// The host side of a joint of the list; null for a joint that a caller added
+// as a plain core joint, which has no scene joint to read.
+MKJointRBF* HostJoint(KJointRBF* j) { return dynamic_cast<MKJointRBF*>(j); }
+
 } // namespace
 
 MKJointRBFdelta::MKJointRBFdelta(KNode* owner_) : KJointRBFdelta(owner_) {}
@@ -93,10 +97,10 @@ void MKJointRBFdelta::ClearJoints()
 void MKJointRBFdelta::CreateJoints(const MObjectArray& skinJoints, const MObject& skinCluster)
 {
     const int count = (int)skinJoints.length();
-    std::vector<KPoseTarget*>& poses = owner->GetPoses();
     for (int i = 0; i < count; ++i) {
         MKJointRBF* j = new MKJointRBF(owner, skinJoints[i], skinCluster, count);
-        for (KPoseTarget* pose : poses) j->AddPose(pose);
+        if (owner)
+            for (KPoseTarget* pose : owner->GetPoses()) j->AddPose(pose);
         joints.push_back(j);
     }
 }
@@ -170,7 +174,8 @@ void MKJointRBFdelta::LoadJoints(const MObject& skinCluster)
     for (unsigned int i = 0; i < skinJoints.length(); ++i) {
         const MString name = NodeName(skinJoints[i]);
         for (KJointRBF* j : joints)
-            if (j && SameName(j->name, name)) static_cast<MKJointRBF*>(j)->SetJointObject(skinJoints[i]);
+            if (MKJointRBF* h = HostJoint(j))
+                if (SameName(h->name, name)) h->SetJointObject(skinJoints[i]);
     }
     if (owner)
         for (KJointRBF* j : joints)
@@ -195,7 +200,8 @@ void MKJointRBFdelta::ForSkinJointsByName(const MObject& skinCluster,
     for (unsigned int i = 0; i < skinJoints.length(); ++i) {
         const MString name = NodeName(skinJoints[i]);
         for (KJointRBF* j : joints)
-            if (j && SameName(j->name, name)) reload(static_cast<MKJointRBF*>(j), name);
+            if (MKJointRBF* h = HostJoint(j))
+                if (SameName(h->name, name)) reload(h, name);
     }
 }
 
@@ -240,19 +246,20 @@ bool MKJointRBFdelta::ComputeDelta(const MObject& skinCluster, int level)
     const float exponent = owner ? owner->getRbfExponent() : 0.0f;
     const float rbfScale = owner ? owner->getRbfScale() : 0.0f;
     for (int i = 0; i < count; ++i) {
-        KJointRBF* r = GetJoint(i);
+        MKJointRBF* r = HostJoint(GetJoint(i));
         if (!r || !r->name) continue;
         const MString name = NodeName(skinJoints[i]);
         if (SameName(r->name, name)) {
-            static_cast<MKJointRBF*>(r)->Update(skinJoints[i], exponent, rbfScale);
+            r->Update(skinJoints[i], exponent, rbfScale);
             continue;
         }
         bool found = false;
         for (KJointRBF* j : joints)
-            if (j && SameName(j->name, name)) {
-                static_cast<MKJointRBF*>(j)->Update(skinJoints[i], exponent, rbfScale);
-                found = true;
-            }
+            if (MKJointRBF* h = HostJoint(j))
+                if (SameName(h->name, name)) {
+                    h->Update(skinJoints[i], exponent, rbfScale);
+                    found = true;
+                }
         if (!found) MGlobal::displayError("MKJointRBFdelta: can not find joint rbf with correspondent name.");
     }
     Log("jrbf->Update() done\n");

@@ -199,6 +199,11 @@ TEST_F(RBFdeltaTest, WrongObjectsAreRefused)
     ASSERT_TRUE(rig.s.mel("polyPlane -n bare; deformer -type skinCluster bare"));
     EXPECT_FALSE(d->ComputeDelta(Node("skinCluster2"), -1));
     EXPECT_TRUE(rig.SawError("MKJointRBFdelta: no joint objects."));
+
+    // Without an engine the joints are still made, with nothing to weigh.
+    MKJointRBFdelta unowned(nullptr);
+    EXPECT_FALSE(unowned.ComputeDelta(rig.Skin(), -1));
+    EXPECT_EQ(unowned.GetJointCount(), 3);
 }
 
 TEST_F(RBFdeltaTest, StreamRoundTripThenLoadJoints)
