@@ -10,53 +10,31 @@
 #include <reze/MGlobal.h>
 #include <reze/MItDependencyGraph.h>
 #include <reze/MPlug.h>
+#include "plugin/DependencyWalk.h"
 #include "plugin/KeysAndMatrices.h"
 
 namespace {
 
 typedef MItDependencyGraph It;
 
-// Calls the visitor on each node of a node-level walk until it answers true.
-template <class F>
-bool walk(const MObject& start, It::Direction dir, It::Traversal order, F&& visit) {
-    MObject root = start;
-    MStatus st;
-    It it(root, MFn::kInvalid, dir, order, It::kNodeLevel, &st);
-    if (!st) return false;
-    for (; !it.isDone(); it.next())
-        if (visit(it.thisNode())) return true;
-    return false;
-}
-
 bool firstOfType(const MObject& start, It::Direction dir, MFn::Type type, MObject& out) {
-    MObject found;
-    if (!walk(start, dir, It::kBreadthFirst, [&](const MObject& n) {
-            if (!n.hasFn(type)) return false;
-            found = n;
-            return true;
-        }))
-        return false;
-    out = found;
-    return true;
+    return FirstOnWalk(start, dir, [type](const MObject& n) { return n.hasFn(type); }, out);
 }
 
 // The transform that is the first parent of the first surface shape upstream.
 bool firstShapeTransform(const MObject& node, MObject& out, bool reportNonTransform) {
-    MObject found;
-    if (!walk(node, It::kUpstream, It::kBreadthFirst, [&](const MObject& n) {
-            if (!n.hasFn(MFn::kSurfaceShape)) return false;
-            MFnDagNode dag(n);
-            MObject parent = dag.parentCount() ? dag.parent(0) : MObject();
-            if (!parent.isNull() && parent.hasFn(MFn::kTransform)) {
-                found = parent;
-                return true;
-            }
-            if (reportNonTransform) MGlobal::displayError("GetWorldTranform: not MFnTransfrom");
-            return false;
-        }))
+    MObject shape;
+    return VisitWalk(node, It::kUpstream, [&](const MObject& n) {
+        if (!n.hasFn(MFn::kSurfaceShape)) return false;
+        MFnDagNode dag(n);
+        MObject parent = dag.parentCount() ? dag.parent(0) : MObject();
+        if (!parent.isNull() && parent.hasFn(MFn::kTransform)) {
+            out = parent;
+            return true;
+        }
+        if (reportNonTransform) MGlobal::displayError("GetWorldTranform: not MFnTransfrom");
         return false;
-    out = found;
-    return true;
+    });
 }
 
 }  // namespace
@@ -64,7 +42,7 @@ bool firstShapeTransform(const MObject& node, MObject& out, bool reportNonTransf
 bool FindTweak(const MObject& node, MObject& tweak) { return firstOfType(node, It::kUpstream, MFn::kTweak, tweak); }
 
 int EnumTweaks(const MObject& node, MObjectArray& tweaks) {
-    walk(node, It::kUpstream, It::kBreadthFirst, [&](const MObject& n) {
+    VisitWalk(node, It::kUpstream, [&](const MObject& n) {
         if (n.hasFn(MFn::kTweak)) tweaks.append(n);
         return false;
     });
@@ -120,7 +98,7 @@ bool GetWorldTranform(const MObject& node, MMatrix& matrix) {
 int HasTransfromGeometryNodeConnected(const MObject& node, MMatrix& matrix) {
     MMatrix total;
     int count = 0;
-    walk(node, It::kDownstream, It::kBreadthFirst, [&](const MObject& n) {
+    VisitWalk(node, It::kDownstream, [&](const MObject& n) {
         if (!n.hasFn(MFn::kTransformGeometry)) return false;
         MFnDependencyNode fn(n);
         MStatus st;
@@ -148,25 +126,18 @@ int HasTransfromGeometryNodeConnected(const MObject& node, MMatrix& matrix) {
 }
 
 bool FindControlByRotation(const MObject& node, float x, float y, float z, MObject& control) {
-    MObject found;
-    if (!walk(node, It::kUpstream, It::kDepthFirst, [&](const MObject& n) {
-            if (!n.hasFn(MFn::kTransform)) return false;
-            MDagPath path;
-            if (!MDagPath::getAPathTo(n, path) || !path.extendToShape() || !path.node().hasFn(MFn::kNurbsCurve))
-                return false;
-            MStatus st;
-            MPlug rotate = MFnDependencyNode(n).findPlug("rotate", &st);
-            if (!st || rotate.isNull() || rotate.numChildren() < 3) return false;
-            float r[3] = {rotate.child(0).asFloat(), rotate.child(1).asFloat(), rotate.child(2).asFloat()};
-            if (std::fabs(x - r[0]) < 0.0001f && std::fabs(y - r[1]) < 0.0001f && std::fabs(z - r[2]) < 0.0001f) {
-                found = n;
-                return true;
-            }
+    auto matches = [&](const MObject& n) {
+        if (!n.hasFn(MFn::kTransform)) return false;
+        MDagPath path;
+        if (!MDagPath::getAPathTo(n, path) || !path.extendToShape() || !path.node().hasFn(MFn::kNurbsCurve))
             return false;
-        }))
-        return false;
-    control = found;
-    return true;
+        MStatus st;
+        MPlug rotate = MFnDependencyNode(n).findPlug("rotate", &st);
+        if (!st || rotate.isNull() || rotate.numChildren() < 3) return false;
+        float r[3] = {rotate.child(0).asFloat(), rotate.child(1).asFloat(), rotate.child(2).asFloat()};
+        return std::fabs(x - r[0]) < 0.0001f && std::fabs(y - r[1]) < 0.0001f && std::fabs(z - r[2]) < 0.0001f;
+    };
+    return FirstOnWalk(node, It::kUpstream, matches, control, MFn::kInvalid, It::kDepthFirst);
 }
 
 bool GetSkinInput(const MObject& skinCluster, MObject& mesh) {

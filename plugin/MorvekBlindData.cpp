@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -38,6 +39,17 @@ bool getInt32(std::istream& in, int32_t& v) {
 void sizeError(long long expected, long long stored) {
     MGlobal::displayError("MorvekBlindData: unexpected data size (expected size:" + std::to_string(expected) +
                           " stored size:" + std::to_string(stored) + ")");
+}
+
+// Sizes the buffer a reader fills before it changes the value; false when memory runs out.
+bool reserveBytes(std::vector<unsigned char>& bytes, int32_t count) {
+    try {
+        bytes.resize(static_cast<size_t>(count));
+        return true;
+    } catch (const std::bad_alloc&) {
+        MGlobal::displayError("MorvekBlindData: not enough memory for " + std::to_string(count) + " bytes.");
+        return false;
+    }
 }
 
 }  // namespace
@@ -117,8 +129,10 @@ MStatus MorvekBlindData::readBinary(std::istream& in, unsigned int length) {
         int32_t ignored;
         if (!getInt32(in, ignored)) return MStatus::kFailure;
     }
-    // Read whole before anything changes, so a short stream leaves the value as it was.
-    std::vector<unsigned char> bytes(static_cast<size_t>(stored));
+    // Read whole before anything changes, so a short stream or a lack of memory leaves the value
+    // as it was.
+    std::vector<unsigned char> bytes;
+    if (!reserveBytes(bytes, stored)) return MStatus::kFailure;
     if (stored && !in.read(reinterpret_cast<char*>(bytes.data()), stored)) return MStatus::kFailure;
     if (in.bad() || !adoptBytes(bytes.data(), static_cast<unsigned int>(stored))) return MStatus::kFailure;
     return MStatus::kSuccess;
@@ -139,7 +153,8 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
         sizeError(available, count);
         return MStatus::kFailure;
     }
-    std::vector<unsigned char> bytes(static_cast<size_t>(count));
+    std::vector<unsigned char> bytes;
+    if (!reserveBytes(bytes, count)) return MStatus::kFailure;
     for (int i = 0; i < count; ++i, ++index) {
         int v = args.asInt(index, &st);
         if (!st) {

@@ -11,6 +11,7 @@
 #include <reze/MPlug.h>
 #include <reze/MSelectionList.h>
 #include <reze/MStringArray.h>
+#include "plugin/DependencyWalk.h"
 #include "plugin/MorvekTypeIds.h"
 
 namespace {
@@ -61,28 +62,12 @@ bool searchSelected(MFn::Type filter, Accept&& accept, MObject& node, MDagPath& 
 
 bool anySculpt(const MObject&) { return true; }
 
-// The first node of the walk from the start that the test accepts.
-template <class Accept>
-bool firstOnWalk(MObject start, It::Direction dir, Accept&& accept, MObject& out) {
-    MStatus st;
-    It it(start, MFn::kInvalid, dir, It::kBreadthFirst, It::kNodeLevel, &st);
-    if (!st) return false;
-    for (; !it.isDone(); it.next()) {
-        MObject n = it.thisNode();
-        if (accept(n)) {
-            out = n;
-            return true;
-        }
-    }
-    return false;
-}
-
 bool isDagNode(const MObject& n) { return n.hasFn(MFn::kDagNode); }
 
 // The DAG path of the lowest transform on the first DAG node's path downstream of the node.
 bool transformDownstream(const MObject& sculptNode, MDagPath& transformPath) {
     MObject dagNode;
-    if (!firstOnWalk(sculptNode, It::kDownstream, isDagNode, dagNode)) return false;
+    if (!FirstOnWalk(sculptNode, It::kDownstream, isDagNode, dagNode)) return false;
     MDagPath path;
     if (!MDagPath::getAPathTo(dagNode, path)) return false;
     MObject xform = path.transform();
@@ -172,8 +157,8 @@ bool FindNodeAndMeshFromAE(MObject& node, MObject& mesh) {
         MDagPath path;
         bool hasPath = it.getDagPath(path) == MStatus::kSuccess;
         MObject found;
-        if (firstOnWalk(item, It::kUpstream, IsSculptNode, found) ||
-            firstOnWalk(item, It::kDownstream, IsSculptNode, found)) {
+        if (FirstOnWalk(item, It::kUpstream, IsSculptNode, found) ||
+            FirstOnWalk(item, It::kDownstream, IsSculptNode, found)) {
             node = found;
             // An item that is no DAG node has no path of its own: the mesh is then the item.
             mesh = hasPath ? path.node() : item;

@@ -8,24 +8,12 @@
 #include <reze/MItDependencyGraph.h>
 #include <reze/MItDependencyNodes.h>
 #include <reze/MPlugArray.h>
+#include "plugin/DependencyWalk.h"
 #include "plugin/MorvekTypeIds.h"
 
 namespace {
 
 typedef MItDependencyGraph It;
-
-// Calls the visitor on each node of a breadth-first node-level walk filtered to the type, until
-// it answers true.
-template <class F>
-bool walkFiltered(const MObject& start, It::Direction dir, MFn::Type filter, F&& visit) {
-    MObject root = start;
-    MStatus st;
-    It it(root, filter, dir, It::kBreadthFirst, It::kNodeLevel, &st);
-    if (!st) return false;
-    for (; !it.isDone(); it.next())
-        if (visit(it.thisNode())) return true;
-    return false;
-}
 
 // One step up the lead chain: the node feeding "lead", or null when the chain ends here.
 MObject leadSource(const MObject& node) {
@@ -70,35 +58,24 @@ void EnumNodesOfType(unsigned int typeId, MObjectArray& nodes) {
 }
 
 bool FindFeedingGroupParts(const MObject& node, MObject& groupParts) {
-    MObject found;
-    if (!walkFiltered(node, It::kUpstream, MFn::kGroupParts, [&](const MObject& gp) {
-            MStatus st;
-            MPlug out = MFnDependencyNode(gp).findPlug("outputGeometry", &st);
-            if (!st || out.isNull()) return false;
-            MPlugArray fed;
-            out.connectedTo(fed, false, true);
-            for (unsigned int i = 0; i < fed.length(); ++i)
-                if (fed[i].node() == node) {
-                    found = gp;
-                    return true;
-                }
-            return false;
-        }))
+    auto feedsNode = [&](const MObject& gp) {
+        MStatus st;
+        MPlug out = MFnDependencyNode(gp).findPlug("outputGeometry", &st);
+        if (!st || out.isNull()) return false;
+        MPlugArray fed;
+        out.connectedTo(fed, false, true);
+        for (unsigned int i = 0; i < fed.length(); ++i)
+            if (fed[i].node() == node) return true;
         return false;
-    groupParts = found;
-    return true;
+    };
+    return FirstOnWalk(node, It::kUpstream, feedsNode, groupParts, MFn::kGroupParts);
 }
 
 bool FindNeutralNode(const MObject& node, MObject& neutral) {
-    MObject found;
-    if (!walkFiltered(node, It::kUpstream, MFn::kPluginDeformerNode, [&](const MObject& n) {
-            if (MFnDependencyNode(n).typeId().id() != MorvekTypeIds::kNeutralNode) return false;
-            found = n;
-            return true;
-        }))
-        return false;
-    neutral = found;
-    return true;
+    auto isNeutral = [](const MObject& n) {
+        return MFnDependencyNode(n).typeId().id() == MorvekTypeIds::kNeutralNode;
+    };
+    return FirstOnWalk(node, It::kUpstream, isNeutral, neutral, MFn::kPluginDeformerNode);
 }
 
 int EnumBlendShapes(MObjectArray& blendShapes) {
@@ -110,16 +87,19 @@ int EnumBlendShapes(MObjectArray& blendShapes) {
 bool HasBlendShape(const MObject& mesh) {
     if (!mesh.hasFn(MFn::kMesh)) return false;
     auto any = [](const MObject&) { return true; };
-    return walkFiltered(mesh, It::kUpstream, MFn::kBlendShape, any) ||
-           walkFiltered(mesh, It::kDownstream, MFn::kBlendShape, any);
+    return VisitWalk(mesh, It::kUpstream, any, MFn::kBlendShape) ||
+           VisitWalk(mesh, It::kDownstream, any, MFn::kBlendShape);
 }
 
 int EnumBlendShapeInputMeshes(const MObject& blendShape, MObjectArray& meshes) {
     if (!blendShape.hasFn(MFn::kBlendShape)) return 0;
-    walkFiltered(blendShape, It::kUpstream, MFn::kMesh, [&](const MObject& m) {
-        meshes.append(m);
-        return false;
-    });
+    VisitWalk(
+        blendShape, It::kUpstream,
+        [&](const MObject& m) {
+            meshes.append(m);
+            return false;
+        },
+        MFn::kMesh);
     return (int)meshes.length();
 }
 

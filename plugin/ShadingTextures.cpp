@@ -11,6 +11,7 @@
 #include <reze/MItDependencyNodes.h>
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
+#include "plugin/DependencyWalk.h"
 #include "plugin/MorvekTypeIds.h"
 
 namespace {
@@ -169,16 +170,11 @@ bool GetTransparencyTextture(const MObject& sg, int w, int h) { return createTex
 bool GetAmbientColorTextture(const MObject& sg, int w, int h) { return createTexture(sg, kAmbient, w, h); }
 
 bool GetTextureUVSet(const MObject& texture, MString& uvSet) {
-    MObject root = texture;
-    MStatus st;
-    MItDependencyGraph it(root, MFn::kInvalid, MItDependencyGraph::kUpstream, MItDependencyGraph::kBreadthFirst,
-                          MItDependencyGraph::kNodeLevel, &st);
-    if (!st) return false;
-    for (; !it.isDone(); it.next()) {
-        MObject n = it.thisNode();
-        if (!n.hasFn(MFn::kUvChooser)) continue;
+    return VisitWalk(texture, MItDependencyGraph::kUpstream, [&](const MObject& n) {
+        if (!n.hasFn(MFn::kUvChooser)) return false;
+        MStatus st;
         MPlug sets = MFnDependencyNode(n).findPlug("uvSets", &st);
-        if (!st || sets.isNull()) continue;
+        if (!st || sets.isNull()) return false;
         for (unsigned int i = 0; i < sets.numElements(); ++i) {
             MPlug e = sets.elementByPhysicalIndex(i, &st);
             if (!st || e.isNull() || !e.isConnected()) continue;
@@ -188,8 +184,8 @@ bool GetTextureUVSet(const MObject& texture, MString& uvSet) {
                 return true;
             }
         }
-    }
-    return false;
+        return false;
+    });
 }
 
 bool GetPlace2dTextureParams(const MObject& texture) {
@@ -224,21 +220,14 @@ bool GetPlace2dTextureParams(const MObject& texture) {
 }
 
 int GetConnectedShaders(const MObject& node, MObject& mesh, MObjectArray& shadingGroups, MIntArray& faceIndices) {
-    MObject root = node;
-    MStatus st;
-    MItDependencyGraph it(root, MFn::kInvalid, MItDependencyGraph::kDownstream, MItDependencyGraph::kBreadthFirst,
-                          MItDependencyGraph::kNodeLevel, &st);
-    if (!st) return 0;
+    // The plug-in's own display shape is passed over.
+    auto isShape = [](const MObject& n) {
+        return n.hasFn(MFn::kShape) && MFnDependencyNode(n).typeId().id() != MorvekTypeIds::kSurfaceShape;
+    };
     MObject shape;
-    for (; !it.isDone(); it.next()) {
-        MObject n = it.thisNode();
-        if (n.hasFn(MFn::kShape) && MFnDependencyNode(n).typeId().id() != MorvekTypeIds::kSurfaceShape) {
-            shape = n;
-            break;
-        }
-    }
-    if (shape.isNull() || !shape.hasFn(MFn::kMesh)) return 0;
+    if (!FirstOnWalk(node, MItDependencyGraph::kDownstream, isShape, shape) || !shape.hasFn(MFn::kMesh)) return 0;
     mesh = shape;
+    MStatus st;
     MFnMesh fn(shape, &st);
     if (!st) return 0;
     fn.getConnectedShaders(0, shadingGroups, faceIndices);

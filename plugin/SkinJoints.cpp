@@ -7,22 +7,12 @@
 #include <reze/MItDependencyGraph.h>
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
+#include "plugin/DependencyWalk.h"
 #include "plugin/GraphWalks.h"
 
 namespace {
 
 typedef MItDependencyGraph It;
-
-template <class F>
-bool walkUp(const MObject& start, MFn::Type filter, F&& visit) {
-    MObject root = start;
-    MStatus st;
-    It it(root, filter, It::kUpstream, It::kBreadthFirst, It::kNodeLevel, &st);
-    if (!st) return false;
-    for (; !it.isDone(); it.next())
-        if (visit(it.thisNode())) return true;
-    return false;
-}
 
 bool contains(const MObjectArray& a, const MObject& n) {
     for (unsigned int i = 0; i < a.length(); ++i)
@@ -78,27 +68,12 @@ bool isSkin(const MObject& skin) {
 }  // namespace
 
 bool FindJoint(const MObject& node, MObject& joint) {
-    MObject found;
-    if (!walkUp(node, MFn::kInvalid, [&](const MObject& n) {
-            if (!n.hasFn(MFn::kJoint)) return false;
-            found = n;
-            return true;
-        }))
-        return false;
-    joint = found;
-    return true;
+    return FirstOnWalk(node, It::kUpstream, [](const MObject& n) { return n.hasFn(MFn::kJoint); }, joint);
 }
 
 bool FindFmSkinCluster(const MObject& node, MObject& fmSkin) {
-    MObject found;
-    if (!walkUp(node, MFn::kInvalid, [&](const MObject& n) {
-            if (MFnDependencyNode(n).typeName() != "fmSkinCluster") return false;
-            found = n;
-            return true;
-        }))
-        return false;
-    fmSkin = found;
-    return true;
+    auto isFm = [](const MObject& n) { return MFnDependencyNode(n).typeName() == "fmSkinCluster"; };
+    return FirstOnWalk(node, It::kUpstream, isFm, fmSkin);
 }
 
 int EnumInfluenceTransforms(const MObject& skin, MObjectArray& transforms) {
@@ -133,10 +108,13 @@ bool CollectJoints(const MObject& node, MObjectArray& joints) {
             }
         }
     } else {
-        walkUp(node, MFn::kJoint, [&](const MObject& j) {
-            joints.append(j);
-            return false;
-        });
+        VisitWalk(
+            node, It::kUpstream,
+            [&](const MObject& j) {
+                joints.append(j);
+                return false;
+            },
+            MFn::kJoint);
     }
     // Closure over the growing array: children first, then parents, each joint once.
     for (unsigned int j = 0; j < joints.length(); ++j) {

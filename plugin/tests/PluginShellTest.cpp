@@ -135,6 +135,21 @@ TEST(PluginShell, ATakenNameStopsTheLoadAtItsRow) {
     }
 }
 
+// An unload that fails at a step stops there: the helper node type goes before the data type, so
+// when the helper cannot be deregistered the data type stays.
+TEST(PluginShell, AFailedDeregistrationStopsTheUnload) {
+    Environment env;
+    HostSession s;
+    ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+    reze::Plugin* p = s.host().plugins().find("Morvek");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(s.host().graph().deregisterNodeType("MorvekHelper", p));
+    EXPECT_FALSE(s.unloadPlugin("Morvek"));
+    EXPECT_GE(lineOf(s, Line::kError, "deregister MorvekHelper Node: "), 0);
+    EXPECT_TRUE(hasDataType(s));
+    EXPECT_NE(s.host().plugins().find("Morvek"), nullptr);
+}
+
 // The hot-key procedures run only when the host is interactive; the rest of the start-up runs
 // in both states.
 TEST(PluginShell, BatchSkipsTheInteractiveStep) {
@@ -199,6 +214,30 @@ TEST(PluginShell, RezebatchLoadsTheModule) {
     EXPECT_EQ(rc, 0) << out;
     EXPECT_NE(out.find(kLoaded), std::string::npos) << out;
     EXPECT_NE(out.find("done"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The UI procedures the load and the preference reader call are found along REZE_SCRIPT_PATH and
+// answer their defaults.
+TEST_F(Loaded, UiProceduresAreFoundAndAnswerDefaults) {
+    struct Pref {
+        const char* proc;
+        const char* value;
+    };
+    const Pref prefs[] = {
+        {"MorvekGetNumSmoothIterationsPref", "1"}, {"MorvekGetNumSharpenIterationsPref", "1"},
+        {"MorvekGetTreeUpdateOnStrokeEndPref", "1"}, {"MVGetDoSampTexEdgesPref", "1"},
+        {"MorvekGetDumpDiagsPref", "0"}, {"MorvekGetOctTreeLeafSizePref", "70"},
+        {"MorvekGet2SidedFacesPref", "0"}, {"MorvekGetNfDisplayFallbackPref", "2250000"},
+        {"MorvekGetDoPixPref", "1"}, {"MorvekGetDoSampPref", "1"},
+        {"MorvekGetMulithSmoothPref", "1"}, {"MorvekGetRehashMtlsPref", "0"},
+    };
+    for (const Pref& p : prefs) EXPECT_EQ(run(p.proc), p.value) << p.proc;
+    for (const char* proc : {"MorvekCreateUI", "MorvekDeleteUI", "MorvekAssignHotkeys", "MorvekToolContextHotkeys 0"})
+        EXPECT_TRUE(s.mel(proc)) << proc << "\n" << s.lastError();
 }
 
 }  // namespace
