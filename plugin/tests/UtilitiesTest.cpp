@@ -3,15 +3,19 @@
 // key copy, the lead chain, and the icon search.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
 #include <sys/stat.h>
 #include <climits>
 #include <fstream>
 #include <string>
+#include <reze/M3dView.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnMesh.h>
 #include <reze/MMatrix.h>
 #include <reze/MSelectionList.h>
+#include "core/foundation/KHostHook.h"
+#include "core/foundation/KLog.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/KeysAndMatrices.h"
 #include "plugin/MorvekFiles.h"
@@ -416,6 +420,53 @@ TEST_F(IconSearch, ReportsOnlyWhenAsked) {
                       "Dorvanta: can not check file existance, file name is not specified.\nDefault path will be returned."));
     EXPECT_FALSE(FileExists((base + "/nothing").c_str()));
     EXPECT_TRUE(FileExists((base + "/a/one.png").c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+// Every pending error of the current context is reported, numbered, and then none is left.
+TEST(GLErrors, PendingErrorsAreReportedOnce) {
+    HostSession s;
+    M3dView view = M3dView::active3dView();
+    ASSERT_TRUE(view.beginGL());
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    PrintGLErrors();
+    EXPECT_TRUE(s.lines(Line::kError).empty());
+    glEnable(0x7fff);    // not a capability: invalid enum
+    glLineWidth(-1.0f);  // invalid value
+    PrintGLErrors();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    view.endGL();
+    std::vector<std::string> errors = s.lines(Line::kError);
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "OpenGL errors: \n");
+    EXPECT_EQ(errors[1].rfind("# 1: ", 0), 0u) << errors[1];
+}
+
+// Answers the user temporary directory with the test's own.
+struct TmpDirHook : DorvantaSDK::KHostHook {
+    std::string RunMelString(const char*) override { return tempDir() + "/"; }
+    void ShowInformation(const char*) override {}
+};
+
+TEST(DumpDiags, SwitchOpensOneLogAndClosesIt) {
+    TmpDirHook hook;
+    DorvantaSDK::KHostHook::Install(&hook);
+    SetDumpDiags(0);   // nothing open: nothing happens
+    EXPECT_EQ(DorvantaSDK::GetLogFile(), nullptr);
+    testing::internal::CaptureStdout();
+    SetDumpDiags(1);
+    DorvantaSDK::KTextFile* log = DorvantaSDK::GetLogFile();
+    SetDumpDiags(5);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(log, nullptr);
+    EXPECT_EQ(DorvantaSDK::GetLogFile(), log);   // on twice: the same log
+    SetDumpDiags(0);
+    EXPECT_EQ(DorvantaSDK::GetLogFile(), nullptr);
+    DorvantaSDK::KHostHook::Install(nullptr);
 }
 
 }  // namespace
