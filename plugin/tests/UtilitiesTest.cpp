@@ -470,3 +470,47 @@ TEST(DumpDiags, SwitchOpensOneLogAndClosesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two transformGeometry nodes after a mesh: the first moves by (1, 0, 0), the second by (0, 2, 0)
+// inverted; the product in visiting order moves by (1, -2, 0).
+TEST_F(WithHolder, TransformGeometryNodesDownstream) {
+    run("polyCube -n src");
+    run("createNode transformGeometry -n tg1");
+    run("createNode transformGeometry -n tg2");
+    run("setAttr tg1.transform -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 1 0 0 1");
+    run("setAttr tg2.transform -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 0 2 0 1");
+    run("setAttr tg2.invertTransform 1");
+    run("connectAttr srcShape.outMesh tg1.inputGeometry");
+    run("connectAttr tg1.outputGeometry tg2.inputGeometry");
+    MMatrix m;
+    EXPECT_EQ(HasTransfromGeometryNodeConnected(obj("srcShape"), m), 2);
+    EXPECT_DOUBLE_EQ(m[3][0], 1);
+    EXPECT_DOUBLE_EQ(m[3][1], -2);
+    MMatrix none;
+    none[3][0] = 9;
+    EXPECT_EQ(HasTransfromGeometryNodeConnected(obj("time1"), none), 0);
+    EXPECT_TRUE(none == MMatrix());
+}
+
+// A joint whose rotation comes from a curve control: the control with the same rotation is found;
+// a difference of 0.00011 in one component is too much.
+TEST_F(WithHolder, CurveControlByRotation) {
+    run("createNode transform -n ctl");
+    run("createNode nurbsCurve -n ctlShape -p ctl");
+    run("createNode transform -n plain");
+    run("createNode joint -n elbow");
+    run("setAttr ctl.rotate 0.25 0.5 0.75");
+    run("setAttr plain.rotate 0.25 0.5 0.75");
+    run("connectAttr plain.rotateX elbow.rotateX");
+    run("connectAttr ctl.rotate elbow.rotate");
+    MObject control;
+    ASSERT_TRUE(FindControlByRotation(obj("elbow"), 0.25f, 0.5f, 0.75f, control));
+    EXPECT_EQ(nameOf(control), "ctl");   // the plain transform has no curve shape
+    MObject untouched;
+    EXPECT_FALSE(FindControlByRotation(obj("elbow"), 0.25f, 0.50011f, 0.75f, untouched));
+    EXPECT_TRUE(untouched.isNull());
+}
+
+}  // namespace
