@@ -136,13 +136,21 @@ TEST_F(SculptedBox, WalksAroundTheDeformerChain) {
     ASSERT_TRUE(FindUpstreamMesh(obj("near"), mesh));   // the original shape
     EXPECT_NE(nameOf(mesh), "boxShape");
     EXPECT_FALSE(FindSkinCluster(obj("boxShape"), found));
-    // Meshes are no surface shapes in the host's type tree: the shape walks pass them over.
-    MObject untouchedShape = obj("box");
-    EXPECT_FALSE(FindShapeNode(obj("far"), untouchedShape));
-    EXPECT_FALSE(GetShapeTransform(obj("near"), untouchedShape));
-    EXPECT_EQ(nameOf(untouchedShape), "box");
-    MMatrix world = GetWorldTM(obj("box"));
-    EXPECT_FALSE(GetWorldTranform(obj("near"), world));
+    // Meshes are surface shapes: downstream the deformed shape, upstream the original one under
+    // the same transform.
+    run("setAttr box.translate 1 2 3");
+    MObject shape;
+    ASSERT_TRUE(FindShapeNode(obj("far"), shape));
+    EXPECT_EQ(nameOf(shape), "boxShape");
+    MObject transform;
+    ASSERT_TRUE(GetShapeTransform(obj("near"), transform));
+    EXPECT_EQ(nameOf(transform), "box");
+    MMatrix world;
+    ASSERT_TRUE(GetWorldTranform(obj("near"), world));
+    EXPECT_TRUE(world == GetWorldTM(obj("box")));
+    EXPECT_DOUBLE_EQ(world[3][1], 2);
+    // A transform has no surface shape upstream: false and the identity.
+    EXPECT_FALSE(GetWorldTranform(obj("box"), world));
     EXPECT_TRUE(world == MMatrix());
     MObject gp;
     ASSERT_TRUE(FindFeedingGroupParts(obj("near"), gp));
