@@ -18,8 +18,8 @@
 #include "core/engine/KNode.h"
 #include "core/foundation/KScalarSmoother.h"
 #include "core/subdiv/KSubdivMesh.h"
-#include "plugin/SkinInfluences.h"
-#include "plugin/WorldMatrices.h"
+#include "plugin/SkinJoints.h"
+#include "plugin/KeysAndMatrices.h"
 
 using namespace DorvantaSDK;
 

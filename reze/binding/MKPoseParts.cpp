@@ -8,7 +8,8 @@
 #include <reze/MSelectionList.h>
 
 #include "plugin/GraphWalks.h"
-#include "plugin/SkinInfluences.h"
+#include "plugin/NodeQueries.h"
+#include "plugin/SkinJoints.h"
 #include "reze/binding/MKPartJoint.h"
 
 using namespace DorvantaSDK;
