@@ -531,6 +531,16 @@ int AdoptBlock(KChunkStream& s, T*& array, uint32_t& bytes) {
 }  // namespace
 
 int KSubdivMesh::Read(KChunkStream& s) {
+    // The stream replaces the whole mesh: levels and coordinates of the mesh
+    // read into would not fit the base that comes with it.
+    ReleaseLevels();
+    FreeArray(m_baseBary);
+    FreeArray(m_levelBary);
+    m_hasBary = false;
+    m_dirty = false;
+    m_cacheLevel = -1;
+    m_vertFaceCache.clear();
+    m_faceAncestorCache.clear();
     uint32_t faceBytes = 0, vertBytes = 0, baseChildBytes = 0, levelChildBytes = 0;
     uint32_t baseBaryBytes = 0, levelBaryBytes = 0;
     int rc = s.ReadObject(kTag, [&](uint16_t tag) -> int {
