@@ -697,7 +697,10 @@ KXform* ThroughPosedFrames(KNode& node, KMesh* mesh, KMesh* rest, bool inverse)
 
 }  // namespace
 
-KXform* KNode::CalcPosedFaceTransforms(KMesh* mesh, KMesh* rest) { return ThroughPosedFrames(*this, mesh, rest, false); }
+KXform* KNode::CalcPosedFaceTransforms(KMesh* mesh, KMesh* rest)
+{
+    return ThroughPosedFrames(*this, mesh, rest, false);
+}
 
 KXform* KNode::CalcInversePosedFaceTransforms(KMesh* mesh, KMesh* rest)
 {

@@ -319,6 +319,9 @@ protected:
     int LevelChildCount() const;
     void CopyLevelsFrom(const KSubdivMesh& other);
     void ReleaseLevels();
+    // ReleaseLevels, and the coordinates, flags and caches that go with the
+    // levels.
+    void DropLevels();
     void CollectFaces(const KChildRecord& children, const ISubdivLayer* layer, std::vector<int>& out,
                       int depth, int levelFaceLimit, int childLimit) const;
     // Calls visit(vertex, base face) once per global vertex of the finest

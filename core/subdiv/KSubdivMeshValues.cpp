@@ -77,6 +77,19 @@ KPoint3 CommonOrMean(const KPoint3& a, const KPoint3& b, const KPoint3& c) {
     return (a == b && b == c) ? a : (a + b + c) * 0.33333334f;
 }
 
+// Calls corner(v) for the corners of each child face in record order, and
+// after each child's corners after(child id, child face).
+template <class Corner, class After>
+void VisitChildCorners(const KSubdivMesh& mesh, const KChildRecord& children, Corner corner, After after) {
+    for (int k = 0; k < KChildRecord::kSize; ++k) {
+        const int c = children[k];
+        if (c < 0) continue;
+        const KMeshFace* child = mesh.GetGlobalFace(c);
+        for (int j = 0; j < 3; ++j) corner(int(child->v[j]));
+        after(c, *child);
+    }
+}
+
 }  // namespace
 
 void KSubdivMesh::SpreadEdgeValues(const KMeshFace& parent, const KChildRecord& children, KPoint3* values,
@@ -118,21 +131,19 @@ void KSubdivMesh::SpreadFaceValues(KPoint3* values, const KMeshFace& face, const
     if (!marks[face.v[0]] && !marks[face.v[1]] && !marks[face.v[2]]) return;
     const KPoint3 value = CommonOrMean(values[face.v[0]], values[face.v[1]], values[face.v[2]]);
     const ISubdivLayer* finest = FinestLayer();
-    for (int k = 0; k < KChildRecord::kSize; ++k) {
-        const int c = children[k];
-        if (c < 0) continue;
-        const KMeshFace* child = GetGlobalFace(c);
-        for (int j = 0; j < 3; ++j) {
-            const int v = child->v[j];
-            if (v < 0 || v >= total || marks[v]) continue;
+    VisitChildCorners(
+        *this, children,
+        [&](int v) {
+            if (v < 0 || v >= total || marks[v]) return;
             marks[v] = 1;
-            if (v < m_vertCount) continue;
+            if (v < m_vertCount) return;
             values[v] = value;
             AddToGlobalVert(v, value);
-        }
-        if (recurse && finest && child->id >= 0 && child->id < finest->GetFirstFace())
-            SpreadFaceValues(values, *child, GetFaceChildren(c), marks, true);
-    }
+        },
+        [&](int c, const KMeshFace& child) {
+            if (recurse && finest && child.id >= 0 && child.id < finest->GetFirstFace())
+                SpreadFaceValues(values, child, GetFaceChildren(c), marks, true);
+        });
 }
 
 void KSubdivMesh::SpreadFlaggedValues(KPoint3* values, const KMeshFace& face, const KChildRecord& children,
@@ -144,13 +155,10 @@ void KSubdivMesh::SpreadFlaggedValues(KPoint3* values, const KMeshFace& face, co
     const int total = GlobalVertTotal();
     const int edgeCount = edges.GetEdgeCount();
     auto valueOf = [&](int v) { return v >= 0 && v < total ? values[v] : KPoint3(); };
-    for (int k = 0; k < KChildRecord::kSize; ++k) {
-        const int c = children[k];
-        if (c < 0) continue;
-        const KMeshFace* child = GetGlobalFace(c);
-        for (int j = 0; j < 3; ++j) {
-            const int v = child->v[j];
-            if (v < firstEdgeVert || v >= total || marks[v]) continue;
+    VisitChildCorners(
+        *this, children,
+        [&](int v) {
+            if (v < firstEdgeVert || v >= total || marks[v]) return;
             const int e = v - firstEdgeVert;
             KPoint3 value;
             if (e < edgeCount) {
@@ -166,8 +174,8 @@ void KSubdivMesh::SpreadFlaggedValues(KPoint3* values, const KMeshFace& face, co
             values[v] = value;
             AddToGlobalVert(v, value);
             marks[v] = 1;
-        }
-    }
+        },
+        [](int, const KMeshFace&) {});
 }
 
 int KSubdivMesh::GetSubdivKind() const {
