@@ -1,3 +1,7 @@
+// The engine object itself: construction and teardown, binding of the
+// sculpt object, the mark flag, the worker pool and the plain accessors of
+// the object, target and group tables.
+
 #include "core/engine/KNode.h"
 
 #include <cstdlib>

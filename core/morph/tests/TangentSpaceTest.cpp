@@ -413,8 +413,8 @@ TEST_F(TangentSpaceKinds, SpacesDecideWhichKindsConvert)
         }
 
     // Tangent poses: the paired list only in the paired walks.
-    node.settings.psdSpace = 2;
-    node.settings.csSpace = 2;
+    node.settings.psdSpace = eSpaceTangent;
+    node.settings.csSpace = eSpaceTangent;
     ::testing::internal::CaptureStdout();
     node.ConvertTang2Obj(0, 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
