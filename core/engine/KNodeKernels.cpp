@@ -30,7 +30,8 @@ inline float Falloff(bool on, bool useCurve, const KFalloffCache* curve, float r
 
 inline float F1(const KStrokeSettings& s, float d2)
 {
-    return Falloff(s.useFalloff, s.useFalloffCurve, s.falloff, s.falloffRimValue, s.falloffCenterValue, d2, s.brushRadius);
+    return Falloff(s.useFalloff, s.useFalloffCurve, s.falloff, s.falloffRimValue, s.falloffCenterValue, d2,
+                   s.brushRadius);
 }
 
 inline float F2(const KStrokeSettings& s, float d2)

@@ -113,7 +113,8 @@ struct KNode::InStepFrame {
         projective = hasPattern && s.patternMode == ePatternProjected;
         // Without its per-vertex UV map (not allocated) a UV-set pattern
         // weighs as a stamped one.
-        useUV = hasPattern && s.patternMode == ePatternUVSet && s.patternUVChannel && n.vertexUVMap && n.vertexUVMapCount > 0;
+        useUV = hasPattern && s.patternMode == ePatternUVSet && s.patternUVChannel && n.vertexUVMap &&
+                n.vertexUVMapCount > 0;
         stencilAttenuation = s.useStencil && n.colorDelta && !n.colorDelta->IsStencilEmpty();
         colours = s.affectVertColor && n.colorDelta;
         stencils = s.affectStencil && n.colorDelta;

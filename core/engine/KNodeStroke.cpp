@@ -300,7 +300,8 @@ bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int s
     if (!octTree || !displayCache || !meshObject) return false;
     const bool affectGeometry = s.affectGeometry;
     const bool colourUndo = colorDelta && (s.affectVertColor || s.affectStencil) &&
-                            (kind == eSculptLift || kind == eSculptSink || kind == eSculptScreenSharpen || kind == eSculptScreenSmooth || kind == eSculptScreenRestore);
+                            (kind == eSculptLift || kind == eSculptSink || kind == eSculptScreenSharpen ||
+                             kind == eSculptScreenSmooth || kind == eSculptScreenRestore);
     // A UV-pattern weight needs the per-vertex UV map; without it (failed
     // allocation) the brush weighs as if there were no UV pattern.
     const bool useUV = s.pattern && s.patternMode == ePatternUVSet && s.patternUVChannel && vertexUVMap;
@@ -322,7 +323,8 @@ bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int s
         // neighbour lists of the level (not for a composite, whose lists are
         // per member mesh).
         const bool composite = displayCache->GetSourceMesh() && displayCache->GetSourceMesh()->IsComposite();
-        const KAdjVertList* neighbours = kind == eSculptScreenSmooth && !composite ? displayCache->GetVertNeighbours(0) : nullptr;
+        const KAdjVertList* neighbours =
+            kind == eSculptScreenSmooth && !composite ? displayCache->GetVertNeighbours(0) : nullptr;
         if (neighbours && displayCache->GetAdjacency())
             geometrySmoother->SmoothRegionKeepOpen(smoothIterations, faceIndices, verts, neighbours,
                                                    displayCache->GetAdjacency(), true);

@@ -23,7 +23,9 @@
 //   FLAGGED_PAIR(Type, name, getter, default0, default1)
 //       a getter `bool getter(Type&, Type&)`: two values and whether they
 //       are set.
-// The defaults are the values the getters answer for a new node.
+// The defaults are what the core tests' stand-in node answers until a test
+// sets a value, and what the stroke record holds before it is read; the
+// sculpt node's attributes keep their own defaults.
 // setVertexPaintColor, the one setter among the getters, writes the
 // vertexPaintColor row and has no row of its own.
 
