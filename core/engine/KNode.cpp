@@ -159,15 +159,15 @@ bool IsUsable(const KMeshObject* object)
 
 int KNode::SetMeshObject(KMeshObject* object)
 {
-    if (!IsUsable(object)) return 1;
+    if (!IsUsable(object)) return eUnusableObject;
     if (meshObject && morphDelta && meshObject->GetMesh()) {
         const KSubdivMesh* bound = meshObject->GetMesh();
         const KSubdivMesh* next = object->GetMesh();
         if (next->GetFaceCount() == bound->GetFaceCount() || next->GetVertCount() == bound->GetVertCount())
-            return 2;
+            return eBindRefused;
     }
     meshObject = object;
-    return 0;
+    return eBound;
 }
 
 void KNode::ReleaseMeshObject()

@@ -87,8 +87,10 @@ public:
     // ---------------------------------------------------------------- engine
     virtual ~KNode();
 
-    // Binds the sculpt object: 0 bound, 1 unusable object, 2 refused because
-    // a sculpt delta exists and the new object's face or vertex count matches.
+    // Binds the sculpt object: eBound, eUnusableObject, or eBindRefused
+    // because a sculpt delta exists and the new object's face or vertex
+    // count matches.
+    enum BindResult { eBound = 0, eUnusableObject = 1, eBindRefused = 2 };
     virtual int SetMeshObject(KMeshObject* object);
     // Deletes the bound object, then calls onReleaseMeshObject.
     virtual void ReleaseMeshObject();

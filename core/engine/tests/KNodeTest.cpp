@@ -277,7 +277,7 @@ TEST(KNodeHostInterface, SettingsReachTheEngineThroughTheBase)
 TEST(KNodeHostInterface, UnboundEngineRefusesWork)
 {
     TestNode node;
-    EXPECT_EQ(node.SetMeshObject(nullptr), 1);
+    EXPECT_EQ(node.SetMeshObject(nullptr), KNode::eUnusableObject);
     EXPECT_FALSE(node.CreateMorphDelta());
     EXPECT_FALSE(node.UpdateAdjFaceList());
     EXPECT_FALSE(node.InitSculpt());

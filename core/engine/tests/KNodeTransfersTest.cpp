@@ -362,7 +362,7 @@ protected:
         mesh->SetCurrentLevel(0);
         object->AddUVChannel(uv);
         object->BasesRef() = new KMeshBasesUV2(mesh, uv, 0);
-        ASSERT_EQ(node.SetMeshObject(object), 0);
+        ASSERT_EQ(node.SetMeshObject(object), KNode::eBound);
         ASSERT_TRUE(node.CreateMorphDelta());
         rest = object->GetRestVerts(baseCount);
 
