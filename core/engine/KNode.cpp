@@ -1,3 +1,7 @@
+// The engine object itself: construction and teardown, binding of the
+// sculpt object, the mark flag, the worker pool and the plain accessors of
+// the object, target and group tables.
+
 #include "core/engine/KNode.h"
 
 #include <cstdlib>
@@ -155,15 +159,15 @@ bool IsUsable(const KMeshObject* object)
 
 int KNode::SetMeshObject(KMeshObject* object)
 {
-    if (!IsUsable(object)) return 1;
+    if (!IsUsable(object)) return eUnusableObject;
     if (meshObject && morphDelta && meshObject->GetMesh()) {
         const KSubdivMesh* bound = meshObject->GetMesh();
         const KSubdivMesh* next = object->GetMesh();
         if (next->GetFaceCount() == bound->GetFaceCount() || next->GetVertCount() == bound->GetVertCount())
-            return 2;
+            return eBindRefused;
     }
     meshObject = object;
-    return 0;
+    return eBound;
 }
 
 void KNode::ReleaseMeshObject()
