@@ -19,7 +19,7 @@
 // A mesh of more than kMaxTriangles triangles is refused whole.
 class MKHostTriangles {
 public:
-    static const int64_t kMaxTriangles = int64_t(1) << 24;
+    static constexpr int64_t kMaxTriangles = int64_t(1) << 24;
 
     // Reads the topology; false (and an empty table) for an object that is
     // not a mesh or a mesh whose triangles are too many (TooMany then).
