@@ -106,8 +106,14 @@ void MKMeshObject::AddHostUVSets(const MObject& hostMesh, int levels)
     MFnMesh fn(hostMesh, &st);
     if (!st || !mesh) return;
     levels = std::min(levels, mesh->GetLevelCount());
+    // New sets are those past the last one read. (Counting from the number
+    // of channels would read a set again whenever an earlier one gave no
+    // channel.)
+    int first = 0;
+    for (KUVSubdivChannel* c : uvChannels)
+        if (c) first = std::max(first, c->GetId() + 1);
     const int sets = fn.numUVSets();
-    for (int i = static_cast<int>(uvChannels.size()); i < sets; ++i) {
+    for (int i = first; i < sets; ++i) {
         MUVSubdivChannel* channel = new MUVSubdivChannel(i, hostMesh);
         if (!channel->HasTrianglesAndUVs() ||
             static_cast<int>(channel->GetLevelFaceCount(0)) != mesh->GetLevelFaceCount(0)) {

@@ -80,7 +80,7 @@ void MKProgressCallback::SetStatus(const MString& text)
 
 void MKProgressCallback::Show()
 {
-    const int percent = static_cast<int>(static_cast<double>(m_progress) * 100.0);
+    const int percent = static_cast<int>(m_progress * 100.0f);
     std::string status;
     if (m_status.length() == 0)
         status = "  Progress " + std::to_string(percent) + "%";
