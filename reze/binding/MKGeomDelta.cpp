@@ -5,13 +5,12 @@
 #include <reze/MPointArray.h>
 
 #include "core/subdiv/KSubdivMesh.h"
+#include "reze/binding/MKHostTriangles.h"
 
 using DorvantaSDK::KPoint3;
 using DorvantaSDK::KSubdivMesh;
 
 namespace {
-
-bool IsMesh(const MObject& o) { return o.hasFn(MFn::kMesh) || o.apiType() == MFn::kMeshData; }
 
 // Adds delta(i) to each host point in double precision. noVerts and mismatch
 // are the texts for a mesh without vertices and for another vertex count.
@@ -65,7 +64,7 @@ bool MKGeomDelta::ApplyToMesh(MObject& mesh, int, int, int level)
 {
     const KSubdivMesh* m = GetDeltaMesh();
     level = ResolveLevel(level);
-    if (!IsMesh(mesh) || !m || level < 0 || level >= m->GetLevelCount()) return false;
+    if (!MKHostTriangles::IsMesh(mesh) || !m || level < 0 || level >= m->GetLevelCount()) return false;
     const int count = m->GetLevelVertCount(level);
     if (count <= 0 || m->GetLevelFaceCount(level) <= 0) return false;
     return AddToHostPoints(
@@ -93,7 +92,7 @@ bool MKGeomDelta::AddLevelToPoints(MFloatPointArray& points, int level)
 bool MKGeomDelta::AddToMesh(MObject& mesh)
 {
     const KSubdivMesh* m = GetDeltaMesh();
-    if (!IsMesh(mesh) || !m || m->GetVertCount() <= 0 || m->GetFaceCount() <= 0) return false;
+    if (!MKHostTriangles::IsMesh(mesh) || !m || m->GetVertCount() <= 0 || m->GetFaceCount() <= 0) return false;
     const KPoint3 zero;
     return AddToHostPoints(
         mesh, m->GetVertCount(),
@@ -108,7 +107,7 @@ bool MKGeomDelta::AddLevelToMesh(MObject& mesh, int level)
 {
     const KSubdivMesh* m = GetDeltaMesh();
     level = ResolveLevel(level);
-    if (!IsMesh(mesh) || !m || level < 0 || level >= m->GetLevelCount()) return false;
+    if (!MKHostTriangles::IsMesh(mesh) || !m || level < 0 || level >= m->GetLevelCount()) return false;
     const int count = m->GetLevelVertCount(level);
     if (count <= 0 || m->GetLevelFaceCount(level) <= 0) return false;
     const KPoint3 zero;

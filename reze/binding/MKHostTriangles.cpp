@@ -35,7 +35,7 @@ void MKHostTriangles::Clear()
 bool MKHostTriangles::Read(const MObject& mesh)
 {
     Clear();
-    if (!mesh.hasFn(MFn::kMesh) && mesh.apiType() != MFn::kMeshData) return false;
+    if (!IsMesh(mesh)) return false;
     MStatus st;
     MFnMesh fn(mesh, &st);
     if (!st) return false;

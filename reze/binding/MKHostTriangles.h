@@ -21,6 +21,9 @@ class MKHostTriangles {
 public:
     static constexpr int64_t kMaxTriangles = int64_t(1) << 24;
 
+    // A mesh node or mesh data: what the readers take.
+    static bool IsMesh(const MObject& o) { return o.hasFn(MFn::kMesh) || o.apiType() == MFn::kMeshData; }
+
     // Reads the topology; false (and an empty table) for an object that is
     // not a mesh or a mesh whose triangles are too many (TooMany then).
     bool Read(const MObject& mesh);

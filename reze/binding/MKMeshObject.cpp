@@ -15,7 +15,6 @@
 #include "reze/binding/MKProgressCallback.h"
 #include "reze/binding/MUVSubdivChannel.h"
 
-using DorvantaSDK::GetLogFile;
 using DorvantaSDK::KChunkStream;
 using DorvantaSDK::KMesh;
 using DorvantaSDK::KMeshBasesUV2;
@@ -24,35 +23,22 @@ using DorvantaSDK::KNode;
 using DorvantaSDK::KPoint3;
 using DorvantaSDK::KProgressCallback;
 using DorvantaSDK::KSubdivMesh;
-using DorvantaSDK::KTextFile;
 using DorvantaSDK::KUVSubdivChannel;
-using DorvantaSDK::TimeLogStep;
-
-namespace {
-
-void LogStep(const char* text)
-{
-    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
-}
-
-bool IsMesh(const MObject& o) { return o.hasFn(MFn::kMesh) || o.apiType() == MFn::kMeshData; }
-
-}  // namespace
 
 MKMeshObject::MKMeshObject(KNode* owner) : KMeshObject(owner), currentLevel(-1) { SetMesh(new MKSubdivMesh()); }
 
 MKMeshObject::MKMeshObject(KNode* owner, const MObject& hostMesh) : KMeshObject(owner), currentLevel(-1)
 {
-    LogStep("MKMeshObject::MKMeshObject() \n");
-    if (!IsMesh(hostMesh)) return;
+    DorvantaSDK::LogStepIfOpen("MKMeshObject::MKMeshObject() \n");
+    if (!MKHostTriangles::IsMesh(hostMesh)) return;
     SetMesh(new MKSubdivMesh(hostMesh, poly2Faces));
     StoreRestVerts();
     SmoothBaseVerts(owner);
-    LogStep("fetch UVs \n");
+    DorvantaSDK::LogStepIfOpen("fetch UVs \n");
     AddHostUVSets(hostMesh, 1);
-    LogStep("create bases \n");
+    DorvantaSDK::LogStepIfOpen("create bases \n");
     BuildBases();
-    LogStep("MKMeshObject::MKMeshObject() -- done \n");
+    DorvantaSDK::LogStepIfOpen("MKMeshObject::MKMeshObject() -- done \n");
 }
 
 MKMeshObject::~MKMeshObject()
@@ -133,8 +119,8 @@ void MKMeshObject::AddHostUVSets(const MObject& hostMesh, int levels)
 
 bool MKMeshObject::Update(uint8_t& changed, const MObject& hostMesh, int level, KNode* node)
 {
-    LogStep("MKMeshObject::Update() \n");
-    if (!mesh || !IsMesh(hostMesh)) return false;
+    DorvantaSDK::LogStepIfOpen("MKMeshObject::Update() \n");
+    if (!mesh || !MKHostTriangles::IsMesh(hostMesh)) return false;
     MStatus st;
     MFnMesh fn(hostMesh, &st);
     const int v0 = mesh->GetLevelVertCount(0);
@@ -148,7 +134,7 @@ bool MKMeshObject::Update(uint8_t& changed, const MObject& hostMesh, int level, 
     const int levels = deltaMesh ? std::max(deltaMesh->GetLevelCount(), 1) : 1;
     if (level == -1 || level >= levels) level = levels - 1;
     if (level < 0) level = 0;
-    LogStep("probably update subdivs \n");
+    DorvantaSDK::LogStepIfOpen("probably update subdivs \n");
     const bool quads = DeltaHasQuadLevels(deltaMesh);
 
     bool objectChanged = false;
@@ -182,7 +168,7 @@ bool MKMeshObject::Update(uint8_t& changed, const MObject& hostMesh, int level, 
     if (objectChanged) SetCurrentLevel(mesh->GetCurrentLevel());
 
     AddHostUVSets(hostMesh, levels);
-    LogStep("update bases \n");
+    DorvantaSDK::LogStepIfOpen("update bases \n");
     if (uvChannels.empty()) {
         delete bases;
         bases = nullptr;
@@ -193,13 +179,13 @@ bool MKMeshObject::Update(uint8_t& changed, const MObject& hostMesh, int level, 
     }
     RebuildNeutralData();
     currentLevel = level;
-    LogStep("MKMeshObject::Update() -- done\n");
+    DorvantaSDK::LogStepIfOpen("MKMeshObject::Update() -- done\n");
     return true;
 }
 
 int MKMeshObject::StorePoly2Faces(const MObject& hostMesh)
 {
-    LogStep("MKMeshObject::StorePoly2Faces() \n");
+    DorvantaSDK::LogStepIfOpen("MKMeshObject::StorePoly2Faces() \n");
     if (poly2Faces.empty()) {
         MKHostTriangles triangles;
         if (triangles.Read(hostMesh)) {
@@ -207,7 +193,7 @@ int MKMeshObject::StorePoly2Faces(const MObject& hostMesh)
             for (int t = 0; t < triangles.TriangleCount(); ++t) poly2Faces[triangles.PolygonOf(t)].push_back(t);
         }
     }
-    LogStep("MKMeshObject::StorePoly2Faces() -- OK\n");
+    DorvantaSDK::LogStepIfOpen("MKMeshObject::StorePoly2Faces() -- OK\n");
     return static_cast<int>(poly2Faces.size());
 }
 

@@ -18,16 +18,8 @@
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MKProgressCallback.h"
 
-using DorvantaSDK::GetLogFile;
-using DorvantaSDK::KTextFile;
-using DorvantaSDK::TimeLogStep;
 
 namespace {
-
-void LogStep(const char* text)
-{
-    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
-}
 
 // The per-polygon shading-group indices of the first node downstream of the
 // node (breadth first, passing over the sculpt surface shape) when that node
@@ -88,7 +80,7 @@ bool MKMeshObject::UpdateMtlIdsFrom(const MIntArray& perPolygon)
 
 bool MKMeshObject::UpdateMtlIdsWith(const std::function<bool(MIntArray&)>& query)
 {
-    LogStep("MKMeshObject::UpdateMtlIds()\n");
+    DorvantaSDK::LogStepIfOpen("MKMeshObject::UpdateMtlIds()\n");
     if (!mesh) return false;
     const int f0 = mesh->GetLevelFaceCount(0);
     if (static_cast<int>(faceMtlIds.size()) != f0) faceMtlIds.assign(static_cast<size_t>(f0), 0);
@@ -98,7 +90,7 @@ bool MKMeshObject::UpdateMtlIdsWith(const std::function<bool(MIntArray&)>& query
 
     if (mtlIdsValid) {
         UpdateLevelMtlIds();
-        LogStep("MKMeshObject::UpdateMtlIds() -- done 1\n");
+        DorvantaSDK::LogStepIfOpen("MKMeshObject::UpdateMtlIds() -- done 1\n");
         return true;
     }
     MKProgressCallback progress;
@@ -107,7 +99,7 @@ bool MKMeshObject::UpdateMtlIdsWith(const std::function<bool(MIntArray&)>& query
     MIntArray indices;
     if (!query(indices)) {
         progress.End();
-        LogStep("MKMeshObject::UpdateMtlIds() -- done 2\n");
+        DorvantaSDK::LogStepIfOpen("MKMeshObject::UpdateMtlIds() -- done 2\n");
         return false;
     }
     progress.SetProgress(0.1f);
@@ -123,7 +115,7 @@ bool MKMeshObject::UpdateMtlIdsWith(const std::function<bool(MIntArray&)>& query
     UpdateLevelMtlIds();
     progress.SetProgress(0.9f);
     progress.End();
-    LogStep("MKMeshObject::UpdateMtlIds() -- done 3\n");
+    DorvantaSDK::LogStepIfOpen("MKMeshObject::UpdateMtlIds() -- done 3\n");
     return true;
 }
 

@@ -1,7 +1,6 @@
 // MKSubdivMesh: construction and reading a host mesh into the base level.
 #include "reze/binding/MKSubdivMesh.h"
 
-#include "core/foundation/KLog.h"
 #include "reze/binding/MKHostTriangles.h"
 
 using DorvantaSDK::KMeshFace;

@@ -9,23 +9,16 @@
 
 #include "core/foundation/KAdjFaceList2.h"
 #include "core/foundation/KLog.h"
+#include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKSubdivMesh.h"
 
-using DorvantaSDK::GetLogFile;
 using DorvantaSDK::KAdjFaceList2;
 using DorvantaSDK::KFaceAdj;
 using DorvantaSDK::KMeshFace;
 using DorvantaSDK::KPoint3;
 using DorvantaSDK::KQuad;
-using DorvantaSDK::KTextFile;
-using DorvantaSDK::TimeLogStep;
 
 namespace {
-
-void LogStep(const char* text)
-{
-    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
-}
 
 // Grows the list's block to hold n entries at once, so that a level of
 // millions of faces is not grown by the list's small fixed step.
@@ -124,22 +117,22 @@ bool MKSubdivMesh::Couple(const KMeshFace* faces, int faceCount, int vertCount)
 
 bool MKSubdivMesh::sortTriFacesForCoupling(int level)
 {
-    LogStep("MKSubdivMesh::sortTriFacesForCoupling(level)\n");
+    DorvantaSDK::LogStepIfOpen("MKSubdivMesh::sortTriFacesForCoupling(level)\n");
     level = ResolveLevel(level);
     const int faceCount = level >= 0 ? GetLevelFaceCount(level) : 0;
     const KMeshFace* faces = faceCount > 0 ? GetLevelFace(0, level) : nullptr;
     const bool ok = Couple(faces, faces ? faceCount : 0, GetLevelVertCount(level));
-    LogStep("MKSubdivMesh::sortTriFacesForCoupling(level) -- done\n");
+    DorvantaSDK::LogStepIfOpen("MKSubdivMesh::sortTriFacesForCoupling(level) -- done\n");
     return ok;
 }
 
 bool MKSubdivMesh::sortTriFacesForCoupling()
 {
-    LogStep("MKSubdivMesh::sortTriFacesForCoupling()\n");
+    DorvantaSDK::LogStepIfOpen("MKSubdivMesh::sortTriFacesForCoupling()\n");
     const int faceCount = GetFaceCount();
     const KMeshFace* faces = faceCount > 0 ? GetFace(0) : nullptr;
     const bool ok = Couple(faces, faces ? faceCount : 0, GetVertCount());
-    LogStep("MKSubdivMesh::sortTriFacesForCoupling() -- done\n");
+    DorvantaSDK::LogStepIfOpen("MKSubdivMesh::sortTriFacesForCoupling() -- done\n");
     return ok;
 }
 
@@ -247,7 +240,7 @@ MObject MKSubdivMesh::CreateMeshDataObject(const MObject& inputMesh, int level, 
                                            std::vector<int>* faceToPolygon, bool* created)
 {
     if (created) *created = false;
-    if (!inputMesh.hasFn(MFn::kMesh) && inputMesh.apiType() != MFn::kMeshData) return MObject();
+    if (!MKHostTriangles::IsMesh(inputMesh)) return MObject();
     MFloatPointArray points;
     if (!FillArrays(level, quads, points, faceToPolygon)) return MObject();
     MFnMeshData dataFn;

@@ -106,6 +106,14 @@ TEST_F(UVSetTest, APolygonWithoutUVsStaysWithoutThem)
     const MString name("map1");
     MFnMesh(out).getAssignedUVs(uvCounts, uvIds, &name);
     EXPECT_EQ((std::vector<int>{4, 0, 4, 4}), uvCounts.vec());
+
+    // One level down, the four quads inside polygon 1 have no UVs either.
+    AddQuadLevel(m, {&map1});
+    out = m.CreateMeshDataObject(input, 1, true);
+    ASSERT_TRUE(map1.WriteToMesh(out, 1, true, &m.GetCoupledList(), &m.GetLoneList()));
+    MFnMesh(out).getAssignedUVs(uvCounts, uvIds, &name);
+    ASSERT_EQ(16u, uvCounts.length());
+    EXPECT_EQ(4, std::count(uvCounts.vec().begin(), uvCounts.vec().end(), 0));
 }
 
 TEST_F(UVSetTest, FailuresAreReportedByTheirMessages)
