@@ -1,62 +1,18 @@
 // MKMeshObject: the shading-group material of every triangle, and the input's
 // object groups carried over to the output mesh.
 #include <algorithm>
-#include <deque>
 #include <functional>
-#include <set>
 
 #include <reze/MDataHandle.h>
-#include <reze/MFnDependencyNode.h>
 #include <reze/MFnGeometryData.h>
-#include <reze/MFnMesh.h>
 #include <reze/MFnSingleIndexedComponent.h>
 #include <reze/MGlobal.h>
 #include <reze/MObjectArray.h>
-#include <reze/MPlugArray.h>
 
 #include "core/foundation/KLog.h"
+#include "plugin/ShadingTextures.h"
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MKProgressCallback.h"
-
-
-namespace {
-
-// The per-polygon shading-group indices of the first node downstream of the
-// node (breadth first, passing over the sculpt surface shape) when that node
-// is a mesh; false when there is none.
-bool ConnectedShaderIndices(const MObject& node, MIntArray& indices)
-{
-    indices.clear();
-    if (node.isNull()) return false;
-    std::deque<MObject> queue{node};
-    std::vector<MObject> seen{node};
-    while (!queue.empty()) {
-        MObject current = queue.front();
-        queue.pop_front();
-        MPlugArray plugs;
-        MFnDependencyNode(current).getConnections(plugs);
-        for (unsigned i = 0; i < plugs.length(); ++i) {
-            MPlugArray dests;
-            plugs[i].connectedTo(dests, false, true);
-            for (unsigned d = 0; d < dests.length(); ++d) {
-                MObject next = dests[d].node();
-                if (std::find(seen.begin(), seen.end(), next) != seen.end()) continue;
-                seen.push_back(next);
-                if (MFnDependencyNode(next).typeName() == "MorvekSurface") {
-                    queue.push_back(next);
-                    continue;
-                }
-                if (!next.hasFn(MFn::kMesh)) return false;
-                MObjectArray groups;
-                MFnMesh(next).getConnectedShaders(0, groups, indices);
-                return indices.length() > 0;
-            }
-        }
-    }
-    return false;
-}
-
-}  // namespace
 
 void MKMeshObject::ResetMtlIds()
 {
@@ -67,7 +23,11 @@ void MKMeshObject::ResetMtlIds()
 
 bool MKMeshObject::UpdateMtlIds(const MObject& nodeObject)
 {
-    return UpdateMtlIdsWith([&nodeObject](MIntArray& ids) { return ConnectedShaderIndices(nodeObject, ids); });
+    return UpdateMtlIdsWith([&nodeObject](MIntArray& ids) {
+        MObject mesh;
+        MObjectArray groups;
+        return GetConnectedShaders(nodeObject, mesh, groups, ids) > 0;
+    });
 }
 
 bool MKMeshObject::UpdateMtlIdsFrom(const MIntArray& perPolygon)

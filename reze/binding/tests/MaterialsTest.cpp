@@ -3,6 +3,7 @@
 #include <reze/MFnGeometryData.h>
 #include <reze/MFnMesh.h>
 #include <reze/MFnSingleIndexedComponent.h>
+#include <reze/MSelectionList.h>
 
 #include "core/engine/tests/TestNode.h"
 #include "reze/binding/MKMeshObject.h"
@@ -64,6 +65,29 @@ TEST_F(MaterialsTest, TrianglesTakeTheirPolygonsShadingGroup)
     perPolygon.vec() = {0, 1};
     EXPECT_FALSE(object.UpdateMtlIdsFrom(perPolygon));
     EXPECT_EQ(-1, object.GetMtlIdAt(0, 0));
+}
+
+// The shading groups come from the mesh the node feeds: a cube with a blinn
+// on every face and a lambert on faces 1 and 2 gives the lambert's index to
+// the two triangles of each of those faces.
+TEST_F(MaterialsTest, IdsComeFromTheHostsShadingGroups)
+{
+    ASSERT_TRUE(session.mel("polyCube -n box; createAndAssignShader blinn box; select -cl; "
+                            "createAndAssignShader lambert \"\"; sets -e -forceElement lambert1SG box.f[1:2]"));
+    MSelectionList list;
+    MObject shape;
+    ASSERT_TRUE(list.add("boxShape"));
+    list.getDependNode(0, shape);
+    MKMeshObject object(&node, shape);
+    ASSERT_EQ(12, object.GetFaceCount());
+    ASSERT_TRUE(object.UpdateMtlIds(shape));
+    for (int t = 0; t < 12; ++t) EXPECT_EQ(t / 2 == 1 || t / 2 == 2 ? 1 : 0, object.GetMtlId(t)) << t;
+    // The window opened and closed around the read.
+    EXPECT_TRUE(session.saw(reze::testing::Line::kMel, "progressWindow -endProgress;"));
+    // Without a mesh downstream there are no ids.
+    MKMeshObject other(&node, shape);
+    EXPECT_FALSE(other.UpdateMtlIds(MObject()));
+    EXPECT_EQ(-1, other.GetMtlId(0));
 }
 
 // Group 7 lists input quads 0 and 3 and a polygon past the map (9). With
