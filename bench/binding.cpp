@@ -184,14 +184,15 @@ void PrintRatios()
     const double read = BestMs([] { Read(); }, 3);
     const double subdivide = BestMs([] { Subdivide(*Read()); }, 3) - read;
     const double output = BestMs([&] { Output(fine); }, 3);
+    const double coupling = BestMs([&] { fine.sortTriFacesForCoupling(-1); }, 3);
     const double trip = BestMs(RoundTrip, 3);
     const double copy = BestMs(PlainCopy, 3);
     std::printf("\nHost mesh round trip, %d triangles in, %u quads out (best of 3, ms)\n",
                 2 * kSide * kSide, ReadyOutput().counts.length());
-    std::printf("%10s %10s %10s %12s %12s %14s %16s\n", "read", "subdivide", "output", "round trip", "plain copy",
-                "trip / copy", "(read+out)/copy");
-    std::printf("%10.1f %10.1f %10.1f %12.1f %12.1f %14.2f %16.2f\n", read, subdivide, output, trip, copy,
-                trip / copy, (read + output) / copy);
+    std::printf("%10s %10s %10s %10s %12s %12s %14s %16s\n", "read", "subdivide", "output", "(coupling)",
+                "round trip", "plain copy", "trip / copy", "(read+out)/copy");
+    std::printf("%10.1f %10.1f %10.1f %10.1f %12.1f %12.1f %14.2f %16.2f\n", read, subdivide, output, coupling, trip,
+                copy, trip / copy, (read + output) / copy);
 }
 
 }  // namespace

@@ -2,18 +2,19 @@
 // to the host as a mesh.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <reze/MDataHandle.h>
 #include <reze/MFnMesh.h>
 #include <reze/MFnMeshData.h>
 
-#include "core/foundation/KAdjFaceList2.h"
+#include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KLog.h"
 #include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKSubdivMesh.h"
 
-using DorvantaSDK::KAdjFaceList2;
-using DorvantaSDK::KFaceAdj;
+using DorvantaSDK::KFlatVertAdjacency;
 using DorvantaSDK::KMeshFace;
 using DorvantaSDK::KPoint3;
 using DorvantaSDK::KQuad;
@@ -66,18 +67,25 @@ bool MKSubdivMesh::Couple(const KMeshFace* faces, int faceCount, int vertCount)
     m_coupled.Clear();
     m_lone.Clear();
     if (faceCount <= 0) return true;
+    // The neighbour across an edge is the lowest other face using both of
+    // its corners (on an edge of more than two faces, the lowest wins). The
+    // vertex-to-face lists are flat arrays: a level of millions of faces
+    // costs no allocation per vertex.
     std::vector<uint8_t> taken;
+    std::unique_ptr<KFlatVertAdjacency> adjacency;
     try {
         taken.assign(static_cast<size_t>(faceCount), 0);
+        adjacency.reset(
+            new KFlatVertAdjacency(vertCount, faceCount, [faces](int f, int c) { return faces[f].v[c]; }));
     } catch (const std::bad_alloc&) {
         return false;
     }
     if (!Reserve(m_coupled, static_cast<unsigned>(faceCount)) || !Reserve(m_lone, 1)) return false;
-    KAdjFaceList2 adjacency(faces, faceCount, vertCount, nullptr, nullptr);
-    if (!adjacency.HasFaceAdj()) {
-        for (int i = 0; i < faceCount; ++i) m_lone.Append(i);
-        return true;
-    }
+    auto neighbour = [&](int i, int k) {
+        const int a = faces[i].v[k], b = faces[i].v[(k + 1) % 3];
+        if (a < 0 || b < 0 || a >= vertCount || b >= vertCount) return -1;
+        return adjacency->CommonFace(a, b, i);
+    };
 
     // One pass pairs every free face across the first edge that passes the
     // test and leads to a free neighbour, when the neighbour has the same
@@ -88,11 +96,10 @@ bool MKSubdivMesh::Couple(const KMeshFace* faces, int faceCount, int vertCount)
         };
         for (int i = 0; i < faceCount; ++i) {
             if (taken[i]) continue;
-            const KFaceAdj* adj = adjacency.GetFaceAdj(i);
             for (int k = 0; k < 3; ++k) {
-                if (!passes(faces[i], k) || !adj->has[k]) continue;
-                const int n = adj->face[k];
-                if (n < 0 || n >= faceCount || n == i || taken[n]) continue;
+                if (!passes(faces[i], k)) continue;
+                const int n = neighbour(i, k);
+                if (n < 0 || n >= faceCount || taken[n]) continue;
                 for (int m = 0; m < 3; ++m)
                     if (passes(faces[n], m) && SameEdge(faces[i], k, faces[n], m)) {
                         taken[i] = taken[n] = 1;

@@ -90,6 +90,10 @@ TEST_F(MeshOutputTest, PolygonCountsFollowTheCoupling)
     triangles.xyz = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
     triangles.counts = {3, 3};
     triangles.loops = {0, 1, 2, 0, 2, 3};
+    Polygons threeOnOneEdge;  // quads sharing the edge 0-1
+    threeOnOneEdge.xyz = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, -1, 0, 0, -1, 0};
+    threeOnOneEdge.counts = {4, 4, 4};
+    threeOnOneEdge.loops = {0, 1, 2, 3, 0, 1, 4, 5, 1, 0, 7, 6};
     struct Row {
         const char* name;
         Polygons polygons;
@@ -101,6 +105,7 @@ TEST_F(MeshOutputTest, PolygonCountsFollowTheCoupling)
         {"two host triangles", triangles, true, {3, 3}},
         {"grid without quads", Grid(1), false, {3, 3}},
         {"grid", Grid(2), true, {4, 4, 4, 4}},
+        {"three quads on one edge", threeOnOneEdge, true, {4, 4, 4}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
