@@ -52,7 +52,8 @@ public:
     bool sortTriFacesForCoupling();
     // The quad of coupled pair q on a level: corners A[e+1], A[e+2], A[e]
     // and the corner of B off the shared edge; source faces A and B. A pair
-    // that shares no edge gives A's corners with its first corner twice.
+    // that shares no edge gives A's corners with its first corner twice; a
+    // pair the lists do not hold (for this level) gives an empty record.
     DorvantaSDK::KQuad GetCoupledQuad(int q, int level) const;
     DorvantaSDK::KQuad GetCoupledQuad(int q) const;
 

@@ -165,14 +165,19 @@ KQuad QuadOf(const KMeshFace& a, const KMeshFace& b, int faceA, int faceB)
 
 KQuad MKSubdivMesh::GetCoupledQuad(int q, int level) const
 {
-    const int a = m_coupled.Get(2 * q), b = m_coupled.Get(2 * q + 1);
     level = ResolveLevel(level);
+    if (q < 0 || 2 * static_cast<unsigned>(q) + 1 >= m_coupled.GetCount() || level < 0) return KQuad{};
+    const int a = m_coupled.Get(2 * q), b = m_coupled.Get(2 * q + 1);
+    const int faces = GetLevelFaceCount(level);
+    if (a >= faces || b >= faces) return KQuad{};
     return QuadOf(*GetLevelFace(a, level), *GetLevelFace(b, level), a, b);
 }
 
 KQuad MKSubdivMesh::GetCoupledQuad(int q) const
 {
+    if (q < 0 || 2 * static_cast<unsigned>(q) + 1 >= m_coupled.GetCount()) return KQuad{};
     const int a = m_coupled.Get(2 * q), b = m_coupled.Get(2 * q + 1);
+    if (a >= GetFaceCount() || b >= GetFaceCount()) return KQuad{};
     return QuadOf(*GetFace(a), *GetFace(b), a, b);
 }
 

@@ -76,6 +76,13 @@ TEST_F(MeshOutputTest, HostQuadsComeBackAsTheSameQuads)
         EXPECT_EQ(q, faceToPolygon[2 * q + 1]);
     }
     EXPECT_EQ(16, MFnMesh(out).numVertices());
+    // Pair 4 is (5 6 10) and (5 10 9), sharing 10-5 as edge 2 of the first:
+    // the quad runs A[0], A[1], A[2], then B's free corner, the host's loop.
+    const DorvantaSDK::KQuad quad = m.GetCoupledQuad(4, 0);
+    EXPECT_EQ((std::vector<int>{grid.loops[16], grid.loops[17], grid.loops[18], grid.loops[19]}),
+              std::vector<int>(quad.corner, quad.corner + 4));
+    EXPECT_EQ(8, quad.faceA);
+    EXPECT_EQ(0, m.GetCoupledQuad(9, 0).corner[3] + m.GetCoupledQuad(-1).faceB);
 }
 
 // Shapes and the polygons they come back as: with quads, Q quads then T
