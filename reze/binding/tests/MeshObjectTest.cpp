@@ -118,6 +118,29 @@ TEST_F(MeshObjectTest, UpdateFollowsTheDeltaLevelsAndTheHostPoints)
     EXPECT_EQ(3, object.GetHostMesh()->GetLevelCount());
 }
 
+// Three levels or more show the progress window while the levels are made,
+// unless the node keeps its updates quiet.
+TEST_F(MeshObjectTest, ManyLevelsShowProgressUnlessTheNodeIsQuiet)
+{
+    MObject input = GridWithSets();
+    MKMeshObject object(&node, input);
+    GiveDelta(object, 3);
+    uint8_t changed = 0;
+    session.clearJournal();
+    ASSERT_TRUE(object.Update(changed, input, -1, &node));
+    const std::vector<std::string> shown = Lines(reze::testing::Line::kMel);
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(0u, shown.front().find("progressWindow\t\t -title \"Dorvanta\""));
+    EXPECT_EQ("progressWindow -edit -progress 99 -status \"  Progress 99%\";", shown[shown.size() - 2]);
+    EXPECT_EQ("progressWindow -endProgress;", shown.back());
+
+    node.quietProgress2 = 1;
+    session.clearJournal();
+    ASSERT_TRUE(object.Update(changed, input, -1, &node));
+    EXPECT_TRUE(Lines(reze::testing::Line::kMel).empty());
+    EXPECT_EQ(3, object.GetHostMesh()->GetLevelCount());
+}
+
 TEST_F(MeshObjectTest, TheObjectIsSavedWithItsChannels)
 {
     MObject input = GridWithSets();
