@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fnmatch.h>
-#include <regex>
 #include <sys/stat.h>
 #include <reze/MDGModifier.h>
 #include <reze/MDagModifier.h>
@@ -20,6 +18,7 @@
 #include "dg/Graph.h"
 #include "dg/Values.h"
 #include "mel/Mel.h"
+#include "mel/MelPattern.h"
 
 namespace reze {
 
@@ -279,9 +278,14 @@ bool setAttrStore(Mel& mel, const Attribute* a, const std::string& type, const s
     }
     if (type == "pointArray" || type == "doubleArray" || type == "Int32Array" || type == "stringArray") {
         if (!need(1)) return false;
-        size_t n = (size_t)std::max(0LL, v[0].asInt());
+        long long count = v[0].asInt();
         size_t per = type == "pointArray" ? 4 : 1;
-        if (!need(1 + n * per)) return false;
+        if (count < 0 || (unsigned long long)count > (v.size() - 1) / per) {
+            mel.fail("setAttr: The count " + std::to_string(count) + " does not fit the " + std::to_string(v.size() - 1) +
+                     " values given.");
+            return false;
+        }
+        size_t n = (size_t)count;
         std::shared_ptr<DataRec> d;
         if (type == "pointArray") {
             auto p = std::make_shared<PointArrayDataRec>();
@@ -702,7 +706,7 @@ void registerBuiltins(Mel& mel) {
             }
             if (!patterns.empty()) {
                 bool ok = false;
-                for (auto& pat : patterns) ok = ok || fnmatch(pat.c_str(), n->name.c_str(), 0) == 0;
+                for (auto& pat : patterns) ok = ok || melGlobMatch(pat, n->name);
                 if (!ok) continue;
             }
             out.sa.push_back(n->name);
@@ -839,7 +843,7 @@ void registerBuiltins(Mel& mel) {
     });
     mel.addBuiltin("gmatch", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         if (a.size() != 2) return m.fail("gmatch: Wrong number of arguments.");
-        r = MelValue::ofInt(fnmatch(a[1].asString().c_str(), a[0].asString().c_str(), 0) == 0);
+        r = MelValue::ofInt(melGlobMatch(a[1].asString(), a[0].asString()));
         return MStatus(MStatus::kSuccess);
     });
     auto math1 = [&mel](const char* name, double (*f)(double)) {
@@ -856,7 +860,7 @@ void registerBuiltins(Mel& mel) {
     math1("cos", [](double x) { return std::cos(x); });
     mel.addBuiltin("abs", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         if (a.size() != 1) return m.fail("abs: Wrong number of arguments.");
-        r = a[0].type == MelValue::kInt ? MelValue::ofInt(std::llabs(a[0].i)) : MelValue::ofFloat(std::fabs(a[0].asFloat()));
+        r = a[0].type == MelValue::kInt ? MelValue::ofInt(a[0].i < 0 ? (long long)(0ull - (unsigned long long)a[0].i) : a[0].i) : MelValue::ofFloat(std::fabs(a[0].asFloat()));
         return MStatus(MStatus::kSuccess);
     });
     for (const char* nm : {"min", "max"}) {
@@ -896,23 +900,24 @@ void registerBuiltins(Mel& mel) {
     });
     mel.addBuiltin("match", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         if (a.size() != 2) return m.fail("match: Wrong number of arguments.");
-        try {
-            std::smatch hit;
-            std::string s = a[1].asString();
-            r = MelValue::ofString(std::regex_search(s, hit, std::regex(a[0].asString())) ? hit.str(0) : std::string());
-        } catch (const std::regex_error&) {
-            return m.fail("match: Invalid regular expression: " + a[0].asString());
-        }
+        MelRegex re;
+        std::string err;
+        if (!re.compile(a[0].asString(), err)) return m.fail("match: Invalid regular expression: " + a[0].asString() + " (" + err + ")");
+        std::string s = a[1].asString();
+        size_t b, e;
+        r = MelValue::ofString(re.find(s, b, e) ? s.substr(b, e - b) : std::string());
         return MStatus(MStatus::kSuccess);
     });
     mel.addBuiltin("substitute", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         if (a.size() != 3) return m.fail("substitute: Wrong number of arguments.");
-        try {
-            r = MelValue::ofString(std::regex_replace(a[1].asString(), std::regex(a[0].asString()), a[2].asString(),
-                                                      std::regex_constants::format_first_only));
-        } catch (const std::regex_error&) {
-            return m.fail("substitute: Invalid regular expression: " + a[0].asString());
-        }
+        MelRegex re;
+        std::string err;
+        if (!re.compile(a[0].asString(), err))
+            return m.fail("substitute: Invalid regular expression: " + a[0].asString() + " (" + err + ")");
+        std::string s = a[1].asString();
+        size_t b, e;
+        if (re.find(s, b, e)) s = s.substr(0, b) + a[2].asString() + s.substr(e);
+        r = MelValue::ofString(s);
         return MStatus(MStatus::kSuccess);
     });
     mel.addBuiltin("stringArrayContains", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
