@@ -1153,11 +1153,30 @@ struct MelRun {
         for (size_t i = 0; i < n->ops.size(); ++i) {
             const std::string op = n->ops[i];
             const NodeP& rhs = n->kids[i + 1];
-            if (op == "&&") acc = MelValue::ofInt(acc.truth() && eval(rhs).truth());
-            else if (op == "||") acc = MelValue::ofInt(acc.truth() || eval(rhs).truth());
-            else acc = binaryOp(op, acc, eval(rhs));
+            if (op == "&&") {
+                acc = MelValue::ofInt(acc.truth() && eval(rhs).truth());
+                continue;
+            }
+            if (op == "||") {
+                acc = MelValue::ofInt(acc.truth() || eval(rhs).truth());
+                continue;
+            }
+            MelValue b = eval(rhs);
+            // A concatenation grows its string in place: a long chain costs its length, not its square.
+            if (op == "+" && (acc.type == MelValue::kString || b.type == MelValue::kString)) {
+                if (acc.type != MelValue::kString) acc = MelValue::ofString(acc.asString());
+                append(acc.s, b.asString());
+                continue;
+            }
+            acc = binaryOp(op, acc, b);
         }
         return acc;
+    }
+
+    void append(std::string& to, const std::string& tail) {
+        if (to.size() + tail.size() > kMaxString)
+            fail("Out of memory: the string would be longer than " + std::to_string(kMaxString) + " bytes.");
+        to += tail;
     }
 
     MelValue binaryOp(const std::string& op, const MelValue& a, const MelValue& b) {
@@ -1179,10 +1198,7 @@ struct MelRun {
     MelValue arith(const std::string& op, const MelValue& a, const MelValue& b) {
         if (op == "+" && (a.type == MelValue::kString || b.type == MelValue::kString)) {
             MelValue r = MelValue::ofString(a.asString());
-            std::string tail = b.asString();
-            if (r.s.size() + tail.size() > kMaxString)
-                fail("Out of memory: the string would be longer than " + std::to_string(kMaxString) + " bytes.");
-            r.s += tail;
+            append(r.s, b.asString());
             return r;
         }
         if (a.type == MelValue::kVector || b.type == MelValue::kVector) {
