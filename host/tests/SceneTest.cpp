@@ -354,6 +354,8 @@ TEST_F(SceneTest, UnknownFileTypesAreRefused) {
 
 TEST_F(SceneTest, AsciiSceneCanBeSourcedAsMel) {
     ASSERT_TRUE(s.mel("polyCube -n box; setAttr box.translateX 2.5; setKeyframe -t 1 -v 0.25 box.rotateY"));
+    ASSERT_TRUE(s.mel("setAttr box.rotateX 30"));
+    const double rotateX = plug("box", "rotateX").asDouble();
     std::vector<MPoint> before = points("boxShape");
     std::string path = dir + "plain.rza";
     ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save; file -f -new"));
@@ -363,6 +365,12 @@ TEST_F(SceneTest, AsciiSceneCanBeSourcedAsMel) {
     ASSERT_EQ(before.size(), after.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(before[i] == after[i]);
     EXPECT_EQ(1u, MFnAnimCurve(plug("box", "rotateY")).numKeys());
+    // The file holds angles as stored (radians) and says so to the MEL that sources it.
+    EXPECT_TRUE(sameBits(rotateX, plug("box", "rotateX").asDouble()));
+    EXPECT_DOUBLE_EQ(0.25 * M_PI / 180.0, MFnAnimCurve(plug("box", "rotateY")).value(0));
+    std::string unit;
+    ASSERT_TRUE(s.mel("currentUnit -q -a", &unit));
+    EXPECT_EQ("deg", unit);
     EXPECT_FALSE(s.mel("meshGeometry boxShape -points 1 0 0 0 -faces 1 3 0 1 2"));
     std::remove(path.c_str());
 }

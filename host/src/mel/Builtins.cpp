@@ -188,11 +188,17 @@ std::string typeNameOf(const Attribute* a, const Slot* s) {
     }
 }
 
-MelValue valueOf(const Slot& s, const Attribute* a) {
+bool isAngle(const Attribute* a) { return a->kind == AttrKind::Unit && a->unitType == MFnUnitAttribute::kAngle; }
+
+MelValue valueOf(const Mel& m, const Slot& s, const Attribute* a) {
     if (a->isNumericCompound() || (a->kind == AttrKind::Compound && !s.children.empty())) {
         MelValue r;
         r.type = MelValue::kFloatArray;
-        for (auto& c : s.children) r.fa.push_back(c.num[0]);
+        for (size_t i = 0; i < s.children.size(); ++i) {
+            const Attribute* c = i < a->children.size() ? a->children[i].get() : nullptr;
+            double v = s.children[i].num[0];
+            r.fa.push_back(c && isAngle(c) ? m.angleToUi(v) : v);
+        }
         return r;
     }
     switch (a->kind) {
@@ -203,6 +209,7 @@ MelValue valueOf(const Slot& s, const Attribute* a) {
     case AttrKind::Enum: return MelValue::ofInt((long long)s.num[0]);
     case AttrKind::Unit:
         if (a->unitType == MFnUnitAttribute::kTime) return MelValue::ofFloat(slotTime(s).as(MTime::uiUnit()));
+        if (isAngle(a)) return MelValue::ofFloat(m.angleToUi(s.num[0]));
         return MelValue::ofFloat(s.num[0]);
     default: break;
     }
@@ -352,14 +359,17 @@ bool setAttrStore(Mel& mel, const Attribute* a, const std::string& type, const s
     }
     if (!need(comps)) return false;
     if (a->children.empty()) {
-        double x = nums[0];
+        double x = isAngle(a) ? mel.angleFromUi(nums[0]) : nums[0];
         store = [x](Slot& sl, Attribute* at) { return storeNumber(sl, at, x, MFnNumericData::kDouble); };
         return true;
     }
-    store = [nums](Slot& sl, Attribute* at) {
+    std::vector<double> angles;
+    for (size_t i = 0; i < nums.size(); ++i) angles.push_back(mel.angleFromUi(nums[i]));
+    store = [nums, angles](Slot& sl, Attribute* at) {
         for (size_t i = 0; i < sl.children.size() && i < nums.size(); ++i) {
             Attribute* c = at->children[i].get();
             if (!storeNumber(sl.children[i], c, nums[i], MFnNumericData::kDouble)) return false;
+            if (isAngle(c)) sl.children[i].num[0] = angles[i];
         }
         return true;
     };
@@ -378,7 +388,7 @@ const char* kUiCommands[] = {
     "runTimeCommand", "layout", "control", "treeView", "iconTextCheckBox", "iconTextRadioButton",
     "iconTextRadioCollection", "scriptJob", "editorTemplate", "setUITemplate", "uiTemplate", "toolPropertyWindow",
     "attrFieldSliderGrp", "attrControlGrp", "rampColorPort", "channelBox", "outlinerEditor", "modelEditor",
-    "currentUnit", "displayRGBColor", "dockControl", "menuBarLayout", "shelfLayout", "shelfTabLayout",
+    "displayRGBColor", "dockControl", "menuBarLayout", "shelfLayout", "shelfTabLayout",
     "helpLine", "waitCursor", "flowLayout", "intScrollBar", "floatScrollBar", "polyOptions", "timeControl",
     "selectType", "selectMode"};
 
@@ -428,6 +438,33 @@ void registerBuiltins(Mel& mel) {
         else if (p.has("apiVersion")) r = MelValue::ofInt(201300);
         else if (p.has("operatingSystem")) r = MelValue::ofString("linux64");
         else r = MelValue::ofString("2013");
+        return MStatus(MStatus::kSuccess);
+    });
+
+    // The UI units: only the angle unit changes what MEL shows; lengths stay centimetres and
+    // time stays the UI time unit.
+    mel.addBuiltin("currentUnit", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+        Parsed p;
+        bool query = false;
+        for (auto& v : a) query = query || (v.type == MelValue::kString && (v.s == "-q" || v.s == "-query"));
+        int n = query ? 0 : 1;
+        if (!parse(m, "currentUnit", a, {{"a", "angle", n}, {"l", "linear", n}, {"t", "time", n}, {"q", "query", 0},
+                                         {"ua", "updateAnimation", n}, {"f", "fullName", 0}}, p))
+            return MStatus(MStatus::kFailure);
+        if (p.has("query")) {
+            if (p.has("angle")) r = MelValue::ofString(m.anglesInDegrees ? "deg" : "rad");
+            else if (p.has("time")) r = MelValue::ofString("film");
+            else r = MelValue::ofString("cm");
+            return MStatus(MStatus::kSuccess);
+        }
+        if (p.has("angle")) {
+            std::string u = p.str("angle");
+            if (u == "deg" || u == "degree") m.anglesInDegrees = true;
+            else if (u == "rad" || u == "radian") m.anglesInDegrees = false;
+            else return m.fail("currentUnit: Invalid angular unit: " + u);
+        }
+        if (p.has("linear") && p.str("linear") != "cm" && p.str("linear") != "centimeter")
+            return m.fail("currentUnit: Only centimeters are supported as the linear unit.");
         return MStatus(MStatus::kSuccess);
     });
 
@@ -602,7 +639,7 @@ void registerBuiltins(Mel& mel) {
                         r.attr->numType != MFnNumericData::kDouble;
             if (ints) v.type = MelValue::kIntArray;
             for (auto& e : s->elements) {
-                MelValue ev = valueOf(e.second, r.attr);
+                MelValue ev = valueOf(m, e.second, r.attr);
                 for (auto& x : ev.convert(MelValue::kFloatArray).fa) {
                     if (ints) v.ia.push_back((long long)x);
                     else v.fa.push_back(x);
@@ -611,7 +648,7 @@ void registerBuiltins(Mel& mel) {
             out = v;
             return MStatus(MStatus::kSuccess);
         }
-        out = valueOf(*s, r.attr);
+        out = valueOf(m, *s, r.attr);
         return MStatus(MStatus::kSuccess);
     });
     mel.addBuiltin("connectAttr", [](Mel& m, const std::vector<MelValue>& a, MelValue& out) {

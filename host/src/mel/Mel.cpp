@@ -831,9 +831,14 @@ struct MelRun {
     [[noreturn]] void fail(const std::string& m) { throw MelError(m); }
 
     // -------------------------------------------------------------- statements
+    void step() {
+        if (stackLow()) fail(kTooDeep);
+        if (mel.stepLimit && ++mel.steps_ > mel.stepLimit) fail("The script ran too long.");
+    }
+
     void exec(const NodeP& n) {
         if (!n) return;
-        if (stackLow()) fail(kTooDeep);
+        step();
         line = n->line;
         switch (n->kind) {
         case MelNode::kBlock:
@@ -1005,7 +1010,7 @@ struct MelRun {
     MelValue last;
 
     MelValue eval(const NodeP& n) {
-        if (stackLow()) fail(kTooDeep);
+        step();
         switch (n->kind) {
         case MelNode::kLiteral:
         case MelNode::kFlagWord: return n->lit;
@@ -1320,6 +1325,13 @@ Mel::~Mel() = default;
 
 void Mel::addBuiltin(const std::string& name, Builtin fn) { builtins_[name] = std::move(fn); }
 
+std::vector<std::string> Mel::builtinNames() const {
+    std::vector<std::string> names;
+    for (auto& b : builtins_) names.push_back(b.first);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 MStatus Mel::fail(const std::string& message) {
     if (!message.empty()) host_.display(JournalEntry::kError, message);
     return MStatus(MStatus::kFailure, message);
@@ -1413,6 +1425,7 @@ static MStatus runText(Mel& mel, Host& host, MelFrame* globals, const std::strin
 MStatus Mel::execute(const std::string& text, MelValue& result, bool undoEnabled) {
     host_.journalMel(text);
     result = MelValue();
+    if (depth_ == 0) steps_ = 0;
     return runText(*this, host_, globals_.get(), text, std::string(), result, undoEnabled, depth_);
 }
 
@@ -1426,6 +1439,7 @@ MStatus Mel::executeFile(const std::string& path, MelValue& result) {
     ss << in.rdbuf();
     if (in.bad()) return fail("Cannot read file \"" + path + "\".");
     host_.journalMel("source \"" + path + "\"");
+    if (depth_ == 0) steps_ = 0;
     return runText(*this, host_, globals_.get(), ss.str(), path, result, true, depth_);
 }
 

@@ -216,6 +216,9 @@ void geometryAscii(std::ostringstream& o, const std::string& name, const MeshGeo
 std::string writeAscii(const SceneDoc& doc) {
     std::ostringstream o;
     o << kAsciiHeader << "\n//Codeset: UTF-8\n";
+    // Values are the stored ones, angles in radians: said for MEL that sources the file, and
+    // the UI unit set back at its end.
+    o << "currentUnit -a radian;\n";
     for (auto& r : doc.requires_) o << "requires " << quote(r) << ";\n";
     for (auto& n : doc.nodes) {
         if (n.shared) o << "select -ne " << quote(n.name) << ";\n";
@@ -261,6 +264,7 @@ std::string writeAscii(const SceneDoc& doc) {
         if (n.mesh) geometryAscii(o, n.name, *n.mesh);
     }
     for (auto& c : doc.connections) o << "connectAttr " << quote(c.first) << ' ' << quote(c.second) << ";\n";
+    o << "currentUnit -a degree;\n";
     o << "// End of scene\n";
     return o.str();
 }
