@@ -964,6 +964,8 @@ void registerBuiltins(Mel& mel) {
         return MStatus(MStatus::kSuccess);
     });
 
+    registerSystemBuiltins(mel);
+
     // ------------------------------------------------------------ user-interface commands: nothing in batch
     for (const char* ui : kUiCommands) {
         mel.addBuiltin(ui, [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {

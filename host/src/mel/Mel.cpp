@@ -25,7 +25,7 @@ struct MelNode {
     enum Kind {
         kBlock, kExprStmt, kDecl, kIf, kWhile, kDoWhile, kFor, kForIn, kReturn, kBreak, kContinue, kProcDef,
         kCommand, kCall, kLiteral, kVar, kAssign, kBinary, kUnary, kTernary, kArrayLit, kVectorLit, kIncDec,
-        kFlagWord, kSwitch
+        kFlagWord, kSwitch, kComponent
     };
     Kind kind;
     std::string name;         // command, procedure, variable or operator
@@ -705,6 +705,15 @@ private:
                 v->index = expr();
                 expect("]");
             }
+            // A vector's component: $v.x, $v.y, $v.z.
+            char axis = peek(1);
+            if (peek() == '.' && (axis == 'x' || axis == 'y' || axis == 'z') && !identChar(peek(2))) {
+                p_ += 2;
+                auto c = node(MelNode::kComponent);
+                c->lit = MelValue::ofInt(axis - 'x');
+                c->kids.push_back(v);
+                return c;
+            }
             return v;
         }
         if (c == '(') {
@@ -1041,6 +1050,11 @@ struct MelRun {
             return v;
         }
         case MelNode::kTernary: return eval(n->kids[0]).truth() ? eval(n->kids[1]) : eval(n->kids[2]);
+        case MelNode::kComponent: {
+            MelValue v = eval(n->kids[0]);
+            if (v.type != MelValue::kVector) fail("Only a vector has the components .x, .y and .z.");
+            return MelValue::ofFloat(v.v[(size_t)n->lit.i]);
+        }
         case MelNode::kBinary: return binary(n);
         case MelNode::kArrayLit: {
             MelValue r;

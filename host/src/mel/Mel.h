@@ -29,6 +29,10 @@ public:
     void addBuiltin(const std::string& name, Builtin fn);
     bool hasBuiltin(const std::string& name) const { return builtins_.count(name) != 0; }
     std::vector<std::string> builtinNames() const;
+    const Builtin* findBuiltin(const std::string& name) const {
+        auto it = builtins_.find(name);
+        return it == builtins_.end() ? nullptr : &it->second;
+    }
     bool hasProc(const std::string& name) const { return procs_.count(name) != 0; }
     // "Unknown", "Command", "Mel procedure found in: ...", "Variable" answers of whatIs.
     std::string whatIs(const std::string& name) const;
@@ -63,5 +67,7 @@ private:
 };
 
 void registerBuiltins(Mel& mel);
+// filetest, sysFile, fopen, fprint, fgetline, feof, fclose, putenv, scriptEditorInfo.
+void registerSystemBuiltins(Mel& mel);
 
 }  // namespace reze
