@@ -93,6 +93,7 @@ TEST(MelHostile, LongFlatInputsAndIntegerEdgesEvaluate) {
         {"abs of the least int", "int $m = -9223372036854775807 - 1; abs($m)", "-9223372036854775808"},
         {"operator precedence in a chain", "2 + 3 * 4 - 10 / 5 % 3", "12"},
         {"comparison chain folds left", "3 > 2 > 1", "0"},
+        {"a vertical tab between command words", "strcmp \"a\"\v\"a\"", "0"},
     };
     HostSession s;
     for (const Case& c : cases) {

@@ -477,9 +477,7 @@ private:
         auto n = node(MelNode::kCommand);
         n->name = ident();
         for (;;) {
-            while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r' || s_[p_] == '\n' ||
-                                       s_[p_] == '\\'))
-                ++p_;
+            while (p_ < s_.size() && (std::isspace((unsigned char)s_[p_]) || s_[p_] == '\\')) ++p_;
             char c = peek();
             if (c == '\0' || c == ';' || c == '}' || c == ')' || (c == '`' && inBackquote)) break;
             if (c == '/' && (peek(1) == '/' || peek(1) == '*')) {
@@ -512,6 +510,8 @@ private:
         size_t q = p_;
         while (q < s_.size() && !std::isspace((unsigned char)s_[q]) && s_[q] != ';' && s_[q] != '`' && s_[q] != '}' && s_[q] != ')')
             ++q;
+        // Every word takes at least one character, so that the command's loop always moves on.
+        if (q == p_) error(std::string("unexpected '") + s_[p_] + "'");
         auto l = node(MelNode::kLiteral);
         l->lit = MelValue::ofString(s_.substr(p_, q - p_));
         p_ = q;
