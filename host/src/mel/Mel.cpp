@@ -1339,6 +1339,17 @@ Mel::~Mel() = default;
 
 void Mel::addBuiltin(const std::string& name, Builtin fn) { builtins_[name] = std::move(fn); }
 
+bool Mel::parses(const std::string& text, std::string* error) {
+    try {
+        MelParser parser(text, std::string());
+        parser.parseAll();
+    } catch (const MelError& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+    return true;
+}
+
 std::vector<std::string> Mel::builtinNames() const {
     std::vector<std::string> names;
     for (auto& b : builtins_) names.push_back(b.first);

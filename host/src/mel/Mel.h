@@ -23,6 +23,8 @@ public:
     // Runs MEL text. The text is journaled; the result of the last statement is returned.
     MStatus execute(const std::string& text, MelValue& result, bool undoEnabled = true);
     MStatus executeFile(const std::string& path, MelValue& result);
+    // Reads the text as MEL without running it: false, with the syntax error, when it does not parse.
+    static bool parses(const std::string& text, std::string* error = nullptr);
 
     // A built-in command gets its words (flags as "-name", values as MEL values).
     using Builtin = std::function<MStatus(Mel&, const std::vector<MelValue>& args, MelValue& result)>;
