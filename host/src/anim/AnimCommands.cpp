@@ -54,10 +54,7 @@ double secondsToUi(double s) { return MTime(s, MTime::kSeconds).as(MTime::uiUnit
 // 'curves', a word that names an anim curve node stands for that curve itself.
 bool targetPlugs(Mel& m, const char* cmd, const MelArgs& a, std::vector<MPlug>& out,
                  std::vector<MObject>* curves = nullptr) {
-    std::vector<std::string> names = a.positionalStrings();
-    if (names.empty())
-        for (auto& it : m.host().selection.items())
-            if (NodeRec* n = nodeOf(it.node)) names.push_back(n->name);
+    std::vector<std::string> names = a.positionalOrSelected(m.host());
     std::vector<std::string> attrs;
     for (auto& v : a.values("attribute")) attrs.push_back(v.asString());
     for (auto& n : names) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include "core/Host.h"
@@ -124,19 +125,22 @@ void registerSystemBuiltins(Mel& mel) {
         r = MelValue::ofInt(id);
         return MStatus(MStatus::kSuccess);
     });
-    mel.addBuiltin("fprint", [files](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
-        if (a.size() != 2) return m.fail("fprint: A file and a text are expected.");
-        std::FILE* f = files->find(m, "fprint", a[0]);
-        if (!f) return MStatus(MStatus::kFailure);
+    // The commands that take an open file first, then 'extra' more arguments.
+    using FileFn = std::function<MStatus(Mel&, std::FILE*, const std::vector<MelValue>&, MelValue&)>;
+    auto onFile = [&mel, files](const std::string& name, size_t extra, FileFn fn) {
+        mel.addBuiltin(name, [files, name, extra, fn](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+            if (a.size() != 1 + extra) return m.fail(name + ": Wrong number of arguments.");
+            std::FILE* f = files->find(m, name.c_str(), a[0]);
+            return f ? fn(m, f, a, r) : MStatus(MStatus::kFailure);
+        });
+    };
+    onFile("fprint", 1, [](Mel& m, std::FILE* f, const std::vector<MelValue>& a, MelValue& r) {
         std::string s = a[1].printText();
         if (std::fwrite(s.data(), 1, s.size(), f) != s.size()) return m.fail("fprint: The file could not be written.");
         r = MelValue::ofInt(0);
         return MStatus(MStatus::kSuccess);
     });
-    mel.addBuiltin("fgetline", [files](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
-        if (a.size() != 1) return m.fail("fgetline: A file is expected.");
-        std::FILE* f = files->find(m, "fgetline", a[0]);
-        if (!f) return MStatus(MStatus::kFailure);
+    onFile("fgetline", 0, [](Mel&, std::FILE* f, const std::vector<MelValue>&, MelValue& r) {
         // The line with its end; "" at the end of the file.
         std::string line;
         int c;
@@ -147,19 +151,13 @@ void registerSystemBuiltins(Mel& mel) {
         r = MelValue::ofString(line);
         return MStatus(MStatus::kSuccess);
     });
-    mel.addBuiltin("feof", [files](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
-        if (a.size() != 1) return m.fail("feof: A file is expected.");
-        std::FILE* f = files->find(m, "feof", a[0]);
-        if (!f) return MStatus(MStatus::kFailure);
+    onFile("feof", 0, [](Mel&, std::FILE* f, const std::vector<MelValue>&, MelValue& r) {
         int c = std::fgetc(f);
         if (c != EOF) std::ungetc(c, f);
         r = MelValue::ofInt(c == EOF);
         return MStatus(MStatus::kSuccess);
     });
-    mel.addBuiltin("fclose", [files](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
-        if (a.size() != 1) return m.fail("fclose: A file is expected.");
-        std::FILE* f = files->find(m, "fclose", a[0]);
-        if (!f) return MStatus(MStatus::kFailure);
+    onFile("fclose", 0, [files](Mel& m, std::FILE* f, const std::vector<MelValue>& a, MelValue& r) {
         files->files.erase(a[0].asInt());
         if (std::fclose(f) != 0) return m.fail("fclose: The file could not be written.");
         r = MelValue::ofInt(0);

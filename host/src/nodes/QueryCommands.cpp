@@ -69,10 +69,7 @@ MStatus polyEvaluate(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     if (!a.read(m, "polyEvaluate", w, {{"v", "vertex", 0}, {"f", "face", 0}, {"e", "edge", 0}, {"uv", "uvcoord", 0},
                                        {"t", "triangle", 0}}))
         return MStatus::kFailure;
-    std::vector<std::string> names = a.positionalStrings();
-    if (names.empty())
-        for (auto& it : m.host().selection.items())
-            if (NodeRec* n = nodeOf(it.node)) names.push_back(n->name);
+    std::vector<std::string> names = a.positionalOrSelected(m.host());
     if (names.size() != 1) return m.fail("polyEvaluate: One mesh is expected.");
     MDagPath path;
     if (!meshPath(names[0], path)) return m.fail("polyEvaluate: No mesh matches name: " + names[0]);
@@ -120,10 +117,7 @@ MStatus xformQuery(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
                                 {"t", "translation", 0}, {"ro", "rotation", 0}, {"s", "scale", 0}, {"m", "matrix", 0}}))
         return MStatus::kFailure;
     if (!a.has("query")) return m.fail("xform: Only queries (-q) are supported.");
-    std::vector<std::string> names = a.positionalStrings();
-    if (names.empty())
-        for (auto& it : m.host().selection.items())
-            if (NodeRec* n = nodeOf(it.node)) names.push_back(n->name);
+    std::vector<std::string> names = a.positionalOrSelected(m.host());
     if (names.size() != 1) return m.fail("xform: One transform is expected.");
     MSelectionList l;
     MDagPath path;
