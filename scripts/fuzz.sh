@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=${DORVANTA_JOBS:-$(nproc)}
-runs=${FUZZ_RUNS:-1500}
+runs=${FUZZ_RUNS:-2500}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
