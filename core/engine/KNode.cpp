@@ -77,7 +77,9 @@ KNode::KNode()
       vertFaces(nullptr),
       skipLevelRebuild(false),
       activeGroup(-1),
-      stepRadiusSquared(0.0f)
+      stepRadiusSquared(0.0f),
+      quietProgress1(0),
+      quietProgress2(0)
 {
     for (int i = 0; i < kGroupRows; ++i) {
         groups[i] = nullptr;

@@ -847,6 +847,14 @@ protected:
     // The squared brush radius of the current step, taken before a pattern
     // stamp may scale the radius for that one step.
     float stepRadiusSquared;
+
+public:
+    // While either flag is set, refreshing the sculpt object from the host
+    // opens no progress window (the node sets them around evaluations that
+    // must stay quiet).
+    uint8_t quietProgress1;
+    uint8_t quietProgress2;
+    bool IsProgressQuiet() const { return quietProgress1 != 0 || quietProgress2 != 0; }
 };
 
 // True for the stroke-start brushes (modes 0 to 7), respectively the

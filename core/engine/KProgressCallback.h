@@ -4,13 +4,14 @@ namespace DorvantaSDK {
 
 // A progress display for long engine operations. The host fills it; the
 // engine calls Begin, passes fractions in [0, 1] and calls End, then deletes
-// the object.
+// the object. Every operation answers whether the display took it.
 class KProgressCallback {
 public:
     virtual ~KProgressCallback() {}
-    virtual void Begin() = 0;
-    virtual void SetProgress(float fraction) = 0;
-    virtual void End() = 0;
+    virtual bool Begin() = 0;
+    virtual bool SetProgress(float fraction) = 0;
+    virtual float GetProgress() = 0;
+    virtual bool End() = 0;
 };
 
 }  // namespace DorvantaSDK

@@ -46,9 +46,22 @@ struct ProgressLog {
 class TestProgress : public KProgressCallback {
 public:
     explicit TestProgress(ProgressLog* log) : log(log) {}
-    void Begin() override { ++log->begins; }
-    void SetProgress(float f) override { log->values.push_back(f); }
-    void End() override { ++log->ends; }
+    bool Begin() override
+    {
+        ++log->begins;
+        return true;
+    }
+    bool SetProgress(float f) override
+    {
+        log->values.push_back(f);
+        return true;
+    }
+    float GetProgress() override { return log->values.empty() ? 0.0f : log->values.back(); }
+    bool End() override
+    {
+        ++log->ends;
+        return true;
+    }
     ProgressLog* log;
 };
 
