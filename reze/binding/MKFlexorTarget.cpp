@@ -1,6 +1,5 @@
 #include "reze/binding/MKFlexorTarget.h"
 
-#include <cstdlib>
 #include <memory>
 
 #include <reze/MGlobal.h>
@@ -13,8 +12,6 @@
 #include "reze/binding/MKJoint.h"
 #include "reze/binding/MKNestedChunk.h"
 #include "reze/binding/MKPoseTarget.h"
-#include "reze/binding/MKSwatchGeometry.h"
-#include "reze/binding/MKTargetMesh.h"
 
 using namespace DorvantaSDK;
 
@@ -36,17 +33,17 @@ void ThroughBases(KSubdivMesh& mesh, KMeshBasesUV2* bases, int mode)
 }  // namespace
 
 MKFlexorTarget::MKFlexorTarget(KNode* owner, int baseVertCount, int flexorId)
-    : KFlexorTarget(owner, baseVertCount, flexorId), m_swatch(kPrefix)
+    : MKSwatchTarget(kPrefix, owner, baseVertCount, flexorId)
 {
 }
 
 MKFlexorTarget::MKFlexorTarget(KNode* owner, const char* name, int baseVertCount, int flexorId)
-    : KFlexorTarget(owner, name, baseVertCount, flexorId), m_swatch(kPrefix)
+    : MKSwatchTarget(kPrefix, owner, name, baseVertCount, flexorId)
 {
 }
 
 MKFlexorTarget::MKFlexorTarget(const MKPoseTarget& pose, int flexorId)
-    : KFlexorTarget(pose, flexorId), m_swatch(kPrefix)
+    : MKSwatchTarget(kPrefix, static_cast<const KPoseTarget&>(pose), flexorId)
 {
     int bytes = 0;
     const void* icon = pose.GetIcon(bytes);
@@ -54,7 +51,7 @@ MKFlexorTarget::MKFlexorTarget(const MKPoseTarget& pose, int flexorId)
 }
 
 MKFlexorTarget::MKFlexorTarget(const MKFlexorTarget& other)
-    : KFlexorTarget(other, other.GetFlexorId()), m_swatch(kPrefix)
+    : MKSwatchTarget(kPrefix, static_cast<const KFlexorTarget&>(other), other.GetFlexorId())
 {
     int bytes = 0;
     const void* icon = other.GetIcon(bytes);
@@ -69,40 +66,6 @@ void MKFlexorTarget::TakeFrom(const KPoseTarget& source, bool rendered, const vo
     joints.clear();
     for (KJoint* joint : source.Joints()) joints.push_back(joint ? new MKJoint(*joint) : nullptr);
     if (icon) m_swatch.SetIcon(icon, iconBytes);
-}
-
-KJoint* MKFlexorTarget::CreateJoint() { return new MKJoint(); }
-
-void MKFlexorTarget::SetIcon(void* block, int byteCount)
-{
-    m_swatch.SetIcon(block, byteCount);
-    std::free(block);
-}
-
-void MKFlexorTarget::Clear()
-{
-    m_swatch.SetRendered(false);
-    KMorphTarget::Clear();
-}
-
-bool MKFlexorTarget::SetFromSubdivMesh(const MMatrix& world, KSubdivMesh* delta, bool render)
-{
-    m_swatch.SetRendered(false);
-    if (!KMorphTarget::SetFromSubdivMesh(delta)) return false;
-    if (render) {
-        RenderSwatch(world);
-        WriteSwatch();
-    }
-    return true;
-}
-
-bool MKFlexorTarget::SetFromNodeDelta(const MMatrix& world, KMeshBasesUV2* bases)
-{
-    m_swatch.SetRendered(false);
-    if (!KPoseTarget::SetFromNodeDelta(bases)) return false;
-    RenderSwatch(world);
-    WriteSwatch();
-    return true;
 }
 
 bool MKFlexorTarget::SetFromNodeDeltaQuiet(KMeshBasesUV2* bases)
@@ -147,37 +110,6 @@ bool MKFlexorTarget::SetFromMorphDelta(KMeshBasesUV2* bases, KMorphDelta* refere
     if (KMeshObject* object = node->GetMeshObject()) return SetBaseVertsFromMesh(object->GetMesh());
     return true;
 }
-
-void MKFlexorTarget::UpdateSwatch(const MMatrix& world)
-{
-    if (!HasDeltas() && !HasColorDeltas()) return;
-    if (!m_swatch.IsRendered()) RenderSwatch(world);
-    WriteSwatch();
-}
-
-void MKFlexorTarget::RewriteSwatch()
-{
-    if (HasDeltas() || HasColorDeltas()) WriteSwatch();
-}
-
-void MKFlexorTarget::RenderSwatch(const MMatrix& world)
-{
-    if (!HasDeltas() && !HasColorDeltas()) return;
-    MKSwatchGeometry geometry;
-    const bool built = BuildSwatchGeometry(geometry);
-    m_swatch.Render(world, built ? &geometry : nullptr, nullptr);
-}
-
-bool MKFlexorTarget::BuildSwatchGeometry(MKSwatchGeometry& out) { return BuildTargetSwatchGeometry(*this, out); }
-
-void MKFlexorTarget::WriteSwatch() { m_swatch.Write(GetName(), false); }
-
-void MKFlexorTarget::WriteMarkedSwatch(bool green, int rowOffset, int columnOffset)
-{
-    m_swatch.WriteMarked(GetName(), green, rowOffset, columnOffset);
-}
-
-void MKFlexorTarget::CreateMesh(int level) { CreateTargetMesh(*this, level, true); }
 
 int MKFlexorTarget::WriteTo(KChunkStream& s)
 {

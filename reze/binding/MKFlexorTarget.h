@@ -2,10 +2,8 @@
 
 #include <cstdint>
 
-#include <reze/MMatrix.h>
-
 #include "core/morph/KFlexorTarget.h"
-#include "reze/binding/MKTargetSwatch.h"
+#include "reze/binding/MKSwatchTarget.h"
 
 namespace DorvantaSDK {
 class KChunkStream;
@@ -15,14 +13,13 @@ class KSubdivMesh;
 }  // namespace DorvantaSDK
 
 class MKPoseTarget;
-struct MKSwatchGeometry;
 
 // The host's flexor target (corrective sculpts and the neutral targets):
 // the core flexor with a swatch picture and icon file, its saved form
 // (chunk 1888 holding 1889 holding the core flexor chunk) and a host mesh
 // made from it. A flexor made from a pose or another flexor owns copies of
 // its joints and takes its picture without rendering.
-class MKFlexorTarget : public DorvantaSDK::KFlexorTarget {
+class MKFlexorTarget : public MKSwatchTarget<DorvantaSDK::KFlexorTarget> {
 public:
     enum : uint16_t { kTagTarget = 1888, kTagCore = 1889 };
 
@@ -32,42 +29,20 @@ public:
     MKFlexorTarget(const MKFlexorTarget& other);
     ~MKFlexorTarget() override;
 
-    DorvantaSDK::KJoint* CreateJoint() override;
-    const void* GetIconPixels(int& byteCount) override { return GetIcon(byteCount); }
-    void SetIcon(void* block, int byteCount) override;
-
-    const void* GetIcon(int& byteCount) const { return m_swatch.GetIcon(byteCount); }
-    bool SetIconPixels(const void* pixels, int byteCount) { return m_swatch.SetIcon(pixels, byteCount); }
-
-    void Clear();
-    bool SetFromSubdivMesh(const MMatrix& world, DorvantaSDK::KSubdivMesh* delta, bool render);
-    bool SetFromNodeDelta(const MMatrix& world, DorvantaSDK::KMeshBasesUV2* bases);
     bool SetFromNodeDeltaQuiet(DorvantaSDK::KMeshBasesUV2* bases);
     // The node's morph delta, less the reference when one is given, in the
     // node's csSpace; the swatch is marked rendered and not rendered.
     bool SetFromMorphDelta(DorvantaSDK::KMeshBasesUV2* bases, DorvantaSDK::KMorphDelta* reference);
-    void UpdateSwatch(const MMatrix& world);
-    void RewriteSwatch();
-
-    void RenderSwatch(const MMatrix& world);
-    bool BuildSwatchGeometry(MKSwatchGeometry& out);
-    void WriteSwatch();
-    void WriteMarkedSwatch(bool green, int rowOffset, int columnOffset);
-    static void ReportGLErrors() { MKTargetSwatch::ReportGLErrors(); }
-
-    void CreateMesh(int level);
-
-    bool IsSwatchRendered() const { return m_swatch.IsRendered(); }
-    MKTargetSwatch& Swatch() { return m_swatch; }
 
     int WriteTo(DorvantaSDK::KChunkStream& stream);
     int ReadFrom(DorvantaSDK::KChunkStream& stream);
+
+protected:
+    bool FillFromNode(DorvantaSDK::KMeshBasesUV2* bases) override { return KPoseTarget::SetFromNodeDelta(bases); }
 
 private:
     MKFlexorTarget& operator=(const MKFlexorTarget&) = delete;
     // Own copies of the source's joints (empty slots stay empty), then its
     // picture when it has one.
     void TakeFrom(const DorvantaSDK::KPoseTarget& source, bool rendered, const void* icon, int iconBytes);
-
-    MKTargetSwatch m_swatch;
 };

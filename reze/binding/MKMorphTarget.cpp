@@ -1,14 +1,7 @@
 #include "reze/binding/MKMorphTarget.h"
 
-#include <cstdlib>
-
-#include <reze/MColor.h>
-
 #include "core/foundation/KChunkStream.h"
-#include "reze/binding/MKJoint.h"
 #include "reze/binding/MKNestedChunk.h"
-#include "reze/binding/MKSwatchGeometry.h"
-#include "reze/binding/MKTargetMesh.h"
 
 using DorvantaSDK::KChunkStream;
 
@@ -17,29 +10,22 @@ const char* const kPrefix = "MKMorphTarget: ";
 }
 
 MKMorphTarget::MKMorphTarget(DorvantaSDK::KNode* owner, int baseVertCount)
-    : KMorphTarget(owner, baseVertCount), m_swatch(kPrefix), m_marked(false)
+    : MKSwatchTarget(kPrefix, owner, baseVertCount), m_marked(false)
 {
 }
 
 MKMorphTarget::MKMorphTarget(DorvantaSDK::KNode* owner, const char* name, int baseVertCount)
-    : KMorphTarget(owner, name, baseVertCount), m_swatch(kPrefix), m_marked(false)
+    : MKSwatchTarget(kPrefix, owner, name, baseVertCount), m_marked(false)
 {
 }
 
 MKMorphTarget::MKMorphTarget(const MKMorphTarget& other)
-    : KMorphTarget(other), m_swatch(other.m_swatch), m_marked(other.m_marked)
+    : MKSwatchTarget(kPrefix, static_cast<const KMorphTarget&>(other)), m_marked(other.m_marked)
 {
+    m_swatch = other.m_swatch;
 }
 
 MKMorphTarget::~MKMorphTarget() = default;
-
-DorvantaSDK::KJoint* MKMorphTarget::CreateJoint() { return new MKJoint(); }
-
-void MKMorphTarget::SetIcon(void* block, int byteCount)
-{
-    m_swatch.SetIcon(block, byteCount);
-    std::free(block);
-}
 
 void MKMorphTarget::ClearSwatchFlags()
 {
@@ -47,30 +33,11 @@ void MKMorphTarget::ClearSwatchFlags()
     m_marked = false;
 }
 
-void MKMorphTarget::Clear()
+const MColor* MKMorphTarget::SwatchClearColour(MColor& storage) const
 {
-    ClearSwatchFlags();
-    KMorphTarget::Clear();
-}
-
-bool MKMorphTarget::SetFromSubdivMesh(const MMatrix& world, DorvantaSDK::KSubdivMesh* delta, bool render)
-{
-    ClearSwatchFlags();
-    if (!KMorphTarget::SetFromSubdivMesh(delta)) return false;
-    if (render) {
-        RenderSwatch(world);
-        WriteSwatch();
-    }
-    return true;
-}
-
-bool MKMorphTarget::SetFromNodeDelta(const MMatrix& world, DorvantaSDK::KMeshBasesUV2* bases)
-{
-    ClearSwatchFlags();
-    if (!CopyFromNode(bases)) return false;
-    RenderSwatch(world);
-    WriteSwatch();
-    return true;
+    if (HasDefaultColor()) return nullptr;
+    storage = MColor(GetColor().x, GetColor().y, GetColor().z, 1.0f);
+    return &storage;
 }
 
 void MKMorphTarget::RebuildSwatch(const MMatrix& world)
@@ -93,26 +60,11 @@ void MKMorphTarget::RewriteSwatch()
     WriteSwatch();
 }
 
-void MKMorphTarget::RenderSwatch(const MMatrix& world)
-{
-    if (!HasDeltas() && !HasColorDeltas()) return;
-    MKSwatchGeometry geometry;
-    const bool built = BuildSwatchGeometry(geometry);
-    const MColor colour(GetColor().x, GetColor().y, GetColor().z, 1.0f);
-    m_swatch.Render(world, built ? &geometry : nullptr, HasDefaultColor() ? nullptr : &colour);
-}
-
-bool MKMorphTarget::BuildSwatchGeometry(MKSwatchGeometry& out) { return BuildTargetSwatchGeometry(*this, out); }
-
-void MKMorphTarget::WriteSwatch() { m_swatch.Write(GetName(), false); }
-
 void MKMorphTarget::WriteMarkedSwatch(bool green, int rowOffset, int columnOffset)
 {
     m_marked = true;
     m_swatch.WriteMarked(GetName(), green, rowOffset, columnOffset);
 }
-
-void MKMorphTarget::CreateMesh(int level) { CreateTargetMesh(*this, level, true); }
 
 void MKMorphTarget::CreateMeshWithGroups(const MObject& meshShape, const MObject& sourceGeometry, int level)
 {

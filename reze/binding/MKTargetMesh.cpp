@@ -9,6 +9,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MIntArray.h>
 #include <reze/MPlug.h>
+#include <reze/MPointArray.h>
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
@@ -119,7 +120,17 @@ void ReplaceTargetMesh(KMorphTarget& target, const MObject& meshShape, const MOb
         MGlobal::displayError("MKMorphTarget: failed to create mesh\n");
         return;
     }
+    // Same vertex and polygon counts: the new positions go into the shape itself, which keeps
+    // its own groups; else the new geometry goes to the shape's input.
     MStatus st;
+    MFnMesh shapeFn(meshShape, &st);
+    MFnMesh dataFn(data);
+    if (st && shapeFn.numVertices() == dataFn.numVertices() && shapeFn.numPolygons() == dataFn.numPolygons()) {
+        MPointArray points;
+        dataFn.getPoints(points);
+        shapeFn.setPoints(points);
+        return;
+    }
     MPlug inMesh = MFnDependencyNode(meshShape).findPlug("inMesh", &st);
     if (!st || inMesh.isNull()) {
         MGlobal::displayError("MKMorphTarget: can not find 'inMesh' plug\n");

@@ -21,7 +21,8 @@ class MObject;
 // The target's offsets on the node's current mesh (no rest positions), at a
 // level added where the mesh lacks it (cached quad levels, quad levels from
 // the edges, or triangle splits, after the sculpt delta's kind), replace the
-// geometry of an existing mesh shape, with the object groups of the source
-// geometry carried over. Reported: no new geometry, a shape without "inMesh".
+// geometry of an existing mesh shape: its points when the counts agree, else
+// its input, new geometry carrying the object groups of the source geometry
+// over. Reported: no new geometry, a shape without "inMesh".
 void ReplaceTargetMesh(DorvantaSDK::KMorphTarget& target, const MObject& meshShape, const MObject& sourceGeometry,
                        int level);

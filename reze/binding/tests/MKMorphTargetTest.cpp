@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include <reze/MFnDagNode.h>
 #include <reze/MFnMesh.h>
 #include <reze/MHWShaderSwatchGenerator.h>
 #include <reze/MPointArray.h>
@@ -280,6 +281,29 @@ TEST_F(MKMorphTargetTest, CreateMeshMakesAShadedHostMesh)
     EXPECT_DOUBLE_EQ(2.0, points[0].z);
     EXPECT_NEAR(1.0, std::fabs(points[4].z - 2.0), 1e-5);
     EXPECT_DOUBLE_EQ(2.0, points[8].z);
+}
+
+// The in-place form replaces an existing shape's geometry with the target on
+// the node's current shape.
+TEST_F(MKMorphTargetTest, CreateMeshWithGroupsReplacesAShape)
+{
+    BindGrid();
+    Polygons grid = Grid(2);
+    MFloatPointArray points;
+    for (size_t i = 0; i < grid.xyz.size(); i += 3) points.append(MFloatPoint(0, 0, 0));
+    MIntArray counts, loops;
+    counts.vec() = grid.counts;
+    loops.vec() = grid.loops;
+    MObject transform = MFnMesh().create(9, 4, points, counts, loops);
+    ASSERT_FALSE(transform.isNull());
+    MObject shape = MFnDagNode(transform).child(0);
+    std::unique_ptr<MKMorphTarget> t(Offset("Swap"));
+    t->CreateMeshWithGroups(shape, input, 0);
+    MPointArray result;
+    ASSERT_TRUE(MFnMesh(shape).getPoints(result));
+    ASSERT_EQ(9u, result.length());
+    EXPECT_DOUBLE_EQ(2.0, result[8].x);
+    EXPECT_NEAR(1.0, std::fabs(result[4].z), 1e-5);
 }
 
 }  // namespace
