@@ -254,29 +254,15 @@ TEST_F(MKMorphTargetTest, RenderDrawsTheTargetOnItsColour)
 TEST_F(MKMorphTargetTest, CreateMeshMakesAShadedHostMesh)
 {
     BindGrid();
-    std::vector<std::string> before, lamberts;
-    session.melArray("ls -type mesh", before);
-    session.melArray("ls -type lambert", lamberts);
+    const std::vector<std::string> before = Listed("mesh"), lamberts = Listed("lambert");
     std::unique_ptr<MKMorphTarget> t(Offset("Bump"));
     std::vector<KPoint3> rest(9);
     for (int i = 0; i < 9; ++i) rest[i] = KPoint3(float(i % 3), float(i / 3), 2.0f);
     ASSERT_TRUE(t->SetBaseVerts(rest.data(), 9));
     t->CreateMesh(5);
 
-    std::vector<std::string> after, lambertsAfter;
-    session.melArray("ls -type mesh", after);
-    session.melArray("ls -type lambert", lambertsAfter);
-    ASSERT_EQ(before.size() + 1, after.size());
-    EXPECT_EQ(lamberts.size() + 1, lambertsAfter.size());
-    std::string made;
-    for (const std::string& m : after)
-        if (std::find(before.begin(), before.end(), m) == before.end()) made = m;
-    MSelectionList list;
-    ASSERT_TRUE(list.add(made.c_str()));
-    MObject shape;
-    list.getDependNode(0, shape);
-    MPointArray points;
-    ASSERT_TRUE(MFnMesh(shape).getPoints(points));
+    EXPECT_EQ(lamberts.size() + 1, Listed("lambert").size());
+    const MPointArray points = NewMeshPoints(before);
     ASSERT_EQ(9u, points.length());
     EXPECT_DOUBLE_EQ(2.0, points[0].z);
     EXPECT_NEAR(1.0, std::fabs(points[4].z - 2.0), 1e-5);

@@ -1,12 +1,7 @@
 // The host pose target: the icon file framed while the pose is enabled,
 // rewritten at each switch without a render, no file for a pose without
 // offsets, and the saved form.
-#include <algorithm>
 #include <memory>
-
-#include <reze/MFnMesh.h>
-#include <reze/MPointArray.h>
-#include <reze/MSelectionList.h>
 
 #include "reze/binding/MKPoseTarget.h"
 #include "reze/binding/tests/TargetFixtures.h"
@@ -100,20 +95,9 @@ TEST_F(MKPoseTargetTest, CreateMeshInObjectSpaceAddsTheOffsetsAsTheyAre)
     MKPoseTarget pose(&node, "Pose 04", 9, 1);
     pose.ResetDeltaStore(9);
     pose.AppendDelta(4, KPoint3(0.5f, 0, 0));
-    std::vector<std::string> before, after;
-    session.melArray("ls -type mesh", before);
+    const std::vector<std::string> before = Listed("mesh");
     pose.CreateMesh(-1);
-    session.melArray("ls -type mesh", after);
-    ASSERT_EQ(before.size() + 1, after.size());
-    std::string made;
-    for (const std::string& m : after)
-        if (std::find(before.begin(), before.end(), m) == before.end()) made = m;
-    MSelectionList list;
-    ASSERT_TRUE(list.add(made.c_str()));
-    MObject shape;
-    list.getDependNode(0, shape);
-    MPointArray points;
-    ASSERT_TRUE(MFnMesh(shape).getPoints(points));
+    const MPointArray points = NewMeshPoints(before);
     ASSERT_EQ(9u, points.length());
     EXPECT_DOUBLE_EQ(1.5, points[4].x);
     EXPECT_DOUBLE_EQ(1.0, points[4].y);

@@ -6,13 +6,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <dirent.h>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <reze/MFnMesh.h>
 #include <reze/MImage.h>
+#include <reze/MPointArray.h>
+#include <reze/MSelectionList.h>
 
 #include "core/engine/tests/TestNode.h"
 #include "core/foundation/KChunkStream.h"
@@ -91,6 +95,28 @@ protected:
             p[4 * k + 3] = 200;
         }
         return p;
+    }
+
+    std::vector<std::string> Listed(const std::string& type)
+    {
+        std::vector<std::string> names;
+        session.melArray("ls -type " + type, names);
+        return names;
+    }
+
+    // The points of the one mesh that is not in before (empty when there is
+    // not exactly one new mesh).
+    MPointArray NewMeshPoints(const std::vector<std::string>& before)
+    {
+        std::vector<std::string> fresh;
+        for (const std::string& m : Listed("mesh"))
+            if (std::find(before.begin(), before.end(), m) == before.end()) fresh.push_back(m);
+        MPointArray points;
+        MSelectionList list;
+        MObject shape;
+        if (fresh.size() == 1 && list.add(fresh[0].c_str()) && list.getDependNode(0, shape))
+            MFnMesh(shape).getPoints(points);
+        return points;
     }
 
     static std::vector<uint8_t> Bytes(const DorvantaSDK::KChunkStream& s)
