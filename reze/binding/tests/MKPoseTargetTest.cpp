@@ -104,4 +104,41 @@ TEST_F(MKPoseTargetTest, CreateMeshInObjectSpaceAddsTheOffsetsAsTheyAre)
     EXPECT_DOUBLE_EQ(0.0, points[4].z);
 }
 
+// The pose picture: its own rest shape, the neutral's offsets and its own,
+// taken as they are while poses are kept in object space; unit normals.
+TEST_F(MKPoseTargetTest, SwatchGeometryIsThePoseOnItsRestShape)
+{
+    BindGrid();
+    node.settings.psdSpace = 1;
+    MKPoseTarget neutral(&node, "NEUTRAL", 9, 1);
+    neutral.ResetDeltaStore(9);
+    neutral.AppendDelta(0, KPoint3(0, 0, 0.25f));
+    *node.NeutralTargetRef() = &neutral;
+    MKPoseTarget pose(&node, "Pose 05", 9, 1);
+    pose.ResetDeltaStore(9);
+    pose.AppendDelta(4, KPoint3(0.5f, 0, 0));
+    std::vector<KPoint3> rest(9);
+    for (int i = 0; i < 9; ++i) rest[i] = KPoint3(float(i % 3), float(i / 3), 0.5f);
+    ASSERT_TRUE(pose.SetBaseVerts(rest.data(), 9));
+
+    MKSwatchGeometry g;
+    const bool built = pose.BuildSwatchGeometry(g);
+    *node.NeutralTargetRef() = nullptr;
+    ASSERT_TRUE(built);
+    EXPECT_EQ(9, g.vertexCount);
+    EXPECT_EQ(24u, g.indices.size());
+    EXPECT_FLOAT_EQ(0.75f, g.positions[2]);
+    EXPECT_FLOAT_EQ(1.5f, g.positions[12]);
+    EXPECT_FLOAT_EQ(1.0f, g.positions[13]);
+    EXPECT_FLOAT_EQ(0.5f, g.positions[14]);
+    for (int v = 0; v < 9; ++v) {
+        const float* n = &g.normals[3 * v];
+        EXPECT_NEAR(1.0f, n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 1e-5f);
+    }
+
+    DorvantaSDK::testing::TestNode bare;
+    MKPoseTarget orphan(&bare, "Pose 06", 9, 1);
+    EXPECT_FALSE(orphan.BuildSwatchGeometry(g));
+}
+
 }  // namespace
