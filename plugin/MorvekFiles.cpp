@@ -75,7 +75,7 @@ MString FindIconDir(const MString& fileName, bool reportErrors) {
 
 static const int kMaxGLErrors = 64;
 
-void PrintGLErrors() {
+int PrintGLErrors() {
     GLenum code = glGetError();
     if (code != GL_NO_ERROR) MGlobal::displayError("OpenGL errors: \n");
     int count = 0;
@@ -88,6 +88,7 @@ void PrintGLErrors() {
         MGlobal::displayError(line);
         code = glGetError();
     }
+    return count;
 }
 
 void SetDumpDiags(int on) {

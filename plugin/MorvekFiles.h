@@ -14,8 +14,9 @@ MString FindIconDir(const MString& fileName, bool reportErrors);
 // True when the path can be opened for reading.
 bool FileExists(const MString& path);
 
-// Shows every pending error of the current OpenGL context through the host's error output.
-void PrintGLErrors();
+// Shows every pending error of the current OpenGL context through the host's error output;
+// answers how many were shown.
+int PrintGLErrors();
 
 // Opens the diagnostic log when on is not 0 and none is open; closes it when on is 0.
 void SetDumpDiags(int on);

@@ -16,6 +16,8 @@ KFlexorTarget::KFlexorTarget(KNode* owner, const char* name, int baseVertCount, 
 
 KFlexorTarget::KFlexorTarget(const KFlexorTarget& other, int id) : KPoseTarget(other), flexorId(id) {}
 
+KFlexorTarget::KFlexorTarget(const KPoseTarget& pose, int id) : KPoseTarget(pose), flexorId(id) {}
+
 KTargetType KFlexorTarget::GetType() const { return eTargetFlexor; }
 
 int KFlexorTarget::Write(KChunkStream& s)

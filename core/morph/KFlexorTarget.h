@@ -12,6 +12,8 @@ public:
     KFlexorTarget(KNode* owner, int baseVertCount, int flexorId);
     KFlexorTarget(KNode* owner, const char* name, int baseVertCount, int flexorId);
     KFlexorTarget(const KFlexorTarget& other, int flexorId);
+    // A flexor made from a pose: the pose's core data (joints are not copied).
+    KFlexorTarget(const KPoseTarget& pose, int flexorId);
 
     KTargetType GetType() const override;
     int GetFlexorId() const { return flexorId; }

@@ -5,6 +5,7 @@
 #include "core/Host.h"
 #include "dg/Graph.h"
 #include "mel/Mel.h"
+#include "nodes/ConstraintNodes.h"
 #include "nodes/DeformerNodes.h"
 #include "nodes/GeometryCommands.h"
 #include "nodes/QueryCommands.h"
@@ -34,6 +35,7 @@ void registerBuiltinNodes(Host& host) {
     reg("groupId", GroupIdNode::creator, GroupIdNode::initialize, MFn::kGroupId, "node");
     reg("transformGeometry", TransformGeometryNode::creator, TransformGeometryNode::initialize, MFn::kTransformGeometry,
         "node");
+    registerConstraints(g);
     MeshNode::installResolver();
     installDeformHook();
     registerGeometryCommands(host.mel());

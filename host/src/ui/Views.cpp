@@ -114,6 +114,9 @@ void Ui::bindCameras() {
 Ui::~Ui() {
     for (unsigned long id : sceneCallbacks_) MMessage::removeCallback(id);
     SceneDraw::releaseAll();
+    // Nothing may stay current on a view's surface once the views are gone: a context left
+    // current there (a swatch render after a view draw, say) would flush into freed pixels.
+    GLContext::releaseAll();
     delete mainWindow_;   // and the view widgets
     views_.clear();
     cameras_.clear();

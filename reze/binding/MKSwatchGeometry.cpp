@@ -1,0 +1,175 @@
+#include "reze/binding/MKSwatchGeometry.h"
+
+#include <cmath>
+#include <memory>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/morph/KPoseTarget.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KTopoCaches.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+KSubdivMesh* ObjectMesh(KMorphTarget& target)
+{
+    KNode* node = target.GetOwner();
+    KMeshObject* object = node ? node->GetMeshObject() : nullptr;
+    return object ? object->GetMesh() : nullptr;
+}
+
+// The neutral's offsets, when the node has a neutral other than the target.
+void AddNeutral(KMorphTarget& target, KSubdivMesh& delta)
+{
+    KMorphTarget* neutral = target.GetOwner()->GetNeutralTarget();
+    if (neutral && neutral != &target && neutral->HasDeltas()) neutral->ApplyToMesh(&delta);
+}
+
+// Tangent to object space through the bases, every level.
+void ToObjectSpace(KSubdivMesh& delta, KMeshBasesUV2* bases, KSubdivMesh* source)
+{
+    if (!bases) return;
+    const int mode = bases->GetInverseMode();
+    bases->SetInverseMode(0);
+    delta.ApplyBases(bases, source, -1);
+    bases->SetInverseMode(mode);
+}
+
+// A zeroed copy of the mesh whose current level is its finest, so that
+// finest-level offsets land on their global vertices.
+std::unique_ptr<KSubdivMesh> ZeroedCopy(const KSubdivMesh& mesh)
+{
+    std::unique_ptr<KSubdivMesh> delta(new KSubdivMesh(mesh));
+    delta->ZeroAllLevels();
+    if (delta->GetLevelCount() > 0) delta->SetCurrentLevel(delta->GetLevelCount() - 1);
+    return delta;
+}
+
+void FillArrays(const KSubdivMesh& shape, const KSubdivMesh& delta, MKSwatchGeometry& out)
+{
+    const int nv = shape.GetLevelVertCount(0);
+    const int nf = shape.GetLevelFaceCount(0);
+    out.vertexCount = nv;
+    out.scale = 1.0f;
+    out.positions.assign(size_t(nv) * 3, 0.0f);
+    out.normals.assign(size_t(nv) * 3, 0.0f);
+    out.indices.clear();
+    out.indices.reserve(size_t(nf) * 3);
+    out.colors.clear();
+    for (int j = 0; j < nv; ++j) {
+        const KPoint3 p = shape.GetGlobalVert(j) + delta.GetGlobalVert(j);
+        out.positions[3 * j] = p.x;
+        out.positions[3 * j + 1] = p.y;
+        out.positions[3 * j + 2] = p.z;
+    }
+    for (int f = 0; f < nf; ++f) {
+        const KMeshFace* face = shape.GetLevelFace(f, 0);
+        bool inside = true;
+        for (int c = 0; c < 3; ++c) inside = inside && face->v[c] >= 0 && face->v[c] < nv;
+        if (!inside) continue;
+        for (int c = 0; c < 3; ++c) out.indices.push_back(unsigned(face->v[c]));
+    }
+    auto at = [&](unsigned v) { return KPoint3(out.positions[3 * v], out.positions[3 * v + 1], out.positions[3 * v + 2]); };
+    for (size_t t = 0; t + 2 < out.indices.size(); t += 3) {
+        const unsigned a = out.indices[t], b = out.indices[t + 1], c = out.indices[t + 2];
+        const KPoint3 A = at(a), B = at(b), C = at(c);
+        const KPoint3 u = B - A, w = C - B;
+        const KPoint3 n(u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x);
+        for (unsigned v : {a, b, c}) {
+            out.normals[3 * v] += n.x;
+            out.normals[3 * v + 1] += n.y;
+            out.normals[3 * v + 2] += n.z;
+        }
+    }
+    for (int j = 0; j < nv; ++j) {
+        float* n = &out.normals[3 * j];
+        const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (len > 0.0f)
+            for (int k = 0; k < 3; ++k) n[k] /= len;
+    }
+}
+
+}  // namespace
+
+KSubdivMesh* MakeRestShape(const KSubdivMesh& like, const KPoint3* basePositions, int count, KTopoCaches* caches,
+                           int levelCount, bool triangles)
+{
+    KSubdivMesh* shape = new KSubdivMesh(like);
+    while (shape->GetLevelCount() > 1)
+        if (!shape->RemoveTopLevel()) break;
+    if (basePositions && shape->GetLevelCount() > 0) {
+        const int n = std::min(count, shape->GetLevelVertCount(0));
+        for (int i = 0; i < n; ++i) shape->SetGlobalVert(i, basePositions[i]);
+    }
+    for (int k = 0; k + 1 < levelCount; ++k) {
+        if (triangles) {
+            shape->Subdivide(true, true);
+            continue;
+        }
+        KQuadLevelTopoCache* cache = caches ? dynamic_cast<KQuadLevelTopoCache*>(caches->GetCache(k)) : nullptr;
+        if (cache) shape->ResubdivideQuads(cache, false);
+    }
+    return shape;
+}
+
+bool BuildTargetSwatchGeometry(KMorphTarget& target, MKSwatchGeometry& out)
+{
+    out.scale = 1.0f;
+    KSubdivMesh* mesh = ObjectMesh(target);
+    if (!mesh || mesh->GetLevelCount() == 0) return false;
+    KMeshObject* object = target.GetOwner()->GetMeshObject();
+    KSubdivMesh shape(*mesh);
+    std::unique_ptr<KSubdivMesh> delta = ZeroedCopy(*mesh);
+    target.ApplyToMesh(delta.get());
+    AddNeutral(target, *delta);
+    if (KMeshBasesUV2* bases = object->GetBases()) ToObjectSpace(*delta, bases, bases->GetSource());
+    FillArrays(shape, *delta, out);
+    return true;
+}
+
+bool BuildPoseSwatchGeometry(KPoseTarget& pose, MKSwatchGeometry& out)
+{
+    out.scale = 1.0f;
+    KSubdivMesh* mesh = ObjectMesh(pose);
+    if (!mesh || mesh->GetLevelCount() == 0) return false;
+    KNode* node = pose.GetOwner();
+    KMeshObject* object = node->GetMeshObject();
+    std::unique_ptr<KSubdivMesh> delta = ZeroedCopy(*mesh);
+    AddNeutral(pose, *delta);
+
+    auto convert = [&]() {
+        KMeshBasesUV2* bases = object->GetBases();
+        if (!bases) return;
+        std::unique_ptr<KMeshBasesUV2> frames(new KMeshBasesUV2(*bases));
+        if (pose.GetBaseVerts()) frames->Resubdivide(pose.GetBaseVerts(), object->GetTopoCaches());
+        frames->SetInverseMode(0);
+        delta->ApplyBases(frames.get(), bases->GetSource(), -1);
+    };
+    if (node->getPsdSpace() == 2) {
+        pose.ApplyToMesh(delta.get());
+        convert();
+    } else {
+        convert();
+        pose.ApplyToMesh(delta.get());
+    }
+
+    std::unique_ptr<KSubdivMesh> shape;
+    if (pose.GetBaseVerts() && mesh->GetLevelVertCount(0) > 0) {
+        KSubdivMesh* deltaMesh = node->GetDeltaMesh();
+        const KSubdivCollection* collection = deltaMesh ? deltaMesh->GetCollection() : nullptr;
+        const ISubdivLayer* last = collection ? collection->GetLast() : nullptr;
+        const bool triangles = last && last->GetType() == eLayerTriangle;
+        shape.reset(MakeRestShape(*mesh, pose.GetBaseVerts(), pose.GetBaseVertCount(), object->GetTopoCaches(),
+                                  mesh->GetLevelCount(), triangles));
+    } else {
+        shape.reset(new KSubdivMesh(*mesh));
+    }
+    FillArrays(*shape, *delta, out);
+    return true;
+}

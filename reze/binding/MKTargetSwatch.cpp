@@ -1,0 +1,343 @@
+#include "reze/binding/MKTargetSwatch.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include <reze/M3dView.h>
+#include <reze/MDagPath.h>
+#include <reze/MFnCamera.h>
+#include <reze/MGlobal.h>
+#include <reze/MHWShaderSwatchGenerator.h>
+#include <reze/MHardwareRenderer.h>
+#include <reze/MPoint.h>
+#include <reze/MVector.h>
+
+#include "plugin/MorvekFiles.h"
+#include "reze/binding/MKSwatchGeometry.h"
+
+namespace {
+
+// Room for ".png" within a file name of 255 bytes.
+const size_t kMaxComponent = 251;
+
+void Error(const std::string& text) { MGlobal::displayError(text.c_str()); }
+
+bool AllowedInFileName(unsigned char c)
+{
+    if (c >= 'a' && c <= 'z') return true;
+    if (c >= 'A' && c <= 'Z') return true;
+    if (c >= '0' && c <= '9') return true;
+    return std::strchr(" _-.()+,", c) != nullptr && c != 0;
+}
+
+// Sets the frame pixels of an RGBA picture to pure green or red; alpha kept.
+template <class IsFrame>
+void PaintFrame(MImage& image, bool green, IsFrame isFrame)
+{
+    unsigned int width = 0, height = 0;
+    image.getSize(width, height);
+    unsigned char* p = image.pixels();
+    if (!p) return;
+    for (unsigned int i = 0; i < height; ++i)
+        for (unsigned int j = 0; j < width; ++j) {
+            if (!isFrame(int(i), int(j), int(width), int(height))) continue;
+            unsigned char* px = p + 4 * (size_t(i) * width + j);
+            px[0] = green ? 0 : 255;
+            px[1] = green ? 255 : 0;
+            px[2] = 0;
+        }
+}
+
+MImage CopyOf(const MImage& source)
+{
+    unsigned int width = 0, height = 0;
+    source.getSize(width, height);
+    MImage copy;
+    copy.create(width, height, 4, MImage::kByte);
+    if (source.pixels() && width && height) copy.setPixels(source.pixels(), width, height);
+    return copy;
+}
+
+}  // namespace
+
+MKTargetSwatch::SwatchCamera MKTargetSwatch::SwatchCamera::FromActiveView()
+{
+    SwatchCamera shot;
+    MStatus st;
+    M3dView view = M3dView::active3dView(&st);
+    MDagPath path;
+    if (!st || !view.getCamera(path)) return shot;
+    MFnCamera camera(path, &st);
+    if (!st) return shot;
+    const int width = view.portWidth();
+    const int height = view.portHeight();
+    shot.ortho = camera.isOrtho();
+    if (shot.ortho) {
+        const float aspect = height ? float(width) / float(height) : 1.0f;
+        camera.getViewingFrustum(aspect, shot.left, shot.right, shot.bottom, shot.top, false, false, false);
+    } else {
+        double vertical = 0;
+        camera.getPortFieldOfView(width, height, shot.horizontalFov, vertical);
+    }
+    shot.eye = camera.eyePoint(MSpace::kWorld);
+    shot.centre = camera.centerOfInterestPoint(MSpace::kWorld);
+    shot.up = camera.upDirection(MSpace::kWorld);
+    shot.viewDirection = camera.viewDirection(MSpace::kWorld);
+    shot.valid = true;
+    return shot;
+}
+
+MKTargetSwatch::MKTargetSwatch(const char* prefix) : m_prefix(prefix), m_rendered(false)
+{
+    m_image.create(kSize, kSize, 4, MImage::kByte);
+}
+
+const void* MKTargetSwatch::GetIcon(int& byteCount) const
+{
+    unsigned int width = 0, height = 0;
+    m_image.getSize(width, height);
+    if (m_rendered && width == unsigned(kSize) && height == unsigned(kSize) && m_image.pixels()) {
+        byteCount = int(width * height * m_image.depth());
+        return m_image.pixels();
+    }
+    byteCount = 0;
+    return nullptr;
+}
+
+bool MKTargetSwatch::SetIcon(const void* pixels, int byteCount)
+{
+    if (!pixels || byteCount != kByteCount) {
+        MGlobal::displayWarning((m_prefix + "stored icon of " + std::to_string(byteCount) +
+                                 " bytes is not a 64 x 64 RGBA picture; it is not used\n")
+                                    .c_str());
+        return false;
+    }
+    m_image.create(kSize, kSize, 4, MImage::kByte);
+    m_image.setPixels(static_cast<const unsigned char*>(pixels), kSize, kSize);
+    m_rendered = true;
+    return true;
+}
+
+void MKTargetSwatch::Render(const MMatrix& world, MKSwatchGeometry* geometry, const MColor* clear)
+{
+    static std::set<std::string> initialized;
+    if (initialized.insert(m_prefix).second) MHWShaderSwatchGenerator::initialize();
+
+    MHardwareRenderer* renderer = MHardwareRenderer::theRenderer();
+    if (!renderer) {
+        Error("MorphTarget: null hardware rendrer\n");
+        ReportGLErrors();
+        m_rendered = true;
+        return;
+    }
+    const MString backEnd = renderer->backEndString();
+
+    MGeometryData* sphere = nullptr;
+    unsigned int sphereArrays = 0;
+    MKSwatchGeometry sphereGeometry;
+    bool drawable = true;
+    if (!geometry) {
+        unsigned int* indexing = nullptr;
+        unsigned int indexLength = 0;
+        sphere = renderer->referenceDefaultGeometry(MHardwareRenderer::kDefaultSphere, sphereArrays, indexing,
+                                                    indexLength);
+        if (!sphere || sphereArrays < 2 || !indexing) {
+            Error(m_prefix + "can not reference default geometry\n");
+            drawable = false;
+        } else {
+            const float* pos = static_cast<const float*>(sphere[0].data());
+            const float* nrm = static_cast<const float*>(sphere[1].data());
+            sphereGeometry.vertexCount = int(sphere[0].elementCount());
+            sphereGeometry.positions.assign(pos, pos + 3 * size_t(sphereGeometry.vertexCount));
+            sphereGeometry.normals.assign(nrm, nrm + 3 * size_t(sphere[1].elementCount()));
+            sphereGeometry.indices.assign(indexing, indexing + indexLength);
+        }
+        geometry = &sphereGeometry;
+    }
+
+    unsigned int width = 0, height = 0;
+    m_image.getSize(width, height);
+    if (width == 0 || height == 0) {
+        Error(m_prefix + "zero size image\n");
+        drawable = false;
+    }
+
+    if (drawable) {
+        // The view is asked before the swatch context is made current: asking it may draw it.
+        const SwatchCamera camera = SwatchCamera::FromActiveView();
+        if (!renderer->makeSwatchContextCurrent(backEnd, width, height)) {
+            Error("MorphTarget: can not init swatch context\n");
+            Error(("MHardwareRenderer" + backEnd).asChar());
+            ReportGLErrors();
+        } else {
+            MColor background;
+            if (clear) background = *clear;
+            else MHWShaderSwatchGenerator::getSwatchBackgroundColor(background);
+            // The default sphere draws in the context's colour: no colour array.
+            if (sphere) geometry->colors.clear();
+            Draw(world, camera, geometry, background, backEnd);
+        }
+    }
+    if (sphere) renderer->dereferenceGeometry(sphere, sphereArrays);
+    m_rendered = true;
+}
+
+bool MKTargetSwatch::Draw(const MMatrix& world, const SwatchCamera& camera, MKSwatchGeometry* geometry,
+                          const MColor& clear, const MString& backEnd)
+{
+    MHardwareRenderer* renderer = MHardwareRenderer::theRenderer();
+    const bool withNormals = !geometry->normals.empty();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    bool projectionPushed = false;
+
+    if (!camera.valid) {
+        Error(m_prefix + "can not grab camera\n");
+    } else {
+        glViewport(0, 0, kSize, kSize);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        if (camera.ortho) glOrtho(camera.left, camera.right, camera.bottom, camera.top, 0.1, 10000.0);
+        else gluPerspective(camera.horizontalFov * 40.0, 1.0, 1.0, 10000.0);
+        gluLookAt(camera.eye.x, camera.eye.y, camera.eye.z, camera.centre.x, camera.centre.y, camera.centre.z,
+                  camera.up.x, camera.up.y, camera.up.z);
+        glPushMatrix();
+        projectionPushed = true;
+        double flat[16];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) flat[4 * r + c] = world[r][c];
+        glMultMatrixd(flat);
+
+        if (withNormals) {
+            // The light comes from the camera, taken into the mesh's frame.
+            MMatrix rotation = world;
+            for (int k = 0; k < 3; ++k) rotation[3][k] = rotation[k][3] = 0.0;
+            rotation[3][3] = 1.0;
+            const MMatrix inverse = rotation.inverse();
+            double light[3] = {0, 0, 0};
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) light[j] -= camera.viewDirection[i] * inverse[i][j];
+            const double len = std::sqrt(light[0] * light[0] + light[1] * light[1] + light[2] * light[2]);
+            if (len > 0)
+                for (double& v : light) v /= len;
+            const size_t n = geometry->normals.size() / 3;
+            geometry->colors.resize(n * 3);
+            for (size_t i = 0; i < n; ++i) {
+                const float* nv = &geometry->normals[3 * i];
+                const float g = float(0.7 * (nv[0] * light[0] + nv[1] * light[1] + nv[2] * light[2]));
+                geometry->colors[3 * i] = geometry->colors[3 * i + 1] = geometry->colors[3 * i + 2] = g;
+            }
+        }
+    }
+
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_1D);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_MODELVIEW);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    const bool hasPositions = !geometry->positions.empty();
+    if (hasPositions) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, geometry->positions.data());
+    }
+    if (withNormals) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, geometry->normals.data());
+    }
+    if (!geometry->colors.empty()) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(3, GL_FLOAT, 0, geometry->colors.data());
+    }
+    if (hasPositions && withNormals && !geometry->indices.empty())
+        glDrawElements(GL_TRIANGLES, GLsizei(geometry->indices.size()), GL_UNSIGNED_INT, geometry->indices.data());
+    glPopClientAttrib();
+
+    unsigned int before[2] = {0, 0}, after[2] = {0, 0};
+    m_image.getSize(before[0], before[1]);
+    renderer->readSwatchContextPixels(backEnd, m_image);
+    m_image.getSize(after[0], after[1]);
+    if (before[0] != after[0] || before[1] != after[1]) Error("MorphTarget: renderer image differs of original one\n");
+
+    // Leave the swatch context as it was found for the next render.
+    if (projectionPushed) {
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    glPopAttrib();
+    return true;
+}
+
+bool MKTargetSwatch::Write(const char* targetName, bool frame) const
+{
+    if (!frame) return WriteImage(m_image, targetName, "can not write swatch\n");
+    MImage framed = CopyOf(m_image);
+    PaintFrame(framed, true, [](int i, int j, int w, int h) { return i < 3 || i >= h - 3 || j < 3 || j >= w - 3; });
+    return WriteImage(framed, targetName, "can not write swatch\n");
+}
+
+bool MKTargetSwatch::WriteMarked(const char* targetName, bool green, int r, int c) const
+{
+    MImage marked = CopyOf(m_image);
+    PaintFrame(marked, green, [r, c](int i, int j, int w, int h) {
+        return i < r + 3 || j < c + 6 || i > h + r - 4 || j > w + c - 7;
+    });
+    return WriteImage(marked, targetName, "can not write marked swatch\n");
+}
+
+bool MKTargetSwatch::WriteImage(const MImage& image, const char* targetName, const char* failure) const
+{
+    MString path;
+    if (!SwatchPath(targetName, path) || !image.writeToFile(path, "png")) {
+        Error(m_prefix + failure);
+        return false;
+    }
+    return true;
+}
+
+std::string MKTargetSwatch::SafeFileComponent(const char* targetName)
+{
+    const std::string name = targetName ? targetName : "";
+    std::string safe;
+    for (unsigned char c : name) safe += AllowedInFileName(c) ? char(c) : '_';
+    if (safe.empty()) return "unnamed";
+    if (safe[0] == '.') safe[0] = '_';
+    if (safe.size() > kMaxComponent) {
+        uint64_t hash = 1469598103934665603ull;
+        for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+        char tail[20];
+        std::snprintf(tail, sizeof tail, "_%016llx", static_cast<unsigned long long>(hash));
+        safe = safe.substr(0, kMaxComponent - std::strlen(tail)) + tail;
+    }
+    return safe;
+}
+
+bool MKTargetSwatch::SwatchPath(const char* targetName, MString& path)
+{
+    MString directory;
+    if (!MGlobal::executeCommand("internalVar -userBitmapsDir", directory, false, false) || directory.length() == 0)
+        return false;
+    std::string full = directory.asChar();
+    if (full.back() != '/') full += '/';
+    full += SafeFileComponent(targetName) + ".png";
+    path = MString(full.c_str());
+    return true;
+}
+
+void MKTargetSwatch::ReportGLErrors()
+{
+    const int count = PrintGLErrors();
+    std::printf("total %i\n", count);
+    std::fflush(stdout);
+}

@@ -1,0 +1,295 @@
+// The host morph target: its saved form with the swatch inside, the icon
+// files (plain, marked, safe names), the offscreen render and the host mesh
+// made from a target.
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include <reze/MFnDagNode.h>
+#include <reze/MFnMesh.h>
+#include <reze/MHWShaderSwatchGenerator.h>
+#include <reze/MPointArray.h>
+#include <reze/MSelectionList.h>
+
+#include "reze/binding/MKMorphTarget.h"
+#include "reze/binding/MKNestedChunk.h"
+#include "reze/binding/tests/TargetFixtures.h"
+
+using DorvantaSDK::KChunkStream;
+using DorvantaSDK::KPoint3;
+using namespace binding_test;
+
+namespace {
+
+class MKMorphTargetTest : public TargetTest {
+protected:
+    // A target named name with one offset at vertex 4.
+    MKMorphTarget* Offset(const char* name, KPoint3 d = KPoint3(0, 0, 1))
+    {
+        MKMorphTarget* t = new MKMorphTarget(&node, name, 9);
+        t->ResetDeltaStore(9);
+        t->AppendDelta(4, d);
+        return t;
+    }
+
+    static void Write(MKMorphTarget& t, KChunkStream& s)
+    {
+        s.BeginWrite();
+        ASSERT_EQ(0, t.WriteTo(s));
+        s.EndWrite();
+    }
+};
+
+// A core target that offers an icon of 100 bytes.
+class OddIconTarget : public DorvantaSDK::KMorphTarget {
+public:
+    OddIconTarget() : KMorphTarget(nullptr, "odd", 9), bytes(100, 3) {}
+    DorvantaSDK::KJoint* CreateJoint() override { return nullptr; }
+    const void* GetIconPixels(int& n) override
+    {
+        n = int(bytes.size());
+        return bytes.data();
+    }
+    void SetIcon(void* block, int) override { std::free(block); }
+    std::vector<uint8_t> bytes;
+};
+
+// Written with an icon, read back, written again: the same bytes, the same
+// picture and the rendered flag; a target never rendered saves no icon.
+TEST_F(MKMorphTargetTest, SavedFormCarriesTheSwatchByteForByte)
+{
+    std::unique_ptr<MKMorphTarget> source(Offset("Smile"));
+    const std::vector<uint8_t> pattern = Pattern();
+    ASSERT_TRUE(source->SetIconPixels(pattern.data(), int(pattern.size())));
+    KChunkStream s;
+    Write(*source, s);
+    const std::vector<uint8_t> first = Bytes(s);
+    ASSERT_EQ(0, s.BeginRead());
+    MKMorphTarget copy(&node, 9);
+    ASSERT_EQ(0, copy.ReadFrom(s));
+    EXPECT_STREQ("Smile", copy.GetName());
+    EXPECT_TRUE(copy.IsSwatchRendered());
+    int n = 0;
+    const uint8_t* icon = static_cast<const uint8_t*>(copy.GetIcon(n));
+    ASSERT_EQ(16384, n);
+    EXPECT_EQ(pattern, std::vector<uint8_t>(icon, icon + n));
+    KChunkStream again;
+    Write(copy, again);
+    EXPECT_EQ(first, Bytes(again));
+
+    MKMorphTarget plain(&node, "Plain", 9);
+    KChunkStream p;
+    Write(plain, p);
+    ASSERT_EQ(0, p.BeginRead());
+    ASSERT_EQ(0, copy.ReadFrom(p));
+    EXPECT_FALSE(copy.IsSwatchRendered());
+    EXPECT_EQ(nullptr, copy.GetIcon(n));
+    EXPECT_EQ(0, n);
+}
+
+// A stored icon of another size is refused with a warning: the target reads,
+// without a picture.
+TEST_F(MKMorphTargetTest, StoredIconOfTheWrongSizeIsNotTaken)
+{
+    OddIconTarget odd;
+    KChunkStream s;
+    s.BeginWrite();
+    ASSERT_EQ(0, WriteNestedChunk(s, 528, 529, "test: ", [&] { return odd.Write(s); }));
+    s.EndWrite();
+    ASSERT_EQ(0, s.BeginRead());
+    MKMorphTarget t(&node, 9);
+    ASSERT_EQ(0, t.ReadFrom(s));
+    EXPECT_STREQ("odd", t.GetName());
+    EXPECT_FALSE(t.IsSwatchRendered());
+    int n = -1;
+    EXPECT_EQ(nullptr, t.GetIcon(n));
+    EXPECT_EQ(0, n);
+    EXPECT_TRUE(SawWarning("MKMorphTarget: stored icon of 100 bytes is not a 64 x 64 RGBA picture; it is not used\n"));
+
+    EXPECT_FALSE(t.SetIconPixels(Pattern().data(), 16000));
+    EXPECT_FALSE(t.IsSwatchRendered());
+}
+
+// An empty foreign chunk inside 528 is passed over; one with content stops
+// the read at its end with the error line; every cut of a saved target is
+// refused with a code, never read past.
+TEST_F(MKMorphTargetTest, ForeignChunksAndCutStreams)
+{
+    std::unique_ptr<MKMorphTarget> source(Offset("Frown"));
+    auto wrapped = [&](KChunkStream& s, bool content) {
+        s.BeginWrite();
+        s.BeginChunk(528);
+        s.BeginChunk(777);
+        if (content) s.WriteInt(5);
+        s.EndChunk();
+        s.BeginChunk(529);
+        source->Write(s);
+        s.EndChunk();
+        s.EndChunk();
+        s.EndWrite();
+    };
+    KChunkStream empty;
+    wrapped(empty, false);
+    ASSERT_EQ(0, empty.BeginRead());
+    MKMorphTarget t(&node, 9);
+    ASSERT_EQ(0, t.ReadFrom(empty));
+    EXPECT_STREQ("Frown", t.GetName());
+    EXPECT_TRUE(t.HasDeltas());
+
+    KChunkStream full;
+    wrapped(full, true);
+    ASSERT_EQ(0, full.BeginRead());
+    EXPECT_NE(0, t.ReadFrom(full));
+    EXPECT_TRUE(SawError("MKMorphTarget: can not finish to read chunk\n"));
+
+    KChunkStream whole;
+    Write(*source, whole);
+    const std::vector<uint8_t> bytes = Bytes(whole);
+    for (uint32_t cut = 4; cut < bytes.size() - 1; cut += 3) {
+        KChunkStream s;
+        s.Resize(cut);
+        std::memcpy(s.GetData(), bytes.data(), cut);
+        ASSERT_EQ(0, s.BeginRead());
+        MKMorphTarget r(&node, 9);
+        EXPECT_NE(0, r.ReadFrom(s)) << cut;
+    }
+}
+
+// UpdateSwatch writes the file also for a target without offsets (nothing
+// rendered); the marked form frames rows 0-2 and 61-63 and columns 0-5 and
+// 58-63 in green or red with alpha kept; the next update writes the plain
+// picture again without rendering.
+TEST_F(MKMorphTargetTest, IconFilesPlainAndMarked)
+{
+    MKMorphTarget t(&node, "Blink", 9);
+    t.UpdateSwatch(MMatrix());
+    EXPECT_FALSE(t.IsSwatchRendered());
+    EXPECT_EQ(size_t(64 * 64 * 4), ReadIcon("Blink").size());
+
+    const std::vector<uint8_t> pattern = Pattern();
+    ASSERT_TRUE(t.SetIconPixels(pattern.data(), int(pattern.size())));
+    for (bool green : {true, false}) {
+        t.WriteMarkedSwatch(green, 0, 0);
+        EXPECT_TRUE(t.IsSwatchMarked());
+        const std::vector<uint8_t> marked = ReadIcon("Blink");
+        ASSERT_EQ(pattern.size(), marked.size());
+        for (int i = 0; i < 64; ++i)
+            for (int j = 0; j < 64; ++j) {
+                const size_t k = 4 * size_t(i * 64 + j);
+                const bool frame = i <= 2 || i >= 61 || j <= 5 || j >= 58;
+                const uint8_t expected[4] = {uint8_t(frame ? (green ? 0 : 255) : pattern[k]),
+                                             uint8_t(frame ? (green ? 255 : 0) : pattern[k + 1]),
+                                             uint8_t(frame ? 0 : pattern[k + 2]), pattern[k + 3]};
+                ASSERT_EQ(0, std::memcmp(expected, &marked[k], 4)) << i << "," << j;
+            }
+    }
+    t.UpdateSwatch(MMatrix());
+    EXPECT_FALSE(t.IsSwatchMarked());
+    EXPECT_EQ(pattern, ReadIcon("Blink"));
+}
+
+// Whatever a target is called, its icon is one file directly in the icon
+// directory, and nothing is written anywhere else.
+TEST_F(MKMorphTargetTest, IconFileNamesAreOneSafeComponent)
+{
+    const std::string dir = IconDir();
+    const std::string parent = dir.substr(0, dir.rfind('/', dir.size() - 2) + 1);
+    const std::set<std::string> parentBefore = FilesIn(parent);
+    const std::string names[] = {"a/b",  "../../escape", "..", "q\"uote's`$(x)", std::string(10000, 'x'),
+                                 "\xc3\xa9t\xe9", "",   ".hidden", "Group07 (clone)_0"};
+    for (const std::string& name : names) {
+        std::set<std::string> before = FilesIn(dir);
+        MKMorphTarget t(&node, name.c_str(), 9);
+        t.UpdateSwatch(MMatrix());
+        std::set<std::string> after = FilesIn(dir);
+        const std::string safe = MKTargetSwatch::SafeFileComponent(name.c_str());
+        EXPECT_EQ(std::string::npos, safe.find('/')) << name.substr(0, 20);
+        EXPECT_NE('.', safe[0]);
+        EXPECT_LE(safe.size() + 4, 255u);
+        EXPECT_TRUE(after.count(safe + ".png")) << name.substr(0, 20);
+        before.insert(safe + ".png");
+        EXPECT_EQ(before, after);
+    }
+    EXPECT_EQ(parentBefore, FilesIn(parent));
+    EXPECT_EQ("Group07 (clone)_0", MKTargetSwatch::SafeFileComponent("Group07 (clone)_0"));
+    EXPECT_NE(MKTargetSwatch::SafeFileComponent(std::string(10000, 'x').c_str()),
+              MKTargetSwatch::SafeFileComponent((std::string(9999, 'x') + "y").c_str()));
+}
+
+// A target with an offset renders the sculpted grid on its own colour; a
+// node without a sculpt object gives the default sphere on the background.
+TEST_F(MKMorphTargetTest, RenderDrawsTheTargetOnItsColour)
+{
+    BindGrid();
+    std::unique_ptr<MKMorphTarget> t(Offset("Tint", KPoint3(0, 0, 0.5f)));
+    t->SetColor(KPoint3(1, 0, 0));
+    t->RenderSwatch(MMatrix());
+    EXPECT_TRUE(t->IsSwatchRendered());
+    int n = 0;
+    const uint8_t* p = static_cast<const uint8_t*>(t->GetIcon(n));
+    ASSERT_EQ(16384, n);
+    EXPECT_EQ(255, p[0]);
+    EXPECT_EQ(0, p[1]);
+    EXPECT_EQ(0, p[2]);
+
+    DorvantaSDK::testing::TestNode bare;
+    MKMorphTarget sphere(&bare, "Sphere", 9);
+    sphere.ResetDeltaStore(9);
+    sphere.AppendDelta(0, KPoint3(1, 0, 0));
+    sphere.RenderSwatch(MMatrix());
+    EXPECT_TRUE(sphere.IsSwatchRendered());
+    MColor back;
+    MHWShaderSwatchGenerator::getSwatchBackgroundColor(back);
+    const uint8_t* q = static_cast<const uint8_t*>(sphere.GetIcon(n));
+    ASSERT_NE(nullptr, q);
+    EXPECT_EQ(uint8_t(back.r * 255.0f + 0.5f), q[0]);
+
+    MKMorphTarget none(&node, "None", 9);
+    none.RenderSwatch(MMatrix());
+    EXPECT_FALSE(none.IsSwatchRendered());
+}
+
+// The target becomes a new host mesh with a new lambert shader; a target
+// with stored base positions is shown on them.
+TEST_F(MKMorphTargetTest, CreateMeshMakesAShadedHostMesh)
+{
+    BindGrid();
+    const std::vector<std::string> before = Listed("mesh"), lamberts = Listed("lambert");
+    std::unique_ptr<MKMorphTarget> t(Offset("Bump"));
+    std::vector<KPoint3> rest(9);
+    for (int i = 0; i < 9; ++i) rest[i] = KPoint3(float(i % 3), float(i / 3), 2.0f);
+    ASSERT_TRUE(t->SetBaseVerts(rest.data(), 9));
+    t->CreateMesh(5);
+
+    EXPECT_EQ(lamberts.size() + 1, Listed("lambert").size());
+    const MPointArray points = NewMeshPoints(before);
+    ASSERT_EQ(9u, points.length());
+    EXPECT_DOUBLE_EQ(2.0, points[0].z);
+    EXPECT_NEAR(1.0, std::fabs(points[4].z - 2.0), 1e-5);
+    EXPECT_DOUBLE_EQ(2.0, points[8].z);
+}
+
+// The in-place form replaces an existing shape's geometry with the target on
+// the node's current shape.
+TEST_F(MKMorphTargetTest, CreateMeshWithGroupsReplacesAShape)
+{
+    BindGrid();
+    Polygons grid = Grid(2);
+    MFloatPointArray points;
+    for (size_t i = 0; i < grid.xyz.size(); i += 3) points.append(MFloatPoint(0, 0, 0));
+    MIntArray counts, loops;
+    counts.vec() = grid.counts;
+    loops.vec() = grid.loops;
+    MObject transform = MFnMesh().create(9, 4, points, counts, loops);
+    ASSERT_FALSE(transform.isNull());
+    MObject shape = MFnDagNode(transform).child(0);
+    std::unique_ptr<MKMorphTarget> t(Offset("Swap"));
+    t->CreateMeshWithGroups(shape, input, 0);
+    MPointArray result;
+    ASSERT_TRUE(MFnMesh(shape).getPoints(result));
+    ASSERT_EQ(9u, result.length());
+    EXPECT_DOUBLE_EQ(2.0, result[8].x);
+    EXPECT_NEAR(1.0, std::fabs(result[4].z), 1e-5);
+}
+
+}  // namespace
