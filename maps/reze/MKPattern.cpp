@@ -11,7 +11,7 @@
 
 #include "core/engine/KNode.h"
 #include "display/core/KFalloffCache.h"
-#include "display/reze/GLFunctions.h"
+#include "display/reze/GLTargets.h"
 
 using namespace DorvantaSDK;
 
@@ -267,15 +267,7 @@ void MKPattern::ReleaseTexture()
 
 void MKPattern::BindTexture(int unit)
 {
-    if (!m_glTexture) return;
-    if (GLFn().glActiveTexture) GLFn().glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D, m_glTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
+    if (m_glTexture) BindTextureToUnit(m_glTexture, unit, GL_NEAREST, GL_CLAMP_TO_EDGE);
 }
 
 std::string MKPattern::GetSwatchFileName()

@@ -16,6 +16,7 @@
 #include "core/engine/KNode.h"
 #include "core/foundation/KLog.h"
 #include "display/reze/GLFunctions.h"
+#include "display/reze/GLTargets.h"
 #include "maps/core/KPatternCollection.h"
 #include "maps/reze/MKPattern.h"
 #include "maps/reze/MKTextureFBO.h"
@@ -56,15 +57,7 @@ unsigned char ColourByte(float v)
 // texture matrix (which stays the matrix mode).
 void BindName(GLuint name, int unit, GLint wrap)
 {
-    if (!name) return;
-    if (GLFn().glActiveTexture) GLFn().glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
+    if (name) BindTextureToUnit(name, unit, GL_NEAREST, wrap);
 }
 
 void DrawUnitQuad()

@@ -6,6 +6,7 @@
 #include <reze/MGlobal.h>
 
 #include "display/reze/GLFunctions.h"
+#include "display/reze/GLTargets.h"
 
 MKTextureFBO::MKTextureFBO(int width, int height)
     : m_width(width), m_height(height), m_savedViewport(new int[4]{0, 0, 0, 0})
@@ -25,37 +26,14 @@ void MKTextureFBO::Init(int level)
         return;
     }
     if (!gl.glGenFramebuffersEXT || !gl.glGenRenderbuffersEXT) return;
-    glGenTextures(1, &m_texture);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, m_width, m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-
-    gl.glGenFramebuffersEXT(1, &m_framebuffer);
-    gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, m_framebuffer);
-    gl.glGenRenderbuffersEXT(1, &m_depthRenderbuffer);
-    gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, m_depthRenderbuffer);
-    gl.glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT, m_width, m_height);
-    gl.glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
-    gl.glFramebufferTexture2DEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, m_texture, level);
-    gl.glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT,
-                                    m_depthRenderbuffer);
+    m_texture = CreateTexture2D(GL_RGBA, m_width, m_height, GL_RGBA, GL_UNSIGNED_BYTE, GL_LINEAR, GL_REPEAT);
+    CreateColorDepthFramebuffer(m_texture, level, m_width, m_height, m_framebuffer, m_depthRenderbuffer);
     ReportFBOAttachments();
     CheckFBOStatus();
     gl.glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
 }
 
-void MKTextureFBO::Release()
-{
-    MorvekGL& gl = GLFn();
-    if (m_texture) glDeleteTextures(1, &m_texture);
-    if (m_framebuffer && gl.glDeleteFramebuffersEXT) gl.glDeleteFramebuffersEXT(1, &m_framebuffer);
-    if (m_depthRenderbuffer && gl.glDeleteRenderbuffersEXT) gl.glDeleteRenderbuffersEXT(1, &m_depthRenderbuffer);
-    m_texture = m_framebuffer = m_depthRenderbuffer = 0;
-}
+void MKTextureFBO::Release() { DeleteGLObjects(m_texture, m_framebuffer, m_depthRenderbuffer); }
 
 bool MKTextureFBO::MakeCurrent()
 {
@@ -97,14 +75,7 @@ bool MKTextureFBO::ResetCurrent()
 bool MKTextureFBO::BindTexture(int unit)
 {
     if (!m_texture) return false;
-    if (GLFn().glActiveTexture) GLFn().glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
+    BindTextureToUnit(m_texture, unit, GL_LINEAR, GL_REPEAT);
     return true;
 }
 

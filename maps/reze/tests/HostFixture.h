@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -83,6 +84,24 @@ inline void WriteSolidPng(const std::string& path, int w, int h, unsigned char r
         px[4 * k + 3] = a;
     }
     ASSERT_TRUE(img.writeToFile(path.c_str(), "png"));
+}
+
+// A PNG whose header claims width x height and whose data stops there.
+inline std::string PngHeaderOnly(unsigned width, unsigned height)
+{
+    std::string s("\x89PNG\r\n\x1a\n", 8);
+    unsigned char ihdr[17] = {'I', 'H', 'D', 'R'};
+    for (int i = 0; i < 4; ++i) {
+        ihdr[4 + i] = static_cast<unsigned char>(width >> (24 - 8 * i));
+        ihdr[8 + i] = static_cast<unsigned char>(height >> (24 - 8 * i));
+    }
+    ihdr[12] = 8;  // bit depth
+    ihdr[13] = 6;  // RGBA
+    const unsigned long crc = crc32(0, ihdr, 17);
+    s += std::string("\0\0\0\x0d", 4);
+    s += std::string(reinterpret_cast<char*>(ihdr), 17);
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((crc >> (24 - 8 * i)) & 0xff);
+    return s;
 }
 
 // The directories of one test: REZE_LOCATION = dir (icons in dir/icons/),

@@ -1,7 +1,5 @@
 // Host patterns: the block build from a picture, the box filter, failed
 // pictures, the preview file and the GL texture hand-over on selection.
-#include <zlib.h>
-
 #include <cstring>
 
 #include "core/engine/tests/TestNode.h"
@@ -27,24 +25,6 @@ protected:
     }
     TestNode node;
 };
-
-// A PNG whose header claims width x height and whose data stops there.
-std::string PngHeaderOnly(unsigned width, unsigned height)
-{
-    std::string s("\x89PNG\r\n\x1a\n", 8);
-    unsigned char ihdr[17] = {'I', 'H', 'D', 'R'};
-    for (int i = 0; i < 4; ++i) {
-        ihdr[4 + i] = static_cast<unsigned char>(width >> (24 - 8 * i));
-        ihdr[8 + i] = static_cast<unsigned char>(height >> (24 - 8 * i));
-    }
-    ihdr[12] = 8;  // bit depth
-    ihdr[13] = 6;  // RGBA
-    const unsigned long crc = crc32(0, ihdr, 17);
-    s += std::string("\0\0\0\x0d", 4);
-    s += std::string(reinterpret_cast<char*>(ihdr), 17);
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((crc >> (24 - 8 * i)) & 0xff);
-    return s;
-}
 
 TEST_F(PatternTest, BlocksFollowThePictureAndTheColourAsAlphaSetting)
 {

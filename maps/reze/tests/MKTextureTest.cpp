@@ -93,7 +93,8 @@ TEST_F(TextureTest, BadPicturesLeaveAnEmptyTexture)
 {
     const std::string good = ReadFile(Picture("good.png"));
     const std::string path = dirs.dir + "bad.png";
-    const std::string rows[] = {"", "not a picture", good.substr(0, good.size() - 20), good.substr(0, 30)};
+    const std::string rows[] = {"", "not a picture", good.substr(0, good.size() - 20), good.substr(0, 30),
+                                PngHeaderOnly(65536, 65536), PngHeaderOnly(1u << 31, 1)};
     for (const std::string& bytes : rows) {
         WriteFile(path, bytes);
         MKTexture t(path.c_str(), nullptr);

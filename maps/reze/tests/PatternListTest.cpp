@@ -63,6 +63,9 @@ TEST_F(PatternListTest, ReadingStopsAtTheFirstBadRecordAndKeepsTheEarlierOnes)
         {"over-long field", "[num_patterns] 2 [/num_patterns] [pattern] dots ### dots.png [/pattern] "
                             "[pattern] " + longToken + longToken + " ### lines.png [/pattern]",
          false, {"dots"}},
+        {"a line of a million characters", "[num_patterns] 2 [/num_patterns] [pattern] dots ### dots.png [/pattern] "
+                                           "[pattern] " + std::string(1 << 20, 'y') + " ### lines.png [/pattern]",
+         false, {"dots"}},
         {"over-long tag", "[num_patterns_and_then_some] 1 [/num_patterns]", false, {}},
         {"wrong header tag", "[patterns] 1 [/patterns]", false, {}},
         {"binary junk", std::string("\x89\0\x01\xff[num_patterns]\0\0 \xfe", 20), false, {}},
