@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/engine/tests/TestNode.h"
+#include "display/core/KFalloffCache.h"
 #include "display/reze/GLFunctions.h"
 #include "maps/reze/MKPattern.h"
 #include "maps/reze/MKPatternCollection.h"
@@ -243,6 +244,52 @@ TEST_F(PatternTest, SelectionHandsTheTextureOver)
 
     EXPECT_TRUE(c.RemovePattern(2));
     EXPECT_EQ(c.GetCount(), 2);
+}
+
+// A falloff that is 1 at the centre and falls linearly to 0 at the rim.
+struct LinearFalloff : DorvantaSDK::KFalloffCache {
+    LinearFalloff() : KFalloffCache(2)
+    {
+        values = {1.0f, 0.0f};
+        positions = {0.0f, 1.0f};
+        step = 1.0f;
+    }
+    void Update() override {}
+};
+
+TEST_F(PatternTest, TheUploadAppliesOpacityTintAndFalloff)
+{
+    ASSERT_TRUE(BeginGL());
+    InitGLFunctionPointers();
+    MKPattern p(&node, Png("p.png", 255, 255, 255, 255).c_str(), "p");
+    const int side = KPattern::kMapStride;
+    std::vector<float> texels(static_cast<size_t>(side) * side * 4);
+    auto read = [&]() {
+        glBindTexture(GL_TEXTURE_2D, p.GetGlTexture());
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    };
+    auto at = [&](int col, int row) { return &texels[(static_cast<size_t>(row) * side + col) * 4]; };
+
+    p.UploadTexture(1.0f, nullptr, nullptr);  // no texture name yet: nothing happens
+    EXPECT_EQ(p.GetGlTexture(), 0u);
+    const DorvantaSDK::KPoint3 tint(0.5f, 1.0f, 1.0f);
+    p.UpdateTexture(0.5f, &tint, nullptr);
+    read();
+    // The texture keeps 8 bits a channel: values within one step of 1/255.
+    const float step = 1.0f / 255.0f;
+    EXPECT_NEAR(at(3, 3)[0], 0.5f, step);
+    EXPECT_FLOAT_EQ(at(3, 3)[1], 1.0f);
+    EXPECT_NEAR(at(3, 3)[3], 0.5f, step);
+
+    // The falloff takes the distance from texel (740, 740), held at 740.
+    LinearFalloff falloff;
+    p.UpdateTexture(1.0f, nullptr, &falloff);
+    read();
+    EXPECT_FLOAT_EQ(at(740, 740)[3], 1.0f);
+    EXPECT_NEAR(at(740 + 370, 740)[3], 0.5f, step);
+    EXPECT_FLOAT_EQ(at(0, 0)[3], 0.0f);
+    EXPECT_FLOAT_EQ(at(0, 0)[0], 1.0f);
 }
 
 }  // namespace

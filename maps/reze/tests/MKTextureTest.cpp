@@ -7,6 +7,8 @@
 
 #include "core/engine/tests/TestNode.h"
 #include "display/reze/GLFunctions.h"
+#include "maps/reze/MKPattern.h"
+#include "maps/reze/MKPatternCollection.h"
 #include "maps/reze/MKTexture.h"
 #include "maps/reze/MKTextureFBO.h"
 #include "maps/reze/tests/HostFixture.h"
@@ -264,6 +266,25 @@ TEST_F(TextureGLTest, TheDisplayMapShowsTheColourAndTheStencilOverIt)
     ASSERT_TRUE(t.GetDisplayTarget()->ReadPixels(shown.data()));
     EXPECT_EQ(shown[4 * 5], 255);
     EXPECT_EQ(shown[4 * 5 + 1], 0);
+
+    // A UV-space pattern is added over the colour with the node's opacity.
+    node.settings.affectTexStencil = false;
+    node.settings.patternMode = 2;
+    node.settings.uvsetpatternOpac = 0.5f;
+    MKPatternCollection patterns(&node);
+    *node.PatternCollectionRef() = &patterns;
+    const std::string white = dirs.dir + "white.png";
+    WriteSolidPng(white, 4, 4, 255, 255, 255, 255);
+    ASSERT_TRUE(static_cast<MKPattern*>(patterns.AddPattern())->Load(white.c_str()));
+    ASSERT_TRUE(patterns.Select(0));
+    ASSERT_TRUE(t.UpdateDisplayMap(&node));
+    ASSERT_TRUE(t.GetDisplayTarget()->ReadPixels(shown.data()));
+    EXPECT_NEAR(shown[4 * 5 + 1], 10 + 128, 1);
+    node.settings.patternMode = 0;
+    ASSERT_TRUE(t.UpdateDisplayMap(&node));
+    ASSERT_TRUE(t.GetDisplayTarget()->ReadPixels(shown.data()));
+    EXPECT_EQ(shown[4 * 5 + 1], 10);
+    *node.PatternCollectionRef() = nullptr;
 
     // The host's viewport and matrix mode survive the drawing.
     GLint viewport[4];
