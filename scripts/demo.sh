@@ -9,6 +9,12 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$(nproc)"
 
+# The plug-in finds its icons and brush patterns beside the module through XBMLANGPATH, and the
+# host finds the plug-in's MEL procedures through REZE_SCRIPT_PATH.
+module_dir=$PWD/build/release/plugin
+export XBMLANGPATH="$module_dir/icons/%B:$module_dir/patterns${XBMLANGPATH:+:$XBMLANGPATH}"
+export REZE_SCRIPT_PATH="$PWD/mel${REZE_SCRIPT_PATH:+:$REZE_SCRIPT_PATH}"
+
 out=${DORVANTA_DEMO_OUT:-$PWD/build/demo}
 mkdir -p "$out"
 if [ -x build/release/host/rezebatch ]; then

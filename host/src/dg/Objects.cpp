@@ -18,11 +18,12 @@ MFn::Type MFn::parentOf(Type t) {
     case kJoint: return kTransform;
     case kShape: return kDagNode;
     case kGeometric: return kShape;
-    case kSurface: return kGeometric;
+    // Meshes are surface shapes: walks that look for "the first surface shape" find them.
+    case kSurface: return kSurfaceShape;
     case kMesh: return kSurface;
     case kCurve: return kGeometric;
     case kNurbsCurve: return kCurve;
-    case kSurfaceShape: return kShape;
+    case kSurfaceShape: return kGeometric;
     case kPluginShape: return kSurfaceShape;
     case kLocator: return kShape;
     case kPluginLocatorNode: return kLocator;

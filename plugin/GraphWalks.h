@@ -1,0 +1,37 @@
+#pragma once
+// Walks of the dependency graph for the nodes around a sculpt node or a mesh: tweaks, skin
+// clusters, meshes, shapes and their transforms, transformGeometry nodes downstream, the curve
+// control of a driven joint, and the mesh a skin cluster receives. Every walk is breadth first at
+// node level unless said otherwise and visits its start first; the walks print nothing and write
+// their output only when they find something.
+#include <reze/MDagPath.h>
+#include <reze/MMatrix.h>
+#include <reze/MObject.h>
+#include <reze/MObjectArray.h>
+
+bool FindTweak(const MObject& node, MObject& tweak);                          // upstream
+int EnumTweaks(const MObject& node, MObjectArray& tweaks);                    // upstream, appends
+bool FindSkinCluster(const MObject& node, MObject& skin);                     // upstream
+bool FindSkinClusterDownstream(const MObject& node, MObject& skin);           // downstream
+bool FindUpstreamMesh(const MObject& node, MObject& mesh);                    // upstream
+bool FindShapeNode(const MObject& node, MObject& shape);                      // downstream surface shape
+bool HasGroupPartsDownstream(const MObject& node);
+// The first surface shape upstream whose first parent is a transform: that transform.
+bool GetShapeTransform(const MObject& node, MObject& transform);
+bool GetShapeTransformPath(const MObject& node, MDagPath& path);
+
+// World matrix of the geometry upstream of the node: the world matrix of the transform above the
+// first surface shape upstream. False and the identity when there is none.
+bool GetWorldTranform(const MObject& node, MMatrix& matrix);
+bool GetWorldTranform(const MObject& node, MMatrix& matrix, MObject& transform);
+
+// The product, in visiting order, of the matrices of the transformGeometry nodes downstream (each
+// inverted when its "invertTransform" is on); returns how many were applied. The matrix is always
+// written.
+int HasTransfromGeometryNodeConnected(const MObject& node, MMatrix& matrix);
+
+// The curve control upstream (depth first) whose rotation equals the given one within 0.0001.
+bool FindControlByRotation(const MObject& node, float x, float y, float z, MObject& control);
+
+// The mesh data the skin cluster receives on input[0].inputGeometry.
+bool GetSkinInput(const MObject& skinCluster, MObject& mesh);

@@ -1,0 +1,21 @@
+#pragma once
+// Small host utilities the start-up, the commands and the nodes share: the search for a file among
+// the host's icon directories, a file-exists test, the report of pending OpenGL errors and the
+// switch of the diagnostic log.
+#include <reze/MString.h>
+
+// The directory, ending in "/", that holds the file: first the default icon directory
+// (REZE_LOCATION followed by "/icons/"), then each entry of XBMLANGPATH in order. Entries are
+// separated by ';' or ':'; a trailing "%B" is dropped; empty entries and entries too long for a
+// path are passed over. An empty file name gives the default icon directory (with a warning when
+// errors are reported); a file found nowhere gives "" (with an error when errors are reported).
+MString FindIconDir(const MString& fileName, bool reportErrors);
+
+// True when the path can be opened for reading.
+bool FileExists(const MString& path);
+
+// Shows every pending error of the current OpenGL context through the host's error output.
+void PrintGLErrors();
+
+// Opens the diagnostic log when on is not 0 and none is open; closes it when on is 0.
+void SetDumpDiags(int on);

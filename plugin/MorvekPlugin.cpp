@@ -1,0 +1,74 @@
+// The two entry points the host calls to load and unload the module.
+#include <reze/MFnPlugin.h>
+#include <reze/MGlobal.h>
+#include <reze/MObject.h>
+#include "plugin/MorvekFiles.h"
+#include "plugin/MorvekRegistration.h"
+#include "plugin/MorvekStartup.h"
+#include "plugin/MorvekVersion.h"
+
+namespace {
+
+const MorvekStartupSlots kStartup = {
+    nullptr,   // addSceneCallbacks
+    nullptr,   // removeSceneCallbacks
+    nullptr,   // addRenderCallbacks
+    nullptr,   // removeRenderCallbacks
+    nullptr,   // mtlMessage
+    nullptr,   // removeMtlMessage
+    nullptr,   // reportGLCapabilities
+    nullptr,   // clearGLInitialized
+    nullptr,   // readPrefs
+};
+
+void call(void (*fn)()) {
+    if (fn) fn();
+}
+
+}  // namespace
+
+const MorvekStartupSlots& MorvekStartup() { return kStartup; }
+
+REZE_PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
+    MFnPlugin plugin(obj, "Brennik Inc.", GetVersionStr(), "Any");
+    MStatus st = MorvekRegisterAll(plugin);
+    if (!st) return st;
+
+    call(kStartup.addSceneCallbacks);
+    call(kStartup.addRenderCallbacks);
+    call(kStartup.mtlMessage);
+
+    st = plugin.registerUI("MorvekCreateUI", "MorvekDeleteUI", "", "");
+    if (!st) {
+        st.perror("registerUIScripts");
+        return st;
+    }
+
+    if (MGlobal::rezeState() == MGlobal::kInteractive) {
+        MGlobal::executeCommand("MorvekAssignHotkeys", false, false);
+        MGlobal::executeCommand("MorvekToolContextHotkeys 0", false, false);
+        call(kStartup.reportGLCapabilities);
+    }
+
+    if (kStartup.readPrefs) kStartup.readPrefs();
+
+    MString dir = FindIconDir("patterns.cfg", true);
+    if (dir.length()) MGlobal::displayInfo(MString("Dorvanta: patterns configuration file is found in\n//") + dir);
+    dir = FindIconDir("mvmove.png", true);
+    if (dir.length()) MGlobal::displayInfo(MString("Dorvanta: icons are found in\n//") + dir);
+
+    MGlobal::displayInfo(MString("Dorvanta (") + GetVersionStr() + ") is loaded.");
+    return st;
+}
+
+REZE_PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj) {
+    MFnPlugin plugin(obj, "Unknown", "Unknown", "Any");
+    MStatus st = MorvekDeregisterAll(plugin);
+    if (!st) return st;
+
+    call(kStartup.removeSceneCallbacks);
+    call(kStartup.removeRenderCallbacks);
+    call(kStartup.removeMtlMessage);
+    call(kStartup.clearGLInitialized);
+    return st;
+}

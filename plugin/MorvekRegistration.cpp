@@ -1,0 +1,197 @@
+// The registration table and the loops that register and deregister its rows.
+#include "plugin/MorvekRegistration.h"
+
+#include <reze/MFnPlugin.h>
+#include <reze/MTypeId.h>
+#include "plugin/MorvekBlindData.h"
+#include "plugin/MorvekHelper.h"
+#include "plugin/MorvekTypeIds.h"
+
+namespace {
+
+using K = MorvekRowKind;
+using namespace MorvekTypeIds;
+
+constexpr MorvekRegistrationRow data(const char* name, unsigned int id, MCreatorFunction creator, const char* failure) {
+    return {K::kData, name, id, creator, nullptr, nullptr, nullptr, failure};
+}
+constexpr MorvekRegistrationRow node(K kind, const char* name, unsigned int id, MCreatorFunction creator,
+                                     MInitializeFunction init, const char* failure) {
+    return {kind, name, id, creator, init, nullptr, nullptr, failure};
+}
+constexpr MorvekRegistrationRow shape(const char* name, unsigned int id, MCreatorFunction creator,
+                                      MInitializeFunction init, MCreatorFunction ui, const char* failure) {
+    return {K::kShape, name, id, creator, init, ui, nullptr, failure};
+}
+constexpr MorvekRegistrationRow context(const char* name, MCreatorFunction creator, const char* failure) {
+    return {K::kContextCommand, name, 0, creator, nullptr, nullptr, nullptr, failure};
+}
+constexpr MorvekRegistrationRow command(const char* name, MCreatorFunction creator, MCreateSyntaxFunction syntax,
+                                        const char* failure) {
+    return {K::kCommand, name, 0, creator, nullptr, nullptr, syntax, failure};
+}
+
+// Rows whose creator is null belong to classes that are not part of the module yet; they are
+// passed over at load and unload. The texts are the host-facing ones, misspellings included.
+const MorvekRegistrationRow kRows[] = {
+    /*  1 */ data("MorvekBlindData", kBlindData, MorvekBlindData::creator, "register MorvekBlindData"),
+    /*  2 */ data("MorvekSurfaceCallback", kSurfaceCallback, nullptr, "register MorvekSurfaceCallback"),
+    /*  3 */ data("MorvekStencilCallback", kStencilCallback, nullptr, "register MorvekStencilCallback"),
+    /*  4 */ data("MorvekRefImageCallback", kRefImageCallback, nullptr, "register MorvekRefImageCallback"),
+    /*  5 */ node(K::kDeformerNode, "Morvek", kLegacyNode, nullptr, nullptr, "register Morvek Defromer node"),
+    /*  6 */ node(K::kDependNode, "MorvekND", kSculptNode, nullptr, nullptr, "register Morvek2 node"),
+    /*  7 */ node(K::kDeformerNode, "MorvekHelper", kHelperNode, MorvekHelper::creator, MorvekHelper::initialize,
+                  "register Morvek helper node"),
+    /*  8 */ node(K::kLocatorNode, "morvekTool", kToolLocator, nullptr, nullptr, "register Morvek Tool Locator Node"),
+    /*  9 */ shape("MorvekSurface", kSurfaceShape, nullptr, nullptr, nullptr, "register MorvekSurfaceShape Node"),
+    /* 10 */ node(K::kLocatorNode, "morvekStencil", kStencilLocator, nullptr, nullptr, "register Stencil Locator Node"),
+    /* 11 */ node(K::kLocatorNode, "morvekRefImage", kRefImageLocator, nullptr, nullptr,
+                  "register Reference Image Locator Node"),
+    /* 12 */ context("MorvekToolContext", nullptr, "register Tool Context Command"),
+    /* 13 */ context("MorvekPickContext", nullptr, "register Pick Context Command"),
+    /* 14 */ context("MorvekGroupContext", nullptr, "register Group Context Command"),
+    /* 15 */ context("MorvekSelectContext", nullptr, "register Selection Context Command"),
+    /* 16 */ command("MorvekNew", nullptr, nullptr, "register New Command"),
+    /* 17 */ command("MorvekVersion", nullptr, nullptr, "registerCommand"),
+    /* 18 */ command("Morvek", nullptr, nullptr, "registerCommand"),
+    /* 19 */ command("MorvekTime", nullptr, nullptr, "register Time Command"),
+    /* 20 */ command("MorvekSetVer", nullptr, nullptr, "register Set Version Command"),
+    /* 21 */ command("MorvekDiag", nullptr, nullptr, "register MorvekDiag Command"),
+    /* 22 */ command("MorvekSculpt", nullptr, nullptr, "register Sculpt Command"),
+    /* 23 */ command("MorvekSel", nullptr, nullptr, "register Slection Command"),
+    /* 24 */ command("MorvekPick", nullptr, nullptr, "register Pick Command"),
+    /* 25 */ command("MorvekOutlinerPick", nullptr, nullptr, "register Outliner Pick Command"),
+    /* 26 */ command("MorvekImport", nullptr, nullptr, "register Import Command"),
+    /* 27 */ command("MorvekExport", nullptr, nullptr, "register Export Command"),
+    /* 28 */ command("MorvekNeutral", nullptr, nullptr, "register Neutral Command"),
+    /* 29 */ command("MorvekTarget", nullptr, nullptr, "register Target Command"),
+    /* 30 */ command("MorvekGroups", nullptr, nullptr, "register Groups Command"),
+    /* 31 */ command("MorvekMixTarget", nullptr, nullptr, "register MixTarget Command"),
+    /* 32 */ command("MorvekTracks", nullptr, nullptr, "register Tracsk Command"),
+    /* 33 */ command("MorvekPoseParts", nullptr, nullptr, "register PoseParts Command"),
+    /* 34 */ command("MorvekMasks", nullptr, nullptr, "register Masks Command"),
+    /* 35 */ command("MorvekScrub", nullptr, nullptr, "register Scrub Command"),
+    /* 36 */ command("MorvekStroke", nullptr, nullptr, "register Stroke Command"),
+    /* 37 */ command("MorvekSubdivs", nullptr, nullptr, "register MorvekSubdivs Command"),
+    /* 38 */ command("MorvekRender", nullptr, nullptr, "register MorvekRender Command"),
+    /* 39 */ command("MorvekPose", nullptr, nullptr, "register MorvekPose Command"),
+    /* 40 */ command("MorvekFlexor", nullptr, nullptr, "register MorvekFlexor Command"),
+    /* 41 */ command("MorvekBlendShape", nullptr, nullptr, "register MorvekBlendShape Command"),
+    /* 42 */ command("MorvekFollow", nullptr, nullptr, "register MorvekFollow Command"),
+};
+constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];
+static_assert(kRowCount == 42, "one row per registered class");
+
+// Nodes before data types, the sculpt node first, the group context before the pick context,
+// export before import.
+const MorvekDeregistrationStep kSteps[] = {
+    {6, "deregister Morvek2 Node"},
+    {7, "deregister MorvekHelper Node"},
+    {5, "deregister Morvek Node"},
+    {8, "deregister Morvek Tool Locator Node"},
+    {9, "deregister MorvekSurfaceShape Node"},
+    {10, "deregister Morvek Stencil Locator Node"},
+    {11, "deregister Morvek RefImage Locator Node"},
+    {1, "deregister MorvekBlindData"},
+    {2, "deregister MorvekSurfaceCallback"},
+    {3, "deregister MorvekStencilCallback"},
+    {4, "deregister MorvekRefImageCallback"},
+    {12, "deregister Tool Context Command"},
+    {14, "deregister Group Context Command"},
+    {13, "deregister Pick Context Command"},
+    {15, "deregister Selection Context Command"},
+    {17, "deregister MorvekVersion Command"},
+    {18, "deregister Morvek Command"},
+    {16, "deregister New Command"},
+    {19, "deregister Time Command"},
+    {20, "deregister Set Version Command"},
+    {21, "deregister Set MorvekDiag Command"},
+    {22, "deregister Sculpt Command"},
+    {23, "deregister Selection Command"},
+    {24, "deregister Pick Command"},
+    {27, "deregister Export Command"},
+    {26, "deregister Import Command"},
+    {25, "deregister Outliner Pick Command"},
+    {28, "deregister Neutral Command"},
+    {29, "deregister Target Command"},
+    {30, "deregister Groups Command"},
+    {31, "deregister MixTarget Command"},
+    {32, "deregister Tracks Command"},
+    {33, "deregister PoseParts Command"},
+    {34, "deregister Masks Command"},
+    {35, "deregister Scrub Command"},
+    {36, "deregister Stroke Command"},
+    {37, "deregister MorvekSubdivs Command"},
+    {38, "deregister MorvekRender Command"},
+    {39, "deregister MorvekPose Command"},
+    {40, "deregister MorvekFlexor Command"},
+    {41, "deregister MorvekBlendShape Command"},
+    {42, "deregister MorvekFollow Command"},
+};
+constexpr size_t kStepCount = sizeof kSteps / sizeof kSteps[0];
+static_assert(kStepCount == kRowCount, "one deregistration step per row");
+
+MPxNode::Type nodeKind(K kind) {
+    switch (kind) {
+    case K::kDeformerNode: return MPxNode::kDeformerNode;
+    case K::kLocatorNode: return MPxNode::kLocatorNode;
+    default: return MPxNode::kDependNode;
+    }
+}
+
+MStatus registerRow(MFnPlugin& plugin, const MorvekRegistrationRow& r) {
+    switch (r.kind) {
+    case K::kData: return plugin.registerData(r.name, MTypeId(r.typeId), r.creator, MPxData::kData);
+    case K::kShape: return plugin.registerShape(r.name, MTypeId(r.typeId), r.creator, r.initialize, r.uiCreator);
+    case K::kContextCommand: return plugin.registerContextCommand(r.name, r.creator);
+    case K::kCommand: return plugin.registerCommand(r.name, r.creator, r.syntax);
+    default: return plugin.registerNode(r.name, MTypeId(r.typeId), r.creator, r.initialize, nodeKind(r.kind));
+    }
+}
+
+MStatus deregisterRow(MFnPlugin& plugin, const MorvekRegistrationRow& r) {
+    switch (r.kind) {
+    case K::kData: return plugin.deregisterData(MTypeId(r.typeId));
+    case K::kContextCommand: return plugin.deregisterContextCommand(r.name);
+    case K::kCommand: return plugin.deregisterCommand(r.name);
+    default: return plugin.deregisterNode(MTypeId(r.typeId));
+    }
+}
+
+}  // namespace
+
+const MorvekRegistrationRow* MorvekRegistrationTable(size_t& count) {
+    count = kRowCount;
+    return kRows;
+}
+
+const MorvekDeregistrationStep* MorvekDeregistrationSteps(size_t& count) {
+    count = kStepCount;
+    return kSteps;
+}
+
+MStatus MorvekRegisterAll(MFnPlugin& plugin) {
+    for (const MorvekRegistrationRow& r : kRows) {
+        if (!r.creator) continue;
+        MStatus st = registerRow(plugin, r);
+        if (!st) {
+            st.perror(r.failure);
+            return st;
+        }
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus MorvekDeregisterAll(MFnPlugin& plugin) {
+    MStatus st = MStatus::kSuccess;
+    for (const MorvekDeregistrationStep& s : kSteps) {
+        const MorvekRegistrationRow& r = kRows[s.row - 1];
+        if (!r.creator) continue;
+        st = deregisterRow(plugin, r);
+        if (!st) {
+            st.perror(s.failure);
+            return st;
+        }
+    }
+    return st;
+}

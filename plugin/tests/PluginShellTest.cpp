@@ -1,0 +1,243 @@
+// Loading and unloading the module in the host: registrations in table order, the start-up
+// messages, the interactive-only step, a registration refused at a given row, and rezebatch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <reze/MFnMesh.h>
+#include <reze/MPointArray.h>
+#include <reze/MSelectionList.h>
+#include "core/Host.h"
+#include "core/Plugins.h"
+#include "dg/BaseTypes.h"
+#include "dg/Graph.h"
+#include "plugin/MorvekRegistration.h"
+#include "plugin/tests/ShellFixture.h"
+
+using reze::testing::HostSession;
+using reze::testing::Line;
+using namespace shelltest;
+
+namespace {
+
+const char* kLoaded = "Dorvanta (v 6.5.27) is loaded.";
+
+// Index of the first line of that kind holding the text, or -1.
+int lineOf(const HostSession& s, Line::Kind kind, const std::string& text) {
+    auto j = s.journal();
+    for (size_t i = 0; i < j.size(); ++i)
+        if (j[i].kind == kind && j[i].text.find(text) != std::string::npos) return (int)i;
+    return -1;
+}
+
+bool hasDataType(HostSession& s) { return s.host().graph().dataType("MorvekBlindData") != nullptr; }
+bool hasHelper(HostSession& s) { return s.host().graph().nodeType("MorvekHelper") != nullptr; }
+
+TEST(PluginShell, LoadsUnloadsAndLoadsAgain) {
+    Environment env;
+    HostSession s;
+    ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+    // The identity given to the host.
+    reze::Plugin* p = s.host().plugins().find("Morvek");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->vendor, "Brennik Inc.");
+    EXPECT_EQ(p->version, "v 6.5.27");
+    EXPECT_EQ(p->apiVersion, "Any");
+    EXPECT_EQ(p->uiCreate, "MorvekCreateUI");
+    EXPECT_EQ(p->uiDelete, "MorvekDeleteUI");
+    EXPECT_TRUE(hasDataType(s));
+    EXPECT_TRUE(hasHelper(s));
+    // The pattern list and the icons are found beside the module, then the loaded line comes last.
+    int patterns = lineOf(s, Line::kInfo, "Dorvanta: patterns configuration file is found in\n//" + moduleDir() + "/patterns/");
+    int icons = lineOf(s, Line::kInfo, "Dorvanta: icons are found in\n//" + moduleDir() + "/icons/");
+    int loaded = lineOf(s, Line::kInfo, kLoaded);
+    EXPECT_GE(patterns, 0);
+    EXPECT_GT(icons, patterns);
+    EXPECT_GT(loaded, icons);
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+
+    s.clearJournal();
+    ASSERT_TRUE(s.unloadPlugin("Morvek")) << s.lastError();
+    EXPECT_FALSE(hasDataType(s));
+    EXPECT_FALSE(hasHelper(s));
+    EXPECT_FALSE(s.saw(Line::kWarning, "left registrations behind"));
+    EXPECT_FALSE(s.mel("createNode MorvekHelper"));
+
+    s.clearJournal();
+    ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+    EXPECT_TRUE(s.saw(Line::kInfo, kLoaded));
+    EXPECT_TRUE(hasDataType(s) && hasHelper(s));
+}
+
+// The deregistration order names every row exactly once.
+TEST(PluginShell, DeregistrationCoversEveryRowOnce) {
+    size_t rows = 0, steps = 0;
+    const MorvekRegistrationRow* table = MorvekRegistrationTable(rows);
+    const MorvekDeregistrationStep* order = MorvekDeregistrationSteps(steps);
+    ASSERT_EQ(steps, rows);
+    std::set<int> seen;
+    for (size_t i = 0; i < steps; ++i) {
+        ASSERT_TRUE(order[i].row >= 1 && order[i].row <= (int)rows) << i;
+        EXPECT_TRUE(seen.insert(order[i].row).second) << "row " << order[i].row << " twice";
+    }
+    // The sculpt node goes first, and every node type before the first data type.
+    EXPECT_STREQ(table[order[0].row - 1].name, "MorvekND");
+    auto firstData = std::find_if(order, order + steps, [&](const MorvekDeregistrationStep& s) {
+        return table[s.row - 1].kind == MorvekRowKind::kData;
+    });
+    for (auto* s = firstData; s != order + steps; ++s) {
+        MorvekRowKind k = table[s->row - 1].kind;
+        EXPECT_TRUE(k == MorvekRowKind::kData || k == MorvekRowKind::kContextCommand || k == MorvekRowKind::kCommand)
+            << table[s->row - 1].name;
+    }
+}
+
+void* noCreator() { return nullptr; }
+MStatus noInit() { return MStatus::kSuccess; }
+
+// A name already taken in the host stops the load at its row: the row's text is printed with the
+// host's status, the rows before it stay registered, nothing after it runs.
+TEST(PluginShell, ATakenNameStopsTheLoadAtItsRow) {
+    struct Case {
+        const char* taken;
+        bool isData;
+        const char* failure;
+        bool dataTypeFromModule;   // whether row 1 got registered before the failure
+    };
+    const Case cases[] = {
+        {"MorvekBlindData", true, "register MorvekBlindData: ", false},
+        {"MorvekHelper", false, "register Morvek helper node: ", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taken);
+        Environment env;
+        HostSession s;
+        reze::Graph& g = s.host().graph();
+        if (c.isData) {
+            ASSERT_TRUE(g.registerDataType(c.taken, 0x7f3000, noCreator, nullptr));
+        } else {
+            MFn::Type api;
+            const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
+            ASSERT_TRUE(g.registerNodeType(c.taken, 0x7f3001, noCreator, noInit, MPxNode::kDependNode, api, base,
+                                           nullptr, ""));
+        }
+        EXPECT_FALSE(s.loadPlugin(MORVEK_MODULE));
+        EXPECT_GE(lineOf(s, Line::kError, c.failure), 0);
+        EXPECT_FALSE(s.saw(Line::kInfo, kLoaded));
+        EXPECT_FALSE(s.saw(Line::kInfo, "icons are found"));
+        const reze::DataType* d = g.dataType("MorvekBlindData");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->plugin != nullptr, c.dataTypeFromModule);
+        reze::Plugin* p = s.host().plugins().find("Morvek");
+        ASSERT_NE(p, nullptr);   // what it registered keeps the library open
+        EXPECT_EQ(p->uiCreate, "");
+    }
+}
+
+// An unload that fails at a step stops there: the helper node type goes before the data type, so
+// when the helper cannot be deregistered the data type stays.
+TEST(PluginShell, AFailedDeregistrationStopsTheUnload) {
+    Environment env;
+    HostSession s;
+    ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+    reze::Plugin* p = s.host().plugins().find("Morvek");
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(s.host().graph().deregisterNodeType("MorvekHelper", p));
+    EXPECT_FALSE(s.unloadPlugin("Morvek"));
+    EXPECT_GE(lineOf(s, Line::kError, "deregister MorvekHelper Node: "), 0);
+    EXPECT_TRUE(hasDataType(s));
+    EXPECT_NE(s.host().plugins().find("Morvek"), nullptr);
+}
+
+// The hot-key procedures run only when the host is interactive; the rest of the start-up runs
+// in both states.
+TEST(PluginShell, BatchSkipsTheInteractiveStep) {
+    for (bool interactive : {false, true}) {
+        SCOPED_TRACE(interactive ? "interactive" : "batch");
+        Environment env;
+        HostSession::Options o;
+        o.interactive = interactive;
+        HostSession s(o);
+        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+        int assign = lineOf(s, Line::kMel, "MorvekAssignHotkeys");
+        int context = lineOf(s, Line::kMel, "MorvekToolContextHotkeys 0");
+        EXPECT_EQ(assign >= 0, interactive);
+        EXPECT_EQ(context > assign, interactive);
+        EXPECT_TRUE(s.saw(Line::kInfo, "icons are found"));
+        EXPECT_TRUE(s.saw(Line::kInfo, kLoaded));
+        EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    }
+}
+
+TEST(PluginShell, FilesFoundNowhereAreReportedAndTheLoadGoesOn) {
+    Environment env;
+    ScopedEnv icons("XBMLANGPATH", "");
+    HostSession s;
+    ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+    std::string defaultDir = tempDir() + "/no-host-install/icons/";
+    EXPECT_TRUE(s.saw(Line::kError, "Dorvanta: file patterns.cfg not found in default location:\n//" + defaultDir +
+                                        "\n//nor in any of paths specified by XBMLANGPATH:\n//\n//"));
+    EXPECT_TRUE(s.saw(Line::kError, "Dorvanta: file mvmove.png not found"));
+    EXPECT_FALSE(s.saw(Line::kInfo, "is found in"));
+    EXPECT_FALSE(s.saw(Line::kInfo, "are found in"));
+    EXPECT_TRUE(s.saw(Line::kInfo, kLoaded));
+}
+
+// The helper deformer leaves the mesh as it was.
+TEST_F(Loaded, HelperDeformerPassesTheMeshThrough) {
+    run("polyCube -n box");
+    run("select -r box");
+    std::string helper = run("deformer -type MorvekHelper");
+    EXPECT_EQ(run("nodeType " + helper), "MorvekHelper");
+    MSelectionList sel;
+    sel.add("boxShape");
+    MDagPath path;
+    ASSERT_TRUE(sel.getDagPath(0, path));
+    MPointArray pts;
+    MFnMesh(path).getPoints(pts);
+    ASSERT_EQ(pts.length(), 8u);
+    EXPECT_DOUBLE_EQ(pts[0].x, -0.5);
+    EXPECT_DOUBLE_EQ(pts[7].z, -0.5);
+}
+
+// rezebatch loads the module as a user runs it.
+TEST(PluginShell, RezebatchLoadsTheModule) {
+    Environment env;
+    std::string cmd = std::string(REZEBATCH) + " -plugin " + MORVEK_MODULE + " -command 'print \"done\\n\"' 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int rc = pclose(p);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find(kLoaded), std::string::npos) << out;
+    EXPECT_NE(out.find("done"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The UI procedures the load and the preference reader call are found along REZE_SCRIPT_PATH and
+// answer their defaults.
+TEST_F(Loaded, UiProceduresAreFoundAndAnswerDefaults) {
+    struct Pref {
+        const char* proc;
+        const char* value;
+    };
+    const Pref prefs[] = {
+        {"MorvekGetNumSmoothIterationsPref", "1"}, {"MorvekGetNumSharpenIterationsPref", "1"},
+        {"MorvekGetTreeUpdateOnStrokeEndPref", "1"}, {"MVGetDoSampTexEdgesPref", "1"},
+        {"MorvekGetDumpDiagsPref", "0"}, {"MorvekGetOctTreeLeafSizePref", "70"},
+        {"MorvekGet2SidedFacesPref", "0"}, {"MorvekGetNfDisplayFallbackPref", "2250000"},
+        {"MorvekGetDoPixPref", "1"}, {"MorvekGetDoSampPref", "1"},
+        {"MorvekGetMulithSmoothPref", "1"}, {"MorvekGetRehashMtlsPref", "0"},
+    };
+    for (const Pref& p : prefs) EXPECT_EQ(run(p.proc), p.value) << p.proc;
+    for (const char* proc : {"MorvekCreateUI", "MorvekDeleteUI", "MorvekAssignHotkeys", "MorvekToolContextHotkeys 0"})
+        EXPECT_TRUE(s.mel(proc)) << proc << "\n" << s.lastError();
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#pragma once
+// What the plug-in tests share: the environment a user's session would have (icon and pattern
+// directories beside the module, the plug-in's MEL scripts), set for the life of a fixture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include "testing/HostSession.h"
+
+namespace shelltest {
+
+// Sets an environment variable for its lifetime and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (old) m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_had) setenv(m_name, m_old.c_str(), 1);
+        else unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    std::string m_old;
+};
+
+inline std::string moduleDir() {
+    std::string m = MORVEK_MODULE;
+    return m.substr(0, m.find_last_of('/'));
+}
+
+inline std::string tempDir() {
+    const char* t = std::getenv("TEST_TMPDIR");
+    return t ? std::string(t) : std::string("/tmp");
+}
+
+// The icon path a user sets up: the module's icons folder (in the host's "%B" form) and its
+// patterns folder.
+inline std::string iconPath() { return moduleDir() + "/icons/%B:" + moduleDir() + "/patterns"; }
+
+struct Environment {
+    ScopedEnv location{"REZE_LOCATION", tempDir() + "/no-host-install"};
+    ScopedEnv icons{"XBMLANGPATH", iconPath()};
+    ScopedEnv scripts{"REZE_SCRIPT_PATH", std::string(MORVEK_SOURCE_DIR) + "/mel"};
+};
+
+// A batch session with the module loaded.
+struct Loaded : ::testing::Test {
+    Environment env;
+    reze::testing::HostSession s;
+    void SetUp() override { ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError(); }
+    std::string run(const std::string& mel) {
+        std::string r;
+        EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
+        return r;
+    }
+};
+
+// The module and the test holder plug-in (saved-state holder and sculpt stand-in).
+struct WithHolder : Loaded {
+    void SetUp() override {
+        Loaded::SetUp();
+        ASSERT_TRUE(s.loadPlugin(MORVEK_TEST_HOLDER)) << s.lastError();
+    }
+};
+
+}  // namespace shelltest

@@ -1,0 +1,524 @@
+// The host utilities on small scenes built through MEL: node lookup from the selection and the
+// Attribute Editor, graph walks, world matrices, skin influences and joints, shading textures,
+// key copy, the lead chain, and the icon search.
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <sys/stat.h>
+#include <climits>
+#include <fstream>
+#include <string>
+#include <reze/M3dView.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnMesh.h>
+#include <reze/MMatrix.h>
+#include <reze/MSelectionList.h>
+#include "core/foundation/KHostHook.h"
+#include "core/foundation/KLog.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/KeysAndMatrices.h"
+#include "plugin/MorvekFiles.h"
+#include "plugin/MorvekVersion.h"
+#include "plugin/NodeFinders.h"
+#include "plugin/NodeQueries.h"
+#include "plugin/ShadingTextures.h"
+#include "plugin/SkinJoints.h"
+#include "plugin/tests/ShellFixture.h"
+
+using reze::testing::HostSession;
+using reze::testing::Line;
+using namespace shelltest;
+
+namespace {
+
+MObject obj(const std::string& name) {
+    MSelectionList sel;
+    MObject o;
+    if (sel.add(name.c_str())) sel.getDependNode(0, o);
+    return o;
+}
+
+std::string nameOf(const MObject& o) { return o.isNull() ? "<null>" : MFnDependencyNode(o).name().asChar(); }
+
+std::string names(const MObjectArray& a) {
+    std::string s;
+    for (unsigned int i = 0; i < a.length(); ++i) s += (i ? " " : "") + nameOf(a[i]);
+    return s;
+}
+
+// A cube "box" with two sculpt stand-ins in its history, "far" first and "near" last.
+struct SculptedBox : WithHolder {
+    void SetUp() override {
+        WithHolder::SetUp();
+        run("polyCube -n box");
+        run("select -r box");
+        run("deformer -type mvSculptStandIn -n far");
+        run("select -r box");
+        run("deformer -type mvSculptStandIn -n near");
+        run("select -cl");
+    }
+};
+
+TEST_F(SculptedBox, FindersAnswerFromTheSelection) {
+    MObject node, mesh;
+    MDagPath path;
+    MObjectArray nodes, meshes;
+    // Nothing selected and no Attribute Editor procedure: nothing is found.
+    EXPECT_FALSE(FindNodeAndMesh(node, mesh));
+    EXPECT_FALSE(FindNodeAndMeshFromComponents(node, mesh));
+    EXPECT_FALSE(FindNodeAndMeshFromAE(node, mesh));
+    EXPECT_EQ(FindSelectedNodes(nodes, meshes), 0);
+
+    run("select -r boxShape");
+    ASSERT_TRUE(FindNodeAndMesh(node, mesh));
+    EXPECT_EQ(nameOf(node), "near");   // the nearer of two in series
+    EXPECT_EQ(nameOf(mesh), "boxShape");
+    EXPECT_TRUE(FindSelectedMeshOf(obj("far"), path));
+    EXPECT_EQ(nameOf(path.node()), "boxShape");
+    EXPECT_TRUE(HasMorvekNode(obj("boxShape")));
+    EXPECT_FALSE(HasMorvekNode(obj("box")));   // a transform is no mesh
+    EXPECT_TRUE(FindNodeOfMesh(obj("boxShape"), node));
+    EXPECT_EQ(nameOf(node), "near");
+
+    // The sculpt node itself: the mesh answer is the transform of its first DAG node downstream.
+    run("select -r far");
+    ASSERT_TRUE(FindNodeAndMesh(node, mesh));
+    EXPECT_EQ(nameOf(node), "far");
+    EXPECT_EQ(nameOf(mesh), "box");
+
+    // Components: every sculpt node of every item, repeats kept, nearer first.
+    run("select -r box.vtx[0] box.vtx[3]");
+    EXPECT_TRUE(FindNodeAndMeshFromComponents(node, mesh));
+    EXPECT_EQ(nameOf(node), "near");
+    EXPECT_EQ(FindSelectedNodes(nodes, meshes), 4);
+    EXPECT_EQ(names(nodes), "near far near far");
+    EXPECT_EQ(names(meshes), "boxShape boxShape boxShape boxShape");
+}
+
+TEST_F(SculptedBox, FindersSurviveDeletedAndMissingNodes) {
+    MObject node = obj("box"), mesh = obj("box");
+    run("select -r near");
+    run("delete near");
+    run("select -r far");
+    run("delete far");
+    EXPECT_FALSE(FindNodeAndMesh(node, mesh));
+    EXPECT_EQ(nameOf(node), "box");   // outputs untouched
+    // The Attribute Editor names a node that is gone, then the mesh.
+    run("global proc string[] MorvekGetAENodes() { return {\"ghost\", \"boxShape\"}; }");
+    EXPECT_FALSE(FindNodeAndMeshFromAE(node, mesh));
+    MDagPath path;
+    EXPECT_FALSE(FindSelectedMeshOfAE(obj("box"), path));
+}
+
+TEST_F(SculptedBox, AttributeEditorFinders) {
+    run("global proc string[] MorvekGetAENodes() { return {\"ghost\", \"boxShape\"}; }");
+    MObject node, mesh;
+    ASSERT_TRUE(FindNodeAndMeshFromAE(node, mesh));
+    EXPECT_EQ(nameOf(node), "near");
+    EXPECT_EQ(nameOf(mesh), "boxShape");
+    // Only the first name counts for the mesh of a given node.
+    MDagPath path;
+    EXPECT_FALSE(FindSelectedMeshOfAE(obj("near"), path));
+    run("global proc string[] MorvekGetAENodes() { return {\"boxShape\"}; }");
+    ASSERT_TRUE(FindSelectedMeshOfAE(obj("far"), path));
+    EXPECT_EQ(nameOf(path.node()), "boxShape");
+}
+
+TEST_F(SculptedBox, WalksAroundTheDeformerChain) {
+    MObject found;
+    ASSERT_TRUE(FindTweak(obj("boxShape"), found));
+    EXPECT_EQ(found.apiType(), MFn::kTweak);
+    MObjectArray tweaks;
+    tweaks.append(obj("box"));
+    EXPECT_EQ(EnumTweaks(obj("boxShape"), tweaks), 2);   // appended to what was there
+    MObject mesh;
+    ASSERT_TRUE(FindUpstreamMesh(obj("near"), mesh));   // the original shape
+    EXPECT_NE(nameOf(mesh), "boxShape");
+    EXPECT_FALSE(FindSkinCluster(obj("boxShape"), found));
+    // Meshes are surface shapes: downstream the deformed shape, upstream the original one under
+    // the same transform.
+    run("setAttr box.translate 1 2 3");
+    MObject shape;
+    ASSERT_TRUE(FindShapeNode(obj("far"), shape));
+    EXPECT_EQ(nameOf(shape), "boxShape");
+    MObject transform;
+    ASSERT_TRUE(GetShapeTransform(obj("near"), transform));
+    EXPECT_EQ(nameOf(transform), "box");
+    MMatrix world;
+    ASSERT_TRUE(GetWorldTranform(obj("near"), world));
+    EXPECT_TRUE(world == GetWorldTM(obj("box")));
+    EXPECT_DOUBLE_EQ(world[3][1], 2);
+    // A transform has no surface shape upstream: false and the identity.
+    EXPECT_FALSE(GetWorldTranform(obj("box"), world));
+    EXPECT_TRUE(world == MMatrix());
+    MObject gp;
+    ASSERT_TRUE(FindFeedingGroupParts(obj("near"), gp));
+    EXPECT_EQ(gp.apiType(), MFn::kGroupParts);
+    EXPECT_TRUE(HasGroupPartsDownstream(mesh));
+    EXPECT_FALSE(HasGroupPartsDownstream(obj("boxShape")));
+    MPlug source;
+    MPlug inMesh = MFnDependencyNode(obj("boxShape")).findPlug("inMesh");
+    ASSERT_TRUE(GetSingleSource(inMesh, source));
+    EXPECT_EQ(nameOf(source.node()), "near");
+    MPlug untouched = inMesh;
+    EXPECT_FALSE(GetSingleSource(MFnDependencyNode(obj("box")).findPlug("translateX"), untouched));
+    EXPECT_TRUE(untouched == inMesh);
+}
+
+// A child at (4, 0, 0) under a parent moved to (1, 2, 3) sits at (5, 2, 3) in the world.
+TEST_F(WithHolder, WorldMatrixOfAChildUnderAMovedParent) {
+    run("createNode transform -n parent");
+    run("createNode transform -n child -p parent");
+    run("setAttr parent.translate 1 2 3");
+    run("setAttr child.translate 4 0 0");
+    MMatrix m = GetWorldTM(obj("child"));
+    EXPECT_DOUBLE_EQ(m[3][0], 5);
+    EXPECT_DOUBLE_EQ(m[3][1], 2);
+    EXPECT_DOUBLE_EQ(m[3][2], 3);
+    EXPECT_TRUE(GetWorldTM(obj("parent")) == GetWorldTM(obj("parent")));
+    EXPECT_DOUBLE_EQ(GetWorldTM(obj("parent"))[3][0], 1);
+    EXPECT_TRUE(GetWorldTM(obj("time1")) == MMatrix());   // not a DAG node
+    // A rotated parent turns the child's offset: 90 degrees about z takes (4, 0, 0) to (0, 4, 0).
+    run("setAttr parent.rotateZ 1.5707963267948966");   // radians
+    m = GetWorldTM(obj("child"));
+    EXPECT_NEAR(m[3][0], 1, 1e-12);
+    EXPECT_NEAR(m[3][1], 6, 1e-12);
+    EXPECT_NEAR(m[3][2], 3, 1e-12);
+}
+
+// Joints root, spine, neck; a skin cluster on a cube whose matrix[0] comes from root, matrix[1]
+// exists unconnected and matrix[2] comes from neck.
+struct SkinnedCube : WithHolder {
+    void SetUp() override {
+        WithHolder::SetUp();
+        run("createNode joint -n root");
+        run("createNode joint -n spine -p root");
+        run("createNode joint -n neck -p spine");
+        run("createNode transform -n ctrl");
+        run("polyCube -n body");
+        run("createNode skinCluster -n skin");
+        run("connectAttr root.worldMatrix[0] skin.matrix[0]");
+        run("setAttr skin.matrix[1] -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
+        run("connectAttr neck.worldMatrix[0] skin.matrix[2]");
+        run("connectAttr ctrl.worldMatrix[0] skin.matrix[3]");
+        run("polyCube -n skinned");
+        run("connectAttr bodyShape.outMesh skin.input[0].inputGeometry");
+        run("connectAttr -f skin.outputGeometry[0] skinnedShape.inMesh");
+        s.clearJournal();
+    }
+};
+
+TEST_F(SkinnedCube, SkinInfluencesAndDrivingJoints) {
+    MObjectArray joints;
+    EXPECT_EQ(EnumJoints(obj("skin"), joints), 2);
+    EXPECT_EQ(names(joints), "root neck");   // the plain transform is passed over silently
+    EXPECT_EQ(s.lines(Line::kError).size(), 1u);
+    EXPECT_TRUE(s.saw(Line::kError, "EnumJoints: 'matrix[i]' plug is not connected."));
+    MObjectArray transforms;
+    EXPECT_EQ(EnumInfluenceTransforms(obj("skin"), transforms), 3);
+    EXPECT_EQ(names(transforms), "root neck ctrl");
+
+    MObject skin;
+    ASSERT_TRUE(FindSkinCluster(obj("skinnedShape"), skin));
+    EXPECT_EQ(nameOf(skin), "skin");
+    EXPECT_TRUE(FindSkinClusterDownstream(obj("bodyShape"), skin));
+
+    // The start set from the walk, then the closure adds spine between them.
+    MObjectArray driving;
+    ASSERT_TRUE(CollectJoints(obj("skinnedShape"), driving));
+    EXPECT_EQ(driving.length(), 3u);
+    EXPECT_EQ(names(driving).find("spine") != std::string::npos, true);
+    MObjectArray none;
+    EXPECT_FALSE(CollectJoints(obj("ctrl"), none));
+    EXPECT_EQ(none.length(), 0u);
+
+    s.clearJournal();
+    EXPECT_EQ(EnumJoints(obj("ctrl"), joints), 2);   // no skin: nothing appended
+    EXPECT_TRUE(s.saw(Line::kError, "EnumJoints: object does not have SkinClusterFileter API."));
+}
+
+TEST_F(SkinnedCube, SkinInputIsTheReceivedMesh) {
+    MObject mesh;
+    ASSERT_TRUE(GetSkinInput(obj("skin"), mesh));
+    EXPECT_EQ(MFnMesh(mesh).numVertices(), 8);
+    MObject untouched;
+    EXPECT_FALSE(GetSkinInput(obj("ctrl"), untouched));
+    EXPECT_TRUE(s.saw(Line::kError, "GetSkinInput: can not find skinCluster input plug.\n"));
+    EXPECT_TRUE(untouched.isNull());
+}
+
+TEST_F(WithHolder, ShadingTextureOfAMeshsFileNode) {
+    run("polyCube -n painted");
+    std::string shader = run("createAndAssignShader lambert painted");
+    run("createNode file -n paint");
+    run("setAttr paint.fileTextureName -type \"string\" \"skin_diffuse.png\"");
+    run("connectAttr paint.outColor " + shader + ".color");
+    MObject mesh;
+    MObjectArray groups;
+    MIntArray faces;
+    EXPECT_EQ(GetConnectedShaders(obj("paintedShape"), mesh, groups, faces), 6);
+    ASSERT_EQ(groups.length(), 1u);
+    EXPECT_EQ(nameOf(mesh), "paintedShape");
+    MObject texture;
+    ASSERT_TRUE(GetDiffuseTexture(groups[0], texture));
+    EXPECT_EQ(nameOf(texture), "paint");
+    MString file, uv = "stale";
+    ASSERT_TRUE(GetDiffuseTextureFile(groups[0], file, uv));
+    EXPECT_EQ(std::string(file.asChar()), "skin_diffuse.png");
+    EXPECT_EQ(std::string(uv.asChar()), "");   // no UV chooser upstream
+    EXPECT_TRUE(HasTransparencyChannel(groups[0]));
+    EXPECT_FALSE(HasSpecularColorChannel(groups[0]));   // a lambert has none
+    EXPECT_FALSE(GetPlace2dTextureParams(texture));
+    run("setAttr paint.repeatUV 2 2");
+    EXPECT_TRUE(GetPlace2dTextureParams(texture));
+    MObjectArray textures;
+    EXPECT_EQ(EnumDiffuseTextures(obj("paintedShape"), textures), 1);
+    EXPECT_EQ(ReloadDiffuseTextures(obj("paintedShape")), 1);
+
+    // A free channel gets a blank texture in the workspace; a fed one is left alone.
+    EXPECT_FALSE(GetDiffuseTextture(groups[0], 8, 8));
+    ASSERT_TRUE(GetAmbientColorTextture(groups[0], 8, 8));
+    MObject ambient;
+    ASSERT_TRUE(GetAmbientColorTexture(groups[0], ambient));
+    MString made, madeUv;
+    ASSERT_TRUE(GetAmbientColorTextureFile(groups[0], made, madeUv));
+    std::string path = made.asChar();
+    EXPECT_NE(path.find(nameOf(ambient) + "_outAmbientColor.jpg"), std::string::npos) << path;
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+}
+
+TEST_F(WithHolder, KeyCopyAddsEveryKey) {
+    run("createNode transform -n animated");
+    run("setKeyframe -t 1 -v 0 animated.tx");
+    run("setKeyframe -t 5 -v 2 animated.tx");
+    run("setKeyframe -t 9 -v -1 animated.tx");
+    MObject src = MFnAnimCurve(MFnDependencyNode(obj("animated")).findPlug("translateX")).object();
+    run("createNode animCurveTL -n copied");
+    EXPECT_EQ(CopyKeys(src, obj("copied")), 3);
+    MFnAnimCurve dst(obj("copied"));
+    ASSERT_EQ(dst.numKeys(), 3u);
+    EXPECT_DOUBLE_EQ(dst.value(1), 2);
+    EXPECT_EQ(CopyKeys(obj("animated"), obj("copied")), 0);
+    EXPECT_TRUE(s.saw(Line::kError, "Morvek: CopyKeys, can not attach FnAnimCurve funtion set to src node."));
+}
+
+// N follows A, A follows B: the chain's top is B; a chain closed by hand still ends.
+TEST_F(WithHolder, LeadChainAndNameQueries) {
+    for (const char* n : {"N", "A", "B"}) run(std::string("createNode mvSculptStandIn -n ") + n);
+    run("connectAttr A.followers N.lead");
+    run("connectAttr B.followers A.lead");
+    MObject top;
+    ASSERT_TRUE(FindLeadNode(obj("N"), top));
+    EXPECT_EQ(nameOf(top), "B");
+    EXPECT_TRUE(IsInLeadChain(obj("N"), obj("A")));
+    EXPECT_TRUE(IsInLeadChain(obj("N"), obj("B")));
+    EXPECT_FALSE(IsInLeadChain(obj("N"), obj("N")));
+    MObject untouched = obj("N");
+    EXPECT_FALSE(FindLeadNode(obj("B"), untouched));
+    EXPECT_EQ(nameOf(untouched), "N");
+
+    run("connectAttr N.followers B.lead");   // a loop
+    EXPECT_TRUE(FindLeadNode(obj("N"), top));
+    EXPECT_FALSE(IsInLeadChain(obj("N"), obj("time1")));
+
+    MObject found;
+    EXPECT_FALSE(FindNodeByName("", found));
+    ASSERT_TRUE(FindNodeByName("A", found));
+    EXPECT_EQ(nameOf(found), "A");
+    MObjectArray list;
+    list.append(obj("A"));
+    EnumNodesOfType(0x1029C8, list);
+    EXPECT_EQ(list.length(), 3u);   // cleared first
+    MObject neutral;
+    EXPECT_FALSE(FindNeutralNode(obj("N"), neutral));
+
+    struct Trim {
+        const char* in;
+        const char* out;
+    };
+    for (const Trim& t : {Trim{"  spine", "spine"}, Trim{" a", "a"}, Trim{"neck", "neck"}, Trim{"   ", "   "},
+                          Trim{"", ""}}) {
+        MString text = t.in;
+        TrimLeadingSpaces(text);
+        EXPECT_EQ(std::string(text.asChar()), t.out) << "'" << t.in << "'";
+    }
+}
+
+TEST_F(WithHolder, DagDescendantsAndBlendShapes) {
+    run("createNode transform -n grp");
+    run("createNode transform -n mid -p grp");
+    run("createNode transform -n leaf -p mid");
+    run("createNode transform -n branch -p grp");
+    MObjectArray below;
+    EXPECT_EQ(EnumChildrenRecursive(obj("grp"), below), 3);
+    EXPECT_EQ(names(below), "mid leaf branch");
+    EXPECT_EQ(EnumChildrenRecursive(obj("time1"), below), 3);
+    MObjectArray shapes;
+    shapes.append(obj("grp"));
+    EXPECT_EQ(EnumBlendShapes(shapes), 0);
+    EXPECT_FALSE(HasBlendShape(obj("grp")));
+    EXPECT_EQ(EnumBlendShapeInputMeshes(obj("grp"), shapes), 0);
+    EXPECT_EQ(GetVersionInt(), 6527);
+    EXPECT_STREQ(GetVersionStr(), "v 6.5.27");
+}
+
+// ---------------------------------------------------------------- icon search
+
+void touch(const std::string& path) { std::ofstream(path) << "x"; }
+
+struct IconSearch : ::testing::Test {
+    HostSession s;
+    std::string base = tempDir() + "/icons";
+    ScopedEnv location{"REZE_LOCATION", tempDir() + "/host"};
+    void SetUp() override {
+        for (const char* d : {"", "/host", "/host/icons", "/a", "/b", "/c"}) mkdir((base + d).c_str(), 0755);
+        mkdir((tempDir() + "/host").c_str(), 0755);
+        mkdir((tempDir() + "/host/icons").c_str(), 0755);
+        touch(base + "/a/one.png");
+        touch(base + "/b/one.png");
+        touch(base + "/b/two.png");
+        touch(base + "/c/three.png");
+        touch(tempDir() + "/host/icons/default.png");
+    }
+    std::string find(const std::string& path, const char* file, bool report = true) {
+        ScopedEnv icons("XBMLANGPATH", path);
+        return FindIconDir(file, report).asChar();
+    }
+};
+
+TEST_F(IconSearch, EntriesInOrderWithTheirSlashes) {
+    const std::string a = base + "/a", b = base + "/b", c = base + "/c";
+    const std::string overlong = "/" + std::string(PATH_MAX + 10, 'x');
+    struct Case {
+        std::string path;
+        const char* file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {a + ";" + b, "one.png", a + "/"},                      // the first entry that holds it
+        {a + ";" + b, "two.png", b + "/"},
+        {a + "/%B:" + b + "/%B", "two.png", b + "/"},           // "%B" dropped, one slash kept
+        {c + "%B", "three.png", c + "/"},                       // "%B" dropped, slash added
+        {c + "/", "three.png", c + "/"},
+        {";;" + overlong + "::" + c, "three.png", c + "/"},     // empty and overlong entries passed over
+        {c, "default.png", tempDir() + "/host/icons/"},         // the default directory first
+        {a, "", tempDir() + "/host/icons/"},                    // no name: the default directory
+        {a + ":" + b, "missing.png", ""},
+        {"", "one.png", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.path.substr(0, 80) + " " + k.file);
+        EXPECT_EQ(find(k.path, k.file), k.expected);
+    }
+}
+
+TEST_F(IconSearch, ReportsOnlyWhenAsked) {
+    EXPECT_EQ(find(base + "/a", "missing.png", false), "");
+    EXPECT_EQ(find("", "", false), tempDir() + "/host/icons/");
+    EXPECT_TRUE(s.lines(Line::kError).empty());
+    EXPECT_TRUE(s.lines(Line::kWarning).empty());
+    find(base + "/a", "missing.png", true);
+    EXPECT_TRUE(s.saw(Line::kError, "Dorvanta: file missing.png not found in default location:\n//" + tempDir() +
+                                        "/host/icons/\n//nor in any of paths specified by XBMLANGPATH:\n//\n//" + base +
+                                        "/a"));
+    find("", "", true);
+    EXPECT_TRUE(s.saw(Line::kWarning,
+                      "Dorvanta: can not check file existance, file name is not specified.\nDefault path will be returned."));
+    EXPECT_FALSE(FileExists((base + "/nothing").c_str()));
+    EXPECT_TRUE(FileExists((base + "/a/one.png").c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+// Every pending error of the current context is reported, numbered, and then none is left.
+TEST(GLErrors, PendingErrorsAreReportedOnce) {
+    HostSession s;
+    M3dView view = M3dView::active3dView();
+    ASSERT_TRUE(view.beginGL());
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    PrintGLErrors();
+    EXPECT_TRUE(s.lines(Line::kError).empty());
+    glEnable(0x7fff);    // not a capability: invalid enum
+    glLineWidth(-1.0f);  // invalid value
+    PrintGLErrors();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    view.endGL();
+    std::vector<std::string> errors = s.lines(Line::kError);
+    ASSERT_GE(errors.size(), 2u);
+    EXPECT_EQ(errors[0], "OpenGL errors: \n");
+    EXPECT_EQ(errors[1].rfind("# 1: ", 0), 0u) << errors[1];
+}
+
+// Answers the user temporary directory with the test's own.
+struct TmpDirHook : DorvantaSDK::KHostHook {
+    std::string RunMelString(const char*) override { return tempDir() + "/"; }
+    void ShowInformation(const char*) override {}
+};
+
+TEST(DumpDiags, SwitchOpensOneLogAndClosesIt) {
+    TmpDirHook hook;
+    DorvantaSDK::KHostHook::Install(&hook);
+    SetDumpDiags(0);   // nothing open: nothing happens
+    EXPECT_EQ(DorvantaSDK::GetLogFile(), nullptr);
+    testing::internal::CaptureStdout();
+    SetDumpDiags(1);
+    DorvantaSDK::KTextFile* log = DorvantaSDK::GetLogFile();
+    SetDumpDiags(5);
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(log, nullptr);
+    EXPECT_EQ(DorvantaSDK::GetLogFile(), log);   // on twice: the same log
+    SetDumpDiags(0);
+    EXPECT_EQ(DorvantaSDK::GetLogFile(), nullptr);
+    DorvantaSDK::KHostHook::Install(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Two transformGeometry nodes after a mesh: the first moves by (1, 0, 0), the second by (0, 2, 0)
+// inverted; the product in visiting order moves by (1, -2, 0).
+TEST_F(WithHolder, TransformGeometryNodesDownstream) {
+    run("polyCube -n src");
+    run("createNode transformGeometry -n tg1");
+    run("createNode transformGeometry -n tg2");
+    run("setAttr tg1.transform -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 1 0 0 1");
+    run("setAttr tg2.transform -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 0 2 0 1");
+    run("setAttr tg2.invertTransform 1");
+    run("connectAttr srcShape.outMesh tg1.inputGeometry");
+    run("connectAttr tg1.outputGeometry tg2.inputGeometry");
+    MMatrix m;
+    EXPECT_EQ(HasTransfromGeometryNodeConnected(obj("srcShape"), m), 2);
+    EXPECT_DOUBLE_EQ(m[3][0], 1);
+    EXPECT_DOUBLE_EQ(m[3][1], -2);
+    MMatrix none;
+    none[3][0] = 9;
+    EXPECT_EQ(HasTransfromGeometryNodeConnected(obj("time1"), none), 0);
+    EXPECT_TRUE(none == MMatrix());
+}
+
+// A joint whose rotation comes from a curve control: the control with the same rotation is found;
+// a difference of 0.00011 in one component is too much.
+TEST_F(WithHolder, CurveControlByRotation) {
+    run("createNode transform -n ctl");
+    run("createNode nurbsCurve -n ctlShape -p ctl");
+    run("createNode transform -n plain");
+    run("createNode joint -n elbow");
+    run("setAttr ctl.rotate 0.25 0.5 0.75");
+    run("setAttr plain.rotate 0.25 0.5 0.75");
+    run("connectAttr plain.rotateX elbow.rotateX");
+    run("connectAttr ctl.rotate elbow.rotate");
+    MObject control;
+    ASSERT_TRUE(FindControlByRotation(obj("elbow"), 0.25f, 0.5f, 0.75f, control));
+    EXPECT_EQ(nameOf(control), "ctl");   // the plain transform has no curve shape
+    MObject untouched;
+    EXPECT_FALSE(FindControlByRotation(obj("elbow"), 0.25f, 0.50011f, 0.75f, untouched));
+    EXPECT_TRUE(untouched.isNull());
+}
+
+}  // namespace
