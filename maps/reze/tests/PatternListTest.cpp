@@ -163,6 +163,18 @@ TEST_F(PatternListTest, TheUsersListComesFirstAndTheShippedOneOnlyAfterItFails)
     }
 }
 
+TEST_F(PatternListTest, TheShippedListLoadsEveryPattern)
+{
+    const char* source = std::getenv("DORVANTA_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "DORVANTA_SOURCE_DIR is not set";
+    ScopedEnv shipped("XBMLANGPATH", std::string(source) + "/resources/patterns");
+    MKPatternCollection c(&node);
+    ASSERT_TRUE(c.LoadDefaultLists());
+    EXPECT_EQ(Names(c), (std::vector<std::string>{"softRound", "ring", "stripes", "speckle"}));
+    for (int i = 0; i < c.GetCount(); ++i) EXPECT_NE(c.GetItem(i)->GetMap(), nullptr) << i;
+    EXPECT_TRUE(session->lines(reze::testing::Line::kError).empty()) << session->lastError();
+}
+
 TEST_F(PatternListTest, NumberedSetsAndSwatchesOfTheWholeList)
 {
     WriteSolidPng(dirs.Icons() + "morvek_grain001.png", 4, 4, 1, 2, 3, 255);
