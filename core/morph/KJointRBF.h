@@ -31,6 +31,23 @@ public:
     // (-1 or out of range: the first sample of that pose).
     bool UpdatePoseJoint(KPoseTarget* pose, int index);
     bool RemovePose(KPoseTarget* pose);
+    // Empties the samples and the hierarchy links, which the host side builds
+    // again after the pose set changed.
+    void ClearPoses()
+    {
+        samplePoses.clear();
+        sampleJoints.clear();
+        weights.clear();
+        children.clear();
+        parent = nullptr;
+    }
+    // Links are only added: nothing checks a child for being listed twice.
+    void SetParent(KJointRBF* p) { parent = p; }
+    void AddChild(KJointRBF* c) { children.push_back(c); }
+    // The spread of the sampled rotation lengths that ComputeWeights stored.
+    float GetRange() const { return rotLengthRange; }
+    void SetScale(float value) { rangeWeight = value; }
+    float GetScale() const { return rangeWeight; }
 
     // One normalised weight per sample from the angle between the current
     // and each sampled orientation; false without samples. The scale is
