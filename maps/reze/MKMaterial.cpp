@@ -10,9 +10,12 @@
 #include <reze/MImage.h>
 #include <reze/MRenderUtil.h>
 
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
 #include "core/foundation/KLog.h"
 #include "maps/reze/MKTexture.h"
 #include "plugin/ShadingTextures.h"
+#include "reze/binding/MUVSubdivChannel.h"
 
 using namespace DorvantaSDK;
 
@@ -86,6 +89,17 @@ bool GetChannelTextureFile(int channel, const MObject& group, MString& file, MSt
     case kChannelAmbient: return GetAmbientColorTextureFile(group, file, uvSet);
     default: return false;
     }
+}
+
+int UVSetIndexOf(KNode* node, const MString& uvSetName)
+{
+    KMeshObject* object = node ? node->GetMeshObject() : nullptr;
+    if (!object) return 0;
+    for (int i = 0; i < object->UVChannelCount(); ++i) {
+        const auto* channel = dynamic_cast<const MUVSubdivChannel*>(object->UVChannelAt(i));
+        if (channel && channel->GetName() == uvSetName) return i;
+    }
+    return 0;
 }
 
 MKPaintTextureSettings& PaintTextureSettings()
@@ -192,7 +206,7 @@ void MKMaterial::Load(int channel, KNode* node)
         return;
     }
     const bool withUVSet = uvSetName.length() > 0;
-    const int uvSet = (withUVSet && settings.uvSetIndexOf) ? settings.uvSetIndexOf(node, uvSetName.asChar()) : 0;
+    const int uvSet = withUVSet ? UVSetIndexOf(node, uvSetName) : 0;
     MKTexture* texture;
     if (fileUsable)
         texture = withUVSet ? new MKTexture(F.c_str(), uvSet, this) : new MKTexture(F.c_str(), this);

@@ -27,10 +27,6 @@ struct MKPaintTextureSettings {
     // File names already warned about: load failures, read-only textures.
     std::set<std::string> loadFailures;
     std::set<std::string> readOnly;
-    // Finds the index of a UV set among the UV channels of the node's mesh
-    // object by name; a name that is not there gives 0. The host mesh
-    // object installs the lookup; without it every name gives 0.
-    int (*uvSetIndexOf)(DorvantaSDK::KNode* node, const char* uvSetName) = nullptr;
 };
 MKPaintTextureSettings& PaintTextureSettings();
 
@@ -41,6 +37,10 @@ enum TextureChannel { kChannelDiffuse = 1, kChannelSpecular = 2, kChannelTranspa
 bool HasChannel(int channel, const MObject& shadingGroup);
 bool GetChannelTexture(int channel, const MObject& shadingGroup, MObject& texture);
 bool GetChannelTextureFile(int channel, const MObject& shadingGroup, MString& file, MString& uvSet);
+
+// The index of the UV set among the UV channels of the node's mesh object,
+// found by name; 0 for a name it does not have (or without an object).
+int UVSetIndexOf(DorvantaSDK::KNode* node, const MString& uvSetName);
 
 // Load modes of a material.
 enum MaterialLoadMode { kLoadShown = 0, kLoadPainted = 1 };

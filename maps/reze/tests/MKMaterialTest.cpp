@@ -7,6 +7,8 @@
 #include "maps/reze/MKMaterial.h"
 #include "maps/reze/MKMaterialSet.h"
 #include "maps/reze/MKTexture.h"
+#include "reze/binding/MKMeshObject.h"
+#include "reze/binding/MUVSubdivChannel.h"
 #include "plugin/ShadingTextures.h"
 #include "maps/reze/tests/HostFixture.h"
 
@@ -36,7 +38,6 @@ protected:
         settings.sampleTexturesPref = true;
         settings.loadFailures.clear();
         settings.readOnly.clear();
-        settings.uvSetIndexOf = nullptr;
     }
     ~MaterialTest() override
     {
@@ -107,19 +108,29 @@ TEST_F(MaterialTest, APaintableFileIsLoadedWithItsNameAndUVSet)
     EXPECT_EQ(uvSet, "paint");
     EXPECT_TRUE(HasChannelTextures(Node("plShape"), kChannelDiffuse));
 
-    // Without the mesh object's lookup a named set gives index 0; with it,
-    // the index it finds.
-    for (bool lookup : {false, true}) {
-        settings.uvSetIndexOf = nullptr;
-        if (lookup)
-            settings.uvSetIndexOf = [](DorvantaSDK::KNode*, const char* name) { return name == std::string("paint") ? 2 : 0; };
+    // A named set is found among the mesh object's UV channels by name;
+    // without the name there, or without a mesh object, it is set 0.
+    for (bool withObject : {false, true}) {
+        SCOPED_TRACE(withObject);
+        if (withObject) {
+            auto* object = new MKMeshObject(&node, Node("plShape"));
+            for (const char* name : {"second", "paint"}) {
+                auto* channel = new MUVSubdivChannel(*object->UVChannelAt(0));
+                channel->SetName(name);
+                object->AddUVChannel(channel);
+            }
+            ASSERT_EQ(node.SetMeshObject(object), DorvantaSDK::KNode::eBound);
+            EXPECT_EQ(UVSetIndexOf(&node, "paint"), 2);
+            EXPECT_EQ(UVSetIndexOf(&node, "missing"), 0);
+        }
         MKMaterialSet set(kLoadPainted, kChannelDiffuse, &node, Node("plShape"));
         MKTexture* t = TextureOf(set, 0);
         ASSERT_NE(t, nullptr);
         EXPECT_STREQ(t->GetFileName(), path.c_str());
         EXPECT_EQ(t->GetWidth(), 8);
-        EXPECT_EQ(t->GetUVChannel(), lookup ? 2 : 0);
+        EXPECT_EQ(t->GetUVChannel(), withObject ? 2 : 0);
     }
+    node.ReleaseMeshObject();
     EXPECT_TRUE(Warnings().empty());
 }
 
