@@ -10,6 +10,7 @@ packages=(
   libosmesa6-dev libgl-dev libglu1-mesa-dev mesa-common-dev
   libpng-dev libjpeg-dev
   libosd-dev
+  clang libclang-rt-dev
 )
 
 missing=()

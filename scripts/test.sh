@@ -24,3 +24,6 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build build/tsan -j"$jobs"
 (cd build/tsan && GTEST_FILTER='*Parallel*' TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
    ctest --output-on-failure -j"$jobs")
+
+# The fuzz targets, a fixed number of inputs each.
+bash scripts/fuzz.sh

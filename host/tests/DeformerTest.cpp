@@ -112,7 +112,7 @@ TEST_F(DeformerTest, PluginDeformerMovesPointsThroughItsIterator) {
     ASSERT_TRUE(s.host().graph().registerNodeType("lift", 0x7f300, Lift::creator, Lift::initialize,
                                                   MPxNode::kDeformerNode, MFn::kPluginDeformerNode, "geometryFilter",
                                                   nullptr));
-    ASSERT_TRUE(s.mel("polyCube -n box; setAttr box.rotateZ 1.5707963267948966"));
+    ASSERT_TRUE(s.mel("polyCube -n box; setAttr box.rotateZ 90"));
     MPoint before = point("boxShape", 0);
     std::vector<std::string> out;
     ASSERT_TRUE(s.melArray("deformer -type lift box", out));

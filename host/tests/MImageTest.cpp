@@ -173,7 +173,15 @@ TEST(MImage, OtherFormatsAndBadFilesFailWithoutTouchingTheImage) {
         std::string jb((std::istreambuf_iterator<char>(in)), {});
         std::ofstream(jcut, std::ios::binary).write(jb.data(), 40);
     }
-    for (const std::string& path : {junk, cut, jcut, tmpPath("missing.png")}) {
+    // A JPEG cut in half decodes, with a warning, to a picture grey below the cut: still damaged.
+    const std::string jhalf = tmpPath("half.jpg");
+    ASSERT_TRUE(pattern(64, 64).writeToFile(jhalf.c_str(), "jpg"));
+    {
+        std::ifstream in(jhalf, std::ios::binary);
+        std::string jb((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(jhalf, std::ios::binary | std::ios::trunc).write(jb.data(), (std::streamsize)jb.size() / 2);
+    }
+    for (const std::string& path : {junk, cut, jcut, jhalf, tmpPath("missing.png")}) {
         MImage keep = pattern(4, 4);
         MStatus st = keep.readFromFile(path.c_str());
         EXPECT_FALSE(st) << path;
@@ -182,7 +190,7 @@ TEST(MImage, OtherFormatsAndBadFilesFailWithoutTouchingTheImage) {
         EXPECT_EQ(4u, w) << path;
         EXPECT_EQ(img.pixels()[5], keep.pixels()[5]) << path;
     }
-    for (const std::string& p : {junk, good, cut, jcut}) std::remove(p.c_str());
+    for (const std::string& p : {junk, good, cut, jcut, jhalf}) std::remove(p.c_str());
 }
 
 TEST(MImage, ResizeKeepsAspectWhenAsked) {

@@ -249,6 +249,16 @@ TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
     size_t pl = badPayload.find("\"scenePayload\" \"keeper.payload\" 6");
     ASSERT_NE(std::string::npos, pl);
     badPayload.replace(pl, 34, "\"scenePayload\" \"keeper.payload\" 9");
+    // Connections whose plugs exist but that cannot be made: found before the open scene goes.
+    auto beforeEnd = [&](const std::string& line) {
+        std::string t = ascii;
+        t.insert(t.find("// End of scene"), line);
+        return t;
+    };
+    std::string badConnection = beforeEnd("connectAttr \"keeper.amount\" \"box.message\";\n");
+    size_t firstConnection = ascii.find("connectAttr ");
+    ASSERT_NE(std::string::npos, firstConnection);
+    std::string twice = beforeEnd(ascii.substr(firstConnection, ascii.find('\n', firstConnection) - firstConnection + 1));
     struct Case {
         const char* what;
         std::string bytes;
@@ -260,6 +270,8 @@ TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
         {"ascii unknown node type", badNode},
         {"ascii unknown attribute", badPlug},
         {"ascii plug-in data its reader refuses", badPayload},
+        {"ascii connection of attributes that do not fit", badConnection},
+        {"ascii plug connected twice", twice},
         {"not a scene", "hello\n"},
         {"empty", ""},
     };
@@ -291,8 +303,59 @@ TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
     std::remove(b.c_str());
 }
 
+TEST_F(SceneTest, NonFiniteDoublesRoundTripBitExactInBothForms) {
+    const uint64_t kBits[] = {
+        0x7ff0000000000000ull,   // infinity
+        0xfff0000000000000ull,   // minus infinity
+        0x7ff8000000000000ull,   // the usual NaN
+        0xfff8000000000123ull,   // a negative NaN with a payload
+        0x7ff0000000000001ull,   // a signalling NaN
+        0x7fffffffffffffffull,   // every fraction bit set
+    };
+    const int count = (int)(sizeof kBits / sizeof kBits[0]);
+    for (int i = 0; i < count; ++i) {
+        std::string name = "odd" + std::to_string(i);
+        ASSERT_TRUE(s.mel("createNode holder -n " + name));
+        double v;
+        std::memcpy(&v, &kBits[i], 8);
+        ASSERT_TRUE(plug(name.c_str(), "amount").setValue(v));
+    }
+    for (const char* file : {"nonfinite.rza", "nonfinite.rzb"}) {
+        SCOPED_TRACE(file);
+        std::string path = dir + file;
+        ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save")) << s.lastError();
+        ASSERT_TRUE(s.mel("file -f -new"));
+        ASSERT_TRUE(s.mel("file -o \"" + path + "\"")) << s.lastError();
+        for (int i = 0; i < count; ++i) {
+            double v = plug(("odd" + std::to_string(i)).c_str(), "amount").asDouble();
+            uint64_t got;
+            std::memcpy(&got, &v, 8);
+            EXPECT_EQ(kBits[i], got) << i;
+        }
+        std::remove(path.c_str());
+    }
+}
+
+TEST_F(SceneTest, UnknownFileTypesAreRefused) {
+    ASSERT_TRUE(s.mel("polyCube -n box"));
+    std::string path = dir + "typed.rzb";
+    std::remove(path.c_str());
+    EXPECT_FALSE(s.mel("file -rename \"" + path + "\"; file -save -type noSuchFormat"));
+    EXPECT_NE(std::string::npos, s.lastError().find("Unknown file type: noSuchFormat"));
+    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_FALSE(s.mel("file -import -type noSuchFormat \"" + path + "\""));
+    ASSERT_TRUE(s.mel("file -save -type rezeBinary")) << s.lastError();
+    std::ifstream in(path, std::ios::binary);
+    char magic[8] = {};
+    in.read(magic, 8);
+    EXPECT_EQ(0, std::memcmp(magic, "REZESCN1", 8));
+    std::remove(path.c_str());
+}
+
 TEST_F(SceneTest, AsciiSceneCanBeSourcedAsMel) {
     ASSERT_TRUE(s.mel("polyCube -n box; setAttr box.translateX 2.5; setKeyframe -t 1 -v 0.25 box.rotateY"));
+    ASSERT_TRUE(s.mel("setAttr box.rotateX 30"));
+    const double rotateX = plug("box", "rotateX").asDouble();
     std::vector<MPoint> before = points("boxShape");
     std::string path = dir + "plain.rza";
     ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save; file -f -new"));
@@ -302,6 +365,12 @@ TEST_F(SceneTest, AsciiSceneCanBeSourcedAsMel) {
     ASSERT_EQ(before.size(), after.size());
     for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(before[i] == after[i]);
     EXPECT_EQ(1u, MFnAnimCurve(plug("box", "rotateY")).numKeys());
+    // The file holds angles as stored (radians) and says so to the MEL that sources it.
+    EXPECT_TRUE(sameBits(rotateX, plug("box", "rotateX").asDouble()));
+    EXPECT_DOUBLE_EQ(0.25 * M_PI / 180.0, MFnAnimCurve(plug("box", "rotateY")).value(0));
+    std::string unit;
+    ASSERT_TRUE(s.mel("currentUnit -q -a", &unit));
+    EXPECT_EQ("deg", unit);
     EXPECT_FALSE(s.mel("meshGeometry boxShape -points 1 0 0 0 -faces 1 3 0 1 2"));
     std::remove(path.c_str());
 }

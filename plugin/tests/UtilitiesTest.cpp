@@ -180,7 +180,7 @@ TEST_F(WithHolder, WorldMatrixOfAChildUnderAMovedParent) {
     EXPECT_DOUBLE_EQ(GetWorldTM(obj("parent"))[3][0], 1);
     EXPECT_TRUE(GetWorldTM(obj("time1")) == MMatrix());   // not a DAG node
     // A rotated parent turns the child's offset: 90 degrees about z takes (4, 0, 0) to (0, 4, 0).
-    run("setAttr parent.rotateZ 1.5707963267948966");   // radians
+    run("setAttr parent.rotateZ 90");   // MEL angles are degrees
     m = GetWorldTM(obj("child"));
     EXPECT_NEAR(m[3][0], 1, 1e-12);
     EXPECT_NEAR(m[3][1], 6, 1e-12);
@@ -509,6 +509,8 @@ TEST_F(WithHolder, CurveControlByRotation) {
     run("createNode nurbsCurve -n ctlShape -p ctl");
     run("createNode transform -n plain");
     run("createNode joint -n elbow");
+    // The rotations below are radians, as the finder compares them.
+    run("currentUnit -a radian");
     run("setAttr ctl.rotate 0.25 0.5 0.75");
     run("setAttr plain.rotate 0.25 0.5 0.75");
     run("connectAttr plain.rotateX elbow.rotateX");

@@ -50,12 +50,11 @@ bool timeRange(const std::string& s, double& a, double& b) {
 double uiToSeconds(double v) { return MTime(v, MTime::uiUnit()).as(MTime::kSeconds); }
 double secondsToUi(double s) { return MTime(s, MTime::kSeconds).as(MTime::uiUnit()); }
 
-// The plugs a key command works on: "node.attr" words, or nodes with -attribute names.
-bool targetPlugs(Mel& m, const char* cmd, const MelArgs& a, std::vector<MPlug>& out) {
-    std::vector<std::string> names = a.positionalStrings();
-    if (names.empty())
-        for (auto& it : m.host().selection.items())
-            if (NodeRec* n = nodeOf(it.node)) names.push_back(n->name);
+// The plugs a key command works on: "node.attr" words, or nodes with -attribute names. With
+// 'curves', a word that names an anim curve node stands for that curve itself.
+bool targetPlugs(Mel& m, const char* cmd, const MelArgs& a, std::vector<MPlug>& out,
+                 std::vector<MObject>* curves = nullptr) {
+    std::vector<std::string> names = a.positionalOrSelected(m.host());
     std::vector<std::string> attrs;
     for (auto& v : a.values("attribute")) attrs.push_back(v.asString());
     for (auto& n : names) {
@@ -73,6 +72,10 @@ bool targetPlugs(Mel& m, const char* cmd, const MelArgs& a, std::vector<MPlug>& 
             m.fail(std::string(cmd) + ": No object matches name: " + n);
             return false;
         }
+        if (curves && attrs.empty() && rec->type->isA(m.host().graph().nodeType("animCurve"))) {
+            curves->push_back(MObject(rec));
+            continue;
+        }
         for (auto& at : attrs) {
             MPlug p = MFnDependencyNode(MObject(rec)).findPlug(MString(at));
             if (p.isNull()) {
@@ -82,12 +85,25 @@ bool targetPlugs(Mel& m, const char* cmd, const MelArgs& a, std::vector<MPlug>& 
             out.push_back(p);
         }
     }
-    if (out.empty()) {
+    if (out.empty() && (!curves || curves->empty())) {
         m.fail(std::string(cmd) + ": No objects to key.");
         return false;
     }
     return true;
 }
+
+// The curves of the plugs (those that have one) and the curves named themselves.
+std::vector<MObject> curvesOf(const std::vector<MPlug>& plugs, const std::vector<MObject>& named) {
+    std::vector<MObject> out;
+    for (const MPlug& p : plugs) {
+        MFnAnimCurve fn(p);
+        if (!fn.object().isNull()) out.push_back(fn.object());
+    }
+    out.insert(out.end(), named.begin(), named.end());
+    return out;
+}
+
+bool angular(MFnAnimCurve& fn) { return fn.animCurveType() == MFnAnimCurve::kAnimCurveTA; }
 
 // Undo of a key command restores the curves as they were.
 void recordChange(Host& h, const char* cmd, std::shared_ptr<MAnimCurveChange> ch) {
@@ -129,7 +145,8 @@ MStatus setKeyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
             fn.create(p, nullptr, &st);
             if (!st) return m.fail("setKeyframe: Cannot key " + p.name().str() + ": it is driven by a connection.");
         }
-        double value = a.has("value") ? a.num("value") : p.asDouble();
+        // A value given in MEL is in the UI unit (degrees for a rotation); the plug's own is stored.
+        double value = a.has("value") ? (angular(fn) ? m.angleFromUi(a.num("value")) : a.num("value")) : p.asDouble();
         MFnAnimCurve::TangentType it = tangentNamed(a.str("inTangentType")), ot = tangentNamed(a.str("outTangentType"));
         for (double t : times) {
             unsigned idx = fn.addKey(MTime(t, MTime::uiUnit()), value, it, ot, ch.get());
@@ -153,7 +170,9 @@ MStatus keyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     for (auto& v : w) query = query || (v.type == MelValue::kString && (v.s == "-q" || v.s == "-query"));
     if (!a.read(m, "keyframe", w, query ? kKeyQueryFlags : kKeyFlags)) return MStatus::kFailure;
     std::vector<MPlug> plugs;
-    if (!targetPlugs(m, "keyframe", a, plugs)) return MStatus::kFailure;
+    std::vector<MObject> named;
+    if (!targetPlugs(m, "keyframe", a, plugs, &named)) return MStatus::kFailure;
+    std::vector<MObject> curves = curvesOf(plugs, named);
     double t0 = -HUGE_VAL, t1 = HUGE_VAL;
     if (a.has("time") && !timeRange(a.str("time"), t0, t1)) return m.fail("keyframe: Invalid time " + a.str("time"));
     long long onlyIndex = a.has("index") ? (long long)a.num("index") : -1;
@@ -166,13 +185,12 @@ MStatus keyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         MelValue out;
         out.type = a.has("keyframeCount") ? MelValue::kInt : MelValue::kFloatArray;
         long long count = 0;
-        for (MPlug& p : plugs) {
-            MFnAnimCurve fn(p);
-            if (fn.object().isNull()) continue;
+        for (MObject& c : curves) {
+            MFnAnimCurve fn(c);
             for (unsigned i = 0; i < fn.numKeys(); ++i) {
                 if (!selected(fn, i)) continue;
                 ++count;
-                if (a.has("valueChange")) out.fa.push_back(fn.value(i));
+                if (a.has("valueChange")) out.fa.push_back(angular(fn) ? m.angleToUi(fn.value(i)) : fn.value(i));
                 else out.fa.push_back(fn.time(i).as(MTime::uiUnit()));
             }
         }
@@ -183,10 +201,8 @@ MStatus keyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     if (!a.has("edit")) return m.fail("keyframe: Use -query or -edit.");
     auto ch = std::make_shared<MAnimCurveChange>();
     long long n = 0;
-    for (MPlug& p : plugs) {
-        MFnAnimCurve fn(p);
-        if (fn.object().isNull()) continue;
-        std::vector<MObject> dummy;
+    for (MObject& c : curves) {
+        MFnAnimCurve fn(c);
         // Collect first: moving keys renumbers them.
         std::vector<double> when;
         for (unsigned i = 0; i < fn.numKeys(); ++i)
@@ -195,7 +211,7 @@ MStatus keyframeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
             unsigned i;
             if (!fn.find(MTime(s, MTime::kSeconds), i)) continue;
             if (a.has("valueChange")) {
-                double v = a.num("valueChange");
+                double v = angular(fn) ? m.angleFromUi(a.num("valueChange")) : a.num("valueChange");
                 fn.setValue(i, a.has("relative") ? fn.value(i) + v : v, ch.get());
             }
             if (a.has("timeChange")) {

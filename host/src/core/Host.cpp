@@ -63,6 +63,7 @@ Host::~Host() {
 
 void Host::display(JournalEntry::Kind kind, const std::string& text) {
     journal_.push_back({kind, text});
+    if (outputHook) outputHook(kind, text);
     if (!echo) return;
     std::string line = text;
     if (!line.empty() && line.back() == '\n') line.pop_back();
@@ -77,6 +78,7 @@ void Host::display(JournalEntry::Kind kind, const std::string& text) {
 
 void Host::print(const std::string& text) {
     journal_.push_back({JournalEntry::kPrint, text});
+    if (outputHook) outputHook(JournalEntry::kPrint, text);
     if (!echo) return;
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);

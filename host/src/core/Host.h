@@ -53,6 +53,8 @@ public:
     void clearJournal() { journal_.clear(); }
     // Printing to standard output can be switched off (tests read the journal instead).
     bool echo = true;
+    // Sees every line of output as it is printed (the script editor's history file).
+    std::function<void(JournalEntry::Kind, const std::string&)> outputHook;
 
     bool interactive = false;
     // The active selection.

@@ -137,7 +137,8 @@ MObject MFnNumericAttribute::create(const MString& longName, const MString& shor
     for (const MObject* o : {&c1, &c2, &c3})
         if (!o->isNull()) {
             Attribute* k = reze::attrOf(*o);
-            if (!k || k->kind != AttrKind::Numeric || k->parent) {
+            // Distance and angle children make a compound of doubles too.
+            if (!k || (k->kind != AttrKind::Numeric && k->kind != AttrKind::Unit) || k->parent) {
                 if (st) *st = MStatus::kInvalidParameter;
                 return MObject();
             }
@@ -149,7 +150,7 @@ MObject MFnNumericAttribute::create(const MString& longName, const MString& shor
     }
     MObject o = make((int)AttrKind::Numeric, longName, shortName, st);
     Attribute* a = attr();
-    bool dbl = kids[0]->numType == MFnNumericData::kDouble;
+    bool dbl = kids[0]->numType == MFnNumericData::kDouble || kids[0]->kind == AttrKind::Unit;
     bool flt = kids[0]->numType == MFnNumericData::kFloat;
     a->numType = kids.size() == 2 ? (dbl ? MFnNumericData::k2Double : flt ? MFnNumericData::k2Float : MFnNumericData::k2Long)
                                   : (dbl ? MFnNumericData::k3Double : flt ? MFnNumericData::k3Float : MFnNumericData::k3Long);

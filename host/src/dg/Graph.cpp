@@ -809,6 +809,10 @@ static bool compatible(Attribute* s, Attribute* d) {
     return true;
 }
 
+bool Graph::canConnect(Attribute* s, Attribute* d) {
+    return s->readable && s->connectable && d->writable && d->connectable && compatible(s, d);
+}
+
 MStatus Graph::connect(const PlugRef& src, const PlugRef& dst, bool force, std::string* err) {
     auto fail = [&](const std::string& m) {
         if (err) *err = m;

@@ -103,6 +103,8 @@ public:
 
     // ---------------------------------------------------------------- connections
     MStatus connect(const PlugRef& src, const PlugRef& dst, bool force, std::string* err);
+    // Whether connect can join plugs of these attributes (it also refuses a repeated connection).
+    static bool canConnect(Attribute* src, Attribute* dst);
     MStatus disconnect(const PlugRef& src, const PlugRef& dst, std::string* err);
     // Connections whose destination is exactly this plug (at most one).
     std::shared_ptr<Connection> incoming(const PlugRef& dst) const;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fnmatch.h>
-#include <regex>
 #include <sys/stat.h>
 #include <reze/MDGModifier.h>
 #include <reze/MDagModifier.h>
@@ -20,6 +18,7 @@
 #include "dg/Graph.h"
 #include "dg/Values.h"
 #include "mel/Mel.h"
+#include "mel/MelPattern.h"
 
 namespace reze {
 
@@ -189,11 +188,17 @@ std::string typeNameOf(const Attribute* a, const Slot* s) {
     }
 }
 
-MelValue valueOf(const Slot& s, const Attribute* a) {
+bool isAngle(const Attribute* a) { return a->kind == AttrKind::Unit && a->unitType == MFnUnitAttribute::kAngle; }
+
+MelValue valueOf(const Mel& m, const Slot& s, const Attribute* a) {
     if (a->isNumericCompound() || (a->kind == AttrKind::Compound && !s.children.empty())) {
         MelValue r;
         r.type = MelValue::kFloatArray;
-        for (auto& c : s.children) r.fa.push_back(c.num[0]);
+        for (size_t i = 0; i < s.children.size(); ++i) {
+            const Attribute* c = i < a->children.size() ? a->children[i].get() : nullptr;
+            double v = s.children[i].num[0];
+            r.fa.push_back(c && isAngle(c) ? m.angleToUi(v) : v);
+        }
         return r;
     }
     switch (a->kind) {
@@ -204,6 +209,7 @@ MelValue valueOf(const Slot& s, const Attribute* a) {
     case AttrKind::Enum: return MelValue::ofInt((long long)s.num[0]);
     case AttrKind::Unit:
         if (a->unitType == MFnUnitAttribute::kTime) return MelValue::ofFloat(slotTime(s).as(MTime::uiUnit()));
+        if (isAngle(a)) return MelValue::ofFloat(m.angleToUi(s.num[0]));
         return MelValue::ofFloat(s.num[0]);
     default: break;
     }
@@ -279,9 +285,14 @@ bool setAttrStore(Mel& mel, const Attribute* a, const std::string& type, const s
     }
     if (type == "pointArray" || type == "doubleArray" || type == "Int32Array" || type == "stringArray") {
         if (!need(1)) return false;
-        size_t n = (size_t)std::max(0LL, v[0].asInt());
+        long long count = v[0].asInt();
         size_t per = type == "pointArray" ? 4 : 1;
-        if (!need(1 + n * per)) return false;
+        if (count < 0 || (unsigned long long)count > (v.size() - 1) / per) {
+            mel.fail("setAttr: The count " + std::to_string(count) + " does not fit the " + std::to_string(v.size() - 1) +
+                     " values given.");
+            return false;
+        }
+        size_t n = (size_t)count;
         std::shared_ptr<DataRec> d;
         if (type == "pointArray") {
             auto p = std::make_shared<PointArrayDataRec>();
@@ -348,14 +359,17 @@ bool setAttrStore(Mel& mel, const Attribute* a, const std::string& type, const s
     }
     if (!need(comps)) return false;
     if (a->children.empty()) {
-        double x = nums[0];
+        double x = isAngle(a) ? mel.angleFromUi(nums[0]) : nums[0];
         store = [x](Slot& sl, Attribute* at) { return storeNumber(sl, at, x, MFnNumericData::kDouble); };
         return true;
     }
-    store = [nums](Slot& sl, Attribute* at) {
+    std::vector<double> angles;
+    for (size_t i = 0; i < nums.size(); ++i) angles.push_back(mel.angleFromUi(nums[i]));
+    store = [nums, angles](Slot& sl, Attribute* at) {
         for (size_t i = 0; i < sl.children.size() && i < nums.size(); ++i) {
             Attribute* c = at->children[i].get();
             if (!storeNumber(sl.children[i], c, nums[i], MFnNumericData::kDouble)) return false;
+            if (isAngle(c)) sl.children[i].num[0] = angles[i];
         }
         return true;
     };
@@ -374,7 +388,7 @@ const char* kUiCommands[] = {
     "runTimeCommand", "layout", "control", "treeView", "iconTextCheckBox", "iconTextRadioButton",
     "iconTextRadioCollection", "scriptJob", "editorTemplate", "setUITemplate", "uiTemplate", "toolPropertyWindow",
     "attrFieldSliderGrp", "attrControlGrp", "rampColorPort", "channelBox", "outlinerEditor", "modelEditor",
-    "currentUnit", "displayRGBColor", "dockControl", "menuBarLayout", "shelfLayout", "shelfTabLayout",
+    "displayRGBColor", "dockControl", "menuBarLayout", "shelfLayout", "shelfTabLayout",
     "helpLine", "waitCursor", "flowLayout", "intScrollBar", "floatScrollBar", "polyOptions", "timeControl",
     "selectType", "selectMode"};
 
@@ -424,6 +438,33 @@ void registerBuiltins(Mel& mel) {
         else if (p.has("apiVersion")) r = MelValue::ofInt(201300);
         else if (p.has("operatingSystem")) r = MelValue::ofString("linux64");
         else r = MelValue::ofString("2013");
+        return MStatus(MStatus::kSuccess);
+    });
+
+    // The UI units: only the angle unit changes what MEL shows; lengths stay centimetres and
+    // time stays the UI time unit.
+    mel.addBuiltin("currentUnit", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+        Parsed p;
+        bool query = false;
+        for (auto& v : a) query = query || (v.type == MelValue::kString && (v.s == "-q" || v.s == "-query"));
+        int n = query ? 0 : 1;
+        if (!parse(m, "currentUnit", a, {{"a", "angle", n}, {"l", "linear", n}, {"t", "time", n}, {"q", "query", 0},
+                                         {"ua", "updateAnimation", n}, {"f", "fullName", 0}}, p))
+            return MStatus(MStatus::kFailure);
+        if (p.has("query")) {
+            if (p.has("angle")) r = MelValue::ofString(m.anglesInDegrees ? "deg" : "rad");
+            else if (p.has("time")) r = MelValue::ofString("film");
+            else r = MelValue::ofString("cm");
+            return MStatus(MStatus::kSuccess);
+        }
+        if (p.has("angle")) {
+            std::string u = p.str("angle");
+            if (u == "deg" || u == "degree") m.anglesInDegrees = true;
+            else if (u == "rad" || u == "radian") m.anglesInDegrees = false;
+            else return m.fail("currentUnit: Invalid angular unit: " + u);
+        }
+        if (p.has("linear") && p.str("linear") != "cm" && p.str("linear") != "centimeter")
+            return m.fail("currentUnit: Only centimeters are supported as the linear unit.");
         return MStatus(MStatus::kSuccess);
     });
 
@@ -598,7 +639,7 @@ void registerBuiltins(Mel& mel) {
                         r.attr->numType != MFnNumericData::kDouble;
             if (ints) v.type = MelValue::kIntArray;
             for (auto& e : s->elements) {
-                MelValue ev = valueOf(e.second, r.attr);
+                MelValue ev = valueOf(m, e.second, r.attr);
                 for (auto& x : ev.convert(MelValue::kFloatArray).fa) {
                     if (ints) v.ia.push_back((long long)x);
                     else v.fa.push_back(x);
@@ -607,7 +648,7 @@ void registerBuiltins(Mel& mel) {
             out = v;
             return MStatus(MStatus::kSuccess);
         }
-        out = valueOf(*s, r.attr);
+        out = valueOf(m, *s, r.attr);
         return MStatus(MStatus::kSuccess);
     });
     mel.addBuiltin("connectAttr", [](Mel& m, const std::vector<MelValue>& a, MelValue& out) {
@@ -702,7 +743,7 @@ void registerBuiltins(Mel& mel) {
             }
             if (!patterns.empty()) {
                 bool ok = false;
-                for (auto& pat : patterns) ok = ok || fnmatch(pat.c_str(), n->name.c_str(), 0) == 0;
+                for (auto& pat : patterns) ok = ok || melGlobMatch(pat, n->name);
                 if (!ok) continue;
             }
             out.sa.push_back(n->name);
@@ -830,7 +871,7 @@ void registerBuiltins(Mel& mel) {
     });
     mel.addBuiltin("gmatch", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         if (a.size() != 2) return m.fail("gmatch: Wrong number of arguments.");
-        r = MelValue::ofInt(fnmatch(a[1].asString().c_str(), a[0].asString().c_str(), 0) == 0);
+        r = MelValue::ofInt(melGlobMatch(a[1].asString(), a[0].asString()));
         return MStatus(MStatus::kSuccess);
     });
     auto math1 = [&mel](const char* name, double (*f)(double)) {
@@ -847,7 +888,7 @@ void registerBuiltins(Mel& mel) {
     math1("cos", [](double x) { return std::cos(x); });
     mel.addBuiltin("abs", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         if (a.size() != 1) return m.fail("abs: Wrong number of arguments.");
-        r = a[0].type == MelValue::kInt ? MelValue::ofInt(std::llabs(a[0].i)) : MelValue::ofFloat(std::fabs(a[0].asFloat()));
+        r = a[0].type == MelValue::kInt ? MelValue::ofInt(a[0].i < 0 ? (long long)(0ull - (unsigned long long)a[0].i) : a[0].i) : MelValue::ofFloat(std::fabs(a[0].asFloat()));
         return MStatus(MStatus::kSuccess);
     });
     for (const char* nm : {"min", "max"}) {
@@ -887,23 +928,24 @@ void registerBuiltins(Mel& mel) {
     });
     mel.addBuiltin("match", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         if (a.size() != 2) return m.fail("match: Wrong number of arguments.");
-        try {
-            std::smatch hit;
-            std::string s = a[1].asString();
-            r = MelValue::ofString(std::regex_search(s, hit, std::regex(a[0].asString())) ? hit.str(0) : std::string());
-        } catch (const std::regex_error&) {
-            return m.fail("match: Invalid regular expression: " + a[0].asString());
-        }
+        MelRegex re;
+        std::string err;
+        if (!re.compile(a[0].asString(), err)) return m.fail("match: Invalid regular expression: " + a[0].asString() + " (" + err + ")");
+        std::string s = a[1].asString();
+        size_t b, e;
+        r = MelValue::ofString(re.find(s, b, e) ? s.substr(b, e - b) : std::string());
         return MStatus(MStatus::kSuccess);
     });
     mel.addBuiltin("substitute", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         if (a.size() != 3) return m.fail("substitute: Wrong number of arguments.");
-        try {
-            r = MelValue::ofString(std::regex_replace(a[1].asString(), std::regex(a[0].asString()), a[2].asString(),
-                                                      std::regex_constants::format_first_only));
-        } catch (const std::regex_error&) {
-            return m.fail("substitute: Invalid regular expression: " + a[0].asString());
-        }
+        MelRegex re;
+        std::string err;
+        if (!re.compile(a[0].asString(), err))
+            return m.fail("substitute: Invalid regular expression: " + a[0].asString() + " (" + err + ")");
+        std::string s = a[1].asString();
+        size_t b, e;
+        if (re.find(s, b, e)) s = s.substr(0, b) + a[2].asString() + s.substr(e);
+        r = MelValue::ofString(s);
         return MStatus(MStatus::kSuccess);
     });
     mel.addBuiltin("stringArrayContains", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
@@ -912,6 +954,8 @@ void registerBuiltins(Mel& mel) {
         r = MelValue::ofInt(std::find(list.begin(), list.end(), a[0].asString()) != list.end());
         return MStatus(MStatus::kSuccess);
     });
+
+    registerSystemBuiltins(mel);
 
     // ------------------------------------------------------------ user-interface commands: nothing in batch
     for (const char* ui : kUiCommands) {

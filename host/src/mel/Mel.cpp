@@ -1,7 +1,12 @@
 // The MEL interpreter: a scanner-parser into a small tree, and a tree walker.
 #include "mel/Mel.h"
 
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <cstdlib>
@@ -20,10 +25,11 @@ struct MelNode {
     enum Kind {
         kBlock, kExprStmt, kDecl, kIf, kWhile, kDoWhile, kFor, kForIn, kReturn, kBreak, kContinue, kProcDef,
         kCommand, kCall, kLiteral, kVar, kAssign, kBinary, kUnary, kTernary, kArrayLit, kVectorLit, kIncDec,
-        kFlagWord, kSwitch
+        kFlagWord, kSwitch, kComponent
     };
     Kind kind;
     std::string name;         // command, procedure, variable or operator
+    std::vector<const char*> ops;   // a chain of binary operators: ops[i] joins kids[i] and kids[i + 1]
     MelValue lit;
     std::vector<std::shared_ptr<MelNode>> kids;
     std::shared_ptr<MelNode> index;  // variable element
@@ -59,11 +65,48 @@ struct MelError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+namespace {
+
+const char* kTooDeep = "the text nests too deep";
+
+// The lowest stack address the interpreter's recursion may reach on this thread: what is left
+// below it is kept for the built-ins and plug-in code that MEL calls.
+const char* stackFloor() {
+    thread_local const char* floor = [] {
+        pthread_attr_t attr;
+        void* base = nullptr;
+        size_t size = 0;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0) return (const char*)nullptr;
+        pthread_attr_getstack(&attr, &base, &size);
+        pthread_attr_destroy(&attr);
+        size_t reserve = std::max<size_t>(size / 4, 256 * 1024);
+        return size > reserve ? (const char*)base + reserve : (const char*)nullptr;
+    }();
+    return floor;
+}
+
+bool stackLow() {
+    const char* f = stackFloor();
+    return f && (const char*)__builtin_frame_address(0) < f;
+}
+
+// The longest string a MEL operation builds: far beyond any script's needs, and small enough
+// that reaching it never takes the machine's memory.
+constexpr size_t kMaxString = size_t(1) << 26;
+
+// MEL integers wrap around like the machine's, never trapping or overflowing.
+long long wrapAdd(long long a, long long b) { return (long long)((unsigned long long)a + (unsigned long long)b); }
+long long wrapSub(long long a, long long b) { return (long long)((unsigned long long)a - (unsigned long long)b); }
+long long wrapMul(long long a, long long b) { return (long long)((unsigned long long)a * (unsigned long long)b); }
+long long wrapNeg(long long a) { return (long long)(0ull - (unsigned long long)a); }
+
+}  // namespace
+
 // ====================================================================== parser
 
 class MelParser {
 public:
-    explicit MelParser(const std::string& text) : s_(text) {}
+    MelParser(const std::string& text, const std::string& file) : s_(text), file_(file) {}
 
     NodeP parseAll() {
         auto b = node(MelNode::kBlock);
@@ -82,13 +125,17 @@ private:
         n->line = line();
         return n;
     }
-    int line() const {
-        int l = 1;
-        for (size_t i = 0; i < p_ && i < s_.size(); ++i) l += s_[i] == '\n';
-        return l;
+    // The line of the current position, kept as the parser moves (it only steps back a little).
+    int line() {
+        size_t to = std::min(p_, s_.size());
+        if (to >= lineAt_) lineNo_ += (int)std::count(s_.begin() + (long)lineAt_, s_.begin() + (long)to, '\n');
+        else lineNo_ -= (int)std::count(s_.begin() + (long)to, s_.begin() + (long)lineAt_, '\n');
+        lineAt_ = to;
+        return lineNo_;
     }
     [[noreturn]] void error(const std::string& m) {
-        throw MelError("Syntax error: " + m + " (line " + std::to_string(line()) + ")");
+        std::string where = file_.empty() ? "line " + std::to_string(line()) : file_ + " line " + std::to_string(line());
+        throw MelError("Syntax error: " + m + " (" + where + ")");
     }
     char peek(size_t o = 0) const { return p_ + o < s_.size() ? s_[p_ + o] : '\0'; }
     void skipWs() {
@@ -159,7 +206,7 @@ private:
     struct Depth {
         MelParser& p;
         explicit Depth(MelParser& q) : p(q) {
-            if (++p.depth_ > 400) p.error("the text nests too deep");
+            if (++p.depth_ > 400 || stackLow()) p.error(kTooDeep);
         }
         ~Depth() { --p.depth_; }
     };
@@ -430,9 +477,7 @@ private:
         auto n = node(MelNode::kCommand);
         n->name = ident();
         for (;;) {
-            while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\r' || s_[p_] == '\n' ||
-                                       s_[p_] == '\\'))
-                ++p_;
+            while (p_ < s_.size() && (std::isspace((unsigned char)s_[p_]) || s_[p_] == '\\')) ++p_;
             char c = peek();
             if (c == '\0' || c == ';' || c == '}' || c == ')' || (c == '`' && inBackquote)) break;
             if (c == '/' && (peek(1) == '/' || peek(1) == '*')) {
@@ -465,6 +510,8 @@ private:
         size_t q = p_;
         while (q < s_.size() && !std::isspace((unsigned char)s_[q]) && s_[q] != ';' && s_[q] != '`' && s_[q] != '}' && s_[q] != ')')
             ++q;
+        // Every word takes at least one character, so that the command's loop always moves on.
+        if (q == p_) error(std::string("unexpected '") + s_[p_] + "'");
         auto l = node(MelNode::kLiteral);
         l->lit = MelValue::ofString(s_.substr(p_, q - p_));
         p_ = q;
@@ -528,6 +575,7 @@ public:
 
 private:
     NodeP assignment() {
+        Depth guard(*this);
         NodeP l = ternary();
         skipWs();
         for (const char* op : {"+=", "-=", "*=", "/=", "="}) {
@@ -559,7 +607,10 @@ private:
         static const std::vector<std::vector<const char*>> ops = {
             {"||"}, {"&&"}, {"==", "!="}, {"<=", ">=", "<", ">"}, {"+", "-"}, {"*", "/", "%", "^"}};
         if (level == (int)ops.size()) return unary();
+        // A run of operators of one level is one node, read and evaluated in a loop: long sums
+        // and concatenations need no recursion.
         NodeP l = binary(level + 1);
+        NodeP chain;
         for (;;) {
             skipWs();
             const char* hit = nullptr;
@@ -574,23 +625,38 @@ private:
                 hit = op;
                 break;
             }
-            if (!hit) return l;
+            if (!hit) return chain ? chain : l;
             p_ += std::strlen(hit);
-            auto n = node(MelNode::kBinary);
-            n->name = hit;
-            n->kids.push_back(l);
-            n->kids.push_back(binary(level + 1));
-            l = n;
+            if (!chain) {
+                chain = node(MelNode::kBinary);
+                chain->kids.push_back(l);
+            }
+            chain->ops.push_back(hit);
+            chain->kids.push_back(binary(level + 1));
         }
     }
     NodeP unary() {
+        Depth guard(*this);
         skipWs();
-        if (eat("!")) {
+        // Prefix '!' and '-' gather into one node (applied right to left), so that long runs of
+        // them need no recursion.
+        std::string prefixes;
+        for (;;) {
+            skipWs();
+            if (peek() == '!' && peek(1) != '=') prefixes += '!';
+            else if (peek() == '-' && peek(1) != '-' && peek(1) != '=') prefixes += '-';
+            else break;
+            ++p_;
+        }
+        if (!prefixes.empty()) {
             auto n = node(MelNode::kUnary);
-            n->name = "!";
-            n->kids.push_back(unary());
+            n->name = prefixes;
+            n->kids.push_back(prefixOperand());
             return n;
         }
+        return prefixOperand();
+    }
+    NodeP prefixOperand() {
         if (peek() == '+' && peek(1) == '+') {
             p_ += 2;
             auto n = node(MelNode::kIncDec);
@@ -605,13 +671,6 @@ private:
             n->name = "--";
             n->prefix = true;
             n->kids.push_back(postfix());
-            return n;
-        }
-        if (peek() == '-') {
-            ++p_;
-            auto n = node(MelNode::kUnary);
-            n->name = "-";
-            n->kids.push_back(unary());
             return n;
         }
         return postfix();
@@ -645,6 +704,15 @@ private:
             if (eat("[")) {
                 v->index = expr();
                 expect("]");
+            }
+            // A vector's component: $v.x, $v.y, $v.z.
+            char axis = peek(1);
+            if (peek() == '.' && (axis == 'x' || axis == 'y' || axis == 'z') && !identChar(peek(2))) {
+                p_ += 2;
+                auto c = node(MelNode::kComponent);
+                c->lit = MelValue::ofInt(axis - 'x');
+                c->kids.push_back(v);
+                return c;
             }
             return v;
         }
@@ -727,7 +795,10 @@ private:
     }
 
     const std::string& s_;
+    std::string file_;
     size_t p_ = 0;
+    size_t lineAt_ = 0;
+    int lineNo_ = 1;
     int depth_ = 0;
 
 public:
@@ -737,11 +808,14 @@ public:
 // ====================================================================== interpreter
 
 struct MelRun {
-    MelRun(Mel& m, std::string f) : mel(m), file(std::move(f)) {}
+    MelRun(Mel& m, std::string f) : mel(m), file(std::move(f)), where(file) {}
 
     Mel& mel;
     std::vector<MelFrame*> frames;
     std::string file;
+    // The script file and line of the statement that runs (the place an error names).
+    std::string where;
+    int line = 0;
     enum Flow { kNormal, kReturn, kBreak, kContinue };
     Flow flow = kNormal;
     MelValue returned;
@@ -766,8 +840,15 @@ struct MelRun {
     [[noreturn]] void fail(const std::string& m) { throw MelError(m); }
 
     // -------------------------------------------------------------- statements
+    void step() {
+        if (stackLow()) fail(kTooDeep);
+        if (mel.stepLimit && ++mel.steps_ > mel.stepLimit) fail("The script ran too long.");
+    }
+
     void exec(const NodeP& n) {
         if (!n) return;
+        step();
+        line = n->line;
         switch (n->kind) {
         case MelNode::kBlock:
             frame().scopes.emplace_back();
@@ -938,6 +1019,7 @@ struct MelRun {
     MelValue last;
 
     MelValue eval(const NodeP& n) {
+        step();
         switch (n->kind) {
         case MelNode::kLiteral:
         case MelNode::kFlagWord: return n->lit;
@@ -952,19 +1034,27 @@ struct MelRun {
             NodeP target = n->kids[0];
             MelValue old = eval(target);
             MelValue nv = old.type == MelValue::kFloat ? MelValue::ofFloat(old.f + (n->name == "++" ? 1 : -1))
-                                                       : MelValue::ofInt(old.asInt() + (n->name == "++" ? 1 : -1));
+                                                       : MelValue::ofInt(wrapAdd(old.asInt(), n->name == "++" ? 1 : -1));
             store(target, nv);
             return n->prefix ? nv : old;
         }
         case MelNode::kUnary: {
             MelValue v = eval(n->kids[0]);
-            if (n->name == "!") return MelValue::ofInt(v.truth() ? 0 : 1);
             if (n->name == "cast") return v.convert(n->declType);
-            if (v.type == MelValue::kInt) return MelValue::ofInt(-v.i);
-            if (v.type == MelValue::kVector) return MelValue::ofVector(-v.v[0], -v.v[1], -v.v[2]);
-            return MelValue::ofFloat(-v.asFloat());
+            for (auto op = n->name.rbegin(); op != n->name.rend(); ++op) {
+                if (*op == '!') v = MelValue::ofInt(v.truth() ? 0 : 1);
+                else if (v.type == MelValue::kInt) v = MelValue::ofInt(wrapNeg(v.i));
+                else if (v.type == MelValue::kVector) v = MelValue::ofVector(-v.v[0], -v.v[1], -v.v[2]);
+                else v = MelValue::ofFloat(-v.asFloat());
+            }
+            return v;
         }
         case MelNode::kTernary: return eval(n->kids[0]).truth() ? eval(n->kids[1]) : eval(n->kids[2]);
+        case MelNode::kComponent: {
+            MelValue v = eval(n->kids[0]);
+            if (v.type != MelValue::kVector) fail("Only a vector has the components .x, .y and .z.");
+            return MelValue::ofFloat(v.v[(size_t)n->lit.i]);
+        }
         case MelNode::kBinary: return binary(n);
         case MelNode::kArrayLit: {
             MelValue r;
@@ -1076,11 +1166,39 @@ struct MelRun {
         return eval(n->kids[0]);
     }
 
+    // A chain of operators of one level, folded from the left.
     MelValue binary(const NodeP& n) {
-        const std::string& op = n->name;
-        if (op == "&&") return MelValue::ofInt(eval(n->kids[0]).truth() && eval(n->kids[1]).truth());
-        if (op == "||") return MelValue::ofInt(eval(n->kids[0]).truth() || eval(n->kids[1]).truth());
-        MelValue a = eval(n->kids[0]), b = eval(n->kids[1]);
+        MelValue acc = eval(n->kids[0]);
+        for (size_t i = 0; i < n->ops.size(); ++i) {
+            const std::string op = n->ops[i];
+            const NodeP& rhs = n->kids[i + 1];
+            if (op == "&&") {
+                acc = MelValue::ofInt(acc.truth() && eval(rhs).truth());
+                continue;
+            }
+            if (op == "||") {
+                acc = MelValue::ofInt(acc.truth() || eval(rhs).truth());
+                continue;
+            }
+            MelValue b = eval(rhs);
+            // A concatenation grows its string in place: a long chain costs its length, not its square.
+            if (op == "+" && (acc.type == MelValue::kString || b.type == MelValue::kString)) {
+                if (acc.type != MelValue::kString) acc = MelValue::ofString(acc.asString());
+                append(acc.s, b.asString());
+                continue;
+            }
+            acc = binaryOp(op, acc, b);
+        }
+        return acc;
+    }
+
+    void append(std::string& to, const std::string& tail) {
+        if (to.size() + tail.size() > kMaxString)
+            fail("Out of memory: the string would be longer than " + std::to_string(kMaxString) + " bytes.");
+        to += tail;
+    }
+
+    MelValue binaryOp(const std::string& op, const MelValue& a, const MelValue& b) {
         if (op == "==" || op == "!=") {
             bool eq;
             if (a.type == MelValue::kString || b.type == MelValue::kString) eq = a.asString() == b.asString();
@@ -1097,8 +1215,11 @@ struct MelRun {
     }
 
     MelValue arith(const std::string& op, const MelValue& a, const MelValue& b) {
-        if (op == "+" && (a.type == MelValue::kString || b.type == MelValue::kString))
-            return MelValue::ofString(a.asString() + b.asString());
+        if (op == "+" && (a.type == MelValue::kString || b.type == MelValue::kString)) {
+            MelValue r = MelValue::ofString(a.asString());
+            append(r.s, b.asString());
+            return r;
+        }
         if (a.type == MelValue::kVector || b.type == MelValue::kVector) {
             auto x = a.convert(MelValue::kVector).v, y = b.convert(MelValue::kVector).v;
             if (op == "+") return MelValue::ofVector(x[0] + y[0], x[1] + y[1], x[2] + y[2]);
@@ -1115,11 +1236,13 @@ struct MelRun {
         bool ints = a.type == MelValue::kInt && b.type == MelValue::kInt;
         if (ints) {
             long long x = a.i, y = b.i;
-            if (op == "+") return MelValue::ofInt(x + y);
-            if (op == "-") return MelValue::ofInt(x - y);
-            if (op == "*") return MelValue::ofInt(x * y);
+            if (op == "+") return MelValue::ofInt(wrapAdd(x, y));
+            if (op == "-") return MelValue::ofInt(wrapSub(x, y));
+            if (op == "*") return MelValue::ofInt(wrapMul(x, y));
             if (op == "/" || op == "%") {
                 if (y == 0) fail("Divide by zero.");
+                // The one quotient that does not fit wraps, as the other operations do.
+                if (y == -1) return MelValue::ofInt(op == "/" ? wrapNeg(x) : 0);
                 return MelValue::ofInt(op == "/" ? x / y : x % y);
             }
         }
@@ -1184,14 +1307,20 @@ struct MelRun {
         Flow saved = flow;
         flow = kNormal;
         returned = MelValue();
+        std::string savedWhere = where;
+        int savedLine = line;
+        where = p.file;
         try {
             exec(p.body);
         } catch (...) {
+            // The place stays the failing statement's, for the error.
             frames.pop_back();
             flow = saved;
             throw;
         }
         frames.pop_back();
+        where = savedWhere;
+        line = savedLine;
         MelValue r = flow == kReturn ? returned : MelValue();
         flow = saved;
         return p.ret == MelValue::kNone ? r : r.convert(p.ret);
@@ -1209,6 +1338,24 @@ Mel::Mel(Host& host) : host_(host), globals_(std::make_unique<MelFrame>()) {
 Mel::~Mel() = default;
 
 void Mel::addBuiltin(const std::string& name, Builtin fn) { builtins_[name] = std::move(fn); }
+
+bool Mel::parses(const std::string& text, std::string* error) {
+    try {
+        MelParser parser(text, std::string());
+        parser.parseAll();
+    } catch (const MelError& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> Mel::builtinNames() const {
+    std::vector<std::string> names;
+    for (auto& b : builtins_) names.push_back(b.first);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 MStatus Mel::fail(const std::string& message) {
     if (!message.empty()) host_.display(JournalEntry::kError, message);
@@ -1260,10 +1407,16 @@ static MStatus runText(Mel& mel, Host& host, MelFrame* globals, const std::strin
     ++depth;
     MStatus st;
     size_t scopes = globals->scopes.size();
+    MelRun run(mel, file);
+    // Errors of a script file name the file and line of the statement that failed.
+    auto located = [&](const std::string& message) {
+        if (run.where.empty()) return message;
+        std::string at = run.where + " line " + std::to_string(run.line);
+        return message.empty() ? "Error while running " + at + "." : at + ": " + message;
+    };
     try {
-        MelParser parser(text);
+        MelParser parser(text, file);
         NodeP root = parser.parseAll();
-        MelRun run(mel, file);
         run.parser = &parser;
         // Statements at the top level see and make globals. The procedures of a text exist
         // before any of its statements runs.
@@ -1277,8 +1430,16 @@ static MStatus runText(Mel& mel, Host& host, MelFrame* globals, const std::strin
         }
         result = run.last;
     } catch (const MelError& e) {
-        st = mel.fail(e.what());
+        bool syntax = run.line == 0;
+        st = mel.fail(syntax ? std::string(e.what()) : located(e.what()));
         if (st == MStatus::kSuccess) st = MStatus::kFailure;
+        globals->scopes.resize(scopes);
+    } catch (const std::bad_alloc&) {
+        // A script that asks for more memory than there is fails; the host goes on.
+        st = mel.fail(located("Out of memory."));
+        globals->scopes.resize(scopes);
+    } catch (const std::length_error&) {
+        st = mel.fail(located("Out of memory."));
         globals->scopes.resize(scopes);
     }
     --depth;
@@ -1289,15 +1450,21 @@ static MStatus runText(Mel& mel, Host& host, MelFrame* globals, const std::strin
 MStatus Mel::execute(const std::string& text, MelValue& result, bool undoEnabled) {
     host_.journalMel(text);
     result = MelValue();
+    if (depth_ == 0) steps_ = 0;
     return runText(*this, host_, globals_.get(), text, std::string(), result, undoEnabled, depth_);
 }
 
 MStatus Mel::executeFile(const std::string& path, MelValue& result) {
+    // A folder opens as a stream of nothing: only a readable regular file is a script.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return fail("Cannot open file \"" + path + "\": it is not a readable file.");
     std::ifstream in(path, std::ios::binary);
     if (!in) return fail("Cannot open file \"" + path + "\".");
     std::stringstream ss;
     ss << in.rdbuf();
+    if (in.bad()) return fail("Cannot read file \"" + path + "\".");
     host_.journalMel("source \"" + path + "\"");
+    if (depth_ == 0) steps_ = 0;
     return runText(*this, host_, globals_.get(), ss.str(), path, result, true, depth_);
 }
 

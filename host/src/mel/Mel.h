@@ -23,11 +23,18 @@ public:
     // Runs MEL text. The text is journaled; the result of the last statement is returned.
     MStatus execute(const std::string& text, MelValue& result, bool undoEnabled = true);
     MStatus executeFile(const std::string& path, MelValue& result);
+    // Reads the text as MEL without running it: false, with the syntax error, when it does not parse.
+    static bool parses(const std::string& text, std::string* error = nullptr);
 
     // A built-in command gets its words (flags as "-name", values as MEL values).
     using Builtin = std::function<MStatus(Mel&, const std::vector<MelValue>& args, MelValue& result)>;
     void addBuiltin(const std::string& name, Builtin fn);
     bool hasBuiltin(const std::string& name) const { return builtins_.count(name) != 0; }
+    std::vector<std::string> builtinNames() const;
+    const Builtin* findBuiltin(const std::string& name) const {
+        auto it = builtins_.find(name);
+        return it == builtins_.end() ? nullptr : &it->second;
+    }
     bool hasProc(const std::string& name) const { return procs_.count(name) != 0; }
     // "Unknown", "Command", "Mel procedure found in: ...", "Variable" answers of whatIs.
     std::string whatIs(const std::string& name) const;
@@ -40,6 +47,15 @@ public:
 
     // Answers that tests give confirmDialog in place of its default button.
     std::vector<std::string> scriptedDialogAnswers;
+    // The most statements and expressions one top-level run may evaluate before it fails as
+    // running too long; 0 sets no bound.
+    unsigned long long stepLimit = 0;
+
+    // Angles are stored in radians; MEL shows and takes them in the UI unit (currentUnit -angle).
+    bool anglesInDegrees = true;
+    double angleToUi(double radians) const { return anglesInDegrees ? radians * (180.0 / kPi) : radians; }
+    double angleFromUi(double ui) const { return anglesInDegrees ? ui * (kPi / 180.0) : ui; }
+    static constexpr double kPi = 3.14159265358979323846;
 
 private:
     friend struct MelRun;
@@ -49,8 +65,11 @@ private:
     std::unique_ptr<MelFrame> globals_;
     std::vector<std::shared_ptr<MelNode>> keep_;
     int depth_ = 0;
+    unsigned long long steps_ = 0;
 };
 
 void registerBuiltins(Mel& mel);
+// filetest, sysFile, fopen, fprint, fgetline, feof, fclose, putenv, scriptEditorInfo.
+void registerSystemBuiltins(Mel& mel);
 
 }  // namespace reze

@@ -1,5 +1,7 @@
 #include "mel/MelValue.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <reze/MString.h>
 
@@ -61,10 +63,18 @@ double MelValue::asFloat() const {
     }
 }
 
+long long MelValue::intOf(double d) {
+    // Truncated toward zero; out of range saturates and NaN is 0, so no conversion is undefined.
+    if (std::isnan(d)) return 0;
+    if (d >= 9223372036854775807.0) return INT64_MAX;
+    if (d <= -9223372036854775808.0) return INT64_MIN;
+    return (long long)d;
+}
+
 long long MelValue::asInt() const {
     if (type == kInt) return i;
     if (type == kString) return std::strtoll(s.c_str(), nullptr, 10);
-    return (long long)asFloat();
+    return intOf(asFloat());
 }
 
 bool MelValue::truth() const {
@@ -101,7 +111,7 @@ MelValue MelValue::convert(Type t) const {
         else r.v = {{asFloat(), asFloat(), asFloat()}};
         break;
     case kIntArray:
-        if (type == kFloatArray) for (auto x : fa) r.ia.push_back((long long)x);
+        if (type == kFloatArray) for (auto x : fa) r.ia.push_back(intOf(x));
         else if (type == kStringArray) for (auto& x : sa) r.ia.push_back(std::strtoll(x.c_str(), nullptr, 10));
         else if (!isArray() && type != kNone) r.ia.push_back(asInt());
         break;

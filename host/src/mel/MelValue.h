@@ -30,6 +30,8 @@ struct MelValue {
     std::string asString() const;
     double asFloat() const;
     long long asInt() const;
+    // A float as a MEL int (truncated, saturating; NaN gives 0).
+    static long long intOf(double d);
     bool truth() const;
     std::vector<std::string> asStrings() const;
     // Converts to a declared type (MEL's assignment rules).

@@ -7,6 +7,7 @@
 #include "mel/Mel.h"
 #include "nodes/DeformerNodes.h"
 #include "nodes/GeometryCommands.h"
+#include "nodes/QueryCommands.h"
 #include "nodes/MeshNode.h"
 #include "nodes/ShadingNodes.h"
 #include "nodes/TransformNode.h"
@@ -38,6 +39,7 @@ void registerBuiltinNodes(Host& host) {
     registerGeometryCommands(host.mel());
     registerAnimation(g, host.mel());
     registerFileCommand(host.mel());
+    registerQueryCommands(host.mel());
     registerShading(g, host.mel());
     timeNode();
     makeDefaultShadingNodes();

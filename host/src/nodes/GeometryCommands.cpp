@@ -1,5 +1,8 @@
 // MEL commands of the geometry part: deformer insertion and polygon primitives.
+#include <array>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <memory>
 #include <reze/MDagModifier.h>
 #include <reze/MDagPath.h>
@@ -172,6 +175,53 @@ Prim makeCube(double w, double h, double d) {
     return p;
 }
 
+// A cube cut into sx, sy, sz parts along x, y, z. Each side is a grid whose corners are shared
+// with its neighbours; its UVs fill that side's square of the unfolded cross.
+Prim makeSubdividedCube(double w, double h, double d, int sx, int sy, int sz) {
+    Prim p;
+    std::map<std::array<int, 3>, int> index;
+    auto vertex = [&](int i, int j, int k) {
+        auto it = index.find({i, j, k});
+        if (it != index.end()) return it->second;
+        int id = (int)p.pts.size();
+        index[{i, j, k}] = id;
+        p.pts.emplace_back(-w / 2 + w * i / sx, -h / 2 + h * j / sy, -d / 2 + d * k / sz);
+        return id;
+    };
+    struct Side {
+        // lattice point of grid corner (a, b); the two directions give the outward winding
+        std::function<std::array<int, 3>(int, int)> at;
+        int na, nb;
+        float u0, v0;
+    };
+    const Side sides[] = {
+        {[&](int a, int b) { return std::array<int, 3>{a, b, sz}; }, sx, sy, 0.375f, 0.0f},    // front
+        {[&](int a, int b) { return std::array<int, 3>{b, sy, a}; }, sz, sx, 0.375f, 0.25f},   // top
+        {[&](int a, int b) { return std::array<int, 3>{b, a, 0}; }, sy, sx, 0.375f, 0.5f},     // back
+        {[&](int a, int b) { return std::array<int, 3>{a, 0, b}; }, sx, sz, 0.375f, 0.75f},         // bottom
+        {[&](int a, int b) { return std::array<int, 3>{sx, a, b}; }, sy, sz, 0.625f, 0.0f},    // right
+        {[&](int a, int b) { return std::array<int, 3>{0, b, a}; }, sz, sy, 0.125f, 0.0f},          // left
+    };
+    for (const Side& side : sides) {
+        int uvBase = (int)p.u.size();
+        for (int b = 0; b <= side.nb; ++b)
+            for (int a = 0; a <= side.na; ++a) {
+                p.u.push_back(side.u0 + 0.25f * (float)a / (float)side.na);
+                p.v.push_back(side.v0 + 0.25f * (float)b / (float)side.nb);
+            }
+        auto uv = [&](int a, int b) { return uvBase + b * (side.na + 1) + a; };
+        auto vx = [&](int a, int b) {
+            auto l = side.at(a, b);
+            return vertex(l[0], l[1], l[2]);
+        };
+        for (int b = 0; b < side.nb; ++b)
+            for (int a = 0; a < side.na; ++a)
+                quad(p, vx(a, b), vx(a + 1, b), vx(a + 1, b + 1), vx(a, b + 1), uv(a, b), uv(a + 1, b), uv(a + 1, b + 1),
+                     uv(a, b + 1));
+    }
+    return p;
+}
+
 Prim makeSphere(double r, int sx, int sy) {
     Prim p;
     const double pi = 3.14159265358979323846;
@@ -298,9 +348,27 @@ MStatus buildPrimitive(Mel& m, const char* cmd, const Prim& prim, const std::str
     return MStatus::kSuccess;
 }
 
-int count(const MelArgs& a, const char* flag, int def, int lo) {
-    int n = (int)a.num(flag, def);
-    return n < lo ? lo : n;
+// The most parts a primitive's side is cut into.
+constexpr int kMaxSubdivisions = 1000;
+
+// A whole count within [lo, kMaxSubdivisions]; anything else fails the command.
+bool count(Mel& m, const char* cmd, const MelArgs& a, const char* flag, int def, int lo, int& out) {
+    double n = a.num(flag, def);
+    if (!(n >= lo && n <= kMaxSubdivisions) || n != std::floor(n)) {
+        m.fail(std::string(cmd) + ": -" + flag + " must be a whole number from " + std::to_string(lo) + " to " +
+               std::to_string(kMaxSubdivisions) + ".");
+        return false;
+    }
+    out = (int)n;
+    return true;
+}
+
+// A finite size above zero; anything else fails the command.
+bool size(Mel& m, const char* cmd, const MelArgs& a, const char* flag, double& out) {
+    out = a.num(flag, 1.0);
+    if (std::isfinite(out) && out > 0) return true;
+    m.fail(std::string(cmd) + ": -" + flag + " must be a finite size above zero.");
+    return false;
 }
 
 }  // namespace
@@ -313,8 +381,12 @@ void registerGeometryCommands(Mel& mel) {
                     {{"w", "width", 1}, {"h", "height", 1}, {"sx", "subdivisionsX", 1}, {"sy", "subdivisionsY", 1},
                      {"n", "name", 1}, {"ch", "constructionHistory", 1}, {"ax", "axis", 3}, {"cuv", "createUVs", 1}}))
             return MStatus(MStatus::kFailure);
-        Prim p = makePlane(a.num("width", 1), a.num("height", 1), count(a, "subdivisionsX", 10, 1),
-                           count(a, "subdivisionsY", 10, 1));
+        double width, height;
+        int sx, sy;
+        if (!size(m, "polyPlane", a, "width", width) || !size(m, "polyPlane", a, "height", height) ||
+            !count(m, "polyPlane", a, "subdivisionsX", 10, 1, sx) || !count(m, "polyPlane", a, "subdivisionsY", 10, 1, sy))
+            return MStatus(MStatus::kFailure);
+        Prim p = makePlane(width, height, sx, sy);
         return buildPrimitive(m, "polyPlane", p, a.str("name"), "pPlane", r);
     });
     mel.addBuiltin("polyCube", [](Mel& m, const std::vector<MelValue>& w, MelValue& r) {
@@ -324,7 +396,15 @@ void registerGeometryCommands(Mel& mel) {
                      {"sy", "subdivisionsY", 1}, {"sz", "subdivisionsZ", 1}, {"n", "name", 1},
                      {"ch", "constructionHistory", 1}, {"cuv", "createUVs", 1}}))
             return MStatus(MStatus::kFailure);
-        Prim p = makeCube(a.num("width", 1), a.num("height", 1), a.num("depth", 1));
+        double width, height, depth;
+        int sx, sy, sz;
+        if (!size(m, "polyCube", a, "width", width) || !size(m, "polyCube", a, "height", height) ||
+            !size(m, "polyCube", a, "depth", depth) || !count(m, "polyCube", a, "subdivisionsX", 1, 1, sx) ||
+            !count(m, "polyCube", a, "subdivisionsY", 1, 1, sy) || !count(m, "polyCube", a, "subdivisionsZ", 1, 1, sz))
+            return MStatus(MStatus::kFailure);
+        // The plain cube keeps its own vertex order and the 14 UVs of the unfolded cross.
+        Prim p = sx == 1 && sy == 1 && sz == 1 ? makeCube(width, height, depth)
+                                               : makeSubdividedCube(width, height, depth, sx, sy, sz);
         return buildPrimitive(m, "polyCube", p, a.str("name"), "pCube", r);
     });
     mel.addBuiltin("polySphere", [](Mel& m, const std::vector<MelValue>& w, MelValue& r) {
@@ -333,7 +413,12 @@ void registerGeometryCommands(Mel& mel) {
                     {{"r", "radius", 1}, {"sx", "subdivisionsX", 1}, {"sy", "subdivisionsY", 1}, {"n", "name", 1},
                      {"ch", "constructionHistory", 1}, {"ax", "axis", 3}, {"cuv", "createUVs", 1}}))
             return MStatus(MStatus::kFailure);
-        Prim p = makeSphere(a.num("radius", 1), count(a, "subdivisionsX", 20, 3), count(a, "subdivisionsY", 20, 3));
+        double radius;
+        int sx, sy;
+        if (!size(m, "polySphere", a, "radius", radius) || !count(m, "polySphere", a, "subdivisionsX", 20, 3, sx) ||
+            !count(m, "polySphere", a, "subdivisionsY", 20, 3, sy))
+            return MStatus(MStatus::kFailure);
+        Prim p = makeSphere(radius, sx, sy);
         return buildPrimitive(m, "polySphere", p, a.str("name"), "pSphere", r);
     });
     mel.addBuiltin("polyPrimitive", [](Mel& m, const std::vector<MelValue>& w, MelValue& r) {
@@ -342,7 +427,12 @@ void registerGeometryCommands(Mel& mel) {
                     {{"r", "radius", 1}, {"pt", "polyType", 1}, {"n", "name", 1}, {"ch", "constructionHistory", 1},
                      {"ax", "axis", 3}}))
             return MStatus(MStatus::kFailure);
-        Prim p = makePolyhedron(a.num("radius", 1), (int)a.num("polyType", 0));
+        double radius;
+        if (!size(m, "polyPrimitive", a, "radius", radius)) return MStatus(MStatus::kFailure);
+        double type = a.num("polyType", 0);
+        if (!(type >= 0 && type <= 1) || type != std::floor(type))
+            return m.fail("polyPrimitive: -polyType must be 0 (octahedron) or 1 (tetrahedron).");
+        Prim p = makePolyhedron(radius, (int)type);
         return buildPrimitive(m, "polyPrimitive", p, a.str("name"), "pSolid", r);
     });
 }

@@ -5,6 +5,7 @@
 #include <reze/MPxCommand.h>
 #include "core/Commands.h"
 #include "core/Host.h"
+#include "dg/Graph.h"
 #include "mel/Mel.h"
 
 namespace reze {
@@ -70,6 +71,14 @@ std::vector<std::string> MelArgs::positionalStrings() const {
     for (auto& v : positional)
         for (auto& s : v.asStrings()) out.push_back(s);
     return out;
+}
+
+std::vector<std::string> MelArgs::positionalOrSelected(Host& host) const {
+    std::vector<std::string> names = positionalStrings();
+    if (names.empty())
+        for (auto& it : host.selection.items())
+            if (NodeRec* n = nodeOf(it.node)) names.push_back(n->name);
+    return names;
 }
 
 void recordEdit(Host& host, const std::string& text, std::function<MStatus()> redo, std::function<MStatus()> undo) {

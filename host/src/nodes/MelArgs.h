@@ -27,6 +27,8 @@ public:
     std::string str(const std::string& longName, const std::string& def = "") const;
     double num(const std::string& longName, double def = 0.0, size_t i = 0) const;
     std::vector<std::string> positionalStrings() const;
+    // The positional words, or the names of the selected nodes when there are none.
+    std::vector<std::string> positionalOrSelected(Host& host) const;
     std::vector<MelValue> positional;
 
 private:

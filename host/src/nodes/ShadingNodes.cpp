@@ -267,10 +267,7 @@ MStatus setsCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
                 {{"e", "edit", 0}, {"fe", "forceElement", 1}, {"add", "addElement", 1}, {"n", "name", 1},
                  {"r", "renderable", 1}, {"nss", "noSurfaceShader", 1}, {"em", "empty", 0}}))
         return MStatus::kFailure;
-    std::vector<std::string> words = a.positionalStrings();
-    if (words.empty())
-        for (auto& it : m.host().selection.items())
-            if (NodeRec* n = nodeOf(it.node)) words.push_back(n->name);
+    std::vector<std::string> words = a.positionalOrSelected(m.host());
     if (a.has("forceElement") || a.has("addElement")) {
         std::string sg = a.has("forceElement") ? a.str("forceElement") : a.str("addElement");
         MStatus st = assign(m, sg, words);

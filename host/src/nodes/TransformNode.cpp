@@ -30,15 +30,21 @@ namespace {
 MObject triple(const char* lng, const char* shrt, MFnUnitAttribute::Type unit, double def, MObject& x, MObject& y,
                MObject& z) {
     MFnNumericAttribute n;
+    MFnUnitAttribute u;
     std::string l(lng), s(shrt);
     MObject* out[3] = {&x, &y, &z};
     const char* ax[3] = {"X", "Y", "Z"};
     const char* sx[3] = {"x", "y", "z"};
     for (int i = 0; i < 3; ++i) {
-        // Plain doubles: distances in centimetres, angles in radians.
-        (void)unit;
-        *out[i] = n.create((l + ax[i]).c_str(), (s + sx[i]).c_str(), MFnNumericData::kDouble, def);
-        n.setKeyable(true);
+        // Distances in centimetres and angles in radians, as unit attributes so that MEL shows
+        // angles in degrees and keys them on angular curves; scale is a plain double.
+        if (unit == MFnUnitAttribute::kInvalid) {
+            *out[i] = n.create((l + ax[i]).c_str(), (s + sx[i]).c_str(), MFnNumericData::kDouble, def);
+            n.setKeyable(true);
+        } else {
+            *out[i] = u.create((l + ax[i]).c_str(), (s + sx[i]).c_str(), unit, def);
+            u.setKeyable(true);
+        }
     }
     MObject c = n.create(lng, shrt, x, y, z);
     n.setKeyable(true);

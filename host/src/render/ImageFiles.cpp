@@ -7,6 +7,7 @@
 #include <memory>
 #include <png.h>
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace reze {
 
@@ -145,6 +146,7 @@ struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
     char text[JMSG_LENGTH_MAX];
+    bool truncated = false;
 };
 
 void jpegExit(j_common_ptr cinfo) {
@@ -153,6 +155,11 @@ void jpegExit(j_common_ptr cinfo) {
     std::longjmp(e->jump, 1);
 }
 void jpegMessage(j_common_ptr) {}
+// The library reads past the end of a cut file as if the picture ended there, with only a
+// warning; the reader counts that warning as the damage it is.
+void jpegEmit(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegError*>(cinfo->err)->truncated = true;
+}
 
 }  // namespace
 
@@ -165,6 +172,7 @@ bool readJpeg(const std::string& path, std::vector<unsigned char>& rgba, unsigne
     cinfo.err = jpeg_std_error(&je.mgr);
     je.mgr.error_exit = jpegExit;
     je.mgr.output_message = jpegMessage;
+    je.mgr.emit_message = jpegEmit;
     std::vector<unsigned char> buf, row;
     if (setjmp(je.jump)) {
         jpeg_destroy_decompress(&cinfo);
@@ -187,7 +195,7 @@ bool readJpeg(const std::string& path, std::vector<unsigned char>& rgba, unsigne
     while (cinfo.output_scanline < jh) {
         unsigned y = cinfo.output_scanline;
         JSAMPROW r = row.data();
-        if (jpeg_read_scanlines(&cinfo, &r, 1) != 1) break;
+        if (jpeg_read_scanlines(&cinfo, &r, 1) != 1 || je.truncated) break;
         unsigned char* out = buf.data() + (size_t)y * jw * 4;
         for (unsigned x = 0; x < jw; ++x) {
             out[x * 4 + 0] = row[x * 3 + 0];
@@ -195,8 +203,17 @@ bool readJpeg(const std::string& path, std::vector<unsigned char>& rgba, unsigne
             out[x * 4 + 2] = row[x * 3 + 2];
         }
     }
+    if (cinfo.output_scanline < jh || je.truncated) {
+        jpeg_destroy_decompress(&cinfo);
+        err = "damaged JPEG file " + path + ": the file ends before the picture does";
+        return false;
+    }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    if (je.truncated) {
+        err = "damaged JPEG file " + path + ": the file ends before the picture does";
+        return false;
+    }
     rgba.swap(buf);
     w = jw;
     h = jh;

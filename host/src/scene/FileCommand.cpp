@@ -153,9 +153,20 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         // The whole file is read and checked first: a damaged file leaves the scene as it was.
         if (!loadDoc(path, false, doc, err)) return m.fail("file: " + path + " cannot be opened: " + err);
         fire(MSceneMessage::kBeforeOpen);
+        // The check makes a failed build unexpected; should one fail all the same, the scene that
+        // was open comes back rather than half of the file.
+        SceneDoc previous;
+        captureScene(previous);
+        std::string previousName = sceneName();
         clearScene();
         sceneName() = path;
         bool ok = buildScene(doc, err);
+        if (!ok) {
+            clearScene();
+            std::string ignored;
+            buildScene(previous, ignored);
+            sceneName() = previousName;
+        }
         fire(MSceneMessage::kAfterOpen);
         if (!ok) return m.fail("file: " + path + ": " + err);
         r = MelValue::ofString(path);
@@ -177,6 +188,7 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     if (a.has("import")) {
         if (path.empty()) return m.fail("file: No file name given.");
         Format f = a.has("type") ? formatNamed(a.str("type")) : formatOfPath(path);
+        if (a.has("type") && f == Format::kUnknown) return m.fail("file: Unknown file type: " + a.str("type"));
         std::string err;
         if (f == Format::kObj) {
             fire(MSceneMessage::kBeforeImport);
@@ -201,6 +213,7 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         std::string target = save ? (path.empty() ? sceneName() : path) : path;
         if (target.empty()) return m.fail("file: The scene has no name; use -rename first.");
         Format f = a.has("type") ? formatNamed(a.str("type")) : formatOfPath(target);
+        if (a.has("type") && f == Format::kUnknown) return m.fail("file: Unknown file type: " + a.str("type"));
         if (f == Format::kUnknown) f = Format::kAscii;
         if (f == Format::kObj) return m.fail("file: Scenes are saved as rezeAscii or rezeBinary.");
         fire(save ? MSceneMessage::kBeforeSave : MSceneMessage::kBeforeExport);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -156,10 +157,20 @@ namespace {
 
 const char* kAsciiHeader = "//Reze ASCII scene";
 
+constexpr uint64_t kSignBit = 1ull << 63, kExponentBits = 0x7ffull << 52, kFractionBits = (1ull << 52) - 1;
+
 // Doubles are written so that reading them back gives the same bits: 17 significant digits,
-// and always with a point or an exponent so that MEL reads a float (which keeps -0).
+// and always with a point or an exponent so that MEL reads a float (which keeps -0). Infinities
+// are "inf" and "-inf"; a NaN keeps its sign and all its fraction bits as "nan(0x...)".
 std::string num(double v) {
-    char b[40];
+    char b[48];
+    if (std::isnan(v)) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        std::snprintf(b, sizeof b, "%snan(0x%llx)", (bits & kSignBit) ? "-" : "", (unsigned long long)(bits & kFractionBits));
+        return b;
+    }
+    if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
     std::snprintf(b, sizeof b, "%.17g", v);
     std::string s(b);
     if (s.find_first_of(".eni") == std::string::npos) s += ".0";
@@ -205,6 +216,9 @@ void geometryAscii(std::ostringstream& o, const std::string& name, const MeshGeo
 std::string writeAscii(const SceneDoc& doc) {
     std::ostringstream o;
     o << kAsciiHeader << "\n//Codeset: UTF-8\n";
+    // Values are the stored ones, angles in radians: said for MEL that sources the file, and
+    // the UI unit set back at its end.
+    o << "currentUnit -a radian;\n";
     for (auto& r : doc.requires_) o << "requires " << quote(r) << ";\n";
     for (auto& n : doc.nodes) {
         if (n.shared) o << "select -ne " << quote(n.name) << ";\n";
@@ -250,6 +264,7 @@ std::string writeAscii(const SceneDoc& doc) {
         if (n.mesh) geometryAscii(o, n.name, *n.mesh);
     }
     for (auto& c : doc.connections) o << "connectAttr " << quote(c.first) << ' ' << quote(c.second) << ";\n";
+    o << "currentUnit -a degree;\n";
     o << "// End of scene\n";
     return o.str();
 }
@@ -311,8 +326,30 @@ bool statements(const std::string& t, std::vector<std::vector<Word>>& out, std::
     return true;
 }
 
+// The non-finite forms num writes, read back bit for bit.
+bool nonFinite(const std::string& t, double& v) {
+    bool negative = !t.empty() && t[0] == '-';
+    std::string body = t.substr(negative ? 1 : 0);
+    uint64_t bits;
+    if (body == "inf") {
+        bits = kExponentBits;
+    } else if (body.size() > 7 && body.compare(0, 6, "nan(0x") == 0 && body.back() == ')') {
+        std::string hex = body.substr(6, body.size() - 7);
+        if (hex.empty() || hex.size() > 13 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+        uint64_t fraction = std::strtoull(hex.c_str(), nullptr, 16);
+        if (fraction == 0 || fraction > kFractionBits) return false;
+        bits = kExponentBits | fraction;
+    } else {
+        return false;
+    }
+    if (negative) bits |= kSignBit;
+    std::memcpy(&v, &bits, sizeof v);
+    return true;
+}
+
 bool toNumber(const Word& w, double& v) {
     if (w.quoted || w.text.empty()) return false;
+    if (nonFinite(w.text, v)) return true;
     char* end = nullptr;
     v = std::strtod(w.text.c_str(), &end);
     return end && *end == 0 && std::isfinite(v);
@@ -981,22 +1018,28 @@ bool checkScene(const SceneDoc& doc, bool import, std::string& err) {
         if (n.mesh && (t->name != "mesh" || !geometryOk(*n.mesh)))
             return err = "the geometry of " + n.name + " is damaged", false;
     }
-    auto plugOk = [&](const std::string& p) {
+    auto plugOk = [&](const std::string& p) -> Attribute* {
         size_t dot = p.find('.');
-        if (dot == std::string::npos) return false;
+        if (dot == std::string::npos) return nullptr;
         std::string node = p.substr(0, dot);
         auto it = types.find(node);
         NodeType* t = it != types.end() ? it->second : nullptr;
-        if (!t && !import) return false;
+        if (!t && !import) return nullptr;
         if (!t) {
             auto ex = g.findNode(node);
-            if (!ex) return false;
+            if (!ex) return nullptr;
             t = ex->type;
         }
-        return attrOfPath(t, p.substr(dot + 1)) != nullptr;
+        return attrOfPath(t, p.substr(dot + 1));
     };
-    for (auto& c : doc.connections)
-        if (!plugOk(c.first) || !plugOk(c.second)) return err = "cannot connect " + c.first + " to " + c.second, false;
+    // Every connection must be one the build can make, so that opening never fails half-way.
+    std::set<std::string> destinations;
+    for (auto& c : doc.connections) {
+        Attribute* a = plugOk(c.first);
+        Attribute* b = plugOk(c.second);
+        if (!a || !b || !Graph::canConnect(a, b)) return err = "cannot connect " + c.first + " to " + c.second, false;
+        if (!destinations.insert(c.second).second) return err = "the plug " + c.second + " is connected twice", false;
+    }
     return true;
 }
 

@@ -53,7 +53,7 @@ TEST(ArmPoseTest, TheBentElbowPoseFollowsTheElbowsRadialBasis)
     for (int v = 0; v < rig.vertCount; ++v)
         if (std::fabs(rest[v].x) < 0.5f) bulge[v] = KPoint3(0.0f, 0.2f * (0.5f - std::fabs(rest[v].x)), 0.0f);
     AddPose(node, {{"shoulder", 0.0f}, {"elbow", 0.0f}, {"wrist", 0.0f}}, std::vector<KPoint3>(rig.vertCount));
-    ASSERT_TRUE(rig.s.mel("setAttr elbow.rotateZ 1.5707963267948966"));
+    ASSERT_TRUE(rig.s.mel("setAttr elbow.rotateZ 90"));
     std::vector<std::pair<std::string, float>> captured;
     for (const char* j : {"shoulder", "elbow", "wrist"}) {
         MKJointRBF probe(&node);
@@ -63,9 +63,9 @@ TEST(ArmPoseTest, TheBentElbowPoseFollowsTheElbowsRadialBasis)
     EXPECT_NEAR(captured[1].second, M_PI / 2, 1e-6);
     AddPose(node, captured, bulge);
 
-    // The elbow goes 0 -> pi/2 -> 0 (radians, the host's unit) over frames 1, 13
+    // The elbow goes 0 -> 90 degrees (pi/2 within) -> 0 over frames 1, 13
     // and 25.
-    ASSERT_TRUE(rig.s.mel("setKeyframe -t 1 -v 0 -at rotateZ elbow; setKeyframe -t 13 -v 1.5707963267948966 -at rotateZ elbow;"
+    ASSERT_TRUE(rig.s.mel("setKeyframe -t 1 -v 0 -at rotateZ elbow; setKeyframe -t 13 -v 90 -at rotateZ elbow;"
                           "setKeyframe -t 25 -v 0 -at rotateZ elbow"));
 
     MKJointRBFdelta* delta = new MKJointRBFdelta(rig.Skin(), &node);

@@ -35,7 +35,7 @@ protected:
 TEST_F(JointRBFTest, ReadsTheJointsChannelsAndItsSkinWeights)
 {
     ASSERT_EQ(rig.vertCount, 10);
-    ASSERT_TRUE(rig.s.mel("setAttr elbow.rotateZ 0.7853981633974483; setAttr elbow.scaleY 2"));
+    ASSERT_TRUE(rig.s.mel("setAttr elbow.rotateZ 45; setAttr elbow.scaleY 2"));
     MKJointRBF j(nullptr, Node("elbow"), rig.Skin(), 3);
     ASSERT_STREQ(j.name, "elbow");
     EXPECT_FLOAT_EQ(j.translate.x, 2.0f);
@@ -47,7 +47,7 @@ TEST_F(JointRBFTest, ReadsTheJointsChannelsAndItsSkinWeights)
     EXPECT_TRUE(rig.s.lines(Line::kError).empty());
 
     // Update follows the joint and weighs nothing without poses.
-    ASSERT_TRUE(rig.s.mel("setAttr elbow.rotateZ 1.5707963267948966"));
+    ASSERT_TRUE(rig.s.mel("setAttr elbow.rotateZ 90"));
     EXPECT_TRUE(j.Update(Node("elbow"), 1.0f, 1.0f));
     EXPECT_NEAR(j.rotate.z, 1.5707963f, 1e-6f);
     // A plain transform is accepted by Update; other nodes are not.

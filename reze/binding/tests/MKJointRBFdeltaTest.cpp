@@ -105,7 +105,7 @@ TEST_F(RBFdeltaTest, ComputeFollowsTheElbowAndRebuildsOnAJointCountChange)
     MKJointRBFdelta* d = Own(new MKJointRBFdelta(rig.Skin(), &node));
     // Elbow at 0.3 rad, shoulder at 0: the elbow's bent sample weighs
     // sin^2(0.3) (exponent 2); the shoulder's samples are 1 and cos^2(pi/4).
-    ASSERT_TRUE(rig.s.mel("setAttr elbow.rotateZ 0.3"));
+    ASSERT_TRUE(rig.s.mel("currentUnit -a radian; setAttr elbow.rotateZ 0.3"));
     rig.s.clearJournal();
     ASSERT_TRUE(d->ComputeDelta(rig.Skin(), -1));
     const double sb = std::pow(std::sin(0.3), 2.0);
@@ -136,7 +136,7 @@ TEST_F(RBFdeltaTest, EachJointIsScaledByItsSpreadAgainstTheWidest)
     MKJointRBFdelta* d = Own(new MKJointRBFdelta(rig.Skin(), &node));
     node.settings.rbfScale = 2.0f;
     d->GetJoint(2)->SetScale(3.0f);
-    ASSERT_TRUE(rig.s.mel("setAttr elbow.rotateZ 0.5; setAttr shoulder.rotateZ 0.2"));
+    ASSERT_TRUE(rig.s.mel("currentUnit -a radian; setAttr elbow.rotateZ 0.5; setAttr shoulder.rotateZ 0.2"));
     ASSERT_TRUE(d->ComputeDelta(rig.Skin(), -1));
     // Spreads: elbow pi/2, shoulder pi/4; the wrist's samples all agree, so
     // it keeps its scale.
@@ -161,7 +161,7 @@ TEST_F(RBFdeltaTest, JointsInAnotherOrderAreFoundByName)
         j->SetName(n);
         d->AddJoint(j);
     }
-    ASSERT_TRUE(rig.s.mel("setAttr wrist.rotateY 0.35; setAttr shoulder.rotateY 0.17"));
+    ASSERT_TRUE(rig.s.mel("currentUnit -a radian; setAttr wrist.rotateY 0.35; setAttr shoulder.rotateY 0.17"));
     d->ComputeDelta(rig.Skin(), -1);
     EXPECT_NEAR(d->GetJoint(0)->rotate.y, 0.35, 1e-6);
     EXPECT_NEAR(d->GetJoint(1)->rotate.y, 0.17, 1e-6);
