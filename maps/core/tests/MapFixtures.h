@@ -104,6 +104,17 @@ struct SculptedSphere {
     }
 };
 
+// Calls visit(vertex, uv) for every face corner of the sphere's level.
+template <class Visit>
+void ForEachCorner(const SculptedSphere& s, Visit visit)
+{
+    for (int f = 0; f < s.mesh->GetFaceCount(); ++f) {
+        KPoint2 t[3];
+        s.uvs.GetFaceUVs(f, t[0], t[1], t[2]);
+        for (int k = 0; k < 3; ++k) visit((int)s.mesh->GetFace(f)->v[k], t[k]);
+    }
+}
+
 // The texel a bake writes for the walk position nearest (u, v).
 inline size_t TexelAt(float u, float v, unsigned w, unsigned h)
 {
