@@ -531,7 +531,14 @@ bool KOctTree::CastRay(const KPoint3& origin, const KPoint3& dir, bool firstLeaf
                 if (i != nearest) stack.Push(cand[i]);
             if (nearest >= 0) next = cand[nearest];
         }
-        if (!next && !stack.Pop(next)) break;
+        // A waiting node was pushed before the best hit so far was found;
+        // one that the ray enters beyond it holds nothing nearer.
+        while (!next && stack.Pop(next)) {
+            float t;
+            if (bestFace && !firstLeaf && (!RaySphere(s, dir, next, t) || t > best)) next = nullptr;
+            else break;
+        }
+        if (!next) break;
         n = next;
     }
     stack.Clear();
