@@ -1,7 +1,6 @@
 // The displacement map's arrays, its setters and its bake.
 #include "maps/core/KDisplacementMap.h"
 
-#include <memory>
 #include <new>
 
 #include "core/engine/KProgressCallback.h"
@@ -157,26 +156,20 @@ bool KDisplacementMap::Bake()
     if (!m_uvs || !m_mesh || !m_delta || !m_directions || !m_strengths || !m_normals) return false;
     // A delta with fewer vertices than the mesh would be read past its end.
     if (m_delta->GetVertCount() < m_mesh->GetVertCount()) return false;
-    std::unique_ptr<KProgressCallback> progress(CreateProgress());
-    if (progress) progress->Begin();
-    auto finish = [&](int error) {
-        if (progress) progress->End();
-        m_error = error;
-        return error == kMapBakeOk;
-    };
+    KMapBakeRun run(CreateProgress(), m_error);
     const KMapRaster raster(m_uvs, m_width, m_height, m_sampleCount, kMapSamplesWide, m_selectedOnly, m_selection);
     const int check = raster.CheckUVs(m_mesh->GetFaceCount());
-    if (check != kMapBakeOk) return finish(check);
+    if (check != kMapBakeOk) return run.Finish(check);
     // The mesh may have changed level since SetMeshes: the normals follow it.
     if (m_normals->GetVertCount() != m_mesh->GetVertCount() || m_normals->GetFaceCount() != m_mesh->GetFaceCount())
         m_normals->SetMesh(m_mesh);
     m_normals->CalcAll();
     const std::vector<KFaceTangent> tangents = CalcFaceTangents(m_mesh, m_uvs);
     const std::vector<KVertexFrame> frames = CalcVertexFrames(m_normals, tangents);
-    if (frames.empty()) return finish(kMapBakeMissingInput);
+    if (frames.empty()) return run.Finish(kMapBakeMissingInput);
     const DisplacementShader shader{m_mesh,         m_delta,      m_normals,  frames.data(),   m_directions,
                                     m_strengths,    m_directionsOn, m_strengthOn, m_unsigned, m_strengthScale};
-    return finish(raster.Run(shader, progress.get()));
+    return run.Finish(raster.Run(shader, run.Progress()));
 }
 
 }  // namespace DorvantaSDK

@@ -76,6 +76,32 @@ bool GetTexelBox(const KPoint2& t0, const KPoint2& t1, const KPoint2& t2, float 
 //   bool AddSample(const Face&, const KPoint3& weights, Sum&, Scratch&) const
 //                                           false when the sample must not count
 //   void Store(const Face&, const Sum&, int count, size_t texel) const
+// One bake's progress display and outcome: Begin at construction (the
+// display comes from the map's CreateProgress and is deleted here), End and
+// the stored error at Finish, which answers whether the bake succeeded.
+class KMapBakeRun {
+public:
+    KMapBakeRun(KProgressCallback* progress, int& error) : m_progress(progress), m_error(error)
+    {
+        if (m_progress) m_progress->Begin();
+    }
+    ~KMapBakeRun() { delete m_progress; }
+    KMapBakeRun(const KMapBakeRun&) = delete;
+    KMapBakeRun& operator=(const KMapBakeRun&) = delete;
+
+    bool Finish(int error)
+    {
+        if (m_progress) m_progress->End();
+        m_error = error;
+        return error == kMapBakeOk;
+    }
+    KProgressCallback* Progress() const { return m_progress; }
+
+private:
+    KProgressCallback* m_progress;
+    int& m_error;
+};
+
 class KMapRaster {
 public:
     // selection: one byte per face (non-zero selected) or null; it is only

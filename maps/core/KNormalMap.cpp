@@ -1,7 +1,6 @@
 // The normal map's setters and its object-space and tangent-space bakes.
 #include "maps/core/KNormalMap.h"
 
-#include <memory>
 #include <new>
 
 #include "core/engine/KProgressCallback.h"
@@ -202,55 +201,43 @@ bool KNormalMap::BakeObjectSpace()
 {
     m_error = kMapBakeMissingInput;
     if (!m_normals || !m_displayCache || !m_uvs) return false;
-    std::unique_ptr<KProgressCallback> progress(CreateProgress());
-    if (progress) progress->Begin();
-    auto finish = [&](int error) {
-        if (progress) progress->End();
-        m_error = error;
-        return error == kMapBakeOk;
-    };
+    KMapBakeRun run(CreateProgress(), m_error);
     const KSubdivMeshI* source = m_displayCache->GetSourceMesh();
-    if (!source) return finish(kMapBakeMissingInput);
+    if (!source) return run.Finish(kMapBakeMissingInput);
     const KMapRaster raster(m_uvs, m_width, m_height, m_sampleCount, kMapSamplesNarrow, m_selectedOnly, m_selection);
     const int check = raster.CheckUVs(source->GetFaceCount());
-    if (check != kMapBakeOk) return finish(check);
+    if (check != kMapBakeOk) return run.Finish(check);
     // The cache was sized for the level current at SetMeshes.
-    if (m_displayCache->GetVertCount() != source->GetVertCount()) return finish(kMapBakeMissingInput);
+    if (m_displayCache->GetVertCount() != source->GetVertCount()) return run.Finish(kMapBakeMissingInput);
     m_displayCache->CalcAll();
     const ObjectSpaceShader shader{source, m_displayCache, m_normals};
-    return finish(raster.Run(shader, progress.get()));
+    return run.Finish(raster.Run(shader, run.Progress()));
 }
 
 bool KNormalMap::BakeTangentSpace()
 {
     m_error = kMapBakeMissingInput;
     if (!m_normals || !m_displayCache || !m_lowNormals || !m_lowUVs || !m_lowMesh || !m_highMesh) return false;
-    std::unique_ptr<KProgressCallback> progress(CreateProgress());
-    if (progress) progress->Begin();
-    auto finish = [&](int error) {
-        if (progress) progress->End();
-        m_error = error;
-        return error == kMapBakeOk;
-    };
+    KMapBakeRun run(CreateProgress(), m_error);
     const KMapRaster raster(m_lowUVs, m_width, m_height, m_sampleCount, kMapSamplesNarrow, m_selectedOnly,
                             m_selection);
     const int check = raster.CheckUVs(m_lowMesh->GetFaceCount());
-    if (check != kMapBakeOk) return finish(check);
+    if (check != kMapBakeOk) return run.Finish(check);
     if (m_displayCache->GetVertCount() != m_highMesh->GetVertCount() ||
         m_lowNormals->GetVertCount() != m_lowMesh->GetVertCount() ||
         m_lowNormals->GetFaceCount() != m_lowMesh->GetFaceCount())
-        return finish(kMapBakeMissingInput);
+        return run.Finish(kMapBakeMissingInput);
     m_displayCache->CalcAll();
     m_lowNormals->CalcAll();
     const std::vector<KFaceTangent> tangents = CalcFaceTangents(m_lowMesh, m_lowUVs);
-    if (tangents.empty()) return finish(kMapBakeMissingInput);
+    if (tangents.empty()) return run.Finish(kMapBakeMissingInput);
     const std::vector<KVertexFrame> frames = CalcMapVertexFrames(m_lowNormals, tangents);
-    if (frames.empty()) return finish(kMapBakeMissingInput);
+    if (frames.empty()) return run.Finish(kMapBakeMissingInput);
     const KOctTree tree(*m_highMesh);
     const float diagonal = tree.GetExtent().Length();
     const TangentSpaceShader shader{m_lowMesh,  m_lowNormals, frames.data(), m_highMesh, &tree,
                                     m_displayCache, diagonal * 0.000001f, m_normals};
-    return finish(raster.Run(shader, progress.get()));
+    return run.Finish(raster.Run(shader, run.Progress()));
 }
 
 }  // namespace DorvantaSDK

@@ -2,7 +2,6 @@
 #include "maps/core/KVColorMap.h"
 
 #include <algorithm>
-#include <memory>
 #include <new>
 
 #include "core/engine/KProgressCallback.h"
@@ -98,20 +97,14 @@ bool KVColorMap::Bake()
 {
     m_error = kMapBakeMissingInput;
     if (!m_uvs || !m_colors || !m_pixels || !m_mesh) return false;
-    std::unique_ptr<KProgressCallback> progress(CreateProgress());
-    if (progress) progress->Begin();
-    auto finish = [&](int error) {
-        if (progress) progress->End();
-        m_error = error;
-        return error == kMapBakeOk;
-    };
+    KMapBakeRun run(CreateProgress(), m_error);
     const KMapRaster raster(m_uvs, m_width, m_height, m_sampleCount, kMapSamplesWide, m_selectedOnly, m_selection);
     // Faces past the mesh's would be read past its end, so the counts must
     // agree here too.
     const int check = raster.CheckUVs(m_mesh->GetFaceCount());
-    if (check != kMapBakeOk) return finish(check);
+    if (check != kMapBakeOk) return run.Finish(check);
     const VColorShader shader{m_mesh, m_colors, m_pixels};
-    return finish(raster.Run(shader, progress.get()));
+    return run.Finish(raster.Run(shader, run.Progress()));
 }
 
 }  // namespace DorvantaSDK

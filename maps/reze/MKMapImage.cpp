@@ -163,4 +163,23 @@ bool WriteReported(const char* cls, const MImage& image, const MString& fileName
     return false;
 }
 
+Outcome BakeIntoImage(const OneImage& map, const std::function<bool()>& bake, const std::function<int()>& error,
+                      const std::function<void(size_t texel, unsigned char* rgba)>& texel)
+{
+    if (!CheckSize(map.cls, map.askedWidth, map.askedHeight, map.width, map.height)) return kFailed;
+    if (!HasSize(*map.image, map.width, map.height) && !Create(*map.image, map.width, map.height)) {
+        // Both one-image maps report this with the normal map's text.
+        MGlobal::displayError("MKNormalMap: can not create image");
+        return kFailed;
+    }
+    if (map.animated) return kAnimated;
+    if (!CheckWritable(map.cls, *map.file)) return kFailed;
+    if (!bake()) {
+        ReportBakeError(map.cls, error());
+        return kFailed;
+    }
+    Fill(*map.image, map.width, map.height, texel);
+    return kWrite;
+}
+
 }  // namespace MKMapImage

@@ -54,4 +54,20 @@ void ReportBakeError(const char* cls, int error);
 // Write, with "<cls>: can not write file <name>" on failure.
 bool WriteReported(const char* cls, const MImage& image, const MString& fileName);
 
+// The steps of BakeAndWrite for a map with one image, up to the write: the
+// size check, the image made to the map's size (on failure "<cls>: can not
+// create image" for imageError), nothing more for an animated map, the
+// folder check, the bake and the filling of the image. kWrite when the
+// caller should now write the image.
+enum Outcome { kFailed, kAnimated, kWrite };
+struct OneImage {
+    const char* cls;
+    MImage* image;
+    const MString* file;
+    unsigned askedWidth, askedHeight, width, height;
+    bool animated;
+};
+Outcome BakeIntoImage(const OneImage& map, const std::function<bool()>& bake, const std::function<int()>& error,
+                      const std::function<void(size_t texel, unsigned char* rgba)>& texel);
+
 }  // namespace MKMapImage

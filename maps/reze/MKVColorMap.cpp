@@ -27,24 +27,17 @@ DorvantaSDK::KProgressCallback* MKVColorMap::CreateProgress() { return nullptr; 
 
 bool MKVColorMap::BakeAndWrite()
 {
-    if (!MKMapImage::CheckSize(kClass, m_askedWidth, m_askedHeight, m_width, m_height)) return false;
-    if (!MKMapImage::HasSize(m_image, m_width, m_height) && !MKMapImage::Create(m_image, m_width, m_height)) {
-        MGlobal::displayError("MKNormalMap: can not create image");
-        return false;
-    }
-    if (m_animated) return true;
-    if (!MKMapImage::CheckWritable(kClass, m_file)) return false;
-    if (!Bake()) {
-        MKMapImage::ReportBakeError(kClass, m_error);
-        return false;
-    }
-    const DorvantaSDK::KPoint3* c = m_pixels;
-    MKMapImage::Fill(m_image, m_width, m_height, [c](size_t i, unsigned char* rgba) {
-        rgba[0] = MKMapImage::UnitByte(c[i].x);
-        rgba[1] = MKMapImage::UnitByte(c[i].y);
-        rgba[2] = MKMapImage::UnitByte(c[i].z);
-        rgba[3] = 255;
-    });
+    const DorvantaSDK::KPoint3* v = m_pixels;
+    const MKMapImage::OneImage map{kClass, &m_image, &m_file, m_askedWidth, m_askedHeight, m_width, m_height, m_animated};
+    const MKMapImage::Outcome outcome = MKMapImage::BakeIntoImage(
+        map, [this] { return Bake(); }, [this] { return m_error; },
+        [v](size_t i, unsigned char* rgba) {
+            rgba[0] = MKMapImage::UnitByte(v[i].x);
+            rgba[1] = MKMapImage::UnitByte(v[i].y);
+            rgba[2] = MKMapImage::UnitByte(v[i].z);
+            rgba[3] = 255;
+        });
+    if (outcome != MKMapImage::kWrite) return outcome == MKMapImage::kAnimated;
     return Write(-1);
 }
 
