@@ -142,18 +142,39 @@ int KMapRaster::Run(const Shader& shader, KProgressCallback* progress) const
     std::vector<int32_t> owner((size_t)m_width * m_height, -1);
     std::atomic<bool> overlap(false);
 
+    // Every face's UVs and texel box, found once so that the workers, which
+    // each look at every face, only compare rows. A face without a box (it
+    // is skipped, lies outside 0..1 or has a corner that is not finite) gets
+    // an empty row range.
+    struct FaceBox {
+        KPoint2 t[3];
+        KPoint2 lo, hi;
+        int rowLo, rowHi;
+    };
+    std::vector<FaceBox> boxes((size_t)faceCount);
+    KParallelFor(faceCount, 4096, [&](int begin, int end) {
+        for (int f = begin; f < end; ++f) {
+            FaceBox& b = boxes[f];
+            b.rowLo = 0;
+            b.rowHi = -1;
+            if (Skipped(f)) continue;
+            m_uvs->GetFaceUVs(f, b.t[0], b.t[1], b.t[2]);
+            if (!GetTexelBox(b.t[0], b.t[1], b.t[2], du, dv, b.lo, b.hi)) continue;
+            if (b.lo.v > b.hi.v || b.lo.u > b.hi.u) continue;
+            b.rowLo = (int)(rowScale * b.lo.v);
+            b.rowHi = (int)(rowScale * b.hi.v);
+        }
+    });
+
     auto walk = [&](int firstFace, int endFace, int rowBegin, int rowEnd) {
         typename Shader::Scratch scratch;
         typename Shader::Face face;
         typename Shader::Sum sum;
         KPoint2 samples[kMapMaxSamples];
         for (int f = firstFace; f < endFace; ++f) {
-            if (Skipped(f)) continue;
-            KPoint2 t0, t1, t2, lo, hi;
-            m_uvs->GetFaceUVs(f, t0, t1, t2);
-            if (!GetTexelBox(t0, t1, t2, du, dv, lo, hi)) continue;
-            if (lo.v > hi.v || lo.u > hi.u) continue;
-            if ((int)(rowScale * hi.v) < rowBegin || (int)(rowScale * lo.v) >= rowEnd) continue;
+            const FaceBox& box = boxes[f];
+            if (box.rowHi < rowBegin || box.rowLo >= rowEnd) continue;
+            const KPoint2 &t0 = box.t[0], &t1 = box.t[1], &t2 = box.t[2], &lo = box.lo, &hi = box.hi;
             shader.BeginFace(f, face);
             for (float v = lo.v; v <= hi.v; v += dv) {
                 const int row = (int)(rowScale * v);
