@@ -81,7 +81,7 @@ void BM_NormalMapTangentSpace(benchmark::State& state)
     }
     Report(state);
 }
-BENCHMARK(BM_NormalMapTangentSpace)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_NormalMapTangentSpace)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The floor: every texel's 12 bytes written once, rows split as the bakes
 // split them.
