@@ -36,8 +36,8 @@ const uint64_t kMaxMapTexels = uint64_t(1) << 28;
 // True for sizes a map can be allocated with.
 bool IsValidMapSize(unsigned width, unsigned height);
 
-// Texel rows per worker range of a bake: a pass whose map has fewer rows than
-// two ranges runs on the calling thread. Process-wide; the benchmarks set it
+// Texel rows per worker of a bake, at the least: a map with fewer rows than
+// twice this runs on the calling thread. Process-wide; the benchmarks set it
 // to the map height to measure one worker.
 void SetMapBakeMinRows(int rows);
 int GetMapBakeMinRows();
@@ -62,10 +62,11 @@ bool GetTexelBox(const KPoint2& t0, const KPoint2& t1, const KPoint2& t2, float 
 // samples fall inside the UV triangle (every barycentric weight in 0..1) gets
 // the face's value, so the last face to reach a texel decides it.
 //
-// The walk runs on the worker pool with the map's rows split among the
-// workers: each worker takes every face in order but only the texels of its
-// own rows, so every texel sees the same faces in the same order as a single
-// walk would, and the result does not depend on the worker count. Progress
+// The walk runs on the worker pool with the map's rows dealt among the
+// workers in blocks: each worker takes every face in order but only the
+// texels of its own rows, so every texel sees the same faces in the same
+// order as a single walk would, and the result does not depend on the
+// worker count. Progress
 // is reported on the calling thread between slices of faces (about 20 per
 // bake). A texel that lies strictly inside two different UV triangles is an
 // overlap; the walk finishes and answers kMapBakeOverlappingUVs.
@@ -166,20 +167,35 @@ int KMapRaster::Run(const Shader& shader, KProgressCallback* progress) const
         }
     });
 
-    auto walk = [&](int firstFace, int endFace, int rowBegin, int rowEnd) {
+    // Rows are dealt to the lanes (one per worker) in blocks, round robin:
+    // faces come in an order that follows the layout closely, so contiguous
+    // row ranges would leave all but one worker idle in each slice of faces.
+    const int kBlockRows = 8;
+    const int minRows = GetMapBakeMinRows();
+    int lanes = std::min(KParallelWorkerCount(), (int)m_height / std::max(1, minRows));
+    lanes = std::max(1, lanes);
+    auto owns = [lanes, kBlockRows](int row, int lane) { return (row / kBlockRows) % lanes == lane; };
+    auto touches = [&](const FaceBox& box, int lane) {
+        if (box.rowHi < box.rowLo) return false;
+        if (lanes == 1 || box.rowHi - box.rowLo >= lanes * kBlockRows) return true;
+        for (int b = box.rowLo / kBlockRows; b <= box.rowHi / kBlockRows; ++b)
+            if (b % lanes == lane) return true;
+        return false;
+    };
+
+    auto walk = [&](int firstFace, int endFace, int lane) {
         typename Shader::Scratch scratch;
         typename Shader::Face face;
         typename Shader::Sum sum;
         KPoint2 samples[kMapMaxSamples];
         for (int f = firstFace; f < endFace; ++f) {
             const FaceBox& box = boxes[f];
-            if (box.rowHi < rowBegin || box.rowLo >= rowEnd) continue;
+            if (!touches(box, lane)) continue;
             const KPoint2 &t0 = box.t[0], &t1 = box.t[1], &t2 = box.t[2], &lo = box.lo, &hi = box.hi;
             shader.BeginFace(f, face);
             for (float v = lo.v; v <= hi.v; v += dv) {
                 const int row = (int)(rowScale * v);
-                if (row < rowBegin) continue;
-                if (row >= rowEnd) break;
+                if (!owns(row, lane)) continue;
                 for (float u = lo.u; u <= hi.u; u += du) {
                     sum = typename Shader::Sum();
                     int count = 0;
@@ -205,11 +221,12 @@ int KMapRaster::Run(const Shader& shader, KProgressCallback* progress) const
     };
 
     const int step = std::max(1, faceCount / 20);
-    const int minRows = GetMapBakeMinRows();
     for (int first = 0; first < faceCount; first += step) {
         if (progress && !Skipped(first)) progress->SetProgress((float)first / (float)faceCount);
         const int end = std::min(faceCount, first + step);
-        KParallelFor((int)m_height, minRows, [&](int rowBegin, int rowEnd) { walk(first, end, rowBegin, rowEnd); });
+        KParallelFor(lanes, 1, [&](int laneBegin, int laneEnd) {
+            for (int lane = laneBegin; lane < laneEnd; ++lane) walk(first, end, lane);
+        });
     }
     return overlap.load() ? kMapBakeOverlappingUVs : kMapBakeOk;
 }
