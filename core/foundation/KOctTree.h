@@ -273,6 +273,14 @@ public:
     // written only on success.
     bool IntersectRay(const KPoint3& origin, const KPoint3& direction, int& faceId, float& distance,
                       KPoint3& point, KPoint3& barycentric, bool firstLeaf);
+    // The nearest hit as a read-only query that several threads may run on
+    // one tree at once: each caller brings its own traversal stack and says
+    // whether back faces are skipped (the process-wide flag is not read).
+    // The search starts at the origin for every direction, so nothing
+    // behind it is hit. Answers the face's index in the tree's mesh.
+    bool IntersectRayNearest(const KPoint3& origin, const KPoint3& direction, bool cullBackFaces,
+                             NodeStack& stack, int& faceIndex, float& distance, KPoint3& point,
+                             KPoint3& barycentric) const;
 
     bool GatherVertsInSphere(const KPoint3& centre, float radius, std::vector<int>& verts);
     bool GatherFacesInSphere(const KPoint3& centre, float radius, std::vector<KMeshFace*>& faces);
@@ -373,6 +381,11 @@ private:
     void FitAfterBuild();
 
     int FaceIndex(const KMeshFace* f) const { return int(f - m_mesh->GetFaces()); }
+    // fromOrigin: the search starts at the origin also for axis directions
+    // (IntersectRay starts those at the root box's face, which may lie
+    // behind an origin inside the box).
+    bool CastRay(const KPoint3& origin, const KPoint3& direction, bool firstLeaf, bool cullBackFaces, bool fromOrigin,
+                 NodeStack& stack, int& faceIndex, float& distance, KPoint3& point, KPoint3& barycentric) const;
     bool ReadyForQuery() const { return m_root && m_mesh && HasScratch(); }
     void BeginGather(const std::vector<int>* verts, const std::vector<KMeshFace*>* faces);
     // Marks are cleared by undoing the ones set since the last clear, so a

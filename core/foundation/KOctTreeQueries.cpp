@@ -80,6 +80,25 @@ inline bool InsidePyramid(const KViewVolume* v, const KPoint3& p)
     return true;
 }
 
+// The slab test: the entry parameter of the ray into the box, 0 when the
+// origin lies inside; false when the box is missed or lies behind.
+bool RayEntryFromOrigin(const KPoint3& o, const KPoint3& d, const Node* box, float& entry)
+{
+    float tin = 0.0f, tout = FLT_MAX;
+    for (int a = 0; a < 3; ++a) {
+        float inv = 1.0f / d[a];
+        float t1 = (box->min[a] - o[a]) * inv;
+        float t2 = (box->max[a] - o[a]) * inv;
+        if (t1 > t2) std::swap(t1, t2);
+        if (t2 < t1) return false;
+        if (t1 > tin) tin = t1;
+        if (t2 < tout) tout = t2;
+    }
+    if (tin > tout) return false;
+    entry = tin;
+    return true;
+}
+
 // Ray against the root box. Axis-parallel rays take the box's face as the
 // entry, even behind the origin; other rays use the slab method from the
 // origin on.
@@ -94,19 +113,7 @@ bool RayEntry(const KPoint3& o, const KPoint3& d, const Node* box, float& entry)
         entry = d[a] == 1.0f ? box->min[a] - o[a] : o[a] - box->max[a];
         return true;
     }
-    float tin = 0.0f, tout = FLT_MAX;
-    for (int a = 0; a < 3; ++a) {
-        float inv = 1.0f / d[a];
-        float t1 = (box->min[a] - o[a]) * inv;
-        float t2 = (box->max[a] - o[a]) * inv;
-        if (t1 > t2) std::swap(t1, t2);
-        if (t2 < t1) return false;
-        if (t1 > tin) tin = t1;
-        if (t2 < tout) tout = t2;
-    }
-    if (tin > tout) return false;
-    entry = tin;
-    return true;
+    return RayEntryFromOrigin(o, d, box, entry);
 }
 
 // Ray from s along d against a node's bounding sphere; t is where the ray
@@ -491,13 +498,30 @@ bool KOctTree::GatherFacesInPyramid(const KViewVolume* v, std::vector<KMeshFace*
 bool KOctTree::IntersectRay(const KPoint3& origin, const KPoint3& dir, int& faceId, float& distance,
                             KPoint3& point, KPoint3& barycentric, bool firstLeaf)
 {
+    int index;
+    if (!CastRay(origin, dir, firstLeaf, BackFaceCulling != 0, false, m_stack, index, distance, point, barycentric))
+        return false;
+    faceId = m_mesh->GetFaces()[index].id;
+    return true;
+}
+
+bool KOctTree::IntersectRayNearest(const KPoint3& origin, const KPoint3& dir, bool cullBackFaces,
+                                   NodeStack& stack, int& faceIndex, float& distance, KPoint3& point,
+                                   KPoint3& barycentric) const
+{
+    return CastRay(origin, dir, false, cullBackFaces, true, stack, faceIndex, distance, point, barycentric);
+}
+
+bool KOctTree::CastRay(const KPoint3& origin, const KPoint3& dir, bool firstLeaf, bool cull, bool fromOrigin,
+                       NodeStack& stack, int& faceIndex, float& distance, KPoint3& point, KPoint3& barycentric) const
+{
     if (!ReadyForQuery()) return false;
     float entry;
-    if (!RayEntry(origin, dir, m_root, entry)) return false;
-    m_stack.Clear();
+    if (!(fromOrigin ? RayEntryFromOrigin(origin, dir, m_root, entry) : RayEntry(origin, dir, m_root, entry)))
+        return false;
+    stack.Clear();
     const KPoint3 s = origin + dir * entry;
     const KPoint3* pos = m_mesh->GetVerts();
-    const bool cull = BackFaceCulling != 0;
     float best = 1000000.0f;
     const KMeshFace* bestFace = nullptr;
     KPoint3 bestPoint, bestBary;
@@ -532,15 +556,22 @@ bool KOctTree::IntersectRay(const KPoint3& origin, const KPoint3& dir, int& face
                 ++nc;
             }
             for (int i = 0; i < nc; ++i)
-                if (i != nearest) m_stack.Push(cand[i]);
+                if (i != nearest) stack.Push(cand[i]);
             if (nearest >= 0) next = cand[nearest];
         }
-        if (!next && !m_stack.Pop(next)) break;
+        // A waiting node was pushed before the best hit so far was found;
+        // one that the ray enters beyond it holds nothing nearer.
+        while (!next && stack.Pop(next)) {
+            float t;
+            if (bestFace && !firstLeaf && (!RaySphere(s, dir, next, t) || t > best)) next = nullptr;
+            else break;
+        }
+        if (!next) break;
         n = next;
     }
-    m_stack.Clear();
+    stack.Clear();
     if (!bestFace) return false;
-    faceId = bestFace->id;
+    faceIndex = FaceIndex(bestFace);
     distance = best + entry;
     point = bestPoint;
     barycentric = bestBary;

@@ -720,3 +720,33 @@ TEST(OctTreeGather, FacesInViewPyramid)
     EXPECT_TRUE(faces.empty());
     EXPECT_FALSE(tree.GatherFacesInPyramid(nullptr, faces));
 }
+
+TEST(OctTreeRay, NearestFromOriginWithOwnStack)
+{
+    MeshBuilder b;
+    b.Tri({-5, -5, 0}, {5, -5, 0}, {0, 5, 0});
+    b.Tri({-5, -5, 1}, {5, -5, 1}, {0, 5, 1});
+    KMesh m;
+    b.Build(m);
+    KOctTree tree(m);
+    KOctTree::NodeStack stack;
+    int face;
+    float dist;
+    KPoint3 point, bary;
+    CullScope on(true);  // not read: the argument decides
+    // An axis ray from inside the box finds what lies ahead, not behind.
+    ASSERT_TRUE(tree.IntersectRayNearest(KPoint3(0.2f, 0.2f, 0.5f), KPoint3(0, 0, -1), false, stack, face, dist, point,
+                                         bary));
+    EXPECT_EQ(face, 0);
+    EXPECT_NEAR(dist, 0.5f, 1e-5f);
+    ASSERT_TRUE(tree.IntersectRayNearest(KPoint3(0.2f, 0.2f, 0.5f), KPoint3(0, 0, 1), false, stack, face, dist, point,
+                                         bary));
+    EXPECT_EQ(face, 1);
+    EXPECT_NEAR(dist, 0.5f, 1e-5f);
+    // With culling asked for, the back of the z = 1 face is not hit; past
+    // the box nothing is.
+    EXPECT_FALSE(tree.IntersectRayNearest(KPoint3(0.2f, 0.2f, 0.5f), KPoint3(0, 0, 1), true, stack, face, dist, point,
+                                          bary));
+    EXPECT_FALSE(tree.IntersectRayNearest(KPoint3(0.2f, 0.2f, 2.0f), KPoint3(0, 0, 1), false, stack, face, dist, point,
+                                          bary));
+}

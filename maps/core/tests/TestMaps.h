@@ -1,0 +1,45 @@
+#pragma once
+// The map classes with their host operations answered in memory: BakeAndWrite
+// bakes, Write does nothing, and the progress display records its calls.
+
+#include <vector>
+
+#include "core/engine/KProgressCallback.h"
+#include "maps/core/KDisplacementMap.h"
+#include "maps/core/KNormalMap.h"
+#include "maps/core/KVColorMap.h"
+
+namespace DorvantaSDK {
+namespace maptest {
+
+struct ProgressLog {
+    int begins = 0, ends = 0;
+    std::vector<float> fractions;
+};
+
+class LoggedProgress : public KProgressCallback {
+public:
+    explicit LoggedProgress(ProgressLog* log) : m_log(log) {}
+    void Begin() override { ++m_log->begins; }
+    void SetProgress(float f) override { m_log->fractions.push_back(f); }
+    void End() override { ++m_log->ends; }
+
+private:
+    ProgressLog* m_log;
+};
+
+template <class Map>
+class InMemory : public Map {
+public:
+    ProgressLog progress;
+    bool BakeAndWrite() override { return this->Bake(); }
+    bool Write(int) override { return true; }
+    KProgressCallback* CreateProgress() override { return new LoggedProgress(&progress); }
+};
+
+using TestDisplacementMap = InMemory<KDisplacementMap>;
+using TestNormalMap = InMemory<KNormalMap>;
+using TestVColorMap = InMemory<KVColorMap>;
+
+}  // namespace maptest
+}  // namespace DorvantaSDK

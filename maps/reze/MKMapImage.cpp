@@ -1,0 +1,185 @@
+// Image helpers of the baked maps.
+#include "maps/reze/MKMapImage.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <reze/MGlobal.h>
+
+#include "core/foundation/KParallelFor.h"
+#include "maps/core/KMapRaster.h"
+
+namespace MKMapImage {
+
+namespace {
+
+// A new empty file beside fileName (same folder, so that the rename stays
+// on one file system); its name, or empty with the reason.
+std::string MakeSibling(const MString& fileName, std::string& why)
+{
+    std::string pattern = fileName.str() + ".partXXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return std::string();
+    }
+    // mkstemp makes the file private; a map is an ordinary file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return std::string(name.data());
+}
+
+}  // namespace
+
+MString FormatFor(const MString& fileName)
+{
+    const std::string& name = fileName.str();
+    const size_t dot = name.find('.');
+    if (dot == std::string::npos || name.find('.', dot + 1) != std::string::npos) return MString("jpg");
+    const std::string ext = name.substr(dot + 1);
+    // A dot in a folder name of a file name without one names no format.
+    if (ext.find('/') != std::string::npos) return MString("jpg");
+    if (ext == "jpeg") return MString("jpg");
+    return MString(ext.c_str());
+}
+
+bool Create(MImage& image, unsigned width, unsigned height)
+{
+    return image.create(width, height, 4, MImage::kByte) == MStatus::kSuccess;
+}
+
+bool HasSize(const MImage& image, unsigned width, unsigned height)
+{
+    unsigned w = 0, h = 0;
+    image.getSize(w, h);
+    return w == width && h == height && image.pixels() && image.depth() == 4;
+}
+
+void Fill(MImage& image, unsigned width, unsigned height,
+          const std::function<void(size_t texel, unsigned char* rgba)>& texel)
+{
+    unsigned char* pixels = image.pixels();
+    if (!pixels || !HasSize(image, width, height)) return;
+    DorvantaSDK::KParallelFor((int)height, 16, [&](int begin, int end) {
+        for (size_t i = (size_t)begin * width; i < (size_t)end * width; ++i) texel(i, pixels + 4 * i);
+    });
+}
+
+unsigned char SignedByte(float x)
+{
+    const float b = (x + 1.0f) * 0.5f * 255.0f;
+    if (!(b > 0.0f)) return 0;
+    return b >= 255.0f ? 255 : (unsigned char)b;
+}
+
+unsigned char UnitByte(float x)
+{
+    const float b = x * 255.0f;
+    if (!(b > 0.0f)) return 0;
+    return b >= 255.0f ? 255 : (unsigned char)b;
+}
+
+bool CanWriteTo(const MString& fileName, std::string& why)
+{
+    const std::string probe = MakeSibling(fileName, why);
+    if (probe.empty()) return false;
+    std::remove(probe.c_str());
+    return true;
+}
+
+bool Write(const MImage& image, const MString& fileName, std::string& why)
+{
+    const std::string part = MakeSibling(fileName, why);
+    if (part.empty()) return false;
+    const MStatus st = image.writeToFile(MString(part.c_str()), FormatFor(fileName));
+    if (st != MStatus::kSuccess) {
+        why = st.errorString().str();
+        std::remove(part.c_str());
+        return false;
+    }
+    if (std::rename(part.c_str(), fileName.asChar()) != 0) {
+        why = std::strerror(errno);
+        std::remove(part.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CheckSize(const char* cls, unsigned askedWidth, unsigned askedHeight, unsigned width, unsigned height)
+{
+    if (width && height && width == askedWidth && height == askedHeight) return true;
+    MString text(cls);
+    text += ": invalid map size ";
+    text += std::to_string(askedWidth).c_str();
+    text += " x ";
+    text += std::to_string(askedHeight).c_str();
+    MGlobal::displayError(text);
+    return false;
+}
+
+namespace {
+
+void ReportWriteFailure(const char* cls, const MString& fileName)
+{
+    MString text(cls);
+    text += ": can not write file ";
+    text += fileName;
+    MGlobal::displayError(text);
+}
+
+}  // namespace
+
+bool CheckWritable(const char* cls, const MString& fileName)
+{
+    std::string why;
+    if (CanWriteTo(fileName, why)) return true;
+    ReportWriteFailure(cls, fileName);
+    return false;
+}
+
+void ReportBakeError(const char* cls, int error)
+{
+    MString text(cls);
+    text += ": ";
+    text += DorvantaSDK::DescribeMapBakeError(error);
+    MGlobal::displayError(text);
+}
+
+bool WriteReported(const char* cls, const MImage& image, const MString& fileName)
+{
+    std::string why;
+    if (Write(image, fileName, why)) return true;
+    ReportWriteFailure(cls, fileName);
+    return false;
+}
+
+Outcome BakeIntoImage(const OneImage& map, const std::function<bool()>& bake, const std::function<int()>& error,
+                      const std::function<void(size_t texel, unsigned char* rgba)>& texel)
+{
+    if (!CheckSize(map.cls, map.askedWidth, map.askedHeight, map.width, map.height)) return kFailed;
+    if (!HasSize(*map.image, map.width, map.height) && !Create(*map.image, map.width, map.height)) {
+        // Both one-image maps report this with the normal map's text.
+        MGlobal::displayError("MKNormalMap: can not create image");
+        return kFailed;
+    }
+    if (map.animated) return kAnimated;
+    if (!CheckWritable(map.cls, *map.file)) return kFailed;
+    if (!bake()) {
+        ReportBakeError(map.cls, error());
+        return kFailed;
+    }
+    Fill(*map.image, map.width, map.height, texel);
+    return kWrite;
+}
+
+}  // namespace MKMapImage
