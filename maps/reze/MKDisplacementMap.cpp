@@ -5,7 +5,7 @@
 
 #include <reze/MGlobal.h>
 
-#include "core/engine/KProgressCallback.h"
+#include "reze/binding/MKProgressCallback.h"
 #include "maps/reze/MKMapImage.h"
 
 namespace {
@@ -27,7 +27,7 @@ void MKDisplacementMap::Allocate(unsigned width, unsigned height)
     KDisplacementMap::Allocate(width, height);
 }
 
-DorvantaSDK::KProgressCallback* MKDisplacementMap::CreateProgress() { return nullptr; }
+DorvantaSDK::KProgressCallback* MKDisplacementMap::CreateProgress() { return new MKProgressCallback(); }
 
 bool MKDisplacementMap::BakeAndWrite()
 {

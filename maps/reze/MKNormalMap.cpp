@@ -3,7 +3,7 @@
 
 #include <reze/MGlobal.h>
 
-#include "core/engine/KProgressCallback.h"
+#include "reze/binding/MKProgressCallback.h"
 #include "maps/reze/MKMapImage.h"
 
 namespace {
@@ -22,7 +22,7 @@ void MKNormalMap::Allocate(unsigned width, unsigned height)
     KNormalMap::Allocate(width, height);
 }
 
-DorvantaSDK::KProgressCallback* MKNormalMap::CreateProgress() { return nullptr; }
+DorvantaSDK::KProgressCallback* MKNormalMap::CreateProgress() { return new MKProgressCallback(); }
 
 bool MKNormalMap::BakeAndWrite()
 {

@@ -3,7 +3,7 @@
 
 #include <reze/MGlobal.h>
 
-#include "core/engine/KProgressCallback.h"
+#include "reze/binding/MKProgressCallback.h"
 #include "maps/reze/MKMapImage.h"
 
 namespace {
@@ -23,7 +23,7 @@ void MKVColorMap::Allocate(unsigned width, unsigned height)
     KVColorMap::Allocate(width, height);
 }
 
-DorvantaSDK::KProgressCallback* MKVColorMap::CreateProgress() { return nullptr; }
+DorvantaSDK::KProgressCallback* MKVColorMap::CreateProgress() { return new MKProgressCallback(); }
 
 bool MKVColorMap::BakeAndWrite()
 {

@@ -20,9 +20,10 @@ struct ProgressLog {
 class LoggedProgress : public KProgressCallback {
 public:
     explicit LoggedProgress(ProgressLog* log) : m_log(log) {}
-    void Begin() override { ++m_log->begins; }
-    void SetProgress(float f) override { m_log->fractions.push_back(f); }
-    void End() override { ++m_log->ends; }
+    bool Begin() override { return ++m_log->begins, true; }
+    bool SetProgress(float f) override { return m_log->fractions.push_back(f), true; }
+    float GetProgress() override { return m_log->fractions.empty() ? 0.0f : m_log->fractions.back(); }
+    bool End() override { return ++m_log->ends, true; }
 
 private:
     ProgressLog* m_log;
