@@ -448,17 +448,18 @@ bool KMeshObject::RebuildBases()
     return true;
 }
 
+// The scratch mesh keeps the position cache, so that every cache made here
+// carries the coordinates of its level. Without caches yet, a list is made.
 void KMeshObject::RebuildTopoCaches(int levelCount)
 {
-    if (topoCaches) {
-        delete topoCaches;
-        topoCaches = new KTopoCaches();
-    }
+    delete topoCaches;
+    topoCaches = new KTopoCaches();
     if (!mesh) return;
     KMesh* base = mesh->GetLevelMesh(0);
     if (!base) return;
     KSubdivMesh* scratch = new KSubdivMesh(*base);
     delete base;
+    scratch->BuildPositionCache();
     for (int i = 1; i < levelCount; ++i) {
         KQuadLevelTopoCache* cache = new KQuadLevelTopoCache(i, true, true);
         if (scratch->SubdivideQuadsCached(true, true, cache))
@@ -501,9 +502,11 @@ int SkipDataBlock(KChunkStream& s)
 
 }  // namespace
 
+// A mesh read without coordinates gets them built, as every mesh the engine
+// works on keeps them.
 int KMeshObject::Read(KChunkStream& s)
 {
-    return ReadChunkDepthLoop(
+    const int rc = ReadChunkDepthLoop(
         s,
         [this, &s](uint16_t tag) -> int {
             int rc = 0;
@@ -539,6 +542,8 @@ int KMeshObject::Read(KChunkStream& s)
             }
         },
         true);
+    if (rc == 0 && mesh && !mesh->HasPositionCache()) mesh->BuildPositionCache();
+    return rc;
 }
 
 }  // namespace DorvantaSDK

@@ -480,6 +480,12 @@ public:
     // space for the kind, and for mix targets, in the target's own space.
     bool CopyDeltaToPose(KMorphTarget* target, KMeshBasesUV2* bases);
     bool CopyDeltaToMix(KMorphTarget* target, KMeshBasesUV2* bases);
+    // CopyDeltaToMix with its three settings given: the frames are those of
+    // the sculpt object's UV channel uvChannel (-1: the sculpt object's own
+    // bases; false for a channel it does not have), a space of 1 or 2 is
+    // stored in a mix target first (any other value keeps its own), and
+    // every stored offset is scaled by weight.
+    bool CopyDeltaToMixEx(KMorphTarget* target, int uvChannel, int space, float weight);
     // Adds the changes made since the last accumulation (or since the sculpt
     // phase opened), divided by the weight (0 counts as 0.001), to a mix
     // target; the plain form in the node's mix-target space, the Ex form in
@@ -534,6 +540,11 @@ public:
     KXform* CalcFaceTransforms(KMesh* mesh, KMesh* rest);
     // Inverse rest frame times mesh frame per face, each inverted on request.
     KXform* CalcFaceTransforms(KMesh* mesh, KMesh* rest, bool invert);
+    // CalcFaceTransforms (mesh, rest) followed by mesh's face frame as
+    // target 0 poses it (mesh's own frame when target 0 has no deltas), and
+    // the inverse of that; new blocks the caller frees, or null.
+    KXform* CalcPosedFaceTransforms(KMesh* mesh, KMesh* rest);
+    KXform* CalcInversePosedFaceTransforms(KMesh* mesh, KMesh* rest);
 
     // ---------------------------------------------------- brush geometry
     // The closest surface point to p within the symmetry snap radius, from
@@ -627,6 +638,38 @@ public:
     KPoint3& HitBaryRef(int i) { return hitBary[i]; }
     bool IsStrokeActive() const { return strokeActive; }
     bool IsFirstStep() const { return firstStep; }
+
+    // ------------------------------------------------- member references
+    // One-line access for the node reader, the command switch and the host
+    // layer: the writable stroke-state entries, the phase flags and the
+    // owned helpers. No logic beyond the member access.
+    KPoint2& ScreenPointRef(int i) { return screenPoints[i]; }
+    KPoint3& BrushCentreRef(int i) { return brushCentres[i]; }
+    KPoint3& PushDirectionRef(int i) { return pushDirections[i]; }
+    KPoint3& NormalHistoryRef(int i) { return normalHistory[i]; }
+    KPoint3& AverageNormalRef() { return averageNormal; }
+    int& StrokeModeRef() { return strokeMode; }
+    KPoint3& LastSnapQueryRef() { return lastSnapQuery; }
+    KPoint3& LastSnapResultRef() { return lastSnapResult; }
+    bool& SculptingRef() { return sculpting; }
+    bool& MarkRef() { return mark; }
+    bool IsMarked() const { return mark; }
+    KMeshBasesUV2*& NeutralBasesRef() { return neutralBases; }
+    KMeshBasesUV2*& NeutralBases0Ref() { return neutralBases0; }
+    KMeshBasesUV2*& NeutralCBasesRef() { return neutralCBases; }
+    KMeshBasesUV2*& NeutralCBases0Ref() { return neutralCBases0; }
+    KRandomMother*& RandomRef() { return random; }
+    KRefImageCollection*& RefImagesRef() { return refImages; }
+    KMesh*& NeutralBackupRef() { return neutralBackup; }
+    KMesh* GetNeutralBackup() const { return neutralBackup; }
+    KThreadGroup*& ThreadsRef() { return threads; }
+    KMeshSmoother* GetGeometrySmoother() const { return geometrySmoother; }
+    KColorSmoother* GetColorSmoother() const { return colorSmoother; }
+    KColorSmoother* GetColorSharpener() const { return colorSharpener; }
+    // The sculpt delta of vertex i of the current level; zero without a
+    // sculpt object or a delta, or when i is not below the sculpt object's
+    // vertex count.
+    KPoint3 GetDeltaVertex(int i) const;
 
     // ------------------------------------------------------ stroke steps
     // Pattern spacing and jitter of one stamp from the stroke state; false

@@ -57,6 +57,14 @@ void MatchObjectLevels(KMeshObject* object, KSubdivMesh* objectMesh, const KSubd
 
 }  // namespace
 
+KPoint3 KNode::GetDeltaVertex(int i) const
+{
+    if (!meshObject || !morphDelta || i < 0 || i >= meshObject->GetVertCount()) return KPoint3();
+    const KSubdivMeshI* delta = morphDelta->GetMesh();
+    if (!delta || i >= delta->GetVertCount()) return KPoint3();
+    return *delta->GetVert(i);
+}
+
 bool KNode::HasAnimatedTracks() const
 {
     if (controlCollection && controlCollection->HasKeys()) return true;

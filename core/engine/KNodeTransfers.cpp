@@ -157,7 +157,8 @@ bool ImportMesh(KNode& node, KMesh* mesh, KMorphTarget* target, bool tangent, bo
 // open and as tangent space otherwise; with the neutral taken out it is in
 // tangent space. With storeNeutral the neutral itself is stored as it is,
 // turned into tangent space by bases.
-bool CopyDeltaInSpace(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, int wanted, bool storeNeutral)
+bool CopyDeltaInSpace(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, int wanted, bool storeNeutral,
+                      float weight = 1.0f)
 {
     KMorphDelta* delta = node.GetMorphDelta();
     KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
@@ -182,6 +183,10 @@ bool CopyDeltaInSpace(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, i
     if (space != wanted && bases) {
         const int direction = wanted == 1 ? 0 : wanted == 2 ? 1 : bases->GetInverseMode();
         TurnThroughFrames(offsets, bases, direction, -1);
+    }
+    if (weight != 1.0f) {
+        const int n = offsets.GetLevelVertCount(offsets.GetLevelCount() - 1);
+        for (int i = 0; i < n; ++i) offsets.SetGlobalVert(i, offsets.GetGlobalVert(i) * weight);
     }
     target->SetFromSubdivMesh(&offsets);
     return true;
@@ -293,6 +298,25 @@ bool KNode::CopyDeltaToMix(KMorphTarget* target, KMeshBasesUV2* bases)
     if (!target) return false;
     const int wanted = target->GetType() == eTargetMix ? OwnSpace(static_cast<KMixTarget*>(target)->GetSpace()) : 0;
     if (!CopyDeltaInSpace(*this, target, bases, wanted, false)) return false;
+    if (GetDeltaMesh() && wanted == 2) ConvertTarget(target, true);
+    return true;
+}
+
+bool KNode::CopyDeltaToMixEx(KMorphTarget* target, int uvChannel, int space, float weight)
+{
+    if (!target) return false;
+    std::unique_ptr<KMeshBasesUV2> own;
+    KMeshBasesUV2* bases = meshObject ? meshObject->GetBases() : nullptr;
+    if (uvChannel >= 0) {
+        KUVSubdivChannel* uv = meshObject ? meshObject->GetUVChannel(uvChannel) : nullptr;
+        if (!uv || !meshObject->GetMesh()) return false;
+        own.reset(new KMeshBasesUV2(meshObject->GetMesh(), uv, 0));
+        bases = own.get();
+    }
+    const bool mix = target->GetType() == eTargetMix;
+    if (mix && OwnSpace(space)) static_cast<KMixTarget*>(target)->SetSpace(space);
+    const int wanted = mix ? OwnSpace(static_cast<KMixTarget*>(target)->GetSpace()) : 0;
+    if (!CopyDeltaInSpace(*this, target, bases, wanted, false, weight)) return false;
     if (GetDeltaMesh() && wanted == 2) ConvertTarget(target, true);
     return true;
 }

@@ -23,6 +23,10 @@ namespace DorvantaSDK {
 //   0 success, 1 fewer than 4 bytes at BeginRead, 2 buffer cannot grow,
 //   3 no byte left for a chunk begin/end, 5 no buffer at BeginRead,
 //   6 wrong marker (EndRead: not '>'), 7 tag cut off, 8 value cut off.
+// Every class reader also answers 8 when what it read does not fit together:
+// a stored block whose size does not match the counts it belongs to, or an
+// index in it that points past them. Such a reader keeps nothing of the
+// half-read object. 6 stays the stream's own marker error.
 // Callers abandon a read or write at the first non-zero code and pass it up
 // unchanged.
 //

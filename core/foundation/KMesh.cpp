@@ -290,7 +290,7 @@ int KMesh::Read(KChunkStream& s)
             if (bytes != n * 16) {
                 // Fewer (or more) records than faces: not a face array.
                 std::free(block);
-                return KChunkStream::kErrMarker;
+                return KChunkStream::kErrValue;
             }
             KMeshFace* conv = n ? ConvertOldFaces(block, faceCount, 16) : nullptr;
             std::free(block);
@@ -313,7 +313,7 @@ int KMesh::Read(KChunkStream& s)
         if (verts != m_verts) std::free(verts);
         if (faces != m_faces) std::free(faces);
         Clear();
-        return rc ? rc : KChunkStream::kErrMarker;
+        return rc ? rc : KChunkStream::kErrValue;
     }
     Adopt(vertCount, verts, faceCount, faces);
     return 0;

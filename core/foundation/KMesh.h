@@ -74,7 +74,7 @@ public:
     virtual int Write(KChunkStream& s) const;
     // Reads chunk 864. On success the arrays match the counts and every
     // corner index lies below the vertex count; a block of the wrong size or
-    // a corner out of range is a format error (6) and leaves the mesh empty.
+    // a corner out of range is a stored-block error (8) and leaves the mesh empty.
     virtual int Read(KChunkStream& s);
 
     // Rows p1 - p0, p2 - p0, normalised (p1 - p0) x (p2 - p0), translation

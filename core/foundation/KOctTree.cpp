@@ -66,22 +66,39 @@ KOctTree::Leaf::Leaf(const KPoint3& min_, const KPoint3& max_) : Node(kLeaf, min
 
 KOctTree::Leaf::~Leaf() { faces.clear(); }
 
-bool KOctTree::Leaf::FitFaces(const KPoint3* verts)
+namespace {
+
+// The exact bounds of pos(v) over the corners of faces (not empty).
+template <class Pos>
+void FaceCornerBounds(const std::vector<KMeshFace*>& faces, Pos pos, KPoint3& lo, KPoint3& hi)
 {
-    if (faces.empty() || !verts) return false;
-    KPoint3 lo = verts[faces[0]->v[0]], hi = lo;
+    lo = hi = pos(faces[0]->v[0]);
     for (const KMeshFace* f : faces) {
         for (int c = 0; c < 3; ++c) {
-            const KPoint3& p = verts[f->v[c]];
+            const KPoint3 p = pos(f->v[c]);
             for (int a = 0; a < 3; ++a) {
                 if (p[a] < lo[a]) lo[a] = p[a];
                 if (p[a] > hi[a]) hi[a] = p[a];
             }
         }
     }
-    min = lo;
-    max = hi;
+}
+
+}  // namespace
+
+bool KOctTree::Leaf::FitFaces(const KPoint3* verts)
+{
+    if (faces.empty() || !verts) return false;
+    FaceCornerBounds(faces, [verts](int v) { return verts[v]; }, min, max);
     return true;
+}
+
+void KOctTree::Leaf::RefitWithOffsets(const KMesh& mesh, const KSubdivMeshI& offsets)
+{
+    const KPoint3* verts = mesh.GetVerts();
+    if (faces.empty() || !verts) return;
+    FaceCornerBounds(faces, [&](int v) { return verts[v] + offsets.GetGlobalVert(v); }, min, max);
+    UpdateSphere();
 }
 
 void KOctTree::Leaf::Refit(const KPoint3* verts)

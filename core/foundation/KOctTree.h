@@ -63,6 +63,11 @@ public:
         // The box becomes the exact bounds of the faces' vertices; false (box
         // unchanged) when the leaf lists no face.
         bool FitFaces(const KPoint3* verts);
+        // Refit from two sources summed per vertex: the box becomes the exact
+        // bounds of mesh vertex i plus offsets' global vertex i over the
+        // faces' corners, then the sphere follows. Nothing when the leaf
+        // lists no face or the mesh has no vertex array.
+        void RefitWithOffsets(const KMesh& mesh, const KSubdivMeshI& offsets);
 
         // Faces of the tree's mesh; not owned. A face may be listed in
         // several leaves.
@@ -271,6 +276,20 @@ public:
 
     bool GatherVertsInSphere(const KPoint3& centre, float radius, std::vector<int>& verts);
     bool GatherFacesInSphere(const KPoint3& centre, float radius, std::vector<KMeshFace*>& faces);
+    // What the weighted face gather records beside each face it lists.
+    struct FaceFalloff {
+        // 1 when a corner lies inside the sphere, 0 when the face was taken
+        // only because its coarse sphere meets the brush.
+        int cornerInside;
+        // Per corner in face order: the falloff at the corner's distance
+        // from the centre (full weight without a falloff curve), 0 for a
+        // corner outside the sphere.
+        float weight[3];
+    };
+    // GatherFacesInSphere that also appends one record per listed face to
+    // records, which stays parallel to the face list when both start so.
+    bool GatherFacesInSphere(const KPoint3& centre, float radius, const KFalloffCache* falloff,
+                             std::vector<KMeshFace*>& faces, std::vector<FaceFalloff>& records);
     // Faces with a vertex inside the sphere, and all vertices of those faces.
     // The face marks are cleared on every call, so a face reached by two
     // shapes of one multi-shape call is listed twice.
@@ -437,6 +456,11 @@ private:
     }
     template <class NodeTest, class VertInside, class SphereMeets>
     bool GatherFaces(NodeTest test, VertInside inside, SphereMeets meets, std::vector<KMeshFace*>& faces);
+    // The same, handing each face taken to take(face, a corner was inside),
+    // which appends it to faces.
+    template <class NodeTest, class VertInside, class SphereMeets, class Take>
+    bool GatherFaces(NodeTest test, VertInside inside, SphereMeets meets, const std::vector<KMeshFace*>& faces,
+                     Take take);
     template <class NodeTest, class VertInside>
     bool GatherVerts(NodeTest test, VertInside inside, std::vector<int>& verts);
     template <class NodeTest, class VertInside>

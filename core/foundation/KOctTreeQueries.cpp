@@ -253,6 +253,13 @@ bool KOctTree::GatherVertsInSphere(const KPoint3& c, float r, std::vector<int>& 
 template <class NodeTest, class VertInside, class SphereMeets>
 bool KOctTree::GatherFaces(NodeTest test, VertInside inside, SphereMeets meets, std::vector<KMeshFace*>& faces)
 {
+    return GatherFaces(test, inside, meets, faces, [&](KMeshFace* f, bool) { faces.push_back(f); });
+}
+
+template <class NodeTest, class VertInside, class SphereMeets, class Take>
+bool KOctTree::GatherFaces(NodeTest test, VertInside inside, SphereMeets meets,
+                           const std::vector<KMeshFace*>& faces, Take take)
+{
     if (!ReadyForQuery() || !test(m_root)) return false;
     BeginGather(nullptr, &faces);
     const KPoint3* pos = m_mesh->GetVerts();
@@ -263,14 +270,15 @@ bool KOctTree::GatherFaces(NodeTest test, VertInside inside, SphereMeets meets, 
                  if (m_faceMarks[fi]) continue;
                  SetFaceMark(fi);
                  const KPoint3 &t0 = pos[f->v[0]], &t1 = pos[f->v[1]], &t2 = pos[f->v[2]];
-                 bool in = inside(t0) || inside(t1) || inside(t2);
+                 bool byCorner = inside(t0) || inside(t1) || inside(t2);
+                 bool in = byCorner;
                  if (!in) {
                      KPoint3 g;
                      float fr;
                      FaceSphere(t0, t1, t2, g, fr);
                      in = meets(g, fr);
                  }
-                 if (in) faces.push_back(f);
+                 if (in) take(f, byCorner);
              }
          }));
     return faces.size() > before;
@@ -282,6 +290,26 @@ bool KOctTree::GatherFacesInSphere(const KPoint3& c, float r, std::vector<KMeshF
     return GatherFaces([&](const Node* n) { return SphereTest(n, c, r); },
                        [&](const KPoint3& x) { return (x - c).LengthSquared() < r2; },
                        [&](const KPoint3& g, float fr) { return (g - c).Length() < r + fr; }, faces);
+}
+
+bool KOctTree::GatherFacesInSphere(const KPoint3& c, float r, const KFalloffCache* falloff,
+                                   std::vector<KMeshFace*>& faces, std::vector<FaceFalloff>& records)
+{
+    const float r2 = r * r;
+    auto inside = [&](const KPoint3& x) { return (x - c).LengthSquared() < r2; };
+    const KPoint3* pos = m_mesh ? m_mesh->GetVerts() : nullptr;
+    return GatherFaces([&](const Node* n) { return SphereTest(n, c, r); }, inside,
+                       [&](const KPoint3& g, float fr) { return (g - c).Length() < r + fr; }, faces,
+                       [&](KMeshFace* f, bool byCorner) {
+                           FaceFalloff rec;
+                           rec.cornerInside = byCorner ? 1 : 0;
+                           for (int k = 0; k < 3; ++k) {
+                               const KPoint3& x = pos[f->v[k]];
+                               rec.weight[k] = inside(x) ? FalloffWeight(falloff, (x - c).Length(), r) : 0.0f;
+                           }
+                           faces.push_back(f);
+                           records.push_back(rec);
+                       });
 }
 
 bool KOctTree::GatherSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& faces, std::vector<int>& verts)

@@ -46,10 +46,24 @@ struct KPoint4 {
         return KPoint3(x / w, y / w, z / w);
     }
 
+    // Rotations in degrees: x, y and z turn as a KPoint3 point does; w is kept.
+    KPoint4 RotateX(double degrees) const { return WithXYZ(XYZ().RotateX(degrees)); }
+    KPoint4 RotateY(double degrees) const { return WithXYZ(XYZ().RotateY(degrees)); }
+    KPoint4 RotateZ(double degrees) const { return WithXYZ(XYZ().RotateZ(degrees)); }
+    KPoint4 RotateAxis(double degrees, const KPoint3& axis) const { return WithXYZ(XYZ().RotateAxis(degrees, axis)); }
+    void RotateXInPlace(double degrees) { *this = RotateX(degrees); }
+    void RotateYInPlace(double degrees) { *this = RotateY(degrees); }
+    void RotateZInPlace(double degrees) { *this = RotateZ(degrees); }
+    void RotateAxisInPlace(double degrees, const KPoint3& axis) { *this = RotateAxis(degrees, axis); }
+
     // Clamps leave NaN components unchanged.
     void Clamp01() { ClampComponents01(&x, 4); }
     void ClampMax1() { ClampComponentsMax1(&x, 4); }
     void ClampMin0() { ClampComponentsMin0(&x, 4); }
+
+private:
+    KPoint3 XYZ() const { return KPoint3(x, y, z); }
+    KPoint4 WithXYZ(const KPoint3& p) const { return KPoint4(p.x, p.y, p.z, w); }
 };
 
 static_assert(sizeof(KPoint4) == 16, "KPoint4 arrays are raw 16-byte records");

@@ -888,7 +888,7 @@ int KColorDelta::ReadFrom(KChunkStream& s)
         std::free(block);
         if (n % 16 != 0 || (count > 0 && !conv)) {
             std::free(conv);
-            return KChunkStream::kErrMarker;
+            return KChunkStream::kErrValue;
         }
         std::free(field);
         field = conv;
@@ -958,7 +958,7 @@ int KColorDelta::ReadFrom(KChunkStream& s)
                  fits(levelChildren, sz.levelChildren, childRecords * 24);
         }
         if (ok) ok = Validate();
-        if (!ok) return drop(KChunkStream::kErrMarker);
+        if (!ok) return drop(KChunkStream::kErrValue);
         // Files from before the stencil read with zero stencils.
         if (!stencil && baseVertexCount != 0) stencil = AllocZero<float>((int)baseVertexCount);
         if (!levelStencil && levelAlphas && levels) levelStencil = AllocZero<float>(NewVertTotal());

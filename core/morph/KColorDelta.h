@@ -248,6 +248,10 @@ public:
     // frame (key ticks); see KColorTargetEval. False without an owner or
     // when the owner's neutral holds no colours.
     bool ApplyTargets(int frame, int levelLimit, bool tracksOnly, bool interpolate);
+    // The older form without a level limit: starts from the owner's first
+    // target (not the neutral), copied into the current level, then the
+    // tracks and groups. False only without an owner.
+    bool ApplyTargets(int frame, bool tracksOnly, bool interpolate);
     void ApplyTrack(int frame, KMorphControl2& track);
     void ApplyTrackStep(int frame, KMorphControl2& track);
 
@@ -272,7 +276,7 @@ public:
     virtual int WriteTo(KChunkStream& stream) const;
     // Reads chunk 1312 into a store made by the owner-only constructor. A
     // block whose size does not fit the counts, a level stack that does not
-    // fit them, or a face or child index out of range is a format error (6)
+    // fit them, or a face or child index out of range is a stored-block error (8)
     // and leaves the store empty.
     virtual int ReadFrom(KChunkStream& stream);
 

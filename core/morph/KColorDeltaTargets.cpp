@@ -37,6 +37,13 @@ bool KColorDelta::ApplyTargets(int frame, int levelLimit, bool tracksOnly, bool 
     return KColorTargetEval::ApplyTargets(*this, source, frame, levelLimit, tracksOnly, interpolate);
 }
 
+bool KColorDelta::ApplyTargets(int frame, bool tracksOnly, bool interpolate)
+{
+    if (!owner) return false;
+    NodeColorSource source(*owner);
+    return KColorTargetEval::ApplyTargetsFromFirst(*this, source, frame, tracksOnly, interpolate);
+}
+
 void KColorDelta::ApplyTrack(int frame, KMorphControl2& track)
 {
     if (!owner) return;

@@ -52,6 +52,13 @@ bool KMixTarget::SetFromNodeDelta(KMeshBasesUV2* bases)
     return TakeOwnerRestVerts() && ok;
 }
 
+bool KMixTarget::SetFromNodeDeltaEx(int uvChannel, int space, float weight)
+{
+    if (!owner) return false;
+    const bool ok = owner->CopyDeltaToMixEx(this, uvChannel, space, weight);
+    return TakeOwnerRestVerts() && ok;
+}
+
 void KMixTarget::ConvertSpace(int newSpace)
 {
     if (newSpace == space) return;

@@ -33,6 +33,11 @@ public:
     void SetSpace(int value) { space = value; }
 
     bool SetFromNodeDelta(KMeshBasesUV2* bases);
+    // The same through the engine's CopyDeltaToMixEx: the frames of the
+    // sculpt object's UV channel uvChannel (-1: its own bases), the space to
+    // store in (1 or 2; any other value keeps the target's), and a weight
+    // scaling the stored offsets.
+    bool SetFromNodeDeltaEx(int uvChannel, int space, float weight);
     // Re-expresses the offsets in newSpace through the frames of the
     // target's rest shape. The space is relabelled only when the offsets
     // were carried over or there were none to carry.

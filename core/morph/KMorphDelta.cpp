@@ -253,6 +253,13 @@ bool KMorphDelta::DeleteTopLevel()
     return deltaMesh->RemoveTopLevel();
 }
 
+bool KMorphDelta::SubdivideRegion(const KSubdivRegion& region, bool smooth, bool keepOpenEdges)
+{
+    ClearUndo();
+    if (!deltaMesh) return false;
+    return deltaMesh->SubdivideRegion(region, smooth, keepOpenEdges);
+}
+
 // -------------------------------------------------------------- persistence
 
 int KMorphDelta::Write(KChunkStream& s) const

@@ -17,6 +17,7 @@ class KNode;
 class KSubdivMesh;
 class KSubdivMeshComp;
 class KSubdivMeshI;
+struct KSubdivRegion;
 
 // The sculpt delta: the current displacement of the sculpted mesh at every
 // subdivision level, held as a subdivided mesh whose vertex positions are
@@ -202,6 +203,9 @@ public:
     // ----------------------------------------------------------- level stack
     // Drops the finest level of the delta mesh; clears the undo list first.
     bool DeleteTopLevel();
+    // Adds a level to the delta mesh for a region (KSubdivMesh::
+    // SubdivideRegion); clears the undo list first. False without a mesh.
+    bool SubdivideRegion(const KSubdivRegion& region, bool smooth, bool keepOpenEdges);
 
     // ---------------------------------------------------------- persistence
     int Write(KChunkStream& stream) const;

@@ -76,14 +76,6 @@ void ResubdivideLast(KSubdivMesh& mesh, KTopoCaches* caches)
     if (KQuadLevelTopoCache* cache = LastCache(caches)) mesh.ResubdivideQuads(cache, false);
 }
 
-// The kind of the finest level; quad when there are no levels.
-int SubdivKind(const KSubdivMesh& mesh)
-{
-    const KSubdivCollection* collection = mesh.GetCollection();
-    const ISubdivLayer* last = collection ? collection->GetLast() : nullptr;
-    return last ? last->GetType() : eLayerQuad;
-}
-
 void RemoveLevelsAbove(KSubdivMesh& mesh, int keep)
 {
     while (mesh.GetLevelCount() > keep + 1)
@@ -372,7 +364,7 @@ bool KMorphTarget::CropVerts(int n)
 KSubdivMesh* KMorphTarget::MakeShape(const KSubdivMesh& like, KTopoCaches* caches, int levels) const
 {
     KSubdivMesh* shape = new KSubdivMesh(like, false);
-    int kind = SubdivKind(*shape);
+    int kind = shape->GetSubdivKind();
     RemoveLevelsAbove(*shape, 0);
     if (baseVerts) {
         int n = shape->GetLevelVertCount(0);

@@ -669,6 +669,44 @@ KXform* KNode::CalcFaceTransforms(KMesh* mesh, KMesh* rest, bool invert)
     return out;
 }
 
+namespace {
+
+// CalcFaceTransforms composed with the face frames F' of mesh as target 0
+// poses it (of mesh itself when target 0 has no deltas): T x F', or, with
+// inverse, inverse(F') x inverse(T), the inverse of the first.
+KXform* ThroughPosedFrames(KNode& node, KMesh* mesh, KMesh* rest, bool inverse)
+{
+    KXform* out = node.CalcFaceTransforms(mesh, rest);
+    if (!out) return nullptr;
+    std::unique_ptr<KMesh> posed;
+    KMorphTarget* t = node.GetTarget(0);
+    if (t && t->HasDeltas()) {
+        posed.reset(new KMesh(*mesh));
+        t->ApplyToMesh(posed.get());
+    }
+    KXform* frames = FaceFrames(posed ? *posed : *mesh, false);
+    if (!frames) {
+        std::free(out);
+        return nullptr;
+    }
+    for (int i = 0; i < mesh->GetFaceCount(); ++i)
+        out[i] = inverse ? frames[i].Inverse() * out[i].Inverse() : out[i] * frames[i];
+    std::free(frames);
+    return out;
+}
+
+}  // namespace
+
+KXform* KNode::CalcPosedFaceTransforms(KMesh* mesh, KMesh* rest)
+{
+    return ThroughPosedFrames(*this, mesh, rest, false);
+}
+
+KXform* KNode::CalcInversePosedFaceTransforms(KMesh* mesh, KMesh* rest)
+{
+    return ThroughPosedFrames(*this, mesh, rest, true);
+}
+
 // ------------------------------------------------------- smoothing change
 
 void KNode::ChangeObjectSmoothing(int a, int b)

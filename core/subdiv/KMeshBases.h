@@ -44,6 +44,11 @@ public:
 
     int GetInverseMode() const { return mode; }
     void SetInverseMode(int m) { mode = m; }
+    // The same flag under the name the morph code uses: 0 carries tangent-
+    // space offsets into object space, 1 object-space offsets into tangent
+    // space.
+    int GetDirection() const { return mode; }
+    void SetDirection(int d) { mode = d; }
     KSubdivMesh* GetSource() const { return source; }
     // Bases built from a temporary mesh drop it here before it is deleted.
     void SetSource(KSubdivMesh* src) { source = src; }

@@ -141,7 +141,7 @@ int KQuadLevelTopoCache::Read(KChunkStream& s)
         coordsFromStream = false;
         ownsCoords = false;
         coordCount = 0;
-        if (!rc) rc = KChunkStream::kErrMarker;
+        if (!rc) rc = KChunkStream::kErrValue;
     }
     return rc;
 }

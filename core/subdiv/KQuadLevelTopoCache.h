@@ -38,7 +38,7 @@ public:
 
     int Write(KChunkStream& stream) const override;
     // Reads chunk 1680. A coordinate block that does not hold coordCount
-    // entries is a format error (6).
+    // entries is a stored-block error (8).
     int Read(KChunkStream& stream) override;
 
     virtual int GetLevelIndex() const { return levelIndex; }

@@ -336,7 +336,7 @@ int KQuadTriSubdivLevelBase::ReadBase(KChunkStream& s)
     }
     if (!ValidateBase()) {
         ResetAll();
-        return KChunkStream::kErrMarker;
+        return KChunkStream::kErrValue;
     }
     return 0;
 }

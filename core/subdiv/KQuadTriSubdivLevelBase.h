@@ -46,7 +46,7 @@ public:
     virtual int Write(KChunkStream& stream) const;
     // Reads chunk 1814. Pairs or lone faces out of range, an odd pair list,
     // index maps pointing past the lists, or an edge list that does not fit
-    // the mesh are a format error (6) and leave the level empty.
+    // the mesh are a stored-block error (8) and leave the level empty.
     virtual int Read(KChunkStream& stream);
 
     static bool IsEdgeMarked(const KMeshFace& face, int k) { return (face.flags & (1 << k)) != 0; }

@@ -180,6 +180,22 @@ bool KSubdivCollection::StepCoarser() {
     return true;
 }
 
+int KSubdivCollection::GetAncestorFace(int face, int level, int lowestLevel) const {
+    if (lowestLevel < 0 || lowestLevel > level) return -1;
+    const ISubdivLayer* layer = level > 0 ? GetLayer(level) : nullptr;
+    if (level > 0 && !layer) return -1;
+    const int count = layer ? layer->GetFaceCount() : baseFaceCount;
+    if (face < 0 || face >= count) return -1;
+    for (; layer && layer->GetLevel() > lowestLevel; layer = layer->GetPrev()) {
+        const int parent = layer->GetParentFace(face);  // global
+        const ISubdivLayer* below = layer->GetPrev();
+        face = below ? below->GlobalToLevelFace(parent) : parent;
+        const int belowCount = below ? below->GetFaceCount() : baseFaceCount;
+        if (face < 0 || face >= belowCount) return -1;
+    }
+    return face;
+}
+
 int KSubdivCollection::WriteTo(KChunkStream& s) const {
     int rc;
     if ((rc = s.BeginChunk(kTagCollection))) return rc;

@@ -38,6 +38,15 @@ public:
     bool StepFiner();
     bool StepCoarser();
 
+    // The ancestor of face (level numbering) of level id on a coarser level,
+    // walking the layers towards the base through each one's GetParentFace:
+    // a base face index for the first form, a face of lowestLevel in level
+    // numbering for the second. The face itself when the two levels are the
+    // same; -1 when a level has no layer, lowestLevel lies above level, or
+    // the face is outside its level.
+    int GetAncestorFace(int face, int level) const { return GetAncestorFace(face, level, 0); }
+    int GetAncestorFace(int face, int level, int lowestLevel) const;
+
     ISubdivLayer* GetFirst() const { return first; }
     ISubdivLayer* GetCurrent() const { return current; }
     ISubdivLayer* GetLast() const { return last; }

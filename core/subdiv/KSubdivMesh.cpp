@@ -65,6 +65,11 @@ KSubdivMesh::KSubdivMesh(const KSubdivMesh& other, bool) : KMesh(other), KSubdiv
 void KSubdivMesh::Assign(const KSubdivMesh& other) {
     if (this == &other) return;
     KMesh::operator=(other);
+    DropLevels();
+    CopyLevelsFrom(other);
+}
+
+void KSubdivMesh::DropLevels() {
     ReleaseLevels();
     FreeArray(m_baseBary);
     FreeArray(m_levelBary);
@@ -73,7 +78,6 @@ void KSubdivMesh::Assign(const KSubdivMesh& other) {
     m_cacheLevel = -1;
     m_vertFaceCache.clear();
     m_faceAncestorCache.clear();
-    CopyLevelsFrom(other);
 }
 
 KSubdivMesh::~KSubdivMesh() {
@@ -531,6 +535,9 @@ int AdoptBlock(KChunkStream& s, T*& array, uint32_t& bytes) {
 }  // namespace
 
 int KSubdivMesh::Read(KChunkStream& s) {
+    // The stream replaces the whole mesh: levels and coordinates of the mesh
+    // read into would not fit the base that comes with it.
+    DropLevels();
     uint32_t faceBytes = 0, vertBytes = 0, baseChildBytes = 0, levelChildBytes = 0;
     uint32_t baseBaryBytes = 0, levelBaryBytes = 0;
     int rc = s.ReadObject(kTag, [&](uint16_t tag) -> int {

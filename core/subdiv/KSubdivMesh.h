@@ -7,6 +7,7 @@
 #include "core/subdiv/KChildRecord.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMeshI.h"
+#include "core/subdiv/KSubdivRegion.h"
 
 namespace DorvantaSDK {
 
@@ -87,10 +88,15 @@ public:
     // the frame of the base face it descends from.
     void RotateVectors(const KXform* perBaseFace) override;
     int Write(KChunkStream& s) const override;
+    // Replaces the whole mesh, levels and coordinates included, by the
+    // stream's; stored blocks that do not fit the counts answer 8 and leave
+    // the base without levels.
     int Read(KChunkStream& s) override;
 
     // --- level-aware interface
     void ZeroAllLevels() override;
+    // ZeroAllLevels under the name the morph code uses.
+    void ZeroAllVerts() { ZeroAllLevels(); }
     void NegateAllLevels() override;
     KMesh* GetCurrentLevelMesh() const override;
     KMesh* GetTopLevelMesh() const override;
@@ -115,6 +121,9 @@ public:
     // --- levels
     // Drops the finest level; false without one.
     bool RemoveTopLevel();
+    // The kind of the finest level, eLayerTriangle (0) or eLayerQuad (1);
+    // a mesh without levels answers the default kind, quad.
+    int GetSubdivKind() const;
     KSubdivCollection* GetCollection() const { return m_collection; }
 
     // Rotates the vertices of one level (-1: the finest) by per-corner frames
@@ -131,6 +140,59 @@ public:
     }
     typedef std::function<void(KXform& out, int level, int face, int corner)> FrameSource;
     void ApplyFrames(int level, const FrameSource& frames);
+    // ApplyBases for a level coarser than the finest, finding each vertex's
+    // frame from the finest level: the first finest face that uses the
+    // vertex, then that face's ancestor on the level, at the corner where
+    // the vertex occurs (a vertex that is not a corner of its ancestor is
+    // left as it is). The vertex-to-face table is kept between calls and
+    // rebuilt when the finest vertex count changes; the face-to-ancestor
+    // table is rebuilt on every call. The finest level, -1, or a mesh
+    // without levels take ApplyBases.
+    template <class Bases>
+    void ApplyBasesCached(Bases* bases, void* /*unused*/, int level) {
+        if (!bases) return;
+        ApplyFramesCached(level, [bases](KXform& out, int l, int face, int corner) {
+            bases->GetFrame(out, l, face, corner);
+        });
+    }
+    void ApplyFramesCached(int level, const FrameSource& frames);
+
+    // --- spreading per-vertex values to new vertices. values and marks are
+    // indexed by global vertex; a vertex that receives a value has it
+    // stored in values, added to its position and is marked.
+    //
+    // Edge midpoints of a triangle split (the corners of the centre child,
+    // record entry 3): an unmarked midpoint with a marked end takes the mean
+    // of its ends' values (0 for an unmarked end) when either is non-zero,
+    // and is marked in any case. With recurse, continues with every child
+    // while the face lies below the finest level's parent level.
+    void SpreadEdgeValues(const KMeshFace& parent, const KChildRecord& children, KPoint3* values,
+                          unsigned char* marks, bool recurse);
+    // When a corner of the face is marked, every unmarked vertex of every
+    // child takes the common corner value, or the corners' mean; base
+    // vertices are only marked. With recurse, continues with each child that
+    // lies below the finest level.
+    void SpreadFaceValues(KPoint3* values, const KMeshFace& face, const KChildRecord& children,
+                          unsigned char* marks, bool recurse);
+    // For the children of a face split by a quad step over the flagged edge
+    // list: an unmarked child vertex from firstEdgeVert on is the midpoint
+    // of edge (vertex - firstEdgeVert) when below firstEdgeVert + the edge
+    // count, and takes the common value of the edge's ends or their mean;
+    // past the midpoints it is the face's centre and takes the common value
+    // of the first ends of the face's three edges or their mean. The face's
+    // row in the edge list is faceIndexOf[face.id] when a map is given,
+    // else face.id itself.
+    void SpreadFlaggedValues(KPoint3* values, const KMeshFace& face, const KChildRecord& children,
+                             unsigned char* marks, const KEdgeListFlagged& edges, int firstEdgeVert,
+                             const int* faceIndexOf = nullptr);
+
+    // When the finest level is a quad level: rebuilds the levels from
+    // restBase (or this mesh's base) with smoothed quad steps and replaces
+    // every finest-level vertex by its difference to the rebuilt one, which
+    // turns a finest level of positions into displacements from the smooth
+    // surface. False, and nothing changed, otherwise or when the rebuilt
+    // levels do not match this mesh's.
+    bool ToQuadDisplacements(const KMesh* restBase = nullptr);
 
     // Global face i (a shared empty face out of range).
     const KMeshFace* GetGlobalFace(int i) const;
@@ -161,6 +223,12 @@ public:
     // those of this mesh's finest level (in level numbering); that mesh must
     // still exist. Several meshes of one shape share one topology this way.
     bool SubdivideFromTopo(const KSubdivLevelTopo& topo, bool smooth, bool keepOpenEdges);
+    // A triangle level for a region: every face of the finest level is split
+    // (Subdivide without smoothing), then, with smooth, one Loop pass of the
+    // new level whose result is kept only at the corners of the new faces
+    // that descend from the region's base faces; every other vertex keeps
+    // its unsmoothed position. False when nothing was added.
+    bool SubdivideRegion(const KSubdivRegion& region, bool smooth, bool keepOpenEdges);
 
     // --- quad levels
     // Pairs the finest level's triangles (a finest quad level as it was
@@ -188,6 +256,11 @@ public:
     void SetGlobalBary(int i, const KPoint3& p);
     // Switches the coordinates on and computes them for every level.
     void InitBarycentric();
+    // The same under the names the engine uses for the coordinates: they
+    // are the position cache that tangent-space work and the quad topology
+    // caches rely on.
+    void BuildPositionCache() { InitBarycentric(); }
+    bool HasPositionCache() const { return HasBarycentric(); }
     // Recomputes them from the current levels (sizing both arrays to them).
     void FillBarycentric();
     // Appends the faces below face P (child record R) on the target layer's
@@ -246,6 +319,9 @@ protected:
     int LevelChildCount() const;
     void CopyLevelsFrom(const KSubdivMesh& other);
     void ReleaseLevels();
+    // ReleaseLevels, and the coordinates, flags and caches that go with the
+    // levels.
+    void DropLevels();
     void CollectFaces(const KChildRecord& children, const ISubdivLayer* layer, std::vector<int>& out,
                       int depth, int levelFaceLimit, int childLimit) const;
     // Calls visit(vertex, base face) once per global vertex of the finest

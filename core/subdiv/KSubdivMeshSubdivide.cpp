@@ -108,6 +108,31 @@ bool KSubdivMesh::Subdivide(bool smooth, bool keepOpenEdges) {
                                smooth, keepOpenEdges);
 }
 
+bool KSubdivMesh::SubdivideRegion(const KSubdivRegion& region, bool smooth, bool keepOpenEdges) {
+    if (!Subdivide(false, keepOpenEdges)) return false;
+    if (!smooth) return true;
+    std::vector<KPoint3> before;
+    GatherFinestPositions(before);
+    SmoothFinestLevel(keepOpenEdges, nullptr);
+    const int top = GetLevelCount() - 1;
+    std::vector<unsigned char> inside(before.size(), 0);
+    std::vector<int> faces;
+    for (int f = 0; f < m_faceCount; ++f) {
+        if (!region.Contains(f)) continue;
+        faces.clear();
+        GetLevelFacesOfFace(f, faces, LayerOf(top));
+        for (int k : faces) {
+            const KMeshFace* face = GetLevelFace(k, top);
+            for (int j = 0; j < 3; ++j)
+                if (face->v[j] >= 0 && size_t(face->v[j]) < inside.size()) inside[size_t(face->v[j])] = 1;
+        }
+    }
+    for (size_t v = 0; v < before.size(); ++v)
+        if (!inside[v]) *GlobalVertPtr(int(v)) = before[v];
+    m_dirty = false;
+    return true;
+}
+
 bool KSubdivMesh::SubdivideFromTopo(const KSubdivLevelTopo& topo, bool smooth, bool keepOpenEdges) {
     if (!m_collection) return false;
     const KEdgeList* edges = topo.GetEdgeList();

@@ -149,7 +149,7 @@ int KUVChannel::ReadFrom(KChunkStream& s)
     if (!ok) {
         FreeArrays();
         faceCount = uvCount = 0;
-        return KChunkStream::kErrMarker;
+        return KChunkStream::kErrValue;
     }
     return 0;
 }

@@ -54,7 +54,7 @@ public:
 
     virtual int WriteTo(KChunkStream& stream) const;
     // Reads chunk 1536. Blocks that do not fit the counts, or a UV index past
-    // the UV count, are a format error (6) and leave the set empty.
+    // the UV count, are a stored-block error (8) and leave the set empty.
     virtual int ReadFrom(KChunkStream& stream);
 
 protected:

@@ -30,6 +30,11 @@ KUVSubdivChannel::KUVSubdivChannel(const KUVSubdivChannel& o)
     if (o.levels) levels = o.levels->Clone();
 }
 
+KUVSubdivChannel::KUVSubdivChannel(int uvCount_, int faceCount_)
+    : levels(new KSubdivCollection(uvCount_, faceCount_)), levelFaceUVs(nullptr), levelUVs(nullptr)
+{
+}
+
 KUVSubdivChannel::~KUVSubdivChannel() { ResetLevels(); }
 
 void KUVSubdivChannel::ResetLevels()
@@ -290,7 +295,7 @@ int KUVSubdivChannel::ReadFrom(KChunkStream& s)
         ResetLevels();
         FreeArrays();
         faceCount = uvCount = 0;
-        return KChunkStream::kErrMarker;
+        return KChunkStream::kErrValue;
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 namespace DorvantaSDK {
 
 class KSubdivCollection;
+class KSubdivMesh;
 class ISubdivLayer;
 class KMesh;
 class KQuadLevelTopoCache;
@@ -31,6 +32,9 @@ public:
     // No levels until MakeLevels or a read.
     KUVSubdivChannel();
     KUVSubdivChannel(const KUVSubdivChannel& other);
+    // No UVs yet, and an empty level stack for these base counts; the
+    // counts must be those of the base filled in afterwards.
+    KUVSubdivChannel(int uvCount, int faceCount);
     ~KUVSubdivChannel() override;
 
     // An empty level stack for the base counts, after the base was filled.
@@ -71,12 +75,16 @@ public:
     // pass over the new level. False without levels or a cached level.
     bool SubdivideQuads(KMesh* mesh, bool smooth);
     bool SubdivideQuadsCached(KQuadLevelTopoCache* cache, bool smooth);
+    // The cache's level re-exported with every new UV blended from its base
+    // face's UVs by the mesh's barycentric coordinates; the mesh must
+    // already hold that level, with coordinates. False otherwise.
+    bool SubdivideQuadsCached(KQuadLevelTopoCache* cache, KSubdivMesh* mesh, bool smooth);
     bool RemoveTopLevel();
 
     int WriteTo(KChunkStream& stream) const override;
     // Reads chunk 1552. Level blocks that do not fit the level stack, a level
     // stack that does not fit the base, or a UV index out of range are a
-    // format error (6) and leave the set empty.
+    // stored-block error (8) and leave the set empty.
     int ReadFrom(KChunkStream& stream) override;
 
     int32_t* GetLevelFaceUVArray() const { return levelFaceUVs; }

@@ -19,4 +19,11 @@ bool KUVSubdivChannel::SubdivideQuadsCached(KQuadLevelTopoCache* cache, bool smo
     return step.Export(this, cache, smooth);
 }
 
+bool KUVSubdivChannel::SubdivideQuadsCached(KQuadLevelTopoCache* cache, KSubdivMesh* mesh, bool smooth)
+{
+    if (!levels || !cache || !cache->GetLevel() || !mesh) return false;
+    KQuadSubdivision step(this, mesh, cache);
+    return step.ReExport(this, mesh, smooth);
+}
+
 }  // namespace DorvantaSDK

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <GL/glu.h>
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
 
@@ -317,22 +316,6 @@ const char* InternalFormatName(GLenum format)
         return "Unknown Format";
     }
 #undef MORVEK_FORMAT_NAME
-}
-
-void PrintGLErrors()
-{
-    GLenum code = glGetError();
-    if (code != GL_NO_ERROR) Error("OpenGL errors: \n");
-    int count = 0;
-    while (code != GL_NO_ERROR) {
-        ++count;
-        char line[256];
-        const GLubyte* text = gluErrorString(code);
-        std::snprintf(line, sizeof line, "# %i: %s\n", count, text ? reinterpret_cast<const char*>(text) : "");
-        Error(line);
-        code = glGetError();
-        if (count > 64) break;  // a context that keeps answering errors
-    }
 }
 
 void SetProxyTextureTest(ProxyTextureTest test) { g_proxyTest = test; }

@@ -95,8 +95,6 @@ void ReportFBOAttachments();
 std::string GetTextureParameters(GLuint texture);
 std::string GetRenderbufferParameters(GLuint renderbuffer);
 const char* InternalFormatName(GLenum format);
-// Reports every pending OpenGL error as host errors.
-void PrintGLErrors();
 
 // The width that the proxy size test of a 2D texture answers (0: refused).
 // Tests replace the answer to play a card that refuses large textures; null

@@ -45,6 +45,9 @@ public:
     virtual void UploadTexture(float opacity, const KPoint3* tint, KFalloffCache* falloff) = 0;
     virtual int Write(KChunkStream& stream);
     virtual int Read(KChunkStream& stream);
+    // Builds every sample block from an image of the subclass's own kind
+    // (the core does not know the host's image type); null clears them.
+    virtual void BuildMaps(void* image) = 0;
     virtual bool LoadFromFile() = 0;
     virtual bool RebuildFromImage() = 0;
 

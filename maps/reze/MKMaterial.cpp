@@ -12,7 +12,7 @@
 
 #include "core/foundation/KLog.h"
 #include "maps/reze/MKTexture.h"
-#include "maps/reze/ShadingTextureQueries.h"
+#include "plugin/ShadingTextures.h"
 
 using namespace DorvantaSDK;
 
@@ -54,6 +54,39 @@ bool Sample(const std::string& nodeName, int width, int height, MFloatVectorArra
 }
 
 }  // namespace
+
+bool HasChannel(int channel, const MObject& group)
+{
+    switch (channel) {
+    case kChannelDiffuse: return HasDiffuseChannel(group);
+    case kChannelSpecular: return HasSpecularColorChannel(group);
+    case kChannelTransparency: return HasTransparencyChannel(group);
+    case kChannelAmbient: return HasAmbientColorChannel(group);
+    default: return false;
+    }
+}
+
+bool GetChannelTexture(int channel, const MObject& group, MObject& texture)
+{
+    switch (channel) {
+    case kChannelDiffuse: return GetDiffuseTexture(group, texture);
+    case kChannelSpecular: return GetSpecularColorTexture(group, texture);
+    case kChannelTransparency: return GetTransparencyTexture(group, texture);
+    case kChannelAmbient: return GetAmbientColorTexture(group, texture);
+    default: return false;
+    }
+}
+
+bool GetChannelTextureFile(int channel, const MObject& group, MString& file, MString& uvSet)
+{
+    switch (channel) {
+    case kChannelDiffuse: return GetDiffuseTextureFile(group, file, uvSet);
+    case kChannelSpecular: return GetSpecularColorTextureFile(group, file, uvSet);
+    case kChannelTransparency: return GetTransparencyTextureFile(group, file, uvSet);
+    case kChannelAmbient: return GetAmbientColorTextureFile(group, file, uvSet);
+    default: return false;
+    }
+}
 
 MKPaintTextureSettings& PaintTextureSettings()
 {
@@ -124,7 +157,7 @@ void MKMaterial::Load(int channel, KNode* node)
                 Warn("MKMaterial: texture was not load from node " + N);
             }
         }
-        const bool transformed = HasTextureTransformation(texNode);
+        const bool transformed = GetPlace2dTextureParams(texNode);
         if (transformed) {
             fileUsable = nodeUsable = false;
             if (!settings.readOnly.count(F)) {

@@ -5,6 +5,7 @@
 
 #include <reze/MObject.h>
 #include <reze/MObjectArray.h>
+#include <reze/MString.h>
 
 #include "maps/core/KMaterial.h"
 
@@ -32,6 +33,14 @@ struct MKPaintTextureSettings {
     int (*uvSetIndexOf)(DorvantaSDK::KNode* node, const char* uvSetName) = nullptr;
 };
 MKPaintTextureSettings& PaintTextureSettings();
+
+// The paint channels of a surface shader (the node's texChannel setting).
+enum TextureChannel { kChannelDiffuse = 1, kChannelSpecular = 2, kChannelTransparency = 3, kChannelAmbient = 4 };
+
+// The shading queries by channel number; other numbers answer false.
+bool HasChannel(int channel, const MObject& shadingGroup);
+bool GetChannelTexture(int channel, const MObject& shadingGroup, MObject& texture);
+bool GetChannelTextureFile(int channel, const MObject& shadingGroup, MString& file, MString& uvSet);
 
 // Load modes of a material.
 enum MaterialLoadMode { kLoadShown = 0, kLoadPainted = 1 };

@@ -6,7 +6,7 @@
 
 #include "core/foundation/KLog.h"
 #include "maps/reze/MKMaterial.h"
-#include "maps/reze/ShadingTextureQueries.h"
+#include "plugin/ShadingTextures.h"
 
 using namespace DorvantaSDK;
 

@@ -13,8 +13,8 @@
 #include "core/engine/KNode.h"
 #include "core/engine/KProgressCallback.h"
 #include "core/foundation/KTextFile.h"
-#include "maps/reze/FindIconDir.h"
 #include "maps/reze/MKPattern.h"
+#include "plugin/MorvekFiles.h"
 
 using namespace DorvantaSDK;
 
@@ -95,7 +95,7 @@ bool MKPatternCollection::WriteSwatches()
 bool MKPatternCollection::ReadConfig(const char* listFileName, bool report)
 {
     const std::string list = listFileName ? listFileName : "";
-    const std::string dir = FindIconDir(list, report);
+    const std::string dir = FindIconDir(list.c_str(), report).asChar();
     KTextFile in((dir + list).c_str(), "r");
     if (in.IsNotOpen()) {
         if (report) MGlobal::displayError(("Morvek: can not open " + list).c_str());
@@ -130,7 +130,7 @@ bool MKPatternCollection::WriteConfig(const char* listFileName)
 {
     if (patterns.empty()) return true;
     const std::string list = listFileName ? listFileName : "";
-    const std::string dir = FindIconDir(list, true);
+    const std::string dir = FindIconDir(list.c_str(), true).asChar();
     KTextFile out((dir + list).c_str(), "w");
     // A pattern without a file (its picture never loaded) cannot be read back
     // and would end the list for every record after it: it is left out, and
@@ -168,7 +168,7 @@ bool MKPatternCollection::AddNumberedPatterns(const char* baseName, const char* 
         char number[16];
         std::snprintf(number, sizeof number, "%03d", k);
         const std::string file = "morvek_" + base + number + "." + ext;
-        const std::string dir = FindIconDir(file, true);
+        const std::string dir = FindIconDir(file.c_str(), true).asChar();
         Append(new MKPattern(owner, (dir + file).c_str(), (base + number).c_str()));
         progress.Set(static_cast<float>(k) / static_cast<float>(count));
     }

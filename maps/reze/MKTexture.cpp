@@ -20,6 +20,7 @@
 #include "maps/core/KPatternCollection.h"
 #include "maps/reze/MKPattern.h"
 #include "maps/reze/MKTextureFBO.h"
+#include "plugin/MorvekFiles.h"
 
 using namespace DorvantaSDK;
 

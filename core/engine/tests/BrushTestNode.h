@@ -71,6 +71,10 @@ public:
         }
     }
     void UploadTexture(float, const KPoint3*, KFalloffCache*) override {}
+    void BuildMaps(void* image) override
+    {
+        if (!image) Clear();
+    }
     bool LoadFromFile() override { return false; }
     bool RebuildFromImage() override { return false; }
 };

@@ -46,9 +46,10 @@ struct ProgressLog {
 class TestProgress : public KProgressCallback {
 public:
     explicit TestProgress(ProgressLog* log) : log(log) {}
-    void Begin() override { ++log->begins; }
-    void SetProgress(float f) override { log->values.push_back(f); }
-    void End() override { ++log->ends; }
+    bool Begin() override { return ++log->begins, true; }
+    bool SetProgress(float f) override { return log->values.push_back(f), true; }
+    float GetProgress() override { return log->values.empty() ? 0.0f : log->values.back(); }
+    bool End() override { return ++log->ends, true; }
     ProgressLog* log;
 };
 

@@ -157,6 +157,25 @@ TEST(KMeshObject, ReadsItsMeshIntoTheExistingOneAndSizesTheArrays)
     EXPECT_EQ(back.GetWeightCount(), back.GetVertCount());
 }
 
+// A mesh stored without its position cache gets one on reading, equal to
+// the one a fresh build gives.
+TEST(KMeshObject, ReadTurnsThePositionCacheOn)
+{
+    EngineNode node;
+    auto object = GridObject(&node, 2, 1);
+    ASSERT_FALSE(object->GetMesh()->HasPositionCache());
+    KChunkStream s;
+    WriteThenRead(s, [&](KChunkStream& w) { EXPECT_EQ(object->Write(w), 0); });
+    TestMeshObject back(&node);
+    back.SetMesh(new KSubdivMesh());
+    ASSERT_EQ(back.Read(s), 0);
+    ASSERT_TRUE(back.GetMesh()->HasPositionCache());
+    KSubdivMesh reference(*object->GetMesh());
+    reference.BuildPositionCache();
+    for (int i = 0; i < reference.GetLevelVertCount(1); ++i)
+        EXPECT_EQ(back.GetMesh()->GetGlobalBary(i), reference.GetGlobalBary(i)) << i;
+}
+
 TEST(KMeshObject, OlderChunksArePassedOver)
 {
     EngineNode node;
@@ -400,6 +419,21 @@ TEST(KMeshObjectQuads, RebuildTopoCachesMakesOnePerLevelAboveTheBase)
     auto object = QuadObject(&node, 2, 2);
     object->RebuildTopoCaches(3);
     EXPECT_EQ(object->GetTopoCaches()->GetCount(), 2);
+
+    // Each rebuilt cache carries the coordinates of its level, as a mesh
+    // that keeps the position cache has them.
+    std::unique_ptr<KMesh> base(object->GetMesh()->GetLevelMesh(0));
+    KSubdivMesh reference(*base);
+    reference.BuildPositionCache();
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_TRUE(reference.SubdivideQuads(true, true, nullptr));
+        auto* cache = dynamic_cast<KQuadLevelTopoCache*>(object->GetTopoCaches()->GetCache(k));
+        ASSERT_NE(cache, nullptr);
+        const int n = reference.GetLevelVertCount(k + 1);
+        ASSERT_NE(cache->GetCoords(), nullptr) << k;
+        ASSERT_EQ(cache->GetCoordCount(), n) << k;
+        for (int i = 0; i < n; ++i) EXPECT_EQ(*cache->GetCoord(i), reference.GetGlobalBary(i)) << k << " " << i;
+    }
     ASSERT_TRUE(object->RemoveTopLevel(false));
     EXPECT_EQ(object->GetTopoCaches()->GetCount(), 1);
 }

@@ -62,6 +62,61 @@ TEST(KNodeEngine, MorphDeltaAndAdjacencyNeedABoundUsableObject)
     EXPECT_EQ(node.GetAdjFaceList(), list);  // counts unchanged: kept
 }
 
+TEST(KNodeEngine, DeltaVertexIsZeroWithoutObjectDeltaOrIndex)
+{
+    EngineNode node;
+    EXPECT_EQ(node.GetDeltaVertex(0), KPoint3());  // no sculpt object
+    auto object = GridObject(&node, 2);
+    node.SetMeshObject(object.release());
+    EXPECT_EQ(node.GetDeltaVertex(0), KPoint3());  // no delta
+    ASSERT_TRUE(node.CreateMorphDelta());
+    node.GetMorphDelta()->SetVertex(8, KPoint3(1, 2, 3));
+    const struct {
+        int i;
+        KPoint3 want;
+    } rows[] = {{8, KPoint3(1, 2, 3)}, {0, KPoint3()}, {9, KPoint3()}, {-1, KPoint3()}};
+    for (const auto& r : rows) EXPECT_EQ(node.GetDeltaVertex(r.i), r.want) << r.i;
+}
+
+// The member references reach the members the plain getters read.
+TEST(KNodeEngine, MemberReferencesReachTheMembers)
+{
+    EngineNode node;
+    node.MarkRef() = true;
+    EXPECT_TRUE(node.IsMarked());
+    node.SculptingRef() = true;
+    EXPECT_TRUE(node.IsSculpting());
+    node.SculptingRef() = false;
+    node.StrokeModeRef() = 7;
+    EXPECT_EQ(node.GetStrokeMode(), 7);
+    node.ScreenPointRef(2) = KPoint2(3, 4);
+    EXPECT_EQ(node.GetScreenPoint(2), KPoint2(3, 4));
+    node.BrushCentreRef(1) = KPoint3(1, 0, 0);
+    EXPECT_EQ(node.GetBrushCentre(1), KPoint3(1, 0, 0));
+    node.PushDirectionRef(1) = KPoint3(0, 1, 0);
+    EXPECT_EQ(node.GetPushDirection(1), KPoint3(0, 1, 0));
+    node.NormalHistoryRef(4) = KPoint3(0, 0, 1);
+    EXPECT_EQ(node.GetNormalHistory(4), KPoint3(0, 0, 1));
+    node.AverageNormalRef() = KPoint3(0, 0, -1);
+    EXPECT_EQ(node.GetAverageNormal(), KPoint3(0, 0, -1));
+    node.LastSnapQueryRef() = KPoint3(5, 5, 5);
+    node.LastSnapResultRef() = KPoint3(6, 6, 6);
+    EXPECT_EQ(node.LastSnapQuery(), KPoint3(5, 5, 5));
+    EXPECT_EQ(node.LastSnapResult(), KPoint3(6, 6, 6));
+    KMesh* backup = new KMesh(3, 1);
+    node.NeutralBackupRef() = backup;
+    EXPECT_EQ(node.GetNeutralBackup(), backup);
+    node.NeutralBackupRef() = nullptr;
+    delete backup;
+    EXPECT_EQ(node.NeutralBasesRef(), node.GetBases());
+    EXPECT_EQ(node.NeutralBases0Ref(), node.GetCageBases());
+    EXPECT_EQ(node.NeutralCBasesRef(), node.GetNeutralCBases());
+    EXPECT_EQ(node.NeutralCBases0Ref(), node.GetNeutralCBases0());
+    EXPECT_EQ(node.RandomRef(), node.GetRandom());
+    EXPECT_EQ(node.RefImagesRef(), node.GetRefImages());
+    EXPECT_EQ(node.ThreadsRef(), node.GetThreads());
+}
+
 TEST(KNodeEngine, TargetsShareOneIndexSpace)
 {
     EngineNode node;

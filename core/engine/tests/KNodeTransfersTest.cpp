@@ -321,8 +321,24 @@ TEST(KNodeTransfers, TargetCallersReachTheirTransfers)
     EXPECT_FLOAT_EQ(node.Unpack(&mix)->GetGlobalVert(1).y, 0.5f);
     EXPECT_NE(mix.GetBaseVerts(), nullptr);
 
+    // The Ex form: the object's own frames, space 1 stored in the target,
+    // offsets scaled by the weight; a UV channel the object lacks refuses.
+    TestMix weighted(&node, "weighted", 9);
+    weighted.SetSpace(2);
+    ASSERT_TRUE(weighted.SetFromNodeDeltaEx(-1, 1, 2.0f));
+    EXPECT_EQ(weighted.GetSpace(), 1);
+    EXPECT_FLOAT_EQ(node.Unpack(&weighted)->GetGlobalVert(1).y, 1.0f);
+    EXPECT_NE(weighted.GetBaseVerts(), nullptr);
+    ASSERT_TRUE(weighted.SetFromNodeDeltaEx(-1, 0, 0.5f));  // space 0 keeps the target's
+    EXPECT_EQ(weighted.GetSpace(), 1);
+    EXPECT_FLOAT_EQ(node.Unpack(&weighted)->GetGlobalVert(1).y, 0.25f);
+    EXPECT_FALSE(node.CopyDeltaToMixEx(&weighted, 7, 1, 1.0f));
+    EXPECT_FALSE(node.CopyDeltaToMixEx(nullptr, -1, 1, 1.0f));
+
     TestPose orphan(nullptr, 9);
     EXPECT_FALSE(orphan.SetFromNodeDelta(nullptr));
+    TestMix orphanMix(nullptr, "orphan", 9);
+    EXPECT_FALSE(orphanMix.SetFromNodeDeltaEx(-1, 1, 1.0f));
 }
 
 // --------------------------------------------------------- tangent space

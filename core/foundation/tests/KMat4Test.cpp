@@ -198,3 +198,34 @@ TEST(KMat4, ProjectionBuilders)
     EXPECT_FLOAT_EQ(c.y, 1.0f);
     EXPECT_FLOAT_EQ(c.z, -1.0f);
 }
+
+// The four-float rotations turn x, y, z exactly as the three-float ones do and never touch w.
+TEST(KPoint4, RotationsKeepWAndMatchThreeFloatRotations)
+{
+    const KPoint4 p(1.0f, 2.0f, 3.0f, 7.0f);
+    const KPoint3 q(1.0f, 2.0f, 3.0f);
+    const KPoint3 axis(1.0f, 1.0f, 0.0f);
+    const struct { KPoint4 got; KPoint3 want; } rows[] = {
+        {p.RotateX(30.0), q.RotateX(30.0)},
+        {p.RotateY(-45.0), q.RotateY(-45.0)},
+        {p.RotateZ(90.0), q.RotateZ(90.0)},
+        {p.RotateAxis(60.0, axis), q.RotateAxis(60.0, axis)},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.got, KPoint4(r.want.x, r.want.y, r.want.z, 7.0f));
+    }
+    KPoint4 z = p;
+    z.RotateZInPlace(90.0);
+    EXPECT_NEAR(z.x, -2.0f, 1e-6f);
+    EXPECT_NEAR(z.y, 1.0f, 1e-6f);
+    EXPECT_EQ(z.w, 7.0f);
+    KPoint4 a = p;
+    a.RotateAxisInPlace(60.0, axis);
+    EXPECT_EQ(a, p.RotateAxis(60.0, axis));
+    KPoint4 x = p;
+    x.RotateXInPlace(30.0);
+    EXPECT_EQ(x, p.RotateX(30.0));
+    KPoint4 y = p;
+    y.RotateYInPlace(-45.0);
+    EXPECT_EQ(y, p.RotateY(-45.0));
+}

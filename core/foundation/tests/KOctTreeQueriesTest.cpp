@@ -296,6 +296,65 @@ TEST(OctTreeGather, EdgeCasesOfTheSphereGathers)
     EXPECT_FALSE(tree.GatherFacesInSphere(KPoint3(50, 50, 50), 1.0f, faces));
 }
 
+// The weighted face gather lists the faces the plain one lists, with one
+// record per face: whether a corner was inside, and each corner's falloff.
+TEST_F(OctTreeQueries, WeightedFaceGatherMatchesThePlainOne)
+{
+    LinearFalloff falloff;
+    for (const KPoint3& c : {KPoint3(0, 0, 1), KPoint3(0.7f, 0.2f, -0.5f), KPoint3(3, 0, 0)}) {
+        std::vector<KMeshFace*> plain, weighted;
+        std::vector<KOctTree::FaceFalloff> records;
+        bool any = sphereTree->GatherFacesInSphere(c, 0.4f, plain);
+        EXPECT_EQ(sphereTree->GatherFacesInSphere(c, 0.4f, &falloff, weighted, records), any);
+        EXPECT_EQ(weighted, plain);
+        ASSERT_EQ(records.size(), weighted.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            bool cornerIn = false;
+            for (int k = 0; k < 3; ++k) {
+                float d = (*sphere.GetVert(weighted[i]->v[k]) - c).Length();
+                cornerIn |= d < 0.4f;
+                if (d >= 0.4f) EXPECT_EQ(records[i].weight[k], 0.0f);
+                else EXPECT_NEAR(records[i].weight[k], 1.0f - d / 0.4f, 0.03f);
+            }
+            EXPECT_EQ(records[i].cornerInside, cornerIn ? 1 : 0);
+        }
+    }
+}
+
+TEST(OctTreeGather, WeightedFaceRecords)
+{
+    MeshBuilder b;
+    b.Tri({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+    KMesh m;
+    b.Build(m);
+    KOctTree tree(m);
+    LinearFalloff falloff;
+    std::vector<KMeshFace*> faces;
+    std::vector<KOctTree::FaceFalloff> records;
+    // Corner 0 at half the radius; the others outside.
+    ASSERT_TRUE(tree.GatherFacesInSphere(KPoint3(2, 0, 0), 4.0f, &falloff, faces, records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].cornerInside, 1);
+    EXPECT_NEAR(records[0].weight[0], 0.5f, 0.03f);
+    EXPECT_EQ(records[0].weight[1], 0.0f);
+    EXPECT_EQ(records[0].weight[2], 0.0f);
+    // Without a curve a corner inside has full weight.
+    faces.clear();
+    records.clear();
+    ASSERT_TRUE(tree.GatherFacesInSphere(KPoint3(2, 0, 0), 4.0f, nullptr, faces, records));
+    EXPECT_EQ(records[0].weight[0], 1.0f);
+    // Taken through its coarse sphere only: no corner inside, no weight.
+    faces.clear();
+    records.clear();
+    ASSERT_TRUE(tree.GatherFacesInSphere(KPoint3(3, 3, 0), 1.0f, &falloff, faces, records));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].cornerInside, 0);
+    for (float w : records[0].weight) EXPECT_EQ(w, 0.0f);
+    // A miss appends nothing.
+    EXPECT_FALSE(tree.GatherFacesInSphere(KPoint3(50, 50, 50), 1.0f, &falloff, faces, records));
+    EXPECT_EQ(records.size(), 1u);
+}
+
 TEST(OctTreeGather, CapsuleKeepsToTheLine)
 {
     KMesh m;

@@ -95,3 +95,29 @@ TEST(OctTreeSubdiv, RefitAndRebuildFollowTheSource)
     EXPECT_EQ(*tree.GetMesh()->GetVert(0), KPoint3(0, 0, 0));
     EXPECT_EQ(tree.GetMesh()->GetVertCount(), 13 * 13);
 }
+
+// A leaf refitted from the tree's mesh plus a delta takes the bounds of the
+// summed positions and leaves the tree's own vertices untouched.
+TEST(OctTreeSubdiv, LeafRefitsFromTheMeshPlusASecondSource)
+{
+    KMesh base;
+    MakeGrid(base, 5);  // 50 faces: the root is one leaf
+    KSubdivMesh mesh(base), delta(base);
+    delta.ZeroAllLevels();
+    KOctTree tree(mesh, 0);
+    ASSERT_NE(tree.GetRoot(), nullptr);
+    ASSERT_TRUE(tree.GetRoot()->IsLeaf());
+    auto* leaf = static_cast<KOctTree::Leaf*>(tree.GetRoot());
+    delta.SetGlobalVert(28, KPoint3(0, 0, 3));  // vertex (4, 4)
+    delta.SetGlobalVert(0, KPoint3(-1, 0, -2));
+    leaf->RefitWithOffsets(*tree.GetMesh(), delta);
+    EXPECT_EQ(leaf->min, KPoint3(-1, 0, -2));
+    EXPECT_EQ(leaf->max, KPoint3(5, 5, 3));
+    EXPECT_EQ(leaf->centre, KPoint3(2, 2.5f, 0.5f));
+    EXPECT_FLOAT_EQ(leaf->radiusSq, 3 * 3 + 2.5f * 2.5f + 2.5f * 2.5f);
+    EXPECT_EQ(*tree.GetMesh()->GetVert(28), KPoint3(4, 4, 0));
+
+    KOctTree::Leaf empty(KPoint3(0, 0, 0), KPoint3(1, 1, 1));
+    empty.RefitWithOffsets(*tree.GetMesh(), delta);
+    EXPECT_EQ(empty.max, KPoint3(1, 1, 1));
+}

@@ -376,7 +376,7 @@ TEST(Mesh, ReadRejectsBlocksThatDisagreeWithTheCounts)
         m.Int(KMesh::kTagVertCount, c.vc).Data(KMesh::kTagVerts, c.v, c.vb).Int(KMesh::kTagFaceCount, c.fc);
         if (c.faceTag) m.Data(c.faceTag, c.f, c.fb);
         KMesh r;
-        EXPECT_EQ(r.Read(m.Done()), 6) << c.name;
+        EXPECT_EQ(r.Read(m.Done()), KChunkStream::kErrValue) << c.name;
         EXPECT_EQ(r.GetVertCount(), 0) << c.name;
         EXPECT_EQ(r.GetFaceCount(), 0) << c.name;
         EXPECT_EQ(r.GetVerts(), nullptr) << c.name;

@@ -443,6 +443,7 @@ TEST(ColorDelta, ReaderRefusesBlocksThatDoNotFitTheCounts)
     struct Case {
         const char* name;
         Bytes body;
+        int rc = KChunkStream::kErrValue;
     };
     std::vector<Case> cases(4);
     cases[0].name = "short colours";
@@ -453,10 +454,11 @@ TEST(ColorDelta, ReaderRefusesBlocksThatDoNotFitTheCounts)
     cases[2].body.Begin(1312).Begin(1314).Int(2).End().Begin(1318).Data(colors, 12).End().End();
     cases[3].name = "unknown member with content";
     cases[3].body.Begin(1312).Begin(1999).Int(1).End().End();
+    cases[3].rc = KChunkStream::kErrMarker;  // the stream's own marker error
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KColorDelta d(nullptr);
-        EXPECT_EQ(ReadBody(d, c.body), KChunkStream::kErrMarker);
+        EXPECT_EQ(ReadBody(d, c.body), c.rc);
         EXPECT_EQ(d.GetVertCount(-1), 0);
         EXPECT_EQ(d.GetColorArray(), nullptr);
     }

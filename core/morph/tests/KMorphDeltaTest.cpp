@@ -1,4 +1,5 @@
 #include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,15 @@ TEST(KMorphDeltaLevels, ZeroesTheCurrentLevelAndDropsLevels)
     EXPECT_EQ(delta.GetDeltaMesh()->GetLevelCount(), 2);
     ASSERT_TRUE(delta.DeleteTopLevel());
     EXPECT_FALSE(delta.DeleteTopLevel());
+
+    // A region step adds a level again and forgets the undo list.
+    delta.PrepareUndo();
+    delta.PushEmptyUndo();
+    ASSERT_TRUE(delta.SubdivideRegion(KSubdivRegion(), true, true));
+    EXPECT_EQ(delta.GetUndoCount(), 0);
+    EXPECT_EQ(delta.GetDeltaMesh()->GetLevelCount(), 2);
+    KMorphDelta empty(nullptr);
+    EXPECT_FALSE(empty.SubdivideRegion(KSubdivRegion(), true, true));
 }
 
 // ------------------------------------------------------------ composites

@@ -240,6 +240,13 @@ TEST(KMorphGroup, ColourDeltaAppliesTheEnginesGroups)
     ASSERT_TRUE(store.ApplyTargets(0, -1, true, true));  // tracks only
     EXPECT_NEAR(store.GetColor(2).x, 0.0f, 1e-6f);
 
+    // The older form starts from the engine's first target instead.
+    node.TargetsRef().push_back(&red);
+    ASSERT_TRUE(store.ApplyTargets(0, true, true));
+    EXPECT_NEAR(store.GetColor(2).x, 1.0f, 1e-6f);
+    EXPECT_FALSE(orphan.ApplyTargets(0, true, true));
+    node.TargetsRef().clear();
+
     control.Clear();
     node.ControlRow(0) = nullptr;
     node.Neutral() = nullptr;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/engine/tests/EngineFixtures.h"
+#include "core/foundation/KChunkStream.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMixTarget.h"
 #include "core/morph/KMixTargetSet.h"
@@ -530,8 +531,70 @@ TEST_F(TangentSpace, FaceTransformsFromRestFrames)
     for (int i = 0; i < nf; ++i)
         EXPECT_TRUE(through[i].IsNear(posedFrames[i].Inverse() * movedFrames[i] * restFrames[i].Inverse(), 1e-4f));
     std::free(through);
+    // Followed by the posed frame, and the inverse of that.
+    KXform* toPosed = node.CalcPosedFaceTransforms(&moved, rest.get());
+    KXform* fromPosed = node.CalcInversePosedFaceTransforms(&moved, rest.get());
+    ASSERT_TRUE(toPosed && fromPosed);
+    for (int i = 0; i < nf; ++i) {
+        EXPECT_TRUE(toPosed[i].IsNear(posedFrames[i].Inverse() * movedFrames[i] * restFrames[i].Inverse() *
+                                          posedFrames[i], 1e-4f));
+        EXPECT_TRUE((fromPosed[i] * toPosed[i]).IsNear(KXform(), 1e-4f));
+    }
+    std::free(toPosed);
+    std::free(fromPosed);
 
     KMesh wrong(3, 1);
     EXPECT_EQ(node.CalcFaceTransforms(&wrong, nullptr), nullptr);
+    EXPECT_EQ(node.CalcPosedFaceTransforms(&wrong, nullptr), nullptr);
+    EXPECT_EQ(node.CalcInversePosedFaceTransforms(&wrong, nullptr), nullptr);
+    // Without target deltas, the mesh's own frame follows: the rest mesh
+    // against itself gives the identity.
+    for (KMorphTarget* t : node.TargetsRef()) delete t;
+    node.TargetsRef().clear();
+    KXform* same = node.CalcPosedFaceTransforms(rest.get(), rest.get());
+    ASSERT_NE(same, nullptr);
+    for (int i = 0; i < nf; ++i) EXPECT_TRUE(same[i].IsNear(KXform(), 1e-5f));
+    std::free(same);
     EXPECT_EQ(node.CalcFaceTransforms(&moved, &wrong, true), nullptr);
 }
+
+namespace {
+
+// A sculpt object read from a state stored without the position cache (the
+// same base split the same way) still carries tangent-space conversions.
+TEST_F(TangentSpace, ConversionRunsOnAReadObject)
+{
+    node.TargetsRef().push_back(MakeTarget(0.05f, true));
+    const int n = FinestCount();
+    const std::vector<KPoint3> before = Finest(node.GetTarget(0), n);
+    auto* object = static_cast<TestMeshObject*>(node.GetMeshObject());
+    std::unique_ptr<KMesh> base(object->GetMesh()->GetLevelMesh(0));
+    TestMeshObject stored(&node);
+    KSubdivMesh* plain = new KSubdivMesh(*base);
+    for (int l = 0; l < 2; ++l) ASSERT_TRUE(plain->Subdivide(true, true));
+    stored.SetMesh(plain);
+    ASSERT_FALSE(plain->HasPositionCache());
+    KChunkStream s;
+    ASSERT_EQ(s.BeginWrite(), 0);
+    ASSERT_EQ(stored.Write(s), 0);
+    ASSERT_EQ(s.EndWrite(), 0);
+    ASSERT_EQ(s.BeginRead(), 0);
+    ASSERT_EQ(object->Read(s), 0);
+    ASSERT_TRUE(object->GetMesh()->HasPositionCache());
+
+    // The host builds the bases again over the mesh read.
+    KUVSubdivChannel* channel = object->GetUVChannel(0);
+    delete object->GetBases();
+    object->BasesRef() = new KMeshBasesUV2(object->GetMesh(), channel, 0);
+    ::testing::internal::CaptureStdout();
+    node.ConvertObj2Tang(0, 0, 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "ConvertObj2Tang delta\nConvertObj2Tang netural\nConvertObj2Tang phoneme\n");
+    EXPECT_NE(Finest(node.GetTarget(0), n), before);
+    ::testing::internal::CaptureStdout();
+    node.ConvertTang2Obj(0, 0);
+    ::testing::internal::GetCapturedStdout();
+    ExpectSame(Finest(node.GetTarget(0), n), before, 2e-6f);
+}
+
+}  // namespace

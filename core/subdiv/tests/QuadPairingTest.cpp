@@ -305,7 +305,7 @@ TEST(QuadPairing, ReaderRefusesPairingsOutsideTheMesh)
     int32_t bad = 2;
     std::memcpy(&bytes[second], &bad, 4);
     KQuadTriSubdivLevel back;
-    EXPECT_EQ(ReadLevel(back, bytes), KChunkStream::kErrMarker);
+    EXPECT_EQ(ReadLevel(back, bytes), KChunkStream::kErrValue);
     EXPECT_EQ(back.GetQuadCount(), 0);
     EXPECT_EQ(back.GetMesh(), nullptr);
 }

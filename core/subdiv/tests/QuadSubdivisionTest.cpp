@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -375,4 +376,103 @@ TEST(QuadSubdivisionParallel, LargeGridLevelsMatchTheirInvariants)
     ASSERT_TRUE(ref.SubdivideQuads(true, false, nullptr));
     ASSERT_EQ(again.GetLevelVertCount(1), ref.GetLevelVertCount(1));
     for (int i = 0; i < ref.GetLevelVertCount(1); ++i) ASSERT_EQ(*again.GetLevelVert(i, 1), *ref.GetLevelVert(i, 1)) << i;
+}
+
+// The children of a quad step take the common value or the mean of the
+// edge ends (midpoints) and of the face's edges' first ends (centroid).
+TEST(QuadSubdivision, FlaggedValuesSpreadToMidpointsAndCentroid)
+{
+    KSubdivMesh m(SquareAndTriangle());
+    const int V0 = 5;
+    KEdgeListFlagged edges(&m);
+    const int E = edges.GetEdgeCount();
+    ASSERT_TRUE(m.SubdivideQuads(false, false, nullptr));
+    const int total = m.GetLevelVertCount(1);
+    std::vector<KPoint3> values((size_t)total);
+    std::vector<unsigned char> marks((size_t)total, 0);
+    for (int v = 0; v < V0; ++v) marks[(size_t)v] = 1;
+    values[1] = KPoint3(0, 0, 3);
+    const int centroid = V0 + E;
+    const KPoint3 centroidAt = m.GetGlobalVert(centroid);
+    KMeshFace lone = *m.GetGlobalFace(2);  // (1, 4, 2)
+
+    // Without an id the face has no row in the edge list.
+    m.SpreadFlaggedValues(values.data(), lone, m.GetFaceChildren(2), marks.data(), edges, V0);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), 1), V0);
+
+    lone.id = 0;
+    const int rowOf[1] = {2};
+    m.SpreadFlaggedValues(values.data(), lone, m.GetFaceChildren(2), marks.data(), edges, V0, rowOf);
+    EXPECT_EQ(values[(size_t)MidIndex(edges, V0, 1, 4)], KPoint3(0, 0, 1.5f));
+    EXPECT_EQ(values[(size_t)MidIndex(edges, V0, 2, 1)], KPoint3(0, 0, 1.5f));
+    EXPECT_EQ(values[(size_t)MidIndex(edges, V0, 4, 2)], KPoint3());
+    // The first ends of the lone face's edges are 1 (edge 1-2, first met in
+    // face 0), 1 and 4: (3 + 3 + 0) / 3.
+    EXPECT_NEAR(values[(size_t)centroid].z, 2.0f, 1e-6f);
+    EXPECT_NEAR(m.GetGlobalVert(centroid).z, centroidAt.z + 2.0f, 1e-6f);
+    EXPECT_EQ(std::count(marks.begin(), marks.end(), 1), V0 + 4);  // three midpoints and the centroid
+}
+
+// Displacements from the smooth surface: zero for an untouched mesh, the
+// edit itself for a sculpted vertex, and the offset of another rest shape.
+TEST(QuadSubdivision, FinestLevelBecomesDisplacementsFromTheSmoothSurface)
+{
+    auto build = [](const KMesh& base) {
+        std::unique_ptr<KSubdivMesh> m(new KSubdivMesh(base));
+        for (int i = 0; i < 2; ++i) {
+            std::unique_ptr<KMesh> top(m->GetTopLevelMesh());
+            KEdgeListFlagged edges(top.get());
+            EXPECT_TRUE(m->SubdivideQuads(true, false, &edges));
+        }
+        return m;
+    };
+    const KMesh base = Grid(2);
+    std::unique_ptr<KSubdivMesh> m = build(base);
+    const int n = m->GetLevelVertCount(2);
+    m->AddToGlobalVert(n - 3, KPoint3(0, 0, 0.5f));
+    // Without a rest base the level-0 positions as they stand (moved by the
+    // smoothing of the levels above) are the rest.
+    std::unique_ptr<KSubdivMesh> own(new KSubdivMesh(*m));
+    std::unique_ptr<KMesh> level0(m->GetLevelMesh(0));
+    std::unique_ptr<KSubdivMesh> given(new KSubdivMesh(*m));
+    ASSERT_TRUE(own->ToQuadDisplacements());
+    ASSERT_TRUE(given->ToQuadDisplacements(level0.get()));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(*own->GetLevelVert(i, 2), *given->GetLevelVert(i, 2)) << i;
+
+    // Against the rest base: every vertex of the finest level (the coarser
+    // levels' vertices included, which it shares) becomes its displacement.
+    ASSERT_TRUE(m->ToQuadDisplacements(&base));
+    for (int i = 0; i < n; ++i) {
+        const KPoint3 want = i == n - 3 ? KPoint3(0, 0, 0.5f) : KPoint3();
+        EXPECT_NEAR((*m->GetLevelVert(i, 2) - want).Length(), 0.0f, 1e-5f) << i;
+    }
+
+    KMesh raised = base;
+    for (int i = 0; i < raised.GetVertCount(); ++i) raised.AddToVert(i, KPoint3(0, 0, 1));
+    std::unique_ptr<KSubdivMesh> r = build(base);
+    ASSERT_TRUE(r->ToQuadDisplacements(&raised));
+    for (int i = 0; i < n; ++i) EXPECT_NEAR((*r->GetLevelVert(i, 2) - KPoint3(0, 0, -1)).Length(), 0.0f, 1e-5f) << i;
+
+    // A triangle finest level, or no level: nothing to do.
+    KSubdivMesh tri(base);
+    EXPECT_FALSE(tri.ToQuadDisplacements());
+    ASSERT_TRUE(tri.Subdivide(false, false));
+    const KPoint3 before = tri.GetGlobalVert(10);
+    EXPECT_FALSE(tri.ToQuadDisplacements());
+    EXPECT_EQ(tri.GetGlobalVert(10), before);
+}
+
+TEST(QuadSubdivision, KindOfTheFinestLevel)
+{
+    KSubdivMesh m(Grid(2));
+    EXPECT_EQ(m.GetSubdivKind(), eLayerQuad);  // no level: the default kind
+    ASSERT_TRUE(m.Subdivide(false, false));
+    EXPECT_EQ(m.GetSubdivKind(), eLayerTriangle);
+    ASSERT_TRUE(m.SubdivideQuads(false, false, nullptr));
+    EXPECT_EQ(m.GetSubdivKind(), eLayerQuad);
+    m.SetCurrentLevel(0);  // the finest level decides, not the current one
+    EXPECT_EQ(m.GetSubdivKind(), eLayerQuad);
+    m.ZeroAllVerts();
+    for (int i = 0; i < m.GetLevelVertCount(2); ++i) EXPECT_EQ(m.GetGlobalVert(i), KPoint3()) << i;
+    EXPECT_FALSE(m.IsDirty());
 }

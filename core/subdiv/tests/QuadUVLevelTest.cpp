@@ -7,6 +7,7 @@
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KQuadSubdivision.h"
 #include "core/subdiv/KQuadTriUVSubdivLevel.h"
+#include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 
@@ -192,4 +193,49 @@ TEST(QuadUVLevel, BlendedLevelsTakeTheBaseUVsByBarycentricWeights)
     KQuadSubdivision step(&other, &bare, &cache);
     EXPECT_FALSE(step.ReExport(&other, &bare, false));
     EXPECT_EQ(other.GetLevelCount(), 1);
+}
+
+// The set's own blended re-export gives what the step gives, and refuses a
+// cache without a level or a mesh that is not one level ahead.
+TEST(QuadUVLevel, SetReExportsACachedLevelFromTheMesh)
+{
+    KMesh base(5, 3);
+    const KPoint3 p[5] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0.5f, 0}};
+    for (int i = 0; i < 5; ++i) base.SetVert(i, p[i]);
+    base.SetFace(0, KMeshFace(0, 1, 2, 0, KMeshFace::kEdge0 | KMeshFace::kEdge1 | KMeshFace::kDiag2));
+    base.SetFace(1, KMeshFace(0, 2, 3, 1, KMeshFace::kEdge1 | KMeshFace::kEdge2 | KMeshFace::kDiag0));
+    base.SetFace(2, KMeshFace(1, 4, 2, 2, KMeshFace::kAllEdges));
+    KSubdivMesh mesh(base);
+    mesh.InitBarycentric();
+    KUVSubdivChannel uv, viaStep;
+    for (KUVSubdivChannel* u : {&uv, &viaStep})
+        Fill(*u, {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {2, 0.5f}}, {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}});
+
+    KQuadLevelTopoCache empty(0, false, true);
+    EXPECT_FALSE(uv.SubdivideQuadsCached(&empty, &mesh, false));
+    KQuadLevelTopoCache cache(0, false, true);
+    ASSERT_TRUE(mesh.SubdivideQuadsCached(false, false, &cache));
+    EXPECT_FALSE(uv.SubdivideQuadsCached(&cache, nullptr, false));
+    ASSERT_TRUE(uv.SubdivideQuadsCached(&cache, &mesh, false));
+    KQuadSubdivision step(&viaStep, &mesh, &cache);
+    ASSERT_TRUE(step.ReExport(&viaStep, &mesh, false));
+    ASSERT_EQ(uv.GetLevelCount(), 2);
+    ASSERT_EQ(uv.GetLevelUVCount(1), viaStep.GetLevelUVCount(1));
+    for (int i = 0; i < uv.GetLevelUVCount(1); ++i) EXPECT_EQ(uv.GetLevelUV(i, 1), viaStep.GetLevelUV(i, 1)) << i;
+    // Now the mesh is not one level ahead of the set.
+    EXPECT_FALSE(uv.SubdivideQuadsCached(&cache, &mesh, false));
+    EXPECT_EQ(uv.GetLevelCount(), 2);
+}
+
+TEST(QuadUVLevel, SetWithOnlyALevelStack)
+{
+    KUVSubdivChannel uv(7, 4);
+    ASSERT_NE(uv.GetSubdivCollection(), nullptr);
+    EXPECT_EQ(uv.GetSubdivCollection()->GetBaseVertCount(), 7);
+    EXPECT_EQ(uv.GetSubdivCollection()->GetBaseFaceCount(), 4);
+    EXPECT_EQ(uv.GetLevelCount(), 1);
+    EXPECT_EQ(uv.GetUVCount(), 0u);
+    EXPECT_EQ(uv.GetGlobalUV(3), KPoint2());
+    KUVSubdivChannel copy(uv);
+    EXPECT_EQ(copy.GetSubdivCollection()->GetBaseFaceCount(), 4);
 }

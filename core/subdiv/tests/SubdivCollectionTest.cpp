@@ -117,6 +117,16 @@ TEST(SubdivCollection, LayerArithmetic) {
         {"collection sub faces", c.GetSubFaceCount(), 240},
         {"collection sub verts", c.GetSubVertCount(), 90},
         {"collection levels", c.GetLevelCount(), 3},
+        // Level-2 face 100 lies in global face 37 (level-1 face 25), which lies in base face 6.
+        {"ancestor on the base", c.GetAncestorFace(100, 2), 6},
+        {"ancestor on level 1", c.GetAncestorFace(100, 2, 1), 25},
+        {"ancestor on its own level", c.GetAncestorFace(100, 2, 2), 100},
+        {"ancestor of a level-1 face", c.GetAncestorFace(47, 1), 11},
+        {"ancestor of a base face", c.GetAncestorFace(11, 0), 11},
+        {"face past its level", c.GetAncestorFace(192, 2), -1},
+        {"negative face", c.GetAncestorFace(-1, 2), -1},
+        {"level without a layer", c.GetAncestorFace(0, 3), -1},
+        {"lowest level above the level", c.GetAncestorFace(0, 1, 2), -1},
     };
     for (const Row& r : rows) EXPECT_EQ(r.got, r.want) << r.what;
     EXPECT_EQ(Describe(l1), "1 Tri [f48 v26]");

@@ -551,3 +551,125 @@ TEST(SubdivMesh, ParentFacesOfASelection) {
     KSubdivParentFacesLookup nothing(&m, 2);
     EXPECT_FALSE(nothing.Build({999}));
 }
+
+// Through the finest level, a coarser level's vertices each turn exactly
+// once, by a frame of a face of that level that has them as a corner, and
+// the finer vertices stay: with equal frames everywhere, the same result
+// as ApplyBases.
+TEST(SubdivMesh, CachedFramesTurnACoarserLevelOnce) {
+    struct Checked : QuarterTurns {
+        const KSubdivMesh* mesh;
+        std::vector<int> turned;
+        void GetFrame(KXform& out, int level, int face, int corner) {
+            QuarterTurns::GetFrame(out, level, face, corner);
+            turned.push_back(mesh->GetLevelFace(face, level)->v[corner]);
+        }
+    };
+    for (int level : {0, 1, 2, -1}) {
+        SCOPED_TRACE(level);
+        LevelMesh plain, cached;
+        for (LevelMesh* m : {&plain, &cached}) {
+            MakeTwoTriangles(*m);
+            m->AddLevel();
+            m->AddLevel();
+        }
+        QuarterTurns turns;
+        plain.ApplyBases(&turns, nullptr, level);
+        Checked checked;
+        checked.mesh = &cached;
+        cached.ApplyBasesCached(&checked, nullptr, level);
+        for (int i = 0; i < cached.GetLevelVertCount(2); ++i)
+            EXPECT_EQ(cached.GetGlobalVert(i), plain.GetGlobalVert(i)) << "vertex " << i;
+        std::vector<int> sorted = checked.turned;
+        std::sort(sorted.begin(), sorted.end());
+        const int n = cached.GetLevelVertCount(level == -1 ? 2 : level);
+        ASSERT_EQ(int(sorted.size()), n);
+        for (int i = 0; i < n; ++i) EXPECT_EQ(sorted[size_t(i)], i);
+    }
+
+    // The kept vertex-to-face table follows a change of the finest level.
+    LevelMesh m;
+    MakeTwoTriangles(m);
+    m.AddLevel();
+    Checked first;
+    first.mesh = &m;
+    m.ApplyBasesCached(&first, nullptr, 0);
+    m.AddLevel();
+    Checked second;
+    second.mesh = &m;
+    m.ApplyBasesCached(&second, nullptr, 0);
+    EXPECT_EQ(second.turned.size(), 4u);
+}
+
+// Values spread from marked corners to the midpoints of a split, and from
+// there on down with recurse.
+TEST(SubdivMesh, SpreadValuesToNewVertices) {
+    LevelMesh m;
+    MakeTwoTriangles(m);
+    m.AddLevel();
+    m.AddLevel();
+    const int total = m.GetLevelVertCount(2);
+    const KMeshFace& face0 = *m.GetGlobalFace(0);
+    const KMeshFace& centre = *m.GetGlobalFace(m.GetFaceChildren(0)[3]);
+    const int ab = centre.v[0], bc = centre.v[1], ca = centre.v[2];
+    const KPoint3 abAt = m.GetGlobalVert(ab);
+
+    {
+        LevelMesh e(m);
+        std::vector<KPoint3> values((size_t)total);
+        std::vector<unsigned char> marks(size_t(total), 0);
+        values[0] = KPoint3(0, 0, 2);
+        marks[0] = 1;
+        e.SpreadEdgeValues(face0, e.GetFaceChildren(0), values.data(), marks.data(), false);
+        EXPECT_EQ(values[size_t(ab)], KPoint3(0, 0, 1));
+        EXPECT_EQ(values[size_t(ca)], KPoint3(0, 0, 1));
+        EXPECT_EQ(e.GetGlobalVert(ab), abAt + KPoint3(0, 0, 1));
+        EXPECT_TRUE(marks[size_t(ab)] && marks[size_t(ca)]);
+        EXPECT_FALSE(marks[size_t(bc)]);  // neither end marked
+        // With recurse the level-1 children spread on: the midpoint of
+        // vertex 0 and ab has the mean of 2 and 1.
+        e.SpreadEdgeValues(face0, e.GetFaceChildren(0), values.data(), marks.data(), true);
+        const int child0 = e.GetFaceChildren(0)[0];
+        const int mid = e.GetGlobalFace(e.GetFaceChildren(child0)[3])->v[0];
+        EXPECT_EQ(values[size_t(mid)], KPoint3(0, 0, 1.5f));
+        EXPECT_TRUE(marks[size_t(mid)]);
+    }
+    {
+        // A marked end whose value is zero marks the midpoint and adds nothing.
+        LevelMesh e(m);
+        std::vector<KPoint3> values((size_t)total);
+        std::vector<unsigned char> marks(size_t(total), 0);
+        marks[1] = 1;
+        e.SpreadEdgeValues(face0, e.GetFaceChildren(0), values.data(), marks.data(), false);
+        EXPECT_TRUE(marks[size_t(ab)] && marks[size_t(bc)]);
+        EXPECT_EQ(e.GetGlobalVert(ab), abAt);
+    }
+    struct Case {
+        KPoint3 corner[3];
+        KPoint3 want;
+    } cases[] = {
+        {{KPoint3(0, 0, 3), KPoint3(), KPoint3()}, KPoint3(0, 0, 1)},
+        {{KPoint3(0, 0, 2), KPoint3(0, 0, 2), KPoint3(0, 0, 2)}, KPoint3(0, 0, 2)},
+    };
+    for (const Case& c : cases) {
+        LevelMesh f(m);
+        std::vector<KPoint3> values((size_t)total);
+        std::vector<unsigned char> marks(size_t(total), 0);
+        for (int j = 0; j < 3; ++j) values[size_t(face0.v[j])] = c.corner[j];
+        marks[0] = 1;
+        f.SpreadFaceValues(values.data(), face0, f.GetFaceChildren(0), marks.data(), true);
+        for (int v : {ab, bc, ca}) EXPECT_EQ(values[size_t(v)], c.want) << v;
+        EXPECT_EQ(f.GetGlobalVert(ab), abAt + c.want);
+        // Base corners are only marked; the finer level is reached too.
+        EXPECT_TRUE(marks[1] && marks[2]);
+        EXPECT_EQ(f.GetGlobalVert(1), m.GetGlobalVert(1));
+        const int child0 = f.GetFaceChildren(0)[0];
+        const int deep = f.GetGlobalFace(f.GetFaceChildren(child0)[3])->v[0];
+        EXPECT_TRUE(marks[size_t(deep)]);
+        // Face 1 has no marked corner until now: nothing happens to it alone.
+        LevelMesh g(m);
+        std::vector<unsigned char> none(size_t(total), 0);
+        g.SpreadFaceValues(values.data(), *g.GetGlobalFace(1), g.GetFaceChildren(1), none.data(), true);
+        EXPECT_EQ(std::count(none.begin(), none.end(), 1), 0);
+    }
+}

@@ -99,7 +99,7 @@ TEST(TopoCache, CoordinatesRoundTrip)
     ASSERT_NE(it, bad.end());
     it[4] = 6;  // after the tag and the int marker
     KQuadLevelTopoCache refused;
-    EXPECT_EQ(ReadBytes(refused, bad), KChunkStream::kErrMarker);
+    EXPECT_EQ(ReadBytes(refused, bad), KChunkStream::kErrValue);
     EXPECT_EQ(refused.GetCoords(), nullptr);
     EXPECT_EQ(refused.GetCoordCount(), 0);
 

@@ -396,3 +396,52 @@ TEST(TriangleSubdivParallel, LargeLevelsMatchTheReference) {
         ExpectLevelEquals(m, ref);
     }
 }
+
+// A region step splits every face and smooths only the corners of the new
+// faces under the region's base faces; the rest keeps the plain split.
+TEST(TriangleSubdiv, RegionStepSmoothsOnlyTheRegion) {
+    KMesh base;
+    MakeGrid(base, 3);
+    KSubdivMesh plain(base), smooth(base);
+    ASSERT_TRUE(plain.Subdivide(false, true));
+    ASSERT_TRUE(smooth.Subdivide(true, true));
+    const int n = plain.GetLevelVertCount(1);
+
+    KSubdivRegion region;
+    region.include.assign((size_t)base.GetFaceCount(), 0);
+    region.include[4] = region.include[5] = region.include[6] = 1;
+    region.exclude.assign(6, 0);
+    region.exclude[5] = 1;  // faces 4 and 6 remain
+    EXPECT_TRUE(region.Contains(4) && region.Contains(6));
+    EXPECT_FALSE(region.Contains(5) || region.Contains(0) || region.Contains(17) || region.Contains(-1));
+
+    KSubdivMesh m(base);
+    ASSERT_TRUE(m.SubdivideRegion(region, true, true));
+    ASSERT_EQ(m.GetLevelCount(), 2);
+    ASSERT_EQ(m.GetLevelVertCount(1), n);
+    std::vector<char> inRegion((size_t)n, 0);
+    for (int f : {4, 6}) {
+        std::vector<int> faces;
+        m.GetLevelFacesOfFace(f, faces, m.GetCollection()->GetLayer(1));
+        for (int k : faces)
+            for (int j = 0; j < 3; ++j) inRegion[(size_t)m.GetLevelFace(k, 1)->v[j]] = 1;
+    }
+    int smoothed = 0;
+    for (int v = 0; v < n; ++v) {
+        const KPoint3& want = inRegion[(size_t)v] ? smooth.GetGlobalVert(v) : plain.GetGlobalVert(v);
+        EXPECT_EQ(m.GetGlobalVert(v), want) << v;
+        smoothed += inRegion[(size_t)v];
+    }
+    EXPECT_EQ(smoothed, 12);  // two triangles apart: three corners and three midpoints each
+    // Without smoothing, or with the whole mesh as the region, the plain
+    // and smooth steps come back.
+    KSubdivMesh flat(base), whole(base);
+    ASSERT_TRUE(flat.SubdivideRegion(region, false, true));
+    ASSERT_TRUE(whole.SubdivideRegion(KSubdivRegion(), true, true));
+    for (int v = 0; v < n; ++v) {
+        EXPECT_EQ(flat.GetGlobalVert(v), plain.GetGlobalVert(v)) << v;
+        EXPECT_EQ(whole.GetGlobalVert(v), smooth.GetGlobalVert(v)) << v;
+    }
+    KSubdivMesh none;
+    EXPECT_FALSE(none.SubdivideRegion(KSubdivRegion(), true, true));
+}

@@ -249,7 +249,7 @@ TEST(UVSet, ReaderRefusesIndicesPastTheUVs)
     c->SetFaceUVIndices(1, bad);  // UV 4 does not exist
     std::vector<uint8_t> bytes = WriteBytes(*c);
     KUVSubdivChannel back;
-    EXPECT_EQ(ReadBytes(back, bytes), KChunkStream::kErrMarker);
+    EXPECT_EQ(ReadBytes(back, bytes), KChunkStream::kErrValue);
     EXPECT_EQ(back.GetUVCount(), 0u);
     EXPECT_EQ(back.GetSubdivCollection(), nullptr);
 }

@@ -31,6 +31,14 @@ public:
         return true;
     }
     void UploadTexture(float, const KPoint3*, KFalloffCache*) override {}
+    // Any non-null "image" builds the indexed blocks.
+    void BuildMaps(void* image) override
+    {
+        if (!image)
+            Clear();
+        else
+            Build();
+    }
     bool LoadFromFile() override
     {
         ++loads;

@@ -7,7 +7,7 @@
 #include "maps/reze/MKMaterial.h"
 #include "maps/reze/MKMaterialSet.h"
 #include "maps/reze/MKTexture.h"
-#include "maps/reze/ShadingTextureQueries.h"
+#include "plugin/ShadingTextures.h"
 #include "maps/reze/tests/HostFixture.h"
 
 using DorvantaSDK::testing::TestNode;
@@ -182,23 +182,18 @@ TEST_F(MaterialTest, ShownTexturesAreSampledQuietly)
     EXPECT_TRUE(Warnings().empty());
 }
 
-TEST_F(MaterialTest, ChannelQueriesReportBrokenShaders)
+TEST_F(MaterialTest, AColourFedByAnotherNodeGetsABlankTexture)
 {
-    // A colour fed by something that is not a file texture.
     ASSERT_TRUE(session->mel("createNode lambert -n other; connectAttr other.outColor lambert1.color;"));
     MObject texture;
-    EXPECT_TRUE(HasDiffuseChannel(Node("lambert1SG")));
-    EXPECT_FALSE(GetDiffuseTexture(Node("lambert1SG"), texture));
+    EXPECT_TRUE(HasChannel(kChannelDiffuse, Node("lambert1SG")));
+    EXPECT_FALSE(GetChannelTexture(kChannelDiffuse, Node("lambert1SG"), texture));
     EXPECT_FALSE(HasChannelTextures(Node("plShape"), kChannelDiffuse));
-
-    // A group whose surface shader is not connected.
-    ASSERT_TRUE(session->mel("sets -renderable true -noSurfaceShader true -empty -name bare;"));
-    session->clearJournal();
-    EXPECT_FALSE(HasDiffuseChannel(Node("bare")));
-    EXPECT_TRUE(SawError("HasDiffuseChannel: 'surfaceShader' plug is not connected."));
-    EXPECT_FALSE(GetTransparencyTexture(Node("bare"), texture));
-    EXPECT_TRUE(SawError("GetTransparencyTexture: 'surfaceShader' plug is not connected."));
     EXPECT_FALSE(HasChannel(5, Node("lambert1SG")));
+    // Without a file texture on the channel the material paints a blank.
+    MKMaterialSet set(kLoadPainted, kChannelDiffuse, &node, Node("plShape"));
+    ASSERT_NE(TextureOf(set, 0), nullptr);
+    EXPECT_EQ(TextureOf(set, 0)->GetPixels()[0], 185);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The pattern list files: reading with its failures, writing, and the
 // node's loading order of the user's and the shipped list.
 #include "core/engine/tests/TestNode.h"
-#include "maps/reze/FindIconDir.h"
+#include "plugin/MorvekFiles.h"
 #include "maps/reze/MKPattern.h"
 #include "maps/reze/MKPatternCollection.h"
 #include "maps/reze/tests/HostFixture.h"
@@ -88,9 +88,9 @@ TEST_F(PatternListTest, ListsAreFoundInTheLanguagePathAndMissingOnesReported)
 {
     WriteFile(dirs.Xbm() + "xbm.cfg", "[num_patterns] 1 [/num_patterns] [pattern] x ### x.png [/pattern]");
     WriteSolidPng(dirs.Xbm() + "x.png", 4, 4, 9, 9, 9, 255);
-    EXPECT_EQ(FindIconDir("xbm.cfg", false), dirs.Xbm());
-    EXPECT_EQ(FindIconDir("dots.png", false), dirs.Icons());
-    EXPECT_EQ(FindIconDir("", false), dirs.Icons());
+    EXPECT_EQ(FindIconDir("xbm.cfg", false), dirs.Xbm().c_str());
+    EXPECT_EQ(FindIconDir("dots.png", false), dirs.Icons().c_str());
+    EXPECT_EQ(FindIconDir("", false), dirs.Icons().c_str());
     MKPatternCollection c(&node);
     ASSERT_TRUE(c.ReadConfig("xbm.cfg", true));
     EXPECT_STREQ(c.GetItem(0)->GetFile(), (dirs.Xbm() + "x.png").c_str());
@@ -161,6 +161,18 @@ TEST_F(PatternListTest, TheUsersListComesFirstAndTheShippedOneOnlyAfterItFails)
             SawError("Morvek: none of 'patterns.cfg' or 'userpatterns.cfg' is found in expected location."));
         EXPECT_FALSE(SawError("userpatterns.cfg not found"));
     }
+}
+
+TEST_F(PatternListTest, TheShippedListLoadsEveryPattern)
+{
+    const char* source = std::getenv("DORVANTA_SOURCE_DIR");
+    if (!source) GTEST_SKIP() << "DORVANTA_SOURCE_DIR is not set";
+    ScopedEnv shipped("XBMLANGPATH", std::string(source) + "/resources/patterns");
+    MKPatternCollection c(&node);
+    ASSERT_TRUE(c.LoadDefaultLists());
+    EXPECT_EQ(Names(c), (std::vector<std::string>{"softRound", "ring", "stripes", "speckle"}));
+    for (int i = 0; i < c.GetCount(); ++i) EXPECT_NE(c.GetItem(i)->GetMap(), nullptr) << i;
+    EXPECT_TRUE(session->lines(reze::testing::Line::kError).empty()) << session->lastError();
 }
 
 TEST_F(PatternListTest, NumberedSetsAndSwatchesOfTheWholeList)
