@@ -184,7 +184,7 @@ struct Scene {
         node.Falloff2Ref() = &ramp2;
         node.settings.useFalloff = true;
         node.settings.useFalloff2 = true;
-        node.settings.symmetry = 4;
+        node.settings.symmetry = eSymmetryOff;
         node.settings.affectGeometry = true;
     }
     ~Scene()
@@ -285,7 +285,7 @@ double TriadMs(size_t bytes)
 size_t StepBytes(int mode, int brushed, int vertCount)
 {
     size_t bytes = size_t(brushed) * 4 * sizeof(KPoint3);
-    if (mode <= 7) bytes += size_t(vertCount) * sizeof(float);
+    if (mode <= eSculptScreenRestore) bytes += size_t(vertCount) * sizeof(float);
     return bytes;
 }
 
@@ -374,7 +374,7 @@ int main(int argc, char** argv)
     workers.push_back(all);
     const int sizes = full ? 3 : 2;
     for (int size = 0; size < sizes; ++size)
-        for (int mode : {0, 8, 12, 16, 17, 19})
+        for (int mode : {eSculptMove, eSculptPush, eSculptSmooth, eSculptFlatten, eSculptRelax, eSculptRestore})
             for (double percent : {0.5, 2.0, 10.0})
                 for (int k : workers) {
                     if (!full && size > 0 && percent != 2.0) continue;

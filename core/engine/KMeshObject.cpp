@@ -316,6 +316,15 @@ bool KMeshObject::RemoveTopLevel(bool keepArrays)
     return true;
 }
 
+bool KMeshObject::DeltaHasQuadLevels(const KSubdivMesh* deltaMesh)
+{
+    if (deltaMesh && deltaMesh->GetCollection()) {
+        const ISubdivLayer* finest = deltaMesh->GetCollection()->GetLast();
+        if (finest && finest->GetType() == eLayerTriangle) return false;
+    }
+    return true;
+}
+
 bool KMeshObject::Resubdivide(const KPoint3* newBase, KNode* engine, int topLevel)
 {
     if (!mesh) return false;
@@ -324,11 +333,7 @@ bool KMeshObject::Resubdivide(const KPoint3* newBase, KNode* engine, int topLeve
 
     int target = deltaMesh ? deltaMesh->GetLevelCount() : 1;
     if (topLevel != -1) target = topLevel + 1;
-    bool quads = true;
-    if (deltaMesh && deltaMesh->GetCollection()) {
-        const ISubdivLayer* finest = deltaMesh->GetCollection()->GetLast();
-        if (finest && finest->GetType() == eLayerTriangle) quads = false;
-    }
+    const bool quads = DeltaHasQuadLevels(deltaMesh);
 
     while (mesh->GetLevelCount() > 1)
         if (!mesh->RemoveTopLevel()) break;
@@ -342,32 +347,44 @@ bool KMeshObject::Resubdivide(const KPoint3* newBase, KNode* engine, int topLeve
         for (int i = 0; i < v0; ++i) mesh->SetGlobalVert(i, restVerts[i]);
     }
 
+    SmoothBaseVerts(node);
+    SubdivideLevels(target, quads, target > 2);
+    RebuildBases();
+    return true;
+}
+
+void KMeshObject::SmoothBaseVerts(KNode* node)
+{
+    if (!mesh) return;
+    const int v0 = mesh->GetLevelVertCount(0);
     smoothVerts.resize(v0);
     const int iterations = node ? node->getObjSmIt() : 0;
     if (iterations < 1) {
         for (int i = 0; i < v0; ++i) smoothVerts[i] = mesh->GetGlobalVert(i);
-    } else {
-        KMesh* base = mesh->GetLevelMesh(0);
-        KMeshSmoother smoother(base);
-        smoother.Smooth(iterations, true);
-        const KPoint3* out = smoother.GetValues();
-        for (int i = 0; i < v0 && out; ++i) {
-            smoothVerts[i] = out[i];
-            mesh->SetGlobalVert(i, out[i]);
-        }
-        delete base;
+        return;
     }
+    KMesh* base = mesh->GetLevelMesh(0);
+    KMeshSmoother smoother(base);
+    smoother.Smooth(iterations, true);
+    const KPoint3* out = smoother.GetValues();
+    for (int i = 0; i < v0 && out; ++i) {
+        smoothVerts[i] = out[i];
+        mesh->SetGlobalVert(i, out[i]);
+    }
+    delete base;
+}
 
-    KProgressCallback* progress = nullptr;
-    if (target > 2) progress = CreateProgressCallback();
+bool KMeshObject::SubdivideLevels(int levelCount, bool quads, bool showProgress)
+{
+    KProgressCallback* progress = showProgress ? CreateProgressCallback() : nullptr;
     float done = 0.0f;
     if (progress) {
         progress->Begin();
         progress->SetProgress(0.0f);
     }
-    const float step = 0.8f / static_cast<float>(target);
-    for (int k = 0; k + 1 < target; ++k) {
-        bool ok;
+    const float step = 0.8f / static_cast<float>(levelCount);
+    bool ok = true;
+    for (int k = 0; k + 1 < levelCount; ++k) {
         if (quads) {
             KQuadLevelTopoCache* cache =
                 topoCaches ? dynamic_cast<KQuadLevelTopoCache*>(topoCaches->GetCache(k)) : nullptr;
@@ -384,8 +401,7 @@ bool KMeshObject::Resubdivide(const KPoint3* newBase, KNode* engine, int topLeve
         progress->End();
         delete progress;
     }
-    RebuildBases();
-    return true;
+    return ok;
 }
 
 bool KMeshObject::RebuildBases()
@@ -406,7 +422,13 @@ bool KMeshObject::RebuildBases()
         delete bases;
         bases = nullptr;
     }
+    return RebuildNeutralData();
+}
 
+bool KMeshObject::RebuildNeutralData()
+{
+    if (!mesh) return false;
+    KNode* node = owner;
     KSubdivMesh* deltaMesh = node ? node->GetDeltaMesh() : nullptr;
     if (!deltaMesh) return true;
     KSubdivMesh* disp = new KSubdivMesh(*deltaMesh);

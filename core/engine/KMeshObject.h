@@ -102,8 +102,18 @@ public:
     // vertex) replaces the base first. topLevel -1 follows the owner's
     // sculpt delta, else topLevel + 1 levels are built.
     bool Resubdivide(const KPoint3* newBase, KNode* engine, int topLevel);
+    // Rebuilds the tangent bases over the UV channel the owner names (none
+    // without channels), then the neutral data.
     bool RebuildBases();
+    // The neutral in object space over the current mesh: the owner's neutral
+    // (neutralC while pose animation and caching are on) turned out of
+    // tangent space by the bases, and the mesh moved by it, with its bases.
+    // Nothing without an owner's sculpt delta.
+    bool RebuildNeutralData();
     void RebuildTopoCaches(int levelCount);
+    // The kind of level a sculpt delta asks for: quads unless its finest
+    // layer is a triangle level (quads also without layers).
+    static bool DeltaHasQuadLevels(const KSubdivMesh* deltaMesh);
 
     // ------------------------------------------------------------ selection
     bool SetFaceSelected(int baseFace, uint8_t value, bool propagate);
@@ -172,6 +182,13 @@ protected:
     bool SubdivideQuadLevel(KQuadLevelTopoCache* cache, bool smooth, bool protectOpenEdges);
     bool ResubdivideQuadLevel(KQuadLevelTopoCache* cache);
     bool SubdivideQuadLevelUncached();
+    // The current positions: the base positions, or with the node's object
+    // smoothing count above 0 the smoothed base, written back into the mesh.
+    void SmoothBaseVerts(KNode* node);
+    // Adds levels above the base until there are levelCount, of quads (from
+    // the topology caches where they hold the level) or of triangles, with a
+    // progress window when asked. False when a level could not be added.
+    bool SubdivideLevels(int levelCount, bool quads, bool showProgress);
 
     KNode* owner;
     KSubdivMesh* mesh;

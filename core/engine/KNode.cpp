@@ -1,3 +1,7 @@
+// The engine object itself: construction and teardown, binding of the
+// sculpt object, the mark flag, the worker pool and the plain accessors of
+// the object, target and group tables.
+
 #include "core/engine/KNode.h"
 
 #include <cstdlib>
@@ -77,7 +81,9 @@ KNode::KNode()
       vertFaces(nullptr),
       skipLevelRebuild(false),
       activeGroup(-1),
-      stepRadiusSquared(0.0f)
+      stepRadiusSquared(0.0f),
+      quietProgress1(0),
+      quietProgress2(0)
 {
     for (int i = 0; i < kGroupRows; ++i) {
         groups[i] = nullptr;
@@ -155,15 +161,15 @@ bool IsUsable(const KMeshObject* object)
 
 int KNode::SetMeshObject(KMeshObject* object)
 {
-    if (!IsUsable(object)) return 1;
+    if (!IsUsable(object)) return eUnusableObject;
     if (meshObject && morphDelta && meshObject->GetMesh()) {
         const KSubdivMesh* bound = meshObject->GetMesh();
         const KSubdivMesh* next = object->GetMesh();
         if (next->GetFaceCount() == bound->GetFaceCount() || next->GetVertCount() == bound->GetVertCount())
-            return 2;
+            return eBindRefused;
     }
     meshObject = object;
-    return 0;
+    return eBound;
 }
 
 void KNode::ReleaseMeshObject()

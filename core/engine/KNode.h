@@ -4,11 +4,16 @@
 #include <memory>
 #include <vector>
 
+#include "core/engine/KPatternMode.h"
+#include "core/engine/KPushPullMode.h"
+#include "core/engine/KSculptMode.h"
 #include "core/engine/KStrokeThreadData.h"
+#include "core/engine/KSymmetry.h"
 #include "core/foundation/KMeshFace.h"
 #include "core/foundation/KPoint2.h"
 #include "core/foundation/KPoint3.h"
 #include "core/foundation/KPoint4.h"
+#include "core/morph/KTargetSpace.h"
 
 // The host's mesh handle. The engine only passes it through to the node that
 // made it; no host header is needed here.
@@ -82,8 +87,10 @@ public:
     // ---------------------------------------------------------------- engine
     virtual ~KNode();
 
-    // Binds the sculpt object: 0 bound, 1 unusable object, 2 refused because
-    // a sculpt delta exists and the new object's face or vertex count matches.
+    // Binds the sculpt object: eBound, eUnusableObject, or eBindRefused
+    // because a sculpt delta exists and the new object's face or vertex
+    // count matches.
+    enum BindResult { eBound = 0, eUnusableObject = 1, eBindRefused = 2 };
     virtual int SetMeshObject(KMeshObject* object);
     // Deletes the bound object, then calls onReleaseMeshObject.
     virtual void ReleaseMeshObject();
@@ -162,7 +169,8 @@ public:
     virtual int getPushPullMode() = 0;
     virtual float getPaintPressMult(bool withPressure) = 0;
     virtual bool getAccumulate() = 0;
-    // 1, 2, 3 mirror in the x, y, z plane; 4 is off.
+    // A KSymmetry value: eSymmetryX, eSymmetryY, eSymmetryZ mirror in the
+    // x, y, z plane; eSymmetryOff is off.
     virtual int getSymmetry() = 0;
     virtual bool getDoSymmetrySnapping() = 0;
     virtual float getSymmetrySnapRadius() = 0;
@@ -224,6 +232,7 @@ public:
     virtual bool getDoSmoothGeomSubdivs() = 0;
     virtual bool getDoSmoothColorSubdivs() = 0;
     virtual bool getDoSmoothUVSubdivs() = 0;
+    // A switch despite its name: the slot answers bool.
     virtual bool getNumViewSubdivLvls() = 0;
     virtual int getNumRenderSubdivLvls() = 0;
     virtual bool getForceRenderTopLevel() = 0;
@@ -256,7 +265,8 @@ public:
     virtual int getLiveRbfUpdate() = 0;
     virtual float getRbfExponent() = 0;
     virtual float getRbfScale() = 0;
-    // Spaces of standard, flexor, pose and mix targets: 1 object, 2 tangent.
+    // Spaces of standard, flexor, pose and mix targets (KTargetSpace):
+    // eSpaceObject or eSpaceTangent.
     virtual int getBlendSpace() = 0;
     virtual int getCsSpace() = 0;
     virtual int getPsdSpace() = 0;
@@ -499,7 +509,8 @@ public:
     bool LoadTargetToDeltaXfnEx(KMorphTarget* target, KMeshBasesUV2* bases);
 
     // -------------------------------------------- target spaces (object or
-    // tangent). Lines go to standard output as each item is reached.
+    // tangent), in KNodeTangentSpace.cpp. Lines go to standard output as
+    // each item is reached.
     void ConvertObj2Tang(int uvChannel, int oldSmoothing, int newSmoothing);
     void ConvertObj2TangXfn(int uvChannel, int oldSmoothing, int newSmoothing);
     void ConvertTang2Obj(int uvChannel, int smoothing);
@@ -838,6 +849,9 @@ protected:
     std::vector<KMeshFace*> stepFaces;
     std::vector<int> stepVerts;
     std::vector<float> stepWeights;
+    // The inflate brush's smoothed normals, one per vertex of the level,
+    // kept from step to step; each engine has its own.
+    std::vector<KPoint3> inflateNormals;
 
     KMesh* sculptCache;
     KMesh* poseSkin;
@@ -890,10 +904,18 @@ protected:
     // The squared brush radius of the current step, taken before a pattern
     // stamp may scale the radius for that one step.
     float stepRadiusSquared;
+
+public:
+    // While either flag is set, refreshing the sculpt object from the host
+    // opens no progress window (the node sets them around evaluations that
+    // must stay quiet).
+    uint8_t quietProgress1;
+    uint8_t quietProgress2;
+    bool IsProgressQuiet() const { return quietProgress1 != 0 || quietProgress2 != 0; }
 };
 
-// True for the stroke-start brushes (modes 0 to 7), respectively the
-// gathering brushes (modes 8 to 19).
+// True for the stroke-start brushes (eSculptMove to eSculptScreenRestore),
+// respectively the gathering brushes (eSculptPush to eSculptRestore).
 bool IsSculptMode1(int mode);
 bool IsSculptMode2(int mode);
 

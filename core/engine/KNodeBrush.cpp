@@ -70,7 +70,7 @@ bool KNode::GatherVerts(const KPoint3& c, float r, std::vector<int>& verts)
 {
     if (!octTree) return false;
     const int s = getSymmetry();
-    if (s == 4) return octTree->GatherVertsInSphere(c, r, verts);
+    if (s == eSymmetryOff) return octTree->GatherVertsInSphere(c, r, verts);
     KPoint3 centres[2] = {c, MirrorForGather(*this, s, getDoSymmetrySnapping(), c)};
     float radii[2] = {r, r};
     return octTree->GatherVertsInSpheres(centres, radii, 2, verts);
@@ -80,7 +80,7 @@ bool KNode::GatherFaces(const KPoint3& c, float r, std::vector<KMeshFace*>& face
 {
     if (!octTree) return false;
     const int s = getSymmetry();
-    if (s == 4) return octTree->GatherFacesInSphere(c, r, faces);
+    if (s == eSymmetryOff) return octTree->GatherFacesInSphere(c, r, faces);
     KPoint3 centres[2] = {c, MirrorForGather(*this, s, getDoSymmetrySnapping(), c)};
     float radii[2] = {r, r};
     return octTree->GatherFacesInSpheres(centres, radii, 2, faces);
@@ -90,7 +90,7 @@ bool KNode::GatherFacesAndVerts(const KPoint3& c, float r, std::vector<KMeshFace
 {
     if (!octTree) return false;
     const int s = getSymmetry();
-    if (s == 4) return octTree->GatherSphere(c, r, faces, verts);
+    if (s == eSymmetryOff) return octTree->GatherSphere(c, r, faces, verts);
     KPoint3 centres[2] = {c, MirrorForGather(*this, s, getDoSymmetrySnapping(), c)};
     float radii[2] = {r, r};
     size_t before = faces.size();
@@ -104,7 +104,7 @@ bool KNode::GatherSegment(const KPoint3& c, float enclosing, const KPoint3& p1, 
 {
     if (!octTree) return false;
     const int s = getSymmetry();
-    if (s == 4) return octTree->GatherCapsule(c, enclosing, p1, p2, r, faces, verts);
+    if (s == eSymmetryOff) return octTree->GatherCapsule(c, enclosing, p1, p2, r, faces, verts);
     const bool snap = getDoSymmetrySnapping();
     KPoint3 centres[2] = {c, MirrorForGather(*this, s, snap, c)};
     KPoint3 as[2] = {p1, MirrorForGather(*this, s, snap, p1)};
@@ -123,7 +123,7 @@ bool KNode::GatherSegmentWeighted(const KPoint3& c, float enclosing, const KPoin
 {
     if (!octTree) return false;
     const int s = getSymmetry();
-    if (s == 4)
+    if (s == eSymmetryOff)
         return octTree->GatherStroke(c, enclosing, p1, p2, r, p3, continuation, curve, second, false, faces, verts,
                                      weights);
     const bool snap = getDoSymmetrySnapping();
@@ -155,39 +155,33 @@ bool KNode::GatherFacesInViewVolume(const KViewVolume& volume, std::vector<KMesh
 
 // ------------------------------------------------------- the settings record
 
+namespace {
+
+// A setting as the stroke reads it: a getter with an argument is asked with
+// true (modifier keys, painted textures, pen pressure).
+template <class T>
+T ReadForStroke(KNode& node, T (KNode::*getter)())
+{
+    return (node.*getter)();
+}
+template <class T>
+T ReadForStroke(KNode& node, T (KNode::*getter)(bool))
+{
+    return (node.*getter)(true);
+}
+
+}  // namespace
+
 void KNode::ReadStrokeSettings(KStrokeSettings& s)
 {
-    s.sculptMode = getSculptMode(true);
-    s.pushPullMode = getPushPullMode();
-    s.accumulate = getAccumulate();
-    s.affectGeometry = getAffectGeometry();
-    s.affectVertColor = getAffectVertColor();
-    s.affectStencil = getAffectStencil();
-    s.affectTexture = getAffectTexture(true);
-    s.useStencil = getUseStencil();
-    s.vertexPaintColor = getVertexPaintColor();
-    s.vertColorStrength = getVertColorStrength(true);
-    s.paintPressMult = getPaintPressMult(true);
-    s.textureStrength = getTextureStrength(true);
+#define DORVANTA_READ_ROW(use, Type, name, getter, params, deflt) \
+    DORVANTA_IF_STROKE(use, s.name = ReadForStroke(*this, &KNode::getter);)
+    DORVANTA_ENGINE_SETTINGS(DORVANTA_READ_ROW, DORVANTA_SKIP_SETTING, DORVANTA_SKIP_SETTING)
+#undef DORVANTA_READ_ROW
 
-    s.symmetry = getSymmetry();
-    s.doSymmetrySnapping = getDoSymmetrySnapping();
-    s.symmetrySnapRadius = getSymmetrySnapRadius();
-
-    s.useFalloff = getUseFalloff();
-    s.useFalloffCurve = getUseFalloffCurve();
-    s.falloffRim = getFalloffRimValue();
-    s.falloffCenter = getFalloffCenterValue();
     s.falloff = falloff;
-    s.useFalloff2 = getUseFalloff2();
-    s.useFalloff2Curve = getUseFalloff2Curve();
-    s.falloff2Rim = getFalloff2RimValue();
-    s.falloff2Center = getFalloff2CenterValue();
     s.falloff2 = falloff2;
-
     s.pattern = patterns ? patterns->GetSelected() : nullptr;
-    s.projectivePattern = isProjectivePattern();
-    s.patternMode = getPatternMode();
     int tx = 1, ty = 1;
     getProjectiveTiling(tx, ty);
     s.tilesX = tx;
@@ -196,8 +190,7 @@ void KNode::ReadStrokeSettings(KStrokeSettings& s)
     s.hasScreenOffset = getScreenOffset(ox, oy);
     s.screenOffsetX = s.hasScreenOffset ? ox : 0.0f;
     s.screenOffsetY = s.hasScreenOffset ? oy : 0.0f;
-    s.patternUVIndex = getPatternUVchannel();
-    s.patternUVChannel = meshObject ? meshObject->GetUVChannel(s.patternUVIndex) : nullptr;
+    s.patternUVChannel = meshObject ? meshObject->GetUVChannel(s.patternUVchannel) : nullptr;
 
     s.hasStencilProjection = stencilProjection != nullptr;
     s.stencilCoords = stencilProjection ? stencilProjection->GetValues() : nullptr;

@@ -30,12 +30,13 @@ inline float Falloff(bool on, bool useCurve, const KFalloffCache* curve, float r
 
 inline float F1(const KStrokeSettings& s, float d2)
 {
-    return Falloff(s.useFalloff, s.useFalloffCurve, s.falloff, s.falloffRim, s.falloffCenter, d2, s.brushRadius);
+    return Falloff(s.useFalloff, s.useFalloffCurve, s.falloff, s.falloffRimValue, s.falloffCenterValue, d2,
+                   s.brushRadius);
 }
 
 inline float F2(const KStrokeSettings& s, float d2)
 {
-    return Falloff(s.useFalloff2, s.useFalloff2Curve, s.falloff2, s.falloff2Rim, s.falloff2Center, d2,
+    return Falloff(s.useFalloff2, s.useFalloff2Curve, s.falloff2, s.falloff2RimValue, s.falloff2CenterValue, d2,
                    s.brushRadius);
 }
 
@@ -52,7 +53,7 @@ inline float Swatch(const KPattern* p, const KPoint3& d, const KPoint3& n, const
 float SingleBrushPattern(const KStrokeSettings& s, int v, const KPoint3& d)
 {
     if (!s.pattern) return 1.0f;
-    if (!s.projectivePattern)
+    if (!s.isProjectivePattern)
         return Swatch(s.pattern, d, s.averagedNormal, s.brushAxisU, s.brushAxisV, s.brushRadius);
     if (!s.hasStencilProjection) return 1.0f;
     KPoint2 uv;
@@ -78,7 +79,7 @@ inline Mirror MirrorOf(const KStrokeSettings& s, const KPoint3& c, const KPoint3
 template <class Sample>
 float UVFactor(const KStrokeSettings& s, int k, Sample sample)
 {
-    if (!s.pattern || s.patternMode != 2 || !s.patternUVChannel) return 1.0f;
+    if (!s.pattern || s.patternMode != ePatternUVSet || !s.patternUVChannel) return 1.0f;
     if (k < 0 || unsigned(k) >= s.patternUVChannel->GetUVCount()) return 1.0f;
     const KPoint2& uv = s.patternUVChannel->GetUV(k);
     return sample(uv);
@@ -139,14 +140,14 @@ float KNode::GetColorWeight(const KStrokeSettings& s, const KPoint3& p, const KP
     if (d1 > r2) return 0.0f;
     float w = 1.0f;
     if (s.pattern) {
-        if (s.patternMode == 1) {
+        if (s.patternMode == ePatternProjected) {
             if (s.hasStencilProjection) {
                 KPoint2 uv;
                 w = s.stencilPointMap && s.stencilPointMap->Project(p, uv) && s.ProjectedPatternUV(uv)
                         ? s.pattern->GetMapTexel(uv.x, uv.y).a
                         : 0.0f;
             }
-        } else if (s.patternMode == 0) {
+        } else if (s.patternMode == ePatternStamped) {
             float u, t;
             if (PlanarPatternST(p - c, s.averagedNormal, s.brushAxisU, s.brushAxisV, s.brushRadius, u, t) && u >= -1.0f &&
                 u <= 1.0f && t >= -1.0f && t <= 1.0f)
@@ -225,7 +226,7 @@ float KNode::GetStartWeight(const KStrokeSettings& s, int v, const KPoint3& p, c
     }
     // A symmetry value outside 1 to 4 has no mirror plane: the mirrored
     // brush sits at the origin with a zero frame.
-    const bool plane = s.symmetry >= 1 && s.symmetry <= 3;
+    const bool plane = s.symmetry >= eSymmetryX && s.symmetry <= eSymmetryZ;
     KPoint3 mc = plane ? s.MirroredCentre(c) : KPoint3();
     KPoint3 mn = plane ? MirrorPoint(s.symmetry, s.averagedNormal) : KPoint3();
     const float d2 = (p - mc).LengthSquared();

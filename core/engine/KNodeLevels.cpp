@@ -1,3 +1,7 @@
+// The engine's subdivision levels: subdividing every store at once, the
+// active level, propagating edits down the levels and dropping the top
+// level in object or tangent space.
+
 #include <memory>
 #include <vector>
 
@@ -196,8 +200,8 @@ bool KNode::SubdivideAll(bool quiet)
         }
         neutralAfter.reset(NeutralOffsets(*deltaMesh, neutral));
         neutralCAfter.reset(NeutralOffsets(*deltaMesh, neutralC));
-        const bool flexorsXfn = getCsSpace() == 2;
-        const bool mixXfn = getMixTargSpace() == 2;
+        const bool flexorsXfn = getCsSpace() == eSpaceTangent;
+        const bool mixXfn = getMixTargSpace() == eSpaceTangent;
         ForEachLevelTarget([&](KMorphTarget* t, int kind) {
             if (!t->HasDeltas()) return;
             const bool xfn = kind == kLevelTargetFlexor ? flexorsXfn : kind == kLevelTargetMix ? mixXfn : true;
@@ -207,7 +211,7 @@ bool KNode::SubdivideAll(bool quiet)
                 t->Subdivide(scratch.get(), caches);
             advance();
         });
-        const bool posesXfn = getPsdSpace() == 2;
+        const bool posesXfn = getPsdSpace() == eSpaceTangent;
         for (size_t i = 0; i < posePairs; ++i) {
             KPoseTarget* p = poses[i];
             KPoseTarget* c = posesC[i];
@@ -381,9 +385,9 @@ bool KNode::DropTopLevel(bool quiet, bool tangentSpace)
         else
             t->DeleteTopLevel(mesh, bases, caches);
     };
-    const bool flexorsXfn = getCsSpace() == 2;
-    const bool mixXfn = getMixTargSpace() == 2;
-    const bool posesXfn = getPsdSpace() == 2;
+    const bool flexorsXfn = getCsSpace() == eSpaceTangent;
+    const bool mixXfn = getMixTargSpace() == eSpaceTangent;
+    const bool posesXfn = getPsdSpace() == eSpaceTangent;
     ForEachLevelTarget([&](KMorphTarget* t, int kind) {
         drop(t, kind == kLevelTargetFlexor ? flexorsXfn : kind == kLevelTargetMix ? mixXfn : true);
     });

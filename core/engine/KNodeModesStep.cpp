@@ -110,10 +110,11 @@ struct KNode::InStepFrame {
         symmetric = s.Symmetric();
         hasPattern = s.pattern != nullptr;
         selectionOnly = n.useSelection && n.meshObject->HasSelection();
-        projective = hasPattern && s.patternMode == 1;
+        projective = hasPattern && s.patternMode == ePatternProjected;
         // Without its per-vertex UV map (not allocated) a UV-set pattern
         // weighs as a stamped one.
-        useUV = hasPattern && s.patternMode == 2 && s.patternUVChannel && n.vertexUVMap && n.vertexUVMapCount > 0;
+        useUV = hasPattern && s.patternMode == ePatternUVSet && s.patternUVChannel && n.vertexUVMap &&
+                n.vertexUVMapCount > 0;
         stencilAttenuation = s.useStencil && n.colorDelta && !n.colorDelta->IsStencilEmpty();
         colours = s.affectVertColor && n.colorDelta;
         stencils = s.affectStencil && n.colorDelta;
@@ -121,7 +122,7 @@ struct KNode::InStepFrame {
 
     // The pattern mode the step works in: a UV-set pattern without its
     // channel or map is stamped.
-    int PatternMode() const { return s.patternMode == 2 && !useUV ? 0 : s.patternMode; }
+    int PatternMode() const { return s.patternMode == ePatternUVSet && !useUV ? ePatternStamped : s.patternMode; }
 
     bool Has(int v) const { return v >= 0 && v < vertLimit; }
     KPoint3 Current(int v) const { return *base->GetVert(v) + *delta->GetVert(v); }
@@ -215,7 +216,7 @@ bool KNode::StepAttractRepel(int mode)
     if (!octTree || !sculptCache) return false;
     InStepFrame f(*this);
     const KStrokeSettings& s = f.s;
-    const float strength = mode == 10 ? s.paintPressMult * 10.0f : s.paintPressMult;
+    const float strength = mode == eSculptAttract ? s.paintPressMult * 10.0f : s.paintPressMult;
     const float big = f.R * strength * 3.0f;
     const float rSquared = stepRadiusSquared;
 
@@ -257,13 +258,13 @@ bool KNode::StepAttractRepel(int mode)
             f.Moved(v);
             changed = true;
             KPoint3 e;
-            if (mode == 10)
+            if (mode == eSculptAttract)
                 e = f.symmetric && !((c - sp).LengthSquared() < rSquared) ? mc - sp : c - sp;
             else
                 e = f.symmetric && !((sp - c).LengthSquared() < rSquared) ? sp - mc : sp - c;
             if (e.Length() < kMinDirection) continue;
             KPoint3 move;
-            if (mode == 10)
+            if (mode == eSculptAttract)
                 move = (f.symmetric ? e : e.Normalized()) * (inc * strength);
             else
                 move = e.Normalized() * (f.symmetric ? inc * strength : big * inc);
@@ -510,7 +511,7 @@ bool KNode::StepDragTexture(InStepFrame& f)
     else
         volume.reset(new KBrushVolume(this, f.P2, f.R, firstStep, s.textureStrength, curve));
     if (!GatherFacesInVolume(*volume, f.faces) || f.faces.empty()) return false;
-    if (f.hasPattern && f.PatternMode() == 0 && patterns)
+    if (f.hasPattern && f.PatternMode() == ePatternStamped && patterns)
         volume->SetPattern(patterns->GetSelected(), averagedNormal, brushAxisU, brushAxisV);
 
     // The workers read the dynamic mask from the record: take it for the
@@ -526,7 +527,7 @@ bool KNode::StepDragTexture(InStepFrame& f)
 
     PrepareThreadData();
     for (KStrokeThreadData& d : threadData) {
-        d.mode = 15;
+        d.mode = eSculptDrag;
         d.node = this;
         d.symmetric = 0;
         d.pushDirection = cursorNormal;
@@ -599,15 +600,15 @@ bool KNode::StepFlatten()
     if (s.accumulate) {
         P = f.P1;
         mP = MirrorPoint(s.symmetry, f.P1);
-        if (s.pushPullMode == 1) {
+        if (s.pushPullMode == ePushPullVertexNormal) {
             n = averagedNormal;
             mn = MirrorPoint(s.symmetry, averagedNormal);
-        } else if (s.pushPullMode == 2) {
+        } else if (s.pushPullMode == ePushPullAverageNormal) {
             KPoint3 sum, mirroredSum;
             for (int v : f.verts) {
                 const KPoint3* normal = f.Has(v) && displayCache ? displayCache->GetVertNormal(v) : nullptr;
                 if (!normal) continue;
-                if (s.symmetry >= 1 && s.symmetry <= 3) {
+                if (s.symmetry >= eSymmetryX && s.symmetry <= eSymmetryZ) {
                     const KPoint3 p = f.Current(v);
                     if ((p - P).LengthSquared() < (p - mP).LengthSquared())
                         sum += *normal;
@@ -667,7 +668,7 @@ bool KNode::StepFlatten()
             if (!(w > 0.0f)) continue;
             w = f.Stenciled(v, std::min(f.Masked(v, w), 1.0f));
             const float t = std::min(strength * w, 1.0f);
-            if (s.symmetry >= 1 && s.symmetry <= 3) {
+            if (s.symmetry >= eSymmetryX && s.symmetry <= eSymmetryZ) {
                 if ((p - P).LengthSquared() < (p - mP).LengthSquared())
                     morphDelta->AddToVertex(v, n * (t * -(p - P).Dot(n)));
                 else

@@ -111,7 +111,7 @@ bool GatherUnderStroke(KNode& node, const KStrokeSettings& s, const Segment& g, 
                        const KFalloffCache* curve, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
                        std::vector<float>& weights)
 {
-    const bool projective = s.pattern && s.patternMode == 1;
+    const bool projective = s.pattern && s.patternMode == ePatternProjected;
     if (g.length > 0.0f && kStrokeSubSamples >= 2 && (!s.pattern || projective) && g.turn > 0.1f) {
         node.GatherSegmentWeighted((g.p1 + g.p2) * 0.5f, reach + g.length * 0.5f, g.p1, g.p2, reach, g.p3,
                                    continuation, curve, reach, faces, verts, weights);
@@ -159,7 +159,7 @@ void FillVertexRecord(KStrokeThreadData& d, KNode* node, const KStrokeSettings& 
     d.symmetric = s.Symmetric();
     d.selectionOnly = selectionOnly;
     d.hasPattern = s.pattern != nullptr;
-    d.projectedPattern = s.pattern != nullptr && s.patternMode == 1;
+    d.projectedPattern = s.pattern != nullptr && s.patternMode == ePatternProjected;
     d.patternUVChannel = patternChannel;
     d.useStencil = s.useStencil;
     d.vertList = verts;
@@ -215,8 +215,8 @@ void KNode::RecordGatheredUndo(const std::vector<int>& verts, const KStrokeSetti
 // is weighed as a stamped one: the kernels are never handed a missing map.
 const KUVSubdivChannel* KNode::StepPatternChannel(KStrokeSettings& s)
 {
-    if (!s.pattern || s.patternMode != 2) return nullptr;
-    const int c = s.patternUVIndex;
+    if (!s.pattern || s.patternMode != ePatternUVSet) return nullptr;
+    const int c = s.patternUVchannel;
     const KUVSubdivChannel* channel =
         c >= 0 && c < meshObject->UVChannelCount() ? meshObject->GetUVChannel(c) : nullptr;
     if (channel && vertexUVMap && vertexUVMapCount == meshObject->GetMesh()->GetVertCount()) return channel;
@@ -240,7 +240,7 @@ bool KNode::StepTexturePass(int mode, KStrokeSettings& s, const KUVSubdivChannel
     std::vector<KMeshFace*>& faces = StepList(stepFaces);
     GatherFacesInVolume(volume, faces);
     if (faces.empty()) return false;
-    if (s.pattern && s.patternMode == 0)
+    if (s.pattern && s.patternMode == ePatternStamped)
         volume.SetPattern(patterns->GetSelected(), averagedNormal, brushAxisU, brushAxisV);
     if (s.dynMaskActive) CaptureMask(*this, s, FaceCorners(faces), false);
     PrepareThreadData();
@@ -254,7 +254,7 @@ bool KNode::StepTexturePass(int mode, KStrokeSettings& s, const KUVSubdivChannel
         d.vertCount = 0;
         d.brushVolume = &volume;
         // The clone pass keeps the strengths of the records as they were.
-        if (mode == 12) {
+        if (mode == eSculptSmooth) {
             d.symmetric = 0;
             d.strength = strength;
             d.colorStrength = colorStrength;
@@ -267,7 +267,7 @@ bool KNode::StepTexturePass(int mode, KStrokeSettings& s, const KUVSubdivChannel
     ForEveryTexture(mtlSet, [&](KTexture* t) {
         const int c = t->GetUVChannel();
         if (c < 0 || c >= channels || !meshObject->GetUVChannel(c)) return;
-        if (mode == 18) t->Clone(this);
+        if (mode == eSculptClone) t->Clone(this);
         else t->Blur(this);
     });
     for (KStrokeThreadData& d : threadData) {
@@ -319,7 +319,7 @@ bool KNode::StepPushPull(int mode)
             delete stamp;
             return false;
         }
-        if (s.pattern && s.patternMode == 0)
+        if (s.pattern && s.patternMode == ePatternStamped)
             stamp->SetPattern(patterns->GetSelected(), averagedNormal, brushAxisU, brushAxisV);
     }
 
@@ -329,7 +329,7 @@ bool KNode::StepPushPull(int mode)
     KPoint3 n, mirroredNormal, mirroredPoint = g.p2;
     if (s.affectGeometry) {
         changed = !verts.empty();
-        if (s.pushPullMode == 2 && displayCache) {
+        if (s.pushPullMode == ePushPullAverageNormal && displayCache) {
             const float rSquared = stepRadiusSquared;
             for (int v : verts) {
                 const KPoint3* normal = displayCache->GetVertNormal(v);
@@ -356,8 +356,8 @@ bool KNode::StepPushPull(int mode)
         d.smoothSource = geometrySmoother;
         d.vertNeighbours = nullptr;  // not read by push and pull
         d.accumulate = s.accumulate;
-        d.alongVertexNormal = s.pushPullMode == 1;
-        d.alongAverageNormal = s.pushPullMode == 2;
+        d.alongVertexNormal = s.pushPullMode == ePushPullVertexNormal;
+        d.alongAverageNormal = s.pushPullMode == ePushPullAverageNormal;
         d.averageNormal = n;
         d.mirroredAverageNormal = mirroredNormal;
         d.mirroredStrokePoint = mirroredPoint;
@@ -383,7 +383,7 @@ bool KNode::StepPushPull(int mode)
             mirrored = new KBrushVolume(KStrokeSegment::kScreen, this, s.symmetry, g.p1, g.p2, R, averagedNormal,
                                         firstStep, s.textureStrength, curve);
         ForEveryTexture(mtlSet, [&](KTexture* t) {
-            if (mode == 9) {
+            if (mode == eSculptPull) {
                 t->RestoreSpheresFBO(stamp, faces);
                 if (mirrored) t->RestoreSpheresFBO(mirrored, faces);
             } else {
@@ -426,11 +426,11 @@ bool KNode::SmoothingReady(const KStrokeSettings& s, int mode)
     // mesh; without them, or for another mesh, the mode does nothing.
     if (morphDelta->GetMeshComp()) {
         if (!vertFaces || vertFaces->GetVertCount() != n) return false;
-        if (mode == 17 && (!vertNeighbours || vertNeighbours->GetVertCount() != n)) return false;
+        if (mode == eSculptRelax && (!vertNeighbours || vertNeighbours->GetVertCount() != n)) return false;
     } else {
         if (!displayCache || !displayCache->GetAdjacency() || displayCache->GetAdjacency()->GetVertCount() != n)
             return false;
-        if (mode == 17 && !displayCache->GetVertNeighbours(0)) return false;
+        if (mode == eSculptRelax && !displayCache->GetVertNeighbours(0)) return false;
     }
     return true;
 }
@@ -440,7 +440,7 @@ bool KNode::StepSmooth(int mode)
     if (!octTree) return false;
     KStrokeSettings s;
     ReadStrokeSettings(s);
-    const bool relax = mode == 17;
+    const bool relax = mode == eSculptRelax;
     const bool vertexChannels = s.affectGeometry || s.affectVertColor || s.affectStencil;
     if (s.affectVertColor && !colorSmoother) return false;
     if (s.affectStencil && !stencilSmoother) return false;

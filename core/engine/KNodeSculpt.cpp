@@ -1,3 +1,6 @@
+// The sculpt phase: opening and closing it, the sculpt cache (base plus
+// delta on the active level) and evaluating the animated deltas at a time.
+
 #include <cstdlib>
 
 #include "core/engine/KMeshObject.h"

@@ -46,7 +46,7 @@ namespace {
 // The projected pattern is in use: pattern mode 1 with a selected pattern.
 bool ReadsProjectedPattern(KNode& node, KPatternCollection* patterns)
 {
-    return patterns && patterns->GetSelected() && node.getPatternMode() == 1;
+    return patterns && patterns->GetSelected() && node.getPatternMode() == ePatternProjected;
 }
 
 }  // namespace

@@ -40,9 +40,9 @@
 
 namespace DorvantaSDK {
 
-bool IsSculptMode1(int mode) { return mode >= 0 && mode <= 7; }
+bool IsSculptMode1(int mode) { return mode >= eSculptMove && mode <= eSculptScreenRestore; }
 
-bool IsSculptMode2(int mode) { return mode >= 8 && mode <= 19; }
+bool IsSculptMode2(int mode) { return mode >= eSculptPush && mode <= eSculptRestore; }
 
 namespace {
 
@@ -162,7 +162,7 @@ void KNode::ReplaceStencilSmoother()
 
 void KNode::SetUpSmoothing(int kind, const KStrokeSettings& s)
 {
-    if (kind == 17 || s.affectGeometry || s.affectVertColor || s.affectStencil) meshObject->ClearWeights();
+    if (kind == eSculptRelax || s.affectGeometry || s.affectVertColor || s.affectStencil) meshObject->ClearWeights();
     SizeStrokeRecords(false);
     const uint32_t n = sculptCache ? static_cast<uint32_t>(sculptCache->GetVertCount()) : 0u;
     for (KStrokeThreadData& d : threadData) {
@@ -189,7 +189,7 @@ void KNode::SetUpSmoothing(int kind, const KStrokeSettings& s)
         delete vertFaces;
         vertFaces = new KAdjFaceList(octTree->GetMesh(), nullptr, nullptr);
         vertNeighbours = new KAdjVertList(vertFaces, octTree->GetMesh());
-    } else if (kind == 17 && displayCache && !morphDelta->GetMeshComp()) {
+    } else if (kind == eSculptRelax && displayCache && !morphDelta->GetMeshComp()) {
         // Relax reads the level's neighbour lists; made here, the press
         // pays for them once instead of the stroke's first step.
         displayCache->GetVertNeighbours(0);
@@ -276,7 +276,7 @@ void KNode::TextureStartPass(int kind, KStrokeSettings& s)
         d.symmetric = s.Symmetric();
         d.selectionOnly = selectionOnly;
         d.hasPattern = s.pattern != nullptr;
-        d.projectedPattern = s.pattern && s.patternMode == 1;
+        d.projectedPattern = s.pattern && s.patternMode == ePatternProjected;
         d.accumulate = 0;
         d.useStoredWeights = 0;
         d.storedWeights = nullptr;
@@ -300,17 +300,18 @@ bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int s
     if (!octTree || !displayCache || !meshObject) return false;
     const bool affectGeometry = s.affectGeometry;
     const bool colourUndo = colorDelta && (s.affectVertColor || s.affectStencil) &&
-                            (kind == 2 || kind == 3 || kind == 5 || kind == 6 || kind == 7);
+                            (kind == eSculptLift || kind == eSculptSink || kind == eSculptScreenSharpen ||
+                             kind == eSculptScreenSmooth || kind == eSculptScreenRestore);
     // A UV-pattern weight needs the per-vertex UV map; without it (failed
     // allocation) the brush weighs as if there were no UV pattern.
-    const bool useUV = s.pattern && s.patternMode == 2 && s.patternUVChannel && vertexUVMap;
+    const bool useUV = s.pattern && s.patternMode == ePatternUVSet && s.patternUVChannel && vertexUVMap;
     displayCache->ResetChanged();
     std::vector<KMeshFace*> faces;
     std::vector<int> verts;
     const KPoint3 p0 = strokePoints[0];
     GatherFacesAndVerts(p0, factor * brushRadius, faces, verts);
     for (int v : verts) {
-        if (kind <= 4 || affectGeometry) morphDelta->StoreUndoVertex(v);
+        if (kind <= eSculptInflate || affectGeometry) morphDelta->StoreUndoVertex(v);
         if (colourUndo) colorDelta->RecordUndoVertex(v);
     }
     const KMeshFace* base = octTree->GetMesh() ? octTree->GetMesh()->GetFaces() : nullptr;
@@ -322,7 +323,8 @@ bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int s
         // neighbour lists of the level (not for a composite, whose lists are
         // per member mesh).
         const bool composite = displayCache->GetSourceMesh() && displayCache->GetSourceMesh()->IsComposite();
-        const KAdjVertList* neighbours = kind == 6 && !composite ? displayCache->GetVertNeighbours(0) : nullptr;
+        const KAdjVertList* neighbours =
+            kind == eSculptScreenSmooth && !composite ? displayCache->GetVertNeighbours(0) : nullptr;
         if (neighbours && displayCache->GetAdjacency())
             geometrySmoother->SmoothRegionKeepOpen(smoothIterations, faceIndices, verts, neighbours,
                                                    displayCache->GetAdjacency(), true);
@@ -342,10 +344,10 @@ bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int s
         if (s.dynMaskActive && (kind <= 3 || w > 0.0f)) w *= ActiveDynMaskValue(*pp);
         w = std::min(std::max(w, 0.0f), 1.0f);
         meshObject->SetWeight(v, w);
-        if (kind <= 3)
+        if (kind <= eSculptSink)
             if (const KPoint3* n = displayCache->GetVertNormal(v)) averageNormal = averageNormal + *n * w;
     }
-    if (kind <= 3) {
+    if (kind <= eSculptSink) {
         const float len = averageNormal.Length();
         if (len > 0.0f) averageNormal = averageNormal * (1.0f / len);
     }
@@ -360,18 +362,14 @@ void KNode::SetUpFlatten(const KPoint3& surfaceNormal)
     const KPoint3 p0 = strokePoints[0];
     brushCentres[0] = brushCentres[1] = p0;
     pushDirections[0] = pushDirections[1] = cursorNormal;
-    auto mirror = [s](KPoint3& p) {
-        if (s == 1) p.x = -p.x;
-        else if (s == 2) p.y = -p.y;
-        else if (s == 3) p.z = -p.z;
-    };
+    auto mirror = [s](KPoint3& p) { p = MirrorPoint(s, p); };
     mirror(brushCentres[1]);
     mirror(pushDirections[1]);
     if (!accumulate) {
-        if (m == 1) {
+        if (m == ePushPullVertexNormal) {
             pushDirections[0] = pushDirections[1] = surfaceNormal;
             mirror(pushDirections[1]);
-        } else if (m == 2) {
+        } else if (m == ePushPullAverageNormal) {
             KPoint3 sumA, sumB;
             std::vector<int> verts;
             GatherVerts(p0, brushRadius, verts);
@@ -380,7 +378,7 @@ void KNode::SetUpFlatten(const KPoint3& surfaceNormal)
             for (int v : verts) {
                 const KPoint3* n = displayCache ? displayCache->GetVertNormal(v) : nullptr;
                 if (!n) continue;
-                if (s >= 1 && s <= 3) {
+                if (s >= eSymmetryX && s <= eSymmetryZ) {
                     const KPoint3* b = mesh->GetVert(v);
                     const KPoint3* d = delta ? delta->GetVert(v) : nullptr;
                     if (!b) continue;
@@ -389,7 +387,7 @@ void KNode::SetUpFlatten(const KPoint3& surfaceNormal)
                     const float d1 = (p - brushCentres[1]).LengthSquared();
                     if (d1 > d0) sumA = sumA + *n;
                     else sumB = sumB + *n;
-                } else if (s == 4) {
+                } else if (s == eSymmetryOff) {
                     sumA = sumA + *n;
                 }
             }
@@ -428,7 +426,7 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
 
     const int patternMode = getPatternMode();
     const int uvChannel = getPatternUVchannel();
-    if (patternMode == 2 && uvChannel >= 0 && uvChannel < meshObject->UVChannelCount() &&
+    if (patternMode == ePatternUVSet && uvChannel >= 0 && uvChannel < meshObject->UVChannelCount() &&
         meshObject->GetUVChannel(uvChannel))
         BuildVertexUVMap(uvChannel);
     RefreshStencilProjection();
@@ -443,7 +441,7 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
         ForTextures(mtlSet, true, [k](KTexture* t) {
             // Only the move and push-pull brushes paint on the graphics card
             // and read their result back at the end of the stroke.
-            if (k != 0 && k != 8) t->SetColorOnGpu(false);
+            if (k != eSculptMove && k != eSculptPush) t->SetColorOnGpu(false);
             t->SetStampCount(0);
         });
 
@@ -451,41 +449,41 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     if (colorDelta && (s.affectStencil || s.affectVertColor)) colorDelta->ResizeUndoBuffer();
 
     switch (k) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
+    case eSculptMove:
+    case eSculptTwist:
+    case eSculptLift:
+    case eSculptSink:
         // The lift direction is taken for move and twist too: Control turns
         // a move into a lift during the stroke.
         averageNormal = KPoint3();
-        if (!octTree || (k >= 2 && !displayCache)) break;
+        if (!octTree || (k >= eSculptLift && !displayCache)) break;
         // The texture forms start from a texture pass instead of weights.
         if (affectTexture) TextureStartPass(k, s);
         else if (s.affectGeometry) StartWeights(k, 1.0f, s);
         break;
-    case 4:
+    case eSculptInflate:
         StartWeights(k, 1.1f, s);
         break;
-    case 5:
+    case eSculptScreenSharpen:
         PrepareGeometrySmoother();
         StartWeights(k, 1.1f, s, std::max(getNumSmoothIterations2(), 0));
         break;
-    case 6:
+    case eSculptScreenSmooth:
         PrepareGeometrySmoother();
         StartWeights(k, 1.5f, s,
                      std::max((getNumSmoothIterations2() + meshObject->GetMesh()->GetCurrentLevel()) * 10, 0));
         break;
-    case 7:
+    case eSculptScreenRestore:
         StartWeights(k, 1.1f, s);
         if (!poseSkin) updatePoseSkin(false);
         break;
-    case 8:
-    case 9:
+    case eSculptPush:
+    case eSculptPull:
         SetUpPushPull(s, affectTexStencil);
         break;
-    case 10:
-    case 11:
-    case 15:
+    case eSculptAttract:
+    case eSculptRepel:
+    case eSculptDrag:
         meshObject->ClearWeights();
         ReleaseStrokeScratch();
         if (affectTexture || affectTexStencil)
@@ -496,23 +494,23 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
                 t->SetStrokeUV(1, uv);
             });
         break;
-    case 12:
-    case 17:
+    case eSculptSmooth:
+    case eSculptRelax:
         SetUpSmoothing(k, s);
         break;
-    case 13:
+    case eSculptSharpen:
         SetUpSharpening(s);
         break;
-    case 14:
+    case eSculptErase:
         SetUpErase(s);
         break;
-    case 16:
+    case eSculptFlatten:
         SetUpFlatten(surfaceNormal);
         break;
-    case 18:
+    case eSculptClone:
         SetUpClone(s);
         break;
-    case 19:
+    case eSculptRestore:
         if (s.affectGeometry) SizeStrokeRecords(true);
         break;
     default:
@@ -529,6 +527,9 @@ bool KNode::Transform(const KPoint3& position, const KPoint2& screenPosition, co
 
     for (int i = 3; i >= 0; --i) normalHistory[i + 1] = normalHistory[i];
     normalHistory[0] = normal;
+    // Shifted a second time on purpose, not a slip: the new normal fills two
+    // entries and the two oldest drop out, which sets how quickly the
+    // averaged normal follows the surface.
     for (int i = 3; i >= 0; --i) normalHistory[i + 1] = normalHistory[i];
     KPoint3 sum;
     for (const KPoint3& n : normalHistory) sum = sum + n;
@@ -545,7 +546,7 @@ bool KNode::Transform(const KPoint3& position, const KPoint2& screenPosition, co
     const int mode = getSculptMode(true);
     const bool affectTexture = getAffectTexture(true);
     const bool affectTexStencil = getAffectTexStencil(true);
-    if ((affectTexture || affectTexStencil) && (mode < 0 || mode > 3))
+    if ((affectTexture || affectTexStencil) && (mode < eSculptMove || mode > eSculptSink))
         ForTextures(mtlSet, true, [](KTexture* t) { t->ResetStroke(); });
 
     bool changed = false;
@@ -555,7 +556,7 @@ bool KNode::Transform(const KPoint3& position, const KPoint2& screenPosition, co
         const bool hasPattern = pc && pc->GetSelected();
         float newRadius = -1.0f;
         bool go = true;
-        if (hasPattern && getPatternMode() == 0) go = PrepareStamp(&newRadius);
+        if (hasPattern && getPatternMode() == ePatternStamped) go = PrepareStamp(&newRadius);
         if (go) {
             if (displayCache) displayCache->ResetChanged();
             changed = StepGatheringMode(mode);
@@ -581,18 +582,6 @@ bool KNode::Transform(const KPoint3& position, const KPoint2& screenPosition, co
     return true;
 }
 
-namespace {
-
-KPoint3 Mirror(int symmetry, KPoint3 p)
-{
-    if (symmetry == 1) p.x = -p.x;
-    else if (symmetry == 2) p.y = -p.y;
-    else if (symmetry == 3) p.z = -p.z;
-    return p;
-}
-
-}  // namespace
-
 // Sharpen (5), smooth (6) and restore (7) follow the horizontal screen drag
 // since the stroke start, from the stroke-start positions.
 bool KNode::StepScreenDragMode(int mode)
@@ -603,7 +592,7 @@ bool KNode::StepScreenDragMode(int mode)
     KSubdivMesh* base = meshObject->GetMesh();
     int n = std::min({base->GetVertCount(), sculptCache->GetVertCount(), meshObject->GetWeightCount()});
     const KPoint3* target = nullptr;
-    if (mode == 7) {
+    if (mode == eSculptScreenRestore) {
         if (!poseSkin) return false;
         n = std::min(n, poseSkin->GetVertCount());
     } else {
@@ -614,7 +603,7 @@ bool KNode::StepScreenDragMode(int mode)
     }
     const bool selectionOnly = useSelection && meshObject->HasSelection();
     const bool stencil = getUseStencil() && colorDelta && !colorDelta->IsStencilEmpty();
-    const bool markProjection = mode != 7 && MarksProjection();
+    const bool markProjection = mode != eSculptScreenRestore && MarksProjection();
     bool changed = false;
     for (int i = 0; i < n; ++i) {
         if (selectionOnly && !meshObject->IsVertSelected(i)) continue;
@@ -627,8 +616,8 @@ bool KNode::StepScreenDragMode(int mode)
         const KPoint3 sp = *sculptCache->GetVert(i);
         const KPoint3 start = sp - *base->GetVert(i);
         KPoint3 delta;
-        if (mode == 5) delta = start + (sp - target[i]) * (w * d);
-        else if (mode == 6) delta = start + (target[i] - sp) * (w * d);
+        if (mode == eSculptScreenSharpen) delta = start + (sp - target[i]) * (w * d);
+        else if (mode == eSculptScreenSmooth) delta = start + (target[i] - sp) * (w * d);
         else {
             const float t = std::min(std::max(std::min(w, 1.0f) * (d * 2.0f), 0.0f), 1.0f);
             delta = start + (*poseSkin->GetVert(i) - sp) * t;
@@ -643,9 +632,9 @@ bool KNode::StepScreenDragMode(int mode)
 // modes 0 to 3 paint the textures instead and leave the vertices alone.
 bool KNode::StepStartMode(int mode)
 {
-    if (mode >= 5) return StepScreenDragMode(mode);
-    if (mode == 4) return StepInflate();
-    if (mode > 3) return false;
+    if (mode >= eSculptScreenSharpen) return StepScreenDragMode(mode);
+    if (mode == eSculptInflate) return StepInflate();
+    if (mode > eSculptSink) return false;
     if (getAffectTexture(true)) {
         StepStartTexture(mode);
         return false;
@@ -657,15 +646,15 @@ bool KNode::StepStartMode(int mode)
     const bool mirrored = sym >= 1 && sym <= 3;
     const bool selectionOnly = useSelection && meshObject->HasSelection();
     const bool stencil = getUseStencil() && colorDelta && !colorDelta->IsStencilEmpty();
-    const KPoint3 p0 = strokePoints[0], mp0 = Mirror(sym, p0);
-    const KPoint3 offset = strokePoints[2] - p0, moffset = Mirror(sym, offset);
+    const KPoint3 p0 = strokePoints[0], mp0 = MirrorPoint(sym, p0);
+    const KPoint3 offset = strokePoints[2] - p0, moffset = MirrorPoint(sym, offset);
     const float r = brushRadius, r2 = r * r;
     // A twist is measured in brush radii: without a radius there is no
     // angle (and no infinite one reaches a delta).
-    if (mode == 1 && !(r > 0.0f)) return false;
+    if (mode == eSculptTwist && !(r > 0.0f)) return false;
     const float angle = offset.Dot(brushAxisU) * 3.1415927f / r;
     const float drag = offset.Dot(brushAxisU);
-    const KPoint3 axis = cursorNormal, maxis = Mirror(sym, cursorNormal);
+    const KPoint3 axis = cursorNormal, maxis = MirrorPoint(sym, cursorNormal);
     const bool markProjection = MarksProjection();
     // Both brush factors from the falloff, normalised so that the two
     // brushes together move a vertex by at most the offset; on the rim of
@@ -686,15 +675,15 @@ bool KNode::StepStartMode(int mode)
     for (int i = 0; i < n; ++i) {
         if (selectionOnly && !meshObject->IsVertSelected(i)) continue;
         float w = meshObject->GetWeight(i);
-        if (mode <= 1 ? w == 0.0f : !(w > 0.0f)) continue;
-        if (mode >= 2) w = std::min(w, 1.0f);
+        if (mode <= eSculptTwist ? w == 0.0f : !(w > 0.0f)) continue;
+        if (mode >= eSculptLift) w = std::min(w, 1.0f);
         if (displayCache) displayCache->VertChanged(i);
         if (markProjection) MarkProjectedVertex(i);
         if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
         changed = true;
         const KPoint3 sp = *sculptCache->GetVert(i);
         KPoint3 p = sp;
-        if (mode == 0) {
+        if (mode == eSculptMove) {
             if (!mirrored && sym != 4) continue;
             if (!mirrored) {
                 p = sp + offset * w;
@@ -710,7 +699,7 @@ bool KNode::StepStartMode(int mode)
                     p = sp + (offset * f1 + moffset * f2) * w;
                 }
             }
-        } else if (mode == 1) {
+        } else if (mode == eSculptTwist) {
             if (!mirrored && sym != 4) continue;
             if (!mirrored) {
                 KPoint3 q = sp - p0;
@@ -725,7 +714,7 @@ bool KNode::StepStartMode(int mode)
                 p = ((q1 + p0) + (q2 + mp0)) * 0.5f;
             }
         } else {
-            p = sp + averageNormal * ((mode == 2 ? w : -w) * drag);
+            p = sp + averageNormal * ((mode == eSculptLift ? w : -w) * drag);
         }
         morphDelta->SetVertex(i, p - *base->GetVert(i));
     }
@@ -735,26 +724,26 @@ bool KNode::StepStartMode(int mode)
 bool KNode::StepGatheringMode(int mode)
 {
     switch (mode) {
-    case 8:
-    case 9:
+    case eSculptPush:
+    case eSculptPull:
         return StepPushPull(mode);
-    case 10:
-    case 11:
+    case eSculptAttract:
+    case eSculptRepel:
         return StepAttractRepel(mode);
-    case 12:
-    case 17:
+    case eSculptSmooth:
+    case eSculptRelax:
         return StepSmooth(mode);
-    case 13:
+    case eSculptSharpen:
         return StepSharpen();
-    case 14:
+    case eSculptErase:
         return StepErase();
-    case 15:
+    case eSculptDrag:
         return StepDrag();
-    case 16:
+    case eSculptFlatten:
         return StepFlatten();
-    case 18:
+    case eSculptClone:
         return StepClone();
-    case 19:
+    case eSculptRestore:
         return StepRestore();
     default:
         return false;
@@ -768,12 +757,12 @@ void KNode::StepStartTexture(int mode)
     // Every texture form measures the drag in brush radii.
     if (!(r > 0.0f)) return;
     const float drag = (strokePoints[2] - strokePoints[0]).Dot(brushAxisU);
-    if (mode == 2) {
+    if (mode == eSculptLift) {
         const KPoint3 colour = getVertexPaintColor();
         ForTextures(mtlSet, false, [&](KTexture* t) { t->PaintColor(drag / r, colour, this); });
         return;
     }
-    if (mode == 3) {
+    if (mode == eSculptSink) {
         const float amount = std::min(std::fabs(drag / r), 1.0f);
         ForTextures(mtlSet, false, [&](KTexture* t) { t->RestoreOriginal(amount, this); });
         return;
@@ -781,21 +770,21 @@ void KNode::StepStartTexture(int mode)
     const float angle = drag * 3.1415927f / r;
     // A pattern laid out in a UV set is painted from the pixels, the others
     // stay on the graphics card until the stroke ends.
-    const bool keepOnGpu = !(patterns && patterns->GetSelected() && getPatternMode() == 2);
+    const bool keepOnGpu = !(patterns && patterns->GetSelected() && getPatternMode() == ePatternUVSet);
     ForTextures(mtlSet, false, [&](KTexture* t) {
         KPoint2 uv;
         if (hitFace[0] == -1 || !HitUV(meshObject, t, hitFace[1], hitBary[1], uv)) return;
         t->SetStrokeUV(1, uv);
-        if (mode == 1) t->SetTwirlAngle(angle);
+        if (mode == eSculptTwist) t->SetTwirlAngle(angle);
         t->ClearVectors();
-        if (mode == 0) t->Grab(keepOnGpu, this);
+        if (mode == eSculptMove) t->Grab(keepOnGpu, this);
         else t->Twirl(this);
     });
 }
 
 bool KNode::MarksProjection()
 {
-    return stencilProjection && patterns && patterns->GetSelected() && getPatternMode() == 1;
+    return stencilProjection && patterns && patterns->GetSelected() && getPatternMode() == ePatternProjected;
 }
 
 // Inflate pushes every weighted vertex along its normal smoothed over the
@@ -815,9 +804,9 @@ bool KNode::StepInflate()
         if (meshObject->GetWeight(i) > 0.0f) weighted.push_back(i);
     if (weighted.empty()) return false;
 
-    // One buffer for the whole process, kept from step to step. Entries of
-    // unweighted vertices are never smoothed; they read the display cache.
-    static std::vector<KPoint3> normals;
+    // The node's own buffer, kept from step to step. Entries of unweighted
+    // vertices are never smoothed; they read the display cache.
+    std::vector<KPoint3>& normals = inflateNormals;
     if (static_cast<int>(normals.size()) != n) normals.resize(static_cast<size_t>(n));
     auto cacheNormal = [this](int v) {
         const KPoint3* p = displayCache->GetVertNormal(v);
@@ -890,13 +879,13 @@ void KNode::FinishTransform(bool clearWeights)
     const bool affectTexStencil = getAffectTexStencil(true);
     // The warps and the push-pull stamping painted into the textures'
     // render targets: bring the painted images back into their pixels.
-    if ((k == 0 || k == 1) && affectTexture) {
+    if ((k == eSculptMove || k == eSculptTwist) && affectTexture) {
         ForTextures(mtlSet, false, [](KTexture* t) {
             if (!t->IsColorOnGpu()) return;
             t->ReadBackColor();
             t->UploadColor();
         });
-    } else if ((k == 8 || k == 9) && (affectTexture || affectTexStencil)) {
+    } else if ((k == eSculptPush || k == eSculptPull) && (affectTexture || affectTexStencil)) {
         ForTextures(mtlSet, false, [affectTexture, affectTexStencil](KTexture* t) {
             if (affectTexture && t->IsColorOnGpu()) {
                 t->ReadBackColor();
@@ -908,11 +897,11 @@ void KNode::FinishTransform(bool clearWeights)
             }
         });
     }
-    if (k == 12 || k == 17 || k == 13) {
+    if (k == eSculptSmooth || k == eSculptRelax || k == eSculptSharpen) {
         delete stencilSmoother;
         stencilSmoother = nullptr;
     }
-    if (k == 13) {
+    if (k == eSculptSharpen) {
         delete colorSharpener;
         colorSharpener = nullptr;
     }

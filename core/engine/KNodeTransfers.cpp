@@ -192,7 +192,7 @@ bool CopyDeltaInSpace(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, i
     return true;
 }
 
-int OwnSpace(int space) { return space == 1 || space == 2 ? space : 0; }
+int OwnSpace(int space) { return space == eSpaceObject || space == eSpaceTangent ? space : 0; }
 
 }  // namespace
 
@@ -205,12 +205,12 @@ bool KNode::SetTargetFromMesh(KMesh* mesh, KMorphTarget* target)
 
 bool KNode::SetPoseFromMesh(KMesh* mesh, KPoseTarget* target)
 {
-    return ImportMesh(*this, mesh, target, getPsdSpace() == 2, false);
+    return ImportMesh(*this, mesh, target, getPsdSpace() == eSpaceTangent, false);
 }
 
 bool KNode::SetFlexorFromMesh(KMesh* mesh, KFlexorTarget* target)
 {
-    return ImportMesh(*this, mesh, target, target && target->GetSpace() == 2, false);
+    return ImportMesh(*this, mesh, target, target && target->GetSpace() == eSpaceTangent, false);
 }
 
 bool KNode::SetTargetFromPositions(const std::vector<float>& x, const std::vector<float>& y,

@@ -100,7 +100,7 @@ bool KNode::CopyPoseFromDelta(KPoseTarget* target, KMeshBasesUV2* bases, const K
     how.neutral = neutral;
     how.positions = positions;
     how.framesOnBasesMesh = true;
-    how.tangent = getPsdSpace() == 2;
+    how.tangent = getPsdSpace() == eSpaceTangent;
     return CopyWithoutNeutral(*this, target, bases, how);
 }
 
@@ -112,7 +112,7 @@ bool KNode::CopyPoseCFromDelta(KPoseTarget* target, KMeshBasesUV2* bases, const 
     how.positions = positions;
     how.framesOnBasesMesh = true;
     how.restPositions = false;
-    how.tangent = getPsdSpace() == 2;
+    how.tangent = getPsdSpace() == eSpaceTangent;
     return CopyWithoutNeutral(*this, target, bases, how);
 }
 
@@ -122,7 +122,7 @@ bool KNode::CopyFlexorFromDelta(KFlexorTarget* target, KMeshBasesUV2* bases, KSu
     NeutralRemoval how;
     how.neutral = neutral;
     how.minus = minus;
-    how.tangent = getCsSpace() == 2;
+    how.tangent = getCsSpace() == eSpaceTangent;
     return CopyWithoutNeutral(*this, target, bases, how);
 }
 
@@ -131,7 +131,7 @@ bool KNode::CopyMixFromDelta(KMixTarget* target, KMeshBasesUV2* bases)
     if (!target || !bases) return false;
     NeutralRemoval how;
     how.neutral = neutral;
-    how.tangent = getMixTargSpace() == 2;
+    how.tangent = getMixTargSpace() == eSpaceTangent;
     return CopyWithoutNeutral(*this, target, bases, how);
 }
 
@@ -187,13 +187,13 @@ bool AccumulateIntoMix(KNode& node, KMixTarget* target, KMeshBasesUV2* bases, fl
         AddScaled(change, *neutral, -1.0f);
         KMeshObject* object = node.GetMeshObject();
         KMeshBasesUV2* objectBases = object ? object->GetBases() : nullptr;
-        if (node.getMixTargSpace() != 1 && objectBases && object->GetMesh()) {
+        if (node.getMixTargSpace() != eSpaceObject && objectBases && object->GetMesh()) {
             std::unique_ptr<KMeshBasesUV2> frames = FramesOver(objectBases, *object->GetMesh(), neutral.get());
             change.ApplyBases(frames.get(), nullptr, -1);
             tangent = true;
         }
     } else if (node.IsSculpting()) {
-        if (target->GetSpace() == 1) {
+        if (target->GetSpace() == eSpaceObject) {
             AddScaled(change, *held, 1.0f);
             if (bases) TurnThroughFrames(*neutral, bases, 0, -1);
             AddScaled(change, *neutral, -1.0f);
@@ -203,7 +203,7 @@ bool AccumulateIntoMix(KNode& node, KMixTarget* target, KMeshBasesUV2* bases, fl
             AddScaled(change, *neutral, -1.0f);
             tangent = true;
         }
-    } else if (target->GetSpace() == 2) {
+    } else if (target->GetSpace() == eSpaceTangent) {
         AddScaled(change, *held, 1.0f);
         tangent = true;
     } else {
@@ -283,7 +283,7 @@ enum class Laying { kNone, kDirect, kFrames };
 
 Laying BySpace(int space)
 {
-    return space == 1 ? Laying::kDirect : space == 2 ? Laying::kFrames : Laying::kNone;
+    return space == eSpaceObject ? Laying::kDirect : space == eSpaceTangent ? Laying::kFrames : Laying::kNone;
 }
 
 bool LoadThroughFrames(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, bool ex)
@@ -328,7 +328,7 @@ bool LoadThroughFrames(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, 
                 if (ex) {
                     if (target != neutral && holds) laying = BySpace(static_cast<KPoseTarget*>(target)->GetSpace());
                 } else {
-                    laying = node.getPsdSpace() == 1 ? Laying::kDirect : Laying::kFrames;
+                    laying = node.getPsdSpace() == eSpaceObject ? Laying::kDirect : Laying::kFrames;
                     frames = posedFrames.get();
                 }
                 break;

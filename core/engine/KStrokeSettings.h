@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/engine/KSettingsTable.h"
 #include "core/foundation/KPoint2.h"
 #include "core/foundation/KPoint3.h"
 
@@ -39,48 +40,28 @@ struct KDynMaskBuffer {
 // and the node's data arrays: a worker never calls the host or a settings
 // getter, and the record stays unchanged while the workers run.
 struct KStrokeSettings {
-    // --- sculpt mode and channels
-    int sculptMode = 0;        // with modifier keys
-    int pushPullMode = 0;
-    bool accumulate = false;
-    bool affectGeometry = false;
-    bool affectVertColor = false;
-    bool affectStencil = false;
-    bool affectTexture = false;  // painted textures present and the switch on
-    bool useStencil = false;
-    KPoint3 vertexPaintColor;
-    float vertColorStrength = 0.0f;  // with pen pressure
-    float paintPressMult = 0.0f;     // with pen pressure
-    float textureStrength = 0.0f;    // with pen pressure
+    // --- the node settings a step reads, one per row of the settings table
+    // marked `stroke` (KSettingsTable.h), under the row's name and with its
+    // default. Getters with an argument are read with true: sculptMode with
+    // the modifier keys, affectTexture only with painted textures present,
+    // paintPressMult, vertColorStrength and textureStrength with the pen
+    // pressure.
+#define DORVANTA_STROKE_FIELD(use, Type, name, getter, params, deflt) DORVANTA_IF_STROKE(use, Type name = deflt;)
+    DORVANTA_ENGINE_SETTINGS(DORVANTA_STROKE_FIELD, DORVANTA_SKIP_SETTING, DORVANTA_SKIP_SETTING)
+#undef DORVANTA_STROKE_FIELD
 
-    // --- symmetry: 1, 2, 3 mirror in x, y, z; 4 off
-    int symmetry = 4;
-    bool doSymmetrySnapping = false;
-    float symmetrySnapRadius = 0.0f;
-
-    // --- first falloff (stroke start) and second falloff (steps)
-    bool useFalloff = false;
-    bool useFalloffCurve = true;
-    float falloffRim = 0.0f;
-    float falloffCenter = 1.0f;
+    // --- taken from the settings: the falloff curves, the selected pattern,
+    // the tiling and screen offset of the projected pattern, and the
+    // pattern's UV channel when it exists.
     const KFalloffCache* falloff = nullptr;
-    bool useFalloff2 = false;
-    bool useFalloff2Curve = true;
-    float falloff2Rim = 0.0f;
-    float falloff2Center = 1.0f;
     const KFalloffCache* falloff2 = nullptr;
-
-    // --- pattern
-    const KPattern* pattern = nullptr;  // the selected pattern, or none
-    bool projectivePattern = false;     // pattern mode 1
-    int patternMode = 0;                // 0 planar, 1 projected, 2 UV set
+    const KPattern* pattern = nullptr;
     int tilesX = 1;
     int tilesY = 1;
     bool hasScreenOffset = false;
     float screenOffsetX = 0.0f;
     float screenOffsetY = 0.0f;
-    int patternUVIndex = -1;                           // getPatternUVchannel
-    const KUVSubdivChannel* patternUVChannel = nullptr;  // that channel when it exists
+    const KUVSubdivChannel* patternUVChannel = nullptr;
 
     // --- stencil projection: per-vertex coordinates (u < 0: none) and the
     // point mapping; hasStencilProjection tells whether the node has one.
@@ -128,7 +109,7 @@ struct KStrokeSettings {
     KStrokeSettings& operator=(const KStrokeSettings&) = default;
     ~KStrokeSettings() { ReturnDynMask(); }
 
-    bool Symmetric() const { return symmetry != 4; }
+    bool Symmetric() const { return symmetry != eSymmetryOff; }
     // Takes the active mask's value of every listed vertex (valueOf(v) runs
     // on the calling thread, the main thread, and may ask the host); other
     // vertices of the level read 1. Nothing without an active mask. Only
@@ -207,11 +188,11 @@ struct KStrokeSettings {
     }
 };
 
-// Negates component axis - 1 of p for the symmetry values 1 to 3; other
-// values leave p as it is.
+// Negates component axis - 1 of p for the symmetry values eSymmetryX to
+// eSymmetryZ; other values leave p as it is.
 inline KPoint3 MirrorPoint(int symmetry, KPoint3 p)
 {
-    if (symmetry >= 1 && symmetry <= 3) p[symmetry - 1] = -p[symmetry - 1];
+    if (symmetry >= eSymmetryX && symmetry <= eSymmetryZ) p[symmetry - eSymmetryX] = -p[symmetry - eSymmetryX];
     return p;
 }
 

@@ -533,7 +533,7 @@ int SmoothStepPrepare(void* arg)
     if (sv.slots.size() < d->meshVertCount || sv.vec[0].size() < d->vertList->size()) return 0;
     const SmoothBuffers b(*d);
     const ListRefs ref{*d, b, sv.slots.data(), *d->vertList};
-    const int kind = d->mode == 17 ? kNeighbourTerms : kFaceTerms;
+    const int kind = d->mode == eSculptRelax ? kNeighbourTerms : kFaceTerms;
     if (!(kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref))) return 0;
     d->smoothTermsKind = kind | kListTerms;
     d->smoothTermsList = d->vertList;
@@ -673,7 +673,7 @@ int PushPullWorker(void* arg)
     const KMesh* start = node->GetSculptCache();
     if (!start) return 0;
     const KPoint3 centre = node->GetStrokePoint(2);
-    const bool paint = d->mode == 8;
+    const bool paint = d->mode == eSculptPush;
     for (uint32_t i = 0; i < d->vertCount; ++i) {
         const uint32_t p = d->vertStart + i;
         const int v = (*d->vertList)[p];
@@ -884,9 +884,9 @@ int PaintTextureStartWorker(void* arg)
         float w = s.useFalloff && s.falloff ? s.falloff->GetValue(std::sqrt(d2), R) : 1.0f;
         if (w > 0.0f) w *= FaceMask(s, f, b);
         if (s.pattern) {
-            if (s.patternMode == 2) {
+            if (s.patternMode == ePatternUVSet) {
                 w *= s.pattern->SampleMap(uv.x, uv.y);
-            } else if (s.projectivePattern) {
+            } else if (s.isProjectivePattern) {
                 KPoint2 st;
                 if (s.stencilPointMap && s.stencilPointMap->Project(P, st)) {
                     if (s.hasScreenOffset) {
@@ -930,9 +930,9 @@ int PaintTextureStepWorker(void* arg)
         }
         if (!(w > 0.0f)) return;
         w *= FaceMask(s, f, b);
-        if (s.pattern && s.patternMode != 2) {
+        if (s.pattern && s.patternMode != ePatternUVSet) {
             KPoint2 st;
-            if (s.projectivePattern && s.stencilPointMap && s.stencilPointMap->Project(P, st)) {
+            if (s.isProjectivePattern && s.stencilPointMap && s.stencilPointMap->Project(P, st)) {
                 if (s.hasScreenOffset) {
                     st.x -= s.screenOffsetX;
                     st.y += s.screenOffsetY;

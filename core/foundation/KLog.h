@@ -31,4 +31,10 @@ bool TimeLogInit(KTextFile* file);
 bool TimeLogStep(const char* text, KTextFile* file);
 bool TimeLogFinish(KTextFile* file);
 
+// One timed step line while the log is open; nothing otherwise.
+inline void LogStepIfOpen(const char* text)
+{
+    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
+}
+
 }  // namespace DorvantaSDK

@@ -13,11 +13,9 @@ class KColorDelta;
 
 // Empties the store's colours, then copies each delta into the current
 // level as painted colour and alpha.
-class KMorphTarget::CopyToColorCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::CopyToColorCallback : public KMorphTarget::ColorCallback {
 public:
     explicit CopyToColorCallback(KColorDelta* store);
-    int GetType() const override { return 1; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KColorDelta* store;
 };
@@ -25,11 +23,9 @@ public:
 // Empties the store's colours, then copies each delta by store index, as
 // far as the levels up to the given level count reach (the current level's
 // vertices when that is the base or less).
-class KMorphTarget::CopyToSubdivColorLvlsCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::CopyToSubdivColorLvlsCallback : public KMorphTarget::ColorCallback {
 public:
     CopyToSubdivColorLvlsCallback(KColorDelta* store, int levelCount);
-    int GetType() const override { return 1; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KColorDelta* store;
     int limit;
@@ -37,11 +33,9 @@ public:
 
 // Lays each delta over the current level by its own alpha (BlendColor) and
 // counts the vertices applied.
-class KMorphTarget::ApplyToColorCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::ApplyToColorCallback : public KMorphTarget::ColorCallback {
 public:
     explicit ApplyToColorCallback(KColorDelta* store);
-    int GetType() const override { return 1; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KColorDelta* store;
     int limit;
@@ -50,11 +44,9 @@ public:
 
 // Moves the current level's painted colour and alpha toward each delta by a
 // weight; the colour is clamped to [0, 1], the alpha is not.
-class KMorphTarget::MultAndApplyToColorClallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::MultAndApplyToColorClallback : public KMorphTarget::ColorCallback {
 public:
     MultAndApplyToColorClallback(KColorDelta* store, float weight);
-    int GetType() const override { return 1; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KColorDelta* store;
     int limit;

@@ -38,36 +38,30 @@ public:
     static constexpr float kPadFactor = 0.707106f;
 
     // Adds delta x weight to each stored vertex of a mesh.
-    class ApplyToMeshCallback : public KMorphTarget::NodeCallback {
+    class ApplyToMeshCallback : public KMorphTarget::GeometryCallback {
     public:
         ApplyToMeshCallback(KMesh* mesh, float weight) : mesh(mesh), weight(weight), count(0) {}
-        int GetType() const override { return 0; }
-        bool UseProxy() const override { return false; }
         bool Operate(int i, const KMorphTarget& target) override;
         KMesh* mesh;
         float weight;
         int count;
     };
     // Lays each stored colour over the store at the weight.
-    class ApplyToColorCallback : public KMorphTarget::NodeCallback {
+    class ApplyToColorCallback : public KMorphTarget::ColorCallback {
     public:
         ApplyToColorCallback(KColorDelta* store, float weight) : store(store), weight(weight), count(0) {}
-        int GetType() const override { return 1; }
-        bool UseProxy() const override { return false; }
         bool Operate(int i, const KMorphTarget& target) override;
         KColorDelta* store;
         float weight;
         int count;
     };
     // destination vertex = source vertex + delta x weight.
-    class ApplyToMeshCallback2 : public KMorphTarget::NodeCallback {
+    class ApplyToMeshCallback2 : public KMorphTarget::GeometryCallback {
     public:
         ApplyToMeshCallback2(KMesh* source, KMesh* dest, float weight)
             : source(source), dest(dest), weight(weight), count(0)
         {
         }
-        int GetType() const override { return 0; }
-        bool UseProxy() const override { return false; }
         bool Operate(int i, const KMorphTarget& target) override;
         KMesh* source;
         KMesh* dest;

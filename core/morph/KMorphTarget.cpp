@@ -209,7 +209,7 @@ void KMorphTarget::Traverse(NodeCallback& visitor, int, int count)
     const std::vector<int>* map = nullptr;
     bool limited = true;
     switch (visitor.GetType()) {
-    case 0:
+    case eGeometryVisitor:
         if (visitor.UseProxy()) {
             map = &proxyMap;
             limited = false;
@@ -217,7 +217,7 @@ void KMorphTarget::Traverse(NodeCallback& visitor, int, int count)
             map = &deltaMap;
         }
         break;
-    case 1:
+    case eColorVisitor:
         map = &colorMap;
         break;
     default:

@@ -50,6 +50,19 @@ public:
         virtual bool Operate(int vertex, const KMorphTarget& target) = 0;
         virtual ~NodeCallback() {}
     };
+    // What a visitor walks (GetType): the geometry store, finest-level or
+    // base-cage (UseProxy), or the colour store.
+    enum VisitorType { eGeometryVisitor = 0, eColorVisitor = 1 };
+    // A visitor's fixed answers, so that each visitor states only its work.
+    template <int Type, bool Proxy = false>
+    class TypedCallback : public NodeCallback {
+    public:
+        int GetType() const override { return Type; }
+        bool UseProxy() const override { return Proxy; }
+    };
+    typedef TypedCallback<eGeometryVisitor> GeometryCallback;
+    typedef TypedCallback<eGeometryVisitor, true> ProxyGeometryCallback;
+    typedef TypedCallback<eColorVisitor> ColorCallback;
 
     // The visitors of the target family (KMorphTargetVisitors.h).
     class SubstructDeltaCallback;

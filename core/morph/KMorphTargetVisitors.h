@@ -25,12 +25,9 @@ namespace morphdetail {
 int LevelVertLimit(KSubdivMesh* mesh, int level, bool* proxy);
 } // namespace morphdetail
 
-// Every geometry visitor answers type 0, every colour visitor type 1.
-class KMorphTarget::SubstructDeltaCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::SubstructDeltaCallback : public KMorphTarget::GeometryCallback {
 public:
     explicit SubstructDeltaCallback(KMesh* mesh) : mesh(mesh) {}
-    int GetType() const override { return 0; }
-    bool UseProxy() const override { return false; }
     // Mesh vertex i -= delta; no range test.
     bool Operate(int i, const KMorphTarget& target) override;
     KMesh* mesh;
@@ -38,22 +35,18 @@ public:
 
 // Zeroes every vertex of every level, then writes each delta below the
 // finest level's vertex count to its global vertex.
-class KMorphTarget::CopyToSubdivMeshCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::CopyToSubdivMeshCallback : public KMorphTarget::GeometryCallback {
 public:
     explicit CopyToSubdivMeshCallback(KSubdivMesh* mesh);
-    int GetType() const override { return 0; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KSubdivMesh* mesh;
     int count;
 };
 
 // Adds each delta to its global vertex (ignored past the mesh) and counts.
-class KMorphTarget::ApplyToSubdivMeshCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::ApplyToSubdivMeshCallback : public KMorphTarget::GeometryCallback {
 public:
     explicit ApplyToSubdivMeshCallback(KSubdivMesh* mesh) : mesh(mesh), count(0) {}
-    int GetType() const override { return 0; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KSubdivMesh* mesh;
     int count;
@@ -61,10 +54,9 @@ public:
 
 // Zeroes every vertex of every level, then adds each entry below the level
 // limit: a copy of the target into the mesh.
-class KMorphTarget::CopyToSubdivMeshProxyCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::CopyToSubdivMeshProxyCallback : public KMorphTarget::GeometryCallback {
 public:
     CopyToSubdivMeshProxyCallback(KSubdivMesh* mesh, int level);
-    int GetType() const override { return 0; }
     bool UseProxy() const override { return proxy; }
     bool Operate(int i, const KMorphTarget& target) override;
     KSubdivMesh* mesh;
@@ -74,21 +66,18 @@ public:
 
 // Clears the colour store's colours, then sets colour and alpha of each
 // stored vertex to the target's colour value (past the store: ignored).
-class KMorphTarget::CopyToSubdivColorCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::CopyToSubdivColorCallback : public KMorphTarget::ColorCallback {
 public:
     explicit CopyToSubdivColorCallback(KColorDelta* colors);
-    int GetType() const override { return 1; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KColorDelta* colors;
 };
 
 // Adds each entry of the chosen store to its global vertex and counts; no
 // range test.
-class KMorphTarget::ApplyToSubdivMeshProxyCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::ApplyToSubdivMeshProxyCallback : public KMorphTarget::GeometryCallback {
 public:
     ApplyToSubdivMeshProxyCallback(KSubdivMesh* mesh, bool useProxy) : mesh(mesh), applied(0), proxy(useProxy) {}
-    int GetType() const override { return 0; }
     bool UseProxy() const override { return proxy; }
     bool Operate(int i, const KMorphTarget& target) override;
     KSubdivMesh* mesh;
@@ -97,22 +86,18 @@ public:
 };
 
 // Zeroes the mesh, then adds the base-cage store below the base count.
-class KMorphTarget::CopyProxyCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::CopyProxyCallback : public KMorphTarget::ProxyGeometryCallback {
 public:
     explicit CopyProxyCallback(KSubdivMesh* mesh);
-    int GetType() const override { return 0; }
-    bool UseProxy() const override { return true; }
     bool Operate(int i, const KMorphTarget& target) override;
     KSubdivMesh* mesh;
     int count;
 };
 
 // Mesh vertex i += delta x weight below the mesh's vertex count.
-class KMorphTarget::MultAndApplyToMeshClallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::MultAndApplyToMeshClallback : public KMorphTarget::GeometryCallback {
 public:
     MultAndApplyToMeshClallback(KMesh* mesh, float weight);
-    int GetType() const override { return 0; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KMesh* mesh;
     float weight;
@@ -120,11 +105,9 @@ public:
 };
 
 // Global vertex i += delta x weight below the level limit; counts.
-class KMorphTarget::MultAndApplyToSudivMeshLvlsCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::MultAndApplyToSudivMeshLvlsCallback : public KMorphTarget::GeometryCallback {
 public:
     MultAndApplyToSudivMeshLvlsCallback(KSubdivMesh* mesh, float weight, int level);
-    int GetType() const override { return 0; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KSubdivMesh* mesh;
     float weight;
@@ -133,11 +116,9 @@ public:
 };
 
 // Mesh vertex i += delta below the mesh's vertex count; counts.
-class KMorphTarget::ApplyToMeshCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::ApplyToMeshCallback : public KMorphTarget::GeometryCallback {
 public:
     explicit ApplyToMeshCallback(KMesh* mesh);
-    int GetType() const override { return 0; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KMesh* mesh;
     int count;
@@ -145,10 +126,9 @@ public:
 };
 
 // Global vertex i += the chosen store's value below the level limit.
-class KMorphTarget::ApplyToSudivMeshProxyCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::ApplyToSudivMeshProxyCallback : public KMorphTarget::GeometryCallback {
 public:
     ApplyToSudivMeshProxyCallback(KSubdivMesh* mesh, int level);
-    int GetType() const override { return 0; }
     bool UseProxy() const override { return proxy; }
     bool Operate(int i, const KMorphTarget& target) override;
     KSubdivMesh* mesh;
@@ -157,10 +137,9 @@ public:
 };
 
 // Global vertex i += the chosen store's value x weight below the level limit.
-class KMorphTarget::MultAndApplyToSudivMeshProxyCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::MultAndApplyToSudivMeshProxyCallback : public KMorphTarget::GeometryCallback {
 public:
     MultAndApplyToSudivMeshProxyCallback(KSubdivMesh* mesh, float weight, int level);
-    int GetType() const override { return 0; }
     bool UseProxy() const override { return proxy; }
     bool Operate(int i, const KMorphTarget& target) override;
     KSubdivMesh* mesh;
@@ -171,21 +150,17 @@ public:
 
 // Zeroes the mesh's current level, then sets mesh vertex i = delta; no range
 // test.
-class KMorphTarget::CopyToMeshCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::CopyToMeshCallback : public KMorphTarget::GeometryCallback {
 public:
     explicit CopyToMeshCallback(KMesh* mesh);
-    int GetType() const override { return 0; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KMesh* mesh;
 };
 
 // Global vertex i += delta below the level limit; counts.
-class KMorphTarget::ApplyToSudivMeshLvlsCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::ApplyToSudivMeshLvlsCallback : public KMorphTarget::GeometryCallback {
 public:
     ApplyToSudivMeshLvlsCallback(KSubdivMesh* mesh, int level);
-    int GetType() const override { return 0; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KSubdivMesh* mesh;
     int count;
@@ -194,11 +169,9 @@ public:
 
 // dest vertex i = source vertex i + delta, for i below both vertex counts.
 // Every entry is counted, also those out of range.
-class KMorphTarget::ApplyToMeshCallback2 : public KMorphTarget::NodeCallback {
+class KMorphTarget::ApplyToMeshCallback2 : public KMorphTarget::GeometryCallback {
 public:
     ApplyToMeshCallback2(KMesh* source, KMesh* dest);
-    int GetType() const override { return 0; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KMesh* source;
     KMesh* dest;
@@ -209,11 +182,9 @@ public:
 
 // Writes one colour entry per stored colour as part of the target's chunk;
 // keeps the first failing stream code and stops the walk there.
-class KMorphTarget::WriteColorToBlindDataCallback : public KMorphTarget::NodeCallback {
+class KMorphTarget::WriteColorToBlindDataCallback : public KMorphTarget::ColorCallback {
 public:
     explicit WriteColorToBlindDataCallback(KChunkStream& stream) : stream(stream), error(0) {}
-    int GetType() const override { return 1; }
-    bool UseProxy() const override { return false; }
     bool Operate(int i, const KMorphTarget& target) override;
     KChunkStream& stream;
     int error;
@@ -223,10 +194,9 @@ public:
 // being the x component of the mask mesh's vertex (1 without a mask mesh).
 // The level number counts from 0 here; level 0 of a destination with finer
 // levels walks the base-cage store.
-class KMorphTarget::KApplyPoseByMaskProxyCbk : public KMorphTarget::NodeCallback {
+class KMorphTarget::KApplyPoseByMaskProxyCbk : public KMorphTarget::GeometryCallback {
 public:
     KApplyPoseByMaskProxyCbk(float weight, KSubdivMesh* mask, KSubdivMesh* dest, int level);
-    int GetType() const override { return 0; }
     bool UseProxy() const override { return proxy; }
     bool Operate(int i, const KMorphTarget& target) override;
     float weight;

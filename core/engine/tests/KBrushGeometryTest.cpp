@@ -126,10 +126,10 @@ TEST(KNodeBrush, SymmetricGatheringsListEachElementOnce)
 
     // Mirror in x: the region round (-1, 2) misses the grid, round (1, 2)
     // gathers the same vertices as the unmirrored query there.
-    node.settings.symmetry = 1;
+    node.settings.symmetry = eSymmetryX;
     std::vector<int> mirrored, plain;
     ASSERT_TRUE(node.GatherVerts(KPoint3(-1, 2, 0), 0.5f, mirrored));
-    node.settings.symmetry = 4;
+    node.settings.symmetry = eSymmetryOff;
     ASSERT_TRUE(node.GatherVerts(KPoint3(1, 2, 0), 0.5f, plain));
     EXPECT_EQ(std::set<int>(mirrored.begin(), mirrored.end()), std::set<int>(plain.begin(), plain.end()));
 
@@ -158,10 +158,10 @@ TEST(KNodeBrush, StartWeightsFirstFalloffAndSymmetry)
     EXPECT_FLOAT_EQ(node.GetStartWeight(s, 0, KPoint3(2.5f, 0, 0), c), 0.25f);
     // Symmetry on, falloff off: 1 inside either brush, the pattern ignored.
     s.useFalloff = false;
-    s.symmetry = 1;
+    s.symmetry = eSymmetryX;
     EXPECT_EQ(node.GetStartWeight(s, 0, KPoint3(-2.2f, 0, 0), c), 1.0f);
     EXPECT_EQ(node.GetStartWeight(s, 0, KPoint3(0, 0, 0), c), 0.0f);
     // UV form: the pattern factor only in pattern mode 2 with a channel.
-    s.symmetry = 4;
+    s.symmetry = eSymmetryOff;
     EXPECT_FLOAT_EQ(node.GetStartWeightUV(s, KPoint3(2.5f, 0, 0), c, 0), 1.0f);
 }

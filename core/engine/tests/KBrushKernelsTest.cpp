@@ -39,8 +39,8 @@ TEST_F(KernelFixture, FalloffAtCentreRimAndOutside)
     EXPECT_FLOAT_EQ(node.GetGeomWeight(s, 0, KPoint3(3, 0, 0), c), ramp.values[39]);
     // The linear ramp: centre value at the centre, rim value at the rim.
     s.useFalloff2Curve = false;
-    s.falloff2Rim = 0.2f;
-    s.falloff2Center = 0.9f;
+    s.falloff2RimValue = 0.2f;
+    s.falloff2CenterValue = 0.9f;
     EXPECT_FLOAT_EQ(node.GetGeomWeight(s, 0, c, c), 0.9f);
     EXPECT_FLOAT_EQ(node.GetGeomWeight(s, 0, KPoint3(2, 1, 0), c), 0.2f);
     EXPECT_FLOAT_EQ(node.GetColorWeight(s, KPoint3(2, 1, 0), c), 0.2f);
@@ -48,7 +48,7 @@ TEST_F(KernelFixture, FalloffAtCentreRimAndOutside)
 
 TEST_F(KernelFixture, SymmetryTakesTheLargerBrushNeverTheSum)
 {
-    s.symmetry = 1;
+    s.symmetry = eSymmetryX;
     s.useFalloff2 = true;
     s.useFalloff2Curve = false;
     const KPoint3 centre(0.5f, 0, 0);  // its mirror is (-0.5, 0, 0)
@@ -69,7 +69,7 @@ TEST_F(KernelFixture, SymmetryTakesTheLargerBrushNeverTheSum)
     node.settings.symmetrySnapRadius = 1.0f;
     const KPoint3 above(-1.5f, 2, 0.5f);
     KPoint3 lifted[1] = {above};
-    s.symmetry = 1;
+    s.symmetry = eSymmetryX;
     node.PrepareMirrors(s, lifted, 1);
     ASSERT_TRUE(s.snapFound[0]);
     EXPECT_NEAR(s.MirroredCentre(above).z, 0.0f, 1e-6f);
@@ -83,7 +83,7 @@ TEST_F(KernelFixture, PatternKinds)
     EXPECT_FLOAT_EQ(node.GetGeomWeight(s, 0, p, c), 0.5f);  // planar swatch
 
     // Projected: from the vertex's stencil coordinates; none gives 0.
-    s.projectivePattern = true;
+    s.isProjectivePattern = true;
     s.patternMode = 1;
     s.hasStencilProjection = true;
     KPoint2 coords[2] = {KPoint2(0.5f, 0.5f), KPoint2(-100.0f, -100.0f)};
@@ -94,13 +94,13 @@ TEST_F(KernelFixture, PatternKinds)
     EXPECT_EQ(node.GetPatternColorProjected(s, 1, p, c).a, 0.0f);
     EXPECT_FLOAT_EQ(node.GetPatternColorProjected(s, 0, p, c).a, 0.25f);
     // With symmetry on the projected pattern is read as the planar swatch.
-    s.symmetry = 2;
+    s.symmetry = eSymmetryY;
     EXPECT_FLOAT_EQ(node.GetGeomWeight(s, 1, p, c), 0.5f);
-    s.symmetry = 4;
+    s.symmetry = eSymmetryOff;
 
     // Colour weight, planar: s or t outside [-1, 1] gives 0 (the swatch
     // gives 0 there too).
-    s.projectivePattern = false;
+    s.isProjectivePattern = false;
     s.patternMode = 0;
     s.brushAxisU = KPoint3(0.25f, 0, 0);
     EXPECT_EQ(node.GetColorWeight(s, KPoint3(2.5f, 0, 0), c), 0.0f);
@@ -134,7 +134,7 @@ TEST_F(KernelFixture, UVSetPatternAndIndexOutsideTheChannel)
 TEST(KNodeBrushSettings, ReadOnceFromTheGetters)
 {
     BrushNode node;
-    node.settings.symmetry = 2;
+    node.settings.symmetry = eSymmetryY;
     node.settings.useFalloff2 = true;
     node.settings.patternMode = 1;
     node.settings.isProjectivePattern = true;
@@ -146,7 +146,7 @@ TEST(KNodeBrushSettings, ReadOnceFromTheGetters)
     node.ReadStrokeSettings(s);
     EXPECT_EQ(s.symmetry, 2);
     EXPECT_TRUE(s.useFalloff2);
-    EXPECT_TRUE(s.projectivePattern);
+    EXPECT_TRUE(s.isProjectivePattern);
     EXPECT_EQ(s.tilesX, 3);
     EXPECT_FALSE(s.dynMaskActive);
     EXPECT_EQ(s.DynMaskAt(0), 1.0f);

@@ -16,27 +16,27 @@ namespace {
 TEST(KNodeEngine, BindingAnswersDoneUnusableOrSameCounts)
 {
     EngineNode node;
-    EXPECT_EQ(node.SetMeshObject(nullptr), 1);
+    EXPECT_EQ(node.SetMeshObject(nullptr), KNode::eUnusableObject);
     TestMeshObject empty(&node);  // no mesh
-    EXPECT_EQ(node.SetMeshObject(&empty), 1);
+    EXPECT_EQ(node.SetMeshObject(&empty), KNode::eUnusableObject);
 
     auto first = GridObject(&node, 2);
-    EXPECT_EQ(node.SetMeshObject(first.get()), 0);
+    EXPECT_EQ(node.SetMeshObject(first.get()), KNode::eBound);
     EXPECT_EQ(node.GetMeshObject(), first.get());
 
     // Without a sculpt delta another object replaces the binding.
     auto other = GridObject(&node, 2);
-    EXPECT_EQ(node.SetMeshObject(other.get()), 0);
-    EXPECT_EQ(node.SetMeshObject(first.get()), 0);
+    EXPECT_EQ(node.SetMeshObject(other.get()), KNode::eBound);
+    EXPECT_EQ(node.SetMeshObject(first.get()), KNode::eBound);
 
     ASSERT_TRUE(node.CreateMorphDelta());
     ASSERT_TRUE(node.GetDeltaMesh());
     EXPECT_EQ(node.GetDeltaMesh()->GetVertCount(), 9);
     // Same face count, or same vertex count: refused, old binding kept.
-    EXPECT_EQ(node.SetMeshObject(other.get()), 2);
+    EXPECT_EQ(node.SetMeshObject(other.get()), KNode::eBindRefused);
     EXPECT_EQ(node.GetMeshObject(), first.get());
     auto bigger = GridObject(&node, 3);
-    EXPECT_EQ(node.SetMeshObject(bigger.get()), 0);
+    EXPECT_EQ(node.SetMeshObject(bigger.get()), KNode::eBound);
     EXPECT_EQ(node.GetMeshObject(), bigger.get());
 
     node.ReleaseMeshObject();  // deletes `bigger`

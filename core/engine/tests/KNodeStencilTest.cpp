@@ -143,7 +143,7 @@ TEST(KNodeStencil, StrokeReadsTheProjectionAndKeepsItCurrent)
     // Without the projected pattern the stroke leaves the projection alone.
     node.AddPatterns(true);
     node.settings.patternMode = 0;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptMove));
     EXPECT_EQ(node.stencil.GetValueCount(), 0);
     node.FinishTransform(true);
 
@@ -151,7 +151,7 @@ TEST(KNodeStencil, StrokeReadsTheProjectionAndKeepsItCurrent)
     // the mesh re-projects the vertices marked during the step.
     node.settings.patternMode = 1;
     node.settings.isProjectivePattern = true;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptMove));
     ASSERT_EQ(node.stencil.GetValueCount(), 25);
     EXPECT_TRUE(node.stencil.IsCurrent());
     node.ReadStrokeSettings(s);
@@ -172,12 +172,12 @@ TEST(KNodeStencil, StrokeReadsTheProjectionAndKeepsItCurrent)
     // A current projection is not recomputed at the next set-up; a stale
     // one is.
     node.GetMorphDelta()->SetVertex(24, KPoint3());
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptMove));
     ASSERT_TRUE(node.stencil.GetCoords(24, uv));
     EXPECT_FLOAT_EQ(uv.x, 0.25f);
     node.FinishTransform(true);
     node.stencil.Invalidate();
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptMove));
     ASSERT_TRUE(node.stencil.GetCoords(24, uv));
     EXPECT_FLOAT_EQ(uv.x, 0.0f);
     node.FinishTransform(true);

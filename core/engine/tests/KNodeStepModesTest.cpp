@@ -92,7 +92,7 @@ TEST(KNodeStepModes, AttractSamplesTheSegmentEveryEighthOfTheRadius)
     StepNode node;
     node.AttachCache();
     node.settings.paintPressMult = 0.1f;  // strength 1
-    ASSERT_TRUE(node.Open(KPoint3(1.5f, 4, 0), 1.0f, 10));
+    ASSERT_TRUE(node.Open(KPoint3(1.5f, 4, 0), 1.0f, eSculptAttract));
     EXPECT_TRUE(node.Step(KPoint3(4.5f, 4, 0)));
     const struct {
         int x;
@@ -121,7 +121,7 @@ TEST(KNodeStepModes, RepelFirstTouchAndTheFactorThreeRWithoutSymmetry)
         StepNode node;
         node.AttachCache();
         node.settings.symmetry = symmetry[k];
-        ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.5f, 11));
+        ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.5f, eSculptRepel));
         const int v = At(5, 4);
         EXPECT_TRUE(node.Step(KPoint3(4.01f, 4, 0)));
         EXPECT_EQ(node.GetMeshObject()->GetWeight(v), 1.0f);
@@ -148,7 +148,7 @@ TEST(KNodeStepModes, RepelMovesByTheGrowthOfTheWeightOnly)
     const int v = At(5, 4);
     // Steps shorter than the sub-sample spacing take one sample, at P1.
     auto w = [&](float c) { return 1.0f - (5.0f - c) / R; };
-    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), R, 11));
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), R, eSculptRepel));
     node.Step(KPoint3(4.1f, 4, 0));  // sample at 4: first touch
     EXPECT_NEAR(node.GetMeshObject()->GetWeight(v), w(4.0f), 1e-5f);
     EXPECT_EQ(node.Delta(v), KPoint3());
@@ -181,7 +181,7 @@ TEST(KNodeStepModes, SharpenAwayFromTheSmoothedCopy)
     node.settings.affectVertColor = true;
     node.settings.affectStencil = true;
     node.settings.numSharpenIterations = 1;
-    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.5f, 13));
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.5f, eSculptSharpen));
     EXPECT_TRUE(node.Step(KPoint3(4.01f, 4, 0)));
 
     // Every face round the centre has a third of its lift: the copy sits at
@@ -215,7 +215,7 @@ TEST(KNodeStepModes, EraseTowardsPoseSkinBaseColourAndFullStencil)
     node.SetDelta(onSkin, KPoint3(0, 0, 1));
     node.settings.affectVertColor = true;
     node.settings.affectStencil = true;
-    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, 14));
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, eSculptErase));
     ASSERT_EQ(node.GetTargetColors(), nullptr);
     EXPECT_TRUE(node.Step(KPoint3(4.01f, 4, 0)));
     const KPoint3 c = colors->GetColor(centre);
@@ -229,7 +229,7 @@ TEST(KNodeStepModes, EraseTowardsPoseSkinBaseColourAndFullStencil)
     // Without the pose skin an erase that affects geometry changes nothing.
     node.DropPoseSkin();
     const KPoint3 colourBefore = colors->GetColor(centre), deltaBefore = node.Delta(centre);
-    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, 14));
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, eSculptErase));
     node.DropPoseSkin();  // the set-up asks the host, which makes none here
     EXPECT_TRUE(node.Step(KPoint3(4.01f, 4, 0)));
     EXPECT_EQ(colors->GetColor(centre), colourBefore);
@@ -251,7 +251,7 @@ TEST(KNodeStepModes, EraseTowardsTheColoursOfTargetZero)
     colors->SetColor(other, KPoint3(0, 1, 0));
     node.settings.affectGeometry = false;
     node.settings.affectVertColor = true;
-    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, 14));
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, eSculptErase));
     ASSERT_NE(node.GetTargetColors(), nullptr);
     EXPECT_TRUE(node.Step(KPoint3(4.01f, 4, 0)));
     EXPECT_NEAR(colors->GetColor(centre).x, 1.0f * 0.3333333f * 0.1f * 0.1f, 1e-7f);
@@ -267,7 +267,7 @@ TEST(KNodeStepModes, DragCarriesAVertexOncePerWeightGrowth)
     StepNode node;
     node.AttachCache();
     const float big = 1.0f * 0.3f * 4.0f;
-    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, 15));
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, eSculptDrag));
     EXPECT_TRUE(node.Step(KPoint3(4.5f, 4, 0)));
     EXPECT_NEAR(node.Delta(At(4, 4)).x, big, 1e-5f);
     EXPECT_NEAR(node.Delta(At(5, 4)).x, big, 1e-5f);
@@ -294,7 +294,7 @@ TEST(KNodeStepModes, FlattenPlaneFixedOrFollowingTheStroke)
         node.settings.accumulate = c.accumulate;
         const int v = At(4, 4);
         node.SetDelta(v, KPoint3(0, 0, 0.5f));
-        ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, 16));
+        ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, eSculptFlatten));
         EXPECT_TRUE(node.Step(KPoint3(4, 4, 0.2f)));
         EXPECT_NEAR(node.Delta(v).z, 0.45f, 1e-6f);
         EXPECT_TRUE(node.Step(KPoint3(4, 4.1f, 0.2f)));
@@ -324,7 +324,7 @@ TEST(KNodeStepModes, FlattenEvensColoursAndStencilToTheirMean)
     node.settings.affectVertColor = true;
     node.settings.affectStencil = true;
     node.settings.vertColorStrength = 0.1f;  // x 10: full strength
-    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, 16));
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, eSculptFlatten));
     node.Step(KPoint3(4.01f, 4, 0));
     for (int v : {centre, beside}) {
         EXPECT_NEAR(colors->GetColor(v).y, meanColour, 1e-6f) << v;
@@ -344,9 +344,9 @@ TEST(KNodeStepModes, SymmetryWorksThroughTheMirroredBrush)
     {
         StepNode node(-4.0f);
         node.AttachCache();
-        node.settings.symmetry = 1;
+        node.settings.symmetry = eSymmetryX;
         node.settings.paintPressMult = 0.1f;  // strength 1
-        ASSERT_TRUE(node.Open(KPoint3(2, 4, 0), 1.5f, 10));
+        ASSERT_TRUE(node.Open(KPoint3(2, 4, 0), 1.5f, eSculptAttract));
         node.Step(KPoint3(2.05f, 4, 0));  // sample at 2: first touches
         node.Step(KPoint3(2.1f, 4, 0));   // sample at 2.05
         EXPECT_NEAR(node.Delta(at(3, 4)).x, -0.95f, 1e-5f);
@@ -355,8 +355,8 @@ TEST(KNodeStepModes, SymmetryWorksThroughTheMirroredBrush)
     {
         StepNode node(-4.0f);
         node.AttachCache();
-        node.settings.symmetry = 1;
-        ASSERT_TRUE(node.Open(KPoint3(2, 3, 0), 1.0f, 15));
+        node.settings.symmetry = eSymmetryX;
+        ASSERT_TRUE(node.Open(KPoint3(2, 3, 0), 1.0f, eSculptDrag));
         node.Step(KPoint3(2.5f, 3.5f, 0));
         const float big = 1.2f, h = std::sqrt(0.5f);
         const KPoint3 real = node.Delta(at(2, 3)), mirrored = node.Delta(at(-2, 3));
@@ -369,9 +369,9 @@ TEST(KNodeStepModes, SymmetryWorksThroughTheMirroredBrush)
     {
         StepNode node(-4.0f);
         node.AttachCache();
-        node.settings.symmetry = 1;
+        node.settings.symmetry = eSymmetryX;
         for (float x : {-2.0f, 2.0f}) node.SetDelta(at(x, 4), KPoint3(0, 0, 0.5f));
-        ASSERT_TRUE(node.Open(KPoint3(2, 4, 0), 1.0f, 16, KPoint3(0.6f, 0, 0.8f)));
+        ASSERT_TRUE(node.Open(KPoint3(2, 4, 0), 1.0f, eSculptFlatten, KPoint3(0.6f, 0, 0.8f)));
         node.Step(KPoint3(2.01f, 4, 0));
         // h = 0.5 x 0.8 from either plane; t = 0.1.
         const KPoint3 real = node.Delta(at(2, 4)), mirrored = node.Delta(at(-2, 4));
@@ -392,24 +392,24 @@ TEST(KNodeStepModes, MidStrokeSwitchesAndZeroRadius)
     node.AttachCache();
     const int centre = At(4, 4);
     node.SetDelta(centre, KPoint3(0, 0, 0.3f));
-    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.5f, 10));
-    node.settings.sculptMode = 13;
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.5f, eSculptAttract));
+    node.settings.sculptMode = eSculptSharpen;
     EXPECT_TRUE(node.Step(KPoint3(4.01f, 4, 0)));
     EXPECT_EQ(node.Delta(centre), KPoint3(0, 0, 0.3f));
     node.FinishTransform(true);
 
     // A stroke switched to flatten lays its own planes through its start,
     // not those of an earlier flatten stroke (here at z = 0.3).
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0.3f), 1.0f, 16));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0.3f), 1.0f, eSculptFlatten));
     node.FinishTransform(true);
-    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, 10));
-    node.settings.sculptMode = 16;
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, eSculptAttract));
+    node.settings.sculptMode = eSculptFlatten;
     EXPECT_TRUE(node.Step(KPoint3(4.01f, 4, 0)));
     EXPECT_NEAR(node.Delta(centre).z, 0.3f * 0.9f, 1e-6f);
     node.FinishTransform(true);
     node.SetDelta(centre, KPoint3(0, 0, 0.3f));
 
-    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 0.0f, 10));
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 0.0f, eSculptAttract));
     EXPECT_TRUE(node.Step(KPoint3(4.5f, 4, 0)));
     EXPECT_TRUE(node.Step(KPoint3(5.0f, 4, 0)));
     EXPECT_EQ(node.Delta(centre), KPoint3(0, 0, 0.3f));
@@ -459,7 +459,7 @@ TEST(KNodeStepModesParallel, DragTextureSmudgesFromThePreviousHit)
     node.settings.affectTexture = true;
     const int face = 2 * (4 * kGrid + 4);  // the lower triangle of the square at (4, 4)
     node.SetHit(face, KPoint3(0.5f, 0.25f, 0.25f));
-    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, 15));
+    ASSERT_TRUE(node.Open(KPoint3(4, 4, 0), 1.0f, eSculptDrag));
     texture->SetStrokeUV(1, KPoint2(0.25f, 0.75f));
     EXPECT_TRUE(node.Step(KPoint3(4.5f, 4, 0)));
 

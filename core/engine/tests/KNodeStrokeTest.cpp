@@ -51,7 +51,7 @@ public:
     std::vector<KMorphTarget*>& Targets() { return targets; }
     KMeshObject* Object() const { return meshObject; }
     bool Inflate() { return StepInflate(); }
-    bool Open(const KPoint3& p, float radius = 1.0f, int mode = 0)
+    bool Open(const KPoint3& p, float radius = 1.0f, int mode = eSculptMove)
     {
         return InitTransform(p, KPoint3(0, 0, 1), KPoint3(1, 0, 0), KPoint3(0, 0, 1), KPoint2(5, 6), radius, mode,
                              true);
@@ -150,8 +150,8 @@ TEST(KNodeStroke, StartWeightsInsideTheRadiusOnly)
     StrokeNode node;
     node.Bind(4);
     node.AttachCache();
-    node.settings.sculptMode = 0;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    node.settings.sculptMode = eSculptMove;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptMove));
     KMeshObject* obj = node.Object();
     EXPECT_FLOAT_EQ(obj->GetWeight(2 * 5 + 2), 1.0f);  // the centre vertex
     EXPECT_FLOAT_EQ(obj->GetWeight(2 * 5 + 3), 1.0f);  // one unit away
@@ -161,8 +161,8 @@ TEST(KNodeStroke, StartWeightsInsideTheRadiusOnly)
     EXPECT_EQ(obj->GetWeight(2 * 5 + 2), 0.0f);
 
     // Lift: the weighted normal of the region, normalised.
-    node.settings.sculptMode = 2;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 2));
+    node.settings.sculptMode = eSculptLift;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptLift));
     EXPECT_NEAR(std::fabs(node.GetAverageNormal().z), 1.0f, 1e-5f);
     node.FinishTransform(true);
 }
@@ -172,12 +172,12 @@ TEST(KNodeStroke, FlattenPlanes)
     StrokeNode node;
     node.Bind(4);
     node.AttachCache();
-    node.settings.sculptMode = 16;
-    node.settings.symmetry = 1;
+    node.settings.sculptMode = eSculptFlatten;
+    node.settings.symmetry = eSymmetryX;
     node.settings.accumulate = true;
     node.settings.pushPullMode = 2;
     ASSERT_TRUE(node.InitTransform(KPoint3(1, 2, 0), KPoint3(1, 0, 0), KPoint3(0, 1, 0), KPoint3(0, 0, 1),
-                                   KPoint2(0, 0), 1.0f, 16, true));
+                                   KPoint2(0, 0), 1.0f, eSculptFlatten, true));
     EXPECT_EQ(node.GetBrushCentre(1), KPoint3(-1, 2, 0));
     EXPECT_EQ(node.GetPushDirection(0), KPoint3(1, 0, 0));
     EXPECT_EQ(node.GetPushDirection(1), KPoint3(-1, 0, 0));
@@ -187,14 +187,14 @@ TEST(KNodeStroke, FlattenPlanes)
     // second plane's normal zero.
     node.settings.accumulate = false;
     node.settings.pushPullMode = 1;
-    node.settings.symmetry = 3;
-    ASSERT_TRUE(node.Open(KPoint3(1, 2, 0), 1.0f, 16));
+    node.settings.symmetry = eSymmetryZ;
+    ASSERT_TRUE(node.Open(KPoint3(1, 2, 0), 1.0f, eSculptFlatten));
     EXPECT_EQ(node.GetPushDirection(0), KPoint3(0, 0, 1));
     EXPECT_EQ(node.GetPushDirection(1), KPoint3(0, 0, -1));
     node.FinishTransform(true);
     node.settings.pushPullMode = 2;
-    node.settings.symmetry = 4;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.5f, 16));
+    node.settings.symmetry = eSymmetryOff;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.5f, eSculptFlatten));
     EXPECT_NEAR(std::fabs(node.GetPushDirection(0).z), 1.0f, 1e-5f);
     EXPECT_EQ(node.GetPushDirection(1), KPoint3());
     node.FinishTransform(true);
@@ -208,14 +208,14 @@ TEST(KNodeStroke, ModeReadEachStepAndStampRadiusLastsOneStep)
     node.settings.randPatternScale = true;
     node.settings.minPatternScale = 2.0f;
     node.settings.maxPatternScale = 2.0f;
-    node.settings.sculptMode = 0;
-    ASSERT_TRUE(node.Open(KPoint3(1, 1, 0), 0.5f, 0));
+    node.settings.sculptMode = eSculptMove;
+    ASSERT_TRUE(node.Open(KPoint3(1, 1, 0), 0.5f, eSculptMove));
     // A stroke-start brush takes no stamp.
     EXPECT_TRUE(node.Transform(KPoint3(1.2f, 1, 0), KPoint2(1, 1), kUp));
     EXPECT_FLOAT_EQ(node.GetBrushRadius(), 0.5f);
     // Switched to a gathering brush mid-stroke: the stamp's scale is undone
     // after the step.
-    node.settings.sculptMode = 10;
+    node.settings.sculptMode = eSculptAttract;
     EXPECT_TRUE(node.Transform(KPoint3(1.4f, 1, 0), KPoint2(2, 1), kUp));
     EXPECT_FLOAT_EQ(node.GetBrushRadius(), 0.5f);
     node.FinishTransform(true);
@@ -226,9 +226,9 @@ TEST(KNodeStroke, SmoothingObjectsReusedAndReleased)
     StrokeNode node;
     node.Bind(4);
     node.MakeSculptCache();
-    node.settings.sculptMode = 12;
+    node.settings.sculptMode = eSculptSmooth;
     node.settings.affectStencil = true;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 12));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, eSculptSmooth));
     KMeshSmoother* smoother = node.GeometrySmootherRef();
     ASSERT_NE(smoother, nullptr);
     EXPECT_NE(node.GetStencilSmoother(), nullptr);
@@ -241,15 +241,15 @@ TEST(KNodeStroke, SmoothingObjectsReusedAndReleased)
     EXPECT_EQ(node.GetStencilSmoother(), nullptr);
 
     // The next smoothing stroke over the same mesh keeps smoother and scratch.
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 12));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, eSculptSmooth));
     EXPECT_EQ(node.GeometrySmootherRef(), smoother);
     EXPECT_EQ(node.ThreadDataRef()[0].newPositions, scratch);
     node.FinishTransform(true);
 
     // Sharpen at the start: the gathered region is smoothed once and weighed.
     node.AttachCache();
-    node.settings.sculptMode = 5;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 5));
+    node.settings.sculptMode = eSculptScreenSharpen;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, eSculptScreenSharpen));
     EXPECT_FLOAT_EQ(node.Object()->GetWeight(2 * 5 + 2), 1.0f);
     node.FinishTransform(true);
 }
@@ -261,7 +261,7 @@ TEST(KNodeStroke, MoveLiftAndTheRimOfBothBrushes)
     node.MakeSculptCache();
     node.AttachCache();
     const int centre = 2 * 5 + 2, far = 0;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptMove));
     EXPECT_TRUE(node.Transform(KPoint3(2.5f, 2, 0), KPoint2(1, 1), kUp));
     EXPECT_EQ(*node.Delta()->GetVertex(centre), KPoint3(0.5f, 0, 0));
     EXPECT_EQ(*node.Delta()->GetVertex(far), KPoint3());
@@ -270,8 +270,8 @@ TEST(KNodeStroke, MoveLiftAndTheRimOfBothBrushes)
     EXPECT_EQ(*node.Delta()->GetVertex(centre), KPoint3());
     node.FinishTransform(true);
 
-    node.settings.sculptMode = 2;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 2));
+    node.settings.sculptMode = eSculptLift;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptLift));
     const KPoint3 n = node.GetAverageNormal();
     EXPECT_TRUE(node.Transform(KPoint3(2.5f, 2, 0), KPoint2(1, 1), kUp));
     EXPECT_EQ(*node.Delta()->GetVertex(centre), n * 0.5f);
@@ -281,9 +281,9 @@ TEST(KNodeStroke, MoveLiftAndTheRimOfBothBrushes)
     // rim of both brushes gets no factor from either and must not move.
     RampFalloff ramp;
     node.FalloffRef() = &ramp;
-    node.settings.sculptMode = 0;
-    node.settings.symmetry = 1;
-    ASSERT_TRUE(node.Open(KPoint3(0, 2, 0), 1.0f, 0));
+    node.settings.sculptMode = eSculptMove;
+    node.settings.symmetry = eSymmetryX;
+    ASSERT_TRUE(node.Open(KPoint3(0, 2, 0), 1.0f, eSculptMove));
     const int rim = 2 * 5 + 1;  // (1, 2, 0)
     node.Object()->SetWeight(rim, 1.0f);
     const KPoint3 before = *node.Delta()->GetVertex(rim);  // the lift above
@@ -304,8 +304,8 @@ TEST(KNodeStroke, ScreenDragModes)
     const int centre = 2 * 5 + 2;
     // Smooth switched on by a modifier in a stroke begun as move: no smoother
     // was prepared, so the step changes nothing.
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
-    node.settings.sculptMode = 6;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptMove));
+    node.settings.sculptMode = eSculptScreenSmooth;
     EXPECT_TRUE(node.Transform(KPoint3(2.1f, 2, 0), KPoint2(9, 6), kUp));
     EXPECT_EQ(*node.Delta()->GetVertex(centre), KPoint3());
     node.FinishTransform(true);
@@ -315,8 +315,8 @@ TEST(KNodeStroke, ScreenDragModes)
     KMesh* skin = new KMesh(GridMesh(4));
     for (int i = 0; i < skin->GetVertCount(); ++i) skin->SetVert(i, *skin->GetVert(i) + KPoint3(0, 0, 1));
     node.PoseSkin() = skin;
-    node.settings.sculptMode = 7;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 7));
+    node.settings.sculptMode = eSculptScreenRestore;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptScreenRestore));
     EXPECT_TRUE(node.Transform(KPoint3(2.1f, 2, 0), KPoint2(4, 6), kUp));
     EXPECT_EQ(*node.Delta()->GetVertex(centre), KPoint3());
     EXPECT_TRUE(node.Transform(KPoint3(2.2f, 2, 0), KPoint2(5.25f, 6), kUp));
@@ -352,26 +352,26 @@ TEST(KNodeStroke, EraseRebuildsTheTargetColoursEachStroke)
 {
     StrokeNode node;
     node.Bind(4);
-    node.settings.sculptMode = 14;
+    node.settings.sculptMode = eSculptErase;
     node.settings.affectVertColor = true;
     ColorTarget target;
     target.SetColorDelta(3, KPoint4(1, 0, 0, 1));
     node.Targets().push_back(&target);
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 14));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, eSculptErase));
     KColorDelta* first = node.GetTargetColors();
     ASSERT_NE(first, nullptr);
     KPoint4 c;
     first->GetColorGlobal(3, c);
     EXPECT_EQ(c.x, 1.0f);
     node.FinishTransform(true);
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 14));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, eSculptErase));
     EXPECT_NE(node.GetTargetColors(), nullptr);
     node.FinishTransform(true);
     // Target 0 without colours: the next erase keeps none.
     node.Targets().clear();
     ColorTarget plain;
     node.Targets().push_back(&plain);
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 14));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, eSculptErase));
     EXPECT_EQ(node.GetTargetColors(), nullptr);
     node.FinishTransform(true);
     node.Targets().clear();
@@ -473,8 +473,8 @@ TEST(KNodeStrokeParallel, TextureStartPassWeighsTexelsAndKeepsTheStartImage)
     TextureStroke ts;
     PaintTexture* t = ts.texture;
     t->SetStampCount(3);
-    ts.node.settings.sculptMode = 0;
-    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 1.0f, 0));
+    ts.node.settings.sculptMode = eSculptMove;
+    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 1.0f, eSculptMove));
     EXPECT_EQ(ts.node.HitFaceRef(0), 20);
     EXPECT_EQ(t->GetStrokeUV(0), KPoint2(0.5f, 0.5f));
     EXPECT_EQ(t->GetStampCount(), 0);
@@ -513,8 +513,8 @@ TEST(KNodeStrokeParallel, TextureTwistTintAndFade)
 {
     TextureStroke ts;
     PaintTexture* t = ts.texture;
-    ts.node.settings.sculptMode = 1;
-    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 0.5f, 1));
+    ts.node.settings.sculptMode = eSculptTwist;
+    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 0.5f, eSculptTwist));
     EXPECT_TRUE(ts.node.Transform(KPoint3(2.25f, 2, 0), KPoint2(1, 1), kUp));
     ASSERT_EQ(t->calls, std::vector<std::string>{"twist"});
     EXPECT_FLOAT_EQ(t->GetTwirlAngle(), 0.25f * 3.1415927f / 0.5f);
@@ -524,10 +524,10 @@ TEST(KNodeStrokeParallel, TextureTwistTintAndFade)
     // image is kept for it, and the colour is no longer on the card.
     t->calls.clear();
     t->colorOnGpu = true;
-    ts.node.settings.sculptMode = 2;
+    ts.node.settings.sculptMode = eSculptLift;
     ts.node.settings.vertexPaintColor = KPoint3(1, 0, 0);
     t->Texel(0, 0)[0] = 99;
-    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 0.5f, 2));
+    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 0.5f, eSculptLift));
     EXPECT_FALSE(t->colorOnGpu);
     EXPECT_EQ(t->GetStrokePixels()[0], 99);
     EXPECT_TRUE(ts.node.Transform(KPoint3(2.25f, 2, 0), KPoint2(1, 1), kUp));
@@ -540,8 +540,8 @@ TEST(KNodeStrokeParallel, TextureTwistTintAndFade)
     // Fade: the amount is capped at 1 for a drag beyond the radius, either way.
     t->calls.clear();
     t->Texel(0, 0)[0] = 7;
-    ts.node.settings.sculptMode = 3;
-    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 0.5f, 3));
+    ts.node.settings.sculptMode = eSculptSink;
+    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 0.5f, eSculptSink));
     // The start image is kept for the sink too: Control may turn it into a
     // tint during the stroke, which paints from that image.
     EXPECT_EQ(t->GetStrokePixels()[0], 7);
@@ -556,19 +556,19 @@ TEST(KNodeStroke, GatheringSetUpsPrepareTexturesAndNormals)
     TextureStroke ts;
     PaintTexture* t = ts.texture;
     // Attract (a default set-up): both texture points at the start UV.
-    ts.node.settings.sculptMode = 10;
+    ts.node.settings.sculptMode = eSculptAttract;
     ts.node.HitBaryRef(1) = KPoint3(0, 1, 0);  // (3, 2)
-    ASSERT_TRUE(ts.node.Open(KPoint3(3, 2, 0), 0.5f, 10));
+    ASSERT_TRUE(ts.node.Open(KPoint3(3, 2, 0), 0.5f, eSculptAttract));
     EXPECT_EQ(t->GetStrokeUV(0), KPoint2(0.75f, 0.5f));
     EXPECT_EQ(t->GetStrokeUV(1), KPoint2(0.75f, 0.5f));
     ts.node.FinishTransform(true);
 
     // Push with geometry: the normals of the stroke start are kept.
     ts.node.settings.affectTexture = false;
-    ts.node.settings.sculptMode = 8;
+    ts.node.settings.sculptMode = eSculptPush;
     KDisplayCache* cache = ts.node.GetDisplayCache();
     EXPECT_EQ(cache->GetSavedNormal(0), nullptr);
-    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 1.0f, 8));
+    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 1.0f, eSculptPush));
     ASSERT_NE(cache->GetSavedNormal(0), nullptr);
     EXPECT_EQ(*cache->GetSavedNormal(0), *cache->GetVertNormal(0));
     ts.node.FinishTransform(true);
@@ -579,7 +579,7 @@ TEST(KNodeStroke, GatheringSetUpsPrepareTexturesAndNormals)
     ts.node.settings.affectTexStencil = true;
     t->Weigh(3, 3, 0.5f);
     t->stencilOnGpu = true;
-    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 1.0f, 8));
+    ASSERT_TRUE(ts.node.Open(KPoint3(2, 2, 0), 1.0f, eSculptPush));
     EXPECT_EQ(t->GetWeight(3 * 16 + 3), 0.0f);
     EXPECT_FALSE(t->IsDirtyRectValid());
     ts.node.FinishTransform(true);
@@ -593,7 +593,7 @@ TEST(KNodeStroke, StrokeEndEmptiesTheDirtyBoxes)
     node.MakeSculptCache();
     node.AttachCache();
     node.GetDisplayCache()->SetDirtyDrawn(true);  // the previous box takes the current one at the next reset
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptMove));
     EXPECT_TRUE(node.Transform(KPoint3(2.5f, 2, 0), KPoint2(1, 1), kUp));
     node.GetDisplayCache()->ResetChanged();
     EXPECT_TRUE(node.Transform(KPoint3(2.7f, 2, 0), KPoint2(1, 1), kUp));
@@ -615,8 +615,8 @@ TEST(KNodeStroke, InflateAlongSmoothedNormals)
     node.MakeSculptCache();
     node.AttachCache();
     const int centre = 2 * 5 + 2;
-    node.settings.sculptMode = 4;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 4));
+    node.settings.sculptMode = eSculptInflate;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, eSculptInflate));
     EXPECT_GT(node.Object()->GetWeight(centre), 0.0f);
     const KPoint3 n = *node.GetDisplayCache()->GetVertNormal(centre);
     ASSERT_NEAR(std::fabs(n.z), 1.0f, 1e-6f);
@@ -629,7 +629,7 @@ TEST(KNodeStroke, InflateAlongSmoothedNormals)
     // Only the centre weighted, its normal tilted: ten in-place passes with
     // its six fixed neighbours take it to (x + 6 n) / 7 ten times over.
     // The stroke starts from the shape the first one left.
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 4));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, eSculptInflate));
     node.Object()->ClearWeights();
     node.Object()->SetWeight(centre, 1.0f);
     for (int i = 0; i < 25; ++i) *node.GetDisplayCache()->GetVertNormal(i) = n;
@@ -643,7 +643,7 @@ TEST(KNodeStroke, InflateAlongSmoothedNormals)
     node.FinishTransform(true);
 
     // Normals that cancel out: nothing to inflate along, nothing reported.
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, 4));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, eSculptInflate));
     for (int i = 0; i < 25; ++i) *node.GetDisplayCache()->GetVertNormal(i) = KPoint3();
     const KPoint3 before = *node.Delta()->GetVertex(centre);
     EXPECT_TRUE(node.Transform(KPoint3(3, 2, 0), KPoint2(1, 1), kUp));
@@ -657,8 +657,8 @@ TEST(KNodeStroke, TwistWithoutRadiusLeavesTheDeltaFinite)
     node.Bind(4);
     node.MakeSculptCache();
     node.AttachCache();
-    node.settings.sculptMode = 1;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 0.0f, 1));
+    node.settings.sculptMode = eSculptTwist;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 0.0f, eSculptTwist));
     node.Object()->SetWeight(2 * 5 + 3, 1.0f);
     EXPECT_TRUE(node.Transform(KPoint3(2.5f, 2, 0), KPoint2(1, 1), kUp));
     EXPECT_EQ(*node.Delta()->GetVertex(2 * 5 + 3), KPoint3());
@@ -671,7 +671,7 @@ TEST(KNodeStroke, SmoothAtTheStartKeepsOpenBorders)
     node.Bind(4);
     node.MakeSculptCache();
     node.AttachCache();
-    node.settings.sculptMode = 6;
+    node.settings.sculptMode = eSculptScreenSmooth;
     const int border = 2, inner = 5 + 1;  // (2, 0) on the open edge; (1, 1) inside
     // A bump at the inner vertex, so that smoothing has something to do.
     node.SculptCacheRef()->SetVert(inner, KPoint3(1, 1, 1));
@@ -756,13 +756,13 @@ TEST(KNodeStroke, StartWeightsTakeTheActiveViewMask)
     node.GetDynMasks().push_back(new XMask());  // the node deletes its masks
     node.settings.dynMasksOn = true;
     node.settings.dynMaskActive = 0;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptMove));
     EXPECT_FLOAT_EQ(node.Object()->GetWeight(2 * 5 + 2), 0.2f);
     EXPECT_FLOAT_EQ(node.Object()->GetWeight(2 * 5 + 3), 0.3f);
     node.FinishTransform(true);
     // A mask index past the list: no mask.
     node.settings.dynMaskActive = 1;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptMove));
     EXPECT_FLOAT_EQ(node.Object()->GetWeight(2 * 5 + 3), 1.0f);
     node.FinishTransform(true);
 }
@@ -776,8 +776,8 @@ TEST(KNodeStroke, MoveTurnedIntoLiftMidStrokeLiftsAlongItsOwnRegion)
     const int centre = 2 * 5 + 2;
     // A lift stroke over normals that lean along x leaves that direction.
     for (int i = 0; i < 25; ++i) *node.GetDisplayCache()->GetVertNormal(i) = KPoint3(1, 0, 0);
-    node.settings.sculptMode = 2;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 2));
+    node.settings.sculptMode = eSculptLift;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptLift));
     ASSERT_EQ(node.GetAverageNormal(), KPoint3(1, 0, 0));
     node.FinishTransform(true);
     node.GetDisplayCache()->CalcAll();
@@ -786,9 +786,9 @@ TEST(KNodeStroke, MoveTurnedIntoLiftMidStrokeLiftsAlongItsOwnRegion)
 
     // A move stroke switched to lift by a modifier lifts along this
     // region's normal, not the last lift's.
-    node.settings.sculptMode = 0;
-    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, 0));
-    node.settings.sculptMode = 2;
+    node.settings.sculptMode = eSculptMove;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.1f, eSculptMove));
+    node.settings.sculptMode = eSculptLift;
     EXPECT_TRUE(node.Transform(KPoint3(2.5f, 2, 0), KPoint2(1, 1), kUp));
     const KPoint3 d = *node.Delta()->GetVertex(centre);
     EXPECT_EQ(d.x, 0.0f);

@@ -1,4 +1,5 @@
 #include "core/engine/KNode.h"
+#include "core/engine/KSettingsTable.h"
 #include "core/engine/tests/TestNode.h"
 #include "core/morph/KMorphDelta.h"
 
@@ -209,6 +210,26 @@ TEST(KNodeHostInterface, VirtualOperationsKeepTheirSlotOrder)
         EXPECT_EQ(slots[k].entry, static_cast<long>(k + 2)) << "operation " << slots[k].name << " in place " << k + 1;
 }
 
+// The settings table lists the getters in their slot order (the one setter
+// between them has no row), so that whatever is built from its rows meets
+// the getters in the host interface's order.
+TEST(KNodeHostInterface, SettingsTableFollowsTheGetterSlots)
+{
+    std::vector<Slot> rows;
+#define ROW_SLOT(use, Type, name, getter, params, deflt) rows.push_back(SLOT(getter));
+#define PAIR_SLOT(Type, name, getter, d0, d1) rows.push_back(SLOT(getter));
+    DORVANTA_ENGINE_SETTINGS(ROW_SLOT, PAIR_SLOT, PAIR_SLOT)
+#undef ROW_SLOT
+#undef PAIR_SLOT
+    const long setter = VtableEntry(&KNode::setVertexPaintColor);
+    long expected = VtableEntry(&KNode::getSculptMode);
+    for (const Slot& row : rows) {
+        if (expected == setter) ++expected;
+        EXPECT_EQ(row.entry, expected++) << "row " << row.name;
+    }
+    EXPECT_EQ(expected, VtableEntry(&KNode::doMultiSculpt));
+}
+
 TEST(KNodeHostInterface, MarkFlagAndReservedAnswers)
 {
     TestNode node;
@@ -234,8 +255,8 @@ TEST(KNodeHostInterface, MarkFlagAndReservedAnswers)
 TEST(KNodeHostInterface, SettingsReachTheEngineThroughTheBase)
 {
     TestNode node;
-    node.settings.sculptMode = 9;
-    node.settings.symmetry = 2;
+    node.settings.sculptMode = eSculptPull;
+    node.settings.symmetry = eSymmetryY;
     node.settings.affectGeometry = false;
     node.settings.projectiveTiling[0] = 3;
     node.settings.projectiveTiling[1] = 4;
@@ -256,11 +277,11 @@ TEST(KNodeHostInterface, SettingsReachTheEngineThroughTheBase)
 TEST(KNodeHostInterface, UnboundEngineRefusesWork)
 {
     TestNode node;
-    EXPECT_EQ(node.SetMeshObject(nullptr), 1);
+    EXPECT_EQ(node.SetMeshObject(nullptr), KNode::eUnusableObject);
     EXPECT_FALSE(node.CreateMorphDelta());
     EXPECT_FALSE(node.UpdateAdjFaceList());
     EXPECT_FALSE(node.InitSculpt());
-    EXPECT_FALSE(node.InitTransform(KPoint3(), KPoint3(), KPoint3(), KPoint3(), KPoint2(), 1.0f, 8, true));
+    EXPECT_FALSE(node.InitTransform(KPoint3(), KPoint3(), KPoint3(), KPoint3(), KPoint2(), 1.0f, eSculptPush, true));
     EXPECT_FALSE(node.SubdivideAll(false));
     EXPECT_FALSE(node.SetActiveLevel(0));
     EXPECT_FALSE(node.DeleteTopLevel(true));

@@ -307,7 +307,7 @@ TEST(KNodeTransfers, MixAccumulationKeepsFinerLevelsWhileACoarserOneIsActive)
 TEST(KNodeTransfers, TargetCallersReachTheirTransfers)
 {
     TransferNode node;
-    node.settings.psdSpace = 2;
+    node.settings.psdSpace = eSpaceTangent;
     node.GetMorphDelta()->SetVertex(1, KPoint3(0, 0.5f, 0));
     TestPose pose(&node, 9);
     pose.SetSpace(1);
@@ -378,7 +378,7 @@ protected:
         mesh->SetCurrentLevel(0);
         object->AddUVChannel(uv);
         object->BasesRef() = new KMeshBasesUV2(mesh, uv, 0);
-        ASSERT_EQ(node.SetMeshObject(object), 0);
+        ASSERT_EQ(node.SetMeshObject(object), KNode::eBound);
         ASSERT_TRUE(node.CreateMorphDelta());
         rest = object->GetRestVerts(baseCount);
 
@@ -566,7 +566,7 @@ TEST_F(TransferFrames, PoseAndMixCopiesFollowTheirSpaces)
 
     // Outside a sculpt phase the delta is taken as tangent space: a pose in
     // tangent space keeps delta minus neutral as it is.
-    node.settings.psdSpace = 2;
+    node.settings.psdSpace = eSpaceTangent;
     std::unique_ptr<TestPose> pose = Make<TestPose>();
     Bases()->SetInverseMode(0);
     ASSERT_TRUE(node.CopyDeltaToPose(pose.get(), Bases()));
@@ -604,7 +604,7 @@ TEST_F(TransferFrames, PoseAndMixCopiesFollowTheirSpaces)
 
 TEST_F(TransferFrames, LoadExLaysTheCageOutsideASculptPhaseAndEveryLevelInside)
 {
-    node.settings.mixTargSpace = 1;
+    node.settings.mixTargSpace = eSpaceObject;
     std::unique_ptr<TestMix> mix = Make<TestMix>();
     mix->SetSpace(1);
     ASSERT_TRUE(node.CopyMixFromDelta(mix.get(), Bases()));
@@ -655,7 +655,7 @@ TEST_F(TransferFrames, MixAccumulationInTangentSpaceLoadsBack)
     // of the mix target's own base shape, which loading goes through.
     delete node.Neutral();
     node.Neutral() = Make<TestTarget>().release();
-    node.settings.mixTargSpace = 2;
+    node.settings.mixTargSpace = eSpaceTangent;
     std::unique_ptr<TestMix> mix = Make<TestMix>();
     mix->SetSpace(2);
     Bases()->SetInverseMode(1);

@@ -126,14 +126,14 @@ float Extent(ModeNode& node) { return node.GetOctTree()->GetExtent().Length(); }
 
 TEST(KNodeWorkerModesParallel, PushAndPullMoveTheBrushedVerticesOnce)
 {
-    for (int mode : {8, 9}) {
+    for (int mode : {eSculptPush, eSculptPull}) {
         ModeNode node;
         const int undoBefore = node.GetMorphDelta()->GetUndoCount();
         ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.1f, mode));
         EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
         const float depth = Extent(node) * 0.5f * 0.5f;
         // Push moves against the cursor normal, pull along it.
-        const float sign = mode == 8 ? -1.0f : 1.0f;
+        const float sign = mode == eSculptPush ? -1.0f : 1.0f;
         EXPECT_NEAR(node.Delta(node.V(3, 3)).z, sign * depth, 1e-5f) << mode;
         EXPECT_NEAR(node.Delta(node.V(4, 3)).z, sign * depth, 1e-5f) << mode;
         EXPECT_EQ(node.Delta(node.V(5, 5)), KPoint3()) << mode;
@@ -156,7 +156,7 @@ TEST(KNodeWorkerModesParallel, PushAccumulatesAndFollowsTheAverageNormal)
     ModeNode node;
     node.settings.accumulate = true;
     node.settings.pushPullMode = 2;
-    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.1f, 8));
+    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.1f, eSculptPush));
     EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
     EXPECT_TRUE(node.Step(KPoint3(3, 3, 0)));
     // Each dab moves by depth x 0.5 x w along the flat grid's normal.
@@ -174,7 +174,7 @@ TEST(KNodeWorkerModesParallel, PushAlongTheMirroredAverageNormalOnTheMirrorPlane
         ModeNode node;
         node.settings.pushPullMode = 2;
         node.settings.symmetry = symmetry;
-        ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.1f, 8));
+        ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.1f, eSculptPush));
         EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
         const float z = node.Delta(node.V(3, 3)).z;
         EXPECT_GT(std::fabs(z), 0.0f);
@@ -186,7 +186,7 @@ TEST(KNodeWorkerModesParallel, PushAlongTheMirroredAverageNormalOnTheMirrorPlane
 TEST(KNodeWorkerModesParallel, PushWithSymmetryMovesBothSides)
 {
     ModeNode node;
-    node.settings.symmetry = 1;
+    node.settings.symmetry = eSymmetryX;
     // The grid straddles the mirror plane x = 0 when shifted left by 3.
     for (int v = 0; v < node.GetMeshObject()->GetVertCount(); ++v) {
         KPoint3 p = node.GetMeshObject()->GetVert(v);
@@ -196,7 +196,7 @@ TEST(KNodeWorkerModesParallel, PushWithSymmetryMovesBothSides)
     }
     node.UpdateOctTreeRebuild();
     node.Refresh();
-    ASSERT_TRUE(node.Open(KPoint3(2, 3, 0), 0.5f, 9));
+    ASSERT_TRUE(node.Open(KPoint3(2, 3, 0), 0.5f, eSculptPull));
     EXPECT_TRUE(node.Step(KPoint3(2, 3.01f, 0)));
     const float right = node.Delta(node.V(5, 3)).z, left = node.Delta(node.V(1, 3)).z;
     EXPECT_GT(right, 0.0f);
@@ -208,7 +208,7 @@ TEST(KNodeWorkerModesParallel, PushWithSymmetryMovesBothSides)
 TEST(KNodeWorkerModesParallel, NothingGatheredChangesNothing)
 {
     ModeNode node;
-    ASSERT_TRUE(node.Open(KPoint3(30, 30, 0), 1.0f, 8));
+    ASSERT_TRUE(node.Open(KPoint3(30, 30, 0), 1.0f, eSculptPush));
     EXPECT_TRUE(node.Step(KPoint3(30, 31, 0)));
     EXPECT_EQ(node.ChangedVerts(), 0);
     for (int v = 0; v < node.GetMeshObject()->GetVertCount(); ++v) ASSERT_EQ(node.Delta(v), KPoint3());
@@ -225,7 +225,7 @@ TEST(KNodeWorkerModesParallel, PushPaintsVertexColoursAndStencil)
     node.settings.affectVertColor = true;
     node.settings.vertexPaintColor = KPoint3(1, 0, 0);
     node.settings.vertColorStrength = 1.0f;
-    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.1f, 8));
+    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.1f, eSculptPush));
     EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
     EXPECT_GT(colors->GetColor(node.V(3, 3)).x, 0.0f);
     EXPECT_EQ(colors->GetColor(node.V(0, 0)).x, 0.0f);
@@ -234,7 +234,7 @@ TEST(KNodeWorkerModesParallel, PushPaintsVertexColoursAndStencil)
 
     node.settings.affectVertColor = false;
     node.settings.affectStencil = true;
-    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.1f, 8));
+    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.1f, eSculptPush));
     EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
     EXPECT_GT(colors->GetStencil(node.V(3, 3)), 0.0f);
     EXPECT_EQ(colors->GetStencil(node.V(0, 0)), 0.0f);
@@ -247,7 +247,7 @@ TEST(KNodeWorkerModesParallel, PushStampsTheTexturesWithoutVertexChannels)
     node.AddTextures();
     node.settings.affectGeometry = false;
     node.settings.affectTexture = true;
-    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.0f, 8));
+    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.0f, eSculptPush));
     EXPECT_TRUE(node.Step(KPoint3(3, 3.5f, 0)));
     for (StampTexture* t : node.textures) {
         EXPECT_EQ(t->draws, 1);
@@ -257,8 +257,8 @@ TEST(KNodeWorkerModesParallel, PushStampsTheTexturesWithoutVertexChannels)
     node.FinishTransform(true);
 
     // Pull with symmetry stamps the mirrored stamp too.
-    node.settings.symmetry = 1;
-    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.0f, 9));
+    node.settings.symmetry = eSymmetryX;
+    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.0f, eSculptPull));
     EXPECT_TRUE(node.Step(KPoint3(3, 3.5f, 0)));
     for (StampTexture* t : node.textures) {
         EXPECT_EQ(t->restores, 2);
@@ -281,7 +281,7 @@ TEST(KNodeWorkerModesParallel, RestoreStepsTowardTheEntryShapeCappedByTheBrush)
     const float extentDepth = Extent(node) * 0.05f;
     for (const Case& c : {Case{1.0f, 0.2f}, Case{100.0f, extentDepth}}) {
         node.GetMorphDelta()->SetVertex(v, KPoint3(0, 0, 1));
-        ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), c.radius, 19));
+        ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), c.radius, eSculptRestore));
         EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
         EXPECT_NEAR(node.Delta(v).z, 1.0f - c.depth * 0.5f, 1e-5f) << c.radius;
         node.FinishTransform(true);
@@ -289,7 +289,7 @@ TEST(KNodeWorkerModesParallel, RestoreStepsTowardTheEntryShapeCappedByTheBrush)
     // Geometry off: restore does nothing.
     node.settings.affectGeometry = false;
     const KPoint3 before = node.Delta(v);
-    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.0f, 19));
+    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.0f, eSculptRestore));
     EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
     EXPECT_EQ(node.Delta(v), before);
     node.FinishTransform(true);
@@ -303,7 +303,7 @@ TEST(KNodeWorkerModesParallel, SmoothLowersARaisedVertexWithinTwiceTheBrush)
     const int v = node.V(3, 3);
     node.GetMorphDelta()->SetVertex(v, KPoint3(0, 0, 1));
     node.Refresh();
-    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.2f, 12));
+    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.2f, eSculptSmooth));
     EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
     const float z = node.Delta(v).z;
     EXPECT_GT(z, 0.0f);
@@ -318,7 +318,7 @@ TEST(KNodeWorkerModesParallel, RelaxKeepsAFlatPatchAndSmoothDoesNot)
 {
     // A vertex slid within the plane: every normal agrees, so relax leaves
     // it, while face smoothing pulls it back toward its neighbours.
-    for (int mode : {17, 12}) {
+    for (int mode : {eSculptRelax, eSculptSmooth}) {
         ModeNode node;
         const int v = node.V(3, 3);
         node.GetMorphDelta()->SetVertex(v, KPoint3(0.3f, 0, 0));
@@ -327,7 +327,7 @@ TEST(KNodeWorkerModesParallel, RelaxKeepsAFlatPatchAndSmoothDoesNot)
         ASSERT_TRUE(node.Open(KPoint3(3.3f, 3, 0), 0.5f, mode));
         EXPECT_TRUE(node.Step(KPoint3(3.3f, 3.01f, 0)));
         EXPECT_TRUE(node.Step(KPoint3(3.3f, 3.0f, 0)));
-        if (mode == 17)
+        if (mode == eSculptRelax)
             EXPECT_NEAR(node.Delta(v).x, 0.3f, 1e-5f);
         else
             EXPECT_LT(node.Delta(v).x, 0.29f);
@@ -340,12 +340,12 @@ TEST(KNodeWorkerModesParallel, SmoothingSwitchedOnMidStrokeIsPreparedOrSkipped)
 {
     // A stroke begun as push has neither the smoother nor the scratch
     // buffers of smoothing; switching to smooth or relax prepares them.
-    for (int mode : {12, 17}) {
+    for (int mode : {eSculptSmooth, eSculptRelax}) {
         ModeNode node;
         const int v = node.V(3, 3);
         node.GetMorphDelta()->SetVertex(v, KPoint3(0, 0, 1));
         node.Refresh();
-        ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.2f, 8));
+        ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.2f, eSculptPush));
         ASSERT_EQ(node.GeometrySmootherRef(), nullptr);
         node.settings.sculptMode = mode;
         EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
@@ -357,11 +357,11 @@ TEST(KNodeWorkerModesParallel, SmoothingSwitchedOnMidStrokeIsPreparedOrSkipped)
     ModeNode node;
     node.GetMorphDelta()->SetVertex(node.V(3, 3), KPoint3(0, 0, 1));
     node.Refresh();
-    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.2f, 9));
+    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.2f, eSculptPull));
     for (KStrokeThreadData& d : node.ThreadDataRef()) ASSERT_TRUE(d.SizeScratch(3));
     const KMesh small(GridMesh(1));
     node.GeometrySmootherRef() = new KMeshSmoother(&small);
-    node.settings.sculptMode = 12;
+    node.settings.sculptMode = eSculptSmooth;
     EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
     EXPECT_LT(node.Delta(node.V(3, 3)).z, 1.0f);
     node.FinishTransform(true);
@@ -372,9 +372,9 @@ TEST(KNodeWorkerModesParallel, SmoothingSwitchedOnMidStrokeIsPreparedOrSkipped)
     paint.ColorDelta() = new KColorDelta(&paint, paint.GetMeshObject()->GetVertCount(),
                                          paint.GetMeshObject()->GetMesh()->GetFaceCount());
     paint.GetMorphDelta()->SetVertex(paint.V(3, 3), KPoint3(0, 0, 1));
-    ASSERT_TRUE(paint.Open(KPoint3(3, 3, 0), 1.2f, 8));
+    ASSERT_TRUE(paint.Open(KPoint3(3, 3, 0), 1.2f, eSculptPush));
     paint.settings.affectVertColor = true;
-    paint.settings.sculptMode = 12;
+    paint.settings.sculptMode = eSculptSmooth;
     EXPECT_TRUE(paint.Step(KPoint3(3, 3.01f, 0)));
     EXPECT_EQ(paint.Delta(paint.V(3, 3)).z, 1.0f);
     paint.FinishTransform(true);
@@ -395,7 +395,7 @@ TEST(KNodeWorkerModesParallel, SmoothSpreadsColourAlphaAndStencil)
     for (bool stencil : {false, true}) {
         node.settings.affectVertColor = !stencil;
         node.settings.affectStencil = stencil;
-        ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.2f, 12));
+        ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.2f, eSculptSmooth));
         EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
         node.FinishTransform(true);
     }
@@ -418,7 +418,7 @@ TEST(KNodeWorkerModesParallel, SmoothBlursTheTexturesUnderTheBrush)
     StampTexture* t = node.textures[0];
     // A green column through the brush's footprint at u = 0.5.
     for (int r = 0; r < 32; ++r) t->Texel(r, 16)[1] = 255;
-    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.0f, 12));
+    ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.0f, eSculptSmooth));
     EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
     node.FinishTransform(true);
     EXPECT_GT(t->Texel(16, 17)[1], 0);    // the column bleeds sideways under the brush
@@ -435,7 +435,7 @@ TEST(KNodeWorkerModesParallel, UVPatternWithoutItsMapWeighsAsAStampedPattern)
         AddGridUVs(*static_cast<TestMeshObject*>(node.GetMeshObject()), 6);
         node.SelectPattern(0.5f, 0.25f);
         node.settings.patternMode = 0;
-        ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.1f, 8));
+        ASSERT_TRUE(node.Open(KPoint3(3, 3, 0), 1.1f, eSculptPush));
         node.settings.patternMode = form;
         EXPECT_TRUE(node.Step(KPoint3(3, 3.01f, 0)));
         results[form / 2] = node.Delta(node.V(3, 3));
@@ -459,14 +459,14 @@ TEST(KNodeWorkerModes, CloneSourceThenDestinationOnEveryTexture)
     // A start without a face under it picks nothing.
     anchorRequested = true;
     node.HitFaceRef(1) = -1;
-    ASSERT_TRUE(node.Open(KPoint3(1, 1, 0), 1.0f, 18));
+    ASSERT_TRUE(node.Open(KPoint3(1, 1, 0), 1.0f, eSculptClone));
     EXPECT_TRUE(anchorRequested);
     EXPECT_FALSE(firstAnchorSet);
     EXPECT_TRUE(node.IsStrokeActive());
     node.FinishTransform(true);
 
     node.HitFaceRef(1) = face;  // corner 0 is the grid vertex (1, 1)
-    ASSERT_TRUE(node.Open(KPoint3(1, 1, 0), 1.0f, 18));
+    ASSERT_TRUE(node.Open(KPoint3(1, 1, 0), 1.0f, eSculptClone));
     EXPECT_FALSE(node.IsStrokeActive());
     EXPECT_FALSE(anchorRequested);
     EXPECT_TRUE(firstAnchorSet);
@@ -475,7 +475,7 @@ TEST(KNodeWorkerModes, CloneSourceThenDestinationOnEveryTexture)
     node.FinishTransform(true);
 
     node.HitFaceRef(1) = face + 2;  // corner 0 is (2, 1)
-    ASSERT_TRUE(node.Open(KPoint3(2, 1, 0), 1.0f, 18));
+    ASSERT_TRUE(node.Open(KPoint3(2, 1, 0), 1.0f, eSculptClone));
     EXPECT_TRUE(node.IsStrokeActive());
     EXPECT_FALSE(firstAnchorSet);
     EXPECT_TRUE(secondAnchorSet);
@@ -488,7 +488,7 @@ TEST(KNodeWorkerModes, CloneSourceThenDestinationOnEveryTexture)
 
     // Later clone strokes keep the points and the offset.
     node.HitFaceRef(1) = face + 4;
-    ASSERT_TRUE(node.Open(KPoint3(3, 1, 0), 1.0f, 18));
+    ASSERT_TRUE(node.Open(KPoint3(3, 1, 0), 1.0f, eSculptClone));
     EXPECT_TRUE(secondAnchorSet);
     for (StampTexture* t : node.textures) EXPECT_EQ(t->GetStrokeUV(1), KPoint2(2.0f / 6, 1.0f / 6));
     node.FinishTransform(true);
@@ -507,7 +507,7 @@ TEST(KNodeWorkerModesParallel, CloneCopiesFromTheOffsetOnlyOnceItIsValid)
         for (int c = 0; c < 16; ++c) t->Texel(r, c)[1] = 255, t->Texel(r, c)[0] = 0;
     const int row = 16, col = 24;  // under the brush at (4.5, 3)
     auto stroke = [&]() {
-        ASSERT_TRUE(node.Open(KPoint3(4.5f, 3, 0), 1.0f, 18));
+        ASSERT_TRUE(node.Open(KPoint3(4.5f, 3, 0), 1.0f, eSculptClone));
         EXPECT_TRUE(node.Step(KPoint3(4.5f, 3.01f, 0)));
         node.FinishTransform(true);
     };

@@ -26,7 +26,7 @@ float Scatter(int v, int k) { return float((v * 7919 + k * 104729) % 97) / 97.0f
 TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
 {
     const int n = 8, side = n + 1, passes = 3;
-    for (int mode : {12, 17}) {
+    for (int mode : {eSculptSmooth, eSculptRelax}) {
         SCOPED_TRACE(mode);
         BrushNode node;
         node.Bind(n);
@@ -65,14 +65,14 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
             d.useStoredWeights = 1;
             d.storedWeights = &weights;
             d.vertFaces = &faces;
-            d.vertNeighbours = mode == 17 ? &neighbours : nullptr;
+            d.vertNeighbours = mode == eSculptRelax ? &neighbours : nullptr;
             ASSERT_TRUE(d.SizeScratch(uint32_t(count)));
         }
         node.SplitVerts(uint32_t(verts.size()));
 
         for (int v : verts) values[v] = node.GetMeshObject()->GetVert(v) + *node.GetMorphDelta()->GetVertex(v);
         for (int pass = 0; pass < passes; ++pass)
-            node.RunSmoothingPass(mode == 17 ? SmoothNeighboursCompute : SmoothFacesCompute);
+            node.RunSmoothingPass(mode == eSculptRelax ? SmoothNeighboursCompute : SmoothFacesCompute);
         const std::vector<KPoint3> plain(values, values + count);
 
         std::copy(initial.begin(), initial.end(), values);

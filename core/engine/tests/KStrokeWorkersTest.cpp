@@ -70,7 +70,7 @@ struct StrokeWorkersParallel : ::testing::Test {
 TEST_F(StrokeWorkersParallel, PushPullParallelMovesByTheWeightGained)
 {
     Set([](KStrokeThreadData& d) {
-        d.mode = 8;
+        d.mode = eSculptPush;
         d.affectGeometry = 1;
         d.useStoredWeights = 1;
         d.strength = 2.0f;
@@ -91,7 +91,7 @@ TEST_F(StrokeWorkersParallel, PushPullParallelMovesByTheWeightGained)
     // With accumulate every dab moves by strength x 0.5 x w; mode 9 the other way.
     Set([](KStrokeThreadData& d) {
         d.accumulate = 1;
-        d.mode = 9;
+        d.mode = eSculptPull;
     });
     node.RunStrokePass(PushPullWorker);
     node.RunStrokePass(PushPullWorker);

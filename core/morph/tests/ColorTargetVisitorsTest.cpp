@@ -48,7 +48,7 @@ TEST(ColorTargetVisitors, CopiesReplaceEverythingPainted)
     auto d = Store();
     d->GetSubdivCollection()->SetCurrentLevel(1);  // 9 vertices
     KMorphTarget::CopyToColorCallback copy(d.get());
-    EXPECT_EQ(copy.GetType(), 1);
+    EXPECT_EQ(copy.GetType(), KMorphTarget::eColorVisitor);
     EXPECT_TRUE(d->IsColorsEmpty());
     t.Traverse(copy, 0, -1);
     ExpectColor(*d, 1, KPoint3(0.2f, 0.4f, 0.6f), 0.5f);

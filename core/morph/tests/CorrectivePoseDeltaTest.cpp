@@ -31,7 +31,7 @@ struct PoseRig {
     {
         node.settings.psdSpace = eSpaceTangent;
         node.settings.rbfScale = 2.0f;
-        EXPECT_EQ(node.SetMeshObject(GridObject(&node, gridSize).release()), 0);
+        EXPECT_EQ(node.SetMeshObject(GridObject(&node, gridSize).release()), KNode::eBound);
         EXPECT_TRUE(node.CreateMorphDelta());
         count = node.GetDeltaMesh()->GetLevelVertCount(0);
         delta = new KJointRBFdelta(&node);
@@ -280,7 +280,7 @@ TEST(CorrectivePoseDeltaParallel, PartReportShowsTheWeightsOfAPart)
 TEST(CorrectivePoseDelta, SyncLevelsCarriesSkinWeightsToTheDeltaLevels)
 {
     PoseNode node;
-    ASSERT_EQ(node.SetMeshObject(GridObject(&node, 2, 1).release()), 0);
+    ASSERT_EQ(node.SetMeshObject(GridObject(&node, 2, 1).release()), KNode::eBound);
     ASSERT_TRUE(node.CreateMorphDelta());
     KJointRBFdelta* delta = new KJointRBFdelta(&node);
     *node.RbfDeltaRef() = delta;
@@ -300,7 +300,7 @@ TEST(CorrectivePoseDelta, SyncLevelsBuildsMissingLevelsOnACopy)
 {
     for (bool quads : {false, true}) {
         PoseNode node;
-        ASSERT_EQ(node.SetMeshObject(GridObject(&node, 2, 0).release()), 0);
+        ASSERT_EQ(node.SetMeshObject(GridObject(&node, 2, 0).release()), KNode::eBound);
         ASSERT_TRUE(node.CreateMorphDelta());
         KSubdivMesh* dm = node.GetDeltaMesh();
         if (quads) {

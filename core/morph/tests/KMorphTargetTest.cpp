@@ -109,21 +109,22 @@ TEST(KMorphTarget, FillRefusesMissingOrEmptyMeshes)
 TEST(KMorphTarget, TraverseWalksTheStoreTheVisitorAsksFor)
 {
     auto t = Sample();
+    const int G = KMorphTarget::eGeometryVisitor, C = KMorphTarget::eColorVisitor;
     struct Case {
         int type;
         bool proxy;
         int count;
         std::vector<int> expected;
     } cases[] = {
-        {0, false, -1, {1, 3}}, {0, false, 2, {1}},    {0, false, 0, {}},   {0, true, 0, {1}},
-        {0, true, -1, {1}},     {1, false, -1, {}},    {7, false, -1, {}},
+        {G, false, -1, {1, 3}}, {G, false, 2, {1}},    {G, false, 0, {}},   {G, true, 0, {1}},
+        {G, true, -1, {1}},     {C, false, -1, {}},    {7, false, -1, {}},
     };
     for (const Case& c : cases) {
         Recorder r(c.type, c.proxy);
         t->Traverse(r, 1, c.count);
         EXPECT_EQ(r.seen, c.expected) << "type " << c.type << " proxy " << c.proxy << " count " << c.count;
     }
-    Recorder stopFirst(0, false, 1);
+    Recorder stopFirst(G, false, 1);
     t->Traverse(stopFirst, 1, -1);
     EXPECT_EQ(stopFirst.seen, (std::vector<int>{1}));
 }

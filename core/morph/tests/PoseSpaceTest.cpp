@@ -45,7 +45,7 @@ protected:
         object->StoreRestVerts();
         object->AddUVChannel(uv);
         object->BasesRef() = new KMeshBasesUV2(mesh, uv, 0);
-        ASSERT_EQ(node.SetMeshObject(object), 0);
+        ASSERT_EQ(node.SetMeshObject(object), KNode::eBound);
         ASSERT_TRUE(node.CreateMorphDelta());
         node.GetDeltaMesh()->ZeroGlobalVerts();
         rest = object->GetRestVerts(count);

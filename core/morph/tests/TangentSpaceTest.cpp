@@ -65,7 +65,7 @@ protected:
         object->StoreRestVerts();
         object->AddUVChannel(uv);
         object->BasesRef() = new KMeshBasesUV2(mesh, uv, 0);
-        ASSERT_EQ(node.SetMeshObject(object), 0);
+        ASSERT_EQ(node.SetMeshObject(object), KNode::eBound);
         ASSERT_TRUE(node.CreateMorphDelta());
         DeltaMesh()->ZeroGlobalVerts();
 
@@ -414,8 +414,8 @@ TEST_F(TangentSpaceKinds, SpacesDecideWhichKindsConvert)
         }
 
     // Tangent poses: the paired list only in the paired walks.
-    node.settings.psdSpace = 2;
-    node.settings.csSpace = 2;
+    node.settings.psdSpace = eSpaceTangent;
+    node.settings.csSpace = eSpaceTangent;
     ::testing::internal::CaptureStdout();
     node.ConvertTang2Obj(0, 0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),

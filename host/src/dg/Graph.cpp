@@ -1,3 +1,6 @@
+// The dependency graph's records and plug addressing: attribute chains, plug
+// names, value slots, connections, dirty propagation and the notifications
+// that go with them.
 #include "dg/Graph.h"
 
 #include <algorithm>
@@ -18,6 +21,40 @@ std::vector<Attribute*> Attribute::chain() {
     std::reverse(c.begin(), c.end());
     return c;
 }
+
+namespace {
+
+// One place in a walk down a plug's attribute chain, root first: the
+// attribute, its array level (the number of arrays above it; -1 when it is
+// no array) and the plug's index there (-1 when none is given or it is no
+// array).
+struct ChainStep {
+    size_t pos;
+    Attribute* attr;
+    int level;
+    int index;
+};
+
+int indexAt(const std::vector<int>& idx, int level) {
+    return level >= 0 && level < (int)idx.size() ? idx[level] : -1;
+}
+
+// Calls visit(step) for every attribute of the chain with the indices idx,
+// root first, until visit answers false.
+template <class Visit>
+void walkChain(const std::vector<Attribute*>& chain, const std::vector<int>& idx, Visit visit) {
+    int level = 0;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        ChainStep step{i, chain[i], -1, -1};
+        if (chain[i]->array) {
+            step.level = level++;
+            step.index = indexAt(idx, step.level);
+        }
+        if (!visit(step)) return;
+    }
+}
+
+}  // namespace
 
 int Attribute::arrayDepth() {
     int d = 0;
@@ -405,13 +442,12 @@ bool Graph::parsePlug(const std::shared_ptr<NodeRec>& n, const std::string& path
     out.attr = prev;
     auto chain = prev->chain();
     out.idx.assign(prev->arrayDepth(), -1);
-    int level = 0;
-    for (Attribute* a : chain) {
-        if (!a->array) continue;
+    walkChain(chain, {}, [&](const ChainStep& step) {
+        if (step.level < 0) return true;
         for (auto& g : given)
-            if (g.first == a) out.idx[level] = g.second;
-        ++level;
-    }
+            if (g.first == step.attr) out.idx[step.level] = g.second;
+        return true;
+    });
     return true;
 }
 
@@ -426,29 +462,23 @@ std::string Graph::plugName(const PlugRef& r, bool withNode, bool longNames, boo
     auto chain = r.attr->chain();
     size_t first = chain.size() - 1;
     if (!fullPath) {
-        int level = 0;
-        for (size_t i = 0; i < chain.size(); ++i) {
-            if (!chain[i]->array) continue;
-            if (level < (int)r.idx.size() && r.idx[level] >= 0) { first = std::min(first, i); break; }
-            ++level;
-        }
+        walkChain(chain, r.idx, [&](const ChainStep& step) {
+            if (step.index < 0) return true;
+            first = std::min(first, step.pos);
+            return false;
+        });
     } else {
         first = 0;
     }
     std::string s;
-    int level = 0;
-    for (size_t i = 0; i < chain.size(); ++i) {
-        Attribute* a = chain[i];
-        int index = -1;
-        if (a->array) {
-            index = level < (int)r.idx.size() ? r.idx[level] : -1;
-            ++level;
-        }
-        if (i < first) continue;
+    walkChain(chain, r.idx, [&](const ChainStep& step) {
+        if (step.pos < first) return true;
+        Attribute* a = step.attr;
         if (!s.empty()) s += '.';
         s += (longNames || a->shortName.empty()) ? a->longName : a->shortName;
-        if (index >= 0) s += "[" + std::to_string(index) + "]";
-    }
+        if (step.index >= 0) s += "[" + std::to_string(step.index) + "]";
+        return true;
+    });
     return withNode ? r.node->name + "." + s : s;
 }
 
@@ -488,46 +518,47 @@ Slot* Graph::slot(const PlugRef& r, bool create) {
     }
     if (si < 0 || si >= (int)n->slots.size()) return nullptr;
     Slot* s = &n->slots[si];
-    size_t level = 0;
-    for (size_t i = 0; i < chain.size(); ++i) {
-        Attribute* a = chain[i];
-        if (i > 0) {
-            if (a->childIndex >= s->children.size()) return nullptr;
+    walkChain(chain, r.idx, [&](const ChainStep& step) {
+        Attribute* a = step.attr;
+        if (step.pos > 0) {
+            if (a->childIndex >= s->children.size()) {
+                s = nullptr;
+                return false;
+            }
             s = &s->children[a->childIndex];
         }
-        if (!a->array) continue;
-        int index = level < r.idx.size() ? r.idx[level] : -1;
-        ++level;
+        if (step.level < 0) return true;
+        int index = step.index;
         if (index < 0) {
-            if (i == chain.size() - 1) return s;
+            if (step.pos == chain.size() - 1) return false;  // the whole array
             index = s->elements.empty() ? 0 : (int)s->elements.begin()->first;
         }
         auto it = s->elements.find((unsigned int)index);
         if (it == s->elements.end()) {
-            if (!create) return nullptr;
+            if (!create) {
+                s = nullptr;
+                return false;
+            }
             it = s->elements.emplace((unsigned int)index, Slot()).first;
             initSlot(it->second, a, true, n->type);
         }
         s = &it->second;
-    }
+        return true;
+    });
     return s;
 }
 
 bool Graph::overlaps(const PlugRef& a, const PlugRef& b) {
     if (a.node != b.node || !a.attr || !b.attr) return false;
     auto ca = a.attr->chain(), cb = b.attr->chain();
-    size_t n = std::min(ca.size(), cb.size());
-    size_t level = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (ca[i] != cb[i]) return false;
-        if (ca[i]->array) {
-            int ia = level < a.idx.size() ? a.idx[level] : -1;
-            int ib = level < b.idx.size() ? b.idx[level] : -1;
-            if (ia >= 0 && ib >= 0 && ia != ib) return false;
-            ++level;
-        }
-    }
-    return true;
+    bool overlap = true;
+    walkChain(ca, a.idx, [&](const ChainStep& step) {
+        if (step.pos >= cb.size()) return false;
+        const int ib = indexAt(b.idx, step.level);
+        overlap = cb[step.pos] == step.attr && !(step.index >= 0 && ib >= 0 && step.index != ib);
+        return overlap;
+    });
+    return overlap;
 }
 
 bool Graph::samePlug(const PlugRef& a, const PlugRef& b) {
@@ -624,13 +655,11 @@ void Graph::affectedPlugs(const PlugRef& r, std::vector<PlugRef>& out) {
         for (Attribute* b : it->second) {
             PlugRef p{r.node, b, std::vector<int>(b->arrayDepth(), -1)};
             // Keep the written plug's indices where the affected attribute shares its arrays.
-            auto bchain = b->chain();
-            size_t level = 0;
-            for (size_t i = 0; i < bchain.size() && i < rchain.size() && bchain[i] == rchain[i]; ++i)
-                if (bchain[i]->array) {
-                    if (level < r.idx.size()) p.idx[level] = r.idx[level];
-                    ++level;
-                }
+            walkChain(b->chain(), r.idx, [&](const ChainStep& step) {
+                if (step.pos >= rchain.size() || step.attr != rchain[step.pos]) return false;
+                if (step.level >= 0) p.idx[step.level] = step.index;
+                return true;
+            });
             bool dup = false;
             for (auto& o : out) dup = dup || samePlug(o, p);
             if (!dup) out.push_back(p);
@@ -832,21 +861,17 @@ MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, std::string* e
     if (c->src.node->px) c->src.node->px->connectionBroken(sp, dp, true);
     if (c->dst.node->px) c->dst.node->px->connectionBroken(dp, sp, false);
     // An array element whose attribute deletes on disconnect goes with its connection.
-    auto chain = c->dst.attr->chain();
-    size_t level = 0;
-    Slot* s = nullptr;
-    for (size_t i = 0; i < chain.size(); ++i) {
-        if (!chain[i]->array) continue;
-        int index = level < c->dst.idx.size() ? c->dst.idx[level] : -1;
-        if (chain[i]->disconnect == MFnAttribute::kDelete && index >= 0) {
-            PlugRef arr{c->dst.node, chain[i], std::vector<int>(c->dst.idx.begin(), c->dst.idx.begin() + level)};
-            arr.idx.resize(chain[i]->arrayDepth(), -1);
-            s = slot(arr, false);
-            if (s) s->elements.erase((unsigned int)index);
-            return MStatus::kSuccess;
-        }
-        ++level;
-    }
+    bool deleted = false;
+    walkChain(c->dst.attr->chain(), c->dst.idx, [&](const ChainStep& step) {
+        if (step.level < 0 || step.attr->disconnect != MFnAttribute::kDelete || step.index < 0) return true;
+        PlugRef arr{c->dst.node, step.attr,
+                    std::vector<int>(c->dst.idx.begin(), c->dst.idx.begin() + step.level)};
+        arr.idx.resize(step.attr->arrayDepth(), -1);
+        if (Slot* s = slot(arr, false)) s->elements.erase((unsigned int)step.index);
+        deleted = true;
+        return false;
+    });
+    if (deleted) return MStatus::kSuccess;
     if (c->dst.node->alive) dirty(c->dst);
     return MStatus::kSuccess;
 }

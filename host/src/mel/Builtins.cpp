@@ -792,7 +792,7 @@ void registerBuiltins(Mel& mel) {
         return MStatus(MStatus::kSuccess);
     });
 
-    // ------------------------------------------------------------ dialogs and progress (batch forms)
+    // ------------------------------------------------------------ dialogs (batch forms); progressWindow: ui/ProgressWindow.cpp
     mel.addBuiltin("confirmDialog", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         Parsed p;
         if (!parse(m, "confirmDialog", a, {{"t", "title", 1}, {"m", "message", 1}, {"b", "button", 1}, {"db", "defaultButton", 1},
@@ -805,15 +805,6 @@ void registerBuiltins(Mel& mel) {
             answers.erase(answers.begin());
         } else {
             r = MelValue::ofString(p.str("defaultButton", p.str("dismissString")));
-        }
-        return MStatus(MStatus::kSuccess);
-    });
-    mel.addBuiltin("progressWindow", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
-        Parsed p;
-        if (!parse(m, "progressWindow", a, {}, p, true)) return MStatus(MStatus::kFailure);
-        r = MelValue::ofInt(0);   // never cancelled in batch
-        if (p.has("q") || p.has("query")) {
-            if (p.has("status") || p.has("st") || p.has("title") || p.has("t")) r = MelValue::ofString("");
         }
         return MStatus(MStatus::kSuccess);
     });

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include "core/Host.h"
 #include "core/Messages.h"
+#include "mel/Mel.h"
 #include "ui/Views.h"
 #include "ui/CameraNode.h"
 #include "ui/Tools.h"
@@ -9,10 +10,12 @@
 namespace reze {
 
 void registerUiCommands(Host& host);
+void registerProgressWindow(Mel& mel);
 
 void installUi(Host& host) {
     CameraNode::registerType(host);
     registerUiCommands(host);
+    registerProgressWindow(host.mel());
     // Plug-ins start with the views, the Qt application and the views' GL context in place: they
     // report GL capabilities and may install event filters while they load.
     MSceneMessage::addCallback(MSceneMessage::kBeforePluginLoad, [](void*) { Ui::get().makeViewsCurrent(); });

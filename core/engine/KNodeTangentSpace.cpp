@@ -324,7 +324,7 @@ void SpaceWalk::ConvertAll(int oldSmoothing)
                 PlainStep(t);
         }
     }
-    if (node.getPsdSpace() == 2) {
+    if (node.getPsdSpace() == eSpaceTangent) {
         std::vector<KPoseTarget*>& poses = node.GetPoses();
         std::vector<KPoseTarget*>& paired = node.GetPosesC();
         for (size_t i = 0; i < poses.size(); ++i) {
@@ -332,12 +332,12 @@ void SpaceWalk::ConvertAll(int oldSmoothing)
             if (pairedPoses && i < paired.size()) KindStep(paired[i], text.pose);
         }
     }
-    if (node.getCsSpace() == 2)
+    if (node.getCsSpace() == eSpaceTangent)
         for (int i = 0; i < node.GetNumFlexors(); ++i) KindStep(node.GetFlexor(i), text.flexor);
     if (KMixTargetSet* set = node.GetMixTargets())
         for (int i = 0; i < set->GetCount(); ++i) {
             KMixTarget* t = set->GetTarget(i);
-            if (t && t->GetSpace() == 2) KindStep(t, text.mix);
+            if (t && t->GetSpace() == eSpaceTangent) KindStep(t, text.mix);
         }
 }
 
@@ -483,12 +483,12 @@ void KNode::RebuildTargets()
         else
             t->RebuildProxy(deltaMesh);
     };
-    const bool flexorTangent = getCsSpace() == 2;
+    const bool flexorTangent = getCsSpace() == eSpaceTangent;
     for (int i = 0; i < GetNumFlexors(); ++i) rebuild(GetFlexor(i), flexorTangent);
-    const bool poseTangent = getPsdSpace() == 2;
+    const bool poseTangent = getPsdSpace() == eSpaceTangent;
     for (KPoseTarget* p : poses) rebuild(p, poseTangent);
     if (mixTargets) {
-        const bool mixTangent = getMixTargSpace() == 2;
+        const bool mixTangent = getMixTargSpace() == eSpaceTangent;
         for (int i = 0; i < mixTargets->GetCount(); ++i) rebuild(mixTargets->GetTarget(i), mixTangent);
     }
 }
@@ -781,12 +781,12 @@ void KNode::ChangeObjectSmoothing(int a, int b)
         t->SetFromSubdivMesh(&D);
         ConvertTarget(t, tangent);
     };
-    const bool poseTangent = getPsdSpace() == 2;
+    const bool poseTangent = getPsdSpace() == eSpaceTangent;
     for (size_t i = 0; i < poses.size(); ++i) {
         rebase(poses[i], poseTangent);
         if (i < posesC.size()) rebase(posesC[i], poseTangent);
     }
-    const bool flexorTangent = getCsSpace() == 2;
+    const bool flexorTangent = getCsSpace() == eSpaceTangent;
     for (int i = 0; i < GetNumFlexors(); ++i) rebase(GetFlexor(i), flexorTangent);
     DM->ZeroGlobalVerts();
 }

@@ -1,0 +1,121 @@
+#include "reze/binding/MKGeomDelta.h"
+
+#include <reze/MFnMesh.h>
+#include <reze/MGlobal.h>
+#include <reze/MPointArray.h>
+
+#include "core/subdiv/KSubdivMesh.h"
+#include "reze/binding/MKHostTriangles.h"
+
+using DorvantaSDK::KPoint3;
+using DorvantaSDK::KSubdivMesh;
+
+namespace {
+
+// Adds delta(i) to each host point in double precision. noVerts and mismatch
+// are the texts for a mesh without vertices and for another vertex count.
+template <class Delta>
+bool AddToHostPoints(MObject& mesh, int count, Delta delta, const MString& noVerts, const MString& mismatch)
+{
+    MStatus st;
+    MFnMesh fn(mesh, &st);
+    if (!st) return false;
+    const int hostCount = fn.numVertices(&st);
+    if (!st || hostCount == 0) {
+        MGlobal::displayError(noVerts);
+        return false;
+    }
+    if (hostCount != count) {
+        MString text = mismatch;
+        if (text.length() == 0) {
+            // The form that names both counts.
+            text = "MKGeomDelta: number of verts does not match";
+            text += static_cast<double>(hostCount);
+            text += " ";
+            text += static_cast<double>(count);
+        }
+        MGlobal::displayError(text);
+        return false;
+    }
+    MPointArray points;
+    if (!fn.getPoints(points, MSpace::kObject) || static_cast<int>(points.length()) != count) return false;
+    for (int i = 0; i < count; ++i) {
+        const KPoint3& d = delta(i);
+        points[i].x += static_cast<double>(d.x);
+        points[i].y += static_cast<double>(d.y);
+        points[i].z += static_cast<double>(d.z);
+    }
+    return static_cast<bool>(fn.setPoints(points, MSpace::kObject));
+}
+
+}  // namespace
+
+MKGeomDelta::MKGeomDelta(DorvantaSDK::KNode* owner, const KSubdivMesh& source) : KMorphDelta(owner, source) {}
+
+MKGeomDelta::~MKGeomDelta() {}
+
+int MKGeomDelta::ResolveLevel(int level) const
+{
+    const KSubdivMesh* m = GetDeltaMesh();
+    return level == -1 && m ? m->GetLevelCount() - 1 : level;
+}
+
+bool MKGeomDelta::ApplyToMesh(MObject& mesh, int, int, int level)
+{
+    const KSubdivMesh* m = GetDeltaMesh();
+    level = ResolveLevel(level);
+    if (!MKHostTriangles::IsMesh(mesh) || !m || level < 0 || level >= m->GetLevelCount()) return false;
+    const int count = m->GetLevelVertCount(level);
+    if (count <= 0 || m->GetLevelFaceCount(level) <= 0) return false;
+    return AddToHostPoints(
+        mesh, count, [m, level](int i) -> const KPoint3& { return *m->GetLevelVert(i, level); },
+        "MKGeomDelta: can not acces geometry verts.", "MKGeomDelta: number of verts does not match.");
+}
+
+bool MKGeomDelta::AddLevelToPoints(MFloatPointArray& points, int level)
+{
+    const KSubdivMesh* m = GetDeltaMesh();
+    level = ResolveLevel(level);
+    if (!m || level < 0 || level >= m->GetLevelCount()) return false;
+    const int count = m->GetLevelVertCount(level);
+    if (count <= 0 || static_cast<int>(points.length()) < count) return false;
+    for (int i = 0; i < count; ++i) {
+        const KPoint3* d = GetVertexAtLevel(i, level);
+        if (!d) continue;
+        points[i].x += d->x;
+        points[i].y += d->y;
+        points[i].z += d->z;
+    }
+    return true;
+}
+
+bool MKGeomDelta::AddToMesh(MObject& mesh)
+{
+    const KSubdivMesh* m = GetDeltaMesh();
+    if (!MKHostTriangles::IsMesh(mesh) || !m || m->GetVertCount() <= 0 || m->GetFaceCount() <= 0) return false;
+    const KPoint3 zero;
+    return AddToHostPoints(
+        mesh, m->GetVertCount(),
+        [this, &zero](int i) -> const KPoint3& {
+            const KPoint3* d = GetVertex(i);
+            return d ? *d : zero;
+        },
+        "MKGeomDelta: can not acces geometry verts\n", MString());
+}
+
+bool MKGeomDelta::AddLevelToMesh(MObject& mesh, int level)
+{
+    const KSubdivMesh* m = GetDeltaMesh();
+    level = ResolveLevel(level);
+    if (!MKHostTriangles::IsMesh(mesh) || !m || level < 0 || level >= m->GetLevelCount()) return false;
+    const int count = m->GetLevelVertCount(level);
+    if (count <= 0 || m->GetLevelFaceCount(level) <= 0) return false;
+    const KPoint3 zero;
+    return AddToHostPoints(
+        mesh, count,
+        [this, level, &zero](int i) -> const KPoint3& {
+            const KPoint3* d = GetVertexAtLevel(i, level);
+            return d ? *d : zero;
+        },
+        "MKGeomDelta: can not acces geometry verts\n", "MKGeomDelta: number of verts does not match\n");
+}

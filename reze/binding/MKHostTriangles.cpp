@@ -1,0 +1,191 @@
+#include "reze/binding/MKHostTriangles.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include <reze/MFnMesh.h>
+#include <reze/MGlobal.h>
+#include <reze/MIntArray.h>
+#include <reze/MPointArray.h>
+
+namespace {
+
+// Loops longer than this are searched through a sorted copy, so that a
+// polygon of many vertices costs n log n instead of n squared.
+const int kLinearSearchLimit = 32;
+
+}  // namespace
+
+void MKHostTriangles::Clear()
+{
+    m_vertexCount = 0;
+    m_loops.clear();
+    m_loopStart.clear();
+    m_loopLength.clear();
+    m_corners.clear();
+    m_polygon.clear();
+    m_skipped = 0;
+    m_tooMany = false;
+    m_sortedPolygon = -1;
+}
+
+bool MKHostTriangles::Read(const MObject& mesh)
+{
+    Clear();
+    if (!IsMesh(mesh)) return false;
+    MStatus st;
+    MFnMesh fn(mesh, &st);
+    if (!st) return false;
+
+    MIntArray counts, loops, triCounts, triVerts;
+    fn.getVertices(counts, loops);
+    fn.getTriangles(triCounts, triVerts);
+    int64_t total = 0;
+    for (unsigned p = 0; p < triCounts.length(); ++p) total += triCounts[p] > 0 ? triCounts[p] : 0;
+    if (!Fits(total) || counts.length() != triCounts.length()) {
+        m_tooMany = !Fits(total);
+        return false;
+    }
+    m_vertexCount = fn.numVertices();
+    m_loops = loops.vec();
+    const int polygons = static_cast<int>(counts.length());
+    m_loopStart.resize(polygons);
+    m_loopLength.resize(polygons);
+    int64_t start = 0;
+    for (int p = 0; p < polygons; ++p) {
+        const int n = counts[p] > 0 ? counts[p] : 0;
+        if (start + n > static_cast<int64_t>(m_loops.size())) {
+            Clear();
+            return false;
+        }
+        m_loopStart[p] = static_cast<int>(start);
+        m_loopLength[p] = n;
+        start += n;
+    }
+
+    m_corners.reserve(3 * static_cast<size_t>(total));
+    m_polygon.reserve(static_cast<size_t>(total));
+    size_t k = 0;
+    for (int p = 0; p < polygons; ++p) {
+        for (int t = 0; t < triCounts[p]; ++t, k += 3) {
+            if (k + 3 > triVerts.length()) break;
+            const int a = triVerts[k], b = triVerts[k + 1], c = triVerts[k + 2];
+            const bool inRange = a >= 0 && b >= 0 && c >= 0 && a < m_vertexCount && b < m_vertexCount &&
+                                 c < m_vertexCount;
+            if (!inRange || a == b || b == c || a == c) {
+                ++m_skipped;
+                continue;
+            }
+            m_corners.push_back(a);
+            m_corners.push_back(b);
+            m_corners.push_back(c);
+            m_polygon.push_back(p);
+        }
+    }
+    return true;
+}
+
+void MKHostTriangles::Report(const char* className) const
+{
+    if (m_tooMany) {
+        MGlobal::displayError(MString(className) + ": the mesh has more than " +
+                              MString(std::to_string(kMaxTriangles).c_str()) + " triangles and is not read.");
+        return;
+    }
+    if (m_skipped > 0)
+        MGlobal::displayWarning(MString(className) + ": " + MString(std::to_string(m_skipped).c_str()) +
+                                " triangles that repeat a vertex were left out.");
+}
+
+void MKHostTriangles::SortLoop(int polygon) const
+{
+    if (m_sortedPolygon == polygon) return;
+    m_sortedPolygon = polygon;
+    const int* loop = Loop(polygon);
+    const int n = m_loopLength[polygon];
+    m_sorted.resize(n);
+    for (int c = 0; c < n; ++c) m_sorted[c] = std::make_pair(loop[c], c);
+    std::sort(m_sorted.begin(), m_sorted.end());
+}
+
+int MKHostTriangles::FirstPlaceInLoop(int polygon, int v) const
+{
+    const int* loop = Loop(polygon);
+    const int n = m_loopLength[polygon];
+    if (n > kLinearSearchLimit) {
+        SortLoop(polygon);
+        auto it = std::lower_bound(m_sorted.begin(), m_sorted.end(), std::make_pair(v, INT_MIN));
+        return it != m_sorted.end() && it->first == v ? it->second : -1;
+    }
+    for (int c = 0; c < n; ++c)
+        if (loop[c] == v) return c;
+    return -1;
+}
+
+int MKHostTriangles::LastPlaceInLoop(int polygon, int v) const
+{
+    const int* loop = Loop(polygon);
+    const int n = m_loopLength[polygon];
+    if (n > kLinearSearchLimit) {
+        SortLoop(polygon);
+        auto it = std::upper_bound(m_sorted.begin(), m_sorted.end(), std::make_pair(v, INT_MAX));
+        return it != m_sorted.begin() && (it - 1)->first == v ? (it - 1)->second : -1;
+    }
+    for (int c = n - 1; c >= 0; --c)
+        if (loop[c] == v) return c;
+    return -1;
+}
+
+uint8_t MKHostTriangles::BoundaryFlags(int t) const
+{
+    const int p = m_polygon[t];
+    const int* tri = Corners(t);
+    const int* loop = Loop(p);
+    const int n = m_loopLength[p];
+    uint8_t flags = 0;
+    for (int e = 0; e < 3; ++e) {
+        const int from = tri[e], to = tri[(e + 1) % 3];
+        const int c = FirstPlaceInLoop(p, from);
+        if (c < 0) continue;
+        if (loop[(c + 1) % n] == to || loop[(c + n - 1) % n] == to) flags |= static_cast<uint8_t>(1u << e);
+    }
+    return flags;
+}
+
+namespace {
+
+float FiniteFloat(double x, bool& mended)
+{
+    if (std::isfinite(x) && std::fabs(x) <= std::numeric_limits<float>::max()) return static_cast<float>(x);
+    mended = true;
+    return 0.0f;
+}
+
+}  // namespace
+
+int MKHostTriangles::ReadPoints(const MObject& mesh, DorvantaSDK::KPoint3* out, int count)
+{
+    MStatus st;
+    MFnMesh fn(mesh, &st);
+    if (!st) return -1;
+    MPointArray points;
+    if (!fn.getPoints(points, MSpace::kObject) || static_cast<int>(points.length()) < count) return -1;
+    int mendedCount = 0;
+    for (int i = 0; i < count; ++i) {
+        const MPoint& p = points[i];
+        bool mended = false;
+        out[i] = DorvantaSDK::KPoint3(FiniteFloat(p.x, mended), FiniteFloat(p.y, mended), FiniteFloat(p.z, mended));
+        if (mended) ++mendedCount;
+    }
+    return mendedCount;
+}
+
+void MKHostTriangles::ReportPoints(const char* className, int mended)
+{
+    if (mended > 0)
+        MGlobal::displayWarning(MString(className) + ": " + MString(std::to_string(mended).c_str()) +
+                                " vertices with a coordinate that is not a finite number were read with 0 in its place.");
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <reze/MObject.h>
+
+#include "core/foundation/KPoint3.h"
+
+// The triangles of a host mesh in the numbering every copy of the mesh in
+// the core shares: host polygons in order, and within a polygon the host's
+// triangles in its order. Every reader of a host mesh (plain and subdivided
+// meshes, UV sets, the polygon map) walks the mesh through this one table,
+// so that their triangle numbers always agree.
+//
+// What the core cannot use is left out here, for all readers at once: a
+// triangle that names one vertex twice or a vertex the mesh does not have.
+// A mesh of more than kMaxTriangles triangles is refused whole.
+class MKHostTriangles {
+public:
+    static constexpr int64_t kMaxTriangles = int64_t(1) << 24;
+
+    // A mesh node or mesh data: what the readers take.
+    static bool IsMesh(const MObject& o) { return o.hasFn(MFn::kMesh) || o.apiType() == MFn::kMeshData; }
+
+    // Reads the topology; false (and an empty table) for an object that is
+    // not a mesh or a mesh whose triangles are too many (TooMany then).
+    bool Read(const MObject& mesh);
+
+    int VertexCount() const { return m_vertexCount; }
+    int PolygonCount() const { return static_cast<int>(m_loopStart.size()); }
+    int TriangleCount() const { return static_cast<int>(m_polygon.size()); }
+    // The polygon's vertex loop (mesh-wide indices) and its length.
+    const int* Loop(int polygon) const { return m_loops.data() + m_loopStart[polygon]; }
+    int LoopLength(int polygon) const { return m_loopLength[polygon]; }
+    // Triangle t: its three corners and its polygon.
+    const int* Corners(int t) const { return m_corners.data() + 3 * static_cast<size_t>(t); }
+    int PolygonOf(int t) const { return m_polygon[t]; }
+
+    // The host triangles left out, and whether the mesh was refused for its size.
+    int64_t SkippedCount() const { return m_skipped; }
+    bool TooMany() const { return m_tooMany; }
+    // Shows the host warning or error for what the last Read left out or
+    // refused; the class name leads the text.
+    void Report(const char* className) const;
+
+    // The boundary bits (0x01, 0x02, 0x04) of triangle t: edge e is a
+    // boundary edge when its two corners are neighbours in the polygon's
+    // loop, found from the first place its first corner has in the loop.
+    uint8_t BoundaryFlags(int t) const;
+    // The place of vertex v in the polygon's loop, the last when it occurs
+    // more than once; -1 when it does not occur.
+    int LastPlaceInLoop(int polygon, int v) const;
+
+    // Reads the object-space positions of the first count vertices as
+    // floats. A coordinate that is not finite (or does not fit a float) is
+    // read as 0, so that it cannot spread through smoothing and
+    // subdivision; answers how many vertices had one, -1 when the points
+    // cannot be read.
+    static int ReadPoints(const MObject& mesh, DorvantaSDK::KPoint3* out, int count);
+    // The host warning for vertices that ReadPoints mended.
+    static void ReportPoints(const char* className, int mended);
+
+    // A count of triangles that fits the core, refusing what does not.
+    static bool Fits(int64_t triangles) { return triangles >= 0 && triangles <= kMaxTriangles; }
+
+private:
+    int FirstPlaceInLoop(int polygon, int v) const;
+    // Long loops are searched in a sorted copy of (vertex, place), made for
+    // one polygon at a time; readers walk the polygons in order.
+    void SortLoop(int polygon) const;
+    void Clear();
+
+    int m_vertexCount = 0;
+    std::vector<int> m_loops;
+    std::vector<int> m_loopStart;
+    std::vector<int> m_loopLength;
+    std::vector<int32_t> m_corners;
+    std::vector<int> m_polygon;
+    int64_t m_skipped = 0;
+    bool m_tooMany = false;
+    mutable int m_sortedPolygon = -1;
+    mutable std::vector<std::pair<int, int>> m_sorted;
+};

@@ -1,0 +1,83 @@
+// MKSubdivMesh: construction and reading a host mesh into the base level.
+#include "reze/binding/MKSubdivMesh.h"
+
+#include "reze/binding/MKHostTriangles.h"
+
+using DorvantaSDK::KMeshFace;
+using DorvantaSDK::KPoint3;
+using DorvantaSDK::KSubdivMesh;
+
+MKSubdivMesh::MKSubdivMesh() : m_coupled(int_array::kDefaultGrowth), m_lone(int_array::kDefaultGrowth) {}
+
+MKSubdivMesh::MKSubdivMesh(const MObject& hostMesh, MKPoly2Faces& poly2Faces) : MKSubdivMesh()
+{
+    ReadHostMesh(hostMesh, &poly2Faces);
+}
+
+MKSubdivMesh::MKSubdivMesh(const MObject& hostMesh) : MKSubdivMesh() { ReadHostMesh(hostMesh, nullptr); }
+
+MKSubdivMesh::MKSubdivMesh(const MKSubdivMesh& other)
+    : KSubdivMesh(other, false), m_coupled(other.m_coupled), m_lone(other.m_lone)
+{
+}
+
+MKSubdivMesh::MKSubdivMesh(const KSubdivMesh& other)
+    : KSubdivMesh(other, false), m_coupled(int_array::kDefaultGrowth), m_lone(int_array::kDefaultGrowth)
+{
+}
+
+MKSubdivMesh::~MKSubdivMesh()
+{
+    m_coupled.Clear();
+    m_lone.Clear();
+}
+
+void MKSubdivMesh::ReadHostMesh(const MObject& hostMesh, MKPoly2Faces* poly2Faces)
+{
+    MKHostTriangles triangles;
+    const bool read = triangles.Read(hostMesh);
+    triangles.Report("MKSubdivMesh");
+    if (!read) return;
+    if (poly2Faces) poly2Faces->assign(triangles.PolygonCount(), std::vector<int32_t>());
+    const int v = triangles.VertexCount();
+    if (v == 0) return;
+    const int f = triangles.TriangleCount();
+
+    // Allocate makes the collection for the read counts and, with the flag
+    // on, a zeroed base label array.
+    m_hasBary = poly2Faces != nullptr;
+    if (!Allocate(v, f)) {
+        Clear();
+        if (poly2Faces) poly2Faces->clear();
+        return;
+    }
+    const int mended = MKHostTriangles::ReadPoints(hostMesh, m_verts, m_vertCount);
+    if (mended < 0) {
+        Clear();
+        if (poly2Faces) poly2Faces->clear();
+        return;
+    }
+    MKHostTriangles::ReportPoints("MKSubdivMesh", mended);
+
+    for (int t = 0; t < f; ++t) {
+        const int* c = triangles.Corners(t);
+        uint8_t flags = triangles.BoundaryFlags(t);
+        // An edge that is not on the polygon's boundary runs through it.
+        for (int e = 0; e < 3; ++e)
+            if (!(flags & (1u << e))) flags |= static_cast<uint8_t>(KMeshFace::kDiag0 << e);
+        m_faces[t] = KMeshFace(c[0], c[1], c[2], t, flags);
+        if (poly2Faces) (*poly2Faces)[triangles.PolygonOf(t)].push_back(t);
+    }
+
+    if (!poly2Faces || !m_baseBary) return;
+    // Corner labels: a vertex keeps the axis of the first corner that meets it.
+    std::vector<uint8_t> labelled(static_cast<size_t>(v), 0);
+    const KPoint3 axes[3] = {KPoint3(1.0f, 0.0f, 0.0f), KPoint3(0.0f, 1.0f, 0.0f), KPoint3(0.0f, 0.0f, 1.0f)};
+    for (int t = 0; t < f; ++t)
+        for (int k = 0; k < 3; ++k) {
+            const int vert = m_faces[t].v[k];
+            if (labelled[vert]) continue;
+            labelled[vert] = 1;
+            m_baseBary[vert] = axes[k];
+        }
+}

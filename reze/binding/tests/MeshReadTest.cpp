@@ -1,0 +1,177 @@
+// Host meshes read into core triangles: face ids, edge bits, the polygon map
+// and corner labels, and what the readers do with meshes they cannot take whole.
+#include <cmath>
+
+#include "reze/binding/MKHostTriangles.h"
+#include "reze/binding/MKMesh.h"
+#include "reze/binding/MKSubdivMesh.h"
+#include "reze/binding/tests/BindingFixtures.h"
+
+using DorvantaSDK::KMeshFace;
+using DorvantaSDK::KPoint3;
+using namespace binding_test;
+
+namespace {
+
+class MeshReadTest : public HostTest {};
+
+// A quad (0 1 2 3), a triangle (1 4 5) and a pentagon (6 .. 10).
+Polygons QuadTrianglePentagon()
+{
+    Polygons p;
+    p.xyz = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 2, 0, 0, 2, 1, 0, 3, 0, 0, 4, 0, 0, 4.5f, 1, 0, 3.5f, 2, 0, 2.5f, 1, 0};
+    p.counts = {4, 3, 5};
+    p.loops = {0, 1, 2, 3, 1, 4, 5, 6, 7, 8, 9, 10};
+    return p;
+}
+
+const uint8_t B0 = KMeshFace::kEdge0, B1 = KMeshFace::kEdge1, B2 = KMeshFace::kEdge2;
+const uint8_t D0 = KMeshFace::kDiag0, D1 = KMeshFace::kDiag1, D2 = KMeshFace::kDiag2;
+
+}  // namespace
+
+// The host fans every polygon from its first corner: the quad gives (0 1 2)
+// and (0 2 3), sharing the diagonal 0-2 (edge 2 of the first, edge 0 of the
+// second); the pentagon gives (6 7 8) (6 8 9) (6 9 10), whose last edge 10-6
+// wraps round the loop and is a boundary edge.
+TEST_F(MeshReadTest, TrianglesCarryTheirNumberBoundaryAndDiagonalBits)
+{
+    MObject mesh = MakeMesh(QuadTrianglePentagon());
+    ASSERT_FALSE(mesh.isNull());
+    MKPoly2Faces map;
+    MKSubdivMesh subdiv(mesh, map);
+    MKMesh plain(mesh);
+
+    struct Row {
+        int v[3];
+        uint8_t subdivFlags;
+    };
+    const Row rows[] = {
+        {{0, 1, 2}, uint8_t(B0 | B1 | D2)},      {{0, 2, 3}, uint8_t(D0 | B1 | B2)},
+        {{1, 4, 5}, uint8_t(B0 | B1 | B2)},      {{6, 7, 8}, uint8_t(B0 | B1 | D2)},
+        {{6, 8, 9}, uint8_t(D0 | B1 | D2)},      {{6, 9, 10}, uint8_t(D0 | B1 | B2)},
+    };
+    ASSERT_EQ(6, subdiv.GetFaceCount());
+    ASSERT_EQ(6, plain.GetFaceCount());
+    EXPECT_EQ(11, subdiv.GetVertCount());
+    for (int t = 0; t < 6; ++t) {
+        SCOPED_TRACE(t);
+        for (const KMeshFace* f : {subdiv.GetFace(t), plain.GetFace(t)}) {
+            EXPECT_EQ(rows[t].v[0], f->v[0]);
+            EXPECT_EQ(rows[t].v[1], f->v[1]);
+            EXPECT_EQ(rows[t].v[2], f->v[2]);
+            EXPECT_EQ(t, f->id);
+        }
+        EXPECT_EQ(rows[t].subdivFlags, subdiv.GetFace(t)->flags);
+        // The plain reader sets the boundary bits only.
+        EXPECT_EQ(rows[t].subdivFlags & KMeshFace::kAllEdges, plain.GetFace(t)->flags);
+    }
+    EXPECT_EQ((MKPoly2Faces{{0, 1}, {2}, {3, 4, 5}}), map);
+    EXPECT_EQ(1, subdiv.GetLevelCount());
+    EXPECT_FLOAT_EQ(4.5f, subdiv.GetVert(8)->x);
+}
+
+// A triangle's three edges are boundary edges whichever corner its loop
+// starts at.
+TEST_F(MeshReadTest, ATriangleHasThreeBoundaryBitsInAnyRotation)
+{
+    for (const std::vector<int>& loop : {std::vector<int>{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}}) {
+        Polygons p;
+        p.xyz = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+        p.counts = {3};
+        p.loops = loop;
+        MKPoly2Faces map;
+        MKSubdivMesh m(MakeMesh(p), map);
+        ASSERT_EQ(1, m.GetFaceCount());
+        EXPECT_EQ(KMeshFace::kAllEdges, m.GetFace(0)->flags);
+    }
+}
+
+// Each base vertex takes the unit axis of the first corner that reaches it:
+// triangle (0 1 2) labels 0, 1, 2 with x, y, z; (0 2 3) adds 3 as z.
+TEST_F(MeshReadTest, CornerLabelsComeFromTheFirstTriangleReachingAVertex)
+{
+    MKPoly2Faces map;
+    MKSubdivMesh m(MakeMesh(QuadTrianglePentagon()), map);
+    ASSERT_TRUE(m.HasBarycentric());
+    const KPoint3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+    const KPoint3 expected[] = {x, y, z, z, y, z, x, y, z, z, z};
+    for (int v = 0; v < 11; ++v) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(expected[v].x, m.GetGlobalBary(v).x);
+        EXPECT_EQ(expected[v].y, m.GetGlobalBary(v).y);
+        EXPECT_EQ(expected[v].z, m.GetGlobalBary(v).z);
+    }
+    // The reader without a map sets no labels.
+    MKSubdivMesh plain(MakeMesh(QuadTrianglePentagon()));
+    EXPECT_FALSE(plain.HasBarycentric());
+}
+
+TEST_F(MeshReadTest, EmptyAndForeignObjectsGiveEmptyMeshes)
+{
+    Polygons noPolygons;
+    noPolygons.xyz = {0, 0, 0, 1, 0, 0};
+    MKPoly2Faces map;
+    MKSubdivMesh verts(MakeMesh(noPolygons), map);
+    EXPECT_EQ(2, verts.GetVertCount());
+    EXPECT_EQ(0, verts.GetFaceCount());
+    EXPECT_TRUE(map.empty());
+
+    MKPoly2Faces none;
+    MKSubdivMesh notMesh(MObject(), none);
+    EXPECT_EQ(0, notMesh.GetVertCount());
+    EXPECT_EQ(0, notMesh.GetFaceCount());
+    EXPECT_EQ(nullptr, notMesh.GetCollection());
+    EXPECT_EQ(0, MKMesh(MObject()).GetFaceCount());
+    EXPECT_TRUE(Lines(reze::testing::Line::kError).empty());
+}
+
+// Meshes the core cannot take whole. A loop that names a vertex twice makes a
+// fan triangle with a repeated corner, which is left out with a warning (the
+// numbering of the rest, the polygon map and the UV triples agree); points
+// that are not finite numbers are read as 0; open and non-manifold meshes
+// read as they are.
+TEST_F(MeshReadTest, DamagedMeshesAreReadWithoutWhatCannotBeUsed)
+{
+    Polygons repeated;
+    repeated.xyz = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    repeated.counts = {4, 3};
+    repeated.loops = {0, 1, 1, 2, 0, 2, 3};  // fan (0 1 1) (0 1 2), then (0 2 3)
+    MKPoly2Faces map;
+    MKSubdivMesh m(MakeMesh(repeated), map);
+    ASSERT_EQ(2, m.GetFaceCount());
+    EXPECT_EQ((MKPoly2Faces{{0}, {1}}), map);
+    EXPECT_EQ(2, m.GetFace(0)->v[2]);
+    EXPECT_EQ(1, m.GetFace(1)->id);
+    EXPECT_TRUE(SawWarning("MKSubdivMesh: 1 triangles that repeat a vertex were left out."));
+
+    Polygons nan = Grid(1);
+    nan.xyz[4] = std::nanf("");
+    nan.xyz[6] = INFINITY;
+    MKMesh withNan(MakeMesh(nan));
+    ASSERT_EQ(4, withNan.GetVertCount());
+    EXPECT_EQ(0.0f, withNan.GetVert(1)->y);
+    EXPECT_EQ(0.0f, withNan.GetVert(2)->x);
+    EXPECT_TRUE(SawWarning("MKMesh: 2 vertices with a coordinate that is not a finite number"));
+
+    // Three quads on one edge (0-1), and a hole: the grid's middle quad missing.
+    Polygons fan;
+    fan.xyz = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 1, -1, 0, 0, -1, 0};
+    fan.counts = {4, 4, 4};
+    fan.loops = {0, 1, 2, 3, 0, 1, 4, 5, 1, 0, 7, 6};
+    MKPoly2Faces fanMap;
+    MKSubdivMesh fanMesh(MakeMesh(fan), fanMap);
+    EXPECT_EQ(6, fanMesh.GetFaceCount());
+    Polygons holed = Grid(3);
+    holed.counts.erase(holed.counts.begin() + 4);
+    holed.loops.erase(holed.loops.begin() + 16, holed.loops.begin() + 20);
+    MKMesh holedMesh(MakeMesh(holed));
+    EXPECT_EQ(16, holedMesh.GetFaceCount());
+}
+
+TEST_F(MeshReadTest, TriangleCountsPastTheLimitAreRefused)
+{
+    EXPECT_TRUE(MKHostTriangles::Fits(MKHostTriangles::kMaxTriangles));
+    EXPECT_FALSE(MKHostTriangles::Fits(MKHostTriangles::kMaxTriangles + 1));
+    EXPECT_EQ(int64_t(1) << 24, MKHostTriangles::kMaxTriangles);
+}

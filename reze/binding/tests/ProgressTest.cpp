@@ -1,0 +1,86 @@
+// The host progress window behind the core's progress interface: the exact
+// MEL it runs and the one window all progress objects share.
+#include "reze/binding/MKProgressCallback.h"
+#include "reze/binding/tests/BindingFixtures.h"
+
+using namespace binding_test;
+using reze::testing::Line;
+
+namespace {
+
+class ProgressTest : public HostTest {
+protected:
+    void SetUp() override { session.clearJournal(); }
+    void TearDown() override
+    {
+        // No window may stay open into the next test.
+        MKProgressCallback closer;
+        closer.End();
+    }
+    std::vector<std::string> Mel() const { return Lines(Line::kMel); }
+};
+
+const char* const kOpen =
+    "progressWindow\t\t -title \"Dorvanta\"\t\t -minValue 0\t\t -maxValue 100         -progress 0\t\t "
+    "-status \"  Progress: 0%\"\t     -isInterruptable false;";
+
+}  // namespace
+
+TEST_F(ProgressTest, ABeginSetAndEndRunTheirCommands)
+{
+    MKProgressCallback progress;
+    EXPECT_TRUE(progress.Begin());
+    EXPECT_TRUE(progress.SetProgress(0.256f));
+    EXPECT_FLOAT_EQ(0.256f, progress.GetProgress());
+    EXPECT_TRUE(progress.End());
+    EXPECT_EQ(0.0f, progress.GetProgress());
+    EXPECT_EQ((std::vector<std::string>{kOpen, "progressWindow -edit -progress 25 -status \"  Progress 25%\";",
+                                        "progressWindow -endProgress;"}),
+              Mel());
+    EXPECT_FALSE(MKProgressCallback::IsWindowOpen());
+}
+
+// Fifty steps of 0.02 from 0 stay just below 1 in a float, so 99% shows;
+// the fifty-first passes 1 and wraps to 0. A value above 1 shows 0%.
+TEST_F(ProgressTest, StepsOfMinusOneCountToNinetyNineThenWrap)
+{
+    MKProgressCallback progress;
+    EXPECT_TRUE(progress.SetProgress(-1.0f));  // opens the window itself
+    for (int i = 1; i < 50; ++i) progress.SetProgress(-1.0f);
+    EXPECT_LT(progress.GetProgress(), 1.0f);
+    std::vector<std::string> mel = Mel();
+    ASSERT_EQ(51u, mel.size());
+    EXPECT_EQ(kOpen, mel[0]);
+    EXPECT_EQ("progressWindow -edit -progress 2 -status \"  Progress 2%\";", mel[1]);
+    EXPECT_EQ("progressWindow -edit -progress 99 -status \"  Progress 99%\";", mel[50]);
+    progress.SetProgress(-1.0f);
+    EXPECT_EQ("progressWindow -edit -progress 0 -status \"  Progress 0%\";", Mel().back());
+    progress.SetProgress(0.5f);
+    progress.SetProgress(1.5f);
+    EXPECT_EQ(0.0f, progress.GetProgress());
+    EXPECT_EQ("progressWindow -edit -progress 0 -status \"  Progress 0%\";", Mel().back());
+}
+
+TEST_F(ProgressTest, ProgressObjectsShareOneWindow)
+{
+    MKProgressCallback outer, inner;
+    outer.Begin();
+    inner.Begin();
+    inner.SetProgress(0.5f);
+    outer.End();
+    EXPECT_FALSE(MKProgressCallback::IsWindowOpen());
+    inner.End();  // already closed: nothing more runs
+    EXPECT_EQ((std::vector<std::string>{kOpen, "progressWindow -edit -progress 50 -status \"  Progress 50%\";",
+                                        "progressWindow -endProgress;"}),
+              Mel());
+}
+
+// A status text leads the percentage; quotes in it stay inside the MEL string.
+TEST_F(ProgressTest, AStatusTextLeadsThePercentage)
+{
+    MKProgressCallback progress;
+    progress.SetProgress(0.4f);
+    progress.SetStatus("Baking \"map\"; ls");
+    EXPECT_EQ("progressWindow -edit -progress 40 -status \"Baking \\\"map\\\"; ls (Progress 40%)\";", Mel().back());
+    EXPECT_TRUE(Lines(Line::kError).empty());
+}
