@@ -404,7 +404,7 @@ void KGLVoxel::DrawTriangles(const Context& c, int slot, bool unselected)
         DorvantaSDK::KMaterial* m = materials->GetMaterial(slot);
         DorvantaSDK::KTexture* texture = m->GetTexture(0);
         uvs = c.object->UVChannelAt(texture->GetUVChannel());
-        materialId = slot;
+        materialId = m->GetShadingGroupIndex();
     } else if (c.PatternUVs()) {
         uvs = c.object->UVChannelAt(0);
     }

@@ -34,6 +34,7 @@ public:
         uint8_t x, y, z, pad;
         int32_t index;  // x * 400 + y * 20 + z
     };
+    static_assert(sizeof(CellKey) == 8, "a cell key is 8 bytes");
 
     MKDisplayCache(int level, DorvantaSDK::KNode* owner, DorvantaSDK::KSubdivMeshI* source,
                    DorvantaSDK::KSubdivMeshI* delta, DorvantaSDK::KColorDelta* colorDelta);
