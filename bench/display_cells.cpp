@@ -41,6 +41,7 @@ struct Scene {
         object->StoreRestVerts();
         node.SetMeshObject(object.release());
         node.CreateMorphDelta();
+        node.GetDeltaMesh()->ZeroAllLevels();
         cache.reset(new MKDisplayCache(0, &node, node.GetMeshObject()->GetSubdivMeshI(), node.GetDeltaMesh(), nullptr));
         cache->CalcAll();
         cache->BuildCells();

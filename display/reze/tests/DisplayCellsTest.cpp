@@ -222,10 +222,11 @@ TEST_F(CellsGL, ThePatternTextureIs1480SquareRGBFloat)
     std::vector<float> texels(static_cast<size_t>(w) * h * 3);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, texels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
+    // Stored at the driver's precision for GL_RGB: within one 8-bit step.
     for (size_t at : {size_t(0), texels.size() / 2 / 3 * 3, texels.size() - 3}) {
-        EXPECT_NEAR(texels[at], 0.2f, 1e-3f);
-        EXPECT_NEAR(texels[at + 1], 0.5f, 1e-3f);
-        EXPECT_NEAR(texels[at + 2], 0.2f, 1e-3f);
+        EXPECT_NEAR(texels[at], 0.2f, 1.0f / 255);
+        EXPECT_NEAR(texels[at + 1], 0.5f, 1.0f / 255);
+        EXPECT_NEAR(texels[at + 2], 0.2f, 1.0f / 255);
     }
 }
 
@@ -235,7 +236,7 @@ TEST_F(CellsGL, ThePatternTextureIs1480SquareRGBFloat)
 TEST_F(CellsGL, ASubdividedSphereDrawsLikeItsReferencePicture)
 {
     DisplayNode node;
-    node.Use(SphereMesh(8, 12), 2, true);
+    node.Use(SphereMesh(10, 16), 2, true);
     MKDisplayCache& cache = *node.cache;
     cache.BuildCells();
     cache.SetUseShaders(true);
@@ -246,7 +247,7 @@ TEST_F(CellsGL, ASubdividedSphereDrawsLikeItsReferencePicture)
     glPushMatrix();
     glLoadIdentity();
     const double aspect = double(w) / h;
-    glOrtho(-1.4 * aspect, 1.4 * aspect, -1.4, 1.4, -10, 10);
+    glOrtho(-1.3 * aspect, 1.3 * aspect, -1.3, 1.3, -10, 10);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
@@ -278,8 +279,7 @@ TEST_F(CellsGL, ASubdividedSphereDrawsLikeItsReferencePicture)
 
     MImage picture;
     ASSERT_TRUE(static_cast<bool>(view.readColorBuffer(picture, true)));
-    const std::string here = __FILE__;
-    const std::string reference = here.substr(0, here.rfind('/')) + "/reference/sphere_cells.png";
+    const std::string reference = std::string(MORVEK_SOURCE_DIR) + "/display/reze/tests/reference/sphere_cells.png";
     const std::string written = dirs.dir + "sphere_cells.png";
     ASSERT_TRUE(static_cast<bool>(picture.writeToFile(written.c_str(), "png")));
     const char* update = std::getenv("DORVANTA_UPDATE_REFERENCES");

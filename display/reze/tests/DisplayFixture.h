@@ -69,6 +69,8 @@ public:
         object->StoreRestVerts();
         SetMeshObject(object.release());
         CreateMorphDelta();
+        // A fresh delta zeroes only the level current at its creation.
+        GetDeltaMesh()->ZeroAllLevels();
         meshObject->SetCurrentLevel(levels);
         cache.reset(new MKDisplayCache(levels, this, meshObject->GetSubdivMeshI(), GetDeltaMesh(), nullptr));
         cache->CalcAll();
