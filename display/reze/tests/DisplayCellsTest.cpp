@@ -104,6 +104,22 @@ TEST(DisplayCells, CoincidentPointsStillGiveTheWholeGrid)
     EXPECT_EQ(node.cache->GetCell(4321)->GetVoxel(0)->Faces().size(), 8u);
 }
 
+TEST(DisplayCells, TheFallbackLevelIsTheFinestWithinTheFaceCount)
+{
+    DisplayNode node;
+    node.Use(GridMesh(4), 2);  // 32, 128 and 512 faces
+    node.cache->BuildCells();
+    const KDisplayCell* cell = node.cache->GetCell(0);
+    struct Row {
+        int faces, level;
+    } rows[] = {{MorvekDisplay::kDefaultFallbackFaces, 2}, {512, 2}, {511, 1}, {128, 1}, {32, 0}, {31, 2}};
+    for (const Row& row : rows) {
+        MorvekDisplay::SetDisplayFallbackFaces(row.faces);
+        EXPECT_EQ(cell->FallbackLevel(), row.level) << row.faces;
+    }
+    MorvekDisplay::SetDisplayFallbackFaces(MorvekDisplay::kDefaultFallbackFaces);
+}
+
 TEST(DisplayCells, BoundingBoxComesFromPositionsUntilSet)
 {
     DisplayNode node;
@@ -204,6 +220,42 @@ TEST_F(CellsGL, UnselectedListsAreEmptyWithoutASelectionAndLowDetailServesStroke
     EXPECT_FALSE(voxel->IsListValid(KGLVoxel::kShadedLowDetail));
     node.SetStrokeActive(false);
     MorvekDisplay::SetDisplayFallbackFaces(MorvekDisplay::kDefaultFallbackFaces);
+}
+
+// Above level 0 a cell without faces on any level frees its levels at its
+// first draw that searches the levels, and stays empty; a cell with faces keeps them and remembers
+// the level it drew.
+TEST_F(CellsGL, ACellEmptyOnEveryLevelFreesItsLevels)
+{
+    DisplayNode node;
+    node.Use(SphereMesh(6, 8), 1);
+    MKDisplayCache& cache = *node.cache;
+    cache.BuildCells();
+    KDisplayCell* empty = cache.GetCell(0);  // a corner of the widened box
+    ASSERT_TRUE(empty->GetVoxel(0)->Faces().empty() && empty->GetVoxel(1)->Faces().empty());
+    int width = 0, height = 0;
+    empty->GetScreenSize(view, width, height);
+    if (width == 0 || height == 0) GTEST_SKIP() << "the default camera does not see the grid corner";
+    // Outside a stroke the shaded draw goes straight to the top level;
+    // the wireframe draw searches down and finds nothing.
+    empty->DrawShaded(view, -1);
+    EXPECT_EQ(empty->GetLevelCount(), 2);
+    empty->DrawWire(view);
+    EXPECT_EQ(empty->GetLevelCount(), 0);
+    EXPECT_EQ(empty->GetLastDrawnLevel(), -1);
+    empty->DrawShaded(view, -1);  // nothing left to draw
+    EXPECT_EQ(empty->GetLevelCount(), 0);
+
+    for (int c = 0; c < cache.GetCellCount(); ++c) {
+        KDisplayCell* cell = cache.GetCell(c);
+        if (cell->GetLevelCount() != 2 || cell->GetVoxel(1)->Faces().empty()) continue;
+        cell->GetScreenSize(view, width, height);
+        if (width == 0 || height == 0) continue;
+        cell->DrawShaded(view, -1);
+        EXPECT_EQ(cell->GetLastDrawnLevel(), 1);
+        EXPECT_TRUE(cell->GetVoxel(1)->IsListValid(KGLVoxel::kShaded));
+        break;
+    }
 }
 
 TEST_F(CellsGL, ThePatternTextureIs1480SquareRGBFloat)
