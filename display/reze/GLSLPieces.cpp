@@ -95,7 +95,10 @@ varying vec4 vert;
 varying float stencilv;
 )";
 
-const char* const kShadowedFragmentMain = R"(
+// The shaded fragment shaders are put together from these steps; the
+// textured program blends its texture in place of the colour and mode step
+// and has no stencil-texture step.
+const char* const kShadedMainHead = R"(
 void main()
 {
     vec3 N = normalize(normal);
@@ -105,9 +108,15 @@ void main()
     float D = max(0.0, dot(N, lightDir));
     D = D * 0.75 + 0.25;
     D = min(D * 1.3, 1.0);
+)";
+
+const char* const kShadowedColorMode = R"(
     if (useColor == 1) C = color;
     if (mode == 1) { C *= 0.85; A *= 0.85; }
     else if (mode == 2) { C *= 0.95; A *= 0.95; }
+)";
+
+const char* const kShadedLighting = R"(
     if (useDiffuse == 0) D = 1.0;
     float ssao = 1.0;
     if (useSSAO != 0) {
@@ -135,17 +144,26 @@ void main()
         C.z *= 1.0 - 0.8 * stv;
         C.x *= 1.0 - 0.5 * stv;
     }
+)";
+
+const char* const kShadowedStencilTexture = R"(
     if (useStencilTex != 0) {
         float stt = stencilTexOpac * (1.0 - texture2D(stencilTex, gl_TexCoord[0].st).r);
         C.x *= 1.0 - 0.8 * stt;
         C.z *= 1.0 - 0.8 * stt;
         C.y *= 1.0 - 0.5 * stt;
     }
+)";
+
+const char* const kShadedUnselected = R"(
     if (useSelected == 0) {
         C = C * 0.7 + 0.15;
         C.y *= 0.9;
         C.z *= 0.9;
     }
+)";
+
+const char* const kShadowedOutput = R"(
     gl_FragColor.xyz = C;
     gl_FragColor.w = (mode == 0) ? opac : opac * 0.5;
 }
@@ -187,51 +205,13 @@ uniform sampler2D tex;
 
 const char* const kShadowedTexColorUniform = "uniform int useColor;\nvarying vec4 color;\n";
 
-const char* const kShadowedTexFragmentMain = R"(
-void main()
-{
-    vec3 N = normalize(normal);
-    vec3 C = vec3(0.68, 0.65, 0.64);
-    vec3 A = vec3(0.24, 0.24, 0.27);
-    vec3 Sc = vec3(0.20, 0.20, 0.29);
-    float D = max(0.0, dot(N, lightDir));
-    D = D * 0.75 + 0.25;
-    D = min(D * 1.3, 1.0);
+const char* const kShadowedTexBlend = R"(
     vec3 tC = texture2D(tex, gl_TexCoord[0].st).rgb;
     C = C*(1.0-texopac) + tC*texopac;
     if (useColor == 1) C = C * (1.0 - color.a) + color.rgb * color.a;
-    if (useDiffuse == 0) D = 1.0;
-    float ssao = 1.0;
-    if (useSSAO != 0) {
-        vec2 uv = gl_FragCoord.xy / vec2(viewWidth, viewHeight);
-        ssao = 0.25 + 0.75 * blur8x8flat(uv, 0.001, ssaoTex);
-        ssao = min(ssao * 1.15, 1.0);
-    }
-    float shadow = 1.0;
-    if (useShadow != 0) {
-        SHADOW_FILTER_CHOICE
-        shadow=shadow*.4+.6;
-    }
-    C = D*shadow*C*ssao*(1.0-A)+A*shadow*ssao;
-    if (useSpecular != 0) {
-        vec3 R = reflect(lightDir, N);
-        R = -normalize(R);
-        vec3 V = normalize(-vert.xyz);
-        float RV = dot(V, R);
-        float S = min(pow(RV, 4.0) * 2.0, 0.45);
-        if (S > 0.0) C += Sc * S;
-    }
-    if (useStencil != 0) {
-        float stv = (invStencil != 0) ? 1.0 - stencilv : stencilv;
-        C.y *= 1.0 - 0.8 * stv;
-        C.z *= 1.0 - 0.8 * stv;
-        C.x *= 1.0 - 0.5 * stv;
-    }
-    if (useSelected == 0) {
-        C = C * 0.7 + 0.15;
-        C.y *= 0.9;
-        C.z *= 0.9;
-    }
+)";
+
+const char* const kShadowedTexOutput = R"(
     gl_FragColor.xyz = C;
     gl_FragColor.w = opac;
 }

@@ -23,14 +23,21 @@ extern const char* const kShadowedSSAOUniforms;
 extern const char* const kShadowedStencilUniforms;
 extern const char* const kShadowedColorUniform;
 extern const char* const kShadowedFragmentVaryings;
-extern const char* const kShadowedFragmentMain;
+// The steps of the shaded fragment programs' main.
+extern const char* const kShadedMainHead;
+extern const char* const kShadowedColorMode;
+extern const char* const kShadedLighting;
+extern const char* const kShadowedStencilTexture;
+extern const char* const kShadedUnselected;
+extern const char* const kShadowedOutput;
 
 // The shadowed program with a paint texture.
 extern const char* const kShadowedTexColorVarying;
 extern const char* const kShadowedTexVertexMain;
 extern const char* const kShadowedTexUniforms;
 extern const char* const kShadowedTexColorUniform;
-extern const char* const kShadowedTexFragmentMain;
+extern const char* const kShadowedTexBlend;
+extern const char* const kShadowedTexOutput;
 
 // The textured quad of the locators.
 extern const char* const kStencilTexVertex;

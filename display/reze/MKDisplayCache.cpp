@@ -235,6 +235,19 @@ void MKDisplayCache::ProjectDirtyBox(int k, M3dView& view, int rect[4], int& wid
     }
 }
 
+namespace {
+
+// Nearest texels, repeated in s and t, on the bound 2D texture.
+void NearestRepeat()
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+
+}  // namespace
+
 void MKDisplayCache::PatternTexel(float value, float rgb[3])
 {
     const float a = 1.0f - value;
@@ -257,10 +270,7 @@ void MKDisplayCache::UpdatePatternTexture()
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, patternTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kPatternSize, kPatternSize, 0, GL_RGB, GL_FLOAT, image.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    NearestRepeat();
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -269,10 +279,7 @@ void MKDisplayCache::BindPatternTexture(int unit)
     if (!patternTexture) return;
     if (GLFn().glActiveTexture) GLFn().glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, patternTexture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    NearestRepeat();
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);

@@ -15,7 +15,9 @@ void glslShadowedProgram::SetVertexShaderSource(GLuint shader)
 void glslShadowedProgram::SetFragmentShaderSource(GLuint shader)
 {
     SetSource(shader, Join({kShadowedUniforms, kShadowedSSAOUniforms, kShadowedStencilUniforms, kShadowedColorUniform,
-                            kShadowedFragmentVaryings, kShadowFilters, kBlur8x8Flat, kShadowedFragmentMain}));
+                            kShadowedFragmentVaryings, kShadowFilters, kBlur8x8Flat, kShadedMainHead,
+                            kShadowedColorMode, kShadedLighting, kShadowedStencilTexture, kShadedUnselected,
+                            kShadowedOutput}));
 }
 
 bool glslShadowedProgram::SetUniforms()

@@ -15,7 +15,8 @@ void glslShadowedTexProgram::SetVertexShaderSource(GLuint shader)
 void glslShadowedTexProgram::SetFragmentShaderSource(GLuint shader)
 {
     SetSource(shader, Join({kShadowedTexUniforms, kShadowedTexColorUniform, kShadowedFragmentVaryings, kShadowFilters,
-                            kBlur8x8Flat, kShadowedTexFragmentMain}));
+                            kBlur8x8Flat, kShadedMainHead, kShadowedTexBlend, kShadedLighting,
+                            kShadedUnselected, kShadowedTexOutput}));
 }
 
 bool glslShadowedTexProgram::SetUniforms()
