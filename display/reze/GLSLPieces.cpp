@@ -1,6 +1,8 @@
 // The shader text pieces shared by the display's GLSL programs.
 #include "display/reze/GLSLPieces.h"
 
+#include <cstdio>
+
 namespace glslPieces {
 
 const char* const kLightDir = "lightDir";
@@ -93,7 +95,10 @@ varying vec4 vert;
 varying float stencilv;
 )";
 
-const char* const kShadowedFragmentMain = R"(
+// The shaded fragment shaders are put together from these steps; the
+// textured program blends its texture in place of the colour and mode step
+// and has no stencil-texture step.
+const char* const kShadedMainHead = R"(
 void main()
 {
     vec3 N = normalize(normal);
@@ -103,9 +108,15 @@ void main()
     float D = max(0.0, dot(N, lightDir));
     D = D * 0.75 + 0.25;
     D = min(D * 1.3, 1.0);
+)";
+
+const char* const kShadowedColorMode = R"(
     if (useColor == 1) C = color;
     if (mode == 1) { C *= 0.85; A *= 0.85; }
     else if (mode == 2) { C *= 0.95; A *= 0.95; }
+)";
+
+const char* const kShadedLighting = R"(
     if (useDiffuse == 0) D = 1.0;
     float ssao = 1.0;
     if (useSSAO != 0) {
@@ -115,12 +126,7 @@ void main()
     }
     float shadow = 1.0;
     if (useShadow != 0) {
-        if (filterSize < 2.0) shadow = noFilter(shuv, 0.00097656, shadowTex);
-        else if (filterSize < 3.0) shadow = filter2x2flat(shuv, 0.00097656, shadowTex);
-        else if (filterSize < 6.0) shadow = filter5x5flat(shuv, 0.00097656, shadowTex);
-        else if (filterSize < 9.0) shadow = filter8x8flat(shuv, 0.00097656, shadowTex);
-        else if (filterSize < 13.0) shadow = filter12x12flat(shuv, 0.00097656, shadowTex);
-        else shadow = filter18x18flat(shuv, 0.00097656, shadowTex);
+        SHADOW_FILTER_CHOICE
         shadow=shadow*.4+.6;
     }
     C = D*shadow*C*ssao*(1.0-A)+A*shadow*ssao;
@@ -138,19 +144,139 @@ void main()
         C.z *= 1.0 - 0.8 * stv;
         C.x *= 1.0 - 0.5 * stv;
     }
+)";
+
+const char* const kShadowedStencilTexture = R"(
     if (useStencilTex != 0) {
         float stt = stencilTexOpac * (1.0 - texture2D(stencilTex, gl_TexCoord[0].st).r);
         C.x *= 1.0 - 0.8 * stt;
         C.z *= 1.0 - 0.8 * stt;
         C.y *= 1.0 - 0.5 * stt;
     }
+)";
+
+const char* const kShadedUnselected = R"(
     if (useSelected == 0) {
         C = C * 0.7 + 0.15;
         C.y *= 0.9;
         C.z *= 0.9;
     }
+)";
+
+const char* const kShadowedOutput = R"(
     gl_FragColor.xyz = C;
     gl_FragColor.w = (mode == 0) ? opac : opac * 0.5;
+}
+)";
+
+const char* const kShadowedTexColorVarying = "varying vec4 color;\n";
+
+const char* const kShadowedTexVertexMain = R"(
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vert = gl_ModelViewMatrix * gl_Vertex;
+    vec4 projCoord = gl_TextureMatrix[0] * vert;
+    shuv = projCoord.xyz / projCoord.w;
+    normal = normalize(gl_NormalMatrix * gl_Normal);
+    stencilv = stencil;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    color = gl_Color;
+}
+)";
+
+const char* const kShadowedTexUniforms = R"(
+uniform int useShadow;
+uniform int useDiffuse;
+uniform int useSpecular;
+uniform int useSelected;
+uniform float opac;
+uniform float filterSize;
+uniform sampler2D shadowTex;
+uniform int useSSAO;
+uniform float viewWidth;
+uniform float viewHeight;
+uniform sampler2D ssaoTex;
+uniform int useStencil;
+uniform int invStencil;
+uniform float texopac;
+uniform sampler2D tex;
+)";
+
+const char* const kShadowedTexColorUniform = "uniform int useColor;\nvarying vec4 color;\n";
+
+const char* const kShadowedTexBlend = R"(
+    vec3 tC = texture2D(tex, gl_TexCoord[0].st).rgb;
+    C = C*(1.0-texopac) + tC*texopac;
+    if (useColor == 1) C = C * (1.0 - color.a) + color.rgb * color.a;
+)";
+
+const char* const kShadowedTexOutput = R"(
+    gl_FragColor.xyz = C;
+    gl_FragColor.w = opac;
+}
+)";
+
+const char* const kStencilTexVertex = R"(
+void main()
+{
+    gl_TexCoord[0] = gl_TextureMatrix[0] * gl_MultiTexCoord0;
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+)";
+
+const char* const kStencilTexFragment = R"(
+uniform sampler2D stencilTex;
+uniform float opacity;
+uniform int colored;
+void main()
+{
+    vec4 c = texture2D(stencilTex, gl_TexCoord[0].st);
+    gl_FragColor.rgb = (colored == 1) ? c.xyz : vec3(c.r, c.r, c.r);
+    gl_FragColor.a = opacity * c.a;
+}
+)";
+
+#define NORMAL_DOT_VERTEX(DOT)                                   \
+    "uniform vec3 dir;\n"                                        \
+    "varying float dotvn;\n"                                     \
+    "void main()\n"                                              \
+    "{\n"                                                        \
+    "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;\n" \
+    "    vec3 N = normalize(gl_NormalMatrix * gl_Normal);\n"     \
+    "    " DOT "\n"                                              \
+    "}\n"
+const char* const kNormalDotVertex = NORMAL_DOT_VERTEX("dotvn = dot(dir,N);");
+const char* const kNormalDotInvVertex = NORMAL_DOT_VERTEX("dotvn   = 1.0 - dot(dir,N);");
+#undef NORMAL_DOT_VERTEX
+
+const char* const kNormalDotFragment = R"(
+varying float dotvn;
+void main()
+{
+    gl_FragColor = vec4(dotvn, dotvn, dotvn, 0.5);
+}
+)";
+
+const char* const kPositionOnlyVertex = R"(
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+}
+)";
+
+const char* const kSaaoMaskUniforms = R"(
+uniform float viewWidth;
+uniform float viewHeight;
+uniform sampler2D ssaoTex;
+)";
+
+const char* const kSaaoMaskFragmentMain = R"(
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / vec2(viewWidth, viewHeight);
+    float ssao = min(blur8x8flat(uv, 0.001, ssaoTex) * 1.15, 1.0);
+    gl_FragColor = vec4(ssao, ssao, ssao, 0.5);
 }
 )";
 
@@ -217,10 +343,45 @@ void main()
 }
 )";
 
-std::string Join(std::initializer_list<const char*> pieces)
+const ShadowFilterRow kShadowFilterChoice[6] = {
+    {2.0f, "noFilter"},       {3.0f, "filter2x2flat"},   {6.0f, "filter5x5flat"},
+    {9.0f, "filter8x8flat"}, {13.0f, "filter12x12flat"}, {0.0f, "filter18x18flat"},
+};
+
+const char* ShadowFilterFor(float filterSize)
+{
+    for (int i = 0; i < 5; ++i)
+        if (filterSize < kShadowFilterChoice[i].below) return kShadowFilterChoice[i].function;
+    return kShadowFilterChoice[5].function;
+}
+
+namespace {
+
+// The GLSL of the filter choice, written from the same table the C++ side
+// answers from.
+std::string ShadowFilterChoiceText()
 {
     std::string text;
+    char line[160];
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(line, sizeof line, "%sif (filterSize < %.1f) shadow = %s(shuv, 0.00097656, shadowTex);\n",
+                      i ? "        else " : "", kShadowFilterChoice[i].below, kShadowFilterChoice[i].function);
+        text += line;
+    }
+    std::snprintf(line, sizeof line, "        else shadow = %s(shuv, 0.00097656, shadowTex);\n",
+                  kShadowFilterChoice[5].function);
+    return text + line;
+}
+
+}  // namespace
+
+std::string Join(std::initializer_list<const char*> pieces)
+{
+    static const std::string marker = "SHADOW_FILTER_CHOICE\n";
+    std::string text;
     for (const char* p : pieces) text += p;
+    const size_t at = text.find(marker);
+    if (at != std::string::npos) text.replace(at, marker.size(), ShadowFilterChoiceText());
     return text;
 }
 

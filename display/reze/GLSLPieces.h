@@ -23,7 +23,35 @@ extern const char* const kShadowedSSAOUniforms;
 extern const char* const kShadowedStencilUniforms;
 extern const char* const kShadowedColorUniform;
 extern const char* const kShadowedFragmentVaryings;
-extern const char* const kShadowedFragmentMain;
+// The steps of the shaded fragment programs' main.
+extern const char* const kShadedMainHead;
+extern const char* const kShadowedColorMode;
+extern const char* const kShadedLighting;
+extern const char* const kShadowedStencilTexture;
+extern const char* const kShadedUnselected;
+extern const char* const kShadowedOutput;
+
+// The shadowed program with a paint texture.
+extern const char* const kShadowedTexColorVarying;
+extern const char* const kShadowedTexVertexMain;
+extern const char* const kShadowedTexUniforms;
+extern const char* const kShadowedTexColorUniform;
+extern const char* const kShadowedTexBlend;
+extern const char* const kShadowedTexOutput;
+
+// The textured quad of the locators.
+extern const char* const kStencilTexVertex;
+extern const char* const kStencilTexFragment;
+
+// The edge masks: the normal against a direction, and its inverse.
+extern const char* const kNormalDotVertex;
+extern const char* const kNormalDotInvVertex;
+extern const char* const kNormalDotFragment;
+
+// The occlusion mask.
+extern const char* const kPositionOnlyVertex;
+extern const char* const kSaaoMaskUniforms;
+extern const char* const kSaaoMaskFragmentMain;
 
 // The occlusion passes: one text each.
 extern const char* const kSSAODepthVertex;
@@ -34,6 +62,15 @@ extern const char* const kSSAOFragment;
 // Uniform and attribute names the programs set.
 extern const char* const kLightDir;
 extern const char* const kStencilAttribute;
+
+// The shadow filter the shaded programs choose for a filter size: the
+// first row whose limit the size lies below, the last row otherwise.
+struct ShadowFilterRow {
+    float below;
+    const char* function;
+};
+extern const ShadowFilterRow kShadowFilterChoice[6];
+const char* ShadowFilterFor(float filterSize);
 
 std::string Join(std::initializer_list<const char*> pieces);
 

@@ -209,3 +209,47 @@ GLint glslGenericProgram::Uniform(const char* name, const char* missing, bool& o
     }
     return location;
 }
+
+GLint glslGenericProgram::SetShadedUniforms(const ShadedValues& v, bool& ok)
+{
+    MorvekGL& gl = GLFn();
+    GLint at;
+    const MVector& dir = m_lightDir[0];
+    if ((at = Uniform("lightDir", "uniform variable 'lightDir' not found\n", ok)) != -1)
+        gl.glUniform3f(at, static_cast<float>(dir.x), static_cast<float>(dir.y), static_cast<float>(dir.z));
+    auto setInt = [&](const char* name, int value, const char* missing) {
+        if ((at = Uniform(name, missing, ok)) != -1) gl.glUniform1i(at, value);
+    };
+    auto setFloat = [&](const char* name, float value, const char* missing) {
+        if ((at = Uniform(name, missing, ok)) != -1) gl.glUniform1f(at, value);
+    };
+    setFloat("filterSize", v.filterSize, "uniform variable 'filterSize' not found\n");
+    setInt("useShadow", v.useShadow, "uniform variable 'useShadow' not found\n");
+    setInt("useColor", v.useColor, "uniform variable 'useColor' not found\n");
+    setInt("useSpecular", v.useSpecular, "uniform variable 'useSpecular' not found\n");
+    setInt("useDiffuse", v.useDiffuse, "uniform variable 'useDiffuse' not found\n");
+    if (v.mode) setInt("mode", *v.mode, "uniform variable 'mode' not found\n");
+    setFloat("opac", v.opac, "uniform variable 'opacity' not found\n");
+    setInt("useSelected", v.useSelected, "uniform variable 'useSelected' not found\n");
+    setInt("shadowTex", 0, "uniform variable 'shadowTex' not found\n");
+    setInt("useSSAO", v.useSSAO, "uniform variable 'useSSAO' not found.");
+    setFloat("viewWidth", v.viewWidth, "uniform variable 'viewWidth' not found.");
+    setFloat("viewHeight", v.viewHeight, "uniform variable 'viewHeight' not found.");
+    setInt("ssaoTex", 1, "uniform variable 'ssaoTex' not found.");
+    setInt("useStencil", v.useStencil, "uniform variable 'useStencil' not found\n");
+    if (v.useStencil) setInt("invStencil", v.invStencil, "uniform variable 'invStencil' not found\n");
+    const GLint stencil = gl.glGetAttribLocation(m_program, "stencil");
+    if (stencil == -1) {
+        if (!m_uniformsReported) Error("attribute variable 'stencil' not found\n");
+        ok = false;
+    }
+    return stencil;
+}
+
+bool glslGenericProgram::FinishShadedUniforms(bool ok)
+{
+    if (ok) return true;
+    if (!m_uniformsReported) PrintProgramLog();
+    m_uniformsReported = true;
+    return false;
+}

@@ -41,6 +41,8 @@ public:
     bool SetLightPos(int light, const MVector& pos);
     const MVector& GetLightDir(int light) const { return m_lightDir[light]; }
     int GetLightCount() const { return m_lightCount; }
+    // Prints "Info Log:\n\n" and the program's log when it has one.
+    void PrintProgramLog();
 
 protected:
     // Hands one text to the shader object.
@@ -48,11 +50,25 @@ protected:
     // Compiles; kind 0 vertex, 1 fragment.
     bool CompileShader(GLuint shader, int kind);
     bool LinkProgram(GLuint program);
-    // Prints "Info Log:\n\n" and the program's log when it has one.
-    void PrintProgramLog();
     // The location of a uniform; -1 also prints the message unless the
     // uniforms were reported already.
     GLint Uniform(const char* name, const char* missing, bool& ok);
+
+    // The values the two shaded programs share, in their upload order.
+    struct ShadedValues {
+        float filterSize;
+        bool useShadow, useColor, useSpecular, useDiffuse;
+        const int* mode;  // null: the program has no mode
+        float opac;
+        bool useSelected, useSSAO;
+        float viewWidth, viewHeight;
+        bool useStencil, invStencil;
+    };
+    // Sets the shared uniforms of the shaded programs and answers the
+    // location of the stencil attribute (-1 when missing); a miss clears ok.
+    GLint SetShadedUniforms(const ShadedValues& values, bool& ok);
+    // The end of a shaded program's upload: on a miss, the program log once.
+    bool FinishShadedUniforms(bool ok);
 
     bool m_vertexReported = false;
     bool m_fragmentReported = false;

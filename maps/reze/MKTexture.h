@@ -6,6 +6,7 @@
 #include <reze/MFloatVectorArray.h>
 #include <reze/MObject.h>
 
+#include "display/reze/glslShadowedTexProgram.h"
 #include "maps/core/KTexture.h"
 
 class MImage;
@@ -98,6 +99,10 @@ public:
     // that dot. False when the name has fewer than two parts between dots.
     static bool SplitExtension(const std::string& fileName, std::string& base, std::string& extension);
 
+    // The texture's own shaded program; the textured display lists read
+    // its brush-pattern switch.
+    glslShadowedTexProgram& GetProgram() { return m_program; }
+
 private:
     void LoadFile(const char* path);
     void LoadNode(const MObject& fileNode);
@@ -117,4 +122,5 @@ private:
     MKTextureFBO* m_stencilTarget = nullptr;
     bool m_colorOnGpu = false;
     bool m_stencilOnGpu = false;
+    glslShadowedTexProgram m_program;
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+// Program-wide display values shared by the draws, plain values on the main
+// thread: the Alt state the surface's draw-request pass measured last, the
+// face count above which a level is too big to draw while navigating or
+// sculpting, the screen-cache switch the shaded draws set, the user's
+// pixel-cache preference, and whether a display refresh is pending after an
+// evaluation outside a stroke.
+namespace MorvekDisplay {
+
+const int kDefaultFallbackFaces = 2250000;
+
+bool AltHeld();
+void SetAltHeld(bool held);
+int DisplayFallbackFaces();
+void SetDisplayFallbackFaces(int faces);
+bool ScreenCacheOn();
+void SetScreenCacheOn(bool on);
+bool PixelCachePref();
+void SetPixelCachePref(bool on);
+bool RefreshPending();
+void SetRefreshPending(bool pending);
+
+}  // namespace MorvekDisplay

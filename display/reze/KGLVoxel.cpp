@@ -1,0 +1,512 @@
+// The display lists of one voxel: their face filters, vertex streams and
+// the low-detail fallback of huge meshes.
+#include "display/reze/KGLVoxel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <reze/MGlobal.h>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/foundation/KMeshFace.h"
+#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KSubdivMeshComp.h"
+#include "core/subdiv/KSubdivMeshI.h"
+#include "core/subdiv/KUVSubdivChannel.h"
+#include "display/reze/DisplayState.h"
+#include "display/reze/GLFunctions.h"
+#include "display/reze/GLSLResources.h"
+#include "display/reze/KDisplayCell.h"
+#include "display/reze/MKDisplayCache.h"
+#include "display/reze/glslShadowedProgram.h"
+#include "display/reze/glslShadowedTexProgram.h"
+#include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/KPatternCollection.h"
+#include "maps/reze/MKTexture.h"
+
+using DorvantaSDK::KMeshFace;
+using DorvantaSDK::KPoint3;
+
+// What every builder reads before it emits: the cache, the node, the mesh
+// object, the source, the switches and the face filters.
+struct KGLVoxel::Context {
+    MKDisplayCache* cache = nullptr;
+    DorvantaSDK::KNode* node = nullptr;
+    DorvantaSDK::KMeshObject* object = nullptr;
+    DorvantaSDK::KSubdivMeshI* source = nullptr;
+    DorvantaSDK::KSubdivMeshComp* comp = nullptr;
+    bool color = false, mask = false, shader = false;
+    bool hasSelection = false;
+    GLint stencil = -1;
+    int level = 0;
+
+    // Face f of the voxel's level with its corners as cache indices.
+    bool Face(int f, KMeshFace& out) const
+    {
+        const KMeshFace* face = source->GetLevelFace(f, level);
+        if (!face) return false;
+        out = *face;
+        if (comp)
+            for (int k = 0; k < 3; ++k) out.v[k] = comp->GetFaceVertIndex(face->v[k], f, level);
+        return true;
+    }
+    bool Selected(int f) const { return !hasSelection || object->IsFaceSelectedAt(f, level); }
+    KPoint3 Position(int v) const
+    {
+        const KPoint3* p = cache->GetPosition(v);
+        return p ? *p : KPoint3();
+    }
+    KPoint3 Normal(int v) const
+    {
+        const KPoint3* p = cache->GetVertNormal(v);
+        return p ? *p : KPoint3();
+    }
+    KPoint3 Color(int v) const
+    {
+        const KPoint3* p = cache->GetColor(v);
+        return p ? *p : KPoint3(1.0f, 1.0f, 1.0f);
+    }
+    // The number of UV sets a list may use.
+    int UVSetCount() const
+    {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_COORDS, &most);
+        return std::min(object->UVChannelCount(), static_cast<int>(most));
+    }
+    // The brush pattern is shown through UV set coordinates.
+    bool PatternUVs() const
+    {
+        const int sets = UVSetCount();
+        return sets > 0 && node->getPatternMode() == 2 && node->GetPatternCollection() &&
+               node->GetPatternCollection()->GetSelected() && node->getPatternUVchannel() < sets;
+    }
+    void UV(DorvantaSDK::KUVSubdivChannel* uvs, int f, int corner, float& u, float& v) const
+    {
+        u = v = 0.0f;
+        const int32_t* ids = uvs ? uvs->GetLevelFaceUVIndices(f, level) : nullptr;
+        if (!ids || ids[corner] == -1) return;
+        const DorvantaSDK::KPoint2& uv = uvs->GetLevelUV(ids[corner], level);
+        u = uv.x;
+        v = uv.y;
+        if (node->getWrapUVs()) {
+            u = WrapUV(u);
+            v = WrapUV(v);
+        }
+    }
+};
+
+namespace {
+
+// The mask tint: weight w reddens the base K.
+void TintColor(const float K[3], float w)
+{
+    glColor3f((1.0f - 0.5f * w) * K[0], (1.0f - 0.8f * w) * K[1], (1.0f - 0.8f * w) * K[2]);
+}
+
+const float kClayTint[3] = {0.82f, 0.82f, 0.82f};
+
+}  // namespace
+
+KGLVoxel::KGLVoxel(int level, KDisplayCell* cell) : m_level(level), m_cell(cell) {}
+
+KGLVoxel::~KGLVoxel() { Clear(); }
+
+void KGLVoxel::Invalidate()
+{
+    for (int k = 0; k < kListKinds; ++k)
+        if (k != kShadedLowDetail) m_lists[k].valid = false;
+    for (int i = 0; i < kMaterialSlots; ++i) m_material[i].valid = m_materialUnselected[i].valid = false;
+}
+
+void KGLVoxel::Clear()
+{
+    m_faces.clear();
+    m_vertices.clear();
+    auto drop = [](List& l) {
+        if (l.name) glDeleteLists(l.name, 1);
+        l = List();
+    };
+    for (List& l : m_lists) drop(l);
+    for (int i = 0; i < kMaterialSlots; ++i) {
+        drop(m_material[i]);
+        drop(m_materialUnselected[i]);
+    }
+    for (std::vector<float>* a : {&m_positions, &m_normals, &m_colors, &m_masks, &m_uvs}) std::vector<float>().swap(*a);
+    std::vector<unsigned>().swap(m_indices);
+}
+
+bool KGLVoxel::IsMaterialListValid(int slot, bool unselected) const
+{
+    if (slot < 0 || slot >= kMaterialSlots) return false;
+    return unselected ? m_materialUnselected[slot].valid : m_material[slot].valid;
+}
+
+int KGLVoxel::IsoLineEdges(uint8_t flags, int first[3])
+{
+    int n = 0;
+    for (int e = 0; e < 3; ++e)
+        if (flags & (KMeshFace::kEdge0 << e)) first[n++] = e;
+    return n;
+}
+
+int KGLVoxel::WireEdges(uint8_t flags, int first[3])
+{
+    int n = 0;
+    for (int e = 0; e < 3; ++e)
+        if (!(flags & (KMeshFace::kDiag0 << e))) first[n++] = e;
+    return n;
+}
+
+int KGLVoxel::LowDetailStride(int faceCount, int threshold)
+{
+    const int k = threshold > 0 ? faceCount / threshold : 1;
+    return k > 1 ? k : 1;
+}
+
+float KGLVoxel::WrapUV(float u)
+{
+    const float a = std::fabs(u);
+    return a - std::floor(a);
+}
+
+bool KGLVoxel::MakeContext(Context& c) const
+{
+    if (m_faces.empty() || !m_cell) return false;
+    c.cache = m_cell->GetOwner();
+    c.node = c.cache->GetNode();
+    c.source = c.cache->GetSourceMesh();
+    c.object = c.node ? c.node->GetMeshObject() : nullptr;
+    if (!c.source || !c.object) return false;
+    c.comp = c.source->IsComposite() ? static_cast<DorvantaSDK::KSubdivMeshComp*>(c.source) : nullptr;
+    c.color = c.cache->GetVertexColorMode();
+    c.mask = c.cache->GetShowStencil();
+    c.shader = c.cache->GetUseShaders();
+    c.hasSelection = c.object->HasSelection();
+    c.stencil = ShadowedProgram().GetStencilAttributeLocation();
+    c.level = m_level;
+    return true;
+}
+
+template <class Emit>
+bool KGLVoxel::RunList(List& list, GLenum mode, Emit emit, bool stopWithout, bool callAfter)
+{
+    if (list.valid && list.name) {
+        if (callAfter) glCallList(list.name);
+        return false;
+    }
+    if (!list.name) list.name = glGenLists(1);
+    if (!list.name) {
+        MGlobal::displayError("KGLVoxel: Can not generate GL display list id");
+        if (!stopWithout) emit();
+        return false;
+    }
+    glNewList(list.name, mode);
+    emit();
+    glEndList();
+    list.valid = true;
+    if (mode == GL_COMPILE && callAfter) glCallList(list.name);
+    return true;
+}
+
+void KGLVoxel::DrawLines(LineKind kind, List& list)
+{
+    Context c;
+    if (!MakeContext(c)) return;
+    const bool unselected = kind == LineKind::kIsoUnselected || kind == LineKind::kWireUnselected;
+    const bool iso = kind == LineKind::kIso || kind == LineKind::kIsoUnselected;
+    float K[3] = {0.45f, 0.45f, 0.45f};
+    if (kind == LineKind::kIsoUnselected) K[0] = 0.47f;
+    if (kind == LineKind::kWireUnselected) K[0] = 0.46f;
+    auto vertex = [&](int v) {
+        if (c.mask) {
+            const float w = c.cache->GetValue(v);
+            if (c.shader && c.stencil != -1 && GLFn().glVertexAttrib1f)
+                GLFn().glVertexAttrib1f(static_cast<GLuint>(c.stencil), w);
+            else if (!c.shader)
+                TintColor(K, w);
+        }
+        if (c.color) {
+            const KPoint3 col = c.Color(v);
+            if (c.shader) {
+                glColor3f(col.x, col.y, col.z);
+            } else {
+                switch (kind) {
+                case LineKind::kIso: glColor3f(0.35f * col.x, 0.35f * col.y, 0.35f * col.z); break;
+                case LineKind::kWire: glColor3f(0.95f * col.x, 0.95f * col.y, 0.95f * col.z); break;
+                default: {
+                    const float s = kind == LineKind::kIsoUnselected ? 0.6f : 0.67f;
+                    glColor3f(s * col.x + 0.15f, 0.9f * (s * col.y + 0.15f), 0.9f * (s * col.z + 0.15f));
+                }
+                }
+            }
+        }
+        const KPoint3 n = c.Normal(v), p = c.Position(v);
+        glNormal3f(n.x, n.y, n.z);
+        glVertex3f(p.x, p.y, p.z);
+    };
+    RunList(list, GL_COMPILE, [&] {
+        glBegin(GL_LINES);
+        if (!unselected || c.hasSelection)
+            for (int f : m_faces) {
+                if (!unselected && !c.Selected(f)) continue;
+                KMeshFace face;
+                if (!c.Face(f, face)) continue;
+                int first[3];
+                const int n = iso ? IsoLineEdges(face.flags, first) : WireEdges(face.flags, first);
+                for (int e = 0; e < n; ++e) {
+                    vertex(face.v[first[e]]);
+                    vertex(face.v[(first[e] + 1) % 3]);
+                }
+            }
+        glEnd();
+    });
+}
+
+void KGLVoxel::DrawIsoLines() { DrawLines(LineKind::kIso, m_lists[kIsoLines]); }
+void KGLVoxel::DrawIsoLinesUnselected() { DrawLines(LineKind::kIsoUnselected, m_lists[kIsoLinesUnselected]); }
+
+void KGLVoxel::DrawWire()
+{
+    Context c;
+    if (!MakeContext(c) || !c.object->GetSubdivMeshI()) return;
+    DrawLines(LineKind::kWire, m_lists[kWire]);
+}
+
+void KGLVoxel::DrawWireUnselected()
+{
+    Context c;
+    if (!MakeContext(c) || !c.object->GetSubdivMeshI()) return;
+    DrawLines(LineKind::kWireUnselected, m_lists[kWireUnselected]);
+}
+
+void KGLVoxel::BuildShadedArrays(const Context& c, int stride, bool unfiltered)
+{
+    const bool wantColors = c.color || (c.mask && !c.shader);
+    const bool wantMasks = c.mask && c.shader;
+    const bool wantUVs = c.PatternUVs();
+    DorvantaSDK::KMaterialSet* materials = c.cache->GetMtlSet();
+    DorvantaSDK::KUVSubdivChannel* uvs = wantUVs ? c.object->UVChannelAt(0) : nullptr;
+    m_positions.clear();
+    m_normals.clear();
+    m_colors.clear();
+    m_masks.clear();
+    m_uvs.clear();
+    m_indices.clear();
+    const size_t corners = m_faces.size() * 3;
+    m_positions.reserve(corners * 3);
+    m_normals.reserve(corners * 3);
+    if (wantColors) m_colors.reserve(corners * 3);
+    if (wantMasks) m_masks.reserve(corners);
+    if (wantUVs) m_uvs.reserve(corners * 2);
+    m_indices.reserve(corners);
+    for (int f : m_faces) {
+        if (!unfiltered && stride > 1 && f % stride != 0) continue;
+        if (!c.Selected(f)) continue;
+        if (materials && c.object->GetMtlIdAt(f, c.level) != -1) continue;
+        KMeshFace face;
+        if (!c.Face(f, face)) continue;
+        for (int k = 0; k < 3; ++k) {
+            const int v = face.v[k];
+            const KPoint3 p = c.Position(v), n = c.Normal(v);
+            m_positions.insert(m_positions.end(), {p.x, p.y, p.z});
+            m_normals.insert(m_normals.end(), {n.x, n.y, n.z});
+            const float w = c.cache->GetValue(v);
+            if (wantColors) {
+                if (!c.mask || c.shader) {
+                    const KPoint3 col = c.Color(v);
+                    m_colors.insert(m_colors.end(), {col.x, col.y, col.z});
+                } else {
+                    m_colors.insert(m_colors.end(), {(1.0f - 0.5f * w) * kClayTint[0], (1.0f - 0.8f * w) * kClayTint[1],
+                                                     (1.0f - 0.8f * w) * kClayTint[2]});
+                }
+            }
+            if (wantMasks) m_masks.push_back(w);
+            if (wantUVs) {
+                float u, t;
+                c.UV(uvs, f, k, u, t);
+                m_uvs.insert(m_uvs.end(), {u, t});
+            }
+            m_indices.push_back(static_cast<unsigned>(m_indices.size()));
+        }
+    }
+}
+
+void KGLVoxel::EmitShadedArrays(const Context& c) const
+{
+    if (m_indices.empty()) return;
+    MorvekGL& gl = GLFn();
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    if (!m_colors.empty()) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(3, GL_FLOAT, 0, m_colors.data());
+    }
+    const bool attribute = !m_masks.empty() && c.stencil != -1 && gl.glEnableVertexAttribArray;
+    if (attribute) {
+        gl.glEnableVertexAttribArray(static_cast<GLuint>(c.stencil));
+        gl.glVertexAttribPointer(static_cast<GLuint>(c.stencil), 1, GL_FLOAT, GL_TRUE, 0, m_masks.data());
+    }
+    if (!m_uvs.empty()) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, m_uvs.data());
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m_positions.data());
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 0, m_normals.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_INT, m_indices.data());
+    glPopClientAttrib();
+}
+
+void KGLVoxel::DrawShaded()
+{
+    Context c;
+    if (!MakeContext(c) || !c.node) return;
+    const int threshold = MorvekDisplay::DisplayFallbackFaces();
+    const int sourceFaces = c.source->GetFaceCount();
+    DorvantaSDK::KSubdivMeshI* delta = c.cache->GetDeltaMesh();
+    if (m_level == 0 && !m_big && delta && delta->GetLevelCount() == 1 && sourceFaces > threshold) m_big = true;
+
+    const bool rebuilt = RunList(
+        m_lists[kShaded], GL_COMPILE,
+        [&] {
+            BuildShadedArrays(c, 1, true);
+            EmitShadedArrays(c);
+        },
+        false, false);
+    if (rebuilt && m_big) m_lists[kShadedLowDetail].valid = false;
+    const bool stroke = c.node->IsStrokeActive();
+    const bool pending = MorvekDisplay::RefreshPending();
+    const bool fullDetail = rebuilt && (!pending || stroke);
+    if ((stroke || pending) && m_big && !fullDetail) {
+        RunList(
+            m_lists[kShadedLowDetail], GL_COMPILE,
+            [&] {
+                BuildShadedArrays(c, LowDetailStride(sourceFaces, threshold), false);
+                EmitShadedArrays(c);
+            },
+            false, true);
+        m_lastShaded = kShadedLowDetail;
+        return;
+    }
+    if (m_lists[kShaded].valid && m_lists[kShaded].name) glCallList(m_lists[kShaded].name);
+    m_lastShaded = kShaded;
+}
+
+void KGLVoxel::DrawTriangles(const Context& c, int slot, bool unselected)
+{
+    DorvantaSDK::KMaterialSet* materials = c.cache->GetMtlSet();
+    const bool material = slot >= 0;
+    DorvantaSDK::KUVSubdivChannel* uvs = nullptr;
+    int materialId = -1;
+    if (material) {
+        DorvantaSDK::KMaterial* m = materials->GetMaterial(slot);
+        DorvantaSDK::KTexture* texture = m->GetTexture(0);
+        uvs = c.object->UVChannelAt(texture->GetUVChannel());
+        materialId = m->GetShadingGroupIndex();
+    } else if (c.PatternUVs()) {
+        uvs = c.object->UVChannelAt(0);
+    }
+    DorvantaSDK::KColorDelta* colorDelta = c.cache->GetColorDelta();
+    glBegin(GL_TRIANGLES);
+    if (!unselected || c.hasSelection)
+        for (int f : m_faces) {
+            if (unselected ? c.object->IsFaceSelectedAt(f, m_level) : !c.Selected(f)) continue;
+            const int id = c.object->GetMtlIdAt(f, m_level);
+            if (material ? id != materialId : (materials && id != -1)) continue;
+            KMeshFace face;
+            if (material) {
+                // The material lists take the face record as it is.
+                const KMeshFace* raw = c.source->GetLevelFace(f, m_level);
+                if (!raw) continue;
+                face = *raw;
+            } else if (!c.Face(f, face)) {
+                continue;
+            }
+            for (int k = 0; k < 3; ++k) {
+                const int v = face.v[k];
+                const float w = c.cache->GetValue(v);
+                if (c.mask) {
+                    if (c.shader && c.stencil != -1 && GLFn().glVertexAttrib1f)
+                        GLFn().glVertexAttrib1f(static_cast<GLuint>(c.stencil), w);
+                    else if (!c.shader)
+                        TintColor(kClayTint, w);
+                }
+                if (c.color) {
+                    const KPoint3 col = c.Color(v);
+                    if (material)
+                        glColor4f(col.x, col.y, col.z, colorDelta ? colorDelta->GetAlpha(v) : 1.0f);
+                    else
+                        glColor3f(col.x, col.y, col.z);
+                }
+                if (uvs) {
+                    float u, t;
+                    c.UV(uvs, f, k, u, t);
+                    glTexCoord2f(u, t);
+                }
+                const KPoint3 n = c.Normal(v), p = c.Position(v);
+                glNormal3f(n.x, n.y, n.z);
+                glVertex3f(p.x, p.y, p.z);
+            }
+        }
+    glEnd();
+}
+
+void KGLVoxel::DrawShadedUnselected()
+{
+    Context c;
+    if (!MakeContext(c)) return;
+    RunList(m_lists[kShadedUnselected], GL_COMPILE_AND_EXECUTE, [&] { DrawTriangles(c, -1, true); });
+}
+
+bool KGLVoxel::MaterialDrawable(const Context& c, int slot) const
+{
+    DorvantaSDK::KMaterialSet* materials = c.cache->GetMtlSet();
+    if (!c.node || slot < 0 || slot >= kMaterialSlots || !materials || slot >= materials->GetMaterialCount())
+        return false;
+    DorvantaSDK::KMaterial* m = materials->GetMaterial(slot);
+    DorvantaSDK::KTexture* texture = m ? m->GetTexture(0) : nullptr;
+    if (!texture) return false;
+    const int sets = c.UVSetCount();
+    if (sets <= 0) return false;
+    MKTexture* host = dynamic_cast<MKTexture*>(texture);
+    if (host && host->GetProgram().GetUseStencilTex() && c.node->getPatternUVchannel() >= sets) return false;
+    return texture->GetUVChannel() < sets;
+}
+
+void KGLVoxel::DrawMaterial(int slot)
+{
+    Context c;
+    if (!MakeContext(c) || !MaterialDrawable(c, slot)) return;
+    RunList(m_material[slot], GL_COMPILE_AND_EXECUTE, [&] { DrawTriangles(c, slot, false); }, true);
+}
+
+void KGLVoxel::DrawMaterialUnselected(int slot)
+{
+    Context c;
+    if (!MakeContext(c) || !MaterialDrawable(c, slot)) return;
+    RunList(m_materialUnselected[slot], GL_COMPILE_AND_EXECUTE, [&] { DrawTriangles(c, slot, true); }, true);
+}
+
+void KGLVoxel::DrawPlainTriangles(List& list)
+{
+    Context c;
+    if (!MakeContext(c)) return;
+    RunList(list, GL_COMPILE, [&] {
+        glBegin(GL_TRIANGLES);
+        for (int f : m_faces) {
+            KMeshFace face;
+            if (!c.Face(f, face)) continue;
+            for (int k = 0; k < 3; ++k) {
+                const KPoint3 n = c.Normal(face.v[k]), p = c.Position(face.v[k]);
+                glNormal3f(n.x, n.y, n.z);
+                glVertex3f(p.x, p.y, p.z);
+            }
+        }
+        glEnd();
+    });
+}
+
+void KGLVoxel::DrawLightPass() { DrawPlainTriangles(m_lists[kLightPass]); }
+void KGLVoxel::DrawDepthPass() { DrawPlainTriangles(m_lists[kDepthPass]); }

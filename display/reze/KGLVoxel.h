@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <GL/gl.h>
+
+class KDisplayCell;
+
+// The faces of one subdivision level that lie in one display cell, with the
+// display lists compiled from them: iso-lines, wireframe, shaded (with a
+// low-detail form for huge meshes), the unselected forms, one list per
+// material slot and the light and depth passes. An unchanged voxel costs one
+// list call per draw; a dirty one is compiled again at its next draw.
+// Main thread, with the view's GL context current.
+class KGLVoxel {
+public:
+    enum ListKind {
+        kIsoLines,
+        kIsoLinesUnselected,
+        kWire,
+        kWireUnselected,
+        kShaded,
+        kShadedLowDetail,
+        kShadedUnselected,
+        kLightPass,
+        kDepthPass,
+        kListKinds
+    };
+    static const int kMaterialSlots = 40;
+
+    KGLVoxel(int level, KDisplayCell* cell);
+    ~KGLVoxel();
+
+    // Every list but the low-detail one is compiled again at its next draw.
+    void Invalidate();
+    // Empties the lists of faces and vertices, deletes the display lists and
+    // frees the vertex arrays.
+    void Clear();
+
+    void DrawIsoLines();
+    void DrawIsoLinesUnselected();
+    void DrawWire();
+    void DrawWireUnselected();
+    void DrawShaded();
+    void DrawShadedUnselected();
+    void DrawMaterial(int slot);
+    void DrawMaterialUnselected(int slot);
+    void DrawLightPass();
+    void DrawDepthPass();
+
+    int GetLevel() const { return m_level; }
+    KDisplayCell* GetCell() const { return m_cell; }
+    std::vector<int>& Faces() { return m_faces; }
+    std::vector<int>& Vertices() { return m_vertices; }
+    const std::vector<int>& Faces() const { return m_faces; }
+    bool IsBig() const { return m_big; }
+    bool IsListValid(ListKind kind) const { return m_lists[kind].valid; }
+    GLuint GetList(ListKind kind) const { return m_lists[kind].name; }
+    bool IsMaterialListValid(int slot, bool unselected) const;
+    // The list kind the last shaded draw called.
+    ListKind LastShadedCall() const { return m_lastShaded; }
+
+    // The corner pairs of the edges a line list draws for a face's flags:
+    // iso-lines draw the polygon edges (bits 0x01, 0x02, 0x04), the
+    // wireframe every edge that is not a quad diagonal (0x08, 0x10, 0x20).
+    // Writes the first corner of each drawn edge; answers their number.
+    static int IsoLineEdges(uint8_t flags, int firstCorners[3]);
+    static int WireEdges(uint8_t flags, int firstCorners[3]);
+    // The face stride of the low-detail list: every k-th face for
+    // faceCount / threshold above 1, every face otherwise.
+    static int LowDetailStride(int faceCount, int threshold);
+    // A wrapped texture coordinate: the fraction of its absolute value.
+    static float WrapUV(float u);
+
+private:
+    struct List {
+        bool valid = false;
+        GLuint name = 0;
+    };
+    struct Context;
+    enum class LineKind { kIso, kIsoUnselected, kWire, kWireUnselected };
+
+    bool MakeContext(Context& c) const;
+    // Calls a valid list, or compiles it with emit (and calls it for
+    // GL_COMPILE); without a list name emits directly unless stopWithout.
+    // Answers whether it compiled. callAfter false compiles without the call.
+    template <class Emit>
+    bool RunList(List& list, GLenum mode, Emit emit, bool stopWithout = false, bool callAfter = true);
+    void DrawLines(LineKind kind, List& list);
+    void BuildShadedArrays(const Context& c, int stride, bool unfiltered);
+    void EmitShadedArrays(const Context& c) const;
+    void DrawTriangles(const Context& c, int materialSlot, bool unselected);
+    void DrawPlainTriangles(List& list);
+    bool MaterialDrawable(const Context& c, int slot) const;
+
+    int m_level;
+    KDisplayCell* m_cell;
+    std::vector<int> m_faces;
+    std::vector<int> m_vertices;
+    bool m_big = false;
+    List m_lists[kListKinds];
+    List m_material[kMaterialSlots];
+    List m_materialUnselected[kMaterialSlots];
+    ListKind m_lastShaded = kShaded;
+    // The shaded list's arrays, kept between compilations.
+    std::vector<float> m_positions, m_normals, m_colors, m_masks, m_uvs;
+    std::vector<unsigned> m_indices;
+};

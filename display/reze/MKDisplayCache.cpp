@@ -1,0 +1,286 @@
+// The host display cache: the cell grid, the vertex-to-cell lists that
+// route a change to the cells it dirties, the bounding box, the dirty-box
+// projection and the brush-pattern texture.
+#include "display/reze/MKDisplayCache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <reze/M3dView.h>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KNode.h"
+#include "core/foundation/KMeshFace.h"
+#include "core/subdiv/KSubdivMeshComp.h"
+#include "core/subdiv/KSubdivMeshI.h"
+#include "display/reze/GLFunctions.h"
+#include "display/reze/KDisplayCell.h"
+#include "display/reze/KGLVoxel.h"
+#include "maps/core/KPattern.h"
+#include "maps/core/KPatternCollection.h"
+
+using DorvantaSDK::KMeshFace;
+using DorvantaSDK::KPoint3;
+using DorvantaSDK::KSubdivMeshComp;
+using DorvantaSDK::KSubdivMeshI;
+
+MKDisplayCache::MKDisplayCache(int lvl, DorvantaSDK::KNode* node, KSubdivMeshI* src, KSubdivMeshI* dlt,
+                               DorvantaSDK::KColorDelta* colours)
+    : KDisplayCache(node, src, dlt, colours)
+{
+    level = lvl;
+}
+
+MKDisplayCache::~MKDisplayCache()
+{
+    FreeCells();
+    if (patternTexture) glDeleteTextures(1, &patternTexture);
+}
+
+DorvantaSDK::KMeshObject* MKDisplayCache::GetMeshObject() const { return owner ? owner->GetMeshObject() : nullptr; }
+
+KPoint3 MKDisplayCache::ObjectToWorld(const KPoint3& p) const
+{
+    if (!owner) return p;
+    KPoint3 out;
+    owner->objectToWorld(p, out);
+    return out;
+}
+
+void MKDisplayCache::CalcAll()
+{
+    KDisplayCache::CalcAll();
+    for (KDisplayCell* cell : cells)
+        if (cell) cell->UpdateBox();
+}
+
+void MKDisplayCache::VertChanged(int i)
+{
+    KDisplayCache::VertChanged(i);
+    if (i < 0 || i >= vertexCount || !vertCells || cells.empty()) return;
+    for (const CellKey& key : (*vertCells)[i])
+        if (KDisplayCell* cell = cells[key.index]) cell->MarkDirty(-1);
+}
+
+void MKDisplayCache::FaceChanged(int i)
+{
+    KDisplayCache::FaceChanged(i);
+    if (i < 0 || i >= faceCount || !vertCells || cells.empty() || !source) return;
+    const KMeshFace* face = source->GetFace(i);
+    if (!face) return;
+    KSubdivMeshComp* comp = source->IsComposite() ? static_cast<KSubdivMeshComp*>(source) : nullptr;
+    for (int k = 0; k < 3; ++k) VertChanged(comp ? comp->GetFaceVertIndex(face->v[k], i, level) : face->v[k]);
+}
+
+void MKDisplayCache::Invalidate()
+{
+    for (KDisplayCell* cell : cells)
+        if (cell) cell->MarkDirty(-1);
+}
+
+MBoundingBox MKDisplayCache::GetBoundingBox()
+{
+    if (boxValid || ComputeBoundingBox()) return MBoundingBox(boxMin, boxMax);
+    return MBoundingBox();
+}
+
+bool MKDisplayCache::ComputeBoundingBox()
+{
+    if (!positions || vertexCount <= 0) return false;
+    KPoint3 lo = positions[0], hi = positions[0];
+    for (int i = 1; i < vertexCount; ++i) {
+        const KPoint3& p = positions[i];
+        lo = KPoint3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = KPoint3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    boxMin = MPoint(lo.x, lo.y, lo.z);
+    boxMax = MPoint(hi.x, hi.y, hi.z);
+    boxValid = true;
+    return true;
+}
+
+void MKDisplayCache::SetBoundingBox(const MPoint& min, const MPoint& max)
+{
+    boxMin = min;
+    boxMax = max;
+    boxValid = true;
+}
+
+KDisplayCell* MKDisplayCache::GetCell(int index) const
+{
+    return index >= 0 && index < static_cast<int>(cells.size()) ? cells[index] : nullptr;
+}
+
+const std::vector<MKDisplayCache::CellKey>* MKDisplayCache::GetVertCells(int i) const
+{
+    if (!vertCells || i < 0 || i >= static_cast<int>(vertCells->size())) return nullptr;
+    return &(*vertCells)[i];
+}
+
+void MKDisplayCache::AddVertCell(int i, int x, int y, int z)
+{
+    if (!vertCells || i < 0 || i >= static_cast<int>(vertCells->size())) return;
+    CellKey key;
+    key.x = static_cast<uint8_t>(x);
+    key.y = static_cast<uint8_t>(y);
+    key.z = static_cast<uint8_t>(z);
+    key.pad = 0;
+    key.index = x * kGrid * kGrid + y * kGrid + z;
+    (*vertCells)[i].push_back(key);
+}
+
+void MKDisplayCache::FreeCells()
+{
+    for (KDisplayCell* cell : cells) delete cell;
+    cells.clear();
+    delete vertCells;
+    vertCells = nullptr;
+}
+
+void MKDisplayCache::BuildCells()
+{
+    if (!source || !positions || vertexCount <= 0) return;
+    KSubdivMeshComp* comp = source->IsComposite() ? static_cast<KSubdivMeshComp*>(source) : nullptr;
+    FreeCells();
+    vertCells = new std::vector<std::vector<CellKey>>(static_cast<size_t>(vertexCount));
+
+    KPoint3 lo = positions[0], hi = positions[0];
+    for (int i = 1; i < vertexCount; ++i) {
+        const KPoint3& p = positions[i];
+        lo = KPoint3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = KPoint3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
+    const KPoint3 diagonal = hi - lo;
+    const float margin = 0.06f * std::sqrt(diagonal.x * diagonal.x + diagonal.y * diagonal.y + diagonal.z * diagonal.z);
+    lo = lo - KPoint3(margin, margin, margin);
+    hi = hi + KPoint3(margin, margin, margin);
+    const KPoint3 d((hi.x - lo.x) / kGrid, (hi.y - lo.y) / kGrid, (hi.z - lo.z) / kGrid);
+
+    cells.assign(kCellCount, nullptr);
+    for (int x = 0; x < kGrid; ++x)
+        for (int y = 0; y < kGrid; ++y)
+            for (int z = 0; z < kGrid; ++z) {
+                const KPoint3 min(lo.x + x * d.x, lo.y + y * d.y, lo.z + z * d.z);
+                cells[x * kGrid * kGrid + y * kGrid + z] = new KDisplayCell(level, this, min, min + d, x, y, z);
+            }
+
+    // The corners of a face of level L as display positions (null beyond
+    // the cache's vertices).
+    auto corners = [&](int f, int L, const KPoint3* out[3]) {
+        const KMeshFace* face = source->GetLevelFace(f, L);
+        for (int k = 0; k < 3; ++k) {
+            const int v = face ? (comp ? comp->GetFaceVertIndex(face->v[k], f, L) : face->v[k]) : -1;
+            out[k] = v >= 0 && v < vertexCount ? &positions[v] : nullptr;
+        }
+    };
+    std::vector<int> slab, column;
+    for (int L = 0; L <= level; ++L) {
+        const int nf = source->GetLevelFaceCount(L);
+        for (int x = 0; x < kGrid; ++x) {
+            const float x0 = lo.x + x * d.x, x1 = x0 + d.x;
+            slab.clear();
+            for (int f = 0; f < nf; ++f) {
+                const KPoint3* p[3];
+                corners(f, L, p);
+                for (int k = 0; k < 3; ++k)
+                    if (p[k] && p[k]->x >= x0 && p[k]->x <= x1) {
+                        slab.push_back(f);
+                        break;
+                    }
+            }
+            for (int y = 0; y < kGrid; ++y) {
+                const float y0 = lo.y + y * d.y, y1 = y0 + d.y;
+                column.clear();
+                for (int f : slab) {
+                    const KPoint3* p[3];
+                    corners(f, L, p);
+                    for (int k = 0; k < 3; ++k)
+                        if (p[k] && p[k]->y >= y0 && p[k]->y <= y1) {
+                            column.push_back(f);
+                            break;
+                        }
+                }
+                for (int z = 0; z < kGrid; ++z) cells[x * kGrid * kGrid + y * kGrid + z]->AssignFaces(L, column);
+            }
+        }
+    }
+}
+
+void MKDisplayCache::ProjectDirtyBox(int k, M3dView& view, int rect[4], int& width, int& height) const
+{
+    KPoint3 min, max;
+    GetDirtyBox(k, min, max);
+    for (int c = 0; c < 8; ++c) {
+        const KPoint3 corner((c & 1) ? max.x : min.x, (c & 2) ? max.y : min.y, (c & 4) ? max.z : min.z);
+        const KPoint3 w = ObjectToWorld(corner);
+        short sx = 0, sy = 0;
+        if (!view.worldToView(MPoint(w.x, w.y, w.z), sx, sy)) {
+            width = view.portWidth();
+            height = view.portHeight();
+            rect[0] = 0;
+            rect[1] = 0;
+            rect[2] = width - 1;
+            rect[3] = height - 1;
+            return;
+        }
+        rect[0] = std::min<int>(rect[0], sx);
+        rect[1] = std::min<int>(rect[1], sy);
+        rect[2] = std::max<int>(rect[2], sx);
+        rect[3] = std::max<int>(rect[3], sy);
+    }
+    if (rect[2] - rect[0] > 0 && rect[3] - rect[1] > 0) {
+        width = rect[2] - rect[0];
+        height = rect[3] - rect[1];
+    }
+}
+
+namespace {
+
+// Nearest texels, repeated in s and t, on the bound 2D texture.
+void NearestRepeat()
+{
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+
+}  // namespace
+
+void MKDisplayCache::PatternTexel(float value, float rgb[3])
+{
+    const float a = 1.0f - value;
+    rgb[0] = 1.0f - 0.8f * a;
+    rgb[1] = 1.0f - 0.5f * a;
+    rgb[2] = 1.0f - 0.8f * a;
+}
+
+void MKDisplayCache::UpdatePatternTexture()
+{
+    if (!patternTexture) glGenTextures(1, &patternTexture);
+    if (!owner || !patternTexture || !owner->GetPatternCollection()) return;
+    const DorvantaSDK::KPattern* pattern = owner->GetPatternCollection()->GetSelected();
+    if (!pattern) return;  // the callers only come with a selected pattern
+    std::vector<float> image(static_cast<size_t>(kPatternSize) * kPatternSize * 3);
+    for (int j = 0; j < kPatternSize; ++j)
+        for (int k = 0; k < kPatternSize; ++k)
+            PatternTexel(pattern->SampleMap(k * 0.0006756757f, j * 0.0006756757f),
+                         &image[(static_cast<size_t>(j) * kPatternSize + k) * 3]);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, patternTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kPatternSize, kPatternSize, 0, GL_RGB, GL_FLOAT, image.data());
+    NearestRepeat();
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void MKDisplayCache::BindPatternTexture(int unit)
+{
+    if (!patternTexture) return;
+    if (GLFn().glActiveTexture) GLFn().glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, patternTexture);
+    NearestRepeat();
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+}

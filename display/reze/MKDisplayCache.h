@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <GL/gl.h>
+#include <reze/MBoundingBox.h>
+#include <reze/MPoint.h>
+
+#include "display/core/KDisplayCache.h"
+
+class M3dView;
+class KDisplayCell;
+
+namespace DorvantaSDK {
+class KMaterialSet;
+class KMeshObject;
+}  // namespace DorvantaSDK
+
+// The host display cache of one subdivision level: the core cache's
+// geometry split into a fixed 20 x 20 x 20 grid of display cells, so that a
+// stroke recompiles only the cells whose faces use a moved vertex and a
+// fast redraw draws only the cells over the changed screen region. It also
+// holds the brush-pattern texture, the display switches the list builders
+// read and the mesh's bounding box.
+class MKDisplayCache : public DorvantaSDK::KDisplayCache {
+public:
+    static const int kGrid = 20;
+    static const int kCellCount = kGrid * kGrid * kGrid;
+    static const int kPatternSize = 1480;
+
+    // A cell of the grid as a vertex's cell list holds it.
+    struct CellKey {
+        uint8_t x, y, z, pad;
+        int32_t index;  // x * 400 + y * 20 + z
+    };
+    static_assert(sizeof(CellKey) == 8, "a cell key is 8 bytes");
+
+    MKDisplayCache(int level, DorvantaSDK::KNode* owner, DorvantaSDK::KSubdivMeshI* source,
+                   DorvantaSDK::KSubdivMeshI* delta, DorvantaSDK::KColorDelta* colorDelta);
+    ~MKDisplayCache() override;
+
+    void CalcAll() override;
+    void VertChanged(int i) override;
+    void FaceChanged(int i) override;
+    void Invalidate() override;
+    virtual void UpdatePatternTexture();
+    virtual void BindPatternTexture(int unit);
+
+    DorvantaSDK::KMeshObject* GetMeshObject() const;
+    DorvantaSDK::KNode* GetNode() const { return owner; }
+    // Object to world of one point through the owner (as is without one).
+    DorvantaSDK::KPoint3 ObjectToWorld(const DorvantaSDK::KPoint3& p) const;
+
+    MBoundingBox GetBoundingBox();
+    bool ComputeBoundingBox();
+    void SetBoundingBox(const MPoint& min, const MPoint& max);
+    void SetMtlSet(DorvantaSDK::KMaterialSet* set) { mtlSet = set; }
+    DorvantaSDK::KMaterialSet* GetMtlSet() const { return mtlSet; }
+
+    void BuildCells();
+    void FreeCells();
+    void AddVertCell(int i, int x, int y, int z);
+    int GetCellCount() const { return static_cast<int>(cells.size()); }
+    KDisplayCell* GetCell(int index) const;
+    // The cells whose faces use vertex i (a cell may come more than once).
+    const std::vector<CellKey>* GetVertCells(int i) const;
+
+    void GetDirtyBox(int k, DorvantaSDK::KPoint3& min, DorvantaSDK::KPoint3& max) const
+    {
+        KDisplayCache::GetDirtyBox(k, min, max);
+    }
+    // Widens rect (min x, min y, max x, max y) by the view projection of
+    // dirty box k; a corner that does not project makes it the whole port.
+    void ProjectDirtyBox(int k, M3dView& view, int rect[4], int& width, int& height) const;
+
+    // The display switches of the list builders, set by the draws.
+    bool GetShowStencil() const { return showStencil; }
+    void SetShowStencil(bool on) { showStencil = on; }
+    bool GetVertexColorMode() const { return vertexColorMode; }
+    void SetVertexColorMode(bool on) { vertexColorMode = on; }
+    bool GetUseShaders() const { return useShaders; }
+    void SetUseShaders(bool on) { useShaders = on; }
+    GLuint GetPatternTexture() const { return patternTexture; }
+
+    // The pattern texture's texel for a pattern value: 1 white, 0 green.
+    static void PatternTexel(float value, float rgb[3]);
+
+protected:
+    bool boxValid = false;
+    MPoint boxMin, boxMax;
+    std::vector<KDisplayCell*> cells;
+    std::vector<std::vector<CellKey>>* vertCells = nullptr;
+    GLuint patternTexture = 0;
+    bool showStencil = false;
+    bool vertexColorMode = false;
+    bool useShaders = false;
+    DorvantaSDK::KMaterialSet* mtlSet = nullptr;
+};

@@ -1,0 +1,365 @@
+// The host display cache: the cell grid, the routing of changes to the
+// cells they dirty, the display lists of the voxels, the pattern texture
+// and a picture of a sphere drawn through the cells.
+#include <cstdlib>
+#include <set>
+
+#include <reze/MImage.h>
+
+#include "display/reze/DisplayState.h"
+#include "display/reze/GLFunctions.h"
+#include "display/reze/GLSLResources.h"
+#include "display/reze/KDisplayCell.h"
+#include "display/reze/KGLVoxel.h"
+#include "display/reze/glslShadowedProgram.h"
+#include "display/reze/tests/DisplayFixture.h"
+#include "maps/reze/tests/HostFixture.h"
+
+using namespace morvek_test;
+
+namespace {
+
+TEST(DisplayLists, EdgeFlagsStridesAndWrappedCoordinates)
+{
+    struct EdgeRow {
+        uint8_t flags;
+        std::vector<int> iso, wire;
+    } rows[] = {
+        {KMeshFace::kEdge0 | KMeshFace::kEdge2, {0, 2}, {0, 1, 2}},
+        {KMeshFace::kAllEdges | KMeshFace::kDiag0, {0, 1, 2}, {1, 2}},
+        {0, {}, {0, 1, 2}},
+        {KMeshFace::kDiag0 | KMeshFace::kDiag1 | KMeshFace::kDiag2, {}, {}},
+    };
+    for (const EdgeRow& row : rows) {
+        int first[3];
+        const int iso = KGLVoxel::IsoLineEdges(row.flags, first);
+        EXPECT_EQ(std::vector<int>(first, first + iso), row.iso) << int(row.flags);
+        const int wire = KGLVoxel::WireEdges(row.flags, first);
+        EXPECT_EQ(std::vector<int>(first, first + wire), row.wire) << int(row.flags);
+    }
+    EXPECT_EQ(KGLVoxel::LowDetailStride(4500001, MorvekDisplay::kDefaultFallbackFaces), 2);
+    EXPECT_EQ(KGLVoxel::LowDetailStride(4499999, MorvekDisplay::kDefaultFallbackFaces), 1);
+    EXPECT_EQ(KGLVoxel::LowDetailStride(2250001, MorvekDisplay::kDefaultFallbackFaces), 1);
+    EXPECT_FLOAT_EQ(KGLVoxel::WrapUV(-1.25f), 0.25f);
+    EXPECT_FLOAT_EQ(KGLVoxel::WrapUV(2.5f), 0.5f);
+    EXPECT_FLOAT_EQ(KGLVoxel::WrapUV(0.75f), 0.75f);
+
+    float rgb[3];
+    MKDisplayCache::PatternTexel(0.0f, rgb);
+    EXPECT_FLOAT_EQ(rgb[0], 0.2f);
+    EXPECT_FLOAT_EQ(rgb[1], 0.5f);
+    EXPECT_FLOAT_EQ(rgb[2], 0.2f);
+    MKDisplayCache::PatternTexel(1.0f, rgb);
+    EXPECT_FLOAT_EQ(rgb[0] + rgb[1] + rgb[2], 3.0f);
+}
+
+TEST(DisplayCells, TheGridHas8000CellsIndexedByPosition)
+{
+    DisplayNode node;
+    node.Use(GridMesh(6), 1);
+    MKDisplayCache& cache = *node.cache;
+    EXPECT_EQ(cache.GetCellCount(), 0);  // built at the first draw
+    cache.BuildCells();
+    ASSERT_EQ(cache.GetCellCount(), 8000);
+    for (int x : {0, 7, 19})
+        for (int y : {0, 13, 19})
+            for (int z : {0, 19}) {
+                const KDisplayCell* cell = cache.GetCell(x * 400 + y * 20 + z);
+                ASSERT_NE(cell, nullptr);
+                EXPECT_EQ(cell->GridX(), x);
+                EXPECT_EQ(cell->GridY(), y);
+                EXPECT_EQ(cell->GridZ(), z);
+                EXPECT_EQ(cell->GetLevelCount(), 2);  // one voxel per level
+            }
+    // Every face of every level sits in at least one cell, and a vertex's
+    // cell list names exactly the cells whose top-level faces use it.
+    for (int L = 0; L <= 1; ++L) {
+        std::set<int> faces;
+        for (int c = 0; c < 8000; ++c)
+            for (int f : cache.GetCell(c)->GetVoxel(L)->Faces()) faces.insert(f);
+        EXPECT_EQ(static_cast<int>(faces.size()), cache.GetSourceMesh()->GetLevelFaceCount(L)) << L;
+    }
+    const int corner = 0;  // used by one face at the base, in one cell
+    std::set<int> listed;
+    for (const auto& key : *cache.GetVertCells(corner)) {
+        EXPECT_EQ(key.index, key.x * 400 + key.y * 20 + key.z);
+        listed.insert(key.index);
+    }
+    EXPECT_FALSE(listed.empty());
+}
+
+TEST(DisplayCells, CoincidentPointsStillGiveTheWholeGrid)
+{
+    DisplayNode node;
+    KMesh flat = GridMesh(2);
+    for (int i = 0; i < flat.GetVertCount(); ++i) flat.SetVert(i, KPoint3(1, 2, 3));
+    node.Use(flat, 0);
+    node.cache->BuildCells();
+    ASSERT_EQ(node.cache->GetCellCount(), 8000);
+    KPoint3 min, max;
+    node.cache->GetCell(7999)->GetBox(min, max);
+    EXPECT_EQ(min.x, 1.0f);
+    EXPECT_EQ(max.z, 3.0f);
+    // Every closed box holds the one point, so every cell lists every face.
+    EXPECT_EQ(node.cache->GetCell(4321)->GetVoxel(0)->Faces().size(), 8u);
+}
+
+TEST(DisplayCells, TheFallbackLevelIsTheFinestWithinTheFaceCount)
+{
+    DisplayNode node;
+    node.Use(GridMesh(4), 2);  // 32, 128 and 512 faces
+    node.cache->BuildCells();
+    const KDisplayCell* cell = node.cache->GetCell(0);
+    struct Row {
+        int faces, level;
+    } rows[] = {{MorvekDisplay::kDefaultFallbackFaces, 2}, {512, 2}, {511, 1}, {128, 1}, {32, 0}, {31, 2}};
+    for (const Row& row : rows) {
+        MorvekDisplay::SetDisplayFallbackFaces(row.faces);
+        EXPECT_EQ(cell->FallbackLevel(), row.level) << row.faces;
+    }
+    MorvekDisplay::SetDisplayFallbackFaces(MorvekDisplay::kDefaultFallbackFaces);
+}
+
+TEST(DisplayCells, BoundingBoxComesFromPositionsUntilSet)
+{
+    DisplayNode node;
+    node.Use(GridMesh(2), 0);
+    MBoundingBox box = node.cache->GetBoundingBox();
+    EXPECT_EQ(box.max().x, 2.0);
+    node.cache->SetBoundingBox(MPoint(-1, -1, -1), MPoint(5, 5, 5));
+    EXPECT_EQ(node.cache->GetBoundingBox().max().x, 5.0);
+}
+
+class CellsGL : public HostTest {
+protected:
+    CellsGL() : HostTest("cells") {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(BeginGL());
+        InitGLSL(false);
+    }
+    void TearDown() override { ReleaseGLSL(); }
+    // Compiles every cell's shaded list of level L.
+    static void CompileShaded(MKDisplayCache& cache, int L)
+    {
+        for (int c = 0; c < cache.GetCellCount(); ++c)
+            if (KGLVoxel* v = cache.GetCell(c)->GetVoxel(L)) v->DrawShaded();
+    }
+};
+
+TEST_F(CellsGL, ADirtyVertexRecompilesOnlyItsOwnCells)
+{
+    DisplayNode node;
+    node.Use(GridMesh(8), 1);
+    MKDisplayCache& cache = *node.cache;
+    cache.BuildCells();
+    CompileShaded(cache, 1);
+    int withLists = 0;
+    for (int c = 0; c < 8000; ++c) {
+        KGLVoxel* v = cache.GetCell(c)->GetVoxel(1);
+        // An empty voxel makes no list.
+        EXPECT_EQ(v->GetList(KGLVoxel::kShaded) != 0, !v->Faces().empty()) << c;
+        withLists += v->IsListValid(KGLVoxel::kShaded);
+    }
+    ASSERT_GT(withLists, 1);
+
+    const int vertex = 40;
+    std::set<int> own;
+    for (const auto& key : *cache.GetVertCells(vertex)) own.insert(key.index);
+    ASSERT_FALSE(own.empty());
+    cache.ResetChanged();
+    cache.VertChanged(vertex);
+    for (int c = 0; c < 8000; ++c) {
+        KGLVoxel* v = cache.GetCell(c)->GetVoxel(1);
+        if (v->Faces().empty()) continue;
+        EXPECT_EQ(v->IsListValid(KGLVoxel::kShaded), own.count(c) == 0) << c;
+    }
+    // The next draw compiles them again; a changed face dirties the cells of
+    // its three vertices.
+    CompileShaded(cache, 1);
+    cache.FaceChanged(0);
+    std::set<int> ofFace;
+    const KMeshFace* face = cache.GetSourceMesh()->GetFace(0);
+    for (int k = 0; k < 3; ++k)
+        for (const auto& key : *cache.GetVertCells(face->v[k])) ofFace.insert(key.index);
+    for (int c = 0; c < 8000; ++c) {
+        KGLVoxel* v = cache.GetCell(c)->GetVoxel(1);
+        if (v->Faces().empty()) continue;
+        EXPECT_EQ(v->IsListValid(KGLVoxel::kShaded), ofFace.count(c) == 0) << c;
+    }
+    cache.Invalidate();
+    for (int c : own) EXPECT_FALSE(cache.GetCell(c)->GetVoxel(1)->IsListValid(KGLVoxel::kShaded));
+}
+
+TEST_F(CellsGL, UnselectedListsAreEmptyWithoutASelectionAndLowDetailServesStrokes)
+{
+    DisplayNode node;
+    node.Use(GridMesh(4), 0);
+    MKDisplayCache& cache = *node.cache;
+    cache.BuildCells();
+    KGLVoxel* voxel = nullptr;
+    for (int c = 0; c < 8000 && !voxel; ++c)
+        if (!cache.GetCell(c)->GetVoxel(0)->Faces().empty()) voxel = cache.GetCell(c)->GetVoxel(0);
+    ASSERT_NE(voxel, nullptr);
+    voxel->DrawIsoLinesUnselected();
+    EXPECT_TRUE(voxel->IsListValid(KGLVoxel::kIsoLinesUnselected));  // compiled, empty
+
+    // Over the fallback count the base voxel is big: during a stroke a
+    // rebuilt shaded list is drawn, a later draw uses the low-detail list.
+    MorvekDisplay::SetDisplayFallbackFaces(10);
+    node.SetStrokeActive(true);
+    voxel->DrawShaded();
+    EXPECT_TRUE(voxel->IsBig());
+    EXPECT_EQ(voxel->LastShadedCall(), KGLVoxel::kShaded);
+    voxel->DrawShaded();
+    EXPECT_EQ(voxel->LastShadedCall(), KGLVoxel::kShadedLowDetail);
+    EXPECT_TRUE(voxel->IsListValid(KGLVoxel::kShadedLowDetail));
+    voxel->Invalidate();
+    EXPECT_TRUE(voxel->IsListValid(KGLVoxel::kShadedLowDetail));  // only a shaded rebuild drops it
+    voxel->DrawShaded();
+    EXPECT_FALSE(voxel->IsListValid(KGLVoxel::kShadedLowDetail));
+    node.SetStrokeActive(false);
+    MorvekDisplay::SetDisplayFallbackFaces(MorvekDisplay::kDefaultFallbackFaces);
+}
+
+// Above level 0 a cell without faces on any level frees its levels at its
+// first draw that searches the levels, and stays empty; a cell with faces keeps them and remembers
+// the level it drew.
+TEST_F(CellsGL, ACellEmptyOnEveryLevelFreesItsLevels)
+{
+    DisplayNode node;
+    node.Use(SphereMesh(6, 8), 1);
+    MKDisplayCache& cache = *node.cache;
+    cache.BuildCells();
+    KDisplayCell* empty = cache.GetCell(0);  // a corner of the widened box
+    ASSERT_TRUE(empty->GetVoxel(0)->Faces().empty() && empty->GetVoxel(1)->Faces().empty());
+    int width = 0, height = 0;
+    empty->GetScreenSize(view, width, height);
+    if (width == 0 || height == 0) GTEST_SKIP() << "the default camera does not see the grid corner";
+    // Outside a stroke the shaded draw goes straight to the top level;
+    // the wireframe draw searches down and finds nothing.
+    empty->DrawShaded(view, -1);
+    EXPECT_EQ(empty->GetLevelCount(), 2);
+    empty->DrawWire(view);
+    EXPECT_EQ(empty->GetLevelCount(), 0);
+    EXPECT_EQ(empty->GetLastDrawnLevel(), -1);
+    empty->DrawShaded(view, -1);  // nothing left to draw
+    EXPECT_EQ(empty->GetLevelCount(), 0);
+
+    for (int c = 0; c < cache.GetCellCount(); ++c) {
+        KDisplayCell* cell = cache.GetCell(c);
+        if (cell->GetLevelCount() != 2 || cell->GetVoxel(1)->Faces().empty()) continue;
+        cell->GetScreenSize(view, width, height);
+        if (width == 0 || height == 0) continue;
+        cell->DrawShaded(view, -1);
+        EXPECT_EQ(cell->GetLastDrawnLevel(), 1);
+        EXPECT_TRUE(cell->GetVoxel(1)->IsListValid(KGLVoxel::kShaded));
+        break;
+    }
+}
+
+TEST_F(CellsGL, ThePatternTextureIs1480SquareRGBFloat)
+{
+    DisplayNode node;
+    node.Use(GridMesh(2), 0);
+    node.AddPatterns(0.0f);
+    node.cache->UpdatePatternTexture();
+    ASSERT_NE(node.cache->GetPatternTexture(), 0u);
+    glBindTexture(GL_TEXTURE_2D, node.cache->GetPatternTexture());
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    EXPECT_EQ(w, 1480);
+    EXPECT_EQ(h, 1480);
+    std::vector<float> texels(static_cast<size_t>(w) * h * 3);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_FLOAT, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // Stored at the driver's precision for GL_RGB: within one 8-bit step.
+    for (size_t at : {size_t(0), texels.size() / 2 / 3 * 3, texels.size() - 3}) {
+        EXPECT_NEAR(texels[at], 0.2f, 1.0f / 255);
+        EXPECT_NEAR(texels[at + 1], 0.5f, 1.0f / 255);
+        EXPECT_NEAR(texels[at + 2], 0.2f, 1.0f / 255);
+    }
+}
+
+// A sphere subdivided twice, drawn cell by cell with the shaded program into
+// the view and compared with the stored picture. DORVANTA_UPDATE_REFERENCES=1
+// writes the picture instead (and says so by failing the run's check).
+TEST_F(CellsGL, ASubdividedSphereDrawsLikeItsReferencePicture)
+{
+    DisplayNode node;
+    node.Use(SphereMesh(10, 16), 2, true);
+    MKDisplayCache& cache = *node.cache;
+    cache.BuildCells();
+    cache.SetUseShaders(true);
+
+    const int w = view.portWidth(), h = view.portHeight();
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    const double aspect = double(w) / h;
+    glOrtho(-1.3 * aspect, 1.3 * aspect, -1.3, 1.3, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glRotatef(20, 1, 0, 0);
+    glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glslShadowedProgram& program = ShadowedProgram();
+    program.SetUseShadow(false);
+    program.SetLightDir(0, 0.4f, 0.5f, 1.0f);
+    ASSERT_TRUE(program.Bind());
+    int drawn = 0;
+    for (int c = 0; c < cache.GetCellCount(); ++c) {
+        KGLVoxel* v = cache.GetCell(c)->GetVoxel(2);
+        if (v->Faces().empty()) continue;
+        v->DrawShaded();
+        ++drawn;
+    }
+    program.Unbind();
+    program.SetUseShadow(true);
+    program.SetLightDir(0, 0, 0, 1);
+    glFinish();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    EXPECT_GT(drawn, 8);
+
+    MImage picture;
+    ASSERT_TRUE(static_cast<bool>(view.readColorBuffer(picture, true)));
+    const std::string reference = std::string(MORVEK_SOURCE_DIR) + "/display/reze/tests/reference/sphere_cells.png";
+    const std::string written = dirs.dir + "sphere_cells.png";
+    ASSERT_TRUE(static_cast<bool>(picture.writeToFile(written.c_str(), "png")));
+    const char* update = std::getenv("DORVANTA_UPDATE_REFERENCES");
+    if (update && std::string(update) == "1") {
+        ASSERT_TRUE(static_cast<bool>(picture.writeToFile(reference.c_str(), "png")));
+        GTEST_SKIP() << "reference picture written: " << reference;
+    }
+    MImage expected;
+    ASSERT_TRUE(static_cast<bool>(expected.readFromFile(reference.c_str())))
+        << "no reference picture; run with DORVANTA_UPDATE_REFERENCES=1 to make " << reference;
+    unsigned ew = 0, eh = 0, pw = 0, ph = 0;
+    expected.getSize(ew, eh);
+    picture.getSize(pw, ph);
+    ASSERT_EQ(ew, pw);
+    ASSERT_EQ(eh, ph);
+    // Per channel at most 3 levels apart, and at most 0.1 % of the pixels
+    // beyond that (rasteriser rounding at silhouettes).
+    const unsigned char* a = expected.pixels();
+    const unsigned char* b = picture.pixels();
+    size_t off = 0, lit = 0;
+    for (size_t p = 0; p < size_t(pw) * ph; ++p) {
+        bool bad = false;
+        for (int k = 0; k < 3; ++k) bad |= std::abs(int(a[4 * p + k]) - int(b[4 * p + k])) > 3;
+        off += bad;
+        lit += b[4 * p] != b[4 * p + 2];  // the clay is warmer than the background
+    }
+    EXPECT_LE(off, size_t(pw) * ph / 1000) << "differs from " << reference << "; this run's picture: " << written;
+    EXPECT_GT(lit, size_t(pw) * ph / 20);
+}
+
+}  // namespace
