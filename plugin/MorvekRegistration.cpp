@@ -39,9 +39,12 @@ constexpr MorvekRegistrationRow command(const char* name, MCreatorFunction creat
 // passed over at load and unload. The texts are the host-facing ones, misspellings included.
 const MorvekRegistrationRow kRows[] = {
     /*  1 */ data("MorvekBlindData", kBlindData, MorvekBlindData::creator, "register MorvekBlindData"),
-    /*  2 */ data("MorvekSurfaceCallback", kSurfaceCallback, MorvekSurfaceCallback::creator, "register MorvekSurfaceCallback"),
-    /*  3 */ data("MorvekStencilCallback", kStencilCallback, MorvekStencilCallback::creator, "register MorvekStencilCallback"),
-    /*  4 */ data("MorvekRefImageCallback", kRefImageCallback, MorvekRefImageCallback::creator, "register MorvekRefImageCallback"),
+    /*  2 */ data("MorvekSurfaceCallback", kSurfaceCallback, MorvekSurfaceCallback::creator,
+                  "register MorvekSurfaceCallback"),
+    /*  3 */ data("MorvekStencilCallback", kStencilCallback, MorvekStencilCallback::creator,
+                  "register MorvekStencilCallback"),
+    /*  4 */ data("MorvekRefImageCallback", kRefImageCallback, MorvekRefImageCallback::creator,
+                  "register MorvekRefImageCallback"),
     /*  5 */ node(K::kDeformerNode, "Morvek", kLegacyNode, nullptr, nullptr, "register Morvek Defromer node"),
     /*  6 */ node(K::kDependNode, "MorvekND", kSculptNode, MorvekNode2::creator, MorvekNode2::initialize,
                   "register Morvek2 node"),

@@ -237,9 +237,9 @@ MObject MorvekNode2::s_attrs[kAttrCount];
 
 namespace {
 
-// The five places where creation leaves the order of addition: each attribute is created
-// right before or right after another one. Creation order does not change the node type; only
-// the messages of failed creations come in this order.
+// The five places where creation leaves the order of addition, as moves of one attribute right
+// before or right after another (the run after "mixJointsOn" takes six moves). Creation order
+// does not change the node type; only the messages of failed creations come in this order.
 struct CreationMove {
     Id moved;
     Id anchor;
@@ -400,7 +400,10 @@ MObject createAttribute(const Row& r) {
         a = typed.create(r.longName, r.shortName, pluginDataId(r.type), MObject::kNullObj, &st);
         fn = &typed;
         break;
-    case T::FloatMatrix: a = matrix.create(r.longName, r.shortName, MFnMatrixAttribute::kFloat, &st); fn = &matrix; break;
+    case T::FloatMatrix:
+        a = matrix.create(r.longName, r.shortName, MFnMatrixAttribute::kFloat, &st);
+        fn = &matrix;
+        break;
     case T::Time: a = unit.create(r.longName, r.shortName, MFnUnitAttribute::kTime, r.deflt, &st); fn = &unit; break;
     default:
         a = num.create(r.longName, r.shortName, numericType(r.type), r.deflt, &st);

@@ -166,7 +166,8 @@ TEST_F(LoadedNode, SaveAndReopenKeepEveryStoredValue) {
         run("createNode MorvekND -n n");
         for (const Row& r : kRows) {
             if (isNumeric(r.type)) run("setAttr " + valuePlug(r) + " " + changedValue(r));
-            if (r.type == Type::String) run("setAttr n." + std::string(r.longName) + " -type \"string\" \"v_" + r.longName + "\"");
+            if (r.type == Type::String)
+                run("setAttr n." + std::string(r.longName) + " -type \"string\" \"v_" + r.longName + "\"");
         }
         run("setAttr n.toolSize[3] 0.75");
         const std::string path = shelltest::tempDir() + "/sculpt_node_attrs" + ext;
@@ -182,8 +183,9 @@ TEST_F(LoadedNode, SaveAndReopenKeepEveryStoredValue) {
                 ASSERT_EQ(got.size(), static_cast<size_t>(parts(r.type)));
                 for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], r.stored ? want[i] : r.deflt, 1e-6);
             }
-            if (r.type == Type::String)
+            if (r.type == Type::String) {
                 EXPECT_EQ(run("getAttr n." + std::string(r.longName)), std::string("v_") + r.longName);
+            }
         }
         EXPECT_EQ(run("getAttr n.toolSize[3]"), "0.75");
         std::remove(path.c_str());

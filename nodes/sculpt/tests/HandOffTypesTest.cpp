@@ -2,6 +2,7 @@
 // never own what they point to.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sstream>
 #include <reze/MArgList.h>
 #include "display/reze/MorvekRefImageCallback.h"
@@ -68,7 +69,8 @@ TEST(HandOffTypes, IdentitiesAndNoSavedForm) {
     }
     // Reading changed nothing; a value made by the host's creator points nowhere.
     EXPECT_EQ(stencil.m_node, engine(engineA));
-    std::unique_ptr<MorvekSurfaceCallback> created(static_cast<MorvekSurfaceCallback*>(MorvekSurfaceCallback::creator()));
+    std::unique_ptr<MorvekSurfaceCallback> created(
+        static_cast<MorvekSurfaceCallback*>(MorvekSurfaceCallback::creator()));
     EXPECT_EQ(created->m_node, nullptr);
     EXPECT_EQ(created->m_displayCache, nullptr);
     EXPECT_EQ(created->m_proxyMesh, nullptr);

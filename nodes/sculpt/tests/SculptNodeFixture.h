@@ -27,26 +27,16 @@ inline MObject obj(const std::string& name) {
     return o;
 }
 
-struct Session : ::testing::Test {
-    shelltest::Environment env;
-    reze::testing::HostSession s;
-    std::string run(const std::string& mel) {
-        std::string r;
-        EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
-        return r;
-    }
-};
-
 // The module loaded; "n" a new sculpt node.
-struct LoadedNode : Session {
+struct LoadedNode : shelltest::Loaded {
     void SetUp() override {
-        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+        Loaded::SetUp();
         run("createNode MorvekND -n n");
     }
 };
 
 // The node type and its data types registered from the linked library.
-struct Registered : Session {
+struct Registered : shelltest::Session {
     void SetUp() override {
         reze::Graph& g = s.host().graph();
         ASSERT_TRUE(g.registerDataType("MorvekBlindData", MorvekBlindData::id.id(), MorvekBlindData::creator, nullptr));
