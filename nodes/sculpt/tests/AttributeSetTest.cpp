@@ -191,3 +191,19 @@ TEST_F(LoadedNode, SaveAndReopenKeepEveryStoredValue) {
         std::remove(path.c_str());
     }
 }
+
+// The track arrays are keyed by element, and an element goes away with its broken connection.
+TEST_F(LoadedNode, TrackElementsAreKeyedAndLeaveWithTheirConnection) {
+    run("setKeyframe -t 1 -v 0.5 n.mixTracks[1]");
+    run("setKeyframe -t 5 -v 1 n.mixTracks[1]");
+    EXPECT_EQ(run("currentTime 5; getAttr n.mixTracks[1]"), "1");
+    run("createNode transform -n driver");
+    for (const char* a : {"subTracks", "groupTracks", "toolSize"}) {
+        SCOPED_TRACE(a);
+        const std::string element = std::string("n.") + a + "[4]";
+        run("connectAttr driver.translateX " + element);
+        EXPECT_EQ(run("getAttr -size n." + std::string(a)), "1");
+        run("disconnectAttr driver.translateX " + element);
+        EXPECT_EQ(run("getAttr -size n." + std::string(a)), "0");
+    }
+}
