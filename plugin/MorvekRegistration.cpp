@@ -3,6 +3,10 @@
 
 #include <reze/MFnPlugin.h>
 #include <reze/MTypeId.h>
+#include "display/reze/MorvekRefImageCallback.h"
+#include "display/reze/MorvekStencilCallback.h"
+#include "display/reze/MorvekSurfaceCallback.h"
+#include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/MorvekBlindData.h"
 #include "plugin/MorvekHelper.h"
 #include "plugin/MorvekTypeIds.h"
@@ -35,11 +39,15 @@ constexpr MorvekRegistrationRow command(const char* name, MCreatorFunction creat
 // passed over at load and unload. The texts are the host-facing ones, misspellings included.
 const MorvekRegistrationRow kRows[] = {
     /*  1 */ data("MorvekBlindData", kBlindData, MorvekBlindData::creator, "register MorvekBlindData"),
-    /*  2 */ data("MorvekSurfaceCallback", kSurfaceCallback, nullptr, "register MorvekSurfaceCallback"),
-    /*  3 */ data("MorvekStencilCallback", kStencilCallback, nullptr, "register MorvekStencilCallback"),
-    /*  4 */ data("MorvekRefImageCallback", kRefImageCallback, nullptr, "register MorvekRefImageCallback"),
+    /*  2 */ data("MorvekSurfaceCallback", kSurfaceCallback, MorvekSurfaceCallback::creator,
+                  "register MorvekSurfaceCallback"),
+    /*  3 */ data("MorvekStencilCallback", kStencilCallback, MorvekStencilCallback::creator,
+                  "register MorvekStencilCallback"),
+    /*  4 */ data("MorvekRefImageCallback", kRefImageCallback, MorvekRefImageCallback::creator,
+                  "register MorvekRefImageCallback"),
     /*  5 */ node(K::kDeformerNode, "Morvek", kLegacyNode, nullptr, nullptr, "register Morvek Defromer node"),
-    /*  6 */ node(K::kDependNode, "MorvekND", kSculptNode, nullptr, nullptr, "register Morvek2 node"),
+    /*  6 */ node(K::kDependNode, "MorvekND", kSculptNode, MorvekNode2::creator, MorvekNode2::initialize,
+                  "register Morvek2 node"),
     /*  7 */ node(K::kDeformerNode, "MorvekHelper", kHelperNode, MorvekHelper::creator, MorvekHelper::initialize,
                   "register Morvek helper node"),
     /*  8 */ node(K::kLocatorNode, "morvekTool", kToolLocator, nullptr, nullptr, "register Morvek Tool Locator Node"),

@@ -83,7 +83,12 @@ KNode::KNode()
       activeGroup(-1),
       stepRadiusSquared(0.0f),
       quietProgress1(0),
-      quietProgress2(0)
+      quietProgress2(0),
+      m_takePreDefInput(0),
+      m_scrubbing(0),
+      m_timeScrubbed(0),
+      m_forceUpdate(0),
+      m_keepLevel(0)
 {
     for (int i = 0; i < kGroupRows; ++i) {
         groups[i] = nullptr;

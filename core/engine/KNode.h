@@ -912,6 +912,17 @@ public:
     uint8_t quietProgress1;
     uint8_t quietProgress2;
     bool IsProgressQuiet() const { return quietProgress1 != 0 || quietProgress2 != 0; }
+
+    // Evaluation flags that the node's evaluation, its plug reactions and its
+    // mouse watcher share (main thread only): take the pre-deformation input
+    // at the next evaluation; the time slider is being dragged with a button
+    // down; the time changed during such a drag; refresh the next evaluation
+    // in full; keep the current level at the next evaluation.
+    uint8_t m_takePreDefInput;
+    uint8_t m_scrubbing;
+    uint8_t m_timeScrubbed;
+    uint8_t m_forceUpdate;
+    uint8_t m_keepLevel;
 };
 
 // True for the stroke-start brushes (eSculptMove to eSculptScreenRestore),

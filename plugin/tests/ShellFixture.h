@@ -49,16 +49,20 @@ struct Environment {
     ScopedEnv scripts{"REZE_SCRIPT_PATH", std::string(MORVEK_SOURCE_DIR) + "/mel"};
 };
 
-// A batch session with the module loaded.
-struct Loaded : ::testing::Test {
+// A batch session in a user's environment, where each MEL line must succeed.
+struct Session : ::testing::Test {
     Environment env;
     reze::testing::HostSession s;
-    void SetUp() override { ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError(); }
     std::string run(const std::string& mel) {
         std::string r;
         EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
         return r;
     }
+};
+
+// A batch session with the module loaded.
+struct Loaded : Session {
+    void SetUp() override { ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError(); }
 };
 
 // The module and the test holder plug-in (saved-state holder and sculpt stand-in).

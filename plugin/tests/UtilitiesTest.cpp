@@ -47,15 +47,19 @@ std::string names(const MObjectArray& a) {
     return s;
 }
 
-// A cube "box" with two sculpt stand-ins in its history, "far" first and "near" last.
+// A cube "box" with two sculpt nodes in its history, "far" first and "near" last, after a
+// deformer that gives the shape its original shape and tweak node.
 struct SculptedBox : WithHolder {
     void SetUp() override {
         WithHolder::SetUp();
         run("polyCube -n box");
         run("select -r box");
-        run("deformer -type mvSculptStandIn -n far");
-        run("select -r box");
-        run("deformer -type mvSculptStandIn -n near");
+        run("deformer -type MorvekHelper -n helper");
+        run("createNode MorvekND -n far");
+        run("createNode MorvekND -n near");
+        run("connectAttr helper.outputGeometry[0] far.inputGeom");
+        run("connectAttr far.outputGeom near.inputGeom");
+        run("connectAttr -f near.outputGeom boxShape.inMesh");
         run("select -cl");
     }
 };
@@ -87,8 +91,12 @@ TEST_F(SculptedBox, FindersAnswerFromTheSelection) {
     EXPECT_EQ(nameOf(node), "far");
     EXPECT_EQ(nameOf(mesh), "box");
 
-    // Components: every sculpt node of every item, repeats kept, nearer first.
+    // Components: every sculpt node of every item, repeats kept, nearer first. The vertices are
+    // picked while the shape shows the helper's output, since the finders only walk the graph
+    // and the sculpt nodes here hold no mesh yet.
+    run("connectAttr -f helper.outputGeometry[0] boxShape.inMesh");
     run("select -r box.vtx[0] box.vtx[3]");
+    run("connectAttr -f near.outputGeom boxShape.inMesh");
     EXPECT_TRUE(FindNodeAndMeshFromComponents(node, mesh));
     EXPECT_EQ(nameOf(node), "near");
     EXPECT_EQ(FindSelectedNodes(nodes, meshes), 4);
@@ -153,7 +161,7 @@ TEST_F(SculptedBox, WalksAroundTheDeformerChain) {
     EXPECT_FALSE(GetWorldTranform(obj("box"), world));
     EXPECT_TRUE(world == MMatrix());
     MObject gp;
-    ASSERT_TRUE(FindFeedingGroupParts(obj("near"), gp));
+    ASSERT_TRUE(FindFeedingGroupParts(obj("helper"), gp));
     EXPECT_EQ(gp.apiType(), MFn::kGroupParts);
     EXPECT_TRUE(HasGroupPartsDownstream(mesh));
     EXPECT_FALSE(HasGroupPartsDownstream(obj("boxShape")));
@@ -306,7 +314,7 @@ TEST_F(WithHolder, KeyCopyAddsEveryKey) {
 
 // N follows A, A follows B: the chain's top is B; a chain closed by hand still ends.
 TEST_F(WithHolder, LeadChainAndNameQueries) {
-    for (const char* n : {"N", "A", "B"}) run(std::string("createNode mvSculptStandIn -n ") + n);
+    for (const char* n : {"N", "A", "B"}) run(std::string("createNode MorvekND -n ") + n);
     run("connectAttr A.followers N.lead");
     run("connectAttr B.followers A.lead");
     MObject top;

@@ -17,6 +17,8 @@ public:
     MObject create(const MString& longName, const MString& shortName, const MTypeId& id,
                    const MObject& defaultData = MObject::kNullObj, MStatus* st = nullptr);
     MFnData::Type attrType(MStatus* st = nullptr) const;
+    // The id of the plug-in data type an attribute of kPlugin data holds (0 for other data).
+    MTypeId pluginDataType(MStatus* st = nullptr) const;
     MStatus getDefault(MObject& data) const;
     MStatus setDefault(const MObject& data);
 };

@@ -256,6 +256,9 @@ MObject MFnTypedAttribute::create(const MString& l, const MString& s, const MTyp
 }
 
 MFnData::Type MFnTypedAttribute::attrType(MStatus* st) const { ATTR_GET(a->dataType) }
+MTypeId MFnTypedAttribute::pluginDataType(MStatus* st) const {
+    ATTR_GET(a->dataType == MFnData::kPlugin ? a->pluginType : MTypeId(0u))
+}
 
 MStatus MFnTypedAttribute::getDefault(MObject& data) const {
     Attribute* a = attr();

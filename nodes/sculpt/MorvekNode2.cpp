@@ -1,0 +1,78 @@
+// The sculpt node's lifecycle: construction with the members' first values, the creator the host
+// calls, the one-time set-up of the first evaluation (Init), destruction, and the process-wide
+// recording pass of performance-group keys.
+#include "nodes/sculpt/MorvekNode2.h"
+
+#include <QCoreApplication>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MString.h>
+#include "core/foundation/KLog.h"
+#include "nodes/sculpt/KQtMouseUpWatcher2.h"
+#include "plugin/MorvekTypeIds.h"
+#include "plugin/MorvekVersion.h"
+#include "reze/binding/MKMeshObject.h"
+
+using DorvantaSDK::LogStepIfOpen;
+using namespace MorvekAttr;
+
+int g_groupKeyPass = 0;
+
+const MTypeId MorvekNode2::id(MorvekTypeIds::kSculptNode);
+const MString MorvekNode2::typeName("MorvekND");
+
+MorvekNode2::MorvekNode2()
+    : m_initialized(false),
+      m_restored(false),
+      m_rebuildInput(false),
+      m_skipTimeUpdate(false),
+      m_mouseUpWatcher(nullptr),
+      m_mouseDown(false),
+      m_padHistory1(1),
+      m_padHistory2(1),
+      m_padHistory3(1) {
+    for (float& w : m_mixTrackWeights) w = kNoMixTrackWeight;
+    m_takePreDefInput = 0;
+    m_scrubbing = 0;
+    m_timeScrubbed = 0;
+    m_refreshPending = false;
+}
+
+// Deleting the watcher also takes it off the application's event filters.
+MorvekNode2::~MorvekNode2() { delete m_mouseUpWatcher; }
+
+void* MorvekNode2::creator() { return new (std::nothrow) MorvekNode2; }
+
+void MorvekNode2::NextGroupKeyPass() { ++g_groupKeyPass; }
+
+void MorvekNode2::Init(MObject& inputMesh, bool restored) {
+    LogStepIfOpen("MorvekNode2::Init() \n");
+    // One watcher per node for its whole life: a later Init keeps it.
+    if (!m_mouseUpWatcher) {
+        m_mouseUpWatcher = new KQtMouseUpWatcher2(this, thisMObject());
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(m_mouseUpWatcher);
+    }
+    InitFromMesh(inputMesh, !restored, 0);
+
+    // Nodes and host runs start from different pass numbers.
+    std::srand(static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(this)));
+    g_groupKeyPass = std::rand();
+
+    MPlug versionInt = plug(aVersionInt), versionStr = plug(aVersionStr);
+    if (restored && !versionInt.isNull() && !versionStr.isNull()) {
+        int stored = 0;
+        MString storedText;
+        versionInt.getValue(stored);
+        versionStr.getValue(storedText);
+        if (stored < GetVersionInt())
+            MGlobal::displayWarning(MString("Dorvanta node (") + storedText + ") loaded within Dorvanta plug-in (" +
+                                    GetVersionStr() + ").");
+    }
+
+    // The polygon-to-triangles map fills itself only while it is empty.
+    if (auto* object = static_cast<MKMeshObject*>(GetMeshObject())) object->StorePoly2Faces(inputMesh);
+    LogStepIfOpen("MorvekNode2::Init() -- done\n");
+}

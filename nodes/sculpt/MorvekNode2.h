@@ -1,0 +1,204 @@
+#pragma once
+// The sculpt node "MorvekND": at once a host dependency node and a sculpt engine. The host sees
+// its attributes (MorvekNode2Attr.h) and pulls its outputs; the engine part holds the sculpt
+// object, the targets and the stroke state and asks the node for every setting through the
+// getters below, each answering from one attribute.
+#include <reze/MObject.h>
+#include <reze/MPxNode.h>
+#include <reze/MTypeId.h>
+#include "nodes/sculpt/KFloatPairHistory.h"
+#include "nodes/sculpt/MorvekNode2Attr.h"
+#include "nodes/sculpt/MorvekNode2Binding.h"
+
+class KQtMouseUpWatcher2;
+
+// The recording pass number stamped on every performance-group key the node records; a new
+// pass starts at every press of the group tool (main thread only).
+extern int g_groupKeyPass;
+
+class MorvekNode2 : public MPxNode, public MorvekNode2Binding {
+public:
+    MorvekNode2();
+    ~MorvekNode2() override;
+
+    // ------------------------------------------------------------ lifecycle (MorvekNode2.cpp)
+    // Given to the host's registration: one new node, or null when memory runs out.
+    static void* creator();
+    static const MTypeId id;
+    static const MString typeName;
+
+    // The one-time set-up of the first evaluation (again after a restore, restored = true).
+    void Init(MObject& inputMesh, bool restored);
+    DorvantaSDK::KControlCollection* getControlCollection() const { return GetControls(); }
+    // Starts a new recording pass of performance-group keys.
+    static void NextGroupKeyPass();
+
+    // ------------------------------------------------------------ attributes (MorvekNode2Attributes.cpp)
+    // Creates the attribute set, adds it to the node type and declares what affects the
+    // outputs; the status of the last addition.
+    static MStatus initialize();
+    // The handle of an attribute (null before initialize).
+    static const MObject& attr(MorvekAttr::Id a) { return s_attrs[a]; }
+    MPlug plug(MorvekAttr::Id a) const { return MPlug(thisMObject(), s_attrs[a]); }
+
+    // ------------------------------------------------------------ engine getters (MorvekNode2Getters.cpp)
+    bool queryOption1(int) override { return false; }
+    bool queryOption2(int) override { return false; }
+    bool queryOption3(int) override { return false; }
+    int getSculptMode(bool withModifiers) override;
+    int getPushPullMode() override;
+    float getPaintPressMult(bool withPressure) override;
+    bool getAccumulate() override;
+    int getSymmetry() override;
+    bool getDoSymmetrySnapping() override;
+    float getSymmetrySnapRadius() override;
+    bool getFullRecEval() override;
+    bool getUseFalloff() override;
+    bool getUseFalloff2() override;
+    bool getQuickFlatten() override;
+    int getNumSmoothIterations() override;
+    int getNumSharpenIterations() override;
+    int getNumSmoothIterations2() override;
+    int getNumSharpenIterations2() override;
+    bool getAlignToMotion() override;
+    bool isProjectivePattern() override;
+    bool getColorAsAlpha() override;
+    int getPatternMode() override;
+    void getProjectiveTiling(int& tilesX, int& tilesY) override;
+    bool getProjectiveTilingFit() override;
+    bool getAffectGeometry() override;
+    bool getAffectVertColor() override;
+    bool getAffectStencil() override;
+    bool getAffectTexture(bool requirePainted) override;
+    bool getAffectTexStencil(bool requirePainted) override;
+    float getVertColorStrength(bool withPressure) override;
+    DorvantaSDK::KPoint3 getVertexPaintColor() override;
+    void setVertexPaintColor(const DorvantaSDK::KPoint3& color) override;
+    float getTextureStrength(bool withPressure) override;
+    bool getShowProjBackground() override;
+    bool getScreenOffset(float& offsetX, float& offsetY) override;
+    bool getRandPatternRotation() override;
+    bool getRandPatternOffset() override;
+    bool getRandPatternScale() override;
+    int getMaxPatternRotation() override;
+    float getMaxPatternOffset() override;
+    float getMinPatternScale() override;
+    float getMaxPatternScale() override;
+    void getProjectiveSize(float& sizeX, float& sizeY) override;
+    int getProjectiveRot() override;
+    float getProjectiveOpac() override;
+    bool getProjectiveTilingFit2() override;
+    int getPatternUVchannel() override;
+    float getUvsetpatternOpac() override;
+    int getRefimageRot() override;
+    float getRefimageOpac() override;
+    void getRefimageSize(float& sizeX, float& sizeY) override;
+    bool getUseColorAsStencil() override { return false; }
+    bool getUseStencil() override;
+    bool getInvertStencil() override;
+    bool getUseChainPatterns() override;
+    bool getDoSmoothGeomSubdivs() override;
+    bool getDoSmoothColorSubdivs() override;
+    bool getDoSmoothUVSubdivs() override;
+    bool getNumViewSubdivLvls() override;
+    int getNumRenderSubdivLvls() override;
+    bool getForceRenderTopLevel() override;
+    bool getDoKeepSmGroups() override;
+    bool getDoSmoothProtectOpenEdges() override;
+    bool getReservedFlag() override { return false; }
+    bool getUnderNorm() override;
+    bool getUnderTangs() override;
+    bool getUnderSkin() override;
+    bool getUnderSkinSolid() override;
+    bool getUnderVect() override;
+    int getDisplayMode() override;
+    float getObjectOpacity() override;
+    bool getUseShaders() override;
+    bool getUseShadow() override;
+    int getShadowFilter() override;
+    int getShadowAzm() override;
+    int getShadowAlt() override;
+    bool getUseSpecular() override;
+    float getSpecularStren() override;
+    bool getUseDiffuse() override;
+    bool getCullBackface() override;
+    bool getUseSSAO() override;
+    float getSSAOradius() override;
+    int getSSAOsamples() override;
+    bool getShowTextures() override;
+    float getTextureOpac() override;
+    int getPoseAnimOn() override;
+    bool getPoseUseCache() override;
+    int getLiveRbfUpdate() override;
+    float getRbfExponent() override;
+    float getRbfScale() override;
+    int getBlendSpace() override;
+    int getCsSpace() override;
+    int getPsdSpace() override;
+    int getMixTargSpace() override;
+    bool getNeutralize() override;
+    bool getHiActiveParts() override;
+    int getGroupAnimOn() override;
+    int getMixTracksOn() override;
+    bool getPorjEditMush() override;
+    bool getDynMasksOn() override;
+    int getDynMaskActive() override;
+    float getDynMaksGamma() override;
+    float getDynMaksCeiling() override;
+    int getDynMaskAlt() override;
+    int getDynMaskAzm() override;
+    bool getWrapUVs() override;
+    int getUVchannel() override;
+    int getObjSmIt() override;
+    int getTexChannel() override;
+    float getMixTracks(int index) override;
+    bool getGroupsJointsOn() override;
+    bool getMixJointsOn() override;
+
+    // ------------------------------------------------------------ engine hooks (MorvekNode2Hooks.cpp)
+    // The display, colour, pose-skin and multi-mesh work of these hooks belongs to the node's
+    // operations that are not part of the module yet; until then each does nothing and says so
+    // through its result.
+    bool CreateColorDelta(MObject& hostMesh, int unused) override;
+    DorvantaSDK::KDisplayCache* createDisplayCache(bool makeCurrent) override;
+    void updateLowerLevelsDisplayCaches() override;
+    DorvantaSDK::KProgressCallback* createProgressCallback() override;
+    void reservedHook() override {}
+    bool updatePoseSkin(int item) override;
+    bool doMultiSculpt() override;
+    bool initMultiSculpt() override;
+    bool finishMultiSculpt() override;
+
+    // ------------------------------------------------------------ state shared by the node's parts
+    bool m_initialized;
+    bool m_restored;
+    bool m_rebuildInput;
+    bool m_skipTimeUpdate;
+    KQtMouseUpWatcher2* m_mouseUpWatcher;
+    bool m_mouseDown;
+    // The weight last set for mix track i; kNoMixTrackWeight = none set.
+    static const int kMixTrackWeights = 200;
+    static constexpr float kNoMixTrackWeight = -1000.0f;
+    float m_mixTrackWeights[kMixTrackWeights];
+    MObject m_inputMesh;
+    MObject m_inputMeshPreDef;
+    KFloatPairHistory m_padHistory1;
+    KFloatPairHistory m_padHistory2;
+    KFloatPairHistory m_padHistory3;
+
+private:
+    // Plug reads of the getters: the attribute's value, or its default after an error message
+    // when the plug cannot be read.
+    bool plugBool(MorvekAttr::Id a) const;
+    int plugInt(MorvekAttr::Id a) const;
+    float plugFloat(MorvekAttr::Id a) const;
+    void plugPair(MorvekAttr::Id a, float& x, float& y) const;
+    // The element of a per-mode array for the current sculpt mode (1.0 when unreadable).
+    float elementForMode(MorvekAttr::Id a);
+    // An affect switch that also needs a painted texture when asked to.
+    bool affectPainted(MorvekAttr::Id a, bool requirePainted);
+    // The element of a per-channel switch array chosen by the affected channels.
+    bool perChannelSwitch(MorvekAttr::Id a);
+
+    static MObject s_attrs[MorvekAttr::kAttrCount];
+};

@@ -1,0 +1,60 @@
+#pragma once
+// Sessions for the sculpt node's tests: one with the module loaded as a user loads it, one with
+// the node type registered from the library the tests link, so that a test reaches the node's
+// own object.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MSelectionList.h>
+#include "core/Host.h"
+#include "dg/BaseTypes.h"
+#include "dg/Graph.h"
+#include "display/reze/MorvekRefImageCallback.h"
+#include "display/reze/MorvekStencilCallback.h"
+#include "display/reze/MorvekSurfaceCallback.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/MorvekBlindData.h"
+#include "plugin/tests/ShellFixture.h"
+#include "testing/HostSession.h"
+
+namespace sculpttest {
+
+inline MObject obj(const std::string& name) {
+    MSelectionList sel;
+    MObject o;
+    if (sel.add(name.c_str())) sel.getDependNode(0, o);
+    return o;
+}
+
+// The module loaded; "n" a new sculpt node.
+struct LoadedNode : shelltest::Loaded {
+    void SetUp() override {
+        Loaded::SetUp();
+        run("createNode MorvekND -n n");
+    }
+};
+
+// The node type and its data types registered from the linked library.
+struct Registered : shelltest::Session {
+    void SetUp() override {
+        reze::Graph& g = s.host().graph();
+        ASSERT_TRUE(g.registerDataType("MorvekBlindData", MorvekBlindData::id.id(), MorvekBlindData::creator, nullptr));
+        ASSERT_TRUE(g.registerDataType("MorvekSurfaceCallback", MorvekSurfaceCallback::id.id(),
+                                       MorvekSurfaceCallback::creator, nullptr));
+        ASSERT_TRUE(g.registerDataType("MorvekStencilCallback", MorvekStencilCallback::id.id(),
+                                       MorvekStencilCallback::creator, nullptr));
+        ASSERT_TRUE(g.registerDataType("MorvekRefImageCallback", MorvekRefImageCallback::id.id(),
+                                       MorvekRefImageCallback::creator, nullptr));
+        MFn::Type api;
+        const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
+        ASSERT_TRUE(g.registerNodeType("MorvekND", MorvekNode2::id.id(), MorvekNode2::creator,
+                                       MorvekNode2::initialize, MPxNode::kDependNode, api, base, nullptr));
+    }
+    MorvekNode2& node(const std::string& name) {
+        run("createNode MorvekND -n " + name);
+        return *static_cast<MorvekNode2*>(MFnDependencyNode(obj(name)).userNode());
+    }
+};
+
+}  // namespace sculpttest
