@@ -154,8 +154,9 @@ bool MKPattern::RebuildFromImage()
     return true;
 }
 
-void MKPattern::BuildMaps(const MImage* image)
+void MKPattern::BuildMaps(void* picture)
 {
+    const MImage* image = static_cast<const MImage*>(picture);
     if (!image) {
         Clear();
         return;

@@ -29,8 +29,9 @@ public:
     // missing.
     void UploadTexture(float opacity, const DorvantaSDK::KPoint3* tint,
                        DorvantaSDK::KFalloffCache* falloff) override;
-    // Builds every block from the picture; null clears the pattern.
-    void BuildMaps(const MImage* image);
+    // Builds every block from a host image (an MImage); null clears the
+    // pattern.
+    void BuildMaps(void* image) override;
     bool LoadFromFile() override;
     bool RebuildFromImage() override;
 
