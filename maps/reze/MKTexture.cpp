@@ -348,15 +348,6 @@ bool MKTexture::UpdateDisplayMap(KNode* node)
     return true;
 }
 
-// ------------------------------------------------------------- warps and stampings
-
-bool MKTexture::Grab(bool, KNode*) { return false; }
-bool MKTexture::Twirl(KNode*) { return false; }
-bool MKTexture::Smudge(KNode*) { return false; }
-bool MKTexture::DrawSpheresFBO(KBrushVolume*, FaceList&) { return false; }
-bool MKTexture::RestoreSpheresFBO(KBrushVolume*, FaceList&) { return false; }
-bool MKTexture::RestoreTexelsFBO(KBrushVolume*, FaceList&) { return false; }
-
 // ------------------------------------------------------------- files
 
 bool MKTexture::CanWriteFile()
