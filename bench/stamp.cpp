@@ -24,6 +24,7 @@
 #include "bench/BenchGrid.h"
 #include "core/engine/KBrushVolume.h"
 #include "core/foundation/KMesh.h"
+#include "display/reze/GLFunctions.h"
 #include "display/reze/LastDrawState.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
@@ -81,6 +82,7 @@ struct Scene {
         binding_test::AimDefaultCamera(session, 6);
         view = M3dView::active3dView();
         view.beginGL();
+        InitGLFunctionPointers();
         unsigned x0, y0, w, h;
         view.viewport(x0, y0, w, h);
         lastViewport[2] = int(w);

@@ -16,6 +16,7 @@
 #include "core/engine/KBrushVolume.h"
 #include "core/engine/KSculptMode.h"
 #include "core/foundation/KMesh.h"
+#include "display/reze/GLFunctions.h"
 #include "display/reze/LastDrawState.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
@@ -43,6 +44,7 @@ public:
         view = M3dView::active3dView();
         gl = static_cast<bool>(view.beginGL());
         EXPECT_TRUE(gl);
+        InitGLFunctionPointers();  // as the plug-in's start does
         unsigned x, y, w, h;
         view.viewport(x, y, w, h);
         lastViewport[0] = 0;

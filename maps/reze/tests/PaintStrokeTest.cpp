@@ -52,18 +52,23 @@ TEST_F(PaintStrokeTest, TwentyStepsPaintTheSweptBand)
         else
             s.node->Transform(hit, sx, sy, normal);
     }
+    EXPECT_EQ(s.texture->GetStampCount(), steps);  // one point per step
     s.node->FinishTransform(true);
-    EXPECT_FALSE(s.texture->IsColorOnGpu());
 
-    // Texel (row, col) shows the plane point (4 u, 4 v) at its centre.
+    // Texel (row, col) shows the plane point (4 u, 4 v) at its centre. The
+    // stamps of the last segment stop up to three stamp spacings (3/8 of the
+    // brush) short of its end, so the band must be painted up to half a
+    // brush before the end, and nothing may lie beyond 1.4 brushes of the
+    // stroke.
     const int side = PaintScene::kSide;
     const unsigned char* px = s.texture->GetPixels();
     int inside = 0, wrongInside = 0, wrongOutside = 0;
     for (int row = 0; row < side; ++row)
         for (int col = 0; col < side; ++col) {
-            const float d = DistanceToStroke(4.0f * (col + 0.5f) / side, 4.0f * (row + 0.5f) / side, x0, x1, y);
+            const float px0 = 4.0f * (col + 0.5f) / side, py0 = 4.0f * (row + 0.5f) / side;
+            const float d = DistanceToStroke(px0, py0, x0, x1, y);
             const unsigned char red = px[4 * (row * side + col)];
-            if (d < 0.9f * radius) {
+            if (DistanceToStroke(px0, py0, x0, x1 - 0.5f * radius, y) < 0.9f * radius) {
                 ++inside;
                 wrongInside += red < 200;
             } else if (d > 1.4f * radius) {
