@@ -1,8 +1,8 @@
 // One paint stamping step on a 2048 x 2048 paint texture: a brush whose
 // radius is 2% of the painted plane's side (0.08 of a 4-unit plane that
-// carries the whole texture) moves by a few pixels and DrawSpheresFBO samples
-// the surface under it and draws the segment into the render target. Beside
-// it runs the plain copy of the same texels on the same context: the
+// carries the whole texture) moves by one radius, and DrawSpheresFBO samples
+// the surface of the faces under the segment and draws it into the render
+// target. Beside it runs the plain copy of the same texels on the same context: the
 // texture drawn whole into its render target. Both end with glFinish, so the
 // drawing is counted. The closing line prints both and their ratio.
 
@@ -23,7 +23,6 @@
 
 #include "bench/BenchGrid.h"
 #include "core/engine/KBrushVolume.h"
-#include "core/foundation/KMesh.h"
 #include "display/reze/GLFunctions.h"
 #include "display/reze/LastDrawState.h"
 #include "maps/core/KMaterial.h"
@@ -105,8 +104,6 @@ struct Scene {
         Tablet_SetPressure(1.0f);
         node->InitSculpt();
         node->updateBrushTexture();
-        DorvantaSDK::KMesh* mesh = node->GetSculptCache();
-        for (int i = 0; i < mesh->GetFaceCount(); ++i) faces.push_back(mesh->GetFace(i));
         // The stroke's first step: the copy into the target.
         Stamp(true);
     }
@@ -119,9 +116,19 @@ struct Scene {
     // One step, moving the brush back and forth by a brush radius.
     void Stamp(bool first = false)
     {
-        const float x = 2.0f + ((step++ & 1) ? kBrushRadius : 0.0f);
-        DorvantaSDK::KBrushVolume volume(DorvantaSDK::KStrokeSegment::kScreen, node.get(), 4, KPoint3(x, 2.0f, 0.0f),
-                                         kBrushRadius, KPoint3(0, 0, 1), first, 1.0f, nullptr);
+        const float x = 2.0f + ((step & 1) ? kBrushRadius : 0.0f);
+        const float previous = 2.0f + ((step & 1) ? 0.0f : kBrushRadius);
+        ++step;
+        const KPoint3 normal(0, 0, 1), at(x, 2.0f, 0.0f);
+        DorvantaSDK::KBrushVolume volume =
+            first ? DorvantaSDK::KBrushVolume(DorvantaSDK::KStrokeSegment::kScreen, node.get(), 4, at, kBrushRadius,
+                                              normal, true, 1.0f, nullptr)
+                  : DorvantaSDK::KBrushVolume(DorvantaSDK::KStrokeSegment::kScreen, node.get(), 4,
+                                              KPoint3(previous, 2.0f, 0.0f), at, kBrushRadius, normal, false, 1.0f,
+                                              nullptr);
+        // The faces under the brush, as the stroke engine gathers them.
+        faces.clear();
+        node->GatherFacesInVolume(volume, faces);
         texture->ResetStroke();
         texture->DrawSpheresFBO(&volume, faces);
         glFinish();
