@@ -139,16 +139,7 @@ struct Scene {
         MKTextureFBO* target = texture->GetColorTarget();
         target->MakeCurrent();
         texture->BindColorTexture(0);
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 0);
-        glVertex3f(-1, -1, -1);
-        glTexCoord2f(1, 0);
-        glVertex3f(1, -1, -1);
-        glTexCoord2f(1, 1);
-        glVertex3f(1, 1, -1);
-        glTexCoord2f(0, 1);
-        glVertex3f(-1, 1, -1);
-        glEnd();
+        MKTexture::DrawUnitQuad();
         glBindTexture(GL_TEXTURE_2D, 0);
         target->ResetCurrent();
         glFinish();

@@ -61,7 +61,9 @@ void BindName(GLuint name, int unit, GLint wrap)
     if (name) BindTextureToUnit(name, unit, GL_NEAREST, wrap);
 }
 
-void DrawUnitQuad()
+}  // namespace
+
+void MKTexture::DrawUnitQuad()
 {
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
@@ -74,8 +76,6 @@ void DrawUnitQuad()
     glVertex3f(-1.0f, 1.0f, -1.0f);
     glEnd();
 }
-
-}  // namespace
 
 // ------------------------------------------------------------- construction
 

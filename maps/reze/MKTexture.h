@@ -104,6 +104,10 @@ public:
     // that dot. False when the name has fewer than two parts between dots.
     static bool SplitExtension(const std::string& fileName, std::string& base, std::string& extension);
 
+    // Draws the bound texture over a whole render target (under the
+    // identity matrices that MakeCurrent sets).
+    static void DrawUnitQuad();
+
     // The grid cell of a warp over a working rectangle of these spans:
     // 1 texel when either span is below 50, 5 below 100, else 10.
     static int WarpCellSize(int rowSpan, int colSpan);
@@ -116,6 +120,12 @@ private:
     bool Warp(WarpKind kind, bool keepOnGpu, DorvantaSDK::KNode* node);
 
     struct StampSettings;
+    // Marks the target's picture as living on the card and sets up texel
+    // drawing: no depth test, an orthographic box of the texture's size.
+    void BeginTexelDrawing(bool onStencil, double zNear, double zFar);
+    // The restore's blending: only alpha shrinks on the stencil target, the
+    // loaded picture is mixed in by alpha on the colour target.
+    static void SetRestoreBlend(bool onStencil);
     bool StampSpheres(DorvantaSDK::KBrushVolume* volume, FaceList& faces, bool restore);
     // True when the face's material has this texture as its texture 0.
     bool FaceIsMine(const DorvantaSDK::KMeshFace& face, DorvantaSDK::KNode* node) const;

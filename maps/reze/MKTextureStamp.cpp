@@ -120,23 +120,32 @@ float StencilKeep(const unsigned char* stencil, int width, int height, const KPo
     return 1.0f - a * (1.0f / 255.0f);
 }
 
-void DrawCopyQuad()
-{
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(-1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(1.0f, 1.0f, -1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(-1.0f, 1.0f, -1.0f);
-    glEnd();
-}
-
 }  // namespace
 
 // ------------------------------------------------------------- shared steps
+
+void MKTexture::BeginTexelDrawing(bool onStencil, double zNear, double zFar)
+{
+    if (onStencil)
+        m_stencilOnGpu = true;
+    else
+        m_colorOnGpu = true;
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, 0, height, zNear, zFar);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void MKTexture::SetRestoreBlend(bool onStencil)
+{
+    if (onStencil) {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+}
 
 bool MKTexture::FaceIsMine(const KMeshFace& face, KNode* node) const
 {
@@ -173,7 +182,7 @@ void MKTexture::FirstStepCopy(bool onStencil, const float* vertexColour)
         glColor4fv(vertexColour);
     else
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    DrawCopyQuad();
+    DrawUnitQuad();
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
@@ -310,15 +319,7 @@ bool MKTexture::StampSpheres(KBrushVolume* volume, FaceList& faces, bool restore
     PushStamp(volume->screenP1, volume->screenRadius1, s.theta);
     if (stampCount < 2) return finish("MKTexture::DrawSpheresFBO() -- done 3\n");
 
-    if (s.onStencil)
-        m_stencilOnGpu = true;
-    else
-        m_colorOnGpu = true;
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
+    BeginTexelDrawing(s.onStencil, 0, 1);
 
     log("going to draw quads\n");
     const int W = lastViewport[2];
@@ -438,12 +439,7 @@ void MKTexture::DrawStampQuads(KNode* node, const StampSettings& s, bool restore
             }
             glEnable(GL_BLEND);
             if (restore) {
-                if (s.onStencil) {
-                    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-                    glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
-                } else {
-                    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                }
+                SetRestoreBlend(s.onStencil);
                 BindOriginalTexture(0);
             } else {
                 glBlendFunc(s.onStencil ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -510,24 +506,11 @@ bool MKTexture::RestoreTexelsFBO(KBrushVolume* volume, FaceList& faces)
         target->ResetCurrent();
         return true;
     }
-    if (s.onStencil)
-        m_stencilOnGpu = true;
-    else
-        m_colorOnGpu = true;
-    glDisable(GL_DEPTH_TEST);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
+    BeginTexelDrawing(s.onStencil, -1, 1);
     glLoadIdentity();
     glTranslatef(0.375f, 0.375f, 0.0f);
     glEnable(GL_BLEND);
-    if (s.onStencil) {
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-        glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
+    SetRestoreBlend(s.onStencil);
     glDisable(GL_TEXTURE_2D);
     KMesh* mesh = node->GetSculptCache();
     const float du = 0.5f / width, dv = 0.5f / height;

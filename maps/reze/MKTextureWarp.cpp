@@ -144,16 +144,7 @@ bool MKTexture::Warp(WarpKind kind, bool keepOnGpu, KNode* node)
         BindStencilTexture(0);
     else
         BindColorTexture(0);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex3f(-1, -1, -1);
-    glTexCoord2f(1, 0);
-    glVertex3f(1, -1, -1);
-    glTexCoord2f(1, 1);
-    glVertex3f(1, 1, -1);
-    glTexCoord2f(0, 1);
-    glVertex3f(-1, 1, -1);
-    glEnd();
+    DrawUnitQuad();
 
     const int G = WarpCellSize(wr1 - wr0, wc1 - wc0);
     const float gu = static_cast<float>(G) / width, gv = static_cast<float>(G) / height;

@@ -80,25 +80,7 @@ public:
 
     // Every getter answers its field; MKNode's own constants are reached
     // with MKNode:: in the tests.
-#define HOST_NODE_GETTER(use, Type, name, getter, params, deflt) \
-    Type getter params override { return settings.name; }
-#define HOST_NODE_PAIR_GETTER(Type, name, getter, d0, d1) \
-    void getter(Type& first, Type& second) override     \
-    {                                                     \
-        first = settings.name[0];                         \
-        second = settings.name[1];                        \
-    }
-#define HOST_NODE_FLAGGED_GETTER(Type, name, getter, d0, d1) \
-    bool getter(Type& first, Type& second) override        \
-    {                                                        \
-        first = settings.name[0];                            \
-        second = settings.name[1];                           \
-        return settings.name##Set;                           \
-    }
-    DORVANTA_ENGINE_SETTINGS(HOST_NODE_GETTER, HOST_NODE_PAIR_GETTER, HOST_NODE_FLAGGED_GETTER)
-#undef HOST_NODE_GETTER
-#undef HOST_NODE_PAIR_GETTER
-#undef HOST_NODE_FLAGGED_GETTER
+    DORVANTA_TEST_SETTING_GETTERS
     void setVertexPaintColor(const DorvantaSDK::KPoint3& color) override { settings.vertexPaintColor = color; }
 
     bool doMultiSculpt() override { return false; }
