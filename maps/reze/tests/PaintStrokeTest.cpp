@@ -46,11 +46,13 @@ TEST_F(PaintStrokeTest, TwentyStepsPaintTheSweptBand)
         float distance = 0;
         MVector hit, bary, shown;
         ASSERT_TRUE(s.node->HitTest(MVector(source), direction, distance, hit, bary, shown, false)) << i;
-        if (i == 0)
+        if (i == 0) {
             ASSERT_TRUE(s.node->InitTransform(hit, normal, axis, normal, sx, sy, radius, DorvantaSDK::eSculptPush,
                                               true));
-        else
+            EXPECT_EQ(s.node->GetBrushAxisU(), KPoint3(-1, 0, 0));  // the third vector goes in negated
+        } else {
             s.node->Transform(hit, sx, sy, normal);
+        }
     }
     EXPECT_EQ(s.texture->GetStampCount(), steps);  // one point per step
     s.node->FinishTransform(true);
