@@ -61,7 +61,9 @@ void BindName(GLuint name, int unit, GLint wrap)
     if (name) BindTextureToUnit(name, unit, GL_NEAREST, wrap);
 }
 
-void DrawUnitQuad()
+}  // namespace
+
+void MKTexture::DrawUnitQuad()
 {
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
@@ -74,8 +76,6 @@ void DrawUnitQuad()
     glVertex3f(-1.0f, 1.0f, -1.0f);
     glEnd();
 }
-
-}  // namespace
 
 // ------------------------------------------------------------- construction
 
@@ -347,15 +347,6 @@ bool MKTexture::UpdateDisplayMap(KNode* node)
     LogStep("MKTexture::UpdateDisplayMap() -- done\n");
     return true;
 }
-
-// ------------------------------------------------------------- warps and stampings
-
-bool MKTexture::Grab(bool, KNode*) { return false; }
-bool MKTexture::Twirl(KNode*) { return false; }
-bool MKTexture::Smudge(KNode*) { return false; }
-bool MKTexture::DrawSpheresFBO(KBrushVolume*, FaceList&) { return false; }
-bool MKTexture::RestoreSpheresFBO(KBrushVolume*, FaceList&) { return false; }
-bool MKTexture::RestoreTexelsFBO(KBrushVolume*, FaceList&) { return false; }
 
 // ------------------------------------------------------------- files
 

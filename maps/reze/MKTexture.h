@@ -12,6 +12,10 @@
 class MImage;
 class MKTextureFBO;
 
+namespace DorvantaSDK {
+class KUVSubdivChannel;
+}
+
 // The host side of a paint texture: the picture loaded through the host (a
 // file, a file texture node, sampled colours or a fill), three GL textures
 // (colour, stencil, the picture as loaded), three render targets (colour and
@@ -51,11 +55,13 @@ public:
     bool CanWriteFile() override;
     bool CanReadFile() override;
     unsigned char* BackupPixels() override;
-    // The warps and the stampings are drawn by their own brushes' code;
-    // without it they do nothing and answer false.
+    // The warps (MKTextureWarp.cpp): false when they cannot run, true
+    // otherwise, also when nothing moved.
     bool Grab(bool keepOnGpu, DorvantaSDK::KNode* node) override;
     bool Twirl(DorvantaSDK::KNode* node) override;
     bool Smudge(DorvantaSDK::KNode* node) override;
+    // The stampings (MKTextureStamp.cpp): false when a precondition fails,
+    // true otherwise, also when nothing was drawn.
     bool DrawSpheresFBO(DorvantaSDK::KBrushVolume* volume, FaceList& faces) override;
     bool RestoreSpheresFBO(DorvantaSDK::KBrushVolume* volume, FaceList& faces) override;
     bool RestoreTexelsFBO(DorvantaSDK::KBrushVolume* volume, FaceList& faces) override;
@@ -103,7 +109,42 @@ public:
     // its brush-pattern switch.
     glslShadowedTexProgram& GetProgram() { return m_program; }
 
+    // Draws the bound texture over a whole render target (under the
+    // identity matrices that MakeCurrent sets).
+    static void DrawUnitQuad();
+
+    // The grid cell of a warp over a working rectangle of these spans:
+    // 1 texel when either span is below 50, 5 below 100, else 10.
+    static int WarpCellSize(int rowSpan, int colSpan);
+    // Grab's move from one stroke point to the other, each coordinate taken
+    // across the seam when the two lie more than half the texture apart.
+    static DorvantaSDK::KPoint2 GrabOffset(const DorvantaSDK::KPoint2& from, const DorvantaSDK::KPoint2& to);
+
 private:
+    enum class WarpKind { Grab, Twirl, Smudge };
+    bool Warp(WarpKind kind, bool keepOnGpu, DorvantaSDK::KNode* node);
+
+    struct StampSettings;
+    // Marks the target's picture as living on the card and sets up texel
+    // drawing: no depth test, an orthographic box of the texture's size.
+    void BeginTexelDrawing(bool onStencil, double zNear, double zFar);
+    // The restore's blending: only alpha shrinks on the stencil target, the
+    // loaded picture is mixed in by alpha on the colour target.
+    static void SetRestoreBlend(bool onStencil);
+    bool StampSpheres(DorvantaSDK::KBrushVolume* volume, FaceList& faces, bool restore);
+    // True when the face's material has this texture as its texture 0.
+    bool FaceIsMine(const DorvantaSDK::KMeshFace& face, DorvantaSDK::KNode* node) const;
+    DorvantaSDK::KUVSubdivChannel* StampChannel(DorvantaSDK::KNode* node) const;
+    // Clears the bound target to white and draws the texture's uploaded
+    // image into it (with the vertex colour, when given).
+    void FirstStepCopy(bool onStencil, const float* vertexColour);
+    void SampleSurface(DorvantaSDK::KBrushVolume* volume, FaceList& faces, bool faceMask, bool wrap,
+                       DorvantaSDK::KUVSubdivChannel* channel, int W, int H, int rect[4]);
+    void StampSegment(DorvantaSDK::KNode* node, const StampSettings& s, bool restore, int step, float length,
+                      const int rect[4], int W, int H);
+    void DrawStampQuads(DorvantaSDK::KNode* node, const StampSettings& s, bool restore, int step, const int rect[4],
+                        int W, int H);
+
     void LoadFile(const char* path);
     void LoadNode(const MObject& fileNode);
     void LoadColours(const MFloatVectorArray& colours, int width, int height);

@@ -23,6 +23,27 @@ struct NodeSettings {
 #undef DORVANTA_TEST_FLAGGED_PAIR
 };
 
+// Inside a node class with a NodeSettings member `settings`: one getter
+// override per setting row, answering the row's field; the arguments change
+// nothing. Host-side stand-in nodes use it too.
+#define DORVANTA_TEST_GETTER(use, Type, name, getter, params, deflt) \
+    Type getter params override { return settings.name; }
+#define DORVANTA_TEST_PAIR_GETTER(Type, name, getter, d0, d1) \
+    void getter(Type& first, Type& second) override         \
+    {                                                         \
+        first = settings.name[0];                             \
+        second = settings.name[1];                            \
+    }
+#define DORVANTA_TEST_FLAGGED_GETTER(Type, name, getter, d0, d1) \
+    bool getter(Type& first, Type& second) override            \
+    {                                                            \
+        first = settings.name[0];                                \
+        second = settings.name[1];                               \
+        return settings.name##Set;                               \
+    }
+#define DORVANTA_TEST_SETTING_GETTERS \
+    DORVANTA_ENGINE_SETTINGS(DORVANTA_TEST_GETTER, DORVANTA_TEST_PAIR_GETTER, DORVANTA_TEST_FLAGGED_GETTER)
+
 class TestNode : public KNode {
 public:
     NodeSettings settings;
@@ -58,25 +79,7 @@ public:
     bool updatePoseSkin(int) override { return false; }
 
     // Every getter answers its field; the arguments change nothing here.
-#define DORVANTA_TEST_GETTER(use, Type, name, getter, params, deflt) \
-    Type getter params override { return settings.name; }
-#define DORVANTA_TEST_PAIR_GETTER(Type, name, getter, d0, d1) \
-    void getter(Type& first, Type& second) override         \
-    {                                                         \
-        first = settings.name[0];                             \
-        second = settings.name[1];                            \
-    }
-#define DORVANTA_TEST_FLAGGED_GETTER(Type, name, getter, d0, d1) \
-    bool getter(Type& first, Type& second) override            \
-    {                                                            \
-        first = settings.name[0];                                \
-        second = settings.name[1];                               \
-        return settings.name##Set;                               \
-    }
-    DORVANTA_ENGINE_SETTINGS(DORVANTA_TEST_GETTER, DORVANTA_TEST_PAIR_GETTER, DORVANTA_TEST_FLAGGED_GETTER)
-#undef DORVANTA_TEST_GETTER
-#undef DORVANTA_TEST_PAIR_GETTER
-#undef DORVANTA_TEST_FLAGGED_GETTER
+    DORVANTA_TEST_SETTING_GETTERS
     void setVertexPaintColor(const KPoint3& color) override { settings.vertexPaintColor = color; }
 
     bool doMultiSculpt() override { return false; }
