@@ -6,6 +6,7 @@
 #include "plugin/MorvekRegistration.h"
 #include "plugin/MorvekStartup.h"
 #include "plugin/MorvekVersion.h"
+#include "reze/binding/MKNode.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ const MorvekStartupSlots kStartup = {
     nullptr,   // removeMtlMessage
     nullptr,   // reportGLCapabilities
     nullptr,   // clearGLInitialized
-    nullptr,   // readPrefs
+    &MKNode::ReadPrefs,   // readPrefs
 };
 
 void call(void (*fn)()) {

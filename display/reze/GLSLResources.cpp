@@ -1,0 +1,93 @@
+// The process-wide GL resources of the display and their build at the start
+// of sculpting.
+#include "display/reze/GLSLResources.h"
+
+#include "display/reze/GLFunctions.h"
+#include "display/reze/glslSSAOTarget.h"
+#include "display/reze/glslSSAOdepthShader.h"
+#include "display/reze/glslSSAOshader.h"
+#include "display/reze/glslShadowMap.h"
+#include "display/reze/glslShadowedProgram.h"
+
+namespace {
+
+const int kShadowMapSide = 2048;
+const int kSSAOSide = 512;
+
+bool g_built = false;
+
+}  // namespace
+
+glslShadowMap& ShadowMap()
+{
+    static glslShadowMap map(kShadowMapSide, kShadowMapSide);
+    return map;
+}
+
+glslSSAOdepthFBO& SSAODepthTarget()
+{
+    static glslSSAOdepthFBO target(kSSAOSide, kSSAOSide);
+    return target;
+}
+
+glslSSAO_FBO& SSAOTarget()
+{
+    static glslSSAO_FBO target(kSSAOSide, kSSAOSide);
+    return target;
+}
+
+glslShadowedProgram& ShadowedProgram()
+{
+    static glslShadowedProgram program;
+    return program;
+}
+
+glslSSAOdepthShader& SSAODepthShader()
+{
+    static glslSSAOdepthShader program;
+    return program;
+}
+
+glslSSAOshader& SSAOShader()
+{
+    static glslSSAOshader program;
+    return program;
+}
+
+bool IsGLSLBuilt() { return g_built; }
+
+bool InitGLSL(bool force)
+{
+    if (!IsGLInitialized()) {
+        ReportGLCapabilities();
+        InitGLFunctionPointers();
+        CheckGLExtensions();
+    }
+    if (!AllGLFunctionsFound() || !IsGLInitialized()) return false;
+    if (g_built && !force) return false;
+    // A forced build replaces the objects of the last one; they are freed
+    // first so that every start of sculpting does not leave them behind.
+    if (g_built) ReleaseGLSL();
+    ShadowMap().Init();
+    SSAODepthTarget().Init();
+    SSAOTarget().Init();
+    ReportFBOAttachments();
+    CheckFBOStatus();
+    ShadowedProgram().Build();
+    SSAODepthShader().Build();
+    g_built = true;
+    return true;
+}
+
+void ReleaseGLSL()
+{
+    if (AllGLFunctionsFound() && IsGLInitialized()) {
+        ShadowedProgram().Release();
+        SSAODepthShader().Release();
+        SSAOShader().Release();
+        ShadowMap().Release();
+        SSAODepthTarget().Release();
+        SSAOTarget().Release();
+    }
+    g_built = false;
+}

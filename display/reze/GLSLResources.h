@@ -1,0 +1,29 @@
+#pragma once
+
+class glslShadowMap;
+class glslSSAOdepthFBO;
+class glslSSAO_FBO;
+class glslShadowedProgram;
+class glslSSAOdepthShader;
+class glslSSAOshader;
+
+// The GL objects that exist once in the whole plug-in: the shadow map, the
+// two occlusion targets and three programs, with the flag that says they are
+// built. Main thread, with a current GL context.
+
+// Looks the GL entry points up when that has not run; then, unless the
+// resources exist and force is off, initialises the shadow map and the
+// occlusion targets and builds the shadowed program and the occlusion depth
+// program. True when it built them in this call.
+bool InitGLSL(bool force);
+// Releases every resource (when the entry points were all found) and
+// clears the flag in every case.
+void ReleaseGLSL();
+bool IsGLSLBuilt();
+
+glslShadowMap& ShadowMap();
+glslSSAOdepthFBO& SSAODepthTarget();
+glslSSAO_FBO& SSAOTarget();
+glslShadowedProgram& ShadowedProgram();
+glslSSAOdepthShader& SSAODepthShader();
+glslSSAOshader& SSAOShader();

@@ -1,0 +1,402 @@
+// MKNode's life and its engine-facing work: construction and what it owns,
+// the preference procedures, the host part of the sculpt start (display
+// caches, GLSL, octrees, active level), the stroke and hit-test entries, the
+// sculpt delta, evaluation over time, patterns and display maps.
+#include "reze/binding/MKNode.h"
+
+#include <cstdio>
+
+#include <reze/M3dView.h>
+#include <reze/MGlobal.h>
+#include <reze/MString.h>
+
+#include "core/engine/KMeshObject.h"
+#include "core/engine/KProgressCallback.h"
+#include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KOctTree.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KFlexorTarget.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphGroup.h"
+#include "core/morph/KMorphTarget.h"
+#include "core/morph/KPoseTarget.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshI.h"
+#include "display/core/KDisplayCache.h"
+#include "display/reze/GLSLResources.h"
+#include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/KTexture.h"
+#include "maps/reze/MKPatternCollection.h"
+#include "plugin/MorvekFiles.h"
+#include "reze/binding/MKGeomDelta.h"
+#include "reze/binding/MKPreferences.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+void LogStep(const char* text)
+{
+    if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
+}
+
+// One preference procedure: its name, where its integer goes and the
+// warning shown when it fails.
+struct PrefRow {
+    const char* procedure;
+    void (*keep)(int value);
+    const char* failure;
+};
+
+const PrefRow kPrefRows[] = {
+    {"MorvekGetNumSmoothIterationsPref", [](int v) { MKPrefs::numSmoothIterations = v; },
+     "MKNode: can not read number of smooth iterations\n"},
+    {"MorvekGetNumSharpenIterationsPref", [](int v) { MKPrefs::numSharpenIterations = v; },
+     "MKNode: can not read number of sharpen iterations\n"},
+    {"MorvekGetTreeUpdateOnStrokeEndPref", [](int v) { MKPrefs::treeUpdateOnStrokeEnd = v; },
+     "MKNode: can not read tree update on stroke end pref\n"},
+    {"MVGetDoSampTexEdgesPref", [](int v) { MKPrefs::sampleTextureEdges = v; },
+     "MKNode: can not read sampling texuture edges pref pref\n"},
+    {"MorvekGetDumpDiagsPref", [](int v) { SetDumpDiags(v); }, "MKNode: can not read dump diagnostic pref\n"},
+    // The core ignores sizes below 10 and keeps the one it has.
+    {"MorvekGetOctTreeLeafSizePref", [](int v) { SetOctTreeLeafSize(v); },
+     "MKNode: can not read oct tree leaf size pref\n"},
+    {"MorvekGet2SidedFacesPref",
+     [](int v) {
+         SetBackFaceCulling(v == 0);
+         MKPrefs::defaultSubdivType = 1;
+     },
+     "MKNode: can not read 2sided faces pref\n"},
+    {"MorvekGetNfDisplayFallbackPref", [](int v) { MKPrefs::displayFallbackFaces = v; },
+     "MKNode: can not read number of display fallback faces\n"},
+    {"MorvekGetDoPixPref", [](int v) { MKPrefs::doPix = v != 0; }, "MKNode: can not read number dopix pref."},
+    {"MorvekGetDoSampPref", [](int v) { MKPrefs::sampleTextures = v != 0; },
+     "MKNode: can not read sample textures pref."},
+    {"MorvekGetMulithSmoothPref", [](int v) { MKPrefs::multithreadedSmoothing = v; },
+     "MKNode: can not read multithreaded smoothing pref."},
+    {"MorvekGetRehashMtlsPref", [](int v) { MKPrefs::rehashMaterials = v != 0; },
+     "MKNode: can not read use rehash mtls pref."},
+};
+
+KPoint3 ToPoint(const MVector& v)
+{
+    return KPoint3(static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z));
+}
+
+MVector ToVector(const KPoint3& p) { return MVector(p.x, p.y, p.z); }
+
+// Texture 0 of every material of the set that has one.
+template <typename F>
+void ForEachFirstTexture(KMaterialSet* set, F f)
+{
+    if (!set) return;
+    for (int i = 0; i < set->GetMaterialCount(); ++i) {
+        KMaterial* m = set->GetMaterial(i);
+        if (m && m->GetTextureCount() > 0)
+            if (KTexture* t = m->GetTexture(0)) f(t);
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- life
+
+MKNode::MKNode()
+{
+    // The dynamic masks and the mix-target set come from the display and
+    // target layers' host classes; the node classes add them there.
+}
+
+MKNode::~MKNode()
+{
+    delete meshObject;
+    meshObject = nullptr;
+    delete morphDelta;
+    morphDelta = nullptr;
+    delete sculptCache;
+    sculptCache = nullptr;
+    delete neutral;
+    neutral = nullptr;
+    delete neutralC;
+    neutralC = nullptr;
+    for (KMorphTarget* t : targets) delete t;
+    targets.clear();
+    for (KMorphTarget* t : extraTargets) delete t;
+    extraTargets.clear();
+    for (int i = 0; i < groupCount && i < kGroupRows; ++i) {
+        delete groups[i];
+        groups[i] = nullptr;
+    }
+    for (KPoseTarget* p : poses) delete p;
+    for (KPoseTarget* p : posesC) delete p;
+    poses.clear();
+    posesC.clear();
+    for (KFlexorTarget* f : flexors) delete f;
+    flexors.clear();
+    ClearOctTrees();
+    ClearDisplayCaches();
+    delete patterns;
+    patterns = nullptr;
+    if (brushTexture) glDeleteTextures(1, &brushTexture);
+}
+
+// ------------------------------------------------------------- preferences
+
+MStatus MKNode::ReadPrefs()
+{
+    for (const PrefRow& row : kPrefRows) {
+        int value = 0;
+        const MStatus st = MGlobal::executeCommand(row.procedure, value, false, false);
+        if (!st) {
+            MGlobal::displayWarning(row.failure);
+            return st;
+        }
+        row.keep(value);
+    }
+    return MStatus::kSuccess;
+}
+
+// ------------------------------------------------------------- sculpt start
+
+KDisplayCache* MKNode::MakeDisplayCache(int level, KSubdivMeshI* source, KSubdivMeshI* delta)
+{
+    KDisplayCache* cache = new KDisplayCache(this, source, delta, colorDelta);
+    cache->SetLevel(level);
+    return cache;
+}
+
+bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
+{
+    KProgressCallback* own = nullptr;
+    float target = 0.7f;
+    if (!progress) {
+        own = progress = createProgressCallback();
+        if (progress) progress->Begin();
+        target = 1.0f;
+    }
+    KSubdivMeshI* D = morphDelta ? morphDelta->GetMesh() : nullptr;
+    KSubdivMeshI* S = meshObject ? meshObject->GetSubdivMeshI() : nullptr;
+    const int c = D ? D->GetLevelCount() : 0;
+    const bool composite = D && D->IsComposite();
+    float done = 0.0f;
+    const float step = c > 0 ? (target - done) / c : 0.0f;
+    for (int i = 0; i < c; ++i) {
+        meshObject->SetCurrentLevel(i);
+        if (!composite && colorDelta) colorDelta->SetLevel(i);
+        morphDelta->SetLevel(i, false);
+        KDisplayCache* cache = MakeDisplayCache(i, S, D);
+        cache->SetMesh(S, D);
+        try {
+            cache->CalcAll();
+        } catch (...) {
+            LogStep("!!! exception in CalcAll (1) !!!");
+        }
+        displayCaches.push_back(cache);
+        done += step;
+        if (progress) progress->SetProgress(done);
+    }
+    if (own) {
+        own->End();
+        delete own;
+    }
+    displayLevel = static_cast<int>(displayCaches.size()) - 1;
+    return true;
+}
+
+bool MKNode::InitSculpt()
+{
+    LogStep("MKNode::InitSculpt()\n");
+    if (!KNode::InitSculpt()) {
+        LogStep("MKNode::InitSculpt() -- done 1\n");
+        return false;
+    }
+    KProgressCallback* progress = createProgressCallback();
+    if (progress) {
+        progress->Begin();
+        progress->SetProgress(0.1f);
+        progress->SetProgress(0.2f);
+    }
+    KSubdivMeshI* D = morphDelta ? morphDelta->GetMesh() : nullptr;
+    KSubdivMeshI* S = meshObject ? meshObject->GetSubdivMeshI() : nullptr;
+    const int L = D ? D->GetCurrentLevel() : 0;
+    const int levels = D ? D->GetLevelCount() : 0;
+    LogStep("build display caches\n");
+    bool cachesOk = true;
+    if (displayCaches.empty()) {
+        cachesOk = BuildDisplayCaches(nullptr);
+    } else {
+        bool keep = static_cast<int>(displayCaches.size()) == levels;
+        for (int i = 0; keep && i < levels; ++i) {
+            KDisplayCache* c = displayCaches[i];
+            if (c && (c->GetVertCount() != D->GetLevelVertCount(i) || c->GetFaceCount() != D->GetLevelFaceCount(i)))
+                keep = false;
+        }
+        if (keep) {
+            for (KDisplayCache* c : displayCaches)
+                if (c) c->SetMesh(S, D);
+            if (displayCachesStale || (S && S->IsComposite())) {
+                for (KDisplayCache* c : displayCaches) {
+                    if (!c) continue;
+                    c->SetMesh(S, D);
+                    c->Invalidate();
+                    c->CalcAll();
+                }
+                displayCachesStale = false;
+            }
+        } else {
+            ClearDisplayCaches();
+            cachesOk = BuildDisplayCaches(nullptr);
+        }
+    }
+    displayCache = GetDisplayCacheAt(L);
+    if (MKPrefs::glslPending) {
+        LogStep("init GLSL\n");
+        InitGLSL(false);
+        MKPrefs::glslPending = 0;
+    }
+    LogStep("build trees\n");
+    bool treesOk = true;
+    if (!octTrees.empty()) {
+        bool keep = static_cast<int>(octTrees.size()) == levels;
+        for (int i = 0; keep && i < levels; ++i) {
+            KOctTree* t = octTrees[i];
+            KMesh* m = t ? t->GetMesh() : nullptr;
+            if (t && (!m || m->GetVertCount() != D->GetLevelVertCount(i) ||
+                      m->GetFaceCount() != D->GetLevelFaceCount(i)))
+                keep = false;
+        }
+        if (!keep) {
+            ClearOctTrees();
+            treesOk = RebuildOctTrees();
+        }
+        octTree = L >= 0 && L < static_cast<int>(octTrees.size()) ? octTrees[L] : nullptr;
+    } else {
+        treesOk = RebuildOctTrees();
+    }
+    LogStep("set active level\n");
+    if (meshObject) meshObject->SetCurrentLevel(L);
+    if (progress) progress->SetProgress(0.75f);
+    if (colorDelta) colorDelta->SetLevel(L);
+    if (progress) progress->SetProgress(0.8f);
+    if (morphDelta) morphDelta->SetLevel(L, true);
+    if (progress) {
+        progress->SetProgress(0.85f);
+        progress->SetProgress(0.99f);
+        progress->End();
+        delete progress;
+    }
+    LogStep("MKNode::InitSculpt() -- done 2\n");
+    return cachesOk && treesOk;
+}
+
+// ------------------------------------------------------------- stroke entry and hit test
+
+bool MKNode::InitTransform(const MVector& a, const MVector& b, const MVector& c, const MVector& d, float screenX,
+                           float screenY, float radius, int mode, bool fullSetup)
+{
+    if (KTextFile* log = GetLogFile()) {
+        char text[64];
+        std::snprintf(text, sizeof text, "tool %i\n", getSculptMode(true));
+        TimeLogStep(text, log);
+    }
+    // The stroke can then be undone on the paint textures.
+    if (getAffectTexture(true)) ForEachFirstTexture(mtlSet, [](KTexture* t) { t->PushUndo(); });
+    return KNode::InitTransform(ToPoint(a), ToPoint(b), ToPoint(-c), ToPoint(d), KPoint2(screenX, screenY), radius,
+                                mode, fullSetup);
+}
+
+bool MKNode::Transform(const MVector& p, float screenX, float screenY, const MVector& q)
+{
+    return KNode::Transform(ToPoint(p), KPoint2(screenX, screenY), ToPoint(q));
+}
+
+bool MKNode::HitTest(const MVector& origin, const MVector& direction, float& distance, MVector& point,
+                     MVector& barycentric, MVector& displayed, bool firstHit)
+{
+    if (!octTree || !octTree->GetMesh()) return false;
+    int face = -1;
+    KPoint3 p, bary;
+    if (!octTree->IntersectRay(ToPoint(origin), ToPoint(direction), face, distance, p, bary, firstHit)) {
+        hitFace[1] = -1;
+        hitBary[1] = KPoint3();
+        return false;
+    }
+    hitFace[1] = face;
+    hitBary[1] = bary;
+    point = ToVector(p);
+    barycentric = ToVector(bary);
+    if (displayCache && meshObject) {
+        const KMeshFace* f = nullptr;
+        KSubdivMeshI* D = morphDelta ? morphDelta->GetMesh() : nullptr;
+        if (D && D->IsComposite()) {
+            KSubdivMeshI* source = displayCache->GetSourceMesh();
+            if (source) f = source->GetLevelFace(face, displayCache->GetLevel());
+        } else {
+            f = &meshObject->GetFace(face);
+        }
+        if (f) {
+            KPoint3 sum;
+            for (int k = 0; k < 3; ++k) {
+                const KPoint3* v = displayCache->GetPosition(static_cast<int>(f->v[k]));
+                if (v) sum += *v * bary[k];
+            }
+            displayed = ToVector(sum);
+        }
+    }
+    return true;
+}
+
+bool MKNode::HitTest(const MVector& origin, const MVector& direction, float& distance, MVector& point,
+                     MVector& barycentric, bool firstHit)
+{
+    MVector displayed;
+    return HitTest(origin, direction, distance, point, barycentric, displayed, firstHit);
+}
+
+// ------------------------------------------------------------- delta and evaluation
+
+bool MKNode::CreateMorphDelta()
+{
+    KSubdivMesh* mesh = GetSubdivMesh();
+    if (!mesh) return false;
+    if (mesh->GetLevelVertCount(0) == 0) return false;
+    morphDelta = new MKGeomDelta(this, *mesh);
+    return true;
+}
+
+KSubdivMesh* MKNode::GetSubdivMesh() const { return meshObject ? meshObject->GetMesh() : nullptr; }
+
+int MKNode::SecondsToTicks(float seconds) { return static_cast<int>(4000.0 * static_cast<double>(seconds)); }
+
+void MKNode::EvaluateAtTime(float seconds, int level)
+{
+    if (!morphDelta) CreateMorphDelta();
+    EvaluateAtLevel(SecondsToTicks(seconds), level);
+}
+
+void MKNode::AddDeltaToVector(int i, MVector& v) const
+{
+    KSubdivMesh* mesh = GetSubdivMesh();
+    if (!mesh || !morphDelta || i < 0 || i >= mesh->GetLevelVertCount(0)) return;
+    v += ToVector(GetDeltaVertex(i));
+}
+
+// ------------------------------------------------------------- patterns and display maps
+
+bool MKNode::LoadPatterns()
+{
+    if (!patterns) patterns = new MKPatternCollection(this);
+    static_cast<MKPatternCollection*>(patterns)->LoadDefaultLists();
+    return true;
+}
+
+bool MKNode::HasPatterns() const { return patterns && patterns->GetCount() > 0; }
+
+void MKNode::UpdateDisplayMaps()
+{
+    if (!mtlSet) return;
+    ForEachFirstTexture(mtlSet, [this](KTexture* t) { t->UpdateDisplayMap(this); });
+    M3dView::active3dView().refresh(true, false);
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <GL/gl.h>
+#include <reze/MMatrix.h>
+#include <reze/MObject.h>
+#include <reze/MPoint.h>
+#include <reze/MStatus.h>
+#include <reze/MTime.h>
+#include <reze/MVector.h>
+
+#include "core/engine/KNode.h"
+
+namespace DorvantaSDK {
+class KFalloffCache;
+class KGroupControl;
+class KSubdivMesh;
+}  // namespace DorvantaSDK
+
+// The host-side engine node: the core engine completed with what only the
+// host can answer (views and cameras, the brush texture, preferences, the
+// display caches and GLSL at sculpt start, meshes made from the sculpt). Both
+// node classes derive from it, after their host node class, so every engine
+// operation a node runs goes through one MKNode. It owns the node's whole
+// content and deletes it in its destructor.
+//
+// The virtual operations keep the engine's slot order; MKNode appends its
+// seven after the engine's last one. The settings getters stay abstract and
+// the node classes answer them from their attributes. Main thread only.
+//
+// Split over: MKNode.cpp (life, preferences, sculpt start, stroke entry, hit
+// test, evaluation, patterns), MKNodeView.cpp (view, camera and brush
+// texture), MKNodeMeshes.cpp (meshes from the sculpt, the brush preview).
+class MKNode : public DorvantaSDK::KNode {
+public:
+    MKNode();
+    ~MKNode() override;
+
+    // ------------------------------------------------------ engine slots
+    bool CreateMorphDelta() override;
+    bool InitSculpt() override;
+
+    // ------------------------------------ view and camera (MKNodeView.cpp)
+    bool objectToView(const DorvantaSDK::KPoint3& objectPoint, float& viewX, float& viewY) override;
+    bool worldToView(const DorvantaSDK::KPoint3& worldPoint, float& viewX, float& viewY) override;
+    void objectToWorld(const DorvantaSDK::KPoint3& objectPoint, DorvantaSDK::KPoint3& worldPoint) override;
+    DorvantaSDK::KPoint3 getViewDirection() override;
+    DorvantaSDK::KPoint3 getUpDirection() override;
+    DorvantaSDK::KPoint3 getObjViewDirection() override;
+    DorvantaSDK::KPoint3 getObjUpDirection() override;
+    DorvantaSDK::KPoint3 getObjEyePoint() override;
+    // Draws the brush falloff in the paint colour into the brush texture.
+    void updateBrushTexture() override;
+    void onReleaseMeshObject() override {}
+
+    // The falloff constants: the curve is always used between rim 0 and
+    // centre 1.
+    bool getUseFalloffCurve() override { return true; }
+    float getFalloffRimValue() override { return 0.0f; }
+    float getFalloffCenterValue() override { return 1.0f; }
+    float getFalloffExtra1() override { return 1.0f; }
+    float getFalloffExtra2() override { return 1.0f; }
+    bool getUseFalloff2Curve() override { return true; }
+    float getFalloff2RimValue() override { return 0.0f; }
+    float getFalloff2CenterValue() override { return 1.0f; }
+    float getFalloff2Extra1() override { return 1.0f; }
+    float getFalloff2Extra2() override { return 1.0f; }
+
+    // ------------------------------------ MKNode's own slots, in this order
+    virtual void getWorldToObjMatrix(MMatrix& out) { out = worldToObjMatrix; }
+    virtual void getObjToWorldMatrix(MMatrix& out) { out = objToWorldMatrix; }
+    virtual int updateNeutralFromInput() = 0;
+    virtual int updateNeutralFromInputPreDef() = 0;
+    virtual void getNodeObject(MObject& out) = 0;
+    virtual MObject getSkinInputMesh() = 0;
+    virtual DorvantaSDK::KGroupControl* createGroupControl() = 0;
+
+    // ------------------------------------------------------- preferences
+    // Runs the twelve preference procedures in order; the first failure is
+    // shown as a warning and its status returned, the later preferences keep
+    // their values.
+    static MStatus ReadPrefs();
+
+    // ------------------------------------------------------- sculpt start
+    // One display cache per level of the sculpt delta; with a progress
+    // object the caller's (to 0.7), else one of its own. True.
+    bool BuildDisplayCaches(DorvantaSDK::KProgressCallback* progress);
+
+    // ---------------------------------------------------- stroke and hit test
+    // c is negated on the way in (the tool hands the cursor's second axis).
+    bool InitTransform(const MVector& a, const MVector& b, const MVector& c, const MVector& d, float screenX,
+                       float screenY, float radius, int mode, bool fullSetup);
+    bool Transform(const MVector& p, float screenX, float screenY, const MVector& q);
+    // Nearest (or first-leaf) hit of the ray on the current octree; stores
+    // hit record 1 (face -1 on a miss). The displayed point is the hit on
+    // the current display cache's positions.
+    bool HitTest(const MVector& origin, const MVector& direction, float& distance, MVector& point,
+                 MVector& barycentric, MVector& displayed, bool firstHit);
+    bool HitTest(const MVector& origin, const MVector& direction, float& distance, MVector& point,
+                 MVector& barycentric, bool firstHit);
+
+    // Evaluates the animated deltas at seconds x 4000 ticks, truncated.
+    void EvaluateAtTime(float seconds, int level);
+    // The key ticks of a time in seconds: 4000 x t truncated toward zero.
+    static int SecondsToTicks(float seconds);
+    // Adds the sculpt delta of base vertex i to v (nothing out of range).
+    void AddDeltaToVector(int i, MVector& v) const;
+
+    DorvantaSDK::KMeshObject* GetMeshObject() const { return meshObject; }
+    // The sculpt object's subdivided mesh, or null.
+    DorvantaSDK::KSubdivMesh* GetSubdivMesh() const;
+
+    void setWorldToObjMatrix(const MMatrix& m) { worldToObjMatrix = m; }
+    void setObjToWorldMatrix(const MMatrix& m) { objToWorldMatrix = m; }
+
+    // Refreshes the display map of texture 0 of every material, then the
+    // active view.
+    void UpdateDisplayMaps();
+
+    // Loads the pattern lists on demand; true.
+    bool LoadPatterns();
+    bool HasPatterns() const;
+
+    // ---------------------------------------------- brush texture (MKNodeView.cpp)
+    void bindBrushTexture(int unit);
+    // Writes the brush preview, then builds the brush texture or the
+    // selected pattern's texture for a paint stroke; false when no texture
+    // painting is on.
+    bool PrepareBrushTexture();
+    GLuint GetBrushTexture() const { return brushTexture; }
+    // Side of the brush texture in texels; its centre and radius are
+    // kBrushTextureRadius.
+    static const int kBrushTextureSize = 1479;
+    static const int kBrushTextureRadius = 740;
+
+    // ---------------------------------------------- meshes (MKNodeMeshes.cpp)
+    // A new host mesh (under a new transform, with a new lambert) from the
+    // sculpt at a level, limited to the mesh's finest.
+    void CreateMeshFromSculpt(int level);
+    // The quads flag of a mesh made from the sculpt: true without levels,
+    // else when the levels are quad levels.
+    static bool SculptMeshQuads(const DorvantaSDK::KSubdivMesh& mesh);
+    // Writes the 90 x 90 brush preview "morvekPreview.png" into the user's
+    // bitmap directory.
+    void WriteBrushPreview();
+    static const int kPreviewSize = 90;
+    // Fills a 90 x 90 RGBA preview (rows from the top) for the brush; the
+    // pattern may be null.
+    void FillBrushPreview(unsigned char* rgba);
+
+    // ---------------------------------------------------------- state
+    MTime sculptStartTime;
+    MTime changeStamp;
+    bool surfaceChanged = false;
+    bool displayCachesStale = false;
+    int displayLevel = 0;
+
+protected:
+    // The display cache of a level over the sculpt object's and the sculpt
+    // delta's meshes, unfilled.
+    virtual DorvantaSDK::KDisplayCache* MakeDisplayCache(int level, DorvantaSDK::KSubdivMeshI* source,
+                                                         DorvantaSDK::KSubdivMeshI* delta);
+    // The falloff of texture painting: the node's falloff cache when the
+    // second falloff is on, else none.
+    DorvantaSDK::KFalloffCache* PaintFalloff();
+    // The colour texture painting uses: red for the texture stencil, else
+    // the vertex paint colour.
+    DorvantaSDK::KPoint3 PaintColor();
+
+    MMatrix worldToObjMatrix;
+    MMatrix objToWorldMatrix;
+    GLuint brushTexture = 0;
+};

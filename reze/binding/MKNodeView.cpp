@@ -1,0 +1,155 @@
+// MKNode's view, camera and brush-texture services: screen positions and
+// camera axes from the active 3D view through the node's two matrices, and
+// the brush texture the paint stampings draw with.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <reze/M3dView.h>
+#include <reze/MDagPath.h>
+#include <reze/MFnCamera.h>
+#include <reze/MGlobal.h>
+
+#include "display/core/KFalloffCache.h"
+#include "display/reze/GLTargets.h"
+#include "maps/core/KPattern.h"
+#include "maps/core/KPatternCollection.h"
+#include "reze/binding/MKNode.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+KPoint3 Narrow(double x, double y, double z)
+{
+    return KPoint3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+}
+
+// The active view's camera; false when the view has none.
+bool ActiveCamera(MFnCamera& camera)
+{
+    M3dView view = M3dView::active3dView();
+    MDagPath path;
+    if (!view.getCamera(path)) return false;
+    return static_cast<bool>(camera.setObject(path));
+}
+
+enum class CameraAxis { View, Up };
+
+KPoint3 CameraDirection(CameraAxis axis, const MMatrix* toObject, const KPoint3& fallback)
+{
+    MFnCamera camera;
+    if (!ActiveCamera(camera)) return fallback;
+    MVector v = axis == CameraAxis::View ? camera.viewDirection(MSpace::kWorld) : camera.upDirection(MSpace::kWorld);
+    if (toObject) v = v * *toObject;  // a direction: the translation is left out
+    return Narrow(v.x, v.y, v.z);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- view positions
+
+bool MKNode::objectToView(const KPoint3& p, float& viewX, float& viewY)
+{
+    const MPoint world = MPoint(p.x, p.y, p.z, 1.0) * objToWorldMatrix;
+    return worldToView(Narrow(world.x, world.y, world.z), viewX, viewY);
+}
+
+bool MKNode::worldToView(const KPoint3& p, float& viewX, float& viewY)
+{
+    M3dView view = M3dView::active3dView();
+    int x = 0, y = 0;
+    if (!view.worldToView(MPoint(p.x, p.y, p.z), x, y)) return false;
+    viewX = static_cast<float>(x);
+    viewY = static_cast<float>(y);
+    return true;
+}
+
+void MKNode::objectToWorld(const KPoint3& p, KPoint3& out)
+{
+    const MPoint world = MPoint(p.x, p.y, p.z, 1.0) * objToWorldMatrix;
+    out = Narrow(world.x, world.y, world.z);
+}
+
+// ------------------------------------------------------------- camera
+
+KPoint3 MKNode::getViewDirection() { return CameraDirection(CameraAxis::View, nullptr, KPoint3(0, 0, 1)); }
+
+KPoint3 MKNode::getUpDirection() { return CameraDirection(CameraAxis::Up, nullptr, KPoint3(1, 0, 0)); }
+
+KPoint3 MKNode::getObjViewDirection()
+{
+    return CameraDirection(CameraAxis::View, &worldToObjMatrix, KPoint3(0, 0, 1));
+}
+
+KPoint3 MKNode::getObjUpDirection() { return CameraDirection(CameraAxis::Up, &worldToObjMatrix, KPoint3(1, 0, 0)); }
+
+KPoint3 MKNode::getObjEyePoint()
+{
+    MFnCamera camera;
+    if (!ActiveCamera(camera)) return KPoint3(0, 0, 1);
+    MStatus st;
+    MPoint eye = camera.eyePoint(MSpace::kWorld, &st);
+    if (!st) MGlobal::displayWarning("MKNode: can not get world space eye point");
+    eye = eye * worldToObjMatrix;
+    return Narrow(eye.x, eye.y, eye.z);
+}
+
+// ------------------------------------------------------------- brush texture
+
+KFalloffCache* MKNode::PaintFalloff() { return getUseFalloff2() ? Falloff2Ref() : nullptr; }
+
+KPoint3 MKNode::PaintColor() { return getAffectTexStencil(true) ? KPoint3(1, 0, 0) : getVertexPaintColor(); }
+
+void MKNode::updateBrushTexture()
+{
+    if (!brushTexture) glGenTextures(1, &brushTexture);
+    const KPoint3 colour = PaintColor();
+    const float alpha = getTextureStrength(true);
+    KFalloffCache* falloff = PaintFalloff();
+    const int n = kBrushTextureSize;
+    const float r = static_cast<float>(kBrushTextureRadius);
+    float* image = static_cast<float*>(std::malloc(sizeof(float) * 4 * n * n));
+    if (!image) return;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            float* t = image + 4 * (static_cast<size_t>(y) * n + x);
+            t[0] = colour.x;
+            t[1] = colour.y;
+            t[2] = colour.z;
+            t[3] = alpha;
+            if (falloff) {
+                const float dx = static_cast<float>(x - kBrushTextureRadius);
+                const float dy = static_cast<float>(y - kBrushTextureRadius);
+                t[3] *= falloff->GetValue(std::min(std::sqrt(dx * dx + dy * dy), r), r);
+            }
+        }
+    glBindTexture(GL_TEXTURE_2D, brushTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, n, n, 0, GL_RGBA, GL_FLOAT, image);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    std::free(image);
+}
+
+void MKNode::bindBrushTexture(int unit)
+{
+    if (!brushTexture) return;
+    BindTextureToUnit(brushTexture, unit, GL_NEAREST, GL_CLAMP);
+}
+
+bool MKNode::PrepareBrushTexture()
+{
+    WriteBrushPreview();
+    if (!getAffectTexture(true) && !getAffectTexStencil(true)) return false;
+    KPattern* pattern = patterns ? patterns->GetSelected() : nullptr;
+    if (getPatternMode() != 0 || !pattern) {
+        updateBrushTexture();
+        return true;
+    }
+    const KPoint3 colour = PaintColor();
+    pattern->UploadTexture(getTextureStrength(true), &colour, PaintFalloff());
+    return true;
+}
