@@ -138,6 +138,21 @@ TEST_F(ColorDeltaTest, WritersRefuseWhatTheyCannotWrite)
     EXPECT_FALSE(store.UpdateBaseColors(bigger));
 }
 
+TEST_F(ColorDeltaTest, LevelWriteMakesTheMorvekSet)
+{
+    MObject mesh = MakeMesh(Grid(1));
+    MKColorDelta store(nullptr, mesh);
+    store.SetColorAndAlpha(1, DorvantaSDK::KPoint4(0.5f, 0.5f, 0.5f, 1.0f));
+    // Level -1 is the finest, here the base.
+    MObject out = MakeMesh(Grid(1));
+    ASSERT_TRUE(store.WriteToMesh(mesh, out, -1, false));
+    EXPECT_EQ(MFnMesh(out).currentColorSetName(), MString("Morvek"));
+    MColorArray c = VertexColors(out);
+    ASSERT_EQ(c.length(), 4u);
+    EXPECT_FLOAT_EQ(c[1].r, 0.5f);
+    EXPECT_FLOAT_EQ(c[0].r, 0.75f);
+}
+
 TEST_F(ColorDeltaTest, BaseColoursFollowTheMeshsCurrentSet)
 {
     MObject mesh = MakeMesh(Grid(1));
