@@ -133,6 +133,21 @@ TEST_F(PersistenceTest, OlderDataIsRepaired)
     EXPECT_EQ(Name(fresh.GetPosesC()[5]), "Pose 05");
 }
 
+// Poses and flexors take the node's spaces on reading: one with deltas is
+// converted, one without just takes the space.
+TEST_F(PersistenceTest, PosesTakeTheNodesSpaceOnReading)
+{
+    auto node = FullNode();
+    ASSERT_EQ(node->GetPoses()[2]->GetSpace(), DorvantaSDK::eSpaceObject);
+    ContentNode copy;
+    copy.settings.psdSpace = DorvantaSDK::eSpaceTangent;
+    copy.settings.csSpace = DorvantaSDK::eSpaceTangent;
+    ASSERT_EQ(Load(copy, Save(*node)), 0);
+    EXPECT_TRUE(session.saw(reze::testing::Line::kInfo, "Converting PSD target to appropriate space."));
+    for (auto* p : copy.GetPoses()) EXPECT_EQ(p->GetSpace(), DorvantaSDK::eSpaceTangent);
+    for (auto* f : copy.GetFlexors()) EXPECT_EQ(f->GetSpace(), DorvantaSDK::eSpaceTangent);
+}
+
 TEST_F(PersistenceTest, UnknownChunkWithContentsIsRefused)
 {
     KChunkStream s;
