@@ -8,6 +8,8 @@
 #include "core/foundation/KMesh.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "reze/binding/MKMixTarget.h"
+#include "reze/binding/MKMixTargetSet.h"
 #include "reze/binding/tests/ContentNode.h"
 
 using namespace binding_test;
@@ -93,6 +95,23 @@ TEST_F(PoseSkinTest, TypeOneWithoutRestShapeWarnsAndUsesTheSurface)
     ASSERT_TRUE(skin);
     if (!node->GetPoses()[0]->GetBaseVerts()) EXPECT_TRUE(SawWarning("Morvek: no pose skin"));
     ExpectPositions(*skin, 4, 1.0f);
+}
+
+// An object-space mix target after the poses is added over the surface.
+TEST_F(PoseSkinTest, MixTargetsFollowThePoses)
+{
+    auto* set = new MKMixTargetSet(node.get());
+    *node->MixTargetsRef() = set;
+    auto* mix = new MKMixTarget(node.get(), "mix", node->GetBaseVertCount());
+    set->Add(mix);
+    ASSERT_TRUE(node->SetMixTargetFromMesh(Raised(), mix));
+    mix->SetSpace(DorvantaSDK::eSpaceObject);
+    std::unique_ptr<KMesh> skin(node->MakePoseSkin(T + P, 2));
+    ASSERT_TRUE(skin);
+    ExpectPositions(*skin, 4, 1.0f);
+    // One past the mix targets: the zero mesh.
+    std::unique_ptr<KMesh> past(node->MakePoseSkin(T + P + 1, 2));
+    EXPECT_EQ(past->GetVert(4)->Length(), 0.0f);
 }
 
 TEST_F(PoseSkinTest, FollowerSkinIsTakenIntoTheLeadersSpace)
