@@ -148,6 +148,22 @@ public:
     // Deletes every joint object and empties the list.
     void DeleteJoints();
 
+    // Lengthens the index maps of the stores that hold entries, new slots
+    // -1: the finest-level and base-cage maps to the given counts when the
+    // delta store has entries, the colour map to the finest count when the
+    // colour store has. Maps are never shortened.
+    void ExtendIndexMaps(int finestCount, int baseCount)
+    {
+        auto extend = [](std::vector<int>& map, int n) {
+            if (n > 0 && map.size() < static_cast<size_t>(n)) map.resize(static_cast<size_t>(n), -1);
+        };
+        if (!deltas.empty()) {
+            extend(deltaMap, finestCount);
+            extend(proxyMap, baseCount);
+        }
+        if (!colorDeltas.empty()) extend(colorMap, finestCount);
+    }
+
     // The stores as they are.
     const std::vector<int>& GetDeltaMap() const { return deltaMap; }
     const std::vector<KPoint3>& GetDeltas() const { return deltas; }

@@ -15,6 +15,12 @@
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KOctTree.h"
+#include "core/morph/KControlCollection.h"
+#include "core/morph/KGroupControl.h"
+#include "core/morph/KJointRBFdelta.h"
+#include "core/morph/KMixTargetSet.h"
+#include "core/morph/KMusterMorphControl.h"
+#include "core/morph/KPosePartsCollection.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMorphDelta.h"
@@ -135,6 +141,28 @@ MKNode::~MKNode()
     posesC.clear();
     for (KFlexorTarget* f : flexors) delete f;
     flexors.clear();
+    // Rows above the group count keep their objects for the next read.
+    for (int i = groupCount; i < kGroupRows; ++i) {
+        delete groups[i];
+        groups[i] = nullptr;
+    }
+    for (KGroupControl*& c : groupControls) {
+        delete c;
+        c = nullptr;
+    }
+    delete controlCollection;
+    controlCollection = nullptr;
+    delete legacyTrackControl1;
+    legacyTrackControl1 = nullptr;
+    delete legacyTrackControl2;
+    legacyTrackControl2 = nullptr;
+    delete mixTargets;
+    mixTargets = nullptr;
+    delete rbfDelta;
+    rbfDelta = nullptr;
+    delete poseParts;
+    poseParts = nullptr;
+    retired.clear();
     ClearOctTrees();
     ClearDisplayCaches();
     delete patterns;

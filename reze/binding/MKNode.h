@@ -1,16 +1,20 @@
 #pragma once
 
 #include <GL/gl.h>
+#include <memory>
+#include <vector>
 #include <reze/MMatrix.h>
 #include <reze/MObject.h>
 #include <reze/MPoint.h>
 #include <reze/MStatus.h>
+#include <reze/MString.h>
 #include <reze/MTime.h>
 #include <reze/MVector.h>
 
 #include "core/engine/KNode.h"
 
 namespace DorvantaSDK {
+class KChunkStream;
 class KFalloffCache;
 class KGroupControl;
 class KSubdivMesh;
@@ -147,6 +151,60 @@ public:
     // pattern may be null.
     void FillBrushPreview(unsigned char* rgba);
 
+    // ------------------------------------------- pose skin (MKNodePoseSkin.cpp)
+    // The item runs over the targets, then the poses, then the mix targets
+    // of the mix-target set; the type is the blend space, 1 (the skin on the
+    // item's own rest shape) or 2 (the item over the sculpted surface). A
+    // new mesh of the current level that the caller owns; null without a
+    // sculpt object or for another type. An item past the mix targets, or a
+    // missing item, mesh or bases, gives the current level with every vertex
+    // zero.
+    DorvantaSDK::KMesh* MakePoseSkin(int item, int type);
+    // The same part of a multi-mesh skin for a follower node, its vertices
+    // taken into the leader's object space.
+    DorvantaSDK::KMesh* MakeFollowerPoseSkin(int item, int type, const MMatrix& leaderWorldToObj);
+
+    // ----------------------------------------- content (MKNodeContent.cpp)
+    // Binds the node to its host mesh (sculpt object, deltas, rest
+    // positions) and, with the flag, fills it with the default content:
+    // two neutrals, the 17 phoneme targets, one group with its control and
+    // six pose pairs. Every call gives the node a new, empty pattern list.
+    void InitFromMesh(const MObject& hostMesh, bool createDefaultContent);
+    // The name of target i: the phoneme names for 0 to 16, then "EXT_" and
+    // i - 17.
+    static MString GetTargetName(int index);
+    // The base vertex count of the sculpt object's mesh; 0 without one.
+    int GetBaseVertCount() const;
+    DorvantaSDK::KMorphTarget* AddExtraTarget();
+    // Index over the standard list, then the extra list; false outside them.
+    bool DeleteTarget(int index);
+    // A pose and its cached twin, named by the first free "Pose 0%i" /
+    // "Pose %i".
+    void AddPose(DorvantaSDK::KPoseTarget*& pose, DorvantaSDK::KPoseTarget*& cached);
+    bool DeletePose(int index);
+    DorvantaSDK::KFlexorTarget* AddFlexor();
+    // The first flexor of that number; false when none has it.
+    bool DeleteFlexor(int flexorNumber);
+    DorvantaSDK::KControlCollection* GetControlCollection() const { return GetControls(); }
+    DorvantaSDK::KMusterMorphControl* GetLegacyTrack() const { return legacyTrackControl1; }
+    DorvantaSDK::KMusterMorphControl* GetLegacyTrack2() const { return legacyTrackControl2; }
+    // A shape from a host mesh; false for an object that is not a mesh or a
+    // mesh the engine refuses.
+    bool SetTargetFromMesh(const MObject& hostMesh, DorvantaSDK::KMorphTarget* target);
+    bool SetPoseFromMesh(const MObject& hostMesh, DorvantaSDK::KPoseTarget* pose);
+    bool SetMixTargetFromMesh(const MObject& hostMesh, DorvantaSDK::KMixTarget* target);
+    // The pose name "Pose 0%i" below 10, "Pose %i" from 10 on.
+    static MString PoseName(int k);
+
+    // ------------------------------------- persistence (MKNodePersistence.cpp)
+    // Writes the node's whole state as one chunk; 0 or the code of the first
+    // failed step, shown as a host error. The pattern list file is written
+    // beside it.
+    int WriteTo(DorvantaSDK::KChunkStream& stream);
+    // Reads a node chunk written by any build, then repairs older data; 0 or
+    // the first failing code. A failed read leaves the content lists empty.
+    int ReadFrom(DorvantaSDK::KChunkStream& stream);
+
     // ---------------------------------------------------------- state
     MTime sculptStartTime;
     MTime changeStamp;
@@ -165,6 +223,22 @@ protected:
     // The colour texture painting uses: red for the texture stencil, else
     // the vertex paint colour.
     DorvantaSDK::KPoint3 PaintColor();
+
+    // The pose skin's steps (MKNodePoseSkin.cpp).
+    struct SkinItem;
+    SkinItem ResolveSkinItem(int item, bool follower);
+    DorvantaSDK::KMesh* MakeSkin(int item, int type, bool follower, int& added);
+    DorvantaSDK::KMesh* MixSkin(int mixIndex, int& added);
+    DorvantaSDK::KMesh* TangentSkin(const SkinItem& item, int& added);
+    DorvantaSDK::KMesh* RestShapeSkin(const SkinItem& item, bool follower, int& added);
+
+    // Persistence steps (MKNodePersistence.cpp).
+    int ReadMember(DorvantaSDK::KChunkStream& stream, uint16_t tag, int& groupControlsRead, bool& sawTracks);
+    void EmptyContentLists();
+    void RepairAfterRead(int version, bool sawTracks);
+    // Objects a read replaced (sculpt object, colour delta); the display
+    // caches may still refer to them, so they go with the node.
+    std::vector<std::shared_ptr<void>> retired;
 
     MMatrix worldToObjMatrix;
     MMatrix objToWorldMatrix;
