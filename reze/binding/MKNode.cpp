@@ -25,6 +25,7 @@
 #include "core/subdiv/KSubdivMeshI.h"
 #include "display/core/KDisplayCache.h"
 #include "display/reze/GLSLResources.h"
+#include "display/reze/MKDisplayCache.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KTexture.h"
@@ -162,9 +163,7 @@ MStatus MKNode::ReadPrefs()
 
 KDisplayCache* MKNode::MakeDisplayCache(int level, KSubdivMeshI* source, KSubdivMeshI* delta)
 {
-    KDisplayCache* cache = new KDisplayCache(this, source, delta, colorDelta);
-    cache->SetLevel(level);
-    return cache;
+    return new MKDisplayCache(level, this, source, delta, colorDelta);
 }
 
 bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
