@@ -29,7 +29,7 @@ bool KQtMouseUpWatcher2::eventFilter(QObject* watched, QEvent* event) {
             if (n.IsSculpting()) n.m_forceUpdate = 1;
             n.m_scrubbing = 0;
             n.m_timeScrubbed = 0;
-            n.m_evalTime -= 100.0;
+            n.changeStamp -= 100.0;
             MFnDependencyNode fn(m_nodeObject);
             fn.findPlug("commnad").setValue(kNoOperation);
             fn.findPlug("execute").setValue(kAfterScrub);

@@ -25,7 +25,8 @@ const MTypeId MorvekNode2::id(MorvekTypeIds::kSculptNode);
 const MString MorvekNode2::typeName("MorvekND");
 
 MorvekNode2::MorvekNode2()
-    : m_initialized(false),
+    : m_refreshPending(false),
+      m_initialized(false),
       m_restored(false),
       m_rebuildInput(false),
       m_skipTimeUpdate(false),
@@ -38,7 +39,6 @@ MorvekNode2::MorvekNode2()
     m_takePreDefInput = 0;
     m_scrubbing = 0;
     m_timeScrubbed = 0;
-    m_refreshPending = false;
 }
 
 // Deleting the watcher also takes it off the application's event filters.
@@ -47,6 +47,8 @@ MorvekNode2::~MorvekNode2() { delete m_mouseUpWatcher; }
 void* MorvekNode2::creator() { return new (std::nothrow) MorvekNode2; }
 
 void MorvekNode2::NextGroupKeyPass() { ++g_groupKeyPass; }
+
+void MorvekNode2::InitFromMesh(const MObject&, bool, int) {}
 
 void MorvekNode2::Init(MObject& inputMesh, bool restored) {
     LogStepIfOpen("MorvekNode2::Init() \n");

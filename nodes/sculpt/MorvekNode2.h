@@ -8,7 +8,7 @@
 #include <reze/MTypeId.h>
 #include "nodes/sculpt/KFloatPairHistory.h"
 #include "nodes/sculpt/MorvekNode2Attr.h"
-#include "nodes/sculpt/MorvekNode2Binding.h"
+#include "reze/binding/MKNode.h"
 
 class KQtMouseUpWatcher2;
 
@@ -16,7 +16,7 @@ class KQtMouseUpWatcher2;
 // pass starts at every press of the group tool (main thread only).
 extern int g_groupKeyPass;
 
-class MorvekNode2 : public MPxNode, public MorvekNode2Binding {
+class MorvekNode2 : public MPxNode, public MKNode {
 public:
     MorvekNode2();
     ~MorvekNode2() override;
@@ -155,6 +155,18 @@ public:
     bool getGroupsJointsOn() override;
     bool getMixJointsOn() override;
 
+    // ------------------------------------------------------------ host engine operations (MorvekNode2Hooks.cpp)
+    // Reading the input meshes into the neutrals belongs to the node's evaluation; until it is
+    // part of the module both answer 0 (nothing read).
+    int updateNeutralFromInput() override;
+    int updateNeutralFromInputPreDef() override;
+    // The node's own host object.
+    void getNodeObject(MObject& out) override;
+    // The mesh the pose skin reads: the node's input mesh as last taken.
+    MObject getSkinInputMesh() override;
+    // A new group control for a morph group, owned by the caller.
+    DorvantaSDK::KGroupControl* createGroupControl() override;
+
     // ------------------------------------------------------------ engine hooks (MorvekNode2Hooks.cpp)
     // The display, colour, pose-skin and multi-mesh work of these hooks belongs to the node's
     // operations that are not part of the module yet; until then each does nothing and says so
@@ -170,6 +182,12 @@ public:
     bool finishMultiSculpt() override;
 
     // ------------------------------------------------------------ state shared by the node's parts
+    // Binds the engine to the host mesh (with the flag, a new node's default content). Building
+    // the sculpt object from a host mesh is not part of the module yet: nothing is bound.
+    void InitFromMesh(const MObject& hostMesh, bool createDefaultContent, int unused);
+    // Set by the operations that bake tweaks into the sculpt; cleared when the sculpt session
+    // finishes and by the evaluation during a session.
+    bool m_refreshPending;
     bool m_initialized;
     bool m_restored;
     bool m_rebuildInput;

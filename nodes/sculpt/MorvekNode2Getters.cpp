@@ -12,6 +12,8 @@
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "reze/binding/MKPenPressure.h"
+#include "reze/binding/MKPreferences.h"
 
 using namespace MorvekAttr;
 using DorvantaSDK::KPoint3;
@@ -93,17 +95,17 @@ int MorvekNode2::getSculptMode(bool withModifiers) {
 
 float MorvekNode2::getPaintPressMult(bool withPressure) {
     const float v = elementForMode(aPaintPressMult) * kStrengthScale;
-    return withPressure ? v * penPressure() : v;
+    return withPressure ? v * Tablet_GetPressure() : v;
 }
 
 float MorvekNode2::getVertColorStrength(bool withPressure) {
     const float v = elementForMode(aVertColorStrength) * kStrengthScale;
-    return withPressure ? v * penPressure() : v;
+    return withPressure ? v * Tablet_GetPressure() : v;
 }
 
 float MorvekNode2::getTextureStrength(bool withPressure) {
     const float v = elementForMode(aTextureStrength);
-    return withPressure ? v * penPressure() : v;
+    return withPressure ? v * Tablet_GetPressure() : v;
 }
 
 KPoint3 MorvekNode2::getVertexPaintColor() {
@@ -171,10 +173,10 @@ float MorvekNode2::getMixTracks(int index) {
     return 1.0f;
 }
 
-int MorvekNode2::getNumSmoothIterations() { return s_smoothIterations; }
-int MorvekNode2::getNumSharpenIterations() { return s_sharpenIterations; }
-int MorvekNode2::getNumSmoothIterations2() { return s_smoothIterations; }
-int MorvekNode2::getNumSharpenIterations2() { return s_sharpenIterations; }
+int MorvekNode2::getNumSmoothIterations() { return MKPrefs::numSmoothIterations; }
+int MorvekNode2::getNumSharpenIterations() { return MKPrefs::numSharpenIterations; }
+int MorvekNode2::getNumSmoothIterations2() { return MKPrefs::numSmoothIterations; }
+int MorvekNode2::getNumSharpenIterations2() { return MKPrefs::numSharpenIterations; }
 
 bool MorvekNode2::isProjectivePattern() { return plugInt(aPatternMode) == 1; }
 bool MorvekNode2::getAffectTexture(bool requirePainted) { return affectPainted(aAffectTexture, requirePainted); }

@@ -31,6 +31,7 @@
 #include "core/subdiv/KSubdivMeshI.h"
 #include "display/core/KDisplayCache.h"
 #include "display/reze/GLSLResources.h"
+#include "display/reze/MKDisplayCache.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KTexture.h"
@@ -190,9 +191,7 @@ MStatus MKNode::ReadPrefs()
 
 KDisplayCache* MKNode::MakeDisplayCache(int level, KSubdivMeshI* source, KSubdivMeshI* delta)
 {
-    KDisplayCache* cache = new KDisplayCache(this, source, delta, colorDelta);
-    cache->SetLevel(level);
-    return cache;
+    return new MKDisplayCache(level, this, source, delta, colorDelta);
 }
 
 bool MKNode::BuildDisplayCaches(KProgressCallback* progress)

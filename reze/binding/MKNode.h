@@ -213,8 +213,8 @@ public:
     int displayLevel = 0;
 
 protected:
-    // The display cache of a level over the sculpt object's and the sculpt
-    // delta's meshes, unfilled.
+    // The host display cache (with its display cells) of a level over the
+    // sculpt object's and the sculpt delta's meshes, unfilled.
     virtual DorvantaSDK::KDisplayCache* MakeDisplayCache(int level, DorvantaSDK::KSubdivMeshI* source,
                                                          DorvantaSDK::KSubdivMeshI* delta);
     // The falloff of texture painting: the node's falloff cache when the

@@ -3,9 +3,13 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QObject>
+#include <memory>
 #include "core/foundation/KInputState.h"
 #include "nodes/sculpt/KQtMouseUpWatcher2.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
+#include "reze/binding/MKGroupControl.h"
+#include "reze/binding/MKPenPressure.h"
+#include "reze/binding/MKPreferences.h"
 #include "ui/QtSession.h"
 
 using reze::testing::Line;
@@ -92,12 +96,12 @@ TEST_F(WithApp, TheReleaseEndsOnlyTheScrubbedNodesScrub) {
     EXPECT_TRUE(a.m_mouseDown && b.m_mouseDown);
     a.m_scrubbing = 1;
     a.m_timeScrubbed = 1;
-    const double evalTime = a.m_evalTime.value();
+    const double evalTime = a.changeStamp.value();
     sendMouse(QEvent::MouseButtonRelease);
     EXPECT_FALSE(a.m_mouseDown || b.m_mouseDown);
     EXPECT_EQ(a.m_scrubbing + a.m_timeScrubbed, 0);
     EXPECT_EQ(a.m_takePreDefInput + a.m_forceUpdate, 0);   // no sculpt session open
-    EXPECT_DOUBLE_EQ(a.m_evalTime.value(), evalTime - 100.0);
+    EXPECT_DOUBLE_EQ(a.changeStamp.value(), evalTime - 100.0);
     EXPECT_EQ(run("getAttr a.commnad"), "-1");
     EXPECT_EQ(run("getAttr a.execute"), "100");
     EXPECT_EQ(run("getAttr b.commnad"), "17");
@@ -177,4 +181,36 @@ TEST(FloatPairHistory, KeepsTheNewestPairsUpToItsLimit) {
     EXPECT_EQ(h.Front(), std::make_pair(9.0f, 10.0f));
     h.Clear();
     EXPECT_EQ(h.Size(), 0u);
+}
+
+// The node answers as a host engine node: pressure-scaled strengths follow the pen-pressure store,
+// the iteration getters the smoothing preferences, and the host operations reach the node itself.
+TEST_F(Registered, HostEngineAnswersComeFromTheHostStores) {
+    MorvekNode2& n = node("n");
+    run("setAttr n.sculptMode 2");
+    run("setAttr n.paintPressMult[2] 1.0");
+    run("setAttr n.textureStrength[2] 1.0");
+    const float pressure = Tablet_GetPressure();
+    Tablet_SetPressure(3.0f);
+    EXPECT_FLOAT_EQ(n.getPaintPressMult(true), 0.3f);
+    EXPECT_FLOAT_EQ(n.getTextureStrength(true), 3.0f);
+    EXPECT_FLOAT_EQ(n.getVertColorStrength(true), 0.3f);
+    Tablet_SetPressure(pressure);
+
+    const int smooth = MKPrefs::numSmoothIterations, sharpen = MKPrefs::numSharpenIterations;
+    MKPrefs::numSmoothIterations = 7;
+    MKPrefs::numSharpenIterations = 4;
+    EXPECT_EQ(n.getNumSmoothIterations() + n.getNumSmoothIterations2(), 14);
+    EXPECT_EQ(n.getNumSharpenIterations() + n.getNumSharpenIterations2(), 8);
+    MKPrefs::numSmoothIterations = smooth;
+    MKPrefs::numSharpenIterations = sharpen;
+
+    MKNode& engine = n;
+    MObject self;
+    engine.getNodeObject(self);
+    EXPECT_TRUE(self == n.thisMObject());
+    EXPECT_TRUE(engine.getSkinInputMesh().isNull());   // no input taken yet
+    std::unique_ptr<MKGroupControl> control(static_cast<MKGroupControl*>(engine.createGroupControl()));
+    EXPECT_NE(control, nullptr);
+    EXPECT_EQ(engine.updateNeutralFromInput() + engine.updateNeutralFromInputPreDef(), 0);
 }

@@ -18,6 +18,7 @@
 #include "core/foundation/KOctTree.h"
 #include "display/core/KDisplayCache.h"
 #include "display/core/KFalloffCache.h"
+#include "display/reze/MKDisplayCache.h"
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MKPreferences.h"
 #include "reze/binding/tests/BindingFixtures.h"
@@ -170,6 +171,8 @@ TEST_F(NodeTest, SculptStartBuildsAndKeepsCachesAndTrees)
     DorvantaSDK::KDisplayCache* cache = node->Caches()[0];
     DorvantaSDK::KOctTree* tree = node->Trees()[0];
     EXPECT_EQ(*cache->GetPosition(24), KPoint3(4, 4, 0));
+    // The caches are the host's, with their display cells.
+    EXPECT_NE(dynamic_cast<MKDisplayCache*>(cache), nullptr);
 
     node->FinishSculpt(true);
     node->displayCachesStale = true;
