@@ -48,8 +48,6 @@ void* MorvekNode2::creator() { return new (std::nothrow) MorvekNode2; }
 
 void MorvekNode2::NextGroupKeyPass() { ++g_groupKeyPass; }
 
-void MorvekNode2::InitFromMesh(const MObject&, bool, int) {}
-
 void MorvekNode2::Init(MObject& inputMesh, bool restored) {
     LogStepIfOpen("MorvekNode2::Init() \n");
     // One watcher per node for its whole life: a later Init keeps it.
@@ -57,7 +55,7 @@ void MorvekNode2::Init(MObject& inputMesh, bool restored) {
         m_mouseUpWatcher = new KQtMouseUpWatcher2(this, thisMObject());
         if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(m_mouseUpWatcher);
     }
-    InitFromMesh(inputMesh, !restored, 0);
+    InitFromMesh(inputMesh, !restored);
 
     // Nodes and host runs start from different pass numbers.
     std::srand(static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(this)));

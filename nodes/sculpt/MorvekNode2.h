@@ -182,9 +182,6 @@ public:
     bool finishMultiSculpt() override;
 
     // ------------------------------------------------------------ state shared by the node's parts
-    // Binds the engine to the host mesh (with the flag, a new node's default content). Building
-    // the sculpt object from a host mesh is not part of the module yet: nothing is bound.
-    void InitFromMesh(const MObject& hostMesh, bool createDefaultContent, int unused);
     // Set by the operations that bake tweaks into the sculpt; cleared when the sculpt session
     // finishes and by the evaluation during a session.
     bool m_refreshPending;
