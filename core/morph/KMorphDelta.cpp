@@ -63,7 +63,9 @@ KMorphDelta::KMorphDelta(KNode* owner_, const KSubdivMesh& source)
     : deltaMesh(new KSubdivMesh(source, false)), owner(owner_)
 {
     Init();
-    deltaMesh->ZeroVerts();
+    // The copy brings the source's positions on every level; a new delta
+    // means no change anywhere, so none of them may stay behind as offsets.
+    deltaMesh->ZeroAllLevels();
 }
 
 KMorphDelta::KMorphDelta(KNode* owner_, int vertCount, int faceCount)

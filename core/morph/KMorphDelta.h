@@ -64,7 +64,7 @@ public:
 
     // No delta mesh: a delta about to read its chunk.
     explicit KMorphDelta(KNode* owner);
-    // A copy of the source with all its levels, the current level zeroed.
+    // A copy of the source with all its levels, every level zeroed.
     KMorphDelta(KNode* owner, const KSubdivMesh& source);
     // A new zeroed mesh with these counts.
     KMorphDelta(KNode* owner, int vertCount, int faceCount);

@@ -248,15 +248,45 @@ TEST(KMorphDeltaChunk, UnknownMemberWithContentFails)
     EXPECT_EQ(back.Read(t), 0);
 }
 
-TEST(KMorphDeltaLevels, ZeroesTheCurrentLevelAndDropsLevels)
+// A new delta over a mesh that was subdivided twice holds no offset on any
+// level, whichever level the source had current: a position left behind
+// would be added to the mesh a second time when it is shown.
+TEST(KMorphDeltaLevels, StartsAtZeroOnEveryLevelOfASubdividedSource)
+{
+    KSubdivMesh source;
+    source.Allocate(3, 1);
+    source.SetVert(0, KPoint3(1, 2, 3));
+    source.SetVert(1, KPoint3(5, 2, 3));
+    source.SetVert(2, KPoint3(1, 6, 5));
+    source.SetFace(0, KMeshFace(0, 1, 2, 0, KMeshFace::kAllEdges));
+    ASSERT_TRUE(source.Subdivide(false, false));
+    ASSERT_TRUE(source.Subdivide(false, false));
+    ASSERT_EQ(source.GetLevelCount(), 3);
+    const int globalCount = source.GetLevelVertCount(2);
+
+    for (int current = 0; current < 3; ++current) {
+        SCOPED_TRACE(current);
+        ASSERT_TRUE(source.SetCurrentLevel(current));
+        KMorphDelta delta(nullptr, source);
+        const KSubdivMesh* mesh = delta.GetDeltaMesh();
+        ASSERT_EQ(mesh->GetLevelCount(), 3);
+        EXPECT_EQ(mesh->GetCurrentLevel(), current);
+        EXPECT_EQ(mesh->GetLevelVertCount(2), globalCount);
+        for (int i = 0; i < globalCount; ++i) EXPECT_EQ(mesh->GetGlobalVert(i), P(0)) << "vertex " << i;
+        // The source keeps its positions.
+        EXPECT_EQ(source.GetGlobalVert(1), KPoint3(5, 2, 3));
+    }
+}
+
+TEST(KMorphDeltaLevels, ZeroesEveryLevelAndDropsLevels)
 {
     auto source = DorvantaSDK::testing::LeveledMesh(2, [](int i) { return KPoint3(1, 1, 1); });
     ASSERT_TRUE(source);
     source->SetCurrentLevel(1);
     KMorphDelta delta(nullptr, *source);
-    // Level 1 (six vertices) is zeroed; vertices added by level 2 keep theirs.
+    // Level 1 (six vertices) and the vertices level 2 adds are all zeroed.
     EXPECT_EQ(*delta.GetVertexAtLevel(5, 1), P(0));
-    EXPECT_EQ(*delta.GetVertexAtLevel(14, 2), P(1));
+    EXPECT_EQ(*delta.GetVertexAtLevel(14, 2), P(0));
     delta.SetVertex(4, P(2));
     EXPECT_EQ(*delta.GetVertexAtLevel(4, 2), P(2));
 
