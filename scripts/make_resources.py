@@ -100,7 +100,7 @@ def stripes(u, v):
     return fade * (0.5 + 0.5 * math.cos(u * 6 * math.pi))
 
 
-def speckle(u, v):
+def grain(u, v):
     # A fixed hash per cell, so the pattern is the same on every run.
     cx, cy = int((u + 1) * 16), int((v + 1) * 16)
     h = (cx * 73856093 ^ cy * 19349663) & 0xFFFF
@@ -109,7 +109,7 @@ def speckle(u, v):
 
 
 PATTERNS = [("softRound", "mvpat_softround.png", soft_round), ("ring", "mvpat_ring.png", ring),
-            ("stripes", "mvpat_stripes.png", stripes), ("speckle", "mvpat_speckle.png", speckle)]
+            ("stripes", "mvpat_stripes.png", stripes), ("grain", "mvpat_grain.png", grain)]
 
 
 def main():

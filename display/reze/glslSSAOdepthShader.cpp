@@ -2,7 +2,7 @@
 #include "display/reze/glslSSAOdepthShader.h"
 
 #include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLPieces.h"
+#include "display/reze/GLSLSourceText.h"
 
 void glslSSAOdepthShader::SetVertexShaderSource(GLuint shader) { SetSource(shader, glslPieces::kSSAODepthVertex); }
 

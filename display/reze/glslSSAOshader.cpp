@@ -2,7 +2,7 @@
 #include "display/reze/glslSSAOshader.h"
 
 #include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLPieces.h"
+#include "display/reze/GLSLSourceText.h"
 
 void glslSSAOshader::SetVertexShaderSource(GLuint shader) { SetSource(shader, glslPieces::kSSAOVertex); }
 

@@ -4,7 +4,7 @@
 #include <reze/MGlobal.h>
 
 #include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLPieces.h"
+#include "display/reze/GLSLSourceText.h"
 
 using namespace glslPieces;
 

@@ -2,7 +2,7 @@
 #include "display/reze/glslShadowedTexProgram.h"
 
 #include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLPieces.h"
+#include "display/reze/GLSLSourceText.h"
 
 using namespace glslPieces;
 

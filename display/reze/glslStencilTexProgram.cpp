@@ -4,7 +4,7 @@
 #include <reze/MGlobal.h>
 
 #include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLPieces.h"
+#include "display/reze/GLSLSourceText.h"
 
 void glslStencilTexProgram::SetVertexShaderSource(GLuint shader) { SetSource(shader, glslPieces::kStencilTexVertex); }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLPieces.h"
+#include "display/reze/GLSLSourceText.h"
 #include "display/reze/GLSLResources.h"
 #include "display/reze/glslNormalDotShader.h"
 #include "display/reze/glslNormalDotShaderInv.h"

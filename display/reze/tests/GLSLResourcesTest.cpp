@@ -6,7 +6,7 @@
 #include <string>
 
 #include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLPieces.h"
+#include "display/reze/GLSLSourceText.h"
 #include "display/reze/GLSLResources.h"
 #include "display/reze/glslGenericProgram.h"
 #include "display/reze/glslSSAOTarget.h"

@@ -170,7 +170,7 @@ TEST_F(PatternListTest, TheShippedListLoadsEveryPattern)
     ScopedEnv shipped("XBMLANGPATH", std::string(source) + "/resources/patterns");
     MKPatternCollection c(&node);
     ASSERT_TRUE(c.LoadDefaultLists());
-    EXPECT_EQ(Names(c), (std::vector<std::string>{"softRound", "ring", "stripes", "speckle"}));
+    EXPECT_EQ(Names(c), (std::vector<std::string>{"softRound", "ring", "stripes", "grain"}));
     for (int i = 0; i < c.GetCount(); ++i) EXPECT_NE(c.GetItem(i)->GetMap(), nullptr) << i;
     EXPECT_TRUE(session->lines(reze::testing::Line::kError).empty()) << session->lastError();
 }

@@ -1,5 +1,5 @@
 // The shader text pieces shared by the display's GLSL programs.
-#include "display/reze/GLSLPieces.h"
+#include "display/reze/GLSLSourceText.h"
 
 #include <cstdio>
 
