@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/engine/KMeshObject.h"
+#include "core/morph/KGroupControl.h"
 #include "core/morph/KMixTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "maps/reze/MKPatternCollection.h"
