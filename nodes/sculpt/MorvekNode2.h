@@ -8,6 +8,7 @@
 #include <reze/MTypeId.h>
 #include "nodes/sculpt/KFloatPairHistory.h"
 #include "nodes/sculpt/MorvekNode2Attr.h"
+#include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/binding/MKNode.h"
 
 class KQtMouseUpWatcher2;
@@ -181,6 +182,50 @@ public:
     bool initMultiSculpt() override;
     bool finishMultiSculpt() override;
 
+    // ------------------------------------------------------------ command protocol (MorvekNode2Dispatch.cpp)
+    // A trigger write runs the operation in "commnad" after the plug reactions; see MorvekNode2Codes.h.
+    MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected) override;
+    using CodeOp = void (MorvekNode2::*)(MorvekCodeCall&);
+    // Runs the operation of `code`; false when the code has none (negative, above 256 or unused).
+    bool runCode(int code, MorvekCodeCall& call);
+    // Marks "outputGeom" and each of its elements dirty in `affected`.
+    void dirtyOutputGeom(MPlugArray& affected);
+
+    // ------------------------------------------------------------ plug reactions (MorvekNode2Reactions.cpp)
+    void reactToPlug(const MPlug& plug, MPlugArray& affected);
+
+    // ------------------------------------------------------------ session, ray cast and undo codes
+
+    // ------------------------------------------------------------ target codes
+
+    // ------------------------------------------------------------ scene save and restore codes
+
+    // ------------------------------------------------------------ node file codes
+
+    // ------------------------------------------------------------ track codes
+
+    // ------------------------------------------------------------ performance group codes
+
+    // ------------------------------------------------------------ pattern codes
+
+    // ------------------------------------------------------------ subdivision level codes
+
+    // ------------------------------------------------------------ mesh, channel, falloff, render and selection codes
+
+    // ------------------------------------------------------------ UV set, space, bake, import and tweak codes
+
+    // ------------------------------------------------------------ pose codes
+
+    // ------------------------------------------------------------ reference image, flexor and corrective codes
+
+    // ------------------------------------------------------------ neutral codes
+
+    // ------------------------------------------------------------ pose part, mask and brush refresh codes
+
+    // ------------------------------------------------------------ mix target codes
+
+    // ------------------------------------------------------------ composition, material, animation and group codes
+
     // ------------------------------------------------------------ state shared by the node's parts
     // Set by the operations that bake tweaks into the sculpt; cleared when the sculpt session
     // finishes and by the evaluation during a session.
@@ -208,6 +253,9 @@ private:
     int plugInt(MorvekAttr::Id a) const;
     float plugFloat(MorvekAttr::Id a) const;
     void plugPair(MorvekAttr::Id a, float& x, float& y) const;
+    MString plugString(MorvekAttr::Id a) const;
+    // The dispatch table of every code; each group of operations enters its own codes.
+    static const CodeOp* codeTable();
     // The element of a per-mode array for the current sculpt mode (1.0 when unreadable).
     float elementForMode(MorvekAttr::Id a);
     // An affect switch that also needs a painted texture when asked to.

@@ -1,0 +1,70 @@
+// The command protocol's node side: a write of a trigger plug ("execute" or "execute0") runs the
+// operation whose code stands in "commnad", through a table of every code 0..256. The plug
+// reactions to ordinary settings run first; the host's own dirty propagation always comes last,
+// except where an operation makes its failure the trigger write's result.
+#include <array>
+#include <cstdio>
+#include <reze/MString.h>
+#include "core/foundation/KLog.h"
+#include "nodes/sculpt/MorvekNode2.h"
+
+using DorvantaSDK::LogStepIfOpen;
+using namespace MorvekAttr;
+
+namespace {
+
+using CodeTable = std::array<MorvekNode2::CodeOp, MorvekCode::kCodeCount>;
+
+bool isTrigger(const MPlug& p) {
+    const MString name = p.partialName();
+    return name == "ex" || name == "ex0";
+}
+
+}  // namespace
+
+const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
+    // Every group of operations enters its own codes; the others stay empty and run nothing.
+    static const CodeTable table = [] {
+        CodeTable t{};
+        return t;
+    }();
+    return table.data();
+}
+
+bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
+    // Negative codes are above 256 as unsigned numbers.
+    if (static_cast<unsigned int>(code) >= static_cast<unsigned int>(MorvekCode::kCodeCount)) return false;
+    const CodeOp op = codeTable()[code];
+    if (!op) return false;
+    (this->*op)(call);
+    return true;
+}
+
+MStatus MorvekNode2::setDependentsDirty(const MPlug& dirtied, MPlugArray& affected) {
+    reactToPlug(dirtied, affected);
+    if (isTrigger(dirtied)) {
+        int code = 0;
+        plug(aCommnad).getValue(code);
+        char step[16];
+        std::snprintf(step, sizeof step, "%i", code);
+        LogStepIfOpen(step);
+        MorvekCodeCall call(affected);
+        runCode(code, call);
+        if (call.returnNow) return call.status;
+    }
+    return MPxNode::setDependentsDirty(dirtied, affected);
+}
+
+void MorvekNode2::dirtyOutputGeom(MPlugArray& affected) {
+    MPlug out = plug(aOutputGeom);
+    affected.append(out);
+    if (!out.isArray()) return;
+    const unsigned int n = out.numElements();
+    for (unsigned int i = 0; i < n; ++i) affected.append(out.elementByPhysicalIndex(i));
+}
+
+MString MorvekNode2::plugString(Id a) const {
+    MString v;
+    plug(a).getValue(v);
+    return v;
+}
