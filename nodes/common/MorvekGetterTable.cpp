@@ -142,31 +142,32 @@ bool MorvekGetterReader::channelElement(MorvekSetting s, bool geometry, bool ver
     return on;
 }
 
-bool MorvekGetterReader::compound(MorvekSetting s, int& x, int& y) const {
+template <class T>
+bool MorvekGetterReader::children(MorvekSetting s, T* out, unsigned int count) const {
     if (!mayReadHost()) return false;
     MPlug p = plugOf(row(s));
     if (p.isNull() || !p.isCompound()) return false;
-    readInto(p.child(0), x);
-    readInto(p.child(1), y);
+    for (unsigned int i = 0; i < count; ++i) readInto(p.child(i), out[i]);
     return true;
 }
 
-bool MorvekGetterReader::compound(MorvekSetting s, float& x, float& y) const {
-    if (!mayReadHost()) return false;
-    MPlug p = plugOf(row(s));
-    if (p.isNull() || !p.isCompound()) return false;
-    readInto(p.child(0), x);
-    readInto(p.child(1), y);
+template <class T>
+bool MorvekGetterReader::compound(MorvekSetting s, T& x, T& y) const {
+    T v[2] = {x, y};
+    if (!children(s, v, 2)) return false;
+    x = v[0];
+    y = v[1];
     return true;
 }
+template bool MorvekGetterReader::compound<int>(MorvekSetting, int&, int&) const;
+template bool MorvekGetterReader::compound<float>(MorvekSetting, float&, float&) const;
 
 bool MorvekGetterReader::compound(MorvekSetting s, float& x, float& y, float& z) const {
-    if (!mayReadHost()) return false;
-    MPlug p = plugOf(row(s));
-    if (p.isNull() || !p.isCompound()) return false;
-    readInto(p.child(0), x);
-    readInto(p.child(1), y);
-    readInto(p.child(2), z);
+    float v[3] = {x, y, z};
+    if (!children(s, v, 3)) return false;
+    x = v[0];
+    y = v[1];
+    z = v[2];
     return true;
 }
 

@@ -98,8 +98,8 @@ public:
     bool channelElement(MorvekSetting s, bool geometry, bool vertColor, bool stencil) const;
     // Children 0 and 1 (and 2) of a compound attribute read into the outputs, each left as it was
     // when its read fails; false, outputs untouched, when the plug is not a compound.
-    bool compound(MorvekSetting s, int& x, int& y) const;
-    bool compound(MorvekSetting s, float& x, float& y) const;
+    template <class T>   // int or float
+    bool compound(MorvekSetting s, T& x, T& y) const;
     bool compound(MorvekSetting s, float& x, float& y, float& z) const;
     // Writes the three children; nothing when the plug is not a compound.
     void writeCompound(MorvekSetting s, const DorvantaSDK::KPoint3& v) const;
@@ -117,6 +117,9 @@ private:
     void report(const MString& text) const;
     template <class T>
     T plain(MorvekSetting s, T startFrom) const;
+    // Reads the first `count` children of a compound into out; false when the plug is not one.
+    template <class T>
+    bool children(MorvekSetting s, T* out, unsigned int count) const;
 
     MObject m_node;
     const MObject* m_attributes;
