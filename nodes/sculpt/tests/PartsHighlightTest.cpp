@@ -87,6 +87,17 @@ TEST_F(Skinned, ActivePartsPaintTheirWeights) {
     EXPECT_TRUE(s.saw(Line::kMel, "polyOptions -global -colorShadedDisplay 0;"));
 }
 
+// A part without a mask gets one from the skin's joints: the engine keeps the joint delta built
+// for it; without a sculpt delta to shape the mask the part is skipped with its error.
+TEST_F(Skinned, APartWithoutAMaskBuildsTheJointDelta) {
+    mask(1, 0.5f);
+    EXPECT_EQ(n->GetRbfDelta(), nullptr);
+    n->updatePartsHiglight();
+    EXPECT_NE(n->GetRbfDelta(), nullptr);
+    EXPECT_TRUE(s.saw(Line::kError, "MorvekNode2: null mask."));
+    EXPECT_EQ(n->GetColorDelta()->GetColorAt(0, 0), KPoint3(0.5f, 0.5f, 0.5f));   // the second part still adds
+}
+
 // The highlight switch needs the attribute and an active part.
 TEST_F(Skinned, TheHighlightSwitchNeedsAnActivePart) {
     run("setAttr n.hiActiveParts 1");
