@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 #include <reze/MFnMesh.h>
+#include <reze/MFnPluginData.h>
 #include <reze/MRampAttribute.h>
 #include "core/subdiv/KSubdivMesh.h"
+#include "display/reze/MKDisplayCache.h"
 #include "display/reze/MKFalloffCache.h"
 #include "nodes/sculpt/tests/GLEntryPoints.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
@@ -113,6 +115,44 @@ TEST_F(Evaluated, AChangedVertexCountIsReportedAndTheSculptKeepsItsPositions) {
     EXPECT_TRUE(s.saw(Line::kError, "MorvekNode2: the can not update input - topo changed or no geometry."));
     EXPECT_EQ(n->GetBaseVertCount(), before);
     EXPECT_FALSE(n->m_rebuildInput);
+}
+
+// The display value: a new callback on the current display cache at every pull, none without a
+// cache or during a stroke; a pending full refresh recomputes the cache first.
+TEST_F(Evaluated, TheDisplayValueWrapsTheCurrentDisplayCache) {
+    points("outShape");
+    auto callback = [&]() -> MorvekSurfaceCallback* {
+        MObject value;
+        n->plug(MorvekAttr::aDisplayCbk).getValue(value);
+        return value.isNull() ? nullptr : dynamic_cast<MorvekSurfaceCallback*>(MFnPluginData(value).data());
+    };
+    MorvekSurfaceCallback* none = callback();
+    EXPECT_TRUE(none == nullptr || none->m_displayCache == nullptr);
+
+    ASSERT_TRUE(n->BuildDisplayCaches(nullptr));
+    *n->DisplayCacheRef() = n->GetDisplayCacheAt(0);
+    n->m_forceUpdate = 1;
+    MorvekNode2::s_displayRebuild = 0;
+    n->DisplayDirtyRef() = false;
+    run("setAttr n.displayMode 1");
+    MorvekSurfaceCallback* first = callback();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_node, static_cast<DorvantaSDK::KNode*>(n));
+    EXPECT_EQ(first->m_displayCache, dynamic_cast<MKDisplayCache*>(n->GetDisplayCache()));
+    EXPECT_EQ(n->m_forceUpdate, 0);
+    EXPECT_EQ(MorvekNode2::s_displayRebuild, 1);
+    EXPECT_TRUE(n->DisplayDirtyRef());
+
+    // A stroke in progress keeps the value the shape has.
+    n->StrokeActiveRef() = true;
+    run("setAttr n.displayMode 2");
+    EXPECT_EQ(callback(), first);
+    n->StrokeActiveRef() = false;
+    run("setAttr n.displayMode 3");
+    MorvekSurfaceCallback* next = callback();
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next, first);
+    EXPECT_EQ(next->m_displayCache, dynamic_cast<MKDisplayCache*>(n->GetDisplayCache()));
 }
 
 // Levels above the base: a new output level moves the stored time on by 1000 so that the
