@@ -179,8 +179,8 @@ public:
     bool getMixJointsOn() override;
 
     // ------------------------------------------------------------ host engine operations (MorvekNode2Hooks.cpp)
-    // Reading the input meshes into the neutrals belongs to the node's evaluation; until it is
-    // part of the module both answer 0 (nothing read).
+    // The neutral (the second neutral) rebuilt from "inputGeom" ("inputGeomPreDef")
+    // (MorvekNode2Neutrals.cpp); 0.
     int updateNeutralFromInput() override;
     int updateNeutralFromInputPreDef() override;
     // The node's own host object.

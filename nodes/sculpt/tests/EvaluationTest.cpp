@@ -7,6 +7,8 @@
 #include <reze/MFnMesh.h>
 #include <reze/MFnPluginData.h>
 #include <reze/MRampAttribute.h>
+#include "core/engine/KMeshObject.h"
+#include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MKFalloffCache.h"
@@ -153,6 +155,46 @@ TEST_F(Evaluated, TheDisplayValueWrapsTheCurrentDisplayCache) {
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, first);
     EXPECT_EQ(next->m_displayCache, dynamic_cast<MKDisplayCache*>(n->GetDisplayCache()));
+}
+
+// The first finest-level delta of a target (zero when it holds none).
+DorvantaSDK::KPoint3 targetDelta(DorvantaSDK::KMorphTarget* t, const DorvantaSDK::KSubdivMesh& like, int vertex) {
+    DorvantaSDK::KSubdivMesh m(like, false);
+    m.ZeroAllLevels();
+    DorvantaSDK::KMorphTarget::CopyToSubdivMeshCallback copy(&m);
+    t->Traverse(copy, 1, -1);
+    return m.GetGlobalVert(vertex);
+}
+
+// The neutral from the input: the sculpt object takes the input's positions, the sculpt delta
+// becomes the neutral, and a target keeps its shape over the new neutral.
+TEST_F(Evaluated, TheNeutralIsRebuiltFromTheInput) {
+    points("outShape");
+    using DorvantaSDK::KPoint3;
+    DorvantaSDK::KSubdivMesh* d = n->GetDeltaMesh();
+    DorvantaSDK::KMorphTarget* target = n->GetTarget(0);
+    ASSERT_TRUE(target && n->GetNeutralTarget());
+    DorvantaSDK::KSubdivMesh offsets(*d, false);
+    offsets.ZeroAllLevels();
+    offsets.SetGlobalVert(2, KPoint3(0.5f, 0, 0));
+    ASSERT_TRUE(target->SetFromSubdivMesh(&offsets));
+    d->SetGlobalVert(2, KPoint3(0, 0.25f, 0));
+    movePoint("boxShape", 1, MPoint(3, 3, 3));
+    run("setAttr n.poseUseCache 1; setAttr n.param0 0");
+    n->updateNeutralFromInput();
+
+    const KPoint3 moved = *n->GetMeshObject()->GetMesh()->GetLevelVert(1, 0);
+    EXPECT_EQ(moved, KPoint3(3, 3, 3));
+    EXPECT_EQ(targetDelta(n->GetNeutralTarget(), *d, 2), KPoint3(0, 0.25f, 0));
+    // Neutral + target is still the target's old shape over the old (empty) neutral.
+    EXPECT_EQ(targetDelta(target, *d, 2) + targetDelta(n->GetNeutralTarget(), *d, 2), KPoint3(0.5f, 0, 0));
+
+    // Another topology on the input is not taken.
+    run("polyCube -sx 2 -n other; connectAttr -f otherShape.outMesh n.inputGeom");
+    n->updateNeutralFromInput();
+    EXPECT_EQ(n->GetBaseVertCount(), 8);
+    n->updateNeutralFromInputPreDef();
+    EXPECT_EQ(n->GetBaseVertCount(), 8);
 }
 
 // Levels above the base: a new output level moves the stored time on by 1000 so that the
