@@ -72,6 +72,12 @@ struct NodeScene {
         MAnimControl::setCurrentTime(MTime(frame / 4000.0, MTime::kSeconds));
         benchmark::DoNotOptimize(Pull());
     }
+    // The node's own part of a frame: the same pull with the track evaluation skipped.
+    void HostFrame()
+    {
+        node->m_skipTimeUpdate = true;
+        NodeFrame();
+    }
     // The same evaluation of the tracks on the node's own delta, without the host around it.
     void CoreFrame()
     {
@@ -94,29 +100,30 @@ NodeScene& Scene()
     return scene;
 }
 
-void BM_NodeOutputFrame(benchmark::State& state)
+// One frame kind per benchmark: the node's output, the core's tracks alone, the node's own part.
+template <void (NodeScene::*Frame)()>
+void BM_Frame(benchmark::State& state)
 {
     NodeScene& scene = Scene();
-    for (auto _ : state) scene.NodeFrame();
+    for (auto _ : state) (scene.*Frame)();
     state.counters["verts"] = scene.Vertices();
 }
-BENCHMARK(BM_NodeOutputFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kFramesPerRun);
-
-void BM_CoreTrackFrame(benchmark::State& state)
-{
-    NodeScene& scene = Scene();
-    for (auto _ : state) scene.CoreFrame();
-    state.counters["verts"] = scene.Vertices();
-}
-BENCHMARK(BM_CoreTrackFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kFramesPerRun);
+BENCHMARK_TEMPLATE(BM_Frame, &NodeScene::NodeFrame)
+    ->Name("BM_NodeOutputFrame")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kFramesPerRun);
+BENCHMARK_TEMPLATE(BM_Frame, &NodeScene::CoreFrame)
+    ->Name("BM_CoreTrackFrame")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kFramesPerRun);
+BENCHMARK_TEMPLATE(BM_Frame, &NodeScene::HostFrame)
+    ->Name("BM_NodeWithoutTracks")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kFramesPerRun);
 
 void PrintRatio()
 {
     NodeScene& scene = Scene();
     const double node = BestMs([&] { scene.NodeFrame(); }, 7);
     const double core = BestMs([&] { scene.CoreFrame(); }, 7);
-    std::printf("\n%d vertices, %d targets, %d tracks: node frame %.2f ms, core frame %.2f ms, overhead %.3f\n",
-                scene.Vertices(), kTargets, kTracks, node, core, node / core);
+    const double host = BestMs([&] { scene.HostFrame(); }, 7);
+    std::printf("\n%d vertices, %d targets, %d tracks: node frame %.2f ms, core frame %.2f ms, overhead %.3f"
+                " (the node's own part %.2f ms)\n",
+                scene.Vertices(), kTargets, kTracks, node, core, node / core, host);
 }
 
 }  // namespace

@@ -49,6 +49,14 @@ void FitTo(MImage& image, std::vector<unsigned int>& depth, unsigned int w, unsi
     depth.assign(static_cast<size_t>(w) * h, 0u);
 }
 
+// The rectangle cut to the port: the region buffers hold a port's worth of pixels.
+void ClampToPort(int& x0, int& y0, int& x1, int& y1, unsigned int w, unsigned int h) {
+    x0 = x0 < 0 ? 0 : x0;
+    y0 = y0 < 0 ? 0 : y0;
+    x1 = x1 > static_cast<int>(w) ? static_cast<int>(w) : x1;
+    y1 = y1 > static_cast<int>(h) ? static_cast<int>(h) : y1;
+}
+
 void Read(int x, int y, int w, int h, MImage& image, std::vector<unsigned int>& depth) {
     if (w <= 0 || h <= 0) return;
     glReadPixels(x, y, w, h, GL_BGRA, GL_UNSIGNED_BYTE, image.pixels());
@@ -84,6 +92,13 @@ bool MKScreenCache::IsForView(M3dView& view) const {
     return camera == m_camera;
 }
 
+bool MKScreenCache::ScreenFits(M3dView& view, unsigned int& w, unsigned int& h) const {
+    PortSize(view, w, h);
+    if (SizeIs(m_screen, w, h) && HasScreen()) return true;
+    MGlobal::displayError(kSizeMismatch);
+    return false;
+}
+
 bool MKScreenCache::HasScreen() const {
     unsigned int w = 0, h = 0;
     m_screen.getSize(w, h);
@@ -102,11 +117,7 @@ void MKScreenCache::GrabScreen(M3dView& view) {
 void MKScreenCache::RestoreScreen(M3dView& view) {
     if (!MorvekDisplay::ScreenCacheOn()) return;
     unsigned int w, h;
-    PortSize(view, w, h);
-    if (!SizeIs(m_screen, w, h) || !HasScreen()) {
-        MGlobal::displayError(kSizeMismatch);
-        return;
-    }
+    if (!ScreenFits(view, w, h)) return;
     SavedGLState saved(true);
     Draw(0, 0, static_cast<int>(w), static_cast<int>(h), m_screen, m_screenDepth);
 }
@@ -117,29 +128,18 @@ void MKScreenCache::GrabRegion(M3dView& view, int x0, int y0, int x1, int y1) {
     PortSize(view, w, h);
     SavedGLState saved(true);
     FitTo(m_regionImage, m_regionDepth, w, h);
-    // The region buffers hold a port's worth, so a rectangle reaching past it is cut to the port.
-    x0 = x0 < 0 ? 0 : x0;
-    y0 = y0 < 0 ? 0 : y0;
-    x1 = x1 > static_cast<int>(w) ? static_cast<int>(w) : x1;
-    y1 = y1 > static_cast<int>(h) ? static_cast<int>(h) : y1;
+    ClampToPort(x0, y0, x1, y1, w, h);
     Read(x0, y0, x1 - x0, y1 - y0, m_regionImage, m_regionDepth);
 }
 
 void MKScreenCache::RestoreRegion(M3dView& view, int x0, int y0, int x1, int y1) {
     if (!MorvekDisplay::ScreenCacheOn()) return;
     unsigned int w, h;
-    PortSize(view, w, h);
-    if (!SizeIs(m_screen, w, h) || !HasScreen()) {
-        MGlobal::displayError(kSizeMismatch);
-        return;
-    }
+    if (!ScreenFits(view, w, h)) return;
     if (m_regionDepth.empty()) return;
     {
         SavedGLState saved(true);
-        x0 = x0 < 0 ? 0 : x0;
-        y0 = y0 < 0 ? 0 : y0;
-        x1 = x1 > static_cast<int>(w) ? static_cast<int>(w) : x1;
-        y1 = y1 > static_cast<int>(h) ? static_cast<int>(h) : y1;
+        ClampToPort(x0, y0, x1, y1, w, h);
         if (x1 > x0 && y1 > y0) {
             glScissor(x0, y0, x1 - x0, y1 - y0);
             glEnable(GL_SCISSOR_TEST);

@@ -37,6 +37,9 @@ public:
     const int* GetRegion() const { return m_region; }
 
 private:
+    // The port's size; false, with the size-mismatch message, when the saved picture is not of it.
+    bool ScreenFits(M3dView& view, unsigned int& w, unsigned int& h) const;
+
     int m_region[4];
     MImage m_screen;
     MImage m_regionImage;
