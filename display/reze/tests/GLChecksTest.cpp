@@ -10,6 +10,7 @@
 #include "display/reze/GLFunctions.h"
 #include "display/reze/MKScreenCache.h"
 #include "maps/reze/tests/HostFixture.h"
+#include "plugin/MorvekStartup.h"
 
 using reze::testing::Line;
 using namespace morvek_test;
@@ -55,6 +56,19 @@ TEST_F(GLReport, TheCapabilitiesAreReportedLineByLine)
     EXPECT_TRUE(CheckGLExtensions());
     EXPECT_EQ(Lines(Line::kInfo).size(), 2u);
     EXPECT_TRUE(Lines(Line::kError).empty()) << session->lastError();
+}
+
+// The module reports at an interactive start and forgets the lookup when it is unloaded, so that
+// a reload looks every entry point up again.
+TEST(GLStartup, TheModuleReportsAtStartAndForgetsTheLookupAtUnload)
+{
+    EXPECT_EQ(MorvekStartup().reportGLCapabilities, &ReportGLCapabilities);
+    ASSERT_EQ(MorvekStartup().clearGLInitialized, &ResetGLInitialized);
+    InitGLFunctionPointers();
+    ASSERT_TRUE(IsGLInitialized());
+    MorvekStartup().clearGLInitialized();
+    EXPECT_FALSE(IsGLInitialized());
+    ResetGLFlagsForTest();
 }
 
 // A thread has no current context: both checks say so and nothing else.
