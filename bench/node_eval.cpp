@@ -6,11 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include <reze/MAnimControl.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnMesh.h>
 #include <reze/MSelectionList.h>
@@ -34,6 +34,7 @@ const int kSide = 1000;
 const int kTargets = 50;
 const int kTracks = 10;
 const int kFramesPerRun = 5;
+const int kFirstFrame = 1000;
 
 struct NodeScene {
     NodeScene()
@@ -48,7 +49,7 @@ struct NodeScene {
                            MPxNode::kDependNode, api, base, nullptr);
         const std::string side = std::to_string(kSide);
         session.mel("polyPlane -sx " + side + " -sy " + side + " -n plane; createNode MorvekND -n n;"
-                    "connectAttr planeShape.outMesh n.inputGeom; connectAttr time1.outTime n.inTime;");
+                    "connectAttr planeShape.outMesh n.inputGeom;");
         MSelectionList sel;
         sel.add("n");
         sel.getDependNode(0, nodeObject);
@@ -65,11 +66,13 @@ struct NodeScene {
         output.getValue(mesh);
         return mesh;
     }
-    // The frame after the last: a new time, then the output pulled.
+    // The frame after the last: a new input time, then the output pulled. The time is written to
+    // the node itself, so that the host's own work at a scene time change (redrawing its views
+    // of the plane) stays out of the figure.
     void NodeFrame()
     {
         frame = (frame + 137) % 16000;
-        MAnimControl::setCurrentTime(MTime(frame / 4000.0, MTime::kSeconds));
+        node->plug(MorvekAttr::aInTime).setValue(MTime(frame / 4000.0, MTime::kSeconds));
         benchmark::DoNotOptimize(Pull());
     }
     // The node's own part of a frame: the same pull with the track evaluation skipped.
@@ -91,7 +94,7 @@ struct NodeScene {
     MorvekNode2* node = nullptr;
     MPlug output;
     std::unique_ptr<DorvantaSDK::bench::TrackContent> content;
-    int frame = 1000;
+    int frame = kFirstFrame;
 };
 
 NodeScene& Scene()
@@ -105,6 +108,7 @@ template <void (NodeScene::*Frame)()>
 void BM_Frame(benchmark::State& state)
 {
     NodeScene& scene = Scene();
+    scene.frame = kFirstFrame;
     for (auto _ : state) (scene.*Frame)();
     state.counters["verts"] = scene.Vertices();
 }
@@ -118,9 +122,19 @@ BENCHMARK_TEMPLATE(BM_Frame, &NodeScene::HostFrame)
 void PrintRatio()
 {
     NodeScene& scene = Scene();
-    const double node = BestMs([&] { scene.NodeFrame(); }, 7);
-    const double core = BestMs([&] { scene.CoreFrame(); }, 7);
-    const double host = BestMs([&] { scene.HostFrame(); }, 7);
+    // The three kinds run interleaved over the same times, so that each pair of figures saw the
+    // same machine; the cost of a frame depends on the keys around its time.
+    double node = 1e30, core = 1e30, host = 1e30;
+    for (int i = 0; i < 15; ++i) {
+        const int before = kFirstFrame + 137 * i;
+        auto at = [&](void (NodeScene::*frame)()) {
+            scene.frame = before;
+            return BestMs([&] { (scene.*frame)(); }, 1);
+        };
+        node = std::min(node, at(&NodeScene::NodeFrame));
+        core = std::min(core, at(&NodeScene::CoreFrame));
+        host = std::min(host, at(&NodeScene::HostFrame));
+    }
     std::printf("\n%d vertices, %d targets, %d tracks: node frame %.2f ms, core frame %.2f ms, overhead %.3f"
                 " (the node's own part %.2f ms)\n",
                 scene.Vertices(), kTargets, kTracks, node, core, node / core, host);
