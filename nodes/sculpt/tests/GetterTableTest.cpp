@@ -19,6 +19,7 @@
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "display/core/KDynMask.h"
 #include "nodes/common/MorvekGetterTable.h"
+#include "nodes/sculpt/tests/GLEntryPoints.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MKPenPressure.h"
@@ -204,6 +205,9 @@ TEST_F(Registered, PerModeElementsFollowPressureAndKeys) {
 // Of the affected channels the last one's element decides (geometry, vertex colour, stencil),
 // each element only when the array reaches it.
 TEST_F(Registered, ChannelSwitchesFollowTheLastAffectedChannel) {
+    // Both switches also need the GL entry points.
+    ScopedGLEntryPoints gl;
+    ASSERT_TRUE(gl.ready());
     MorvekNode2& n = node("n");
     struct Case {
         std::vector<int> shadow;
