@@ -31,7 +31,8 @@ KOctTreeRayCaster::KOctTreeRayCaster(const KOctTree& tree)
     // ray-triangle test would hit.
     float reach = (root->max - root->min).Length();
     for (int a = 0; a < 3; ++a) reach = std::max(reach, std::max(std::fabs(root->min[a]), std::fabs(root->max[a])));
-    const KPoint3 pad(reach * 1e-4f, reach * 1e-4f, reach * 1e-4f);
+    m_pad = reach * 1e-4f;
+    const KPoint3 pad(m_pad, m_pad, m_pad);
     const KMeshFace* faces = m_mesh->GetFaces();
 
     // Breadth first, so that each split's children get consecutive places.
@@ -149,10 +150,18 @@ bool KOctTreeRayCaster::Nearest(const KPoint3& origin, const KPoint3& dir, bool 
                 for (int k = g.first; k < g.first + g.count; ++k) {
                     const int fi = m_faces[k];
                     const KMeshFace& f = faces[fi];
+                    const KPoint3 &p0 = pos[f.v[0]], &p1 = pos[f.v[1]], &p2 = pos[f.v[2]];
+                    // The face's own widened box first: much cheaper than the
+                    // exact test, which most faces of a crossed group fail.
+                    KPoint3 lo, hi;
+                    for (int a = 0; a < 3; ++a) {
+                        lo[a] = std::min(p0[a], std::min(p1[a], p2[a])) - m_pad;
+                        hi[a] = std::max(p0[a], std::max(p1[a], p2[a])) + m_pad;
+                    }
+                    if (!Crosses(s, inv, lo, hi, bound(), tBox)) continue;
                     float t;
                     KPoint3 hit, bary;
-                    if (!IntersectRayTriangle(pos[f.v[0]], pos[f.v[1]], pos[f.v[2]], s, dir, t, hit, bary, cull))
-                        continue;
+                    if (!IntersectRayTriangle(p0, p1, p2, s, dir, t, hit, bary, cull)) continue;
                     if (t < best || (t == best && bestFace >= 0 && fi < bestFace)) {
                         best = t;
                         bestFace = fi;

@@ -76,6 +76,7 @@ private:
 
     const KMesh* m_mesh = nullptr;
     KPoint3 m_rootMin, m_rootMax;  // the root box as the tree has it
+    float m_pad = 0.0f;            // how far every box is widened
     std::vector<Node> m_nodes;     // the root first; a split's children side by side
     std::vector<Group> m_groups;   // each leaf's side by side
     std::vector<int32_t> m_faces;  // the leaves' faces, each leaf's side by side
