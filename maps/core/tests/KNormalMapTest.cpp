@@ -52,21 +52,33 @@ struct TwoSurfaces {
     KPoint3 At(int row, int col) const { return map.GetNormals()[row * 8 + col]; }
 };
 
+// The unit square as a 4 x 4 grid, sculpted into the plane z = x, with the
+// map's meshes set.
+struct LiftedSquare {
+    KMesh base;
+    KUVChannel uvs;
+    std::unique_ptr<KSubdivMesh> mesh, delta;
+    TestNormalMap map;
+
+    LiftedSquare()
+    {
+        MakeGrid(base, uvs, 4, Flat);
+        mesh.reset(new KSubdivMesh(base));
+        delta.reset(new KSubdivMesh(base));
+        for (int i = 0; i < base.GetVertCount(); ++i) delta->SetGlobalVert(i, KPoint3(0, 0, base.GetVert(i)->x));
+        map.SetMeshes(mesh.get(), delta.get());
+    }
+};
+
 }  // namespace
 
 TEST(NormalMap, ObjectSpaceBlendsTheSculptedNormals)
 {
-    // A square lifted into the plane z = x: every sculpted normal is
-    // (-1, 0, 1) / sqrt 2.
-    KMesh base;
-    KUVChannel uvs;
-    MakeGrid(base, uvs, 4, Flat);
-    KSubdivMesh mesh(base), delta(base);
-    for (int i = 0; i < base.GetVertCount(); ++i) delta.SetGlobalVert(i, KPoint3(0, 0, base.GetVert(i)->x));
-    TestNormalMap map;
+    // Every sculpted normal of the lifted square is (-1, 0, 1) / sqrt 2.
+    LiftedSquare sq;
+    TestNormalMap& map = sq.map;
     map.Allocate(8, 8);
-    map.SetMeshes(&mesh, &delta);
-    map.SetUVChannel(&uvs);
+    map.SetUVChannel(&sq.uvs);
     ASSERT_TRUE(map.Bake());
     const float s = 1.0f / std::sqrt(2.0f);
     for (int i = 0; i < 64; ++i) ExpectNear(map.GetNormals()[i], KPoint3(-s, 0, s));
@@ -76,19 +88,14 @@ TEST(NormalMap, ObjectSpaceBlendsTheSculptedNormals)
 
 TEST(NormalMap, FramesFromTheDisplayCacheAndFromTheTangents)
 {
-    // The square lifted into the plane z = x: tangent along (1, 0, 1),
-    // bitangent (0, -1, 0) for these counter-clockwise UVs; the normal
-    // (-1, 0, 1) / sqrt 2 from the sculpted shape, and the same from the
-    // cross product of tangent and bitangent.
-    KMesh base;
-    KUVChannel uvs;
-    MakeGrid(base, uvs, 4, Flat);
-    KSubdivMesh mesh(base), delta(base);
-    for (int i = 0; i < base.GetVertCount(); ++i) delta.SetGlobalVert(i, KPoint3(0, 0, base.GetVert(i)->x));
-    TestNormalMap map;
-    map.SetMeshes(&mesh, &delta);
+    // The lifted square: tangent along (1, 0, 1), bitangent (0, -1, 0) for
+    // these counter-clockwise UVs; the normal (-1, 0, 1) / sqrt 2 from the
+    // sculpted shape, and the same from the cross product of tangent and
+    // bitangent.
+    LiftedSquare sq;
+    TestNormalMap& map = sq.map;
     map.GetDisplayCache()->CalcAll();
-    const auto tangents = KNormalMap::CalcFaceTangents(map.GetHighMesh(), &uvs);
+    const auto tangents = KNormalMap::CalcFaceTangents(map.GetHighMesh(), &sq.uvs);
     const auto fromCache = CalcMapVertexFrames(map.GetDisplayCache(), tangents);
     KAdjFaceList adjacency(map.GetHighMesh(), nullptr, nullptr);
     const auto fromTangents = CalcMapVertexFramesFromTangents(&adjacency, tangents);
