@@ -174,8 +174,9 @@ int KMapRaster::Run(const Shader& shader, KProgressCallback* progress) const
     // positions whose texels lie in the block, the last face that held it
     // deep inside, stamped with the block (so the array needs no clearing
     // between blocks). A texel is not a sample point: walk positions 0 and 1
-    // of an axis land on its first texel.
-    struct Lane {
+    // of an axis land on its first texel. Each lane has cache lines of its
+    // own: the scratch is written on every sample.
+    struct alignas(64) Lane {
         typename Shader::Scratch scratch;
         std::vector<uint64_t> owners;
     };
