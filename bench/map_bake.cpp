@@ -50,10 +50,12 @@ void Report(benchmark::State& state)
 void BM_NormalMapObjectSpace(benchmark::State& state)
 {
     SculptedSphere& s = Sphere();
+    // The sculpt node hands the bake a plain copy of the current level's UVs.
+    std::unique_ptr<KUVChannel> uvs(s.uvs.ExtractLevel(s.mesh->GetCurrentLevel()));
     TestNormalMap map;
     map.Allocate(kSide, kSide);
     map.SetMeshes(s.mesh.get(), s.delta.get());
-    map.SetUVChannel(&s.uvs);
+    map.SetUVChannel(uvs.get());
     Workers w(state);
     for (auto _ : state) {
         if (!map.Bake()) state.SkipWithError("bake failed");

@@ -351,6 +351,13 @@ public:
     // gathers. Takes time in the number of faces looked at.
     void UniqueFaces(std::vector<KMeshFace*>& faces, size_t from);
 
+    // The slab test of a ray against the box min..max: the parameter where
+    // the ray from origin enters it (0 when the origin lies inside), in
+    // units of the direction's length; false when the ray misses the box or
+    // the box lies behind the origin.
+    static bool RayBoxEntry(const KPoint3& origin, const KPoint3& direction, const KPoint3& min, const KPoint3& max,
+                            float& entry);
+
     // Root max - root min; zero without a root.
     KPoint3 GetExtent() const;
     // The root box; false (outputs untouched) without a root.

@@ -80,23 +80,9 @@ inline bool InsidePyramid(const KViewVolume* v, const KPoint3& p)
     return true;
 }
 
-// The slab test: the entry parameter of the ray into the box, 0 when the
-// origin lies inside; false when the box is missed or lies behind.
 bool RayEntryFromOrigin(const KPoint3& o, const KPoint3& d, const Node* box, float& entry)
 {
-    float tin = 0.0f, tout = FLT_MAX;
-    for (int a = 0; a < 3; ++a) {
-        float inv = 1.0f / d[a];
-        float t1 = (box->min[a] - o[a]) * inv;
-        float t2 = (box->max[a] - o[a]) * inv;
-        if (t1 > t2) std::swap(t1, t2);
-        if (t2 < t1) return false;
-        if (t1 > tin) tin = t1;
-        if (t2 < tout) tout = t2;
-    }
-    if (tin > tout) return false;
-    entry = tin;
-    return true;
+    return KOctTree::RayBoxEntry(o, d, box->min, box->max, entry);
 }
 
 // Ray against the root box. Axis-parallel rays take the box's face as the
@@ -185,6 +171,25 @@ bool NearestOnTriangle(const KPoint3& c, const KPoint3& t0, const KPoint3& t1, c
 
 
 }  // namespace
+
+// The slab test: the entry parameter of the ray into the box, 0 when the
+// origin lies inside; false when the box is missed or lies behind.
+bool KOctTree::RayBoxEntry(const KPoint3& o, const KPoint3& d, const KPoint3& min, const KPoint3& max, float& entry)
+{
+    float tin = 0.0f, tout = FLT_MAX;
+    for (int a = 0; a < 3; ++a) {
+        float inv = 1.0f / d[a];
+        float t1 = (min[a] - o[a]) * inv;
+        float t2 = (max[a] - o[a]) * inv;
+        if (t1 > t2) std::swap(t1, t2);
+        if (t2 < t1) return false;
+        if (t1 > tin) tin = t1;
+        if (t2 < tout) tout = t2;
+    }
+    if (tin > tout) return false;
+    entry = tin;
+    return true;
+}
 
 // ============================================================== shared walk
 

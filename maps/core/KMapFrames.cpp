@@ -5,6 +5,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/subdiv/KUVChannel.h"
+#include "display/core/KDisplayCache.h"
 #include "maps/core/KMeshNormals.h"
 
 namespace DorvantaSDK {
@@ -47,17 +48,22 @@ std::vector<KFaceTangent> CalcMapFaceTangents(const KMesh* mesh, const KUVChanne
     return out;
 }
 
-std::vector<KVertexFrame> CalcMapVertexFrames(const KMeshNormals* normals, const std::vector<KFaceTangent>& faces)
+namespace {
+
+// The frames of every vertex of adjacency: the normalised sums of the
+// tangents and bitangents of the vertex's faces, and the normal that
+// normalOf(vertex, summed tangent, summed bitangent) gives. Empty when the
+// adjacency is missing, there are no vertices or faces, or the face records
+// do not fit the faces.
+template <class NormalOf>
+std::vector<KVertexFrame> BuildVertexFrames(const KAdjFaceList* adjacency, int verts, int faceCount,
+                                            const std::vector<KFaceTangent>& faces, NormalOf normalOf)
 {
     std::vector<KVertexFrame> out;
-    if (!normals || !normals->GetMesh() || !normals->GetAdjacency()) return out;
-    const int verts = normals->GetVertCount();
-    if (verts <= 0 || normals->GetFaceCount() <= 0 || faces.size() != (size_t)normals->GetFaceCount()) return out;
+    if (!adjacency || verts <= 0 || faceCount <= 0 || faces.size() != (size_t)faceCount) return out;
     out.resize((size_t)verts);
     KVertexFrame* records = out.data();
     const KFaceTangent* tangents = faces.data();
-    const KAdjFaceList* adjacency = normals->GetAdjacency();
-    const int faceCount = (int)faces.size();
     KParallelFor(verts, kMinPerWorker, [=](int begin, int end) {
         for (int v = begin; v < end; ++v) {
             KPoint3 t, b;
@@ -71,7 +77,7 @@ std::vector<KVertexFrame> CalcMapVertexFrames(const KMeshNormals* normals, const
             }
             t.Normalize();
             b.Normalize();
-            const KPoint3 n = *normals->GetVertNormal(v);
+            const KPoint3 n = normalOf(v, t, b);
             KVertexFrame& r = records[v];
             r.tangent = (t - n * n.Dot(t)).Normalized();
             r.bitangent = b;
@@ -80,6 +86,33 @@ std::vector<KVertexFrame> CalcMapVertexFrames(const KMeshNormals* normals, const
         }
     });
     return out;
+}
+
+}  // namespace
+
+std::vector<KVertexFrame> CalcMapVertexFrames(const KMeshNormals* normals, const std::vector<KFaceTangent>& faces)
+{
+    if (!normals || !normals->GetMesh()) return {};
+    return BuildVertexFrames(normals->GetAdjacency(), normals->GetVertCount(), normals->GetFaceCount(), faces,
+                             [normals](int v, const KPoint3&, const KPoint3&) { return *normals->GetVertNormal(v); });
+}
+
+std::vector<KVertexFrame> CalcMapVertexFrames(const KDisplayCache* cache, const std::vector<KFaceTangent>& faces)
+{
+    if (!cache) return {};
+    return BuildVertexFrames(cache->GetAdjacency(), cache->GetVertCount(), cache->GetFaceCount(), faces,
+                             [cache](int v, const KPoint3&, const KPoint3&) {
+                                 const KPoint3* n = cache->GetVertNormal(v);
+                                 return n ? *n : KPoint3();
+                             });
+}
+
+std::vector<KVertexFrame> CalcMapVertexFramesFromTangents(const KAdjFaceList* adjacency,
+                                                          const std::vector<KFaceTangent>& faces)
+{
+    if (!adjacency) return {};
+    return BuildVertexFrames(adjacency, adjacency->GetVertCount(), adjacency->GetFaceCount(), faces,
+                             [](int, const KPoint3& t, const KPoint3& b) { return -t.Cross(b).Normalized(); });
 }
 
 }  // namespace DorvantaSDK

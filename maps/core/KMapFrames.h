@@ -6,6 +6,8 @@
 
 namespace DorvantaSDK {
 
+class KAdjFaceList;
+class KDisplayCache;
 class KMesh;
 class KMeshNormals;
 class KUVChannel;
@@ -45,5 +47,16 @@ std::vector<KFaceTangent> CalcMapFaceTangents(const KMesh* mesh, const KUVChanne
 // its vertex normal. Empty when the normals have no mesh or table, the mesh
 // has no faces or vertices, or the face records do not fit its faces.
 std::vector<KVertexFrame> CalcMapVertexFrames(const KMeshNormals* normals, const std::vector<KFaceTangent>& faces);
+
+// The same over the display cache's level, with the normals the cache holds
+// (the sculpted ones). Empty without a cache or its adjacency (a composite
+// mesh keeps none).
+std::vector<KVertexFrame> CalcMapVertexFrames(const KDisplayCache* cache, const std::vector<KFaceTangent>& faces);
+
+// The same over the vertices of adjacency, with the normal made from the
+// frame itself: the negated, normalised cross product of the summed tangent
+// and bitangent (zero where they are parallel or missing).
+std::vector<KVertexFrame> CalcMapVertexFramesFromTangents(const KAdjFaceList* adjacency,
+                                                          const std::vector<KFaceTangent>& faces);
 
 }  // namespace DorvantaSDK

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/foundation/KGeometry.h"
@@ -56,27 +57,6 @@ int GetMapSamples(KMapSampleTable table, unsigned count, float u, float v, float
 bool GetTexelBox(const KPoint2& t0, const KPoint2& t1, const KPoint2& t2, float du, float dv, KPoint2& min,
                  KPoint2& max);
 
-// The face walk that every map bake shares. Faces are taken in order; each
-// visits the texel walk of its snapped box (v outer, u inner, both stepping
-// by one texel in floats and including the upper edge), and a texel whose
-// samples fall inside the UV triangle (every barycentric weight in 0..1) gets
-// the face's value, so the last face to reach a texel decides it.
-//
-// The walk runs on the worker pool with the map's rows dealt among the
-// workers in blocks: each worker takes every face in order but only the
-// texels of its own rows, so every texel sees the same faces in the same
-// order as a single walk would, and the result does not depend on the
-// worker count. Progress
-// is reported on the calling thread between slices of faces (about 20 per
-// bake). A texel that lies strictly inside two different UV triangles is an
-// overlap; the walk finishes and answers kMapBakeOverlappingUVs.
-//
-// The shader gives, all safe to call from every worker at once:
-//   Face, Sum, Scratch                      default-constructible types
-//   void BeginFace(int face, Face&) const   per-face values
-//   bool AddSample(const Face&, const KPoint3& weights, Sum&, Scratch&) const
-//                                           false when the sample must not count
-//   void Store(const Face&, const Sum&, int count, size_t texel) const
 // One bake's progress display and outcome: Begin at construction (the
 // display comes from the map's CreateProgress and is deleted here), End and
 // the stored error at Finish, which answers whether the bake succeeded.
@@ -103,6 +83,28 @@ private:
     int& m_error;
 };
 
+// The face walk that every map bake shares. Faces are taken in order; each
+// visits the texel walk of its snapped box (v outer, u inner, both stepping
+// by one texel in floats and including the upper edge), and a texel whose
+// samples fall inside the UV triangle (every barycentric weight in 0..1) gets
+// the face's value, so the last face to reach a texel decides it.
+//
+// The map's rows are cut into blocks, and every face is filed, in face
+// order, under each block its box reaches. The workers take blocks one at a
+// time and walk the faces of a block in that order, writing only the block's
+// rows: every texel sees the same faces in the same order as a single walk
+// would, so the result does not depend on the worker count. Progress is
+// reported on the calling thread while the workers run, with the fractions
+// a walk over the faces reports (about 20 per bake). A sample point that
+// lies strictly inside two different UV triangles is an overlap; the walk
+// finishes and answers kMapBakeOverlappingUVs.
+//
+// The shader gives, all safe to call from every worker at once:
+//   Face, Sum, Scratch                      default-constructible types
+//   void BeginFace(int face, Face&) const   per-face values
+//   bool AddSample(const Face&, const KPoint3& weights, Sum&, Scratch&) const
+//                                           false when the sample must not count
+//   void Store(const Face&, const Sum&, int count, size_t texel) const
 class KMapRaster {
 public:
     // selection: one byte per face (non-zero selected) or null; it is only
@@ -118,8 +120,28 @@ public:
     template <class Shader>
     int Run(const Shader& shader, KProgressCallback* progress) const;
 
+    // Rows per block of the walk.
+    enum { kBlockRows = 4 };
+
 private:
     bool Skipped(int face) const { return m_selectedOnly && m_selection && !m_selection[face]; }
+    // Face f's UVs and snapped texel box; false when the face is skipped,
+    // has a corner that is not finite or its box is empty.
+    bool FaceBox(int f, KPoint2 t[3], KPoint2& lo, KPoint2& hi) const;
+
+    // The faces of every block of rows, each block's in face order: block b
+    // lists faces[start[b]] up to faces[start[b + 1]].
+    struct Bins {
+        std::vector<int64_t> start;
+        std::vector<int32_t> faces;
+        int blocks = 0;
+    };
+    void FileFaces(Bins& bins) const;
+
+    // Calls work(lane, block) for every block, the blocks dealt out one at
+    // a time to the lanes, and reports progress on the calling thread.
+    void RunBlocks(const Bins& bins, int lanes, KProgressCallback* progress,
+                   const std::function<void(int lane, int block)>& work) const;
 
     const KUVChannel* m_uvs;
     unsigned m_width, m_height;
@@ -127,107 +149,86 @@ private:
     KMapSampleTable m_table;
     bool m_selectedOnly;
     const unsigned char* m_selection;
+    float m_du, m_dv;
 };
 
 template <class Shader>
 int KMapRaster::Run(const Shader& shader, KProgressCallback* progress) const
 {
-    const int faceCount = (int)m_uvs->GetFaceCount();
-    const float du = 1.0f / (float)m_width;
-    const float dv = 1.0f / (float)m_height;
+    const float du = m_du, dv = m_dv;
     const float rowScale = (float)(m_height - 1);
     const float colScale = (float)(m_width - 1);
     // A sample this far inside every edge is inside for sure; two faces
-    // holding one texel's sample that deep overlap. Shared edges never do.
+    // holding one sample point that deep overlap. Shared edges never do.
     const float kDeepInside = 1e-4f;
-    std::vector<int32_t> owner((size_t)m_width * m_height, -1);
-    std::atomic<bool> overlap(false);
+    KPoint2 probe[kMapMaxSamples];
+    const int tracked = GetMapSamples(m_table, m_sampleCount, 0.0f, 0.0f, du, probe);
+    Bins bins;
+    FileFaces(bins);
 
-    // Every face's UVs and texel box, found once so that the workers, which
-    // each look at every face, only compare rows. A face without a box (it
-    // is skipped, lies outside 0..1 or has a corner that is not finite) gets
-    // an empty row range.
-    struct FaceBox {
-        KPoint2 t[3];
-        KPoint2 lo, hi;
-        int rowLo, rowHi;
-    };
-    std::vector<FaceBox> boxes((size_t)faceCount);
-    KParallelFor(faceCount, 4096, [&](int begin, int end) {
-        for (int f = begin; f < end; ++f) {
-            FaceBox& b = boxes[f];
-            b.rowLo = 0;
-            b.rowHi = -1;
-            if (Skipped(f)) continue;
-            m_uvs->GetFaceUVs(f, b.t[0], b.t[1], b.t[2]);
-            if (!GetTexelBox(b.t[0], b.t[1], b.t[2], du, dv, b.lo, b.hi)) continue;
-            if (b.lo.v > b.hi.v || b.lo.u > b.hi.u) continue;
-            b.rowLo = (int)(rowScale * b.lo.v);
-            b.rowHi = (int)(rowScale * b.hi.v);
-        }
-    });
-
-    // Rows are dealt to the lanes (one per worker) in blocks, round robin:
-    // faces come in an order that follows the layout closely, so contiguous
-    // row ranges would leave all but one worker idle in each slice of faces.
-    const int kBlockRows = 8;
     const int minRows = GetMapBakeMinRows();
     int lanes = std::min(KParallelWorkerCount(), (int)m_height / std::max(1, minRows));
-    lanes = std::max(1, lanes);
-    auto owns = [lanes, kBlockRows](int row, int lane) { return (row / kBlockRows) % lanes == lane; };
-    auto touches = [&](const FaceBox& box, int lane) {
-        if (box.rowHi < box.rowLo) return false;
-        if (lanes == 1 || box.rowHi - box.rowLo >= lanes * kBlockRows) return true;
-        for (int b = box.rowLo / kBlockRows; b <= box.rowHi / kBlockRows; ++b)
-            if (b % lanes == lane) return true;
-        return false;
-    };
+    lanes = std::max(1, std::min(lanes, bins.blocks));
 
-    auto walk = [&](int firstFace, int endFace, int lane) {
+    // Per lane: the shader's scratch and, per sample point of the walk
+    // positions whose texels lie in the block, the last face that held it
+    // deep inside, stamped with the block (so the array needs no clearing
+    // between blocks). A texel is not a sample point: walk positions 0 and 1
+    // of an axis land on its first texel. Each lane has cache lines of its
+    // own: the scratch is written on every sample.
+    struct alignas(64) Lane {
         typename Shader::Scratch scratch;
+        std::vector<uint64_t> owners;
+    };
+    std::vector<Lane> laneState((size_t)lanes);
+    std::atomic<bool> overlap(false);
+
+    RunBlocks(bins, lanes, progress, [&](int laneIndex, int block) {
+        Lane& lane = laneState[laneIndex];
+        const size_t slotsPerRow = ((size_t)m_width + 1) * tracked;
+        if (lane.owners.empty()) lane.owners.assign((kBlockRows + 2) * slotsPerRow, 0);
+        const int rowFirst = block * kBlockRows;
+        const int rowLast = rowFirst + kBlockRows - 1;
+        const uint64_t stamp = (uint64_t)(block + 1) << 32;
         typename Shader::Face face;
         typename Shader::Sum sum;
         KPoint2 samples[kMapMaxSamples];
-        for (int f = firstFace; f < endFace; ++f) {
-            const FaceBox& box = boxes[f];
-            if (!touches(box, lane)) continue;
-            const KPoint2 &t0 = box.t[0], &t1 = box.t[1], &t2 = box.t[2], &lo = box.lo, &hi = box.hi;
+        KPoint2 t[3], lo, hi;
+        for (int64_t e = bins.start[block]; e < bins.start[block + 1]; ++e) {
+            const int f = bins.faces[e];
+            if (!FaceBox(f, t, lo, hi)) continue;
             shader.BeginFace(f, face);
             for (float v = lo.v; v <= hi.v; v += dv) {
                 const int row = (int)(rowScale * v);
-                if (!owns(row, lane)) continue;
+                if (row < rowFirst) continue;
+                if (row > rowLast) break;
+                // The walk position's index along v, counted from the block.
+                const int slotRow = (int)(v * (float)m_height + 0.5f) - rowFirst;
+                uint64_t* owners =
+                    slotRow >= 0 && slotRow < kBlockRows + 2 ? lane.owners.data() + slotRow * slotsPerRow : nullptr;
                 for (float u = lo.u; u <= hi.u; u += du) {
                     sum = typename Shader::Sum();
                     int count = 0;
-                    bool deep = false;
+                    const int col = (int)(colScale * u);
                     const int n = GetMapSamples(m_table, m_sampleCount, u, v, du, samples);
                     for (int s = 0; s < n; ++s) {
-                        const KPoint3 b = GetBarycentric2D(t0, t1, t2, samples[s]);
+                        const KPoint3 b = GetBarycentric2D(t[0], t[1], t[2], samples[s]);
                         if (!(b.x >= 0.0f && b.x <= 1.0f && b.y >= 0.0f && b.y <= 1.0f && b.z >= 0.0f &&
                               b.z <= 1.0f))
                             continue;
-                        if (b.x > kDeepInside && b.y > kDeepInside && b.z > kDeepInside) deep = true;
-                        if (shader.AddSample(face, b, sum, scratch)) ++count;
+                        if (owners && b.x > kDeepInside && b.y > kDeepInside && b.z > kDeepInside) {
+                            uint64_t& owner = owners[(size_t)(u * (float)m_width + 0.5f) * tracked + s];
+                            if ((owner & ~uint64_t(0xffffffffu)) == stamp && (uint32_t)owner != (uint32_t)f)
+                                overlap.store(true, std::memory_order_relaxed);
+                            owner = stamp | (uint32_t)f;
+                        }
+                        if (shader.AddSample(face, b, sum, lane.scratch)) ++count;
                     }
-                    const size_t texel = (size_t)row * m_width + (size_t)(int)(colScale * u);
-                    if (deep) {
-                        if (owner[texel] >= 0 && owner[texel] != f) overlap.store(true, std::memory_order_relaxed);
-                        owner[texel] = f;
-                    }
-                    if (count > 0) shader.Store(face, sum, count, texel);
+                    if (count > 0) shader.Store(face, sum, count, (size_t)row * m_width + (size_t)col);
                 }
             }
         }
-    };
-
-    const int step = std::max(1, faceCount / 20);
-    for (int first = 0; first < faceCount; first += step) {
-        if (progress && !Skipped(first)) progress->SetProgress((float)first / (float)faceCount);
-        const int end = std::min(faceCount, first + step);
-        KParallelFor(lanes, 1, [&](int laneBegin, int laneEnd) {
-            for (int lane = laneBegin; lane < laneEnd; ++lane) walk(first, end, lane);
-        });
-    }
+    });
     return overlap.load() ? kMapBakeOverlappingUVs : kMapBakeOk;
 }
 

@@ -1,11 +1,13 @@
 // The normal map's setters and its object-space and tangent-space bakes.
 #include "maps/core/KNormalMap.h"
 
+#include <cfloat>
 #include <new>
 
 #include "core/engine/KProgressCallback.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KOctTree.h"
+#include "core/foundation/KOctTreeRayCaster.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
 #include "maps/core/KMapRaster.h"
@@ -48,6 +50,39 @@ struct ObjectSpaceShader {
     }
 };
 
+// The frame at a sample: the corners' frames blended with its weights,
+// none of the vectors normalised again.
+KVertexFrame BlendFrames(const KVertexFrame* const frame[3], const KPoint3& b)
+{
+    KVertexFrame at;
+    at.tangent = frame[0]->tangent * b.x + frame[1]->tangent * b.y + frame[2]->tangent * b.z;
+    at.bitangent = frame[0]->bitangent * b.x + frame[1]->bitangent * b.y + frame[2]->bitangent * b.z;
+    at.normal = frame[0]->normal * b.x + frame[1]->normal * b.y + frame[2]->normal * b.z;
+    return at;
+}
+
+// The sculpted normals blended as in object space, then expressed in the
+// sculpted level's own tangent frames at the sample.
+struct HighTangentSpaceShader : ObjectSpaceShader {
+    const KVertexFrame* frames;
+
+    struct Face : ObjectSpaceShader::Face {
+        const KVertexFrame* frame[3];
+    };
+
+    void BeginFace(int i, Face& face) const
+    {
+        ObjectSpaceShader::BeginFace(i, face);
+        const KMeshFace* f = source->GetFace(i);
+        for (int k = 0; k < 3; ++k) face.frame[k] = frames + f->v[k];
+    }
+    bool AddSample(const Face& f, const KPoint3& b, Sum& sum, Scratch&) const
+    {
+        sum.n += BlendFrames(f.frame, b).ToFrame(f.n[0] * b.x + f.n[1] * b.y + f.n[2] * b.z);
+        return true;
+    }
+};
+
 // Tangent space: rays from the low surface find the high surface; its
 // blended normal goes into the low tangent frame at the sample.
 struct TangentSpaceShader {
@@ -55,7 +90,7 @@ struct TangentSpaceShader {
     const KMeshNormals* lowNormals;
     const KVertexFrame* frames;
     const KMesh* high;
-    const KOctTree* tree;
+    const KOctTreeRayCaster* rays;
     const KDisplayCache* cache;
     float offset;  // how far behind the surface each ray starts
     KPoint3* normals;
@@ -67,9 +102,9 @@ struct TangentSpaceShader {
     struct Sum {
         KPoint3 n;
     };
-    // Each worker walks the tree with a stack of its own.
+    // Each worker walks the boxes with a stack of its own.
     struct Scratch {
-        KOctTree::NodeStack stack;
+        KOctTreeRayCaster::Stack stack;
     };
 
     void BeginFace(int i, Face& face) const
@@ -94,27 +129,21 @@ struct TangentSpaceShader {
         const KPoint3 P = f.p[0] * b.x + f.p[1] * b.y + f.p[2] * b.z;
         // Back faces count: the high surface may lie on either side. The
         // query takes that as an argument rather than through the
-        // process-wide culling flag, which the workers must not write.
-        int faceA = -1, faceB = -1;
-        float distA = 0.0f, distB = 0.0f;
-        KPoint3 pointA, pointB, baryA, baryB;
+        // process-wide culling flag, which the workers must not write. The
+        // ray along -N only matters when it hits nearer than the one along
+        // +N (a tie goes to +N), so it looks no farther.
         const KPoint3 shift = N * offset;
-        const bool hitA = tree->IntersectRayNearest(P - shift, N, false, scratch.stack, faceA, distA, pointA, baryA);
-        const bool hitB = tree->IntersectRayNearest(P + shift, -N, false, scratch.stack, faceB, distB, pointB, baryB);
+        KOctTreeRayCaster::Hit a, b2;
+        const bool hitA = rays->Nearest(P - shift, N, false, FLT_MAX, scratch.stack, a);
+        const bool hitB = rays->Nearest(P + shift, -N, false, hitA ? a.distance : FLT_MAX, scratch.stack, b2);
         if (!hitA && !hitB) return false;
-        // The nearer hit wins; on a tie the one along +N.
-        const bool takeB = hitB && (!hitA || distB < distA);
-        const int hitFace = takeB ? faceB : faceA;
-        const KPoint3& w = takeB ? baryB : baryA;
-        const KMeshFace* hf = high->GetFace(hitFace);
+        const KOctTreeRayCaster::Hit& h = hitB ? b2 : a;
+        const KMeshFace* hf = high->GetFace(h.face);
         const KPoint3 hn0 = HighNormal(hf->v[0]), hn1 = HighNormal(hf->v[1]), hn2 = HighNormal(hf->v[2]);
+        const KPoint3& w = h.barycentric;
         const KPoint3 nh = hn0 * w.x + hn1 * w.y + hn2 * w.z;
 
-        KVertexFrame at;
-        at.tangent = f.frame[0]->tangent * b.x + f.frame[1]->tangent * b.y + f.frame[2]->tangent * b.z;
-        at.bitangent = f.frame[0]->bitangent * b.x + f.frame[1]->bitangent * b.y + f.frame[2]->bitangent * b.z;
-        at.normal = f.frame[0]->normal * b.x + f.frame[1]->normal * b.y + f.frame[2]->normal * b.z;
-        sum.n += KNormalMap::TangentNormal(at, nh, hn0, hn1, hn2);
+        sum.n += KNormalMap::TangentNormal(BlendFrames(f.frame, b), nh, hn0, hn1, hn2);
         return true;
     }
 
@@ -123,6 +152,23 @@ struct TangentSpaceShader {
         normals[texel] = (sum.n / (float)count).Normalized();
     }
 };
+
+// The whole display cache recomputed on its own workers: every vertex and
+// face recorded as changed, then the pass over the changes, which stores
+// what the full recomputation on the calling thread would.
+void RecalcDisplayCache(KDisplayCache* cache)
+{
+    if (cache->GetThreadCount() == 0) {
+        cache->CalcAll();
+        return;
+    }
+    cache->ResetChanged();
+    const int verts = cache->GetVertCount(), faces = cache->GetFaceCount();
+    for (int i = 0; i < verts; ++i) cache->VertChanged(i);
+    for (int i = 0; i < faces; ++i) cache->FaceChanged(i);
+    cache->CalcChanged(true);
+    cache->ResetChanged();
+}
 
 }  // namespace
 
@@ -197,20 +243,46 @@ std::vector<KFaceTangent> KNormalMap::CalcFaceTangents(const KMesh* mesh, const 
     return CalcMapFaceTangents(mesh, uvs, kTangentNegated);
 }
 
+int KNormalMap::PrepareObjectSpace(const KMapRaster& raster) const
+{
+    const KSubdivMeshI* source = m_displayCache->GetSourceMesh();
+    if (!source) return kMapBakeMissingInput;
+    const int check = raster.CheckUVs(source->GetFaceCount());
+    if (check != kMapBakeOk) return check;
+    // The cache was sized for the level current at SetMeshes.
+    if (m_displayCache->GetVertCount() != source->GetVertCount()) return kMapBakeMissingInput;
+    RecalcDisplayCache(m_displayCache);
+    return kMapBakeOk;
+}
+
 bool KNormalMap::BakeObjectSpace()
 {
     m_error = kMapBakeMissingInput;
     if (!m_normals || !m_displayCache || !m_uvs) return false;
     KMapBakeRun run(CreateProgress(), m_error);
-    const KSubdivMeshI* source = m_displayCache->GetSourceMesh();
-    if (!source) return run.Finish(kMapBakeMissingInput);
     const KMapRaster raster(m_uvs, m_width, m_height, m_sampleCount, kMapSamplesNarrow, m_selectedOnly, m_selection);
-    const int check = raster.CheckUVs(source->GetFaceCount());
-    if (check != kMapBakeOk) return run.Finish(check);
-    // The cache was sized for the level current at SetMeshes.
-    if (m_displayCache->GetVertCount() != source->GetVertCount()) return run.Finish(kMapBakeMissingInput);
-    m_displayCache->CalcAll();
-    const ObjectSpaceShader shader{source, m_displayCache, m_normals};
+    const int prepared = PrepareObjectSpace(raster);
+    if (prepared != kMapBakeOk) return run.Finish(prepared);
+    const ObjectSpaceShader shader{m_displayCache->GetSourceMesh(), m_displayCache, m_normals};
+    return run.Finish(raster.Run(shader, run.Progress()));
+}
+
+bool KNormalMap::BakeHighTangentSpace()
+{
+    m_error = kMapBakeMissingInput;
+    if (!m_normals || !m_displayCache || !m_uvs || !m_highMesh) return false;
+    KMapBakeRun run(CreateProgress(), m_error);
+    const KMapRaster raster(m_uvs, m_width, m_height, m_sampleCount, kMapSamplesNarrow, m_selectedOnly, m_selection);
+    const int prepared = PrepareObjectSpace(raster);
+    if (prepared != kMapBakeOk) return run.Finish(prepared);
+    const std::vector<KVertexFrame> frames =
+        CalcMapVertexFrames(m_displayCache, CalcFaceTangents(m_highMesh, m_uvs));
+    if (frames.empty()) return run.Finish(kMapBakeMissingInput);
+    HighTangentSpaceShader shader;
+    shader.source = m_displayCache->GetSourceMesh();
+    shader.cache = m_displayCache;
+    shader.normals = m_normals;
+    shader.frames = frames.data();
     return run.Finish(raster.Run(shader, run.Progress()));
 }
 
@@ -227,15 +299,16 @@ bool KNormalMap::BakeTangentSpace()
         m_lowNormals->GetVertCount() != m_lowMesh->GetVertCount() ||
         m_lowNormals->GetFaceCount() != m_lowMesh->GetFaceCount())
         return run.Finish(kMapBakeMissingInput);
-    m_displayCache->CalcAll();
+    RecalcDisplayCache(m_displayCache);
     m_lowNormals->CalcAll();
     const std::vector<KFaceTangent> tangents = CalcFaceTangents(m_lowMesh, m_lowUVs);
     if (tangents.empty()) return run.Finish(kMapBakeMissingInput);
     const std::vector<KVertexFrame> frames = CalcMapVertexFrames(m_lowNormals, tangents);
     if (frames.empty()) return run.Finish(kMapBakeMissingInput);
     const KOctTree tree(*m_highMesh);
+    const KOctTreeRayCaster rays(tree);
     const float diagonal = tree.GetExtent().Length();
-    const TangentSpaceShader shader{m_lowMesh,  m_lowNormals, frames.data(), m_highMesh, &tree,
+    const TangentSpaceShader shader{m_lowMesh,  m_lowNormals, frames.data(), m_highMesh, &rays,
                                     m_displayCache, diagonal * 0.000001f, m_normals};
     return run.Finish(raster.Run(shader, run.Progress()));
 }

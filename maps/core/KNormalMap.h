@@ -9,6 +9,7 @@
 namespace DorvantaSDK {
 
 class KDisplayCache;
+class KMapRaster;
 class KMesh;
 class KMeshNormals;
 class KProgressCallback;
@@ -57,6 +58,13 @@ public:
 
     bool BakeObjectSpace();
     bool BakeTangentSpace();
+    // The object-space normals (the sculpted ones of the current level,
+    // blended over its UV triangles) expressed in the tangent frames of the
+    // sculpted level itself: the frames come from the high mesh and the
+    // current level's UVs, with the sculpted vertex normals as their
+    // normals. Nothing calls it: the sculpt node bakes in object space or
+    // against a coarser level.
+    bool BakeHighTangentSpace();
 
     int GetBakeError() const { return m_error; }
     unsigned GetWidth() const { return m_width; }
@@ -75,6 +83,10 @@ public:
                                  const KPoint3& hn2);
 
 protected:
+    // The object-space bakes' checks of the UV set against the source
+    // level, then the display cache recomputed; kMapBakeOk or why not.
+    int PrepareObjectSpace(const KMapRaster& raster) const;
+
     KDisplayCache* m_displayCache = nullptr;
     const KUVChannel* m_uvs = nullptr;
     KMesh* m_highMesh = nullptr;

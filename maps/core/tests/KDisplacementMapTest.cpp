@@ -163,14 +163,21 @@ TEST(DisplacementMap, RefusedInputsChangeNoTexel)
 
 TEST(DisplacementMap, OverlappingUVTrianglesAreRefused)
 {
-    FlatBake b(KPoint3(0, 0, 0.5f));
-    // Face 9 takes the UVs of face 0: both cover the same texels.
-    b.uvs.SetFaceUVIndices(9, b.uvs.GetFaceUVIndices(0));
-    EXPECT_FALSE(b.map.Bake());
-    EXPECT_EQ(b.map.GetBakeError(), kMapBakeOverlappingUVs);
-    // Faces that only share edges do not overlap.
-    FlatBake fine(KPoint3(0, 0, 0.5f));
-    EXPECT_TRUE(fine.map.Bake());
+    // With any number of samples: a texel whose samples fall into two
+    // neighbours is no overlap, one sample point inside two faces is.
+    for (unsigned samples : {1u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(samples);
+        FlatBake b(KPoint3(0, 0, 0.5f));
+        b.map.SetSampleCount(samples);
+        // Face 9 takes the UVs of face 0: both cover the same texels.
+        b.uvs.SetFaceUVIndices(9, b.uvs.GetFaceUVIndices(0));
+        EXPECT_FALSE(b.map.Bake());
+        EXPECT_EQ(b.map.GetBakeError(), kMapBakeOverlappingUVs);
+        // Faces that only share edges do not overlap.
+        FlatBake fine(KPoint3(0, 0, 0.5f));
+        fine.map.SetSampleCount(samples);
+        EXPECT_TRUE(fine.map.Bake());
+    }
 }
 
 TEST(DisplacementMap, AllocateSizes)

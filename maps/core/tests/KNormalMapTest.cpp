@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KCoreSettings.h"
 #include "display/core/KDisplayCache.h"
 #include "maps/core/KMapRaster.h"
@@ -51,26 +52,105 @@ struct TwoSurfaces {
     KPoint3 At(int row, int col) const { return map.GetNormals()[row * 8 + col]; }
 };
 
+// The unit square as a 4 x 4 grid, sculpted into the plane z = x, with the
+// map's meshes set.
+struct LiftedSquare {
+    KMesh base;
+    KUVChannel uvs;
+    std::unique_ptr<KSubdivMesh> mesh, delta;
+    TestNormalMap map;
+
+    LiftedSquare()
+    {
+        MakeGrid(base, uvs, 4, Flat);
+        mesh.reset(new KSubdivMesh(base));
+        delta.reset(new KSubdivMesh(base));
+        for (int i = 0; i < base.GetVertCount(); ++i) delta->SetGlobalVert(i, KPoint3(0, 0, base.GetVert(i)->x));
+        map.SetMeshes(mesh.get(), delta.get());
+    }
+};
+
 }  // namespace
 
 TEST(NormalMap, ObjectSpaceBlendsTheSculptedNormals)
 {
-    // A square lifted into the plane z = x: every sculpted normal is
-    // (-1, 0, 1) / sqrt 2.
-    KMesh base;
-    KUVChannel uvs;
-    MakeGrid(base, uvs, 4, Flat);
-    KSubdivMesh mesh(base), delta(base);
-    for (int i = 0; i < base.GetVertCount(); ++i) delta.SetGlobalVert(i, KPoint3(0, 0, base.GetVert(i)->x));
-    TestNormalMap map;
+    // Every sculpted normal of the lifted square is (-1, 0, 1) / sqrt 2.
+    LiftedSquare sq;
+    TestNormalMap& map = sq.map;
     map.Allocate(8, 8);
-    map.SetMeshes(&mesh, &delta);
-    map.SetUVChannel(&uvs);
+    map.SetUVChannel(&sq.uvs);
     ASSERT_TRUE(map.Bake());
     const float s = 1.0f / std::sqrt(2.0f);
     for (int i = 0; i < 64; ++i) ExpectNear(map.GetNormals()[i], KPoint3(-s, 0, s));
     // The high mesh is the lifted shape.
     EXPECT_FLOAT_EQ(map.GetHighMesh()->GetVert(3)->z, map.GetHighMesh()->GetVert(3)->x);
+}
+
+TEST(NormalMap, FramesFromTheDisplayCacheAndFromTheTangents)
+{
+    // The lifted square: tangent along (1, 0, 1), bitangent (0, -1, 0) for
+    // these counter-clockwise UVs; the normal (-1, 0, 1) / sqrt 2 from the
+    // sculpted shape, and the same from the cross product of tangent and
+    // bitangent.
+    LiftedSquare sq;
+    TestNormalMap& map = sq.map;
+    map.GetDisplayCache()->CalcAll();
+    const auto tangents = KNormalMap::CalcFaceTangents(map.GetHighMesh(), &sq.uvs);
+    const auto fromCache = CalcMapVertexFrames(map.GetDisplayCache(), tangents);
+    KAdjFaceList adjacency(map.GetHighMesh(), nullptr, nullptr);
+    const auto fromTangents = CalcMapVertexFramesFromTangents(&adjacency, tangents);
+    ASSERT_EQ(fromCache.size(), 25u);
+    ASSERT_EQ(fromTangents.size(), 25u);
+    const float s = 1.0f / std::sqrt(2.0f);
+    for (const auto* frames : {&fromCache, &fromTangents}) {
+        for (const KVertexFrame& f : *frames) {
+            ExpectNear(f.normal, KPoint3(-s, 0, s));
+            ExpectNear(f.tangent, KPoint3(s, 0, s));
+            ExpectNear(f.bitangent, KPoint3(0, -1, 0));
+        }
+    }
+    // A vertex no face uses, and records that do not fit the faces.
+    KAdjFaceList loose(map.GetHighMesh()->GetFaces(), map.GetHighMesh()->GetFaceCount(), 26, nullptr, nullptr);
+    const auto withLoose = CalcMapVertexFramesFromTangents(&loose, tangents);
+    ASSERT_EQ(withLoose.size(), 26u);
+    EXPECT_EQ(withLoose[25].normal, KPoint3());
+    EXPECT_TRUE(CalcMapVertexFramesFromTangents(&adjacency, {}).empty());
+    EXPECT_TRUE(CalcMapVertexFrames(static_cast<const KDisplayCache*>(nullptr), tangents).empty());
+}
+
+TEST(NormalMap, HighTangentSpaceOfTheSculptedSphereIsUp)
+{
+    // The sculpted normals in frames whose normals are those same normals:
+    // every covered texel points (nearly) straight up, bump or not.
+    SculptedSphere s;
+    std::unique_ptr<KUVChannel> uvs(s.uvs.ExtractLevel(2));
+    TestNormalMap map;
+    map.Allocate(64, 32);
+    map.SetMeshes(s.mesh.get(), s.delta.get());
+    map.SetUVChannel(uvs.get());
+    ASSERT_TRUE(map.BakeHighTangentSpace());
+    int covered = 0;
+    for (int i = 0; i < 64 * 32; ++i) {
+        const KPoint3 n = map.GetNormals()[i];
+        if (n == KPoint3()) continue;
+        ++covered;
+        EXPECT_GT(n.z, 0.99f) << i;
+    }
+    EXPECT_GT(covered, 64 * 32 * 9 / 10);
+    EXPECT_EQ(map.progress.begins, 1);
+    EXPECT_EQ(map.progress.ends, 1);
+
+    TestNormalMap bare;
+    bare.Allocate(4, 4);
+    bare.SetMeshes(s.mesh.get(), s.delta.get());
+    EXPECT_FALSE(bare.BakeHighTangentSpace());
+    EXPECT_EQ(bare.progress.begins, 0);
+    KUVChannel fewer;
+    KMesh unused;
+    MakeGrid(unused, fewer, 2, Flat);
+    bare.SetUVChannel(&fewer);
+    EXPECT_FALSE(bare.BakeHighTangentSpace());
+    EXPECT_EQ(bare.GetBakeError(), kMapBakeFaceCountMismatch);
 }
 
 TEST(NormalMap, TangentSpaceOfAParallelHighSurfaceIsUp)
