@@ -1,0 +1,185 @@
+// Adding a subdivision level through the sculpt node: a host grid of 224 x 224 quads (100,352
+// triangles) bound to a sculpt node with 20 targets that hold a delta on every vertex, subdivided
+// to three quad levels; then the fourth level is added by the node's subdivide code, sent as a
+// user's MEL sends it, and beside it by the engine's SubdivideAll on the same node and data. The
+// finest level is dropped again between two runs, untimed. The closing table prints both and the
+// node's overhead as a ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <reze/MFloatPointArray.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnMesh.h>
+#include <reze/MFnMeshData.h>
+#include <reze/MIntArray.h>
+#include <reze/MSelectionList.h>
+
+#include "bench/BenchGrid.h"
+#include "core/Host.h"
+#include "core/morph/KMorphTarget.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "dg/BaseTypes.h"
+#include "dg/Graph.h"
+#include "display/reze/MorvekRefImageCallback.h"
+#include "display/reze/MorvekStencilCallback.h"
+#include "display/reze/MorvekSurfaceCallback.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/MorvekBlindData.h"
+#include "reze/binding/MKColorDelta.h"
+#include "testing/HostSession.h"
+
+using DorvantaSDK::bench::PeakRssMB;
+
+namespace {
+
+const int kSide = 224;
+const int kLevelsBefore = 3;   // levels 0..2 held; the measured step adds level 3, the fourth
+const int kTargets = 20;
+
+reze::testing::HostSession& Session()
+{
+    static reze::testing::HostSession session;
+    return session;
+}
+
+void Mel(const std::string& text)
+{
+    if (!Session().mel(text)) std::fprintf(stderr, "MEL failed: %s\n%s\n", text.c_str(), Session().lastError().c_str());
+}
+
+MObject Grid()
+{
+    MFloatPointArray points;
+    for (int y = 0; y <= kSide; ++y)
+        for (int x = 0; x <= kSide; ++x)
+            points.append(MFloatPoint(float(x), float(y), 0.2f * std::sin(0.3f * x) * std::cos(0.2f * y)));
+    MIntArray counts, loops;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const int v = y * (kSide + 1) + x;
+            counts.append(4);
+            for (int c : {v, v + 1, v + kSide + 2, v + kSide + 1}) loops.append(c);
+        }
+    MFnMeshData dataFn;
+    MObject data = dataFn.create();
+    MFnMesh().create(static_cast<int>(points.length()), static_cast<int>(counts.length()), points, counts, loops, data);
+    return data;
+}
+
+// The node "n", bound to the grid, with kLevelsBefore levels and kTargets filled targets.
+MorvekNode2& Node()
+{
+    static MorvekNode2* node = nullptr;
+    if (node) return *node;
+    reze::Graph& g = Session().host().graph();
+    g.registerDataType("MorvekBlindData", MorvekBlindData::id.id(), MorvekBlindData::creator, nullptr);
+    g.registerDataType("MorvekSurfaceCallback", MorvekSurfaceCallback::id.id(), MorvekSurfaceCallback::creator, nullptr);
+    g.registerDataType("MorvekStencilCallback", MorvekStencilCallback::id.id(), MorvekStencilCallback::creator, nullptr);
+    g.registerDataType("MorvekRefImageCallback", MorvekRefImageCallback::id.id(), MorvekRefImageCallback::creator,
+                       nullptr);
+    MFn::Type api;
+    const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
+    g.registerNodeType("MorvekND", MorvekNode2::id.id(), MorvekNode2::creator, MorvekNode2::initialize,
+                       MPxNode::kDependNode, api, base, nullptr);
+    Mel("global proc MorvekUpdateSubdivLevelsList() {}");
+    Mel("createNode MorvekND -n n");
+    MSelectionList sel;
+    sel.add("n");
+    MObject o;
+    sel.getDependNode(0, o);
+    node = static_cast<MorvekNode2*>(MFnDependencyNode(o).userNode());
+
+    static MObject mesh = Grid();
+    *node->ColorDeltaRef() = new MKColorDelta(node, mesh);
+    node->Init(mesh, false);
+    for (int i = 1; i < kLevelsBefore; ++i) node->SubdivideAll(false);
+    while (node->GetTargetCount() < kTargets) node->AddExtraTarget();
+    // Each target moves every vertex of the finest level by its own small wave.
+    DorvantaSDK::KSubdivMesh offsets(*node->GetDeltaMesh(), false);
+    const int finest = offsets.GetLevelCount() - 1;
+    const int count = offsets.GetLevelVertCount(finest);
+    for (int t = 0; t < kTargets; ++t) {
+        offsets.ZeroAllLevels();
+        for (int v = 0; v < count; ++v)
+            offsets.AddToGlobalVert(v, DorvantaSDK::KPoint3(0.0f, 0.0f, 0.01f * std::sin(0.001f * v * (t + 1))));
+        node->GetTarget(t)->SetFromSubdivMesh(&offsets);
+    }
+    return *node;
+}
+
+void DropTop() { Node().DeleteTopLevelXfn(false); }
+
+void ThroughNode()
+{
+    Mel("setAttr n.commnad 97; setAttr n.execute 1");
+}
+
+void ThroughEngine() { Node().SubdivideAll(false); }
+
+// Best of `runs` timed steps, the level dropped again after each.
+template <class F>
+double BestStepMs(F step, int runs)
+{
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        step();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (ms < best) best = ms;
+        DropTop();
+    }
+    return best;
+}
+
+void BM_AddLevelThroughNode(benchmark::State& state)
+{
+    Node();
+    for (auto _ : state) {
+        ThroughNode();
+        state.PauseTiming();
+        DropTop();
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_MB"] = PeakRssMB();
+}
+BENCHMARK(BM_AddLevelThroughNode)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_AddLevelThroughEngine(benchmark::State& state)
+{
+    Node();
+    for (auto _ : state) {
+        ThroughEngine();
+        state.PauseTiming();
+        DropTop();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_AddLevelThroughEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void PrintRatio()
+{
+    MorvekNode2& n = Node();
+    const double node = BestStepMs(ThroughNode, 3);
+    const double engine = BestStepMs(ThroughEngine, 3);
+    std::printf("\nAdding level %d to %d base triangles with %d targets (best of 3, ms)\n", kLevelsBefore,
+                2 * kSide * kSide, n.GetTargetCount());
+    std::printf("%12s %12s %14s\n", "node code", "SubdivideAll", "node / engine");
+    std::printf("%12.1f %12.1f %14.3f\n", node, engine, node / engine);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintRatio();
+    return 0;
+}
