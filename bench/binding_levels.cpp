@@ -1,9 +1,9 @@
 // Adding a subdivision level through the sculpt node: a host grid of 224 x 224 quads (100,352
-// triangles) bound to a sculpt node with 20 targets that hold a delta on every vertex, subdivided
+// triangles) bound to a sculpt node with 20 targets, each holding deltas on its own region, subdivided
 // to three quad levels; then the fourth level is added by the node's subdivide code, sent as a
-// user's MEL sends it, and beside it by the engine's SubdivideAll on the same node and data. The
-// finest level is dropped again between two runs, untimed. The closing table prints both and the
-// node's overhead as a ratio.
+// user's MEL sends it, and beside it by the engine's SubdivideAll on the same node and data. A step
+// takes seconds, so each is timed once; the finest level is dropped again after it, untimed. The
+// closing table prints both and the node's overhead as a ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -99,13 +99,15 @@ MorvekNode2& Node()
     node->Init(mesh, false);
     for (int i = 1; i < kLevelsBefore; ++i) node->SubdivideAll(false);
     while (node->GetTargetCount() < kTargets) node->AddExtraTarget();
-    // Each target moves every vertex of the finest level by its own small wave.
+    // Each target moves its own band of a twentieth of the finest level's vertices, as a sculpted
+    // region does.
     DorvantaSDK::KSubdivMesh offsets(*node->GetDeltaMesh(), false);
     const int finest = offsets.GetLevelCount() - 1;
     const int count = offsets.GetLevelVertCount(finest);
     for (int t = 0; t < kTargets; ++t) {
         offsets.ZeroAllLevels();
-        for (int v = 0; v < count; ++v)
+        const int band = count / kTargets;
+        for (int v = t * band; v < (t + 1) * band; ++v)
             offsets.AddToGlobalVert(v, DorvantaSDK::KPoint3(0.0f, 0.0f, 0.01f * std::sin(0.001f * v * (t + 1))));
         node->GetTarget(t)->SetFromSubdivMesh(&offsets);
     }
@@ -114,62 +116,41 @@ MorvekNode2& Node()
 
 void DropTop() { Node().DeleteTopLevelXfn(false); }
 
-void ThroughNode()
-{
-    Mel("setAttr n.commnad 97; setAttr n.execute 1");
-}
+void ThroughNode() { Mel("setAttr n.commnad 97; setAttr n.execute 1"); }
 
 void ThroughEngine() { Node().SubdivideAll(false); }
 
-// Best of `runs` timed steps, the level dropped again after each.
-template <class F>
-double BestStepMs(F step, int runs)
-{
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        step();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (ms < best) best = ms;
-        DropTop();
-    }
-    return best;
-}
+// The last step's time of each path, for the closing table.
+double g_nodeMs = 0.0, g_engineMs = 0.0;
 
-void BM_AddLevelThroughNode(benchmark::State& state)
+// One timed step per iteration (a step takes seconds), the level dropped again untimed.
+template <class F>
+void TimeSteps(benchmark::State& state, F step, double& lastMs)
 {
     Node();
     for (auto _ : state) {
-        ThroughNode();
-        state.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        step();
+        lastMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(lastMs / 1000.0);
         DropTop();
-        state.ResumeTiming();
     }
     state.counters["peak_rss_MB"] = PeakRssMB();
 }
-BENCHMARK(BM_AddLevelThroughNode)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_AddLevelThroughEngine(benchmark::State& state)
-{
-    Node();
-    for (auto _ : state) {
-        ThroughEngine();
-        state.PauseTiming();
-        DropTop();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_AddLevelThroughEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_AddLevelThroughNode(benchmark::State& state) { TimeSteps(state, ThroughNode, g_nodeMs); }
+BENCHMARK(BM_AddLevelThroughNode)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_AddLevelThroughEngine(benchmark::State& state) { TimeSteps(state, ThroughEngine, g_engineMs); }
+BENCHMARK(BM_AddLevelThroughEngine)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void PrintRatio()
 {
-    MorvekNode2& n = Node();
-    const double node = BestStepMs(ThroughNode, 3);
-    const double engine = BestStepMs(ThroughEngine, 3);
-    std::printf("\nAdding level %d to %d base triangles with %d targets (best of 3, ms)\n", kLevelsBefore,
-                2 * kSide * kSide, n.GetTargetCount());
+    if (g_nodeMs <= 0.0 || g_engineMs <= 0.0) return;
+    std::printf("\nAdding level %d to %d base triangles with %d targets (ms)\n", kLevelsBefore, 2 * kSide * kSide,
+                Node().GetTargetCount());
     std::printf("%12s %12s %14s\n", "node code", "SubdivideAll", "node / engine");
-    std::printf("%12.1f %12.1f %14.3f\n", node, engine, node / engine);
+    std::printf("%12.1f %12.1f %14.3f\n", g_nodeMs, g_engineMs, g_nodeMs / g_engineMs);
 }
 
 }  // namespace

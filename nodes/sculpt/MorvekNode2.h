@@ -298,19 +298,14 @@ public:
     void setGroupColor(int channel);
     void getGroupColor(int channel);
     void sendPadPointToFollowers(int code, int k, float x, float y);
-    // What the group-key operation leaves for the evaluation and the time reaction of every sculpt
-    // node: the pad point, the group to blend instead of the tracks (null: evaluate the tracks),
-    // the group being keyed and the control that takes its keys.
-    struct PendingGroupBlend {
-        float x = 0.0f;
-        float y = 0.0f;
-        DorvantaSDK::KMorphGroup* evalGroup = nullptr;
-        DorvantaSDK::KMorphGroup* keyGroup = nullptr;
-        DorvantaSDK::KGroupControl* keyControl = nullptr;
+    // What the group-key operation leaves for the time reaction of every sculpt node besides the
+    // group recorder's pad point and group to evaluate: the group being keyed and the control
+    // that takes its keys.
+    struct PendingGroupKey {
+        DorvantaSDK::KMorphGroup* group = nullptr;
+        DorvantaSDK::KGroupControl* control = nullptr;
     };
-    static PendingGroupBlend s_pendingGroupBlend;
-    // The group recorder's recording flag, as the recorder sets it.
-    static bool s_groupRecording;
+    static PendingGroupKey s_pendingGroupKey;
     // The joint point of the last blend (history C, then B), for the skin joints.
     std::pair<float, float> m_groupJointPoint{0.0f, 0.0f};
 

@@ -18,6 +18,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/NodeFinders.h"
@@ -31,8 +32,7 @@ using morvekcodes::refreshBlindData;
 using morvekcodes::runMel;
 using morvekcodes::sendToFollowers;
 
-MorvekNode2::PendingGroupBlend MorvekNode2::s_pendingGroupBlend;
-bool MorvekNode2::s_groupRecording = false;
+MorvekNode2::PendingGroupKey MorvekNode2::s_pendingGroupKey;
 
 namespace {
 
@@ -377,7 +377,7 @@ void MorvekNode2::BlendGroup(MorvekCodeCall& call) {
     const float x = plugFloat(aParam1), y = plugFloat(aParam3);
     MKMorphGroup* group = checkedGroup(k);
     if (!group) return;
-    s_pendingGroupBlend.evalGroup = nullptr;
+    GetGroupRecorder().group = nullptr;
     // G, the geometry point, is smoothed by history A; C, the joint point, may lag through history
     // C and is then smoothed by history B.
     std::pair<float, float> g(x, y), c(x, y);
@@ -414,19 +414,21 @@ void MorvekNode2::KeyGroup(MorvekCodeCall&) {
     const float x = plugFloat(aParam1), y = plugFloat(aParam3);
     MKMorphGroup* group = checkedGroup(k);
     if (!group) return;
-    PendingGroupBlend& pending = s_pendingGroupBlend;
-    pending.x = x;
-    pending.y = y;
-    pending.evalGroup = plugBool(aFullRecEval) ? nullptr : group;
-    pending.keyGroup = group;
+    // The evaluation blends the recorder's group at its point instead of the tracks; with full
+    // recursive evaluation the tracks are evaluated as they are.
+    MorvekGroupRecorder& recorder = GetGroupRecorder();
+    recorder.x = x;
+    recorder.y = y;
+    recorder.group = plugBool(aFullRecEval) ? nullptr : group;
+    s_pendingGroupKey.group = group;
     ResetChangedRange();
-    if (s_groupRecording) {
+    if (recorder.recording) {
         KGroupControl*& row = GroupControlRowRef(k);
         if (!row) {
             showError("MorvekNode2: null group controller\n");
             row = createGroupControl();
         }
-        pending.keyControl = row;
+        s_pendingGroupKey.control = row;
     }
     sendPadPointToFollowers(MorvekCode::eKeyGroup, k, x, y);
 }
