@@ -147,8 +147,8 @@ BENCHMARK(BM_AddLevelThroughEngine)->Unit(benchmark::kMillisecond)->UseManualTim
 void PrintRatio()
 {
     if (g_nodeMs <= 0.0 || g_engineMs <= 0.0) return;
-    std::printf("\nAdding level %d to %d base triangles with %d targets (ms)\n", kLevelsBefore, 2 * kSide * kSide,
-                Node().GetTargetCount());
+    std::printf("\nAdding level %d (the fourth) to %d base triangles with %d targets (ms)\n", kLevelsBefore,
+                2 * kSide * kSide, Node().GetTargetCount());
     std::printf("%12s %12s %14s\n", "node code", "SubdivideAll", "node / engine");
     std::printf("%12.1f %12.1f %14.3f\n", g_nodeMs, g_engineMs, g_nodeMs / g_engineMs);
 }

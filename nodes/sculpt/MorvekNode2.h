@@ -331,6 +331,9 @@ public:
     void queryLevel(int query);
     // Codes 99 and 100: add (true) or drop the finest level with the delta out of tangent space.
     void followLevelChange(MorvekCodeCall& call, bool add);
+    // The first of the sculpt object, its mesh and the mesh's level collection that is missing
+    // (0, 1, 2), or -1 when all are there.
+    int missingLevelPart() const;
     // True when "multiSculpt" is on and "followers" drives at least one node.
     bool leadsMultiSculpt();
     // After a level change of a multi-mesh sculpt: the display caches of every level anew, the

@@ -33,6 +33,19 @@ const char* const kRefreshOutputLevels =
     "if(`optionMenuGrp -exists morvekOutputLevel`) MorvekUpdateOutputLevelsDropDown;";
 const char* const kRefreshLevelList = "MorvekUpdateSubdivLevelsList";
 
+// What the level changes print when the sculpt object, its mesh or its level collection is
+// missing (in that order); the follower forms print the subdivision texts for both changes.
+const char* const kSubdivideFailures[] = {
+    "MorvekNode2: can not subdivide - null object\n",
+    "MorvekNode2: can not subdivide - null geom\n",
+    "MorvekNode2: can not subdivide - null collection\n",
+};
+const char* const kDeleteFailures[] = {
+    "MorvekNode2: can not delete top subdivion level - null object\n",
+    "MorvekNode2: can not delete top subdivion level - null geom\n",
+    "MorvekNode2: can not delete top subdivion level - null collection\n",
+};
+
 // Which level query runs; each has its own answers and texts where the steps fail.
 enum LevelQuery { kLevelType, kLevelVerts, kLevelFaces, kLevelName };
 
@@ -205,23 +218,23 @@ bool MorvekNode2::leadsMultiSculpt() {
     return plug(aFollowers).connectedTo(destinations, false, true) && destinations.length() > 0;
 }
 
+int MorvekNode2::missingLevelPart() const {
+    KMeshObject* object = GetMeshObject();
+    if (!object) return 0;
+    if (!object->GetMesh()) return 1;
+    return object->GetMesh()->GetCollection() ? -1 : 2;
+}
+
 void MorvekNode2::Subdivide(MorvekCodeCall& call) {
     MPlug answer = plug(aParam0);
-    KMeshObject* object = GetMeshObject();
-    if (!object) {
+    const int missing = missingLevelPart();
+    if (missing >= 0) {
         answer.setValue(0);
-        return showError("MorvekNode2: can not subdivide - null object\n");
-    }
-    KSubdivMesh* mesh = object->GetMesh();
-    if (!mesh) {
-        answer.setValue(0);
-        return showError("MorvekNode2: can not subdivide - null geom\n");
-    }
-    if (!mesh->GetCollection()) {
-        answer.setValue(0);
-        showError("MorvekNode2: can not subdivide - null collection\n");
+        showError(kSubdivideFailures[missing]);
+        // Without a collection the editor is still refreshed.
+        if (missing < 2) return;
     } else {
-        KSubdivMeshI* current = object->GetSubdivMeshI();
+        KSubdivMeshI* current = GetMeshObject()->GetSubdivMeshI();
         if (current && current->IsComposite()) {
             // The composite of a multi-mesh sculpt is split into the nodes' own meshes by the
             // multi-mesh composition before the level changes, and built again after it.
@@ -246,21 +259,13 @@ void MorvekNode2::Subdivide(MorvekCodeCall& call) {
 
 void MorvekNode2::CodeDeleteTopLevel(MorvekCodeCall& call) {
     MPlug answer = plug(aParam0);
+    const int missing = missingLevelPart();
     KMeshObject* object = GetMeshObject();
-    if (!object) {
+    if (missing >= 0) {
         answer.setValue(0);
-        return showError("MorvekNode2: can not delete top subdivion level - null object\n");
-    }
-    KSubdivMesh* mesh = object->GetMesh();
-    if (!mesh) {
-        answer.setValue(0);
-        return showError("MorvekNode2: can not delete top subdivion level - null geom\n");
-    }
-    KSubdivCollection* levels = mesh->GetCollection();
-    if (!levels) {
-        answer.setValue(0);
-        showError("MorvekNode2: can not delete top subdivion level - null collection\n");
-    } else if (levels->GetLevelCount() == 1) {
+        showError(kDeleteFailures[missing]);
+        if (missing < 2) return;
+    } else if (object->GetMesh()->GetCollection()->GetLevelCount() == 1) {
         answer.setValue(0);
         return showError("MorvekNode2: can not delete 0 subdivion level\n");
     } else if (KSubdivMeshI* current = object->GetSubdivMeshI(); current && current->IsComposite()) {
@@ -295,15 +300,12 @@ void MorvekNode2::followLevelChange(MorvekCodeCall& call, bool add) {
     // A follower in its own session keeps its levels; the leader's session holds them.
     if (IsSculpting()) return;
     MPlug answer = plug(aParam0);
-    KMeshObject* object = GetMeshObject();
-    const char* failure = !object                               ? "MorvekNode2: can not subdivide - null object\n"
-                          : !object->GetMesh()                  ? "MorvekNode2: can not subdivide - null geom\n"
-                          : !object->GetMesh()->GetCollection() ? "MorvekNode2: can not subdivide - null collection\n"
-                                                                : nullptr;
-    if (failure) {
+    const int missing = missingLevelPart();
+    if (missing >= 0) {
         answer.setValue(0);
-        return showError(failure);
+        return showError(kSubdivideFailures[missing]);
     }
+    KMeshObject* object = GetMeshObject();
     // The delta's finest level goes out of tangent space for the change and back after it.
     KSubdivMesh* deltaMesh = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
     KMeshBasesUV2* bases = object->GetBases();

@@ -78,6 +78,28 @@ TEST_F(Groups, ChecksOfGroupsAndMembers) {
     EXPECT_EQ(code(69, 0), "0");
 }
 
+// Outside a session a member made from the work area keeps the sculpt delta out and holds one
+// zero delta; it needs a NEUTRAL with deltas first.
+TEST_F(Groups, AMemberFromTheWorkAreaNeedsTheNeutral) {
+    run("setAttr n.param1 1");
+    s.clearJournal();
+    code(53, 0);
+    EXPECT_TRUE(s.saw(Line::kWarning, "MorvekNode2: you need to create NEUTRAL first."));
+    EXPECT_FALSE(group(0).GetTarget(1)->HasDeltas());
+
+    DorvantaSDK::KSubdivMesh offsets(*n->GetDeltaMesh(), false);
+    offsets.ZeroAllLevels();
+    offsets.AddToGlobalVert(0, DorvantaSDK::KPoint3(0.0f, 0.1f, 0.0f));
+    n->GetNeutralTarget()->SetFromSubdivMesh(&offsets);
+    n->GetMorphDelta()->SetVertex(5, DorvantaSDK::KPoint3(1.0f, 0.0f, 0.0f));
+    code(53, 0);
+    const DorvantaSDK::KMorphTarget& member = *group(0).GetTarget(1);
+    ASSERT_TRUE(member.HasDeltas());
+    EXPECT_EQ(member.GetDeltaMap()[0], 0);
+    for (size_t v = 1; v < member.GetDeltaMap().size(); ++v) EXPECT_EQ(member.GetDeltaMap()[v], -1) << v;
+    EXPECT_EQ(member.GetDelta(0).x, 0.0f);
+}
+
 // A colour never set answers the host's swatch background; a set channel answers itself.
 TEST_F(Groups, ColoursFallBackToTheSwatchBackground) {
     code(71, 0);
