@@ -352,9 +352,9 @@ void MorvekNode2::CodeBeginGroupBlend(MorvekCodeCall&) {
     KMeshObject* object = GetMeshObject();
     if (!object || object->GetVertCount() == 0) m_rebuildInput = true;
     ResetChangedRange();
-    m_padHistory1.Clear();
-    m_padHistory2.Clear();
-    m_padHistory3.Clear();
+    m_padHistory1.clear();
+    m_padHistory2.clear();
+    m_padHistory3.clear();
     sendToFollowers(*this, MorvekCode::eBeginGroupBlend, "execute", kFollowerBeginBlend);
 }
 
@@ -380,29 +380,29 @@ void MorvekNode2::BlendGroup(MorvekCodeCall& call) {
     GetGroupRecorder().group = nullptr;
     // G, the geometry point, is smoothed by history A; C, the joint point, may lag through history
     // C and is then smoothed by history B.
-    std::pair<float, float> g(x, y), c(x, y);
+    float gx = x, gy = y, cx = x, cy = y;
     const int blur = group->GetSmoothing(), delay = group->GetTimeOffset();
     if (blur != 0) {
-        m_padHistory1.SetLimit(blur);
-        m_padHistory1.Push(g.first, g.second);
-        g = m_padHistory1.Sum();
+        m_padHistory1.setMaxCount(blur);
+        m_padHistory1.push(gx, gy);
+        m_padHistory1.sum(gx, gy);
     }
     if (delay != 0) {
-        m_padHistory3.SetLimit(delay);
-        m_padHistory3.Push(c.first, c.second);
-        c = m_padHistory3.Front();
+        m_padHistory3.setMaxCount(delay);
+        m_padHistory3.push(cx, cy);
+        m_padHistory3.front(cx, cy);
     }
     if (blur != 0) {
-        m_padHistory2.SetLimit(blur);
-        m_padHistory2.Push(c.first, c.second);
-        c = m_padHistory2.Sum();
+        m_padHistory2.setMaxCount(blur);
+        m_padHistory2.push(cx, cy);
+        m_padHistory2.sum(cx, cy);
     }
     KSubdivMesh* work = GetDeltaMesh();
-    group->EvalAtXfn(g.first, g.second, work ? work->GetCurrentLevel() + 1 : 1);
+    group->EvalAtXfn(gx, gy, work ? work->GetCurrentLevel() + 1 : 1);
     // The skin joints follow the joint point where the node drives them from the group.
-    m_groupJointPoint = c;
+    m_groupJointPoint = {cx, cy};
     ResetChangedRange();
-    SetActiveGroup(k, KPoint2(g.first, g.second));
+    SetActiveGroup(k, KPoint2(gx, gy));
     dirtyOutputGeom(call.affected);
     M3dView::active3dView().refresh();
     sendPadPointToFollowers(MorvekCode::eBlendGroup, k, x, y);
