@@ -12,14 +12,11 @@
 #include <cstdio>
 #include <string>
 
-#include <reze/MFloatPointArray.h>
 #include <reze/MFnDependencyNode.h>
-#include <reze/MFnMesh.h>
-#include <reze/MFnMeshData.h>
-#include <reze/MIntArray.h>
 #include <reze/MSelectionList.h>
 
 #include "bench/BenchGrid.h"
+#include "bench/HostGrid.h"
 #include "core/Host.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -52,25 +49,6 @@ void Mel(const std::string& text)
     if (!Session().mel(text)) std::fprintf(stderr, "MEL failed: %s\n%s\n", text.c_str(), Session().lastError().c_str());
 }
 
-MObject Grid()
-{
-    MFloatPointArray points;
-    for (int y = 0; y <= kSide; ++y)
-        for (int x = 0; x <= kSide; ++x)
-            points.append(MFloatPoint(float(x), float(y), 0.2f * std::sin(0.3f * x) * std::cos(0.2f * y)));
-    MIntArray counts, loops;
-    for (int y = 0; y < kSide; ++y)
-        for (int x = 0; x < kSide; ++x) {
-            const int v = y * (kSide + 1) + x;
-            counts.append(4);
-            for (int c : {v, v + 1, v + kSide + 2, v + kSide + 1}) loops.append(c);
-        }
-    MFnMeshData dataFn;
-    MObject data = dataFn.create();
-    MFnMesh().create(static_cast<int>(points.length()), static_cast<int>(counts.length()), points, counts, loops, data);
-    return data;
-}
-
 // The node "n", bound to the grid, with kLevelsBefore levels and kTargets filled targets.
 MorvekNode2& Node()
 {
@@ -94,7 +72,7 @@ MorvekNode2& Node()
     sel.getDependNode(0, o);
     node = static_cast<MorvekNode2*>(MFnDependencyNode(o).userNode());
 
-    static MObject mesh = Grid();
+    static MObject mesh = DorvantaSDK::bench::MakeHostGrid(kSide);
     *node->ColorDeltaRef() = new MKColorDelta(node, mesh);
     node->Init(mesh, false);
     for (int i = 1; i < kLevelsBefore; ++i) node->SubdivideAll(false);
