@@ -21,6 +21,7 @@
 #include <reze/MPointArray.h>
 
 #include "bench/BenchGrid.h"
+#include "bench/HostGrid.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "reze/binding/MKSubdivMesh.h"
 #include "testing/HostSession.h"
@@ -47,21 +48,7 @@ const MObject& Input()
     static MObject data;
     if (data.isNull()) {
         Session();
-        MFloatPointArray points;
-        for (int y = 0; y <= kSide; ++y)
-            for (int x = 0; x <= kSide; ++x)
-                points.append(MFloatPoint(float(x), float(y), 0.2f * std::sin(0.3f * x) * std::cos(0.2f * y)));
-        MIntArray counts, loops;
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                const int v = y * (kSide + 1) + x;
-                counts.append(4);
-                for (int c : {v, v + 1, v + kSide + 2, v + kSide + 1}) loops.append(c);
-            }
-        MFnMeshData dataFn;
-        data = dataFn.create();
-        MFnMesh().create(static_cast<int>(points.length()), static_cast<int>(counts.length()), points, counts,
-                         loops, data);
+        data = DorvantaSDK::bench::MakeHostGrid(kSide);
     }
     return data;
 }

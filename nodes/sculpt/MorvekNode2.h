@@ -231,12 +231,120 @@ public:
     // ------------------------------------------------------------ node file codes
 
     // ------------------------------------------------------------ track codes
+    // (MorvekNode2Tracks.cpp) Codes that name a track refuse an index outside the collection;
+    // without a collection every code reports it and changes nothing. 39, 40, 41 and 43 repeat
+    // themselves on the followers and refresh the saved state.
+    static void addTrackCodes(CodeOp* table);
+    void ClearShots(MorvekCodeCall& call);
+    void GetNumTracks(MorvekCodeCall& call);
+    void GetTrack(MorvekCodeCall& call);
+    void GetTrackType(MorvekCodeCall& call);
+    void RenameTrack(MorvekCodeCall& call);
+    void AddTracks(MorvekCodeCall& call);
+    void DeleteTrack(MorvekCodeCall& call);
+    void SetActiveTrack(MorvekCodeCall& call);
+    void GetActiveTrack(MorvekCodeCall& call);
+    void SetTrackEnabled(MorvekCodeCall& call);
+    void GetTrackEnabled(MorvekCodeCall& call);
+    // The control collection, or null after reporting that it is missing.
+    DorvantaSDK::KControlCollection* trackCollection();
+    // False, after the index error, for an index outside the collection.
+    static bool checkTrackIndex(const DorvantaSDK::KControlCollection& tracks, int index);
 
     // ------------------------------------------------------------ performance group codes
+    // (MorvekNode2Groups.cpp) k is "param0", a member slot "param1" truncated, a pad point
+    // ("param1", "param3"). Codes that name a group or a member refuse one that is not there.
+    static void addGroupCodes(CodeOp* table);
+    void GetNumGroups(MorvekCodeCall& call);
+    void GetGroupName(MorvekCodeCall& call);
+    void SetGroupName(MorvekCodeCall& call);
+    void GroupHasKeys(MorvekCodeCall& call);
+    void AddGroup(MorvekCodeCall& call);
+    void CloneGroup(MorvekCodeCall& call);
+    void RemoveGroup(MorvekCodeCall& call);
+    void ClearGroup(MorvekCodeCall& call);
+    void CreateGroupTarget(MorvekCodeCall& call);
+    void LoadGroupTarget(MorvekCodeCall& call);
+    void UpdateGroupSwatch(MorvekCodeCall& call);
+    void WriteGroupSwatch(MorvekCodeCall& call);
+    void WriteGroupSwatchAnim(MorvekCodeCall& call);
+    void ClearGroupTargetFlag(MorvekCodeCall& call);
+    void GetGroupTargetName(MorvekCodeCall& call);
+    void CodeBeginGroupBlend(MorvekCodeCall& call);
+    void SelectGroupController(MorvekCodeCall& call);
+    void BlendGroup(MorvekCodeCall& call);
+    void KeyGroup(MorvekCodeCall& call);
+    void CodeEndGroupBlend(MorvekCodeCall& call);
+    void DeleteGroupKey(MorvekCodeCall& call);
+    void ClearGroupKeys(MorvekCodeCall& call);
+    void GetFullRecEval(MorvekCodeCall& call);
+    void SetFullRecEval(MorvekCodeCall& call);
+    void IsGroupTargetEmpty(MorvekCodeCall& call);
+    void SetGroupColorR(MorvekCodeCall& call);
+    void GetGroupColorR(MorvekCodeCall& call);
+    void SetGroupColorG(MorvekCodeCall& call);
+    void GetGroupColorG(MorvekCodeCall& call);
+    void SetGroupColorB(MorvekCodeCall& call);
+    void GetGroupColorB(MorvekCodeCall& call);
+    void GetGroupsActive(MorvekCodeCall& call);
+    // Group k, or null after the index or missing-group error.
+    class MKMorphGroup* checkedGroup(int k);
+    // Member `slot` of a group, or null after the slot or missing-member error.
+    class MKMorphTarget* checkedMember(MKMorphGroup& group, int slot);
+    // The member the operands name (group "param0", slot "param1"); the group through groupOut.
+    MKMorphTarget* checkedGroupMember(MKMorphGroup** groupOut = nullptr);
+    // The world matrix of the node's selected mesh for swatches; identity without one.
+    MMatrix swatchTransform();
+    // A new curve on "groupTracks"[k].
+    void makeGroupTrackCurve(int k);
+    void updateMemberSwatches(MKMorphGroup& group, const MMatrix& world);
+    // Appends a group with its control, swatches and curve; false (both deleted) when the table
+    // is full.
+    bool appendGroup(MKMorphGroup* group, DorvantaSDK::KGroupControl* control);
+    void setGroupColor(int channel);
+    void getGroupColor(int channel);
+    void sendPadPointToFollowers(int code, int k, float x, float y);
+    // What the group-key operation leaves for the time reaction of every sculpt node besides the
+    // group recorder's pad point and group to evaluate: the group being keyed and the control
+    // that takes its keys.
+    struct PendingGroupKey {
+        DorvantaSDK::KMorphGroup* group = nullptr;
+        DorvantaSDK::KGroupControl* control = nullptr;
+    };
+    static PendingGroupKey s_pendingGroupKey;
+    // The joint point of the last blend (history C, then B), for the skin joints.
+    std::pair<float, float> m_groupJointPoint{0.0f, 0.0f};
 
     // ------------------------------------------------------------ pattern codes
 
     // ------------------------------------------------------------ subdivision level codes
+    // (MorvekNode2Levels.cpp) Queries answer in "param0" ("param2" for the name); the level
+    // changes answer 1 or 0 in "param0" and refresh the editor and the saved state. 99 and 100
+    // are the forms a multi-mesh leader sends its followers; they do nothing in a session.
+    static void addLevelCodes(CodeOp* table);
+    void GetNumLevels(MorvekCodeCall& call);
+    void GetActiveLevel(MorvekCodeCall& call);
+    void CodeSetActiveLevel(MorvekCodeCall& call);
+    void GetLevelType(MorvekCodeCall& call);
+    void GetLevelNumVerts(MorvekCodeCall& call);
+    void GetLevelNumFaces(MorvekCodeCall& call);
+    void GetLevelName(MorvekCodeCall& call);
+    void Subdivide(MorvekCodeCall& call);
+    void CodeDeleteTopLevel(MorvekCodeCall& call);
+    void SubdivideFollower(MorvekCodeCall& call);
+    void DeleteTopLevelFollower(MorvekCodeCall& call);
+    // Codes 93 to 96 over level "param0" (a LevelQuery of MorvekNode2Levels.cpp).
+    void queryLevel(int query);
+    // Codes 99 and 100: add (true) or drop the finest level with the delta out of tangent space.
+    void followLevelChange(MorvekCodeCall& call, bool add);
+    // The first of the sculpt object, its mesh and the mesh's level collection that is missing
+    // (0, 1, 2), or -1 when all are there.
+    int missingLevelPart() const;
+    // True when "multiSculpt" is on and "followers" drives at least one node.
+    bool leadsMultiSculpt();
+    // After a level change of a multi-mesh sculpt: the display caches of every level anew, the
+    // finest current, its hand-off on "displayCbk", and the object, delta and octrees on it.
+    void refreshAfterMultiMeshLevels();
 
     // ------------------------------------------------------------ mesh, channel, falloff, render and selection codes
 

@@ -18,6 +18,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "display/core/KDynMask.h"
+#include "nodes/sculpt/tests/GLEntryPoints.h"
 #include "nodes/common/MorvekGetterTable.h"
 #include "nodes/sculpt/tests/GLEntryPoints.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
@@ -209,6 +210,9 @@ TEST_F(Registered, ChannelSwitchesFollowTheLastAffectedChannel) {
     ScopedGLEntryPoints gl;
     ASSERT_TRUE(gl.ready());
     MorvekNode2& n = node("n");
+    // The shader switches answer only once every GL entry point was found.
+    ScopedGLEntryPoints gl;
+    ASSERT_TRUE(gl.ready());
     struct Case {
         std::vector<int> shadow;
         bool geometry, vertColor, stencil;

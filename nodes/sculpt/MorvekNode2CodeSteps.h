@@ -1,0 +1,51 @@
+#pragma once
+// Steps that the sculpt node's level, track and group operations share: refreshing the saved
+// state, repeating an operation on the follower nodes, the anim curves that mirror the key
+// lists of the tracks and groups, and running the editor's MEL. Main thread only.
+#include <functional>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MObject.h>
+#include <reze/MPlug.h>
+#include <reze/MString.h>
+
+class MorvekNode2;
+
+namespace morvekcodes {
+
+// A new, empty saved-state value owned by the node on "blindData": the next scene save writes
+// the node's whole state anew.
+void refreshBlindData(MorvekNode2& node);
+
+// Repeats an operation on every node that "followers" drives (the node as source): the operands
+// (written by `operands` on the follower), then `code` into "commnad", then `value` into the
+// trigger plug named `trigger`. Each follower runs the operation inside that write, so the
+// followers are done when this returns.
+void sendToFollowers(MorvekNode2& node, int code, const char* trigger, int value,
+                     const std::function<void(MFnDependencyNode& follower)>& operands = {});
+
+// A new anim curve driving `element`, created through a modifier and shown in cyan when the
+// curve node has the colour plugs; null with `status` set when the host refuses it.
+MObject createTrackCurve(const MPlug& element, MStatus* status = nullptr);
+
+// Removes every key of the curves that drive the existing elements of an array plug (last key
+// first); elements without a curve are skipped.
+void clearArrayCurves(const MPlug& arrayPlug);
+
+// Writes the keys of the active track onto its "subTracks" curve (made when missing): -1 when no
+// track is active, else 0. Existing keys stay; callers clear the curves first.
+int rekeyActiveTrack(MorvekNode2& node);
+
+// Writes the keys of group control `group` onto the curve of "groupTracks"[group]: each key's
+// value is the pad point's two floats packed into one double.
+void rekeyGroupTrack(MorvekNode2& node, int group);
+
+// The packing of a pad point into a key value: x in the low four bytes, y in the high four.
+double packPadPoint(float x, float y);
+
+// Runs MEL without echo and without undo.
+MStatus runMel(const MString& command);
+
+// Moves the node's stored evaluation time so that the next evaluation recomputes.
+void moveEvalTime(MorvekNode2& node, double amount);
+
+}  // namespace morvekcodes

@@ -1,0 +1,359 @@
+// The subdivision level codes of the sculpt node: queries of the level stack of the sculpt delta,
+// switching the active level, adding a level to the whole sculpt state and dropping the finest
+// one, with the follower forms a multi-mesh leader sends to the nodes it leads.
+#include <cstdio>
+#include <vector>
+#include <reze/MPlugArray.h>
+#include <reze/MFnPluginData.h>
+#include <reze/MGlobal.h>
+#include <reze/MString.h>
+#include "core/engine/KMeshObject.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/reze/MKDisplayCache.h"
+#include "display/reze/MorvekSurfaceCallback.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
+
+using namespace DorvantaSDK;
+using namespace MorvekAttr;
+using morvekcodes::refreshBlindData;
+using morvekcodes::runMel;
+
+namespace {
+
+// What a follower gets from its leader: the follower form of a level change, and the change
+// value written to its "execute".
+const int kFollowerLevelChange = 909;
+
+const char* const kRefreshOutputLevels =
+    "if(`optionMenuGrp -exists morvekOutputLevel`) MorvekUpdateOutputLevelsDropDown;";
+const char* const kRefreshLevelList = "MorvekUpdateSubdivLevelsList";
+
+// What the level changes print when the sculpt object, its mesh or its level collection is
+// missing (in that order); the follower forms print the subdivision texts for both changes.
+const char* const kSubdivideFailures[] = {
+    "MorvekNode2: can not subdivide - null object\n",
+    "MorvekNode2: can not subdivide - null geom\n",
+    "MorvekNode2: can not subdivide - null collection\n",
+};
+const char* const kDeleteFailures[] = {
+    "MorvekNode2: can not delete top subdivion level - null object\n",
+    "MorvekNode2: can not delete top subdivion level - null geom\n",
+    "MorvekNode2: can not delete top subdivion level - null collection\n",
+};
+
+// Which level query runs; each has its own answers and texts where the steps fail.
+enum LevelQuery { kLevelType, kLevelVerts, kLevelFaces, kLevelName };
+
+void showError(const char* text) { MGlobal::displayError(text); }
+
+}  // namespace
+
+void MorvekNode2::addLevelCodes(CodeOp* table) {
+    using namespace MorvekCode;
+    table[eGetNumLevels] = &MorvekNode2::GetNumLevels;
+    table[eGetActiveLevel] = &MorvekNode2::GetActiveLevel;
+    table[eSetActiveLevel] = &MorvekNode2::CodeSetActiveLevel;
+    table[eGetLevelType] = &MorvekNode2::GetLevelType;
+    table[eGetLevelNumVerts] = &MorvekNode2::GetLevelNumVerts;
+    table[eGetLevelNumFaces] = &MorvekNode2::GetLevelNumFaces;
+    table[eGetLevelName] = &MorvekNode2::GetLevelName;
+    table[eSubdivide] = &MorvekNode2::Subdivide;
+    table[eDeleteTopLevel] = &MorvekNode2::CodeDeleteTopLevel;
+    table[eSubdivideFollower] = &MorvekNode2::SubdivideFollower;
+    table[eDeleteTopLevelFollower] = &MorvekNode2::DeleteTopLevelFollower;
+}
+
+// ------------------------------------------------------------------------------------- queries
+
+void MorvekNode2::GetNumLevels(MorvekCodeCall&) {
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
+    if (!mesh) {
+        plug(aParam0).setValue(1);
+        return;
+    }
+    KSubdivCollection* levels = mesh->GetCollection();
+    if (!levels) {
+        showError("MorvekNode2: can not retrieve number of subdivision levels - null collection\n");
+        plug(aParam0).setValue(0);
+        return;
+    }
+    plug(aParam0).setValue(levels->GetLevelCount());
+}
+
+void MorvekNode2::GetActiveLevel(MorvekCodeCall&) {
+    if (!GetMeshObject()) {
+        showError("MorvekNode2: can not retrieve active subdivision level index - null object\n");
+        plug(aParam0).setValue(0);
+        return;
+    }
+    KSubdivMesh* mesh = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
+    if (!mesh) {
+        showError("MorvekNode2: can not retrieve active subdivision level index - null geom\n");
+        plug(aParam0).setValue(0);
+        return;
+    }
+    if (KSubdivCollection* levels = mesh->GetCollection()) {
+        plug(aParam0).setValue(levels->GetCurrentLevel());
+    } else {
+        showError("MorvekNode2: can not retrieve active subdivision level index - null collection\n");
+        plug(aParam0).setValue(0);
+    }
+    refreshBlindData(*this);
+}
+
+void MorvekNode2::GetLevelType(MorvekCodeCall&) { queryLevel(kLevelType); }
+void MorvekNode2::GetLevelNumVerts(MorvekCodeCall&) { queryLevel(kLevelVerts); }
+void MorvekNode2::GetLevelNumFaces(MorvekCodeCall&) { queryLevel(kLevelFaces); }
+void MorvekNode2::GetLevelName(MorvekCodeCall&) { queryLevel(kLevelName); }
+
+void MorvekNode2::queryLevel(int query) {
+    const int level = plugInt(aParam0);
+    MPlug answer = plug(aParam0);
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
+    if (!mesh) {
+        // The vertex count answers 0 silently; the others name what is missing.
+        if (query != kLevelVerts)
+            showError(delta ? "MorvekNode2: can not retrieve number of subdivision levels - null geom\n"
+                            : "MorvekNode2: can not retrieve number of subdivision levels - null object\n");
+        answer.setValue(0);
+        return;
+    }
+    static const char* const kNullCollection[] = {
+        "MorvekNode2: can not retrieve the subdivision level type - null collection\n",
+        "MorvekNode2: can not retrieve the number of level verts - null collection\n",
+        "MorvekNode2: can not retrieve the number of level faces - null collection\n",
+        "MorvekNode2: can not retrieve the subdiv level name - null collection\n",
+    };
+    static const char* const kNullLevel[] = {
+        "MorvekNode2: can not retrieve the subdivision level type - null level\n",
+        "MorvekNode2: can not retrieve the number of level verts - null level\n",
+        "MorvekNode2: can not retrieve the number of level faces - null level\n",
+        "MorvekNode2: can not retrieve the subdiv level name - null level\n",
+    };
+    // The answer where the collection or the level is missing.
+    auto refuse = [&](const char* text) {
+        showError(text);
+        if (query == kLevelName) plug(aParam2).setValue("none");
+        else answer.setValue(query == kLevelType ? -1 : 0);
+    };
+    KSubdivCollection* levels = mesh->GetCollection();
+    if (!levels) return refuse(kNullCollection[query]);
+
+    char name[ISubdivLayer::kDescribeBufferSize] = {0};
+    if (level == 0) {
+        switch (query) {
+        case kLevelType:
+            MGlobal::displayInfo(
+                "MorvekNode2: can not retrieve the subdivision level 0 type - it is original geometry\n");
+            answer.setValue(-1);
+            break;
+        case kLevelVerts: answer.setValue(levels->GetBaseVertCount()); break;
+        case kLevelFaces: answer.setValue(levels->GetBaseFaceCount()); break;
+        default:
+            std::snprintf(name, sizeof name, "0 Original [f%i v%i]", levels->GetBaseFaceCount(),
+                          levels->GetBaseVertCount());
+            plug(aParam2).setValue(name);
+        }
+        return;
+    }
+    ISubdivLayer* layer = levels->GetLayer(level);
+    if (!layer) return refuse(kNullLevel[query]);
+    switch (query) {
+    case kLevelType: answer.setValue(layer->GetType()); break;
+    case kLevelVerts: answer.setValue(layer->GetVertCount()); break;
+    case kLevelFaces: answer.setValue(layer->GetFaceCount()); break;
+    default:
+        layer->Describe(name);
+        plug(aParam2).setValue(name);
+    }
+}
+
+// ------------------------------------------------------------------------- the active level
+
+void MorvekNode2::CodeSetActiveLevel(MorvekCodeCall& call) {
+    const int level = plugInt(aParam0);
+    MPlug answer = plug(aParam0);
+    KMeshObject* object = GetMeshObject();
+    if (!object) {
+        showError("MorvekNode2: can not set active subdivision level - null object\n");
+        answer.setValue(0);
+        return;
+    }
+    KSubdivMeshI* current = object->GetSubdivMeshI();
+    KSubdivMeshI* deltaLevels = GetMorphDelta() ? GetMorphDelta()->GetMesh() : nullptr;
+    if (!current || !deltaLevels) {
+        showError("MorvekNode2: can not set active subdivision level - null geom\n");
+        answer.setValue(0);
+        return;
+    }
+    const int count = deltaLevels->GetLevelCount();
+    MGlobal::displayInfo(MString("(set) num levels ") + static_cast<double>(count));
+    MGlobal::displayInfo(MString("(set) level ") + static_cast<double>(level));
+    if (level >= count) {
+        answer.setValue(0);
+        showError("MorvekNode2: can not set active subdivision level greater than number of levels present\n");
+    } else if (SetActiveLevel(level)) {
+        updatePoseSkin(plugInt(aBlendTarg));
+        answer.setValue(1);
+        dirtyOutputGeom(call.affected);
+    } else {
+        answer.setValue(0);
+        showError("MorvekNode2: can not set active subdivision level\n");
+    }
+    refreshBlindData(*this);
+}
+
+// ------------------------------------------------------------------------ adding and dropping
+
+bool MorvekNode2::leadsMultiSculpt() {
+    if (!plugBool(aMultiSculpt)) return false;
+    MPlugArray destinations;
+    return plug(aFollowers).connectedTo(destinations, false, true) && destinations.length() > 0;
+}
+
+int MorvekNode2::missingLevelPart() const {
+    KMeshObject* object = GetMeshObject();
+    if (!object) return 0;
+    if (!object->GetMesh()) return 1;
+    return object->GetMesh()->GetCollection() ? -1 : 2;
+}
+
+void MorvekNode2::Subdivide(MorvekCodeCall& call) {
+    MPlug answer = plug(aParam0);
+    const int missing = missingLevelPart();
+    if (missing >= 0) {
+        answer.setValue(0);
+        showError(kSubdivideFailures[missing]);
+        // Without a collection the editor is still refreshed.
+        if (missing < 2) return;
+    } else {
+        KSubdivMeshI* current = GetMeshObject()->GetSubdivMeshI();
+        if (current && current->IsComposite()) {
+            // The composite of a multi-mesh sculpt is split into the nodes' own meshes by the
+            // multi-mesh composition before the level changes, and built again after it.
+            if (SubdivideAll(true)) {
+                if (leadsMultiSculpt())
+                    morvekcodes::sendToFollowers(*this, MorvekCode::eSubdivideFollower, "execute",
+                                                 kFollowerLevelChange);
+                refreshAfterMultiMeshLevels();
+            }
+        } else {
+            SubdivideAll(false);
+        }
+        updatePoseSkin(plugInt(aBlendTarg));
+        answer.setValue(1);
+        dirtyOutputGeom(call.affected);
+        runMel(kRefreshOutputLevels);
+        MGlobal::displayInfo("Subdivs done");
+    }
+    runMel(kRefreshLevelList);
+    refreshBlindData(*this);
+}
+
+void MorvekNode2::CodeDeleteTopLevel(MorvekCodeCall& call) {
+    MPlug answer = plug(aParam0);
+    const int missing = missingLevelPart();
+    KMeshObject* object = GetMeshObject();
+    if (missing >= 0) {
+        answer.setValue(0);
+        showError(kDeleteFailures[missing]);
+        if (missing < 2) return;
+    } else if (object->GetMesh()->GetCollection()->GetLevelCount() == 1) {
+        answer.setValue(0);
+        return showError("MorvekNode2: can not delete 0 subdivion level\n");
+    } else if (KSubdivMeshI* current = object->GetSubdivMeshI(); current && current->IsComposite()) {
+        // As in Subdivide: the composition splits and rebuilds the composite around the change.
+        if (DeleteTopLevelXfn(true)) {
+            if (leadsMultiSculpt())
+                morvekcodes::sendToFollowers(*this, MorvekCode::eDeleteTopLevelFollower, "execute",
+                                             kFollowerLevelChange);
+            refreshAfterMultiMeshLevels();
+        }
+    } else if (!DeleteTopLevelXfn(false)) {
+        answer.setValue(0);
+        showError("MorvekNode2: can not delete top subdivion level\n");
+    } else {
+        updatePoseSkin(plugInt(aBlendTarg));
+        answer.setValue(1);
+        dirtyOutputGeom(call.affected);
+        // The collection may have been replaced with the mesh's levels: read it again.
+        KSubdivMesh* after = object->GetMesh();
+        const int count = after && after->GetCollection() ? after->GetCollection()->GetLevelCount() : 1;
+        if (plugInt(aNumRenderSubdivLvls) >= count) plug(aNumRenderSubdivLvls).setValue(count - 1);
+        runMel(kRefreshOutputLevels);
+    }
+    runMel(kRefreshLevelList);
+    refreshBlindData(*this);
+}
+
+void MorvekNode2::SubdivideFollower(MorvekCodeCall& call) { followLevelChange(call, true); }
+void MorvekNode2::DeleteTopLevelFollower(MorvekCodeCall& call) { followLevelChange(call, false); }
+
+void MorvekNode2::followLevelChange(MorvekCodeCall& call, bool add) {
+    // A follower in its own session keeps its levels; the leader's session holds them.
+    if (IsSculpting()) return;
+    MPlug answer = plug(aParam0);
+    const int missing = missingLevelPart();
+    if (missing >= 0) {
+        answer.setValue(0);
+        return showError(kSubdivideFailures[missing]);
+    }
+    KMeshObject* object = GetMeshObject();
+    // The delta's finest level goes out of tangent space for the change and back after it.
+    KSubdivMesh* deltaMesh = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
+    KMeshBasesUV2* bases = object->GetBases();
+    const int mode = bases ? bases->GetInverseMode() : 0;
+    auto applyBases = [&](int m) {
+        if (!bases || !deltaMesh) return;
+        bases->SetInverseMode(m);
+        deltaMesh->ApplyBases(bases, object->GetMesh(), -1);
+    };
+    applyBases(0);
+    if (add ? SubdivideAll(false) : DeleteTopLevelXfn(false)) {
+        answer.setValue(1);
+        dirtyOutputGeom(call.affected);
+    } else {
+        answer.setValue(0);
+        showError("MorvekNode2: can not subdivide\n");
+    }
+    deltaMesh = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
+    applyBases(1);
+    if (bases) bases->SetInverseMode(mode);
+    MGlobal::displayInfo("Subdivs done");
+}
+
+void MorvekNode2::refreshAfterMultiMeshLevels() {
+    ClearDisplayCaches();
+    BuildDisplayCaches(nullptr);
+    std::vector<KDisplayCache*>& caches = DisplayCachesRef();
+    if (!caches.empty()) *DisplayCacheRef() = caches.back();
+    auto* current = static_cast<MKDisplayCache*>(GetDisplayCache());
+    MPlug display = plug(aDisplayCbk);
+    if (!display.isNull() && current) {
+        current->SetMtlSet(GetMaterialSet());
+        if (getPatternMode() == 2) current->UpdatePatternTexture();
+        MFnPluginData fn;
+        MStatus st;
+        MObject value = fn.create(MorvekSurfaceCallback::id, &st);
+        MPxData* data = st ? fn.data() : nullptr;
+        if (data) {
+            const MorvekSurfaceCallback handOff(this, current);
+            data->copy(handOff);
+            st = display.setValue(value);
+        }
+        if (!data || !st) showError("MorvekNode2: Can not pass MorvekSurfaceCallback");
+    }
+    const int top = static_cast<int>(caches.size()) - 1;
+    if (GetMeshObject()) GetMeshObject()->SetCurrentLevel(top);
+    if (GetMorphDelta()) GetMorphDelta()->SetLevel(top, true);
+    fillSculptCache();
+    ClearOctTrees();
+    RebuildOctTrees();
+}
