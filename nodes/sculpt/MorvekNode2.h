@@ -269,8 +269,6 @@ public:
     int readStateKeeping(DorvantaSDK::KChunkStream& stream);
     // Gives the per-mode arrays that hold no element their defaults.
     void fillEmptyModeArrays();
-    // The version number that a restore read from "versionInt" (0 before any restore).
-    int m_restoredVersion = 0;
 
     // ------------------------------------------------------------ node file codes
     // Codes 31 to 33 (MorvekNode2NodeFiles.cpp).

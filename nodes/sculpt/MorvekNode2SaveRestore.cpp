@@ -168,7 +168,6 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
     LogStepIfOpen("IO: goint to restore data\n");
     int saved = 0;
     plug(aVersionInt).getValue(saved);
-    m_restoredVersion = saved;
 
     LogStepIfOpen("IO: retrieving blind data\n");
     MObject data;

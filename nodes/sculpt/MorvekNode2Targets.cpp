@@ -456,7 +456,10 @@ void MorvekNode2::ImportTargetFromObj(MorvekCodeCall&) {
         KTextFile obj(plugString(aParam2).asChar(), "r");
         obj.ReadObjVertices(xs, ys, zs);
     }
-    if (!xs.empty()) SetTargetFromPositions(xs, ys, zs, t);
+    // One position per vertex of the sculpt object's active level, or the target stays as it was.
+    KSubdivMesh* mesh = GetSubdivMesh();
+    const size_t count = mesh ? static_cast<size_t>(mesh->GetLevelVertCount(mesh->GetCurrentLevel())) : 0;
+    if (count && xs.size() == count && ys.size() == count && zs.size() == count) SetTargetFromPositions(xs, ys, zs, t);
     const MMatrix world = swatchMatrix(false);
     t->SetSwatchRendered(false);
     t->UpdateSwatch(world);

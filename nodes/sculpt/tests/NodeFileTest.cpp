@@ -38,6 +38,7 @@ Bytes withHeader(uint32_t count, uint32_t version, const Bytes& stream) {
 TEST_F(NodeFiles, ExportThenImportGivesTheSameState) {
     MorvekNode2& a = full("a");
     const std::string file = path("full.mvn");
+    s.clearJournal();
     code("a", 32, file);
     EXPECT_TRUE(s.lines(reze::testing::Line::kError).empty()) << s.lastError();
     const Bytes b = readFile(file);

@@ -13,6 +13,7 @@ TEST_F(ContentNodes, AFullNodeSurvivesSaveAndReopenInBothFormats) {
         run("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n plane");
         MorvekNode2& n = full("n");
         const Bytes want = stateOf(n);
+        s.clearJournal();
         const std::string path = shelltest::tempDir() + "/sculpt" + ext;
         code("n", 28);   // before the save
         run("file -rename \"" + path + "\"");

@@ -147,3 +147,36 @@ TEST_F(TargetCodes, AnExtraTargetReachesTheFollowers) {
     answer("lead", 23, 17);
     EXPECT_TRUE(sawError("MorvekNode2: there is no target with such index."));
 }
+
+// A target from the "v" records of an OBJ file: one position per vertex of the active level sets
+// it; a file with another count leaves the target as it was.
+TEST_F(TargetCodes, ATargetFromAnObjFile) {
+    MorvekNode2& n = ready("n");
+    DorvantaSDK::KSubdivMesh* mesh = n.GetSubdivMesh();
+    const int count = mesh->GetLevelVertCount(0);
+    auto objText = [&](int vertices) {
+        std::string text = "# shape\no plane\n";
+        for (int i = 0; i < vertices; ++i) {
+            const DorvantaSDK::KPoint3* p = mesh->GetLevelVert(i, 0);
+            text += "v " + std::to_string(p->x) + " " + std::to_string(p->y + (i == 4 ? 0.5f : 0.0f)) + " " +
+                    std::to_string(p->z) + "\n";
+        }
+        return text + "f 1 2 3\n";
+    };
+    const std::string good = shelltest::tempDir() + "/raised.obj", bad = shelltest::tempDir() + "/short.obj";
+    writeFile(good, [&] { std::string t = objText(count); return Bytes(t.begin(), t.end()); }());
+    writeFile(bad, [&] { std::string t = objText(count - 1); return Bytes(t.begin(), t.end()); }());
+
+    run("setAttr n.param0 5");
+    code("n", 17, good);
+    const DorvantaSDK::KMorphTarget* t = n.GetTarget(5);
+    ASSERT_TRUE(t->HasDeltas());
+    EXPECT_FLOAT_EQ(t->GetDelta(4).y, 0.5f);
+
+    n.GetTarget(6)->ResetDeltaStore(count);
+    n.GetTarget(6)->AppendDelta(2, DorvantaSDK::KPoint3(1, 0, 0));
+    run("setAttr n.param0 6");
+    code("n", 17, bad);
+    ASSERT_EQ(n.GetTarget(6)->GetDeltas().size(), 1u);
+    EXPECT_EQ(n.GetTarget(6)->GetDelta(2).x, 1.0f);
+}

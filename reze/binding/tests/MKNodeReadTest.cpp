@@ -1,11 +1,13 @@
-// Data of the first stream version kept wrong faces in the delta mesh: reading it takes the
-// base-level faces of the sculpt object instead; the next version's data keeps its own.
+// Reading a node chunk into a node that has no content yet: the sculpt delta is the host's, and
+// data of the first stream version, which kept wrong faces in the delta mesh, takes the base-level
+// faces of the sculpt object instead (the next version's data keeps its own).
 
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMeshFace.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "reze/binding/MKGeomDelta.h"
 #include "reze/binding/tests/ContentNode.h"
 
 using namespace binding_test;
@@ -55,4 +57,13 @@ TEST_F(ContentTest, VersionOneDeltaFacesAreTakenFromTheSculptObject)
             EXPECT_EQ(read->GetLevelFace(f, 0)->id == 99, !fixed) << f;
         }
     }
+}
+
+// The node's evaluation deforms with the host's delta, also on a node whose first content is read.
+TEST_F(ContentTest, AFreshNodeReadsTheHostDelta)
+{
+    auto node = MakeNode();
+    ContentNode copy;
+    ASSERT_EQ(Load(copy, Save(*node)), 0) << session.lastError();
+    EXPECT_NE(dynamic_cast<MKGeomDelta*>(copy.GetMorphDelta()), nullptr);
 }
