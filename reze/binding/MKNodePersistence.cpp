@@ -275,7 +275,9 @@ int MKNode::ReadMember(KChunkStream& s, uint16_t tag, int& groupControlsRead, bo
     }
     case kTagDelta:
         Log("reading delta\n");
-        if (!morphDelta) morphDelta = new KMorphDelta(this);
+        // The host's delta over the sculpt object read before it, which the node's evaluation
+        // deforms with; a core delta only when no sculpt object came first.
+        if (!morphDelta && !CreateMorphDelta()) morphDelta = new KMorphDelta(this);
         return morphDelta->Read(s);
     case kTagObject: {
         Log("reading object\n");
