@@ -24,6 +24,18 @@ struct StandInSurface : MPxSurfaceShape {
 };
 inline MObject StandInSurface::displayCbk;
 
+// The stencil and reference-image locators' inputs.
+struct StandInLocator : MPxNode {
+    static void* creator() { return new StandInLocator; }
+    static MStatus initialize() {
+        MFnTypedAttribute typed;
+        MObject stencil = typed.create("stencil", "sc", MorvekStencilCallback::id);
+        MObject image = typed.create("image", "im", MorvekRefImageCallback::id);
+        addAttribute(stencil);
+        return addAttribute(image);
+    }
+};
+
 struct Bound : Registered {
     MorvekNode2* n = nullptr;
     // The plane's divisions.
@@ -36,6 +48,12 @@ struct Bound : Registered {
             const char* base = reze::baseTypeFor(MPxNode::kSurfaceShape, &api);
             ASSERT_TRUE(g.registerNodeType("MorvekSurface", MorvekTypeIds::kSurfaceShape, StandInSurface::creator,
                                            StandInSurface::initialize, MPxNode::kSurfaceShape, api, base, nullptr));
+        }
+        if (!g.nodeType("standInLocator")) {
+            MFn::Type api;
+            const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
+            ASSERT_TRUE(g.registerNodeType("standInLocator", 0x7F001, StandInLocator::creator,
+                                           StandInLocator::initialize, MPxNode::kDependNode, api, base, nullptr));
         }
         const std::string d = std::to_string(divisions());
         run("global proc updateAE(string $n) { print (\"AE:\" + $n + \"\\n\"); }");
