@@ -6,6 +6,7 @@
 #include <reze/MObject.h>
 #include <reze/MPxNode.h>
 #include <reze/MTypeId.h>
+#include <vector>
 #include "nodes/sculpt/KFloatPairHistory.h"
 #include "nodes/sculpt/MorvekNode2Attr.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
@@ -188,13 +189,64 @@ public:
     using CodeOp = void (MorvekNode2::*)(MorvekCodeCall&);
     // Runs the operation of `code`; false when the code has none (negative, above 256 or unused).
     bool runCode(int code, MorvekCodeCall& call);
+    // Whether `code` has an operation in the table (never for the unused and out-of-range codes).
+    static bool hasOperation(int code);
     // Marks "outputGeom" and each of its elements dirty in `affected`.
     void dirtyOutputGeom(MPlugArray& affected);
 
     // ------------------------------------------------------------ plug reactions (MorvekNode2Reactions.cpp)
+    // Runs the reaction of the dirtied plug, told apart by its short name; the first match runs.
     void reactToPlug(const MPlug& plug, MPlugArray& affected);
+    // Sets "displayColors" on every node downstream that has it.
+    void setDownstreamDisplayColors(bool on);
+    // Puts a new empty value owned by the node on "blindData", so that the next scene save writes
+    // the node again.
+    void renewBlindData();
+    // The sculpt tool's switch: restore the brush mode saved at the start of stencil warping when
+    // the warp is baked (on at load).
+    static bool s_restoreBrushMode;
+    // The sculpt mode in use when a time change ended the sculpt tool, for the tool to restore.
+    int m_savedSculptMode = 0;
+    // Sentinels of the output level that make the next evaluation see a level change: the scrub's
+    // base-level display, and a forced rebuild.
+    static constexpr int kScrubLevel = 100;
+    static constexpr int kLevelChanged = 1000;
+    // The reactions' steps.
+    void reactToInputMesh(MPlugArray& affected);
+    // One stroke sample of the sculpt tool: the engine step at the brush point in object space.
+    void reactToBrush(MPlugArray& affected);
+    void readScreenCoordinate(MorvekAttr::Id a, const char* axis, float& value);
+    void reactToTime(MPlugArray& affected);
+    // The world matrix of the single output's transform, when the display shape is connected.
+    void takeOutputMatrices();
+    // Connected mix-track elements without keys go back to their stored weights.
+    void resetUnkeyedMixTracks();
+    void reactToDisplaySetting(const MString& name);
+    void reactToShowTextures();
+    void reactToStencilEditing();
+    void reactToPoseSpace(MPlugArray& affected);
+    void reactToFlexorSpace(MPlugArray& affected);
+    // Adds the levels the sculpt delta has and the sculpt object lacks, then the object's bases.
+    void bringObjectLevelsToDelta();
+    // Records `space` on every target; those holding deltas are converted to it.
+    void changeSpaces(const std::vector<DorvantaSDK::KPoseTarget*>& targets, int space);
+    static bool anyHoldsDeltas(const std::vector<DorvantaSDK::KPoseTarget*>& targets);
+    // Deletes the RBF delta when pose animation is on and poses hold deltas; true when deleted.
+    bool dropRbfDeltaForPoses();
+    void dirtyDisplayCbk(MPlugArray& affected);
+    // Moves the stored evaluation time on by one unit of its own, forcing a re-evaluation.
+    void advanceEvalTime();
 
     // ------------------------------------------------------------ session, ray cast and undo codes
+    // (MorvekNode2Session.cpp)
+    static void addSessionCodes(CodeOp* table);
+    void codeStartSculpt(MorvekCodeCall& call);
+    void codeFinishSculpt(MorvekCodeCall& call);
+    void codeFinishSculptAndMark(MorvekCodeCall& call);
+    void codeClearMark(MorvekCodeCall& call);
+    void codeExportDelta(MorvekCodeCall& call);
+    void codeHitTest(MorvekCodeCall& call);
+    void codeUndo(MorvekCodeCall& call);
 
     // ------------------------------------------------------------ target codes
 
