@@ -158,7 +158,7 @@ void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
     } else if (name == "neu" || name == "sm") {
         // The next evaluation reads "neutralize"; a sculpt mode change leaves no pending switch
         // to clear, as the engine reads the mode afresh at every step.
-    } else if (dirtied.attribute() == attr(aMixTracks)) {
+    } else if (dirtied.isElement() && dirtied.attribute() == attr(aMixTracks)) {
         changeStamp -= 100.0;
         dirtyOutputGeom(affected);
     }

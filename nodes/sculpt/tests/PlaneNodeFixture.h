@@ -5,16 +5,20 @@
 #include <reze/MFnMatrixData.h>
 #include <reze/MMatrix.h>
 #include <reze/MPoint.h>
+#include "core/engine/tests/BrushTestNode.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
+#include "reze/binding/MKPenPressure.h"
 
 namespace sculpttest {
 
 // "plane": 10 x 10 units in x and z, 10 x 10 quads (121 vertices, normal +y), bound to node "n"
-// as a first evaluation binds it.
+// as a first evaluation binds it, with linear brush falloffs where the node has none of its own and
+// the full pen pressure a mouse stroke has.
 struct PlaneNode : Registered {
     MorvekNode2* n = nullptr;
+    DorvantaSDK::testing::RampFalloff falloff, falloff2;
     void SetUp() override {
         Registered::SetUp();
         run("polyPlane -n plane -w 10 -h 10 -sx 10 -sy 10");
@@ -23,6 +27,14 @@ struct PlaneNode : Registered {
         n = &node("n");
         n->Init(mesh, false);
         n->m_initialized = true;
+        if (!n->FalloffRef()) n->FalloffRef() = &falloff;
+        if (!n->Falloff2Ref()) n->Falloff2Ref() = &falloff2;
+        Tablet_SetPressure(1.0f);
+    }
+    void TearDown() override {
+        if (n->FalloffRef() == &falloff) n->FalloffRef() = nullptr;
+        if (n->Falloff2Ref() == &falloff2) n->Falloff2Ref() = nullptr;
+        Tablet_SetPressure(0.0f);
     }
     // Code, then trigger, as every caller writes them.
     void send(int code, MorvekAttr::Id trigger = MorvekAttr::aExecute) {

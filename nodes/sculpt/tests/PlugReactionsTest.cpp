@@ -35,7 +35,7 @@ struct Reactions : PlaneNode {
     }
     void openStroke() {
         send(MorvekCode::eStartSculpt);
-        run("setAttr n.sculptMode 9");
+        run("setAttr n.sculptMode 9; setAttr n.paintPressMult[9] 1");
         ASSERT_TRUE(beginStroke(MPoint(0, 0, 0), 1.5f));
     }
     int melCount(const std::string& text) {
@@ -82,7 +82,7 @@ TEST_F(Reactions, BrushSampleReachesTheEngineInObjectSpace) {
 // stencil warps instead, and outputGeom is not asked for).
 TEST_F(Reactions, SamplesThatChangeNothing) {
     const std::vector<KPoint3> flat = delta();
-    run("setAttr n.sculptMode 9");
+    run("setAttr n.sculptMode 9; setAttr n.paintPressMult[9] 1");
     ASSERT_TRUE(sample(MPoint(0, 0, 0)));
     ASSERT_TRUE(sample(MPoint(0.5, 0, 0)));
     EXPECT_EQ(delta(), flat);

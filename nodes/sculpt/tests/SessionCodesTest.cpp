@@ -39,7 +39,7 @@ struct Session : PlaneNode {
     }
     // A pull stroke of 10 samples along x at z = 0, radius 1.5.
     void stroke() {
-        run("setAttr n.sculptMode 9");
+        run("setAttr n.sculptMode 9; setAttr n.paintPressMult[9] 1");
         ASSERT_TRUE(beginStroke(MPoint(-2, 0, 0), 1.5f));
         for (int i = 0; i < 10; ++i) sample(MPoint(-2 + 0.4 * i, 0, 0));
         endStroke();
@@ -126,6 +126,7 @@ TEST_F(Session, UndoRestoresTheStrokeOrOnlyTheStencil) {
     send(MorvekCode::eUndo);
     EXPECT_EQ(delta(), sculpted);
     TestStencilObj stencil(n);
+    stencil.SetEyePoint(KPoint3(0, 10, 0));
     n->SetStencilProjection(&stencil);
     stencil.WarpBegin(KPoint3(0, 0, 0), KPoint3(1, 0, 0), KPoint3(0, 0, 1));
     stencil.WarpEnd();

@@ -19,7 +19,7 @@ double distanceToLine(double x, double z) {
 
 TEST_F(PlaneNode, StrokeAlongALineAndUndo) {
     const float radius = 1.2f;
-    run("setAttr n.sculptMode 9");
+    run("setAttr n.sculptMode 9; setAttr n.paintPressMult[9] 1");
     send(MorvekCode::eStartSculpt);
     ASSERT_TRUE(n->IsSculpting());
     ASSERT_TRUE(beginStroke(MPoint(-3, 0, 0), radius));
