@@ -7,12 +7,18 @@
 #include <reze/MPxNode.h>
 #include <reze/MTypeId.h>
 #include <vector>
-#include "nodes/sculpt/KFloatPairHistory.h"
+#include "nodes/sculpt/MorvekPadHistory.h"
 #include "nodes/sculpt/MorvekNode2Attr.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/binding/MKNode.h"
 
 class KQtMouseUpWatcher2;
+class MKMaterialSet;
+class MorvekGetterReader;
+struct MorvekGetterRow;
+namespace DorvantaSDK {
+class KMorphTarget;
+}
 
 // The recording pass number stamped on every performance-group key the node records; a new
 // pass starts at every press of the group tool (main thread only).
@@ -300,6 +306,27 @@ public:
 
     // ------------------------------------------------------------ composition, material, animation and group codes
 
+    // ---- getters, small members, material sets, parts highlight
+    // The node's getter table, one row per engine setting (MorvekNode2Getters.cpp), and its reader.
+    static const MorvekGetterRow* getterRows();
+    MorvekGetterReader settings() const;
+    // The tool size of the current brush mode (0.3 when it cannot be read), and its writer; index
+    // -1 writes the current brush mode's element. Read by the sculpt tool.
+    float getToolSize();
+    void setToolSize(float value, int index);
+    // Makes the active dynamic mask render again for a new sculpt session (MorvekNode2DynMask.cpp).
+    void resetActiveDynMask();
+    // A new material set for showing and painting the mesh's textures, or null when no shading
+    // group yields a texture; the caller keeps or deletes it (MorvekNode2Materials.cpp).
+    MKMaterialSet* createMtlSet(bool updateGlMaps, bool offWhenEmpty);
+    // Writes the painted textures of the node's set; false when a save failed.
+    bool saveTextures();
+    // The pose parts painted into the vertex colours, and taken away (MorvekNode2PartsHighlight.cpp).
+    int updatePartsHiglight();
+    void hidePartsHighlight();
+    // Fills the target's joints from the node's skin joints once no two of them share a name.
+    void checkJointNames(DorvantaSDK::KMorphTarget* target);
+
     // ------------------------------------------------------------ state shared by the node's parts
     // Set by the operations that bake tweaks into the sculpt; cleared when the sculpt session
     // finishes and by the evaluation during a session.
@@ -316,9 +343,9 @@ public:
     float m_mixTrackWeights[kMixTrackWeights];
     MObject m_inputMesh;
     MObject m_inputMeshPreDef;
-    KFloatPairHistory m_padHistory1;
-    KFloatPairHistory m_padHistory2;
-    KFloatPairHistory m_padHistory3;
+    MorvekPadHistory m_padHistory1;
+    MorvekPadHistory m_padHistory2;
+    MorvekPadHistory m_padHistory3;
 
 private:
     // Plug reads of the getters: the attribute's value, or its default after an error message
@@ -330,8 +357,6 @@ private:
     MString plugString(MorvekAttr::Id a) const;
     // The dispatch table of every code; each group of operations enters its own codes.
     static const CodeOp* codeTable();
-    // The element of a per-mode array for the current sculpt mode (1.0 when unreadable).
-    float elementForMode(MorvekAttr::Id a);
     // An affect switch that also needs a painted texture when asked to.
     bool affectPainted(MorvekAttr::Id a, bool requirePainted);
     // The element of a per-channel switch array chosen by the affected channels.
