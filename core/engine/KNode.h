@@ -382,6 +382,10 @@ public:
     KNode* GetFollower(int i) const;
     bool GetOutputChanged() const { return outputChanged; }
     void SetOutputChanged(bool value) { outputChanged = value; }
+    // Set by every operation that changes what the surface shape draws; the shape's next draw
+    // consumes it.
+    void SetDisplayChanged(bool value) { displayChanged = value; }
+    bool& DisplayChangedRef() { return displayChanged; }
     bool GetUseSelection() const { return useSelection; }
     void SetUseSelection(bool value) { useSelection = value; }
     int GetCurrentTime() const { return currentTime; }
@@ -799,6 +803,7 @@ protected:
     void* lock;  // kept for the layout; no path takes it
     std::vector<KNode*> followers;
     bool outputChanged;
+    bool displayChanged = false;
     KMusterMorphControl* legacyTrackControl1;
     KMusterMorphControl* legacyTrackControl2;
     KControlCollection* controlCollection;

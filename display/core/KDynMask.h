@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/foundation/KMat4.h"
 #include "core/foundation/KPoint3.h"
 
 namespace DorvantaSDK {
@@ -42,6 +43,21 @@ public:
     // and an opaque red overlay, any other value 1 and a clear overlay.
     void ApplyThreshold(float ceiling);
 
+    // Marks the mask for a new rendering: an update is pending and the mask is not ready.
+    void Invalidate()
+    {
+        updatePending = true;
+        ready = false;
+    }
+    bool IsUpdatePending() const { return updatePending; }
+    void SetUpdatePending(bool value) { updatePending = value; }
+    bool IsReady() const { return ready; }
+    void SetReady(bool value) { ready = value; }
+    // The two view matrices the mask was rendered under (identity until the first rendering);
+    // a view that no longer matches them makes the mask render again.
+    KMat4& StoredMatrix(int i) { return storedMatrices[i & 1]; }
+    const KMat4& StoredMatrix(int i) const { return storedMatrices[i & 1]; }
+
     int GetWidth() const { return width; }
     int GetHeight() const { return height; }
     unsigned char* GetImage() const { return image; }
@@ -55,6 +71,9 @@ protected:
     int height;
     unsigned char* image;  // RGBA, owned
     float* values;         // one per pixel, owned
+    bool updatePending = false;
+    bool ready = false;
+    KMat4 storedMatrices[2];
 
 private:
     KDynMask(const KDynMask&) = delete;

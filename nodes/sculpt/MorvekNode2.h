@@ -8,12 +8,19 @@
 #include <reze/MPxData.h>
 #include <reze/MPxNode.h>
 #include <reze/MTypeId.h>
-#include "nodes/sculpt/KFloatPairHistory.h"
+#include <vector>
+#include "nodes/sculpt/MorvekPadHistory.h"
 #include "nodes/sculpt/MorvekNode2Attr.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/binding/MKNode.h"
 
 class KQtMouseUpWatcher2;
+class MKMaterialSet;
+class MorvekGetterReader;
+struct MorvekGetterRow;
+namespace DorvantaSDK {
+class KMorphTarget;
+}
 
 // The recording pass number stamped on every performance-group key the node records; a new
 // pass starts at every press of the group tool (main thread only).
@@ -35,6 +42,28 @@ public:
     DorvantaSDK::KControlCollection* getControlCollection() const { return GetControls(); }
     // Starts a new recording pass of performance-group keys.
     static void NextGroupKeyPass();
+
+    // ------------------------------------------------------------ evaluation (MorvekNode2Compute.cpp)
+    // Serves "outputGeom", "outputProxy" and "displayCbk"; every other plug is not the node's.
+    MStatus compute(const MPlug& plug, MDataBlock& data) override;
+    // The host engine node's evaluation bookkeeping under the names the node's parts use: the
+    // input time of the last animated evaluation, the output level it was made for (-1 the top),
+    // and the mark that a new display value was handed out.
+    MTime& EvalTimeRef() { return changeStamp; }
+    int& EvalLevelRef() { return displayLevel; }
+    bool& DisplayDirtyRef() { return surfaceChanged; }
+    // Set by the render hooks while a render runs: the evaluation then puts out the top level
+    // when "forceRenderTopLevel" is on.
+    static bool s_renderInProgress;
+    // Raised by every display evaluation that hands out a refreshed cache; the cell display
+    // lists and the sculpt tool read and clear it.
+    static unsigned char s_displayRebuild;
+    // Upstream tweak offsets and the multi-mesh composites (MorvekNode2Hooks.cpp): the
+    // evaluation asks for them at the points where they must run.
+    bool HasUpstreamTweaks();
+    bool BakeUpstreamTweaks();
+    void updateCompositeObject();
+    void updateCompositeDelta(int level);
 
     // ------------------------------------------------------------ attributes (MorvekNode2Attributes.cpp)
     // Creates the attribute set, adds it to the node type and declares what affects the
@@ -188,13 +217,64 @@ public:
     using CodeOp = void (MorvekNode2::*)(MorvekCodeCall&);
     // Runs the operation of `code`; false when the code has none (negative, above 256 or unused).
     bool runCode(int code, MorvekCodeCall& call);
+    // Whether `code` has an operation in the table (never for the unused and out-of-range codes).
+    static bool hasOperation(int code);
     // Marks "outputGeom" and each of its elements dirty in `affected`.
     void dirtyOutputGeom(MPlugArray& affected);
 
     // ------------------------------------------------------------ plug reactions (MorvekNode2Reactions.cpp)
+    // Runs the reaction of the dirtied plug, told apart by its short name; the first match runs.
     void reactToPlug(const MPlug& plug, MPlugArray& affected);
+    // Sets "displayColors" on every node downstream that has it.
+    void setDownstreamDisplayColors(bool on);
+    // Puts a new empty value owned by the node on "blindData", so that the next scene save writes
+    // the node again.
+    void renewBlindData();
+    // The sculpt tool's switch: restore the brush mode saved at the start of stencil warping when
+    // the warp is baked (on at load).
+    static bool s_restoreBrushMode;
+    // The sculpt mode in use when a time change ended the sculpt tool, for the tool to restore.
+    int m_savedSculptMode = 0;
+    // Sentinels of the output level that make the next evaluation see a level change: the scrub's
+    // base-level display, and a forced rebuild.
+    static constexpr int kScrubLevel = 100;
+    static constexpr int kLevelChanged = 1000;
+    // The reactions' steps.
+    void reactToInputMesh(MPlugArray& affected);
+    // One stroke sample of the sculpt tool: the engine step at the brush point in object space.
+    void reactToBrush(MPlugArray& affected);
+    void readScreenCoordinate(MorvekAttr::Id a, const char* axis, float& value);
+    void reactToTime(MPlugArray& affected);
+    // The world matrix of the single output's transform, when the display shape is connected.
+    void takeOutputMatrices();
+    // Connected mix-track elements without keys go back to their stored weights.
+    void resetUnkeyedMixTracks();
+    void reactToDisplaySetting(const MString& name);
+    void reactToShowTextures();
+    void reactToStencilEditing();
+    void reactToPoseSpace(MPlugArray& affected);
+    void reactToFlexorSpace(MPlugArray& affected);
+    // Adds the levels the sculpt delta has and the sculpt object lacks, then the object's bases.
+    void bringObjectLevelsToDelta();
+    // Records `space` on every target; those holding deltas are converted to it.
+    void changeSpaces(const std::vector<DorvantaSDK::KPoseTarget*>& targets, int space);
+    static bool anyHoldsDeltas(const std::vector<DorvantaSDK::KPoseTarget*>& targets);
+    // Deletes the RBF delta when pose animation is on and poses hold deltas; true when deleted.
+    bool dropRbfDeltaForPoses();
+    void dirtyDisplayCbk(MPlugArray& affected);
+    // Moves the stored evaluation time on by one unit of its own, forcing a re-evaluation.
+    void advanceEvalTime();
 
     // ------------------------------------------------------------ session, ray cast and undo codes
+    // (MorvekNode2Session.cpp)
+    static void addSessionCodes(CodeOp* table);
+    void codeStartSculpt(MorvekCodeCall& call);
+    void codeFinishSculpt(MorvekCodeCall& call);
+    void codeFinishSculptAndMark(MorvekCodeCall& call);
+    void codeClearMark(MorvekCodeCall& call);
+    void codeExportDelta(MorvekCodeCall& call);
+    void codeHitTest(MorvekCodeCall& call);
+    void codeUndo(MorvekCodeCall& call);
 
     // ------------------------------------------------------------ target codes
 
@@ -227,7 +307,7 @@ public:
     // ------------------------------------------------------------ composition, material, animation and group codes
 
     // ---- sculpt session, connections, component selection, skin input
-    // (MorvekNode2Session.cpp) The engine's session hooks: opening and closing a session, the
+    // (MorvekNode2SculptSession.cpp) The engine's session hooks: opening and closing a session, the
     // stroke end and the level changes, each followed by the node's own display work.
     bool InitSculpt() override;
     void FinishSculpt(bool apply) override;
@@ -268,7 +348,7 @@ public:
     // when the host next saves the scene.
     void storeBlindData();
 
-    // Steps of the session (MorvekNode2Session.cpp, MorvekNode2SessionSteps.cpp).
+    // Steps of the session (MorvekNode2SculptSession.cpp, MorvekNode2SessionSteps.cpp).
     bool connectDisplayShape();
     void storeSessionMatrices();
     void strikeMaterialIds();
@@ -286,6 +366,27 @@ public:
     // The delta mesh's current level at the end of the last stroke.
     int m_strokeLevel = 0;
 
+    // ---- getters, small members, material sets, parts highlight
+    // The node's getter table, one row per engine setting (MorvekNode2Getters.cpp), and its reader.
+    static const MorvekGetterRow* getterRows();
+    MorvekGetterReader settings() const;
+    // The tool size of the current brush mode (0.3 when it cannot be read), and its writer; index
+    // -1 writes the current brush mode's element. Read by the sculpt tool.
+    float getToolSize();
+    void setToolSize(float value, int index);
+    // Makes the active dynamic mask render again for a new sculpt session (MorvekNode2DynMask.cpp).
+    void resetActiveDynMask();
+    // A new material set for showing and painting the mesh's textures, or null when no shading
+    // group yields a texture; the caller keeps or deletes it (MorvekNode2Materials.cpp).
+    MKMaterialSet* createMtlSet(bool updateGlMaps, bool offWhenEmpty);
+    // Writes the painted textures of the node's set; false when a save failed.
+    bool saveTextures();
+    // The pose parts painted into the vertex colours, and taken away (MorvekNode2PartsHighlight.cpp).
+    int updatePartsHiglight();
+    void hidePartsHighlight();
+    // Fills the target's joints from the node's skin joints once no two of them share a name.
+    void checkJointNames(DorvantaSDK::KMorphTarget* target);
+
     // ------------------------------------------------------------ state shared by the node's parts
     // Set by the operations that bake tweaks into the sculpt; cleared when the sculpt session
     // finishes and by the evaluation during a session.
@@ -302,9 +403,9 @@ public:
     float m_mixTrackWeights[kMixTrackWeights];
     MObject m_inputMesh;
     MObject m_inputMeshPreDef;
-    KFloatPairHistory m_padHistory1;
-    KFloatPairHistory m_padHistory2;
-    KFloatPairHistory m_padHistory3;
+    MorvekPadHistory m_padHistory1;
+    MorvekPadHistory m_padHistory2;
+    MorvekPadHistory m_padHistory3;
 
 private:
     // Plug reads of the getters: the attribute's value, or its default after an error message
@@ -316,8 +417,6 @@ private:
     MString plugString(MorvekAttr::Id a) const;
     // The dispatch table of every code; each group of operations enters its own codes.
     static const CodeOp* codeTable();
-    // The element of a per-mode array for the current sculpt mode (1.0 when unreadable).
-    float elementForMode(MorvekAttr::Id a);
     // An affect switch that also needs a painted texture when asked to.
     bool affectPainted(MorvekAttr::Id a, bool requirePainted);
     // The element of a per-channel switch array chosen by the affected channels.

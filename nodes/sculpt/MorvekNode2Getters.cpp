@@ -1,7 +1,7 @@
-// The engine's settings getters of the sculpt node: each answers from one attribute, read at
-// every call in the host's normal context. The plain ones are one line; those with extra rules
-// (modifier keys, pen pressure, per-mode and per-channel elements, the mix-track overrides)
-// are named functions beside them.
+// The engine's settings getters of the sculpt node: the node's getter table (one row per engine
+// setting: the attribute, the value answered when it cannot be read, the rule) and one override per
+// getter, each a call into the shared reader of nodes/common over that table. Also the plug reads
+// of the command operands, which report what they cannot read.
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
@@ -9,8 +9,10 @@
 #include "core/foundation/KInputState.h"
 #include "core/morph/KPoseParts.h"
 #include "core/morph/KPosePartsCollection.h"
+#include "display/reze/GLFunctions.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
+#include "nodes/common/MorvekGetterTable.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/binding/MKPenPressure.h"
 #include "reze/binding/MKPreferences.h"
@@ -19,9 +21,6 @@ using namespace MorvekAttr;
 using DorvantaSDK::KPoint3;
 
 namespace {
-
-// The scale of the per-mode pressure and colour multipliers.
-const float kStrengthScale = 0.1f;
 
 void reportUnreadable(Id a) {
     MGlobal::displayError(MString("MorvekNode2: can not read ") + kRows[a].longName + " attribute\n");
@@ -50,127 +49,230 @@ void MorvekNode2::plugPair(Id a, float& x, float& y) const {
     y = readPlug<float>(p.child(1), a, fallback);
 }
 
-float MorvekNode2::elementForMode(Id a) {
-    const int mode = getSculptMode(false);
-    float v = 1.0f;
-    MPlug p = plug(a);
-    if (mode < 0 || p.isNull() || !p.elementByLogicalIndex(static_cast<unsigned int>(mode)).getValue(v)) return 1.0f;
-    return v;
+namespace {
+
+using S = MorvekSetting;
+using R = MorvekGetterRule;
+
+// The scale of the per-mode pressure and colour multipliers (the single-precision 0.1).
+const float kStrengthScale = 0.1f;
+
+// The getters' table, in the engine's order. Fallback is what a getter answers when its attribute
+// cannot be read; where the getter defines none, the attribute's own default stands in.
+#define ROW(setting, attribute, fallback, rule) {S::setting, attribute, fallback, R::rule, 1.0f, nullptr}
+#define MODE(setting, attribute, scale, label) {S::setting, attribute, 1.0, R::kModeElement, scale, label}
+#define NONE(setting, attribute, rule) ROW(setting, attribute, kRows[attribute].deflt, rule)
+const MorvekGetterRow kGetterRows[kMorvekSettingCount] = {
+    ROW(sculptMode, aSculptMode, 0, kModifierKeys),
+    ROW(pushPullMode, aPushPullMode, 2, kPlain),
+    MODE(paintPressMult, aPaintPressMult, kStrengthScale, "PaintPressMult"),
+    ROW(accumulate, aAccumulate, 0, kPlain),
+    ROW(symmetry, aSymmetry, 4, kPlain),
+    ROW(doSymmetrySnapping, aDoSymmetrySnapping, 0, kPlain),
+    ROW(symmetrySnapRadius, aSymmetrySnapRadius, 1.0, kPlain),
+    ROW(fullRecEval, aFullRecEval, 0, kPlain),
+    ROW(useFalloff, aUseFalloff, 0, kPlain),
+    ROW(useFalloff2, aUseFalloff2, 0, kPlain),
+    ROW(useFalloffCurve, kNoAttribute, 1, kEngine),
+    ROW(falloffRimValue, kNoAttribute, 0.0, kEngine),
+    ROW(falloffCenterValue, kNoAttribute, 1.0, kEngine),
+    ROW(falloffExtra1, kNoAttribute, 1.0, kEngine),
+    ROW(falloffExtra2, kNoAttribute, 1.0, kEngine),
+    ROW(useFalloff2Curve, kNoAttribute, 1, kEngine),
+    ROW(falloff2RimValue, kNoAttribute, 0.0, kEngine),
+    ROW(falloff2CenterValue, kNoAttribute, 1.0, kEngine),
+    ROW(falloff2Extra1, kNoAttribute, 1.0, kEngine),
+    ROW(falloff2Extra2, kNoAttribute, 1.0, kEngine),
+    ROW(quickFlatten, aQuickFlatten, 0, kPlain),
+    ROW(numSmoothIterations, kNoAttribute, 2, kPreference),
+    ROW(numSharpenIterations, kNoAttribute, 1, kPreference),
+    ROW(numSmoothIterations2, kNoAttribute, 2, kPreference),
+    ROW(numSharpenIterations2, kNoAttribute, 1, kPreference),
+    ROW(alignToMotion, aAlignToMotion, 0, kPlain),
+    NONE(isProjectivePattern, aPatternMode, kEqualsOne),
+    ROW(colorAsAlpha, aColorAsAlpha, 0, kPlain),
+    NONE(patternMode, aPatternMode, kPlain),
+    ROW(projectiveTiling, aProjectiveTiling, 0, kCompound),
+    ROW(projectiveTilingFit, aProjectiveTilingFit, 1, kPlain),
+    ROW(affectGeometry, aAffectGeometry, 0, kPlain),
+    ROW(affectVertColor, aAffectVertColor, 0, kPlain),
+    ROW(affectStencil, aAffectStencil, 0, kPlain),
+    ROW(affectTexture, aAffectTexture, 0, kTextureCondition),
+    ROW(affectTexStencil, aAffectTexStencil, 0, kTextureCondition),
+    MODE(vertColorStrength, aVertColorStrength, kStrengthScale, "vertColorStrength"),
+    ROW(vertexPaintColor, aVertexPaintColor, 1.0, kCompound),
+    MODE(textureStrength, aTextureStrength, 1.0f, "textureStrength"),
+    ROW(showProjBackground, aShowProjBackground, 0, kPlain),
+    ROW(screenOffset, aScreenOffset, 0, kCompound),
+    ROW(randPatternRotation, aRandPatternRotation, 0, kPlain),
+    ROW(randPatternOffset, aRandPatternOffset, 0, kPlain),
+    ROW(randPatternScale, aRandPatternScale, 0, kPlain),
+    ROW(maxPatternRotation, aMaxPatternRotation, 0, kPlain),
+    ROW(maxPatternOffset, aMaxPatternOffset, 1.0, kPlain),
+    ROW(minPatternScale, aMinPatternScale, 0.0, kPlain),
+    ROW(maxPatternScale, aMaxPatternScale, 1.0, kPlain),
+    ROW(projectiveSize, aProjectiveSize, 0, kCompound),
+    ROW(projectiveRot, aProjectiveRot, 0, kPlain),
+    ROW(projectiveOpac, aProjectiveOpac, 0.0, kPlain),
+    NONE(projectiveTilingFit2, aProjectiveTilingFit, kPlain),
+    ROW(patternUVchannel, aPatternUVchannel, 0, kPlain),
+    ROW(uvsetpatternOpac, aUvsetpatternOpac, 0.0, kPlain),
+    ROW(refimageRot, aRefimageRot, 0, kPlain),
+    ROW(refimageOpac, aRefimageOpac, 0.0, kPlain),
+    ROW(refimageSize, aRefimageSize, 0, kCompound),
+    ROW(useColorAsStencil, kNoAttribute, 0, kConstant),
+    ROW(useStencil, aUseStencil, 0, kNoComposite),
+    ROW(invertStencil, aInvertStencil, 0, kPlain),
+    ROW(useChainPatterns, aUseChainPatterns, 0, kPlain),
+    ROW(doSmoothGeomSubdivs, aDoSmoothGeomSubdivs, 0, kPlain),
+    ROW(doSmoothColorSubdivs, aDoSmoothColorSubdivs, 0, kPlain),
+    ROW(doSmoothUVSubdivs, aDoSmoothUVSubdivs, 0, kPlain),
+    ROW(numViewSubdivLvls, aNumViewSubdivLvls, 1, kPlain),
+    ROW(numRenderSubdivLvls, aNumRenderSubdivLvls, 0, kPlain),
+    ROW(forceRenderTopLevel, aForceRenderTopLevel, 0, kPlain),
+    ROW(doKeepSmGroups, aDoKeepSmGroups, 0, kPlain),
+    ROW(doSmoothProtectOpenEdges, aDoSmoothProtectOpenEdges, 0, kPlain),
+    ROW(reservedFlag, kNoAttribute, 0, kConstant),
+    ROW(underNorm, aUnderNorm, 0, kPlain),
+    ROW(underTangs, aUnderTangs, 0, kPlain),
+    ROW(underSkin, aUnderSkin, 0, kPlain),
+    ROW(underSkinSolid, aUnderSkinSolid, 0, kPlain),
+    ROW(underVect, aUnderVect, 0, kPlain),
+    ROW(displayMode, aDisplayMode, 2, kPlain),
+    ROW(objectOpacity, aObjectOpacity, 1.0, kPlain),
+    ROW(useShaders, aUseShaders, 0, kGLGate),
+    ROW(useShadow, aUseShadow, 0, kChannelElement),
+    ROW(shadowFilter, aShadowFilter, 5, kPlain),
+    ROW(shadowAzm, aShadowAzm, 0, kPlain),
+    ROW(shadowAlt, aShadowAlt, 0, kPlain),
+    ROW(useSpecular, aUseSpecular, 0, kPlain),
+    ROW(specularStren, aSpecularStren, 0.25, kPlain),
+    ROW(useDiffuse, aUseDiffuse, 0, kPlain),
+    ROW(cullBackface, aCullBackface, 0, kPlain),
+    ROW(useSSAO, aUseSSAO, 0, kChannelElement),
+    ROW(sSAOradius, aSSAOradius, 0.01, kPlain),
+    ROW(sSAOsamples, aSSAOsamples, 9, kPlain),
+    ROW(showTextures, aShowTextures, 0, kPlain),
+    ROW(textureOpac, aTextureOpac, 0.5, kPlain),
+    NONE(poseAnimOn, aPoseAnimOn, kPlain),
+    NONE(poseUseCache, aPoseUseCache, kPlain),
+    NONE(liveRbfUpdate, aLiveRbfUpdate, kPlain),
+    NONE(rbfExponent, aRbfExponent, kPlain),
+    NONE(rbfScale, aRbfScale, kPlain),
+    ROW(blendSpace, aBlendSpace, 1, kPlain),
+    ROW(csSpace, aCsSpace, 1, kPlain),
+    ROW(psdSpace, aPsdSpace, 1, kPlain),
+    ROW(mixTargSpace, aMixTargSpace, 1, kPlain),
+    ROW(neutralize, aNeutralize, 0, kPlain),
+    ROW(hiActiveParts, aHiActiveParts, 0, kPartsHighlight),
+    NONE(groupAnimOn, aGroupAnimOn, kPlain),
+    NONE(mixTracksOn, aMixTracksOn, kPlain),
+    NONE(porjEditMush, aPorjEditMush, kPlain),
+    ROW(dynMasksOn, aDynMasksOn, 0, kPlain),
+    ROW(dynMaskActive, aDynMaskActive, 0, kPlain),
+    ROW(dynMaksGamma, aDynMaksGamma, 0.0, kPlain),
+    ROW(dynMaksCeiling, aDynMaksCeiling, 0.3, kPlain),
+    NONE(dynMaskAlt, aDynMaskAlt, kPlain),
+    NONE(dynMaskAzm, aDynMaskAzm, kPlain),
+    ROW(wrapUVs, aWrapUVs, 0, kPlain),
+    ROW(uVchannel, aUVchannel, 0, kPlain),
+    ROW(objSmIt, aObjSmIt, 0, kPlain),
+    ROW(texChannel, aTexChannel, 0, kPlain),
+    ROW(mixTracks, aMixTracks, 1.0, kMixTrack),
+    NONE(groupsJointsOn, aGroupsJointsOn, kPlain),
+    NONE(mixJointsOn, aMixJointsOn, kPlain),
+};
+// The tool size is the node's own setting, read by the sculpt tool.
+const MorvekGetterRow kToolSizeRow = MODE(sculptMode, aToolSize, 1.0f, "toolSize");
+#undef ROW
+#undef MODE
+#undef NONE
+
+}  // namespace
+
+const MorvekGetterRow* MorvekNode2::getterRows() { return kGetterRows; }
+
+MorvekGetterReader MorvekNode2::settings() const {
+    return MorvekGetterReader(thisMObject(), s_attrs, kGetterRows, "MorvekNode2: ");
 }
 
 bool MorvekNode2::affectPainted(Id a, bool requirePainted) {
-    if (!plugBool(a)) return false;
-    if (!requirePainted) return true;
-    const DorvantaSDK::KMaterialSet* set = GetMtlSet();
-    if (!set) return false;
-    for (int i = 0; i < set->GetMaterialCount(); ++i)
-        if (set->GetMaterial(i) && set->GetMaterial(i)->GetTextureCount() > 0) return true;
-    return false;
+    const S s = a == aAffectTexStencil ? S::affectTexStencil : S::affectTexture;
+    return settings().textureCondition(s, requirePainted, GetMtlSet());
 }
 
-// Element 0 counts while the geometry is affected, element 1 while vertex colours are, element
-// 2 while the stencil is; the last element read wins.
+// The shadow and occlusion switches start from the geometry being affected.
 bool MorvekNode2::perChannelSwitch(Id a) {
-    MPlug p = plug(a);
-    const unsigned int count = p.numElements();
-    bool on = false;
-    auto read = [&](unsigned int element) {
-        bool v = false;
-        if (p.elementByLogicalIndex(element).getValue(v)) on = v;
-    };
-    if (getAffectGeometry()) read(0);
-    if (getAffectVertColor() && count > 1) read(1);
-    if (getAffectStencil() && count > 2) read(2);
-    return on;
+    const MorvekGetterReader r = settings();
+    const bool geometry = r.readBool(S::affectGeometry, true);
+    const bool vertColor = r.readBool(S::affectVertColor, false);
+    const bool stencil = r.readBool(S::affectStencil, false);
+    return r.channelElement(a == aUseSSAO ? S::useSSAO : S::useShadow, geometry, vertColor, stencil);
 }
 
-// A held Shift picks the mode's smoothing brush whatever the argument; a held Control, when
-// asked for, the mode's opposite.
-int MorvekNode2::getSculptMode(bool withModifiers) {
-    const int mode = plugInt(aSculptMode);
-    if (DorvantaSDK::IsShiftPressed()) return DorvantaSDK::GetShiftSculptMode(mode);
-    if (withModifiers && DorvantaSDK::IsCtrlPressed()) return DorvantaSDK::GetCtrlSculptMode(mode);
-    return mode;
-}
+int MorvekNode2::getSculptMode(bool withModifiers) { return settings().modifierKeys(S::sculptMode, withModifiers); }
 
 float MorvekNode2::getPaintPressMult(bool withPressure) {
-    const float v = elementForMode(aPaintPressMult) * kStrengthScale;
-    return withPressure ? v * Tablet_GetPressure() : v;
+    return settings().modeElement(kGetterRows[int(S::paintPressMult)], getSculptMode(false),
+                                  withPressure ? Tablet_GetPressure() : -1.0f);
 }
 
 float MorvekNode2::getVertColorStrength(bool withPressure) {
-    const float v = elementForMode(aVertColorStrength) * kStrengthScale;
-    return withPressure ? v * Tablet_GetPressure() : v;
+    return settings().modeElement(kGetterRows[int(S::vertColorStrength)], getSculptMode(false),
+                                  withPressure ? Tablet_GetPressure() : -1.0f);
 }
 
 float MorvekNode2::getTextureStrength(bool withPressure) {
-    const float v = elementForMode(aTextureStrength);
-    return withPressure ? v * Tablet_GetPressure() : v;
+    return settings().modeElement(kGetterRows[int(S::textureStrength)], getSculptMode(false),
+                                  withPressure ? Tablet_GetPressure() : -1.0f);
+}
+
+float MorvekNode2::getToolSize() {
+    const float fallback = 0.3f;
+    MorvekGetterRow r = kToolSizeRow;
+    r.fallback = fallback;
+    return settings().modeElement(r, getSculptMode(false), -1.0f);
+}
+
+void MorvekNode2::setToolSize(float value, int index) {
+    if (index == -1) index = getSculptMode(false);
+    MPlug element = settings().modeElementPlug(kToolSizeRow, index);
+    if (!element.isNull()) element.setValue(value);
 }
 
 KPoint3 MorvekNode2::getVertexPaintColor() {
-    MPlug p = plug(aVertexPaintColor);
-    if (!p.isCompound()) return KPoint3(1.0f, 1.0f, 1.0f);
-    const Id a = aVertexPaintColor;
-    return KPoint3(readPlug<float>(p.child(0), a, 1.0f), readPlug<float>(p.child(1), a, 1.0f),
-                   readPlug<float>(p.child(2), a, 1.0f));
+    KPoint3 c(1.0f, 1.0f, 1.0f);
+    settings().compound(S::vertexPaintColor, c.x, c.y, c.z);
+    return c;
 }
 
-void MorvekNode2::setVertexPaintColor(const KPoint3& color) {
-    MPlug p = plug(aVertexPaintColor);
-    p.child(0).setValue(color.x);
-    p.child(1).setValue(color.y);
-    p.child(2).setValue(color.z);
-}
+void MorvekNode2::setVertexPaintColor(const KPoint3& color) { settings().writeCompound(S::vertexPaintColor, color); }
 
-void MorvekNode2::getProjectiveTiling(int& tilesX, int& tilesY) {
-    MPlug p = plug(aProjectiveTiling);
-    tilesX = readPlug<int>(p.child(0), aProjectiveTiling, 1);
-    tilesY = readPlug<int>(p.child(1), aProjectiveTiling, 1);
-}
-
+void MorvekNode2::getProjectiveTiling(int& tilesX, int& tilesY) { settings().compound(S::projectiveTiling, tilesX, tilesY); }
 bool MorvekNode2::getScreenOffset(float& offsetX, float& offsetY) {
-    plugPair(aScreenOffset, offsetX, offsetY);
-    return true;
+    return settings().compound(S::screenOffset, offsetX, offsetY);
 }
+void MorvekNode2::getProjectiveSize(float& sizeX, float& sizeY) { settings().compound(S::projectiveSize, sizeX, sizeY); }
+void MorvekNode2::getRefimageSize(float& sizeX, float& sizeY) { settings().compound(S::refimageSize, sizeX, sizeY); }
 
-void MorvekNode2::getProjectiveSize(float& sizeX, float& sizeY) { plugPair(aProjectiveSize, sizeX, sizeY); }
-void MorvekNode2::getRefimageSize(float& sizeX, float& sizeY) { plugPair(aRefimageSize, sizeX, sizeY); }
-
-// A stencil is never used on a composite of several meshes.
+// A stencil is never used on the composite of a multi-mesh sculpt.
 bool MorvekNode2::getUseStencil() {
     const DorvantaSDK::KMeshObject* object = GetMeshObject();
-    if (object && object->GetCompMesh()) return false;
-    return plugBool(aUseStencil);
-}
-
-// An int read as a switch: on unless it reads 0, and on when unreadable.
-bool MorvekNode2::getNumViewSubdivLvls() {
-    int v = 1;
-    return !plug(aNumViewSubdivLvls).getValue(v) || v != 0;
+    const DorvantaSDK::KSubdivMeshI* mesh = object ? object->GetSubdivMeshI() : nullptr;
+    if (mesh && mesh->IsComposite()) return false;
+    return settings().readBool(S::useStencil);
 }
 
 bool MorvekNode2::getHiActiveParts() {
     const DorvantaSDK::KPosePartsCollection* parts = GetPoseParts();
-    if (!parts || !plugBool(aHiActiveParts)) return false;
+    if (!parts || !settings().readBool(S::hiActiveParts)) return false;
     for (int i = 0; i < parts->GetCount(); ++i)
         if (parts->GetPart(i) && parts->GetPart(i)->IsEnabled()) return true;
     return false;
 }
 
-// An index past the elements gives 1.0; a keyed element its animated value; otherwise the
-// weight last set for the track, when one was set.
 float MorvekNode2::getMixTracks(int index) {
-    MPlug p = plug(aMixTracks);
-    if (index < 0 || static_cast<unsigned int>(index) >= p.numElements()) return 1.0f;
-    MPlug element = p.elementByLogicalIndex(static_cast<unsigned int>(index));
-    if (element.isDestination()) {
-        float v = 1.0f;
-        element.getValue(v);
-        return v;
-    }
-    if (index < kMixTrackWeights && m_mixTrackWeights[index] != kNoMixTrackWeight) return m_mixTrackWeights[index];
-    return 1.0f;
+    return settings().mixTrack(S::mixTracks, index, m_mixTrackWeights, kMixTrackWeights, kNoMixTrackWeight);
 }
 
 int MorvekNode2::getNumSmoothIterations() { return MKPrefs::numSmoothIterations; }
@@ -178,94 +280,105 @@ int MorvekNode2::getNumSharpenIterations() { return MKPrefs::numSharpenIteration
 int MorvekNode2::getNumSmoothIterations2() { return MKPrefs::numSmoothIterations; }
 int MorvekNode2::getNumSharpenIterations2() { return MKPrefs::numSharpenIterations; }
 
-bool MorvekNode2::isProjectivePattern() { return plugInt(aPatternMode) == 1; }
+bool MorvekNode2::isProjectivePattern() { return settings().readInt(S::isProjectivePattern) == 1; }
 bool MorvekNode2::getAffectTexture(bool requirePainted) { return affectPainted(aAffectTexture, requirePainted); }
 bool MorvekNode2::getAffectTexStencil(bool requirePainted) { return affectPainted(aAffectTexStencil, requirePainted); }
-bool MorvekNode2::getUseShadow() { return perChannelSwitch(aUseShadow); }
-bool MorvekNode2::getUseSSAO() { return perChannelSwitch(aUseSSAO); }
+// The shader-based display needs every GL entry point: without them these answer false.
+bool MorvekNode2::getUseShadow() { return perChannelSwitch(aUseShadow) && GLFunctionsReady(); }
+bool MorvekNode2::getUseSSAO() { return perChannelSwitch(aUseSSAO) && GLFunctionsReady(); }
 bool MorvekNode2::getProjectiveTilingFit2() { return plugBool(aProjectiveTilingFit); }
 
 // The plain getters, in the engine's order.
-int MorvekNode2::getPushPullMode() { return plugInt(aPushPullMode); }
-bool MorvekNode2::getAccumulate() { return plugBool(aAccumulate); }
-int MorvekNode2::getSymmetry() { return plugInt(aSymmetry); }
-bool MorvekNode2::getDoSymmetrySnapping() { return plugBool(aDoSymmetrySnapping); }
-float MorvekNode2::getSymmetrySnapRadius() { return plugFloat(aSymmetrySnapRadius); }
-bool MorvekNode2::getFullRecEval() { return plugBool(aFullRecEval); }
-bool MorvekNode2::getUseFalloff() { return plugBool(aUseFalloff); }
-bool MorvekNode2::getUseFalloff2() { return plugBool(aUseFalloff2); }
-bool MorvekNode2::getQuickFlatten() { return plugBool(aQuickFlatten); }
-bool MorvekNode2::getAlignToMotion() { return plugBool(aAlignToMotion); }
-bool MorvekNode2::getColorAsAlpha() { return plugBool(aColorAsAlpha); }
-int MorvekNode2::getPatternMode() { return plugInt(aPatternMode); }
-bool MorvekNode2::getProjectiveTilingFit() { return plugBool(aProjectiveTilingFit); }
-bool MorvekNode2::getAffectGeometry() { return plugBool(aAffectGeometry); }
-bool MorvekNode2::getAffectVertColor() { return plugBool(aAffectVertColor); }
-bool MorvekNode2::getAffectStencil() { return plugBool(aAffectStencil); }
-bool MorvekNode2::getShowProjBackground() { return plugBool(aShowProjBackground); }
-bool MorvekNode2::getRandPatternRotation() { return plugBool(aRandPatternRotation); }
-bool MorvekNode2::getRandPatternOffset() { return plugBool(aRandPatternOffset); }
-bool MorvekNode2::getRandPatternScale() { return plugBool(aRandPatternScale); }
-int MorvekNode2::getMaxPatternRotation() { return plugInt(aMaxPatternRotation); }
-float MorvekNode2::getMaxPatternOffset() { return plugFloat(aMaxPatternOffset); }
-float MorvekNode2::getMinPatternScale() { return plugFloat(aMinPatternScale); }
-float MorvekNode2::getMaxPatternScale() { return plugFloat(aMaxPatternScale); }
-int MorvekNode2::getProjectiveRot() { return static_cast<int>(plugFloat(aProjectiveRot)); }
-float MorvekNode2::getProjectiveOpac() { return plugFloat(aProjectiveOpac); }
-int MorvekNode2::getPatternUVchannel() { return plugInt(aPatternUVchannel); }
-float MorvekNode2::getUvsetpatternOpac() { return plugFloat(aUvsetpatternOpac); }
-int MorvekNode2::getRefimageRot() { return plugInt(aRefimageRot); }
-float MorvekNode2::getRefimageOpac() { return plugFloat(aRefimageOpac); }
-bool MorvekNode2::getInvertStencil() { return plugBool(aInvertStencil); }
-bool MorvekNode2::getUseChainPatterns() { return plugBool(aUseChainPatterns); }
-bool MorvekNode2::getDoSmoothGeomSubdivs() { return plugBool(aDoSmoothGeomSubdivs); }
-bool MorvekNode2::getDoSmoothColorSubdivs() { return plugBool(aDoSmoothColorSubdivs); }
-bool MorvekNode2::getDoSmoothUVSubdivs() { return plugBool(aDoSmoothUVSubdivs); }
-int MorvekNode2::getNumRenderSubdivLvls() { return plugInt(aNumRenderSubdivLvls); }
-bool MorvekNode2::getForceRenderTopLevel() { return plugBool(aForceRenderTopLevel); }
-bool MorvekNode2::getDoKeepSmGroups() { return plugBool(aDoKeepSmGroups); }
-bool MorvekNode2::getDoSmoothProtectOpenEdges() { return plugBool(aDoSmoothProtectOpenEdges); }
-bool MorvekNode2::getUnderNorm() { return plugBool(aUnderNorm); }
-bool MorvekNode2::getUnderTangs() { return plugBool(aUnderTangs); }
-bool MorvekNode2::getUnderSkin() { return plugBool(aUnderSkin); }
-bool MorvekNode2::getUnderSkinSolid() { return plugBool(aUnderSkinSolid); }
-bool MorvekNode2::getUnderVect() { return plugBool(aUnderVect); }
-int MorvekNode2::getDisplayMode() { return plugInt(aDisplayMode); }
+#define PLAIN_BOOL(getter, setting) \
+    bool MorvekNode2::getter() { return settings().readBool(S::setting); }
+#define PLAIN_INT(getter, setting) \
+    int MorvekNode2::getter() { return settings().readInt(S::setting); }
+#define PLAIN_FLOAT(getter, setting) \
+    float MorvekNode2::getter() { return settings().readFloat(S::setting); }
+PLAIN_INT(getPushPullMode, pushPullMode)
+PLAIN_BOOL(getAccumulate, accumulate)
+PLAIN_INT(getSymmetry, symmetry)
+PLAIN_BOOL(getDoSymmetrySnapping, doSymmetrySnapping)
+PLAIN_FLOAT(getSymmetrySnapRadius, symmetrySnapRadius)
+PLAIN_BOOL(getFullRecEval, fullRecEval)
+PLAIN_BOOL(getUseFalloff, useFalloff)
+PLAIN_BOOL(getUseFalloff2, useFalloff2)
+PLAIN_BOOL(getQuickFlatten, quickFlatten)
+PLAIN_BOOL(getAlignToMotion, alignToMotion)
+PLAIN_BOOL(getColorAsAlpha, colorAsAlpha)
+PLAIN_INT(getPatternMode, patternMode)
+PLAIN_BOOL(getProjectiveTilingFit, projectiveTilingFit)
+PLAIN_BOOL(getAffectGeometry, affectGeometry)
+PLAIN_BOOL(getAffectVertColor, affectVertColor)
+PLAIN_BOOL(getAffectStencil, affectStencil)
+PLAIN_BOOL(getShowProjBackground, showProjBackground)
+PLAIN_BOOL(getRandPatternRotation, randPatternRotation)
+PLAIN_BOOL(getRandPatternOffset, randPatternOffset)
+PLAIN_BOOL(getRandPatternScale, randPatternScale)
+PLAIN_INT(getMaxPatternRotation, maxPatternRotation)
+PLAIN_FLOAT(getMaxPatternOffset, maxPatternOffset)
+PLAIN_FLOAT(getMinPatternScale, minPatternScale)
+PLAIN_FLOAT(getMaxPatternScale, maxPatternScale)
+PLAIN_INT(getProjectiveRot, projectiveRot)
+PLAIN_FLOAT(getProjectiveOpac, projectiveOpac)
+PLAIN_INT(getPatternUVchannel, patternUVchannel)
+PLAIN_FLOAT(getUvsetpatternOpac, uvsetpatternOpac)
+PLAIN_INT(getRefimageRot, refimageRot)
+PLAIN_FLOAT(getRefimageOpac, refimageOpac)
+PLAIN_BOOL(getInvertStencil, invertStencil)
+PLAIN_BOOL(getUseChainPatterns, useChainPatterns)
+PLAIN_BOOL(getDoSmoothGeomSubdivs, doSmoothGeomSubdivs)
+PLAIN_BOOL(getDoSmoothColorSubdivs, doSmoothColorSubdivs)
+PLAIN_BOOL(getDoSmoothUVSubdivs, doSmoothUVSubdivs)
+PLAIN_BOOL(getNumViewSubdivLvls, numViewSubdivLvls)
+PLAIN_INT(getNumRenderSubdivLvls, numRenderSubdivLvls)
+PLAIN_BOOL(getForceRenderTopLevel, forceRenderTopLevel)
+PLAIN_BOOL(getDoKeepSmGroups, doKeepSmGroups)
+PLAIN_BOOL(getDoSmoothProtectOpenEdges, doSmoothProtectOpenEdges)
+PLAIN_BOOL(getUnderNorm, underNorm)
+PLAIN_BOOL(getUnderTangs, underTangs)
+PLAIN_BOOL(getUnderSkin, underSkin)
+PLAIN_BOOL(getUnderSkinSolid, underSkinSolid)
+PLAIN_BOOL(getUnderVect, underVect)
+PLAIN_INT(getDisplayMode, displayMode)
 float MorvekNode2::getObjectOpacity() { return plugFloat(aObjectOpacity); }
-bool MorvekNode2::getUseShaders() { return plugBool(aUseShaders); }
+bool MorvekNode2::getUseShaders() { return plugBool(aUseShaders) && GLFunctionsReady(); }
 int MorvekNode2::getShadowFilter() { return plugInt(aShadowFilter); }
-int MorvekNode2::getShadowAzm() { return plugInt(aShadowAzm); }
-int MorvekNode2::getShadowAlt() { return plugInt(aShadowAlt); }
-bool MorvekNode2::getUseSpecular() { return plugBool(aUseSpecular); }
-float MorvekNode2::getSpecularStren() { return plugFloat(aSpecularStren); }
-bool MorvekNode2::getUseDiffuse() { return plugBool(aUseDiffuse); }
-bool MorvekNode2::getCullBackface() { return plugBool(aCullBackface); }
-float MorvekNode2::getSSAOradius() { return plugFloat(aSSAOradius); }
-int MorvekNode2::getSSAOsamples() { return plugInt(aSSAOsamples); }
-bool MorvekNode2::getShowTextures() { return plugBool(aShowTextures); }
-float MorvekNode2::getTextureOpac() { return plugFloat(aTextureOpac); }
-int MorvekNode2::getPoseAnimOn() { return plugInt(aPoseAnimOn); }
-bool MorvekNode2::getPoseUseCache() { return plugBool(aPoseUseCache); }
-int MorvekNode2::getLiveRbfUpdate() { return plugInt(aLiveRbfUpdate); }
-float MorvekNode2::getRbfExponent() { return plugFloat(aRbfExponent); }
-float MorvekNode2::getRbfScale() { return plugFloat(aRbfScale); }
-int MorvekNode2::getBlendSpace() { return plugInt(aBlendSpace); }
-int MorvekNode2::getCsSpace() { return plugInt(aCsSpace); }
-int MorvekNode2::getPsdSpace() { return plugInt(aPsdSpace); }
-int MorvekNode2::getMixTargSpace() { return plugInt(aMixTargSpace); }
-bool MorvekNode2::getNeutralize() { return plugBool(aNeutralize); }
-int MorvekNode2::getGroupAnimOn() { return plugInt(aGroupAnimOn); }
-int MorvekNode2::getMixTracksOn() { return plugBool(aMixTracksOn) ? 1 : 0; }
-bool MorvekNode2::getPorjEditMush() { return plugBool(aPorjEditMush); }
-bool MorvekNode2::getDynMasksOn() { return plugInt(aDynMasksOn) != 0; }
-int MorvekNode2::getDynMaskActive() { return plugInt(aDynMaskActive); }
-float MorvekNode2::getDynMaksGamma() { return plugFloat(aDynMaksGamma); }
-float MorvekNode2::getDynMaksCeiling() { return plugFloat(aDynMaksCeiling); }
-int MorvekNode2::getDynMaskAlt() { return plugInt(aDynMaskAlt); }
-int MorvekNode2::getDynMaskAzm() { return plugInt(aDynMaskAzm); }
-bool MorvekNode2::getWrapUVs() { return plugBool(aWrapUVs); }
-int MorvekNode2::getUVchannel() { return plugInt(aUVchannel); }
-int MorvekNode2::getObjSmIt() { return plugInt(aObjSmIt); }
-int MorvekNode2::getTexChannel() { return plugInt(aTexChannel); }
-bool MorvekNode2::getGroupsJointsOn() { return plugBool(aGroupsJointsOn); }
-bool MorvekNode2::getMixJointsOn() { return plugBool(aMixJointsOn); }
+PLAIN_INT(getShadowAzm, shadowAzm)
+PLAIN_INT(getShadowAlt, shadowAlt)
+PLAIN_BOOL(getUseSpecular, useSpecular)
+PLAIN_FLOAT(getSpecularStren, specularStren)
+PLAIN_BOOL(getUseDiffuse, useDiffuse)
+PLAIN_BOOL(getCullBackface, cullBackface)
+PLAIN_FLOAT(getSSAOradius, sSAOradius)
+PLAIN_INT(getSSAOsamples, sSAOsamples)
+PLAIN_BOOL(getShowTextures, showTextures)
+PLAIN_FLOAT(getTextureOpac, textureOpac)
+PLAIN_INT(getPoseAnimOn, poseAnimOn)
+PLAIN_BOOL(getPoseUseCache, poseUseCache)
+PLAIN_INT(getLiveRbfUpdate, liveRbfUpdate)
+PLAIN_FLOAT(getRbfExponent, rbfExponent)
+PLAIN_FLOAT(getRbfScale, rbfScale)
+PLAIN_INT(getBlendSpace, blendSpace)
+PLAIN_INT(getCsSpace, csSpace)
+PLAIN_INT(getPsdSpace, psdSpace)
+PLAIN_INT(getMixTargSpace, mixTargSpace)
+PLAIN_BOOL(getNeutralize, neutralize)
+PLAIN_INT(getGroupAnimOn, groupAnimOn)
+PLAIN_INT(getMixTracksOn, mixTracksOn)
+PLAIN_BOOL(getPorjEditMush, porjEditMush)
+PLAIN_BOOL(getDynMasksOn, dynMasksOn)
+PLAIN_INT(getDynMaskActive, dynMaskActive)
+PLAIN_FLOAT(getDynMaksGamma, dynMaksGamma)
+PLAIN_FLOAT(getDynMaksCeiling, dynMaksCeiling)
+PLAIN_INT(getDynMaskAlt, dynMaskAlt)
+PLAIN_INT(getDynMaskAzm, dynMaskAzm)
+PLAIN_BOOL(getWrapUVs, wrapUVs)
+PLAIN_INT(getUVchannel, uVchannel)
+PLAIN_INT(getObjSmIt, objSmIt)
+PLAIN_INT(getTexChannel, texChannel)
+PLAIN_BOOL(getGroupsJointsOn, groupsJointsOn)
+PLAIN_BOOL(getMixJointsOn, mixJointsOn)
+#undef PLAIN_BOOL
+#undef PLAIN_INT
+#undef PLAIN_FLOAT

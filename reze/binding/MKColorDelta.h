@@ -56,6 +56,10 @@ public:
     bool WriteToMesh(const MObject& source, MObject& target, int level, const MIntArray& polygonCounts,
                      const MIntArray& polygonVerts, bool force);
 
+    // A byte switch of the host store; the parts highlight clears it when it has painted.
+    void SetSwitch(unsigned char value) { m_switch = value; }
+    unsigned char GetSwitch() const { return m_switch; }
+
 private:
     bool Read(const MObject& hostMesh, const DorvantaSDK::KPoint3* defaultColor);
     // False when nothing may be written.
@@ -63,4 +67,6 @@ private:
     int FinestLevel() const;
     // The mesh and vertex-count checks shared by the writers; shows the error.
     bool CheckTarget(const MObject& hostMesh, int vertexCount) const;
+
+    unsigned char m_switch = 0;
 };

@@ -1,0 +1,138 @@
+// The sculpt node's material sets: the size of new paint textures asked of the user interface only
+// in paint mode and only when it defines the query; an empty set switching the texture display off
+// only after a texture failed; and saving exactly the painted textures of painted materials that
+// have (or can be given) a file.
+#include <string>
+#include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/tests/TestTexture.h"
+#include "maps/reze/MKMaterial.h"
+#include "maps/reze/MKMaterialSet.h"
+#include "nodes/sculpt/tests/SculptNodeFixture.h"
+
+using reze::testing::Line;
+using namespace sculpttest;
+
+namespace {
+
+// Puts the process-wide paint-texture settings back after each test.
+struct MaterialSets : Registered {
+    void TearDown() override { PaintTextureSettings() = MKPaintTextureSettings(); }
+    std::pair<int, int> size() const {
+        return {PaintTextureSettings().defaultTextureWidth, PaintTextureSettings().defaultTextureHeight};
+    }
+};
+
+// A paint texture that has been painted (or not) and records its saves.
+class SavedTexture : public DorvantaSDK::TestTexture {
+public:
+    SavedTexture(DorvantaSDK::KMaterial* m, bool isPainted, const char* file, bool saves)
+        : TestTexture(m), m_saves(saves) {
+        painted = isPainted;
+        SetFileName(file);
+    }
+    bool Save() override {
+        ++saved;
+        return m_saves;
+    }
+    int saved = 0;
+
+private:
+    bool m_saves;
+};
+
+}  // namespace
+
+// The interface's answer replaces the size only in paint mode, only when the query exists, and
+// only with two positive numbers.
+TEST_F(MaterialSets, PaintTextureSizeFromTheInterface) {
+    MorvekNode2& n = node("n");
+    run("setAttr n.affectTexture 1");
+    EXPECT_EQ(n.createMtlSet(true, true), nullptr);   // no mesh: no material
+    EXPECT_EQ(size(), std::make_pair(2048, 2048));       // "whatIs" answers "Unknown"
+    EXPECT_FALSE(s.saw(Line::kMel, "MorvekGetTextureSizeRes"));
+
+    run("global proc MorvekGetTextureSize() {}");
+    run("global proc int[] MorvekGetTextureSizeRes() { int $r[] = {0, 256}; return $r; }");
+    n.createMtlSet(true, true);
+    EXPECT_EQ(size(), std::make_pair(2048, 2048));       // not a size
+
+    run("global proc int[] MorvekGetTextureSizeRes() { int $r[] = {512, 256}; return $r; }");
+    run("setAttr n.affectTexture 0");
+    s.clearJournal();
+    n.createMtlSet(true, true);
+    EXPECT_FALSE(s.saw(Line::kMel, "MorvekGetTextureSizeRes"));   // not painting
+    EXPECT_EQ(size(), std::make_pair(2048, 2048));
+
+    run("setAttr n.affectTexStencil 1");
+    n.createMtlSet(true, true);
+    EXPECT_EQ(size(), std::make_pair(512, 256));
+}
+
+// A mesh whose only shading group yields no texture: the texture display goes off in the node and
+// in the tool's check box only when the texture failed to load.
+TEST_F(MaterialSets, AnEmptySetSwitchesTheDisplayOffOnlyAfterAFailure) {
+    MorvekNode2& n = node("n");
+    run("polyPlane -n pl -sx 1 -sy 1; createAndAssignShader lambert pl;");
+    // The mesh keeps its own geometry downstream of the node (the material set only looks for the
+    // first mesh downstream and its shading).
+    run("connectAttr n.cullBackface plShape.displayColors");
+    run("setAttr n.showTextures 1");
+    run("setAttr n.texChannel 2");   // a lambert has no specular colour: nothing fails
+    EXPECT_EQ(n.createMtlSet(true, true), nullptr);
+    EXPECT_EQ(run("getAttr n.showTextures"), "1");
+
+    PaintTextureSettings().sampleTexturesPref = false;
+    run("createNode file -n tex; setAttr -type \"string\" tex.fileTextureName \"/nonexistent/missing.png\";"
+        " connectAttr tex.outColor lambert1.color;");
+    run("setAttr n.texChannel 1");
+    run("setAttr n.affectTexture 1");
+    s.clearJournal();
+    EXPECT_EQ(n.createMtlSet(true, true), nullptr);
+    EXPECT_TRUE(PaintTextureSettings().textureLoadFailed);
+    EXPECT_EQ(run("getAttr n.showTextures"), "0");
+    EXPECT_TRUE(s.saw(Line::kMel, "checkBoxGrp -edit -v1 false morvekShowTexChbx"));
+
+    // With the second flag clear the empty set comes back to the caller.
+    DorvantaSDK::KMaterialSet* kept = n.createMtlSet(true, false);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->GetMaterialCount(), 0);
+    delete kept;
+}
+
+// Only painted textures of materials built for painting are saved; without a usable channel only
+// those that already have a file; a failed save fails the whole.
+TEST_F(MaterialSets, SavingWritesPaintedTexturesWithAFile) {
+    MorvekNode2& n = node("n");
+    auto* set = new DorvantaSDK::KMaterialSet(&n);
+    auto* painting = new DorvantaSDK::KMaterial(0, set);
+    painting->SetLoadMode(kLoadPainted);
+    auto* shown = new DorvantaSDK::KMaterial(1, set);
+    shown->SetLoadMode(kLoadShown);
+    auto* named = new SavedTexture(painting, true, "/tmp/a.png", true);
+    auto* unnamed = new SavedTexture(painting, true, "", true);
+    auto* untouched = new SavedTexture(painting, false, "/tmp/b.png", true);
+    auto* notForPainting = new SavedTexture(shown, true, "/tmp/c.png", true);
+    painting->AddTexture(named);
+    painting->AddTexture(unnamed);
+    painting->AddTexture(untouched);
+    shown->AddTexture(notForPainting);
+    set->AddMaterial(painting, 0);
+    set->AddMaterial(shown, 1);
+    *n.MtlSetRef() = set;
+
+    for (int channel : {0, 5}) {
+        run("setAttr n.texChannel " + std::to_string(channel));
+        EXPECT_TRUE(n.saveTextures());
+    }
+    EXPECT_EQ(named->saved, 2);
+    EXPECT_EQ(unnamed->saved + untouched->saved + notForPainting->saved, 0);
+
+    auto* failing = new SavedTexture(painting, true, "/tmp/d.png", false);
+    painting->AddTexture(failing);
+    EXPECT_FALSE(n.saveTextures());
+    EXPECT_EQ(named->saved, 3);
+
+    *n.MtlSetRef() = nullptr;
+    delete set;
+}
