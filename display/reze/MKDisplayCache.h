@@ -10,6 +10,7 @@
 #include "display/core/KDisplayCache.h"
 
 class M3dView;
+class MDrawRequest;
 class KDisplayCell;
 
 namespace DorvantaSDK {
@@ -85,6 +86,36 @@ public:
 
     // The pattern texture's texel for a pattern value: 1 white, 0 green.
     static void PatternTexel(float value, float rgb[3]);
+
+    // ------------------------------------------------------------ draw entries
+    // One per draw token of the surface's requests; each runs inside the view's draw on the
+    // main thread and leaves the GL state as it found it (the texture entries excepted).
+    void DrawNothing(const MDrawRequest& request, M3dView& view) {}
+    void DrawWireframe(const MDrawRequest& request, M3dView& view);
+    void DrawWireframe_dirty(const MDrawRequest& request, M3dView& view);
+    void DrawIsoLines(const MDrawRequest& request, M3dView& view);
+    void DrawIsoLines_dirty(const MDrawRequest& request, M3dView& view);
+    void DrawShaded(const MDrawRequest& request, M3dView& view);
+    void DrawShaded_dirty(const MDrawRequest& request, M3dView& view);
+    // Renders the shadow map from the light of the node's shadow angles.
+    void DrawLightPass(const MDrawRequest& request, M3dView& view);
+    // Binds texture 0 to the 2D target.
+    void EndLightPass(const MDrawRequest& request, M3dView& view);
+    // The occlusion frame: the depth pass and the occlusion pass.
+    void DrawSSAOPass(const MDrawRequest& request, M3dView& view);
+    // Binds texture 0 to the 2D target.
+    void UnbindTexture(const MDrawRequest& request, M3dView& view);
+    void DrawNormals(const MDrawRequest& request, M3dView& view);
+    void DrawTangent(const MDrawRequest& request, M3dView& view);
+    void DrawSkin(const MDrawRequest& request, M3dView& view);
+    void DrawVectors(const MDrawRequest& request, M3dView& view);
+
+    // The screen region a dirty draw redraws (x0, y0, x1, y1) with its width and height: the
+    // union of the current and previous dirty boxes' projections, widened by the occlusion's
+    // reach when ssaoMargin; (10000, 10000, 0, 0) and 0 x 0 when nothing is dirty.
+    void DirtyRegion(M3dView& view, bool ssaoMargin, int rect[4], int& width, int& height) const;
+    // The occlusion margin in pixels for a port size: max(4, int(size x radius x 0.5 x samples)).
+    static int SSAOMargin(int portSize, float radius, int samples);
 
 protected:
     bool boxValid = false;
