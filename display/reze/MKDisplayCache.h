@@ -11,6 +11,7 @@
 
 class M3dView;
 class MDrawRequest;
+class MKScreenCache;
 class KDisplayCell;
 
 namespace DorvantaSDK {
@@ -117,7 +118,34 @@ public:
     // The occlusion margin in pixels for a port size: max(4, int(size x radius x 0.5 x samples)).
     static int SSAOMargin(int portSize, float radius, int samples);
 
+    // The screen cache of the view's camera (made on first use), with its last dirty rectangle
+    // (x0, y0, x1, y1): zero after a full draw's grab, the region after a dirty draw's.
+    MKScreenCache* GetScreenCache(M3dView& view, int** lastDirty = nullptr);
+    int GetScreenCacheCount() const { return static_cast<int>(screenCaches.size()); }
+
 protected:
+    // The iso-line (iso) or wireframe draw, full or limited to the dirty region.
+    void DrawLines(const MDrawRequest& request, M3dView& view, bool iso, bool dirty);
+    // The shaded draw, full or limited to the dirty region, with the dynamic mask.
+    void DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty);
+    // Shows the node's active dynamic mask in the active view, rendering it once the view
+    // holds still.
+    void DrawDynamicMask(M3dView& view);
+    // Grabs the whole port into the view's screen cache; its last dirty rectangle becomes zero.
+    void GrabWholeScreen(M3dView& view);
+    // A fast pass's end: the changed region grabbed, the saved screen put back and the region
+    // pasted over it.
+    void RestoreFromScreenCache(M3dView& view, const int rect[4], int width, int height);
+    void FreeScreenCaches();
+    // The length of the overlays' lines: a hundredth of the octree's extent.
+    float OverlayScale() const;
+
+    struct ScreenCacheSlot {
+        MKScreenCache* cache;
+        int lastDirty[4];
+    };
+    std::vector<ScreenCacheSlot> screenCaches;
+
     bool boxValid = false;
     MPoint boxMin, boxMax;
     std::vector<KDisplayCell*> cells;

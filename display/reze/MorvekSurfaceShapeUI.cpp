@@ -107,8 +107,10 @@ void MorvekSurfaceShapeUI::getDrawRequests(const MDrawInfo& info, bool, MDrawReq
         dirty |= Changed(m_useDiffuse, now.useDiffuse);
         dirty |= Changed(m_objectOpacity, now.objectOpacity);
         if (MKNode* hostNode = dynamic_cast<MKNode*>(node)) {
-            if (hostNode->m_displayDirty) {
-                hostNode->m_displayDirty = false;
+            // The binding layer's display flag: a new surface value, an undo or redo, or
+            // changed display settings.
+            if (hostNode->surfaceChanged) {
+                hostNode->surfaceChanged = false;
                 dirty = true;
             }
         }

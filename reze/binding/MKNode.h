@@ -211,9 +211,6 @@ public:
     bool surfaceChanged = false;
     bool displayCachesStale = false;
     int displayLevel = 0;
-    // Set when the node hands over a new surface value, after an undo or redo and when display
-    // settings change; the surface's next draw-request pass clears it and draws in full.
-    bool m_displayDirty = false;
 
 protected:
     // The host display cache (with its display cells) of a level over the
