@@ -5,7 +5,9 @@
 #include <reze/MMatrix.h>
 #include "core/engine/KMeshObject.h"
 #include "nodes/sculpt/tests/SessionFixture.h"
+#include "commands/StartSelection.h"
 #include "tools/MorvekCursorState.h"
+#include <reze/MGlobal.h>
 
 namespace sculpttest {
 namespace {
@@ -81,6 +83,26 @@ TEST_F(SculptSession, AHostileNodeNameRunsNoCommand) {
     n->FinishSculpt(false);
     s.pump();
     EXPECT_TRUE(s.saw(Line::kPrint, "AE:a; delete -all"));
+    EXPECT_EQ(run("objExists keep"), "1");
+}
+
+// The meshes of the sculpt are selected again by the selection itself, so a mesh named like a
+// command is selected and nothing runs.
+TEST_F(SculptSession, TheStartSelectionIsSelectedAgainByObject) {
+    run("createNode transform -n keep");
+    MFnDependencyNode(obj("outShape")).setName("a; delete -all");
+    StartSelection().clear();
+    StartSelection().append(obj("a; delete -all"));
+    ASSERT_TRUE(n->InitSculpt());
+    run("select -cl");
+    n->FinishSculpt(false);
+    StartSelection().clear();
+    MSelectionList active;
+    MGlobal::getActiveSelectionList(active);
+    ASSERT_EQ(active.length(), 1u);
+    MObject selected;
+    active.getDependNode(0, selected);
+    EXPECT_EQ(MFnDependencyNode(selected).name(), MString("a; delete -all"));
     EXPECT_EQ(run("objExists keep"), "1");
 }
 
