@@ -446,28 +446,22 @@ bool MorvekNode2::SubdivideAll(bool quiet) {
     return true;
 }
 
-bool MorvekNode2::SetActiveLevel(int level) {
-    if (!KNode::SetActiveLevel(level)) return false;
-    strikeMaterialIds();
-    dropRbfDelta();
-    refreshHandOff();
+// The steps after a level change other than subdividing; a quiet change leaves the hand-off.
+static bool afterLevelChange(MorvekNode2& node, bool refresh) {
+    node.strikeMaterialIds();
+    node.dropRbfDelta();
+    if (refresh) node.refreshHandOff();
     return true;
+}
+
+bool MorvekNode2::SetActiveLevel(int level) {
+    return KNode::SetActiveLevel(level) && afterLevelChange(*this, true);
 }
 
 bool MorvekNode2::DeleteTopLevel(bool quiet) {
-    if (!KNode::DeleteTopLevel(quiet)) return false;
-    strikeMaterialIds();
-    dropRbfDelta();
-    if (quiet) return true;
-    refreshHandOff();
-    return true;
+    return KNode::DeleteTopLevel(quiet) && afterLevelChange(*this, !quiet);
 }
 
 bool MorvekNode2::DeleteTopLevelXfn(bool quiet) {
-    if (!KNode::DeleteTopLevelXfn(quiet)) return false;
-    strikeMaterialIds();
-    dropRbfDelta();
-    if (quiet) return true;
-    refreshHandOff();
-    return true;
+    return KNode::DeleteTopLevelXfn(quiet) && afterLevelChange(*this, !quiet);
 }

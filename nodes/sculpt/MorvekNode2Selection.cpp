@@ -93,6 +93,11 @@ void MorvekNode2::updateComponentSelection() {
 
     KSubdivMesh* base = object->GetMesh();
     DorvantaSDK::KSubdivMeshI* current = object->GetSubdivMeshI();
+    // Components of a subdivided level restrict nothing; the levels are left as they are.
+    auto refuseSubdivided = [this] {
+        SetUseSelection(false);
+        MGlobal::displayWarning(kSubdividedComponents);
+    };
     MSelectionList active;
     MGlobal::getActiveSelectionList(active);
     MObject lastNode;
@@ -126,9 +131,7 @@ void MorvekNode2::updateComponentSelection() {
                 for (unsigned int k = 0; k < faces.length(); ++k) {
                     const int face = faces[k];
                     if (face < 0 || face >= limit) {
-                        SetUseSelection(false);
-                        MGlobal::displayWarning(kSubdividedComponents);
-                        return;
+                        return refuseSubdivided();
                     }
                     if (polys.empty()) {
                         object->SetFaceSelected(face, 1, false);
@@ -172,9 +175,7 @@ void MorvekNode2::updateComponentSelection() {
                 for (unsigned int k = 0; k < selected.length(); ++k) {
                     const int v = selected[k];
                     if (v < 0 || v >= level0.vertCount()) {
-                        SetUseSelection(false);
-                        MGlobal::displayWarning(kSubdividedComponents);
-                        return;
+                        return refuseSubdivided();
                     }
                     level0.forFacesAround(v, [&](int f) { object->SetFaceSelected(f, 1, false); });
                     SetUseSelection(true);
@@ -195,9 +196,7 @@ void MorvekNode2::updateComponentSelection() {
                 for (unsigned int k = 0; k < selected.length(); ++k) {
                     const int v = selected[k];
                     if (v < 0 || v >= baseVerts) {
-                        SetUseSelection(false);
-                        MGlobal::displayWarning(kSubdividedComponents);
-                        return;
+                        return refuseSubdivided();
                     }
                     shown.forFacesAround(v, [&](int f) {
                         if (f >= 0 && f < static_cast<int>(baseOf.size()) && baseOf[f] >= 0)
