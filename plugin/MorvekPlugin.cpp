@@ -8,6 +8,7 @@
 #include "plugin/MorvekStartup.h"
 #include "plugin/MorvekVersion.h"
 #include "reze/binding/MKNode.h"
+#include "tools/MorvekSelMessage.h"
 
 namespace {
 
@@ -72,5 +73,7 @@ REZE_PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj) {
     call(kStartup.removeRenderCallbacks);
     call(kStartup.removeMtlMessage);
     call(kStartup.clearGLInitialized);
+    // A session still open at unload must not leave its selection handler in the host.
+    MorvekSelMessage::RemoveCallbacks();
     return st;
 }

@@ -175,6 +175,15 @@ TEST(MelConventions, VectorComponents) {
     EXPECT_NE(std::string::npos, s.lastError().find("Only a vector"));
 }
 
+// The attribute editor's refresh takes the node's name as a string; in batch it shows nothing,
+// and a name that reads like a command stays a name.
+TEST(MelConventions, TheAttributeEditorRefreshTakesANodeName) {
+    HostSession s;
+    run(s, "createNode transform -n keep");
+    EXPECT_TRUE(s.mel("updateAE \"a; delete -all\""));
+    EXPECT_EQ("1", run(s, "objExists keep"));
+}
+
 TEST(MelConventions, ConnectionsAndSceneQueries) {
     HostSession s;
     run(s, "createNode transform -n a; createNode transform -n b; createNode transform -n c; "

@@ -4,9 +4,12 @@
 // object, the targets and the stroke state and asks the node for every setting through the
 // getters below, each answering from one attribute.
 #include <reze/MObject.h>
+#include <reze/MPlugArray.h>
+#include <reze/MPxData.h>
 #include <reze/MObjectArray.h>
 #include <reze/MPxNode.h>
 #include <reze/MTypeId.h>
+#include <vector>
 #include "nodes/sculpt/MorvekPadHistory.h"
 #include "nodes/sculpt/MorvekNode2Attr.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
@@ -192,8 +195,6 @@ public:
     int updateNeutralFromInputPreDef() override;
     // The node's own host object.
     void getNodeObject(MObject& out) override;
-    // The mesh the pose skin reads: the node's input mesh as last taken.
-    MObject getSkinInputMesh() override;
     // A new group control for a morph group, owned by the caller.
     DorvantaSDK::KGroupControl* createGroupControl() override;
 
@@ -217,13 +218,64 @@ public:
     using CodeOp = void (MorvekNode2::*)(MorvekCodeCall&);
     // Runs the operation of `code`; false when the code has none (negative, above 256 or unused).
     bool runCode(int code, MorvekCodeCall& call);
+    // Whether `code` has an operation in the table (never for the unused and out-of-range codes).
+    static bool hasOperation(int code);
     // Marks "outputGeom" and each of its elements dirty in `affected`.
     void dirtyOutputGeom(MPlugArray& affected);
 
     // ------------------------------------------------------------ plug reactions (MorvekNode2Reactions.cpp)
+    // Runs the reaction of the dirtied plug, told apart by its short name; the first match runs.
     void reactToPlug(const MPlug& plug, MPlugArray& affected);
+    // Sets "displayColors" on every node downstream that has it.
+    void setDownstreamDisplayColors(bool on);
+    // Puts a new empty value owned by the node on "blindData", so that the next scene save writes
+    // the node again.
+    void renewBlindData();
+    // The sculpt tool's switch: restore the brush mode saved at the start of stencil warping when
+    // the warp is baked (on at load).
+    static bool s_restoreBrushMode;
+    // The sculpt mode in use when a time change ended the sculpt tool, for the tool to restore.
+    int m_savedSculptMode = 0;
+    // Sentinels of the output level that make the next evaluation see a level change: the scrub's
+    // base-level display, and a forced rebuild.
+    static constexpr int kScrubLevel = 100;
+    static constexpr int kLevelChanged = 1000;
+    // The reactions' steps.
+    void reactToInputMesh(MPlugArray& affected);
+    // One stroke sample of the sculpt tool: the engine step at the brush point in object space.
+    void reactToBrush(MPlugArray& affected);
+    void readScreenCoordinate(MorvekAttr::Id a, const char* axis, float& value);
+    void reactToTime(MPlugArray& affected);
+    // The world matrix of the single output's transform, when the display shape is connected.
+    void takeOutputMatrices();
+    // Connected mix-track elements without keys go back to their stored weights.
+    void resetUnkeyedMixTracks();
+    void reactToDisplaySetting(const MString& name);
+    void reactToShowTextures();
+    void reactToStencilEditing();
+    void reactToPoseSpace(MPlugArray& affected);
+    void reactToFlexorSpace(MPlugArray& affected);
+    // Adds the levels the sculpt delta has and the sculpt object lacks, then the object's bases.
+    void bringObjectLevelsToDelta();
+    // Records `space` on every target; those holding deltas are converted to it.
+    void changeSpaces(const std::vector<DorvantaSDK::KPoseTarget*>& targets, int space);
+    static bool anyHoldsDeltas(const std::vector<DorvantaSDK::KPoseTarget*>& targets);
+    // Deletes the RBF delta when pose animation is on and poses hold deltas; true when deleted.
+    bool dropRbfDeltaForPoses();
+    void dirtyDisplayCbk(MPlugArray& affected);
+    // Moves the stored evaluation time on by one unit of its own, forcing a re-evaluation.
+    void advanceEvalTime();
 
     // ------------------------------------------------------------ session, ray cast and undo codes
+    // (MorvekNode2Session.cpp)
+    static void addSessionCodes(CodeOp* table);
+    void codeStartSculpt(MorvekCodeCall& call);
+    void codeFinishSculpt(MorvekCodeCall& call);
+    void codeFinishSculptAndMark(MorvekCodeCall& call);
+    void codeClearMark(MorvekCodeCall& call);
+    void codeExportDelta(MorvekCodeCall& call);
+    void codeHitTest(MorvekCodeCall& call);
+    void codeUndo(MorvekCodeCall& call);
 
     // ------------------------------------------------------------ target codes
     // Codes 7 to 27 (MorvekNode2Targets.cpp): one index space over the standard, then the extra
@@ -418,6 +470,66 @@ public:
     // ------------------------------------------------------------ mix target codes
 
     // ------------------------------------------------------------ composition, material, animation and group codes
+
+    // ---- sculpt session, connections, component selection, skin input
+    // (MorvekNode2SculptSession.cpp) The engine's session hooks: opening and closing a session, the
+    // stroke end and the level changes, each followed by the node's own display work.
+    bool InitSculpt() override;
+    void FinishSculpt(bool apply) override;
+    void FinishTransform(bool clearWeights) override;
+    bool SubdivideAll(bool quiet) override;
+    bool SetActiveLevel(int level) override;
+    bool DeleteTopLevel(bool quiet) override;
+    bool DeleteTopLevelXfn(bool quiet) override;
+    // Starts a stroke (or a stencil drag) from the stroke plugs and the tool cursor.
+    bool InitTransform();
+    using MKNode::InitTransform;
+    // Shows or hides the original geometry shape fed by "outputGeom"; false after a failure,
+    // which has been printed.
+    bool setGeomShapeVisibility(bool visible);
+    // Puts a new surface hand-off (this node, its current display cache) on "displayCbk";
+    // prints and answers false when the value is refused.
+    bool passSurfaceCallback();
+    // The destinations of "displayCbk" (empty when it feeds nothing).
+    MPlugArray displayDestinations() const;
+    // Puts a new value of the data's type, copied from it, on the plug.
+    static MStatus putData(const MPlug& plug, const MPxData& value);
+
+    // (MorvekNode2Connections.cpp) Connections to "brush" start and end strokes, curves on the
+    // track elements get their key-edit callbacks, the locators their display objects.
+    MStatus connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
+    MStatus connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
+
+    // (MorvekNode2Selection.cpp) Host component selections as face selections of the levels.
+    void UpdateComponentSelection();
+    void updateComponentSelection();
+
+    // (MorvekNode2Skin.cpp) The mesh entering the skin cluster upstream, as a new triangle
+    // mesh the caller owns; null without one.
+    MKMesh* getSkinInputMesh() override;
+    MKMesh* getSkinInputMeshFwd() { return static_cast<MKNode*>(this)->getSkinInputMesh(); }
+    DorvantaSDK::KXform* calcFaceTransformsFromSkin(DorvantaSDK::KMesh* mesh);
+    // Puts a new, empty value owned by this node on "blindData": the node's state is written
+    // when the host next saves the scene.
+    void storeBlindData();
+
+    // Steps of the session (MorvekNode2SculptSession.cpp, MorvekNode2SessionSteps.cpp).
+    bool connectDisplayShape();
+    void storeSessionMatrices();
+    void strikeMaterialIds();
+    void dropRbfDelta();
+    void refreshHandOff();
+    void prepareMaterials();
+    void resetDynMaskAtStart();
+    void refreshPartsHighlight();
+    void saveTexturesAtEnd();
+    void beginStencilDrag(const MPoint& start, const MPoint& plus, const MPoint& minus);
+    void endStencilDrag();
+
+    // Cleared at session start; when set, the mouse-up watcher restores the tool's brush mode.
+    uint8_t m_restoreBrushMode = 0;
+    // The delta mesh's current level at the end of the last stroke.
+    int m_strokeLevel = 0;
 
     // ---- getters, small members, material sets, parts highlight
     // The node's getter table, one row per engine setting (MorvekNode2Getters.cpp), and its reader.

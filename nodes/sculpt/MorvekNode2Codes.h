@@ -254,6 +254,12 @@ enum Code {
 // Number of entries of the dispatch table: codes 0..256.
 const int kCodeCount = 257;
 
+// The codes in 0..256 that have no operation and run nothing.
+const int kEmptyCodes[] = {101, 102, 103, 133, 152, 153, 154, 155, 156,
+                           158, 159, 160, 161, 162, 163, 164, 165, 166};
+const int kEmptyCodeCount = sizeof kEmptyCodes / sizeof kEmptyCodes[0];
+static_assert(kEmptyCodeCount == 18, "eighteen unused codes");
+
 }  // namespace MorvekCode
 
 // What one operation receives from the trigger write that runs it.

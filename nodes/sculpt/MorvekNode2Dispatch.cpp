@@ -26,6 +26,7 @@ const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
     // Every group of operations enters its own codes; the others stay empty and run nothing.
     static const CodeTable table = [] {
         CodeTable t{};
+        addSessionCodes(t.data());
         addTargetCodes(t.data());
         addSaveRestoreCodes(t.data());
         addNodeFileCodes(t.data());
@@ -37,12 +38,15 @@ const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
     return table.data();
 }
 
-bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
+bool MorvekNode2::hasOperation(int code) {
     // Negative codes are above 256 as unsigned numbers.
     if (static_cast<unsigned int>(code) >= static_cast<unsigned int>(MorvekCode::kCodeCount)) return false;
-    const CodeOp op = codeTable()[code];
-    if (!op) return false;
-    (this->*op)(call);
+    return codeTable()[code] != nullptr;
+}
+
+bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
+    if (!hasOperation(code)) return false;
+    (this->*codeTable()[code])(call);
     return true;
 }
 

@@ -1,4 +1,433 @@
-// The node's reactions to writes of its ordinary plugs, run before the command dispatch.
+// The node's reactions to writes of its ordinary plugs, run before the command dispatch: keeping
+// the engine in step with settings that evaluation does not read (display switches, spaces,
+// stencil editing), feeding stroke samples from "brush" into the engine, and following the input
+// mesh and the input time. Plugs are told apart by their short names; the first match runs.
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <initializer_list>
+#include <reze/MAnimControl.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnMatrixData.h>
+#include <reze/MFnPluginData.h>
+#include <reze/MGlobal.h>
+#include <reze/MItDependencyGraph.h>
+#include <reze/MPlugArray.h>
+#include <reze/MPoint.h>
+#include <reze/MTransformationMatrix.h>
+#include "core/engine/KMeshObject.h"
+#include "core/foundation/KLog.h"
+#include "core/morph/KFlexorTarget.h"
+#include "core/morph/KJointRBFdelta.h"
+#include "core/morph/KMixTargetSet.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KPoseTarget.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/core/KDisplayCache.h"
+#include "display/reze/MKDisplayCache.h"
+#include "display/reze/MKDisplayStencilObj.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/KPatternCollection.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/DependencyWalk.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/MorvekBlindData.h"
+#include "reze/binding/MKMeshObject.h"
 
-void MorvekNode2::reactToPlug(const MPlug&, MPlugArray&) {}
+using namespace DorvantaSDK;
+using namespace MorvekAttr;
+
+bool MorvekNode2::s_restoreBrushMode = true;
+
+namespace {
+
+bool isOneOf(const MString& name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
+// The display settings whose change only invalidates the display and renews the saved state.
+const std::initializer_list<const char*> kDisplaySettings = {"dimo", "affs", "sten", "pmod", "puv",  "shaz",
+                                                             "shal", "oo",   "usop", "ssao", "ssar", "sssa",
+                                                             "glsl", "cull", "shtx", "txop", "pouc"};
+
+// MEL from the node runs without echo and without undo.
+void runMel(const MString& command) { MGlobal::executeCommand(command, false, false); }
+
+MMatrix matrixOf(const MPlug& p) {
+    MObject data;
+    p.getValue(data);
+    MStatus st;
+    MFnMatrixData fn(data, &st);
+    return st ? fn.matrix() : MMatrix();
+}
+
+// Drops the top-level detail the delta recorded for an edit at a lower level, without laying it
+// back.
+void clearFullResCache(KMorphDelta& delta) {
+    delete delta.LeaderCache();
+    delta.LeaderCache() = nullptr;
+    for (KSubdivMesh*& cache : delta.FollowerCaches()) {
+        delete cache;
+        cache = nullptr;
+    }
+}
+
+bool isFinite(const MPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The pose space a space attribute's value asks for: tangent for `tangentValue`, else object.
+enum Space { eObjectSpace = 1, eTangentSpace = 2 };
+
+}  // namespace
+
+// ----------------------------------------------------------------------------------- shared steps
+
+void MorvekNode2::dirtyDisplayCbk(MPlugArray& affected) { affected.append(plug(aDisplayCbk)); }
+
+void MorvekNode2::advanceEvalTime() { changeStamp += MTime(1.0, changeStamp.unit()); }
+
+void MorvekNode2::renewBlindData() {
+    MFnPluginData fn;
+    MStatus st;
+    MObject value = fn.create(MorvekBlindData::id, &st);
+    if (!st) return;
+    if (MPxData* data = fn.data()) data->copy(MorvekBlindData(this));
+    plug(aBlindData).setValue(value);
+}
+
+void MorvekNode2::setDownstreamDisplayColors(bool on) {
+    VisitWalk(thisMObject(), MItDependencyGraph::kDownstream, [on](const MObject& node) {
+        MFnDependencyNode fn(node);
+        MStatus st;
+        MPlug p = fn.findPlug("displayColors", &st);
+        if (st && !p.isNull()) p.setValue(on);
+        return false;
+    });
+}
+
+bool MorvekNode2::dropRbfDeltaForPoses() {
+    if (!GetRbfDelta() || !getPoseAnimOn() || !HasPoseDeltas()) return false;
+    delete GetRbfDelta();
+    *RbfDeltaRef() = nullptr;
+    return true;
+}
+
+// --------------------------------------------------------------------------------- the reactions
+
+void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
+    const MString name = dirtied.partialName();
+    LogStepIfOpen(name.asChar());
+
+    if (name == "ig" || name == "igp") {
+        reactToInputMesh(affected);
+    } else if (name == "br") {
+        if (IsSculpting()) reactToBrush(affected);
+    } else if (name == "bt" || name == "bs") {
+        updatePoseSkin(plugInt(aBlendTarg));
+    } else if (name == "it") {
+        reactToTime(affected);
+    } else if (name == "affc") {
+        setDownstreamDisplayColors(!plugBool(aAffectVertColor));
+    } else if (isOneOf(name, kDisplaySettings)) {
+        reactToDisplaySetting(name);
+    } else if (name == "prem") {
+        reactToStencilEditing();
+    } else if (name == "ppsz0" || name == "ppsz1" || name == "ppro") {
+        if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->Invalidate();
+    } else if (name == "dmo" || name == "dma") {
+        surfaceChanged = true;
+    } else if (name == "nrsl" || name == "frtl") {
+        dropRbfDeltaForPoses();
+        m_rebuildInput = true;
+        displayLevel = kLevelChanged;
+        advanceEvalTime();
+        dirtyOutputGeom(affected);
+    } else if (name == "pss") {
+        reactToPoseSpace(affected);
+    } else if (name == "cs") {
+        reactToFlexorSpace(affected);
+    } else if (name == "poao" || name == "exp" || name == "scl") {
+        if (anyHoldsDeltas(GetPoses())) {
+            m_rebuildInput = true;
+            advanceEvalTime();
+            dirtyOutputGeom(affected);
+        }
+    } else if (name == "hiap") {
+        dirtyOutputGeom(affected);
+    } else if (name == "neu" || name == "sm") {
+        // The next evaluation reads "neutralize"; a sculpt mode change leaves no pending switch
+        // to clear, as the engine reads the mode afresh at every step.
+    } else if (dirtied.isElement() && dirtied.attribute() == attr(aMixTracks)) {
+        changeStamp -= 100.0;
+        dirtyOutputGeom(affected);
+    }
+}
+
+void MorvekNode2::reactToInputMesh(MPlugArray& affected) {
+    if (!m_initialized || m_restored) return;
+    if (!IsSculpting()) {
+        if (!DisplayCachesRef().empty()) ClearDisplayCaches();
+        if (!OctTreesRef().empty()) ClearOctTrees();
+    }
+    m_rebuildInput = true;
+    surfaceChanged = true;
+    displayCachesStale = true;
+    if (!IsSculpting())
+        if (KMorphDelta* delta = GetMorphDelta()) delta->SetRefresh(true);
+    dirtyOutputGeom(affected);
+}
+
+void MorvekNode2::reactToBrush(MPlugArray& affected) {
+    MObject value;
+    if (!plug(aBrush).getValue(value)) MGlobal::displayError("MorvekNode2: can not get value from brush plug\n");
+    if (!value.hasFn(MFn::kMatrixData)) {
+        MGlobal::displayError("MorvekNode2: object grabbed from brush plug is not matrix\n");
+        return;
+    }
+    MStatus st;
+    MFnMatrixData data(value, &st);
+    const MTransformationMatrix transform = data.transformation(&st);
+    if (!st) MGlobal::displayError("MorvekNode2: can not get the fransformation from MFnMatrixData\n");
+    const MVector translation = transform.getTranslation(MSpace::kTransform, &st);
+    if (!st) MGlobal::displayWarning("MorvekNode2: can not get translation from MTransformationMarix\n");
+    MPoint P(translation.x, translation.y, translation.z, 1.0);
+
+    MVector N(1.0, 0.0, 0.0);
+    MPlug normal = plug(aBrushNorm);
+    if (normal.isNull()) {
+        MGlobal::displayError("MorvekNode2: can not find the brushNormal plug\n");
+    } else if (!normal.isCompound()) {
+        MGlobal::displayError("MorvekNode2: brushNormal is not compound attribute\n");
+    } else {
+        for (unsigned int k = 0; k < 3; ++k) normal.child(k).getValue(N[k]);
+    }
+
+    P = P * matrixOf(plug(aWorldToObj));
+    P = P * matrixOf(plug(aBrushadj));
+    // A sample that is not a finite point (a broken matrix upstream) would spread NaN through the
+    // sculpt: it is refused before it reaches the engine.
+    if (!isFinite(P) || !isFinite(MPoint(N))) {
+        MGlobal::displayError("MorvekNode2: brush sample is not a finite point\n");
+        return;
+    }
+
+    if (getPorjEditMush()) {
+        // The brush warps the stencil instead of the surface.
+        if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this))
+            stencil->WarpDrag(KPoint3(float(P.x), float(P.y), float(P.z)));
+        return;
+    }
+
+    float sx = 0.0f, sy = 0.0f;
+    readScreenCoordinate(aScreenx, "X", sx);
+    readScreenCoordinate(aScreeny, "Y", sy);
+    LogStepIfOpen("MKNode::Transform");
+    try {
+        Transform(MVector(P.x, P.y, P.z), sx, sy, N);
+    } catch (...) {
+        LogStepIfOpen("!!! exception in Transform !!!");
+    }
+    LogStepIfOpen("MKNode::Transform -- done");
+    dirtyOutputGeom(affected);
+}
+
+void MorvekNode2::readScreenCoordinate(Id a, const char* axis, float& value) {
+    MPlug p = plug(a);
+    if (p.isNull()) {
+        MGlobal::displayError(MString("MorvekNode2: can not find the screen") + axis + " plug\n");
+        return;
+    }
+    if (!p.getValue(value)) {
+        value = 0.0f;
+        MGlobal::displayError(MString("MorvekNode2: can not get value from scrren") + axis + " plug\n");
+    }
+}
+
+void MorvekNode2::reactToTime(MPlugArray& affected) {
+    MTime time;
+    plug(aInTime).getValue(time);
+    if (GetLogFile()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "time %f scultpTime %f\n", time.value(), sculptStartTime.value());
+        LogStepIfOpen(line);
+    }
+    if (IsSculpting())
+        if (KMorphDelta* delta = GetMorphDelta()) clearFullResCache(*delta);
+    if (!IsSculpting() && m_mouseDown && time != changeStamp) m_timeScrubbed = 1;
+    if (m_keepLevel) m_rebuildInput = true;
+    m_keepLevel = 0;
+
+    if (IsSculpting() && time != sculptStartTime) {
+        takeOutputMatrices();
+        if (m_mouseDown) {
+            // The time slider is dragged: show the base level until the release.
+            if (!m_scrubbing) displayLevel = kScrubLevel;
+            m_scrubbing = 1;
+            dirtyDisplayCbk(affected);
+        } else {
+            // The time moved by other means: the sculpt tool ends, and the session with it.
+            m_savedSculptMode = getSculptMode(false);
+            runMel("setToolTo selectSuperContext");
+            runMel("setToolTo selectSuperContext");
+        }
+    }
+    resetUnkeyedMixTracks();
+    displayCachesStale = true;
+}
+
+void MorvekNode2::takeOutputMatrices() {
+    MPlugArray shown, outputs;
+    plug(aDisplayCbk).connectedTo(shown, false, true);
+    if (shown.length() != 1 || shown[0].node().isNull()) return;
+    plug(aOutputGeom).connectedTo(outputs, false, true);
+    if (outputs.length() != 1) return;
+    MMatrix world;
+    if (!GetWorldTranform(outputs[0].node(), world)) return;
+    setWorldToObjMatrix(world.inverse());
+    setObjToWorldMatrix(world);
+}
+
+void MorvekNode2::resetUnkeyedMixTracks() {
+    KMixTargetSet* mix = GetMixTargets();
+    if (!mix || mix->GetCount() < 1) return;
+    MPlug tracks = plug(aMixTracks);
+    const unsigned int n = tracks.numElements();
+    for (unsigned int k = 0; k < n; ++k) {
+        MPlug element = tracks.elementByPhysicalIndex(k);
+        MPlugArray sources;
+        if (!element.connectedTo(sources, true, false) || sources.length() == 0 || sources[0].isNull()) continue;
+        MStatus st;
+        MFnAnimCurve curve(sources[0].node(), &st);
+        if (!st || curve.numKeys() > 0) continue;
+        const float stored = k < unsigned(kMixTrackWeights) ? m_mixTrackWeights[k] : kNoMixTrackWeight;
+        element.setValue(stored != kNoMixTrackWeight ? stored : 1.0f);
+    }
+    MString answer;
+    MGlobal::executeCommand("whatIs MorvekUpdateMixTargSliders", answer, false, false);
+    if (answer != "Unknown") runMel("MorvekUpdateMixTargSliders");
+}
+
+void MorvekNode2::reactToDisplaySetting(const MString& name) {
+    surfaceChanged = true;
+    if (KDisplayCache* cache = GetDisplayCache()) cache->Invalidate();
+    if (name == "pmod") {
+        KPatternCollection* patterns = GetPatternCollection();
+        if (patterns && patterns->GetSelectedIndex() != -1)
+            for (KDisplayCache* c : DisplayCachesRef())
+                if (auto* hostCache = dynamic_cast<MKDisplayCache*>(c)) hostCache->UpdatePatternTexture();
+    } else if (name == "shtx") {
+        reactToShowTextures();
+    } else if (name == "pouc") {
+        changeStamp = MAnimControl::currentTime() + 1000.9000244140625;
+        m_rebuildInput = true;
+    }
+    renewBlindData();
+}
+
+void MorvekNode2::reactToShowTextures() {
+    if (!plugBool(aShowTextures)) {
+        if (KMaterialSet* set = GetMtlSet()) {
+            delete set;
+            *MtlSetRef() = nullptr;
+        }
+    } else if (IsSculpting()) {
+        KMeshObject* object = GetMeshObject();
+        KMorphDelta* delta = GetMorphDelta();
+        KSubdivMesh* mesh = GetSubdivMesh();
+        if (object && delta && delta->GetMesh() && mesh &&
+            mesh->GetLevelCount() != delta->GetMesh()->GetLevelCount()) {
+            object->Resubdivide(nullptr, this, -1);
+            m_keepLevel = 1;
+            displayLevel = delta->GetMesh()->GetLevelCount();
+            m_forceUpdate = 0;
+        }
+    }
+    if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) cache->SetMtlSet(GetMtlSet());
+}
+
+void MorvekNode2::reactToStencilEditing() {
+    MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this);
+    if (!stencil) return;
+    if (!plugBool(aPorjEditMush)) {
+        stencil->BeginWarpMode();
+        stencil->SetSavedSculptMode(plugInt(aSculptMode));
+        runMel("MorvekToolContext -e -brushMode 0 `currentCtx`");
+        runMel("MorvekToolContextButtonsUpdate(0)");
+        runMel("MorvekToolsParamEnables(0)");
+        return;
+    }
+    stencil->BakeWarp();
+    if (!s_restoreBrushMode) return;
+    const MString mode = MString() + stencil->GetSavedSculptMode();
+    runMel("MorvekToolContext -e -brushMode " + mode + " `currentCtx`");
+    runMel("MorvekToolContextButtonsUpdate(" + mode + ")");
+    runMel("MorvekToolsParamEnables(" + mode + ")");
+}
+
+// ------------------------------------------------------------------------------- target spaces
+
+bool MorvekNode2::anyHoldsDeltas(const std::vector<KPoseTarget*>& targets) {
+    for (const KPoseTarget* t : targets)
+        if (t && t->HasDeltas()) return true;
+    return false;
+}
+
+void MorvekNode2::bringObjectLevelsToDelta() {
+    KMeshObject* object = GetMeshObject();
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMesh* mesh = GetSubdivMesh();
+    if (!object || !delta || !delta->GetMesh() || !mesh) return;
+    if (delta->GetMesh()->GetLevelCount() <= mesh->GetLevelCount()) return;
+    LogStepIfOpen("gonna update bases\n");
+    // Rebuilding the object's levels up to the delta's adds each missing level of the kind the
+    // delta's layers have, from the object's quad topology caches where they hold it.
+    object->Resubdivide(nullptr, this, -1);
+    object->RebuildBases();
+}
+
+void MorvekNode2::changeSpaces(const std::vector<KPoseTarget*>& targets, int space) {
+    for (KPoseTarget* t : targets) {
+        if (!t) continue;
+        if (!t->HasDeltas()) {
+            t->SetSpace(space);
+            continue;
+        }
+        if (t->GetSpace() == space)
+            MGlobal::displayWarning("Target already in specified space.");
+        else
+            t->SetSpace(space);
+        ConvertTarget(t, space == eTangentSpace);
+    }
+}
+
+void MorvekNode2::reactToPoseSpace(MPlugArray& affected) {
+    dropRbfDeltaForPoses();
+    if (HasPoseDeltas()) {
+        bringObjectLevelsToDelta();
+        const int space = plugInt(aPsdSpace) == 1 ? eTangentSpace : eObjectSpace;
+        std::vector<KPoseTarget*>& first = GetPoses();
+        std::vector<KPoseTarget*>& second = GetPosesC();
+        // Pose i of both lists, in turn: the lists stay parallel.
+        for (size_t i = 0; i < first.size(); ++i) {
+            changeSpaces({first[i]}, space);
+            if (i < second.size()) changeSpaces({second[i]}, space);
+        }
+    }
+    m_rebuildInput = true;
+    advanceEvalTime();
+    dirtyOutputGeom(affected);
+    dirtyDisplayCbk(affected);
+    if (IsSculpting()) refreshSculptCache();
+}
+
+void MorvekNode2::reactToFlexorSpace(MPlugArray& affected) {
+    if (!HasFlexorDeltas()) return;
+    bringObjectLevelsToDelta();
+    const int space = plugInt(aCsSpace) == 1 ? eTangentSpace : eObjectSpace;
+    std::vector<KPoseTarget*> flexors(GetFlexors().begin(), GetFlexors().end());
+    changeSpaces(flexors, space);
+    m_rebuildInput = true;
+    advanceEvalTime();
+    dirtyOutputGeom(affected);
+}

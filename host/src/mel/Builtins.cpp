@@ -390,7 +390,7 @@ const char* kUiCommands[] = {
     "attrFieldSliderGrp", "attrControlGrp", "rampColorPort", "channelBox", "outlinerEditor", "modelEditor",
     "displayRGBColor", "dockControl", "menuBarLayout", "shelfLayout", "shelfTabLayout",
     "helpLine", "waitCursor", "flowLayout", "intScrollBar", "floatScrollBar", "polyOptions", "timeControl",
-    "selectType", "selectMode"};
+    "selectType", "selectMode", "updateAE"};
 
 }  // namespace
 

@@ -1,0 +1,92 @@
+// The command protocol over the whole code index: for every code from -1 to 257 and both
+// triggers, whether an operation ran and which outputs the write left dirty.
+#include <set>
+#include <string>
+#include "dg/Records.h"
+#include "nodes/sculpt/tests/SculptNodeFixture.h"
+
+using namespace sculpttest;
+using namespace MorvekAttr;
+
+namespace {
+
+struct Protocol : Registered {
+    MorvekNode2* n = nullptr;
+    void SetUp() override {
+        Registered::SetUp();
+        n = &node("n");
+    }
+    reze::PlugRef ref(Id a) {
+        reze::PlugRef r;
+        reze::Graph::toRef(n->plug(a), r);
+        return r;
+    }
+    bool dirty(Id a) { return s.host().graph().isDirty(ref(a)); }
+    void cleanOutputs() {
+        for (Id a : {aOutputGeom, aOutputProxy, aDisplayCbk}) s.host().graph().setClean(ref(a));
+    }
+};
+
+// The code index: every code 0..256 has an operation but the listed unused ones.
+bool indexed(int code) {
+    static const std::set<int> unused(MorvekCode::kEmptyCodes, MorvekCode::kEmptyCodes + MorvekCode::kEmptyCodeCount);
+    return code >= 0 && code < MorvekCode::kCodeCount && !unused.count(code);
+}
+
+// The codes of this table whose operation marks "outputGeom" itself (seen after "execute0").
+bool marksOutput(int code) { return code == MorvekCode::eStartSculpt || code == MorvekCode::eFinishSculpt; }
+
+}  // namespace
+
+// Codes -1, 257 and the 18 unused codes run nothing; every indexed code that the table holds runs.
+// "execute" always leaves outputGeom, outputProxy and displayCbk dirty; "execute0" leaves
+// outputProxy and displayCbk alone and outputGeom to the operation. The session codes 0-6 are in
+// the table; the other indexed codes are checked once their groups enter them.
+TEST_F(Protocol, EveryCodeWithEitherTrigger) {
+    for (int c : {0, 1, 2, 3, 4, 5, 6}) EXPECT_TRUE(MorvekNode2::hasOperation(c)) << c;
+    int held = 0;
+    for (int code = -1; code <= MorvekCode::kCodeCount; ++code) {
+        for (Id trigger : {aExecute, aExecute0}) {
+            SCOPED_TRACE("code " + std::to_string(code) + (trigger == aExecute ? " execute" : " execute0"));
+            cleanOutputs();
+            ASSERT_TRUE(n->plug(aCommnad).setValue(code));
+            ASSERT_TRUE(n->plug(trigger).setValue(trigger == aExecute ? 88888 : 898));
+            if (trigger == aExecute) {
+                EXPECT_TRUE(dirty(aOutputGeom) && dirty(aOutputProxy) && dirty(aDisplayCbk));
+            } else {
+                EXPECT_FALSE(dirty(aOutputProxy) || dirty(aDisplayCbk));
+                if (code >= 0 && code <= MorvekCode::eUndo) {
+                    EXPECT_EQ(dirty(aOutputGeom), marksOutput(code));
+                }
+            }
+        }
+        MPlugArray affected;
+        MorvekCodeCall call(affected);
+        if (!indexed(code)) {
+            EXPECT_FALSE(MorvekNode2::hasOperation(code)) << code;
+            EXPECT_FALSE(n->runCode(code, call)) << code;
+        } else if (MorvekNode2::hasOperation(code)) {
+            ++held;
+            EXPECT_TRUE(n->runCode(code, call)) << code;
+        }
+    }
+    EXPECT_GE(held, 7);
+}
+
+// Writing any other plug never runs an operation, whatever "commnad" holds; a trigger without a
+// new code repeats the last one.
+TEST_F(Protocol, OnlyTriggersRunAndTheLastCodeRepeats) {
+    n->plug(aCommnad).setValue(int(MorvekCode::eFinishSculptAndMark));
+    n->plug(aParam0).setValue(5);
+    n->plug(aParam1).setValue(2.0f);
+    EXPECT_FALSE(n->IsMarked());
+    n->plug(aExecute0).setValue(1);
+    EXPECT_TRUE(n->IsMarked());
+    n->ClearMark();
+    n->plug(aExecute).setValue(1);
+    EXPECT_TRUE(n->IsMarked());
+    n->plug(aCommnad).setValue(int(MorvekCode::eClearMark));
+    EXPECT_TRUE(n->IsMarked());
+    n->plug(aExecute).setValue(7777);
+    EXPECT_FALSE(n->IsMarked());
+}
