@@ -20,17 +20,6 @@ using namespace MorvekAttr;
 
 namespace morvekcodes {
 
-void refreshBlindData(MorvekNode2& node) {
-    MFnPluginData fn;
-    MStatus st;
-    MObject value = fn.create(MorvekBlindData::id, &st);
-    MPxData* data = st ? fn.data() : nullptr;
-    if (!data) return;
-    const MorvekBlindData owned(&node);
-    data->copy(owned);
-    node.plug(aBlindData).setValue(value);
-}
-
 void sendToFollowers(MorvekNode2& node, int code, const char* trigger, int value,
                      const std::function<void(MFnDependencyNode&)>& operands) {
     MPlugArray destinations;

@@ -12,10 +12,6 @@ class MorvekNode2;
 
 namespace morvekcodes {
 
-// A new, empty saved-state value owned by the node on "blindData": the next scene save writes
-// the node's whole state anew.
-void refreshBlindData(MorvekNode2& node);
-
 // Repeats an operation on every node that "followers" drives (the node as source): the operands
 // (written by `operands` on the follower), then `code` into "commnad", then `value` into the
 // trigger plug named `trigger`. Each follower runs the operation inside that write, so the

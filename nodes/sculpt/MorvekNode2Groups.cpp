@@ -28,7 +28,6 @@
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
-using morvekcodes::refreshBlindData;
 using morvekcodes::runMel;
 using morvekcodes::sendToFollowers;
 
@@ -153,7 +152,7 @@ void MorvekNode2::SetGroupName(MorvekCodeCall&) {
     MKMorphGroup* group = checkedGroup(plugInt(aParam0));
     if (!group) return;
     group->SetName(plugString(aParam2).asChar());
-    refreshBlindData(*this);
+    refreshBlindData();
 }
 
 void MorvekNode2::GroupHasKeys(MorvekCodeCall&) {
@@ -250,7 +249,7 @@ void MorvekNode2::CreateGroupTarget(MorvekCodeCall&) {
         }
     }
     runMel("MorvekUpdateGrpSwatches");
-    refreshBlindData(*this);
+    refreshBlindData();
 }
 
 void MorvekNode2::LoadGroupTarget(MorvekCodeCall&) {
@@ -272,7 +271,7 @@ void MorvekNode2::LoadGroupTarget(MorvekCodeCall&) {
             cache->CalcAll();
         }
     }
-    refreshBlindData(*this);
+    refreshBlindData();
 }
 
 void MorvekNode2::UpdateGroupSwatch(MorvekCodeCall&) {
@@ -496,7 +495,7 @@ void MorvekNode2::ClearGroupKeys(MorvekCodeCall&) {
         MGlobal::getActiveSelectionList(active);
         if (!active.hasItem(thisMObject())) runMel(MString("select -addFirst ") + MFnDependencyNode(thisMObject()).name());
     }
-    refreshBlindData(*this);
+    refreshBlindData();
 }
 
 void MorvekNode2::GetFullRecEval(MorvekCodeCall&) { plug(aParam0).setValue(plugBool(aFullRecEval) ? 1 : 0); }

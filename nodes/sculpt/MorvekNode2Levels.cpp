@@ -20,7 +20,6 @@
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
-using morvekcodes::refreshBlindData;
 using morvekcodes::runMel;
 
 namespace {
@@ -104,7 +103,7 @@ void MorvekNode2::GetActiveLevel(MorvekCodeCall&) {
         showError("MorvekNode2: can not retrieve active subdivision level index - null collection\n");
         plug(aParam0).setValue(0);
     }
-    refreshBlindData(*this);
+    refreshBlindData();
 }
 
 void MorvekNode2::GetLevelType(MorvekCodeCall&) { queryLevel(kLevelType); }
@@ -207,7 +206,7 @@ void MorvekNode2::CodeSetActiveLevel(MorvekCodeCall& call) {
         answer.setValue(0);
         showError("MorvekNode2: can not set active subdivision level\n");
     }
-    refreshBlindData(*this);
+    refreshBlindData();
 }
 
 // ------------------------------------------------------------------------ adding and dropping
@@ -254,7 +253,7 @@ void MorvekNode2::Subdivide(MorvekCodeCall& call) {
         MGlobal::displayInfo("Subdivs done");
     }
     runMel(kRefreshLevelList);
-    refreshBlindData(*this);
+    refreshBlindData();
 }
 
 void MorvekNode2::CodeDeleteTopLevel(MorvekCodeCall& call) {
@@ -290,7 +289,7 @@ void MorvekNode2::CodeDeleteTopLevel(MorvekCodeCall& call) {
         runMel(kRefreshOutputLevels);
     }
     runMel(kRefreshLevelList);
-    refreshBlindData(*this);
+    refreshBlindData();
 }
 
 void MorvekNode2::SubdivideFollower(MorvekCodeCall& call) { followLevelChange(call, true); }

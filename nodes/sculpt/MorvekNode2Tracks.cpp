@@ -14,7 +14,6 @@
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
-using morvekcodes::refreshBlindData;
 using morvekcodes::runMel;
 using morvekcodes::sendToFollowers;
 
@@ -133,7 +132,7 @@ void MorvekNode2::AddTracks(MorvekCodeCall&) {
     sendToFollowers(*this, MorvekCode::eAddTracks, "execute0", kFollowerAddTrack,
                     [type](MFnDependencyNode& f) { f.findPlug("param0").setValue(type); });
     runMel(kRefreshTrackList);
-    refreshBlindData(*this);
+    refreshBlindData();
 }
 
 void MorvekNode2::DeleteTrack(MorvekCodeCall& call) {
@@ -187,7 +186,7 @@ void MorvekNode2::DeleteTrack(MorvekCodeCall& call) {
     sendToFollowers(*this, MorvekCode::eDeleteTrack, "execute0", kFollowerDeleteTrack,
                     [index](MFnDependencyNode& f) { f.findPlug("param0").setValue(index); });
     runMel(kRefreshTrackList);
-    refreshBlindData(*this);
+    refreshBlindData();
 }
 
 void MorvekNode2::SetActiveTrack(MorvekCodeCall&) {
@@ -207,7 +206,7 @@ void MorvekNode2::SetActiveTrack(MorvekCodeCall&) {
                     [index](MFnDependencyNode& f) { f.findPlug("param0").setValue(index); });
     morvekcodes::clearArrayCurves(plug(aSubTracks));
     morvekcodes::rekeyActiveTrack(*this);
-    refreshBlindData(*this);
+    refreshBlindData();
 }
 
 void MorvekNode2::GetActiveTrack(MorvekCodeCall&) {
@@ -234,7 +233,7 @@ void MorvekNode2::SetTrackEnabled(MorvekCodeCall& call) {
                         f.findPlug("param0").setValue(index);
                         f.findPlug("param1").setValue(value);
                     });
-    refreshBlindData(*this);
+    refreshBlindData();
     morvekcodes::moveEvalTime(*this, 100.0);
     dirtyOutputGeom(call.affected);
 }

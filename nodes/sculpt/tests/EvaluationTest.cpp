@@ -215,7 +215,8 @@ TEST_F(Evaluated, TheOutputLevelFollowsTheSettingsAndMovesTheEvaluationTime) {
     run("setAttr n.numRenderSubdivLvls 1");
     EXPECT_EQ(outputVertexCount(), fine);
     EXPECT_EQ(n->EvalLevelRef(), 1);
-    EXPECT_DOUBLE_EQ(n->EvalTimeRef().value(), stored + 1000.0);
+    // One unit from the setting's own reaction, 1000 from the level change.
+    EXPECT_DOUBLE_EQ(n->EvalTimeRef().value(), stored + 1001.0);
     EXPECT_FALSE(n->m_skipTimeUpdate);
 
     // The time is evaluated again at the next change and stored.

@@ -206,9 +206,6 @@ TEST_F(Registered, PerModeElementsFollowPressureAndKeys) {
 // Of the affected channels the last one's element decides (geometry, vertex colour, stencil),
 // each element only when the array reaches it.
 TEST_F(Registered, ChannelSwitchesFollowTheLastAffectedChannel) {
-    // Both switches also need the GL entry points.
-    ScopedGLEntryPoints gl;
-    ASSERT_TRUE(gl.ready());
     MorvekNode2& n = node("n");
     // The shader switches answer only once every GL entry point was found.
     ScopedGLEntryPoints gl;
@@ -325,9 +322,10 @@ TEST_F(Registered, StrokesReadSettingsOnlyOnTheMainThread) {
     n.InitSculpt();   // false: the node feeds no shape to stand in for
     ASSERT_TRUE(n.IsSculpting());
     ASSERT_NE(n.GetThreads(), nullptr);
+    // The node's own masks come first; the open one is made the active one.
     n.GetDynMasks().push_back(new OpenMask);
     run("setAttr n.dynMasksOn 1");
-    run("setAttr n.dynMaskActive 0");
+    run("setAttr n.dynMaskActive " + std::to_string(n.GetDynMasks().size() - 1));
     run("setAttr n.affectGeometry 1");
     run("setAttr n.useFalloff 1");
     run("setAttr n.useFalloff2 1");

@@ -89,6 +89,7 @@ TEST_F(SaveRestore, AnEmptyValueRestoresNothing) {
         MorvekNode2& n = node("n");
         if (withValue) code("n", 30);
         run("setAttr n.numRenderSubdivLvls 2");
+        n.m_rebuildInput = false;   // set by the setting's own reaction
         code("n", 29);
         ASSERT_NE(blindValue("n"), nullptr);
         EXPECT_EQ(blindValue("n")->GetSize(), 0u);
