@@ -348,7 +348,7 @@ void MKDisplayCache::DrawIsoLines_dirty(const MDrawRequest& request, M3dView& vi
 void MKDisplayCache::DrawShaded(const MDrawRequest& request, M3dView& view)
 {
     LogStepIfOpen("MKDisplayCache::DrawShaded() \n");
-    DrawSurface(request, view, false);
+    if (!DrawSurface(request, view, false)) return;
     LogStepIfOpen("gonna grab screen \n");
     GrabWholeScreen(view);
     LogStepIfOpen("MKDisplayCache::DrawShaded() -- done \n");
@@ -361,10 +361,10 @@ void MKDisplayCache::DrawShaded_dirty(const MDrawRequest& request, M3dView& view
     LogStepIfOpen("MKDisplayCache::DrawShaded_dirty() \n");
 }
 
-void MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty)
+bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty)
 {
     KMeshObject* mesh = GetMeshObject();
-    if (!owner || !owner->IsSculpting() || !mesh) return;
+    if (!owner || !owner->IsSculpting() || !mesh) return false;
     const DrawSettings s(owner, mesh);
     const float textureOpac = owner->getTextureOpac();
     const DorvantaSDK::KPatternCollection* patterns = owner->GetPatternCollection();
@@ -478,6 +478,7 @@ void MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     LogStepIfOpen("geometry drawn \n");
     DrawDynamicMask(view);
     view.endGL();
+    return true;
 }
 
 void MKDisplayCache::DrawDynamicMask(M3dView& view)
