@@ -20,6 +20,7 @@
 #include "display/reze/DisplayState.h"
 #include "display/reze/GLFunctions.h"
 #include "display/reze/GLSLResources.h"
+#include "display/reze/GLTargets.h"
 #include "display/reze/KDisplayCell.h"
 #include "display/reze/LastDrawState.h"
 #include "display/reze/MKDisplayCache.h"
@@ -589,22 +590,7 @@ void MKDisplayCache::DrawSSAOPass(const MDrawRequest&, M3dView& view)
     occlusion.SetSamples(owner->getSSAOsamples());
     occlusion.Bind();
     SSAODepthTarget().BindTexture(1);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glVertex3f(-1, -1, -1);
-    glVertex3f(1, -1, -1);
-    glVertex3f(1, 1, -1);
-    glVertex3f(-1, 1, -1);
-    glEnd();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    DrawScreenQuad();
     occlusion.Unbind();
     if (GLFn().glActiveTexture) GLFn().glActiveTexture(GL_TEXTURE1);
     glMatrixMode(GL_TEXTURE);

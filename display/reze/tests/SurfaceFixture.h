@@ -30,6 +30,7 @@
 #include "display/reze/MorvekSurfaceShape.h"
 #include "display/reze/MorvekSurfaceShapeUI.h"
 #include "display/reze/tests/DisplayFixture.h"
+#include "display/reze/tests/ReferencePicture.h"
 #include "maps/reze/tests/HostFixture.h"
 #include "testing/HostSession.h"
 
@@ -203,37 +204,10 @@ protected:
         return picture;
     }
 
-    // Compares a picture with its reference: per channel at most 6 levels
-    // apart, and at most 0.5 % of the pixels beyond that (rasteriser
-    // rounding at silhouettes and shadow edges). With
-    // DORVANTA_UPDATE_REFERENCES=1 the picture becomes the reference.
+    // Per channel at most 6 levels apart, and at most 0.5 % of the pixels beyond that.
     void ExpectLikeReference(MImage& picture, const std::string& name)
     {
-        const std::string reference = std::string(MORVEK_SOURCE_DIR) + "/display/reze/tests/reference/" + name;
-        const std::string written = dirs.dir + name;
-        ASSERT_TRUE(static_cast<bool>(picture.writeToFile(written.c_str(), "png")));
-        const char* update = std::getenv("DORVANTA_UPDATE_REFERENCES");
-        if (update && std::string(update) == "1") {
-            ASSERT_TRUE(static_cast<bool>(picture.writeToFile(reference.c_str(), "png")));
-            GTEST_SKIP() << "reference picture written: " << reference;
-        }
-        MImage expected;
-        ASSERT_TRUE(static_cast<bool>(expected.readFromFile(reference.c_str())))
-            << "no reference picture; run with DORVANTA_UPDATE_REFERENCES=1 to make " << reference;
-        unsigned ew = 0, eh = 0, pw = 0, ph = 0;
-        expected.getSize(ew, eh);
-        picture.getSize(pw, ph);
-        ASSERT_EQ(ew, pw);
-        ASSERT_EQ(eh, ph);
-        const unsigned char* a = expected.pixels();
-        const unsigned char* b = picture.pixels();
-        size_t off = 0;
-        for (size_t p = 0; p < size_t(pw) * ph; ++p) {
-            bool bad = false;
-            for (int k = 0; k < 3; ++k) bad |= std::abs(int(a[4 * p + k]) - int(b[4 * p + k])) > 6;
-            off += bad;
-        }
-        EXPECT_LE(off, size_t(pw) * ph / 200) << "differs from " << reference << "; this run's picture: " << written;
+        morvek_test::ExpectLikeReference(picture, name, dirs.dir, 6, 0.005);
     }
 
     std::unique_ptr<SurfaceNode> node;
