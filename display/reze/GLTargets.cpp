@@ -2,6 +2,7 @@
 #include "display/reze/GLTargets.h"
 
 #include "display/reze/GLFunctions.h"
+#include "maps/reze/MKTexture.h"
 
 namespace {
 
@@ -59,4 +60,19 @@ void BindTextureToUnit(GLuint texture, int unit, GLint filter, GLint wrap)
     SetFilterAndWrap(filter, wrap);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
+}
+
+void DrawScreenQuad()
+{
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    MKTexture::DrawUnitQuad();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
 }

@@ -20,3 +20,8 @@ void DeleteGLObjects(GLuint& texture, GLuint& framebuffer, GLuint& renderbuffer)
 // (unless 0) the wrap, and leaves the texture matrix current, loaded with
 // the identity.
 void BindTextureToUnit(GLuint texture, int unit, GLint filter, GLint wrap);
+// Draws the unit quad over the whole target, (-1, -1) to (1, 1) at z = -1
+// with texture coordinates 0 to 1, under identity modelview and
+// projection matrices that are pushed and popped around it; the modelview
+// stack is current afterwards.
+void DrawScreenQuad();

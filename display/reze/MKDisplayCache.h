@@ -126,8 +126,9 @@ public:
 protected:
     // The iso-line (iso) or wireframe draw, full or limited to the dirty region.
     void DrawLines(const MDrawRequest& request, M3dView& view, bool iso, bool dirty);
-    // The shaded draw, full or limited to the dirty region, with the dynamic mask.
-    void DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty);
+    // The shaded draw, full or limited to the dirty region, with the dynamic mask; false when
+    // it drew nothing (no owner, sculpt session or mesh object).
+    bool DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty);
     // Shows the node's active dynamic mask in the active view, rendering it once the view
     // holds still.
     void DrawDynamicMask(M3dView& view);

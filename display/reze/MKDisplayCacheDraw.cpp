@@ -20,6 +20,7 @@
 #include "display/reze/DisplayState.h"
 #include "display/reze/GLFunctions.h"
 #include "display/reze/GLSLResources.h"
+#include "display/reze/GLTargets.h"
 #include "display/reze/KDisplayCell.h"
 #include "display/reze/LastDrawState.h"
 #include "display/reze/MKDisplayCache.h"
@@ -348,7 +349,7 @@ void MKDisplayCache::DrawIsoLines_dirty(const MDrawRequest& request, M3dView& vi
 void MKDisplayCache::DrawShaded(const MDrawRequest& request, M3dView& view)
 {
     LogStepIfOpen("MKDisplayCache::DrawShaded() \n");
-    DrawSurface(request, view, false);
+    if (!DrawSurface(request, view, false)) return;
     LogStepIfOpen("gonna grab screen \n");
     GrabWholeScreen(view);
     LogStepIfOpen("MKDisplayCache::DrawShaded() -- done \n");
@@ -361,10 +362,10 @@ void MKDisplayCache::DrawShaded_dirty(const MDrawRequest& request, M3dView& view
     LogStepIfOpen("MKDisplayCache::DrawShaded_dirty() \n");
 }
 
-void MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty)
+bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty)
 {
     KMeshObject* mesh = GetMeshObject();
-    if (!owner || !owner->IsSculpting() || !mesh) return;
+    if (!owner || !owner->IsSculpting() || !mesh) return false;
     const DrawSettings s(owner, mesh);
     const float textureOpac = owner->getTextureOpac();
     const DorvantaSDK::KPatternCollection* patterns = owner->GetPatternCollection();
@@ -478,6 +479,7 @@ void MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     LogStepIfOpen("geometry drawn \n");
     DrawDynamicMask(view);
     view.endGL();
+    return true;
 }
 
 void MKDisplayCache::DrawDynamicMask(M3dView& view)
@@ -588,22 +590,7 @@ void MKDisplayCache::DrawSSAOPass(const MDrawRequest&, M3dView& view)
     occlusion.SetSamples(owner->getSSAOsamples());
     occlusion.Bind();
     SSAODepthTarget().BindTexture(1);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glVertex3f(-1, -1, -1);
-    glVertex3f(1, -1, -1);
-    glVertex3f(1, 1, -1);
-    glVertex3f(-1, 1, -1);
-    glEnd();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    DrawScreenQuad();
     occlusion.Unbind();
     if (GLFn().glActiveTexture) GLFn().glActiveTexture(GL_TEXTURE1);
     glMatrixMode(GL_TEXTURE);

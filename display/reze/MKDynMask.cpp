@@ -14,6 +14,7 @@
 #include "core/subdiv/KSubdivMeshI.h"
 #include "display/reze/GLFunctions.h"
 #include "display/reze/GLSLResources.h"
+#include "display/reze/GLTargets.h"
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MKRenderTarget.h"
 #include "display/reze/NormalDotMask.h"
@@ -141,11 +142,7 @@ bool MKDynMask::Draw()
     }
     if (GLFn().glActiveTexture) GLFn().glActiveTexture(GL_TEXTURE0);
     if (m_uploadPending) {
-        glBindTexture(GL_TEXTURE_2D, m_texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        BindTextureToUnit(m_texture, 0, GL_LINEAR, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width - 1, height - 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, image);
         m_uploadPending = false;
@@ -153,25 +150,7 @@ bool MKDynMask::Draw()
     glBindTexture(GL_TEXTURE_2D, m_texture);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex3f(-1, -1, -1);
-    glTexCoord2f(1, 0);
-    glVertex3f(1, -1, -1);
-    glTexCoord2f(1, 1);
-    glVertex3f(1, 1, -1);
-    glTexCoord2f(0, 1);
-    glVertex3f(-1, 1, -1);
-    glEnd();
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    DrawScreenQuad();
     glBindTexture(GL_TEXTURE_2D, 0);
     glPopClientAttrib();
     glPopAttrib();

@@ -47,6 +47,8 @@ bool glslSSAOTarget::Begin()
     glShadeModel(GL_SMOOTH);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, m_savedClearColor);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return true;
 }
@@ -55,6 +57,7 @@ bool glslSSAOTarget::End()
 {
     if (!m_framebuffer) return true;
     GLFn().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glClearColor(m_savedClearColor[0], m_savedClearColor[1], m_savedClearColor[2], m_savedClearColor[3]);
     glViewport(m_savedViewport[0], m_savedViewport[1], m_savedViewport[2], m_savedViewport[3]);
     glShadeModel(GL_SMOOTH);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

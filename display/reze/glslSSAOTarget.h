@@ -4,8 +4,10 @@
 
 // An off-screen target of the occlusion passes: an RGBA8 colour texture
 // (linear, clamp to edge) and a depth renderbuffer in a framebuffer. Begin
-// draws the whole view into it with the view's own matrices; End restores
-// the view. Main thread, with the host's GL context current.
+// draws the whole view into it with the view's own matrices, cleared to
+// transparent black whatever the view's clear colour (the occlusion shader
+// takes a pixel of alpha 0 for empty); End restores the view. Main thread,
+// with the host's GL context current.
 class glslSSAOTarget {
 public:
     glslSSAOTarget(int width, int height);
@@ -33,6 +35,7 @@ private:
     GLuint m_depthRenderbuffer = 0;
     GLfloat m_savedProjection[16];
     GLfloat m_savedModelview[16];
+    GLfloat m_savedClearColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     int* m_savedViewport;
     bool m_ready = false;
 

@@ -13,6 +13,7 @@
 #include "display/reze/KGLVoxel.h"
 #include "display/reze/glslShadowedProgram.h"
 #include "display/reze/tests/DisplayFixture.h"
+#include "display/reze/tests/ReferencePicture.h"
 #include "maps/reze/tests/HostFixture.h"
 
 using namespace morvek_test;
@@ -331,34 +332,13 @@ TEST_F(CellsGL, ASubdividedSphereDrawsLikeItsReferencePicture)
 
     MImage picture;
     ASSERT_TRUE(static_cast<bool>(view.readColorBuffer(picture, true)));
-    const std::string reference = std::string(MORVEK_SOURCE_DIR) + "/display/reze/tests/reference/sphere_cells.png";
-    const std::string written = dirs.dir + "sphere_cells.png";
-    ASSERT_TRUE(static_cast<bool>(picture.writeToFile(written.c_str(), "png")));
-    const char* update = std::getenv("DORVANTA_UPDATE_REFERENCES");
-    if (update && std::string(update) == "1") {
-        ASSERT_TRUE(static_cast<bool>(picture.writeToFile(reference.c_str(), "png")));
-        GTEST_SKIP() << "reference picture written: " << reference;
-    }
-    MImage expected;
-    ASSERT_TRUE(static_cast<bool>(expected.readFromFile(reference.c_str())))
-        << "no reference picture; run with DORVANTA_UPDATE_REFERENCES=1 to make " << reference;
-    unsigned ew = 0, eh = 0, pw = 0, ph = 0;
-    expected.getSize(ew, eh);
+    // Per channel at most 3 levels apart, and at most 0.1 % of the pixels beyond that.
+    ExpectLikeReference(picture, "sphere_cells.png", dirs.dir, 3, 0.001);
+    unsigned pw = 0, ph = 0;
     picture.getSize(pw, ph);
-    ASSERT_EQ(ew, pw);
-    ASSERT_EQ(eh, ph);
-    // Per channel at most 3 levels apart, and at most 0.1 % of the pixels
-    // beyond that (rasteriser rounding at silhouettes).
-    const unsigned char* a = expected.pixels();
     const unsigned char* b = picture.pixels();
-    size_t off = 0, lit = 0;
-    for (size_t p = 0; p < size_t(pw) * ph; ++p) {
-        bool bad = false;
-        for (int k = 0; k < 3; ++k) bad |= std::abs(int(a[4 * p + k]) - int(b[4 * p + k])) > 3;
-        off += bad;
-        lit += b[4 * p] != b[4 * p + 2];  // the clay is warmer than the background
-    }
-    EXPECT_LE(off, size_t(pw) * ph / 1000) << "differs from " << reference << "; this run's picture: " << written;
+    size_t lit = 0;
+    for (size_t p = 0; p < size_t(pw) * ph; ++p) lit += b[4 * p] != b[4 * p + 2];  // the clay is warmer
     EXPECT_GT(lit, size_t(pw) * ph / 20);
 }
 

@@ -49,7 +49,13 @@ bool Dag::isShape(const NodeRec* n) {
     return n && MObject(const_cast<NodeRec*>(n)->shared_from_this()).hasFn(MFn::kShape);
 }
 
+void Dag::clear() {
+    Graph::touch();
+    links_.clear();
+}
+
 MStatus Dag::addChild(NodeRec* parent, NodeRec* child, int index, bool keep) {
+    Graph::touch();
     if (!isDag(parent) || !isDag(child) || parent == child) return MStatus::kInvalidParameter;
     // No cycles: the parent must not lie below the child.
     std::function<bool(const NodeRec*)> below = [&](const NodeRec* n) {
@@ -78,6 +84,7 @@ MStatus Dag::addChild(NodeRec* parent, NodeRec* child, int index, bool keep) {
 }
 
 MStatus Dag::removeChild(NodeRec* parent, NodeRec* child) {
+    Graph::touch();
     auto it = links_.find(child);
     if (it == links_.end()) return MStatus::kInvalidParameter;
     eraseFrom(it->second.parents, parent);
@@ -142,6 +149,7 @@ Dag::Saved Dag::forget(NodeRec* n) {
 }
 
 void Dag::restore(NodeRec* n, const Saved& s) {
+    Graph::touch();
     for (auto& w : s.parents)
         if (auto p = w.lock()) addChild(p.get(), n, -1, true);
     for (auto& w : s.children)

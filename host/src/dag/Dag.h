@@ -50,7 +50,7 @@ public:
     std::shared_ptr<NodeRec> create(const std::string& type, const std::string& name, NodeRec* parent,
                                     MStatus* st, std::shared_ptr<NodeRec>* made = nullptr);
 
-    void clear() { links_.clear(); }
+    void clear();
 
 private:
     struct Links {

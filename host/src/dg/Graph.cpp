@@ -125,6 +125,7 @@ Graph::Graph(Host& host) : host_(host) {}
 Graph::~Graph() { clearNodes(); }
 
 void Graph::clearNodes() {
+    touch();
     // Break cycles between nodes and connections before the records go.
     for (auto& n : order_) {
         n->conns.clear();
@@ -346,6 +347,7 @@ std::string Graph::uniqueName(const std::string& wanted, const NodeRec* self) co
 }
 
 void Graph::addNode(const std::shared_ptr<NodeRec>& n, bool fresh) {
+    touch();
     if (!n->px) return;   // its type is gone
     std::string wanted = n->name.empty() ? n->type->name + "1" : n->name;
     n->name = uniqueName(wanted, n.get());
@@ -357,6 +359,7 @@ void Graph::addNode(const std::shared_ptr<NodeRec>& n, bool fresh) {
 }
 
 void Graph::removeNode(const std::shared_ptr<NodeRec>& n, std::vector<Connection>* broken) {
+    touch();
     if (!n->alive) return;
     auto conns = n->conns;
     for (auto& c : conns) {
@@ -375,6 +378,7 @@ std::shared_ptr<NodeRec> Graph::findNode(const std::string& name) const {
 }
 
 void Graph::rename(const std::shared_ptr<NodeRec>& n, const std::string& name) {
+    touch();
     std::string unique = uniqueName(name.empty() ? n->type->name + "1" : name, n.get());
     if (n->alive) nodesByName_.erase(n->name);
     n->name = unique;
@@ -700,7 +704,15 @@ MStatus Graph::notify(const PlugRef& r, std::unordered_set<std::string>& visited
     return st;
 }
 
+namespace {
+unsigned long g_revision = 0;
+}  // namespace
+
+unsigned long Graph::revision() { return g_revision; }
+void Graph::touch() { ++g_revision; }
+
 MStatus Graph::write(const PlugRef& r, const std::function<bool(Slot&, Attribute*)>& store) {
+    touch();
     if (!r.node || !r.attr || !r.node->alive) return MStatus::kFailure;
     Slot* s = slot(r, true);
     if (!s) return MStatus::kFailure;
@@ -711,6 +723,7 @@ MStatus Graph::write(const PlugRef& r, const std::function<bool(Slot&, Attribute
 }
 
 MStatus Graph::dirty(const PlugRef& r) {
+    touch();
     if (!r.node || !r.attr || !r.node->alive) return MStatus::kFailure;
     markDirty(r);
     std::unordered_set<std::string> visited;
@@ -814,6 +827,7 @@ bool Graph::canConnect(Attribute* s, Attribute* d) {
 }
 
 MStatus Graph::connect(const PlugRef& src, const PlugRef& dst, bool force, std::string* err) {
+    touch();
     auto fail = [&](const std::string& m) {
         if (err) *err = m;
         return MStatus(MStatus::kFailure, m);
@@ -864,6 +878,7 @@ void Graph::removeConnection(const std::shared_ptr<Connection>& c) {
 }
 
 MStatus Graph::disconnect(const PlugRef& src, const PlugRef& dst, std::string* err) {
+    touch();
     std::shared_ptr<Connection> c = incoming(dst);
     if (!c || !samePlug(c->src, src)) {
         std::string m = "There is no connection from '" + plugName(src, true, false, false) + "' to '" +

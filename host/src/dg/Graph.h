@@ -88,6 +88,11 @@ public:
     static bool overlaps(const PlugRef& a, const PlugRef& b);
     static bool samePlug(const PlugRef& a, const PlugRef& b);
 
+    // A number that changes whenever the scene may have changed (values written or dirtied,
+    // connections, nodes, DAG links), so that views can keep what they derived from the scene.
+    static unsigned long revision();
+    static void touch();
+
     // ---------------------------------------------------------------- values
     // Stores a value, then reacts: the owner's setDependentsDirty runs at once (even when the
     // value did not change), the affected plugs are dirtied and the dirt travels downstream.

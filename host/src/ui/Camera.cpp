@@ -1,16 +1,22 @@
 #include "ui/Camera.h"
 #include <cmath>
+#include "dg/Graph.h"
 #include "ui/CameraNode.h"
 
 namespace reze {
 
 bool Camera::sync() {
     if (!shape.isValid()) return false;
+    if (synced_ && syncedRevision_ == Graph::revision() && syncedShape_ == shape) return true;
     std::string keep = name;
+    synced_ = false;
     if (!CameraNode::read(shape, *this)) {
         name = keep;
         return false;
     }
+    synced_ = true;
+    syncedRevision_ = Graph::revision();
+    syncedShape_ = shape;
     return true;
 }
 

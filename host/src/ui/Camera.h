@@ -27,6 +27,7 @@ struct Camera {
     MDagPath shape;
 
     // Takes the placement and lens from the camera shape; false when there is none (any more).
+    // Reads the scene again only after it may have changed.
     bool sync();
 
     MVector right() const;
@@ -47,6 +48,12 @@ struct Camera {
     MMatrix worldToCamera() const;
     MMatrix cameraToWorld() const;
     MMatrix projection(int w, int h) const;
+
+private:
+    // What the last successful sync read, and when.
+    bool synced_ = false;
+    unsigned long syncedRevision_ = 0;
+    MDagPath syncedShape_;
 };
 
 // Window position of a world point (origin bottom-left, pixels); false behind the eye.
