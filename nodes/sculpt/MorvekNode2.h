@@ -268,7 +268,7 @@ public:
     void advanceEvalTime();
 
     // ------------------------------------------------------------ session, ray cast and undo codes
-    // (MorvekNode2Session.cpp)
+    // (MorvekNode2SessionCodes.cpp)
     static void addSessionCodes(CodeOp* table);
     void codeStartSculpt(MorvekCodeCall& call);
     void codeFinishSculpt(MorvekCodeCall& call);
