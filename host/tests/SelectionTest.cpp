@@ -6,6 +6,7 @@
 #include <reze/MFnMesh.h>
 #include <reze/MFnSingleIndexedComponent.h>
 #include <reze/MGlobal.h>
+#include <reze/MItMeshEdge.h>
 #include <reze/MItMeshPolygon.h>
 #include <reze/MItMeshVertex.h>
 #include <reze/MItSelectionList.h>
@@ -120,6 +121,35 @@ TEST_F(SelectionTest, MeshIteratorsFollowTheComponent) {
         EXPECT_TRUE(v.onBoundary());
     }
     EXPECT_EQ(6, verts);
+}
+
+// Callers branch on the numbers of the component kinds, so they are fixed; an edge between two
+// polygons of the plane has both as its faces, a border edge only one.
+TEST_F(SelectionTest, EdgeComponentsHaveFixedKindsAndTheirFaces) {
+    EXPECT_EQ(539, (int)MFn::kMeshEdgeComponent);
+    EXPECT_EQ(540, (int)MFn::kMeshPolygonComponent);
+    EXPECT_EQ(542, (int)MFn::kMeshVertComponent);
+    // flat: 2 x 1 quads; edge 1 (vertices 1 and 4) is shared by polygons 0 and 1.
+    ASSERT_TRUE(s.mel("select -r flat.e[0:1]"));
+    MSelectionList l;
+    MGlobal::getActiveSelectionList(l);
+    MItSelectionList it(l, MFn::kMeshComponent);
+    ASSERT_FALSE(it.isDone());
+    MDagPath p;
+    MObject comp;
+    ASSERT_TRUE(it.getDagPath(p, comp));
+    EXPECT_EQ(MFn::kMeshEdgeComponent, comp.apiType());
+    std::vector<std::vector<int>> faces;
+    for (MItMeshEdge e(p, comp); !e.isDone(); e.next()) {
+        MIntArray f;
+        ASSERT_TRUE(e.getConnectedFaces(f));
+        faces.push_back(f.vec());
+        EXPECT_EQ((int)f.length(), e.numConnectedFaces());
+    }
+    EXPECT_EQ((std::vector<std::vector<int>>{{0}, {0, 1}}), faces);
+    MItMeshEdge all(p);
+    EXPECT_EQ(7, all.count());
+    EXPECT_EQ(-1, all.vertexId(2));
 }
 
 }  // namespace

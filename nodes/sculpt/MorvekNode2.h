@@ -4,6 +4,8 @@
 // object, the targets and the stroke state and asks the node for every setting through the
 // getters below, each answering from one attribute.
 #include <reze/MObject.h>
+#include <reze/MPlugArray.h>
+#include <reze/MPxData.h>
 #include <reze/MPxNode.h>
 #include <reze/MTypeId.h>
 #include <vector>
@@ -192,8 +194,6 @@ public:
     int updateNeutralFromInputPreDef() override;
     // The node's own host object.
     void getNodeObject(MObject& out) override;
-    // The mesh the pose skin reads: the node's input mesh as last taken.
-    MObject getSkinInputMesh() override;
     // A new group control for a morph group, owned by the caller.
     DorvantaSDK::KGroupControl* createGroupControl() override;
 
@@ -227,9 +227,6 @@ public:
     void reactToPlug(const MPlug& plug, MPlugArray& affected);
     // Sets "displayColors" on every node downstream that has it.
     void setDownstreamDisplayColors(bool on);
-    // Puts a new empty value owned by the node on "blindData", so that the next scene save writes
-    // the node again.
-    void renewBlindData();
     // The sculpt tool's switch: restore the brush mode saved at the start of stencil warping when
     // the warp is baked (on at load).
     static bool s_restoreBrushMode;
@@ -328,6 +325,66 @@ public:
     void hidePartsHighlight();
     // Fills the target's joints from the node's skin joints once no two of them share a name.
     void checkJointNames(DorvantaSDK::KMorphTarget* target);
+
+    // ---- sculpt session, connections, component selection, skin input
+    // (MorvekNode2Session.cpp) The engine's session hooks: opening and closing a session, the
+    // stroke end and the level changes, each followed by the node's own display work.
+    bool InitSculpt() override;
+    void FinishSculpt(bool apply) override;
+    void FinishTransform(bool clearWeights) override;
+    bool SubdivideAll(bool quiet) override;
+    bool SetActiveLevel(int level) override;
+    bool DeleteTopLevel(bool quiet) override;
+    bool DeleteTopLevelXfn(bool quiet) override;
+    // Starts a stroke (or a stencil drag) from the stroke plugs and the tool cursor.
+    bool InitTransform();
+    using MKNode::InitTransform;
+    // Shows or hides the original geometry shape fed by "outputGeom"; false after a failure,
+    // which has been printed.
+    bool setGeomShapeVisibility(bool visible);
+    // Puts a new surface hand-off (this node, its current display cache) on "displayCbk";
+    // prints and answers false when the value is refused.
+    bool passSurfaceCallback();
+    // The destinations of "displayCbk" (empty when it feeds nothing).
+    MPlugArray displayDestinations() const;
+    // Puts a new value of the data's type, copied from it, on the plug.
+    static MStatus putData(const MPlug& plug, const MPxData& value);
+
+    // (MorvekNode2Connections.cpp) Connections to "brush" start and end strokes, curves on the
+    // track elements get their key-edit callbacks, the locators their display objects.
+    MStatus connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
+    MStatus connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
+
+    // (MorvekNode2Selection.cpp) Host component selections as face selections of the levels.
+    void UpdateComponentSelection();
+    void updateComponentSelection();
+
+    // (MorvekNode2Skin.cpp) The mesh entering the skin cluster upstream, as a new triangle
+    // mesh the caller owns; null without one.
+    MKMesh* getSkinInputMesh() override;
+    MKMesh* getSkinInputMeshFwd() { return static_cast<MKNode*>(this)->getSkinInputMesh(); }
+    DorvantaSDK::KXform* calcFaceTransformsFromSkin(DorvantaSDK::KMesh* mesh);
+    // Puts a new, empty value owned by this node on "blindData": the node's state is written
+    // when the host next saves the scene.
+    void storeBlindData();
+
+    // Steps of the session (MorvekNode2Session.cpp, MorvekNode2SessionSteps.cpp).
+    bool connectDisplayShape();
+    void storeSessionMatrices();
+    void strikeMaterialIds();
+    void dropRbfDelta();
+    void refreshHandOff();
+    void prepareMaterials();
+    void resetDynMaskAtStart();
+    void refreshPartsHighlight();
+    void saveTexturesAtEnd();
+    void beginStencilDrag(const MPoint& start, const MPoint& plus, const MPoint& minus);
+    void endStencilDrag();
+
+    // Cleared at session start; when set, the mouse-up watcher restores the tool's brush mode.
+    uint8_t m_restoreBrushMode = 0;
+    // The delta mesh's current level at the end of the last stroke.
+    int m_strokeLevel = 0;
 
     // ------------------------------------------------------------ state shared by the node's parts
     // Set by the operations that bake tweaks into the sculpt; cleared when the sculpt session

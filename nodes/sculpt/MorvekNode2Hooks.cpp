@@ -10,9 +10,6 @@
 #include "reze/binding/MKGroupControl.h"
 #include "reze/binding/MKProgressCallback.h"
 
-bool MorvekNode2::CreateColorDelta(MObject&, int) { return false; }
-DorvantaSDK::KDisplayCache* MorvekNode2::createDisplayCache(bool) { return nullptr; }
-void MorvekNode2::updateLowerLevelsDisplayCaches() {}
 bool MorvekNode2::updatePoseSkin(int) { return false; }
 bool MorvekNode2::doMultiSculpt() { return false; }
 bool MorvekNode2::initMultiSculpt() { return false; }
@@ -27,7 +24,6 @@ int MorvekNode2::updateNeutralFromInput() { return 0; }
 int MorvekNode2::updateNeutralFromInputPreDef() { return 0; }
 
 void MorvekNode2::getNodeObject(MObject& out) { out = thisMObject(); }
-MObject MorvekNode2::getSkinInputMesh() { return m_inputMesh; }
 DorvantaSDK::KGroupControl* MorvekNode2::createGroupControl() { return new MKGroupControl(this); }
 
 // Any non-zero offset of a tweak node upstream of the node.

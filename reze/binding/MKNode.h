@@ -19,6 +19,7 @@ class KFalloffCache;
 class KGroupControl;
 class KSubdivMesh;
 }  // namespace DorvantaSDK
+class MKMesh;
 
 // The host-side engine node: the core engine completed with what only the
 // host can answer (views and cameras, the brush texture, preferences, the
@@ -75,7 +76,9 @@ public:
     virtual int updateNeutralFromInput() = 0;
     virtual int updateNeutralFromInputPreDef() = 0;
     virtual void getNodeObject(MObject& out) = 0;
-    virtual MObject getSkinInputMesh() = 0;
+    // The mesh entering the skin cluster upstream of the node, as a new
+    // triangle mesh the caller owns; null without one.
+    virtual MKMesh* getSkinInputMesh() = 0;
     virtual DorvantaSDK::KGroupControl* createGroupControl() = 0;
 
     // ------------------------------------------------------- preferences

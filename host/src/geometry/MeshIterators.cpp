@@ -1,5 +1,6 @@
 // Polygon and vertex iterators over a mesh node, a DAG path to one, or a mesh data value.
 #include <reze/MFloatArray.h>
+#include <reze/MItMeshEdge.h>
 #include <reze/MItMeshPolygon.h>
 #include <reze/MItMeshVertex.h>
 
@@ -466,4 +467,85 @@ MStatus MItMeshVertex::getColor(MColor& color, const MString* set) const {
     if (!n) return MStatus::kFailure;
     color = sum * (1.0f / n);
     return MStatus::kSuccess;
+}
+
+// ====================================================================== edges
+
+MItMeshEdge::MItMeshEdge(const MObject& o, MStatus* st) {
+    const MeshGeom* g = geomOf(o);
+    if (g) {
+        mesh_ = o;
+        list_ = chosen(MObject(), MFn::kMeshEdgeComponent, (int)g->edges().size());
+    }
+    if (st) *st = g ? MStatus::kSuccess : MStatus::kInvalidParameter;
+}
+
+MItMeshEdge::MItMeshEdge(const MDagPath& p, const MObject& component, MStatus* st) {
+    mesh_ = meshOfPath(p);
+    const MeshGeom* g = geomOf(mesh_);
+    if (g) list_ = chosen(component, MFn::kMeshEdgeComponent, (int)g->edges().size());
+    if (st) *st = g ? MStatus::kSuccess : MStatus::kInvalidParameter;
+}
+
+bool MItMeshEdge::isDone(MStatus* st) const {
+    if (st) *st = MStatus::kSuccess;
+    return pos_ >= list_.size();
+}
+
+MStatus MItMeshEdge::next() {
+    if (pos_ >= list_.size()) return MStatus::kFailure;
+    ++pos_;
+    return MStatus::kSuccess;
+}
+
+MStatus MItMeshEdge::reset() {
+    pos_ = 0;
+    return MStatus::kSuccess;
+}
+
+int MItMeshEdge::index(MStatus* st) const {
+    IT_GEOM(-1)
+    return list_[pos_];
+}
+
+int MItMeshEdge::count(MStatus* st) const {
+    const MeshGeom* g = geomOf(mesh_);
+    if (st) *st = g ? MStatus::kSuccess : MStatus::kFailure;
+    return g ? (int)g->edges().size() : 0;
+}
+
+int MItMeshEdge::vertexId(int end, MStatus* st) const {
+    IT_GEOM(-1)
+    const MeshGeom::Edge& e = g->edges()[list_[pos_]];
+    if (end != 0 && end != 1) {
+        if (st) *st = MStatus::kInvalidParameter;
+        return -1;
+    }
+    return end == 0 ? e.a : e.b;
+}
+
+// A polygon uses the edge when both ends follow each other in its loop.
+MStatus MItMeshEdge::getConnectedFaces(MIntArray& faces) const {
+    IT_GEOM_S
+    faces.clear();
+    const MeshGeom::Edge& e = g->edges()[list_[pos_]];
+    for (int p : g->vertexFaces()[e.a]) {
+        const int n = g->counts[p];
+        const int* l = g->loop(p);
+        for (int c = 0; c < n; ++c) {
+            const int a = l[c], b = l[(c + 1) % n];
+            if ((a == e.a && b == e.b) || (a == e.b && b == e.a)) {
+                faces.append(p);
+                break;
+            }
+        }
+    }
+    return MStatus::kSuccess;
+}
+
+int MItMeshEdge::numConnectedFaces(MStatus* st) const {
+    MIntArray faces;
+    const MStatus s = getConnectedFaces(faces);
+    if (st) *st = s;
+    return s ? (int)faces.length() : 0;
 }

@@ -195,7 +195,7 @@ TEST_F(Registered, HostEngineAnswersComeFromTheHostStores) {
     MObject self;
     engine.getNodeObject(self);
     EXPECT_TRUE(self == n.thisMObject());
-    EXPECT_TRUE(engine.getSkinInputMesh().isNull());   // no input taken yet
+    EXPECT_EQ(engine.getSkinInputMesh(), nullptr);   // no skin cluster upstream
     std::unique_ptr<MKGroupControl> control(static_cast<MKGroupControl*>(engine.createGroupControl()));
     EXPECT_NE(control, nullptr);
     EXPECT_EQ(engine.updateNeutralFromInput() + engine.updateNeutralFromInputPreDef(), 0);

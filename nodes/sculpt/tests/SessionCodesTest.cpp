@@ -12,7 +12,7 @@ using DorvantaSDK::KPoint3;
 
 namespace {
 
-struct Session : PlaneNode {
+struct SessionCodes : PlaneNode {
     bool dirty(Id a) {
         reze::PlugRef r;
         reze::Graph::toRef(n->plug(a), r);
@@ -56,7 +56,7 @@ struct Session : PlaneNode {
 // Code 0 opens the session and dirties outputGeom even after "execute0"; code 1 closes it, and
 // runs (dirtying outputGeom) without a session too; code 2 closes and marks, or only marks; code 3
 // clears the mark, which outlives the session.
-TEST_F(Session, OpenCloseAndMark) {
+TEST_F(SessionCodes, OpenCloseAndMark) {
     clean(aOutputGeom);
     send(MorvekCode::eStartSculpt, aExecute0);
     EXPECT_TRUE(n->IsSculpting());
@@ -85,7 +85,7 @@ TEST_F(Session, OpenCloseAndMark) {
 // A ray down onto the plane hits: param0 1, the hit point in the ray plugs, the plane's normal in
 // brushNorm. A miss answers 0 and leaves the ray as the caller wrote it; so does a node with no
 // octree.
-TEST_F(Session, HitTestAnswersInTheRayPlugs) {
+TEST_F(SessionCodes, HitTestAnswersInTheRayPlugs) {
     setRay(1.25, 5, -2.5, 0, -1, 0);
     send(MorvekCode::eHitTest);
     EXPECT_EQ(param0(), 0);  // no session yet: no octree
@@ -116,7 +116,7 @@ TEST_F(Session, HitTestAnswersInTheRayPlugs) {
 
 // Code 6 takes the last stroke back exactly and recomputes the display; with stencil editing on
 // it undoes the stencil's warp and never the surface, with or without a stencil object.
-TEST_F(Session, UndoRestoresTheStrokeOrOnlyTheStencil) {
+TEST_F(SessionCodes, UndoRestoresTheStrokeOrOnlyTheStencil) {
     send(MorvekCode::eStartSculpt);
     stroke();
     const std::vector<KPoint3> sculpted = delta();
@@ -148,7 +148,7 @@ TEST_F(Session, UndoRestoresTheStrokeOrOnlyTheStencil) {
 }
 
 // Code 4 makes one new host mesh of the current surface.
-TEST_F(Session, ExportDeltaMakesAMesh) {
+TEST_F(SessionCodes, ExportDeltaMakesAMesh) {
     std::vector<std::string> before, after;
     ASSERT_TRUE(s.melArray("ls -type mesh", before));
     send(MorvekCode::eExportDelta);

@@ -1,0 +1,6 @@
+#include "commands/StartSelection.h"
+
+MObjectArray& StartSelection() {
+    static MObjectArray list;
+    return list;
+}

@@ -1,0 +1,473 @@
+// The sculpt session of the node: the engine's session hooks (start, stroke start and end, finish,
+// level changes) with the node's display work around them. While a session is open the original
+// shape is hidden and a surface shape ("MorvekSurface") draws the node's display cache in its
+// place; closing the session undoes all of it.
+#include <GL/gl.h>
+#include <reze/MAnimControl.h>
+#include <reze/MDagModifier.h>
+#include <reze/MDagPath.h>
+#include <reze/MFn.h>
+#include <reze/MFnDagNode.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnMatrixData.h>
+#include <reze/MFnPluginData.h>
+#include <reze/MGlobal.h>
+#include <reze/MMatrix.h>
+#include <reze/MObjectArray.h>
+#include <reze/MPlugArray.h>
+#include <reze/MPoint.h>
+#include <reze/MSelectionList.h>
+#include <string>
+#include "commands/StartSelection.h"
+#include "core/engine/KMeshObject.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KOctTree.h"
+#include "core/morph/KJoint.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KPoseTarget.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/reze/MKDisplayCache.h"
+#include "display/reze/MorvekSurfaceCallback.h"
+#include "maps/core/KMaterialSet.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNodeServices.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/MorvekTypeIds.h"
+#include "plugin/ShadingTextures.h"
+#include "plugin/SkinJoints.h"
+#include "reze/binding/MKMeshObject.h"
+#include "reze/binding/MKPreferences.h"
+#include "tools/MorvekCursorState.h"
+#include "tools/MorvekSelMessage.h"
+
+using DorvantaSDK::LogStepIfOpen;
+using namespace MorvekAttr;
+
+namespace {
+
+// A scene name as a MEL string literal, so that no name can end the command it is part of.
+MString melQuoted(const MString& text) {
+    std::string out = "\"";
+    for (const char* c = text.asChar(); *c; ++c) {
+        if (*c == '"' || *c == '\\') out += '\\';
+        if (*c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += *c;
+    }
+    out += '"';
+    return MString(out.c_str());
+}
+
+MString nodeName(const MObject& node) { return MFnDependencyNode(node).name(); }
+
+// Sets the node's "visibility"; false when the node has none.
+bool setVisibility(const MObject& node, bool visible) {
+    MPlug visibility = MFnDependencyNode(node).findPlug("visibility");
+    return !visibility.isNull() && visibility.setValue(visible);
+}
+
+MMatrix matrixOf(const MPlug& p) {
+    MObject data = p.asMObject();
+    return data.isNull() ? MMatrix() : MFnMatrixData(data).matrix();
+}
+
+// The display cache's box from the octree's bounds, when it has them.
+void boxFromTree(DorvantaSDK::KDisplayCache* cache, DorvantaSDK::KOctTree* tree) {
+    DorvantaSDK::KPoint3 lo, hi;
+    auto* display = dynamic_cast<MKDisplayCache*>(cache);
+    if (display && tree && tree->GetBounds(lo, hi))
+        display->SetBoundingBox(MPoint(lo.x, lo.y, lo.z, 1.0), MPoint(hi.x, hi.y, hi.z, 1.0));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ hand-off helpers
+
+MStatus MorvekNode2::putData(const MPlug& target, const MPxData& value) {
+    MFnPluginData fn;
+    MStatus st;
+    const MObject data = fn.create(value.typeId(), &st);
+    MPxData* fresh = st ? fn.data() : nullptr;
+    if (!fresh) return MStatus::kFailure;
+    fresh->copy(value);
+    return MPlug(target).setValue(data);
+}
+
+bool MorvekNode2::passSurfaceCallback() {
+    const MorvekSurfaceCallback value(this, static_cast<MKDisplayCache*>(GetDisplayCache()));
+    if (putData(plug(aDisplayCbk), value)) return true;
+    MGlobal::displayError("MorvekNode2: Can not pass MorvekSurfaceCallback");
+    return false;
+}
+
+MPlugArray MorvekNode2::displayDestinations() const {
+    MPlugArray out;
+    plug(aDisplayCbk).destinations(out);
+    return out;
+}
+
+// The one shape fed by "outputGeom" and the world transform above it; false when there is not
+// exactly one destination or no transform.
+static bool outputWorld(const MPlug& outputGeom, MMatrix& world, MObject* transform) {
+    MPlugArray targets;
+    outputGeom.destinations(targets);
+    if (targets.length() != 1 || targets[0].isNull()) return false;
+    MObject ignored;
+    return GetWorldTranform(targets[0].node(), world, transform ? *transform : ignored);
+}
+
+bool MorvekNode2::setGeomShapeVisibility(bool visible) {
+    MPlug out = plug(aOutputGeom);
+    if (out.isNull()) {
+        MGlobal::displayError("MorvekNode2: NULL outputGeom plug");
+        return false;
+    }
+    MPlugArray targets;
+    if (!out.destinations(targets)) {
+        MGlobal::displayError("MorvekNode2: no outputGeom connections");
+        return false;
+    }
+    if (targets.length() != 1) {
+        MGlobal::displayError("MorvekNode2: single output connection expected");
+        return false;
+    }
+    if (targets[0].isNull()) {
+        MGlobal::displayError("MorvekNode2: no connected");
+        return false;
+    }
+    const MObject node = targets[0].node();
+    if (node.isNull()) {
+        MGlobal::displayError("MorvekNode2: not connected");
+        return false;
+    }
+    MObject shape = node;
+    if (node.apiType() != MFn::kSurfaceShape && !node.hasFn(MFn::kSurfaceShape)) {
+        if (!FindShapeNode(node, shape)) {
+            MGlobal::displayError("MorvekNode2: can not fined shape node");
+            return false;
+        }
+    }
+    if (!setVisibility(shape, visible)) {
+        MGlobal::displayError("MorvekNode2: geomShape visibility plug is NULL");
+        return false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ session start
+
+bool MorvekNode2::InitSculpt() {
+    LogStepIfOpen("MorvekNode2::InitSculpt()\n");
+    bool result = true;
+
+    // Joints added to the skin after the node was attached have no values in the poses.
+    std::vector<DorvantaSDK::KPoseTarget*>& poses = GetPoses();
+    if (!poses.empty() && poses[0] && !poses[0]->Joints().empty()) {
+        MObjectArray joints;
+        CollectJoints(thisMObject(), joints);
+        for (unsigned int i = 0; i < joints.length(); ++i) {
+            const MString joint = nodeName(joints[i]);
+            bool known = false;
+            for (const DorvantaSDK::KJoint* j : poses[0]->Joints())
+                if (j && j->GetName() && joint == j->GetName()) known = true;
+            if (!known)
+                MGlobal::displayWarning(name() + "- joint " + joint + " was added after Morvek was connected");
+        }
+    }
+
+    const bool multi = doMultiSculpt();
+    if (!MKNode::InitSculpt()) result = false;
+    m_scrubbing = 0;
+    m_timeScrubbed = 0;
+
+    if (!multi) {
+        LogStepIfOpen("Init textures\n");
+        if (getShowTextures() || getAffectTexStencil(true)) {
+            LogStepIfOpen("getShowTextures() -- true\n");
+            prepareMaterials();
+        }
+    }
+
+    if (GetDisplayCache() && GetOctTree()) {
+        LogStepIfOpen("update display cache bbox \n");
+        if (auto* display = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) display->SetMtlSet(GetMaterialSet());
+        boxFromTree(GetDisplayCache(), GetOctTree());
+    }
+
+    LogStepIfOpen("connect display shape \n");
+    if (!connectDisplayShape()) result = false;
+
+    LogStepIfOpen("hide original geometry \n");
+    if (!setGeomShapeVisibility(false)) result = false;
+
+    LogStepIfOpen("updateDynMask() \n");
+    resetDynMaskAtStart();
+    m_restoreBrushMode = 0;
+    MGlobal::executeCommand("updateAE " + melQuoted(name()), false, false);
+
+    LogStepIfOpen("MorvekSelMessage::RegisterCallbacks() \n");
+    MorvekAddSelChangedCbk();
+
+    // A session opened below the finest level refreshes what depends on that level.
+    DorvantaSDK::KSubdivMesh* levels = GetSubdivMesh();
+    if (levels && levels->GetCurrentLevel() < levels->GetLevelCount() - 1) SetActiveLevel(levels->GetCurrentLevel());
+
+    LogStepIfOpen("MorvekNode2::InitSculpt() -- done\n");
+    return result;
+}
+
+bool MorvekNode2::connectDisplayShape() {
+    MPlug display = plug(aDisplayCbk);
+    MPlugArray targets = displayDestinations();
+    if (display.isSource() && targets.length() == 1 && !targets[0].isNull()) {
+        passSurfaceCallback();
+        const MObject shape = targets[0].node();
+        if (!shape.isNull()) setVisibility(shape, true);
+        storeSessionMatrices();
+        return true;
+    }
+
+    MDagModifier mod;
+    MStatus st;
+    const MObject created = mod.createNode(MTypeId(MorvekTypeIds::kSurfaceShape), MObject::kNullObj, &st);
+    const bool made = st && mod.doIt();
+    MMatrix world;
+    MObject transform;
+    if (made && outputWorld(plug(aOutputGeom), world, &transform)) {
+        MDagModifier parenting;
+        if (!parenting.reparentNode(created, transform) || !parenting.doIt())
+            MGlobal::displayError("can't connect child");
+        storeSessionMatrices();
+    }
+    MObject shape;
+    if (made && !created.isNull()) {
+        MFnDagNode dag(created);
+        if (dag.childCount() > 0) shape = dag.child(0);
+    }
+    if (!made || shape.isNull()) {
+        MGlobal::displayError("MorvekNode2: Can not create Brush");
+        return false;
+    }
+    passSurfaceCallback();
+    MPlug shapePlug = MFnDependencyNode(shape).findPlug("displayCbk");
+    if (shapePlug.isNull()) {
+        MGlobal::displayError("MorvekNode2: Can not grab MorvekSurfaceShape's plug");
+        return false;
+    }
+    if (!mod.connect(display, shapePlug) || !mod.doIt()) {
+        MGlobal::displayError("MorvekNode2: Can not connect MorvekSurfaceShape");
+        return false;
+    }
+    return true;
+}
+
+void MorvekNode2::storeSessionMatrices() {
+    MMatrix world;
+    if (!outputWorld(plug(aOutputGeom), world, nullptr)) return;
+    setObjToWorldMatrix(world);
+    setWorldToObjMatrix(world.inverse());
+}
+
+// ------------------------------------------------------------------ strokes
+
+bool MorvekNode2::InitTransform() {
+    LogStepIfOpen("MorvekNode2::InitTransform");
+    MFnDependencyNode fn(thisMObject());
+    const char* axes[3][2] = {{"startX", "startX"}, {"startY", "startY"}, {"startZ", "startZ"}};
+    float start[3] = {0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 3; ++k) {
+        MStatus st;
+        MPlug p = fn.findPlug(axes[k][0], &st);
+        if (!st || p.isNull()) {
+            MGlobal::displayError(MString("MorvekNode2: can not grab the ") + axes[k][1] + " plug\n");
+            continue;
+        }
+        if (!p.getValue(start[k])) {
+            start[k] = 0.0f;
+            MGlobal::displayError(MString("MorvekNode2: can not get value from ") + axes[k][1] + " plug\n");
+        }
+    }
+
+    const float r = MorvekCursorState::radius();
+    const MVector normal = MorvekCursorState::side();
+    MPoint S(start[0], start[1], start[2], 1.0);
+    MPoint P1 = S + normal * r;
+    MPoint P2 = S - normal * r;
+    const MMatrix toObject = matrixOf(plug(aWorldToObj));
+    const MMatrix adjust = matrixOf(plug(aBrushadj));
+    S = S * toObject * adjust;
+    P1 = P1 * toObject * adjust;
+    P2 = P2 * toObject * adjust;
+
+    if (getPorjEditMush()) {
+        beginStencilDrag(S, P1, P2);
+        LogStepIfOpen("MorvekNode2::InitTransform -- done 0");
+        return true;
+    }
+
+    int mode = 0;
+    {
+        MStatus st;
+        MPlug p = fn.findPlug("sculptMode", &st);
+        if (!st || p.isNull())
+            MGlobal::displayError("MorvekNode2: can not grab the sculptMode plug\n");
+        else if (!p.getValue(mode))
+            MGlobal::displayError("MorvekNode2: can not get value from sculptMode plug\n");
+    }
+    float screen[2] = {0.0f, 0.0f};
+    const char* screenNames[2][2] = {{"screenx", "X"}, {"screeny", "Y"}};
+    for (int k = 0; k < 2; ++k) {
+        MPlug p = fn.findPlug(screenNames[k][0]);
+        if (p.isNull()) {
+            MGlobal::displayError(MString("MorvekNode2: can not find the screen") + screenNames[k][1] + " plug\n");
+        } else if (!p.getValue(screen[k])) {
+            screen[k] = 0.0f;
+            MGlobal::displayError(MString("MorvekNode2: can not get value from scrren") + screenNames[k][1] + " plug\n");
+        }
+    }
+
+    const float radius = static_cast<float>(S.distanceTo(P1));
+    MVector brushNormal(0.0, 0.0, 0.0);
+    MPlug norm = plug(aBrushNorm);
+    if (!norm.isNull() && norm.isCompound() && norm.numChildren() >= 3)
+        brushNormal = MVector(norm.child(0).asFloat(), norm.child(1).asFloat(), norm.child(2).asFloat());
+
+    const bool started = MKNode::InitTransform(MVector(S.x, S.y, S.z), MorvekCursorState::rayDir(), normal,
+                                               brushNormal, screen[0], screen[1], radius, mode, true);
+    LogStepIfOpen("MorvekNode2::InitTransform -- done");
+    return started;
+}
+
+void MorvekNode2::FinishTransform(bool) {
+    LogStepIfOpen("MorvekNode2::FinishTransform");
+    if (getPorjEditMush()) {
+        endStencilDrag();
+    } else {
+        KNode::FinishTransform(true);
+        if (IsSculpting()) {
+            if (MKPrefs::treeUpdateOnStrokeEnd == 2)
+                UpdateOctTreeRebuild();
+            else if (MKPrefs::treeUpdateOnStrokeEnd == 3)
+                UpdateOctTree();
+        }
+        if (GetDisplayCache() && GetOctTree()) boxFromTree(GetDisplayCache(), GetOctTree());
+    }
+    DorvantaSDK::KSubdivMesh* delta = GetDeltaMesh();
+    m_strokeLevel = delta ? delta->GetCurrentLevel() : 0;
+    LogStepIfOpen("MorvekNode2::FinishTransform -- done");
+}
+
+// ------------------------------------------------------------------ session end
+
+void MorvekNode2::FinishSculpt(bool apply) {
+    LogStepIfOpen("MorvekNode2::FinishSculpt()\n");
+    if (!IsSculpting()) {
+        LogStepIfOpen("MorvekNode2::FinishSculpt() -- done 0\n");
+        return;
+    }
+    PropagateLevelEdits();
+    if (plugBool(aHiActiveParts)) refreshPartsHighlight();
+    changeStamp = MAnimControl::currentTime();
+
+    MPlug display = plug(aDisplayCbk);
+    if (display.isConnected()) {
+        MPlugArray targets = displayDestinations();
+        for (unsigned int i = 0; i < targets.length(); ++i) {
+            const MObject shape = targets[i].node();
+            setVisibility(shape, false);
+            MSelectionList drop;
+            MDagPath path;
+            const bool listed = static_cast<bool>(MDagPath::getAPathTo(shape, path) ? drop.add(path) : drop.add(shape));
+            if (!listed || !MGlobal::setActiveSelectionList(drop, MGlobal::kRemoveFromList))
+                MGlobal::displayError("MorvekNode2: select shape node");
+        }
+        display.setValue(MObject());
+    }
+    setGeomShapeVisibility(true);
+    glFlush();
+    finishMultiSculpt();
+
+    KNode::FinishSculpt(apply);
+
+    if (GetMaterialSet()) {
+        saveTexturesAtEnd();
+        delete GetMaterialSet();
+        *MtlSetRef() = nullptr;
+        ReloadDiffuseTextures(thisMObject());
+    }
+    MGlobal::executeCommandOnIdle("updateAE " + melQuoted(name()), false);
+    MorvekRemoveSelChangedCbk();
+
+    // The meshes of the sculpt are selected again through the selection itself: their names
+    // never become part of a command.
+    MObjectArray& meshes = StartSelection();
+    for (unsigned int i = 0; i < meshes.length(); ++i) {
+        MSelectionList add;
+        MDagPath path;
+        if (MDagPath::getAPathTo(meshes[i], path) ? add.add(path) : add.add(meshes[i]))
+            MGlobal::setActiveSelectionList(add, MGlobal::kAddToList);
+    }
+
+    LogStepIfOpen("MorvekNode2::FinishSculpt() -- done 1\n");
+    if (MorvekNodeServiceSlots().addRenderGlobalsHooks) MorvekNodeServiceSlots().addRenderGlobalsHooks();
+    m_refreshPending = false;
+    m_rebuildInput = true;
+}
+
+// ------------------------------------------------------------------ level changes
+
+void MorvekNode2::strikeMaterialIds() {
+    DorvantaSDK::KMaterialSet* set = GetMaterialSet();
+    if (set && meshObject) meshObject->RemoveMtlIds(set->GetUntexturedGroups());
+}
+
+void MorvekNode2::dropRbfDelta() {
+    delete GetRbfDelta();
+    *RbfDeltaRef() = nullptr;
+}
+
+void MorvekNode2::refreshHandOff() {
+    auto* display = dynamic_cast<MKDisplayCache*>(GetDisplayCache());
+    if (plug(aDisplayCbk).isNull() || !display) return;
+    display->SetMtlSet(GetMaterialSet());
+    if (getPatternMode() == 2) display->UpdatePatternTexture();
+    passSurfaceCallback();
+}
+
+bool MorvekNode2::SubdivideAll(bool quiet) {
+    if (!KNode::SubdivideAll(quiet)) return false;
+    dropRbfDelta();
+    if (quiet) return true;
+    strikeMaterialIds();
+    if (!IsSculpting()) return true;
+    refreshHandOff();
+    return true;
+}
+
+bool MorvekNode2::SetActiveLevel(int level) {
+    if (!KNode::SetActiveLevel(level)) return false;
+    strikeMaterialIds();
+    dropRbfDelta();
+    refreshHandOff();
+    return true;
+}
+
+bool MorvekNode2::DeleteTopLevel(bool quiet) {
+    if (!KNode::DeleteTopLevel(quiet)) return false;
+    strikeMaterialIds();
+    dropRbfDelta();
+    if (quiet) return true;
+    refreshHandOff();
+    return true;
+}
+
+bool MorvekNode2::DeleteTopLevelXfn(bool quiet) {
+    if (!KNode::DeleteTopLevelXfn(quiet)) return false;
+    strikeMaterialIds();
+    dropRbfDelta();
+    if (quiet) return true;
+    refreshHandOff();
+    return true;
+}

@@ -1,0 +1,41 @@
+// The skin-cluster input handed to the engine, the face transforms computed from it, and the
+// refresh of the node's saved state on "blindData".
+#include <reze/MFnPluginData.h>
+#include <reze/MGlobal.h>
+#include "core/engine/KNode.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/MorvekBlindData.h"
+#include "reze/binding/MKMesh.h"
+
+using namespace MorvekAttr;
+
+MKMesh* MorvekNode2::getSkinInputMesh() {
+    MObject skin;
+    if (!FindSkinCluster(thisMObject(), skin)) return nullptr;
+    MObject input;
+    if (!GetSkinInput(skin, input)) {
+        MGlobal::displayError("MorvekNode2: can not get skinCluster input.\n");
+        return nullptr;
+    }
+    return new MKMesh(input);
+}
+
+DorvantaSDK::KXform* MorvekNode2::calcFaceTransformsFromSkin(DorvantaSDK::KMesh* mesh) {
+    if (mesh) return CalcFaceTransforms(mesh, nullptr);
+    MKMesh* skinInput = getSkinInputMesh();
+    if (!skinInput) return nullptr;
+    DorvantaSDK::KXform* transforms = CalcFaceTransforms(skinInput, nullptr);
+    delete skinInput;
+    return transforms;
+}
+
+void MorvekNode2::storeBlindData() {
+    MFnPluginData fn;
+    MStatus st;
+    const MObject value = fn.create(MorvekBlindData::id, &st);
+    MPxData* data = st ? fn.data() : nullptr;
+    if (!data) return;
+    data->copy(MorvekBlindData(this));
+    plug(aBlindData).setValue(value);
+}

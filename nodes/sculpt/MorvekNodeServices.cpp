@@ -1,0 +1,6 @@
+#include "nodes/sculpt/MorvekNodeServices.h"
+
+MorvekNodeServices& MorvekNodeServiceSlots() {
+    static MorvekNodeServices slots{};
+    return slots;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Services of the command and shell layers that the sculpt node calls at fixed points: attaching
+// the key-edit callbacks of the anim curves on its track plugs, and writing the render hooks into
+// the scene's render globals. The layer that builds a service puts it into its slot; an empty
+// slot is passed over.
+#include <reze/MPlug.h>
+
+namespace DorvantaSDK {
+class KGroupControl;
+class KMorphControl2;
+}  // namespace DorvantaSDK
+
+struct MorvekNodeServices {
+    void (*addTrackKeyEditCallback)(DorvantaSDK::KMorphControl2* track, const MPlug& curvePlug);
+    void (*addGroupKeyEditCallback)(DorvantaSDK::KGroupControl* control, const MPlug& curvePlug);
+    void (*addRenderGlobalsHooks)();
+};
+
+MorvekNodeServices& MorvekNodeServiceSlots();

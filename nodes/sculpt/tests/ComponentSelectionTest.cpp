@@ -1,0 +1,120 @@
+// Host component selections on the node's output mesh become face selections of the sculpt
+// object: faces by their vertices, edges by their polygons, vertices by the faces around them,
+// with components of a subdivided level refused or taken back to the base faces.
+#include <set>
+#include "core/engine/KMeshObject.h"
+#include "nodes/sculpt/tests/SessionFixture.h"
+#include "reze/binding/MKMeshObject.h"
+
+namespace sculpttest {
+namespace {
+
+using reze::testing::Line;
+using namespace MorvekAttr;
+
+// A 4 x 4 plane of quads.
+struct Selection : Bound {
+    int divisions() const override { return 4; }
+    MKMeshObject& object() { return *static_cast<MKMeshObject*>(n->GetMeshObject()); }
+    std::set<int> selectedFaces() {
+        std::set<int> out;
+        for (int f = 0; f < 32; ++f)
+            if (object().IsFaceSelected(f)) out.insert(f);
+        return out;
+    }
+    // The base triangles that use the vertex.
+    std::set<int> trianglesAround(int v) {
+        std::set<int> out;
+        DorvantaSDK::KSubdivMesh* mesh = object().GetMesh();
+        for (int f = 0; f < mesh->GetLevelFaceCount(0); ++f) {
+            const DorvantaSDK::KMeshFace* face = mesh->GetLevelFace(f, 0);
+            if (static_cast<int>(face->v[0]) == v || static_cast<int>(face->v[1]) == v ||
+                static_cast<int>(face->v[2]) == v)
+                out.insert(f);
+        }
+        return out;
+    }
+    std::set<int> trianglesOf(std::initializer_list<int> polygons) {
+        std::set<int> out;
+        for (int p : polygons)
+            for (int t : object().GetPoly2Faces().at(p)) out.insert(t);
+        return out;
+    }
+    void select(const std::string& what) {
+        run("select -r " + what);
+        n->updateComponentSelection();
+    }
+};
+
+TEST_F(Selection, FourQuadsSelectExactlyTheirTriangles) {
+    ASSERT_EQ(object().GetPoly2Faces().size(), 16u);
+    select("outShape.f[0:3]");
+    EXPECT_EQ(selectedFaces(), trianglesOf({0, 1, 2, 3}));
+    EXPECT_TRUE(object().HasSelection());
+    EXPECT_TRUE(n->GetUseSelection());
+
+    select("out");   // the whole object: nothing restricted
+    EXPECT_TRUE(selectedFaces().empty());
+    EXPECT_FALSE(n->GetUseSelection());
+}
+
+TEST_F(Selection, AnEdgeSelectsTheTrianglesOfItsPolygons) {
+    select("outShape.e[1]");   // between polygons 0 and 1
+    EXPECT_EQ(selectedFaces(), trianglesOf({0, 1}));
+}
+
+// A vertex of the base level selects the faces around it; components of a mesh that no sculpt
+// node drives change nothing.
+TEST_F(Selection, AVertexSelectsTheFacesAroundIt) {
+    select("outShape.vtx[6]");
+    EXPECT_EQ(selectedFaces().size(), 6u);   // fan triangles of the four quads around it
+    EXPECT_EQ(selectedFaces(), trianglesAround(6));
+    select("srcShape.vtx[6]");
+    EXPECT_TRUE(selectedFaces().empty());
+}
+
+// The output shows the first subdivided level: an edge there is refused once, with nothing
+// restricted; a vertex of the base range selects base faces (those its level faces descend
+// from), one the subdivision added is refused.
+TEST_F(Selection, ComponentsOfASubdividedLevel) {
+    ASSERT_TRUE(n->SubdivideAll(false));
+    run("setAttr n.numRenderSubdivLvls 1");
+    run("polyPlane -n fine -sx 8 -sy 8");
+    n->plug(aOutputGeom).setValue(MFnDependencyNode(obj("fineShape")).findPlug("outMesh").asMObject());
+    s.clearJournal();
+    select("outShape.e[100]");
+    EXPECT_EQ(s.lines(Line::kWarning).size(), 1u);
+    EXPECT_TRUE(s.saw(Line::kWarning, "Morvek Selection: only first subdivision level components can be selected"));
+    EXPECT_TRUE(selectedFaces().empty());
+    EXPECT_FALSE(n->GetUseSelection());
+
+    select("outShape.vtx[6]");
+    const std::set<int> mapped = selectedFaces();
+    EXPECT_FALSE(mapped.empty());
+    EXPECT_LT(*mapped.rbegin(), 32);   // base faces only
+    select("outShape.vtx[70]");   // a vertex the subdivision added
+    EXPECT_TRUE(s.saw(Line::kWarning, "Morvek Selection"));
+    EXPECT_TRUE(selectedFaces().empty());
+}
+
+// While sculpting, a selection change refreshes the surface shape's hand-off and shows it.
+TEST_F(Selection, ASelectionChangeDuringASessionRefreshesTheSurface) {
+    ASSERT_TRUE(n->InitSculpt());
+    std::vector<std::string> shapes;
+    s.melArray("ls -type MorvekSurface", shapes);
+    ASSERT_EQ(shapes.size(), 1u);
+    run("setAttr " + shapes[0] + ".visibility 0");
+    s.clearJournal();
+    run("select -r outShape.f[0]");   // the selection callback
+    EXPECT_TRUE(s.saw(Line::kInfo, "MorvekNode2::UpdateComponentSelection"));
+    EXPECT_EQ(selectedFaces(), trianglesOf({0}));
+    EXPECT_EQ(run("getAttr " + shapes[0] + ".visibility"), "1");
+    EXPECT_FALSE(n->plug(aDisplayCbk).asMObject().isNull());
+    n->FinishSculpt(false);
+    s.clearJournal();
+    run("select -r outShape.f[1]");   // no session: no callback
+    EXPECT_FALSE(s.saw(Line::kInfo, "MorvekNode2::UpdateComponentSelection"));
+}
+
+}  // namespace
+}  // namespace sculpttest

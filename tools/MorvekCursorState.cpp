@@ -1,0 +1,6 @@
+#include "tools/MorvekCursorState.h"
+
+MorvekCursorState::Record& MorvekCursorState::state() {
+    static Record record;
+    return record;
+}
