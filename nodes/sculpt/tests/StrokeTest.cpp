@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include "nodes/sculpt/tests/PlaneNodeFixture.h"
+#include "tools/MorvekCursorState.h"
 
 using namespace sculpttest;
 using DorvantaSDK::KPoint3;
@@ -74,16 +75,13 @@ struct WiredPlane : Registered {
         return out;
     }
     void send(int code) { run("setAttr n.commnad " + std::to_string(code) + "; setAttr n.execute 1"); }
-    void sample(double x, double z) {
-        run("setAttr n.brush -type \"matrix\" 1 0 0 0 0 1 0 0 0 0 1 0 " + std::to_string(x) + " 0 " + std::to_string(z) +
-            " 1");
-    }
 };
 
 }  // namespace
 
-// Through the plugs as the sculpt tool and the commands drive them: the output shape moves where
-// the brush went and nowhere else once the session ends, and the undo code restores it exactly.
+// Through the plugs as the sculpt tool and the commands drive them, on the evaluated output: the
+// output shape moves where the brush went and nowhere else once the session ends, and the undo
+// code restores it exactly.
 TEST_F(WiredPlane, StrokeMovesTheOutputOnlyUnderTheBrush) {
     const std::vector<double> flat = points("outShape");
     ASSERT_EQ(flat.size(), 363u);
@@ -91,11 +89,15 @@ TEST_F(WiredPlane, StrokeMovesTheOutputOnlyUnderTheBrush) {
     run("setAttr n.sculptMode 9; setAttr n.paintPressMult[9] 1");
     send(MorvekCode::eStartSculpt);
     ASSERT_TRUE(n->IsSculpting());
-    const float radius = 1.2f;
-    ASSERT_TRUE(n->MKNode::InitTransform(MVector(-3, 0, 0), MVector(0, 1, 0), MVector(0, 0, 1), MVector(0, 1, 0), 0, 0,
-                                         radius, 9, true));
-    for (int i = 0; i < 30; ++i) sample(-3 + 6.0 * i / 29, 0);
-    n->FinishTransform(true);
+    // The tool's cursor: connecting its matrix to "brush" starts the stroke at the start point
+    // with the cursor's radius, every move of the cursor is a sample, disconnecting ends it.
+    const float radius = MorvekCursorState::radius();
+    run("createNode transform -n cursor; setAttr cursor.translate -3 0 0; setAttr n.startX -3");
+    run("connectAttr cursor.matrix n.brush");
+    ASSERT_TRUE(n->IsStrokeActive());
+    for (int i = 1; i < 30; ++i) run("setAttr cursor.translate " + std::to_string(-3 + 6.0 * i / 29) + " 0 0");
+    run("disconnectAttr cursor.matrix n.brush");
+    EXPECT_FALSE(n->IsStrokeActive());
     send(MorvekCode::eFinishSculpt);
 
     const std::vector<double> sculpted = points("outShape");
