@@ -1,7 +1,6 @@
 // Codes 0 to 6 on a node bound to a plane: the session, the mark, the host mesh from the surface,
 // the ray cast and the undo of a stroke on each channel.
 #include <reze/MSelectionList.h>
-#include "dg/Records.h"
 #include "display/core/KDisplayCache.h"
 #include "nodes/sculpt/tests/PlaneNodeFixture.h"
 #include "display/reze/tests/TestStencilObj.h"
@@ -13,16 +12,6 @@ using DorvantaSDK::KPoint3;
 namespace {
 
 struct SessionCodes : PlaneNode {
-    bool dirty(Id a) {
-        reze::PlugRef r;
-        reze::Graph::toRef(n->plug(a), r);
-        return s.host().graph().isDirty(r);
-    }
-    void clean(Id a) {
-        reze::PlugRef r;
-        reze::Graph::toRef(n->plug(a), r);
-        s.host().graph().setClean(r);
-    }
     void setRay(double px, double py, double pz, double dx, double dy, double dz) {
         n->plug(aRayPosX).setValue(px), n->plug(aRayPosY).setValue(py), n->plug(aRayPosZ).setValue(pz);
         n->plug(aRayDirX).setValue(dx), n->plug(aRayDirY).setValue(dy), n->plug(aRayDirZ).setValue(dz);
