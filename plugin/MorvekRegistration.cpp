@@ -6,6 +6,8 @@
 #include "display/reze/MorvekRefImageCallback.h"
 #include "display/reze/MorvekStencilCallback.h"
 #include "display/reze/MorvekSurfaceCallback.h"
+#include "display/reze/MorvekSurfaceShape.h"
+#include "display/reze/MorvekSurfaceShapeUI.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/MorvekBlindData.h"
 #include "plugin/MorvekHelper.h"
@@ -51,7 +53,8 @@ const MorvekRegistrationRow kRows[] = {
     /*  7 */ node(K::kDeformerNode, "MorvekHelper", kHelperNode, MorvekHelper::creator, MorvekHelper::initialize,
                   "register Morvek helper node"),
     /*  8 */ node(K::kLocatorNode, "morvekTool", kToolLocator, nullptr, nullptr, "register Morvek Tool Locator Node"),
-    /*  9 */ shape("MorvekSurface", kSurfaceShape, nullptr, nullptr, nullptr, "register MorvekSurfaceShape Node"),
+    /*  9 */ shape("MorvekSurface", kSurfaceShape, MorvekSurfaceShape::creator, MorvekSurfaceShape::initialize,
+                   MorvekSurfaceShapeUI::creator, "register MorvekSurfaceShape Node"),
     /* 10 */ node(K::kLocatorNode, "morvekStencil", kStencilLocator, nullptr, nullptr, "register Stencil Locator Node"),
     /* 11 */ node(K::kLocatorNode, "morvekRefImage", kRefImageLocator, nullptr, nullptr,
                   "register Reference Image Locator Node"),

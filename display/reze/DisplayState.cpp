@@ -5,7 +5,7 @@ namespace MorvekDisplay {
 namespace {
 bool g_alt = false;
 int g_fallbackFaces = kDefaultFallbackFaces;
-bool g_screenCache = false;
+bool g_screenCache = true;
 bool g_pixelCachePref = false;
 bool g_refreshPending = false;
 }  // namespace

@@ -35,6 +35,7 @@ MKDisplayCache::MKDisplayCache(int lvl, DorvantaSDK::KNode* node, KSubdivMeshI* 
 MKDisplayCache::~MKDisplayCache()
 {
     FreeCells();
+    FreeScreenCaches();
     if (patternTexture) glDeleteTextures(1, &patternTexture);
 }
 

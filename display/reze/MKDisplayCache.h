@@ -10,6 +10,8 @@
 #include "display/core/KDisplayCache.h"
 
 class M3dView;
+class MDrawRequest;
+class MKScreenCache;
 class KDisplayCell;
 
 namespace DorvantaSDK {
@@ -86,7 +88,64 @@ public:
     // The pattern texture's texel for a pattern value: 1 white, 0 green.
     static void PatternTexel(float value, float rgb[3]);
 
+    // ------------------------------------------------------------ draw entries
+    // One per draw token of the surface's requests; each runs inside the view's draw on the
+    // main thread and leaves the GL state as it found it (the texture entries excepted).
+    void DrawNothing(const MDrawRequest& request, M3dView& view) {}
+    void DrawWireframe(const MDrawRequest& request, M3dView& view);
+    void DrawWireframe_dirty(const MDrawRequest& request, M3dView& view);
+    void DrawIsoLines(const MDrawRequest& request, M3dView& view);
+    void DrawIsoLines_dirty(const MDrawRequest& request, M3dView& view);
+    void DrawShaded(const MDrawRequest& request, M3dView& view);
+    void DrawShaded_dirty(const MDrawRequest& request, M3dView& view);
+    // Renders the shadow map from the light of the node's shadow angles.
+    void DrawLightPass(const MDrawRequest& request, M3dView& view);
+    // Binds texture 0 to the 2D target.
+    void EndLightPass(const MDrawRequest& request, M3dView& view);
+    // The occlusion frame: the depth pass and the occlusion pass.
+    void DrawSSAOPass(const MDrawRequest& request, M3dView& view);
+    // Binds texture 0 to the 2D target.
+    void UnbindTexture(const MDrawRequest& request, M3dView& view);
+    void DrawNormals(const MDrawRequest& request, M3dView& view);
+    void DrawTangent(const MDrawRequest& request, M3dView& view);
+    void DrawSkin(const MDrawRequest& request, M3dView& view);
+    void DrawVectors(const MDrawRequest& request, M3dView& view);
+
+    // The screen region a dirty draw redraws (x0, y0, x1, y1) with its width and height: the
+    // union of the current and previous dirty boxes' projections, widened by the occlusion's
+    // reach when ssaoMargin; (10000, 10000, 0, 0) and 0 x 0 when nothing is dirty.
+    void DirtyRegion(M3dView& view, bool ssaoMargin, int rect[4], int& width, int& height) const;
+    // The occlusion margin in pixels for a port size: max(4, int(size x radius x 0.5 x samples)).
+    static int SSAOMargin(int portSize, float radius, int samples);
+
+    // The screen cache of the view's camera (made on first use), with its last dirty rectangle
+    // (x0, y0, x1, y1): zero after a full draw's grab, the region after a dirty draw's.
+    MKScreenCache* GetScreenCache(M3dView& view, int** lastDirty = nullptr);
+    int GetScreenCacheCount() const { return static_cast<int>(screenCaches.size()); }
+
 protected:
+    // The iso-line (iso) or wireframe draw, full or limited to the dirty region.
+    void DrawLines(const MDrawRequest& request, M3dView& view, bool iso, bool dirty);
+    // The shaded draw, full or limited to the dirty region, with the dynamic mask.
+    void DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty);
+    // Shows the node's active dynamic mask in the active view, rendering it once the view
+    // holds still.
+    void DrawDynamicMask(M3dView& view);
+    // Grabs the whole port into the view's screen cache; its last dirty rectangle becomes zero.
+    void GrabWholeScreen(M3dView& view);
+    // A fast pass's end: the changed region grabbed, the saved screen put back and the region
+    // pasted over it.
+    void RestoreFromScreenCache(M3dView& view, const int rect[4], int width, int height);
+    void FreeScreenCaches();
+    // The length of the overlays' lines: a hundredth of the octree's extent.
+    float OverlayScale() const;
+
+    struct ScreenCacheSlot {
+        MKScreenCache* cache;
+        int lastDirty[4];
+    };
+    std::vector<ScreenCacheSlot> screenCaches;
+
     bool boxValid = false;
     MPoint boxMin, boxMax;
     std::vector<KDisplayCell*> cells;

@@ -6,6 +6,8 @@
 #include <reze/MTypeId.h>
 #include "display/reze/MorvekTransientData.h"
 
+class M3dView;
+class MDrawRequest;
 class MKDisplayCache;
 class MKDisplayMesh;
 namespace DorvantaSDK { class KNode; }
@@ -23,6 +25,11 @@ public:
     void copy(const MPxData& other) override;
     MTypeId typeId() const override;
     MString name() const override;
+
+    // The draw dispatch: the proxy mesh when there is one, else the display cache's entry for
+    // the request's token (the base level's cache while the time slider is scrubbed). Nothing
+    // before the GL entry points are loaded.
+    void Draw(const MDrawRequest& request, M3dView& view);
 
     static void* creator();
     static const MTypeId id;

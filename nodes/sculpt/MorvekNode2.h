@@ -305,29 +305,8 @@ public:
 
     // ------------------------------------------------------------ composition, material, animation and group codes
 
-    // ---- getters, small members, material sets, parts highlight
-    // The node's getter table, one row per engine setting (MorvekNode2Getters.cpp), and its reader.
-    static const MorvekGetterRow* getterRows();
-    MorvekGetterReader settings() const;
-    // The tool size of the current brush mode (0.3 when it cannot be read), and its writer; index
-    // -1 writes the current brush mode's element. Read by the sculpt tool.
-    float getToolSize();
-    void setToolSize(float value, int index);
-    // Makes the active dynamic mask render again for a new sculpt session (MorvekNode2DynMask.cpp).
-    void resetActiveDynMask();
-    // A new material set for showing and painting the mesh's textures, or null when no shading
-    // group yields a texture; the caller keeps or deletes it (MorvekNode2Materials.cpp).
-    MKMaterialSet* createMtlSet(bool updateGlMaps, bool offWhenEmpty);
-    // Writes the painted textures of the node's set; false when a save failed.
-    bool saveTextures();
-    // The pose parts painted into the vertex colours, and taken away (MorvekNode2PartsHighlight.cpp).
-    int updatePartsHiglight();
-    void hidePartsHighlight();
-    // Fills the target's joints from the node's skin joints once no two of them share a name.
-    void checkJointNames(DorvantaSDK::KMorphTarget* target);
-
     // ---- sculpt session, connections, component selection, skin input
-    // (MorvekNode2Session.cpp) The engine's session hooks: opening and closing a session, the
+    // (MorvekNode2SculptSession.cpp) The engine's session hooks: opening and closing a session, the
     // stroke end and the level changes, each followed by the node's own display work.
     bool InitSculpt() override;
     void FinishSculpt(bool apply) override;
@@ -368,7 +347,7 @@ public:
     // when the host next saves the scene.
     void storeBlindData();
 
-    // Steps of the session (MorvekNode2Session.cpp, MorvekNode2SessionSteps.cpp).
+    // Steps of the session (MorvekNode2SculptSession.cpp, MorvekNode2SessionSteps.cpp).
     bool connectDisplayShape();
     void storeSessionMatrices();
     void strikeMaterialIds();
@@ -385,6 +364,27 @@ public:
     uint8_t m_restoreBrushMode = 0;
     // The delta mesh's current level at the end of the last stroke.
     int m_strokeLevel = 0;
+
+    // ---- getters, small members, material sets, parts highlight
+    // The node's getter table, one row per engine setting (MorvekNode2Getters.cpp), and its reader.
+    static const MorvekGetterRow* getterRows();
+    MorvekGetterReader settings() const;
+    // The tool size of the current brush mode (0.3 when it cannot be read), and its writer; index
+    // -1 writes the current brush mode's element. Read by the sculpt tool.
+    float getToolSize();
+    void setToolSize(float value, int index);
+    // Makes the active dynamic mask render again for a new sculpt session (MorvekNode2DynMask.cpp).
+    void resetActiveDynMask();
+    // A new material set for showing and painting the mesh's textures, or null when no shading
+    // group yields a texture; the caller keeps or deletes it (MorvekNode2Materials.cpp).
+    MKMaterialSet* createMtlSet(bool updateGlMaps, bool offWhenEmpty);
+    // Writes the painted textures of the node's set; false when a save failed.
+    bool saveTextures();
+    // The pose parts painted into the vertex colours, and taken away (MorvekNode2PartsHighlight.cpp).
+    int updatePartsHiglight();
+    void hidePartsHighlight();
+    // Fills the target's joints from the node's skin joints once no two of them share a name.
+    void checkJointNames(DorvantaSDK::KMorphTarget* target);
 
     // ------------------------------------------------------------ state shared by the node's parts
     // Set by the operations that bake tweaks into the sculpt; cleared when the sculpt session

@@ -1,11 +1,9 @@
 // The skin-cluster input handed to the engine, the face transforms computed from it, and the
 // refresh of the node's saved state on "blindData".
-#include <reze/MFnPluginData.h>
 #include <reze/MGlobal.h>
 #include "core/engine/KNode.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/GraphWalks.h"
-#include "plugin/MorvekBlindData.h"
 #include "reze/binding/MKMesh.h"
 
 using namespace MorvekAttr;
@@ -30,12 +28,4 @@ DorvantaSDK::KXform* MorvekNode2::calcFaceTransformsFromSkin(DorvantaSDK::KMesh*
     return transforms;
 }
 
-void MorvekNode2::storeBlindData() {
-    MFnPluginData fn;
-    MStatus st;
-    const MObject value = fn.create(MorvekBlindData::id, &st);
-    MPxData* data = st ? fn.data() : nullptr;
-    if (!data) return;
-    data->copy(MorvekBlindData(this));
-    plug(aBlindData).setValue(value);
-}
+void MorvekNode2::storeBlindData() { renewBlindData(); }

@@ -26,6 +26,8 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphGroup.h"
 #include "core/morph/KMorphTarget.h"
+#include "display/reze/NormalDotMask.h"
+#include "display/reze/SSAOMask.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshI.h"
@@ -112,8 +114,11 @@ void ForEachFirstTexture(KMaterialSet* set, F f)
 
 MKNode::MKNode()
 {
-    // The dynamic masks and the mix-target set come from the display and
-    // target layers' host classes; the node classes add them there.
+    // The three dynamic masks, in the order the node's dynMaskActive picks
+    // them. The mix-target set comes from the target layer's host class.
+    dynMasks.push_back(new NormalDotMask);
+    dynMasks.push_back(new NormalDotMaskInverted);
+    dynMasks.push_back(new SSAOMask);
 }
 
 MKNode::~MKNode()

@@ -49,6 +49,10 @@ public:
     virtual MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected);
     virtual MStatus connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc);
     virtual MStatus connectionBroken(const MPlug& plug, const MPlug& otherPlug, bool asSrc);
+    // Asked of both nodes before a connection is made (asSrc: 'plug' is the source). Success
+    // with isLegal cleared refuses the connection; success with it set, or kUnknownParameter (the
+    // default), leaves the decision to the host. isLegal arrives set.
+    virtual MStatus legalConnection(const MPlug& plug, const MPlug& otherPlug, bool asSrc, bool& isLegal) const;
     virtual bool isPassiveOutput(const MPlug& plug) const { return false; }
     virtual Type type() const { return kDependNode; }
 

@@ -827,6 +827,17 @@ MStatus Graph::connect(const PlugRef& src, const PlugRef& dst, bool force, std::
         return fail("The destination attribute '" + dn + "' cannot be connected.");
     if (!compatible(src.attr, dst.attr))
         return fail("The attributes '" + sn + "' and '" + dn + "' are not compatible.");
+    {
+        // Either node may refuse the connection; a node that answers anything but success leaves
+        // the decision to the host.
+        MPlug sp = toPlug(src), dp = toPlug(dst);
+        bool legal = true;
+        if (src.node->px && src.node->px->legalConnection(sp, dp, true, legal) == MStatus::kSuccess && !legal)
+            return fail("The node of '" + sn + "' refuses the connection to '" + dn + "'.");
+        legal = true;
+        if (dst.node->px && dst.node->px->legalConnection(dp, sp, false, legal) == MStatus::kSuccess && !legal)
+            return fail("The node of '" + dn + "' refuses the connection from '" + sn + "'.");
+    }
     if (auto old = incoming(dst)) {
         if (samePlug(old->src, src)) return fail("'" + sn + "' is already connected to '" + dn + "'.");
         if (!force) return fail("'" + dn + "' already has an incoming connection from '" +

@@ -24,6 +24,7 @@ MStatus MPxNode::compute(const MPlug&, MDataBlock&) { return MStatus::kUnknownPa
 MStatus MPxNode::setDependentsDirty(const MPlug&, MPlugArray&) { return MStatus::kSuccess; }
 MStatus MPxNode::connectionMade(const MPlug&, const MPlug&, bool) { return MStatus::kUnknownParameter; }
 MStatus MPxNode::connectionBroken(const MPlug&, const MPlug&, bool) { return MStatus::kUnknownParameter; }
+MStatus MPxNode::legalConnection(const MPlug&, const MPlug&, bool, bool&) const { return MStatus::kUnknownParameter; }
 
 MObject MPxNode::thisMObject() const { return objectOf(rec_); }
 MString MPxNode::name() const { return rec_ ? MString(rec_->name) : MString(); }

@@ -6,6 +6,7 @@
 #include <reze/MDrawInfo.h>
 #include <reze/MDrawRequestQueue.h>
 #include <reze/MEvent.h>
+#include <reze/MFnNumericAttribute.h>
 #include <reze/MFnPlugin.h>
 #include <reze/MGlobal.h>
 #include <reze/MPxContext.h>
@@ -53,12 +54,27 @@ struct GlassLocator : MPxLocatorNode {
 };
 const MTypeId GlassLocator::id(0x7f202);
 
+// Not renderable; its "closed" input refuses every connection, "open" leaves it to the host.
 struct TestShape : MPxSurfaceShape {
     static const MTypeId id;
+    static MObject closed, open;
     static void* creator() { return new TestShape; }
-    static MStatus initialize() { return MStatus::kSuccess; }
+    static MStatus initialize() {
+        MFnNumericAttribute n;
+        closed = n.create("closed", "cl", MFnNumericData::kInt, 0);
+        open = n.create("open", "op", MFnNumericData::kInt, 0);
+        addAttribute(closed);
+        return addAttribute(open);
+    }
+    void postConstructor() override { setRenderable(false); }
     bool isBounded() const override { return true; }
+    MStatus legalConnection(const MPlug& plug, const MPlug&, bool asSrc, bool& isLegal) const override {
+        if (plug.attribute() != closed || asSrc) return MStatus::kUnknownParameter;
+        isLegal = false;
+        return MStatus::kSuccess;
+    }
 };
+MObject TestShape::closed, TestShape::open;
 const MTypeId TestShape::id(0x7f201);
 
 // Two requests per refresh: token 7 draws a green square, token 9 a blue one above it.

@@ -314,7 +314,8 @@ TEST_F(Registered, StrokesReadSettingsOnlyOnTheMainThread) {
     MObject mesh = binding_test::MakeMesh(binding_test::Grid(4));
     ASSERT_EQ(n.SetMeshObject(new MKMeshObject(&n, mesh)), KNode::eBound);
     ASSERT_TRUE(n.CreateMorphDelta());
-    ASSERT_TRUE(n.InitSculpt());
+    n.InitSculpt();   // false: the node feeds no shape to stand in for
+    ASSERT_TRUE(n.IsSculpting());
     ASSERT_NE(n.GetThreads(), nullptr);
     n.GetDynMasks().push_back(new OpenMask);
     run("setAttr n.dynMasksOn 1");

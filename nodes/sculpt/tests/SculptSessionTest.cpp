@@ -5,7 +5,9 @@
 #include <reze/MMatrix.h>
 #include "core/engine/KMeshObject.h"
 #include "nodes/sculpt/tests/SessionFixture.h"
+#include "commands/StartSelection.h"
 #include "tools/MorvekCursorState.h"
+#include <reze/MGlobal.h>
 
 namespace sculpttest {
 namespace {
@@ -13,7 +15,7 @@ namespace {
 using reze::testing::Line;
 using namespace MorvekAttr;
 
-struct Session : Bound {};
+struct SculptSession : Bound {};
 
 bool holdsHandOff(MorvekNode2& node) {
     MObject data = node.plug(aDisplayCbk).asMObject();
@@ -25,7 +27,7 @@ bool holdsHandOff(MorvekNode2& node) {
 
 // The first session makes one surface shape under the output's transform and hides the
 // original; the end hides it again and shows the original; the next session reuses it.
-TEST_F(Session, TheSurfaceShapeReplacesTheOriginalAndIsReused) {
+TEST_F(SculptSession, TheSurfaceShapeReplacesTheOriginalAndIsReused) {
     ASSERT_TRUE(n->InitSculpt()) << s.lastError();
     EXPECT_TRUE(n->IsSculpting());
     EXPECT_EQ(surfaceCount(), 1);
@@ -54,7 +56,7 @@ TEST_F(Session, TheSurfaceShapeReplacesTheOriginalAndIsReused) {
     n->FinishSculpt(false);
 }
 
-TEST_F(Session, TwoOutputDestinationsFailTheStartAndKeepTheOriginal) {
+TEST_F(SculptSession, TwoOutputDestinationsFailTheStartAndKeepTheOriginal) {
     run("createNode mesh -n otherShape; connectAttr n.outputGeom otherShape.inMesh");
     EXPECT_FALSE(n->InitSculpt());
     EXPECT_TRUE(s.saw(Line::kError, "MorvekNode2: single output connection expected"));
@@ -63,7 +65,7 @@ TEST_F(Session, TwoOutputDestinationsFailTheStartAndKeepTheOriginal) {
     n->FinishSculpt(false);
 }
 
-TEST_F(Session, FinishWithoutASessionOnlyLogs) {
+TEST_F(SculptSession, FinishWithoutASessionOnlyLogs) {
     s.clearJournal();
     run("setAttr outShape.visibility 0");
     n->FinishSculpt(false);
@@ -74,7 +76,7 @@ TEST_F(Session, FinishWithoutASessionOnlyLogs) {
 
 // A name from the scene reaches MEL only as a quoted string: the attribute editor refresh of a
 // node named like a command runs nothing else.
-TEST_F(Session, AHostileNodeNameRunsNoCommand) {
+TEST_F(SculptSession, AHostileNodeNameRunsNoCommand) {
     run("createNode transform -n keep");
     MFnDependencyNode(n->thisMObject()).setName("a; delete -all");
     ASSERT_TRUE(n->InitSculpt()) << s.lastError();
@@ -84,9 +86,29 @@ TEST_F(Session, AHostileNodeNameRunsNoCommand) {
     EXPECT_EQ(run("objExists keep"), "1");
 }
 
+// The meshes of the sculpt are selected again by the selection itself, so a mesh named like a
+// command is selected and nothing runs.
+TEST_F(SculptSession, TheStartSelectionIsSelectedAgainByObject) {
+    run("createNode transform -n keep");
+    MFnDependencyNode(obj("outShape")).setName("a; delete -all");
+    StartSelection().clear();
+    StartSelection().append(obj("a; delete -all"));
+    ASSERT_TRUE(n->InitSculpt());
+    run("select -cl");
+    n->FinishSculpt(false);
+    StartSelection().clear();
+    MSelectionList active;
+    MGlobal::getActiveSelectionList(active);
+    ASSERT_EQ(active.length(), 1u);
+    MObject selected;
+    active.getDependNode(0, selected);
+    EXPECT_EQ(MFnDependencyNode(selected).name(), MString("a; delete -all"));
+    EXPECT_EQ(run("objExists keep"), "1");
+}
+
 // The radius is the distance of S and S + N r after both matrices; with the stencil edit on the
 // engine sees no stroke.
-TEST_F(Session, TheStrokeStartsFromThePlugsAndTheCursor) {
+TEST_F(SculptSession, TheStrokeStartsFromThePlugsAndTheCursor) {
     ASSERT_TRUE(n->InitSculpt());
     MorvekCursorState::radius() = 0.5f;
     MorvekCursorState::side() = MVector(0, 1, 0);
@@ -111,7 +133,7 @@ TEST_F(Session, TheStrokeStartsFromThePlugsAndTheCursor) {
 
 // Which level changes refresh the hand-off: with the session closed only SetActiveLevel does,
 // and a quiet delete never does.
-TEST_F(Session, LevelChangesRefreshTheHandOffAsTheirTableSays) {
+TEST_F(SculptSession, LevelChangesRefreshTheHandOffAsTheirTableSays) {
     ASSERT_TRUE(n->InitSculpt());   // the display caches
     n->FinishSculpt(false);
     ASSERT_TRUE(n->SubdivideAll(false));

@@ -1,28 +1,16 @@
 #pragma once
 // A sculpt node bound to a small mesh as the sculpt tool finds it: "src" (a plane of quads) feeds
 // the node's "inputGeom", the node's "outputGeom" feeds the mesh "outShape" under the transform
-// "out". Until the module's own surface shape is registered here, a bare shape with the same type
-// id and a "displayCbk" input stands in for it. The MEL procedures the node runs by name are
-// defined as recorders.
+// "out"; the surface shape type is registered beside the node. The MEL procedures the node runs
+// by name are defined as recorders.
 #include <reze/MFnDagNode.h>
 #include <reze/MFnTypedAttribute.h>
-#include <reze/MPxSurfaceShape.h>
+#include "display/reze/MorvekSurfaceShape.h"
 #include "dg/BaseTypes.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
 #include "plugin/MorvekTypeIds.h"
 
 namespace sculpttest {
-
-struct StandInSurface : MPxSurfaceShape {
-    static MObject displayCbk;
-    static void* creator() { return new StandInSurface; }
-    static MStatus initialize() {
-        MFnTypedAttribute typed;
-        displayCbk = typed.create("displayCbk", "dcb", MorvekSurfaceCallback::id);
-        return addAttribute(displayCbk);
-    }
-};
-inline MObject StandInSurface::displayCbk;
 
 // The stencil and reference-image locators' inputs.
 struct StandInLocator : MPxNode {
@@ -46,8 +34,8 @@ struct Bound : Registered {
         if (!g.nodeType("MorvekSurface")) {
             MFn::Type api;
             const char* base = reze::baseTypeFor(MPxNode::kSurfaceShape, &api);
-            ASSERT_TRUE(g.registerNodeType("MorvekSurface", MorvekTypeIds::kSurfaceShape, StandInSurface::creator,
-                                           StandInSurface::initialize, MPxNode::kSurfaceShape, api, base, nullptr));
+            ASSERT_TRUE(g.registerNodeType("MorvekSurface", MorvekTypeIds::kSurfaceShape, MorvekSurfaceShape::creator,
+                                           MorvekSurfaceShape::initialize, MPxNode::kSurfaceShape, api, base, nullptr));
         }
         if (!g.nodeType("standInLocator")) {
             MFn::Type api;

@@ -16,7 +16,7 @@ using reze::testing::Line;
 using namespace MorvekAttr;
 
 // "k" sculpts the strip "arm", which a skin cluster with two joints deforms.
-struct Skinned : Bound {
+struct SkinnedInput : Bound {
     MorvekNode2* k = nullptr;
     void SetUp() override {
         Bound::SetUp();
@@ -34,7 +34,7 @@ struct Skinned : Bound {
     }
 };
 
-TEST_F(Skinned, TheSkinInputIsTheMeshBeforeSkinning) {
+TEST_F(SkinnedInput, TheSkinInputIsTheMeshBeforeSkinning) {
     std::unique_ptr<MKMesh> input(k->getSkinInputMesh());
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(input->GetVertCount(), MFnMesh(obj("armShape")).numVertices());
@@ -52,7 +52,7 @@ TEST_F(Skinned, TheSkinInputIsTheMeshBeforeSkinning) {
     EXPECT_TRUE(s.lines(Line::kError).empty());
 }
 
-TEST_F(Skinned, ASkinWithoutInputSaysSoOnEveryCall) {
+TEST_F(SkinnedInput, ASkinWithoutInputSaysSoOnEveryCall) {
     MFnDependencyNode skin(obj("skinCluster1"));
     MPlug geometry = skin.findPlug("input").elementByLogicalIndex(0).child(skin.attribute("inputGeometry"));
     ASSERT_FALSE(geometry.isNull());
@@ -72,7 +72,7 @@ TEST_F(Skinned, ASkinWithoutInputSaysSoOnEveryCall) {
 }
 
 // A joint of the skin that no pose knows is reported at every session start; the session opens.
-TEST_F(Skinned, JointsAddedAfterTheNodeAreReported) {
+TEST_F(SkinnedInput, JointsAddedAfterTheNodeAreReported) {
     std::vector<DorvantaSDK::KPoseTarget*>& poses = k->GetPoses();
     ASSERT_FALSE(poses.empty());
     DorvantaSDK::KJoint* known = poses[0]->CreateJoint();
@@ -88,7 +88,7 @@ TEST_F(Skinned, JointsAddedAfterTheNodeAreReported) {
     }
 }
 
-TEST_F(Skinned, StoringTwiceLeavesOneEmptyValueOwnedByTheNode) {
+TEST_F(SkinnedInput, StoringTwiceLeavesOneEmptyValueOwnedByTheNode) {
     k->storeBlindData();
     MObject first = k->plug(aBlindData).asMObject();
     k->storeBlindData();
