@@ -9,6 +9,7 @@
 #include <reze/MAnimControl.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnMatrixData.h>
+#include <reze/MFnPluginData.h>
 #include <reze/MGlobal.h>
 #include <reze/MItDependencyGraph.h>
 #include <reze/MPlugArray.h>
@@ -32,6 +33,7 @@
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/DependencyWalk.h"
 #include "plugin/GraphWalks.h"
+#include "plugin/MorvekBlindData.h"
 #include "reze/binding/MKMeshObject.h"
 
 using namespace DorvantaSDK;
@@ -89,6 +91,15 @@ enum Space { eObjectSpace = 1, eTangentSpace = 2 };
 void MorvekNode2::dirtyDisplayCbk(MPlugArray& affected) { affected.append(plug(aDisplayCbk)); }
 
 void MorvekNode2::advanceEvalTime() { changeStamp += MTime(1.0, changeStamp.unit()); }
+
+void MorvekNode2::renewBlindData() {
+    MFnPluginData fn;
+    MStatus st;
+    MObject value = fn.create(MorvekBlindData::id, &st);
+    if (!st) return;
+    if (MPxData* data = fn.data()) data->copy(MorvekBlindData(this));
+    plug(aBlindData).setValue(value);
+}
 
 void MorvekNode2::setDownstreamDisplayColors(bool on) {
     VisitWalk(thisMObject(), MItDependencyGraph::kDownstream, [on](const MObject& node) {
@@ -325,7 +336,7 @@ void MorvekNode2::reactToDisplaySetting(const MString& name) {
         changeStamp = MAnimControl::currentTime() + 1000.9000244140625;
         m_rebuildInput = true;
     }
-    storeBlindData();
+    renewBlindData();
 }
 
 void MorvekNode2::reactToShowTextures() {

@@ -90,7 +90,7 @@ public:
     int updateNeutralFromInput() override { return 0; }
     int updateNeutralFromInputPreDef() override { return 0; }
     void getNodeObject(MObject& out) override { out = MObject(); }
-    MObject getSkinInputMesh() override { return MObject(); }
+    MKMesh* getSkinInputMesh() override { return nullptr; }
     DorvantaSDK::KGroupControl* createGroupControl() override { return nullptr; }
 
     // Test access to the engine's state.
