@@ -25,9 +25,11 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
 #include "display/reze/MKDisplayCache.h"
+#include "display/reze/MKFalloffCache.h"
 #include "display/reze/MKDisplayStencilObj.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KPatternCollection.h"
+#include "maps/reze/MKMaterialSet.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/DependencyWalk.h"
 #include "plugin/GraphWalks.h"
@@ -46,6 +48,9 @@ bool isOneOf(const MString& name, std::initializer_list<const char*> names) {
         if (name == n) return true;
     return false;
 }
+
+// Samples of a falloff curve made by a reaction.
+const int kFalloffSamples = 40;
 
 // The display settings whose change only invalidates the display and renews the saved state.
 const std::initializer_list<const char*> kDisplaySettings = {"dimo", "affs", "sten", "pmod", "puv",  "shaz",
@@ -137,6 +142,10 @@ void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
         if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->Invalidate();
     } else if (name == "dmo" || name == "dma") {
         surfaceChanged = true;
+    } else if (name == "fl") {
+        refreshFalloff(FalloffRef(), aFalloff);
+    } else if (name == "fl2") {
+        refreshFalloff(Falloff2Ref(), aFalloff2);
     } else if (name == "nrsl" || name == "frtl") {
         dropRbfDeltaForPoses();
         m_rebuildInput = true;
@@ -154,6 +163,11 @@ void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
             dirtyOutputGeom(affected);
         }
     } else if (name == "hiap") {
+        // As the value reads: written false shows the active parts, written true takes them away.
+        if (!plugBool(aHiActiveParts))
+            updatePartsHiglight();
+        else
+            hidePartsHighlight();
         dirtyOutputGeom(affected);
     } else if (name == "neu" || name == "sm") {
         // The next evaluation reads "neutralize"; a sculpt mode change leaves no pending switch
@@ -331,19 +345,34 @@ void MorvekNode2::reactToShowTextures() {
             delete set;
             *MtlSetRef() = nullptr;
         }
-    } else if (IsSculpting()) {
+    } else {
         KMeshObject* object = GetMeshObject();
         KMorphDelta* delta = GetMorphDelta();
         KSubdivMesh* mesh = GetSubdivMesh();
-        if (object && delta && delta->GetMesh() && mesh &&
+        if (IsSculpting() && object && delta && delta->GetMesh() && mesh &&
             mesh->GetLevelCount() != delta->GetMesh()->GetLevelCount()) {
             object->Resubdivide(nullptr, this, -1);
             m_keepLevel = 1;
             displayLevel = delta->GetMesh()->GetLevelCount();
             m_forceUpdate = 0;
         }
+        if (!GetMtlSet()) {
+            auto* hostObject = dynamic_cast<MKMeshObject*>(object);
+            if (hostObject) hostObject->UpdateMtlIds(thisMObject());
+            *MtlSetRef() = createMtlSet(true, true);
+        }
     }
     if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) cache->SetMtlSet(GetMtlSet());
+}
+
+void MorvekNode2::refreshFalloff(KFalloffCache*& cache, Id ramp) {
+    if (!cache) {
+        cache = new MKFalloffCache(plug(ramp), kFalloffSamples);
+    } else if (auto* hostCache = dynamic_cast<MKFalloffCache*>(cache)) {
+        hostCache->Update(plug(ramp));
+    } else {
+        cache->Update();
+    }
 }
 
 void MorvekNode2::reactToStencilEditing() {

@@ -8,6 +8,7 @@
 #include "core/engine/tests/BrushTestNode.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "dg/Records.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
 #include "reze/binding/MKPenPressure.h"
 
@@ -54,6 +55,14 @@ struct PlaneNode : Registered {
                                         0.0f, radius, n->getSculptMode(true), true);
     }
     void endStroke() { n->FinishTransform(true); }
+    // Whether the node's plug is dirty in the host's graph; clean marks it clean.
+    reze::PlugRef ref(MorvekAttr::Id a) {
+        reze::PlugRef r;
+        reze::Graph::toRef(n->plug(a), r);
+        return r;
+    }
+    bool dirty(MorvekAttr::Id a) { return s.host().graph().isDirty(ref(a)); }
+    void clean(MorvekAttr::Id a) { s.host().graph().setClean(ref(a)); }
     // The sculpt delta of every vertex of the current level.
     std::vector<DorvantaSDK::KPoint3> delta() const {
         std::vector<DorvantaSDK::KPoint3> d;

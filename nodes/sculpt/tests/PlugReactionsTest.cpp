@@ -6,7 +6,6 @@
 #include <reze/MFnMatrixData.h>
 #include <reze/MFnPluginData.h>
 #include "core/engine/tests/LogCapture.h"
-#include "dg/Records.h"
 #include "display/reze/tests/TestStencilObj.h"
 #include "nodes/sculpt/tests/PlaneNodeFixture.h"
 #include "plugin/MorvekBlindData.h"
@@ -20,11 +19,6 @@ using reze::testing::Line;
 namespace {
 
 struct Reactions : PlaneNode {
-    bool dirty(Id a) {
-        reze::PlugRef r;
-        reze::Graph::toRef(n->plug(a), r);
-        return s.host().graph().isDirty(r);
-    }
     void setMatrix(Id a, const MMatrix& m) {
         MFnMatrixData data;
         ASSERT_TRUE(n->plug(a).setValue(data.create(m)));
@@ -242,4 +236,29 @@ TEST_F(Reactions, NestedWriteFinishesBeforeTheLeaderContinues) {
     EXPECT_TRUE(m.IsMarked());
     EXPECT_TRUE(DorvantaSDK::testing::InOrder(text, {"p0", "ex0", "rpx"})) << text;
     send(MorvekCode::eFinishSculpt);
+}
+
+// A new input mesh outside a session drops the display caches and octrees and asks the next
+// evaluation to read the input again; before the first evaluation it changes nothing.
+TEST_F(Reactions, ANewInputMeshAsksForARebuild) {
+    send(MorvekCode::eStartSculpt);
+    send(MorvekCode::eFinishSculpt);
+    ASSERT_FALSE(n->DisplayCachesRef().empty());
+    MObject mesh;
+    MFnDependencyNode(obj("planeShape")).findPlug("outMesh").getValue(mesh);
+
+    n->m_initialized = false;
+    n->m_rebuildInput = false;
+    ASSERT_TRUE(n->plug(aInputGeom).setValue(mesh));
+    EXPECT_FALSE(n->m_rebuildInput);
+    EXPECT_FALSE(n->DisplayCachesRef().empty());
+
+    n->m_initialized = true;
+    n->surfaceChanged = n->displayCachesStale = false;
+    ASSERT_TRUE(n->plug(aInputGeom).setValue(mesh));
+    EXPECT_TRUE(n->m_rebuildInput && n->surfaceChanged && n->displayCachesStale);
+    EXPECT_TRUE(n->DisplayCachesRef().empty());
+    EXPECT_TRUE(n->OctTreesRef().empty());
+    EXPECT_TRUE(n->GetMorphDelta()->NeedsRefresh());
+    EXPECT_TRUE(dirty(aOutputGeom));
 }

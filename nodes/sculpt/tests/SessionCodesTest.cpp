@@ -1,7 +1,6 @@
 // Codes 0 to 6 on a node bound to a plane: the session, the mark, the host mesh from the surface,
 // the ray cast and the undo of a stroke on each channel.
 #include <reze/MSelectionList.h>
-#include "dg/Records.h"
 #include "display/core/KDisplayCache.h"
 #include "nodes/sculpt/tests/PlaneNodeFixture.h"
 #include "display/reze/tests/TestStencilObj.h"
@@ -12,17 +11,7 @@ using DorvantaSDK::KPoint3;
 
 namespace {
 
-struct Session : PlaneNode {
-    bool dirty(Id a) {
-        reze::PlugRef r;
-        reze::Graph::toRef(n->plug(a), r);
-        return s.host().graph().isDirty(r);
-    }
-    void clean(Id a) {
-        reze::PlugRef r;
-        reze::Graph::toRef(n->plug(a), r);
-        s.host().graph().setClean(r);
-    }
+struct SessionCodes : PlaneNode {
     void setRay(double px, double py, double pz, double dx, double dy, double dz) {
         n->plug(aRayPosX).setValue(px), n->plug(aRayPosY).setValue(py), n->plug(aRayPosZ).setValue(pz);
         n->plug(aRayDirX).setValue(dx), n->plug(aRayDirY).setValue(dy), n->plug(aRayDirZ).setValue(dz);
@@ -56,7 +45,7 @@ struct Session : PlaneNode {
 // Code 0 opens the session and dirties outputGeom even after "execute0"; code 1 closes it, and
 // runs (dirtying outputGeom) without a session too; code 2 closes and marks, or only marks; code 3
 // clears the mark, which outlives the session.
-TEST_F(Session, OpenCloseAndMark) {
+TEST_F(SessionCodes, OpenCloseAndMark) {
     clean(aOutputGeom);
     send(MorvekCode::eStartSculpt, aExecute0);
     EXPECT_TRUE(n->IsSculpting());
@@ -85,7 +74,7 @@ TEST_F(Session, OpenCloseAndMark) {
 // A ray down onto the plane hits: param0 1, the hit point in the ray plugs, the plane's normal in
 // brushNorm. A miss answers 0 and leaves the ray as the caller wrote it; so does a node with no
 // octree.
-TEST_F(Session, HitTestAnswersInTheRayPlugs) {
+TEST_F(SessionCodes, HitTestAnswersInTheRayPlugs) {
     setRay(1.25, 5, -2.5, 0, -1, 0);
     send(MorvekCode::eHitTest);
     EXPECT_EQ(param0(), 0);  // no session yet: no octree
@@ -116,7 +105,7 @@ TEST_F(Session, HitTestAnswersInTheRayPlugs) {
 
 // Code 6 takes the last stroke back exactly and recomputes the display; with stencil editing on
 // it undoes the stencil's warp and never the surface, with or without a stencil object.
-TEST_F(Session, UndoRestoresTheStrokeOrOnlyTheStencil) {
+TEST_F(SessionCodes, UndoRestoresTheStrokeOrOnlyTheStencil) {
     send(MorvekCode::eStartSculpt);
     stroke();
     const std::vector<KPoint3> sculpted = delta();
@@ -148,7 +137,7 @@ TEST_F(Session, UndoRestoresTheStrokeOrOnlyTheStencil) {
 }
 
 // Code 4 makes one new host mesh of the current surface.
-TEST_F(Session, ExportDeltaMakesAMesh) {
+TEST_F(SessionCodes, ExportDeltaMakesAMesh) {
     std::vector<std::string> before, after;
     ASSERT_TRUE(s.melArray("ls -type mesh", before));
     send(MorvekCode::eExportDelta);
