@@ -228,9 +228,6 @@ public:
     void reactToPlug(const MPlug& plug, MPlugArray& affected);
     // Sets "displayColors" on every node downstream that has it.
     void setDownstreamDisplayColors(bool on);
-    // Puts a new empty value owned by the node on "blindData", so that the next scene save writes
-    // the node again.
-    void renewBlindData();
     // The sculpt tool's switch: restore the brush mode saved at the start of stencil warping when
     // the warp is baked (on at load).
     static bool s_restoreBrushMode;

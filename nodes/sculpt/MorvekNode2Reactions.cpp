@@ -92,15 +92,6 @@ void MorvekNode2::dirtyDisplayCbk(MPlugArray& affected) { affected.append(plug(a
 
 void MorvekNode2::advanceEvalTime() { changeStamp += MTime(1.0, changeStamp.unit()); }
 
-void MorvekNode2::renewBlindData() {
-    MFnPluginData fn;
-    MStatus st;
-    MObject value = fn.create(MorvekBlindData::id, &st);
-    if (!st) return;
-    if (MPxData* data = fn.data()) data->copy(MorvekBlindData(this));
-    plug(aBlindData).setValue(value);
-}
-
 void MorvekNode2::setDownstreamDisplayColors(bool on) {
     VisitWalk(thisMObject(), MItDependencyGraph::kDownstream, [on](const MObject& node) {
         MFnDependencyNode fn(node);
@@ -336,7 +327,7 @@ void MorvekNode2::reactToDisplaySetting(const MString& name) {
         changeStamp = MAnimControl::currentTime() + 1000.9000244140625;
         m_rebuildInput = true;
     }
-    renewBlindData();
+    refreshBlindData();
 }
 
 void MorvekNode2::reactToShowTextures() {

@@ -28,4 +28,4 @@ DorvantaSDK::KXform* MorvekNode2::calcFaceTransformsFromSkin(DorvantaSDK::KMesh*
     return transforms;
 }
 
-void MorvekNode2::storeBlindData() { renewBlindData(); }
+void MorvekNode2::storeBlindData() { refreshBlindData(); }

@@ -122,7 +122,18 @@ MObject objectOf(ObjectRec* r) {
 
 Graph::Graph(Host& host) : host_(host) {}
 
-Graph::~Graph() { clearNodes(); }
+Graph::~Graph() {
+    clearNodes();
+    // A plug-in object that keeps a handle to its own node (a plug it reads later) would keep its
+    // record alive after the graph: when the graph goes, every plug-in object goes with it.
+    for (auto& w : made_) {
+        if (std::shared_ptr<NodeRec> n = w.lock()) {
+            MPxNode* px = n->px;
+            n->px = nullptr;
+            delete px;
+        }
+    }
+}
 
 void Graph::clearNodes() {
     touch();
