@@ -281,3 +281,30 @@ TEST(DeformerBase, CopiesInputToOutputAndNamesInputPlugsWithTheirIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plug-in object that keeps a plug of its own node, as nodes do for the ramps they sample.
+struct SelfHoldingNode : MPxNode {
+    static int alive;
+    SelfHoldingNode() { ++alive; }
+    ~SelfHoldingNode() override { --alive; }
+    void postConstructor() override { own = MPlug(thisMObject(), MObject()); }
+    static void* creator() { return new SelfHoldingNode; }
+    MPlug own;
+};
+int SelfHoldingNode::alive = 0;
+
+TEST(GraphLifetime, PlugInObjectsGoWithTheGraphEvenWhenTheyHoldTheirOwnNode) {
+    {
+        reze::Host host;
+        host.echo = false;
+        ASSERT_TRUE(host.graph().registerNodeType("selfHolding", 0x7f004, SelfHoldingNode::creator, nullptr,
+                                                  MPxNode::kDependNode, MFn::kPluginDependNode, "node", nullptr));
+        MFnDependencyNode().create("selfHolding");
+        EXPECT_EQ(SelfHoldingNode::alive, 1);
+    }
+    EXPECT_EQ(SelfHoldingNode::alive, 0);
+}
+
+}  // namespace
