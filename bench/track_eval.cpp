@@ -7,21 +7,13 @@
 #include <vector>
 
 #include "bench/BenchGrid.h"
+#include "bench/TrackScene.h"
 #include "core/engine/tests/EngineFixtures.h"
 #include "core/morph/KColorDelta.h"
-#include "core/morph/KControlCollection.h"
-#include "core/morph/KMorphControl2.h"
-#include "core/morph/KMorphKey.h"
-#include "core/morph/tests/TestTarget.h"
 
 using namespace DorvantaSDK;
 
 namespace {
-
-struct Tracks : KControlCollection {
-    using KControlCollection::KControlCollection;
-    KMorphControl2* CreateControl() override { return new KMorphControl2(this); }
-};
 
 class EvalNode : public testing::EngineNode {
 public:
@@ -36,8 +28,7 @@ public:
     }
 };
 
-// A grid of side n, `targetCount` dense targets and `trackCount` phoneme
-// tracks of keys one second apart cycling through the targets.
+// A grid of side n with `targetCount` dense targets and `trackCount` phoneme tracks.
 struct Scene {
     Scene(int n, int targetCount, int trackCount)
     {
@@ -47,28 +38,11 @@ struct Scene {
         object->StoreRestVerts();
         node.SetMeshObject(object.release());
         node.CreateMorphDelta();
-        const int nv = node.GetDeltaMesh()->GetVertCount();
-        KSubdivMesh offsets(*node.GetDeltaMesh(), false);
-        for (int t = 0; t < targetCount; ++t) {
-            for (int i = 0; i < nv; ++i) offsets.SetVert(i, KPoint3(0.001f * t, 0.0f, 0.0001f * (i % 7)));
-            targets.emplace_back(new testing::TestTarget(&node, nv));
-            targets.back()->SetFromSubdivMesh(&offsets);
-            node.TargetsRef().push_back(targets.back().get());
-            dense.emplace_back(offsets.GetVert(0), offsets.GetVert(0) + nv);
-        }
-        controls.reset(new Tracks(&node));
-        for (int k = 0; k < trackCount; ++k) {
-            KMorphControl2* track = new KMorphControl2(controls.get());
-            track->SetType(1);
-            for (int key = 0; key < 5; ++key) track->NewKey(key * 4000)->SetValue((k * 5 + key) % targetCount);
-            controls->AddControl(track);
-        }
-        *node.ControlsRef() = controls.get();
+        content.reset(new bench::TrackContent(node, targetCount, trackCount));
     }
+    ~Scene() { content.reset(); }
     EvalNode node;
-    std::vector<std::unique_ptr<testing::TestTarget>> targets;
-    std::vector<std::vector<KPoint3>> dense;
-    std::unique_ptr<Tracks> controls;
+    std::unique_ptr<bench::TrackContent> content;
 };
 
 }  // namespace
@@ -98,7 +72,7 @@ void BM_DenseAxpyFloor(benchmark::State& state)
     for (auto _ : state) {
         for (int i = 0; i < nv; ++i) dst[i] = KPoint3();
         for (int a = 0; a < 40; ++a) {
-            const KPoint3* src = scene.dense[a % scene.dense.size()].data();
+            const KPoint3* src = scene.content->dense[a % scene.content->dense.size()].data();
             const float w = 0.25f;
             scene.node.RunPass(nv, [dst, src, w](int b, int e) {
                 for (int i = b; i < e; ++i) dst[i] += src[i] * w;

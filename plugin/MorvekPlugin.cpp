@@ -2,6 +2,7 @@
 #include <reze/MFnPlugin.h>
 #include <reze/MGlobal.h>
 #include <reze/MObject.h>
+#include "display/reze/GLFunctions.h"
 #include "plugin/MorvekFiles.h"
 #include "plugin/MorvekRegistration.h"
 #include "plugin/MorvekStartup.h"
@@ -17,8 +18,8 @@ const MorvekStartupSlots kStartup = {
     nullptr,   // removeRenderCallbacks
     nullptr,   // mtlMessage
     nullptr,   // removeMtlMessage
-    nullptr,   // reportGLCapabilities
-    nullptr,   // clearGLInitialized
+    &ReportGLCapabilities,   // reportGLCapabilities
+    &ResetGLInitialized,     // clearGLInitialized
     &MKNode::ReadPrefs,   // readPrefs
 };
 

@@ -105,6 +105,7 @@ bool InitGLFunctionPointers()
 bool IsGLInitialized() { return g_initialized; }
 bool AllGLFunctionsFound() { return g_allFound; }
 void ResetGLInitialized() { g_initialized = false; }
+bool GLFunctionsReady() { return g_initialized && g_allFound; }
 
 void ResetGLFlagsForTest()
 {

@@ -81,6 +81,9 @@ bool InitGLFunctionPointers();
 bool IsGLInitialized();
 bool AllGLFunctionsFound();
 void ResetGLInitialized();
+// Both flags at once: the lookup ran and found every checked entry point, which every
+// shader-based path needs.
+bool GLFunctionsReady();
 // Only for tests that need a fresh process state: both flags as at load.
 void ResetGLFlagsForTest();
 

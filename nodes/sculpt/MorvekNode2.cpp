@@ -11,6 +11,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
 #include "core/foundation/KLog.h"
+#include "display/reze/MKFalloffCache.h"
 #include "nodes/sculpt/KQtMouseUpWatcher2.h"
 #include "plugin/MorvekTypeIds.h"
 #include "plugin/MorvekVersion.h"
@@ -20,6 +21,11 @@ using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekAttr;
 
 int g_groupKeyPass = 0;
+
+namespace {
+// Samples of each falloff curve.
+const int kFalloffSamples = 40;
+}  // namespace
 
 const MTypeId MorvekNode2::id(MorvekTypeIds::kSculptNode);
 const MString MorvekNode2::typeName("MorvekND");
@@ -41,8 +47,15 @@ MorvekNode2::MorvekNode2()
     m_timeScrubbed = 0;
 }
 
-// Deleting the watcher also takes it off the application's event filters.
-MorvekNode2::~MorvekNode2() { delete m_mouseUpWatcher; }
+// Deleting the watcher also takes it off the application's event filters. The falloff caches are
+// the node's: the engine only reads them.
+MorvekNode2::~MorvekNode2() {
+    delete m_mouseUpWatcher;
+    delete FalloffRef();
+    FalloffRef() = nullptr;
+    delete Falloff2Ref();
+    Falloff2Ref() = nullptr;
+}
 
 void* MorvekNode2::creator() { return new (std::nothrow) MorvekNode2; }
 
@@ -60,6 +73,12 @@ void MorvekNode2::Init(MObject& inputMesh, bool restored) {
     // Nodes and host runs start from different pass numbers.
     std::srand(static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(this)));
     g_groupKeyPass = std::rand();
+
+    // The brush falloff curves, sampled afresh from the node's two ramps.
+    delete FalloffRef();
+    FalloffRef() = new MKFalloffCache(plug(aFalloff), kFalloffSamples);
+    delete Falloff2Ref();
+    Falloff2Ref() = new MKFalloffCache(plug(aFalloff2), kFalloffSamples);
 
     MPlug versionInt = plug(aVersionInt), versionStr = plug(aVersionStr);
     if (restored && !versionInt.isNull() && !versionStr.isNull()) {

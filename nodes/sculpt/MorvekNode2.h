@@ -40,6 +40,28 @@ public:
     // Starts a new recording pass of performance-group keys.
     static void NextGroupKeyPass();
 
+    // ------------------------------------------------------------ evaluation (MorvekNode2Compute.cpp)
+    // Serves "outputGeom", "outputProxy" and "displayCbk"; every other plug is not the node's.
+    MStatus compute(const MPlug& plug, MDataBlock& data) override;
+    // The host engine node's evaluation bookkeeping under the names the node's parts use: the
+    // input time of the last animated evaluation, the output level it was made for (-1 the top),
+    // and the mark that a new display value was handed out.
+    MTime& EvalTimeRef() { return changeStamp; }
+    int& EvalLevelRef() { return displayLevel; }
+    bool& DisplayDirtyRef() { return surfaceChanged; }
+    // Set by the render hooks while a render runs: the evaluation then puts out the top level
+    // when "forceRenderTopLevel" is on.
+    static bool s_renderInProgress;
+    // Raised by every display evaluation that hands out a refreshed cache; the cell display
+    // lists and the sculpt tool read and clear it.
+    static unsigned char s_displayRebuild;
+    // Upstream tweak offsets and the multi-mesh composites (MorvekNode2Hooks.cpp): the
+    // evaluation asks for them at the points where they must run.
+    bool HasUpstreamTweaks();
+    bool BakeUpstreamTweaks();
+    void updateCompositeObject();
+    void updateCompositeDelta(int level);
+
     // ------------------------------------------------------------ attributes (MorvekNode2Attributes.cpp)
     // Creates the attribute set, adds it to the node type and declares what affects the
     // outputs; the status of the last addition.
@@ -163,8 +185,8 @@ public:
     bool getMixJointsOn() override;
 
     // ------------------------------------------------------------ host engine operations (MorvekNode2Hooks.cpp)
-    // Reading the input meshes into the neutrals belongs to the node's evaluation; until it is
-    // part of the module both answer 0 (nothing read).
+    // The neutral (the second neutral) rebuilt from "inputGeom" ("inputGeomPreDef")
+    // (MorvekNode2Neutrals.cpp); 0.
     int updateNeutralFromInput() override;
     int updateNeutralFromInputPreDef() override;
     // The node's own host object.

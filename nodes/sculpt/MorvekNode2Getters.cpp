@@ -9,6 +9,7 @@
 #include "core/foundation/KInputState.h"
 #include "core/morph/KPoseParts.h"
 #include "core/morph/KPosePartsCollection.h"
+#include "display/reze/GLFunctions.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "nodes/common/MorvekGetterTable.h"
@@ -282,8 +283,9 @@ int MorvekNode2::getNumSharpenIterations2() { return MKPrefs::numSharpenIteratio
 bool MorvekNode2::isProjectivePattern() { return settings().readInt(S::isProjectivePattern) == 1; }
 bool MorvekNode2::getAffectTexture(bool requirePainted) { return affectPainted(aAffectTexture, requirePainted); }
 bool MorvekNode2::getAffectTexStencil(bool requirePainted) { return affectPainted(aAffectTexStencil, requirePainted); }
-bool MorvekNode2::getUseShadow() { return perChannelSwitch(aUseShadow); }
-bool MorvekNode2::getUseSSAO() { return perChannelSwitch(aUseSSAO); }
+// The shader-based display needs every GL entry point: without them these answer false.
+bool MorvekNode2::getUseShadow() { return perChannelSwitch(aUseShadow) && GLFunctionsReady(); }
+bool MorvekNode2::getUseSSAO() { return perChannelSwitch(aUseSSAO) && GLFunctionsReady(); }
 bool MorvekNode2::getProjectiveTilingFit2() { return plugBool(aProjectiveTilingFit); }
 
 // The plain getters, in the engine's order.
@@ -340,7 +342,7 @@ PLAIN_BOOL(getUnderSkinSolid, underSkinSolid)
 PLAIN_BOOL(getUnderVect, underVect)
 PLAIN_INT(getDisplayMode, displayMode)
 float MorvekNode2::getObjectOpacity() { return plugFloat(aObjectOpacity); }
-bool MorvekNode2::getUseShaders() { return plugBool(aUseShaders); }
+bool MorvekNode2::getUseShaders() { return plugBool(aUseShaders) && GLFunctionsReady(); }
 int MorvekNode2::getShadowFilter() { return plugInt(aShadowFilter); }
 PLAIN_INT(getShadowAzm, shadowAzm)
 PLAIN_INT(getShadowAlt, shadowAlt)

@@ -6,6 +6,7 @@
 #include <memory>
 #include "core/foundation/KInputState.h"
 #include "nodes/sculpt/KQtMouseUpWatcher2.h"
+#include "nodes/sculpt/tests/GLEntryPoints.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
 #include "reze/binding/MKGroupControl.h"
 #include "reze/binding/MKPenPressure.h"
@@ -137,7 +138,10 @@ TEST_F(Registered, GettersApplyTheirRules) {
     run("setAttr n.useShadow[0] 1");
     EXPECT_FALSE(n.getUseShadow());
     run("setAttr n.useShadow[1] 1");
-    EXPECT_TRUE(n.getUseShadow());
+    {
+        ScopedGLEntryPoints gl;
+        EXPECT_TRUE(n.getUseShadow());
+    }
     // The painted-texture rule: on, but nothing painted to affect.
     run("setAttr n.affectTexture 1");
     EXPECT_TRUE(n.getAffectTexture(false));

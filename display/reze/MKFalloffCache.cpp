@@ -1,0 +1,38 @@
+#include "display/reze/MKFalloffCache.h"
+
+#include <reze/MGlobal.h>
+#include <reze/MRampAttribute.h>
+#include <reze/MStatus.h>
+
+MKFalloffCache::MKFalloffCache(MPlug ramp, int n) : KFalloffCache(n), m_ramp(ramp) { Update(); }
+
+MKFalloffCache::~MKFalloffCache() {}
+
+void MKFalloffCache::Update(const MPlug& ramp)
+{
+    m_ramp = ramp;
+    Update();
+}
+
+void MKFalloffCache::Update()
+{
+    if (m_ramp.isNull()) {
+        MGlobal::displayError("MKFalloffCache: ramp plug is NULL");
+        return;
+    }
+    MStatus st;
+    MRampAttribute curve(m_ramp, &st);
+    const int n = GetSampleCount();
+    for (int i = 0; i < n; ++i) {
+        const float position = static_cast<float>(i) * step;
+        float value = 1.0f;
+        MStatus read = st;
+        if (read) curve.getValueAtPosition(position, value, &read);
+        if (!read) {
+            MGlobal::displayError("MKFalloffCache: can not grab ramp value\n");
+            value = 1.0f;
+        }
+        values[i] = value;
+        positions[i] = position;
+    }
+}

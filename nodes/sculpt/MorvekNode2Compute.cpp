@@ -1,0 +1,328 @@
+// The sculpt node's evaluation: the output level, the input refresh (the engine's first set-up
+// included), the pose and time-driven deltas, and the three outputs: the deformed mesh, the same
+// at the base level, and the display value the surface shape draws from.
+//
+// The input is read into the sculpt object only when something marked it (first evaluation,
+// restore, level change, plug reactions); a time change alone only re-evaluates the animated
+// deltas. During a sculpt session the output mesh is a plain copy of the input: the sculpted
+// surface is shown through the display value, and the host mesh is rebuilt when the session ends.
+#include <string>
+#include <reze/MDataBlock.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MPlugArray.h>
+#include <reze/MRenderUtil.h>
+#include "core/foundation/KLog.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphGroup.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/core/KDisplayCache.h"
+#include "display/reze/MKDisplayCache.h"
+#include "display/reze/MorvekSurfaceCallback.h"
+#include "nodes/sculpt/MorvekGroupRecorder.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/GraphWalks.h"
+#include "reze/binding/MKColorDelta.h"
+#include "reze/binding/MKGeomDelta.h"
+#include "reze/binding/MKJointRBFdelta.h"
+#include "reze/binding/MKMeshObject.h"
+#include "reze/binding/MUVSubdivChannel.h"
+
+using DorvantaSDK::LogStepIfOpen;
+using namespace DorvantaSDK;
+using namespace MorvekAttr;
+
+bool MorvekNode2::s_renderInProgress = false;
+unsigned char MorvekNode2::s_displayRebuild = 0;
+
+namespace {
+
+// The host mesh level exported with coupled triangle pairs as quads: always without levels
+// above the base, else when the sculpt object's current level is a quad level.
+bool ExportQuads(KSubdivMesh* mesh, int levelCount) {
+    if (levelCount < 2) return true;
+    const KSubdivCollection* levels = mesh ? mesh->GetCollection() : nullptr;
+    const ISubdivLayer* current = levels ? levels->GetCurrent() : nullptr;
+    return current && current->GetType() == eLayerQuad;
+}
+
+bool RenderingOrBatch() {
+    return MRenderUtil::rezeRenderState() != MRenderUtil::kNotRendering || MorvekNode2::s_renderInProgress ||
+           MGlobal::rezeState() == MGlobal::kBatch;
+}
+
+}  // namespace
+
+MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
+    if (GetLogFile()) LogStepIfOpen((std::string("MorvekNode2::compute(") + pulled.name().asChar() + ") \n").c_str());
+    MStatus result = MStatus::kUnknownParameter;
+    const MObject attribute = pulled.attribute();
+    const bool wantsGeom = attribute == attr(aOutputGeom);
+    const bool wantsProxy = attribute == attr(aOutputProxy);
+    const bool wantsDisplay = attribute == attr(aDisplayCbk);
+    if (!wantsGeom && !wantsProxy && !wantsDisplay) {
+        LogStepIfOpen("MorvekNode2::compute() -- done\n");
+        return result;
+    }
+
+    // Data handles: the pre-deformation input while the pose cache drives the node.
+    LogStepIfOpen("gonna grab data handles \n");
+    const bool poseCache = data.inputValue(attr(aPoseUseCache)).asBool();
+    const bool poseAnim = data.inputValue(attr(aPoseAnimOn)).asBool();
+    const MObject inputAttr = attr(poseCache && poseAnim ? aInputGeomPreDef : aInputGeom);
+    MDataHandle input = data.inputValue(MPlug(thisMObject(), inputAttr));
+    MDataHandle output = data.outputValue(pulled);
+    LogStepIfOpen("got data handles\n");
+
+    // Output level O (-1: the top) from the sculpt delta's L levels and current level C.
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    const int L = deltaMesh ? deltaMesh->GetLevelCount() : 0;
+    const int C = deltaMesh ? deltaMesh->GetCurrentLevel() : 0;
+    int O = 0;
+    LogStepIfOpen("comp 1\n");
+    LogStepIfOpen("comp 2\n");
+    if (wantsDisplay || (wantsProxy && IsSculpting())) {
+        O = C;
+    } else {
+        LogStepIfOpen("comp 4\n");
+        O = data.inputValue(attr(aNumRenderSubdivLvls)).asInt();
+        if (IsSculpting() || m_refreshPending) {
+            O = 0;
+            if (wantsGeom) {
+                output.copy(input);
+                output.setClean();
+                return MStatus::kSuccess;
+            }
+        } else if (data.inputValue(attr(aForceRenderTopLevel)).asBool() && L > 1 && RenderingOrBatch()) {
+            m_rebuildInput = true;
+            O = -1;
+        }
+    }
+    LogStepIfOpen("comp 4\n");
+    if (m_scrubbing || m_timeScrubbed) O = 0;
+    LogStepIfOpen("comp 5\n");
+
+    // A new output level re-reads the input, refreshes the display in full and re-evaluates the
+    // animated deltas for that level.
+    int& evalLevel = EvalLevelRef();
+    if (evalLevel != O && !m_keepLevel) {
+        evalLevel = O;
+        m_rebuildInput = true;
+        m_forceUpdate = 1;
+        EvalTimeRef() += 1000.0;
+    }
+    if (m_keepLevel) {
+        m_keepLevel = 0;
+        evalLevel = O;
+    }
+
+    // The end of a scrub during a session: the pre-deformation input once, at the top level.
+    bool scrubRefresh = false;
+    if (m_takePreDefInput) {
+        m_inputMeshPreDef = data.inputValue(MPlug(thisMObject(), attr(aInputGeomPreDef))).asMesh();
+        m_takePreDefInput = 0;
+        m_rebuildInput = true;
+        scrubRefresh = true;
+        O = L - 1;
+    }
+    LogStepIfOpen("comp 6\n");
+
+    uint8_t changed = 0;
+    if (!m_initialized || m_restored || m_rebuildInput) {
+        LogStepIfOpen("comp 7\n");
+        m_inputMesh = input.asMesh();
+        if (m_inputMesh.isNull()) return MStatus::kUnknownParameter;
+        LogStepIfOpen("got geom data\n");
+        const bool wasInitialized = m_initialized;
+        MKMeshObject* object = static_cast<MKMeshObject*>(GetMeshObject());
+        if (!m_initialized || m_restored) {
+            LogStepIfOpen("comp 8\n");
+            Init(m_inputMesh, m_restored);
+            m_initialized = true;
+            m_restored = false;
+            object = static_cast<MKMeshObject*>(GetMeshObject());
+            if (MGlobal::rezeState() == MGlobal::kBatch && object) object->Update(changed, m_inputMesh, O, this);
+            if (!wasInitialized && HasUpstreamTweaks()) BakeUpstreamTweaks();
+        } else {
+            LogStepIfOpen("comp 9\n");
+            if (!HasUpstreamTweaks() && !m_refreshPending) {
+                LogStepIfOpen("comp 10\n");
+                if (object && object->Update(changed, m_inputMesh, O, this)) {
+                    if (wantsDisplay) {
+                        KSubdivMeshI* sculpted = object->GetSubdivMeshI();
+                        if (sculpted && sculpted->GetCurrentLevel() != C) sculpted->SetCurrentLevel(C);
+                        if (IsSculpting()) UpdateOctTree();
+                    }
+                } else {
+                    MGlobal::displayError("MorvekNode2: the can not update input - topo changed or no geometry.");
+                }
+            }
+            m_rebuildInput = false;
+            if (IsSculpting()) m_refreshPending = false;
+        }
+
+        LogStepIfOpen("comp 11\n");
+        if (wasInitialized) {
+            MObject skin;
+            const bool posed = data.inputValue(attr(aPoseAnimOn)).asInt() != 0 && HasPoseDeltas();
+            if (posed && FindSkinCluster(thisMObject(), skin)) {
+                LogStepIfOpen("create RBF\n");
+                KJointRBFdelta*& rbf = *RbfDeltaRef();
+                if (!rbf) rbf = new MKJointRBFdelta(skin, this);
+                LogStepIfOpen("compute RBF\n");
+                static_cast<MKJointRBFdelta*>(rbf)->ComputeDelta(skin, O);
+            } else {
+                delete *RbfDeltaRef();
+                *RbfDeltaRef() = nullptr;
+            }
+        }
+    }
+
+    // A multi-mesh sculpt: the followers evaluate first, then their parts join the composite.
+    KMeshObject* object = GetMeshObject();
+    KSubdivMeshI* sculpted = object ? object->GetSubdivMeshI() : nullptr;
+    if (IsSculpting() && wantsDisplay && sculpted && sculpted->IsComposite()) {
+        LogStepIfOpen("update composition\n");
+        MPlug followers = plug(aFollowers);
+        if (followers.isConnected()) {
+            MPlugArray sources;
+            followers.connectedTo(sources, true, false);
+            for (unsigned int i = 0; i < sources.length(); ++i) {
+                MObject value;
+                MFnDependencyNode(sources[i].node()).findPlug("displayCbk").getValue(value);
+            }
+        }
+        updateCompositeObject();
+    }
+
+    // The time-driven deltas: phonemes, corrective sculpts, groups and poses.
+    if (!IsStrokeActive()) {
+        LogStepIfOpen("gonna eval PH and CS anim\n");
+        if (!m_skipTimeUpdate) {
+            MStatus st;
+            MDataHandle timeHandle = data.inputValue(attr(aInTime), &st);
+            if (!st) {
+                MGlobal::displayError("MorvekNode2: can not get input time data handle\n");
+            } else {
+                result = MStatus::kSuccess;
+                const MTime time = timeHandle.asTime();
+                const int level = O == -1 ? L : O + 1;
+                if (time != EvalTimeRef()) {
+                    const MorvekGroupRecorder& recorder = GetGroupRecorder();
+                    if (recorder.recording && recorder.group)
+                        recorder.group->EvalAt(recorder.x, recorder.y, 1);
+                    else
+                        EvaluateAtTime(static_cast<float>(time.as(MTime::kSeconds)), level);
+                    EvalTimeRef() = time;
+                } else if ((changed & 1) && data.inputValue(attr(aPoseAnimOn)).asInt() != 0 &&
+                           data.inputValue(attr(aLiveRbfUpdate)).asInt() != 0 && HasPoseDeltas() &&
+                           !HasUpstreamTweaks()) {
+                    EvaluateAtTime(static_cast<float>(time.as(MTime::kSeconds)), level);
+                }
+            }
+        }
+        m_skipTimeUpdate = false;
+        LogStepIfOpen("PH and CS anim done\n");
+    }
+
+    if (wantsDisplay) {
+        LogStepIfOpen("m_moDisplayCbk\n");
+        if (m_scrubbing) {
+            LogStepIfOpen("scrubbing\n");
+            m_forceUpdate = 1;
+        }
+        if (!GetDisplayCache() || IsStrokeActive()) {
+            LogStepIfOpen("MorvekNode2::compute() -- done\n");
+            return result;
+        }
+        LogStepIfOpen("not stroking\n");
+        s_displayRebuild = 1;
+        KDisplayCache* cache = m_scrubbing ? GetDisplayCacheAt(0) : GetDisplayCache();
+        if (m_forceUpdate) {
+            LogStepIfOpen("force\n");
+            if (object && object->GetBases()) object->GetBases()->SetDirection(0);
+            const int refreshLevel = m_scrubbing ? 0 : C;
+            if (scrubRefresh) {
+                evalLevel = O;
+                refreshSculptCache();
+            }
+            KSubdivMeshI* entry = GetEntryCache();
+            if (entry && deltaMesh && entry->GetVertCount() == deltaMesh->GetVertCount()) {
+                const int n = deltaMesh->GetVertCount();
+                for (int i = 0; i < n; ++i) entry->SetGlobalVert(i, deltaMesh->GetGlobalVert(i));
+            }
+            KMorphDelta* delta = GetMorphDelta();
+            if (delta && deltaMesh && sculpted && sculpted->GetLevelCount() == deltaMesh->GetLevelCount() && O == C &&
+                !m_scrubbing) {
+                delta->UpdateFullRes();
+                delta->CacheFullRes();
+            }
+            if (delta && delta->GetMesh() && delta->GetMesh()->IsComposite()) updateCompositeDelta(refreshLevel);
+            if (cache) {
+                cache->Invalidate();
+                cache->CalcAll();
+            }
+        }
+        m_forceUpdate = 0;
+        output.set(new MorvekSurfaceCallback(this, dynamic_cast<MKDisplayCache*>(cache)));
+        DisplayDirtyRef() = true;
+        LogStepIfOpen("MorvekNode2::compute() -- done\n");
+        return result;
+    }
+
+    // outputGeom and outputProxy.
+    if (wantsProxy) O = 0;
+    MKMeshObject* hostObject = dynamic_cast<MKMeshObject*>(object);
+    MKSubdivMesh* hostMesh = hostObject ? hostObject->GetHostMesh() : nullptr;
+    const bool quads = ExportQuads(hostMesh, L);
+    LogStepIfOpen("gonna copy or export data\n");
+    // Colours go out once some were painted; an untouched colour store leaves the mesh's own.
+    MKColorDelta* colors = dynamic_cast<MKColorDelta*>(GetColorDelta());
+    if (colors && colors->IsColorsEmpty()) colors = nullptr;
+
+    const bool neutralize = data.inputValue(attr(aNeutralize)).asBool();
+    MKSubdivMesh* neutralMesh =
+        hostObject && hostObject->GetNeutralShapeBases() ? dynamic_cast<MKSubdivMesh*>(hostObject->GetNeutralShapeMesh())
+                                                         : nullptr;
+    const bool neutralized = neutralize && neutralMesh;
+    if (neutralized) {
+        hostObject->AddObjectGroups(neutralMesh, m_inputMesh, output, O, quads);
+        LogStepIfOpen("export done\n");
+    } else if ((O == 0 && !colors) || !hostObject) {
+        output.copy(input);
+        LogStepIfOpen("copy done\n");
+    } else {
+        hostObject->AddObjectGroups(m_inputMesh, output, O, quads);
+        LogStepIfOpen("export done 2\n");
+    }
+
+    MObject outMesh = output.asMesh();
+    if (MKGeomDelta* delta = dynamic_cast<MKGeomDelta*>(GetMorphDelta())) {
+        LogStepIfOpen("gonna deform\n");
+        delta->ApplyToMesh(outMesh, 0, 0, O);
+        LogStepIfOpen("verts updated\n");
+    }
+    if (colors) {
+        LogStepIfOpen("gonna update vert colors\n");
+        colors->WriteToMesh(outMesh, outMesh, O, true);
+        LogStepIfOpen("vert colors updated\n");
+    }
+    if ((O > 0 || O == -1) && hostObject && hostMesh) {
+        LogStepIfOpen("gonna update UVs\n");
+        for (int i = 0; i < hostObject->UVChannelCount(); ++i)
+            if (MUVSubdivChannel* uvs = dynamic_cast<MUVSubdivChannel*>(hostObject->UVChannelAt(i)))
+                uvs->WriteToMesh(outMesh, O, quads, &hostMesh->GetCoupledList(), &hostMesh->GetLoneList());
+        LogStepIfOpen("UVs updated\n");
+    }
+    output.setClean();
+    LogStepIfOpen("MorvekNode2::compute() -- done\n");
+    return MStatus::kSuccess;
+}
+
+MorvekGroupRecorder& GetGroupRecorder() {
+    static MorvekGroupRecorder recorder;
+    return recorder;
+}

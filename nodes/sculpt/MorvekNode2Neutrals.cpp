@@ -1,0 +1,217 @@
+// Rebuilding the two neutrals from the node's input meshes: the sculpt object takes the input's
+// positions as its new base, the sculpt delta becomes the neutral (the second neutral for the
+// pre-deformation input), and with mode 0 ("param0") the stored targets are re-expressed over the
+// new neutral so that every shape stays where it was: new target = old target + old neutral -
+// sculpt delta.
+#include <memory>
+#include <vector>
+#include <reze/MDagPath.h>
+#include <reze/MGlobal.h>
+#include <reze/MMatrix.h>
+#include "core/engine/KMeshObject.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphGroup.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/NodeFinders.h"
+#include "reze/binding/MKFlexorTarget.h"
+#include "reze/binding/MKMesh.h"
+#include "reze/binding/MKMorphTarget.h"
+#include "reze/binding/MKPoseTarget.h"
+
+using namespace DorvantaSDK;
+using namespace MorvekAttr;
+
+namespace {
+
+// The world matrix of the mesh the node feeds (identity when none is found).
+MMatrix NodeWorldMatrix(const MObject& node) {
+    MDagPath path;
+    if (!FindSelectedMeshOf(node, path) && !FindSelectedMeshOfAE(node, path)) return MMatrix();
+    MStatus st;
+    MMatrix m = path.inclusiveMatrix(&st);
+    if (!st) {
+        MGlobal::displayError("MorvekNode2: can not grab node transformation\n");
+        return MMatrix();
+    }
+    return m;
+}
+
+// The input mesh as the sculpt object's new base positions; false, changing nothing, for no mesh
+// or another vertex count.
+bool ResubdivideFromInput(KNode& node, const MObject& input) {
+    KMeshObject* object = node.GetMeshObject();
+    if (!object || !object->GetMesh()) return false;
+    MKMesh mesh(input);
+    if (mesh.GetVertCount() <= 0 || mesh.GetVertCount() != object->GetMesh()->GetLevelVertCount(0)) return false;
+    return object->Resubdivide(mesh.GetVerts(), &node, -1);
+}
+
+// A copy of the delta mesh in tangent space through the bases (unconverted without bases).
+std::unique_ptr<KSubdivMesh> TangentCopy(const KSubdivMesh& delta, KMeshBasesUV2* bases) {
+    std::unique_ptr<KSubdivMesh> copy(new KSubdivMesh(delta, false));
+    if (bases) {
+        bases->SetInverseMode(1);
+        copy->ApplyBases(bases, nullptr, -1);
+        bases->SetInverseMode(0);
+    }
+    return copy;
+}
+
+// Target + neutral - S, vertex by vertex below n, given to the target as its new deltas.
+template <class HostTarget>
+void Reexpress(KMorphTarget* target, KMorphTarget* neutral, const KSubdivMesh& s, KSubdivMesh& m, int n,
+               const MMatrix& world) {
+    HostTarget* host = dynamic_cast<HostTarget*>(target);
+    if (!host || !target->HasDeltas()) return;
+    m.ZeroAllLevels();
+    KMorphTarget::CopyToSubdivMeshCallback copy(&m);
+    target->Traverse(copy, 1, -1);
+    if (neutral && neutral->HasDeltas()) {
+        KMorphTarget::ApplyToSubdivMeshCallback add(&m);
+        neutral->Traverse(add, 1, -1);
+    }
+    for (int i = 0; i < n; ++i) m.SetGlobalVert(i, m.GetGlobalVert(i) - s.GetGlobalVert(i));
+    host->SetFromSubdivMesh(world, &m, false);
+}
+
+template <class HostTarget>
+void RefreshSwatch(KMorphTarget* target, const MMatrix& world) {
+    HostTarget* host = dynamic_cast<HostTarget*>(target);
+    if (!host || !(target->HasDeltas() || target->HasColorDeltas())) return;
+    host->SetSwatchRendered(false);
+    host->UpdateSwatch(world);
+}
+
+}  // namespace
+
+int MorvekNode2::updateNeutralFromInput() {
+    KMeshObject* object = GetMeshObject();
+    if (object && object->GetBases() && object->GetMesh())
+        object->GetBases()->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));
+    if (getPoseUseCache()) {
+        MObject input;
+        plug(aInputGeom).getValue(input);
+        ResubdivideFromInput(*this, input);
+    }
+    object = GetMeshObject();
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    KMorphTarget* neutral = GetNeutralTarget();
+    if (!neutral) {
+        MGlobal::displayError("MorvekNode2: null target.");
+    } else {
+        const int mode = plugInt(aParam0);
+        const MMatrix world = NodeWorldMatrix(thisMObject());
+        KSubdivMesh* d = GetDeltaMesh();
+        if (mode == 0 && d) {
+            bool any = false;
+            for (int i = 0; i < GetTargetCount() && !any; ++i) any = GetTarget(i) && GetTarget(i)->HasDeltas();
+            for (int i = 0; i < GetNumFlexors() && !any; ++i) any = GetFlexor(i) && GetFlexor(i)->HasDeltas();
+            for (KPoseTarget* p : GetPoses()) any = any || (p && p->HasDeltas());
+            for (int g = 0; g < GetMorphGroupCount() && !any; ++g)
+                for (int k = 0; k < 4 && !any; ++k)
+                    any = GetMorphGroup(g) && GetMorphGroup(g)->GetTarget(k) && GetMorphGroup(g)->GetTarget(k)->HasDeltas();
+            if (any) {
+                KSubdivMesh m(*d, false);
+                const int n = d->GetLevelVertCount(d->GetLevelCount() - 1);
+                std::unique_ptr<KSubdivMesh> converted;
+                const KSubdivMesh* s = d;
+                if (IsSculpting()) {
+                    converted = TangentCopy(*d, bases);
+                    s = converted.get();
+                }
+                for (int i = 0; i < GetTargetCount(); ++i) Reexpress<MKMorphTarget>(GetTarget(i), neutral, *s, m, n, world);
+                for (int i = 0; i < GetNumFlexors(); ++i) Reexpress<MKFlexorTarget>(GetFlexor(i), neutral, *s, m, n, world);
+                for (KPoseTarget* p : GetPoses()) Reexpress<MKPoseTarget>(p, neutral, *s, m, n, world);
+                for (int g = 0; g < GetMorphGroupCount(); ++g)
+                    if (KMorphGroup* group = GetMorphGroup(g))
+                        for (int k = 0; k < 4; ++k) Reexpress<MKMorphTarget>(group->GetTarget(k), neutral, *s, m, n, world);
+            }
+        }
+        if (IsSculpting()) {
+            if (bases) {
+                bases->SetInverseMode(1);
+                if (!SetNeutralFromDelta(bases)) MGlobal::displayError("MorvekNode2: can not create target.");
+                bases->SetInverseMode(0);
+            } else {
+                MGlobal::displayError("MorvekNode2: can not transform - null bases.");
+            }
+        } else if (!SetNeutralFromDelta(nullptr)) {
+            MGlobal::displayError("MorvekNode2: can not create target.");
+        }
+        RefreshSwatch<MKFlexorTarget>(GetNeutralTarget(), world);
+        MGlobal::executeCommand("MorvekUpdateNeutral");
+        for (int i = 0; i < GetTargetCount(); ++i) RefreshSwatch<MKMorphTarget>(GetTarget(i), world);
+        MGlobal::executeCommand("MorvekUpdateSwatches");
+        for (int g = 0; g < GetMorphGroupCount(); ++g)
+            if (KMorphGroup* group = GetMorphGroup(g))
+                for (int k = 0; k < 4; ++k) RefreshSwatch<MKMorphTarget>(group->GetTarget(k), world);
+        MGlobal::executeCommand("MorvekUpdateGrpSwatches");
+        bool posed = false;
+        for (KPoseTarget* p : GetPoses()) posed = posed || (p && (p->HasDeltas() || p->HasColorDeltas()));
+        if (posed) {
+            if (IsSculpting()) MGlobal::executeCommand("setToolTo selectSuperContext");
+            for (KPoseTarget* p : GetPoses()) RefreshSwatch<MKPoseTarget>(p, world);
+            MGlobal::executeCommand("MorvekUpdatePoseSwatches");
+        }
+        updatePoseSkin(plugInt(aBlendTarg));
+    }
+    BuildBases(nullptr);
+    return 0;
+}
+
+int MorvekNode2::updateNeutralFromInputPreDef() {
+    MObject input;
+    plug(aInputGeomPreDef).getValue(input);
+    ResubdivideFromInput(*this, input);
+    KMeshObject* object = GetMeshObject();
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    KMorphTarget* neutralC = GetNeutralCTarget();
+    KSubdivMesh* d = GetDeltaMesh();
+    if (!neutralC) {
+        MGlobal::displayError("MorvekNode2: null target.");
+    } else if (d && object && object->GetMesh()) {
+        const int mode = plugInt(aParam0);
+        const MMatrix world = NodeWorldMatrix(thisMObject());
+        const int n = d->GetLevelVertCount(d->GetLevelCount() - 1);
+        bool any = false;
+        for (KPoseTarget* p : GetPosesC()) any = any || (p && p->HasDeltas());
+        if (mode == 0 && any) {
+            KSubdivMesh m(*d, false);
+            std::unique_ptr<KSubdivMesh> s = TangentCopy(*d, bases);
+            for (KPoseTarget* p : GetPosesC()) Reexpress<MKPoseTarget>(p, neutralC, *s, m, n, world);
+        }
+        // The second bases over the pre-deformation positions.
+        MKMesh preDef(input);
+        std::unique_ptr<KMeshBasesUV2> second;
+        if (bases && preDef.GetVertCount() == object->GetMesh()->GetLevelVertCount(0)) {
+            second.reset(new KMeshBasesUV2(*bases));
+            second->ResubdivideWithUV(preDef.GetVerts(), object->GetUVChannel(getUVchannel()), object->GetTopoCaches());
+        }
+        // The neutralC is taken from the delta plus the difference between the base mesh and the
+        // second bases' mesh; the delta's own values are put back exactly afterwards.
+        if (bases) {
+            const int all = d->GetVertCount();
+            std::vector<KPoint3> kept(static_cast<size_t>(all));
+            for (int i = 0; i < all; ++i) kept[static_cast<size_t>(i)] = d->GetGlobalVert(i);
+            if (second) {
+                const KSubdivMesh* base = object->GetMesh();
+                for (int i = 0; i < n && i < all; ++i)
+                    d->SetGlobalVert(i, d->GetGlobalVert(i) + base->GetGlobalVert(i) - second->GetGlobalVert(i));
+            }
+            bases->SetInverseMode(1);
+            if (!SetNeutralCFromDelta(bases, preDef.GetVertCount() > 0 ? preDef.GetVerts() : nullptr))
+                MGlobal::displayError("MorvekNode2: can not create target.");
+            bases->SetInverseMode(0);
+            for (int i = 0; i < all; ++i) d->SetGlobalVert(i, kept[static_cast<size_t>(i)]);
+        } else {
+            MGlobal::displayError("MorvekNode2: can not transform - null bases.");
+        }
+        RefreshSwatch<MKFlexorTarget>(GetNeutralCTarget(), world);
+        MGlobal::executeCommand("MorvekUpdateNeutral");
+    }
+    BuildBasesC(nullptr);
+    return 0;
+}
