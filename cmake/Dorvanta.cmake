@@ -1,13 +1,13 @@
 # Helpers shared by the build files.
 
-# Collects the C++ sources below the given folders, leaving out tests/ and bench/.
+# Collects the C++ sources below the given folders, leaving out tests/, bench/ and fuzz/.
 function(dorvanta_collect_sources out)
   set(result)
   foreach(dir ${ARGN})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
     foreach(f ${found})
-      if(NOT f MATCHES "/tests/" AND NOT f MATCHES "/bench/")
+      if(NOT f MATCHES "/tests/" AND NOT f MATCHES "/bench/" AND NOT f MATCHES "/fuzz/")
         list(APPEND result ${f})
       endif()
     endforeach()

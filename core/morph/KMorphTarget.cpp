@@ -338,6 +338,23 @@ void KMorphTarget::AppendDelta(int vertex, const KPoint3& d)
     deltas.push_back(d);
 }
 
+void KMorphTarget::SetZeroGeometry(int finestCount, int baseCount)
+{
+    deltas.assign(1, KPoint3());
+    deltaMap.assign(static_cast<size_t>(finestCount > 1 ? finestCount : 1), -1);
+    deltaMap[0] = 0;
+    proxyDeltas.assign(1, KPoint3());
+    proxyMap.assign(static_cast<size_t>(baseCount > 1 ? baseCount : 1), -1);
+    proxyMap[0] = 0;
+}
+
+void KMorphTarget::SetZeroColors(int finestCount)
+{
+    colorDeltas.assign(1, KPoint4(0, 0, 0, 0));
+    colorMap.assign(static_cast<size_t>(finestCount > 1 ? finestCount : 1), -1);
+    colorMap[0] = 0;
+}
+
 bool KMorphTarget::LoadToNode()
 {
     if (!owner) return false;

@@ -217,6 +217,11 @@ public:
     // vertex (below n, ascending) takes the next packed slot.
     void ResetDeltaStore(int n);
     void AppendDelta(int vertex, const KPoint3& d);
+    // A valid zero shape: the delta store over finestCount vertices and the proxy store over
+    // baseCount vertices each hold one zero delta, at vertex 0.
+    void SetZeroGeometry(int finestCount, int baseCount);
+    // The colour store over finestCount vertices holds one colour (0, 0, 0, 0), at vertex 0.
+    void SetZeroColors(int finestCount);
 
     // ------------------------------------------------------- level changes
     // Drops every delta of vertex n and above (and colours when the colour

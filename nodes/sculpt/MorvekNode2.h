@@ -4,6 +4,7 @@
 // object, the targets and the stroke state and asks the node for every setting through the
 // getters below, each answering from one attribute.
 #include <reze/MObject.h>
+#include <reze/MObjectArray.h>
 #include <reze/MPxNode.h>
 #include <reze/MTypeId.h>
 #include "nodes/sculpt/MorvekPadHistory.h"
@@ -225,10 +226,68 @@ public:
     // ------------------------------------------------------------ session, ray cast and undo codes
 
     // ------------------------------------------------------------ target codes
+    // Codes 7 to 27 (MorvekNode2Targets.cpp): one index space over the standard, then the extra
+    // targets; see MorvekNode2Codes.h for the operands and answers.
+    void GetPhonemeTargetName(MorvekCodeCall& call);
+    void SetPhonemeTargetName(MorvekCodeCall& call);
+    void CreateTargetFromDelta(MorvekCodeCall& call);
+    void LoadTargetToWorkArea(MorvekCodeCall& call);
+    void AddTargetKey(MorvekCodeCall& call);
+    void ClearTargetFlag(MorvekCodeCall& call);
+    void UpdateTargetSwatch(MorvekCodeCall& call);
+    void WriteTargetSwatch(MorvekCodeCall& call);
+    void GetTargetFlag(MorvekCodeCall& call);
+    void ImportTarget(MorvekCodeCall& call);
+    void ImportTargetFromObj(MorvekCodeCall& call);
+    void ExtractTarget(MorvekCodeCall& call);
+    void GetNumTargets(MorvekCodeCall& call);
+    void GetNumTargetsA(MorvekCodeCall& call);
+    void GetNumTargetsB(MorvekCodeCall& call);
+    void codeAddExtraTarget(MorvekCodeCall& call);   // the engine's AddExtraTarget keeps its name
+    void DeletePhonemeTarget(MorvekCodeCall& call);
+    void IsTargetEmpty(MorvekCodeCall& call);
+    void GetControlFlag(MorvekCodeCall& call);
+    void SetControlFlag(MorvekCodeCall& call);
+    void QueryActiveControl(MorvekCodeCall& call);
+    static void addTargetCodes(CodeOp* table);
+    // The world matrix of the mesh this node drives (the identity when none is found), for the
+    // swatch pictures; withShapeFallback also tries the first shape upstream.
+    MMatrix swatchMatrix(bool withShapeFallback);
+    // Writes the operands, then the code, then the trigger value on another sculpt node, so that
+    // it runs its own form of an operation.
+    static void sendCode(const MObject& follower, int code, const char* trigger, int value,
+                         const int* param0 = nullptr, const float* param1 = nullptr);
+    // Every node fed by the "followers" plug.
+    void connectedFollowers(MObjectArray& out) const;
 
     // ------------------------------------------------------------ scene save and restore codes
+    // Codes 28 to 30 (MorvekNode2SaveRestore.cpp).
+    void SaveNode(MorvekCodeCall& call);
+    void RestoreNode(MorvekCodeCall& call);
+    void StoreBlindData(MorvekCodeCall& call);
+    static void addSaveRestoreCodes(CodeOp* table);
+    // Sets a new, empty saved-state value owned by this node on "blindData": the next scene save
+    // has the node write itself, and no stored bytes stay in memory beside the engine.
+    void refreshBlindData();
+    // Replaces the engine's content by the state in the stream (begin, node chunk, end). Every
+    // code is checked: on the first failure the content is put back as it was before the call
+    // and that code is answered; 0 when the stream was read whole.
+    int readStateKeeping(DorvantaSDK::KChunkStream& stream);
+    // Gives the per-mode arrays that hold no element their defaults.
+    void fillEmptyModeArrays();
+    // The version number that a restore read from "versionInt" (0 before any restore).
+    int m_restoredVersion = 0;
 
     // ------------------------------------------------------------ node file codes
+    // Codes 31 to 33 (MorvekNode2NodeFiles.cpp).
+    void ImportNodeFile(MorvekCodeCall& call);
+    void ExportNodeFile(MorvekCodeCall& call);
+    void PostLoadRebuild(MorvekCodeCall& call);
+    static void addNodeFileCodes(CodeOp* table);
+    // A version number as text: "v 6.5.27", "v 6.5.09".
+    static MString versionText(int version);
+    // A joint name moved into the namespace: "chr" and "old:neck" give "chr:neck".
+    static MString namespacedJoint(const MString& prefix, const MString& joint);
 
     // ------------------------------------------------------------ track codes
 

@@ -26,6 +26,9 @@ const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
     // Every group of operations enters its own codes; the others stay empty and run nothing.
     static const CodeTable table = [] {
         CodeTable t{};
+        addTargetCodes(t.data());
+        addSaveRestoreCodes(t.data());
+        addNodeFileCodes(t.data());
         return t;
     }();
     return table.data();

@@ -1,0 +1,182 @@
+// Node files: the node's whole engine state written to a file behind its byte count and the
+// writing version, read back into a node (possibly another one), and the renaming of the
+// engine's joints into the namespace an imported scene gave the node.
+#include <cstdint>
+#include <cstdio>
+#include <reze/MDGModifier.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MStringArray.h>
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KLog.h"
+#include "core/morph/KFlexorTarget.h"
+#include "core/morph/KJointRBF.h"
+#include "core/morph/KMixTarget.h"
+#include "core/morph/KMixTargetSet.h"
+#include "core/morph/KPartJoint.h"
+#include "core/morph/KPoseParts.h"
+#include "core/morph/KPosePartsCollection.h"
+#include "core/morph/KPoseTarget.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/MorvekBlindData.h"
+#include "plugin/MorvekVersion.h"
+#include "reze/binding/MKJointRBFdelta.h"
+
+using DorvantaSDK::LogStepIfOpen;
+using namespace MorvekAttr;
+
+namespace {
+
+// The path in "param2"; false when it holds no string.
+bool pathOperand(const MPlug& p, MString& path) { return p.getValue(path) == MStatus::kSuccess; }
+
+void runQuiet(const MString& mel) { MGlobal::executeCommand(mel, false, false); }
+
+// Sets a plug of the curve node when the node has it.
+template <typename T>
+void setIfPresent(MFnDependencyNode& node, const char* name, T value) {
+    MPlug p = node.findPlug(name);
+    if (!p.isNull()) p.setValue(value);
+}
+
+}  // namespace
+
+void MorvekNode2::addNodeFileCodes(CodeOp* table) {
+    table[MorvekCode::eImportNodeFile] = &MorvekNode2::ImportNodeFile;
+    table[MorvekCode::eExportNodeFile] = &MorvekNode2::ExportNodeFile;
+    table[MorvekCode::ePostLoadRebuild] = &MorvekNode2::PostLoadRebuild;
+}
+
+MString MorvekNode2::versionText(int version) {
+    const int major = version / 1000;
+    const int minor = (version - major * 1000) / 100;
+    const int patch = version % 100;
+    char text[48];
+    std::snprintf(text, sizeof text, patch < 10 ? "v %i.%i.0%i" : "v %i.%i.%i", major, minor, patch);
+    return MString(text);
+}
+
+MString MorvekNode2::namespacedJoint(const MString& prefix, const MString& joint) {
+    MStringArray parts;
+    joint.split(':', parts);
+    return prefix + ":" + (parts.length() >= 2 ? parts[1] : joint);
+}
+
+void MorvekNode2::ExportNodeFile(MorvekCodeCall&) {
+    MString path;
+    if (!pathOperand(plug(aParam2), path)) {
+        MGlobal::displayError("Dorvanta: cant not get file name to save to.");
+        return;
+    }
+    MorvekBlindData holder(this);
+    try {
+        holder.BeginWrite();
+        WriteTo(holder);
+        holder.EndWrite();
+    } catch (...) {
+        // The file is still written from what the stream holds.
+        MGlobal::displayError("MorvekNode2: exception occured.");
+    }
+    if (!holder.SaveFile(path.asChar(), GetVersionInt()))
+        MGlobal::displayError("Dorvanta: failed to write to file " + path);
+}
+
+void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
+    MString path;
+    if (!pathOperand(plug(aParam2), path)) {
+        MGlobal::displayError("Dorvanta: cant not get file name to read from.");
+        return;
+    }
+    MorvekBlindData holder(this);
+    int32_t written = 0;
+    if (!holder.LoadFile(path.asChar(), written)) {
+        MGlobal::displayError("Dorvanta: failed to read from file " + path);
+        return;
+    }
+    if (written != GetVersionInt())
+        MGlobal::displayInfo(MString("Morvek: importing node that was exported by different version of Dorvanta:\n") +
+                             "current " + GetVersionStr() + " exported " + versionText(written));
+    if (!holder.GetData() || holder.GetSize() == 0) {
+        MGlobal::displayError("Dorvanta: no data from file " + path);
+        return;
+    }
+
+    ClearDisplayCaches();
+    ClearOctTrees();
+    // A stream that cannot be read whole leaves the node as it was, with no re-initialisation
+    // waiting.
+    if (readStateKeeping(holder) != 0) {
+        MGlobal::displayError("Dorvanta: failed to read from file " + path);
+        return;
+    }
+    m_restored = true;
+
+    if (written >= 5072 && written < 5082) LogStepIfOpen("IO: 5072_73_to_5082\n");
+    if (written < 6042) RebuildTargets();
+
+    // One new curve per mix target, each holding 1.0 and named after its mix target.
+    if (DorvantaSDK::KMixTargetSet* mix = GetMixTargets()) {
+        MPlug tracks = plug(aMixTracks);
+        tracks.setNumElements(0);
+        for (int i = 0; i < mix->GetCount(); ++i) {
+            MPlug element = tracks.elementByLogicalIndex(static_cast<unsigned int>(i));
+            MDGModifier modifier;
+            MFnAnimCurve curve;
+            MStatus st;
+            MObject curveNode = curve.create(element, &modifier, &st);
+            element.setValue(1.0f);
+            if (!st || curveNode.isNull()) continue;
+            MFnDependencyNode fn(curveNode);
+            DorvantaSDK::KMixTarget* target = mix->GetTarget(i);
+            if (target && target->GetName() && *target->GetName()) fn.setName(target->GetName());
+            MPlug useColor = fn.findPlug("useCurveColor");
+            if (!useColor.isNull()) {
+                useColor.setValue(true);
+                setIfPresent(fn, "curveColorB", 1.0f);
+                setIfPresent(fn, "curveColorG", 1.0f);
+            }
+        }
+    }
+
+    dirtyOutputGeom(call.affected);
+    if (auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta())) rbf->CollectPoses();
+
+    runQuiet("MorvekInvalidateSwatchFiles");
+    // The node name is given as a quoted string, never as MEL text.
+    runQuiet("updateAE \"" + MFnDependencyNode(thisMObject()).name() + "\"");
+}
+
+void MorvekNode2::PostLoadRebuild(MorvekCodeCall&) {
+    MStringArray parts;
+    MFnDependencyNode(thisMObject()).name().split(':', parts);
+    if (parts.length() < 2) return;
+    const MString prefix = parts[0];
+
+    auto rename = [&](DorvantaSDK::KJoint* j) {
+        if (j && j->GetName()) j->SetName(namespacedJoint(prefix, j->GetName()).asChar());
+    };
+    for (DorvantaSDK::KFlexorTarget* f : GetFlexors())
+        if (f)
+            for (DorvantaSDK::KJoint* j : f->Joints()) rename(j);
+    for (DorvantaSDK::KPoseTarget* p : GetPoses())
+        if (p)
+            for (DorvantaSDK::KJoint* j : p->Joints()) rename(j);
+    if (DorvantaSDK::KPosePartsCollection* collection = GetPoseParts()) {
+        for (int i = 0; i < collection->GetCount(); ++i) {
+            DorvantaSDK::KPoseParts* part = collection->GetPart(i);
+            for (int k = 0; part && k < part->GetJointCount(); ++k)
+                if (DorvantaSDK::KPartJoint* j = part->GetJoint(k))
+                    j->SetName(namespacedJoint(prefix, j->GetName().c_str()).asChar());
+        }
+    }
+    auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta());
+    if (rbf)
+        for (int k = 0; k < rbf->GetJointCount(); ++k) rename(rbf->GetJoint(k));
+
+    if (rbf && rbf->GetJointCount() > 0) {
+        MObject skin;
+        if (FindSkinCluster(thisMObject(), skin)) rbf->LoadJoints(skin);
+    }
+}

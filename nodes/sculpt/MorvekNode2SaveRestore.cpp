@@ -1,0 +1,273 @@
+// Saving the node's engine state into its "blindData" value before the host writes the scene,
+// reading it back after the scene is opened (with the upgrades of data written by older
+// versions and the defaults of arrays the scene left empty), and emptying the value after a save.
+#include <reze/MDGModifier.h>
+#include <reze/MFnPluginData.h>
+#include <reze/MGlobal.h>
+#include <reze/MPlugArray.h>
+#include "core/engine/KMeshObject.h"
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KMesh.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KControlCollection.h"
+#include "core/morph/KJointRBFdelta.h"
+#include "core/morph/KMixTargetSet.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphTarget.h"
+#include "core/morph/KPosePartsCollection.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/MorvekBlindData.h"
+#include "plugin/MorvekVersion.h"
+#include "reze/binding/MKJointRBFdelta.h"
+
+using DorvantaSDK::KChunkStream;
+using DorvantaSDK::LogStepIfOpen;
+using namespace MorvekAttr;
+
+namespace {
+
+// A new saved-state value owned by the node, with no bytes; null when the host cannot make one.
+MorvekBlindData* newOwnedValue(MorvekNode2* owner, MObject& value) {
+    MFnPluginData fn;
+    MStatus st;
+    value = fn.create(MorvekBlindData::id, &st);
+    MorvekBlindData* data = st ? dynamic_cast<MorvekBlindData*>(fn.data()) : nullptr;
+    if (data) data->copy(MorvekBlindData(owner));
+    return data;
+}
+
+// The per-mode defaults of the arrays a scene may leave empty (index = sculpt mode, 0 to 17).
+struct ModeDefaults {
+    Id array;
+    unsigned int size;
+    // First the value of modes 0 to 7, then modes 8 to 17; NaN leaves the attribute's default.
+    float first;
+    float rest[10];
+    const char* sizeError;   // null: a failed resize is passed over silently
+};
+
+constexpr float kKeep = __builtin_nanf("");
+
+const ModeDefaults kModeDefaults[] = {
+    {aToolSize, 20, 0.15f, {0.05f, 0.05f, 0.05f, 0.05f, 0.1f, 0.1f, 0.15f, 0.05f, 0.15f, 0.1f},
+     "MorvekNode2: can not set number of array elements for ToolSize attribute"},
+    {aPaintPressMult, 20, 0.1f, {0.1f, 0.1f, 0.1f, 0.1f, 2.0f, kKeep, 1.0f, 0.1f, 0.8f, 2.0f},
+     "MorvekNode2: can not set number of array elements for PaintPressMult attribute"},
+    {aVertColorStrength, 20, 0.1f, {1.5f, 1.5f, 0.1f, 0.1f, 2.0f, 0.1f, 1.0f, 0.1f, 0.8f, 2.0f},
+     "MorvekNode2: can not set number of array elements for VertColorStrength attribute"},
+    {aTextureStrength, 20, 0.1f, {0.1f, 0.1f, 0.1f, 0.1f, 1.0f, 0.1f, 1.0f, 1.0f, 0.8f, 2.0f},
+     "MorvekNode2: can not set number of array elements for TextureStrength attribute"},
+};
+
+// The switches per display channel, all off.
+const Id kChannelSwitches[] = {aUseShadow, aUseSSAO};
+
+MPlug elementForFill(const MPlug& array, unsigned int i) {
+    MStatus st;
+    MPlug e = i == 0 ? array.elementByLogicalIndex(0, &st) : array.elementByPhysicalIndex(i, &st);
+    if (!st || e.isNull())
+        MGlobal::displayError(i == 0 ? "MorvekNode2: can not get elementByLogicalIndex"
+                                     : "MorvekNode2: can not get elementByPhysicalIndex");
+    return st ? e : MPlug();
+}
+
+}  // namespace
+
+void MorvekNode2::addSaveRestoreCodes(CodeOp* table) {
+    table[MorvekCode::eSaveNode] = &MorvekNode2::SaveNode;
+    table[MorvekCode::eRestoreNode] = &MorvekNode2::RestoreNode;
+    table[MorvekCode::eStoreBlindData] = &MorvekNode2::StoreBlindData;
+}
+
+void MorvekNode2::refreshBlindData() {
+    MObject value;
+    if (newOwnedValue(this, value)) plug(aBlindData).setValue(value);
+}
+
+void MorvekNode2::StoreBlindData(MorvekCodeCall&) { refreshBlindData(); }
+
+void MorvekNode2::SaveNode(MorvekCodeCall&) {
+    // What is rebuilt on demand is not kept while no session needs it.
+    if (!IsSculpting()) {
+        ClearDisplayCaches();
+        ClearOctTrees();
+        delete SculptCacheRef();
+        SculptCacheRef() = nullptr;
+        SetPoseSkin(nullptr);
+    }
+    plug(aVersionInt).setValue(GetVersionInt());
+    plug(aVersionStr).setValue(MString(GetVersionStr()));
+    try {
+        MObject value;
+        MorvekBlindData* data = newOwnedValue(this, value);
+        if (!data) {
+            MGlobal::displayError("Morvek: Save failed");
+            return;
+        }
+        data->BeginWrite();
+        if (WriteTo(*data) != 0) MGlobal::displayError("Morvek: Save failed");
+        if (data->EndWrite() != 0) MGlobal::displayError("Morvek: Save failed");
+        // Set even when half written: the host saves what the value holds.
+        plug(aBlindData).setValue(value);
+    } catch (...) {
+        MGlobal::displayError("MorvekNode2: exception occured.");
+    }
+}
+
+int MorvekNode2::readStateKeeping(KChunkStream& in) {
+    // The present content, kept as a stream, and which of the optional members it lacked: a
+    // failed read may have made them, and they go again with the rest of what it read.
+    KChunkStream before;
+    before.BeginWrite();
+    const int kept = WriteTo(before);
+    before.EndWrite();
+    const bool hadObject = meshObject, hadNeutral = neutral, hadNeutralC = neutralC, hadBases = neutralBases,
+               hadBases0 = neutralBases0, hadParts = poseParts, hadMix = mixTargets, hadRbf = rbfDelta,
+               hadBackup = neutralBackup, hadColors = colorDelta, hadTracks = controlCollection,
+               hadDelta = morphDelta;
+
+    int rc = in.BeginRead();
+    if (rc == 0) rc = ReadFrom(in) ? -2 : 0;
+    if (rc == 0) rc = in.EndRead() ? -3 : 0;
+    if (rc == 0) return 0;
+
+    if (kept == 0 && before.BeginRead() == 0) ReadFrom(before);
+    auto drop = [](bool had, auto*& member) {
+        if (!had) {
+            delete member;
+            member = nullptr;
+        }
+    };
+    if (!hadObject && meshObject) {
+        // Display caches may still point at it; it goes with the node.
+        retired.emplace_back(meshObject);
+        meshObject = nullptr;
+    }
+    if (!hadColors && colorDelta) {
+        retired.emplace_back(colorDelta);
+        colorDelta = nullptr;
+    }
+    drop(hadNeutral, neutral);
+    drop(hadNeutralC, neutralC);
+    drop(hadBases, neutralBases);
+    drop(hadBases0, neutralBases0);
+    drop(hadParts, poseParts);
+    drop(hadMix, mixTargets);
+    drop(hadRbf, rbfDelta);
+    drop(hadBackup, neutralBackup);
+    drop(hadTracks, controlCollection);
+    drop(hadDelta, morphDelta);
+    // -1 .. -3: the step that failed (begin, node chunk, end).
+    return rc > 0 ? -1 : rc;
+}
+
+void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
+    LogStepIfOpen("IO: goint to restore data\n");
+    int saved = 0;
+    plug(aVersionInt).getValue(saved);
+    m_restoredVersion = saved;
+
+    LogStepIfOpen("IO: retrieving blind data\n");
+    MObject data;
+    plug(aBlindData).getValue(data);
+    if (data.isNull()) {
+        refreshBlindData();
+        return;
+    }
+    MStatus st;
+    MFnPluginData fn(data, &st);
+    if (!st) {
+        MGlobal::displayError("MorvekNode2: can not set MFnPluginData object\n");
+        return;
+    }
+    MorvekBlindData* stored = dynamic_cast<MorvekBlindData*>(fn.data());
+    if (!stored || !stored->GetData() || stored->GetSize() == 0) return;
+
+    // A stream that cannot be read whole changes nothing: the engine keeps its content, the
+    // value keeps its bytes (so that saving again loses nothing) and no re-initialisation waits.
+    LogStepIfOpen("IO: unrolling blind data\n");
+    const int rc = readStateKeeping(*stored);
+    LogStepIfOpen("IO: unrolled\n");
+    if (rc) {
+        MGlobal::displayError(rc == -1   ? "Morvek: failed to start reading of blinddata"
+                              : rc == -2 ? "Morvek: failed to read blinddata"
+                                         : "Morvek: failed to finish reading of blinddata");
+        return;
+    }
+    const int dataVersion = stored->GetVersion();
+    stored->Clear();
+    m_restored = true;
+
+    if (KChunkStream::GetCurrentVersion() >= 4 && dataVersion < 4) LogStepIfOpen("IO: updating timeline\n");
+
+    auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta());
+    if (KChunkStream::GetCurrentVersion() >= 6 && dataVersion < 6) {
+        LogStepIfOpen("IO: RBF post load\n");
+        MObject skin;
+        if (rbf && FindSkinCluster(thisMObject(), skin)) rbf->LoadJoints(skin);
+    }
+
+    LogStepIfOpen("IO: registering key callbacks\n");
+    LogStepIfOpen("IO: registering group callbacks\n");
+
+    if (saved >= 5072 && saved < 5082) LogStepIfOpen("IO: 5072_73_to_5082\n");
+    if (saved < 6525) LogStepIfOpen("IO: to XFN\n");
+    LogStepIfOpen("IO: adding proxy levels\n");
+    if (saved < 6044) {
+        BuildBases(nullptr);
+        if (saved < 6042) RebuildTargets();
+    }
+
+    // A restored node never stays a follower.
+    MPlug lead = plug(aLead);
+    MPlugArray sources;
+    if (lead.connectedTo(sources, true, false) && sources.length() == 1) {
+        MDGModifier cut;
+        cut.disconnect(sources[0], lead);
+        cut.doIt();
+    }
+
+    LogStepIfOpen("IO: making dirty outputs\n");
+    dirtyOutputGeom(call.affected);
+    LogStepIfOpen("IO: clearing data\n");
+    refreshBlindData();
+    LogStepIfOpen("IO: looking for dependecies\n");
+    if (rbf) rbf->CollectPoses();
+    LogStepIfOpen("IO: updating highlights if needed\n");
+
+    LogStepIfOpen("IO: goint to setup defaults\n");
+    int renderLevels = 0;
+    plug(aNumRenderSubdivLvls).getValue(renderLevels);
+    if (renderLevels != 0) plug(aNumRenderSubdivLvls).setValue(0);
+    m_rebuildInput = true;
+    fillEmptyModeArrays();
+    LogStepIfOpen("IO: data restored\n");
+}
+
+void MorvekNode2::fillEmptyModeArrays() {
+    for (const ModeDefaults& d : kModeDefaults) {
+        MPlug array = plug(d.array);
+        if (array.isNull() || array.numElements() != 0) continue;
+        if (!array.setNumElements(d.size)) {
+            MGlobal::displayError(d.sizeError);
+            continue;
+        }
+        for (unsigned int mode = 0; mode < 18; ++mode) {
+            const float v = mode < 8 ? d.first : d.rest[mode - 8];
+            if (v != v) continue;   // the attribute's default stays
+            MPlug e = elementForFill(array, mode);
+            if (!e.isNull()) e.setValue(v);
+        }
+    }
+    for (Id a : kChannelSwitches) {
+        MPlug array = plug(a);
+        if (array.isNull() || array.numElements() != 0 || !array.setNumElements(3)) continue;
+        for (unsigned int i = 0; i < 3; ++i) {
+            MPlug e = elementForFill(array, i);
+            if (!e.isNull()) e.setValue(false);
+        }
+    }
+}

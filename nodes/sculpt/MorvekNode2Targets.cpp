@@ -1,0 +1,530 @@
+// The operations on the engine's morph targets: names, storing the work area into a target and
+// loading a target back, keying a target on the active phoneme track, swatch pictures, targets
+// from host meshes and OBJ files, meshes from targets, counts, adding and deleting, and the
+// joint-posing flag of the active track.
+#include <cmath>
+#include <vector>
+#include <reze/MDGModifier.h>
+#include <reze/MDagPath.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MPlugArray.h>
+#include <reze/MSelectionList.h>
+#include <reze/MTime.h>
+#include "core/engine/KMeshObject.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KTextFile.h"
+#include "core/morph/KControlCollection.h"
+#include "core/morph/KMorphControl2.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KTrackType.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/core/KDisplayCache.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/NodeFinders.h"
+#include "reze/binding/MKMorphControl2.h"
+#include "reze/binding/MKMorphKey.h"
+#include "reze/binding/MKMorphTarget.h"
+#include "reze/binding/MorvekControlCollection.h"
+
+using namespace DorvantaSDK;
+using namespace MorvekAttr;
+using DorvantaSDK::LogStepIfOpen;
+
+namespace {
+
+const char* const kNoSuchTargetDot = "MorvekNode2: there is no target with such index.";
+const char* const kNoSuchTargetNl = "MorvekNode2: there is no target with such index\n";
+const char* const kNullTargetNl = "MorvekNode2: null target\n";
+const char* const kNullTargetDot = "MorvekNode2: null target.";
+
+void runQuiet(const char* mel) { MGlobal::executeCommand(mel, false, false); }
+
+// The active track when it is a phoneme track, else null.
+KMorphControl2* activePhonemeTrack(KControlCollection* tracks) {
+    KMorphControl2* t = tracks ? tracks->GetActiveControl() : nullptr;
+    return t && t->GetType() == eTrackPhonemes ? t : nullptr;
+}
+
+bool holdsOffsets(const KMorphTarget* t) { return t && (t->HasDeltas() || t->HasColorDeltas()); }
+
+}  // namespace
+
+void MorvekNode2::addTargetCodes(CodeOp* table) {
+    table[MorvekCode::eGetPhonemeTargetName] = &MorvekNode2::GetPhonemeTargetName;
+    table[MorvekCode::eSetPhonemeTargetName] = &MorvekNode2::SetPhonemeTargetName;
+    table[MorvekCode::eCreateTargetFromDelta] = &MorvekNode2::CreateTargetFromDelta;
+    table[MorvekCode::eLoadTargetToWorkArea] = &MorvekNode2::LoadTargetToWorkArea;
+    table[MorvekCode::eAddTargetKey] = &MorvekNode2::AddTargetKey;
+    table[MorvekCode::eClearTargetFlag] = &MorvekNode2::ClearTargetFlag;
+    table[MorvekCode::eUpdateTargetSwatch] = &MorvekNode2::UpdateTargetSwatch;
+    table[MorvekCode::eWriteTargetSwatch] = &MorvekNode2::WriteTargetSwatch;
+    table[MorvekCode::eGetTargetFlag] = &MorvekNode2::GetTargetFlag;
+    table[MorvekCode::eImportTarget] = &MorvekNode2::ImportTarget;
+    table[MorvekCode::eImportTargetFromObj] = &MorvekNode2::ImportTargetFromObj;
+    table[MorvekCode::eExtractTarget] = &MorvekNode2::ExtractTarget;
+    table[MorvekCode::eGetNumTargets] = &MorvekNode2::GetNumTargets;
+    table[MorvekCode::eGetNumTargetsA] = &MorvekNode2::GetNumTargetsA;
+    table[MorvekCode::eGetNumTargetsB] = &MorvekNode2::GetNumTargetsB;
+    table[MorvekCode::eAddExtraTarget] = &MorvekNode2::codeAddExtraTarget;
+    table[MorvekCode::eDeletePhonemeTarget] = &MorvekNode2::DeletePhonemeTarget;
+    table[MorvekCode::eIsTargetEmpty] = &MorvekNode2::IsTargetEmpty;
+    table[MorvekCode::eGetControlFlag] = &MorvekNode2::GetControlFlag;
+    table[MorvekCode::eSetControlFlag] = &MorvekNode2::SetControlFlag;
+    table[MorvekCode::eQueryActiveControl] = &MorvekNode2::QueryActiveControl;
+}
+
+// ------------------------------------------------------------------ shared steps
+
+MMatrix MorvekNode2::swatchMatrix(bool withShapeFallback) {
+    MMatrix world;
+    MDagPath path;
+    const MObject self = thisMObject();
+    bool found = FindSelectedMeshOf(self, path) || FindSelectedMeshOfAE(self, path);
+    if (!found && withShapeFallback) found = GetShapeTransformPath(self, path);
+    if (found) {
+        MStatus st;
+        MMatrix m = path.inclusiveMatrix(&st);
+        if (st) world = m;
+        else MGlobal::displayError("MorvekNode2: can not grab node transformation\n");
+    }
+    return world;
+}
+
+void MorvekNode2::sendCode(const MObject& follower, int code, const char* trigger, int value, const int* param0,
+                           const float* param1) {
+    MFnDependencyNode fn(follower);
+    if (param0) fn.findPlug("param0").setValue(*param0);
+    if (param1) fn.findPlug("param1").setValue(*param1);
+    fn.findPlug("commnad").setValue(code);
+    fn.findPlug(trigger).setValue(value);
+}
+
+void MorvekNode2::connectedFollowers(MObjectArray& out) const {
+    MPlugArray fed;
+    MPlug f = plug(aFollowers);
+    if (!f.isConnected() || !f.connectedTo(fed, false, true)) return;
+    for (unsigned int i = 0; i < fed.length(); ++i) out.append(fed[i].node());
+}
+
+// ------------------------------------------------------------------ names
+
+void MorvekNode2::GetPhonemeTargetName(MorvekCodeCall&) {
+    const int i = plugInt(aParam0);
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError("MorvekNode2: there is no target with this index\n");
+        plug(aParam2).setValue(MString("error"));
+        return;
+    }
+    KMorphTarget* t = GetTarget(i);
+    if (!t) {
+        MGlobal::displayError("MorvekNode2: null phoneme target\n");
+        plug(aParam2).setValue(MString("error"));
+        return;
+    }
+    plug(aParam2).setValue(MString(t->GetName() ? t->GetName() : ""));
+}
+
+void MorvekNode2::SetPhonemeTargetName(MorvekCodeCall&) {
+    const int i = plugInt(aParam0);
+    const MString name = plugString(aParam2);
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError("MorvekNode2: there is no target with this index\n");
+        plug(aParam2).setValue(MString("error"));
+        return;
+    }
+    KMorphTarget* t = GetTarget(i);
+    if (!t) {
+        MGlobal::displayError("MorvekNode2: null phoneme target\n");
+        plug(aParam2).setValue(MString("error"));
+        return;
+    }
+    t->SetName(name.asChar());
+}
+
+// ------------------------------------------------------------------ work area and targets
+
+void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
+    LogStepIfOpen("case eCreateTargetFromDelta\n");
+    KMeshObject* object = GetMeshObject();
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    if (IsSculpting() && bases) {
+        LogStepIfOpen("gonna b->Update\n");
+        bases->Rebuild(GetSubdivMesh(), object->GetUVChannel(getUVchannel()));
+        LogStepIfOpen("updated\n");
+    }
+    const int i = plugInt(aParam0);
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError(kNoSuchTargetDot);
+        LogStepIfOpen("case eCreateTargetFromDelta - break 0\n");
+        return;
+    }
+    if (KMorphTarget* n = GetNeutralTarget(); n && !n->HasDeltas()) {
+        MGlobal::displayWarning("MorvekNode2: you need to create NEUTRAL first.");
+        LogStepIfOpen("case eCreateTargetFromDelta - break 1\n");
+        return;
+    }
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
+    const bool composite = deltaMesh && deltaMesh->IsComposite();
+    LogStepIfOpen("gonna UpdateUpperLayers\n");
+    if (IsSculpting() && delta) {
+        delta->UpdateFullRes();
+        delta->CacheFullRes();
+    }
+    LogStepIfOpen("gonna UpdateDeComposition\n");
+    LogStepIfOpen("***\n");
+
+    if (auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i))) {
+        LogStepIfOpen("gonna storeJoints\n");
+        const MMatrix world = swatchMatrix(false);
+        if (IsSculpting()) {
+            if (bases) {
+                bases->SetDirection(1);
+                LogStepIfOpen("gonna CopyFromDeltaXfn\n");
+                if (!CopyFromDeltaXfn(t, bases)) MGlobal::displayError("MorvekNode2: can not create target.\n");
+                t->SetSwatchRendered(false);
+                t->UpdateSwatch(world);
+                bases->SetDirection(0);
+            } else {
+                MGlobal::displayError("MorvekNode2: can not transform - null bases.\n");
+            }
+        } else {
+            // Outside a session the target takes the rest shape as its skin, and an empty target
+            // becomes a valid zero target.
+            int restCount = 0;
+            if (object)
+                if (KPoint3* rest = object->GetRestVerts(restCount)) t->SetBaseVerts(rest, restCount);
+            const bool hadDeltas = t->HasDeltas();
+            const int finest = deltaMesh ? deltaMesh->GetLevelVertCount(deltaMesh->GetLevelCount() - 1) : 0;
+            if (!hadDeltas && deltaMesh) t->SetZeroGeometry(finest, deltaMesh->GetLevelVertCount(0));
+            if (!t->HasColorDeltas() && deltaMesh) t->SetZeroColors(finest);
+            if (!hadDeltas) t->RebuildSwatch(world);
+        }
+        runQuiet("MorvekUpdateSwatches");
+        if (composite) {
+            for (int k = 0; k < GetFollowerCount(); ++k) {
+                MObject follower;
+                if (auto* f = dynamic_cast<MKNode*>(GetFollower(k))) f->getNodeObject(follower);
+                if (!follower.isNull()) sendCode(follower, MorvekCode::eCreateTargetFromDelta, "execute", 88888, &i);
+            }
+        }
+        const int b = plugInt(aBlendTarg);
+        if (b == 0 || b == i) updatePoseSkin(b);
+    } else {
+        MGlobal::displayError(kNullTargetNl);
+    }
+    refreshBlindData();
+    LogStepIfOpen("case eCreateTargetFromDelta - break OK\n");
+}
+
+void MorvekNode2::LoadTargetToWorkArea(MorvekCodeCall& call) {
+    const bool session = IsSculpting();
+    if (session) surfaceChanged = true;
+    m_skipTimeUpdate = true;
+    KMorphDelta* delta = GetMorphDelta();
+    if (delta) delta->SetEvaluated(true);
+    KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
+    const bool composite = deltaMesh && deltaMesh->IsComposite();
+    KMeshObject* object = GetMeshObject();
+
+    const int i = plugInt(aParam0);
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError(kNoSuchTargetNl);
+        return;
+    }
+    KMorphTarget* t = GetTarget(i);
+    if (!t) {
+        MGlobal::displayError(kNullTargetNl);
+    } else {
+        if (KControlCollection* tracks = getControlCollection()) {
+            KMorphControl2* phonemes = activePhonemeTrack(tracks);
+            const bool resubdivide =
+                (phonemes && phonemes->GetJointFlag()) ||
+                (object && deltaMesh && GetSubdivMesh() && GetSubdivMesh()->GetLevelCount() < deltaMesh->GetLevelCount());
+            if (phonemes && phonemes->GetJointFlag()) m_rebuildInput = true;
+            if (resubdivide && object && t->GetBaseVerts()) object->Resubdivide(t->GetBaseVerts(), this, -1);
+        }
+        KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+        if (session && getNeutralize() && GetBases()) bases = GetBases();
+        if (!LoadTargetToDeltaXfn(t, bases)) MGlobal::displayError("MorvekNode2: can not load target to work area.");
+        if (session && composite) {
+            for (int k = 0; k < GetFollowerCount(); ++k) {
+                MObject follower;
+                if (auto* f = dynamic_cast<MKNode*>(GetFollower(k))) f->getNodeObject(follower);
+                if (!follower.isNull()) sendCode(follower, MorvekCode::eLoadTargetToWorkArea, "execute", 7777, &i);
+            }
+            fillSculptCache();
+        }
+        dirtyOutputGeom(call.affected);
+    }
+    if (session) {
+        UpdateOctTreeRebuild();
+        if (KDisplayCache* cache = GetDisplayCache()) {
+            cache->Invalidate();
+            cache->CalcAll();
+        }
+    }
+    refreshBlindData();
+}
+
+void MorvekNode2::AddTargetKey(MorvekCodeCall&) {
+    KControlCollection* tracks = getControlCollection();
+    if (tracks) {
+        const int i = plugInt(aParam0);
+        if (i < 0 || i >= GetTargetCount()) {
+            MGlobal::displayError(kNoSuchTargetDot);
+            return;
+        }
+        if (!holdsOffsets(GetTarget(i))) {
+            MGlobal::displayWarning("Morvek: Can not create keyframe for an empty target.");
+            return;
+        }
+        runQuiet("setToolTo selectSuperContext");
+        const float p = plugFloat(aParam1);
+        const MTime T(p);
+
+        bool hasPhonemes = false;
+        for (int k = 0; k < tracks->GetCount(); ++k)
+            if (KMorphControl2* c = tracks->GetControl(k)) hasPhonemes = hasPhonemes || c->GetType() == eTrackPhonemes;
+        if (!hasPhonemes) {
+            KMorphControl2* track = tracks->CreateControl();
+            track->SetType(eTrackPhonemes);
+            if (tracks->AddControl(track)) {
+                track->UpdateName();
+                tracks->Activate(tracks->GetCount() - 1);
+                plug(aSubTracks).setNumElements(static_cast<unsigned int>(tracks->GetCount()));
+            } else {
+                delete track;
+                MGlobal::displayWarning("MorvekNode2: can not add animation tracks.");
+            }
+            runQuiet("MorvekUpdateTrackList");
+        }
+        KMorphControl2* active = tracks->GetActiveControl();
+        if (!active) {
+            MGlobal::displayError("MorvekNode2: no animation track is selected.");
+            return;
+        }
+        if (active->GetType() != eTrackPhonemes) {
+            MGlobal::displayError("MorvekNode2: Phoneme animation track should be selected to add the keyframe.");
+            return;
+        }
+        if (auto* hostTrack = dynamic_cast<MKMorphControl2*>(active)) {
+            if (KMorphKey* key = hostTrack->FindKey(T, 1)) key->SetValue(i);
+            else hostTrack->InsertKey(new MKMorphKey(T, i));
+        }
+
+        MStatus st;
+        MPlug element = plug(aSubTracks).elementByLogicalIndex(static_cast<unsigned int>(tracks->GetActive()), &st);
+        if (!st || element.isNull()) {
+            MGlobal::displayError("MorvekNode2: can not find active track plug.");
+            return;
+        }
+        if (!element.isConnected()) {
+            MDGModifier modifier;
+            MFnAnimCurve make;
+            MObject curveNode = make.create(element, &modifier, &st);
+            if (!st || curveNode.isNull()) {
+                MGlobal::displayError("MorvekNode2: can not create animation node for sub track.");
+            } else {
+                MFnDependencyNode fn(curveNode);
+                if (MPlug c = fn.findPlug("useCurveColor"); !c.isNull()) c.setValue(true);
+                if (MPlug c = fn.findPlug("curveColorB"); !c.isNull()) c.setValue(1.0f);
+                if (MPlug c = fn.findPlug("curveColorG"); !c.isNull()) c.setValue(1.0f);
+            }
+        }
+        MFnAnimCurve curve(element, &st);
+        if (!st) {
+            MGlobal::displayError("MorvekNode2: can not attach MFnAnimCurve function set to subtrack plug.");
+        } else {
+            curve.addKey(T, static_cast<double>(i), MFnAnimCurve::TangentType(0), MFnAnimCurve::TangentType(0),
+                         nullptr, &st);
+            if (!st) MGlobal::displayError("MorvekNode2: can not add key using MFnAnimCurve.");
+        }
+
+        MSelectionList selected;
+        MGlobal::getActiveSelectionList(selected);
+        if (!selected.hasItem(thisMObject()))
+            MGlobal::executeCommand("select -addFirst \"" + MFnDependencyNode(thisMObject()).name() + "\"", false,
+                                    false);
+
+        MObjectArray followers;
+        connectedFollowers(followers);
+        for (unsigned int k = 0; k < followers.length(); ++k)
+            sendCode(followers[k], MorvekCode::eAddTargetKey, "execute", 123, &i, &p);
+    }
+    changeStamp = changeStamp + 100.0;
+    refreshBlindData();
+}
+
+// ------------------------------------------------------------------ swatches
+
+void MorvekNode2::ClearTargetFlag(MorvekCodeCall&) {
+    const int i = plugInt(aParam0);
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError(kNoSuchTargetNl);
+        return;
+    }
+    if (auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i))) t->SetSwatchRendered(false);
+    else MGlobal::displayError(kNullTargetNl);
+}
+
+void MorvekNode2::UpdateTargetSwatch(MorvekCodeCall&) {
+    const int i = plugInt(aParam0);
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError(kNoSuchTargetNl);
+        return;
+    }
+    if (auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i))) t->UpdateSwatch(swatchMatrix(false));
+    else MGlobal::displayError(kNullTargetNl);
+}
+
+void MorvekNode2::WriteTargetSwatch(MorvekCodeCall&) {
+    const int i = plugInt(aParam0);
+    if (i == -100) return;
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError(kNoSuchTargetDot);
+        return;
+    }
+    auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i));
+    if (!t) {
+        MGlobal::displayError(kNullTargetDot);
+        return;
+    }
+    t->WriteMarkedSwatch(true, 0, 0);
+    runQuiet("MorvekUpdateSwatches");
+}
+
+void MorvekNode2::GetTargetFlag(MorvekCodeCall&) {
+    const int i = plugInt(aParam0);
+    int answer = 0;
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError(kNoSuchTargetNl);
+    } else if (auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i))) {
+        answer = t->IsSwatchMarked() ? 1 : 0;
+    } else {
+        MGlobal::displayError(kNullTargetNl);
+    }
+    plug(aParam0).setValue(answer);
+}
+
+// ------------------------------------------------------------------ import and extraction
+
+void MorvekNode2::ImportTarget(MorvekCodeCall&) {
+    if (IsSculpting()) surfaceChanged = true;
+    const int i = plugInt(aParam0);
+    if (i == -100) return;
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError(kNoSuchTargetDot);
+        return;
+    }
+    auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i));
+    if (!t) {
+        MGlobal::displayError(kNullTargetDot);
+        return;
+    }
+    MObject mesh;
+    plug(aParam2).getValue(mesh);
+    if (mesh.isNull()) {
+        MGlobal::displayError("MorvekNode2: null source object.");
+        return;
+    }
+    SetTargetFromMesh(mesh, t);
+    const MMatrix world = swatchMatrix(true);
+    t->SetSwatchRendered(false);
+    t->UpdateSwatch(world);
+    runQuiet("MorvekUpdateSwatches");
+}
+
+void MorvekNode2::ImportTargetFromObj(MorvekCodeCall&) {
+    if (IsSculpting()) surfaceChanged = true;
+    const int i = plugInt(aParam0);
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError(kNoSuchTargetNl);
+        return;
+    }
+    auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i));
+    if (!t) {
+        MGlobal::displayError(kNullTargetNl);
+        return;
+    }
+    std::vector<float> xs, ys, zs;
+    {
+        KTextFile obj(plugString(aParam2).asChar(), "r");
+        obj.ReadObjVertices(xs, ys, zs);
+    }
+    if (!xs.empty()) SetTargetFromPositions(xs, ys, zs, t);
+    const MMatrix world = swatchMatrix(false);
+    t->SetSwatchRendered(false);
+    t->UpdateSwatch(world);
+}
+
+void MorvekNode2::ExtractTarget(MorvekCodeCall&) {
+    const int i = plugInt(aParam0);
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError(kNoSuchTargetNl);
+        return;
+    }
+    if (auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i))) t->CreateMesh(-1);
+    else MGlobal::displayError(kNullTargetNl);
+}
+
+// ------------------------------------------------------------------ counts, lists and flags
+
+void MorvekNode2::GetNumTargets(MorvekCodeCall&) { plug(aParam0).setValue(GetTargetCount()); }
+void MorvekNode2::GetNumTargetsA(MorvekCodeCall&) { plug(aParam0).setValue(GetStandardTargetCount()); }
+void MorvekNode2::GetNumTargetsB(MorvekCodeCall&) { plug(aParam0).setValue(GetExtraTargetCount()); }
+
+void MorvekNode2::codeAddExtraTarget(MorvekCodeCall&) {
+    const int n = GetTargetCount();
+    if (auto* t = dynamic_cast<MKMorphTarget*>(AddExtraTarget())) {
+        const MMatrix world = swatchMatrix(false);
+        t->SetSwatchRendered(false);
+        t->UpdateSwatch(world);
+    }
+    refreshBlindData();
+    // Each follower adds its own extra target, bakes its upstream tweaks and stores its work area
+    // into the new target, which has the same index.
+    MObjectArray followers;
+    connectedFollowers(followers);
+    for (unsigned int k = 0; k < followers.length(); ++k) {
+        sendCode(followers[k], MorvekCode::eAddExtraTarget, "execute0", 898);
+        sendCode(followers[k], 132, "execute", 800);
+        MFnDependencyNode fn(followers[k]);
+        fn.findPlug("commnad").setValue(static_cast<int>(MorvekCode::eCreateTargetFromDelta));
+        fn.findPlug("param0").setValue(n);
+        fn.findPlug("execute").setValue(899);
+    }
+}
+
+void MorvekNode2::DeletePhonemeTarget(MorvekCodeCall&) {
+    const int i = plugInt(aParam0);
+    if (i < 0 || i >= GetTargetCount()) {
+        MGlobal::displayError(kNoSuchTargetDot);
+    } else if (!DeleteTarget(i)) {
+        MGlobal::displayError("MorvekNode2: can not delete phoneme target.");
+    }
+    refreshBlindData();
+}
+
+void MorvekNode2::IsTargetEmpty(MorvekCodeCall&) {
+    const int i = plugInt(aParam0);
+    const bool holds = i >= 0 && i < GetTargetCount() && holdsOffsets(GetTarget(i));
+    plug(aParam0).setValue(holds ? 0 : 1);
+}
+
+void MorvekNode2::GetControlFlag(MorvekCodeCall&) {
+    KMorphControl2* t = activePhonemeTrack(getControlCollection());
+    plug(aParam0).setValue(t && t->GetJointFlag() ? 1 : 0);
+}
+
+void MorvekNode2::SetControlFlag(MorvekCodeCall&) {
+    if (KMorphControl2* t = activePhonemeTrack(getControlCollection())) t->SetJointFlag(plugInt(aParam0) != 0);
+}
+
+void MorvekNode2::QueryActiveControl(MorvekCodeCall&) {
+    plug(aParam0).setValue(activePhonemeTrack(getControlCollection()) ? 1 : 0);
+}
