@@ -29,6 +29,8 @@ const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
         addTargetCodes(t.data());
         addSaveRestoreCodes(t.data());
         addNodeFileCodes(t.data());
+        addMeshCodes(t.data());
+        addPoseCodes(t.data());
         return t;
     }();
     return table.data();
