@@ -325,6 +325,16 @@ public:
     void selectionChanged();
 
     // ------------------------------------------------------------ UV set, space, bake, import and tweak codes
+    // Codes 122 to 128 and 132 (MorvekNode2UVBakeCodes.cpp).
+    void GetNumUVSets(MorvekCodeCall& call);
+    void GetUVSetName(MorvekCodeCall& call);
+    void SetUVChannel(MorvekCodeCall& call);
+    void SetObjSmIt(MorvekCodeCall& call);
+    void BakeNormalMap(MorvekCodeCall& call);
+    void BakeDisplacementMap(MorvekCodeCall& call);
+    void BakeVertColorMap(MorvekCodeCall& call);
+    void codeBakeUpstreamTweaks(MorvekCodeCall& call);
+    static void addUVBakeCodes(CodeOp* table);
 
     // ------------------------------------------------------------ pose codes
     // Codes 134 to 151 (MorvekNode2PoseCodes.cpp).

@@ -31,6 +31,7 @@ const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
         addNodeFileCodes(t.data());
         addMeshCodes(t.data());
         addPoseCodes(t.data());
+        addUVBakeCodes(t.data());
         return t;
     }();
     return table.data();
