@@ -343,6 +343,7 @@ public:
     void SetPoseName(MorvekCodeCall& call);
     void TogglePose(MorvekCodeCall& call);
     void CreatePose(MorvekCodeCall& call);
+    void CreatePosePreDef(MorvekCodeCall& call);
     void LoadPoseToWorkArea(MorvekCodeCall& call);
     void CheckJointNames(MorvekCodeCall& call);
     void GoToPose(MorvekCodeCall& call);

@@ -55,6 +55,7 @@ void MorvekNode2::addPoseCodes(CodeOp* table) {
     table[MorvekCode::eSetPoseName] = &MorvekNode2::SetPoseName;
     table[MorvekCode::eTogglePose] = &MorvekNode2::TogglePose;
     table[MorvekCode::eCreatePose] = &MorvekNode2::CreatePose;
+    table[MorvekCode::eCreatePosePreDef] = &MorvekNode2::CreatePosePreDef;
     table[MorvekCode::eLoadPoseToWorkArea] = &MorvekNode2::LoadPoseToWorkArea;
     table[MorvekCode::eCheckJointNames] = &MorvekNode2::CheckJointNames;
     table[MorvekCode::eGoToPose] = &MorvekNode2::GoToPose;
@@ -108,6 +109,24 @@ bool MorvekNode2::storePoseRestPositions(int i) {
     const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr;
     if (poses[i] && rest) poses[i]->SetBaseVerts(rest, count);
     return true;
+}
+
+// Outside a session a pose takes the rest shape as its skin, and an empty pose becomes a valid
+// zero pose with a swatch of its own.
+static void fillPoseFromRest(MorvekNode2& node, MKPoseTarget* pose, const MMatrix& world) {
+    int count = 0;
+    KMeshObject* object = node.GetMeshObject();
+    if (const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr) pose->SetBaseVerts(rest, count);
+    KSubdivMesh* deltaMesh = node.GetDeltaMesh();
+    const bool hadDeltas = pose->HasDeltas();
+    const int finest = deltaMesh ? deltaMesh->GetLevelVertCount(deltaMesh->GetLevelCount() - 1) : 0;
+    if (!hadDeltas && deltaMesh) pose->SetZeroGeometry(finest, deltaMesh->GetLevelVertCount(0));
+    if (!pose->HasColorDeltas() && deltaMesh) pose->SetZeroColors(finest);
+    if (!hadDeltas) {
+        pose->SetSwatchRendered(false);
+        pose->RenderSwatch(world);
+        pose->WriteSwatch();
+    }
 }
 
 // ------------------------------------------------------------------ evaluation
@@ -259,16 +278,7 @@ void MorvekNode2::CreatePose(MorvekCodeCall&) {
         pose->SetSwatchRendered(false);
         pose->UpdateSwatch(world);
     } else {
-        storePoseRestPositions(i);
-        const bool hadDeltas = pose->HasDeltas();
-        const int finest = deltaMesh ? deltaMesh->GetLevelVertCount(deltaMesh->GetLevelCount() - 1) : 0;
-        if (!hadDeltas && deltaMesh) pose->SetZeroGeometry(finest, deltaMesh->GetLevelVertCount(0));
-        if (!pose->HasColorDeltas() && deltaMesh) pose->SetZeroColors(finest);
-        if (!hadDeltas) {
-            pose->SetSwatchRendered(false);
-            pose->RenderSwatch(world);
-            pose->WriteSwatch();
-        }
+        fillPoseFromRest(*this, pose, world);
     }
     runQuiet("MorvekUpdatePoseSwatches");
     if (KJointRBFdelta* rbf = GetRbfDelta(); rbf && getPoseAnimOn()) {
@@ -282,6 +292,58 @@ void MorvekNode2::CreatePose(MorvekCodeCall&) {
         }
     }
     refreshBlindData();
+}
+
+void MorvekNode2::CreatePosePreDef(MorvekCodeCall&) {
+    const int i = plugInt(aParam0);
+    std::vector<KPoseTarget*>& cached = GetPosesC();
+    if (i < 0 || i >= static_cast<int>(cached.size())) {
+        MGlobal::displayError(kNoSuchPoseNl);
+        return;
+    }
+    if (KMorphTarget* n = GetNeutralTarget(); n && !n->HasDeltas()) {
+        MGlobal::displayWarning("MorvekNode2: you need to create NEUTRAL first.");
+        return;
+    }
+    MObject input = m_inputMeshPreDef;
+    if (input.isNull()) plug(aInputGeomPreDef).getValue(input);
+    MKMesh wrapped(input);
+    const KPoint3* positions = wrapped.GetVertCount() > 0 ? wrapped.GetVerts() : nullptr;
+    KMeshObject* object = GetMeshObject();
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
+    if (object && positions && deltaMesh && GetSubdivMesh() &&
+        deltaMesh->GetLevelCount() > GetSubdivMesh()->GetLevelCount())
+        object->Resubdivide(positions, this, -1);
+    // Tangent frames over the pre-deformation shape, beside the object's own.
+    std::unique_ptr<KMeshBasesUV2> bases;
+    if (object && object->GetBases()) {
+        bases.reset(new KMeshBasesUV2(*object->GetBases()));
+        if (positions)
+            bases->ResubdivideWithUV(positions, object->GetUVChannel(getUVchannel()), object->GetTopoCaches());
+    }
+    if (delta) {
+        delta->UpdateFullRes();
+        delta->CacheFullRes();
+    }
+    MKPoseTarget* pose = asPose(cached[i]);
+    if (!pose) {
+        MGlobal::displayError("MorvekNode2: null target.\n");
+        return;
+    }
+    const MMatrix world = swatchMatrix(false);
+    MObject skin;
+    if (!FindSkinCluster(thisMObject(), skin)) {
+        MGlobal::displayWarning(kNoSkin);
+        return;
+    }
+    if (!IsSculpting()) {
+        fillPoseFromRest(*this, pose, world);
+        return;
+    }
+    if (!CopyPoseCFromDelta(pose, bases.get(), positions)) MGlobal::displayError("MorvekNode2: can not create target.\n");
+    pose->SetSwatchRendered(false);
+    pose->RenderSwatch(world);
 }
 
 void MorvekNode2::LoadPoseToWorkArea(MorvekCodeCall& call) {
