@@ -47,6 +47,13 @@ MKPoseTarget* asPose(KPoseTarget* p) { return dynamic_cast<MKPoseTarget*>(p); }
 
 bool holdsOffsets(const KMorphTarget* t) { return t && (t->HasDeltas() || t->HasColorDeltas()); }
 
+// Whether i indexes the list; prints the code's index error when it does not.
+bool inRange(const std::vector<KPoseTarget*>& list, int i, const char* indexError) {
+    if (i >= 0 && i < static_cast<int>(list.size())) return true;
+    MGlobal::displayError(indexError);
+    return false;
+}
+
 }  // namespace
 
 void MorvekNode2::addPoseCodes(CodeOp* table) {
@@ -193,10 +200,7 @@ void MorvekNode2::TogglePose(MorvekCodeCall& call) {
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
     std::vector<KPoseTarget*>& cached = GetPosesC();
-    if (i < 0 || i >= static_cast<int>(poses.size())) {
-        MGlobal::displayError("MorvekNode2: there is no pose with this index.");
-        return;
-    }
+    if (!inRange(poses, i, "MorvekNode2: there is no pose with this index.")) return;
     if (!poses[i]) {
         MGlobal::displayError("MorvekNode2: null pose target.");
         return;
@@ -219,10 +223,7 @@ void MorvekNode2::TogglePose(MorvekCodeCall& call) {
 void MorvekNode2::CreatePose(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
-    if (i < 0 || i >= static_cast<int>(poses.size())) {
-        MGlobal::displayError(kNoSuchPoseNl);
-        return;
-    }
+    if (!inRange(poses, i, kNoSuchPoseNl)) return;
     if (KMorphTarget* n = GetNeutralTarget(); n && !n->HasDeltas()) {
         MGlobal::displayWarning("MorvekNode2: you need to create NEUTRAL first.");
         return;
@@ -297,10 +298,7 @@ void MorvekNode2::CreatePose(MorvekCodeCall&) {
 void MorvekNode2::CreatePosePreDef(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& cached = GetPosesC();
-    if (i < 0 || i >= static_cast<int>(cached.size())) {
-        MGlobal::displayError(kNoSuchPoseNl);
-        return;
-    }
+    if (!inRange(cached, i, kNoSuchPoseNl)) return;
     if (KMorphTarget* n = GetNeutralTarget(); n && !n->HasDeltas()) {
         MGlobal::displayWarning("MorvekNode2: you need to create NEUTRAL first.");
         return;
@@ -354,10 +352,7 @@ void MorvekNode2::LoadPoseToWorkArea(MorvekCodeCall& call) {
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
     std::vector<KPoseTarget*>& cached = GetPosesC();
-    if (i < 0 || i >= static_cast<int>(poses.size())) {
-        MGlobal::displayError(kNoSuchPoseTarget);
-        return;
-    }
+    if (!inRange(poses, i, kNoSuchPoseTarget)) return;
     KMeshObject* object = GetMeshObject();
     KPoseTarget* target = getPoseUseCache() ? (i < static_cast<int>(cached.size()) ? cached[i] : nullptr) : poses[i];
     if (!target) {
@@ -414,10 +409,7 @@ void MorvekNode2::GoToPose(MorvekCodeCall& call) {
 void MorvekNode2::ResetPoseSwatch(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
-    if (i < 0 || i >= static_cast<int>(poses.size())) {
-        MGlobal::displayError(kNoSuchPoseDot);
-        return;
-    }
+    if (!inRange(poses, i, kNoSuchPoseDot)) return;
     if (MKPoseTarget* pose = asPose(poses[i])) pose->SetSwatchRendered(false);
     else MGlobal::displayError(kNullPose);
 }
@@ -425,10 +417,7 @@ void MorvekNode2::ResetPoseSwatch(MorvekCodeCall&) {
 void MorvekNode2::UpdatePoseSwatch(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
-    if (i < 0 || i >= static_cast<int>(poses.size())) {
-        MGlobal::displayError(kNoSuchPoseNl);
-        return;
-    }
+    if (!inRange(poses, i, kNoSuchPoseNl)) return;
     const MMatrix world = swatchMatrix(false);
     if (MKPoseTarget* pose = asPose(poses[i])) pose->UpdateSwatch(world);
     else MGlobal::displayError("MorvekNode2: null target\n");
@@ -454,10 +443,7 @@ void MorvekNode2::codeAddPose(MorvekCodeCall&) {
 void MorvekNode2::codeDeletePose(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
-    if (i < 0 || i >= static_cast<int>(poses.size())) {
-        MGlobal::displayError(kNoSuchPoseDot);
-        return;
-    }
+    if (!inRange(poses, i, kNoSuchPoseDot)) return;
     if (KJointRBFdelta* rbf = GetRbfDelta(); rbf && getPoseAnimOn()) {
         for (int j = 0; j < rbf->GetJointCount(); ++j)
             if (KJointRBF* joint = rbf->GetJoint(j)) joint->RemovePose(poses[i]);
@@ -472,10 +458,7 @@ void MorvekNode2::ImportPose(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
     if (i == -100) return;
     std::vector<KPoseTarget*>& poses = GetPoses();
-    if (i < 0 || i >= static_cast<int>(poses.size())) {
-        MGlobal::displayError(kNoSuchPoseDot);
-        return;
-    }
+    if (!inRange(poses, i, kNoSuchPoseDot)) return;
     MKPoseTarget* pose = asPose(poses[i]);
     if (!pose) {
         MGlobal::displayError(kNullPose);
@@ -499,10 +482,7 @@ void MorvekNode2::ImportPose(MorvekCodeCall&) {
 void MorvekNode2::ExtractPose(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
-    if (i < 0 || i >= static_cast<int>(poses.size())) {
-        MGlobal::displayError(kNoSuchPoseDot);
-        return;
-    }
+    if (!inRange(poses, i, kNoSuchPoseDot)) return;
     if (MKPoseTarget* pose = asPose(poses[i])) pose->CreateMesh(-1);
     else MGlobal::displayError(kNullPose);
 }
