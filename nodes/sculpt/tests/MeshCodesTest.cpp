@@ -8,6 +8,7 @@
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KPoseTarget.h"
 #include "display/reze/MKFalloffCache.h"
+#include "reze/binding/MKColorDelta.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 
 using namespace sculpttest;
@@ -22,6 +23,8 @@ struct MeshCodes : ContentNodes {
     void SetUp() override {
         ContentNodes::SetUp();
         n = &bound("n");
+        MObject mesh = MFnDependencyNode(obj("planeShape")).findPlug("outMesh").asMObject();
+        *n->ColorDeltaRef() = new MKColorDelta(n, mesh);
         delta = n->GetDeltaMesh();
         colors = n->GetColorDelta();
         ASSERT_TRUE(delta && colors);
@@ -136,7 +139,9 @@ TEST_F(MeshCodes, BaseLevelPointsHaveTheBaseCount) {
     MFnPointArrayData fn(data);
     MPointArray points = fn.array();
     ASSERT_EQ(points.length(), 9u);
-    EXPECT_EQ(points[4], MPoint(0, 0, 0.5));
+    // Outside a session the tangent-space vector is turned into object space: the plane's
+    // normal is y.
+    EXPECT_EQ(points[4], MPoint(0, 0.5, 0));
 }
 
 TEST_F(MeshCodes, SelectionGrowsShrinksAndClears) {
@@ -164,5 +169,5 @@ TEST_F(MeshCodes, ANewInputMeshRebuildsTheObjectAndKeepsTheTargets) {
     code("n", 104);
     EXPECT_EQ(n->GetBaseVertCount(), 16);
     EXPECT_EQ(n->GetTarget(3), target);
-    EXPECT_NE(n->GetColorDelta(), nullptr);
+    EXPECT_NE(n->GetMorphDelta(), nullptr);
 }

@@ -4,6 +4,7 @@
 // with blurred weights.
 #include "core/morph/KJoint.h"
 #include "core/morph/KPoseTarget.h"
+#include "nodes/sculpt/MorvekJointNames.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 #include "reze/binding/MKJointRBFdelta.h"
 
@@ -26,19 +27,13 @@ struct PoseCodes : ContentNodes {
         code("n", c);
         return param0("n");
     }
-    // Six joints feeding a skin cluster over the plane, the third and the sixth both named "jaw"
-    // (under two different groups); the plane reaches the node through the skin.
+    // Six joints feeding a skin cluster over the plane; the plane reaches the node through the skin.
     void skin() {
-        const char* names[] = {"root", "spine", "g1|jaw", "neck", "head", "g2|jaw"};
-        run("createNode transform -n g1");
-        run("createNode transform -n g2");
+        const char* names[] = {"root", "spine", "jaw", "neck", "head", "brow"};
         run("createNode skinCluster -n skin");
         for (int k = 0; k < 6; ++k) {
-            const std::string name = names[k];
-            const size_t bar = name.find('|');
-            if (bar == std::string::npos) run("createNode joint -n " + name);
-            else run("createNode joint -n " + name.substr(bar + 1) + " -p " + name.substr(0, bar));
-            run("connectAttr " + name + ".worldMatrix[0] skin.matrix[" + std::to_string(k) + "]");
+            run(std::string("createNode joint -n ") + names[k]);
+            run(std::string("connectAttr ") + names[k] + ".worldMatrix[0] skin.matrix[" + std::to_string(k) + "]");
         }
         run("connectAttr planeShape.outMesh skin.input[0].inputGeometry");
         run("connectAttr skin.outputGeometry[0] n.inputGeom");
@@ -113,23 +108,35 @@ TEST_F(PoseCodes, CreatingAPoseNeedsTheNeutral) {
     EXPECT_FALSE(n->GetPoses()[0]->HasDeltas());
 }
 
-// "No" keeps the joint list; "Yes" renames the later joint of the pair after the earlier one.
+// The host keeps node names unique, so equal joint names are met through the check itself: "No"
+// refuses, "Yes" for joints 2 and 5 that share the name jaw renames joint 5 after joint 2.
 TEST_F(PoseCodes, DuplicatedJointNamesAnsweredNoThenYes) {
-    skin();
-    DorvantaSDK::KPoseTarget* pose = n->GetPoses()[0];
+    const std::vector<std::string> start = {"root", "spine", "jaw", "neck", "head", "jaw"};
+    std::vector<std::string> names = start;
     s.answerDialogs({"No", "No"});
-    answer(141, 0);
-    EXPECT_TRUE(pose->Joints().empty());
+    EXPECT_FALSE(ResolveDuplicateJointNames(names, [](int, const std::string& name) { return name; }));
+    EXPECT_EQ(names, start);
     EXPECT_TRUE(sawError("#2 and #5 name: jaw"));
-    EXPECT_NE(pose->GetBaseVerts(), nullptr);   // the rest positions are stored first
 
     s.clearJournal();
     s.answerDialogs({"Yes"});
-    answer(141, 0);
+    EXPECT_TRUE(ResolveDuplicateJointNames(names, [](int, const std::string& name) { return name; }));
+    EXPECT_EQ(names[5], "jaw_2to5");
     EXPECT_TRUE(s.saw(Line::kInfo, "One of jaw was renamed to jaw_2to5"));
-    EXPECT_EQ(run("objExists g2|jaw_2to5"), "1");
+}
+
+// With names that are all different the pose records every skin joint, after its rest positions.
+TEST_F(PoseCodes, JointNamesCheckRecordsTheSkinJoints) {
+    skin();
+    DorvantaSDK::KPoseTarget* pose = n->GetPoses()[0];
+    answer(141, 0);
+    EXPECT_NE(pose->GetBaseVerts(), nullptr);
     ASSERT_EQ(pose->Joints().size(), 6u);
-    EXPECT_STREQ(pose->Joints()[5]->GetName(), "jaw_2to5");
+    EXPECT_STREQ(pose->Joints()[2]->GetName(), "jaw");
+    EXPECT_FALSE(s.saw(Line::kMel, "confirmDialog"));
+    s.clearJournal();
+    answer(141, 6);
+    EXPECT_TRUE(sawError("MorvekNode2: there is no pose target with such index."));
 }
 
 // Blur 0 puts a new blend in place of the old one; any other count recomputes the same object.

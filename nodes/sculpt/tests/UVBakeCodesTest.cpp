@@ -70,13 +70,14 @@ TEST_F(UVBakeCodes, UVSetChangeThatIsNoChangeOrNamesNoSet) {
 }
 
 TEST_F(UVBakeCodes, NoToTheDialogBakesNothing) {
-    const std::string path = file("vcolor.png");
-    setString("bakeVertColorFile", path);
+    const std::string path = file("normals.png");
+    setString("bakeNormalFile", path);
+    run("setAttr n.bakeNormalSpace 1");
     s.answerDialogs({"No"});
-    code("n", 128);
+    code("n", 126);
     EXPECT_TRUE(s.saw(Line::kMel, "Nothing is selected. Bake for all faces?"));
     EXPECT_FALSE(exists(path));
-    code("n", 128);   // the default answer, "Yes"
+    code("n", 126);   // the default answer, "Yes"
     EXPECT_TRUE(exists(path));
 }
 
@@ -118,7 +119,8 @@ TEST_F(UVBakeCodes, DisplacementNeedsASwitchAndItsFiles) {
     EXPECT_TRUE(image.readFromFile(directions.c_str()));
 }
 
-// rezebatch: a plane through the node, a bake of its level into displacement and normal maps.
+// rezebatch: a plane through the node, sculpted by loading a shaped target, baked into
+// displacement and normal maps.
 TEST(UVBakeBatch, BakesWriteImagesTheHostReads) {
     shelltest::Environment env;
     const std::string dir = shelltest::tempDir();
@@ -128,7 +130,12 @@ TEST(UVBakeBatch, BakesWriteImagesTheHostReads) {
     const std::string script =
         "polyPlane -w 2 -h 2 -sx 2 -sy 2 -n plane; createNode MorvekND -n n; "
         "connectAttr planeShape.outMesh n.inputGeom; createNode mesh -n outShape; "
-        "connectAttr n.outputGeom[0] outShape.inMesh; getAttr outShape.vt[0]; "
+        "connectAttr n.outputGeom outShape.inMesh; getAttr outShape.vt[0]; "
+        // The sculpt: a target imported from a plane with its centre raised, loaded into the work area.
+        "polyPlane -w 2 -h 2 -sx 2 -sy 2 -n shaped; createNode tweak -n tw; "
+        "connectAttr shapedShape.outMesh tw.input[0].inputGeometry; setAttr tw.vlist[0].vertex[4] 0 0.5 0; "
+        "connectAttr tw.outputGeometry[0] n.param2; setAttr n.param0 2; setAttr n.commnad 16; setAttr n.execute 1; "
+        "setAttr n.commnad 10; setAttr n.execute 1; "
         "setAttr n.bakeTexSize 32 32; setAttr n.bakeDispDoStren 1; setAttr n.bakeDispDoDirs 0; "
         "setAttr n.bakeDispStrenFile -type \"string\" \"" + strength + "\"; "
         "setAttr n.bakeNormalFile -type \"string\" \"" + normals + "\"; setAttr n.bakeNormalSpace 1; "
@@ -140,6 +147,7 @@ TEST(UVBakeBatch, BakesWriteImagesTheHostReads) {
         while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
         pclose(p);
     }
+    EXPECT_NE(out.find("Morvek: baking displacement max magnitude: 0.5"), std::string::npos) << out;
     for (const std::string& path : {strength, normals}) {
         MImage image;
         ASSERT_TRUE(image.readFromFile(path.c_str())) << path << "\n" << out;
