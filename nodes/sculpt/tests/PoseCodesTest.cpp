@@ -2,6 +2,7 @@
 // their index checks, switching a pose with its cached twin, adding and deleting, the silent
 // -100 import, the joint-name check with the user's answer, and the pose blend rebuilt afresh or
 // with blurred weights.
+#include <cstdio>
 #include "core/morph/KJoint.h"
 #include "core/morph/KPoseTarget.h"
 #include "nodes/sculpt/MorvekJointNames.h"
@@ -73,6 +74,9 @@ TEST_F(PoseCodes, NamesCountsAndEmptiness) {
 TEST_F(PoseCodes, ToggleTwiceRestoresPoseAndTwin) {
     DorvantaSDK::KPoseTarget* pose = n->GetPoses()[2];
     DorvantaSDK::KPoseTarget* twin = n->GetPosesC()[2];
+    // A switch rewrites the pose's icon file: a name of its own keeps other tests' icons apart.
+    pose->SetName("toggled pose");
+    twin->SetName("toggled pose");
     const bool on = pose->IsEnabled();
     const MTime t = n->EvalTimeRef();
     answer(137, 2);
@@ -83,6 +87,9 @@ TEST_F(PoseCodes, ToggleTwiceRestoresPoseAndTwin) {
     answer(137, 2);
     EXPECT_EQ(pose->IsEnabled(), on);
     EXPECT_EQ(twin->IsEnabled(), on);
+    std::string icons;
+    s.mel("internalVar -userBitmapsDir", &icons);
+    std::remove((icons + "toggled pose.png").c_str());
 }
 
 TEST_F(PoseCodes, AddDeleteAndSilentImport) {
