@@ -455,10 +455,71 @@ public:
     void refreshAfterMultiMeshLevels();
 
     // ------------------------------------------------------------ mesh, channel, falloff, render and selection codes
+    // Codes 104 to 118 (MorvekNode2MeshCodes.cpp).
+    void ReplaceInputMesh(MorvekCodeCall& call);
+    void GetBaseDeltaPoints(MorvekCodeCall& call);
+    void ClearDelta(MorvekCodeCall& call);
+    void InvertDelta(MorvekCodeCall& call);
+    void FillDelta(MorvekCodeCall& call);
+    void ColorToStencil(MorvekCodeCall& call);
+    void StencilToColor(MorvekCodeCall& call);
+    void UpdateFalloff(MorvekCodeCall& call);
+    void UpdateFalloff2(MorvekCodeCall& call);
+    void PreRender(MorvekCodeCall& call);
+    void PostRender(MorvekCodeCall& call);
+    void RefreshStencilCallback(MorvekCodeCall& call);
+    void SelectNone(MorvekCodeCall& call);
+    void ExpandSelection(MorvekCodeCall& call);
+    void ReduceSelection(MorvekCodeCall& call);
+    static void addMeshCodes(CodeOp* table);
+    // The face selection grown (shrunk) by one ring, the followers' with it in a multi-mesh sculpt.
+    void expandSelection();
+    void reduceSelection();
+    // The end of every change of the painted channel: outputs dirtied, the display recomputed, and
+    // with `refreshSaved` a new saved-state value.
+    void channelChanged(MPlugArray& affected, bool refreshSaved);
+    // The end of every change of the selection: the display cache invalidated.
+    void selectionChanged();
 
     // ------------------------------------------------------------ UV set, space, bake, import and tweak codes
+    // Codes 122 to 128 and 132 (MorvekNode2UVBakeCodes.cpp).
+    void GetNumUVSets(MorvekCodeCall& call);
+    void GetUVSetName(MorvekCodeCall& call);
+    void SetUVChannel(MorvekCodeCall& call);
+    void SetObjSmIt(MorvekCodeCall& call);
+    void BakeNormalMap(MorvekCodeCall& call);
+    void BakeDisplacementMap(MorvekCodeCall& call);
+    void BakeVertColorMap(MorvekCodeCall& call);
+    void codeBakeUpstreamTweaks(MorvekCodeCall& call);
+    static void addUVBakeCodes(CodeOp* table);
 
     // ------------------------------------------------------------ pose codes
+    // Codes 134 to 151 (MorvekNode2PoseCodes.cpp).
+    void ReevalPoses(MorvekCodeCall& call);
+    void GetPoseName(MorvekCodeCall& call);
+    void SetPoseName(MorvekCodeCall& call);
+    void TogglePose(MorvekCodeCall& call);
+    void CreatePose(MorvekCodeCall& call);
+    void CreatePosePreDef(MorvekCodeCall& call);
+    void LoadPoseToWorkArea(MorvekCodeCall& call);
+    void CheckJointNames(MorvekCodeCall& call);
+    void GoToPose(MorvekCodeCall& call);
+    void ResetPoseSwatch(MorvekCodeCall& call);
+    void UpdatePoseSwatch(MorvekCodeCall& call);
+    void GetNumPoses(MorvekCodeCall& call);
+    void codeAddPose(MorvekCodeCall& call);
+    void codeDeletePose(MorvekCodeCall& call);
+    void ImportPose(MorvekCodeCall& call);
+    void ExtractPose(MorvekCodeCall& call);
+    void UpdatePoseDeltas(MorvekCodeCall& call);
+    void IsPoseEmpty(MorvekCodeCall& call);
+    static void addPoseCodes(CodeOp* table);
+    // The rotations recorded in pose i written into the joints that drive the node; false (with
+    // the index error) for an index outside the pose list.
+    bool setPoseJointTrans(int i);
+    // The sculpt object's rest positions copied into pose i; false (with the index error) for an
+    // index outside the pose list.
+    bool storePoseRestPositions(int i);
 
     // ------------------------------------------------------------ reference image, flexor and corrective codes
 
@@ -548,8 +609,9 @@ public:
     // The pose parts painted into the vertex colours, and taken away (MorvekNode2PartsHighlight.cpp).
     int updatePartsHiglight();
     void hidePartsHighlight();
-    // Fills the target's joints from the node's skin joints once no two of them share a name.
-    void checkJointNames(DorvantaSDK::KMorphTarget* target);
+    // Fills the target's joints from the node's skin joints once no two of them share a name; false
+    // when a duplicated name stays (the target's joints are then left as they were).
+    bool checkJointNames(DorvantaSDK::KMorphTarget* target);
 
     // ------------------------------------------------------------ state shared by the node's parts
     // Set by the operations that bake tweaks into the sculpt; cleared when the sculpt session

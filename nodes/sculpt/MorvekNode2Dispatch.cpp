@@ -33,6 +33,9 @@ const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
         addLevelCodes(t.data());
         addTrackCodes(t.data());
         addGroupCodes(t.data());
+        addMeshCodes(t.data());
+        addPoseCodes(t.data());
+        addUVBakeCodes(t.data());
         return t;
     }();
     return table.data();

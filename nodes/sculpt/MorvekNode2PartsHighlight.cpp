@@ -152,17 +152,18 @@ bool ResolveDuplicateJointNames(std::vector<std::string>& names,
     return !refused;
 }
 
-void MorvekNode2::checkJointNames(KMorphTarget* target) {
+bool MorvekNode2::checkJointNames(KMorphTarget* target) {
     MObject skin;
-    if (!target || !FindSkinCluster(thisMObject(), skin)) return;
-    target->DeleteJoints();
+    if (!target || !FindSkinCluster(thisMObject(), skin)) return true;
     MObjectArray joints;
-    if (!CollectJoints(thisMObject(), joints)) return;
+    if (!CollectJoints(thisMObject(), joints)) return true;
     std::vector<std::string> names;
     for (unsigned int i = 0; i < joints.length(); ++i) names.push_back(MFnDependencyNode(joints[i]).name().asChar());
     const bool unique = ResolveDuplicateJointNames(names, [&](int j, const std::string& name) {
         return std::string(MFnDependencyNode(joints[static_cast<unsigned int>(j)]).setName(name.c_str()).asChar());
     });
-    if (!unique) return;
+    if (!unique) return false;
+    target->DeleteJoints();
     for (unsigned int i = 0; i < joints.length(); ++i) target->Joints().push_back(new MKJoint(joints[i]));
+    return true;
 }

@@ -1,0 +1,275 @@
+// The operations on the node's mesh and painted channels: rebuilding from a new input mesh, the
+// base-level sculpt as points, clearing, inverting and filling the channel the brush paints,
+// copies between vertex colours and the stencil, the falloff curves, the render hooks, the
+// stencil hand-off and the face selection.
+#include <reze/MFnPluginData.h>
+#include <reze/MFnPointArrayData.h>
+#include <reze/MGlobal.h>
+#include <reze/MPointArray.h>
+#include "core/engine/KMeshObject.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/core/KDisplayCache.h"
+#include "display/reze/MorvekStencilCallback.h"
+#include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/KPatternCollection.h"
+#include "maps/core/KTexture.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "display/reze/MKFalloffCache.h"
+
+using namespace DorvantaSDK;
+using namespace MorvekAttr;
+
+namespace {
+
+const int kFalloffCacheSamples = 40;
+
+// Runs `paint` on every texture of every material of the set, then redraws the texture's display
+// map for the node.
+template <class Paint>
+void forEachTexture(KNode* node, KMaterialSet* set, Paint paint) {
+    if (!set) return;
+    for (int m = 0; m < set->GetMaterialCount(); ++m) {
+        KMaterial* material = set->GetMaterial(m);
+        if (!material) continue;
+        for (int t = 0; t < material->GetTextureCount(); ++t) {
+            KTexture* texture = material->GetTexture(t);
+            if (!texture) continue;
+            paint(*texture);
+            texture->UpdateDisplayMap(node);
+        }
+    }
+}
+
+}  // namespace
+
+void MorvekNode2::addMeshCodes(CodeOp* table) {
+    table[MorvekCode::eReplaceInputMesh] = &MorvekNode2::ReplaceInputMesh;
+    table[MorvekCode::eGetBaseDeltaPoints] = &MorvekNode2::GetBaseDeltaPoints;
+    table[MorvekCode::eClearDelta] = &MorvekNode2::ClearDelta;
+    table[MorvekCode::eInvertDelta] = &MorvekNode2::InvertDelta;
+    table[MorvekCode::eFillDelta] = &MorvekNode2::FillDelta;
+    table[MorvekCode::eColorToStencil] = &MorvekNode2::ColorToStencil;
+    table[MorvekCode::eStencilToColor] = &MorvekNode2::StencilToColor;
+    table[MorvekCode::eUpdateFalloff] = &MorvekNode2::UpdateFalloff;
+    table[MorvekCode::eUpdateFalloff2] = &MorvekNode2::UpdateFalloff2;
+    table[MorvekCode::ePreRender] = &MorvekNode2::PreRender;
+    table[MorvekCode::ePostRender] = &MorvekNode2::PostRender;
+    table[MorvekCode::eRefreshStencilCallback] = &MorvekNode2::RefreshStencilCallback;
+    table[MorvekCode::eSelectNone] = &MorvekNode2::SelectNone;
+    table[MorvekCode::eExpandSelection] = &MorvekNode2::ExpandSelection;
+    table[MorvekCode::eReduceSelection] = &MorvekNode2::ReduceSelection;
+}
+
+// ------------------------------------------------------------------ the input mesh
+
+void MorvekNode2::ReplaceInputMesh(MorvekCodeCall&) {
+    if (!GetMeshObject()) return;
+    MObject mesh;
+    plug(aParam2).getValue(mesh);
+    // The display caches, octrees and sculpt cache are built over the old object and delta: they
+    // go first, so nothing is left pointing into what is deleted next.
+    ClearDisplayCaches();
+    ClearOctTrees();
+    delete SculptCacheRef();
+    SculptCacheRef() = nullptr;
+    ReleaseMeshObject();
+    delete *MorphDeltaRef();
+    *MorphDeltaRef() = nullptr;
+    delete *ColorDeltaRef();
+    *ColorDeltaRef() = nullptr;
+    Init(mesh, true);
+}
+
+void MorvekNode2::GetBaseDeltaPoints(MorvekCodeCall&) {
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!deltaMesh) return;
+    KSubdivMesh base(*deltaMesh);
+    while (base.GetLevelCount() > 1 && base.RemoveTopLevel()) {
+    }
+    KMeshObject* object = GetMeshObject();
+    if (!IsSculpting() && object && object->GetBases()) base.ApplyBases(object->GetBases(), object->GetMesh(), -1);
+    const int n = base.GetLevelVertCount(0);
+    MPointArray points(static_cast<unsigned int>(n > 0 ? n : 0));
+    for (int i = 0; i < n; ++i) {
+        const KPoint3* v = base.GetLevelVert(i, 0);
+        if (v) points[static_cast<unsigned int>(i)] = MPoint(v->x, v->y, v->z);
+    }
+    MStatus st;
+    MFnPointArrayData fn;
+    MObject data = fn.create(points, &st);
+    if (!st || data.isNull()) {
+        MGlobal::displayError("Morvek: can not create point array object.");
+        plug(aParam2).setValue(MObject());
+        return;
+    }
+    if (!plug(aParam2).setValue(data)) MGlobal::displayError("Morvek: can not create point array object.");
+}
+
+// ------------------------------------------------------------------ the painted channel
+
+void MorvekNode2::channelChanged(MPlugArray& affected, bool refreshSaved) {
+    dirtyOutputGeom(affected);
+    DisplayDirtyRef() = true;
+    if (KDisplayCache* cache = GetDisplayCache()) {
+        cache->Invalidate();
+        cache->CalcAll();
+    }
+    if (refreshSaved) refreshBlindData();
+}
+
+// Clears (`negate` false) or negates every vector of every level of the sculpt delta; during a
+// session the edit is kept as the delta's full-resolution state and the sculpt cache refilled.
+static void rewriteGeometry(MorvekNode2& node, bool negate) {
+    KMorphDelta* delta = node.GetMorphDelta();
+    if (!delta) return;
+    delta->SetEvaluated(true);
+    if (KSubdivMesh* mesh = delta->GetDeltaMesh()) {
+        if (negate) mesh->NegateAllLevels();
+        else mesh->ZeroAllLevels();
+    }
+    node.UpdateOctTreeRebuild();
+    if (node.IsSculpting()) {
+        delta->CacheFullRes();
+        node.fillSculptCache();
+    }
+}
+
+void MorvekNode2::ClearDelta(MorvekCodeCall& call) {
+    KColorDelta* colors = GetColorDelta();
+    if (getAffectGeometry()) {
+        rewriteGeometry(*this, false);
+    } else if (getAffectStencil() && colors) {
+        colors->ClearStencil();
+    } else if (getAffectVertColor()) {
+        if (colors) colors->ClearColors();
+    } else if (getAffectTexture(false)) {
+        const KPoint3 c = getVertexPaintColor();
+        forEachTexture(this, GetMtlSet(), [&](KTexture& t) { t.Fill(c); });
+    } else if (getAffectTexStencil(false)) {
+        forEachTexture(this, GetMtlSet(), [](KTexture& t) { t.ClearStencil(); });
+    }
+    channelChanged(call.affected, true);
+}
+
+void MorvekNode2::InvertDelta(MorvekCodeCall& call) {
+    KColorDelta* colors = GetColorDelta();
+    if (getAffectGeometry()) rewriteGeometry(*this, true);
+    if (getAffectStencil() && colors) colors->InvertStencil();
+    if (getAffectVertColor()) {
+        if (colors) colors->InvertColors();
+    } else if (getAffectTexture(false)) {
+        forEachTexture(this, GetMtlSet(), [](KTexture& t) { t.Invert(); });
+    } else if (getAffectTexStencil(false)) {
+        forEachTexture(this, GetMtlSet(), [](KTexture& t) { t.InvertStencil(); });
+    }
+    channelChanged(call.affected, true);
+}
+
+void MorvekNode2::FillDelta(MorvekCodeCall& call) {
+    const KPoint3 c = getVertexPaintColor();
+    KColorDelta* colors = GetColorDelta();
+    if (getAffectStencil() && colors) colors->FillStencil((c.x + c.y + c.z) / 3.0f);
+    if (getAffectVertColor() && colors) colors->FillColors(c);
+    channelChanged(call.affected, true);
+}
+
+void MorvekNode2::ColorToStencil(MorvekCodeCall& call) {
+    if (KColorDelta* colors = GetColorDelta()) colors->StencilFromColors();
+    channelChanged(call.affected, true);
+}
+
+void MorvekNode2::StencilToColor(MorvekCodeCall& call) {
+    if (KColorDelta* colors = GetColorDelta()) colors->ColorsFromStencil();
+    channelChanged(call.affected, false);
+}
+
+// ------------------------------------------------------------------ falloff curves
+
+// The cache resamples its ramp when it is the node's own kind; any other cache is replaced.
+static void resampleFalloff(KFalloffCache*& cache, const MPlug& ramp) {
+    if (auto* own = dynamic_cast<MKFalloffCache*>(cache)) {
+        own->Update(ramp);
+        return;
+    }
+    delete cache;
+    cache = new MKFalloffCache(ramp, kFalloffCacheSamples);
+}
+
+void MorvekNode2::UpdateFalloff(MorvekCodeCall&) { resampleFalloff(FalloffRef(), plug(aFalloff)); }
+
+void MorvekNode2::UpdateFalloff2(MorvekCodeCall&) { resampleFalloff(Falloff2Ref(), plug(aFalloff2)); }
+
+// ------------------------------------------------------------------ render hooks
+
+void MorvekNode2::PreRender(MorvekCodeCall& call) {
+    MGlobal::executeCommand("setToolTo selectSuperContext", false, false);
+    SetStencilProjection(nullptr);
+    if (KPatternCollection* patterns = GetPatternCollection()) patterns->Select(-1);
+    if (getPoseAnimOn() && HasPoseDeltas()) {
+        EvalTimeRef() += 10.0;
+        m_rebuildInput = true;
+    }
+    dirtyOutputGeom(call.affected);
+}
+
+void MorvekNode2::PostRender(MorvekCodeCall& call) {
+    m_rebuildInput = true;
+    EvalLevelRef() = -2;
+    dirtyOutputGeom(call.affected);
+}
+
+void MorvekNode2::RefreshStencilCallback(MorvekCodeCall&) {
+    MPlug out = plug(aStencilCbk);
+    if (!out.isConnected()) return;
+    MStatus st;
+    MFnPluginData fn;
+    MObject value = fn.create(MorvekStencilCallback::id, &st);
+    auto* data = st ? dynamic_cast<MorvekStencilCallback*>(fn.data()) : nullptr;
+    if (!data) return;
+    data->copy(MorvekStencilCallback(this));
+    out.setValue(value);
+}
+
+// ------------------------------------------------------------------ selection
+
+void MorvekNode2::selectionChanged() {
+    if (KDisplayCache* cache = GetDisplayCache()) cache->Invalidate();
+    DisplayDirtyRef() = true;
+}
+
+// Grows or shrinks the face selection of the node's object and, in a multi-mesh sculpt, of
+// every follower's; then the current level's marks follow.
+static void spreadSelection(MorvekNode2& node, bool grow) {
+    KMeshObject* object = node.GetMeshObject();
+    if (!object || !object->HasSelection()) return;
+    auto spread = [grow](KMeshObject* o) {
+        if (grow) o->GrowSelection();
+        else o->ShrinkSelection();
+        o->UpdateLevelSelection();
+    };
+    spread(object);
+    if (object->GetCompMesh())
+        for (int k = 0; k < node.GetFollowerCount(); ++k)
+            if (KNode* f = node.GetFollower(k))
+                if (KMeshObject* o = f->GetMeshObject(); o && o->HasSelection()) spread(o);
+    if (node.IsSculpting()) node.selectionChanged();
+}
+
+void MorvekNode2::expandSelection() { spreadSelection(*this, true); }
+
+void MorvekNode2::reduceSelection() { spreadSelection(*this, false); }
+
+void MorvekNode2::SelectNone(MorvekCodeCall&) {
+    KMeshObject* object = GetMeshObject();
+    if (!object || !object->HasSelection()) return;
+    object->ClearSelection();
+    selectionChanged();
+}
+
+void MorvekNode2::ExpandSelection(MorvekCodeCall&) { expandSelection(); }
+
+void MorvekNode2::ReduceSelection(MorvekCodeCall&) { reduceSelection(); }
