@@ -24,7 +24,7 @@ struct MeshCodes : ContentNodes {
         ContentNodes::SetUp();
         n = &bound("n");
         MObject mesh = MFnDependencyNode(obj("planeShape")).findPlug("outMesh").asMObject();
-        *n->ColorDeltaRef() = new MKColorDelta(n, mesh);
+        if (!n->GetColorDelta()) *n->ColorDeltaRef() = new MKColorDelta(n, mesh);
         delta = n->GetDeltaMesh();
         colors = n->GetColorDelta();
         ASSERT_TRUE(delta && colors);
@@ -117,14 +117,19 @@ TEST_F(MeshCodes, RenderHooksMarkTheNextEvaluation) {
     EXPECT_EQ(n->EvalTimeRef(), t);
     EXPECT_FALSE(n->m_rebuildInput);
 
+    // The setting's own reaction moves both as well: each check starts after it.
     n->GetPoses()[0]->SetZeroGeometry(9, 9);
     run("setAttr n.poseAnimOn 0");
+    n->m_rebuildInput = false;
+    MTime before = n->EvalTimeRef();
     code("n", 113);
-    EXPECT_EQ(n->EvalTimeRef(), t);
+    EXPECT_EQ(n->EvalTimeRef(), before);
     EXPECT_FALSE(n->m_rebuildInput);
     run("setAttr n.poseAnimOn 1");
+    n->m_rebuildInput = false;
+    before = n->EvalTimeRef();
     code("n", 113);
-    EXPECT_EQ(n->EvalTimeRef(), t + 10.0);
+    EXPECT_EQ(n->EvalTimeRef(), before + 10.0);
     EXPECT_TRUE(n->m_rebuildInput);
 
     n->m_rebuildInput = false;
