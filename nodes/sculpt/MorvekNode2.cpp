@@ -16,6 +16,7 @@
 #include "plugin/MorvekTypeIds.h"
 #include "plugin/MorvekVersion.h"
 #include "reze/binding/MKMeshObject.h"
+#include "reze/binding/MorvekControlCollection.h"
 
 using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekAttr;
@@ -69,6 +70,11 @@ void MorvekNode2::Init(MObject& inputMesh, bool restored) {
         if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(m_mouseUpWatcher);
     }
     InitFromMesh(inputMesh, !restored);
+    // A new node starts with an empty track collection; a restored one keeps what was read.
+    if (!restored) {
+        delete GetControls();
+        *ControlsRef() = new MorvekControlCollection(this);
+    }
 
     // Nodes and host runs start from different pass numbers.
     std::srand(static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(this)));

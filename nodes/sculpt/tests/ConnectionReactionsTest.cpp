@@ -44,8 +44,10 @@ TEST_F(Connections, CurvesReachOnlyTheControlsOfTheirTrackElements) {
     ASSERT_EQ(g_attached.size(), 1u);
     EXPECT_EQ(g_attached[0].first, n->GetGroupControl(0));
 
-    ASSERT_EQ(n->GetControls(), nullptr);
-    DorvantaSDK::KControlCollection* tracks = *n->ControlsRef() = new MorvekControlCollection(n);
+    // The sub-track curve above met a collection without tracks.
+    DorvantaSDK::KControlCollection* tracks = n->GetControls();
+    if (!tracks) tracks = *n->ControlsRef() = new MorvekControlCollection(n);
+    ASSERT_EQ(tracks->GetCount(), 0);
     tracks->AddControl(tracks->CreateControl());
     tracks->Activate(0);
     g_attached.clear();

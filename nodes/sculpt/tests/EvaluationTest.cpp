@@ -8,6 +8,7 @@
 #include <reze/MFnPluginData.h>
 #include <reze/MRampAttribute.h>
 #include "core/engine/KMeshObject.h"
+#include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/reze/MKDisplayCache.h"
@@ -68,6 +69,12 @@ TEST_F(Evaluated, TheOutputIsTheInputPlusTheBaseLevelDelta) {
         ASSERT_NE(dynamic_cast<MKFalloffCache*>(f), nullptr);
         EXPECT_EQ(f->GetSampleCount(), 40);
     }
+    // ... and gave the new node an empty track collection, which a restoring Init keeps.
+    DorvantaSDK::KControlCollection* tracks = n->getControlCollection();
+    ASSERT_NE(tracks, nullptr);
+    EXPECT_EQ(tracks->GetCount(), 0);
+    n->Init(n->m_inputMesh, true);
+    EXPECT_EQ(n->getControlCollection(), tracks);
 
     // A sculpted offset, kept over a time change whose track evaluation is skipped once.
     n->GetDeltaMesh()->AddToLevelVert(3, DorvantaSDK::KPoint3(0.25f, -0.5f, 1.0f), 0);

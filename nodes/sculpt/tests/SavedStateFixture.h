@@ -84,8 +84,8 @@ struct ContentNodes : Registered {
         DorvantaSDK::KMorphTarget* two = n.GetTarget(2);
         two->ResetDeltaStore(9);
         two->AppendDelta(1, DorvantaSDK::KPoint3(0.25f, 0, 0));
-        auto* tracks = new MorvekControlCollection(&n);
-        *n.ControlsRef() = tracks;
+        if (!n.getControlCollection()) *n.ControlsRef() = new MorvekControlCollection(&n);
+        DorvantaSDK::KControlCollection* tracks = n.getControlCollection();
         DorvantaSDK::KMorphControl2* track = tracks->CreateControl();
         track->SetType(DorvantaSDK::eTrackPhonemes);
         tracks->AddControl(track);

@@ -90,7 +90,7 @@ TEST_F(TargetCodes, MinusOneHundredSilencesWritingAndImportingSwatches) {
 // re-points it instead of adding another; the sub-track curve holds the keys.
 TEST_F(TargetCodes, KeyingRePointsAKeyWithinOneTick) {
     MorvekNode2& n = ready("n");
-    *n.ControlsRef() = new MorvekControlCollection(&n);
+    if (!n.getControlCollection()) *n.ControlsRef() = new MorvekControlCollection(&n);
     for (int i : {2, 4}) {
         n.GetTarget(i)->ResetDeltaStore(9);
         n.GetTarget(i)->AppendDelta(0, DorvantaSDK::KPoint3(0, 1, 0));
