@@ -112,36 +112,34 @@ void MorvekNode2::connectedFollowers(MObjectArray& out) const {
 
 // ------------------------------------------------------------------ names
 
+namespace {
+
+// The target whose name codes 7 and 8 read or write; null after the error, with "error" as the
+// answer.
+KMorphTarget* namedTarget(MorvekNode2& node, int i) {
+    KMorphTarget* t = i >= 0 && i < node.GetTargetCount() ? node.GetTarget(i) : nullptr;
+    if (!t) {
+        MGlobal::displayError(i >= 0 && i < node.GetTargetCount() ? "MorvekNode2: null phoneme target\n"
+                                                                  : "MorvekNode2: there is no target with this index\n");
+        node.plug(aParam2).setValue(MString("error"));
+    }
+    return t;
+}
+
+}  // namespace
+
 void MorvekNode2::GetPhonemeTargetName(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
-    if (i < 0 || i >= GetTargetCount()) {
-        MGlobal::displayError("MorvekNode2: there is no target with this index\n");
-        plug(aParam2).setValue(MString("error"));
-        return;
-    }
-    KMorphTarget* t = GetTarget(i);
-    if (!t) {
-        MGlobal::displayError("MorvekNode2: null phoneme target\n");
-        plug(aParam2).setValue(MString("error"));
-        return;
-    }
+    KMorphTarget* t = namedTarget(*this, i);
+    if (!t) return;
     plug(aParam2).setValue(MString(t->GetName() ? t->GetName() : ""));
 }
 
 void MorvekNode2::SetPhonemeTargetName(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
     const MString name = plugString(aParam2);
-    if (i < 0 || i >= GetTargetCount()) {
-        MGlobal::displayError("MorvekNode2: there is no target with this index\n");
-        plug(aParam2).setValue(MString("error"));
-        return;
-    }
-    KMorphTarget* t = GetTarget(i);
-    if (!t) {
-        MGlobal::displayError("MorvekNode2: null phoneme target\n");
-        plug(aParam2).setValue(MString("error"));
-        return;
-    }
+    KMorphTarget* t = namedTarget(*this, i);
+    if (!t) return;
     t->SetName(name.asChar());
 }
 
