@@ -126,6 +126,18 @@ KMorphTarget* namedTarget(MorvekNode2& node, int i) {
     return t;
 }
 
+// The host target of index i for the swatch, import and extraction codes; null after the
+// message, in the form (with a full stop, or with a new line) that the code reports.
+MKMorphTarget* hostTarget(MorvekNode2& node, int i, bool dotted) {
+    if (i < 0 || i >= node.GetTargetCount()) {
+        MGlobal::displayError(dotted ? kNoSuchTargetDot : kNoSuchTargetNl);
+        return nullptr;
+    }
+    auto* t = dynamic_cast<MKMorphTarget*>(node.GetTarget(i));
+    if (!t) MGlobal::displayError(dotted ? kNullTargetDot : kNullTargetNl);
+    return t;
+}
+
 }  // namespace
 
 void MorvekNode2::GetPhonemeTargetName(MorvekCodeCall&) {
@@ -362,51 +374,27 @@ void MorvekNode2::AddTargetKey(MorvekCodeCall&) {
 
 void MorvekNode2::ClearTargetFlag(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
-    if (i < 0 || i >= GetTargetCount()) {
-        MGlobal::displayError(kNoSuchTargetNl);
-        return;
-    }
-    if (auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i))) t->SetSwatchRendered(false);
-    else MGlobal::displayError(kNullTargetNl);
+    if (MKMorphTarget* t = hostTarget(*this, i, false)) t->SetSwatchRendered(false);
 }
 
 void MorvekNode2::UpdateTargetSwatch(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
-    if (i < 0 || i >= GetTargetCount()) {
-        MGlobal::displayError(kNoSuchTargetNl);
-        return;
-    }
-    if (auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i))) t->UpdateSwatch(swatchMatrix(false));
-    else MGlobal::displayError(kNullTargetNl);
+    if (MKMorphTarget* t = hostTarget(*this, i, false)) t->UpdateSwatch(swatchMatrix(false));
 }
 
 void MorvekNode2::WriteTargetSwatch(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
     if (i == -100) return;
-    if (i < 0 || i >= GetTargetCount()) {
-        MGlobal::displayError(kNoSuchTargetDot);
-        return;
-    }
-    auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i));
-    if (!t) {
-        MGlobal::displayError(kNullTargetDot);
-        return;
-    }
+    MKMorphTarget* t = hostTarget(*this, i, true);
+    if (!t) return;
     t->WriteMarkedSwatch(true, 0, 0);
     runQuiet("MorvekUpdateSwatches");
 }
 
 void MorvekNode2::GetTargetFlag(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
-    int answer = 0;
-    if (i < 0 || i >= GetTargetCount()) {
-        MGlobal::displayError(kNoSuchTargetNl);
-    } else if (auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i))) {
-        answer = t->IsSwatchMarked() ? 1 : 0;
-    } else {
-        MGlobal::displayError(kNullTargetNl);
-    }
-    plug(aParam0).setValue(answer);
+    MKMorphTarget* t = hostTarget(*this, i, false);
+    plug(aParam0).setValue(t && t->IsSwatchMarked() ? 1 : 0);
 }
 
 // ------------------------------------------------------------------ import and extraction
@@ -415,15 +403,8 @@ void MorvekNode2::ImportTarget(MorvekCodeCall&) {
     if (IsSculpting()) surfaceChanged = true;
     const int i = plugInt(aParam0);
     if (i == -100) return;
-    if (i < 0 || i >= GetTargetCount()) {
-        MGlobal::displayError(kNoSuchTargetDot);
-        return;
-    }
-    auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i));
-    if (!t) {
-        MGlobal::displayError(kNullTargetDot);
-        return;
-    }
+    MKMorphTarget* t = hostTarget(*this, i, true);
+    if (!t) return;
     MObject mesh;
     plug(aParam2).getValue(mesh);
     if (mesh.isNull()) {
@@ -440,15 +421,8 @@ void MorvekNode2::ImportTarget(MorvekCodeCall&) {
 void MorvekNode2::ImportTargetFromObj(MorvekCodeCall&) {
     if (IsSculpting()) surfaceChanged = true;
     const int i = plugInt(aParam0);
-    if (i < 0 || i >= GetTargetCount()) {
-        MGlobal::displayError(kNoSuchTargetNl);
-        return;
-    }
-    auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i));
-    if (!t) {
-        MGlobal::displayError(kNullTargetNl);
-        return;
-    }
+    MKMorphTarget* t = hostTarget(*this, i, false);
+    if (!t) return;
     std::vector<float> xs, ys, zs;
     {
         KTextFile obj(plugString(aParam2).asChar(), "r");
@@ -465,12 +439,7 @@ void MorvekNode2::ImportTargetFromObj(MorvekCodeCall&) {
 
 void MorvekNode2::ExtractTarget(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
-    if (i < 0 || i >= GetTargetCount()) {
-        MGlobal::displayError(kNoSuchTargetNl);
-        return;
-    }
-    if (auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i))) t->CreateMesh(-1);
-    else MGlobal::displayError(kNullTargetNl);
+    if (MKMorphTarget* t = hostTarget(*this, i, false)) t->CreateMesh(-1);
 }
 
 // ------------------------------------------------------------------ counts, lists and flags
