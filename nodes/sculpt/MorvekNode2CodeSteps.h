@@ -1,7 +1,7 @@
 #pragma once
-// Steps that the sculpt node's level, track and group operations share: refreshing the saved
-// state, repeating an operation on the follower nodes, the anim curves that mirror the key
-// lists of the tracks and groups, and running the editor's MEL. Main thread only.
+// Steps that the sculpt node's operations share: repeating an operation on the follower nodes,
+// the anim curves that mirror the key lists of the tracks and groups, and running the editor's
+// MEL. Main thread only.
 #include <functional>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MObject.h>

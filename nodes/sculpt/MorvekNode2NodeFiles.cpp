@@ -19,20 +19,21 @@
 #include "core/morph/KPosePartsCollection.h"
 #include "core/morph/KPoseTarget.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/MorvekBlindData.h"
 #include "plugin/MorvekVersion.h"
+#include "reze/binding/MelQuoted.h"
 #include "reze/binding/MKJointRBFdelta.h"
 
 using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekAttr;
+using morvekcodes::runMel;
 
 namespace {
 
 // The path in "param2"; false when it holds no string.
 bool pathOperand(const MPlug& p, MString& path) { return p.getValue(path) == MStatus::kSuccess; }
-
-void runQuiet(const MString& mel) { MGlobal::executeCommand(mel, false, false); }
 
 // Sets a plug of the curve node when the node has it.
 template <typename T>
@@ -143,9 +144,9 @@ void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
     dirtyOutputGeom(call.affected);
     if (auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta())) rbf->CollectPoses();
 
-    runQuiet("MorvekInvalidateSwatchFiles");
+    runMel("MorvekInvalidateSwatchFiles");
     // The node name is given as a quoted string, never as MEL text.
-    runQuiet("updateAE \"" + MFnDependencyNode(thisMObject()).name() + "\"");
+    runMel("updateAE " + MelQuoted(MFnDependencyNode(thisMObject()).name()));
 }
 
 void MorvekNode2::PostLoadRebuild(MorvekCodeCall&) {

@@ -22,6 +22,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/SkinJoints.h"
 #include "reze/binding/MKJoint.h"
@@ -32,6 +33,7 @@
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
 using DorvantaSDK::LogStepIfOpen;
+using morvekcodes::runMel;
 
 namespace {
 
@@ -40,8 +42,6 @@ const char* const kNoSuchPoseNl = "MorvekNode2: there is no pose with such index
 const char* const kNoSuchPoseTarget = "MorvekNode2: there is no pose target with such index.";
 const char* const kNullPose = "MorvekNode2: null pose.";
 const char* const kNoSkin = "Morvek: need to have SkinCluster before Morvek to create Pose.";
-
-void runQuiet(const char* mel) { MGlobal::executeCommand(mel, false, false); }
 
 MKPoseTarget* asPose(KPoseTarget* p) { return dynamic_cast<MKPoseTarget*>(p); }
 
@@ -281,7 +281,7 @@ void MorvekNode2::CreatePose(MorvekCodeCall&) {
     } else {
         fillPoseFromRest(*this, pose, world);
     }
-    runQuiet("MorvekUpdatePoseSwatches");
+    runMel("MorvekUpdatePoseSwatches");
     if (KJointRBFdelta* rbf = GetRbfDelta(); rbf && getPoseAnimOn()) {
         for (int j = 0; j < rbf->GetJointCount(); ++j) {
             KJointRBF* joint = rbf->GetJoint(j);
@@ -471,12 +471,12 @@ void MorvekNode2::ImportPose(MorvekCodeCall&) {
         return;
     }
     SetPoseFromMesh(source, pose);
-    runQuiet("release_morvekImportPoseBox");
+    runMel("release_morvekImportPoseBox");
     const MMatrix world = swatchMatrix(true);
     pose->SetSwatchRendered(false);
     pose->RenderSwatch(world);
     pose->WriteSwatch();
-    runQuiet("MorvekUpdatePoseSwatches");
+    runMel("MorvekUpdatePoseSwatches");
 }
 
 void MorvekNode2::ExtractPose(MorvekCodeCall&) {

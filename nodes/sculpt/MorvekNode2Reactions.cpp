@@ -31,6 +31,7 @@
 #include "maps/core/KPatternCollection.h"
 #include "maps/reze/MKMaterialSet.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/DependencyWalk.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/MorvekBlindData.h"
@@ -38,6 +39,7 @@
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
+using morvekcodes::runMel;
 
 bool MorvekNode2::s_restoreBrushMode = true;
 
@@ -56,9 +58,6 @@ const int kFalloffSamples = 40;
 const std::initializer_list<const char*> kDisplaySettings = {"dimo", "affs", "sten", "pmod", "puv",  "shaz",
                                                              "shal", "oo",   "usop", "ssao", "ssar", "sssa",
                                                              "glsl", "cull", "shtx", "txop", "pouc"};
-
-// MEL from the node runs without echo and without undo.
-void runMel(const MString& command) { MGlobal::executeCommand(command, false, false); }
 
 MMatrix matrixOf(const MPlug& p) {
     MObject data;

@@ -30,6 +30,7 @@
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "maps/core/KMaterialSet.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "reze/binding/MelQuoted.h"
 #include "nodes/sculpt/MorvekNodeServices.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/MorvekTypeIds.h"
@@ -44,21 +45,6 @@ using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekAttr;
 
 namespace {
-
-// A scene name as a MEL string literal, so that no name can end the command it is part of.
-MString melQuoted(const MString& text) {
-    std::string out = "\"";
-    for (const char* c = text.asChar(); *c; ++c) {
-        if (*c == '"' || *c == '\\') out += '\\';
-        if (*c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += *c;
-    }
-    out += '"';
-    return MString(out.c_str());
-}
 
 MString nodeName(const MObject& node) { return MFnDependencyNode(node).name(); }
 
@@ -205,7 +191,7 @@ bool MorvekNode2::InitSculpt() {
     LogStepIfOpen("updateDynMask() \n");
     resetDynMaskAtStart();
     m_restoreBrushMode = 0;
-    MGlobal::executeCommand("updateAE " + melQuoted(name()), false, false);
+    MGlobal::executeCommand("updateAE " + MelQuoted(name()), false, false);
 
     LogStepIfOpen("MorvekSelMessage::RegisterCallbacks() \n");
     MorvekAddSelChangedCbk();
@@ -397,7 +383,7 @@ void MorvekNode2::FinishSculpt(bool apply) {
         *MtlSetRef() = nullptr;
         ReloadDiffuseTextures(thisMObject());
     }
-    MGlobal::executeCommandOnIdle("updateAE " + melQuoted(name()), false);
+    MGlobal::executeCommandOnIdle("updateAE " + MelQuoted(name()), false);
     MorvekRemoveSelChangedCbk();
 
     // The meshes of the sculpt are selected again through the selection itself: their names

@@ -23,6 +23,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/NodeFinders.h"
 #include "reze/binding/MKMorphControl2.h"
@@ -33,6 +34,7 @@
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
 using DorvantaSDK::LogStepIfOpen;
+using morvekcodes::runMel;
 
 namespace {
 
@@ -40,8 +42,6 @@ const char* const kNoSuchTargetDot = "MorvekNode2: there is no target with such 
 const char* const kNoSuchTargetNl = "MorvekNode2: there is no target with such index\n";
 const char* const kNullTargetNl = "MorvekNode2: null target\n";
 const char* const kNullTargetDot = "MorvekNode2: null target.";
-
-void runQuiet(const char* mel) { MGlobal::executeCommand(mel, false, false); }
 
 // The active track when it is a phoneme track, else null.
 KMorphControl2* activePhonemeTrack(KControlCollection* tracks) {
@@ -214,7 +214,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
             if (!t->HasColorDeltas() && deltaMesh) t->SetZeroColors(finest);
             if (!hadDeltas) t->RebuildSwatch(world);
         }
-        runQuiet("MorvekUpdateSwatches");
+        runMel("MorvekUpdateSwatches");
         if (composite) {
             for (int k = 0; k < GetFollowerCount(); ++k) {
                 MObject follower;
@@ -293,7 +293,7 @@ void MorvekNode2::AddTargetKey(MorvekCodeCall&) {
             MGlobal::displayWarning("Morvek: Can not create keyframe for an empty target.");
             return;
         }
-        runQuiet("setToolTo selectSuperContext");
+        runMel("setToolTo selectSuperContext");
         const float p = plugFloat(aParam1);
         const MTime T(p);
 
@@ -311,7 +311,7 @@ void MorvekNode2::AddTargetKey(MorvekCodeCall&) {
                 delete track;
                 MGlobal::displayWarning("MorvekNode2: can not add animation tracks.");
             }
-            runQuiet("MorvekUpdateTrackList");
+            runMel("MorvekUpdateTrackList");
         }
         KMorphControl2* active = tracks->GetActiveControl();
         if (!active) {
@@ -388,7 +388,7 @@ void MorvekNode2::WriteTargetSwatch(MorvekCodeCall&) {
     MKMorphTarget* t = hostTarget(*this, i, true);
     if (!t) return;
     t->WriteMarkedSwatch(true, 0, 0);
-    runQuiet("MorvekUpdateSwatches");
+    runMel("MorvekUpdateSwatches");
 }
 
 void MorvekNode2::GetTargetFlag(MorvekCodeCall&) {
@@ -415,7 +415,7 @@ void MorvekNode2::ImportTarget(MorvekCodeCall&) {
     const MMatrix world = swatchMatrix(true);
     t->SetSwatchRendered(false);
     t->UpdateSwatch(world);
-    runQuiet("MorvekUpdateSwatches");
+    runMel("MorvekUpdateSwatches");
 }
 
 void MorvekNode2::ImportTargetFromObj(MorvekCodeCall&) {

@@ -1,4 +1,5 @@
 #include "reze/binding/MKProgressCallback.h"
+#include "reze/binding/MelQuoted.h"
 
 #include <string>
 
@@ -14,22 +15,6 @@ const char* const kOpenWindow =
     "-status \"  Progress: 0%\"\t     -isInterruptable false;";
 
 void Run(const MString& mel) { MGlobal::executeCommand(mel, false, false); }
-
-// The text inside a MEL string literal: backslashes and quotes escaped, so
-// that a status text cannot end the literal.
-std::string MelQuoted(const std::string& text)
-{
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        if (c == '\n') {
-            out += "\\n";
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
 
 }  // namespace
 
