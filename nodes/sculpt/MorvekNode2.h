@@ -471,6 +471,9 @@ public:
     void SelectNone(MorvekCodeCall& call);
     void ExpandSelection(MorvekCodeCall& call);
     void ReduceSelection(MorvekCodeCall& call);
+    void HideSelected(MorvekCodeCall& call);
+    void ShowHidden(MorvekCodeCall& call);
+    void InvertHidden(MorvekCodeCall& call);
     static void addMeshCodes(CodeOp* table);
     // The face selection grown (shrunk) by one ring, the followers' with it in a multi-mesh sculpt.
     void expandSelection();
