@@ -609,6 +609,11 @@ public:
     MKMaterialSet* createMtlSet(bool updateGlMaps, bool offWhenEmpty);
     // Writes the painted textures of the node's set; false when a save failed.
     bool saveTextures();
+    // The material ids re-read from the shading and a new set stored as the engine's; without one
+    // the ids go back to none.
+    void storeNewMtlSet();
+    // Lets go of the set's texture display before the set is deleted.
+    void releaseMtlTextures();
     // The pose parts painted into the vertex colours, and taken away (MorvekNode2PartsHighlight.cpp).
     int updatePartsHiglight();
     void hidePartsHighlight();

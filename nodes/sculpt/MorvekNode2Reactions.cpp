@@ -332,6 +332,7 @@ void MorvekNode2::reactToDisplaySetting(const MString& name) {
 void MorvekNode2::reactToShowTextures() {
     if (!plugBool(aShowTextures)) {
         if (KMaterialSet* set = GetMtlSet()) {
+            releaseMtlTextures();
             delete set;
             *MtlSetRef() = nullptr;
         }
@@ -346,11 +347,7 @@ void MorvekNode2::reactToShowTextures() {
             displayLevel = delta->GetMesh()->GetLevelCount();
             m_forceUpdate = 0;
         }
-        if (!GetMtlSet()) {
-            auto* hostObject = dynamic_cast<MKMeshObject*>(object);
-            if (hostObject) hostObject->UpdateMtlIds(thisMObject());
-            *MtlSetRef() = createMtlSet(true, true);
-        }
+        if (!GetMtlSet()) storeNewMtlSet();
     }
     if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) cache->SetMtlSet(GetMtlSet());
 }
