@@ -97,3 +97,16 @@ TEST_F(CurveKeys, GroupKeysCarryThePackedPadPoint) {
     EXPECT_EQ(curve.value(0), morvekcodes::packPadPoint(0.25f, -0.5f));
     n->GetGroupControl(k)->Clear();   // a control deletes its keys only when cleared
 }
+
+// A user's scene: the first evaluation of a node under a tweaked mesh bakes the tweak once.
+TEST_F(Registered, TheFirstEvaluationBakesTheTweaks) {
+    run("polyPlane -n p -sx 2 -sy 2; createNode tweak -n tw");
+    run("connectAttr pShape.outMesh tw.input[0].inputGeometry; setAttr tw.vlist[0].vertex[4] 0 0.5 0");
+    MorvekNode2& n = node("n");
+    run("connectAttr tw.outputGeometry[0] n.inputGeom; createNode mesh -n outShape");
+    run("connectAttr n.outputGeom outShape.inMesh; getAttr outShape.vt[4]");
+    EXPECT_EQ(run("getAttr tw.vlist[0].vertex[4].yVertex"), "0");
+    ASSERT_TRUE(n.GetDeltaMesh());
+    const KPoint3 d = n.GetDeltaMesh()->GetGlobalVert(4);
+    EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 0.5f, 1e-4f);
+}
