@@ -31,6 +31,7 @@
 #include "maps/core/KMeshNormals.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/NodeFinders.h"
+#include "reze/binding/MKTargetSwatch.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
@@ -378,28 +379,8 @@ void MorvekNode2::drawPreview(MImage& image, const MString& backEnd, const MMatr
     }
     MColor clear;
     MHWShaderSwatchGenerator::getSwatchBackgroundColor(clear);
-    glClearColor(clear.r, clear.g, clear.b, clear.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_1D);
-    glDisable(GL_TEXTURE_2D);
-    glMatrixMode(GL_MODELVIEW);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    if (positions) {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, positions);
-    }
-    if (!colors.empty()) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(3, GL_FLOAT, 0, colors.data());
-    }
-    if (positions && normals && indices && indexCount > 0)
-        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, indices);
-    glPopClientAttrib();
+    MKTargetSwatch::DrawTriangles(clear, positions, nullptr, colors.empty() ? nullptr : colors.data(),
+                                  normals ? indices : nullptr, indexCount);
     renderer->readSwatchContextPixels(backEnd, image);
     unsigned int w2 = 0, h2 = 0;
     image.getSize(w2, h2);
