@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <reze/MImage.h>
+#include "core/engine/KMeshObject.h"
 #include "nodes/sculpt/tests/PlaneNodeFixture.h"
 
 using namespace sculpttest;
@@ -70,6 +71,25 @@ TEST_F(Displacement, DirectionKinds) {
     run("setAttr n.dipImpDirKind 0");
     send(129);
     for (const KPoint3& p : delta()) EXPECT_EQ(length(p), 0.0f);
+}
+
+// With a face selection only the selected vertices take the import; the others keep their delta.
+TEST_F(Displacement, OnlySelectedVerticesTakeTheImport) {
+    DorvantaSDK::KMeshObject* object = n->GetMeshObject();
+    object->SetFaceSelected(0, 1, true);
+    object->UpdateHasSelection();
+    ASSERT_TRUE(object->HasSelection());
+    useImage(grey("black.png", 0));
+    send(129);
+    const std::vector<KPoint3> d = delta();
+    int moved = 0;
+    for (size_t i = 0; i < d.size(); ++i) {
+        const bool selected = object->IsVertSelected(static_cast<int>(i));
+        EXPECT_NEAR(length(d[i]), selected ? 0.5f : 0.0f, 1e-4f) << i;
+        moved += selected;
+    }
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, static_cast<int>(d.size()));
 }
 
 // Every setting error and every unreadable image warns and leaves the delta as it was.
