@@ -6,6 +6,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 #include "reze/binding/MKFlexorTarget.h"
+#include "reze/binding/MKJoint.h"
 
 using namespace sculpttest;
 using reze::testing::Line;
@@ -91,4 +92,23 @@ TEST_F(NeutralRebuild, NoNeutral) {
     *n->NeutralTargetRef() = neutral;
     EXPECT_TRUE(s.saw(Line::kError, "MorvekNode2: null target."));
     EXPECT_FALSE(s.saw(Line::kMel, "MorvekUpdateNeutral"));
+}
+
+// The NEUTRAL's joints follow the skin upstream; without one they stay as they were.
+TEST_F(NeutralRebuild, TheJointsFollowTheSkin) {
+    DorvantaSDK::KMorphTarget* neutral = n->GetNeutralTarget();
+    neutral->DeleteJoints();
+    neutral->Joints().push_back(new MKJoint());
+    neutral->Joints().back()->SetName("kept");
+    run("setAttr n.param0 1");
+    n->updateNeutralFromInput();
+    ASSERT_EQ(neutral->Joints().size(), 1u);
+    EXPECT_STREQ(neutral->Joints()[0]->GetName(), "kept");
+
+    run("createNode skinCluster -n skin; createNode joint -n hip; createNode joint -n knee");
+    run("connectAttr hip.worldMatrix[0] skin.matrix[0]; connectAttr knee.worldMatrix[0] skin.matrix[1]");
+    run("connectAttr planeShape.outMesh skin.input[0].inputGeometry; connectAttr skin.outputGeometry[0] n.inputGeom");
+    n->updateNeutralFromInput();
+    ASSERT_EQ(n->GetNeutralTarget()->Joints().size(), 2u);
+    EXPECT_STRNE(n->GetNeutralTarget()->Joints()[0]->GetName(), "kept");
 }
