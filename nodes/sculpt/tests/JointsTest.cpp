@@ -4,7 +4,10 @@
 #include <reze/MAnimControl.h>
 #include <reze/MFnDependencyNode.h>
 #include "core/morph/KFlexorTarget.h"
+#include "core/morph/KControlCollection.h"
 #include "core/morph/KJoint.h"
+#include "core/morph/KMorphControl2.h"
+#include "reze/binding/MorvekControlCollection.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 
 using namespace sculpttest;
@@ -113,4 +116,29 @@ TEST_F(SkinJoints, TargetRecordsGoToTheirNamesakes) {
         n->setFlexorRestVerts(i);
         EXPECT_TRUE(s.saw(Line::kError, "MorvekNode2: there is no flexor target with such index.")) << i;
     }
+}
+
+// A phoneme track that poses joints: keying (code 11) or loading (code 10) a target puts its joint
+// records on the scene joints.
+TEST_F(SkinJoints, PosingTracksPoseTheTargetsJoints) {
+    if (!n->getControlCollection()) *n->ControlsRef() = new MorvekControlCollection(n);
+    DorvantaSDK::KControlCollection* tracks = n->getControlCollection();
+    DorvantaSDK::KMorphControl2* track = tracks->CreateControl();
+    track->SetType(DorvantaSDK::eTrackPhonemes);
+    tracks->AddControl(track);
+    tracks->Activate(0);
+    track->SetJointFlag(true);
+    DorvantaSDK::KMorphTarget* two = n->GetTarget(2);
+    two->ResetDeltaStore(9);
+    two->AppendDelta(1, KPoint3(0.25f, 0, 0));
+    ASSERT_TRUE(n->checkJointNames(two));
+    two->Joints()[1]->rotate = KPoint3(0.5f, 0, 0);
+
+    run("setAttr n.param0 2; setAttr n.param1 1");
+    code("n", 11);
+    EXPECT_NEAR(rotate("j1", 0), 0.5, 1e-6);
+
+    run("setAttr j1.rotateX 0");
+    code("n", 10);
+    EXPECT_NEAR(rotate("j1", 0), 0.5, 1e-6);
 }
