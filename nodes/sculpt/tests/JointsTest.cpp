@@ -8,6 +8,7 @@
 #include "core/morph/KJoint.h"
 #include "core/morph/KMorphControl2.h"
 #include "reze/binding/MorvekControlCollection.h"
+#include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 
 using namespace sculpttest;
@@ -141,4 +142,19 @@ TEST_F(SkinJoints, PosingTracksPoseTheTargetsJoints) {
     run("setAttr j1.rotateX 0");
     code("n", 10);
     EXPECT_NEAR(rotate("j1", 0), 0.5, 1e-6);
+}
+
+// While the group recorder records a group, a time change poses the joints from that group.
+TEST_F(SkinJoints, TheRecordedGroupPosesTheJoints) {
+    groupJointsOn();
+    MorvekGroupRecorder& recorder = GetGroupRecorder();
+    recorder.recording = true;
+    recorder.group = nullptr;
+    run("setAttr n.inTime 2");
+    EXPECT_EQ(rotate("j0", 0), 0.0);   // no group: nothing to pose from
+
+    recorder.group = n->GetMorphGroup(0);
+    run("setAttr n.inTime 3");
+    recorder = MorvekGroupRecorder();
+    EXPECT_NEAR(rotate("j0", 0), 0.1, 1e-6);
 }
