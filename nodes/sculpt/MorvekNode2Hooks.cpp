@@ -1,5 +1,5 @@
 // The engine hooks and host engine operations that the node supplies. Those whose work belongs to
-// the node's display, colour, pose-skin, multi-mesh and tweak operations do nothing here, as
+// the node's display, colour, pose-skin and multi-mesh operations do nothing here, as
 // those operations are not part of the module yet, and report through their result that nothing
 // was made or done, which every engine caller handles.
 #include "nodes/sculpt/MorvekNode2.h"
@@ -22,28 +22,7 @@ DorvantaSDK::KProgressCallback* MorvekNode2::createProgressCallback() { return n
 void MorvekNode2::getNodeObject(MObject& out) { out = thisMObject(); }
 DorvantaSDK::KGroupControl* MorvekNode2::createGroupControl() { return new MKGroupControl(this); }
 
-// Any non-zero offset of a tweak node upstream of the node.
-bool MorvekNode2::HasUpstreamTweaks() {
-    MObjectArray tweaks;
-    EnumTweaks(thisMObject(), tweaks);
-    for (unsigned int t = 0; t < tweaks.length(); ++t) {
-        MPlug lists = MFnDependencyNode(tweaks[t]).findPlug("vlist");
-        for (unsigned int l = 0; l < lists.numElements(); ++l) {
-            MPlug vertices = lists.elementByPhysicalIndex(l).child(0);
-            for (unsigned int v = 0; v < vertices.numElements(); ++v) {
-                MPlug offset = vertices.elementByPhysicalIndex(v);
-                for (unsigned int c = 0; c < 3; ++c) {
-                    float value = 0.0f;
-                    if (offset.child(c).getValue(value) && value != 0.0f) return true;
-                }
-            }
-        }
-    }
-    return false;
-}
-
-// Moving tweak offsets into the sculpt and composing the follower meshes belong to the node's tweak
-// and multi-mesh operations, which are not part of the module yet: nothing is moved or composed.
-bool MorvekNode2::BakeUpstreamTweaks() { return false; }
+// Composing the follower meshes belongs to the node's multi-mesh operations, which are not part of
+// the module yet: nothing is composed.
 void MorvekNode2::updateCompositeObject() {}
 void MorvekNode2::updateCompositeDelta(int) {}

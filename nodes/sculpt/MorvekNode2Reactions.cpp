@@ -30,6 +30,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KPatternCollection.h"
 #include "maps/reze/MKMaterialSet.h"
+#include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/DependencyWalk.h"
@@ -276,6 +277,10 @@ void MorvekNode2::reactToTime(MPlugArray& affected) {
             runMel("setToolTo selectSuperContext");
         }
     }
+    // The skin joints follow the animation at the current time, or the group being recorded.
+    const MorvekGroupRecorder& recorder = GetGroupRecorder();
+    if (!recorder.recording) animateJoints(MAnimControl::currentTime());
+    else if (recorder.group) animateGroupJoints(recorder.group, recorder.x, recorder.y);
     resetUnkeyedMixTracks();
     displayCachesStale = true;
 }
