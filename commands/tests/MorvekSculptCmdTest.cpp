@@ -1,6 +1,7 @@
 // MorvekSculpt: the MEL batch of each mode; the full set-up on one mesh, on several meshes (the
 // levels check, the lead and its followers) and on a mesh without a node; the mode switch with the
 // sculpt tool current; the refusals. The sculpt tool and the main node command are stand-ins.
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "commands/StartSelection.h"
@@ -256,6 +257,45 @@ TEST_F(SculptCmd, NamesAreQuotedInTheMelItRuns) {
     EXPECT_EQ(run("objExists injected"), "0");
     EXPECT_EQ(run("objExists injected2"), "0");
     EXPECT_EQ(run("MorvekFollow -q -parent \"nb; createNode transform -n injected\""), "na");
+}
+
+}  // namespace
+
+namespace {
+
+// Without the tool's context command (as in a module that lacks the sculpt tool), the instance
+// cannot be made and the batch keeps the property window alone. The painting modes show the
+// painted textures again on the nodes that show them.
+struct SculptCmdWithoutTool : Recorded {
+    void SetUp() override {
+        Recorded::SetUp();
+        run("createNode transform -n a; createNode mesh -n aShape -p a; createNode MorvekND -n na;"
+            "connectAttr na.outputGeom aShape.inMesh; select -r a");
+    }
+    std::vector<ProtocolWrite> shown() {
+        std::vector<ProtocolWrite> out;
+        for (const ProtocolWrite& w : writesOf("na"))
+            if (w.trigger == "shtx") out.push_back(w);
+        return out;
+    }
+};
+
+TEST_F(SculptCmdWithoutTool, OnlyThePropertyWindowRunsAndPaintModesRefreshTextures) {
+    s.clearJournal();
+    run("MorvekSculpt -mode 3");
+    const std::vector<std::string> mel = s.lines(Line::kMel);
+    EXPECT_NE(std::find(mel.begin(), mel.end(), "toolPropertyWindow;"), mel.end());
+    EXPECT_TRUE(shown().empty());   // "showTextures" is off
+
+    run("setAttr na.showTextures 1");
+    for (const char* mode : {"1", "2", "3"}) {
+        SCOPED_TRACE(mode);
+        ProtocolNode::writes.clear();
+        run(std::string("MorvekSculpt -mode ") + mode);
+        const bool painting = std::string(mode) != "1";
+        EXPECT_EQ(shown(), painting ? (std::vector<ProtocolWrite>{{"na", -1, "shtx", 0, 0}, {"na", -1, "shtx", 1, 0}})
+                                    : std::vector<ProtocolWrite>{});
+    }
 }
 
 }  // namespace

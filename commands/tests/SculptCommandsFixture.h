@@ -127,12 +127,13 @@ inline std::ostream& operator<<(std::ostream& os, const ProtocolWrite& w) {
     return os << w.node << ":" << w.code << "/" << w.trigger << "=" << w.value;
 }
 
-// A node of the sculpt node's type id with its protocol and multi-mesh plugs; it answers the
+// A node of the sculpt node's type id with its protocol and multi-mesh plugs and an output that a
+// mesh can take (never computed); it answers the
 // level and count questions from its own settings ("levels", "activeLevel", "targets",
 // "mixTargets", "groups") and counts the additions up.
 struct ProtocolNode : MPxNode {
     static std::vector<ProtocolWrite> writes;
-    static MObject commnad, execute, execute0, param0, param2, lead, followers, multiSculpt, showTextures;
+    static MObject commnad, execute, execute0, param0, param2, lead, followers, multiSculpt, showTextures, outputGeom;
     static MObject levels, activeLevel, targets, mixTargets, groups;
 
     static void* creator() { return new ProtocolNode; }
@@ -148,13 +149,15 @@ struct ProtocolNode : MPxNode {
         followers = n.create("followers", "fo", MFnNumericData::kLong, 0);
         multiSculpt = n.create("multiSculpt", "ms", MFnNumericData::kBoolean, 0);
         showTextures = n.create("showTextures", "shtx", MFnNumericData::kBoolean, 0);
+        outputGeom = t.create("outputGeom", "og", MFnData::kMesh);
+        t.setWritable(false);
         levels = n.create("levels", "lvs", MFnNumericData::kLong, 1);
         activeLevel = n.create("activeLevel", "alv", MFnNumericData::kLong, 0);
         targets = n.create("targets", "tgs", MFnNumericData::kLong, 0);
         mixTargets = n.create("mixTargets", "mxs", MFnNumericData::kLong, 0);
         groups = n.create("groups", "grs", MFnNumericData::kLong, 0);
         for (MObject* a : {&commnad, &execute, &execute0, &param0, &param2, &lead, &followers, &multiSculpt,
-                           &showTextures, &levels, &activeLevel, &targets, &mixTargets, &groups}) {
+                           &showTextures, &outputGeom, &levels, &activeLevel, &targets, &mixTargets, &groups}) {
             MStatus st = addAttribute(*a);
             if (!st) return st;
         }
@@ -185,7 +188,7 @@ struct ProtocolNode : MPxNode {
 inline std::vector<ProtocolWrite> ProtocolNode::writes;
 inline MObject ProtocolNode::commnad, ProtocolNode::execute, ProtocolNode::execute0, ProtocolNode::param0,
     ProtocolNode::param2, ProtocolNode::lead, ProtocolNode::followers, ProtocolNode::multiSculpt,
-    ProtocolNode::showTextures, ProtocolNode::levels, ProtocolNode::activeLevel, ProtocolNode::targets,
+    ProtocolNode::showTextures, ProtocolNode::outputGeom, ProtocolNode::levels, ProtocolNode::activeLevel, ProtocolNode::targets,
     ProtocolNode::mixTargets, ProtocolNode::groups;
 
 // ----------------------------------------------------------------------------- the sessions
