@@ -3,6 +3,7 @@
 
 #include <reze/MFnPlugin.h>
 #include <reze/MTypeId.h>
+#include "commands/MorvekRenderCmd.h"
 #include "display/reze/MorvekRefImageCallback.h"
 #include "display/reze/MorvekStencilCallback.h"
 #include "display/reze/MorvekSurfaceCallback.h"
@@ -84,7 +85,7 @@ const MorvekRegistrationRow kRows[] = {
     /* 35 */ command("MorvekScrub", nullptr, nullptr, "register Scrub Command"),
     /* 36 */ command("MorvekStroke", nullptr, nullptr, "register Stroke Command"),
     /* 37 */ command("MorvekSubdivs", nullptr, nullptr, "register MorvekSubdivs Command"),
-    /* 38 */ command("MorvekRender", nullptr, nullptr, "register MorvekRender Command"),
+    /* 38 */ command("MorvekRender", MorvekRenderCmd::creator, MorvekRenderCmd::newSyntax, "register MorvekRender Command"),
     /* 39 */ command("MorvekPose", nullptr, nullptr, "register MorvekPose Command"),
     /* 40 */ command("MorvekFlexor", nullptr, nullptr, "register MorvekFlexor Command"),
     /* 41 */ command("MorvekBlendShape", nullptr, nullptr, "register MorvekBlendShape Command"),

@@ -18,6 +18,7 @@
 #include "core/morph/KPosePartsCollection.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNodeServices.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/MorvekBlindData.h"
 #include "plugin/MorvekVersion.h"
@@ -244,6 +245,7 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
     m_rebuildInput = true;
     fillEmptyModeArrays();
     LogStepIfOpen("IO: data restored\n");
+    CallAddRenderGlobalsHooks();
 }
 
 void MorvekNode2::fillEmptyModeArrays() {
