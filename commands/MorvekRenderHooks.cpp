@@ -3,6 +3,7 @@
 #include <string>
 #include <reze/MDGMessage.h>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MFnTypedAttribute.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlug.h>
 #include <reze/MSceneMessage.h>
@@ -49,9 +50,20 @@ bool hasEntry(const std::string& text, const std::string& entry) {
     }
 }
 
+// A string attribute that was never set reads as empty text; a value that is no text at all is
+// replaced by the fallback.
+bool readHookText(const MPlug& plug, MString& text) {
+    if (plug.getValue(text)) return true;
+    MStatus st;
+    MFnTypedAttribute attribute(plug.attribute(), &st);
+    if (!st || attribute.attrType() != MFnData::kString) return false;
+    text = "";
+    return true;
+}
+
 void addHook(MPlug plug, const GlobalsHook& hook) {
     MString current;
-    if (!plug.getValue(current)) {
+    if (!readHookText(plug, current)) {
         plug.setValue(MString(hook.fallback));
         return;
     }

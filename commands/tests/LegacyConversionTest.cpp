@@ -99,7 +99,8 @@ TEST_F(Conversion, OpenConvertsEveryLegacyNode) {
     run("file -open \"" + path("legacy.rza") + "\"");
     EXPECT_EQ(LegacyStandIn::log, (Log{"old:26", "old2:26", "old:29", "old2:29"}));
     EXPECT_EQ(CodeProbe::log, (Log{"n_p:29/1"}));
-    EXPECT_EQ(invalidations(), before + 1);
+    // Once by the open itself, once by each node-file import.
+    EXPECT_EQ(invalidations(), before + 3);
     EXPECT_TRUE(obj("old").isNull());
     EXPECT_TRUE(obj("old2").isNull());
     EXPECT_EQ(readFile(tmp + "conversion.mvk"), LegacyStandIn::exportBytes);

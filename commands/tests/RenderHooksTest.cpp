@@ -3,6 +3,7 @@
 // material hook on new "groupParts" nodes.
 #include <string>
 #include <vector>
+#include <reze/MFnMesh.h>
 #include "commands/MorvekRenderHooks.h"
 #include "commands/tests/SceneHooksFixture.h"
 
@@ -116,4 +117,32 @@ TEST_F(RenderHooks, GroupPartsRehashFollowsThePreference) {
     EXPECT_EQ(run("rehashed"), "");   // queued, not run at once
     s.pump();
     EXPECT_EQ(run("rehashed"), "n;");
+}
+
+// Interactively the node puts out its render level; between the pre-render and the post-render
+// hook a node with "forceRenderTopLevel" on puts out its top level instead.
+TEST(RenderLevel, PreAndPostRenderSwitchToTheTopLevelAndBack) {
+    shelltest::Environment env;
+    reze::testing::HostSession::Options options;
+    options.interactive = true;
+    reze::testing::HostSession s(options);
+    ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+    auto run = [&](const std::string& mel) { EXPECT_TRUE(s.mel(mel)) << mel << "\n" << s.lastError(); };
+    run("global proc MorvekUpdateSubdivLevelsList() {}");
+    run("polyCube -n box; createNode MorvekND -n n; createNode mesh -n outShape;"
+        "connectAttr boxShape.outMesh n.inputGeom; connectAttr n.outputGeom outShape.inMesh;"
+        "connectAttr time1.outTime n.inTime");
+    auto vertices = [] {
+        MObject mesh = MFnDependencyNode(obj("outShape")).findPlug("outMesh").asMObject();
+        return MFnMesh(mesh).numVertices();
+    };
+    const int base = vertices();
+    for (int i = 0; i < 3; ++i) run("setAttr n.commnad 97; setAttr n.execute0 99");
+    const int viewport = vertices();
+    run("MorvekRender -prr");
+    const int top = vertices();
+    run("MorvekRender -por");
+    EXPECT_EQ(viewport, base);
+    EXPECT_GT(top, base);
+    EXPECT_EQ(vertices(), viewport);
 }

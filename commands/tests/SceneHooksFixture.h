@@ -50,8 +50,9 @@ struct CodeProbe : MPxNode {
         return addAttribute(trigger);
     }
     MStatus setDependentsDirty(const MPlug& plug, MPlugArray&) override {
-        if (plug.attribute() == trigger) {
-            MFnDependencyNode fn(thisMObject());
+        MFnDependencyNode fn(thisMObject());
+        // A trigger still at 0 is a connection being made, not an operation.
+        if (plug.attribute() == trigger && fn.findPlug("trigger").asInt() != 0) {
             log.push_back(std::string(fn.name().asChar()) + ":" + std::to_string(fn.findPlug("code").asInt()) + "/" +
                           std::to_string(fn.findPlug("trigger").asInt()));
         }
