@@ -3,6 +3,7 @@
 // material hook on new "groupParts" nodes.
 #include <string>
 #include <vector>
+#include <reze/MDGModifier.h>
 #include <reze/MFnMesh.h>
 #include "commands/MorvekRenderHooks.h"
 #include "commands/tests/SceneHooksFixture.h"
@@ -16,6 +17,12 @@ using Log = std::vector<std::string>;
 
 struct RenderHooks : Hooks {
     std::string globals(const char* attr) { return run(std::string("getAttr defaultRenderGlobals.") + attr); }
+    // A new "groupParts" node, made the way a modelling step makes one: the selection stays.
+    void addGroupParts() {
+        MDGModifier m;
+        m.createNode("groupParts");
+        ASSERT_TRUE(m.doIt());
+    }
     void setGlobals(const char* attr, const std::string& value) {
         MFnDependencyNode(obj("defaultRenderGlobals")).findPlug(attr).setValue(MString(value.c_str()));
     }
@@ -107,13 +114,13 @@ TEST_F(RenderHooks, GroupPartsRehashFollowsThePreference) {
         "connectAttr gp.outputGeometry outShape.inMesh; select -r outShape");
     s.pump();
     s.clearJournal();
-    run("createNode groupParts -n gp2");
+    addGroupParts();
     s.pump();
     EXPECT_TRUE(s.saw(Line::kMel, "MorvekGetRehashMtlsPref"));
     EXPECT_EQ(run("rehashed"), "");
 
     run("global proc int MorvekGetRehashMtlsPref() { return 1; }");
-    run("createNode groupParts -n gp3");
+    addGroupParts();
     EXPECT_EQ(run("rehashed"), "");   // queued, not run at once
     s.pump();
     EXPECT_EQ(run("rehashed"), "n;");
