@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include <reze/MDGMessage.h>
+#include <reze/MDGModifier.h>
 #include <reze/MFnAnimCurve.h>
 #include "commands/ReplaceByND.h"
 #include "commands/tests/SceneHooksFixture.h"
@@ -31,6 +33,16 @@ std::vector<Key> keysOf(const MObject& curve) {
     for (unsigned int i = 0; i < fn.numKeys(); ++i)
         keys.push_back({fn.time(i).value(), fn.value(i), (int)fn.inTangentType(i), (int)fn.outTangentType(i)});
     return keys;
+}
+
+// Puts a probe on the protocol plugs of a sculpt node as it is made.
+void probeNewNode(MObject& node, void*) {
+    MDGModifier m;
+    MObject probe = m.createNode("codeProbe");
+    MFnDependencyNode fn(node), pf(probe);
+    m.connect(fn.findPlug("commnad"), pf.findPlug("code"));
+    m.connect(fn.findPlug("execute"), pf.findPlug("trigger"));
+    m.doIt();
 }
 
 struct Conversion : Hooks {
@@ -96,9 +108,14 @@ TEST_F(Conversion, OpenConvertsEveryLegacyNode) {
     LegacyStandIn::log.clear();
     s.clearJournal();
     const int before = invalidations();
+    // Every sculpt node made from here on gets a probe of its own.
+    MCallbackId id = MDGMessage::addNodeAddedCallback(probeNewNode, "MorvekND");
     run("file -open \"" + path("legacy.rza") + "\"");
+    MMessage::removeCallback(id);
     EXPECT_EQ(LegacyStandIn::log, (Log{"old:26", "old2:26", "old:29", "old2:29"}));
-    EXPECT_EQ(CodeProbe::log, (Log{"n_p:29/1"}));
+    // "n", made again by the open, has two probes (its own and one from the callback); both hear
+    // its restore. Each new node is sent its import alone through "execute", and no restore.
+    EXPECT_EQ(CodeProbe::log, (Log{"codeProbe1:29/1", "n_p:29/1", "codeProbe2:31/888", "codeProbe3:31/888"}));
     // Once by the open itself, once by each node-file import.
     EXPECT_EQ(invalidations(), before + 3);
     EXPECT_TRUE(obj("old").isNull());
@@ -110,6 +127,7 @@ TEST_F(Conversion, OpenConvertsEveryLegacyNode) {
     std::vector<std::string> nodes = sculptNodes();
     ASSERT_EQ(nodes.size(), 3u);
     EXPECT_EQ(nodes[0], "n");
+
     for (const std::string& old : {std::string("old"), std::string("old2")}) {
         const std::string nd = source(old + "Out", "inMesh").substr(0, source(old + "Out", "inMesh").find('.'));
         ASSERT_FALSE(nd.empty()) << old;
