@@ -7,6 +7,7 @@
 #include <reze/MFnMesh.h>
 #include "commands/MorvekRenderHooks.h"
 #include "commands/tests/SceneHooksFixture.h"
+#include "testing/ViewEvents.h"
 
 using namespace hookstest;
 using reze::testing::Line;
@@ -104,6 +105,18 @@ TEST_F(RenderHooks, FirstEvaluationAddsTheHooksThatARenderRuns) {
     run("render -x 32 -y 24 -f \"" + path("hooks_render.png") + "\"");
     EXPECT_EQ(CodeProbe::log,
               (Log{"n_p:113/100", "n_p:113/100", "n_p:251/100", "n_p:114/200", "n_p:114/200"}));
+}
+
+// A mouse press outside a sculpt session puts back the hooks that were taken out of the render
+// globals.
+TEST_F(RenderHooks, MousePressPutsBackRemovedHooks) {
+    run("polyCube -n box; createNode mesh -n outShape; createNode MorvekND -n n;"
+        "connectAttr boxShape.outMesh n.inputGeom; connectAttr n.outputGeom outShape.inMesh");
+    MFnDependencyNode(obj("outShape")).findPlug("outMesh").asMObject();   // installs the node's watcher
+    setGlobals("preMel", "");
+    ASSERT_TRUE(reze::testing::sendMouse(reze::testing::Mouse::Press, 10, 10));
+    reze::testing::sendMouse(reze::testing::Mouse::Release, 10, 10);
+    EXPECT_EQ(globals("preMel"), "MorvekRender -preRender;");
 }
 
 // A new "groupParts" node reads the preferences again; with the rehash preference off nothing

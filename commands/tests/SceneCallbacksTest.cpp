@@ -76,6 +76,16 @@ TEST_F(SceneCallbacks, OpenRestoresAndPlugsThePreDeformationInput) {
     EXPECT_EQ(melStarting("currentTime"), (Log{"currentTime 1", "currentTime 0"}));
 }
 
+// The restore of an opened sculpt node puts back render hooks that the scene lacks.
+TEST_F(SceneCallbacks, RestoreAddsTheRenderHooks) {
+    boxScene();
+    MFnDependencyNode(obj("outShape")).findPlug("outMesh").asMObject();
+    run("setAttr -type \"string\" defaultRenderGlobals.preMel \"print 1\"");
+    const std::string file = save("hooked.rza");
+    run("file -new -force; file -open \"" + file + "\"");
+    EXPECT_EQ(run("getAttr defaultRenderGlobals.preMel"), "print 1;MorvekRender -preRender;");
+}
+
 // With a skin cluster upstream, the pre-deformation input comes from its first output.
 TEST_F(SceneCallbacks, OpenPlugsThePreDeformationInputFromTheSkinCluster) {
     run("polyCube -n box; createNode skinCluster -n skin; createNode mesh -n outShape");
