@@ -7,7 +7,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MTransformationMatrix.h>
 
-int CopyKeys(const MObject& source, const MObject& destination) {
+int CopyKeys(const MObject& source, const MObject& destination, const char* addFailure) {
     MStatus st;
     MFnAnimCurve src(source, &st);
     if (!st) {
@@ -24,7 +24,7 @@ int CopyKeys(const MObject& source, const MObject& destination) {
     for (unsigned int i = 0; i < count; ++i) {
         dst.addKey(src.time(i), src.value(i), src.inTangentType(i), src.outTangentType(i), nullptr, &st);
         if (st) ++copied;
-        else MGlobal::displayError("Morvek: CopyKeys, can not add key.");
+        else MGlobal::displayError(addFailure);
     }
     return copied;
 }

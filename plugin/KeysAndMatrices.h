@@ -7,7 +7,9 @@
 
 // Adds each key of the source curve (time, value, in and out tangent types) to the destination,
 // keeping the destination's own keys; the number of keys added, 0 when a curve cannot be attached.
-int CopyKeys(const MObject& source, const MObject& destination);
+// A key the destination refuses is reported with `addFailure` and the copy goes on.
+int CopyKeys(const MObject& source, const MObject& destination,
+             const char* addFailure = "Morvek: CopyKeys, can not add key.");
 
 // Appends the node's local matrix when it is a transform, then those of its transform ancestors
 // from the nearest upward; stops, after an error line, at the first problem.

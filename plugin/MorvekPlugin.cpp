@@ -2,7 +2,10 @@
 #include <reze/MFnPlugin.h>
 #include <reze/MGlobal.h>
 #include <reze/MObject.h>
+#include "commands/MorvekRenderHooks.h"
+#include "commands/MorvekSceneCallbacks.h"
 #include "display/reze/GLFunctions.h"
+#include "nodes/sculpt/MorvekNodeServices.h"
 #include "plugin/MorvekFiles.h"
 #include "plugin/MorvekRegistration.h"
 #include "plugin/MorvekStartup.h"
@@ -13,12 +16,12 @@
 namespace {
 
 const MorvekStartupSlots kStartup = {
-    nullptr,   // addSceneCallbacks
-    nullptr,   // removeSceneCallbacks
-    nullptr,   // addRenderCallbacks
-    nullptr,   // removeRenderCallbacks
-    nullptr,   // mtlMessage
-    nullptr,   // removeMtlMessage
+    &MorvekAddSceneCallbacks,       // addSceneCallbacks
+    &MorvekRemoveSceneCallbacks,    // removeSceneCallbacks
+    &MorvekAddRenderCallbacks,      // addRenderCallbacks
+    &MorvekRemoveRenderCallbacks,   // removeRenderCallbacks
+    &MorvekMtlMessage,              // mtlMessage
+    &MorvekRemoveMtlMessage,        // removeMtlMessage
     &ReportGLCapabilities,   // reportGLCapabilities
     &ResetGLInitialized,     // clearGLInitialized
     &MKNode::ReadPrefs,   // readPrefs
@@ -36,6 +39,7 @@ REZE_PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
     MFnPlugin plugin(obj, "Brennik Inc.", GetVersionStr(), "Any");
     MStatus st = MorvekRegisterAll(plugin);
     if (!st) return st;
+    MorvekNodeServiceSlots().addRenderGlobalsHooks = &AddRenderGlobalsHooks;
 
     call(kStartup.addSceneCallbacks);
     call(kStartup.addRenderCallbacks);

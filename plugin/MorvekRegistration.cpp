@@ -4,6 +4,7 @@
 #include <reze/MFnPlugin.h>
 #include <reze/MTypeId.h>
 #include "commands/MorvekFollowCmd.h"
+#include "commands/MorvekRenderCmd.h"
 #include "commands/MorvekSculptCmd.h"
 #include "commands/MorvekStrokeCmd.h"
 #include "commands/MorvekSubdivsCmd.h"
@@ -88,7 +89,7 @@ const MorvekRegistrationRow kRows[] = {
     /* 35 */ command("MorvekScrub", nullptr, nullptr, "register Scrub Command"),
     /* 36 */ command("MorvekStroke", MorvekStrokeCmd::creator, nullptr, "register Stroke Command"),
     /* 37 */ command("MorvekSubdivs", MorvekSubdivsCmd::creator, MorvekSubdivsCmd::newSyntax, "register MorvekSubdivs Command"),
-    /* 38 */ command("MorvekRender", nullptr, nullptr, "register MorvekRender Command"),
+    /* 38 */ command("MorvekRender", MorvekRenderCmd::creator, MorvekRenderCmd::newSyntax, "register MorvekRender Command"),
     /* 39 */ command("MorvekPose", nullptr, nullptr, "register MorvekPose Command"),
     /* 40 */ command("MorvekFlexor", nullptr, nullptr, "register MorvekFlexor Command"),
     /* 41 */ command("MorvekBlendShape", nullptr, nullptr, "register MorvekBlendShape Command"),

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <reze/MFnDependencyNode.h>
 #include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNodeServices.h"
 
 namespace {
 // The code that runs no operation, and the change value of the trigger after a scrub.
@@ -20,7 +21,12 @@ KQtMouseUpWatcher2::~KQtMouseUpWatcher2() { m_nodeObject = MObject(); }
 
 bool KQtMouseUpWatcher2::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
-        if (m_node) m_node->m_mouseDown = true;
+        if (m_node) {
+            m_node->m_mouseDown = true;
+            // A press outside a sculpt session and outside a time-slider drag puts back render
+            // hooks that the user may have removed.
+            if (!m_node->IsSculpting() && !m_node->m_scrubbing && !m_node->m_timeScrubbed) CallAddRenderGlobalsHooks();
+        }
     } else if (event->type() == QEvent::MouseButtonRelease && m_node) {
         MorvekNode2& n = *m_node;
         n.m_mouseDown = false;

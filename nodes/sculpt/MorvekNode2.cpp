@@ -13,6 +13,7 @@
 #include "core/foundation/KLog.h"
 #include "display/reze/MKFalloffCache.h"
 #include "nodes/sculpt/KQtMouseUpWatcher2.h"
+#include "nodes/sculpt/MorvekNodeServices.h"
 #include "plugin/MorvekTypeIds.h"
 #include "plugin/MorvekVersion.h"
 #include "reze/binding/MKMeshObject.h"
@@ -99,5 +100,6 @@ void MorvekNode2::Init(MObject& inputMesh, bool restored) {
 
     // The polygon-to-triangles map fills itself only while it is empty.
     if (auto* object = static_cast<MKMeshObject*>(GetMeshObject())) object->StorePoly2Faces(inputMesh);
+    CallAddRenderGlobalsHooks();
     LogStepIfOpen("MorvekNode2::Init() -- done\n");
 }

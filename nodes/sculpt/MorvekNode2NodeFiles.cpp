@@ -20,6 +20,7 @@
 #include "core/morph/KPoseTarget.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "nodes/sculpt/MorvekNodeServices.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/MorvekBlindData.h"
 #include "plugin/MorvekVersion.h"
@@ -150,6 +151,7 @@ void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
     runMel("MorvekInvalidateSwatchFiles");
     // The node name is given as a quoted string, never as MEL text.
     runMel("updateAE " + MelQuoted(MFnDependencyNode(thisMObject()).name()));
+    CallAddRenderGlobalsHooks();
 }
 
 void MorvekNode2::PostLoadRebuild(MorvekCodeCall&) {

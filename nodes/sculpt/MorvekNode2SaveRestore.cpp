@@ -19,6 +19,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "nodes/sculpt/MorvekNodeServices.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/MorvekBlindData.h"
 #include "plugin/MorvekVersion.h"
@@ -257,6 +258,7 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
     m_rebuildInput = true;
     fillEmptyModeArrays();
     LogStepIfOpen("IO: data restored\n");
+    CallAddRenderGlobalsHooks();
 }
 
 void MorvekNode2::fillEmptyModeArrays() {

@@ -398,7 +398,7 @@ void MorvekNode2::FinishSculpt(bool apply) {
     }
 
     LogStepIfOpen("MorvekNode2::FinishSculpt() -- done 1\n");
-    if (MorvekNodeServiceSlots().addRenderGlobalsHooks) MorvekNodeServiceSlots().addRenderGlobalsHooks();
+    CallAddRenderGlobalsHooks();
     m_refreshPending = false;
     m_rebuildInput = true;
 }

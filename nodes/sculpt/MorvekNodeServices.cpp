@@ -4,3 +4,7 @@ MorvekNodeServices& MorvekNodeServiceSlots() {
     static MorvekNodeServices slots{};
     return slots;
 }
+
+void CallAddRenderGlobalsHooks() {
+    if (MorvekNodeServiceSlots().addRenderGlobalsHooks) MorvekNodeServiceSlots().addRenderGlobalsHooks();
+}

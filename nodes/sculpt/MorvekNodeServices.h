@@ -17,3 +17,6 @@ struct MorvekNodeServices {
 };
 
 MorvekNodeServices& MorvekNodeServiceSlots();
+
+// The render-globals service, when a layer has filled its slot.
+void CallAddRenderGlobalsHooks();

@@ -177,6 +177,16 @@ TEST_F(LoadedNode, SaveAndReopenKeepEveryStoredValue) {
         run("file -f -open \"" + path + "\"");
         for (const Row& r : kRows) {
             SCOPED_TRACE(r.longName);
+            // The scene callbacks stamp the version at the save and send the restore after the open.
+            const std::string name = r.longName;
+            if (name == "versionInt" || name == "commnad" || name == "execute") {
+                EXPECT_EQ(run("getAttr n." + name), name == "versionInt" ? "6527" : name == "commnad" ? "29" : "1");
+                continue;
+            }
+            if (name == "versionStr") {
+                EXPECT_EQ(run("getAttr n.versionStr"), "v 6.5.27");
+                continue;
+            }
             if (isNumeric(r.type)) {
                 const std::vector<double> want = numbers(r.stored ? changedValue(r) : std::string());
                 const std::vector<double> got = getAttr(s, valuePlug(r));

@@ -1,0 +1,127 @@
+#include "commands/MorvekSceneCallbacks.h"
+
+#include <reze/MDGModifier.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MPlug.h>
+#include <reze/MSceneMessage.h>
+#include "commands/ReplaceByND.h"
+#include "commands/SceneNodeProtocol.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "nodes/sculpt/MorvekNode2Codes.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/NodeFinders.h"
+
+namespace {
+
+// The legacy node's restore code.
+const int kLegacyRestoreNode = 26;
+
+struct Installed {
+    MSceneMessage::Message message;
+    void (*callback)(void*);
+};
+
+const Installed kCallbacks[] = {
+    {MSceneMessage::kAfterOpen, MorvekPostLoad},     {MSceneMessage::kAfterImport, MorvekPostImport},
+    {MSceneMessage::kAfterReference, MorvekPostLoad}, {MSceneMessage::kBeforeSave, MorvekPreSave},
+    {MSceneMessage::kAfterSave, MorvekPostSave},      {MSceneMessage::kAfterNew, MorvekPostNew},
+};
+constexpr unsigned int kCallbackCount = sizeof kCallbacks / sizeof kCallbacks[0];
+
+MCallbackId g_ids[kCallbackCount] = {};
+
+void connectPreDeformation(const MPlug& source, const MPlug& inputGeomPreDef) {
+    MDGModifier modifier;
+    if (!modifier.connect(source, inputGeomPreDef)) MGlobal::displayError("MorvekNewCmd: can't connect igp");
+    else modifier.doIt();
+}
+
+// An unconnected "inputGeomPreDef" takes the skin cluster's first output or, with no skin
+// cluster, the upstream mesh's first world mesh.
+void replugPreDeformation(const MObject& node) {
+    MStatus st;
+    MPlug preDef = MFnDependencyNode(node).findPlug("inputGeomPreDef", &st);
+    if (!st || preDef.isNull() || preDef.isConnected()) return;
+    MObject skin, mesh;
+    if (FindSkinCluster(node, skin)) {
+        MPlug outputs = MFnDependencyNode(skin).findPlug("outputGeometry", &st);
+        if (!st || outputs.isNull()) {
+            MGlobal::displayInfo("Morvek: can't find skinCluster's ouputGeometry");
+            return;
+        }
+        connectPreDeformation(outputs.elementByLogicalIndex(0), preDef);
+    } else if (FindUpstreamMesh(node, mesh)) {
+        MPlug worldMesh = MFnDependencyNode(mesh).findPlug("worldMesh", &st);
+        if (st && !worldMesh.isNull()) connectPreDeformation(worldMesh.elementByLogicalIndex(0), preDef);
+    }
+}
+
+void queueTimeCommands() {
+    MGlobal::executeCommandOnIdle("currentTime 1", false);
+    MGlobal::executeCommandOnIdle("currentTime 0", false);
+}
+
+void checkNullData(void* clientData, const char* message) {
+    if (clientData) MGlobal::displayInfo(message);
+}
+
+}  // namespace
+
+void MorvekAddSceneCallbacks() {
+    for (unsigned int i = 0; i < kCallbackCount; ++i)
+        g_ids[i] = MSceneMessage::addCallback(kCallbacks[i].message, kCallbacks[i].callback, nullptr);
+}
+
+void MorvekRemoveSceneCallbacks() {
+    for (MCallbackId id : g_ids) MMessage::removeCallback(id);
+}
+
+void MorvekPostLoad(void* clientData) {
+    checkNullData(clientData, "MorvekPostLoad: not null data, while NULL was passed.");
+    const char* commandPlugError = "MorvekPostLoad: can not find command plug.";
+    const char* exePlugError = "MorvekPostLoad: can not find exe plug.";
+
+    MObjectArray legacy = SceneNodesWhere(IsLegacyNode);
+    for (unsigned int i = 0; i < legacy.length(); ++i)
+        SendNodeCode(legacy[i], kLegacyRestoreNode, "execute", 1, commandPlugError, exePlugError);
+
+    MObjectArray sculpt = SceneNodesWhere(IsSculptNode);
+    for (unsigned int i = 0; i < sculpt.length(); ++i)
+        if (SendNodeCode(sculpt[i], MorvekCode::eRestoreNode, "execute", 1, commandPlugError, exePlugError))
+            replugPreDeformation(sculpt[i]);
+
+    // The legacy nodes are collected before any is converted: each conversion adds a sculpt node
+    // and deletes its legacy node, and the new nodes are not restored by this call.
+    if (legacy.length()) {
+        MObjectArray toConvert = SceneNodesWhere(IsLegacyNode);
+        for (unsigned int i = 0; i < toConvert.length(); ++i) {
+            MObject made;
+            ReplaceByND(toConvert[i], made);
+        }
+    }
+
+    morvekcodes::runMel("MorvekInvalidateSwatchFiles");
+    queueTimeCommands();
+}
+
+void MorvekPostImport(void* clientData) {
+    MorvekPostLoad(clientData);
+    SendToSculptNodes(MorvekCode::ePostLoadRebuild, 1, "MorvekPostImport: can not find command plug.",
+                      "MorvekPostImport: can not find exe plug.");
+    queueTimeCommands();
+}
+
+void MorvekPreSave(void* clientData) {
+    checkNullData(clientData, "MorvekPostLoad: not null data, while NULL was passed\n");
+    SendToSculptNodes(MorvekCode::eSaveNode, 2, "MorvekPreSave: can not find command plug\n",
+                      "MorvekPreSave: can not find exe plug\n");
+}
+
+void MorvekPostSave(void* clientData) {
+    checkNullData(clientData, "MorvekPostLoad: not null data, while NULL was passed\n");
+    SendToSculptNodes(MorvekCode::eStoreBlindData, 3, "MorvekPostSave: can not find command plug\n",
+                      "MorvekPostSave: can not find exe plug\n");
+}
+
+void MorvekPostNew(void*) { morvekcodes::runMel("MorvekInvalidateSwatchFiles"); }

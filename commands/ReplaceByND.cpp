@@ -1,0 +1,164 @@
+#include "commands/ReplaceByND.h"
+
+#include <cstdio>
+#include <reze/MDGModifier.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MPlug.h>
+#include <reze/MPlugArray.h>
+#include <reze/MSelectionList.h>
+#include "commands/SceneNodeProtocol.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "nodes/sculpt/MorvekNode2Codes.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/KeysAndMatrices.h"
+#include "plugin/MorvekVersion.h"
+#include "reze/binding/MelQuoted.h"
+
+namespace {
+
+// The legacy node's export code and the change values the conversion writes.
+const int kLegacyExportNodeFile = 29;
+const int kFileTrigger = 888;
+const int kRebuildTrigger = 8888;
+
+bool fail(const char* message) {
+    MGlobal::displayError(message);
+    return false;
+}
+
+// The geometry around the legacy node: what feeds input[0].inputGeometry and what
+// outputGeometry[0] feeds, each through exactly one connection.
+struct LegacyWiring {
+    MPlug inputGeometry, source;
+    MPlug outputGeometry, destination;
+};
+
+bool readWiring(const MObject& legacy, LegacyWiring& w) {
+    MStatus st;
+    MFnDependencyNode fn(legacy, &st);
+    if (!st) return fail("ReplaceByND: can not attach dependency node function set.");
+    MPlug input = fn.findPlug("input", &st);
+    if (!st || input.isNull()) return fail("ReplaceByND: can not find Morvek input plug.");
+    if (!input.isArray()) return fail("ReplaceByND: Morvek input array plug is expected.");
+    MObject inputGeometry = fn.attribute("inputGeometry", &st);
+    if (!st || inputGeometry.isNull()) return fail("ReplaceByND: can not find inputGeometry attribute.");
+    MPlug input0 = input.elementByLogicalIndex(0, &st);
+    if (!st || input0.isNull()) return fail("ReplaceByND: can not find input[0] plug.");
+    w.inputGeometry = input0.child(inputGeometry, &st);
+    if (!st || w.inputGeometry.isNull()) return fail("ReplaceByND: can not find inputGeometry[0] plug.");
+    MPlugArray sources;
+    if (!w.inputGeometry.connectedTo(sources, true, false) || sources.length() != 1)
+        return fail("ReplaceByND: can not get input connections.");
+    w.source = sources[0];
+
+    MPlug output = fn.findPlug("outputGeometry", &st);
+    if (!st || output.isNull()) return fail("ReplaceByND: can not find outputGeometry plug.");
+    if (!output.isArray()) return fail("ReplaceByND: outputGeometry array plug is expected.");
+    w.outputGeometry = output.elementByLogicalIndex(0, &st);
+    if (!st || w.outputGeometry.isNull()) return fail("ReplaceByND: can not find outputGeometry[0] plug.");
+    MPlugArray destinations;
+    if (!w.outputGeometry.connectedTo(destinations, false, true) || destinations.length() != 1)
+        return fail("ReplaceByND: can not get out connections.");
+    w.destination = destinations[0];
+    return true;
+}
+
+// Writes the node-file path into "param2", then the code and its trigger.
+void sendFileCode(const MObject& node, const MString& path, int code) {
+    MPlug param2 = MFnDependencyNode(node).findPlug("param2");
+    if (!param2.isNull()) param2.setValue(path);
+    SendNodeCode(node, code, "execute", kFileTrigger, nullptr, nullptr);
+}
+
+// The time connection goes into the conversion's modifier and is made when it runs.
+void queueTimeConnection(MDGModifier& modifier, const MPlug& inTime) {
+    MSelectionList list;
+    MObject time;
+    if (!list.add("time1") || !list.getDependNode(0, time)) return;
+    MStatus st;
+    MFnDependencyNode fn(time, &st);
+    if (!st) return;
+    MPlug outTime = fn.findPlug("outTime", &st);
+    if (!st || outTime.isNull()) return;
+    if (!modifier.connect(outTime, inTime)) MGlobal::displayError("ReplaceByND: can not connect time.");
+}
+
+// Every mix track of the legacy node gets a new curve on the new node's element of the same
+// logical index, named after the new node, with the keys of the curve that drove the old one.
+void takeOverMixTracks(const MObject& legacy, const MObject& node) {
+    MPlug oldTracks = MFnDependencyNode(legacy).findPlug("mixTracks");
+    MFnDependencyNode fn(node);
+    MPlug newTracks = fn.findPlug("mixTracks");
+    if (oldTracks.isNull() || newTracks.isNull()) return;
+    const unsigned int n = oldTracks.numElements();
+    for (unsigned int i = 0; i < n; ++i) {
+        MPlug element = newTracks.elementByLogicalIndex(i);
+        MStatus st;
+        MObject curve = morvekcodes::createTrackCurve(element, &st);
+        element.setValue(1.0f);
+        if (curve.isNull()) continue;
+        char name[512];
+        std::snprintf(name, sizeof name, "%s_BlendShape_%i", fn.name().asChar(), static_cast<int>(i));
+        MFnDependencyNode(curve).setName(name);
+        MFnAnimCurve source(oldTracks.elementByLogicalIndex(i), &st);
+        if (st) CopyKeys(source.object(), curve, "ReplaceByND: CopyKeys, can not add key.");
+    }
+}
+
+}  // namespace
+
+bool ReplaceByND(MObject legacy, MObject& newNode) {
+    MObject transform;
+    if (!GetShapeTransform(legacy, transform)) return false;
+    // The mesh is selected through the selection itself: its name never becomes MEL text.
+    MSelectionList meshSelection;
+    meshSelection.add(transform);
+    MGlobal::setActiveSelectionList(meshSelection, MGlobal::kReplaceList);
+
+    LegacyWiring wiring;
+    if (!readWiring(legacy, wiring)) return false;
+
+    MString tmpDir;
+    MGlobal::executeCommand("internalVar -userTmpDir", tmpDir, false, false);
+    const MString path = tmpDir + "conversion.mvk";
+    sendFileCode(legacy, path, kLegacyExportNodeFile);
+
+    MDGModifier modifier;
+    MStatus st;
+    MObject node = modifier.createNode("MorvekND", &st);
+    if (!node.isNull()) newNode = node;
+    if (!st || node.isNull()) return fail("ReplaceByND: can't create");
+    modifier.doIt();
+
+    MFnDependencyNode fn(node);
+    MPlug inputGeom = fn.findPlug("inputGeom"), outputGeom = fn.findPlug("outputGeom");
+    if (!modifier.disconnect(wiring.source, wiring.inputGeometry))
+        return fail("ReplaceByND: can't disconnect inputGeometry.");
+    if (!modifier.disconnect(wiring.outputGeometry, wiring.destination))
+        return fail("ReplaceByND: can't disconnect ouputGeometry.");
+    if (!modifier.connect(wiring.source, inputGeom)) return fail("ReplaceByND: can't connect ig.");
+    if (!modifier.connect(outputGeom, wiring.destination)) return fail("ReplaceByND: can't connect og.");
+    modifier.doIt();
+
+    // Once the current operation is over the output connection is broken and made again; the
+    // plug names go in as quoted strings.
+    const MString plugs = MelQuoted(outputGeom.name()) + " " + MelQuoted(wiring.destination.name());
+    MGlobal::executeCommandOnIdle("disconnectAttr " + plugs, false);
+    MGlobal::executeCommandOnIdle("connectAttr " + plugs, false);
+
+    queueTimeConnection(modifier, fn.findPlug("inTime"));
+    fn.findPlug("versionInt").setValue(GetVersionInt());
+    fn.findPlug("versionStr").setValue(MString(GetVersionStr()));
+    takeOverMixTracks(legacy, node);
+    if (!modifier.deleteNode(legacy)) MGlobal::displayError("ReplaceByND: can not delete obsolete morvek node.");
+
+    sendFileCode(node, path, MorvekCode::eImportNodeFile);
+    modifier.doIt();
+
+    if (auto* sculpt = dynamic_cast<MorvekNode2*>(fn.userNode())) sculpt->fillEmptyModeArrays();
+    SendNodeCode(node, MorvekCode::eRebuildTargets, "execute0", kRebuildTrigger, nullptr, nullptr);
+    return true;
+}
