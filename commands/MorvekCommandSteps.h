@@ -1,0 +1,19 @@
+#pragma once
+// Small steps the node-creation commands share: plug look-ups that answer a null plug, node
+// names, the mesh a name stands for, and MEL texts built around a quoted scene name.
+#include <string>
+#include <reze/MObject.h>
+#include <reze/MPlug.h>
+#include <reze/MString.h>
+
+// The node's plug of that name, or a null plug.
+MPlug NodePlug(const MObject& node, const char* name);
+
+MString NodeName(const MObject& node);
+
+// A mesh stands for itself; a transform stands for the first mesh directly below it that is not
+// an intermediate shape. Anything else gives a null object.
+MObject MeshOf(const MObject& node);
+
+// The MEL text of a command, a space, and the name as a MEL string literal.
+MString MelWithName(const char* command, const MString& name);
