@@ -7,7 +7,13 @@ namespace {
 
 using namespace nodecmdtest;
 
-struct MorvekCreateTest : Loaded {};
+struct MorvekCreateTest : Loaded {
+    // Whether a sculpt node feeds the mesh.
+    bool HasNode(const std::string& mesh) {
+        std::string src = sourceOf(mesh, "inMesh");
+        return !src.empty() && typeOf(src.substr(0, src.find('.'))) == "MorvekND";
+    }
+};
 
 TEST_F(MorvekCreateTest, CreateSplicesWiresStampsAndUndoLeavesTheSceneAsBefore) {
     run("polyPlane -n flat -sx 2 -sy 2");
@@ -33,6 +39,185 @@ TEST_F(MorvekCreateTest, CreateSplicesWiresStampsAndUndoLeavesTheSceneAsBefore) 
     ASSERT_TRUE(s.mel("redo")) << s.lastError();
     EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
     EXPECT_EQ("time1.outTime", sourceOf(node, "inTime"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nodecmdtest;
+
+TEST_F(MorvekCreateTest, DeleteGivesTheMeshItsOwnShapeBackAndUndoBringsTheNodeBack) {
+    run("polyPlane -n flat -sx 2 -sy 2");
+    std::string node = run("Morvek -create -node flat");
+    std::vector<std::string> withNode = nodes();
+    // The node shows the mesh's own shape until it is sculpted; a tweak offset shows through it.
+    run("setAttr tweak1.vlist[0].vertex[4].yVertex 0.5");
+    std::vector<MPoint> tweaked = points("flatShape");
+    EXPECT_DOUBLE_EQ(0.5, tweaked[4].y);
+
+    run("select -r " + node + "; Morvek -delete");
+    EXPECT_TRUE(obj(node).isNull());
+    EXPECT_EQ("tweak1.outputGeometry[0]", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ(tweaked, points("flatShape"));
+
+    run("undo");
+    EXPECT_EQ(withNode, nodes());
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ("tweak1.outputGeometry[0]", sourceOf(node, "inputGeom"));
+    EXPECT_EQ("time1.outTime", sourceOf(node, "inTime"));
+    EXPECT_EQ(tweaked, points("flatShape"));
+}
+
+// On a skinned mesh the node comes after the skin cluster, with the skin cluster's output as its
+// pre-deformation input; the rebuilt tweak sits between the two and holds the old offsets summed.
+TEST_F(MorvekCreateTest, OnASkinnedMeshTheNodeFollowsTheSkinClusterAndKeepsTheSummedTweaks) {
+    run("polyPlane -n flat -sx 2 -sy 2; deformer -type skinCluster flat");
+    run("setAttr tweak1.vlist[0].vertex[2].xVertex 0.25; setAttr tweak1.vlist[1].vertex[2].xVertex 0.5");
+    run("setAttr tweak1.vlist[0].vertex[7].zVertex -1");
+    s.clearJournal();
+
+    std::string node = run("select -r flat; Morvek -create -node flatShape");
+    EXPECT_TRUE(s.saw(reze::testing::Line::kInfo, "tweak indices 2"));
+    EXPECT_TRUE(s.saw(reze::testing::Line::kMel, "MorvekNew -geometry \"flatShape\" -maketweak"));
+    std::string tweak = sourceOf(node, "inputGeom");
+    tweak = tweak.substr(0, tweak.find('.'));
+    ASSERT_EQ("tweak", typeOf(tweak));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeomPreDef"));
+    MPlug vertices = plug(tweak, "vlist").elementByLogicalIndex(0).child(0);
+    EXPECT_FLOAT_EQ(0.75f, vertices.elementByLogicalIndex(2).child(0).asFloat());
+    EXPECT_FLOAT_EQ(-1.0f, vertices.elementByLogicalIndex(7).child(2).asFloat());
+    EXPECT_EQ(2u, vertices.numElements());
+
+    EXPECT_EQ("1", run("select -r " + node + "; Morvek -q -hasPreSkin"));
+    EXPECT_EQ("0", run("Morvek -q -hasPostSkin"));
+    // The node is fed straight, with no groupParts of its own to rewire.
+    s.clearJournal();
+    EXPECT_FALSE(s.mel("Morvek -skinAfter"));
+    EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, "MorvekCmd: no Morvek group parts."));
+}
+
+TEST_F(MorvekCreateTest, NotweakLeavesTheHistoryAsItIs) {
+    run("polyPlane -n flat; deformer -type skinCluster flat");
+    s.clearJournal();
+    std::string node = run("Morvek -create -notweak -node flat");
+    EXPECT_TRUE(s.saw(reze::testing::Line::kMel, "MorvekNew -geometry \"flatShape\""));
+    EXPECT_FALSE(s.saw(reze::testing::Line::kMel, "-maketweak"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeom"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeomPreDef"));
+    EXPECT_FALSE(obj("tweak1").isNull());
+}
+
+TEST_F(MorvekCreateTest, NewNodeGetsThePerModeDefaults) {
+    run("polyPlane -n flat");
+    std::string node = run("Morvek -create -node flat");
+    struct Row {
+        const char* array;
+        unsigned int index;
+        float value;
+    };
+    // Element 13 of paintPressMult and elements 18 and 19 keep the attribute defaults.
+    const Row rows[] = {{"toolSize", 0, 0.15f},         {"toolSize", 8, 0.05f},         {"toolSize", 12, 0.1f},
+                        {"toolSize", 19, 0.1f},         {"paintPressMult", 13, 1.0f},   {"paintPressMult", 17, 2.0f},
+                        {"vertColorStrength", 9, 1.5f}, {"vertColorStrength", 18, 1.0f}, {"textureStrength", 15, 1.0f},
+                        {"textureStrength", 16, 0.8f}};
+    for (const Row& r : rows) {
+        MPlug a = plug(node, r.array);
+        EXPECT_EQ(20u, a.numElements()) << r.array;
+        EXPECT_FLOAT_EQ(r.value, a.elementByLogicalIndex(r.index).asFloat()) << r.array << "[" << r.index << "]";
+    }
+    for (const char* name : {"useShadow", "useSSAO"}) {
+        MPlug a = plug(node, name);
+        ASSERT_EQ(3u, a.numElements()) << name;
+        for (unsigned int i = 0; i < 3; ++i) EXPECT_FALSE(a.elementByLogicalIndex(i).asBool()) << name << i;
+    }
+}
+
+TEST_F(MorvekCreateTest, CheckUVsLooksAtTheFirstSetOfOneMesh) {
+    makeStrip("none", -1);
+    makeStrip("unassigned", 0);
+    makeStrip("half", 1);
+    run("polyPlane -n flat; polyPlane -n other");
+    struct Row {
+        const char* mel;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"Morvek -checkuvs -node flatShape", "1"},
+        {"Morvek -checkuvs -node halfShape", "1"},
+        {"Morvek -checkuvs -node unassignedShape", "0"},
+        {"Morvek -checkuvs -node noneShape", "0"},
+        {"Morvek -checkuvs -node flat", "0"},   // a transform is not a mesh
+        {"select -r flat; Morvek -checkuvs", "1"},
+        {"select -r flat other; Morvek -checkuvs", "0"},
+        {"select -cl; Morvek -checkuvs", "0"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.answer, run(r.mel)) << r.mel;
+    EXPECT_FALSE(s.mel("Morvek -checkuvs -node nothing"));
+}
+
+TEST_F(MorvekCreateTest, AddMultiStopsAtTheFirstMeshWithoutUVs) {
+    run("polyPlane -n a");
+    makeStrip("b", -1);
+    run("polyPlane -n c; polyPlane -n d");
+    std::string onD = run("Morvek -create -node d");
+    s.clearJournal();
+    run("select -r d a b c; Morvek -addmulti");
+    EXPECT_TRUE(HasNode("aShape"));
+    EXPECT_FALSE(HasNode("bShape"));
+    EXPECT_FALSE(HasNode("cShape"));
+    EXPECT_EQ(onD + ".outputGeom", sourceOf("dShape", "inMesh"));   // skipped without a message
+    int dialogs = 0;
+    for (const auto& line : s.lines(reze::testing::Line::kMel))
+        if (line.find("Can not create Morvek Node - no UV set is present") != std::string::npos) ++dialogs;
+    EXPECT_EQ(1, dialogs);
+    EXPECT_TRUE(s.lines(reze::testing::Line::kWarning).empty());
+
+    // One undo takes back what the whole command made.
+    run("undo");
+    EXPECT_FALSE(HasNode("aShape"));
+    EXPECT_TRUE(HasNode("dShape"));
+
+    s.clearJournal();
+    run("select -cl; Morvek -addmulti");
+    EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, "Morvek: please select mesh to select."));
+}
+
+// Bad input leaves the scene as it was and says what is wrong.
+TEST_F(MorvekCreateTest, BadInputIsRefusedWithItsReason) {
+    run("polyPlane -n flat; polyPlane -n taken; Morvek -create -node taken; createNode transform -n empty");
+    makeStrip("bare", -1);
+    std::vector<std::string> before = nodes();
+    std::vector<MPoint> shape = points("flatShape");
+    struct Row {
+        const char* mel;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"Morvek -create -node empty", "MorvekCmd: empty is not a mesh."},
+        {"Morvek -create -node time1", "MorvekCmd: time1 is not a mesh."},
+        {"Morvek -create -node bare", "MorvekCmd: bareShape has no UVs."},
+        {"select -r bare; Morvek -create", "MorvekCmd: bareShape has no UVs."},
+        {"select -r taken; Morvek -create", "MorvekCmd: node has Morvek already connected"},
+        {"Morvek -create -node nothing", "MorvekCmd: there is no node named nothing."},
+        {"select -cl; Morvek -create", "MorvekCmd: please select single mesh node"},
+        {"select -r flat taken; Morvek -create", "MorvekCmd: please select single mesh node"},
+        {"Morvek -create -bogus", "Invalid flag '-bogus'"},
+        {"Morvek -create -node", "Flag '-node' must be passed a string argument."},
+        {"Morvek -showcolors maybe", "Invalid argument for flag '-showcolors': 'maybe' is not a boolean."},
+        {"Morvek -previewdisp 1.5", "Invalid argument for flag '-previewdisp': '1.5' is not an integer."},
+        {"Morvek -importObj -1 a.obj", "is not an unsigned integer."},
+        {"MorvekNew -geometry", "Flag '-geometry' must be passed a string argument."},
+        {"MorvekTime -morvek", "Flag '-morvek' must be passed a string argument."},
+    };
+    for (const Row& r : rows) {
+        std::string said = failure(r.mel);
+        EXPECT_NE(std::string::npos, said.find(r.reason)) << r.mel << "\n" << said;
+        EXPECT_EQ(before, nodes()) << r.mel;
+        EXPECT_EQ(shape, points("flatShape")) << r.mel;
+    }
+    // A parse failure says which command could not read its flags.
+    EXPECT_NE(std::string::npos, failure("Morvek -create -bogus").find("MorvekCmd: can not parse arguments"));
 }
 
 }  // namespace
