@@ -221,3 +221,39 @@ TEST_F(MorvekCreateTest, BadInputIsRefusedWithItsReason) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nodecmdtest;
+
+TEST_F(MorvekCreateTest, QueriesAndTheEditorFindTheCurrentNode) {
+    run("polyPlane -n flat");
+    std::string node = run("Morvek -create -node flat");
+    std::vector<std::string> before = nodes();
+
+    // Nothing selected: no current node.
+    run("select -cl");
+    for (const char* mel : {"Morvek -delete", "Morvek -showae", "Morvek -q -input", "Morvek -q -hasPreSkin",
+                            "Morvek -q -hasPostSkin", "Morvek -skinBefore", "Morvek -skinAfter"})
+        EXPECT_FALSE(s.mel(mel)) << mel;
+    EXPECT_EQ(before, nodes());
+
+    run("select -r " + node);
+    std::vector<std::string> history;
+    ASSERT_TRUE(s.melArray("Morvek -q -input", history));
+    EXPECT_EQ((std::vector<std::string>{"tweak1", "groupId1", "groupParts1", "flatShapeOrig"}), history);
+    s.clearJournal();
+    run("Morvek -showae");
+    EXPECT_TRUE(s.saw(reze::testing::Line::kMel, "updateAE \"" + node + "\""));
+    EXPECT_TRUE(s.lines(reze::testing::Line::kError).empty());
+
+    // Without a skin cluster on either side the order cannot change.
+    s.clearJournal();
+    EXPECT_FALSE(s.mel("Morvek -skinBefore"));
+    EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, "MorvekCmd: there is not Skin after Morvek."));
+    EXPECT_FALSE(s.mel("Morvek -skinAfter"));
+    EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, "MorvekCmd: there is not Skin before Morvek."));
+    EXPECT_EQ(before, nodes());
+}
+
+}  // namespace

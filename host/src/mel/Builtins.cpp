@@ -391,7 +391,7 @@ const char* kUiCommands[] = {
     "attrFieldSliderGrp", "attrControlGrp", "rampColorPort", "channelBox", "outlinerEditor", "modelEditor",
     "displayRGBColor", "dockControl", "menuBarLayout", "shelfLayout", "shelfTabLayout",
     "helpLine", "waitCursor", "flowLayout", "intScrollBar", "floatScrollBar", "polyOptions", "timeControl",
-    "selectType", "selectMode", "updateAE"};
+    "selectType", "selectMode", "updateAE", "ToggleAttributeEditor"};
 
 }  // namespace
 
