@@ -18,6 +18,7 @@
 #include "plugin/GraphWalks.h"
 #include "plugin/MorvekTypeIds.h"
 #include "plugin/NodeQueries.h"
+#include "reze/binding/MelQuoted.h"
 
 using DorvantaSDK::LogStepIfOpen;
 
@@ -212,9 +213,13 @@ void MorvekNewCmd::rebuildTweak(const MObject& mesh) {
     MObjectArray tweaks;
     TweakOffsets offsets;
     if (EnumTweaks(mesh, tweaks) > 0) {
-        for (unsigned int i = 0; i < tweaks.length(); ++i) collectOffsets(tweaks[i], offsets);
-        // Every tweak node of the scene goes, also those of other meshes.
-        m_prepare.commandToExecute("$t = `ls -type tweak`; delete $t;");
+        // The mesh's own tweak nodes go; those of other meshes keep their offsets.
+        MString deletion = "delete";
+        for (unsigned int i = 0; i < tweaks.length(); ++i) {
+            collectOffsets(tweaks[i], offsets);
+            deletion += MString(" ") + MelQuoted(NodeName(tweaks[i]));
+        }
+        m_prepare.commandToExecute(deletion);
     }
     // The helper deformer makes the host build the mesh a new tweak node ahead of it.
     m_prepare.commandToExecute(MelWithName("deformer -type MorvekHelper", NodeName(mesh)));

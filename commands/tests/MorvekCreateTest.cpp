@@ -257,3 +257,49 @@ TEST_F(MorvekCreateTest, QueriesAndTheEditorFindTheCurrentNode) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nodecmdtest;
+
+TEST_F(MorvekCreateTest, NodeCreationCommandOnItsOwn) {
+    run("polyPlane -n flat; polyPlane -n other");
+    std::vector<std::string> before = nodes();
+    // Without history and without a tweak rebuild there is nothing to splice into.
+    EXPECT_FALSE(s.mel("MorvekNew -geometry flatShape"));
+    EXPECT_FALSE(s.mel("MorvekNew -geometry nothing -maketweak"));
+    // The legacy deformer is asked of the host's deformer command, which does not know it here.
+    EXPECT_FALSE(s.mel("MorvekNew -isdeformer -maketweak -geometry flatShape"));
+    EXPECT_EQ(before, nodes());
+
+    // The helper deformer goes on the named mesh, whatever is selected.
+    std::string node = run("select -r other; MorvekNew -geometry flatShape -maketweak");
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ("", sourceOf("otherShape", "inMesh"));
+    // No time connection and no stamp: those are the next commands of the chain.
+    EXPECT_EQ("", sourceOf(node, "inTime"));
+    EXPECT_EQ(0, plug(node, "versionInt").asInt());
+    run("undo");
+    EXPECT_EQ(before, nodes());
+}
+
+// The tweak rebuild replaces the mesh's own tweak nodes only: other meshes keep theirs with their
+// offsets, and undo brings the old tweak back.
+TEST_F(MorvekCreateTest, TweakRebuildLeavesOtherMeshesAlone) {
+    run("polyPlane -n flat; deformer -type skinCluster flat; polyPlane -n other; deformer -type skinCluster other");
+    run("setAttr tweak2.vlist[0].vertex[1].yVertex 2");
+    std::vector<std::string> before = nodes();
+    std::vector<MPoint> otherShape = points("otherShape");
+    EXPECT_DOUBLE_EQ(2.0, otherShape[1].y);
+
+    run("Morvek -create -node flat");
+    EXPECT_FALSE(obj("tweak2").isNull());
+    EXPECT_EQ(otherShape, points("otherShape"));
+
+    run("undo");
+    EXPECT_EQ(before, nodes());
+    EXPECT_EQ(otherShape, points("otherShape"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf("flatShape", "inMesh"));
+}
+
+}  // namespace
