@@ -170,11 +170,8 @@ int MorvekCmd::FirstPassingRow(const MArgDatabase& db) {
 
 MStatus MorvekCmd::doIt(const MArgList& args) {
     MStatus st;
-    MArgDatabase db(syntax(), args, &st);
-    if (!st) {
-        MGlobal::displayError("MorvekCmd: can not parse arguments\n");
-        return st;
-    }
+    MArgDatabase db;
+    if (!ParseFlags(syntax(), args, "MorvekCmd: can not parse arguments\n", db, st)) return st;
     int row = FirstPassingRow(db);
     if (row < 0) return MStatus::kInvalidParameter;
     m_row = &s_rows[row];

@@ -55,6 +55,7 @@ private:
     MStatus input(const MArgDatabase& db);
     MStatus hasPreSkin(const MArgDatabase& db);
     MStatus hasPostSkin(const MArgDatabase& db);
+    MStatus hasSkin(bool upstream);
     MStatus skinBefore(const MArgDatabase& db);
     MStatus skinAfter(const MArgDatabase& db);
     MStatus moveSkin(bool before);

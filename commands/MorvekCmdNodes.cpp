@@ -229,23 +229,17 @@ MStatus MorvekCmd::input(const MArgDatabase&) {
     return MStatus::kSuccess;
 }
 
-MStatus MorvekCmd::hasPreSkin(const MArgDatabase&) {
-    MObject node, mesh, skin;
-    if (!FindCurrentNode(node, mesh)) {
-        setResult(false);
-        return MStatus::kInvalidParameter;
-    }
-    setResult(FindSkinCluster(node, skin));
-    return MStatus::kSuccess;
-}
+MStatus MorvekCmd::hasPreSkin(const MArgDatabase&) { return hasSkin(true); }
 
-MStatus MorvekCmd::hasPostSkin(const MArgDatabase&) {
+MStatus MorvekCmd::hasPostSkin(const MArgDatabase&) { return hasSkin(false); }
+
+MStatus MorvekCmd::hasSkin(bool upstream) {
     MObject node, mesh, skin;
     if (!FindCurrentNode(node, mesh)) {
         setResult(false);
         return MStatus::kInvalidParameter;
     }
-    setResult(FindSkinClusterDownstream(node, skin));
+    setResult(upstream ? FindSkinCluster(node, skin) : FindSkinClusterDownstream(node, skin));
     return MStatus::kSuccess;
 }
 

@@ -152,11 +152,8 @@ MSyntax MorvekNewCmd::newSyntax() {
 
 MStatus MorvekNewCmd::doIt(const MArgList& args) {
     MStatus st;
-    MArgDatabase db(syntax(), args, &st);
-    if (!st) {
-        MGlobal::displayError("MorvekNewCmd: can not parse arguments.");
-        return st;
-    }
+    MArgDatabase db;
+    if (!ParseFlags(syntax(), args, "MorvekNewCmd: can not parse arguments.", db, st)) return st;
     MString geometry;
     if (db.isFlagSet("-g")) db.getFlagArgument("-g", 0, geometry);
     if (db.isFlagSet("-d")) return createLegacyNode(geometry);

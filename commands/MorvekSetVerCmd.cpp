@@ -60,11 +60,8 @@ void MorvekSetVerCmd::StampVersion(const MObject& node) {
 
 MStatus MorvekSetVerCmd::doIt(const MArgList& args) {
     MStatus st;
-    MArgDatabase db(syntax(), args, &st);
-    if (!st) {
-        MGlobal::displayError("MorvekSetVerCmd: can not parse arguments\n");
-        return st;
-    }
+    MArgDatabase db;
+    if (!ParseFlags(syntax(), args, "MorvekSetVerCmd: can not parse arguments\n", db, st)) return st;
     if (db.isFlagSet("-mv")) {
         MString name;
         if (db.getFlagArgument("-mv", 0, name)) {

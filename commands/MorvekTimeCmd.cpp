@@ -64,11 +64,8 @@ MStatus MorvekTimeCmd::abandon(MStatus status) {
 MStatus MorvekTimeCmd::doIt(const MArgList& args) {
     // Flags that cannot be read end the command: it would otherwise wire whatever is selected.
     MStatus parsed;
-    MArgDatabase db(syntax(), args, &parsed);
-    if (!parsed) {
-        MGlobal::displayError("MorvekTimeCmd: can not parse arguments.");
-        return parsed;
-    }
+    MArgDatabase db;
+    if (!ParseFlags(syntax(), args, "MorvekTimeCmd: can not parse arguments.", db, parsed)) return parsed;
     MObject node;
     if (!findNode(db, node)) {
         MGlobal::displayError("MorvekTimeCmd: can not find morvek node.");

@@ -26,11 +26,8 @@ MSyntax MorvekVersionCmd::newSyntax() {
 
 MStatus MorvekVersionCmd::doIt(const MArgList& args) {
     MStatus st;
-    MArgDatabase db(syntax(), args, &st);
-    if (!st) {
-        MGlobal::displayError("MorvekVersionCmd: can not parse arguments\n");
-        return st;
-    }
+    MArgDatabase db;
+    if (!ParseFlags(syntax(), args, "MorvekVersionCmd: can not parse arguments\n", db, st)) return st;
     // Both answers are queries; the text wins when both are asked.
     if (db.isQuery()) {
         if (db.isFlagSet("-v")) {
