@@ -4,7 +4,6 @@
 #include <reze/MGlobal.h>
 #include "commands/CommandFlags.h"
 #include "plugin/MorvekVersion.h"
-#include "plugin/NodeFinders.h"
 #include "reze/binding/MKNode.h"
 
 namespace {
@@ -140,10 +139,6 @@ const MorvekCmd::DispatchRow MorvekCmd::s_rows[] = {
     {"-wrapUVs", Mode::kEither, "wrapUVs", &MorvekCmd::notAvailable},
 };
 
-
-bool FindCurrentNode(MObject& node, MObject& mesh) {
-    return FindNodeAndMesh(node, mesh) || FindNodeAndMeshFromAE(node, mesh) || FindNodeAndMeshFromComponents(node, mesh);
-}
 
 void* MorvekCmd::creator() { return new MorvekCmd; }
 

@@ -64,7 +64,3 @@ private:
     // The row being run, for the operations that name their flag.
     const DispatchRow* m_row = nullptr;
 };
-
-// The current sculpt node: from the selection, else the Attribute Editor, else the selected
-// components.
-bool FindCurrentNode(MObject& node, MObject& mesh);

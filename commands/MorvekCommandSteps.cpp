@@ -3,7 +3,13 @@
 
 #include <reze/MDagPath.h>
 #include <reze/MFnDependencyNode.h>
+#include "plugin/NodeFinders.h"
 #include "reze/binding/MelQuoted.h"
+
+bool FindCurrentNode(MObject& node, MObject& mesh) {
+    return FindNodeAndMesh(node, mesh) || FindNodeAndMeshFromAE(node, mesh) ||
+           FindNodeAndMeshFromComponents(node, mesh);
+}
 
 MPlug NodePlug(const MObject& node, const char* name) {
     if (node.isNull()) return MPlug();

@@ -6,6 +6,10 @@
 #include <reze/MPlug.h>
 #include <reze/MString.h>
 
+// The current sculpt node: from the selection, else the Attribute Editor, else the selected
+// components.
+bool FindCurrentNode(MObject& node, MObject& mesh);
+
 // The node's plug of that name, or a null plug.
 MPlug NodePlug(const MObject& node, const char* name);
 

@@ -297,7 +297,8 @@ void MorvekNewCmd::recordPreDeformationInput(const MPlug& source, const MPlug& p
         MGlobal::displayInfo("Morvek: can't find skinCluster's ouputGeometry");
         return;
     }
-    if (!m_modifier.connect(out.elementByLogicalIndex(0), preDef)) MGlobal::displayError("MorvekNewCmd: can't connect igp");
+    if (!m_modifier.connect(out.elementByLogicalIndex(0), preDef))
+        MGlobal::displayError("MorvekNewCmd: can't connect igp");
 }
 
 void MorvekNewCmd::writeModeDefaults(const MObject& node) {

@@ -11,7 +11,7 @@
 #include "commands/CommandFlags.h"
 #include "core/foundation/KLog.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/NodeFinders.h"
+#include "commands/MorvekCommandSteps.h"
 #include "plugin/NodeQueries.h"
 
 using DorvantaSDK::LogStepIfOpen;
@@ -38,7 +38,7 @@ bool findNode(const MArgDatabase& db, MObject& node) {
     MString name;
     if (db.isFlagSet("-mv") && db.getFlagArgument("-mv", 0, name) && FindNodeByName(name, node)) return true;
     MObject mesh;
-    return FindNodeAndMesh(node, mesh) || FindNodeAndMeshFromAE(node, mesh) || FindNodeAndMeshFromComponents(node, mesh);
+    return FindCurrentNode(node, mesh);
 }
 
 }  // namespace
@@ -84,7 +84,8 @@ MStatus MorvekTimeCmd::doIt(const MArgList& args) {
             if (inTime.isConnected()) {
                 // Wired before: the connection stays as it is.
             } else if (outTime.isNull()) MGlobal::displayError("MorvekTimeCmd: outTime plug is null\n");
-            else if (!m_modifier.connect(outTime, inTime)) MGlobal::displayError("MorvekTimeCmd: can not connect time\n");
+            else if (!m_modifier.connect(outTime, inTime))
+                MGlobal::displayError("MorvekTimeCmd: can not connect time\n");
         }
     }
     LogStepIfOpen("TIME CONNECTED\n");

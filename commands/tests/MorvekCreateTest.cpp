@@ -97,6 +97,22 @@ TEST_F(MorvekCreateTest, OnASkinnedMeshTheNodeFollowsTheSkinClusterAndKeepsTheSu
     EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, "MorvekCmd: no Morvek group parts."));
 }
 
+// By name, a mesh that has a sculpt node gets a second one in front of it.
+TEST_F(MorvekCreateTest, ByNameASecondNodeGoesInFrontOfTheFirst) {
+    run("polyPlane -n flat");
+    std::string first = run("Morvek -create -node flat");
+    std::vector<MPoint> shape = points("flatShape");
+    std::string second = run("Morvek -create -node flat");
+    ASSERT_NE(first, second);
+    EXPECT_EQ(second + ".outputGeom", sourceOf("flatShape", "inMesh"));
+    std::string tweak = sourceOf(second, "inputGeom");
+    tweak = tweak.substr(0, tweak.find('.'));
+    ASSERT_EQ("tweak", typeOf(tweak));
+    std::string parts = sourceOf(tweak, "input[0].inputGeometry");
+    EXPECT_EQ(first + ".outputGeom", sourceOf(parts.substr(0, parts.find('.')), "inputGeometry"));
+    EXPECT_EQ(shape, points("flatShape"));
+}
+
 TEST_F(MorvekCreateTest, NotweakLeavesTheHistoryAsItIs) {
     run("polyPlane -n flat; deformer -type skinCluster flat");
     s.clearJournal();
@@ -177,6 +193,10 @@ TEST_F(MorvekCreateTest, AddMultiStopsAtTheFirstMeshWithoutUVs) {
     run("undo");
     EXPECT_FALSE(HasNode("aShape"));
     EXPECT_TRUE(HasNode("dShape"));
+
+    // The mesh of a selected component counts as selected.
+    run("select -r c.vtx[1]; Morvek -addmulti");
+    EXPECT_TRUE(HasNode("cShape"));
 
     s.clearJournal();
     run("select -cl; Morvek -addmulti");

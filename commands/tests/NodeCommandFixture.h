@@ -83,8 +83,9 @@ struct Loaded : shelltest::Loaded {
         s.clearJournal();
         EXPECT_FALSE(s.mel(mel)) << mel;
         std::string text;
+        using reze::testing::Line;
         for (const auto& line : s.journal())
-            if (line.kind == reze::testing::Line::kError || line.kind == reze::testing::Line::kWarning) text += line.text;
+            if (line.kind == Line::kError || line.kind == Line::kWarning) text += line.text;
         return text;
     }
 };
