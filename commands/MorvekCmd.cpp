@@ -173,6 +173,13 @@ MStatus MorvekCmd::doIt(const MArgList& args) {
     return (this->*m_row->run)(db);
 }
 
+bool MorvekCmd::isUndoable() const { return m_recorded; }
+
+MStatus MorvekCmd::commit() {
+    m_recorded = true;
+    return redoIt();
+}
+
 // ---------------------------------------------------------------- informational flags
 
 MStatus MorvekCmd::readPrefs(const MArgDatabase&) { return MKNode::ReadPrefs(); }

@@ -19,6 +19,9 @@
 class MorvekCmd : public MorvekModifierCmd {
 public:
     MStatus doIt(const MArgList& args) override;
+    // Only an invocation that recorded graph edits takes an undo step: queries and the operations
+    // sent to the node leave the user's undo queue alone.
+    bool isUndoable() const override;
 
     static void* creator();
     static MSyntax newSyntax();
@@ -60,7 +63,11 @@ private:
     MStatus skinAfter(const MArgDatabase& db);
     MStatus moveSkin(bool before);
 
+    // Runs what the modifier holds and marks the invocation undoable.
+    MStatus commit();
+
     static const DispatchRow s_rows[];
     // The row being run, for the operations that name their flag.
     const DispatchRow* m_row = nullptr;
+    bool m_recorded = false;
 };

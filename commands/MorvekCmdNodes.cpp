@@ -128,7 +128,7 @@ MStatus MorvekCmd::addMulti(const MArgDatabase&) {
             return MStatus::kSuccess;
         }
         m_modifier.commandToExecute(MelWithName("Morvek -create -node", name));
-        redoIt();
+        commit();
     }
     return MStatus::kSuccess;
 }
@@ -173,7 +173,7 @@ MStatus MorvekCmd::create(const MArgDatabase& db) {
     MString creation = MelWithName("MorvekNew -geometry", meshName);
     if (makeTweak) creation += " -maketweak";
     m_modifier.commandToExecute(creation);
-    MStatus st = m_modifier.doIt();
+    MStatus st = commit();
     MObject node;
     MObjectArray after = sculptNodes();
     for (unsigned int i = 0; i < after.length() && node.isNull(); ++i)
@@ -186,7 +186,7 @@ MStatus MorvekCmd::create(const MArgDatabase& db) {
     m_modifier.commandToExecute(MelWithName("MorvekTime -morvek", name));
     m_modifier.commandToExecute(MelWithName("MorvekSetVer -morvek", name));
     setResult(name);
-    return redoIt();
+    return commit();
 }
 
 // ---------------------------------------------------------------- deletion and the editor
@@ -201,7 +201,7 @@ MStatus MorvekCmd::deleteNode(const MArgDatabase&) {
     m_modifier.deleteNode(node);
     if (sources.length() > 0)
         for (unsigned int i = 0; i < fed.length(); ++i) m_modifier.connect(sources[0], fed[i]);
-    return redoIt();
+    return commit();
 }
 
 MStatus MorvekCmd::showAE(const MArgDatabase&) {
@@ -273,7 +273,11 @@ bool firstOutput(const MObject& node, const char* arrayError, const char* elemen
 }  // namespace
 
 // Moves the skin cluster found after the node to before it (before), or the one found before the
-// node to after it. The lists of the connected plugs are read before anything is rewired.
+// node to after it. The skin cluster's stage (its groupParts and itself) leaves its place, whose
+// two sides are joined, and goes in front of or behind the node's own stage: the node's
+// groupParts when it has one, else its own geometry plugs. Next to each other the two stages
+// simply swap; nodes between them stay where they were. A sculpt node's pre-deformation input
+// then follows the new order.
 MStatus MorvekCmd::moveSkin(bool before) {
     MObject node, mesh, skin;
     if (!FindCurrentNode(node, mesh)) return MStatus::kInvalidParameter;
@@ -283,7 +287,8 @@ MStatus MorvekCmd::moveSkin(bool before) {
         return MStatus::kInvalidParameter;
     }
     MObject nodeParts, skinParts;
-    if (!FindFeedingGroupParts(node, nodeParts)) {
+    bool sculpt = IsSculptNode(node);
+    if (!FindFeedingGroupParts(node, nodeParts) && !sculpt) {
         MGlobal::displayWarning("MorvekCmd: no Morvek group parts.");
         return MStatus::kInvalidParameter;
     }
@@ -291,32 +296,54 @@ MStatus MorvekCmd::moveSkin(bool before) {
         MGlobal::displayWarning("MorvekCmd: no skinCluster group parts.");
         return MStatus::kInvalidParameter;
     }
-    MPlug nodePartsIn, skinPartsIn, nodeOut, skinOut;
-    if (!rewirePlug(nodeParts, "inputGeometry", "MorvekCmd: null 'inputGeometry' plug of Morvek group parts.",
-                    nodePartsIn) ||
-        !rewirePlug(skinParts, "inputGeometry", "MorvekCmd: null 'inputGeometry' plug of skinCluster group parts.",
-                    skinPartsIn) ||
-        !firstOutput(node, "MorvekCmd: null 'outputGeometry' plug of Morvek node.",
-                     "MorvekCmd: null 'outputGeometry[0]' plug of Morvek node.", nodeOut) ||
-        !firstOutput(skin, "MorvekCmd: null 'outputGeometry' plug of skinCluster node.",
-                     "MorvekCmd: null 'outputGeometry[0]' plug of skinCluster node.", skinOut))
-        return MStatus::kInvalidParameter;
-    MPlugArray a = sourcesOf(nodePartsIn), b = sourcesOf(skinPartsIn);
-    MPlugArray c = destinationsOf(nodeOut), d = destinationsOf(skinOut);
-
-    if (b.length() > 0) m_modifier.disconnect(b[0], skinPartsIn);
-    if (a.length() > 0) m_modifier.disconnect(a[0], nodePartsIn);
-    if (c.length() > 0) m_modifier.disconnect(nodeOut, c[0]);
-    if (d.length() > 0) m_modifier.disconnect(skinOut, d[0]);
-    // A list that is empty has nothing to hand on: that connection is left out.
-    if (before) {
-        m_modifier.connect(skinOut, nodePartsIn);
-        if (d.length() > 0) m_modifier.connect(nodeOut, d[0]);
-        if (a.length() > 0) m_modifier.connect(a[0], skinPartsIn);
-    } else {
-        if (c.length() > 0) m_modifier.connect(skinOut, c[0]);
-        if (b.length() > 0) m_modifier.connect(b[0], nodePartsIn);
-        m_modifier.connect(nodeOut, skinPartsIn);
+    MPlug nodeIn, skinPartsIn, nodeOut, skinOut;
+    const MStatus refused = MStatus::kInvalidParameter;
+    if (nodeParts.isNull()) {
+        // A sculpt node fed straight: its own geometry plugs.
+        nodeIn = NodePlug(node, "inputGeom");
+        nodeOut = NodePlug(node, "outputGeom");
+        if (nodeIn.isNull() || nodeOut.isNull()) return refused;
+    } else if (!rewirePlug(nodeParts, "inputGeometry", "MorvekCmd: null 'inputGeometry' plug of Morvek group parts.",
+                           nodeIn)) {
+        return refused;
     }
-    return redoIt();
+    if (!rewirePlug(skinParts, "inputGeometry", "MorvekCmd: null 'inputGeometry' plug of skinCluster group parts.",
+                    skinPartsIn))
+        return refused;
+    if (!nodeParts.isNull() && !firstOutput(node, "MorvekCmd: null 'outputGeometry' plug of Morvek node.",
+                                            "MorvekCmd: null 'outputGeometry[0]' plug of Morvek node.", nodeOut))
+        return refused;
+    if (!firstOutput(skin, "MorvekCmd: null 'outputGeometry' plug of skinCluster node.",
+                     "MorvekCmd: null 'outputGeometry[0]' plug of skinCluster node.", skinOut))
+        return refused;
+    MPlugArray a = sourcesOf(nodeIn), b = sourcesOf(skinPartsIn);
+    MPlugArray c = destinationsOf(nodeOut), d = destinationsOf(skinOut);
+    if (b.length() == 0 || d.length() == 0 || (before ? a.length() : c.length()) == 0) {
+        MGlobal::displayWarning("MorvekCmd: the skinCluster and the Morvek node are not in one chain.");
+        return refused;
+    }
+
+    // The pre-deformation input goes first, so that no step closes a loop through it.
+    MPlug preDef = sculpt ? NodePlug(node, "inputGeomPreDef") : MPlug();
+    MPlugArray preDefSource = sourcesOf(preDef);
+    if (preDefSource.length() > 0) m_modifier.disconnect(preDefSource[0], preDef);
+    // The skin cluster's stage leaves its place...
+    m_modifier.disconnect(b[0], skinPartsIn);
+    m_modifier.disconnect(skinOut, d[0]);
+    if (before) m_modifier.disconnect(a[0], nodeIn);
+    else m_modifier.disconnect(nodeOut, c[0]);
+    m_modifier.connect(b[0], d[0]);
+    // ...and goes in front of the node's stage or behind it.
+    if (before) {
+        m_modifier.connect(a[0], skinPartsIn);
+        m_modifier.connect(skinOut, nodeIn);
+    } else {
+        m_modifier.connect(nodeOut, skinPartsIn);
+        m_modifier.connect(skinOut, c[0]);
+    }
+    MStatus st = commit();
+    if (!st || preDef.isNull()) return st;
+    MPlugArray fed = sourcesOf(nodeIn);
+    if (fed.length() > 0) RecordPreDeformationInput(m_modifier, fed[0], preDef);
+    return commit();
 }

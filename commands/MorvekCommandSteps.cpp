@@ -3,6 +3,8 @@
 
 #include <reze/MDagPath.h>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include "plugin/GraphWalks.h"
 #include "plugin/NodeFinders.h"
 #include "reze/binding/MelQuoted.h"
 
@@ -37,4 +39,19 @@ MObject MeshOf(const MObject& node) {
 
 MString MelWithName(const char* command, const MString& name) {
     return MString((std::string(command) + " " + MelQuoted(std::string(name.asChar()))).c_str());
+}
+
+void RecordPreDeformationInput(MDGModifier& modifier, const MPlug& source, const MPlug& preDef) {
+    MObject from = source.node();
+    MObject upstream;
+    const char* plugName = nullptr;
+    if (FindSkinCluster(from, upstream)) plugName = "outputGeometry";
+    else if (FindUpstreamMesh(from, upstream)) plugName = "worldMesh";
+    if (!plugName) return;
+    MPlug out = NodePlug(upstream, plugName);
+    if (out.isNull()) {
+        MGlobal::displayInfo("Morvek: can't find skinCluster's ouputGeometry");
+        return;
+    }
+    if (!modifier.connect(out.elementByLogicalIndex(0), preDef)) MGlobal::displayError("MorvekNewCmd: can't connect igp");
 }

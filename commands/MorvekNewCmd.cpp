@@ -279,26 +279,8 @@ MStatus MorvekNewCmd::recordSplice(const MObject& mesh, MObject& node) {
         MGlobal::displayError("MorvekNewCmd: can't connect og");
         return st;
     }
-    recordPreDeformationInput(source, NodePlug(node, "inputGeomPreDef"));
+    RecordPreDeformationInput(m_modifier, source, NodePlug(node, "inputGeomPreDef"));
     return MStatus::kSuccess;
-}
-
-// The geometry before deformation: a skin cluster's output when one lies upstream, else the
-// world mesh of the mesh upstream; failures here do not stop the command.
-void MorvekNewCmd::recordPreDeformationInput(const MPlug& source, const MPlug& preDef) {
-    MObject from = source.node();
-    MObject upstream;
-    const char* plugName = nullptr;
-    if (FindSkinCluster(from, upstream)) plugName = "outputGeometry";
-    else if (FindUpstreamMesh(from, upstream)) plugName = "worldMesh";
-    if (!plugName) return;
-    MPlug out = NodePlug(upstream, plugName);
-    if (out.isNull()) {
-        MGlobal::displayInfo("Morvek: can't find skinCluster's ouputGeometry");
-        return;
-    }
-    if (!m_modifier.connect(out.elementByLogicalIndex(0), preDef))
-        MGlobal::displayError("MorvekNewCmd: can't connect igp");
 }
 
 void MorvekNewCmd::writeModeDefaults(const MObject& node) {

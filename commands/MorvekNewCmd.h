@@ -29,7 +29,6 @@ private:
     void deleteHelperNode();
     // Records the splice in the modifier; the new node when every step could be recorded.
     MStatus recordSplice(const MObject& mesh, MObject& node);
-    void recordPreDeformationInput(const MPlug& source, const MPlug& preDef);
     // The per-mode array defaults, written straight into the new node's plugs.
     static void writeModeDefaults(const MObject& node);
 

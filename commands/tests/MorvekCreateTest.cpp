@@ -91,10 +91,45 @@ TEST_F(MorvekCreateTest, OnASkinnedMeshTheNodeFollowsTheSkinClusterAndKeepsTheSu
 
     EXPECT_EQ("1", run("select -r " + node + "; Morvek -q -hasPreSkin"));
     EXPECT_EQ("0", run("Morvek -q -hasPostSkin"));
-    // The node is fed straight, with no groupParts of its own to rewire.
-    s.clearJournal();
-    EXPECT_FALSE(s.mel("Morvek -skinAfter"));
-    EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, "MorvekCmd: no Morvek group parts."));
+}
+
+// The skin cluster's stage moves behind the node and back in front of it; what lies between them
+// (the rebuilt tweak) stays in the chain, and the node's pre-deformation input follows.
+TEST_F(MorvekCreateTest, SkinAfterAndSkinBeforeMoveTheSkinClusterAroundTheNode) {
+    run("polyPlane -n flat -sx 2 -sy 2; deformer -type skinCluster flat");
+    std::string node = run("Morvek -create -node flat");
+    std::string tweak = sourceOf(node, "inputGeom");
+    tweak = tweak.substr(0, tweak.find('.'));
+    std::string skinParts = sourceOf("skinCluster1", "input[0].inputGeometry");
+    skinParts = skinParts.substr(0, skinParts.find('.'));
+    std::vector<std::string> before = nodes();
+    std::vector<MPoint> shape = points("flatShape");
+
+    run("select -r " + node + "; Morvek -skinAfter");
+    // flatShapeOrig -> ... tweak -> node -> groupParts -> skinCluster1 -> flatShape
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ(node + ".outputGeom", sourceOf(skinParts, "inputGeometry"));
+    EXPECT_EQ(tweak + ".outputGeometry[0]", sourceOf(node, "inputGeom"));
+    EXPECT_EQ("flatShapeOrig.worldMesh[0]", sourceOf(node, "inputGeomPreDef"));
+    EXPECT_EQ("0", run("Morvek -q -hasPreSkin"));
+    EXPECT_EQ("1", run("Morvek -q -hasPostSkin"));
+    EXPECT_EQ(shape, points("flatShape"));
+
+    run("Morvek -skinBefore");
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeom"));
+    EXPECT_EQ(tweak + ".outputGeometry[0]", sourceOf(skinParts, "inputGeometry"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeomPreDef"));
+    EXPECT_EQ("1", run("Morvek -q -hasPreSkin"));
+    EXPECT_EQ(shape, points("flatShape"));
+
+    // Undo takes each move back; the queries in between take no undo step.
+    run("undo; undo");
+    EXPECT_EQ(before, nodes());
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ(tweak + ".outputGeometry[0]", sourceOf(node, "inputGeom"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeomPreDef"));
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
 }
 
 // By name, a mesh that has a sculpt node gets a second one in front of it.
