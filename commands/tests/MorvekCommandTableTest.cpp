@@ -98,6 +98,8 @@ TEST_F(MorvekCommandTableTest, LaterOperationsSayTheyAreNotAvailable) {
     EXPECT_FALSE(s.mel("Morvek -fixTopo a"));
     EXPECT_TRUE(s.saw(reze::testing::Line::kError, "MorvekCmd: -fixTopo is not available in this version."));
     EXPECT_EQ(before, nodes());
+    // The preferences are read through the UI scripts' procedures.
+    EXPECT_TRUE(s.mel("Morvek -readPrefs")) << s.lastError();
     // With nothing selected and no flag that selects, the command fails without a word.
     s.clearJournal();
     EXPECT_FALSE(s.mel("Morvek -node time1"));
