@@ -358,3 +358,24 @@ TEST_F(MorvekCreateTest, TweakRebuildLeavesOtherMeshesAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace nodecmdtest;
+
+// The README's main job: rezebatch runs the example, which puts a sculpt node on a plane.
+TEST_F(MorvekCreateTest, TheExampleMakesASculptNodeInBatch) {
+    const std::string cmd = std::string(REZEBATCH) + " -plugin " + MORVEK_MODULE + " -script " + MORVEK_SOURCE_DIR +
+                            "/examples/demo.mel 2>&1; echo \"exit $?\"";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    EXPECT_NE(std::string::npos, out.find("sculpt node: MorvekND1 (MorvekND), Dorvanta v 6.5.27")) << out;
+    EXPECT_NE(std::string::npos, out.find("the mesh reads: MorvekND1.outputGeom")) << out;
+    EXPECT_NE(std::string::npos, out.find("exit 0")) << out;
+}
+
+}  // namespace
