@@ -3,11 +3,16 @@
 
 #include <reze/MFnPlugin.h>
 #include <reze/MTypeId.h>
+#include "commands/MorvekCmd.h"
 #include "commands/MorvekFollowCmd.h"
+#include "commands/MorvekNewCmd.h"
 #include "commands/MorvekRenderCmd.h"
 #include "commands/MorvekSculptCmd.h"
+#include "commands/MorvekSetVerCmd.h"
 #include "commands/MorvekStrokeCmd.h"
 #include "commands/MorvekSubdivsCmd.h"
+#include "commands/MorvekTimeCmd.h"
+#include "commands/MorvekVersionCmd.h"
 #include "display/reze/MorvekRefImageCallback.h"
 #include "display/reze/MorvekStencilCallback.h"
 #include "display/reze/MorvekSurfaceCallback.h"
@@ -67,11 +72,11 @@ const MorvekRegistrationRow kRows[] = {
     /* 13 */ context("MorvekPickContext", nullptr, "register Pick Context Command"),
     /* 14 */ context("MorvekGroupContext", nullptr, "register Group Context Command"),
     /* 15 */ context("MorvekSelectContext", nullptr, "register Selection Context Command"),
-    /* 16 */ command("MorvekNew", nullptr, nullptr, "register New Command"),
-    /* 17 */ command("MorvekVersion", nullptr, nullptr, "registerCommand"),
-    /* 18 */ command("Morvek", nullptr, nullptr, "registerCommand"),
-    /* 19 */ command("MorvekTime", nullptr, nullptr, "register Time Command"),
-    /* 20 */ command("MorvekSetVer", nullptr, nullptr, "register Set Version Command"),
+    /* 16 */ command("MorvekNew", MorvekNewCmd::creator, MorvekNewCmd::newSyntax, "register New Command"),
+    /* 17 */ command("MorvekVersion", MorvekVersionCmd::creator, MorvekVersionCmd::newSyntax, "registerCommand"),
+    /* 18 */ command("Morvek", MorvekCmd::creator, MorvekCmd::newSyntax, "registerCommand"),
+    /* 19 */ command("MorvekTime", MorvekTimeCmd::creator, MorvekTimeCmd::newSyntax, "register Time Command"),
+    /* 20 */ command("MorvekSetVer", MorvekSetVerCmd::creator, MorvekSetVerCmd::newSyntax, "register Set Version Command"),
     /* 21 */ command("MorvekDiag", nullptr, nullptr, "register MorvekDiag Command"),
     /* 22 */ command("MorvekSculpt", MorvekSculptCmd::creator, MorvekSculptCmd::newSyntax, "register Sculpt Command"),
     /* 23 */ command("MorvekSel", nullptr, nullptr, "register Slection Command"),

@@ -182,6 +182,7 @@ TEST(MelConventions, TheAttributeEditorRefreshTakesANodeName) {
     run(s, "createNode transform -n keep");
     EXPECT_TRUE(s.mel("updateAE \"a; delete -all\""));
     EXPECT_EQ("1", run(s, "objExists keep"));
+    EXPECT_TRUE(s.mel("ToggleAttributeEditor"));
 }
 
 TEST(MelConventions, ConnectionsAndSceneQueries) {

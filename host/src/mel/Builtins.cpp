@@ -19,6 +19,7 @@
 #include "dg/Values.h"
 #include "mel/Mel.h"
 #include "mel/MelPattern.h"
+#include "nodes/GeometryCommands.h"
 
 namespace reze {
 
@@ -390,7 +391,7 @@ const char* kUiCommands[] = {
     "attrFieldSliderGrp", "attrControlGrp", "rampColorPort", "channelBox", "outlinerEditor", "modelEditor",
     "displayRGBColor", "dockControl", "menuBarLayout", "shelfLayout", "shelfTabLayout",
     "helpLine", "waitCursor", "flowLayout", "intScrollBar", "floatScrollBar", "polyOptions", "timeControl",
-    "selectType", "selectMode", "updateAE"};
+    "selectType", "selectMode", "updateAE", "ToggleAttributeEditor"};
 
 }  // namespace
 
@@ -561,13 +562,17 @@ void registerBuiltins(Mel& mel) {
                 if (NodeRec* n = nodeOf(it.node)) names.push_back(n->name);
         if (names.empty()) return m.fail("delete: Not enough objects or values.");
         auto mod = std::make_shared<MDagModifier>();
+        // One name at a time, so that a deformer's chain is closed over what is left of it.
         for (auto& s : names) {
             auto n = findNodeNamed(m, "delete", s);
-            if (!n) return MStatus(MStatus::kFailure);
-            mod->deleteNode(MObject(n));
+            MStatus st = n ? MStatus(MStatus::kSuccess) : MStatus(MStatus::kFailure);
+            if (n) queueNodeDeletion(*mod, MObject(n));
+            if (st) st = mod->doIt();
+            if (!st) {
+                mod->undoIt();
+                return n ? m.fail("delete: " + st.errorString().str()) : st;
+            }
         }
-        MStatus st = mod->doIt();
-        if (!st) return m.fail("delete: " + st.errorString().str());
         recordModifier(m.host(), "delete", mod);
         return MStatus(MStatus::kSuccess);
     });

@@ -8,6 +8,7 @@
 #include <reze/MDagPath.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnMesh.h>
+#include <reze/MItDependencyGraph.h>
 #include <reze/MPlugArray.h>
 #include "core/Host.h"
 #include "dag/Dag.h"
@@ -38,6 +39,25 @@ std::shared_ptr<NodeRec> parentOf(const MObject& shape) {
 }
 
 // ------------------------------------------------------------------ deformer -type
+
+// Whether a tweak node lies upstream of the plug's node, the node itself included.
+bool hasTweakUpstream(MPlug source) {
+    MObject start = source.node();
+    for (MItDependencyGraph it(start, MFn::kTweak, MItDependencyGraph::kUpstream); !it.isDone(); it.next())
+        return true;
+    return false;
+}
+
+// Wires one stage of a deformation chain: source -> groupParts -> the deformer's first input,
+// with the groupId on both; answers the deformer's first output.
+MPlug wireStage(MDagModifier& mod, const MPlug& source, const MObject& def, const MObject& gid, const MObject& gp) {
+    mod.connect(source, plugOf(gp, "inputGeometry"));
+    mod.connect(plugOf(gid, "groupId"), plugOf(gp, "groupId"));
+    MPlug din = plugOf(def, "input").elementByLogicalIndex(0);
+    mod.connect(plugOf(gid, "groupId"), din.child(1));
+    mod.connect(plugOf(gp, "outputGeometry"), din.child(0));
+    return plugOf(def, "outputGeometry").elementByLogicalIndex(0);
+}
 
 MStatus deformerCmd(Mel& m, const std::vector<MelValue>& words, MelValue& result) {
     MelArgs a;
@@ -71,28 +91,27 @@ MStatus deformerCmd(Mel& m, const std::vector<MelValue>& words, MelValue& result
     MPlug source;
     MObject orig;
     MPlugArray feeding;
-    if (inMesh.connectedTo(feeding, true, false) && feeding.length() > 0) {
+    bool history = inMesh.connectedTo(feeding, true, false) && feeding.length() > 0;
+    if (history) {
         // The mesh has history: the new deformer goes between it and the mesh.
         source = feeding[0];
         mod->disconnect(source, inMesh);
     } else {
-        // First deformer: the mesh's geometry moves to an intermediate "Orig" shape, followed by
-        // a tweak node, each stage with its own groupParts and groupId.
+        // First deformer: the mesh's geometry moves to an intermediate "Orig" shape.
         auto xf = parentOf(shape);
         mod->createNode(MString("mesh"), xf ? MObject(xf) : MObject());
         orig = mod->lastCreated();
         std::string shapeName = MFnDependencyNode(shape).name().str();
         mod->renameNode(orig, MString(shapeName + "Orig"));
+    }
+    // A chain without a tweak node gets one first, with its own groupParts and groupId.
+    if (!history || (type != "tweak" && !hasTweakUpstream(source))) {
         MObject tweak = mod->MDGModifier::createNode(MString("tweak"));
         MObject gid = mod->MDGModifier::createNode(MString("groupId"));
         MObject gp = mod->MDGModifier::createNode(MString("groupParts"));
         mod->doIt();   // the nodes must exist before their plugs are wired
-        mod->connect(plugOf(orig, "worldMesh").elementByLogicalIndex(0), plugOf(gp, "inputGeometry"));
-        mod->connect(plugOf(gid, "groupId"), plugOf(gp, "groupId"));
-        MPlug tin = plugOf(tweak, "input").elementByLogicalIndex(0);
-        mod->connect(plugOf(gid, "groupId"), tin.child(1));
-        mod->connect(plugOf(gp, "outputGeometry"), tin.child(0));
-        source = plugOf(tweak, "outputGeometry").elementByLogicalIndex(0);
+        if (!orig.isNull()) source = plugOf(orig, "worldMesh").elementByLogicalIndex(0);
+        source = wireStage(*mod, source, tweak, gid, gp);
     }
     MObject gid = mod->MDGModifier::createNode(MString("groupId"));
     MObject gp = mod->MDGModifier::createNode(MString("groupParts"));
@@ -105,12 +124,7 @@ MStatus deformerCmd(Mel& m, const std::vector<MelValue>& words, MelValue& result
         if (from && to) to->own->geom = from->own->geom;
         plugOf(orig, "intermediateObject").setValue(true);
     }
-    mod->connect(source, plugOf(gp, "inputGeometry"));
-    mod->connect(plugOf(gid, "groupId"), plugOf(gp, "groupId"));
-    MPlug din = plugOf(def, "input").elementByLogicalIndex(0);
-    mod->connect(plugOf(gid, "groupId"), din.child(1));
-    mod->connect(plugOf(gp, "outputGeometry"), din.child(0));
-    mod->connect(plugOf(def, "outputGeometry").elementByLogicalIndex(0), inMesh);
+    mod->connect(wireStage(*mod, source, def, gid, gp), inMesh);
     st = mod->doIt();
     if (!st) {
         mod->undoIt();
@@ -371,7 +385,59 @@ bool size(Mel& m, const char* cmd, const MelArgs& a, const char* flag, double& o
     return false;
 }
 
+// ------------------------------------------------------------------ deleting a deformer
+
+// The plugs a plug feeds (as source).
+MPlugArray destinationsOf(const MPlug& p) {
+    MPlugArray out;
+    p.connectedTo(out, false, true);
+    return out;
+}
+
+MPlug sourceOf(const MPlug& p) {
+    MPlugArray in;
+    return p.connectedTo(in, true, false) && in.length() > 0 ? in[0] : MPlug();
+}
+
+// Whether every plug the source feeds belongs to one of the nodes.
+bool feedsOnly(const MPlug& source, std::initializer_list<MObject> nodes) {
+    MPlugArray d = destinationsOf(source);
+    for (unsigned int i = 0; i < d.length(); ++i) {
+        MObject n = d[i].node();
+        if (std::none_of(nodes.begin(), nodes.end(), [&](const MObject& o) { return o == n; })) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void queueNodeDeletion(MDagModifier& mod, const MObject& node) {
+    Graph& g = Host::get().graph();
+    NodeRec* rec = nodeOf(node);
+    bool deformer = rec && rec->type && rec->type->isA(g.nodeType("geometryFilter"));
+    mod.deleteNode(node);
+    if (!deformer) return;
+    // The chain closes over the deformer: what fed its groupParts feeds what it fed, and the
+    // groupParts and groupId that served only this deformer go with it.
+    MPlug outputs = plugOf(node, "outputGeometry");
+    MPlug inputs = plugOf(node, "input");
+    for (unsigned int i = 0; i < outputs.numElements(); ++i) {
+        MPlug out = outputs.elementByPhysicalIndex(i);
+        MPlug in = inputs.elementByLogicalIndex(out.logicalIndex()).child(0);
+        MPlug source = sourceOf(in);
+        if (source.isNull()) continue;
+        MObject gp = source.node();
+        if (gp.hasFn(MFn::kGroupParts) && feedsOnly(source, {node})) {
+            MPlug gidSource = sourceOf(plugOf(gp, "groupId"));
+            if (!gidSource.isNull() && feedsOnly(gidSource, {node, gp})) mod.deleteNode(gidSource.node());
+            mod.deleteNode(gp);
+            source = sourceOf(plugOf(gp, "inputGeometry"));
+            if (source.isNull()) continue;
+        }
+        MPlugArray dests = destinationsOf(out);
+        for (unsigned int d = 0; d < dests.length(); ++d) mod.connect(source, dests[d]);
+    }
+}
 
 void registerGeometryCommands(Mel& mel) {
     mel.addBuiltin("deformer", deformerCmd);

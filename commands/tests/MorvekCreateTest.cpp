@@ -1,0 +1,381 @@
+// Putting a sculpt node on a mesh with "Morvek -create" and taking it off with "Morvek -delete":
+// the splice and its wiring, the tweak rebuild, the skin-cluster order, undo, the UV check and
+// the refusals of bad input.
+#include "commands/tests/NodeCommandFixture.h"
+
+namespace {
+
+using namespace nodecmdtest;
+
+struct MorvekCreateTest : Loaded {
+    // Whether a sculpt node feeds the mesh.
+    bool HasNode(const std::string& mesh) {
+        std::string src = sourceOf(mesh, "inMesh");
+        return !src.empty() && typeOf(src.substr(0, src.find('.'))) == "MorvekND";
+    }
+};
+
+TEST_F(MorvekCreateTest, CreateSplicesWiresStampsAndUndoLeavesTheSceneAsBefore) {
+    run("polyPlane -n flat -sx 2 -sy 2");
+    std::vector<std::string> before = nodes();
+    std::vector<MPoint> shape = points("flatShape");
+
+    std::string node = run("Morvek -create -node flat");
+    ASSERT_EQ("MorvekND", typeOf(node)) << node;
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ("tweak1.outputGeometry[0]", sourceOf(node, "inputGeom"));
+    EXPECT_EQ("flatShapeOrig.worldMesh[0]", sourceOf(node, "inputGeomPreDef"));
+    EXPECT_EQ("time1.outTime", sourceOf(node, "inTime"));
+    EXPECT_EQ("", run("ls -type MorvekHelper"));
+    EXPECT_EQ(6527, plug(node, "versionInt").asInt());
+    EXPECT_EQ(MString("v 6.5.27"), plug(node, "versionStr").asString());
+    EXPECT_EQ(shape, points("flatShape"));
+
+    ASSERT_TRUE(s.mel("undo")) << s.lastError();
+    EXPECT_EQ(before, nodes());
+    EXPECT_EQ("", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ(shape, points("flatShape"));
+
+    ASSERT_TRUE(s.mel("redo")) << s.lastError();
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ("time1.outTime", sourceOf(node, "inTime"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nodecmdtest;
+
+TEST_F(MorvekCreateTest, DeleteGivesTheMeshItsOwnShapeBackAndUndoBringsTheNodeBack) {
+    run("polyPlane -n flat -sx 2 -sy 2");
+    std::string node = run("Morvek -create -node flat");
+    std::vector<std::string> withNode = nodes();
+    // The node shows the mesh's own shape until it is sculpted; a tweak offset shows through it.
+    run("setAttr tweak1.vlist[0].vertex[4].yVertex 0.5");
+    std::vector<MPoint> tweaked = points("flatShape");
+    EXPECT_DOUBLE_EQ(0.5, tweaked[4].y);
+
+    run("select -r " + node + "; Morvek -delete");
+    EXPECT_TRUE(obj(node).isNull());
+    EXPECT_EQ("tweak1.outputGeometry[0]", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ(tweaked, points("flatShape"));
+
+    run("undo");
+    EXPECT_EQ(withNode, nodes());
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ("tweak1.outputGeometry[0]", sourceOf(node, "inputGeom"));
+    EXPECT_EQ("time1.outTime", sourceOf(node, "inTime"));
+    EXPECT_EQ(tweaked, points("flatShape"));
+}
+
+// On a skinned mesh the node comes after the skin cluster, with the skin cluster's output as its
+// pre-deformation input; the rebuilt tweak sits between the two and holds the old offsets summed.
+TEST_F(MorvekCreateTest, OnASkinnedMeshTheNodeFollowsTheSkinClusterAndKeepsTheSummedTweaks) {
+    run("polyPlane -n flat -sx 2 -sy 2; deformer -type skinCluster flat");
+    run("setAttr tweak1.vlist[0].vertex[2].xVertex 0.25; setAttr tweak1.vlist[1].vertex[2].xVertex 0.5");
+    run("setAttr tweak1.vlist[0].vertex[7].zVertex -1");
+    s.clearJournal();
+
+    std::string node = run("select -r flat; Morvek -create -node flatShape");
+    EXPECT_TRUE(s.saw(reze::testing::Line::kInfo, "tweak indices 2"));
+    EXPECT_TRUE(s.saw(reze::testing::Line::kMel, "MorvekNew -geometry \"flatShape\" -maketweak"));
+    std::string tweak = sourceOf(node, "inputGeom");
+    tweak = tweak.substr(0, tweak.find('.'));
+    ASSERT_EQ("tweak", typeOf(tweak));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeomPreDef"));
+    MPlug vertices = plug(tweak, "vlist").elementByLogicalIndex(0).child(0);
+    EXPECT_FLOAT_EQ(0.75f, vertices.elementByLogicalIndex(2).child(0).asFloat());
+    EXPECT_FLOAT_EQ(-1.0f, vertices.elementByLogicalIndex(7).child(2).asFloat());
+    EXPECT_EQ(2u, vertices.numElements());
+
+    EXPECT_EQ("1", run("select -r " + node + "; Morvek -q -hasPreSkin"));
+    EXPECT_EQ("0", run("Morvek -q -hasPostSkin"));
+}
+
+// The skin cluster's stage moves behind the node and back in front of it; what lies between them
+// (the rebuilt tweak) stays in the chain, and the node's pre-deformation input follows.
+TEST_F(MorvekCreateTest, SkinAfterAndSkinBeforeMoveTheSkinClusterAroundTheNode) {
+    run("polyPlane -n flat -sx 2 -sy 2; deformer -type skinCluster flat");
+    std::string node = run("Morvek -create -node flat");
+    std::string tweak = sourceOf(node, "inputGeom");
+    tweak = tweak.substr(0, tweak.find('.'));
+    std::string skinParts = sourceOf("skinCluster1", "input[0].inputGeometry");
+    skinParts = skinParts.substr(0, skinParts.find('.'));
+    std::vector<std::string> before = nodes();
+    std::vector<MPoint> shape = points("flatShape");
+
+    run("select -r " + node + "; Morvek -skinAfter");
+    // flatShapeOrig -> ... tweak -> node -> groupParts -> skinCluster1 -> flatShape
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ(node + ".outputGeom", sourceOf(skinParts, "inputGeometry"));
+    EXPECT_EQ(tweak + ".outputGeometry[0]", sourceOf(node, "inputGeom"));
+    EXPECT_EQ("flatShapeOrig.worldMesh[0]", sourceOf(node, "inputGeomPreDef"));
+    EXPECT_EQ("0", run("Morvek -q -hasPreSkin"));
+    EXPECT_EQ("1", run("Morvek -q -hasPostSkin"));
+    EXPECT_EQ(shape, points("flatShape"));
+
+    run("Morvek -skinBefore");
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeom"));
+    EXPECT_EQ(tweak + ".outputGeometry[0]", sourceOf(skinParts, "inputGeometry"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeomPreDef"));
+    EXPECT_EQ("1", run("Morvek -q -hasPreSkin"));
+    EXPECT_EQ(shape, points("flatShape"));
+
+    // Undo takes each move back; the queries in between take no undo step.
+    run("undo; undo");
+    EXPECT_EQ(before, nodes());
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ(tweak + ".outputGeometry[0]", sourceOf(node, "inputGeom"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeomPreDef"));
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
+}
+
+// By name, a mesh that has a sculpt node gets a second one in front of it.
+TEST_F(MorvekCreateTest, ByNameASecondNodeGoesInFrontOfTheFirst) {
+    run("polyPlane -n flat");
+    std::string first = run("Morvek -create -node flat");
+    std::vector<MPoint> shape = points("flatShape");
+    std::string second = run("Morvek -create -node flat");
+    ASSERT_NE(first, second);
+    EXPECT_EQ(second + ".outputGeom", sourceOf("flatShape", "inMesh"));
+    std::string tweak = sourceOf(second, "inputGeom");
+    tweak = tweak.substr(0, tweak.find('.'));
+    ASSERT_EQ("tweak", typeOf(tweak));
+    std::string parts = sourceOf(tweak, "input[0].inputGeometry");
+    EXPECT_EQ(first + ".outputGeom", sourceOf(parts.substr(0, parts.find('.')), "inputGeometry"));
+    EXPECT_EQ(shape, points("flatShape"));
+}
+
+TEST_F(MorvekCreateTest, NotweakLeavesTheHistoryAsItIs) {
+    run("polyPlane -n flat; deformer -type skinCluster flat");
+    s.clearJournal();
+    std::string node = run("Morvek -create -notweak -node flat");
+    EXPECT_TRUE(s.saw(reze::testing::Line::kMel, "MorvekNew -geometry \"flatShape\""));
+    EXPECT_FALSE(s.saw(reze::testing::Line::kMel, "-maketweak"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeom"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeomPreDef"));
+    EXPECT_FALSE(obj("tweak1").isNull());
+}
+
+TEST_F(MorvekCreateTest, NewNodeGetsThePerModeDefaults) {
+    run("polyPlane -n flat");
+    std::string node = run("Morvek -create -node flat");
+    struct Row {
+        const char* array;
+        unsigned int index;
+        float value;
+    };
+    // Element 13 of paintPressMult and elements 18 and 19 keep the attribute defaults.
+    const Row rows[] = {{"toolSize", 0, 0.15f},         {"toolSize", 8, 0.05f},         {"toolSize", 12, 0.1f},
+                        {"toolSize", 19, 0.1f},         {"paintPressMult", 13, 1.0f},   {"paintPressMult", 17, 2.0f},
+                        {"vertColorStrength", 9, 1.5f}, {"vertColorStrength", 18, 1.0f}, {"textureStrength", 15, 1.0f},
+                        {"textureStrength", 16, 0.8f}};
+    for (const Row& r : rows) {
+        MPlug a = plug(node, r.array);
+        EXPECT_EQ(20u, a.numElements()) << r.array;
+        EXPECT_FLOAT_EQ(r.value, a.elementByLogicalIndex(r.index).asFloat()) << r.array << "[" << r.index << "]";
+    }
+    for (const char* name : {"useShadow", "useSSAO"}) {
+        MPlug a = plug(node, name);
+        ASSERT_EQ(3u, a.numElements()) << name;
+        for (unsigned int i = 0; i < 3; ++i) EXPECT_FALSE(a.elementByLogicalIndex(i).asBool()) << name << i;
+    }
+}
+
+TEST_F(MorvekCreateTest, CheckUVsLooksAtTheFirstSetOfOneMesh) {
+    makeStrip("none", -1);
+    makeStrip("unassigned", 0);
+    makeStrip("half", 1);
+    run("polyPlane -n flat; polyPlane -n other");
+    struct Row {
+        const char* mel;
+        const char* answer;
+    };
+    const Row rows[] = {
+        {"Morvek -checkuvs -node flatShape", "1"},
+        {"Morvek -checkuvs -node halfShape", "1"},
+        {"Morvek -checkuvs -node unassignedShape", "0"},
+        {"Morvek -checkuvs -node noneShape", "0"},
+        {"Morvek -checkuvs -node flat", "0"},   // a transform is not a mesh
+        {"select -r flat; Morvek -checkuvs", "1"},
+        {"select -r flat other; Morvek -checkuvs", "0"},
+        {"select -cl; Morvek -checkuvs", "0"},
+    };
+    for (const Row& r : rows) EXPECT_EQ(r.answer, run(r.mel)) << r.mel;
+    EXPECT_FALSE(s.mel("Morvek -checkuvs -node nothing"));
+}
+
+TEST_F(MorvekCreateTest, AddMultiStopsAtTheFirstMeshWithoutUVs) {
+    run("polyPlane -n a");
+    makeStrip("b", -1);
+    run("polyPlane -n c; polyPlane -n d");
+    std::string onD = run("Morvek -create -node d");
+    s.clearJournal();
+    run("select -r d a b c; Morvek -addmulti");
+    EXPECT_TRUE(HasNode("aShape"));
+    EXPECT_FALSE(HasNode("bShape"));
+    EXPECT_FALSE(HasNode("cShape"));
+    EXPECT_EQ(onD + ".outputGeom", sourceOf("dShape", "inMesh"));   // skipped without a message
+    int dialogs = 0;
+    for (const auto& line : s.lines(reze::testing::Line::kMel))
+        if (line.find("Can not create Morvek Node - no UV set is present") != std::string::npos) ++dialogs;
+    EXPECT_EQ(1, dialogs);
+    EXPECT_TRUE(s.lines(reze::testing::Line::kWarning).empty());
+
+    // One undo takes back what the whole command made.
+    run("undo");
+    EXPECT_FALSE(HasNode("aShape"));
+    EXPECT_TRUE(HasNode("dShape"));
+
+    // The mesh of a selected component counts as selected.
+    run("select -r c.vtx[1]; Morvek -addmulti");
+    EXPECT_TRUE(HasNode("cShape"));
+
+    s.clearJournal();
+    run("select -cl; Morvek -addmulti");
+    EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, "Morvek: please select mesh to select."));
+}
+
+// Bad input leaves the scene as it was and says what is wrong.
+TEST_F(MorvekCreateTest, BadInputIsRefusedWithItsReason) {
+    run("polyPlane -n flat; polyPlane -n taken; Morvek -create -node taken; createNode transform -n empty");
+    makeStrip("bare", -1);
+    std::vector<std::string> before = nodes();
+    std::vector<MPoint> shape = points("flatShape");
+    struct Row {
+        const char* mel;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"Morvek -create -node empty", "MorvekCmd: empty is not a mesh."},
+        {"Morvek -create -node time1", "MorvekCmd: time1 is not a mesh."},
+        {"Morvek -create -node bare", "MorvekCmd: bareShape has no UVs."},
+        {"select -r bare; Morvek -create", "MorvekCmd: bareShape has no UVs."},
+        {"select -r taken; Morvek -create", "MorvekCmd: node has Morvek already connected"},
+        {"Morvek -create -node nothing", "MorvekCmd: there is no node named nothing."},
+        {"select -cl; Morvek -create", "MorvekCmd: please select single mesh node"},
+        {"select -r flat taken; Morvek -create", "MorvekCmd: please select single mesh node"},
+        {"Morvek -create -bogus", "Invalid flag '-bogus'"},
+        {"Morvek -create -node", "Flag '-node' must be passed a string argument."},
+        {"Morvek -showcolors maybe", "Invalid argument for flag '-showcolors': 'maybe' is not a boolean."},
+        {"Morvek -previewdisp 1.5", "Invalid argument for flag '-previewdisp': '1.5' is not an integer."},
+        {"Morvek -importObj -1 a.obj", "is not an unsigned integer."},
+        {"MorvekNew -geometry", "Flag '-geometry' must be passed a string argument."},
+        {"MorvekTime -morvek", "Flag '-morvek' must be passed a string argument."},
+    };
+    for (const Row& r : rows) {
+        std::string said = failure(r.mel);
+        EXPECT_NE(std::string::npos, said.find(r.reason)) << r.mel << "\n" << said;
+        EXPECT_EQ(before, nodes()) << r.mel;
+        EXPECT_EQ(shape, points("flatShape")) << r.mel;
+    }
+    // A parse failure says which command could not read its flags.
+    EXPECT_NE(std::string::npos, failure("Morvek -create -bogus").find("MorvekCmd: can not parse arguments"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nodecmdtest;
+
+TEST_F(MorvekCreateTest, QueriesAndTheEditorFindTheCurrentNode) {
+    run("polyPlane -n flat");
+    std::string node = run("Morvek -create -node flat");
+    std::vector<std::string> before = nodes();
+
+    // Nothing selected: no current node.
+    run("select -cl");
+    for (const char* mel : {"Morvek -delete", "Morvek -showae", "Morvek -q -input", "Morvek -q -hasPreSkin",
+                            "Morvek -q -hasPostSkin", "Morvek -skinBefore", "Morvek -skinAfter"})
+        EXPECT_FALSE(s.mel(mel)) << mel;
+    EXPECT_EQ(before, nodes());
+
+    run("select -r " + node);
+    std::vector<std::string> history;
+    ASSERT_TRUE(s.melArray("Morvek -q -input", history));
+    EXPECT_EQ((std::vector<std::string>{"tweak1", "groupId1", "groupParts1", "flatShapeOrig"}), history);
+    s.clearJournal();
+    run("Morvek -showae");
+    EXPECT_TRUE(s.saw(reze::testing::Line::kMel, "updateAE \"" + node + "\""));
+    EXPECT_TRUE(s.lines(reze::testing::Line::kError).empty());
+
+    // Without a skin cluster on either side the order cannot change.
+    s.clearJournal();
+    EXPECT_FALSE(s.mel("Morvek -skinBefore"));
+    EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, "MorvekCmd: there is not Skin after Morvek."));
+    EXPECT_FALSE(s.mel("Morvek -skinAfter"));
+    EXPECT_TRUE(s.saw(reze::testing::Line::kWarning, "MorvekCmd: there is not Skin before Morvek."));
+    EXPECT_EQ(before, nodes());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nodecmdtest;
+
+TEST_F(MorvekCreateTest, NodeCreationCommandOnItsOwn) {
+    run("polyPlane -n flat; polyPlane -n other");
+    std::vector<std::string> before = nodes();
+    // Without history and without a tweak rebuild there is nothing to splice into.
+    EXPECT_FALSE(s.mel("MorvekNew -geometry flatShape"));
+    EXPECT_FALSE(s.mel("MorvekNew -geometry nothing -maketweak"));
+    // The legacy deformer is asked of the host's deformer command, which does not know it here.
+    EXPECT_FALSE(s.mel("MorvekNew -isdeformer -maketweak -geometry flatShape"));
+    EXPECT_EQ(before, nodes());
+
+    // The helper deformer goes on the named mesh, whatever is selected.
+    std::string node = run("select -r other; MorvekNew -geometry flatShape -maketweak");
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape", "inMesh"));
+    EXPECT_EQ("", sourceOf("otherShape", "inMesh"));
+    // No time connection and no stamp: those are the next commands of the chain.
+    EXPECT_EQ("", sourceOf(node, "inTime"));
+    EXPECT_EQ(0, plug(node, "versionInt").asInt());
+    run("undo");
+    EXPECT_EQ(before, nodes());
+}
+
+// The tweak rebuild replaces the mesh's own tweak nodes only: other meshes keep theirs with their
+// offsets, and undo brings the old tweak back.
+TEST_F(MorvekCreateTest, TweakRebuildLeavesOtherMeshesAlone) {
+    run("polyPlane -n flat; deformer -type skinCluster flat; polyPlane -n other; deformer -type skinCluster other");
+    run("setAttr tweak2.vlist[0].vertex[1].yVertex 2");
+    std::vector<std::string> before = nodes();
+    std::vector<MPoint> otherShape = points("otherShape");
+    EXPECT_DOUBLE_EQ(2.0, otherShape[1].y);
+
+    run("Morvek -create -node flat");
+    EXPECT_FALSE(obj("tweak2").isNull());
+    EXPECT_EQ(otherShape, points("otherShape"));
+
+    run("undo");
+    EXPECT_EQ(before, nodes());
+    EXPECT_EQ(otherShape, points("otherShape"));
+    EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf("flatShape", "inMesh"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace nodecmdtest;
+
+// The README's main job: rezebatch runs the example, which puts a sculpt node on a plane.
+TEST_F(MorvekCreateTest, TheExampleMakesASculptNodeInBatch) {
+    const std::string cmd = std::string(REZEBATCH) + " -plugin " + MORVEK_MODULE + " -script " + MORVEK_SOURCE_DIR +
+                            "/examples/demo.mel 2>&1; echo \"exit $?\"";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    EXPECT_NE(std::string::npos, out.find("sculpt node: MorvekND1 (MorvekND), Dorvanta v 6.5.27")) << out;
+    EXPECT_NE(std::string::npos, out.find("the mesh reads: MorvekND1.outputGeom")) << out;
+    EXPECT_NE(std::string::npos, out.find("exit 0")) << out;
+}
+
+}  // namespace
