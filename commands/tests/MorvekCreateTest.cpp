@@ -51,7 +51,10 @@ TEST_F(MorvekCreateTest, DeleteGivesTheMeshItsOwnShapeBackAndUndoBringsTheNodeBa
     run("polyPlane -n flat -sx 2 -sy 2");
     std::string node = run("Morvek -create -node flat");
     std::vector<std::string> withNode = nodes();
-    // The node shows the mesh's own shape until it is sculpted; a tweak offset shows through it.
+    // The node shows the mesh's own shape until it is sculpted; a tweak offset made after its first
+    // evaluation shows through it (offsets already there at the first evaluation are taken over
+    // into the sculpt).
+    points("flatShape");
     run("setAttr tweak1.vlist[0].vertex[4].yVertex 0.5");
     std::vector<MPoint> tweaked = points("flatShape");
     EXPECT_DOUBLE_EQ(0.5, tweaked[4].y);
