@@ -230,56 +230,9 @@ void MorvekNode2::AddNeutralKey(MorvekCodeCall&) {
         MGlobal::displayWarning("Morvek: Can not create keyframe for an empty neutral target.");
         return;
     }
-    runMel("setToolTo selectSuperContext");
     const float frame = plugFloat(aParam1);
-    const MTime t(frame);
-    bool hasPhonemes = false;
-    for (int k = 0; k < tracks->GetCount(); ++k)
-        if (KMorphControl2* c = tracks->GetControl(k)) hasPhonemes = hasPhonemes || c->GetType() == eTrackPhonemes;
-    if (!hasPhonemes) {
-        KMorphControl2* track = tracks->CreateControl();
-        track->SetType(eTrackPhonemes);
-        if (tracks->AddControl(track)) {
-            track->UpdateName();
-            tracks->Activate(tracks->GetCount() - 1);
-            plug(aSubTracks).setNumElements(static_cast<unsigned int>(tracks->GetCount()));
-        } else {
-            delete track;
-            MGlobal::displayWarning("MorvekNode2: can not add animation tracks.");
-        }
-        runMel("MorvekUpdateTrackList");
-    }
-    KMorphControl2* active = tracks->GetActiveControl();
-    if (!active) {
-        MGlobal::displayError("MorvekNode2: no animation track is selected.");
-        return;
-    }
     // -1 names the NEUTRAL; a key already at this time is re-pointed to it.
-    if (auto* track = dynamic_cast<MKMorphControl2*>(active)) {
-        if (KMorphKey* key = track->FindKey(t, 1))
-            key->SetValue(-1);
-        else
-            track->InsertKey(new MKMorphKey(t, -1));
-    }
-    MStatus st;
-    MPlug element = plug(aSubTracks).elementByLogicalIndex(static_cast<unsigned int>(tracks->GetActive()), &st);
-    if (!st || element.isNull()) {
-        MGlobal::displayError("MorvekNode2: can not find active track plug.");
-        return;
-    }
-    if (!element.isConnected() && morvekcodes::createTrackCurve(element).isNull())
-        MGlobal::displayError("MorvekNode2: can not create animation node for sub track.");
-    MFnAnimCurve curve(element, &st);
-    if (!st) {
-        MGlobal::displayError("MorvekNode2: can not attach MFnAnimCurve function set to subtrack plug.");
-    } else {
-        curve.addKey(t, -1.0, MFnAnimCurve::TangentType(0), MFnAnimCurve::TangentType(0), nullptr, &st);
-        if (!st) MGlobal::displayError("MorvekNode2: can not add key using MFnAnimCurve.");
-    }
-    MSelectionList selected;
-    MGlobal::getActiveSelectionList(selected);
-    if (!selected.hasItem(thisMObject()))
-        runMel("select -addFirst " + MelQuoted(MFnDependencyNode(thisMObject()).name()));
+    if (!morvekcodes::keyPhonemeTrack(*this, MTime(frame), -1, false)) return;
     morvekcodes::sendToFollowers(*this, MorvekCode::eAddNeutralKey, "execute", 234,
                                  [&](MFnDependencyNode& f) { f.findPlug("param1").setValue(frame); });
     morvekcodes::moveEvalTime(*this, 100.0);
