@@ -7,6 +7,7 @@
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
 #include <reze/MString.h>
+#include <reze/MTime.h>
 
 class MorvekNode2;
 
@@ -38,6 +39,14 @@ void rekeyGroupTrack(MorvekNode2& node, int group);
 
 // The packing of a pad point into a key value: x in the low four bytes, y in the high four.
 double packPadPoint(float x, float y);
+
+// Keys the active track at `time` with `keyValue` (a key already at that time takes the value)
+// and adds the same value to the track's "subTracks" curve, made when missing; a phoneme track is
+// made and activated first when the collection has none. Runs "setToolTo selectSuperContext"
+// first and puts the node first in the selection afterwards. False, after the error, when no
+// track is active, when with `phonemesOnly` the active track is not a phoneme track, or when the
+// track's "subTracks" element cannot be had. Needs the node's track collection.
+bool keyPhonemeTrack(MorvekNode2& node, const MTime& time, int keyValue, bool phonemesOnly);
 
 // Runs MEL without echo and without undo.
 MStatus runMel(const MString& command);

@@ -297,74 +297,10 @@ void MorvekNode2::AddTargetKey(MorvekCodeCall&) {
             MGlobal::displayWarning("Morvek: Can not create keyframe for an empty target.");
             return;
         }
-        runMel("setToolTo selectSuperContext");
         const float p = plugFloat(aParam1);
-        const MTime T(p);
-
-        bool hasPhonemes = false;
-        for (int k = 0; k < tracks->GetCount(); ++k)
-            if (KMorphControl2* c = tracks->GetControl(k)) hasPhonemes = hasPhonemes || c->GetType() == eTrackPhonemes;
-        if (!hasPhonemes) {
-            KMorphControl2* track = tracks->CreateControl();
-            track->SetType(eTrackPhonemes);
-            if (tracks->AddControl(track)) {
-                track->UpdateName();
-                tracks->Activate(tracks->GetCount() - 1);
-                plug(aSubTracks).setNumElements(static_cast<unsigned int>(tracks->GetCount()));
-            } else {
-                delete track;
-                MGlobal::displayWarning("MorvekNode2: can not add animation tracks.");
-            }
-            runMel("MorvekUpdateTrackList");
-        }
-        KMorphControl2* active = tracks->GetActiveControl();
-        if (!active) {
-            MGlobal::displayError("MorvekNode2: no animation track is selected.");
-            return;
-        }
-        if (active->GetType() != eTrackPhonemes) {
-            MGlobal::displayError("MorvekNode2: Phoneme animation track should be selected to add the keyframe.");
-            return;
-        }
-        if (auto* hostTrack = dynamic_cast<MKMorphControl2*>(active)) {
-            if (KMorphKey* key = hostTrack->FindKey(T, 1)) key->SetValue(i);
-            else hostTrack->InsertKey(new MKMorphKey(T, i));
-        }
-
-        MStatus st;
-        MPlug element = plug(aSubTracks).elementByLogicalIndex(static_cast<unsigned int>(tracks->GetActive()), &st);
-        if (!st || element.isNull()) {
-            MGlobal::displayError("MorvekNode2: can not find active track plug.");
-            return;
-        }
-        if (!element.isConnected()) {
-            MDGModifier modifier;
-            MFnAnimCurve make;
-            MObject curveNode = make.create(element, &modifier, &st);
-            if (!st || curveNode.isNull()) {
-                MGlobal::displayError("MorvekNode2: can not create animation node for sub track.");
-            } else {
-                MFnDependencyNode fn(curveNode);
-                if (MPlug c = fn.findPlug("useCurveColor"); !c.isNull()) c.setValue(true);
-                if (MPlug c = fn.findPlug("curveColorB"); !c.isNull()) c.setValue(1.0f);
-                if (MPlug c = fn.findPlug("curveColorG"); !c.isNull()) c.setValue(1.0f);
-            }
-        }
-        MFnAnimCurve curve(element, &st);
-        if (!st) {
-            MGlobal::displayError("MorvekNode2: can not attach MFnAnimCurve function set to subtrack plug.");
-        } else {
-            curve.addKey(T, static_cast<double>(i), MFnAnimCurve::TangentType(0), MFnAnimCurve::TangentType(0),
-                         nullptr, &st);
-            if (!st) MGlobal::displayError("MorvekNode2: can not add key using MFnAnimCurve.");
-        }
-
-        MSelectionList selected;
-        MGlobal::getActiveSelectionList(selected);
-        if (!selected.hasItem(thisMObject()))
-            MGlobal::executeCommand("select -addFirst \"" + MFnDependencyNode(thisMObject()).name() + "\"", false,
-                                    false);
-        if (active->GetJointFlag()) setTargetJoints(GetTarget(i));
+        if (!morvekcodes::keyPhonemeTrack(*this, MTime(p), i, true)) return;
+        if (KMorphControl2* active = tracks->GetActiveControl(); active && active->GetJointFlag())
+            setTargetJoints(GetTarget(i));
 
         MObjectArray followers;
         connectedFollowers(followers);
