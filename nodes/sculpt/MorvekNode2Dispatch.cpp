@@ -36,6 +36,9 @@ const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
         addMeshCodes(t.data());
         addPoseCodes(t.data());
         addUVBakeCodes(t.data());
+        addPatternCodes(t.data());
+        addPosePartCodes(t.data());
+        addCompositionCodes(t.data());
         return t;
     }();
     return table.data();
