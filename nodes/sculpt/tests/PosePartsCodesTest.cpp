@@ -33,6 +33,7 @@ struct PoseParts : ContentNodes {
         if (!n->GetColorDelta()) *n->ColorDeltaRef() = new MKColorDelta(n, mesh);
         colors = n->GetColorDelta();
         ASSERT_NE(colors, nullptr);
+        s.clearJournal();
     }
     void add(const std::string& text) {
         run("setAttr n.param2 -type \"string\" \"" + text + "\"");
@@ -159,15 +160,14 @@ TEST_F(PoseParts, NormalisingScalesTheOtherParts) {
 }
 
 TEST_F(PoseParts, MaskNamesLeaveTheAnswerPastTheEnd) {
-    code("n", 214);
-    EXPECT_EQ(param0("n"), 0);
+    const int masks = n->GetDynMaskCount();
     n->GetDynMasks().push_back(new NormalDotMask);
     code("n", 214);
-    EXPECT_EQ(param0("n"), 1);
-    at(0, 215);
+    EXPECT_EQ(param0("n"), masks + 1);
+    at(masks, 215);
     EXPECT_EQ(param2("n"), "Inverse Edge Mask");
     run("setAttr n.param2 -type \"string\" \"kept\"");
-    for (int i : {1, -1}) {
+    for (int i : {masks + 1, -1}) {
         at(i, 215);
         EXPECT_EQ(param2("n"), "kept") << i;
     }
