@@ -74,6 +74,13 @@ void MorvekStencilLocator::Hide() { MorvekLocatorFrame::SetVisible(thisMObject()
 // ------------------------------------------------------------------ plugs
 
 void MorvekStencilLocator::fetchCallback() {
+    // Cut off from the node (or the node gone): the engine is no longer the stencil's to use.
+    if (!MPlug(thisMObject(), attrs.callback).isConnected()) {
+        if (KNode* old = GetNode())
+            if (old->GetStencilProjection() == this) old->SetStencilProjection(nullptr);
+        SetNode(nullptr);
+        return;
+    }
     KNode* engine = GetNode();
     if (!MorvekLocatorFrame::FetchEngine(thisMObject(), attrs, MorvekStencilCallback::id, kOwner, engine)) return;
     // The old engine must not keep a projection it no longer receives.

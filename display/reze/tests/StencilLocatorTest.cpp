@@ -31,7 +31,8 @@ public:
     static MStatus initialize()
     {
         MFnTypedAttribute typed;
-        out = typed.create("out", "out", MorvekStencilCallback::id);
+        // Any plug-in data, so that a test can also hand a value of a foreign type.
+        out = typed.create("out", "out", MFnData::kAny);
         typed.setStorable(false);
         return addAttribute(out);
     }
@@ -71,6 +72,10 @@ protected:
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c) pattern->GetMap()[r * n + c] = float(c) / n;
         node->settings.projectiveOpac = 0.8f;
+        // A frame smaller than the view and turned, so that the picture shows its edges.
+        node->settings.projectiveSize[0] = 0.35f;
+        node->settings.projectiveSize[1] = 0.25f;
+        node->settings.projectiveRot = 15;
 
         MStatus st;
         MFnDagNode().create("morvekStencil", "stencil1", MObject::kNullObj, &st);
@@ -83,6 +88,9 @@ protected:
     }
     void TearDown() override
     {
+        // As the sculpt node does when it goes: its stencil forgets the engine (the deleted
+        // locator lives on in the undo queue).
+        if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(node.get())) stencil->SetNode(nullptr);
         session->mel("delete stencil1");
         node.reset();
         MorvekStencilLocator::ReleaseProgram();

@@ -3,6 +3,8 @@
 // checks with their messages, and reading every pattern again.
 #include <algorithm>
 #include <fstream>
+#include "dg/BaseTypes.h"
+#include "display/reze/MorvekStencilLocator.h"
 #include "maps/core/KPattern.h"
 #include "maps/reze/MKPatternCollection.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
@@ -182,6 +184,33 @@ TEST_F(PatternCodes, ReloadReportsTheEmptyPatternAndGoesOn) {
     EXPECT_EQ(count(Line::kError, "MorvekNode2: pattern is empty."), 1);
     code("n", 83);
     EXPECT_EQ(param0("n"), 1);
+}
+
+// The stencil locator fed by the node's "stencilCbk": it takes the node's engine, which then
+// holds its projection; the tool's commands project the node's vertices and keep them while the
+// camera stays.
+TEST_F(PatternCodes, TheStencilLocatorTakesTheNodesEngine) {
+    MFn::Type api;
+    const char* base = reze::baseTypeFor(MPxNode::kLocatorNode, &api);
+    ASSERT_TRUE(s.host().graph().registerNodeType("morvekStencil", MorvekStencilLocator::id.id(),
+                                                  MorvekStencilLocator::creator, MorvekStencilLocator::initialize,
+                                                  MPxNode::kLocatorNode, api, base, nullptr));
+    run("createNode morvekStencil -n st");
+    auto* locator = dynamic_cast<MorvekStencilLocator*>(MFnDependencyNode(obj("st")).userNode());
+    ASSERT_NE(locator, nullptr);
+    run("connectAttr n.stencilCbk st.callback");
+    EXPECT_EQ(locator->GetNode(), static_cast<DorvantaSDK::KNode*>(n));
+    EXPECT_EQ(MKDisplayStencilObj::Of(n), locator);
+
+    run("setAttr st.command 3; setAttr st.execute 1");
+    EXPECT_TRUE(locator->AreValuesValid());
+    EXPECT_EQ(locator->GetValueCount(), 9);
+    run("setAttr st.command 4; setAttr st.execute 1");
+    EXPECT_TRUE(locator->AreValuesValid());
+    run("setAttr st.cpos1 0.5");
+    EXPECT_FALSE(locator->AreValuesValid());
+    run("delete st");
+    EXPECT_EQ(n->GetStencilProjection(), nullptr);
 }
 
 }  // namespace
