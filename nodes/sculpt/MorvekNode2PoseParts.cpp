@@ -363,7 +363,10 @@ void MorvekNode2::GetMaskName(MorvekCodeCall&) {
     if (const KDynMask* mask = GetDynMask(plugInt(aParam0))) plug(aParam2).setValue(MString(mask->GetName()));
 }
 
-void MorvekNode2::UpdateDynMasks(MorvekCodeCall&) { resetActiveDynMask(); }
+void MorvekNode2::UpdateDynMasks(MorvekCodeCall&) {
+    if (getDynMasksOn() && GetDynMask(getDynMaskActive())) DisplayDirtyRef() = true;
+    resetActiveDynMask();
+}
 
 void MorvekNode2::UpdateBrushImage(MorvekCodeCall&) { PrepareBrushTexture(); }
 

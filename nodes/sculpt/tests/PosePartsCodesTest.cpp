@@ -171,6 +171,19 @@ TEST_F(PoseParts, MaskNamesLeaveTheAnswerPastTheEnd) {
         at(i, 215);
         EXPECT_EQ(param2("n"), "kept") << i;
     }
+
+    // The active mask renders again from the identity view.
+    DorvantaSDK::KDynMask* mask = n->GetDynMask(masks);
+    mask->SetReady(true);
+    mask->SetUpdatePending(false);
+    mask->StoredMatrix(1).m[12] = 3.0f;
+    run("setAttr n.dynMasksOn 1; setAttr n.dynMaskActive " + std::to_string(masks));
+    n->DisplayDirtyRef() = false;
+    code("n", 216);
+    EXPECT_TRUE(mask->IsUpdatePending());
+    EXPECT_FALSE(mask->IsReady());
+    EXPECT_EQ(mask->StoredMatrix(1), DorvantaSDK::KMat4());
+    EXPECT_TRUE(n->DisplayDirtyRef());
 }
 
 TEST_F(PoseParts, ReleasingFreesTheSelectedPatternsImages) {
