@@ -176,7 +176,7 @@ TEST_F(PoseParts, MaskNamesLeaveTheAnswerPastTheEnd) {
     DorvantaSDK::KDynMask* mask = n->GetDynMask(masks);
     mask->SetReady(true);
     mask->SetUpdatePending(false);
-    mask->StoredMatrix(1).m[12] = 3.0f;
+    mask->StoredMatrix(1) = DorvantaSDK::KMat4(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3, 0, 0, 1);
     run("setAttr n.dynMasksOn 1; setAttr n.dynMaskActive " + std::to_string(masks));
     n->DisplayDirtyRef() = false;
     code("n", 216);
