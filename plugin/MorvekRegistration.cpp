@@ -4,6 +4,7 @@
 #include <reze/MFnPlugin.h>
 #include <reze/MTypeId.h>
 #include "display/reze/MorvekRefImageCallback.h"
+#include "display/reze/MorvekRefImageLocator.h"
 #include "display/reze/MorvekStencilCallback.h"
 #include "display/reze/MorvekStencilLocator.h"
 #include "display/reze/MorvekSurfaceCallback.h"
@@ -58,8 +59,8 @@ const MorvekRegistrationRow kRows[] = {
                    MorvekSurfaceShapeUI::creator, "register MorvekSurfaceShape Node"),
     /* 10 */ node(K::kLocatorNode, "morvekStencil", kStencilLocator, MorvekStencilLocator::creator,
                   MorvekStencilLocator::initialize, "register Stencil Locator Node"),
-    /* 11 */ node(K::kLocatorNode, "morvekRefImage", kRefImageLocator, nullptr, nullptr,
-                  "register Reference Image Locator Node"),
+    /* 11 */ node(K::kLocatorNode, "morvekRefImage", kRefImageLocator, MorvekRefImageLocator::creator,
+                  MorvekRefImageLocator::initialize, "register Reference Image Locator Node"),
     /* 12 */ context("MorvekToolContext", nullptr, "register Tool Context Command"),
     /* 13 */ context("MorvekPickContext", nullptr, "register Pick Context Command"),
     /* 14 */ context("MorvekGroupContext", nullptr, "register Group Context Command"),
