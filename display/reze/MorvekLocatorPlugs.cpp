@@ -13,7 +13,9 @@
 #include <reze/MPoint.h>
 #include <reze/MPxNode.h>
 #include <reze/MVector.h>
+#include "display/reze/GLFunctions.h"
 #include "display/reze/MorvekEngineHandOff.h"
+#include "display/reze/glslStencilTexProgram.h"
 
 using DorvantaSDK::KPoint3;
 
@@ -130,4 +132,29 @@ bool FetchEngine(const MObject& locator, const MorvekLocatorAttrs& a, const MTyp
     return true;
 }
 
+MBoundingBox Bounds() {
+    const double h = 100000.0;
+    return MBoundingBox(MPoint(-h, -h, -h), MPoint(h, h, h));
+}
+
+void LoadGLEntryPoints() {
+    if (IsGLInitialized()) return;
+    ReportGLCapabilities();
+    InitGLFunctionPointers();
+    CheckGLExtensions();
+}
+
 }  // namespace MorvekLocatorFrame
+
+glslStencilTexProgram& MorvekLocatorProgram::Get() {
+    if (!m_program) m_program = new glslStencilTexProgram;
+    if (GLFunctionsReady() && !m_program->IsBuilt()) m_program->Build();
+    return *m_program;
+}
+
+void MorvekLocatorProgram::Release() {
+    if (!m_program) return;
+    if (GLFunctionsReady()) m_program->Release();
+    delete m_program;
+    m_program = nullptr;
+}

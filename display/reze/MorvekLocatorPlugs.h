@@ -2,6 +2,7 @@
 // What the stencil and reference-image locators share: their six hidden attributes, the frame
 // they float in front of the camera (taken from their camera plugs), the camera matrices kept in
 // those plugs, and reading the engine from the hand-off value on "callback". Main thread only.
+#include <reze/MBoundingBox.h>
 #include <reze/MMatrix.h>
 #include <reze/MObject.h>
 #include <reze/MStatus.h>
@@ -11,6 +12,7 @@
 namespace DorvantaSDK {
 class KNode;
 }
+class glslStencilTexProgram;
 
 struct MorvekLocatorAttrs {
     MObject command;       // "cm": the tool's command number
@@ -43,7 +45,21 @@ void SetVisible(const MObject& locator, bool on);
 // (another data type, no value). False when nothing was read, the node then left as it was.
 bool FetchEngine(const MObject& locator, const MorvekLocatorAttrs& a, const MTypeId& type, const char* owner,
                  DorvantaSDK::KNode*& node);
-// The host's fixed bounds of both locators, so that they are never culled.
-const double kBoxHalfSide = 100000.0;
+// The fixed bounds of both locators, (-100000, -100000, -100000) to (100000, 100000, 100000), so
+// that the host never culls them.
+MBoundingBox Bounds();
+// The GL capabilities reported and the entry points looked up, when that has not run yet.
+void LoadGLEntryPoints();
 
 }  // namespace MorvekLocatorFrame
+
+// The textured-quad program of one locator type, built on first use with the GL context current.
+class MorvekLocatorProgram {
+public:
+    // The program, built now when the entry points are all there and it is not built yet.
+    glslStencilTexProgram& Get();
+    void Release();
+
+private:
+    glslStencilTexProgram* m_program = nullptr;
+};

@@ -15,7 +15,7 @@ namespace {
 
 const char kOwner[] = "MorvekRefImageLocator";
 
-glslStencilTexProgram* g_program = nullptr;
+MorvekLocatorProgram g_program;
 
 }  // namespace
 
@@ -30,31 +30,16 @@ MorvekRefImageLocator::~MorvekRefImageLocator() = default;
 void* MorvekRefImageLocator::creator() { return new (std::nothrow) MorvekRefImageLocator(); }
 
 MStatus MorvekRefImageLocator::initialize() {
-    if (!IsGLInitialized()) {
-        ReportGLCapabilities();
-        InitGLFunctionPointers();
-        CheckGLExtensions();
-    }
+    MorvekLocatorFrame::LoadGLEntryPoints();
     attrs.create(MorvekRefImageCallback::id, kOwner);
     return MStatus::kSuccess;
 }
 
-glslStencilTexProgram& MorvekRefImageLocator::Program() {
-    if (!g_program) g_program = new glslStencilTexProgram;
-    return *g_program;
-}
+glslStencilTexProgram& MorvekRefImageLocator::Program() { return g_program.Get(); }
 
-void MorvekRefImageLocator::ReleaseProgram() {
-    if (!g_program) return;
-    if (GLFunctionsReady()) g_program->Release();
-    delete g_program;
-    g_program = nullptr;
-}
+void MorvekRefImageLocator::ReleaseProgram() { g_program.Release(); }
 
-MBoundingBox MorvekRefImageLocator::boundingBox() const {
-    const double h = MorvekLocatorFrame::kBoxHalfSide;
-    return MBoundingBox(MPoint(-h, -h, -h), MPoint(h, h, h));
-}
+MBoundingBox MorvekRefImageLocator::boundingBox() const { return MorvekLocatorFrame::Bounds(); }
 
 KPoint3 MorvekRefImageLocator::GetAxis() { return MorvekLocatorFrame::Direction(thisMObject(), attrs, 0, 0, -1); }
 KPoint3 MorvekRefImageLocator::GetRight() { return MorvekLocatorFrame::Direction(thisMObject(), attrs, 1, 0, 0); }
@@ -98,7 +83,6 @@ MStatus MorvekRefImageLocator::setDependentsDirty(const MPlug& plug, MPlugArray&
 void MorvekRefImageLocator::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {
     if (!IsUploaded()) return;
     glslStencilTexProgram& program = Program();
-    if (GLFunctionsReady() && !program.IsBuilt()) program.Build();
     if (!IsGLInitialized()) return;
 
     MorvekLocatorFrame::TakeViewCamera(thisMObject(), attrs, "MorvekRefImageLocator: can not grab the camera.");

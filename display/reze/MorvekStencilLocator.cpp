@@ -15,7 +15,7 @@ namespace {
 
 const char kOwner[] = "MorvekStencilLocator";
 
-glslStencilTexProgram* g_program = nullptr;
+MorvekLocatorProgram g_program;
 
 // A child of "camposition": "cpos0", "cpos1" or "cpos2".
 bool isCamPositionChild(const MString& name) {
@@ -36,31 +36,16 @@ MorvekStencilLocator::~MorvekStencilLocator() = default;
 void* MorvekStencilLocator::creator() { return new (std::nothrow) MorvekStencilLocator(); }
 
 MStatus MorvekStencilLocator::initialize() {
-    if (!IsGLInitialized()) {
-        ReportGLCapabilities();
-        InitGLFunctionPointers();
-        CheckGLExtensions();
-    }
+    MorvekLocatorFrame::LoadGLEntryPoints();
     attrs.create(MorvekStencilCallback::id, kOwner);
     return MStatus::kSuccess;
 }
 
-glslStencilTexProgram& MorvekStencilLocator::Program() {
-    if (!g_program) g_program = new glslStencilTexProgram;
-    return *g_program;
-}
+glslStencilTexProgram& MorvekStencilLocator::Program() { return g_program.Get(); }
 
-void MorvekStencilLocator::ReleaseProgram() {
-    if (!g_program) return;
-    if (GLFunctionsReady()) g_program->Release();
-    delete g_program;
-    g_program = nullptr;
-}
+void MorvekStencilLocator::ReleaseProgram() { g_program.Release(); }
 
-MBoundingBox MorvekStencilLocator::boundingBox() const {
-    const double h = MorvekLocatorFrame::kBoxHalfSide;
-    return MBoundingBox(MPoint(-h, -h, -h), MPoint(h, h, h));
-}
+MBoundingBox MorvekStencilLocator::boundingBox() const { return MorvekLocatorFrame::Bounds(); }
 
 // ------------------------------------------------------------------ the frame
 
@@ -128,7 +113,6 @@ MStatus MorvekStencilLocator::setDependentsDirty(const MPlug& plug, MPlugArray& 
 void MorvekStencilLocator::draw(M3dView& view, const MDagPath&, M3dView::DisplayStyle, M3dView::DisplayStatus) {
     if (!HasPattern()) return;
     glslStencilTexProgram& program = Program();
-    if (GLFunctionsReady() && !program.IsBuilt()) program.Build();
     KNode* node = GetNode();
     if (!GLFunctionsReady() || !node) return;
     const float opacity = node->getProjectiveOpac();
