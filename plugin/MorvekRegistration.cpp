@@ -14,7 +14,9 @@
 #include "commands/MorvekTimeCmd.h"
 #include "commands/MorvekVersionCmd.h"
 #include "display/reze/MorvekRefImageCallback.h"
+#include "display/reze/MorvekRefImageLocator.h"
 #include "display/reze/MorvekStencilCallback.h"
+#include "display/reze/MorvekStencilLocator.h"
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "display/reze/MorvekSurfaceShape.h"
 #include "display/reze/MorvekSurfaceShapeUI.h"
@@ -65,9 +67,10 @@ const MorvekRegistrationRow kRows[] = {
     /*  8 */ node(K::kLocatorNode, "morvekTool", kToolLocator, nullptr, nullptr, "register Morvek Tool Locator Node"),
     /*  9 */ shape("MorvekSurface", kSurfaceShape, MorvekSurfaceShape::creator, MorvekSurfaceShape::initialize,
                    MorvekSurfaceShapeUI::creator, "register MorvekSurfaceShape Node"),
-    /* 10 */ node(K::kLocatorNode, "morvekStencil", kStencilLocator, nullptr, nullptr, "register Stencil Locator Node"),
-    /* 11 */ node(K::kLocatorNode, "morvekRefImage", kRefImageLocator, nullptr, nullptr,
-                  "register Reference Image Locator Node"),
+    /* 10 */ node(K::kLocatorNode, "morvekStencil", kStencilLocator, MorvekStencilLocator::creator,
+                  MorvekStencilLocator::initialize, "register Stencil Locator Node"),
+    /* 11 */ node(K::kLocatorNode, "morvekRefImage", kRefImageLocator, MorvekRefImageLocator::creator,
+                  MorvekRefImageLocator::initialize, "register Reference Image Locator Node"),
     /* 12 */ context("MorvekToolContext", nullptr, "register Tool Context Command"),
     /* 13 */ context("MorvekPickContext", nullptr, "register Pick Context Command"),
     /* 14 */ context("MorvekGroupContext", nullptr, "register Group Context Command"),

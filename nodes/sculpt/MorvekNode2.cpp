@@ -11,6 +11,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
 #include "core/foundation/KLog.h"
+#include "display/reze/MKDisplayStencilObj.h"
 #include "display/reze/MKFalloffCache.h"
 #include "nodes/sculpt/KQtMouseUpWatcher2.h"
 #include "nodes/sculpt/MorvekNodeServices.h"
@@ -52,6 +53,9 @@ MorvekNode2::MorvekNode2()
 // Deleting the watcher also takes it off the application's event filters. The falloff caches are
 // the node's: the engine only reads them.
 MorvekNode2::~MorvekNode2() {
+    // A stencil locator that received this engine must not reach it once it is gone.
+    if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->SetNode(nullptr);
+    SetStencilProjection(nullptr);
     delete m_mouseUpWatcher;
     delete FalloffRef();
     FalloffRef() = nullptr;

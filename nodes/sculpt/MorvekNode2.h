@@ -429,6 +429,29 @@ public:
     std::pair<float, float> m_groupJointPoint{0.0f, 0.0f};
 
     // ------------------------------------------------------------ pattern codes
+    // (MorvekNode2Patterns.cpp) Codes 77 to 89 over the node's brush patterns; "param0" is the
+    // pattern index, "param2" a file name or a name. 77, 81, 83, 84, 86 and 87 load the pattern
+    // lists first when the node holds none.
+    static void addPatternCodes(CodeOp* table);
+    void GetNumPatterns(MorvekCodeCall& call);
+    void AddPattern(MorvekCodeCall& call);
+    void DeletePattern(MorvekCodeCall& call);
+    void LoadPattern(MorvekCodeCall& call);
+    void SelectPattern(MorvekCodeCall& call);
+    void HitPattern(MorvekCodeCall& call);
+    void GetSelectedPattern(MorvekCodeCall& call);
+    void GetPatternName(MorvekCodeCall& call);
+    void SetPatternName(MorvekCodeCall& call);
+    void WritePatternSwatch(MorvekCodeCall& call);
+    void GetPatternSwatchName(MorvekCodeCall& call);
+    void ReloadPatterns(MorvekCodeCall& call);
+    void RebuildPatterns(MorvekCodeCall& call);
+    // The pattern collection, after loading the lists when the node holds no pattern and
+    // `loadOnDemand` asks for it; null when there is none.
+    class MKPatternCollection* patternCollection(bool loadOnDemand);
+    // After a change of the selected pattern: the pattern texture of the current display cache
+    // made again when "patternMode" shows patterns on the mesh.
+    void refreshPatternDisplay();
 
     // ------------------------------------------------------------ subdivision level codes
     // (MorvekNode2Levels.cpp) Queries answer in "param0" ("param2" for the name); the level
@@ -655,6 +678,45 @@ public:
     bool switchNeutralizeOn();
 
     // ------------------------------------------------------------ pose part, mask and brush refresh codes
+    // (MorvekNode2PoseParts.cpp) Codes 198 to 218: pose parts (a part index in "param0"), the joint
+    // highlight, the track curves, the pattern images, the dynamic masks and the brush image.
+    static void addPosePartCodes(CodeOp* table);
+    void AddPosePart(MorvekCodeCall& call);
+    void DeletePosePart(MorvekCodeCall& call);
+    void RefreshPartsHighlight(MorvekCodeCall& call);
+    void GetPosePartName(MorvekCodeCall& call);
+    void GetNumPoseParts(MorvekCodeCall& call);
+    void ReportPosePart(MorvekCodeCall& call);
+    void EnablePosePart(MorvekCodeCall& call);
+    void IsPosePartEnabled(MorvekCodeCall& call);
+    void PartToStencil(MorvekCodeCall& call);
+    void StencilToPart(MorvekCodeCall& call);
+    void NormalizeAgainstPart(MorvekCodeCall& call);
+    void ShowJointHighlight(MorvekCodeCall& call);
+    void HideJointHighlight(MorvekCodeCall& call);
+    void ClearTrackCurves(MorvekCodeCall& call);
+    void CreateTrackCurves(MorvekCodeCall& call);
+    void ReleasePatternImages(MorvekCodeCall& call);
+    void GetNumMasks(MorvekCodeCall& call);
+    void GetMaskName(MorvekCodeCall& call);
+    void UpdateDynMasks(MorvekCodeCall& call);
+    void UpdateBrushImage(MorvekCodeCall& call);
+    void codeUpdateDisplayMaps(MorvekCodeCall& call);   // the engine's UpdateDisplayMaps keeps its name
+    // The RBF delta of the skin cluster upstream, made when missing; null after the error that
+    // says why (no skin cluster, or no delta could be made).
+    DorvantaSDK::KJointRBFdelta* poseRbfDelta();
+    // Gives pose part `index` its weights from the RBF delta's joints over the sculpt delta's
+    // levels when it has none; false when the RBF delta cannot be had (reported).
+    bool fillPartWeights(int index);
+    // The highlight painted again when "hiActiveParts" is on, and the output marked dirty.
+    void repaintPartsHighlight(MPlugArray& affected);
+    // The index in "param0" for codes 204 and 205 when it names a part, else -1 after the
+    // message, with "param0" answering 0.
+    int checkedPosePart();
+    // The index of the part selected in the editor for codes 206 to 208, or -1 after the message.
+    int selectedPosePart();
+    // The end of codes 206 to 208: the output, the display and the view refreshed.
+    void partMaskChanged(MPlugArray& affected);
 
     // ------------------------------------------------------------ mix target codes
     // Codes 197 and 219 to 239 (MorvekNode2MixTargets.cpp). A target index past the list or of
@@ -692,6 +754,43 @@ public:
     void storeJoints(DorvantaSDK::KMorphTarget* target);
 
     // ------------------------------------------------------------ composition, material, animation and group codes
+    // (MorvekNode2Composition.cpp) Codes 240 to 256: a follower's re-evaluation, the material set
+    // for textured display, the animation evaluated into the sculpt delta during a session, the
+    // joints posed for a rendered frame, and the blur and joint delay of performance groups.
+    static void addCompositionCodes(CodeOp* table);
+    void ReevaluateFollower(MorvekCodeCall& call);
+    void UpdateMtlIds(MorvekCodeCall& call);
+    void RebuildMtlSet(MorvekCodeCall& call);
+    void HasMtlSet(MorvekCodeCall& call);
+    void SaveMtlTextures(MorvekCodeCall& call);
+    void RefreshOctTree(MorvekCodeCall& call);
+    void ApplyAnimState(MorvekCodeCall& call);
+    void ApplyAnimState2(MorvekCodeCall& call);
+    void ZeroWork(MorvekCodeCall& call);
+    void ApplyMixJoints(MorvekCodeCall& call);
+    void codeRebuildTargets(MorvekCodeCall& call);   // the engine's RebuildTargets keeps its name
+    void PreRenderFrame(MorvekCodeCall& call);
+    void IsPoseCacheMissing(MorvekCodeCall& call);
+    void GetGroupBlur(MorvekCodeCall& call);
+    void SetGroupBlur(MorvekCodeCall& call);
+    void GetGroupJointDelay(MorvekCodeCall& call);
+    void SetGroupJointDelay(MorvekCodeCall& call);
+    // Lets the texture display of every material of the set go before the set is deleted.
+    void releaseMtlTextures();
+    // Poses the joints that drive the node from the NEUTRAL plus mix target i at weight w (0 takes
+    // the value of "mixTracks"[i]); needs a sculpt delta and "mixJointsOn".
+    void applyMixJoints(int i, float w);
+    // Poses the joints that drive the node from the keyed tracks and the mix targets at a time.
+    void driveJointsAtTime(const MTime& time);
+    // Each follower of a multi-mesh sculpt evaluates its tracks and mix targets into its own
+    // sculpt delta at its current time.
+    void evalFollowerAnimation();
+    // Codes 246 and 247: the animation evaluated into the sculpt delta over `levels` levels.
+    void applyAnimState(bool allLevels);
+    // Display cache `index` made current, recomputed and handed to the surface shape.
+    void showEvaluatedCache(int index);
+    // Codes 254 and 256: group "param0" takes "param1" as its blur or its joint delay.
+    void setGroupSetting(bool blur);
 
     // ---- sculpt session, connections, component selection, skin input
     // (MorvekNode2SculptSession.cpp) The engine's session hooks: opening and closing a session, the
@@ -771,8 +870,6 @@ public:
     // The material ids re-read from the shading and a new set stored as the engine's; without one
     // the ids go back to none.
     void storeNewMtlSet();
-    // Lets go of the set's texture display before the set is deleted.
-    void releaseMtlTextures();
     // The pose parts painted into the vertex colours, and taken away (MorvekNode2PartsHighlight.cpp).
     int updatePartsHiglight();
     void hidePartsHighlight();

@@ -37,9 +37,12 @@ const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
         addPoseCodes(t.data());
         addUVBakeCodes(t.data());
         addImportCodes(t.data());
+        addPatternCodes(t.data());
         addRefImageCodes(t.data());
         addNeutralCodes(t.data());
+        addPosePartCodes(t.data());
         addMixTargetCodes(t.data());
+        addCompositionCodes(t.data());
         return t;
     }();
     return table.data();

@@ -28,33 +28,6 @@ namespace {
 
 const char* const kRule = "=================================================";
 
-// Gives the part its weights over the sculpt delta's levels when it has none; false when the
-// node cannot make them (reported), which ends the painting of parts.
-bool fillPartWeights(MorvekNode2& node, KPoseParts& part) {
-    if (part.GetWeightMesh()) return true;
-    if (!node.GetRbfDelta()) {
-        MObject skin;
-        if (!FindSkinCluster(node.thisMObject(), skin)) {
-            MGlobal::displayError("MorvekNode2: skin cluster is not connected.");
-            return false;
-        }
-        *node.RbfDeltaRef() = new MKJointRBFdelta(skin, &node);
-    }
-    KJointRBFdelta* rbf = node.GetRbfDelta();
-    if (!rbf) {
-        MGlobal::displayError("MorvekNode2: can not compute mask, null PSD.");
-        return false;
-    }
-    KMorphDelta* delta = node.GetMorphDelta();
-    KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
-    if (!deltaMesh) return true;
-    part.SetWeightMesh(deltaMesh);
-    std::vector<KJointRBF*> joints;
-    for (int k = 0; k < rbf->GetJointCount(); ++k) joints.push_back(rbf->GetJoint(k));
-    part.FillWeights(joints, deltaMesh->GetLevelCount() - 1);
-    return true;
-}
-
 }  // namespace
 
 int MorvekNode2::updatePartsHiglight() {
@@ -88,7 +61,7 @@ int MorvekNode2::updatePartsHiglight() {
             for (int i = 0; i < parts->GetCount(); ++i) {
                 KPoseParts* part = parts->GetPart(i);
                 if (!part || !part->IsEnabled()) continue;
-                if (!fillPartWeights(*this, *part)) break;
+                if (!fillPartWeights(i)) break;
                 KSubdivMesh* weights = part->GetWeightMesh();
                 if (!weights) {
                     MGlobal::displayError("MorvekNode2: null mask.");

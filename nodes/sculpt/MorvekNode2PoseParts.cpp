@@ -1,0 +1,376 @@
+// Pose parts through the command protocol (regions of the character that restrict the pose
+// corrections, each the skin weights of a set of joints), the joint highlight in the vertex
+// colours, and the small refresh codes of the tracks, the pattern images, the dynamic masks and
+// the brush image.
+#include <algorithm>
+#include <vector>
+#include <reze/M3dView.h>
+#include <reze/MGlobal.h>
+#include <reze/MObjectArray.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MStringArray.h>
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KJointRBF.h"
+#include "core/morph/KJointRBFdelta.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KPoseParts.h"
+#include "core/morph/KPosePartsCollection.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/core/KDisplayCache.h"
+#include "display/core/KDynMask.h"
+#include "display/reze/MKDisplayStencilObj.h"
+#include "maps/core/KPattern.h"
+#include "maps/core/KPatternCollection.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/NodeQueries.h"
+#include "plugin/SkinJoints.h"
+#include "reze/binding/MKJointRBF.h"
+#include "reze/binding/MKJointRBFdelta.h"
+#include "reze/binding/MKPoseParts.h"
+#include "reze/binding/MKPosePartsCollection.h"
+
+using namespace DorvantaSDK;
+using namespace MorvekAttr;
+using morvekcodes::runMel;
+
+namespace {
+
+// The items of a comma-separated list with their leading blanks removed.
+MStringArray listItems(const MString& text) {
+    MStringArray items;
+    text.split(',', items);
+    for (unsigned int i = 0; i < items.length(); ++i) TrimLeadingSpaces(items[i]);
+    return items;
+}
+
+}  // namespace
+
+void MorvekNode2::addPosePartCodes(CodeOp* table) {
+    table[MorvekCode::eAddPosePart] = &MorvekNode2::AddPosePart;
+    table[MorvekCode::eDeletePosePart] = &MorvekNode2::DeletePosePart;
+    table[MorvekCode::eRefreshPartsHighlight] = &MorvekNode2::RefreshPartsHighlight;
+    table[MorvekCode::eGetPosePartName] = &MorvekNode2::GetPosePartName;
+    table[MorvekCode::eGetNumPoseParts] = &MorvekNode2::GetNumPoseParts;
+    table[MorvekCode::eReportPosePart] = &MorvekNode2::ReportPosePart;
+    table[MorvekCode::eEnablePosePart] = &MorvekNode2::EnablePosePart;
+    table[MorvekCode::eIsPosePartEnabled] = &MorvekNode2::IsPosePartEnabled;
+    table[MorvekCode::ePartToStencil] = &MorvekNode2::PartToStencil;
+    table[MorvekCode::eStencilToPart] = &MorvekNode2::StencilToPart;
+    table[MorvekCode::eNormalizeAgainstPart] = &MorvekNode2::NormalizeAgainstPart;
+    table[MorvekCode::eShowJointHighlight] = &MorvekNode2::ShowJointHighlight;
+    table[MorvekCode::eHideJointHighlight] = &MorvekNode2::HideJointHighlight;
+    table[MorvekCode::eClearTrackCurves] = &MorvekNode2::ClearTrackCurves;
+    table[MorvekCode::eCreateTrackCurves] = &MorvekNode2::CreateTrackCurves;
+    table[MorvekCode::eReleasePatternImages] = &MorvekNode2::ReleasePatternImages;
+    table[MorvekCode::eGetNumMasks] = &MorvekNode2::GetNumMasks;
+    table[MorvekCode::eGetMaskName] = &MorvekNode2::GetMaskName;
+    table[MorvekCode::eUpdateDynMasks] = &MorvekNode2::UpdateDynMasks;
+    table[MorvekCode::eUpdateBrushImage] = &MorvekNode2::UpdateBrushImage;
+    table[MorvekCode::eUpdateDisplayMaps] = &MorvekNode2::codeUpdateDisplayMaps;
+}
+
+// ------------------------------------------------------------------ shared steps
+
+KJointRBFdelta* MorvekNode2::poseRbfDelta() {
+    if (!GetRbfDelta()) {
+        MObject skin;
+        if (!FindSkinCluster(thisMObject(), skin)) {
+            MGlobal::displayError("MorvekNode2: skin cluster is not connected.");
+            return nullptr;
+        }
+        *RbfDeltaRef() = new MKJointRBFdelta(skin, this);
+    }
+    if (!GetRbfDelta()) MGlobal::displayError("MorvekNode2: can not compute mask, null PSD.");
+    return GetRbfDelta();
+}
+
+bool MorvekNode2::fillPartWeights(int index) {
+    KPosePartsCollection* parts = GetPoseParts();
+    KPoseParts* part = parts ? parts->GetPart(index) : nullptr;
+    if (!part || part->GetWeightMesh()) return true;
+    KJointRBFdelta* rbf = poseRbfDelta();
+    if (!rbf) return false;
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!deltaMesh) return true;
+    part->SetWeightMesh(deltaMesh);
+    std::vector<KJointRBF*> joints;
+    for (int k = 0; k < rbf->GetJointCount(); ++k) joints.push_back(rbf->GetJoint(k));
+    part->FillWeights(joints, deltaMesh->GetLevelCount() - 1);
+    return true;
+}
+
+void MorvekNode2::repaintPartsHighlight(MPlugArray& affected) {
+    if (getHiActiveParts()) updatePartsHiglight();
+    dirtyOutputGeom(affected);
+}
+
+// ------------------------------------------------------------------ the parts list
+
+void MorvekNode2::AddPosePart(MorvekCodeCall& call) {
+    const MStringArray items = listItems(plugString(aParam2));
+    if (!GetPoseParts()) *PosePartsRef() = new MKPosePartsCollection();
+    if (items.length() >= 2) {
+        MStringArray joints;
+        for (unsigned int i = 1; i < items.length(); ++i) joints.append(items[i]);
+        auto* part = new MKPoseParts(items[0].asChar(), joints);
+        if (GetPoseParts()->Add(part)) {
+            runMel("MorvekUpdatePartsList");
+        } else {
+            MGlobal::displayError("MorvekNode2: parts with this name alredy exists.");
+            delete part;
+        }
+    }
+    repaintPartsHighlight(call.affected);
+}
+
+void MorvekNode2::DeletePosePart(MorvekCodeCall& call) {
+    if (KPosePartsCollection* parts = GetPoseParts()) {
+        const int i = plugInt(aParam0);
+        MString info("del part ");
+        info += static_cast<double>(i);
+        MGlobal::displayInfo(info);
+        if (parts->RemoveAt(i)) runMel("MorvekUpdatePartsList");
+        else MGlobal::displayError("MorvekNode2: part with this name does not exist.");
+    }
+    repaintPartsHighlight(call.affected);
+}
+
+void MorvekNode2::RefreshPartsHighlight(MorvekCodeCall& call) { repaintPartsHighlight(call.affected); }
+
+void MorvekNode2::GetPosePartName(MorvekCodeCall&) {
+    KPosePartsCollection* parts = GetPoseParts();
+    if (!parts) return;
+    // A negative index names no part either.
+    const KPoseParts* part = parts->GetPart(plugInt(aParam0));
+    plug(aParam2).setValue(part ? MString(part->GetName()) : MString("not found"));
+}
+
+void MorvekNode2::GetNumPoseParts(MorvekCodeCall&) {
+    plug(aParam0).setValue(GetPoseParts() ? GetPoseParts()->GetCount() : 0);
+}
+
+void MorvekNode2::ReportPosePart(MorvekCodeCall&) {
+    if (KJointRBFdelta* rbf = GetRbfDelta()) rbf->PartReport(plugInt(aParam0));
+}
+
+int MorvekNode2::checkedPosePart() {
+    const int i = plugInt(aParam0);
+    KPosePartsCollection* parts = GetPoseParts();
+    if (!parts) {
+        plug(aParam0).setValue(0);
+        return -1;
+    }
+    if (i < 0 || i >= parts->GetCount()) {
+        plug(aParam0).setValue(0);
+        MGlobal::displayError("MorvekNode2: there is no pose part with such index.");
+        return -1;
+    }
+    if (!parts->GetPart(i)) {
+        plug(aParam0).setValue(0);
+        MGlobal::displayError("MorvekNode2: NULL pose part.");
+        return -1;
+    }
+    return i;
+}
+
+void MorvekNode2::EnablePosePart(MorvekCodeCall& call) {
+    const bool on = plugFloat(aParam1) != 0.0f;
+    const int i = checkedPosePart();
+    if (i < 0) return;
+    GetPoseParts()->GetPart(i)->SetEnabled(on);
+    runMel("MorvekUpdatePartsList");
+    if (getHiActiveParts()) updatePartsHiglight();
+    m_rebuildInput = true;
+    advanceEvalTime();
+    dirtyOutputGeom(call.affected);
+}
+
+void MorvekNode2::IsPosePartEnabled(MorvekCodeCall&) {
+    const int i = checkedPosePart();
+    if (i >= 0) plug(aParam0).setValue(GetPoseParts()->GetPart(i)->IsEnabled() ? 1 : 0);
+}
+
+// ------------------------------------------------------------------ part masks and the stencil
+
+int MorvekNode2::selectedPosePart() {
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMeshI* mesh = delta ? delta->GetMesh() : nullptr;
+    if (mesh && mesh->IsComposite()) {
+        MGlobal::displayWarning("MorvekNode2: this operation is not supported yet for mesh compositions,");
+        MGlobal::displayWarning("            exit sculpt mode and try again.");
+        return -1;
+    }
+    KPosePartsCollection* parts = GetPoseParts();
+    if (!parts) {
+        MGlobal::displayError("MorvekNode2: no pose parts collection.");
+        return -1;
+    }
+    if (parts->GetCount() == 0) {
+        MGlobal::displayWarning("MorvekNode2: no pose parts present.");
+        return -1;
+    }
+    int s = -1;
+    MIntArray answer;
+    if (MGlobal::executeCommand("MorvekGetSelectedPoseParts", answer, false, false) && answer.length() > 0)
+        s = answer[0];
+    if (s < 0) {
+        MGlobal::displayWarning("MorvekNode2: none of parts are selected.");
+        return -1;
+    }
+    if (!parts->GetPart(s)) {
+        MGlobal::displayError("MorvekNode2: null pose parts.");
+        return -1;
+    }
+    return s;
+}
+
+void MorvekNode2::partMaskChanged(MPlugArray& affected) {
+    dirtyOutputGeom(affected);
+    DisplayDirtyRef() = true;
+    if (KDisplayCache* cache = GetDisplayCache()) {
+        cache->Invalidate();
+        cache->CalcAll();
+    }
+    MStatus st;
+    M3dView view = M3dView::active3dView(&st);
+    if (st) view.refresh(true, false);
+}
+
+void MorvekNode2::PartToStencil(MorvekCodeCall& call) {
+    const int s = selectedPosePart();
+    if (s < 0 || !fillPartWeights(s)) return;
+    if (!GetPoseParts()->GetPart(s)->StoreWeightsToColorDelta(GetColorDelta())) {
+        MGlobal::displayError("MorvekNode2: can not copy stencil to parts mask.");
+        return;
+    }
+    partMaskChanged(call.affected);
+}
+
+void MorvekNode2::StencilToPart(MorvekCodeCall& call) {
+    const int s = selectedPosePart();
+    if (s < 0) return;
+    KPoseParts* part = GetPoseParts()->GetPart(s);
+    if (!part->GetWeightMesh()) part->SetWeightMesh(GetDeltaMesh());
+    KColorDelta* colors = GetColorDelta();
+    if (colors) {
+        const KSubdivCollection* levels = colors->GetSubdivCollection();
+        if (levels && levels->GetCurrentLevel() < colors->GetLevelCount() - 1) colors->Propagate();
+    }
+    if (!part->LoadWeightsFromColorDelta(colors)) {
+        MGlobal::displayError("MorvekNode2: can not copy stencil to parts mask.");
+        return;
+    }
+    partMaskChanged(call.affected);
+}
+
+void MorvekNode2::NormalizeAgainstPart(MorvekCodeCall& call) {
+    const int s = selectedPosePart();
+    if (s < 0 || !poseRbfDelta()) return;
+    KPosePartsCollection* parts = GetPoseParts();
+    if (!fillPartWeights(s)) return;
+    const KSubdivMesh* selected = parts->GetPart(s)->GetWeightMesh();
+    for (int j = 0; j < parts->GetCount() && selected; ++j) {
+        if (j == s || !parts->GetPart(j) || !fillPartWeights(j)) continue;
+        KSubdivMesh* other = parts->GetPart(j)->GetWeightMesh();
+        if (!other) continue;
+        const int top = selected->GetLevelCount() - 1;
+        const int n = std::min(selected->GetLevelVertCount(top), other->GetLevelVertCount(top));
+        for (int k = 0; k < n; ++k) {
+            const KPoint3* ws = selected->GetLevelVert(k, top);
+            KPoint3* wj = other->GetLevelVert(k, top);
+            if (ws && wj) *wj = KPoint3(wj->x * (1.0f - ws->x), 0.0f, 0.0f);
+        }
+    }
+    partMaskChanged(call.affected);
+}
+
+// ------------------------------------------------------------------ joint highlight
+
+void MorvekNode2::ShowJointHighlight(MorvekCodeCall& call) {
+    const MStringArray names = listItems(plugString(aParam2));
+    if (names.length() == 0) return;
+    KColorDelta* colors = GetColorDelta();
+    if (!colors) {
+        MGlobal::displayError("MorvekNode: can not show Joint hightlight - ColoDelta is NULL");
+        return;
+    }
+    MObject skin;
+    if (!FindSkinCluster(thisMObject(), skin)) {
+        MGlobal::displayError("MorvekNode: can not show Joint hightlight - no SkinCluster found");
+        return;
+    }
+    runMel("polyOptions -global -colorShadedDisplay 1;");
+    MObjectArray joints;
+    const int jointCount = EnumJoints(skin, joints);
+    if (jointCount < 1) {
+        MGlobal::displayError("MorvekNode: can not show Joint hightlight - no Joints found");
+        return;
+    }
+    const int v = getNumRenderSubdivLvls();
+    if (v >= 1) {
+        const KSubdivCollection* levels = colors->GetSubdivCollection();
+        if (levels && levels->GetCurrentLevel() != v) colors->SetLevel(v);
+        colors->SetLevel(0);
+    }
+    const KPoint3 black(0.0f, 0.0f, 0.0f);
+    for (unsigned int k = 0; k < names.length(); ++k)
+        for (unsigned int j = 0; j < joints.length(); ++j) {
+            if (MFnDependencyNode(joints[j]).name() != names[k]) continue;
+            MKJointRBF rbf(this, joints[j], skin, jointCount);
+            const int n = std::min(colors->GetVertCount(0), static_cast<int>(rbf.baseWeights.size()));
+            for (int i = 0; i < colors->GetVertCount(0); ++i) colors->SetBaseColor(i, black);
+            for (int i = 0; i < n; ++i) {
+                const float w = rbf.baseWeights[static_cast<size_t>(i)];
+                const KPoint3 c = k == 0 ? KPoint3(w, w, w) : colors->GetColor(i) + KPoint3(w, w, w);
+                colors->SetColor(i, c);
+            }
+        }
+    if (v >= 1 && v < colors->GetLevelCount()) {
+        colors->Propagate();
+        colors->SetLevel(v);
+        for (int i = 0; i < colors->GetVertCount(v); ++i) colors->SetBaseColor(i, black);
+    }
+    dirtyOutputGeom(call.affected);
+}
+
+void MorvekNode2::HideJointHighlight(MorvekCodeCall&) { runMel("polyOptions -global -colorShadedDisplay 0;"); }
+
+// ------------------------------------------------------------------ refresh codes
+
+void MorvekNode2::ClearTrackCurves(MorvekCodeCall&) { morvekcodes::clearArrayCurves(plug(aSubTracks)); }
+
+void MorvekNode2::CreateTrackCurves(MorvekCodeCall&) { morvekcodes::rekeyActiveTrack(*this); }
+
+void MorvekNode2::ReleasePatternImages(MorvekCodeCall&) {
+    if (KPatternCollection* patterns = GetPatternCollection()) {
+        // Replacement images belong to the selected pattern; the first pass frees them.
+        for (int pass = 0; pass < patterns->GetCount(); ++pass)
+            if (KPattern* selected = patterns->GetSelected()) {
+                selected->SetAltMap(nullptr);
+                selected->SetAltColorMap(nullptr);
+            }
+    }
+    if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->Reset();
+}
+
+void MorvekNode2::GetNumMasks(MorvekCodeCall&) { plug(aParam0).setValue(GetDynMaskCount()); }
+
+void MorvekNode2::GetMaskName(MorvekCodeCall&) {
+    // An index outside the list leaves "param2" as it was.
+    if (const KDynMask* mask = GetDynMask(plugInt(aParam0))) plug(aParam2).setValue(MString(mask->GetName()));
+}
+
+void MorvekNode2::UpdateDynMasks(MorvekCodeCall&) {
+    if (getDynMasksOn() && GetDynMask(getDynMaskActive())) DisplayDirtyRef() = true;
+    resetActiveDynMask();
+}
+
+void MorvekNode2::UpdateBrushImage(MorvekCodeCall&) { PrepareBrushTexture(); }
+
+void MorvekNode2::codeUpdateDisplayMaps(MorvekCodeCall&) {
+    UpdateDisplayMaps();
+    DisplayDirtyRef() = true;
+}
