@@ -2,6 +2,7 @@
 #include <reze/MFnPlugin.h>
 #include <reze/MGlobal.h>
 #include <reze/MObject.h>
+#include "commands/KeyEditCallbacks.h"
 #include "display/reze/GLFunctions.h"
 #include "plugin/MorvekFiles.h"
 #include "plugin/MorvekRegistration.h"
@@ -36,6 +37,7 @@ REZE_PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
     MFnPlugin plugin(obj, "Brennik Inc.", GetVersionStr(), "Any");
     MStatus st = MorvekRegisterAll(plugin);
     if (!st) return st;
+    InstallKeyEditCallbackServices();
 
     call(kStartup.addSceneCallbacks);
     call(kStartup.addRenderCallbacks);

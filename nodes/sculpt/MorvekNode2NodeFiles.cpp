@@ -116,6 +116,7 @@ void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
 
     if (written >= 5072 && written < 5082) LogStepIfOpen("IO: 5072_73_to_5082\n");
     if (written < 6042) RebuildTargets();
+    registerKeyEditCallbacks(false);
 
     // One new curve per mix target, each holding 1.0 and named after its mix target.
     if (DorvantaSDK::KMixTargetSet* mix = GetMixTargets()) {
