@@ -3,6 +3,9 @@
 
 #include <reze/MFnPlugin.h>
 #include <reze/MTypeId.h>
+#include "commands/MorvekNeutralCmd.h"
+#include "commands/MorvekTargetCmd.h"
+#include "commands/MorvekTracksCmd.h"
 #include "display/reze/MorvekRefImageCallback.h"
 #include "display/reze/MorvekStencilCallback.h"
 #include "display/reze/MorvekSurfaceCallback.h"
@@ -74,11 +77,11 @@ const MorvekRegistrationRow kRows[] = {
     /* 25 */ command("MorvekOutlinerPick", nullptr, nullptr, "register Outliner Pick Command"),
     /* 26 */ command("MorvekImport", nullptr, nullptr, "register Import Command"),
     /* 27 */ command("MorvekExport", nullptr, nullptr, "register Export Command"),
-    /* 28 */ command("MorvekNeutral", nullptr, nullptr, "register Neutral Command"),
-    /* 29 */ command("MorvekTarget", nullptr, nullptr, "register Target Command"),
+    /* 28 */ command("MorvekNeutral", MorvekNeutralCmd::creator, MorvekNeutralCmd::newSyntax, "register Neutral Command"),
+    /* 29 */ command("MorvekTarget", MorvekTargetCmd::creator, MorvekTargetCmd::newSyntax, "register Target Command"),
     /* 30 */ command("MorvekGroups", nullptr, nullptr, "register Groups Command"),
     /* 31 */ command("MorvekMixTarget", nullptr, nullptr, "register MixTarget Command"),
-    /* 32 */ command("MorvekTracks", nullptr, nullptr, "register Tracsk Command"),
+    /* 32 */ command("MorvekTracks", MorvekTracksCmd::creator, MorvekTracksCmd::newSyntax, "register Tracsk Command"),
     /* 33 */ command("MorvekPoseParts", nullptr, nullptr, "register PoseParts Command"),
     /* 34 */ command("MorvekMasks", nullptr, nullptr, "register Masks Command"),
     /* 35 */ command("MorvekScrub", nullptr, nullptr, "register Scrub Command"),
