@@ -11,6 +11,7 @@
 #include <reze/MItDependencyNodes.h>
 #include <reze/MPxNode.h>
 #include "commands/KeyEditWalk.h"
+#include "nodes/sculpt/MorvekNodeServices.h"
 #include "core/engine/KNode.h"
 #include "plugin/NodeFinders.h"
 #include "reze/binding/MKGroupKey.h"
@@ -140,6 +141,8 @@ void MorvekGroupControl::onKeyframeEdited(MObject& curveNode, MObjectArray& edit
     }
     // A group deleted with its callback still registered: the edit has no key list to go to.
     if (!isLive(clientData)) return;
+    // The node writing its own keys into the curve.
+    if (MorvekNodeOperationDepth() > 0) return;
     GroupEdits edits(*static_cast<MorvekGroupControl*>(clientData));
     WalkKeyEdits(editedKeys, kTexts, edits);
 }

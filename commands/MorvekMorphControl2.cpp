@@ -6,6 +6,7 @@
 #include <reze/MFnAnimCurve.h>
 #include <reze/MGlobal.h>
 #include "commands/KeyEditWalk.h"
+#include "nodes/sculpt/MorvekNodeServices.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KTrackType.h"
 #include "reze/binding/MKFlexorTarget.h"
@@ -61,9 +62,13 @@ public:
     }
     void addKey(const MTime& time, double value) override {
         int id = static_cast<int>(value);
+        // A curve holds one key per time: a key added where the list has one replaces its value.
+        DorvantaSDK::KMorphKey* existing = m_track.FindKey(time, 0);
+        if (existing && existing->GetValue() == id) return;
         if (m_node)
             if (auto* source = dynamic_cast<MKFlexorTarget*>(m_node->FindFlexor(id))) id = copyFlexor(*source);
-        m_track.InsertKey(new MKMorphKey(time, id));
+        if (existing) existing->SetValue(id);
+        else m_track.InsertKey(new MKMorphKey(time, id));
     }
     bool removeKey(const MTime& time) override {
         DorvantaSDK::KMorphKey* key = m_track.FindKey(time, kFindTolerance);
@@ -133,6 +138,8 @@ void MorvekMorphControl2::onKeyframeEdited(MObject& curveNode, MObjectArray& edi
         MGlobal::displayError("MorvekMorphControl2: NULL ptr to client data passed.");
         return;
     }
+    // The node writing its own keys into the curve.
+    if (MorvekNodeOperationDepth() > 0) return;
     TrackEdits edits(*static_cast<MorvekMorphControl2*>(clientData));
     WalkKeyEdits(editedKeys, kTexts, edits);
 }

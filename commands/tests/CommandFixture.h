@@ -20,6 +20,7 @@ inline const char* uiStubs() {
            "global proc MorvekUpdateTrackList() {}"
            "global proc MorvekUpdateSubdivLevelsList() {}"
            "global proc MorvekUpdateGrpSwatches() {}"
+           "global proc MorvekUpdateSwatches() {}"
            "global proc MorvekUpdateGrpButtons() {}"
            "global proc MorvekInvalidateSwatchFiles() {}"
            "global proc updateAE(string $n) {}"

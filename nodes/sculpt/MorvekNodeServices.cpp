@@ -4,3 +4,8 @@ MorvekNodeServices& MorvekNodeServiceSlots() {
     static MorvekNodeServices slots{};
     return slots;
 }
+
+int& MorvekNodeOperationDepth() {
+    static int depth = 0;
+    return depth;
+}

@@ -17,3 +17,8 @@ struct MorvekNodeServices {
 };
 
 MorvekNodeServices& MorvekNodeServiceSlots();
+
+// How many node operations are running (they nest when a node drives its followers). The node's
+// own writes into its track curves happen inside them, and the key-edit callbacks leave those
+// alone: the key lists already hold what the node writes.
+int& MorvekNodeOperationDepth();
