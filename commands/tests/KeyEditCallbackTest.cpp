@@ -2,6 +2,8 @@
 // and removes, the corrective-sculpt flexor copies, the group's packed pad points and gap closing,
 // and the callbacks' registration through the node's service slots.
 #include <set>
+#include "commands/MorvekMasterMorphControl.h"
+#include "commands/MorvekMorphSubControl.h"
 #include "commands/tests/KeyEditFixture.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KGroupKey.h"
@@ -169,4 +171,44 @@ TEST_F(KeyEdits, CurveEditsReachTheRegisteredControls) {
     g->removeKeyEditCallback();
     EXPECT_EQ(g->keyEditCallbackId(), 0u);
     g->Clear();
+}
+
+// A node file read back: every track registers on its "subTracks" element and every group on its
+// "groupTracks" element, so that curve edits reach the new key lists.
+TEST_F(KeyEdits, ImportedTracksAndGroupsRegisterOnTheirCurves) {
+    edit(track(kPhonemes), {added(1.0, 3.0)});
+    MFnAnimCurve curve, groupCurve;
+    curve.create(n->plug(MorvekAttr::aSubTracks).elementByLogicalIndex(0));
+    groupCurve.create(n->plug(MorvekAttr::aGroupTracks).elementByLogicalIndex(0));
+    const std::string file = shelltest::tempDir() + "/keyedit.mvn";
+    run("setAttr n.param2 -type \"string\" \"" + file + "\"");
+    code(32);
+    code(31);
+    auto* imported = dynamic_cast<MorvekMorphControl2*>(n->getControlCollection()->GetControl(0));
+    ASSERT_NE(imported, nullptr);
+    EXPECT_NE(imported->keyEditCallbackId(), 0u);
+    curve.addKey(MTime(2.0, MTime::kSeconds), 3.0);
+    EXPECT_EQ(ticks(*imported), (std::vector<int>{4000, 8000}));
+    auto* g = static_cast<MorvekGroupControl*>(n->GetGroupControl(0));
+    EXPECT_NE(g->keyEditCallbackId(), 0u);
+}
+
+// The older master track and its sub-tracks mirror edits the same way, with no flexor copies.
+TEST_F(KeyEdits, OlderTracksMirrorEditsWithoutFlexorCopies) {
+    const int id = n->AddFlexor()->GetFlexorId();
+    MorvekMasterMorphControl master(n);
+    MorvekMorphSubControl sub(&master);
+    MObject none;
+    for (void* track : {static_cast<void*>(&master), static_cast<void*>(&sub)}) {
+        MObjectArray keys;
+        keys.append(added(1.0, id));
+        keys.append(added(2.0, id));
+        keys.append(move(2.0, 3.0));
+        if (track == &master) MorvekMasterMorphControl::onKeyframeEdited(none, keys, track);
+        else MorvekMorphSubControl::onKeyframeEdited(none, keys, track);
+    }
+    EXPECT_EQ(ticks(master), (std::vector<int>{4000, 12000}));
+    EXPECT_EQ(ticks(sub), (std::vector<int>{4000, 12000}));
+    EXPECT_EQ(values(sub), (std::vector<int>{id, id}));
+    EXPECT_EQ(n->GetNumFlexors(), 1);
 }

@@ -78,12 +78,14 @@ struct KeyEdits : sculpttest::BoundNode {
         tracks->AddControl(t);
         return *t;
     }
-    static std::vector<int> ticks(DorvantaSDK::KMorphControl2& t) {
+    template <class Track>
+    static std::vector<int> ticks(Track& t) {
         std::vector<int> out;
         for (DorvantaSDK::KMorphKey* k = t.GetFirst(); k; k = k->next) out.push_back(k->GetTime());
         return out;
     }
-    static std::vector<int> values(DorvantaSDK::KMorphControl2& t) {
+    template <class Track>
+    static std::vector<int> values(Track& t) {
         std::vector<int> out;
         for (DorvantaSDK::KMorphKey* k = t.GetFirst(); k; k = k->next) out.push_back(k->GetValue());
         return out;

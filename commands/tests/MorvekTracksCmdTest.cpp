@@ -69,3 +69,18 @@ TEST_F(Commands, TracksWithoutANodeOnlyWarn) {
     refuse("MorvekTracks -bogus");
     EXPECT_TRUE(s.saw(Line::kError, "MorvekTracksCmd: can not parse arguments\n"));
 }
+
+// On a follower, a new track goes to the top of the lead chain, which hands it on.
+TEST_F(Commands, TracksOnAFollowerGoToItsLead) {
+    run("polyCube -n box2; createNode MorvekND -n lead; createNode mesh -n leadShape;"
+        "connectAttr box2Shape.outMesh lead.inputGeom; connectAttr lead.outputGeom leadShape.inMesh;");
+    MObject mesh;
+    MFnDependencyNode(obj("leadShape")).findPlug("outMesh").getValue(mesh);
+    run("connectAttr lead.followers n.lead");
+    run("select outShape");
+    run("MorvekTracks -nt 2");
+    EXPECT_EQ(run("MorvekTracks -q -tl"), "1");
+    run("select leadShape");
+    EXPECT_EQ(run("MorvekTracks -q -tl"), "1");
+    EXPECT_EQ(run("MorvekTracks -q -tp 0"), "2");
+}
