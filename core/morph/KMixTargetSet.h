@@ -34,6 +34,13 @@ public:
     KMixTarget* GetTarget(int i) const;
     // Takes ownership.
     void Add(KMixTarget* target) { targets.push_back(target); }
+    // Takes slot i out of the list without deleting its target; false outside the list.
+    bool Remove(int i)
+    {
+        if (i < 0 || i >= GetCount()) return false;
+        targets.erase(targets.begin() + i);
+        return true;
+    }
 
     int Write(KChunkStream& stream);
     int Read(KChunkStream& stream);

@@ -525,12 +525,101 @@ public:
     bool storePoseRestPositions(int i);
 
     // ------------------------------------------------------------ reference image, flexor and corrective codes
+    // Codes 157 and 167 to 174 (MorvekNode2RefImages.cpp), 175 to 180 (MorvekNode2Flexors.cpp).
+    static void addRefImageCodes(CodeOp* table);
+    static void addFlexorCodes(CodeOp* table);
+    void ClearTargetDeltas(MorvekCodeCall& call);
+    void GetNumRefImages(MorvekCodeCall& call);
+    void IsRefImageEmpty(MorvekCodeCall& call);
+    void WriteRefImageSwatch(MorvekCodeCall& call);
+    void GetRefImageSwatchPath(MorvekCodeCall& call);
+    void LoadRefImage(MorvekCodeCall& call);
+    void GetVisibleRefImage(MorvekCodeCall& call);
+    void ShowRefImage(MorvekCodeCall& call);
+    void UpdateRefImageCallback(MorvekCodeCall& call);
+    void codeGetNumFlexors(MorvekCodeCall& call);   // the engine keeps GetNumFlexors
+    void IsFlexorEmpty(MorvekCodeCall& call);
+    void CreateCSKeys(MorvekCodeCall& call);
+    void SetFlexorJoints(MorvekCodeCall& call);
+    void GetFlexorSkin(MorvekCodeCall& call);
+    void CreateFlexorDelta(MorvekCodeCall& call);
+    // The node's reference pictures as the host list, or null.
+    class MKRefImageCollection* refImageCollection() const;
+    // While a session is open: the active octree rebuilt and the display cache recomputed whole.
+    void refreshSculptDisplay();
+    // Writes into every joint driving the node the pose of the target's namesake joint (joints
+    // without one are left alone).
+    void applyTargetJoints(DorvantaSDK::KMorphTarget* target);
+    // Flexor i: the joints posed from it, or its skin taken from the rest shape; false (with the
+    // index error) for an index outside the flexor list.
+    bool setFlexorJoints(int i);
+    bool setFlexorSkin(int i);
+    // The bases targets load through: the sculpt object's, or the neutral's while neutralising.
+    DorvantaSDK::KMeshBasesUV2* loadingBases();
+    // Makes the corrective-sculpt track when none exists; the active track's index when it is one.
+    int ensureCorrectiveTrack();
 
     // ------------------------------------------------------------ neutral codes
+    // Codes 181 to 196 (MorvekNode2Neutral.cpp).
+    static void addNeutralCodes(CodeOp* table);
+    void Neutralize(MorvekCodeCall& call);
+    void RebuildNeutralJoints(MorvekCodeCall& call);
+    void RebuildNeutralJointsIfEmpty(MorvekCodeCall& call);
+    void RebuildNeutralJointsPreDef(MorvekCodeCall& call);
+    void RebuildNeutralCJointsPreDefIfEmpty(MorvekCodeCall& call);
+    void CreateDeltaFromNeutral(MorvekCodeCall& call);
+    void ZeroJoints(MorvekCodeCall& call);
+    void AddNeutralKey(MorvekCodeCall& call);
+    void InvalidateNeutralSwatch(MorvekCodeCall& call);
+    void ClearNeutral(MorvekCodeCall& call);
+    void ApplyNeutralJoints(MorvekCodeCall& call);
+    void WriteNeutralSwatch(MorvekCodeCall& call);
+    void ImportNeutral(MorvekCodeCall& call);
+    void ImportNeutralObj(MorvekCodeCall& call);
+    void ExtractNeutral(MorvekCodeCall& call);
+    void GetNeutralState(MorvekCodeCall& call);
+    // The NEUTRAL as a host flexor, or null.
+    class MKFlexorTarget* hostNeutral() const;
+    // The four checks of switching neutralisation on (each refusal unticks the editor's box and
+    // warns), then the neutral bases and shape over the NEUTRAL's skin; false when refused.
+    bool switchNeutralizeOn();
 
     // ------------------------------------------------------------ pose part, mask and brush refresh codes
 
     // ------------------------------------------------------------ mix target codes
+    // Codes 197 and 219 to 239 (MorvekNode2MixTargets.cpp). A target index past the list or of
+    // an empty slot does nothing; the track codes 222 and 233 to 237 fail the write for a
+    // "mixTracks" element without a curve.
+    static void addMixTargetCodes(CodeOp* table);
+    void ImportMixTargets(MorvekCodeCall& call);
+    void GetNumMixTargets(MorvekCodeCall& call);
+    void CreateMixTarget(MorvekCodeCall& call);
+    void DeleteMixTarget(MorvekCodeCall& call);
+    void RenameMixTarget(MorvekCodeCall& call);
+    void GetMixTargetName(MorvekCodeCall& call);
+    void MixTargetSpace(MorvekCodeCall& call);
+    void LoadMixTarget(MorvekCodeCall& call);
+    void StoreMixTarget(MorvekCodeCall& call);
+    void ClearMixTarget(MorvekCodeCall& call);
+    void ToggleMixTarget(MorvekCodeCall& call);
+    void ToggleMixTracks(MorvekCodeCall& call);
+    void IsMixTargetOn(MorvekCodeCall& call);
+    void GetMixShowKeys(MorvekCodeCall& call);
+    void ToggleMixShowKeys(MorvekCodeCall& call);
+    void AddMixKey(MorvekCodeCall& call);
+    void HasMixKey(MorvekCodeCall& call);
+    void GetNumMixKeys(MorvekCodeCall& call);
+    void SyncMixFollowers(MorvekCodeCall& call);
+    void ClearMixKeys(MorvekCodeCall& call);
+    void StoreMixWeight(MorvekCodeCall& call);
+    void GetMixTrackValue(MorvekCodeCall& call);
+    // Mix target "param0", or null for an index past the list, a negative one or an empty slot.
+    DorvantaSDK::KMixTarget* operandMixTarget();
+    // The curve driving "mixTracks" element `physical` (the element's source); false, with the
+    // write failed, when the element has none.
+    bool mixTrackSource(int physical, MPlug& source, MorvekCodeCall& call);
+    // Captures the skin joints into a target once no two share a name (nothing without a skin).
+    void storeJoints(DorvantaSDK::KMorphTarget* target);
 
     // ------------------------------------------------------------ composition, material, animation and group codes
 

@@ -37,6 +37,9 @@ const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
         addMeshCodes(t.data());
         addPoseCodes(t.data());
         addUVBakeCodes(t.data());
+        addRefImageCodes(t.data());
+        addNeutralCodes(t.data());
+        addMixTargetCodes(t.data());
         return t;
     }();
     return table.data();

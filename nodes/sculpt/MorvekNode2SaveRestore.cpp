@@ -17,6 +17,7 @@
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KPosePartsCollection.h"
 #include "core/subdiv/KMeshBasesUV2.h"
+#include "display/core/KRefImageCollection.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNodeServices.h"
 #include "plugin/GraphWalks.h"
@@ -128,7 +129,7 @@ int MorvekNode2::readStateKeeping(KChunkStream& in) {
     const bool hadObject = meshObject, hadNeutral = neutral, hadNeutralC = neutralC, hadBases = neutralBases,
                hadBases0 = neutralBases0, hadParts = poseParts, hadMix = mixTargets, hadRbf = rbfDelta,
                hadBackup = neutralBackup, hadColors = colorDelta, hadTracks = controlCollection,
-               hadDelta = morphDelta;
+               hadDelta = morphDelta, hadRefImages = refImages;
 
     int rc = in.BeginRead();
     if (rc == 0) rc = ReadFrom(in) ? -2 : 0;
@@ -161,6 +162,7 @@ int MorvekNode2::readStateKeeping(KChunkStream& in) {
     drop(hadBackup, neutralBackup);
     drop(hadTracks, controlCollection);
     drop(hadDelta, morphDelta);
+    drop(hadRefImages, refImages);
     // -1 .. -3: the step that failed (begin, node chunk, end).
     return rc > 0 ? -1 : rc;
 }

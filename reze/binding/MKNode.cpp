@@ -34,6 +34,7 @@
 #include "display/core/KDisplayCache.h"
 #include "display/reze/GLSLResources.h"
 #include "display/reze/MKDisplayCache.h"
+#include "display/core/KRefImageCollection.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KTexture.h"
@@ -173,6 +174,8 @@ MKNode::~MKNode()
     ClearDisplayCaches();
     delete patterns;
     patterns = nullptr;
+    delete refImages;
+    refImages = nullptr;
     if (brushTexture) glDeleteTextures(1, &brushTexture);
 }
 

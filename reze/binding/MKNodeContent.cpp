@@ -9,6 +9,7 @@
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMixTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "display/reze/MKRefImageCollection.h"
 #include "maps/reze/MKPatternCollection.h"
 #include "reze/binding/MKFlexorTarget.h"
 #include "reze/binding/MKHostTriangles.h"
@@ -202,6 +203,11 @@ void MKNode::InitFromMesh(const MObject& hostMesh, bool createDefaultContent)
             for (int k = 0; k < kDefaultPoses; ++k) {
                 Replace(poses[k], new MKPoseTarget(this, PoseName(k).asChar(), n, getPsdSpace()));
                 Replace(cached[k], new MKPoseTarget(this, PoseName(k).asChar(), n, getPsdSpace()));
+            }
+            // A node set up again (a reopened scene) keeps the pictures it read.
+            if (!RefImagesRef()) {
+                RefImagesRef() = new MKRefImageCollection(this);
+                for (int k = 0; k < MKRefImageCollection::kDefaultCount; ++k) RefImagesRef()->AddImage();
             }
         }
     }

@@ -20,6 +20,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KTopoCaches.h"
+#include "display/reze/MKRefImageCollection.h"
 #include "maps/reze/MKPatternCollection.h"
 #include "reze/binding/MKColorDelta.h"
 #include "reze/binding/MKFlexorTarget.h"
@@ -123,6 +124,9 @@ const Messages kBackupMsgs = {"MKNode: can not start to write neutral backup chu
 const Messages kMixMsgs = {"MKNode: can not start to write mixtargets set chunk.",
                            "MKNode: can not write mixtargets set chunk.",
                            "MKNode: can not finish to write mixtargets set chunk."};
+const Messages kRefImagesMsgs = {"MKNode: can not start to write ref images collection chunk.",
+                                 "MKNode: can not write ref images collection.",
+                                 "MKNode: can not finish to write ref images collection chunk."};
 const Messages kRbfMsgs = {"MKNode: can not start to write rbf delta chunk.", "MKNode: can not write write rbf chunk.",
                            "MKNode: can not finish to write write rbf chunk."};
 
@@ -194,6 +198,7 @@ int MKNode::WriteTo(KChunkStream& s)
     if (colorDelta) MEMBER(kTagColors, kDeltaMsgs, return colorDelta->WriteTo(s));
     // The pattern list lives beside the chunk; its outcome is its own.
     if (auto* list = dynamic_cast<MKPatternCollection*>(patterns)) list->WriteConfig("userpatterns.cfg");
+    if (refImages) MEMBER(kTagRefImages, kRefImagesMsgs, return refImages->Write(s));
     for (KPoseTarget* p : poses)
         if (auto* m = dynamic_cast<MKPoseTarget*>(p)) MEMBER(kTagPose, kPoseMsgs, return m->WriteTo(s));
     for (size_t k = 0; k < poses.size() && k < posesC.size(); ++k)
@@ -365,9 +370,19 @@ int MKNode::ReadMember(KChunkStream& s, uint16_t tag, int& groupControlsRead, bo
         slot = new KMeshBasesUV2(object->UVChannelAt(getUVchannel()));
         return slot->Read(s);
     }
-    case kTagRefImages:
+    case kTagRefImages: {
         Log("reading ref images\n");
+        // A collection that fails to read leaves the one the node had.
+        auto* images = new MKRefImageCollection(this);
+        const int rc = images->Read(s);
+        if (rc) {
+            delete images;
+            return rc;
+        }
+        delete refImages;
+        refImages = images;
         return 0;
+    }
     default:
         // Nothing to interpret: the chunk must be empty.
         return 0;
@@ -448,6 +463,12 @@ void MKNode::RepairAfterRead(int version, bool sawTracks)
         for (KPoseTarget* t : posesC) extend(t);
         if (mixTargets)
             for (int i = 0; i < mixTargets->GetCount(); ++i) extend(mixTargets->GetTarget(i));
+    }
+
+    // Data without reference pictures gets the three empty entries a new node has.
+    if (!refImages) {
+        refImages = new MKRefImageCollection(this);
+        for (int k = 0; k < MKRefImageCollection::kDefaultCount; ++k) refImages->AddImage();
     }
 
     KSubdivMesh* objectMesh = GetSubdivMesh();

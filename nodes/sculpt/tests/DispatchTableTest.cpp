@@ -50,11 +50,19 @@ TEST_F(Protocol, EveryCodeWithEitherTrigger) {
             SCOPED_TRACE("code " + std::to_string(code) + (trigger == aExecute ? " execute" : " execute0"));
             cleanOutputs();
             ASSERT_TRUE(n->plug(aCommnad).setValue(code));
-            ASSERT_TRUE(n->plug(trigger).setValue(trigger == aExecute ? 88888 : 898));
+            // The mix-track codes fail the write for a track without a curve (the fresh node's).
+            const bool failsWrite = code >= MorvekCode::eAddMixKey && code <= MorvekCode::eClearMixKeys;
+            const bool written = static_cast<bool>(n->plug(trigger).setValue(trigger == aExecute ? 88888 : 898));
+            EXPECT_EQ(written, !failsWrite);
+            if (failsWrite) continue;
+            // These operations mark the display hand-off themselves (229 also through the switch it
+            // writes, which the outputs depend on).
+            const bool marksDisplay = code == MorvekCode::eCreateFlexorDelta || code == MorvekCode::eToggleMixTarget ||
+                                      code == MorvekCode::eToggleMixTracks;
             if (trigger == aExecute) {
                 EXPECT_TRUE(dirty(aOutputGeom) && dirty(aOutputProxy) && dirty(aDisplayCbk));
             } else {
-                EXPECT_FALSE(dirty(aOutputProxy) || dirty(aDisplayCbk));
+                if (!marksDisplay) EXPECT_FALSE(dirty(aOutputProxy) || dirty(aDisplayCbk));
                 if (code >= 0 && code <= MorvekCode::eUndo) {
                     EXPECT_EQ(dirty(aOutputGeom), marksOutput(code));
                 }

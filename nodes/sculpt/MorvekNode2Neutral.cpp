@@ -1,0 +1,407 @@
+// The NEUTRAL operations: neutralisation on and off, rebuilding the NEUTRAL from the input,
+// loading it into the sculpt delta, posing the joints from it, keying it on the phoneme track,
+// emptying it (merged into the other targets by default), its swatch, importing it from a mesh or
+// an OBJ file, extracting it as a mesh and the emptiness answer.
+#include <memory>
+#include <vector>
+#include <reze/M3dView.h>
+#include <reze/MDGModifier.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MObjectArray.h>
+#include <reze/MSelectionList.h>
+#include "core/engine/KMeshObject.h"
+#include "core/foundation/KTextFile.h"
+#include "core/morph/KControlCollection.h"
+#include "core/morph/KFlexorTarget.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphGroup.h"
+#include "core/morph/KMorphTarget.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/KTrackType.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/core/KDisplayCache.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "plugin/SkinJoints.h"
+#include "reze/binding/MKFlexorTarget.h"
+#include "reze/binding/MKHostTriangles.h"
+#include "reze/binding/MKMesh.h"
+#include "reze/binding/MKMorphControl2.h"
+#include "reze/binding/MKMorphKey.h"
+#include "reze/binding/MKMorphTarget.h"
+#include "reze/binding/MKPoseTarget.h"
+#include "reze/binding/MelQuoted.h"
+
+using namespace DorvantaSDK;
+using namespace MorvekAttr;
+using morvekcodes::runMel;
+
+namespace {
+
+const char* const kNullNeutral = "MorvekNode2: null neutral.";
+
+bool holdsOffsets(const KMorphTarget* t) { return t && (t->HasDeltas() || t->HasColorDeltas()); }
+
+// Marks a host target's swatch stale and renders it again (targets without offsets are skipped).
+template <class HostTarget>
+void restampSwatch(KMorphTarget* target, const MMatrix& world) {
+    auto* host = dynamic_cast<HostTarget*>(target);
+    if (!host || !holdsOffsets(target)) return;
+    host->SetSwatchRendered(false);
+    host->UpdateSwatch(world);
+}
+
+// The target's deltas with the NEUTRAL's added, given back to it (scratch: a mesh of the delta
+// mesh's shape).
+template <class HostTarget>
+void mergeNeutral(KMorphTarget* target, const KMorphTarget* neutral, KSubdivMesh& scratch, const MMatrix& world) {
+    auto* host = dynamic_cast<HostTarget*>(target);
+    if (!host || !target->HasDeltas()) return;
+    scratch.ZeroAllLevels();
+    KMorphTarget::CopyToSubdivMeshCallback copy(&scratch);
+    target->Traverse(copy, 1, -1);
+    if (neutral->HasDeltas()) {
+        KMorphTarget::ApplyToSubdivMeshCallback add(&scratch);
+        const_cast<KMorphTarget*>(neutral)->Traverse(add, 1, -1);
+    }
+    host->SetFromSubdivMesh(world, &scratch, false);
+}
+
+// Runs one of the checks of switching neutralisation on: unticks the editor's box and warns.
+void refuseNeutralize(const char* warning) {
+    runMel("checkBoxGrp -e -v1 false mvNeutralizeCbx");
+    MGlobal::displayWarning(warning);
+}
+
+}  // namespace
+
+void MorvekNode2::addNeutralCodes(CodeOp* table) {
+    table[MorvekCode::eNeutralize] = &MorvekNode2::Neutralize;
+    table[MorvekCode::eRebuildNeutralJoints] = &MorvekNode2::RebuildNeutralJoints;
+    table[MorvekCode::eRebuildNeutralJointsIfEmpty] = &MorvekNode2::RebuildNeutralJointsIfEmpty;
+    table[MorvekCode::eRebuildNeutralJointsPreDef] = &MorvekNode2::RebuildNeutralJointsPreDef;
+    table[MorvekCode::eRebuildNeutralCJointsPreDefIfEmpty] = &MorvekNode2::RebuildNeutralCJointsPreDefIfEmpty;
+    table[MorvekCode::eCreateDeltaFromNeutral] = &MorvekNode2::CreateDeltaFromNeutral;
+    table[MorvekCode::eZeroJoints] = &MorvekNode2::ZeroJoints;
+    table[MorvekCode::eAddNeutralKey] = &MorvekNode2::AddNeutralKey;
+    table[MorvekCode::eInvalidateNeutralSwatch] = &MorvekNode2::InvalidateNeutralSwatch;
+    table[MorvekCode::eClearNeutral] = &MorvekNode2::ClearNeutral;
+    table[MorvekCode::eApplyNeutralJoints] = &MorvekNode2::ApplyNeutralJoints;
+    table[MorvekCode::eWriteNeutralSwatch] = &MorvekNode2::WriteNeutralSwatch;
+    table[MorvekCode::eImportNeutral] = &MorvekNode2::ImportNeutral;
+    table[MorvekCode::eImportNeutralObj] = &MorvekNode2::ImportNeutralObj;
+    table[MorvekCode::eExtractNeutral] = &MorvekNode2::ExtractNeutral;
+    table[MorvekCode::eGetNeutralState] = &MorvekNode2::GetNeutralState;
+}
+
+MKFlexorTarget* MorvekNode2::hostNeutral() const { return dynamic_cast<MKFlexorTarget*>(GetNeutralTarget()); }
+
+// ------------------------------------------------------------------ neutralisation
+
+bool MorvekNode2::switchNeutralizeOn() {
+    KMorphTarget* neutral = GetNeutralTarget();
+    KMeshObject* object = GetMeshObject();
+    if (!neutral || !neutral->HasDeltas()) {
+        refuseNeutralize("Morvek: can't neutralize. Create NUTRAL first.");
+        return false;
+    }
+    KUVSubdivChannel* uvs = object ? object->GetUVChannel(getUVchannel()) : nullptr;
+    if (!uvs) {
+        refuseNeutralize("Morvek: can't neutralize - no UVs.");
+        return false;
+    }
+    if (!neutral->GetBaseVerts()) {
+        refuseNeutralize("Morvek: can't neutralize - no neutral skin.");
+        return false;
+    }
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    KSubdivCollection* layers = deltaMesh ? deltaMesh->GetCollection() : nullptr;
+    ISubdivLayer* first = layers ? layers->GetFirst() : nullptr;
+    if (first && first->GetType() != eLayerQuad) {
+        refuseNeutralize("Morvek: can't neutralize - quad subdivisions required.");
+        return false;
+    }
+    KMeshBasesUV2*& bases = NeutralBasesRef();
+    if (!bases && object->GetBases()) bases = new KMeshBasesUV2(*object->GetBases());
+    if (bases) bases->ResubdivideWithUV(neutral->GetBaseVerts(), uvs, object->GetTopoCaches());
+    // The neutral-shape mesh the engine sculpts on follows the NEUTRAL's skin.
+    if (!GetNeutralSubdivMesh()) object->RebuildNeutralData();
+    return true;
+}
+
+void MorvekNode2::Neutralize(MorvekCodeCall& call) {
+    if (plugInt(aParam0) != 0) {
+        if (!switchNeutralizeOn()) return;
+        plug(aNeutralize).setValue(true);
+    } else {
+        KMeshBasesUV2*& bases = NeutralBasesRef();
+        delete bases;
+        bases = nullptr;
+        plug(aNeutralize).setValue(false);
+    }
+    if (IsSculpting()) {
+        UpdateOctTreeRefit();
+        refreshSculptCache();
+        DisplayDirtyRef() = true;
+        if (KDisplayCache* cache = GetDisplayCache()) {
+            cache->Invalidate();
+            cache->CalcAll();
+        }
+    }
+    dirtyOutputGeom(call.affected);
+}
+
+// ------------------------------------------------------------------ rebuilding from the input
+
+void MorvekNode2::RebuildNeutralJoints(MorvekCodeCall&) {
+    updateNeutralFromInput();
+    refreshBlindData();
+}
+
+void MorvekNode2::RebuildNeutralJointsIfEmpty(MorvekCodeCall&) {
+    if (KMorphTarget* n = GetNeutralTarget(); n && !n->HasDeltas()) updateNeutralFromInput();
+}
+
+void MorvekNode2::RebuildNeutralJointsPreDef(MorvekCodeCall&) {
+    updateNeutralFromInputPreDef();
+    refreshBlindData();
+}
+
+void MorvekNode2::RebuildNeutralCJointsPreDefIfEmpty(MorvekCodeCall&) {
+    if (KMorphTarget* n = GetNeutralCTarget(); n && !n->HasDeltas()) updateNeutralFromInputPreDef();
+}
+
+// ------------------------------------------------------------------ loading and joints
+
+void MorvekNode2::CreateDeltaFromNeutral(MorvekCodeCall& call) {
+    if (IsSculpting()) DisplayDirtyRef() = true;
+    if (KMorphDelta* delta = GetMorphDelta()) delta->SetEvaluated(true);
+    KMorphTarget* neutral = GetNeutralTarget();
+    if (!neutral) {
+        MGlobal::displayError("MorvekNode2: null target\n");
+    } else {
+        const int withJoints = plugInt(aParam0);
+        KMeshObject* object = GetMeshObject();
+        if (object && neutral->GetBaseVerts()) object->Resubdivide(neutral->GetBaseVerts(), this, -1);
+        if (!LoadTargetToDeltaXfn(neutral, loadingBases()))
+            MGlobal::displayError("MorvekNode2: can not create delta from neutral.");
+        if (withJoints && !neutral->Joints().empty()) {
+            m_rebuildInput = true;
+            applyTargetJoints(neutral);
+        }
+        if (!IsSculpting()) {
+            m_rebuildInput = true;
+            dirtyOutputGeom(call.affected);
+        }
+    }
+    refreshSculptDisplay();
+    M3dView::active3dView().refresh(true, true);
+    refreshBlindData();
+}
+
+void MorvekNode2::ZeroJoints(MorvekCodeCall&) {
+    KMorphTarget* neutral = GetNeutralTarget();
+    if (!neutral) return;
+    applyTargetJoints(neutral);
+    if (IsSculpting()) {
+        DisplayDirtyRef() = true;
+        refreshSculptDisplay();
+    }
+}
+
+void MorvekNode2::ApplyNeutralJoints(MorvekCodeCall&) {
+    MObjectArray joints;
+    if (!CollectJoints(thisMObject(), joints)) return;
+    applyTargetJoints(GetNeutralTarget());
+    M3dView::active3dView().refresh(false, true);
+}
+
+// ------------------------------------------------------------------ keying
+
+void MorvekNode2::AddNeutralKey(MorvekCodeCall&) {
+    KControlCollection* tracks = getControlCollection();
+    if (!tracks) return;
+    if (!holdsOffsets(GetNeutralTarget())) {
+        MGlobal::displayWarning("Morvek: Can not create keyframe for an empty neutral target.");
+        return;
+    }
+    runMel("setToolTo selectSuperContext");
+    const float frame = plugFloat(aParam1);
+    const MTime t(frame);
+    bool hasPhonemes = false;
+    for (int k = 0; k < tracks->GetCount(); ++k)
+        if (KMorphControl2* c = tracks->GetControl(k)) hasPhonemes = hasPhonemes || c->GetType() == eTrackPhonemes;
+    if (!hasPhonemes) {
+        KMorphControl2* track = tracks->CreateControl();
+        track->SetType(eTrackPhonemes);
+        if (tracks->AddControl(track)) {
+            track->UpdateName();
+            tracks->Activate(tracks->GetCount() - 1);
+            plug(aSubTracks).setNumElements(static_cast<unsigned int>(tracks->GetCount()));
+        } else {
+            delete track;
+            MGlobal::displayWarning("MorvekNode2: can not add animation tracks.");
+        }
+        runMel("MorvekUpdateTrackList");
+    }
+    KMorphControl2* active = tracks->GetActiveControl();
+    if (!active) {
+        MGlobal::displayError("MorvekNode2: no animation track is selected.");
+        return;
+    }
+    // -1 names the NEUTRAL; a key already at this time is re-pointed to it.
+    if (auto* track = dynamic_cast<MKMorphControl2*>(active)) {
+        if (KMorphKey* key = track->FindKey(t, 1))
+            key->SetValue(-1);
+        else
+            track->InsertKey(new MKMorphKey(t, -1));
+    }
+    MStatus st;
+    MPlug element = plug(aSubTracks).elementByLogicalIndex(static_cast<unsigned int>(tracks->GetActive()), &st);
+    if (!st || element.isNull()) {
+        MGlobal::displayError("MorvekNode2: can not find active track plug.");
+        return;
+    }
+    if (!element.isConnected() && morvekcodes::createTrackCurve(element).isNull())
+        MGlobal::displayError("MorvekNode2: can not create animation node for sub track.");
+    MFnAnimCurve curve(element, &st);
+    if (!st) {
+        MGlobal::displayError("MorvekNode2: can not attach MFnAnimCurve function set to subtrack plug.");
+    } else {
+        curve.addKey(t, -1.0, MFnAnimCurve::TangentType(0), MFnAnimCurve::TangentType(0), nullptr, &st);
+        if (!st) MGlobal::displayError("MorvekNode2: can not add key using MFnAnimCurve.");
+    }
+    MSelectionList selected;
+    MGlobal::getActiveSelectionList(selected);
+    if (!selected.hasItem(thisMObject()))
+        runMel("select -addFirst " + MelQuoted(MFnDependencyNode(thisMObject()).name()));
+    morvekcodes::sendToFollowers(*this, MorvekCode::eAddNeutralKey, "execute", 234,
+                                 [&](MFnDependencyNode& f) { f.findPlug("param1").setValue(frame); });
+    morvekcodes::moveEvalTime(*this, 100.0);
+    refreshBlindData();
+}
+
+// ------------------------------------------------------------------ swatch, clearing
+
+void MorvekNode2::InvalidateNeutralSwatch(MorvekCodeCall&) {
+    MKFlexorTarget* n = hostNeutral();
+    if (!n) {
+        MGlobal::displayError(kNullNeutral);
+        return;
+    }
+    n->SetSwatchRendered(false);
+}
+
+void MorvekNode2::WriteNeutralSwatch(MorvekCodeCall&) {
+    MKFlexorTarget* n = hostNeutral();
+    if (!n) {
+        MGlobal::displayError(kNullNeutral);
+        return;
+    }
+    n->UpdateSwatch(swatchMatrix(false));
+}
+
+void MorvekNode2::ClearNeutral(MorvekCodeCall&) {
+    MKFlexorTarget* neutral = hostNeutral();
+    if (!neutral) return;
+    if (!holdsOffsets(neutral)) {
+        MGlobal::displayInfo("MorvekNode2: NEUTRAL is empty already.");
+        return;
+    }
+    const int keep = plugInt(aParam0);
+    const MMatrix world = swatchMatrix(false);
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    KMorphDelta* delta = GetMorphDelta();
+    if (delta && delta->GetMeshComp()) {
+        MGlobal::displayWarning("MorvekNode2: this operation currently not supported for mesh compisitions.");
+        return;
+    }
+    std::vector<KMorphGroup*> groups;
+    for (int g = 0; g < GetMorphGroupCount(); ++g)
+        if (KMorphGroup* group = GetMorphGroup(g)) groups.push_back(group);
+    if (keep == 0 && deltaMesh) {
+        // Every target keeps its shape over the emptied NEUTRAL: target := target + NEUTRAL.
+        KSubdivMesh scratch(*deltaMesh, false);
+        for (int i = 0; i < GetTargetCount(); ++i) mergeNeutral<MKMorphTarget>(GetTarget(i), neutral, scratch, world);
+        for (int i = 0; i < GetNumFlexors(); ++i) mergeNeutral<MKFlexorTarget>(GetFlexor(i), neutral, scratch, world);
+        for (KPoseTarget* p : GetPoses()) mergeNeutral<MKPoseTarget>(p, neutral, scratch, world);
+        for (KMorphGroup* group : groups)
+            for (int k = 0; k < 4; ++k) mergeNeutral<MKMorphTarget>(group->GetTarget(k), neutral, scratch, world);
+    }
+    if (neutral->HasDeltas()) neutral->ClearGeometry();
+    if (neutral->HasColorDeltas()) neutral->ClearColors();
+    neutral->SetSwatchRendered(false);
+    neutral->UpdateSwatch(world);
+    runMel("MorvekUpdateNeutral");
+    for (int i = 0; i < GetTargetCount(); ++i) restampSwatch<MKMorphTarget>(GetTarget(i), world);
+    runMel("MorvekUpdateSwatches");
+    for (KPoseTarget* p : GetPoses()) restampSwatch<MKPoseTarget>(p, world);
+    runMel("MorvekUpdatePoseSwatches");
+    for (int i = 0; i < GetNumFlexors(); ++i) restampSwatch<MKFlexorTarget>(GetFlexor(i), world);
+    runMel("MorvekUpdateFlexorSwatches");
+    for (KMorphGroup* group : groups)
+        for (int k = 0; k < 4; ++k) restampSwatch<MKMorphTarget>(group->GetTarget(k), world);
+    runMel("MorvekUpdateGrpSwatches");
+    updatePoseSkin(plugInt(aBlendTarg));
+}
+
+// ------------------------------------------------------------------ import, export, state
+
+void MorvekNode2::ImportNeutral(MorvekCodeCall&) {
+    MGlobal::displayInfo("eImportNeutral");
+    if (IsSculpting()) DisplayDirtyRef() = true;
+    MKFlexorTarget* neutral = hostNeutral();
+    if (!neutral) {
+        MGlobal::displayError(kNullNeutral);
+        return;
+    }
+    MObject source;
+    plug(aParam2).getValue(source);
+    if (source.isNull()) {
+        MGlobal::displayError("MorvekNode2: null source object.");
+        return;
+    }
+    if (MKHostTriangles::IsMesh(source)) {
+        MKMesh mesh(source);
+        SetFlexorFromMesh(&mesh, neutral);
+    }
+    neutral->SetSwatchRendered(false);
+    neutral->UpdateSwatch(swatchMatrix(false));
+    runMel("MorvekUpdateNeutral");
+}
+
+void MorvekNode2::ImportNeutralObj(MorvekCodeCall&) {
+    if (IsSculpting()) DisplayDirtyRef() = true;
+    MKFlexorTarget* neutral = hostNeutral();
+    if (!neutral) {
+        MGlobal::displayError("MorvekNode2: null netural.");
+        return;
+    }
+    std::vector<float> xs, ys, zs;
+    {
+        KTextFile obj(plugString(aParam2).asChar(), "r");
+        obj.ReadObjVertices(xs, ys, zs);
+    }
+    // One position per vertex of the active level, or the NEUTRAL stays as it was.
+    KSubdivMesh* mesh = GetSubdivMesh();
+    const size_t count = mesh ? static_cast<size_t>(mesh->GetLevelVertCount(mesh->GetCurrentLevel())) : 0;
+    if (count && xs.size() == count && ys.size() == count && zs.size() == count)
+        SetTargetFromPositions(xs, ys, zs, neutral);
+    neutral->SetSwatchRendered(false);
+    neutral->UpdateSwatch(swatchMatrix(false));
+    runMel("MorvekUpdateNeutral");
+}
+
+void MorvekNode2::ExtractNeutral(MorvekCodeCall&) {
+    if (MKFlexorTarget* n = hostNeutral())
+        n->CreateMesh(-1);
+    else
+        MGlobal::displayError(kNullNeutral);
+}
+
+void MorvekNode2::GetNeutralState(MorvekCodeCall&) { plug(aParam0).setValue(holdsOffsets(GetNeutralTarget()) ? 0 : 1); }

@@ -1,0 +1,128 @@
+// The mix-target operations through the command protocol: creating targets from the sculpt (their
+// names and curves), names and switches with their index checks, keys of the "mixTracks" curves,
+// the refusal of a track without a curve, and importing from a blend shape.
+#include <reze/MFnAnimCurve.h>
+#include "core/morph/KMixTarget.h"
+#include "core/morph/KMixTargetSet.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "nodes/sculpt/tests/SavedStateFixture.h"
+#include "reze/binding/MKMixTargetSet.h"
+
+using namespace sculpttest;
+using reze::testing::Line;
+
+namespace {
+
+struct MixTargetCodes : ContentNodes {
+    MorvekNode2* n = nullptr;
+    void SetUp() override {
+        ContentNodes::SetUp();
+        run("global proc MorvekUpdateMixTargSliders() {}");
+        n = &full("n");
+        s.clearJournal();
+    }
+    void withSet() { *n->MixTargetsRef() = new MKMixTargetSet(n); }
+    int answer(int c, int p0) {
+        run("setAttr n.param0 " + std::to_string(p0));
+        code("n", c);
+        return param0("n");
+    }
+    // Runs code c on index i directly, to see the write's own outcome.
+    // Whether the operation failed the write.
+    bool failsWrite(int i, int c) {
+        run("setAttr n.param0 " + std::to_string(i));
+        MPlugArray affected;
+        MorvekCodeCall call(affected);
+        n->runCode(c, call);
+        return call.returnNow && !call.status;
+    }
+    std::string nameOf(int i) {
+        run("setAttr n.param0 " + std::to_string(i));
+        code("n", 223);
+        return param2("n");
+    }
+};
+
+}  // namespace
+
+// Without a set nothing is made and the count is 0. With one, each new target is named
+// "<node>_BlendShape_<n + 1>", its track gets a curve of that name and its weight is 1.
+TEST_F(MixTargetCodes, CreateNamesTargetsAndTracks) {
+    code("n", 220);
+    EXPECT_EQ(answer(219, 0), 0);
+    withSet();
+    code("n", 220);
+    code("n", 220);
+    EXPECT_EQ(answer(219, 0), 2);
+    EXPECT_EQ(nameOf(0), "n_BlendShape_1");
+    EXPECT_EQ(nameOf(1), "n_BlendShape_2");
+    EXPECT_EQ(nameOf(2), "not found");
+    EXPECT_EQ(nameOf(-1), "not found");
+    EXPECT_EQ(run("connectionInfo -sfd n.mixTracks[1]"), "n_BlendShape_2.output");
+    EXPECT_FLOAT_EQ(n->m_mixTrackWeights[1], 1.0f);
+
+    // Switches: on by default, inverted by 228; show-keys inverted by 232; bad indices answer 0.
+    EXPECT_EQ(answer(230, 0), 1);
+    answer(228, 0);
+    EXPECT_EQ(answer(230, 0), 0);
+    EXPECT_EQ(answer(231, 1), 1);
+    answer(232, 1);
+    EXPECT_EQ(answer(231, 1), 0);
+    for (int bad : {-1, 2}) {
+        EXPECT_EQ(answer(230, bad), 0);
+        EXPECT_EQ(answer(231, bad), 0);
+    }
+    run("setAttr n.param0 0");
+    run("setAttr n.param2 -type \"string\" \"smile\"");
+    code("n", 222);
+    EXPECT_EQ(nameOf(0), "smile");
+    EXPECT_EQ(run("connectionInfo -sfd n.mixTracks[0]"), "smile.output");
+    answer(221, 0);
+    EXPECT_EQ(answer(219, 0), 1);
+    EXPECT_EQ(nameOf(0), "n_BlendShape_2");
+}
+
+// Keys of a track curve: a track without keys and without a kept weight is keyed 1.0; the key
+// lies exactly at "inTime"; 237 removes every key. A track without a curve fails the write.
+TEST_F(MixTargetCodes, TrackKeys) {
+    MPlug element = n->plug(MorvekAttr::aMixTracks).elementByLogicalIndex(3);
+    ASSERT_FALSE(morvekcodes::createTrackCurve(element).isNull());
+    n->m_mixTrackWeights[0] = MorvekNode2::kNoMixTrackWeight;   // element 3 is physical 0
+    run("setAttr n.inTime 10");
+    EXPECT_EQ(answer(235, 0), 0);
+    EXPECT_EQ(answer(234, 0), 0);
+    answer(233, 0);
+    EXPECT_EQ(answer(234, 0), 1);
+    MFnAnimCurve curve(element);
+    ASSERT_EQ(curve.numKeys(), 1u);
+    EXPECT_DOUBLE_EQ(curve.value(0), 1.0);
+    run("setAttr n.inTime 11");
+    EXPECT_EQ(answer(234, 0), 0);
+    answer(233, 0);
+    run("setAttr n.inTime 12");
+    answer(233, 0);
+    EXPECT_EQ(answer(235, 0), 3);
+    answer(237, 0);
+    EXPECT_EQ(answer(235, 0), 0);
+
+    for (int c : {233, 234, 235, 236, 237}) {
+        s.clearJournal();
+        EXPECT_TRUE(failsWrite(5, c)) << c;
+        EXPECT_TRUE(sawError("MorvekMixTargetCmd: can not get connected plug.")) << c;
+    }
+}
+
+// Importing: an empty name, an unknown node and a blend shape with no mesh upstream are refused;
+// nothing is made.
+TEST_F(MixTargetCodes, ImportRefusals) {
+    withSet();
+    n->plug(MorvekAttr::aParam2).setValue(MString(""));
+    code("n", 197);
+    EXPECT_TRUE(sawError("MorvekNode2: can not get node name to import blendshapes from."));
+    code("n", 197, std::string("nowhere"));
+    EXPECT_TRUE(sawError("MorvekNode2: can not find shape by DAG name nowhere"));
+    run("createNode blendShape -n bs");
+    code("n", 197, std::string("bs"));
+    EXPECT_TRUE(sawError("MorvekNode2: can not find blendShape targets."));
+    EXPECT_EQ(answer(219, 0), 0);
+}
