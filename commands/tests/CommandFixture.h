@@ -21,6 +21,7 @@ inline const char* uiStubs() {
            "global proc MorvekUpdateSubdivLevelsList() {}"
            "global proc MorvekUpdateGrpSwatches() {}"
            "global proc MorvekUpdateSwatches() {}"
+           "global proc MorvekUpdateNeutral() {}"
            "global proc MorvekUpdateGrpButtons() {}"
            "global proc MorvekInvalidateSwatchFiles() {}"
            "global proc updateAE(string $n) {}"
