@@ -1,16 +1,19 @@
 #include "commands/MorvekNeutralCmd.h"
 
-#include <reze/MArgDatabase.h>
 #include <reze/MGlobal.h>
 #include "commands/NodeProtocol.h"
 
 namespace {
 
-const char* const kMissingPlug[4] = {
-    "MorvekNeutralCmd: can not find commnad plug.",
-    "MorvekNeutralCmd: can not find execute plug.",
-    "MorvekNeutralCmd: can not find execute0 plug.",
-    "MorvekNeutralCmd: can not find param0 plug\n",
+const CommandTexts kTexts = {
+    "MorvekNeutralCmd: select Morvek to display AE correctly.",
+    {
+        "MorvekNeutralCmd: can not find commnad plug.",
+        "MorvekNeutralCmd: can not find execute plug.",
+        "MorvekNeutralCmd: can not find execute0 plug.",
+        "MorvekNeutralCmd: can not find param0 plug\n",
+    },
+    "MorvekNeutralCmd: can not parse arguments\n",
 };
 
 // The flag's integer; 0, with the error shown, when it cannot be read.
@@ -45,19 +48,15 @@ MSyntax MorvekNeutralCmd::newSyntax() {
 
 MStatus MorvekNeutralCmd::doIt(const MArgList& args) {
     MObject node;
-    if (!FindCommandNode(node)) {
-        MGlobal::displayWarning("MorvekNeutralCmd: select Morvek to display AE correctly.");
-        return redoIt();
+    ProtocolPlugs p;
+    MArgDatabase db;
+    MStatus st;
+    switch (StartCommand(kTexts, syntax(), args, node, p, db, st)) {
+    case CommandStart::kNoNode: return redoIt();
+    case CommandStart::kFailed: return st;
+    case CommandStart::kReady: break;
     }
     MFnDependencyNode fn(node);
-    ProtocolPlugs p;
-    MStatus st = p.find(fn, kMissingPlug);
-    if (!st) return st;
-    MArgDatabase db(syntax(), args, &st);
-    if (!st) {
-        MGlobal::displayError("MorvekNeutralCmd: can not parse arguments\n");
-        return st;
-    }
 
     if (!db.isQuery()) {
         if (db.isFlagSet("-l")) {

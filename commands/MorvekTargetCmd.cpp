@@ -1,6 +1,5 @@
 #include "commands/MorvekTargetCmd.h"
 
-#include <reze/MArgDatabase.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
 #include <reze/MStringArray.h>
@@ -9,11 +8,15 @@
 
 namespace {
 
-const char* const kMissingPlug[4] = {
-    "MorvekTargetCmd: can not find commnad plug\n",
-    "MorvekTargetCmd: can not find execute plug\n",
-    "MorvekTargetCmd: can not find execute0 plug\n",
-    "MorvekTargetCmd: can not find param0 plug\n",
+const CommandTexts kTexts = {
+    "MorvekTargetCmd: select Morvek to display AE correctly.",
+    {
+        "MorvekTargetCmd: can not find commnad plug\n",
+        "MorvekTargetCmd: can not find execute plug\n",
+        "MorvekTargetCmd: can not find execute0 plug\n",
+        "MorvekTargetCmd: can not find param0 plug\n",
+    },
+    "MorvekTargetCmd: can not parse arguments\n",
 };
 const char* const kNoParameter = "MorvekTargetCmd: can not get parameter\n";
 
@@ -92,19 +95,15 @@ MSyntax MorvekTargetCmd::newSyntax() {
 
 MStatus MorvekTargetCmd::doIt(const MArgList& args) {
     MObject node;
-    if (!FindCommandNode(node)) {
-        MGlobal::displayWarning("MorvekTargetCmd: select Morvek to display AE correctly.");
-        return redoIt();
+    ProtocolPlugs p;
+    MArgDatabase db;
+    MStatus st;
+    switch (StartCommand(kTexts, syntax(), args, node, p, db, st)) {
+    case CommandStart::kNoNode: return redoIt();
+    case CommandStart::kFailed: return st;
+    case CommandStart::kReady: break;
     }
     MFnDependencyNode fn(node);
-    ProtocolPlugs p;
-    MStatus st = p.find(fn, kMissingPlug);
-    if (!st) return st;
-    MArgDatabase db(syntax(), args, &st);
-    if (!st) {
-        MGlobal::displayError("MorvekTargetCmd: can not parse arguments\n");
-        return st;
-    }
     unsigned int index = 0;
 
     if (!db.isQuery()) {

@@ -1,7 +1,6 @@
 #include "commands/MorvekTracksCmd.h"
 
 #include <reze/M3dView.h>
-#include <reze/MArgDatabase.h>
 #include <reze/MGlobal.h>
 #include <reze/MSelectionList.h>
 #include "commands/NodeProtocol.h"
@@ -11,11 +10,15 @@
 
 namespace {
 
-const char* const kMissingPlug[4] = {
-    "MorvekTracksCmd: can not find commnad plug\n",
-    "MorvekTracksCmd: can not find execute plug\n",
-    "MorvekTracksCmd: can not find execute0 plug\n",
-    "MorvekTracksCmd: can not find param0 plug\n",
+const CommandTexts kTexts = {
+    "MorvekTracksCmd: select Morvek to display AE correctly.",
+    {
+        "MorvekTracksCmd: can not find commnad plug\n",
+        "MorvekTracksCmd: can not find execute plug\n",
+        "MorvekTracksCmd: can not find execute0 plug\n",
+        "MorvekTracksCmd: can not find param0 plug\n",
+    },
+    "MorvekTracksCmd: can not parse arguments\n",
 };
 
 const int kMasterTrack = -1;
@@ -136,19 +139,15 @@ MStatus MorvekTracksCmd::reconnect(const MArgDatabase& db, const MFnDependencyNo
 
 MStatus MorvekTracksCmd::doIt(const MArgList& args) {
     MObject node;
-    if (!FindCommandNode(node)) {
-        MGlobal::displayWarning("MorvekTracksCmd: select Morvek to display AE correctly.");
-        return redoIt();
+    ProtocolPlugs p;
+    MArgDatabase db;
+    MStatus st;
+    switch (StartCommand(kTexts, syntax(), args, node, p, db, st)) {
+    case CommandStart::kNoNode: return redoIt();
+    case CommandStart::kFailed: return st;
+    case CommandStart::kReady: break;
     }
     MFnDependencyNode fn(node);
-    ProtocolPlugs p;
-    MStatus st = p.find(fn, kMissingPlug);
-    if (!st) return st;
-    MArgDatabase db(syntax(), args, &st);
-    if (!st) {
-        MGlobal::displayError("MorvekTracksCmd: can not parse arguments\n");
-        return st;
-    }
     if (db.isQuery()) return query(db, fn, p);
 
     int index = 0;

@@ -43,3 +43,19 @@ void ProtocolPlugs::send(int code, MPlug& trigger, int value) {
     commnad.setValue(code);
     trigger.setValue(value);
 }
+
+CommandStart StartCommand(const CommandTexts& texts, const MSyntax& syntax, const MArgList& args, MObject& node,
+                          ProtocolPlugs& plugs, MArgDatabase& db, MStatus& status) {
+    if (!FindCommandNode(node)) {
+        MGlobal::displayWarning(texts.noNode);
+        return CommandStart::kNoNode;
+    }
+    status = plugs.find(MFnDependencyNode(node), texts.missingPlug);
+    if (!status) return CommandStart::kFailed;
+    db = MArgDatabase(syntax, args, &status);
+    if (!status) {
+        MGlobal::displayError(texts.badArguments);
+        return CommandStart::kFailed;
+    }
+    return CommandStart::kReady;
+}
