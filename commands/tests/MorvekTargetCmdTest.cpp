@@ -1,6 +1,5 @@
 // MorvekTarget as a user runs it: counts, names, stores and clears targets, the precedence of its
 // flags, the tracks the animation view shows, and what it does without a node.
-#include <cstdio>
 #include "commands/tests/CommandFixture.h"
 
 using namespace commandtest;
@@ -64,26 +63,11 @@ TEST_F(Commands, TargetWithoutANodeOnlyWarnsAndUndoChangesNothing) {
 // curve with keyframe; the node's track follows, so that writing the track back into its curve
 // (activating it) gives frames 1 and 30. Frame 1 comes back as 1.002: 1/24 s is 167 ticks.
 TEST(TargetBatch, MovedCurveKeyMovesTheTrackKey) {
-    shelltest::Environment env;
-    const std::string script =
-        std::string(uiStubs()) +
-        "polyPlane -w 2 -h 2 -sx 2 -sy 2 -n plane; createNode MorvekND -n n; "
-        "connectAttr planeShape.outMesh n.inputGeom; createNode mesh -n outShape; "
-        "connectAttr n.outputGeom outShape.inMesh; getAttr outShape.vt[0]; "
-        // The sculpt: a plane with its centre raised, imported as target 2.
-        "polyPlane -w 2 -h 2 -sx 2 -sy 2 -n shaped; createNode tweak -n tw; "
-        "connectAttr shapedShape.outMesh tw.input[0].inputGeometry; setAttr tw.vlist[0].vertex[4] 0 0.5 0; "
-        "connectAttr tw.outputGeometry[0] n.param2; setAttr n.param0 2; setAttr n.commnad 16; setAttr n.execute 1; "
-        "select outShape; MorvekTarget -k 2 1; MorvekTarget -k 2 24; "
-        "keyframe -e -t 24 -tc 30 n.subTracks[0]; "
-        "MorvekTracks -ac 0; "
-        "float $k[] = `keyframe -q n.subTracks[0]`; print (\"keys \" + $k[0] + \" \" + $k[1] + \" of \" + size($k) + \"\\n\");";
-    const std::string cmd = std::string(REZEBATCH) + " -plugin " + MORVEK_MODULE + " -command '" + script + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
-        pclose(p);
-    }
+    const std::string out = rezebatch(std::string(batchPlaneWithTarget()) +
+                                      "MorvekTarget -k 2 1; MorvekTarget -k 2 24; "
+                                      "keyframe -e -t 24 -tc 30 n.subTracks[0]; "
+                                      "MorvekTracks -ac 0; "
+                                      "float $k[] = `keyframe -q n.subTracks[0]`; "
+                                      "print (\"keys \" + $k[0] + \" \" + $k[1] + \" of \" + size($k) + \"\\n\");");
     EXPECT_NE(out.find("keys 1.002 30 of 2"), std::string::npos) << out;
 }
