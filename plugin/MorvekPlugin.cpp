@@ -2,6 +2,7 @@
 #include <reze/MFnPlugin.h>
 #include <reze/MGlobal.h>
 #include <reze/MObject.h>
+#include "commands/KeyEditCallbacks.h"
 #include "commands/MorvekRenderHooks.h"
 #include "commands/MorvekSceneCallbacks.h"
 #include "display/reze/GLFunctions.h"
@@ -40,6 +41,7 @@ REZE_PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
     MStatus st = MorvekRegisterAll(plugin);
     if (!st) return st;
     MorvekNodeServiceSlots().addRenderGlobalsHooks = &AddRenderGlobalsHooks;
+    InstallKeyEditCallbackServices();
 
     call(kStartup.addSceneCallbacks);
     call(kStartup.addRenderCallbacks);

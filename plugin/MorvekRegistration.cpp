@@ -5,13 +5,16 @@
 #include <reze/MTypeId.h>
 #include "commands/MorvekCmd.h"
 #include "commands/MorvekFollowCmd.h"
+#include "commands/MorvekNeutralCmd.h"
 #include "commands/MorvekNewCmd.h"
 #include "commands/MorvekRenderCmd.h"
 #include "commands/MorvekSculptCmd.h"
 #include "commands/MorvekSetVerCmd.h"
 #include "commands/MorvekStrokeCmd.h"
 #include "commands/MorvekSubdivsCmd.h"
+#include "commands/MorvekTargetCmd.h"
 #include "commands/MorvekTimeCmd.h"
+#include "commands/MorvekTracksCmd.h"
 #include "commands/MorvekVersionCmd.h"
 #include "display/reze/MorvekRefImageCallback.h"
 #include "display/reze/MorvekRefImageLocator.h"
@@ -87,11 +90,11 @@ const MorvekRegistrationRow kRows[] = {
     /* 25 */ command("MorvekOutlinerPick", nullptr, nullptr, "register Outliner Pick Command"),
     /* 26 */ command("MorvekImport", nullptr, nullptr, "register Import Command"),
     /* 27 */ command("MorvekExport", nullptr, nullptr, "register Export Command"),
-    /* 28 */ command("MorvekNeutral", nullptr, nullptr, "register Neutral Command"),
-    /* 29 */ command("MorvekTarget", nullptr, nullptr, "register Target Command"),
+    /* 28 */ command("MorvekNeutral", MorvekNeutralCmd::creator, MorvekNeutralCmd::newSyntax, "register Neutral Command"),
+    /* 29 */ command("MorvekTarget", MorvekTargetCmd::creator, MorvekTargetCmd::newSyntax, "register Target Command"),
     /* 30 */ command("MorvekGroups", nullptr, nullptr, "register Groups Command"),
     /* 31 */ command("MorvekMixTarget", nullptr, nullptr, "register MixTarget Command"),
-    /* 32 */ command("MorvekTracks", nullptr, nullptr, "register Tracsk Command"),
+    /* 32 */ command("MorvekTracks", MorvekTracksCmd::creator, MorvekTracksCmd::newSyntax, "register Tracsk Command"),
     /* 33 */ command("MorvekPoseParts", nullptr, nullptr, "register PoseParts Command"),
     /* 34 */ command("MorvekMasks", nullptr, nullptr, "register Masks Command"),
     /* 35 */ command("MorvekScrub", nullptr, nullptr, "register Scrub Command"),

@@ -331,6 +331,9 @@ public:
     int readStateKeeping(DorvantaSDK::KChunkStream& stream);
     // Gives the per-mode arrays that hold no element their defaults.
     void fillEmptyModeArrays();
+    // Each track's and each group's key-edit callback on its curve's element, after the state
+    // was read; with log the restore's two log lines.
+    void registerKeyEditCallbacks(bool log);
 
     // ------------------------------------------------------------ node file codes
     // Codes 31 to 33 (MorvekNode2NodeFiles.cpp).

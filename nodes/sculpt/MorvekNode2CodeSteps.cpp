@@ -37,11 +37,11 @@ void sendToFollowers(MorvekNode2& node, int code, const char* trigger, int value
     }
 }
 
-MObject createTrackCurve(const MPlug& element, MStatus* status) {
-    MDGModifier modifier;
+MObject createTrackCurve(const MPlug& element, MStatus* status, MDGModifier* modifier) {
+    MDGModifier own;
     MFnAnimCurve curve;
     MStatus st;
-    MObject made = curve.create(element, &modifier, &st);
+    MObject made = curve.create(element, modifier ? modifier : &own, &st);
     if (status) *status = st;
     if (!st || made.isNull()) return MObject();
     MPlug useColor = curve.findPlug("useCurveColor");

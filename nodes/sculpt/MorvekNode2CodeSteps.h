@@ -3,6 +3,7 @@
 // the anim curves that mirror the key lists of the tracks and groups, and running the editor's
 // MEL. Main thread only.
 #include <functional>
+#include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
@@ -20,9 +21,10 @@ namespace morvekcodes {
 void sendToFollowers(MorvekNode2& node, int code, const char* trigger, int value,
                      const std::function<void(MFnDependencyNode& follower)>& operands = {});
 
-// A new anim curve driving `element`, created through a modifier and shown in cyan when the
-// curve node has the colour plugs; null with `status` set when the host refuses it.
-MObject createTrackCurve(const MPlug& element, MStatus* status = nullptr);
+// A new anim curve driving `element`, created through a modifier (the caller's, to undo it later,
+// or one of its own) and shown in cyan when the curve node has the colour plugs; null with
+// `status` set when the host refuses it.
+MObject createTrackCurve(const MPlug& element, MStatus* status = nullptr, MDGModifier* modifier = nullptr);
 
 // Removes every key of the curves that drive the existing elements of an array plug (last key
 // first); elements without a curve are skipped.

@@ -7,6 +7,7 @@
 #include <reze/MString.h>
 #include "core/foundation/KLog.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNodeServices.h"
 
 using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekAttr;
@@ -56,6 +57,10 @@ bool MorvekNode2::hasOperation(int code) {
 
 bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
     if (!hasOperation(code)) return false;
+    struct Depth {
+        Depth() { ++MorvekNodeOperationDepth(); }
+        ~Depth() { --MorvekNodeOperationDepth(); }
+    } running;
     (this->*codeTable()[code])(call);
     return true;
 }

@@ -13,6 +13,7 @@
 #include <reze/MMatrix.h>
 #include <reze/MSelectionList.h>
 #include "core/engine/KMeshObject.h"
+#include "commands/MorvekGroupControl.h"
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
@@ -188,8 +189,8 @@ void MorvekNode2::CloneGroup(MorvekCodeCall&) {
     const int k = plugInt(aParam0);
     auto* source = k < GetMorphGroupCount() ? static_cast<MKMorphGroup*>(GetMorphGroup(k)) : nullptr;
     if (!source) return showError("MorvekNode2: group with this index not found.");
-    auto* control = static_cast<MKGroupControl*>(GetGroupControl(k));
-    KGroupControl* copy = control ? new MKGroupControl(*control) : createGroupControl();
+    auto* control = static_cast<MorvekGroupControl*>(GetGroupControl(k));
+    KGroupControl* copy = control ? new MorvekGroupControl(*control) : createGroupControl();
     if (!appendGroup(new MKMorphGroup(*source), copy)) return;
     sendToFollowers(*this, MorvekCode::eCloneGroup, "execute0", kFollowerGroupTable);
 }

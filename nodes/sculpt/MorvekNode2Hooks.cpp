@@ -6,8 +6,8 @@
 
 #include <reze/MFnDependencyNode.h>
 #include <reze/MObjectArray.h>
+#include "commands/MorvekGroupControl.h"
 #include "plugin/GraphWalks.h"
-#include "reze/binding/MKGroupControl.h"
 #include "reze/binding/MKProgressCallback.h"
 
 bool MorvekNode2::updatePoseSkin(int) { return false; }
@@ -20,7 +20,7 @@ DorvantaSDK::KProgressCallback* MorvekNode2::createProgressCallback() { return n
 
 
 void MorvekNode2::getNodeObject(MObject& out) { out = thisMObject(); }
-DorvantaSDK::KGroupControl* MorvekNode2::createGroupControl() { return new MKGroupControl(this); }
+DorvantaSDK::KGroupControl* MorvekNode2::createGroupControl() { return new MorvekGroupControl(this); }
 
 // Composing the follower meshes belongs to the node's multi-mesh operations, which are not part of
 // the module yet: nothing is composed.

@@ -120,6 +120,7 @@ void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
         upgradeDeltasTo5082();
     }
     if (written < 6042) RebuildTargets();
+    registerKeyEditCallbacks(false);
 
     // One new curve per mix target, each holding 1.0 and named after its mix target.
     if (DorvantaSDK::KMixTargetSet* mix = GetMixTargets()) {

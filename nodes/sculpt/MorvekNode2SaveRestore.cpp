@@ -219,8 +219,7 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
         rbf->Relink(skin);
     }
 
-    LogStepIfOpen("IO: registering key callbacks\n");
-    LogStepIfOpen("IO: registering group callbacks\n");
+    registerKeyEditCallbacks(true);
 
     if (upgradesTo5082(saved)) {
         LogStepIfOpen("IO: 5072_73_to_5082\n");
@@ -261,6 +260,34 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
     fillEmptyModeArrays();
     LogStepIfOpen("IO: data restored\n");
     CallAddRenderGlobalsHooks();
+}
+
+void MorvekNode2::registerKeyEditCallbacks(bool log) {
+    const MorvekNodeServices& services = MorvekNodeServiceSlots();
+    if (log) LogStepIfOpen("IO: registering key callbacks\n");
+    DorvantaSDK::KControlCollection* tracks = GetControls();
+    if (tracks && tracks->GetCount() > 0) {
+        for (int i = 0; i < tracks->GetCount(); ++i) {
+            DorvantaSDK::KMorphControl2* track = tracks->GetControl(i);
+            if (!track) continue;
+            MStatus st;
+            MPlug element = plug(aSubTracks).elementByLogicalIndex(static_cast<unsigned int>(i), &st);
+            if (!st || element.isNull()) {
+                MGlobal::displayError("MorvekNode2: can not get track plug.");
+                continue;
+            }
+            if (services.addTrackKeyEditCallback) services.addTrackKeyEditCallback(track, element);
+        }
+    }
+    if (log) LogStepIfOpen("IO: registering group callbacks\n");
+    for (int i = 0; i < GetMorphGroupCount(); ++i) {
+        DorvantaSDK::KGroupControl* control = GetGroupControl(i);
+        if (!control) continue;
+        MStatus st;
+        MPlug element = plug(aGroupTracks).elementByPhysicalIndex(static_cast<unsigned int>(i), &st);
+        if (st && !element.isNull() && services.addGroupKeyEditCallback)
+            services.addGroupKeyEditCallback(control, element);
+    }
 }
 
 void MorvekNode2::fillEmptyModeArrays() {

@@ -8,3 +8,8 @@ MorvekNodeServices& MorvekNodeServiceSlots() {
 void CallAddRenderGlobalsHooks() {
     if (MorvekNodeServiceSlots().addRenderGlobalsHooks) MorvekNodeServiceSlots().addRenderGlobalsHooks();
 }
+
+int& MorvekNodeOperationDepth() {
+    static int depth = 0;
+    return depth;
+}

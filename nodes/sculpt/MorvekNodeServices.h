@@ -20,3 +20,7 @@ MorvekNodeServices& MorvekNodeServiceSlots();
 
 // The render-globals service, when a layer has filled its slot.
 void CallAddRenderGlobalsHooks();
+// How many node operations are running (they nest when a node drives its followers). The node's
+// own writes into its track curves happen inside them, and the key-edit callbacks leave those
+// alone: the key lists already hold what the node writes.
+int& MorvekNodeOperationDepth();

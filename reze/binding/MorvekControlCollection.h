@@ -1,11 +1,12 @@
 #pragma once
-// The plug-in's own track collection: its factory makes the host tracks.
+// The plug-in's own track collection: its factory makes the plug-in's tracks, whose anim-curve
+// edits come back into their key lists.
+#include "commands/MorvekMorphControl2.h"
 #include "reze/binding/MKControlCollection.h"
-#include "reze/binding/MKMorphControl2.h"
 
 class MorvekControlCollection : public MKControlCollection {
 public:
     explicit MorvekControlCollection(DorvantaSDK::KNode* node) : MKControlCollection(node) {}
     ~MorvekControlCollection() override {}
-    DorvantaSDK::KMorphControl2* CreateControl() override { return new MKMorphControl2(this); }
+    DorvantaSDK::KMorphControl2* CreateControl() override { return new MorvekMorphControl2(this); }
 };

@@ -28,6 +28,8 @@ public:
     MStatus addFlag(const char* shortName, const char* longName, MArgType a1 = kNoArg, MArgType a2 = kNoArg,
                     MArgType a3 = kNoArg, MArgType a4 = kNoArg, MArgType a5 = kNoArg, MArgType a6 = kNoArg);
     MStatus makeFlagMultiUse(const char* flag);
+    // In query mode the flag takes its arguments too; with optional, as many of them as are
+    // given before the next flag or the end.
     MStatus makeFlagQueryWithFullArgs(const char* flag, bool optional);
     MStatus addArg(MArgType a);
     void useSelectionAsDefault(bool on) { selectionDefault = on; }
@@ -43,6 +45,7 @@ public:
         std::vector<MArgType> args;
         bool multiUse = false;
         bool queryFullArgs = false;
+        bool queryArgsOptional = false;
     };
     // Host side: the flag named "-x" or "-xlong", or null.
     const Flag* findFlag(const std::string& name) const;

@@ -124,9 +124,13 @@ MStatus MSyntax::makeFlagMultiUse(const char* flag) {
     return MStatus::kFailure;
 }
 
-MStatus MSyntax::makeFlagQueryWithFullArgs(const char* flag, bool) {
+MStatus MSyntax::makeFlagQueryWithFullArgs(const char* flag, bool optional) {
     for (auto& f : flags)
-        if (f.shortName == bare(flag) || f.longName == bare(flag)) { f.queryFullArgs = true; return MStatus::kSuccess; }
+        if (f.shortName == bare(flag) || f.longName == bare(flag)) {
+            f.queryFullArgs = true;
+            f.queryArgsOptional = optional;
+            return MStatus::kSuccess;
+        }
     return MStatus::kFailure;
 }
 
@@ -187,6 +191,7 @@ MArgParser::MArgParser(const MSyntax& syntax, const MArgList& args, MStatus* st)
             Use u{f, {}};
             size_t want = (query_ && !f->queryFullArgs) ? 0 : f->args.size();
             for (size_t k = 0; k < want; ++k) {
+                if (query_ && f->queryArgsOptional && (i + 1 >= w.size() || isFlagWord(w[i + 1]))) break;
                 if (i + 1 >= w.size()) { fail("Flag '" + w[i] + "' must be passed " + kindName(f->args[k]) + " argument."); return; }
                 const std::string& a = w[++i];
                 if (!fits(f->args[k], a))
