@@ -1,7 +1,7 @@
 // The engine hooks and host engine operations that the node supplies. Those whose work belongs to
-// the node's display, colour, pose-skin, multi-mesh and tweak operations do nothing here, as
-// those operations are not part of the module yet, and report through their result that nothing
-// was made or done, which every engine caller handles.
+// the node's tweak operations do nothing here, as those operations are not part of the module
+// yet, and report through their result that nothing was done, which every engine caller handles.
+// The multi-mesh and pose-skin hooks are in MorvekNode2MultiSculpt.cpp.
 #include "nodes/sculpt/MorvekNode2.h"
 
 #include <reze/MFnDependencyNode.h>
@@ -9,11 +9,6 @@
 #include "plugin/GraphWalks.h"
 #include "reze/binding/MKGroupControl.h"
 #include "reze/binding/MKProgressCallback.h"
-
-bool MorvekNode2::updatePoseSkin(int) { return false; }
-bool MorvekNode2::doMultiSculpt() { return false; }
-bool MorvekNode2::initMultiSculpt() { return false; }
-bool MorvekNode2::finishMultiSculpt() { return false; }
 
 // A new host progress reporter, owned by the caller.
 DorvantaSDK::KProgressCallback* MorvekNode2::createProgressCallback() { return new MKProgressCallback; }
@@ -42,8 +37,6 @@ bool MorvekNode2::HasUpstreamTweaks() {
     return false;
 }
 
-// Moving tweak offsets into the sculpt and composing the follower meshes belong to the node's tweak
-// and multi-mesh operations, which are not part of the module yet: nothing is moved or composed.
+// Moving tweak offsets into the sculpt belongs to the node's tweak operations, which are not part
+// of the module yet: nothing is moved.
 bool MorvekNode2::BakeUpstreamTweaks() { return false; }
-void MorvekNode2::updateCompositeObject() {}
-void MorvekNode2::updateCompositeDelta(int) {}
