@@ -2,6 +2,7 @@
 // follower ending in that follower's own delta, the start check, the hand-back by the follower
 // list, the matrices and the face selection's growth over the followers.
 #include <cmath>
+#include "core/morph/KMorphTarget.h"
 #include "nodes/sculpt/tests/MultiMeshFixture.h"
 
 using namespace sculpttest;
@@ -225,5 +226,80 @@ TEST_F(MultiMesh, GrowAndShrinkReachTheFollowers) {
     send(*head, MorvekCode::eReduceSelection);
     EXPECT_EQ(count(eyeL->GetMeshObject()->GetBaseFaceSelection()), 0);
     EXPECT_EQ(count(head->GetMeshObject()->CompFaceSelRef()), 0);
+    send(*head, MorvekCode::eFinishSculpt);
+}
+
+// Undo in a multi-mesh session takes the stroke back on every piece; the end then hands back the
+// untouched deltas.
+TEST_F(MultiMesh, UndoTakesAStrokeBackOnEveryPiece) {
+    send(*head, MorvekCode::eStartSculpt);
+    stroke(-3, 3, 1.2f);
+    KSubdivMeshComp* pieces = deltaComposite(*head);
+    ASSERT_TRUE(pieces);
+    for (int m = 0; m < 3; ++m) {
+        KSubdivMesh* piece = pieces->GetMesh(m);
+        int moved = 0;
+        for (int i = 0; i < piece->GetVertCount(); ++i) moved += *piece->GetVert(i) != KPoint3();
+        ASSERT_GT(moved, 0) << "piece " << m;
+    }
+    send(*head, MorvekCode::eUndo);
+    for (int i = 0; i < pieces->GetVertCount(); ++i) ASSERT_EQ(*pieces->GetVert(i), KPoint3()) << i;
+    send(*head, MorvekCode::eFinishSculpt);
+    for (MorvekNode2* n : {head, eyeL, eyeR}) EXPECT_EQ(changed(ownDelta(*n)), 0);
+}
+
+// Subdividing in a multi-mesh session: the composite is split (the followers keep the stroke),
+// every node gets the level, and the composite is built again with it.
+TEST_F(MultiMesh, SubdividingSplitsAndRebuildsTheComposite) {
+    send(*head, MorvekCode::eStartSculpt);
+    stroke(-3, 3, 1.2f);
+    s.clearJournal();
+    send(*head, MorvekCode::eSubdivide, MorvekAttr::aExecute0);
+    EXPECT_EQ(run("getAttr head.param0"), "1");
+    for (MorvekNode2* n : {head, eyeL, eyeR}) EXPECT_EQ(n->GetDeltaMesh()->GetLevelCount(), 2);
+    EXPECT_GT(changed(ownDelta(*eyeL)), 0);
+    KSubdivMeshComp* pieces = deltaComposite(*head);
+    ASSERT_TRUE(pieces);
+    EXPECT_EQ(pieces->GetMeshCount(), 3);
+    EXPECT_EQ(pieces->GetLevelCount(), 2);
+    EXPECT_EQ(pieces->GetCurrentLevel(), 1);
+    EXPECT_EQ(head->GetMeshObject()->GetCompMesh()->GetLevelCount(), 2);
+    ASSERT_EQ(head->GetFollowerCount(), 2);
+    // The eye's stroke is in its piece again, on the new level too.
+    int moved = 0;
+    KSubdivMesh* eye = pieces->GetMesh(1);
+    for (int i = 0; i < eye->GetLevelVertCount(1); ++i) moved += eye->GetGlobalVert(i) != KPoint3();
+    EXPECT_GT(moved, 0);
+    // Dropping the level again works the same way round.
+    send(*head, MorvekCode::eDeleteTopLevel, MorvekAttr::aExecute0);
+    for (MorvekNode2* n : {head, eyeL, eyeR}) EXPECT_EQ(n->GetDeltaMesh()->GetLevelCount(), 1);
+    ASSERT_TRUE(deltaComposite(*head));
+    EXPECT_EQ(deltaComposite(*head)->GetLevelCount(), 1);
+    send(*head, MorvekCode::eFinishSculpt);
+}
+
+// A group member made from the work area of a multi-mesh session first gives every follower its
+// share and then has the followers make theirs; loading a member refreshes the followers' pieces.
+TEST_F(MultiMesh, GroupMembersOfACompositeWorkArea) {
+    for (MorvekNode2* n : {head, eyeL, eyeR}) {
+        KSubdivMesh offsets(*n->GetDeltaMesh(), false);
+        offsets.ZeroAllLevels();
+        offsets.AddToGlobalVert(0, KPoint3(0.0f, 0.1f, 0.0f));
+        n->GetNeutralTarget()->SetFromSubdivMesh(&offsets);
+    }
+    send(*head, MorvekCode::eStartSculpt);
+    KSubdivMeshComp* pieces = deltaComposite(*head);
+    ASSERT_TRUE(pieces);
+    pieces->GetMesh(1)->SetGlobalVert(7, KPoint3(0, 0.25f, 0));
+    run("setAttr head.param0 0; setAttr head.param1 1");
+    s.clearJournal();
+    send(*head, MorvekCode::eCreateGroupTarget);
+    EXPECT_NE(ownDelta(*eyeL)[7], KPoint3());
+    EXPECT_EQ(deltaComposite(*head), pieces);
+
+    // Loading the member: the eye's piece is refilled from the eye's own delta.
+    pieces->GetMesh(1)->SetGlobalVert(7, KPoint3(5, 5, 5));
+    send(*head, MorvekCode::eLoadGroupTarget);
+    EXPECT_NE(pieces->GetMesh(1)->GetGlobalVert(7), KPoint3(5, 5, 5));
     send(*head, MorvekCode::eFinishSculpt);
 }
