@@ -4,7 +4,8 @@
 // 100 x 100 grids lying 0.5 above it, each with two triangle levels (about 1M vertices in all);
 // the merged mesh is the three grids as one base mesh with the same levels. The brush sits where
 // the three meet, so it moves vertices of every piece. Rows report the median milliseconds per
-// step; the closing line prints both medians and their ratio.
+// step; the closing line prints both medians over every
+// repetition and their ratio (run with --benchmark_repetitions on a busy machine).
 
 #include <benchmark/benchmark.h>
 
@@ -156,7 +157,8 @@ struct Scene {
     }
 };
 
-double g_median[2] = {0.0, 0.0};
+// Every step time of each scene over all repetitions, for the closing line.
+std::vector<double> g_samples[2];
 
 double Median(std::vector<double> v)
 {
@@ -194,8 +196,9 @@ void RunStep(benchmark::State& state, bool composite)
     }
     node.FinishTransform(true);
     node.Delta()->ClearUndo();
-    g_median[composite ? 1 : 0] = Median(samples);
-    state.counters["median_ms"] = g_median[composite ? 1 : 0];
+    std::vector<double>& all = g_samples[composite ? 1 : 0];
+    all.insert(all.end(), samples.begin(), samples.end());
+    state.counters["median_ms"] = Median(samples);
     state.counters["vertices"] = scene->vertCount;
     state.counters["brushed"] = scene->brushed;
 }
@@ -216,8 +219,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_median[0] > 0.0 && g_median[1] > 0.0)
-        std::printf("step median: merged %.3f ms, composite of three %.3f ms, ratio %.2f\n", g_median[0], g_median[1],
-                    g_median[1] / g_median[0]);
+    const double merged = Median(g_samples[0]), composite = Median(g_samples[1]);
+    if (merged > 0.0 && composite > 0.0)
+        std::printf("step median over all runs: merged %.3f ms, composite of three %.3f ms, ratio %.2f\n", merged,
+                    composite, composite / merged);
     return 0;
 }
