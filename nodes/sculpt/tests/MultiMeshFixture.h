@@ -13,10 +13,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
-#include "display/reze/MorvekSurfaceShape.h"
-#include "dg/BaseTypes.h"
-#include "nodes/sculpt/tests/SculptNodeFixture.h"
-#include "plugin/MorvekTypeIds.h"
+#include "nodes/sculpt/tests/SessionFixture.h"
 #include "reze/binding/MKPenPressure.h"
 
 namespace sculpttest {
@@ -29,13 +26,7 @@ struct MultiMesh : Registered {
 
     void SetUp() override {
         Registered::SetUp();
-        reze::Graph& g = s.host().graph();
-        if (!g.nodeType("MorvekSurface")) {
-            MFn::Type api;
-            const char* base = reze::baseTypeFor(MPxNode::kSurfaceShape, &api);
-            ASSERT_TRUE(g.registerNodeType("MorvekSurface", MorvekTypeIds::kSurfaceShape, MorvekSurfaceShape::creator,
-                                           MorvekSurfaceShape::initialize, MPxNode::kSurfaceShape, api, base, nullptr));
-        }
+        registerSurfaceShape(s.host().graph());
         run("global proc updateAE(string $n) {}");
         head = &bind("head", "-w 10 -h 10 -sx 10 -sy 10");
         eyeL = &bind("eyeL", "-w 2 -h 2 -sx 4 -sy 4");
