@@ -2,6 +2,7 @@
 // follower ending in that follower's own delta, the start check, the hand-back by the follower
 // list, the matrices and the face selection's growth over the followers.
 #include <cmath>
+#include "core/foundation/KMeshComp.h"
 #include "core/morph/KMorphTarget.h"
 #include "nodes/sculpt/tests/MultiMeshFixture.h"
 
@@ -301,5 +302,27 @@ TEST_F(MultiMesh, GroupMembersOfACompositeWorkArea) {
     pieces->GetMesh(1)->SetGlobalVert(7, KPoint3(5, 5, 5));
     send(*head, MorvekCode::eLoadGroupTarget);
     EXPECT_NE(pieces->GetMesh(1)->GetGlobalVert(7), KPoint3(5, 5, 5));
+    send(*head, MorvekCode::eFinishSculpt);
+}
+
+// In a multi-mesh session the pose skin joins the followers' skins after the lead's own; without
+// a follower linked the session is a single-mesh one and the skin the lead's alone.
+TEST_F(MultiMesh, ThePoseSkinJoinsTheFollowers) {
+    send(*head, MorvekCode::eStartSculpt);
+    ASSERT_TRUE(head->updatePoseSkin(0));
+    auto* joined = dynamic_cast<DorvantaSDK::KMeshComp*>(head->GetPoseSkin());
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->GetPartCount(), 3);
+    EXPECT_EQ(joined->GetVertCount(), 121 + 25 + 25);
+    send(*head, MorvekCode::eFinishSculpt);
+
+    run("setAttr head.multiSculpt 1");
+    ASSERT_TRUE(destinations("head.followers").empty());
+    EXPECT_FALSE(head->doMultiSculpt());
+    send(*head, MorvekCode::eStartSculpt);
+    EXPECT_EQ(head->GetFollowerCount(), 0);
+    ASSERT_TRUE(head->updatePoseSkin(0));
+    EXPECT_EQ(dynamic_cast<DorvantaSDK::KMeshComp*>(head->GetPoseSkin()), nullptr);
+    EXPECT_EQ(head->GetPoseSkin()->GetVertCount(), 121);
     send(*head, MorvekCode::eFinishSculpt);
 }
