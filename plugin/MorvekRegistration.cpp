@@ -3,6 +3,10 @@
 
 #include <reze/MFnPlugin.h>
 #include <reze/MTypeId.h>
+#include "commands/MorvekFollowCmd.h"
+#include "commands/MorvekSculptCmd.h"
+#include "commands/MorvekStrokeCmd.h"
+#include "commands/MorvekSubdivsCmd.h"
 #include "display/reze/MorvekRefImageCallback.h"
 #include "display/reze/MorvekStencilCallback.h"
 #include "display/reze/MorvekSurfaceCallback.h"
@@ -68,7 +72,7 @@ const MorvekRegistrationRow kRows[] = {
     /* 19 */ command("MorvekTime", nullptr, nullptr, "register Time Command"),
     /* 20 */ command("MorvekSetVer", nullptr, nullptr, "register Set Version Command"),
     /* 21 */ command("MorvekDiag", nullptr, nullptr, "register MorvekDiag Command"),
-    /* 22 */ command("MorvekSculpt", nullptr, nullptr, "register Sculpt Command"),
+    /* 22 */ command("MorvekSculpt", MorvekSculptCmd::creator, MorvekSculptCmd::newSyntax, "register Sculpt Command"),
     /* 23 */ command("MorvekSel", nullptr, nullptr, "register Slection Command"),
     /* 24 */ command("MorvekPick", nullptr, nullptr, "register Pick Command"),
     /* 25 */ command("MorvekOutlinerPick", nullptr, nullptr, "register Outliner Pick Command"),
@@ -82,13 +86,13 @@ const MorvekRegistrationRow kRows[] = {
     /* 33 */ command("MorvekPoseParts", nullptr, nullptr, "register PoseParts Command"),
     /* 34 */ command("MorvekMasks", nullptr, nullptr, "register Masks Command"),
     /* 35 */ command("MorvekScrub", nullptr, nullptr, "register Scrub Command"),
-    /* 36 */ command("MorvekStroke", nullptr, nullptr, "register Stroke Command"),
-    /* 37 */ command("MorvekSubdivs", nullptr, nullptr, "register MorvekSubdivs Command"),
+    /* 36 */ command("MorvekStroke", MorvekStrokeCmd::creator, nullptr, "register Stroke Command"),
+    /* 37 */ command("MorvekSubdivs", MorvekSubdivsCmd::creator, MorvekSubdivsCmd::newSyntax, "register MorvekSubdivs Command"),
     /* 38 */ command("MorvekRender", nullptr, nullptr, "register MorvekRender Command"),
     /* 39 */ command("MorvekPose", nullptr, nullptr, "register MorvekPose Command"),
     /* 40 */ command("MorvekFlexor", nullptr, nullptr, "register MorvekFlexor Command"),
     /* 41 */ command("MorvekBlendShape", nullptr, nullptr, "register MorvekBlendShape Command"),
-    /* 42 */ command("MorvekFollow", nullptr, nullptr, "register MorvekFollow Command"),
+    /* 42 */ command("MorvekFollow", MorvekFollowCmd::creator, MorvekFollowCmd::newSyntax, "register MorvekFollow Command"),
 };
 constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];
 static_assert(kRowCount == 42, "one row per registered class");

@@ -147,6 +147,10 @@ public:
     void MaskFromSelection();
     void UpdateLevelMask();
     bool HasMask() const { return hasMask; }
+    // The masked faces are what the user hid: they are left out of the
+    // octrees and the display. A composite of several sculpted meshes reports
+    // none, since its marks belong to the meshes it joins.
+    bool HasHiddenFaces() const { return hasMask && !compMesh; }
     bool IsFaceUnmasked(int i) const;
     bool IsFaceUnmaskedAt(int face, int level) const;
     // 1 = masked; the current level's vertex flags.

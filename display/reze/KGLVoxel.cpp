@@ -39,6 +39,8 @@ struct KGLVoxel::Context {
     DorvantaSDK::KSubdivMeshComp* comp = nullptr;
     bool color = false, mask = false, shader = false;
     bool hasSelection = false;
+    // Hidden faces are filtered unless the mesh drawn is a composite.
+    bool hidden = false;
     GLint stencil = -1;
     int level = 0;
 
@@ -53,6 +55,7 @@ struct KGLVoxel::Context {
         return true;
     }
     bool Selected(int f) const { return !hasSelection || object->IsFaceSelectedAt(f, level); }
+    bool Shown(int f) const { return !hidden || object->IsFaceUnmaskedAt(f, level); }
     KPoint3 Position(int v) const
     {
         const KPoint3* p = cache->GetPosition(v);
@@ -184,6 +187,7 @@ bool KGLVoxel::MakeContext(Context& c) const
     c.mask = c.cache->GetShowStencil();
     c.shader = c.cache->GetUseShaders();
     c.hasSelection = c.object->HasSelection();
+    c.hidden = c.object->HasHiddenFaces() && !c.comp;
     c.stencil = ShadowedProgram().GetStencilAttributeLocation();
     c.level = m_level;
     return true;
@@ -250,7 +254,7 @@ void KGLVoxel::DrawLines(LineKind kind, List& list)
         glBegin(GL_LINES);
         if (!unselected || c.hasSelection)
             for (int f : m_faces) {
-                if (!unselected && !c.Selected(f)) continue;
+                if (!c.Shown(f) || (!unselected && !c.Selected(f))) continue;
                 KMeshFace face;
                 if (!c.Face(f, face)) continue;
                 int first[3];
@@ -303,7 +307,7 @@ void KGLVoxel::BuildShadedArrays(const Context& c, int stride, bool unfiltered)
     m_indices.reserve(corners);
     for (int f : m_faces) {
         if (!unfiltered && stride > 1 && f % stride != 0) continue;
-        if (!c.Selected(f)) continue;
+        if (!c.Selected(f) || !c.Shown(f)) continue;
         if (materials && c.object->GetMtlIdAt(f, c.level) != -1) continue;
         KMeshFace face;
         if (!c.Face(f, face)) continue;
@@ -412,7 +416,7 @@ void KGLVoxel::DrawTriangles(const Context& c, int slot, bool unselected)
     glBegin(GL_TRIANGLES);
     if (!unselected || c.hasSelection)
         for (int f : m_faces) {
-            if (unselected ? c.object->IsFaceSelectedAt(f, m_level) : !c.Selected(f)) continue;
+            if (!c.Shown(f) || (unselected ? c.object->IsFaceSelectedAt(f, m_level) : !c.Selected(f))) continue;
             const int id = c.object->GetMtlIdAt(f, m_level);
             if (material ? id != materialId : (materials && id != -1)) continue;
             KMeshFace face;
@@ -497,7 +501,7 @@ void KGLVoxel::DrawPlainTriangles(List& list)
         glBegin(GL_TRIANGLES);
         for (int f : m_faces) {
             KMeshFace face;
-            if (!c.Face(f, face)) continue;
+            if (!c.Shown(f) || !c.Face(f, face)) continue;
             for (int k = 0; k < 3; ++k) {
                 const KPoint3 n = c.Normal(face.v[k]), p = c.Position(face.v[k]);
                 glNormal3f(n.x, n.y, n.z);

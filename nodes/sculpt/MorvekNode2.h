@@ -9,6 +9,8 @@
 #include <reze/MObjectArray.h>
 #include <reze/MPxNode.h>
 #include <reze/MTypeId.h>
+#include <algorithm>
+#include <memory>
 #include <vector>
 #include "nodes/sculpt/MorvekPadHistory.h"
 #include "nodes/sculpt/MorvekNode2Attr.h"
@@ -16,6 +18,7 @@
 #include "reze/binding/MKNode.h"
 
 class KQtMouseUpWatcher2;
+class MImage;
 class MKMaterialSet;
 class MorvekGetterReader;
 struct MorvekGetterRow;
@@ -59,8 +62,10 @@ public:
     // Raised by every display evaluation that hands out a refreshed cache; the cell display
     // lists and the sculpt tool read and clear it.
     static unsigned char s_displayRebuild;
-    // Upstream tweak offsets and the multi-mesh composites (MorvekNode2Hooks.cpp): the
-    // evaluation asks for them at the points where they must run.
+    // Upstream tweak offsets (MorvekNode2Tweaks.cpp) and the multi-mesh composites
+    // (MorvekNode2Hooks.cpp): the evaluation asks for them at the points where they must run.
+    // Baking moves every non-zero offset below the base vertex count into the sculpt and zeroes
+    // it; true once any offset was moved (m_refreshPending).
     bool HasUpstreamTweaks();
     bool BakeUpstreamTweaks();
     void updateCompositeObject();
@@ -514,6 +519,9 @@ public:
     void SelectNone(MorvekCodeCall& call);
     void ExpandSelection(MorvekCodeCall& call);
     void ReduceSelection(MorvekCodeCall& call);
+    void HideSelected(MorvekCodeCall& call);
+    void ShowHidden(MorvekCodeCall& call);
+    void InvertHidden(MorvekCodeCall& call);
     static void addMeshCodes(CodeOp* table);
     // The end of every change of the painted channel: outputs dirtied, the display recomputed, and
     // with `refreshSaved` a new saved-state value.
@@ -532,6 +540,71 @@ public:
     void BakeVertColorMap(MorvekCodeCall& call);
     void codeBakeUpstreamTweaks(MorvekCodeCall& call);
     static void addUVBakeCodes(CodeOp* table);
+
+    // ---- joint transforms and skin joints (MorvekNode2Joints.cpp)
+    // A target's joint records written into the scene joints of the same names (with `upstream`,
+    // also through the nodes that drive them), then the view refreshed; nothing when the node's
+    // joints cannot be collected.
+    void writeJointRecords(DorvantaSDK::KMorphTarget* target, bool upstream);
+    void setTargetJoints(DorvantaSDK::KMorphTarget* target);
+    void setFlexorJoints(int i);
+    void setFlexorRestVerts(int i);
+    // The sculpt object's rest positions copied into the target; false when there are none.
+    bool copyRestVerts(DorvantaSDK::KMorphTarget* target);
+    // The skin joints posed by the animation: the tracks, keyed groups and mix targets at a time;
+    // the NEUTRAL with one group at a joint point; the NEUTRAL with one mix target at a weight
+    // (0: the mix track's own weight).
+    void animateJoints(const MTime& time);
+    void animateGroupJoints(DorvantaSDK::KMorphGroup* group, float x, float y);
+    void animateMixTargetJoints(int index, float weight);
+    // Rotation i into the rotate plug of the skin's joint i; false when nothing was written (no
+    // rotations, no skin, or another joint count, which is warned about).
+    bool writeJointRotations(const std::vector<DorvantaSDK::KPoint3>& rotations);
+    // Key ticks of a host time: seconds x 4000, truncated.
+    static int keyTicks(const MTime& time);
+
+    // ---- upgrades of older saved data (MorvekNode2Upgrades.cpp), run by the restore (both) and
+    // the node-file import (the first only)
+    void upgradeDeltasTo5082();
+    void upgradeDeltasToXfn();
+    static bool upgradesTo5082(int version) { return version >= 5072 && version < 5082; }
+    static bool upgradesToXfn(int version) { return version < 6525; }
+
+    // ---- mesh-data and displacement import (MorvekNode2MeshImport.cpp, MorvekNode2Displacement.cpp)
+    // Codes 129 to 131.
+    void ImportDisplacement(MorvekCodeCall& call);
+    void ImportDisplacementAt(MorvekCodeCall& call);
+    void ImportMeshData(MorvekCodeCall& call);
+    static void addImportCodes(CodeOp* table);
+    // The UV sets of the mesh on "inputGeom" as the sculpt object's UV channels, subdivided
+    // through its quad levels.
+    void importMeshData();
+    // One level of a subdivided mesh as C-heap arrays the caller frees: positions and normalised
+    // area-weighted vertex normals (n x 3 floats), triangle indices (3 per face); scale 1.
+    static void buildLevelArrays(DorvantaSDK::KSubdivMeshI& mesh, int level, int& vertCount, int& indexCount,
+                                 unsigned int*& indices, float*& positions, float*& normals, float& scale);
+    // The displacement image sampled at every finest vertex's UVs moves it along its direction; the
+    // result becomes the sculpt delta. The preview draws the same at a level into the swatch file.
+    void importDisplacement();
+    void previewDisplacement(int level);
+    // The progress made per 1000 base faces of the displacement pass (0.6 over them all, in one
+    // step below 1000 faces).
+    static float displacementProgressStep(int baseFaces) {
+        return 0.6f / static_cast<float>(std::max(1, baseFaces / 1000));
+    }
+    // The preview picture's side, in pixels.
+    static const unsigned int kPreviewSize = 230;
+    // The rest, work and delta meshes of one displacement pass and its finest vertex count.
+    struct DisplacementPass;
+    // Reads the settings and images and displaces the work mesh (null after a warning, or silently
+    // when the node has nothing to displace); importing adds the whole delta to the work mesh, the
+    // preview only the selected vertices' delta.
+    std::unique_ptr<DisplacementPass> displace(bool importing);
+    // Draws the arrays seen from the active view's camera into the picture through the swatch
+    // context of the host's renderer.
+    void drawPreview(MImage& image, const MString& backEnd, const MMatrix& world, int vertCount, int indexCount,
+                     const unsigned int* indices, const float* positions, const float* normals,
+                     std::vector<float>& colors);
 
     // ------------------------------------------------------------ pose codes
     // Codes 134 to 151 (MorvekNode2PoseCodes.cpp).
@@ -646,6 +719,11 @@ public:
     MKMaterialSet* createMtlSet(bool updateGlMaps, bool offWhenEmpty);
     // Writes the painted textures of the node's set; false when a save failed.
     bool saveTextures();
+    // The material ids re-read from the shading and a new set stored as the engine's; without one
+    // the ids go back to none.
+    void storeNewMtlSet();
+    // Lets go of the set's texture display before the set is deleted.
+    void releaseMtlTextures();
     // The pose parts painted into the vertex colours, and taken away (MorvekNode2PartsHighlight.cpp).
     int updatePartsHiglight();
     void hidePartsHighlight();

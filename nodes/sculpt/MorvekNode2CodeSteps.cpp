@@ -112,13 +112,15 @@ double packPadPoint(float x, float y) {
 }
 
 void rekeyGroupTrack(MorvekNode2& node, int group) {
-    DorvantaSDK::KGroupControl* control = node.GetGroupControl(group);
+    // Only rows of the group table in use have a controller; an index outside them names none.
+    DorvantaSDK::KGroupControl* control =
+        group >= 0 && group < node.GetMorphGroupCount() ? node.GetGroupControl(group) : nullptr;
     if (!control) {
         MGlobal::displayError("MorvekNode2: no group conroller with such index\n");
         return;
     }
     MStatus st;
-    MPlug element = node.plug(aGroupTracks).elementByLogicalIndex(group, &st);
+    MPlug element = node.plug(aGroupTracks).elementByLogicalIndex(static_cast<unsigned int>(group), &st);
     if (!st || element.isNull()) {
         MGlobal::displayError("MorvekNode2: can not find active subtrack plug\n");
         return;

@@ -32,7 +32,8 @@ void clearArrayCurves(const MPlug& arrayPlug);
 int rekeyActiveTrack(MorvekNode2& node);
 
 // Writes the keys of group control `group` onto the curve of "groupTracks"[group]: each key's
-// value is the pad point's two floats packed into one double.
+// value is the pad point's two floats packed into one double. An index outside the groups in use
+// is refused with the controller error.
 void rekeyGroupTrack(MorvekNode2& node, int group);
 
 // The packing of a pad point into a key value: x in the low four bytes, y in the high four.

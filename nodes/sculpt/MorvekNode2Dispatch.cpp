@@ -36,6 +36,7 @@ const MorvekNode2::CodeOp* MorvekNode2::codeTable() {
         addMeshCodes(t.data());
         addPoseCodes(t.data());
         addUVBakeCodes(t.data());
+        addImportCodes(t.data());
         return t;
     }();
     return table.data();

@@ -252,6 +252,7 @@ void MorvekNode2::CreateGroupTarget(MorvekCodeCall&) {
             member->SetFromSubdivMesh(world, &zeros, true);
         }
     }
+    checkJointNames(member);
     runMel("MorvekUpdateGrpSwatches");
     refreshBlindData();
 }
@@ -261,7 +262,10 @@ void MorvekNode2::LoadGroupTarget(MorvekCodeCall&) {
     if (GetMorphDelta()) GetMorphDelta()->SetEvaluated(true);
     MKMorphTarget* member = checkedGroupMember();
     if (member) {
-        if (plugBool(aGroupsJointsOn)) m_rebuildInput = true;
+        if (plugBool(aGroupsJointsOn)) {
+            setTargetJoints(member);
+            m_rebuildInput = true;
+        }
         KMeshObject* object = GetMeshObject();
         if (object && member->GetBaseVerts()) object->Resubdivide(member->GetBaseVerts(), this, -1);
         KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
@@ -417,6 +421,7 @@ void MorvekNode2::BlendGroup(MorvekCodeCall& call) {
     group->EvalAtXfn(gx, gy, work ? work->GetCurrentLevel() + 1 : 1);
     // The skin joints follow the joint point where the node drives them from the group.
     m_groupJointPoint = {cx, cy};
+    animateGroupJoints(group, cx, cy);
     ResetChangedRange();
     SetActiveGroup(k, KPoint2(gx, gy));
     dirtyOutputGeom(call.affected);

@@ -11,6 +11,7 @@
 #include "maps/reze/MKTexture.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/ShadingTextures.h"
+#include "reze/binding/MKMeshObject.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
@@ -119,4 +120,29 @@ bool MorvekNode2::saveTextures() {
         }
     }
     return saved;
+}
+
+void MorvekNode2::storeNewMtlSet() {
+    auto* object = dynamic_cast<MKMeshObject*>(GetMeshObject());
+    if (object) object->UpdateMtlIds(thisMObject());
+    *MtlSetRef() = createMtlSet(true, true);
+    if (!GetMtlSet() && object) object->ResetMtlIds();
+}
+
+// The texture files behind each material's four paint channels are looked up once more, so that
+// the shading network is read while the set still refers to it.
+void MorvekNode2::releaseMtlTextures() {
+    KMaterialSet* set = GetMtlSet();
+    if (!set) return;
+    using File = bool (*)(const MObject&, MString&, MString&);
+    static const File kChannelFiles[] = {GetDiffuseTextureFile, GetSpecularColorTextureFile,
+                                         GetTransparencyTextureFile, GetAmbientColorTextureFile};
+    for (int i = 0; i < set->GetMaterialCount(); ++i) {
+        const auto* material = dynamic_cast<const MKMaterial*>(set->GetMaterial(i));
+        if (!material || material->GetShadingGroup().isNull()) continue;
+        for (File file : kChannelFiles) {
+            MString name, uvSet;
+            file(material->GetShadingGroup(), name, uvSet);
+        }
+    }
 }

@@ -62,6 +62,9 @@ void MorvekNode2::addMeshCodes(CodeOp* table) {
     table[MorvekCode::eSelectNone] = &MorvekNode2::SelectNone;
     table[MorvekCode::eExpandSelection] = &MorvekNode2::ExpandSelection;
     table[MorvekCode::eReduceSelection] = &MorvekNode2::ReduceSelection;
+    table[MorvekCode::eHideSelected] = &MorvekNode2::HideSelected;
+    table[MorvekCode::eShowHidden] = &MorvekNode2::ShowHidden;
+    table[MorvekCode::eInvertHidden] = &MorvekNode2::InvertHidden;
 }
 
 // ------------------------------------------------------------------ the input mesh
@@ -251,3 +254,32 @@ void MorvekNode2::SelectNone(MorvekCodeCall&) {
 void MorvekNode2::ExpandSelection(MorvekCodeCall&) { growFaceSelection(); }
 
 void MorvekNode2::ReduceSelection(MorvekCodeCall&) { shrinkFaceSelection(); }
+
+// ---------------------------------------------------------------- hidden faces
+// The sculpt object's masked faces are the hidden ones; the octrees leave them out, so every
+// change rebuilds them before the display follows.
+
+void MorvekNode2::HideSelected(MorvekCodeCall&) {
+    KMeshObject* object = GetMeshObject();
+    if (!object || !object->HasSelection()) return;
+    object->MaskFromSelection();
+    RebuildOctTrees();
+    object->ClearSelection();
+    selectionChanged();
+}
+
+void MorvekNode2::ShowHidden(MorvekCodeCall&) {
+    KMeshObject* object = GetMeshObject();
+    if (!object || !object->HasHiddenFaces()) return;
+    object->ClearMask();
+    RebuildOctTrees();
+    selectionChanged();
+}
+
+void MorvekNode2::InvertHidden(MorvekCodeCall&) {
+    KMeshObject* object = GetMeshObject();
+    if (!object || !object->HasHiddenFaces()) return;
+    object->InvertMask();
+    RebuildOctTrees();
+    selectionChanged();
+}

@@ -15,6 +15,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/GraphWalks.h"
 #include "plugin/NodeFinders.h"
 #include "reze/binding/MKFlexorTarget.h"
 #include "reze/binding/MKMesh.h"
@@ -85,6 +86,22 @@ void RefreshSwatch(KMorphTarget* target, const MMatrix& world) {
     host->UpdateSwatch(world);
 }
 
+// A neutral that ends up without geometry deltas holds one zero delta, so that it counts as
+// holding deltas and gets a swatch.
+void KeepOneDelta(KNode& node, KMorphTarget* neutral) {
+    if (!neutral || neutral->HasDeltas()) return;
+    KSubdivMesh* d = node.GetDeltaMesh();
+    const int finest = d ? d->GetLevelVertCount(d->GetLevelCount() - 1) : 1;
+    const int base = d ? d->GetLevelVertCount(0) : 1;
+    neutral->SetZeroGeometry(finest > 0 ? finest : 1, base > 0 ? base : 1);
+}
+
+// The neutral's joints taken from the skin upstream, when there is one.
+void TakeSkinJoints(MorvekNode2& node, KMorphTarget* neutral) {
+    MObject skin;
+    if (FindSkinCluster(node.thisMObject(), skin)) node.checkJointNames(neutral);
+}
+
 }  // namespace
 
 int MorvekNode2::updateNeutralFromInput() {
@@ -104,6 +121,7 @@ int MorvekNode2::updateNeutralFromInput() {
     } else {
         const int mode = plugInt(aParam0);
         const MMatrix world = NodeWorldMatrix(thisMObject());
+        TakeSkinJoints(*this, neutral);
         KSubdivMesh* d = GetDeltaMesh();
         if (mode == 0 && d) {
             bool any = false;
@@ -141,6 +159,7 @@ int MorvekNode2::updateNeutralFromInput() {
         } else if (!SetNeutralFromDelta(nullptr)) {
             MGlobal::displayError("MorvekNode2: can not create target.");
         }
+        KeepOneDelta(*this, GetNeutralTarget());
         RefreshSwatch<MKFlexorTarget>(GetNeutralTarget(), world);
         MGlobal::executeCommand("MorvekUpdateNeutral");
         for (int i = 0; i < GetTargetCount(); ++i) RefreshSwatch<MKMorphTarget>(GetTarget(i), world);
@@ -153,11 +172,18 @@ int MorvekNode2::updateNeutralFromInput() {
         for (KPoseTarget* p : GetPoses()) posed = posed || (p && (p->HasDeltas() || p->HasColorDeltas()));
         if (posed) {
             if (IsSculpting()) MGlobal::executeCommand("setToolTo selectSuperContext");
-            for (KPoseTarget* p : GetPoses()) RefreshSwatch<MKPoseTarget>(p, world);
+            for (size_t i = 0; i < GetPoses().size(); ++i) {
+                KPoseTarget* p = GetPoses()[i];
+                if (!p || !(p->HasDeltas() || p->HasColorDeltas())) continue;
+                setPoseJointTrans(static_cast<int>(i));
+                RefreshSwatch<MKPoseTarget>(p, world);
+            }
             MGlobal::executeCommand("MorvekUpdatePoseSwatches");
         }
         updatePoseSkin(plugInt(aBlendTarg));
     }
+    // The pose data is evaluated again over the new neutral.
+    if (GetRbfDelta() && getPoseAnimOn()) m_rebuildInput = true;
     BuildBases(nullptr);
     return 0;
 }
@@ -175,6 +201,7 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
     } else if (d && object && object->GetMesh()) {
         const int mode = plugInt(aParam0);
         const MMatrix world = NodeWorldMatrix(thisMObject());
+        TakeSkinJoints(*this, neutralC);
         const int n = d->GetLevelVertCount(d->GetLevelCount() - 1);
         bool any = false;
         for (KPoseTarget* p : GetPosesC()) any = any || (p && p->HasDeltas());
@@ -190,6 +217,7 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
             second.reset(new KMeshBasesUV2(*bases));
             second->ResubdivideWithUV(preDef.GetVerts(), object->GetUVChannel(getUVchannel()), object->GetTopoCaches());
         }
+        if (GetMorphDelta()) GetMorphDelta()->UpdateFullRes();
         // The neutralC is taken from the delta plus the difference between the base mesh and the
         // second bases' mesh; the delta's own values are put back exactly afterwards.
         if (bases) {
@@ -209,6 +237,7 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
         } else {
             MGlobal::displayError("MorvekNode2: can not transform - null bases.");
         }
+        KeepOneDelta(*this, GetNeutralCTarget());
         RefreshSwatch<MKFlexorTarget>(GetNeutralCTarget(), world);
         MGlobal::executeCommand("MorvekUpdateNeutral");
     }

@@ -114,7 +114,10 @@ void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
     }
     m_restored = true;
 
-    if (written >= 5072 && written < 5082) LogStepIfOpen("IO: 5072_73_to_5082\n");
+    if (upgradesTo5082(written)) {
+        LogStepIfOpen("IO: 5072_73_to_5082\n");
+        upgradeDeltasTo5082();
+    }
     if (written < 6042) RebuildTargets();
 
     // One new curve per mix target, each holding 1.0 and named after its mix target.

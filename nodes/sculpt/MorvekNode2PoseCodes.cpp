@@ -89,18 +89,8 @@ bool MorvekNode2::setPoseJointTrans(int i) {
         LogStepIfOpen("pose not found\n");
         return false;
     }
-    MObjectArray joints;
-    if (poses[i] && CollectJoints(thisMObject(), joints)) {
-        MObject fmSkin;
-        const bool upstream = FindFmSkinCluster(thisMObject(), fmSkin);
-        for (unsigned int k = 0; k < joints.length(); ++k) {
-            const MString name = MFnDependencyNode(joints[k]).name();
-            for (KJoint* record : poses[i]->Joints())
-                if (auto* j = dynamic_cast<MKJoint*>(record); j && j->GetName() && name == j->GetName())
-                    j->Set(joints[k], true, true, true, upstream);
-        }
-        M3dView::active3dView().refresh(false, true);
-    }
+    MObject fmSkin;
+    writeJointRecords(poses[i], FindFmSkinCluster(thisMObject(), fmSkin));
     LogStepIfOpen("setPoseJointTrans - done\n");
     return true;
 }
@@ -111,10 +101,7 @@ bool MorvekNode2::storePoseRestPositions(int i) {
         MGlobal::displayError(kNoSuchPoseTarget);
         return false;
     }
-    int count = 0;
-    KMeshObject* object = GetMeshObject();
-    const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr;
-    if (poses[i] && rest) poses[i]->SetBaseVerts(rest, count);
+    copyRestVerts(poses[i]);
     return true;
 }
 

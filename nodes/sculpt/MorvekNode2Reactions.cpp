@@ -30,6 +30,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KPatternCollection.h"
 #include "maps/reze/MKMaterialSet.h"
+#include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/DependencyWalk.h"
@@ -276,6 +277,10 @@ void MorvekNode2::reactToTime(MPlugArray& affected) {
             runMel("setToolTo selectSuperContext");
         }
     }
+    // The skin joints follow the animation at the current time, or the group being recorded.
+    const MorvekGroupRecorder& recorder = GetGroupRecorder();
+    if (!recorder.recording) animateJoints(MAnimControl::currentTime());
+    else if (recorder.group) animateGroupJoints(recorder.group, recorder.x, recorder.y);
     resetUnkeyedMixTracks();
     displayCachesStale = true;
 }
@@ -332,6 +337,7 @@ void MorvekNode2::reactToDisplaySetting(const MString& name) {
 void MorvekNode2::reactToShowTextures() {
     if (!plugBool(aShowTextures)) {
         if (KMaterialSet* set = GetMtlSet()) {
+            releaseMtlTextures();
             delete set;
             *MtlSetRef() = nullptr;
         }
@@ -346,11 +352,7 @@ void MorvekNode2::reactToShowTextures() {
             displayLevel = delta->GetMesh()->GetLevelCount();
             m_forceUpdate = 0;
         }
-        if (!GetMtlSet()) {
-            auto* hostObject = dynamic_cast<MKMeshObject*>(object);
-            if (hostObject) hostObject->UpdateMtlIds(thisMObject());
-            *MtlSetRef() = createMtlSet(true, true);
-        }
+        if (!GetMtlSet()) storeNewMtlSet();
     }
     if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) cache->SetMtlSet(GetMtlSet());
 }

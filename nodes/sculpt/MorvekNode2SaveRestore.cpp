@@ -18,6 +18,7 @@
 #include "core/morph/KPosePartsCollection.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/MorvekBlindData.h"
 #include "plugin/MorvekVersion.h"
@@ -200,20 +201,32 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
     stored->Clear();
     m_restored = true;
 
-    if (KChunkStream::GetCurrentVersion() >= 4 && dataVersion < 4) LogStepIfOpen("IO: updating timeline\n");
+    if (KChunkStream::GetCurrentVersion() >= 4 && dataVersion < 4) {
+        LogStepIfOpen("IO: updating timeline\n");
+        morvekcodes::clearArrayCurves(plug(aGroupTracks));
+        morvekcodes::rekeyActiveTrack(*this);
+    }
 
     auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta());
     if (KChunkStream::GetCurrentVersion() >= 6 && dataVersion < 6) {
         LogStepIfOpen("IO: RBF post load\n");
         MObject skin;
         if (rbf && FindSkinCluster(thisMObject(), skin)) rbf->LoadJoints(skin);
+    } else if (MObject skin; rbf && FindSkinCluster(thisMObject(), skin)) {
+        rbf->Relink(skin);
     }
 
     LogStepIfOpen("IO: registering key callbacks\n");
     LogStepIfOpen("IO: registering group callbacks\n");
 
-    if (saved >= 5072 && saved < 5082) LogStepIfOpen("IO: 5072_73_to_5082\n");
-    if (saved < 6525) LogStepIfOpen("IO: to XFN\n");
+    if (upgradesTo5082(saved)) {
+        LogStepIfOpen("IO: 5072_73_to_5082\n");
+        upgradeDeltasTo5082();
+    }
+    if (upgradesToXfn(saved)) {
+        LogStepIfOpen("IO: to XFN\n");
+        upgradeDeltasToXfn();
+    }
     LogStepIfOpen("IO: adding proxy levels\n");
     if (saved < 6044) {
         BuildBases(nullptr);

@@ -22,6 +22,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KOctTree.h"
+#include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KJoint.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KPoseTarget.h"

@@ -16,8 +16,7 @@ KPoint3 toPoint(const MPoint& p) { return KPoint3(float(p.x), float(p.y), float(
 void MorvekNode2::prepareMaterials() {
     delete GetMaterialSet();
     *MtlSetRef() = nullptr;
-    if (auto* object = static_cast<MKMeshObject*>(meshObject)) object->UpdateMtlIds(thisMObject());
-    *MtlSetRef() = createMtlSet(true, true);
+    storeNewMtlSet();
 }
 
 void MorvekNode2::resetDynMaskAtStart() { resetActiveDynMask(); }

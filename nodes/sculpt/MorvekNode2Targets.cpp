@@ -191,6 +191,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
 
     if (auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i))) {
         LogStepIfOpen("gonna storeJoints\n");
+        checkJointNames(t);
         const MMatrix world = swatchMatrix(false);
         if (IsSculpting()) {
             if (bases) {
@@ -250,7 +251,10 @@ void MorvekNode2::LoadTargetToWorkArea(MorvekCodeCall& call) {
             const bool resubdivide =
                 (phonemes && phonemes->GetJointFlag()) ||
                 (object && deltaMesh && GetSubdivMesh() && GetSubdivMesh()->GetLevelCount() < deltaMesh->GetLevelCount());
-            if (phonemes && phonemes->GetJointFlag()) m_rebuildInput = true;
+            if (phonemes && phonemes->GetJointFlag()) {
+                setTargetJoints(t);
+                m_rebuildInput = true;
+            }
             if (resubdivide && object && t->GetBaseVerts()) object->Resubdivide(t->GetBaseVerts(), this, -1);
         }
         KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
@@ -352,6 +356,7 @@ void MorvekNode2::AddTargetKey(MorvekCodeCall&) {
         if (!selected.hasItem(thisMObject()))
             MGlobal::executeCommand("select -addFirst \"" + MFnDependencyNode(thisMObject()).name() + "\"", false,
                                     false);
+        if (active->GetJointFlag()) setTargetJoints(GetTarget(i));
 
         MObjectArray followers;
         connectedFollowers(followers);

@@ -25,7 +25,9 @@ MKMorphTarget::MKMorphTarget(const MKMorphTarget& other)
     m_swatch = other.m_swatch;
 }
 
-MKMorphTarget::~MKMorphTarget() = default;
+// The joints recorded with a host target (the skin's joints stored by the target and group member
+// creation, or read with the node) belong to it.
+MKMorphTarget::~MKMorphTarget() { DeleteJoints(); }
 
 void MKMorphTarget::ClearSwatchFlags()
 {

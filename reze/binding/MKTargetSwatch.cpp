@@ -235,33 +235,11 @@ bool MKTargetSwatch::Draw(const MMatrix& world, const SwatchCamera& camera, MKSw
         }
     }
 
-    glClearColor(clear.r, clear.g, clear.b, clear.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glShadeModel(GL_SMOOTH);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_1D);
-    glDisable(GL_TEXTURE_2D);
-    glMatrixMode(GL_MODELVIEW);
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    const bool hasPositions = !geometry->positions.empty();
-    if (hasPositions) {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, geometry->positions.data());
-    }
-    if (withNormals) {
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, 0, geometry->normals.data());
-    }
-    if (!geometry->colors.empty()) {
-        glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(3, GL_FLOAT, 0, geometry->colors.data());
-    }
-    if (hasPositions && withNormals && !geometry->indices.empty())
-        glDrawElements(GL_TRIANGLES, GLsizei(geometry->indices.size()), GL_UNSIGNED_INT, geometry->indices.data());
-    glPopClientAttrib();
+    const bool drawable = !geometry->positions.empty() && withNormals && !geometry->indices.empty();
+    DrawTriangles(clear, geometry->positions.empty() ? nullptr : geometry->positions.data(),
+                  withNormals ? geometry->normals.data() : nullptr,
+                  geometry->colors.empty() ? nullptr : geometry->colors.data(),
+                  drawable ? geometry->indices.data() : nullptr, GLsizei(geometry->indices.size()));
 
     unsigned int before[2] = {0, 0}, after[2] = {0, 0};
     m_image.getSize(before[0], before[1]);
@@ -277,6 +255,36 @@ bool MKTargetSwatch::Draw(const MMatrix& world, const SwatchCamera& camera, MKSw
     }
     glPopAttrib();
     return true;
+}
+
+void MKTargetSwatch::DrawTriangles(const MColor& clear, const float* positions, const float* normals,
+                                   const float* colors, const unsigned int* indices, int indexCount)
+{
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_1D);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_MODELVIEW);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    if (positions) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, positions);
+    }
+    if (normals) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, normals);
+    }
+    if (colors) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(3, GL_FLOAT, 0, colors);
+    }
+    if (positions && indices && indexCount > 0) glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, indices);
+    glPopClientAttrib();
 }
 
 bool MKTargetSwatch::Write(const char* targetName, bool frame) const

@@ -65,6 +65,13 @@ public:
     // to standard output.
     static void ReportGLErrors();
 
+    // The drawing every swatch picture shares, into the current context: cleared to `clear`,
+    // smooth, depth-tested, unlit and untextured, with the model-view matrix current, the indexed
+    // triangles from the arrays given (each may be null; triangles only with positions and
+    // indices). The client array state is restored afterwards.
+    static void DrawTriangles(const MColor& clear, const float* positions, const float* normals,
+                              const float* colors, const unsigned int* indices, int indexCount);
+
 private:
     // What the swatch needs of the active view's camera, taken before the
     // swatch context is made current.

@@ -6,6 +6,7 @@
 
 #include <reze/MImage.h>
 
+#include "core/engine/KMeshObject.h"
 #include "display/reze/DisplayState.h"
 #include "display/reze/GLFunctions.h"
 #include "display/reze/GLSLResources.h"
@@ -221,6 +222,63 @@ TEST_F(CellsGL, UnselectedListsAreEmptyWithoutASelectionAndLowDetailServesStroke
     EXPECT_FALSE(voxel->IsListValid(KGLVoxel::kShadedLowDetail));
     node.SetStrokeActive(false);
     MorvekDisplay::SetDisplayFallbackFaces(MorvekDisplay::kDefaultFallbackFaces);
+}
+
+// The triangles one voxel list sends down the pipeline, counted in feedback mode.
+static int TrianglesDrawn(KGLVoxel& voxel, void (KGLVoxel::*draw)())
+{
+    std::vector<GLfloat> buffer(1 << 16);
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-100, 100, -100, 100, -100, 100);
+    glRenderMode(GL_FEEDBACK);
+    (voxel.*draw)();
+    const GLint used = glRenderMode(GL_RENDER);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    int triangles = 0;
+    for (GLint i = 0; i < used;) {
+        const GLint token = static_cast<GLint>(buffer[i]);
+        if (token != GL_POLYGON_TOKEN) return -1;  // only triangles are expected
+        const GLint corners = static_cast<GLint>(buffer[i + 1]);
+        ++triangles;
+        i += 2 + corners * 3;
+    }
+    return triangles;
+}
+
+// Hidden faces (the object's masked faces) are left out of the shaded and the light-pass lists;
+// the unselected wire keeps drawing only what is shown.
+TEST_F(CellsGL, HiddenFacesAreLeftOutOfTheLists)
+{
+    DisplayNode node;
+    node.Use(GridMesh(2), 0);
+    MKDisplayCache& cache = *node.cache;
+    cache.BuildCells();
+    KGLVoxel* voxel = nullptr;
+    for (int c = 0; c < cache.GetCellCount() && !voxel; ++c)
+        if (cache.GetCell(c)->GetVoxel(0)->Faces().size() >= 2) voxel = cache.GetCell(c)->GetVoxel(0);
+    ASSERT_NE(voxel, nullptr);
+    const int all = static_cast<int>(voxel->Faces().size());
+    glDisable(GL_CULL_FACE);
+    EXPECT_EQ(TrianglesDrawn(*voxel, &KGLVoxel::DrawLightPass), all);
+
+    DorvantaSDK::KMeshObject* object = node.GetMeshObject();
+    const int hidden = voxel->Faces().front();
+    object->SetFaceSelected(hidden, 1, true);
+    object->UpdateHasSelection();
+    object->MaskFromSelection();
+    object->ClearSelection();
+    ASSERT_TRUE(object->HasHiddenFaces());
+    voxel->Invalidate();
+    EXPECT_EQ(TrianglesDrawn(*voxel, &KGLVoxel::DrawLightPass), all - 1);
+    EXPECT_EQ(TrianglesDrawn(*voxel, &KGLVoxel::DrawShaded), all - 1);
+
+    object->ClearMask();
+    voxel->Invalidate();
+    EXPECT_EQ(TrianglesDrawn(*voxel, &KGLVoxel::DrawShaded), all);
 }
 
 // Above level 0 a cell without faces on any level frees its levels at its

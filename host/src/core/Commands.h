@@ -50,6 +50,9 @@ public:
     MStatus undo();
     MStatus redo();
     void flushUndo();
+    // How many commands undo, respectively redo, can take back or repeat.
+    size_t undoDepth() const { return undo_.size(); }
+    size_t redoDepth() const { return redo_.size(); }
     // Undo recording: off while MEL runs with undo disabled.
     int undoOff = 0;
     bool recording() const { return undoOff == 0; }

@@ -206,7 +206,8 @@ MArgParser::MArgParser(const MSyntax& syntax, const MArgList& args, MStatus* st)
             { fail("Too many arguments: '" + w[i] + "'."); return; }
         }
     }
-    if (commandArgs_.size() < syntax.commandArgs.size()) { fail("Not enough arguments were given."); return; }
+    // Command arguments left out at the end stay unread: getCommandArgument fails for them, and the
+    // command decides what their absence means.
     if (objects_.size() > syntax.maxObjects) { fail("Too many objects were given."); return; }
     if (objects_.size() < syntax.minObjects && !syntax.selectionDefault) { fail("Not enough objects were given."); return; }
     if (st) *st = MStatus::kSuccess;

@@ -3,12 +3,15 @@
 // only after a texture failed; and saving exactly the painted textures of painted materials that
 // have (or can be given) a file.
 #include <string>
+#include <reze/MIntArray.h>
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/tests/TestTexture.h"
 #include "maps/reze/MKMaterial.h"
 #include "maps/reze/MKMaterialSet.h"
+#include "nodes/sculpt/tests/SavedStateFixture.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
+#include "reze/binding/MKMeshObject.h"
 
 using reze::testing::Line;
 using namespace sculpttest;
@@ -135,4 +138,26 @@ TEST_F(MaterialSets, SavingWritesPaintedTexturesWithAFile) {
 
     *n.MtlSetRef() = nullptr;
     delete set;
+}
+
+namespace {
+struct TextureDisplay : ContentNodes {};
+}  // namespace
+
+// Turning the texture display on over a mesh whose shading yields no texture leaves no set and
+// takes the material ids back to none, so the display draws the mesh as untextured.
+TEST_F(TextureDisplay, NoSetTakesTheMaterialIdsBackToNone) {
+    MorvekNode2& n = bound("n");
+    auto* object = dynamic_cast<MKMeshObject*>(n.GetMeshObject());
+    ASSERT_NE(object, nullptr);
+    MIntArray perPolygon;
+    for (int p = 0; p < 4; ++p) perPolygon.append(p % 2);
+    ASSERT_TRUE(object->UpdateMtlIdsFrom(perPolygon));
+    ASSERT_NE(object->GetMtlId(0), -1);
+
+    run("setAttr n.showTextures 1");
+    EXPECT_EQ(n.GetMtlSet(), nullptr);
+    for (int f = 0; f < object->GetFaceCount(); ++f) EXPECT_EQ(object->GetMtlId(f), -1) << f;
+    run("setAttr n.showTextures 0");
+    EXPECT_EQ(n.GetMtlSet(), nullptr);
 }

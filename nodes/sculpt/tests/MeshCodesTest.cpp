@@ -5,6 +5,7 @@
 #include <reze/MFnPointArrayData.h>
 #include <reze/MPointArray.h>
 #include "core/engine/KMeshObject.h"
+#include "core/foundation/KOctTree.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KPoseTarget.h"
 #include "display/reze/MKFalloffCache.h"
@@ -164,6 +165,46 @@ TEST_F(MeshCodes, SelectionGrowsShrinksAndClears) {
     code("n", 118);
     code("n", 116);
     EXPECT_FALSE(object->HasSelection());
+}
+
+// What the brush ray can reach: the faces the current octree holds.
+static int reachableFaces(MorvekNode2& node) {
+    DorvantaSDK::KOctTree* tree = node.GetOctTree();
+    std::vector<DorvantaSDK::KMeshFace*> faces;
+    if (!tree || !tree->GatherFacesInSphere(KPoint3(0, 0, 0), 1.0e6f, faces)) return -1;
+    return static_cast<int>(faces.size());
+}
+
+TEST_F(MeshCodes, HiddenFacesLeaveTheOctreesAndCanBeShownOrSwapped) {
+    DorvantaSDK::KMeshObject* object = n->GetMeshObject();
+    n->RebuildOctTrees();
+    const int all = object->GetFaceCount();
+    ASSERT_EQ(reachableFaces(*n), all);
+
+    code("n", 120);  // nothing hidden: nothing happens
+    code("n", 121);
+    EXPECT_FALSE(object->HasHiddenFaces());
+    code("n", 119);  // nothing selected: nothing happens
+    EXPECT_FALSE(object->HasHiddenFaces());
+
+    object->SetFaceSelected(0, 1, true);
+    object->UpdateHasSelection();
+    int selected = 0;
+    for (int f = 0; f < all; ++f) selected += object->IsFaceSelected(f);
+    ASSERT_GT(selected, 0);
+    code("n", 119);
+    EXPECT_FALSE(object->HasSelection());
+    EXPECT_TRUE(object->HasHiddenFaces());
+    EXPECT_FALSE(object->IsFaceUnmasked(0));
+    EXPECT_EQ(reachableFaces(*n), all - selected);
+
+    code("n", 121);
+    EXPECT_TRUE(object->IsFaceUnmasked(0));
+    EXPECT_EQ(reachableFaces(*n), selected);
+
+    code("n", 120);
+    EXPECT_FALSE(object->HasHiddenFaces());
+    EXPECT_EQ(reachableFaces(*n), all);
 }
 
 TEST_F(MeshCodes, ANewInputMeshRebuildsTheObjectAndKeepsTheTargets) {

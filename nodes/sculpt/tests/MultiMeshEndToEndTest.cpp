@@ -1,8 +1,9 @@
 // A multi-mesh sculpt as a user runs it in rezebatch with the module loaded: a head and two eyes,
-// each under its own sculpt node, the eyes following the head; one stroke of the move brush across
-// all three through the node's stroke plugs (a cursor transform connected to "brush"); each
-// node's own delta changes where the brush went, and the undo code takes a second stroke back on
-// all three. The move brush follows the cursor whatever the pen pressure, which stays 0 in batch.
+// each under its own sculpt node, the eyes made the head's followers by the follow command; one
+// stroke of the move brush across all three through the node's stroke plugs (a cursor transform
+// connected to "brush"); each node's own delta changes where the brush went, and the undo code
+// takes a second stroke back on all three. The move brush follows the cursor whatever the pen
+// pressure, which stays 0 in batch.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,7 +25,7 @@ const char* kScene =
     "}"
     "global proc morvekCode(string $n, int $c) { setAttr ($n + \".commnad\") $c; setAttr ($n + \".execute\") 1; }"
     "global proc morvekFollow() {"
-    "  connectAttr head.followers eyeL.lead; connectAttr head.followers eyeR.lead; setAttr head.multiSculpt 1;"
+    "  MorvekFollow -connect head eyeL; MorvekFollow -connect head eyeR; MorvekFollow -multiSculpt 1 head;"
     "}"
     "global proc morvekStroke() {"
     "  setAttr head.startX 0; setAttr head.startY 0.6; setAttr head.startZ 3;"

@@ -1,0 +1,26 @@
+#pragma once
+// MorvekFollow: links a sculpt node to a leader in a multi-mesh sculpt (a connection from the
+// leader's "followers" into the node's "lead"), unlinks it, switches "multiSculpt", and answers
+// the node's leader, the nodes it may follow, multiSculpt and its number of followers. Before a
+// link both nodes must agree on their subdivision levels, and the one with fewer targets, mix
+// targets or groups is given new ones. Only the link is kept in the modifier, so undo and redo
+// take back and make again the link alone.
+#include <reze/MArgList.h>
+#include <reze/MSyntax.h>
+#include "commands/MorvekModifierCommand.h"
+
+class MArgDatabase;
+class MPlug;
+
+class MorvekFollowCmd : public MorvekModifierCommand {
+public:
+    MStatus doIt(const MArgList& args) override;
+
+    static void* creator();
+    static MSyntax newSyntax();
+
+private:
+    MStatus connectTo(const MArgDatabase& db, const MObject& node, MPlug& lead);
+    void disconnect(MPlug& lead);
+    static MStatus query(const MArgDatabase& db, const MObject& node, MPlug& lead);
+};

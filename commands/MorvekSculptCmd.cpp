@@ -1,0 +1,273 @@
+#include "commands/MorvekSculptCmd.h"
+
+#include <reze/MArgDatabase.h>
+#include <reze/MDagPath.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MItSelectionList.h>
+#include <reze/MSelectionList.h>
+#include "commands/MorvekToolContextLink.h"
+#include "commands/NodeProtocolPlugs.h"
+#include "commands/StartSelection.h"
+#include "nodes/sculpt/MorvekNode2Codes.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/NodeFinders.h"
+#include "reze/binding/MelQuoted.h"
+
+namespace {
+
+// The tool's five affect switches, in the order the mode switch sets them.
+enum Affect { kGeometry, kVertColor, kStencil, kTexture, kTexSten, kAffectCount };
+
+struct SculptMode {
+    Affect affect;        // the one switch the mode turns on
+    int brushMode;
+    const char* setUpProc;   // the editor's set-up procedure of the mode
+    const char* multiMeshWarning;   // null where multi-mesh sculpting allows the mode
+};
+
+const SculptMode kModes[] = {
+    {kGeometry, 0, "morvekSetUpGeomMoveUI", nullptr},
+    {kGeometry, 8, "morvekSetUpGeomBrushUI", nullptr},
+    {kTexture, 8, "morvekSetUpTextureUI", "Morvek: multi-mesh editing does not support texture painting yet."},
+    {kTexSten, 8, "morvekSetUpTextureUI",
+     "Morvek: multi-mesh editing does not support texture stencil painting yet."},
+    {kVertColor, 8, "morvekSetUpVColorUI", "Morvek: multi-mesh editing does not support vertex color painting yet."},
+    {kStencil, 8, "morvekSetUpStencilUI", "Morvek: multi-mesh editing does not support vertex stencil painting yet."},
+};
+const unsigned int kModeCount = sizeof kModes / sizeof kModes[0];
+
+bool isPaintMode(unsigned int mode) { return mode >= 2 && mode <= 5; }
+
+// The batch's context flag of each switch, in the batch's order; the blanks are the tool's.
+struct BatchSwitch {
+    Affect affect;
+    const char* flag;
+};
+const BatchSwitch kBatchSwitches[] = {
+    {kGeometry, "-affectgeometry "},
+    {kStencil, "-affectstencil  "},
+    {kVertColor, "-affectvertcolor "},
+    {kTexture, "-affecttexture "},
+    {kTexSten, "-affecttexsten "},
+};
+
+const char* const kToolInstance = "MorvekToolContext1";
+const char* const kCreateAndSetTool =
+    "MorvekToolContext MorvekToolContext1;\t\t\t\t\t\t\t\t  \t\tsetToolTo MorvekToolContext1;";
+
+MStatus runMel(const MString& mel) { return MGlobal::executeCommand(mel, false, false); }
+
+// Runs a procedure of the editor's scripts when it is known.
+void runIfKnown(const char* proc) {
+    MString what;
+    MGlobal::executeCommand(MString("whatIs ") + proc, what, false, false);
+    if (what != "Unknown") runMel(proc);
+}
+
+MString nameOf(const MObject& node) { return MFnDependencyNode(node).name(); }
+MString quotedName(const MObject& node) { return MelQuoted(nameOf(node)); }
+
+bool isMultiSculpting(const MObject& node) {
+    if (node.isNull()) return false;
+    MStatus st;
+    MPlug p = MFnDependencyNode(node).findPlug("multiSculpt", &st);
+    bool on = false;
+    if (st && !p.isNull()) p.getValue(on);
+    return on;
+}
+
+void selectAndShow(const MObject& mesh) {
+    runMel("select -r " + quotedName(mesh));
+    runMel("updateAE " + quotedName(mesh));
+}
+
+// The meshes of the selection's items of one kind, each the node at the end of its DAG path.
+void appendItems(const MSelectionList& selection, MFn::Type kind, MObjectArray& out) {
+    for (MItSelectionList it(selection, kind); !it.isDone(); it.next()) {
+        MDagPath path;
+        if (!it.getDagPath(path)) continue;
+        // Components named through their transform belong to its mesh.
+        if (!path.hasFn(MFn::kMesh)) path.extendToShape();
+        out.append(path.node());
+    }
+}
+
+}  // namespace
+
+void* MorvekSculptCmd::creator() { return new MorvekSculptCmd; }
+
+MSyntax MorvekSculptCmd::newSyntax() {
+    MSyntax s;
+    s.addFlag("-m", "-mode", MSyntax::kUnsigned);
+    return s;
+}
+
+MString MorvekSculptCmd::toolBatch(unsigned int mode, bool withContextLines) {
+    MString batch;
+    if (mode < kModeCount && withContextLines) {
+        const SculptMode& m = kModes[mode];
+        for (const BatchSwitch& b : kBatchSwitches)
+            batch += MString("MorvekToolContext -edit ") + b.flag + (b.affect == m.affect ? "true" : "false") + " " +
+                     kToolInstance + ";";
+        batch += MString("MorvekToolContext -edit -brushMode ") + (m.brushMode == 0 ? "0" : "8") + " " +
+                 kToolInstance + ";";
+    }
+    batch += "toolPropertyWindow;";
+    return batch;
+}
+
+MStatus MorvekSculptCmd::doIt(const MArgList& args) {
+    MStatus st;
+    MArgDatabase db(syntax(), args, &st);
+    if (!st) {
+        MGlobal::displayError("MorvekSculptCmd: can not parse arguments\n");
+        return st;
+    }
+    unsigned int mode = 0;
+    if (db.isFlagSet("-m")) db.getFlagArgument("-m", 0, mode);
+
+    MString current;
+    MGlobal::executeCommand("contextInfo -q -c `currentCtx`", current, false, false);
+    if (current == "MorvekToolContext") return switchMode(mode);
+    return setUp(mode);
+}
+
+MStatus MorvekSculptCmd::switchMode(unsigned int mode) {
+    MorvekToolContextLink* context = GetCurrentToolContext();
+    if (!context) return MStatus::kSuccess;
+    if (isPaintMode(mode) && isMultiSculpting(context->getNode())) {
+        MGlobal::displayWarning(kModes[mode].multiMeshWarning);
+        return MStatus::kSuccess;
+    }
+    if (mode < kModeCount) {
+        const SculptMode& m = kModes[mode];
+        context->setAffectGeometry(m.affect == kGeometry);
+        context->setAffectVertColor(m.affect == kVertColor);
+        context->setAffectStencil(m.affect == kStencil);
+        context->setAffectTexture(m.affect == kTexture);
+        context->setAffectTexSten(m.affect == kTexSten);
+        context->setBrushMode(m.brushMode);
+        runIfKnown(m.setUpProc);
+    }
+    runIfKnown("morvekUpdateAffectModeList");
+    return MStatus::kSuccess;
+}
+
+MStatus MorvekSculptCmd::setUp(unsigned int mode) {
+    MObjectArray& multiMeshes = StartSelection();
+    multiMeshes.clear();
+    MSelectionList selection;
+    MGlobal::getActiveSelectionList(selection);
+    MObjectArray items;
+    appendItems(selection, MFn::kMesh, items);
+    const unsigned int meshItems = items.length();
+    appendItems(selection, MFn::kMeshComponent, items);
+    const unsigned int componentItems = items.length() - meshItems;
+
+    if (meshItems == 0 && componentItems == 0) {
+        MGlobal::displayWarning("Morvek: please select mesh to sculpt.");
+        return MStatus::kSuccess;
+    }
+    MorvekSelChangedRefresh();
+    if ((meshItems > 1 || componentItems > 1) && isPaintMode(mode)) {
+        MGlobal::displayWarning(kModes[mode].multiMeshWarning);
+        return MStatus::kSuccess;
+    }
+
+    // Every mesh gets its sculpt node; a mesh without a UV set ends the set-up.
+    MObjectArray meshes;
+    for (unsigned int i = 0; i < items.length(); ++i) {
+        const MObject mesh = items[i];
+        if (!HasMorvekNode(mesh)) {
+            int hasUVs = 0;
+            MGlobal::executeCommand("Morvek -checkuvs -node " + quotedName(mesh), hasUVs, false, false);
+            if (hasUVs == 0) {
+                runMel("confirmDialog -title \"Dorvanta\" -message \"Can not create Morvek Node - no UV set is "
+                       "present\" -button \"Continue\" -defaultButton \"Continue\"");
+                return MStatus::kSuccess;
+            }
+            runMel("Morvek -create -node " + quotedName(mesh));
+        }
+        meshes.append(mesh);
+    }
+
+    MObjectArray nodes;
+    if (meshes.length() == 1) {
+        MObject node;
+        if (FindNodeOfMesh(meshes[0], node)) nodes.append(node);
+    }
+    if (meshes.length() <= 1) {
+        if (meshes.length() == 1) selectAndShow(meshes[0]);
+    } else {
+        int levels = 0;
+        bool first = true;
+        for (unsigned int i = 0; i < meshes.length(); ++i) {
+            MObject node;
+            if (!FindNodeOfMesh(meshes[i], node)) continue;
+            nodes.append(node);
+            NodeProtocolPlugs protocol;
+            int count = 0;
+            if (protocol.find(node, "execute0")) count = protocol.ask(MorvekCode::eGetNumLevels, 12345);
+            if (first) {
+                levels = count;
+                first = false;
+            } else if (count != levels) {
+                MGlobal::displayWarning("Morvek: Objects have differnt number of sudivsion levels. Can't sculpt");
+                return MStatus::kSuccess;
+            }
+        }
+
+        // The lead is the first skinned mesh, else the first mesh.
+        unsigned int leadIndex = 0;
+        for (unsigned int i = 0; i < meshes.length(); ++i) {
+            MObject node, skin;
+            if (!FindNodeOfMesh(meshes[i], node)) {
+                MGlobal::displayWarning("MorvekSculptCmd: can not find morvek connected");
+                continue;
+            }
+            if (FindSkinCluster(node, skin)) {
+                leadIndex = i;
+                break;
+            }
+        }
+        MObject lead;
+        if (FindNodeOfMesh(meshes[leadIndex], lead)) {
+            for (unsigned int i = 0; i < meshes.length(); ++i) {
+                MObject follower;
+                if (i == leadIndex || !FindNodeOfMesh(meshes[i], follower)) continue;
+                runMel("MorvekFollow -connect " + quotedName(lead) + " " + quotedName(follower));
+            }
+            MStatus found;
+            MPlug multi = MFnDependencyNode(lead).findPlug("multiSculpt", &found);
+            if (found && !multi.isNull()) multi.setValue(true);
+        }
+        selectAndShow(meshes[leadIndex]);
+        for (unsigned int i = 0; i < meshes.length(); ++i) multiMeshes.append(meshes[i]);
+    }
+
+    // Without the tool's context command the instance cannot exist, and the batch keeps only
+    // what needs no instance.
+    int exists = 0;
+    MGlobal::executeCommand(MString("MorvekToolContext -exists ") + kToolInstance, exists, false, false);
+    bool hasInstance = exists != 0;
+    if (hasInstance) runMel(MString("setToolTo ") + kToolInstance + ";");
+    else hasInstance = static_cast<bool>(runMel(kCreateAndSetTool));
+
+    m_modifier.commandToExecute(toolBatch(mode, hasInstance));
+    SetToolSwitching(true);
+    const MStatus st = redoIt();
+    SetToolSwitching(false);
+
+    if (mode == 2 || mode == 3) {
+        for (unsigned int i = 0; i < nodes.length(); ++i) {
+            MStatus found;
+            MPlug shown = MFnDependencyNode(nodes[i]).findPlug("shtx", &found);
+            bool on = false;
+            if (!found || shown.isNull() || !shown.getValue(on) || !on) continue;
+            shown.setValue(false);
+            shown.setValue(true);
+        }
+    }
+    return st;
+}

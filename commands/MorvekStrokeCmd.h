@@ -1,0 +1,23 @@
+#pragma once
+// MorvekStroke: the undo-queue entry of one sculpt stroke. The sculpt tool runs it, with undo on,
+// when a stroke begins; the tool and the node carry the stroke out, and the entry only keeps the
+// node to ask when the stroke is undone. Redo does not apply the stroke again.
+#include <reze/MArgList.h>
+#include <reze/MObject.h>
+#include "commands/MorvekModifierCommand.h"
+
+class MorvekStrokeCmd : public MorvekModifierCommand {
+public:
+    MStatus doIt(const MArgList& args) override;
+    // Sends the node the stroke-undo code, then undoes the (empty) modifier.
+    MStatus undoIt() override;
+    bool hasSyntax() const override { return false; }
+
+    static void* creator();
+
+    // The undo's change value on "execute".
+    static const int kUndoChange = 1000;
+
+private:
+    MObject m_node;
+};

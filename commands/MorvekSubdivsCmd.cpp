@@ -1,0 +1,174 @@
+#include "commands/MorvekSubdivsCmd.h"
+
+#include <reze/MArgDatabase.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include "nodes/sculpt/MorvekNode2Codes.h"
+#include "plugin/NodeFinders.h"
+
+namespace {
+
+// A flag that sends a level operation: the level argument (when it takes one) goes into
+// "param0", the code into "commnad", the change value into "execute0"; the answer is read from
+// "param0", or from "param2" as a string.
+struct LevelFlag {
+    const char* flag;
+    int code;
+    int change;
+    bool takesLevel;
+    bool answersName;
+};
+
+// Without query mode, in the order of precedence.
+const LevelFlag kEditFlags[] = {
+    {"-n", MorvekCode::eSubdivide, 99, false, false},
+    {"-d", MorvekCode::eDeleteTopLevel, 999, false, false},
+    {"-ac", MorvekCode::eSetActiveLevel, 9999, true, false},
+};
+// With query mode, in the order of precedence, before the settings.
+const LevelFlag kQueryFlags[] = {
+    {"-tl", MorvekCode::eGetNumLevels, 111, false, false},
+    {"-nm", MorvekCode::eGetLevelName, 333, true, true},
+    {"-ac", MorvekCode::eGetActiveLevel, 888, false, false},
+    {"-tp", MorvekCode::eGetLevelType, 40, true, false},
+    {"-nv", MorvekCode::eGetLevelNumVerts, 55, true, false},
+    {"-nf", MorvekCode::eGetLevelNumFaces, 555, true, false},
+};
+
+// A flag that sets or reads one plain setting of the node, in the order of precedence of both
+// modes after the level flags.
+struct SettingFlag {
+    const char* flag;
+    const char* attribute;
+    bool isBool;
+};
+const SettingFlag kSettingFlags[] = {
+    {"-ol", "numRenderSubdivLvls", false},
+    {"-frt", "forceRenderTopLevel", true},
+    {"-sg", "doSmoothGeomSubdivs", true},
+    {"-sc", "doSmoothColorSubdivs", true},
+    {"-su", "doSmoothUVSubdivs", true},
+};
+
+MStatus runLevelFlag(const LevelFlag& f, const MArgDatabase& db, const MFnDependencyNode& node, MPlug& commnad,
+                     MPlug& execute0, MPlug& param0) {
+    MPlug param2;
+    if (f.answersName) {
+        MStatus st;
+        param2 = node.findPlug("param2", &st);
+        if (!st || param2.isNull()) {
+            MGlobal::displayError("MorvekSubdivsCmd: can not find param2 plug\n");
+            return st ? MStatus(MStatus::kFailure) : st;
+        }
+    }
+    if (f.takesLevel) {
+        int level = 0;
+        db.getFlagArgument(f.flag, 0, level);
+        param0.setValue(level);
+    }
+    commnad.setValue(f.code);
+    execute0.setValue(f.change);
+    if (f.answersName) {
+        MString name;
+        param2.getValue(name);
+        MPxCommand::setResult(name);
+    } else {
+        int answer = 0;
+        param0.getValue(answer);
+        MPxCommand::setResult(answer);
+    }
+    return MStatus::kSuccess;
+}
+
+MStatus runSettingFlag(const SettingFlag& f, const MArgDatabase& db, bool query, const MFnDependencyNode& node) {
+    MStatus st;
+    MPlug p = node.findPlug(f.attribute, &st);
+    if (!st || p.isNull()) return MStatus::kFailure;
+    if (f.isBool) {
+        bool v = false;
+        if (query) {
+            p.getValue(v);
+            MPxCommand::setResult(v);
+            return MStatus::kSuccess;
+        }
+        db.getFlagArgument(f.flag, 0, v);
+        return p.setValue(v);
+    }
+    if (query) {
+        int v = 0;
+        p.getValue(v);
+        MPxCommand::setResult(v);
+        return MStatus::kSuccess;
+    }
+    unsigned int v = 0;
+    db.getFlagArgument(f.flag, 0, v);
+    return p.setValue(static_cast<int>(v));
+}
+
+}  // namespace
+
+void* MorvekSubdivsCmd::creator() { return new MorvekSubdivsCmd; }
+
+MSyntax MorvekSubdivsCmd::newSyntax() {
+    MSyntax s;
+    s.addFlag("-n", "-newsubdiv");
+    s.addFlag("-d", "-delsubdiv");
+    s.addFlag("-ac", "-active", MSyntax::kUnsigned);
+    s.addFlag("-tl", "-total");
+    s.addFlag("-tp", "-type", MSyntax::kLong);
+    s.addFlag("-nv", "-nverts", MSyntax::kUnsigned);
+    s.addFlag("-nf", "-nfaces", MSyntax::kUnsigned);
+    s.addFlag("-nm", "-name", MSyntax::kUnsigned);
+    s.addFlag("-ol", "-outputLevel", MSyntax::kUnsigned);
+    s.addFlag("-frt", "-forceRenderTop", MSyntax::kBoolean);
+    s.addFlag("-sg", "-smoothGeom", MSyntax::kBoolean);
+    s.addFlag("-sc", "-smoothColor", MSyntax::kBoolean);
+    s.addFlag("-su", "-smoothUVs", MSyntax::kBoolean);
+    // The level queries name their level in query mode too.
+    for (const char* f : {"-tp", "-nv", "-nf", "-nm"}) s.makeFlagQueryWithFullArgs(f, false);
+    s.enableQuery(true);
+    return s;
+}
+
+MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
+    MObject node, mesh;
+    if (!FindNodeAndMesh(node, mesh) && !FindNodeAndMeshFromAE(node, mesh) &&
+        !FindNodeAndMeshFromComponents(node, mesh)) {
+        MGlobal::displayWarning("MorvekSubdivsCmd: select Morvek to display AE correctly.");
+        return redoIt();
+    }
+
+    MFnDependencyNode fn(node);
+    const char* const names[] = {"commnad", "execute", "execute0", "param0"};
+    MPlug plugs[4];
+    for (int i = 0; i < 4; ++i) {
+        MStatus st;
+        plugs[i] = fn.findPlug(names[i], &st);
+        if (!st || plugs[i].isNull()) {
+            MGlobal::displayError(MString("MorvekSubdivsCmd: can not find ") + names[i] + " plug\n");
+            return st ? MStatus(MStatus::kFailure) : st;
+        }
+    }
+    MPlug& commnad = plugs[0];
+    MPlug& execute0 = plugs[2];
+    MPlug& param0 = plugs[3];
+
+    MStatus st;
+    MArgDatabase db(syntax(), args, &st);
+    if (!st) {
+        MGlobal::displayError("MorvekSubdivsCmd: can not parse arguments\n");
+        return st;
+    }
+
+    const bool query = db.isQuery();
+    if (query) {
+        for (const LevelFlag& f : kQueryFlags)
+            if (db.isFlagSet(f.flag)) return runLevelFlag(f, db, fn, commnad, execute0, param0);
+    } else {
+        for (const LevelFlag& f : kEditFlags)
+            if (db.isFlagSet(f.flag)) return runLevelFlag(f, db, fn, commnad, execute0, param0);
+    }
+    for (const SettingFlag& f : kSettingFlags)
+        if (db.isFlagSet(f.flag)) return runSettingFlag(f, db, query, fn);
+    return redoIt();
+}

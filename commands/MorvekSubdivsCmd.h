@@ -1,0 +1,16 @@
+#pragma once
+// MorvekSubdivs: lists, adds, removes and activates the subdivision levels of the current sculpt
+// node through its command protocol, and sets or reads the node's level-related render and
+// smoothing switches. One flag acts per call; the modifier stays empty, so undo and redo change
+// nothing (a level added or deleted stays so).
+#include <reze/MArgList.h>
+#include <reze/MSyntax.h>
+#include "commands/MorvekModifierCommand.h"
+
+class MorvekSubdivsCmd : public MorvekModifierCommand {
+public:
+    MStatus doIt(const MArgList& args) override;
+
+    static void* creator();
+    static MSyntax newSyntax();
+};

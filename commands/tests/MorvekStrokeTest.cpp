@@ -1,0 +1,176 @@
+// MorvekStroke: one undo entry per stroke, whose undo sends the stroke undo to the node the sculpt
+// tool worked on, and whose redo changes nothing; the entries that cannot undo say why.
+#include <string>
+#include <vector>
+#include <reze/MGlobal.h>
+#include "commands/tests/SculptCommandsFixture.h"
+#include "nodes/sculpt/tests/PlaneNodeFixture.h"
+
+using namespace sculptcmdtest;
+using reze::testing::Line;
+
+namespace {
+
+struct StrokeCmd : Recorded {
+    ToolContextDouble tool;
+    size_t entries() { return s.host().commands().undoDepth(); }
+    void SetUp() override {
+        Recorded::SetUp();
+        run("createNode MorvekND -n n; createNode transform -n plain");
+        ProtocolNode::writes.clear();
+    }
+    void TearDown() override { SetCurrentToolContext(nullptr); }
+    // Runs the command as the sculpt tool does when a stroke begins.
+    void strokeBegins() {
+        const size_t before = entries();
+        ASSERT_TRUE(MGlobal::executeCommand("MorvekStroke", true, true));
+        EXPECT_EQ(entries(), before + 1);
+    }
+};
+
+// The code is in "commnad" when "execute" changes; redo sends nothing.
+TEST_F(StrokeCmd, UndoSendsTheStrokeUndoToTheToolsNode) {
+    tool.node = obj("n");
+    SetCurrentToolContext(&tool);
+    strokeBegins();
+    SetCurrentToolContext(nullptr);   // the entry keeps its node after the tool has gone
+    ASSERT_TRUE(s.mel("undo"));
+    EXPECT_EQ(ProtocolNode::writes, (std::vector<ProtocolWrite>{{"n", 6, "ex", 1000, 0}}));
+    ASSERT_TRUE(s.mel("redo"));
+    EXPECT_EQ(ProtocolNode::writes.size(), 1u);
+    // Run with undo off, as from a script with recording off, it is no entry.
+    const size_t before = entries();
+    ASSERT_TRUE(MGlobal::executeCommand("MorvekStroke", false, false));
+    EXPECT_EQ(entries(), before);
+}
+
+TEST_F(StrokeCmd, EntriesThatCannotUndoSayWhy) {
+    struct Case {
+        const char* label;
+        bool withTool;
+        const char* node;
+        const char* message;
+    } cases[] = {
+        {"no sculpt tool", false, "", "MorvekStrokeCmd: can not undo - null node\n"},
+        {"node without the protocol", true, "plain", "MorvekStrokeCmd: (undo) can not find command plug\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        tool.node = c.withTool ? obj(c.node) : MObject();
+        SetCurrentToolContext(c.withTool ? &tool : nullptr);
+        strokeBegins();
+        s.clearJournal();
+        EXPECT_FALSE(s.mel("undo"));
+        EXPECT_TRUE(s.saw(Line::kError, c.message));
+        EXPECT_TRUE(ProtocolNode::writes.empty());
+    }
+}
+
+// A whole stroke on a sculpt node through its plugs, recorded by the command first as the tool
+// does; MEL's undo takes the stroke back and its redo leaves it undone.
+struct StrokeCmdOnPlane : sculpttest::PlaneNode {
+    ToolContextDouble tool;
+    void SetUp() override {
+        PlaneNode::SetUp();
+        registerCommands(s.host().commands());
+        tool.node = obj("n");
+        SetCurrentToolContext(&tool);
+    }
+    void TearDown() override {
+        SetCurrentToolContext(nullptr);
+        PlaneNode::TearDown();
+    }
+    bool flat() {
+        for (const DorvantaSDK::KPoint3& d : delta())
+            if (d != DorvantaSDK::KPoint3()) return false;
+        return true;
+    }
+};
+
+TEST_F(StrokeCmdOnPlane, MelUndoTakesTheStrokeBackAndRedoLeavesItUndone) {
+    run("setAttr n.sculptMode 9; setAttr n.paintPressMult[9] 1");
+    send(MorvekCode::eStartSculpt);
+    ASSERT_TRUE(MGlobal::executeCommand("MorvekStroke", true, true));
+    ASSERT_TRUE(beginStroke(MPoint(-3, 0, 0), 1.2f));
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(sample(MPoint(-3 + 6.0 * i / 9, 0, 0)));
+    endStroke();
+    ASSERT_FALSE(flat());
+
+    run("undo");
+    EXPECT_TRUE(flat());
+    run("redo");
+    EXPECT_TRUE(flat());
+    send(MorvekCode::eFinishSculpt);
+}
+
+}  // namespace
+
+namespace {
+
+std::string runBatch(const std::string& script) {
+    const std::string cmd = std::string(REZEBATCH) + " -plugin " + MORVEK_MODULE + " -command '" + script + "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// The rest of the first output line that begins with "key ".
+std::string printed(const std::string& out, const std::string& key) {
+    const std::string text = "\n" + out;
+    const size_t at = text.find("\n" + key + " ");
+    if (at == std::string::npos) return "<missing>";
+    const size_t from = at + key.size() + 2;
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+// A user's batch session: two sculpted planes; a move stroke through the first node's plugs (in
+// batch there is no tablet, and a move needs no pressure), undone by the code a stroke's undo
+// entry sends; both nodes taken to two levels by MorvekSubdivs; the second linked as a follower,
+// the link undone and redone by MEL and then removed.
+TEST(StrokeCmdBatch, LevelsStrokeAndFollower) {
+    const std::string script =
+        "global proc MorvekUpdateSubdivLevelsList() {}"
+        "global proc string pts() { string $r = \"\"; float $p[] = `getAttr aShape.vt[0:120]`;"
+        " for ($i = 0; $i < size($p); $i++) $r += (\" \" + $p[$i]); return $r; }"
+        "polyPlane -n srcA -w 10 -h 10 -sx 10 -sy 10; polyPlane -n srcB -w 10 -h 10 -sx 10 -sy 10;"
+        "createNode transform -n a; createNode mesh -n aShape -p a;"
+        "createNode transform -n b; createNode mesh -n bShape -p b;"
+        "createNode MorvekND -n na; createNode MorvekND -n nb;"
+        "connectAttr srcAShape.outMesh na.inputGeom; connectAttr na.outputGeom aShape.inMesh;"
+        "connectAttr srcBShape.outMesh nb.inputGeom; connectAttr nb.outputGeom bShape.inMesh;"
+        "connectAttr time1.outTime na.inTime; connectAttr time1.outTime nb.inTime;"
+        "getAttr aShape.outMesh; getAttr bShape.outMesh;"
+        "print (\"FLAT\" + pts() + \"\\n\");"
+        "setAttr na.sculptMode 0; setAttr na.commnad 0; setAttr na.execute 1;"
+        "createNode transform -n cursor; setAttr na.startX 0; connectAttr cursor.matrix na.brush;"
+        "setAttr cursor.translate 0 0.5 0; setAttr cursor.translate 0 1 0;"
+        "disconnectAttr cursor.matrix na.brush; setAttr na.commnad 1; setAttr na.execute 1;"
+        "print (\"STROKE\" + pts() + \"\\n\");"
+        "setAttr na.commnad 6; setAttr na.execute 1000; currentTime 2;"
+        "print (\"UNDONE\" + pts() + \"\\n\");"
+        "select -r a; MorvekSubdivs -n; select -r b; MorvekSubdivs -n;"
+        "print (\"LEVELS \" + `MorvekSubdivs -q -tl` + \" \" + `MorvekSubdivs -q -ac` + \"\\n\");"
+        "MorvekFollow -connect na nb; print (\"LINKED \" + `connectionInfo -sfd nb.lead` + \"\\n\");"
+        "undo; print (\"UNDO \" + `connectionInfo -sfd nb.lead` + \"|\\n\");"
+        "redo; print (\"REDO \" + `connectionInfo -sfd nb.lead` + \"\\n\");"
+        "print (\"PARENT \" + `MorvekFollow -q -parent nb` + \"\\n\");"
+        "MorvekFollow -disconnect nb; print (\"UNLINKED \" + `MorvekFollow -q -parent nb` + \"|\\n\");"
+        "print \"END\\n\";";
+    const std::string out = runBatch(script);
+    ASSERT_NE(out.find("END"), std::string::npos) << out;
+    EXPECT_EQ(printed(out, "LEVELS"), "2 1") << out;
+    const std::string flat = printed(out, "FLAT");
+    EXPECT_NE(printed(out, "STROKE"), flat) << out;
+    EXPECT_EQ(printed(out, "UNDONE"), flat) << out;
+    EXPECT_EQ(printed(out, "LINKED"), "na.followers");
+    EXPECT_EQ(printed(out, "UNDO"), "|");
+    EXPECT_EQ(printed(out, "REDO"), "na.followers");
+    EXPECT_EQ(printed(out, "PARENT"), "na");
+    EXPECT_EQ(printed(out, "UNLINKED"), "|");
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// Commands on the undo queue as a plug-in's commands use it: an undoable command run with undo on
+// is one entry, whose undo and redo reach its own undoIt and redoIt; run with undo off, failing,
+// or not undoable, it is no entry. A command argument left out at the end is no parse failure.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+#include <reze/MArgParser.h>
+#include <reze/MGlobal.h>
+#include <reze/MPxCommand.h>
+#include "core/Commands.h"
+#include "core/Host.h"
+#include "testing/HostSession.h"
+
+using reze::testing::HostSession;
+
+namespace {
+
+// What the probe commands did, in order: "do", "undo", "redo".
+std::vector<std::string> g_calls;
+
+// probeUndoable [-fail]: undoable; fails when asked to.
+struct UndoableProbe : MPxCommand {
+    MStatus doIt(const MArgList& args) override {
+        g_calls.push_back("do");
+        return args.length() ? MStatus::kFailure : MStatus::kSuccess;
+    }
+    MStatus undoIt() override {
+        g_calls.push_back("undo");
+        return MStatus::kSuccess;
+    }
+    MStatus redoIt() override {
+        g_calls.push_back("redo");
+        return MStatus::kSuccess;
+    }
+    bool isUndoable() const override { return true; }
+    static void* creator() { return new UndoableProbe; }
+};
+
+struct PlainProbe : UndoableProbe {
+    bool isUndoable() const override { return false; }
+    static void* creator() { return new PlainProbe; }
+};
+
+struct Queue : ::testing::Test {
+    HostSession s;
+    reze::Commands& commands() { return s.host().commands(); }
+    void SetUp() override {
+        g_calls.clear();
+        ASSERT_TRUE(commands().registerCommand("probeUndoable", UndoableProbe::creator, nullptr, false, nullptr));
+        ASSERT_TRUE(commands().registerCommand("probePlain", PlainProbe::creator, nullptr, false, nullptr));
+    }
+};
+
+TEST_F(Queue, AnUndoableCommandRunWithUndoOnIsOneEntry) {
+    ASSERT_TRUE(MGlobal::executeCommand("probeUndoable", true, true));
+    EXPECT_EQ(commands().undoDepth(), 1u);
+    ASSERT_TRUE(s.mel("undo"));
+    EXPECT_EQ(commands().undoDepth(), 0u);
+    EXPECT_EQ(commands().redoDepth(), 1u);
+    ASSERT_TRUE(s.mel("redo"));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"do", "undo", "redo"}));
+    EXPECT_EQ(commands().undoDepth(), 1u);
+    EXPECT_EQ(commands().redoDepth(), 0u);
+}
+
+TEST_F(Queue, UndoOffAFailureOrACommandThatIsNotUndoableMakeNoEntry) {
+    ASSERT_TRUE(MGlobal::executeCommand("probeUndoable", false, false));
+    EXPECT_FALSE(MGlobal::executeCommand("probeUndoable -fail", false, true));
+    ASSERT_TRUE(MGlobal::executeCommand("probePlain", false, true));
+    EXPECT_EQ(commands().undoDepth(), 0u);
+    // A new entry drops what could be redone.
+    ASSERT_TRUE(s.mel("probeUndoable; probeUndoable; undo"));
+    EXPECT_EQ(commands().redoDepth(), 1u);
+    ASSERT_TRUE(s.mel("probeUndoable"));
+    EXPECT_EQ(commands().redoDepth(), 0u);
+    EXPECT_EQ(commands().undoDepth(), 2u);
+}
+
+TEST(CommandArguments, OneLeftOutAtTheEndIsUnreadNotAFailure) {
+    MSyntax syntax;
+    syntax.addArg(MSyntax::kString);
+    syntax.addFlag("-f", "-flag");
+    MStatus st;
+    MArgList none;
+    none.addArg(MString("-f"));
+    MArgParser parsed(syntax, none, &st);
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(parsed.isFlagSet("-f"));
+    MString name("kept");
+    EXPECT_FALSE(parsed.getCommandArgument(0, name));
+    EXPECT_EQ(name, "kept");
+
+    MArgList given;
+    given.addArg(MString("node1"));
+    MArgParser withName(syntax, given, &st);
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(withName.getCommandArgument(0, name));
+    EXPECT_EQ(name, "node1");
+
+    MArgList tooMany;
+    tooMany.addArg(MString("a"));
+    tooMany.addArg(MString("b"));
+    MArgParser refused(syntax, tooMany, &st);
+    EXPECT_FALSE(st);
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The skin joints and the targets that remember them: a target's joint records put back on the
+// scene joints of the same names (the character takes the target's posture), a target given the
+// sculpt object's rest positions, and the joint rotations of the animation (tracks, keyed groups
+// and mix targets) written into the rotate plugs of the skin's joints.
+#include <vector>
+#include <reze/M3dView.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnIkJoint.h>
+#include <reze/MGlobal.h>
+#include <reze/MObjectArray.h>
+#include <reze/MPlug.h>
+#include <reze/MTime.h>
+#include "core/engine/KMeshObject.h"
+#include "core/morph/KFlexorTarget.h"
+#include "core/morph/KJoint.h"
+#include "core/morph/KMixTargetSet.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphGroup.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/SkinJoints.h"
+#include "reze/binding/MKJoint.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+const char* const kNoSuchFlexor = "MorvekNode2: there is no flexor target with such index.";
+}
+
+int MorvekNode2::keyTicks(const MTime& time) {
+    return static_cast<int>(static_cast<float>(time.as(MTime::kSeconds)) * 4000.0f);
+}
+
+void MorvekNode2::writeJointRecords(KMorphTarget* target, bool upstream) {
+    MObjectArray joints;
+    if (!target || !CollectJoints(thisMObject(), joints)) return;
+    for (unsigned int k = 0; k < joints.length(); ++k) {
+        const MString name = MFnDependencyNode(joints[k]).name();
+        for (KJoint* record : target->Joints())
+            if (auto* j = dynamic_cast<MKJoint*>(record); j && j->GetName() && name == j->GetName())
+                j->Set(joints[k], true, true, true, upstream);
+    }
+    M3dView::active3dView().refresh(false, true);
+}
+
+void MorvekNode2::setTargetJoints(KMorphTarget* target) { writeJointRecords(target, false); }
+
+void MorvekNode2::setFlexorJoints(int i) {
+    if (i < 0 || i >= GetNumFlexors()) {
+        MGlobal::displayError(kNoSuchFlexor);
+        return;
+    }
+    writeJointRecords(GetFlexor(i), false);
+}
+
+bool MorvekNode2::copyRestVerts(KMorphTarget* target) {
+    int count = 0;
+    KMeshObject* object = GetMeshObject();
+    const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr;
+    return target && rest && target->SetBaseVerts(rest, count);
+}
+
+void MorvekNode2::setFlexorRestVerts(int i) {
+    if (i < 0 || i >= GetNumFlexors()) {
+        MGlobal::displayError(kNoSuchFlexor);
+        return;
+    }
+    copyRestVerts(GetFlexor(i));
+}
+
+// ------------------------------------------------------------------ animated joint rotations
+
+void MorvekNode2::animateJoints(const MTime& time) {
+    KMorphDelta* delta = GetMorphDelta();
+    if (!delta) return;
+    std::vector<KPoint3> rotations;
+    delta->EvalJoints(keyTicks(time), rotations);
+    if (KMixTargetSet* mix = GetMixTargets()) mix->AddJointOffsets(rotations, -1);
+    writeJointRotations(rotations);
+}
+
+void MorvekNode2::animateGroupJoints(KMorphGroup* group, float x, float y) {
+    KMorphDelta* delta = GetMorphDelta();
+    if (!delta) return;
+    std::vector<KPoint3> rotations;
+    delta->EvalGroupJoints(group, x, y, rotations);
+    writeJointRotations(rotations);
+}
+
+void MorvekNode2::animateMixTargetJoints(int index, float weight) {
+    KMixTargetSet* mix = GetMixTargets();
+    if (!GetMorphDelta() || !mix) return;
+    std::vector<KPoint3> rotations;
+    mix->GetJointValues(rotations, index, weight);
+    writeJointRotations(rotations);
+}
+
+bool MorvekNode2::writeJointRotations(const std::vector<KPoint3>& rotations) {
+    if (rotations.empty()) return false;
+    MObject skin;
+    if (!FindSkinCluster(thisMObject(), skin)) return false;
+    MObjectArray joints;
+    if (!CollectJoints(skin, joints)) return false;
+    if (joints.length() != rotations.size()) {
+        MGlobal::displayWarning("Dorvanta: number of joints mismatch, can't animate");
+        return false;
+    }
+    for (unsigned int i = 0; i < joints.length(); ++i) {
+        if (!joints[i].hasFn(MFn::kJoint)) continue;
+        MStatus st;
+        MFnDependencyNode fn(joints[i], &st);
+        if (!st) continue;
+        MPlug rotate = fn.findPlug("rotate", &st);
+        if (!st || rotate.isNull() || !rotate.isCompound()) continue;
+        const KPoint3& r = rotations[i];
+        rotate.child(0).setValue(r.x);
+        rotate.child(1).setValue(r.y);
+        rotate.child(2).setValue(r.z);
+    }
+    return true;
+}

@@ -1,0 +1,156 @@
+// UV sets edited on the host mesh brought into a sculpt that is already subdivided: every set of
+// the mesh on "inputGeom" becomes a UV channel of the sculpt object, subdivided through the quad
+// levels with the object's topology caches. And one level of a subdivided mesh as flat arrays
+// for drawing.
+#include <cstdlib>
+#include <memory>
+#include <vector>
+#include <reze/MFnMesh.h>
+#include <reze/MFnMeshData.h>
+#include <reze/MGlobal.h>
+#include <reze/MPlug.h>
+#include "core/engine/KMeshObject.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMeshI.h"
+#include "core/subdiv/KTopoCaches.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "reze/binding/MUVSubdivChannel.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+const char* const kMeshMismatch = "Morvek: the mesh on 'inputGeom' does not match the sculpted mesh.";
+}
+
+void MorvekNode2::ImportMeshData(MorvekCodeCall&) { importMeshData(); }
+
+void MorvekNode2::importMeshData() {
+    MPlug input = plug(MorvekAttr::aInputGeom);
+    if (input.isNull()) {
+        MGlobal::displayError("Morvek: null 'input[0].inputGeom' plug.");
+        return;
+    }
+    MObject data;
+    input.getValue(data);
+    if (data.isNull()) {
+        MGlobal::displayError("Morvek: null mesh data object.");
+        return;
+    }
+    if (!data.hasFn(MFn::kMeshData)) {
+        MGlobal::displayError(MString("Morvek: no kMeshData api, apitype:") + data.apiTypeStr() + ".");
+        return;
+    }
+    MStatus st;
+    MFnMeshData meshData(data, &st);
+    if (!st) {
+        MGlobal::displayError("Morvek: can not attach MFnMeshData function set.");
+        return;
+    }
+    // The host's mesh data value is itself the mesh object the mesh function set reads.
+    const MObject mesh = data;
+    if (mesh.isNull()) {
+        MGlobal::displayError("Morvek: can not retrieve mesh object.");
+        return;
+    }
+    MFnMesh fnMesh(mesh, &st);
+    if (!st) {
+        MGlobal::displayError("Morvek: no MFnMesh function set.");
+        return;
+    }
+    const int sets = fnMesh.numUVSets();
+    if (sets <= 0) {
+        MGlobal::displayWarning("Brush: no uv sets.");
+        return;
+    }
+    KMeshObject* object = GetMeshObject();
+    KSubdivMesh* delta = GetDeltaMesh();
+    if (!object || !object->GetMesh() || !delta) return;
+    // UVs of another mesh would index past the sculpt's vertices and faces.
+    const int baseVerts = object->GetMesh()->GetLevelVertCount(0), baseFaces = object->GetMesh()->GetLevelFaceCount(0);
+    if (fnMesh.numVertices() != baseVerts) {
+        MGlobal::displayError(kMeshMismatch);
+        return;
+    }
+    const int levels = delta->GetLevelCount();
+    const ISubdivLayer* first = delta->GetCollection() ? delta->GetCollection()->GetFirst() : nullptr;
+    const int kind = first ? first->GetType() : eLayerQuad;
+    if (kind == eLayerTriangle) {
+        MGlobal::displayError("Morvek: this command is not supported for loop subdivsions now.");
+        return;
+    }
+    std::vector<std::unique_ptr<MUVSubdivChannel>> kept;
+    for (int i = 0; i < sets; ++i) {
+        std::unique_ptr<MUVSubdivChannel> channel(new MUVSubdivChannel(i, mesh));
+        if (!channel->HasTrianglesAndUVs()) {
+            MGlobal::displayError("Morvek: no uv data.");
+        } else if (channel->GetLevelFaceCount(0) != baseFaces) {
+            MGlobal::displayError(kMeshMismatch);
+            return;
+        } else {
+            kept.push_back(std::move(channel));
+        }
+    }
+    KTopoCaches* caches = object->GetTopoCaches();
+    if (!caches) {
+        MGlobal::displayError("Morvek: this command needs topo caches.");
+        return;
+    }
+    for (auto& channel : kept)
+        for (int k = 1; k < levels; ++k) {
+            auto* cache = dynamic_cast<KQuadLevelTopoCache*>(caches->GetCache(k - 1));
+            if (cache) channel->SubdivideQuadsCached(cache, false);
+            else MGlobal::displayError("Morvek: NULL topo cache.");
+        }
+    if (object->UVChannelCount() > 0) object->ClearUVChannels();
+    for (auto& channel : kept) object->AddUVChannel(channel.release());
+    // The bases follow the node's UV channel when the new list has it.
+    const int uv = getUVchannel();
+    KMeshBasesUV2* bases = object->GetBases();
+    if (bases && uv >= 0 && uv < object->UVChannelCount()) bases->SetUVSource(object->UVChannelAt(uv));
+}
+
+void MorvekNode2::buildLevelArrays(KSubdivMeshI& mesh, int level, int& vertCount, int& indexCount,
+                                   unsigned int*& indices, float*& positions, float*& normals, float& scale) {
+    const int n = mesh.GetLevelVertCount(level), f = mesh.GetLevelFaceCount(level);
+    vertCount = n;
+    indexCount = 3 * f;
+    positions = static_cast<float*>(std::calloc(static_cast<size_t>(n) * 3 + 1, sizeof(float)));
+    normals = static_cast<float*>(std::calloc(static_cast<size_t>(n) * 3 + 1, sizeof(float)));
+    indices = static_cast<unsigned int*>(std::calloc(static_cast<size_t>(f) * 3 + 1, sizeof(unsigned int)));
+    scale = 1.0f;
+    if (!positions || !normals || !indices) return;
+    for (int i = 0; i < n; ++i) {
+        const KPoint3* p = mesh.GetLevelVert(i, level);
+        if (!p) continue;
+        positions[3 * i] = p->x, positions[3 * i + 1] = p->y, positions[3 * i + 2] = p->z;
+    }
+    // Each face adds its (area-weighted) normal to its three corners.
+    for (int j = 0; j < f; ++j) {
+        const KMeshFace* face = mesh.GetLevelFace(j, level);
+        if (!face) continue;
+        int v[3];
+        KPoint3 p[3];
+        bool inside = true;
+        for (int c = 0; c < 3; ++c) {
+            v[c] = face->v[c];
+            indices[3 * j + c] = static_cast<unsigned int>(v[c]);
+            inside = inside && v[c] >= 0 && v[c] < n;
+            if (inside) p[c] = KPoint3(positions[3 * v[c]], positions[3 * v[c] + 1], positions[3 * v[c] + 2]);
+        }
+        if (!inside) continue;
+        const KPoint3 normal = (p[1] - p[0]).Cross(p[2] - p[1]);
+        for (int c = 0; c < 3; ++c) {
+            normals[3 * v[c]] += normal.x;
+            normals[3 * v[c] + 1] += normal.y;
+            normals[3 * v[c] + 2] += normal.z;
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        KPoint3 normal(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]);
+        normal.Normalize();
+        normals[3 * i] = normal.x, normals[3 * i + 1] = normal.y, normals[3 * i + 2] = normal.z;
+    }
+}
