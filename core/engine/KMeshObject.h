@@ -134,6 +134,12 @@ public:
     std::vector<uint8_t>& CompVertSelRef() { return compVertSel; }
     std::vector<uint8_t>& CompFaceSelRef() { return compFaceSel; }
     std::vector<std::vector<uint8_t>>& CompLevelFaceSelRef() { return compLevelFaceSel; }
+    // The object's own face bytes whatever composite is attached: the base faces, and the faces
+    // of a level (null when the object keeps no array for that level).
+    const std::vector<uint8_t>& GetBaseFaceSelection() const { return faceSel; }
+    const std::vector<uint8_t>* GetLevelFaceSelection(int level) const {
+        return level >= 0 && level < static_cast<int>(levelFaceSel.size()) ? &levelFaceSel[level] : nullptr;
+    }
 
     // ---------------------------------------------------------------- masks
     void ClearMask();

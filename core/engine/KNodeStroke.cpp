@@ -589,7 +589,7 @@ bool KNode::StepScreenDragMode(int mode)
     const float x0 = screenPoints[0].x, x1 = screenPoints[1].x, x2 = screenPoints[2].x;
     const float d = x2 - x0;
     if (x2 == x1 || d < 0.0f || !sculptCache) return false;
-    KSubdivMesh* base = meshObject->GetMesh();
+    KSubdivMeshI* base = meshObject->GetSubdivMeshI();
     int n = std::min({base->GetVertCount(), sculptCache->GetVertCount(), meshObject->GetWeightCount()});
     const KPoint3* target = nullptr;
     if (mode == eSculptScreenRestore) {
@@ -640,7 +640,7 @@ bool KNode::StepStartMode(int mode)
         return false;
     }
     if (!sculptCache) return false;
-    KSubdivMesh* base = meshObject->GetMesh();
+    KSubdivMeshI* base = meshObject->GetSubdivMeshI();
     const int n = std::min({base->GetVertCount(), sculptCache->GetVertCount(), meshObject->GetWeightCount()});
     const int sym = getSymmetry();
     const bool mirrored = sym >= 1 && sym <= 3;
@@ -792,7 +792,7 @@ bool KNode::MarksProjection()
 bool KNode::StepInflate()
 {
     if (!displayCache || !sculptCache) return false;
-    KSubdivMesh* base = meshObject->GetMesh();
+    KSubdivMeshI* base = meshObject->GetSubdivMeshI();
     const int n = std::min({base->GetVertCount(), sculptCache->GetVertCount(), meshObject->GetWeightCount(),
                             displayCache->GetVertCount()});
     if (n <= 0) return false;
@@ -907,7 +907,7 @@ void KNode::FinishTransform(bool clearWeights)
     }
     if (displayCache) displayCache->ClearDirtyBoxes();
     if (morphDelta) {
-        if (getAffectGeometry() && !morphDelta->GetMeshComp()) morphDelta->PushUndo();
+        if (getAffectGeometry()) morphDelta->PushUndo();
         else morphDelta->PushEmptyUndo();
     }
     if (colorDelta) {

@@ -138,20 +138,22 @@ void KMorphDelta::SetDirty(bool dirty)
 
 // -------------------------------------------------------------- stroke undo
 
+// The undo record indexes the current level of the mesh strokes work on: the composite of a
+// multi-mesh sculpt, whose piece 0 (the own mesh) comes first on every level, so that a record
+// kept past the composite's end still restores the own part and skips the rest.
 void KMorphDelta::PrepareUndo()
 {
     if (!deltaMesh) return;
-    size_t n = static_cast<size_t>(deltaMesh->GetVertCount());
+    size_t n = static_cast<size_t>(GetMesh()->GetVertCount());
     if (preStroke.size() != n) preStroke.resize(n);
 }
 
 void KMorphDelta::StoreUndoVertex(int i)
 {
-    // A composite stroke keeps no undo: its vertices belong to several meshes.
-    if (meshComp || !deltaMesh || !changedVerts) return;
+    if (!deltaMesh || !changedVerts) return;
     // Only vertices that the stroke set-up sized the record for can be kept.
     if (i < 0 || i >= static_cast<int>(preStroke.size())) return;
-    if (changedVerts->Insert(i)) preStroke[i] = *deltaMesh->GetVert(i);
+    if (changedVerts->Insert(i)) preStroke[i] = *GetMesh()->GetVert(i);
 }
 
 KMorphDelta::UndoData* KMorphDelta::BuildSnapshot()
@@ -208,10 +210,11 @@ bool KMorphDelta::Undo()
     bool restored = snapshot->entries != nullptr;
     // An entry beyond the current level cannot belong to it; it is skipped
     // rather than written past the level.
-    int n = deltaMesh->GetVertCount();
+    KSubdivMeshI* mesh = GetMesh();
+    int n = mesh->GetVertCount();
     for (int k = 0; restored && k < snapshot->count; ++k) {
         const UndoVert& e = snapshot->entries[k];
-        if (e.index >= 0 && e.index < n) deltaMesh->SetVert(e.index, e.value);
+        if (e.index >= 0 && e.index < n) mesh->SetVert(e.index, e.value);
     }
     delete snapshot;
     return restored;

@@ -217,6 +217,48 @@ public:
     bool initMultiSculpt() override;
     bool finishMultiSculpt() override;
 
+    // ---- multi-mesh composition (MorvekNode2CompositionMeshes.cpp)
+    // The lead's side: the two composites (piece 0 the lead, piece i + 1 follower i of the follower
+    // list) built from the nodes "followers" feeds, split back into every node's own delta, and
+    // refreshed from the current meshes. All answer 0.
+    int composeFollowers();
+    int decomposeFollowers();
+    int distributeFollowerDeltas();
+    int refreshBaseComposite();
+    int refreshDeltaComposite(int level);
+    // The follower's side: its base mesh at the delta's level count in world space, its delta
+    // (level -1 the finest) in object space, both new and owned by the caller; and its share of
+    // the lead's delta taken back (on a copy when asked), false when the mesh does not fit.
+    DorvantaSDK::KSubdivMesh* makeWorldBaseMesh();
+    DorvantaSDK::KSubdivMesh* makeDeltaMeshCopy(int level);
+    bool takeDeltaPart(DorvantaSDK::KSubdivMesh* mesh, bool copy);
+    // The composite's face bytes gathered from every piece's own bytes, and the composite's vertex
+    // mask made from them.
+    void gatherCompositeSelection();
+    // Whether the sculpt delta is a composite (a multi-mesh sculpt is composed).
+    bool composed() const;
+    // Sends a code to every follower of the composition through its command plugs, with the
+    // operands given.
+    void sendToComposedFollowers(int code, const char* trigger, int value, const int* param0 = nullptr,
+                                 const float* param1 = nullptr);
+
+    // ---- multi-sculpt (MorvekNode2MultiSculpt.cpp)
+    // Whether every node "followers" feeds answers the lead's level count to the level query.
+    bool followerLevelsMatch();
+    // The session matrices while a session is open, else (or when `live`) those of the transform
+    // above the one shape "outputGeom" feeds; the identity (object-to-world) or the value `out`
+    // held when there is none.
+    void getWorldToObjMatrix(MMatrix& out) override { getWorldToObjMatrix(out, false); }
+    void getObjToWorldMatrix(MMatrix& out) override { getObjToWorldMatrix(out, false); }
+    void getWorldToObjMatrix(MMatrix& out, bool live);
+    void getObjToWorldMatrix(MMatrix& out, bool live);
+
+    // ---- face selection growth (MorvekNode2FaceGrow.cpp)
+    // One ring of faces more (less) in the face selection, on the followers too in a multi-mesh
+    // sculpt, whose composite selection is then gathered again.
+    void growFaceSelection();
+    void shrinkFaceSelection();
+
     // ------------------------------------------------------------ command protocol (MorvekNode2Dispatch.cpp)
     // A trigger write runs the operation in "commnad" after the plug reactions; see MorvekNode2Codes.h.
     MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected) override;
@@ -420,6 +462,7 @@ public:
     void setGroupColor(int channel);
     void getGroupColor(int channel);
     void sendPadPointToFollowers(int code, int k, float x, float y);
+    void sendGroupMemberToComposition(int code);
     // What the group-key operation leaves for the time reaction of every sculpt node besides the
     // group recorder's pad point and group to evaluate: the group being keyed and the control
     // that takes its keys.
@@ -506,9 +549,6 @@ public:
     void ShowHidden(MorvekCodeCall& call);
     void InvertHidden(MorvekCodeCall& call);
     static void addMeshCodes(CodeOp* table);
-    // The face selection grown (shrunk) by one ring, the followers' with it in a multi-mesh sculpt.
-    void expandSelection();
-    void reduceSelection();
     // The end of every change of the painted channel: outputs dirtied, the display recomputed, and
     // with `refreshSaved` a new saved-state value.
     void channelChanged(MPlugArray& affected, bool refreshSaved);

@@ -226,6 +226,9 @@ void MorvekNode2::CreateGroupTarget(MorvekCodeCall&) {
         MGlobal::displayWarning("MorvekNode2: you need to create NEUTRAL first.");
         return;
     }
+    // A multi-mesh sculpt gives every follower its share first.
+    const bool composite = composed();
+    if (composite) distributeFollowerDeltas();
     const MMatrix world = swatchTransform();
     if (IsSculpting()) {
         if (bases) {
@@ -237,6 +240,7 @@ void MorvekNode2::CreateGroupTarget(MorvekCodeCall&) {
         } else {
             showError("MorvekNode2: can not transform - null bases.\n");
         }
+        if (composite) sendGroupMemberToComposition(MorvekCode::eCreateGroupTarget);
     } else {
         int restCount = 0;
         const KPoint3* rest = object ? object->GetRestVerts(restCount) : nullptr;
@@ -268,6 +272,11 @@ void MorvekNode2::LoadGroupTarget(MorvekCodeCall&) {
         KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
         if (IsSculpting() && getNeutralize() && GetBases()) bases = GetBases();
         if (!LoadTargetToDeltaXfn(member, bases)) showError("MorvekNode2: can not load target to work area.");
+        if (IsSculpting() && composed()) {
+            sendGroupMemberToComposition(MorvekCode::eLoadGroupTarget);
+            refreshDeltaComposite(-1);
+            fillSculptCache();
+        }
     }
     if (IsSculpting()) {
         UpdateOctTreeRebuild();
@@ -277,6 +286,14 @@ void MorvekNode2::LoadGroupTarget(MorvekCodeCall&) {
         }
     }
     refreshBlindData();
+}
+
+// The followers of a multi-mesh sculpt repeat a member code on their own member of the same group
+// and slot.
+void MorvekNode2::sendGroupMemberToComposition(int code) {
+    const int k = plugInt(aParam0);
+    const float slot = plugFloat(aParam1);
+    sendToComposedFollowers(code, "execute", 1, &k, &slot);
 }
 
 void MorvekNode2::UpdateGroupSwatch(MorvekCodeCall&) {

@@ -235,8 +235,9 @@ void MorvekNode2::Subdivide(MorvekCodeCall& call) {
     } else {
         KSubdivMeshI* current = GetMeshObject()->GetSubdivMeshI();
         if (current && current->IsComposite()) {
-            // The composite of a multi-mesh sculpt is split into the nodes' own meshes by the
-            // multi-mesh composition before the level changes, and built again after it.
+            // The composite of a multi-mesh sculpt is split into the nodes' own meshes before the
+            // level changes, and built again after it.
+            decomposeFollowers();
             if (SubdivideAll(true)) {
                 if (leadsMultiSculpt())
                     morvekcodes::sendToFollowers(*this, MorvekCode::eSubdivideFollower, "execute",
@@ -268,7 +269,8 @@ void MorvekNode2::CodeDeleteTopLevel(MorvekCodeCall& call) {
         answer.setValue(0);
         return showError("MorvekNode2: can not delete 0 subdivion level\n");
     } else if (KSubdivMeshI* current = object->GetSubdivMeshI(); current && current->IsComposite()) {
-        // As in Subdivide: the composition splits and rebuilds the composite around the change.
+        // As in Subdivide: the composite is split around the change and built again after it.
+        decomposeFollowers();
         if (DeleteTopLevelXfn(true)) {
             if (leadsMultiSculpt())
                 morvekcodes::sendToFollowers(*this, MorvekCode::eDeleteTopLevelFollower, "execute",
@@ -329,6 +331,8 @@ void MorvekNode2::followLevelChange(MorvekCodeCall& call, bool add) {
 }
 
 void MorvekNode2::refreshAfterMultiMeshLevels() {
+    composeFollowers();
+    if (GetMaterialSet() && GetMeshObject()) strikeMaterialIds();
     ClearDisplayCaches();
     BuildDisplayCaches(nullptr);
     std::vector<KDisplayCache*>& caches = DisplayCachesRef();

@@ -244,28 +244,6 @@ void MorvekNode2::selectionChanged() {
     DisplayDirtyRef() = true;
 }
 
-// Grows or shrinks the face selection of the node's object and, in a multi-mesh sculpt, of
-// every follower's; then the current level's marks follow.
-static void spreadSelection(MorvekNode2& node, bool grow) {
-    KMeshObject* object = node.GetMeshObject();
-    if (!object || !object->HasSelection()) return;
-    auto spread = [grow](KMeshObject* o) {
-        if (grow) o->GrowSelection();
-        else o->ShrinkSelection();
-        o->UpdateLevelSelection();
-    };
-    spread(object);
-    if (object->GetCompMesh())
-        for (int k = 0; k < node.GetFollowerCount(); ++k)
-            if (KNode* f = node.GetFollower(k))
-                if (KMeshObject* o = f->GetMeshObject(); o && o->HasSelection()) spread(o);
-    if (node.IsSculpting()) node.selectionChanged();
-}
-
-void MorvekNode2::expandSelection() { spreadSelection(*this, true); }
-
-void MorvekNode2::reduceSelection() { spreadSelection(*this, false); }
-
 void MorvekNode2::SelectNone(MorvekCodeCall&) {
     KMeshObject* object = GetMeshObject();
     if (!object || !object->HasSelection()) return;
@@ -273,9 +251,9 @@ void MorvekNode2::SelectNone(MorvekCodeCall&) {
     selectionChanged();
 }
 
-void MorvekNode2::ExpandSelection(MorvekCodeCall&) { expandSelection(); }
+void MorvekNode2::ExpandSelection(MorvekCodeCall&) { growFaceSelection(); }
 
-void MorvekNode2::ReduceSelection(MorvekCodeCall&) { reduceSelection(); }
+void MorvekNode2::ReduceSelection(MorvekCodeCall&) { shrinkFaceSelection(); }
 
 // ---------------------------------------------------------------- hidden faces
 // The sculpt object's masked faces are the hidden ones; the octrees leave them out, so every

@@ -215,6 +215,8 @@ void MorvekNode2::CreatePose(MorvekCodeCall&) {
         MGlobal::displayWarning("MorvekNode2: you need to create NEUTRAL first.");
         return;
     }
+    // A multi-mesh sculpt gives every follower its share first.
+    if (composed()) distributeFollowerDeltas();
     const bool session = IsSculpting();
     KMeshObject* object = GetMeshObject();
     KMorphDelta* delta = GetMorphDelta();
@@ -290,6 +292,7 @@ void MorvekNode2::CreatePosePreDef(MorvekCodeCall&) {
         MGlobal::displayWarning("MorvekNode2: you need to create NEUTRAL first.");
         return;
     }
+    if (composed()) distributeFollowerDeltas();
     MObject input = m_inputMeshPreDef;
     if (input.isNull()) plug(aInputGeomPreDef).getValue(input);
     MKMesh wrapped(input);

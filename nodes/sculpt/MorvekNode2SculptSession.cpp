@@ -97,7 +97,7 @@ MPlugArray MorvekNode2::displayDestinations() const {
 
 // The one shape fed by "outputGeom" and the world transform above it; false when there is not
 // exactly one destination or no transform.
-static bool outputWorld(const MPlug& outputGeom, MMatrix& world, MObject* transform) {
+bool outputWorld(const MPlug& outputGeom, MMatrix& world, MObject* transform) {
     MPlugArray targets;
     outputGeom.destinations(targets);
     if (targets.length() != 1 || targets[0].isNull()) return false;

@@ -179,13 +179,14 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
     }
     KMorphDelta* delta = GetMorphDelta();
     KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
-    const bool composite = deltaMesh && deltaMesh->IsComposite();
+    const bool composite = composed();
     LogStepIfOpen("gonna UpdateUpperLayers\n");
     if (IsSculpting() && delta) {
         delta->UpdateFullRes();
         delta->CacheFullRes();
     }
     LogStepIfOpen("gonna UpdateDeComposition\n");
+    if (composite) distributeFollowerDeltas();
     LogStepIfOpen("***\n");
 
     if (auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i))) {
@@ -216,13 +217,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
             if (!hadDeltas) t->RebuildSwatch(world);
         }
         runMel("MorvekUpdateSwatches");
-        if (composite) {
-            for (int k = 0; k < GetFollowerCount(); ++k) {
-                MObject follower;
-                if (auto* f = dynamic_cast<MKNode*>(GetFollower(k))) f->getNodeObject(follower);
-                if (!follower.isNull()) sendCode(follower, MorvekCode::eCreateTargetFromDelta, "execute", 88888, &i);
-            }
-        }
+        if (composite) sendToComposedFollowers(MorvekCode::eCreateTargetFromDelta, "execute", 88888, &i);
         const int b = plugInt(aBlendTarg);
         if (b == 0 || b == i) updatePoseSkin(b);
     } else {
@@ -239,7 +234,7 @@ void MorvekNode2::LoadTargetToWorkArea(MorvekCodeCall& call) {
     KMorphDelta* delta = GetMorphDelta();
     if (delta) delta->SetEvaluated(true);
     KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
-    const bool composite = deltaMesh && deltaMesh->IsComposite();
+    const bool composite = composed();
     KMeshObject* object = GetMeshObject();
 
     const int i = plugInt(aParam0);
@@ -266,11 +261,8 @@ void MorvekNode2::LoadTargetToWorkArea(MorvekCodeCall& call) {
         if (session && getNeutralize() && GetBases()) bases = GetBases();
         if (!LoadTargetToDeltaXfn(t, bases)) MGlobal::displayError("MorvekNode2: can not load target to work area.");
         if (session && composite) {
-            for (int k = 0; k < GetFollowerCount(); ++k) {
-                MObject follower;
-                if (auto* f = dynamic_cast<MKNode*>(GetFollower(k))) f->getNodeObject(follower);
-                if (!follower.isNull()) sendCode(follower, MorvekCode::eLoadTargetToWorkArea, "execute", 7777, &i);
-            }
+            sendToComposedFollowers(MorvekCode::eLoadTargetToWorkArea, "execute", 7777, &i);
+            refreshDeltaComposite(-1);
             fillSculptCache();
         }
         dirtyOutputGeom(call.affected);

@@ -328,11 +328,15 @@ TEST(KMorphDeltaComposite, VertexAccessGoesThroughTheAttachedComposite)
     delta.ClearLevel();
     EXPECT_EQ(*composite.GetMesh(1)->GetVert(1), P(0));
 
-    // A composite stroke records nothing, so its step is an empty one.
+    // A composite stroke records the composite's vertices, the followers' too, and its undo
+    // restores them there.
+    delta.SetVertex(4, P(5));
     delta.PrepareUndo();
-    delta.StoreUndoVertex(1);
+    delta.StoreUndoVertex(4);
+    delta.SetVertex(4, P(7));
     delta.PushUndo();
-    EXPECT_FALSE(delta.Undo());
+    EXPECT_TRUE(delta.Undo());
+    EXPECT_EQ(*composite.GetMesh(1)->GetVert(1), P(5));
 
     delta.SetMeshComp(nullptr);
     EXPECT_EQ(delta.GetMesh(), delta.GetDeltaMesh());

@@ -24,6 +24,15 @@ struct StandInLocator : MPxNode {
     }
 };
 
+// The surface shape type registered beside the node, as the module registers it.
+inline void registerSurfaceShape(reze::Graph& g) {
+    if (g.nodeType("MorvekSurface")) return;
+    MFn::Type api;
+    const char* base = reze::baseTypeFor(MPxNode::kSurfaceShape, &api);
+    ASSERT_TRUE(g.registerNodeType("MorvekSurface", MorvekTypeIds::kSurfaceShape, MorvekSurfaceShape::creator,
+                                   MorvekSurfaceShape::initialize, MPxNode::kSurfaceShape, api, base, nullptr));
+}
+
 struct Bound : Registered {
     MorvekNode2* n = nullptr;
     // The plane's divisions.
@@ -31,12 +40,7 @@ struct Bound : Registered {
     void SetUp() override {
         Registered::SetUp();
         reze::Graph& g = s.host().graph();
-        if (!g.nodeType("MorvekSurface")) {
-            MFn::Type api;
-            const char* base = reze::baseTypeFor(MPxNode::kSurfaceShape, &api);
-            ASSERT_TRUE(g.registerNodeType("MorvekSurface", MorvekTypeIds::kSurfaceShape, MorvekSurfaceShape::creator,
-                                           MorvekSurfaceShape::initialize, MPxNode::kSurfaceShape, api, base, nullptr));
-        }
+        registerSurfaceShape(g);
         if (!g.nodeType("standInLocator")) {
             MFn::Type api;
             const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);

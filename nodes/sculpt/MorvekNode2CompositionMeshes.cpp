@@ -1,0 +1,376 @@
+// Multi-mesh composition: a lead sculpts its own mesh and the meshes of the nodes its "followers"
+// plug feeds as one. Its sculpt object and sculpt delta then hold composites whose piece 0 is the
+// lead's own mesh and piece i + 1 that of follower i of the follower list; the followers' shares
+// go back to them when the composition ends or before an operation needs every node's own delta.
+#include <algorithm>
+#include <cstdio>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MMatrix.h>
+#include <reze/MPlugArray.h>
+#include <reze/MPoint.h>
+#include "core/engine/KMeshObject.h"
+#include "core/foundation/KEdgeListFlagged.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
+#include "core/subdiv/KTopoCaches.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "plugin/MorvekTypeIds.h"
+
+using namespace DorvantaSDK;
+using namespace MorvekAttr;
+
+namespace {
+
+// The change value that makes a follower rebuild its output after the hand-back.
+const int kFollowerRefresh = 1001;
+
+// The sculpt node behind a destination of "followers", or null for any other node.
+MorvekNode2* sculptNodeOf(const MObject& node) {
+    MFnDependencyNode fn(node);
+    if (fn.typeId() != MTypeId(MorvekTypeIds::kSculptNode)) return nullptr;
+    return dynamic_cast<MorvekNode2*>(fn.userNode());
+}
+
+MorvekNode2* sculptNodeOf(KNode* engine) { return dynamic_cast<MorvekNode2*>(engine); }
+
+// The number of vertices of a mesh over all its levels.
+int allVertCount(const KSubdivMeshI& mesh) {
+    const int levels = mesh.GetLevelCount();
+    return mesh.GetLevelVertCount(levels > 0 ? levels - 1 : 0);
+}
+
+void transformAll(KSubdivMesh& mesh, const MMatrix& m) {
+    const int n = allVertCount(mesh);
+    for (int i = 0; i < n; ++i) {
+        const KPoint3& p = mesh.GetGlobalVert(i);
+        const MPoint q = MPoint(p.x, p.y, p.z, 1.0) * m;
+        mesh.SetGlobalVert(i, KPoint3(float(q.x), float(q.y), float(q.z)));
+    }
+}
+
+// Copies the first `count` vertices (global numbering) of one mesh into another, as far as both
+// have them.
+void copyVerts(const KSubdivMeshI& from, KSubdivMeshI& to, int count) {
+    const int n = std::min({count, allVertCount(from), allVertCount(to)});
+    for (int i = 0; i < n; ++i) to.SetGlobalVert(i, from.GetGlobalVert(i));
+}
+
+// Adds quad levels to `mesh` until it has `levelCount`: through the object's topology cache of
+// the level below the new one where there is one, else pairing the finest level afresh.
+void addLevelsUpTo(KSubdivMesh& mesh, KTopoCaches* caches, int levelCount) {
+    while (mesh.GetLevelCount() < levelCount) {
+        const int below = mesh.GetLevelCount() - 1;
+        auto* cache = caches ? dynamic_cast<KQuadLevelTopoCache*>(caches->GetCache(below)) : nullptr;
+        bool ok = false;
+        if (cache) {
+            ok = mesh.ResubdivideQuads(cache, false);
+        } else if (KMesh* finest = mesh.GetTopLevelMesh()) {
+            KEdgeListFlagged* edges = new KEdgeListFlagged(finest);
+            ok = mesh.SubdivideQuads(true, true, edges);
+            delete edges;
+            delete finest;
+        }
+        if (!ok) return;
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ the follower's side
+
+KSubdivMesh* MorvekNode2::makeWorldBaseMesh() {
+    KMeshObject* object = GetMeshObject();
+    if (!object || !object->GetMesh()) return nullptr;
+    auto* copy = new KSubdivMesh(*object->GetMesh());
+    if (KSubdivMesh* deltaMesh = GetDeltaMesh())
+        addLevelsUpTo(*copy, object->GetTopoCaches(), deltaMesh->GetLevelCount());
+    MMatrix objToWorld;
+    getObjToWorldMatrix(objToWorld, false);
+    transformAll(*copy, objToWorld);
+    return copy;
+}
+
+namespace {
+
+// Turns level `level` (-1 the finest) of a delta between the follower's tangent space and object
+// space (inverse 1: into tangent space) through the object's bases, over a base mesh of as many
+// levels as the delta has.
+void applyObjectBases(KMeshObject& object, KSubdivMesh& delta, int level, int inverse) {
+    KMeshBasesUV2* bases = object.GetBases();
+    if (!bases || !object.GetMesh()) return;
+    if (object.GetMesh()->GetLevelCount() < delta.GetLevelCount()) {
+        KSubdivMesh levels(*object.GetMesh());
+        addLevelsUpTo(levels, object.GetTopoCaches(), delta.GetLevelCount());
+        KMeshBasesUV2 deeper(*bases);
+        deeper.Rebuild(&levels, bases->GetUVSource());
+        deeper.SetInverseMode(inverse);
+        delta.ApplyBases(&deeper, &levels, level);
+        return;
+    }
+    const int mode = bases->GetInverseMode();
+    bases->SetInverseMode(inverse);
+    delta.ApplyBases(bases, object.GetMesh(), level);
+    bases->SetInverseMode(mode);
+}
+
+}  // namespace
+
+KSubdivMesh* MorvekNode2::makeDeltaMeshCopy(int level) {
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!deltaMesh) return nullptr;
+    auto* copy = new KSubdivMesh(*deltaMesh);
+    // Out of a session the delta is in tangent space; the composite holds object space.
+    if (!IsSculpting() && GetMeshObject()) applyObjectBases(*GetMeshObject(), *copy, level, 0);
+    return copy;
+}
+
+bool MorvekNode2::takeDeltaPart(KSubdivMesh* mesh, bool copy) {
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!mesh || !deltaMesh || mesh->GetLevelCount() != deltaMesh->GetLevelCount() ||
+        allVertCount(*mesh) != allVertCount(*deltaMesh))
+        return false;
+    KSubdivMesh* part = mesh;
+    KMeshObject* object = GetMeshObject();
+    if (!IsSculpting() && object) {
+        if (copy) part = new KSubdivMesh(*mesh);
+        // Outside its own session the follower keeps its delta in its tangent space.
+        if (KMeshBasesUV2* bases = object->GetBases()) {
+            bases->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));
+            applyObjectBases(*object, *part, -1, 1);
+        }
+    }
+    copyVerts(*part, *deltaMesh, allVertCount(*part));
+    if (deltaMesh->GetCurrentLevel() != part->GetCurrentLevel()) deltaMesh->SetCurrentLevel(part->GetCurrentLevel());
+    if (part != mesh) delete part;
+    return true;
+}
+
+// ------------------------------------------------------------------ the lead's side
+
+void MorvekNode2::gatherCompositeSelection() {
+    KMeshObject* object = GetMeshObject();
+    KSubdivMeshComp* composite = object ? object->GetCompMesh() : nullptr;
+    if (!composite || composite->GetMeshCount() == 0) return;
+    // The owner of every piece: the lead, then the followers in list order.
+    std::vector<const KMeshObject*> owners{object};
+    for (int k = 0; k < GetFollowerCount(); ++k)
+        owners.push_back(GetFollower(k) ? GetFollower(k)->GetMeshObject() : nullptr);
+    const int pieces = std::min(composite->GetMeshCount(), static_cast<int>(owners.size()));
+    auto place = [&](std::vector<uint8_t>& into, int level, int piece, const std::vector<uint8_t>* own) {
+        if (!own) return;
+        const int at = composite->GetOffsets(piece).faceOffset[level];
+        const int count = std::min(static_cast<int>(own->size()), composite->GetMesh(piece)->GetLevelFaceCount(level));
+        for (int f = 0; f < count && at + f < static_cast<int>(into.size()); ++f) into[at + f] = (*own)[f];
+    };
+
+    std::vector<uint8_t>& base = object->CompFaceSelRef();
+    base.assign(static_cast<size_t>(composite->GetLevelFaceCount(0)), 0);
+    for (int m = 0; m < pieces; ++m)
+        if (owners[m]) place(base, 0, m, &owners[m]->GetBaseFaceSelection());
+    const int levels = composite->GetLevelCount();
+    std::vector<std::vector<uint8_t>>& perLevel = object->CompLevelFaceSelRef();
+    perLevel.clear();
+    if (levels > 1)
+        for (int l = 0; l < levels; ++l) {
+            perLevel.emplace_back(static_cast<size_t>(composite->GetLevelFaceCount(l)), 0);
+            for (int m = 0; m < pieces; ++m)
+                if (owners[m]) place(perLevel.back(), l, m, owners[m]->GetLevelFaceSelection(l));
+        }
+
+    // A vertex of the finest level may be edited when none of its faces is unselected.
+    const int top = levels > 1 ? levels - 1 : 0;
+    const std::vector<uint8_t>& faces = top > 0 ? perLevel[top] : base;
+    const int n = composite->GetLevelVertCount(top);
+    std::vector<uint8_t> mask(static_cast<size_t>(std::max(n, 0)), 1);
+    const int faceCount = std::min(composite->GetLevelFaceCount(top), static_cast<int>(faces.size()));
+    for (int f = 0; f < faceCount; ++f) {
+        if (faces[f]) continue;
+        const KMeshFace* face = composite->GetLevelFace(f, top);
+        if (!face) continue;
+        for (int c = 0; c < 3; ++c) {
+            const int v = composite->GetFaceVertIndex(face->v[c], f, top);
+            if (v >= 0 && v < n) mask[v] = 0;
+        }
+    }
+    object->CompVertSelRef().swap(mask);
+}
+
+int MorvekNode2::composeFollowers() {
+    KMeshObject* object = GetMeshObject();
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
+    if (!object || !object->GetMesh() || !deltaMesh) return 0;
+    // Composed already: the composites in place keep the strokes they hold.
+    if (object->GetCompMesh() || delta->GetMeshComp()) return 0;
+    FollowersRef().clear();
+    MMatrix worldToObj;
+    getWorldToObjMatrix(worldToObj, true);
+    const int level = deltaMesh->GetCurrentLevel();
+
+    auto* baseComp = new KSubdivMeshComp(object->GetMesh());
+    auto* deltaComp = new KSubdivMeshComp(deltaMesh);
+    MPlugArray destinations;
+    plug(aFollowers).connectedTo(destinations, false, true);
+    for (unsigned int i = 0; i < destinations.length(); ++i) {
+        MorvekNode2* follower = sculptNodeOf(destinations[i].node());
+        if (!follower || follower == this) continue;
+        KSubdivMesh* b = follower->makeWorldBaseMesh();
+        KSubdivMesh* d = follower->makeDeltaMeshCopy(-1);
+        // Both composites take the follower or neither does, so that the pieces stay in step
+        // with the follower list.
+        const bool fits = b && d && b->GetLevelCount() == baseComp->GetLevelCount() &&
+                          d->GetLevelCount() == deltaComp->GetLevelCount() && allVertCount(*b) == allVertCount(*d);
+        if (fits) {
+            if (b->GetCurrentLevel() != level) b->SetCurrentLevel(level);
+            transformAll(*b, worldToObj);
+            if (d->GetCurrentLevel() != level) d->SetCurrentLevel(level);
+        }
+        if (fits && baseComp->AddMesh(b)) {
+            if (deltaComp->AddMesh(d)) {
+                FollowersRef().push_back(follower);
+                follower->setGeomShapeVisibility(false);
+            }
+        } else {
+            MGlobal::displayWarning("MorvekNode2: " + follower->name() +
+                                    " does not fit the multi mesh sculpt and is left out");
+        }
+        delete b;
+        delete d;
+    }
+    // A follower refused by the delta composite alone leaves the base composite one piece ahead:
+    // the composition is then not attached at all.
+    if (baseComp->GetMeshCount() != deltaComp->GetMeshCount()) {
+        FollowersRef().clear();
+        delete baseComp;
+        delete deltaComp;
+        return 0;
+    }
+    delta->SetMeshComp(deltaComp);
+    object->SetCompMesh(baseComp);
+    gatherCompositeSelection();
+    std::printf("bcomp num meshes %i\n", baseComp->GetMeshCount());
+    std::printf("dcomp num meshes %i\n", deltaComp->GetMeshCount());
+    std::fflush(stdout);
+    return 0;
+}
+
+namespace {
+
+// The composites of a lead when both are attached with the same number of pieces.
+bool matchingComposites(KMeshObject* object, KMorphDelta* delta) {
+    KSubdivMeshComp* b = object ? object->GetCompMesh() : nullptr;
+    KSubdivMeshComp* d = delta ? delta->GetMeshComp() : nullptr;
+    return b && d && b->GetMeshCount() == d->GetMeshCount();
+}
+
+}  // namespace
+
+// Piece 0 goes back to the lead and piece i + 1 to follower i of the list built by the
+// composition, whatever "followers" feeds now; a piece nobody takes is reported, so that no
+// stroke is dropped without a word.
+static void handBack(MorvekNode2& lead, const std::vector<KNode*>& followers, bool copy, bool release) {
+    KSubdivMeshComp* pieces = lead.GetMorphDelta()->GetMeshComp();
+    if (KSubdivMesh* own = lead.GetDeltaMesh()) {
+        KSubdivMesh* piece0 = pieces->GetMesh(0);
+        copyVerts(*piece0, *own, allVertCount(*piece0));
+    }
+    for (int m = 1; m < pieces->GetMeshCount(); ++m) {
+        const int k = m - 1;
+        MorvekNode2* follower = k < static_cast<int>(followers.size()) ? sculptNodeOf(followers[k]) : nullptr;
+        if (!follower || !follower->takeDeltaPart(pieces->GetMesh(m), copy)) {
+            char text[128];
+            std::snprintf(text, sizeof text, "MorvekNode2: multi mesh part %i could not be handed back", m);
+            MGlobal::displayWarning(text);
+            continue;
+        }
+        if (!release) continue;
+        follower->setGeomShapeVisibility(true);
+        MorvekNode2::sendCode(follower->thisMObject(), MorvekCode::eReevaluateFollower, "execute", kFollowerRefresh);
+    }
+}
+
+int MorvekNode2::decomposeFollowers() {
+    const std::vector<KNode*> followers = FollowersRef();
+    FollowersRef().clear();
+    KMeshObject* object = GetMeshObject();
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMeshComp* baseComp = object ? object->GetCompMesh() : nullptr;
+    KSubdivMeshComp* deltaComp = delta ? delta->GetMeshComp() : nullptr;
+    if (!baseComp && !deltaComp) return 0;
+    if (matchingComposites(object, delta)) handBack(*this, followers, false, true);
+    const int level = deltaComp ? deltaComp->GetCurrentLevel() : baseComp->GetCurrentLevel();
+    if (delta) delta->SetMeshComp(nullptr);
+    if (object) object->SetCompMesh(nullptr);
+    delete deltaComp;
+    delete baseComp;
+    if (KSubdivMesh* own = GetDeltaMesh()) own->SetCurrentLevel(level);
+    if (object) object->SetCurrentLevel(level);
+    return 0;
+}
+
+int MorvekNode2::distributeFollowerDeltas() {
+    if (matchingComposites(GetMeshObject(), GetMorphDelta())) handBack(*this, FollowersRef(), true, false);
+    return 0;
+}
+
+int MorvekNode2::refreshBaseComposite() {
+    KMeshObject* object = GetMeshObject();
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMeshComp* composite = object ? object->GetCompMesh() : nullptr;
+    if (!delta || !delta->GetMesh() || !delta->GetMesh()->IsComposite() || !composite ||
+        composite->GetMeshCount() != GetFollowerCount() + 1)
+        return 0;
+    KSubdivMesh* piece0 = composite->GetMesh(0);
+    copyVerts(*object->GetMesh(), *piece0, allVertCount(*piece0));
+    MMatrix worldToObj;
+    getWorldToObjMatrix(worldToObj, false);
+    for (int k = 0; k < GetFollowerCount(); ++k) {
+        MorvekNode2* follower = sculptNodeOf(GetFollower(k));
+        KSubdivMesh* b = follower ? follower->makeWorldBaseMesh() : nullptr;
+        if (!b) continue;
+        transformAll(*b, worldToObj);
+        copyVerts(*b, *composite->GetMesh(k + 1), allVertCount(*b));
+        delete b;
+    }
+    return 0;
+}
+
+int MorvekNode2::refreshDeltaComposite(int level) {
+    KMeshObject* object = GetMeshObject();
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMeshComp* composite = delta ? delta->GetMeshComp() : nullptr;
+    KSubdivMesh* own = GetDeltaMesh();
+    if (!own || !composite || !object || !object->GetCompMesh() || composite->GetMeshCount() != GetFollowerCount() + 1)
+        return 0;
+    const int l = level < 0 ? own->GetLevelCount() - 1 : level;
+    KSubdivMesh* piece0 = composite->GetMesh(0);
+    copyVerts(*own, *piece0, piece0->GetLevelVertCount(l));
+    for (int k = 0; k < GetFollowerCount(); ++k) {
+        MorvekNode2* follower = sculptNodeOf(GetFollower(k));
+        KSubdivMesh* d = follower ? follower->makeDeltaMeshCopy(l) : nullptr;
+        if (!d) continue;
+        copyVerts(*d, *composite->GetMesh(k + 1), allVertCount(*d));
+        delete d;
+    }
+    return 0;
+}
+
+bool MorvekNode2::composed() const {
+    KMorphDelta* delta = GetMorphDelta();
+    return delta && delta->GetMesh() && delta->GetMesh()->IsComposite();
+}
+
+void MorvekNode2::sendToComposedFollowers(int code, const char* trigger, int value, const int* param0,
+                                          const float* param1) {
+    for (int k = 0; k < GetFollowerCount(); ++k)
+        if (MorvekNode2* follower = sculptNodeOf(GetFollower(k)))
+            sendCode(follower->thisMObject(), code, trigger, value, param0, param1);
+}
+
+// The evaluation's names for the two refreshes.
+void MorvekNode2::updateCompositeObject() { refreshBaseComposite(); }
+void MorvekNode2::updateCompositeDelta(int level) { refreshDeltaComposite(level); }
