@@ -573,8 +573,6 @@ public:
     // joints cannot be collected.
     void writeJointRecords(DorvantaSDK::KMorphTarget* target, bool upstream);
     void setTargetJoints(DorvantaSDK::KMorphTarget* target);
-    void setFlexorJoints(int i);
-    void setFlexorRestVerts(int i);
     // The sculpt object's rest positions copied into the target; false when there are none.
     bool copyRestVerts(DorvantaSDK::KMorphTarget* target);
     // The skin joints posed by the animation: the tracks, keyed groups and mix targets at a time;

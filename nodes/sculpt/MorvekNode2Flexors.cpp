@@ -63,10 +63,7 @@ bool MorvekNode2::setFlexorJoints(int i) {
 
 bool MorvekNode2::setFlexorSkin(int i) {
     if (!inFlexorRange(*this, i)) return false;
-    int count = 0;
-    KMeshObject* object = GetMeshObject();
-    const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr;
-    if (KFlexorTarget* f = GetFlexor(i); f && rest) f->SetBaseVerts(rest, count);
+    copyRestVerts(GetFlexor(i));
     return true;
 }
 

@@ -23,10 +23,6 @@
 
 using namespace DorvantaSDK;
 
-namespace {
-const char* const kNoSuchFlexor = "MorvekNode2: there is no flexor target with such index.";
-}
-
 int MorvekNode2::keyTicks(const MTime& time) {
     return static_cast<int>(static_cast<float>(time.as(MTime::kSeconds)) * 4000.0f);
 }
@@ -45,27 +41,11 @@ void MorvekNode2::writeJointRecords(KMorphTarget* target, bool upstream) {
 
 void MorvekNode2::setTargetJoints(KMorphTarget* target) { writeJointRecords(target, false); }
 
-void MorvekNode2::setFlexorJoints(int i) {
-    if (i < 0 || i >= GetNumFlexors()) {
-        MGlobal::displayError(kNoSuchFlexor);
-        return;
-    }
-    writeJointRecords(GetFlexor(i), false);
-}
-
 bool MorvekNode2::copyRestVerts(KMorphTarget* target) {
     int count = 0;
     KMeshObject* object = GetMeshObject();
     const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr;
     return target && rest && target->SetBaseVerts(rest, count);
-}
-
-void MorvekNode2::setFlexorRestVerts(int i) {
-    if (i < 0 || i >= GetNumFlexors()) {
-        MGlobal::displayError(kNoSuchFlexor);
-        return;
-    }
-    copyRestVerts(GetFlexor(i));
 }
 
 // ------------------------------------------------------------------ animated joint rotations

@@ -114,7 +114,7 @@ TEST_F(SkinJoints, TargetRecordsGoToTheirNamesakes) {
         n->setFlexorJoints(i);
         EXPECT_TRUE(s.saw(Line::kError, "MorvekNode2: there is no flexor target with such index.")) << i;
         s.clearJournal();
-        n->setFlexorRestVerts(i);
+        n->setFlexorSkin(i);
         EXPECT_TRUE(s.saw(Line::kError, "MorvekNode2: there is no flexor target with such index.")) << i;
     }
 }
