@@ -7,12 +7,12 @@
 // take back and make again the link alone.
 #include <reze/MArgList.h>
 #include <reze/MSyntax.h>
-#include "commands/MorvekModifierCommand.h"
+#include "commands/MorvekModifierCmd.h"
 
 class MArgDatabase;
 class MPlug;
 
-class MorvekFollowCmd : public MorvekModifierCommand {
+class MorvekFollowCmd : public MorvekModifierCmd {
 public:
     MStatus doIt(const MArgList& args) override;
 

@@ -7,9 +7,9 @@
 #include <reze/MArgList.h>
 #include <reze/MObjectArray.h>
 #include <reze/MSyntax.h>
-#include "commands/MorvekModifierCommand.h"
+#include "commands/MorvekModifierCmd.h"
 
-class MorvekSculptCmd : public MorvekModifierCommand {
+class MorvekSculptCmd : public MorvekModifierCmd {
 public:
     MStatus doIt(const MArgList& args) override;
 

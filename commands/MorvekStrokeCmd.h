@@ -4,9 +4,9 @@
 // node to ask when the stroke is undone. Redo does not apply the stroke again.
 #include <reze/MArgList.h>
 #include <reze/MObject.h>
-#include "commands/MorvekModifierCommand.h"
+#include "commands/MorvekModifierCmd.h"
 
-class MorvekStrokeCmd : public MorvekModifierCommand {
+class MorvekStrokeCmd : public MorvekModifierCmd {
 public:
     MStatus doIt(const MArgList& args) override;
     // Sends the node the stroke-undo code, then undoes the (empty) modifier.

@@ -5,9 +5,9 @@
 // nothing (a level added or deleted stays so).
 #include <reze/MArgList.h>
 #include <reze/MSyntax.h>
-#include "commands/MorvekModifierCommand.h"
+#include "commands/MorvekModifierCmd.h"
 
-class MorvekSubdivsCmd : public MorvekModifierCommand {
+class MorvekSubdivsCmd : public MorvekModifierCmd {
 public:
     MStatus doIt(const MArgList& args) override;
 

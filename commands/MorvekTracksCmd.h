@@ -2,23 +2,19 @@
 // MorvekTracks: counts, names, types, adds, deletes, enables and activates the sculpt node's
 // animation tracks, recreates a track's anim curve and puts the node first in the selection. The
 // node does the track work; adding, deleting, enabling and activating go to the top of the
-// node's lead chain, which repeats them on its followers. Index -1 is the master track.
-#include <reze/MDGModifier.h>
-#include <reze/MPxCommand.h>
+// node's lead chain, which repeats them on its followers. Index -1 is the master track. Only the
+// anim curve that -reconnect makes is undone and redone.
 #include <reze/MSyntax.h>
+#include "commands/MorvekModifierCmd.h"
 
 class MArgDatabase;
 class MFnDependencyNode;
 struct ProtocolPlugs;
 
-class MorvekTracksCmd : public MPxCommand {
+class MorvekTracksCmd : public MorvekModifierCmd {
 public:
     ~MorvekTracksCmd() override {}
     MStatus doIt(const MArgList& args) override;
-    // Only the anim curve that -reconnect makes is undone and redone.
-    MStatus undoIt() override { return m_modifier.undoIt(); }
-    MStatus redoIt() override { return m_modifier.doIt(); }
-    bool isUndoable() const override { return true; }
 
     static void* creator();
     static MSyntax newSyntax();
@@ -26,6 +22,4 @@ public:
 private:
     MStatus query(const MArgDatabase& db, const MFnDependencyNode& fn, ProtocolPlugs& p);
     MStatus reconnect(const MArgDatabase& db, const MFnDependencyNode& fn, ProtocolPlugs& p);
-
-    MDGModifier m_modifier;
 };
