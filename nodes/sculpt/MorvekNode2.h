@@ -884,6 +884,8 @@ public:
     void prepareMaterials();
     void resetDynMaskAtStart();
     void refreshPartsHighlight();
+    // The parts highlight shown or taken away as "hiActiveParts" reads, after restored content.
+    void partsHighlightFromPlug();
     void saveTexturesAtEnd();
     void beginStencilDrag(const MPoint& start, const MPoint& plus, const MPoint& minus);
     void endStencilDrag();

@@ -148,6 +148,7 @@ void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
 
     dirtyOutputGeom(call.affected);
     if (auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta())) rbf->CollectPoses();
+    partsHighlightFromPlug();
 
     runMel("MorvekInvalidateSwatchFiles");
     // The node name is given as a quoted string, never as MEL text.
@@ -186,4 +187,5 @@ void MorvekNode2::PostLoadRebuild(MorvekCodeCall&) {
         MObject skin;
         if (FindSkinCluster(thisMObject(), skin)) rbf->LoadJoints(skin);
     }
+    partsHighlightFromPlug();
 }

@@ -251,6 +251,7 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
     LogStepIfOpen("IO: looking for dependecies\n");
     if (rbf) rbf->CollectPoses();
     LogStepIfOpen("IO: updating highlights if needed\n");
+    partsHighlightFromPlug();
 
     LogStepIfOpen("IO: goint to setup defaults\n");
     int renderLevels = 0;

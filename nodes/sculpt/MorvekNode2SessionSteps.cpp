@@ -21,6 +21,13 @@ void MorvekNode2::prepareMaterials() {
 
 void MorvekNode2::resetDynMaskAtStart() { resetActiveDynMask(); }
 void MorvekNode2::refreshPartsHighlight() { updatePartsHiglight(); }
+
+void MorvekNode2::partsHighlightFromPlug() {
+    if (plugBool(MorvekAttr::aHiActiveParts))
+        updatePartsHiglight();
+    else
+        hidePartsHighlight();
+}
 void MorvekNode2::saveTexturesAtEnd() { saveTextures(); }
 
 // With stencil editing on, the brush drags the stencil's warp instead of starting a stroke.

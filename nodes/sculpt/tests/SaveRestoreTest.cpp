@@ -70,8 +70,12 @@ TEST_F(SaveRestore, RestoreReadsTheStateIntoAFreshNode) {
     carry("a", "b");
     run("setAttr b.versionInt 6527");
     run("setAttr b.numRenderSubdivLvls 2");
+    run("setAttr b.hiActiveParts 0");
+    s.clearJournal();
     code("b", 29);
     EXPECT_EQ(stateOf(b), stateOf(a));
+    // The parts highlight follows the restored setting: off, it is taken away.
+    EXPECT_TRUE(s.saw(reze::testing::Line::kMel, "polyOptions -global -colorShadedDisplay 0;"));
     EXPECT_TRUE(b.m_restored);
     EXPECT_TRUE(b.m_rebuildInput);
     EXPECT_EQ(bytesOf(blindValue("b")).size(), 0u);
