@@ -948,6 +948,8 @@ private:
     float plugFloat(MorvekAttr::Id a) const;
     void plugPair(MorvekAttr::Id a, float& x, float& y) const;
     MString plugString(MorvekAttr::Id a) const;
+    // The object an import code was given in "param2"; null, with the error, when none was.
+    MObject sourceObject() const;
     // The dispatch table of every code; each group of operations enters its own codes.
     static const CodeOp* codeTable();
     // An affect switch that also needs a painted texture when asked to.

@@ -4,6 +4,7 @@
 // except where an operation makes its failure the trigger write's result.
 #include <array>
 #include <cstdio>
+#include <reze/MGlobal.h>
 #include <reze/MString.h>
 #include "core/foundation/KLog.h"
 #include "nodes/sculpt/MorvekNode2.h"
@@ -92,4 +93,11 @@ MString MorvekNode2::plugString(Id a) const {
     MString v;
     plug(a).getValue(v);
     return v;
+}
+
+MObject MorvekNode2::sourceObject() const {
+    MObject source;
+    plug(aParam2).getValue(source);
+    if (source.isNull()) MGlobal::displayError("MorvekNode2: null source object.");
+    return source;
 }

@@ -313,12 +313,8 @@ void MorvekNode2::ImportNeutral(MorvekCodeCall&) {
         MGlobal::displayError(kNullNeutral);
         return;
     }
-    MObject source;
-    plug(aParam2).getValue(source);
-    if (source.isNull()) {
-        MGlobal::displayError("MorvekNode2: null source object.");
-        return;
-    }
+    const MObject source = sourceObject();
+    if (source.isNull()) return;
     if (MKHostTriangles::IsMesh(source)) {
         MKMesh mesh(source);
         SetFlexorFromMesh(&mesh, neutral);

@@ -454,12 +454,8 @@ void MorvekNode2::ImportPose(MorvekCodeCall&) {
         MGlobal::displayError(kNullPose);
         return;
     }
-    MObject source;
-    plug(aParam2).getValue(source);
-    if (source.isNull()) {
-        MGlobal::displayError("MorvekNode2: null source object.");
-        return;
-    }
+    const MObject source = sourceObject();
+    if (source.isNull()) return;
     SetPoseFromMesh(source, pose);
     runMel("release_morvekImportPoseBox");
     const MMatrix world = swatchMatrix(true);

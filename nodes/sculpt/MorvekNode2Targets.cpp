@@ -338,12 +338,8 @@ void MorvekNode2::ImportTarget(MorvekCodeCall&) {
     if (i == -100) return;
     MKMorphTarget* t = hostTarget(*this, i, true);
     if (!t) return;
-    MObject mesh;
-    plug(aParam2).getValue(mesh);
-    if (mesh.isNull()) {
-        MGlobal::displayError("MorvekNode2: null source object.");
-        return;
-    }
+    const MObject mesh = sourceObject();
+    if (mesh.isNull()) return;
     SetTargetFromMesh(mesh, t);
     const MMatrix world = swatchMatrix(true);
     t->SetSwatchRendered(false);
