@@ -198,6 +198,11 @@ public:
     // (MorvekNode2Neutrals.cpp); 0.
     int updateNeutralFromInput() override;
     int updateNeutralFromInputPreDef() override;
+    // Every target with geometry deltas (standard, extra, flexors, poses, group members) given
+    // target + NEUTRAL - S as its new deltas, S being the first n global vertices of `s` (none
+    // when n is 0); `scratch` is a mesh of the delta's layout to build them in.
+    void rebaseTargetsOverNeutral(DorvantaSDK::KMorphTarget* neutral, const DorvantaSDK::KSubdivMesh* s, int n,
+                                  DorvantaSDK::KSubdivMesh& scratch, const MMatrix& world);
     // The node's own host object.
     void getNodeObject(MObject& out) override;
     // A new group control for a morph group, owned by the caller.

@@ -56,22 +56,6 @@ void restampSwatch(KMorphTarget* target, const MMatrix& world) {
     host->UpdateSwatch(world);
 }
 
-// The target's deltas with the NEUTRAL's added, given back to it (scratch: a mesh of the delta
-// mesh's shape).
-template <class HostTarget>
-void mergeNeutral(KMorphTarget* target, const KMorphTarget* neutral, KSubdivMesh& scratch, const MMatrix& world) {
-    auto* host = dynamic_cast<HostTarget*>(target);
-    if (!host || !target->HasDeltas()) return;
-    scratch.ZeroAllLevels();
-    KMorphTarget::CopyToSubdivMeshCallback copy(&scratch);
-    target->Traverse(copy, 1, -1);
-    if (neutral->HasDeltas()) {
-        KMorphTarget::ApplyToSubdivMeshCallback add(&scratch);
-        const_cast<KMorphTarget*>(neutral)->Traverse(add, 1, -1);
-    }
-    host->SetFromSubdivMesh(world, &scratch, false);
-}
-
 // Runs one of the checks of switching neutralisation on: unticks the editor's box and warns.
 void refuseNeutralize(const char* warning) {
     runMel("checkBoxGrp -e -v1 false mvNeutralizeCbx");
@@ -280,11 +264,7 @@ void MorvekNode2::ClearNeutral(MorvekCodeCall&) {
     if (keep == 0 && deltaMesh) {
         // Every target keeps its shape over the emptied NEUTRAL: target := target + NEUTRAL.
         KSubdivMesh scratch(*deltaMesh, false);
-        for (int i = 0; i < GetTargetCount(); ++i) mergeNeutral<MKMorphTarget>(GetTarget(i), neutral, scratch, world);
-        for (int i = 0; i < GetNumFlexors(); ++i) mergeNeutral<MKFlexorTarget>(GetFlexor(i), neutral, scratch, world);
-        for (KPoseTarget* p : GetPoses()) mergeNeutral<MKPoseTarget>(p, neutral, scratch, world);
-        for (KMorphGroup* group : groups)
-            for (int k = 0; k < 4; ++k) mergeNeutral<MKMorphTarget>(group->GetTarget(k), neutral, scratch, world);
+        rebaseTargetsOverNeutral(neutral, nullptr, 0, scratch, world);
     }
     if (neutral->HasDeltas()) neutral->ClearGeometry();
     if (neutral->HasColorDeltas()) neutral->ClearColors();

@@ -63,7 +63,7 @@ std::unique_ptr<KSubdivMesh> TangentCopy(const KSubdivMesh& delta, KMeshBasesUV2
 
 // Target + neutral - S, vertex by vertex below n, given to the target as its new deltas.
 template <class HostTarget>
-void Reexpress(KMorphTarget* target, KMorphTarget* neutral, const KSubdivMesh& s, KSubdivMesh& m, int n,
+void Reexpress(KMorphTarget* target, KMorphTarget* neutral, const KSubdivMesh* s, KSubdivMesh& m, int n,
                const MMatrix& world) {
     HostTarget* host = dynamic_cast<HostTarget*>(target);
     if (!host || !target->HasDeltas()) return;
@@ -74,7 +74,7 @@ void Reexpress(KMorphTarget* target, KMorphTarget* neutral, const KSubdivMesh& s
         KMorphTarget::ApplyToSubdivMeshCallback add(&m);
         neutral->Traverse(add, 1, -1);
     }
-    for (int i = 0; i < n; ++i) m.SetGlobalVert(i, m.GetGlobalVert(i) - s.GetGlobalVert(i));
+    for (int i = 0; s && i < n; ++i) m.SetGlobalVert(i, m.GetGlobalVert(i) - s->GetGlobalVert(i));
     host->SetFromSubdivMesh(world, &m, false);
 }
 
@@ -140,12 +140,7 @@ int MorvekNode2::updateNeutralFromInput() {
                     converted = TangentCopy(*d, bases);
                     s = converted.get();
                 }
-                for (int i = 0; i < GetTargetCount(); ++i) Reexpress<MKMorphTarget>(GetTarget(i), neutral, *s, m, n, world);
-                for (int i = 0; i < GetNumFlexors(); ++i) Reexpress<MKFlexorTarget>(GetFlexor(i), neutral, *s, m, n, world);
-                for (KPoseTarget* p : GetPoses()) Reexpress<MKPoseTarget>(p, neutral, *s, m, n, world);
-                for (int g = 0; g < GetMorphGroupCount(); ++g)
-                    if (KMorphGroup* group = GetMorphGroup(g))
-                        for (int k = 0; k < 4; ++k) Reexpress<MKMorphTarget>(group->GetTarget(k), neutral, *s, m, n, world);
+                rebaseTargetsOverNeutral(neutral, s, n, m, world);
             }
         }
         if (IsSculpting()) {
@@ -208,7 +203,7 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
         if (mode == 0 && any) {
             KSubdivMesh m(*d, false);
             std::unique_ptr<KSubdivMesh> s = TangentCopy(*d, bases);
-            for (KPoseTarget* p : GetPosesC()) Reexpress<MKPoseTarget>(p, neutralC, *s, m, n, world);
+            for (KPoseTarget* p : GetPosesC()) Reexpress<MKPoseTarget>(p, neutralC, s.get(), m, n, world);
         }
         // The second bases over the pre-deformation positions.
         MKMesh preDef(input);
@@ -243,4 +238,14 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
     }
     BuildBasesC(nullptr);
     return 0;
+}
+
+void MorvekNode2::rebaseTargetsOverNeutral(KMorphTarget* neutral, const KSubdivMesh* s, int n, KSubdivMesh& scratch,
+                                           const MMatrix& world) {
+    for (int i = 0; i < GetTargetCount(); ++i) Reexpress<MKMorphTarget>(GetTarget(i), neutral, s, scratch, n, world);
+    for (int i = 0; i < GetNumFlexors(); ++i) Reexpress<MKFlexorTarget>(GetFlexor(i), neutral, s, scratch, n, world);
+    for (KPoseTarget* p : GetPoses()) Reexpress<MKPoseTarget>(p, neutral, s, scratch, n, world);
+    for (int g = 0; g < GetMorphGroupCount(); ++g)
+        if (KMorphGroup* group = GetMorphGroup(g))
+            for (int k = 0; k < 4; ++k) Reexpress<MKMorphTarget>(group->GetTarget(k), neutral, s, scratch, n, world);
 }
