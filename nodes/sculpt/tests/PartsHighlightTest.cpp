@@ -28,14 +28,7 @@ struct Skinned : Registered {
     void SetUp() override {
         Registered::SetUp();
         n = &node("n");
-        run("createNode joint -n hip");
-        run("createNode joint -n knee -p hip");
-        run("polyPlane -n body -sx 1 -sy 1");
-        run("createNode skinCluster -n skin");
-        run("connectAttr hip.worldMatrix[0] skin.matrix[0]");
-        run("connectAttr knee.worldMatrix[0] skin.matrix[1]");
-        run("connectAttr bodyShape.outMesh skin.input[0].inputGeometry");
-        run("connectAttr skin.outputGeometry[0] n.inputGeom");
+        skinTwoJoints("n");
         MObject mesh = binding_test::MakeMesh(binding_test::Grid(1));
         *n->ColorDeltaRef() = new MKColorDelta(n, mesh);
         auto* collection = new MKPosePartsCollection;

@@ -214,14 +214,7 @@ struct SkinnedHighlight : sculpttest::Registered {
     void SetUp() override {
         Registered::SetUp();
         n = &node("n");
-        run("createNode joint -n hip");
-        run("createNode joint -n knee -p hip");
-        run("polyPlane -n body -sx 1 -sy 1");
-        run("createNode skinCluster -n skin");
-        run("connectAttr hip.worldMatrix[0] skin.matrix[0]");
-        run("connectAttr knee.worldMatrix[0] skin.matrix[1]");
-        run("connectAttr bodyShape.outMesh skin.input[0].inputGeometry");
-        run("connectAttr skin.outputGeometry[0] n.inputGeom");
+        skinTwoJoints("n");
         for (int v = 0; v < 4; ++v) {
             run("setAttr skin.weightList[" + std::to_string(v) + "].weights[0] 0.25");
             run("setAttr skin.weightList[" + std::to_string(v) + "].weights[1] 0.5");

@@ -55,6 +55,18 @@ struct Registered : shelltest::Session {
         run("createNode MorvekND -n " + name);
         return *static_cast<MorvekNode2*>(MFnDependencyNode(obj(name)).userNode());
     }
+    // A skin cluster "skin" of the joints hip and knee (knee under hip) over a one-face plane
+    // "body", feeding the node's input.
+    void skinTwoJoints(const std::string& node) {
+        run("createNode joint -n hip");
+        run("createNode joint -n knee -p hip");
+        run("polyPlane -n body -sx 1 -sy 1");
+        run("createNode skinCluster -n skin");
+        run("connectAttr hip.worldMatrix[0] skin.matrix[0]");
+        run("connectAttr knee.worldMatrix[0] skin.matrix[1]");
+        run("connectAttr bodyShape.outMesh skin.input[0].inputGeometry");
+        run("connectAttr skin.outputGeometry[0] " + node + ".inputGeom");
+    }
 };
 
 }  // namespace sculpttest
