@@ -86,6 +86,14 @@ void MorvekNode2::addSaveRestoreCodes(CodeOp* table) {
 }
 
 void MorvekNode2::refreshBlindData() {
+    // A value read from a scene file and not restored yet holds the node's whole state; the
+    // settings the file sets before the restore runs must not replace it with an empty one.
+    MObject current;
+    if (plug(aBlindData).getValue(current) && !current.isNull()) {
+        MFnPluginData fn(current);
+        const auto* stored = dynamic_cast<const MorvekBlindData*>(fn.data());
+        if (stored && !stored->GetSculptOwner() && stored->GetData() && stored->GetSize() > 0) return;
+    }
     MObject value;
     if (newOwnedValue(this, value)) plug(aBlindData).setValue(value);
 }

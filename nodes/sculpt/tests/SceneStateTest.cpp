@@ -35,3 +35,27 @@ TEST_F(ContentNodes, AFullNodeSurvivesSaveAndReopenInBothFormats) {
         EXPECT_EQ(run("getAttr n.versionInt"), "6527");
     }
 }
+
+// A reopened node saved and reopened once more: the per-mode arrays its restore filled are set
+// by the file before the restore runs, and their reactions must not empty the value that still
+// holds the node's state.
+TEST_F(ContentNodes, AReopenedNodeSurvivesASecondSaveAndReopen) {
+    run("file -f -new");
+    run("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n plane");
+    MorvekNode2& n = full("n");
+    const Bytes want = stateOf(n);
+    const std::string path = shelltest::tempDir() + "/sculpt_twice.rza";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        code("n", 28);
+        run("file -rename \"" + path + "\"");
+        run("file -save");
+        code("n", 30);
+        run("file -f -new");
+        run("file -open \"" + path + "\"");
+        code("n", 29);
+        MorvekNode2& back = *static_cast<MorvekNode2*>(MFnDependencyNode(obj("n")).userNode());
+        EXPECT_EQ(stateOf(back), want);
+        EXPECT_EQ(back.GetTargetCount(), 18);
+    }
+}
