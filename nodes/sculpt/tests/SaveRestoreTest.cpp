@@ -214,3 +214,38 @@ TEST_F(SaveRestore, ADamagedValueChangesNothing) {
     EXPECT_EQ(stateOf(b), stateOf(a));
     EXPECT_TRUE(b.m_restored);
 }
+
+// Key times go through the saved state tick for tick: a phoneme track keyed at 1.0 s and at
+// frame 24, and at times that are no whole number of ticks away from a frame, keeps every key's
+// ticks over one save and restore into a fresh node and over a second one from that node.
+TEST_F(SaveRestore, KeyTicksSurviveRepeatedRoundTrips) {
+    MorvekNode2& a = full("a");
+    auto* track = dynamic_cast<MKMorphControl2*>(a.getControlCollection()->GetControl(0));
+    ASSERT_NE(track, nullptr);
+    track->ClearKeys();
+    track->InsertKey(new MKMorphKey(MTime(1.0, MTime::kSeconds), 2));
+    track->InsertKey(new MKMorphKey(MTime(24.0, MTime::kPALFrame), 3));
+    track->InsertKey(new MKMorphKey(MTime(1.0 / 24.0, MTime::kSeconds), 4));
+    track->InsertKey(new MKMorphKey(MTime(31.0, MTime::kFilm), 5));
+    auto ticksOf = [](MorvekNode2& n) {
+        std::vector<int> ticks;
+        DorvantaSDK::KControlCollection* tracks = n.getControlCollection();
+        if (!tracks || tracks->GetCount() < 1) return ticks;
+        for (DorvantaSDK::KMorphKey* k = tracks->GetControl(0)->FirstKey(); k; k = tracks->GetControl(0)->NextKey())
+            ticks.push_back(k->GetTime());
+        return ticks;
+    };
+    const std::vector<int> want = {167, 3840, 4000, 5167};
+    ASSERT_EQ(ticksOf(a), want);
+    std::string from = "a";
+    for (const char* to : {"b", "c"}) {
+        SCOPED_TRACE(to);
+        code(from, 28);
+        MorvekNode2& next = node(to);
+        carry(from, to);
+        run(std::string("setAttr ") + to + ".versionInt 6527");
+        code(to, 29);
+        EXPECT_EQ(ticksOf(next), want);
+        from = to;
+    }
+}
