@@ -173,4 +173,36 @@ TEST(StrokeCmdBatch, LevelsStrokeAndFollower) {
     EXPECT_EQ(printed(out, "UNLINKED"), "|");
 }
 
+// A subdivided node: the stroke must reach the output at either active level. The session's
+// display-cache build once posed as an output level change, whose re-evaluation of the animated
+// deltas wiped the unsaved stroke. The whole top-level output (21 x 21 vertices) is compared.
+TEST(StrokeCmdBatch, StrokeAfterSubdividingReachesOutput) {
+    for (const char* active : {"1", "0"}) {
+        const std::string script =
+            std::string("global proc MorvekUpdateSubdivLevelsList() {}"
+                        "global proc string pts() { string $r = \"\"; float $p[] = `getAttr aShape.vt[0:440]`;"
+                        " for ($i = 0; $i < size($p); $i++) $r += (\" \" + $p[$i]); return $r; }"
+                        "polyPlane -n srcA -w 10 -h 10 -sx 10 -sy 10;"
+                        "createNode transform -n a; createNode mesh -n aShape -p a; createNode MorvekND -n na;"
+                        "connectAttr srcAShape.outMesh na.inputGeom; connectAttr na.outputGeom aShape.inMesh;"
+                        "connectAttr time1.outTime na.inTime; getAttr aShape.outMesh;"
+                        "select -r a; MorvekSubdivs -n; MorvekSubdivs -ac ") +
+            active +
+            ";print (\"LEVELS \" + `MorvekSubdivs -q -tl` + \" \" + `MorvekSubdivs -q -ac` + \"\\n\");"
+            "print (\"FLAT\" + pts() + \"\\n\");"
+            "setAttr na.sculptMode 0; setAttr na.commnad 0; setAttr na.execute 1;"
+            "createNode transform -n cursor; setAttr na.startX 0; connectAttr cursor.matrix na.brush;"
+            "setAttr cursor.translate 0 0.5 0; setAttr cursor.translate 0 1 0;"
+            "disconnectAttr cursor.matrix na.brush; setAttr na.commnad 1; setAttr na.execute 1;"
+            "print (\"STROKE\" + pts() + \"\\n\");"
+            "print \"END\\n\";";
+        const std::string out = runBatch(script);
+        ASSERT_NE(out.find("END"), std::string::npos) << out;
+        EXPECT_EQ(printed(out, "LEVELS"), std::string("2 ") + active) << out;
+        const std::string flat = printed(out, "FLAT");
+        ASSERT_NE(flat, "<missing>") << out;
+        EXPECT_NE(printed(out, "STROKE"), flat) << "active level " << active;
+    }
+}
+
 }  // namespace

@@ -54,7 +54,7 @@ public:
     // input time of the last animated evaluation, the output level it was made for (-1 the top),
     // and the mark that a new display value was handed out.
     MTime& EvalTimeRef() { return changeStamp; }
-    int& EvalLevelRef() { return displayLevel; }
+    int& EvalLevelRef() { return evalLevel; }
     bool& DisplayDirtyRef() { return surfaceChanged; }
     // Set by the render hooks while a render runs: the evaluation then puts out the top level
     // when "forceRenderTopLevel" is on.

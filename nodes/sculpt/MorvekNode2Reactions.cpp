@@ -140,7 +140,7 @@ void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
     } else if (name == "nrsl" || name == "frtl") {
         dropRbfDeltaForPoses();
         m_rebuildInput = true;
-        displayLevel = kLevelChanged;
+        evalLevel = kLevelChanged;
         advanceEvalTime();
         dirtyOutputGeom(affected);
     } else if (name == "pss") {
@@ -267,7 +267,7 @@ void MorvekNode2::reactToTime(MPlugArray& affected) {
         takeOutputMatrices();
         if (m_mouseDown) {
             // The time slider is dragged: show the base level until the release.
-            if (!m_scrubbing) displayLevel = kScrubLevel;
+            if (!m_scrubbing) evalLevel = kScrubLevel;
             m_scrubbing = 1;
             dirtyDisplayCbk(affected);
         } else {
@@ -349,7 +349,7 @@ void MorvekNode2::reactToShowTextures() {
             mesh->GetLevelCount() != delta->GetMesh()->GetLevelCount()) {
             object->Resubdivide(nullptr, this, -1);
             m_keepLevel = 1;
-            displayLevel = delta->GetMesh()->GetLevelCount();
+            evalLevel = delta->GetMesh()->GetLevelCount();
             m_forceUpdate = 0;
         }
         if (!GetMtlSet()) storeNewMtlSet();

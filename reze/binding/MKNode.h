@@ -214,6 +214,10 @@ public:
     bool surfaceChanged = false;
     bool displayCachesStale = false;
     int displayLevel = 0;
+    // The output level of the last evaluation; kept apart from displayLevel, which every
+    // display-cache build rewrites: sharing them made a session's cache build look like an
+    // output level change and re-evaluate the animated deltas over unsaved strokes.
+    int evalLevel = 0;
 
 protected:
     // The host display cache (with its display cells) of a level over the

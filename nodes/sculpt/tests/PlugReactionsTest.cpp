@@ -131,7 +131,7 @@ TEST_F(Reactions, TimeChangesDuringASession) {
     run("setAttr n.inTime 4");
     EXPECT_EQ(melCount("setToolTo selectSuperContext"), 0);
     EXPECT_TRUE(n->m_scrubbing);
-    EXPECT_EQ(n->displayLevel, MorvekNode2::kScrubLevel);
+    EXPECT_EQ(n->evalLevel, MorvekNode2::kScrubLevel);
     EXPECT_TRUE(n->displayCachesStale);
     send(MorvekCode::eFinishSculpt);
 
