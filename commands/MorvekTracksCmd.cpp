@@ -142,11 +142,7 @@ MStatus MorvekTracksCmd::doIt(const MArgList& args) {
     ProtocolPlugs p;
     MArgDatabase db;
     MStatus st;
-    switch (StartCommand(kTexts, syntax(), args, node, p, db, st)) {
-    case CommandStart::kNoNode: return redoIt();
-    case CommandStart::kFailed: return st;
-    case CommandStart::kReady: break;
-    }
+    if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st;
     MFnDependencyNode fn(node);
     if (db.isQuery()) return query(db, fn, p);
 

@@ -44,18 +44,19 @@ void ProtocolPlugs::send(int code, MPlug& trigger, int value) {
     trigger.setValue(value);
 }
 
-CommandStart StartCommand(const CommandTexts& texts, const MSyntax& syntax, const MArgList& args, MObject& node,
-                          ProtocolPlugs& plugs, MArgDatabase& db, MStatus& status) {
+bool StartCommand(const CommandTexts& texts, const MSyntax& syntax, const MArgList& args, MObject& node,
+                  ProtocolPlugs& plugs, MArgDatabase& db, MStatus& status) {
     if (!FindCommandNode(node)) {
         MGlobal::displayWarning(texts.noNode);
-        return CommandStart::kNoNode;
+        status = MStatus::kSuccess;
+        return false;
     }
     status = plugs.find(MFnDependencyNode(node), texts.missingPlug);
-    if (!status) return CommandStart::kFailed;
+    if (!status) return false;
     db = MArgDatabase(syntax, args, &status);
     if (!status) {
         MGlobal::displayError(texts.badArguments);
-        return CommandStart::kFailed;
+        return false;
     }
-    return CommandStart::kReady;
+    return true;
 }

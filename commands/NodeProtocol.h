@@ -33,10 +33,9 @@ struct CommandTexts {
     const char* badArguments;
 };
 
-enum class CommandStart { kReady, kNoNode, kFailed };
-
-// The steps every protocol command starts with: the node (else the warning and kNoNode, with the
-// arguments not looked at), its protocol plugs, then the arguments parsed. kFailed leaves the
-// failing status in `status` after its error was shown.
-CommandStart StartCommand(const CommandTexts& texts, const MSyntax& syntax, const MArgList& args, MObject& node,
-                          ProtocolPlugs& plugs, MArgDatabase& db, MStatus& status);
+// The steps every protocol command starts with: the node (else the warning, with the arguments
+// not looked at), its protocol plugs, then the arguments parsed. False when the command stops
+// there; `status` is then what it answers: success without a node (its modifier stays empty),
+// else the failure whose error was shown.
+bool StartCommand(const CommandTexts& texts, const MSyntax& syntax, const MArgList& args, MObject& node,
+                  ProtocolPlugs& plugs, MArgDatabase& db, MStatus& status);
