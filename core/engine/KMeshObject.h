@@ -163,7 +163,10 @@ public:
     int GetMtlId(int face) const;
     int GetMtlIdAt(int face, int level) const;
     void UpdateLevelMtlIds();
-    void RemoveMtlIds(const std::vector<int>& ids);
+    // Clears (-1) the faces of the listed material groups in every level's
+    // table: their faces then draw and paint as having no material. Takes a
+    // copy, since the caller's set may change while levels are rebuilt.
+    void ClearMaterialFaces(std::vector<int> ids);
 
     // ---------------------------------------------------------- persistence
     int Write(KChunkStream& stream) const;

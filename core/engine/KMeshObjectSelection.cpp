@@ -337,7 +337,7 @@ void KMeshObject::UpdateLevelMtlIds()
     }
 }
 
-void KMeshObject::RemoveMtlIds(const std::vector<int>& ids)
+void KMeshObject::ClearMaterialFaces(std::vector<int> ids)
 {
     if (ids.empty() || !mesh || static_cast<int>(levelFaceMtlIds.size()) != mesh->GetLevelCount()) return;
     for (std::vector<int>& level : levelFaceMtlIds)

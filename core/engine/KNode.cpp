@@ -148,6 +148,32 @@ void KNode::ResetChangedRange()
     if (morphDelta) morphDelta->ResetFrameRange();
 }
 
+void KNode::SetActiveGroup(int group, const KPoint2& padPoint)
+{
+    activeGroup = group;
+    activeGroupPoint = padPoint;
+    outputChanged = true;
+    if (morphDelta) morphDelta->SetEvaluated(true);
+}
+
+void KNode::BeginGroupBlend()
+{
+    groupBlending = true;
+    // Each drag blends again from scratch: no frame of the tracks stays
+    // valid, and the colour store is re-applied once the blend ends.
+    if (morphDelta) {
+        morphDelta->ResetFrameRange();
+        morphDelta->SetRefresh(true);
+    }
+    if (colorDelta) colorDelta->InvalidateFrameRange();
+}
+
+void KNode::EndGroupBlend()
+{
+    groupBlending = false;
+    ResetChangedRange();
+}
+
 int KNode::GetReservedInt1(int) { return 5; }
 
 int KNode::GetReservedInt2(int) { return 5; }

@@ -425,11 +425,16 @@ public:
     // so callers remove the control first and then the group.
     bool RemoveGroupControl(int i);
     int GetActiveGroup() const { return activeGroup; }
-    void SetActiveGroup(int group, const KPoint2& padPoint)
-    {
-        activeGroup = group;
-        activeGroupPoint = padPoint;
-    }
+    // Stores the group shown and its pad point, and marks the output as
+    // changed and the sculpt delta as holding a blend, so that a session
+    // started next keeps (and re-blends) it instead of the kept copy.
+    void SetActiveGroup(int group, const KPoint2& padPoint);
+    // Between these two the user drags a group's pad point: every drag
+    // blends the group into the sculpt delta, and time-driven evaluation
+    // leaves that blend alone instead of overwriting it with the tracks.
+    void BeginGroupBlend();
+    void EndGroupBlend();
+    bool IsGroupBlending() const { return groupBlending; }
     const KPoint2& GetActiveGroupPoint() const { return activeGroupPoint; }
     // Empties the sculpt delta's valid frame range so that the next track
     // evaluation recomputes it; the key tracks call it on every change.
@@ -905,6 +910,7 @@ protected:
     bool skipLevelRebuild;
     int activeGroup;
     KPoint2 activeGroupPoint;
+    bool groupBlending = false;
 
     // The squared brush radius of the current step, taken before a pattern
     // stamp may scale the radius for that one step.

@@ -210,6 +210,7 @@ void KNode::FinishSculpt(bool apply)
 
 void KNode::EvaluateAtLevel(int time, int level)
 {
+    if (groupBlending) return;
     activeGroup = -1;
     if (!morphDelta) return;
     if (level == -1) level = morphDelta->GetDeltaMesh() ? morphDelta->GetDeltaMesh()->GetLevelCount() : 0;

@@ -20,6 +20,7 @@
 class KQtMouseUpWatcher2;
 class MImage;
 class MKMaterialSet;
+class MKMorphTarget;
 class MorvekGetterReader;
 struct MorvekGetterRow;
 namespace DorvantaSDK {
@@ -334,6 +335,9 @@ public:
     void GetPhonemeTargetName(MorvekCodeCall& call);
     void SetPhonemeTargetName(MorvekCodeCall& call);
     void CreateTargetFromDelta(MorvekCodeCall& call);
+    // Outside a session a target made "from the work area" takes the rest shape as its skin, and
+    // an empty one becomes a valid zero target (geometry and colours) with a fresh swatch.
+    void fillTargetOutsideSession(MKMorphTarget* t, const MMatrix& world);
     void LoadTargetToWorkArea(MorvekCodeCall& call);
     void AddTargetKey(MorvekCodeCall& call);
     void ClearTargetFlag(MorvekCodeCall& call);

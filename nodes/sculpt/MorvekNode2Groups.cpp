@@ -242,16 +242,7 @@ void MorvekNode2::CreateGroupTarget(MorvekCodeCall&) {
         }
         if (composite) sendGroupMemberToComposition(MorvekCode::eCreateGroupTarget);
     } else {
-        int restCount = 0;
-        const KPoint3* rest = object ? object->GetRestVerts(restCount) : nullptr;
-        if (rest) member->SetBaseVerts(rest, restCount);
-        KSubdivMesh* deltaMesh = GetDeltaMesh();
-        if (!member->HasDeltas() && deltaMesh) {
-            // An empty member still holds one zero delta, so that it is saved and shown.
-            KSubdivMesh zeros(*deltaMesh, false);
-            zeros.ZeroAllLevels();
-            member->SetFromSubdivMesh(world, &zeros, true);
-        }
+        fillTargetOutsideSession(member, world);
     }
     checkJointNames(member);
     runMel("MorvekUpdateGrpSwatches");
@@ -372,7 +363,7 @@ void MorvekNode2::GetGroupColorB(MorvekCodeCall&) { getGroupColor(2); }
 void MorvekNode2::CodeBeginGroupBlend(MorvekCodeCall&) {
     KMeshObject* object = GetMeshObject();
     if (!object || object->GetVertCount() == 0) m_rebuildInput = true;
-    ResetChangedRange();
+    BeginGroupBlend();
     m_padHistory1.clear();
     m_padHistory2.clear();
     m_padHistory3.clear();
@@ -458,7 +449,7 @@ void MorvekNode2::KeyGroup(MorvekCodeCall&) {
 void MorvekNode2::CodeEndGroupBlend(MorvekCodeCall&) {
     morvekcodes::clearArrayCurves(plug(aGroupTracks));
     morvekcodes::rekeyActiveTrack(*this);
-    ResetChangedRange();
+    EndGroupBlend();
     sendToFollowers(*this, MorvekCode::eEndGroupBlend, "execute", kFollowerBlend);
 }
 

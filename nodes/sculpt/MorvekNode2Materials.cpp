@@ -80,7 +80,7 @@ MKMaterialSet* MorvekNode2::createMtlSet(bool updateGlMaps, bool offWhenEmpty) {
                 }
             }
         }
-        if (KMeshObject* object = GetMeshObject()) object->RemoveMtlIds(set->GetUntexturedGroups());
+        if (KMeshObject* object = GetMeshObject()) object->ClearMaterialFaces(set->GetUntexturedGroups());
         LogStepIfOpen("MorvekNode2::createMtlSet() -- done 1\n");
         return set;
     }

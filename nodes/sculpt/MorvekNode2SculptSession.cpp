@@ -407,7 +407,7 @@ void MorvekNode2::FinishSculpt(bool apply) {
 
 void MorvekNode2::strikeMaterialIds() {
     DorvantaSDK::KMaterialSet* set = GetMaterialSet();
-    if (set && meshObject) meshObject->RemoveMtlIds(set->GetUntexturedGroups());
+    if (set && meshObject) meshObject->ClearMaterialFaces(set->GetUntexturedGroups());
 }
 
 void MorvekNode2::dropRbfDelta() {

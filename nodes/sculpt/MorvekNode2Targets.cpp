@@ -157,6 +157,19 @@ void MorvekNode2::SetPhonemeTargetName(MorvekCodeCall&) {
 
 // ------------------------------------------------------------------ work area and targets
 
+void MorvekNode2::fillTargetOutsideSession(MKMorphTarget* t, const MMatrix& world) {
+    KMeshObject* object = GetMeshObject();
+    KSubdivMesh* deltaMesh = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
+    int restCount = 0;
+    if (object)
+        if (KPoint3* rest = object->GetRestVerts(restCount)) t->SetBaseVerts(rest, restCount);
+    const bool hadDeltas = t->HasDeltas();
+    const int finest = deltaMesh ? deltaMesh->GetLevelVertCount(deltaMesh->GetLevelCount() - 1) : 0;
+    if (!hadDeltas && deltaMesh) t->SetZeroGeometry(finest, deltaMesh->GetLevelVertCount(0));
+    if (!t->HasColorDeltas() && deltaMesh) t->SetZeroColors(finest);
+    if (!hadDeltas) t->RebuildSwatch(world);
+}
+
 void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
     LogStepIfOpen("case eCreateTargetFromDelta\n");
     KMeshObject* object = GetMeshObject();
@@ -205,16 +218,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
                 MGlobal::displayError("MorvekNode2: can not transform - null bases.\n");
             }
         } else {
-            // Outside a session the target takes the rest shape as its skin, and an empty target
-            // becomes a valid zero target.
-            int restCount = 0;
-            if (object)
-                if (KPoint3* rest = object->GetRestVerts(restCount)) t->SetBaseVerts(rest, restCount);
-            const bool hadDeltas = t->HasDeltas();
-            const int finest = deltaMesh ? deltaMesh->GetLevelVertCount(deltaMesh->GetLevelCount() - 1) : 0;
-            if (!hadDeltas && deltaMesh) t->SetZeroGeometry(finest, deltaMesh->GetLevelVertCount(0));
-            if (!t->HasColorDeltas() && deltaMesh) t->SetZeroColors(finest);
-            if (!hadDeltas) t->RebuildSwatch(world);
+            fillTargetOutsideSession(t, world);
         }
         runMel("MorvekUpdateSwatches");
         if (composite) sendToComposedFollowers(MorvekCode::eCreateTargetFromDelta, "execute", 88888, &i);

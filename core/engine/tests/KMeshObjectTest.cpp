@@ -338,7 +338,7 @@ TEST(KMeshObjectSelection, MaterialIdsFollowLevelsOnceRead)
     EXPECT_EQ(none, 8);
     EXPECT_EQ(object->GetMtlIdAt(6, 0), 2);
 
-    object->RemoveMtlIds({0, 1, 2});
+    object->ClearMaterialFaces({0, 1, 2});
     for (int f = 0; f < object->GetFaceCount(); ++f) EXPECT_EQ(object->GetMtlId(f), -1);
     for (int f = 0; f < 8; ++f) EXPECT_EQ(object->GetMtlIdAt(f, 0), -1);
 }

@@ -123,6 +123,35 @@ TEST(KNodeTrackEval, SingleKeyAddsAtEveryTime)
     }
 }
 
+TEST(KNodeTrackEval, GroupBlendKeepsTheBlendAgainstTimeChanges)
+{
+    TrackNode node;
+    KMorphDelta* delta = node.GetMorphDelta();
+    node.EvaluateAtLevel(4000, -1);
+    ASSERT_FLOAT_EQ(node.At(1).y, 1.0f);
+
+    node.BeginGroupBlend();
+    EXPECT_TRUE(node.IsGroupBlending());
+    EXPECT_GT(delta->GetValidFrom(), delta->GetValidTo());  // no frame of the tracks stays valid
+    // A drag writes the blend and marks it as the group shown.
+    delta->SetVertex(4, KPoint3(0, 0, 2));
+    delta->SetEvaluated(false);
+    node.SetActiveGroup(0, KPoint2(0.5f, -0.5f));
+    EXPECT_TRUE(delta->IsEvaluated());
+    EXPECT_EQ(node.GetActiveGroup(), 0);
+    // Time moving under the drag leaves the blend and the group alone.
+    node.EvaluateAtLevel(0, -1);
+    EXPECT_FLOAT_EQ(node.At(4).z, 2.0f);
+    EXPECT_EQ(node.GetActiveGroup(), 0);
+
+    node.EndGroupBlend();
+    EXPECT_FALSE(node.IsGroupBlending());
+    node.EvaluateAtLevel(0, -1);
+    EXPECT_FLOAT_EQ(node.At(4).z, 0.0f);
+    EXPECT_FLOAT_EQ(node.At(0).x, 1.0f);
+    EXPECT_EQ(node.GetActiveGroup(), -1);
+}
+
 TEST(KNodeTrackEval, EvaluateAtLevelHonoursTheRenderSwitch)
 {
     TrackNode node;

@@ -98,6 +98,10 @@ TEST_F(Groups, AMemberFromTheWorkAreaNeedsTheNeutral) {
     EXPECT_EQ(member.GetDeltaMap()[0], 0);
     for (size_t v = 1; v < member.GetDeltaMap().size(); ++v) EXPECT_EQ(member.GetDeltaMap()[v], -1) << v;
     EXPECT_EQ(member.GetDelta(0).x, 0.0f);
+    // Its colour store is a valid zero store too, over the finest level.
+    ASSERT_TRUE(member.HasColorDeltas());
+    EXPECT_EQ(member.GetColorMap().size(), member.GetDeltaMap().size());
+    EXPECT_EQ(member.GetColorMap()[0], 0);
 }
 
 // A colour never set answers the host's swatch background; a set channel answers itself.
@@ -117,6 +121,10 @@ TEST_F(Groups, TheGeometryPointSumsItsHistory) {
     EXPECT_NEAR(blendAt(0, {0.1f, 0.2f, 0.3f}), 0.6f, 1e-6f);
     EXPECT_NEAR(blendAt(0, {0.4f}), 0.4f, 1e-6f);   // a new begin empties the histories
     EXPECT_EQ(n->GetActiveGroup(), 0);
+    // Blending lasts from the begin to the end code.
+    EXPECT_TRUE(n->IsGroupBlending());
+    code(64);
+    EXPECT_FALSE(n->IsGroupBlending());
 }
 
 // Second length 2: the joint point is the older of the last two points, one drag behind.
