@@ -48,16 +48,11 @@ void AddState(Hash& h, StrokeSceneNode& node)
 }
 
 // One scene per symmetry, each mode's stroke on a fresh one: 12 steps
-// along the path with a brush over about 10% of the vertices, the pose
-// skin the sphere pressed in to 0.9 of its radius.
+// along the path with a brush over about 10% of the vertices.
 uint64_t StrokeHash(int mode, int symmetry)
 {
     StrokeScene scene(4);
     StrokeSceneNode& node = scene.node;
-    const KMesh* start = node.GetSculptCache();
-    KMesh* skin = new KMesh(*start);
-    for (int v = 0; v < skin->GetVertCount(); ++v) *skin->GetVert(v) = *skin->GetVert(v) * 0.9f;
-    node.SetPoseSkin(skin);
     node.settings.symmetry = symmetry;
     node.settings.sculptMode = mode;
     node.settings.paintPressMult = 0.5f;

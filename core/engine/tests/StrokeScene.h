@@ -3,8 +3,8 @@
 // A sculpt scene for whole brush steps, shared by the stroke benchmark and
 // the stroke result checks: a cube pressed onto the unit sphere, subdivided
 // three times (the finest level current), with its delta, octree, display
-// cache, stroke-start positions and entry copy as a sculpt phase holds them,
-// and a stroke path round the sphere's z axis.
+// cache, stroke-start positions, entry copy and pose skin as a sculpt phase
+// holds them, and a stroke path round the sphere's z axis.
 
 #include <algorithm>
 #include <cmath>
@@ -113,6 +113,11 @@ struct StrokeScene {
         const KMesh* start = node.GetSculptCache();
         for (int i = 0; i < start->GetVertCount(); ++i) sum += start->GetVert(i)->Length();
         sphereRadius = float(sum / std::max(1, start->GetVertCount()));
+        // The pose skin (what erase and the restore brushes draw towards):
+        // the sphere pressed in to 0.9 of its radius.
+        KMesh* skin = new KMesh(*start);
+        for (int v = 0; v < skin->GetVertCount(); ++v) *skin->GetVert(v) = *skin->GetVert(v) * 0.9f;
+        node.SetPoseSkin(skin);
         node.FalloffRef() = &ramp;
         node.Falloff2Ref() = &ramp2;
         node.settings.useFalloff = true;
