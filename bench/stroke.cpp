@@ -1,17 +1,19 @@
-// Whole brush steps (KNode::Transform) on a subdivided sphere: the
-// stroke-start move (0), push (8), smooth (12), flatten (16), relax (17) and
-// restore (19), with brushes over about 0.5%, 2% and 10% of the finest
+// Whole brush steps (KNode::Transform) on a subdivided sphere for the
+// sculpt modes 0-19, with brushes over about 0.5%, 2% and 10% of the finest
 // level's vertices, on 1, 2, 4 and all processors. Every row reports the
 // median and 95th-percentile milliseconds per step, the brushed vertices
 // per second (items), and, measured in the same run over the bytes the step
 // has to stream at the least, a STREAM-style triad as the memory-bandwidth
 // floor of the step.
 //
-// The default run is kept short: every case on the sphere of about 100k
-// vertices and the 2% brush on the one of about 1M. With --full every size
-// (up to about 4M vertices) takes every brush. Rows are ordinary benchmark
-// names ("Stroke/1M/mode:12/brush:2%/workers:4"), so --benchmark_filter
-// selects among them.
+// The default run is kept short: the stroke-start move (0), push (8),
+// smooth (12), flatten (16), relax (17) and restore (19) with every brush on
+// the sphere of about 100k vertices; every mode with the 2% brush on the one
+// of about 1M, and push, smooth, flatten and relax with the 10% brush there.
+// With --full every size (up to about 4M vertices) takes every mode and
+// brush; --steps=N runs N steps per row (for profiling). Rows are ordinary
+// benchmark names ("Stroke/1M/mode:12/brush:2%/workers:4"), so
+// --benchmark_filter selects among them.
 //
 // The worker count is set by pinning every thread of the process (the
 // node's pool, the display cache's and the shared one) to the first k
@@ -34,7 +36,7 @@
 #include <vector>
 
 #include "core/engine/KMeshObject.h"
-#include "core/engine/tests/BrushTestNode.h"
+#include "core/engine/tests/StrokeScene.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KParallelFor.h"
@@ -86,138 +88,7 @@ void PinThreads(int k)
 
 // ------------------------------------------------------------ the sphere
 
-// A cube of n x n squares per side pressed onto the unit sphere, each
-// square split into two triangles (the split is edge 2 of both, not a
-// polygon edge); about 6 n^2 vertices.
-KMesh CubeSphere(int n)
-{
-    const int side = n + 1;
-    std::vector<int> index(size_t(side) * side * side, -1);
-    auto at = [&](int x, int y, int z) -> int& { return index[(size_t(z) * side + y) * side + x]; };
-    std::vector<KPoint3> verts;
-    for (int z = 0; z <= n; ++z)
-        for (int y = 0; y <= n; ++y)
-            for (int x = 0; x <= n; ++x) {
-                if (x != 0 && x != n && y != 0 && y != n && z != 0 && z != n) continue;
-                at(x, y, z) = int(verts.size());
-                KPoint3 p(2.0f * x / n - 1.0f, 2.0f * y / n - 1.0f, 2.0f * z / n - 1.0f);
-                p.Normalize();
-                verts.push_back(p);
-            }
-    std::vector<KMeshFace> faces;
-    auto quad = [&](int a, int b, int c, int d) {
-        // Outward: the corners turn counter-clockwise seen from outside.
-        const KPoint3 pa = verts[size_t(a)], pb = verts[size_t(b)], pc = verts[size_t(c)];
-        if ((pb - pa).Cross(pc - pa).Dot(pa + pb + pc) < 0.0f) {
-            std::swap(b, d);
-        }
-        KMeshFace t = {};
-        t.flags = KMeshFace::kEdge0 | KMeshFace::kEdge1;
-        t.v[0] = a, t.v[1] = b, t.v[2] = c, t.id = int(faces.size());
-        faces.push_back(t);
-        t.v[0] = c, t.v[1] = d, t.v[2] = a, t.id = int(faces.size());
-        faces.push_back(t);
-    };
-    for (int f = 0; f < 6; ++f) {
-        const int axis = f / 2, fixed = (f % 2) ? n : 0;
-        for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) {
-                int c[4][3];
-                const int du[4] = {0, 1, 1, 0}, dv[4] = {0, 0, 1, 1};
-                for (int k = 0; k < 4; ++k) {
-                    c[k][axis] = fixed;
-                    c[k][(axis + 1) % 3] = i + du[k];
-                    c[k][(axis + 2) % 3] = j + dv[k];
-                }
-                quad(at(c[0][0], c[0][1], c[0][2]), at(c[1][0], c[1][1], c[1][2]), at(c[2][0], c[2][1], c[2][2]),
-                     at(c[3][0], c[3][1], c[3][2]));
-            }
-    }
-    KMesh mesh(int(verts.size()), int(faces.size()));
-    for (size_t i = 0; i < verts.size(); ++i) mesh.SetVert(int(i), verts[i]);
-    for (size_t f = 0; f < faces.size(); ++f) mesh.SetFace(int(f), faces[f]);
-    return mesh;
-}
-
-class StrokeBenchNode : public testing::BrushNode {
-public:
-    KMorphDelta* Delta() const { return morphDelta; }
-    KMeshObject* Object() const { return meshObject; }
-    void SetDisplayCache(KDisplayCache* c)
-    {
-        displayCache = c;
-        displayCaches.push_back(c);
-    }
-};
-
-// A sculpt object over the cube sphere of side `base` with three triangle
-// levels, the finest current; its delta, octree, display cache, stroke-start
-// positions and entry copy, as a sculpt phase holds them.
-struct Scene {
-    StrokeBenchNode node;
-    testing::RampFalloff ramp, ramp2;
-    float sphereRadius = 1.0f;
-    int vertCount = 0;
-    explicit Scene(int base)
-    {
-        KSubdivMesh* mesh = new KSubdivMesh(CubeSphere(base));
-        for (int i = 0; i < 3; ++i) mesh->Subdivide(true, true);
-        mesh->SetCurrentLevel(mesh->GetLevelCount() - 1);
-        auto* object = new testing::TestMeshObject(&node);
-        object->SetMesh(mesh);
-        object->StoreRestVerts();
-        node.SetMeshObject(object);
-        node.CreateMorphDelta();
-        node.SculptCacheRef() = mesh->GetCurrentLevelMesh();
-        node.EntryCacheRef() = new KSubdivMesh(*node.Delta()->GetDeltaMesh(), false);
-        node.OctTreesRef().push_back(new KOctTree(&node, -1));
-        *node.OctTreeRef() = node.OctTreesRef().back();
-        KDisplayCache* cache = new KDisplayCache(&node, mesh, node.Delta()->GetMesh(), nullptr);
-        node.SetDisplayCache(cache);
-        cache->CalcAll();
-        vertCount = mesh->GetVertCount();
-        double sum = 0.0;
-        const KMesh* start = node.GetSculptCache();
-        for (int i = 0; i < start->GetVertCount(); ++i) sum += start->GetVert(i)->Length();
-        sphereRadius = float(sum / std::max(1, start->GetVertCount()));
-        node.FalloffRef() = &ramp;
-        node.Falloff2Ref() = &ramp2;
-        node.settings.useFalloff = true;
-        node.settings.useFalloff2 = true;
-        node.settings.symmetry = eSymmetryOff;
-        node.settings.affectGeometry = true;
-    }
-    ~Scene()
-    {
-        node.FalloffRef() = nullptr;
-        node.Falloff2Ref() = nullptr;
-    }
-    // A point of the stroke path: a circle round the sphere's z axis.
-    KPoint3 PathPoint(float angle) const
-    {
-        return KPoint3(std::cos(angle), std::sin(angle), 0.0f) * sphereRadius;
-    }
-    // The brush radius whose sphere gathers about `percent` of the vertices.
-    float RadiusFor(double percent)
-    {
-        const double target = std::max(1.0, vertCount * percent / 100.0);
-        // The cap of a sphere: area fraction (r / 2R)^2 for a chord r.
-        float r = float(2.0 * sphereRadius * std::sqrt(percent / 100.0));
-        for (int k = 0; k < 3; ++k) {
-            std::vector<int> verts;
-            node.GatherVerts(PathPoint(0.0f), r, verts);
-            if (verts.empty()) break;
-            r *= float(std::sqrt(target / double(verts.size())));
-        }
-        return r;
-    }
-    int Brushed(float r)
-    {
-        std::vector<int> verts;
-        node.GatherVerts(PathPoint(0.0f), r, verts);
-        return int(verts.size());
-    }
-};
+using Scene = testing::StrokeScene;
 
 struct SceneSize {
     const char* name;
@@ -299,7 +170,7 @@ struct Case {
 void RunCase(benchmark::State& state, Case c)
 {
     Scene& scene = GetScene(c.size);
-    StrokeBenchNode& node = scene.node;
+    testing::StrokeSceneNode& node = scene.node;
     PinThreads(c.workers);
     node.settings.sculptMode = c.mode;
     const float radius = scene.RadiusFor(c.percent);
@@ -311,17 +182,8 @@ void RunCase(benchmark::State& state, Case c)
     samples.reserve(size_t(state.max_iterations));
     int step = 0;
     float angle = 0.0f;
-    auto open = [&]() {
-        const KPoint3 p = scene.PathPoint(angle);
-        KPoint3 n = p;
-        n.Normalize();
-        const KPoint3 u = KPoint3(-std::sin(angle), std::cos(angle), 0.0f);
-        node.InitTransform(p, n, u, n, KPoint2(100.0f, 100.0f), radius, c.mode, true);
-    };
-    auto close = [&]() {
-        node.FinishTransform(true);
-        node.Delta()->ClearUndo();
-    };
+    auto open = [&]() { scene.Open(angle, radius, c.mode); };
+    auto close = [&]() { scene.Close(); };
     open();
     for (auto _ : state) {
         if (step > 0 && step % strokeLength == 0) {
@@ -331,12 +193,8 @@ void RunCase(benchmark::State& state, Case c)
         }
         ++step;
         angle += stepAngle;
-        const KPoint3 p = scene.PathPoint(angle);
-        KPoint3 n = p;
-        n.Normalize();
-        const KPoint2 screen(100.0f + 2.0f * float(step % strokeLength), 100.0f);
         const auto t0 = std::chrono::steady_clock::now();
-        node.Transform(p, screen, n);
+        scene.Step(angle, step, strokeLength);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         samples.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
@@ -360,9 +218,11 @@ int main(int argc, char** argv)
 {
     ReadAllowed();
     bool full = false;
+    int steps = 0;  // steps per row; 0: the defaults
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) full = true;
+        else if (std::strncmp(argv[i], "--steps=", 8) == 0) steps = std::atoi(argv[i] + 8);
         else argv[kept++] = argv[i];
     }
     argc = kept;
@@ -373,11 +233,23 @@ int main(int argc, char** argv)
         if (k < all) workers.push_back(k);
     workers.push_back(all);
     const int sizes = full ? 3 : 2;
+    const std::vector<int> six = {eSculptMove, eSculptPush, eSculptSmooth, eSculptFlatten, eSculptRelax, eSculptRestore};
+    std::vector<int> every;
+    for (int mode = eSculptMove; mode <= eSculptRestore; ++mode) every.push_back(mode);
+    // The short run: the six modes with every brush on the small sphere;
+    // every mode with the 2% brush on the large one, and the modes whose
+    // scaling is followed with the 10% brush too.
+    auto wanted = [full](int size, int mode, double percent) {
+        if (full || size == 0) return true;
+        if (percent == 2.0) return true;
+        return percent == 10.0 && (mode == eSculptPush || mode == eSculptSmooth || mode == eSculptFlatten ||
+                                   mode == eSculptRelax);
+    };
     for (int size = 0; size < sizes; ++size)
-        for (int mode : {eSculptMove, eSculptPush, eSculptSmooth, eSculptFlatten, eSculptRelax, eSculptRestore})
+        for (int mode : size == 0 && !full ? six : every)
             for (double percent : {0.5, 2.0, 10.0})
                 for (int k : workers) {
-                    if (!full && size > 0 && percent != 2.0) continue;
+                    if (!wanted(size, mode, percent)) continue;
                     char pct[16];
                     std::snprintf(pct, sizeof(pct), "%g%%", percent);
                     const std::string name = std::string("Stroke/") + kSizes[size].name + "/mode:" +
@@ -386,7 +258,7 @@ int main(int argc, char** argv)
                     const Case c{size, mode, percent, k == all ? 0 : k};
                     benchmark::RegisterBenchmark(name.c_str(), [c](benchmark::State& s) { RunCase(s, c); })
                         ->UseManualTime()
-                        ->Iterations(size == 0 ? 32 : 16)
+                        ->Iterations(steps > 0 ? steps : size == 0 ? 32 : 16)
                         ->Unit(benchmark::kMillisecond);
                 }
     benchmark::Initialize(&argc, argv);

@@ -259,8 +259,18 @@ void KNode::RunStrokePass(int (*entry)(void*))
     if (!threads) {
         for (int k = 0; k < t; ++k) entry(&threadData[k]);
     } else {
+        // Only the records with a range to walk are run: a small gathering
+        // wakes as many workers as it has ranges. The last of them runs on
+        // this thread, which would otherwise only wait.
+        int last = -1;
         for (int k = 0; k < t; ++k)
+            if (threadData[k].vertCount > 0 || threadData[k].faceCount > 0) last = k;
+        for (int k = 0; k < last; ++k) {
+            const KStrokeThreadData& d = threadData[k];
+            if (d.vertCount == 0 && d.faceCount == 0) continue;
             if (!threads->Run(k, entry, &threadData[k])) entry(&threadData[k]);
+        }
+        if (last >= 0) entry(&threadData[last]);
         threads->WaitAll(-1);
     }
     // The workers write delta positions in place; the delta learns that it

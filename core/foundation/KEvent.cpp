@@ -1,8 +1,18 @@
 #include "core/foundation/KEvent.h"
 
 #include <chrono>
+#include <thread>
 
 namespace DorvantaSDK {
+
+namespace {
+
+// How long a waiter watches the flag before it sleeps: about the time one
+// smoothing pass of a brush step takes, so a pool's workers are still
+// watching when the next pass is handed out.
+const auto kSpinTime = std::chrono::microseconds(100);
+
+}  // namespace
 
 KEvent::KEvent(bool initiallySet) : m_set(initiallySet) {}
 
@@ -12,7 +22,7 @@ void KEvent::Set()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_set = true;
+        m_set.store(true, std::memory_order_release);
     }
     m_cond.notify_all();
 }
@@ -20,29 +30,41 @@ void KEvent::Set()
 void KEvent::Reset()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_set = false;
+    m_set.store(false, std::memory_order_release);
+}
+
+bool KEvent::Spin() const
+{
+    if (m_set.load(std::memory_order_acquire)) return true;
+    const auto until = std::chrono::steady_clock::now() + kSpinTime;
+    do {
+        // Yielding keeps a waiter from holding a processor that the thread
+        // it waits for needs (more threads than processors).
+        std::this_thread::yield();
+        if (m_set.load(std::memory_order_acquire)) return true;
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
 }
 
 void KEvent::Wait()
 {
+    if (Spin()) return;
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_cond.wait(lock, [this] { return m_set; });
+    m_cond.wait(lock, [this] { return m_set.load(std::memory_order_relaxed); });
 }
 
 bool KEvent::Wait(int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
     if (timeoutMs < 0) {
-        m_cond.wait(lock, [this] { return m_set; });
+        Wait();
         return true;
     }
-    return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return m_set; });
+    if (m_set.load(std::memory_order_acquire)) return true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_cond.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return m_set.load(std::memory_order_relaxed); });
 }
 
-bool KEvent::IsSet() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_set;
-}
+bool KEvent::IsSet() const { return m_set.load(std::memory_order_acquire); }
 
 }  // namespace DorvantaSDK

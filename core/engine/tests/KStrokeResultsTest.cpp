@@ -1,0 +1,115 @@
+// Whole brush steps of every sculpt mode on a subdivided sphere, checked
+// against recorded results: after every step the delta, the display
+// positions and normals and both dirty boxes are hashed. The recorded
+// hashes were taken before the stroke path ran its gathering, undo capture,
+// redraw marks and display update on the worker pool; any change in what a
+// step computes, in any order of the workers, shows here.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/engine/tests/StrokeScene.h"
+
+using namespace DorvantaSDK;
+using namespace DorvantaSDK::testing;
+
+namespace {
+
+struct Hash {
+    uint64_t h = 1469598103934665603ull;
+    void Add(const void* data, size_t bytes)
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    }
+    void Add(const KPoint3& p) { Add(&p, sizeof(p)); }
+};
+
+// The hash of what a step leaves: every delta entry, display position,
+// vertex and face normal, and the current and previous dirty boxes.
+void AddState(Hash& h, StrokeSceneNode& node)
+{
+    KSubdivMeshI* delta = node.Delta()->GetMesh();
+    for (int v = 0; v < delta->GetVertCount(); ++v) h.Add(*delta->GetVert(v));
+    KDisplayCache* cache = node.Cache();
+    for (int v = 0; v < cache->GetVertCount(); ++v) {
+        h.Add(*cache->GetPosition(v));
+        h.Add(*cache->GetVertNormal(v));
+    }
+    for (int f = 0; f < cache->GetFaceCount(); ++f) h.Add(*cache->GetFaceNormal(f));
+    for (int which = 0; which < 2; ++which) {
+        KPoint3 lo, hi;
+        cache->GetDirtyBox(which, lo, hi);
+        h.Add(lo);
+        h.Add(hi);
+    }
+}
+
+// One scene per symmetry, each mode's stroke on a fresh one: 12 steps
+// along the path with a brush over about 10% of the vertices.
+uint64_t StrokeHash(int mode, int symmetry)
+{
+    StrokeScene scene(4);
+    StrokeSceneNode& node = scene.node;
+    node.settings.symmetry = symmetry;
+    node.settings.sculptMode = mode;
+    node.settings.paintPressMult = 0.5f;
+    const float radius = scene.RadiusFor(10.0);
+    const float stepAngle = 0.2f * radius / scene.sphereRadius;
+    Hash h;
+    float angle = 0.3f;
+    scene.Open(angle, radius, mode);
+    for (int step = 1; step <= 12; ++step) {
+        angle += stepAngle;
+        scene.Step(angle, step);
+        AddState(h, node);
+    }
+    scene.Close();
+    AddState(h, node);
+    return h.h;
+}
+
+struct Recorded {
+    int mode;
+    uint64_t off, mirrored;  // symmetry off, mirrored in x
+};
+
+// clang-format off
+const Recorded kRecorded[] = {
+    {0, 0x898ff1c1b977d923ull, 0xafa4135a780b49faull},
+    {1, 0x018ca853db019b7bull, 0x28002e5b81814001ull},
+    {2, 0x628cebf632c60791ull, 0xee398403c0e56e25ull},
+    {3, 0x16c766d96569a629ull, 0x8e1f964810559f28ull},
+    {4, 0xef726099d119ed6cull, 0x2364ae1fad934c90ull},
+    {5, 0x17b960ee777fa068ull, 0xced533da348d8a02ull},
+    {6, 0x499f15053d84265aull, 0x58d924dea74c6d73ull},
+    {7, 0x5ef0beea508844b9ull, 0x12da855ab311f38cull},
+    {8, 0x0109d1de1a8a375eull, 0xa9ab9f7733336fefull},
+    {9, 0x9d66b1656fea843eull, 0xfe62f7c12deecb1cull},
+    {10, 0xaf14d979d9d727aeull, 0xc7c1d8afecb3582dull},
+    {11, 0x209c12efa1a3d1a5ull, 0x2dbfd3565a54d03dull},
+    {12, 0xe9bf67a76786f8e3ull, 0xc8f6db51675ee11cull},
+    {13, 0x3bf7e1ad726d9ef8ull, 0x3afa1f7ed1bb9ef2ull},
+    {14, 0x9b6279f26204224aull, 0x313826ea3408d20eull},
+    {15, 0x66fb5ec3be3611adull, 0x0d86491352bdfe26ull},
+    {16, 0xa17795f73eb15e90ull, 0xde550ccfecbe6ebfull},
+    {17, 0x43b6508285c6d8ecull, 0xdb450c772bf1bd7eull},
+    {18, 0x8c70e793d0b335c4ull, 0x8c70e793d0b335c4ull},
+    {19, 0x588f34d72e8c44cbull, 0x3ca5e39880117359ull},
+};
+// clang-format on
+
+TEST(StrokeResultsParallel, EveryModeStepsAsRecorded)
+{
+    for (const Recorded& r : kRecorded) {
+        SCOPED_TRACE(r.mode);
+        const uint64_t off = StrokeHash(r.mode, eSymmetryOff);
+        const uint64_t mirrored = StrokeHash(r.mode, eSymmetryX);
+        EXPECT_EQ(off, r.off);
+        EXPECT_EQ(mirrored, r.mirrored);
+    }
+}
+
+}  // namespace
