@@ -1,35 +1,57 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs each a fixed number of inputs from its seed corpus, with a fixed seed, so that a run
-# is repeatable and takes well under a minute. FUZZ_RUNS and FUZZ_NODE_FILE_RUNS change the number of
-# inputs.
+# and runs every one of them from its seed corpus.
+#
+#   scripts/fuzz.sh [SECONDS]   each target for SECONDS (default 60), new inputs kept under
+#                               build/fuzz/corpus/<target>
+#   FUZZ_RUNS=N scripts/fuzz.sh each target a fixed number of inputs with a fixed seed, so that a
+#                               run is repeatable (CI); targets whose inputs cost more run a share
+#
+# A crash, hang, leak or sanitizer report stops the run with the target's report and leaves the
+# input in the working folder; once fixed, the input goes into the target's seed folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+seconds=${1:-60}
+runs=${FUZZ_RUNS:-}
 jobs=${DORVANTA_JOBS:-$(nproc)}
-runs=${FUZZ_RUNS:-2500}
-# Each node-file input imports a whole node state, so that target runs fewer inputs.
-node_file_runs=${FUZZ_NODE_FILE_RUNS:-400}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# target | binary under build/fuzz | seed folder | share of FUZZ_RUNS in percent | extra options
+targets=(
+  "mel|host/fuzz/fuzz_mel|host/fuzz/corpus|100|-max_len=4096 -dict=host/fuzz/mel.dict"
+  "image|host/fuzz/fuzz_image|host/fuzz/corpus_image|100|-max_len=16384"
+  "obj|host/fuzz/fuzz_obj|host/fuzz/corpus_obj|100|-max_len=4096"
+  "pattern_list|plugin/fuzz_pattern_list|maps/reze/fuzz/corpus|100|-max_len=2048"
+  "node_file|plugin/fuzz_node_file|nodes/sculpt/fuzz/corpus|16|-max_len=8192"
+  "node_state|plugin/fuzz_node_state|nodes/sculpt/fuzz/corpus_state|16|-max_len=8192"
+  "scene_ascii|plugin/fuzz_scene_ascii|plugin/fuzz/corpus_ascii|8|-max_len=16384"
+  "scene_binary|plugin/fuzz_scene_binary|plugin/fuzz/corpus_binary|8|-max_len=16384"
+)
+
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DDORVANTA_SANITIZE="address;undefined" -DDORVANTA_FUZZ=ON -DDORVANTA_BUILD_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j"$jobs" --target fuzz_mel fuzz_node_file
+names=()
+for t in "${targets[@]}"; do names+=("fuzz_${t%%|*}"); done
+cmake --build build/fuzz -j"$jobs" --target "${names[@]}"
 
-# The fuzzer adds what it finds to its first corpus folder: a copy, never the seeds themselves.
-work=build/fuzz/corpus/mel
-rm -rf "$work"
-mkdir -p "$work"
-build/fuzz/host/fuzz/fuzz_mel -runs="$runs" -seed=1 -max_len=4096 -timeout=20 -rss_limit_mb=3072 \
-    -dict=host/fuzz/mel.dict -print_final_stats=1 "$work" host/fuzz/corpus
-
-# The sculpt node's node-file reader, seeded with a node file of a full node.
-work=build/fuzz/corpus/node_file
-rm -rf "$work"
-mkdir -p "$work"
-build/fuzz/plugin/fuzz_node_file -runs="$node_file_runs" -seed=1 -max_len=8192 -timeout=20 -rss_limit_mb=3072 \
-    -print_final_stats=1 "$work" nodes/sculpt/fuzz/corpus
+for t in "${targets[@]}"; do
+  IFS='|' read -r name binary seeds share extra <<<"$t"
+  # The fuzzer adds what it finds to its first corpus folder: a copy, never the seeds themselves.
+  work=build/fuzz/corpus/$name
+  if [[ -n "$runs" ]]; then
+    rm -rf "$work"
+    limit="-runs=$(( runs * share / 100 > 0 ? runs * share / 100 : 1 )) -seed=1"
+  else
+    limit="-max_total_time=$seconds"
+  fi
+  mkdir -p "$work"
+  echo "== fuzz_$name"
+  # shellcheck disable=SC2086
+  "build/fuzz/$binary" $limit $extra -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 \
+      -artifact_prefix="build/fuzz/$name-" "$work" "$seeds"
+done

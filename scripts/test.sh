@@ -26,4 +26,4 @@ cmake --build build/tsan -j"$jobs"
    ctest --output-on-failure -j"$jobs")
 
 # The fuzz targets, a fixed number of inputs each.
-bash scripts/fuzz.sh
+FUZZ_RUNS=2500 bash scripts/fuzz.sh

@@ -9,7 +9,7 @@ class KMorphTarget;
 class KNode;
 class KPoseParts;
 class KPoseTarget;
-class KPoint3;
+struct KPoint3;
 class KSubdivMesh;
 
 // The corrective pose delta: turns the current skeleton pose into one offset

@@ -10,7 +10,7 @@
 namespace DorvantaSDK {
 class KMorphTarget;
 class KPoseTarget;
-class KPoint3;
+struct KPoint3;
 class KSubdivMesh;
 class KTopoCaches;
 }  // namespace DorvantaSDK
