@@ -1,7 +1,6 @@
 // The main node command: its syntax, the dispatch over its flags and the informational flags.
 #include "commands/MorvekCmd.h"
 
-#include <reze/MGlobal.h>
 #include "commands/CommandFlags.h"
 #include "plugin/MorvekVersion.h"
 #include "reze/binding/MKNode.h"

@@ -9,6 +9,7 @@
 #include "commands/MorvekCmd.h"
 #include "commands/MorvekCmdPlugs.h"
 #include "commands/MorvekCommandSteps.h"
+#include "commands/NodeProtocol.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "plugin/NodeFinders.h"
 #include "plugin/NodeQueries.h"
@@ -27,18 +28,13 @@ enum TriggerValue {
     kNeutralizeValue = 888,
 };
 
-bool currentNode(MObject& node) {
-    MObject mesh;
-    return FindCurrentNode(node, mesh);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the surface, a target, the node file
 
 MStatus MorvekCmd::exportDelta(const MArgDatabase&) {
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kNewline, {"commnad", "execute"});
     if (!st) return st;
@@ -52,7 +48,7 @@ MStatus MorvekCmd::importObj(const MArgDatabase& db) {
     db.getFlagArgument("-iob", 0, index);
     db.getFlagArgument("-iob", 1, path);
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kNewline, {"commnad", "execute", "param0", "param2"});
     if (!st) return st;
@@ -73,7 +69,7 @@ MStatus MorvekCmd::nodeFile(const MArgDatabase& db, const char* flag, int code) 
     MObject node;
     MString name;
     bool named = db.isFlagSet("-no") && db.getFlagArgument("-no", 0, name) && FindNodeByName(name, node);
-    if (!named && !currentNode(node)) return MStatus::kInvalidParameter;
+    if (!named && !FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kNewline, {"commnad", "execute", "param2"});
     if (!st) return st;
@@ -94,7 +90,7 @@ MStatus MorvekCmd::fixTopo(const MArgDatabase& db) {
     MObject meshData;
     outMesh.getValue(meshData);
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kNewline, {"commnad", "execute", "param2"});
     if (!st) return st;
@@ -109,7 +105,7 @@ MStatus MorvekCmd::clearShots(const MArgDatabase& db) {
     double threshold = 0.0;
     db.getFlagArgument("-csh", 0, threshold);
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     p.find(node, PlugReport::kSilent, {"commnad", "execute", "param1"});
     p.commnad.setValue((int)MorvekCode::eClearShots);
@@ -151,7 +147,7 @@ const DisplacementSetting* settingOf(const char* flag) {
 MStatus MorvekCmd::displacementSetting(const MArgDatabase& db) {
     const DisplacementSetting* setting = settingOf(m_row->flag);
     MObject node;
-    if (!setting || !currentNode(node)) return MStatus::kInvalidParameter;
+    if (!setting || !FindCommandNode(node)) return MStatus::kInvalidParameter;
     MPlug plug = NodePlug(node, setting->attribute);
     if (plug.isNull()) return MStatus::kInvalidParameter;
     const char* flag = setting->flag;
@@ -193,7 +189,7 @@ MStatus MorvekCmd::displacementSetting(const MArgDatabase& db) {
 
 MStatus MorvekCmd::importDisp(const MArgDatabase&) {
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kPeriod, {"commnad", "execute"});
     if (!st) return st;
@@ -203,7 +199,7 @@ MStatus MorvekCmd::importDisp(const MArgDatabase&) {
 
 MStatus MorvekCmd::previewDisp(const MArgDatabase& db) {
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kPeriod, {"commnad", "execute0", "param0"});
     if (!st) return st;
@@ -218,7 +214,7 @@ MStatus MorvekCmd::previewDisp(const MArgDatabase& db) {
 
 MStatus MorvekCmd::neutralize(const MArgDatabase& db) {
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MPlug on = NodePlug(node, "neutralize");
     if (on.isNull()) return MStatus::kInvalidParameter;
     if (db.isQuery()) {

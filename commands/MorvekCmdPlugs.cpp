@@ -54,3 +54,15 @@ void MorvekCmdPlugs::send(int code, MPlug& trigger, int value) {
     commnad.setValue(code);
     trigger.setValue(value);
 }
+
+MPlugArray SourcesOf(const MPlug& plug) {
+    MPlugArray a;
+    if (!plug.isNull()) plug.connectedTo(a, true, false);
+    return a;
+}
+
+MPlugArray DestinationsOf(const MPlug& plug) {
+    MPlugArray a;
+    if (!plug.isNull()) plug.connectedTo(a, false, true);
+    return a;
+}

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
+#include <reze/MPlugArray.h>
 #include <reze/MStatus.h>
 
 enum class PlugReport { kNewline, kPeriod, kSilent };
@@ -26,3 +27,7 @@ struct MorvekCmdPlugs {
 
 // One plug of the node by attribute name, reported as above; `plug` is null when it is missing.
 MStatus FindCmdPlug(const MObject& node, const char* name, PlugReport report, MPlug& plug);
+
+// The plugs that feed the plug, or that it feeds; empty for a null plug.
+MPlugArray SourcesOf(const MPlug& plug);
+MPlugArray DestinationsOf(const MPlug& plug);

@@ -38,18 +38,6 @@ bool isReplaceable(const MObject& node) {
     return id == MorvekTypeIds::kLegacyNode || id == MorvekTypeIds::kSculptNode;
 }
 
-MPlugArray sourcesOf(const MPlug& p) {
-    MPlugArray a;
-    if (!p.isNull()) p.connectedTo(a, true, false);
-    return a;
-}
-
-MPlugArray destinationsOf(const MPlug& p) {
-    MPlugArray a;
-    if (!p.isNull()) p.connectedTo(a, false, true);
-    return a;
-}
-
 // Asks the node for its base-level delta (code, then 90011 into "execute0") and writes it into
 // the tweak's first vertex list, vertex i from point i, unless `write` is off. A node that leaves
 // no point array in "param2" changes nothing.
@@ -146,7 +134,7 @@ void MorvekCmd::replaceLegacyByTweak(const MObject& node) {
         MGlobal::displayError("Morvek: can not find 'outputGeometry[0]' plug.");
         return;
     }
-    MPlugArray fed = destinationsOf(output);
+    MPlugArray fed = DestinationsOf(output);
     MObject groupParts;
     if (!FindFeedingGroupParts(node, groupParts)) {
         MGlobal::displayError("Morvek: can not find inpug groupParts node.");
@@ -157,7 +145,7 @@ void MorvekCmd::replaceLegacyByTweak(const MObject& node) {
         MGlobal::displayError("Morvek: can not find 'inputGeometry' plug.");
         return;
     }
-    MPlugArray sources = sourcesOf(partsInput);
+    MPlugArray sources = SourcesOf(partsInput);
     copyBaseDelta(node, kLegacyGetBaseDeltaPoints, tweak, true);
     // Without a source or a destination there is nothing to join: the node stays, so that the mesh
     // does not lose its input.
@@ -195,8 +183,8 @@ void MorvekCmd::replaceByTweak(const MObject& node, bool keepTweak) {
     } else if (output.isNull() || input.isNull()) {
         return;
     }
-    MPlugArray fed = destinationsOf(output);
-    MPlugArray sources = sourcesOf(input);
+    MPlugArray fed = DestinationsOf(output);
+    MPlugArray sources = SourcesOf(input);
     if (sources.length() != 1 || fed.length() == 0) return;
     // Without a tweak node upstream the node is bypassed and its sculpt is not kept.
     if (hasTweak) copyBaseDelta(node, MorvekCode::eGetBaseDeltaPoints, tweak, !keepTweak);

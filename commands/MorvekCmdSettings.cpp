@@ -15,6 +15,7 @@
 #include "commands/MorvekCmd.h"
 #include "commands/MorvekCmdPlugs.h"
 #include "commands/MorvekCommandSteps.h"
+#include "commands/NodeProtocol.h"
 #include "maps/reze/ChannelTextures.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
@@ -41,17 +42,6 @@ enum TriggerValue {
     kHasMtlSetValue = 1000000,
 };
 
-bool currentNode(MObject& node) {
-    MObject mesh;
-    return FindCurrentNode(node, mesh);
-}
-
-MPlugArray destinationsOf(const MPlug& p) {
-    MPlugArray a;
-    if (!p.isNull()) p.connectedTo(a, false, true);
-    return a;
-}
-
 // "<command> <plug> <plug>;" with both plug names as MEL strings.
 MString plugMel(const char* command, const MString& from, const MString& to) {
     return MString(command) + " " + MelQuoted(from) + " " + MelQuoted(to) + ";";
@@ -63,7 +53,7 @@ MString plugMel(const char* command, const MString& from, const MString& to) {
 
 MStatus MorvekCmd::numUVSets(const MArgDatabase&) {
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kPeriod, {"commnad", "execute0", "param0"});
     if (!st) return st;
@@ -78,7 +68,7 @@ MStatus MorvekCmd::uvSetName(const MArgDatabase& db) {
     int index = 0;
     if (!db.getFlagArgument("-uvn", 0, index)) return MStatus::kInvalidParameter;
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kPeriod, {"commnad", "execute0", "param0", "param2"});
     if (!st) return st;
@@ -92,7 +82,7 @@ MStatus MorvekCmd::uvSetName(const MArgDatabase& db) {
 
 MStatus MorvekCmd::activeUVSet(const MArgDatabase& db) {
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MPlug channel;
     MStatus st = FindCmdPlug(node, "UVchannel", PlugReport::kPeriod, channel);
     if (!st) return st;
@@ -113,7 +103,7 @@ MStatus MorvekCmd::activeUVSet(const MArgDatabase& db) {
 
 MStatus MorvekCmd::updateUVSets(const MArgDatabase&) {
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kPeriod, {"commnad", "execute"});
     if (!st) return st;
@@ -123,7 +113,7 @@ MStatus MorvekCmd::updateUVSets(const MArgDatabase&) {
 
 MStatus MorvekCmd::wrapUVs(const MArgDatabase& db) {
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MPlug wrap = NodePlug(node, "wrapUVs");
     if (wrap.isNull()) return MStatus::kInvalidParameter;
     if (db.isQuery()) {
@@ -145,7 +135,7 @@ MStatus MorvekCmd::wrapUVs(const MArgDatabase& db) {
 
 MStatus MorvekCmd::objSmIt(const MArgDatabase& db) {
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MPlug iterations;
     MStatus st = FindCmdPlug(node, "objSmIt", PlugReport::kPeriod, iterations);
     if (!st) return st;
@@ -164,7 +154,7 @@ MStatus MorvekCmd::objSmIt(const MArgDatabase& db) {
 
 MStatus MorvekCmd::recalcTMs(const MArgDatabase&) {
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kNewline, {"commnad", "execute"});
     if (!st) return st;
@@ -176,7 +166,7 @@ namespace {
 
 MStatus sendReset(int code) {
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     p.find(node, PlugReport::kSilent, {"commnad", "execute"});
     p.send(code, p.execute, kResetValue);
@@ -193,7 +183,7 @@ MStatus MorvekCmd::zeroJoints(const MArgDatabase&) { return sendReset(MorvekCode
 
 MStatus MorvekCmd::hasAllMaps(const MArgDatabase&) {
     MObject node;
-    if (!currentNode(node)) {
+    if (!FindCommandNode(node)) {
         setResult(0);
         return MStatus::kSuccess;
     }
@@ -207,7 +197,7 @@ MStatus MorvekCmd::hasAllMaps(const MArgDatabase&) {
 
 MStatus MorvekCmd::hasMtlSet(const MArgDatabase&) {
     MObject node;
-    if (!currentNode(node)) {
+    if (!FindCommandNode(node)) {
         setResult(0);
         return MStatus::kSuccess;
     }
@@ -226,7 +216,7 @@ MStatus MorvekCmd::showColors(const MArgDatabase& db) {
     bool on = false;
     db.getFlagArgument("-sc", 0, on);
     MObject node;
-    if (currentNode(node)) {
+    if (FindCommandNode(node)) {
         for (MItDependencyGraph it(node, MFn::kInvalid, MItDependencyGraph::kDownstream,
                                    MItDependencyGraph::kBreadthFirst, MItDependencyGraph::kNodeLevel);
              !it.isDone(); it.next()) {
@@ -241,7 +231,7 @@ MStatus MorvekCmd::showColors(const MArgDatabase& db) {
 
 MStatus MorvekCmd::proxy(const MArgDatabase& db) {
     MObject node;
-    if (!currentNode(node)) return MStatus::kInvalidParameter;
+    if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     if (db.isQuery()) {
         MPlug out = NodePlug(node, "outputProxy");
         if (out.isNull()) return MStatus::kFailure;
@@ -279,7 +269,7 @@ void MorvekCmd::createProxy(const MObject& node) {
     MFnDependencyNode(shape).setName(nodeName + "proxyShape");
 
     // Beside the driven mesh, when the node drives exactly one.
-    MPlugArray driven = destinationsOf(NodePlug(node, "outputGeom"));
+    MPlugArray driven = DestinationsOf(NodePlug(node, "outputGeom"));
     MObject firstChild;
     if (driven.length() == 1) {
         MMatrix matrix;
@@ -297,7 +287,7 @@ void MorvekCmd::createProxy(const MObject& node) {
 void MorvekCmd::removeProxy(const MObject& node) {
     MPlug out = NodePlug(node, "outputProxy");
     if (out.isNull() || !out.isConnected()) return;
-    MPlugArray fed = destinationsOf(out);
+    MPlugArray fed = DestinationsOf(out);
     for (unsigned int i = 0; i < fed.length(); ++i) {
         MDGModifier unplug;
         unplug.disconnect(out, fed[i]);
@@ -315,7 +305,7 @@ MStatus MorvekCmd::shape(const MArgDatabase& db) {
     db.getFlagArgument("-sh", 0, name);
     MObject node;
     if (!FindNodeByName(name, node)) return MStatus::kInvalidParameter;
-    MPlugArray fed = destinationsOf(NodePlug(node, "outputGeom"));
+    MPlugArray fed = DestinationsOf(NodePlug(node, "outputGeom"));
     MObject shown;
     if (fed.length() == 0 || !FindShapeNode(fed[0].node(), shown)) return MStatus::kInvalidParameter;
     MString shapeName = NodeName(shown);
