@@ -1,7 +1,6 @@
 // The main node command: its syntax, the dispatch over its flags and the informational flags.
 #include "commands/MorvekCmd.h"
 
-#include <reze/MGlobal.h>
 #include "commands/CommandFlags.h"
 #include "plugin/MorvekVersion.h"
 #include "reze/binding/MKNode.h"
@@ -88,55 +87,55 @@ const MorvekCmd::DispatchRow MorvekCmd::s_rows[] = {
     {"-create", Mode::kEither, "create", &MorvekCmd::create},
     {"-delete", Mode::kEither, "delete", &MorvekCmd::deleteNode},
     {"-showae", Mode::kEither, "showae", &MorvekCmd::showAE},
-    {"-showcolors", Mode::kEither, "showcolors", &MorvekCmd::notAvailable},
+    {"-showcolors", Mode::kEither, "showcolors", &MorvekCmd::showColors},
     {"-readPrefs", Mode::kEither, "readPrefs", &MorvekCmd::readPrefs},
-    {"-exportDelta", Mode::kEither, "exportDelta", &MorvekCmd::notAvailable},
+    {"-exportDelta", Mode::kEither, "exportDelta", &MorvekCmd::exportDelta},
     {"-version", Mode::kQuery, "version", &MorvekCmd::version},
     {"-versionInt", Mode::kQuery, "versionInt", &MorvekCmd::versionInt},
     {"-buildDate", Mode::kQuery, "buildDate", &MorvekCmd::buildDate},
-    {"-hasallmaps", Mode::kQuery, "hasallmaps", &MorvekCmd::notAvailable},
-    {"-hasmtlset", Mode::kQuery, "hasmtlset", &MorvekCmd::notAvailable},
-    {"-proxy", Mode::kEither, "proxy", &MorvekCmd::notAvailable},
+    {"-hasallmaps", Mode::kQuery, "hasallmaps", &MorvekCmd::hasAllMaps},
+    {"-hasmtlset", Mode::kQuery, "hasmtlset", &MorvekCmd::hasMtlSet},
+    {"-proxy", Mode::kEither, "proxy", &MorvekCmd::proxy},
     {"-input", Mode::kQuery, "input", &MorvekCmd::input},
     {"-hasPreSkin", Mode::kQuery, "hasPreSkin", &MorvekCmd::hasPreSkin},
     {"-hasPostSkin", Mode::kQuery, "hasPostSkin", &MorvekCmd::hasPostSkin},
-    {"-fixTopo", Mode::kEither, "fixTopo", &MorvekCmd::notAvailable},
-    {"-recalcTMs", Mode::kEither, "recalcTMs", &MorvekCmd::notAvailable},
-    {"-importObj", Mode::kEither, "importObj", &MorvekCmd::notAvailable},
-    {"-importFile", Mode::kEither, "importFile", &MorvekCmd::notAvailable},
-    {"-exportFile", Mode::kEither, "exportFile", &MorvekCmd::notAvailable},
+    {"-fixTopo", Mode::kEither, "fixTopo", &MorvekCmd::fixTopo},
+    {"-recalcTMs", Mode::kEither, "recalcTMs", &MorvekCmd::recalcTMs},
+    {"-importObj", Mode::kEither, "importObj", &MorvekCmd::importObj},
+    {"-importFile", Mode::kEither, "importFile", &MorvekCmd::importFile},
+    {"-exportFile", Mode::kEither, "exportFile", &MorvekCmd::exportFile},
     {"-skinBefore", Mode::kEither, "skinBefore", &MorvekCmd::skinBefore},
     {"-skinAfter", Mode::kEither, "skinAfter", &MorvekCmd::skinAfter},
-    {"-clearshots", Mode::kEither, "clearshots", &MorvekCmd::notAvailable},
-    {"-zerowork", Mode::kEither, "zerowork", &MorvekCmd::notAvailable},
-    {"-zerojoints", Mode::kEither, "zerojoints", &MorvekCmd::notAvailable},
-    {"-purgeall", Mode::kEither, "purgeall", &MorvekCmd::notAvailable},
-    {"-purgethis", Mode::kEither, "purgethis", &MorvekCmd::notAvailable},
-    {"-purge", Mode::kEither, "purge", &MorvekCmd::notAvailable},
-    {"-shape", Mode::kQuery, "shape", &MorvekCmd::notAvailable},
-    {"-importddfile", Mode::kNotQuery, "importddfile", &MorvekCmd::notAvailable},
-    {"-importddfile", Mode::kQuery, "importddfile query", &MorvekCmd::notAvailable},
-    {"-importdnfile", Mode::kNotQuery, "importdnfile", &MorvekCmd::notAvailable},
-    {"-importdnfile", Mode::kQuery, "importdnfile query", &MorvekCmd::notAvailable},
-    {"-importdnkind", Mode::kNotQuery, "importdnkind", &MorvekCmd::notAvailable},
-    {"-importdnkind", Mode::kQuery, "importdnkind query", &MorvekCmd::notAvailable},
-    {"-importdnspace", Mode::kNotQuery, "importdnspace", &MorvekCmd::notAvailable},
-    {"-importdnspace", Mode::kQuery, "importdnspace query", &MorvekCmd::notAvailable},
-    {"-importduvset", Mode::kNotQuery, "importduvset", &MorvekCmd::notAvailable},
-    {"-importduvset", Mode::kQuery, "importduvset query", &MorvekCmd::notAvailable},
-    {"-importdstren", Mode::kNotQuery, "importdstren", &MorvekCmd::notAvailable},
-    {"-importdstren", Mode::kQuery, "importdstren query", &MorvekCmd::notAvailable},
-    {"-importdcenter", Mode::kNotQuery, "importdcenter", &MorvekCmd::notAvailable},
-    {"-importdcenter", Mode::kQuery, "importdcenter query", &MorvekCmd::notAvailable},
-    {"-importdisp", Mode::kEither, "importdisp", &MorvekCmd::notAvailable},
-    {"-previewdisp", Mode::kEither, "previewdisp", &MorvekCmd::notAvailable},
-    {"-updateuvsets", Mode::kEither, "updateuvsets", &MorvekCmd::notAvailable},
-    {"-numuvsets", Mode::kQuery, "numuvsets", &MorvekCmd::notAvailable},
-    {"-uvsetname", Mode::kQuery, "uvsetname", &MorvekCmd::notAvailable},
-    {"-activeuvset", Mode::kEither, "activeuvset", &MorvekCmd::notAvailable},
-    {"-objsmit", Mode::kEither, "objsmit", &MorvekCmd::notAvailable},
-    {"-neutralize", Mode::kEither, "neutralize", &MorvekCmd::notAvailable},
-    {"-wrapUVs", Mode::kEither, "wrapUVs", &MorvekCmd::notAvailable},
+    {"-clearshots", Mode::kEither, "clearshots", &MorvekCmd::clearShots},
+    {"-zerowork", Mode::kEither, "zerowork", &MorvekCmd::zeroWork},
+    {"-zerojoints", Mode::kEither, "zerojoints", &MorvekCmd::zeroJoints},
+    {"-purgeall", Mode::kEither, "purgeall", &MorvekCmd::purgeAll},
+    {"-purgethis", Mode::kEither, "purgethis", &MorvekCmd::purgeThis},
+    {"-purge", Mode::kEither, "purge", &MorvekCmd::purge},
+    {"-shape", Mode::kQuery, "shape", &MorvekCmd::shape},
+    {"-importddfile", Mode::kNotQuery, "importddfile", &MorvekCmd::displacementSetting},
+    {"-importddfile", Mode::kQuery, "importddfile query", &MorvekCmd::displacementSetting},
+    {"-importdnfile", Mode::kNotQuery, "importdnfile", &MorvekCmd::displacementSetting},
+    {"-importdnfile", Mode::kQuery, "importdnfile query", &MorvekCmd::displacementSetting},
+    {"-importdnkind", Mode::kNotQuery, "importdnkind", &MorvekCmd::displacementSetting},
+    {"-importdnkind", Mode::kQuery, "importdnkind query", &MorvekCmd::displacementSetting},
+    {"-importdnspace", Mode::kNotQuery, "importdnspace", &MorvekCmd::displacementSetting},
+    {"-importdnspace", Mode::kQuery, "importdnspace query", &MorvekCmd::displacementSetting},
+    {"-importduvset", Mode::kNotQuery, "importduvset", &MorvekCmd::displacementSetting},
+    {"-importduvset", Mode::kQuery, "importduvset query", &MorvekCmd::displacementSetting},
+    {"-importdstren", Mode::kNotQuery, "importdstren", &MorvekCmd::displacementSetting},
+    {"-importdstren", Mode::kQuery, "importdstren query", &MorvekCmd::displacementSetting},
+    {"-importdcenter", Mode::kNotQuery, "importdcenter", &MorvekCmd::displacementSetting},
+    {"-importdcenter", Mode::kQuery, "importdcenter query", &MorvekCmd::displacementSetting},
+    {"-importdisp", Mode::kEither, "importdisp", &MorvekCmd::importDisp},
+    {"-previewdisp", Mode::kEither, "previewdisp", &MorvekCmd::previewDisp},
+    {"-updateuvsets", Mode::kEither, "updateuvsets", &MorvekCmd::updateUVSets},
+    {"-numuvsets", Mode::kQuery, "numuvsets", &MorvekCmd::numUVSets},
+    {"-uvsetname", Mode::kQuery, "uvsetname", &MorvekCmd::uvSetName},
+    {"-activeuvset", Mode::kEither, "activeuvset", &MorvekCmd::activeUVSet},
+    {"-objsmit", Mode::kEither, "objsmit", &MorvekCmd::objSmIt},
+    {"-neutralize", Mode::kEither, "neutralize", &MorvekCmd::neutralize},
+    {"-wrapUVs", Mode::kEither, "wrapUVs", &MorvekCmd::wrapUVs},
 };
 
 
@@ -146,6 +145,9 @@ MSyntax MorvekCmd::newSyntax() {
     MSyntax syntax;
     AddFlags(syntax, kFlags);
     syntax.enableQuery(true);
+    // These two queries name what they ask about.
+    syntax.makeFlagQueryWithFullArgs("-uvn", true);
+    syntax.makeFlagQueryWithFullArgs("-sh", true);
     return syntax;
 }
 
@@ -197,9 +199,4 @@ MStatus MorvekCmd::versionInt(const MArgDatabase&) {
 MStatus MorvekCmd::buildDate(const MArgDatabase&) {
     setResult(kBuildDate);
     return MStatus::kSuccess;
-}
-
-MStatus MorvekCmd::notAvailable(const MArgDatabase&) {
-    MGlobal::displayError(MString("MorvekCmd: ") + m_row->flag + " is not available in this version.");
-    return MStatus::kFailure;
 }

@@ -5,11 +5,15 @@
 // current sculpt node from the selection, the Attribute Editor or the selected components.
 //
 // Undo and redo replay the graph edits recorded in the modifier: the creation chain (-create,
-// -addmulti), node deletion (-delete) and the skin-cluster rewiring (-skinBefore, -skinAfter).
-// Plug writes and operations sent to the node take effect at once and stay.
+// -addmulti), node deletion (-delete), the skin-cluster rewiring (-skinBefore, -skinAfter) and the
+// rewiring of the replacements by tweaks (-purgeall, -purgethis, -purge). Plug writes, operations
+// sent to the node, MEL run by the command and the proxy shape take effect at once and stay.
 //
 // The files: MorvekCmd.cpp (syntax, dispatch, the informational flags),
-// MorvekCmdNodes.cpp (creation, deletion, UV check, skin-cluster order and graph queries).
+// MorvekCmdNodes.cpp (creation, deletion, UV check, skin-cluster order and graph queries),
+// MorvekCmdData.cpp (node data import and export, the displacement import and neutralisation),
+// MorvekCmdSettings.cpp (UV sets, settings, material queries, colour display and the proxy shape),
+// MorvekCmdPurge.cpp (replacing nodes by their tweaks), MorvekCmdPlugs.h (the plug look-ups).
 #include <cstddef>
 #include <reze/MArgDatabase.h>
 #include <reze/MObject.h>
@@ -45,9 +49,6 @@ private:
     MStatus version(const MArgDatabase& db);
     MStatus versionInt(const MArgDatabase& db);
     MStatus buildDate(const MArgDatabase& db);
-    // Operations that belong to the node's data, display and replacement flags and are not part of
-    // this build: each names its flag in an error.
-    MStatus notAvailable(const MArgDatabase& db);
 
     // Creation, deletion and skin-cluster order (MorvekCmdNodes.cpp).
     MStatus addMulti(const MArgDatabase& db);
@@ -62,6 +63,53 @@ private:
     MStatus skinBefore(const MArgDatabase& db);
     MStatus skinAfter(const MArgDatabase& db);
     MStatus moveSkin(bool before);
+
+    // Node data, the displacement import and neutralisation (MorvekCmdData.cpp).
+    MStatus exportDelta(const MArgDatabase& db);
+    MStatus importObj(const MArgDatabase& db);
+    MStatus importFile(const MArgDatabase& db);
+    MStatus exportFile(const MArgDatabase& db);
+    MStatus nodeFile(const MArgDatabase& db, const char* flag, int code);
+    MStatus fixTopo(const MArgDatabase& db);
+    MStatus clearShots(const MArgDatabase& db);
+    // The seven displacement settings, edit and query; the row being run names the setting.
+    MStatus displacementSetting(const MArgDatabase& db);
+    MStatus importDisp(const MArgDatabase& db);
+    MStatus previewDisp(const MArgDatabase& db);
+    MStatus neutralize(const MArgDatabase& db);
+
+    // UV sets, settings, material queries, colour display and the proxy (MorvekCmdSettings.cpp).
+    MStatus numUVSets(const MArgDatabase& db);
+    MStatus uvSetName(const MArgDatabase& db);
+    MStatus activeUVSet(const MArgDatabase& db);
+    MStatus updateUVSets(const MArgDatabase& db);
+    MStatus wrapUVs(const MArgDatabase& db);
+    MStatus objSmIt(const MArgDatabase& db);
+    MStatus recalcTMs(const MArgDatabase& db);
+    MStatus zeroWork(const MArgDatabase& db);
+    MStatus zeroJoints(const MArgDatabase& db);
+    MStatus hasAllMaps(const MArgDatabase& db);
+    MStatus hasMtlSet(const MArgDatabase& db);
+    MStatus showColors(const MArgDatabase& db);
+    MStatus proxy(const MArgDatabase& db);
+    MStatus shape(const MArgDatabase& db);
+    // A polygon primitive fed by the node's "outputProxy" and put under the driven mesh's
+    // transform; nothing when the proxy is connected already.
+    void createProxy(const MObject& node);
+    // Deletes every node that "outputProxy" feeds.
+    void removeProxy(const MObject& node);
+
+    // Replacing nodes by their tweaks (MorvekCmdPurge.cpp).
+    MStatus purgeAll(const MArgDatabase& db);
+    MStatus purgeThis(const MArgDatabase& db);
+    MStatus purge(const MArgDatabase& db);
+    void replaceByType(const MObject& node, bool keepTweak);
+    // The legacy deformer's base delta into its tweak node (made when missing), its input joined to
+    // what it fed, and the node deleted; all graph edits go through the modifier.
+    void replaceLegacyByTweak(const MObject& node);
+    // The sculpt node's base delta into the tweak node upstream (unless keepTweak), and its input
+    // joined to what it fed; the node itself stays.
+    void replaceByTweak(const MObject& node, bool keepTweak);
 
     // Runs what the modifier holds and marks the invocation undoable.
     MStatus commit();

@@ -13,6 +13,7 @@
 #include <reze/MSelectionList.h>
 #include <reze/MStringArray.h>
 #include "commands/MorvekCmd.h"
+#include "commands/MorvekCmdPlugs.h"
 #include "commands/MorvekCommandSteps.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/GraphWalks.h"
@@ -50,18 +51,6 @@ bool meshHasUVs(const MObject& mesh, bool announce) {
     for (MItMeshPolygon face(mesh); !face.isDone(); face.next())
         if (face.hasUVs(sets[0])) return true;
     return false;
-}
-
-MPlugArray sourcesOf(const MPlug& p) {
-    MPlugArray a;
-    if (!p.isNull()) p.connectedTo(a, true, false);
-    return a;
-}
-
-MPlugArray destinationsOf(const MPlug& p) {
-    MPlugArray a;
-    if (!p.isNull()) p.connectedTo(a, false, true);
-    return a;
 }
 
 // The sculpt nodes of the scene.
@@ -196,8 +185,8 @@ MStatus MorvekCmd::deleteNode(const MArgDatabase&) {
     if (!FindCurrentNode(node, mesh)) return MStatus::kInvalidParameter;
     runMel("setToolTo selectSuperContext");
     // What fed the node feeds what the node fed, so the mesh shows its own shape again.
-    MPlugArray sources = sourcesOf(NodePlug(node, "inputGeom"));
-    MPlugArray fed = destinationsOf(NodePlug(node, "outputGeom"));
+    MPlugArray sources = SourcesOf(NodePlug(node, "inputGeom"));
+    MPlugArray fed = DestinationsOf(NodePlug(node, "outputGeom"));
     m_modifier.deleteNode(node);
     if (sources.length() > 0)
         for (unsigned int i = 0; i < fed.length(); ++i) m_modifier.connect(sources[0], fed[i]);
@@ -217,7 +206,7 @@ MStatus MorvekCmd::showAE(const MArgDatabase&) {
 MStatus MorvekCmd::input(const MArgDatabase&) {
     MObject node, mesh;
     if (!FindCurrentNode(node, mesh)) return MStatus::kInvalidParameter;
-    MPlugArray sources = sourcesOf(NodePlug(node, "inputGeom"));
+    MPlugArray sources = SourcesOf(NodePlug(node, "inputGeom"));
     if (sources.length() == 0) return MStatus::kInvalidParameter;
     MObject start = sources[0].node();
     MStringArray names;
@@ -316,8 +305,8 @@ MStatus MorvekCmd::moveSkin(bool before) {
     if (!firstOutput(skin, "MorvekCmd: null 'outputGeometry' plug of skinCluster node.",
                      "MorvekCmd: null 'outputGeometry[0]' plug of skinCluster node.", skinOut))
         return refused;
-    MPlugArray a = sourcesOf(nodeIn), b = sourcesOf(skinPartsIn);
-    MPlugArray c = destinationsOf(nodeOut), d = destinationsOf(skinOut);
+    MPlugArray a = SourcesOf(nodeIn), b = SourcesOf(skinPartsIn);
+    MPlugArray c = DestinationsOf(nodeOut), d = DestinationsOf(skinOut);
     if (b.length() == 0 || d.length() == 0 || (before ? a.length() : c.length()) == 0) {
         MGlobal::displayWarning("MorvekCmd: the skinCluster and the Morvek node are not in one chain.");
         return refused;
@@ -325,7 +314,7 @@ MStatus MorvekCmd::moveSkin(bool before) {
 
     // The pre-deformation input goes first, so that no step closes a loop through it.
     MPlug preDef = sculpt ? NodePlug(node, "inputGeomPreDef") : MPlug();
-    MPlugArray preDefSource = sourcesOf(preDef);
+    MPlugArray preDefSource = SourcesOf(preDef);
     if (preDefSource.length() > 0) m_modifier.disconnect(preDefSource[0], preDef);
     // The skin cluster's stage leaves its place...
     m_modifier.disconnect(b[0], skinPartsIn);
@@ -343,7 +332,7 @@ MStatus MorvekCmd::moveSkin(bool before) {
     }
     MStatus st = commit();
     if (!st || preDef.isNull()) return st;
-    MPlugArray fed = sourcesOf(nodeIn);
+    MPlugArray fed = SourcesOf(nodeIn);
     if (fed.length() > 0) RecordPreDeformationInput(m_modifier, fed[0], preDef);
     return commit();
 }

@@ -4,10 +4,12 @@
 #include <reze/MFnPlugin.h>
 #include <reze/MTypeId.h>
 #include "commands/MorvekCmd.h"
+#include "commands/MorvekDiagCmd.h"
 #include "commands/MorvekFollowCmd.h"
 #include "commands/MorvekNeutralCmd.h"
 #include "commands/MorvekNewCmd.h"
 #include "commands/MorvekRenderCmd.h"
+#include "commands/MorvekScrubCmd.h"
 #include "commands/MorvekSculptCmd.h"
 #include "commands/MorvekSetVerCmd.h"
 #include "commands/MorvekStrokeCmd.h"
@@ -83,7 +85,7 @@ const MorvekRegistrationRow kRows[] = {
     /* 18 */ command("Morvek", MorvekCmd::creator, MorvekCmd::newSyntax, "registerCommand"),
     /* 19 */ command("MorvekTime", MorvekTimeCmd::creator, MorvekTimeCmd::newSyntax, "register Time Command"),
     /* 20 */ command("MorvekSetVer", MorvekSetVerCmd::creator, MorvekSetVerCmd::newSyntax, "register Set Version Command"),
-    /* 21 */ command("MorvekDiag", nullptr, nullptr, "register MorvekDiag Command"),
+    /* 21 */ command("MorvekDiag", MorvekDiagCmd::creator, MorvekDiagCmd::newSyntax, "register MorvekDiag Command"),
     /* 22 */ command("MorvekSculpt", MorvekSculptCmd::creator, MorvekSculptCmd::newSyntax, "register Sculpt Command"),
     /* 23 */ command("MorvekSel", nullptr, nullptr, "register Slection Command"),
     /* 24 */ command("MorvekPick", nullptr, nullptr, "register Pick Command"),
@@ -97,7 +99,7 @@ const MorvekRegistrationRow kRows[] = {
     /* 32 */ command("MorvekTracks", MorvekTracksCmd::creator, MorvekTracksCmd::newSyntax, "register Tracsk Command"),
     /* 33 */ command("MorvekPoseParts", nullptr, nullptr, "register PoseParts Command"),
     /* 34 */ command("MorvekMasks", nullptr, nullptr, "register Masks Command"),
-    /* 35 */ command("MorvekScrub", nullptr, nullptr, "register Scrub Command"),
+    /* 35 */ command("MorvekScrub", MorvekScrubCmd::creator, MorvekScrubCmd::newSyntax, "register Scrub Command"),
     /* 36 */ command("MorvekStroke", MorvekStrokeCmd::creator, nullptr, "register Stroke Command"),
     /* 37 */ command("MorvekSubdivs", MorvekSubdivsCmd::creator, MorvekSubdivsCmd::newSyntax, "register MorvekSubdivs Command"),
     /* 38 */ command("MorvekRender", MorvekRenderCmd::creator, MorvekRenderCmd::newSyntax, "register MorvekRender Command"),

@@ -92,11 +92,11 @@ TEST_F(MorvekCommandTableTest, TheTableHoldsARowForEveryOperationFlag) {
     for (const char* modifier : {"-node", "-notweak", "-zerotweak"}) EXPECT_EQ(0u, flags.count(modifier)) << modifier;
 }
 
-TEST_F(MorvekCommandTableTest, LaterOperationsSayTheyAreNotAvailable) {
+TEST_F(MorvekCommandTableTest, AnOperationWithNothingToActOnFailsAndChangesNothing) {
     std::vector<std::string> before = nodes();
     s.clearJournal();
     EXPECT_FALSE(s.mel("Morvek -fixTopo a"));
-    EXPECT_TRUE(s.saw(reze::testing::Line::kError, "MorvekCmd: -fixTopo is not available in this version."));
+    EXPECT_EQ(std::vector<std::string>{"Command \"Morvek\" failed."}, s.lines(reze::testing::Line::kError));
     EXPECT_EQ(before, nodes());
     // The preferences are read through the UI scripts' procedures.
     EXPECT_TRUE(s.mel("Morvek -readPrefs")) << s.lastError();

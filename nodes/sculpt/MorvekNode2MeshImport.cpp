@@ -106,10 +106,9 @@ void MorvekNode2::importMeshData() {
         }
     if (object->UVChannelCount() > 0) object->ClearUVChannels();
     for (auto& channel : kept) object->AddUVChannel(channel.release());
-    // The bases follow the node's UV channel when the new list has it.
-    const int uv = getUVchannel();
-    KMeshBasesUV2* bases = object->GetBases();
-    if (bases && uv >= 0 && uv < object->UVChannelCount()) bases->SetUVSource(object->UVChannelAt(uv));
+    // The bases and the neutral's shape bases read the channels just deleted: both are rebuilt over
+    // the node's channel in the new list.
+    object->RebuildBases();
 }
 
 void MorvekNode2::buildLevelArrays(KSubdivMeshI& mesh, int level, int& vertCount, int& indexCount,

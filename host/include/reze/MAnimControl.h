@@ -25,7 +25,8 @@ public:
     static double playbackBy();
     static MStatus setPlaybackBy(double by);
     static bool isPlaying();
-    // Batch playback: steps from the current time to the end (or start) of the range at once.
+    // Starts playback, which the host's loop then advances frame by frame with its clock (the pump
+    // in batch and in tests); at the range's end it stops, loops or turns round by the mode.
     static MStatus playForward();
     static MStatus playBackward();
     static MStatus stop();

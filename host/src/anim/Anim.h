@@ -54,6 +54,9 @@ public:
     MAnimControl::PlaybackMode mode = MAnimControl::kPlaybackLoop;
     double by = 1.0;
     bool playing = false;
+    // While playing: +1 forward, -1 backward, and the host clock's time of the last frame step.
+    int direction = 1;
+    double frameClock = 0.0;
 
 private:
     std::vector<Callback> callbacks_;
@@ -63,5 +66,10 @@ private:
 
 // The session's time node ("time1"), made when missing.
 MObject timeNode();
+
+// Plays the timeline on from the host's loop: one step of `by` frames of the UI unit for each
+// such span of the host clock since the last step, up to `now`. At the end of the range playback
+// stops (once), starts again at the other end (loop) or turns round (oscillate).
+void advancePlayback(double now);
 
 }  // namespace reze

@@ -5,6 +5,7 @@
 #include <reze/MFnUnitAttribute.h>
 #include "anim/Anim.h"
 #include "core/Host.h"
+#include "core/Messages.h"
 #include "dg/Graph.h"
 
 namespace reze {
@@ -79,25 +80,64 @@ MStatus MAnimControl::setPlaybackBy(double by) {
 }
 bool MAnimControl::isPlaying() { return Anim::get().playing; }
 
-MStatus MAnimControl::playForward() {
+namespace {
+
+MStatus startPlayback(int direction) {
+    Host* h = Host::current();
+    if (!h) return MStatus::kFailure;
     Anim& a = Anim::get();
     a.playing = true;
-    MTime t = currentTime();
-    t.setUnit(a.maxTime.unit());
-    for (; t <= a.maxTime && a.playing; t += a.by) setCurrentTime(t);
-    a.playing = false;
+    a.direction = direction;
+    a.frameClock = h->messages().clock();
     return MStatus::kSuccess;
 }
 
-MStatus MAnimControl::playBackward() {
-    Anim& a = Anim::get();
-    a.playing = true;
-    MTime t = currentTime();
-    t.setUnit(a.minTime.unit());
-    for (; t >= a.minTime && a.playing; t -= a.by) setCurrentTime(t);
-    a.playing = false;
-    return MStatus::kSuccess;
+// The next time one step on, or false when playback stops at the end of the range.
+bool nextFrame(Anim& a, MTime::Unit unit, MTime& next) {
+    MTime now = MAnimControl::currentTime();
+    MTime step(a.by, unit);
+    next = a.direction > 0 ? now + step : now - step;
+    if (a.direction > 0 && next > a.maxTime) {
+        if (now < a.maxTime) next = a.maxTime;   // the last frame is shown before the end
+        else if (a.mode == MAnimControl::kPlaybackLoop) next = a.minTime;
+        else if (a.mode == MAnimControl::kPlaybackOscillate) a.direction = -1, next = now - step;
+        else return false;
+    } else if (a.direction < 0 && next < a.minTime) {
+        if (now > a.minTime) next = a.minTime;
+        else if (a.mode == MAnimControl::kPlaybackLoop) next = a.maxTime;
+        else if (a.mode == MAnimControl::kPlaybackOscillate) a.direction = 1, next = now + step;
+        else return false;
+    }
+    return true;
 }
+
+}  // namespace
+
+namespace reze {
+
+void advancePlayback(double now) {
+    Anim& a = Anim::get();
+    const MTime::Unit unit = MTime::uiUnit();
+    const double fps = MTime::unitsPerSecond(unit);
+    if (!a.playing || !(fps > 0.0)) return;
+    const double period = a.by / fps;   // real time per step
+    while (a.playing && now - a.frameClock >= period - 1e-9) {
+        a.frameClock += period;
+        MTime next;
+        if (!nextFrame(a, unit, next)) {
+            a.playing = false;
+            break;
+        }
+        MAnimControl::setCurrentTime(next);
+    }
+}
+
+}  // namespace reze
+
+// Playback runs from the host's loop (the pump in batch and tests), following the host clock.
+MStatus MAnimControl::playForward() { return startPlayback(1); }
+
+MStatus MAnimControl::playBackward() { return startPlayback(-1); }
 
 MStatus MAnimControl::stop() {
     Anim::get().playing = false;

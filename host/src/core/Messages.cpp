@@ -5,6 +5,7 @@
 #include <reze/MTimerMessage.h>
 #include <reze/MEventMessage.h>
 #include <reze/MCallbackIdArray.h>
+#include "anim/Anim.h"
 #include "core/Host.h"
 #include "dg/Graph.h"
 #include "mel/Mel.h"
@@ -80,6 +81,8 @@ int Messages::pump() {
     if (onPump) onPump();
     int ran = 0;
     double now = clock();
+    // The timeline plays on first, so that timers see the frame that is due now.
+    advancePlayback(now);
     each(callbacks_, current_, [&](Callback& c) {
         if (c.kind != Callback::kTimer || !c.timer || now - c.last < c.period - 1e-9) return;
         float elapsed = (float)(now - c.start), last = (float)(now - c.last);
