@@ -432,11 +432,9 @@ MStatus MorvekToolContext::doDrag(MEvent& event) {
     const bool busy = g_watcher && g_watcher->busy;
     bool redraw;
     if (getAffectTexture() || getAffectTexStencil()) {
-        redraw = !busy;
-        if (busy && dragRefreshCounter % 2 == 0) {
-            redraw = true;
-            ++dragRefreshCounter;
-        }
+        // While a sample is in flight, every second drag event redraws.
+        redraw = !busy || dragRefreshCounter % 2 == 0;
+        if (busy) ++dragRefreshCounter;
     } else {
         redraw = !busy;
     }

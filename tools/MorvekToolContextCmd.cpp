@@ -32,9 +32,27 @@ void queryFalloff2(MorvekToolContext& tool) {
     MPxContextCommand::setResult(curve.length() > 0);
 }
 
+template <void (MorvekToolContext::*set)(bool)>
+void editBool(MorvekToolContext& tool, MArgParser& parser, const char* flag) {
+    bool on = false;
+    if (parser.getFlagArgument(flag, 0, on)) (tool.*set)(on);
+}
+
+void editBrushMode(MorvekToolContext& tool, MArgParser& parser, const char* flag) {
+    unsigned int mode = 0;
+    if (parser.getFlagArgument(flag, 0, mode)) tool.setSculptMode(int(mode));
+}
+
+// The flags the tool's own stroke set-up and the sculpt command's mode switch use.
 const FlagRow kFlags[] = {
+    {"-bm", "-brushMode", MSyntax::kUnsigned, editBrushMode, nullptr},
     {"-ff", "-falloff", MSyntax::kString, nullptr, queryFalloff},
     {"-ff2", "-falloff2", MSyntax::kString, nullptr, queryFalloff2},
+    {"-avg", "-affectgeometry", MSyntax::kBoolean, editBool<&MorvekToolContext::setAffectGeometry>, nullptr},
+    {"-avc", "-affectvertcolor", MSyntax::kBoolean, editBool<&MorvekToolContext::setAffectVertColor>, nullptr},
+    {"-avs", "-affectstencil", MSyntax::kBoolean, editBool<&MorvekToolContext::setAffectStencil>, nullptr},
+    {"-avt", "-affecttexture", MSyntax::kBoolean, editBool<&MorvekToolContext::setAffectTexture>, nullptr},
+    {"-ats", "-affecttexsten", MSyntax::kBoolean, editBool<&MorvekToolContext::setAffectTexSten>, nullptr},
 };
 
 }  // namespace
