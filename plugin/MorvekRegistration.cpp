@@ -29,6 +29,8 @@
 #include "plugin/MorvekBlindData.h"
 #include "plugin/MorvekHelper.h"
 #include "plugin/MorvekTypeIds.h"
+#include "tools/MorvekToolContextCmd.h"
+#include "tools/MorvekToolLocator.h"
 
 namespace {
 
@@ -69,14 +71,14 @@ const MorvekRegistrationRow kRows[] = {
                   "register Morvek2 node"),
     /*  7 */ node(K::kDeformerNode, "MorvekHelper", kHelperNode, MorvekHelper::creator, MorvekHelper::initialize,
                   "register Morvek helper node"),
-    /*  8 */ node(K::kLocatorNode, "morvekTool", kToolLocator, nullptr, nullptr, "register Morvek Tool Locator Node"),
+    /*  8 */ node(K::kLocatorNode, "morvekTool", kToolLocator, MorvekToolLocator::creator, MorvekToolLocator::initialize, "register Morvek Tool Locator Node"),
     /*  9 */ shape("MorvekSurface", kSurfaceShape, MorvekSurfaceShape::creator, MorvekSurfaceShape::initialize,
                    MorvekSurfaceShapeUI::creator, "register MorvekSurfaceShape Node"),
     /* 10 */ node(K::kLocatorNode, "morvekStencil", kStencilLocator, MorvekStencilLocator::creator,
                   MorvekStencilLocator::initialize, "register Stencil Locator Node"),
     /* 11 */ node(K::kLocatorNode, "morvekRefImage", kRefImageLocator, MorvekRefImageLocator::creator,
                   MorvekRefImageLocator::initialize, "register Reference Image Locator Node"),
-    /* 12 */ context("MorvekToolContext", nullptr, "register Tool Context Command"),
+    /* 12 */ context("MorvekToolContext", MorvekToolContextCmd::creator, "register Tool Context Command"),
     /* 13 */ context("MorvekPickContext", nullptr, "register Pick Context Command"),
     /* 14 */ context("MorvekGroupContext", nullptr, "register Group Context Command"),
     /* 15 */ context("MorvekSelectContext", nullptr, "register Selection Context Command"),

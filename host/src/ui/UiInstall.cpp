@@ -6,6 +6,7 @@
 #include "ui/Views.h"
 #include "ui/CameraNode.h"
 #include "ui/Tools.h"
+#include "ui/UiControls.h"
 
 namespace reze {
 
@@ -16,6 +17,7 @@ void installUi(Host& host) {
     CameraNode::registerType(host);
     registerUiCommands(host);
     registerProgressWindow(host.mel());
+    registerUiControls(host.mel());
     // Plug-ins start with the views, the Qt application and the views' GL context in place: they
     // report GL capabilities and may install event filters while they load.
     MSceneMessage::addCallback(MSceneMessage::kBeforePluginLoad, [](void*) { Ui::get().makeViewsCurrent(); });

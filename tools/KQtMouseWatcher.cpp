@@ -1,0 +1,132 @@
+#include "tools/KQtMouseWatcher.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QTabletEvent>
+#include <QWidget>
+#include <reze/M3dView.h>
+#include <reze/MGlobal.h>
+#include <reze/MStringArray.h>
+#include "core/foundation/KInputState.h"
+#include "reze/binding/MKPenPressure.h"
+#include "tools/MorvekToolContext.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+// Posted to the active window and seen again by the filter when Qt delivers it: every event
+// queued before it has then been handled.
+const QEvent::Type kNotBusyEvent = QEvent::Type(4500);
+
+QPoint g_lastGlobalPos(0, 0);
+QPoint g_lastPortPos(0, 0);
+bool g_falloffCheckPending = true;
+MStringArray g_lastFalloff2Curve;
+
+void postNotBusy() {
+    if (QWidget* w = QApplication::activeWindow()) QCoreApplication::postEvent(w, new QEvent(kNotBusyEvent));
+}
+
+// The first 3D view holding the global position, and the position in its port (origin bottom left).
+bool viewUnder(const QPoint& global, M3dView& view, QPoint& port) {
+    for (unsigned int i = 0; i < M3dView::numberOf3dViews(); ++i) {
+        M3dView v;
+        if (!M3dView::get3dView(i, v)) continue;
+        QWidget* w = v.widget();
+        const int width = v.portWidth(), height = v.portHeight();
+        if (!w || width <= 0 || height <= 0) continue;
+        const QPoint local = w->mapFromGlobal(global);
+        if (local.x() >= 0 && local.x() < width && local.y() >= 0 && local.y() < height) {
+            view = v;
+            port = QPoint(local.x(), height - local.y());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool sameCurve(const MStringArray& a, const MStringArray& b) {
+    if (a.length() != b.length()) return false;
+    for (unsigned int i = 0; i < a.length(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+}  // namespace
+
+KQtMouseWatcher::KQtMouseWatcher(MorvekToolContext* context) : QObject(nullptr), m_context(context) {}
+
+KQtMouseWatcher::~KQtMouseWatcher() = default;
+
+bool KQtMouseWatcher::eventFilter(QObject* watched, QEvent* event) {
+    const int type = event->type();
+    if (type == kNotBusyEvent) busy = false;
+    if ((type == QEvent::MouseButtonPress || type == QEvent::TabletPress) && !busy) {
+        busy = true;
+        postNotBusy();
+    }
+    if (type == QEvent::MouseButtonRelease || type == QEvent::TabletRelease) busy = false;
+    if (type == QEvent::MouseButtonRelease) {
+        M3dView view;
+        QPoint port;
+        // A release outside the views may have ended an edit of the falloff curve in the UI.
+        if (!viewUnder(QCursor::pos(), view, port)) g_falloffCheckPending = true;
+    }
+    if (type == QEvent::TabletPress) penDown = true;
+    if (type == QEvent::TabletRelease) penDown = false;
+    if (type == QEvent::MouseMove || type == QEvent::TabletPress || type == QEvent::TabletRelease ||
+        type == QEvent::TabletEnterProximity || type == QEvent::TabletLeaveProximity)
+        event->accept();
+
+    if (type == QEvent::MouseMove || type == QEvent::TabletMove) {
+        if (g_falloffCheckPending) {
+            MStringArray curve;
+            MGlobal::executeCommand("MorvekGetFalloffCurve2", curve, false, false);
+            if (!sameCurve(curve, g_lastFalloff2Curve)) {
+                m_context->updateBrushImage();
+                MGlobal::executeCommand("MorvekUpdateBrushPreview", false, false);
+                g_lastFalloff2Curve = curve;
+            }
+            g_falloffCheckPending = false;
+        }
+        if (type == QEvent::MouseMove) {
+            if (penDown) return false;
+            Tablet_SetPressure(1.0f);
+        } else {
+            // One tablet sample in flight: the rest are passed on until the pacing event returns.
+            if (busy) return false;
+            busy = true;
+            postNotBusy();
+            Tablet_SetPressure(float(static_cast<QTabletEvent*>(event)->pressure() * 6.0));
+        }
+        const QPoint global = QCursor::pos();
+        if (global == g_lastGlobalPos) return false;
+        g_lastGlobalPos = global;
+        M3dView view;
+        QPoint port;
+        if (viewUnder(global, view, port)) {
+            m_context->brushMoveUpdate(view, short(port.x()), short(port.y()));
+            g_lastPortPos = port;
+        }
+    }
+
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        const bool press = type == QEvent::KeyPress;
+        const int mode = m_context->getSculptMode();
+        SetKeySculptMode(mode);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Control) {
+            SetCtrlPressed(press);
+            if (press && mode == 0) m_context->setCursorShape(1);
+            if (!press && mode == 2) m_context->setCursorShape(0);
+        }
+        if (key == Qt::Key_Shift) SetShiftPressed(press);
+        M3dView active = M3dView::active3dView();
+        active.refresh(true, true);
+        m_context->brushMoveUpdate(active, short(g_lastPortPos.x()), short(g_lastPortPos.y()));
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The sculpt tool's pointer watcher: a Qt event filter on the application object, installed by the
+// tool's set-up and deleted by its clean-up. Each new pointer position over a 3D view becomes one
+// MorvekToolContext::brushMoveUpdate, which moves the cursor onto the surface (or, during a stroke,
+// along the new ray). It never consumes an event. Main thread only.
+#include <QObject>
+
+class MorvekToolContext;
+
+class KQtMouseWatcher : public QObject {
+public:
+    // The context is not owned: it owns the watcher.
+    explicit KQtMouseWatcher(MorvekToolContext* context);
+    ~KQtMouseWatcher() override;
+
+    MorvekToolContext* context() const { return m_context; }
+
+    // A pacing event is in flight (set by a press, cleared when it comes back and by a release).
+    bool busy = false;
+    // The tablet pen touches.
+    bool penDown = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MorvekToolContext* m_context;
+};

@@ -1,0 +1,3 @@
+#include "tools/MorvekToolState.h"
+
+bool selCmdRunning = false;
