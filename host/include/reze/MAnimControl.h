@@ -25,6 +25,9 @@ public:
     static double playbackBy();
     static MStatus setPlaybackBy(double by);
     static bool isPlaying();
+    // Auto-key: whether changed keyable values are keyed at the current time (off at start).
+    static bool autoKeyMode();
+    static MStatus setAutoKeyMode(bool on);
     // Batch playback: steps from the current time to the end (or start) of the range at once.
     static MStatus playForward();
     static MStatus playBackward();

@@ -54,6 +54,7 @@ public:
     MAnimControl::PlaybackMode mode = MAnimControl::kPlaybackLoop;
     double by = 1.0;
     bool playing = false;
+    bool autoKey = false;
 
 private:
     std::vector<Callback> callbacks_;
