@@ -173,22 +173,19 @@ void MorvekGroupCtx::startRecorder() {
                         m_execute0);
 }
 
-void MorvekGroupCtx::setGroupBlend(int g) {
+void MorvekGroupCtx::selectGroup(int g, int selectValue, int swatchCode) {
     m_groupIndex = g;
     m_param0.setValue(g);
     m_commnad.setValue(static_cast<int>(eSelectGroupController));
-    m_execute.setValue(static_cast<int>(kBlendSelectValue));
-    writeMemberSwatches(eWriteGroupSwatch);
+    m_execute.setValue(selectValue);
+    writeMemberSwatches(swatchCode);
     runMel("MorvekUpdateGrpSwatches");
 }
 
+void MorvekGroupCtx::setGroupBlend(int g) { selectGroup(g, kBlendSelectValue, eWriteGroupSwatch); }
+
 void MorvekGroupCtx::setGroupAnim(int g) {
-    m_groupIndex = g;
-    m_param0.setValue(g);
-    m_commnad.setValue(static_cast<int>(eSelectGroupController));
-    m_execute.setValue(static_cast<int>(kAnimSelectValue));
-    writeMemberSwatches(eWriteGroupSwatchAnim);
-    runMel("MorvekUpdateGrpSwatches");
+    selectGroup(g, kAnimSelectValue, eWriteGroupSwatchAnim);
     if (!GetGroupRecorder().recording) startRecorder();
 }
 

@@ -46,6 +46,8 @@ public:
 private:
     // Writes each member slot's swatch with the code (56 green, 57 red) and triggers 10 + slot.
     void writeMemberSwatches(int code);
+    // Makes g the current group: its curve shows its keys and its swatches get their frames.
+    void selectGroup(int g, int selectValue, int swatchCode);
     void startRecorder();
 
     MObject m_node;

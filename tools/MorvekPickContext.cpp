@@ -63,12 +63,7 @@ void MorvekPickContext::toolOffCleanup() {
     runMel("release_morvekImportTargetBox");
     runMel("onrelease_mvImportNeturalButton");
     if (m_importIndex != kImportUnset && !m_node.isNull()) {
-        MPlug param0 = toolPlug(m_node, "param0", kNoParam0);
-        if (!param0.isNull()) param0.setValue(m_importIndex);
-        MPlug commnad = toolPlug(m_node, "commnad", kNoCommand);
-        if (!commnad.isNull()) commnad.setValue(static_cast<int>(eUpdateTargetSwatch));
-        MPlug execute = toolPlug(m_node, "execute", kNoExecute);
-        if (!execute.isNull()) execute.setValue(static_cast<int>(kSwatchValue));
+        sendIndexRequest(eUpdateTargetSwatch);
         runMel("MorvekUpdateSwatches");
         runMel("MorvekUpdateNeutral");
     }
@@ -88,11 +83,14 @@ MStatus MorvekPickContext::doEnterRegion(MEvent& event) {
 
 void MorvekPickContext::setImportIndex(int index) {
     m_importIndex = index;
-    if (m_node.isNull() || index < 0) return;
+    if (!m_node.isNull() && index >= 0) sendIndexRequest(eWriteTargetSwatch);
+}
+
+void MorvekPickContext::sendIndexRequest(int code) {
     MPlug param0 = toolPlug(m_node, "param0", kNoParam0);
-    if (!param0.isNull()) param0.setValue(index);
+    if (!param0.isNull()) param0.setValue(m_importIndex);
     MPlug commnad = toolPlug(m_node, "commnad", kNoCommand);
-    if (!commnad.isNull()) commnad.setValue(static_cast<int>(eWriteTargetSwatch));
+    if (!commnad.isNull()) commnad.setValue(code);
     MPlug execute = toolPlug(m_node, "execute", kNoExecute);
     if (!execute.isNull()) execute.setValue(static_cast<int>(kSwatchValue));
 }

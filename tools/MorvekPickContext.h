@@ -33,6 +33,8 @@ public:
 private:
     // The first mesh of the pick list with the base level's vertex count, reporting the others.
     bool findSource(bool byName, MObject& source) const;
+    // The import index, the code and the swatch trigger, each plug looked up first.
+    void sendIndexRequest(int code);
     // Sends the source's mesh data and the import code.
     void sendImport(const MObject& source, bool byName);
 

@@ -18,7 +18,7 @@ namespace {
 
 // A cube through the real node "n" into "outShape" (selected), evaluated once; group 0's four
 // members each raise one vertex.
-struct Recording : ToolSession<sculpttest::Registered> {
+struct GroupRecording : ToolSession<sculpttest::Registered> {
     MorvekNode2* n = nullptr;
 
     void SetUp() override {
@@ -57,9 +57,10 @@ struct Recording : ToolSession<sculpttest::Registered> {
 
 // Frames 1 to 4: the pad centre is where the pointer rests when the countdown ends, then the
 // pointer moves a quarter and a half of the view each way.
-TEST_F(Recording, APlayedBackPerformanceReproducesTheDrag) {
+TEST_F(GroupRecording, APlayedBackPerformanceReproducesTheDrag) {
     const int cx = width() / 2, cy = height() / 2;
-    const int path[4][2] = {{cx, cy}, {cx + width() / 4, cy}, {cx, cy + height() / 2}, {cx - width() / 2, cy - height() / 4}};
+    const int path[4][2] = {
+        {cx, cy}, {cx + width() / 4, cy}, {cx, cy + height() / 2}, {cx - width() / 2, cy - height() / 4}};
     const float expected[4][2] = {{0.0f, 0.0f}, {-0.5f, 0.0f}, {0.0f, 1.0f}, {1.0f, -0.5f}};
     // Without blur the played point is the keyed one, not an average over neighbouring frames.
     run("MorvekGroups -bl 0 0; playbackOptions -min 1 -max 4");

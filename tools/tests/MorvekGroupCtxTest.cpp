@@ -19,7 +19,7 @@ namespace {
 
 const double kTick = 0.03;
 
-struct GroupTool : Logged {
+struct GroupBlendTool : Logged {
     int cx = 0, cy = 0;
     void SetUp() override {
         Logged::SetUp();
@@ -63,7 +63,7 @@ struct GroupTool : Logged {
 
 // Making the tool current asks the node to begin blending; leaving it writes the four member
 // swatches of the current group and ends blending.
-TEST_F(GroupTool, SetupAndCleanupRequests) {
+TEST_F(GroupBlendTool, SetupAndCleanupRequests) {
     run("MorvekGroupContext MorvekGroupContext1; setToolTo MorvekGroupContext1");
     EXPECT_EQ(writes(), (Writes{"cmd=60", "ex=98"}));
     EXPECT_EQ(run("MorvekGroupContext -q -groupIdx MorvekGroupContext1"), "0");
@@ -74,7 +74,7 @@ TEST_F(GroupTool, SetupAndCleanupRequests) {
 
 // u = offset / (width / 2), v = offset / (height / 2), clamped; "param1" gets -u. A drag of
 // exactly half the view is exactly 1.
-TEST_F(GroupTool, DragsSendThePadPointOfTheOffset) {
+TEST_F(GroupBlendTool, DragsSendThePadPointOfTheOffset) {
     run("MorvekGroupContext MorvekGroupContext1; setToolTo MorvekGroupContext1");
     run("MorvekGroupContext -e -groupblend 2 MorvekGroupContext1");
     ASSERT_EQ(width() % 4, 0);
@@ -99,7 +99,7 @@ TEST_F(GroupTool, DragsSendThePadPointOfTheOffset) {
 
 // Shift, Control or a held middle button: no drag, though the key stamp still moves on. Without
 // a node the press is refused.
-TEST_F(GroupTool, PressesThatStartNoDrag) {
+TEST_F(GroupBlendTool, PressesThatStartNoDrag) {
     run("MorvekGroupContext MorvekGroupContext1; setToolTo MorvekGroupContext1");
     writes();
     for (Qt::KeyboardModifiers mods : {Qt::ShiftModifier, Qt::ControlModifier}) {
@@ -122,7 +122,7 @@ TEST_F(GroupTool, PressesThatStartNoDrag) {
     EXPECT_EQ(s.lines(Line::kError), (std::vector<std::string>{"MorvekGroupCtx: no deformer node\n"}));
 }
 
-TEST_F(GroupTool, ChoosingAGroupForBlending) {
+TEST_F(GroupBlendTool, ChoosingAGroupForBlending) {
     run("MorvekGroupContext MorvekGroupContext1; setToolTo MorvekGroupContext1");
     writes();
     run("MorvekGroupContext -e -groupblend 3 MorvekGroupContext1");
@@ -132,7 +132,7 @@ TEST_F(GroupTool, ChoosingAGroupForBlending) {
 }
 
 // -autoaction records only with auto-key on; it never selects the group's curve.
-TEST_F(GroupTool, AutoActionRecordsOnlyWithAutoKey) {
+TEST_F(GroupBlendTool, AutoActionRecordsOnlyWithAutoKey) {
     run("MorvekGroupContext MorvekGroupContext1; setToolTo MorvekGroupContext1");
     writes();
     run("autoKeyframe -state off; MorvekGroupContext -e -autoaction 1 MorvekGroupContext1");
@@ -147,7 +147,7 @@ TEST_F(GroupTool, AutoActionRecordsOnlyWithAutoKey) {
 // Range 1 to 3: a countdown of 132 ticks with its four labels, then at tick 132 the group's keys
 // are cleared and the point under the pointer keyed; each tick keys and steps one frame, and the
 // step past frame 3 leaves the tool, which stops the recorder.
-TEST_F(GroupTool, RecorderCountsDownThenKeysOneFramePerTick) {
+TEST_F(GroupBlendTool, RecorderCountsDownThenKeysOneFramePerTick) {
     run("playbackOptions -min 1 -max 3; currentTime 7");
     run("MorvekGroups -rec 1");
     EXPECT_EQ(currentTool(), "MorvekGroupContext1");
@@ -197,7 +197,7 @@ TEST_F(GroupTool, RecorderCountsDownThenKeysOneFramePerTick) {
 
 // With the range's minimum equal to its maximum the first recording tick keys that frame and
 // then leaves the tool.
-TEST_F(GroupTool, ARangeOfOneFrameGivesOneKey) {
+TEST_F(GroupBlendTool, ARangeOfOneFrameGivesOneKey) {
     run("playbackOptions -min 5 -max 5");
     run("MorvekGroups -rec 0");
     writes();
@@ -209,7 +209,7 @@ TEST_F(GroupTool, ARangeOfOneFrameGivesOneKey) {
 }
 
 // The recorder steps one film frame (1/24 s) per tick whatever the scene's rate.
-TEST_F(GroupTool, TheRecorderStepsFilmFramesInAThirtyFrameScene) {
+TEST_F(GroupBlendTool, TheRecorderStepsFilmFramesInAThirtyFrameScene) {
     MTime::setUIUnit(MTime::kNTSCFrame);
     run("playbackOptions -min 0 -max 100");
     run("MorvekGroups -rec 0");
@@ -220,7 +220,7 @@ TEST_F(GroupTool, TheRecorderStepsFilmFramesInAThirtyFrameScene) {
 
 // The watcher keeps the last position inside a view when the pointer leaves every view; it reads
 // the cursor, not the event.
-TEST_F(GroupTool, TheWatcherKeepsTheLastPositionInsideAView) {
+TEST_F(GroupBlendTool, TheWatcherKeepsTheLastPositionInsideAView) {
     KQtRecMouseWatcher watcher;
     QCoreApplication::instance()->installEventFilter(&watcher);
     sendMouse(Mouse::Move, 30, 40);

@@ -8,7 +8,7 @@ using namespace picktest;
 namespace {
 
 // The logging node holds three groups.
-struct Groups : Logged {
+struct GroupsCommand : Logged {
     void SetUp() override {
         Logged::SetUp();
         run("setAttr n.groups 3");
@@ -25,7 +25,7 @@ struct Groups : Logged {
 
 }  // namespace
 
-TEST_F(Groups, EachFlagIsOneRequest) {
+TEST_F(GroupsCommand, EachFlagIsOneRequest) {
     struct Row {
         const char* mel;
         Writes writes;
@@ -84,7 +84,7 @@ TEST_F(Groups, EachFlagIsOneRequest) {
 }
 
 // The 41st group is refused before any add request; a follower's new group goes to its lead.
-TEST_F(Groups, NewGroupsRespectTheCapAndTheLead) {
+TEST_F(GroupsCommand, NewGroupsRespectTheCapAndTheLead) {
     run("setAttr n.groups 40");
     run("MorvekGroups -ng");
     EXPECT_EQ(writes(), (Writes{"cmd=45", "ex0=7"}));
@@ -97,7 +97,7 @@ TEST_F(Groups, NewGroupsRespectTheCapAndTheLead) {
 
 // -1 makes a curve for every group, coloured; undo takes them away. Without groups nothing is
 // made.
-TEST_F(Groups, ReconnectMakesTheCurvesOfTheGroups) {
+TEST_F(GroupsCommand, ReconnectMakesTheCurvesOfTheGroups) {
     run("setAttr n.groups 2; MorvekGroups -rc -1");
     EXPECT_EQ(writes(), (Writes{"cmd=45", "ex=7"}));
     const std::string c0 = sourceOf(0), c1 = sourceOf(1);
@@ -116,7 +116,7 @@ TEST_F(Groups, ReconnectMakesTheCurvesOfTheGroups) {
 
 // Deleting group 1 of three moves group 2's curve down one element; undo puts it back. Deleting
 // the last group shifts nothing.
-TEST_F(Groups, DeleteShiftsTheLaterCurvesDown) {
+TEST_F(GroupsCommand, DeleteShiftsTheLaterCurvesDown) {
     run("MorvekGroups -rc -1");
     const std::string c0 = sourceOf(0), c1 = sourceOf(1), c2 = sourceOf(2);
     writes();
@@ -137,7 +137,7 @@ TEST_F(Groups, DeleteShiftsTheLaterCurvesDown) {
 
 // Off, -anim2show answers nothing; on, each group's curve, an unfed element adding nothing and a
 // missing one getting a new curve.
-TEST_F(Groups, CurvesToShow) {
+TEST_F(GroupsCommand, CurvesToShow) {
     run("MorvekGroups -rc 0; setAttr n.groupTracks[1] 0.5");
     run("setAttr n.groupsActive 0");
     EXPECT_TRUE(list("MorvekGroups -q -as").empty());
@@ -151,7 +151,7 @@ TEST_F(Groups, CurvesToShow) {
 }
 
 // -blend builds the tool command with its tabs and makes the tool first when it does not exist.
-TEST_F(Groups, BlendAndRecordStartTheTool) {
+TEST_F(GroupsCommand, BlendAndRecordStartTheTool) {
     run("MorvekGroups -bd 2");
     const std::string made =
         "MorvekGroupContext MorvekGroupContext1;\t\t\t\t\t\t\t\t\tsetToolTo MorvekGroupContext1;\t\t\t\t\t\t\t\t"
@@ -167,7 +167,7 @@ TEST_F(Groups, BlendAndRecordStartTheTool) {
     EXPECT_EQ(currentTool(), "MorvekGroupContext1");
 }
 
-TEST_F(Groups, WithoutANodeOrWithBadFlags) {
+TEST_F(GroupsCommand, WithoutANodeOrWithBadFlags) {
     run("select -cl");
     refuse("MorvekGroups -q -to");
     EXPECT_EQ(s.lines(Line::kWarning),

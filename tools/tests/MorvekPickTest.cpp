@@ -13,7 +13,7 @@ namespace {
 
 // A cube "src" of 8 vertices and 12 triangles in the middle of the view; the node's base level
 // has 8 vertices and 12 triangles.
-struct Pick : Logged {
+struct ImportPick : Logged {
     void SetUp() override {
         Logged::SetUp();
         run("polyCube -n src -w 4 -h 4 -d 4; setAttr n.verts 8; setAttr n.faces 12; select outShape");
@@ -36,7 +36,7 @@ const Writes kSetup = {"p0=0", "cmd=94", "ex0=11008"};
 
 // A target takes code 16, a pose 148 and the neutral (1000 on -importTo) 193 with "param0" left
 // alone; each pick leaves the tool and keeps the user's selection.
-TEST_F(Pick, AClickImportsIntoTheChosenSlot) {
+TEST_F(ImportPick, AClickImportsIntoTheChosenSlot) {
     struct Row {
         const char* name;
         const char* edits;
@@ -69,7 +69,7 @@ TEST_F(Pick, AClickImportsIntoTheChosenSlot) {
 
 // Back in the tool after a pick no destination is chosen: the click warns, sends nothing and
 // still leaves the tool. A cube of another vertex count is refused with a warning.
-TEST_F(Pick, ClicksThatImportNothing) {
+TEST_F(ImportPick, ClicksThatImportNothing) {
     run("MorvekPick; MorvekPickContext -e -importTo 0 MorvekPickContext1");
     clickSource();
     run("MorvekPick");
@@ -87,7 +87,8 @@ TEST_F(Pick, ClicksThatImportNothing) {
     clickSource();
     EXPECT_TRUE(writes().empty());
     EXPECT_EQ(s.lines(Line::kWarning),
-              (std::vector<std::string>{"topology mismatch - pick object with the same number of vertices as level 0 has."}));
+              (std::vector<std::string>{
+                  "topology mismatch - pick object with the same number of vertices as level 0 has."}));
     EXPECT_EQ(currentTool(), "selectSuperContext");
 
     // A Shift-click is no pick: the tool stays.
@@ -97,7 +98,7 @@ TEST_F(Pick, ClicksThatImportNothing) {
 }
 
 // A pick by name keeps the index, so leaving the tool re-applies the transformation to it.
-TEST_F(Pick, APickByNameKeepsTheIndexForTheCleanup) {
+TEST_F(ImportPick, APickByNameKeepsTheIndexForTheCleanup) {
     run("MorvekPick; MorvekPickContext -e -importTo 3 MorvekPickContext1");
     writes();
     run("MorvekPickContext -e -namePick src MorvekPickContext1");
@@ -107,7 +108,7 @@ TEST_F(Pick, APickByNameKeepsTheIndexForTheCleanup) {
     EXPECT_TRUE(ran("MorvekUpdateNeutral"));
 }
 
-TEST_F(Pick, MorvekPickNeedsExactlyOneNode) {
+TEST_F(ImportPick, MorvekPickNeedsExactlyOneNode) {
     run("select -cl; MorvekPick");
     run("createNode MorvekND -n m; createNode mesh -n otherShape; connectAttr m.outputGeom otherShape.inMesh");
     run("select outShape otherShape; MorvekPick");
@@ -118,7 +119,7 @@ TEST_F(Pick, MorvekPickNeedsExactlyOneNode) {
 
 // -topotest compares the vertex count, then the triangle count (only a triangle mismatch is
 // reported).
-TEST_F(Pick, OutlinerTopologyTest) {
+TEST_F(ImportPick, OutlinerTopologyTest) {
     EXPECT_EQ(run("MorvekOutlinerPick -topotest src"), "1");
     EXPECT_EQ(writes(), (Writes{"p0=0", "cmd=94", "ex0=11008", "p0=0", "cmd=95", "ex0=11009"}));
     run("setAttr n.faces 10");
@@ -132,7 +133,7 @@ TEST_F(Pick, OutlinerTopologyTest) {
 }
 
 // The index stays between calls; a selected object is never imported.
-TEST_F(Pick, OutlinerImportIntoTheKeptTarget) {
+TEST_F(ImportPick, OutlinerImportIntoTheKeptTarget) {
     run("MorvekOutlinerPick -importTo -1; MorvekOutlinerPick -import src");
     EXPECT_TRUE(s.saw(Line::kWarning, "MorvekOutlinerPickCmd: target index is not set\n"));
     EXPECT_TRUE(writes().empty());

@@ -36,9 +36,9 @@ using Writes = std::vector<std::string>;
 
 // The sculpt node's protocol plugs and the group attributes the tools use. Every write of an
 // operand, "commnad" or a trigger is logged as "<short name>=<value>" ("p2=mesh" for mesh data),
-// after "<node>:" for a node other than "n"; the node's own answers are not. A trigger answers in "param0": codes 94 and 95 the settings
-// "verts" and "faces", 45 the setting "groups", 76 "groupsActive"; 49 and 51 count "groups" up
-// and down.
+// after "<node>:" for a node other than "n"; the node's own answers are not. A trigger answers in
+// "param0": codes 94 and 95 the settings "verts" and "faces", 45 the setting "groups", 76
+// "groupsActive"; 49 and 51 count "groups" up and down.
 struct LogNode : MPxNode {
     static Writes log;
     static MObject commnad, execute, execute0, param0, param1, param2, param3, lead, followers, outputGeom,
@@ -142,7 +142,8 @@ inline const char* uiStubs() {
 inline void registerTools(reze::Commands& c) {
     ASSERT_TRUE(c.registerCommand("MorvekGroupContext", MorvekGroupCtxCmd::creator, nullptr, true, nullptr));
     ASSERT_TRUE(c.registerCommand("MorvekPickContext", MorvekPickContextCmd::creator, nullptr, true, nullptr));
-    ASSERT_TRUE(c.registerCommand("MorvekGroups", MorvekGroupsCmd::creator, MorvekGroupsCmd::newSyntax, false, nullptr));
+    ASSERT_TRUE(
+        c.registerCommand("MorvekGroups", MorvekGroupsCmd::creator, MorvekGroupsCmd::newSyntax, false, nullptr));
     ASSERT_TRUE(c.registerCommand("MorvekPick", MorvekPickCmd::creator, nullptr, false, nullptr));
     ASSERT_TRUE(c.registerCommand("MorvekOutlinerPick", MorvekOutlinerPickCmd::creator,
                                   MorvekOutlinerPickCmd::newSyntax, false, nullptr));
