@@ -29,6 +29,11 @@
 #include "plugin/MorvekBlindData.h"
 #include "plugin/MorvekHelper.h"
 #include "plugin/MorvekTypeIds.h"
+#include "tools/MorvekGroupCtxCmd.h"
+#include "tools/MorvekGroupsCmd.h"
+#include "tools/MorvekOutlinerPickCmd.h"
+#include "tools/MorvekPickCmd.h"
+#include "tools/MorvekPickContextCmd.h"
 #include "tools/MorvekToolContextCmd.h"
 #include "tools/MorvekToolLocator.h"
 
@@ -79,8 +84,8 @@ const MorvekRegistrationRow kRows[] = {
     /* 11 */ node(K::kLocatorNode, "morvekRefImage", kRefImageLocator, MorvekRefImageLocator::creator,
                   MorvekRefImageLocator::initialize, "register Reference Image Locator Node"),
     /* 12 */ context("MorvekToolContext", MorvekToolContextCmd::creator, "register Tool Context Command"),
-    /* 13 */ context("MorvekPickContext", nullptr, "register Pick Context Command"),
-    /* 14 */ context("MorvekGroupContext", nullptr, "register Group Context Command"),
+    /* 13 */ context("MorvekPickContext", MorvekPickContextCmd::creator, "register Pick Context Command"),
+    /* 14 */ context("MorvekGroupContext", MorvekGroupCtxCmd::creator, "register Group Context Command"),
     /* 15 */ context("MorvekSelectContext", nullptr, "register Selection Context Command"),
     /* 16 */ command("MorvekNew", MorvekNewCmd::creator, MorvekNewCmd::newSyntax, "register New Command"),
     /* 17 */ command("MorvekVersion", MorvekVersionCmd::creator, MorvekVersionCmd::newSyntax, "registerCommand"),
@@ -90,13 +95,13 @@ const MorvekRegistrationRow kRows[] = {
     /* 21 */ command("MorvekDiag", MorvekDiagCmd::creator, MorvekDiagCmd::newSyntax, "register MorvekDiag Command"),
     /* 22 */ command("MorvekSculpt", MorvekSculptCmd::creator, MorvekSculptCmd::newSyntax, "register Sculpt Command"),
     /* 23 */ command("MorvekSel", nullptr, nullptr, "register Slection Command"),
-    /* 24 */ command("MorvekPick", nullptr, nullptr, "register Pick Command"),
-    /* 25 */ command("MorvekOutlinerPick", nullptr, nullptr, "register Outliner Pick Command"),
+    /* 24 */ command("MorvekPick", MorvekPickCmd::creator, nullptr, "register Pick Command"),
+    /* 25 */ command("MorvekOutlinerPick", MorvekOutlinerPickCmd::creator, MorvekOutlinerPickCmd::newSyntax, "register Outliner Pick Command"),
     /* 26 */ command("MorvekImport", nullptr, nullptr, "register Import Command"),
     /* 27 */ command("MorvekExport", nullptr, nullptr, "register Export Command"),
     /* 28 */ command("MorvekNeutral", MorvekNeutralCmd::creator, MorvekNeutralCmd::newSyntax, "register Neutral Command"),
     /* 29 */ command("MorvekTarget", MorvekTargetCmd::creator, MorvekTargetCmd::newSyntax, "register Target Command"),
-    /* 30 */ command("MorvekGroups", nullptr, nullptr, "register Groups Command"),
+    /* 30 */ command("MorvekGroups", MorvekGroupsCmd::creator, MorvekGroupsCmd::newSyntax, "register Groups Command"),
     /* 31 */ command("MorvekMixTarget", nullptr, nullptr, "register MixTarget Command"),
     /* 32 */ command("MorvekTracks", MorvekTracksCmd::creator, MorvekTracksCmd::newSyntax, "register Tracsk Command"),
     /* 33 */ command("MorvekPoseParts", nullptr, nullptr, "register PoseParts Command"),

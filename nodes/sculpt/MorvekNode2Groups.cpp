@@ -24,6 +24,7 @@
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/NodeFinders.h"
 #include "reze/binding/MKGroupControl.h"
+#include "reze/binding/MKGroupKey.h"
 #include "reze/binding/MKMorphGroup.h"
 #include "reze/binding/MKMorphTarget.h"
 
@@ -442,6 +443,17 @@ void MorvekNode2::KeyGroup(MorvekCodeCall&) {
             row = createGroupControl();
         }
         s_pendingGroupKey.control = row;
+        // The point is keyed at the time it was measured for: the recorder moves the time on
+        // only after this request.
+        auto* control = static_cast<MKGroupControl*>(row);
+        const MTime now = MAnimControl::currentTime();
+        if (KGroupKey* key = control->FindKey(now, 1)) {
+            key->x = x;
+            key->y = y;
+            key->value = g_groupKeyPass;
+        } else {
+            control->InsertKey(new MKGroupKey(now, x, y, g_groupKeyPass));
+        }
     }
     sendPadPointToFollowers(MorvekCode::eKeyGroup, k, x, y);
 }

@@ -25,6 +25,9 @@ public:
     static double playbackBy();
     static MStatus setPlaybackBy(double by);
     static bool isPlaying();
+    // Auto-key: whether changed keyable values are keyed at the current time (off at start).
+    static bool autoKeyMode();
+    static MStatus setAutoKeyMode(bool on);
     // Starts playback, which the host's loop then advances frame by frame with its clock (the pump
     // in batch and in tests); at the range's end it stops, loops or turns round by the mode.
     static MStatus playForward();

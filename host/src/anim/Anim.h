@@ -57,6 +57,7 @@ public:
     // While playing: +1 forward, -1 backward, and the host clock's time of the last frame step.
     int direction = 1;
     double frameClock = 0.0;
+    bool autoKey = false;
 
 private:
     std::vector<Callback> callbacks_;

@@ -315,6 +315,7 @@ void registerAnimation(Graph& g, Mel& mel) {
     mel.addBuiltin("setKeyframe", setKeyframeCmd);
     mel.addBuiltin("keyframe", keyframeCmd);
     mel.addBuiltin("cutKey", cutKeyCmd);
+    registerAutoKey(mel);
 }
 
 }  // namespace reze

@@ -1,0 +1,33 @@
+#pragma once
+// MorvekGroups: lists, adds, clones, names and deletes the performance groups of the sculpt
+// node, stores the work area into a group member or loads one, writes and invalidates member
+// swatches, sets group colours, blur and joint delay, keeps the groups' curves on "groupTracks"
+// connected, and starts the group tool in blend or record mode. Each flag is one request of the
+// node's protocol; queries read the answer right after the trigger. Only the graph edits (curves
+// made by -reconnect, connections moved by -delete, the tool commands of -blend and -record) are
+// undone and redone.
+#include <reze/MSyntax.h>
+#include "commands/MorvekModifierCmd.h"
+
+class MArgDatabase;
+class MFnDependencyNode;
+struct ProtocolPlugs;
+
+class MorvekGroupsCmd : public MorvekModifierCmd {
+public:
+    ~MorvekGroupsCmd() override;
+    MStatus doIt(const MArgList& args) override;
+
+    static void* creator();
+    static MSyntax newSyntax();
+
+private:
+    // The state every request of one invocation uses.
+    struct Call;
+    MStatus query(Call& c);
+    MStatus action(Call& c);
+    MStatus curvesToShow(Call& c);
+    MStatus reconnect(Call& c, int group);
+    MStatus deleteGroup(Call& c, int group);
+    void toolCommand(const char* edit, int group);
+};
