@@ -2,7 +2,6 @@
 // calls, the set-up of the first evaluation (Init) and destruction.
 #include "nodes/legacy/MorvekNode.h"
 
-#include <QObject>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -11,6 +10,7 @@
 #include "core/foundation/KLog.h"
 #include "display/reze/MKFalloffCache.h"
 #include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/legacy/KQtMouseUpWatcher.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNodeServices.h"
 #include "plugin/MorvekTypeIds.h"

@@ -15,9 +15,9 @@
 #include "nodes/legacy/MorvekNodeAttr.h"
 #include "reze/binding/MKNode.h"
 
+class KQtMouseUpWatcher;
 class MorvekGetterReader;
 struct MorvekGetterRow;
-class QObject;
 
 class MorvekNode : public MPxDeformerNode, public MKNode {
 public:
@@ -94,7 +94,7 @@ public:
     bool reinitPending;         // the next evaluation runs Init again keeping the content
     bool inputDirty;            // the next evaluation refreshes the mesh object from the input
     bool skipTrackEval;         // the next evaluation leaves the tracks alone once
-    QObject* mouseUpWatcher;    // owned; made at the end of the first sculpt session
+    KQtMouseUpWatcher* mouseUpWatcher;  // owned; made at the end of the first sculpt session
     bool sculptInterrupted;     // a time change ended a running sculpt session
     int interruptedSculptMode;  // the sculpt mode at that moment
     // One remembered weight per mix track; kNoMixWeight (compared exactly) means none.
