@@ -45,6 +45,15 @@ public:
     // Serves outputGeom[0]; kUnknownParameter for any other plug and for missing input data.
     MStatus compute(const MPlug& plug, MDataBlock& data) override;
 
+    // ------------------------------------------------------------ plug reactions (MorvekNodeReactions.cpp)
+    // Runs the first reaction that matches the dirtied plug (a new value of "execute" or
+    // "execute0" runs the operation in "commnad"), then the host's base notification.
+    MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected) override;
+    // An operation of the command switch; the table holds one entry per code 0 to 228, null for the
+    // codes without an operation.
+    using CodeOp = void (MorvekNode::*)();
+    static const CodeOp* codeTable();
+
     // ------------------------------------------------------------ attributes (MorvekNodeAttributes.cpp)
     // Creates the 170 attributes, adds them and declares what affects the outputs, never
     // stopping at a failure; the status of the last addition.
@@ -104,5 +113,12 @@ public:
     MObject inputMesh;          // the mesh data last taken from input[0].inputGeom
 
 private:
+    void reactToPlug(const MPlug& dirtied, const MString& name, MPlugArray& affected);
+    void reactToInputMesh();
+    void reactToTime();
+    void runCode();
+    // Appends outputGeom and each of its elements, so that the host evaluates the node again.
+    void dirtyOutput(MPlugArray& affected);
+
     static MObject s_attrs[MorvekLegacyAttr::kAttrCount];
 };

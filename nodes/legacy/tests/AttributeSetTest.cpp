@@ -99,9 +99,11 @@ TEST_F(LoadedNode, EveryAttributeMatchesItsRow) {
             ASSERT_EQ(got.size(), static_cast<size_t>(k->parts));
             for (double v : got) EXPECT_NEAR(v, r.deflt, 1e-6);
         }
-        if (r.type == Type::DoubleMatrix) EXPECT_EQ(a.apiType(), MFn::kMatrixAttribute);
-        if (r.type == Type::String) EXPECT_EQ(MFnTypedAttribute(a).attrType(), MFnData::kString);
-        if (r.type == Type::Mesh) EXPECT_EQ(MFnTypedAttribute(a).attrType(), MFnData::kMesh);
+        if (r.type == Type::DoubleMatrix) {
+            EXPECT_EQ(a.apiType(), MFn::kMatrixAttribute);
+        } else if (r.type == Type::String || r.type == Type::Mesh) {
+            EXPECT_EQ(MFnTypedAttribute(a).attrType(), r.type == Type::String ? MFnData::kString : MFnData::kMesh);
+        }
 
         MObjectArray affected;
         fn.getAffectedAttributes(a, affected);

@@ -1,22 +1,9 @@
-// The legacy node's evaluation of its first output: the plain copy at level 0, the track
-// evaluation skipped once on request, the time moving the evaluation, neutralising without a
-// neutral, and the other outputs and plugs it does not serve.
-#include <reze/MFnMesh.h>
-#include <reze/MPointArray.h>
+// The legacy node's evaluation of its first output: the time moving the track evaluation, the
+// evaluation skipped once on request, the plain copy at level 0, neutralising without a neutral,
+// and an input without a mesh.
 #include "nodes/legacy/tests/LegacyNodeFixture.h"
 
 using namespace legacytest;
-using reze::testing::Line;
-
-namespace {
-
-MPointArray points(const std::string& shape) {
-    MPointArray p;
-    MFnMesh(obj(shape)).getPoints(p);
-    return p;
-}
-
-}  // namespace
 
 // A time change evaluates the tracks once; a pending skip leaves them alone for exactly one
 // evaluation, and the next time change evaluates them again.

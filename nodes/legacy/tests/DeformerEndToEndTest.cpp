@@ -1,20 +1,12 @@
 // The legacy node as a user meets it in the batch host: put into a mesh's history with the
 // deformer command, its output follows its input.
 #include <vector>
-#include <reze/MFnMesh.h>
-#include <reze/MPointArray.h>
 #include "nodes/legacy/tests/LegacyNodeFixture.h"
 
 using namespace legacytest;
 using reze::testing::Line;
 
 namespace {
-
-MPointArray points(const std::string& shape) {
-    MPointArray p;
-    MFnMesh(obj(shape)).getPoints(p);
-    return p;
-}
 
 using Deformer = shelltest::Loaded;
 

@@ -7,6 +7,8 @@
 #include <vector>
 #include <reze/MDataHandle.h>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MFnMesh.h>
+#include <reze/MPointArray.h>
 #include <reze/MSelectionList.h>
 #include "core/Host.h"
 #include "dg/BaseTypes.h"
@@ -26,6 +28,13 @@ inline MObject obj(const std::string& name) {
     MObject o;
     if (sel.add(name.c_str())) sel.getDependNode(0, o);
     return o;
+}
+
+// The points of a mesh shape as it evaluates now.
+inline MPointArray points(const std::string& shape) {
+    MPointArray p;
+    MFnMesh(obj(shape)).getPoints(p);
+    return p;
 }
 
 // The errors the node itself showed (other layers report their own, such as an empty ramp).
