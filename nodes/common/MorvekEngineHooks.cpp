@@ -1,6 +1,7 @@
 #include "nodes/common/MorvekEngineHooks.h"
 
 #include <vector>
+#include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlug.h>
 #include "core/foundation/KLog.h"
@@ -8,6 +9,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMeshI.h"
 #include "display/reze/MKDisplayCache.h"
+#include "plugin/DependencyWalk.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/MorvekVersion.h"
 #include "reze/binding/MKJointRBFdelta.h"
@@ -69,4 +71,14 @@ void MorvekWarnOlderVersion(const MPlug& versionInt, const MPlug& versionStr) {
     if (stored < GetVersionInt())
         MGlobal::displayWarning(MString("Dorvanta node (") + storedText + ") loaded within Dorvanta plug-in (" +
                                 GetVersionStr() + ").");
+}
+
+void MorvekSetDownstreamDisplayColors(const MObject& node, bool on) {
+    VisitWalk(node, MItDependencyGraph::kDownstream, [on](const MObject& visited) {
+        MFnDependencyNode fn(visited);
+        MStatus st;
+        MPlug p = fn.findPlug("displayColors", &st);
+        if (st && !p.isNull()) p.setValue(on);
+        return false;
+    });
 }

@@ -26,3 +26,5 @@ void MorvekUpdatePoseDriver(MKNode& node, const MObject& nodeObject, bool posesA
 // Warns when the stored version number is below the running one, naming both versions; a missing
 // plug skips the check and a failed read is not reported.
 void MorvekWarnOlderVersion(const MPlug& versionInt, const MPlug& versionStr);
+// Sets "displayColors" on every node downstream of `node` that has it.
+void MorvekSetDownstreamDisplayColors(const MObject& node, bool on);

@@ -9,7 +9,9 @@
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KMixTargetSet.h"
 #include "core/morph/KPoseTarget.h"
+#include "display/reze/MKDisplayStencilObj.h"
 #include "display/reze/MKFalloffCache.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/legacy/MorvekNode.h"
 
 using namespace DorvantaSDK;
@@ -58,6 +60,13 @@ void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArr
         updatePoseSkin(target);
     } else if (name == "it") {
         reactToTime();
+    } else if (name == "affc") {
+        // Switching vertex-colour painting on shows the colours on the meshes the node feeds.
+        bool on = false;
+        plug(aAffectVertColor).getValue(on);
+        MorvekSetDownstreamDisplayColors(thisMObject(), on);
+    } else if (name == "ppsz0" || name == "ppsz1" || name == "ppro") {
+        if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->Invalidate();
     } else if (name == "dmo" || name == "dma") {
         SetDisplayChanged(true);
     } else if (name == "fl" || name == "fl2") {

@@ -49,6 +49,15 @@ TEST_F(Registered, SettingsMoveTheEvaluationTime) {
     EXPECT_FALSE(n.inputDirty);
 }
 
+// Switching vertex-colour painting on and off shows and hides the colours on the deformed mesh.
+TEST_F(Registered, VertexColourPaintingShowsTheColours) {
+    deformedPlane("n");
+    run("setAttr n.affectVertColor 1");
+    EXPECT_EQ(run("getAttr nPlaneShape.displayColors"), "1");
+    run("setAttr n.affectVertColor 0");
+    EXPECT_EQ(run("getAttr nPlaneShape.displayColors"), "0");
+}
+
 // A new brush mode drops a pending clone anchor; the dynamic-mask switches mark the display.
 TEST_F(Registered, ModeAndMaskReactions) {
     MorvekNode& n = deformedPlane("n");
