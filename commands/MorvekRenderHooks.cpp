@@ -118,6 +118,19 @@ void AddRenderGlobalsHooks() {
     }
 }
 
+void AddLegacyRenderHooks() {
+    MSelectionList list;
+    MObject globals;
+    if (!list.add("defaultRenderGlobals") || !list.getDependNode(0, globals)) return;
+    MFnDependencyNode fn(globals);
+    // The legacy node hooks the start and the end of a render, not each frame.
+    for (const GlobalsHook* hook : {&kHooks[0], &kHooks[2]}) {
+        MStatus st;
+        MPlug plug = fn.findPlug(hook->attribute, &st);
+        if (st && !plug.isNull()) addHook(plug, *hook);
+    }
+}
+
 void MorvekMtlMessage() {
     MStatus st;
     g_mtlMessageId = MDGMessage::addNodeAddedCallback(MorvekMtlMessageCbk, "groupParts", nullptr, &st);

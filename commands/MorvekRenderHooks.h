@@ -23,6 +23,8 @@ void MorvekRemoveRenderCallbacks();
 // where the entry is not already one of the ';'-separated entries (compared exactly). The values
 // are read and written through the plugs: nothing the scene holds is ever run.
 void AddRenderGlobalsHooks();
+// The same for the legacy node: the preMel and postMel entries only.
+void AddLegacyRenderHooks();
 
 // The node-added message for "groupParts" nodes.
 void MorvekMtlMessage();

@@ -41,6 +41,7 @@ REZE_PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
     MStatus st = MorvekRegisterAll(plugin);
     if (!st) return st;
     MorvekNodeServiceSlots().addRenderGlobalsHooks = &AddRenderGlobalsHooks;
+    MorvekNodeServiceSlots().addLegacyRenderHooks = &AddLegacyRenderHooks;
     InstallKeyEditCallbackServices();
 
     call(kStartup.addSceneCallbacks);

@@ -25,6 +25,7 @@
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "display/reze/MorvekSurfaceShape.h"
 #include "display/reze/MorvekSurfaceShapeUI.h"
+#include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/MorvekBlindData.h"
 #include "plugin/MorvekHelper.h"
@@ -71,7 +72,8 @@ const MorvekRegistrationRow kRows[] = {
                   "register MorvekStencilCallback"),
     /*  4 */ data("MorvekRefImageCallback", kRefImageCallback, MorvekRefImageCallback::creator,
                   "register MorvekRefImageCallback"),
-    /*  5 */ node(K::kDeformerNode, "Morvek", kLegacyNode, nullptr, nullptr, "register Morvek Defromer node"),
+    /*  5 */ node(K::kDeformerNode, "Morvek", kLegacyNode, MorvekNode::creator, MorvekNode::initialize,
+                  "register Morvek Defromer node"),
     /*  6 */ node(K::kDependNode, "MorvekND", kSculptNode, MorvekNode2::creator, MorvekNode2::initialize,
                   "register Morvek2 node"),
     /*  7 */ node(K::kDeformerNode, "MorvekHelper", kHelperNode, MorvekHelper::creator, MorvekHelper::initialize,

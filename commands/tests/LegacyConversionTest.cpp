@@ -68,7 +68,8 @@ struct Conversion : Hooks {
     }
     // A legacy node "name" between "<name>Box"'s shape and "<name>Out".
     void legacyNode(const std::string& name) {
-        run("polyCube -n " + name + "Box; createNode mesh -n " + name + "Out; createNode Morvek -n " + name);
+        run("polyCube -n " + name + "Box; createNode mesh -n " + name + "Out");
+        probedLegacyNode(name);
         run("connectAttr " + name + "BoxShape.outMesh " + name + ".input[0].inputGeometry;" + "connectAttr " + name +
             ".outputGeometry[0] " + name + "Out.inMesh");
     }
@@ -89,8 +90,8 @@ struct Conversion : Hooks {
 TEST_F(Conversion, OpenConvertsEveryLegacyNode) {
     const std::string tmp = run("internalVar -userTmpDir");
     const int targets = exportedState(path("legacy_state.mvk"));
-    LegacyStandIn::exportBytes = readFile(path("legacy_state.mvk"));
-    ASSERT_GT(LegacyStandIn::exportBytes.size(), 8u);
+    LegacyProbe::exportBytes = readFile(path("legacy_state.mvk"));
+    ASSERT_GT(LegacyProbe::exportBytes.size(), 8u);
     run("file -new -force");
 
     probedNode("n");
@@ -105,14 +106,14 @@ TEST_F(Conversion, OpenConvertsEveryLegacyNode) {
     run("file -rename \"" + path("legacy.rza") + "\"; file -save; file -new -force");
 
     CodeProbe::log.clear();
-    LegacyStandIn::log.clear();
+    LegacyProbe::log.clear();
     s.clearJournal();
     const int before = invalidations();
     // Every sculpt node made from here on gets a probe of its own.
     MCallbackId id = MDGMessage::addNodeAddedCallback(probeNewNode, "MorvekND");
     run("file -open \"" + path("legacy.rza") + "\"");
     MMessage::removeCallback(id);
-    EXPECT_EQ(LegacyStandIn::log, (Log{"old:26", "old2:26", "old:29", "old2:29"}));
+    EXPECT_EQ(LegacyProbe::log, (Log{"old:26", "old2:26", "old:29", "old2:29"}));
     // "n", made again by the open, has two probes (its own and one from the callback); both hear
     // its restore. Each new node is sent its import alone through "execute", and no restore.
     EXPECT_EQ(CodeProbe::log, (Log{"codeProbe1:29/1", "n_p:29/1", "codeProbe2:31/888", "codeProbe3:31/888"}));
@@ -120,7 +121,7 @@ TEST_F(Conversion, OpenConvertsEveryLegacyNode) {
     EXPECT_EQ(invalidations(), before + 3);
     EXPECT_TRUE(obj("old").isNull());
     EXPECT_TRUE(obj("old2").isNull());
-    EXPECT_EQ(readFile(tmp + "conversion.mvk"), LegacyStandIn::exportBytes);
+    EXPECT_EQ(readFile(tmp + "conversion.mvk"), LegacyProbe::exportBytes);
     EXPECT_FALSE(s.saw(Line::kError, "ReplaceByND")) << s.lastError();
     EXPECT_FALSE(s.saw(Line::kError, "Dorvanta: failed to read")) << s.lastError();
 

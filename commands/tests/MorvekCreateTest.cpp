@@ -326,8 +326,6 @@ TEST_F(MorvekCreateTest, NodeCreationCommandOnItsOwn) {
     // Without history and without a tweak rebuild there is nothing to splice into.
     EXPECT_FALSE(s.mel("MorvekNew -geometry flatShape"));
     EXPECT_FALSE(s.mel("MorvekNew -geometry nothing -maketweak"));
-    // The legacy deformer is asked of the host's deformer command, which does not know it here.
-    EXPECT_FALSE(s.mel("MorvekNew -isdeformer -maketweak -geometry flatShape"));
     EXPECT_EQ(before, nodes());
 
     // The helper deformer goes on the named mesh, whatever is selected.
@@ -339,6 +337,11 @@ TEST_F(MorvekCreateTest, NodeCreationCommandOnItsOwn) {
     EXPECT_EQ(0, plug(node, "versionInt").asInt());
     run("undo");
     EXPECT_EQ(before, nodes());
+
+    // The legacy deformer is asked of the host's deformer command, on the named mesh.
+    const std::string legacy = run("select -r other; MorvekNew -isdeformer -maketweak -geometry flatShape");
+    EXPECT_EQ("Morvek", typeOf(legacy));
+    EXPECT_EQ(legacy + ".outputGeometry[0]", sourceOf("flatShape", "inMesh"));
 }
 
 // The tweak rebuild replaces the mesh's own tweak nodes only: other meshes keep theirs with their

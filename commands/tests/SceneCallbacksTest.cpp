@@ -44,11 +44,11 @@ struct SceneCallbacks : Hooks {
 // value 3) on every sculpt node; legacy nodes get nothing.
 TEST_F(SceneCallbacks, SaveFramesTheWriteWithSaveAndRelease) {
     boxScene();
-    run("createNode Morvek -n old");
+    probedLegacyNode("old");
     CodeProbe::log.clear();
     save("framed.rza");
     EXPECT_EQ(CodeProbe::log, (Log{"n_p:28/2", "n_p:30/3"}));
-    EXPECT_TRUE(LegacyStandIn::log.empty());
+    EXPECT_TRUE(LegacyProbe::log.empty());
     // The state was written into the node before the file was.
     EXPECT_NE(readFile(path("framed.rza")).find("versionInt"), std::string::npos);
 }

@@ -3,9 +3,9 @@
 // as a user loads it, with two node types of the test's own registered beside it.
 // - "codeProbe" listens to a sculpt node's "commnad" and "execute" through connections and logs
 //   every operation the node is sent, as "<probe>:<code>/<trigger value>".
-// - "Morvek" stands in for the legacy deformer by its type alone: a plug-in deformer with the
-//   legacy type id and the attributes the callbacks and the conversion use. It logs the codes it
-//   is sent and answers the node-file export by writing the bytes the test gives it.
+// - "legacyProbe" listens to a legacy node's "commnad", "execute" and "execute0" through
+//   connections and logs every operation the node is sent, as "<legacy node>:<code>"; it answers
+//   the node-file export by writing the bytes the test gives it into the file the node is given.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,7 +16,6 @@
 #include <reze/MFnNumericAttribute.h>
 #include <reze/MFnTypedAttribute.h>
 #include <reze/MPlugArray.h>
-#include <reze/MPxDeformerNode.h>
 #include <reze/MPxNode.h>
 #include <reze/MSelectionList.h>
 #include "core/Host.h"
@@ -62,40 +61,40 @@ struct CodeProbe : MPxNode {
 inline MObject CodeProbe::code, CodeProbe::trigger;
 inline std::vector<std::string> CodeProbe::log;
 
-struct LegacyStandIn : MPxDeformerNode {
-    static MObject commnad, execute, execute0, param2, mixTracks;
-    static std::vector<std::string> log;      // "<node>:<code>"
+struct LegacyProbe : MPxNode {
+    static MObject code, trigger, trigger0;
+    static std::vector<std::string> log;      // "<legacy node>:<code>"
     static std::string exportBytes;           // what the node-file export writes
-    static void* creator() { return new LegacyStandIn; }
+    static void* creator() { return new LegacyProbe; }
     static MStatus initialize() {
         MFnNumericAttribute n;
-        commnad = n.create("commnad", "cmd", MFnNumericData::kInt, 0);
-        execute = n.create("execute", "exe", MFnNumericData::kInt, 0);
-        execute0 = n.create("execute0", "exe0", MFnNumericData::kInt, 0);
-        mixTracks = n.create("mixTracks", "mxt", MFnNumericData::kFloat, 1.0);
-        n.setArray(true);
-        n.setKeyable(true);
-        MFnTypedAttribute t;
-        param2 = t.create("param2", "p2", MFnData::kString);
-        for (MObject* a : {&commnad, &execute, &execute0, &param2, &mixTracks}) addAttribute(*a);
+        code = n.create("code", "cd", MFnNumericData::kInt, 0);
+        trigger = n.create("trigger", "tg", MFnNumericData::kInt, 0);
+        trigger0 = n.create("trigger0", "tg0", MFnNumericData::kInt, 0);
+        for (MObject* a : {&code, &trigger, &trigger0}) addAttribute(*a);
         return MStatus::kSuccess;
     }
     MStatus setDependentsDirty(const MPlug& plug, MPlugArray&) override {
-        if (plug.attribute() != execute && plug.attribute() != execute0) return MStatus::kSuccess;
+        if (plug.attribute() != trigger && plug.attribute() != trigger0) return MStatus::kSuccess;
         MFnDependencyNode fn(thisMObject());
-        const int c = fn.findPlug("commnad").asInt();
-        log.push_back(std::string(fn.name().asChar()) + ":" + std::to_string(c));
+        // A trigger still at 0 is a connection being made, not an operation.
+        if (fn.findPlug(plug.attribute() == trigger ? "trigger" : "trigger0").asInt() == 0) return MStatus::kSuccess;
+        MPlugArray from;
+        fn.findPlug("code").connectedTo(from, true, false);
+        if (from.length() != 1) return MStatus::kSuccess;
+        MFnDependencyNode legacy(from[0].node());
+        const int c = fn.findPlug("code").asInt();
+        log.push_back(std::string(legacy.name().asChar()) + ":" + std::to_string(c));
         if (c == 29) {
-            std::ofstream out(fn.findPlug("param2").asString().asChar(), std::ios::binary);
+            std::ofstream out(legacy.findPlug("param2").asString().asChar(), std::ios::binary);
             out << exportBytes;
         }
         return MStatus::kSuccess;
     }
 };
-inline MObject LegacyStandIn::commnad, LegacyStandIn::execute, LegacyStandIn::execute0, LegacyStandIn::param2,
-    LegacyStandIn::mixTracks;
-inline std::vector<std::string> LegacyStandIn::log;
-inline std::string LegacyStandIn::exportBytes;
+inline MObject LegacyProbe::code, LegacyProbe::trigger, LegacyProbe::trigger0;
+inline std::vector<std::string> LegacyProbe::log;
+inline std::string LegacyProbe::exportBytes;
 
 // MEL procedures of the UI scripts that the callbacks run, as counters the tests read.
 inline const char* uiStubs() {
@@ -116,12 +115,11 @@ struct Hooks : shelltest::Loaded {
         const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
         ASSERT_TRUE(g.registerNodeType("codeProbe", 0x7f4701, CodeProbe::creator, CodeProbe::initialize,
                                        MPxNode::kDependNode, api, base, nullptr));
-        base = reze::baseTypeFor(MPxNode::kDeformerNode, &api);
-        ASSERT_TRUE(g.registerNodeType("Morvek", 0x1029BD, LegacyStandIn::creator, LegacyStandIn::initialize,
-                                       MPxNode::kDeformerNode, api, base, nullptr));
+        ASSERT_TRUE(g.registerNodeType("legacyProbe", 0x7f4702, LegacyProbe::creator, LegacyProbe::initialize,
+                                       MPxNode::kDependNode, api, base, nullptr));
         CodeProbe::log.clear();
-        LegacyStandIn::log.clear();
-        LegacyStandIn::exportBytes.clear();
+        LegacyProbe::log.clear();
+        LegacyProbe::exportBytes.clear();
         run(uiStubs());
     }
     // A sculpt node "name" with a probe "name_p" on its protocol plugs.
@@ -129,6 +127,12 @@ struct Hooks : shelltest::Loaded {
         run("createNode MorvekND -n " + name + "; createNode codeProbe -n " + name + "_p");
         run("connectAttr " + name + ".commnad " + name + "_p.code; connectAttr " + name + ".execute " + name +
             "_p.trigger");
+    }
+    // A legacy node "name" (the module's own type) with a probe "name_lp" on its protocol plugs.
+    void probedLegacyNode(const std::string& name) {
+        run("createNode Morvek -n " + name + "; createNode legacyProbe -n " + name + "_lp");
+        run("connectAttr " + name + ".commnad " + name + "_lp.code; connectAttr " + name + ".execute " + name +
+            "_lp.trigger; connectAttr " + name + ".execute0 " + name + "_lp.trigger0");
     }
     std::string path(const std::string& file) { return shelltest::tempDir() + "/" + file; }
     int invalidations() { return std::stoi(run("invalidations")); }

@@ -108,6 +108,19 @@ float MorvekGetterReader::modeElement(const MorvekGetterRow& r, int mode, float 
     return pressure >= 0.0f ? pressure * v : v;
 }
 
+float MorvekGetterReader::toolSize(const MorvekGetterRow& r, int mode) const {
+    MorvekGetterRow sized = r;
+    sized.fallback = 0.3;
+    sized.scale = 1.0f;
+    return modeElement(sized, mode, -1.0f);
+}
+
+void MorvekGetterReader::writeModeElement(const MorvekGetterRow& r, int mode, float value) const {
+    if (!mayReadHost()) return;
+    MPlug element = modeElementPlug(r, mode);
+    if (!element.isNull()) element.setValue(value);
+}
+
 bool MorvekGetterReader::textureCondition(MorvekSetting s, bool needTexture,
                                           const DorvantaSDK::KMaterialSet* set) const {
     if (!readBool(s)) return false;
@@ -140,6 +153,13 @@ bool MorvekGetterReader::channelElement(MorvekSetting s, bool geometry, bool ver
     if (vertColor && count > 1) take(1);
     if (stencil && count > 2) take(2);
     return on;
+}
+
+bool MorvekGetterReader::channelSwitch(MorvekSetting s) const {
+    const bool geometry = readBool(MorvekSetting::affectGeometry, true);
+    const bool vertColor = readBool(MorvekSetting::affectVertColor, false);
+    const bool stencil = readBool(MorvekSetting::affectStencil, false);
+    return channelElement(s, geometry, vertColor, stencil);
 }
 
 template <class T>

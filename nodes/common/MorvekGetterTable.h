@@ -90,12 +90,19 @@ public:
     float modeElement(const MorvekGetterRow& r, int mode, float pressure) const;
     // The same lookup for writing: the element plug of `mode`, or a null plug after the report.
     MPlug modeElementPlug(const MorvekGetterRow& r, int mode) const;
+    // The tool size of `mode`: the element unscaled, 0.3 when it cannot be had (reported).
+    float toolSize(const MorvekGetterRow& r, int mode) const;
+    // Writes the element of `mode`; nothing, after the report, when it cannot be had.
+    void writeModeElement(const MorvekGetterRow& r, int mode, float value) const;
     // The switch read; then, when a painted texture is asked for, whether some material of the set
     // has a texture (false without a set).
     bool textureCondition(MorvekSetting s, bool needTexture, const DorvantaSDK::KMaterialSet* set) const;
     // Of the affected channels, in the order geometry, vertex colour, stencil, the last one's element
     // of the per-channel array decides; false when none decides. The OpenGL gate is the caller's.
     bool channelElement(MorvekSetting s, bool geometry, bool vertColor, bool stencil) const;
+    // The same over the node's own affect switches (geometry read starting from on, the others
+    // from off).
+    bool channelSwitch(MorvekSetting s) const;
     // Children 0 and 1 (and 2) of a compound attribute read into the outputs, each left as it was
     // when its read fails; false, outputs untouched, when the plug is not a compound.
     template <class T>   // int or float

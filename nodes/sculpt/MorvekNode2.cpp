@@ -13,10 +13,10 @@
 #include "core/foundation/KLog.h"
 #include "display/reze/MKDisplayStencilObj.h"
 #include "display/reze/MKFalloffCache.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/sculpt/KQtMouseUpWatcher2.h"
 #include "nodes/sculpt/MorvekNodeServices.h"
 #include "plugin/MorvekTypeIds.h"
-#include "plugin/MorvekVersion.h"
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MorvekControlCollection.h"
 
@@ -91,16 +91,7 @@ void MorvekNode2::Init(MObject& inputMesh, bool restored) {
     delete Falloff2Ref();
     Falloff2Ref() = new MKFalloffCache(plug(aFalloff2), kFalloffSamples);
 
-    MPlug versionInt = plug(aVersionInt), versionStr = plug(aVersionStr);
-    if (restored && !versionInt.isNull() && !versionStr.isNull()) {
-        int stored = 0;
-        MString storedText;
-        versionInt.getValue(stored);
-        versionStr.getValue(storedText);
-        if (stored < GetVersionInt())
-            MGlobal::displayWarning(MString("Dorvanta node (") + storedText + ") loaded within Dorvanta plug-in (" +
-                                    GetVersionStr() + ").");
-    }
+    if (restored) MorvekWarnOlderVersion(plug(aVersionInt), plug(aVersionStr));
 
     // The polygon-to-triangles map fills itself only while it is empty.
     if (auto* object = static_cast<MKMeshObject*>(GetMeshObject())) object->StorePoly2Faces(inputMesh);

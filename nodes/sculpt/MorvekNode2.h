@@ -961,10 +961,6 @@ private:
     MObject sourceObject() const;
     // The dispatch table of every code; each group of operations enters its own codes.
     static const CodeOp* codeTable();
-    // An affect switch that also needs a painted texture when asked to.
-    bool affectPainted(MorvekAttr::Id a, bool requirePainted);
-    // The element of a per-channel switch array chosen by the affected channels.
-    bool perChannelSwitch(MorvekAttr::Id a);
 
     static MObject s_attrs[MorvekAttr::kAttrCount];
 };

@@ -3,6 +3,7 @@
 // order the node type holds them (the order of addition), and the rows that describe each one.
 // Commands, tools and tests name plugs through these ids and rows instead of the node class.
 #include <cstddef>
+#include "nodes/common/MorvekAttrFactory.h"
 
 namespace MorvekAttr {
 
@@ -190,19 +191,13 @@ enum Id : int {
     kAttrCount
 };
 
-// The kinds of attribute the node uses. An array ("multi") is a numeric kind with kArray.
-enum class Type {
-    Int, Float, Double, Bool, Int2, Float2, Float3,
-    Mesh, String, FloatMatrix, Time, CurveRamp, Generic,
-    BlindData, SurfaceCallback, StencilCallback, RefImageCallback
-};
-
-enum Flags : unsigned {
-    kArray = 1u << 0,               // indexed elements
-    kKeyable = 1u << 1,             // the only keyable attributes of the node
-    kDeleteOnDisconnect = 1u << 2,  // an element goes away with its broken connection
-    kStatusTested = 1u << 3,        // a failed creation is reported and leaves the flags unset
-};
+// The kinds of attribute and the row flags, shared with the legacy node.
+using MorvekAttrKinds::Type;
+using MorvekAttrKinds::Flags;
+using MorvekAttrKinds::kArray;
+using MorvekAttrKinds::kKeyable;
+using MorvekAttrKinds::kDeleteOnDisconnect;
+using MorvekAttrKinds::kStatusTested;
 
 struct Row {
     Id id;

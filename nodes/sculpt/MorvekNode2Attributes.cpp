@@ -1,22 +1,9 @@
 // The sculpt node's attribute set as a table, one row per attribute in the order the node type
 // holds them, and initialize, which creates the attributes, adds them and declares what affects
 // the outputs, each pass a loop over the rows.
-#include <algorithm>
-#include <reze/MFnCompoundAttribute.h>
-#include <reze/MFnData.h>
-#include <reze/MFnGenericAttribute.h>
-#include <reze/MFnMatrixAttribute.h>
-#include <reze/MFnNumericAttribute.h>
-#include <reze/MFnNumericData.h>
-#include <reze/MFnTypedAttribute.h>
-#include <reze/MFnUnitAttribute.h>
 #include <reze/MGlobal.h>
-#include <reze/MRampAttribute.h>
-#include "display/reze/MorvekRefImageCallback.h"
-#include "display/reze/MorvekStencilCallback.h"
-#include "display/reze/MorvekSurfaceCallback.h"
+#include "nodes/common/MorvekAttrFactory.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/MorvekBlindData.h"
 
 namespace MorvekAttr {
 
@@ -240,12 +227,7 @@ namespace {
 // The five places where creation leaves the order of addition, as moves of one attribute right
 // before or right after another (the run after "mixJointsOn" takes six moves). Creation order
 // does not change the node type; only the messages of failed creations come in this order.
-struct CreationMove {
-    Id moved;
-    Id anchor;
-    bool after;
-};
-const CreationMove kCreationMoves[] = {
+const MorvekCreationMove kCreationMoves[] = {
     {aParam3, aParam2, false},
     {aHiActiveParts, aMixJointsOn, true},
     {aRbfExponent, aHiActiveParts, true},
@@ -258,170 +240,11 @@ const CreationMove kCreationMoves[] = {
     {aNumRenderSubdivLvls, aForceRenderTopLevel, false},
 };
 
-std::vector<Id> creationOrder() {
-    std::vector<Id> order;
-    for (int i = 0; i < kAttrCount; ++i) order.push_back(static_cast<Id>(i));
-    for (const CreationMove& m : kCreationMoves) {
-        order.erase(std::find(order.begin(), order.end(), m.moved));
-        auto at = std::find(order.begin(), order.end(), m.anchor);
-        order.insert(m.after ? at + 1 : at, m.moved);
-    }
-    return order;
-}
-
-// The messages of failed creations, for the attributes whose creation is tested.
-struct CreationFailure {
-    Id id;
-    const char* message;
-};
-const CreationFailure kCreationFailures[] = {
-    {aToolSize, "MorvekNode2: can not create float array attribute\n"},
-    {aFalloff, "MorvekNode2: can not create ramp attribute\n"},
-    {aFalloff2, "MorvekNode2: can not create ramp2 attribute\n"},
-    {aParam2, "MorvekNode2: can not create generic attribute\n"},
-    {aBlindData, "MorvekNode2: can not create blind data attribute\n"},
-    {aDisplayCbk, "MorvekNode2: can not create displayCbk attribute\n"},
-    {aStencilCbk, "MorvekNode2: can not create stencilCbk attribute\n"},
-    {aRefimageCbk, "MorvekNode2: can not create refimageCbk attribute\n"},
-    {aSubTracks, "MorvekNode2: can not create int array attribute\n"},
-    {aGroupTracks, "MorvekNode2: can not create array group tracks attribute\n"},
-    {aMixTracks, "MorvekNode2: can not create array mix tracks attribute."},
-    {aVersionStr, "MorvekNode2: can not create version string attribute\n"},
-};
-
-const char* creationFailure(Id id) {
-    for (const CreationFailure& f : kCreationFailures)
-        if (f.id == id) return f.message;
-    return "MorvekNode2: can not create attribute\n";
-}
-
-// The accepted data of "param2", each with the message of a failed acceptance.
-struct Accept {
-    MFnData::Type data;
-    MFnNumericData::Type numeric;
-    const char* failure;
-};
-const Accept kParam2Accepts[] = {
-    {MFnData::kMesh, MFnNumericData::kInvalid, "MorvekNode2: can not add kMesh accept to param2\n"},
-    {MFnData::kString, MFnNumericData::kInvalid, "MorvekNode2: can not add kString accept to param2\n"},
-    {MFnData::kPointArray, MFnNumericData::kInvalid, "MorvekNode2: can not add kPointArray accept to param2\n"},
-    {MFnData::kInvalid, MFnNumericData::k2Float, "MorvekNode2: can not add k2Float accept to param2\n"},
-};
-
-MFnNumericData::Type numericType(Type t) {
-    switch (t) {
-    case T::Int: return MFnNumericData::kInt;
-    case T::Float: return MFnNumericData::kFloat;
-    case T::Double: return MFnNumericData::kDouble;
-    case T::Bool: return MFnNumericData::kBoolean;
-    case T::Int2: return MFnNumericData::k2Int;
-    case T::Float2: return MFnNumericData::k2Float;
-    case T::Float3: return MFnNumericData::k3Float;
-    default: return MFnNumericData::kInvalid;
-    }
-}
-
-MTypeId pluginDataId(Type t) {
-    switch (t) {
-    case T::BlindData: return MorvekBlindData::id;
-    case T::SurfaceCallback: return MorvekSurfaceCallback::id;
-    case T::StencilCallback: return MorvekStencilCallback::id;
-    default: return MorvekRefImageCallback::id;
-    }
-}
-
-void setNumericDefault(MFnNumericAttribute& fn, const Row& r) {
-    switch (r.type) {
-    case T::Int: fn.setDefault(static_cast<int>(r.deflt)); break;
-    case T::Float: fn.setDefault(static_cast<float>(r.deflt)); break;
-    case T::Double: fn.setDefault(r.deflt); break;
-    case T::Bool: fn.setDefault(r.deflt != 0.0); break;
-    case T::Int2: fn.setDefault(static_cast<int>(r.deflt), static_cast<int>(r.deflt)); break;
-    case T::Float2: fn.setDefault(static_cast<float>(r.deflt), static_cast<float>(r.deflt)); break;
-    default: fn.setDefault(static_cast<float>(r.deflt), static_cast<float>(r.deflt), static_cast<float>(r.deflt));
-    }
-}
-
-// The flags every attribute gets: hidden, keyable only where the row says, stored as the row
-// says, arrays as multis, elements deleted with their connection where the row says.
-void setFlags(MFnAttribute& fn, const Row& r) {
-    fn.setHidden(true);
-    fn.setKeyable((r.flags & kKeyable) != 0);
-    fn.setStorable(r.stored);
-    if (r.flags & kArray) fn.setArray(true);
-    if (r.flags & kDeleteOnDisconnect) fn.setDisconnectBehavior(MFnAttribute::kDelete);
-}
-
-// A curve ramp stays visible; each of its children is hidden, even when the creation failed.
-MObject createRamp(const Row& r) {
-    MStatus st;
-    MObject a = MRampAttribute::createCurveRamp(r.longName, r.shortName, &st);
-    if (!st) MGlobal::displayError(creationFailure(r.id));
-    MFnCompoundAttribute fn(a);
-    for (unsigned int i = 0; i < fn.numChildren(); ++i) MFnAttribute(fn.child(i)).setHidden(true);
-    return a;
-}
-
-// "param2" takes a mesh, a string, a point array or a pair of floats; each failed acceptance is
-// reported and the next one is still tried.
-MObject createParam2(const Row& r) {
-    MStatus st;
-    MFnGenericAttribute fn;
-    MObject a = fn.create(r.longName, r.shortName, &st);
-    if (!st) {
-        MGlobal::displayError(creationFailure(r.id));
-        return a;
-    }
-    for (const Accept& acc : kParam2Accepts) {
-        const MStatus added = acc.data != MFnData::kInvalid ? fn.addAccept(acc.data) : fn.addAccept(acc.numeric);
-        if (!added) MGlobal::displayError(acc.failure);
-    }
-    setFlags(fn, r);
-    return a;
-}
-
-MObject createAttribute(const Row& r) {
-    if (r.type == T::CurveRamp) return createRamp(r);
-    if (r.type == T::Generic) return createParam2(r);
-    MStatus st;
-    MObject a;
-    MFnAttribute* fn = nullptr;
-    MFnNumericAttribute num;
-    MFnTypedAttribute typed;
-    MFnMatrixAttribute matrix;
-    MFnUnitAttribute unit;
-    switch (r.type) {
-    case T::Mesh: a = typed.create(r.longName, r.shortName, MFnData::kMesh, &st); fn = &typed; break;
-    case T::String: a = typed.create(r.longName, r.shortName, MFnData::kString, &st); fn = &typed; break;
-    case T::BlindData:
-    case T::SurfaceCallback:
-    case T::StencilCallback:
-    case T::RefImageCallback:
-        a = typed.create(r.longName, r.shortName, pluginDataId(r.type), MObject::kNullObj, &st);
-        fn = &typed;
-        break;
-    case T::FloatMatrix:
-        a = matrix.create(r.longName, r.shortName, MFnMatrixAttribute::kFloat, &st);
-        fn = &matrix;
-        break;
-    case T::Time: a = unit.create(r.longName, r.shortName, MFnUnitAttribute::kTime, r.deflt, &st); fn = &unit; break;
-    default:
-        a = num.create(r.longName, r.shortName, numericType(r.type), r.deflt, &st);
-        if (st) setNumericDefault(num, r);
-        fn = &num;
-    }
-    if (!st && (r.flags & kStatusTested)) {
-        MGlobal::displayError(creationFailure(r.id));
-        return a;
-    }
-    setFlags(*fn, r);
-    return a;
-}
-
 }  // namespace
 
 MStatus MorvekNode2::initialize() {
-    for (Id id : creationOrder()) s_attrs[id] = createAttribute(kRows[id]);
+    MorvekCreateAttributes(kRows, kAttrCount, kCreationMoves, sizeof kCreationMoves / sizeof kCreationMoves[0], s_attrs,
+                           "MorvekNode2: ");
 
     MStatus last;
     for (const Row& r : kRows) {

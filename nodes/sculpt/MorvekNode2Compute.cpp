@@ -22,6 +22,7 @@
 #include "display/core/KDisplayCache.h"
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MorvekSurfaceCallback.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/GraphWalks.h"
@@ -165,20 +166,8 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         }
 
         LogStepIfOpen("comp 11\n");
-        if (wasInitialized) {
-            MObject skin;
-            const bool posed = data.inputValue(attr(aPoseAnimOn)).asInt() != 0 && HasPoseDeltas();
-            if (posed && FindSkinCluster(thisMObject(), skin)) {
-                LogStepIfOpen("create RBF\n");
-                KJointRBFdelta*& rbf = *RbfDeltaRef();
-                if (!rbf) rbf = new MKJointRBFdelta(skin, this);
-                LogStepIfOpen("compute RBF\n");
-                static_cast<MKJointRBFdelta*>(rbf)->ComputeDelta(skin, O);
-            } else {
-                delete *RbfDeltaRef();
-                *RbfDeltaRef() = nullptr;
-            }
-        }
+        if (wasInitialized)
+            MorvekUpdatePoseDriver(*this, thisMObject(), data.inputValue(attr(aPoseAnimOn)).asInt() != 0, O);
     }
 
     // A multi-mesh sculpt: the followers evaluate first, then their parts join the composite.

@@ -1,6 +1,6 @@
 // The engine's settings getters of the sculpt node: the node's getter table (one row per engine
-// setting: the attribute, the value answered when it cannot be read, the rule) and one override per
-// getter, each a call into the shared reader of nodes/common over that table. Also the plug reads
+// setting: the attribute, the value answered when it cannot be read, the rule), the getters the
+// two node classes share (nodes/common/MorvekNodeGetters.inc) and the few of its own. Also the plug reads
 // of the command operands, which report what they cannot read.
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
@@ -196,189 +196,20 @@ MorvekGetterReader MorvekNode2::settings() const {
     return MorvekGetterReader(thisMObject(), s_attrs, kGetterRows, "MorvekNode2: ");
 }
 
-bool MorvekNode2::affectPainted(Id a, bool requirePainted) {
-    const S s = a == aAffectTexStencil ? S::affectTexStencil : S::affectTexture;
-    return settings().textureCondition(s, requirePainted, GetMtlSet());
-}
-
-// The shadow and occlusion switches start from the geometry being affected.
-bool MorvekNode2::perChannelSwitch(Id a) {
-    const MorvekGetterReader r = settings();
-    const bool geometry = r.readBool(S::affectGeometry, true);
-    const bool vertColor = r.readBool(S::affectVertColor, false);
-    const bool stencil = r.readBool(S::affectStencil, false);
-    return r.channelElement(a == aUseSSAO ? S::useSSAO : S::useShadow, geometry, vertColor, stencil);
-}
-
-int MorvekNode2::getSculptMode(bool withModifiers) { return settings().modifierKeys(S::sculptMode, withModifiers); }
-
-float MorvekNode2::getPaintPressMult(bool withPressure) {
-    return settings().modeElement(kGetterRows[int(S::paintPressMult)], getSculptMode(false),
-                                  withPressure ? Tablet_GetPressure() : -1.0f);
-}
-
-float MorvekNode2::getVertColorStrength(bool withPressure) {
-    return settings().modeElement(kGetterRows[int(S::vertColorStrength)], getSculptMode(false),
-                                  withPressure ? Tablet_GetPressure() : -1.0f);
-}
-
-float MorvekNode2::getTextureStrength(bool withPressure) {
-    return settings().modeElement(kGetterRows[int(S::textureStrength)], getSculptMode(false),
-                                  withPressure ? Tablet_GetPressure() : -1.0f);
-}
-
-float MorvekNode2::getToolSize() {
-    const float fallback = 0.3f;
-    MorvekGetterRow r = kToolSizeRow;
-    r.fallback = fallback;
-    return settings().modeElement(r, getSculptMode(false), -1.0f);
-}
-
+float MorvekNode2::getToolSize() { return settings().toolSize(kToolSizeRow, getSculptMode(false)); }
 void MorvekNode2::setToolSize(float value, int index) {
-    if (index == -1) index = getSculptMode(false);
-    MPlug element = settings().modeElementPlug(kToolSizeRow, index);
-    if (!element.isNull()) element.setValue(value);
-}
-
-KPoint3 MorvekNode2::getVertexPaintColor() {
-    KPoint3 c(1.0f, 1.0f, 1.0f);
-    settings().compound(S::vertexPaintColor, c.x, c.y, c.z);
-    return c;
-}
-
-void MorvekNode2::setVertexPaintColor(const KPoint3& color) { settings().writeCompound(S::vertexPaintColor, color); }
-
-void MorvekNode2::getProjectiveTiling(int& tilesX, int& tilesY) { settings().compound(S::projectiveTiling, tilesX, tilesY); }
-bool MorvekNode2::getScreenOffset(float& offsetX, float& offsetY) {
-    return settings().compound(S::screenOffset, offsetX, offsetY);
-}
-void MorvekNode2::getProjectiveSize(float& sizeX, float& sizeY) { settings().compound(S::projectiveSize, sizeX, sizeY); }
-void MorvekNode2::getRefimageSize(float& sizeX, float& sizeY) { settings().compound(S::refimageSize, sizeX, sizeY); }
-
-// A stencil is never used on the composite of a multi-mesh sculpt.
-bool MorvekNode2::getUseStencil() {
-    const DorvantaSDK::KMeshObject* object = GetMeshObject();
-    const DorvantaSDK::KSubdivMeshI* mesh = object ? object->GetSubdivMeshI() : nullptr;
-    if (mesh && mesh->IsComposite()) return false;
-    return settings().readBool(S::useStencil);
-}
-
-bool MorvekNode2::getHiActiveParts() {
-    const DorvantaSDK::KPosePartsCollection* parts = GetPoseParts();
-    if (!parts || !settings().readBool(S::hiActiveParts)) return false;
-    for (int i = 0; i < parts->GetCount(); ++i)
-        if (parts->GetPart(i) && parts->GetPart(i)->IsEnabled()) return true;
-    return false;
+    settings().writeModeElement(kToolSizeRow, index == -1 ? getSculptMode(false) : index, value);
 }
 
 float MorvekNode2::getMixTracks(int index) {
     return settings().mixTrack(S::mixTracks, index, m_mixTrackWeights, kMixTrackWeights, kNoMixTrackWeight);
 }
 
-int MorvekNode2::getNumSmoothIterations() { return MKPrefs::numSmoothIterations; }
-int MorvekNode2::getNumSharpenIterations() { return MKPrefs::numSharpenIterations; }
-int MorvekNode2::getNumSmoothIterations2() { return MKPrefs::numSmoothIterations; }
-int MorvekNode2::getNumSharpenIterations2() { return MKPrefs::numSharpenIterations; }
-
-bool MorvekNode2::isProjectivePattern() { return settings().readInt(S::isProjectivePattern) == 1; }
-bool MorvekNode2::getAffectTexture(bool requirePainted) { return affectPainted(aAffectTexture, requirePainted); }
-bool MorvekNode2::getAffectTexStencil(bool requirePainted) { return affectPainted(aAffectTexStencil, requirePainted); }
-// The shader-based display needs every GL entry point: without them these answer false.
-bool MorvekNode2::getUseShadow() { return perChannelSwitch(aUseShadow) && GLFunctionsReady(); }
-bool MorvekNode2::getUseSSAO() { return perChannelSwitch(aUseSSAO) && GLFunctionsReady(); }
 bool MorvekNode2::getProjectiveTilingFit2() { return plugBool(aProjectiveTilingFit); }
-
-// The plain getters, in the engine's order.
-#define PLAIN_BOOL(getter, setting) \
-    bool MorvekNode2::getter() { return settings().readBool(S::setting); }
-#define PLAIN_INT(getter, setting) \
-    int MorvekNode2::getter() { return settings().readInt(S::setting); }
-#define PLAIN_FLOAT(getter, setting) \
-    float MorvekNode2::getter() { return settings().readFloat(S::setting); }
-PLAIN_INT(getPushPullMode, pushPullMode)
-PLAIN_BOOL(getAccumulate, accumulate)
-PLAIN_INT(getSymmetry, symmetry)
-PLAIN_BOOL(getDoSymmetrySnapping, doSymmetrySnapping)
-PLAIN_FLOAT(getSymmetrySnapRadius, symmetrySnapRadius)
-PLAIN_BOOL(getFullRecEval, fullRecEval)
-PLAIN_BOOL(getUseFalloff, useFalloff)
-PLAIN_BOOL(getUseFalloff2, useFalloff2)
-PLAIN_BOOL(getQuickFlatten, quickFlatten)
-PLAIN_BOOL(getAlignToMotion, alignToMotion)
-PLAIN_BOOL(getColorAsAlpha, colorAsAlpha)
-PLAIN_INT(getPatternMode, patternMode)
-PLAIN_BOOL(getProjectiveTilingFit, projectiveTilingFit)
-PLAIN_BOOL(getAffectGeometry, affectGeometry)
-PLAIN_BOOL(getAffectVertColor, affectVertColor)
-PLAIN_BOOL(getAffectStencil, affectStencil)
-PLAIN_BOOL(getShowProjBackground, showProjBackground)
-PLAIN_BOOL(getRandPatternRotation, randPatternRotation)
-PLAIN_BOOL(getRandPatternOffset, randPatternOffset)
-PLAIN_BOOL(getRandPatternScale, randPatternScale)
-PLAIN_INT(getMaxPatternRotation, maxPatternRotation)
-PLAIN_FLOAT(getMaxPatternOffset, maxPatternOffset)
-PLAIN_FLOAT(getMinPatternScale, minPatternScale)
-PLAIN_FLOAT(getMaxPatternScale, maxPatternScale)
-PLAIN_INT(getProjectiveRot, projectiveRot)
-PLAIN_FLOAT(getProjectiveOpac, projectiveOpac)
-PLAIN_INT(getPatternUVchannel, patternUVchannel)
-PLAIN_FLOAT(getUvsetpatternOpac, uvsetpatternOpac)
-PLAIN_INT(getRefimageRot, refimageRot)
-PLAIN_FLOAT(getRefimageOpac, refimageOpac)
-PLAIN_BOOL(getInvertStencil, invertStencil)
-PLAIN_BOOL(getUseChainPatterns, useChainPatterns)
-PLAIN_BOOL(getDoSmoothGeomSubdivs, doSmoothGeomSubdivs)
-PLAIN_BOOL(getDoSmoothColorSubdivs, doSmoothColorSubdivs)
-PLAIN_BOOL(getDoSmoothUVSubdivs, doSmoothUVSubdivs)
-PLAIN_BOOL(getNumViewSubdivLvls, numViewSubdivLvls)
-PLAIN_INT(getNumRenderSubdivLvls, numRenderSubdivLvls)
-PLAIN_BOOL(getForceRenderTopLevel, forceRenderTopLevel)
-PLAIN_BOOL(getDoKeepSmGroups, doKeepSmGroups)
-PLAIN_BOOL(getDoSmoothProtectOpenEdges, doSmoothProtectOpenEdges)
-PLAIN_BOOL(getUnderNorm, underNorm)
-PLAIN_BOOL(getUnderTangs, underTangs)
-PLAIN_BOOL(getUnderSkin, underSkin)
-PLAIN_BOOL(getUnderSkinSolid, underSkinSolid)
-PLAIN_BOOL(getUnderVect, underVect)
-PLAIN_INT(getDisplayMode, displayMode)
 float MorvekNode2::getObjectOpacity() { return plugFloat(aObjectOpacity); }
 bool MorvekNode2::getUseShaders() { return plugBool(aUseShaders) && GLFunctionsReady(); }
 int MorvekNode2::getShadowFilter() { return plugInt(aShadowFilter); }
-PLAIN_INT(getShadowAzm, shadowAzm)
-PLAIN_INT(getShadowAlt, shadowAlt)
-PLAIN_BOOL(getUseSpecular, useSpecular)
-PLAIN_FLOAT(getSpecularStren, specularStren)
-PLAIN_BOOL(getUseDiffuse, useDiffuse)
-PLAIN_BOOL(getCullBackface, cullBackface)
-PLAIN_FLOAT(getSSAOradius, sSAOradius)
-PLAIN_INT(getSSAOsamples, sSAOsamples)
-PLAIN_BOOL(getShowTextures, showTextures)
-PLAIN_FLOAT(getTextureOpac, textureOpac)
-PLAIN_INT(getPoseAnimOn, poseAnimOn)
-PLAIN_BOOL(getPoseUseCache, poseUseCache)
-PLAIN_INT(getLiveRbfUpdate, liveRbfUpdate)
-PLAIN_FLOAT(getRbfExponent, rbfExponent)
-PLAIN_FLOAT(getRbfScale, rbfScale)
-PLAIN_INT(getBlendSpace, blendSpace)
-PLAIN_INT(getCsSpace, csSpace)
-PLAIN_INT(getPsdSpace, psdSpace)
-PLAIN_INT(getMixTargSpace, mixTargSpace)
-PLAIN_BOOL(getNeutralize, neutralize)
-PLAIN_INT(getGroupAnimOn, groupAnimOn)
-PLAIN_INT(getMixTracksOn, mixTracksOn)
-PLAIN_BOOL(getPorjEditMush, porjEditMush)
-PLAIN_BOOL(getDynMasksOn, dynMasksOn)
-PLAIN_INT(getDynMaskActive, dynMaskActive)
-PLAIN_FLOAT(getDynMaksGamma, dynMaksGamma)
-PLAIN_FLOAT(getDynMaksCeiling, dynMaksCeiling)
-PLAIN_INT(getDynMaskAlt, dynMaskAlt)
-PLAIN_INT(getDynMaskAzm, dynMaskAzm)
-PLAIN_BOOL(getWrapUVs, wrapUVs)
-PLAIN_INT(getUVchannel, uVchannel)
-PLAIN_INT(getObjSmIt, objSmIt)
-PLAIN_INT(getTexChannel, texChannel)
-PLAIN_BOOL(getGroupsJointsOn, groupsJointsOn)
-PLAIN_BOOL(getMixJointsOn, mixJointsOn)
-#undef PLAIN_BOOL
-#undef PLAIN_INT
-#undef PLAIN_FLOAT
+
+#define MORVEK_GETTER_NODE MorvekNode2
+#include "nodes/common/MorvekNodeGetters.inc"
+#undef MORVEK_GETTER_NODE

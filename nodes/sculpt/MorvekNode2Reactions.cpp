@@ -30,6 +30,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KPatternCollection.h"
 #include "maps/reze/MKMaterialSet.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
@@ -92,15 +93,7 @@ void MorvekNode2::dirtyDisplayCbk(MPlugArray& affected) { affected.append(plug(a
 
 void MorvekNode2::advanceEvalTime() { changeStamp += MTime(1.0, changeStamp.unit()); }
 
-void MorvekNode2::setDownstreamDisplayColors(bool on) {
-    VisitWalk(thisMObject(), MItDependencyGraph::kDownstream, [on](const MObject& node) {
-        MFnDependencyNode fn(node);
-        MStatus st;
-        MPlug p = fn.findPlug("displayColors", &st);
-        if (st && !p.isNull()) p.setValue(on);
-        return false;
-    });
-}
+void MorvekNode2::setDownstreamDisplayColors(bool on) { MorvekSetDownstreamDisplayColors(thisMObject(), on); }
 
 bool MorvekNode2::dropRbfDeltaForPoses() {
     if (!GetRbfDelta() || !getPoseAnimOn() || !HasPoseDeltas()) return false;

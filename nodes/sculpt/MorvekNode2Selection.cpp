@@ -22,6 +22,7 @@
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KTopoCaches.h"
 #include "display/reze/MKDisplayCache.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/NodeFinders.h"
 #include "reze/binding/MKColorDelta.h"
@@ -220,24 +221,14 @@ void MorvekNode2::updateComponentSelection() {
 
 DorvantaSDK::KDisplayCache* MorvekNode2::createDisplayCache(bool makeCurrent) {
     LogStepIfOpen("MorvekNode2::createDisplayCache");
-    DorvantaSDK::KSubdivMeshI* delta = morphDelta ? morphDelta->GetMesh() : nullptr;
-    DorvantaSDK::KSubdivMeshI* source = meshObject ? meshObject->GetSubdivMeshI() : nullptr;
-    auto* cache = new MKDisplayCache(delta ? delta->GetCurrentLevel() : 0, this, source, delta, colorDelta);
-    cache->SetMesh(source, delta);
-    cache->CalcAll();
-    if (makeCurrent) {
-        *DisplayCacheRef() = cache;
-        DisplayCachesRef().push_back(cache);
-    }
+    DorvantaSDK::KDisplayCache* cache = MorvekNewDisplayCache(*this, makeCurrent);
     LogStepIfOpen("MorvekNode2::createDisplayCache -- done");
     return cache;
 }
 
 void MorvekNode2::updateLowerLevelsDisplayCaches() {
     LogStepIfOpen("MorvekNode2::updateLowerLevelsDisplayCaches");
-    std::vector<DorvantaSDK::KDisplayCache*>& caches = DisplayCachesRef();
-    for (size_t i = 0; i + 1 < caches.size(); ++i)
-        if (caches[i]) caches[i]->CalcAll();
+    MorvekRefreshLowerDisplayCaches(*this);
     LogStepIfOpen("MorvekNode2::updateLowerLevelsDisplayCaches -- done");
 }
 

@@ -2,6 +2,7 @@
 // refresh of the node's saved state on "blindData".
 #include <reze/MGlobal.h>
 #include "core/engine/KNode.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/GraphWalks.h"
 #include "reze/binding/MKMesh.h"
@@ -9,14 +10,7 @@
 using namespace MorvekAttr;
 
 MKMesh* MorvekNode2::getSkinInputMesh() {
-    MObject skin;
-    if (!FindSkinCluster(thisMObject(), skin)) return nullptr;
-    MObject input;
-    if (!GetSkinInput(skin, input)) {
-        MGlobal::displayError("MorvekNode2: can not get skinCluster input.\n");
-        return nullptr;
-    }
-    return new MKMesh(input);
+    return MorvekSkinInputMesh(thisMObject(), "MorvekNode2: can not get skinCluster input.\n");
 }
 
 DorvantaSDK::KXform* MorvekNode2::calcFaceTransformsFromSkin(DorvantaSDK::KMesh* mesh) {

@@ -9,6 +9,10 @@ void CallAddRenderGlobalsHooks() {
     if (MorvekNodeServiceSlots().addRenderGlobalsHooks) MorvekNodeServiceSlots().addRenderGlobalsHooks();
 }
 
+void CallAddLegacyRenderHooks() {
+    if (MorvekNodeServiceSlots().addLegacyRenderHooks) MorvekNodeServiceSlots().addLegacyRenderHooks();
+}
+
 int& MorvekNodeOperationDepth() {
     static int depth = 0;
     return depth;

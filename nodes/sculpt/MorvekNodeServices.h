@@ -14,12 +14,15 @@ struct MorvekNodeServices {
     void (*addTrackKeyEditCallback)(DorvantaSDK::KMorphControl2* track, const MPlug& curvePlug);
     void (*addGroupKeyEditCallback)(DorvantaSDK::KGroupControl* control, const MPlug& curvePlug);
     void (*addRenderGlobalsHooks)();
+    // The legacy node's two render hooks (before and after a render).
+    void (*addLegacyRenderHooks)();
 };
 
 MorvekNodeServices& MorvekNodeServiceSlots();
 
 // The render-globals service, when a layer has filled its slot.
 void CallAddRenderGlobalsHooks();
+void CallAddLegacyRenderHooks();
 // How many node operations are running (they nest when a node drives its followers). The node's
 // own writes into its track curves happen inside them, and the key-edit callbacks leave those
 // alone: the key lists already hold what the node writes.

@@ -1,0 +1,84 @@
+#include "nodes/common/MorvekEngineHooks.h"
+
+#include <vector>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MPlug.h>
+#include "core/foundation/KLog.h"
+#include "core/engine/KMeshObject.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivMeshI.h"
+#include "display/reze/MKDisplayCache.h"
+#include "plugin/DependencyWalk.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/MorvekVersion.h"
+#include "reze/binding/MKJointRBFdelta.h"
+#include "reze/binding/MKMesh.h"
+#include "reze/binding/MKNode.h"
+
+DorvantaSDK::KDisplayCache* MorvekNewDisplayCache(MKNode& node, bool makeCurrent) {
+    DorvantaSDK::KMorphDelta* morph = node.GetMorphDelta();
+    DorvantaSDK::KMeshObject* object = node.GetMeshObject();
+    DorvantaSDK::KSubdivMeshI* delta = morph ? morph->GetMesh() : nullptr;
+    DorvantaSDK::KSubdivMeshI* source = object ? object->GetSubdivMeshI() : nullptr;
+    auto* cache = new MKDisplayCache(delta ? delta->GetCurrentLevel() : 0, &node, source, delta, node.GetColorDelta());
+    cache->SetMesh(source, delta);
+    cache->CalcAll();
+    if (makeCurrent) {
+        *node.DisplayCacheRef() = cache;
+        node.DisplayCachesRef().push_back(cache);
+    }
+    return cache;
+}
+
+void MorvekRefreshLowerDisplayCaches(MKNode& node) {
+    std::vector<DorvantaSDK::KDisplayCache*>& caches = node.DisplayCachesRef();
+    for (size_t i = 0; i + 1 < caches.size(); ++i)
+        if (caches[i]) caches[i]->CalcAll();
+}
+
+MKMesh* MorvekSkinInputMesh(const MObject& node, const char* inputError) {
+    MObject skin;
+    if (!FindSkinCluster(node, skin)) return nullptr;
+    MObject input;
+    if (!GetSkinInput(skin, input)) {
+        MGlobal::displayError(inputError);
+        return nullptr;
+    }
+    return new MKMesh(input);
+}
+
+void MorvekUpdatePoseDriver(MKNode& node, const MObject& nodeObject, bool posesAnimated, int level) {
+    MObject skin;
+    DorvantaSDK::KJointRBFdelta*& rbf = *node.RbfDeltaRef();
+    if (posesAnimated && node.HasPoseDeltas() && FindSkinCluster(nodeObject, skin)) {
+        DorvantaSDK::LogStepIfOpen("create RBF\n");
+        if (!rbf) rbf = new MKJointRBFdelta(skin, &node);
+        DorvantaSDK::LogStepIfOpen("compute RBF\n");
+        static_cast<MKJointRBFdelta*>(rbf)->ComputeDelta(skin, level);
+    } else {
+        delete rbf;
+        rbf = nullptr;
+    }
+}
+
+void MorvekWarnOlderVersion(const MPlug& versionInt, const MPlug& versionStr) {
+    if (versionInt.isNull() || versionStr.isNull()) return;
+    int stored = 0;
+    MString storedText;
+    versionInt.getValue(stored);
+    versionStr.getValue(storedText);
+    if (stored < GetVersionInt())
+        MGlobal::displayWarning(MString("Dorvanta node (") + storedText + ") loaded within Dorvanta plug-in (" +
+                                GetVersionStr() + ").");
+}
+
+void MorvekSetDownstreamDisplayColors(const MObject& node, bool on) {
+    VisitWalk(node, MItDependencyGraph::kDownstream, [on](const MObject& visited) {
+        MFnDependencyNode fn(visited);
+        MStatus st;
+        MPlug p = fn.findPlug("displayColors", &st);
+        if (st && !p.isNull()) p.setValue(on);
+        return false;
+    });
+}

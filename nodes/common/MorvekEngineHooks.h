@@ -1,0 +1,30 @@
+#pragma once
+// Engine operations and set-up steps that both node classes share: the display caches over the
+// engine's sculpt object and deltas, the mesh that enters the skin cluster upstream, the joint
+// pose driver of an evaluation, and the warning for a node saved by an older version.
+#include <reze/MObject.h>
+
+namespace DorvantaSDK {
+class KDisplayCache;
+}
+class MKMesh;
+class MKNode;
+class MPlug;
+
+// A new host display cache of the sculpt delta's current level, filled; with makeCurrent it
+// becomes the engine's current cache and joins its list.
+DorvantaSDK::KDisplayCache* MorvekNewDisplayCache(MKNode& node, bool makeCurrent);
+// Fills again every display cache below the current (last) one.
+void MorvekRefreshLowerDisplayCaches(MKNode& node);
+// The mesh entering the first skin cluster upstream of `node`, as a new mesh the caller owns; null
+// without a skin cluster, and null after `inputError` when the cluster has no input.
+MKMesh* MorvekSkinInputMesh(const MObject& node, const char* inputError);
+// The joint pose driver at an output level: with poses animated and holding deltas and a skin
+// cluster upstream of `nodeObject`, the engine's joint RBF delta (made when missing) is computed
+// from that cluster; otherwise the engine's RBF delta is deleted.
+void MorvekUpdatePoseDriver(MKNode& node, const MObject& nodeObject, bool posesAnimated, int level);
+// Warns when the stored version number is below the running one, naming both versions; a missing
+// plug skips the check and a failed read is not reported.
+void MorvekWarnOlderVersion(const MPlug& versionInt, const MPlug& versionStr);
+// Sets "displayColors" on every node downstream of `node` that has it.
+void MorvekSetDownstreamDisplayColors(const MObject& node, bool on);

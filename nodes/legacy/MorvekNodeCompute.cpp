@@ -1,0 +1,166 @@
+// The legacy node's evaluation of outputGeom[0]: the output level, the engine's set-up on first
+// use (again after a restore), the lighter refresh of the mesh object from the input, the pose
+// driver, the time-driven tracks, and the output mesh (positions, colours, UVs) at that level.
+//
+// Nothing is rebuilt on an ordinary evaluation: Init and the refresh run only behind the node's
+// flags, and the tracks are evaluated only when the time moved.
+#include <reze/MArrayDataHandle.h>
+#include <reze/MDataBlock.h>
+#include <reze/MGlobal.h>
+#include <reze/MRenderUtil.h>
+#include "core/foundation/KLog.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/legacy/MorvekNode.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "reze/binding/MKColorDelta.h"
+#include "reze/binding/MKGeomDelta.h"
+#include "reze/binding/MKMeshObject.h"
+#include "reze/binding/MUVSubdivChannel.h"
+
+using DorvantaSDK::LogStepIfOpen;
+using namespace DorvantaSDK;
+using namespace MorvekLegacyAttr;
+
+namespace {
+
+// Output polygons are quads (coupled triangle pairs) without levels above the base, else when the
+// top subdivision layer is a quad layer.
+bool QuadOutput(const KSubdivMesh* mesh, int levelCount) {
+    if (levelCount < 2) return true;
+    const KSubdivCollection* levels = mesh ? mesh->GetCollection() : nullptr;
+    const ISubdivLayer* top = levels ? levels->GetLayer(levels->GetLevelCount() - 1) : nullptr;
+    return top && top->GetType() == eLayerQuad;
+}
+
+bool Rendering() {
+    return MRenderUtil::rezeRenderState() != MRenderUtil::kNotRendering || MorvekNode2::s_renderInProgress;
+}
+
+}  // namespace
+
+MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
+    LogStepIfOpen("MorvekNode::compute() \n");
+    if (pulled.attribute() != outputGeom) {
+        LogStepIfOpen("MorvekNode::compute() -- done\n");
+        return MStatus::kUnknownParameter;
+    }
+    if (!pulled.isElement() || pulled.logicalIndex() != 0) {
+        LogStepIfOpen("MorvekNode::compute() -- done\n");
+        return MStatus::kSuccess;
+    }
+
+    LogStepIfOpen("gonna grab data handle \n");
+    MArrayDataHandle inputs = data.inputArrayValue(input);
+    MDataHandle inputGeomHandle;
+    const bool hasInput = static_cast<bool>(inputs.jumpToElement(0));
+    if (hasInput) inputGeomHandle = inputs.inputValue().child(inputGeom);
+    MDataHandle output = data.outputValue(pulled);
+
+    // Output level: 0 the base cage, n level n, -1 the finest.
+    int level = data.inputValue(attr(aNumRenderSubdivLvls)).asInt();
+    KMorphDelta* morph = GetMorphDelta();
+    KSubdivMesh* deltaMesh = morph ? dynamic_cast<KSubdivMesh*>(morph->GetMesh()) : nullptr;
+    const int levelCount = deltaMesh ? deltaMesh->GetLevelCount() : 0;
+    if (IsSculpting())
+        level = 0;
+    else if (data.inputValue(attr(aForceRenderTopLevel)).asBool() && levelCount > 1 && Rendering())
+        level = -1;
+    if (level != evalLevel) {
+        evalLevel = level;
+        inputDirty = true;
+    }
+
+    if (!initDone || reinitPending || inputDirty) {
+        inputMesh = hasInput ? inputGeomHandle.asMesh() : MObject();
+        if (inputMesh.isNull()) return MStatus::kUnknownParameter;
+        LogStepIfOpen("data handle grabbed \n");
+        const bool wasInitialized = initDone;
+        if (!initDone || reinitPending) {
+            Init(inputMesh, reinitPending);
+            initDone = true;
+            reinitPending = false;
+        } else {
+            uint8_t changed = 0;
+            auto* object = static_cast<MKMeshObject*>(GetMeshObject());
+            if (!object || !object->Update(changed, inputMesh, level, this))
+                MGlobal::displayError("MorvekNode: the can not update input - topo changed or no geometry\n");
+            else if (IsSculpting())
+                UpdateOctTree();
+            inputDirty = false;
+        }
+        if (wasInitialized)
+            MorvekUpdatePoseDriver(*this, thisMObject(), data.inputValue(attr(aPoseAnimOn)).asInt() != 0, level);
+    }
+
+    if (!IsSculpting()) {
+        LogStepIfOpen("gonna eval PH and CS anim\n");
+        if (!skipTrackEval) {
+            MStatus st;
+            MDataHandle timeHandle = data.inputValue(attr(aInTime), &st);
+            if (!st) {
+                MGlobal::displayError("MorvekNode: can not get input time data handle\n");
+            } else {
+                const MTime time = timeHandle.asTime();
+                const int evalArgument = level == -1 ? levelCount : level + 1;
+                const float seconds = static_cast<float>(time.as(MTime::kSeconds));
+                if (time != changeStamp) {
+                    EvaluateAtTime(seconds, evalArgument);
+                    changeStamp = time;
+                } else if (data.inputValue(attr(aPoseAnimOn)).asInt() != 0 &&
+                           data.inputValue(attr(aLiveRbfUpdate)).asInt() != 0 && HasPoseDeltas()) {
+                    EvaluateAtTime(seconds, evalArgument);
+                }
+            }
+        }
+        skipTrackEval = false;
+        LogStepIfOpen("PH and CS anim done\n");
+    }
+
+    auto* object = dynamic_cast<MKMeshObject*>(GetMeshObject());
+    if (!object) return MStatus::kFailure;
+    MKSubdivMesh* sculpted = object->GetHostMesh();
+    const bool quads = QuadOutput(sculpted, levelCount);
+    LogStepIfOpen("gonna copy or export data\n");
+    MKColorDelta* colors = dynamic_cast<MKColorDelta*>(GetColorDelta());
+    if (colors && colors->IsColorsEmpty()) colors = nullptr;
+
+    MKSubdivMesh* neutralMesh =
+        object->GetNeutralShapeBases() ? dynamic_cast<MKSubdivMesh*>(object->GetNeutralShapeMesh()) : nullptr;
+    const bool neutralized = data.inputValue(attr(aNeutralize)).asBool() && neutralMesh;
+    if (neutralized) {
+        object->AddObjectGroups(neutralMesh, inputMesh, output, level, quads);
+        LogStepIfOpen("export done\n");
+    } else if (level != 0 || colors) {
+        object->AddObjectGroups(inputMesh, output, level, quads);
+        LogStepIfOpen("export done 2\n");
+    } else if (hasInput) {
+        output.copy(inputGeomHandle);
+        LogStepIfOpen("copy done\n");
+    }
+
+    MObject outMesh = output.asMesh();
+    if (auto* delta = dynamic_cast<MKGeomDelta*>(GetMorphDelta())) {
+        LogStepIfOpen("gonna deform\n");
+        delta->ApplyToMesh(outMesh, 0, 0, level);
+        LogStepIfOpen("verts updated\n");
+    }
+    if (colors) {
+        LogStepIfOpen("gonna update vert colors\n");
+        colors->WriteToMesh(outMesh, outMesh, level, true);
+        LogStepIfOpen("vert colors updated\n");
+    }
+    if ((level > 0 || level == -1) && sculpted) {
+        LogStepIfOpen("gonna update UVs\n");
+        for (int i = 0; i < object->UVChannelCount(); ++i)
+            if (auto* uvs = dynamic_cast<MUVSubdivChannel*>(object->UVChannelAt(i)))
+                uvs->WriteToMesh(outMesh, level, quads, &sculpted->GetCoupledList(), &sculpted->GetLoneList());
+        LogStepIfOpen("UVs updated\n");
+    }
+    output.setClean();
+    LogStepIfOpen("MorvekNode::compute() -- done\n");
+    return MStatus::kSuccess;
+}

@@ -1,0 +1,54 @@
+// The engine operations that the legacy node supplies: its display caches and colour delta, the
+// progress and group-control factories, the pose skin, the skin-input mesh, and the multi-sculpt
+// and neutral-rebuild hooks.
+#include <memory>
+#include "commands/MorvekGroupControl.h"
+#include "core/foundation/KLog.h"
+#include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/legacy/MorvekNode.h"
+#include "reze/binding/MKColorDelta.h"
+#include "reze/binding/MKProgressCallback.h"
+
+using DorvantaSDK::LogStepIfOpen;
+
+DorvantaSDK::KDisplayCache* MorvekNode::createDisplayCache(bool makeCurrent) {
+    LogStepIfOpen("MorvekNode::createDisplayCache");
+    DorvantaSDK::KDisplayCache* cache = MorvekNewDisplayCache(*this, makeCurrent);
+    LogStepIfOpen("MorvekNode::createDisplayCache -- done");
+    return cache;
+}
+
+void MorvekNode::updateLowerLevelsDisplayCaches() { MorvekRefreshLowerDisplayCaches(*this); }
+
+// A colour delta replaced here goes with the node, as display caches may still refer to it.
+bool MorvekNode::CreateColorDelta(MObject& hostMesh, int) {
+    if (colorDelta) retired.emplace_back(std::shared_ptr<DorvantaSDK::KColorDelta>(colorDelta));
+    *ColorDeltaRef() = new MKColorDelta(this, hostMesh);
+    return true;
+}
+
+// A new host progress reporter, owned by the caller.
+DorvantaSDK::KProgressCallback* MorvekNode::createProgressCallback() { return new MKProgressCallback; }
+DorvantaSDK::KGroupControl* MorvekNode::createGroupControl() { return new MorvekGroupControl(this); }
+
+MKMesh* MorvekNode::getSkinInputMesh() {
+    return MorvekSkinInputMesh(thisMObject(), "MorvekNode: can not get skinCluster input.\n");
+}
+
+// The skin of one item over the node's own mesh, in the blend space.
+bool MorvekNode::updatePoseSkin(int item) {
+    DorvantaSDK::KMesh* skin = MakePoseSkin(item, getBlendSpace());
+    if (!skin) return false;
+    SetPoseSkin(skin);
+    return true;
+}
+
+// Multi-mesh sculpting over followers is not offered by this node yet: a session always sculpts
+// the node's own mesh.
+bool MorvekNode::doMultiSculpt() { return false; }
+bool MorvekNode::initMultiSculpt() { return false; }
+bool MorvekNode::finishMultiSculpt() { return false; }
+
+// The neutrals of this node are rebuilt by its own content operations, not from the input.
+int MorvekNode::updateNeutralFromInput() { return 0; }
+int MorvekNode::updateNeutralFromInputPreDef() { return 0; }
