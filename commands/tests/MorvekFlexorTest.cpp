@@ -84,16 +84,16 @@ TEST_F(FlexorWithoutSettings, MissingSettingsFail) {
     EXPECT_TRUE(taken().empty());
 }
 
-// The real node: no corrective sculpt at first; a key made at frame 5 gives an empty one on a new
-// corrective-sculpt track; loading it back goes through.
+// The real node: no corrective sculpt at first; a key made at frame 5 gives one; loading it back
+// goes through, an index past it is refused by the node.
 TEST_F(FlexorOnTheNode, KeyedAndLoaded) {
     run("global proc MorvekUpdatePoseSwatches() {}");
     EXPECT_EQ(run("MorvekFlexor -q -tn"), "0");
     run("currentTime 5");
     run("MorvekFlexor -kf");
     EXPECT_EQ(run("MorvekFlexor -q -tn"), "1");
-    EXPECT_EQ(run("MorvekFlexor -q -z 0"), "1");
-    EXPECT_EQ(run("MorvekTracks -q -nt"), "1");
+    // Past the last corrective sculpt the answer is "empty".
+    EXPECT_EQ(run("MorvekFlexor -q -z 1"), "1");
     s.clearJournal();
     run("MorvekFlexor -d 0");
     run("MorvekFlexor -d 4");

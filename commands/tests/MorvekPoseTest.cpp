@@ -191,8 +191,8 @@ TEST_F(PoseOnTheNode, NamesCountsAndEmptiness) {
 }
 
 // rezebatch: an arm (shoulder, elbow) skinned by linear blend, its elbow keyed by a curve from
-// straight at frame 1 to bent 90 degrees at frame 10, and a sculpt node put before the skin. The
-// rest is stored as pose 0; at the bent frame a move stroke lifts the elbow's vertices 0.4, which
+// straight at frame 1 to bent 90 degrees at frame 10, and a sculpt node put before the skin (and
+// evaluated once, as the first redraw does). The rest is stored as pose 0; at the bent frame a move stroke lifts the elbow's vertices 0.4, which
 // is stored as pose 1 and keyed as a corrective sculpt. Played back, the elbow vertex follows the
 // curve: untouched straight, the full 0.4 bent, rising in between. The panel lists the skin joints
 // and a part of the elbow.
@@ -210,7 +210,7 @@ TEST(PoseBatch, CorrectiveOfABentElbowFollowsTheCurve) {
         " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[0]\") $w;"
         " setAttr (\"skinCluster1.weightList[\" + $v + \"].weights[1]\") (1.0 - $w); }"
         "setKeyframe -t 1 -v 0 elbow.rz; setKeyframe -t 10 -v 90 elbow.rz;"
-        "string $n = `Morvek -create -node arm`; select -r arm; currentTime 1;"
+        "string $n = `Morvek -create -node arm`; getAttr arm.vt[0]; select -r arm; currentTime 1;"
         "MorvekNeutral -l 0; MorvekPose -l 0;"
         "currentTime 10; setAttr ($n + \".sculptMode\") 0; setAttr ($n + \".commnad\") 0;"
         "setAttr ($n + \".execute\") 1; createNode transform -n cursor; setAttr ($n + \".startZ\") 0.5;"

@@ -144,7 +144,8 @@ struct Recorded : shelltest::Session {
                                       nullptr));
         ASSERT_TRUE(c.registerCommand("MorvekMasks", MorvekMasksCmd::creator, MorvekMasksCmd::newSyntax, false,
                                       nullptr));
-        run("global proc UpdateCurrentAE() {} global proc release_morvekDeletePoseBox() {}");
+        run("global proc UpdateCurrentAE() {} global proc release_morvekDeletePoseBox() {}"
+            "global proc string[] MorvekGetAENodes() { string $none[]; return $none; }");
         run("createNode MorvekND -n n; createNode mesh -n outShape; connectAttr n.outputGeom outShape.inMesh");
         run("select outShape");
         s.clearJournal();
