@@ -5,9 +5,13 @@
 #include <reze/MTypeId.h>
 #include "commands/MorvekCmd.h"
 #include "commands/MorvekDiagCmd.h"
+#include "commands/MorvekFlexorCmd.h"
 #include "commands/MorvekFollowCmd.h"
+#include "commands/MorvekMasksCmd.h"
 #include "commands/MorvekNeutralCmd.h"
 #include "commands/MorvekNewCmd.h"
+#include "commands/MorvekPoseCmd.h"
+#include "commands/MorvekPosePartsCmd.h"
 #include "commands/MorvekRenderCmd.h"
 #include "commands/MorvekScrubCmd.h"
 #include "commands/MorvekSculptCmd.h"
@@ -106,14 +110,14 @@ const MorvekRegistrationRow kRows[] = {
     /* 30 */ command("MorvekGroups", MorvekGroupsCmd::creator, MorvekGroupsCmd::newSyntax, "register Groups Command"),
     /* 31 */ command("MorvekMixTarget", nullptr, nullptr, "register MixTarget Command"),
     /* 32 */ command("MorvekTracks", MorvekTracksCmd::creator, MorvekTracksCmd::newSyntax, "register Tracsk Command"),
-    /* 33 */ command("MorvekPoseParts", nullptr, nullptr, "register PoseParts Command"),
-    /* 34 */ command("MorvekMasks", nullptr, nullptr, "register Masks Command"),
+    /* 33 */ command("MorvekPoseParts", MorvekPosePartsCmd::creator, MorvekPosePartsCmd::newSyntax, "register PoseParts Command"),
+    /* 34 */ command("MorvekMasks", MorvekMasksCmd::creator, MorvekMasksCmd::newSyntax, "register Masks Command"),
     /* 35 */ command("MorvekScrub", MorvekScrubCmd::creator, MorvekScrubCmd::newSyntax, "register Scrub Command"),
     /* 36 */ command("MorvekStroke", MorvekStrokeCmd::creator, nullptr, "register Stroke Command"),
     /* 37 */ command("MorvekSubdivs", MorvekSubdivsCmd::creator, MorvekSubdivsCmd::newSyntax, "register MorvekSubdivs Command"),
     /* 38 */ command("MorvekRender", MorvekRenderCmd::creator, MorvekRenderCmd::newSyntax, "register MorvekRender Command"),
-    /* 39 */ command("MorvekPose", nullptr, nullptr, "register MorvekPose Command"),
-    /* 40 */ command("MorvekFlexor", nullptr, nullptr, "register MorvekFlexor Command"),
+    /* 39 */ command("MorvekPose", MorvekPoseCmd::creator, MorvekPoseCmd::newSyntax, "register MorvekPose Command"),
+    /* 40 */ command("MorvekFlexor", MorvekFlexorCmd::creator, MorvekFlexorCmd::newSyntax, "register MorvekFlexor Command"),
     /* 41 */ command("MorvekBlendShape", nullptr, nullptr, "register MorvekBlendShape Command"),
     /* 42 */ command("MorvekFollow", MorvekFollowCmd::creator, MorvekFollowCmd::newSyntax, "register MorvekFollow Command"),
 };

@@ -142,9 +142,8 @@ void MorvekNode2::RefreshPartsHighlight(MorvekCodeCall& call) { repaintPartsHigh
 
 void MorvekNode2::GetPosePartName(MorvekCodeCall&) {
     KPosePartsCollection* parts = GetPoseParts();
-    if (!parts) return;
-    // A negative index names no part either.
-    const KPoseParts* part = parts->GetPart(plugInt(aParam0));
+    // A negative index names no part either; without a collection no index does.
+    const KPoseParts* part = parts ? parts->GetPart(plugInt(aParam0)) : nullptr;
     plug(aParam2).setValue(part ? MString(part->GetName()) : MString("not found"));
 }
 

@@ -80,6 +80,8 @@ TEST_F(PoseParts, AddingTrimsBlanksAndKeepsNamesUnique) {
 TEST_F(PoseParts, NamesCountsAndDeletion) {
     code("n", 202);
     EXPECT_EQ(param0("n"), 0);   // no collection yet
+    at(0, 201);
+    EXPECT_EQ(param2("n"), "not found");
     add("arm, shoulder");
     add("leg, hip");
     at(1, 201);

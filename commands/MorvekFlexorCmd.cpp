@@ -1,0 +1,110 @@
+#include "commands/MorvekFlexorCmd.h"
+
+#include <reze/MGlobal.h>
+#include "commands/CommandFlags.h"
+#include "commands/NodeProtocol.h"
+
+namespace {
+
+const CommandTexts kTexts = {
+    "Morvek CS Command: select Morvek to display AE correctly.",
+    {
+        "Morvek CS Command: can not find commnad plug\n",
+        "Morvek CS Command: can not find execute plug\n",
+        "Morvek CS Command: can not find execute0 plug\n",
+        "Morvek CS Command: can not find param0 plug\n",
+    },
+    "Morvek CS Command: can not parse arguments\n",
+};
+const char* const kNoSpace = "Morvek CS Command: can not find CS space plug.";
+const char* const kNoAutokey = "Morvek CS Command: can not find CS autokey plug.";
+
+const CommandFlag kFlags[] = {
+    {"-z", "-iszero", MSyntax::kUnsigned},
+    {"-tn", "-total"},
+    {"-s", "-space", MSyntax::kUnsigned},
+    {"-ak", "-autokey", MSyntax::kBoolean},
+    {"-j", "-joints", MSyntax::kUnsigned},
+    {"-gs", "-getskin", MSyntax::kUnsigned},
+    {"-d", "-delta", MSyntax::kUnsigned},
+    {"-kf", "-keyflexor"},
+};
+
+// The flag's index; the status of the read is not looked at (0 when it failed).
+int indexOf(const MArgDatabase& db, const char* flag) {
+    unsigned int index = 0;
+    db.getFlagArgument(flag, 0, index);
+    return static_cast<int>(index);
+}
+
+}  // namespace
+
+void* MorvekFlexorCmd::creator() { return new MorvekFlexorCmd; }
+
+MSyntax MorvekFlexorCmd::newSyntax() {
+    MSyntax s;
+    AddFlags(s, kFlags);
+    s.makeFlagQueryWithFullArgs("-z", false);
+    s.enableQuery();
+    return s;
+}
+
+MStatus MorvekFlexorCmd::doIt(const MArgList& args) {
+    MObject node;
+    ProtocolPlugs p;
+    MArgDatabase db;
+    MStatus st;
+    // Without a node the command has warned and answers its (empty) redo.
+    if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st ? redoIt() : st;
+    MFnDependencyNode fn(node);
+    const bool query = db.isQuery();
+
+    // The space combines with one other flag; automatic keying excludes the operations.
+    if (db.isFlagSet("-s")) {
+        MPlug space = FindNodePlug(fn, "csSpace", kNoSpace, st);
+        if (!st) return st;
+        if (query) setResult(space.asInt());
+        else space.setValue(indexOf(db, "-s"));
+    }
+    if (db.isFlagSet("-ak")) {
+        MPlug autokey = FindNodePlug(fn, "csAutokey", kNoAutokey, st);
+        if (!st) return st;
+        if (query) {
+            setResult(autokey.asBool());
+        } else {
+            bool on = false;
+            db.getFlagArgument("-ak", 0, on);
+            autokey.setValue(on);
+        }
+        return redoIt();
+    }
+    if (query) {
+        if (db.isFlagSet("-tn")) {
+            p.send(175, p.execute0, 2);   // eGetNumFlexors
+            setResult(p.param0.asInt());
+            return st;
+        }
+        if (db.isFlagSet("-z")) {
+            p.commnad.setValue(176);   // eIsFlexorEmpty
+            p.param0.setValue(indexOf(db, "-z"));
+            p.execute0.setValue(222);
+            setResult(p.param0.asInt());
+            return st;
+        }
+        return redoIt();
+    }
+    const struct {
+        const char* flag;
+        int code;   // eSetFlexorJoints, eGetFlexorSkin, eCreateFlexorDelta
+        int value;
+    } kIndexed[] = {{"-j", 178, 25}, {"-gs", 179, 33}, {"-d", 180, 23}};
+    for (const auto& f : kIndexed) {
+        if (!db.isFlagSet(f.flag)) continue;
+        p.commnad.setValue(f.code);
+        p.param0.setValue(indexOf(db, f.flag));
+        p.execute.setValue(f.value);
+        return redoIt();
+    }
+    if (db.isFlagSet("-kf")) p.send(177, p.execute, 23);   // eCreateCSKeys
+    return redoIt();
+}

@@ -1,0 +1,20 @@
+#pragma once
+// MorvekFlexor: the corrective-sculpt panel's command. Corrective sculpts (flexor targets) are
+// morph targets tied to joint positions and keyed on corrective-sculpt tracks. The command keys
+// the current sculpt as a new corrective sculpt, loads one into the work area, takes the skin
+// joints or the current joint transforms into one and answers how many there are and whether one
+// is empty, through the sculpt node's operation codes; the corrective-sculpt space and automatic
+// keying are plain attribute writes and reads.
+#include <reze/MSyntax.h>
+#include "commands/MorvekModifierCmd.h"
+
+class MorvekFlexorCmd : public MorvekModifierCmd {
+public:
+    ~MorvekFlexorCmd() override {}
+    MStatus doIt(const MArgList& args) override;
+
+    static void* creator();
+    static MSyntax newSyntax();
+
+    // The modifier stays empty: the node's operations and the settings are not undone.
+};
