@@ -2,8 +2,7 @@
 
 #include <reze/MGlobal.h>
 #include "commands/CommandFlags.h"
-#include "commands/NamedSculptNode.h"
-#include "commands/NodeProtocol.h"
+#include "commands/TransferCommandSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 
 namespace {
@@ -14,21 +13,14 @@ const CommandFlag kFlags[] = {
     {"-h", "-help"},
 };
 
-const NamedNodeTexts kNodeTexts = {
-    "MorvekExportCmd: exporting from ",
-    "MorvekExportCmd: can not find Morvek node.",
-    "MorvekExportCmd: Morvek node not found or not specified.",
+const NeededPlug kPlugs[] = {
+    {"param0", "MorvekExportCmd: can not find param0 plug\n"},
+    {"commnad", "MorvekExportCmd: can not find command plug\n"},
+    {"execute", "MorvekExportCmd: can not find execute plug\n"},
 };
 
-// What each index flag sends and the export box it closes when the node was not named.
-struct Extraction {
-    const char* flag;
-    const char* badIndex;
-    int code;
-    int trigger;
-    const char* releaseBox;
-};
-const Extraction kExtractions[] = {
+// The target wins when both are given.
+const IndexOperation kExtractions[] = {
     {"-ti", "MorvekExportCmd: can not parse the targidx flag.", MorvekCode::eExtractTarget, 111,
      "release_morvekExportTargetBox"},
     {"-pi", "MorvekExportCmd: can not parse the poseidx flag.", MorvekCode::eExtractPose, 1111,
@@ -93,38 +85,23 @@ MSyntax MorvekExportCmd::newSyntax() {
 }
 
 MStatus MorvekExportCmd::doIt(const MArgList& args) {
+    const TransferTexts texts = {
+        "MorvekExportCmd: can not parse arguments.",
+        kHelp,
+        "MorvekExportCmd: exporting from ",
+        "MorvekExportCmd: can not find Morvek node.",
+        "MorvekExportCmd: Morvek node not found or not specified.",
+    };
     MArgDatabase db;
-    MStatus st;
-    if (!ParseFlags(syntax(), args, "MorvekExportCmd: can not parse arguments.", db, st)) return st;
-    if (db.isFlagSet("-h")) {
-        MGlobal::displayInfo(kHelp);
-        return MStatus::kSuccess;
-    }
     MObject node;
     bool named = false;
-    if (!(st = FindNamedSculptNode(db, kNodeTexts, node, named))) return st;
-    MFnDependencyNode fn(node);
-    MPlug param0 = FindNodePlug(fn, "param0", "MorvekExportCmd: can not find param0 plug\n", st);
-    if (!st) return st;
-    MPlug commnad = FindNodePlug(fn, "commnad", "MorvekExportCmd: can not find command plug\n", st);
-    if (!st) return st;
-    MPlug execute = FindNodePlug(fn, "execute", "MorvekExportCmd: can not find execute plug\n", st);
-    if (!st) return st;
-
-    // The target wins when both are given.
-    for (const Extraction& e : kExtractions) {
-        if (!db.isFlagSet(e.flag)) continue;
-        int index = 0;
-        if (!(st = db.getFlagArgument(e.flag, 0, index))) {
-            MGlobal::displayError(e.badIndex);
-            return st;
-        }
-        param0.setValue(index);
-        commnad.setValue(e.code);
-        execute.setValue(e.trigger);
-        if (!named) MGlobal::executeCommand(e.releaseBox, false, false);
-        return redoIt();
-    }
+    MStatus st;
+    if (!StartTransferCommand(syntax(), args, texts, db, node, named, st)) return st;
+    MPlug plugs[3];
+    if (!(st = FindPlugsInOrder(MFnDependencyNode(node), kPlugs, plugs))) return st;
+    IndexPlugs operands{plugs[0], plugs[1], plugs[2]};
+    for (const IndexOperation& e : kExtractions)
+        if (db.isFlagSet(e.flag)) return (st = SendIndexOperation(db, e, named, operands)) ? redoIt() : st;
     MGlobal::displayError("MorvekExportCmd: targidx flag is needed\n");
     return MStatus::kFailure;
 }

@@ -3,8 +3,7 @@
 #include <reze/MFnMesh.h>
 #include <reze/MGlobal.h>
 #include "commands/CommandFlags.h"
-#include "commands/NamedSculptNode.h"
-#include "commands/NodeProtocol.h"
+#include "commands/TransferCommandSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "plugin/NodeQueries.h"
 
@@ -17,22 +16,15 @@ const CommandFlag kFlags[] = {
     {"-h", "-help"},
 };
 
-const NamedNodeTexts kNodeTexts = {
-    "MorvekImportCmd: importing to ",
-    "MorvekImportCmd: can not find Morvek node.",
-    "MorvekImportCmd: Morvek node not found or not specified.",
+const NeededPlug kPlugs[] = {
+    {"param0", "MorvekImportCmd: can not find param0 plug."},
+    {"param2", "MorvekImportCmd: can not find param2 plug."},
+    {"commnad", "MorvekImportCmd: can not find command plug."},
+    {"execute", "MorvekImportCmd: can not find execute plug."},
 };
 
-// What each index flag sends and the import box it closes when the node was not named.
-struct Import {
-    const char* flag;
-    const char* badIndex;
-    int code;
-    int trigger;
-    const char* releaseBox;
-};
 // The target first when both are given.
-const Import kImports[] = {
+const IndexOperation kImports[] = {
     {"-ti", "MorvekImportCmd: can not parse the targidx flag.", MorvekCode::eImportTarget, 1111,
      "release_morvekImportTargetBox"},
     {"-pi", "MorvekImportCmd: can not parse the poseidx flag.", MorvekCode::eImportPose, 11111,
@@ -116,25 +108,22 @@ MSyntax MorvekImportCmd::newSyntax() {
 }
 
 MStatus MorvekImportCmd::doIt(const MArgList& args) {
+    const TransferTexts texts = {
+        "MorvekImportCmd: can not parse arguments.",
+        kHelp,
+        "MorvekImportCmd: importing to ",
+        "MorvekImportCmd: can not find Morvek node.",
+        "MorvekImportCmd: Morvek node not found or not specified.",
+    };
     MArgDatabase db;
-    MStatus st;
-    if (!ParseFlags(syntax(), args, "MorvekImportCmd: can not parse arguments.", db, st)) return st;
-    if (db.isFlagSet("-h")) {
-        MGlobal::displayInfo(kHelp);
-        return MStatus::kSuccess;
-    }
     MObject node;
     bool named = false;
-    if (!(st = FindNamedSculptNode(db, kNodeTexts, node, named))) return st;
+    MStatus st;
+    if (!StartTransferCommand(syntax(), args, texts, db, node, named, st)) return st;
     MFnDependencyNode fn(node);
-    MPlug param0 = FindNodePlug(fn, "param0", "MorvekImportCmd: can not find param0 plug.", st);
-    if (!st) return st;
-    MPlug param2 = FindNodePlug(fn, "param2", "MorvekImportCmd: can not find param2 plug.", st);
-    if (!st) return st;
-    MPlug commnad = FindNodePlug(fn, "commnad", "MorvekImportCmd: can not find command plug.", st);
-    if (!st) return st;
-    MPlug execute = FindNodePlug(fn, "execute", "MorvekImportCmd: can not find execute plug.", st);
-    if (!st) return st;
+    MPlug plugs[4];
+    if (!(st = FindPlugsInOrder(fn, kPlugs, plugs))) return st;
+    IndexPlugs operands{plugs[0], plugs[2], plugs[3], plugs[1]};
 
     if (!db.isFlagSet("-src")) {
         MGlobal::displayError("MorvekImportCmd: -source flag argument should be specified.");
@@ -169,7 +158,7 @@ MStatus MorvekImportCmd::doIt(const MArgList& args) {
     // The node clears the target before it compares the counts, and then says nothing: a shape of
     // another vertex count would silently empty it.
     MPlug execute0 = fn.findPlug("execute0");
-    const int baseCount = execute0.isNull() ? 0 : baseVertexCount(param0, commnad, execute0);
+    const int baseCount = execute0.isNull() ? 0 : baseVertexCount(operands.param0, operands.commnad, execute0);
     if (baseCount > 0 && sourceCount != baseCount) {
         MString text("MorvekImportCmd: ");
         text += name + " has ";
@@ -180,19 +169,7 @@ MStatus MorvekImportCmd::doIt(const MArgList& args) {
         return MStatus::kFailure;
     }
 
-    for (const Import& im : kImports) {
-        if (!db.isFlagSet(im.flag)) continue;
-        int index = 0;
-        if (!(st = db.getFlagArgument(im.flag, 0, index))) {
-            MGlobal::displayError(im.badIndex);
-            return st;
-        }
-        if (named) MGlobal::executeCommand("MorvekInvalidateSwatchFiles", false, false);
-        param0.setValue(index);
-        param2.setValue(mesh);
-        commnad.setValue(im.code);
-        execute.setValue(im.trigger);
-        if (!named) MGlobal::executeCommand(im.releaseBox, false, false);
-    }
+    for (const IndexOperation& im : kImports)
+        if (db.isFlagSet(im.flag) && !(st = SendIndexOperation(db, im, named, operands, mesh))) return st;
     return redoIt();
 }
