@@ -114,3 +114,21 @@ TEST_F(BlendShapes, ImportMakesOneMixTargetPerTargetWithItsShape) {
         EXPECT_TRUE(mix == morph) << mesh;
     }
 }
+
+// The mix-target command reaches the imported targets: -clear empties one, -load stores the work
+// area (empty outside a sculpt session) into it, -deltarg removes one and keeps the others.
+TEST_F(BlendShapes, MixTargetCommandWorksOnImportedTargets) {
+    run("MorvekBlendShape -im blendShape1");
+    DorvantaSDK::KMixTargetSet* set = n->GetMixTargets();
+    ASSERT_EQ(set->GetCount(), 3);
+    run("MorvekMixTarget -cl 1");
+    EXPECT_FALSE(set->GetTarget(1)->HasDeltas());
+    EXPECT_TRUE(set->GetTarget(2)->HasDeltas());
+    run("MorvekMixTarget -l 1");
+    EXPECT_TRUE(Stores(set->GetTarget(1)).deltas == std::vector<DorvantaSDK::KPoint3>(1));
+    const Stores third(set->GetTarget(2));
+    run("MorvekMixTarget -dt 0");
+    ASSERT_EQ(set->GetCount(), 2);
+    EXPECT_TRUE(Stores(set->GetTarget(1)) == third);
+    EXPECT_EQ(run("MorvekMixTarget -q -n 1"), "t3");
+}

@@ -15,6 +15,9 @@ struct Protocol : Registered {
     void SetUp() override {
         Registered::SetUp();
         n = &node("n");
+        // Without mix targets, so that the mix-track codes meet tracks without curves.
+        delete *n->MixTargetsRef();
+        *n->MixTargetsRef() = nullptr;
     }
     reze::PlugRef ref(Id a) {
         reze::PlugRef r;
