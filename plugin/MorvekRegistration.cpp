@@ -3,11 +3,15 @@
 
 #include <reze/MFnPlugin.h>
 #include <reze/MTypeId.h>
+#include "commands/MorvekBlendShapeCmd.h"
 #include "commands/MorvekCmd.h"
 #include "commands/MorvekDiagCmd.h"
+#include "commands/MorvekExportCmd.h"
 #include "commands/MorvekFlexorCmd.h"
 #include "commands/MorvekFollowCmd.h"
+#include "commands/MorvekImportCmd.h"
 #include "commands/MorvekMasksCmd.h"
+#include "commands/MorvekMixTargetCmd.h"
 #include "commands/MorvekNeutralCmd.h"
 #include "commands/MorvekNewCmd.h"
 #include "commands/MorvekPoseCmd.h"
@@ -103,12 +107,12 @@ const MorvekRegistrationRow kRows[] = {
     /* 23 */ command("MorvekSel", nullptr, nullptr, "register Slection Command"),
     /* 24 */ command("MorvekPick", MorvekPickCmd::creator, nullptr, "register Pick Command"),
     /* 25 */ command("MorvekOutlinerPick", MorvekOutlinerPickCmd::creator, MorvekOutlinerPickCmd::newSyntax, "register Outliner Pick Command"),
-    /* 26 */ command("MorvekImport", nullptr, nullptr, "register Import Command"),
-    /* 27 */ command("MorvekExport", nullptr, nullptr, "register Export Command"),
+    /* 26 */ command("MorvekImport", MorvekImportCmd::creator, MorvekImportCmd::newSyntax, "register Import Command"),
+    /* 27 */ command("MorvekExport", MorvekExportCmd::creator, MorvekExportCmd::newSyntax, "register Export Command"),
     /* 28 */ command("MorvekNeutral", MorvekNeutralCmd::creator, MorvekNeutralCmd::newSyntax, "register Neutral Command"),
     /* 29 */ command("MorvekTarget", MorvekTargetCmd::creator, MorvekTargetCmd::newSyntax, "register Target Command"),
     /* 30 */ command("MorvekGroups", MorvekGroupsCmd::creator, MorvekGroupsCmd::newSyntax, "register Groups Command"),
-    /* 31 */ command("MorvekMixTarget", nullptr, nullptr, "register MixTarget Command"),
+    /* 31 */ command("MorvekMixTarget", MorvekMixTargetCmd::creator, MorvekMixTargetCmd::newSyntax, "register MixTarget Command"),
     /* 32 */ command("MorvekTracks", MorvekTracksCmd::creator, MorvekTracksCmd::newSyntax, "register Tracsk Command"),
     /* 33 */ command("MorvekPoseParts", MorvekPosePartsCmd::creator, MorvekPosePartsCmd::newSyntax, "register PoseParts Command"),
     /* 34 */ command("MorvekMasks", MorvekMasksCmd::creator, MorvekMasksCmd::newSyntax, "register Masks Command"),
@@ -118,7 +122,7 @@ const MorvekRegistrationRow kRows[] = {
     /* 38 */ command("MorvekRender", MorvekRenderCmd::creator, MorvekRenderCmd::newSyntax, "register MorvekRender Command"),
     /* 39 */ command("MorvekPose", MorvekPoseCmd::creator, MorvekPoseCmd::newSyntax, "register MorvekPose Command"),
     /* 40 */ command("MorvekFlexor", MorvekFlexorCmd::creator, MorvekFlexorCmd::newSyntax, "register MorvekFlexor Command"),
-    /* 41 */ command("MorvekBlendShape", nullptr, nullptr, "register MorvekBlendShape Command"),
+    /* 41 */ command("MorvekBlendShape", MorvekBlendShapeCmd::creator, MorvekBlendShapeCmd::newSyntax, "register MorvekBlendShape Command"),
     /* 42 */ command("MorvekFollow", MorvekFollowCmd::creator, MorvekFollowCmd::newSyntax, "register MorvekFollow Command"),
 };
 constexpr size_t kRowCount = sizeof kRows / sizeof kRows[0];

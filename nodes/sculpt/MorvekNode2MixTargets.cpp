@@ -18,6 +18,7 @@
 #include "display/core/KDisplayCache.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "plugin/DependencyWalk.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/KeysAndMatrices.h"
 #include "plugin/NodeQueries.h"
@@ -37,6 +38,38 @@ void runIfDefined(const char* procedure) {
     MString answer;
     MGlobal::executeCommand(MString("whatIs ") + procedure, answer, false, false);
     if (answer != "Unknown") runMel(procedure);
+}
+
+// The meshes that shape the blend shape's targets: per target (element of an input's
+// "inputTargetGroup"), the mesh feeding its last connected "inputGeomTarget", or the first mesh
+// upstream of what feeds it. A walk over everything upstream of the blend shape would also meet
+// the deformed mesh's original shape and the targets' own history, and import them as targets.
+int blendShapeTargetMeshes(const MObject& blendShape, MObjectArray& meshes) {
+    if (!blendShape.hasFn(MFn::kBlendShape)) return 0;
+    MFnDependencyNode fn(blendShape);
+    const MObject group = fn.attribute("inputTargetGroup"), item = fn.attribute("inputTargetItem"),
+                  geometry = fn.attribute("inputGeomTarget");
+    MPlug inputs = fn.findPlug("inputTarget");
+    if (inputs.isNull() || group.isNull() || item.isNull() || geometry.isNull()) return 0;
+    for (unsigned int i = 0; i < inputs.numElements(); ++i) {
+        MPlug groups = inputs.elementByPhysicalIndex(i).child(group);
+        for (unsigned int g = 0; g < groups.numElements(); ++g) {
+            MPlug items = groups.elementByPhysicalIndex(g).child(item);
+            MObject shape;
+            for (unsigned int k = 0; k < items.numElements(); ++k) {
+                MPlugArray sources;
+                if (!items.elementByPhysicalIndex(k).child(geometry).connectedTo(sources, true, false) ||
+                    sources.length() == 0)
+                    continue;
+                const MObject feeder = sources[0].node();
+                if (feeder.hasFn(MFn::kMesh)) shape = feeder;
+                else FirstOnWalk(feeder, MItDependencyGraph::kUpstream, [](const MObject&) { return true; }, shape,
+                                 MFn::kMesh);
+            }
+            if (!shape.isNull()) meshes.append(shape);
+        }
+    }
+    return static_cast<int>(meshes.length());
 }
 
 }  // namespace
@@ -118,7 +151,7 @@ void MorvekNode2::ImportMixTargets(MorvekCodeCall& call) {
         return;
     }
     MObjectArray meshes;
-    if (EnumBlendShapeInputMeshes(blendShape, meshes) == 0 || meshes.length() == 0) {
+    if (blendShapeTargetMeshes(blendShape, meshes) == 0) {
         MGlobal::displayError("MorvekNode2: can not find blendShape targets.");
         return;
     }

@@ -28,6 +28,7 @@
 #include "core/morph/KMorphTarget.h"
 #include "display/reze/NormalDotMask.h"
 #include "display/reze/SSAOMask.h"
+#include "reze/binding/MKMixTargetSet.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshI.h"
@@ -116,10 +117,11 @@ void ForEachFirstTexture(KMaterialSet* set, F f)
 MKNode::MKNode()
 {
     // The three dynamic masks, in the order the node's dynMaskActive picks
-    // them. The mix-target set comes from the target layer's host class.
+    // them, then the (empty) mix-target set that mix targets are added to.
     dynMasks.push_back(new NormalDotMask);
     dynMasks.push_back(new NormalDotMaskInverted);
     dynMasks.push_back(new SSAOMask);
+    mixTargets = new MKMixTargetSet(this);
 }
 
 MKNode::~MKNode()

@@ -49,6 +49,12 @@ TEST_F(Protocol, EveryCodeWithEitherTrigger) {
         for (Id trigger : {aExecute, aExecute0}) {
             SCOPED_TRACE("code " + std::to_string(code) + (trigger == aExecute ? " execute" : " execute0"));
             cleanOutputs();
+            // Without mix targets (a state read back by an earlier code may bring a set), so that
+            // the mix-track codes meet tracks without curves.
+            if (code == MorvekCode::eCreateMixTarget) {
+                delete *n->MixTargetsRef();
+                *n->MixTargetsRef() = nullptr;
+            }
             ASSERT_TRUE(n->plug(aCommnad).setValue(code));
             // The mix-track codes fail the write for a track without a curve (the fresh node's).
             const bool failsWrite = code >= MorvekCode::eAddMixKey && code <= MorvekCode::eClearMixKeys;

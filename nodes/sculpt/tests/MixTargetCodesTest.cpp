@@ -19,6 +19,9 @@ struct MixTargetCodes : ContentNodes {
         ContentNodes::SetUp();
         run("global proc MorvekUpdateMixTargSliders() {}");
         n = &full("n");
+        // Without its (empty) mix-target set, so that each test says when the node has one.
+        delete *n->MixTargetsRef();
+        *n->MixTargetsRef() = nullptr;
         s.clearJournal();
     }
     void withSet() { *n->MixTargetsRef() = new MKMixTargetSet(n); }

@@ -43,6 +43,7 @@ protected:
         EXPECT_TRUE(node->SetPoseFromMesh(raised, node->GetPoses()[2]));
         node->AddFlexor();
         *node->ControlsRef() = new MorvekControlCollection(node.get());
+        delete *node->MixTargetsRef();
         *node->MixTargetsRef() = new MKMixTargetSet(node.get());
         return node;
     }

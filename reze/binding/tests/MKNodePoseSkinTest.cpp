@@ -101,6 +101,7 @@ TEST_F(PoseSkinTest, TypeOneWithoutRestShapeWarnsAndUsesTheSurface)
 TEST_F(PoseSkinTest, MixTargetsFollowThePoses)
 {
     auto* set = new MKMixTargetSet(node.get());
+    delete *node->MixTargetsRef();
     *node->MixTargetsRef() = set;
     auto* mix = new MKMixTarget(node.get(), "mix", node->GetBaseVertCount());
     set->Add(mix);
