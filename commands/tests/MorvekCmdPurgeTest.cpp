@@ -102,41 +102,49 @@ TEST_F(MorvekCmdPurge, AllNodesAreBypassed) {
     EXPECT_NE(original, pointsOf("flatShape"));
 }
 
-// The legacy deformer by its type alone: a plug-in deformer with the legacy type id whose base
-// delta (its code 100) raises every vertex by 0.25.
-struct LegacyStandIn : MPxDeformerNode {
-    static MObject commnad, execute0, param2;
+// The module's legacy deformer, with a probe on its protocol plugs that answers the base-delta
+// request (code 100) as the node does: every vertex raised by 0.25, in the node's "param2".
+struct LegacyDeltaProbe : MPxNode {
+    static MObject code, trigger0;
     static int vertices;
-    static void* creator() { return new LegacyStandIn; }
+    static void* creator() { return new LegacyDeltaProbe; }
     static MStatus initialize() {
         MFnNumericAttribute n;
-        commnad = n.create("commnad", "cmd", MFnNumericData::kInt, 0);
-        execute0 = n.create("execute0", "exe0", MFnNumericData::kInt, 0);
-        MFnTypedAttribute t;
-        param2 = t.create("param2", "p2", MFnData::kPointArray);
-        for (MObject* a : {&commnad, &execute0, &param2}) addAttribute(*a);
+        code = n.create("code", "cd", MFnNumericData::kInt, 0);
+        trigger0 = n.create("trigger0", "tg0", MFnNumericData::kInt, 0);
+        for (MObject* a : {&code, &trigger0}) addAttribute(*a);
         return MStatus::kSuccess;
     }
     MStatus setDependentsDirty(const MPlug& plug, MPlugArray&) override {
         MFnDependencyNode fn(thisMObject());
-        if (plug.attribute() != execute0 || fn.findPlug("commnad").asInt() != 100) return MStatus::kSuccess;
+        if (plug.attribute() != trigger0 || fn.findPlug("code").asInt() != 100) return MStatus::kSuccess;
+        MPlugArray from;
+        fn.findPlug("code").connectedTo(from, true, false);
+        if (from.length() != 1) return MStatus::kSuccess;
         MPointArray delta;
         for (int i = 0; i < vertices; ++i) delta.append(MPoint(0.0, 0.25, 0.0));
-        fn.findPlug("param2").setValue(MFnPointArrayData().create(delta));
+        MFnDependencyNode(from[0].node()).findPlug("param2").setValue(MFnPointArrayData().create(delta));
         return MStatus::kSuccess;
     }
 };
-MObject LegacyStandIn::commnad, LegacyStandIn::execute0, LegacyStandIn::param2;
-int LegacyStandIn::vertices = 9;
+MObject LegacyDeltaProbe::code, LegacyDeltaProbe::trigger0;
+int LegacyDeltaProbe::vertices = 9;
 
 struct MorvekCmdPurgeLegacy : morvekcmdtest::MorvekCmd {
     void SetUp() override {
         MorvekCmd::SetUp();
         MFn::Type api;
-        const char* base = reze::baseTypeFor(MPxNode::kDeformerNode, &api);
-        ASSERT_TRUE(s.host().graph().registerNodeType("Morvek", 0x1029BD, LegacyStandIn::creator,
-                                                      LegacyStandIn::initialize, MPxNode::kDeformerNode, api, base,
+        const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
+        ASSERT_TRUE(s.host().graph().registerNodeType("legacyDeltaProbe", 0x7f4703, LegacyDeltaProbe::creator,
+                                                      LegacyDeltaProbe::initialize, MPxNode::kDependNode, api, base,
                                                       nullptr));
+    }
+    // A legacy deformer on the mesh, probed; its name.
+    std::string probedLegacy(const std::string& mesh) {
+        std::string legacy = run("deformer -type Morvek " + mesh);
+        run("createNode legacyDeltaProbe -n probe; connectAttr " + legacy + ".commnad probe.code; connectAttr " +
+            legacy + ".execute0 probe.trigger0");
+        return legacy;
     }
 };
 
@@ -144,7 +152,7 @@ struct MorvekCmdPurgeLegacy : morvekcmdtest::MorvekCmd {
 TEST_F(MorvekCmdPurgeLegacy, LegacyNodeIsReplacedAndDeleted) {
     run("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n flat");
     std::vector<MPoint> original = pointsOf("flatShape");
-    std::string legacy = run("deformer -type Morvek flat");
+    std::string legacy = probedLegacy("flat");
     ASSERT_FALSE(obj(legacy).isNull());
     run("Morvek -purgeall");
     EXPECT_TRUE(obj(legacy).isNull());

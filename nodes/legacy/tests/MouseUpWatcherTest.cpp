@@ -45,11 +45,10 @@ TEST_F(Watcher, ReleaseAfterAnInterruptionRestoresTheTool) {
     EXPECT_FALSE(n.sculptInterrupted);
     EXPECT_TRUE(ran(mel, "MorvekSculpt -mode 0"));
     EXPECT_TRUE(ran(mel, "MorvekToolContext -e -brushMode 9 `currentCtx`;"));
-    // Without the user-interface procedures only the two commands run.
-    EXPECT_FALSE(ran(mel, "MorvekToolContextButtonsUpdate 9"));
+    // The interface procedures the plug-in ships follow the two commands.
+    EXPECT_TRUE(ran(mel, "MorvekToolContextButtonsUpdate 9"));
 
-    // Vertex colour alone, with the interface procedures defined.
-    run("global proc MorvekToolContextButtonsUpdate(int $m) {} global proc MorvekToolsParamEnables(int $m) {}");
+    // Vertex colour alone.
     run("setAttr n.affectGeometry 0; setAttr n.affectTexture 0; setAttr n.affectVertColor 1");
     n.sculptInterrupted = true;
     mel = melFor(w, QEvent::MouseButtonRelease);
