@@ -20,4 +20,12 @@ bool GetBackFaceCulling();
 void SetOctTreeLeafSize(int size);
 int GetOctTreeLeafSize();
 
+// An octree build divides a node of more faces than this with every worker
+// of the pool, octant by octant, and builds each smaller subtree on one
+// worker. Initially 16384; a count at or above the mesh's face count builds
+// the whole tree on one worker. Below the leaf size it divides down to the
+// leaves with every worker, which only tests want.
+void SetOctTreeParallelFaces(int faces);
+int GetOctTreeParallelFaces();
+
 }  // namespace DorvantaSDK
