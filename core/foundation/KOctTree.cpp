@@ -834,7 +834,8 @@ void KOctTree::BuildOnWorkers(Split* root, std::vector<int>& pending)
     const KMeshFace* meshFaces = m_mesh->GetFaces();
     std::vector<Job> open, subtrees;
     open.push_back(Job{root, std::move(pending)});
-    std::vector<FaceOctants> where;
+    std::unique_ptr<FaceOctants[]> where;
+    size_t whereSize = 0;
     while (!open.empty()) {
         Job job = std::move(open.back());
         open.pop_back();
@@ -849,7 +850,12 @@ void KOctTree::BuildOnWorkers(Split* root, std::vector<int>& pending)
         const std::vector<int>& faces = job.faces;
         const int n = int(faces.size());
         const int ranges = (n + kBinRange - 1) / kBinRange;
-        where.resize(size_t(n));
+        // Written before it is read: left uninitialised rather than cleared
+        // on this thread.
+        if (whereSize < size_t(n)) {
+            where.reset(new FaceOctants[size_t(n)]);
+            whereSize = size_t(n);
+        }
         // Per range: faces listed in each octant, and taken out after each.
         std::vector<int> listed(size_t(ranges) * 8, 0), taken(size_t(ranges) * 8, 0);
         KParallelFor(ranges, 1, [&](int rb, int re) {
@@ -865,7 +871,7 @@ void KOctTree::BuildOnWorkers(Split* root, std::vector<int>& pending)
             }
         });
         std::vector<int> lists[8];
-        size_t left[8];
+        size_t sizes[8], left[8];
         size_t remaining = size_t(n);
         for (int k = 0; k < 8; ++k) {
             int total = 0;
@@ -875,9 +881,12 @@ void KOctTree::BuildOnWorkers(Split* root, std::vector<int>& pending)
                 total += c;
                 remaining -= size_t(taken[size_t(r) * 8 + size_t(k)]);
             }
-            lists[k].resize(size_t(total));
+            sizes[k] = size_t(total);
             left[k] = remaining;
         }
+        KParallelFor(8, 1, [&](int kb, int ke) {
+            for (int k = kb; k < ke; ++k) lists[k].resize(sizes[k]);
+        });
         KParallelFor(ranges, 1, [&](int rb, int re) {
             for (int r = rb; r < re; ++r) {
                 int slot[8];

@@ -97,7 +97,7 @@ struct PendingSum {
     void Flush()
     {
         if (!mesh || (sum.IsEmpty() && !zero)) return;
-        const int reach = sum.AddTo(node, mesh, zero);
+        const int reach = sum.AddTo(mesh, zero);
         if (plain && reach > 0) mesh->SetDirty(true);
         zero = false;
     }

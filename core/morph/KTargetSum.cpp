@@ -1,9 +1,10 @@
 #include "core/morph/KTargetSum.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
-#include "core/engine/KNode.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
 
@@ -37,6 +38,29 @@ struct GlobalRuns {
     }
 };
 
+static_assert(sizeof(KPoint3) == 3 * sizeof(float), "positions are read as packed floats");
+
+// out[i] += values[map[i]] * w for the n slots of the run that hold a value.
+// A run whose values are packed in vertex order (a target stored on every
+// vertex of it, as sculpted targets mostly are) is one straight loop over
+// floats; the arithmetic is the same either way.
+void AddRun(KPoint3* out, const int* map, const KPoint3* values, float w, int n)
+{
+    const int first = map[0];
+    int gaps = 0;
+    for (int i = 0; i < n; ++i) gaps |= map[i] ^ (first + i);
+    if (first != -1 && gaps == 0) {
+        float* o = &out->x;
+        const float* v = &values[first].x;
+        for (int k = 0; k < 3 * n; ++k) o[k] += v[k] * w;
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        const int slot = map[i];
+        if (slot != -1) out[i] += values[slot] * w;
+    }
+}
+
 GlobalRuns RunsOf(KSubdivMesh* mesh)
 {
     GlobalRuns r;
@@ -60,7 +84,7 @@ void KTargetSum::Add(const KMorphTarget* target, float weight, bool proxy, int l
     m_terms.push_back(Term{map.data(), values.data(), weight, count});
 }
 
-int KTargetSum::AddTo(KNode& node, KSubdivMesh* mesh, bool zeroFirst)
+int KTargetSum::AddTo(KSubdivMesh* mesh, bool zeroFirst)
 {
     if (!mesh) {
         m_terms.clear();
@@ -74,9 +98,14 @@ int KTargetSum::AddTo(KNode& node, KSubdivMesh* mesh, bool zeroFirst)
     }
     const int n = zeroFirst ? runs.total : reach;
     const std::vector<Term>& terms = m_terms;
-    node.RunPass(n, [&runs, &terms, zeroFirst](int begin, int end) {
-        for (int b = begin; b < end; b += kBlock) {
-            const int e = std::min(end, b + kBlock);
+    // Each worker takes the next block when it is done with one, so that a
+    // worker the machine keeps waiting does not hold the others up.
+    const int blocks = (n + kBlock - 1) / kBlock;
+    std::atomic<int> nextBlock(0);
+    const auto addBlocks = [&](int, int) {
+        for (int block = nextBlock++; block < blocks; block = nextBlock++) {
+            const int b = block * kBlock;
+            const int e = std::min(n, b + kBlock);
             if (zeroFirst)
                 runs.ForParts(b, e, [](KPoint3* out, int from, int to) {
                     std::memset(static_cast<void*>(out), 0, sizeof(KPoint3) * static_cast<size_t>(to - from));
@@ -88,14 +117,15 @@ int KTargetSum::AddTo(KNode& node, KSubdivMesh* mesh, bool zeroFirst)
                 const KPoint3* values = t.values;
                 const float w = t.weight;
                 runs.ForParts(b, te, [map, values, w](KPoint3* out, int from, int to) {
-                    for (int i = from; i < to; ++i, ++out) {
-                        const int slot = map[i];
-                        if (slot != -1) *out += values[slot] * w;
-                    }
+                    AddRun(out, map + from, values, w, to - from);
                 });
             }
         }
-    });
+    };
+    if (blocks > 1)
+        KParallelFor(KParallelWorkerCount(), 1, addBlocks);
+    else
+        addBlocks(0, 1);
     if (zeroFirst) mesh->SetDirty(false);
     m_terms.clear();
     return reach;

@@ -7,16 +7,15 @@
 namespace DorvantaSDK {
 
 class KMorphTarget;
-class KNode;
 class KSubdivMesh;
 
 // A weighted sum of target stores, laid into a subdivided mesh's global
-// vertices by one pass over the engine's workers.
+// vertices by one pass over the worker pool.
 //
 // An evaluation lists its terms first (each track's keys with the weights of
 // the time, each group's members) and adds them all at once: each worker owns
-// one run of vertices and adds every term to it, a block of the run at a time
-// so that the block stays in cache while the terms' stores stream past it.
+// a block of vertices at a time (the next free one) and adds every term to
+// it, so that the block stays in cache while the terms' stores stream past.
 // Every vertex still receives its terms in the order they were listed, one
 // multiply and one add each, so the result is the same bit for bit as adding
 // the terms one after another, whatever the number of workers.
@@ -33,7 +32,7 @@ public:
     // every global vertex is set to zero first (as ZeroAllLevels, which also
     // clears the mesh's changed flag), in the same pass. Answers how many
     // vertices the longest term reached.
-    int AddTo(KNode& node, KSubdivMesh* mesh, bool zeroFirst = false);
+    int AddTo(KSubdivMesh* mesh, bool zeroFirst = false);
 
 private:
     struct Term {

@@ -17,8 +17,9 @@ using namespace DorvantaSDK::testing;
 namespace {
 
 // A 40 x 40 grid with two triangle levels (the global vertices span the base array and the level
-// array) and five targets of scattered values: about a third of the vertices hold none, and the
-// values are such that the order of the adds shows in the last bits.
+// array) and five targets of scattered values: in the first four about a third of the vertices
+// hold none, the last holds every vertex; the values are such that the order of the adds shows
+// in the last bits.
 struct SumNode : EngineNode {
     SumNode()
     {
@@ -35,7 +36,7 @@ struct SumNode : EngineNode {
         KSubdivMesh offsets(*mesh);
         for (int t = 0; t < 5; ++t) {
             for (int i = 0; i < total; ++i)
-                offsets.SetGlobalVert(i, (i * 7 + t) % 3 == 0 ? KPoint3() : KPoint3(next(), next(), next()));
+                offsets.SetGlobalVert(i, t < 4 && (i * 7 + t) % 3 == 0 ? KPoint3() : KPoint3(next(), next(), next()));
             targets.emplace_back(new TestTarget(this, base));
             targets.back()->SetFromSubdivMesh(&offsets);
         }
@@ -97,7 +98,7 @@ TEST(KTargetSumParallel, EqualsTheTermsAddedOneAfterAnother)
         KTargetSum sum;
         for (const Term& t : terms) sum.Add(node.targets[size_t(t.target)].get(), t.weight, t.proxy, t.limit);
         sum.Add(nullptr, 1.0f, false, node.total);  // ignored
-        EXPECT_EQ(sum.AddTo(node, mesh, zeroFirst), node.total);
+        EXPECT_EQ(sum.AddTo(mesh, zeroFirst), node.total);
         EXPECT_TRUE(sum.IsEmpty());
         EXPECT_TRUE(SameVerts(*mesh, expect, node.total));
         if (zeroFirst) {
@@ -107,9 +108,9 @@ TEST(KTargetSumParallel, EqualsTheTermsAddedOneAfterAnother)
     // Nothing listed: the mesh stays, unless it is to be cleared.
     KTargetSum none;
     KSubdivMesh before(*mesh);
-    EXPECT_EQ(none.AddTo(node, mesh), 0);
+    EXPECT_EQ(none.AddTo(mesh), 0);
     EXPECT_TRUE(SameVerts(*mesh, before, node.total));
-    none.AddTo(node, mesh, true);
+    none.AddTo(mesh, true);
     before.ZeroAllLevels();
     EXPECT_TRUE(SameVerts(*mesh, before, node.total));
 }
