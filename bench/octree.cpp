@@ -198,12 +198,14 @@ StrokeRegion MakeStrokeRegion(KOctTree& tree, const KMesh& mesh, int verts)
     return region;
 }
 
-// A stroke moved the vertices of a brush region; the tree takes their new positions and refits
-// the leaves that list the stroke's faces and the nodes above them.
+// A stroke moved the vertices of a brush region, about 5,000 of them. Argument 0: the tree takes
+// their new positions and refits the leaves that list the stroke's faces and the nodes above
+// them; 1: every position is copied and every box refitted.
 void BM_RefitAfterStroke(benchmark::State& state)
 {
     KOctTree& tree = BigTree();
     const KMesh& mesh = BigMesh();
+    const bool whole = state.range(0) == 1;
     std::vector<KPoint3> pos(mesh.GetVerts(), mesh.GetVerts() + mesh.GetVertCount());
     StrokeRegion region = MakeStrokeRegion(tree, mesh, 5005);
     // The first refit of a built tree is whole, the second makes the leaf table.
@@ -215,31 +217,16 @@ void BM_RefitAfterStroke(benchmark::State& state)
         for (int v : region.moved) pos[size_t(v)] *= 1.0f + 0.001f * sign;
         sign = -sign;
         state.ResumeTiming();
-        tree.UpdateBoundsOfFaces(region.faces, pos.data());
+        if (whole)
+            tree.UpdateBoundsFrom(pos.data());
+        else
+            tree.UpdateBoundsOfFaces(region.faces, pos.data());
     }
+    state.SetLabel(whole ? "whole tree" : "stroke's faces");
     state.counters["moved"] = double(region.moved.size());
     state.counters["faces"] = double(region.faces.size());
 }
-BENCHMARK(BM_RefitAfterStroke)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// The same stroke refitted whole: every position copied, every box refitted.
-void BM_RefitWhole(benchmark::State& state)
-{
-    KOctTree& tree = BigTree();
-    const KMesh& mesh = BigMesh();
-    std::vector<KPoint3> pos(mesh.GetVerts(), mesh.GetVerts() + mesh.GetVertCount());
-    StrokeRegion region = MakeStrokeRegion(tree, mesh, 5005);
-    float sign = 1.0f;
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (int v : region.moved) pos[size_t(v)] *= 1.0f + 0.001f * sign;
-        sign = -sign;
-        state.ResumeTiming();
-        tree.UpdateBoundsFrom(pos.data());
-    }
-    state.counters["moved"] = double(region.moved.size());
-}
-BENCHMARK(BM_RefitWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RefitAfterStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
