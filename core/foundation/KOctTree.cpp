@@ -22,6 +22,39 @@
 
 namespace DorvantaSDK {
 
+namespace {
+
+// Runs task(worker slot, i) for every i below n on the worker pool, each
+// worker taking the next task when it is done with one, the longest first
+// when the tasks come sorted so.
+void RunTasks(int n, const std::function<void(int, int)>& task)
+{
+    std::atomic<int> next(0);
+    KParallelFor(KParallelWorkerCount(), 1, [&](int begin, int end) {
+        for (int slot = begin; slot < end; ++slot)
+            for (int i = next++; i < n; i = next++) task(slot, i);
+    });
+}
+
+// Deletes a tree; a large one hands the subtrees two levels down to the
+// workers, which free their nodes at once.
+void DeleteTree(KOctTree::Node* root, bool large)
+{
+    std::vector<KOctTree::Node*> subtrees;
+    if (large && root && !root->IsLeaf())
+        for (KOctTree::Node*& c : static_cast<KOctTree::Split*>(root)->child)
+            if (c && !c->IsLeaf())
+                for (KOctTree::Node*& g : static_cast<KOctTree::Split*>(c)->child)
+                    if (g) {
+                        subtrees.push_back(g);
+                        g = nullptr;
+                    }
+    if (!subtrees.empty()) RunTasks(int(subtrees.size()), [&subtrees](int, int i) { delete subtrees[size_t(i)]; });
+    delete root;
+}
+
+}  // namespace
+
 // ====================================================================== nodes
 
 KOctTree::Node::Node(int kind_, const KPoint3& min_, const KPoint3& max_) : kind(kind_), min(min_), max(max_)
@@ -513,7 +546,7 @@ void KOctTree::Clear()
     // Entries left on the containers would point into the deleted nodes.
     m_stack.Clear();
     m_queue.Clear();
-    delete m_root;
+    DeleteTree(m_root, m_mesh && m_mesh->GetFaceCount() > GetOctTreeParallelFaces());
     m_root = nullptr;
     m_refitted = false;
     m_refit = RefitTable();
@@ -734,9 +767,33 @@ void KOctTree::buildTree()
         m_root = root;
 
         std::vector<int> pending;
-        pending.reserve(size_t(nf));
-        for (int i = 0; i < nf; ++i)
-            if (TakesFace(i, composite)) pending.push_back(i);
+        if (nf > GetOctTreeParallelFaces()) {
+            // The faces taken, found by the workers in ranges and listed in order.
+            const int range = 4096, ranges = (nf + range - 1) / range;
+            std::unique_ptr<unsigned char[]> takes(new unsigned char[size_t(nf)]);
+            std::vector<int> first(size_t(ranges) + 1, 0);
+            KParallelFor(ranges, 1, [&](int rb, int re) {
+                for (int r = rb; r < re; ++r) {
+                    int n = 0;
+                    for (int i = r * range, e = std::min(nf, i + range); i < e; ++i)
+                        n += takes[size_t(i)] = TakesFace(i, composite) ? 1 : 0;
+                    first[size_t(r) + 1] = n;
+                }
+            });
+            for (int r = 0; r < ranges; ++r) first[size_t(r) + 1] += first[size_t(r)];
+            pending.resize(size_t(first[size_t(ranges)]));
+            KParallelFor(ranges, 1, [&](int rb, int re) {
+                for (int r = rb; r < re; ++r) {
+                    int at = first[size_t(r)];
+                    for (int i = r * range, e = std::min(nf, i + range); i < e; ++i)
+                        if (takes[size_t(i)]) pending[size_t(at++)] = i;
+                }
+            });
+        } else {
+            pending.reserve(size_t(nf));
+            for (int i = 0; i < nf; ++i)
+                if (TakesFace(i, composite)) pending.push_back(i);
+        }
 
         if (pending.size() > size_t(GetOctTreeParallelFaces()))
             BuildOnWorkers(root, pending);
@@ -804,18 +861,6 @@ FaceOctants Classify(const KMeshFace& f, const KPoint3* verts, const KPoint3* om
         }
     }
     return o;
-}
-
-// Runs task(worker slot, i) for every i below n on the worker pool, each
-// worker taking the next task when it is done with one, the longest first
-// when the tasks come sorted so.
-void RunTasks(int n, const std::function<void(int, int)>& task)
-{
-    std::atomic<int> next(0);
-    KParallelFor(KParallelWorkerCount(), 1, [&](int begin, int end) {
-        for (int slot = begin; slot < end; ++slot)
-            for (int i = next++; i < n; i = next++) task(slot, i);
-    });
 }
 
 // Faces per range of a binning pass.
