@@ -1,17 +1,20 @@
-// Octree speed: building over a million faces, ray picks against a scan of
-// every face, brush-sized sphere gathers and the refit after a stroke.
+// Octree speed: building over a million faces on one worker and on all, ray picks against a scan
+// of every face, brush-sized sphere gathers, and the refit after a stroke against a whole refit.
 
 #include <benchmark/benchmark.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KGeometry.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KOctTree.h"
+#include "core/foundation/KParallelFor.h"
 
 using namespace DorvantaSDK;
 
@@ -84,16 +87,22 @@ std::vector<Ray> MakeRays(int n)
     return rays;
 }
 
+// Argument 1: the whole tree on the calling thread, as one subtree; 0: on every worker.
 void BM_OctTreeBuild(benchmark::State& state)
 {
     const KMesh& mesh = BigMesh();
+    const int saved = GetOctTreeParallelFaces();
+    const bool one = state.range(0) == 1;
+    if (one) SetOctTreeParallelFaces(INT_MAX);
     for (auto _ : state) {
         KOctTree tree(mesh);
         benchmark::DoNotOptimize(tree.GetRoot());
     }
+    SetOctTreeParallelFaces(saved);
+    state.SetLabel(one ? "1 worker" : std::to_string(KParallelWorkerCount()) + " workers");
     state.counters["faces"] = mesh.GetFaceCount();
 }
-BENCHMARK(BM_OctTreeBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OctTreeBuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RayPickOctTree(benchmark::State& state)
 {
@@ -165,25 +174,59 @@ void BM_SphereGather(benchmark::State& state)
 }
 BENCHMARK(BM_SphereGather)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// A stroke moved 1 % of the vertices; the tree takes the new positions and
-// refits every box.
+// A brush-sized region of the surface: the faces a stroke step gathers around a point and the
+// vertices inside its sphere, about 5,000 of them, which the stroke moves.
+struct StrokeRegion {
+    std::vector<KMeshFace*> faces;
+    std::vector<int> moved;
+};
+
+StrokeRegion MakeStrokeRegion(KOctTree& tree, const KMesh& mesh, int verts)
+{
+    double density = mesh.GetVertCount() / (4.0 * M_PI);
+    float radius = float(std::sqrt(double(verts) / (M_PI * density)));
+    Ray r = MakeRays(1)[0];
+    int face;
+    float dist;
+    KPoint3 centre, b;
+    tree.IntersectRay(r.origin, r.dir, face, dist, centre, b, false);
+    StrokeRegion region;
+    std::vector<int> gathered;
+    tree.GatherSphere(centre, radius, region.faces, gathered);
+    for (int v : gathered)
+        if ((mesh.GetVerts()[v] - centre).Length() < radius) region.moved.push_back(v);
+    return region;
+}
+
+// A stroke moved the vertices of a brush region, about 5,000 of them. Argument 0: the tree takes
+// their new positions and refits the leaves that list the stroke's faces and the nodes above
+// them; 1: every position is copied and every box refitted.
 void BM_RefitAfterStroke(benchmark::State& state)
 {
     KOctTree& tree = BigTree();
     const KMesh& mesh = BigMesh();
+    const bool whole = state.range(0) == 1;
     std::vector<KPoint3> pos(mesh.GetVerts(), mesh.GetVerts() + mesh.GetVertCount());
-    int moved = mesh.GetVertCount() / 100;
+    StrokeRegion region = MakeStrokeRegion(tree, mesh, 5005);
+    // The first refit of a built tree is whole, the second makes the leaf table.
+    tree.UpdateBoundsOfFaces(region.faces, pos.data());
+    tree.UpdateBoundsOfFaces(region.faces, pos.data());
     float sign = 1.0f;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int k = 0; k < moved; ++k) pos[size_t(k) * 100] *= 1.0f + 0.001f * sign;
+        for (int v : region.moved) pos[size_t(v)] *= 1.0f + 0.001f * sign;
         sign = -sign;
         state.ResumeTiming();
-        tree.UpdateBoundsFrom(pos.data());
+        if (whole)
+            tree.UpdateBoundsFrom(pos.data());
+        else
+            tree.UpdateBoundsOfFaces(region.faces, pos.data());
     }
-    state.counters["moved"] = moved;
+    state.SetLabel(whole ? "whole tree" : "stroke's faces");
+    state.counters["moved"] = double(region.moved.size());
+    state.counters["faces"] = double(region.faces.size());
 }
-BENCHMARK(BM_RefitAfterStroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefitAfterStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -6,6 +6,7 @@ unsigned char BackFaceCulling = 1;
 
 namespace {
 int g_octTreeLeafSize = 70;
+int g_octTreeParallelFaces = 16384;
 }
 
 void SetBackFaceCulling(bool on) { BackFaceCulling = on ? 1 : 0; }
@@ -19,5 +20,9 @@ void SetOctTreeLeafSize(int size)
 }
 
 int GetOctTreeLeafSize() { return g_octTreeLeafSize; }
+
+void SetOctTreeParallelFaces(int faces) { g_octTreeParallelFaces = faces > 0 ? faces : 1; }
+
+int GetOctTreeParallelFaces() { return g_octTreeParallelFaces; }
 
 }  // namespace DorvantaSDK

@@ -20,4 +20,12 @@ bool GetBackFaceCulling();
 void SetOctTreeLeafSize(int size);
 int GetOctTreeLeafSize();
 
+// An octree build divides a node of more faces than this with every worker
+// of the pool, all octants at once, and builds each smaller subtree on one
+// worker; the tree is the same either way. Initially 16384; a count at or
+// above the mesh's face count builds the whole tree on the calling thread.
+// Counts below 1 are taken as 1.
+void SetOctTreeParallelFaces(int faces);
+int GetOctTreeParallelFaces();
+
 }  // namespace DorvantaSDK

@@ -5,17 +5,55 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "core/foundation/BboxRecalcCallback3.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KLog.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/KSubdivMeshI.h"
 
 namespace DorvantaSDK {
+
+namespace {
+
+// Runs task(worker slot, i) for every i below n on the worker pool, each
+// worker taking the next task when it is done with one, the longest first
+// when the tasks come sorted so.
+void RunTasks(int n, const std::function<void(int, int)>& task)
+{
+    std::atomic<int> next(0);
+    KParallelFor(KParallelWorkerCount(), 1, [&](int begin, int end) {
+        for (int slot = begin; slot < end; ++slot)
+            for (int i = next++; i < n; i = next++) task(slot, i);
+    });
+}
+
+// Deletes a tree; a large one hands the subtrees two levels down to the
+// workers, which free their nodes at once.
+void DeleteTree(KOctTree::Node* root, bool large)
+{
+    std::vector<KOctTree::Node*> subtrees;
+    if (large && root && !root->IsLeaf())
+        for (KOctTree::Node*& c : static_cast<KOctTree::Split*>(root)->child)
+            if (c && !c->IsLeaf())
+                for (KOctTree::Node*& g : static_cast<KOctTree::Split*>(c)->child)
+                    if (g) {
+                        subtrees.push_back(g);
+                        g = nullptr;
+                    }
+    if (!subtrees.empty()) RunTasks(int(subtrees.size()), [&subtrees](int, int i) { delete subtrees[size_t(i)]; });
+    delete root;
+}
+
+}  // namespace
 
 // ====================================================================== nodes
 
@@ -394,8 +432,102 @@ void KOctTree::UpdateBoundsFrom(const KSubdivMeshI& source, const KSubdivMeshI* 
 
 void KOctTree::RefitAll()
 {
-    BboxRecalcCallback3 refit(m_mesh->GetVerts());
-    TraverseBreadthFirst(&refit);
+    {
+        BboxRecalcCallback3 refit(m_mesh->GetVerts());
+        TraverseBreadthFirst(&refit);
+    }
+    m_refitted = true;
+}
+
+void KOctTree::MakeRefitTable()
+{
+    RefitTable& t = m_refit;
+    t = RefitTable();
+    // Breadth first, so that every node comes after its parent.
+    t.nodes.push_back(m_root);
+    t.parent.push_back(-1);
+    for (size_t i = 0; i < t.nodes.size(); ++i) {
+        if (t.nodes[i]->IsLeaf()) continue;
+        for (Node* c : static_cast<Split*>(t.nodes[i])->child) {
+            if (!c) continue;
+            t.nodes.push_back(c);
+            t.parent.push_back(int(i));
+        }
+    }
+    const KMeshFace* first = m_mesh->GetFaces();
+    const int nf = m_mesh->GetFaceCount();
+    t.faceStart.assign(size_t(nf) + 1, 0);
+    for (Node* n : t.nodes)
+        if (n->IsLeaf())
+            for (const KMeshFace* f : static_cast<Leaf*>(n)->faces) ++t.faceStart[size_t(f - first) + 1];
+    for (int i = 0; i < nf; ++i) t.faceStart[size_t(i) + 1] += t.faceStart[size_t(i)];
+    t.leaves.resize(size_t(t.faceStart[size_t(nf)]));
+    std::vector<int> fill(t.faceStart.begin(), t.faceStart.end() - 1);
+    for (size_t i = 0; i < t.nodes.size(); ++i)
+        if (t.nodes[i]->IsLeaf())
+            for (const KMeshFace* f : static_cast<Leaf*>(t.nodes[i])->faces)
+                t.leaves[size_t(fill[size_t(f - first)]++)] = int(i);
+    t.stamp.assign(t.nodes.size(), 0);
+}
+
+template <class Pos>
+void KOctTree::RefitFacesFrom(const std::vector<KMeshFace*>& faces, Pos pos)
+{
+    KPoint3* verts = m_mesh->GetVerts();
+    for (const KMeshFace* f : faces)
+        for (int c = 0; c < 3; ++c) verts[f->v[c]] = pos(f->v[c]);
+    // A tree without splits, or boxes not all from a refit yet: the whole
+    // tree, once.
+    if (!m_refitted || m_root->IsLeaf()) {
+        RefitAll();
+        return;
+    }
+    if (m_refit.nodes.empty()) MakeRefitTable();
+    RefitTable& t = m_refit;
+    if (++t.call == 0) {
+        std::fill(t.stamp.begin(), t.stamp.end(), 0u);
+        t.call = 1;
+    }
+    // The leaves, refitted as the whole refit does, and the splits above
+    // them collected once each.
+    std::vector<int> splits;
+    const KMeshFace* first = m_mesh->GetFaces();
+    for (const KMeshFace* f : faces) {
+        const size_t fi = size_t(f - first);
+        for (int j = t.faceStart[fi]; j < t.faceStart[fi + 1]; ++j) {
+            const int leaf = t.leaves[size_t(j)];
+            if (t.stamp[size_t(leaf)] == t.call) continue;
+            t.stamp[size_t(leaf)] = t.call;
+            t.nodes[size_t(leaf)]->Refit(verts);
+            t.nodes[size_t(leaf)]->Enlarge(0.01f);
+            for (int p = t.parent[size_t(leaf)]; p >= 0 && t.stamp[size_t(p)] != t.call; p = t.parent[size_t(p)]) {
+                t.stamp[size_t(p)] = t.call;
+                splits.push_back(p);
+            }
+        }
+    }
+    // Children before parents: a child's index is above its parent's.
+    std::sort(splits.begin(), splits.end(), [](int a, int b) { return a > b; });
+    for (int p : splits) t.nodes[size_t(p)]->Refit(verts);
+}
+
+void KOctTree::UpdateBoundsOfFaces(const std::vector<KMeshFace*>& faces, const KPoint3* verts)
+{
+    if (!m_root || !verts || !m_mesh || !m_mesh->GetVerts()) return;
+    RefitFacesFrom(faces, [verts](int v) { return verts[v]; });
+}
+
+void KOctTree::UpdateBoundsOfFaces(const std::vector<KMeshFace*>& faces, const KSubdivMeshI& source,
+                                   const KSubdivMeshI* delta)
+{
+    if (!m_root || !m_mesh || !m_mesh->GetVerts()) return;
+    if (m_mesh->GetVertCount() != source.GetVertCount()) {
+        RefitAll();
+        return;
+    }
+    RefitFacesFrom(faces, [&source, delta](int v) {
+        return delta ? source.GetGlobalVert(v) + delta->GetGlobalVert(v) : source.GetGlobalVert(v);
+    });
 }
 
 KOctTree::~KOctTree()
@@ -414,8 +546,10 @@ void KOctTree::Clear()
     // Entries left on the containers would point into the deleted nodes.
     m_stack.Clear();
     m_queue.Clear();
-    delete m_root;
+    DeleteTree(m_root, m_mesh && m_mesh->GetFaceCount() > GetOctTreeParallelFaces());
     m_root = nullptr;
+    m_refitted = false;
+    m_refit = RefitTable();
 }
 
 bool KOctTree::AllocScratch()
@@ -498,10 +632,12 @@ bool KOctTree::TakesFace(int i, bool composite) const
     return !object || object->IsFaceUnmasked(i);
 }
 
-KOctTree::Node* KOctTree::BuildChild(Node* parent, int k, std::vector<int>& pending, std::vector<int>& childFaces)
+namespace {
+
+// The box of octant k of a node, as the build has always cut it: the corner
+// octants from the node's centre, the others between the box's corners.
+void OctantBox(const KOctTree::Node* parent, int k, KPoint3& omin, KPoint3& omax)
 {
-    childFaces.clear();
-    KPoint3 omin, omax;
     if (k == 0) {
         omin = parent->min;
         omax = parent->centre;
@@ -514,31 +650,47 @@ KOctTree::Node* KOctTree::BuildChild(Node* parent, int k, std::vector<int>& pend
         omin = (parent->min + corner) * 0.5f;
         omax = (corner + parent->max) * 0.5f;
     }
+}
+
+// A vertex on a dividing plane belongs to the lower octant.
+bool InOctant(const KPoint3& p, const KPoint3& omin, const KPoint3& omax)
+{
+    return omin.x < p.x && p.x <= omax.x && omin.y < p.y && p.y <= omax.y && omin.z < p.z && p.z <= omax.z;
+}
+
+}  // namespace
+
+KOctTree::Node* KOctTree::BuildChild(Node* parent, int k, std::vector<int>& pending, std::vector<int>& childFaces)
+{
+    childFaces.clear();
+    KPoint3 omin, omax;
+    OctantBox(parent, k, omin, omax);
 
     const KPoint3* verts = m_mesh->GetVerts();
     const KMeshFace* faces = m_mesh->GetFaces();
-    // A vertex on a dividing plane belongs to the lower octant. A face with
-    // two corners here is not offered to the octants that follow.
+    // A face with two corners here is not offered to the octants that follow.
     size_t keep = 0;
     for (size_t i = 0; i < pending.size(); ++i) {
         int fi = pending[i];
         const KMeshFace& f = faces[fi];
         int count = 0;
-        for (int c = 0; c < 3; ++c) {
-            const KPoint3& p = verts[f.v[c]];
-            if (omin.x < p.x && p.x <= omax.x && omin.y < p.y && p.y <= omax.y && omin.z < p.z && p.z <= omax.z)
-                ++count;
-        }
+        for (int c = 0; c < 3; ++c)
+            if (InOctant(verts[f.v[c]], omin, omax)) ++count;
         if (count >= 1) childFaces.push_back(fi);
         if (count != 2) pending[keep++] = fi;
     }
     pending.resize(keep);
 
     if (childFaces.empty()) return nullptr;
+    return MakeChild(parent, k, omin, omax, childFaces, pending.size());
+}
 
+KOctTree::Node* KOctTree::MakeChild(Node* parent, int k, const KPoint3& omin, const KPoint3& omax,
+                                    std::vector<int>& childFaces, size_t left)
+{
     Node* child;
     int leafSize = GetOctTreeLeafSize();
-    if (childFaces.size() > size_t(leafSize) && childFaces.size() < pending.size()) {
+    if (childFaces.size() > size_t(leafSize) && childFaces.size() < left) {
         child = new Split(omin, omax);
     } else {
         Leaf* leaf = new Leaf(omin, omax);
@@ -614,39 +766,199 @@ void KOctTree::buildTree()
         root->Enlarge(0.01f);
         m_root = root;
 
-        std::vector<int> pending, nextList, childFaces;
-        pending.reserve(size_t(nf));
-        for (int i = 0; i < nf; ++i)
-            if (TakesFace(i, composite)) pending.push_back(i);
-
-        const KPoint3* verts = m_mesh->GetVerts();
-        Split* current = root;
-        while (!pending.empty()) {
-            Split* firstSplit = nullptr;
-            nextList.clear();
-            for (int k = 0; k < 8; ++k) {
-                Node* child = BuildChild(current, k, pending, childFaces);
-                if (!child) continue;
-                if (child->IsLeaf()) {
-                    static_cast<Leaf*>(child)->FitFaces(verts);
-                } else if (!firstSplit) {
-                    firstSplit = static_cast<Split*>(child);
-                    nextList.swap(childFaces);
-                } else {
-                    m_pool.Push(static_cast<Split*>(child), childFaces);
+        std::vector<int> pending;
+        if (nf > GetOctTreeParallelFaces()) {
+            // The faces taken, found by the workers in ranges and listed in order.
+            const int range = 4096, ranges = (nf + range - 1) / range;
+            std::unique_ptr<unsigned char[]> takes(new unsigned char[size_t(nf)]);
+            std::vector<int> first(size_t(ranges) + 1, 0);
+            KParallelFor(ranges, 1, [&](int rb, int re) {
+                for (int r = rb; r < re; ++r) {
+                    int n = 0;
+                    for (int i = r * range, e = std::min(nf, i + range); i < e; ++i)
+                        n += takes[size_t(i)] = TakesFace(i, composite) ? 1 : 0;
+                    first[size_t(r) + 1] = n;
                 }
-            }
-            if (firstSplit) {
-                current = firstSplit;
-                pending.swap(nextList);
-            } else if (!m_pool.Pop(current, pending)) {
-                pending.clear();
-            }
+            });
+            for (int r = 0; r < ranges; ++r) first[size_t(r) + 1] += first[size_t(r)];
+            pending.resize(size_t(first[size_t(ranges)]));
+            KParallelFor(ranges, 1, [&](int rb, int re) {
+                for (int r = rb; r < re; ++r) {
+                    int at = first[size_t(r)];
+                    for (int i = r * range, e = std::min(nf, i + range); i < e; ++i)
+                        if (takes[size_t(i)]) pending[size_t(at++)] = i;
+                }
+            });
+        } else {
+            pending.reserve(size_t(nf));
+            for (int i = 0; i < nf; ++i)
+                if (TakesFace(i, composite)) pending.push_back(i);
         }
+
+        if (pending.size() > size_t(GetOctTreeParallelFaces()))
+            BuildOnWorkers(root, pending);
+        else
+            BuildSubtree(root, pending, m_pool);
         m_pool.Clear();
         FitAfterBuild();
     }
     if (KTextFile* log = GetLogFile()) TimeLogStep("KOctTree::buildTree -- done\n", log);
+}
+
+void KOctTree::BuildSubtree(Split* top, std::vector<int>& pending, PendingPool& pool)
+{
+    std::vector<int> nextList, childFaces;
+    const KPoint3* verts = m_mesh->GetVerts();
+    Split* current = top;
+    while (!pending.empty()) {
+        Split* firstSplit = nullptr;
+        nextList.clear();
+        for (int k = 0; k < 8; ++k) {
+            Node* child = BuildChild(current, k, pending, childFaces);
+            if (!child) continue;
+            if (child->IsLeaf()) {
+                static_cast<Leaf*>(child)->FitFaces(verts);
+            } else if (!firstSplit) {
+                firstSplit = static_cast<Split*>(child);
+                nextList.swap(childFaces);
+            } else {
+                pool.Push(static_cast<Split*>(child), childFaces);
+            }
+        }
+        if (firstSplit) {
+            current = firstSplit;
+            pending.swap(nextList);
+        } else if (!pool.Pop(current, pending)) {
+            pending.clear();
+        }
+    }
+}
+
+namespace {
+
+// Where the faces of a node go, as BuildChild takes the octants one after
+// another: the octants a face is listed in (bit k), and after which octant
+// it is no longer offered (8: never taken out).
+struct FaceOctants {
+    unsigned char listed;
+    unsigned char takenAfter;
+};
+
+FaceOctants Classify(const KMeshFace& f, const KPoint3* verts, const KPoint3* omin, const KPoint3* omax)
+{
+    int count[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (int c = 0; c < 3; ++c) {
+        const KPoint3& p = verts[f.v[c]];
+        for (int k = 0; k < 8; ++k)
+            if (InOctant(p, omin[k], omax[k])) ++count[k];
+    }
+    FaceOctants o{0, 8};
+    for (int k = 0; k < 8; ++k) {
+        if (count[k] >= 1) o.listed |= static_cast<unsigned char>(1u << k);
+        if (count[k] == 2) {
+            o.takenAfter = static_cast<unsigned char>(k);
+            break;
+        }
+    }
+    return o;
+}
+
+// Faces per range of a binning pass.
+const int kBinRange = 4096;
+
+}  // namespace
+
+void KOctTree::BuildOnWorkers(Split* root, std::vector<int>& pending)
+{
+    struct Job {
+        Split* node;
+        std::vector<int> faces;
+    };
+    const size_t parallelFaces = size_t(GetOctTreeParallelFaces());
+    const KPoint3* verts = m_mesh->GetVerts();
+    const KMeshFace* meshFaces = m_mesh->GetFaces();
+    std::vector<Job> open, subtrees;
+    open.push_back(Job{root, std::move(pending)});
+    std::unique_ptr<FaceOctants[]> where;
+    size_t whereSize = 0;
+    while (!open.empty()) {
+        Job job = std::move(open.back());
+        open.pop_back();
+        if (job.faces.size() <= parallelFaces) {
+            subtrees.push_back(std::move(job));
+            continue;
+        }
+        // Every face is placed at once, in ranges over the workers; each
+        // octant's list keeps the node's order.
+        KPoint3 omin[8], omax[8];
+        for (int k = 0; k < 8; ++k) OctantBox(job.node, k, omin[k], omax[k]);
+        const std::vector<int>& faces = job.faces;
+        const int n = int(faces.size());
+        const int ranges = (n + kBinRange - 1) / kBinRange;
+        // Written before it is read: left uninitialised rather than cleared
+        // on this thread.
+        if (whereSize < size_t(n)) {
+            where.reset(new FaceOctants[size_t(n)]);
+            whereSize = size_t(n);
+        }
+        // Per range: faces listed in each octant, and taken out after each.
+        std::vector<int> listed(size_t(ranges) * 8, 0), taken(size_t(ranges) * 8, 0);
+        KParallelFor(ranges, 1, [&](int rb, int re) {
+            for (int r = rb; r < re; ++r) {
+                int* l = &listed[size_t(r) * 8];
+                int* t = &taken[size_t(r) * 8];
+                for (int i = r * kBinRange, e = std::min(n, i + kBinRange); i < e; ++i) {
+                    const FaceOctants o = Classify(meshFaces[faces[size_t(i)]], verts, omin, omax);
+                    where[size_t(i)] = o;
+                    for (int k = 0; k < 8; ++k) l[k] += (o.listed >> k) & 1;
+                    if (o.takenAfter < 8) ++t[o.takenAfter];
+                }
+            }
+        });
+        std::vector<int> lists[8];
+        size_t sizes[8], left[8];
+        size_t remaining = size_t(n);
+        for (int k = 0; k < 8; ++k) {
+            int total = 0;
+            for (int r = 0; r < ranges; ++r) {
+                const int c = listed[size_t(r) * 8 + size_t(k)];
+                listed[size_t(r) * 8 + size_t(k)] = total;  // now the range's first slot
+                total += c;
+                remaining -= size_t(taken[size_t(r) * 8 + size_t(k)]);
+            }
+            sizes[k] = size_t(total);
+            left[k] = remaining;
+        }
+        KParallelFor(8, 1, [&](int kb, int ke) {
+            for (int k = kb; k < ke; ++k) lists[k].resize(sizes[k]);
+        });
+        KParallelFor(ranges, 1, [&](int rb, int re) {
+            for (int r = rb; r < re; ++r) {
+                int slot[8];
+                for (int k = 0; k < 8; ++k) slot[k] = listed[size_t(r) * 8 + size_t(k)];
+                for (int i = r * kBinRange, e = std::min(n, i + kBinRange); i < e; ++i)
+                    for (unsigned bits = where[size_t(i)].listed; bits; bits &= bits - 1) {
+                        const int k = __builtin_ctz(bits);
+                        lists[k][size_t(slot[k]++)] = faces[size_t(i)];
+                    }
+            }
+        });
+        for (int k = 0; k < 8; ++k) {
+            if (lists[k].empty()) continue;
+            Node* child = MakeChild(job.node, k, omin[k], omax[k], lists[k], left[k]);
+            if (child->IsLeaf())
+                static_cast<Leaf*>(child)->FitFaces(verts);
+            else
+                open.push_back(Job{static_cast<Split*>(child), std::move(lists[k])});
+        }
+    }
+    std::sort(subtrees.begin(), subtrees.end(),
+              [](const Job& a, const Job& b) { return a.faces.size() > b.faces.size(); });
+    std::vector<std::unique_ptr<PendingPool>> pools;
+    for (int i = 0; i < KParallelWorkerCount(); ++i) pools.emplace_back(new PendingPool);
+    RunTasks(int(subtrees.size()), [&](int slot, int i) {
+        BuildSubtree(subtrees[size_t(i)].node, subtrees[size_t(i)].faces, *pools[size_t(slot)]);
+    });
 }
 
 void KOctTree::UpdateBoundsFrom(const KPoint3* verts)

@@ -224,6 +224,21 @@ public:
     // refits every box. Nothing without a root or with a null array.
     void UpdateBoundsFrom(const KPoint3* verts);
 
+    // After a stroke: takes the new positions of the corners of faces (faces
+    // of the tree's mesh, among them every face with a corner that moved)
+    // from verts, indexed by vertex, and refits only the leaves that list
+    // those faces and the nodes above them. The boxes come out as a whole
+    // refit at the same positions leaves them: the first call after a build
+    // refits the whole tree once to reach that state, the next makes the
+    // table of the leaves that list each face, and from then on a call takes
+    // time in the number of faces given. Nothing without a root or with a
+    // null array.
+    void UpdateBoundsOfFaces(const std::vector<KMeshFace*>& faces, const KPoint3* verts);
+    // The same taking source's positions plus delta's values (global
+    // vertices), as UpdateBoundsFrom does, when the vertex counts match.
+    void UpdateBoundsOfFaces(const std::vector<KMeshFace*>& faces, const KSubdivMeshI& source,
+                             const KSubdivMeshI* delta);
+
     // Rebuilds the nodes from the tree's mesh. Called by the constructors.
     void buildTree();
 
@@ -383,6 +398,32 @@ private:
     // Builds the child of parent for octant k from the pending list;
     // returns it (null when no face lies there).
     Node* BuildChild(Node* parent, int k, std::vector<int>& pending, std::vector<int>& childFaces);
+    // Gives parent its child k from the faces listed there (emptied when it
+    // becomes a leaf); left: the faces still offered to the octants after k.
+    Node* MakeChild(Node* parent, int k, const KPoint3& omin, const KPoint3& omax, std::vector<int>& childFaces,
+                    size_t left);
+    // The subtree below top from its faces, depth first, splits waiting in
+    // pool; on one thread.
+    void BuildSubtree(Split* top, std::vector<int>& pending, PendingPool& pool);
+    // The same on the worker pool: nodes of more faces than the parallel
+    // size are divided by every worker, smaller subtrees are built one per
+    // worker. The tree is the one BuildSubtree makes.
+    void BuildOnWorkers(Split* root, std::vector<int>& pending);
+    // The nodes in breadth-first order with their parents, and the leaves
+    // that list each face, for the refit of a few leaves.
+    struct RefitTable {
+        std::vector<Node*> nodes;
+        std::vector<int> parent;      // per node, -1 for the root
+        std::vector<int> faceStart;   // per face of the mesh, into leaves; one more entry at the end
+        std::vector<int> leaves;      // node indices
+        std::vector<unsigned> stamp;  // per node: the call that last refitted it
+        unsigned call = 0;
+    };
+    void MakeRefitTable();
+    // Copies the corners of faces from pos(v) into the tree's mesh, then
+    // refits what they reach.
+    template <class Pos>
+    void RefitFacesFrom(const std::vector<KMeshFace*>& faces, Pos pos);
     // After a build, gives every node below the root a box and sphere that
     // enclose the faces it lists.
     void FitAfterBuild();
@@ -489,6 +530,10 @@ private:
 
     KNode* m_owner = nullptr;
     Node* m_root = nullptr;
+    // Set by a whole refit, cleared by a build: every box is what a refit
+    // gives it, so a refit of a few leaves keeps the whole tree so.
+    bool m_refitted = false;
+    RefitTable m_refit;
     KMesh* m_mesh = nullptr;
     PendingPool m_pool;
     NodeStack m_stack;

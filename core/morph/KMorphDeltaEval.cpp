@@ -19,6 +19,7 @@
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/morph/KNeutralFrames.h"
 #include "core/morph/KTargetSpace.h"
+#include "core/morph/KTargetSum.h"
 #include "core/morph/KTrackType.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -79,43 +80,33 @@ int LevelLimit(KSubdivMesh* mesh, int level)
     return mesh && mesh->GetLevelCount() > 0 ? morphdetail::LevelVertLimit(mesh, level, nullptr) : 0;
 }
 
-// Adds one store of a target times a weight to the vertices below a limit,
-// split over the worker pool so that every vertex is written by one worker
-// only. plain: the mesh's current level in its own numbering (the mesh is
-// marked changed once, on this thread); else global vertices.
-void AddStore(KNode& node, const KMorphTarget* target, KSubdivMesh* mesh, float weight, bool proxy, int limit,
-              bool plain)
-{
-    if (!target || !mesh) return;
-    const std::vector<int>& map = proxy ? target->GetProxyMap() : target->GetDeltaMap();
-    const int n = std::min(static_cast<int>(map.size()), limit);
-    node.RunPass(n, [&map, target, mesh, weight, proxy, plain](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-            if (map[i] == -1) continue;
-            const KPoint3 d = target->GetGeometryValue(i, proxy) * weight;
-            if (plain)
-                *mesh->GetVert(i) += d;
-            else
-                mesh->AddToGlobalVert(i, d);
-        }
-    });
-    if (plain && n > 0) mesh->SetDirty(true);
-}
-
-// Up to a level number: the base-cage store for the base of a finer mesh,
-// else the finest-level store.
-void AddLeveled(KNode& node, const KMorphTarget* target, KSubdivMesh* mesh, float weight, int level)
-{
-    if (!mesh || mesh->GetLevelCount() <= 0) return;
-    bool proxy = false;
-    const int limit = morphdetail::LevelVertLimit(mesh, level, &proxy);
-    AddStore(node, target, mesh, weight, proxy, limit, false);
-}
-
-void AddPlain(KNode& node, const KMorphTarget* target, KSubdivMesh* mesh, float weight)
-{
-    if (mesh) AddStore(node, target, mesh, weight, false, mesh->GetVertCount(), true);
-}
+// The terms an evaluation has listed for one mesh and not laid in yet.
+// Tracks and groups list their targets here; anything that reads or writes
+// the mesh otherwise flushes first, so every vertex still receives its terms
+// in track order. zero: the first flush also clears every level (ClearAll
+// folded into the same pass). plain: the terms are for the mesh's current
+// level, which is then marked changed when anything was added.
+struct PendingSum {
+    PendingSum(KNode& node, KSubdivMesh* mesh, bool zero = false, bool plain = false)
+        : node(node), mesh(mesh), zero(zero), plain(plain)
+    {
+    }
+    ~PendingSum() { Flush(); }
+    PendingSum(const PendingSum&) = delete;
+    PendingSum& operator=(const PendingSum&) = delete;
+    void Flush()
+    {
+        if (!mesh || (sum.IsEmpty() && !zero)) return;
+        const int reach = sum.AddTo(mesh, zero);
+        if (plain && reach > 0) mesh->SetDirty(true);
+        zero = false;
+    }
+    KNode& node;
+    KSubdivMesh* mesh;
+    bool zero;
+    bool plain;
+    KTargetSum sum;
+};
 
 // into += from over n vertices: global ones, or the current level's.
 void AddMesh(KNode& node, KSubdivMesh* into, const KSubdivMesh* from, int n, bool plain)
@@ -203,22 +194,26 @@ void ApplyStepped(KMorphDelta& delta, KNode& node, int t, KMorphControl2& track,
     if (KMorphTarget* target = sculpt ? SculptTarget(node, k.f) : PhonemeTarget(node, k.f)) add(target, 1.0f);
 }
 
-AddTarget IntoLevels(KNode& node, KSubdivMesh* into, int level)
+// Lists each target a track lays in at a level number (from 1): the
+// base-cage store for the base of a finer mesh, else the finest-level store.
+AddTarget IntoLevels(KTargetSum& sum, KSubdivMesh* into, int level)
 {
-    return [&node, into, level](KMorphTarget* target, float w) { AddLeveled(node, target, into, w, level); };
+    bool proxy = false;
+    const int limit = into && into->GetLevelCount() > 0 ? morphdetail::LevelVertLimit(into, level, &proxy) : 0;
+    return [&sum, proxy, limit](KMorphTarget* target, float w) { sum.Add(target, w, proxy, limit); };
 }
 
 // The finest-level store below a level number, never the base-cage store.
-AddTarget IntoLevelsFinest(KNode& node, KSubdivMesh* into, int level)
+AddTarget IntoLevelsFinest(KTargetSum& sum, KSubdivMesh* into, int level)
 {
-    return [&node, into, level](KMorphTarget* target, float w) {
-        AddStore(node, target, into, w, false, LevelLimit(into, level), false);
-    };
+    const int limit = LevelLimit(into, level);
+    return [&sum, limit](KMorphTarget* target, float w) { sum.Add(target, w, false, limit); };
 }
 
-AddTarget IntoCurrentLevel(KNode& node, KSubdivMesh* into)
+AddTarget IntoCurrentLevel(KTargetSum& sum, KSubdivMesh* into)
 {
-    return [&node, into](KMorphTarget* target, float w) { AddPlain(node, target, into, w); };
+    const int limit = into ? into->GetVertCount() : 0;
+    return [&sum, limit](KMorphTarget* target, float w) { sum.Add(target, w, false, limit); };
 }
 
 // Corrective sculpts kept in object space go into the frames' tangent space
@@ -233,27 +228,108 @@ bool TurnsCorrectives(KNode& node, KMeshBasesUV2* frames)
 // copy into tangent space when the node keeps corrective sculpts in object
 // space (frames at frameLevel, an index or -1 for the finest), and adds n of
 // its vertices to the delta: global ones, or the current level's (plain).
-void AddThroughFrames(KNode& node, KSubdivMesh* delta, KMeshBasesUV2* frames, int frameLevel,
-                      const std::function<void(KSubdivMesh*)>& fill, const std::function<int(KSubdivMesh*)>& count,
-                      bool plain)
+// The delta's pending terms are laid in first.
+void AddThroughFrames(PendingSum& delta, KMeshBasesUV2* frames, int frameLevel,
+                      const std::function<void(PendingSum&)>& fill, const std::function<int(KSubdivMesh*)>& count)
 {
-    std::unique_ptr<KSubdivMesh> scratch(new KSubdivMesh(*delta));
+    delta.Flush();
+    std::unique_ptr<KSubdivMesh> scratch(new KSubdivMesh(*delta.mesh));
     scratch->ZeroAllLevels();
-    fill(scratch.get());
-    if (TurnsCorrectives(node, frames)) TurnThroughFrames(*scratch, frames, 1, frameLevel);
-    AddMesh(node, delta, scratch.get(), count(scratch.get()), plain);
+    {
+        PendingSum into(delta.node, scratch.get(), false, delta.plain);
+        fill(into);
+    }
+    if (TurnsCorrectives(delta.node, frames)) TurnThroughFrames(*scratch, frames, 1, frameLevel);
+    AddMesh(delta.node, delta.mesh, scratch.get(), count(scratch.get()), delta.plain);
+}
+
+// The per-track forms, listing into the pending terms of a delta mesh (the
+// level-number forms) or of its current level (the Mesh forms, plain).
+void PhonemeTrack(KMorphDelta& delta, PendingSum& p, int time, int level, KMorphControl2& track)
+{
+    ApplyInterpolated(delta, p.node, time, track, false, IntoLevels(p.sum, p.mesh, level));
+}
+
+void PhonemeTrackStep(KMorphDelta& delta, PendingSum& p, int time, int level, KMorphControl2& track)
+{
+    ApplyStepped(delta, p.node, time, track, false, IntoLevelsFinest(p.sum, p.mesh, level));
+}
+
+void SculptTrackXfn(KMorphDelta& delta, PendingSum& p, int time, int level, KMorphControl2& track,
+                    KMeshBasesUV2* frames)
+{
+    AddThroughFrames(
+        p, frames, LevelIndex(p.mesh, level),
+        [&](PendingSum& scratch) {
+            ApplyInterpolated(delta, p.node, time, track, true, IntoLevels(scratch.sum, scratch.mesh, level));
+        },
+        // The scratch copy holds nothing past what the visitors reached.
+        [level](KSubdivMesh* scratch) { return LevelLimit(scratch, level); });
+}
+
+void SculptTrackStep(KMorphDelta& delta, PendingSum& p, int time, int level, KMorphControl2& track,
+                     KMeshBasesUV2* frames)
+{
+    if (!TurnsCorrectives(p.node, frames)) {
+        ApplyStepped(delta, p.node, time, track, true, IntoLevelsFinest(p.sum, p.mesh, level));
+        return;
+    }
+    AddThroughFrames(
+        p, frames, LevelIndex(p.mesh, level),
+        [&](PendingSum& scratch) {
+            ApplyStepped(delta, p.node, time, track, true, IntoLevelsFinest(scratch.sum, scratch.mesh, level));
+        },
+        [level](KSubdivMesh* scratch) { return LevelLimit(scratch, level); });
+}
+
+void PhonemeTrackMesh(KMorphDelta& delta, PendingSum& p, int time, KMorphControl2& track)
+{
+    ApplyInterpolated(delta, p.node, time, track, false, IntoCurrentLevel(p.sum, p.mesh));
+}
+
+void PhonemeTrackMeshStep(KMorphDelta& delta, PendingSum& p, int time, KMorphControl2& track)
+{
+    ApplyStepped(delta, p.node, time, track, false, IntoCurrentLevel(p.sum, p.mesh));
+}
+
+void SculptTrackMeshXfn(KMorphDelta& delta, PendingSum& p, int time, KMorphControl2& track, KMeshBasesUV2* frames)
+{
+    AddThroughFrames(
+        p, frames, -1,
+        [&](PendingSum& scratch) {
+            ApplyInterpolated(delta, p.node, time, track, true, IntoCurrentLevel(scratch.sum, scratch.mesh));
+        },
+        [](KSubdivMesh* scratch) { return scratch->GetVertCount(); });
+}
+
+void SculptTrackMeshStep(KMorphDelta& delta, PendingSum& p, int time, KMorphControl2& track, KMeshBasesUV2* frames)
+{
+    if (!TurnsCorrectives(p.node, frames)) {
+        ApplyStepped(delta, p.node, time, track, true, IntoCurrentLevel(p.sum, p.mesh));
+        return;
+    }
+    AddThroughFrames(
+        p, frames, -1,
+        [&](PendingSum& scratch) {
+            ApplyStepped(delta, p.node, time, track, true, IntoCurrentLevel(scratch.sum, scratch.mesh));
+        },
+        [](KSubdivMesh* scratch) { return scratch->GetVertCount(); });
 }
 
 }  // namespace
 
 void KMorphDelta::ApplyPhonemeTrack(int time, int level, KMorphControl2& track)
 {
-    if (owner && deltaMesh) ApplyInterpolated(*this, *owner, time, track, false, IntoLevels(*owner, deltaMesh, level));
+    if (!owner || !deltaMesh) return;
+    PendingSum p(*owner, deltaMesh);
+    PhonemeTrack(*this, p, time, level, track);
 }
 
 void KMorphDelta::ApplyPhonemeTrackStep(int time, int level, KMorphControl2& track)
 {
-    if (owner && deltaMesh) ApplyStepped(*this, *owner, time, track, false, IntoLevelsFinest(*owner, deltaMesh, level));
+    if (!owner || !deltaMesh) return;
+    PendingSum p(*owner, deltaMesh);
+    PhonemeTrackStep(*this, p, time, level, track);
 }
 
 void KMorphDelta::ApplySculptTrack(int time, int level, KMorphControl2& track)
@@ -265,36 +341,29 @@ void KMorphDelta::ApplySculptTrack(int time, int level, KMorphControl2& track)
 void KMorphDelta::ApplySculptTrackXfn(int time, int level, KMorphControl2& track, KMeshBasesUV2* frames)
 {
     if (!owner || !deltaMesh) return;
-    KNode& node = *owner;
-    AddThroughFrames(
-        node, deltaMesh, frames, LevelIndex(deltaMesh, level),
-        [&](KSubdivMesh* scratch) { ApplyInterpolated(*this, node, time, track, true, IntoLevels(node, scratch, level)); },
-        // The scratch copy holds nothing past what the visitors reached.
-        [level](KSubdivMesh* scratch) { return LevelLimit(scratch, level); }, false);
+    PendingSum p(*owner, deltaMesh);
+    SculptTrackXfn(*this, p, time, level, track, frames);
 }
 
 void KMorphDelta::ApplySculptTrackStep(int time, int level, KMorphControl2& track, KMeshBasesUV2* frames)
 {
     if (!owner || !deltaMesh) return;
-    KNode& node = *owner;
-    if (!TurnsCorrectives(node, frames)) {
-        ApplyStepped(*this, node, time, track, true, IntoLevelsFinest(node, deltaMesh, level));
-        return;
-    }
-    AddThroughFrames(
-        node, deltaMesh, frames, LevelIndex(deltaMesh, level),
-        [&](KSubdivMesh* scratch) { ApplyStepped(*this, node, time, track, true, IntoLevelsFinest(node, scratch, level)); },
-        [level](KSubdivMesh* scratch) { return LevelLimit(scratch, level); }, false);
+    PendingSum p(*owner, deltaMesh);
+    SculptTrackStep(*this, p, time, level, track, frames);
 }
 
 void KMorphDelta::ApplyPhonemeTrackMesh(int time, KMorphControl2& track)
 {
-    if (owner && deltaMesh) ApplyInterpolated(*this, *owner, time, track, false, IntoCurrentLevel(*owner, deltaMesh));
+    if (!owner || !deltaMesh) return;
+    PendingSum p(*owner, deltaMesh, false, true);
+    PhonemeTrackMesh(*this, p, time, track);
 }
 
 void KMorphDelta::ApplyPhonemeTrackMeshStep(int time, KMorphControl2& track)
 {
-    if (owner && deltaMesh) ApplyStepped(*this, *owner, time, track, false, IntoCurrentLevel(*owner, deltaMesh));
+    if (!owner || !deltaMesh) return;
+    PendingSum p(*owner, deltaMesh, false, true);
+    PhonemeTrackMeshStep(*this, p, time, track);
 }
 
 void KMorphDelta::ApplySculptTrackMesh(int time, KMorphControl2& track)
@@ -306,25 +375,15 @@ void KMorphDelta::ApplySculptTrackMesh(int time, KMorphControl2& track)
 void KMorphDelta::ApplySculptTrackMeshXfn(int time, KMorphControl2& track, KMeshBasesUV2* frames)
 {
     if (!owner || !deltaMesh) return;
-    KNode& node = *owner;
-    AddThroughFrames(
-        node, deltaMesh, frames, -1,
-        [&](KSubdivMesh* scratch) { ApplyInterpolated(*this, node, time, track, true, IntoCurrentLevel(node, scratch)); },
-        [](KSubdivMesh* scratch) { return scratch->GetVertCount(); }, true);
+    PendingSum p(*owner, deltaMesh, false, true);
+    SculptTrackMeshXfn(*this, p, time, track, frames);
 }
 
 void KMorphDelta::ApplySculptTrackMeshStep(int time, KMorphControl2& track, KMeshBasesUV2* frames)
 {
     if (!owner || !deltaMesh) return;
-    KNode& node = *owner;
-    if (!TurnsCorrectives(node, frames)) {
-        ApplyStepped(*this, node, time, track, true, IntoCurrentLevel(node, deltaMesh));
-        return;
-    }
-    AddThroughFrames(
-        node, deltaMesh, frames, -1,
-        [&](KSubdivMesh* scratch) { ApplyStepped(*this, node, time, track, true, IntoCurrentLevel(node, scratch)); },
-        [](KSubdivMesh* scratch) { return scratch->GetVertCount(); }, true);
+    PendingSum p(*owner, deltaMesh, false, true);
+    SculptTrackMeshStep(*this, p, time, track, frames);
 }
 
 namespace {
@@ -357,14 +416,29 @@ void ApplyGroups(KMorphDelta& delta, KNode& node, int time, int skipGroup, const
     }
 }
 
-BlendGroup BlendIntoLevels(KSubdivMesh* mesh, int level)
+// A group's members at its pad point, listed as targets with their weights.
+BlendGroup ListPadMembers(KTargetSum& sum, bool proxy, int limit)
 {
-    return [mesh, level](KMorphGroup* group, float x, float y) { group->MultAndApplyToSudivMeshProxy(x, y, mesh, level); };
+    return [&sum, proxy, limit](KMorphGroup* group, float x, float y) {
+        KMorphTarget* members[2];
+        float weights[2];
+        const int n = group->PadMembers(x, y, members, weights);
+        for (int i = 0; i < n; ++i) sum.Add(members[i], weights[i], proxy, limit);
+    };
 }
 
-BlendGroup BlendIntoCurrentLevel(KSubdivMesh* mesh)
+// At a level number: the base-cage stores for the base of a finer mesh.
+BlendGroup BlendIntoLevels(KTargetSum& sum, KSubdivMesh* mesh, int level)
 {
-    return [mesh](KMorphGroup* group, float x, float y) { group->ApplyToMesh(x, y, mesh); };
+    bool proxy = false;
+    const int limit = morphdetail::LevelVertLimit(mesh, level, &proxy);
+    return ListPadMembers(sum, proxy, limit);
+}
+
+// On the current level; nothing past its vertices.
+BlendGroup BlendIntoCurrentLevel(KTargetSum& sum, KSubdivMesh* mesh)
+{
+    return ListPadMembers(sum, false, mesh->GetVertCount());
 }
 
 void AddPoseCorrections(KNode& node, KSubdivMesh* mesh, int level)
@@ -410,24 +484,29 @@ void KMorphDelta::EvalTracks(int time, int skipGroup, bool force, int level)
     }
     KMeshObject* object = owner->GetMeshObject();
     KMeshBasesUV2* frames = object ? object->GetBases() : nullptr;
+    PendingSum p(*owner, deltaMesh);
     const bool ran = RunTracks(*owner, *this, -1, [&](bool sculpt, KMorphControl2& track) {
         if (force) {
             if (sculpt)
-                ApplySculptTrack(time, level, track);
+                SculptTrackXfn(*this, p, time, level, track, frames);
             else
-                ApplyPhonemeTrack(time, level, track);
+                PhonemeTrack(*this, p, time, level, track);
         } else if (sculpt) {
-            ApplySculptTrackStep(time, level, track, frames);
+            SculptTrackStep(*this, p, time, level, track, frames);
         } else {
-            ApplyPhonemeTrackStep(time, level, track);
+            PhonemeTrackStep(*this, p, time, level, track);
         }
     });
     // Pose corrections join only a forced pass over the tracks.
-    if (ran && force) AddPoseCorrections(*owner, deltaMesh, level);
+    if (ran && force) {
+        p.Flush();
+        AddPoseCorrections(*owner, deltaMesh, level);
+    }
     if (owner->getGroupAnimOn()) {
         if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
-        ApplyGroups(*this, *owner, time, skipGroup, BlendIntoLevels(deltaMesh, level));
+        ApplyGroups(*this, *owner, time, skipGroup, BlendIntoLevels(p.sum, deltaMesh, level));
     }
+    p.Flush();
 }
 
 void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
@@ -436,24 +515,29 @@ void KMorphDelta::EvalTracksXfn(int time, int skipGroup, bool force, int level)
     if (!force && IsInFrameRange(time)) return;
     evaluated = true;
     refresh = true;
-    ClearAll();
+    // Clearing the delta mesh joins the first pass that lays targets in; an
+    // attached composite is cleared whole, as ever.
+    const bool clearInPass = !meshComp;
+    if (!clearInPass) ClearAll();
+    PendingSum p(*owner, deltaMesh, clearInPass);
     KMeshObject* object = owner->GetMeshObject();
     KMeshBasesUV2* shapeFrames = object ? object->GetNeutralShapeBases() : nullptr;
     const bool ran = RunTracks(*owner, *this, -1, [&](bool sculpt, KMorphControl2& track) {
         if (force) {
             if (sculpt)
-                ApplySculptTrackXfn(time, level, track, shapeFrames);
+                SculptTrackXfn(*this, p, time, level, track, shapeFrames);
             else
-                ApplyPhonemeTrack(time, level, track);
+                PhonemeTrack(*this, p, time, level, track);
         } else if (sculpt) {
             // Phonemes are left to the forced pass in this space.
-            ApplySculptTrackStep(time, level, track, shapeFrames);
+            SculptTrackStep(*this, p, time, level, track, shapeFrames);
         }
     });
     if (owner->getGroupAnimOn()) {
         if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
-        ApplyGroups(*this, *owner, time, skipGroup, BlendIntoLevels(deltaMesh, level));
+        ApplyGroups(*this, *owner, time, skipGroup, BlendIntoLevels(p.sum, deltaMesh, level));
     }
+    p.Flush();
     AddPoseCorrections(*owner, deltaMesh, level);
     // Everything so far is tangent space on the neutral's shape: carry it
     // out through that shape's frames and lay the neutral itself under it.
@@ -492,23 +576,28 @@ void KMorphDelta::EvalTracksRebased(int time, int skipTrack, bool force)
     }
 
     KMeshBasesUV2* shapeFrames = frames.get();
+    PendingSum p(*owner, deltaMesh, false, true);
     const bool ran = RunTracks(*owner, *this, skipTrack, [&](bool sculpt, KMorphControl2& track) {
         if (force) {
             if (sculpt)
-                ApplySculptTrackMeshXfn(time, track, shapeFrames);
+                SculptTrackMeshXfn(*this, p, time, track, shapeFrames);
             else
-                ApplyPhonemeTrackMesh(time, track);
+                PhonemeTrackMesh(*this, p, time, track);
         } else if (sculpt) {
-            ApplySculptTrackMeshStep(time, track, shapeFrames);
+            SculptTrackMeshStep(*this, p, time, track, shapeFrames);
         } else {
-            ApplyPhonemeTrackMeshStep(time, track);
+            PhonemeTrackMeshStep(*this, p, time, track);
         }
     });
-    if (ran && force) AddPoseCorrections(*owner, deltaMesh, levels);
+    if (ran && force) {
+        p.Flush();
+        AddPoseCorrections(*owner, deltaMesh, levels);
+    }
     if (owner->getGroupAnimOn()) {
         if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
-        ApplyGroups(*this, *owner, time, -1, BlendIntoCurrentLevel(deltaMesh));
+        ApplyGroups(*this, *owner, time, -1, BlendIntoCurrentLevel(p.sum, deltaMesh));
     }
+    p.Flush();
     if (shapeFrames) TurnThroughFrames(*deltaMesh, shapeFrames, 0, top);
     AddMesh(*owner, deltaMesh, &neutralCopy, LevelLimit(&neutralCopy, levels), false);
 }
@@ -520,27 +609,32 @@ void KMorphDelta::EvalTracksMesh(int time, int skipTrack, bool force)
     evaluated = true;
     refresh = true;
     ClearLevel();
+    PendingSum p(*owner, deltaMesh, false, true);
     // Every stored vertex that the current level holds.
-    AddPlain(*owner, owner->GetNeutralTarget(), deltaMesh, 1.0f);
+    IntoCurrentLevel(p.sum, deltaMesh)(owner->GetNeutralTarget(), 1.0f);
     KMeshObject* object = owner->GetMeshObject();
     KMeshBasesUV2* frames = object ? object->GetBases() : nullptr;
     const bool ran = RunTracks(*owner, *this, skipTrack, [&](bool sculpt, KMorphControl2& track) {
         if (force) {
             if (sculpt)
-                ApplySculptTrackMesh(time, track);
+                SculptTrackMeshXfn(*this, p, time, track, frames);
             else
-                ApplyPhonemeTrackMesh(time, track);
+                PhonemeTrackMesh(*this, p, time, track);
         } else if (sculpt) {
-            ApplySculptTrackMeshStep(time, track, frames);
+            SculptTrackMeshStep(*this, p, time, track, frames);
         } else {
-            ApplyPhonemeTrackMeshStep(time, track);
+            PhonemeTrackMeshStep(*this, p, time, track);
         }
     });
-    if (ran && force) AddPoseCorrections(*owner, deltaMesh, deltaMesh->GetLevelCount());
+    if (ran && force) {
+        p.Flush();
+        AddPoseCorrections(*owner, deltaMesh, deltaMesh->GetLevelCount());
+    }
     if (owner->getGroupAnimOn()) {
         if (!ran) SetFrameRange(INT32_MIN, INT32_MAX);
-        ApplyGroups(*this, *owner, time, -1, BlendIntoCurrentLevel(deltaMesh));
+        ApplyGroups(*this, *owner, time, -1, BlendIntoCurrentLevel(p.sum, deltaMesh));
     }
+    p.Flush();
 }
 
 // ---------------------------------------------------------- joint rotations

@@ -183,25 +183,36 @@ void KMorphGroup::RotateAndClamp(float& x, float& y)
     }
 }
 
-template <class MakeVisitor>
-int KMorphGroup::Blend(float x, float y, MakeVisitor make)
+int KMorphGroup::PadMembers(float x, float y, KMorphTarget* out[2], float weights[2]) const
 {
     RotateAndClamp(x, y);
     KMorphTarget* a = x > 0.0f ? members[0] : (x < 0.0f ? members[3] : nullptr);
     KMorphTarget* b = y > 0.0f ? members[1] : (y < 0.0f ? members[2] : nullptr);
-    int countA = 0;
-    int countB = 0;
+    int n = 0;
     if (a) {
-        auto visitor = make(std::fabs(x));
-        a->Traverse(visitor, 0, -1);
-        countA = visitor.count;
+        out[n] = a;
+        weights[n++] = std::fabs(x);
     }
     if (b) {
-        auto visitor = make(std::fabs(y));
-        b->Traverse(visitor, 0, -1);
-        countB = visitor.count;
+        out[n] = b;
+        weights[n++] = std::fabs(y);
     }
-    return countA > countB ? countA : countB;
+    return n;
+}
+
+template <class MakeVisitor>
+int KMorphGroup::Blend(float x, float y, MakeVisitor make)
+{
+    KMorphTarget* picked[2];
+    float weights[2];
+    const int n = PadMembers(x, y, picked, weights);
+    int most = 0;
+    for (int i = 0; i < n; ++i) {
+        auto visitor = make(weights[i]);
+        picked[i]->Traverse(visitor, 0, -1);
+        if (visitor.count > most) most = visitor.count;
+    }
+    return most;
 }
 
 int KMorphGroup::ApplyToMesh(float x, float y, KMesh* mesh)

@@ -101,6 +101,11 @@ public:
     // the unit circle back onto it.
     static void RotateAndClamp(float& x, float& y);
 
+    // The members a pad point blends, each with its weight: the member of
+    // the x diagonal first, then the member of the y diagonal, each only
+    // when its axis is not zero and the slot is filled; answers how many.
+    int PadMembers(float x, float y, KMorphTarget* members[2], float weights[2]) const;
+
     int ApplyToMesh(float x, float y, KMesh* mesh);
     int ApplyToMesh2(float x, float y, KMesh* source, KMesh* dest);
     int ApplyToColor(float x, float y, KColorDelta* store);

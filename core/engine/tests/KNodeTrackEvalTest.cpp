@@ -304,6 +304,42 @@ TEST(KNodeTrackEval, GroupsBlendAtTheirPadPointForTheTime)
     node.ControlRow(0) = nullptr;
 }
 
+// The plain-mesh form lays a group's members into the current level only: a member stored on a
+// finer level's vertex leaves that vertex alone (it used to be added there at every evaluation,
+// and clearing the current level never took it away again).
+TEST(KNodeTrackEval, MeshFormKeepsGroupMembersToTheCurrentLevel)
+{
+    EngineNode node;
+    node.SetMeshObject(GridObject(&node, 2, 1).release());
+    node.CreateMorphDelta();
+    KSubdivMesh* mesh = node.GetDeltaMesh();
+    ASSERT_EQ(mesh->GetCurrentLevel(), 0);
+    const int base = mesh->GetLevelVertCount(0), fine = base + 1;
+    KSubdivMesh offsets(*mesh);
+    offsets.ZeroAllLevels();
+    offsets.SetGlobalVert(1, KPoint3(0, 1, 0));
+    offsets.SetGlobalVert(fine, KPoint3(0, 0, 1));
+    TestTarget member(&node, base);
+    member.SetFromSubdivMesh(&offsets);
+    node.settings.groupAnimOn = 1;
+    KMorphGroup group(&node, 9);
+    group.SetSmoothing(0);
+    group.TargetAt(1) = &member;
+    KGroupControl control(&node);
+    control.InsertKey(new KGroupKey(0, -0.5f, 0.5f, 0));
+    ASSERT_TRUE(node.AddMorphGroup(&group));
+    node.ControlRow(0) = &control;
+    float x = -0.5f, y = 0.5f;
+    KMorphGroup::RotateAndClamp(x, y);
+    for (int pass = 0; pass < 2; ++pass) {
+        node.GetMorphDelta()->EvalTracksMesh(0, -1, true);
+        EXPECT_FLOAT_EQ(mesh->GetGlobalVert(1).y, y) << pass;
+        EXPECT_EQ(mesh->GetGlobalVert(fine), KPoint3()) << pass;
+    }
+    control.Clear();
+    node.ControlRow(0) = nullptr;
+}
+
 // A neutral stored for more vertices than the current level holds adds only
 // what the level has (it used to be written past the level's vertices).
 TEST(KNodeTrackEval, MeshFormKeepsTheNeutralToTheCurrentLevel)
