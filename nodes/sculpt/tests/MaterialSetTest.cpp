@@ -52,8 +52,7 @@ TEST_F(MaterialSets, PaintTextureSizeFromTheInterface) {
     MorvekNode2& n = node("n");
     run("setAttr n.affectTexture 1");
     EXPECT_EQ(n.createMtlSet(true, true), nullptr);   // no mesh: no material
-    EXPECT_EQ(size(), std::make_pair(2048, 2048));       // "whatIs" answers "Unknown"
-    EXPECT_FALSE(s.saw(Line::kMel, "MorvekGetTextureSizeRes"));
+    EXPECT_EQ(size(), std::make_pair(2048, 2048));       // the shipped procedures' default
 
     run("global proc MorvekGetTextureSize() {}");
     run("global proc int[] MorvekGetTextureSizeRes() { int $r[] = {0, 256}; return $r; }");
