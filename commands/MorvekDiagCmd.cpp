@@ -27,21 +27,6 @@ const CommandFlag kFlags[] = {
 const char* const kNoProcedure =
     "Can not find procedure 'MorvekDiagnostic', \ncheck if the file 'MorvekDiagnostic.mel' is present.";
 
-// The limits in report order, each after its label.
-const struct {
-    const char* label;
-    GLenum limit;
-} kLimits[] = {
-    {"GL_MAX_TEXTURE_UNITS\t\t\t", GL_MAX_TEXTURE_UNITS},
-    {"GL_MAX_TEXTURE_IMAGE_UNITS\t", GL_MAX_TEXTURE_IMAGE_UNITS},
-    {"GL_MAX_TEXTURE_SIZE\t\t\t", GL_MAX_TEXTURE_SIZE},
-    {"GL_MAX_TEXTURE_COORDS\t\t\t", GL_MAX_TEXTURE_COORDS},
-    {"GL_MAX_VARYING_FLOATS\t\t\t", GL_MAX_VARYING_FLOATS},
-    {"GL_MAX_VERTEX_ATTRIBS\t\t\t", GL_MAX_VERTEX_ATTRIBS},
-    {"GL_MAX_VERTEX_UNIFORM_COMPONENTS ", GL_MAX_VERTEX_UNIFORM_COMPONENTS},
-    {"GL_MAX_FRAGMENT_UNIFORM_COMPONENTS ", GL_MAX_FRAGMENT_UNIFORM_COMPONENTS},
-};
-
 // The extensions the display needs, each with the line that says it is missing.
 const struct {
     const char* name;
@@ -132,11 +117,7 @@ MStringArray MorvekDiagCmd::OpenGLReport() {
     lines.append("\nOpenGL metrics:\n");
     lines.append(MString("GL_VERSION   ") + reinterpret_cast<const char*>(version));
     lines.append(MString("GL_RENDERER  ") + reinterpret_cast<const char*>(renderer));
-    for (const auto& row : kLimits) {
-        GLint value = 0;
-        glGetIntegerv(row.limit, &value);
-        lines.append(MString(row.label) + (double)value);
-    }
+    ReadGLLimits([&lines](const char* label, int value) { lines.append(MString(label) + (double)value); });
     lines.append(largeTexturesSupported() ? "\nLarge textures (of size like 6000x6000) are supported.\n"
                                           : "\nLarge textures (of size like 6000x6000) are NOT supported.\n");
     for (const auto& ext : kExtensions)

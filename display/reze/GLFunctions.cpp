@@ -123,6 +123,11 @@ void ReportGLCapabilities()
     }
     Info(MString("GL_VERSION   ") + reinterpret_cast<const char*>(version));
     Info(MString("GL_RENDERER  ") + reinterpret_cast<const char*>(renderer));
+    ReadGLLimits([](const char* label, int value) { Info(WithNumber(label, value)); });
+}
+
+void ReadGLLimits(const std::function<void(const char* label, int value)>& use)
+{
     static const struct {
         const char* label;
         GLenum limit;
@@ -139,7 +144,7 @@ void ReportGLCapabilities()
     for (const auto& row : kLimits) {
         GLint v = 0;
         glGetIntegerv(row.limit, &v);
-        Info(WithNumber(row.label, v));
+        use(row.label, v);
     }
 }
 

@@ -7,6 +7,7 @@
 // found everything, and the capability and framebuffer diagnostics. Main
 // thread only, with a current GL context.
 
+#include <functional>
 #include <string>
 
 #include <GL/gl.h>
@@ -88,6 +89,8 @@ bool GLFunctionsReady();
 void ResetGLFlagsForTest();
 
 void ReportGLCapabilities();
+// The GL limits the capability reports print, in report order, each with its label.
+void ReadGLLimits(const std::function<void(const char* label, int value)>& use);
 bool CheckGLExtensions();
 // Exact token test against the current context's extension string.
 bool HasGLExtension(const char* name);
