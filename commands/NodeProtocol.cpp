@@ -1,12 +1,11 @@
 #include "commands/NodeProtocol.h"
 
 #include <reze/MGlobal.h>
-#include "plugin/NodeFinders.h"
+#include "commands/MorvekCommandSteps.h"
 
 bool FindCommandNode(MObject& node) {
     MObject mesh;
-    return FindNodeAndMesh(node, mesh) || FindNodeAndMeshFromAE(node, mesh) ||
-           FindNodeAndMeshFromComponents(node, mesh);
+    return FindCurrentNode(node, mesh);
 }
 
 MPlug FindNodePlug(const MFnDependencyNode& node, const char* name, const char* missing, MStatus& status) {
