@@ -57,7 +57,7 @@ const CreationFailure kCreationFailures[] = {
     {"versionStr", "can not create version string attribute\n"},
 };
 
-void reportCreation(const MorvekAttrSpec& r, const char* prefix) {
+void reportCreation(const MorvekAttrDef& r, const char* prefix) {
     MGlobal::displayError(MString(prefix) + MorvekCreationFailure(r.longName));
 }
 
@@ -83,7 +83,7 @@ MTypeId pluginDataId(Type t) {
     }
 }
 
-void setNumericDefault(MFnNumericAttribute& fn, const MorvekAttrSpec& r) {
+void setNumericDefault(MFnNumericAttribute& fn, const MorvekAttrDef& r) {
     switch (r.type) {
     case T::Int: fn.setDefault(static_cast<int>(r.deflt)); break;
     case T::Float: fn.setDefault(static_cast<float>(r.deflt)); break;
@@ -95,7 +95,7 @@ void setNumericDefault(MFnNumericAttribute& fn, const MorvekAttrSpec& r) {
     }
 }
 
-void setFlags(MFnAttribute& fn, const MorvekAttrSpec& r) {
+void setFlags(MFnAttribute& fn, const MorvekAttrDef& r) {
     fn.setHidden(true);
     fn.setKeyable((r.flags & kKeyable) != 0);
     fn.setStorable(r.stored);
@@ -104,7 +104,7 @@ void setFlags(MFnAttribute& fn, const MorvekAttrSpec& r) {
 }
 
 // A curve ramp stays visible; each of its children is hidden, even when the creation failed.
-MObject createRamp(const MorvekAttrSpec& r, const char* prefix) {
+MObject createRamp(const MorvekAttrDef& r, const char* prefix) {
     MStatus st;
     MObject a = MRampAttribute::createCurveRamp(r.longName, r.shortName, &st);
     if (!st) reportCreation(r, prefix);
@@ -113,7 +113,7 @@ MObject createRamp(const MorvekAttrSpec& r, const char* prefix) {
     return a;
 }
 
-MObject createParam2(const MorvekAttrSpec& r, const char* prefix) {
+MObject createParam2(const MorvekAttrDef& r, const char* prefix) {
     MStatus st;
     MFnGenericAttribute fn;
     MObject a = fn.create(r.longName, r.shortName, &st);
@@ -137,7 +137,7 @@ const char* MorvekCreationFailure(const char* longName) {
     return "can not create attribute\n";
 }
 
-MObject MorvekCreateAttribute(const MorvekAttrSpec& r, const char* messagePrefix) {
+MObject MorvekCreateAttribute(const MorvekAttrDef& r, const char* messagePrefix) {
     if (r.type == T::CurveRamp) return createRamp(r, messagePrefix);
     if (r.type == T::Generic) return createParam2(r, messagePrefix);
     MStatus st;

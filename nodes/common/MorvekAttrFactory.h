@@ -27,7 +27,7 @@ enum Flags : unsigned {
 
 // One attribute to create: names, kind, default (for two- and three-part values: each part), the
 // stored flag and the row flags.
-struct MorvekAttrSpec {
+struct MorvekAttrDef {
     const char* longName;
     const char* shortName;
     MorvekAttrKinds::Type type;
@@ -43,7 +43,7 @@ struct MorvekAttrSpec {
 // the flags unset. "param2" (the Generic kind) accepts a mesh, a string, a point array and a pair
 // of floats; each failed acceptance shows `messagePrefix` + "can not add <kind> accept to
 // param2\n" and the next one is still tried.
-MObject MorvekCreateAttribute(const MorvekAttrSpec& spec, const char* messagePrefix);
+MObject MorvekCreateAttribute(const MorvekAttrDef& attribute, const char* messagePrefix);
 // What a failed creation of the attribute of that long name says after the node's prefix.
 const char* MorvekCreationFailure(const char* longName);
 
