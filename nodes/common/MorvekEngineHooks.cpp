@@ -4,6 +4,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlug.h>
+#include <reze/MPlugArray.h>
 #include "core/foundation/KLog.h"
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KMorphDelta.h"
@@ -81,4 +82,16 @@ void MorvekSetDownstreamDisplayColors(const MObject& node, bool on) {
         if (st && !p.isNull()) p.setValue(on);
         return false;
     });
+}
+
+void MorvekSendToFollowers(const MPlug& followers, int code, const char* trigger, int value,
+                           const std::function<void(MFnDependencyNode&)>& operands) {
+    MPlugArray destinations;
+    followers.connectedTo(destinations, false, true);
+    for (unsigned int i = 0; i < destinations.length(); ++i) {
+        MFnDependencyNode follower(destinations[i].node());
+        if (operands) operands(follower);
+        follower.findPlug("commnad").setValue(code);
+        follower.findPlug(trigger).setValue(value);
+    }
 }

@@ -2,11 +2,13 @@
 // Engine operations and set-up steps that both node classes share: the display caches over the
 // engine's sculpt object and deltas, the mesh that enters the skin cluster upstream, the joint
 // pose driver of an evaluation, and the warning for a node saved by an older version.
+#include <functional>
 #include <reze/MObject.h>
 
 namespace DorvantaSDK {
 class KDisplayCache;
 }
+class MFnDependencyNode;
 class MKMesh;
 class MKNode;
 class MPlug;
@@ -28,3 +30,8 @@ void MorvekUpdatePoseDriver(MKNode& node, const MObject& nodeObject, bool posesA
 void MorvekWarnOlderVersion(const MPlug& versionInt, const MPlug& versionStr);
 // Sets "displayColors" on every node downstream of `node` that has it.
 void MorvekSetDownstreamDisplayColors(const MObject& node, bool on);
+// The follower protocol: on every node that the "followers" plug drives, the operands written by
+// `operands`, then `code` into "commnad", then `value` into the trigger plug `trigger`. Each
+// follower runs the operation inside that write, so all are done when this returns.
+void MorvekSendToFollowers(const MPlug& followers, int code, const char* trigger, int value,
+                           const std::function<void(MFnDependencyNode& follower)>& operands);

@@ -6,8 +6,14 @@
 //
 // Split over: MorvekNode.cpp (life and the first-evaluation set-up), MorvekNodeAttributes.cpp (the
 // attribute table), MorvekNodeCompute.cpp (evaluation), MorvekNodeGetters.cpp (settings getters),
-// MorvekNodeHooks.cpp (the engine operations the node supplies).
+// MorvekNodeHooks.cpp (the engine operations the node supplies), MorvekNodeReactions.cpp (plug
+// reactions and the command entry), MorvekNodeSteps.cpp (steps the codes share) and one file per
+// group of command codes (named beside each group below).
+#include <functional>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MMatrix.h>
 #include <reze/MObject.h>
+#include <reze/MPlugArray.h>
 #include <reze/MPxDeformerNode.h>
 #include <reze/MString.h>
 #include <reze/MTypeId.h>
@@ -16,6 +22,7 @@
 #include "reze/binding/MKNode.h"
 
 class KQtMouseUpWatcher;
+class MKMorphTarget;
 class MorvekGetterReader;
 struct MorvekGetterRow;
 
@@ -50,9 +57,56 @@ public:
     // "execute0" runs the operation in "commnad"), then the host's base notification.
     MStatus setDependentsDirty(const MPlug& plug, MPlugArray& affected) override;
     // An operation of the command switch; the table holds one entry per code 0 to 228, null for the
-    // codes without an operation.
-    using CodeOp = void (MorvekNode::*)();
+    // codes without an operation. `affected` is the plug notification's array, for the operations
+    // that dirty the output.
+    using CodeOp = void (MorvekNode::*)(MPlugArray& affected);
     static const CodeOp* codeTable();
+
+    // ------------------------------------------------------------ steps the command codes share
+    // (MorvekNodeSteps.cpp)
+    // Appends outputGeom and each of its elements, so that the host evaluates the node again.
+    void dirtyOutputGeom(MPlugArray& affected);
+    // The inclusive matrix of the node's selected mesh (identity when none is found). With
+    // `shapePathToo` the shape's transform path is tried as a third finder, and a host failure
+    // gets the period form of the message instead of the line-feed form.
+    MMatrix getNodeTransform(bool shapePathToo = false);
+    // Repeats an operation on every node that "followers" drives: the operands written by
+    // `operands`, then `code` into "commnad", then `value` into `trigger` ("execute" or
+    // "execute0"). Each follower has run the operation when this returns.
+    void sendToFollowers(int code, const char* trigger, int value,
+                         const std::function<void(MFnDependencyNode& follower)>& operands = {});
+    // Rebuilds the active level's octree, then invalidates and recomputes the current display cache.
+    void refreshSculptDisplay();
+    // Poses the scene joints that drive the node as `target` stored them (first name match each).
+    void applyPoseJoints(DorvantaSDK::KMorphTarget* target);
+    // Clears the swatch-rendered flag of `target` and renders and writes its swatch again.
+    void refreshSwatch(MKMorphTarget* target);
+    // Puts a new empty value owned by this node on "blindData": the host writes the node's whole
+    // state when it next writes the value.
+    void storeBlindData();
+
+    // ------------------------------------------------------------ code groups
+    // Each group enters its operations into the table (one file each).
+    static void addSessionCodes(CodeOp* table);      // MorvekNodeSessionCodes.cpp
+    static void addTargetCodes(CodeOp* table);       // MorvekNodeTargets.cpp
+    static void addSaveRestoreCodes(CodeOp* table);  // MorvekNodeSaveRestore.cpp
+    static void addTrackCodes(CodeOp* table);        // MorvekNodeTracks.cpp
+    static void addGroupCodes(CodeOp* table);        // MorvekNodeGroups.cpp
+    static void addLevelCodes(CodeOp* table);        // MorvekNodeLevels.cpp
+    static void addPatternCodes(CodeOp* table);      // MorvekNodePatterns.cpp
+    static void addMeshEditCodes(CodeOp* table);     // MorvekNodeMeshEdits.cpp
+    static void addSelectionCodes(CodeOp* table);    // MorvekNodeSelection.cpp
+    static void addUVBakeCodes(CodeOp* table);       // MorvekNodeUVBake.cpp
+    static void addImportCodes(CodeOp* table);       // MorvekNodeImportCodes.cpp
+    static void addPoseCodes(CodeOp* table);         // MorvekNodePoseCodes.cpp
+    static void addPoseOpCodes(CodeOp* table);       // MorvekNodePoseOps.cpp
+    static void addRefImageCodes(CodeOp* table);     // MorvekNodeRefImages.cpp
+    static void addCorrectiveCodes(CodeOp* table);   // MorvekNodeCorrective.cpp
+    static void addNeutralCodes(CodeOp* table);      // MorvekNodeNeutral.cpp
+    static void addPosePartCodes(CodeOp* table);     // MorvekNodePoseParts.cpp
+    static void addMapCodes(CodeOp* table);          // MorvekNodeMaps.cpp
+    static void addMixTargetCodes(CodeOp* table);    // MorvekNodeMixTargets.cpp
+    static void addReevalCodes(CodeOp* table);       // MorvekNodeReeval.cpp
 
     // ------------------------------------------------------------ attributes (MorvekNodeAttributes.cpp)
     // Creates the 170 attributes, adds them and declares what affects the outputs, never
@@ -97,6 +151,66 @@ public:
     MKMesh* getSkinInputMesh() override;
     DorvantaSDK::KGroupControl* createGroupControl() override;
 
+    // ------------------------------------------------------------ session, hit-test, undo and clear codes
+    // (MorvekNodeSessionCodes.cpp)
+
+    // ------------------------------------------------------------ target codes
+    // (MorvekNodeTargets.cpp)
+
+    // ------------------------------------------------------------ saved state, node files and namespace codes
+    // (MorvekNodeSaveRestore.cpp)
+
+    // ------------------------------------------------------------ animation-track codes and track curves
+    // (MorvekNodeTracks.cpp)
+
+    // ------------------------------------------------------------ performance groups, group keys and colours
+    // (MorvekNodeGroups.cpp)
+
+    // ------------------------------------------------------------ subdivision levels
+    // (MorvekNodeLevels.cpp)
+
+    // ------------------------------------------------------------ brush patterns
+    // (MorvekNodePatterns.cpp)
+
+    // ------------------------------------------------------------ input replacement, delta points and paint-layer edits
+    // (MorvekNodeMeshEdits.cpp)
+
+    // ------------------------------------------------------------ falloff curves, tool exit, face selection and hiding
+    // (MorvekNodeSelection.cpp)
+
+    // ------------------------------------------------------------ UV sets and map baking
+    // (MorvekNodeUVBake.cpp)
+
+    // ------------------------------------------------------------ displacement and mesh-data import
+    // (MorvekNodeImportCodes.cpp)
+
+    // ------------------------------------------------------------ pose names, switches and creation
+    // (MorvekNodePoseCodes.cpp)
+
+    // ------------------------------------------------------------ pose operations
+    // (MorvekNodePoseOps.cpp)
+
+    // ------------------------------------------------------------ target clearing and reference images
+    // (MorvekNodeRefImages.cpp)
+
+    // ------------------------------------------------------------ corrective-sculpt queries and keys
+    // (MorvekNodeCorrective.cpp)
+
+    // ------------------------------------------------------------ neutralize and the NEUTRAL target
+    // (MorvekNodeNeutral.cpp)
+
+    // ------------------------------------------------------------ pose parts, parts masks and joint highlight
+    // (MorvekNodePoseParts.cpp)
+
+    // ------------------------------------------------------------ track curves, stencil pattern, dynamic masks and display maps
+    // (MorvekNodeMaps.cpp)
+
+    // ------------------------------------------------------------ mix targets and mix-track keys
+    // (MorvekNodeMixTargets.cpp)
+
+    // ------------------------------------------------------------ re-evaluation, material sets and animation state
+    // (MorvekNodeReeval.cpp)
+
     // ------------------------------------------------------------ state
     // The names are those the node's operations share.
     bool initDone;              // Init ran at least once (set by compute right after it)
@@ -116,9 +230,7 @@ private:
     void reactToPlug(const MPlug& dirtied, const MString& name, MPlugArray& affected);
     void reactToInputMesh();
     void reactToTime();
-    void runCode();
-    // Appends outputGeom and each of its elements, so that the host evaluates the node again.
-    void dirtyOutput(MPlugArray& affected);
+    void runCode(MPlugArray& affected);
 
     static MObject s_attrs[MorvekLegacyAttr::kAttrCount];
 };

@@ -41,13 +41,6 @@ MStatus MorvekNode::setDependentsDirty(const MPlug& dirtied, MPlugArray& affecte
     return MPxNode::setDependentsDirty(dirtied, affected);
 }
 
-void MorvekNode::dirtyOutput(MPlugArray& affected) {
-    MPlug out(thisMObject(), outputGeom);
-    affected.append(out);
-    const unsigned int n = out.numElements();
-    for (unsigned int i = 0; i < n; ++i) affected.append(out.elementByPhysicalIndex(i));
-}
-
 void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArray& affected) {
     const MObject attribute = dirtied.attribute();
     if (attribute == inputGeom) {
@@ -83,12 +76,12 @@ void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArr
         }
         inputDirty = true;
         changeStamp += MTime(1.0, changeStamp.unit());
-        dirtyOutput(affected);
+        dirtyOutputGeom(affected);
     } else if (name == "poao" || name == "exp" || name == "scl") {
         if (anyPoseHoldsDeltas(GetPoses())) {
             inputDirty = true;
             changeStamp += MTime(1.0, changeStamp.unit());
-            dirtyOutput(affected);
+            dirtyOutputGeom(affected);
         }
     } else if (name == "neu") {
         // The next evaluation reads "neutralize" itself.
@@ -99,9 +92,9 @@ void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArr
         secondAnchorSet = false;
     } else if (dirtied.isElement() && attribute == attr(aMixTracks)) {
         changeStamp += MTime(100.0, changeStamp.unit());
-        dirtyOutput(affected);
+        dirtyOutputGeom(affected);
     } else if (name == "ex" || name == "ex0") {
-        runCode();
+        runCode(affected);
     }
 }
 
@@ -154,17 +147,36 @@ void MorvekNode::reactToTime() {
 
 // The command entry: the code in "commnad" runs at once. Codes above the highest (and negative
 // ones) and the codes without an operation do nothing.
-void MorvekNode::runCode() {
+void MorvekNode::runCode(MPlugArray& affected) {
     int code = -1;
     plug(aCommnad).getValue(code);
     if (static_cast<unsigned int>(code) > kLastCode) return;
-    if (CodeOp op = codeTable()[code]) (this->*op)();
+    if (CodeOp op = codeTable()[code]) (this->*op)(affected);
 }
 
 const MorvekNode::CodeOp* MorvekNode::codeTable() {
-    // The operations of the code groups enter themselves here as they are built.
     static const CodeOp* table = [] {
         static CodeOp ops[kLastCode + 1] = {};
+        addSessionCodes(ops);
+        addTargetCodes(ops);
+        addSaveRestoreCodes(ops);
+        addTrackCodes(ops);
+        addGroupCodes(ops);
+        addLevelCodes(ops);
+        addPatternCodes(ops);
+        addMeshEditCodes(ops);
+        addSelectionCodes(ops);
+        addUVBakeCodes(ops);
+        addImportCodes(ops);
+        addPoseCodes(ops);
+        addPoseOpCodes(ops);
+        addRefImageCodes(ops);
+        addCorrectiveCodes(ops);
+        addNeutralCodes(ops);
+        addPosePartCodes(ops);
+        addMapCodes(ops);
+        addMixTargetCodes(ops);
+        addReevalCodes(ops);
         return ops;
     }();
     return table;

@@ -1,6 +1,7 @@
 // Steps shared by the sculpt node's level, track and group operations: the saved-state refresh,
 // the follower protocol, the anim curves of "subTracks" and "groupTracks", and MEL.
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "nodes/common/MorvekEngineHooks.h"
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KTrackType.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/MorvekBlindData.h"
 #include "reze/binding/MKMorphControl2.h"
@@ -27,14 +29,7 @@ namespace morvekcodes {
 
 void sendToFollowers(MorvekNode2& node, int code, const char* trigger, int value,
                      const std::function<void(MFnDependencyNode&)>& operands) {
-    MPlugArray destinations;
-    node.plug(aFollowers).connectedTo(destinations, false, true);
-    for (unsigned int i = 0; i < destinations.length(); ++i) {
-        MFnDependencyNode follower(destinations[i].node());
-        if (operands) operands(follower);
-        follower.findPlug("commnad").setValue(code);
-        follower.findPlug(trigger).setValue(value);
-    }
+    MorvekSendToFollowers(node.plug(aFollowers), code, trigger, value, operands);
 }
 
 MObject createTrackCurve(const MPlug& element, MStatus* status, MDGModifier* modifier) {

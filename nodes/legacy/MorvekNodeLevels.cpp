@@ -1,0 +1,4 @@
+// The legacy node's subdivision-level codes.
+#include "nodes/legacy/MorvekNode.h"
+
+void MorvekNode::addLevelCodes(CodeOp*) {}

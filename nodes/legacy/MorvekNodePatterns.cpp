@@ -1,0 +1,4 @@
+// The legacy node's brush-pattern codes.
+#include "nodes/legacy/MorvekNode.h"
+
+void MorvekNode::addPatternCodes(CodeOp*) {}

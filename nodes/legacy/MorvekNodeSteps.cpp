@@ -1,0 +1,90 @@
+// Steps that the legacy node's command codes share: output dirtying, the node transformation for
+// swatches, the follower protocol, the sculpt display refresh, pose joints, swatch refresh and the
+// saved-state value. Main thread only.
+#include <reze/MDagPath.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnPluginData.h>
+#include <reze/MGlobal.h>
+#include <reze/MObjectArray.h>
+#include "display/core/KDisplayCache.h"
+#include "core/morph/KMorphTarget.h"
+#include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/legacy/MorvekNode.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/MorvekBlindData.h"
+#include "plugin/NodeFinders.h"
+#include "plugin/SkinJoints.h"
+#include "reze/binding/MKJoint.h"
+#include "reze/binding/MKMorphTarget.h"
+
+using namespace DorvantaSDK;
+using namespace MorvekLegacyAttr;
+
+void MorvekNode::dirtyOutputGeom(MPlugArray& affected) {
+    MPlug out(thisMObject(), outputGeom);
+    affected.append(out);
+    const unsigned int n = out.numElements();
+    for (unsigned int i = 0; i < n; ++i) affected.append(out.elementByPhysicalIndex(i));
+}
+
+MMatrix MorvekNode::getNodeTransform(bool shapePathToo) {
+    const MObject self = thisMObject();
+    MDagPath path;
+    const bool found = FindSelectedMeshOf(self, path) || FindSelectedMeshOfAE(self, path) ||
+                       (shapePathToo && GetShapeTransformPath(self, path));
+    if (!found) return MMatrix();
+    MStatus st;
+    const MMatrix world = path.inclusiveMatrix(&st);
+    if (!st) {
+        MGlobal::displayError(shapePathToo ? "MorvekNode: can not grab node transformation."
+                                           : "MorvekNode: can not grab node transformation\n");
+        return MMatrix();
+    }
+    return world;
+}
+
+void MorvekNode::sendToFollowers(int code, const char* trigger, int value,
+                                 const std::function<void(MFnDependencyNode&)>& operands) {
+    MorvekSendToFollowers(plug(aFollowers), code, trigger, value, operands);
+}
+
+void MorvekNode::refreshSculptDisplay() {
+    UpdateOctTreeRebuild();
+    if (KDisplayCache* cache = GetDisplayCache()) {
+        cache->Invalidate();
+        cache->CalcAll();
+    }
+}
+
+void MorvekNode::applyPoseJoints(KMorphTarget* target) {
+    if (!target || target->Joints().empty()) return;
+    inputDirty = true;
+    MObjectArray joints;
+    if (!CollectJoints(thisMObject(), joints)) return;
+    for (unsigned int k = 0; k < joints.length(); ++k) {
+        const MString name = MFnDependencyNode(joints[k]).name();
+        for (KJoint* record : target->Joints()) {
+            auto* j = dynamic_cast<MKJoint*>(record);
+            if (!j || !j->GetName() || name != j->GetName()) continue;
+            j->Set(joints[k], true, true, true, false);
+            break;
+        }
+    }
+}
+
+void MorvekNode::refreshSwatch(MKMorphTarget* target) {
+    if (!target) return;
+    const MMatrix world = getNodeTransform();
+    target->SetSwatchRendered(false);
+    target->UpdateSwatch(world);
+}
+
+void MorvekNode::storeBlindData() {
+    MFnPluginData fn;
+    MStatus st;
+    MObject value = fn.create(MorvekBlindData::id, &st);
+    auto* data = st ? dynamic_cast<MorvekBlindData*>(fn.data()) : nullptr;
+    if (!data) return;
+    data->copy(MorvekBlindData(this));
+    plug(aBlindData).setValue(value);
+}
