@@ -19,6 +19,7 @@
 #include <reze/MTypeId.h>
 #include "core/engine/KSettingsTable.h"
 #include "nodes/legacy/MorvekNodeAttr.h"
+#include "nodes/legacy/MorvekNodeCodes.h"
 #include "reze/binding/MKNode.h"
 
 class KQtMouseUpWatcher;
