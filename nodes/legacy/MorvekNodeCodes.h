@@ -2,7 +2,7 @@
 // The operation codes of the legacy node's command protocol. A caller writes the operands into
 // "param0" (int), "param1" (float) and "param2" (string or object), the code into "commnad", then a
 // changed value into "execute" or "execute0"; the operation runs inside that write, on the main
-// thread. Codes without a name here run nothing.
+// thread.
 
 namespace MorvekLegacyCode {
 
