@@ -2,11 +2,11 @@
 #include "tools/MorvekSelCtx.h"
 
 #include <algorithm>
-#include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlug.h>
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "plugin/NodeFinders.h"
+#include "tools/MorvekNodePlug.h"
 #include "tools/MarqueeOverlay.h"
 #include "tools/MorvekSelCtxCmd.h"
 
@@ -16,17 +16,6 @@ namespace {
 
 // Trigger values of the two requests; the node does not read them.
 enum { kSetupValue = 99, kCleanupValue = 21 };
-
-// The node's plug of that name, or a null plug after the error.
-MPlug toolPlug(const MObject& node, const char* name, const char* missing) {
-    MStatus st;
-    MPlug p = MFnDependencyNode(node).findPlug(name, true, &st);
-    if (!st || p.isNull()) {
-        MGlobal::displayError(missing);
-        return MPlug();
-    }
-    return p;
-}
 
 }  // namespace
 
@@ -42,8 +31,8 @@ MorvekSelCtx::~MorvekSelCtx() { ForgetSelContext(this); }
 void MorvekSelCtx::getClassName(MString& name) const { name = "MorvekSelectContext"; }
 
 void MorvekSelCtx::sendCode(int code, int trigger) const {
-    MPlug commnad = toolPlug(m_node, "commnad", "MorvekSelCtx: can not find command plug\n");
-    MPlug execute = toolPlug(m_node, "execute", "MorvekSelCtx: can not find the exe plug\n");
+    MPlug commnad = ToolNodePlug(m_node, "commnad", "MorvekSelCtx: can not find command plug\n");
+    MPlug execute = ToolNodePlug(m_node, "execute", "MorvekSelCtx: can not find the exe plug\n");
     if (!commnad.isNull()) commnad.setValue(code);
     if (!execute.isNull()) execute.setValue(trigger);
 }

@@ -20,17 +20,11 @@ using reze::testing::sendMouse;
 
 namespace {
 
-reze::testing::HostSession::Options interactive() {
-    reze::testing::HostSession::Options o;
-    o.interactive = true;
-    return o;
-}
-
 // An interactive session with the selection tool's commands, the recording node type and the
 // "Morvek" command (for its UV check).
 struct SelectSession : ::testing::Test {
     shelltest::Environment env;
-    reze::testing::HostSession s{interactive()};
+    reze::testing::HostSession s{interactiveSession()};
 
     std::string run(const std::string& mel) {
         std::string r;
@@ -38,11 +32,7 @@ struct SelectSession : ::testing::Test {
         return r;
     }
     void SetUp() override {
-        MFn::Type api;
-        const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
-        ASSERT_TRUE(s.host().graph().registerNodeType("MorvekND", MorvekTypeIds::kSculptNode, RecordingNode::creator,
-                                                      RecordingNode::initialize, MPxNode::kDependNode, api, base,
-                                                      nullptr));
+        registerRecordingNode(s);
         reze::Commands& c = s.host().commands();
         ASSERT_TRUE(c.registerCommand("MorvekSelectContext", MorvekSelCtxCmd::creator, nullptr, true, nullptr));
         ASSERT_TRUE(c.registerCommand("MorvekSel", MorvekSelCmd::creator, nullptr, false, nullptr));

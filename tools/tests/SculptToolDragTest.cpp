@@ -19,15 +19,9 @@ using reze::testing::sendMouse;
 
 namespace {
 
-reze::testing::HostSession::Options interactive() {
-    reze::testing::HostSession::Options o;
-    o.interactive = true;
-    return o;
-}
-
 struct InteractiveStroke : ::testing::Test {
     shelltest::Environment env;
-    reze::testing::HostSession s{interactive()};
+    reze::testing::HostSession s{interactiveSession()};
 
     std::string run(const std::string& mel) {
         std::string r;
