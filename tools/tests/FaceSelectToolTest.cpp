@@ -22,15 +22,7 @@ namespace {
 
 // An interactive session with the selection tool's commands, the recording node type and the
 // "Morvek" command (for its UV check).
-struct SelectSession : ::testing::Test {
-    shelltest::Environment env;
-    reze::testing::HostSession s{interactiveSession()};
-
-    std::string run(const std::string& mel) {
-        std::string r;
-        EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
-        return r;
-    }
+struct SelectSession : InteractiveSession {
     void SetUp() override {
         registerRecordingNode(s);
         reze::Commands& c = s.host().commands();

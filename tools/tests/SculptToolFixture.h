@@ -117,6 +117,18 @@ inline reze::testing::HostSession::Options interactiveSession() {
     return o;
 }
 
+// An interactive session and a MEL runner that fails the test on an error.
+struct InteractiveSession : ::testing::Test {
+    shelltest::Environment env;
+    reze::testing::HostSession s{interactiveSession()};
+
+    std::string run(const std::string& mel) {
+        std::string r;
+        EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
+        return r;
+    }
+};
+
 // The tool's own types and commands from the linked library, and the UI procedures it runs by
 // name defined as recorders that print what they were given.
 inline void registerTool(reze::testing::HostSession& s) {
