@@ -43,6 +43,8 @@
 #include "tools/MorvekOutlinerPickCmd.h"
 #include "tools/MorvekPickCmd.h"
 #include "tools/MorvekPickContextCmd.h"
+#include "tools/MorvekSelCmd.h"
+#include "tools/MorvekSelCtxCmd.h"
 #include "tools/MorvekToolContextCmd.h"
 #include "tools/MorvekToolLocator.h"
 
@@ -96,7 +98,7 @@ const MorvekRegistrationRow kRows[] = {
     /* 12 */ context("MorvekToolContext", MorvekToolContextCmd::creator, "register Tool Context Command"),
     /* 13 */ context("MorvekPickContext", MorvekPickContextCmd::creator, "register Pick Context Command"),
     /* 14 */ context("MorvekGroupContext", MorvekGroupCtxCmd::creator, "register Group Context Command"),
-    /* 15 */ context("MorvekSelectContext", nullptr, "register Selection Context Command"),
+    /* 15 */ context("MorvekSelectContext", MorvekSelCtxCmd::creator, "register Selection Context Command"),
     /* 16 */ command("MorvekNew", MorvekNewCmd::creator, MorvekNewCmd::newSyntax, "register New Command"),
     /* 17 */ command("MorvekVersion", MorvekVersionCmd::creator, MorvekVersionCmd::newSyntax, "registerCommand"),
     /* 18 */ command("Morvek", MorvekCmd::creator, MorvekCmd::newSyntax, "registerCommand"),
@@ -104,7 +106,7 @@ const MorvekRegistrationRow kRows[] = {
     /* 20 */ command("MorvekSetVer", MorvekSetVerCmd::creator, MorvekSetVerCmd::newSyntax, "register Set Version Command"),
     /* 21 */ command("MorvekDiag", MorvekDiagCmd::creator, MorvekDiagCmd::newSyntax, "register MorvekDiag Command"),
     /* 22 */ command("MorvekSculpt", MorvekSculptCmd::creator, MorvekSculptCmd::newSyntax, "register Sculpt Command"),
-    /* 23 */ command("MorvekSel", nullptr, nullptr, "register Slection Command"),
+    /* 23 */ command("MorvekSel", MorvekSelCmd::creator, nullptr, "register Slection Command"),
     /* 24 */ command("MorvekPick", MorvekPickCmd::creator, nullptr, "register Pick Command"),
     /* 25 */ command("MorvekOutlinerPick", MorvekOutlinerPickCmd::creator, MorvekOutlinerPickCmd::newSyntax, "register Outliner Pick Command"),
     /* 26 */ command("MorvekImport", MorvekImportCmd::creator, MorvekImportCmd::newSyntax, "register Import Command"),

@@ -9,6 +9,7 @@
 #include <reze/MItSelectionList.h>
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "plugin/NodeFinders.h"
+#include "tools/MorvekNodePlug.h"
 #include "tools/MorvekPickSteps.h"
 
 using namespace MorvekCode;
@@ -19,17 +20,6 @@ namespace {
 enum { kSwatchValue = 101, kImportValue = 100, kLevelCountValue = 11008 };
 
 void runMel(const char* mel) { MGlobal::executeCommand(mel, false, false); }
-
-// The node's plug of that name, or a null plug after the error.
-MPlug toolPlug(const MObject& node, const char* name, const char* missing) {
-    MStatus st;
-    MPlug p = MFnDependencyNode(node).findPlug(name, true, &st);
-    if (!st || p.isNull()) {
-        MGlobal::displayError(missing);
-        return MPlug();
-    }
-    return p;
-}
 
 const char* const kNoParam0 = "MorvekPickContext: can not find param0 plug\n";
 const char* const kNoCommand = "MorvekPickContext: can not find command plug\n";
@@ -87,11 +77,11 @@ void MorvekPickContext::setImportIndex(int index) {
 }
 
 void MorvekPickContext::sendIndexRequest(int code) {
-    MPlug param0 = toolPlug(m_node, "param0", kNoParam0);
+    MPlug param0 = ToolNodePlug(m_node, "param0", kNoParam0);
     if (!param0.isNull()) param0.setValue(m_importIndex);
-    MPlug commnad = toolPlug(m_node, "commnad", kNoCommand);
+    MPlug commnad = ToolNodePlug(m_node, "commnad", kNoCommand);
     if (!commnad.isNull()) commnad.setValue(code);
-    MPlug execute = toolPlug(m_node, "execute", kNoExecute);
+    MPlug execute = ToolNodePlug(m_node, "execute", kNoExecute);
     if (!execute.isNull()) execute.setValue(static_cast<int>(kSwatchValue));
 }
 
@@ -125,18 +115,18 @@ void MorvekPickContext::sendImport(const MObject& source, bool byName) {
     MGlobal::displayInfo(MString("Picked: ") + MFnDependencyNode(source).name() + "\n");
     // The neutral takes no index; a pick by name writes one only for a target.
     if (byName ? m_importIndex >= 0 : m_importIndex != kImportNeutral) {
-        MPlug param0 = toolPlug(m_node, "param0", kNoParam0);
+        MPlug param0 = ToolNodePlug(m_node, "param0", kNoParam0);
         if (!param0.isNull()) param0.setValue(m_importIndex);
     }
-    MPlug param2 = toolPlug(m_node, "param2", "MorvekPickContext: can not find param2 plug\n");
+    MPlug param2 = ToolNodePlug(m_node, "param2", "MorvekPickContext: can not find param2 plug\n");
     if (!param2.isNull()) {
         MObject data = SourceMeshData(source);
         if (data.isNull()) MGlobal::displayError("MorvekPickContext: can not find mesh\n");
         else if (!param2.setValue(data)) MGlobal::displayError("MorvekPickContext: can not set value for param2\n");
     }
-    MPlug commnad = toolPlug(m_node, "commnad", kNoCommand);
+    MPlug commnad = ToolNodePlug(m_node, "commnad", kNoCommand);
     if (!commnad.isNull()) commnad.setValue(ImportCode(m_importIndex, !byName && m_importDest != 0));
-    MPlug execute = toolPlug(m_node, "execute", kNoExecute);
+    MPlug execute = ToolNodePlug(m_node, "execute", kNoExecute);
     if (!execute.isNull()) execute.setValue(static_cast<int>(kImportValue));
 }
 

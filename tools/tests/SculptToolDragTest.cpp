@@ -19,21 +19,7 @@ using reze::testing::sendMouse;
 
 namespace {
 
-reze::testing::HostSession::Options interactive() {
-    reze::testing::HostSession::Options o;
-    o.interactive = true;
-    return o;
-}
-
-struct InteractiveStroke : ::testing::Test {
-    shelltest::Environment env;
-    reze::testing::HostSession s{interactive()};
-
-    std::string run(const std::string& mel) {
-        std::string r;
-        EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
-        return r;
-    }
+struct InteractiveStroke : InteractiveSession {
     void SetUp() override {
         reze::Graph& g = s.host().graph();
         ASSERT_TRUE(g.registerDataType("MorvekBlindData", MorvekBlindData::id.id(), MorvekBlindData::creator, nullptr));

@@ -102,6 +102,33 @@ inline MObject RecordingNode::commnad, RecordingNode::execute, RecordingNode::ex
     RecordingNode::worldToObj, RecordingNode::falloff, RecordingNode::falloff2, RecordingNode::sculptMode,
     RecordingNode::outputGeom;
 
+// The recording node registered as the sculpt node type "MorvekND".
+inline void registerRecordingNode(reze::testing::HostSession& s) {
+    MFn::Type api;
+    const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
+    ASSERT_TRUE(s.host().graph().registerNodeType("MorvekND", MorvekTypeIds::kSculptNode, RecordingNode::creator,
+                                                  RecordingNode::initialize, MPxNode::kDependNode, api, base, nullptr));
+}
+
+// A session whose state query answers interactive, for tests that send real mouse events.
+inline reze::testing::HostSession::Options interactiveSession() {
+    reze::testing::HostSession::Options o;
+    o.interactive = true;
+    return o;
+}
+
+// An interactive session and a MEL runner that fails the test on an error.
+struct InteractiveSession : ::testing::Test {
+    shelltest::Environment env;
+    reze::testing::HostSession s{interactiveSession()};
+
+    std::string run(const std::string& mel) {
+        std::string r;
+        EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
+        return r;
+    }
+};
+
 // The tool's own types and commands from the linked library, and the UI procedures it runs by
 // name defined as recorders that print what they were given.
 inline void registerTool(reze::testing::HostSession& s) {
@@ -148,11 +175,7 @@ using ToolSession = ToolSessionOf<shelltest::Session>;
 // The recording node "rec" feeding the mesh "recMesh", selected so that the tool finds it.
 struct Recorded : ToolSession {
     void SetUp() override {
-        MFn::Type api;
-        const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
-        ASSERT_TRUE(s.host().graph().registerNodeType("MorvekND", MorvekTypeIds::kSculptNode, RecordingNode::creator,
-                                                      RecordingNode::initialize, MPxNode::kDependNode, api, base,
-                                                      nullptr));
+        registerRecordingNode(s);
         makeTool();
         run("createNode MorvekND -n rec; createNode transform -n recT; createNode mesh -n recMesh -p recT");
         run("connectAttr rec.outputGeom recMesh.inMesh; select -r recMesh");
