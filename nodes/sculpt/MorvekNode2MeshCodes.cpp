@@ -93,8 +93,10 @@ void MorvekNode2::GetBaseDeltaPoints(MorvekCodeCall&) {
     KSubdivMesh base(*deltaMesh);
     while (base.GetLevelCount() > 1 && base.RemoveTopLevel()) {
     }
-    KMeshObject* object = GetMeshObject();
-    if (!IsSculpting() && object && object->GetBases()) base.ApplyBases(object->GetBases(), object->GetMesh(), -1);
+    // The points are the offsets the evaluation adds to the output as they stand: in a session the
+    // strokes write object space, and outside one the work area holds the evaluated (object-space)
+    // delta too, loaded through the bases. Putting them through the bases again would turn them
+    // away from the surface that the user sees.
     const int n = base.GetLevelVertCount(0);
     MPointArray points(static_cast<unsigned int>(n > 0 ? n : 0));
     for (int i = 0; i < n; ++i) {
