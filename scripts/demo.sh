@@ -17,10 +17,14 @@ export REZE_SCRIPT_PATH="$PWD/mel${REZE_SCRIPT_PATH:+:$REZE_SCRIPT_PATH}"
 
 out=${DORVANTA_DEMO_OUT:-$PWD/build/demo}
 mkdir -p "$out"
-if [ -x build/release/host/rezebatch ]; then
-  args=()
-  [ -f build/release/plugin/Morvek.so ] && args+=(-plugin build/release/plugin/Morvek.so)
-  DORVANTA_DEMO_OUT="$out" build/release/host/rezebatch "${args[@]}" -script examples/demo.mel
-else
-  echo "rezebatch is not built yet"
+rm -f "$out/demo_files.txt"
+if [ ! -x build/release/host/rezebatch ] || [ ! -f build/release/plugin/Morvek.so ]; then
+  echo "rezebatch or the Morvek plug-in is not built" >&2
+  exit 1
 fi
+# Part one sculpts, stores, keys, bakes and saves; part two opens the scene in a fresh process,
+# plays it and writes the snapshots. Both stand in for an artist's hand with view events.
+for part in demo demo_replay; do
+  DORVANTA_DEMO_OUT="$out" build/release/host/rezebatch -interactive -plugin build/release/plugin/Morvek.so \
+    -script examples/demo_common.mel -script "examples/$part.mel"
+done

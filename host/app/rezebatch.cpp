@@ -1,13 +1,20 @@
 // rezebatch [-interactive] [-plugin FILE]... [-script FILE]... [-command MEL]... [-file SCENE]
 // Loads the plug-ins, opens the scene, runs the scripts and commands in the order given, pumps
 // the idle work, and exits non-zero on the first MEL error or failed load.
+// Scripts can stand in for the artist's hand with "viewStroke" (see below), which sends real
+// mouse or tablet events to the active view.
 // Bare plug-in names are looked up along REZE_PLUG_IN_PATH; a MEL procedure that is not yet
 // known is looked up as "<name>.mel" along REZE_SCRIPT_PATH.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+#include <reze/M3dView.h>
+#include <reze/MPoint.h>
+#include "core/Host.h"
+#include "mel/Mel.h"
 #include "testing/HostSession.h"
+#include "testing/ViewEvents.h"
 
 static int usage() {
     std::fprintf(stderr,
@@ -22,6 +29,47 @@ static std::string melQuote(const std::string& s) {
         q += c;
     }
     return q + "\"";
+}
+
+// "viewStroke [-tablet PRESSURE] [-steps N] x0 y0 z0 x1 y1 z1": the pointer arrives over the
+// first world point of the active view, presses, moves in N steps (20 by default) to the second
+// and releases, as a hand on the mouse (or on a pen with the given pressure) would. Answers 1 when
+// the view took every event.
+static MStatus viewStroke(reze::Mel& m, const std::vector<reze::MelValue>& a, reze::MelValue& r) {
+    using namespace reze::testing;
+    double pressure = -1.0;
+    int steps = 20;
+    std::vector<double> coords;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const std::string w = a[i].asString();
+        if ((w == "-tablet" || w == "-steps") && i + 1 < a.size()) {
+            const double v = std::atof(a[++i].asString().c_str());
+            if (w == "-tablet") pressure = v;
+            else steps = static_cast<int>(v);
+        } else {
+            coords.push_back(a[i].asFloat());
+        }
+    }
+    if (coords.size() != 6 || steps < 1 || (pressure != -1.0 && (pressure < 0.0 || pressure > 1.0)))
+        return m.fail("viewStroke: Six coordinates are expected, at least one step and a pressure in 0..1.");
+    M3dView view = M3dView::active3dView();
+    int x0, y0, x1, y1;
+    if (!view.worldToView(MPoint(coords[0], coords[1], coords[2]), x0, y0) ||
+        !view.worldToView(MPoint(coords[3], coords[4], coords[5]), x1, y1))
+        return m.fail("viewStroke: The points are not in front of the active view.");
+    const bool tablet = pressure >= 0.0;
+    // The view's widget leaves pen events to the application's filters, so each comes again as a
+    // mouse event, as the window system's pointer emulation gives it.
+    auto send = [&](int k, int x, int y) {
+        if (tablet) sendTablet(k == 0 ? Tablet::Press : k == 1 ? Tablet::Move : Tablet::Release, x, y, pressure);
+        return sendMouse(k == 0 ? Mouse::Press : k == 1 ? Mouse::Move : Mouse::Release, x, y);
+    };
+    bool ok = sendMouse(Mouse::Move, x0 - 3, y0, Qt::NoButton) && sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
+    ok = send(0, x0, y0) && ok;
+    for (int i = 1; i <= steps; ++i) ok = send(1, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps) && ok;
+    ok = send(2, x1, y1) && ok;
+    r = reze::MelValue::ofInt(ok);
+    return MStatus(MStatus::kSuccess);
 }
 
 int main(int argc, char** argv) {
@@ -48,6 +96,7 @@ int main(int argc, char** argv) {
     }
 
     reze::testing::HostSession session(options);
+    session.host().mel().addBuiltin("viewStroke", viewStroke);
     for (auto& p : plugins)
         if (!session.loadPlugin(p)) return 1;
     if (!scene.empty() && !session.mel("file -open " + melQuote(scene))) return 1;
