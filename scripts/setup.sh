@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every system package the build, the tests and the benchmarks need.
+# Installs every system package the build, the tests and the benchmarks need (the X tools run
+# the interactive example in a virtual display).
 # Safe to run again: it only installs what is missing.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
   libpng-dev libjpeg-dev
   libosd-dev
   clang libclang-rt-dev
+  xvfb xauth xdotool x11-apps
 )
 
 missing=()

@@ -1,6 +1,8 @@
-// rezebatch [-interactive] [-plugin FILE]... [-script FILE]... [-command MEL]... [-file SCENE]
+// rezebatch [-interactive [-loop]] [-plugin FILE]... [-script FILE]... [-command MEL]... [-file SCENE]
 // Loads the plug-ins, opens the scene, runs the scripts and commands in the order given, pumps
-// the idle work, and exits non-zero on the first MEL error or failed load.
+// the idle work, and exits non-zero on the first MEL error or failed load. With -loop (on a real
+// display, QT_QPA_PLATFORM unset or "xcb") the window stays up for a person to work in until it
+// is closed.
 // Scripts can stand in for the artist's hand with "viewStroke" (see below), which sends real
 // mouse or tablet events to the active view.
 // Bare plug-in names are looked up along REZE_PLUG_IN_PATH; a MEL procedure that is not yet
@@ -9,6 +11,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <QApplication>
+#include <QTimer>
 #include <reze/M3dView.h>
 #include <reze/MPoint.h>
 #include "core/Host.h"
@@ -18,7 +22,8 @@
 
 static int usage() {
     std::fprintf(stderr,
-                 "usage: rezebatch [-interactive] [-plugin FILE]... [-script FILE]... [-command MEL]... [-file SCENE]\n");
+                 "usage: rezebatch [-interactive [-loop]] [-plugin FILE]... [-script FILE]... [-command MEL]... "
+                 "[-file SCENE]\n");
     return 2;
 }
 
@@ -78,6 +83,7 @@ int main(int argc, char** argv) {
     options.realClock = true;
     std::vector<std::string> plugins;
     std::string scene;
+    bool loop = false;
     std::vector<std::pair<bool, std::string>> steps;   // true: script file, false: MEL text
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -88,6 +94,7 @@ int main(int argc, char** argv) {
         };
         std::string v;
         if (a == "-interactive") options.interactive = true;
+        else if (a == "-loop") loop = true;
         else if (a == "-plugin" && value(v)) plugins.push_back(v);
         else if (a == "-script" && value(v)) steps.push_back({true, v});
         else if (a == "-command" && value(v)) steps.push_back({false, v});
@@ -105,6 +112,18 @@ int main(int argc, char** argv) {
         if (!st) return 1;
         session.pump();
         if (session.idleFailures()) return 1;
+    }
+    if (loop) {
+        auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+        if (!options.interactive || !app) {
+            std::fprintf(stderr, "rezebatch: -loop needs -interactive\n");
+            return 2;
+        }
+        // The host's idle work (redraws, deferred MEL) runs between the window's events.
+        QTimer idle;
+        QObject::connect(&idle, &QTimer::timeout, [&session] { session.pump(); });
+        idle.start(15);
+        app->exec();
     }
     // Idle work may queue more idle work; the pump bounds each round.
     for (int round = 0; round < 100 && session.pump() > 0; ++round)

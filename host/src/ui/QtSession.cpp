@@ -1,6 +1,8 @@
 #include "ui/QtSession.h"
 #include <cstdlib>
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabletEvent>
@@ -50,6 +52,17 @@ void ViewWidget::enterEvent(QEvent*) {
 void ViewWidget::tabletEvent(QTabletEvent* e) { e->accept(); }
 void ViewWidget::keyPressEvent(QKeyEvent* e) { e->accept(); }
 void ViewWidget::keyReleaseEvent(QKeyEvent* e) { e->accept(); }
+
+void ViewWidget::paintEvent(QPaintEvent*) {
+    const GLSurface& surface = view_.surface;
+    if (surface.width < 1 || surface.height < 1 ||
+        surface.pixels.size() < size_t(surface.width) * surface.height * 4)
+        return;
+    // GL rows run bottom-up.
+    QImage picture(surface.pixels.data(), surface.width, surface.height, surface.width * 4, QImage::Format_RGBA8888);
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture.mirrored());
+}
 
 void ViewWidget::resizeEvent(QResizeEvent* e) {
     if (Ui* ui = Ui::instance()) ui->resizeView(view_, e->size().width(), e->size().height());

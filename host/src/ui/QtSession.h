@@ -36,7 +36,8 @@ protected:
     void tabletEvent(QTabletEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
-    void paintEvent(QPaintEvent* e) override {}
+    // Shows the view's last drawn picture (on a real display; offscreen nothing looks at it).
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     View& view_;

@@ -80,6 +80,7 @@ Ui::Ui() : host_(Host::current()) {
 
     mainWindow_ = new QWidget();
     mainWindow_->setObjectName("MainWindow");
+    mainWindow_->setWindowTitle("Reze");
     mainWindow_->resize(640, 480);
     addView("modelPanel4", cameras_[0].get(), 640, 480);
     mainWindow_->show();

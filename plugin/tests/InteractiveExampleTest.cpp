@@ -1,0 +1,114 @@
+// The interactive example in a real window: examples/interactive.sh under a virtual X server,
+// a stroke dragged across the head with the X server's own pointer events, and the window's
+// pixels read back from the server before and after the stroke.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "plugin/tests/ShellFixture.h"
+
+namespace {
+
+bool onPath(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A window dump in X's own format: a big-endian header, a colour table, then the rows.
+struct XwdImage {
+    int width = 0, height = 0, bytesPerPixel = 0, bytesPerLine = 0;
+    std::vector<unsigned char> pixels;
+    bool read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (d.size() < 100) return false;
+        auto word = [&](int i) {
+            const unsigned char* p = &d[4 * i];
+            return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+        };
+        const uint32_t header = word(0), colours = word(19);
+        width = int(word(4));
+        height = int(word(5));
+        bytesPerPixel = int(word(11) / 8);
+        bytesPerLine = int(word(12));
+        const size_t start = header + size_t(colours) * 12;
+        if (bytesPerPixel < 3 || d.size() < start + size_t(bytesPerLine) * height) return false;
+        pixels.assign(d.begin() + start, d.begin() + start + size_t(bytesPerLine) * height);
+        return true;
+    }
+    // Blue, green, red of a pixel (rows from the top).
+    const unsigned char* at(int x, int y) const { return &pixels[size_t(y) * bytesPerLine + size_t(x) * bytesPerPixel]; }
+};
+
+int changedPixels(const XwdImage& a, const XwdImage& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char *p = a.at(x, y), *q = b.at(x, y);
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 24) ++n;
+        }
+    return n;
+}
+
+TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xwd"})
+        if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+    const std::string dir = shelltest::tempDir();
+    const std::string build = std::string(REZEBATCH).substr(0, std::string(REZEBATCH).rfind("/host/"));
+    const std::string log = dir + "/interactive.log", before = dir + "/before.xwd", after = dir + "/after.xwd";
+    // The window is found by its title once the example says it is ready; the stroke crosses the
+    // face from left to right of the view's centre with the left button held.
+    std::ofstream(dir + "/drive.sh") << "cd '" << MORVEK_SOURCE_DIR << "'\n"
+        << "BUILD='" << build << "' examples/interactive.sh > '" << log << "' 2>&1 &\n"
+        << "pid=$!\n"
+        << "for i in $(seq 1 600); do\n"
+        << "  grep -q 'Sculpt with' '" << log << "' && w=$(xdotool search --name '^Reze$' | head -1) && [ -n \"$w\" ] && break\n"
+        << "  kill -0 $pid 2>/dev/null || exit 3\n"
+        << "  sleep 0.5\n"
+        << "done\n"
+        << "[ -n \"$w\" ] || exit 4\n"
+        << "eval $(xdotool getwindowgeometry --shell $w)\n"
+        << "echo \"window $X $Y $WIDTH $HEIGHT\"\n"
+        << "sleep 2; xwd -root -silent > '" << before << "'\n"
+        << "cx=$((X + WIDTH / 2)); cy=$((Y + HEIGHT / 2 - 20))\n"
+        << "xdotool mousemove $((cx - 110)) $cy; sleep 0.5; xdotool mousedown 1\n"
+        << "for k in $(seq 1 22); do xdotool mousemove $((cx - 110 + k * 10)) $cy; sleep 0.1; done\n"
+        << "xdotool mouseup 1\n"
+        << "for i in $(seq 1 240); do grep -q MorvekStroke '" << log << "' && break; sleep 0.5; done\n"
+        << "sleep 4; xwd -root -silent > '" << after << "'\n"
+        << "kill $pid; wait $pid 2>/dev/null; exit 0\n";
+    const std::string command = "timeout 900 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + dir + "/drive.sh' 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
+        EXPECT_EQ(0, pclose(p)) << out;
+    }
+    std::ifstream logFile(log);
+    std::stringstream logText;
+    logText << logFile.rdbuf();
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(4, std::sscanf(out.c_str() + std::min(out.size(), out.find("window ")), "window %d %d %d %d", &x, &y, &w, &h))
+        << out << logText.str();
+    EXPECT_EQ(640, w);
+    EXPECT_EQ(480, h);
+    XwdImage a, b;
+    ASSERT_TRUE(a.read(before));
+    ASSERT_TRUE(b.read(after));
+    ASSERT_LE(x + w, a.width);
+    ASSERT_LE(y + h, a.height);
+    EXPECT_NE(logText.str().find("MorvekStroke"), std::string::npos) << logText.str();
+    // The head fills the middle of the view, lit, against the grey background of the corners.
+    const unsigned char* corner = b.at(x + 5, y + 5);
+    const unsigned char* middle = b.at(x + w / 2, y + h / 2 + 60);
+    EXPECT_GT(std::abs(middle[2] - corner[2]), 30);
+    // The stroke changed the picture along its path, and the view's corners stayed as they were.
+    EXPECT_GT(changedPixels(a, b, x + w / 2 - 140, y + h / 2 - 100, x + w / 2 + 140, y + h / 2 + 60), 1500);
+    EXPECT_EQ(0, changedPixels(a, b, x, y, x + 60, y + 40));
+}
+
+}  // namespace
