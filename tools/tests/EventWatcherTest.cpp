@@ -252,7 +252,8 @@ TEST_F(Watched, ReleaseOutsideTheViewsRearmsTheFalloffCheck) {
     EXPECT_TRUE(ranCurveCheck());
     EXPECT_TRUE(ran("MorvekUpdateBrushPreview"));
     const Write rebuilt{217, "ex0", 133333};
-    EXPECT_NE(std::find(RecordingNode::writes.begin(), RecordingNode::writes.end(), rebuilt), RecordingNode::writes.end());
+    const std::vector<Write>& w = RecordingNode::writes;
+    EXPECT_NE(std::find(w.begin(), w.end(), rebuilt), w.end());
     s.clearJournal();
     ASSERT_TRUE(sendMouse(Mouse::Move, 105, 100, Qt::NoButton));
     EXPECT_FALSE(ranCurveCheck());
@@ -308,7 +309,9 @@ struct WatchedPlane : RealNode {
     }
     // The port position of a world point.
     static void port(const MPoint& p, int& x, int& y) { M3dView::active3dView().worldToView(p, x, y); }
-    static void ray(int x, int y, MPoint& P, MVector& D) { M3dView::active3dView().viewToWorld(short(x), short(y), P, D); }
+    static void ray(int x, int y, MPoint& P, MVector& D) {
+        M3dView::active3dView().viewToWorld(short(x), short(y), P, D);
+    }
 };
 
 // Over the plane the cursor sits where the ray meets it, with the disc facing up; off the plane

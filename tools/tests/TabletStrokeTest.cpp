@@ -1,8 +1,8 @@
 // Pen strokes as an artist makes them in an interactive session: the sculpt tool made current with
 // setToolTo on a sculpt node over a plane, real tablet events sent to the view's widget (hover,
-// touch, moves with the pen's pressure, lift), and the sculpted points read back from the node. The pressure scales the pull brush:
-// a firmer pen raises the plane further, and a pen pressed harder along the stroke raises its end
-// more than its start.
+// touch, moves with the pen's pressure, lift), and the sculpted points read back from the node.
+// The pressure scales the pull brush: a firmer pen moves the plane further, and a pen pressed
+// harder along the stroke moves its end more than its start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -80,9 +80,8 @@ struct PenOnPlane : sculpttooltest::InteractiveSession {
         for (int i = 0; i < count; ++i) p.push_back(n->GetDeltaVertex(i));
         return p;
     }
-    // The farthest any point of the plane whose rest position has x in [x0, x1] and z in [z0, z1]
-    // moved from there.
-    double highest(double x0, double x1, double z0, double z1) {
+    // The farthest any point whose place on the plane has x in [x0, x1] and z in [z0, z1] moved.
+    double moved(double x0, double x1, double z0, double z1) {
         double best = 0;
         const std::vector<DorvantaSDK::KPoint3> now = points();
         for (size_t i = 0; i < now.size() && i < rest.size(); ++i) {
@@ -113,31 +112,31 @@ struct PenOnPlane : sculpttooltest::InteractiveSession {
     }
 };
 
-// Two strokes of constant pressure on separate rows: the firmer one raises its row further, in
+// Two strokes of constant pressure on separate rows: the firmer one moves its row further, in
 // proportion to the pressure, and neither touches the other's row.
 TEST_F(PenOnPlane, FirmerPenPullsFurther) {
-    ASSERT_EQ(highest(-5, 5, -5, 5), 0.0);
+    ASSERT_EQ(moved(-5, 5, -5, 5), 0.0);
     stroke(-1.0, [](double) { return 0.2; });
-    const double light = highest(-0.8, 0.8, -1.3, -0.7);
-    EXPECT_EQ(highest(-0.8, 0.8, 0.7, 1.3), 0.0);
+    const double light = moved(-0.8, 0.8, -1.3, -0.7);
+    EXPECT_EQ(moved(-0.8, 0.8, 0.7, 1.3), 0.0);
     stroke(1.0, [](double) { return 0.4; });
-    const double firm = highest(-0.8, 0.8, 0.7, 1.3);
+    const double firm = moved(-0.8, 0.8, 0.7, 1.3);
     EXPECT_GT(light, 0.0);
-    EXPECT_EQ(highest(-0.8, 0.8, -1.3, -0.7), light);
+    EXPECT_EQ(moved(-0.8, 0.8, -1.3, -0.7), light);
     EXPECT_GT(firm, 1.5 * light);
     EXPECT_LT(firm, 2.5 * light);
 }
 
-// One stroke whose pressure rises fivefold from start to end: the end of the row stands higher
-// than its start. The same stroke with a steady pen raises both ends alike.
-TEST_F(PenOnPlane, PressureRisingAlongTheStrokeRaisesItsEndMore) {
+// One stroke whose pressure rises fivefold from start to end: the end of the row moves further
+// than its start. The same stroke with a steady pen moves both ends alike.
+TEST_F(PenOnPlane, PressureRisingAlongTheStrokeMovesItsEndMore) {
     stroke(-1.0, [](double t) { return 0.1 + 0.4 * t; });
-    const double start = highest(-1.0, -0.5, -1.3, -0.7), end = highest(0.5, 1.0, -1.3, -0.7);
+    const double start = moved(-1.0, -0.5, -1.3, -0.7), end = moved(0.5, 1.0, -1.3, -0.7);
     EXPECT_GT(start, 0.0);
     EXPECT_GT(end, 2.0 * start);
 
     stroke(1.0, [](double) { return 0.3; });
-    const double steadyStart = highest(-1.0, -0.5, 0.7, 1.3), steadyEnd = highest(0.5, 1.0, 0.7, 1.3);
+    const double steadyStart = moved(-1.0, -0.5, 0.7, 1.3), steadyEnd = moved(0.5, 1.0, 0.7, 1.3);
     EXPECT_GT(steadyStart, 0.0);
     EXPECT_NEAR(steadyEnd / steadyStart, 1.0, 0.3);
 }
