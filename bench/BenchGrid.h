@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "core/foundation/KMesh.h"
 
@@ -63,6 +64,17 @@ double BestMs(F run, int runs = 5)
         best = std::min(best, ms);
     }
     return best;
+}
+
+// The q-quantile (0 to 1) of the samples, interpolated between the two nearest.
+inline double Percentile(std::vector<double> v, double q)
+{
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const double pos = q * double(v.size() - 1);
+    const size_t i = size_t(pos);
+    const double t = pos - double(i);
+    return i + 1 < v.size() ? v[i] * (1.0 - t) + v[i + 1] * t : v[i];
 }
 
 }  // namespace bench

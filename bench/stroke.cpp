@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchGrid.h"
 #include "core/engine/KMeshObject.h"
 #include "core/engine/tests/StrokeScene.h"
 #include "core/foundation/KMesh.h"
@@ -113,15 +114,7 @@ Scene& GetScene(int size)
 
 // ------------------------------------------------------------ measures
 
-double Percentile(std::vector<double> v, double q)
-{
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const double pos = q * double(v.size() - 1);
-    const size_t i = size_t(pos);
-    const double t = pos - double(i);
-    return i + 1 < v.size() ? v[i] * (1.0 - t) + v[i + 1] * t : v[i];
-}
+using DorvantaSDK::bench::Percentile;
 
 // STREAM's triad a = b + s c over three float arrays of `bytes` together,
 // split over the shared pool (pinned like the step); milliseconds of the

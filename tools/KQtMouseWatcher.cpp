@@ -10,6 +10,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MStringArray.h>
 #include "core/foundation/KInputState.h"
+#include "display/reze/DisplayState.h"
 #include "reze/binding/MKPenPressure.h"
 #include "tools/MorvekToolContext.h"
 
@@ -17,17 +18,13 @@ using namespace DorvantaSDK;
 
 namespace {
 
-// Posted to the active window and seen again by the filter when Qt delivers it: every event
-// queued before it has then been handled.
-const QEvent::Type kNotBusyEvent = QEvent::Type(4500);
-
 QPoint g_lastGlobalPos(0, 0);
 QPoint g_lastPortPos(0, 0);
 bool g_falloffCheckPending = true;
 MStringArray g_lastFalloff2Curve;
 
 void postNotBusy() {
-    if (QWidget* w = QApplication::activeWindow()) QCoreApplication::postEvent(w, new QEvent(kNotBusyEvent));
+    if (QWidget* w = QApplication::activeWindow()) QCoreApplication::postEvent(w, new NotBusyEvent);
 }
 
 // The first 3D view holding the global position, and the position in its port (origin bottom left).
@@ -55,6 +52,27 @@ bool sameCurve(const MStringArray& a, const MStringArray& b) {
     return true;
 }
 
+// The event types the watcher acts on; it sees every event of the application and lets the rest
+// pass at once.
+bool handled(int type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::TabletMove:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletEnterProximity:
+        case QEvent::TabletLeaveProximity:
+        case NotBusyEvent::kType:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 KQtMouseWatcher::KQtMouseWatcher(MorvekToolContext* context) : QObject(nullptr), m_context(context) {}
@@ -63,7 +81,8 @@ KQtMouseWatcher::~KQtMouseWatcher() = default;
 
 bool KQtMouseWatcher::eventFilter(QObject* watched, QEvent* event) {
     const int type = event->type();
-    if (type == kNotBusyEvent) busy = false;
+    if (!handled(type)) return QObject::eventFilter(watched, event);
+    if (type == NotBusyEvent::kType) busy = false;
     if ((type == QEvent::MouseButtonPress || type == QEvent::TabletPress) && !busy) {
         busy = true;
         postNotBusy();
@@ -72,8 +91,15 @@ bool KQtMouseWatcher::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseButtonRelease) {
         M3dView view;
         QPoint port;
-        // A release outside the views may have ended an edit of the falloff curve in the UI.
-        if (!viewUnder(QCursor::pos(), view, port)) g_falloffCheckPending = true;
+        // A release outside the views may have ended an edit of the falloff curve in the UI, or
+        // of a setting that rebuilt the node's display cache: the views show the new one now.
+        if (!viewUnder(QCursor::pos(), view, port)) {
+            g_falloffCheckPending = true;
+            if (MorvekDisplay::RefreshPending()) {
+                MorvekDisplay::SetRefreshPending(false);
+                M3dView::active3dView().refresh(true, true);
+            }
+        }
     }
     if (type == QEvent::TabletPress) penDown = true;
     if (type == QEvent::TabletRelease) penDown = false;

@@ -3,9 +3,19 @@
 // tool's set-up and deleted by its clean-up. Each new pointer position over a 3D view becomes one
 // MorvekToolContext::brushMoveUpdate, which moves the cursor onto the surface (or, during a stroke,
 // along the new ray). It never consumes an event. Main thread only.
+#include <QEvent>
 #include <QObject>
 
 class MorvekToolContext;
+
+// The watcher's pacing event: posted to the application's active window after a press or an
+// accepted tablet sample and seen again by the watcher when Qt delivers it, after every event
+// queued before it. Qt's queue owns and deletes it.
+class NotBusyEvent : public QEvent {
+public:
+    static const QEvent::Type kType = QEvent::Type(4500);
+    NotBusyEvent() : QEvent(kType) {}
+};
 
 class KQtMouseWatcher : public QObject {
 public:

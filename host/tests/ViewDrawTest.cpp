@@ -206,6 +206,26 @@ TEST_F(ViewDrawTest, UnloadingThePluginWithItsShapeDrawnIsSafe) {
     EXPECT_EQ(countInfo("testLocator"), 0);
 }
 
+// The pen is a pointer too: touching, moving and lifting it press, drag and release the current
+// tool, with the pen's position and modifiers; a hover before the touch drags nothing.
+TEST_F(ViewDrawTest, ContextReceivesPressDragReleaseFromThePen) {
+    using reze::testing::Tablet;
+    ASSERT_TRUE(s.mel("testContextCmd penTool; setToolTo penTool")) << s.lastError();
+    s.clearJournal();
+    reze::testing::sendTablet(Tablet::Move, 5, 5, 0.0, Qt::NoButton);
+    reze::testing::sendTablet(Tablet::Press, 100, 50, 0.3, Qt::LeftButton, Qt::ShiftModifier);
+    reze::testing::sendTablet(Tablet::Move, 110, 60, 0.6);
+    reze::testing::sendTablet(Tablet::Release, 110, 60, 0.0);
+    std::vector<std::string> seen;
+    for (auto& l : s.lines(Line::kInfo))
+        if (l.find("testContext") != std::string::npos) seen.push_back(l);
+    const std::vector<std::string> want = {"testContext press 100 50 left shift", "testContext drag 110 60 left",
+                                           "testContext release 110 60 left"};
+    ASSERT_EQ(seen.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NE(seen[i].find(want[i]), std::string::npos) << seen[i];
+    ASSERT_TRUE(s.mel("setToolTo selectSuperContext"));
+}
+
 TEST_F(ViewDrawTest, ContextReceivesPressDragReleaseFromMouseEvents) {
     using reze::testing::Mouse;
     std::string name;

@@ -49,7 +49,25 @@ void ViewWidget::enterEvent(QEvent*) {
     if (enterHook) enterHook(view_);
 }
 
-void ViewWidget::tabletEvent(QTabletEvent* e) { e->accept(); }
+void ViewWidget::tabletEvent(QTabletEvent* e) {
+    e->accept();
+    // The pen drives the current tool as the mouse does: a touch presses, a move with the pen
+    // down drags, lifting it releases. The application's filters have seen the tablet event
+    // itself; no second, mouse event travels through them.
+    Pointer kind;
+    Qt::MouseButton button = e->button();
+    QEvent::Type type;
+    switch (e->type()) {
+        case QEvent::TabletPress: kind = Pointer::Press; type = QEvent::MouseButtonPress; break;
+        case QEvent::TabletRelease: kind = Pointer::Release; type = QEvent::MouseButtonRelease; break;
+        case QEvent::TabletMove: kind = Pointer::Move; type = QEvent::MouseMove; button = Qt::NoButton; break;
+        default: return;
+    }
+    if (!pointerHook) return;
+    QMouseEvent mouse(type, e->posF(), e->posF(), e->globalPosF(), button, e->buttons(), e->modifiers(),
+                      Qt::MouseEventSynthesizedByApplication);
+    pointerHook(view_, kind, mouse);
+}
 void ViewWidget::keyPressEvent(QKeyEvent* e) { e->accept(); }
 void ViewWidget::keyReleaseEvent(QKeyEvent* e) { e->accept(); }
 

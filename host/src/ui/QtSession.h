@@ -32,7 +32,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void enterEvent(QEvent* e) override;
-    // The view takes pen and key input itself: it does not travel on to the main window.
+    // The view takes pen and key input itself: it does not travel on to the main window. The
+    // pen's press, move and release also reach the current tool as the mouse's would.
     void tabletEvent(QTabletEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
