@@ -63,10 +63,9 @@ static MStatus viewStroke(reze::Mel& m, const std::vector<reze::MelValue>& a, re
         !view.worldToView(MPoint(coords[3], coords[4], coords[5]), x1, y1))
         return m.fail("viewStroke: The points are not in front of the active view.");
     const bool tablet = pressure >= 0.0;
-    // The view's widget leaves pen events to the application's filters, so each comes again as a
-    // mouse event, as the window system's pointer emulation gives it.
+    // The view takes the pen's touch, moves and lift as it takes the mouse's.
     auto send = [&](int k, int x, int y) {
-        if (tablet) sendTablet(k == 0 ? Tablet::Press : k == 1 ? Tablet::Move : Tablet::Release, x, y, pressure);
+        if (tablet) return sendTablet(k == 0 ? Tablet::Press : k == 1 ? Tablet::Move : Tablet::Release, x, y, pressure);
         return sendMouse(k == 0 ? Mouse::Press : k == 1 ? Mouse::Move : Mouse::Release, x, y);
     };
     bool ok = sendMouse(Mouse::Move, x0 - 3, y0, Qt::NoButton) && sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
