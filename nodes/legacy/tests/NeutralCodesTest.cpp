@@ -148,3 +148,15 @@ TEST_F(NeutralCodes, NodeWithoutNeutral) {
     }
     EXPECT_EQ(answer(181, 0), 1);
 }
+
+// Inside a sculpt session without a display cache, switching neutralizing off refreshes what there
+// is and marks the display changed, without touching a cache that is not there.
+TEST_F(NeutralCodes, NeutralizeOffWhileSculptingWithoutDisplayCache) {
+    ASSERT_EQ(n->GetDisplayCache(), nullptr);
+    n->SculptingRef() = true;
+    n->SetDisplayChanged(false);
+    answer(169, 0);
+    EXPECT_TRUE(n->DisplayChangedRef());
+    n->SculptingRef() = false;
+    EXPECT_FALSE(neutralizing());
+}
