@@ -1,5 +1,6 @@
 // The legacy node's pose codes: names and the switch with their index checks, and capturing a pose
 // from the sculpt and the skin joints (the NEUTRAL first, a skin cluster needed).
+#include <cstdio>
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KJoint.h"
 #include "core/morph/KPoseTarget.h"
@@ -86,4 +87,6 @@ TEST_F(TargetCodes, PoseCaptureTakesSculptAndJoints) {
     const char* names[] = {"hip", "knee", "ankle"};
     for (int k = 0; k < 3; ++k) EXPECT_EQ(pose->Joints()[k]->GetName(), std::string(names[k]));
     EXPECT_TRUE(nodeErrors(s).empty()) << s.lastError();
+    // The swatch went to the user's icon folder, which other programs read.
+    std::remove((run("internalVar -userBitmapsDir") + pose->GetName() + ".png").c_str());
 }
