@@ -148,6 +148,8 @@ public:
     bool finishMultiSculpt() override;
     int updateNeutralFromInput() override;
     int updateNeutralFromInputPreDef() override;
+    void splitCompositionQuiet();
+    void refreshComposition();
     void getNodeObject(MObject& out) override { out = thisMObject(); }
     MKMesh* getSkinInputMesh() override;
     DorvantaSDK::KGroupControl* createGroupControl() override;
@@ -163,6 +165,8 @@ public:
 
     // ------------------------------------------------------------ animation-track codes and track curves
     // (MorvekNodeTracks.cpp)
+    void clearSubTrackCurves();
+    int updateActiveSubTrackCurve();
 
     // ------------------------------------------------------------ performance groups, group keys and colours
     // (MorvekNodeGroups.cpp)
@@ -187,6 +191,12 @@ public:
 
     // ------------------------------------------------------------ pose names, switches and creation
     // (MorvekNodePoseCodes.cpp)
+    void GetPoseName(MPlugArray& affected);
+    void SetPoseName(MPlugArray& affected);
+    void TogglePoseEnabled(MPlugArray& affected);
+    void CreatePose(MPlugArray& affected);
+    // The node's RBF joints learn pose `pose` (rebinding its joint where they know it already).
+    void teachPoseToRbfJoints(DorvantaSDK::KPoseTarget* pose);
 
     // ------------------------------------------------------------ pose operations
     // (MorvekNodePoseOps.cpp)
@@ -196,18 +206,75 @@ public:
 
     // ------------------------------------------------------------ corrective-sculpt queries and keys
     // (MorvekNodeCorrective.cpp)
+    void codeGetNumFlexors(MPlugArray& affected);
+    void IsFlexorEmpty(MPlugArray& affected);
+    void CreateCSKeys(MPlugArray& affected);
+    // The corrective-sculpt track made (type 2, the only active one, with a "subTracks" curve) when
+    // the collection has none.
+    void ensureCorrectiveTrack();
 
     // ------------------------------------------------------------ neutralize and the NEUTRAL target
     // (MorvekNodeNeutral.cpp)
+    void Neutralize(MPlugArray& affected);
+    void RebuildNeutralJoints(MPlugArray& affected);
+    void EnsureNeutralFromInput(MPlugArray& affected);
+    void CreateDeltaFromNeutral(MPlugArray& affected);
+    void AddNeutralKey(MPlugArray& affected);
+    void ClearNeutralSwatchFlag(MPlugArray& affected);
+    void FoldNeutralIntoTargets(MPlugArray& affected);
+    void SetNeutralJoints(MPlugArray& affected);
+    void RetransformNeutral(MPlugArray& affected);
+    void ImportNeutral(MPlugArray& affected);
+    void ImportNeutralFromFile(MPlugArray& affected);
+    void ExtractNeutral(MPlugArray& affected);
+    void IsNeutralEmpty(MPlugArray& affected);
+    // The NEUTRAL as the host's flexor target, or null.
+    class MKFlexorTarget* hostNeutral() const;
+    // While sculpting: the octree rebuilt, the neutral-relative working positions and the display
+    // cache recomputed (when there is one).
+    void refreshNeutralizedDisplay();
+    // Set by the neutral rebuild when the RBF pose data must be evaluated again; the evaluation
+    // consumes it.
+    bool poseUpdateFlag = false;
 
     // ------------------------------------------------------------ pose parts, parts masks and joint highlight
     // (MorvekNodePoseParts.cpp)
+    void applyPoseToJoints(int pose);
 
     // ------------------------------------------------------------ track curves, stencil pattern, dynamic masks and display maps
     // (MorvekNodeMaps.cpp)
 
     // ------------------------------------------------------------ mix targets and mix-track keys
     // (MorvekNodeMixTargets.cpp)
+    void ImportMixTargets(MPlugArray& affected);
+    void GetNumMixTargets(MPlugArray& affected);
+    void CreateMixTarget(MPlugArray& affected);
+    void DeleteMixTarget(MPlugArray& affected);
+    void RenameMixTarget(MPlugArray& affected);
+    void GetMixTargetName(MPlugArray& affected);
+    void MixTargetSpace(MPlugArray& affected);
+    void LoadMixTarget(MPlugArray& affected);
+    void StoreMixTarget(MPlugArray& affected);
+    void ClearMixTarget(MPlugArray& affected);
+    void ToggleMixTarget(MPlugArray& affected);
+    void ToggleMixTracks(MPlugArray& affected);
+    void IsMixTargetOn(MPlugArray& affected);
+    void GetMixTargetFlag2(MPlugArray& affected);
+    void ToggleMixTargetFlag2(MPlugArray& affected);
+    void AddMixKey(MPlugArray& affected);
+    void HasMixKeyAtTime(MPlugArray& affected);
+    void GetNumMixKeys(MPlugArray& affected);
+    void SyncMixFollowers(MPlugArray& affected);
+    void DeleteMixKeys(MPlugArray& affected);
+    void StoreMixWeight(MPlugArray& affected);
+    void GetMixTrackValue(MPlugArray& affected);
+    // Mix target "param0", or null for a missing set, an index outside it or an empty slot.
+    DorvantaSDK::KMixTarget* operandMixTarget();
+    // The connected "mixTracks" element of physical index `i` (among the connected ones) into
+    // `element`; else the connected-plug error, and the plug notification fails.
+    bool connectedMixTrack(int i, MPlug& element);
+    // The failing status a mix code leaves for the plug notification that ran it (success else).
+    MStatus mixCodeStatus = MStatus::kSuccess;
 
     // ------------------------------------------------------------ re-evaluation, material sets and animation state
     // (MorvekNodeReeval.cpp)

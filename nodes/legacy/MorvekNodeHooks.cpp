@@ -1,6 +1,6 @@
 // The engine operations that the legacy node supplies: its display caches and colour delta, the
 // progress and group-control factories, the pose skin, the skin-input mesh, and the multi-sculpt
-// and neutral-rebuild hooks.
+// hooks (the neutral rebuild is in MorvekNodeNeutralRebuild.cpp).
 #include <memory>
 #include "commands/MorvekGroupControl.h"
 #include "core/foundation/KLog.h"
@@ -48,7 +48,3 @@ bool MorvekNode::updatePoseSkin(int item) {
 bool MorvekNode::doMultiSculpt() { return false; }
 bool MorvekNode::initMultiSculpt() { return false; }
 bool MorvekNode::finishMultiSculpt() { return false; }
-
-// The neutrals of this node are rebuilt by its own content operations, not from the input.
-int MorvekNode::updateNeutralFromInput() { return 0; }
-int MorvekNode::updateNeutralFromInputPreDef() { return 0; }

@@ -1,4 +1,323 @@
-// The legacy node's neutralize and NEUTRAL-target codes.
+// The legacy node's neutralize and NEUTRAL-target codes: neutralising on and off, rebuilding the
+// NEUTRAL, loading it into the work area, keying it, folding it into the other targets, its joints
+// and swatch, importing it from a mesh or an OBJ file, extracting it and the emptiness answer.
+#include <vector>
+#include <reze/M3dView.h>
+#include <reze/MDGModifier.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MObjectArray.h>
+#include <reze/MSelectionList.h>
+#include <reze/MTime.h>
+#include "core/engine/KMeshObject.h"
+#include "core/foundation/KTextFile.h"
+#include "core/morph/KControlCollection.h"
+#include "core/morph/KMorphControl2.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphTarget.h"
+#include "core/morph/KTrackType.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/core/KDisplayCache.h"
+#include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/legacy/MorvekNode.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "plugin/SkinJoints.h"
+#include "reze/binding/MKFlexorTarget.h"
+#include "reze/binding/MKHostTriangles.h"
+#include "reze/binding/MKJoint.h"
+#include "reze/binding/MKMesh.h"
+#include "reze/binding/MKMorphControl2.h"
+#include "reze/binding/MKMorphKey.h"
+#include "reze/binding/MelQuoted.h"
 
-void MorvekNode::addNeutralCodes(CodeOp*) {}
+using namespace DorvantaSDK;
+using namespace MorvekLegacyAttr;
+
+namespace {
+
+const char* const kNullNeutral = "MorvekNode: null neutral.";
+
+bool holdsOffsets(const KMorphTarget* t) { return t && (t->HasDeltas() || t->HasColorDeltas()); }
+
+void runMel(const MString& command) { MGlobal::executeCommand(command, false, false); }
+
+int intOf(const MPlug& p) {
+    int v = 0;
+    p.getValue(v);
+    return v;
+}
+
+}  // namespace
+
+void MorvekNode::addNeutralCodes(CodeOp* table) {
+    table[MorvekLegacyCode::eNeutralize] = &MorvekNode::Neutralize;
+    table[MorvekLegacyCode::eRebuildNeutralJoints] = &MorvekNode::RebuildNeutralJoints;
+    table[MorvekLegacyCode::eEnsureNeutralFromInput] = &MorvekNode::EnsureNeutralFromInput;
+    table[MorvekLegacyCode::eCreateDeltaFromNeutral] = &MorvekNode::CreateDeltaFromNeutral;
+    table[MorvekLegacyCode::eAddNeutralKey] = &MorvekNode::AddNeutralKey;
+    table[MorvekLegacyCode::eClearNeutralSwatchFlag] = &MorvekNode::ClearNeutralSwatchFlag;
+    table[MorvekLegacyCode::eFoldNeutralIntoTargets] = &MorvekNode::FoldNeutralIntoTargets;
+    table[MorvekLegacyCode::eSetNeutralJoints] = &MorvekNode::SetNeutralJoints;
+    table[MorvekLegacyCode::eRetransformNeutral] = &MorvekNode::RetransformNeutral;
+    table[MorvekLegacyCode::eImportNeutral] = &MorvekNode::ImportNeutral;
+    table[MorvekLegacyCode::eImportNeutralFromFile] = &MorvekNode::ImportNeutralFromFile;
+    table[MorvekLegacyCode::eExtractNeutral] = &MorvekNode::ExtractNeutral;
+    table[MorvekLegacyCode::eIsNeutralEmpty] = &MorvekNode::IsNeutralEmpty;
+}
+
+MKFlexorTarget* MorvekNode::hostNeutral() const { return dynamic_cast<MKFlexorTarget*>(GetNeutralTarget()); }
+
+// ------------------------------------------------------------------ neutralisation
+
+void MorvekNode::refreshNeutralizedDisplay() {
+    if (!IsSculpting()) return;
+    UpdateOctTreeRebuild();
+    refreshSculptCache();
+    SetDisplayChanged(true);
+    if (KDisplayCache* cache = GetDisplayCache()) {
+        cache->Invalidate();
+        cache->CalcAll();
+    }
+}
+
+void MorvekNode::Neutralize(MPlugArray& affected) {
+    if (intOf(plug(aParam0)) != 0) {
+        // A refusal has unticked the editor's box and warned; nothing is refreshed.
+        if (!MorvekNeutralizeChecksAndBases(*this, getUVchannel())) return;
+        // The neutral-shape mesh follows the NEUTRAL's skin again on every switch-on.
+        GetMeshObject()->RebuildNeutralData();
+        plug(aNeutralize).setValue(true);
+    } else {
+        KMeshBasesUV2*& bases = NeutralBasesRef();
+        delete bases;
+        bases = nullptr;
+        plug(aNeutralize).setValue(false);
+    }
+    refreshNeutralizedDisplay();
+    dirtyOutputGeom(affected);
+}
+
+// ------------------------------------------------------------------ rebuilding from the input
+
+void MorvekNode::RebuildNeutralJoints(MPlugArray&) {
+    updateNeutralFromInput();
+    storeBlindData();
+}
+
+void MorvekNode::EnsureNeutralFromInput(MPlugArray&) {
+    if (KMorphTarget* n = GetNeutralTarget(); n && !n->HasDeltas()) updateNeutralFromInput();
+}
+
+// ------------------------------------------------------------------ the work area and joints
+
+void MorvekNode::CreateDeltaFromNeutral(MPlugArray& affected) {
+    const bool session = IsSculpting();
+    if (session) SetDisplayChanged(true);
+    KMorphTarget* neutral = GetNeutralTarget();
+    if (!neutral) {
+        MGlobal::displayError("MorvekNode: null target\n");
+    } else {
+        KMeshBasesUV2* bases = nullptr;
+        if (session) {
+            KMeshObject* object = GetMeshObject();
+            if (object && neutral->GetBaseVerts()) object->Resubdivide(neutral->GetBaseVerts(), this, -1);
+            bases = object ? object->GetBases() : nullptr;
+            if (getNeutralize() && NeutralBasesRef()) bases = NeutralBasesRef();
+        }
+        const bool loaded = bases ? LoadTargetToDeltaXfn(neutral, bases) : LoadTargetToDelta(neutral);
+        if (!loaded) MGlobal::displayError("MorvekNode: can not create delta from neutral.");
+        if (intOf(plug(aParam0)) != 0) applyPoseJoints(neutral);
+        if (!session) {
+            inputDirty = true;
+            dirtyOutputGeom(affected);
+        }
+    }
+    if (session) refreshSculptDisplay();
+    M3dView::active3dView().refresh(true, true);
+    storeBlindData();
+}
+
+void MorvekNode::SetNeutralJoints(MPlugArray&) {
+    KMorphTarget* neutral = GetNeutralTarget();
+    if (!neutral) return;
+    MObjectArray joints;
+    if (CollectJoints(thisMObject(), joints)) {
+        for (unsigned int k = 0; k < joints.length(); ++k) {
+            const MString name = MFnDependencyNode(joints[k]).name();
+            for (KJoint* record : neutral->Joints()) {
+                auto* j = dynamic_cast<MKJoint*>(record);
+                if (!j || !j->GetName() || name != j->GetName()) continue;
+                j->Set(joints[k], true, true, true, false);
+                break;
+            }
+        }
+    }
+    M3dView::active3dView().refresh(false, true);
+}
+
+// ------------------------------------------------------------------ keying
+
+void MorvekNode::AddNeutralKey(MPlugArray&) {
+    KControlCollection* tracks = getControlCollection();
+    if (tracks) {
+        if (!holdsOffsets(GetNeutralTarget())) {
+            MGlobal::displayWarning("Morvek: Can not create keyframe for an empty neutral target.");
+            return;
+        }
+        runMel("setToolTo selectSuperContext");
+        float value = 0.0f;
+        plug(aParam1).getValue(value);
+        const MTime time(value, MTime::uiUnit());
+        bool hasPhonemes = false;
+        for (int k = 0; k < tracks->GetCount(); ++k)
+            if (KMorphControl2* c = tracks->GetControl(k)) hasPhonemes = hasPhonemes || c->GetType() == eTrackPhonemes;
+        if (!hasPhonemes) {
+            KMorphControl2* track = tracks->CreateControl();
+            track->SetType(eTrackPhonemes);
+            if (tracks->AddControl(track)) {
+                track->UpdateName();
+                tracks->Activate(tracks->GetCount() - 1);
+                plug(aSubTracks).setNumElements(static_cast<unsigned int>(tracks->GetCount()));
+            } else {
+                delete track;
+                MGlobal::displayWarning("MorvekNode: can not add animation tracks.");
+            }
+            runMel("MorvekUpdateTrackList");
+        }
+        KMorphControl2* active = tracks->GetActiveControl();
+        if (!active) {
+            MGlobal::displayError("MorvekNode: no animation track is selected.");
+            return;
+        }
+        // -1 names the NEUTRAL; a key already at this time is re-pointed to it.
+        if (auto* hostTrack = dynamic_cast<MKMorphControl2*>(active)) {
+            if (KMorphKey* key = hostTrack->FindKey(time, 1)) key->SetValue(-1);
+            else hostTrack->InsertKey(new MKMorphKey(time, -1));
+        }
+        MStatus st;
+        MPlug element = plug(aSubTracks).elementByLogicalIndex(static_cast<unsigned int>(tracks->GetActive()), &st);
+        if (!st || element.isNull()) {
+            MGlobal::displayError("MorvekNode: can not find active track plug.");
+            return;
+        }
+        MDGModifier unexecuted;
+        if (!element.isConnected() && morvekcodes::createTrackCurve(element, &st, &unexecuted).isNull())
+            MGlobal::displayError("MorvekNode: can not create animation node for sub track.");
+        MFnAnimCurve curve(element, &st);
+        if (st) {
+            curve.addKey(time, -1.0, MFnAnimCurve::TangentType(0), MFnAnimCurve::TangentType(0), nullptr, &st);
+            if (!st) MGlobal::displayError("MorvekNode: can not add key using MFnAnimCurve.");
+        } else {
+            MGlobal::displayError("MorvekNode: can not attach MFnAnimCurve function set to subtrack plug.");
+        }
+        MSelectionList selected;
+        MGlobal::getActiveSelectionList(selected);
+        if (!selected.hasItem(thisMObject()))
+            runMel("select -addFirst " + MelQuoted(MFnDependencyNode(thisMObject()).name()));
+        sendToFollowers(MorvekLegacyCode::eAddNeutralKey, "execute", 234,
+                        [&](MFnDependencyNode& f) { f.findPlug("param1").setValue(value); });
+    }
+    changeStamp += MTime(100.0, changeStamp.unit());
+    storeBlindData();
+}
+
+// ------------------------------------------------------------------ swatch and folding
+
+void MorvekNode::ClearNeutralSwatchFlag(MPlugArray&) {
+    if (MKFlexorTarget* n = hostNeutral()) n->SetSwatchRendered(false);
+    else MGlobal::displayError(kNullNeutral);
+}
+
+void MorvekNode::RetransformNeutral(MPlugArray&) {
+    if (MKFlexorTarget* n = hostNeutral()) n->UpdateSwatch(getNodeTransform());
+    else MGlobal::displayError(kNullNeutral);
+}
+
+void MorvekNode::FoldNeutralIntoTargets(MPlugArray&) {
+    MKFlexorTarget* neutral = hostNeutral();
+    if (!neutral) return;
+    if (!holdsOffsets(neutral)) {
+        MGlobal::displayInfo("MorvekNode: NEUTRAL is empty already.");
+        return;
+    }
+    const int keepTargets = intOf(plug(aParam0));
+    const MMatrix world = getNodeTransform();
+    KMorphDelta* delta = GetMorphDelta();
+    if (delta && delta->GetMeshComp()) {
+        MGlobal::displayWarning("MorvekNode: this operation currently not supported for mesh compisitions.");
+        return;
+    }
+    KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (keepTargets == 0 && deltaMesh && MorvekAnyTargetHoldsDeltas(*this)) {
+        // Every target keeps its shape over the emptied NEUTRAL: target := target + NEUTRAL.
+        KSubdivMesh scratch(*deltaMesh, false);
+        MorvekRebaseTargets(*this, neutral, nullptr, 0, scratch, world, true);
+    }
+    if (neutral->HasDeltas()) neutral->ClearGeometry();
+    if (neutral->HasColorDeltas()) neutral->ClearColors();
+    neutral->SetSwatchRendered(false);
+    neutral->UpdateSwatch(world);
+    runMel("MorvekUpdateNeutral");
+    MorvekRestampTargetSwatches(*this, world);
+    updatePoseSkin(intOf(plug(aBlendTarg)));
+}
+
+// ------------------------------------------------------------------ import, export, state
+
+void MorvekNode::ImportNeutral(MPlugArray&) {
+    MGlobal::displayInfo("eImportNeutral");
+    if (IsSculpting()) SetDisplayChanged(true);
+    MKFlexorTarget* neutral = hostNeutral();
+    if (!neutral) {
+        MGlobal::displayError(kNullNeutral);
+        return;
+    }
+    MObject source;
+    plug(aParam2).getValue(source);
+    if (source.isNull()) {
+        MGlobal::displayError("MorvekNode: null source object.");
+        return;
+    }
+    if (MKHostTriangles::IsMesh(source)) {
+        MKMesh mesh(source);
+        SetFlexorFromMesh(&mesh, neutral);
+    }
+    neutral->SetSwatchRendered(false);
+    neutral->UpdateSwatch(getNodeTransform());
+    runMel("MorvekUpdateNeutral");
+}
+
+void MorvekNode::ImportNeutralFromFile(MPlugArray&) {
+    if (IsSculpting()) SetDisplayChanged(true);
+    MKFlexorTarget* neutral = hostNeutral();
+    if (!neutral) {
+        MGlobal::displayError("MorvekNode: null netural.");
+        return;
+    }
+    MString path;
+    plug(aParam2).getValue(path);
+    std::vector<float> xs, ys, zs;
+    KTextFile obj(path.asChar(), "r");
+    if (obj.IsOpen()) obj.ReadObjVertices(xs, ys, zs);
+    // A file that does not hold one position per vertex of the active level (missing, truncated or
+    // of another mesh) leaves the NEUTRAL as it was.
+    KSubdivMesh* mesh = GetSubdivMesh();
+    const size_t count = mesh ? static_cast<size_t>(mesh->GetLevelVertCount(mesh->GetCurrentLevel())) : 0;
+    if (count && xs.size() == count && ys.size() == count && zs.size() == count)
+        SetTargetFromPositions(xs, ys, zs, neutral);
+    else
+        MGlobal::displayError("MorvekNode: can not read the NEUTRAL's vertices from " + path);
+    neutral->SetSwatchRendered(false);
+    neutral->UpdateSwatch(getNodeTransform());
+    runMel("MorvekUpdateNeutral");
+    obj.Close();
+}
+
+void MorvekNode::ExtractNeutral(MPlugArray&) {
+    if (MKFlexorTarget* n = hostNeutral()) n->CreateMesh(-1);
+    else MGlobal::displayError(kNullNeutral);
+}
+
+void MorvekNode::IsNeutralEmpty(MPlugArray&) { plug(aParam0).setValue(holdsOffsets(GetNeutralTarget()) ? 0 : 1); }

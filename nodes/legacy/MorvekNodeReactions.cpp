@@ -38,6 +38,12 @@ MStatus MorvekNode::setDependentsDirty(const MPlug& dirtied, MPlugArray& affecte
     const MString name = dirtied.partialName();
     if (GetLogFile()) LogStepIfOpen(name.asChar());
     reactToPlug(dirtied, name, affected);
+    // A mix-track code that found no connected weight element fails the notification at once.
+    if (!mixCodeStatus) {
+        const MStatus failed = mixCodeStatus;
+        mixCodeStatus = MStatus::kSuccess;
+        return failed;
+    }
     return MPxNode::setDependentsDirty(dirtied, affected);
 }
 

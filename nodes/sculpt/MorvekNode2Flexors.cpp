@@ -1,8 +1,6 @@
 // The flexor (corrective-sculpt) operations: counting and the emptiness answer, posing the joints
 // from a flexor, storing the rest shape and the skin joints in one, loading one into the sculpt
 // delta, and turning the current sculpt into a new flexor keyed on the corrective-sculpt track.
-#include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <reze/M3dView.h>
 #include <reze/MAnimControl.h>
@@ -16,6 +14,7 @@
 #include "core/morph/KTrackType.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/GraphWalks.h"
@@ -113,22 +112,6 @@ void MorvekNode2::CreateFlexorDelta(MorvekCodeCall& call) {
     refreshBlindData();
 }
 
-// A new id for a flexor, different from every other flexor's id.
-static void giveUniqueId(KNode& node, KFlexorTarget* flexor) {
-    std::srand(static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(flexor)));
-    int id = flexor->GetFlexorId();
-    if (id == 0) id = std::rand() + 1;
-    for (bool clash = true; clash;) {
-        clash = false;
-        for (int k = 0; k < node.GetNumFlexors(); ++k) {
-            KFlexorTarget* other = node.GetFlexor(k);
-            if (other && other != flexor && other->GetFlexorId() == id) clash = true;
-        }
-        if (clash) id = std::rand() + 1;
-    }
-    flexor->SetFlexorId(id);
-}
-
 // The corrective-sculpt track when none is there yet, made active with its curve; the index of the
 // active track when it is a corrective-sculpt track, else -1.
 int MorvekNode2::ensureCorrectiveTrack() {
@@ -184,7 +167,7 @@ void MorvekNode2::CreateCSKeys(MorvekCodeCall&) {
         MGlobal::displayError("MorvekNode2: error occured when creating CS target.");
         return;
     }
-    giveUniqueId(*this, flexor);
+    MorvekGiveUniqueFlexorId(*this, flexor);
     flexor->DeleteJoints();
     if (!checkJointNames(flexor)) return;   // a duplicated name stays: no joints, no key
 

@@ -16,6 +16,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/DependencyWalk.h"
@@ -38,38 +39,6 @@ void runIfDefined(const char* procedure) {
     MString answer;
     MGlobal::executeCommand(MString("whatIs ") + procedure, answer, false, false);
     if (answer != "Unknown") runMel(procedure);
-}
-
-// The meshes that shape the blend shape's targets: per target (element of an input's
-// "inputTargetGroup"), the mesh feeding its last connected "inputGeomTarget", or the first mesh
-// upstream of what feeds it. A walk over everything upstream of the blend shape would also meet
-// the deformed mesh's original shape and the targets' own history, and import them as targets.
-int blendShapeTargetMeshes(const MObject& blendShape, MObjectArray& meshes) {
-    if (!blendShape.hasFn(MFn::kBlendShape)) return 0;
-    MFnDependencyNode fn(blendShape);
-    const MObject group = fn.attribute("inputTargetGroup"), item = fn.attribute("inputTargetItem"),
-                  geometry = fn.attribute("inputGeomTarget");
-    MPlug inputs = fn.findPlug("inputTarget");
-    if (inputs.isNull() || group.isNull() || item.isNull() || geometry.isNull()) return 0;
-    for (unsigned int i = 0; i < inputs.numElements(); ++i) {
-        MPlug groups = inputs.elementByPhysicalIndex(i).child(group);
-        for (unsigned int g = 0; g < groups.numElements(); ++g) {
-            MPlug items = groups.elementByPhysicalIndex(g).child(item);
-            MObject shape;
-            for (unsigned int k = 0; k < items.numElements(); ++k) {
-                MPlugArray sources;
-                if (!items.elementByPhysicalIndex(k).child(geometry).connectedTo(sources, true, false) ||
-                    sources.length() == 0)
-                    continue;
-                const MObject feeder = sources[0].node();
-                if (feeder.hasFn(MFn::kMesh)) shape = feeder;
-                else FirstOnWalk(feeder, MItDependencyGraph::kUpstream, [](const MObject&) { return true; }, shape,
-                                 MFn::kMesh);
-            }
-            if (!shape.isNull()) meshes.append(shape);
-        }
-    }
-    return static_cast<int>(meshes.length());
 }
 
 }  // namespace
@@ -151,7 +120,7 @@ void MorvekNode2::ImportMixTargets(MorvekCodeCall& call) {
         return;
     }
     MObjectArray meshes;
-    if (blendShapeTargetMeshes(blendShape, meshes) == 0) {
+    if (MorvekBlendShapeTargetMeshes(blendShape, meshes) == 0) {
         MGlobal::displayError("MorvekNode2: can not find blendShape targets.");
         return;
     }
@@ -218,14 +187,13 @@ void MorvekNode2::CreateMixTarget(MorvekCodeCall&) {
     if (n < kMixTrackWeights) m_mixTrackWeights[n] = 1.0f;
     const bool filled = plugBool(aMixTargComp) ? AddDeltaToMixEx(target, bases, 1.0f) : CopyDeltaToMix(target, bases);
     if (!filled) MGlobal::displayError("MorvekNode2: can not create target.");
-    char name[512];
-    std::snprintf(name, sizeof name, "%s_BlendShape_%i", MFnDependencyNode(thisMObject()).name().asChar(), n + 1);
-    target->SetName(name);
+    const std::string name = MorvekMixTargetName(MFnDependencyNode(thisMObject()).name().asChar(), n + 1);
+    target->SetName(name.c_str());
     set->Add(target);
     MPlug element = plug(aMixTracks).elementByLogicalIndex(static_cast<unsigned int>(n));
     const MObject curve = morvekcodes::createTrackCurve(element);
     element.setValue(1.0f);
-    if (!curve.isNull()) MFnDependencyNode(curve).setName(name);
+    if (!curve.isNull()) MFnDependencyNode(curve).setName(name.c_str());
     morvekcodes::sendToFollowers(*this, MorvekCode::eCreateMixTarget, "execute", 343);
     MPlug tracks = plug(aMixTracks);
     if (static_cast<unsigned int>(n) < tracks.numElements()) tracks.elementByPhysicalIndex(n).setValue(1.0f);

@@ -25,6 +25,7 @@
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/SkinJoints.h"
@@ -46,21 +47,6 @@ namespace {
 const char* const kNullNeutral = "MorvekNode2: null neutral.";
 
 bool holdsOffsets(const KMorphTarget* t) { return t && (t->HasDeltas() || t->HasColorDeltas()); }
-
-// Marks a host target's swatch stale and renders it again (targets without offsets are skipped).
-template <class HostTarget>
-void restampSwatch(KMorphTarget* target, const MMatrix& world) {
-    auto* host = dynamic_cast<HostTarget*>(target);
-    if (!host || !holdsOffsets(target)) return;
-    host->SetSwatchRendered(false);
-    host->UpdateSwatch(world);
-}
-
-// Runs one of the checks of switching neutralisation on: unticks the editor's box and warns.
-void refuseNeutralize(const char* warning) {
-    runMel("checkBoxGrp -e -v1 false mvNeutralizeCbx");
-    MGlobal::displayWarning(warning);
-}
 
 }  // namespace
 
@@ -88,33 +74,9 @@ MKFlexorTarget* MorvekNode2::hostNeutral() const { return dynamic_cast<MKFlexorT
 // ------------------------------------------------------------------ neutralisation
 
 bool MorvekNode2::switchNeutralizeOn() {
-    KMorphTarget* neutral = GetNeutralTarget();
-    KMeshObject* object = GetMeshObject();
-    if (!neutral || !neutral->HasDeltas()) {
-        refuseNeutralize("Morvek: can't neutralize. Create NUTRAL first.");
-        return false;
-    }
-    KUVSubdivChannel* uvs = object ? object->GetUVChannel(getUVchannel()) : nullptr;
-    if (!uvs) {
-        refuseNeutralize("Morvek: can't neutralize - no UVs.");
-        return false;
-    }
-    if (!neutral->GetBaseVerts()) {
-        refuseNeutralize("Morvek: can't neutralize - no neutral skin.");
-        return false;
-    }
-    KSubdivMesh* deltaMesh = GetDeltaMesh();
-    KSubdivCollection* layers = deltaMesh ? deltaMesh->GetCollection() : nullptr;
-    ISubdivLayer* first = layers ? layers->GetFirst() : nullptr;
-    if (first && first->GetType() != eLayerQuad) {
-        refuseNeutralize("Morvek: can't neutralize - quad subdivisions required.");
-        return false;
-    }
-    KMeshBasesUV2*& bases = NeutralBasesRef();
-    if (!bases && object->GetBases()) bases = new KMeshBasesUV2(*object->GetBases());
-    if (bases) bases->ResubdivideWithUV(neutral->GetBaseVerts(), uvs, object->GetTopoCaches());
+    if (!MorvekNeutralizeChecksAndBases(*this, getUVchannel())) return false;
     // The neutral-shape mesh the engine sculpts on follows the NEUTRAL's skin.
-    if (!GetNeutralSubdivMesh()) object->RebuildNeutralData();
+    if (!GetNeutralSubdivMesh()) GetMeshObject()->RebuildNeutralData();
     return true;
 }
 
@@ -258,9 +220,6 @@ void MorvekNode2::ClearNeutral(MorvekCodeCall&) {
         MGlobal::displayWarning("MorvekNode2: this operation currently not supported for mesh compisitions.");
         return;
     }
-    std::vector<KMorphGroup*> groups;
-    for (int g = 0; g < GetMorphGroupCount(); ++g)
-        if (KMorphGroup* group = GetMorphGroup(g)) groups.push_back(group);
     if (keep == 0 && deltaMesh) {
         // Every target keeps its shape over the emptied NEUTRAL: target := target + NEUTRAL.
         KSubdivMesh scratch(*deltaMesh, false);
@@ -271,15 +230,7 @@ void MorvekNode2::ClearNeutral(MorvekCodeCall&) {
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(world);
     runMel("MorvekUpdateNeutral");
-    for (int i = 0; i < GetTargetCount(); ++i) restampSwatch<MKMorphTarget>(GetTarget(i), world);
-    runMel("MorvekUpdateSwatches");
-    for (KPoseTarget* p : GetPoses()) restampSwatch<MKPoseTarget>(p, world);
-    runMel("MorvekUpdatePoseSwatches");
-    for (int i = 0; i < GetNumFlexors(); ++i) restampSwatch<MKFlexorTarget>(GetFlexor(i), world);
-    runMel("MorvekUpdateFlexorSwatches");
-    for (KMorphGroup* group : groups)
-        for (int k = 0; k < 4; ++k) restampSwatch<MKMorphTarget>(group->GetTarget(k), world);
-    runMel("MorvekUpdateGrpSwatches");
+    MorvekRestampTargetSwatches(*this, world);
     updatePoseSkin(plugInt(aBlendTarg));
 }
 

@@ -14,6 +14,7 @@
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/GraphWalks.h"
 #include "plugin/NodeFinders.h"
@@ -242,10 +243,5 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
 
 void MorvekNode2::rebaseTargetsOverNeutral(KMorphTarget* neutral, const KSubdivMesh* s, int n, KSubdivMesh& scratch,
                                            const MMatrix& world) {
-    for (int i = 0; i < GetTargetCount(); ++i) Reexpress<MKMorphTarget>(GetTarget(i), neutral, s, scratch, n, world);
-    for (int i = 0; i < GetNumFlexors(); ++i) Reexpress<MKFlexorTarget>(GetFlexor(i), neutral, s, scratch, n, world);
-    for (KPoseTarget* p : GetPoses()) Reexpress<MKPoseTarget>(p, neutral, s, scratch, n, world);
-    for (int g = 0; g < GetMorphGroupCount(); ++g)
-        if (KMorphGroup* group = GetMorphGroup(g))
-            for (int k = 0; k < 4; ++k) Reexpress<MKMorphTarget>(group->GetTarget(k), neutral, s, scratch, n, world);
+    MorvekRebaseTargets(*this, neutral, s, n, scratch, world, false);
 }

@@ -14,6 +14,7 @@
 #include "core/morph/KPosePartsCollection.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekJointNames.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/GraphWalks.h"
@@ -125,18 +126,4 @@ bool ResolveDuplicateJointNames(std::vector<std::string>& names,
     return !refused;
 }
 
-bool MorvekNode2::checkJointNames(KMorphTarget* target) {
-    MObject skin;
-    if (!target || !FindSkinCluster(thisMObject(), skin)) return true;
-    MObjectArray joints;
-    if (!CollectJoints(thisMObject(), joints)) return true;
-    std::vector<std::string> names;
-    for (unsigned int i = 0; i < joints.length(); ++i) names.push_back(MFnDependencyNode(joints[i]).name().asChar());
-    const bool unique = ResolveDuplicateJointNames(names, [&](int j, const std::string& name) {
-        return std::string(MFnDependencyNode(joints[static_cast<unsigned int>(j)]).setName(name.c_str()).asChar());
-    });
-    if (!unique) return false;
-    target->DeleteJoints();
-    for (unsigned int i = 0; i < joints.length(); ++i) target->Joints().push_back(new MKJoint(joints[i]));
-    return true;
-}
+bool MorvekNode2::checkJointNames(KMorphTarget* target) { return MorvekRecordSkinJoints(thisMObject(), target); }

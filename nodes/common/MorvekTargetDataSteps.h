@@ -1,0 +1,62 @@
+#pragma once
+// Steps over the engine's targets that both node classes share: the skin joints a target records
+// (once no two share a name), a unique id for a new corrective sculpt, the checks and frames of
+// switching neutralisation on, re-expressing the targets over a changed NEUTRAL, and the name of
+// a new mix target. Main thread only.
+#include <string>
+#include <reze/MMatrix.h>
+#include <reze/MObject.h>
+#include <reze/MObjectArray.h>
+
+namespace DorvantaSDK {
+class KFlexorTarget;
+class KMorphTarget;
+class KNode;
+class KSubdivMesh;
+}  // namespace DorvantaSDK
+
+// Replaces the joint records of `target` with one per joint that drives `node`, in collection order, once no
+// two joints share a name (each equal pair asks the user whether to rename one of them). True,
+// target unchanged, without a skin cluster or joints; false, target unchanged, when a duplicated
+// name stays.
+bool MorvekRecordSkinJoints(const MObject& node, DorvantaSDK::KMorphTarget* target);
+
+// Gives `flexor` an id that no other flexor of `node` holds: its own when set, else a draw of the
+// C generator (seeded with the flexor's address) plus one, drawn again while it clashes.
+void MorvekGiveUniqueFlexorId(DorvantaSDK::KNode& node, DorvantaSDK::KFlexorTarget* flexor);
+
+// The checks of switching neutralisation on, in order (NEUTRAL with deltas, UVs on `uvChannel`,
+// the NEUTRAL's skin, quad levels); each refusal unticks the editor's box "mvNeutralizeCbx", warns
+// and answers false. Then the neutralisation bases (a copy of the sculpt object's when missing)
+// are subdivided again over the NEUTRAL's skin; true.
+bool MorvekNeutralizeChecksAndBases(DorvantaSDK::KNode& node, int uvChannel);
+
+// Every target holding geometry deltas (list targets, flexors, poses, the four slots of each group,
+// in that order) gets target + neutral - current as its new deltas, `current` being the first n
+// global vertices of that mesh (nothing taken when it is null or n is 0), set with `world` and
+// without a swatch; `scratch` is a mesh of the sculpt delta's layout to build them in. With
+// `convertListTargets` the list targets are then converted to tangent space.
+void MorvekRebaseTargets(DorvantaSDK::KNode& node, DorvantaSDK::KMorphTarget* neutral,
+                         const DorvantaSDK::KSubdivMesh* current, int n, DorvantaSDK::KSubdivMesh& scratch,
+                         const MMatrix& world, bool convertListTargets);
+// True when a list target, flexor, pose or group slot target holds geometry deltas.
+bool MorvekAnyTargetHoldsDeltas(DorvantaSDK::KNode& node);
+
+// Marks the swatch of a host target (morph, pose or flexor) as not rendered and renders and writes
+// it again; nothing for a target without geometry or colour deltas.
+void MorvekRestampSwatch(DorvantaSDK::KMorphTarget* target, const MMatrix& world);
+// Renders again the swatch of every target holding geometry or colour deltas, kind by kind, each
+// kind followed by the editor's refresh of its swatches: list targets ("MorvekUpdateSwatches"),
+// poses ("MorvekUpdatePoseSwatches"), flexors ("MorvekUpdateFlexorSwatches") and group slot
+// targets ("MorvekUpdateGrpSwatches").
+void MorvekRestampTargetSwatches(DorvantaSDK::KNode& node, const MMatrix& world);
+
+// The meshes that shape a blend shape's targets, appended to `meshes`: per target (element of an
+// input's "inputTargetGroup"), the mesh feeding its last connected "inputGeomTarget", or the first
+// mesh upstream of what feeds it. A walk over everything upstream of the blend shape would also
+// meet the deformed mesh's original shape and the targets' own history, and import them as
+// targets. The count found; 0 for a node that is not a blend shape.
+int MorvekBlendShapeTargetMeshes(const MObject& blendShape, MObjectArray& meshes);
+
+// "<node>_BlendShape_<number>", whole whatever the node name's length.
+std::string MorvekMixTargetName(const char* nodeName, int number);
