@@ -4,13 +4,17 @@
 #include <cstdint>
 #include <cstring>
 #include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include <reze/MPlugArray.h>
+#include <reze/MSelectionList.h>
 #include <reze/MString.h>
 #include <reze/MTime.h>
 #include "core/engine/KNode.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphControl2.h"
+#include "reze/binding/MelQuoted.h"
 
 namespace {
 
@@ -51,6 +55,34 @@ void MorvekClearArrayCurves(const MPlug& arrayPlug) {
         if (!st) continue;
         for (unsigned int k = curve.numKeys(); k > 0; --k) curve.remove(k - 1);
     }
+}
+
+void MorvekShiftTrackCurves(const MPlug& subTracks, const MPlug& removed, int index, int count, const char* who) {
+    MDGModifier modifier;
+    MPlugArray sources;
+    if (removed.connectedTo(sources, true, false) && sources.length() == 1 &&
+        !modifier.disconnect(sources[0], removed))
+        MGlobal::displayError("MorvekTracksCmd: can not disconnect plug\n");
+    for (int k = index; k <= count - 2; ++k) {
+        MStatus a, b;
+        MPlug lower = subTracks.elementByPhysicalIndex(k, &a);
+        MPlug upper = subTracks.elementByPhysicalIndex(k + 1, &b);
+        if (!a || !b || lower.isNull() || upper.isNull()) {
+            showError(who, "can not get plug by phisical index.");
+            continue;
+        }
+        MPlug curve = upper.source();
+        if (curve.isNull()) continue;
+        if (!modifier.disconnect(curve, upper)) {
+            showError(who, "can not disconnect anim node\n");
+            break;
+        }
+        if (!modifier.connect(curve, lower)) {
+            MGlobal::displayError("Node: can not connect anim node.");
+            break;
+        }
+    }
+    modifier.doIt();
 }
 
 int MorvekRekeyActiveTrack(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who) {
@@ -126,4 +158,37 @@ void MorvekRekeyGroupTrack(const DorvantaSDK::KNode& node, const MPlug& groupTra
                      MFnAnimCurve::kTangentGlobal, nullptr, &st);
         if (!st) showError(who, "can not add key MFnAnimCurve\n");
     }
+}
+
+bool MorvekEmptyGroupCurve(const MObject& node, const MPlug& groupTracks, int group, const char* who,
+                           const char* removalError) {
+    MStatus st;
+    MPlug element = MPlug(groupTracks).elementByLogicalIndex(static_cast<unsigned int>(group), &st);
+    if (!st || element.isNull()) {
+        showError(who, "can not find active group plug\n");
+        return false;
+    }
+    if (!element.isConnected()) {
+        MGlobal::displayWarning(MString(who) + "group track plug is not connected - fixing it\n");
+        MGlobal::executeCommand("MorvekGroups -reconnect", false, false);
+    }
+    MFnAnimCurve curve(element, &st);
+    if (!st) {
+        showError(who, "can not attach MFnAnimCurve function set to group track plug\n");
+    } else {
+        while (curve.numKeys() > 0)
+            if (!curve.remove(0)) {
+                showError(who, removalError);
+                break;
+            }
+    }
+    MorvekSelectNodeFirst(node);
+    return true;
+}
+
+void MorvekSelectNodeFirst(const MObject& node) {
+    MSelectionList active;
+    MGlobal::getActiveSelectionList(active);
+    if (!active.hasItem(node))
+        MGlobal::executeCommand("select -addFirst " + MelQuoted(MFnDependencyNode(node).name()), false, false);
 }

@@ -23,6 +23,11 @@ MObject MorvekCreateTrackCurve(const MPlug& element, MStatus* status = nullptr, 
 // first); elements without a curve are skipped silently.
 void MorvekClearArrayCurves(const MPlug& arrayPlug);
 
+// After track `index` of `count` left its collection: in one modifier, the curve of element
+// `removed` (the track's, physical index `index`) is detached and every later curve moves down one
+// element, following its track. Failures are reported and the loop goes on or stops as each says.
+void MorvekShiftTrackCurves(const MPlug& subTracks, const MPlug& removed, int index, int count, const char* who);
+
 // Writes the keys of the active track of `tracks` onto its element of `subTracks` (the array grows
 // to the track count, and the element gets a new curve, when missing): -1 when no track is active,
 // else 0. Existing keys stay; callers clear the curves first.
@@ -32,6 +37,17 @@ int MorvekRekeyActiveTrack(DorvantaSDK::KControlCollection* tracks, const MPlug&
 // the pad point packed into one double. An index outside the groups in use names no controller and
 // is refused with the controller error before anything runs.
 void MorvekRekeyGroupTrack(const DorvantaSDK::KNode& node, const MPlug& groupTracks, int group, const char* who);
+
+// Empties the curve of `groupTracks`[group] once its controller was cleared: an unconnected element
+// is reconnected by the group command first (after the warning); key 0 goes while keys remain,
+// `removalError` shown when a removal fails; then `node` is put first in the selection. False,
+// after the error, when the element cannot be had.
+bool MorvekEmptyGroupCurve(const MObject& node, const MPlug& groupTracks, int group, const char* who,
+                           const char* removalError);
+
+// Puts `node` first in the active selection unless it is selected already. The name enters the
+// command as a quoted string, so a scene name can never extend the command.
+void MorvekSelectNodeFirst(const MObject& node);
 
 // The packing of a pad point into a key value: the bytes of x in the low four bytes, those of y in
 // the high four (a reinterpretation, not a conversion).

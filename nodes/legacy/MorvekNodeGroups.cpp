@@ -9,7 +9,6 @@
 #include <reze/MGlobal.h>
 #include <reze/MHWShaderSwatchGenerator.h>
 #include <reze/MMatrix.h>
-#include <reze/MSelectionList.h>
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphDelta.h"
@@ -23,7 +22,6 @@
 #include "reze/binding/MKGroupKey.h"
 #include "reze/binding/MKMorphGroup.h"
 #include "reze/binding/MKMorphTarget.h"
-#include "reze/binding/MelQuoted.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekLegacyAttr;
@@ -88,15 +86,6 @@ KGroupControl* controlOrNew(MorvekNode& node, int k) {
         row = node.createGroupControl();
     }
     return row;
-}
-
-// Puts the node first in the active selection unless it is selected already. The node's name
-// enters the command as a quoted string, so a scene name can never extend the command.
-void selectFirst(const MorvekNode& node) {
-    MSelectionList active;
-    MGlobal::getActiveSelectionList(active);
-    if (!active.hasItem(node.thisMObject()))
-        runMel("select -addFirst " + MelQuoted(MFnDependencyNode(node.thisMObject()).name()));
 }
 
 float& channelOf(KPoint3& c, int channel) { return channel == 0 ? c.x : channel == 1 ? c.y : c.z; }
@@ -399,7 +388,7 @@ void MorvekNode::KeyGroup(MPlugArray&) {
                          nullptr, &st);
             if (!st) showError("MorvekNode: can not add key MFnAnimCurve\n");
         }
-        selectFirst(*this);
+        MorvekSelectNodeFirst(thisMObject());
         sendToFollowers(MorvekLegacyCode::eKeyGroup, "execute", kFollowerPadPoint, padOperands(k, x, y));
     }
 }
@@ -439,24 +428,10 @@ void MorvekNode::DeleteGroupKeys(MPlugArray&) {
     KGroupControl* control = controlOrNew(*this, k);
     if (control->HasKeys()) {
         control->Clear();
-        MStatus st;
-        MPlug element = plug(aGroupTracks).elementByLogicalIndex(static_cast<unsigned int>(k), &st);
-        if (!st || element.isNull()) return showError("MorvekNode: can not find active group plug\n");
-        if (!element.isConnected()) {
-            MGlobal::displayWarning("MorvekNode: group track plug is not connected - fixing it\n");
-            runMel("MorvekGroups -reconnect");
-        }
-        MFnAnimCurve curve(element, &st);
-        if (!st) {
-            showError("MorvekNode: can not attach MFnAnimCurve function set to group track plug\n");
-        } else {
-            while (curve.numKeys() > 0)
-                if (!curve.remove(0)) {
-                    showError("MorvekNode: can not add key MFnAnimCurve\n");
-                    break;
-                }
-        }
-        selectFirst(*this);
+        // A failed removal reports with the text the node has always shown for it.
+        if (!MorvekEmptyGroupCurve(thisMObject(), plug(aGroupTracks), k, "MorvekNode: ",
+                                   "can not add key MFnAnimCurve\n"))
+            return;
     }
     storeBlindData();
 }

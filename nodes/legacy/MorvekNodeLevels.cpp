@@ -2,7 +2,6 @@
 // switching the active level, adding a level and dropping the finest one (around the multi-mesh
 // composite when the node leads one), the follower forms a leader sends, and the node's share of
 // the engine's level changes (the RBF delta, the material faces and the display hand-off).
-#include <cstdio>
 #include <vector>
 #include <reze/MFnPluginData.h>
 #include <reze/MGlobal.h>
@@ -10,7 +9,6 @@
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KMorphDelta.h"
-#include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -18,6 +16,7 @@
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "maps/core/KMaterialSet.h"
+#include "nodes/common/MorvekLevelQueries.h"
 #include "nodes/legacy/MorvekNode.h"
 
 using namespace DorvantaSDK;
@@ -45,11 +44,12 @@ const char* const kDeleteFailures[] = {
     "MorvekNode: can not delete top subdivion level - null collection\n",
 };
 
-// The level queries, each with its own answers and texts where a piece is missing.
-enum LevelQuery { kLevelType, kLevelVerts, kLevelFaces, kLevelName };
-
 void showError(const char* text) { MGlobal::displayError(text); }
 void runMel(const char* command) { MGlobal::executeCommand(command, false, false); }
+
+void queryLevel(MorvekNode& node, MorvekLevelQuery query) {
+    MorvekAnswerLevelQuery(node, query, node.plug(aParam0), node.plug(aParam2), "MorvekNode: ");
+}
 
 // Which piece the level changes need is missing: 0 the sculpt object, 1 its mesh, 2 the level
 // collection; -1 when all are there.
@@ -129,69 +129,6 @@ void refreshAfterCompositeLevels(MorvekNode& node) {
     node.RebuildOctTrees();
 }
 
-// Walks down from the sculpt delta and answers at the first missing piece. A level that no layer
-// has, a negative one included, is a missing layer.
-void queryLevel(MorvekNode& node, int query) {
-    const int level = node.plug(aParam0).asInt();
-    MPlug answer = node.plug(aParam0);
-    const KMorphDelta* delta = node.GetMorphDelta();
-    const KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
-    if (!mesh) {
-        // The vertex count answers 0 silently; the others name what is missing.
-        if (query != kLevelVerts)
-            showError(delta ? "MorvekNode: can not retrieve number of subdivision levels - null geom\n"
-                            : "MorvekNode: can not retrieve number of subdivision levels - null object\n");
-        answer.setValue(0);
-        return;
-    }
-    static const char* const kNullCollection[] = {
-        "MorvekNode: can not retrieve the subdivision level type - null collection\n",
-        "MorvekNode: can not retrieve the number of level verts - null collection\n",
-        "MorvekNode: can not retrieve the number of level faces - null collection\n",
-        "MorvekNode: can not retrieve the subdiv level name - null collection\n",
-    };
-    static const char* const kNullLevel[] = {
-        "MorvekNode: can not retrieve the subdivision level type - null level\n",
-        "MorvekNode: can not retrieve the number of level verts - null level\n",
-        "MorvekNode: can not retrieve the number of level faces - null level\n",
-        "MorvekNode: can not retrieve the subdiv level name - null level\n",
-    };
-    auto refuse = [&](const char* text) {
-        showError(text);
-        if (query == kLevelName) node.plug(aParam2).setValue(MString("none"));
-        else answer.setValue(query == kLevelType ? -1 : 0);
-    };
-    const KSubdivCollection* levels = mesh->GetCollection();
-    if (!levels) return refuse(kNullCollection[query]);
-
-    char name[ISubdivLayer::kDescribeBufferSize] = {0};
-    if (level == 0) {
-        switch (query) {
-        case kLevelType:
-            MGlobal::displayInfo("MorvekNode: can not retrieve the subdivision level 0 type - it is original geometry\n");
-            answer.setValue(-1);
-            break;
-        case kLevelVerts: answer.setValue(levels->GetBaseVertCount()); break;
-        case kLevelFaces: answer.setValue(levels->GetBaseFaceCount()); break;
-        default:
-            std::snprintf(name, sizeof name, "0 Original [f%i v%i]", levels->GetBaseFaceCount(),
-                          levels->GetBaseVertCount());
-            node.plug(aParam2).setValue(MString(name));
-        }
-        return;
-    }
-    const ISubdivLayer* layer = level > 0 ? levels->GetLayer(level) : nullptr;
-    if (!layer) return refuse(kNullLevel[query]);
-    switch (query) {
-    case kLevelType: answer.setValue(layer->GetType()); break;
-    case kLevelVerts: answer.setValue(layer->GetVertCount()); break;
-    case kLevelFaces: answer.setValue(layer->GetFaceCount()); break;
-    default:
-        layer->Describe(name);
-        node.plug(aParam2).setValue(MString(name));
-    }
-}
-
 // A follower in its own session keeps its levels. The sculpt delta leaves tangent space for the
 // change and returns to it afterwards, on the new top level.
 void followLevelChange(MorvekNode& node, MPlugArray& affected, bool add) {
@@ -251,10 +188,10 @@ void MorvekNode::GetNumLevels(MPlugArray&) {
     plug(aParam0).setValue(0);
 }
 
-void MorvekNode::GetLevelType(MPlugArray&) { queryLevel(*this, kLevelType); }
-void MorvekNode::GetLevelNumVerts(MPlugArray&) { queryLevel(*this, kLevelVerts); }
-void MorvekNode::GetLevelNumFaces(MPlugArray&) { queryLevel(*this, kLevelFaces); }
-void MorvekNode::GetLevelName(MPlugArray&) { queryLevel(*this, kLevelName); }
+void MorvekNode::GetLevelType(MPlugArray&) { queryLevel(*this, MorvekLevelQuery::kType); }
+void MorvekNode::GetLevelNumVerts(MPlugArray&) { queryLevel(*this, MorvekLevelQuery::kVerts); }
+void MorvekNode::GetLevelNumFaces(MPlugArray&) { queryLevel(*this, MorvekLevelQuery::kFaces); }
+void MorvekNode::GetLevelName(MPlugArray&) { queryLevel(*this, MorvekLevelQuery::kName); }
 
 // ---------------------------------------------------------------------------- the active level
 

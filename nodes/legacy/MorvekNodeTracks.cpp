@@ -2,7 +2,6 @@
 // and enabling the typed tracks of its control collection. Each track is mirrored by one element
 // of "subTracks", driven by an anim curve whose keys carry target indices; the followers of a
 // multi-mesh sculpt repeat every change.
-#include <reze/MDGModifier.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
 #include "commands/MorvekMorphControl2.h"
@@ -147,32 +146,7 @@ void MorvekNode::DeleteTrack(MPlugArray&) {
     if (!st || element.isNull() || !element.isConnected())
         return showError("MorvekTracksCmd: can not get connected plug\n");
 
-    // Every later curve moves down one element, following its track.
-    MDGModifier modifier;
-    MPlugArray sources;
-    if (element.connectedTo(sources, true, false) && sources.length() == 1 &&
-        !modifier.disconnect(sources[0], element))
-        showError("MorvekTracksCmd: can not disconnect plug\n");
-    for (int k = index; k <= before - 2; ++k) {
-        MStatus a, b;
-        MPlug lower = subTracks.elementByPhysicalIndex(k, &a);
-        MPlug upper = subTracks.elementByPhysicalIndex(k + 1, &b);
-        if (!a || !b || lower.isNull() || upper.isNull()) {
-            showError("MorvekNode: can not get plug by phisical index.");
-            continue;
-        }
-        MPlug curve = upper.source();
-        if (curve.isNull()) continue;
-        if (!modifier.disconnect(curve, upper)) {
-            showError("MorvekNode: can not disconnect anim node\n");
-            break;
-        }
-        if (!modifier.connect(curve, lower)) {
-            showError("Node: can not connect anim node.");
-            break;
-        }
-    }
-    modifier.doIt();
+    MorvekShiftTrackCurves(subTracks, element, index, before, "MorvekNode: ");
     sendToFollowers(MorvekLegacyCode::eDeleteTrack, "execute0", kFollowerDeleteTrack,
                     [index](MFnDependencyNode& f) { f.findPlug("param0").setValue(index); });
     runMel(kRefreshTrackList);

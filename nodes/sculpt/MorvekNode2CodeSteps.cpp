@@ -9,7 +9,6 @@
 #include <reze/MFnPluginData.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
-#include <reze/MSelectionList.h>
 #include <reze/MTime.h>
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
@@ -18,7 +17,6 @@
 #include "plugin/MorvekBlindData.h"
 #include "reze/binding/MKMorphControl2.h"
 #include "reze/binding/MKMorphKey.h"
-#include "reze/binding/MelQuoted.h"
 
 using namespace MorvekAttr;
 
@@ -105,10 +103,7 @@ bool keyPhonemeTrack(MorvekNode2& node, const MTime& time, int keyValue, bool ph
                      nullptr, &st);
         if (!st) MGlobal::displayError("MorvekNode2: can not add key using MFnAnimCurve.");
     }
-    MSelectionList selected;
-    MGlobal::getActiveSelectionList(selected);
-    if (!selected.hasItem(node.thisMObject()))
-        runMel("select -addFirst " + MelQuoted(MFnDependencyNode(node.thisMObject()).name()));
+    MorvekSelectNodeFirst(node.thisMObject());
     return true;
 }
 
