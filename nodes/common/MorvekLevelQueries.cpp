@@ -1,14 +1,17 @@
-// The level queries of both node classes over the sculpt delta's levels.
+// The level queries and level-change steps of both node classes.
 #include "nodes/common/MorvekLevelQueries.h"
 
 #include <cstdio>
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
+#include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "reze/binding/MKNode.h"
 
 using namespace DorvantaSDK;
 
@@ -76,4 +79,55 @@ void MorvekAnswerLevelQuery(const KNode& node, MorvekLevelQuery query, const MPl
         layer->Describe(text);
         name.setValue(MString(text));
     }
+}
+
+int MorvekMissingLevelPart(const MKNode& node) {
+    const KMeshObject* object = node.GetMeshObject();
+    if (!object) return 0;
+    if (!object->GetMesh()) return 1;
+    return object->GetMesh()->GetCollection() ? -1 : 2;
+}
+
+void MorvekShowLevelFailure(int missing, bool subdivide, const char* who) {
+    static const char* const kSubdivide[] = {
+        "can not subdivide - null object\n",
+        "can not subdivide - null geom\n",
+        "can not subdivide - null collection\n",
+    };
+    static const char* const kDelete[] = {
+        "can not delete top subdivion level - null object\n",
+        "can not delete top subdivion level - null geom\n",
+        "can not delete top subdivion level - null collection\n",
+    };
+    if (missing < 0 || missing > 2) return;
+    MGlobal::displayError(MString(who) + (subdivide ? kSubdivide : kDelete)[missing]);
+}
+
+bool MorvekFollowLevelChange(MKNode& node, const MPlug& param0, const std::function<bool()>& change, const char* who) {
+    // A follower in its own session keeps its levels; the leader's session holds them.
+    if (node.IsSculpting()) return false;
+    MPlug answer = param0;
+    const int missing = MorvekMissingLevelPart(node);
+    if (missing >= 0) {
+        answer.setValue(0);
+        MorvekShowLevelFailure(missing, true, who);
+        return false;
+    }
+    KMeshObject* object = node.GetMeshObject();
+    KMeshBasesUV2* bases = object->GetBases();
+    const int mode = bases ? bases->GetInverseMode() : 0;
+    auto applyBases = [&](int m) {
+        KSubdivMesh* delta = node.GetDeltaMesh();
+        if (!bases || !delta) return;
+        bases->SetInverseMode(m);
+        delta->ApplyBases(bases, object->GetMesh(), -1);
+    };
+    applyBases(0);
+    const bool done = change();
+    answer.setValue(done ? 1 : 0);
+    if (!done) MGlobal::displayError(MString(who) + "can not subdivide\n");
+    applyBases(1);
+    if (bases) bases->SetInverseMode(mode);
+    MGlobal::displayInfo("Subdivs done");
+    return done;
 }

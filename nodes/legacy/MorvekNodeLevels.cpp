@@ -26,38 +26,17 @@ namespace {
 
 // The change value a leader writes into its followers' "execute" with a level change.
 const int kFollowerLevelChange = 909;
+const char* const kWho = "MorvekNode: ";
 
 const char* const kRefreshOutputLevels =
     "if(`optionMenuGrp -exists morvekOutputLevel`) MorvekUpdateOutputLevelsDropDown;";
 const char* const kRefreshLevelList = "MorvekUpdateSubdivLevelsList";
 
-// What the level changes print when the sculpt object, its mesh or its level collection is
-// missing (in that order); the follower forms print the subdivision texts for both changes.
-const char* const kSubdivideFailures[] = {
-    "MorvekNode: can not subdivide - null object\n",
-    "MorvekNode: can not subdivide - null geom\n",
-    "MorvekNode: can not subdivide - null collection\n",
-};
-const char* const kDeleteFailures[] = {
-    "MorvekNode: can not delete top subdivion level - null object\n",
-    "MorvekNode: can not delete top subdivion level - null geom\n",
-    "MorvekNode: can not delete top subdivion level - null collection\n",
-};
-
 void showError(const char* text) { MGlobal::displayError(text); }
 void runMel(const char* command) { MGlobal::executeCommand(command, false, false); }
 
 void queryLevel(MorvekNode& node, MorvekLevelQuery query) {
-    MorvekAnswerLevelQuery(node, query, node.plug(aParam0), node.plug(aParam2), "MorvekNode: ");
-}
-
-// Which piece the level changes need is missing: 0 the sculpt object, 1 its mesh, 2 the level
-// collection; -1 when all are there.
-int missingLevelPart(const MorvekNode& node) {
-    const KMeshObject* object = node.GetMeshObject();
-    if (!object) return 0;
-    if (!object->GetMesh()) return 1;
-    return object->GetMesh()->GetCollection() ? -1 : 2;
+    MorvekAnswerLevelQuery(node, query, node.plug(aParam0), node.plug(aParam2), kWho);
 }
 
 bool composite(const MorvekNode& node) {
@@ -127,38 +106,6 @@ void refreshAfterCompositeLevels(MorvekNode& node) {
     node.fillSculptCache();
     node.ClearOctTrees();
     node.RebuildOctTrees();
-}
-
-// A follower in its own session keeps its levels. The sculpt delta leaves tangent space for the
-// change and returns to it afterwards, on the new top level.
-void followLevelChange(MorvekNode& node, MPlugArray& affected, bool add) {
-    if (node.IsSculpting()) return;
-    MPlug answer = node.plug(aParam0);
-    const int missing = missingLevelPart(node);
-    if (missing >= 0) {
-        answer.setValue(0);
-        return showError(kSubdivideFailures[missing]);
-    }
-    KMeshObject* object = node.GetMeshObject();
-    KMeshBasesUV2* bases = object->GetBases();
-    const int mode = bases ? bases->GetInverseMode() : 0;
-    auto applyBases = [&](int m) {
-        KSubdivMesh* delta = node.GetDeltaMesh();
-        if (!bases || !delta) return;
-        bases->SetInverseMode(m);
-        delta->ApplyBases(bases, object->GetMesh(), -1);
-    };
-    applyBases(0);
-    if (add ? node.SubdivideAll(false) : node.DeleteTopLevel(false)) {
-        answer.setValue(1);
-        node.dirtyOutputGeom(affected);
-    } else {
-        answer.setValue(0);
-        showError("MorvekNode: can not subdivide\n");
-    }
-    applyBases(1);
-    if (bases) bases->SetInverseMode(mode);
-    MGlobal::displayInfo("Subdivs done");
 }
 
 }  // namespace
@@ -250,10 +197,10 @@ void MorvekNode::codeSetActiveLevel(MPlugArray& affected) {
 
 void MorvekNode::Subdivide(MPlugArray& affected) {
     MPlug answer = plug(aParam0);
-    const int missing = missingLevelPart(*this);
+    const int missing = MorvekMissingLevelPart(*this);
     if (missing >= 0) {
         answer.setValue(0);
-        showError(kSubdivideFailures[missing]);
+        MorvekShowLevelFailure(missing, true, kWho);
         // Without a collection the editor is still refreshed.
         if (missing < 2) return;
     } else {
@@ -287,10 +234,10 @@ void MorvekNode::Subdivide(MPlugArray& affected) {
 
 void MorvekNode::codeDeleteTopLevel(MPlugArray& affected) {
     MPlug answer = plug(aParam0);
-    const int missing = missingLevelPart(*this);
+    const int missing = MorvekMissingLevelPart(*this);
     if (missing >= 0) {
         answer.setValue(0);
-        showError(kDeleteFailures[missing]);
+        MorvekShowLevelFailure(missing, false, kWho);
         if (missing < 2) return;
     } else if (GetMeshObject()->GetMesh()->GetCollection()->GetLevelCount() <= 1) {
         answer.setValue(0);
@@ -319,8 +266,15 @@ void MorvekNode::codeDeleteTopLevel(MPlugArray& affected) {
     storeBlindData();
 }
 
-void MorvekNode::SubdivideFollower(MPlugArray& affected) { followLevelChange(*this, affected, true); }
-void MorvekNode::DeleteTopLevelFollower(MPlugArray& affected) { followLevelChange(*this, affected, false); }
+void MorvekNode::SubdivideFollower(MPlugArray& affected) {
+    if (MorvekFollowLevelChange(*this, plug(aParam0), [this] { return SubdivideAll(false); }, kWho))
+        dirtyOutputGeom(affected);
+}
+
+void MorvekNode::DeleteTopLevelFollower(MPlugArray& affected) {
+    if (MorvekFollowLevelChange(*this, plug(aParam0), [this] { return DeleteTopLevel(false); }, kWho))
+        dirtyOutputGeom(affected);
+}
 
 // ------------------------------------------------------------------- the engine's level changes
 

@@ -26,24 +26,11 @@ namespace {
 // What a follower gets from its leader: the follower form of a level change, and the change
 // value written to its "execute".
 const int kFollowerLevelChange = 909;
+const char* const kWho = "MorvekNode2: ";
 
 const char* const kRefreshOutputLevels =
     "if(`optionMenuGrp -exists morvekOutputLevel`) MorvekUpdateOutputLevelsDropDown;";
 const char* const kRefreshLevelList = "MorvekUpdateSubdivLevelsList";
-
-// What the level changes print when the sculpt object, its mesh or its level collection is
-// missing (in that order); the follower forms print the subdivision texts for both changes.
-const char* const kSubdivideFailures[] = {
-    "MorvekNode2: can not subdivide - null object\n",
-    "MorvekNode2: can not subdivide - null geom\n",
-    "MorvekNode2: can not subdivide - null collection\n",
-};
-const char* const kDeleteFailures[] = {
-    "MorvekNode2: can not delete top subdivion level - null object\n",
-    "MorvekNode2: can not delete top subdivion level - null geom\n",
-    "MorvekNode2: can not delete top subdivion level - null collection\n",
-};
-
 
 void showError(const char* text) { MGlobal::displayError(text); }
 
@@ -109,7 +96,7 @@ void MorvekNode2::GetLevelNumFaces(MorvekCodeCall&) { queryLevel(static_cast<int
 void MorvekNode2::GetLevelName(MorvekCodeCall&) { queryLevel(static_cast<int>(MorvekLevelQuery::kName)); }
 
 void MorvekNode2::queryLevel(int query) {
-    MorvekAnswerLevelQuery(*this, static_cast<MorvekLevelQuery>(query), plug(aParam0), plug(aParam2), "MorvekNode2: ");
+    MorvekAnswerLevelQuery(*this, static_cast<MorvekLevelQuery>(query), plug(aParam0), plug(aParam2), kWho);
 }
 
 // ------------------------------------------------------------------------- the active level
@@ -155,19 +142,14 @@ bool MorvekNode2::leadsMultiSculpt() {
     return plug(aFollowers).connectedTo(destinations, false, true) && destinations.length() > 0;
 }
 
-int MorvekNode2::missingLevelPart() const {
-    KMeshObject* object = GetMeshObject();
-    if (!object) return 0;
-    if (!object->GetMesh()) return 1;
-    return object->GetMesh()->GetCollection() ? -1 : 2;
-}
+int MorvekNode2::missingLevelPart() const { return MorvekMissingLevelPart(*this); }
 
 void MorvekNode2::Subdivide(MorvekCodeCall& call) {
     MPlug answer = plug(aParam0);
     const int missing = missingLevelPart();
     if (missing >= 0) {
         answer.setValue(0);
-        showError(kSubdivideFailures[missing]);
+        MorvekShowLevelFailure(missing, true, kWho);
         // Without a collection the editor is still refreshed.
         if (missing < 2) return;
     } else {
@@ -201,7 +183,7 @@ void MorvekNode2::CodeDeleteTopLevel(MorvekCodeCall& call) {
     KMeshObject* object = GetMeshObject();
     if (missing >= 0) {
         answer.setValue(0);
-        showError(kDeleteFailures[missing]);
+        MorvekShowLevelFailure(missing, false, kWho);
         if (missing < 2) return;
     } else if (object->GetMesh()->GetCollection()->GetLevelCount() == 1) {
         answer.setValue(0);
@@ -236,36 +218,8 @@ void MorvekNode2::SubdivideFollower(MorvekCodeCall& call) { followLevelChange(ca
 void MorvekNode2::DeleteTopLevelFollower(MorvekCodeCall& call) { followLevelChange(call, false); }
 
 void MorvekNode2::followLevelChange(MorvekCodeCall& call, bool add) {
-    // A follower in its own session keeps its levels; the leader's session holds them.
-    if (IsSculpting()) return;
-    MPlug answer = plug(aParam0);
-    const int missing = missingLevelPart();
-    if (missing >= 0) {
-        answer.setValue(0);
-        return showError(kSubdivideFailures[missing]);
-    }
-    KMeshObject* object = GetMeshObject();
-    // The delta's finest level goes out of tangent space for the change and back after it.
-    KSubdivMesh* deltaMesh = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
-    KMeshBasesUV2* bases = object->GetBases();
-    const int mode = bases ? bases->GetInverseMode() : 0;
-    auto applyBases = [&](int m) {
-        if (!bases || !deltaMesh) return;
-        bases->SetInverseMode(m);
-        deltaMesh->ApplyBases(bases, object->GetMesh(), -1);
-    };
-    applyBases(0);
-    if (add ? SubdivideAll(false) : DeleteTopLevelXfn(false)) {
-        answer.setValue(1);
-        dirtyOutputGeom(call.affected);
-    } else {
-        answer.setValue(0);
-        showError("MorvekNode2: can not subdivide\n");
-    }
-    deltaMesh = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
-    applyBases(1);
-    if (bases) bases->SetInverseMode(mode);
-    MGlobal::displayInfo("Subdivs done");
+    auto change = [this, add] { return add ? SubdivideAll(false) : DeleteTopLevelXfn(false); };
+    if (MorvekFollowLevelChange(*this, plug(aParam0), change, kWho)) dirtyOutputGeom(call.affected);
 }
 
 void MorvekNode2::refreshAfterMultiMeshLevels() {
