@@ -118,6 +118,7 @@ TEST_F(Groups, IndicesOutsideTheTableAreRefused) {
 // swatch background instead.
 TEST_F(Groups, SwatchColours) {
     code(46);
+    code(46);
     ASSERT_TRUE(group(1).HasDefaultColor());
     code(67, 1);
     const std::string background = run("getAttr n.param1");
@@ -126,7 +127,7 @@ TEST_F(Groups, SwatchColours) {
     EXPECT_FALSE(group(1).HasDefaultColor());
     code(71, 1);
     EXPECT_EQ(run("getAttr n.param1"), "0.25");
-    code(67, 0);
+    code(67, 2);
     EXPECT_EQ(run("getAttr n.param1"), background);
 }
 
