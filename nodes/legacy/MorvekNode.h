@@ -153,6 +153,8 @@ public:
     void getNodeObject(MObject& out) override { out = thisMObject(); }
     MKMesh* getSkinInputMesh() override;
     DorvantaSDK::KGroupControl* createGroupControl() override;
+    bool buildComposition();
+    void splitComposition();
 
     // ------------------------------------------------------------ session, hit-test, undo and clear codes
     // (MorvekNodeSessionCodes.cpp)
@@ -165,14 +167,82 @@ public:
 
     // ------------------------------------------------------------ animation-track codes and track curves
     // (MorvekNodeTracks.cpp)
+    void GetNumTracks(MPlugArray& affected);
+    void GetTrack(MPlugArray& affected);
+    void GetTrackType(MPlugArray& affected);
+    void RenameTrack(MPlugArray& affected);
+    void AddTracks(MPlugArray& affected);
+    void DeleteTrack(MPlugArray& affected);
+    void SetActiveTrack(MPlugArray& affected);
+    void GetTrackSwitches(MPlugArray& affected);
+    void SetTrackEnabled(MPlugArray& affected);
+    void IsTrackEnabled(MPlugArray& affected);
+    // (MorvekNodeCurves.cpp) The anim curves mirroring the key lists of the tracks and groups.
+    // Every key of every connected "subTracks" / "groupTracks" curve removed, last key first.
     void clearSubTrackCurves();
+    void clearGroupTrackCurves();
+    // The active track's keys added to its "subTracks" curve (made when missing): -1 when no track
+    // is active (nothing touched), else 0.
     int updateActiveSubTrackCurve();
+    // Group control `group`'s keys added to its "groupTracks" curve (the group command reconnects a
+    // missing curve first); an index without a controller is refused.
+    void updateGroupTrackCurve(int group);
+    // The names the command codes use for the two rewrites.
+    int rekeyActiveSubTrack() { return updateActiveSubTrackCurve(); }
+    void rekeyGroupTrack(int group) { updateGroupTrackCurve(group); }
 
     // ------------------------------------------------------------ performance groups, group keys and colours
     // (MorvekNodeGroups.cpp)
+    void GetNumGroups(MPlugArray& affected);
+    void GetGroupName(MPlugArray& affected);
+    void SetGroupName(MPlugArray& affected);
+    void GetGroupFlag(MPlugArray& affected);
+    void AddGroup(MPlugArray& affected);
+    void RemoveGroup(MPlugArray& affected);
+    void ClearGroupTargets(MPlugArray& affected);
+    void CreateGroupTarget(MPlugArray& affected);
+    void LoadGroupTarget(MPlugArray& affected);
+    void UpdateGroupTargetSwatch(MPlugArray& affected);
+    void WriteGroupSwatch(MPlugArray& affected);
+    void WriteGroupSwatchUnmarked(MPlugArray& affected);
+    void ClearGroupTargetFlag(MPlugArray& affected);
+    void GetGroupTargetName(MPlugArray& affected);
+    void GroupToFollowers(MPlugArray& affected);
+    void SelectGroupController(MPlugArray& affected);
+    void SetGroupWeight(MPlugArray& affected);
+    void KeyGroup(MPlugArray& affected);
+    void SyncGroupFollowers(MPlugArray& affected);
+    void DeleteGroupKey(MPlugArray& affected);
+    void DeleteGroupKeys(MPlugArray& affected);
+    void GetFullRecEval(MPlugArray& affected);
+    void SetFullRecEval(MPlugArray& affected);
+    void IsGroupTargetEmpty(MPlugArray& affected);
+    void SetGroupColorR(MPlugArray& affected);
+    void GetGroupColorR(MPlugArray& affected);
+    void SetGroupColorG(MPlugArray& affected);
+    void GetGroupColorG(MPlugArray& affected);
+    void SetGroupColorB(MPlugArray& affected);
+    void GetGroupColorB(MPlugArray& affected);
 
     // ------------------------------------------------------------ subdivision levels
     // (MorvekNodeLevels.cpp)
+    void GetNumLevels(MPlugArray& affected);
+    void GetActiveLevel(MPlugArray& affected);
+    void codeSetActiveLevel(MPlugArray& affected);
+    void GetLevelType(MPlugArray& affected);
+    void GetLevelNumVerts(MPlugArray& affected);
+    void GetLevelNumFaces(MPlugArray& affected);
+    void GetLevelName(MPlugArray& affected);
+    void Subdivide(MPlugArray& affected);
+    void codeDeleteTopLevel(MPlugArray& affected);
+    void SubdivideFollower(MPlugArray& affected);
+    void DeleteTopLevelFollower(MPlugArray& affected);
+    // The engine's level changes, then the node's share: the RBF delta dropped, the material
+    // faces struck and (unless `quiet`, where the caller refreshes) the display handed on again.
+    // False when the engine refused.
+    bool SubdivideAll(bool quiet) override;
+    bool SetActiveLevel(int level) override;
+    bool DeleteTopLevel(bool quiet) override;
 
     // ------------------------------------------------------------ brush patterns
     // (MorvekNodePatterns.cpp)

@@ -524,7 +524,7 @@ public:
     void CodeDeleteTopLevel(MorvekCodeCall& call);
     void SubdivideFollower(MorvekCodeCall& call);
     void DeleteTopLevelFollower(MorvekCodeCall& call);
-    // Codes 93 to 96 over level "param0" (a LevelQuery of MorvekNode2Levels.cpp).
+    // Codes 93 to 96 over level "param0" (a MorvekLevelQuery).
     void queryLevel(int query);
     // Codes 99 and 100: add (true) or drop the finest level with the delta out of tangent space.
     void followLevelChange(MorvekCodeCall& call, bool add);

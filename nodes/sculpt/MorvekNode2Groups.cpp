@@ -19,6 +19,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
@@ -500,26 +501,9 @@ void MorvekNode2::ClearGroupKeys(MorvekCodeCall&) {
     }
     if (row->HasKeys()) {
         row->Clear();
-        MStatus st;
-        MPlug element = plug(aGroupTracks).elementByLogicalIndex(k, &st);
-        if (!st || element.isNull()) return showError("MorvekNode2: can not find active group plug\n");
-        if (!element.isConnected()) {
-            MGlobal::displayWarning("MorvekNode2: group track plug is not connected - fixing it\n");
-            runMel("MorvekGroups -reconnect");
-        }
-        MFnAnimCurve curve(element, &st);
-        if (!st) {
-            showError("MorvekNode2: can not attach MFnAnimCurve function set to group track plug\n");
-        } else {
-            while (curve.numKeys() > 0)
-                if (!curve.remove(0)) {
-                    showError("MorvekNode2: can not delete group track key\n");
-                    break;
-                }
-        }
-        MSelectionList active;
-        MGlobal::getActiveSelectionList(active);
-        if (!active.hasItem(thisMObject())) runMel(MString("select -addFirst ") + MFnDependencyNode(thisMObject()).name());
+        if (!MorvekEmptyGroupCurve(thisMObject(), plug(aGroupTracks), k, "MorvekNode2: ",
+                                   "can not delete group track key\n"))
+            return;
     }
     refreshBlindData();
 }

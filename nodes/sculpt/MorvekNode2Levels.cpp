@@ -1,7 +1,6 @@
 // The subdivision level codes of the sculpt node: queries of the level stack of the sculpt delta,
 // switching the active level, adding a level to the whole sculpt state and dropping the finest
 // one, with the follower forms a multi-mesh leader sends to the nodes it leads.
-#include <cstdio>
 #include <vector>
 #include <reze/MPlugArray.h>
 #include <reze/MFnPluginData.h>
@@ -9,12 +8,12 @@
 #include <reze/MString.h>
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KMorphDelta.h"
-#include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MorvekSurfaceCallback.h"
+#include "nodes/common/MorvekLevelQueries.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 
@@ -27,26 +26,11 @@ namespace {
 // What a follower gets from its leader: the follower form of a level change, and the change
 // value written to its "execute".
 const int kFollowerLevelChange = 909;
+const char* const kWho = "MorvekNode2: ";
 
 const char* const kRefreshOutputLevels =
     "if(`optionMenuGrp -exists morvekOutputLevel`) MorvekUpdateOutputLevelsDropDown;";
 const char* const kRefreshLevelList = "MorvekUpdateSubdivLevelsList";
-
-// What the level changes print when the sculpt object, its mesh or its level collection is
-// missing (in that order); the follower forms print the subdivision texts for both changes.
-const char* const kSubdivideFailures[] = {
-    "MorvekNode2: can not subdivide - null object\n",
-    "MorvekNode2: can not subdivide - null geom\n",
-    "MorvekNode2: can not subdivide - null collection\n",
-};
-const char* const kDeleteFailures[] = {
-    "MorvekNode2: can not delete top subdivion level - null object\n",
-    "MorvekNode2: can not delete top subdivion level - null geom\n",
-    "MorvekNode2: can not delete top subdivion level - null collection\n",
-};
-
-// Which level query runs; each has its own answers and texts where the steps fail.
-enum LevelQuery { kLevelType, kLevelVerts, kLevelFaces, kLevelName };
 
 void showError(const char* text) { MGlobal::displayError(text); }
 
@@ -106,72 +90,13 @@ void MorvekNode2::GetActiveLevel(MorvekCodeCall&) {
     refreshBlindData();
 }
 
-void MorvekNode2::GetLevelType(MorvekCodeCall&) { queryLevel(kLevelType); }
-void MorvekNode2::GetLevelNumVerts(MorvekCodeCall&) { queryLevel(kLevelVerts); }
-void MorvekNode2::GetLevelNumFaces(MorvekCodeCall&) { queryLevel(kLevelFaces); }
-void MorvekNode2::GetLevelName(MorvekCodeCall&) { queryLevel(kLevelName); }
+void MorvekNode2::GetLevelType(MorvekCodeCall&) { queryLevel(static_cast<int>(MorvekLevelQuery::kType)); }
+void MorvekNode2::GetLevelNumVerts(MorvekCodeCall&) { queryLevel(static_cast<int>(MorvekLevelQuery::kVerts)); }
+void MorvekNode2::GetLevelNumFaces(MorvekCodeCall&) { queryLevel(static_cast<int>(MorvekLevelQuery::kFaces)); }
+void MorvekNode2::GetLevelName(MorvekCodeCall&) { queryLevel(static_cast<int>(MorvekLevelQuery::kName)); }
 
 void MorvekNode2::queryLevel(int query) {
-    const int level = plugInt(aParam0);
-    MPlug answer = plug(aParam0);
-    KMorphDelta* delta = GetMorphDelta();
-    KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
-    if (!mesh) {
-        // The vertex count answers 0 silently; the others name what is missing.
-        if (query != kLevelVerts)
-            showError(delta ? "MorvekNode2: can not retrieve number of subdivision levels - null geom\n"
-                            : "MorvekNode2: can not retrieve number of subdivision levels - null object\n");
-        answer.setValue(0);
-        return;
-    }
-    static const char* const kNullCollection[] = {
-        "MorvekNode2: can not retrieve the subdivision level type - null collection\n",
-        "MorvekNode2: can not retrieve the number of level verts - null collection\n",
-        "MorvekNode2: can not retrieve the number of level faces - null collection\n",
-        "MorvekNode2: can not retrieve the subdiv level name - null collection\n",
-    };
-    static const char* const kNullLevel[] = {
-        "MorvekNode2: can not retrieve the subdivision level type - null level\n",
-        "MorvekNode2: can not retrieve the number of level verts - null level\n",
-        "MorvekNode2: can not retrieve the number of level faces - null level\n",
-        "MorvekNode2: can not retrieve the subdiv level name - null level\n",
-    };
-    // The answer where the collection or the level is missing.
-    auto refuse = [&](const char* text) {
-        showError(text);
-        if (query == kLevelName) plug(aParam2).setValue("none");
-        else answer.setValue(query == kLevelType ? -1 : 0);
-    };
-    KSubdivCollection* levels = mesh->GetCollection();
-    if (!levels) return refuse(kNullCollection[query]);
-
-    char name[ISubdivLayer::kDescribeBufferSize] = {0};
-    if (level == 0) {
-        switch (query) {
-        case kLevelType:
-            MGlobal::displayInfo(
-                "MorvekNode2: can not retrieve the subdivision level 0 type - it is original geometry\n");
-            answer.setValue(-1);
-            break;
-        case kLevelVerts: answer.setValue(levels->GetBaseVertCount()); break;
-        case kLevelFaces: answer.setValue(levels->GetBaseFaceCount()); break;
-        default:
-            std::snprintf(name, sizeof name, "0 Original [f%i v%i]", levels->GetBaseFaceCount(),
-                          levels->GetBaseVertCount());
-            plug(aParam2).setValue(name);
-        }
-        return;
-    }
-    ISubdivLayer* layer = levels->GetLayer(level);
-    if (!layer) return refuse(kNullLevel[query]);
-    switch (query) {
-    case kLevelType: answer.setValue(layer->GetType()); break;
-    case kLevelVerts: answer.setValue(layer->GetVertCount()); break;
-    case kLevelFaces: answer.setValue(layer->GetFaceCount()); break;
-    default:
-        layer->Describe(name);
-        plug(aParam2).setValue(name);
-    }
+    MorvekAnswerLevelQuery(*this, static_cast<MorvekLevelQuery>(query), plug(aParam0), plug(aParam2), kWho);
 }
 
 // ------------------------------------------------------------------------- the active level
@@ -217,19 +142,14 @@ bool MorvekNode2::leadsMultiSculpt() {
     return plug(aFollowers).connectedTo(destinations, false, true) && destinations.length() > 0;
 }
 
-int MorvekNode2::missingLevelPart() const {
-    KMeshObject* object = GetMeshObject();
-    if (!object) return 0;
-    if (!object->GetMesh()) return 1;
-    return object->GetMesh()->GetCollection() ? -1 : 2;
-}
+int MorvekNode2::missingLevelPart() const { return MorvekMissingLevelPart(*this); }
 
 void MorvekNode2::Subdivide(MorvekCodeCall& call) {
     MPlug answer = plug(aParam0);
     const int missing = missingLevelPart();
     if (missing >= 0) {
         answer.setValue(0);
-        showError(kSubdivideFailures[missing]);
+        MorvekShowLevelFailure(missing, true, kWho);
         // Without a collection the editor is still refreshed.
         if (missing < 2) return;
     } else {
@@ -263,7 +183,7 @@ void MorvekNode2::CodeDeleteTopLevel(MorvekCodeCall& call) {
     KMeshObject* object = GetMeshObject();
     if (missing >= 0) {
         answer.setValue(0);
-        showError(kDeleteFailures[missing]);
+        MorvekShowLevelFailure(missing, false, kWho);
         if (missing < 2) return;
     } else if (object->GetMesh()->GetCollection()->GetLevelCount() == 1) {
         answer.setValue(0);
@@ -298,36 +218,8 @@ void MorvekNode2::SubdivideFollower(MorvekCodeCall& call) { followLevelChange(ca
 void MorvekNode2::DeleteTopLevelFollower(MorvekCodeCall& call) { followLevelChange(call, false); }
 
 void MorvekNode2::followLevelChange(MorvekCodeCall& call, bool add) {
-    // A follower in its own session keeps its levels; the leader's session holds them.
-    if (IsSculpting()) return;
-    MPlug answer = plug(aParam0);
-    const int missing = missingLevelPart();
-    if (missing >= 0) {
-        answer.setValue(0);
-        return showError(kSubdivideFailures[missing]);
-    }
-    KMeshObject* object = GetMeshObject();
-    // The delta's finest level goes out of tangent space for the change and back after it.
-    KSubdivMesh* deltaMesh = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
-    KMeshBasesUV2* bases = object->GetBases();
-    const int mode = bases ? bases->GetInverseMode() : 0;
-    auto applyBases = [&](int m) {
-        if (!bases || !deltaMesh) return;
-        bases->SetInverseMode(m);
-        deltaMesh->ApplyBases(bases, object->GetMesh(), -1);
-    };
-    applyBases(0);
-    if (add ? SubdivideAll(false) : DeleteTopLevelXfn(false)) {
-        answer.setValue(1);
-        dirtyOutputGeom(call.affected);
-    } else {
-        answer.setValue(0);
-        showError("MorvekNode2: can not subdivide\n");
-    }
-    deltaMesh = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
-    applyBases(1);
-    if (bases) bases->SetInverseMode(mode);
-    MGlobal::displayInfo("Subdivs done");
+    auto change = [this, add] { return add ? SubdivideAll(false) : DeleteTopLevelXfn(false); };
+    if (MorvekFollowLevelChange(*this, plug(aParam0), change, kWho)) dirtyOutputGeom(call.affected);
 }
 
 void MorvekNode2::refreshAfterMultiMeshLevels() {

@@ -2,13 +2,13 @@
 // the typed tracks of the engine's control collection, each shown to the host as one element of
 // "subTracks" driven by an anim curve; and the clean-up of large sculpt-delta vectors.
 #include <cmath>
-#include <reze/MDGModifier.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMeshI.h"
+#include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 
@@ -158,31 +158,7 @@ void MorvekNode2::DeleteTrack(MorvekCodeCall& call) {
         call.status = st ? MStatus(MStatus::kFailure) : st;
         return;
     }
-    // Every later curve moves down one element, following its track.
-    MDGModifier modifier;
-    MPlug source = removed.source();
-    if (!source.isNull() && !modifier.disconnect(source, removed))
-        showError("MorvekTracksCmd: can not disconnect plug\n");
-    for (int j = index; j <= before - 2; ++j) {
-        MStatus a, b;
-        MPlug lower = subTracks.elementByPhysicalIndex(j, &a);
-        MPlug upper = subTracks.elementByPhysicalIndex(j + 1, &b);
-        if (!a || !b) {
-            showError("MorvekNode2: can not get plug by phisical index.");
-            continue;
-        }
-        MPlug curve = upper.source();
-        if (curve.isNull()) continue;
-        if (!modifier.disconnect(curve, upper)) {
-            showError("MorvekNode2: can not disconnect anim node\n");
-            break;
-        }
-        if (!modifier.connect(curve, lower)) {
-            showError("Node: can not connect anim node.");
-            break;
-        }
-    }
-    modifier.doIt();
+    MorvekShiftTrackCurves(subTracks, removed, index, before, "MorvekNode2: ");
     sendToFollowers(*this, MorvekCode::eDeleteTrack, "execute0", kFollowerDeleteTrack,
                     [index](MFnDependencyNode& f) { f.findPlug("param0").setValue(index); });
     runMel(kRefreshTrackList);

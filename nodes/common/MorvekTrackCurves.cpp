@@ -1,0 +1,194 @@
+// The anim curves that mirror the tracks and performance groups of both node classes.
+#include "nodes/common/MorvekTrackCurves.h"
+
+#include <cstdint>
+#include <cstring>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MPlugArray.h>
+#include <reze/MSelectionList.h>
+#include <reze/MString.h>
+#include <reze/MTime.h>
+#include "core/engine/KNode.h"
+#include "core/morph/KControlCollection.h"
+#include "core/morph/KGroupControl.h"
+#include "core/morph/KMorphControl2.h"
+#include "reze/binding/MelQuoted.h"
+
+namespace {
+
+// Key times are ticks of 1/4000 s.
+const double kTicksPerSecond = 4000.0;
+
+void showError(const char* who, const char* text) { MGlobal::displayError(MString(who) + text); }
+
+MTime keyTime(int ticks) { return MTime(ticks / kTicksPerSecond, MTime::kSeconds); }
+
+}  // namespace
+
+MObject MorvekCreateTrackCurve(const MPlug& element, MStatus* status, MDGModifier* modifier) {
+    MDGModifier own;
+    MFnAnimCurve curve;
+    MStatus st;
+    MObject made = curve.create(element, modifier ? modifier : &own, &st);
+    if (status) *status = st;
+    if (!st || made.isNull()) return MObject();
+    MPlug useColor = curve.findPlug("useCurveColor");
+    if (!useColor.isNull()) {
+        useColor.setValue(true);
+        for (const char* channel : {"curveColorB", "curveColorG"}) {
+            MPlug p = curve.findPlug(channel);
+            if (!p.isNull()) p.setValue(1.0);
+        }
+    }
+    return made;
+}
+
+void MorvekClearArrayCurves(const MPlug& arrayPlug) {
+    const unsigned int n = arrayPlug.numElements();
+    for (unsigned int i = 0; i < n; ++i) {
+        MPlug element = arrayPlug.elementByPhysicalIndex(i);
+        if (element.isNull() || !element.isConnected()) continue;
+        MStatus st;
+        MFnAnimCurve curve(element, &st);
+        if (!st) continue;
+        for (unsigned int k = curve.numKeys(); k > 0; --k) curve.remove(k - 1);
+    }
+}
+
+void MorvekShiftTrackCurves(const MPlug& subTracks, const MPlug& removed, int index, int count, const char* who) {
+    MDGModifier modifier;
+    MPlugArray sources;
+    if (removed.connectedTo(sources, true, false) && sources.length() == 1 &&
+        !modifier.disconnect(sources[0], removed))
+        MGlobal::displayError("MorvekTracksCmd: can not disconnect plug\n");
+    for (int k = index; k <= count - 2; ++k) {
+        MStatus a, b;
+        MPlug lower = subTracks.elementByPhysicalIndex(k, &a);
+        MPlug upper = subTracks.elementByPhysicalIndex(k + 1, &b);
+        if (!a || !b || lower.isNull() || upper.isNull()) {
+            showError(who, "can not get plug by phisical index.");
+            continue;
+        }
+        MPlug curve = upper.source();
+        if (curve.isNull()) continue;
+        if (!modifier.disconnect(curve, upper)) {
+            showError(who, "can not disconnect anim node\n");
+            break;
+        }
+        if (!modifier.connect(curve, lower)) {
+            MGlobal::displayError("Node: can not connect anim node.");
+            break;
+        }
+    }
+    modifier.doIt();
+}
+
+int MorvekRekeyActiveTrack(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who) {
+    if (!tracks) {
+        showError(who, "null animation controller collection.");
+        return 0;
+    }
+    const int active = tracks->GetActive();
+    if (active < 0) return -1;
+    MPlug array = subTracks;
+    MStatus st;
+    MPlug element = array.elementByLogicalIndex(active, &st);
+    if (!st || element.isNull()) {
+        array.setNumElements(tracks->GetCount());
+        element = array.elementByLogicalIndex(active, &st);
+        if (!st || element.isNull()) {
+            showError(who, "can not find active track plug.");
+            return 0;
+        }
+    }
+    if (!element.isConnected()) {
+        MorvekCreateTrackCurve(element, &st);
+        if (!st) showError(who, "can not create animation node for sub track.");
+    }
+    MFnAnimCurve curve(element, &st);
+    if (!st) {
+        showError(who, "can not attach MFnAnimCurve function set to track plug.");
+        return 0;
+    }
+    DorvantaSDK::KMorphControl2* track = tracks->GetControl(active);
+    if (!track) return 0;
+    for (DorvantaSDK::KMorphKey* key = track->FirstKey(); key; key = track->NextKey()) {
+        curve.addKey(keyTime(key->GetTime()), static_cast<double>(key->GetValue()), MFnAnimCurve::kTangentGlobal,
+                     MFnAnimCurve::kTangentGlobal, nullptr, &st);
+        if (!st) showError(who, "can not add key MFnAnimCurve\n");
+    }
+    return 0;
+}
+
+double MorvekPackPadPoint(float x, float y) {
+    std::uint32_t low, high;
+    std::memcpy(&low, &x, 4);
+    std::memcpy(&high, &y, 4);
+    const std::uint64_t bits = (static_cast<std::uint64_t>(high) << 32) | low;
+    double packed;
+    std::memcpy(&packed, &bits, 8);
+    return packed;
+}
+
+void MorvekRekeyGroupTrack(const DorvantaSDK::KNode& node, const MPlug& groupTracks, int group, const char* who) {
+    // Only rows of the group table in use have a controller; an index outside them names none.
+    DorvantaSDK::KGroupControl* control =
+        group >= 0 && group < node.GetMorphGroupCount() ? node.GetGroupControl(group) : nullptr;
+    if (!control) {
+        showError(who, "no group conroller with such index\n");
+        return;
+    }
+    MStatus st;
+    MPlug element = MPlug(groupTracks).elementByLogicalIndex(static_cast<unsigned int>(group), &st);
+    if (!st || element.isNull()) {
+        showError(who, "can not find active subtrack plug\n");
+        return;
+    }
+    if (!element.isConnected()) MGlobal::executeCommand(MString("MorvekGroups -reconnect ") + group, false, false);
+    MFnAnimCurve curve(element, &st);
+    if (!st) {
+        showError(who, "can not attach MFnAnimCurve function set to subtrack plug\n");
+        return;
+    }
+    if (!control->HasKeys()) return;
+    for (DorvantaSDK::KGroupKey* key = control->FirstKey(); key; key = control->NextKey()) {
+        curve.addKey(keyTime(key->GetTime()), MorvekPackPadPoint(key->x, key->y), MFnAnimCurve::kTangentGlobal,
+                     MFnAnimCurve::kTangentGlobal, nullptr, &st);
+        if (!st) showError(who, "can not add key MFnAnimCurve\n");
+    }
+}
+
+bool MorvekEmptyGroupCurve(const MObject& node, const MPlug& groupTracks, int group, const char* who,
+                           const char* removalError) {
+    MStatus st;
+    MPlug element = MPlug(groupTracks).elementByLogicalIndex(static_cast<unsigned int>(group), &st);
+    if (!st || element.isNull()) {
+        showError(who, "can not find active group plug\n");
+        return false;
+    }
+    if (!element.isConnected()) {
+        MGlobal::displayWarning(MString(who) + "group track plug is not connected - fixing it\n");
+        MGlobal::executeCommand("MorvekGroups -reconnect", false, false);
+    }
+    MFnAnimCurve curve(element, &st);
+    if (!st) {
+        showError(who, "can not attach MFnAnimCurve function set to group track plug\n");
+    } else {
+        while (curve.numKeys() > 0)
+            if (!curve.remove(0)) {
+                showError(who, removalError);
+                break;
+            }
+    }
+    MorvekSelectNodeFirst(node);
+    return true;
+}
+
+void MorvekSelectNodeFirst(const MObject& node) {
+    MSelectionList active;
+    MGlobal::getActiveSelectionList(active);
+    if (!active.hasItem(node))
+        MGlobal::executeCommand("select -addFirst " + MelQuoted(MFnDependencyNode(node).name()), false, false);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The host anim curves that mirror the key lists of both node classes: a track's curve on its
+// "subTracks" element and a performance group's curve on its "groupTracks" element. Keys go from
+// the core lists onto the curves (ticks / 4000 seconds, global tangents); the reverse direction
+// belongs to the tracks' key-edit callbacks. Messages begin with the caller's `who` ("MorvekNode: "
+// or "MorvekNode2: "). Main thread only.
+#include <reze/MDGModifier.h>
+#include <reze/MObject.h>
+#include <reze/MPlug.h>
+#include <reze/MStatus.h>
+
+namespace DorvantaSDK {
+class KControlCollection;
+class KNode;
+}  // namespace DorvantaSDK
+
+// A new anim curve driving `element`, created through a modifier (the caller's, to undo it later,
+// or one of its own) and shown in cyan when the curve node has the colour plugs; null with
+// `status` set when the host refuses it.
+MObject MorvekCreateTrackCurve(const MPlug& element, MStatus* status = nullptr, MDGModifier* modifier = nullptr);
+
+// Removes every key of the curves that drive the existing elements of an array plug (last key
+// first); elements without a curve are skipped silently.
+void MorvekClearArrayCurves(const MPlug& arrayPlug);
+
+// After track `index` of `count` left its collection: in one modifier, the curve of element
+// `removed` (the track's, physical index `index`) is detached and every later curve moves down one
+// element, following its track. Failures are reported and the loop goes on or stops as each says.
+void MorvekShiftTrackCurves(const MPlug& subTracks, const MPlug& removed, int index, int count, const char* who);
+
+// Writes the keys of the active track of `tracks` onto its element of `subTracks` (the array grows
+// to the track count, and the element gets a new curve, when missing): -1 when no track is active,
+// else 0. Existing keys stay; callers clear the curves first.
+int MorvekRekeyActiveTrack(DorvantaSDK::KControlCollection* tracks, const MPlug& subTracks, const char* who);
+
+// Writes the keys of group control `group` onto the curve of `groupTracks`[group], each key's value
+// the pad point packed into one double. An index outside the groups in use names no controller and
+// is refused with the controller error before anything runs.
+void MorvekRekeyGroupTrack(const DorvantaSDK::KNode& node, const MPlug& groupTracks, int group, const char* who);
+
+// Empties the curve of `groupTracks`[group] once its controller was cleared: an unconnected element
+// is reconnected by the group command first (after the warning); key 0 goes while keys remain,
+// `removalError` shown when a removal fails; then `node` is put first in the selection. False,
+// after the error, when the element cannot be had.
+bool MorvekEmptyGroupCurve(const MObject& node, const MPlug& groupTracks, int group, const char* who,
+                           const char* removalError);
+
+// Puts `node` first in the active selection unless it is selected already. The name enters the
+// command as a quoted string, so a scene name can never extend the command.
+void MorvekSelectNodeFirst(const MObject& node);
+
+// The packing of a pad point into a key value: the bytes of x in the low four bytes, those of y in
+// the high four (a reinterpretation, not a conversion).
+double MorvekPackPadPoint(float x, float y);
