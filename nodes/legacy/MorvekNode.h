@@ -199,6 +199,9 @@ public:
     MKPatternCollection* patternCollection(bool loadOnDemand);
     // Every display cache renders its pattern texture again and invalidates its cells.
     void refreshPatternTextures();
+    // The collection a select or toggle of pattern `index` works on, with the stencil projection
+    // invalidated; null after the refusal's error.
+    MKPatternCollection* selectionTarget(bool loadOnDemand, int index);
 
     // ------------------------------------------------------------ input replacement, delta points and paint-layer edits
     // (MorvekNodeMeshEdits.cpp)

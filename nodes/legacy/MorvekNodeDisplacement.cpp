@@ -9,9 +9,7 @@
 #include <vector>
 #include <reze/MDagPath.h>
 #include <reze/MGlobal.h>
-#include <reze/MImage.h>
 #include "core/engine/KMeshObject.h"
-#include "core/engine/KProgressCallback.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
@@ -21,6 +19,7 @@
 #include "display/core/KDisplayCache.h"
 #include "maps/core/KMeshNormals.h"
 #include "nodes/common/MorvekDisplacementPreview.h"
+#include "nodes/common/MorvekDisplacementSteps.h"
 #include "nodes/common/MorvekPlugValues.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "plugin/NodeFinders.h"
@@ -37,71 +36,18 @@ namespace {
 enum { kDirNormals = 1, kDirMap = 2 };
 enum { kObjectSpace = 1, kTangentSpace = 2 };
 
-// An image read as float pixels, four a texel, looked up at the nearest texel without filtering.
-struct FloatImage {
-    MImage image;
-    unsigned int width = 0, height = 0;
-    const float* pixels = nullptr;
-    bool read(const MString& path) {
-        if (!image.readFromFile(path, MImage::kFloat)) return false;
-        image.getSize(width, height);
-        pixels = image.floatPixels();
-        return pixels && width > 0 && height > 0;
-    }
-    // Column trunc((W - 1) u), row trunc((H - 1) v); UVs outside [0, 1] take the border texel.
-    const float* at(const KPoint2& uv) const {
-        const float u = std::min(std::max(uv.x, 0.0f), 1.0f), v = std::min(std::max(uv.y, 0.0f), 1.0f);
-        const auto x = static_cast<unsigned int>(static_cast<float>(width - 1) * u);
-        const auto y = static_cast<unsigned int>(static_cast<float>(height - 1) * v);
-        return pixels + 4 * (static_cast<size_t>(y) * width + x);
-    }
-    KPoint3 rgb(const KPoint2& uv) const {
-        const float* p = at(uv);
-        return KPoint3(p[0], p[1], p[2]);
-    }
-};
+using morvekdisp::FloatImage;
 
-// The node's progress object, begun; ended and deleted when the operation leaves.
-struct Progress {
-    std::unique_ptr<KProgressCallback> callback;
-    explicit Progress(KNode& node) : callback(node.createProgressCallback()) {
-        if (callback) callback->Begin();
-    }
-    ~Progress() {
-        if (callback) callback->End();
-    }
-    void set(float value) {
-        if (callback) callback->SetProgress(value);
-    }
-};
+// The texel at a UV as this node reads its images: u along the row, v down the rows as delivered.
+const float* texel(const FloatImage& image, const KPoint2& uv) { return image.at(uv.x, uv.y); }
 
-// Every finest-level vertex once, with the UV of the first face corner that reaches it: the base
-// faces in order, each followed by its descendants on the finest level. `beforeBaseFace` runs at
-// every base face.
-template <class Visit, class BaseFace>
-void visitVertices(const KSubdivMesh& mesh, const KUVSubdivChannel& uvs, int levels, std::vector<uint8_t>& done,
-                   Visit visit, BaseFace beforeBaseFace) {
-    std::fill(done.begin(), done.end(), 0);
-    const int finest = levels - 1, baseFaces = mesh.GetLevelFaceCount(0);
-    std::vector<int> faces;
-    for (int f = 0; f < baseFaces; ++f) {
-        beforeBaseFace(f);
-        faces.clear();
-        if (levels == 1) faces.push_back(f);
-        else mesh.GetLevelFacesOf(std::vector<int>{f}, faces, finest);
-        for (int j : faces) {
-            const KMeshFace* face = mesh.GetLevelFace(j, finest);
-            const int32_t* uv = uvs.GetLevelFaceUVIndices(j, finest);
-            if (!face || !uv) continue;
-            for (int c = 0; c < 3; ++c) {
-                const int v = face->v[c];
-                if (v < 0 || v >= static_cast<int>(done.size()) || done[static_cast<size_t>(v)]) continue;
-                done[static_cast<size_t>(v)] = 1;
-                visit(v, uvs.GetGlobalUV(uv[c]));
-            }
-        }
-    }
+KPoint3 rgb(const FloatImage& image, const KPoint2& uv) {
+    const float* p = texel(image, uv);
+    return KPoint3(p[0], p[1], p[2]);
 }
+
+// The corners' UVs are the channel's store entries.
+const bool kGlobalUVs = true;
 
 }  // namespace
 
@@ -123,7 +69,7 @@ std::unique_ptr<MorvekNode::DisplacementPass> MorvekNode::displace() {
         return nullptr;
     }
     const int kind = intOf(plug(aDipImpDirKind));
-    Progress progress(*this);
+    morvekdisp::Progress progress(*this);
     FloatImage dirs;
     if (kind == kDirMap) {
         const MString dirPath = stringOf(plug(aDimpDirFile));
@@ -191,9 +137,9 @@ std::unique_ptr<MorvekNode::DisplacementPass> MorvekNode::displace() {
     } else if (kind == kDirMap && space == kTangentSpace) {
         directions.reset(new KSubdivMesh(*delta));
         for (int j = 0; j < n; ++j) directions->SetGlobalVert(j, KPoint3());
-        visitVertices(
-            *pass->work, *uvs, levels, done, [&](int v, const KPoint2& uv) { directions->SetGlobalVert(v, dirs.rgb(uv)); },
-            [](int) {});
+        morvekdisp::visitFinestVertices(
+            *pass->work, *uvs, levels, kGlobalUVs, done,
+            [&](int v, const KPoint2& uv) { directions->SetGlobalVert(v, rgb(dirs, uv)); }, [](int) {});
         if (bases) directions->ApplyBases(bases, pass->work.get(), levels - 1);
         for (int j = 0; j < n; ++j) {
             KPoint3 dir = directions->GetGlobalVert(j);
@@ -205,11 +151,11 @@ std::unique_ptr<MorvekNode::DisplacementPass> MorvekNode::displace() {
     const float step = morvekpreview::displacementProgressStep(base->GetLevelFaceCount(0));
     float reached = 0.4f;
     progress.set(reached);
-    visitVertices(
-        *pass->work, *uvs, levels, done,
+    morvekdisp::visitFinestVertices(
+        *pass->work, *uvs, levels, kGlobalUVs, done,
         [&](int v, const KPoint2& uv) {
             // The host delivers float texels in 0 to 1; the value is taken over byte texels.
-            const float* px = disp.at(uv);
+            const float* px = texel(disp, uv);
             float d = (px[0] + px[1] + px[2]) * 255.0f / 765.0f;
             if (center == 1) d -= 0.5f;
             KPoint3 dir;
@@ -218,7 +164,7 @@ std::unique_ptr<MorvekNode::DisplacementPass> MorvekNode::displace() {
             } else if (kind == kDirMap && space == kTangentSpace) {
                 dir = directions->GetGlobalVert(v);
             } else if (kind == kDirMap && space == kObjectSpace) {
-                dir = dirs.rgb(uv);
+                dir = rgb(dirs, uv);
                 dir.Normalize();
             }
             pass->work->SetGlobalVert(v, pass->work->GetGlobalVert(v) + dir * (strength * d));

@@ -95,16 +95,22 @@ void MorvekNode::LoadPattern(MPlugArray&) {
         if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) cache->UpdatePatternTexture();
 }
 
-void MorvekNode::SelectPattern(MPlugArray&) {
-    MKPatternCollection* patterns = patternCollection(true);
-    const int i = intOf(plug(aParam0));
-    // -1 deselects every pattern.
-    if (i != -1 && !pattern(patterns, i, "select pattern")) return;
+MKPatternCollection* MorvekNode::selectionTarget(bool loadOnDemand, int index) {
+    MKPatternCollection* patterns = patternCollection(loadOnDemand);
+    // -1 names no pattern: it deselects them all.
+    if (index != -1 && !pattern(patterns, index, "select pattern")) return nullptr;
     if (!patterns) {
         MGlobal::displayError("MorvekNode: can not select pattern - null pattern collection\n");
-        return;
+        return nullptr;
     }
     if (KStencilProjection* projection = GetStencilProjection()) projection->Invalidate();
+    return patterns;
+}
+
+void MorvekNode::SelectPattern(MPlugArray&) {
+    const int i = intOf(plug(aParam0));
+    MKPatternCollection* patterns = selectionTarget(true, i);
+    if (!patterns) return;
     patterns->Select(i);
     if (getPatternMode() != kShowPatternOnMesh) return;
     refreshPatternTextures();
@@ -112,14 +118,9 @@ void MorvekNode::SelectPattern(MPlugArray&) {
 }
 
 void MorvekNode::TogglePattern(MPlugArray&) {
-    MKPatternCollection* patterns = patternCollection(false);
     const int i = intOf(plug(aParam0));
-    if (i != -1 && !pattern(patterns, i, "select pattern")) return;
-    if (!patterns) {
-        MGlobal::displayError("MorvekNode: can not select pattern - null pattern collection\n");
-        return;
-    }
-    if (KStencilProjection* projection = GetStencilProjection()) projection->Invalidate();
+    MKPatternCollection* patterns = selectionTarget(false, i);
+    if (!patterns) return;
     if (i == patterns->GetSelectedIndex()) {
         patterns->Select(-1);
     } else {

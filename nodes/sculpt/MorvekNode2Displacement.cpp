@@ -22,6 +22,7 @@
 #include "display/core/KDisplayCache.h"
 #include "maps/core/KMeshNormals.h"
 #include "nodes/common/MorvekDisplacementPreview.h"
+#include "nodes/common/MorvekDisplacementSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/NodeFinders.h"
 
@@ -37,69 +38,23 @@ float tile(float s) {
     return s;
 }
 
-// An image read with float pixels (RGBA, 0 to 1 as the host stores them).
-struct FloatImage {
-    MImage image;
-    unsigned int width = 0, height = 0;
-    const float* pixels = nullptr;
-    bool read(const MString& path) {
-        if (!image.readFromFile(path, MImage::kFloat)) return false;
-        image.getSize(width, height);
-        pixels = image.floatPixels();
-        return pixels && width > 0 && height > 0;
-    }
-    // The pixel at UV (u, v): V is flipped, so that row 0 holds V = 1.
-    const float* at(const KPoint2& uv) const {
-        const float s = tile(uv.x), t = tile(1.0f - uv.y);
-        const unsigned int x = std::min(width - 1, static_cast<unsigned int>(s * static_cast<float>(width - 1)));
-        const unsigned int y = std::min(height - 1, static_cast<unsigned int>(t * static_cast<float>(height - 1)));
-        return pixels + (static_cast<size_t>(y) * width + x) * 4;
-    }
-    KPoint3 rgb(const KPoint2& uv) const {
-        const float* p = at(uv);
-        return KPoint3(p[0], p[1], p[2]);
-    }
-};
+using morvekdisp::FloatImage;
 
-// The progress object of the node, begun, and ended when the operation leaves.
-struct Progress {
-    std::unique_ptr<KProgressCallback> callback;
-    explicit Progress(KNode& node) : callback(node.createProgressCallback()) {
-        if (callback) callback->Begin();
-    }
-    ~Progress() {
-        if (callback) callback->End();
-    }
-    void set(float value) {
-        if (callback) callback->SetProgress(value);
-    }
-};
+// The pixel at UV (u, v): V is flipped, so that row 0 holds V = 1.
+const float* texel(const FloatImage& image, const KPoint2& uv) { return image.at(tile(uv.x), tile(1.0f - uv.y)); }
 
-// Every finest-level vertex once, with the UV of the first face corner that reaches it: the base
-// faces in order, each followed by its finest descendants. `beforeBaseFace` runs at every base face.
+KPoint3 rgb(const FloatImage& image, const KPoint2& uv) {
+    const float* p = texel(image, uv);
+    return KPoint3(p[0], p[1], p[2]);
+}
+
+// The corners' UVs are read on the finest level.
+const bool kGlobalUVs = false;
+
 template <class Visit, class BaseFace>
 void traverse(const KSubdivMesh& d, const KUVSubdivChannel& uvs, std::vector<uint8_t>& visited, Visit visit,
               BaseFace beforeBaseFace) {
-    std::fill(visited.begin(), visited.end(), 0);
-    const int levels = d.GetLevelCount(), finest = levels - 1, baseFaces = d.GetLevelFaceCount(0);
-    std::vector<int> faces;
-    for (int f = 0; f < baseFaces; ++f) {
-        beforeBaseFace(f);
-        faces.clear();
-        if (levels == 1) faces.push_back(f);
-        else d.GetLevelFacesOf(std::vector<int>{f}, faces, finest);
-        for (int j : faces) {
-            const KMeshFace* face = d.GetLevelFace(j, finest);
-            const int32_t* uv = uvs.GetLevelFaceUVIndices(j, finest);
-            if (!face || !uv) continue;
-            for (int c = 0; c < 3; ++c) {
-                const int v = face->v[c];
-                if (v < 0 || v >= static_cast<int>(visited.size()) || visited[static_cast<size_t>(v)]) continue;
-                visited[static_cast<size_t>(v)] = 1;
-                visit(v, uvs.GetLevelUV(uv[c], finest));
-            }
-        }
-    }
+    morvekdisp::visitFinestVertices(d, uvs, d.GetLevelCount(), kGlobalUVs, visited, visit, beforeBaseFace);
 }
 
 }  // namespace
@@ -123,7 +78,7 @@ std::unique_ptr<MorvekNode2::DisplacementPass> MorvekNode2::displace(bool import
         return nullptr;
     }
     const int kind = plugInt(aDipImpDirKind);
-    Progress progress(*this);
+    morvekdisp::Progress progress(*this);
     FloatImage dirs;
     if (kind == 2) {
         const MString dirPath = plugString(aDimpDirFile);
@@ -200,7 +155,7 @@ std::unique_ptr<MorvekNode2::DisplacementPass> MorvekNode2::displace(bool import
         directions.reset(new KSubdivMesh(*d));
         for (int i = 0; i < count; ++i) directions->SetGlobalVert(i, KPoint3());
         traverse(
-            *d, *uvs, visited, [&](int v, const KPoint2& uv) { directions->SetGlobalVert(v, dirs.rgb(uv)); },
+            *d, *uvs, visited, [&](int v, const KPoint2& uv) { directions->SetGlobalVert(v, rgb(dirs, uv)); },
             [](int) {});
         if (bases) directions->ApplyBases(bases, nullptr, levels - 1);
         for (int i = 0; i < count; ++i) {
@@ -218,7 +173,7 @@ std::unique_ptr<MorvekNode2::DisplacementPass> MorvekNode2::displace(bool import
     traverse(
         *d, *uvs, visited,
         [&](int v, const KPoint2& uv) {
-            const float* px = disp.at(uv);
+            const float* px = texel(disp, uv);
             float value = (px[0] + px[1] + px[2]) * 255.0f / 765.0f;
             if (center == 1) value -= 0.5f;
             KPoint3 dir;
@@ -227,7 +182,7 @@ std::unique_ptr<MorvekNode2::DisplacementPass> MorvekNode2::displace(bool import
             } else if (kind == 2 && space == 2) {
                 dir = directions->GetGlobalVert(v);
             } else if (kind == 2 && space == 1) {
-                dir = dirs.rgb(uv);
+                dir = rgb(dirs, uv);
                 dir.Normalize();
             }
             pass->work->SetGlobalVert(v, pass->work->GetGlobalVert(v) + dir * (strength * value));
