@@ -93,12 +93,13 @@ TEST_F(Displacement, GreyValuesAndDirectionKinds) {
     run("setAttr n.dispImpCenter 1; setAttr n.dipImpDirKind 1; setAttr n.dispImpStrength 1");
     useImage(grey("black.png", 0));
     code(123);
-    const float sunk = delta()[0].y;
+    const KPoint3 sunk = delta()[4];
     zeroDelta();
     useImage(grey("white.png", 255));
     code(123);
-    EXPECT_NEAR(delta()[0].y, -sunk, 1e-5f);
-    EXPECT_NEAR(std::fabs(sunk), 0.5f, 1e-4f);
+    const KPoint3 lifted = delta()[4];
+    EXPECT_NEAR(length(sunk), 0.5f, 1e-4f);
+    EXPECT_NEAR(length(lifted + sunk), 0.0f, 1e-5f);
 }
 
 // The import adds to what the delta held; the display is flagged as changed.
@@ -121,11 +122,19 @@ TEST_F(Displacement, AtASeamTheFirstFaceWins) {
     DorvantaSDK::KUVSubdivChannel* uvs = n->GetMeshObject()->GetUVChannel(0);
     ASSERT_EQ(mesh->GetLevelCount(), 1);
     const int faces = mesh->GetLevelFaceCount(0);
-    // A UV index at u = 1, and a vertex of the last face, away from u = 1, that an earlier face reaches.
-    int edgeUV = -1;
-    for (int u = 0; u < static_cast<int>(uvs->GetUVCount()) && edgeUV < 0; ++u)
-        if (uvs->GetUV(u).x == 1.0f) edgeUV = u;
-    ASSERT_GE(edgeUV, 0);
+    // A UV index at u = 1 for corner c of face f that keeps the face's UV triangle open (a closed
+    // one has no tangent frame).
+    auto edgeUV = [&](int f, int c) {
+        const int32_t* t = uvs->GetFaceUVIndices(f);
+        const DorvantaSDK::KPoint2 a = uvs->GetUV(t[(c + 1) % 3]), b = uvs->GetUV(t[(c + 2) % 3]);
+        for (int u = 0; u < static_cast<int>(uvs->GetUVCount()); ++u) {
+            const DorvantaSDK::KPoint2 p = uvs->GetUV(u);
+            const float area = (a.x - p.x) * (b.y - p.y) - (a.y - p.y) * (b.x - p.x);
+            if (p.x == 1.0f && std::fabs(area) > 1e-6f) return u;
+        }
+        return -1;
+    };
+    // A vertex of the last face, away from u = 1, that an earlier face reaches.
     int vertex = -1, corner = -1, first = -1;
     for (int c = 0; c < 3 && vertex < 0; ++c) {
         const int v = mesh->GetLevelFace(faces - 1, 0)->v[c];
@@ -138,7 +147,8 @@ TEST_F(Displacement, AtASeamTheFirstFaceWins) {
     ASSERT_GE(vertex, 0);
     int32_t triple[3];
     std::copy(uvs->GetFaceUVIndices(faces - 1), uvs->GetFaceUVIndices(faces - 1) + 3, triple);
-    triple[corner] = edgeUV;
+    triple[corner] = edgeUV(faces - 1, corner);
+    ASSERT_GE(triple[corner], 0);
     uvs->SetFaceUVIndices(faces - 1, triple);
 
     useImage(grey("right_white.png", 255, true));
@@ -151,7 +161,7 @@ TEST_F(Displacement, AtASeamTheFirstFaceWins) {
     int32_t early[3];
     std::copy(uvs->GetFaceUVIndices(first), uvs->GetFaceUVIndices(first) + 3, early);
     for (int k = 0; k < 3; ++k)
-        if (mesh->GetLevelFace(first, 0)->v[k] == vertex) early[k] = edgeUV;
+        if (mesh->GetLevelFace(first, 0)->v[k] == vertex) early[k] = edgeUV(first, k);
     uvs->SetFaceUVIndices(first, early);
     code(123);
     EXPECT_NEAR(length(delta()[vertex]), 1.0f, 1e-4f);

@@ -157,3 +157,11 @@ TEST_F(CodeNode, DynamicMasks) {
     code(197);   // no pattern selected, no stencil: nothing to do
     EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
 }
+
+// The brush preview is written whether or not a texture is being painted.
+TEST_F(CodeNode, BrushPreviewFile) {
+    const std::string file = bitmaps() + "morvekPreview.png";
+    std::remove(file.c_str());
+    code(201);
+    EXPECT_TRUE(exists(file));
+}
