@@ -10,6 +10,7 @@
 // reactions and the command entry), MorvekNodeSteps.cpp (steps the codes share) and one file per
 // group of command codes (named beside each group below).
 #include <functional>
+#include <memory>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MMatrix.h>
 #include <reze/MObject.h>
@@ -23,6 +24,11 @@
 #include "reze/binding/MKNode.h"
 
 class KQtMouseUpWatcher;
+class MKPatternCollection;
+class MKRefImageCollection;
+namespace DorvantaSDK {
+class KSubdivMeshI;
+}
 class MKMorphTarget;
 class MorvekGetterReader;
 struct MorvekGetterRow;
@@ -246,18 +252,69 @@ public:
 
     // ------------------------------------------------------------ brush patterns
     // (MorvekNodePatterns.cpp)
+    // Codes 72 to 84; an index comes in "param0", names and image paths in "param2".
+    void GetNumPatterns(MPlugArray& affected);
+    void AddPattern(MPlugArray& affected);
+    void DeletePattern(MPlugArray& affected);
+    void LoadPattern(MPlugArray& affected);
+    void SelectPattern(MPlugArray& affected);
+    void TogglePattern(MPlugArray& affected);
+    void GetSelectedPattern(MPlugArray& affected);
+    void GetPatternName(MPlugArray& affected);
+    void SetPatternName(MPlugArray& affected);
+    void WritePatternSwatch(MPlugArray& affected);
+    void GetPatternSwatchName(MPlugArray& affected);
+    void ReloadPatterns(MPlugArray& affected);
+    void RebuildPatternMaps(MPlugArray& affected);
+    // The pattern collection, with the pattern lists loaded first when `loadOnDemand` and the
+    // node holds no pattern; null when the node has none.
+    MKPatternCollection* patternCollection(bool loadOnDemand);
+    // Every display cache renders its pattern texture again and invalidates its cells.
+    void refreshPatternTextures();
+    // The collection a select or toggle of pattern `index` works on, with the stencil projection
+    // invalidated; null after the refusal's error.
+    MKPatternCollection* selectionTarget(bool loadOnDemand, int index);
 
     // ------------------------------------------------------------ input replacement, delta points and paint-layer edits
     // (MorvekNodeMeshEdits.cpp)
+    void importMeshData();
 
     // ------------------------------------------------------------ falloff curves, tool exit, face selection and hiding
     // (MorvekNodeSelection.cpp)
 
     // ------------------------------------------------------------ UV sets and map baking
     // (MorvekNodeUVBake.cpp)
+    // Codes 117 to 122; the bakes read their settings from the bake attributes.
+    void GetNumUVSets(MPlugArray& affected);
+    void GetUVSetName(MPlugArray& affected);
+    void SetUVChannel(MPlugArray& affected);
+    void BakeNormalMap(MPlugArray& affected);
+    void BakeDisplacementMap(MPlugArray& affected);
+    void BakeVertColorMap(MPlugArray& affected);
 
     // ------------------------------------------------------------ displacement and mesh-data import
     // (MorvekNodeImportCodes.cpp)
+    // Codes 123 to 125 (126 and 127 have no operation).
+    void ImportDisplacement(MPlugArray& affected);
+    void ImportDisplacementAt(MPlugArray& affected);
+    void ImportMeshData(MPlugArray& affected);
+    // The displacement image moves every finest-level vertex along its direction by the image's
+    // value at its UVs, and the displaced shape minus the object becomes the sculpt delta's
+    // addition (MorvekNodeDisplacement.cpp). Settings come from the dispImp attributes; failures
+    // end with a warning before the delta is touched.
+    void importDisplacement();
+    // The same pass on copies, drawn at subdivision level `level` into the 230 x 230 preview file
+    // "MVXPLCE.png" of the user's bitmap directory; the node is left as it was.
+    void previewDisplacement(int level);
+    // The preview of the level that code 124 names (-1: the finest); a level the sculpt delta does
+    // not have is refused with an error.
+    void importDisplacementAt(int level);
+    // One level of a subdivided mesh as C-heap arrays the caller frees (see MorvekDisplacementPreview.h).
+    static void buildLevelArrays(DorvantaSDK::KSubdivMeshI& mesh, int level, int& vertCount, int& indexCount,
+                                 unsigned int*& indices, float*& positions, float*& normals, float& scale);
+    // The working meshes of one displacement pass (MorvekNodeDisplacement.cpp).
+    struct DisplacementPass;
+    std::unique_ptr<DisplacementPass> displace();
 
     // ------------------------------------------------------------ pose names, switches and creation
     // (MorvekNodePoseCodes.cpp)
@@ -273,6 +330,18 @@ public:
 
     // ------------------------------------------------------------ target clearing and reference images
     // (MorvekNodeRefImages.cpp)
+    // Code 148 and codes 158 to 165 (143 to 147 and 149 to 157 have no operation).
+    void ClearTarget(MPlugArray& affected);
+    void GetNumRefImages(MPlugArray& affected);
+    void GetRefImagePathState(MPlugArray& affected);
+    void WriteRefImageSwatch(MPlugArray& affected);
+    void GetRefImageSwatchName(MPlugArray& affected);
+    void LoadRefImage(MPlugArray& affected);
+    void GetShownRefImage(MPlugArray& affected);
+    void ToggleRefImage(MPlugArray& affected);
+    void UpdateRefImageCallback(MPlugArray& affected);
+    // The node's reference images, null when it has none.
+    MKRefImageCollection* refImageCollection() const;
 
     // ------------------------------------------------------------ corrective-sculpt queries and keys
     // (MorvekNodeCorrective.cpp)
@@ -313,6 +382,18 @@ public:
 
     // ------------------------------------------------------------ track curves, stencil pattern, dynamic masks and display maps
     // (MorvekNodeMaps.cpp)
+    // Codes 195 to 202.
+    void ClearTrackCurves(MPlugArray& affected);
+    void CreateTrackCurves(MPlugArray& affected);
+    void ReloadStencilPattern(MPlugArray& affected);
+    void GetNumMasks(MPlugArray& affected);
+    void GetMaskName(MPlugArray& affected);
+    void UpdateDynMask(MPlugArray& affected);
+    void UpdateBrushPreview(MPlugArray& affected);
+    void codeUpdateDisplayMaps(MPlugArray& affected);
+    // With the dynamic masks on and an existing active mask: renders it anew, resets its matrices
+    // and redraws the active view.
+    void updateDynMask();
 
     // ------------------------------------------------------------ mix targets and mix-track keys
     // (MorvekNodeMixTargets.cpp)

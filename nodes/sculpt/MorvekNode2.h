@@ -23,6 +23,7 @@ class MKMaterialSet;
 class MKMorphTarget;
 class MorvekGetterReader;
 struct MorvekGetterRow;
+struct MorvekBakeSettings;
 namespace DorvantaSDK {
 class KMorphTarget;
 }
@@ -575,6 +576,8 @@ public:
     void BakeVertColorMap(MorvekCodeCall& call);
     void codeBakeUpstreamTweaks(MorvekCodeCall& call);
     static void addUVBakeCodes(CodeOp* table);
+    // The bake attributes, read for one bake.
+    MorvekBakeSettings bakeSettings();
 
     // ---- joint transforms and skin joints (MorvekNode2Joints.cpp)
     // A target's joint records written into the scene joints of the same names (with `upstream`,
@@ -622,22 +625,13 @@ public:
     void previewDisplacement(int level);
     // The progress made per 1000 base faces of the displacement pass (0.6 over them all, in one
     // step below 1000 faces).
-    static float displacementProgressStep(int baseFaces) {
-        return 0.6f / static_cast<float>(std::max(1, baseFaces / 1000));
-    }
-    // The preview picture's side, in pixels.
-    static const unsigned int kPreviewSize = 230;
+    static float displacementProgressStep(int baseFaces);
     // The rest, work and delta meshes of one displacement pass and its finest vertex count.
     struct DisplacementPass;
     // Reads the settings and images and displaces the work mesh (null after a warning, or silently
     // when the node has nothing to displace); importing adds the whole delta to the work mesh, the
     // preview only the selected vertices' delta.
     std::unique_ptr<DisplacementPass> displace(bool importing);
-    // Draws the arrays seen from the active view's camera into the picture through the swatch
-    // context of the host's renderer.
-    void drawPreview(MImage& image, const MString& backEnd, const MMatrix& world, int vertCount, int indexCount,
-                     const unsigned int* indices, const float* positions, const float* normals,
-                     std::vector<float>& colors);
 
     // ------------------------------------------------------------ pose codes
     // Codes 134 to 151 (MorvekNode2PoseCodes.cpp).

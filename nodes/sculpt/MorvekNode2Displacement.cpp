@@ -7,20 +7,12 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
-#include <GL/gl.h>
-#include <GL/glu.h>
-#include <reze/M3dView.h>
-#include <reze/MColor.h>
 #include <reze/MDagPath.h>
-#include <reze/MFnCamera.h>
 #include <reze/MGlobal.h>
-#include <reze/MHWShaderSwatchGenerator.h>
-#include <reze/MHardwareRenderer.h>
 #include <reze/MImage.h>
 #include <reze/MMatrix.h>
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KProgressCallback.h"
-#include "core/foundation/KXform.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
@@ -29,9 +21,10 @@
 #include "core/subdiv/KUVSubdivChannel.h"
 #include "display/core/KDisplayCache.h"
 #include "maps/core/KMeshNormals.h"
+#include "nodes/common/MorvekDisplacementPreview.h"
+#include "nodes/common/MorvekDisplacementSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/NodeFinders.h"
-#include "reze/binding/MKTargetSwatch.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
@@ -45,69 +38,23 @@ float tile(float s) {
     return s;
 }
 
-// An image read with float pixels (RGBA, 0 to 1 as the host stores them).
-struct FloatImage {
-    MImage image;
-    unsigned int width = 0, height = 0;
-    const float* pixels = nullptr;
-    bool read(const MString& path) {
-        if (!image.readFromFile(path, MImage::kFloat)) return false;
-        image.getSize(width, height);
-        pixels = image.floatPixels();
-        return pixels && width > 0 && height > 0;
-    }
-    // The pixel at UV (u, v): V is flipped, so that row 0 holds V = 1.
-    const float* at(const KPoint2& uv) const {
-        const float s = tile(uv.x), t = tile(1.0f - uv.y);
-        const unsigned int x = std::min(width - 1, static_cast<unsigned int>(s * static_cast<float>(width - 1)));
-        const unsigned int y = std::min(height - 1, static_cast<unsigned int>(t * static_cast<float>(height - 1)));
-        return pixels + (static_cast<size_t>(y) * width + x) * 4;
-    }
-    KPoint3 rgb(const KPoint2& uv) const {
-        const float* p = at(uv);
-        return KPoint3(p[0], p[1], p[2]);
-    }
-};
+using morvekdisp::FloatImage;
 
-// The progress object of the node, begun, and ended when the operation leaves.
-struct Progress {
-    std::unique_ptr<KProgressCallback> callback;
-    explicit Progress(KNode& node) : callback(node.createProgressCallback()) {
-        if (callback) callback->Begin();
-    }
-    ~Progress() {
-        if (callback) callback->End();
-    }
-    void set(float value) {
-        if (callback) callback->SetProgress(value);
-    }
-};
+// The pixel at UV (u, v): V is flipped, so that row 0 holds V = 1.
+const float* texel(const FloatImage& image, const KPoint2& uv) { return image.at(tile(uv.x), tile(1.0f - uv.y)); }
 
-// Every finest-level vertex once, with the UV of the first face corner that reaches it: the base
-// faces in order, each followed by its finest descendants. `beforeBaseFace` runs at every base face.
+KPoint3 rgb(const FloatImage& image, const KPoint2& uv) {
+    const float* p = texel(image, uv);
+    return KPoint3(p[0], p[1], p[2]);
+}
+
+// The corners' UVs are read on the finest level.
+const bool kGlobalUVs = false;
+
 template <class Visit, class BaseFace>
 void traverse(const KSubdivMesh& d, const KUVSubdivChannel& uvs, std::vector<uint8_t>& visited, Visit visit,
               BaseFace beforeBaseFace) {
-    std::fill(visited.begin(), visited.end(), 0);
-    const int levels = d.GetLevelCount(), finest = levels - 1, baseFaces = d.GetLevelFaceCount(0);
-    std::vector<int> faces;
-    for (int f = 0; f < baseFaces; ++f) {
-        beforeBaseFace(f);
-        faces.clear();
-        if (levels == 1) faces.push_back(f);
-        else d.GetLevelFacesOf(std::vector<int>{f}, faces, finest);
-        for (int j : faces) {
-            const KMeshFace* face = d.GetLevelFace(j, finest);
-            const int32_t* uv = uvs.GetLevelFaceUVIndices(j, finest);
-            if (!face || !uv) continue;
-            for (int c = 0; c < 3; ++c) {
-                const int v = face->v[c];
-                if (v < 0 || v >= static_cast<int>(visited.size()) || visited[static_cast<size_t>(v)]) continue;
-                visited[static_cast<size_t>(v)] = 1;
-                visit(v, uvs.GetLevelUV(uv[c], finest));
-            }
-        }
-    }
+    morvekdisp::visitFinestVertices(d, uvs, d.GetLevelCount(), kGlobalUVs, visited, visit, beforeBaseFace);
 }
 
 }  // namespace
@@ -131,7 +78,7 @@ std::unique_ptr<MorvekNode2::DisplacementPass> MorvekNode2::displace(bool import
         return nullptr;
     }
     const int kind = plugInt(aDipImpDirKind);
-    Progress progress(*this);
+    morvekdisp::Progress progress(*this);
     FloatImage dirs;
     if (kind == 2) {
         const MString dirPath = plugString(aDimpDirFile);
@@ -208,7 +155,7 @@ std::unique_ptr<MorvekNode2::DisplacementPass> MorvekNode2::displace(bool import
         directions.reset(new KSubdivMesh(*d));
         for (int i = 0; i < count; ++i) directions->SetGlobalVert(i, KPoint3());
         traverse(
-            *d, *uvs, visited, [&](int v, const KPoint2& uv) { directions->SetGlobalVert(v, dirs.rgb(uv)); },
+            *d, *uvs, visited, [&](int v, const KPoint2& uv) { directions->SetGlobalVert(v, rgb(dirs, uv)); },
             [](int) {});
         if (bases) directions->ApplyBases(bases, nullptr, levels - 1);
         for (int i = 0; i < count; ++i) {
@@ -226,7 +173,7 @@ std::unique_ptr<MorvekNode2::DisplacementPass> MorvekNode2::displace(bool import
     traverse(
         *d, *uvs, visited,
         [&](int v, const KPoint2& uv) {
-            const float* px = disp.at(uv);
+            const float* px = texel(disp, uv);
             float value = (px[0] + px[1] + px[2]) * 255.0f / 765.0f;
             if (center == 1) value -= 0.5f;
             KPoint3 dir;
@@ -235,7 +182,7 @@ std::unique_ptr<MorvekNode2::DisplacementPass> MorvekNode2::displace(bool import
             } else if (kind == 2 && space == 2) {
                 dir = directions->GetGlobalVert(v);
             } else if (kind == 2 && space == 1) {
-                dir = dirs.rgb(uv);
+                dir = rgb(dirs, uv);
                 dir.Normalize();
             }
             pass->work->SetGlobalVert(v, pass->work->GetGlobalVert(v) + dir * (strength * value));
@@ -244,6 +191,10 @@ std::unique_ptr<MorvekNode2::DisplacementPass> MorvekNode2::displace(bool import
             if (f % 1000 == 0) progress.set(done += step);
         });
     return pass;
+}
+
+float MorvekNode2::displacementProgressStep(int baseFaces) {
+    return morvekpreview::displacementProgressStep(baseFaces);
 }
 
 void MorvekNode2::importDisplacement() {
@@ -281,116 +232,7 @@ void MorvekNode2::previewDisplacement(int level) {
         else MGlobal::displayError("MorvekNode2: can not grab node transformation.");
     }
 
-    MImage image;
-    image.create(kPreviewSize, kPreviewSize, 4, MImage::kByte);
-    static bool generatorReady = false;
-    if (!generatorReady) {
-        MHWShaderSwatchGenerator::initialize();
-        generatorReady = true;
-    }
-    MHardwareRenderer* renderer = MHardwareRenderer::theRenderer();
-    if (!renderer) {
-        MGlobal::displayError("Morvek: null hardware rendrer.");
-    } else {
-        const MString backEnd = renderer->backEndString();
-        int vertCount = 0, indexCount = 0;
-        unsigned int* indices = nullptr;
-        float *positions = nullptr, *normals = nullptr, scale = 1.0f;
-        buildLevelArrays(*pass->work, level, vertCount, indexCount, indices, positions, normals, scale);
-        std::unique_ptr<unsigned int, decltype(&std::free)> ownIndices(indices, &std::free);
-        std::unique_ptr<float, decltype(&std::free)> ownPositions(positions, &std::free), ownNormals(normals, &std::free);
-        unsigned int w = 0, h = 0;
-        image.getSize(w, h);
-        if (w == 0 || h == 0) {
-            MGlobal::displayError("Morvek: zero size preview image.");
-            return;
-        }
-        std::vector<float> colors;
-        drawPreview(image, backEnd, world, vertCount, indexCount, indices, positions, normals, colors);
-    }
-    MString dir;
-    MGlobal::executeCommand("internalVar -userBitmapsDir", dir, false, false);
-    if (!image.writeToFile(dir + "MVXPLCE" + "." + "png", "png"))
-        MGlobal::displayError("Morvek: can not write preview image.");
-}
-
-void MorvekNode2::drawPreview(MImage& image, const MString& backEnd, const MMatrix& world, int vertCount,
-                              int indexCount, const unsigned int* indices, const float* positions,
-                              const float* normals, std::vector<float>& colors) {
-    MHardwareRenderer* renderer = MHardwareRenderer::theRenderer();
-    unsigned int w = 0, h = 0;
-    image.getSize(w, h);
-    // The view is asked before the swatch context is made current: asking it may draw it.
-    M3dView view = M3dView::active3dView();
-    MDagPath cameraPath;
-    const bool hasCamera = static_cast<bool>(view.getCamera(cameraPath));
-    if (!renderer->makeSwatchContextCurrent(backEnd, w, h)) {
-        MGlobal::displayError("Morvek: can not init swatch context.\n");
-        MGlobal::displayError("MHardwareRenderer" + backEnd);
-        return;
-    }
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    bool pushed = false;
-    if (!hasCamera) {
-        MGlobal::displayError("MKPoseTarget: can not grab camera\n");
-    } else {
-        MFnCamera camera(cameraPath);
-        glViewport(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        const unsigned int pw = static_cast<unsigned int>(std::max(1, view.portWidth()));
-        const unsigned int ph = static_cast<unsigned int>(std::max(1, view.portHeight()));
-        if (camera.isOrtho()) {
-            double left = 0, right = 0, bottom = 0, top = 0;
-            camera.getViewingFrustum(static_cast<double>(pw) / static_cast<double>(ph), left, right, bottom, top,
-                                     false, false, false);
-            glOrtho(left, right, bottom, top, 0.1, 10000.0);
-        } else {
-            double hfov = 0, vfov = 0;
-            camera.getPortFieldOfView(static_cast<int>(pw), static_cast<int>(ph), hfov, vfov);
-            gluPerspective(hfov * 40.0, 1.0, 1.0, 10000.0);
-        }
-        const MPoint eye = camera.eyePoint(MSpace::kWorld), centre = camera.centerOfInterestPoint(MSpace::kWorld);
-        const MVector up = camera.upDirection(MSpace::kWorld);
-        gluLookAt(eye.x, eye.y, eye.z, centre.x, centre.y, centre.z, up.x, up.y, up.z);
-        glPushMatrix();
-        pushed = true;
-        double flat[16];
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) flat[4 * r + c] = world[r][c];
-        glMultMatrixd(flat);
-        // The light comes from the camera, taken into the mesh's frame.
-        const MVector view3 = camera.viewDirection(MSpace::kWorld);
-        KXform rotation;
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) rotation.At(r, c) = static_cast<float>(world[r][c]);
-        rotation.Invert();
-        KPoint3 light = rotation.RotateVector(KPoint3(static_cast<float>(-view3.x), static_cast<float>(-view3.y),
-                                                      static_cast<float>(-view3.z)));
-        light.Normalize();
-        if (normals) {
-            colors.resize(static_cast<size_t>(vertCount) * 3);
-            for (int i = 0; i < vertCount; ++i) {
-                const float* nv = normals + 3 * i;
-                const float c = 0.7f * (nv[0] * light.x + nv[1] * light.y + nv[2] * light.z);
-                colors[3 * i] = colors[3 * i + 1] = colors[3 * i + 2] = c;
-            }
-        }
-    }
-    MColor clear;
-    MHWShaderSwatchGenerator::getSwatchBackgroundColor(clear);
-    MKTargetSwatch::DrawTriangles(clear, positions, nullptr, colors.empty() ? nullptr : colors.data(),
-                                  normals ? indices : nullptr, indexCount);
-    renderer->readSwatchContextPixels(backEnd, image);
-    unsigned int w2 = 0, h2 = 0;
-    image.getSize(w2, h2);
-    if (w2 != w || h2 != h) MGlobal::displayError("Morvek: rendered image size differs with original one.");
-    if (pushed) {
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-    }
-    glPopAttrib();
+    morvekpreview::renderDisplacementPreview(*pass->work, level, world);
 }
 
 // ------------------------------------------------------------------ codes 129 to 131

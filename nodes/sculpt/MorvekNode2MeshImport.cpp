@@ -16,6 +16,7 @@
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMeshI.h"
 #include "core/subdiv/KTopoCaches.h"
+#include "nodes/common/MorvekDisplacementPreview.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/binding/MUVSubdivChannel.h"
 
@@ -113,43 +114,5 @@ void MorvekNode2::importMeshData() {
 
 void MorvekNode2::buildLevelArrays(KSubdivMeshI& mesh, int level, int& vertCount, int& indexCount,
                                    unsigned int*& indices, float*& positions, float*& normals, float& scale) {
-    const int n = mesh.GetLevelVertCount(level), f = mesh.GetLevelFaceCount(level);
-    vertCount = n;
-    indexCount = 3 * f;
-    positions = static_cast<float*>(std::calloc(static_cast<size_t>(n) * 3 + 1, sizeof(float)));
-    normals = static_cast<float*>(std::calloc(static_cast<size_t>(n) * 3 + 1, sizeof(float)));
-    indices = static_cast<unsigned int*>(std::calloc(static_cast<size_t>(f) * 3 + 1, sizeof(unsigned int)));
-    scale = 1.0f;
-    if (!positions || !normals || !indices) return;
-    for (int i = 0; i < n; ++i) {
-        const KPoint3* p = mesh.GetLevelVert(i, level);
-        if (!p) continue;
-        positions[3 * i] = p->x, positions[3 * i + 1] = p->y, positions[3 * i + 2] = p->z;
-    }
-    // Each face adds its (area-weighted) normal to its three corners.
-    for (int j = 0; j < f; ++j) {
-        const KMeshFace* face = mesh.GetLevelFace(j, level);
-        if (!face) continue;
-        int v[3];
-        KPoint3 p[3];
-        bool inside = true;
-        for (int c = 0; c < 3; ++c) {
-            v[c] = face->v[c];
-            indices[3 * j + c] = static_cast<unsigned int>(v[c]);
-            inside = inside && v[c] >= 0 && v[c] < n;
-            if (inside) p[c] = KPoint3(positions[3 * v[c]], positions[3 * v[c] + 1], positions[3 * v[c] + 2]);
-        }
-        if (!inside) continue;
-        const KPoint3 normal = (p[1] - p[0]).Cross(p[2] - p[1]);
-        for (int c = 0; c < 3; ++c) {
-            normals[3 * v[c]] += normal.x;
-            normals[3 * v[c] + 1] += normal.y;
-            normals[3 * v[c] + 2] += normal.z;
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        KPoint3 normal(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]);
-        normal.Normalize();
-        normals[3 * i] = normal.x, normals[3 * i + 1] = normal.y, normals[3 * i + 2] = normal.z;
-    }
+    morvekpreview::buildLevelArrays(mesh, level, vertCount, indexCount, indices, positions, normals, scale);
 }

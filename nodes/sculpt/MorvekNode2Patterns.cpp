@@ -9,6 +9,7 @@
 #include "maps/core/KPattern.h"
 #include "maps/reze/MKPattern.h"
 #include "maps/reze/MKPatternCollection.h"
+#include "nodes/common/MorvekMapSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 
 using namespace DorvantaSDK;
@@ -18,37 +19,14 @@ namespace {
 
 const int kShowPatternOnMesh = 2;
 
-void patternError(const char* action, const char* reason) {
-    MGlobal::displayError(MString("MorvekNode2: can not ") + action + " - " + reason + "\n");
-}
+const char* const kPrefix = "MorvekNode2: ";
 
-// Pattern `index` of the collection, or null after the error of the operation named `action`:
-// no collection, an index at or past the count, or no pattern there. `negativeIsNull` tells
-// how a negative index is refused: as a missing pattern, or (for the operations that would pass
-// it on to a removal or a selection) as an index outside the list.
+// See morvekmaps::checkedPattern.
 KPattern* checkedPattern(KPatternCollection* patterns, int index, const char* action, bool negativeIsNull = true) {
-    if (!patterns) {
-        patternError(action, "null pattern collection");
-        return nullptr;
-    }
-    if (index >= patterns->GetCount() || (index < 0 && !negativeIsNull)) {
-        patternError(action, "no pattern with this index");
-        return nullptr;
-    }
-    KPattern* pattern = patterns->GetPattern(static_cast<unsigned>(index));
-    if (!pattern) patternError(action, "null pattern");
-    return pattern;
+    return morvekmaps::checkedPattern(patterns, index, kPrefix, action, negativeIsNull);
 }
 
-// Writes the preview of a pattern that holds one; reports an empty pattern or a failed write.
-void writePreview(KPattern& pattern) {
-    if (!pattern.GetPreviewSwatch()) {
-        MGlobal::displayError("MorvekNode2: pattern is empty.");
-        return;
-    }
-    if (!static_cast<MKPattern&>(pattern).WriteSwatch())
-        MGlobal::displayError("MorvekNode2: can not write pattern swatch - IO error.");
-}
+void writePreview(KPattern& pattern) { morvekmaps::writePatternPreview(pattern, kPrefix); }
 
 }  // namespace
 
@@ -88,7 +66,7 @@ void MorvekNode2::GetNumPatterns(MorvekCodeCall&) {
 void MorvekNode2::AddPattern(MorvekCodeCall&) {
     MKPatternCollection* patterns = patternCollection(false);
     if (!patterns) {
-        patternError("add pattern", "null pattern collection");
+        MGlobal::displayError("MorvekNode2: can not add pattern - null pattern collection\n");
         return;
     }
     patterns->AddPattern();
@@ -185,26 +163,6 @@ void MorvekNode2::GetPatternSwatchName(MorvekCodeCall&) {
     plug(aParam2).setValue(answer);
 }
 
-// Codes 88 and 89: every pattern read again from its file (or rebuilt from its image), its
-// preview written, then the selected pattern's texture made again and the display maps redrawn.
-static void remakePatterns(MorvekNode2& node, bool fromFile) {
-    KPatternCollection* patterns = node.GetPatternCollection();
-    if (!patterns) return;
-    for (int i = 0; i < patterns->GetCount(); ++i) {
-        KPattern* pattern = patterns->GetItem(i);
-        if (!pattern) continue;
-        const bool remade = fromFile ? pattern->Reload() : pattern->Rebuild();
-        if (remade) writePreview(*pattern);
-        else MGlobal::displayError("MorvekNode2: pattern is empty.");
-    }
-    if (KPattern* selected = patterns->GetSelected()) {
-        const KPoint3 colour = node.getVertexPaintColor();
-        KFalloffCache* falloff = node.getUseFalloff2() ? node.Falloff2Ref() : nullptr;
-        selected->UploadTexture(node.getTextureStrength(true), &colour, falloff);
-    }
-    node.UpdateDisplayMaps();
-}
+void MorvekNode2::ReloadPatterns(MorvekCodeCall&) { morvekmaps::remakePatterns(*this, true, kPrefix); }
 
-void MorvekNode2::ReloadPatterns(MorvekCodeCall&) { remakePatterns(*this, true); }
-
-void MorvekNode2::RebuildPatterns(MorvekCodeCall&) { remakePatterns(*this, false); }
+void MorvekNode2::RebuildPatterns(MorvekCodeCall&) { morvekmaps::remakePatterns(*this, false, kPrefix); }

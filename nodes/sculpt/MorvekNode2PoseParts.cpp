@@ -22,6 +22,7 @@
 #include "display/reze/MKDisplayStencilObj.h"
 #include "maps/core/KPattern.h"
 #include "maps/core/KPatternCollection.h"
+#include "nodes/common/MorvekMapSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/GraphWalks.h"
@@ -343,17 +344,7 @@ void MorvekNode2::ClearTrackCurves(MorvekCodeCall&) { morvekcodes::clearArrayCur
 
 void MorvekNode2::CreateTrackCurves(MorvekCodeCall&) { morvekcodes::rekeyActiveTrack(*this); }
 
-void MorvekNode2::ReleasePatternImages(MorvekCodeCall&) {
-    if (KPatternCollection* patterns = GetPatternCollection()) {
-        // Replacement images belong to the selected pattern; the first pass frees them.
-        for (int pass = 0; pass < patterns->GetCount(); ++pass)
-            if (KPattern* selected = patterns->GetSelected()) {
-                selected->SetAltMap(nullptr);
-                selected->SetAltColorMap(nullptr);
-            }
-    }
-    if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->Reset();
-}
+void MorvekNode2::ReleasePatternImages(MorvekCodeCall&) { morvekmaps::releaseStencilPattern(*this); }
 
 void MorvekNode2::GetNumMasks(MorvekCodeCall&) { plug(aParam0).setValue(GetDynMaskCount()); }
 

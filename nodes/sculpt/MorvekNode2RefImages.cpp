@@ -12,6 +12,7 @@
 #include "display/reze/MKRefImage.h"
 #include "display/reze/MKRefImageCollection.h"
 #include "display/reze/MorvekRefImageCallback.h"
+#include "nodes/common/MorvekMapSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/SkinJoints.h"
 #include "reze/binding/MKJoint.h"
@@ -71,21 +72,9 @@ void MorvekNode2::GetNumRefImages(MorvekCodeCall&) {
     plug(aParam0).setValue(images ? images->GetCount() : 0);
 }
 
-// Image `i` of the collection, or null after the code's error (missing collection, index past
-// the list, or an entry without an image).
 static MKRefImage* pickImage(MKRefImageCollection* images, int i, const char* nullCollection,
                              const char* noIndex, const char* nullImage) {
-    if (!images) {
-        MGlobal::displayError(nullCollection);
-        return nullptr;
-    }
-    if (i >= images->GetCount()) {
-        MGlobal::displayError(noIndex);
-        return nullptr;
-    }
-    MKRefImage* image = images->GetHostImage(i);
-    if (!image) MGlobal::displayError(nullImage);
-    return image;
+    return morvekmaps::checkedRefImage(images, i, nullCollection, noIndex, nullImage);
 }
 
 void MorvekNode2::IsRefImageEmpty(MorvekCodeCall&) {
