@@ -17,6 +17,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KPatternCollection.h"
 #include "maps/core/KTexture.h"
+#include "nodes/common/MorvekDeltaPoints.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "display/reze/MKFalloffCache.h"
 
@@ -87,30 +88,7 @@ void MorvekNode2::ReplaceInputMesh(MorvekCodeCall&) {
     Init(mesh, true);
 }
 
-void MorvekNode2::GetBaseDeltaPoints(MorvekCodeCall&) {
-    KSubdivMesh* deltaMesh = GetDeltaMesh();
-    if (!deltaMesh) return;
-    KSubdivMesh base(*deltaMesh);
-    while (base.GetLevelCount() > 1 && base.RemoveTopLevel()) {
-    }
-    KMeshObject* object = GetMeshObject();
-    if (!IsSculpting() && object && object->GetBases()) base.ApplyBases(object->GetBases(), object->GetMesh(), -1);
-    const int n = base.GetLevelVertCount(0);
-    MPointArray points(static_cast<unsigned int>(n > 0 ? n : 0));
-    for (int i = 0; i < n; ++i) {
-        const KPoint3* v = base.GetLevelVert(i, 0);
-        if (v) points[static_cast<unsigned int>(i)] = MPoint(v->x, v->y, v->z);
-    }
-    MStatus st;
-    MFnPointArrayData fn;
-    MObject data = fn.create(points, &st);
-    if (!st || data.isNull()) {
-        MGlobal::displayError("Morvek: can not create point array object.");
-        plug(aParam2).setValue(MObject());
-        return;
-    }
-    if (!plug(aParam2).setValue(data)) MGlobal::displayError("Morvek: can not create point array object.");
-}
+void MorvekNode2::GetBaseDeltaPoints(MorvekCodeCall&) { MorvekPutBaseDeltaPoints(*this, plug(aParam2)); }
 
 // ------------------------------------------------------------------ the painted channel
 
