@@ -53,14 +53,14 @@ TEST_F(MorvekCmdPurge, ThisNodeGoesAndItsDeltaStaysInTheTweak) {
     run("select -r " + node + "; Morvek -purgethis");
     EXPECT_TRUE(obj(node).isNull());
     EXPECT_EQ("tweak1.outputGeometry[0]", sourceOf("flatShape.inMesh"));
-    // The mesh is its own shape moved by the offsets the node gave its tweak node.
+    // The mesh keeps the sculpted points, now through the offsets the node gave its tweak node.
     std::vector<MPoint> after = pointsOf("flatShape");
-    ASSERT_EQ(original.size(), after.size());
+    ASSERT_EQ(sculpted.size(), after.size());
     for (size_t i = 0; i < after.size(); ++i) {
-        MVector offset(delta[i].x, delta[i].y, delta[i].z);
-        EXPECT_NEAR(offset.y, tweakY((int)i), 1e-6) << i;
-        EXPECT_LT(after[i].distanceTo(original[i] + offset), 1e-6) << i;
+        EXPECT_NEAR(delta[i].y, tweakY((int)i), 1e-6) << i;
+        EXPECT_LT(after[i].distanceTo(sculpted[i]), 1e-6) << i;
     }
+    EXPECT_NEAR(0.5, tweakY(4), 1e-6);
 }
 
 TEST_F(MorvekCmdPurge, ZeroTweakBypassesWithoutTheSculpt) {

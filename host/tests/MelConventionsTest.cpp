@@ -232,6 +232,12 @@ TEST(MelConventions, FilesEnvironmentAndHistory) {
     EXPECT_EQ("0", run(s, "sysFile -delete " + q(moved)));
     std::remove(dir.c_str());
 
+    // timerX marks and measures in seconds; a mark from the future gives a negative span.
+    const double mark = std::stod(run(s, "timerX"));
+    EXPECT_GE(std::stod(run(s, "timerX -startTime " + std::to_string(mark))), 0.0);
+    EXPECT_LT(std::stod(run(s, "timerX -st " + std::to_string(mark + 1000.0))), 0.0);
+    EXPECT_FALSE(s.mel("timerX -startTime \"soon\""));
+
     run(s, "putenv \"REZE_CONVENTIONS_VAR\" \"on the path\"");
     EXPECT_EQ("on the path", run(s, "getenv \"REZE_CONVENTIONS_VAR\""));
     unsetenv("REZE_CONVENTIONS_VAR");

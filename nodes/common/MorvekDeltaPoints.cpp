@@ -4,9 +4,7 @@
 #include <reze/MFnPointArrayData.h>
 #include <reze/MGlobal.h>
 #include <reze/MPointArray.h>
-#include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
-#include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 
 using namespace DorvantaSDK;
@@ -17,8 +15,10 @@ void MorvekPutBaseDeltaPoints(KNode& node, MPlug answer) {
     KSubdivMesh base(*deltaMesh);
     while (base.GetLevelCount() > 1 && base.RemoveTopLevel()) {
     }
-    KMeshObject* object = node.GetMeshObject();
-    if (!node.IsSculpting() && object && object->GetBases()) base.ApplyBases(object->GetBases(), object->GetMesh(), -1);
+    // The points are the offsets the evaluation adds to the output as they stand: in a session the
+    // strokes write object space, and outside one the work area holds the evaluated (object-space)
+    // delta too, loaded through the bases. Putting them through the bases again would turn them
+    // away from the surface that the user sees.
     const int n = base.GetLevelVertCount(0);
     MPointArray points(static_cast<unsigned int>(n > 0 ? n : 0));
     for (int i = 0; i < n; ++i) {

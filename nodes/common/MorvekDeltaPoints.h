@@ -7,7 +7,6 @@ namespace DorvantaSDK {
 class KNode;
 }
 
-// Sets `answer` to a point array of the sculpt delta's base-level vectors, in object space (taken
-// through the sculpt object's tangent bases outside a sculpt session). Nothing without a sculpt
-// delta; "Morvek: can not create point array object." when the array cannot be made or set.
+// Sets `answer` to a point array of the sculpt delta's base-level vectors as the evaluation adds
+// them to the output (object space). Nothing without a sculpt delta; "Morvek: can not create point array object." when the array cannot be made or set.
 void MorvekPutBaseDeltaPoints(DorvantaSDK::KNode& node, MPlug answer);

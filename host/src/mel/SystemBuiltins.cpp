@@ -1,8 +1,9 @@
 // MEL's reach into the file system and the process: filetest, sysFile, fopen and its friends,
-// putenv, and the script editor's history file (so a script can read back what was printed).
+// putenv, timerX, and the script editor's history file (so a script can read back what was printed).
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -162,6 +163,26 @@ void registerSystemBuiltins(Mel& mel) {
         if (std::fclose(f) != 0) return m.fail("fclose: The file could not be written.");
         r = MelValue::ofInt(0);
         return MStatus(MStatus::kSuccess);
+    });
+    // "timerX" gives a start mark in seconds; "timerX -startTime t" the seconds since mark t.
+    mel.addBuiltin("timerX", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
+        using Clock = std::chrono::steady_clock;
+        static const Clock::time_point origin = Clock::now();
+        const double now = std::chrono::duration<double>(Clock::now() - origin).count();
+        if (a.empty()) {
+            r = MelValue::ofFloat(now);
+            return MStatus(MStatus::kSuccess);
+        }
+        if (a.size() == 2 && isFlag(a[0]) && (a[0].s == "-startTime" || a[0].s == "-st")) {
+            const std::string text = a[1].asString();
+            char* end = nullptr;
+            const double start = std::strtod(text.c_str(), &end);
+            if (!text.empty() && end && *end == '\0') {
+                r = MelValue::ofFloat(now - start);
+                return MStatus(MStatus::kSuccess);
+            }
+        }
+        return m.fail("timerX: Use no argument, or -startTime and a number.");
     });
     mel.addBuiltin("putenv", [](Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         if (a.size() != 2) return m.fail("putenv: A name and a value are expected.");

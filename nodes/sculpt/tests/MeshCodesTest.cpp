@@ -145,9 +145,9 @@ TEST_F(MeshCodes, BaseLevelPointsHaveTheBaseCount) {
     MFnPointArrayData fn(data);
     MPointArray points = fn.array();
     ASSERT_EQ(points.length(), 9u);
-    // Outside a session the tangent-space vector is turned into object space: the plane's
-    // normal is y.
-    EXPECT_EQ(points[4], MPoint(0, 0.5, 0));
+    // The offset exactly as the output adds it, not turned once more through the tangent bases
+    // (whose normal on this plane is y).
+    EXPECT_EQ(points[4], MPoint(0, 0, 0.5));
 }
 
 TEST_F(MeshCodes, SelectionGrowsShrinksAndClears) {
