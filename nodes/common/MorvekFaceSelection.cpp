@@ -25,6 +25,31 @@ bool MorvekSpreadFaceSelection(KNode& node, bool grow, const std::function<void(
     return true;
 }
 
+bool MorvekHideSelectedFaces(KNode& node) {
+    KMeshObject* object = node.GetMeshObject();
+    if (!object || !object->HasSelection()) return false;
+    object->MaskFromSelection();
+    node.RebuildOctTrees();
+    object->ClearSelection();
+    return true;
+}
+
+bool MorvekShowHiddenFaces(KNode& node) {
+    KMeshObject* object = node.GetMeshObject();
+    if (!object || !object->HasHiddenFaces()) return false;
+    object->ClearMask();
+    node.RebuildOctTrees();
+    return true;
+}
+
+bool MorvekInvertHiddenFaces(KNode& node) {
+    KMeshObject* object = node.GetMeshObject();
+    if (!object || !object->HasHiddenFaces()) return false;
+    object->InvertMask();
+    node.RebuildOctTrees();
+    return true;
+}
+
 void MorvekGatherCompositeSelection(KNode& node) {
     KMeshObject* object = node.GetMeshObject();
     KSubdivMeshComp* composite = object ? object->GetCompMesh() : nullptr;

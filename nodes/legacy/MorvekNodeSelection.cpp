@@ -7,6 +7,7 @@
 #include "display/reze/MKFalloffCache.h"
 #include "display/reze/MorvekStencilCallback.h"
 #include "maps/core/KPatternCollection.h"
+#include "nodes/common/MorvekFaceSelection.h"
 #include "nodes/legacy/MorvekNode.h"
 
 using namespace DorvantaSDK;
@@ -96,30 +97,16 @@ void MorvekNode::ExpandSelection(MPlugArray&) { expandSelection(); }
 
 void MorvekNode::ReduceSelection(MPlugArray&) { reduceSelection(); }
 
-// Hidden faces are the sculpt object's masked faces; the octrees leave them out, so every change
-// rebuilds them.
+// Hidden faces are the sculpt object's masked faces; nothing is shown or inverted while a
+// multi-mesh composite is set.
 void MorvekNode::HideSelected(MPlugArray&) {
-    KMeshObject* object = GetMeshObject();
-    if (!object || !object->HasSelection()) return;
-    object->MaskFromSelection();
-    RebuildOctTrees();
-    object->ClearSelection();
-    faceSelectionChanged();
+    if (MorvekHideSelectedFaces(*this)) faceSelectionChanged();
 }
 
-// Nothing is shown or inverted while a multi-mesh composite is set: it has no hidden faces then.
 void MorvekNode::ShowHidden(MPlugArray&) {
-    KMeshObject* object = GetMeshObject();
-    if (!object || !object->HasHiddenFaces()) return;
-    object->ClearMask();
-    RebuildOctTrees();
-    faceSelectionChanged();
+    if (MorvekShowHiddenFaces(*this)) faceSelectionChanged();
 }
 
 void MorvekNode::InvertHidden(MPlugArray&) {
-    KMeshObject* object = GetMeshObject();
-    if (!object || !object->HasHiddenFaces()) return;
-    object->InvertMask();
-    RebuildOctTrees();
-    faceSelectionChanged();
+    if (MorvekInvertHiddenFaces(*this)) faceSelectionChanged();
 }

@@ -18,6 +18,7 @@
 #include "maps/core/KPatternCollection.h"
 #include "maps/core/KTexture.h"
 #include "nodes/common/MorvekDeltaPoints.h"
+#include "nodes/common/MorvekFaceSelection.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "display/reze/MKFalloffCache.h"
 
@@ -238,26 +239,13 @@ void MorvekNode2::ReduceSelection(MorvekCodeCall&) { shrinkFaceSelection(); }
 // change rebuilds them before the display follows.
 
 void MorvekNode2::HideSelected(MorvekCodeCall&) {
-    KMeshObject* object = GetMeshObject();
-    if (!object || !object->HasSelection()) return;
-    object->MaskFromSelection();
-    RebuildOctTrees();
-    object->ClearSelection();
-    selectionChanged();
+    if (MorvekHideSelectedFaces(*this)) selectionChanged();
 }
 
 void MorvekNode2::ShowHidden(MorvekCodeCall&) {
-    KMeshObject* object = GetMeshObject();
-    if (!object || !object->HasHiddenFaces()) return;
-    object->ClearMask();
-    RebuildOctTrees();
-    selectionChanged();
+    if (MorvekShowHiddenFaces(*this)) selectionChanged();
 }
 
 void MorvekNode2::InvertHidden(MorvekCodeCall&) {
-    KMeshObject* object = GetMeshObject();
-    if (!object || !object->HasHiddenFaces()) return;
-    object->InvertMask();
-    RebuildOctTrees();
-    selectionChanged();
+    if (MorvekInvertHiddenFaces(*this)) selectionChanged();
 }
