@@ -277,10 +277,37 @@ public:
 
     // ------------------------------------------------------------ input replacement, delta points and paint-layer edits
     // (MorvekNodeMeshEdits.cpp)
-    void importMeshData();
+    void ReplaceInputMesh(MPlugArray& affected);
+    void GetDeltaPoints(MPlugArray& affected);
+    void ClearLayer(MPlugArray& affected);
+    void InvertLayer(MPlugArray& affected);
+    void FillLayer(MPlugArray& affected);
+    void StencilFromColors(MPlugArray& affected);
+    void ColorsFromStencil(MPlugArray& affected);
+    // The ending of every layer edit: output and display refreshed, the state stored when `store`.
+    void layerEdited(MPlugArray& affected, bool store);
+    // Sets "displayColors" on every node downstream that has it (MorvekNodeHighlight.cpp).
+    void setDisplayColors(bool value);
 
     // ------------------------------------------------------------ falloff curves, tool exit, face selection and hiding
     // (MorvekNodeSelection.cpp)
+    void UpdateFalloff(MPlugArray& affected);
+    void UpdateFalloff2(MPlugArray& affected);
+    void LeaveSculptTool(MPlugArray& affected);
+    void RefreshOutput(MPlugArray& affected);
+    void SetStencilCallback(MPlugArray& affected);
+    void SelectNone(MPlugArray& affected);
+    void ExpandSelection(MPlugArray& affected);
+    void ReduceSelection(MPlugArray& affected);
+    void HideSelected(MPlugArray& affected);
+    void ShowHidden(MPlugArray& affected);
+    void InvertHidden(MPlugArray& affected);
+    // Invalidates the current display cache (when there is one) and sets the display-changed flag.
+    void faceSelectionChanged();
+    // Grow and shrink the face selection, the followers' too in a multi-mesh sculpt
+    // (MorvekNodeFaceGrow.cpp).
+    void expandSelection();
+    void reduceSelection();
 
     // ------------------------------------------------------------ UV sets and map baking
     // (MorvekNodeUVBake.cpp)
@@ -378,7 +405,34 @@ public:
 
     // ------------------------------------------------------------ pose parts, parts masks and joint highlight
     // (MorvekNodePoseParts.cpp)
-    void applyPoseToJoints(int pose);
+    void AddPosePart(MPlugArray& affected);
+    void DeletePosePart(MPlugArray& affected);
+    void RefreshPartsHighlight(MPlugArray& affected);
+    void GetPosePartName(MPlugArray& affected);
+    void GetNumPoseParts(MPlugArray& affected);
+    void SelectPosePart(MPlugArray& affected);
+    void GetPosePart(MPlugArray& affected);
+    void CopyPartsMaskToStencil(MPlugArray& affected);
+    void CopyStencilToPartsMask(MPlugArray& affected);
+    void SubtractPartFromOthers(MPlugArray& affected);
+    void ShowJointHighlight(MPlugArray& affected);
+    void HideJointHighlight(MPlugArray& affected);
+    // The index in "param0" when it names a pose part; -1 after setting "param0" to 0 (and the
+    // error for a bad index or a null part).
+    int checkedPosePart();
+    // The ending of the parts-mask codes: output, display cache and active view refreshed.
+    void partsMaskChanged(MPlugArray& affected);
+    // The highlight of the active pose parts in the vertex colours (always 0), and its removal
+    // with the host's coloured display (MorvekNodeHighlight.cpp). The second pair are the same
+    // under the names the restore codes use.
+    int updatePartsHiglight();
+    void hidePartsHighlight();
+    int updatePartsHighlight() { return updatePartsHiglight(); }
+    void clearPartsHighlight() { hidePartsHighlight(); }
+    // Poses the scene joints as pose `index` stored them, then refreshes the active view.
+    void applyPoseToJoints(int index);
+    // The sculpt object's UV channels from the UV sets of input[0].inputGeom (MorvekNodeMeshData.cpp).
+    void importMeshData();
 
     // ------------------------------------------------------------ track curves, stencil pattern, dynamic masks and display maps
     // (MorvekNodeMaps.cpp)
@@ -429,6 +483,24 @@ public:
 
     // ------------------------------------------------------------ re-evaluation, material sets and animation state
     // (MorvekNodeReeval.cpp)
+    void RefreshFollowerOutput(MPlugArray& affected);
+    void RebuildMtlSet(MPlugArray& affected);
+    void SaveAndRebuildMtlSet(MPlugArray& affected);
+    void CheckTextureFiles(MPlugArray& affected);
+    void ApplyAnimState2(MPlugArray& affected);
+    // Evaluates the tracks and the mix targets into the sculpt delta from its base up to its
+    // current level (that level + 1 levels, no solo target); the level count used, 0 without a
+    // sculpt delta.
+    int evalAnimStateIntoDelta();
+    // A new material set of the mesh's paint textures, or null (with `dropEmpty`, when it holds
+    // no material); the caller stores it (MorvekNodeMaterials.cpp).
+    DorvantaSDK::KMaterialSet* createMtlSet(bool updateGl, bool dropEmpty);
+    // Saves every texture of the material set; true when all were saved or there was none.
+    bool saveTextures();
+    // Rebuilds the sculpt object's tangent bases for data saved before the tangent frames were
+    // kept (see needsBasesRebuild), and moves the evaluation time so the next one recomputes.
+    void rebuildBases();
+    static bool needsBasesRebuild(int version) { return version < 5068; }
 
     // ------------------------------------------------------------ state
     // The names are those the node's operations share.

@@ -9,6 +9,7 @@
 #include "maps/reze/MKMaterial.h"
 #include "maps/reze/MKMaterialSet.h"
 #include "maps/reze/MKTexture.h"
+#include "nodes/common/MorvekMaterialSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/ShadingTextures.h"
 #include "reze/binding/MKMeshObject.h"
@@ -67,38 +68,7 @@ MKMaterialSet* MorvekNode2::createMtlSet(bool updateGlMaps, bool offWhenEmpty) {
     if (paint) readPaintTextureSize();
 
     auto* set = new MKMaterialSet(paint ? kLoadPainted : kLoadShown, getTexChannel(), this, thisMObject());
-    if (set->GetMaterialCount() > 0) {
-        if (updateGlMaps) {
-            for (int i = 0; i < set->GetMaterialCount(); ++i) {
-                KMaterial* material = set->GetMaterial(i);
-                if (!material) continue;
-                for (int t = 0; t < material->GetTextureCount(); ++t) {
-                    auto* texture = static_cast<MKTexture*>(material->GetTexture(t));
-                    if (!texture) continue;
-                    texture->UpdateGlMap(this);
-                    texture->GetProgram().Build();
-                }
-            }
-        }
-        if (KMeshObject* object = GetMeshObject()) object->ClearMaterialFaces(set->GetUntexturedGroups());
-        LogStepIfOpen("MorvekNode2::createMtlSet() -- done 1\n");
-        return set;
-    }
-    if (!offWhenEmpty) {
-        LogStepIfOpen("MorvekNode2::createMtlSet() -- done 1\n");
-        return set;
-    }
-    if (PaintTextureSettings().textureLoadFailed) {
-        bool shown = false;
-        MPlug showTextures = plug(aShowTextures);
-        if (!showTextures.isNull() && showTextures.getValue(shown) && shown) showTextures.setValue(false);
-        MGlobal::executeCommand(
-            "if(`checkBoxGrp -exists morvekShowTexChbx` && `checkBoxGrp -q -v1 morvekShowTexChbx`) checkBoxGrp "
-            "-edit -v1 false morvekShowTexChbx;");
-    }
-    delete set;
-    LogStepIfOpen("MorvekNode2::createMtlSet() -- done 2\n");
-    return nullptr;
+    return MorvekFinishMtlSet(*this, set, plug(aShowTextures), updateGlMaps, offWhenEmpty, "MorvekNode2");
 }
 
 bool MorvekNode2::saveTextures() {

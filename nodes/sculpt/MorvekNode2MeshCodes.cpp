@@ -17,6 +17,8 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KPatternCollection.h"
 #include "maps/core/KTexture.h"
+#include "nodes/common/MorvekDeltaPoints.h"
+#include "nodes/common/MorvekFaceSelection.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "display/reze/MKFalloffCache.h"
 
@@ -87,32 +89,7 @@ void MorvekNode2::ReplaceInputMesh(MorvekCodeCall&) {
     Init(mesh, true);
 }
 
-void MorvekNode2::GetBaseDeltaPoints(MorvekCodeCall&) {
-    KSubdivMesh* deltaMesh = GetDeltaMesh();
-    if (!deltaMesh) return;
-    KSubdivMesh base(*deltaMesh);
-    while (base.GetLevelCount() > 1 && base.RemoveTopLevel()) {
-    }
-    // The points are the offsets the evaluation adds to the output as they stand: in a session the
-    // strokes write object space, and outside one the work area holds the evaluated (object-space)
-    // delta too, loaded through the bases. Putting them through the bases again would turn them
-    // away from the surface that the user sees.
-    const int n = base.GetLevelVertCount(0);
-    MPointArray points(static_cast<unsigned int>(n > 0 ? n : 0));
-    for (int i = 0; i < n; ++i) {
-        const KPoint3* v = base.GetLevelVert(i, 0);
-        if (v) points[static_cast<unsigned int>(i)] = MPoint(v->x, v->y, v->z);
-    }
-    MStatus st;
-    MFnPointArrayData fn;
-    MObject data = fn.create(points, &st);
-    if (!st || data.isNull()) {
-        MGlobal::displayError("Morvek: can not create point array object.");
-        plug(aParam2).setValue(MObject());
-        return;
-    }
-    if (!plug(aParam2).setValue(data)) MGlobal::displayError("Morvek: can not create point array object.");
-}
+void MorvekNode2::GetBaseDeltaPoints(MorvekCodeCall&) { MorvekPutBaseDeltaPoints(*this, plug(aParam2)); }
 
 // ------------------------------------------------------------------ the painted channel
 
@@ -262,26 +239,13 @@ void MorvekNode2::ReduceSelection(MorvekCodeCall&) { shrinkFaceSelection(); }
 // change rebuilds them before the display follows.
 
 void MorvekNode2::HideSelected(MorvekCodeCall&) {
-    KMeshObject* object = GetMeshObject();
-    if (!object || !object->HasSelection()) return;
-    object->MaskFromSelection();
-    RebuildOctTrees();
-    object->ClearSelection();
-    selectionChanged();
+    if (MorvekHideSelectedFaces(*this)) selectionChanged();
 }
 
 void MorvekNode2::ShowHidden(MorvekCodeCall&) {
-    KMeshObject* object = GetMeshObject();
-    if (!object || !object->HasHiddenFaces()) return;
-    object->ClearMask();
-    RebuildOctTrees();
-    selectionChanged();
+    if (MorvekShowHiddenFaces(*this)) selectionChanged();
 }
 
 void MorvekNode2::InvertHidden(MorvekCodeCall&) {
-    KMeshObject* object = GetMeshObject();
-    if (!object || !object->HasHiddenFaces()) return;
-    object->InvertMask();
-    RebuildOctTrees();
-    selectionChanged();
+    if (MorvekInvertHiddenFaces(*this)) selectionChanged();
 }

@@ -15,6 +15,7 @@
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
+#include "nodes/common/MorvekPosePartSteps.h"
 #include "nodes/sculpt/MorvekJointNames.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/GraphWalks.h"
@@ -33,65 +34,11 @@ const char* const kRule = "=================================================";
 
 int MorvekNode2::updatePartsHiglight() {
     LogStepIfOpen("MorvekNode2::updatePartsHiglight");
-    KColorDelta* colors = GetColorDelta();
-    if (!colors) return 0;
-    colors->ClearColors();
-    KPosePartsCollection* parts = GetPoseParts();
-    if (!parts || parts->GetCount() == 0) return 0;
-    if (KTextFile* log = GetLogFile()) {
-        const std::string line = "num parts " + std::to_string(parts->GetCount());
-        TimeLogStep(line.c_str(), log);
-    }
-
-    MObject skin;
-    MObjectArray joints;
-    if (!FindSkinCluster(thisMObject(), skin)) {
-        MGlobal::displayError("MorvekNode: can not show Joint hightlight - no SkinCluster found");
-    } else {
-        MGlobal::executeCommand("polyOptions -global -colorShadedDisplay 1;");
-        if (EnumJoints(skin, joints) < 1) {
-            MGlobal::displayError("MorvekNode: can not show Joint hightlight - no Joints found");
-        } else {
-            const int render = getNumRenderSubdivLvls();
-            if (render > 0) {
-                const KSubdivCollection* levels = colors->GetSubdivCollection();
-                const int current = levels ? levels->GetCurrentLevel() : 0;
-                if (current != render) colors->SetLevel(render);
-                colors->SetLevel(0);
-            }
-            for (int i = 0; i < parts->GetCount(); ++i) {
-                KPoseParts* part = parts->GetPart(i);
-                if (!part || !part->IsEnabled()) continue;
-                if (!fillPartWeights(i)) break;
-                KSubdivMesh* weights = part->GetWeightMesh();
-                if (!weights) {
-                    MGlobal::displayError("MorvekNode2: null mask.");
-                    continue;
-                }
-                const int n = weights->GetLevelCount() - 1;
-                const int count = weights->GetLevelVertCount(n);
-                for (int v = 0; v < count; ++v) {
-                    const KPoint3* p = weights->GetLevelVert(v, n);
-                    const float w = p ? p->x : 0.0f;
-                    if (i == 0) {
-                        colors->SetColorAt(v, n, KPoint3(w, w, w));
-                        colors->SetBaseColorAt(v, n, KPoint3(0.0f, 0.0f, 0.0f));
-                        colors->SetAlphaAt(v, n, 1.0f);
-                    } else {
-                        colors->SetColorAt(v, n, colors->GetColorAt(v, n) + KPoint3(1.0f, 1.0f, 1.0f) * w);
-                    }
-                }
-            }
-        }
-    }
-    if (auto* hostColors = dynamic_cast<MKColorDelta*>(colors)) hostColors->SetSwitch(0);
+    MorvekPaintPartsHighlight(*this, thisMObject(), "MorvekNode2: ", true);
     return 0;
 }
 
-void MorvekNode2::hidePartsHighlight() {
-    if (KColorDelta* colors = GetColorDelta()) colors->ClearColors();
-    MGlobal::executeCommand("polyOptions -global -colorShadedDisplay 0;");
-}
+void MorvekNode2::hidePartsHighlight() { MorvekHidePartsHighlight(*this); }
 
 bool ResolveDuplicateJointNames(std::vector<std::string>& names,
                                 const std::function<std::string(int, const std::string&)>& rename) {

@@ -23,6 +23,7 @@
 #include "maps/core/KPattern.h"
 #include "maps/core/KPatternCollection.h"
 #include "nodes/common/MorvekMapSteps.h"
+#include "nodes/common/MorvekPosePartSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/GraphWalks.h"
@@ -39,13 +40,7 @@ using morvekcodes::runMel;
 
 namespace {
 
-// The items of a comma-separated list with their leading blanks removed.
-MStringArray listItems(const MString& text) {
-    MStringArray items;
-    text.split(',', items);
-    for (unsigned int i = 0; i < items.length(); ++i) TrimLeadingSpaces(items[i]);
-    return items;
-}
+const char* const kPrefix = "MorvekNode2: ";
 
 }  // namespace
 
@@ -75,33 +70,9 @@ void MorvekNode2::addPosePartCodes(CodeOp* table) {
 
 // ------------------------------------------------------------------ shared steps
 
-KJointRBFdelta* MorvekNode2::poseRbfDelta() {
-    if (!GetRbfDelta()) {
-        MObject skin;
-        if (!FindSkinCluster(thisMObject(), skin)) {
-            MGlobal::displayError("MorvekNode2: skin cluster is not connected.");
-            return nullptr;
-        }
-        *RbfDeltaRef() = new MKJointRBFdelta(skin, this);
-    }
-    if (!GetRbfDelta()) MGlobal::displayError("MorvekNode2: can not compute mask, null PSD.");
-    return GetRbfDelta();
-}
+KJointRBFdelta* MorvekNode2::poseRbfDelta() { return MorvekPoseRbfDelta(*this, thisMObject(), kPrefix); }
 
-bool MorvekNode2::fillPartWeights(int index) {
-    KPosePartsCollection* parts = GetPoseParts();
-    KPoseParts* part = parts ? parts->GetPart(index) : nullptr;
-    if (!part || part->GetWeightMesh()) return true;
-    KJointRBFdelta* rbf = poseRbfDelta();
-    if (!rbf) return false;
-    KSubdivMesh* deltaMesh = GetDeltaMesh();
-    if (!deltaMesh) return true;
-    part->SetWeightMesh(deltaMesh);
-    std::vector<KJointRBF*> joints;
-    for (int k = 0; k < rbf->GetJointCount(); ++k) joints.push_back(rbf->GetJoint(k));
-    part->FillWeights(joints, deltaMesh->GetLevelCount() - 1);
-    return true;
-}
+bool MorvekNode2::fillPartWeights(int index) { return MorvekFillPartWeights(*this, thisMObject(), index, kPrefix); }
 
 void MorvekNode2::repaintPartsHighlight(MPlugArray& affected) {
     if (getHiActiveParts()) updatePartsHiglight();
@@ -111,7 +82,7 @@ void MorvekNode2::repaintPartsHighlight(MPlugArray& affected) {
 // ------------------------------------------------------------------ the parts list
 
 void MorvekNode2::AddPosePart(MorvekCodeCall& call) {
-    const MStringArray items = listItems(plugString(aParam2));
+    const MStringArray items = MorvekListItems(plugString(aParam2));
     if (!GetPoseParts()) *PosePartsRef() = new MKPosePartsCollection();
     if (items.length() >= 2) {
         MStringArray joints;
@@ -195,37 +166,7 @@ void MorvekNode2::IsPosePartEnabled(MorvekCodeCall&) {
 
 // ------------------------------------------------------------------ part masks and the stencil
 
-int MorvekNode2::selectedPosePart() {
-    KMorphDelta* delta = GetMorphDelta();
-    KSubdivMeshI* mesh = delta ? delta->GetMesh() : nullptr;
-    if (mesh && mesh->IsComposite()) {
-        MGlobal::displayWarning("MorvekNode2: this operation is not supported yet for mesh compositions,");
-        MGlobal::displayWarning("            exit sculpt mode and try again.");
-        return -1;
-    }
-    KPosePartsCollection* parts = GetPoseParts();
-    if (!parts) {
-        MGlobal::displayError("MorvekNode2: no pose parts collection.");
-        return -1;
-    }
-    if (parts->GetCount() == 0) {
-        MGlobal::displayWarning("MorvekNode2: no pose parts present.");
-        return -1;
-    }
-    int s = -1;
-    MIntArray answer;
-    if (MGlobal::executeCommand("MorvekGetSelectedPoseParts", answer, false, false) && answer.length() > 0)
-        s = answer[0];
-    if (s < 0) {
-        MGlobal::displayWarning("MorvekNode2: none of parts are selected.");
-        return -1;
-    }
-    if (!parts->GetPart(s)) {
-        MGlobal::displayError("MorvekNode2: null pose parts.");
-        return -1;
-    }
-    return s;
-}
+int MorvekNode2::selectedPosePart() { return MorvekSelectedPosePart(*this, kPrefix); }
 
 void MorvekNode2::partMaskChanged(MPlugArray& affected) {
     dirtyOutputGeom(affected);
@@ -269,71 +210,14 @@ void MorvekNode2::StencilToPart(MorvekCodeCall& call) {
 void MorvekNode2::NormalizeAgainstPart(MorvekCodeCall& call) {
     const int s = selectedPosePart();
     if (s < 0 || !poseRbfDelta()) return;
-    KPosePartsCollection* parts = GetPoseParts();
-    if (!fillPartWeights(s)) return;
-    const KSubdivMesh* selected = parts->GetPart(s)->GetWeightMesh();
-    for (int j = 0; j < parts->GetCount() && selected; ++j) {
-        if (j == s || !parts->GetPart(j) || !fillPartWeights(j)) continue;
-        KSubdivMesh* other = parts->GetPart(j)->GetWeightMesh();
-        if (!other) continue;
-        const int top = selected->GetLevelCount() - 1;
-        const int n = std::min(selected->GetLevelVertCount(top), other->GetLevelVertCount(top));
-        for (int k = 0; k < n; ++k) {
-            const KPoint3* ws = selected->GetLevelVert(k, top);
-            KPoint3* wj = other->GetLevelVert(k, top);
-            if (ws && wj) *wj = KPoint3(wj->x * (1.0f - ws->x), 0.0f, 0.0f);
-        }
-    }
+    if (!MorvekSubtractPartFromOthers(*this, thisMObject(), s, kPrefix)) return;
     partMaskChanged(call.affected);
 }
 
 // ------------------------------------------------------------------ joint highlight
 
 void MorvekNode2::ShowJointHighlight(MorvekCodeCall& call) {
-    const MStringArray names = listItems(plugString(aParam2));
-    if (names.length() == 0) return;
-    KColorDelta* colors = GetColorDelta();
-    if (!colors) {
-        MGlobal::displayError("MorvekNode: can not show Joint hightlight - ColoDelta is NULL");
-        return;
-    }
-    MObject skin;
-    if (!FindSkinCluster(thisMObject(), skin)) {
-        MGlobal::displayError("MorvekNode: can not show Joint hightlight - no SkinCluster found");
-        return;
-    }
-    runMel("polyOptions -global -colorShadedDisplay 1;");
-    MObjectArray joints;
-    const int jointCount = EnumJoints(skin, joints);
-    if (jointCount < 1) {
-        MGlobal::displayError("MorvekNode: can not show Joint hightlight - no Joints found");
-        return;
-    }
-    const int v = getNumRenderSubdivLvls();
-    if (v >= 1) {
-        const KSubdivCollection* levels = colors->GetSubdivCollection();
-        if (levels && levels->GetCurrentLevel() != v) colors->SetLevel(v);
-        colors->SetLevel(0);
-    }
-    const KPoint3 black(0.0f, 0.0f, 0.0f);
-    for (unsigned int k = 0; k < names.length(); ++k)
-        for (unsigned int j = 0; j < joints.length(); ++j) {
-            if (MFnDependencyNode(joints[j]).name() != names[k]) continue;
-            MKJointRBF rbf(this, joints[j], skin, jointCount);
-            const int n = std::min(colors->GetVertCount(0), static_cast<int>(rbf.baseWeights.size()));
-            for (int i = 0; i < colors->GetVertCount(0); ++i) colors->SetBaseColor(i, black);
-            for (int i = 0; i < n; ++i) {
-                const float w = rbf.baseWeights[static_cast<size_t>(i)];
-                const KPoint3 c = k == 0 ? KPoint3(w, w, w) : colors->GetColor(i) + KPoint3(w, w, w);
-                colors->SetColor(i, c);
-            }
-        }
-    if (v >= 1 && v < colors->GetLevelCount()) {
-        colors->Propagate();
-        colors->SetLevel(v);
-        for (int i = 0; i < colors->GetVertCount(v); ++i) colors->SetBaseColor(i, black);
-    }
-    dirtyOutputGeom(call.affected);
+    if (MorvekShowJointHighlight(*this, thisMObject(), plugString(aParam2))) dirtyOutputGeom(call.affected);
 }
 
 void MorvekNode2::HideJointHighlight(MorvekCodeCall&) { runMel("polyOptions -global -colorShadedDisplay 0;"); }

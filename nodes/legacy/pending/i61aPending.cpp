@@ -16,21 +16,3 @@ using namespace MorvekLegacyAttr;
 // to split or refresh.
 void MorvekNode::splitCompositionQuiet() {}
 void MorvekNode::refreshComposition() {}
-
-void MorvekNode::applyPoseToJoints(int pose) {
-    if (pose < 0 || pose >= static_cast<int>(GetPoses().size())) {
-        MGlobal::displayError("MorvekNode: there is no pose target with such index.");
-        return;
-    }
-    KMorphTarget* target = GetPoses()[static_cast<size_t>(pose)];
-    MObjectArray joints;
-    if (!target || !CollectJoints(thisMObject(), joints)) return;
-    for (unsigned int k = 0; k < joints.length(); ++k) {
-        const MString name = MFnDependencyNode(joints[k]).name();
-        for (KJoint* record : target->Joints()) {
-            auto* j = dynamic_cast<MKJoint*>(record);
-            if (j && j->GetName() && name == j->GetName()) j->Set(joints[k], true, true, true, false);
-        }
-    }
-    M3dView::active3dView().refresh();
-}

@@ -1,0 +1,18 @@
+#pragma once
+// The end of making a node's material set, shared by both node classes: the textures made ready
+// for drawing, the untextured materials' faces cleared, and a set without materials dropped with
+// the texture display switched off when no texture could be loaded. Main thread only.
+#include <reze/MPlug.h>
+
+namespace DorvantaSDK {
+class KNode;
+}
+class MKMaterialSet;
+
+// Finishes the new `set` of `node`: with `updateGl` every texture gets its GL map and its shader
+// program; the sculpt object's faces of untextured materials are cleared. A set without materials
+// is returned as it is without `dropEmpty`; with it, the set is deleted, `showTextures` and the
+// user interface's check box are switched off when a texture failed to load, and null is
+// returned. The log lines name `logName` ("MorvekNode" or "MorvekNode2").
+MKMaterialSet* MorvekFinishMtlSet(DorvantaSDK::KNode& node, MKMaterialSet* set, MPlug showTextures, bool updateGl,
+                                  bool dropEmpty, const char* logName);

@@ -1,0 +1,45 @@
+#pragma once
+// Steps over the pose parts that both node classes share: the joint RBF delta made from the skin
+// cluster upstream, the weights of a part filled from it, the parts highlight painted into the
+// vertex colours, the joint highlight, and the part selected in the user interface. Messages start
+// with the caller's prefix ("MorvekNode: " or "MorvekNode2: "). Main thread only.
+#include <reze/MObject.h>
+#include <reze/MString.h>
+#include <reze/MStringArray.h>
+
+namespace DorvantaSDK {
+class KJointRBFdelta;
+class KNode;
+}  // namespace DorvantaSDK
+
+// The items of a comma-separated list with their leading blanks removed.
+MStringArray MorvekListItems(const MString& text);
+
+// The engine's joint RBF delta, made from the skin cluster upstream of `self` when missing; null
+// after "skin cluster is not connected." or "can not compute mask, null PSD.".
+DorvantaSDK::KJointRBFdelta* MorvekPoseRbfDelta(DorvantaSDK::KNode& node, const MObject& self, const char* prefix);
+
+// Gives part `index` its weights when it has none: a weight mesh like the sculpt delta's, filled
+// from the RBF delta's joints at the finest level. False only when the RBF delta cannot be had.
+bool MorvekFillPartWeights(DorvantaSDK::KNode& node, const MObject& self, int index, const char* prefix);
+
+// Scales the weights of every other part by one minus the weight of part `selected`, vertex by
+// vertex at the finest level, filling missing weights first. False when the selected part's
+// weights cannot be had.
+bool MorvekSubtractPartFromOthers(DorvantaSDK::KNode& node, const MObject& self, int selected, const char* prefix);
+
+// Clears the painted colours, then paints the weights of the active parts (summed per vertex; the
+// first part of the list replaces instead of adding) at the weight meshes' finest level. With
+// `opaque` the first part also sets the alpha to 1. Nothing without a colour delta.
+void MorvekPaintPartsHighlight(DorvantaSDK::KNode& node, const MObject& self, const char* prefix, bool opaque);
+
+// Clears the painted colours and switches the host's coloured shaded display off.
+void MorvekHidePartsHighlight(DorvantaSDK::KNode& node);
+
+// Paints the summed skin weights of the named joints (comma-separated) into the vertex colours;
+// true when it painted (false for an empty list and after an error).
+bool MorvekShowJointHighlight(DorvantaSDK::KNode& node, const MObject& self, const MString& names);
+
+// The part selected in the user interface for the parts-mask operations, or -1 after the warning
+// or error that says why none can be used (a multi-mesh composition, no parts, none selected).
+int MorvekSelectedPosePart(DorvantaSDK::KNode& node, const char* prefix);
