@@ -28,6 +28,7 @@ targets=(
   "pattern_list|plugin/fuzz_pattern_list|maps/reze/fuzz/corpus|100|-max_len=2048"
   "node_file|plugin/fuzz_node_file|nodes/sculpt/fuzz/corpus|16|-max_len=8192"
   "node_state|plugin/fuzz_node_state|nodes/sculpt/fuzz/corpus_state|16|-max_len=8192"
+  "legacy_node_file|plugin/fuzz_legacy_node_file|nodes/legacy/fuzz/corpus|16|-max_len=8192"
   "scene_ascii|plugin/fuzz_scene_ascii|plugin/fuzz/corpus_ascii|8|-max_len=16384"
   "scene_binary|plugin/fuzz_scene_binary|plugin/fuzz/corpus_binary|8|-max_len=16384"
 )

@@ -161,15 +161,81 @@ public:
     DorvantaSDK::KGroupControl* createGroupControl() override;
     bool buildComposition();
     void splitComposition();
+    void splitCompositionQuiet();
+    void refreshComposition();
 
     // ------------------------------------------------------------ session, hit-test, undo and clear codes
     // (MorvekNodeSessionCodes.cpp)
+    void StartSculpt(MPlugArray& affected);
+    void codeFinishSculpt(MPlugArray& affected);
+    void FinishSculptAndMark(MPlugArray& affected);
+    void codeClearMark(MPlugArray& affected);
+    void ExportDelta(MPlugArray& affected);
+    void codeHitTest(MPlugArray& affected);
+    void UndoStroke(MPlugArray& affected);
+    void ClearShots(MPlugArray& affected);
+
+    // ------------------------------------------------------------ sculpting, stroke start and display hand-off
+    // (MorvekNodeSculpt.cpp)
+    // Opens a session: the engine's start, textures, the display shape fed through "displayCbk"
+    // (made on the first start), the deformed shape hidden, the selection handler. Every step runs;
+    // false when any of them failed.
+    bool InitSculpt() override;
+    // Ends an open session (false, nothing changed, when none is open): levels, display shape
+    // hidden and selected, deformed shape shown, the delta into tangent space, textures saved, the
+    // mouse-up watcher installed once.
+    void FinishSculpt(bool apply) override;
+    bool finishSculptSession(bool apply);
+    // The stroke start from the start plugs, the cursor record and the brush matrices.
+    bool InitTransform();
+    void FinishTransform(bool clearWeights) override;
+    // Shows or hides the mesh shape the node deforms (the first shape downstream when the node
+    // feeds another node); false after the search's message.
+    bool setGeomShapeVisibility(bool visible);
+    // Puts a new surface callback over the current display cache on "displayCbk"; false after the
+    // message when the host refuses it.
+    bool passSurfaceCallback();
+    // The object-space brush radius of the last stroke start (|S - S+| after the brush matrices).
+    float lastStrokeRadius() const { return m_strokeRadius; }
+    float m_strokeRadius = 0.0f;
 
     // ------------------------------------------------------------ target codes
     // (MorvekNodeTargets.cpp)
+    void GetPhonemeTargetName(MPlugArray& affected);
+    void SetPhonemeTargetName(MPlugArray& affected);
+    void CreateTargetFromDelta(MPlugArray& affected);
+    void LoadTargetToWorkArea(MPlugArray& affected);
+    void AddTargetKey(MPlugArray& affected);
+    void ClearTargetFlag(MPlugArray& affected);
+    void UpdateTargetSwatch(MPlugArray& affected);
+    void WriteTargetSwatch(MPlugArray& affected);
+    void GetTargetFlag(MPlugArray& affected);
+    void ImportTarget(MPlugArray& affected);
+    void ImportTargetFromObj(MPlugArray& affected);
+    void ExtractTarget(MPlugArray& affected);
+    void GetNumTargets(MPlugArray& affected);
+    void GetNumTargetsA(MPlugArray& affected);
+    void GetNumTargetsB(MPlugArray& affected);
+    void codeAddExtraTarget(MPlugArray& affected);
+    void DeletePhonemeTarget(MPlugArray& affected);
+    void IsTargetEmpty(MPlugArray& affected);
 
     // ------------------------------------------------------------ saved state, node files and namespace codes
     // (MorvekNodeSaveRestore.cpp)
+    void SaveNode(MPlugArray& affected);
+    void RestoreNode(MPlugArray& affected);
+    void codeStoreBlindData(MPlugArray& affected);
+    void ImportNodeFile(MPlugArray& affected);
+    void ExportNodeFile(MPlugArray& affected);
+    void PostLoadRebuild(MPlugArray& affected);
+    // Attaches the key-edit callbacks of the tracks and the group controllers to their curves.
+    void reattachKeyCallbacks();
+    // Old data's sculpted poses become corrective sculpts, their slots empty poses.
+    void upgradeSculptedPoses();
+    // Shows the pose-parts highlight when "hiActiveParts" is on, else hides it.
+    void partsHighlightFromPlug();
+    // The writer a saved-state value owned by a legacy node calls when the host writes it.
+    static int writeOwnedState(MorvekNode& owner, DorvantaSDK::KChunkStream& stream);
 
     // ------------------------------------------------------------ animation-track codes and track curves
     // (MorvekNodeTracks.cpp)

@@ -3,6 +3,7 @@
 // declares what affects the outputs, never stopping at a failure.
 #include <reze/MGlobal.h>
 #include "nodes/legacy/MorvekNode.h"
+#include "plugin/MorvekBlindData.h"
 
 namespace MorvekLegacyAttr {
 
@@ -232,5 +233,7 @@ MStatus MorvekNode::initialize() {
 
     for (const Affects& d : kAffects)
         attributeAffects(s_attrs[d.when], d.affected == kOutputGeom ? outputGeom : s_attrs[d.affected]);
+    // A saved-state value owned by a legacy node writes the node's state when the host writes it.
+    MorvekBlindData::SetOwnerWriters(&MorvekNode::writeOwnedState, nullptr);
     return last;
 }

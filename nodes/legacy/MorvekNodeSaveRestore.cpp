@@ -1,4 +1,253 @@
-// The legacy node's saved state, node files and namespace codes.
+// The legacy node's saved state, node files and namespace codes: the whole engine state written
+// into the "blindData" value before a save and read back after a scene is opened (with the
+// upgrades of older data), refreshed, exported to and imported from a node file, and the joint
+// names moved into the node's namespace. A value owned by a legacy node writes the node's state
+// itself when the host writes it.
+#include <cstdint>
+#include <cstdio>
+#include <reze/MDGModifier.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnPluginData.h>
+#include <reze/MGlobal.h>
+#include <reze/MPlugArray.h>
+#include "core/foundation/KChunkStream.h"
+#include "core/foundation/KLog.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KPoseTarget.h"
+#include "nodes/common/MorvekNodeFileSteps.h"
 #include "nodes/legacy/MorvekNode.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/MorvekBlindData.h"
+#include "plugin/MorvekVersion.h"
+#include "reze/binding/MKFlexorTarget.h"
+#include "reze/binding/MKJointRBFdelta.h"
+#include "reze/binding/MKPoseTarget.h"
+#include "reze/binding/MelQuoted.h"
 
-void MorvekNode::addSaveRestoreCodes(CodeOp*) {}
+using DorvantaSDK::KChunkStream;
+using DorvantaSDK::LogStepIfOpen;
+using namespace MorvekLegacyAttr;
+
+namespace {
+
+// Data written by versions before this stamp has tangent bases to rebuild.
+const int kBasesStamp = 5068;
+
+// A new saved-state value owned by the node, with no bytes; null when the host cannot make one.
+MorvekBlindData* newOwnedValue(MorvekNode* owner, MObject& value) {
+    MFnPluginData fn;
+    MStatus st;
+    value = fn.create(MorvekBlindData::id, &st);
+    MorvekBlindData* data = st ? dynamic_cast<MorvekBlindData*>(fn.data()) : nullptr;
+    if (data) data->copy(MorvekBlindData(owner));
+    return data;
+}
+
+// The version number of a node file's writer as "v 6.5.27" (a patch below 10 with a leading 0).
+MString versionText(int w) {
+    const int major = w / 1000;
+    const int minor = (w - 1000 * major) / 100;
+    const int patch = w % 100;
+    char text[48];
+    std::snprintf(text, sizeof text, patch >= 10 ? "v %i.%i.%i" : "v %i.%i.0%i", major, minor, patch);
+    return MString(text);
+}
+
+MString nodeName(const MObject& node) { return MFnDependencyNode(node).name(); }
+
+}  // namespace
+
+void MorvekNode::addSaveRestoreCodes(CodeOp* table) {
+    table[MorvekLegacyCode::eSaveNode] = &MorvekNode::SaveNode;
+    table[MorvekLegacyCode::eRestoreNode] = &MorvekNode::RestoreNode;
+    table[MorvekLegacyCode::eStoreBlindData] = &MorvekNode::codeStoreBlindData;
+    table[MorvekLegacyCode::eImportNodeFile] = &MorvekNode::ImportNodeFile;
+    table[MorvekLegacyCode::eExportNodeFile] = &MorvekNode::ExportNodeFile;
+    table[MorvekLegacyCode::ePostLoadRebuild] = &MorvekNode::PostLoadRebuild;
+}
+
+int MorvekNode::writeOwnedState(MorvekNode& owner, KChunkStream& stream) { return owner.WriteTo(stream); }
+
+void MorvekNode::partsHighlightFromPlug() {
+    bool on = false;
+    plug(aHiActiveParts).getValue(on);
+    if (on)
+        updatePartsHiglight();
+    else
+        hidePartsHighlight();
+}
+
+void MorvekNode::reattachKeyCallbacks() {
+    MorvekAttachKeyCallbacks(*this, plug(aSubTracks), plug(aGroupTracks), "MorvekNode: can not get track plug.");
+}
+
+void MorvekNode::codeStoreBlindData(MPlugArray&) { storeBlindData(); }
+
+void MorvekNode::SaveNode(MPlugArray&) {
+    // What is rebuilt on demand is not kept while no session needs it.
+    if (!IsSculpting()) {
+        ClearDisplayCaches();
+        ClearOctTrees();
+    }
+    plug(aVersionInt).setValue(GetVersionInt());
+    plug(aVersionStr).setValue(MString(GetVersionStr()));
+    MObject value;
+    MorvekBlindData* data = newOwnedValue(this, value);
+    if (!data) return;
+    try {
+        data->BeginWrite();
+        WriteTo(*data);
+        data->EndWrite();
+    } catch (...) {
+        MGlobal::displayError("MorvekNode: exception occured.");
+    }
+    plug(aBlindData).setValue(value);
+}
+
+void MorvekNode::RestoreNode(MPlugArray& affected) {
+    int saved = 0;
+    plug(aVersionInt).getValue(saved);
+    MObject data;
+    plug(aBlindData).getValue(data);
+    if (data.isNull()) {
+        storeBlindData();
+        return;
+    }
+    MStatus st;
+    MFnPluginData fn(data, &st);
+    if (!st) {
+        MGlobal::displayError("MorvekNode: can not set MFnPluginData object\n");
+        return;
+    }
+    auto* stored = dynamic_cast<MorvekBlindData*>(fn.data());
+    if (!stored || !stored->GetData() || stored->GetSize() == 0) return;
+
+    // A stream that cannot be read whole changes nothing: the engine keeps its content, the value
+    // keeps its bytes (so that saving again loses nothing) and no re-initialisation waits.
+    const int rc = ReadFromKeeping(*stored);
+    if (rc) {
+        MGlobal::displayError(rc == -1   ? "MorvekNode: failed to start reading of blinddata"
+                              : rc == -2 ? "MorvekNode: failed to read blinddata"
+                                         : "MorvekNode: failed to finish reading of blinddata");
+        return;
+    }
+    const int dataVersion = stored->GetVersion();
+    stored->Clear();
+    reinitPending = true;
+
+    if (KChunkStream::GetCurrentVersion() >= 4 && dataVersion < 4) {
+        clearGroupTrackCurves();
+        updateActiveSubTrackCurve();
+    }
+    auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta());
+    if (KChunkStream::GetCurrentVersion() >= 6 && dataVersion < 6) {
+        MObject skin;
+        if (rbf && FindSkinCluster(thisMObject(), skin)) rbf->LoadJoints(skin);
+        upgradeSculptedPoses();
+    }
+    reattachKeyCallbacks();
+    if (saved < kBasesStamp) rebuildBases();
+
+    // A restored node never stays a follower.
+    MPlug lead = plug(aLead);
+    MPlugArray sources;
+    if (lead.connectedTo(sources, true, false) && sources.length() == 1) {
+        MDGModifier cut;
+        cut.disconnect(sources[0], lead);
+        cut.doIt();
+    }
+    dirtyOutputGeom(affected);
+    storeBlindData();
+    if (rbf) rbf->CollectPoses();
+    partsHighlightFromPlug();
+}
+
+// Data of format 5 and older kept sculpted poses where corrective sculpts are kept now: with poses
+// animated by method 1, each pose holding offsets becomes a corrective sculpt and its slot an empty
+// pose on the same base shape.
+void MorvekNode::upgradeSculptedPoses() {
+    MPlug method = plug(aPoseAnimMethod);
+    int m = 0;
+    if (method.isNull() || !method.getValue(m) || m != 1) return;
+    std::vector<DorvantaSDK::KPoseTarget*>& poses = GetPoses();
+    std::vector<DorvantaSDK::KFlexorTarget*>& flexors = GetFlexors();
+    if (flexors.size() >= poses.size()) return;
+    for (size_t i = 0; i < poses.size(); ++i) {
+        auto* old = dynamic_cast<MKPoseTarget*>(poses[i]);
+        if (!old || !(old->HasDeltas() || old->HasColorDeltas())) continue;
+        flexors.push_back(new MKFlexorTarget(*old, static_cast<int>(flexors.size())));
+        auto* fresh = new MKPoseTarget(this, PoseName(static_cast<int>(i)).asChar(), old->GetBaseVertCount(),
+                                       getPsdSpace());
+        if (old->GetBaseVerts()) fresh->SetBaseVerts(old->GetBaseVerts(), old->GetBaseVertCount());
+        delete old;
+        poses[i] = fresh;
+    }
+}
+
+void MorvekNode::ImportNodeFile(MPlugArray& affected) {
+    MString path;
+    if (!plug(aParam2).getValue(path)) {
+        MGlobal::displayError("Dorvanta: cant not get file name to read from.");
+        return;
+    }
+    MorvekBlindData holder(this);
+    int32_t written = 0;
+    if (!holder.LoadFile(path.asChar(), written)) {
+        MGlobal::displayError("Dorvanta: failed to read from file " + path);
+        return;
+    }
+    if (written != GetVersionInt())
+        MGlobal::displayInfo(MString("Morvek: importing node that was exported by different version of Dorvanta:\n") +
+                             "current " + GetVersionStr() + " exported " + versionText(written));
+    if (!holder.GetData() || holder.GetSize() == 0) {
+        MGlobal::displayError("Dorvanta: no data from file " + path);
+        return;
+    }
+    ClearDisplayCaches();
+    ClearOctTrees();
+    // A stream that cannot be read whole leaves the node as it was, with no re-initialisation
+    // waiting.
+    if (ReadFromKeeping(holder) != 0) {
+        MGlobal::displayError("Dorvanta: failed to read from file " + path);
+        return;
+    }
+    reinitPending = true;
+    if (written < kBasesStamp) rebuildBases();
+    reattachKeyCallbacks();
+    MorvekMixTrackCurves(*this, plug(aMixTracks));
+
+    dirtyOutputGeom(affected);
+    if (auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta())) rbf->CollectPoses();
+    partsHighlightFromPlug();
+    MGlobal::executeCommand("MorvekInvalidateSwatchFiles", false, false);
+    // The node name goes in as a quoted string, never as MEL text.
+    MGlobal::executeCommand("updateAE " + MelQuoted(nodeName(thisMObject())), false, false);
+}
+
+void MorvekNode::ExportNodeFile(MPlugArray&) {
+    MString path;
+    if (!plug(aParam2).getValue(path)) {
+        MGlobal::displayError("Dorvanta: cant not get file name to save to.");
+        return;
+    }
+    MorvekBlindData holder(this);
+    try {
+        holder.BeginWrite();
+        WriteTo(holder);
+        holder.EndWrite();
+    } catch (...) {
+        // The file is still written from what the stream holds.
+        MGlobal::displayError("MorvekNode: exception occured.");
+    }
+    if (!holder.SaveFile(path.asChar(), GetVersionInt()))
+        MGlobal::displayError("Dorvanta: failed to write to file " + path);
+}
+
+void MorvekNode::PostLoadRebuild(MPlugArray&) {
+    if (!MorvekJointsIntoNamespace(*this, nodeName(thisMObject()))) return;
+    if (auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta())) {
+        MObject skin;
+        if (FindSkinCluster(thisMObject(), skin)) rbf->LoadJoints(skin);
+    }
+    partsHighlightFromPlug();
+}

@@ -1,4 +1,107 @@
-// The legacy node's session, hit-test, undo and spike-clearing codes.
+// The legacy node's session, hit-test, undo and spike-clearing codes: opening, closing and
+// marking a sculpt session, a host mesh from the sculpted surface, the sculpt tool's ray cast,
+// the undo of the last stroke on the channel the settings address, and zeroing the sculpt
+// deltas that stand out beyond a threshold.
+#include <cmath>
+#include "core/foundation/KLog.h"
+#include "core/morph/KColorDelta.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphTarget.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/core/KDisplayCache.h"
+#include "display/reze/MKDisplayStencilObj.h"
+#include "maps/core/KMaterial.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/KTexture.h"
+#include "nodes/common/MorvekHitTestStep.h"
 #include "nodes/legacy/MorvekNode.h"
 
-void MorvekNode::addSessionCodes(CodeOp*) {}
+using namespace DorvantaSDK;
+using namespace MorvekLegacyAttr;
+
+void MorvekNode::addSessionCodes(CodeOp* table) {
+    table[MorvekLegacyCode::eStartSculpt] = &MorvekNode::StartSculpt;
+    table[MorvekLegacyCode::eFinishSculpt] = &MorvekNode::codeFinishSculpt;
+    table[MorvekLegacyCode::eFinishSculptAndMark] = &MorvekNode::FinishSculptAndMark;
+    table[MorvekLegacyCode::eClearMark] = &MorvekNode::codeClearMark;
+    table[MorvekLegacyCode::eExportDelta] = &MorvekNode::ExportDelta;
+    table[MorvekLegacyCode::eHitTest] = &MorvekNode::codeHitTest;
+    table[MorvekLegacyCode::eUndoStroke] = &MorvekNode::UndoStroke;
+    table[MorvekLegacyCode::eClearShots] = &MorvekNode::ClearShots;
+}
+
+void MorvekNode::StartSculpt(MPlugArray& affected) {
+    // A NEUTRAL without deltas is filled from the input before the session takes it.
+    KMorphTarget* neutral = GetNeutralTarget();
+    if (neutral && !neutral->HasDeltas()) updateNeutralFromInput();
+    InitSculpt();
+    dirtyOutputGeom(affected);
+}
+
+// Runs with or without an open session; the hook itself tells.
+void MorvekNode::codeFinishSculpt(MPlugArray& affected) {
+    FinishSculpt(false);
+    dirtyOutputGeom(affected);
+}
+
+void MorvekNode::FinishSculptAndMark(MPlugArray&) {
+    if (IsSculpting()) FinishSculpt(false);
+    SetMark();
+}
+
+void MorvekNode::codeClearMark(MPlugArray&) { ClearMark(); }
+
+void MorvekNode::ExportDelta(MPlugArray&) {
+    if (KSubdivMesh* mesh = GetSubdivMesh()) CreateMeshFromSculpt(mesh->GetCurrentLevel());
+}
+
+void MorvekNode::codeHitTest(MPlugArray&) {
+    MorvekAnswerHitTest(*this,
+                        {plug(aParam0),
+                         {plug(aRayPosX), plug(aRayPosY), plug(aRayPosZ)},
+                         {plug(aRayDirX), plug(aRayDirY), plug(aRayDirZ)},
+                         plug(aBrushNorm)},
+                        "MorvekNode: brushNormal plug is Null or not compound");
+}
+
+void MorvekNode::UndoStroke(MPlugArray&) {
+    if (getPorjEditMush()) {
+        // Stencil editing undoes the grid and never the surface, with or without a stencil.
+        if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->Undo();
+        return;
+    }
+    if (!getAffectTexture(true)) {
+        if (KMorphDelta* delta = GetMorphDelta(); delta && delta->Undo()) {
+            UpdateOctTree();
+            if (IsSculpting()) fillSculptCache();
+        }
+        if (KColorDelta* colors = GetColorDelta()) colors->Undo();
+        if (KDisplayCache* cache = GetDisplayCache()) {
+            cache->Invalidate();
+            cache->CalcAll();
+        }
+        SetDisplayChanged(true);
+        return;
+    }
+    if (KMaterialSet* set = GetMtlSet())
+        for (int i = 0; i < set->GetMaterialCount(); ++i) {
+            KMaterial* material = set->GetMaterial(i);
+            if (KTexture* texture = material ? material->GetTexture(0) : nullptr) texture->Undo();
+        }
+}
+
+// A node that was never evaluated has no sculpt delta: there is nothing to clear.
+void MorvekNode::ClearShots(MPlugArray&) {
+    float threshold = 0.0f;
+    plug(aParam1).getValue(threshold);
+    const double t = threshold;
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
+    if (!mesh || mesh->GetLevelCount() < 1) return;
+    const int n = mesh->GetLevelVertCount(mesh->GetLevelCount() - 1);
+    for (int i = 0; i < n; ++i) {
+        const KPoint3& d = mesh->GetGlobalVert(i);
+        if (std::fabs(double(d.x)) > t || std::fabs(double(d.y)) > t || std::fabs(double(d.z)) > t)
+            mesh->SetGlobalVert(i, KPoint3(0.0f, 0.0f, 0.0f));
+    }
+}

@@ -1,4 +1,380 @@
-// The legacy node's target codes.
+// The legacy node's target codes: names, storing the work area into a target and loading a target
+// back, keying a target on the phoneme track, swatches, targets from host meshes and OBJ files,
+// meshes from targets, counts, adding and deleting targets.
+#include <vector>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MSelectionList.h>
+#include <reze/MTime.h>
+#include "core/engine/KMeshObject.h"
+#include "core/foundation/KTextFile.h"
+#include "core/morph/KControlCollection.h"
+#include "core/morph/KMorphControl2.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/morph/KTrackType.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivMesh.h"
 #include "nodes/legacy/MorvekNode.h"
+#include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "reze/binding/MKMorphControl2.h"
+#include "reze/binding/MKMorphKey.h"
+#include "reze/binding/MKMorphTarget.h"
+#include "reze/binding/MelQuoted.h"
 
-void MorvekNode::addTargetCodes(CodeOp*) {}
+using namespace DorvantaSDK;
+using namespace MorvekLegacyAttr;
+
+namespace {
+
+const char* const kNoSuchTargetDot = "MorvekNode: there is no target with such index.";
+const char* const kNoSuchTargetNl = "MorvekNode: there is no target with such index\n";
+const char* const kNullTargetNl = "MorvekNode: null target\n";
+const char* const kNullTargetDot = "MorvekNode: null target.";
+// The change value of an operation repeated on a follower of a multi-mesh sculpt.
+const int kFollowerStore = 88888;
+const int kFollowerLoad = 7777;
+const int kFollowerKey = 123;
+
+void runMel(const MString& command) { MGlobal::executeCommand(command, false, false); }
+
+int intOf(const MPlug& p) {
+    int v = 0;
+    p.getValue(v);
+    return v;
+}
+
+bool inRange(const KNode& node, int i) { return i >= 0 && i < node.GetTargetCount(); }
+
+bool holdsOffsets(const KMorphTarget* t) { return t && (t->HasDeltas() || t->HasColorDeltas()); }
+
+// The host target of index i for the swatch, import and extraction codes; null after the message,
+// in the form (with a full stop, or with a new line) that the code reports.
+MKMorphTarget* hostTarget(MorvekNode& node, int i, bool dotted) {
+    if (!inRange(node, i)) {
+        MGlobal::displayError(dotted ? kNoSuchTargetDot : kNoSuchTargetNl);
+        return nullptr;
+    }
+    auto* t = dynamic_cast<MKMorphTarget*>(node.GetTarget(i));
+    if (!t) MGlobal::displayError(dotted ? kNullTargetDot : kNullTargetNl);
+    return t;
+}
+
+// The target whose name codes 7 and 8 read or write; null after the error, with "error" as the
+// answer.
+KMorphTarget* namedTarget(MorvekNode& node, int i) {
+    KMorphTarget* t = inRange(node, i) ? node.GetTarget(i) : nullptr;
+    if (!t) {
+        MGlobal::displayError(inRange(node, i) ? "MorvekNode: null phoneme target\n"
+                                               : "MorvekNode: there is no target with this index\n");
+        node.plug(aParam2).setValue(MString("error"));
+    }
+    return t;
+}
+
+bool composite(KNode& node) {
+    KMorphDelta* delta = node.GetMorphDelta();
+    return delta && delta->GetMesh() && delta->GetMesh()->IsComposite();
+}
+
+}  // namespace
+
+void MorvekNode::addTargetCodes(CodeOp* table) {
+    table[MorvekLegacyCode::eGetPhonemeTargetName] = &MorvekNode::GetPhonemeTargetName;
+    table[MorvekLegacyCode::eSetPhonemeTargetName] = &MorvekNode::SetPhonemeTargetName;
+    table[MorvekLegacyCode::eCreateTargetFromDelta] = &MorvekNode::CreateTargetFromDelta;
+    table[MorvekLegacyCode::eLoadTargetToWorkArea] = &MorvekNode::LoadTargetToWorkArea;
+    table[MorvekLegacyCode::eAddTargetKey] = &MorvekNode::AddTargetKey;
+    table[MorvekLegacyCode::eClearTargetFlag] = &MorvekNode::ClearTargetFlag;
+    table[MorvekLegacyCode::eUpdateTargetSwatch] = &MorvekNode::UpdateTargetSwatch;
+    table[MorvekLegacyCode::eWriteTargetSwatch] = &MorvekNode::WriteTargetSwatch;
+    table[MorvekLegacyCode::eGetTargetFlag] = &MorvekNode::GetTargetFlag;
+    table[MorvekLegacyCode::eImportTarget] = &MorvekNode::ImportTarget;
+    table[MorvekLegacyCode::eImportTargetFromObj] = &MorvekNode::ImportTargetFromObj;
+    table[MorvekLegacyCode::eExtractTarget] = &MorvekNode::ExtractTarget;
+    table[MorvekLegacyCode::eGetNumTargets] = &MorvekNode::GetNumTargets;
+    table[MorvekLegacyCode::eGetNumTargetsA] = &MorvekNode::GetNumTargetsA;
+    table[MorvekLegacyCode::eGetNumTargetsB] = &MorvekNode::GetNumTargetsB;
+    table[MorvekLegacyCode::eAddExtraTarget] = &MorvekNode::codeAddExtraTarget;
+    table[MorvekLegacyCode::eDeletePhonemeTarget] = &MorvekNode::DeletePhonemeTarget;
+    table[MorvekLegacyCode::eIsTargetEmpty] = &MorvekNode::IsTargetEmpty;
+}
+
+// ------------------------------------------------------------------ names
+
+void MorvekNode::GetPhonemeTargetName(MPlugArray&) {
+    if (KMorphTarget* t = namedTarget(*this, intOf(plug(aParam0))))
+        plug(aParam2).setValue(MString(t->GetName() ? t->GetName() : ""));
+}
+
+void MorvekNode::SetPhonemeTargetName(MPlugArray&) {
+    MString name;
+    plug(aParam2).getValue(name);
+    if (KMorphTarget* t = namedTarget(*this, intOf(plug(aParam0)))) t->SetName(name.asChar());
+}
+
+// ------------------------------------------------------------------ work area and targets
+
+void MorvekNode::CreateTargetFromDelta(MPlugArray&) {
+    KMeshObject* object = GetMeshObject();
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    if (bases) bases->Rebuild(GetSubdivMesh(), object->GetUVChannel(getUVchannel()));
+
+    const int i = intOf(plug(aParam0));
+    if (!inRange(*this, i)) {
+        MGlobal::displayError(kNoSuchTargetDot);
+        return;
+    }
+    if (KMorphTarget* neutral = GetNeutralTarget(); neutral && !neutral->HasDeltas()) {
+        MGlobal::displayWarning("MorvekNode: you need to create NEUTRAL first.");
+        return;
+    }
+    const bool composed = composite(*this);
+    if (composed) splitCompositionQuiet();
+
+    if (auto* t = dynamic_cast<MKMorphTarget*>(GetTarget(i))) {
+        const MMatrix world = getNodeTransform();
+        // Without a sculpt delta (a node never evaluated) there is nothing to store.
+        const bool hasDelta = GetMorphDelta() && GetMorphDelta()->GetDeltaMesh();
+        if (IsSculpting()) {
+            if (!bases) {
+                MGlobal::displayError("MorvekNode: can not transform - null bases.\n");
+            } else {
+                bases->SetInverseMode(1);
+                const bool made = hasDelta && t->SetFromNodeDelta(world, bases);
+                bases->SetInverseMode(0);
+                if (!made) MGlobal::displayError("MorvekNode: can not create target.\n");
+            }
+        } else if (!hasDelta || !t->SetFromNodeDelta(world, nullptr)) {
+            MGlobal::displayError("MorvekNode: can not create target.\n");
+        }
+        runMel("MorvekUpdateSwatches");
+        if (composed)
+            sendToFollowers(MorvekLegacyCode::eCreateTargetFromDelta, "execute", kFollowerStore,
+                            [i](MFnDependencyNode& f) { f.findPlug("param0").setValue(i); });
+        const int blend = intOf(plug(aBlendTarg));
+        if (blend == 0 || blend == i) updatePoseSkin(blend);
+    } else {
+        MGlobal::displayError(kNullTargetNl);
+    }
+    storeBlindData();
+}
+
+void MorvekNode::LoadTargetToWorkArea(MPlugArray& affected) {
+    if (!IsSculpting()) runMel("MorvekSculpt -mode 0");
+    if (IsSculpting()) SetDisplayChanged(true);
+    const bool composed = composite(*this);
+
+    const int i = intOf(plug(aParam0));
+    if (!inRange(*this, i)) {
+        MGlobal::displayError(kNoSuchTargetNl);
+        return;
+    }
+    KMorphTarget* t = GetTarget(i);
+    if (!t) {
+        MGlobal::displayError(kNullTargetNl);
+    } else {
+        // Without a sculpt delta (a node never evaluated) there is no work area to load into.
+        const bool hasDelta = GetMorphDelta() && GetMorphDelta()->GetDeltaMesh();
+        if (IsSculpting()) {
+            KMeshObject* object = GetMeshObject();
+            KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+            if (getNeutralize() && GetBases()) bases = GetBases();
+            if (!hasDelta || !t->LoadToNodeEx(bases))
+                MGlobal::displayError("MorvekNode: can not load target to work area.");
+            if (composed) {
+                sendToFollowers(MorvekLegacyCode::eLoadTargetToWorkArea, "execute", kFollowerLoad,
+                                [i](MFnDependencyNode& f) { f.findPlug("param0").setValue(i); });
+                refreshComposition();
+                fillSculptCache();
+            }
+        } else if (!hasDelta || !t->LoadToNode()) {
+            MGlobal::displayError("MorvekNode: can not load target to work area.");
+        }
+        dirtyOutputGeom(affected);
+    }
+    if (IsSculpting()) refreshSculptDisplay();
+    storeBlindData();
+}
+
+void MorvekNode::AddTargetKey(MPlugArray&) {
+    if (KControlCollection* tracks = getControlCollection()) {
+        const int i = intOf(plug(aParam0));
+        if (!inRange(*this, i)) {
+            MGlobal::displayError(kNoSuchTargetDot);
+            return;
+        }
+        if (!holdsOffsets(GetTarget(i))) {
+            MGlobal::displayWarning("Morvek: Can not create keyframe for an empty target.");
+            return;
+        }
+        runMel("setToolTo selectSuperContext");
+        float at = 0.0f;
+        plug(aParam1).getValue(at);
+        const MTime time(at, MTime::uiUnit());
+
+        bool hasPhonemes = false;
+        for (int k = 0; k < tracks->GetCount(); ++k)
+            if (KMorphControl2* c = tracks->GetControl(k)) hasPhonemes = hasPhonemes || c->GetType() == eTrackPhonemes;
+        if (!hasPhonemes) {
+            KMorphControl2* track = tracks->CreateControl();
+            track->SetType(eTrackPhonemes);
+            const int before = tracks->GetCount();
+            if (tracks->AddControl(track)) {
+                track->UpdateName();
+                tracks->Activate(before);
+                plug(aSubTracks).setNumElements(static_cast<unsigned int>(tracks->GetCount()));
+            } else {
+                delete track;
+                MGlobal::displayWarning("MorvekNode: can not add animation tracks.");
+            }
+            runMel("MorvekUpdateTrackList");
+        }
+        KMorphControl2* active = tracks->GetActiveControl();
+        if (!active) {
+            MGlobal::displayError("MorvekNode: no animation track is selected.");
+            return;
+        }
+        if (active->GetType() != eTrackPhonemes) {
+            MGlobal::displayError("MorvekNode: Phoneme animation track should be selected to add the keyframe.");
+            return;
+        }
+        // A key within one tick of the time takes the new value instead of a second key.
+        if (auto* hostTrack = dynamic_cast<MKMorphControl2*>(active)) {
+            if (KMorphKey* key = hostTrack->FindKey(time, 1))
+                key->SetValue(i);
+            else
+                hostTrack->InsertKey(new MKMorphKey(time, i));
+        }
+        MStatus st;
+        MPlug element = plug(aSubTracks).elementByLogicalIndex(static_cast<unsigned int>(tracks->GetActive()), &st);
+        if (!st || element.isNull()) {
+            MGlobal::displayError("MorvekNode: can not find active track plug.");
+            return;
+        }
+        if (!element.isConnected() && morvekcodes::createTrackCurve(element).isNull())
+            MGlobal::displayError("MorvekNode: can not create animation node for sub track.");
+        MFnAnimCurve curve(element, &st);
+        if (!st) {
+            MGlobal::displayError("MorvekNode: can not attach MFnAnimCurve function set to subtrack plug.");
+        } else {
+            curve.addKey(time, static_cast<double>(i), MFnAnimCurve::kTangentGlobal, MFnAnimCurve::kTangentGlobal,
+                         nullptr, &st);
+            if (!st) MGlobal::displayError("MorvekNode: can not add key using MFnAnimCurve.");
+        }
+        MSelectionList selected;
+        MGlobal::getActiveSelectionList(selected);
+        if (!selected.hasItem(thisMObject()))
+            runMel("select -addFirst " + MelQuoted(MFnDependencyNode(thisMObject()).name()));
+        sendToFollowers(MorvekLegacyCode::eAddTargetKey, "execute", kFollowerKey, [i, at](MFnDependencyNode& f) {
+            f.findPlug("param0").setValue(i);
+            f.findPlug("param1").setValue(at);
+        });
+    }
+    changeStamp += MTime(100.0, changeStamp.unit());
+    storeBlindData();
+}
+
+// ------------------------------------------------------------------ swatches
+
+void MorvekNode::ClearTargetFlag(MPlugArray&) {
+    if (MKMorphTarget* t = hostTarget(*this, intOf(plug(aParam0)), false)) t->SetSwatchRendered(false);
+}
+
+// The rendered flag is not cleared: an existing swatch is only written again.
+void MorvekNode::UpdateTargetSwatch(MPlugArray&) {
+    if (MKMorphTarget* t = hostTarget(*this, intOf(plug(aParam0)), false)) t->UpdateSwatch(getNodeTransform());
+}
+
+void MorvekNode::WriteTargetSwatch(MPlugArray&) {
+    const int i = intOf(plug(aParam0));
+    if (i == -100) return;
+    MKMorphTarget* t = hostTarget(*this, i, true);
+    if (!t) return;
+    t->WriteMarkedSwatch(true, 0, 0);
+    runMel("MorvekUpdateSwatches");
+}
+
+void MorvekNode::GetTargetFlag(MPlugArray&) {
+    MKMorphTarget* t = hostTarget(*this, intOf(plug(aParam0)), false);
+    plug(aParam0).setValue(t && t->IsSwatchRendered() ? 1 : 0);
+}
+
+// ------------------------------------------------------------------ import and extraction
+
+void MorvekNode::ImportTarget(MPlugArray&) {
+    if (IsSculpting()) SetDisplayChanged(true);
+    const int i = intOf(plug(aParam0));
+    if (i == -100) return;
+    MKMorphTarget* t = hostTarget(*this, i, true);
+    if (!t) return;
+    MObject source;
+    plug(aParam2).getValue(source);
+    if (source.isNull()) {
+        MGlobal::displayError("MorvekNode: null source object.");
+        return;
+    }
+    SetTargetFromMesh(source, t);
+    const MMatrix world = getNodeTransform(true);
+    t->SetSwatchRendered(false);
+    t->UpdateSwatch(world);
+    runMel("MorvekUpdateSwatches");
+}
+
+void MorvekNode::ImportTargetFromObj(MPlugArray&) {
+    if (IsSculpting()) SetDisplayChanged(true);
+    MKMorphTarget* t = hostTarget(*this, intOf(plug(aParam0)), false);
+    if (!t) return;
+    MString path;
+    plug(aParam2).getValue(path);
+    std::vector<float> xs, ys, zs;
+    {
+        KTextFile obj(path.asChar(), "r");
+        obj.ReadObjVertices(xs, ys, zs);
+    }
+    // One position per vertex of the sculpt object's active level, or the target stays as it was
+    // (the engine would empty it).
+    KSubdivMesh* mesh = GetSubdivMesh();
+    const size_t count = mesh ? static_cast<size_t>(mesh->GetLevelVertCount(mesh->GetCurrentLevel())) : 0;
+    if (count && xs.size() == count && ys.size() == count && zs.size() == count) SetTargetFromPositions(xs, ys, zs, t);
+    refreshSwatch(t);
+}
+
+void MorvekNode::ExtractTarget(MPlugArray&) {
+    if (MKMorphTarget* t = hostTarget(*this, intOf(plug(aParam0)), false)) t->CreateMesh(-1);
+}
+
+// ------------------------------------------------------------------ counts, adding and deleting
+
+void MorvekNode::GetNumTargets(MPlugArray&) { plug(aParam0).setValue(GetTargetCount()); }
+void MorvekNode::GetNumTargetsA(MPlugArray&) { plug(aParam0).setValue(GetStandardTargetCount()); }
+void MorvekNode::GetNumTargetsB(MPlugArray&) { plug(aParam0).setValue(GetExtraTargetCount()); }
+
+void MorvekNode::codeAddExtraTarget(MPlugArray&) {
+    const int n = GetTargetCount();
+    refreshSwatch(dynamic_cast<MKMorphTarget*>(AddExtraTarget()));
+    storeBlindData();
+    // Each follower appends its own extra target (and passes the request on), passes over code
+    // 126, and stores its work area into the new target, which has the same index.
+    sendToFollowers(MorvekLegacyCode::eCreateTargetFromDelta, "execute", 899, [n](MFnDependencyNode& f) {
+        f.findPlug("commnad").setValue(static_cast<int>(MorvekLegacyCode::eAddExtraTarget));
+        f.findPlug("execute0").setValue(898);
+        f.findPlug("commnad").setValue(126);
+        f.findPlug("execute").setValue(800);
+        f.findPlug("param0").setValue(n);
+    });
+}
+
+void MorvekNode::DeletePhonemeTarget(MPlugArray&) {
+    const int i = intOf(plug(aParam0));
+    if (!inRange(*this, i))
+        MGlobal::displayError(kNoSuchTargetDot);
+    else if (!DeleteTarget(i))
+        MGlobal::displayError("MorvekNode: can not delete phoneme target.");
+    storeBlindData();
+}
+
+void MorvekNode::IsTargetEmpty(MPlugArray&) {
+    const int i = intOf(plug(aParam0));
+    plug(aParam0).setValue(inRange(*this, i) && holdsOffsets(GetTarget(i)) ? 0 : 1);
+}

@@ -9,14 +9,11 @@
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMeshComp.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/sculpt/MorvekNode2.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
-
-// The world matrix of the transform above the one shape "outputGeom" feeds
-// (MorvekNode2SculptSession.cpp).
-bool outputWorld(const MPlug& outputGeom, MMatrix& world, MObject* transform);
 
 namespace {
 
@@ -89,14 +86,14 @@ bool MorvekNode2::finishMultiSculpt() {
 void MorvekNode2::getWorldToObjMatrix(MMatrix& out, bool live) {
     if (IsSculpting() && !live) return MKNode::getWorldToObjMatrix(out);
     MMatrix world;
-    if (outputWorld(plug(aOutputGeom), world, nullptr)) out = world.inverse();
+    if (MorvekOutputWorld(plug(aOutputGeom), world, nullptr)) out = world.inverse();
 }
 
 void MorvekNode2::getObjToWorldMatrix(MMatrix& out, bool live) {
     out.setToIdentity();
     if (IsSculpting() && !live) return MKNode::getObjToWorldMatrix(out);
     MMatrix world;
-    if (outputWorld(plug(aOutputGeom), world, nullptr)) out = world;
+    if (MorvekOutputWorld(plug(aOutputGeom), world, nullptr)) out = world;
 }
 
 // ------------------------------------------------------------------ pose skin

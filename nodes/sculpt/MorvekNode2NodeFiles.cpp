@@ -18,6 +18,7 @@
 #include "core/morph/KPoseParts.h"
 #include "core/morph/KPosePartsCollection.h"
 #include "core/morph/KPoseTarget.h"
+#include "nodes/common/MorvekNodeFileSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNodeServices.h"
@@ -35,13 +36,6 @@ namespace {
 
 // The path in "param2"; false when it holds no string.
 bool pathOperand(const MPlug& p, MString& path) { return p.getValue(path) == MStatus::kSuccess; }
-
-// Sets a plug of the curve node when the node has it.
-template <typename T>
-void setIfPresent(MFnDependencyNode& node, const char* name, T value) {
-    MPlug p = node.findPlug(name);
-    if (!p.isNull()) p.setValue(value);
-}
 
 }  // namespace
 
@@ -61,9 +55,7 @@ MString MorvekNode2::versionText(int version) {
 }
 
 MString MorvekNode2::namespacedJoint(const MString& prefix, const MString& joint) {
-    MStringArray parts;
-    joint.split(':', parts);
-    return prefix + ":" + (parts.length() >= 2 ? parts[1] : joint);
+    return MorvekNamespacedJoint(prefix, joint);
 }
 
 void MorvekNode2::ExportNodeFile(MorvekCodeCall&) {
@@ -123,28 +115,7 @@ void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
     registerKeyEditCallbacks(false);
 
     // One new curve per mix target, each holding 1.0 and named after its mix target.
-    if (DorvantaSDK::KMixTargetSet* mix = GetMixTargets()) {
-        MPlug tracks = plug(aMixTracks);
-        tracks.setNumElements(0);
-        for (int i = 0; i < mix->GetCount(); ++i) {
-            MPlug element = tracks.elementByLogicalIndex(static_cast<unsigned int>(i));
-            MDGModifier modifier;
-            MFnAnimCurve curve;
-            MStatus st;
-            MObject curveNode = curve.create(element, &modifier, &st);
-            element.setValue(1.0f);
-            if (!st || curveNode.isNull()) continue;
-            MFnDependencyNode fn(curveNode);
-            DorvantaSDK::KMixTarget* target = mix->GetTarget(i);
-            if (target && target->GetName() && *target->GetName()) fn.setName(target->GetName());
-            MPlug useColor = fn.findPlug("useCurveColor");
-            if (!useColor.isNull()) {
-                useColor.setValue(true);
-                setIfPresent(fn, "curveColorB", 1.0f);
-                setIfPresent(fn, "curveColorG", 1.0f);
-            }
-        }
-    }
+    MorvekMixTrackCurves(*this, plug(aMixTracks));
 
     dirtyOutputGeom(call.affected);
     if (auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta())) rbf->CollectPoses();
@@ -157,32 +128,8 @@ void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
 }
 
 void MorvekNode2::PostLoadRebuild(MorvekCodeCall&) {
-    MStringArray parts;
-    MFnDependencyNode(thisMObject()).name().split(':', parts);
-    if (parts.length() < 2) return;
-    const MString prefix = parts[0];
-
-    auto rename = [&](DorvantaSDK::KJoint* j) {
-        if (j && j->GetName()) j->SetName(namespacedJoint(prefix, j->GetName()).asChar());
-    };
-    for (DorvantaSDK::KFlexorTarget* f : GetFlexors())
-        if (f)
-            for (DorvantaSDK::KJoint* j : f->Joints()) rename(j);
-    for (DorvantaSDK::KPoseTarget* p : GetPoses())
-        if (p)
-            for (DorvantaSDK::KJoint* j : p->Joints()) rename(j);
-    if (DorvantaSDK::KPosePartsCollection* collection = GetPoseParts()) {
-        for (int i = 0; i < collection->GetCount(); ++i) {
-            DorvantaSDK::KPoseParts* part = collection->GetPart(i);
-            for (int k = 0; part && k < part->GetJointCount(); ++k)
-                if (DorvantaSDK::KPartJoint* j = part->GetJoint(k))
-                    j->SetName(namespacedJoint(prefix, j->GetName().c_str()).asChar());
-        }
-    }
+    if (!MorvekJointsIntoNamespace(*this, MFnDependencyNode(thisMObject()).name())) return;
     auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta());
-    if (rbf)
-        for (int k = 0; k < rbf->GetJointCount(); ++k) rename(rbf->GetJoint(k));
-
     if (rbf && rbf->GetJointCount() > 0) {
         MObject skin;
         if (FindSkinCluster(thisMObject(), skin)) rbf->LoadJoints(skin);

@@ -18,6 +18,7 @@
 #include "core/morph/KPosePartsCollection.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "display/core/KRefImageCollection.h"
+#include "nodes/common/MorvekNodeFileSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNodeServices.h"
@@ -128,53 +129,7 @@ void MorvekNode2::SaveNode(MorvekCodeCall&) {
     }
 }
 
-int MorvekNode2::readStateKeeping(KChunkStream& in) {
-    // The present content, kept as a stream, and which of the optional members it lacked: a
-    // failed read may have made them, and they go again with the rest of what it read.
-    KChunkStream before;
-    before.BeginWrite();
-    const int kept = WriteTo(before);
-    before.EndWrite();
-    const bool hadObject = meshObject, hadNeutral = neutral, hadNeutralC = neutralC, hadBases = neutralBases,
-               hadBases0 = neutralBases0, hadParts = poseParts, hadMix = mixTargets, hadRbf = rbfDelta,
-               hadBackup = neutralBackup, hadColors = colorDelta, hadTracks = controlCollection,
-               hadDelta = morphDelta, hadRefImages = refImages;
-
-    int rc = in.BeginRead();
-    if (rc == 0) rc = ReadFrom(in) ? -2 : 0;
-    if (rc == 0) rc = in.EndRead() ? -3 : 0;
-    if (rc == 0) return 0;
-
-    if (kept == 0 && before.BeginRead() == 0) ReadFrom(before);
-    auto drop = [](bool had, auto*& member) {
-        if (!had) {
-            delete member;
-            member = nullptr;
-        }
-    };
-    if (!hadObject && meshObject) {
-        // Display caches may still point at it; it goes with the node.
-        retired.emplace_back(meshObject);
-        meshObject = nullptr;
-    }
-    if (!hadColors && colorDelta) {
-        retired.emplace_back(colorDelta);
-        colorDelta = nullptr;
-    }
-    drop(hadNeutral, neutral);
-    drop(hadNeutralC, neutralC);
-    drop(hadBases, neutralBases);
-    drop(hadBases0, neutralBases0);
-    drop(hadParts, poseParts);
-    drop(hadMix, mixTargets);
-    drop(hadRbf, rbfDelta);
-    drop(hadBackup, neutralBackup);
-    drop(hadTracks, controlCollection);
-    drop(hadDelta, morphDelta);
-    drop(hadRefImages, refImages);
-    // -1 .. -3: the step that failed (begin, node chunk, end).
-    return rc > 0 ? -1 : rc;
-}
+int MorvekNode2::readStateKeeping(KChunkStream& in) { return ReadFromKeeping(in); }
 
 void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
     LogStepIfOpen("IO: goint to restore data\n");
@@ -272,31 +227,8 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
 }
 
 void MorvekNode2::registerKeyEditCallbacks(bool log) {
-    const MorvekNodeServices& services = MorvekNodeServiceSlots();
     if (log) LogStepIfOpen("IO: registering key callbacks\n");
-    DorvantaSDK::KControlCollection* tracks = GetControls();
-    if (tracks && tracks->GetCount() > 0) {
-        for (int i = 0; i < tracks->GetCount(); ++i) {
-            DorvantaSDK::KMorphControl2* track = tracks->GetControl(i);
-            if (!track) continue;
-            MStatus st;
-            MPlug element = plug(aSubTracks).elementByLogicalIndex(static_cast<unsigned int>(i), &st);
-            if (!st || element.isNull()) {
-                MGlobal::displayError("MorvekNode2: can not get track plug.");
-                continue;
-            }
-            if (services.addTrackKeyEditCallback) services.addTrackKeyEditCallback(track, element);
-        }
-    }
-    if (log) LogStepIfOpen("IO: registering group callbacks\n");
-    for (int i = 0; i < GetMorphGroupCount(); ++i) {
-        DorvantaSDK::KGroupControl* control = GetGroupControl(i);
-        if (!control) continue;
-        MStatus st;
-        MPlug element = plug(aGroupTracks).elementByPhysicalIndex(static_cast<unsigned int>(i), &st);
-        if (st && !element.isNull() && services.addGroupKeyEditCallback)
-            services.addGroupKeyEditCallback(control, element);
-    }
+    MorvekAttachKeyCallbacks(*this, plug(aSubTracks), plug(aGroupTracks), "MorvekNode2: can not get track plug.");
 }
 
 void MorvekNode2::fillEmptyModeArrays() {

@@ -30,6 +30,7 @@
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "maps/core/KMaterialSet.h"
+#include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/binding/MelQuoted.h"
 #include "nodes/sculpt/MorvekNodeServices.h"
@@ -49,38 +50,11 @@ namespace {
 
 MString nodeName(const MObject& node) { return MFnDependencyNode(node).name(); }
 
-// Sets the node's "visibility"; false when the node has none.
-bool setVisibility(const MObject& node, bool visible) {
-    MPlug visibility = MFnDependencyNode(node).findPlug("visibility");
-    return !visibility.isNull() && visibility.setValue(visible);
-}
-
-MMatrix matrixOf(const MPlug& p) {
-    MObject data = p.asMObject();
-    return data.isNull() ? MMatrix() : MFnMatrixData(data).matrix();
-}
-
-// The display cache's box from the octree's bounds, when it has them.
-void boxFromTree(DorvantaSDK::KDisplayCache* cache, DorvantaSDK::KOctTree* tree) {
-    DorvantaSDK::KPoint3 lo, hi;
-    auto* display = dynamic_cast<MKDisplayCache*>(cache);
-    if (display && tree && tree->GetBounds(lo, hi))
-        display->SetBoundingBox(MPoint(lo.x, lo.y, lo.z, 1.0), MPoint(hi.x, hi.y, hi.z, 1.0));
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ hand-off helpers
 
-MStatus MorvekNode2::putData(const MPlug& target, const MPxData& value) {
-    MFnPluginData fn;
-    MStatus st;
-    const MObject data = fn.create(value.typeId(), &st);
-    MPxData* fresh = st ? fn.data() : nullptr;
-    if (!fresh) return MStatus::kFailure;
-    fresh->copy(value);
-    return MPlug(target).setValue(data);
-}
+MStatus MorvekNode2::putData(const MPlug& target, const MPxData& value) { return MorvekPutData(target, value); }
 
 bool MorvekNode2::passSurfaceCallback() {
     const MorvekSurfaceCallback value(this, static_cast<MKDisplayCache*>(GetDisplayCache()));
@@ -95,52 +69,13 @@ MPlugArray MorvekNode2::displayDestinations() const {
     return out;
 }
 
-// The one shape fed by "outputGeom" and the world transform above it; false when there is not
-// exactly one destination or no transform.
-bool outputWorld(const MPlug& outputGeom, MMatrix& world, MObject* transform) {
-    MPlugArray targets;
-    outputGeom.destinations(targets);
-    if (targets.length() != 1 || targets[0].isNull()) return false;
-    MObject ignored;
-    return GetWorldTranform(targets[0].node(), world, transform ? *transform : ignored);
-}
-
 bool MorvekNode2::setGeomShapeVisibility(bool visible) {
     MPlug out = plug(aOutputGeom);
     if (out.isNull()) {
         MGlobal::displayError("MorvekNode2: NULL outputGeom plug");
         return false;
     }
-    MPlugArray targets;
-    if (!out.destinations(targets)) {
-        MGlobal::displayError("MorvekNode2: no outputGeom connections");
-        return false;
-    }
-    if (targets.length() != 1) {
-        MGlobal::displayError("MorvekNode2: single output connection expected");
-        return false;
-    }
-    if (targets[0].isNull()) {
-        MGlobal::displayError("MorvekNode2: no connected");
-        return false;
-    }
-    const MObject node = targets[0].node();
-    if (node.isNull()) {
-        MGlobal::displayError("MorvekNode2: not connected");
-        return false;
-    }
-    MObject shape = node;
-    if (node.apiType() != MFn::kSurfaceShape && !node.hasFn(MFn::kSurfaceShape)) {
-        if (!FindShapeNode(node, shape)) {
-            MGlobal::displayError("MorvekNode2: can not fined shape node");
-            return false;
-        }
-    }
-    if (!setVisibility(shape, visible)) {
-        MGlobal::displayError("MorvekNode2: geomShape visibility plug is NULL");
-        return false;
-    }
-    return true;
+    return MorvekSetFedShapeVisibility(out, visible, "MorvekNode2: ");
 }
 
 // ------------------------------------------------------------------ session start
@@ -180,7 +115,7 @@ bool MorvekNode2::InitSculpt() {
     if (GetDisplayCache() && GetOctTree()) {
         LogStepIfOpen("update display cache bbox \n");
         if (auto* display = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) display->SetMtlSet(GetMaterialSet());
-        boxFromTree(GetDisplayCache(), GetOctTree());
+        MorvekBoxFromTree(GetDisplayCache(), GetOctTree());
     }
 
     LogStepIfOpen("connect display shape \n");
@@ -211,7 +146,7 @@ bool MorvekNode2::connectDisplayShape() {
     if (display.isSource() && targets.length() == 1 && !targets[0].isNull()) {
         passSurfaceCallback();
         const MObject shape = targets[0].node();
-        if (!shape.isNull()) setVisibility(shape, true);
+        if (!shape.isNull()) MorvekSetVisibility(shape, true);
         storeSessionMatrices();
         return true;
     }
@@ -222,7 +157,7 @@ bool MorvekNode2::connectDisplayShape() {
     const bool made = st && mod.doIt();
     MMatrix world;
     MObject transform;
-    if (made && outputWorld(plug(aOutputGeom), world, &transform)) {
+    if (made && MorvekOutputWorld(plug(aOutputGeom), world, &transform)) {
         MDagModifier parenting;
         if (!parenting.reparentNode(created, transform) || !parenting.doIt())
             MGlobal::displayError("can't connect child");
@@ -252,7 +187,7 @@ bool MorvekNode2::connectDisplayShape() {
 
 void MorvekNode2::storeSessionMatrices() {
     MMatrix world;
-    if (!outputWorld(plug(aOutputGeom), world, nullptr)) return;
+    if (!MorvekOutputWorld(plug(aOutputGeom), world, nullptr)) return;
     setObjToWorldMatrix(world);
     setWorldToObjMatrix(world.inverse());
 }
@@ -282,8 +217,8 @@ bool MorvekNode2::InitTransform() {
     MPoint S(start[0], start[1], start[2], 1.0);
     MPoint P1 = S + normal * r;
     MPoint P2 = S - normal * r;
-    const MMatrix toObject = matrixOf(plug(aWorldToObj));
-    const MMatrix adjust = matrixOf(plug(aBrushadj));
+    const MMatrix toObject = MorvekPlugMatrix(plug(aWorldToObj));
+    const MMatrix adjust = MorvekPlugMatrix(plug(aBrushadj));
     S = S * toObject * adjust;
     P1 = P1 * toObject * adjust;
     P2 = P2 * toObject * adjust;
@@ -339,7 +274,7 @@ void MorvekNode2::FinishTransform(bool) {
             else if (MKPrefs::treeUpdateOnStrokeEnd == 3)
                 UpdateOctTree();
         }
-        if (GetDisplayCache() && GetOctTree()) boxFromTree(GetDisplayCache(), GetOctTree());
+        if (GetDisplayCache() && GetOctTree()) MorvekBoxFromTree(GetDisplayCache(), GetOctTree());
     }
     DorvantaSDK::KSubdivMesh* delta = GetDeltaMesh();
     m_strokeLevel = delta ? delta->GetCurrentLevel() : 0;
@@ -363,7 +298,7 @@ void MorvekNode2::FinishSculpt(bool apply) {
         MPlugArray targets = displayDestinations();
         for (unsigned int i = 0; i < targets.length(); ++i) {
             const MObject shape = targets[i].node();
-            setVisibility(shape, false);
+            MorvekSetVisibility(shape, false);
             MSelectionList drop;
             MDagPath path;
             const bool listed = static_cast<bool>(MDagPath::getAPathTo(shape, path) ? drop.add(path) : drop.add(shape));

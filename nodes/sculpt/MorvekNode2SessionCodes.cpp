@@ -16,6 +16,7 @@
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KTexture.h"
+#include "nodes/common/MorvekHitTestStep.h"
 #include "nodes/sculpt/MorvekNode2.h"
 
 using namespace DorvantaSDK;
@@ -62,67 +63,13 @@ void MorvekNode2::codeExportDelta(MorvekCodeCall&) {
     if (mesh) CreateMeshFromSculpt(mesh->GetCurrentLevel());
 }
 
-namespace {
-
-// The normal at a hit, interpolated from the display cache's vertex normals over the hit face;
-// without a display cache, the face's own normal on the octree's mesh. False when neither is
-// there.
-bool HitNormal(KNode& engine, KMesh* treeMesh, int face, const KPoint3& bary, MVector& normal) {
-    const KMeshFace* f = nullptr;
-    KDisplayCache* cache = engine.GetDisplayCache();
-    KMorphDelta* delta = engine.GetMorphDelta();
-    if (cache && delta && delta->GetMesh() && delta->GetMesh()->IsComposite()) {
-        if (KSubdivMeshI* source = cache->GetSourceMesh()) f = source->GetLevelFace(face, cache->GetLevel());
-    } else if (treeMesh && face >= 0 && face < treeMesh->GetFaceCount()) {
-        f = treeMesh->GetFace(face);
-    }
-    if (!f) return false;
-    KPoint3 n;
-    if (cache) {
-        for (int k = 0; k < 3; ++k)
-            if (const KPoint3* vn = cache->GetVertNormal(static_cast<int>(f->v[k]))) n += *vn * bary[k];
-    } else if (treeMesh) {
-        const KPoint3 a = *treeMesh->GetVert(f->v[0]), b = *treeMesh->GetVert(f->v[1]), c = *treeMesh->GetVert(f->v[2]);
-        n = (b - a).Cross(c - a);
-    }
-    n.Normalize();
-    normal = MVector(n.x, n.y, n.z);
-    return true;
-}
-
-double plugDouble(const MPlug& p) {
-    double v = 0.0;
-    p.getValue(v);
-    return v;
-}
-
-}  // namespace
-
 void MorvekNode2::codeHitTest(MorvekCodeCall&) {
-    if (!GetOctTree()) plug(aParam0).setValue(0);
-    const MVector origin(plugDouble(plug(aRayPosX)), plugDouble(plug(aRayPosY)), plugDouble(plug(aRayPosZ)));
-    const MVector direction(plugDouble(plug(aRayDirX)), plugDouble(plug(aRayDirY)), plugDouble(plug(aRayDirZ)));
-    float distance = 0.0f;
-    MVector point, bary;
-    if (!HitTest(origin, direction, distance, point, bary, false)) {
-        plug(aParam0).setValue(0);
-        return;
-    }
-    plug(aParam0).setValue(1);
-    plug(aRayPosX).setValue(point.x);
-    plug(aRayPosY).setValue(point.y);
-    plug(aRayPosZ).setValue(point.z);
-    MPlug norm = plug(aBrushNorm);
-    if (norm.isNull() || !norm.isCompound()) {
-        MGlobal::displayError("MorvekNode2: brushNormal plug is Null or not compound");
-        return;
-    }
-    MVector normal;
-    KOctTree* tree = GetOctTree();
-    if (!HitNormal(*this, tree ? tree->GetMesh() : nullptr, HitFaceRef(1), HitBaryRef(1), normal)) return;
-    norm.child(0).setValue(normal.x);
-    norm.child(1).setValue(normal.y);
-    norm.child(2).setValue(normal.z);
+    MorvekAnswerHitTest(*this,
+                        {plug(aParam0),
+                         {plug(aRayPosX), plug(aRayPosY), plug(aRayPosZ)},
+                         {plug(aRayDirX), plug(aRayDirY), plug(aRayDirZ)},
+                         plug(aBrushNorm)},
+                        "MorvekNode2: brushNormal plug is Null or not compound");
 }
 
 void MorvekNode2::codeUndo(MorvekCodeCall&) {

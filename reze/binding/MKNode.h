@@ -207,6 +207,10 @@ public:
     // Reads a node chunk written by any build, then repairs older data; 0 or
     // the first failing code. A failed read leaves the content lists empty.
     int ReadFrom(DorvantaSDK::KChunkStream& stream);
+    // ReadFrom that changes nothing unless the whole stream reads: on a failed step the content
+    // held before is put back (the members a failed read made go again) and the step's code is
+    // returned: -1 begin, -2 node chunk, -3 end; 0 on success (MKNodeRestore.cpp).
+    int ReadFromKeeping(DorvantaSDK::KChunkStream& stream);
 
     // ---------------------------------------------------------- state
     MTime sculptStartTime;

@@ -73,7 +73,7 @@ TEST_F(Registered, ModeAndMaskReactions) {
 // succeeds and the node is unchanged.
 TEST_F(Registered, CodesWithoutAnOperationRunNothing) {
     MorvekNode& n = deformedPlane("n");
-    for (int code : {229, -1, 96, 157, 0}) {
+    for (int code : {229, -1, 96, 157}) {
         run("setAttr n.commnad " + std::to_string(code) + "; setAttr n.execute 1; setAttr n.execute0 2");
         EXPECT_TRUE(n.initDone) << code;
         EXPECT_FALSE(n.inputDirty) << code;

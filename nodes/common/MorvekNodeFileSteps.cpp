@@ -1,0 +1,112 @@
+// The restore and import steps shared by both node classes.
+#include "nodes/common/MorvekNodeFileSteps.h"
+
+#include <reze/MDGModifier.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MStringArray.h>
+#include "core/morph/KControlCollection.h"
+#include "core/morph/KFlexorTarget.h"
+#include "core/morph/KJointRBF.h"
+#include "core/morph/KJointRBFdelta.h"
+#include "core/morph/KMixTarget.h"
+#include "core/morph/KMixTargetSet.h"
+#include "core/morph/KPartJoint.h"
+#include "core/morph/KPoseParts.h"
+#include "core/morph/KPosePartsCollection.h"
+#include "core/morph/KPoseTarget.h"
+#include "nodes/sculpt/MorvekNodeServices.h"
+#include "reze/binding/MKNode.h"
+
+namespace {
+
+template <typename T>
+void setIfPresent(MFnDependencyNode& node, const char* name, T value) {
+    MPlug p = node.findPlug(name);
+    if (!p.isNull()) p.setValue(value);
+}
+
+}  // namespace
+
+MString MorvekNamespacedJoint(const MString& prefix, const MString& joint) {
+    MStringArray parts;
+    joint.split(':', parts);
+    return prefix + ":" + (parts.length() >= 2 ? parts[1] : joint);
+}
+
+bool MorvekJointsIntoNamespace(MKNode& node, const MString& nodeName) {
+    MStringArray parts;
+    nodeName.split(':', parts);
+    if (parts.length() < 2) return false;
+    const MString prefix = parts[0];
+    auto rename = [&](DorvantaSDK::KJoint* j) {
+        if (j && j->GetName()) j->SetName(MorvekNamespacedJoint(prefix, j->GetName()).asChar());
+    };
+    for (DorvantaSDK::KFlexorTarget* f : node.GetFlexors())
+        if (f)
+            for (DorvantaSDK::KJoint* j : f->Joints()) rename(j);
+    for (DorvantaSDK::KPoseTarget* p : node.GetPoses())
+        if (p)
+            for (DorvantaSDK::KJoint* j : p->Joints()) rename(j);
+    if (DorvantaSDK::KPosePartsCollection* collection = node.GetPoseParts())
+        for (int i = 0; i < collection->GetCount(); ++i) {
+            DorvantaSDK::KPoseParts* part = collection->GetPart(i);
+            for (int k = 0; part && k < part->GetJointCount(); ++k)
+                if (DorvantaSDK::KPartJoint* j = part->GetJoint(k))
+                    j->SetName(MorvekNamespacedJoint(prefix, j->GetName().c_str()).asChar());
+        }
+    if (DorvantaSDK::KJointRBFdelta* rbf = node.GetRbfDelta())
+        for (int k = 0; k < rbf->GetJointCount(); ++k) rename(rbf->GetJoint(k));
+    return true;
+}
+
+void MorvekMixTrackCurves(MKNode& node, const MPlug& mixTracks) {
+    DorvantaSDK::KMixTargetSet* mix = node.GetMixTargets();
+    if (!mix) return;
+    MPlug tracks = mixTracks;
+    tracks.setNumElements(0);
+    for (int i = 0; i < mix->GetCount(); ++i) {
+        MPlug element = tracks.elementByLogicalIndex(static_cast<unsigned int>(i));
+        MDGModifier modifier;
+        MFnAnimCurve curve;
+        MStatus st;
+        MObject curveNode = curve.create(element, &modifier, &st);
+        element.setValue(1.0f);
+        if (!st || curveNode.isNull()) continue;
+        MFnDependencyNode fn(curveNode);
+        DorvantaSDK::KMixTarget* target = mix->GetTarget(i);
+        if (target && target->GetName() && *target->GetName()) fn.setName(target->GetName());
+        MPlug useColor = fn.findPlug("useCurveColor");
+        if (!useColor.isNull()) {
+            useColor.setValue(true);
+            setIfPresent(fn, "curveColorB", 1.0f);
+            setIfPresent(fn, "curveColorG", 1.0f);
+        }
+    }
+}
+
+void MorvekAttachKeyCallbacks(MKNode& node, const MPlug& subTracks, const MPlug& groupTracks,
+                              const char* trackPlugError) {
+    const MorvekNodeServices& services = MorvekNodeServiceSlots();
+    DorvantaSDK::KControlCollection* tracks = node.GetControls();
+    for (int i = 0; tracks && i < tracks->GetCount(); ++i) {
+        DorvantaSDK::KMorphControl2* track = tracks->GetControl(i);
+        if (!track) continue;
+        MStatus st;
+        MPlug element = subTracks.elementByLogicalIndex(static_cast<unsigned int>(i), &st);
+        if (!st || element.isNull()) {
+            MGlobal::displayError(trackPlugError);
+            continue;
+        }
+        if (services.addTrackKeyEditCallback) services.addTrackKeyEditCallback(track, element);
+    }
+    for (int i = 0; i < node.GetMorphGroupCount(); ++i) {
+        DorvantaSDK::KGroupControl* control = node.GetGroupControl(i);
+        if (!control) continue;
+        MStatus st;
+        MPlug element = groupTracks.elementByPhysicalIndex(static_cast<unsigned int>(i), &st);
+        if (st && !element.isNull() && services.addGroupKeyEditCallback)
+            services.addGroupKeyEditCallback(control, element);
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Display steps of a sculpt session that both node classes take: the visibility of shapes, the
+// matrix held by a matrix plug, the display cache's box from the octree, the world matrix of
+// the one shape a node output feeds, the search for the mesh shape a node deforms, and putting a
+// copy of a data value on a typed plug. Main thread only.
+#include <reze/MMatrix.h>
+#include <reze/MObject.h>
+#include <reze/MPlug.h>
+#include <reze/MStatus.h>
+#include <reze/MString.h>
+
+namespace DorvantaSDK {
+class KDisplayCache;
+class KOctTree;
+}  // namespace DorvantaSDK
+class MPxData;
+
+// Sets the node's "visibility"; false when the node has none.
+bool MorvekSetVisibility(const MObject& node, bool visible);
+// The matrix a matrix plug holds; identity when it holds none.
+MMatrix MorvekPlugMatrix(const MPlug& p);
+// The display cache's bounding box from the octree's bounds, when both exist and the octree has
+// bounds.
+void MorvekBoxFromTree(DorvantaSDK::KDisplayCache* cache, DorvantaSDK::KOctTree* tree);
+// The world matrix (and, when asked, the transform) of the node that `output` feeds; false unless
+// it feeds exactly one valid plug whose node has a world transform.
+bool MorvekOutputWorld(const MPlug& output, MMatrix& world, MObject* transform);
+// Sets the visibility of the mesh shape fed by `output`: the node it feeds when that is a shape,
+// else the first shape downstream of it. False after an error whose text begins with `prefix`
+// ("no outputGeom connections", "single output connection expected", ...).
+bool MorvekSetFedShapeVisibility(const MPlug& output, bool visible, const MString& prefix);
+// Sets a new data object holding a copy of `value` on `target`.
+MStatus MorvekPutData(const MPlug& target, const MPxData& value);

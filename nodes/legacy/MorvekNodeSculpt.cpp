@@ -1,0 +1,362 @@
+// The legacy node's sculpt session: the engine's start and finish hooks and the stroke start and
+// end, with the node's display work around them. While a session is open the deformed shape is
+// hidden and a surface shape ("MorvekSurface"), fed through "displayCbk", draws the engine's
+// display cache in its place; the end of the session undoes that, turns the sculpt delta into
+// tangent space and installs the node's mouse-up watcher.
+#include <GL/gl.h>
+#include <QCoreApplication>
+#include <reze/MAnimControl.h>
+#include <reze/MDGModifier.h>
+#include <reze/MDagModifier.h>
+#include <reze/MDagPath.h>
+#include <reze/MFnDagNode.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnTransform.h>
+#include <reze/MGlobal.h>
+#include <reze/MPlugArray.h>
+#include <reze/MPoint.h>
+#include <reze/MSelectionList.h>
+#include <reze/MTransformationMatrix.h>
+#include "commands/StartSelection.h"
+#include "core/engine/KMeshObject.h"
+#include "core/foundation/KLog.h"
+#include "core/foundation/KOctTree.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KMeshBasesUV2.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/reze/MKDisplayCache.h"
+#include "display/reze/MKDisplayStencilObj.h"
+#include "display/reze/MorvekSurfaceCallback.h"
+#include "maps/reze/MKMaterialSet.h"
+#include "nodes/common/MorvekSessionDisplay.h"
+#include "nodes/legacy/KQtMouseUpWatcher.h"
+#include "nodes/legacy/MorvekNode.h"
+#include "plugin/GraphWalks.h"
+#include "plugin/MorvekTypeIds.h"
+#include "plugin/ShadingTextures.h"
+#include "reze/binding/MKMeshObject.h"
+#include "reze/binding/MKPreferences.h"
+#include "reze/binding/MelQuoted.h"
+#include "tools/MorvekCursorState.h"
+#include "tools/MorvekSelMessage.h"
+
+using DorvantaSDK::LogStepIfOpen;
+using namespace MorvekLegacyAttr;
+
+namespace {
+
+const MString kPrefix("MorvekNode: ");
+
+MString nameOf(const MObject& node) { return MFnDependencyNode(node).name(); }
+
+// The parent transform of a DAG node; null when it has none.
+MObject parentOf(const MObject& node) {
+    MFnDagNode dag(node);
+    return dag.parentCount() > 0 ? dag.parent(0) : MObject();
+}
+
+void setTransformMatrix(const MObject& transform, const MMatrix& world) {
+    MStatus st;
+    MFnTransform fn(transform, &st);
+    if (st) fn.set(MTransformationMatrix(world));
+}
+
+DorvantaSDK::KPoint3 toPoint(const MPoint& p) {
+    return DorvantaSDK::KPoint3(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+}
+
+// Reads a float plug of the node by name; the plug messages are shown and the value stays 0.
+float readFloat(const MObject& node, const char* plugName, const MString& grabError, const MString& readError) {
+    MStatus st;
+    MPlug p = MFnDependencyNode(node).findPlug(plugName, &st);
+    float value = 0.0f;
+    if (!st || p.isNull()) {
+        MGlobal::displayError(grabError);
+        return 0.0f;
+    }
+    if (!p.getValue(value)) {
+        MGlobal::displayError(readError);
+        return 0.0f;
+    }
+    return value;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ hand-off
+
+bool MorvekNode::passSurfaceCallback() {
+    MPlug display = plug(aDisplayCbk);
+    if (display.isNull()) return false;
+    const MorvekSurfaceCallback value(this, dynamic_cast<MKDisplayCache*>(GetDisplayCache()));
+    if (MorvekPutData(display, value)) return true;
+    MGlobal::displayError("MorvekNode: Can not pass MorvekSurfaceCallback");
+    return false;
+}
+
+bool MorvekNode::setGeomShapeVisibility(bool visible) {
+    MPlug out = MPlug(thisMObject(), outputGeom);
+    if (out.isNull()) {
+        MGlobal::displayError("MorvekNode: NULL outputGeom plug");
+        return false;
+    }
+    MStatus st;
+    MPlug first = out.numElements() > 0 ? out.elementByPhysicalIndex(0, &st) : MPlug();
+    if (!st || first.isNull()) {
+        MGlobal::displayError("MorvekNode: NULL outputGeom[0] plug");
+        return false;
+    }
+    return MorvekSetFedShapeVisibility(first, visible, kPrefix);
+}
+
+namespace {
+
+// outputGeom[0], or a null plug.
+MPlug firstOutput(const MPlug& out) {
+    return out.isNull() || out.numElements() == 0 ? MPlug() : out.elementByPhysicalIndex(0);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ session start
+
+bool MorvekNode::InitSculpt() {
+    LogStepIfOpen("MorvekNode::InitSculpt()\n");
+    bool result = true;
+    const bool multi = doMultiSculpt();
+    if (!MKNode::InitSculpt()) result = false;
+
+    auto* object = dynamic_cast<MKMeshObject*>(GetMeshObject());
+    if (!multi) {
+        LogStepIfOpen("Init textures\n");
+        if (getShowTextures()) {
+            LogStepIfOpen("getShowTextures() -- true\n");
+            delete GetMaterialSet();
+            *MtlSetRef() = nullptr;
+            if (object) object->UpdateMtlIds(thisMObject());
+            *MtlSetRef() = createMtlSet(true, true);
+            if (!GetMaterialSet() && object) object->ResetMtlIds();
+        }
+    }
+
+    if (GetDisplayCache() && GetOctTree()) {
+        LogStepIfOpen("update display cache bbox \n");
+        if (auto* display = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) display->SetMtlSet(GetMaterialSet());
+        MorvekBoxFromTree(GetDisplayCache(), GetOctTree());
+    }
+    sculptStartTime = MAnimControl::currentTime();
+
+    LogStepIfOpen("connect display shape \n");
+    MPlug display = plug(aDisplayCbk);
+    const MPlug output = firstOutput(MPlug(thisMObject(), outputGeom));
+    auto takeWorld = [&](const MObject& transform) {
+        MMatrix world;
+        if (!MorvekOutputWorld(output, world, nullptr)) return;
+        if (!transform.isNull()) setTransformMatrix(transform, world);
+        setWorldToObjMatrix(world.inverse());
+        setObjToWorldMatrix(world);
+    };
+    if (display.isSource()) {
+        MPlugArray fed;
+        display.destinations(fed);
+        MObject transform;
+        if (fed.length() == 1 && !fed[0].isNull()) {
+            passSurfaceCallback();
+            const MObject shape = fed[0].node();
+            MorvekSetVisibility(shape, true);
+            transform = parentOf(shape);
+        }
+        takeWorld(transform);
+    } else {
+        MDagModifier modifier;
+        MStatus st;
+        const MObject transform = modifier.createNode(MTypeId(MorvekTypeIds::kSurfaceShape), MObject::kNullObj, &st);
+        const bool made = st && !transform.isNull() && modifier.doIt();
+        if (made) takeWorld(transform);
+        MObject shape;
+        if (made) {
+            MFnDagNode dag(transform);
+            if (dag.childCount() > 0) shape = dag.child(0);
+        }
+        if (!made || shape.isNull()) {
+            MGlobal::displayError("MorvekNode: Can not create Brush");
+            result = false;
+        } else {
+            passSurfaceCallback();
+            MStatus found;
+            MFnDependencyNode shapeFn(shape, &found);
+            MPlug shapePlug = found ? shapeFn.findPlug("displayCbk") : MPlug();
+            if (!found) {
+                result = false;
+            } else if (shapePlug.isNull()) {
+                MGlobal::displayError("MorvekNode: Can not grab MorvekSurfaceShape's plug");
+                result = false;
+            } else {
+                MDGModifier connection;
+                if (!connection.connect(display, shapePlug) || !connection.doIt()) {
+                    MGlobal::displayError("MorvekNode: Can not connect MorvekSurfaceShape");
+                    result = false;
+                }
+            }
+        }
+    }
+
+    LogStepIfOpen("hide original geometry \n");
+    if (!setGeomShapeVisibility(false)) result = false;
+
+    LogStepIfOpen("updateDynMask() \n");
+    updateDynMask();
+    sculptInterrupted = false;
+    MGlobal::executeCommand("updateAE " + MelQuoted(nameOf(thisMObject())), false, false);
+
+    LogStepIfOpen("MorvekSelMessage::RegisterCallbacks() \n");
+    MorvekSelMessage::RegisterCallbacks();
+
+    // A session opened below the finest level works on that level's octree and display cache.
+    DorvantaSDK::KSubdivMesh* levels = GetSubdivMesh();
+    if (levels && levels->GetCurrentLevel() < levels->GetLevelCount() - 1) {
+        SelectOctTree();
+        SelectDisplayCache();
+        fillSculptCache();
+    }
+    LogStepIfOpen("MorvekNode::InitSculpt() -- done\n");
+    return result;
+}
+
+// ------------------------------------------------------------------ session end
+
+void MorvekNode::FinishSculpt(bool apply) { finishSculptSession(apply); }
+
+bool MorvekNode::finishSculptSession(bool apply) {
+    if (!IsSculpting()) return false;
+    PropagateLevelEdits();
+    bool highlight = false;
+    plug(aHiActiveParts).getValue(highlight);
+    if (highlight) updatePartsHiglight();
+    changeStamp = MAnimControl::currentTime();
+
+    MPlug display = plug(aDisplayCbk);
+    if (display.isSource()) {
+        MPlugArray fed;
+        display.destinations(fed);
+        for (unsigned int i = 0; i < fed.length(); ++i) {
+            const MObject shape = fed[i].node();
+            MorvekSetVisibility(shape, false);
+            // Selected through the selection itself: the shape's name never becomes MEL text.
+            MSelectionList add;
+            MDagPath path;
+            const bool listed = MDagPath::getAPathTo(shape, path) ? static_cast<bool>(add.add(path))
+                                                                  : static_cast<bool>(add.add(shape));
+            if (!listed || !MGlobal::setActiveSelectionList(add, MGlobal::kAddToList))
+                MGlobal::displayError("MorvekNode: select shape node");
+        }
+        display.setValue(MObject());
+    }
+    setGeomShapeVisibility(true);
+    glFlush();
+    finishMultiSculpt();
+
+    // The sculpted offsets are kept in the tangent frames of the sculpt object's surface.
+    DorvantaSDK::KMeshObject* object = GetMeshObject();
+    DorvantaSDK::KMorphDelta* delta = GetMorphDelta();
+    DorvantaSDK::KSubdivMesh* surface = GetSubdivMesh();
+    DorvantaSDK::KSubdivMesh* offsets = delta ? delta->GetDeltaMesh() : nullptr;
+    if (object && surface && offsets) {
+        object->UpdateBases();
+        if (DorvantaSDK::KMeshBasesUV2* bases = object->GetBases()) {
+            bases->SetDirection(1);
+            offsets->ApplyBases(bases, surface, -1);
+            bases->SetDirection(0);
+        }
+    }
+    KNode::FinishSculpt(apply);
+
+    if (GetMaterialSet()) {
+        saveTextures();
+        delete GetMaterialSet();
+        *MtlSetRef() = nullptr;
+        ReloadDiffuseTextures(thisMObject());
+    }
+    if (!mouseUpWatcher) {
+        mouseUpWatcher = new KQtMouseUpWatcher(this);
+        if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(mouseUpWatcher);
+    }
+    MGlobal::executeCommandOnIdle("updateAE " + MelQuoted(nameOf(thisMObject())), false);
+    MorvekSelMessage::RemoveCallbacks();
+
+    // The meshes of the sculpt are selected again through the selection itself.
+    MObjectArray& meshes = StartSelection();
+    for (unsigned int i = 0; i < meshes.length(); ++i) {
+        MSelectionList add;
+        MDagPath path;
+        if (MDagPath::getAPathTo(meshes[i], path) ? add.add(path) : add.add(meshes[i]))
+            MGlobal::setActiveSelectionList(add, MGlobal::kAddToList);
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------ strokes
+
+bool MorvekNode::InitTransform() {
+    const MObject self = thisMObject();
+    const char* axes[3] = {"startX", "startY", "startZ"};
+    float start[3];
+    for (int k = 0; k < 3; ++k)
+        start[k] = readFloat(self, axes[k], MString("MorvekNode: can not grab the ") + axes[k] + " plug\n",
+                             MString("MorvekNode: can not get value from ") + axes[k] + " plug\n");
+
+    const float r = MorvekCursorState::radius();
+    const MVector side = MorvekCursorState::side();
+    MPoint S(start[0], start[1], start[2], 1.0);
+    MPoint plus = S + side * r;
+    MPoint minus = S - side * r;
+    const MMatrix toObject = MorvekPlugMatrix(plug(aWorldToObj));
+    const MMatrix adjust = MorvekPlugMatrix(plug(aBrushadj));
+    S = S * toObject * adjust;
+    plus = plus * toObject * adjust;
+    minus = minus * toObject * adjust;
+
+    if (getPorjEditMush()) {
+        if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this))
+            stencil->WarpBegin(toPoint(S), toPoint(plus), toPoint(minus));
+        return true;
+    }
+
+    int mode = 0;
+    {
+        MStatus st;
+        MPlug p = MFnDependencyNode(self).findPlug("sculptMode", &st);
+        if (!st || p.isNull())
+            MGlobal::displayError("MorvekNode: can not grab the sculptMode plug\n");
+        else if (!p.getValue(mode))
+            MGlobal::displayError("MorvekNode: can not get value from sculptMode plug\n");
+    }
+    const float screenX = readFloat(self, "screenx", "MorvekNode: can not find the screenX plug\n",
+                                    "MorvekNode: can not get value from scrrenX plug\n");
+    const float screenY = readFloat(self, "screeny", "MorvekNode: can not find the screenY plug\n",
+                                    "MorvekNode: can not get value from scrrenY plug\n");
+
+    const MVector span(S.x - plus.x, S.y - plus.y, S.z - plus.z);
+    m_strokeRadius = static_cast<float>(span.length());
+    MVector normal(0.0, 0.0, 0.0);
+    MPlug norm = plug(aBrushNorm);
+    if (!norm.isNull() && norm.isCompound() && norm.numChildren() >= 3)
+        normal = MVector(norm.child(0).asFloat(), norm.child(1).asFloat(), norm.child(2).asFloat());
+    return MKNode::InitTransform(MVector(S.x, S.y, S.z), MorvekCursorState::rayDir(), side, normal, screenX, screenY,
+                                 m_strokeRadius, mode, true);
+}
+
+void MorvekNode::FinishTransform(bool) {
+    if (getPorjEditMush()) {
+        if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->WarpEnd();
+        return;
+    }
+    KNode::FinishTransform(true);
+    if (IsSculpting()) {
+        if (MKPrefs::treeUpdateOnStrokeEnd == 2)
+            UpdateOctTreeRebuild();
+        else if (MKPrefs::treeUpdateOnStrokeEnd == 3)
+            UpdateOctTree();
+    }
+    MorvekBoxFromTree(GetDisplayCache(), GetOctTree());
+}
