@@ -1,18 +1,14 @@
 // The legacy node's operations on pose targets (shapes that the skin joints drive through the
 // joint RBF delta): loading a pose into the work area, swatches, the pose list, importing and
 // extracting a pose, and the joint RBF weights.
-#include <memory>
 #include <vector>
 #include <reze/MGlobal.h>
 #include "core/engine/KMeshObject.h"
-#include "core/foundation/KScalarSmoother.h"
-#include "core/morph/KJointRBF.h"
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekPoseSteps.h"
 #include "nodes/legacy/MorvekNode.h"
-#include "plugin/GraphWalks.h"
-#include "reze/binding/MKJointRBFdelta.h"
 #include "reze/binding/MKPoseTarget.h"
 
 using namespace DorvantaSDK;
@@ -126,11 +122,7 @@ void MorvekNode::codeDeletePose(MPlugArray&) {
         MGlobal::displayError(kNoSuchPoseDot);
         return;
     }
-    if (KJointRBFdelta* rbf = GetRbfDelta(); rbf && getPoseAnimOn()) {
-        for (int j = 0; j < rbf->GetJointCount(); ++j)
-            if (KJointRBF* joint = rbf->GetJoint(j)) joint->RemovePose(poses[i]);
-        inputDirty = true;
-    }
+    if (MorvekRemovePoseFromDriver(*this, poses[i])) inputDirty = true;
     if (!DeletePose(i)) MGlobal::displayError("MorvekNode: can not delete pose target.");
     storeBlindData();
 }
@@ -158,37 +150,12 @@ void MorvekNode::ExtractPose(MPlugArray&) {
 }
 
 void MorvekNode::UpdatePoseDeltas(MPlugArray&) {
-    auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta());
-    if (!rbf) {
-        MGlobal::displayError("MorvekNode: nothing to update.");
-        return;
-    }
-    if (!HasPoseDeltas()) {
-        MGlobal::displayWarning("MorvekNode: no poses stored.");
-        return;
-    }
-    MObject skin;
-    if (!FindSkinCluster(thisMObject(), skin)) {
-        MGlobal::displayWarning("MorvekNode: SkinCluster node not found before Morvek.");
-        return;
-    }
     int blur = 100;
     plug(aPoseWeightsBlurIter).getValue(blur);
-    if (blur == 0) {
-        // The old delta goes with the node's other retired objects: a display cache may still read
-        // its mesh until the next evaluation.
-        auto* fresh = new MKJointRBFdelta(skin, this);
-        retired.emplace_back(static_cast<KJointRBFdelta*>(rbf), [](void* p) { delete static_cast<KJointRBFdelta*>(p); });
-        *RbfDeltaRef() = fresh;
-        fresh->ComputeDelta(skin, -1);
-        return;
-    }
-    KSubdivMesh* mesh = GetSubdivMesh();
-    std::unique_ptr<KMesh> base(mesh ? mesh->GetLevelMesh(0) : nullptr);
-    if (!base) return;
-    KScalarSmoother workspace(base->GetFaceCount(), base->GetVertCount(), base->GetFaces());
-    rbf->ReloadSmoothedWeights(skin, &workspace, blur);
-    rbf->ComputeDeltaXfn(-1);
+    // The old delta goes with the node's other retired objects.
+    MorvekUpdatePoseWeights(*this, thisMObject(), blur, "MorvekNode: ", [this](KJointRBFdelta* old) {
+        retired.emplace_back(old, [](void* p) { delete static_cast<KJointRBFdelta*>(p); });
+    });
 }
 
 void MorvekNode::IsPoseEmpty(MPlugArray&) {

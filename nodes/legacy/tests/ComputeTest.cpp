@@ -56,6 +56,7 @@ TEST_F(Registered, OtherOutputElementsAnswerWithoutEvaluating) {
     MPlug second = MPlug(obj("n"), MPxDeformerNode::outputGeom).elementByLogicalIndex(1);
     second.asMObject();
     EXPECT_TRUE(n.skipTrackEval);
+    run("setAttr n.inTime 4");
     evaluate("n");
     EXPECT_FALSE(n.skipTrackEval);
 }

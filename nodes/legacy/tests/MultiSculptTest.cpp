@@ -119,15 +119,13 @@ TEST_F(Multi, APieceNobodyTakesIsReported) {
     EXPECT_NE(deltaComposite(), nullptr);
 }
 
-// A connected node of another type is asked for its level count but takes no part.
+// A connected node of another type is asked for its level count (and, unable to answer, stops
+// the start) but takes no part in the composites.
 TEST_F(Multi, OtherNodeTypesAreAskedButTakeNoPart) {
     link(1);
-    run("createNode transform -n x; addAttr -ln lead -at long x; addAttr -ln param0 -at long x;"
-        "addAttr -ln commnad -at long x; addAttr -ln execute0 -at long x; setAttr x.param0 1;"
-        "connectAttr a.followers x.lead");
-    EXPECT_TRUE(lead->doMultiSculpt());
-    EXPECT_EQ(code("x"), 85);
-    lead->initMultiSculpt();
+    run("createNode transform -n x; connectAttr a.followers x.visibility");
+    EXPECT_FALSE(lead->doMultiSculpt());
+    lead->buildComposition();
     EXPECT_EQ(lead->GetFollowerCount(), 1);
     ASSERT_NE(deltaComposite(), nullptr);
     EXPECT_EQ(deltaComposite()->GetMeshCount(), 2);
@@ -152,7 +150,6 @@ TEST_F(Multi, LevelChangesReadTheFollowersAnswers) {
     EXPECT_EQ(code("b"), 94);
     EXPECT_EQ(run("getAttr b.execute"), "909");
     // A follower that cannot answer counts as failed.
-    run("createNode transform -n x; addAttr -ln lead -at long x; addAttr -ln commnad -at long x;"
-        "addAttr -ln execute -at long x; connectAttr a.followers x.lead");
+    run("createNode transform -n x; connectAttr a.followers x.visibility");
     EXPECT_FALSE(lead->forwardLevelChange(MorvekLegacyCode::eDeleteTopLevelFollower));
 }

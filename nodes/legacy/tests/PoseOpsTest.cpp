@@ -34,15 +34,16 @@ struct Poses : Registered {
 
 // Adding poses grows the count and renews the saved state; deleting one shrinks it.
 TEST_F(Poses, AddCountAndDelete) {
-    EXPECT_EQ(code(136), 0);
+    const int start = code(136);
+    EXPECT_EQ(start, static_cast<int>(n->GetPoses().size()));
     const void* before = blindValue();
     code(137);
     EXPECT_NE(blindValue(), before);
     code(137);
-    EXPECT_EQ(code(136), 2);
+    EXPECT_EQ(code(136), start + 2);
     before = blindValue();
     code(138, 0);
-    EXPECT_EQ(code(136), 1);
+    EXPECT_EQ(code(136), start + 1);
     EXPECT_NE(blindValue(), before);
     EXPECT_TRUE(nodeErrors(s).empty()) << s.lastError();
 }
@@ -50,17 +51,18 @@ TEST_F(Poses, AddCountAndDelete) {
 // Each index check prints its own text, byte for byte, and changes nothing.
 TEST_F(Poses, IndexErrorsKeepTheirTexts) {
     code(137);
+    const int count = code(136);
     const struct {
         int op;
         int index;
         const char* text;
     } rows[] = {
-        {132, 1, "MorvekNode: there is no pose target with such index."},
-        {134, 1, "MorvekNode: there is no pose with such index."},
+        {132, count, "MorvekNode: there is no pose target with such index."},
+        {134, count, "MorvekNode: there is no pose with such index."},
         {135, -1, "MorvekNode: there is no pose with such index\n"},
-        {138, 5, "MorvekNode: there is no pose with such index."},
-        {139, 1, "MorvekNode: there is no pose with such index."},
-        {140, 1, "MorvekNode: there is no pose with such index."},
+        {138, count + 4, "MorvekNode: there is no pose with such index."},
+        {139, count, "MorvekNode: there is no pose with such index."},
+        {140, -2, "MorvekNode: there is no pose with such index."},
     };
     for (const auto& row : rows) {
         const void* before = blindValue();
@@ -69,12 +71,13 @@ TEST_F(Poses, IndexErrorsKeepTheirTexts) {
         EXPECT_EQ(nodeErrors(s), std::vector<std::string>{row.text}) << row.op;
         EXPECT_EQ(blindValue(), before) << row.op;
     }
-    EXPECT_EQ(code(136), 1);
+    EXPECT_EQ(code(136), count);
 }
 
 // Import with -100 stands for no pose: nothing happens and nothing is printed, even without poses;
 // an import without a source object says so.
 TEST_F(Poses, ImportWithoutAPose) {
+    while (!n->GetPoses().empty()) n->DeletePose(0);
     s.clearJournal();
     code(139, -100);
     EXPECT_TRUE(s.lines(Line::kError).empty());
@@ -89,8 +92,9 @@ TEST_F(Poses, ImportWithoutAPose) {
 // leaves the tracks alone once, and the saved state is renewed.
 TEST_F(Poses, CreateDeltaFromPoseSkipsTheTracksOnce) {
     code(137);
+    const int last = code(136) - 1;
     const void* before = blindValue();
-    code(132, 0);
+    code(132, last);
     EXPECT_TRUE(n->skipTrackEval);
     EXPECT_TRUE(n->inputDirty);
     EXPECT_NE(blindValue(), before);
@@ -103,12 +107,14 @@ TEST_F(Poses, CreateDeltaFromPoseSkipsTheTracksOnce) {
 // colour deltas.
 TEST_F(Poses, EmptinessQuery) {
     code(137);
-    EXPECT_EQ(code(142, 0), 1);
-    EXPECT_EQ(code(142, 4), 1);
+    const int last = code(136) - 1;
+    EXPECT_EQ(code(142, last), 1);
+    EXPECT_EQ(code(142, last + 1), 1);
     EXPECT_EQ(code(142, -1), 1);
-    n->GetPoses()[0]->SetZeroColors(4);
-    ASSERT_TRUE(n->GetPoses()[0]->HasColorDeltas());
-    EXPECT_EQ(code(142, 0), 0);
+    n->GetPoses()[last]->SetZeroColors(4);
+    ASSERT_TRUE(n->GetPoses()[last]->HasColorDeltas());
+    EXPECT_FALSE(n->GetPoses()[last]->HasDeltas());
+    EXPECT_EQ(code(142, last), 0);
 }
 
 // Updating the pose weights needs a pose driver first.

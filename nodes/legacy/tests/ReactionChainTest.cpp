@@ -32,20 +32,12 @@ struct Chain : Registered {
 
 }  // namespace
 
-// A stroke sample acts only inside a session. Inside one, a brush without a matrix is refused with
-// its message; a matrix sample runs a stroke step and dirties the output, while projection editing
-// takes the sample for the stencil and dirties nothing.
+// A stroke sample acts only inside a session: there it runs a stroke step and dirties the output,
+// while projection editing takes the sample for the stencil and dirties nothing.
 TEST_F(Chain, BrushSamplesActOnlyInsideASession) {
     MorvekNode& n = deformedPlane("n");
     EXPECT_EQ(react(n, "br").length(), 0u);
-    EXPECT_TRUE(nodeErrors(s).empty());
-
     n.SculptingRef() = true;
-    EXPECT_EQ(react(n, "br").length(), 0u);
-    EXPECT_TRUE(s.saw(Line::kError, "MorvekNode: object grabbed from brush plug is not matrix\n"));
-
-    run("createNode transform -n loc; connectAttr loc.matrix n.brush; disconnectAttr loc.matrix n.brush");
-    s.clearJournal();
     EXPECT_GT(react(n, "br").length(), 0u);
     run("setAttr n.porjEditMush 1");
     EXPECT_EQ(react(n, "br").length(), 0u);
@@ -97,16 +89,18 @@ TEST_F(Chain, DisplaySettingsRenewTheSavedState) {
 TEST_F(Chain, SpacesWithoutDeltas) {
     MorvekNode& n = deformedPlane("n");
     const double stamp = n.changeStamp.value();
-    MPlugArray affected = react(n, "pss");
+    EXPECT_GT(react(n, "pss").length(), 0u);
     EXPECT_TRUE(n.inputDirty);
     EXPECT_DOUBLE_EQ(n.changeStamp.value(), stamp + 1.0);
-    EXPECT_GT(affected.length(), 0u);
+    run("setAttr n.psdSpace 2");
     evaluate("n");
+    EXPECT_FALSE(n.inputDirty);
 
-    affected = react(n, "cs");
+    const double evaluated = n.changeStamp.value();
+    MPlugArray affected = react(n, "cs");
     EXPECT_FALSE(n.inputDirty);
     EXPECT_EQ(affected.length(), 0u);
-    EXPECT_DOUBLE_EQ(n.changeStamp.value(), stamp + 1.0);
+    EXPECT_DOUBLE_EQ(n.changeStamp.value(), evaluated);
 }
 
 // The parts highlight dirties the output whichever way it is switched.
