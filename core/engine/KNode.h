@@ -404,51 +404,6 @@ public:
     std::vector<KMorphTarget*>& TargetsRef() { return targets; }
     std::vector<KMorphTarget*>& ExtraTargetsRef() { return extraTargets; }
 
-    // ------------------------------------------------- names the node code uses
-    // Further names of the fields above, as the nodes' operations call them.
-    std::vector<KMorphTarget*>& TargetsARef() { return targets; }
-    std::vector<KMorphTarget*>& TargetsBRef() { return extraTargets; }
-    int GetNumTargetsA() const { return GetStandardTargetCount(); }
-    int GetNumTargetsB() const { return GetExtraTargetCount(); }
-    int GetNumTargets() const { return GetNumTargetsA() + GetNumTargetsB(); }
-    std::vector<KPoseTarget*>& PosesRef() { return poses; }
-    int GetNumPoses() const { return static_cast<int>(poses.size()); }
-    KPoseTarget* GetPose(int i) const { return poses[i]; }
-    KPoseTarget** PoseSlotAt(int i) { return &poses[i]; }
-    KFlexorTarget** FlexorSlotAt(int i) { return &flexors[i]; }
-    int GetNumMorphGroups() const { return groupCount; }
-    KMorphGroup** MorphGroupSlotAt(int i) { return &groups[i]; }
-    void SetMorphGroupAt(int i, KMorphGroup* group) { groups[i] = group; }
-    KDisplayCache** DisplayCacheAt(int i) { return &displayCaches[i]; }
-    KOctTree* GetOctTreeAt(int i) const { return octTrees[i]; }
-    KMorphTarget* GetNeutral() const { return neutral; }
-    KPatternCollection* GetPatterns() const { return patterns; }
-    KFalloffCache* GetFalloffCache() const { return falloff; }
-    KFalloffCache*& FalloffCacheRef() { return falloff; }
-    KFalloffCache* GetFalloff2Cache() const { return falloff2; }
-    KFalloffCache*& Falloff2CacheRef() { return falloff2; }
-    KDynMask* DynMaskAt(int i) const { return dynMasks[i]; }
-    bool GetSculptFlag() const { return sculpting; }
-    // The level compute last wrote to the output.
-    int GetOutputLevel() const { return outputLevel; }
-    int& OutputLevelRef() { return outputLevel; }
-    // Set by the sculpt node's component-selection update when components were taken.
-    uint8_t& ComponentSelectionRef() { return componentSelection; }
-    // Set whenever new display data was handed on or must be.
-    uint8_t& DisplayUpdateRef() { return displayUpdate; }
-    void SetDisplayUpdate(uint8_t value) { displayUpdate = value; }
-    // Set by the sculpt node when its input geometry changes, cleared when a session starts.
-    uint8_t& InputChangedRef() { return inputChanged; }
-    // Non-virtual wrappers of the settings getters.
-    bool AffectsGeometry() { return getAffectGeometry(); }
-    bool AffectsVertColor() { return getAffectVertColor(); }
-    bool AffectsStencil() { return getAffectStencil(); }
-    bool AffectsTexture(bool requirePainted) { return getAffectTexture(requirePainted); }
-    bool AffectsTexStencil(bool requirePainted) { return getAffectTexStencil(requirePainted); }
-    KPoint3& GetVertexPaintColorInto(KPoint3& color) { return color = getVertexPaintColor(); }
-    int PoseAnimOn() { return getPoseAnimOn(); }
-    int UVChannel() { return getUVchannel(); }
-
     // ----------------------------------------------------------- group table
     enum { kGroupRows = 40 };
     int GetMorphGroupCount() const { return groupCount; }
@@ -979,12 +934,6 @@ public:
     uint8_t m_timeScrubbed;
     uint8_t m_forceUpdate;
     uint8_t m_keepLevel;
-
-private:
-    int outputLevel = 0;
-    uint8_t componentSelection = 0;
-    uint8_t displayUpdate = 0;
-    uint8_t inputChanged = 0;
 };
 
 // True for the stroke-start brushes (eSculptMove to eSculptScreenRestore),

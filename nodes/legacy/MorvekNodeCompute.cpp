@@ -72,7 +72,6 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
     m_stateByte = 0;
     if (level != evalLevel) {
         evalLevel = level;
-        OutputLevelRef() = level;
         m_outputLevelChanged = 1;
         inputDirty = true;
     }

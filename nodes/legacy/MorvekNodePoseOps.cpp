@@ -105,7 +105,7 @@ void MorvekNode::UpdatePoseSwatch(MPlugArray&) {
     if (MKPoseTarget* p = asPose(pose)) p->UpdateSwatch(getNodeTransform());
 }
 
-void MorvekNode::codeGetNumPoses(MPlugArray&) { plug(aParam0).setValue(GetNumPoses()); }
+void MorvekNode::codeGetNumPoses(MPlugArray&) { plug(aParam0).setValue(static_cast<int>(GetPoses().size())); }
 
 void MorvekNode::codeAddPose(MPlugArray&) {
     KPoseTarget* pose = nullptr;

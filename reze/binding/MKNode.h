@@ -211,10 +211,6 @@ public:
     // ---------------------------------------------------------- state
     MTime sculptStartTime;
     MTime changeStamp;
-    // The host time at which sculpting last ended.
-    MTime lastSculptTime;
-    MTime& SculptStartTimeRef() { return sculptStartTime; }
-    MTime& LastSculptTimeRef() { return lastSculptTime; }
     bool surfaceChanged = false;
     bool displayCachesStale = false;
     int displayLevel = 0;

@@ -70,19 +70,19 @@ TEST_F(Registered, RenderingPutsOutTheFinestLevel) {
     ASSERT_TRUE(n.SubdivideAll(true));
     run("setAttr n.forceRenderTopLevel 1");
     evaluate("n");
-    EXPECT_EQ(n.GetOutputLevel(), 0);
+    EXPECT_EQ(n.evalLevel, 0);
     EXPECT_EQ(points("nPlaneShape").length(), base);
 
     MorvekNode2::s_renderInProgress = true;
     run("setAttr n.inTime 2");
     evaluate("n");
     MorvekNode2::s_renderInProgress = false;
-    EXPECT_EQ(n.GetOutputLevel(), -1);
+    EXPECT_EQ(n.evalLevel, -1);
     EXPECT_FALSE(n.inputDirty);
     EXPECT_GT(points("nPlaneShape").length(), base);
 
     run("setAttr n.inTime 3");
     evaluate("n");
-    EXPECT_EQ(n.GetOutputLevel(), 0);
+    EXPECT_EQ(n.evalLevel, 0);
     EXPECT_EQ(points("nPlaneShape").length(), base);
 }

@@ -153,3 +153,23 @@ TEST_F(Multi, LevelChangesReadTheFollowersAnswers) {
     run("createNode transform -n x; connectAttr a.followers x.visibility");
     EXPECT_FALSE(lead->forwardLevelChange(MorvekLegacyCode::eDeleteTopLevelFollower));
 }
+
+// During a session the matrices come from the session's stored ones, unless asked fresh: then
+// they come from the output shape's transform.
+TEST_F(Multi, FreshMatricesComeFromTheOutputShape) {
+    MorvekNode& n = deformedPlane("n");
+    run("setAttr nPlane.translateX 2");
+    MMatrix stored;
+    stored[3][1] = 5.0;
+    n.setWorldToObjMatrix(stored);
+    n.SculptingRef() = true;
+    MMatrix m;
+    n.getWorldToObjMatrix(m, false);
+    EXPECT_DOUBLE_EQ(m[3][1], 5.0);
+    n.getWorldToObjMatrix(m, true);
+    EXPECT_DOUBLE_EQ(m[3][0], -2.0);
+    EXPECT_DOUBLE_EQ(m[3][1], 0.0);
+    n.getObjToWorldMatrix(m, true);
+    EXPECT_DOUBLE_EQ(m[3][0], 2.0);
+    n.SculptingRef() = false;
+}

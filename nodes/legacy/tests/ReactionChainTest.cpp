@@ -1,10 +1,12 @@
 // The legacy node's reaction chain beyond the flags: stroke samples only inside a session, a time
 // change that ends a session, display settings that renew the saved state, the pose and
 // corrective-sculpt spaces, the falloff caches and the codes that run nothing.
+#include <QMouseEvent>
 #include <string>
 #include <reze/MFnPluginData.h>
 #include <reze/MPlugArray.h>
 #include "display/core/KFalloffCache.h"
+#include "nodes/legacy/KQtMouseUpWatcher.h"
 #include "nodes/legacy/tests/LegacyNodeFixture.h"
 
 using namespace legacytest;
@@ -45,8 +47,8 @@ TEST_F(Chain, BrushSamplesActOnlyInsideASession) {
     n.SculptingRef() = false;
 }
 
-// A time change during a session ends it through the tool and remembers the sculpt mode; outside
-// a session the tool is left alone.
+// A time change during a session ends it through the tool and remembers the sculpt mode, which
+// the mouse-up watcher restores at the next release; outside a session the tool is left alone.
 TEST_F(Chain, TimeChangeDuringASessionSwitchesTheTool) {
     MorvekNode& n = deformedPlane("n");
     run("setAttr n.sculptMode 6");
@@ -64,6 +66,14 @@ TEST_F(Chain, TimeChangeDuringASessionSwitchesTheTool) {
     EXPECT_EQ(n.interruptedSculptMode, 6);
     EXPECT_TRUE(s.saw(Line::kMel, "setToolTo selectSuperContext"));
     n.SculptingRef() = false;
+
+    // The next mouse release gives the tool its mode back.
+    KQtMouseUpWatcher watcher(&n);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    s.clearJournal();
+    watcher.eventFilter(nullptr, &release);
+    EXPECT_FALSE(n.sculptInterrupted);
+    EXPECT_TRUE(s.saw(Line::kMel, "MorvekToolContext -e -brushMode 6 `currentCtx`;"));
 }
 
 // Every display setting marks the display changed and renews the saved state.
