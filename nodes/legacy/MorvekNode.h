@@ -30,6 +30,7 @@ namespace DorvantaSDK {
 class KSubdivMeshI;
 }
 class MKMorphTarget;
+class MKPoseTarget;
 class MorvekGetterReader;
 struct MorvekGetterRow;
 
@@ -58,6 +59,14 @@ public:
     // ------------------------------------------------------------ evaluation (MorvekNodeCompute.cpp)
     // Serves outputGeom[0]; kUnknownParameter for any other plug and for missing input data.
     MStatus compute(const MPlug& plug, MDataBlock& data) override;
+    // The flag that makes the next evaluation set the engine up again from the input, the byte
+    // set when the output level changed, and a third byte cleared by the constructor and compute.
+    bool& ReinitFlagRef() { return reinitPending; }
+    bool GetReinitFlag() const { return reinitPending; }
+    uint8_t& OutputLevelChangedRef() { return m_outputLevelChanged; }
+    uint8_t& StateByteRef() { return m_stateByte; }
+    uint8_t m_outputLevelChanged = 0;
+    uint8_t m_stateByte = 0;
 
     // ------------------------------------------------------------ plug reactions (MorvekNodeReactions.cpp)
     // Runs the first reaction that matches the dirtied plug (a new value of "execute" or
@@ -68,6 +77,72 @@ public:
     // that dirty the output.
     using CodeOp = void (MorvekNode::*)(MPlugArray& affected);
     static const CodeOp* codeTable();
+    // Sets "displayColors" on every node downstream that has it.
+    void updateVertexColorDisplay(bool on);
+    // The reactions' steps: the pose driver dropped while animated poses hold deltas; the input
+    // marked for a refresh with the evaluation time moved by one unit and the output dirtied; one
+    // stroke sample; a display setting; the material set following "showTextures"; editing of the
+    // stencil projection; the pose and corrective-sculpt spaces.
+    void dropPoseDriver();
+    void markInputChanged(MPlugArray& affected);
+    void reactToBrush(MPlugArray& affected);
+    void reactToDisplaySetting(const MString& name);
+    void reactToShowTextures();
+    void reactToProjectionEditing();
+    void reactToPoseSpace(MPlugArray& affected);
+    void reactToCorrectiveSpace(MPlugArray& affected);
+    void convertTargetSpaces(const std::vector<DorvantaSDK::KPoseTarget*>& targets, int space);
+    int targetSpace(MorvekLegacyAttr::Id a);
+
+    // ------------------------------------------------------------ connection reactions (MorvekNodeConnections.cpp)
+    // "brush" connected starts a stroke and disconnected ends it; an element of "subTracks" or
+    // "groupTracks" gets the key-edit callback of the active track or of its group; "stencilCbk"
+    // and "refimageCbk" get the node's display objects; "inTime" disconnected ends a session. Each
+    // returns the host's base status.
+    MStatus connectionMade(const MPlug& own, const MPlug& other, bool asSrc) override;
+    MStatus connectionBroken(const MPlug& own, const MPlug& other, bool asSrc) override;
+    // Whether `p` is an element of the array attribute `a`.
+    static bool isElementOf(const MPlug& p, MorvekLegacyAttr::Id a);
+
+    // ------------------------------------------------------------ multi-sculpt over followers (MorvekNodeMultiSculpt.cpp)
+    // (The engine hooks doMultiSculpt, initMultiSculpt, finishMultiSculpt and updatePoseSkin are
+    // declared with the engine operations.)
+    // The level count of the morph delta's mesh (0 without one).
+    int levelCount() const;
+    // "multiSculpt" on and "followers" feeding at least one plug.
+    bool leadsFollowers() const;
+    // Sends a level change (`code`, the follower form of adding or deleting a level, with 909 on
+    // "execute") to every node "followers" feeds and reads each answer in "param0": true only when
+    // every follower answered 1, so that the caller recomposes only over matching levels.
+    bool forwardLevelChange(int code);
+    // Builds the composites over the followers of type "Morvek" and attaches them (false always).
+    bool buildComposition();
+    // Hands the composites back (pieces by the follower list built with them; followers shown and
+    // re-evaluated) and deletes and detaches them in every case.
+    void splitComposition();
+    // The same hand-back while the composites stay attached, the followers working on copies.
+    void splitCompositionQuiet();
+    // Copies the lead's and the followers' deltas into the delta composite.
+    void refreshComposition();
+    // Evaluates the followers' tracks and mix targets at the lead's time.
+    void evalFollowerTracks();
+    // A new copy of the delta mesh in object space, and of the positions in world space.
+    DorvantaSDK::KSubdivMesh* copyDeltaMesh();
+    DorvantaSDK::KSubdivMesh* copyWorldMesh();
+    // Takes `mesh` (object space) as the node's delta; false, changing nothing, when its level or
+    // vertex count differs from the node's delta. With `copy` the mesh itself is left unchanged.
+    bool setDeltaFromMesh(DorvantaSDK::KSubdivMesh* mesh, bool copy);
+    // The node's matrices; `fresh` reads the output shape even during a session.
+    void getWorldToObjMatrix(MMatrix& out, bool fresh);
+    void getObjToWorldMatrix(MMatrix& out, bool fresh);
+    using MKNode::getObjToWorldMatrix;
+    using MKNode::getWorldToObjMatrix;
+    // The world matrix of the one shape outputGeom[0] feeds; false when there is not exactly one.
+    bool outputShapeWorld(MMatrix& world);
+    // Piece 0 back to the lead, piece i + 1 to follower i of `followers` (shown and re-evaluated
+    // with `release`); a piece nobody takes is reported. False when the composites are missing or
+    // differ in part count.
+    bool handBack(const std::vector<DorvantaSDK::KNode*>& followers, bool copy, bool release);
 
     // ------------------------------------------------------------ steps the command codes share
     // (MorvekNodeSteps.cpp)
@@ -188,6 +263,7 @@ public:
     bool finishSculptSession(bool apply);
     // The stroke start from the start plugs, the cursor record and the brush matrices.
     bool InitTransform();
+    using MKNode::InitTransform;
     void FinishTransform(bool clearWeights) override;
     // Shows or hides the mesh shape the node deforms (the first shape downstream when the node
     // feeds another node); false after the search's message.
@@ -420,6 +496,22 @@ public:
 
     // ------------------------------------------------------------ pose operations
     // (MorvekNodePoseOps.cpp)
+    void CreateDeltaFromPose(MPlugArray& affected);
+    void ClearPoseSwatchFlag(MPlugArray& affected);
+    void UpdatePoseSwatch(MPlugArray& affected);
+    void codeGetNumPoses(MPlugArray& affected);
+    void codeAddPose(MPlugArray& affected);
+    void codeDeletePose(MPlugArray& affected);
+    void ImportPose(MPlugArray& affected);
+    void ExtractPose(MPlugArray& affected);
+    void UpdatePoseDeltas(MPlugArray& affected);
+    void IsPoseEmpty(MPlugArray& affected);
+    // The int operand in `a` (0 when it cannot be read).
+    int intOperand(MorvekLegacyAttr::Id a);
+    // Pose i, or null after `indexError` (i out of range) or `nullError` (no pose there).
+    DorvantaSDK::KPoseTarget* checkedPose(int i, const char* indexError, const char* nullError);
+    // The swatch of a pose rendered again with `world` and written.
+    void refreshSwatch(MKPoseTarget* pose, const MMatrix& world);
 
     // ------------------------------------------------------------ target clearing and reference images
     // (MorvekNodeRefImages.cpp)

@@ -69,8 +69,10 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
         level = 0;
     else if (data.inputValue(attr(aForceRenderTopLevel)).asBool() && levelCount > 1 && Rendering())
         level = -1;
+    m_stateByte = 0;
     if (level != evalLevel) {
         evalLevel = level;
+        m_outputLevelChanged = 1;
         inputDirty = true;
     }
 

@@ -35,16 +35,4 @@ MKMesh* MorvekNode::getSkinInputMesh() {
     return MorvekSkinInputMesh(thisMObject(), "MorvekNode: can not get skinCluster input.\n");
 }
 
-// The skin of one item over the node's own mesh, in the blend space.
-bool MorvekNode::updatePoseSkin(int item) {
-    DorvantaSDK::KMesh* skin = MakePoseSkin(item, getBlendSpace());
-    if (!skin) return false;
-    SetPoseSkin(skin);
-    return true;
-}
-
-// Multi-mesh sculpting over followers is not offered by this node yet: a session always sculpts
-// the node's own mesh.
-bool MorvekNode::doMultiSculpt() { return false; }
-bool MorvekNode::initMultiSculpt() { return false; }
-bool MorvekNode::finishMultiSculpt() { return false; }
+// The pose skin and the multi-sculpt hooks are in MorvekNodeMultiSculpt.cpp.

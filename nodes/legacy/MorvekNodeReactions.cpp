@@ -1,18 +1,31 @@
 // The legacy node's reactions to its dirtied plugs and its command entry. The first reaction that
 // matches the dirtied plug runs; the host's base notification always follows. Plugs are told apart
 // by their short names, the input geometry and the mix-track elements by their attributes.
+#include <cmath>
+#include <initializer_list>
+#include <vector>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
+#include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/foundation/KLog.h"
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KMixTargetSet.h"
+#include "core/morph/KFlexorTarget.h"
 #include "core/morph/KPoseTarget.h"
+#include "display/core/KDisplayCache.h"
+#include "display/reze/MKDisplayCache.h"
 #include "display/reze/MKDisplayStencilObj.h"
 #include "display/reze/MKFalloffCache.h"
+#include "maps/core/KMaterialSet.h"
+#include "maps/core/KPatternCollection.h"
+#include "maps/reze/MKMaterialSet.h"
+#include "nodes/common/MorvekBrushSample.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/legacy/MorvekNode.h"
+#include "nodes/sculpt/MorvekNode2.h"
+#include "reze/binding/MKMeshObject.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekLegacyAttr;
@@ -23,14 +36,30 @@ namespace {
 const int kFalloffSamples = 40;
 // The highest operation code; codes are compared unsigned, so a negative one is above it.
 const unsigned int kLastCode = 228;
+const char* const kPrefix = "MorvekNode: ";
+
+// The display settings whose change invalidates the display and renews the saved state, in the
+// order they are tested.
+const std::initializer_list<const char*> kDisplaySettings = {"dimo", "affs", "sten", "pmod", "puv",  "shaz",
+                                                             "shal", "oo",   "usop", "ssao", "ssar", "sssa",
+                                                             "glsl", "cull", "shtx", "txop"};
 
 void runMel(const MString& command) { MGlobal::executeCommand(command, false, false); }
 
-bool anyPoseHoldsDeltas(const std::vector<KPoseTarget*>& poses) {
-    for (const KPoseTarget* p : poses)
-        if (p && p->HasDeltas()) return true;
+bool isOneOf(const MString& name, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (name == n) return true;
     return false;
 }
+
+template <class Target>
+bool anyHoldsDeltas(const std::vector<Target*>& targets) {
+    for (const Target* t : targets)
+        if (t && t->HasDeltas()) return true;
+    return false;
+}
+
+bool isFinite(const MPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 }  // namespace
 
@@ -49,10 +78,10 @@ MStatus MorvekNode::setDependentsDirty(const MPlug& dirtied, MPlugArray& affecte
 
 void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArray& affected) {
     const MObject attribute = dirtied.attribute();
-    if (attribute == inputGeom) {
-        if (dirtied.parent().isElement() && dirtied.parent().logicalIndex() == 0) reactToInputMesh();
-    } else if (name == "br") {
-        // A stroke sample acts only inside a sculpt session, which this node does not open yet.
+    if (attribute == inputGeom && dirtied.parent().isElement() && dirtied.parent().logicalIndex() == 0) {
+        reactToInputMesh();
+    } else if (name == "br" && IsSculpting()) {
+        reactToBrush(affected);
     } else if (name == "bt" || name == "bs") {
         int target = 0;
         plug(aBlendTarg).getValue(target);
@@ -60,10 +89,14 @@ void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArr
     } else if (name == "it") {
         reactToTime();
     } else if (name == "affc") {
-        // Switching vertex-colour painting on shows the colours on the meshes the node feeds.
+        // The value read is the one just written: painting switched on shows the colours.
         bool on = false;
         plug(aAffectVertColor).getValue(on);
-        MorvekSetDownstreamDisplayColors(thisMObject(), on);
+        updateVertexColorDisplay(on);
+    } else if (isOneOf(name, kDisplaySettings)) {
+        reactToDisplaySetting(name);
+    } else if (name == "prem" && MKDisplayStencilObj::Of(this)) {
+        reactToProjectionEditing();
     } else if (name == "ppsz0" || name == "ppsz1" || name == "ppro") {
         if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this)) stencil->Invalidate();
     } else if (name == "dmo" || name == "dma") {
@@ -75,24 +108,30 @@ void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArr
             hostCache->Update(ramp);
         else if (!cache)
             cache = new MKFalloffCache(ramp, kFalloffSamples);
+        else
+            cache->Update();
     } else if (name == "nrsl" || name == "frtl") {
-        if (GetRbfDelta() && getPoseAnimOn() && HasPoseDeltas()) {
-            delete GetRbfDelta();
-            *RbfDeltaRef() = nullptr;
-        }
-        inputDirty = true;
-        changeStamp += MTime(1.0, changeStamp.unit());
-        dirtyOutputGeom(affected);
+        dropPoseDriver();
+        markInputChanged(affected);
+    } else if (name == "pss") {
+        reactToPoseSpace(affected);
+    } else if (name == "cs") {
+        reactToCorrectiveSpace(affected);
     } else if (name == "poao" || name == "exp" || name == "scl") {
-        if (anyPoseHoldsDeltas(GetPoses())) {
-            inputDirty = true;
-            changeStamp += MTime(1.0, changeStamp.unit());
-            dirtyOutputGeom(affected);
-        }
+        if (anyHoldsDeltas(GetPoses())) markInputChanged(affected);
+    } else if (name == "hiap") {
+        // The value read is the one just written: switched on shows the active parts.
+        bool on = false;
+        plug(aHiActiveParts).getValue(on);
+        if (on)
+            updatePartsHiglight();
+        else
+            hidePartsHighlight();
+        dirtyOutputGeom(affected);
     } else if (name == "neu") {
         // The next evaluation reads "neutralize" itself.
     } else if (name == "sm") {
-        // A new brush mode drops a pending clone anchor.
+        // A new brush mode drops a pending two-click placement.
         anchorRequested = false;
         firstAnchorSet = false;
         secondAnchorSet = false;
@@ -102,6 +141,142 @@ void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArr
     } else if (name == "ex" || name == "ex0") {
         runCode(affected);
     }
+}
+
+void MorvekNode::updateVertexColorDisplay(bool on) { MorvekSetDownstreamDisplayColors(thisMObject(), on); }
+
+void MorvekNode::dropPoseDriver() {
+    if (!GetRbfDelta() || !getPoseAnimOn() || !HasPoseDeltas()) return;
+    delete GetRbfDelta();
+    *RbfDeltaRef() = nullptr;
+}
+
+void MorvekNode::markInputChanged(MPlugArray& affected) {
+    inputDirty = true;
+    changeStamp += MTime(1.0, changeStamp.unit());
+    dirtyOutputGeom(affected);
+}
+
+// One stroke sample inside a session: the engine's stroke step, or a move of the stencil's
+// projection grid while the projection is edited.
+void MorvekNode::reactToBrush(MPlugArray& affected) {
+    MPoint P;
+    MVector N;
+    const MorvekBrushPlugs plugs{plug(aBrush), plug(aBrushNorm), plug(aWorldToObj), plug(aBrushadj), plug(aScreenx),
+                                 plug(aScreeny)};
+    if (!MorvekReadBrushPoint(plugs, kPrefix, P, N)) return;
+    // A sample that is not a finite point (a broken matrix upstream) would spread NaN through the
+    // sculpt: it is refused before it reaches the engine.
+    if (!isFinite(P) || !isFinite(MPoint(N))) {
+        MGlobal::displayError("MorvekNode: brush sample is not a finite point\n");
+        return;
+    }
+    if (getPorjEditMush()) {
+        if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this))
+            stencil->WarpDrag(KPoint3(float(P.x), float(P.y), float(P.z)));
+        return;
+    }
+    const float sx = MorvekReadScreenCoordinate(plugs.screenx, kPrefix, "X");
+    const float sy = MorvekReadScreenCoordinate(plugs.screeny, kPrefix, "Y");
+    Transform(MVector(P.x, P.y, P.z), sx, sy, N);
+    dirtyOutputGeom(affected);
+}
+
+void MorvekNode::reactToDisplaySetting(const MString& name) {
+    SetDisplayChanged(true);
+    if (KDisplayCache* cache = GetDisplayCache()) cache->Invalidate();
+    if (name == "pmod") {
+        int mode = 0;
+        plug(aPatternMode).getValue(mode);
+        KPatternCollection* patterns = GetPatternCollection();
+        if (patterns && patterns->GetSelectedIndex() != -1)
+            for (KDisplayCache* c : DisplayCachesRef())
+                if (auto* hostCache = dynamic_cast<MKDisplayCache*>(c)) hostCache->UpdatePatternTexture();
+    } else if (name == "shtx") {
+        reactToShowTextures();
+    }
+    storeBlindData();
+}
+
+// The value read is the one just written: textures shown build the material set, textures hidden
+// save the painted textures and drop it.
+void MorvekNode::reactToShowTextures() {
+    bool shown = false;
+    plug(aShowTextures).getValue(shown);
+    if (shown) {
+        if (auto* object = dynamic_cast<MKMeshObject*>(GetMeshObject())) object->UpdateMtlIds(thisMObject());
+        // A set still held is kept: the display caches draw with it.
+        if (!GetMtlSet()) *MtlSetRef() = createMtlSet(true, true);
+    } else if (KMaterialSet* set = GetMtlSet()) {
+        saveTextures();
+        delete set;
+        *MtlSetRef() = nullptr;
+    }
+    if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) cache->SetMtlSet(GetMtlSet());
+}
+
+// The value read is the one just written: switched off bakes the edited grid into the projection
+// and gives the tool its brush mode back (unless the tool itself switched it off); switched on
+// starts editing the grid with the tool in mode 0.
+void MorvekNode::reactToProjectionEditing() {
+    MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this);
+    bool editing = false;
+    plug(aPorjEditMush).getValue(editing);
+    if (!editing) {
+        stencil->BakeWarp();
+        if (!MorvekNode2::s_restoreBrushMode) return;
+        const MString mode = MString() + stencil->GetSavedSculptMode();
+        runMel("MorvekToolContext -e -brushMode " + mode + " `currentCtx`");
+        runMel("MorvekToolContextButtonsUpdate(" + mode + ")");
+        runMel("MorvekToolsParamEnables(" + mode + ")");
+        return;
+    }
+    stencil->BeginWarpMode();
+    int mode = 0;
+    plug(aSculptMode).getValue(mode);
+    stencil->SetSavedSculptMode(mode);
+    runMel("MorvekToolContext -e -brushMode 0 `currentCtx`");
+    runMel("MorvekToolContextButtonsUpdate(0)");
+    runMel("MorvekToolsParamEnables(0)");
+}
+
+// Targets with deltas are carried into `space` through the object's tangent bases; those without
+// only take the new space.
+void MorvekNode::convertTargetSpaces(const std::vector<KPoseTarget*>& targets, int space) {
+    KMeshObject* object = GetMeshObject();
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    for (KPoseTarget* t : targets) {
+        if (!t) continue;
+        if (!t->HasDeltas()) {
+            t->SetSpace(space);
+            continue;
+        }
+        const int result = t->ConvertSpace(space, bases);
+        if (result == 0)
+            MGlobal::displayWarning("Target already in specified space.");
+        else if (result == -1)
+            MGlobal::displayError("Can not convert target to specified space.");
+    }
+}
+
+void MorvekNode::reactToPoseSpace(MPlugArray& affected) {
+    dropPoseDriver();
+    if (anyHoldsDeltas(GetPoses())) convertTargetSpaces(GetPoses(), targetSpace(aPsdSpace));
+    markInputChanged(affected);
+}
+
+void MorvekNode::reactToCorrectiveSpace(MPlugArray& affected) {
+    const std::vector<KPoseTarget*> flexors(GetFlexors().begin(), GetFlexors().end());
+    if (!anyHoldsDeltas(flexors)) return;
+    convertTargetSpaces(flexors, targetSpace(aCsSpace));
+    markInputChanged(affected);
+}
+
+// The space a space attribute now asks for: 2 (tangent) when it holds 2, else 1 (object).
+int MorvekNode::targetSpace(MorvekLegacyAttr::Id a) {
+    int value = 1;
+    plug(a).getValue(value);
+    return value == 2 ? 2 : 1;
 }
 
 // A new input mesh: the caches built over the old one go (outside a session), and the next

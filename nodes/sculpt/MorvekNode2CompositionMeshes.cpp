@@ -18,6 +18,7 @@
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "core/subdiv/KTopoCaches.h"
 #include "nodes/common/MorvekFaceSelection.h"
+#include "nodes/common/MorvekComposition.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "plugin/MorvekTypeIds.h"
 
@@ -38,47 +39,6 @@ MorvekNode2* sculptNodeOf(const MObject& node) {
 
 MorvekNode2* sculptNodeOf(KNode* engine) { return dynamic_cast<MorvekNode2*>(engine); }
 
-// The number of vertices of a mesh over all its levels.
-int allVertCount(const KSubdivMeshI& mesh) {
-    const int levels = mesh.GetLevelCount();
-    return mesh.GetLevelVertCount(levels > 0 ? levels - 1 : 0);
-}
-
-void transformAll(KSubdivMesh& mesh, const MMatrix& m) {
-    const int n = allVertCount(mesh);
-    for (int i = 0; i < n; ++i) {
-        const KPoint3& p = mesh.GetGlobalVert(i);
-        const MPoint q = MPoint(p.x, p.y, p.z, 1.0) * m;
-        mesh.SetGlobalVert(i, KPoint3(float(q.x), float(q.y), float(q.z)));
-    }
-}
-
-// Copies the first `count` vertices (global numbering) of one mesh into another, as far as both
-// have them.
-void copyVerts(const KSubdivMeshI& from, KSubdivMeshI& to, int count) {
-    const int n = std::min({count, allVertCount(from), allVertCount(to)});
-    for (int i = 0; i < n; ++i) to.SetGlobalVert(i, from.GetGlobalVert(i));
-}
-
-// Adds quad levels to `mesh` until it has `levelCount`: through the object's topology cache of
-// the level below the new one where there is one, else pairing the finest level afresh.
-void addLevelsUpTo(KSubdivMesh& mesh, KTopoCaches* caches, int levelCount) {
-    while (mesh.GetLevelCount() < levelCount) {
-        const int below = mesh.GetLevelCount() - 1;
-        auto* cache = caches ? dynamic_cast<KQuadLevelTopoCache*>(caches->GetCache(below)) : nullptr;
-        bool ok = false;
-        if (cache) {
-            ok = mesh.ResubdivideQuads(cache, false);
-        } else if (KMesh* finest = mesh.GetTopLevelMesh()) {
-            KEdgeListFlagged* edges = new KEdgeListFlagged(finest);
-            ok = mesh.SubdivideQuads(true, true, edges);
-            delete edges;
-            delete finest;
-        }
-        if (!ok) return;
-    }
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ the follower's side
@@ -88,51 +48,27 @@ KSubdivMesh* MorvekNode2::makeWorldBaseMesh() {
     if (!object || !object->GetMesh()) return nullptr;
     auto* copy = new KSubdivMesh(*object->GetMesh());
     if (KSubdivMesh* deltaMesh = GetDeltaMesh())
-        addLevelsUpTo(*copy, object->GetTopoCaches(), deltaMesh->GetLevelCount());
+        MorvekAddLevelsUpTo(*copy, object->GetTopoCaches(), deltaMesh->GetLevelCount());
     MMatrix objToWorld;
     getObjToWorldMatrix(objToWorld, false);
-    transformAll(*copy, objToWorld);
+    MorvekTransformVerts(*copy, objToWorld);
     return copy;
 }
 
-namespace {
-
-// Turns level `level` (-1 the finest) of a delta between the follower's tangent space and object
-// space (inverse 1: into tangent space) through the object's bases, over a base mesh of as many
-// levels as the delta has.
-void applyObjectBases(KMeshObject& object, KSubdivMesh& delta, int level, int inverse) {
-    KMeshBasesUV2* bases = object.GetBases();
-    if (!bases || !object.GetMesh()) return;
-    if (object.GetMesh()->GetLevelCount() < delta.GetLevelCount()) {
-        KSubdivMesh levels(*object.GetMesh());
-        addLevelsUpTo(levels, object.GetTopoCaches(), delta.GetLevelCount());
-        KMeshBasesUV2 deeper(*bases);
-        deeper.Rebuild(&levels, bases->GetUVSource());
-        deeper.SetInverseMode(inverse);
-        delta.ApplyBases(&deeper, &levels, level);
-        return;
-    }
-    const int mode = bases->GetInverseMode();
-    bases->SetInverseMode(inverse);
-    delta.ApplyBases(bases, object.GetMesh(), level);
-    bases->SetInverseMode(mode);
-}
-
-}  // namespace
 
 KSubdivMesh* MorvekNode2::makeDeltaMeshCopy(int level) {
     KSubdivMesh* deltaMesh = GetDeltaMesh();
     if (!deltaMesh) return nullptr;
     auto* copy = new KSubdivMesh(*deltaMesh);
     // Out of a session the delta is in tangent space; the composite holds object space.
-    if (!IsSculpting() && GetMeshObject()) applyObjectBases(*GetMeshObject(), *copy, level, 0);
+    if (!IsSculpting() && GetMeshObject()) MorvekApplyObjectBases(*GetMeshObject(), *copy, level, 0);
     return copy;
 }
 
 bool MorvekNode2::takeDeltaPart(KSubdivMesh* mesh, bool copy) {
     KSubdivMesh* deltaMesh = GetDeltaMesh();
     if (!mesh || !deltaMesh || mesh->GetLevelCount() != deltaMesh->GetLevelCount() ||
-        allVertCount(*mesh) != allVertCount(*deltaMesh))
+        MorvekAllVertCount(*mesh) != MorvekAllVertCount(*deltaMesh))
         return false;
     KSubdivMesh* part = mesh;
     KMeshObject* object = GetMeshObject();
@@ -141,10 +77,10 @@ bool MorvekNode2::takeDeltaPart(KSubdivMesh* mesh, bool copy) {
         // Outside its own session the follower keeps its delta in its tangent space.
         if (KMeshBasesUV2* bases = object->GetBases()) {
             bases->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));
-            applyObjectBases(*object, *part, -1, 1);
+            MorvekApplyObjectBases(*object, *part, -1, 1);
         }
     }
-    copyVerts(*part, *deltaMesh, allVertCount(*part));
+    MorvekCopyVerts(*part, *deltaMesh, MorvekAllVertCount(*part));
     if (deltaMesh->GetCurrentLevel() != part->GetCurrentLevel()) deltaMesh->SetCurrentLevel(part->GetCurrentLevel());
     if (part != mesh) delete part;
     return true;
@@ -178,10 +114,10 @@ int MorvekNode2::composeFollowers() {
         // Both composites take the follower or neither does, so that the pieces stay in step
         // with the follower list.
         const bool fits = b && d && b->GetLevelCount() == baseComp->GetLevelCount() &&
-                          d->GetLevelCount() == deltaComp->GetLevelCount() && allVertCount(*b) == allVertCount(*d);
+                          d->GetLevelCount() == deltaComp->GetLevelCount() && MorvekAllVertCount(*b) == MorvekAllVertCount(*d);
         if (fits) {
             if (b->GetCurrentLevel() != level) b->SetCurrentLevel(level);
-            transformAll(*b, worldToObj);
+            MorvekTransformVerts(*b, worldToObj);
             if (d->GetCurrentLevel() != level) d->SetCurrentLevel(level);
         }
         if (fits && baseComp->AddMesh(b)) {
@@ -231,7 +167,7 @@ static void handBack(MorvekNode2& lead, const std::vector<KNode*>& followers, bo
     KSubdivMeshComp* pieces = lead.GetMorphDelta()->GetMeshComp();
     if (KSubdivMesh* own = lead.GetDeltaMesh()) {
         KSubdivMesh* piece0 = pieces->GetMesh(0);
-        copyVerts(*piece0, *own, allVertCount(*piece0));
+        MorvekCopyVerts(*piece0, *own, MorvekAllVertCount(*piece0));
     }
     for (int m = 1; m < pieces->GetMeshCount(); ++m) {
         const int k = m - 1;
@@ -280,15 +216,15 @@ int MorvekNode2::refreshBaseComposite() {
         composite->GetMeshCount() != GetFollowerCount() + 1)
         return 0;
     KSubdivMesh* piece0 = composite->GetMesh(0);
-    copyVerts(*object->GetMesh(), *piece0, allVertCount(*piece0));
+    MorvekCopyVerts(*object->GetMesh(), *piece0, MorvekAllVertCount(*piece0));
     MMatrix worldToObj;
     getWorldToObjMatrix(worldToObj, false);
     for (int k = 0; k < GetFollowerCount(); ++k) {
         MorvekNode2* follower = sculptNodeOf(GetFollower(k));
         KSubdivMesh* b = follower ? follower->makeWorldBaseMesh() : nullptr;
         if (!b) continue;
-        transformAll(*b, worldToObj);
-        copyVerts(*b, *composite->GetMesh(k + 1), allVertCount(*b));
+        MorvekTransformVerts(*b, worldToObj);
+        MorvekCopyVerts(*b, *composite->GetMesh(k + 1), MorvekAllVertCount(*b));
         delete b;
     }
     return 0;
@@ -303,12 +239,12 @@ int MorvekNode2::refreshDeltaComposite(int level) {
         return 0;
     const int l = level < 0 ? own->GetLevelCount() - 1 : level;
     KSubdivMesh* piece0 = composite->GetMesh(0);
-    copyVerts(*own, *piece0, piece0->GetLevelVertCount(l));
+    MorvekCopyVerts(*own, *piece0, piece0->GetLevelVertCount(l));
     for (int k = 0; k < GetFollowerCount(); ++k) {
         MorvekNode2* follower = sculptNodeOf(GetFollower(k));
         KSubdivMesh* d = follower ? follower->makeDeltaMeshCopy(l) : nullptr;
         if (!d) continue;
-        copyVerts(*d, *composite->GetMesh(k + 1), allVertCount(*d));
+        MorvekCopyVerts(*d, *composite->GetMesh(k + 1), MorvekAllVertCount(*d));
         delete d;
     }
     return 0;

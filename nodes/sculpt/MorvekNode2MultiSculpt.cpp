@@ -10,6 +10,7 @@
 #include "core/foundation/KMeshComp.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekSessionDisplay.h"
+#include "nodes/common/MorvekComposition.h"
 #include "nodes/sculpt/MorvekNode2.h"
 
 using namespace DorvantaSDK;
@@ -17,29 +18,15 @@ using namespace MorvekAttr;
 
 namespace {
 
-// The change values of the lead's queries and requests to its followers.
-const int kFollowerLevelQuery = 101010;
+// The change value of the lead's request to its followers.
 const int kFollowerNeutralCheck = 9999;
 
 }  // namespace
 
 bool MorvekNode2::followerLevelsMatch() {
     KSubdivMesh* deltaMesh = GetDeltaMesh();
-    const int levels = deltaMesh ? deltaMesh->GetLevelCount() : 0;
-    MPlugArray destinations;
-    plug(aFollowers).connectedTo(destinations, false, true);
-    for (unsigned int i = 0; i < destinations.length(); ++i) {
-        MFnDependencyNode follower(destinations[i].node());
-        MPlug answer = follower.findPlug("param0");
-        MPlug code = follower.findPlug("commnad");
-        MPlug trigger = follower.findPlug("execute0");
-        // A node that cannot be asked cannot answer the lead's count either.
-        int count = -1;
-        if (answer.isNull() || code.isNull() || trigger.isNull() || !code.setValue(MorvekCode::eGetNumLevels) ||
-            !trigger.setValue(kFollowerLevelQuery) || !answer.getValue(count) || count != levels)
-            return false;
-    }
-    return true;
+    return MorvekFollowerLevelsMatch(plug(aFollowers), MorvekCode::eGetNumLevels,
+                                     deltaMesh ? deltaMesh->GetLevelCount() : 0);
 }
 
 bool MorvekNode2::doMultiSculpt() {
@@ -74,10 +61,7 @@ bool MorvekNode2::finishMultiSculpt() {
     followers.connectedTo(destinations, false, true);
     if (destinations.length() > 0) decomposeFollowers();
     plug(aMultiSculpt).setValue(false);
-    for (unsigned int i = 0; i < destinations.length(); ++i) {
-        MDGModifier unlink;
-        if (unlink.disconnect(followers, destinations[i])) unlink.doIt();
-    }
+    MorvekUnlinkFollowers(followers);
     return false;
 }
 
@@ -99,31 +83,7 @@ void MorvekNode2::getObjToWorldMatrix(MMatrix& out, bool live) {
 // ------------------------------------------------------------------ pose skin
 
 bool MorvekNode2::updatePoseSkin(int item) {
-    const int space = getBlendSpace();
-    KMesh* own = MakePoseSkin(item, space);
-    if (!own) return false;
-    KMeshObject* object = GetMeshObject();
-    KSubdivMeshI* current = object ? object->GetSubdivMeshI() : nullptr;
-    if (!current || !current->IsComposite()) {
-        SetPoseSkin(own);
-        return true;
-    }
-    // A multi-mesh session: the followers' skins follow the lead's in the lead's object space.
-    auto* joined = new KMeshComp(*own);
-    delete own;
     MMatrix worldToObj;
     getWorldToObjMatrix(worldToObj, false);
-    for (int k = 0; k < GetFollowerCount(); ++k) {
-        auto* follower = dynamic_cast<MKNode*>(GetFollower(k));
-        KMesh* skin = follower ? follower->MakeFollowerPoseSkin(item, space, worldToObj) : nullptr;
-        if (!skin) {
-            delete joined;
-            SetPoseSkin(nullptr);
-            return false;
-        }
-        joined->AddMesh(*skin);
-        delete skin;
-    }
-    SetPoseSkin(joined);
-    return true;
+    return MorvekStorePoseSkin(*this, item, getBlendSpace(), worldToObj);
 }

@@ -21,6 +21,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "nodes/common/MorvekPoseSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "plugin/GraphWalks.h"
@@ -434,11 +435,7 @@ void MorvekNode2::codeDeletePose(MorvekCodeCall&) {
     const int i = plugInt(aParam0);
     std::vector<KPoseTarget*>& poses = GetPoses();
     if (!inRange(poses, i, kNoSuchPoseDot)) return;
-    if (KJointRBFdelta* rbf = GetRbfDelta(); rbf && getPoseAnimOn()) {
-        for (int j = 0; j < rbf->GetJointCount(); ++j)
-            if (KJointRBF* joint = rbf->GetJoint(j)) joint->RemovePose(poses[i]);
-        m_rebuildInput = true;
-    }
+    if (MorvekRemovePoseFromDriver(*this, poses[i])) m_rebuildInput = true;
     if (!DeletePose(i)) MGlobal::displayError("MorvekNode2: can not delete pose target.");
     refreshBlindData();
 }
@@ -474,37 +471,12 @@ void MorvekNode2::ExtractPose(MorvekCodeCall&) {
 }
 
 void MorvekNode2::UpdatePoseDeltas(MorvekCodeCall&) {
-    auto* rbf = dynamic_cast<MKJointRBFdelta*>(GetRbfDelta());
-    if (!rbf) {
-        MGlobal::displayError("MorvekNode2: nothing to update.");
-        return;
-    }
-    if (!HasPoseDeltas()) {
-        MGlobal::displayWarning("MorvekNode2: no poses stored.");
-        return;
-    }
-    MObject skin;
-    if (!FindSkinCluster(thisMObject(), skin)) {
-        MGlobal::displayWarning("MorvekNode2: SkinCluster node not found before Morvek.");
-        return;
-    }
     int blur = 1;
     if (!plug(aPoseWeightsBlurIter).getValue(blur)) blur = 1;
-    if (blur == 0) {
-        // The old blend goes with the node's other retired objects: a display cache may still
-        // read its mesh until the next evaluation.
-        auto* fresh = new MKJointRBFdelta(skin, this);
-        retired.emplace_back(static_cast<KJointRBFdelta*>(rbf), [](void* p) { delete static_cast<KJointRBFdelta*>(p); });
-        *RbfDeltaRef() = fresh;
-        fresh->ComputeDelta(skin, -1);
-        return;
-    }
-    KSubdivMesh* mesh = GetSubdivMesh();
-    std::unique_ptr<KMesh> base(mesh ? mesh->GetLevelMesh(0) : nullptr);
-    if (!base) return;
-    KScalarSmoother adjacency(base->GetFaceCount(), base->GetVertCount(), base->GetFaces());
-    rbf->ReloadSmoothedWeights(skin, &adjacency, blur);
-    rbf->ComputeDeltaXfn(-1);
+    // The old delta goes with the node's other retired objects.
+    MorvekUpdatePoseWeights(*this, thisMObject(), blur, "MorvekNode2: ", [this](KJointRBFdelta* old) {
+        retired.emplace_back(old, [](void* p) { delete static_cast<KJointRBFdelta*>(p); });
+    });
 }
 
 void MorvekNode2::IsPoseEmpty(MorvekCodeCall&) {

@@ -8,13 +8,11 @@
 #include <initializer_list>
 #include <reze/MAnimControl.h>
 #include <reze/MFnAnimCurve.h>
-#include <reze/MFnMatrixData.h>
 #include <reze/MFnPluginData.h>
 #include <reze/MGlobal.h>
 #include <reze/MItDependencyGraph.h>
 #include <reze/MPlugArray.h>
 #include <reze/MPoint.h>
-#include <reze/MTransformationMatrix.h>
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KLog.h"
 #include "core/morph/KFlexorTarget.h"
@@ -30,6 +28,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KPatternCollection.h"
 #include "maps/reze/MKMaterialSet.h"
+#include "nodes/common/MorvekBrushSample.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
@@ -60,14 +59,6 @@ const int kFalloffSamples = 40;
 const std::initializer_list<const char*> kDisplaySettings = {"dimo", "affs", "sten", "pmod", "puv",  "shaz",
                                                              "shal", "oo",   "usop", "ssao", "ssar", "sssa",
                                                              "glsl", "cull", "shtx", "txop", "pouc"};
-
-MMatrix matrixOf(const MPlug& p) {
-    MObject data;
-    p.getValue(data);
-    MStatus st;
-    MFnMatrixData fn(data, &st);
-    return st ? fn.matrix() : MMatrix();
-}
 
 // Drops the top-level detail the delta recorded for an edit at a lower level, without laying it
 // back.
@@ -177,32 +168,11 @@ void MorvekNode2::reactToInputMesh(MPlugArray& affected) {
 }
 
 void MorvekNode2::reactToBrush(MPlugArray& affected) {
-    MObject value;
-    if (!plug(aBrush).getValue(value)) MGlobal::displayError("MorvekNode2: can not get value from brush plug\n");
-    if (!value.hasFn(MFn::kMatrixData)) {
-        MGlobal::displayError("MorvekNode2: object grabbed from brush plug is not matrix\n");
-        return;
-    }
-    MStatus st;
-    MFnMatrixData data(value, &st);
-    const MTransformationMatrix transform = data.transformation(&st);
-    if (!st) MGlobal::displayError("MorvekNode2: can not get the fransformation from MFnMatrixData\n");
-    const MVector translation = transform.getTranslation(MSpace::kTransform, &st);
-    if (!st) MGlobal::displayWarning("MorvekNode2: can not get translation from MTransformationMarix\n");
-    MPoint P(translation.x, translation.y, translation.z, 1.0);
-
-    MVector N(1.0, 0.0, 0.0);
-    MPlug normal = plug(aBrushNorm);
-    if (normal.isNull()) {
-        MGlobal::displayError("MorvekNode2: can not find the brushNormal plug\n");
-    } else if (!normal.isCompound()) {
-        MGlobal::displayError("MorvekNode2: brushNormal is not compound attribute\n");
-    } else {
-        for (unsigned int k = 0; k < 3; ++k) normal.child(k).getValue(N[k]);
-    }
-
-    P = P * matrixOf(plug(aWorldToObj));
-    P = P * matrixOf(plug(aBrushadj));
+    MPoint P;
+    MVector N;
+    const MorvekBrushPlugs plugs{plug(aBrush), plug(aBrushNorm), plug(aWorldToObj), plug(aBrushadj), plug(aScreenx),
+                                 plug(aScreeny)};
+    if (!MorvekReadBrushPoint(plugs, "MorvekNode2: ", P, N)) return;
     // A sample that is not a finite point (a broken matrix upstream) would spread NaN through the
     // sculpt: it is refused before it reaches the engine.
     if (!isFinite(P) || !isFinite(MPoint(N))) {
@@ -231,15 +201,7 @@ void MorvekNode2::reactToBrush(MPlugArray& affected) {
 }
 
 void MorvekNode2::readScreenCoordinate(Id a, const char* axis, float& value) {
-    MPlug p = plug(a);
-    if (p.isNull()) {
-        MGlobal::displayError(MString("MorvekNode2: can not find the screen") + axis + " plug\n");
-        return;
-    }
-    if (!p.getValue(value)) {
-        value = 0.0f;
-        MGlobal::displayError(MString("MorvekNode2: can not get value from scrren") + axis + " plug\n");
-    }
+    value = MorvekReadScreenCoordinate(plug(a), "MorvekNode2: ", axis);
 }
 
 void MorvekNode2::reactToTime(MPlugArray& affected) {

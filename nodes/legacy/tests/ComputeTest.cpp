@@ -2,6 +2,7 @@
 // evaluation skipped once on request, the plain copy at level 0, neutralising without a neutral,
 // and an input without a mesh.
 #include "nodes/legacy/tests/LegacyNodeFixture.h"
+#include "nodes/sculpt/MorvekNode2.h"
 
 using namespace legacytest;
 
@@ -46,4 +47,42 @@ TEST_F(Registered, NoInputMeshLeavesTheNodeUnbound) {
     evaluate("n");
     EXPECT_FALSE(node("n").initDone);
     EXPECT_EQ(node("n").GetMeshObject(), nullptr);
+}
+
+// Elements of outputGeom other than the first answer without an evaluation of their own.
+TEST_F(Registered, OtherOutputElementsAnswerWithoutEvaluating) {
+    MorvekNode& n = deformedPlane("n");
+    n.skipTrackEval = true;
+    MPlug second = MPlug(obj("n"), MPxDeformerNode::outputGeom).elementByLogicalIndex(1);
+    second.asMObject();
+    EXPECT_TRUE(n.skipTrackEval);
+    run("setAttr n.inTime 4");
+    evaluate("n");
+    EXPECT_FALSE(n.skipTrackEval);
+}
+
+// With forceRenderTopLevel on and a delta of two levels, a running render switches the output to
+// the finest level, which refreshes the mesh object in the same evaluation; after the render the
+// output goes back to level 0.
+TEST_F(Registered, RenderingPutsOutTheFinestLevel) {
+    MorvekNode& n = deformedPlane("n");
+    const unsigned int base = points("nPlaneShape").length();
+    ASSERT_TRUE(n.SubdivideAll(true));
+    run("setAttr n.forceRenderTopLevel 1");
+    evaluate("n");
+    EXPECT_EQ(n.evalLevel, 0);
+    EXPECT_EQ(points("nPlaneShape").length(), base);
+
+    MorvekNode2::s_renderInProgress = true;
+    run("setAttr n.inTime 2");
+    evaluate("n");
+    MorvekNode2::s_renderInProgress = false;
+    EXPECT_EQ(n.evalLevel, -1);
+    EXPECT_FALSE(n.inputDirty);
+    EXPECT_GT(points("nPlaneShape").length(), base);
+
+    run("setAttr n.inTime 3");
+    evaluate("n");
+    EXPECT_EQ(n.evalLevel, 0);
+    EXPECT_EQ(points("nPlaneShape").length(), base);
 }

@@ -1,0 +1,50 @@
+#pragma once
+// Steps of multi-mesh sculpting that both node classes share. A lead sculpts its own mesh and the
+// meshes of the nodes its "followers" plug feeds as one: its sculpt object and sculpt delta then
+// hold composites whose piece 0 is the lead's own mesh and piece i + 1 that of follower i of the
+// engine's follower list, all in the lead's object space. Main thread only.
+#include <reze/MMatrix.h>
+#include <reze/MPlug.h>
+
+namespace DorvantaSDK {
+class KMeshObject;
+class KNode;
+class KSubdivMesh;
+class KSubdivMeshI;
+class KTopoCaches;
+}  // namespace DorvantaSDK
+
+// The number of vertices of a mesh over all its levels (global numbering).
+int MorvekAllVertCount(const DorvantaSDK::KSubdivMeshI& mesh);
+// Every vertex of every level multiplied by `m`.
+void MorvekTransformVerts(DorvantaSDK::KSubdivMesh& mesh, const MMatrix& m);
+// Copies the first `count` vertices (global numbering) of one mesh into another, as far as both
+// have them.
+void MorvekCopyVerts(const DorvantaSDK::KSubdivMeshI& from, DorvantaSDK::KSubdivMeshI& to, int count);
+// Adds quad levels to `mesh` until it has `levelCount`: through the topology cache of the level
+// below the new one where there is one, else pairing the finest level afresh.
+void MorvekAddLevelsUpTo(DorvantaSDK::KSubdivMesh& mesh, DorvantaSDK::KTopoCaches* caches, int levelCount);
+// Turns level `level` (-1 the finest) of a delta between the object's tangent space and object
+// space (inverse 1: into tangent space) through the object's bases, over a base mesh of as many
+// levels as the delta has. The bases keep their direction.
+void MorvekApplyObjectBases(DorvantaSDK::KMeshObject& object, DorvantaSDK::KSubdivMesh& delta, int level,
+                            int inverse);
+// The selection of the lead's position composite: the base and per-level face selections of the
+// lead and of each follower of its list, one after the other, and a vertex selection of the
+// finest level that takes a vertex only when none of its faces is unselected.
+void MorvekGatherCompositeSelection(DorvantaSDK::KNode& lead);
+// Asks every node that `followers` feeds for its level count (`code` into "commnad", 101010 into
+// "execute0", the answer read from "param0"); false at the first node that cannot be asked or
+// answers another count than `levels` (later nodes are not asked).
+bool MorvekFollowerLevelsMatch(const MPlug& followers, int code, int levels);
+// One operation on one follower: `code` into "commnad", then `value` into `trigger`.
+void MorvekSendCode(const MObject& follower, int code, const char* trigger, int value);
+// Breaks every outgoing connection of `followers`, one host modifier each.
+void MorvekUnlinkFollowers(const MPlug& followers);
+
+class MKNode;
+// Builds the pose skin of `item` in `space` and stores it as the engine's pose skin. During a
+// multi-mesh session the followers' skins follow the lead's, taken into the lead's object space by
+// `worldToObj`; when one cannot be made the engine is left without a pose skin. True when a skin
+// was stored.
+bool MorvekStorePoseSkin(MKNode& lead, int item, int space, const MMatrix& worldToObj);

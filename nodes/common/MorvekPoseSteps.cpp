@@ -1,0 +1,53 @@
+// The pose steps both node classes share.
+#include "nodes/common/MorvekPoseSteps.h"
+
+#include <memory>
+#include <reze/MGlobal.h>
+#include "core/foundation/KScalarSmoother.h"
+#include "core/morph/KJointRBF.h"
+#include "core/morph/KJointRBFdelta.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "plugin/GraphWalks.h"
+#include "reze/binding/MKJointRBFdelta.h"
+#include "reze/binding/MKNode.h"
+
+using namespace DorvantaSDK;
+
+bool MorvekRemovePoseFromDriver(MKNode& node, KPoseTarget* pose) {
+    KJointRBFdelta* rbf = node.GetRbfDelta();
+    if (!rbf || !node.getPoseAnimOn()) return false;
+    for (int j = 0; j < rbf->GetJointCount(); ++j)
+        if (KJointRBF* joint = rbf->GetJoint(j)) joint->RemovePose(pose);
+    return true;
+}
+
+void MorvekUpdatePoseWeights(MKNode& node, const MObject& nodeObject, int blur, const char* prefix,
+                             const std::function<void(KJointRBFdelta* old)>& retire) {
+    auto* rbf = dynamic_cast<MKJointRBFdelta*>(node.GetRbfDelta());
+    if (!rbf) {
+        MGlobal::displayError(MString(prefix) + "nothing to update.");
+        return;
+    }
+    if (!node.HasPoseDeltas()) {
+        MGlobal::displayWarning(MString(prefix) + "no poses stored.");
+        return;
+    }
+    MObject skin;
+    if (!FindSkinCluster(nodeObject, skin)) {
+        MGlobal::displayWarning(MString(prefix) + "SkinCluster node not found before Morvek.");
+        return;
+    }
+    if (blur == 0) {
+        auto* fresh = new MKJointRBFdelta(skin, &node);
+        retire(rbf);
+        *node.RbfDeltaRef() = fresh;
+        fresh->ComputeDelta(skin, -1);
+        return;
+    }
+    KSubdivMesh* mesh = node.GetSubdivMesh();
+    std::unique_ptr<KMesh> base(mesh ? mesh->GetLevelMesh(0) : nullptr);
+    if (!base) return;
+    KScalarSmoother workspace(base->GetFaceCount(), base->GetVertCount(), base->GetFaces());
+    rbf->ReloadSmoothedWeights(skin, &workspace, blur);
+    rbf->ComputeDeltaXfn(-1);
+}

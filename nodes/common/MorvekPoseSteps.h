@@ -1,0 +1,21 @@
+#pragma once
+// Pose steps both node classes share. `prefix` starts every message ("MorvekNode: " or
+// "MorvekNode2: "). Main thread only.
+#include <functional>
+#include <reze/MObject.h>
+
+namespace DorvantaSDK {
+class KJointRBFdelta;
+class KPoseTarget;
+}
+class MKNode;
+
+// Takes `pose` out of the samples of every joint of the engine's joint RBF delta (when the engine
+// has one and animates poses); true when it did.
+bool MorvekRemovePoseFromDriver(MKNode& node, DorvantaSDK::KPoseTarget* pose);
+// Recomputes the pose weights of the joint RBF delta from the skin cluster upstream of
+// `nodeObject`: blurred `blur` times over the base mesh, or, with 0, a new delta in place of the
+// old one, handed to `retire`: a display cache may still read its mesh until the next
+// evaluation. Reports a missing delta (error), no pose deltas and no skin cluster (warnings).
+void MorvekUpdatePoseWeights(MKNode& node, const MObject& nodeObject, int blur, const char* prefix,
+                             const std::function<void(DorvantaSDK::KJointRBFdelta* old)>& retire);

@@ -1,0 +1,323 @@
+// Multi-mesh sculpting of the legacy node over its followers: the start check and set-up, the
+// composites of positions and deltas (piece 0 the lead, piece i + 1 follower i of the engine's
+// follower list, all in the lead's object space), the hand-back of the deltas, the node's
+// matrices and the pose skin joined with the followers'. The lead talks to its followers only
+// through their command plugs; each write runs the follower's operation at once.
+//
+// The hand-back goes by the follower list built with the composites, not by what "followers"
+// feeds at that moment: piece 0 always goes back to the lead, and a piece no follower takes is
+// reported instead of being dropped silently.
+#include <cstdio>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MPlugArray.h>
+#include "core/engine/KMeshObject.h"
+#include "core/foundation/KLog.h"
+#include "core/morph/KMixTargetSet.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshComp.h"
+#include "nodes/common/MorvekComposition.h"
+#include "nodes/legacy/MorvekNode.h"
+#include "plugin/GraphWalks.h"
+
+using namespace DorvantaSDK;
+using namespace MorvekLegacyAttr;
+using DorvantaSDK::LogStepIfOpen;
+
+namespace {
+
+// The change values of the lead's requests to its followers.
+const int kFollowerNeutralCheck = 9999;
+const int kFollowerRefresh = 1001;
+const int kFollowerLevelChange = 909;
+
+// The legacy node behind a destination of "followers", or null for a node of any other type.
+MorvekNode* legacyNodeOf(const MObject& node) {
+    MFnDependencyNode fn(node);
+    if (fn.typeId() != MorvekNode::id) return nullptr;
+    return dynamic_cast<MorvekNode*>(fn.userNode());
+}
+
+}  // namespace
+
+int MorvekNode::levelCount() const {
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMeshI* mesh = delta ? delta->GetMesh() : nullptr;
+    return mesh ? mesh->GetLevelCount() : 0;
+}
+
+bool MorvekNode::leadsFollowers() const {
+    bool on = false;
+    plug(aMultiSculpt).getValue(on);
+    MPlugArray destinations;
+    return on && plug(aFollowers).connectedTo(destinations, false, true) && destinations.length() > 0;
+}
+
+// ------------------------------------------------------------------ the engine's hooks
+
+bool MorvekNode::doMultiSculpt() {
+    LogStepIfOpen("MorvekNode::doMultiSculpt()\n");
+    if (!leadsFollowers()) {
+        LogStepIfOpen("MorvekNode::doMultiSculpt() -- done 1\n");
+        return false;
+    }
+    if (!MorvekFollowerLevelsMatch(plug(aFollowers), MorvekLegacyCode::eGetNumLevels, levelCount())) {
+        MGlobal::displayWarning("Morvek: Can not start multi mesh sculping, numbers of subdivisions do not match");
+        LogStepIfOpen("MorvekNode::doMultiSculpt() -- done 3\n");
+        return false;
+    }
+    LogStepIfOpen("MorvekNode::doMultiSculpt() -- done 2\n");
+    return true;
+}
+
+bool MorvekNode::initMultiSculpt() {
+    // The start check has warned already when the levels differ.
+    if (!leadsFollowers() || !MorvekFollowerLevelsMatch(plug(aFollowers), MorvekLegacyCode::eGetNumLevels, levelCount()))
+        return false;
+    MPlugArray destinations;
+    plug(aFollowers).connectedTo(destinations, false, true);
+    for (unsigned int i = 0; i < destinations.length(); ++i)
+        MorvekSendCode(destinations[i].node(), MorvekLegacyCode::eEnsureNeutralFromInput, "execute0",
+                       kFollowerNeutralCheck);
+    return buildComposition();
+}
+
+bool MorvekNode::finishMultiSculpt() {
+    bool on = false;
+    plug(aMultiSculpt).getValue(on);
+    MPlug followers = plug(aFollowers);
+    if (!on || !followers.isConnected()) return false;
+    MPlugArray destinations;
+    followers.connectedTo(destinations, false, true);
+    if (destinations.length() > 0) splitComposition();
+    plug(aMultiSculpt).setValue(false);
+    MorvekUnlinkFollowers(followers);
+    return false;
+}
+
+bool MorvekNode::forwardLevelChange(int code) {
+    MPlugArray destinations;
+    plug(aFollowers).connectedTo(destinations, false, true);
+    bool all = true;
+    for (unsigned int i = 0; i < destinations.length(); ++i) {
+        MorvekSendCode(destinations[i].node(), code, "execute", kFollowerLevelChange);
+        int done = 0;
+        MPlug answer = MFnDependencyNode(destinations[i].node()).findPlug("param0");
+        if (answer.isNull() || !answer.getValue(done) || done != 1) all = false;
+    }
+    return all;
+}
+
+// ------------------------------------------------------------------ the composites
+
+bool MorvekNode::buildComposition() {
+    FollowersRef().clear();
+    MMatrix worldToObj;
+    getWorldToObjMatrix(worldToObj, true);
+    KMeshObject* object = GetMeshObject();
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
+    if (!object || !object->GetMesh() || !deltaMesh) return false;
+    // Composed already: the composites in place keep the strokes they hold.
+    if (object->GetCompMesh() || delta->GetMeshComp()) return false;
+
+    auto* positions = new KSubdivMeshComp(object->GetMesh());
+    auto* deltas = new KSubdivMeshComp(deltaMesh);
+    MPlugArray destinations;
+    plug(aFollowers).connectedTo(destinations, false, true);
+    for (unsigned int i = 0; i < destinations.length(); ++i) {
+        MorvekNode* follower = legacyNodeOf(destinations[i].node());
+        if (!follower || follower == this) continue;
+        KSubdivMesh* world = follower->copyWorldMesh();
+        KSubdivMesh* offsets = follower->copyDeltaMesh();
+        // Both composites take the follower or neither does, so that their pieces stay in step
+        // with the follower list.
+        const bool fits = world && offsets && world->GetLevelCount() == positions->GetLevelCount() &&
+                          offsets->GetLevelCount() == deltas->GetLevelCount() &&
+                          MorvekAllVertCount(*world) == MorvekAllVertCount(*offsets);
+        if (fits) MorvekTransformVerts(*world, worldToObj);
+        if (fits && positions->AddMesh(world) && deltas->AddMesh(offsets)) {
+            FollowersRef().push_back(follower);
+            follower->setGeomShapeVisibility(false);
+        } else {
+            MGlobal::displayWarning("MorvekNode: " + follower->name() +
+                                    " does not fit the multi mesh sculpt and is left out");
+        }
+        delete world;
+        delete offsets;
+    }
+    // A follower that only the position composite took leaves the two out of step: nothing is
+    // attached then, and the session sculpts the lead alone.
+    if (positions->GetMeshCount() != deltas->GetMeshCount()) {
+        for (KNode* f : FollowersRef())
+            if (auto* node = dynamic_cast<MorvekNode*>(f)) node->setGeomShapeVisibility(true);
+        FollowersRef().clear();
+        delete positions;
+        delete deltas;
+        return false;
+    }
+    delta->SetMeshComp(deltas);
+    object->SetCompMesh(positions);
+    MorvekGatherCompositeSelection(*this);
+    return false;
+}
+
+bool MorvekNode::handBack(const std::vector<KNode*>& followers, bool copy, bool release) {
+    KMeshObject* object = GetMeshObject();
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMeshComp* positions = object ? object->GetCompMesh() : nullptr;
+    KSubdivMeshComp* pieces = delta ? delta->GetMeshComp() : nullptr;
+    if (!positions || !pieces || positions->GetMeshCount() != pieces->GetMeshCount() || pieces->GetMeshCount() == 0)
+        return false;
+    if (KSubdivMesh* own = delta->GetDeltaMesh()) {
+        KSubdivMesh* piece0 = pieces->GetMesh(0);
+        MorvekCopyVerts(*piece0, *own, MorvekAllVertCount(*piece0));
+    }
+    for (int m = 1; m < pieces->GetMeshCount(); ++m) {
+        const int k = m - 1;
+        auto* follower = k < static_cast<int>(followers.size()) ? dynamic_cast<MorvekNode*>(followers[k]) : nullptr;
+        if (!follower || !follower->setDeltaFromMesh(pieces->GetMesh(m), copy)) {
+            char text[96];
+            std::snprintf(text, sizeof text, "MorvekNode: multi mesh part %i could not be handed back", m);
+            MGlobal::displayWarning(text);
+            continue;
+        }
+        if (!release) continue;
+        follower->setGeomShapeVisibility(true);
+        MorvekSendCode(follower->thisMObject(), MorvekLegacyCode::eRefreshFollowerOutput, "execute", kFollowerRefresh);
+    }
+    return true;
+}
+
+void MorvekNode::splitComposition() {
+    const std::vector<KNode*> followers = FollowersRef();
+    FollowersRef().clear();
+    handBack(followers, false, true);
+    // Whatever was handed back, the composites go: a lead left holding them (their part counts
+    // differ) would sculpt pieces nobody owns any more.
+    KMeshObject* object = GetMeshObject();
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMeshComp* positions = object ? object->GetCompMesh() : nullptr;
+    KSubdivMeshComp* deltas = delta ? delta->GetMeshComp() : nullptr;
+    if (delta) delta->SetMeshComp(nullptr);
+    if (object) object->SetCompMesh(nullptr);
+    delete deltas;
+    delete positions;
+}
+
+void MorvekNode::splitCompositionQuiet() { handBack(FollowersRef(), true, false); }
+
+void MorvekNode::refreshComposition() {
+    KMorphDelta* delta = GetMorphDelta();
+    KMeshObject* object = GetMeshObject();
+    KSubdivMeshComp* deltas = delta ? delta->GetMeshComp() : nullptr;
+    KSubdivMesh* own = delta ? delta->GetDeltaMesh() : nullptr;
+    if (!delta || !delta->GetMesh() || !delta->GetMesh()->IsComposite() || !object || !object->GetCompMesh() ||
+        !deltas || !own || deltas->GetMeshCount() != GetFollowerCount() + 1)
+        return;
+    KSubdivMesh* piece0 = deltas->GetMesh(0);
+    MorvekCopyVerts(*own, *piece0, MorvekAllVertCount(*piece0));
+    for (int k = 0; k < GetFollowerCount(); ++k) {
+        auto* follower = dynamic_cast<MorvekNode*>(GetFollower(k));
+        KSubdivMesh* copy = follower ? follower->copyDeltaMesh() : nullptr;
+        if (!copy) continue;
+        MorvekCopyVerts(*copy, *deltas->GetMesh(k + 1), MorvekAllVertCount(*copy));
+        delete copy;
+    }
+}
+
+void MorvekNode::evalFollowerTracks() {
+    KMorphDelta* delta = GetMorphDelta();
+    if (!delta || !delta->GetMesh() || !delta->GetMesh()->IsComposite()) return;
+    int level = 0;
+    if (IsSculpting())
+        level = delta->GetMesh()->GetCurrentLevel();
+    else
+        plug(aNumRenderSubdivLvls).getValue(level);
+    for (int k = 0; k < GetFollowerCount(); ++k) {
+        KNode* follower = GetFollower(k);
+        KMorphDelta* theirs = follower ? follower->GetMorphDelta() : nullptr;
+        if (!theirs) continue;
+        theirs->EvalTracks(GetCurrentTime(), -1, true, level + 1);
+        if (KMixTargetSet* mix = follower->GetMixTargets())
+            if (KSubdivMesh* mesh = theirs->GetDeltaMesh()) mix->EvalDelta(mesh, level + 1, -1);
+    }
+}
+
+// ------------------------------------------------------------------ the follower's side
+
+KSubdivMesh* MorvekNode::copyDeltaMesh() {
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
+    if (!deltaMesh) return nullptr;
+    auto* copy = new KSubdivMesh(*deltaMesh);
+    // Out of a session the delta is in tangent space; the composite holds object space.
+    if (!IsSculpting() && GetMeshObject()) MorvekApplyObjectBases(*GetMeshObject(), *copy, -1, 0);
+    return copy;
+}
+
+KSubdivMesh* MorvekNode::copyWorldMesh() {
+    KMeshObject* object = GetMeshObject();
+    if (!object || !object->GetMesh()) return nullptr;
+    auto* copy = new KSubdivMesh(*object->GetMesh());
+    // The positions take as many levels as the delta has, so that both pieces match.
+    KMorphDelta* delta = GetMorphDelta();
+    if (KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr)
+        MorvekAddLevelsUpTo(*copy, object->GetTopoCaches(), deltaMesh->GetLevelCount());
+    MMatrix objToWorld;
+    getObjToWorldMatrix(objToWorld, false);
+    MorvekTransformVerts(*copy, objToWorld);
+    return copy;
+}
+
+bool MorvekNode::setDeltaFromMesh(KSubdivMesh* mesh, bool copy) {
+    KMorphDelta* delta = GetMorphDelta();
+    KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
+    if (!mesh || !deltaMesh || mesh->GetLevelCount() != deltaMesh->GetLevelCount() ||
+        MorvekAllVertCount(*mesh) != MorvekAllVertCount(*deltaMesh))
+        return false;
+    KSubdivMesh* part = mesh;
+    KMeshObject* object = GetMeshObject();
+    if (!IsSculpting() && object) {
+        if (copy) part = new KSubdivMesh(*mesh);
+        // Outside its own session the node keeps its delta in its tangent space.
+        object->RebuildBases();
+        MorvekApplyObjectBases(*object, *part, -1, 1);
+    }
+    MorvekCopyVerts(*part, *deltaMesh, MorvekAllVertCount(*part));
+    if (part != mesh) delete part;
+    return true;
+}
+
+// ------------------------------------------------------------------ matrices
+
+bool MorvekNode::outputShapeWorld(MMatrix& world) {
+    MPlug out(thisMObject(), outputGeom);
+    if (out.numElements() == 0) return false;
+    MPlugArray fed;
+    out.elementByPhysicalIndex(0).connectedTo(fed, false, true);
+    if (fed.length() != 1 || fed[0].isNull()) return false;
+    return GetWorldTranform(fed[0].node(), world);
+}
+
+void MorvekNode::getWorldToObjMatrix(MMatrix& out, bool fresh) {
+    if (IsSculpting() && !fresh) return MKNode::getWorldToObjMatrix(out);
+    MMatrix world;
+    if (outputShapeWorld(world)) out = world.inverse();
+}
+
+void MorvekNode::getObjToWorldMatrix(MMatrix& out, bool fresh) {
+    out.setToIdentity();
+    if (IsSculpting() && !fresh) return MKNode::getObjToWorldMatrix(out);
+    MMatrix world;
+    if (outputShapeWorld(world)) out = world;
+}
+
+// ------------------------------------------------------------------ pose skin
+
+bool MorvekNode::updatePoseSkin(int item) {
+    MMatrix worldToObj;
+    getWorldToObjMatrix(worldToObj, false);
+    return MorvekStorePoseSkin(*this, item, getBlendSpace(), worldToObj);
+}
