@@ -14,11 +14,6 @@ class KNode;
 bool MorvekSpreadFaceSelection(DorvantaSDK::KNode& node, bool grow,
                                const std::function<void(DorvantaSDK::KNode& follower)>& spreadFollower);
 
-// The composite's face selection from its pieces (the lead's own object first, then the
-// followers' in list order), at the base and every level, and the per-vertex mask of the finest
-// level sized to its vertex count: a vertex may be edited when none of its faces is unselected.
-void MorvekGatherCompositeSelection(DorvantaSDK::KNode& node);
-
 // The hidden faces of the sculpt object (its masked faces, which the octrees leave out, so each
 // change rebuilds them). Each answers whether it acted: hiding needs a face selection and ends
 // it; showing and inverting need hidden faces (none while a multi-mesh composite is set).

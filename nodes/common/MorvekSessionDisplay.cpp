@@ -1,5 +1,6 @@
 // The display steps of a sculpt session shared by both node classes.
 #include "nodes/common/MorvekSessionDisplay.h"
+#include "nodes/common/MorvekBrushSample.h"
 
 #include <reze/MFn.h>
 #include <reze/MFnDependencyNode.h>
@@ -19,10 +20,6 @@ bool MorvekSetVisibility(const MObject& node, bool visible) {
     return !visibility.isNull() && visibility.setValue(visible);
 }
 
-MMatrix MorvekPlugMatrix(const MPlug& p) {
-    MObject data = p.isNull() ? MObject() : p.asMObject();
-    return data.isNull() ? MMatrix() : MFnMatrixData(data).matrix();
-}
 
 void MorvekBoxFromTree(DorvantaSDK::KDisplayCache* cache, DorvantaSDK::KOctTree* tree) {
     DorvantaSDK::KPoint3 lo, hi;

@@ -17,8 +17,6 @@ class MPxData;
 
 // Sets the node's "visibility"; false when the node has none.
 bool MorvekSetVisibility(const MObject& node, bool visible);
-// The matrix a matrix plug holds; identity when it holds none.
-MMatrix MorvekPlugMatrix(const MPlug& p);
 // The display cache's bounding box from the octree's bounds, when both exist and the octree has
 // bounds.
 void MorvekBoxFromTree(DorvantaSDK::KDisplayCache* cache, DorvantaSDK::KOctTree* tree);

@@ -229,15 +229,9 @@ public:
     bool finishMultiSculpt() override;
     int updateNeutralFromInput() override;
     int updateNeutralFromInputPreDef() override;
-    void splitCompositionQuiet();
-    void refreshComposition();
     void getNodeObject(MObject& out) override { out = thisMObject(); }
     MKMesh* getSkinInputMesh() override;
     DorvantaSDK::KGroupControl* createGroupControl() override;
-    bool buildComposition();
-    void splitComposition();
-    void splitCompositionQuiet();
-    void refreshComposition();
 
     // ------------------------------------------------------------ session, hit-test, undo and clear codes
     // (MorvekNodeSessionCodes.cpp)

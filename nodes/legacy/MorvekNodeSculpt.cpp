@@ -28,6 +28,7 @@
 #include "display/reze/MKDisplayStencilObj.h"
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "maps/reze/MKMaterialSet.h"
+#include "nodes/common/MorvekBrushSample.h"
 #include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/legacy/KQtMouseUpWatcher.h"
 #include "nodes/legacy/MorvekNode.h"

@@ -30,6 +30,7 @@
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "maps/core/KMaterialSet.h"
+#include "nodes/common/MorvekBrushSample.h"
 #include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/binding/MelQuoted.h"
