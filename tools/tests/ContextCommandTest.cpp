@@ -309,9 +309,10 @@ TEST_F(ProtocolSession, OnlyMarkedEditsRedrawTheViews) {
 
 TEST_F(RealNode, ToolSizeIsADiameterAndDoesNotEndTheEdit) {
     setTool();
-    const int mode = std::stoi(run("getAttr n.sculptMode"));
+    run("setAttr n.sculptMode 3; setAttr n.toolSize[0] 0.3");
     run("MorvekToolContext -e -iconSize 0.4 -accumulate true MorvekToolContext1");
-    EXPECT_NEAR(std::stod(run("getAttr n.toolSize[" + std::to_string(mode) + "]")), 0.2, 1e-6);
+    EXPECT_NEAR(std::stod(run("getAttr n.toolSize[3]")), 0.2, 1e-6);
+    EXPECT_NEAR(std::stod(run("getAttr n.toolSize[0]")), 0.3, 1e-6);
     EXPECT_EQ(run("getAttr n.accumulate"), "1");
     EXPECT_NEAR(std::stod(run("MorvekToolContext -q -iconSize MorvekToolContext1")), 0.4, 1e-6);
 }

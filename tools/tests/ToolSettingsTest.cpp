@@ -279,6 +279,17 @@ TEST_F(ProtocolSession, ReferenceImageHitShowsThenHidesTheLocator) {
     record().clear();
     edit("-refImgHit -1");
     EXPECT_EQ(requests(), (std::vector<Write>{{172, "ex0", 300}}));
+
+    // No image asked for while one is active (the tool's clean-up): none is active afterwards and
+    // the locator is hidden, not shown for nothing.
+    edit("-refImgHit 1");
+    record().clear();
+    edit("-refImgHit -1");
+    EXPECT_EQ(requests(), (std::vector<Write>{{172, "ex0", 300}, {173, "ex0", 301}}));
+    EXPECT_EQ(query("-refImgHit"), "-1");
+    EXPECT_FALSE(tool()->trackRefImage);
+    EXPECT_EQ(run("getAttr " + shape + ".visibility"), "0");
+    EXPECT_FALSE(connected(shape, "callback"));
 }
 
 // ------------------------------------------------------------------- on the sculpt node
