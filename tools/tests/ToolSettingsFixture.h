@@ -30,7 +30,7 @@ inline bool isNameCode(int code) {
 
 struct ProtocolNode : MPxNode {
     static MObject commnad, execute, execute0, param0, param2, stencilCbk, refimageCbk, outputGeom, patternMode,
-        sculptMode, falloff, falloff2, affectTexture, affectTexStencil, showTextures, texChannel;
+        sculptMode, falloff, falloff2, affectTexture, affectTexStencil, showTextures, texChannel, colorAsAlpha;
     static int selectedPattern, activeImage;
 
     static void* creator() { return new ProtocolNode; }
@@ -52,11 +52,12 @@ struct ProtocolNode : MPxNode {
         affectTexStencil = n.create("affectTexStencil", "ats", MFnNumericData::kBoolean, 0);
         showTextures = n.create("showTextures", "stx", MFnNumericData::kBoolean, 0);
         texChannel = n.create("texChannel", "tch", MFnNumericData::kLong, 1);
+        colorAsAlpha = n.create("colorAsAlpha", "caa", MFnNumericData::kBoolean, 0);
         outputGeom = t.create("outputGeom", "og", MFnData::kMesh);
         t.setWritable(false);
         for (MObject* a : {&commnad, &execute, &execute0, &param0, &param2, &stencilCbk, &refimageCbk, &patternMode,
                            &sculptMode, &falloff, &falloff2, &affectTexture, &affectTexStencil, &showTextures,
-                           &texChannel, &outputGeom}) {
+                           &texChannel, &colorAsAlpha, &outputGeom}) {
             MStatus st = addAttribute(*a);
             if (!st) return st;
         }
@@ -83,7 +84,8 @@ struct ProtocolNode : MPxNode {
 inline MObject ProtocolNode::commnad, ProtocolNode::execute, ProtocolNode::execute0, ProtocolNode::param0,
     ProtocolNode::param2, ProtocolNode::stencilCbk, ProtocolNode::refimageCbk, ProtocolNode::outputGeom,
     ProtocolNode::patternMode, ProtocolNode::sculptMode, ProtocolNode::falloff, ProtocolNode::falloff2,
-    ProtocolNode::affectTexture, ProtocolNode::affectTexStencil, ProtocolNode::showTextures, ProtocolNode::texChannel;
+    ProtocolNode::affectTexture, ProtocolNode::affectTexStencil, ProtocolNode::showTextures, ProtocolNode::texChannel,
+    ProtocolNode::colorAsAlpha;
 inline int ProtocolNode::selectedPattern = -1;
 inline int ProtocolNode::activeImage = -1;
 

@@ -126,6 +126,7 @@ TEST_F(ProtocolSession, EveryActionSendsItsCodeAndTriggerValue) {
         {"-loadpattern 1 \"bumps.png\"", {{80, "ex0", 126}}, nullptr},
         {"-projClearMush", {{213, "ex", 12020}}, nullptr},
         {"-channel 2", {{242, "ex", 444}}, nullptr},
+        {"-colorAsAlpha true", {{89, "ex0", 88999}}, nullptr},
         {"?-numtargs", {{19, "ex0", 999}}, "190"},
         {"?-numposes", {{145, "ex0", 999}}, "1450"},
         {"?-nummix", {{219, "ex0", 999}}, "2190"},
