@@ -15,8 +15,8 @@
 //   MorvekToolContextModes.cpp   manipulation modes, cursor upkeep, node refresh senders
 //   MorvekToolContextBrush.cpp   brush settings and the falloff ramps
 //   MorvekToolContextMotion.cpp  the brush's motion under the pointer (called by the watcher)
-//   MorvekToolContextLinkSettings.cpp  the channel and pattern settings the press, drag and
-//                                the sculpt command reach
+//   MorvekToolContextSettings.cpp   brush blend, symmetry, patterns, projection, channels
+//   MorvekToolContextSettings2.cpp  vertex colour, stencil, display, shading, baking, reference images
 #include <reze/MMatrix.h>
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
@@ -111,25 +111,225 @@ public:
     // The port position relative to the active view's centre, each coordinate in [-1, 1].
     void viewportNormalise(short x, short y, float& nx, float& ny);
 
-    // ---- channel and pattern settings (MorvekToolContextLinkSettings.cpp)
+    // ---- the sculpt command's link to the tool
     MObject getNode() const override { return node; }
-    void setAffectGeometry(bool on) override;
-    void setAffectVertColor(bool on) override;
-    void setAffectStencil(bool on) override;
-    void setAffectTexture(bool on) override;
-    void setAffectTexSten(bool on) override;
     void setBrushMode(int mode) override { setSculptMode(mode); }
-    bool getAffectTexture();
-    bool getAffectTexStencil();
+    void setAffectTexSten(bool on) override { setAffectTexStencil(on); }
+
+    // ---- tool settings: brush blend, symmetry, patterns, projection, channels
+    //      (MorvekToolContextSettings.cpp)
+    int getBlendTarget();
+    void setBlendTarget(int target);
+    int getBlendSpace();
+    void setBlendSpace(int space);
+    int getSymmetry();
+    void setSymmetry(int symmetry);
+    bool getSymmetrySnap();
+    void setSymmetrySnap(bool on);
+    float getSymmetrySnapRadius();
+    void setSymmetrySnapRadius(float radius);
+    bool getPatternRndRotation();
+    void setPatternRndRotation(bool on);
+    bool getPatternRndOffset();
+    void setPatternRndOffset(bool on);
+    bool getPatternRndScale();
+    void setPatternRndScale(bool on);
+    int getPatternMaxRotation();
+    void setPatternMaxRotation(int degrees);
+    float getPatternMaxOffset();
+    void setPatternMaxOffset(float offset);
+    float getPatternMinScale();
+    void setPatternMinScale(float scale);
+    float getPatternMaxScale();
+    void setPatternMaxScale(float scale);
+    bool getAlignToMotion();
+    void setAlignToMotion(bool on);
+    bool getUseChainPatterns();
+    void setUseChainPatterns(bool on);
+    bool getColorAsAlpha();
+    void setColorAsAlpha(bool on);
+    // Mode 1 (projected pattern) shows the stencil locator and tracks the stencil; any other mode
+    // hides it and stops tracking.
+    int getPatternMode();
     void setPatternMode(int mode);
+    // The projected pattern's size; with keepAspect and "projectiveConstrain" on, the other side
+    // keeps its proportion.
+    float getProjPatternWidth();
+    float getProjPatternHeight();
+    void setProjPatternWidth(float width, bool keepAspect);
+    void setProjPatternHeight(float height, bool keepAspect);
+    bool getProjPatternConstrain();
+    void setProjPatternConstrain(bool on);
     int getProjPatternRot();
     void setProjPatternRot(int degrees);
-    double getProjPatternWidth();
-    double getProjPatternHeight();
-    void setProjPatternWidth(double width, bool keepAspect);
-    void setProjPatternHeight(double height, bool keepAspect);
-    double getProjPatternOpac();
-    void setProjPatternOpac(double opacity);
+    float getProjPatternOpac();
+    void setProjPatternOpac(float opacity);
+    bool getProjEditMush();
+    void setProjEditMush(bool on);
+    float getUVSetPatternOpac();
+    void setUVSetPatternOpac(float opacity);
+    int getProjPatternUTiling();
+    void setProjPatternUTiling(int u);
+    int getProjPatternVTiling();
+    void setProjPatternVTiling(int v);
+    bool getProjPatternTilingFit();
+    void setProjPatternTilingFit(bool on);
+    int getPatternUVChannel();
+    void setPatternUVChannel(int channel);
+    bool getQuickFlatten();
+    void setQuickFlatten(bool on);
+    int getTexChannel();
+    void setTexChannel(int channel);
+    bool getAffectGeometry();
+    void setAffectGeometry(bool on) override;
+    bool getAffectVertColor();
+    void setAffectVertColor(bool on) override;
+    bool getAffectStencil();
+    void setAffectStencil(bool on) override;
+    bool getAffectTexture();
+    void setAffectTexture(bool on) override;
+    bool getAffectTexStencil();
+    void setAffectTexStencil(bool on);
+    bool isMultiSculpt();
+    // Protocol actions on targets, poses, mix targets and the pattern collection.
+    int getNumTargets();
+    MString getTargetName(int index);
+    int getNumPoses();
+    MString getPoseName(int index);
+    int getNumMixTargets();
+    MString getMixTargetName(int index);
+    void addPattern();
+    void selectPattern(int index);
+    // Toggles the pattern as a click on its swatch does; in projected mode also shows the stencil.
+    void hitPattern(int index);
+    int getSelectedPattern();
+    void deletePattern(int index);
+    void setPatternName(int index, const MString& name);
+    void loadPattern(int index, const MString& file);
+    int getNumPatterns();
+    MString getPatternName(int index);
+    bool writePatternSwatch(int index);
+    MString getPatternSwatchName(int index);
+    void clearProjMush();
+
+    // ---- tool settings: vertex colour, stencil, display, shading, baking, reference images
+    //      (MorvekToolContextSettings2.cpp)
+    void setVertexPaintColor(double red, double green, double blue);
+    // The out-values are left as given when the colour cannot be read.
+    void getVertexPaintColor(double& red, double& green, double& blue);
+    void setUseStencil(bool on);
+    bool getUseStencil();
+    void setUnderNorm(bool on);
+    bool getUnderNorm();
+    void setUnderTangs(bool on);
+    bool getUnderTangs();
+    void setUnderSkin(bool on);
+    bool getUnderSkin();
+    void setUnderSkinSolid(bool on);
+    bool getUnderSkinSolid();
+    void setUnderVect(bool on);
+    bool getUnderVect();
+    void setDisplayMode(int mode);
+    int getDisplayMode();
+    void setUseShaders(bool on);
+    bool getUseShaders();
+    // The element of the brush channel the affect switches choose (geometry 0, vertex colour 1,
+    // stencil 2), when the array holds it.
+    void setUseShadow(bool on);
+    bool getUseShadow();
+    void setShadowFilter(int filter);
+    int getShadowFilter();
+    void setShadowAzm(int azimuth);
+    int getShadowAzm();
+    void setShadowAlt(int altitude);
+    int getShadowAlt();
+    void setUseSpecular(bool on);
+    bool getUseSpecular();
+    void setSpecularStren(float strength);
+    float getSpecularStren();
+    void setUseDiffuse(bool on);
+    bool getUseDiffuse();
+    void setCullBackface(bool on);
+    bool getCullBackface();
+    void setObjectOpacity(float opacity);
+    float getObjectOpacity();
+    void setUseSSAO(bool on);
+    bool getUseSSAO();
+    void setSSAOradius(float radius);
+    float getSSAOradius();
+    void setSSAOsamples(int samples);
+    int getSSAOsamples();
+    void setShowTextures(bool on);
+    bool getShowTextures();
+    void setTextureOpac(float opacity);
+    float getTextureOpac();
+    void setBakeTexWidth(int width);
+    int getBakeTexWidth();
+    void setBakeTexHeight(int height);
+    int getBakeTexHeight();
+    void setBakeTexUVChannel(int channel);
+    int getBakeTexUVChannel();
+    void setBakeNormalSpace(int space);
+    int getBakeNormalSpace();
+    void setBakeNormalLevel(int level);
+    int getBakeNormalLevel();
+    void setBakeNormalFile(const MString& file);
+    MString getBakeNormalFile();
+    void setBakeDispDoStren(bool on);
+    bool getBakeDispDoStren();
+    void setBakeDispStrenRange(int range);
+    int getBakeDispStrenRange();
+    void setBakeDispStrenFile(const MString& file);
+    MString getBakeDispStrenFile();
+    void setBakeDispDoDirs(bool on);
+    bool getBakeDispDoDirs();
+    void setBakeDispDirSpace(int space);
+    int getBakeDispDirSpace();
+    void setBakeDispDirsFile(const MString& file);
+    MString getBakeDispDirsFile();
+    void setBakeVertColorFile(const MString& file);
+    MString getBakeVertColorFile();
+    // The reference image's size as fractions; with "refimageConstrain" on, the other side keeps
+    // its proportion.
+    void setRefimageWidth(float width);
+    float getRefimageWidth();
+    void setRefimageHeight(float height);
+    float getRefimageHeight();
+    void setRefimageConstrain(bool on);
+    bool getRefimageConstrain();
+    void setRefimageRot(int degrees);
+    int getRefimageRot();
+    void setRefimageOpac(float opacity);
+    float getRefimageOpac();
+    // Protocol actions on painted channels, face visibility and selection, UV sets, baking and
+    // reference images.
+    void clearVertColor();
+    void fillVertColor();
+    void importVertColor(const MString& file);
+    void clearDelta();
+    void invertDelta();
+    void fillDelta();
+    void colorToStencil();
+    void stencilToColor();
+    void hideSelected();
+    void showHidden();
+    void invertHidden();
+    void selectNone();
+    void expandSelection();
+    void reduceSelection();
+    int getNumUVSets();
+    MString getUVSetName(int index);
+    void bakeNormals();
+    void bakeDisplacement();
+    void bakeVertColor();
+    int getNumRefImages();
+    bool isRefImageEmpty(int index);
+    bool writeRefImageSwatch(int index);
+    MString getRefImageSwatchFile(int index);
+    void loadRefImage(int index, const MString& file);
+    int getActiveRefImage();
+    // Makes image `index` active and shows the reference-image locator, or, when it was the
+    // active one, makes none active and hides the locator; -1 asks for no active image.
     void setActiveRefImage(int index);
 
     // ---- plug access on `node`
@@ -174,6 +374,16 @@ public:
     static int dragRefreshCounter;
 
 private:
+    // ---- tool settings helpers (MorvekToolContextSettings.cpp, MorvekToolContextSettings2.cpp)
+    // Creates the stencil locator when there is none; true when it was created now.
+    bool createStencilLocator();
+    // Connects the node's stencil to the locator and makes the locator load the selected pattern.
+    void connectStencilLocator();
+    void showStencilLocator(bool visible);
+    void setProjPatternSide(unsigned int side, float value, bool keepAspect);
+    void setRefimageSide(unsigned int side, float value);
+    float getRefimageSide(unsigned int side);
+
     // The transformGeometry link of `node`, read again at each use.
     void readTransformGeometry();
     // Deletes a locator's shape, then its transform (with its own warnings).

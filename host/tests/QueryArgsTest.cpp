@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <reze/MArgDatabase.h>
 #include <reze/MArgList.h>
+#include <reze/MStringArray.h>
 #include <reze/MSyntax.h>
 
 namespace {
@@ -56,4 +57,42 @@ TEST(QueryArgs, FullArgumentsStayRequiredAndCreateModeIsUnchanged) {
     EXPECT_TRUE(st);
     MArgDatabase create(syntax(), words({"-n", "40"}), &st);
     EXPECT_FALSE(st);
+}
+
+TEST(QueryArgs, AnOptionalArgumentOfTheWrongKindIsLeftForTheObjects) {
+    MSyntax s = syntax();
+    s.setObjectType(MSyntax::kStringObjects, 0, 1);
+    MStatus st;
+    MArgDatabase named(s, words({"-q", "-n", "tool1"}), &st);
+    ASSERT_TRUE(st);
+    unsigned int index = 7;
+    EXPECT_FALSE(named.getFlagArgument("-n", 0, index));
+    MStringArray objects;
+    named.getObjects(objects);
+    ASSERT_EQ(objects.length(), 1u);
+    EXPECT_EQ(objects[0], "tool1");
+
+    MArgDatabase indexed(s, words({"-q", "-n", "3", "tool1"}), &st);
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(indexed.getFlagArgument("-n", 0, index));
+    EXPECT_EQ(index, 3u);
+}
+
+// Integers the parser cannot hand out in 32 bits, and NaN, are refused by the syntax.
+TEST(QueryArgs, IntegerArgumentsMustFitThirtyTwoBits) {
+    MSyntax s;
+    s.addFlag("-u", "-unsigned", MSyntax::kUnsigned);
+    s.addFlag("-l", "-long", MSyntax::kLong);
+    struct Case {
+        const char* flag;
+        const char* value;
+        bool ok;
+    };
+    for (const Case& c : {Case{"-u", "4294967295", true}, Case{"-u", "4294967296", false}, Case{"-u", "nan", false},
+                          Case{"-u", "-0.5", false}, Case{"-l", "-2147483648", true}, Case{"-l", "2147483648", false},
+                          Case{"-l", "1e300", false}, Case{"-l", "inf", false}, Case{"-l", "nan", false}}) {
+        MStatus st;
+        MArgDatabase db(s, words({c.flag, c.value}), &st);
+        EXPECT_EQ(bool(st), c.ok) << c.flag << " " << c.value;
+    }
 }

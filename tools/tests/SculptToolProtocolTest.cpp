@@ -169,8 +169,13 @@ TEST_F(ToolOnRecorded, CleanupEndsSculptingUnlessAnotherToolSwitches) {
         run("setToolTo selectSuperContext");
         selCmdRunning = false;
         SetToolSwitching(false);
+        // The settings the cleanup resets (pattern mode, active reference image) send requests of
+        // their own; the session's end is the only finishing one.
         const std::vector<Write> finish{{1, "ex", 201}};
-        EXPECT_EQ(RecordingNode::writes, c.finishes ? finish : std::vector<Write>());
+        std::vector<Write> finishing;
+        for (const Write& w : RecordingNode::writes)
+            if (w.code == 1) finishing.push_back(w);
+        EXPECT_EQ(finishing, c.finishes ? finish : std::vector<Write>());
         EXPECT_EQ(run("size(`ls -type morvekTool`)"), "0");
         EXPECT_TRUE(ran("selectMode -object"));
         EXPECT_TRUE(ran("MorvekToolContextHotkeys off"));

@@ -6,6 +6,8 @@
 #include <reze/MGlobal.h>
 
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include "core/Host.h"
 
@@ -153,8 +155,9 @@ static bool fits(MSyntax::MArgType t, const std::string& w) {
     double d;
     bool b;
     switch (t) {
-    case MSyntax::kLong: return toNumber(w, d) && d == (double)(long long)d;
-    case MSyntax::kUnsigned: return toNumber(w, d) && d >= 0 && d == (double)(long long)d;
+    // Whole numbers that fit the 32 bits the parser hands out (no NaN or infinity).
+    case MSyntax::kLong: return toNumber(w, d) && d >= INT_MIN && d <= INT_MAX && d == std::floor(d);
+    case MSyntax::kUnsigned: return toNumber(w, d) && d >= 0 && d <= UINT_MAX && d == std::floor(d);
     case MSyntax::kDouble: case MSyntax::kDistance: case MSyntax::kAngle: case MSyntax::kTime: return toNumber(w, d);
     case MSyntax::kBoolean: return toBool(w, b);
     default: return true;
@@ -191,7 +194,11 @@ MArgParser::MArgParser(const MSyntax& syntax, const MArgList& args, MStatus* st)
             Use u{f, {}};
             size_t want = (query_ && !f->queryFullArgs) ? 0 : f->args.size();
             for (size_t k = 0; k < want; ++k) {
-                if (query_ && f->queryArgsOptional && (i + 1 >= w.size() || isFlagWord(w[i + 1]))) break;
+                // An optional query argument ends at the next flag, at the end, or at a word that is
+                // not of its kind (the object the query names).
+                if (query_ && f->queryArgsOptional &&
+                    (i + 1 >= w.size() || isFlagWord(w[i + 1]) || !fits(f->args[k], w[i + 1])))
+                    break;
                 if (i + 1 >= w.size()) { fail("Flag '" + w[i] + "' must be passed " + kindName(f->args[k]) + " argument."); return; }
                 const std::string& a = w[++i];
                 if (!fits(f->args[k], a))

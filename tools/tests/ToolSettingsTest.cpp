@@ -1,0 +1,368 @@
+// The sculpt tool's settings layers: the answers without a node, the codes and trigger values of
+// every action, the stencil and reference-image locators, the kept proportions of the projected
+// pattern and the reference image, and the brush channel's element of the shading switches.
+#include <functional>
+#include "tools/tests/ToolSettingsFixture.h"
+
+using namespace toolsettingstest;
+using sculpttooltest::RealNode;
+using sculpttooltest::ToolSession;
+using reze::testing::Line;
+
+namespace {
+
+std::string text(const MString& s) { return s.asChar(); }
+
+MPlug plugOf(const std::string& node, const char* attr) {
+    return MFnDependencyNode(sculpttooltest::obj(node)).findPlug(attr);
+}
+bool connected(const std::string& node, const char* attr) { return plugOf(node, attr).isConnected(); }
+
+// Without a node every getter answers the tool's own fallback, which differs from the node's
+// default in several settings, and every setter and action does nothing, silently.
+TEST_F(ToolSession, WithoutANodeGettersAnswerTheirFallbacks) {
+    MorvekToolContext t;
+    struct Case {
+        const char* name;
+        std::function<double()> get;
+        double expected;
+    };
+    const Case cases[] = {
+        {"blendTarget", [&] { return t.getBlendTarget(); }, 0},
+        {"symmetrySnapRadius", [&] { return t.getSymmetrySnapRadius(); }, 1.0},
+        {"patternMaxRotation", [&] { return t.getPatternMaxRotation(); }, 90},
+        {"patternMaxOffset", [&] { return t.getPatternMaxOffset(); }, 1.0},
+        {"patternMaxScale", [&] { return t.getPatternMaxScale(); }, 1.0},
+        {"projPatternWidth", [&] { return t.getProjPatternWidth(); }, 10.0},
+        {"projPatternHeight", [&] { return t.getProjPatternHeight(); }, 10.0},
+        {"projPatternOpac", [&] { return t.getProjPatternOpac(); }, 0.5},
+        {"uvsetPatternOpac", [&] { return t.getUVSetPatternOpac(); }, 0.5},
+        {"projPatternUTiling", [&] { return t.getProjPatternUTiling(); }, 1},
+        {"texChannel", [&] { return t.getTexChannel(); }, 1},
+        {"selectedPattern", [&] { return t.getSelectedPattern(); }, -1},
+        {"numTargets", [&] { return t.getNumTargets(); }, 0},
+        {"numPatterns", [&] { return t.getNumPatterns(); }, 0},
+        {"displayMode", [&] { return t.getDisplayMode(); }, 2},
+        {"useShaders", [&] { return t.getUseShaders(); }, 1},
+        {"shadowFilter", [&] { return t.getShadowFilter(); }, 5},
+        {"shadowAzm", [&] { return t.getShadowAzm(); }, 0},
+        {"shadowAlt", [&] { return t.getShadowAlt(); }, 0},
+        {"specularStren", [&] { return t.getSpecularStren(); }, 0.25},
+        {"objectOpacity", [&] { return t.getObjectOpacity(); }, 1.0},
+        {"SSAOradius", [&] { return t.getSSAOradius(); }, 0.01},
+        {"SSAOsamples", [&] { return t.getSSAOsamples(); }, 20},
+        {"textureOpac", [&] { return t.getTextureOpac(); }, 0.5},
+        {"bakeTexWidth", [&] { return t.getBakeTexWidth(); }, 512},
+        {"bakeTexHeight", [&] { return t.getBakeTexHeight(); }, 0},
+        {"bakeNormalSpace", [&] { return t.getBakeNormalSpace(); }, 0},
+        {"bakeDispStrenRange", [&] { return t.getBakeDispStrenRange(); }, 1},
+        {"bakeDispDirSpace", [&] { return t.getBakeDispDirSpace(); }, 1},
+        {"refimageConstrain", [&] { return t.getRefimageConstrain(); }, 1},
+        {"refimageWidth", [&] { return t.getRefimageWidth(); }, 1.0},
+        {"refimageHeight", [&] { return t.getRefimageHeight(); }, 1.0},
+        {"refimageOpac", [&] { return t.getRefimageOpac(); }, 1.0},
+        {"activeRefImage", [&] { return t.getActiveRefImage(); }, 1},
+        {"refImageEmpty", [&] { return t.isRefImageEmpty(0); }, 1},
+        {"refImageSwatch", [&] { return t.writeRefImageSwatch(0); }, 0},
+        {"patternSwatch", [&] { return t.writePatternSwatch(0); }, 0},
+        {"useSpecular", [&] { return t.getUseSpecular(); }, 0},
+        {"useShadow", [&] { return t.getUseShadow(); }, 0},
+        {"affectGeometry", [&] { return t.getAffectGeometry(); }, 0},
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(float(c.get()), float(c.expected)) << c.name;
+    EXPECT_EQ(text(t.getTargetName(0)), "none");
+    EXPECT_EQ(text(t.getPatternName(0)), "undef");
+    EXPECT_EQ(text(t.getUVSetName(0)), "none");
+    EXPECT_EQ(text(t.getRefImageSwatchFile(0)), "undef");
+    EXPECT_EQ(text(t.getBakeNormalFile()), "undef");
+    EXPECT_EQ(text(t.getBakeVertColorFile()), "undef");
+    double rgb[3] = {7, 8, 9};
+    t.getVertexPaintColor(rgb[0], rgb[1], rgb[2]);
+    EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 24.0);
+
+    t.setPatternMode(1);
+    t.hitPattern(0);
+    t.setActiveRefImage(2);
+    t.setProjEditMush(true);
+    EXPECT_TRUE(t.stencilLocator.isNull());
+    EXPECT_TRUE(t.refImageLocator.isNull());
+    EXPECT_FALSE(t.trackStencil);
+    EXPECT_FALSE(t.trackRefImage);
+    EXPECT_TRUE(s.lines(Line::kError).empty());
+}
+
+// ----------------------------------------------------------------------- codes and triggers
+
+struct Exchange {
+    const char* mel;             // edit flags, or query flags after "?"
+    std::vector<Write> writes;   // the node's record, brush-image refreshes left out
+    const char* answer;          // the query's answer; null for edits
+};
+
+TEST_F(ProtocolSession, EveryActionSendsItsCodeAndTriggerValue) {
+    const Exchange cases[] = {
+        {"-cleardelta", {{106, "ex", 10001}}, nullptr},
+        {"-invertdelta", {{107, "ex", 10002}}, nullptr},
+        {"-filldelta", {{108, "ex", 10010}}, nullptr},
+        {"-colorToStencil", {{109, "ex", 10003}}, nullptr},
+        {"-stencilToColor", {{110, "ex", 10004}}, nullptr},
+        {"-clearvertcolor", {{101, "ex", 11000}}, nullptr},
+        {"-fillvertcolor", {{102, "ex", 12000}}, nullptr},
+        {"-imporvertcolor \"colors.txt\"", {{103, "ex", 10000}}, nullptr},
+        {"-hideSelected", {{119, "ex", 10014}}, nullptr},
+        {"-showHidden", {{120, "ex", 10015}}, nullptr},
+        {"-invertHidden", {{121, "ex", 10016}}, nullptr},
+        {"-selectNone", {{116, "ex", 10017}}, nullptr},
+        {"-expandSel", {{117, "ex", 10018}}, nullptr},
+        {"-reduceSel", {{118, "ex", 10019}}, nullptr},
+        {"-bakeNormals", {{126, "ex0", 10025}}, nullptr},
+        {"-bakeDisplacement", {{127, "ex0", 10025}}, nullptr},
+        {"-bakeVertColor", {{128, "ex0", 10025}}, nullptr},
+        {"-loadRefImg 2 \"ref.png\"", {{171, "ex0", 133}}, nullptr},
+        {"-addpattern", {{78, "ex0", 123}}, nullptr},
+        {"-delpattern 3", {{79, "ex0", 124}}, nullptr},
+        {"-selpattern 3", {{81, "ex0", 130}}, nullptr},
+        {"-setpatternname 1 bumps", {{85, "ex0", 125}}, nullptr},
+        {"-loadpattern 1 \"bumps.png\"", {{80, "ex0", 126}}, nullptr},
+        {"-projClearMush", {{213, "ex", 12020}}, nullptr},
+        {"-channel 2", {{242, "ex", 444}}, nullptr},
+        {"-colorAsAlpha true", {{89, "ex0", 88999}}, nullptr},
+        {"?-numtargs", {{19, "ex0", 999}}, "190"},
+        {"?-numposes", {{145, "ex0", 999}}, "1450"},
+        {"?-nummix", {{219, "ex0", 999}}, "2190"},
+        {"?-posename", {{135, "ex0", 800}}, "135/0"},
+        {"?-numpatterns", {{77, "ex0", 127}}, "770"},
+        {"?-patternswatch 2", {{86, "ex0", 129}}, "1"},
+        {"?-patternswatchname 2", {{87, "ex0", 130}}, "87/2"},
+        {"?-selpattern", {{83, "ex0", 133}}, "-1"},
+        {"?-numUVSets", {{122, "ex", 10020}}, "1220"},
+        {"?-uvSetName 1", {{123, "ex", 10021}}, "123/1"},
+        {"?-numRefImgs", {{167, "ex0", 128}}, "1670"},
+        {"?-refImgSwatch 1", {{169, "ex0", 130}}, "1"},
+        {"?-refImgHit", {{172, "ex0", 300}}, "-1"},
+    };
+    for (const Exchange& c : cases) {
+        record().clear();
+        const bool isQuery = c.mel[0] == '?';
+        const std::string answer = isQuery ? query(c.mel + 1) : edit(c.mel);
+        EXPECT_EQ(requests(), c.writes) << c.mel;
+        if (c.answer) EXPECT_EQ(answer, c.answer) << c.mel;
+    }
+    // The operands arrive before the code.
+    edit("-setpatternname 4 bumps");
+    EXPECT_EQ(run("getAttr rec.param0"), "4");
+    EXPECT_EQ(run("getAttr rec.param2"), "bumps");
+}
+
+TEST_F(ProtocolSession, ChannelSwitchesRefreshTheBrushAndTheTexStencilEnsuresTheMaterialSet) {
+    edit("-affecttexsten false");
+    EXPECT_TRUE(requests().empty());
+    EXPECT_EQ(record(), (std::vector<Write>{{112, "ex0", 1110}, {217, "ex0", 133333}, {218, "ex0", 1334333}}));
+    record().clear();
+    edit("-affecttexsten true");
+    EXPECT_EQ(requests(), (std::vector<Write>{{241, "ex0", 1234}}));
+    // Texture painting shows textures; switching it off leaves them shown.
+    edit("-affecttexture true");
+    EXPECT_EQ(run("getAttr rec.showTextures"), "1");
+    edit("-affecttexture false");
+    EXPECT_EQ(run("getAttr rec.showTextures"), "1");
+}
+
+TEST_F(ProtocolSession, MissingSettingPlugsAreReportedAndAnswerTheFallback) {
+    struct Case {
+        const char* query;
+        const char* answer;
+        const char* message;
+    };
+    for (const Case& c : {Case{"-symmetrySnapRadius", "1", "MorvekToolContext: can not find the symmetrySnapRadius plug\n"},
+                          Case{"-blendtarg", "0", "MorvekToolContext: can not find the blend target plug\n"},
+                          Case{"-isMulti", "0", "MorvekToolContext: can not find the multiSculpt plug."},
+                          Case{"-objOpacity", "1", "MorvekToolContext: can not find the objOpacity plug\n"},
+                          Case{"-SSAOsamples", "20", "MorvekToolContext: can not find the 'SSAOsamples' plug."},
+                          Case{"-bakeTexWidth", "512", "MorvekToolContext: can not find the bakeTexSize plug\n"}}) {
+        EXPECT_EQ(query(c.query), c.answer) << c.query;
+        EXPECT_TRUE(s.saw(Line::kError, c.message)) << c.message;
+    }
+    // Silent settings print nothing.
+    const size_t errors = s.lines(Line::kError).size();
+    EXPECT_EQ(query("-underNorms"), "0");
+    edit("-underSkin true");
+    EXPECT_EQ(s.lines(Line::kError).size(), errors);
+}
+
+// ------------------------------------------------------------------------ the stencil locator
+
+TEST_F(ProtocolSession, PatternModeOneShowsAndConnectsTheStencilEveryTime) {
+    edit("-patternMode 1");
+    const std::vector<Write> connect = {{115, "ex", 222}, {2, "stencil", 333}};
+    EXPECT_EQ(requests(), connect);
+    ASSERT_FALSE(tool()->stencilLocator.isNull());
+    EXPECT_TRUE(tool()->trackStencil);
+    const MObject shape = MorvekToolContext::shapeOf(tool()->stencilLocator);
+    const std::string shapeName = MFnDependencyNode(shape).name().asChar();
+    EXPECT_EQ(run("getAttr " + shapeName + ".visibility"), "1");
+    EXPECT_TRUE(connected(shapeName, "callback"));
+
+    record().clear();
+    edit("-patternMode 1");
+    EXPECT_EQ(requests(), connect);
+
+    record().clear();
+    edit("-patternMode 0");
+    EXPECT_TRUE(requests().empty());
+    EXPECT_FALSE(tool()->trackStencil);
+    EXPECT_EQ(run("getAttr " + shapeName + ".visibility"), "0");
+    EXPECT_FALSE(connected(shapeName, "callback"));
+}
+
+// The first click in projected mode creates the locator, which loads the pattern (333) and, now
+// visible, is told again (444); later clicks only send the second.
+TEST_F(ProtocolSession, HitPatternInProjectedModeWritesTheLocatorsCommandTwiceAtFirst) {
+    run("setAttr rec.patternMode 1");
+    edit("-hitpattern 2");
+    EXPECT_EQ(requests(), (std::vector<Write>{{82, "ex0", 130},
+                                              {115, "ex", 222},
+                                              {2, "stencil", 333},
+                                              {2, "stencil", 444},
+                                              {83, "ex0", 8888}}));
+    EXPECT_TRUE(tool()->trackStencil);
+
+    // A second click deselects: tracking is left as it is.
+    edit("-trackStencil false");
+    record().clear();
+    edit("-hitpattern 2");
+    EXPECT_EQ(requests(), (std::vector<Write>{{82, "ex0", 130}, {2, "stencil", 444}, {83, "ex0", 8888}}));
+    EXPECT_FALSE(tool()->trackStencil);
+
+    // Outside projected mode a click only toggles.
+    run("setAttr rec.patternMode 0");
+    record().clear();
+    edit("-hitpattern 1");
+    EXPECT_EQ(requests(), (std::vector<Write>{{82, "ex0", 130}}));
+}
+
+TEST_F(ProtocolSession, ProjectionEditingWaitsWhileTheStencilIsTracked) {
+    tool()->trackStencil = true;
+    const size_t errors = s.lines(Line::kError).size();
+    edit("-projEditMush true");
+    // Not even the missing plug is looked for.
+    EXPECT_EQ(s.lines(Line::kError).size(), errors);
+    tool()->trackStencil = false;
+    edit("-projEditMush true");
+    EXPECT_TRUE(s.saw(Line::kError, "MorvekToolContext: can not find the projEditMush plug."));
+}
+
+// ---------------------------------------------------------------------- reference images
+
+TEST_F(ProtocolSession, ReferenceImageHitShowsThenHidesTheLocator) {
+    edit("-refImgHit 2");
+    EXPECT_EQ(requests(), (std::vector<Write>{{172, "ex0", 300}, {173, "ex0", 301}, {174, "ex0", 3003}, {2, "refimage", 333}}));
+    ASSERT_FALSE(tool()->refImageLocator.isNull());
+    EXPECT_TRUE(tool()->trackRefImage);
+    const std::string shape = MFnDependencyNode(MorvekToolContext::shapeOf(tool()->refImageLocator)).name().asChar();
+    EXPECT_EQ(run("getAttr " + shape + ".visibility"), "1");
+    EXPECT_TRUE(connected(shape, "callback"));
+    EXPECT_EQ(query("-refImgHit"), "2");
+
+    // The active image again: none is active, the locator hidden and disconnected, then shown again.
+    record().clear();
+    edit("-refImgHit 2");
+    EXPECT_EQ(requests(), (std::vector<Write>{{172, "ex0", 300}, {173, "ex0", 301}}));
+    EXPECT_FALSE(tool()->trackRefImage);
+    EXPECT_EQ(run("getAttr " + shape + ".visibility"), "0");
+    EXPECT_FALSE(connected(shape, "callback"));
+    edit("-refImgHit 2");
+    EXPECT_TRUE(tool()->trackRefImage);
+    EXPECT_EQ(run("getAttr " + shape + ".visibility"), "1");
+
+    // No image asked for while none is active: only the question.
+    edit("-refImgHit 2");
+    record().clear();
+    edit("-refImgHit -1");
+    EXPECT_EQ(requests(), (std::vector<Write>{{172, "ex0", 300}}));
+
+    // No image asked for while one is active (the tool's clean-up): none is active afterwards and
+    // the locator is hidden, not shown for nothing.
+    edit("-refImgHit 1");
+    record().clear();
+    edit("-refImgHit -1");
+    EXPECT_EQ(requests(), (std::vector<Write>{{172, "ex0", 300}, {173, "ex0", 301}}));
+    EXPECT_EQ(query("-refImgHit"), "-1");
+    EXPECT_FALSE(tool()->trackRefImage);
+    EXPECT_EQ(run("getAttr " + shape + ".visibility"), "0");
+    EXPECT_FALSE(connected(shape, "callback"));
+}
+
+// ------------------------------------------------------------------- on the sculpt node
+
+TEST_F(RealNode, ProjectedPatternKeepsItsAspectOnlyWhenConstrained) {
+    setTool();
+    run("setAttr n.projectiveSize 2 3; setAttr n.projectiveConstrain 1");
+    run("MorvekToolContext -e -projPatternWidht 4 MorvekToolContext1");
+    EXPECT_FLOAT_EQ(tool()->getProjPatternWidth(), 4.0f);
+    EXPECT_FLOAT_EQ(tool()->getProjPatternHeight(), 6.0f);
+    EXPECT_TRUE(ran("MorvekToolContextUpdateProjPatternSize"));
+    // Without the constraint, or without keepAspect, only the side given changes.
+    run("setAttr n.projectiveConstrain 0");
+    run("MorvekToolContext -e -projPatternHeight 1 MorvekToolContext1");
+    EXPECT_FLOAT_EQ(tool()->getProjPatternWidth(), 4.0f);
+    EXPECT_FLOAT_EQ(tool()->getProjPatternHeight(), 1.0f);
+    run("setAttr n.projectiveConstrain 1");
+    tool()->setProjPatternWidth(8.0f, false);
+    EXPECT_FLOAT_EQ(tool()->getProjPatternHeight(), 1.0f);
+
+    tool()->setProjPatternRot(45);
+    EXPECT_EQ(run("getAttr n.projectiveRot"), "45");
+    EXPECT_EQ(tool()->getProjPatternRot(), 45);
+}
+
+TEST_F(RealNode, ReferenceImageKeepsItsProportionWhenConstrained) {
+    setTool();
+    run("setAttr n.refimageSize 0.05 0.1; setAttr n.refimageConstrain 1");
+    tool()->setRefimageWidth(0.1f);
+    EXPECT_FLOAT_EQ(tool()->getRefimageHeight(), 0.2f);
+    tool()->setRefimageHeight(0.4f);
+    EXPECT_FLOAT_EQ(tool()->getRefimageWidth(), 0.2f);
+    // A scaled side that is not above 0 is not written.
+    tool()->setRefimageWidth(0.0f);
+    EXPECT_FLOAT_EQ(tool()->getRefimageWidth(), 0.0f);
+    EXPECT_FLOAT_EQ(tool()->getRefimageHeight(), 0.4f);
+}
+
+// The affect switches choose the element; a channel whose element the array does not hold is
+// left alone, and the array is never grown.
+TEST_F(RealNode, ShadingSwitchesUseTheAffectedChannelsElement) {
+    setTool();
+    run("setAttr n.affectGeometry 0; setAttr n.affectVertColor 1; setAttr n.affectStencil 0");
+    ASSERT_EQ(plugOf("n", "useShadow").numElements(), 0u);
+    run("setAttr n.useShadow[0] 0");
+    ASSERT_EQ(plugOf("n", "useShadow").numElements(), 1u);
+    tool()->setUseShadow(true);
+    EXPECT_FALSE(tool()->getUseShadow());
+    EXPECT_EQ(plugOf("n", "useShadow").numElements(), 1u);
+
+    run("setAttr n.useShadow[1] 0; setAttr n.useShadow[2] 0");
+    tool()->setUseShadow(true);
+    EXPECT_TRUE(tool()->getUseShadow());
+    EXPECT_EQ(run("getAttr n.useShadow[1]"), "1");
+    EXPECT_EQ(run("getAttr n.useShadow[0]"), "0");
+
+    // No channel on: nothing written, false answered.
+    run("setAttr n.affectVertColor 0; setAttr n.useSSAO[0] 0; setAttr n.useSSAO[1] 0; setAttr n.useSSAO[2] 0");
+    tool()->setUseSSAO(true);
+    EXPECT_FALSE(tool()->getUseSSAO());
+    EXPECT_EQ(run("getAttr n.useSSAO[0]") + run("getAttr n.useSSAO[1]") + run("getAttr n.useSSAO[2]"), "000");
+}
+
+TEST_F(RealNode, VertexColourAndBakeSizeGoIntoTheirCompounds) {
+    setTool();
+    run("MorvekToolContext -e -vertexcolor 0.25 0.5 0.75 MorvekToolContext1");
+    EXPECT_NEAR(std::stod(run("MorvekToolContext -q -vertexcolor_g MorvekToolContext1")), 0.5, 1e-6);
+    EXPECT_NEAR(std::stod(run("MorvekToolContext -q -vertexcolor_b MorvekToolContext1")), 0.75, 1e-6);
+    EXPECT_TRUE(ran("MorvekUpdateBrushPreview"));
+    run("MorvekToolContext -e -bakeTexHeight 256 MorvekToolContext1");
+    EXPECT_EQ(run("MorvekToolContext -q -bakeTexHeight MorvekToolContext1"), "256");
+    EXPECT_EQ(run("MorvekToolContext -q -bakeTexWidth MorvekToolContext1"), "512");
+}
+
+}  // namespace
