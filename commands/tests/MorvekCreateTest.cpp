@@ -1,6 +1,7 @@
 // Putting a sculpt node on a mesh with "Morvek -create" and taking it off with "Morvek -delete":
 // the splice and its wiring, the tweak rebuild, the skin-cluster order, undo, the UV check and
 // the refusals of bad input.
+#include <fstream>
 #include "commands/tests/NodeCommandFixture.h"
 
 namespace {
@@ -369,19 +370,40 @@ namespace {
 
 using namespace nodecmdtest;
 
-// The README's main job: rezebatch runs the example, which puts a sculpt node on a plane.
-TEST_F(MorvekCreateTest, TheExampleMakesASculptNodeInBatch) {
-    const std::string cmd = std::string(REZEBATCH) + " -plugin " + MORVEK_MODULE + " -script " + MORVEK_SOURCE_DIR +
-                            "/examples/demo.mel 2>&1; echo \"exit $?\"";
+// The README's main job, as scripts/demo.sh runs it (kept at one subdivision level): part one
+// sculpts with view events, stores, keys, bakes and saves; part two reopens the scene in a new
+// process, plays it and writes the snapshots, then lists every file the job wrote.
+TEST_F(MorvekCreateTest, TheMainJobRunsEndToEnd) {
+    const std::string dir = shelltest::tempDir() + "/demo";
     std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
+    for (const char* part : {"demo", "demo_replay"}) {
+        const std::string cmd = "mkdir -p '" + dir + "' && cd '" + MORVEK_SOURCE_DIR + "' && DORVANTA_DEMO_QUICK=1 DORVANTA_DEMO_OUT='" +
+                                dir + "' REZE_SCRIPT_PATH=mel " + REZEBATCH + " -interactive -plugin " + MORVEK_MODULE +
+                                " -script examples/demo_common.mel -script examples/" + part + ".mel 2>&1; echo \"exit $?\"";
+        if (std::string(part) == "demo") std::remove((dir + "/demo_files.txt").c_str());
+        if (FILE* p = popen(cmd.c_str(), "r")) {
+            char buf[512];
+            while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+            pclose(p);
+        }
     }
-    EXPECT_NE(std::string::npos, out.find("sculpt node: MorvekND1 (MorvekND), Dorvanta v 6.5.27")) << out;
-    EXPECT_NE(std::string::npos, out.find("the mesh reads: MorvekND1.outputGeom")) << out;
-    EXPECT_NE(std::string::npos, out.find("exit 0")) << out;
+    EXPECT_EQ(out.find("exit 1"), std::string::npos) << out;
+    for (const char* line : {"sculpt node MorvekND1", "in brush mode 8 (push)", "stored the sculpt as target 0",
+                             "mouse strokes in mode 0 (move)", "baked a normal map and a displacement map",
+                             "opened the scene: node MorvekND1 with 17 targets", "played frames 1 to 24", "files written:"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    for (const char* file : {"demo_normals.png", "demo_displacement.png", "demo_directions.png", "demo_scene.mb",
+                             "demo_frame1.png", "demo_frame12.png", "demo_frame24.png"}) {
+        EXPECT_NE(out.find(dir + "/" + file), std::string::npos) << file;
+        EXPECT_TRUE(std::ifstream(dir + "/" + file).good()) << file;
+    }
+    // The strokes moved the head: some base vertices, not all of them.
+    const size_t at = out.find("base vertices moved");
+    ASSERT_NE(at, std::string::npos) << out;
+    const size_t colon = out.rfind(": ", at);
+    const int moved = std::atoi(out.c_str() + colon + 2);
+    EXPECT_GT(moved, 0) << out;
+    EXPECT_LT(moved, 738) << out;
 }
 
 }  // namespace

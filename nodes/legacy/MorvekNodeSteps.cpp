@@ -80,6 +80,17 @@ void MorvekNode::refreshSwatch(MKMorphTarget* target) {
 }
 
 void MorvekNode::storeBlindData() {
+    // A value read from a scene file and not restored yet holds the node's whole state: the
+    // settings the file sets before the restore runs (whose reactions store the state) must not
+    // replace it with an empty one.
+    MObject current;
+    if (plug(aBlindData).getValue(current) && !current.isNull()) {
+        MFnPluginData held(current);
+        const auto* stored = dynamic_cast<const MorvekBlindData*>(held.data());
+        if (stored && !stored->GetLegacyOwner() && !stored->GetSculptOwner() && stored->GetData() &&
+            stored->GetSize() > 0)
+            return;
+    }
     MFnPluginData fn;
     MStatus st;
     MObject value = fn.create(MorvekBlindData::id, &st);

@@ -65,6 +65,8 @@ TEST_F(LayerEdits, ClearTakesTheFirstChannelInvertTakesAll) {
 // Colours from the stencil are not stored; the stencil from colours is, as a value that only names
 // this node (the host writes the node's state when it writes the scene).
 TEST_F(LayerEdits, OnlyTheStencilFromColoursIsStored) {
+    // Switching the painted channels on above stored a value already: start from none.
+    n->plug(MorvekLegacyAttr::aBlindData).setValue(MObject());
     ASSERT_EQ(stored(), nullptr);
     code(MorvekLegacyCode::eColorsFromStencil);
     EXPECT_EQ(stored(), nullptr);

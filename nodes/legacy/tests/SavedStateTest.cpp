@@ -58,6 +58,8 @@ struct Saved : SessionNode {
 
 // Restoring without a value installs an empty value owned by the node and changes nothing else.
 TEST_F(Saved, RestoreWithoutValueInstallsAnEmptyOne) {
+    // The display settings written while the node was set up stored a value: start from none.
+    n->plug(aBlindData).setValue(MObject());
     ASSERT_EQ(value(*n), nullptr);
     const Bytes before = stateOf(*n);
     send(MorvekLegacyCode::eRestoreNode);
