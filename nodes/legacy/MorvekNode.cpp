@@ -1,6 +1,8 @@
 // The legacy node's lifecycle: construction with the members' first values, the creator the host
 // calls, the set-up of the first evaluation (Init) and destruction.
 #include "nodes/legacy/MorvekNode.h"
+#include "core/subdiv/KSubdivMeshComp.h"
+#include "core/morph/KMorphDelta.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -87,6 +89,13 @@ MorvekNode::MorvekNode()
 // The falloff caches are the node's: the engine only reads them. The engine's content goes with
 // the host engine base.
 MorvekNode::~MorvekNode() {
+    // A multi-mesh sculpt still composed when the node goes: the delta's composite is the node's
+    // (the sculpt object deletes its own).
+    if (DorvantaSDK::KMorphDelta* delta = GetMorphDelta())
+        if (DorvantaSDK::KSubdivMeshComp* composite = delta->GetMeshComp()) {
+            delta->SetMeshComp(nullptr);
+            delete composite;
+        }
     delete mouseUpWatcher;
     delete FalloffRef();
     FalloffRef() = nullptr;
