@@ -25,7 +25,6 @@ using namespace MorvekLegacyAttr;
 namespace {
 
 // The change value a leader writes into its followers' "execute" with a level change.
-const int kFollowerLevelChange = 909;
 const char* const kWho = "MorvekNode: ";
 
 const char* const kRefreshOutputLevels =
@@ -106,6 +105,17 @@ void refreshAfterCompositeLevels(MorvekNode& node) {
     node.fillSculptCache();
     node.ClearOctTrees();
     node.RebuildOctTrees();
+}
+
+// The lead's level change handed to its followers (`code`, their form of it): the composition is
+// built again only when every follower answered that it made the same change, since pieces with
+// other level counts cannot be composed.
+void recomposeAfterFollowers(MorvekNode& node, int code) {
+    if (leadsMultiSculpt(node) && !node.forwardLevelChange(code)) {
+        MGlobal::displayWarning("MorvekNode: a follower could not change its levels; the meshes are not composed again.");
+        return;
+    }
+    refreshAfterCompositeLevels(node);
 }
 
 }  // namespace
@@ -209,11 +219,7 @@ void MorvekNode::Subdivide(MPlugArray& affected) {
             // Levels change on the nodes' own meshes: the composite is split around the change.
             splitComposition();
             done = SubdivideAll(true);
-            if (done) {
-                if (leadsMultiSculpt(*this))
-                    sendToFollowers(MorvekLegacyCode::eSubdivideFollower, "execute", kFollowerLevelChange);
-                refreshAfterCompositeLevels(*this);
-            }
+            if (done) recomposeAfterFollowers(*this, MorvekLegacyCode::eSubdivideFollower);
         } else {
             done = SubdivideAll(false);
         }
@@ -244,11 +250,7 @@ void MorvekNode::codeDeleteTopLevel(MPlugArray& affected) {
         return showError("MorvekNode: can not delete 0 subdivion level\n");
     } else if (composite(*this)) {
         splitComposition();
-        if (DeleteTopLevel(true)) {
-            if (leadsMultiSculpt(*this))
-                sendToFollowers(MorvekLegacyCode::eDeleteTopLevelFollower, "execute", kFollowerLevelChange);
-            refreshAfterCompositeLevels(*this);
-        }
+        if (DeleteTopLevel(true)) recomposeAfterFollowers(*this, MorvekLegacyCode::eDeleteTopLevelFollower);
     } else if (!DeleteTopLevel(false)) {
         answer.setValue(0);
         showError("MorvekNode: can not delete top subdivion level\n");

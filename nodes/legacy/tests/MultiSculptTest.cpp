@@ -154,6 +154,24 @@ TEST_F(Multi, LevelChangesReadTheFollowersAnswers) {
     EXPECT_FALSE(lead->forwardLevelChange(MorvekLegacyCode::eDeleteTopLevelFollower));
 }
 
+// The lead composes again after a level change only when every follower made it too.
+TEST_F(Multi, SubdivideRecomposesOnlyWhenEveryFollowerFollowed) {
+    link(1);
+    lead->initMultiSculpt();
+    ASSERT_NE(deltaComposite(), nullptr);
+    run("setAttr a.commnad 92; setAttr a.execute 1");
+    EXPECT_EQ(follower->levelCount(), 2);
+    ASSERT_NE(deltaComposite(), nullptr);
+    EXPECT_EQ(deltaComposite()->GetLevelCount(), 2);
+
+    run("createNode transform -n x; connectAttr a.followers x.visibility");
+    s.clearJournal();
+    run("setAttr a.commnad 92; setAttr a.execute 1");
+    EXPECT_TRUE(s.saw(Line::kWarning, "MorvekNode: a follower could not change its levels; the meshes are not composed again."));
+    EXPECT_EQ(deltaComposite(), nullptr);
+    EXPECT_EQ(positionComposite(), nullptr);
+}
+
 // During a session the matrices come from the session's stored ones, unless asked fresh: then
 // they come from the output shape's transform.
 TEST_F(Multi, FreshMatricesComeFromTheOutputShape) {
