@@ -3,12 +3,27 @@
 #include <chrono>
 #include <thread>
 
+#include <sched.h>
+
 namespace DorvantaSDK {
 
 int GetProcessorCount()
 {
-    unsigned n = std::thread::hardware_concurrency();
-    return n ? static_cast<int>(n) : 1;
+    // The processors this process may run on (a process started under
+    // taskset or in a limited container sees fewer than the machine has),
+    // counted once: the pool and every pass's records are sized by it, so
+    // it must not change when a thread is pinned later.
+    static const int count = [] {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+            const int n = CPU_COUNT(&allowed);
+            if (n > 0) return n;
+        }
+        const unsigned n = std::thread::hardware_concurrency();
+        return n ? static_cast<int>(n) : 1;
+    }();
+    return count;
 }
 
 KThreadGroup::KThreadGroup(KThreadProc defaultProc)

@@ -6,8 +6,9 @@
 
 namespace DorvantaSDK {
 
-// The number of processors the system reports (at least 1): the worker
-// count of every group and the number of ranges a pass is split into.
+// The number of processors the system lets this process use (at least 1),
+// fixed at the first call: the worker count of every group and the number
+// of ranges a pass is split into.
 int GetProcessorCount();
 
 // The worker pool: one persistent KThread per processor, started at
