@@ -20,6 +20,7 @@
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
@@ -480,6 +481,10 @@ bool KNode::StepSmooth(int mode)
     // Only relax reads neighbour lists (made on first use for the level).
     const KAdjVertList* neighbours = !relax ? nullptr : composite ? vertNeighbours : displayCache->GetVertNeighbours(0);
     const KAdjFaceList* vertexFaces = composite ? vertFaces : displayCache->GetAdjacency();
+    // The display cache's flat copy of the same lists, read without a
+    // pointer chase per vertex.
+    const KFlatVertAdjacency* flatFaces =
+        !composite && vertexFaces == displayCache->GetAdjacency() ? displayCache->GetFlatAdjacency() : nullptr;
     const bool selectionOnly = useSelection && meshObject->HasSelection();
     for (KStrokeThreadData& d : threadData) {
         FillVertexRecord(d, this, s, mode, patternChannel, selectionOnly, &verts, nullptr, stored, &weights);
@@ -489,6 +494,7 @@ bool KNode::StepSmooth(int mode)
         d.smoothSource = geometrySmoother;
         d.vertNeighbours = neighbours;
         d.vertFaces = vertexFaces;
+        d.flatVertFaces = flatFaces;
     }
     SplitVerts(static_cast<uint32_t>(verts.size()));
 
@@ -509,11 +515,12 @@ bool KNode::StepSmooth(int mode)
     for (KStrokeThreadData& d : threadData) d.smoothValues = &smoothValues;
     RunStrokePass(SmoothStepStart);
     RunStrokePass(SmoothStepPrepare);
-    for (int pass = 0; pass < passes; ++pass) {
+    for (int pass = 0; pass + 1 < passes; ++pass) {
         RunStrokePass(SmoothStepPass);
         smoothValues.current = 1 - smoothValues.current;
     }
-    RunStrokePass(SmoothStepFinish);
+    RunStrokePass(SmoothStepLastPass);
+    smoothValues.current = 1 - smoothValues.current;
     // The finishing pass moved the delta positions in place (as the apply
     // entry does).
     if (s.affectGeometry) morphDelta->SetDirty(true);
@@ -523,6 +530,7 @@ bool KNode::StepSmooth(int mode)
         d.smoothValues = nullptr;
         d.smoothTermsKind = 0;
         d.smoothTermsList = nullptr;
+        d.flatVertFaces = nullptr;
     }
     return s.affectGeometry;
 }

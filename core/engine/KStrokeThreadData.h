@@ -11,6 +11,7 @@ namespace DorvantaSDK {
 class KAdjFaceList;
 class KAdjVertList;
 class KBrushVolume;
+class KFlatVertAdjacency;
 class KMeshSmoother;
 class KNode;
 class KTexture;
@@ -75,6 +76,9 @@ struct KStrokeThreadData {
     std::vector<uint32_t> smoothStarts;   // per range entry: first term; one more at the end
     std::vector<int32_t> smoothTerms;     // three per face, one per neighbour
     std::vector<float> smoothAgreement;   // per range entry (neighbours)
+    // The lists of vertFaces in flat arrays (the same faces in the same
+    // order), read instead of them when the starter hands them over.
+    const KFlatVertAdjacency* flatVertFaces = nullptr;
 
     // The step form of smoothing (SmoothStepStart .. SmoothStepFinish): the
     // listed vertices' values in two generations indexed by list position,
@@ -148,10 +152,14 @@ int SmoothNeighboursPrepare(void* data);
 // form (relax, mode 17: neighbours; else faces); every SmoothStepPass is
 // one smoothing pass, after which the starter flips smoothValues->current;
 // SmoothStepFinish puts the result into the channel's smoothing buffer and
-// applies it as ApplySmoothWorker does.
+// applies it as ApplySmoothWorker does. SmoothStepLastPass is the last
+// SmoothStepPass and SmoothStepFinish in one run (each record touches only
+// its own range between them); the starter flips current after it as after
+// a pass.
 int SmoothStepStart(void* data);
 int SmoothStepPrepare(void* data);
 int SmoothStepPass(void* data);
 int SmoothStepFinish(void* data);
+int SmoothStepLastPass(void* data);
 
 }  // namespace DorvantaSDK
