@@ -92,6 +92,15 @@ struct KStrokeThreadData {
         // Per mesh vertex its list position, trusted only where the list
         // holds that vertex there (never cleared).
         std::vector<int> slots;
+        // The step's vertices in increasing index order and their gathered
+        // weights in that order (the passes then walk the mesh's arrays
+        // forwards); marks (one bit per mesh vertex, all clear between
+        // steps) and origin (per listed vertex its gathered position) sort
+        // them.
+        std::vector<int> order;
+        std::vector<float> orderWeights;
+        std::vector<uint64_t> marks;
+        std::vector<int> origin;
     };
     SmoothValues* smoothValues = nullptr;
     // The buffer values of the unlisted vertices this record's terms read.
