@@ -20,6 +20,7 @@
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
@@ -168,6 +169,49 @@ void FillVertexRecord(KStrokeThreadData& d, KNode* node, const KStrokeSettings& 
     d.storedWeights = useStoredWeights ? weights : nullptr;
     d.pushDirection = s.cursorNormal;
     d.brushVolume = nullptr;
+}
+
+// Puts the gathered vertices into increasing index order in sv.order, and
+// their gathered weights (when given) in sv.orderWeights. A vertex's
+// smoothing does not depend on where it is listed, only the weights are
+// found by list position; false (keep the gathered order) when a vertex is
+// listed twice or out of range, or the weights do not match the list.
+bool AscendingOrder(const std::vector<int>& verts, const std::vector<float>* weights, size_t meshVerts,
+                    KStrokeThreadData::SmoothValues& sv)
+{
+    if (weights && weights->size() != verts.size()) return false;
+    const size_t words = (meshVerts + 63) / 64;
+    if (sv.marks.size() != words) sv.marks.assign(words, 0);
+    if (sv.origin.size() != meshVerts) sv.origin.resize(meshVerts);
+    bool unique = true;
+    for (size_t i = 0; i < verts.size(); ++i) {
+        const int v = verts[i];
+        if (v < 0 || size_t(v) >= meshVerts) {
+            unique = false;
+            continue;
+        }
+        uint64_t& word = sv.marks[size_t(v) >> 6];
+        const uint64_t bit = uint64_t(1) << (v & 63);
+        if (word & bit) unique = false;
+        word |= bit;
+        sv.origin[size_t(v)] = int(i);
+    }
+    // Read off the marks, clearing them for the next step.
+    sv.order.resize(verts.size());
+    size_t n = 0;
+    for (size_t k = 0; k < words; ++k) {
+        uint64_t word = sv.marks[k];
+        if (!word) continue;
+        sv.marks[k] = 0;
+        for (; word; word &= word - 1)
+            if (n < sv.order.size()) sv.order[n++] = int((k << 6) + size_t(__builtin_ctzll(word)));
+    }
+    if (!unique || n != verts.size()) return false;
+    if (weights) {
+        sv.orderWeights.resize(n);
+        for (size_t j = 0; j < n; ++j) sv.orderWeights[j] = (*weights)[size_t(sv.origin[size_t(sv.order[j])])];
+    }
+    return true;
 }
 
 }  // namespace
@@ -480,17 +524,28 @@ bool KNode::StepSmooth(int mode)
     // Only relax reads neighbour lists (made on first use for the level).
     const KAdjVertList* neighbours = !relax ? nullptr : composite ? vertNeighbours : displayCache->GetVertNeighbours(0);
     const KAdjFaceList* vertexFaces = composite ? vertFaces : displayCache->GetAdjacency();
+    // The display cache's flat copy of the same lists, read without a
+    // pointer chase per vertex.
+    const KFlatVertAdjacency* flatFaces =
+        !composite && vertexFaces == displayCache->GetAdjacency() ? displayCache->GetFlatAdjacency() : nullptr;
+    // The passes walk the vertices in index order (the undo and the redraw
+    // marks above keep the gathered order).
+    const size_t meshVerts = static_cast<size_t>(sculptCache->GetVertCount());
+    const bool ascending = AscendingOrder(verts, stored ? &weights : nullptr, meshVerts, smoothValues);
+    const std::vector<int>& list = ascending ? smoothValues.order : verts;
+    const std::vector<float>& listWeights = ascending && stored ? smoothValues.orderWeights : weights;
     const bool selectionOnly = useSelection && meshObject->HasSelection();
     for (KStrokeThreadData& d : threadData) {
-        FillVertexRecord(d, this, s, mode, patternChannel, selectionOnly, &verts, nullptr, stored, &weights);
+        FillVertexRecord(d, this, s, mode, patternChannel, selectionOnly, &list, nullptr, stored, &listWeights);
         d.affectTexture = 0;
         d.strength = amount;
         d.colorStrength = colorStrength;
         d.smoothSource = geometrySmoother;
         d.vertNeighbours = neighbours;
         d.vertFaces = vertexFaces;
+        d.flatVertFaces = flatFaces;
     }
-    SplitVerts(static_cast<uint32_t>(verts.size()));
+    SplitVerts(static_cast<uint32_t>(list.size()));
 
     PrepareMirrors(s, &g.p1, 1);  // the smoothed result is applied round the previous point
     CaptureMask(*this, s, verts, true);
@@ -500,20 +555,20 @@ bool KNode::StepSmooth(int mode)
     // once. The step's values live in two generations by list position;
     // the result goes back into the smoothing buffer at the end.
     smoothValues.current = 0;
-    const size_t meshVerts = static_cast<size_t>(sculptCache->GetVertCount());
     if (smoothValues.slots.size() != meshVerts) smoothValues.slots.assign(meshVerts, -1);
     for (int k = 0; k < 2; ++k) {
-        smoothValues.vec[k].resize(verts.size());
-        smoothValues.val[k].resize(verts.size());
+        smoothValues.vec[k].resize(list.size());
+        smoothValues.val[k].resize(list.size());
     }
     for (KStrokeThreadData& d : threadData) d.smoothValues = &smoothValues;
     RunStrokePass(SmoothStepStart);
     RunStrokePass(SmoothStepPrepare);
-    for (int pass = 0; pass < passes; ++pass) {
+    for (int pass = 0; pass + 1 < passes; ++pass) {
         RunStrokePass(SmoothStepPass);
         smoothValues.current = 1 - smoothValues.current;
     }
-    RunStrokePass(SmoothStepFinish);
+    RunStrokePass(SmoothStepLastPass);
+    smoothValues.current = 1 - smoothValues.current;
     // The finishing pass moved the delta positions in place (as the apply
     // entry does).
     if (s.affectGeometry) morphDelta->SetDirty(true);
@@ -523,6 +578,7 @@ bool KNode::StepSmooth(int mode)
         d.smoothValues = nullptr;
         d.smoothTermsKind = 0;
         d.smoothTermsList = nullptr;
+        d.flatVertFaces = nullptr;
     }
     return s.affectGeometry;
 }

@@ -11,6 +11,7 @@ namespace DorvantaSDK {
 class KAdjFaceList;
 class KAdjVertList;
 class KBrushVolume;
+class KFlatVertAdjacency;
 class KMeshSmoother;
 class KNode;
 class KTexture;
@@ -75,6 +76,9 @@ struct KStrokeThreadData {
     std::vector<uint32_t> smoothStarts;   // per range entry: first term; one more at the end
     std::vector<int32_t> smoothTerms;     // three per face, one per neighbour
     std::vector<float> smoothAgreement;   // per range entry (neighbours)
+    // The lists of vertFaces in flat arrays (the same faces in the same
+    // order), read instead of them when the starter hands them over.
+    const KFlatVertAdjacency* flatVertFaces = nullptr;
 
     // The step form of smoothing (SmoothStepStart .. SmoothStepFinish): the
     // listed vertices' values in two generations indexed by list position,
@@ -88,6 +92,15 @@ struct KStrokeThreadData {
         // Per mesh vertex its list position, trusted only where the list
         // holds that vertex there (never cleared).
         std::vector<int> slots;
+        // The step's vertices in increasing index order and their gathered
+        // weights in that order (the passes then walk the mesh's arrays
+        // forwards); marks (one bit per mesh vertex, all clear between
+        // steps) and origin (per listed vertex its gathered position) sort
+        // them.
+        std::vector<int> order;
+        std::vector<float> orderWeights;
+        std::vector<uint64_t> marks;
+        std::vector<int> origin;
     };
     SmoothValues* smoothValues = nullptr;
     // The buffer values of the unlisted vertices this record's terms read.
@@ -148,10 +161,14 @@ int SmoothNeighboursPrepare(void* data);
 // form (relax, mode 17: neighbours; else faces); every SmoothStepPass is
 // one smoothing pass, after which the starter flips smoothValues->current;
 // SmoothStepFinish puts the result into the channel's smoothing buffer and
-// applies it as ApplySmoothWorker does.
+// applies it as ApplySmoothWorker does. SmoothStepLastPass is the last
+// SmoothStepPass and SmoothStepFinish in one run (each record touches only
+// its own range between them); the starter flips current after it as after
+// a pass.
 int SmoothStepStart(void* data);
 int SmoothStepPrepare(void* data);
 int SmoothStepPass(void* data);
 int SmoothStepFinish(void* data);
+int SmoothStepLastPass(void* data);
 
 }  // namespace DorvantaSDK

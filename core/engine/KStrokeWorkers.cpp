@@ -14,6 +14,7 @@
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KGeometry.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
@@ -215,6 +216,21 @@ bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, Fn fn)
     return true;
 }
 
+// The faces of vertex v in the record's vertex-face lists, from their flat
+// copy when the record has one; null when v has no list there.
+const int* VertFaces(const KStrokeThreadData& d, int v, int& n)
+{
+    n = 0;
+    if (d.flatVertFaces) {
+        if (v < 0 || v >= d.flatVertFaces->GetVertCount()) return nullptr;
+        return d.flatVertFaces->GetFaces(v, n);
+    }
+    const int_array* faces = v < d.vertFaces->GetVertCount() ? d.vertFaces->GetItem(v) : nullptr;
+    if (!faces) return nullptr;
+    n = int(faces->GetCount());
+    return faces->data;
+}
+
 // Face smoothing terms: per used face the two face neighbours whose joining
 // edge is not a source quad's diagonal (-1 for the others) for positions,
 // or the three corners for colours and stencil.
@@ -233,10 +249,11 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
     return CollectTerms(d, b, [&](uint32_t, int v) {
         // Lists made for another mesh (a level or mode switched in the
         // stroke) are not followed past their ends.
-        const int_array* faces = v < d->vertFaces->GetVertCount() ? d->vertFaces->GetItem(v) : nullptr;
-        if (!faces || faces->GetCount() < 3) return;
-        for (unsigned k = 0; k < faces->GetCount(); ++k) {
-            const int fi = faces->Get(k);
+        int count = 0;
+        const int* faces = VertFaces(*d, v, count);
+        if (!faces || count < 3) return;
+        for (int k = 0; k < count; ++k) {
+            const int fi = faces[k];
             const KMeshFace* f = fi >= 0 && fi < faceCount ? (run ? run + fi : mesh->GetFace(fi)) : nullptr;
             if (!f || uint32_t(f->v[0]) >= d->meshVertCount || uint32_t(f->v[1]) >= d->meshVertCount ||
                 uint32_t(f->v[2]) >= d->meshVertCount)
@@ -268,10 +285,9 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
         const KAdjVertList::VertVector* nb =
             v < d->vertNeighbours->GetVertCount() ? d->vertNeighbours->GetItem(v) : nullptr;
         bool keep = !nb || nb->empty();
-        if (!keep && d->vertFaces && v < d->vertFaces->GetVertCount()) {
-            const int_array* faces = d->vertFaces->GetItem(v);
-            if (faces && faces->GetCount() > 0)
-                keep = faces->GetCount() < 3 || faces->GetCount() < nb->size();
+        if (!keep && d->vertFaces) {
+            int count = 0;
+            if (VertFaces(*d, v, count) && count > 0) keep = count < 3 || size_t(count) < nb->size();
         }
         if (keep) return;
         const KPoint3* nv = cache ? cache->GetVertNormal(v) : nullptr;
@@ -540,41 +556,67 @@ int SmoothStepPrepare(void* arg)
     return 0;
 }
 
-int SmoothStepPass(void* arg)
+namespace {
+
+// One pass over the record's range: the current generation into its range
+// of the other.
+void StepPass(KStrokeThreadData* d)
 {
-    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (!ListTermsReady(d)) return 0;
     KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
     const SmoothBuffers b(*d);
     const int cur = sv.current, next = 1 - cur;
     const ListValues x{sv.vec[cur].data(), sv.val[cur].data(), d->smoothRingVec.data(), d->smoothRingVal.data()};
     const Results out{sv.vec[next].data() + d->vertStart, sv.val[next].data() + d->vertStart};
     Pass(d->smoothTermsKind, *d, b, x, out, true);
+}
+
+// The step's result, generation gen of the record's range, goes into the
+// smoothing buffer (the next step's unlisted neighbours read it there).
+void StepResult(KStrokeThreadData* d, int gen)
+{
+    const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    const SmoothBuffers b(*d);
+    const KPoint3* vec = sv.vec[gen].data();
+    const float* val = sv.val[gen].data();
+    const uint32_t n = uint32_t(d->smoothStatus.size());
+    for (uint32_t i = 0; i < n; ++i) {
+        if (d->smoothStatus[i] == kSmoothSkip) continue;
+        const uint32_t p = d->vertStart + i;
+        const int v = (*d->vertList)[p];
+        if (b.ch == 0) b.pos[v] = vec[p];
+        if (b.ch == 1) {
+            b.col[v] = vec[p];
+            if (b.alpha) b.alpha[v] = val[p];
+        }
+        if (b.ch == 2) b.st[v] = val[p];
+    }
+}
+
+}  // namespace
+
+int SmoothStepPass(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (ListTermsReady(d)) StepPass(d);
     return 0;
 }
 
 int SmoothStepFinish(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (ListTermsReady(d)) StepResult(d, d->smoothValues->current);
+    return ApplySmoothWorker(arg);
+}
+
+int SmoothStepLastPass(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (ListTermsReady(d)) {
-        // The step's result goes into the smoothing buffer (the next
-        // step's unlisted neighbours read it there), then is applied.
-        const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
-        const SmoothBuffers b(*d);
-        const KPoint3* vec = sv.vec[sv.current].data();
-        const float* val = sv.val[sv.current].data();
-        const uint32_t n = uint32_t(d->smoothStatus.size());
-        for (uint32_t i = 0; i < n; ++i) {
-            if (d->smoothStatus[i] == kSmoothSkip) continue;
-            const uint32_t p = d->vertStart + i;
-            const int v = (*d->vertList)[p];
-            if (b.ch == 0) b.pos[v] = vec[p];
-            if (b.ch == 1) {
-                b.col[v] = vec[p];
-                if (b.alpha) b.alpha[v] = val[p];
-            }
-            if (b.ch == 2) b.st[v] = val[p];
-        }
+        // The pass writes only this range's entries of the other
+        // generation, and the finish reads only those: no other record
+        // has to be waited for in between.
+        StepPass(d);
+        StepResult(d, 1 - d->smoothValues->current);
     }
     return ApplySmoothWorker(arg);
 }

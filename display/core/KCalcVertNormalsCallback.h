@@ -6,6 +6,7 @@
 namespace DorvantaSDK {
 
 class KAdjFaceList;
+class KFlatVertAdjacency;
 
 // Visitor over vertex indices: the normal of vertex i becomes the normalised
 // sum of the normals of its faces (each face counts once, unweighted). A
@@ -18,12 +19,16 @@ public:
           faceCount(faceCount)
     {
     }
+    // Reads the same lists from their flat copy (null: the lists themselves),
+    // which costs no pointer chase per vertex.
+    void UseFlatLists(const KFlatVertAdjacency* flat) { this->flat = flat; }
     bool Visit(int* index) override;
     // The same for one vertex.
     void Compute(int i) const;
 
 private:
     const KAdjFaceList* adjacency;
+    const KFlatVertAdjacency* flat = nullptr;
     KPoint3* vertNormals;
     const KPoint3* faceNormals;
     int vertCount;

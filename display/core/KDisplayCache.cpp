@@ -7,6 +7,7 @@
 
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
+#include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KThreadGroup.h"
@@ -242,6 +243,21 @@ private:
 void KCalcVertNormalsCallback::Compute(int i) const
 {
     if (!adjacency || i < 0 || i >= vertCount) return;
+    if (flat) {
+        // The same faces in the same order, so the same sum to the bit.
+        if (i >= flat->GetVertCount()) return;
+        int n = 0;
+        const int* faces = flat->GetFaces(i, n);
+        if (n == 0) return;
+        KPoint3 sum;
+        for (int k = 0; k < n; ++k) {
+            const int f = faces[k];
+            if (f >= 0 && f < faceCount) sum += faceNormals[f];
+        }
+        sum.Normalize();
+        vertNormals[i] = sum;
+        return;
+    }
     const int_array* faces = adjacency->GetItem(i);
     if (!faces || faces->GetCount() == 0) return;
     KPoint3 sum;
@@ -357,6 +373,8 @@ const KAdjVertList* KDisplayCache::GetVertNeighbours(int member)
 void KDisplayCache::FreeAdjacency()
 {
     FreeNeighbours();
+    delete flatAdjacency;
+    flatAdjacency = nullptr;
     delete adjacency;
     adjacency = nullptr;
     for (KAdjFaceList* a : meshAdjacency) delete a;
@@ -398,8 +416,22 @@ void KDisplayCache::BuildAdjacency()
         adjacency->GetVertCount() == mesh->GetVertCount())
         return;
     FreeNeighbours();
+    delete flatAdjacency;
+    flatAdjacency = nullptr;
     delete adjacency;
     adjacency = new KAdjFaceList(mesh, nullptr, nullptr);
+    // The stroke passes walk the lists of thousands of vertices per step:
+    // read from flat arrays they cost no pointer chase per vertex.
+    const KAdjFaceList* lists = adjacency;
+    flatAdjacency = new KFlatVertAdjacency(
+        KFlatVertAdjacency::FromLists{}, lists->GetVertCount(), lists->GetFaceCount(),
+        [lists](int v) {
+            const int_array* a = lists->GetItem(v);
+            return a ? static_cast<int>(a->GetCount()) : 0;
+        },
+        [lists](int v, int* out) {
+            if (const int_array* a = lists->GetItem(v)) std::copy(a->data, a->data + a->GetCount(), out);
+        });
 }
 
 void KDisplayCache::SetMesh(KSubdivMeshI* s, KSubdivMeshI* d)
@@ -769,6 +801,7 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
             RunPass(&normals, &KDisplayCache::RunListPass);
         } else if (adjacency) {
             KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
+            normals.UseFlatLists(flatAdjacency);
             SplitList(vertList);
             RunPass(&normals, &KDisplayCache::RunListPass);
         }
@@ -818,6 +851,7 @@ void KDisplayCache::CalcAll()
             for (int i = 0; i < vertexCount; ++i) normals.Compute(i);
         } else if (adjacency) {
             KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
+            normals.UseFlatLists(flatAdjacency);
             for (int i = 0; i < vertexCount; ++i) normals.Compute(i);
         }
     }

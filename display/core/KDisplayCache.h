@@ -11,6 +11,7 @@ namespace DorvantaSDK {
 class KAdjFaceList;
 class KAdjVertList;
 class KColorDelta;
+class KFlatVertAdjacency;
 class KNode;
 class KSubdivMeshI;
 class KThreadGroup;
@@ -88,6 +89,9 @@ public:
     KNode* GetOwner() const { return owner; }
     KColorDelta* GetColorDelta() const { return colorDelta; }
     KAdjFaceList* GetAdjacency() const { return adjacency; }
+    // The vertex-face lists of GetAdjacency in flat arrays: the same faces in
+    // the same order, made with them; null when there are none (a composite).
+    const KFlatVertAdjacency* GetFlatAdjacency() const { return flatAdjacency; }
     int GetThreadCount() const { return static_cast<int>(threadData.size()); }
     theThData* GetThreadData(int i) const;
     // Index 0 the current dirty box, 1 the previous one.
@@ -136,6 +140,7 @@ protected:
     int vertexCount = 0;
     int faceCount = 0;
     KAdjFaceList* adjacency = nullptr;
+    KFlatVertAdjacency* flatAdjacency = nullptr;
     std::vector<KAdjFaceList*> meshAdjacency;
     // Neighbour lists made from adjacency (index 0) or from meshAdjacency
     // (index m), on demand.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "core/engine/tests/BrushTestNode.h"
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
+#include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMeshSmoother.h"
 
 using namespace DorvantaSDK;
@@ -75,29 +78,50 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
             node.RunSmoothingPass(mode == eSculptRelax ? SmoothNeighboursCompute : SmoothFacesCompute);
         const std::vector<KPoint3> plain(values, values + count);
 
-        std::copy(initial.begin(), initial.end(), values);
-        KStrokeThreadData::SmoothValues step;
-        step.slots.assign(size_t(count), -1);
-        for (int k = 0; k < 2; ++k) {
-            step.vec[k].resize(verts.size());
-            step.val[k].resize(verts.size());
-        }
-        for (KStrokeThreadData& d : node.ThreadDataRef()) d.smoothValues = &step;
-        node.RunStrokePass(SmoothStepStart);
-        node.RunStrokePass(SmoothStepPrepare);
-        for (int pass = 0; pass < passes; ++pass) {
-            node.RunStrokePass(SmoothStepPass);
-            step.current = 1 - step.current;
-        }
-        node.RunStrokePass(SmoothStepFinish);
+        // Both ways of ending the step (every pass then the finish, or the
+        // last pass and the finish in one run), and the vertex-face lists
+        // read from their flat copy.
+        const KFlatVertAdjacency flat(
+            KFlatVertAdjacency::FromLists{}, faces.GetVertCount(), faces.GetFaceCount(),
+            [&](int v) { return int(faces.GetItem(v)->GetCount()); },
+            [&](int v, int* out) {
+                const int_array* a = faces.GetItem(v);
+                std::copy(a->data, a->data + a->GetCount(), out);
+            });
+        const struct {
+            bool fused;
+            bool flatLists;
+        } forms[] = {{false, false}, {true, false}, {true, true}};
+        for (const auto& form : forms) {
+            const bool fused = form.fused;
+            SCOPED_TRACE(std::string(fused ? "last pass with the finish" : "finish on its own") +
+                         (form.flatLists ? ", flat lists" : ""));
+            for (KStrokeThreadData& d : node.ThreadDataRef()) d.flatVertFaces = form.flatLists ? &flat : nullptr;
+            std::copy(initial.begin(), initial.end(), values);
+            KStrokeThreadData::SmoothValues step;
+            step.slots.assign(size_t(count), -1);
+            for (int k = 0; k < 2; ++k) {
+                step.vec[k].resize(verts.size());
+                step.val[k].resize(verts.size());
+            }
+            for (KStrokeThreadData& d : node.ThreadDataRef()) d.smoothValues = &step;
+            node.RunStrokePass(SmoothStepStart);
+            node.RunStrokePass(SmoothStepPrepare);
+            for (int pass = 0; pass < (fused ? passes - 1 : passes); ++pass) {
+                node.RunStrokePass(SmoothStepPass);
+                step.current = 1 - step.current;
+            }
+            node.RunStrokePass(fused ? SmoothStepLastPass : SmoothStepFinish);
 
-        int moved = 0;
-        for (int v = 0; v < count; ++v) {
-            EXPECT_EQ(values[v], plain[v]) << "vertex " << v;
-            moved += !(plain[v] == initial[v]);
+            int moved = 0;
+            for (int v = 0; v < count; ++v) {
+                EXPECT_EQ(values[v], plain[v]) << "vertex " << v;
+                moved += !(plain[v] == initial[v]);
+            }
+            EXPECT_GT(moved, int(verts.size()) / 2);
         }
-        EXPECT_GT(moved, int(verts.size()) / 2);
         for (KStrokeThreadData& d : node.ThreadDataRef()) {
+            d.flatVertFaces = nullptr;
             d.smoothValues = nullptr;
             d.vertList = nullptr;
             d.storedWeights = nullptr;

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "core/engine/tests/EngineFixtures.h"
+#include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMesh.h"
 #include "core/morph/KColorDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
+#include "display/core/KCalcVertNormalsCallback.h"
 #include "display/core/KDisplayCache.h"
 #include "display/core/tests/TestLevelMesh.h"
 
@@ -558,5 +561,50 @@ TEST(DisplayCacheParallel, DirtyBoxFollowsEachWorkersSet)
         EXPECT_EQ(mn, expected.min) << k.changed.size() << " " << k.toOrigin.size();
         EXPECT_EQ(mx, expected.max) << k.changed.size() << " " << k.toOrigin.size();
         for (int v : k.toOrigin) EXPECT_EQ(*cache.GetPosition(v), KPoint3());
+    }
+}
+
+// The flat copy of the vertex-face lists (made on the worker pool) holds the
+// lists of the adjacency face for face, follows a mesh of other counts, and
+// the vertex normals read from it are those of the lists to the bit.
+TEST(DisplayCacheParallel, FlatListsAreTheAdjacencyListsAndGiveTheSameNormals)
+{
+    const int n = 110;  // enough vertices for the copy to be split among the workers
+    Level l = Grid(n, [](int c, int r) { return std::sin(c * 0.37f) * std::cos(r * 0.23f); });
+    Level z = l;
+    for (KPoint3& p : z.verts) p = KPoint3(0, 0, 0.5f);
+    TestLevelMesh source({l}), delta({z});
+    TestLevelMesh square(SquareLevels()), squareDelta(ZeroLevels());
+    KDisplayCache cache(nullptr, &square, &squareDelta, static_cast<KColorDelta*>(nullptr));
+    for (TestLevelMesh* mesh : {&source, &square}) {
+        SCOPED_TRACE(mesh->GetVertCount());
+        cache.SetMesh(mesh, mesh == &source ? &delta : &squareDelta);
+        cache.SetLevel(0);
+        const KAdjFaceList* lists = cache.GetAdjacency();
+        const KFlatVertAdjacency* flat = cache.GetFlatAdjacency();
+        ASSERT_NE(lists, nullptr);
+        ASSERT_NE(flat, nullptr);
+        ASSERT_EQ(flat->GetVertCount(), mesh->GetVertCount());
+        int differing = 0;
+        for (int v = 0; v < mesh->GetVertCount(); ++v) {
+            const int_array* a = lists->GetItem(v);
+            int count = 0;
+            const int* faces = flat->GetFaces(v, count);
+            const std::vector<int> want(a->data, a->data + a->GetCount());
+            differing += want != std::vector<int>(faces, faces + count);
+        }
+        EXPECT_EQ(differing, 0);
+
+        cache.CalcAll();
+        const int nv = cache.GetVertCount();
+        std::vector<KPoint3> normals(static_cast<size_t>(nv));
+        KCalcVertNormalsCallback fromLists(lists, normals.data(), cache.GetFaceNormal(0), nv, cache.GetFaceCount());
+        for (int v = 0; v < nv; ++v) {
+            normals[v] = *cache.GetVertNormal(v);
+            fromLists.Compute(v);
+        }
+        int wrong = 0;
+        for (int v = 0; v < nv; ++v) wrong += !(normals[v] == *cache.GetVertNormal(v));
+        EXPECT_EQ(wrong, 0);
     }
 }
