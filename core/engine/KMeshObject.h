@@ -87,6 +87,9 @@ public:
     KSubdivMesh* GetNeutralShapeMesh() const { return neutralShapeMesh; }
     KSubdivMesh* GetNeutralDisp() const { return neutralDisp; }
     KTopoCaches* GetTopoCaches() const { return topoCaches; }
+    // The quad-level topology caches: cache i serves the subdivision that makes level i + 1;
+    // its element getter answers null at or beyond the end.
+    KTopoCaches* GetQuadTopoCaches() const { return GetTopoCaches(); }
     KUVSubdivChannel* GetUVChannel(int i) const;
 
     KSubdivMeshComp* GetCompMesh() const { return compMesh; }
@@ -122,6 +125,7 @@ public:
     void ShrinkSelection();
     void UpdateLevelSelection();
     void UpdateHasSelection();
+    void UpdateSelectionFlag() { UpdateHasSelection(); }
     bool HasSelection() const { return hasSelection; }
     bool IsVertSelected(int i) const;
     bool IsFaceSelected(int i) const;
@@ -140,6 +144,16 @@ public:
     const std::vector<uint8_t>* GetLevelFaceSelection(int level) const {
         return level >= 0 && level < static_cast<int>(levelFaceSel.size()) ? &levelFaceSel[level] : nullptr;
     }
+    // The buffers the multi-mesh composition copies between objects: the composite's byte per
+    // base face and per vertex, its per-level face bytes (list and array i, unchecked), and the
+    // object's own face bytes of level i that the composition copies from.
+    const std::vector<uint8_t>& GetFaceBytes() const { return compFaceSel; }
+    void SetFaceBytes(std::vector<uint8_t> bytes) { compFaceSel.swap(bytes); }
+    const std::vector<uint8_t>& GetVertBytes() const { return compVertSel; }
+    void SetVertBytes(std::vector<uint8_t> bytes) { compVertSel.swap(bytes); }
+    std::vector<std::vector<uint8_t>>& LevelFlagsRef() { return CompLevelFaceSelRef(); }
+    std::vector<uint8_t>& GetLevelFlags(int i) { return compLevelFaceSel[i]; }
+    const std::vector<uint8_t>* GetCompArrayAt(int i) const { return GetLevelFaceSelection(i); }
 
     // ---------------------------------------------------------------- masks
     void ClearMask();

@@ -242,6 +242,8 @@ KSubdivMesh* KNode::GetNeutralSubdivMesh() const
     return meshObject ? meshObject->GetNeutralShapeMesh() : nullptr;
 }
 
+KSubdivMeshComp* KNode::GetCompMesh() const { return meshObject ? meshObject->GetCompMesh() : nullptr; }
+
 KDynMask* KNode::GetDynMask(int i) const
 {
     return i >= 0 && i < GetDynMaskCount() ? dynMasks[i] : nullptr;

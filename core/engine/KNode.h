@@ -57,6 +57,7 @@ class KStencilProjection;
 class KSubdivCollection;
 class KSubdivMesh;
 class KSubdivMeshI;
+class KSubdivMeshComp;
 class KTexture;
 class KThreadGroup;
 class KXform;
@@ -691,6 +692,64 @@ public:
     // vertex count.
     KPoint3 GetDeltaVertex(int i) const;
 
+    // ------------------------------------------------ shared member names
+    // The names the node classes, the binding and the display share for the
+    // members above. Each forwards to the member that holds the value, or
+    // reads the field directly; element accessors do not check the index.
+    bool GetSculptFlag() const { return IsSculpting(); }
+    KDisplayCache** DisplayCacheAt(int i) { return &displayCaches[i]; }
+    KOctTree* GetOctTreeAt(int i) const { return octTrees[i]; }
+    KStencilProjection* GetStencilObj() const { return GetStencilProjection(); }
+    KStencilProjection** StencilObjRef() { return &stencilProjection; }
+    KMorphTarget* GetNeutral() const { return GetNeutralTarget(); }
+    KSubdivMesh* GetNeutralizedMesh() const { return GetNeutralSubdivMesh(); }
+    // The composite mesh of a multi-mesh sculpt (the sculpt object's), or null.
+    KSubdivMeshComp* GetCompMesh() const;
+    KPatternCollection* GetPatterns() const { return GetPatternCollection(); }
+    KControlCollection* GetControlCollection() const { return GetControls(); }
+    KFalloffCache* GetFalloffCache() const { return falloff; }
+    KFalloffCache*& FalloffCacheRef() { return FalloffRef(); }
+    KFalloffCache* GetFalloff2Cache() const { return falloff2; }
+    KFalloffCache*& Falloff2CacheRef() { return Falloff2Ref(); }
+    KDynMask* DynMaskAt(int i) const { return dynMasks[i]; }
+    std::vector<KMorphTarget*>& TargetsARef() { return TargetsRef(); }
+    std::vector<KMorphTarget*>& TargetsBRef() { return ExtraTargetsRef(); }
+    int GetNumTargetsA() const { return GetStandardTargetCount(); }
+    int GetNumTargetsB() const { return GetExtraTargetCount(); }
+    int GetNumTargets() const { return GetNumTargetsA() + GetNumTargetsB(); }
+    std::vector<KPoseTarget*>& PosesRef() { return GetPoses(); }
+    int GetNumPoses() const { return static_cast<int>(poses.size()); }
+    KPoseTarget* GetPose(int i) const { return poses[i]; }
+    KPoseTarget** PoseSlotAt(int i) { return &poses[i]; }
+    KFlexorTarget** FlexorSlotAt(int i) { return &flexors[i]; }
+    int GetNumMorphGroups() const { return GetMorphGroupCount(); }
+    // Rows of the fixed group table (kGroupRows); the count is the caller's.
+    void SetMorphGroupAt(int i, KMorphGroup* group) { GroupRowRef(i) = group; }
+    KMorphGroup** MorphGroupSlotAt(int i) { return &GroupRowRef(i); }
+    // Set by the sculpt node when components were taken for the stroke; the
+    // stroke engine then works on the selection only.
+    bool& ComponentSelectionRef() { return useSelection; }
+    // Raised whenever new display data was handed on or must be.
+    bool& DisplayUpdateRef() { return DisplayChangedRef(); }
+    void SetDisplayUpdate(bool value) { SetDisplayChanged(value); }
+    // Set by the sculpt node when its input geometry changes; cleared when a
+    // sculpt session opens.
+    uint8_t& InputChangedRef() { return m_inputChanged; }
+
+    // Non-virtual forms of the setting getters.
+    bool AffectsGeometry() { return getAffectGeometry(); }
+    bool AffectsVertColor() { return getAffectVertColor(); }
+    bool AffectsStencil() { return getAffectStencil(); }
+    bool AffectsTexture(bool requirePainted) { return getAffectTexture(requirePainted); }
+    bool AffectsTexStencil(bool requirePainted) { return getAffectTexStencil(requirePainted); }
+    KPoint3& GetVertexPaintColorInto(KPoint3& color)
+    {
+        color = getVertexPaintColor();
+        return color;
+    }
+    int PoseAnimOn() { return getPoseAnimOn(); }
+    int UVChannel() { return getUVchannel(); }
+
     // ------------------------------------------------------ stroke steps
     // Pattern spacing and jitter of one stamp from the stroke state; false
     // when no stamp is due. When the scale jitter ran, the radius before it
@@ -934,6 +993,8 @@ public:
     uint8_t m_timeScrubbed;
     uint8_t m_forceUpdate;
     uint8_t m_keepLevel;
+    // See InputChangedRef.
+    uint8_t m_inputChanged = 0;
 };
 
 // True for the stroke-start brushes (eSculptMove to eSculptScreenRestore),

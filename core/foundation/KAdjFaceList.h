@@ -51,6 +51,8 @@ public:
     int GetFaceCount() const { return faceCount; }
     // The faces of vertex i; null for an index out of range or without a table.
     int_array* GetItem(int i) const;
+    // Face i of vertex v's list; neither index is checked.
+    int GetVertFace(int v, int i) const { return table[v]->Get(static_cast<unsigned>(i)); }
 
     int Write(KChunkStream& stream) const;
     int Read(KChunkStream& stream);

@@ -12,6 +12,8 @@ inline float sin(float a) { return static_cast<float>(std::sin(static_cast<doubl
 inline float cos(float a) { return static_cast<float>(std::cos(static_cast<double>(a))); }
 inline double sin(double a) { return std::sin(a); }
 inline double cos(double a) { return std::cos(a); }
+// The absolute value of a float through the double library function.
+inline float FloatAbs(float a) { return static_cast<float>(std::fabs(static_cast<double>(a))); }
 
 // Per-component clamps of the vector types; a NaN component is left as it
 // is (every comparison with it is false).

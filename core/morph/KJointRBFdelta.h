@@ -41,6 +41,8 @@ public:
     KJointRBF* FindJoint(const char* name) const;
     // Takes ownership.
     void AddJoint(KJointRBF* joint) { joints.push_back(joint); }
+    // The joint list copied into the caller's vector (the joints stay owned here).
+    void CopyJoints(std::vector<KJointRBF*>& out) const { out = joints; }
     KSubdivMesh* GetDeltaMesh() const { return deltaMesh; }
 
 protected:

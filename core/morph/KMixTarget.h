@@ -27,6 +27,9 @@ public:
 
     void SetEnabled(bool value) { enabled = value; }
     bool IsEnabled() const { return enabled; }
+    // The enabled byte under its other name.
+    bool GetStateByte() const { return IsEnabled(); }
+    bool& StateByteRef() { return enabled; }
     void SetAuxSwitch(bool value) { auxSwitch = value; }
     bool GetAuxSwitch() const { return auxSwitch; }
     int GetSpace() const { return space; }

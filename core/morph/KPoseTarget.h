@@ -36,6 +36,9 @@ public:
     // Host-side classes also refresh the pose's swatch.
     virtual void SetEnabled(bool value);
     bool IsEnabled() const { return enabled; }
+    // The enabled byte under its other name.
+    void SetStateByte(bool value) { SetEnabled(value); }
+    bool GetStateByte() const { return IsEnabled(); }
     int GetSpace() const { return space; }
     void SetSpace(int value) { space = value; }
 

@@ -34,6 +34,8 @@ public:
     ~KMeshBasesUV2() override;
 
     KUVSubdivChannel* GetUVSource() const { return uvSource; }
+    // The bases' mode word (KMeshBases: 0 tangent to object space, 1 the inverse).
+    void SetModeFlag(int mode) { SetInverseMode(mode); }
     void SetUVSource(KUVSubdivChannel* uvs) { uvSource = uvs; }
 
     // Copies the source again and adds lists for levels that have none.

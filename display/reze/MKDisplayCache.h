@@ -57,8 +57,20 @@ public:
     MBoundingBox GetBoundingBox();
     bool ComputeBoundingBox();
     void SetBoundingBox(const MPoint& min, const MPoint& max);
-    void SetMtlSet(DorvantaSDK::KMaterialSet* set) { mtlSet = set; }
+    // The material set the cache draws textures with (not owned).
+    DorvantaSDK::KMaterialSet*& MtlSetRef() { return mtlSet; }
+    void SetMtlSet(DorvantaSDK::KMaterialSet* set) { MtlSetRef() = set; }
     DorvantaSDK::KMaterialSet* GetMtlSet() const { return mtlSet; }
+
+    // The cache's two state bytes: MarkDirty sets the first and clears the second; the
+    // dynamic-mask refresh and the shaded draws call it. A new cache starts with both clear.
+    void MarkDirty()
+    {
+        m_dirty = 1;
+        m_clean = 0;
+    }
+    uint8_t& DirtyRef() { return m_dirty; }
+    uint8_t& CleanRef() { return m_clean; }
 
     void BuildCells();
     void FreeCells();
@@ -156,4 +168,6 @@ protected:
     bool vertexColorMode = false;
     bool useShaders = false;
     DorvantaSDK::KMaterialSet* mtlSet = nullptr;
+    uint8_t m_dirty = 0;
+    uint8_t m_clean = 0;
 };

@@ -366,6 +366,7 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
 {
     KMeshObject* mesh = GetMeshObject();
     if (!owner || !owner->IsSculpting() || !mesh) return false;
+    MarkDirty();
     const DrawSettings s(owner, mesh);
     const float textureOpac = owner->getTextureOpac();
     const DorvantaSDK::KPatternCollection* patterns = owner->GetPatternCollection();

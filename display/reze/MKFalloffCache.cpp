@@ -8,10 +8,20 @@ MKFalloffCache::MKFalloffCache(MPlug ramp, int n) : KFalloffCache(n), m_ramp(ram
 
 MKFalloffCache::~MKFalloffCache() {}
 
-void MKFalloffCache::Update(const MPlug& ramp)
+void MKFalloffCache::SetPlug(const MPlug& ramp)
 {
     m_ramp = ramp;
     Update();
+}
+
+void MKFalloffCache::Refresh(DorvantaSDK::KFalloffCache*& cache, const MPlug& ramp)
+{
+    if (auto* own = dynamic_cast<MKFalloffCache*>(cache)) {
+        own->SetPlug(ramp);
+        return;
+    }
+    delete cache;
+    cache = new MKFalloffCache(ramp, kNodeSamples);
 }
 
 void MKFalloffCache::Update()

@@ -11,11 +11,19 @@ public:
     MKFalloffCache(MPlug ramp, int n);
     ~MKFalloffCache() override;
 
+    // The sample count of the two caches every sculpt node keeps (step 0.025).
+    static constexpr int kNodeSamples = 40;
+
     // Samples the ramp again. A ramp value that cannot be read keeps 1 for its sample.
     void Update() override;
     // Binds the cache to another ramp plug and samples it.
-    void Update(const MPlug& ramp);
+    void SetPlug(const MPlug& ramp);
     const MPlug& GetRamp() const { return m_ramp; }
+
+    // A node's falloff cache after its ramp attribute changed: a cache of this kind takes the
+    // ramp again (SetPlug); any other cache, or none, is replaced by a new one over the ramp
+    // with kNodeSamples samples.
+    static void Refresh(DorvantaSDK::KFalloffCache*& cache, const MPlug& ramp);
 
 private:
     MPlug m_ramp;

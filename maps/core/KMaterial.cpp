@@ -18,6 +18,13 @@ KTexture* KMaterial::GetTexture(int index) const
     return textures[index];
 }
 
+bool KMaterial::AllTexturesReady() const
+{
+    for (KTexture* t : textures)
+        if (!t->CanWriteFile()) return false;
+    return true;
+}
+
 void KMaterial::AddTexture(KTexture* texture)
 {
     if (texture) textures.push_back(texture);

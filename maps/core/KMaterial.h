@@ -15,8 +15,12 @@ public:
     virtual ~KMaterial();
 
     int GetTextureCount() const { return static_cast<int>(textures.size()); }
+    int GetNumTextures() const { return GetTextureCount(); }
     // Null for an index outside the list.
     KTexture* GetTexture(int index) const;
+    KTexture* GetTextureAt(int index) const { return GetTexture(index); }
+    // True when every texture can write its file (the first operation after the destructor).
+    bool AllTexturesReady() const;
     // The material owns the texture from then on.
     void AddTexture(KTexture* texture);
 

@@ -37,4 +37,25 @@ void KMaterialSet::AddMaterial(KMaterial* material, int group)
     materials.push_back(material);
 }
 
+void KMaterialSet::RemoveMaterial(int i)
+{
+    if (i < 0 || i >= static_cast<int>(materials.size())) return;
+    delete materials[i];
+    materials.erase(materials.begin() + i);
+    for (int& g : groupToMaterial) {
+        if (g == i)
+            g = -1;
+        else if (g > i)
+            --g;
+    }
+}
+
+bool KMaterialSet::AllTexturesReady() const
+{
+    if (materials.empty()) return false;
+    for (const KMaterial* m : materials)
+        if (m && !m->AllTexturesReady()) return false;
+    return true;
+}
+
 }  // namespace DorvantaSDK

@@ -4,6 +4,7 @@
 #include <reze/M3dView.h>
 #include <reze/MGlobal.h>
 #include "display/core/KDynMask.h"
+#include "display/reze/MKDisplayCache.h"
 #include "display/reze/MKDisplayStencilObj.h"
 #include "display/reze/MKRefImage.h"
 #include "display/reze/MKRefImageCollection.h"
@@ -88,7 +89,8 @@ void resetActiveDynMask(MKNode& node) {
     KDynMask* mask = node.GetDynMask(node.getDynMaskActive());
     if (!mask) return;
     mask->Invalidate();
-    node.DisplayChangedRef() = true;
+    node.DisplayUpdateRef() = true;
+    if (auto* cache = dynamic_cast<MKDisplayCache*>(node.GetDisplayCache())) cache->MarkDirty();
     mask->StoredMatrix(0).SetIdentity();
     mask->StoredMatrix(1).SetIdentity();
     MStatus st;

@@ -28,9 +28,6 @@ bool MorvekNode::s_renderHooksSet = false;
 
 namespace {
 
-// Samples of a new falloff cache.
-const int kFalloffSamples = 40;
-
 // The per-mode values a node without saved ones starts from, element = sculpt mode. Elements 18
 // and 19 are made but not written, and a negative value (paintPressMult of mode 13) is not
 // written either: those keep the attribute's default.
@@ -122,14 +119,8 @@ void MorvekNode::Init(MObject& mesh, bool keepContent) {
     g_groupKeyPass = std::rand();
 
     // The brush falloff curves: sampled again into the caches the node has, else into new ones.
-    const Id ramps[2] = {aFalloff, aFalloff2};
-    DorvantaSDK::KFalloffCache** slots[2] = {&FalloffRef(), &Falloff2Ref()};
-    for (int i = 0; i < 2; ++i) {
-        if (*slots[i])
-            static_cast<MKFalloffCache*>(*slots[i])->Update(plug(ramps[i]));
-        else
-            *slots[i] = new MKFalloffCache(plug(ramps[i]), kFalloffSamples);
-    }
+    MKFalloffCache::Refresh(FalloffRef(), plug(aFalloff));
+    MKFalloffCache::Refresh(Falloff2Ref(), plug(aFalloff2));
 
     if (keepContent) MorvekWarnOlderVersion(plug(aVersionInt), plug(aVersionStr));
 

@@ -32,8 +32,6 @@ using namespace MorvekLegacyAttr;
 
 namespace {
 
-// Samples of a falloff cache made by a reaction.
-const int kFalloffSamples = 40;
 // The highest operation code; codes are compared unsigned, so a negative one is above it.
 const unsigned int kLastCode = 228;
 const char* const kPrefix = "MorvekNode: ";
@@ -102,14 +100,7 @@ void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArr
     } else if (name == "dmo" || name == "dma") {
         SetDisplayChanged(true);
     } else if (name == "fl" || name == "fl2") {
-        KFalloffCache*& cache = name == "fl" ? FalloffRef() : Falloff2Ref();
-        const MPlug ramp = plug(name == "fl" ? aFalloff : aFalloff2);
-        if (auto* hostCache = dynamic_cast<MKFalloffCache*>(cache))
-            hostCache->Update(ramp);
-        else if (!cache)
-            cache = new MKFalloffCache(ramp, kFalloffSamples);
-        else
-            cache->Update();
+        MKFalloffCache::Refresh(name == "fl" ? FalloffRef() : Falloff2Ref(), plug(name == "fl" ? aFalloff : aFalloff2));
     } else if (name == "nrsl" || name == "frtl") {
         dropPoseDriver();
         markInputChanged(affected);

@@ -145,8 +145,6 @@ bool MorvekNode::InitSculpt() {
         if (auto* display = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) display->SetMtlSet(GetMaterialSet());
         MorvekBoxFromTree(GetDisplayCache(), GetOctTree());
     }
-    sculptStartTime = MAnimControl::currentTime();
-
     LogStepIfOpen("connect display shape \n");
     MPlug display = plug(aDisplayCbk);
     const MPlug output = firstOutput(MPlug(thisMObject(), outputGeom));

@@ -15,20 +15,8 @@ using namespace MorvekLegacyAttr;
 
 namespace {
 
-// Samples of a falloff cache made by the refresh codes.
-const int kFalloffSamples = 40;
 // The move of the evaluation time that makes the next evaluation see a time change.
 const double kLeaveToolTimeStep = 10.0;
-
-// Samples the ramp again into the node's cache of the host kind; any other cache is replaced.
-void resampleFalloff(KFalloffCache*& cache, const MPlug& ramp) {
-    if (auto* own = dynamic_cast<MKFalloffCache*>(cache)) {
-        own->Update(ramp);
-        return;
-    }
-    delete cache;
-    cache = new MKFalloffCache(ramp, kFalloffSamples);
-}
 
 }  // namespace
 
@@ -46,9 +34,9 @@ void MorvekNode::addSelectionCodes(CodeOp* table) {
     table[MorvekLegacyCode::eInvertHidden] = &MorvekNode::InvertHidden;
 }
 
-void MorvekNode::UpdateFalloff(MPlugArray&) { resampleFalloff(FalloffRef(), plug(aFalloff)); }
+void MorvekNode::UpdateFalloff(MPlugArray&) { MKFalloffCache::Refresh(FalloffRef(), plug(aFalloff)); }
 
-void MorvekNode::UpdateFalloff2(MPlugArray&) { resampleFalloff(Falloff2Ref(), plug(aFalloff2)); }
+void MorvekNode::UpdateFalloff2(MPlugArray&) { MKFalloffCache::Refresh(Falloff2Ref(), plug(aFalloff2)); }
 
 void MorvekNode::LeaveSculptTool(MPlugArray& affected) {
     MGlobal::executeCommand("setToolTo selectSuperContext", false, false);

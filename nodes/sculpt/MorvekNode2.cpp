@@ -25,11 +25,6 @@ using namespace MorvekAttr;
 
 int g_groupKeyPass = 0;
 
-namespace {
-// Samples of each falloff curve.
-const int kFalloffSamples = 40;
-}  // namespace
-
 const MTypeId MorvekNode2::id(MorvekTypeIds::kSculptNode);
 const MString MorvekNode2::typeName("MorvekND");
 
@@ -87,9 +82,9 @@ void MorvekNode2::Init(MObject& inputMesh, bool restored) {
 
     // The brush falloff curves, sampled afresh from the node's two ramps.
     delete FalloffRef();
-    FalloffRef() = new MKFalloffCache(plug(aFalloff), kFalloffSamples);
+    FalloffRef() = new MKFalloffCache(plug(aFalloff), MKFalloffCache::kNodeSamples);
     delete Falloff2Ref();
-    Falloff2Ref() = new MKFalloffCache(plug(aFalloff2), kFalloffSamples);
+    Falloff2Ref() = new MKFalloffCache(plug(aFalloff2), MKFalloffCache::kNodeSamples);
 
     if (restored) MorvekWarnOlderVersion(plug(aVersionInt), plug(aVersionStr));
 

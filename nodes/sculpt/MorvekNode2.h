@@ -304,8 +304,6 @@ public:
     void reactToDisplaySetting(const MString& name);
     void reactToShowTextures();
     void reactToStencilEditing();
-    // Rebinds a falloff curve to its ramp and samples it again, or makes it when there is none.
-    void refreshFalloff(DorvantaSDK::KFalloffCache*& cache, MorvekAttr::Id ramp);
     void reactToPoseSpace(MPlugArray& affected);
     void reactToFlexorSpace(MPlugArray& affected);
     // Adds the levels the sculpt delta has and the sculpt object lacks, then the object's bases.

@@ -27,8 +27,6 @@ using namespace MorvekAttr;
 
 namespace {
 
-const int kFalloffCacheSamples = 40;
-
 // Runs `paint` on every texture of every material of the set, then redraws the texture's display
 // map for the node.
 template <class Paint>
@@ -171,19 +169,9 @@ void MorvekNode2::StencilToColor(MorvekCodeCall& call) {
 
 // ------------------------------------------------------------------ falloff curves
 
-// The cache resamples its ramp when it is the node's own kind; any other cache is replaced.
-static void resampleFalloff(KFalloffCache*& cache, const MPlug& ramp) {
-    if (auto* own = dynamic_cast<MKFalloffCache*>(cache)) {
-        own->Update(ramp);
-        return;
-    }
-    delete cache;
-    cache = new MKFalloffCache(ramp, kFalloffCacheSamples);
-}
+void MorvekNode2::UpdateFalloff(MorvekCodeCall&) { MKFalloffCache::Refresh(FalloffRef(), plug(aFalloff)); }
 
-void MorvekNode2::UpdateFalloff(MorvekCodeCall&) { resampleFalloff(FalloffRef(), plug(aFalloff)); }
-
-void MorvekNode2::UpdateFalloff2(MorvekCodeCall&) { resampleFalloff(Falloff2Ref(), plug(aFalloff2)); }
+void MorvekNode2::UpdateFalloff2(MorvekCodeCall&) { MKFalloffCache::Refresh(Falloff2Ref(), plug(aFalloff2)); }
 
 // ------------------------------------------------------------------ render hooks
 

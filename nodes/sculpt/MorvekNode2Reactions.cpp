@@ -52,9 +52,6 @@ bool isOneOf(const MString& name, std::initializer_list<const char*> names) {
     return false;
 }
 
-// Samples of a falloff curve made by a reaction.
-const int kFalloffSamples = 40;
-
 // The display settings whose change only invalidates the display and renews the saved state.
 const std::initializer_list<const char*> kDisplaySettings = {"dimo", "affs", "sten", "pmod", "puv",  "shaz",
                                                              "shal", "oo",   "usop", "ssao", "ssar", "sssa",
@@ -118,9 +115,9 @@ void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
     } else if (name == "dmo" || name == "dma") {
         surfaceChanged = true;
     } else if (name == "fl") {
-        refreshFalloff(FalloffRef(), aFalloff);
+        MKFalloffCache::Refresh(FalloffRef(), plug(aFalloff));
     } else if (name == "fl2") {
-        refreshFalloff(Falloff2Ref(), aFalloff2);
+        MKFalloffCache::Refresh(Falloff2Ref(), plug(aFalloff2));
     } else if (name == "nrsl" || name == "frtl") {
         dropRbfDeltaForPoses();
         m_rebuildInput = true;
@@ -162,6 +159,7 @@ void MorvekNode2::reactToInputMesh(MPlugArray& affected) {
     m_rebuildInput = true;
     surfaceChanged = true;
     displayCachesStale = true;
+    InputChangedRef() = 1;
     if (!IsSculpting())
         if (KMorphDelta* delta = GetMorphDelta()) delta->SetRefresh(true);
     dirtyOutputGeom(affected);
@@ -310,16 +308,6 @@ void MorvekNode2::reactToShowTextures() {
         if (!GetMtlSet()) storeNewMtlSet();
     }
     if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) cache->SetMtlSet(GetMtlSet());
-}
-
-void MorvekNode2::refreshFalloff(KFalloffCache*& cache, Id ramp) {
-    if (!cache) {
-        cache = new MKFalloffCache(plug(ramp), kFalloffSamples);
-    } else if (auto* hostCache = dynamic_cast<MKFalloffCache*>(cache)) {
-        hostCache->Update(plug(ramp));
-    } else {
-        cache->Update();
-    }
 }
 
 void MorvekNode2::reactToStencilEditing() {

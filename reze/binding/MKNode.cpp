@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include <reze/M3dView.h>
+#include <reze/MAnimControl.h>
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
 
@@ -245,6 +246,8 @@ bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
 bool MKNode::InitSculpt()
 {
     LogStep("MKNode::InitSculpt()\n");
+    sculptStartTime = MAnimControl::currentTime();
+    m_inputChanged = 0;
     if (!KNode::InitSculpt()) {
         LogStep("MKNode::InitSculpt() -- done 1\n");
         return false;

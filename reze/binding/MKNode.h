@@ -188,7 +188,6 @@ public:
     DorvantaSDK::KFlexorTarget* AddFlexor();
     // The first flexor of that number; false when none has it.
     bool DeleteFlexor(int flexorNumber);
-    DorvantaSDK::KControlCollection* GetControlCollection() const { return GetControls(); }
     DorvantaSDK::KMusterMorphControl* GetLegacyTrack() const { return legacyTrackControl1; }
     DorvantaSDK::KMusterMorphControl* GetLegacyTrack2() const { return legacyTrackControl2; }
     // A shape from a host mesh; false for an object that is not a mesh or a
@@ -222,6 +221,14 @@ public:
     // display-cache build rewrites: sharing them made a session's cache build look like an
     // output level change and re-evaluate the animated deltas over unsaved strokes.
     int evalLevel = 0;
+    // The host time at which the current sculpt session opened (InitSculpt writes it), and the
+    // time stamp of the last sculpt end and of later changes, which the evaluation compares
+    // with the current time while no session is open.
+    MTime& SculptStartTimeRef() { return sculptStartTime; }
+    MTime& LastSculptTimeRef() { return changeStamp; }
+    // The subdivision level that the evaluation last wrote to the output.
+    int GetOutputLevel() const { return evalLevel; }
+    int& OutputLevelRef() { return evalLevel; }
 
 protected:
     // The host display cache (with its display cells) of a level over the

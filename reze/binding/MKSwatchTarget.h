@@ -101,6 +101,8 @@ public:
 
     bool IsSwatchRendered() const { return m_swatch.IsRendered(); }
     void SetSwatchRendered(bool value) { m_swatch.SetRendered(value); }
+    // The swatch icon is out of date: the next update renders it again.
+    void InvalidateSwatch() { SetSwatchRendered(false); }
     MKTargetSwatch& Swatch() { return m_swatch; }
 
 protected:

@@ -126,6 +126,12 @@ TEST(KNodeEngine, TargetsShareOneIndexSpace)
     EXPECT_EQ(node.GetStandardTargetCount(), 2);
     EXPECT_EQ(node.GetExtraTargetCount(), 1);
     EXPECT_EQ(node.GetTargetCount(), 3);
+    EXPECT_EQ(node.GetNumTargetsA(), 2);
+    EXPECT_EQ(node.GetNumTargetsB(), 1);
+    EXPECT_EQ(node.GetNumTargets(), 3);
+    node.TargetsBRef().push_back(&b);
+    EXPECT_EQ(node.GetNumTargets(), 4);
+    node.TargetsBRef().pop_back();
     EXPECT_EQ(node.GetTarget(-1), nullptr);
     EXPECT_EQ(node.GetTarget(0), &a);
     EXPECT_EQ(node.GetTarget(2), &c);  // the standard count: the first extra

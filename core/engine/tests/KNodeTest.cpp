@@ -272,6 +272,30 @@ TEST(KNodeHostInterface, SettingsReachTheEngineThroughTheBase)
     EXPECT_EQ(engine.getVertexPaintColor(), KPoint3(0.25f, 0.5f, 0.75f));
 }
 
+// The non-virtual forms answer what the node's getters answer, each its own setting.
+TEST(KNodeHostInterface, WrappersAnswerTheirOwnGetter)
+{
+    TestNode node;
+    node.settings.affectGeometry = false;
+    node.settings.affectVertColor = true;
+    node.settings.affectStencil = false;
+    node.settings.affectTexture = true;
+    node.settings.affectTexStencil = false;
+    node.settings.poseAnimOn = 2;
+    node.settings.uVchannel = 3;
+    node.settings.vertexPaintColor = KPoint3(0.25f, 0.5f, 0.75f);
+    EXPECT_FALSE(node.AffectsGeometry());
+    EXPECT_TRUE(node.AffectsVertColor());
+    EXPECT_FALSE(node.AffectsStencil());
+    EXPECT_TRUE(node.AffectsTexture(false));
+    EXPECT_FALSE(node.AffectsTexStencil(true));
+    EXPECT_EQ(node.PoseAnimOn(), 2);
+    EXPECT_EQ(node.UVChannel(), 3);
+    KPoint3 colour;
+    EXPECT_EQ(&node.GetVertexPaintColorInto(colour), &colour);
+    EXPECT_EQ(colour, KPoint3(0.25f, 0.5f, 0.75f));
+}
+
 // With nothing bound the engine refuses binding-dependent work and still
 // tells the node that the object was released.
 TEST(KNodeHostInterface, UnboundEngineRefusesWork)

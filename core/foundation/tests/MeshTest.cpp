@@ -77,6 +77,25 @@ TEST(Mesh, AllocateReusesArraysOfTheSameCount)
     EXPECT_EQ(m.GetFaces(), nullptr);
 }
 
+// Both forms of SetVert store the same three floats bit for bit (negative zero and values that
+// are not exact in binary included), whichever form the caller reaches through the base.
+TEST(Mesh, VertexWritesByReferenceAndByValueAgree)
+{
+    const KPoint3 points[] = {KPoint3(0.1f, -0.0f, 3e-38f), KPoint3(-7.25f, 1e30f, 0.3f)};
+    KMesh byRef(2, 1), byValue(2, 1);
+    KMesh& a = byRef;
+    KMesh& b = byValue;
+    for (int i = 0; i < 2; ++i) {
+        a.SetVert(i, points[i]);
+        b.SetVert(i, points[i].x, points[i].y, points[i].z);
+    }
+    EXPECT_EQ(std::memcmp(byRef.GetVerts(), byValue.GetVerts(), 2 * sizeof(KPoint3)), 0);
+    a.AddToVert(1, KPoint3(0.25f, 0.0f, -0.3f));
+    EXPECT_EQ(*a.GetVert(1), KPoint3(-7.0f, 1e30f, 0.0f));
+    EXPECT_EQ(a.FaceAt(0), a.GetFace(0));
+    EXPECT_EQ(a.GetFaces(), a.GetFace(0));
+}
+
 TEST(Mesh, CopyAndCopyFrom)
 {
     KMesh a;

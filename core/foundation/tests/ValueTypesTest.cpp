@@ -261,4 +261,6 @@ TEST(KMath, FloatTrigAndPadDigits)
         int n, pad;
     } cases[] = {{-5, 9}, {0, 9}, {1, 8}, {9, 8}, {10, 7}, {100000000, 0}, {999999999, 0}, {1000000000, -1}};
     for (auto& c : cases) EXPECT_EQ(CountPadDigits(c.n), c.pad) << c.n;
+    EXPECT_EQ(FloatAbs(-2.5f), 2.5f);
+    EXPECT_FALSE(std::signbit(FloatAbs(-0.0f)));
 }

@@ -288,13 +288,16 @@ TEST_F(Registered, FalloffCachesSampleTheRampAtFortyPositions) {
     EXPECT_FLOAT_EQ(flat.GetSamplePosition(39), 0.975f);
     EXPECT_FLOAT_EQ(flat.step, 0.025f);
 
-    // An edit is taken at the next update, and another ramp when given.
+    // An edit is taken at the next update; another ramp is bound and sampled at once.
     run("setAttr n.falloff[1].falloff_FloatValue 1.5");
     flat.Update();
     EXPECT_FLOAT_EQ(flat.GetSampleValue(39), 0.5f + 0.975f);
+    run("setAttr n.falloff2[0].falloff2_Position 0; setAttr n.falloff2[0].falloff2_FloatValue 0.25");
+    run("setAttr n.falloff2[1].falloff2_Position 1; setAttr n.falloff2[1].falloff2_FloatValue 0.25");
     s.clearJournal();
-    flat.Update(n.plug(MorvekAttr::aFalloff2));
+    flat.SetPlug(n.plug(MorvekAttr::aFalloff2));
     EXPECT_EQ(flat.GetRamp().attribute(), MorvekNode2::attr(MorvekAttr::aFalloff2));
+    for (int i : {0, 20, 39}) EXPECT_FLOAT_EQ(flat.GetSampleValue(i), 0.25f) << i;
 
     // A ramp without entries keeps 1 for every sample.
     MRampAttribute ramp2(n.plug(MorvekAttr::aFalloff2));

@@ -3,6 +3,7 @@
 // colour display, and a write nested inside another node's operation.
 #include <cmath>
 #include <limits>
+#include <reze/MAnimControl.h>
 #include <reze/MFnMatrixData.h>
 #include <reze/MFnPluginData.h>
 #include "core/engine/tests/LogCapture.h"
@@ -111,6 +112,21 @@ TEST_F(Reactions, SamplesThatChangeNothing) {
     EXPECT_NE(stencil.GridA(), DorvantaSDK::KDisplayStencilObj::IdentityGrid());
     n->SetStencilProjection(nullptr);
     send(MorvekCode::eFinishSculpt);
+}
+
+// A session remembers the time it started at: the time input set to that same time leaves the
+// session alone, another time ends it.
+TEST_F(Reactions, TheSessionKeepsItsStartTime) {
+    run("currentTime 5");
+    send(MorvekCode::eStartSculpt);
+    ASSERT_TRUE(n->IsSculpting());
+    EXPECT_EQ(n->SculptStartTimeRef(), MAnimControl::currentTime());
+    EXPECT_EQ(n->InputChangedRef(), 0);
+    s.clearJournal();
+    n->plug(aInTime).setValue(MAnimControl::currentTime());
+    EXPECT_EQ(melCount("setToolTo selectSuperContext"), 0);
+    n->plug(aInTime).setValue(MAnimControl::currentTime() + MTime(1.0, MAnimControl::currentTime().unit()));
+    EXPECT_EQ(melCount("setToolTo selectSuperContext"), 2);
 }
 
 // A time change in a session with the mouse up ends the sculpt tool (two "setToolTo
