@@ -1,8 +1,9 @@
-// An old scene as a user meets it: a legacy node with a named target keyed on its phoneme track,
-// saved by this host in a binary scene (the node's state written by its owned saved-state value),
-// opened again (the scene callbacks restore the legacy node and replace it by a sculpt node) and
-// played; the mesh it deforms looks the same before and after the conversion, and the sculpt node
-// holds the legacy node's targets.
+// An old scene as a user meets it: a legacy node with a named target imported from a sculpted mesh
+// and keyed on its phoneme track, saved by this host in a binary scene (the node's state written by
+// its owned saved-state value), opened again (the scene callbacks restore the legacy node and replace
+// it by a sculpt node) and played; the mesh it deforms looks the same before and after the
+// conversion, and the sculpt node holds the legacy node's targets.
+#include <reze/MVector.h>
 #include "nodes/legacy/tests/LegacyNodeFixture.h"
 
 using namespace legacytest;
@@ -20,6 +21,38 @@ struct OldScene : shelltest::Loaded {
         s.melArray("ls -type " + type, names);
         return names;
     }
+    // The legacy node "old" on the cube "box" (moved away from the origin), playing with the scene's
+    // time, and target 3 imported from a second cube whose vertex 4 is moved by kLift (not along
+    // its normal), keyed at frame 1: the target stores the lift in the surface's frames, and the
+    // node must turn it back to this same lift when it plays.
+    void keyedLift() {
+        run("polyCube -n box; deformer -type Morvek -n old box; setAttr box.translateX 2;"
+            "connectAttr time1.outTime old.inTime");
+        rest = points("boxShape");
+        ASSERT_EQ(rest.length(), 8u);
+        run("polyCube -n lifted; createNode tweak -n tw; connectAttr liftedShape.outMesh tw.input[0].inputGeometry;"
+            "setAttr tw.vlist[0].vertex[4] " + std::to_string(kLift.x) + " " + std::to_string(kLift.y) + " " +
+            std::to_string(kLift.z) + "; connectAttr tw.outputGeometry[0] old.param2;"
+            "setAttr old.param0 3; setAttr old.commnad 16; setAttr old.execute 1;"
+            "disconnectAttr tw.outputGeometry[0] old.param2; delete lifted tw");
+        run("setAttr old.param0 3; setAttr old.param1 1; setAttr old.commnad 11; setAttr old.execute 1");
+    }
+    // The rest shape moved by `by`, with the lift on vertex 4.
+    MPointArray liftedRest(const MVector& by = MVector()) const {
+        MPointArray p(rest);
+        for (unsigned int i = 0; i < p.length(); ++i) p[i] += by;
+        p[4] += kLift;
+        return p;
+    }
+    static void expectPoints(const MPointArray& got, const MPointArray& want, const char* what) {
+        ASSERT_EQ(got.length(), want.length()) << what;
+        for (unsigned int i = 0; i < want.length(); ++i)
+            EXPECT_TRUE(got[i].isEquivalent(want[i], 1e-5))
+                << what << " " << i << ": " << got[i].x << " " << got[i].y << " " << got[i].z;
+    }
+    const MVector kLift{0.3, 0.5, 0.1};
+    MPointArray rest;
+
     // Runs a code on a node and answers its param0 (or param2 when `text`).
     std::string answer(const std::string& node, int code, int index, bool text = false) {
         run("setAttr " + node + ".param0 " + std::to_string(index) + "; setAttr " + node + ".commnad " +
@@ -31,8 +64,7 @@ struct OldScene : shelltest::Loaded {
 }  // namespace
 
 TEST_F(OldScene, ConvertedNodeDeformsAsTheLegacyNodeDid) {
-    run("polyCube -n box; deformer -type Morvek -n old box; setAttr box.translateX 2");
-    ASSERT_EQ(points("boxShape").length(), 8u);
+    keyedLift();
     run("setAttr old.param0 3; setAttr -type \"string\" old.param2 \"kept name\";"
         "setAttr old.commnad 8; setAttr old.execute 1");
     const std::string targets = answer("old", 19, 0);
@@ -42,7 +74,7 @@ TEST_F(OldScene, ConvertedNodeDeformsAsTheLegacyNodeDid) {
     run("setAttr old.commnad 27; setAttr old.execute 1");
     run("currentTime 2; currentTime 1");
     const MPointArray played = points("boxShape");
-    ASSERT_EQ(played.length(), 8u);
+    expectPoints(played, liftedRest(), "legacy");
 
     const std::string scene = shelltest::tempDir() + "/old_scene.rzb";
     run("file -rename \"" + scene + "\"; file -save; file -new -force");
@@ -57,7 +89,20 @@ TEST_F(OldScene, ConvertedNodeDeformsAsTheLegacyNodeDid) {
     EXPECT_EQ(answer(converted[0], 7, 3, true), "kept name");
 
     run("currentTime 2; currentTime 1");
-    const MPointArray after = points("boxShape");
-    ASSERT_EQ(after.length(), played.length());
-    for (unsigned int i = 0; i < played.length(); ++i) EXPECT_TRUE(after[i].isEquivalent(played[i], 1e-5)) << i;
+    expectPoints(points("boxShape"), played, "converted");
+}
+
+// The node plays its target through frames from its first evaluation on, so an input change of the
+// same topology (the whole cage moved) does not change how the target looks.
+TEST_F(OldScene, LegacyNodePlaysAlikeBeforeAndAfterAnInputChange) {
+    keyedLift();
+    run("currentTime 2; currentTime 1");
+    expectPoints(points("boxShape"), liftedRest(), "first play");
+    std::string moves;
+    for (int i = 0; i < 8; ++i) moves += "setAttr tweak1.vlist[0].vertex[" + std::to_string(i) + "] 0 0 0.25; ";
+    // Played at another time in between, so that the tracks are evaluated again on the moved cage.
+    run(moves + "currentTime 2");
+    points("boxShape");
+    run("currentTime 1");
+    expectPoints(points("boxShape"), liftedRest(MVector(0, 0, 0.25)), "moved input");
 }
