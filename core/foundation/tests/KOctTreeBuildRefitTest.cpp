@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -98,6 +99,128 @@ TEST(KOctTreeParallel, BuildOnWorkersMakesTheTreeOfOneThread)
             ParallelFacesScope split(faces);
             KOctTree workers(mesh);
             EXPECT_EQ(Difference(*one, workers), "") << "divided above " << faces << " faces";
+        }
+    }
+}
+
+namespace {
+
+// The tree the division rule makes, worked out the plain way: the octants of a node take the
+// faces still offered one octant after another, each taking those with a corner in its box (a
+// corner on a dividing plane lies below it), and a face with exactly two corners in an octant is
+// offered to no later one. An octant's node splits further while it holds more faces than a leaf
+// and fewer than were offered after it.
+struct RuleNode {
+    bool leaf = false;
+    std::vector<int> faces;
+    std::unique_ptr<RuleNode> child[8];
+};
+
+bool Inside(const KPoint3& p, const KPoint3& lo, const KPoint3& hi)
+{
+    return lo.x < p.x && p.x <= hi.x && lo.y < p.y && p.y <= hi.y && lo.z < p.z && p.z <= hi.z;
+}
+
+void Divide(const KMesh& mesh, const KOctTree::Node& box, std::vector<int> offered, RuleNode& out)
+{
+    for (int k = 0; k < 8; ++k) {
+        // The corner octants are cut at the sphere's centre, the others halfway to the box's corner.
+        KPoint3 lo = box.min, hi = box.centre;
+        if (k == 7) {
+            lo = box.centre;
+            hi = box.max;
+        } else if (k != 0) {
+            const KPoint3 corner((k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y,
+                                 (k & 4) ? box.max.z : box.min.z);
+            lo = (box.min + corner) * 0.5f;
+            hi = (corner + box.max) * 0.5f;
+        }
+        std::vector<int> here, still;
+        for (int f : offered) {
+            int corners = 0;
+            for (int c = 0; c < 3; ++c) corners += Inside(mesh.GetVerts()[mesh.GetFaces()[f].v[c]], lo, hi) ? 1 : 0;
+            if (corners > 0) here.push_back(f);
+            if (corners != 2) still.push_back(f);
+        }
+        offered.swap(still);
+        if (here.empty()) continue;
+        out.child[k].reset(new RuleNode);
+        KOctTree::Split next(lo, hi);
+        next.Normalise();
+        next.Enlarge(0.1f);
+        if (here.size() > size_t(GetOctTreeLeafSize()) && here.size() < offered.size()) {
+            Divide(mesh, next, here, *out.child[k]);
+        } else {
+            out.child[k]->leaf = true;
+            out.child[k]->faces = here;
+        }
+    }
+}
+
+// Where a built tree first departs from the rule's tree ("" when nowhere).
+std::string DepartureFromRule(const KOctTree& tree, const KMesh& mesh)
+{
+    KPoint3 lo, hi;
+    mesh.GetBBox(lo, hi, nullptr);
+    for (int a = 0; a < 3; ++a)
+        if (std::fabs(lo[a] - hi[a]) < 0.0001f) {
+            lo[a] -= 0.001f;
+            hi[a] += 0.001f;
+        }
+    KOctTree::Split root(lo, hi);
+    root.Enlarge(0.01f);
+    std::vector<int> all(size_t(mesh.GetFaceCount()));
+    for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+    RuleNode rule;
+    Divide(mesh, root, all, rule);
+    std::vector<const RuleNode*> want{&rule};
+    std::vector<const KOctTree::Node*> got{tree.GetRoot()};
+    const KMeshFace* first = tree.GetMesh()->GetFaces();
+    for (size_t i = 0; i < want.size(); ++i) {
+        const std::string at = "node " + std::to_string(i);
+        if (want[i]->leaf != got[i]->IsLeaf()) return at + ": kind";
+        if (got[i]->IsLeaf()) {
+            std::vector<int> faces;
+            for (const KMeshFace* f : static_cast<const KOctTree::Leaf*>(got[i])->faces) faces.push_back(int(f - first));
+            if (faces != want[i]->faces) return at + ": faces";
+            continue;
+        }
+        for (int k = 0; k < 8; ++k) {
+            const KOctTree::Node* c = static_cast<const KOctTree::Split*>(got[i])->child[k];
+            if (!c != !want[i]->child[k]) return at + ": octant " + std::to_string(k);
+            if (!c) continue;
+            want.push_back(want[i]->child[k].get());
+            got.push_back(c);
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+// Both builds, on one thread and on the workers, divide the faces as the rule says, corners on
+// the dividing planes included (the grid's vertices lie on them at every level).
+TEST(KOctTreeParallel, BuildsFollowTheDivisionRule)
+{
+    LeafSizeScope leaves(12);
+    struct Case {
+        const char* name;
+        std::function<void(KMesh&)> make;
+    };
+    const Case cases[] = {
+        {"lumpy sphere", [](KMesh& m) { MakeLumpySphere(m, 40, 50); }},
+        {"flat grid on the planes", [](KMesh& m) { MakeGrid(m, 48); }},
+        {"soup", [](KMesh& m) { MakeSoup(m, 3000, 11); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KMesh mesh;
+        c.make(mesh);
+        for (int faces : {INT_MAX, 300}) {
+            ParallelFacesScope split(faces);
+            KOctTree tree(mesh);
+            ASSERT_TRUE(tree.GetRoot() && !tree.GetRoot()->IsLeaf());
+            EXPECT_EQ(DepartureFromRule(tree, mesh), "") << "divided on the workers above " << faces << " faces";
         }
     }
 }
