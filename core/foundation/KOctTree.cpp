@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -66,14 +67,15 @@ void CopyOnWorkers(void* dst, const void* src, size_t n)
     });
 }
 
-// The copy KMesh's copy constructor makes (its vertices and faces), a large
-// one written by the workers: their first writes to the new blocks are what
-// it costs.
+// The copy KMesh's copy constructor makes (its vertices and faces); for a
+// mesh the build divides on the workers, written by the workers: their
+// first writes to the new blocks are what it costs.
 KMesh* CopyMesh(const KMesh& source)
 {
     const int nv = source.GetVertCount(), nf = source.GetFaceCount();
     const size_t vb = size_t(nv > 0 ? nv : 0) * sizeof(KPoint3), fb = size_t(nf > 0 ? nf : 0) * sizeof(KMeshFace);
-    if (vb + fb < 2 * kCopyPiece || !source.GetVerts() || !source.GetFaces()) return new KMesh(source);
+    if (nf <= GetOctTreeParallelFaces() || vb + fb < 2 * kCopyPiece || !source.GetVerts() || !source.GetFaces())
+        return new KMesh(source);
     KMesh* mesh = new KMesh(nv, nf);
     if (!mesh->GetVerts() || !mesh->GetFaces() || mesh->GetVertCount() != nv || mesh->GetFaceCount() != nf) {
         delete mesh;
@@ -436,7 +438,8 @@ void KOctTree::TakeMesh(KMesh* mesh, const KSubdivMeshI* delta)
         KPoint3* verts = m_mesh->GetVerts();
         const int n = m_mesh->GetVertCount();
         if (verts)
-            KParallelFor(n, 16384, [verts, delta](int b, int e) {
+            KParallelFor(n, m_mesh->GetFaceCount() > GetOctTreeParallelFaces() ? 16384 : INT_MAX,
+                         [verts, delta](int b, int e) {
                 for (int i = b; i < e; ++i) verts[i] += delta->GetGlobalVert(i);
             });
     }
@@ -862,9 +865,9 @@ KOctTree::Node* KOctTree::MakeChild(Node* parent, int k, const KPoint3& omin, co
         child = new Split(omin, omax);
     } else {
         Leaf* leaf = new Leaf(omin, omax);
-        leaf->faces.resize(childFaces.size());
+        leaf->faces.reserve(childFaces.size());
         KMeshFace* all = m_mesh->GetFaces();
-        for (size_t i = 0; i < childFaces.size(); ++i) leaf->faces[i] = all + childFaces[i];
+        for (int fi : childFaces) leaf->faces.push_back(all + fi);
         childFaces.clear();
         child = leaf;
     }
@@ -1003,19 +1006,29 @@ FaceOctants Classify(const KMeshFace& f, const KPoint3* verts, const OctantCut& 
     return FaceOctants{static_cast<unsigned char>(any & ((2u << k) - 1u)), static_cast<unsigned char>(k)};
 }
 
-// Files the faces of a node under its octants in one pass: lists[k] gets the
-// faces listed in octant k in the node's order, left[k] the number of faces
-// still offered once octant k has taken its own out.
+// Files the faces of a node under its octants: lists[k] gets the faces
+// listed in octant k in the node's order, left[k] the number of faces still
+// offered once octant k has taken its own out. One pass places the faces
+// (in where) and counts them, so that each list is sized once.
 void SplitFaces(const OctantCut& cut, const KPoint3* verts, const KMeshFace* meshFaces, const std::vector<int>& faces,
-                std::vector<int> lists[8], size_t left[8])
+                std::vector<FaceOctants>& where, std::vector<int> lists[8], size_t left[8])
 {
-    size_t taken[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-    for (int k = 0; k < 8; ++k) lists[k].clear();
-    for (int fi : faces) {
-        const FaceOctants o = Classify(meshFaces[fi], verts, cut);
-        for (unsigned bits = o.listed; bits; bits &= bits - 1) lists[__builtin_ctz(bits)].push_back(fi);
+    size_t taken[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, count[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    where.resize(faces.size());
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const FaceOctants o = Classify(meshFaces[faces[i]], verts, cut);
+        where[i] = o;
+        for (int k = 0; k < 8; ++k) count[k] += (o.listed >> k) & 1u;
         ++taken[o.takenAfter];
     }
+    int* out[8];
+    for (int k = 0; k < 8; ++k) {
+        lists[k].clear();
+        lists[k].resize(count[k]);
+        out[k] = lists[k].data();
+    }
+    for (size_t i = 0; i < faces.size(); ++i)
+        for (unsigned bits = where[i].listed; bits; bits &= bits - 1) *out[__builtin_ctz(bits)]++ = faces[i];
     size_t remaining = faces.size();
     for (int k = 0; k < 8; ++k) {
         remaining -= taken[k];
@@ -1028,13 +1041,14 @@ void SplitFaces(const OctantCut& cut, const KPoint3* verts, const KMeshFace* mes
 void KOctTree::BuildSubtree(Split* top, std::vector<int>& pending, PendingPool& pool)
 {
     std::vector<int> lists[8];
+    std::vector<FaceOctants> where;
     const KPoint3* verts = m_mesh->GetVerts();
     const KMeshFace* meshFaces = m_mesh->GetFaces();
     Split* current = top;
     while (!pending.empty()) {
         const OctantCut cut(current);
         size_t left[8];
-        SplitFaces(cut, verts, meshFaces, pending, lists, left);
+        SplitFaces(cut, verts, meshFaces, pending, where, lists, left);
         Split* firstSplit = nullptr;
         int firstOctant = 0;
         for (int k = 0; k < 8; ++k) {
