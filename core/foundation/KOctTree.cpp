@@ -55,7 +55,7 @@ void DeleteTree(KOctTree::Node* root, bool large)
 }
 
 // Bytes per piece when the workers copy a mesh.
-const size_t kCopyPiece = size_t(1) << 20;
+const size_t kCopyPiece = size_t(1) << 16;
 
 // Copies n bytes from src to dst, the workers taking pieces of them.
 void CopyOnWorkers(void* dst, const void* src, size_t n)

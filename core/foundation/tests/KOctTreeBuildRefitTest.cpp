@@ -29,40 +29,6 @@ struct ParallelFacesScope {
 
 }  // namespace
 
-// A build that divides its nodes on every worker makes the tree that the build on one thread
-// makes, however small the nodes it divides that way: the sphere, a flat grid whose vertices lie
-// on the dividing planes, and faces of every size and place.
-TEST(KOctTreeParallel, BuildOnWorkersMakesTheTreeOfOneThread)
-{
-    LeafSizeScope leaves(12);
-    struct Case {
-        const char* name;
-        std::function<void(KMesh&)> make;
-    };
-    const Case cases[] = {
-        {"lumpy sphere", [](KMesh& m) { MakeLumpySphere(m, 60, 80); }},
-        {"flat grid on the planes", [](KMesh& m) { MakeGrid(m, 64); }},
-        {"soup", [](KMesh& m) { MakeSoup(m, 6000, 7); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        KMesh mesh;
-        c.make(mesh);
-        ASSERT_GT(mesh.GetFaceCount(), 5000);
-        std::unique_ptr<KOctTree> one;
-        {
-            ParallelFacesScope serial(INT_MAX);
-            one.reset(new KOctTree(mesh));
-        }
-        ASSERT_TRUE(one->GetRoot() && !one->GetRoot()->IsLeaf());
-        for (int faces : {40, 700, 4000}) {
-            ParallelFacesScope split(faces);
-            KOctTree workers(mesh);
-            EXPECT_EQ(TreeDifference(*one, workers), "") << "divided above " << faces << " faces";
-        }
-    }
-}
-
 namespace {
 
 // The tree the division rule makes, worked out the plain way: the octants of a node take the
@@ -158,9 +124,11 @@ std::string DepartureFromRule(const KOctTree& tree, const KMesh& mesh)
 
 }  // namespace
 
-// Both builds, on one thread and on the workers, divide the faces as the rule says, corners on
-// the dividing planes included (the grid's vertices lie on them at every level).
-TEST(KOctTreeParallel, BuildsFollowTheDivisionRule)
+// The build on one thread divides the faces as the rule says, corners on the dividing planes
+// included (the grid's vertices lie on them at every level), and a build that divides its nodes
+// on every worker makes the same tree, however small the nodes it divides that way: the sphere,
+// the flat grid, and faces of every size and place.
+TEST(KOctTreeParallel, BuildOnWorkersMakesTheTreeOfOneThread)
 {
     LeafSizeScope leaves(12);
     struct Case {
@@ -168,19 +136,26 @@ TEST(KOctTreeParallel, BuildsFollowTheDivisionRule)
         std::function<void(KMesh&)> make;
     };
     const Case cases[] = {
-        {"lumpy sphere", [](KMesh& m) { MakeLumpySphere(m, 40, 50); }},
-        {"flat grid on the planes", [](KMesh& m) { MakeGrid(m, 48); }},
-        {"soup", [](KMesh& m) { MakeSoup(m, 3000, 11); }},
+        {"lumpy sphere", [](KMesh& m) { MakeLumpySphere(m, 60, 80); }},
+        {"flat grid on the planes", [](KMesh& m) { MakeGrid(m, 64); }},
+        {"soup", [](KMesh& m) { MakeSoup(m, 6000, 7); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KMesh mesh;
         c.make(mesh);
-        for (int faces : {INT_MAX, 300}) {
+        ASSERT_GT(mesh.GetFaceCount(), 5000);
+        std::unique_ptr<KOctTree> one;
+        {
+            ParallelFacesScope serial(INT_MAX);
+            one.reset(new KOctTree(mesh));
+        }
+        ASSERT_TRUE(one->GetRoot() && !one->GetRoot()->IsLeaf());
+        EXPECT_EQ(DepartureFromRule(*one, mesh), "");
+        for (int faces : {40, 700, 4000}) {
             ParallelFacesScope split(faces);
-            KOctTree tree(mesh);
-            ASSERT_TRUE(tree.GetRoot() && !tree.GetRoot()->IsLeaf());
-            EXPECT_EQ(DepartureFromRule(tree, mesh), "") << "divided on the workers above " << faces << " faces";
+            KOctTree workers(mesh);
+            EXPECT_EQ(TreeDifference(*one, workers), "") << "divided above " << faces << " faces";
         }
     }
 }
