@@ -2,6 +2,7 @@
 // of every face, brush-sized sphere gathers, and the refit after a stroke against a whole refit.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cfloat>
 #include <climits>
@@ -87,20 +88,34 @@ std::vector<Ray> MakeRays(int n)
     return rays;
 }
 
-// Argument 1: the whole tree on the calling thread, as one subtree; 0: on every worker.
+// Processor time of every thread of the process so far, in milliseconds.
+double ProcessCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3);
+}
+
+// Argument 1: the whole tree on the calling thread, as one subtree; 0: on every worker. The
+// counter all_cpu_ms is the processor time of all threads together per build: beside the
+// one-thread row it shows what working in parallel costs in all.
 void BM_OctTreeBuild(benchmark::State& state)
 {
     const KMesh& mesh = BigMesh();
     const int saved = GetOctTreeParallelFaces();
     const bool one = state.range(0) == 1;
     if (one) SetOctTreeParallelFaces(INT_MAX);
+    const double cpu0 = ProcessCpuMs();
     for (auto _ : state) {
         KOctTree tree(mesh);
         benchmark::DoNotOptimize(tree.GetRoot());
     }
+    const double cpu = ProcessCpuMs() - cpu0;
     SetOctTreeParallelFaces(saved);
     state.SetLabel(one ? "1 worker" : std::to_string(KParallelWorkerCount()) + " workers");
     state.counters["faces"] = mesh.GetFaceCount();
+    state.counters["all_cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(BM_OctTreeBuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -785,6 +785,12 @@ public:
     void DropTopDisplayCache(bool recompute);
     void SelectDisplayCache();
     bool ClearDisplayCaches();
+    // The octree after a stroke: each step notes in the current octree the
+    // vertices it moved (as the display cache recorded them); at the
+    // stroke's end UpdateOctTreeOfStroke refits that tree for those alone
+    // (without a current tree: UpdateOctTree).
+    void NoteOctTreeMoves();
+    bool UpdateOctTreeOfStroke();
 
 protected:
     // The stored targets that follow a level change, with their kind.

@@ -69,6 +69,28 @@ bool KNode::UpdateOctTreeRebuild()
     return UpdateActiveTree(*this, meshObject, true);
 }
 
+void KNode::NoteOctTreeMoves()
+{
+    if (!octTree) return;
+    // The display cache records vertices of its own level: when that is not
+    // the tree's, the moves cannot be listed.
+    const KMesh* mesh = octTree->GetMesh();
+    if (displayCache && mesh && displayCache->GetVertCount() == mesh->GetVertCount())
+        octTree->NoteMovedVerts(displayCache->GetChangedVerts());
+    else
+        octTree->NoteAllMoved();
+}
+
+bool KNode::UpdateOctTreeOfStroke()
+{
+    // The current tree is the one the stroke gathered from and noted its
+    // moves in; without one, the active level's tree as UpdateOctTree does.
+    if (!meshObject || !morphDelta) return false;
+    if (!octTree) return UpdateOctTreeRefit();
+    octTree->UpdateBoundsOfMovedVerts();
+    return true;
+}
+
 bool KNode::SelectOctTree()
 {
     const int c = ActiveLevel(meshObject);

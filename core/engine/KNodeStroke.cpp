@@ -576,6 +576,7 @@ bool KNode::Transform(const KPoint3& position, const KPoint2& screenPosition, co
                 if (KTextFile* log = GetLogFile()) TimeLogStep("!!! exception in CalcChanged !!!", log);
             }
         }
+        NoteOctTreeMoves();
         UpdateStencilProjection();
     }
     firstStep = false;

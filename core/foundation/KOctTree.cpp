@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,38 @@ void DeleteTree(KOctTree::Node* root, bool large)
                     }
     if (!subtrees.empty()) RunTasks(int(subtrees.size()), [&subtrees](int, int i) { delete subtrees[size_t(i)]; });
     delete root;
+}
+
+// Bytes per piece when the workers copy a mesh.
+const size_t kCopyPiece = size_t(1) << 16;
+
+// Copies n bytes from src to dst, the workers taking pieces of them.
+void CopyOnWorkers(void* dst, const void* src, size_t n)
+{
+    const int pieces = int((n + kCopyPiece - 1) / kCopyPiece);
+    KParallelFor(pieces, 1, [&](int pb, int pe) {
+        const size_t b = size_t(pb) * kCopyPiece, e = std::min(n, size_t(pe) * kCopyPiece);
+        std::memcpy(static_cast<char*>(dst) + b, static_cast<const char*>(src) + b, e - b);
+    });
+}
+
+// The copy KMesh's copy constructor makes (its vertices and faces); for a
+// mesh the build divides on the workers, written by the workers: their
+// first writes to the new blocks are what it costs.
+KMesh* CopyMesh(const KMesh& source)
+{
+    const int nv = source.GetVertCount(), nf = source.GetFaceCount();
+    const size_t vb = size_t(nv > 0 ? nv : 0) * sizeof(KPoint3), fb = size_t(nf > 0 ? nf : 0) * sizeof(KMeshFace);
+    if (nf <= GetOctTreeParallelFaces() || vb + fb < 2 * kCopyPiece || !source.GetVerts() || !source.GetFaces())
+        return new KMesh(source);
+    KMesh* mesh = new KMesh(nv, nf);
+    if (!mesh->GetVerts() || !mesh->GetFaces() || mesh->GetVertCount() != nv || mesh->GetFaceCount() != nf) {
+        delete mesh;
+        return new KMesh(source);
+    }
+    CopyOnWorkers(mesh->GetVerts(), source.GetVerts(), vb);
+    CopyOnWorkers(mesh->GetFaces(), source.GetFaces(), fb);
+    return mesh;
 }
 
 }  // namespace
@@ -323,7 +356,7 @@ KOctTree::NodeCallback::~NodeCallback() {}
 
 // ======================================================================= tree
 
-KOctTree::KOctTree(const KMesh& source) : m_mesh(new KMesh(source))
+KOctTree::KOctTree(const KMesh& source) : m_mesh(CopyMesh(source))
 {
     AllocScratch();
     buildTree();
@@ -400,7 +433,15 @@ void KOctTree::TakeMesh(KMesh* mesh, const KSubdivMeshI* delta)
         return;
     }
     if (delta) {
-        for (int i = 0; i < m_mesh->GetVertCount(); ++i) m_mesh->AddToVert(i, delta->GetGlobalVert(i));
+        // The level meshes are plain vertex arrays: the workers add the
+        // delta in ranges.
+        KPoint3* verts = m_mesh->GetVerts();
+        const int n = m_mesh->GetVertCount();
+        if (verts)
+            KParallelFor(n, m_mesh->GetFaceCount() > GetOctTreeParallelFaces() ? 16384 : INT_MAX,
+                         [verts, delta](int b, int e) {
+                for (int i = b; i < e; ++i) verts[i] += delta->GetGlobalVert(i);
+            });
     }
     AllocScratch();
     buildTree();
@@ -426,6 +467,7 @@ void KOctTree::UpdateBoundsFrom(const KSubdivMeshI& source, const KSubdivMeshI* 
             verts[i] = source.GetGlobalVert(i);
             if (delta) verts[i] += delta->GetGlobalVert(i);
         }
+        ForgetMoved();
     }
     RefitAll();
 }
@@ -470,19 +512,49 @@ void KOctTree::MakeRefitTable()
     t.stamp.assign(t.nodes.size(), 0);
 }
 
-template <class Pos>
-void KOctTree::RefitFacesFrom(const std::vector<KMeshFace*>& faces, Pos pos)
+void KOctTree::MakeVertLeaves()
 {
-    KPoint3* verts = m_mesh->GetVerts();
-    for (const KMeshFace* f : faces)
-        for (int c = 0; c < 3; ++c) verts[f->v[c]] = pos(f->v[c]);
+    RefitTable& t = m_refit;
+    const int nv = m_mesh->GetVertCount();
+    t.vertStart.assign(size_t(nv) + 1, 0);
+    // The last leaf counted for each vertex: a leaf listing several faces
+    // round a vertex is entered once.
+    std::vector<int> last(size_t(nv), -1);
+    auto eachCorner = [&](auto enter) {
+        for (size_t i = 0; i < t.nodes.size(); ++i) {
+            if (!t.nodes[i]->IsLeaf()) continue;
+            for (const KMeshFace* f : static_cast<Leaf*>(t.nodes[i])->faces)
+                for (int c = 0; c < 3; ++c) {
+                    const size_t v = size_t(f->v[c]);
+                    if (last[v] == int(i)) continue;
+                    last[v] = int(i);
+                    enter(v, int(i));
+                }
+        }
+    };
+    eachCorner([&](size_t v, int) { ++t.vertStart[v + 1]; });
+    for (int i = 0; i < nv; ++i) t.vertStart[size_t(i) + 1] += t.vertStart[size_t(i)];
+    t.vertLeaves.resize(size_t(t.vertStart[size_t(nv)]));
+    std::vector<int> fill(t.vertStart.begin(), t.vertStart.end() - 1);
+    std::fill(last.begin(), last.end(), -1);
+    eachCorner([&](size_t v, int leaf) { t.vertLeaves[size_t(fill[v]++)] = leaf; });
+}
+
+bool KOctTree::ReadyForLeafRefit()
+{
     // A tree without splits, or boxes not all from a refit yet: the whole
     // tree, once.
     if (!m_refitted || m_root->IsLeaf()) {
         RefitAll();
-        return;
+        return false;
     }
     if (m_refit.nodes.empty()) MakeRefitTable();
+    return true;
+}
+
+template <class EachLeaf>
+void KOctTree::RefitLeaves(EachLeaf each)
+{
     RefitTable& t = m_refit;
     if (++t.call == 0) {
         std::fill(t.stamp.begin(), t.stamp.end(), 0u);
@@ -490,25 +562,52 @@ void KOctTree::RefitFacesFrom(const std::vector<KMeshFace*>& faces, Pos pos)
     }
     // The leaves, refitted as the whole refit does, and the splits above
     // them collected once each.
+    const KPoint3* verts = m_mesh->GetVerts();
     std::vector<int> splits;
-    const KMeshFace* first = m_mesh->GetFaces();
-    for (const KMeshFace* f : faces) {
-        const size_t fi = size_t(f - first);
-        for (int j = t.faceStart[fi]; j < t.faceStart[fi + 1]; ++j) {
-            const int leaf = t.leaves[size_t(j)];
-            if (t.stamp[size_t(leaf)] == t.call) continue;
-            t.stamp[size_t(leaf)] = t.call;
-            t.nodes[size_t(leaf)]->Refit(verts);
-            t.nodes[size_t(leaf)]->Enlarge(0.01f);
-            for (int p = t.parent[size_t(leaf)]; p >= 0 && t.stamp[size_t(p)] != t.call; p = t.parent[size_t(p)]) {
-                t.stamp[size_t(p)] = t.call;
-                splits.push_back(p);
-            }
+    each([&](int leaf) {
+        if (t.stamp[size_t(leaf)] == t.call) return;
+        t.stamp[size_t(leaf)] = t.call;
+        t.nodes[size_t(leaf)]->Refit(verts);
+        t.nodes[size_t(leaf)]->Enlarge(0.01f);
+        for (int p = t.parent[size_t(leaf)]; p >= 0 && t.stamp[size_t(p)] != t.call; p = t.parent[size_t(p)]) {
+            t.stamp[size_t(p)] = t.call;
+            splits.push_back(p);
         }
-    }
+    });
     // Children before parents: a child's index is above its parent's.
     std::sort(splits.begin(), splits.end(), [](int a, int b) { return a > b; });
-    for (int p : splits) t.nodes[size_t(p)]->Refit(verts);
+    for (int p : splits) t.nodes[size_t(p)]->Refit(nullptr);
+}
+
+template <class Pos>
+void KOctTree::RefitFacesFrom(const std::vector<KMeshFace*>& faces, Pos pos)
+{
+    KPoint3* verts = m_mesh->GetVerts();
+    for (const KMeshFace* f : faces)
+        for (int c = 0; c < 3; ++c) verts[f->v[c]] = pos(f->v[c]);
+    if (!ReadyForLeafRefit()) return;
+    const RefitTable& t = m_refit;
+    const KMeshFace* first = m_mesh->GetFaces();
+    RefitLeaves([&](auto visit) {
+        for (const KMeshFace* f : faces) {
+            const size_t fi = size_t(f - first);
+            for (int j = t.faceStart[fi]; j < t.faceStart[fi + 1]; ++j) visit(t.leaves[size_t(j)]);
+        }
+    });
+}
+
+template <class Pos>
+void KOctTree::RefitVertsFrom(const std::vector<int>& moved, Pos pos)
+{
+    KPoint3* verts = m_mesh->GetVerts();
+    for (int v : moved) verts[v] = pos(v);
+    if (!ReadyForLeafRefit()) return;
+    if (m_refit.vertStart.empty()) MakeVertLeaves();
+    const RefitTable& t = m_refit;
+    RefitLeaves([&](auto visit) {
+        for (int v : moved)
+            for (int j = t.vertStart[size_t(v)]; j < t.vertStart[size_t(v) + 1]; ++j) visit(t.vertLeaves[size_t(j)]);
+    });
 }
 
 void KOctTree::UpdateBoundsOfFaces(const std::vector<KMeshFace*>& faces, const KPoint3* verts)
@@ -528,6 +627,53 @@ void KOctTree::UpdateBoundsOfFaces(const std::vector<KMeshFace*>& faces, const K
     RefitFacesFrom(faces, [&source, delta](int v) {
         return delta ? source.GetGlobalVert(v) + delta->GetGlobalVert(v) : source.GetGlobalVert(v);
     });
+}
+
+void KOctTree::NoteMovedVerts(const std::vector<int>& verts)
+{
+    if (!m_mesh || m_allMoved) return;
+    const int nv = m_mesh->GetVertCount();
+    if (m_vertMoved.size() != size_t(nv)) {
+        m_vertMoved.assign(size_t(nv), 0);
+        m_movedVerts.clear();
+    }
+    for (int v : verts) {
+        if (v < 0 || v >= nv || m_vertMoved[size_t(v)]) continue;
+        m_vertMoved[size_t(v)] = 1;
+        m_movedVerts.push_back(v);
+    }
+}
+
+void KOctTree::ForgetMoved()
+{
+    if (m_vertMoved.size() == size_t(m_mesh ? m_mesh->GetVertCount() : -1))
+        for (int v : m_movedVerts) m_vertMoved[size_t(v)] = 0;
+    else
+        m_vertMoved.clear();
+    m_movedVerts.clear();
+    m_allMoved = false;
+}
+
+void KOctTree::UpdateBoundsOfMovedVerts()
+{
+    const KSubdivMeshI* source;
+    const KSubdivMeshI* delta;
+    if (!m_root || !m_mesh || !OwnerSources(source, delta)) return;
+    UpdateBoundsOfMovedVerts(*source, delta);
+}
+
+void KOctTree::UpdateBoundsOfMovedVerts(const KSubdivMeshI& source, const KSubdivMeshI* delta)
+{
+    if (!m_root || !m_mesh || !m_mesh->GetVerts()) return;
+    if (m_allMoved || m_mesh->GetVertCount() != source.GetVertCount()) {
+        UpdateBoundsFrom(source, delta);
+        ForgetMoved();
+        return;
+    }
+    RefitVertsFrom(m_movedVerts, [&source, delta](int v) {
+        return delta ? source.GetGlobalVert(v) + delta->GetGlobalVert(v) : source.GetGlobalVert(v);
+    });
+    ForgetMoved();
 }
 
 KOctTree::~KOctTree()
@@ -550,6 +696,7 @@ void KOctTree::Clear()
     m_root = nullptr;
     m_refitted = false;
     m_refit = RefitTable();
+    ForgetMoved();
 }
 
 bool KOctTree::AllocScratch()
@@ -658,32 +805,56 @@ bool InOctant(const KPoint3& p, const KPoint3& omin, const KPoint3& omax)
     return omin.x < p.x && p.x <= omax.x && omin.y < p.y && p.y <= omax.y && omin.z < p.z && p.z <= omax.z;
 }
 
-}  // namespace
+// The eight octant boxes of a node, with a quicker way to place a point in
+// them. Octants 0 and 7 are cut at the node's centre, which a split's margin
+// left where the box was before; octants 1 to 6 are cut at the middle of the
+// present box. Those six normally share one division per axis, (lo, mid] below
+// and (mid, hi] above, so a point finds its octant among them from one test
+// per axis instead of six box tests. Where they do not (a box so large that
+// its halves overflow), every box is tested.
+struct OctantCut {
+    KPoint3 omin[8], omax[8];
+    bool shared = true;
+    float lo[3], mid[3], hi[3];
 
-KOctTree::Node* KOctTree::BuildChild(Node* parent, int k, std::vector<int>& pending, std::vector<int>& childFaces)
-{
-    childFaces.clear();
-    KPoint3 omin, omax;
-    OctantBox(parent, k, omin, omax);
-
-    const KPoint3* verts = m_mesh->GetVerts();
-    const KMeshFace* faces = m_mesh->GetFaces();
-    // A face with two corners here is not offered to the octants that follow.
-    size_t keep = 0;
-    for (size_t i = 0; i < pending.size(); ++i) {
-        int fi = pending[i];
-        const KMeshFace& f = faces[fi];
-        int count = 0;
-        for (int c = 0; c < 3; ++c)
-            if (InOctant(verts[f.v[c]], omin, omax)) ++count;
-        if (count >= 1) childFaces.push_back(fi);
-        if (count != 2) pending[keep++] = fi;
+    explicit OctantCut(const KOctTree::Node* node)
+    {
+        for (int k = 0; k < 8; ++k) OctantBox(node, k, omin[k], omax[k]);
+        for (int a = 0; a < 3; ++a) {
+            const int below = a == 0 ? 2 : 1, above = 1 << a;  // among octants 1 to 6
+            lo[a] = omin[below][a];
+            mid[a] = omax[below][a];
+            hi[a] = omax[above][a];
+            for (int k = 1; k < 7; ++k) {
+                const bool up = (k >> a) & 1;
+                if (omin[k][a] != (up ? mid[a] : lo[a]) || omax[k][a] != (up ? hi[a] : mid[a])) shared = false;
+            }
+        }
     }
-    pending.resize(keep);
 
-    if (childFaces.empty()) return nullptr;
-    return MakeChild(parent, k, omin, omax, childFaces, pending.size());
-}
+    // Bit k: the point lies in octant k.
+    unsigned Octants(const KPoint3& p) const
+    {
+        unsigned m = (InOctant(p, omin[0], omax[0]) ? 1u : 0u) | (InOctant(p, omin[7], omax[7]) ? 0x80u : 0u);
+        if (shared) {
+            unsigned k = 0;
+            bool in = true;
+            for (int a = 0; a < 3; ++a) {
+                const bool below = lo[a] < p[a] && p[a] <= mid[a];
+                const bool above = mid[a] < p[a] && p[a] <= hi[a];
+                in = in && (below || above);
+                k |= unsigned(above) << a;
+            }
+            if (in && k != 0 && k != 7) m |= 1u << k;
+        } else {
+            for (int k = 1; k < 7; ++k)
+                if (InOctant(p, omin[k], omax[k])) m |= 1u << k;
+        }
+        return m;
+    }
+};
+
+}  // namespace
 
 KOctTree::Node* KOctTree::MakeChild(Node* parent, int k, const KPoint3& omin, const KPoint3& omax,
                                     std::vector<int>& childFaces, size_t left)
@@ -707,15 +878,28 @@ KOctTree::Node* KOctTree::MakeChild(Node* parent, int k, const KPoint3& omin, co
 }
 
 namespace {
-struct CollectNodes : public KOctTree::NodeCallback {
-    std::vector<KOctTree::Node*> nodes;
-    int GetTraversal() override { return kBreadthFirst; }
-    bool Visit(KOctTree::Node* n) override
-    {
-        nodes.push_back(n);
-        return false;
+
+// Gives every node of the subtree below and including top, children first,
+// a box and sphere that enclose the faces it lists: a leaf the sphere of its
+// box (already fitted to its faces), a split the union of its children.
+// Children before parents: the nodes in reverse depth-first order.
+void FitSubtree(KOctTree::Node* top, std::vector<KOctTree::Node*>& order)
+{
+    order.clear();
+    order.push_back(top);
+    for (size_t i = 0; i < order.size(); ++i)
+        if (!order[i]->IsLeaf())
+            for (KOctTree::Node* c : static_cast<KOctTree::Split*>(order[i])->child)
+                if (c) order.push_back(c);
+    for (size_t i = order.size(); i-- > 0;) {
+        KOctTree::Node* n = order[i];
+        if (n->IsLeaf())
+            n->UpdateSphere();
+        else
+            n->Refit(nullptr);
     }
-};
+}
+
 }  // namespace
 
 void KOctTree::FitAfterBuild()
@@ -723,17 +907,11 @@ void KOctTree::FitAfterBuild()
     // A node's sphere is what the queries cull with. Faces reach out of the
     // octant they were filed under, so the octant's own sphere would miss
     // parts of them: give every node below the root the sphere of what it
-    // holds (leaves their exact face bounds, splits the union of their
-    // children). The root box already encloses every vertex.
-    CollectNodes all;
-    TraverseBreadthFirst(&all);
-    for (size_t i = all.nodes.size(); i-- > 1;) {
-        Node* n = all.nodes[i];
-        if (n->IsLeaf())
-            n->UpdateSphere();
-        else
-            n->Refit(nullptr);
-    }
+    // holds. The root box already encloses every vertex.
+    if (!m_root || m_root->IsLeaf()) return;
+    std::vector<Node*> order;
+    for (Node* c : static_cast<Split*>(m_root)->child)
+        if (c) FitSubtree(c, order);
 }
 
 void KOctTree::buildTree()
@@ -795,39 +973,99 @@ void KOctTree::buildTree()
                 if (TakesFace(i, composite)) pending.push_back(i);
         }
 
-        if (pending.size() > size_t(GetOctTreeParallelFaces()))
+        if (pending.size() > size_t(GetOctTreeParallelFaces())) {
             BuildOnWorkers(root, pending);
-        else
+        } else {
             BuildSubtree(root, pending, m_pool);
+            FitAfterBuild();
+        }
         m_pool.Clear();
-        FitAfterBuild();
     }
     if (KTextFile* log = GetLogFile()) TimeLogStep("KOctTree::buildTree -- done\n", log);
 }
 
+namespace {
+
+// Where a face of a node goes when the octants are taken one after another:
+// the octants it is listed in (bit k), and after which octant it is no longer
+// offered (8: never taken out). A face with two corners in an octant is
+// taken out after it; one with one or three corners there is offered to the
+// octants that follow too.
+struct FaceOctants {
+    unsigned char listed;
+    unsigned char takenAfter;
+};
+
+FaceOctants Classify(const KMeshFace& f, const KPoint3* verts, const OctantCut& cut)
+{
+    const unsigned a = cut.Octants(verts[f.v[0]]), b = cut.Octants(verts[f.v[1]]), c = cut.Octants(verts[f.v[2]]);
+    const unsigned any = a | b | c;
+    const unsigned two = (a & b & ~c) | (a & ~b & c) | (~a & b & c);
+    if (!two) return FaceOctants{static_cast<unsigned char>(any), 8};
+    const unsigned k = unsigned(__builtin_ctz(two));
+    return FaceOctants{static_cast<unsigned char>(any & ((2u << k) - 1u)), static_cast<unsigned char>(k)};
+}
+
+// Files the faces of a node under its octants: lists[k] gets the faces
+// listed in octant k in the node's order, left[k] the number of faces still
+// offered once octant k has taken its own out. One pass places the faces
+// (in where) and counts them, so that each list is sized once.
+void SplitFaces(const OctantCut& cut, const KPoint3* verts, const KMeshFace* meshFaces, const std::vector<int>& faces,
+                std::vector<FaceOctants>& where, std::vector<int> lists[8], size_t left[8])
+{
+    size_t taken[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, count[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    where.resize(faces.size());
+    for (size_t i = 0; i < faces.size(); ++i) {
+        const FaceOctants o = Classify(meshFaces[faces[i]], verts, cut);
+        where[i] = o;
+        for (int k = 0; k < 8; ++k) count[k] += (o.listed >> k) & 1u;
+        ++taken[o.takenAfter];
+    }
+    int* out[8];
+    for (int k = 0; k < 8; ++k) {
+        lists[k].clear();
+        lists[k].resize(count[k]);
+        out[k] = lists[k].data();
+    }
+    for (size_t i = 0; i < faces.size(); ++i)
+        for (unsigned bits = where[i].listed; bits; bits &= bits - 1) *out[__builtin_ctz(bits)]++ = faces[i];
+    size_t remaining = faces.size();
+    for (int k = 0; k < 8; ++k) {
+        remaining -= taken[k];
+        left[k] = remaining;
+    }
+}
+
+}  // namespace
+
 void KOctTree::BuildSubtree(Split* top, std::vector<int>& pending, PendingPool& pool)
 {
-    std::vector<int> nextList, childFaces;
+    std::vector<int> lists[8];
+    std::vector<FaceOctants> where;
     const KPoint3* verts = m_mesh->GetVerts();
+    const KMeshFace* meshFaces = m_mesh->GetFaces();
     Split* current = top;
     while (!pending.empty()) {
+        const OctantCut cut(current);
+        size_t left[8];
+        SplitFaces(cut, verts, meshFaces, pending, where, lists, left);
         Split* firstSplit = nullptr;
-        nextList.clear();
+        int firstOctant = 0;
         for (int k = 0; k < 8; ++k) {
-            Node* child = BuildChild(current, k, pending, childFaces);
-            if (!child) continue;
+            if (lists[k].empty()) continue;
+            Node* child = MakeChild(current, k, cut.omin[k], cut.omax[k], lists[k], left[k]);
             if (child->IsLeaf()) {
                 static_cast<Leaf*>(child)->FitFaces(verts);
             } else if (!firstSplit) {
                 firstSplit = static_cast<Split*>(child);
-                nextList.swap(childFaces);
+                firstOctant = k;
             } else {
-                pool.Push(static_cast<Split*>(child), childFaces);
+                pool.Push(static_cast<Split*>(child), lists[k]);
             }
         }
         if (firstSplit) {
             current = firstSplit;
-            pending.swap(nextList);
+            pending.swap(lists[firstOctant]);
         } else if (!pool.Pop(current, pending)) {
             pending.clear();
         }
@@ -835,33 +1073,6 @@ void KOctTree::BuildSubtree(Split* top, std::vector<int>& pending, PendingPool& 
 }
 
 namespace {
-
-// Where the faces of a node go, as BuildChild takes the octants one after
-// another: the octants a face is listed in (bit k), and after which octant
-// it is no longer offered (8: never taken out).
-struct FaceOctants {
-    unsigned char listed;
-    unsigned char takenAfter;
-};
-
-FaceOctants Classify(const KMeshFace& f, const KPoint3* verts, const KPoint3* omin, const KPoint3* omax)
-{
-    int count[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    for (int c = 0; c < 3; ++c) {
-        const KPoint3& p = verts[f.v[c]];
-        for (int k = 0; k < 8; ++k)
-            if (InOctant(p, omin[k], omax[k])) ++count[k];
-    }
-    FaceOctants o{0, 8};
-    for (int k = 0; k < 8; ++k) {
-        if (count[k] >= 1) o.listed |= static_cast<unsigned char>(1u << k);
-        if (count[k] == 2) {
-            o.takenAfter = static_cast<unsigned char>(k);
-            break;
-        }
-    }
-    return o;
-}
 
 // Faces per range of a binning pass.
 const int kBinRange = 4096;
@@ -877,94 +1088,145 @@ void KOctTree::BuildOnWorkers(Split* root, std::vector<int>& pending)
     const size_t parallelFaces = size_t(GetOctTreeParallelFaces());
     const KPoint3* verts = m_mesh->GetVerts();
     const KMeshFace* meshFaces = m_mesh->GetFaces();
-    std::vector<Job> open, subtrees;
+    std::vector<Job> open, level, subtrees;
     open.push_back(Job{root, std::move(pending)});
+    // The nodes made here below the root, every one after its parent.
+    std::vector<Node*> made;
     std::unique_ptr<FaceOctants[]> where;
     size_t whereSize = 0;
+    // Level by level, every node of more faces than the parallel size is
+    // divided at once by all workers, in ranges over all of their faces;
+    // each octant's list keeps its node's order. Smaller nodes wait to be
+    // built one per worker.
     while (!open.empty()) {
-        Job job = std::move(open.back());
-        open.pop_back();
-        if (job.faces.size() <= parallelFaces) {
-            subtrees.push_back(std::move(job));
-            continue;
+        level.clear();
+        for (Job& job : open) (job.faces.size() <= parallelFaces ? subtrees : level).push_back(std::move(job));
+        open.clear();
+        if (level.empty()) break;
+        const size_t jobs = level.size();
+        std::vector<OctantCut> cuts;
+        cuts.reserve(jobs);
+        // Per job: its first range and the offset of its faces among all.
+        std::vector<int> firstRange(jobs + 1, 0);
+        std::vector<size_t> firstFace(jobs + 1, 0);
+        for (size_t j = 0; j < jobs; ++j) {
+            cuts.emplace_back(level[j].node);
+            const int n = int(level[j].faces.size());
+            firstRange[j + 1] = firstRange[j] + (n + kBinRange - 1) / kBinRange;
+            firstFace[j + 1] = firstFace[j] + size_t(n);
         }
-        // Every face is placed at once, in ranges over the workers; each
-        // octant's list keeps the node's order.
-        KPoint3 omin[8], omax[8];
-        for (int k = 0; k < 8; ++k) OctantBox(job.node, k, omin[k], omax[k]);
-        const std::vector<int>& faces = job.faces;
-        const int n = int(faces.size());
-        const int ranges = (n + kBinRange - 1) / kBinRange;
+        const int ranges = firstRange[jobs];
+        std::vector<int> rangeJob(static_cast<size_t>(ranges));
+        for (size_t j = 0; j < jobs; ++j)
+            for (int r = firstRange[j]; r < firstRange[j + 1]; ++r) rangeJob[size_t(r)] = int(j);
         // Written before it is read: left uninitialised rather than cleared
         // on this thread.
-        if (whereSize < size_t(n)) {
-            where.reset(new FaceOctants[size_t(n)]);
-            whereSize = size_t(n);
+        if (whereSize < firstFace[jobs]) {
+            where.reset(new FaceOctants[firstFace[jobs]]);
+            whereSize = firstFace[jobs];
         }
         // Per range: faces listed in each octant, and taken out after each.
         std::vector<int> listed(size_t(ranges) * 8, 0), taken(size_t(ranges) * 8, 0);
+        auto faceSpan = [&](int r, int& job, int& begin, int& end) {
+            job = rangeJob[size_t(r)];
+            begin = (r - firstRange[size_t(job)]) * kBinRange;
+            end = std::min(int(level[size_t(job)].faces.size()), begin + kBinRange);
+        };
         KParallelFor(ranges, 1, [&](int rb, int re) {
             for (int r = rb; r < re; ++r) {
+                int j, b, e;
+                faceSpan(r, j, b, e);
+                const std::vector<int>& faces = level[size_t(j)].faces;
+                const OctantCut& cut = cuts[size_t(j)];
+                FaceOctants* w = where.get() + firstFace[size_t(j)];
                 int* l = &listed[size_t(r) * 8];
                 int* t = &taken[size_t(r) * 8];
-                for (int i = r * kBinRange, e = std::min(n, i + kBinRange); i < e; ++i) {
-                    const FaceOctants o = Classify(meshFaces[faces[size_t(i)]], verts, omin, omax);
-                    where[size_t(i)] = o;
+                for (int i = b; i < e; ++i) {
+                    const FaceOctants o = Classify(meshFaces[faces[size_t(i)]], verts, cut);
+                    w[i] = o;
                     for (int k = 0; k < 8; ++k) l[k] += (o.listed >> k) & 1;
                     if (o.takenAfter < 8) ++t[o.takenAfter];
                 }
             }
         });
-        std::vector<int> lists[8];
-        size_t sizes[8], left[8];
-        size_t remaining = size_t(n);
-        for (int k = 0; k < 8; ++k) {
-            int total = 0;
-            for (int r = 0; r < ranges; ++r) {
-                const int c = listed[size_t(r) * 8 + size_t(k)];
-                listed[size_t(r) * 8 + size_t(k)] = total;  // now the range's first slot
-                total += c;
-                remaining -= size_t(taken[size_t(r) * 8 + size_t(k)]);
+        std::vector<std::vector<int>> lists(jobs * 8);
+        std::vector<size_t> sizes(jobs * 8), left(jobs * 8);
+        for (size_t j = 0; j < jobs; ++j) {
+            size_t remaining = level[j].faces.size();
+            for (int k = 0; k < 8; ++k) {
+                int total = 0;
+                for (int r = firstRange[j]; r < firstRange[j + 1]; ++r) {
+                    const int c = listed[size_t(r) * 8 + size_t(k)];
+                    listed[size_t(r) * 8 + size_t(k)] = total;  // now the range's first slot
+                    total += c;
+                    remaining -= size_t(taken[size_t(r) * 8 + size_t(k)]);
+                }
+                sizes[j * 8 + size_t(k)] = size_t(total);
+                left[j * 8 + size_t(k)] = remaining;
             }
-            sizes[k] = size_t(total);
-            left[k] = remaining;
         }
-        KParallelFor(8, 1, [&](int kb, int ke) {
-            for (int k = kb; k < ke; ++k) lists[k].resize(sizes[k]);
+        KParallelFor(int(jobs * 8), 1, [&](int lb, int le) {
+            for (int i = lb; i < le; ++i) lists[size_t(i)].resize(sizes[size_t(i)]);
         });
         KParallelFor(ranges, 1, [&](int rb, int re) {
             for (int r = rb; r < re; ++r) {
+                int j, b, e;
+                faceSpan(r, j, b, e);
+                const std::vector<int>& faces = level[size_t(j)].faces;
+                const FaceOctants* w = where.get() + firstFace[size_t(j)];
+                std::vector<int>* out = &lists[size_t(j) * 8];
                 int slot[8];
                 for (int k = 0; k < 8; ++k) slot[k] = listed[size_t(r) * 8 + size_t(k)];
-                for (int i = r * kBinRange, e = std::min(n, i + kBinRange); i < e; ++i)
-                    for (unsigned bits = where[size_t(i)].listed; bits; bits &= bits - 1) {
+                for (int i = b; i < e; ++i)
+                    for (unsigned bits = w[i].listed; bits; bits &= bits - 1) {
                         const int k = __builtin_ctz(bits);
-                        lists[k][size_t(slot[k]++)] = faces[size_t(i)];
+                        out[k][size_t(slot[k]++)] = faces[size_t(i)];
                     }
             }
         });
-        for (int k = 0; k < 8; ++k) {
-            if (lists[k].empty()) continue;
-            Node* child = MakeChild(job.node, k, omin[k], omax[k], lists[k], left[k]);
-            if (child->IsLeaf())
-                static_cast<Leaf*>(child)->FitFaces(verts);
-            else
-                open.push_back(Job{static_cast<Split*>(child), std::move(lists[k])});
+        for (size_t j = 0; j < jobs; ++j) {
+            const OctantCut& cut = cuts[j];
+            for (int k = 0; k < 8; ++k) {
+                std::vector<int>& list = lists[j * 8 + size_t(k)];
+                if (list.empty()) continue;
+                Node* child = MakeChild(level[j].node, k, cut.omin[k], cut.omax[k], list, left[j * 8 + size_t(k)]);
+                made.push_back(child);
+                if (child->IsLeaf())
+                    static_cast<Leaf*>(child)->FitFaces(verts);
+                else
+                    open.push_back(Job{static_cast<Split*>(child), std::move(list)});
+            }
         }
+        level.clear();  // frees the divided lists now, while the next level is made
     }
+    // The small subtrees, the largest first, each built and fitted by one
+    // worker; then the nodes made above them, children before parents (a
+    // subtree's top is fitted again, to the same box).
     std::sort(subtrees.begin(), subtrees.end(),
               [](const Job& a, const Job& b) { return a.faces.size() > b.faces.size(); });
     std::vector<std::unique_ptr<PendingPool>> pools;
+    std::vector<std::vector<Node*>> orders(static_cast<size_t>(KParallelWorkerCount()));
     for (int i = 0; i < KParallelWorkerCount(); ++i) pools.emplace_back(new PendingPool);
     RunTasks(int(subtrees.size()), [&](int slot, int i) {
-        BuildSubtree(subtrees[size_t(i)].node, subtrees[size_t(i)].faces, *pools[size_t(slot)]);
+        Job& job = subtrees[size_t(i)];
+        BuildSubtree(job.node, job.faces, *pools[size_t(slot)]);
+        std::vector<int>().swap(job.faces);
+        FitSubtree(job.node, orders[size_t(slot)]);
     });
+    for (size_t i = made.size(); i-- > 0;) {
+        Node* n = made[i];
+        if (n->IsLeaf())
+            n->UpdateSphere();
+        else
+            n->Refit(nullptr);
+    }
 }
 
 void KOctTree::UpdateBoundsFrom(const KPoint3* verts)
 {
     if (!m_root || !verts || !m_mesh || !m_mesh->GetVerts()) return;
     std::memcpy(m_mesh->GetVerts(), verts, size_t(m_mesh->GetVertCount()) * sizeof(KPoint3));
+    ForgetMoved();
     RefitAll();
 }
 

@@ -239,6 +239,27 @@ public:
     void UpdateBoundsOfFaces(const std::vector<KMeshFace*>& faces, const KSubdivMeshI& source,
                              const KSubdivMeshI* delta);
 
+    // A stroke notes the vertices it moves, step by step, and the boxes are
+    // brought up to date for them once at its end. The notes last until
+    // then, or until a build or a whole update of the positions, which
+    // covers them. Indices outside the tree's mesh are ignored.
+    void NoteMovedVerts(const std::vector<int>& verts);
+    // For moves that cannot be listed: the next update of the moved
+    // vertices takes every position.
+    void NoteAllMoved() { m_allMoved = true; }
+    int GetMovedVertCount() const { return int(m_movedVerts.size()); }
+    // Takes the owner's sculpted positions of the noted vertices (as
+    // UpdateBounds takes them all) and refits only the leaves that list a
+    // face with one of them as a corner, and the nodes above those: the
+    // boxes come out as UpdateBounds leaves them (the first refit after a
+    // build is whole, as for UpdateBoundsOfFaces), in time with the number
+    // of vertices noted. The notes are then forgotten. UpdateBounds when
+    // everything was noted moved or the counts no longer match; nothing
+    // without an owner, root or mesh.
+    void UpdateBoundsOfMovedVerts();
+    // The same from source's positions plus delta's values.
+    void UpdateBoundsOfMovedVerts(const KSubdivMeshI& source, const KSubdivMeshI* delta);
+
     // Rebuilds the nodes from the tree's mesh. Called by the constructors.
     void buildTree();
 
@@ -395,18 +416,17 @@ private:
     // scratch and builds.
     void TakeMesh(KMesh* mesh, const KSubdivMeshI* delta);
     void RefitAll();
-    // Builds the child of parent for octant k from the pending list;
-    // returns it (null when no face lies there).
-    Node* BuildChild(Node* parent, int k, std::vector<int>& pending, std::vector<int>& childFaces);
     // Gives parent its child k from the faces listed there (emptied when it
     // becomes a leaf); left: the faces still offered to the octants after k.
     Node* MakeChild(Node* parent, int k, const KPoint3& omin, const KPoint3& omax, std::vector<int>& childFaces,
                     size_t left);
     // The subtree below top from its faces, depth first, splits waiting in
-    // pool; on one thread.
+    // pool; on one thread. Each node's faces are filed under its octants in
+    // one pass.
     void BuildSubtree(Split* top, std::vector<int>& pending, PendingPool& pool);
-    // The same on the worker pool: nodes of more faces than the parallel
-    // size are divided by every worker, smaller subtrees are built one per
+    // The same on the worker pool, fitted as FitAfterBuild fits: level by
+    // level, the nodes of more faces than the parallel size are divided at
+    // once by every worker; smaller subtrees are built and fitted one per
     // worker. The tree is the one BuildSubtree makes.
     void BuildOnWorkers(Split* root, std::vector<int>& pending);
     // The nodes in breadth-first order with their parents, and the leaves
@@ -416,14 +436,31 @@ private:
         std::vector<int> parent;      // per node, -1 for the root
         std::vector<int> faceStart;   // per face of the mesh, into leaves; one more entry at the end
         std::vector<int> leaves;      // node indices
+        // The same per vertex of the mesh (the leaves listing a face with
+        // the vertex as a corner, each once), made when first needed.
+        std::vector<int> vertStart;
+        std::vector<int> vertLeaves;
         std::vector<unsigned> stamp;  // per node: the call that last refitted it
         unsigned call = 0;
     };
     void MakeRefitTable();
+    void MakeVertLeaves();
     // Copies the corners of faces from pos(v) into the tree's mesh, then
     // refits what they reach.
     template <class Pos>
     void RefitFacesFrom(const std::vector<KMeshFace*>& faces, Pos pos);
+    // The same for the faces around the vertices listed.
+    template <class Pos>
+    void RefitVertsFrom(const std::vector<int>& verts, Pos pos);
+    // False (after a whole refit) when the tree was not refitted yet or has
+    // no split; else makes the table for the refit of a few leaves.
+    bool ReadyForLeafRefit();
+    // Refits the leaves that each(visit) hands to visit (node indices of the
+    // table, repeats allowed) as the whole refit does, then the splits above
+    // them, children first.
+    template <class EachLeaf>
+    void RefitLeaves(EachLeaf each);
+    void ForgetMoved();
     // After a build, gives every node below the root a box and sphere that
     // enclose the faces it lists.
     void FitAfterBuild();
@@ -534,6 +571,11 @@ private:
     // gives it, so a refit of a few leaves keeps the whole tree so.
     bool m_refitted = false;
     RefitTable m_refit;
+    // The vertices a stroke noted as moved: a flag per vertex of the mesh
+    // (sized at the first note) and their list.
+    std::vector<unsigned char> m_vertMoved;
+    std::vector<int> m_movedVerts;
+    bool m_allMoved = false;
     KMesh* m_mesh = nullptr;
     PendingPool m_pool;
     NodeStack m_stack;

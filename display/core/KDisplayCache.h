@@ -103,6 +103,8 @@ public:
     // mesh, or of member mesh `member` of a composite (local indices). Null
     // when there is no such adjacency. Main thread.
     const KAdjVertList* GetVertNeighbours(int member = 0);
+    // The vertices recorded as changed since the last reset, each once.
+    const std::vector<int>& GetChangedVerts() const { return vertChanged; }
     bool IsDirtyDrawn() const { return dirtyDrawn; }
     void SetDirtyDrawn(bool drawn) { dirtyDrawn = drawn; }
 

@@ -273,7 +273,7 @@ void MorvekNode2::FinishTransform(bool) {
             if (MKPrefs::treeUpdateOnStrokeEnd == 2)
                 UpdateOctTreeRebuild();
             else if (MKPrefs::treeUpdateOnStrokeEnd == 3)
-                UpdateOctTree();
+                UpdateOctTreeOfStroke();  // the structure stays: refit what the stroke moved
         }
         if (GetDisplayCache() && GetOctTree()) MorvekBoxFromTree(GetDisplayCache(), GetOctTree());
     }

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "core/engine/tests/BrushTestNode.h"
+#include "core/engine/tests/StrokeScene.h"
+#include "core/foundation/tests/OctTreeTestMeshes.h"
 #include "core/foundation/KHostHook.h"
 #include "core/foundation/KLog.h"
 
@@ -158,4 +162,42 @@ TEST(KNodeDisplayCaches, SelectDropAndCaughtRecomputation)
     EXPECT_TRUE(node.ClearDisplayCaches());
     EXPECT_EQ(node.GetDisplayCache(), nullptr);
     std::remove(path.c_str());
+}
+
+// Two strokes in a row of every mode, symmetry off and mirrored: after each, the node refits its
+// octree for the vertices the stroke moved (the first refit after a build is whole, the second
+// takes only their leaves), and every box, sphere and position is what a whole refit of the same
+// tree gives.
+TEST(KNodeOctTrees, AStrokesMovedVerticesRefitAsTheWholeTree)
+{
+    for (int mode = 0; mode < 20; ++mode) {
+        for (int symmetry : {int(eSymmetryOff), int(eSymmetryX)}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " symmetry " + std::to_string(symmetry));
+            StrokeScene scene(3);
+            StrokeSceneNode& node = scene.node;
+            node.settings.symmetry = symmetry;
+            node.settings.sculptMode = mode;
+            node.settings.paintPressMult = 0.5f;
+            KOctTree whole(&node, -1);
+            const float radius = scene.RadiusFor(10.0);
+            float angle = 0.3f;
+            for (int stroke = 0; stroke < 2; ++stroke) {
+                scene.Open(angle, radius, mode);
+                for (int step = 1; step <= 6; ++step) {
+                    angle += 0.2f * radius / scene.sphereRadius;
+                    scene.Step(angle, step);
+                }
+                scene.Close();
+                EXPECT_TRUE(node.UpdateOctTreeOfStroke());
+                EXPECT_EQ(node.GetOctTree()->GetMovedVertCount(), 0);
+                whole.UpdateBounds();
+                KOctTree& tree = *node.GetOctTree();
+                EXPECT_EQ(octtest::TreeDifference(tree, whole), "") << "stroke " << stroke;
+                const KMesh& a = *tree.GetMesh();
+                const KMesh& b = *whole.GetMesh();
+                ASSERT_EQ(a.GetVertCount(), b.GetVertCount());
+                EXPECT_EQ(std::memcmp(a.GetVerts(), b.GetVerts(), size_t(a.GetVertCount()) * sizeof(KPoint3)), 0);
+            }
+        }
+    }
 }

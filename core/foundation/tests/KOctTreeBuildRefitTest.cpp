@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -26,51 +27,107 @@ struct ParallelFacesScope {
     ~ParallelFacesScope() { SetOctTreeParallelFaces(old); }
 };
 
-bool SameBits(const KPoint3& a, const KPoint3& b) { return std::memcmp(&a, &b, sizeof(KPoint3)) == 0; }
+}  // namespace
 
-// Both trees node by node, children in octant order: the same kinds in the same slots, the same
-// boxes and spheres to the bit, and each leaf listing the same faces of its own mesh in the same
-// order. An empty string when they match, else where they first differ.
-std::string Difference(const KOctTree& a, const KOctTree& b)
+namespace {
+
+// The tree the division rule makes, worked out the plain way: the octants of a node take the
+// faces still offered one octant after another, each taking those with a corner in its box (a
+// corner on a dividing plane lies below it), and a face with exactly two corners in an octant is
+// offered to no later one. An octant's node splits further while it holds more faces than a leaf
+// and fewer than were offered after it.
+struct RuleNode {
+    bool leaf = false;
+    std::vector<int> faces;
+    std::unique_ptr<RuleNode> child[8];
+};
+
+bool Inside(const KPoint3& p, const KPoint3& lo, const KPoint3& hi)
 {
-    std::vector<const KOctTree::Node*> x{a.GetRoot()}, y{b.GetRoot()};
-    const KMeshFace* fa = a.GetMesh()->GetFaces();
-    const KMeshFace* fb = b.GetMesh()->GetFaces();
-    for (size_t i = 0; i < x.size(); ++i) {
+    return lo.x < p.x && p.x <= hi.x && lo.y < p.y && p.y <= hi.y && lo.z < p.z && p.z <= hi.z;
+}
+
+void Divide(const KMesh& mesh, const KOctTree::Node& box, std::vector<int> offered, RuleNode& out)
+{
+    for (int k = 0; k < 8; ++k) {
+        // The corner octants are cut at the sphere's centre, the others halfway to the box's corner.
+        KPoint3 lo = box.min, hi = box.centre;
+        if (k == 7) {
+            lo = box.centre;
+            hi = box.max;
+        } else if (k != 0) {
+            const KPoint3 corner((k & 1) ? box.max.x : box.min.x, (k & 2) ? box.max.y : box.min.y,
+                                 (k & 4) ? box.max.z : box.min.z);
+            lo = (box.min + corner) * 0.5f;
+            hi = (corner + box.max) * 0.5f;
+        }
+        std::vector<int> here, still;
+        for (int f : offered) {
+            int corners = 0;
+            for (int c = 0; c < 3; ++c) corners += Inside(mesh.GetVerts()[mesh.GetFaces()[f].v[c]], lo, hi) ? 1 : 0;
+            if (corners > 0) here.push_back(f);
+            if (corners != 2) still.push_back(f);
+        }
+        offered.swap(still);
+        if (here.empty()) continue;
+        out.child[k].reset(new RuleNode);
+        KOctTree::Split next(lo, hi);
+        next.Normalise();
+        next.Enlarge(0.1f);
+        if (here.size() > size_t(GetOctTreeLeafSize()) && here.size() < offered.size()) {
+            Divide(mesh, next, here, *out.child[k]);
+        } else {
+            out.child[k]->leaf = true;
+            out.child[k]->faces = here;
+        }
+    }
+}
+
+// Where a built tree first departs from the rule's tree ("" when nowhere).
+std::string DepartureFromRule(const KOctTree& tree, const KMesh& mesh)
+{
+    KPoint3 lo, hi;
+    mesh.GetBBox(lo, hi, nullptr);
+    for (int a = 0; a < 3; ++a)
+        if (std::fabs(lo[a] - hi[a]) < 0.0001f) {
+            lo[a] -= 0.001f;
+            hi[a] += 0.001f;
+        }
+    KOctTree::Split root(lo, hi);
+    root.Enlarge(0.01f);
+    std::vector<int> all(size_t(mesh.GetFaceCount()));
+    for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+    RuleNode rule;
+    Divide(mesh, root, all, rule);
+    std::vector<const RuleNode*> want{&rule};
+    std::vector<const KOctTree::Node*> got{tree.GetRoot()};
+    const KMeshFace* first = tree.GetMesh()->GetFaces();
+    for (size_t i = 0; i < want.size(); ++i) {
         const std::string at = "node " + std::to_string(i);
-        const KOctTree::Node* n = x[i];
-        const KOctTree::Node* m = y[i];
-        if (!n || !m) return n == m ? "" : at + ": one tree is empty";
-        if (n->kind != m->kind) return at + ": kind";
-        if (!SameBits(n->min, m->min) || !SameBits(n->max, m->max) || !SameBits(n->centre, m->centre) ||
-            std::memcmp(&n->radius, &m->radius, sizeof(float)) != 0 ||
-            std::memcmp(&n->radiusSq, &m->radiusSq, sizeof(float)) != 0)
-            return at + ": box or sphere";
-        if (n->IsLeaf()) {
-            const auto& p = static_cast<const KOctTree::Leaf*>(n)->faces;
-            const auto& q = static_cast<const KOctTree::Leaf*>(m)->faces;
-            if (p.size() != q.size()) return at + ": face count";
-            for (size_t k = 0; k < p.size(); ++k)
-                if (p[k] - fa != q[k] - fb) return at + ": face " + std::to_string(k);
+        if (want[i]->leaf != got[i]->IsLeaf()) return at + ": kind";
+        if (got[i]->IsLeaf()) {
+            std::vector<int> faces;
+            for (const KMeshFace* f : static_cast<const KOctTree::Leaf*>(got[i])->faces) faces.push_back(int(f - first));
+            if (faces != want[i]->faces) return at + ": faces";
             continue;
         }
         for (int k = 0; k < 8; ++k) {
-            const KOctTree::Node* c = static_cast<const KOctTree::Split*>(n)->child[k];
-            const KOctTree::Node* d = static_cast<const KOctTree::Split*>(m)->child[k];
-            if (!c != !d) return at + ": octant " + std::to_string(k);
+            const KOctTree::Node* c = static_cast<const KOctTree::Split*>(got[i])->child[k];
+            if (!c != !want[i]->child[k]) return at + ": octant " + std::to_string(k);
             if (!c) continue;
-            x.push_back(c);
-            y.push_back(d);
+            want.push_back(want[i]->child[k].get());
+            got.push_back(c);
         }
     }
-    return x.size() == y.size() ? "" : "node count";
+    return "";
 }
 
 }  // namespace
 
-// A build that divides its nodes on every worker makes the tree that the build on one thread
-// makes, however small the nodes it divides that way: the sphere, a flat grid whose vertices lie
-// on the dividing planes, and faces of every size and place.
+// The build on one thread divides the faces as the rule says, corners on the dividing planes
+// included (the grid's vertices lie on them at every level), and a build that divides its nodes
+// on every worker makes the same tree, however small the nodes it divides that way: the sphere,
+// the flat grid, and faces of every size and place.
 TEST(KOctTreeParallel, BuildOnWorkersMakesTheTreeOfOneThread)
 {
     LeafSizeScope leaves(12);
@@ -94,10 +151,11 @@ TEST(KOctTreeParallel, BuildOnWorkersMakesTheTreeOfOneThread)
             one.reset(new KOctTree(mesh));
         }
         ASSERT_TRUE(one->GetRoot() && !one->GetRoot()->IsLeaf());
+        EXPECT_EQ(DepartureFromRule(*one, mesh), "");
         for (int faces : {40, 700, 4000}) {
             ParallelFacesScope split(faces);
             KOctTree workers(mesh);
-            EXPECT_EQ(Difference(*one, workers), "") << "divided above " << faces << " faces";
+            EXPECT_EQ(TreeDifference(*one, workers), "") << "divided above " << faces << " faces";
         }
     }
 }
@@ -144,7 +202,7 @@ TEST(KOctTreeRefit, AStrokesFacesRefitAsTheWholeTree)
         strokes.UpdateBoundsOfFaces(s.faces, pos.data());
         KOctTree whole(mesh);
         whole.UpdateBoundsFrom(pos.data());
-        EXPECT_EQ(Difference(strokes, whole), "");
+        EXPECT_EQ(TreeDifference(strokes, whole), "");
         EXPECT_EQ(std::memcmp(strokes.GetMesh()->GetVerts(), pos.data(), pos.size() * sizeof(KPoint3)), 0);
         ++step;
     }
@@ -153,5 +211,5 @@ TEST(KOctTreeRefit, AStrokesFacesRefitAsTheWholeTree)
     strokes.UpdateBoundsOfFaces({}, nullptr);
     KOctTree whole(mesh);
     whole.UpdateBoundsFrom(pos.data());
-    EXPECT_EQ(Difference(strokes, whole), "");
+    EXPECT_EQ(TreeDifference(strokes, whole), "");
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/foundation/KCoreSettings.h"
@@ -112,6 +114,46 @@ inline std::vector<KOctTree::Leaf*> Leaves(KOctTree& tree)
     } c;
     tree.Traverse(&c);
     return c.leaves;
+}
+
+inline bool SameBits(const KPoint3& a, const KPoint3& b) { return std::memcmp(&a, &b, sizeof(KPoint3)) == 0; }
+
+// Both trees node by node, children in octant order: the same kinds in the same slots, the same
+// boxes and spheres to the bit, and each leaf listing the same faces of its own mesh in the same
+// order. An empty string when they match, else where they first differ.
+inline std::string TreeDifference(const KOctTree& a, const KOctTree& b)
+{
+    std::vector<const KOctTree::Node*> x{a.GetRoot()}, y{b.GetRoot()};
+    const KMeshFace* fa = a.GetMesh()->GetFaces();
+    const KMeshFace* fb = b.GetMesh()->GetFaces();
+    for (size_t i = 0; i < x.size(); ++i) {
+        const std::string at = "node " + std::to_string(i);
+        const KOctTree::Node* n = x[i];
+        const KOctTree::Node* m = y[i];
+        if (!n || !m) return n == m ? "" : at + ": one tree is empty";
+        if (n->kind != m->kind) return at + ": kind";
+        if (!SameBits(n->min, m->min) || !SameBits(n->max, m->max) || !SameBits(n->centre, m->centre) ||
+            std::memcmp(&n->radius, &m->radius, sizeof(float)) != 0 ||
+            std::memcmp(&n->radiusSq, &m->radiusSq, sizeof(float)) != 0)
+            return at + ": box or sphere";
+        if (n->IsLeaf()) {
+            const auto& p = static_cast<const KOctTree::Leaf*>(n)->faces;
+            const auto& q = static_cast<const KOctTree::Leaf*>(m)->faces;
+            if (p.size() != q.size()) return at + ": face count";
+            for (size_t k = 0; k < p.size(); ++k)
+                if (p[k] - fa != q[k] - fb) return at + ": face " + std::to_string(k);
+            continue;
+        }
+        for (int k = 0; k < 8; ++k) {
+            const KOctTree::Node* c = static_cast<const KOctTree::Split*>(n)->child[k];
+            const KOctTree::Node* d = static_cast<const KOctTree::Split*>(m)->child[k];
+            if (!c != !d) return at + ": octant " + std::to_string(k);
+            if (!c) continue;
+            x.push_back(c);
+            y.push_back(d);
+        }
+    }
+    return x.size() == y.size() ? "" : "node count";
 }
 
 // Sets the process-wide leaf size for one scope.

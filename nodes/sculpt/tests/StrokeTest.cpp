@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include "core/foundation/KOctTree.h"
+#include "core/foundation/tests/OctTreeTestMeshes.h"
 #include "nodes/sculpt/tests/PlaneNodeFixture.h"
+#include "reze/binding/MKPreferences.h"
 #include "tools/MorvekCursorState.h"
 
 using namespace sculpttest;
@@ -19,6 +22,37 @@ double distanceToLine(double x, double z) {
 }
 
 }  // namespace
+
+// The stroke end brings the octree up to the stroke by the tree update preference: 3 keeps the
+// tree and refits it to the moved vertices, two strokes running, with the boxes a whole refit of
+// the same tree gives; 2 builds it anew, as a tree built from the sculpted shape is.
+TEST_F(PlaneNode, StrokeEndRefitsOrRebuildsTheOctreeByThePreference) {
+    const int saved = MKPrefs::treeUpdateOnStrokeEnd;
+    run("setAttr n.sculptMode 9; setAttr n.paintPressMult[9] 1");
+    send(MorvekCode::eStartSculpt);
+    ASSERT_TRUE(n->IsSculpting());
+    ASSERT_TRUE(n->GetOctTree());
+    auto stroke = [&](double z) {
+        ASSERT_TRUE(beginStroke(MPoint(-3, 0, z), 1.2f));
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(sample(MPoint(-3 + 6.0 * i / 9, 0, z)));
+        endStroke();
+    };
+    MKPrefs::treeUpdateOnStrokeEnd = 3;
+    DorvantaSDK::KOctTree* kept = n->GetOctTree();
+    DorvantaSDK::KOctTree whole(n, -1);
+    for (double z : {0.0, 1.5}) {
+        stroke(z);
+        EXPECT_EQ(n->GetOctTree(), kept);
+        whole.UpdateBounds();
+        EXPECT_EQ(octtest::TreeDifference(*kept, whole), "") << "stroke at z " << z;
+    }
+    MKPrefs::treeUpdateOnStrokeEnd = 2;
+    stroke(-1.5);
+    DorvantaSDK::KOctTree fresh(n, -1);
+    EXPECT_EQ(octtest::TreeDifference(*n->GetOctTree(), fresh), "");
+    MKPrefs::treeUpdateOnStrokeEnd = saved;
+    send(MorvekCode::eFinishSculpt);
+}
 
 TEST_F(PlaneNode, StrokeAlongALineAndUndo) {
     const float radius = 1.2f;
