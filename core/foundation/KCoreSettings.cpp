@@ -7,6 +7,7 @@ unsigned char BackFaceCulling = 1;
 namespace {
 int g_octTreeLeafSize = 70;
 int g_octTreeParallelFaces = 16384;
+int g_octTreeGatherRangeFaces = 2048;
 }
 
 void SetBackFaceCulling(bool on) { BackFaceCulling = on ? 1 : 0; }
@@ -24,5 +25,9 @@ int GetOctTreeLeafSize() { return g_octTreeLeafSize; }
 void SetOctTreeParallelFaces(int faces) { g_octTreeParallelFaces = faces > 0 ? faces : 1; }
 
 int GetOctTreeParallelFaces() { return g_octTreeParallelFaces; }
+
+void SetOctTreeGatherRangeFaces(int faces) { g_octTreeGatherRangeFaces = faces > 0 ? faces : 1; }
+
+int GetOctTreeGatherRangeFaces() { return g_octTreeGatherRangeFaces; }
 
 }  // namespace DorvantaSDK

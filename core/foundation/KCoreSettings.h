@@ -28,4 +28,11 @@ int GetOctTreeLeafSize();
 void SetOctTreeParallelFaces(int faces);
 int GetOctTreeParallelFaces();
 
+// An octree gather that examines at least twice this many faces splits the
+// leaves it visits over the workers of the pool, in ranges of at least this
+// many faces; the gathered lists are the same either way. Initially 2048.
+// Counts below 1 are taken as 1.
+void SetOctTreeGatherRangeFaces(int faces);
+int GetOctTreeGatherRangeFaces();
+
 }  // namespace DorvantaSDK
