@@ -148,13 +148,14 @@ BENCHMARK(BM_RayPickBruteForce)->Unit(benchmark::kMillisecond);
 
 // Sphere gathers sized to hold about state.range(0) vertices of the surface;
 // the second argument 1 keeps every gather on the calling thread, 0 lets a
-// large one share its leaves with the workers (the lists are the same).
+// large one share its leaves with the workers in ranges of at least 2048
+// faces (the lists are the same).
 void BM_SphereGather(benchmark::State& state)
 {
     KOctTree& tree = BigTree();
     const int savedRange = GetOctTreeGatherRangeFaces();
     const bool one = state.range(1) == 1;
-    if (one) SetOctTreeGatherRangeFaces(INT_MAX);
+    SetOctTreeGatherRangeFaces(one ? INT_MAX : 2048);
     const KMesh& mesh = BigMesh();
     double density = mesh.GetVertCount() / (4.0 * M_PI);  // vertices per unit area
     float radius = float(std::sqrt(double(state.range(0)) / (M_PI * density)));

@@ -7,8 +7,10 @@
 
 #ifdef DORVANTA_STEP_PHASES
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 namespace DorvantaSDK {
 
@@ -21,23 +23,23 @@ public:
         static KStepPhases phases;
         return phases;
     }
-    void Add(Phase p, double ms)
-    {
-        m_ms[p] += ms;
-        ++m_calls[p];
-    }
+    void Add(Phase p, double ms) { m_ms[p].push_back(ms); }
     ~KStepPhases()
     {
         static const char* const names[kCount] = {"gather", "undo", "marks"};
-        for (int p = 0; p < kCount; ++p)
-            if (m_calls[p] > 0)
-                std::fprintf(stderr, "phase %-8s calls %6ld  mean %.3f ms\n", names[p], m_calls[p],
-                             m_ms[p] / double(m_calls[p]));
+        for (int p = 0; p < kCount; ++p) {
+            std::vector<double>& v = m_ms[p];
+            if (v.empty()) continue;
+            double sum = 0.0;
+            for (double ms : v) sum += ms;
+            std::sort(v.begin(), v.end());
+            std::fprintf(stderr, "phase %-8s calls %6zu  mean %.3f ms  median %.3f ms\n", names[p], v.size(),
+                         sum / double(v.size()), v[v.size() / 2]);
+        }
     }
 
 private:
-    double m_ms[kCount] = {};
-    long m_calls[kCount] = {};
+    std::vector<double> m_ms[kCount];
 };
 
 // Adds the time from its construction to its end to one phase.

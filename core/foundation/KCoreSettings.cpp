@@ -1,5 +1,7 @@
 #include "core/foundation/KCoreSettings.h"
 
+#include <climits>
+
 namespace DorvantaSDK {
 
 unsigned char BackFaceCulling = 1;
@@ -7,7 +9,7 @@ unsigned char BackFaceCulling = 1;
 namespace {
 int g_octTreeLeafSize = 70;
 int g_octTreeParallelFaces = 16384;
-int g_octTreeGatherRangeFaces = 2048;
+int g_octTreeGatherRangeFaces = INT_MAX;
 }
 
 void SetBackFaceCulling(bool on) { BackFaceCulling = on ? 1 : 0; }

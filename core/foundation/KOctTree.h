@@ -569,8 +569,9 @@ private:
     struct WorkerGather;
     std::shared_ptr<WorkerGather> m_workerGather;
     // The leaves the walk visits under test, in its order, into the worker
-    // gather's list, split into ranges; the number of ranges, below 2 when
-    // the region is too small to share.
+    // gather's list, split into ranges; the number of ranges, 0 when the
+    // region is too small to share (the list is made), -1 when no region of
+    // the tree could be shared (no list is made).
     template <class NodeTest>
     int PlanWorkerGather(NodeTest test);
     // Marks as taken by the gather the items of list, by index, as

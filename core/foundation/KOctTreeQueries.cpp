@@ -338,6 +338,10 @@ struct KOctTree::WorkerGather {
 template <class NodeTest>
 int KOctTree::PlanWorkerGather(NodeTest test)
 {
+    // No region of this tree is large enough to share: the walk stays as
+    // it is.
+    const size_t least = size_t(GetOctTreeGatherRangeFaces());
+    if (least > size_t(m_scratchFaces) / 2 || KParallelWorkerCount() < 2) return -1;
     if (!m_workerGather) m_workerGather = std::make_shared<WorkerGather>();
     WorkerGather& g = *m_workerGather;
     g.leaves.clear();
@@ -346,7 +350,6 @@ int KOctTree::PlanWorkerGather(NodeTest test)
              g.leaves.push_back(leaf);
              total += leaf->faces.size();
          }));
-    const size_t least = size_t(GetOctTreeGatherRangeFaces());
     size_t count = std::min<size_t>(total / least, size_t(KParallelWorkerCount()));
     count = std::min<size_t>(count, WorkerGather::kMaxRanges);
     if (count < 2) return 0;
@@ -417,8 +420,8 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMes
     // A fresh gather (both lists empty, so no marks from an earlier one)
     // of a large region runs on the workers.
     // (A region too small to share keeps the leaf list the plan made.)
-    const bool planned = faces.empty() && verts.empty();
-    if (planned && PlanWorkerGather(test) > 0) {
+    const int ranges = faces.empty() && verts.empty() ? PlanWorkerGather(test) : -1;
+    if (ranges > 0) {
         WorkerGather& g = *m_workerGather;
         g.Run([&](int r, WorkerGather::Range& range) {
             const uint32_t tag = g.Tag(r);
@@ -465,7 +468,6 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMes
         return faces.size() > facesBefore || verts.size() > vertsBefore;
     }
     auto visit = [&](Leaf* leaf) {
-        PrefetchLeaf(leaf, m_vertMarks);
         for (KMeshFace* f : leaf->faces) {
             int fi = FaceIndex(f);
             if (m_faceMarks[fi]) continue;
@@ -480,10 +482,14 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMes
             }
         }
     };
-    if (planned)
-        for (Leaf* leaf : m_workerGather->leaves) visit(leaf);
+    auto prefetchAndVisit = [&](Leaf* leaf) {
+        PrefetchLeaf(leaf, m_vertMarks);
+        visit(leaf);
+    };
+    if (ranges == 0)
+        for (Leaf* leaf : m_workerGather->leaves) prefetchAndVisit(leaf);
     else
-        Walk(test, LeafOnly(visit));
+        Walk(test, LeafOnly(prefetchAndVisit));
     return faces.size() > facesBefore || verts.size() > vertsBefore;
 }
 
@@ -611,7 +617,9 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
 
     // The weight of a vertex at x for this shape; 0, with near false, when
     // x lies outside the sphere or beyond the falloff radius of the line.
-    auto weigh = [&](const KPoint3& x, bool& near) {
+    // (Inlined by force: it is the inner step of the walk, called from two
+    // loops.)
+    auto weigh = [&](const KPoint3& x, bool& near) __attribute__((always_inline)) {
         near = false;
         if (!((x - c).LengthSquared() < r2)) return 0.0f;
         float dist = line.Distance(x);
@@ -647,8 +655,8 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     // A fresh gather of one shape (nothing listed or marked before) over a
     // large region runs on the workers: every face is examined once, in the
     // first range that meets it, and every vertex weighed in the first.
-    const bool planned = !accumulate && faces.empty() && verts.empty() && weights.empty();
-    if (planned && PlanWorkerGather(test) > 0) {
+    const int ranges = !accumulate && faces.empty() && verts.empty() && weights.empty() ? PlanWorkerGather(test) : -1;
+    if (ranges > 0) {
         WorkerGather& g = *m_workerGather;
         g.Run([&](int ri, WorkerGather::Range& range) {
             const uint32_t tag = g.Tag(ri);
@@ -740,7 +748,6 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     };
 
     auto visit = [&](Leaf* leaf) {
-        PrefetchLeaf(leaf, m_shapeWeights);
         for (KMeshFace* f : leaf->faces) {
             int fi = FaceIndex(f);
             if (m_faceMarks[fi] && !accumulate) continue;
@@ -786,10 +793,14 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
             if (hit) faces.push_back(f);
         }
     };
-    if (planned)
-        for (Leaf* leaf : m_workerGather->leaves) visit(leaf);
+    auto prefetchAndVisit = [&](Leaf* leaf) {
+        PrefetchLeaf(leaf, m_shapeWeights);
+        visit(leaf);
+    };
+    if (ranges == 0)
+        for (Leaf* leaf : m_workerGather->leaves) prefetchAndVisit(leaf);
     else
-        Walk(test, LeafOnly(visit));
+        Walk(test, LeafOnly(prefetchAndVisit));
     return faces.size() > facesBefore || verts.size() > vertsBefore || raised;
 }
 
