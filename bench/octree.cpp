@@ -161,10 +161,16 @@ void BM_RayPickBruteForce(benchmark::State& state)
 }
 BENCHMARK(BM_RayPickBruteForce)->Unit(benchmark::kMillisecond);
 
-// Sphere gathers sized to hold about state.range(0) vertices of the surface.
+// Sphere gathers sized to hold about state.range(0) vertices of the surface;
+// the second argument 1 keeps every gather on the calling thread, 0 lets a
+// large one share its leaves with the workers in ranges of at least 2048
+// faces (the lists are the same).
 void BM_SphereGather(benchmark::State& state)
 {
     KOctTree& tree = BigTree();
+    const int savedRange = GetOctTreeGatherRangeFaces();
+    const bool one = state.range(1) == 1;
+    SetOctTreeGatherRangeFaces(one ? INT_MAX : 2048);
     const KMesh& mesh = BigMesh();
     double density = mesh.GetVertCount() / (4.0 * M_PI);  // vertices per unit area
     float radius = float(std::sqrt(double(state.range(0)) / (M_PI * density)));
@@ -185,9 +191,14 @@ void BM_SphereGather(benchmark::State& state)
         tree.GatherSphere(centres[i++ % centres.size()], radius, faces, verts);
         total += verts.size();
     }
+    SetOctTreeGatherRangeFaces(savedRange);
+    state.SetLabel(one ? "1 worker" : std::to_string(KParallelWorkerCount()) + " workers");
     state.counters["verts"] = double(total) / double(state.iterations());
 }
-BENCHMARK(BM_SphereGather)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SphereGather)
+    ->ArgsProduct({{100, 1000, 10000, 20000, 100000}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // A brush-sized region of the surface: the faces a stroke step gathers around a point and the
 // vertices inside its sphere, about 5,000 of them, which the stroke moves.

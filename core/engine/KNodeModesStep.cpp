@@ -11,6 +11,7 @@
 #include "core/engine/KBrushVolume.h"
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/engine/KStepPhases.h"
 #include "core/engine/KStrokeSettings.h"
 #include "core/foundation/KColorSmoother.h"
 #include "core/foundation/KMesh.h"
@@ -138,10 +139,19 @@ struct KNode::InStepFrame {
         return (P1 - P3).Normalized().Dot(segment * (1.0f / segmentLength));
     }
 
-    void GatherSphere(const KPoint3& centre, float radius) { node.GatherFacesAndVerts(centre, radius, faces, verts); }
-    void GatherSegment() { node.GatherSegment((P1 + P2) * 0.5f, R + segmentLength * 0.5f, P1, P2, R, faces, verts); }
+    void GatherSphere(const KPoint3& centre, float radius)
+    {
+        DORVANTA_STEP_PHASE(kGather);
+        node.GatherFacesAndVerts(centre, radius, faces, verts);
+    }
+    void GatherSegment()
+    {
+        DORVANTA_STEP_PHASE(kGather);
+        node.GatherSegment((P1 + P2) * 0.5f, R + segmentLength * 0.5f, P1, P2, R, faces, verts);
+    }
     void GatherSegmentWeighted(bool continuation)
     {
+        DORVANTA_STEP_PHASE(kGather);
         node.GatherSegmentWeighted((P1 + P2) * 0.5f, R + segmentLength * 0.5f, P1, P2, R, P3, continuation,
                                    s.useFalloff2 ? node.falloff2 : nullptr, R, faces, verts, weights);
         weighted = weights.size() == verts.size();
@@ -172,6 +182,7 @@ struct KNode::InStepFrame {
 
     void RecordUndo()
     {
+        DORVANTA_STEP_PHASE(kUndo);
         for (int v : verts) {
             if (s.affectGeometry) node.morphDelta->StoreUndoVertex(v);
             if (colours || stencils) node.colorDelta->RecordUndoVertex(v);
@@ -188,6 +199,7 @@ struct KNode::InStepFrame {
     }
     void ReportFaces()
     {
+        DORVANTA_STEP_PHASE(kMarks);
         if (!node.displayCache) return;
         for (const KMeshFace* f : faces) node.displayCache->FaceChanged(FaceIndex(f));
     }

@@ -14,6 +14,7 @@
 #include "core/engine/KBrushVolume.h"
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/engine/KStepPhases.h"
 #include "core/engine/KStrokeSettings.h"
 #include "core/engine/KStrokeThreadData.h"
 #include "core/engine/KViewVolume.h"
@@ -112,6 +113,7 @@ bool GatherUnderStroke(KNode& node, const KStrokeSettings& s, const Segment& g, 
                        const KFalloffCache* curve, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
                        std::vector<float>& weights)
 {
+    DORVANTA_STEP_PHASE(kGather);
     const bool projective = s.pattern && s.patternMode == ePatternProjected;
     if (g.length > 0.0f && kStrokeSubSamples >= 2 && (!s.pattern || projective) && g.turn > 0.1f) {
         node.GatherSegmentWeighted((g.p1 + g.p2) * 0.5f, reach + g.length * 0.5f, g.p1, g.p2, reach, g.p3,
@@ -235,6 +237,7 @@ bool KNode::TextureStartUV(KTexture* t, KPoint2& uv)
 void KNode::MarkGathered(const std::vector<KMeshFace*>& faces, const std::vector<int>& verts, bool markFaces,
                          bool projectMoves)
 {
+    DORVANTA_STEP_PHASE(kMarks);
     if (displayCache) {
         const KMesh* level = octTree ? octTree->GetMesh() : nullptr;
         if (markFaces && level)
@@ -247,6 +250,7 @@ void KNode::MarkGathered(const std::vector<KMeshFace*>& faces, const std::vector
 
 void KNode::RecordGatheredUndo(const std::vector<int>& verts, const KStrokeSettings& s)
 {
+    DORVANTA_STEP_PHASE(kUndo);
     if (s.affectGeometry)
         for (int v : verts) morphDelta->StoreUndoVertex(v);
     if (colorDelta && (s.affectVertColor || s.affectStencil))

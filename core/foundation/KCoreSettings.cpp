@@ -1,5 +1,7 @@
 #include "core/foundation/KCoreSettings.h"
 
+#include <climits>
+
 namespace DorvantaSDK {
 
 unsigned char BackFaceCulling = 1;
@@ -7,6 +9,7 @@ unsigned char BackFaceCulling = 1;
 namespace {
 int g_octTreeLeafSize = 70;
 int g_octTreeParallelFaces = 16384;
+int g_octTreeGatherRangeFaces = INT_MAX;
 }
 
 void SetBackFaceCulling(bool on) { BackFaceCulling = on ? 1 : 0; }
@@ -24,5 +27,9 @@ int GetOctTreeLeafSize() { return g_octTreeLeafSize; }
 void SetOctTreeParallelFaces(int faces) { g_octTreeParallelFaces = faces > 0 ? faces : 1; }
 
 int GetOctTreeParallelFaces() { return g_octTreeParallelFaces; }
+
+void SetOctTreeGatherRangeFaces(int faces) { g_octTreeGatherRangeFaces = faces > 0 ? faces : 1; }
+
+int GetOctTreeGatherRangeFaces() { return g_octTreeGatherRangeFaces; }
 
 }  // namespace DorvantaSDK

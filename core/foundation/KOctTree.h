@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/foundation/KMesh.h"
@@ -602,6 +603,22 @@ private:
     std::vector<int> m_touchedFaces;
     bool m_allVertMarksDirty = true;
     bool m_allFaceMarksDirty = true;
+
+    // ---- gathers shared with the worker pool (KOctTreeQueries.cpp)
+    // A gather of a large region lists the leaves it visits, splits them
+    // into ranges and lets each worker take what its range holds; the lists
+    // come out as the walk on one thread makes them. Made on first use.
+    struct WorkerGather;
+    std::shared_ptr<WorkerGather> m_workerGather;
+    // The leaves the walk visits under test, in its order, into the worker
+    // gather's list, split into ranges; the number of ranges, 0 when the
+    // region is too small to share (the list is made), -1 when no region of
+    // the tree could be shared (no list is made).
+    template <class NodeTest>
+    int PlanWorkerGather(NodeTest test);
+    // Marks as taken by the gather the items of list, by index, as
+    // SetVertMark and SetFaceMark would one by one.
+    static void TouchAll(const std::vector<int>& list, std::vector<int>& touched, bool& allDirty, int count);
 };
 
 }  // namespace DorvantaSDK

@@ -2,13 +2,16 @@
 // and faces inside brush shapes, and nearest-point search.
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KGeometry.h"
 #include "core/foundation/KOctTree.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/engine/KViewVolume.h"
 #include "core/foundation/KStrokeSegment.h"
 
@@ -199,6 +202,184 @@ void KOctTree::BeginGather(const std::vector<int>* verts, const std::vector<KMes
     if (faces && faces->empty()) ClearFaceMarks();
 }
 
+// ======================================================= gathers on workers
+
+// A gather over many faces splits the leaves it visits (in the walk's
+// order) into contiguous ranges, one task of the worker pool each. Each
+// range lists what it takes in its own order. A vertex or face met by
+// several ranges is claimed through a per-item word that only ever goes
+// down, so once the pass is over it names the lowest range that met the
+// item: the first in the walk's order. A range keeps what it still holds,
+// and joining the ranges in order gives the lists of the walk on one
+// thread, item for item, whatever the number of workers or their timing.
+//
+// A claim word holds the gather's number (counting down, so that a newer
+// gather's claims are smaller than any older one's) above the range; the
+// vertex words keep the vertex's weight beside it, so that a range meeting
+// a vertex another range weighed reads the weight instead of weighing again
+// (the weight depends on the position only, so every range finds the same).
+struct KOctTree::WorkerGather {
+    enum : uint32_t { kMaxRanges = 255, kGathers = (1u << 24) - 1 };
+    // Aligned apart: each worker grows its own range's lists, and ranges
+    // sharing a cache line would pass it to and fro.
+    struct alignas(128) Range {
+        size_t leafBegin = 0, leafEnd = 0;
+        std::vector<int> verts;
+        std::vector<float> weights;
+        std::vector<KMeshFace*> faces;
+        std::vector<int> examined;  // indices of the faces examined and claimed
+        size_t vertOffset = 0;
+    };
+    std::vector<Leaf*> leaves;
+    std::vector<Range> ranges;
+    std::unique_ptr<std::atomic<uint64_t>[]> vertClaims;
+    std::unique_ptr<std::atomic<uint32_t>[]> faceClaims;
+    int vertCount = 0;
+    int faceCount = 0;
+    uint32_t gather = 0;  // 1 .. kGathers - 1 while claims are set
+
+    // The claim of range r in the current gather; never the value of an
+    // unclaimed word (all ones).
+    uint32_t Tag(int r) const { return ((kGathers - 1 - gather) << 8) | uint32_t(r); }
+    bool Current(uint32_t tag) const { return (tag >> 8) == kGathers - 1 - gather; }
+
+    // Sizes the claim words for the tree's scratch and starts a new gather.
+    void Begin(int verts, int faces)
+    {
+        bool fill = false;
+        if (!vertClaims || vertCount != verts) {
+            vertClaims.reset(new std::atomic<uint64_t>[size_t(std::max(verts, 1))]);
+            vertCount = verts;
+            fill = true;
+        }
+        if (!faceClaims || faceCount != faces) {
+            faceClaims.reset(new std::atomic<uint32_t>[size_t(std::max(faces, 1))]);
+            faceCount = faces;
+            fill = true;
+        }
+        if (++gather >= kGathers) fill = true;
+        if (!fill) return;
+        gather = 1;
+        std::atomic<uint64_t>* vc = vertClaims.get();
+        std::atomic<uint32_t>* fc = faceClaims.get();
+        const int n = std::max(vertCount, faceCount);
+        KParallelFor(n, 1 << 16, [=](int b, int e) {
+            for (int i = b; i < e; ++i) {
+                if (i < vertCount) vc[i].store(~uint64_t(0), std::memory_order_relaxed);
+                if (i < faceCount) fc[i].store(~uint32_t(0), std::memory_order_relaxed);
+            }
+        });
+    }
+
+    // Claims face i for tag; true when the range did not hold it and now
+    // does (false: it already examined the face, or an earlier range did).
+    static bool ClaimFace(std::atomic<uint32_t>& word, uint32_t tag)
+    {
+        uint32_t cur = word.load(std::memory_order_relaxed);
+        while (cur > tag)
+            if (word.compare_exchange_weak(cur, tag, std::memory_order_relaxed)) return true;
+        return false;
+    }
+    // Claims a vertex for tag and answers its weight: the one in the word
+    // when this gather weighed it already, else weigh(). taken tells
+    // whether the range now holds the vertex and did not before.
+    template <class Weigh>
+    float ClaimVert(std::atomic<uint64_t>& word, uint32_t tag, Weigh weigh, bool& taken) const
+    {
+        uint64_t cur = word.load(std::memory_order_relaxed);
+        float w;
+        if (Current(uint32_t(cur >> 32))) {
+            const uint32_t bits = uint32_t(cur);
+            std::memcpy(&w, &bits, sizeof(w));
+        } else {
+            w = weigh();
+        }
+        taken = false;
+        if (uint32_t(cur >> 32) <= tag) return w;
+        uint32_t bits;
+        std::memcpy(&bits, &w, sizeof(bits));
+        const uint64_t want = (uint64_t(tag) << 32) | bits;
+        while (uint32_t(cur >> 32) > tag)
+            if (word.compare_exchange_weak(cur, want, std::memory_order_relaxed)) {
+                taken = true;
+                break;
+            }
+        return w;
+    }
+    bool HoldsVert(int v, uint32_t tag) const
+    {
+        return uint32_t(vertClaims[v].load(std::memory_order_relaxed) >> 32) == tag;
+    }
+    bool HoldsFace(int f, uint32_t tag) const { return faceClaims[f].load(std::memory_order_relaxed) == tag; }
+
+    // PrefetchLeaf for a range: the faces, their corners' positions and
+    // claim words, and the faces' claim words.
+    void Prefetch(const Leaf* leaf, const KPoint3* pos, const KMeshFace* base) const
+    {
+        for (const KMeshFace* f : leaf->faces) __builtin_prefetch(f);
+        for (const KMeshFace* f : leaf->faces) {
+            for (int k = 0; k < 3; ++k) {
+                __builtin_prefetch(pos + f->v[k]);
+                __builtin_prefetch(&vertClaims[f->v[k]]);
+            }
+            __builtin_prefetch(&faceClaims[f - base]);
+        }
+    }
+    // Runs task(range) for every range on the worker pool.
+    template <class Task>
+    void Run(Task task)
+    {
+        KParallelFor(int(ranges.size()), 1, [&](int b, int e) {
+            for (int r = b; r < e; ++r) task(r, ranges[size_t(r)]);
+        });
+    }
+};
+
+template <class NodeTest>
+int KOctTree::PlanWorkerGather(NodeTest test)
+{
+    // No region of this tree is large enough to share: the walk stays as
+    // it is.
+    const size_t least = size_t(GetOctTreeGatherRangeFaces());
+    if (least > size_t(m_scratchFaces) / 2 || KParallelWorkerCount() < 2) return -1;
+    if (!m_workerGather) m_workerGather = std::make_shared<WorkerGather>();
+    WorkerGather& g = *m_workerGather;
+    g.leaves.clear();
+    size_t total = 0;
+    Walk(test, LeafOnly([&](Leaf* leaf) {
+             g.leaves.push_back(leaf);
+             total += leaf->faces.size();
+         }));
+    size_t count = std::min<size_t>(total / least, size_t(KParallelWorkerCount()));
+    count = std::min<size_t>(count, WorkerGather::kMaxRanges);
+    if (count < 2) return 0;
+    // Ranges of about equal face counts, cut between leaves.
+    g.ranges.resize(count);
+    size_t leaf = 0, seen = 0;
+    for (size_t r = 0; r < count; ++r) {
+        WorkerGather::Range& range = g.ranges[r];
+        range.leafBegin = leaf;
+        const size_t end = total * (r + 1) / count;
+        while (leaf < g.leaves.size() && (seen < end || r + 1 == count)) seen += g.leaves[leaf++]->faces.size();
+        range.leafEnd = leaf;
+        range.verts.clear();
+        range.weights.clear();
+        range.faces.clear();
+        range.examined.clear();
+    }
+    g.Begin(m_scratchVerts, m_scratchFaces);
+    return int(count);
+}
+
+void KOctTree::TouchAll(const std::vector<int>& list, std::vector<int>& touched, bool& allDirty, int count)
+{
+    if (allDirty) return;
+    if ((touched.size() + list.size()) * 4 >= size_t(count))
+        allDirty = true;
+    else
+        touched.insert(touched.end(), list.begin(), list.end());
+}
+
 // ================================================================== spheres
 
 // Vertices of the leaves' faces that pass inside; each vertex is examined
@@ -233,22 +414,82 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMes
 {
     const KPoint3* pos = m_mesh->GetVerts();
     size_t facesBefore = faces.size(), vertsBefore = verts.size();
-    Walk(test, LeafOnly([&](Leaf* leaf) {
-             PrefetchLeaf(leaf, m_vertMarks);
-             for (KMeshFace* f : leaf->faces) {
-                 int fi = FaceIndex(f);
-                 if (m_faceMarks[fi]) continue;
-                 if (!(inside(pos[f->v[0]]) || inside(pos[f->v[1]]) || inside(pos[f->v[2]]))) continue;
-                 SetFaceMark(fi);
-                 faces.push_back(f);
-                 for (int k = 0; k < 3; ++k) {
-                     int v = f->v[k];
-                     if (m_vertMarks[v]) continue;
-                     SetVertMark(v);
-                     verts.push_back(v);
-                 }
-             }
-         }));
+    auto hit = [&](const KMeshFace* f) {
+        return inside(pos[f->v[0]]) || inside(pos[f->v[1]]) || inside(pos[f->v[2]]);
+    };
+    // A fresh gather (both lists empty, so no marks from an earlier one)
+    // of a large region runs on the workers.
+    // (A region too small to share keeps the leaf list the plan made.)
+    const int ranges = faces.empty() && verts.empty() ? PlanWorkerGather(test) : -1;
+    if (ranges > 0) {
+        WorkerGather& g = *m_workerGather;
+        g.Run([&](int r, WorkerGather::Range& range) {
+            const uint32_t tag = g.Tag(r);
+            for (size_t l = range.leafBegin; l < range.leafEnd; ++l) {
+                const Leaf* leaf = g.leaves[l];
+                g.Prefetch(leaf, pos, m_mesh->GetFaces());
+                for (KMeshFace* f : leaf->faces) {
+                    if (!hit(f) || !WorkerGather::ClaimFace(g.faceClaims[FaceIndex(f)], tag)) continue;
+                    range.faces.push_back(f);
+                    for (int k = 0; k < 3; ++k) {
+                        bool taken;
+                        g.ClaimVert(g.vertClaims[f->v[k]], tag, [] { return 0.0f; }, taken);
+                        if (taken) range.verts.push_back(f->v[k]);
+                    }
+                }
+            }
+        });
+        // Each range keeps what it still holds and marks it taken.
+        g.Run([&](int r, WorkerGather::Range& range) {
+            const uint32_t tag = g.Tag(r);
+            size_t kept = 0;
+            for (KMeshFace* f : range.faces) {
+                const int fi = FaceIndex(f);
+                if (!g.HoldsFace(fi, tag)) continue;
+                m_faceMarks[fi] = 1;
+                range.faces[kept++] = f;
+                range.examined.push_back(fi);
+            }
+            range.faces.resize(kept);
+            kept = 0;
+            for (int v : range.verts) {
+                if (!g.HoldsVert(v, tag)) continue;
+                m_vertMarks[v] = 1;
+                range.verts[kept++] = v;
+            }
+            range.verts.resize(kept);
+        });
+        for (const WorkerGather::Range& range : g.ranges) {
+            faces.insert(faces.end(), range.faces.begin(), range.faces.end());
+            verts.insert(verts.end(), range.verts.begin(), range.verts.end());
+            TouchAll(range.examined, m_touchedFaces, m_allFaceMarksDirty, m_scratchFaces);
+            TouchAll(range.verts, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
+        }
+        return faces.size() > facesBefore || verts.size() > vertsBefore;
+    }
+    auto visit = [&](Leaf* leaf) {
+        for (KMeshFace* f : leaf->faces) {
+            int fi = FaceIndex(f);
+            if (m_faceMarks[fi]) continue;
+            if (!hit(f)) continue;
+            SetFaceMark(fi);
+            faces.push_back(f);
+            for (int k = 0; k < 3; ++k) {
+                int v = f->v[k];
+                if (m_vertMarks[v]) continue;
+                SetVertMark(v);
+                verts.push_back(v);
+            }
+        }
+    };
+    auto prefetchAndVisit = [&](Leaf* leaf) {
+        PrefetchLeaf(leaf, m_vertMarks);
+        visit(leaf);
+    };
+    if (ranges == 0)
+        for (Leaf* leaf : m_workerGather->leaves) prefetchAndVisit(leaf);
+    else
+        Walk(test, LeafOnly(prefetchAndVisit));
     return faces.size() > facesBefore || verts.size() > vertsBefore;
 }
 
@@ -373,6 +614,124 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     const float prevLen = (a - prev).Length();
     const bool hasPrev = subtract && !(prev == a);
     size_t facesBefore = faces.size(), vertsBefore = verts.size();
+
+    // The weight of a vertex at x for this shape; 0, with near false, when
+    // x lies outside the sphere or beyond the falloff radius of the line.
+    // (Inlined by force: it is the inner step of the walk, called from two
+    // loops.)
+    auto weigh = [&](const KPoint3& x, bool& near) __attribute__((always_inline)) {
+        near = false;
+        if (!((x - c).LengthSquared() < r2)) return 0.0f;
+        float dist = line.Distance(x);
+        if (!(dist < R)) return 0.0f;
+        near = true;
+        bool inside = (x - a).Dot(b - a) > 0.0f && (x - b).Dot(a - b) > 0.0f;
+        bool nearEnd = R2 > (x - a).LengthSquared() || R2 > (x - b).LengthSquared();
+        float weight = 0.0f, wA = 0.0f;
+        if (inside || nearEnd) {
+            wA = FalloffWeight(falloff, (x - a).Length(), R);
+            if (!falloff) {
+                weight = 1.0f;
+            } else {
+                float wLine = inside ? FalloffWeight(falloff, dist, R) : 0.0f;
+                float wB = FalloffWeight(falloff, (x - b).Length(), R);
+                weight = std::max(wB, wLine);
+                if (!subtract) weight = std::max(weight, wA);
+            }
+        }
+        if (hasPrev && weight > 0.0f) {
+            // Take away what the previous segment prev-a already applied
+            // here.
+            float wPrev = 0.0f;
+            if ((x - a).Dot(prev - a) > 0.0f && (x - prev).Dot(a - prev) > 0.0f) {
+                float d2 = (a - prev).Cross(prev - x).Length() / prevLen;
+                if (d2 < R && d2 > 0.01f) wPrev = FalloffWeight(falloff, d2, R);
+            }
+            weight = std::max(0.0f, weight - std::max(wA, wPrev));
+        }
+        return weight;
+    };
+
+    // A fresh gather of one shape (nothing listed or marked before) over a
+    // large region runs on the workers: every face is examined once, in the
+    // first range that meets it, and every vertex weighed in the first.
+    const int ranges = !accumulate && faces.empty() && verts.empty() && weights.empty() ? PlanWorkerGather(test) : -1;
+    if (ranges > 0) {
+        WorkerGather& g = *m_workerGather;
+        g.Run([&](int ri, WorkerGather::Range& range) {
+            const uint32_t tag = g.Tag(ri);
+            for (size_t l = range.leafBegin; l < range.leafEnd; ++l) {
+                const Leaf* leaf = g.leaves[l];
+                g.Prefetch(leaf, pos, m_mesh->GetFaces());
+                for (KMeshFace* f : leaf->faces) {
+                    const int fi = FaceIndex(f);
+                    if (!WorkerGather::ClaimFace(g.faceClaims[fi], tag)) continue;
+                    range.examined.push_back(fi);
+                    bool hit = false;
+                    for (int k = 0; k < 3; ++k) {
+                        const int v = f->v[k];
+                        bool taken;
+                        const float weight = g.ClaimVert(g.vertClaims[v], tag, [&] {
+                            bool near;
+                            return weigh(pos[v], near);
+                        }, taken);
+                        if (!(weight > 0.0f)) continue;
+                        hit = true;
+                        if (taken) {
+                            range.verts.push_back(v);
+                            range.weights.push_back(weight);
+                        }
+                    }
+                    if (hit) range.faces.push_back(f);
+                }
+            }
+        });
+        // Each range keeps what it still holds; every face examined is
+        // marked, every vertex listed.
+        g.Run([&](int ri, WorkerGather::Range& range) {
+            const uint32_t tag = g.Tag(ri);
+            size_t kept = 0;
+            for (int fi : range.examined) {
+                if (!g.HoldsFace(fi, tag)) continue;
+                m_faceMarks[fi] = 1;
+                range.examined[kept++] = fi;
+            }
+            range.examined.resize(kept);
+            kept = 0;
+            for (KMeshFace* f : range.faces)
+                if (g.HoldsFace(FaceIndex(f), tag)) range.faces[kept++] = f;
+            range.faces.resize(kept);
+            kept = 0;
+            for (size_t i = 0; i < range.verts.size(); ++i) {
+                const int v = range.verts[i];
+                if (!g.HoldsVert(v, tag)) continue;
+                m_vertMarks[v] = 1;
+                range.verts[kept] = v;
+                range.weights[kept++] = range.weights[i];
+            }
+            range.verts.resize(kept);
+            range.weights.resize(kept);
+        });
+        for (WorkerGather::Range& range : g.ranges) {
+            range.vertOffset = verts.size();
+            faces.insert(faces.end(), range.faces.begin(), range.faces.end());
+            verts.insert(verts.end(), range.verts.begin(), range.verts.end());
+            weights.insert(weights.end(), range.weights.begin(), range.weights.end());
+            TouchAll(range.examined, m_touchedFaces, m_allFaceMarksDirty, m_scratchFaces);
+            TouchAll(range.verts, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
+        }
+        // The slots and weights of the listed vertices, as a later gather
+        // that goes on from this one reads them.
+        g.Run([&](int, WorkerGather::Range& range) {
+            for (size_t i = 0; i < range.verts.size(); ++i) {
+                const int v = range.verts[i];
+                m_vertSlots[v] = int(range.vertOffset + i);
+                m_vertWeights[v] = range.weights[i];
+            }
+        });
+        return faces.size() > facesBefore || verts.size() > vertsBefore;
+    }
+
     bool raised = false;
     if (++m_shapeStamp == 0) {
         std::memset(static_cast<void*>(m_shapeWeights), 0, sizeof(ShapeWeight) * size_t(m_scratchVerts));
@@ -388,8 +747,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         return s >= 0 && size_t(s) < verts.size() && size_t(s) < weights.size() && verts[size_t(s)] == v;
     };
 
-    Walk(test, LeafOnly([&](Leaf* leaf) {
-        PrefetchLeaf(leaf, m_shapeWeights);
+    auto visit = [&](Leaf* leaf) {
         for (KMeshFace* f : leaf->faces) {
             int fi = FaceIndex(f);
             if (m_faceMarks[fi] && !accumulate) continue;
@@ -406,36 +764,10 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                     continue;
                 }
                 known.stamp = stamp;
-                known.weight = 0.0f;
-                const KPoint3& x = pos[v];
-                if (!((x - c).LengthSquared() < r2)) continue;
-                float dist = line.Distance(x);
-                if (!(dist < R)) continue;
-                bool inside = (x - a).Dot(b - a) > 0.0f && (x - b).Dot(a - b) > 0.0f;
-                bool nearEnd = R2 > (x - a).LengthSquared() || R2 > (x - b).LengthSquared();
-                float weight = 0.0f, wA = 0.0f;
-                if (inside || nearEnd) {
-                    wA = FalloffWeight(falloff, (x - a).Length(), R);
-                    if (!falloff) {
-                        weight = 1.0f;
-                    } else {
-                        float wLine = inside ? FalloffWeight(falloff, dist, R) : 0.0f;
-                        float wB = FalloffWeight(falloff, (x - b).Length(), R);
-                        weight = std::max(wB, wLine);
-                        if (!subtract) weight = std::max(weight, wA);
-                    }
-                }
-                if (hasPrev && weight > 0.0f) {
-                    // Take away what the previous segment prev-a already
-                    // applied here.
-                    float wPrev = 0.0f;
-                    if ((x - a).Dot(prev - a) > 0.0f && (x - prev).Dot(a - prev) > 0.0f) {
-                        float d2 = (a - prev).Cross(prev - x).Length() / prevLen;
-                        if (d2 < R && d2 > 0.01f) wPrev = FalloffWeight(falloff, d2, R);
-                    }
-                    weight = std::max(0.0f, weight - std::max(wA, wPrev));
-                }
+                bool near;
+                const float weight = weigh(pos[v], near);
                 known.weight = weight;
+                if (!near) continue;
                 const unsigned char vmark = m_vertMarks[v];
                 if (weight > 0.0f) {
                     hit = true;
@@ -460,7 +792,15 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
             }
             if (hit) faces.push_back(f);
         }
-    }));
+    };
+    auto prefetchAndVisit = [&](Leaf* leaf) {
+        PrefetchLeaf(leaf, m_shapeWeights);
+        visit(leaf);
+    };
+    if (ranges == 0)
+        for (Leaf* leaf : m_workerGather->leaves) prefetchAndVisit(leaf);
+    else
+        Walk(test, LeafOnly(prefetchAndVisit));
     return faces.size() > facesBefore || verts.size() > vertsBefore || raised;
 }
 

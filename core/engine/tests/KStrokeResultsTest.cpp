@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/engine/tests/StrokeScene.h"
+#include "core/foundation/KCoreSettings.h"
 
 using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;
@@ -101,7 +102,7 @@ const Recorded kRecorded[] = {
 };
 // clang-format on
 
-TEST(StrokeResultsParallel, EveryModeStepsAsRecorded)
+void ExpectEveryModeAsRecorded()
 {
     for (const Recorded& r : kRecorded) {
         SCOPED_TRACE(r.mode);
@@ -110,6 +111,19 @@ TEST(StrokeResultsParallel, EveryModeStepsAsRecorded)
         EXPECT_EQ(off, r.off);
         EXPECT_EQ(mirrored, r.mirrored);
     }
+}
+
+TEST(StrokeResultsParallel, EveryModeStepsAsRecorded) { ExpectEveryModeAsRecorded(); }
+
+// The small scene's gathers are below the size at which the octree shares
+// them with the workers; with tiny ranges every gather is shared, and every
+// step still comes out as recorded.
+TEST(StrokeResultsParallel, SharedGathersStepAsRecorded)
+{
+    const int old = GetOctTreeGatherRangeFaces();
+    SetOctTreeGatherRangeFaces(16);
+    ExpectEveryModeAsRecorded();
+    SetOctTreeGatherRangeFaces(old);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "core/engine/KViewVolume.h"
@@ -749,4 +751,124 @@ TEST(OctTreeRay, NearestFromOriginWithOwnStack)
                                           bary));
     EXPECT_FALSE(tree.IntersectRayNearest(KPoint3(0.2f, 0.2f, 2.0f), KPoint3(0, 0, 1), false, stack, face, dist, point,
                                           bary));
+}
+
+namespace {
+
+// Sets the least faces of a shared gather's range for a scope.
+struct GatherRangeScope {
+    int old;
+    explicit GatherRangeScope(int faces) : old(GetOctTreeGatherRangeFaces()) { SetOctTreeGatherRangeFaces(faces); }
+    ~GatherRangeScope() { SetOctTreeGatherRangeFaces(old); }
+};
+
+// What a run of gathers gives: every list of every gather in turn, as
+// face ids, vertex numbers and weight bits.
+struct GatherLog {
+    std::vector<int> items;
+    void Add(bool any, const std::vector<KMeshFace*>& faces, const std::vector<int>& verts,
+             const std::vector<float>* weights = nullptr)
+    {
+        items.push_back(any ? 1 : 0);
+        items.push_back(int(faces.size()));
+        for (const KMeshFace* f : faces) items.push_back(f->id);
+        items.push_back(int(verts.size()));
+        items.insert(items.end(), verts.begin(), verts.end());
+        if (!weights) return;
+        for (float w : *weights) {
+            int bits;
+            std::memcpy(&bits, &w, sizeof(bits));
+            items.push_back(bits);
+        }
+    }
+};
+
+// Fresh gathers of every kind that shares its leaves with the workers,
+// each followed by one that goes on from its marks and slots, on one tree.
+GatherLog RunGathers(KOctTree& tree, const KFalloffCache* falloff, const KPoint3& c, float r)
+{
+    GatherLog log;
+    std::vector<KMeshFace*> faces;
+    std::vector<int> verts;
+    std::vector<float> weights;
+    auto clear = [&] {
+        faces.clear();
+        verts.clear();
+        weights.clear();
+    };
+    const KPoint3 a = c + KPoint3(-0.4f * r, 0.1f * r, 0.0f), b = c + KPoint3(0.4f * r, -0.1f * r, 0.05f * r);
+    const KPoint3 prev = a + KPoint3(-0.5f * r, -0.2f * r, 0.0f);
+
+    log.Add(tree.GatherSphere(c, r, faces, verts), faces, verts);
+    // Goes on from the marks the sphere left.
+    log.Add(tree.GatherVertsInSphere(c + KPoint3(0.3f * r, 0, 0), r, verts), faces, verts);
+    clear();
+    log.Add(tree.GatherCapsule(c, 1.5f * r, a, b, 0.5f * r, faces, verts), faces, verts);
+    log.Add(tree.GatherCapsule(b, 1.5f * r, b, b + (b - a), 0.5f * r, faces, verts), faces, verts);
+    for (int subtract = 0; subtract < 2; ++subtract) {
+        clear();
+        log.Add(tree.GatherStroke(c, 1.5f * r, a, b, r, prev, subtract != 0, falloff, r, false, faces, verts, weights),
+                faces, verts, &weights);
+        // An accumulating shape raises the weights through the slots.
+        log.Add(tree.GatherStroke(b, 1.5f * r, b, b, r, a, false, falloff, r, true, faces, verts, weights), faces,
+                verts, &weights);
+    }
+    KPoint3 centres[2] = {c, c + KPoint3(0.8f * r, 0.3f * r, 0)};
+    float radii[2] = {r, 0.7f * r};
+    clear();
+    log.Add(tree.GatherSpheres(centres, radii, 2, faces, verts), faces, verts);
+    float lineRadii[2] = {r, r};
+    KPoint3 prevs[2] = {prev, prev};
+    clear();
+    log.Add(tree.GatherStrokes(centres, radii, centres, centres, lineRadii, prevs, false, falloff, lineRadii, 2,
+                               faces, verts, weights),
+            faces, verts, &weights);
+    return log;
+}
+
+}  // namespace
+
+// Gathers that split their leaves over the workers list the same faces,
+// vertices and weights in the same order as the walk on one thread, and
+// leave the same marks and slots for the gathers that go on from them,
+// whatever the size of the ranges.
+TEST(OctTreeGatherParallel, SharedGathersListWhatOneThreadLists)
+{
+    LinearFalloff falloff;
+    struct Case {
+        const char* name;
+        int mesh;  // 0 lumpy sphere, 1 soup of loose triangles
+        KPoint3 centre;
+        float radius;
+    };
+    const Case cases[] = {
+        {"sphere cap", 0, KPoint3(0.9f, 0.2f, 0.3f), 0.45f},
+        {"half the sphere", 0, KPoint3(0.0f, 0.0f, 0.8f), 1.2f},
+        {"soup", 1, KPoint3(0.1f, -0.2f, 0.0f), 0.6f},
+        {"beside the mesh", 0, KPoint3(3.0f, 3.0f, 3.0f), 0.2f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KMesh m;
+        if (k.mesh == 0)
+            MakeLumpySphere(m, 60, 80);
+        else
+            MakeSoup(m, 6000, 7);
+        KOctTree tree(m);
+        GatherLog serial;
+        {
+            GatherRangeScope one(INT_MAX);
+            serial = RunGathers(tree, &falloff, k.centre, k.radius);
+        }
+        for (int faces : {1, 13, 200}) {
+            SCOPED_TRACE(faces);
+            GatherRangeScope split(faces);
+            // Twice on the same tree: the second run starts from the first
+            // one's claims.
+            for (int run = 0; run < 2; ++run) {
+                const GatherLog shared = RunGathers(tree, &falloff, k.centre, k.radius);
+                EXPECT_EQ(shared.items, serial.items);
+            }
+        }
+    }
 }
