@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -130,10 +131,18 @@ void PrintRatios() { std::printf("\nThe reference subdivision library is not ins
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --ratios=0 skips the closing table (to profile a single row).
+    bool ratios = true;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ratios=0") == 0) ratios = false;
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintRatios();
+    if (ratios) PrintRatios();
     return 0;
 }
