@@ -28,7 +28,7 @@ using namespace DorvantaSDK;
 
 namespace {
 
-using bench::BestMs;
+using bench::BestWallAndCpuMs;
 using bench::MakeGrid;
 using bench::PeakRssMB;
 
@@ -122,15 +122,17 @@ BENCHMARK(BM_ReferenceCatmark)
 
 void PrintRatios()
 {
-    std::printf("\nQuad levels against the reference (best of 5, %d workers)\n", KParallelWorkerCount());
-    std::printf("%-22s %6s %12s %12s %12s %8s\n", "mesh", "levels", "out faces", "ours ms", "ref ms", "ratio");
+    std::printf("\nQuad levels against the reference (best of 5, %d workers; cpu: processor time of every thread)\n", KParallelWorkerCount());
+    std::printf("%-22s %6s %12s %12s %12s %8s %10s %10s %8s\n", "mesh", "levels", "out faces", "ours ms", "ref ms", "ratio",
+                "ours cpu", "ref cpu", "ratio");
     for (int quads = 1; quads >= 0; --quads)
         for (int levels = 1; levels <= 4; ++levels) {
             const KMesh& base = Mesh(quads);
-            double ours = BestMs([&] { RunOurs(base, levels, false); });
-            double ref = BestMs([&] { RunReference(base, levels, quads != 0); });
-            std::printf("%-22s %6d %12ld %12.2f %12.2f %8.2f\n", MeshName(quads), levels, OutputFaces(quads, levels),
-                        ours, ref, ours / ref);
+            const bench::BestTimes ours = BestWallAndCpuMs([&] { RunOurs(base, levels, false); });
+            const bench::BestTimes ref = BestWallAndCpuMs([&] { RunReference(base, levels, quads != 0); });
+            std::printf("%-22s %6d %12ld %12.2f %12.2f %8.2f %10.2f %10.2f %8.2f\n", MeshName(quads), levels, OutputFaces(quads, levels),
+                        ours.wallMs, ref.wallMs, ours.wallMs / ref.wallMs, ours.cpuMs, ref.cpuMs,
+                        ours.cpuMs / ref.cpuMs);
         }
 }
 #else

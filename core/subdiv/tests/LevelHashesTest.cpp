@@ -128,15 +128,15 @@ TEST(SubdivLevelHashesParallel, LevelsAreTheRecordedOnes) {
         int levels;
         uint64_t want;
     } cases[] = {
-        {"grid plain", grid.get(), kTriangles, false, false, 3,0xc27eb57d7b3491faull},
-        {"grid smooth", grid.get(), kTriangles, true, false, 3,0x9dfd2530077251d9ull},
-        {"grid smooth kept", grid.get(), kTriangles, true, true, 3,0x2aec9dcf07406e17ull},
-        {"sphere smooth", sphere.get(), kTriangles, true, false, 3,0x6114a253aba858a5ull},
-        {"split quads smooth", quadGrid.get(), kQuads, true, false, 3,0xf50decf654584e7cull},
-        {"split quads cached", quadGrid.get(), kQuadsCached, true, false, 3,0xf50decf654584e7cull},
-        {"triangle quads smooth", grid.get(), kQuads, true, false, 2,0x4182873efe3d8f8cull},
-        {"triangle quads plain", grid.get(), kQuads, false, false, 2,0x9f51f4841a37c93ull},
-        {"sphere quads smooth", sphere.get(), kQuads, true, false, 2,0x2e76f144f36edb11ull},
+        {"grid plain", grid.get(), kTriangles, false, false, 3, 0xc27eb57d7b3491faull},
+        {"grid smooth", grid.get(), kTriangles, true, false, 3, 0x9dfd2530077251d9ull},
+        {"grid smooth kept", grid.get(), kTriangles, true, true, 3, 0x2aec9dcf07406e17ull},
+        {"sphere smooth", sphere.get(), kTriangles, true, false, 3, 0x6114a253aba858a5ull},
+        {"split quads smooth", quadGrid.get(), kQuads, true, false, 3, 0xf50decf654584e7cull},
+        {"split quads cached", quadGrid.get(), kQuadsCached, true, false, 3, 0xf50decf654584e7cull},
+        {"triangle quads smooth", grid.get(), kQuads, true, false, 2, 0x4182873efe3d8f8cull},
+        {"triangle quads plain", grid.get(), kQuads, false, false, 2, 0x9f51f4841a37c93ull},
+        {"sphere quads smooth", sphere.get(), kQuads, true, false, 2, 0x2e76f144f36edb11ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
