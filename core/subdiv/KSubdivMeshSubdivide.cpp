@@ -1,6 +1,5 @@
 // The triangle levels of KSubdivMesh: one-to-four splits with optional Loop
 // smoothing, built on the worker pool.
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -219,67 +218,129 @@ void KSubdivMesh::GatherFinestPositions(KPoint3* out, int count) const {
 }
 
 namespace {
-// The vertex-to-face lists of a level made by splitting every face of a
+// The faces of a vertex of a level made by splitting every face of a
 // source, from the source's own lists: an old vertex v lies in the corner
 // child c of each source face whose corner c is v; the new vertex of edge e
 // lies in three children of each source face with e among its edges (edge 0
-// in children 0, 1, 3; edge 1 in 1, 2, 3; edge 2 in 0, 2, 3). Null when an
-// edge has an end outside the source, which the lists cannot describe.
-KFlatVertAdjacency* SplitAdjacency(const KFlatVertAdjacency& src, const KEdgeList& edges, const KMeshFace* faces, int nv,
-                                   int nf) {
-    const int oldCount = src.GetVertCount();
-    if (nv != oldCount + edges.GetEdgeCount() || nf != 4 * src.GetFaceCount()) return nullptr;
+// in children 0, 1, 3; edge 1 in 1, 2, 3; edge 2 in 0, 2, 3). Writes them
+// to out in increasing order, each once (out null: only counts); the count.
+// Every edge end must lie inside the source.
+int SplitFacesOf(const KFlatVertAdjacency& src, const KEdgeList& edges, const KMeshFace* faces, int v, int* out) {
     static const int kKinds[3] = {0x1 | 0x2 | 0x8, 0x2 | 0x4 | 0x8, 0x1 | 0x4 | 0x8};
-    std::atomic<bool> bad(false);
-    // Calls out(face) for each face of v in increasing order; the count.
-    auto walk = [&](int v, int* out) {
-        int n = 0;
-        int na = 0;
-        if (v < oldCount) {
-            const int* pf = src.GetFaces(v, na);
-            for (int k = 0; k < na; ++k)
-                for (int c = 0; c < 3; ++c)
-                    if (faces[4 * pf[k] + c].v[0] == v) {
-                        if (out) out[n] = 4 * pf[k] + c;
-                        ++n;
-                    }
-            return n;
-        }
-        const int e = v - oldCount;
-        const KEdgeList::KEdge* edge = edges.GetEdge(e);
-        if (edge->a < 0 || edge->a >= oldCount || edge->b < 0 || edge->b >= oldCount) {
-            bad.store(true, std::memory_order_relaxed);
-            return 0;
-        }
-        int nb = 0;
-        const int* pa = src.GetFaces(edge->a, na);
-        const int* pb = src.GetFaces(edge->b, nb);
-        for (int i = 0, j = 0; i < na && j < nb;) {
-            if (pa[i] < pb[j]) {
-                ++i;
-            } else if (pb[j] < pa[i]) {
-                ++j;
-            } else {
-                const int p = pa[i];
-                const int32_t* fe = edges.GetFaceEdges(p);
-                int kinds = 0;
-                for (int s = 0; s < 3; ++s)
-                    if (fe[s] == e) kinds |= kKinds[s];
-                for (int kind = 0; kind < 4; ++kind)
-                    if (kinds & (1 << kind)) {
-                        if (out) out[n] = 4 * p + kind;
-                        ++n;
-                    }
-                ++i;
-                ++j;
-            }
-        }
+    const int oldCount = src.GetVertCount();
+    int n = 0;
+    int na = 0;
+    if (v < oldCount) {
+        const int* pf = src.GetFaces(v, na);
+        for (int k = 0; k < na; ++k)
+            for (int c = 0; c < 3; ++c)
+                if (faces[4 * pf[k] + c].v[0] == v) {
+                    if (out) out[n] = 4 * pf[k] + c;
+                    ++n;
+                }
         return n;
-    };
-    std::unique_ptr<KFlatVertAdjacency> adjacency(new KFlatVertAdjacency(
-        KFlatVertAdjacency::FromLists(), nv, nf, [&](int v) { return walk(v, nullptr); },
-        [&](int v, int* out) { walk(v, out); }));
-    return bad.load() ? nullptr : adjacency.release();
+    }
+    const int e = v - oldCount;
+    const KEdgeList::KEdge* edge = edges.GetEdge(e);
+    int nb = 0;
+    const int* pa = src.GetFaces(edge->a, na);
+    const int* pb = src.GetFaces(edge->b, nb);
+    for (int i = 0, j = 0; i < na && j < nb;) {
+        if (pa[i] < pb[j]) {
+            ++i;
+        } else if (pb[j] < pa[i]) {
+            ++j;
+        } else {
+            const int p = pa[i];
+            const int32_t* fe = edges.GetFaceEdges(p);
+            int kinds = 0;
+            for (int s = 0; s < 3; ++s)
+                if (fe[s] == e) kinds |= kKinds[s];
+            for (int kind = 0; kind < 4; ++kind)
+                if (kinds & (1 << kind)) {
+                    if (out) out[n] = 4 * p + kind;
+                    ++n;
+                }
+            ++i;
+            ++j;
+        }
+    }
+    return n;
+}
+
+// One Loop pass over a level made by splitting every face of a source
+// (lists src and edges), into out: the result KLoopSmoothCache gives over
+// the level's own vertex-to-face lists, bit for bit, with each vertex's
+// faces found from the source's lists as it goes instead of lists built
+// for the whole level first. False (nothing written) when the level is not
+// such a split or an edge has an end outside the source.
+bool SmoothSplitLevel(const KFlatVertAdjacency& src, const KEdgeList& edges, const KMeshFace* faces, int nv, int nf,
+                      const KPoint3* pos, bool keepOpen, KPoint3* out) {
+    const int oldCount = src.GetVertCount(), ne = edges.GetEdgeCount();
+    if (nv != oldCount + ne || nf != 4 * src.GetFaceCount()) return false;
+    for (int e = 0; e < ne; ++e) {
+        const KEdgeList::KEdge* edge = edges.GetEdge(e);
+        if (edge->a < 0 || edge->a >= oldCount || edge->b < 0 || edge->b >= oldCount) return false;
+    }
+    KParallelFor(nv, 2048, [&](int begin, int end) {
+        // The faces of a vertex, and the neighbours seen so far with the
+        // faces each shares with it; high valences spill to the heap.
+        const int kLocal = 48;
+        int facesLocal[kLocal], seenLocal[kLocal], sharedLocal[kLocal];
+        std::vector<int> spill;
+        for (int v = begin; v < end; ++v) {
+            const KPoint3& p = pos[v];
+            int* vf = facesLocal;
+            int nvf = SplitFacesOf(src, edges, faces, v, nullptr);
+            if (nvf == 0) {
+                out[v] = p;
+                continue;
+            }
+            const int room = 2 * nvf;
+            int* seen = seenLocal;
+            int* shared = sharedLocal;
+            if (room > kLocal) {
+                spill.assign(3 * (size_t)room, 0);
+                vf = spill.data();
+                seen = spill.data() + room;
+                shared = spill.data() + 2 * room;
+            }
+            SplitFacesOf(src, edges, faces, v, vf);
+            // The neighbour walk: the other corners of the faces in order,
+            // each once; v is open when an edge from it has fewer than two
+            // faces.
+            KPoint3 sum;
+            int n = 0;
+            bool isOpen = false;
+            for (int k = 0; k < nvf; ++k) {
+                const KMeshFace& f = faces[vf[k]];
+                const int c3[3] = {(int)f.v[0], (int)f.v[1], (int)f.v[2]};
+                for (int c = 0; c < 3; ++c) {
+                    const int w = c3[c];
+                    if (w == v) {
+                        if (c3[(c + 1) % 3] == v && nvf < 2) isOpen = true;
+                        continue;
+                    }
+                    if (w < 0 || w >= nv) {
+                        if (c3[(c + 1) % 3] == v || c3[(c + 2) % 3] == v) isOpen = true;
+                        continue;
+                    }
+                    if ((c > 0 && c3[0] == w) || (c > 1 && c3[1] == w)) continue;
+                    int i = 0;
+                    while (i < n && seen[i] != w) ++i;
+                    if (i == n) {
+                        seen[n] = w;
+                        shared[n++] = 0;
+                        sum += pos[w];
+                    }
+                    ++shared[i];
+                }
+            }
+            for (int i = 0; i < n && !isOpen; ++i) isOpen = shared[i] < 2;
+            out[v] = (keepOpen && isOpen) || n == 0 ? p : KLoopSmoothCache::Weighted(p, sum, n);
+        }
+    });
+    return true;
 }
 }  // namespace
 
@@ -296,17 +357,24 @@ void KSubdivMesh::SmoothFinestLevel(bool keepOpenEdges, const KFlatVertAdjacency
         GatherFinestPositions(gathered);
         positions = gathered.data();
     }
+    auto writeBack = [&](const KPoint3* result) {
+        const int base = nv < m_vertCount ? nv : m_vertCount;
+        std::memcpy(static_cast<void*>(m_verts), result, sizeof(KPoint3) * (size_t)base);
+        if (nv > base)
+            std::memcpy(static_cast<void*>(m_levelVerts), result + base, sizeof(KPoint3) * (size_t)(nv - base));
+    };
+    if (splitAdjacency && splitEdges && nv > 0) {
+        std::unique_ptr<KPoint3, FreeDeleter> result(static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)nv)));
+        if (result &&
+            SmoothSplitLevel(*splitAdjacency, *splitEdges, faces, nv, nf, positions, keepOpenEdges, result.get())) {
+            writeBack(result.get());
+            return;
+        }
+    }
     auto corner = [faces](int f, int c) { return (int)faces[f].v[c]; };
-    std::unique_ptr<KFlatVertAdjacency> adjacency;
-    if (splitAdjacency && splitEdges) adjacency.reset(SplitAdjacency(*splitAdjacency, *splitEdges, faces, nv, nf));
-    if (!adjacency) adjacency.reset(new KFlatVertAdjacency(nv, nf, corner));
-    KLoopSmoothCache cache(adjacency.get(), corner, positions, keepOpenEdges);
-    if (!cache.HasResults()) return;
-    const KPoint3* result = cache.GetPosition(0);
-    const int base = nv < m_vertCount ? nv : m_vertCount;
-    std::memcpy(static_cast<void*>(m_verts), result, sizeof(KPoint3) * (size_t)base);
-    if (nv > base)
-        std::memcpy(static_cast<void*>(m_levelVerts), result + base, sizeof(KPoint3) * (size_t)(nv - base));
+    KFlatVertAdjacency adjacency(nv, nf, corner);
+    KLoopSmoothCache cache(&adjacency, corner, positions, keepOpenEdges);
+    if (cache.HasResults()) writeBack(cache.GetPosition(0));
 }
 
 // The level array holds one entry per level vertex as of the level below;
