@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,21 @@ BestTimes BestWallAndCpuMs(F run, int runs = 5)
         best.cpuMs = std::min(best.cpuMs, cpuNow() - c0);
     }
     return best;
+}
+
+// Removes every argument equal to flag from argv (argc follows); whether
+// there was one. For a program's own switches before the library reads
+// the rest.
+inline bool TakeFlag(int& argc, char** argv, const char* flag)
+{
+    bool found = false;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], flag) == 0) found = true;
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return found;
 }
 
 // The q-quantile (0 to 1) of the samples, interpolated between the two nearest.

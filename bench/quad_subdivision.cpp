@@ -4,12 +4,14 @@
 // per pair), and plain triangles (three quads each). When the reference
 // subdivision library is installed, its uniform Catmull-Clark refinement of
 // the same mesh (the squares as quads, or the triangles) runs beside it and
-// the closing table prints the ratio of the two times.
+// the closing table prints the ratio of the two times,
+// wall-clock and processor time (every thread of the process: on a loaded
+// machine the work a run needs). --ratios=0 skips the table (to profile a
+// row).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,13 +146,7 @@ void PrintRatios() { std::printf("\nThe reference subdivision library is not ins
 int main(int argc, char** argv)
 {
     // --ratios=0 skips the closing table (to profile a single row).
-    bool ratios = true;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--ratios=0") == 0) ratios = false;
-        else argv[kept++] = argv[i];
-    }
-    argc = kept;
+    const bool ratios = !bench::TakeFlag(argc, argv, "--ratios=0");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -3,7 +3,10 @@
 // of 5,120 faces, one to four levels, as output faces per second. When the
 // reference subdivision library is installed, the same Loop refinement
 // (uniform refinement plus vertex interpolation) runs beside it and the
-// closing table prints the ratio of the two times.
+// closing table prints the ratio of the two times,
+// wall-clock and processor time (every thread of the process: on a loaded
+// machine the work a run needs). --ratios=0 skips the table (to profile a
+// row).
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +14,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -134,13 +136,7 @@ void PrintRatios() { std::printf("\nThe reference subdivision library is not ins
 
 int main(int argc, char** argv) {
     // --ratios=0 skips the closing table (to profile a single row).
-    bool ratios = true;
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--ratios=0") == 0) ratios = false;
-        else argv[kept++] = argv[i];
-    }
-    argc = kept;
+    const bool ratios = !bench::TakeFlag(argc, argv, "--ratios=0");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
