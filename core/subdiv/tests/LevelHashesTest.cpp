@@ -13,6 +13,7 @@
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivLevelTopo.h"
 #include "core/subdiv/KSubdivMesh.h"
 
 using namespace DorvantaSDK;
@@ -96,7 +97,10 @@ std::unique_ptr<KMesh> Sphere() {
     return m;
 }
 
-enum Kind { kTriangles, kQuads, kQuadsCached };
+// Triangle levels directly or from a split topology computed on a copy of
+// the finest level (which must give the same levels); quad levels with and
+// without a topology cache.
+enum Kind { kTriangles, kTrianglesFromTopo, kQuads, kQuadsCached };
 
 uint64_t Build(const KMesh& base, Kind kind, bool smooth, bool keepOpen, int levels) {
     KSubdivMesh m(base);
@@ -105,6 +109,10 @@ uint64_t Build(const KMesh& base, Kind kind, bool smooth, bool keepOpen, int lev
         bool ok = false;
         if (kind == kTriangles) {
             ok = m.Subdivide(smooth, keepOpen);
+        } else if (kind == kTrianglesFromTopo) {
+            std::unique_ptr<KMesh> top(m.GetTopLevelMesh());
+            KSubdivLevelTopo topo(top.get(), 0, top->GetFaceCount() - 1, nullptr, nullptr);
+            ok = m.SubdivideFromTopo(topo, smooth, keepOpen);
         } else if (kind == kQuads) {
             ok = m.SubdivideQuads(smooth, keepOpen, nullptr);
         } else {
@@ -132,6 +140,8 @@ TEST(SubdivLevelHashesParallel, LevelsAreTheRecordedOnes) {
         {"grid smooth", grid.get(), kTriangles, true, false, 3, 0x9dfd2530077251d9ull},
         {"grid smooth kept", grid.get(), kTriangles, true, true, 3, 0x2aec9dcf07406e17ull},
         {"sphere smooth", sphere.get(), kTriangles, true, false, 3, 0x6114a253aba858a5ull},
+        {"grid smooth kept from topology", grid.get(), kTrianglesFromTopo, true, true, 3, 0x2aec9dcf07406e17ull},
+        {"sphere smooth from topology", sphere.get(), kTrianglesFromTopo, true, false, 3, 0x6114a253aba858a5ull},
         {"split quads smooth", quadGrid.get(), kQuads, true, false, 3, 0xf50decf654584e7cull},
         {"split quads cached", quadGrid.get(), kQuadsCached, true, false, 3, 0xf50decf654584e7cull},
         {"triangle quads smooth", grid.get(), kQuads, true, false, 2, 0x4182873efe3d8f8cull},
