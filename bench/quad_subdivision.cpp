@@ -4,7 +4,10 @@
 // per pair), and plain triangles (three quads each). When the reference
 // subdivision library is installed, its uniform Catmull-Clark refinement of
 // the same mesh (the squares as quads, or the triangles) runs beside it and
-// the closing table prints the ratio of the two times.
+// the closing table prints the ratio of the two times,
+// wall-clock and processor time (every thread of the process: on a loaded
+// machine the work a run needs). --ratios=0 skips the table (to profile a
+// row).
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +30,7 @@ using namespace DorvantaSDK;
 
 namespace {
 
-using bench::BestMs;
+using bench::BestWallAndCpuMs;
 using bench::MakeGrid;
 using bench::PeakRssMB;
 
@@ -121,15 +124,17 @@ BENCHMARK(BM_ReferenceCatmark)
 
 void PrintRatios()
 {
-    std::printf("\nQuad levels against the reference (best of 5, %d workers)\n", KParallelWorkerCount());
-    std::printf("%-22s %6s %12s %12s %12s %8s\n", "mesh", "levels", "out faces", "ours ms", "ref ms", "ratio");
+    std::printf("\nQuad levels against the reference (best of 5, %d workers; cpu: processor time of every thread)\n", KParallelWorkerCount());
+    std::printf("%-22s %6s %12s %12s %12s %8s %10s %10s %8s\n", "mesh", "levels", "out faces", "ours ms", "ref ms", "ratio",
+                "ours cpu", "ref cpu", "ratio");
     for (int quads = 1; quads >= 0; --quads)
         for (int levels = 1; levels <= 4; ++levels) {
             const KMesh& base = Mesh(quads);
-            double ours = BestMs([&] { RunOurs(base, levels, false); });
-            double ref = BestMs([&] { RunReference(base, levels, quads != 0); });
-            std::printf("%-22s %6d %12ld %12.2f %12.2f %8.2f\n", MeshName(quads), levels, OutputFaces(quads, levels),
-                        ours, ref, ours / ref);
+            const bench::BestTimes ours = BestWallAndCpuMs([&] { RunOurs(base, levels, false); });
+            const bench::BestTimes ref = BestWallAndCpuMs([&] { RunReference(base, levels, quads != 0); });
+            std::printf("%-22s %6d %12ld %12.2f %12.2f %8.2f %10.2f %10.2f %8.2f\n", MeshName(quads), levels, OutputFaces(quads, levels),
+                        ours.wallMs, ref.wallMs, ours.wallMs / ref.wallMs, ours.cpuMs, ref.cpuMs,
+                        ours.cpuMs / ref.cpuMs);
         }
 }
 #else
@@ -140,10 +145,12 @@ void PrintRatios() { std::printf("\nThe reference subdivision library is not ins
 
 int main(int argc, char** argv)
 {
+    // --ratios=0 skips the closing table (to profile a single row).
+    const bool ratios = !bench::TakeFlag(argc, argv, "--ratios=0");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintRatios();
+    if (ratios) PrintRatios();
     return 0;
 }

@@ -3,7 +3,10 @@
 // of 5,120 faces, one to four levels, as output faces per second. When the
 // reference subdivision library is installed, the same Loop refinement
 // (uniform refinement plus vertex interpolation) runs beside it and the
-// closing table prints the ratio of the two times.
+// closing table prints the ratio of the two times,
+// wall-clock and processor time (every thread of the process: on a loaded
+// machine the work a run needs). --ratios=0 skips the table (to profile a
+// row).
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +30,7 @@ using namespace DorvantaSDK;
 
 namespace {
 
-using bench::BestMs;
+using bench::BestWallAndCpuMs;
 using bench::MakeGrid;
 using bench::PeakRssMB;
 
@@ -112,15 +115,17 @@ BENCHMARK(BM_ReferenceLoop)
     ->UseRealTime();
 
 void PrintRatios() {
-    std::printf("\nLoop levels against the reference (best of 5, %d workers)\n", KParallelWorkerCount());
-    std::printf("%-15s %6s %12s %12s %12s %8s\n", "mesh", "levels", "out faces", "ours ms", "ref ms", "ratio");
+    std::printf("\nLoop levels against the reference (best of 5, %d workers; cpu: processor time of every thread)\n", KParallelWorkerCount());
+    std::printf("%-15s %6s %12s %12s %12s %8s %10s %10s %8s\n", "mesh", "levels", "out faces", "ours ms", "ref ms", "ratio",
+                "ours cpu", "ref cpu", "ratio");
     for (int which = 0; which < 2; ++which)
         for (int levels = 1; levels <= 4; ++levels) {
             const KMesh& base = Mesh(which);
-            double ours = BestMs([&] { RunOurs(base, levels, true); });
-            double ref = BestMs([&] { RunReference(base, levels); });
-            std::printf("%-15s %6d %12d %12.2f %12.2f %8.2f\n", MeshName(which), levels, OutputFaces(which, levels),
-                        ours, ref, ours / ref);
+            const bench::BestTimes ours = BestWallAndCpuMs([&] { RunOurs(base, levels, true); });
+            const bench::BestTimes ref = BestWallAndCpuMs([&] { RunReference(base, levels); });
+            std::printf("%-15s %6d %12d %12.2f %12.2f %8.2f %10.2f %10.2f %8.2f\n", MeshName(which), levels, OutputFaces(which, levels),
+                        ours.wallMs, ref.wallMs, ours.wallMs / ref.wallMs, ours.cpuMs, ref.cpuMs,
+                        ours.cpuMs / ref.cpuMs);
         }
 }
 #else
@@ -130,10 +135,12 @@ void PrintRatios() { std::printf("\nThe reference subdivision library is not ins
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --ratios=0 skips the closing table (to profile a single row).
+    const bool ratios = !bench::TakeFlag(argc, argv, "--ratios=0");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    PrintRatios();
+    if (ratios) PrintRatios();
     return 0;
 }

@@ -57,24 +57,7 @@ bool KSubdivLevelTopo::SplitsEveryFace() const {
 void KSubdivLevelTopo::GetNewFace(int a, KMeshFace& out) const {
     if (!edgeList || !source || a < 0 || a >= newFaceCount) return;
     const int p = GetParentFace(a);
-    const KMeshFace& parent = *source->GetFace(p);
-    const int32_t* pe = edgeList->GetFaceEdges(p);
-    const int base = source->GetVertCount();
-    const int A = parent.v[0], B = parent.v[1], C = parent.v[2];
-    const int ab = base + pe[0], bc = base + pe[1], ca = base + pe[2];
-    const uint8_t P = parent.flags;
-    switch (a % 4) {
-        case 0:
-            out = KMeshFace(A, ab, ca, 0, (uint8_t)((P & 0x01 ? 0x01 : 0) | (P & 0x04 ? 0x04 : 0)));
-            break;
-        case 1:
-            out = KMeshFace(B, bc, ab, 0, (uint8_t)((P & 0x02 ? 0x01 : 0) | (P & 0x01 ? 0x04 : 0)));
-            break;
-        case 2:
-            out = KMeshFace(C, ca, bc, 0, (uint8_t)((P & 0x04 ? 0x01 : 0) | (P & 0x02 ? 0x04 : 0)));
-            break;
-        default: out = KMeshFace(ab, bc, ca, 0, 0); break;
-    }
+    out = Child(*source->GetFace(p), edgeList->GetFaceEdges(p), source->GetVertCount(), a % 4);
     out.id = source->GetFaceCount() + a;
 }
 

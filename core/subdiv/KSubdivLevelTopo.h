@@ -34,6 +34,19 @@ public:
     // Fills out by the child rule; nothing without an edge list or for an
     // index out of range.
     void GetNewFace(int a, KMeshFace& out) const;
+    // The child rule: child kind (0-3) of a parent face whose edges are pe,
+    // the new vertex of edge e being base + e; id 0.
+    static KMeshFace Child(const KMeshFace& parent, const int32_t* pe, int base, int kind) {
+        const int A = parent.v[0], B = parent.v[1], C = parent.v[2];
+        const int ab = base + pe[0], bc = base + pe[1], ca = base + pe[2];
+        const uint8_t P = parent.flags;
+        switch (kind) {
+            case 0: return KMeshFace(A, ab, ca, 0, (uint8_t)((P & 0x01 ? 0x01 : 0) | (P & 0x04 ? 0x04 : 0)));
+            case 1: return KMeshFace(B, bc, ab, 0, (uint8_t)((P & 0x02 ? 0x01 : 0) | (P & 0x01 ? 0x04 : 0)));
+            case 2: return KMeshFace(C, ca, bc, 0, (uint8_t)((P & 0x04 ? 0x01 : 0) | (P & 0x02 ? 0x04 : 0)));
+            default: return KMeshFace(ab, bc, ca, 0, 0);
+        }
+    }
     KEdgeList* GetEdgeList() const { return edgeList; }
     // The source's vertex-to-face lists the edge list was numbered from.
     const KFlatVertAdjacency* GetSourceAdjacency() const { return adjacency; }

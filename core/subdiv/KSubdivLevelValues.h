@@ -19,13 +19,22 @@ public:
         : edgeList(edges), source(values), means(nullptr), count(valueCount) {
         const int n = edges ? edges->GetEdgeCount() : 0;
         if (n <= 0) return;
-        means = static_cast<T*>(std::calloc((size_t)n, sizeof(T)));
-        if (!means || !values) return;
-        KParallelFor(n, 4096, [&](int begin, int end) {
+        if (!values) {
+            means = static_cast<T*>(std::calloc((size_t)n, sizeof(T)));
+            return;
+        }
+        means = static_cast<T*>(std::malloc(sizeof(T) * (size_t)n));
+        if (means) Fill(*edges, values, valueCount, means);
+    }
+    // Writes the mean of every edge of edges into out (one per edge).
+    static void Fill(const KEdgeList& edges, const T* values, int valueCount, T* out) {
+        KParallelFor(edges.GetEdgeCount(), 4096, [&](int begin, int end) {
             for (int e = begin; e < end; ++e) {
-                const KEdgeList::KEdge* edge = edges->GetEdge(e);
+                const KEdgeList::KEdge* edge = edges.GetEdge(e);
                 if (edge->a >= 0 && edge->a < valueCount && edge->b >= 0 && edge->b < valueCount)
-                    means[e] = MeanOp()(values[edge->a], values[edge->b]);
+                    out[e] = MeanOp()(values[edge->a], values[edge->b]);
+                else
+                    std::memset(static_cast<void*>(out + e), 0, sizeof(T));
             }
         });
     }

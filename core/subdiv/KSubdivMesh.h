@@ -13,7 +13,9 @@ namespace DorvantaSDK {
 
 class KChunkStream;
 class ISubdivLayer;
+class KEdgeList;
 class KEdgeListFlagged;
+class KFlatVertAdjacency;
 class KQuadLevelTopoCache;
 class KQuadSubdivision;
 class KSubdivLevelTopo;
@@ -330,15 +332,23 @@ protected:
     void VisitFirstReached(const std::function<void(int, int)>& visit) const;
     // Positions of the finest level's vertices, gathered into one array.
     void GatherFinestPositions(std::vector<KPoint3>& out) const;
+    // The first count global positions into out.
+    void GatherFinestPositions(KPoint3* out, int count) const;
     // One Loop pass over the finest level (after a level was added).
-    // split, when given, is the split that made the level: its source lists
-    // give the new level's lists without another walk over the faces.
-    void SmoothFinestLevel(bool keepOpenEdges, const KSubdivLevelTopo* split);
-    // Appends a built level (faces from newFace(i), positions from newVerts)
-    // and pushes its layer.
-    template <class NewFace>
-    bool AppendTriangleLevel(const KSubdivLevelTopo* split, int newFaceCount, int newVertCount, NewFace newFace,
-                             const KPoint3* newVerts,
+    // splitAdjacency and splitEdges, when given, are the lists of the level
+    // below that a split of every face made this level from: they give the
+    // new level's lists without another walk over the faces. levelPositions,
+    // when given, are the level's positions (else they are gathered).
+    void SmoothFinestLevel(bool keepOpenEdges, const KFlatVertAdjacency* splitAdjacency, const KEdgeList* splitEdges,
+                           const KPoint3* levelPositions);
+    // Appends a built level: fillFaces(out, firstId) writes its
+    // newFaceCount faces (ids from firstId on), fillVerts(out) its
+    // newVertCount new positions; then pushes its layer and, with smooth,
+    // smooths it (the split lists and positions as SmoothFinestLevel takes
+    // them).
+    template <class FillFaces, class FillVerts>
+    bool AppendTriangleLevel(const KFlatVertAdjacency* splitAdjacency, const KEdgeList* splitEdges, int newFaceCount,
+                             int newVertCount, FillFaces fillFaces, FillVerts fillVerts, const KPoint3* levelPositions,
                              bool smooth, bool keepOpenEdges);
     // After a triangle level: the level barycentric array (when present)
     // grows to the new vertex count, the new entries zero.

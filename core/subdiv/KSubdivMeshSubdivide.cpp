@@ -1,6 +1,5 @@
 // The triangle levels of KSubdivMesh: one-to-four splits with optional Loop
 // smoothing, built on the worker pool.
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,7 +10,7 @@
 #include "core/foundation/KLoopSmoothCache.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
-#include "core/subdiv/KSubdivLevel.h"
+#include "core/subdiv/KSubdivLevelTopo.h"
 #include "core/subdiv/KSubdivLevelGeom.h"
 #include "core/subdiv/KSubdivMesh.h"
 
@@ -29,11 +28,26 @@ bool GrowZeroed(T*& arr, int oldCount, int n) {
     if (n > oldCount) std::memset(static_cast<void*>(arr + oldCount), 0, sizeof(T) * (size_t)(n - oldCount));
     return true;
 }
+
+// Grows a malloc'd array to n elements; the new tail is left for the caller
+// to write.
+template <class T>
+bool Grow(T*& arr, int n) {
+    void* p = std::realloc(arr, sizeof(T) * (size_t)n);
+    if (!p) return false;
+    arr = static_cast<T*>(p);
+    return true;
+}
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
 }  // namespace
 
-template <class NewFace>
-bool KSubdivMesh::AppendTriangleLevel(const KSubdivLevelTopo* split, int n, int e, NewFace newFace,
-                                      const KPoint3* newVerts, bool smooth, bool keepOpenEdges) {
+template <class FillFaces, class FillVerts>
+bool KSubdivMesh::AppendTriangleLevel(const KFlatVertAdjacency* splitAdjacency, const KEdgeList* splitEdges, int n,
+                                      int e, FillFaces fillFaces, FillVerts fillVerts, const KPoint3* levelPositions,
+                                      bool smooth, bool keepOpenEdges) {
     const ISubdivLayer* finest = FinestLayer();
     const int F0 = m_faceCount;
     const int oldSubVerts = finest ? finest->GetSubVertCount() : 0;
@@ -41,8 +55,8 @@ bool KSubdivMesh::AppendTriangleLevel(const KSubdivLevelTopo* split, int n, int 
         // First level: fresh arrays and the base child table.
         std::free(m_levelFaces);
         std::free(m_levelVerts);
-        m_levelFaces = static_cast<KMeshFace*>(std::calloc((size_t)n, sizeof(KMeshFace)));
-        m_levelVerts = static_cast<KPoint3*>(std::calloc((size_t)e, sizeof(KPoint3)));
+        m_levelFaces = static_cast<KMeshFace*>(std::malloc(sizeof(KMeshFace) * (size_t)n));
+        m_levelVerts = static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)e));
         KChildRecord* children =
             F0 > 0 ? static_cast<KChildRecord*>(std::malloc(sizeof(KChildRecord) * (size_t)F0)) : nullptr;
         if (!m_levelFaces || !m_levelVerts || (F0 > 0 && !children)) {
@@ -53,26 +67,21 @@ bool KSubdivMesh::AppendTriangleLevel(const KSubdivLevelTopo* split, int n, int 
             m_levelVerts = nullptr;
             return false;
         }
-        KMeshFace* faces = m_levelFaces;
-        KParallelFor(n, kGrain, [&](int b, int end) {
-            for (int i = b; i < end; ++i) newFace(i, faces[i]);
+        fillFaces(m_levelFaces, F0);
+        fillVerts(m_levelVerts);
+        KParallelFor(F0, kGrain, [&](int b, int end) {
+            for (int k = b; k < end; ++k)
+                children[k] = {{F0 + 4 * k, F0 + 4 * k + 1, F0 + 4 * k + 2, F0 + 4 * k + 3, -1, -1}};
         });
-        std::memcpy(static_cast<void*>(m_levelVerts), newVerts, sizeof(KPoint3) * (size_t)e);
-        for (int k = 0; k < F0; ++k) children[k] = {{F0 + 4 * k, F0 + 4 * k + 1, F0 + 4 * k + 2, F0 + 4 * k + 3, -1, -1}};
         std::free(m_baseChildren);
         m_baseChildren = children;
     } else {
+        // Every new face and position is written below: the grown tails are
+        // not cleared first.
         const int Vc = finest->GetSubVertCount(), Fc = finest->GetSubFaceCount();
-        if (!GrowZeroed(m_levelFaces, Fc, Fc + n) || !GrowZeroed(m_levelVerts, Vc, Vc + e)) return false;
-        KMeshFace* faces = m_levelFaces + Fc;
-        const int firstId = F0 + Fc;
-        KParallelFor(n, kGrain, [&](int b, int end) {
-            for (int i = b; i < end; ++i) {
-                newFace(i, faces[i]);
-                faces[i].id = firstId + i;
-            }
-        });
-        std::memcpy(static_cast<void*>(m_levelVerts + Vc), newVerts, sizeof(KPoint3) * (size_t)e);
+        if (!Grow(m_levelFaces, Fc + n) || !Grow(m_levelVerts, Vc + e)) return false;
+        fillFaces(m_levelFaces + Fc, F0 + Fc);
+        fillVerts(m_levelVerts + Vc);
         // The finest level's faces get their children: four consecutive new
         // faces each, in face order.
         if (!KBlockArray::Resize(m_levelChildren, Fc)) return false;
@@ -87,25 +96,50 @@ bool KSubdivMesh::AppendTriangleLevel(const KSubdivLevelTopo* split, int n, int 
     // Triangle levels compute no coordinates; the arrays still follow the
     // vertex count so that every reader and writer stays inside them.
     if (pushed) GrowLevelBarycentric(oldSubVerts);
-    if (pushed && smooth) SmoothFinestLevel(keepOpenEdges, split);
+    if (pushed && smooth) SmoothFinestLevel(keepOpenEdges, splitAdjacency, splitEdges, levelPositions);
     m_dirty = false;
     return pushed;
 }
 
 bool KSubdivMesh::Subdivide(bool smooth, bool keepOpenEdges) {
     if (!m_collection) return false;
-    std::unique_ptr<KMesh> top;
-    const KMesh* src = this;
-    if (FinestLayer()) {
-        top.reset(GetTopLevelMesh());
-        src = top.get();
-    }
-    std::unique_ptr<KSubdivLevel> level(new KSubdivLevel(src, 0, src->GetFaceCount() - 1, nullptr, nullptr, 1));
-    const int n = level->GetNewFaceCount(), e = level->GetNewVertCount();
-    if (n <= 0 || e <= 0 || !level->GetNewVerts()) return false;
-    const KSubdivLevel* l = level.get();
-    return AppendTriangleLevel(l, n, e, [l](int i, KMeshFace& f) { l->GetNewFace(i, f); }, level->GetNewVerts(),
-                               smooth, keepOpenEdges);
+    // The finest level is read in place: its faces lie one after another in
+    // the face arrays and name global vertices, which are its own numbers.
+    const ISubdivLayer* finest = FinestLayer();
+    const KMeshFace* faces = finest ? GlobalFacePtr(finest->LevelToGlobalFace(0)) : m_faces;
+    const int nf = finest ? finest->GetFaceCount() : m_faceCount;
+    const int nv = finest ? finest->GetVertCount() : m_vertCount;
+    if (nf <= 0 || nv <= 0 || !faces) return false;
+    auto corner = [faces](int f, int c) { return (int)faces[f].v[c]; };
+    KFlatVertAdjacency adjacency(nv, nf, corner);
+    KEdgeList edges(adjacency, corner, nullptr, nullptr);
+    const int e = edges.GetEdgeCount();
+    if (e <= 0) return false;
+    // The new level's positions: the level's own, then the edge midpoints.
+    std::unique_ptr<KPoint3, FreeDeleter> positions(
+        static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * ((size_t)nv + (size_t)e))));
+    if (!positions) return false;
+    KPoint3* pos = positions.get();
+    GatherFinestPositions(pos, nv);
+    KSubdivLevelGeom::Fill(edges, pos, nv, pos + nv);
+    auto fillFaces = [&](KMeshFace* out, int firstId) {
+        // Growing the face array for the new level may have moved the
+        // parents: find them again.
+        const KMeshFace* parents = finest ? GlobalFacePtr(finest->LevelToGlobalFace(0)) : m_faces;
+        KParallelFor(nf, kGrain / 4, [&](int b, int end) {
+            for (int p = b; p < end; ++p) {
+                const KMeshFace& parent = parents[p];
+                const int32_t* pe = edges.GetFaceEdges(p);
+                for (int kind = 0; kind < 4; ++kind) {
+                    KMeshFace& child = out[4 * p + kind];
+                    child = KSubdivLevelTopo::Child(parent, pe, nv, kind);
+                    child.id = firstId + 4 * p + kind;
+                }
+            }
+        });
+    };
+    auto fillVerts = [&](KPoint3* out) { std::memcpy(static_cast<void*>(out), pos + nv, sizeof(KPoint3) * (size_t)e); };
+    return AppendTriangleLevel(&adjacency, &edges, 4 * nf, e, fillFaces, fillVerts, pos, smooth, keepOpenEdges);
 }
 
 bool KSubdivMesh::SubdivideRegion(const KSubdivRegion& region, bool smooth, bool keepOpenEdges) {
@@ -113,7 +147,7 @@ bool KSubdivMesh::SubdivideRegion(const KSubdivRegion& region, bool smooth, bool
     if (!smooth) return true;
     std::vector<KPoint3> before;
     GatherFinestPositions(before);
-    SmoothFinestLevel(keepOpenEdges, nullptr);
+    SmoothFinestLevel(keepOpenEdges, nullptr, nullptr, nullptr);
     const int top = GetLevelCount() - 1;
     std::vector<unsigned char> inside(before.size(), 0);
     std::vector<int> faces;
@@ -150,101 +184,197 @@ bool KSubdivMesh::SubdivideFromTopo(const KSubdivLevelTopo& topo, bool smooth, b
     positions.shrink_to_fit();
     if (!means.GetMeans()) return false;
     const KSubdivLevelTopo* t = &topo;
-    return AppendTriangleLevel(t, n, e, [t](int i, KMeshFace& f) { t->GetNewFace(i, f); }, means.GetMeans(), smooth,
-                               keepOpenEdges);
+    auto fillFaces = [t, n](KMeshFace* out, int firstId) {
+        KParallelFor(n, kGrain, [&](int b, int end) {
+            for (int i = b; i < end; ++i) {
+                t->GetNewFace(i, out[i]);
+                out[i].id = firstId + i;
+            }
+        });
+    };
+    const KPoint3* newVerts = means.GetMeans();
+    auto fillVerts = [newVerts, e](KPoint3* out) {
+        std::memcpy(static_cast<void*>(out), newVerts, sizeof(KPoint3) * (size_t)e);
+    };
+    const bool every = topo.SplitsEveryFace();
+    return AppendTriangleLevel(every ? topo.GetSourceAdjacency() : nullptr, every ? edges : nullptr, n, e, fillFaces,
+                               fillVerts, nullptr, smooth, keepOpenEdges);
 }
 
 void KSubdivMesh::GatherFinestPositions(std::vector<KPoint3>& out) const {
     const int nv = GlobalVertTotal();
     out.resize(nv > 0 ? (size_t)nv : 0);
-    KParallelFor(nv, 16384, [&](int b, int e) {
-        for (int i = b; i < e; ++i) out[i] = *GlobalVertPtr(i);
-    });
+    GatherFinestPositions(out.data(), nv);
+}
+
+void KSubdivMesh::GatherFinestPositions(KPoint3* out, int count) const {
+    if (count <= 0) return;
+    // Global vertices below the base count are the base's, the rest the
+    // levels' array.
+    const int base = count < m_vertCount ? count : m_vertCount;
+    std::memcpy(static_cast<void*>(out), m_verts, sizeof(KPoint3) * (size_t)base);
+    if (count > base)
+        std::memcpy(static_cast<void*>(out + base), m_levelVerts, sizeof(KPoint3) * (size_t)(count - base));
 }
 
 namespace {
-// The vertex-to-face lists of a level made by splitting every face of a
+// The faces of a vertex of a level made by splitting every face of a
 // source, from the source's own lists: an old vertex v lies in the corner
 // child c of each source face whose corner c is v; the new vertex of edge e
 // lies in three children of each source face with e among its edges (edge 0
-// in children 0, 1, 3; edge 1 in 1, 2, 3; edge 2 in 0, 2, 3). Null when an
-// edge has an end outside the source, which the lists cannot describe.
-KFlatVertAdjacency* SplitAdjacency(const KSubdivLevelTopo& split, const KMeshFace* faces, int nv, int nf) {
-    const KFlatVertAdjacency& src = *split.GetSourceAdjacency();
-    const KEdgeList& edges = *split.GetEdgeList();
-    const int oldCount = src.GetVertCount();
-    if (nv != oldCount + edges.GetEdgeCount() || nf != 4 * src.GetFaceCount()) return nullptr;
+// in children 0, 1, 3; edge 1 in 1, 2, 3; edge 2 in 0, 2, 3). Writes them
+// to out in increasing order, each once (out null: only counts); the count.
+// Every edge end must lie inside the source.
+int SplitFacesOf(const KFlatVertAdjacency& src, const KEdgeList& edges, const KMeshFace* faces, int v, int* out) {
     static const int kKinds[3] = {0x1 | 0x2 | 0x8, 0x2 | 0x4 | 0x8, 0x1 | 0x4 | 0x8};
-    std::atomic<bool> bad(false);
-    // Calls out(face) for each face of v in increasing order; the count.
-    auto walk = [&](int v, int* out) {
-        int n = 0;
-        int na = 0;
-        if (v < oldCount) {
-            const int* pf = src.GetFaces(v, na);
-            for (int k = 0; k < na; ++k)
-                for (int c = 0; c < 3; ++c)
-                    if (faces[4 * pf[k] + c].v[0] == v) {
-                        if (out) out[n] = 4 * pf[k] + c;
-                        ++n;
-                    }
-            return n;
-        }
-        const int e = v - oldCount;
-        const KEdgeList::KEdge* edge = edges.GetEdge(e);
-        if (edge->a < 0 || edge->a >= oldCount || edge->b < 0 || edge->b >= oldCount) {
-            bad.store(true, std::memory_order_relaxed);
-            return 0;
-        }
-        int nb = 0;
-        const int* pa = src.GetFaces(edge->a, na);
-        const int* pb = src.GetFaces(edge->b, nb);
-        for (int i = 0, j = 0; i < na && j < nb;) {
-            if (pa[i] < pb[j]) {
-                ++i;
-            } else if (pb[j] < pa[i]) {
-                ++j;
-            } else {
-                const int p = pa[i];
-                const int32_t* fe = edges.GetFaceEdges(p);
-                int kinds = 0;
-                for (int s = 0; s < 3; ++s)
-                    if (fe[s] == e) kinds |= kKinds[s];
-                for (int kind = 0; kind < 4; ++kind)
-                    if (kinds & (1 << kind)) {
-                        if (out) out[n] = 4 * p + kind;
-                        ++n;
-                    }
-                ++i;
-                ++j;
-            }
-        }
+    const int oldCount = src.GetVertCount();
+    int n = 0;
+    int na = 0;
+    if (v < oldCount) {
+        const int* pf = src.GetFaces(v, na);
+        for (int k = 0; k < na; ++k)
+            for (int c = 0; c < 3; ++c)
+                if (faces[4 * pf[k] + c].v[0] == v) {
+                    if (out) out[n] = 4 * pf[k] + c;
+                    ++n;
+                }
         return n;
-    };
-    std::unique_ptr<KFlatVertAdjacency> adjacency(new KFlatVertAdjacency(
-        KFlatVertAdjacency::FromLists(), nv, nf, [&](int v) { return walk(v, nullptr); },
-        [&](int v, int* out) { walk(v, out); }));
-    return bad.load() ? nullptr : adjacency.release();
+    }
+    const int e = v - oldCount;
+    const KEdgeList::KEdge* edge = edges.GetEdge(e);
+    int nb = 0;
+    const int* pa = src.GetFaces(edge->a, na);
+    const int* pb = src.GetFaces(edge->b, nb);
+    for (int i = 0, j = 0; i < na && j < nb;) {
+        if (pa[i] < pb[j]) {
+            ++i;
+        } else if (pb[j] < pa[i]) {
+            ++j;
+        } else {
+            const int p = pa[i];
+            const int32_t* fe = edges.GetFaceEdges(p);
+            int kinds = 0;
+            for (int s = 0; s < 3; ++s)
+                if (fe[s] == e) kinds |= kKinds[s];
+            for (int kind = 0; kind < 4; ++kind)
+                if (kinds & (1 << kind)) {
+                    if (out) out[n] = 4 * p + kind;
+                    ++n;
+                }
+            ++i;
+            ++j;
+        }
+    }
+    return n;
+}
+
+// One Loop pass over a level made by splitting every face of a source
+// (lists src and edges), into out: the result KLoopSmoothCache gives over
+// the level's own vertex-to-face lists, bit for bit, with each vertex's
+// faces found from the source's lists as it goes instead of lists built
+// for the whole level first. False (nothing written) when the level is not
+// such a split or an edge has an end outside the source.
+bool SmoothSplitLevel(const KFlatVertAdjacency& src, const KEdgeList& edges, const KMeshFace* faces, int nv, int nf,
+                      const KPoint3* pos, bool keepOpen, KPoint3* out) {
+    const int oldCount = src.GetVertCount(), ne = edges.GetEdgeCount();
+    if (nv != oldCount + ne || nf != 4 * src.GetFaceCount()) return false;
+    for (int e = 0; e < ne; ++e) {
+        const KEdgeList::KEdge* edge = edges.GetEdge(e);
+        if (edge->a < 0 || edge->a >= oldCount || edge->b < 0 || edge->b >= oldCount) return false;
+    }
+    KParallelFor(nv, 2048, [&](int begin, int end) {
+        // The faces of a vertex, and the neighbours seen so far with the
+        // faces each shares with it; high valences spill to the heap.
+        const int kLocal = 48;
+        int facesLocal[kLocal], seenLocal[kLocal], sharedLocal[kLocal];
+        std::vector<int> spill;
+        for (int v = begin; v < end; ++v) {
+            const KPoint3& p = pos[v];
+            int* vf = facesLocal;
+            int nvf = SplitFacesOf(src, edges, faces, v, nullptr);
+            if (nvf == 0) {
+                out[v] = p;
+                continue;
+            }
+            const int room = 2 * nvf;
+            int* seen = seenLocal;
+            int* shared = sharedLocal;
+            if (room > kLocal) {
+                spill.assign(3 * (size_t)room, 0);
+                vf = spill.data();
+                seen = spill.data() + room;
+                shared = spill.data() + 2 * room;
+            }
+            SplitFacesOf(src, edges, faces, v, vf);
+            // The neighbour walk: the other corners of the faces in order,
+            // each once; v is open when an edge from it has fewer than two
+            // faces.
+            KPoint3 sum;
+            int n = 0;
+            bool isOpen = false;
+            for (int k = 0; k < nvf; ++k) {
+                const KMeshFace& f = faces[vf[k]];
+                const int c3[3] = {(int)f.v[0], (int)f.v[1], (int)f.v[2]};
+                for (int c = 0; c < 3; ++c) {
+                    const int w = c3[c];
+                    if (w == v) {
+                        if (c3[(c + 1) % 3] == v && nvf < 2) isOpen = true;
+                        continue;
+                    }
+                    if (w < 0 || w >= nv) {
+                        if (c3[(c + 1) % 3] == v || c3[(c + 2) % 3] == v) isOpen = true;
+                        continue;
+                    }
+                    if ((c > 0 && c3[0] == w) || (c > 1 && c3[1] == w)) continue;
+                    int i = 0;
+                    while (i < n && seen[i] != w) ++i;
+                    if (i == n) {
+                        seen[n] = w;
+                        shared[n++] = 0;
+                        sum += pos[w];
+                    }
+                    ++shared[i];
+                }
+            }
+            for (int i = 0; i < n && !isOpen; ++i) isOpen = shared[i] < 2;
+            out[v] = (keepOpen && isOpen) || n == 0 ? p : KLoopSmoothCache::Weighted(p, sum, n);
+        }
+    });
+    return true;
 }
 }  // namespace
 
-void KSubdivMesh::SmoothFinestLevel(bool keepOpenEdges, const KSubdivLevelTopo* split) {
+void KSubdivMesh::SmoothFinestLevel(bool keepOpenEdges, const KFlatVertAdjacency* splitAdjacency,
+                                    const KEdgeList* splitEdges, const KPoint3* levelPositions) {
     const ISubdivLayer* finest = FinestLayer();
     if (!finest) return;
     const int nf = finest->GetFaceCount();
     const KMeshFace* faces = GlobalFacePtr(finest->LevelToGlobalFace(0));
-    std::vector<KPoint3> positions;
-    GatherFinestPositions(positions);
-    const int nv = (int)positions.size();
+    std::vector<KPoint3> gathered;
+    const KPoint3* positions = levelPositions;
+    const int nv = GlobalVertTotal();
+    if (!positions) {
+        GatherFinestPositions(gathered);
+        positions = gathered.data();
+    }
+    auto writeBack = [&](const KPoint3* result) {
+        const int base = nv < m_vertCount ? nv : m_vertCount;
+        std::memcpy(static_cast<void*>(m_verts), result, sizeof(KPoint3) * (size_t)base);
+        if (nv > base)
+            std::memcpy(static_cast<void*>(m_levelVerts), result + base, sizeof(KPoint3) * (size_t)(nv - base));
+    };
+    if (splitAdjacency && splitEdges && nv > 0) {
+        std::unique_ptr<KPoint3, FreeDeleter> result(static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)nv)));
+        if (result &&
+            SmoothSplitLevel(*splitAdjacency, *splitEdges, faces, nv, nf, positions, keepOpenEdges, result.get())) {
+            writeBack(result.get());
+            return;
+        }
+    }
     auto corner = [faces](int f, int c) { return (int)faces[f].v[c]; };
-    std::unique_ptr<KFlatVertAdjacency> adjacency;
-    if (split && split->SplitsEveryFace()) adjacency.reset(SplitAdjacency(*split, faces, nv, nf));
-    if (!adjacency) adjacency.reset(new KFlatVertAdjacency(nv, nf, corner));
-    KLoopSmoothCache cache(adjacency.get(), corner, positions.data(), keepOpenEdges);
-    if (!cache.HasResults()) return;
-    KParallelFor(nv, 16384, [&](int b, int e) {
-        for (int v = b; v < e; ++v) *GlobalVertPtr(v) = *cache.GetPosition(v);
-    });
+    KFlatVertAdjacency adjacency(nv, nf, corner);
+    KLoopSmoothCache cache(&adjacency, corner, positions, keepOpenEdges);
+    if (cache.HasResults()) writeBack(cache.GetPosition(0));
 }
 
 // The level array holds one entry per level vertex as of the level below;

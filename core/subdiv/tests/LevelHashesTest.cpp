@@ -1,0 +1,156 @@
+// Hashes of the levels the builders make, recorded from the straightforward
+// builders before their faster forms replaced them: every face (corners, id,
+// flags), every child record and every position, bit for bit. Meshes large
+// enough for the passes to split over the workers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "core/foundation/KMesh.h"
+#include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KSubdivCollection.h"
+#include "core/subdiv/KSubdivLevelTopo.h"
+#include "core/subdiv/KSubdivMesh.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+struct Hash {
+    uint64_t h = 1469598103934665603ull;
+    void Add(const void* p, size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    void Add(int v) { Add(&v, sizeof v); }
+};
+
+// Every level's faces, the children of every face and every position.
+uint64_t HashLevels(const KSubdivMesh& m) {
+    Hash h;
+    for (int level = 0; level < m.GetLevelCount(); ++level) {
+        const int nf = m.GetLevelFaceCount(level), nv = m.GetLevelVertCount(level);
+        h.Add(nf);
+        h.Add(nv);
+        for (int i = 0; i < nf; ++i) {
+            const KMeshFace* f = m.GetLevelFace(i, level);
+            h.Add(f->v, sizeof f->v);
+            h.Add(f->id);
+            h.Add(f->flags);
+        }
+    }
+    const ISubdivLayer* finest = m.GetCollection()->GetLast();
+    const int faces = finest ? finest->GetLastFace() + 1 : 0;
+    for (int g = 0; g < faces; ++g) h.Add(m.GetFaceChildren(g).child, sizeof(int) * 6);
+    const int verts = finest ? finest->GetVertCount() : 0;
+    for (int g = 0; g < verts; ++g) {
+        const KPoint3& p = m.GetGlobalVert(g);
+        h.Add(&p.x, sizeof(float));
+        h.Add(&p.y, sizeof(float));
+        h.Add(&p.z, sizeof(float));
+    }
+    return h.h;
+}
+
+// A gently waved grid of n x n squares; with quads, each square's diagonal
+// carries the quad flag and its sides the edge marks, else every edge is
+// marked.
+std::unique_ptr<KMesh> Grid(int n, bool quads) {
+    std::unique_ptr<KMesh> m(new KMesh((n + 1) * (n + 1), 2 * n * n));
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            m->SetVert(y * (n + 1) + x, KPoint3((float)x, (float)y, 0.2f * std::sin(0.3f * x) * std::cos(0.2f * y)));
+    const uint8_t first = quads ? (KMeshFace::kEdge0 | KMeshFace::kEdge1 | KMeshFace::kDiag2) : KMeshFace::kAllEdges;
+    const uint8_t second = quads ? (KMeshFace::kEdge1 | KMeshFace::kEdge2 | KMeshFace::kDiag0) : KMeshFace::kAllEdges;
+    int f = 0;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            m->SetFace(f, KMeshFace(a, b, d, f, first));
+            ++f;
+            m->SetFace(f, KMeshFace(a, d, c, f, second));
+            ++f;
+        }
+    return m;
+}
+
+// An icosahedron split twice (320 faces), its vertices on the unit sphere:
+// closed, with vertices of valence 5 and 6.
+std::unique_ptr<KMesh> Sphere() {
+    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
+    const float v[12][3] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                            {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    const int f[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                          {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                          {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    KMesh ico(12, 20);
+    for (int i = 0; i < 12; ++i) ico.SetVert(i, KPoint3(v[i][0], v[i][1], v[i][2]));
+    for (int i = 0; i < 20; ++i) ico.SetFace(i, KMeshFace(f[i][0], f[i][1], f[i][2], i, KMeshFace::kAllEdges));
+    KSubdivMesh s(ico);
+    for (int i = 0; i < 2; ++i) s.Subdivide(false, false);
+    std::unique_ptr<KMesh> m(s.GetTopLevelMesh());
+    for (int i = 0; i < m->GetVertCount(); ++i) m->GetVert(i)->Normalize();
+    return m;
+}
+
+// Triangle levels directly or from a split topology computed on a copy of
+// the finest level (which must give the same levels); quad levels with and
+// without a topology cache.
+enum Kind { kTriangles, kTrianglesFromTopo, kQuads, kQuadsCached };
+
+uint64_t Build(const KMesh& base, Kind kind, bool smooth, bool keepOpen, int levels) {
+    KSubdivMesh m(base);
+    std::unique_ptr<KQuadLevelTopoCache> caches[4];
+    for (int i = 0; i < levels; ++i) {
+        bool ok = false;
+        if (kind == kTriangles) {
+            ok = m.Subdivide(smooth, keepOpen);
+        } else if (kind == kTrianglesFromTopo) {
+            std::unique_ptr<KMesh> top(m.GetTopLevelMesh());
+            KSubdivLevelTopo topo(top.get(), 0, top->GetFaceCount() - 1, nullptr, nullptr);
+            ok = m.SubdivideFromTopo(topo, smooth, keepOpen);
+        } else if (kind == kQuads) {
+            ok = m.SubdivideQuads(smooth, keepOpen, nullptr);
+        } else {
+            caches[i].reset(new KQuadLevelTopoCache(i, true, true));
+            ok = m.SubdivideQuadsCached(smooth, keepOpen, caches[i].get());
+        }
+        EXPECT_TRUE(ok);
+    }
+    return HashLevels(m);
+}
+
+}  // namespace
+
+TEST(SubdivLevelHashesParallel, LevelsAreTheRecordedOnes) {
+    const std::unique_ptr<KMesh> grid = Grid(30, false), quadGrid = Grid(30, true), sphere = Sphere();
+    struct Case {
+        const char* name;
+        const KMesh* base;
+        Kind kind;
+        bool smooth, keepOpen;
+        int levels;
+        uint64_t want;
+    } cases[] = {
+        {"grid plain", grid.get(), kTriangles, false, false, 3, 0xc27eb57d7b3491faull},
+        {"grid smooth", grid.get(), kTriangles, true, false, 3, 0x9dfd2530077251d9ull},
+        {"grid smooth kept", grid.get(), kTriangles, true, true, 3, 0x2aec9dcf07406e17ull},
+        {"sphere smooth", sphere.get(), kTriangles, true, false, 3, 0x6114a253aba858a5ull},
+        {"grid smooth kept from topology", grid.get(), kTrianglesFromTopo, true, true, 3, 0x2aec9dcf07406e17ull},
+        {"sphere smooth from topology", sphere.get(), kTrianglesFromTopo, true, false, 3, 0x6114a253aba858a5ull},
+        {"split quads smooth", quadGrid.get(), kQuads, true, false, 3, 0xf50decf654584e7cull},
+        {"split quads cached", quadGrid.get(), kQuadsCached, true, false, 3, 0xf50decf654584e7cull},
+        {"triangle quads smooth", grid.get(), kQuads, true, false, 2, 0x4182873efe3d8f8cull},
+        {"triangle quads plain", grid.get(), kQuads, false, false, 2, 0x9f51f4841a37c93ull},
+        {"sphere quads smooth", sphere.get(), kQuads, true, false, 2, 0x2e76f144f36edb11ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t got = Build(*c.base, c.kind, c.smooth, c.keepOpen, c.levels);
+        EXPECT_EQ(got, c.want) << std::hex << "0x" << got;
+    }
+}
