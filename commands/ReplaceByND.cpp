@@ -66,11 +66,28 @@ bool readWiring(const MObject& legacy, LegacyWiring& w) {
     return true;
 }
 
-// Writes the node-file path into "param2", then the code and its trigger.
+// Writes the node-file path into "param2", then the code and its trigger. A mesh an import left
+// connected to "param2" would keep the path out, so that connection is broken first.
 void sendFileCode(const MObject& node, const MString& path, int code) {
     MPlug param2 = MFnDependencyNode(node).findPlug("param2");
-    if (!param2.isNull()) param2.setValue(path);
+    if (!param2.isNull()) {
+        MPlugArray sources;
+        if (param2.connectedTo(sources, true, false) && sources.length()) {
+            MDGModifier unplug;
+            for (unsigned int i = 0; i < sources.length(); ++i) unplug.disconnect(sources[i], param2);
+            unplug.doIt();
+        }
+        param2.setValue(path);
+    }
     SendNodeCode(node, code, "execute", kFileTrigger, nullptr, nullptr);
+}
+
+bool fileWritten(const MString& path) {
+    FILE* f = std::fopen(path.asChar(), "rb");
+    if (!f) return false;
+    const bool some = std::fgetc(f) != EOF;
+    std::fclose(f);
+    return some;
 }
 
 // The time connection goes into the conversion's modifier and is made when it runs.
@@ -124,7 +141,11 @@ bool ReplaceByND(MObject legacy, MObject& newNode) {
     MString tmpDir;
     MGlobal::executeCommand("internalVar -userTmpDir", tmpDir, false, false);
     const MString path = tmpDir + "conversion.mvk";
+    // The file of an earlier conversion is removed first: should this export write nothing, the new
+    // node must not take another node's state, and the legacy node is kept.
+    std::remove(path.asChar());
     sendFileCode(legacy, path, kLegacyExportNodeFile);
+    if (!fileWritten(path)) return fail("ReplaceByND: can not export Morvek node.");
 
     MDGModifier modifier;
     MStatus st;

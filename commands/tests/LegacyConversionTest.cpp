@@ -194,3 +194,22 @@ TEST_F(Conversion, UnconvertibleLegacyNodesStay) {
         EXPECT_TRUE(sculptNodes().empty());
     }
 }
+
+// A legacy node whose export writes nothing is kept, and the new node is not made from the file an
+// earlier conversion left behind.
+TEST_F(Conversion, ANodeThatExportsNothingStays) {
+    const std::string tmp = run("internalVar -userTmpDir");
+    {
+        std::ofstream stale(tmp + "conversion.mvk", std::ios::binary);
+        stale << "the state of another node";
+    }
+    LegacyProbe::exportBytes.clear();
+    legacyNode("old");
+    s.clearJournal();
+    MObject made;
+    EXPECT_FALSE(ReplaceByND(obj("old"), made));
+    EXPECT_TRUE(made.isNull());
+    EXPECT_FALSE(obj("old").isNull());
+    EXPECT_TRUE(sculptNodes().empty());
+    EXPECT_TRUE(s.saw(Line::kError, "ReplaceByND: can not export Morvek node."));
+}

@@ -3,6 +3,7 @@
 // its owned saved-state value), opened again (the scene callbacks restore the legacy node and replace
 // it by a sculpt node) and played; the mesh it deforms looks the same before and after the
 // conversion, and the sculpt node holds the legacy node's targets.
+#include <fstream>
 #include <reze/MVector.h>
 #include "nodes/legacy/tests/LegacyNodeFixture.h"
 
@@ -105,4 +106,30 @@ TEST_F(OldScene, LegacyNodePlaysAlikeBeforeAndAfterAnInputChange) {
     points("boxShape");
     run("currentTime 1");
     expectPoints(points("boxShape"), liftedRest(MVector(0, 0, 0.25)), "moved input");
+}
+
+// A mesh an import left connected to the node's parameter plug does not keep the node's state out of
+// the conversion, and the file an earlier conversion left behind is not taken for it.
+TEST_F(OldScene, AConnectedParameterPlugDoesNotLoseTheNodesState) {
+    keyedLift();
+    run("setAttr old.param0 3; setAttr -type \"string\" old.param2 \"kept name\";"
+        "setAttr old.commnad 8; setAttr old.execute 1; setAttr old.commnad 27; setAttr old.execute 1");
+    run("polyCube -n spare; connectAttr spareShape.outMesh old.param2");
+    run("currentTime 2; currentTime 1");
+    const MPointArray played = points("boxShape");
+    expectPoints(played, liftedRest(), "legacy");
+    const std::string scene = shelltest::tempDir() + "/old_scene_plugged.rzb";
+    run("file -rename \"" + scene + "\"; file -save; file -new -force");
+    {
+        std::ofstream stale(run("internalVar -userTmpDir") + "conversion.mvk", std::ios::binary);
+        stale << "the state of another node";
+    }
+    run("file -open \"" + scene + "\"");
+    s.pump();
+    EXPECT_TRUE(ofType("Morvek").empty());
+    const std::vector<std::string> converted = ofType("MorvekND");
+    ASSERT_EQ(converted.size(), 1u);
+    EXPECT_EQ(answer(converted[0], 7, 3, true), "kept name");
+    run("currentTime 2; currentTime 1");
+    expectPoints(points("boxShape"), played, "converted");
 }
