@@ -25,13 +25,17 @@ bool AllocZeroed(T*& arr, int& count, int newCount)
         std::free(arr);
         arr = nullptr;
     }
-    if (!arr) arr = static_cast<T*>(std::calloc(static_cast<size_t>(newCount), sizeof(T)));
-    if (!arr) {
-        count = 0;
-        return false;
+    if (arr) {
+        // Kept at its size: only a reused array needs clearing; calloc's pages come zeroed.
+        std::memset(static_cast<void*>(arr), 0, static_cast<size_t>(newCount) * sizeof(T));
+    } else {
+        arr = static_cast<T*>(std::calloc(static_cast<size_t>(newCount), sizeof(T)));
+        if (!arr) {
+            count = 0;
+            return false;
+        }
     }
     count = newCount;
-    std::memset(static_cast<void*>(arr), 0, static_cast<size_t>(newCount) * sizeof(T));
     return true;
 }
 
