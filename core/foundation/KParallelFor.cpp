@@ -19,11 +19,21 @@ void RunRange(void* arg) {
     if (job->begin < job->end) (*job->body)(job->begin, job->end);
 }
 
+// Set when the pool is destroyed at the process's end. Objects that static
+// destructors free after that (a tree cached by a static made before the
+// pool) still split their work: it then runs on the calling thread.
+bool g_poolGone = false;
+
 // The pool is made on first use and lives until the process ends; its
 // destructor stops and joins the workers.
+struct PoolHolder {
+    KThreadGroup group;
+    ~PoolHolder() { g_poolGone = true; }
+};
+
 KThreadGroup& Pool() {
-    static KThreadGroup pool;
-    return pool;
+    static PoolHolder pool;
+    return pool.group;
 }
 
 std::mutex& PoolLock() {
@@ -46,7 +56,7 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int, int
     if (minPerWorker < 1) minPerWorker = 1;
     int ranges = count / minPerWorker;
     if (ranges > workers) ranges = workers;
-    if (ranges <= 1) {
+    if (ranges <= 1 || g_poolGone) {
         body(0, count);
         return;
     }

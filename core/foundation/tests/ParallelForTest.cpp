@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -39,4 +40,25 @@ TEST(ParallelForParallel, CoversEveryIndexOnceAndNests) {
     other.join();
     EXPECT_EQ(a, 200000LL * 199999 / 2);
     EXPECT_EQ(c, a);
+}
+
+// An object made before the pool is destroyed after it when the process ends; work it splits in its
+// destructor then runs on the calling thread instead of reaching the destroyed workers.
+TEST(ParallelForParallelDeathTest, WorkSplitAfterThePoolIsGoneRunsOnTheCaller) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct Late {
+                ~Late() {
+                    std::atomic<int> covered{0};
+                    KParallelFor(1 << 16, 1, [&](int b, int e) { covered += e - b; });
+                    if (covered != 1 << 16) std::_Exit(3);
+                }
+            };
+            static Late late;
+            std::atomic<int> covered{0};
+            KParallelFor(1 << 16, 1, [&](int b, int e) { covered += e - b; });
+            std::exit(covered == 1 << 16 ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
