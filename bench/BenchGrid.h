@@ -13,36 +13,15 @@
 #include <vector>
 
 #include "core/foundation/KMesh.h"
+#include "core/subdiv/tests/SubdivTestMeshes.h"
 
 namespace DorvantaSDK {
 namespace bench {
 
-// A gently waved grid of nx x ny squares, each split into two triangles
-// along a-d (face ids are the face indices). With quadDiagonals the split
-// edge carries the diagonal flag and the square's sides the edge marks, as
-// for a host quad mesh, so quad levels pair the two triangles again; else
-// every edge is marked and every triangle stays a triangle.
+// The waved grid of split squares the subdivision tests use.
 inline std::unique_ptr<KMesh> MakeGrid(int nx, int ny, bool quadDiagonals = false)
 {
-    std::unique_ptr<KMesh> m(new KMesh((nx + 1) * (ny + 1), 2 * nx * ny));
-    for (int y = 0; y <= ny; ++y)
-        for (int x = 0; x <= nx; ++x)
-            m->SetVert(y * (nx + 1) + x,
-                       KPoint3((float)x, (float)y, 0.2f * std::sin(0.3f * x) * std::cos(0.2f * y)));
-    const uint8_t first = quadDiagonals ? (KMeshFace::kEdge0 | KMeshFace::kEdge1 | KMeshFace::kDiag2)
-                                        : KMeshFace::kAllEdges;
-    const uint8_t second = quadDiagonals ? (KMeshFace::kEdge1 | KMeshFace::kEdge2 | KMeshFace::kDiag0)
-                                         : KMeshFace::kAllEdges;
-    int f = 0;
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x) {
-            int a = y * (nx + 1) + x, b = a + 1, c = a + nx + 1, d = c + 1;
-            m->SetFace(f, KMeshFace(a, b, d, f, first));
-            ++f;
-            m->SetFace(f, KMeshFace(a, d, c, f, second));
-            ++f;
-        }
-    return m;
+    return DorvantaSDK::testing::MakeWavedGrid(nx, ny, quadDiagonals);
 }
 
 inline std::unique_ptr<KMesh> MakeGrid(int n) { return MakeGrid(n, n); }

@@ -36,22 +36,7 @@ using bench::PeakRssMB;
 
 // An icosahedron split four times (20 x 4^4 = 5,120 faces), its vertices
 // pushed onto the unit sphere.
-std::unique_ptr<KMesh> MakeIcosphere() {
-    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    const float v[12][3] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                            {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-    const int f[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-                          {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                          {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
-    KMesh ico(12, 20);
-    for (int i = 0; i < 12; ++i) ico.SetVert(i, KPoint3(v[i][0], v[i][1], v[i][2]));
-    for (int i = 0; i < 20; ++i) ico.SetFace(i, KMeshFace(f[i][0], f[i][1], f[i][2], i));
-    KSubdivMesh s(ico);
-    for (int i = 0; i < 4; ++i) s.Subdivide(false, false);
-    std::unique_ptr<KMesh> m(s.GetTopLevelMesh());
-    for (int i = 0; i < m->GetVertCount(); ++i) m->GetVert(i)->Normalize();
-    return m;
-}
+std::unique_ptr<KMesh> MakeIcosphere() { return DorvantaSDK::testing::MakeIcosphere(4); }
 
 const KMesh& Mesh(int which) {
     static std::unique_ptr<KMesh> grid = MakeGrid(100);

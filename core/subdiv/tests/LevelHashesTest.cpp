@@ -15,6 +15,7 @@
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivLevelTopo.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/tests/SubdivTestMeshes.h"
 
 using namespace DorvantaSDK;
 
@@ -56,46 +57,10 @@ uint64_t HashLevels(const KSubdivMesh& m) {
     return h.h;
 }
 
-// A gently waved grid of n x n squares; with quads, each square's diagonal
-// carries the quad flag and its sides the edge marks, else every edge is
-// marked.
-std::unique_ptr<KMesh> Grid(int n, bool quads) {
-    std::unique_ptr<KMesh> m(new KMesh((n + 1) * (n + 1), 2 * n * n));
-    for (int y = 0; y <= n; ++y)
-        for (int x = 0; x <= n; ++x)
-            m->SetVert(y * (n + 1) + x, KPoint3((float)x, (float)y, 0.2f * std::sin(0.3f * x) * std::cos(0.2f * y)));
-    const uint8_t first = quads ? (KMeshFace::kEdge0 | KMeshFace::kEdge1 | KMeshFace::kDiag2) : KMeshFace::kAllEdges;
-    const uint8_t second = quads ? (KMeshFace::kEdge1 | KMeshFace::kEdge2 | KMeshFace::kDiag0) : KMeshFace::kAllEdges;
-    int f = 0;
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            int a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-            m->SetFace(f, KMeshFace(a, b, d, f, first));
-            ++f;
-            m->SetFace(f, KMeshFace(a, d, c, f, second));
-            ++f;
-        }
-    return m;
-}
+std::unique_ptr<KMesh> Grid(int n, bool quads) { return DorvantaSDK::testing::MakeWavedGrid(n, n, quads); }
 
-// An icosahedron split twice (320 faces), its vertices on the unit sphere:
-// closed, with vertices of valence 5 and 6.
-std::unique_ptr<KMesh> Sphere() {
-    const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
-    const float v[12][3] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                            {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-    const int f[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-                          {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                          {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
-    KMesh ico(12, 20);
-    for (int i = 0; i < 12; ++i) ico.SetVert(i, KPoint3(v[i][0], v[i][1], v[i][2]));
-    for (int i = 0; i < 20; ++i) ico.SetFace(i, KMeshFace(f[i][0], f[i][1], f[i][2], i, KMeshFace::kAllEdges));
-    KSubdivMesh s(ico);
-    for (int i = 0; i < 2; ++i) s.Subdivide(false, false);
-    std::unique_ptr<KMesh> m(s.GetTopLevelMesh());
-    for (int i = 0; i < m->GetVertCount(); ++i) m->GetVert(i)->Normalize();
-    return m;
-}
+// An icosahedron split twice (320 faces), its vertices on the unit sphere.
+std::unique_ptr<KMesh> Sphere() { return DorvantaSDK::testing::MakeIcosphere(2); }
 
 // Triangle levels directly or from a split topology computed on a copy of
 // the finest level (which must give the same levels); quad levels with and
