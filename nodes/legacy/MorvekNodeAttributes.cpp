@@ -57,6 +57,7 @@ const Row kRows[kAttrCount] = {
     {aShadowFilter, "shadowFilter", "shfl", T::Int, 7, true, 0, "MorvekNode: can not add shadowFilter attribute\n"},
     {aShadowAzm, "shadowAzm", "shaz", T::Int, 27, true, 0, "MorvekNode: can not add shadowAzm attribute\n"},
     {aShadowAlt, "shadowAlt", "shal", T::Int, -142, true, 0, "MorvekNode: can not add shadowAlt attribute\n"},
+    // Short for "specular"; scripts and saved scenes address the switch by it, so it stays.
     {aUseSpecular, "useSpecular", "spec", T::Bool, 1, true, 0, "MorvekNode: can not add useSpeculars attribute\n"},
     {aSpecularStren, "specularStren", "spst", T::Float, 0.45, true, 0, "MorvekNode: can not add specularStren attribute\n"},
     {aUseDiffuse, "useDiffuse", "diff", T::Bool, 1, true, 0, "MorvekNode: can not add useDiffuse attribute\n"},

@@ -66,6 +66,7 @@ const Row kRows[kAttrCount] = {
     {aShadowFilter, "shadowFilter", "shfl", T::Int, 7, true, 0, true, "add shadowFilter attribute."},
     {aShadowAzm, "shadowAzm", "shaz", T::Int, 27, true, 0, true, "add shadowAzm attribute."},
     {aShadowAlt, "shadowAlt", "shal", T::Int, -142, true, 0, true, "add shadowAlt attribute."},
+    // Short for "specular"; scripts and saved scenes address the switch by it, so it stays.
     {aUseSpecular, "useSpecular", "spec", T::Bool, 1, true, 0, true, "add useSpeculars attribute."},
     {aSpecularStren, "specularStren", "spst", T::Float, 0.45, true, 0, true, "add specularStren attribute."},
     {aUseDiffuse, "useDiffuse", "diff", T::Bool, 1, true, 0, true, "add useDiffuse attribute."},
