@@ -21,6 +21,7 @@
 #include "nodes/sculpt/MorvekJointNames.h"
 #include "plugin/DependencyWalk.h"
 #include "plugin/GraphWalks.h"
+#include "plugin/NodeQueries.h"
 #include "plugin/SkinJoints.h"
 #include "reze/binding/MKFlexorTarget.h"
 #include "reze/binding/MKJoint.h"
@@ -160,6 +161,23 @@ void MorvekRestampTargetSwatches(KNode& node, const MMatrix& world) {
         if (KMorphGroup* group = node.GetMorphGroup(g))
             for (int k = 0; k < 4; ++k) MorvekRestampSwatch(group->GetTarget(k), world);
     MGlobal::executeCommand("MorvekUpdateGrpSwatches", false, false);
+}
+
+bool MorvekFindBlendShapeTargets(const MString& name, const char* prefix, MObject& blendShape, MObjectArray& meshes) {
+    const MString who(prefix);
+    if (name.length() == 0) {
+        MGlobal::displayError(who + ": can not get node name to import blendshapes from.");
+        return false;
+    }
+    if (!FindNodeByName(name, blendShape)) {
+        MGlobal::displayError(who + ": can not find shape by DAG name " + name);
+        return false;
+    }
+    if (MorvekBlendShapeTargetMeshes(blendShape, meshes) == 0) {
+        MGlobal::displayError(who + ": can not find blendShape targets.");
+        return false;
+    }
+    return true;
 }
 
 int MorvekBlendShapeTargetMeshes(const MObject& blendShape, MObjectArray& meshes) {

@@ -7,6 +7,7 @@
 #include <reze/MMatrix.h>
 #include <reze/MObject.h>
 #include <reze/MObjectArray.h>
+#include <reze/MString.h>
 
 namespace DorvantaSDK {
 class KFlexorTarget;
@@ -57,6 +58,12 @@ void MorvekRestampTargetSwatches(DorvantaSDK::KNode& node, const MMatrix& world)
 // meet the deformed mesh's original shape and the targets' own history, and import them as
 // targets. The count found; 0 for a node that is not a blend shape.
 int MorvekBlendShapeTargetMeshes(const MObject& blendShape, MObjectArray& meshes);
+
+// The blend shape named `name` and its target meshes, for a node's import of mix targets: false,
+// after the error "<prefix>: can not get node name to import blendshapes from.", "<prefix>: can not
+// find shape by DAG name <name>" or "<prefix>: can not find blendShape targets.", when the name is
+// empty, names no node, or the node has no targets.
+bool MorvekFindBlendShapeTargets(const MString& name, const char* prefix, MObject& blendShape, MObjectArray& meshes);
 
 // "<node>_BlendShape_<number>", whole whatever the node name's length.
 std::string MorvekMixTargetName(const char* nodeName, int number);

@@ -108,20 +108,9 @@ static KMeshBasesUV2* rebuiltBases(MorvekNode& node) {
 void MorvekNode::ImportMixTargets(MPlugArray&) {
     MString name;
     plug(aParam2).getValue(name);
-    if (name.length() == 0) {
-        MGlobal::displayError("MorvekNode: can not get node name to import blendshapes from.");
-        return;
-    }
     MObject blendShape;
-    if (!FindNodeByName(name, blendShape)) {
-        MGlobal::displayError("MorvekNode: can not find shape by DAG name " + name);
-        return;
-    }
     MObjectArray meshes;
-    if (MorvekBlendShapeTargetMeshes(blendShape, meshes) == 0) {
-        MGlobal::displayError("MorvekNode: can not find blendShape targets.");
-        return;
-    }
+    if (!MorvekFindBlendShapeTargets(name, "MorvekNode", blendShape, meshes)) return;
     if (KMixTargetSet* set = GetMixTargets()) {
         int restCount = 0;
         KMeshObject* object = GetMeshObject();

@@ -110,20 +110,9 @@ static KMeshBasesUV2* prepareDeltaCapture(MorvekNode2& node) {
 
 void MorvekNode2::ImportMixTargets(MorvekCodeCall& call) {
     const MString name = plugString(aParam2);
-    if (name.length() == 0) {
-        MGlobal::displayError("MorvekNode2: can not get node name to import blendshapes from.");
-        return;
-    }
     MObject blendShape;
-    if (!FindNodeByName(name, blendShape)) {
-        MGlobal::displayError("MorvekNode2: can not find shape by DAG name " + name);
-        return;
-    }
     MObjectArray meshes;
-    if (MorvekBlendShapeTargetMeshes(blendShape, meshes) == 0) {
-        MGlobal::displayError("MorvekNode2: can not find blendShape targets.");
-        return;
-    }
+    if (!MorvekFindBlendShapeTargets(name, "MorvekNode2", blendShape, meshes)) return;
     if (KMixTargetSet* set = GetMixTargets()) {
         const int n = GetBaseVertCount();
         int restCount = 0;
