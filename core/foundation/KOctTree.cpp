@@ -13,7 +13,10 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include "core/foundation/BboxRecalcCallback3.h"
 #include "core/foundation/KCoreSettings.h"
@@ -54,12 +57,59 @@ void DeleteTree(KOctTree::Node* root, bool large)
     delete root;
 }
 
+// A block for a large array of a build. Blocks of 2 MB and more are asked
+// for in pages of that size where the system has them: the workers' first
+// writes then cost one fault per 2 MB instead of one per 4 KB, and faults
+// taken by several threads at once are what a large build spends most of
+// its time on otherwise. Freed with std::free.
+void* AllocLarge(size_t bytes)
+{
+    const size_t page = size_t(2) << 20;
+    if (bytes < page) return std::malloc(bytes > 0 ? bytes : 1);
+    const size_t size = (bytes + page - 1) / page * page;
+    void* p = std::aligned_alloc(page, size);
+    if (p) madvise(p, size, MADV_HUGEPAGE);
+    return p;
+}
+
+// A block that a build writes before it reads, kept from one use to the
+// next and replaced only when a use needs more.
+class LargeBlock {
+public:
+    LargeBlock() = default;
+    ~LargeBlock() { std::free(m_data); }
+    LargeBlock(const LargeBlock&) = delete;
+    LargeBlock& operator=(const LargeBlock&) = delete;
+    // At least bytes of storage (contents undefined); null when it cannot
+    // be had.
+    void* Reserve(size_t bytes)
+    {
+        if (bytes > m_size || !m_data) {
+            // With room to spare: the next levels of a build need a little more.
+            std::free(m_data);
+            const size_t size = bytes + bytes / 4;
+            m_data = AllocLarge(size);
+            m_size = m_data ? size : 0;
+        }
+        return m_data;
+    }
+
+private:
+    void* m_data = nullptr;
+    size_t m_size = 0;
+};
+
 // Bytes per piece when the workers copy a mesh.
 const size_t kCopyPiece = size_t(1) << 16;
 
-// Copies n bytes from src to dst, the workers taking pieces of them.
-void CopyOnWorkers(void* dst, const void* src, size_t n)
+// Copies n bytes from src to dst, the workers taking pieces of them when
+// workers is set.
+void CopyOnWorkers(void* dst, const void* src, size_t n, bool workers)
 {
+    if (!workers) {
+        std::memcpy(dst, src, n);
+        return;
+    }
     const int pieces = int((n + kCopyPiece - 1) / kCopyPiece);
     KParallelFor(pieces, 1, [&](int pb, int pe) {
         const size_t b = size_t(pb) * kCopyPiece, e = std::min(n, size_t(pe) * kCopyPiece);
@@ -67,26 +117,103 @@ void CopyOnWorkers(void* dst, const void* src, size_t n)
     });
 }
 
-// The copy KMesh's copy constructor makes (its vertices and faces); for a
-// mesh the build divides on the workers, written by the workers: their
-// first writes to the new blocks are what it costs.
+// The box KMesh::GetBBox gives n > 0 points, found by the workers in
+// ranges. Each range starts from the first point, as the one-thread loop
+// does, and the ranges are merged in order with the same strict tests, so
+// the box is the same to the bit (the first of equal values is kept, and a
+// first point that compares with nothing stays).
+void BoundsOnWorkers(const KPoint3* p, int n, KPoint3& lo, KPoint3& hi)
+{
+    const int range = 16384, ranges = (n + range - 1) / range;
+    std::vector<KPoint3> los(size_t(ranges), p[0]), his(size_t(ranges), p[0]);
+    KParallelFor(ranges, 1, [&](int rb, int re) {
+        for (int r = rb; r < re; ++r) {
+            KPoint3 l = p[0], h = p[0];
+            for (int i = r * range, e = std::min(n, i + range); i < e; ++i)
+                for (int a = 0; a < 3; ++a) {
+                    if (p[i][a] < l[a]) l[a] = p[i][a];
+                    if (p[i][a] > h[a]) h[a] = p[i][a];
+                }
+            los[size_t(r)] = l;
+            his[size_t(r)] = h;
+        }
+    });
+    lo = hi = p[0];
+    for (int r = 0; r < ranges; ++r)
+        for (int a = 0; a < 3; ++a) {
+            if (los[size_t(r)][a] < lo[a]) lo[a] = los[size_t(r)][a];
+            if (his[size_t(r)][a] > hi[a]) hi[a] = his[size_t(r)][a];
+        }
+}
+
+// A mesh over arrays from AllocLarge.
+class LargeMesh : public KMesh {
+public:
+    LargeMesh(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces)
+    {
+        Adopt(vertCount, verts, faceCount, faces);
+    }
+};
+
+// The copy KMesh's copy constructor makes (its vertices and faces). A large
+// one goes to large blocks; for a mesh the build divides on the workers, it
+// is written by the workers.
 KMesh* CopyMesh(const KMesh& source)
 {
     const int nv = source.GetVertCount(), nf = source.GetFaceCount();
     const size_t vb = size_t(nv > 0 ? nv : 0) * sizeof(KPoint3), fb = size_t(nf > 0 ? nf : 0) * sizeof(KMeshFace);
-    if (nf <= GetOctTreeParallelFaces() || vb + fb < 2 * kCopyPiece || !source.GetVerts() || !source.GetFaces())
-        return new KMesh(source);
-    KMesh* mesh = new KMesh(nv, nf);
-    if (!mesh->GetVerts() || !mesh->GetFaces() || mesh->GetVertCount() != nv || mesh->GetFaceCount() != nf) {
-        delete mesh;
+    if (vb + fb < 2 * kCopyPiece || !source.GetVerts() || !source.GetFaces()) return new KMesh(source);
+    KPoint3* v = static_cast<KPoint3*>(AllocLarge(vb));
+    KMeshFace* f = static_cast<KMeshFace*>(AllocLarge(fb));
+    if (!v || !f) {
+        std::free(v);
+        std::free(f);
         return new KMesh(source);
     }
-    CopyOnWorkers(mesh->GetVerts(), source.GetVerts(), vb);
-    CopyOnWorkers(mesh->GetFaces(), source.GetFaces(), fb);
-    return mesh;
+    const bool workers = nf > GetOctTreeParallelFaces();
+    CopyOnWorkers(v, source.GetVerts(), vb, workers);
+    CopyOnWorkers(f, source.GetFaces(), fb, workers);
+    return new LargeMesh(nv, v, nf, f);
 }
 
 }  // namespace
+
+// The face lists of a build on the workers: each level's lists go one after
+// another into large blocks, which last until the build ends (the small
+// subtrees read theirs at the end).
+class KOctTree::FaceStore {
+public:
+    explicit FaceStore(size_t blockInts) : m_blockInts(blockInts) {}
+    ~FaceStore()
+    {
+        for (Block& b : m_blocks) std::free(b.data);
+    }
+    FaceStore(const FaceStore&) = delete;
+    FaceStore& operator=(const FaceStore&) = delete;
+    // Room for n entries, written before they are read; null when it cannot
+    // be had.
+    int* Take(size_t n)
+    {
+        if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < n) {
+            const size_t size = std::max(n, m_blockInts);
+            int* data = static_cast<int*>(AllocLarge(size * sizeof(int)));
+            if (!data) return nullptr;
+            m_blocks.push_back(Block{data, size, 0});
+        }
+        Block& b = m_blocks.back();
+        int* p = b.data + b.used;
+        b.used += n;
+        return p;
+    }
+
+private:
+    struct Block {
+        int* data;
+        size_t size, used;
+    };
+    std::vector<Block> m_blocks;
+    size_t m_blockInts;
+};
 
 // ====================================================================== nodes
 
@@ -356,8 +483,9 @@ KOctTree::NodeCallback::~NodeCallback() {}
 
 // ======================================================================= tree
 
-KOctTree::KOctTree(const KMesh& source) : m_mesh(CopyMesh(source))
+KOctTree::KOctTree(const KMesh& source)
 {
+    m_mesh = CopyMesh(source);
     AllocScratch();
     buildTree();
 }
@@ -832,20 +960,24 @@ struct OctantCut {
         }
     }
 
-    // Bit k: the point lies in octant k.
+    // Bit k: the point lies in octant k. Worked out without branches: the
+    // points of a node fall on both sides of every cut, so the tests'
+    // outcomes are not for the processor to guess.
     unsigned Octants(const KPoint3& p) const
     {
-        unsigned m = (InOctant(p, omin[0], omax[0]) ? 1u : 0u) | (InOctant(p, omin[7], omax[7]) ? 0x80u : 0u);
+        const float x = p.x, y = p.y, z = p.z;
+        auto in = [x, y, z](const KPoint3& lo, const KPoint3& hi) {
+            return unsigned(lo.x < x) & unsigned(x <= hi.x) & unsigned(lo.y < y) & unsigned(y <= hi.y) &
+                   unsigned(lo.z < z) & unsigned(z <= hi.z);
+        };
+        unsigned m = in(omin[0], omax[0]) | (in(omin[7], omax[7]) << 7);
         if (shared) {
-            unsigned k = 0;
-            bool in = true;
-            for (int a = 0; a < 3; ++a) {
-                const bool below = lo[a] < p[a] && p[a] <= mid[a];
-                const bool above = mid[a] < p[a] && p[a] <= hi[a];
-                in = in && (below || above);
-                k |= unsigned(above) << a;
-            }
-            if (in && k != 0 && k != 7) m |= 1u << k;
+            const unsigned bx = unsigned(lo[0] < x) & unsigned(x <= mid[0]), ax = unsigned(mid[0] < x) & unsigned(x <= hi[0]);
+            const unsigned by = unsigned(lo[1] < y) & unsigned(y <= mid[1]), ay = unsigned(mid[1] < y) & unsigned(y <= hi[1]);
+            const unsigned bz = unsigned(lo[2] < z) & unsigned(z <= mid[2]), az = unsigned(mid[2] < z) & unsigned(z <= hi[2]);
+            const unsigned k = ax | (ay << 1) | (az << 2);
+            const unsigned inside = (bx | ax) & (by | ay) & (bz | az) & unsigned(k != 0) & unsigned(k != 7);
+            m |= inside << k;
         } else {
             for (int k = 1; k < 7; ++k)
                 if (InOctant(p, omin[k], omax[k])) m |= 1u << k;
@@ -856,19 +988,18 @@ struct OctantCut {
 
 }  // namespace
 
-KOctTree::Node* KOctTree::MakeChild(Node* parent, int k, const KPoint3& omin, const KPoint3& omax,
-                                    std::vector<int>& childFaces, size_t left)
+KOctTree::Node* KOctTree::MakeChild(Node* parent, int k, const KPoint3& omin, const KPoint3& omax, const int* faces,
+                                    size_t count, size_t left)
 {
     Node* child;
     int leafSize = GetOctTreeLeafSize();
-    if (childFaces.size() > size_t(leafSize) && childFaces.size() < left) {
+    if (count > size_t(leafSize) && count < left) {
         child = new Split(omin, omax);
     } else {
         Leaf* leaf = new Leaf(omin, omax);
-        leaf->faces.reserve(childFaces.size());
+        leaf->faces.resize(count);
         KMeshFace* all = m_mesh->GetFaces();
-        for (int fi : childFaces) leaf->faces.push_back(all + fi);
-        childFaces.clear();
+        for (size_t i = 0; i < count; ++i) leaf->faces[i] = all + faces[i];
         child = leaf;
     }
     static_cast<Split*>(parent)->child[k] = child;
@@ -923,7 +1054,13 @@ void KOctTree::buildTree()
     Clear();
 
     KPoint3 bmin, bmax;
-    if (!HasScratch() || !m_mesh->GetVerts() || !m_mesh->GetBBox(bmin, bmax, nullptr)) return;
+    if (!HasScratch() || !m_mesh->GetVerts()) return;
+    // A mesh the workers divide has its box found by them too.
+    const int nv = m_mesh->GetVertCount();
+    if (m_mesh->GetFaceCount() > GetOctTreeParallelFaces() && nv > 0 && !m_mesh->IsComposite())
+        BoundsOnWorkers(m_mesh->GetVerts(), nv, bmin, bmax);
+    else if (!m_mesh->GetBBox(bmin, bmax, nullptr))
+        return;
     for (int a = 0; a < 3; ++a) {
         if (std::fabs(bmin[a] - bmax[a]) < 0.0001f) {
             bmin[a] -= 0.001f;
@@ -944,9 +1081,14 @@ void KOctTree::buildTree()
         root->Enlarge(0.01f);
         m_root = root;
 
+        // The faces taken, in order.
         std::vector<int> pending;
+        std::unique_ptr<FaceStore> store;
+        const int* taken = nullptr;
+        size_t count = 0;
         if (nf > GetOctTreeParallelFaces()) {
-            // The faces taken, found by the workers in ranges and listed in order.
+            // Found by the workers in ranges, listed in the store that the
+            // division on the workers writes its lists to.
             const int range = 4096, ranges = (nf + range - 1) / range;
             std::unique_ptr<unsigned char[]> takes(new unsigned char[size_t(nf)]);
             std::vector<int> first(size_t(ranges) + 1, 0);
@@ -959,24 +1101,30 @@ void KOctTree::buildTree()
                 }
             });
             for (int r = 0; r < ranges; ++r) first[size_t(r) + 1] += first[size_t(r)];
-            pending.resize(size_t(first[size_t(ranges)]));
+            count = size_t(first[size_t(ranges)]);
+            store.reset(new FaceStore(2 * size_t(nf)));
+            int* list = store->Take(count);
+            if (!list) throw std::bad_alloc();
             KParallelFor(ranges, 1, [&](int rb, int re) {
                 for (int r = rb; r < re; ++r) {
                     int at = first[size_t(r)];
                     for (int i = r * range, e = std::min(nf, i + range); i < e; ++i)
-                        if (takes[size_t(i)]) pending[size_t(at++)] = i;
+                        if (takes[size_t(i)]) list[at++] = i;
                 }
             });
+            taken = list;
         } else {
             pending.reserve(size_t(nf));
             for (int i = 0; i < nf; ++i)
                 if (TakesFace(i, composite)) pending.push_back(i);
+            taken = pending.data();
+            count = pending.size();
         }
 
-        if (pending.size() > size_t(GetOctTreeParallelFaces())) {
-            BuildOnWorkers(root, pending);
+        if (count > size_t(GetOctTreeParallelFaces())) {
+            BuildOnWorkers(root, taken, count, *store);
         } else {
-            BuildSubtree(root, pending, m_pool);
+            BuildSubtree(root, taken, count, m_pool);
             FitAfterBuild();
         }
         m_pool.Clear();
@@ -1006,30 +1154,48 @@ FaceOctants Classify(const KMeshFace& f, const KPoint3* verts, const OctantCut& 
     return FaceOctants{static_cast<unsigned char>(any & ((2u << k) - 1u)), static_cast<unsigned char>(k)};
 }
 
+// Classifies faces[b..e) into where[b..e), adding to listed[k] the faces
+// listed in octant k and to taken[k] those taken out after octant k (k = 8:
+// never). The faces of a node lie spread over the mesh's arrays, and most
+// of the time went to waiting for their corners: the records and corners
+// of the faces a few places ahead are asked for early.
+template <class Count>
+void ClassifyFaces(const OctantCut& cut, const KPoint3* verts, const KMeshFace* meshFaces, const int* faces, size_t b,
+                   size_t e, FaceOctants* where, Count listed[8], Count taken[9])
+{
+    const size_t ahead = 8;
+    for (size_t i = b; i < e; ++i) {
+        if (i + 2 * ahead < e) __builtin_prefetch(meshFaces + faces[i + 2 * ahead]);
+        if (i + ahead < e) {
+            const KMeshFace& next = meshFaces[faces[i + ahead]];
+            for (int c = 0; c < 3; ++c) __builtin_prefetch(verts + next.v[c]);
+        }
+        const FaceOctants o = Classify(meshFaces[faces[i]], verts, cut);
+        where[i] = o;
+        for (int k = 0; k < 8; ++k) listed[k] += (o.listed >> k) & 1u;
+        ++taken[o.takenAfter];
+    }
+}
+
 // Files the faces of a node under its octants: lists[k] gets the faces
 // listed in octant k in the node's order, left[k] the number of faces still
 // offered once octant k has taken its own out. One pass places the faces
 // (in where) and counts them, so that each list is sized once.
-void SplitFaces(const OctantCut& cut, const KPoint3* verts, const KMeshFace* meshFaces, const std::vector<int>& faces,
+void SplitFaces(const OctantCut& cut, const KPoint3* verts, const KMeshFace* meshFaces, const int* faces, size_t n,
                 std::vector<FaceOctants>& where, std::vector<int> lists[8], size_t left[8])
 {
     size_t taken[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0}, count[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    where.resize(faces.size());
-    for (size_t i = 0; i < faces.size(); ++i) {
-        const FaceOctants o = Classify(meshFaces[faces[i]], verts, cut);
-        where[i] = o;
-        for (int k = 0; k < 8; ++k) count[k] += (o.listed >> k) & 1u;
-        ++taken[o.takenAfter];
-    }
+    where.resize(n);
+    ClassifyFaces(cut, verts, meshFaces, faces, 0, n, where.data(), count, taken);
     int* out[8];
     for (int k = 0; k < 8; ++k) {
         lists[k].clear();
         lists[k].resize(count[k]);
         out[k] = lists[k].data();
     }
-    for (size_t i = 0; i < faces.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
         for (unsigned bits = where[i].listed; bits; bits &= bits - 1) *out[__builtin_ctz(bits)]++ = faces[i];
-    size_t remaining = faces.size();
+    size_t remaining = n;
     for (int k = 0; k < 8; ++k) {
         remaining -= taken[k];
         left[k] = remaining;
@@ -1038,22 +1204,24 @@ void SplitFaces(const OctantCut& cut, const KPoint3* verts, const KMeshFace* mes
 
 }  // namespace
 
-void KOctTree::BuildSubtree(Split* top, std::vector<int>& pending, PendingPool& pool)
+void KOctTree::BuildSubtree(Split* top, const int* topFaces, size_t topCount, PendingPool& pool)
 {
-    std::vector<int> lists[8];
+    std::vector<int> lists[8], pending;
     std::vector<FaceOctants> where;
     const KPoint3* verts = m_mesh->GetVerts();
     const KMeshFace* meshFaces = m_mesh->GetFaces();
     Split* current = top;
-    while (!pending.empty()) {
+    const int* faces = topFaces;
+    size_t count = topCount;
+    while (count > 0) {
         const OctantCut cut(current);
         size_t left[8];
-        SplitFaces(cut, verts, meshFaces, pending, where, lists, left);
+        SplitFaces(cut, verts, meshFaces, faces, count, where, lists, left);
         Split* firstSplit = nullptr;
         int firstOctant = 0;
         for (int k = 0; k < 8; ++k) {
             if (lists[k].empty()) continue;
-            Node* child = MakeChild(current, k, cut.omin[k], cut.omax[k], lists[k], left[k]);
+            Node* child = MakeChild(current, k, cut.omin[k], cut.omax[k], lists[k].data(), lists[k].size(), left[k]);
             if (child->IsLeaf()) {
                 static_cast<Leaf*>(child)->FitFaces(verts);
             } else if (!firstSplit) {
@@ -1069,6 +1237,8 @@ void KOctTree::BuildSubtree(Split* top, std::vector<int>& pending, PendingPool& 
         } else if (!pool.Pop(current, pending)) {
             pending.clear();
         }
+        faces = pending.data();
+        count = pending.size();
     }
 }
 
@@ -1079,28 +1249,29 @@ const int kBinRange = 4096;
 
 }  // namespace
 
-void KOctTree::BuildOnWorkers(Split* root, std::vector<int>& pending)
+void KOctTree::BuildOnWorkers(Split* root, const int* rootFaces, size_t rootCount, FaceStore& store)
 {
+    // A node waiting to be divided, with its faces (in store).
     struct Job {
         Split* node;
-        std::vector<int> faces;
+        const int* faces;
+        size_t count;
     };
     const size_t parallelFaces = size_t(GetOctTreeParallelFaces());
     const KPoint3* verts = m_mesh->GetVerts();
     const KMeshFace* meshFaces = m_mesh->GetFaces();
     std::vector<Job> open, level, subtrees;
-    open.push_back(Job{root, std::move(pending)});
+    open.push_back(Job{root, rootFaces, rootCount});
     // The nodes made here below the root, every one after its parent.
     std::vector<Node*> made;
-    std::unique_ptr<FaceOctants[]> where;
-    size_t whereSize = 0;
+    LargeBlock whereBlock;
     // Level by level, every node of more faces than the parallel size is
     // divided at once by all workers, in ranges over all of their faces;
-    // each octant's list keeps its node's order. Smaller nodes wait to be
-    // built one per worker.
+    // each octant's list keeps its node's order and goes to the store, where
+    // the next level reads it. Smaller nodes wait to be built one per worker.
     while (!open.empty()) {
         level.clear();
-        for (Job& job : open) (job.faces.size() <= parallelFaces ? subtrees : level).push_back(std::move(job));
+        for (const Job& job : open) (job.count <= parallelFaces ? subtrees : level).push_back(job);
         open.clear();
         if (level.empty()) break;
         const size_t jobs = level.size();
@@ -1111,106 +1282,92 @@ void KOctTree::BuildOnWorkers(Split* root, std::vector<int>& pending)
         std::vector<size_t> firstFace(jobs + 1, 0);
         for (size_t j = 0; j < jobs; ++j) {
             cuts.emplace_back(level[j].node);
-            const int n = int(level[j].faces.size());
+            const int n = int(level[j].count);
             firstRange[j + 1] = firstRange[j] + (n + kBinRange - 1) / kBinRange;
-            firstFace[j + 1] = firstFace[j] + size_t(n);
+            firstFace[j + 1] = firstFace[j] + level[j].count;
         }
         const int ranges = firstRange[jobs];
         std::vector<int> rangeJob(static_cast<size_t>(ranges));
         for (size_t j = 0; j < jobs; ++j)
             for (int r = firstRange[j]; r < firstRange[j + 1]; ++r) rangeJob[size_t(r)] = int(j);
-        // Written before it is read: left uninitialised rather than cleared
-        // on this thread.
-        if (whereSize < firstFace[jobs]) {
-            where.reset(new FaceOctants[firstFace[jobs]]);
-            whereSize = firstFace[jobs];
-        }
+        FaceOctants* where = static_cast<FaceOctants*>(whereBlock.Reserve(firstFace[jobs] * sizeof(FaceOctants)));
+        if (!where) throw std::bad_alloc();
         // Per range: faces listed in each octant, and taken out after each.
         std::vector<int> listed(size_t(ranges) * 8, 0), taken(size_t(ranges) * 8, 0);
         auto faceSpan = [&](int r, int& job, int& begin, int& end) {
             job = rangeJob[size_t(r)];
             begin = (r - firstRange[size_t(job)]) * kBinRange;
-            end = std::min(int(level[size_t(job)].faces.size()), begin + kBinRange);
+            end = std::min(int(level[size_t(job)].count), begin + kBinRange);
         };
-        KParallelFor(ranges, 1, [&](int rb, int re) {
-            for (int r = rb; r < re; ++r) {
-                int j, b, e;
-                faceSpan(r, j, b, e);
-                const std::vector<int>& faces = level[size_t(j)].faces;
-                const OctantCut& cut = cuts[size_t(j)];
-                FaceOctants* w = where.get() + firstFace[size_t(j)];
-                int* l = &listed[size_t(r) * 8];
-                int* t = &taken[size_t(r) * 8];
-                for (int i = b; i < e; ++i) {
-                    const FaceOctants o = Classify(meshFaces[faces[size_t(i)]], verts, cut);
-                    w[i] = o;
-                    for (int k = 0; k < 8; ++k) l[k] += (o.listed >> k) & 1;
-                    if (o.takenAfter < 8) ++t[o.takenAfter];
-                }
-            }
+        // Ranges go to the workers one at a time, so that a worker the
+        // machine holds back does not hold the level up.
+        RunTasks(ranges, [&](int, int r) {
+            int j, b, e;
+            faceSpan(r, j, b, e);
+            const int* faces = level[size_t(j)].faces;
+            const OctantCut& cut = cuts[size_t(j)];
+            FaceOctants* w = where + firstFace[size_t(j)];
+            int l[8] = {0, 0, 0, 0, 0, 0, 0, 0}, t[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+            ClassifyFaces(cut, verts, meshFaces, faces, size_t(b), size_t(e), w, l, t);
+            std::memcpy(&listed[size_t(r) * 8], l, sizeof(l));
+            std::memcpy(&taken[size_t(r) * 8], t, 8 * sizeof(int));
         });
-        std::vector<std::vector<int>> lists(jobs * 8);
-        std::vector<size_t> sizes(jobs * 8), left(jobs * 8);
+        // Each list's place in the store and each range's first slot in it.
+        std::vector<size_t> start(jobs * 8), sizes(jobs * 8), left(jobs * 8);
+        size_t total = 0;
         for (size_t j = 0; j < jobs; ++j) {
-            size_t remaining = level[j].faces.size();
+            size_t remaining = level[j].count;
             for (int k = 0; k < 8; ++k) {
-                int total = 0;
+                int count = 0;
                 for (int r = firstRange[j]; r < firstRange[j + 1]; ++r) {
                     const int c = listed[size_t(r) * 8 + size_t(k)];
-                    listed[size_t(r) * 8 + size_t(k)] = total;  // now the range's first slot
-                    total += c;
+                    listed[size_t(r) * 8 + size_t(k)] = count;
+                    count += c;
                     remaining -= size_t(taken[size_t(r) * 8 + size_t(k)]);
                 }
-                sizes[j * 8 + size_t(k)] = size_t(total);
+                start[j * 8 + size_t(k)] = total;
+                sizes[j * 8 + size_t(k)] = size_t(count);
                 left[j * 8 + size_t(k)] = remaining;
+                total += size_t(count);
             }
         }
-        KParallelFor(int(jobs * 8), 1, [&](int lb, int le) {
-            for (int i = lb; i < le; ++i) lists[size_t(i)].resize(sizes[size_t(i)]);
-        });
-        KParallelFor(ranges, 1, [&](int rb, int re) {
-            for (int r = rb; r < re; ++r) {
-                int j, b, e;
-                faceSpan(r, j, b, e);
-                const std::vector<int>& faces = level[size_t(j)].faces;
-                const FaceOctants* w = where.get() + firstFace[size_t(j)];
-                std::vector<int>* out = &lists[size_t(j) * 8];
-                int slot[8];
-                for (int k = 0; k < 8; ++k) slot[k] = listed[size_t(r) * 8 + size_t(k)];
-                for (int i = b; i < e; ++i)
-                    for (unsigned bits = w[i].listed; bits; bits &= bits - 1) {
-                        const int k = __builtin_ctz(bits);
-                        out[k][size_t(slot[k]++)] = faces[size_t(i)];
-                    }
-            }
+        int* out = store.Take(total);
+        if (!out) throw std::bad_alloc();
+        RunTasks(ranges, [&](int, int r) {
+            int j, b, e;
+            faceSpan(r, j, b, e);
+            const int* faces = level[size_t(j)].faces;
+            const FaceOctants* w = where + firstFace[size_t(j)];
+            int* slot[8];
+            for (int k = 0; k < 8; ++k)
+                slot[k] = out + start[size_t(j) * 8 + size_t(k)] + listed[size_t(r) * 8 + size_t(k)];
+            for (int i = b; i < e; ++i)
+                for (unsigned bits = w[i].listed; bits; bits &= bits - 1) *slot[__builtin_ctz(bits)]++ = faces[i];
         });
         for (size_t j = 0; j < jobs; ++j) {
             const OctantCut& cut = cuts[j];
             for (int k = 0; k < 8; ++k) {
-                std::vector<int>& list = lists[j * 8 + size_t(k)];
-                if (list.empty()) continue;
-                Node* child = MakeChild(level[j].node, k, cut.omin[k], cut.omax[k], list, left[j * 8 + size_t(k)]);
+                const size_t at = j * 8 + size_t(k);
+                if (sizes[at] == 0) continue;
+                Node* child = MakeChild(level[j].node, k, cut.omin[k], cut.omax[k], out + start[at], sizes[at], left[at]);
                 made.push_back(child);
                 if (child->IsLeaf())
                     static_cast<Leaf*>(child)->FitFaces(verts);
                 else
-                    open.push_back(Job{static_cast<Split*>(child), std::move(list)});
+                    open.push_back(Job{static_cast<Split*>(child), out + start[at], sizes[at]});
             }
         }
-        level.clear();  // frees the divided lists now, while the next level is made
     }
     // The small subtrees, the largest first, each built and fitted by one
     // worker; then the nodes made above them, children before parents (a
     // subtree's top is fitted again, to the same box).
-    std::sort(subtrees.begin(), subtrees.end(),
-              [](const Job& a, const Job& b) { return a.faces.size() > b.faces.size(); });
+    std::sort(subtrees.begin(), subtrees.end(), [](const Job& a, const Job& b) { return a.count > b.count; });
     std::vector<std::unique_ptr<PendingPool>> pools;
     std::vector<std::vector<Node*>> orders(static_cast<size_t>(KParallelWorkerCount()));
     for (int i = 0; i < KParallelWorkerCount(); ++i) pools.emplace_back(new PendingPool);
     RunTasks(int(subtrees.size()), [&](int slot, int i) {
-        Job& job = subtrees[size_t(i)];
-        BuildSubtree(job.node, job.faces, *pools[size_t(slot)]);
-        std::vector<int>().swap(job.faces);
+        const Job& job = subtrees[size_t(i)];
+        BuildSubtree(job.node, job.faces, job.count, *pools[size_t(slot)]);
         FitSubtree(job.node, orders[size_t(slot)]);
     });
     for (size_t i = made.size(); i-- > 0;) {

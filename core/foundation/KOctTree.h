@@ -417,19 +417,21 @@ private:
     // scratch and builds.
     void TakeMesh(KMesh* mesh, const KSubdivMeshI* delta);
     void RefitAll();
-    // Gives parent its child k from the faces listed there (emptied when it
-    // becomes a leaf); left: the faces still offered to the octants after k.
-    Node* MakeChild(Node* parent, int k, const KPoint3& omin, const KPoint3& omax, std::vector<int>& childFaces,
+    // Gives parent its child k from the count faces listed there; left: the
+    // faces still offered to the octants after k.
+    Node* MakeChild(Node* parent, int k, const KPoint3& omin, const KPoint3& omax, const int* faces, size_t count,
                     size_t left);
-    // The subtree below top from its faces, depth first, splits waiting in
-    // pool; on one thread. Each node's faces are filed under its octants in
-    // one pass.
-    void BuildSubtree(Split* top, std::vector<int>& pending, PendingPool& pool);
+    // The subtree below top from its count faces, depth first, splits
+    // waiting in pool; on one thread. Each node's faces are filed under its
+    // octants in one pass.
+    void BuildSubtree(Split* top, const int* faces, size_t count, PendingPool& pool);
+    // Large blocks that a build on the workers files its face lists in.
+    class FaceStore;
     // The same on the worker pool, fitted as FitAfterBuild fits: level by
     // level, the nodes of more faces than the parallel size are divided at
     // once by every worker; smaller subtrees are built and fitted one per
     // worker. The tree is the one BuildSubtree makes.
-    void BuildOnWorkers(Split* root, std::vector<int>& pending);
+    void BuildOnWorkers(Split* root, const int* faces, size_t count, FaceStore& store);
     // The nodes in breadth-first order with their parents, and the leaves
     // that list each face, for the refit of a few leaves.
     struct RefitTable {

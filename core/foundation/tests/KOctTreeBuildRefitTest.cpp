@@ -160,6 +160,43 @@ TEST(KOctTreeParallel, BuildOnWorkersMakesTheTreeOfOneThread)
     }
 }
 
+// A build on the workers finds the mesh's box in ranges; the box, and so every node below it, is
+// the one-thread build's to the bit also where corners compare with nothing: every 64th corner
+// at NaN, so that ranges begin with one, each followed by a new lowest and highest point; and a
+// first vertex at NaN, which the one-thread box never moves from.
+TEST(KOctTreeParallel, WorkersBoxTheMeshAsOneThreadDoes)
+{
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        std::function<void(KMesh&)> plant;
+    };
+    const Case cases[] = {
+        {"NaN corners before the extremes",
+         [nan](KMesh& m) {
+             for (int v = 64; v + 1 < m.GetVertCount(); v += 64) {
+                 m.SetVert(v, KPoint3(nan, nan, nan));
+                 m.SetVert(v + 1, KPoint3(-1.5f - v * 1e-5f, 1.5f + v * 1e-5f, -1.5f));
+             }
+         }},
+        {"first vertex at NaN", [nan](KMesh& m) { m.SetVert(0, KPoint3(nan, 0.0f, nan)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KMesh mesh;
+        MakeSoup(mesh, 20000, 3);
+        c.plant(mesh);
+        std::unique_ptr<KOctTree> one;
+        {
+            ParallelFacesScope serial(INT_MAX);
+            one.reset(new KOctTree(mesh));
+        }
+        ParallelFacesScope split(1000);
+        KOctTree workers(mesh);
+        EXPECT_EQ(TreeDifference(*one, workers), "");
+    }
+}
+
 namespace {
 
 // A sphere tree and the faces a stroke step gathers around a surface point with the vertices
