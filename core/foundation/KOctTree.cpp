@@ -820,7 +820,23 @@ void KOctTree::Clear()
     // Entries left on the containers would point into the deleted nodes.
     m_stack.Clear();
     m_queue.Clear();
-    DeleteTree(m_root, m_mesh && m_mesh->GetFaceCount() > GetOctTreeParallelFaces());
+    bool large = m_mesh && m_mesh->GetFaceCount() > GetOctTreeParallelFaces();
+    if (!m_builtBy.empty()) {
+        // The pool gives range i to worker i, which built the subtrees
+        // listed under i: a free then goes back where its block came from,
+        // instead of every worker waiting on the others' allocators. The
+        // nodes above those subtrees are few.
+        KParallelFor(int(m_builtBy.size()), 1, [this](int begin, int end) {
+            for (int w = begin; w < end; ++w)
+                for (const std::pair<Split*, int>& at : m_builtBy[size_t(w)]) {
+                    delete at.first->child[at.second];
+                    at.first->child[at.second] = nullptr;
+                }
+        });
+        m_builtBy.clear();
+        large = false;
+    }
+    DeleteTree(m_root, large);
     m_root = nullptr;
     m_refitted = false;
     m_refit = RefitTable();
@@ -960,24 +976,20 @@ struct OctantCut {
         }
     }
 
-    // Bit k: the point lies in octant k. Worked out without branches: the
-    // points of a node fall on both sides of every cut, so the tests'
-    // outcomes are not for the processor to guess.
+    // Bit k: the point lies in octant k.
     unsigned Octants(const KPoint3& p) const
     {
-        const float x = p.x, y = p.y, z = p.z;
-        auto in = [x, y, z](const KPoint3& lo, const KPoint3& hi) {
-            return unsigned(lo.x < x) & unsigned(x <= hi.x) & unsigned(lo.y < y) & unsigned(y <= hi.y) &
-                   unsigned(lo.z < z) & unsigned(z <= hi.z);
-        };
-        unsigned m = in(omin[0], omax[0]) | (in(omin[7], omax[7]) << 7);
+        unsigned m = (InOctant(p, omin[0], omax[0]) ? 1u : 0u) | (InOctant(p, omin[7], omax[7]) ? 0x80u : 0u);
         if (shared) {
-            const unsigned bx = unsigned(lo[0] < x) & unsigned(x <= mid[0]), ax = unsigned(mid[0] < x) & unsigned(x <= hi[0]);
-            const unsigned by = unsigned(lo[1] < y) & unsigned(y <= mid[1]), ay = unsigned(mid[1] < y) & unsigned(y <= hi[1]);
-            const unsigned bz = unsigned(lo[2] < z) & unsigned(z <= mid[2]), az = unsigned(mid[2] < z) & unsigned(z <= hi[2]);
-            const unsigned k = ax | (ay << 1) | (az << 2);
-            const unsigned inside = (bx | ax) & (by | ay) & (bz | az) & unsigned(k != 0) & unsigned(k != 7);
-            m |= inside << k;
+            unsigned k = 0;
+            bool in = true;
+            for (int a = 0; a < 3; ++a) {
+                const bool below = lo[a] < p[a] && p[a] <= mid[a];
+                const bool above = mid[a] < p[a] && p[a] <= hi[a];
+                in = in && (below || above);
+                k |= unsigned(above) << a;
+            }
+            if (in && k != 0 && k != 7) m |= 1u << k;
         } else {
             for (int k = 1; k < 7; ++k)
                 if (InOctant(p, omin[k], omax[k])) m |= 1u << k;
@@ -1256,12 +1268,14 @@ void KOctTree::BuildOnWorkers(Split* root, const int* rootFaces, size_t rootCoun
         Split* node;
         const int* faces;
         size_t count;
+        Split* parent;  // null for the root
+        int octant;
     };
     const size_t parallelFaces = size_t(GetOctTreeParallelFaces());
     const KPoint3* verts = m_mesh->GetVerts();
     const KMeshFace* meshFaces = m_mesh->GetFaces();
     std::vector<Job> open, level, subtrees;
-    open.push_back(Job{root, rootFaces, rootCount});
+    open.push_back(Job{root, rootFaces, rootCount, nullptr, 0});
     // The nodes made here below the root, every one after its parent.
     std::vector<Node*> made;
     LargeBlock whereBlock;
@@ -1354,7 +1368,7 @@ void KOctTree::BuildOnWorkers(Split* root, const int* rootFaces, size_t rootCoun
                 if (child->IsLeaf())
                     static_cast<Leaf*>(child)->FitFaces(verts);
                 else
-                    open.push_back(Job{static_cast<Split*>(child), out + start[at], sizes[at]});
+                    open.push_back(Job{static_cast<Split*>(child), out + start[at], sizes[at], level[j].node, k});
             }
         }
     }
@@ -1365,10 +1379,12 @@ void KOctTree::BuildOnWorkers(Split* root, const int* rootFaces, size_t rootCoun
     std::vector<std::unique_ptr<PendingPool>> pools;
     std::vector<std::vector<Node*>> orders(static_cast<size_t>(KParallelWorkerCount()));
     for (int i = 0; i < KParallelWorkerCount(); ++i) pools.emplace_back(new PendingPool);
+    m_builtBy.assign(size_t(KParallelWorkerCount()), {});
     RunTasks(int(subtrees.size()), [&](int slot, int i) {
         const Job& job = subtrees[size_t(i)];
         BuildSubtree(job.node, job.faces, job.count, *pools[size_t(slot)]);
         FitSubtree(job.node, orders[size_t(slot)]);
+        if (job.parent) m_builtBy[size_t(slot)].push_back({job.parent, job.octant});
     });
     for (size_t i = made.size(); i-- > 0;) {
         Node* n = made[i];

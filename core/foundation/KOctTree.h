@@ -581,6 +581,10 @@ private:
     bool m_allMoved = false;
     KMesh* m_mesh = nullptr;
     PendingPool m_pool;
+    // ---- the build on the worker pool
+    // Per worker, the subtrees it built, as (parent, octant): their nodes
+    // came from that worker's allocations, and the same worker frees them.
+    std::vector<std::vector<std::pair<Split*, int>>> m_builtBy;
     NodeStack m_stack;
     NodeQueue m_queue;
     unsigned char* m_vertMarks = nullptr;

@@ -126,8 +126,8 @@ std::string DepartureFromRule(const KOctTree& tree, const KMesh& mesh)
 
 // The build on one thread divides the faces as the rule says, corners on the dividing planes
 // included (the grid's vertices lie on them at every level), and a build that divides its nodes
-// on every worker makes the same tree, however small the nodes it divides that way: the sphere,
-// the flat grid, and faces of every size and place.
+// on every worker makes the same tree, however small the nodes it divides that way, also when it
+// builds again into a tree it made: the sphere, the flat grid, and faces of every size and place.
 TEST(KOctTreeParallel, BuildOnWorkersMakesTheTreeOfOneThread)
 {
     LeafSizeScope leaves(12);
@@ -156,6 +156,9 @@ TEST(KOctTreeParallel, BuildOnWorkersMakesTheTreeOfOneThread)
             ParallelFacesScope split(faces);
             KOctTree workers(mesh);
             EXPECT_EQ(TreeDifference(*one, workers), "") << "divided above " << faces << " faces";
+            // Built again over the nodes the workers made, which the workers free.
+            workers.buildTree();
+            EXPECT_EQ(TreeDifference(*one, workers), "") << "built again above " << faces << " faces";
         }
     }
 }
