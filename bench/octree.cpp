@@ -119,6 +119,27 @@ void BM_OctTreeBuild(benchmark::State& state)
 }
 BENCHMARK(BM_OctTreeBuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The nodes built again over the mesh a tree already holds, as a stroke's end rebuilds the tree a
+// node keeps (there the subdivided mesh first makes the level's copy, which is not timed here):
+// the old nodes are freed and the new ones made. Arguments as for BM_OctTreeBuild.
+void BM_OctTreeRebuild(benchmark::State& state)
+{
+    const int saved = GetOctTreeParallelFaces();
+    const bool one = state.range(0) == 1;
+    if (one) SetOctTreeParallelFaces(INT_MAX);
+    KOctTree tree(BigMesh());
+    const double cpu0 = ProcessCpuMs();
+    for (auto _ : state) {
+        tree.buildTree();
+        benchmark::DoNotOptimize(tree.GetRoot());
+    }
+    const double cpu = ProcessCpuMs() - cpu0;
+    SetOctTreeParallelFaces(saved);
+    state.SetLabel(one ? "1 worker" : std::to_string(KParallelWorkerCount()) + " workers");
+    state.counters["all_cpu_ms"] = cpu / double(state.iterations());
+}
+BENCHMARK(BM_OctTreeRebuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_RayPickOctTree(benchmark::State& state)
 {
     KOctTree& tree = BigTree();

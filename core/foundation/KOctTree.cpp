@@ -102,18 +102,23 @@ private:
 // Bytes per piece when the workers copy a mesh.
 const size_t kCopyPiece = size_t(1) << 16;
 
-// Copies n bytes from src to dst, the workers taking pieces of them when
-// workers is set.
-void CopyOnWorkers(void* dst, const void* src, size_t n, bool workers)
+// Copies the vertex and face arrays of a mesh, each of n[i] bytes from
+// src[i] to dst[i]; when workers is set, the workers take pieces of both in
+// one pass.
+void CopyOnWorkers(void* const dst[2], const void* const src[2], const size_t n[2], bool workers)
 {
     if (!workers) {
-        std::memcpy(dst, src, n);
+        for (int i = 0; i < 2; ++i) std::memcpy(dst[i], src[i], n[i]);
         return;
     }
-    const int pieces = int((n + kCopyPiece - 1) / kCopyPiece);
+    const int first = int((n[0] + kCopyPiece - 1) / kCopyPiece);
+    const int pieces = first + int((n[1] + kCopyPiece - 1) / kCopyPiece);
     KParallelFor(pieces, 1, [&](int pb, int pe) {
-        const size_t b = size_t(pb) * kCopyPiece, e = std::min(n, size_t(pe) * kCopyPiece);
-        std::memcpy(static_cast<char*>(dst) + b, static_cast<const char*>(src) + b, e - b);
+        for (int p = pb; p < pe; ++p) {
+            const int i = p < first ? 0 : 1;
+            const size_t b = size_t(i == 0 ? p : p - first) * kCopyPiece, e = std::min(n[i], b + kCopyPiece);
+            std::memcpy(static_cast<char*>(dst[i]) + b, static_cast<const char*>(src[i]) + b, e - b);
+        }
     });
 }
 
@@ -170,9 +175,10 @@ KMesh* CopyMesh(const KMesh& source)
         std::free(f);
         return new KMesh(source);
     }
-    const bool workers = nf > GetOctTreeParallelFaces();
-    CopyOnWorkers(v, source.GetVerts(), vb, workers);
-    CopyOnWorkers(f, source.GetFaces(), fb, workers);
+    void* const dst[2] = {v, f};
+    const void* const src[2] = {source.GetVerts(), source.GetFaces()};
+    const size_t bytes[2] = {vb, fb};
+    CopyOnWorkers(dst, src, bytes, nf > GetOctTreeParallelFaces());
     return new LargeMesh(nv, v, nf, f);
 }
 
@@ -998,7 +1004,24 @@ struct OctantCut {
     }
 };
 
+// Where a face of a node goes when the octants are taken one after another:
+// the octants it is listed in (bit k), and after which octant it is no longer
+// offered (8: never taken out). A face with two corners in an octant is
+// taken out after it; one with one or three corners there is offered to the
+// octants that follow too.
+struct FaceOctants {
+    unsigned char listed;
+    unsigned char takenAfter;
+};
+
 }  // namespace
+
+// What a build on one thread divides its nodes with; a worker keeps one for
+// all the subtrees it builds.
+struct KOctTree::SubtreeScratch {
+    std::vector<int> lists[8], pending;
+    std::vector<FaceOctants> where;
+};
 
 KOctTree::Node* KOctTree::MakeChild(Node* parent, int k, const KPoint3& omin, const KPoint3& omax, const int* faces,
                                     size_t count, size_t left)
@@ -1136,7 +1159,8 @@ void KOctTree::buildTree()
         if (count > size_t(GetOctTreeParallelFaces())) {
             BuildOnWorkers(root, taken, count, *store);
         } else {
-            BuildSubtree(root, taken, count, m_pool);
+            SubtreeScratch scratch;
+            BuildSubtree(root, taken, count, m_pool, scratch);
             FitAfterBuild();
         }
         m_pool.Clear();
@@ -1145,16 +1169,6 @@ void KOctTree::buildTree()
 }
 
 namespace {
-
-// Where a face of a node goes when the octants are taken one after another:
-// the octants it is listed in (bit k), and after which octant it is no longer
-// offered (8: never taken out). A face with two corners in an octant is
-// taken out after it; one with one or three corners there is offered to the
-// octants that follow too.
-struct FaceOctants {
-    unsigned char listed;
-    unsigned char takenAfter;
-};
 
 FaceOctants Classify(const KMeshFace& f, const KPoint3* verts, const OctantCut& cut)
 {
@@ -1216,10 +1230,12 @@ void SplitFaces(const OctantCut& cut, const KPoint3* verts, const KMeshFace* mes
 
 }  // namespace
 
-void KOctTree::BuildSubtree(Split* top, const int* topFaces, size_t topCount, PendingPool& pool)
+void KOctTree::BuildSubtree(Split* top, const int* topFaces, size_t topCount, PendingPool& pool,
+                            SubtreeScratch& scratch)
 {
-    std::vector<int> lists[8], pending;
-    std::vector<FaceOctants> where;
+    std::vector<int>* lists = scratch.lists;
+    std::vector<int>& pending = scratch.pending;
+    std::vector<FaceOctants>& where = scratch.where;
     const KPoint3* verts = m_mesh->GetVerts();
     const KMeshFace* meshFaces = m_mesh->GetFaces();
     Split* current = top;
@@ -1378,11 +1394,12 @@ void KOctTree::BuildOnWorkers(Split* root, const int* rootFaces, size_t rootCoun
     std::sort(subtrees.begin(), subtrees.end(), [](const Job& a, const Job& b) { return a.count > b.count; });
     std::vector<std::unique_ptr<PendingPool>> pools;
     std::vector<std::vector<Node*>> orders(static_cast<size_t>(KParallelWorkerCount()));
+    std::vector<SubtreeScratch> scratch(static_cast<size_t>(KParallelWorkerCount()));
     for (int i = 0; i < KParallelWorkerCount(); ++i) pools.emplace_back(new PendingPool);
     m_builtBy.assign(size_t(KParallelWorkerCount()), {});
     RunTasks(int(subtrees.size()), [&](int slot, int i) {
         const Job& job = subtrees[size_t(i)];
-        BuildSubtree(job.node, job.faces, job.count, *pools[size_t(slot)]);
+        BuildSubtree(job.node, job.faces, job.count, *pools[size_t(slot)], scratch[size_t(slot)]);
         FitSubtree(job.node, orders[size_t(slot)]);
         if (job.parent) m_builtBy[size_t(slot)].push_back({job.parent, job.octant});
     });

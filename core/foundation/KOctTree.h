@@ -422,9 +422,10 @@ private:
     Node* MakeChild(Node* parent, int k, const KPoint3& omin, const KPoint3& omax, const int* faces, size_t count,
                     size_t left);
     // The subtree below top from its count faces, depth first, splits
-    // waiting in pool; on one thread. Each node's faces are filed under its
-    // octants in one pass.
-    void BuildSubtree(Split* top, const int* faces, size_t count, PendingPool& pool);
+    // waiting in pool; on one thread, dividing with scratch's lists. Each
+    // node's faces are filed under its octants in one pass.
+    struct SubtreeScratch;
+    void BuildSubtree(Split* top, const int* faces, size_t count, PendingPool& pool, SubtreeScratch& scratch);
     // Large blocks that a build on the workers files its face lists in.
     class FaceStore;
     // The same on the worker pool, fitted as FitAfterBuild fits: level by
