@@ -1182,20 +1182,12 @@ FaceOctants Classify(const KMeshFace& f, const KPoint3* verts, const OctantCut& 
 
 // Classifies faces[b..e) into where[b..e), adding to listed[k] the faces
 // listed in octant k and to taken[k] those taken out after octant k (k = 8:
-// never). The faces of a node lie spread over the mesh's arrays, and most
-// of the time went to waiting for their corners: the records and corners
-// of the faces a few places ahead are asked for early.
+// never).
 template <class Count>
 void ClassifyFaces(const OctantCut& cut, const KPoint3* verts, const KMeshFace* meshFaces, const int* faces, size_t b,
                    size_t e, FaceOctants* where, Count listed[8], Count taken[9])
 {
-    const size_t ahead = 8;
     for (size_t i = b; i < e; ++i) {
-        if (i + 2 * ahead < e) __builtin_prefetch(meshFaces + faces[i + 2 * ahead]);
-        if (i + ahead < e) {
-            const KMeshFace& next = meshFaces[faces[i + ahead]];
-            for (int c = 0; c < 3; ++c) __builtin_prefetch(verts + next.v[c]);
-        }
         const FaceOctants o = Classify(meshFaces[faces[i]], verts, cut);
         where[i] = o;
         for (int k = 0; k < 8; ++k) listed[k] += (o.listed >> k) & 1u;

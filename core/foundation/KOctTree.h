@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/KMesh.h"
@@ -421,17 +422,19 @@ private:
     // faces still offered to the octants after k.
     Node* MakeChild(Node* parent, int k, const KPoint3& omin, const KPoint3& omax, const int* faces, size_t count,
                     size_t left);
+    // The lists a build on one thread divides nodes with, and the large
+    // blocks that a build on the workers files the lists of its levels in.
+    struct SubtreeScratch;
+    class FaceStore;
     // The subtree below top from its count faces, depth first, splits
     // waiting in pool; on one thread, dividing with scratch's lists. Each
     // node's faces are filed under its octants in one pass.
-    struct SubtreeScratch;
     void BuildSubtree(Split* top, const int* faces, size_t count, PendingPool& pool, SubtreeScratch& scratch);
-    // Large blocks that a build on the workers files its face lists in.
-    class FaceStore;
     // The same on the worker pool, fitted as FitAfterBuild fits: level by
     // level, the nodes of more faces than the parallel size are divided at
-    // once by every worker; smaller subtrees are built and fitted one per
-    // worker. The tree is the one BuildSubtree makes.
+    // once by every worker, their lists going to store; smaller subtrees are
+    // built and fitted one per worker. The tree is the one BuildSubtree
+    // makes.
     void BuildOnWorkers(Split* root, const int* faces, size_t count, FaceStore& store);
     // The nodes in breadth-first order with their parents, and the leaves
     // that list each face, for the refit of a few leaves.
