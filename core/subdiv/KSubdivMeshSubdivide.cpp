@@ -48,7 +48,7 @@ struct FreeDeleter {
 
 template <class FillFaces, class FillVerts>
 bool KSubdivMesh::AppendTriangleLevel(const KFlatVertAdjacency* splitAdjacency, const KEdgeList* splitEdges, int n,
-                                      int e, FillFaces fillFaces, FillVerts fillVerts, const KPoint3* levelPositions,
+                                      int e, FillFaces fillFaces, FillVerts fillVerts, const KPoint3* sourcePositions,
                                       bool smooth, bool keepOpenEdges) {
     const ISubdivLayer* finest = FinestLayer();
     const int F0 = m_faceCount;
@@ -98,7 +98,7 @@ bool KSubdivMesh::AppendTriangleLevel(const KFlatVertAdjacency* splitAdjacency, 
     // Triangle levels compute no coordinates; the arrays still follow the
     // vertex count so that every reader and writer stays inside them.
     if (pushed) GrowLevelBarycentric(oldSubVerts);
-    if (pushed && smooth) SmoothFinestLevel(keepOpenEdges, splitAdjacency, splitEdges, levelPositions);
+    if (pushed && smooth) SmoothFinestLevel(keepOpenEdges, splitAdjacency, splitEdges, sourcePositions);
     m_dirty = false;
     return pushed;
 }
@@ -117,13 +117,12 @@ bool KSubdivMesh::Subdivide(bool smooth, bool keepOpenEdges) {
     KEdgeList edges(adjacency, corner, nullptr, nullptr);
     const int e = edges.GetEdgeCount();
     if (e <= 0) return false;
-    // The new level's positions: the level's own, then the edge midpoints.
-    std::unique_ptr<KPoint3, FreeDeleter> positions(
-        static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * ((size_t)nv + (size_t)e))));
+    // A copy of the level's positions: the midpoints are made from it, and
+    // the Loop pass reads it while it writes the vertex arrays.
+    std::unique_ptr<KPoint3, FreeDeleter> positions(static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)nv)));
     if (!positions) return false;
     KPoint3* pos = positions.get();
     GatherFinestPositions(pos, nv);
-    KSubdivLevelGeom::Fill(edges, pos, nv, pos + nv);
     auto fillFaces = [&](KMeshFace* out, int firstId) {
         // Growing the face array for the new level may have moved the
         // parents: find them again.
@@ -132,15 +131,16 @@ bool KSubdivMesh::Subdivide(bool smooth, bool keepOpenEdges) {
             for (int p = b; p < end; ++p) {
                 const KMeshFace& parent = parents[p];
                 const int32_t* pe = edges.GetFaceEdges(p);
-                for (int kind = 0; kind < 4; ++kind) {
-                    KMeshFace& child = out[4 * p + kind];
-                    child = KSubdivLevelTopo::Child(parent, pe, nv, kind);
-                    child.id = firstId + 4 * p + kind;
-                }
+                KMeshFace* child = out + 4 * (size_t)p;
+                child[0] = KSubdivLevelTopo::Child(parent, pe, nv, 0);
+                child[1] = KSubdivLevelTopo::Child(parent, pe, nv, 1);
+                child[2] = KSubdivLevelTopo::Child(parent, pe, nv, 2);
+                child[3] = KSubdivLevelTopo::Child(parent, pe, nv, 3);
+                for (int kind = 0; kind < 4; ++kind) child[kind].id = firstId + 4 * p + kind;
             }
         });
     };
-    auto fillVerts = [&](KPoint3* out) { std::memcpy(static_cast<void*>(out), pos + nv, sizeof(KPoint3) * (size_t)e); };
+    auto fillVerts = [&](KPoint3* out) { KSubdivLevelGeom::Fill(edges, pos, nv, out); };
     return AppendTriangleLevel(&adjacency, &edges, 4 * nf, e, fillFaces, fillVerts, pos, smooth, keepOpenEdges);
 }
 
@@ -309,16 +309,16 @@ bool IsSplitOf(const KFlatVertAdjacency& src, const KEdgeList& edges, const KMes
 }
 
 // One Loop pass over a level made by splitting every face of a source
-// (lists src and edges), vertex v written to outLow[v] below lowCount and
-// to outHigh[v - lowCount] from there on (neither may overlap pos): the
-// result KLoopSmoothCache gives over the level's own vertex-to-face lists,
-// bit for bit, with each vertex's faces found from the source's lists as it
-// goes instead of lists built for the whole level first. The level's
-// positions past the source's are the edge midpoints, (a + b) * 0.5 of the
-// edge's ends: the pass computes them again from the source's positions (the
-// same operations, so the same values) rather than load them, which keeps
-// its reads inside an array four times smaller. False (nothing written)
-// when the level is not such a split.
+// (lists src and edges, positions pos), vertex v written to outLow[v] below
+// lowCount and to outHigh[v - lowCount] from there on (neither may overlap
+// pos): the result KLoopSmoothCache gives over the level's own
+// vertex-to-face lists and positions, bit for bit, with each vertex's faces
+// found from the source's lists as it goes instead of lists built for the
+// whole level first. The level's positions past the source's are the edge
+// midpoints, (a + b) * 0.5 of the edge's ends: the pass computes them again
+// from the source's positions (the same operations, so the same values)
+// rather than load them, which keeps its reads inside an array four times
+// smaller. False (nothing written) when the level is not such a split.
 bool SmoothSplitLevel(const KFlatVertAdjacency& src, const KEdgeList& edges, const KMeshFace* faces, int nv, int nf,
                       const KPoint3* pos, bool keepOpen, KPoint3* outLow, int lowCount, KPoint3* outHigh) {
     if (!IsSplitOf(src, edges, faces, nv, nf)) return false;
@@ -406,30 +406,35 @@ bool SmoothSplitLevel(const KFlatVertAdjacency& src, const KEdgeList& edges, con
 }  // namespace
 
 void KSubdivMesh::SmoothFinestLevel(bool keepOpenEdges, const KFlatVertAdjacency* splitAdjacency,
-                                    const KEdgeList* splitEdges, const KPoint3* levelPositions) {
+                                    const KEdgeList* splitEdges, const KPoint3* sourcePositions) {
     const ISubdivLayer* finest = FinestLayer();
     if (!finest) return;
     const int nf = finest->GetFaceCount();
     const KMeshFace* faces = GlobalFacePtr(finest->LevelToGlobalFace(0));
-    std::vector<KPoint3> gathered;
-    const KPoint3* positions = levelPositions;
     const int nv = GlobalVertTotal();
-    if (!positions) {
-        GatherFinestPositions(gathered);
-        positions = gathered.data();
+    if (nv <= 0) return;
+    std::vector<KPoint3> gathered;
+    // The split pass reads only the source's positions (it makes the
+    // midpoints again), from a copy, so it writes the vertex arrays as it
+    // goes.
+    if (splitAdjacency && splitEdges) {
+        const KPoint3* source = sourcePositions;
+        if (!source) {
+            GatherFinestPositions(gathered);
+            source = gathered.data();
+        }
+        if (SmoothSplitLevel(*splitAdjacency, *splitEdges, faces, nv, nf, source, keepOpenEdges, m_verts, m_vertCount,
+                             m_levelVerts))
+            return;
     }
+    if (gathered.empty()) GatherFinestPositions(gathered);
+    const KPoint3* positions = gathered.data();
     auto writeBack = [&](const KPoint3* result) {
         const int base = nv < m_vertCount ? nv : m_vertCount;
         std::memcpy(static_cast<void*>(m_verts), result, sizeof(KPoint3) * (size_t)base);
         if (nv > base)
             std::memcpy(static_cast<void*>(m_levelVerts), result + base, sizeof(KPoint3) * (size_t)(nv - base));
     };
-    // The pass reads a copy of the positions (given or gathered), so it
-    // writes the results straight into the vertex arrays.
-    if (splitAdjacency && splitEdges && nv > 0 &&
-        SmoothSplitLevel(*splitAdjacency, *splitEdges, faces, nv, nf, positions, keepOpenEdges, m_verts, m_vertCount,
-                         m_levelVerts))
-        return;
     auto corner = [faces](int f, int c) { return (int)faces[f].v[c]; };
     KFlatVertAdjacency adjacency(nv, nf, corner);
     KLoopSmoothCache cache(&adjacency, corner, positions, keepOpenEdges);
