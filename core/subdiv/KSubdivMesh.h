@@ -337,18 +337,19 @@ protected:
     // One Loop pass over the finest level (after a level was added).
     // splitAdjacency and splitEdges, when given, are the lists of the level
     // below that a split of every face made this level from: they give the
-    // new level's lists without another walk over the faces. levelPositions,
-    // when given, are the level's positions (else they are gathered).
+    // new level's lists without another walk over the faces.
+    // sourcePositions, when given, is a copy of that level's positions, all
+    // the split pass reads (else the positions are gathered).
     void SmoothFinestLevel(bool keepOpenEdges, const KFlatVertAdjacency* splitAdjacency, const KEdgeList* splitEdges,
-                           const KPoint3* levelPositions);
+                           const KPoint3* sourcePositions);
     // Appends a built level: fillFaces(out, firstId) writes its
     // newFaceCount faces (ids from firstId on), fillVerts(out) its
     // newVertCount new positions; then pushes its layer and, with smooth,
-    // smooths it (the split lists and positions as SmoothFinestLevel takes
-    // them).
+    // smooths it (the split lists and source positions as SmoothFinestLevel
+    // takes them).
     template <class FillFaces, class FillVerts>
     bool AppendTriangleLevel(const KFlatVertAdjacency* splitAdjacency, const KEdgeList* splitEdges, int newFaceCount,
-                             int newVertCount, FillFaces fillFaces, FillVerts fillVerts, const KPoint3* levelPositions,
+                             int newVertCount, FillFaces fillFaces, FillVerts fillVerts, const KPoint3* sourcePositions,
                              bool smooth, bool keepOpenEdges);
     // After a triangle level: the level barycentric array (when present)
     // grows to the new vertex count, the new entries zero.

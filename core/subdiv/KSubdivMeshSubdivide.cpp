@@ -1,5 +1,6 @@
 // The triangle levels of KSubdivMesh: one-to-four splits with optional Loop
 // smoothing, built on the worker pool.
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KSubdivLevelTopo.h"
 #include "core/subdiv/KSubdivLevelGeom.h"
+#include "core/subdiv/KSubdivLevelValues.h"
 #include "core/subdiv/KSubdivMesh.h"
 
 namespace DorvantaSDK {
@@ -46,7 +48,7 @@ struct FreeDeleter {
 
 template <class FillFaces, class FillVerts>
 bool KSubdivMesh::AppendTriangleLevel(const KFlatVertAdjacency* splitAdjacency, const KEdgeList* splitEdges, int n,
-                                      int e, FillFaces fillFaces, FillVerts fillVerts, const KPoint3* levelPositions,
+                                      int e, FillFaces fillFaces, FillVerts fillVerts, const KPoint3* sourcePositions,
                                       bool smooth, bool keepOpenEdges) {
     const ISubdivLayer* finest = FinestLayer();
     const int F0 = m_faceCount;
@@ -96,7 +98,7 @@ bool KSubdivMesh::AppendTriangleLevel(const KFlatVertAdjacency* splitAdjacency, 
     // Triangle levels compute no coordinates; the arrays still follow the
     // vertex count so that every reader and writer stays inside them.
     if (pushed) GrowLevelBarycentric(oldSubVerts);
-    if (pushed && smooth) SmoothFinestLevel(keepOpenEdges, splitAdjacency, splitEdges, levelPositions);
+    if (pushed && smooth) SmoothFinestLevel(keepOpenEdges, splitAdjacency, splitEdges, sourcePositions);
     m_dirty = false;
     return pushed;
 }
@@ -115,13 +117,12 @@ bool KSubdivMesh::Subdivide(bool smooth, bool keepOpenEdges) {
     KEdgeList edges(adjacency, corner, nullptr, nullptr);
     const int e = edges.GetEdgeCount();
     if (e <= 0) return false;
-    // The new level's positions: the level's own, then the edge midpoints.
-    std::unique_ptr<KPoint3, FreeDeleter> positions(
-        static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * ((size_t)nv + (size_t)e))));
+    // A copy of the level's positions: the midpoints are made from it, and
+    // the Loop pass reads it while it writes the vertex arrays.
+    std::unique_ptr<KPoint3, FreeDeleter> positions(static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)nv)));
     if (!positions) return false;
     KPoint3* pos = positions.get();
     GatherFinestPositions(pos, nv);
-    KSubdivLevelGeom::Fill(edges, pos, nv, pos + nv);
     auto fillFaces = [&](KMeshFace* out, int firstId) {
         // Growing the face array for the new level may have moved the
         // parents: find them again.
@@ -130,15 +131,16 @@ bool KSubdivMesh::Subdivide(bool smooth, bool keepOpenEdges) {
             for (int p = b; p < end; ++p) {
                 const KMeshFace& parent = parents[p];
                 const int32_t* pe = edges.GetFaceEdges(p);
-                for (int kind = 0; kind < 4; ++kind) {
-                    KMeshFace& child = out[4 * p + kind];
-                    child = KSubdivLevelTopo::Child(parent, pe, nv, kind);
-                    child.id = firstId + 4 * p + kind;
-                }
+                KMeshFace* child = out + 4 * (size_t)p;
+                child[0] = KSubdivLevelTopo::Child(parent, pe, nv, 0);
+                child[1] = KSubdivLevelTopo::Child(parent, pe, nv, 1);
+                child[2] = KSubdivLevelTopo::Child(parent, pe, nv, 2);
+                child[3] = KSubdivLevelTopo::Child(parent, pe, nv, 3);
+                for (int kind = 0; kind < 4; ++kind) child[kind].id = firstId + 4 * p + kind;
             }
         });
     };
-    auto fillVerts = [&](KPoint3* out) { std::memcpy(static_cast<void*>(out), pos + nv, sizeof(KPoint3) * (size_t)e); };
+    auto fillVerts = [&](KPoint3* out) { KSubdivLevelGeom::Fill(edges, pos, nv, out); };
     return AppendTriangleLevel(&adjacency, &edges, 4 * nf, e, fillFaces, fillVerts, pos, smooth, keepOpenEdges);
 }
 
@@ -222,10 +224,11 @@ namespace {
 // source, from the source's own lists: an old vertex v lies in the corner
 // child c of each source face whose corner c is v; the new vertex of edge e
 // lies in three children of each source face with e among its edges (edge 0
-// in children 0, 1, 3; edge 1 in 1, 2, 3; edge 2 in 0, 2, 3). Writes them
-// to out in increasing order, each once (out null: only counts); the count.
-// Every edge end must lie inside the source.
-int SplitFacesOf(const KFlatVertAdjacency& src, const KEdgeList& edges, const KMeshFace* faces, int v, int* out) {
+// in children 0, 1, 3; edge 1 in 1, 2, 3; edge 2 in 0, 2, 3). Writes the
+// first `room` of them to out in increasing order, each once; the count,
+// which may exceed room. Every edge end must lie inside the source.
+int SplitFacesOf(const KFlatVertAdjacency& src, const KEdgeList& edges, const KMeshFace* faces, int v, int* out,
+                 int room) {
     static const int kKinds[3] = {0x1 | 0x2 | 0x8, 0x2 | 0x4 | 0x8, 0x1 | 0x4 | 0x8};
     const int oldCount = src.GetVertCount();
     int n = 0;
@@ -235,7 +238,7 @@ int SplitFacesOf(const KFlatVertAdjacency& src, const KEdgeList& edges, const KM
         for (int k = 0; k < na; ++k)
             for (int c = 0; c < 3; ++c)
                 if (faces[4 * pf[k] + c].v[0] == v) {
-                    if (out) out[n] = 4 * pf[k] + c;
+                    if (n < room) out[n] = 4 * pf[k] + c;
                     ++n;
                 }
         return n;
@@ -258,7 +261,7 @@ int SplitFacesOf(const KFlatVertAdjacency& src, const KEdgeList& edges, const KM
                 if (fe[s] == e) kinds |= kKinds[s];
             for (int kind = 0; kind < 4; ++kind)
                 if (kinds & (1 << kind)) {
-                    if (out) out[n] = 4 * p + kind;
+                    if (n < room) out[n] = 4 * p + kind;
                     ++n;
                 }
             ++i;
@@ -268,20 +271,62 @@ int SplitFacesOf(const KFlatVertAdjacency& src, const KEdgeList& edges, const KM
     return n;
 }
 
+// Whether faces hold a one-to-four split of the source by the child rule
+// (four children per source face, the centre's corners the midpoints of the
+// source face's edges in its edge slots) with every edge end and corner
+// inside the source: what the split pass below relies on.
+bool IsSplitOf(const KFlatVertAdjacency& src, const KEdgeList& edges, const KMeshFace* faces, int nv, int nf) {
+    const int oldCount = src.GetVertCount(), ne = edges.GetEdgeCount(), np = src.GetFaceCount();
+    if (nv != oldCount + ne || nf != 4 * np || edges.GetFaceCount() != np) return false;
+    std::atomic<bool> ok(true);
+    KParallelFor(ne, 4 * kGrain, [&](int b, int end) {
+        for (int e = b; e < end; ++e) {
+            const KEdgeList::KEdge* edge = edges.GetEdge(e);
+            if (edge->a < 0 || edge->a >= oldCount || edge->b < 0 || edge->b >= oldCount)
+                ok.store(false, std::memory_order_relaxed);
+        }
+    });
+    KParallelFor(np, kGrain, [&](int b, int end) {
+        for (int p = b; p < end && ok.load(std::memory_order_relaxed); ++p) {
+            const KMeshFace* q = faces + 4 * (size_t)p;
+            const int32_t* pe = edges.GetFaceEdges(p);
+            const int pc[3] = {q[0].v[0], q[1].v[0], q[2].v[0]};
+            for (int s = 0; s < 3; ++s) {
+                const int t = (s + 1) % 3, m = oldCount + pe[s];
+                bool good = pc[s] >= 0 && pc[s] < oldCount && pe[s] >= 0 && pe[s] < ne && q[3].v[s] == m;
+                if (good) {
+                    const KEdgeList::KEdge* edge = edges.GetEdge(pe[s]);
+                    good = (edge->a == pc[s] && edge->b == pc[t]) || (edge->a == pc[t] && edge->b == pc[s]);
+                }
+                // Corner child s is (corner s, midpoint of slot s, midpoint
+                // of slot s + 2).
+                good = good && q[s].v[1] == m && q[s].v[2] == oldCount + pe[(s + 2) % 3];
+                if (!good) ok.store(false, std::memory_order_relaxed);
+            }
+        }
+    });
+    return ok.load();
+}
+
 // One Loop pass over a level made by splitting every face of a source
-// (lists src and edges), into out: the result KLoopSmoothCache gives over
-// the level's own vertex-to-face lists, bit for bit, with each vertex's
-// faces found from the source's lists as it goes instead of lists built
-// for the whole level first. False (nothing written) when the level is not
-// such a split or an edge has an end outside the source.
+// (lists src and edges, positions pos), vertex v written to outLow[v] below
+// lowCount and to outHigh[v - lowCount] from there on (neither may overlap
+// pos): the result KLoopSmoothCache gives over the level's own
+// vertex-to-face lists and positions, bit for bit, with each vertex's faces
+// found from the source's lists as it goes instead of lists built for the
+// whole level first. The level's positions past the source's are the edge
+// midpoints, (a + b) * 0.5 of the edge's ends: the pass computes them again
+// from the source's positions (the same operations, so the same values)
+// rather than load them, which keeps its reads inside an array four times
+// smaller. False (nothing written) when the level is not such a split.
 bool SmoothSplitLevel(const KFlatVertAdjacency& src, const KEdgeList& edges, const KMeshFace* faces, int nv, int nf,
-                      const KPoint3* pos, bool keepOpen, KPoint3* out) {
-    const int oldCount = src.GetVertCount(), ne = edges.GetEdgeCount();
-    if (nv != oldCount + ne || nf != 4 * src.GetFaceCount()) return false;
-    for (int e = 0; e < ne; ++e) {
-        const KEdgeList::KEdge* edge = edges.GetEdge(e);
-        if (edge->a < 0 || edge->a >= oldCount || edge->b < 0 || edge->b >= oldCount) return false;
-    }
+                      const KPoint3* pos, bool keepOpen, KPoint3* outLow, int lowCount, KPoint3* outHigh) {
+    if (!IsSplitOf(src, edges, faces, nv, nf)) return false;
+    const int oldCount = src.GetVertCount();
+    // Corner c of child kind k: a source corner (0-2) or the midpoint of a
+    // source edge slot (3 + slot).
+    static const int kCorner[4][3] = {{0, 3, 5}, {1, 4, 3}, {2, 5, 4}, {3, 4, 5}};
+    const KHalfSum<KPoint3> half;
     KParallelFor(nv, 2048, [&](int begin, int end) {
         // The faces of a vertex, and the neighbours seen so far with the
         // faces each shares with it; high valences spill to the heap.
@@ -289,23 +334,31 @@ bool SmoothSplitLevel(const KFlatVertAdjacency& src, const KEdgeList& edges, con
         int facesLocal[kLocal], seenLocal[kLocal], sharedLocal[kLocal];
         std::vector<int> spill;
         for (int v = begin; v < end; ++v) {
-            const KPoint3& p = pos[v];
-            int* vf = facesLocal;
-            int nvf = SplitFacesOf(src, edges, faces, v, nullptr);
-            if (nvf == 0) {
-                out[v] = p;
-                continue;
+            KPoint3& out = v < lowCount ? outLow[v] : outHigh[v - lowCount];
+            KPoint3 p;
+            if (v < oldCount) {
+                p = pos[v];
+            } else {
+                const KEdgeList::KEdge* edge = edges.GetEdge(v - oldCount);
+                p = half(pos[edge->a], pos[edge->b]);
             }
-            const int room = 2 * nvf;
+            int* vf = facesLocal;
             int* seen = seenLocal;
             int* shared = sharedLocal;
-            if (room > kLocal) {
+            // Found in one walk while they fit the local room.
+            const int nvf = SplitFacesOf(src, edges, faces, v, facesLocal, kLocal / 2);
+            if (nvf == 0) {
+                out = p;
+                continue;
+            }
+            if (nvf > kLocal / 2) {
+                const int room = 2 * nvf;
                 spill.assign(3 * (size_t)room, 0);
                 vf = spill.data();
                 seen = spill.data() + room;
                 shared = spill.data() + 2 * room;
+                SplitFacesOf(src, edges, faces, v, vf, nvf);
             }
-            SplitFacesOf(src, edges, faces, v, vf);
             // The neighbour walk: the other corners of the faces in order,
             // each once; v is open when an edge from it has fewer than two
             // faces.
@@ -315,6 +368,8 @@ bool SmoothSplitLevel(const KFlatVertAdjacency& src, const KEdgeList& edges, con
             for (int k = 0; k < nvf; ++k) {
                 const KMeshFace& f = faces[vf[k]];
                 const int c3[3] = {(int)f.v[0], (int)f.v[1], (int)f.v[2]};
+                const KMeshFace* q = faces + (vf[k] & ~3);
+                const int* kind = kCorner[vf[k] & 3];
                 for (int c = 0; c < 3; ++c) {
                     const int w = c3[c];
                     if (w == v) {
@@ -331,13 +386,19 @@ bool SmoothSplitLevel(const KFlatVertAdjacency& src, const KEdgeList& edges, con
                     if (i == n) {
                         seen[n] = w;
                         shared[n++] = 0;
-                        sum += pos[w];
+                        const int at = kind[c];
+                        if (at < 3) {
+                            sum += pos[q[at].v[0]];
+                        } else {
+                            const int s = at - 3;
+                            sum += half(pos[q[s].v[0]], pos[q[(s + 1) % 3].v[0]]);
+                        }
                     }
                     ++shared[i];
                 }
             }
             for (int i = 0; i < n && !isOpen; ++i) isOpen = shared[i] < 2;
-            out[v] = (keepOpen && isOpen) || n == 0 ? p : KLoopSmoothCache::Weighted(p, sum, n);
+            out = (keepOpen && isOpen) || n == 0 ? p : KLoopSmoothCache::Weighted(p, sum, n);
         }
     });
     return true;
@@ -345,32 +406,35 @@ bool SmoothSplitLevel(const KFlatVertAdjacency& src, const KEdgeList& edges, con
 }  // namespace
 
 void KSubdivMesh::SmoothFinestLevel(bool keepOpenEdges, const KFlatVertAdjacency* splitAdjacency,
-                                    const KEdgeList* splitEdges, const KPoint3* levelPositions) {
+                                    const KEdgeList* splitEdges, const KPoint3* sourcePositions) {
     const ISubdivLayer* finest = FinestLayer();
     if (!finest) return;
     const int nf = finest->GetFaceCount();
     const KMeshFace* faces = GlobalFacePtr(finest->LevelToGlobalFace(0));
-    std::vector<KPoint3> gathered;
-    const KPoint3* positions = levelPositions;
     const int nv = GlobalVertTotal();
-    if (!positions) {
-        GatherFinestPositions(gathered);
-        positions = gathered.data();
+    if (nv <= 0) return;
+    std::vector<KPoint3> gathered;
+    // The split pass reads only the source's positions (it makes the
+    // midpoints again), from a copy, so it writes the vertex arrays as it
+    // goes.
+    if (splitAdjacency && splitEdges) {
+        const KPoint3* source = sourcePositions;
+        if (!source) {
+            GatherFinestPositions(gathered);
+            source = gathered.data();
+        }
+        if (SmoothSplitLevel(*splitAdjacency, *splitEdges, faces, nv, nf, source, keepOpenEdges, m_verts, m_vertCount,
+                             m_levelVerts))
+            return;
     }
+    if (gathered.empty()) GatherFinestPositions(gathered);
+    const KPoint3* positions = gathered.data();
     auto writeBack = [&](const KPoint3* result) {
         const int base = nv < m_vertCount ? nv : m_vertCount;
         std::memcpy(static_cast<void*>(m_verts), result, sizeof(KPoint3) * (size_t)base);
         if (nv > base)
             std::memcpy(static_cast<void*>(m_levelVerts), result + base, sizeof(KPoint3) * (size_t)(nv - base));
     };
-    if (splitAdjacency && splitEdges && nv > 0) {
-        std::unique_ptr<KPoint3, FreeDeleter> result(static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)nv)));
-        if (result &&
-            SmoothSplitLevel(*splitAdjacency, *splitEdges, faces, nv, nf, positions, keepOpenEdges, result.get())) {
-            writeBack(result.get());
-            return;
-        }
-    }
     auto corner = [faces](int f, int c) { return (int)faces[f].v[c]; };
     KFlatVertAdjacency adjacency(nv, nf, corner);
     KLoopSmoothCache cache(&adjacency, corner, positions, keepOpenEdges);
