@@ -541,13 +541,13 @@ private:
     // the faces of a region lie scattered over the mesh's arrays, and
     // waiting for each load in turn is most of a gather's time.
     template <class Scratch>
-    void PrefetchLeaf(const Leaf* leaf, const Scratch* perVertex) const
+    void PrefetchLeaf(const Leaf* leaf, const Scratch* perVertex, bool positions = true) const
     {
         for (const KMeshFace* f : leaf->faces) __builtin_prefetch(f);
         const KPoint3* pos = m_mesh->GetVerts();
         for (const KMeshFace* f : leaf->faces) {
             for (int k = 0; k < 3; ++k) {
-                __builtin_prefetch(pos + f->v[k]);
+                if (positions) __builtin_prefetch(pos + f->v[k]);
                 __builtin_prefetch(perVertex + f->v[k]);
             }
             __builtin_prefetch(m_faceMarks + FaceIndex(f));
@@ -562,8 +562,10 @@ private:
                      Take take);
     template <class NodeTest, class VertInside>
     bool GatherVerts(NodeTest test, VertInside inside, std::vector<int>& verts);
-    template <class NodeTest, class VertInside>
-    bool GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMeshFace*>& faces, std::vector<int>& verts);
+    // boxInside(node): every point of the node's box passes inside.
+    template <class NodeTest, class VertInside, class BoxInside>
+    bool GatherHitFaces(NodeTest test, VertInside inside, BoxInside boxInside, std::vector<KMeshFace*>& faces,
+                        std::vector<int>& verts);
     static void ClearMarks(unsigned char* marks, int count, std::vector<int>& touched, bool& allDirty);
 
     KNode* m_owner = nullptr;
@@ -616,6 +618,16 @@ private:
     // the tree could be shared (no list is made).
     template <class NodeTest>
     int PlanWorkerGather(NodeTest test);
+    // Runs the planned ranges of a fresh gather: examine(range, id, leaf)
+    // lists in range (numbered id, its index + 1) the faces it examines in
+    // leaf and the vertices it takes, taking each through the mark bytes.
+    // Then appends what each range still holds to faces, verts and weights
+    // (when given) in range order, and leaves marks, slots and weights as
+    // the walk on one thread does.
+    // positions(leaf) says whether examine reads the leaf's positions.
+    template <class Examine, class Positions>
+    void RunWorkerGather(Examine examine, Positions positions, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+                         std::vector<float>* weights);
     // Marks as taken by the gather the items of list, by index, as
     // SetVertMark and SetFaceMark would one by one.
     static void TouchAll(const std::vector<int>& list, std::vector<int>& touched, bool& allDirty, int count);
