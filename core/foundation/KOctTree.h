@@ -624,9 +624,9 @@ private:
     // Then appends what each range still holds to faces, verts and weights
     // (when given) in range order, and leaves marks, slots and weights as
     // the walk on one thread does.
-    // positions(leaf) says whether examine reads the leaf's positions.
-    template <class Examine, class Positions>
-    void RunWorkerGather(Examine examine, Positions positions, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+    // prefetch(leaf) starts loading what examine reads of the leaf.
+    template <class Examine, class Prefetch>
+    void RunWorkerGather(Examine examine, Prefetch prefetch, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
                          std::vector<float>* weights);
     // Marks as taken by the gather the items of list, by index, as
     // SetVertMark and SetFaceMark would one by one.

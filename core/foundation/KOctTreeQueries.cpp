@@ -314,8 +314,8 @@ int KOctTree::PlanWorkerGather(NodeTest test)
     return int(count);
 }
 
-template <class Examine, class Positions>
-void KOctTree::RunWorkerGather(Examine examine, Positions positions, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+template <class Examine, class Prefetch>
+void KOctTree::RunWorkerGather(Examine examine, Prefetch prefetch, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
                                std::vector<float>* weights)
 {
     WorkerGather& g = *m_workerGather;
@@ -325,7 +325,7 @@ void KOctTree::RunWorkerGather(Examine examine, Positions positions, std::vector
         const unsigned char id = static_cast<unsigned char>(r + 1);
         for (size_t l = range.leafBegin; l < range.leafEnd; ++l) {
             const Leaf* leaf = g.leaves[l];
-            PrefetchLeaf(leaf, vertMarks, positions(leaf));
+            prefetch(leaf);
             examine(range, id, leaf);
         }
     });
@@ -458,7 +458,7 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, BoxInside boxIns
                         if (Take(m_vertMarks, f->v[k], id)) range.verts.push_back(f->v[k]);
                 }
             },
-            [&](const Leaf* leaf) { return !boxInside(leaf); }, faces, verts, nullptr);
+            [&](const Leaf* leaf) { PrefetchLeaf(leaf, m_vertMarks, !boxInside(leaf)); }, faces, verts, nullptr);
         return faces.size() > facesBefore || verts.size() > vertsBefore;
     }
     // A leaf whose box lies inside the shape takes every face it lists
@@ -659,13 +659,21 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         return weight;
     };
 
+    if (++m_shapeStamp == 0) {
+        std::memset(static_cast<void*>(m_shapeWeights), 0, sizeof(ShapeWeight) * size_t(m_scratchVerts));
+        m_shapeStamp = 1;
+    }
+    const unsigned stamp = m_shapeStamp;
+
     // A fresh gather of one shape (nothing listed or marked before) over a
     // large region runs on the workers: every face is examined once, in the
     // first range that meets it, and every vertex weighed in the first.
     const int ranges = !accumulate && faces.empty() && verts.empty() && weights.empty() ? PlanWorkerGather(test) : -1;
     if (ranges > 0) {
-        // Only vertices of a weight above 0 are claimed, so a vertex this
+        // Only vertices of a weight above 0 are taken, so a vertex this
         // range or an earlier one holds makes the face a hit unweighed.
+        // Other weights are kept per shape as the walk on one thread keeps
+        // them; ranges meeting one vertex store the same record.
         RunWorkerGather(
             [&](WorkerGather::Range& range, unsigned char id, const Leaf* leaf) {
                 for (KMeshFace* f : leaf->faces) {
@@ -679,28 +687,29 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                             hit = true;
                             continue;
                         }
-                        bool near;
-                        const float weight = weigh(pos[v], near);
-                        if (!(weight > 0.0f)) continue;
+                        ShapeWeight known;
+                        __atomic_load(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
+                        if (known.stamp != stamp) {
+                            bool near;
+                            known.stamp = stamp;
+                            known.weight = weigh(pos[v], near);
+                            __atomic_store(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
+                        }
+                        if (!(known.weight > 0.0f)) continue;
                         hit = true;
                         if (Take(m_vertMarks, v, id)) {
                             range.verts.push_back(v);
-                            range.weights.push_back(weight);
+                            range.weights.push_back(known.weight);
                         }
                     }
                     range.examined.push_back(fi * 2 + (hit ? 1 : 0));
                 }
             },
-            [](const Leaf*) { return true; }, faces, verts, &weights);
+            [&](const Leaf* leaf) { PrefetchLeaf(leaf, m_shapeWeights); }, faces, verts, &weights);
         return faces.size() > facesBefore || verts.size() > vertsBefore;
     }
 
     bool raised = false;
-    if (++m_shapeStamp == 0) {
-        std::memset(static_cast<void*>(m_shapeWeights), 0, sizeof(ShapeWeight) * size_t(m_scratchVerts));
-        m_shapeStamp = 1;
-    }
-    const unsigned stamp = m_shapeStamp;
 
     // The slot of a marked vertex is trusted only while it still points at
     // that vertex in the caller's lists (marks may come from another kind
