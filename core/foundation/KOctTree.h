@@ -618,6 +618,11 @@ private:
     // the tree could be shared (no list is made).
     template <class NodeTest>
     int PlanWorkerGather(NodeTest test);
+    // The leaves the walk visits under test (which the root passes), in its
+    // order, into the worker gather's list; the subtrees below the top
+    // levels are walked on the worker pool.
+    template <class NodeTest>
+    void ListLeaves(NodeTest test, WorkerGather& g);
     // Runs the planned ranges of a fresh gather: examine(range, id, leaf)
     // lists in range (numbered id, its index + 1) the faces it examines in
     // leaf and the vertices it takes, taking each through the mark bytes.

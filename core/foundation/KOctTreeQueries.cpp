@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -235,6 +236,10 @@ struct KOctTree::WorkerGather {
     };
     std::vector<Leaf*> leaves;
     std::vector<Range> ranges;
+    // The listing of the leaves: the opened top of the tree and the leaves
+    // of each subtree below it.
+    std::vector<Node*> front, next;
+    std::vector<std::vector<Leaf*>> parts;
 
     // Runs task(range number, range) for every range on the worker pool.
     template <class Task>
@@ -281,6 +286,66 @@ inline bool Keep(unsigned char* marks, int i, unsigned char id)
 }  // namespace
 
 template <class NodeTest>
+void KOctTree::ListLeaves(NodeTest test, WorkerGather& g)
+{
+    // The top of the tree is opened here level by level, in the walk's
+    // order: at a split the walk takes the first passing child next and the
+    // others from its stack, so in reverse octant order.
+    std::vector<Node*>& front = g.front;
+    std::vector<Node*>& next = g.next;
+    front.assign(1, m_root);
+    const size_t want = size_t(KParallelWorkerCount()) * 4;
+    for (int depth = 0; depth < 6 && front.size() < want; ++depth) {
+        next.clear();
+        bool opened = false;
+        for (Node* n : front) {
+            if (n->IsLeaf()) {
+                next.push_back(n);
+                continue;
+            }
+            opened = true;
+            const size_t first = next.size();
+            for (Node* c : static_cast<Split*>(n)->child)
+                if (c && test(c)) next.push_back(c);
+            if (next.size() > first + 2) std::reverse(next.begin() + std::ptrdiff_t(first) + 1, next.end());
+        }
+        front.swap(next);
+        if (!opened) break;
+    }
+    // The subtrees below are walked as Walk walks, by the workers when
+    // there are several, each into its own list, joined in order.
+    g.parts.resize(front.size());
+    KParallelFor(int(front.size()), front.size() >= 4 ? 1 : INT_MAX, [&](int b, int e) {
+        std::vector<Node*> stack;
+        for (int i = b; i < e; ++i) {
+            std::vector<Leaf*>& part = g.parts[size_t(i)];
+            part.clear();
+            for (Node* n = front[size_t(i)]; n;) {
+                Node* after = nullptr;
+                if (n->IsLeaf()) {
+                    part.push_back(static_cast<Leaf*>(n));
+                } else {
+                    for (Node* c : static_cast<Split*>(n)->child) {
+                        if (!c || !test(c)) continue;
+                        if (!after)
+                            after = c;
+                        else
+                            stack.push_back(c);
+                    }
+                }
+                if (!after && !stack.empty()) {
+                    after = stack.back();
+                    stack.pop_back();
+                }
+                n = after;
+            }
+        }
+    });
+    g.leaves.clear();
+    for (const std::vector<Leaf*>& part : g.parts) g.leaves.insert(g.leaves.end(), part.begin(), part.end());
+}
+
+template <class NodeTest>
 int KOctTree::PlanWorkerGather(NodeTest test)
 {
     // No region of this tree is large enough to share: the walk stays as
@@ -289,12 +354,9 @@ int KOctTree::PlanWorkerGather(NodeTest test)
     if (least > size_t(m_scratchFaces) / 2 || KParallelWorkerCount() < 2) return -1;
     if (!m_workerGather) m_workerGather = std::make_shared<WorkerGather>();
     WorkerGather& g = *m_workerGather;
-    g.leaves.clear();
+    ListLeaves(test, g);
     size_t total = 0;
-    Walk(test, LeafOnly([&](Leaf* leaf) {
-             g.leaves.push_back(leaf);
-             total += leaf->faces.size();
-         }));
+    for (const Leaf* leaf : g.leaves) total += leaf->faces.size();
     size_t count = std::min<size_t>(total / least, size_t(KParallelWorkerCount()));
     count = std::min<size_t>(count, WorkerGather::kMaxRanges);
     if (count < 2) return 0;
