@@ -620,9 +620,9 @@ private:
     int PlanWorkerGather(NodeTest test);
     // The leaves the walk visits under test (which the root passes), in its
     // order, into the worker gather's list; the subtrees below the top
-    // levels are walked on the worker pool.
+    // levels are walked on the worker pool, by at most workers at once.
     template <class NodeTest>
-    void ListLeaves(NodeTest test, WorkerGather& g);
+    void ListLeaves(NodeTest test, WorkerGather& g, int workers);
     // Runs the planned ranges of a fresh gather: examine(range, id, leaf)
     // lists in range (numbered id, its index + 1) the faces it examines in
     // leaf and the vertices it takes, taking each through the mark bytes.

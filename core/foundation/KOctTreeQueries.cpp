@@ -1,6 +1,8 @@
 // The spatial questions asked of a KOctTree: ray hits, gathers of vertices
 // and faces inside brush shapes, and nearest-point search.
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
@@ -253,6 +255,19 @@ struct KOctTree::WorkerGather {
 
 namespace {
 
+// The workers a shared gather splits over: no more than the processors the
+// calling thread may run on, which may be fewer than the pool was made for
+// (the process was held to fewer processors after it started): more ranges
+// than processors would wait on one another.
+int GatherWorkers()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int pool = KParallelWorkerCount();
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return pool;
+    return std::min(pool, std::max(1, CPU_COUNT(&set)));
+}
+
 // Mark byte i while a shared gather runs.
 inline unsigned char Holder(const unsigned char* marks, int i) { return __atomic_load_n(marks + i, __ATOMIC_RELAXED); }
 
@@ -286,7 +301,7 @@ inline bool Keep(unsigned char* marks, int i, unsigned char id)
 }  // namespace
 
 template <class NodeTest>
-void KOctTree::ListLeaves(NodeTest test, WorkerGather& g)
+void KOctTree::ListLeaves(NodeTest test, WorkerGather& g, int workers)
 {
     // The top of the tree is opened here level by level, in the walk's
     // order: at a split the walk takes the first passing child next and the
@@ -294,7 +309,7 @@ void KOctTree::ListLeaves(NodeTest test, WorkerGather& g)
     std::vector<Node*>& front = g.front;
     std::vector<Node*>& next = g.next;
     front.assign(1, m_root);
-    const size_t want = size_t(KParallelWorkerCount()) * 4;
+    const size_t want = size_t(workers) * 4;
     for (int depth = 0; depth < 6 && front.size() < want; ++depth) {
         next.clear();
         bool opened = false;
@@ -315,7 +330,8 @@ void KOctTree::ListLeaves(NodeTest test, WorkerGather& g)
     // The subtrees below are walked as Walk walks, by the workers when
     // there are several, each into its own list, joined in order.
     g.parts.resize(front.size());
-    KParallelFor(int(front.size()), front.size() >= 4 ? 1 : INT_MAX, [&](int b, int e) {
+    const int each = std::max(1, int(front.size()) / workers);
+    KParallelFor(int(front.size()), front.size() >= 4 ? each : INT_MAX, [&](int b, int e) {
         std::vector<Node*> stack;
         for (int i = b; i < e; ++i) {
             std::vector<Leaf*>& part = g.parts[size_t(i)];
@@ -351,13 +367,15 @@ int KOctTree::PlanWorkerGather(NodeTest test)
     // No region of this tree is large enough to share: the walk stays as
     // it is.
     const size_t least = size_t(GetOctTreeGatherRangeFaces());
-    if (least > size_t(m_scratchFaces) / 2 || KParallelWorkerCount() < 2) return -1;
+    if (least > size_t(m_scratchFaces) / 2) return -1;
+    const int workers = GatherWorkers();
+    if (workers < 2) return -1;
     if (!m_workerGather) m_workerGather = std::make_shared<WorkerGather>();
     WorkerGather& g = *m_workerGather;
-    ListLeaves(test, g);
+    ListLeaves(test, g, workers);
     size_t total = 0;
     for (const Leaf* leaf : g.leaves) total += leaf->faces.size();
-    size_t count = std::min<size_t>(total / least, size_t(KParallelWorkerCount()));
+    size_t count = std::min<size_t>(total / least, size_t(workers));
     count = std::min<size_t>(count, WorkerGather::kMaxRanges);
     if (count < 2) return 0;
     // Ranges of about equal face counts, cut between leaves.
