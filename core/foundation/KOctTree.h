@@ -506,11 +506,18 @@ private:
     template <class NodeTest, class NodeVisit>
     void Walk(NodeTest test, NodeVisit visit)
     {
-        m_stack.Clear();
-        Node* n = m_root;
+        WalkFrom(m_root, m_stack, test, visit);
+    }
+    // The same from top, with the caller's stack (several threads may walk
+    // one tree at once, each with its own).
+    template <class NodeTest, class NodeVisit>
+    static void WalkFrom(Node* top, NodeStack& stack, NodeTest test, NodeVisit visit)
+    {
+        stack.Clear();
+        Node* n = top;
         for (;;) {
             if (visit(n)) {
-                m_stack.Clear();
+                stack.Clear();
                 return;
             }
             Node* next = nullptr;
@@ -520,10 +527,10 @@ private:
                     if (!next)
                         next = c;
                     else
-                        m_stack.Push(c);
+                        stack.Push(c);
                 }
             }
-            if (!next && !m_stack.Pop(next)) return;
+            if (!next && !stack.Pop(next)) return;
             n = next;
         }
     }

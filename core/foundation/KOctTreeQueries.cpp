@@ -332,29 +332,11 @@ void KOctTree::ListLeaves(NodeTest test, WorkerGather& g, int workers)
     g.parts.resize(front.size());
     const int each = std::max(1, int(front.size()) / workers);
     KParallelFor(int(front.size()), front.size() >= 4 ? each : INT_MAX, [&](int b, int e) {
-        std::vector<Node*> stack;
+        NodeStack stack;
         for (int i = b; i < e; ++i) {
             std::vector<Leaf*>& part = g.parts[size_t(i)];
             part.clear();
-            for (Node* n = front[size_t(i)]; n;) {
-                Node* after = nullptr;
-                if (n->IsLeaf()) {
-                    part.push_back(static_cast<Leaf*>(n));
-                } else {
-                    for (Node* c : static_cast<Split*>(n)->child) {
-                        if (!c || !test(c)) continue;
-                        if (!after)
-                            after = c;
-                        else
-                            stack.push_back(c);
-                    }
-                }
-                if (!after && !stack.empty()) {
-                    after = stack.back();
-                    stack.pop_back();
-                }
-                n = after;
-            }
+            WalkFrom(front[size_t(i)], stack, test, LeafOnly([&part](Leaf* leaf) { part.push_back(leaf); }));
         }
     });
     g.leaves.clear();
