@@ -28,11 +28,11 @@ int GetOctTreeLeafSize();
 void SetOctTreeParallelFaces(int faces);
 int GetOctTreeParallelFaces();
 
-// An octree gather that examines at least twice this many faces splits the
-// leaves it visits over the workers of the pool, in ranges of at least this
-// many faces; the gathered lists are the same either way. Initially 4096:
-// below about twice that the pool's hand-offs cost more than the split
-// saves (the brush-step benchmark's gather phase). The largest int keeps
+// An octree gather that examines at least four times this many faces, with
+// four or more workers, splits the leaves it visits over the workers of the
+// pool, in ranges of at least this many faces; the gathered lists are the
+// same either way. Initially 4096: below that the pool's hand-offs cost
+// more than the split saves (the brush-step benchmark's gather phase). The largest int keeps
 // every gather on the calling thread. Counts below 1 are taken as 1.
 void SetOctTreeGatherRangeFaces(int faces);
 int GetOctTreeGatherRangeFaces();

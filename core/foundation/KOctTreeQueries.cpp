@@ -351,7 +351,7 @@ int KOctTree::PlanWorkerGather(NodeTest test)
     const size_t least = size_t(GetOctTreeGatherRangeFaces());
     if (least > size_t(m_scratchFaces) / 2) return -1;
     const int workers = GatherWorkers();
-    if (workers < 2) return -1;
+    if (workers < 4) return -1;
     if (!m_workerGather) m_workerGather = std::make_shared<WorkerGather>();
     WorkerGather& g = *m_workerGather;
     ListLeaves(test, g, workers);
@@ -359,7 +359,9 @@ int KOctTree::PlanWorkerGather(NodeTest test)
     for (const Leaf* leaf : g.leaves) total += leaf->faces.size();
     size_t count = std::min<size_t>(total / least, size_t(workers));
     count = std::min<size_t>(count, WorkerGather::kMaxRanges);
-    if (count < 2) return 0;
+    // Two or three ranges save too little to pay for the hand-offs between
+    // the passes (measured on two workers: no gain).
+    if (count < 4) return 0;
     // Ranges of about equal face counts, cut between leaves.
     g.ranges.resize(count);
     size_t leaf = 0, seen = 0;
