@@ -11,7 +11,9 @@
 // the sphere of about 100k vertices; every mode with the 2% brush on the one
 // of about 1M, and push, smooth, flatten and relax with the 10% brush there.
 // With --full every size (up to about 4M vertices) takes every mode and
-// brush; --steps=N runs N steps per row (for profiling). Rows are ordinary
+// brush; --steps=N runs N steps per row (for profiling); --gather-range=N
+// sets the least faces per range of a gather shared with the workers
+// (a very large N keeps every gather on the calling thread). Rows are ordinary
 // benchmark names ("Stroke/1M/mode:12/brush:2%/workers:4"), so
 // --benchmark_filter selects among them.
 //
@@ -38,6 +40,7 @@
 #include "bench/BenchGrid.h"
 #include "core/engine/KMeshObject.h"
 #include "core/engine/tests/StrokeScene.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KParallelFor.h"
@@ -216,6 +219,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) full = true;
         else if (std::strncmp(argv[i], "--steps=", 8) == 0) steps = std::atoi(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--gather-range=", 15) == 0) SetOctTreeGatherRangeFaces(std::atoi(argv[i] + 15));
         else argv[kept++] = argv[i];
     }
     argc = kept;

@@ -1,7 +1,5 @@
 #include "core/foundation/KCoreSettings.h"
 
-#include <climits>
-
 namespace DorvantaSDK {
 
 unsigned char BackFaceCulling = 1;
@@ -9,7 +7,7 @@ unsigned char BackFaceCulling = 1;
 namespace {
 int g_octTreeLeafSize = 70;
 int g_octTreeParallelFaces = 16384;
-int g_octTreeGatherRangeFaces = INT_MAX;
+int g_octTreeGatherRangeFaces = 4096;
 }
 
 void SetBackFaceCulling(bool on) { BackFaceCulling = on ? 1 : 0; }

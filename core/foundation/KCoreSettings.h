@@ -28,13 +28,12 @@ int GetOctTreeLeafSize();
 void SetOctTreeParallelFaces(int faces);
 int GetOctTreeParallelFaces();
 
-// An octree gather that examines at least twice this many faces splits the
-// leaves it visits over the workers of the pool, in ranges of at least this
-// many faces; the gathered lists are the same either way. Initially the
-// largest int, which keeps every gather on the calling thread: on a shared
-// machine the claims the ranges contend for cost more than the split saves
-// (see the octree benchmark's sphere gathers). Counts below 1 are taken
-// as 1.
+// An octree gather that examines at least four times this many faces, with
+// four or more workers, splits the leaves it visits over the workers of the
+// pool, in ranges of at least this many faces; the gathered lists are the
+// same either way. Initially 4096: below that the pool's hand-offs cost
+// more than the split saves (the brush-step benchmark's gather phase). The largest int keeps
+// every gather on the calling thread. Counts below 1 are taken as 1.
 void SetOctTreeGatherRangeFaces(int faces);
 int GetOctTreeGatherRangeFaces();
 

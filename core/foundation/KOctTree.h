@@ -512,11 +512,18 @@ private:
     template <class NodeTest, class NodeVisit>
     void Walk(NodeTest test, NodeVisit visit)
     {
-        m_stack.Clear();
-        Node* n = m_root;
+        WalkFrom(m_root, m_stack, test, visit);
+    }
+    // The same from top, with the caller's stack (several threads may walk
+    // one tree at once, each with its own).
+    template <class NodeTest, class NodeVisit>
+    static void WalkFrom(Node* top, NodeStack& stack, NodeTest test, NodeVisit visit)
+    {
+        stack.Clear();
+        Node* n = top;
         for (;;) {
             if (visit(n)) {
-                m_stack.Clear();
+                stack.Clear();
                 return;
             }
             Node* next = nullptr;
@@ -526,10 +533,10 @@ private:
                     if (!next)
                         next = c;
                     else
-                        m_stack.Push(c);
+                        stack.Push(c);
                 }
             }
-            if (!next && !m_stack.Pop(next)) return;
+            if (!next && !stack.Pop(next)) return;
             n = next;
         }
     }
@@ -547,13 +554,13 @@ private:
     // the faces of a region lie scattered over the mesh's arrays, and
     // waiting for each load in turn is most of a gather's time.
     template <class Scratch>
-    void PrefetchLeaf(const Leaf* leaf, const Scratch* perVertex) const
+    void PrefetchLeaf(const Leaf* leaf, const Scratch* perVertex, bool positions = true) const
     {
         for (const KMeshFace* f : leaf->faces) __builtin_prefetch(f);
         const KPoint3* pos = m_mesh->GetVerts();
         for (const KMeshFace* f : leaf->faces) {
             for (int k = 0; k < 3; ++k) {
-                __builtin_prefetch(pos + f->v[k]);
+                if (positions) __builtin_prefetch(pos + f->v[k]);
                 __builtin_prefetch(perVertex + f->v[k]);
             }
             __builtin_prefetch(m_faceMarks + FaceIndex(f));
@@ -568,8 +575,10 @@ private:
                      Take take);
     template <class NodeTest, class VertInside>
     bool GatherVerts(NodeTest test, VertInside inside, std::vector<int>& verts);
-    template <class NodeTest, class VertInside>
-    bool GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMeshFace*>& faces, std::vector<int>& verts);
+    // boxInside(node): every point of the node's box passes inside.
+    template <class NodeTest, class VertInside, class BoxInside>
+    bool GatherHitFaces(NodeTest test, VertInside inside, BoxInside boxInside, std::vector<KMeshFace*>& faces,
+                        std::vector<int>& verts);
     static void ClearMarks(unsigned char* marks, int count, std::vector<int>& touched, bool& allDirty);
 
     KNode* m_owner = nullptr;
@@ -626,6 +635,21 @@ private:
     // the tree could be shared (no list is made).
     template <class NodeTest>
     int PlanWorkerGather(NodeTest test);
+    // The leaves the walk visits under test (which the root passes), in its
+    // order, into the worker gather's list; the subtrees below the top
+    // levels are walked on the worker pool, by at most workers at once.
+    template <class NodeTest>
+    void ListLeaves(NodeTest test, WorkerGather& g, int workers);
+    // Runs the planned ranges of a fresh gather: examine(range, id, leaf)
+    // lists in range (numbered id, its index + 1) the faces it examines in
+    // leaf and the vertices it takes, taking each through the mark bytes.
+    // Then appends what each range still holds to faces, verts and weights
+    // (when given) in range order, and leaves marks, slots and weights as
+    // the walk on one thread does.
+    // prefetch(leaf) starts loading what examine reads of the leaf.
+    template <class Examine, class Prefetch>
+    void RunWorkerGather(Examine examine, Prefetch prefetch, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+                         std::vector<float>* weights);
     // Marks as taken by the gather the items of list, by index, as
     // SetVertMark and SetFaceMark would one by one.
     static void TouchAll(const std::vector<int>& list, std::vector<int>& touched, bool& allDirty, int count);

@@ -1,9 +1,12 @@
 // The spatial questions asked of a KOctTree: ray hits, gathers of vertices
 // and faces inside brush shapes, and nearest-point search.
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -206,126 +209,41 @@ void KOctTree::BeginGather(const std::vector<int>* verts, const std::vector<KMes
 
 // A gather over many faces splits the leaves it visits (in the walk's
 // order) into contiguous ranges, one task of the worker pool each. Each
-// range lists what it takes in its own order. A vertex or face met by
-// several ranges is claimed through a per-item word that only ever goes
-// down, so once the pass is over it names the lowest range that met the
-// item: the first in the walk's order. A range keeps what it still holds,
-// and joining the ranges in order gives the lists of the walk on one
-// thread, item for item, whatever the number of workers or their timing.
-//
-// A claim word holds the gather's number (counting down, so that a newer
-// gather's claims are smaller than any older one's) above the range; the
-// vertex words keep the vertex's weight beside it, so that a range meeting
-// a vertex another range weighed reads the weight instead of weighing again
-// (the weight depends on the position only, so every range finds the same).
+// range lists what it takes in its own order, and tells what it took by
+// the gather's own mark bytes: 0 is free and r + 1 taken by range r. A
+// range takes an item that is free or taken by a later range with a plain
+// store, as the walk on one thread sets its marks: a locked update per
+// item would stall every load behind it. Two ranges may take one item at
+// once, so each range then settles its items with a locked update that
+// only ever lowers a byte, which only the items met by several ranges
+// need; after that the byte names the first range in the walk's order that
+// took the item. Each range keeps what it still holds, and joining the
+// ranges in order gives the lists of the walk on one thread, item for
+// item, whatever the number of workers or their timing. The bytes end as 1
+// for the items taken, as the walk leaves them.
 struct KOctTree::WorkerGather {
-    enum : uint32_t { kMaxRanges = 255, kGathers = (1u << 24) - 1 };
+    // Range numbers run from 1 to kMaxRanges: 255 says kept.
+    enum { kMaxRanges = 254 };
     // Aligned apart: each worker grows its own range's lists, and ranges
     // sharing a cache line would pass it to and fro.
     struct alignas(128) Range {
         size_t leafBegin = 0, leafEnd = 0;
+        // The faces taken, as face index * 2 + 1 when listed, * 2 when
+        // only examined.
+        std::vector<int> examined;
         std::vector<int> verts;
         std::vector<float> weights;
-        std::vector<KMeshFace*> faces;
-        std::vector<int> examined;  // indices of the faces examined and claimed
-        size_t vertOffset = 0;
+        size_t listed = 0;
+        size_t faceOffset = 0, vertOffset = 0;
     };
     std::vector<Leaf*> leaves;
     std::vector<Range> ranges;
-    std::unique_ptr<std::atomic<uint64_t>[]> vertClaims;
-    std::unique_ptr<std::atomic<uint32_t>[]> faceClaims;
-    int vertCount = 0;
-    int faceCount = 0;
-    uint32_t gather = 0;  // 1 .. kGathers - 1 while claims are set
+    // The listing of the leaves: the opened top of the tree and the leaves
+    // of each subtree below it.
+    std::vector<Node*> front, next;
+    std::vector<std::vector<Leaf*>> parts;
 
-    // The claim of range r in the current gather; never the value of an
-    // unclaimed word (all ones).
-    uint32_t Tag(int r) const { return ((kGathers - 1 - gather) << 8) | uint32_t(r); }
-    bool Current(uint32_t tag) const { return (tag >> 8) == kGathers - 1 - gather; }
-
-    // Sizes the claim words for the tree's scratch and starts a new gather.
-    void Begin(int verts, int faces)
-    {
-        bool fill = false;
-        if (!vertClaims || vertCount != verts) {
-            vertClaims.reset(new std::atomic<uint64_t>[size_t(std::max(verts, 1))]);
-            vertCount = verts;
-            fill = true;
-        }
-        if (!faceClaims || faceCount != faces) {
-            faceClaims.reset(new std::atomic<uint32_t>[size_t(std::max(faces, 1))]);
-            faceCount = faces;
-            fill = true;
-        }
-        if (++gather >= kGathers) fill = true;
-        if (!fill) return;
-        gather = 1;
-        std::atomic<uint64_t>* vc = vertClaims.get();
-        std::atomic<uint32_t>* fc = faceClaims.get();
-        const int n = std::max(vertCount, faceCount);
-        KParallelFor(n, 1 << 16, [=](int b, int e) {
-            for (int i = b; i < e; ++i) {
-                if (i < vertCount) vc[i].store(~uint64_t(0), std::memory_order_relaxed);
-                if (i < faceCount) fc[i].store(~uint32_t(0), std::memory_order_relaxed);
-            }
-        });
-    }
-
-    // Claims face i for tag; true when the range did not hold it and now
-    // does (false: it already examined the face, or an earlier range did).
-    static bool ClaimFace(std::atomic<uint32_t>& word, uint32_t tag)
-    {
-        uint32_t cur = word.load(std::memory_order_relaxed);
-        while (cur > tag)
-            if (word.compare_exchange_weak(cur, tag, std::memory_order_relaxed)) return true;
-        return false;
-    }
-    // Claims a vertex for tag and answers its weight: the one in the word
-    // when this gather weighed it already, else weigh(). taken tells
-    // whether the range now holds the vertex and did not before.
-    template <class Weigh>
-    float ClaimVert(std::atomic<uint64_t>& word, uint32_t tag, Weigh weigh, bool& taken) const
-    {
-        uint64_t cur = word.load(std::memory_order_relaxed);
-        float w;
-        if (Current(uint32_t(cur >> 32))) {
-            const uint32_t bits = uint32_t(cur);
-            std::memcpy(&w, &bits, sizeof(w));
-        } else {
-            w = weigh();
-        }
-        taken = false;
-        if (uint32_t(cur >> 32) <= tag) return w;
-        uint32_t bits;
-        std::memcpy(&bits, &w, sizeof(bits));
-        const uint64_t want = (uint64_t(tag) << 32) | bits;
-        while (uint32_t(cur >> 32) > tag)
-            if (word.compare_exchange_weak(cur, want, std::memory_order_relaxed)) {
-                taken = true;
-                break;
-            }
-        return w;
-    }
-    bool HoldsVert(int v, uint32_t tag) const
-    {
-        return uint32_t(vertClaims[v].load(std::memory_order_relaxed) >> 32) == tag;
-    }
-    bool HoldsFace(int f, uint32_t tag) const { return faceClaims[f].load(std::memory_order_relaxed) == tag; }
-
-    // PrefetchLeaf for a range: the faces, their corners' positions and
-    // claim words, and the faces' claim words.
-    void Prefetch(const Leaf* leaf, const KPoint3* pos, const KMeshFace* base) const
-    {
-        for (const KMeshFace* f : leaf->faces) __builtin_prefetch(f);
-        for (const KMeshFace* f : leaf->faces) {
-            for (int k = 0; k < 3; ++k) {
-                __builtin_prefetch(pos + f->v[k]);
-                __builtin_prefetch(&vertClaims[f->v[k]]);
-            }
-            __builtin_prefetch(&faceClaims[f - base]);
-        }
-    }
-    // Runs task(range) for every range on the worker pool.
+    // Runs task(range number, range) for every range on the worker pool.
     template <class Task>
     void Run(Task task)
     {
@@ -335,24 +253,115 @@ struct KOctTree::WorkerGather {
     }
 };
 
+namespace {
+
+// The workers a shared gather splits over: no more than the processors the
+// calling thread may run on, which may be fewer than the pool was made for
+// (the process was held to fewer processors after it started): more ranges
+// than processors would wait on one another.
+int GatherWorkers()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int pool = KParallelWorkerCount();
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return pool;
+    return std::min(pool, std::max(1, CPU_COUNT(&set)));
+}
+
+// Mark byte i while a shared gather runs.
+inline unsigned char Holder(const unsigned char* marks, int i) { return __atomic_load_n(marks + i, __ATOMIC_RELAXED); }
+
+// Takes mark byte i for the range numbered id when the item is free or
+// taken by a later range: true when the range is to list it.
+inline bool Take(unsigned char* marks, int i, unsigned char id)
+{
+    const unsigned char cur = Holder(marks, i);
+    if (cur != 0 && cur <= id) return false;
+    __atomic_store_n(marks + i, id, __ATOMIC_RELAXED);
+    return true;
+}
+
+// Lowers mark byte i to id while a later range holds it.
+inline void Settle(unsigned char* marks, int i, unsigned char id)
+{
+    unsigned char cur = Holder(marks, i);
+    while (cur > id)
+        if (__atomic_compare_exchange_n(marks + i, &cur, id, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) return;
+}
+
+// True (once) when range id holds mark byte i; the byte then says kept, so
+// an item the range listed twice is kept once.
+inline bool Keep(unsigned char* marks, int i, unsigned char id)
+{
+    if (Holder(marks, i) != id) return false;
+    __atomic_store_n(marks + i, static_cast<unsigned char>(255), __ATOMIC_RELAXED);
+    return true;
+}
+
+}  // namespace
+
+template <class NodeTest>
+void KOctTree::ListLeaves(NodeTest test, WorkerGather& g, int workers)
+{
+    // The top of the tree is opened here level by level, in the walk's
+    // order: at a split the walk takes the first passing child next and the
+    // others from its stack, so in reverse octant order.
+    std::vector<Node*>& front = g.front;
+    std::vector<Node*>& next = g.next;
+    front.assign(1, m_root);
+    const size_t want = size_t(workers) * 4;
+    for (int depth = 0; depth < 6 && front.size() < want; ++depth) {
+        next.clear();
+        bool opened = false;
+        for (Node* n : front) {
+            if (n->IsLeaf()) {
+                next.push_back(n);
+                continue;
+            }
+            opened = true;
+            const size_t first = next.size();
+            for (Node* c : static_cast<Split*>(n)->child)
+                if (c && test(c)) next.push_back(c);
+            if (next.size() > first + 2) std::reverse(next.begin() + std::ptrdiff_t(first) + 1, next.end());
+        }
+        front.swap(next);
+        if (!opened) break;
+    }
+    // The subtrees below are walked as Walk walks, by the workers when
+    // there are several, each into its own list, joined in order.
+    g.parts.resize(front.size());
+    const int each = std::max(1, int(front.size()) / workers);
+    KParallelFor(int(front.size()), front.size() >= 4 ? each : INT_MAX, [&](int b, int e) {
+        NodeStack stack;
+        for (int i = b; i < e; ++i) {
+            std::vector<Leaf*>& part = g.parts[size_t(i)];
+            part.clear();
+            WalkFrom(front[size_t(i)], stack, test, LeafOnly([&part](Leaf* leaf) { part.push_back(leaf); }));
+        }
+    });
+    g.leaves.clear();
+    for (const std::vector<Leaf*>& part : g.parts) g.leaves.insert(g.leaves.end(), part.begin(), part.end());
+}
+
 template <class NodeTest>
 int KOctTree::PlanWorkerGather(NodeTest test)
 {
     // No region of this tree is large enough to share: the walk stays as
     // it is.
     const size_t least = size_t(GetOctTreeGatherRangeFaces());
-    if (least > size_t(m_scratchFaces) / 2 || KParallelWorkerCount() < 2) return -1;
+    if (least > size_t(m_scratchFaces) / 2) return -1;
+    const int workers = GatherWorkers();
+    if (workers < 4) return -1;
     if (!m_workerGather) m_workerGather = std::make_shared<WorkerGather>();
     WorkerGather& g = *m_workerGather;
-    g.leaves.clear();
+    ListLeaves(test, g, workers);
     size_t total = 0;
-    Walk(test, LeafOnly([&](Leaf* leaf) {
-             g.leaves.push_back(leaf);
-             total += leaf->faces.size();
-         }));
-    size_t count = std::min<size_t>(total / least, size_t(KParallelWorkerCount()));
+    for (const Leaf* leaf : g.leaves) total += leaf->faces.size();
+    size_t count = std::min<size_t>(total / least, size_t(workers));
     count = std::min<size_t>(count, WorkerGather::kMaxRanges);
-    if (count < 2) return 0;
+    // Two or three ranges save too little to pay for the hand-offs between
+    // the passes (measured on two workers: no gain).
+    if (count < 4) return 0;
     // Ranges of about equal face counts, cut between leaves.
     g.ranges.resize(count);
     size_t leaf = 0, seen = 0;
@@ -364,11 +373,90 @@ int KOctTree::PlanWorkerGather(NodeTest test)
         range.leafEnd = leaf;
         range.verts.clear();
         range.weights.clear();
-        range.faces.clear();
         range.examined.clear();
     }
-    g.Begin(m_scratchVerts, m_scratchFaces);
     return int(count);
+}
+
+template <class Examine, class Prefetch>
+void KOctTree::RunWorkerGather(Examine examine, Prefetch prefetch, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+                               std::vector<float>* weights)
+{
+    WorkerGather& g = *m_workerGather;
+    unsigned char* const faceMarks = m_faceMarks;
+    unsigned char* const vertMarks = m_vertMarks;
+    g.Run([&](int r, WorkerGather::Range& range) {
+        const unsigned char id = static_cast<unsigned char>(r + 1);
+        for (size_t l = range.leafBegin; l < range.leafEnd; ++l) {
+            const Leaf* leaf = g.leaves[l];
+            prefetch(leaf);
+            examine(range, id, leaf);
+        }
+    });
+    g.Run([&](int r, WorkerGather::Range& range) {
+        const unsigned char id = static_cast<unsigned char>(r + 1);
+        for (int e : range.examined) Settle(faceMarks, e >> 1, id);
+        for (int v : range.verts) Settle(vertMarks, v, id);
+    });
+    // Each range keeps what it still holds.
+    g.Run([&](int r, WorkerGather::Range& range) {
+        const unsigned char id = static_cast<unsigned char>(r + 1);
+        size_t kept = 0, listed = 0;
+        for (int e : range.examined) {
+            if (!Keep(faceMarks, e >> 1, id)) continue;
+            range.examined[kept++] = e;
+            listed += size_t(e & 1);
+        }
+        range.examined.resize(kept);
+        range.listed = listed;
+        kept = 0;
+        for (size_t i = 0; i < range.verts.size(); ++i) {
+            const int v = range.verts[i];
+            if (!Keep(vertMarks, v, id)) continue;
+            range.verts[kept] = v;
+            if (weights) range.weights[kept] = range.weights[i];
+            ++kept;
+        }
+        range.verts.resize(kept);
+        if (weights) range.weights.resize(kept);
+    });
+    size_t faceEnd = faces.size(), vertEnd = verts.size();
+    for (WorkerGather::Range& range : g.ranges) {
+        range.faceOffset = faceEnd;
+        range.vertOffset = vertEnd;
+        faceEnd += range.listed;
+        vertEnd += range.verts.size();
+    }
+    faces.resize(faceEnd);
+    verts.resize(vertEnd);
+    if (weights) weights->resize(vertEnd);
+    // Each range writes its part of the lists, the marks as the walk on one
+    // thread leaves them and, for weighted gathers, the slots and weights a
+    // gather going on from this one reads.
+    KMeshFace* const base = m_mesh->GetFaces();
+    g.Run([&](int, WorkerGather::Range& range) {
+        KMeshFace** out = faces.data() + range.faceOffset;
+        for (int e : range.examined) {
+            faceMarks[e >> 1] = 1;
+            if (e & 1) *out++ = base + (e >> 1);
+        }
+        std::copy(range.verts.begin(), range.verts.end(), verts.begin() + std::ptrdiff_t(range.vertOffset));
+        for (int v : range.verts) vertMarks[v] = 1;
+        if (!weights) return;
+        std::copy(range.weights.begin(), range.weights.end(), weights->begin() + std::ptrdiff_t(range.vertOffset));
+        for (size_t i = 0; i < range.verts.size(); ++i) {
+            const int v = range.verts[i];
+            m_vertSlots[v] = int(range.vertOffset + i);
+            m_vertWeights[v] = range.weights[i];
+        }
+    });
+    for (const WorkerGather::Range& range : g.ranges) {
+        for (int e : range.examined) {
+            if (m_allFaceMarksDirty) break;
+            Touch(m_touchedFaces, m_allFaceMarksDirty, e >> 1, m_scratchFaces);
+        }
+        TouchAll(range.verts, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
+    }
 }
 
 void KOctTree::TouchAll(const std::vector<int>& list, std::vector<int>& touched, bool& allDirty, int count)
@@ -408,8 +496,8 @@ bool KOctTree::GatherVerts(NodeTest test, VertInside inside, std::vector<int>& v
 // each face and vertex is taken once per gather. Only taken faces are
 // marked: a later shape of a multi-shape gather still looks at every face
 // the earlier ones passed over.
-template <class NodeTest, class VertInside>
-bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMeshFace*>& faces,
+template <class NodeTest, class VertInside, class BoxInside>
+bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, BoxInside boxInside, std::vector<KMeshFace*>& faces,
                               std::vector<int>& verts)
 {
     const KPoint3* pos = m_mesh->GetVerts();
@@ -422,56 +510,28 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMes
     // (A region too small to share keeps the leaf list the plan made.)
     const int ranges = faces.empty() && verts.empty() ? PlanWorkerGather(test) : -1;
     if (ranges > 0) {
-        WorkerGather& g = *m_workerGather;
-        g.Run([&](int r, WorkerGather::Range& range) {
-            const uint32_t tag = g.Tag(r);
-            for (size_t l = range.leafBegin; l < range.leafEnd; ++l) {
-                const Leaf* leaf = g.leaves[l];
-                g.Prefetch(leaf, pos, m_mesh->GetFaces());
+        RunWorkerGather(
+            [&](WorkerGather::Range& range, unsigned char id, const Leaf* leaf) {
+                const bool all = boxInside(leaf);
                 for (KMeshFace* f : leaf->faces) {
-                    if (!hit(f) || !WorkerGather::ClaimFace(g.faceClaims[FaceIndex(f)], tag)) continue;
-                    range.faces.push_back(f);
-                    for (int k = 0; k < 3; ++k) {
-                        bool taken;
-                        g.ClaimVert(g.vertClaims[f->v[k]], tag, [] { return 0.0f; }, taken);
-                        if (taken) range.verts.push_back(f->v[k]);
-                    }
+                    const int fi = FaceIndex(f);
+                    const unsigned char held = Holder(m_faceMarks, fi);
+                    if ((held != 0 && held <= id) || !(all || hit(f)) || !Take(m_faceMarks, fi, id)) continue;
+                    range.examined.push_back(fi * 2 + 1);
+                    for (int k = 0; k < 3; ++k)
+                        if (Take(m_vertMarks, f->v[k], id)) range.verts.push_back(f->v[k]);
                 }
-            }
-        });
-        // Each range keeps what it still holds and marks it taken.
-        g.Run([&](int r, WorkerGather::Range& range) {
-            const uint32_t tag = g.Tag(r);
-            size_t kept = 0;
-            for (KMeshFace* f : range.faces) {
-                const int fi = FaceIndex(f);
-                if (!g.HoldsFace(fi, tag)) continue;
-                m_faceMarks[fi] = 1;
-                range.faces[kept++] = f;
-                range.examined.push_back(fi);
-            }
-            range.faces.resize(kept);
-            kept = 0;
-            for (int v : range.verts) {
-                if (!g.HoldsVert(v, tag)) continue;
-                m_vertMarks[v] = 1;
-                range.verts[kept++] = v;
-            }
-            range.verts.resize(kept);
-        });
-        for (const WorkerGather::Range& range : g.ranges) {
-            faces.insert(faces.end(), range.faces.begin(), range.faces.end());
-            verts.insert(verts.end(), range.verts.begin(), range.verts.end());
-            TouchAll(range.examined, m_touchedFaces, m_allFaceMarksDirty, m_scratchFaces);
-            TouchAll(range.verts, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
-        }
+            },
+            [&](const Leaf* leaf) { PrefetchLeaf(leaf, m_vertMarks, !boxInside(leaf)); }, faces, verts, nullptr);
         return faces.size() > facesBefore || verts.size() > vertsBefore;
     }
-    auto visit = [&](Leaf* leaf) {
+    // A leaf whose box lies inside the shape takes every face it lists
+    // without reading a position.
+    auto visit = [&](Leaf* leaf, bool all) {
         for (KMeshFace* f : leaf->faces) {
             int fi = FaceIndex(f);
             if (m_faceMarks[fi]) continue;
-            if (!hit(f)) continue;
+            if (!all && !hit(f)) continue;
             SetFaceMark(fi);
             faces.push_back(f);
             for (int k = 0; k < 3; ++k) {
@@ -483,8 +543,9 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, std::vector<KMes
         }
     };
     auto prefetchAndVisit = [&](Leaf* leaf) {
-        PrefetchLeaf(leaf, m_vertMarks);
-        visit(leaf);
+        const bool all = boxInside(leaf);
+        PrefetchLeaf(leaf, m_vertMarks, !all);
+        visit(leaf, all);
     };
     if (ranges == 0)
         for (Leaf* leaf : m_workerGather->leaves) prefetchAndVisit(leaf);
@@ -571,8 +632,18 @@ bool KOctTree::GatherSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& 
     BeginGather(&verts, nullptr);
     ClearFaceMarks();
     const float r2 = r * r;
-    return GatherHitFaces([&](const Node* n) { return SphereTest(n, c, r); },
-                          [&](const KPoint3& x) { return (x - c).LengthSquared() < r2; }, faces, verts);
+    auto inside = [&](const KPoint3& x) { return (x - c).LengthSquared() < r2; };
+    // The box lies inside when its corner farthest from the centre on
+    // every axis does: the rounded differences, their squares and sums
+    // only grow towards that corner, so no point of the box computes
+    // farther.
+    auto boxInside = [&](const Node* n) {
+        KPoint3 far;
+        for (int a = 0; a < 3; ++a)
+            far[a] = std::fabs(n->min[a] - c[a]) > std::fabs(n->max[a] - c[a]) ? n->min[a] : n->max[a];
+        return inside(far);
+    };
+    return GatherHitFaces([&](const Node* n) { return SphereTest(n, c, r); }, inside, boxInside, faces, verts);
 }
 
 // ================================================================= capsules
@@ -586,7 +657,7 @@ bool KOctTree::GatherCapsule(const KPoint3& c, float r, const KPoint3& a, const 
     BeginGather(&verts, &faces);
     const float r2 = r * r;
     return GatherHitFaces(test, [&](const KPoint3& x) { return (x - c).LengthSquared() < r2 && line.Distance(x) < w; },
-                          faces, verts);
+                          [](const Node*) { return false; }, faces, verts);
 }
 
 bool KOctTree::GatherVertsInCapsule(const KPoint3& c, float r, const KPoint3& a, const KPoint3& b, float w,
@@ -652,92 +723,57 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         return weight;
     };
 
-    // A fresh gather of one shape (nothing listed or marked before) over a
-    // large region runs on the workers: every face is examined once, in the
-    // first range that meets it, and every vertex weighed in the first.
-    const int ranges = !accumulate && faces.empty() && verts.empty() && weights.empty() ? PlanWorkerGather(test) : -1;
-    if (ranges > 0) {
-        WorkerGather& g = *m_workerGather;
-        g.Run([&](int ri, WorkerGather::Range& range) {
-            const uint32_t tag = g.Tag(ri);
-            for (size_t l = range.leafBegin; l < range.leafEnd; ++l) {
-                const Leaf* leaf = g.leaves[l];
-                g.Prefetch(leaf, pos, m_mesh->GetFaces());
-                for (KMeshFace* f : leaf->faces) {
-                    const int fi = FaceIndex(f);
-                    if (!WorkerGather::ClaimFace(g.faceClaims[fi], tag)) continue;
-                    range.examined.push_back(fi);
-                    bool hit = false;
-                    for (int k = 0; k < 3; ++k) {
-                        const int v = f->v[k];
-                        bool taken;
-                        const float weight = g.ClaimVert(g.vertClaims[v], tag, [&] {
-                            bool near;
-                            return weigh(pos[v], near);
-                        }, taken);
-                        if (!(weight > 0.0f)) continue;
-                        hit = true;
-                        if (taken) {
-                            range.verts.push_back(v);
-                            range.weights.push_back(weight);
-                        }
-                    }
-                    if (hit) range.faces.push_back(f);
-                }
-            }
-        });
-        // Each range keeps what it still holds; every face examined is
-        // marked, every vertex listed.
-        g.Run([&](int ri, WorkerGather::Range& range) {
-            const uint32_t tag = g.Tag(ri);
-            size_t kept = 0;
-            for (int fi : range.examined) {
-                if (!g.HoldsFace(fi, tag)) continue;
-                m_faceMarks[fi] = 1;
-                range.examined[kept++] = fi;
-            }
-            range.examined.resize(kept);
-            kept = 0;
-            for (KMeshFace* f : range.faces)
-                if (g.HoldsFace(FaceIndex(f), tag)) range.faces[kept++] = f;
-            range.faces.resize(kept);
-            kept = 0;
-            for (size_t i = 0; i < range.verts.size(); ++i) {
-                const int v = range.verts[i];
-                if (!g.HoldsVert(v, tag)) continue;
-                m_vertMarks[v] = 1;
-                range.verts[kept] = v;
-                range.weights[kept++] = range.weights[i];
-            }
-            range.verts.resize(kept);
-            range.weights.resize(kept);
-        });
-        for (WorkerGather::Range& range : g.ranges) {
-            range.vertOffset = verts.size();
-            faces.insert(faces.end(), range.faces.begin(), range.faces.end());
-            verts.insert(verts.end(), range.verts.begin(), range.verts.end());
-            weights.insert(weights.end(), range.weights.begin(), range.weights.end());
-            TouchAll(range.examined, m_touchedFaces, m_allFaceMarksDirty, m_scratchFaces);
-            TouchAll(range.verts, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
-        }
-        // The slots and weights of the listed vertices, as a later gather
-        // that goes on from this one reads them.
-        g.Run([&](int, WorkerGather::Range& range) {
-            for (size_t i = 0; i < range.verts.size(); ++i) {
-                const int v = range.verts[i];
-                m_vertSlots[v] = int(range.vertOffset + i);
-                m_vertWeights[v] = range.weights[i];
-            }
-        });
-        return faces.size() > facesBefore || verts.size() > vertsBefore;
-    }
-
-    bool raised = false;
     if (++m_shapeStamp == 0) {
         std::memset(static_cast<void*>(m_shapeWeights), 0, sizeof(ShapeWeight) * size_t(m_scratchVerts));
         m_shapeStamp = 1;
     }
     const unsigned stamp = m_shapeStamp;
+
+    // A fresh gather of one shape (nothing listed or marked before) over a
+    // large region runs on the workers: every face is examined once, in the
+    // first range that meets it, and every vertex weighed in the first.
+    const int ranges = !accumulate && faces.empty() && verts.empty() && weights.empty() ? PlanWorkerGather(test) : -1;
+    if (ranges > 0) {
+        // Only vertices of a weight above 0 are taken, so a vertex this
+        // range or an earlier one holds makes the face a hit unweighed.
+        // Other weights are kept per shape as the walk on one thread keeps
+        // them; ranges meeting one vertex store the same record.
+        RunWorkerGather(
+            [&](WorkerGather::Range& range, unsigned char id, const Leaf* leaf) {
+                for (KMeshFace* f : leaf->faces) {
+                    const int fi = FaceIndex(f);
+                    if (!Take(m_faceMarks, fi, id)) continue;
+                    bool hit = false;
+                    for (int k = 0; k < 3; ++k) {
+                        const int v = f->v[k];
+                        const unsigned char held = Holder(m_vertMarks, v);
+                        if (held != 0 && held <= id) {
+                            hit = true;
+                            continue;
+                        }
+                        ShapeWeight known;
+                        __atomic_load(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
+                        if (known.stamp != stamp) {
+                            bool near;
+                            known.stamp = stamp;
+                            known.weight = weigh(pos[v], near);
+                            __atomic_store(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
+                        }
+                        if (!(known.weight > 0.0f)) continue;
+                        hit = true;
+                        if (Take(m_vertMarks, v, id)) {
+                            range.verts.push_back(v);
+                            range.weights.push_back(known.weight);
+                        }
+                    }
+                    range.examined.push_back(fi * 2 + (hit ? 1 : 0));
+                }
+            },
+            [&](const Leaf* leaf) { PrefetchLeaf(leaf, m_shapeWeights); }, faces, verts, &weights);
+        return faces.size() > facesBefore || verts.size() > vertsBefore;
+    }
+
+    bool raised = false;
 
     // The slot of a marked vertex is trusted only while it still points at
     // that vertex in the caller's lists (marks may come from another kind

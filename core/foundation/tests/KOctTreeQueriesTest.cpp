@@ -133,6 +133,39 @@ TEST_F(OctTreeQueries, SphereGathersMatchAFullScan)
     }
 }
 
+// After the vertices moved and the boxes were refitted, a sphere that holds
+// whole leaves still lists exactly the faces with a corner inside and their
+// corners.
+TEST_F(OctTreeQueries, SphereGatherAfterARefitMatchesAFullScan)
+{
+    std::vector<KPoint3> moved(sphere.GetVerts(), sphere.GetVerts() + sphere.GetVertCount());
+    // The upper half swells, so its leaves' boxes grow past where they were.
+    for (KPoint3& p : moved)
+        if (p.z > 0.0f) p = p * 1.3f;
+    sphereTree->UpdateBoundsFrom(moved.data());
+    Rng rng(5);
+    for (int round = 0; round < 20; ++round) {
+        const KPoint3 c = rng.Point(-1.0f, 1.0f);
+        const float r = rng.Range(0.3f, 0.9f);
+        std::set<int> expectFaces, expectVerts;
+        for (int i = 0; i < sphere.GetFaceCount(); ++i) {
+            const KMeshFace& f = *sphere.GetFace(i);
+            bool anyIn = false;
+            for (int k = 0; k < 3; ++k) anyIn |= (moved[size_t(f.v[k])] - c).LengthSquared() < r * r;
+            if (!anyIn) continue;
+            expectFaces.insert(f.id);
+            for (int k = 0; k < 3; ++k) expectVerts.insert(f.v[k]);
+        }
+        std::vector<KMeshFace*> faces;
+        std::vector<int> verts;
+        sphereTree->GatherSphere(c, r, faces, verts);
+        EXPECT_EQ(FaceIds(faces), expectFaces);
+        EXPECT_EQ(faces.size(), expectFaces.size());
+        EXPECT_EQ(std::set<int>(verts.begin(), verts.end()), expectVerts);
+        EXPECT_EQ(verts.size(), expectVerts.size());
+    }
+}
+
 TEST_F(OctTreeQueries, RayFindsTheNearestHitOfAFullScan)
 {
     Rng rng(23);
