@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/engine/KSmoothFacePairs.h"
 #include "core/foundation/KMeshFace.h"
 #include "core/foundation/KPoint3.h"
 
@@ -101,6 +102,10 @@ struct KStrokeThreadData {
         std::vector<float> orderWeights;
         std::vector<uint64_t> marks;
         std::vector<int> origin;
+        // The face terms of positions of every vertex of the level, made
+        // once per stroke; the prepare entry reads them instead of the face
+        // records when they answer for the record's lists and mesh.
+        KSmoothFacePairs facePairs;
     };
     SmoothValues* smoothValues = nullptr;
     // The buffer values of the unlisted vertices this record's terms read.

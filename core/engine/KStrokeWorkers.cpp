@@ -8,6 +8,7 @@
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/engine/KStepPhases.h"
 #include "core/engine/KStrokeSettings.h"
 #include "core/engine/KStrokeThreadData.h"
 #include "core/engine/KBrushVolume.h"
@@ -243,9 +244,18 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
     const int faceCount = mesh->GetFaceCount();
     // A level's faces are stored one after the other: indexed directly when
     // the first and the last are where that puts them.
-    const KMeshFace* run = faceCount > 0 ? mesh->GetFace(0) : nullptr;
-    if (run && mesh->GetFace(faceCount - 1) != run + (faceCount - 1)) run = nullptr;
+    const KMeshFace* run = KSmoothFacePairs::FaceRun(mesh);
     std::vector<int32_t>& terms = d->smoothTerms;
+    const KSmoothFacePairs* pairs = d->smoothValues ? &d->smoothValues->facePairs : nullptr;
+    if (b.ch == 0 && run && d->flatVertFaces && pairs &&
+        pairs->IsFor(d->flatVertFaces, run, faceCount, int(d->meshVertCount))) {
+        // The same terms from the stroke's table, one run per vertex.
+        return CollectTerms(d, b, [&](uint32_t, int v) {
+            int n = 0;
+            const int32_t* p = pairs->GetPairs(v, n);
+            for (int k = 0; k < 2 * n; ++k) terms.push_back(p[k] < 0 ? -1 : ref(p[k]));
+        });
+    }
     return CollectTerms(d, b, [&](uint32_t, int v) {
         // Lists made for another mesh (a level or mode switched in the
         // stroke) are not followed past their ends.
@@ -508,6 +518,7 @@ int SmoothNeighboursCompute(void* arg) { return ScratchPass(arg, kNeighbourTerms
 
 int SmoothStepStart(void* arg)
 {
+    DORVANTA_WORKER_PHASE(kSmoothSetUp);
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (!d || !d->node || !d->vertList || !d->smoothValues) return 0;
     KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
@@ -540,6 +551,7 @@ int SmoothStepStart(void* arg)
 
 int SmoothStepPrepare(void* arg)
 {
+    DORVANTA_WORKER_PHASE(kSmoothSetUp);
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (!d || !d->node || !d->vertList || !d->smoothValues) return 0;
     d->smoothTermsKind = 0;
@@ -596,6 +608,7 @@ void StepResult(KStrokeThreadData* d, int gen)
 
 int SmoothStepPass(void* arg)
 {
+    DORVANTA_WORKER_PHASE(kSmoothPasses);
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (ListTermsReady(d)) StepPass(d);
     return 0;
@@ -610,6 +623,7 @@ int SmoothStepFinish(void* arg)
 
 int SmoothStepLastPass(void* arg)
 {
+    DORVANTA_WORKER_PHASE(kSmoothPasses);
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (ListTermsReady(d)) {
         // The pass writes only this range's entries of the other

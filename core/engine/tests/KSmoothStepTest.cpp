@@ -43,6 +43,10 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
         *node.DisplayCacheRef() = cache;
         node.DisplayCachesRef().push_back(cache);
         cache->CalcAll();
+        // Every square's split is flagged as a diagonal, which the face
+        // smoothing of positions leaves out.
+        KSubdivMesh* topology = node.GetDeltaMesh();
+        for (int f = 0; f < topology->GetFaceCount(); ++f) topology->GetFace(f)->flags |= KMeshFace::kDiag2;
         KAdjFaceList faces(level, nullptr, nullptr);
         KAdjVertList neighbours(&faces, level);
         KMeshSmoother* smoother = new KMeshSmoother(level);
@@ -79,8 +83,8 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
         const std::vector<KPoint3> plain(values, values + count);
 
         // Both ways of ending the step (every pass then the finish, or the
-        // last pass and the finish in one run), and the vertex-face lists
-        // read from their flat copy.
+        // last pass and the finish in one run), the vertex-face lists read
+        // from their flat copy, and the face terms from a stroke's table.
         const KFlatVertAdjacency flat(
             KFlatVertAdjacency::FromLists{}, faces.GetVertCount(), faces.GetFaceCount(),
             [&](int v) { return int(faces.GetItem(v)->GetCount()); },
@@ -91,11 +95,12 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
         const struct {
             bool fused;
             bool flatLists;
-        } forms[] = {{false, false}, {true, false}, {true, true}};
+            bool table;
+        } forms[] = {{false, false, false}, {true, false, false}, {true, true, false}, {true, true, true}};
         for (const auto& form : forms) {
             const bool fused = form.fused;
             SCOPED_TRACE(std::string(fused ? "last pass with the finish" : "finish on its own") +
-                         (form.flatLists ? ", flat lists" : ""));
+                         (form.flatLists ? ", flat lists" : "") + (form.table ? ", table" : ""));
             for (KStrokeThreadData& d : node.ThreadDataRef()) d.flatVertFaces = form.flatLists ? &flat : nullptr;
             std::copy(initial.begin(), initial.end(), values);
             KStrokeThreadData::SmoothValues step;
@@ -104,6 +109,7 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
                 step.vec[k].resize(verts.size());
                 step.val[k].resize(verts.size());
             }
+            if (form.table) ASSERT_TRUE(step.facePairs.Prepare(&flat, topology, count));
             for (KStrokeThreadData& d : node.ThreadDataRef()) d.smoothValues = &step;
             node.RunStrokePass(SmoothStepStart);
             node.RunStrokePass(SmoothStepPrepare);
