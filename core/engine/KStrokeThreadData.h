@@ -96,8 +96,8 @@ struct KStrokeThreadData {
         // The step's vertices in increasing index order and their gathered
         // weights in that order (the passes then walk the mesh's arrays
         // forwards); marks (one bit per mesh vertex, all clear between
-        // steps) and origin (per listed vertex its gathered position) sort
-        // them.
+        // steps; flatten checks its list with them too) and origin (per
+        // listed vertex its gathered position) sort them.
         std::vector<int> order;
         std::vector<float> orderWeights;
         std::vector<uint64_t> marks;

@@ -109,7 +109,9 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
                 step.vec[k].resize(verts.size());
                 step.val[k].resize(verts.size());
             }
-            if (form.table) ASSERT_TRUE(step.facePairs.Prepare(&flat, topology, count));
+            if (form.table) {
+                ASSERT_TRUE(step.facePairs.Prepare(&flat, topology, count));
+            }
             for (KStrokeThreadData& d : node.ThreadDataRef()) d.smoothValues = &step;
             node.RunStrokePass(SmoothStepStart);
             node.RunStrokePass(SmoothStepPrepare);
