@@ -23,6 +23,7 @@
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshI.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 #include "display/core/KDisplayCache.h"
 #include "display/core/KFalloffCache.h"
@@ -531,6 +532,10 @@ int SmoothStepStart(void* arg)
         return 0;
     KPoint3* vec = sv.vec[sv.current].data();
     float* val = sv.val[sv.current].data();
+    // The object's vertices as its GetVert gives them, with the count
+    // asked for once.
+    const KSubdivMeshI* base = object ? object->GetSubdivMeshI() : nullptr;
+    const int baseCount = base ? base->GetVertCount() : 0;
     // Every listed vertex starts the step from its current state.
     for (uint32_t i = 0; i < d->vertCount; ++i) {
         const uint32_t p = d->vertStart + i;
@@ -538,7 +543,7 @@ int SmoothStepStart(void* arg)
         if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
         sv.slots[size_t(v)] = int(p);
         if (b.ch == 0) {
-            vec[p] = object->GetVert(v) + *delta->GetVertex(v);
+            vec[p] = (base && v < baseCount ? *base->GetVert(v) : KPoint3()) + *delta->GetVertex(v);
         } else if (b.ch == 1) {
             vec[p] = colors->GetColor(v);
             if (b.alpha) val[p] = colors->GetAlpha(v);
@@ -681,12 +686,18 @@ int ApplySmoothWorker(void* arg)
     const float* st = StencilBuffer(node);
     if (ch < 0 || !object) return 0;
     const KPoint3 centre = node->GetStrokePoint(1);
+    // The selection flag, the object's vertex count and its mesh stay the
+    // same through the pass: asked for once.
+    const bool selection = object->HasSelection();
+    const int objectVerts = object->GetVertCount();
+    const KSubdivMeshI* base = object->GetSubdivMeshI();
+    const int baseCount = base ? base->GetVertCount() : 0;
     for (uint32_t i = 0; i < d->vertCount; ++i) {
         const uint32_t p = d->vertStart + i;
         const int v = (*d->vertList)[p];
-        if (object->HasSelection() && !object->IsVertSelected(v)) continue;
-        if (v < 0 || v >= object->GetVertCount()) continue;
-        KPoint3 c = object->GetVert(v);
+        if (selection && !object->IsVertSelected(v)) continue;
+        if (v < 0 || v >= objectVerts) continue;
+        KPoint3 c = v < baseCount ? *base->GetVert(v) : KPoint3();
         if (delta) c += *delta->GetVertex(v);
         if (ch == 0) {
             if (!delta || !pos || uint32_t(v) >= d->meshVertCount) continue;
