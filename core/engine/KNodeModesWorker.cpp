@@ -565,10 +565,14 @@ bool KNode::StepSmooth(int mode)
         smoothValues.val[k].resize(list.size());
     }
     for (KStrokeThreadData& d : threadData) d.smoothValues = &smoothValues;
-    // The face terms of positions come from the stroke's table (made by
+    // The face terms of positions come from the stroke's table (begun by
     // the press, or here for a stroke switched into smoothing).
-    if (!relax && s.affectGeometry && flatFaces)
-        smoothValues.facePairs.Prepare(flatFaces, GetDeltaMesh(), static_cast<int>(meshVerts));
+    smoothValues.listedOnce = ascending;
+    const KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!relax && s.affectGeometry && flatFaces &&
+        !smoothValues.facePairs.IsFor(flatFaces, KSmoothFacePairs::FaceRun(deltaMesh),
+                                      deltaMesh ? deltaMesh->GetFaceCount() : 0, static_cast<int>(meshVerts)))
+        smoothValues.facePairs.Begin(flatFaces, deltaMesh, static_cast<int>(meshVerts));
     {
         DORVANTA_STEP_PHASE(kSmoothSetUp);
         RunStrokePass(SmoothStepStart);

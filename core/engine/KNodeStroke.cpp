@@ -195,8 +195,8 @@ void KNode::SetUpSmoothing(int kind, const KStrokeSettings& s)
         // pays for them once instead of the stroke's first step.
         displayCache->GetVertNeighbours(0);
     } else if (kind == eSculptSmooth && s.affectGeometry && displayCache && !morphDelta->GetMeshComp() && n > 0) {
-        // Likewise the table of smooth's face terms.
-        smoothValues.facePairs.Prepare(displayCache->GetFlatAdjacency(), GetDeltaMesh(), static_cast<int>(n));
+        // The stroke's table of face terms, filled by its steps.
+        smoothValues.facePairs.Begin(displayCache->GetFlatAdjacency(), GetDeltaMesh(), static_cast<int>(n));
     }
 }
 
@@ -414,7 +414,7 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     morphDelta->SetRefresh(true);
     strokeActive = true;
     ForgetSnap();
-    // The smoothing tables are made anew for every stroke.
+    // The smoothing tables are begun anew by every stroke.
     smoothValues.facePairs.MarkStale();
 
     for (KPoint3& p : strokePoints) p = startPoint;

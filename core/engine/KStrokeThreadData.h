@@ -102,10 +102,13 @@ struct KStrokeThreadData {
         std::vector<float> orderWeights;
         std::vector<uint64_t> marks;
         std::vector<int> origin;
-        // The face terms of positions of every vertex of the level, made
-        // once per stroke; the prepare entry reads them instead of the face
-        // records when they answer for the record's lists and mesh.
+        // The face terms of positions of the level's vertices, kept for
+        // the stroke; the prepare entry reads them instead of the face
+        // records when they answer for the record's lists and mesh and the
+        // list holds each vertex once (listedOnce: each entry is then
+        // found by one record).
         KSmoothFacePairs facePairs;
+        bool listedOnce = false;
     };
     SmoothValues* smoothValues = nullptr;
     // The buffer values of the unlisted vertices this record's terms read.

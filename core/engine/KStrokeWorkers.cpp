@@ -247,7 +247,8 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
     // the first and the last are where that puts them.
     const KMeshFace* run = KSmoothFacePairs::FaceRun(mesh);
     std::vector<int32_t>& terms = d->smoothTerms;
-    const KSmoothFacePairs* pairs = d->smoothValues ? &d->smoothValues->facePairs : nullptr;
+    KSmoothFacePairs* pairs =
+        d->smoothValues && d->smoothValues->listedOnce ? &d->smoothValues->facePairs : nullptr;
     if (b.ch == 0 && run && d->flatVertFaces && pairs &&
         pairs->IsFor(d->flatVertFaces, run, faceCount, int(d->meshVertCount))) {
         // The same terms from the stroke's table, one run per vertex.

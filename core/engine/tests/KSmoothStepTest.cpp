@@ -96,21 +96,28 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
             bool fused;
             bool flatLists;
             bool table;
-        } forms[] = {{false, false, false}, {true, false, false}, {true, true, false}, {true, true, true}};
+        } forms[] = {{false, false, false}, {true, false, false}, {true, true, false},
+                     {true, true, true},   {true, true, true}};
+        // The table forms share their values: the second reads the terms
+        // the first found.
+        KStrokeThreadData::SmoothValues kept;
         for (const auto& form : forms) {
             const bool fused = form.fused;
             SCOPED_TRACE(std::string(fused ? "last pass with the finish" : "finish on its own") +
                          (form.flatLists ? ", flat lists" : "") + (form.table ? ", table" : ""));
             for (KStrokeThreadData& d : node.ThreadDataRef()) d.flatVertFaces = form.flatLists ? &flat : nullptr;
             std::copy(initial.begin(), initial.end(), values);
-            KStrokeThreadData::SmoothValues step;
+            KStrokeThreadData::SmoothValues fresh;
+            KStrokeThreadData::SmoothValues& step = form.table ? kept : fresh;
+            step.current = 0;
             step.slots.assign(size_t(count), -1);
             for (int k = 0; k < 2; ++k) {
                 step.vec[k].resize(verts.size());
                 step.val[k].resize(verts.size());
             }
-            if (form.table) {
-                ASSERT_TRUE(step.facePairs.Prepare(&flat, topology, count));
+            if (form.table && !step.listedOnce) {
+                ASSERT_TRUE(step.facePairs.Begin(&flat, topology, count));
+                step.listedOnce = true;
             }
             for (KStrokeThreadData& d : node.ThreadDataRef()) d.smoothValues = &step;
             node.RunStrokePass(SmoothStepStart);
