@@ -13,7 +13,9 @@
 // With --full every size (up to about 4M vertices) takes every mode and
 // brush; --steps=N runs N steps per row (for profiling); --gather-range=N
 // sets the least faces per range of a gather shared with the workers
-// (a very large N keeps every gather on the calling thread). Rows are ordinary
+// (a very large N keeps every gather on the calling thread). The Press rows
+// time the press of smooth and relax on the large sphere, which makes their
+// per-stroke tables. Rows are ordinary
 // benchmark names ("Stroke/1M/mode:12/brush:2%/workers:4"), so
 // --benchmark_filter selects among them.
 //
@@ -208,6 +210,28 @@ void RunCase(benchmark::State& state, Case c)
     PinThreads(0);
 }
 
+// The press of a stroke (KNode::InitTransform) of a smoothing mode, which
+// makes the stroke's smoothing tables: median milliseconds per press.
+void RunPress(benchmark::State& state, Case c)
+{
+    Scene& scene = GetScene(c.size);
+    PinThreads(c.workers);
+    scene.node.settings.sculptMode = c.mode;
+    const float radius = scene.RadiusFor(c.percent);
+    std::vector<double> samples;
+    samples.reserve(size_t(state.max_iterations));
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        scene.Open(0.0f, radius, c.mode);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        samples.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+        scene.Close();
+    }
+    state.counters["median_ms"] = Percentile(samples, 0.5);
+    PinThreads(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -258,6 +282,17 @@ int main(int argc, char** argv)
                         ->Iterations(steps > 0 ? steps : size == 0 ? 32 : 16)
                         ->Unit(benchmark::kMillisecond);
                 }
+    // The presses of smooth and relax on the large sphere.
+    for (int mode : {eSculptSmooth, eSculptRelax})
+        for (int k : workers) {
+            const std::string name = std::string("Press/") + kSizes[1].name + "/mode:" + std::to_string(mode) +
+                                     "/workers:" + std::to_string(k);
+            const Case c{1, mode, 2.0, k == all ? 0 : k};
+            benchmark::RegisterBenchmark(name.c_str(), [c](benchmark::State& s) { RunPress(s, c); })
+                ->UseManualTime()
+                ->Iterations(8)
+                ->Unit(benchmark::kMillisecond);
+        }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -17,6 +17,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
 #include "core/foundation/KOctTree.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/foundation/KScalarSmoother.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
@@ -62,6 +63,32 @@ bool HitUV(const KUVSubdivChannel* channel, int face, const KPoint3& b, KPoint2&
 inline bool BetweenEnds(const KPoint3& p, const KPoint3& a, const KPoint3& b)
 {
     return (p - a).Dot(b - a) > 0.0f && (p - b).Dot(a - b) > 0.0f;
+}
+
+// True when every vertex of verts is in [0, limit) and listed once. marks
+// holds one bit per vertex, all clear before and after.
+bool ListedOnce(const std::vector<int>& verts, int limit, std::vector<uint64_t>& marks)
+{
+    const size_t words = (size_t(std::max(limit, 0)) + 63) / 64;
+    if (marks.size() < words) marks.resize(words, 0);
+    size_t set = 0;
+    bool once = true;
+    for (; set < verts.size(); ++set) {
+        const int v = verts[set];
+        if (v < 0 || v >= limit) {
+            once = false;
+            break;
+        }
+        uint64_t& word = marks[size_t(v) >> 6];
+        const uint64_t bit = uint64_t(1) << (v & 63);
+        if (word & bit) {
+            once = false;
+            break;
+        }
+        word |= bit;
+    }
+    for (size_t i = 0; i < set; ++i) marks[size_t(verts[i]) >> 6] = 0;
+    return once;
 }
 
 }  // namespace
@@ -654,6 +681,44 @@ bool KNode::StepFlatten()
 
     f.ReportFaces();
     if (!f.weighted) f.Centre(f.P1);
+    // The move of one vertex onto the plane, by its weight w (> 0) and
+    // current position p.
+    auto press = [&](int v, const KPoint3& p, float w) {
+        const float t = std::min(strength * w, 1.0f);
+        if (s.symmetry >= eSymmetryX && s.symmetry <= eSymmetryZ) {
+            if ((p - P).LengthSquared() < (p - mP).LengthSquared()) return n * (t * -(p - P).Dot(n));
+            return mn * (t * -(p - mP).Dot(mn));
+        }
+        return s.symmetry == 4 ? n * (t * -(p - P).Dot(n)) : KPoint3();
+    };
+    // Positions alone, each vertex listed once, in a plain delta: every
+    // vertex's move depends only on itself, so the workers press them;
+    // the redraw marks follow in list order here.
+    if (s.affectGeometry && !f.colours && !f.stencils && !s.dynMaskActive && !morphDelta->GetMeshComp() &&
+        (s.symmetry == 4 || (s.symmetry >= eSymmetryX && s.symmetry <= eSymmetryZ)) &&
+        ListedOnce(f.verts, f.vertLimit, smoothValues.marks)) {
+        std::vector<uint8_t> moved(f.verts.size(), 0);
+        KParallelFor(static_cast<int>(f.verts.size()), 256, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                const int v = f.verts[size_t(i)];
+                if (f.Skipped(v) || !f.Has(v)) continue;
+                const KPoint3 p = f.Current(v);
+                float w = f.weighted ? f.Gathered(size_t(i)) : f.GeomWeight(v, p, f.P1);
+                if (!(w > 0.0f)) continue;
+                w = f.Stenciled(v, std::min(w, 1.0f));
+                *f.delta->GetVert(v) += press(v, p, w);
+                moved[size_t(i)] = 1;
+            }
+        });
+        bool changed = false;
+        for (size_t i = 0; i < f.verts.size(); ++i) {
+            if (!moved[i]) continue;
+            f.Moved(f.verts[i]);
+            changed = true;
+        }
+        if (changed) morphDelta->SetDirty(true);
+        return changed;
+    }
     bool changed = false;
     for (size_t i = 0; i < f.verts.size(); ++i) {
         const int v = f.verts[i];
@@ -679,15 +744,8 @@ bool KNode::StepFlatten()
             float w = f.weighted ? f.Gathered(i) : f.GeomWeight(v, p, f.P1);
             if (!(w > 0.0f)) continue;
             w = f.Stenciled(v, std::min(f.Masked(v, w), 1.0f));
-            const float t = std::min(strength * w, 1.0f);
-            if (s.symmetry >= eSymmetryX && s.symmetry <= eSymmetryZ) {
-                if ((p - P).LengthSquared() < (p - mP).LengthSquared())
-                    morphDelta->AddToVertex(v, n * (t * -(p - P).Dot(n)));
-                else
-                    morphDelta->AddToVertex(v, mn * (t * -(p - mP).Dot(mn)));
-            } else if (s.symmetry == 4) {
-                morphDelta->AddToVertex(v, n * (t * -(p - P).Dot(n)));
-            }
+            if ((s.symmetry >= eSymmetryX && s.symmetry <= eSymmetryZ) || s.symmetry == 4)
+                morphDelta->AddToVertex(v, press(v, p, w));
             f.Moved(v);
             changed = true;
         }

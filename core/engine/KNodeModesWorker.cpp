@@ -565,14 +565,28 @@ bool KNode::StepSmooth(int mode)
         smoothValues.val[k].resize(list.size());
     }
     for (KStrokeThreadData& d : threadData) d.smoothValues = &smoothValues;
-    RunStrokePass(SmoothStepStart);
-    RunStrokePass(SmoothStepPrepare);
-    for (int pass = 0; pass + 1 < passes; ++pass) {
-        RunStrokePass(SmoothStepPass);
+    // The face terms of positions come from the stroke's table (begun by
+    // the press, or here for a stroke switched into smoothing).
+    smoothValues.listedOnce = ascending;
+    const KSubdivMesh* deltaMesh = GetDeltaMesh();
+    if (!relax && s.affectGeometry && flatFaces &&
+        !smoothValues.facePairs.IsFor(flatFaces, KSmoothFacePairs::FaceRun(deltaMesh),
+                                      deltaMesh ? deltaMesh->GetFaceCount() : 0, static_cast<int>(meshVerts)))
+        smoothValues.facePairs.Begin(flatFaces, deltaMesh, static_cast<int>(meshVerts));
+    {
+        DORVANTA_STEP_PHASE(kSmoothSetUp);
+        RunStrokePass(SmoothStepStart);
+        RunStrokePass(SmoothStepPrepare);
+    }
+    {
+        DORVANTA_STEP_PHASE(kSmoothPasses);
+        for (int pass = 0; pass + 1 < passes; ++pass) {
+            RunStrokePass(SmoothStepPass);
+            smoothValues.current = 1 - smoothValues.current;
+        }
+        RunStrokePass(SmoothStepLastPass);
         smoothValues.current = 1 - smoothValues.current;
     }
-    RunStrokePass(SmoothStepLastPass);
-    smoothValues.current = 1 - smoothValues.current;
     // The finishing pass moved the delta positions in place (as the apply
     // entry does).
     if (s.affectGeometry) morphDelta->SetDirty(true);

@@ -10,6 +10,7 @@
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/engine/KStepPhases.h"
 #include "core/engine/KStrokeSettings.h"
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
@@ -193,6 +194,9 @@ void KNode::SetUpSmoothing(int kind, const KStrokeSettings& s)
         // Relax reads the level's neighbour lists; made here, the press
         // pays for them once instead of the stroke's first step.
         displayCache->GetVertNeighbours(0);
+    } else if (kind == eSculptSmooth && s.affectGeometry && displayCache && !morphDelta->GetMeshComp() && n > 0) {
+        // The stroke's table of face terms, filled by its steps.
+        smoothValues.facePairs.Begin(displayCache->GetFlatAdjacency(), GetDeltaMesh(), static_cast<int>(n));
     }
 }
 
@@ -410,6 +414,8 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     morphDelta->SetRefresh(true);
     strokeActive = true;
     ForgetSnap();
+    // The smoothing tables are begun anew by every stroke.
+    smoothValues.facePairs.MarkStale();
 
     for (KPoint3& p : strokePoints) p = startPoint;
     for (KPoint2& p : screenPoints) p = screenPoint;
@@ -570,6 +576,7 @@ bool KNode::Transform(const KPoint3& position, const KPoint2& screenPosition, co
     if (changed) {
         morphDelta->SetDirty(true);
         if (displayCache) {
+            DORVANTA_STEP_PHASE(kDisplayUpdate);
             try {
                 displayCache->CalcChanged(true);
             } catch (...) {

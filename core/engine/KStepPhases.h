@@ -1,14 +1,19 @@
 #pragma once
 
 // Wall-clock totals of the phases of a brush step, for finding where a step
-// spends its time. Compiled only with DORVANTA_STEP_PHASES defined (a build
-// of its own); otherwise every use is empty. The totals are printed to
-// standard error when the process ends.
+// spends its time, and the processor time the workers spent in them (which
+// a loaded machine disturbs less than wall time). Compiled only with
+// DORVANTA_STEP_PHASES defined (a build of its own); otherwise every use is
+// empty. The totals are printed to standard error when the process ends.
 
 #ifdef DORVANTA_STEP_PHASES
 
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -16,7 +21,16 @@ namespace DorvantaSDK {
 
 class KStepPhases {
 public:
-    enum Phase { kGather, kUndo, kMarks, kCount };
+    enum Phase {
+        kGather,
+        kUndo,
+        kMarks,
+        // Smoothing steps and the display update after a step.
+        kSmoothSetUp,
+        kSmoothPasses,
+        kDisplayUpdate,
+        kCount
+    };
 
     static KStepPhases& Get()
     {
@@ -24,22 +38,28 @@ public:
         return phases;
     }
     void Add(Phase p, double ms) { m_ms[p].push_back(ms); }
+    void AddWorker(Phase p, int64_t ns) { m_workerNs[p].fetch_add(ns, std::memory_order_relaxed); }
     ~KStepPhases()
     {
-        static const char* const names[kCount] = {"gather", "undo", "marks"};
+        static const char* const names[kCount] = {"gather",       "undo",          "marks",
+                                                  "smooth setup", "smooth passes", "display"};
         for (int p = 0; p < kCount; ++p) {
             std::vector<double>& v = m_ms[p];
             if (v.empty()) continue;
             double sum = 0.0;
             for (double ms : v) sum += ms;
             std::sort(v.begin(), v.end());
-            std::fprintf(stderr, "phase %-8s calls %6zu  mean %.3f ms  median %.3f ms\n", names[p], v.size(),
+            std::fprintf(stderr, "phase %-13s calls %6zu  mean %.3f ms  median %.3f ms", names[p], v.size(),
                          sum / double(v.size()), v[v.size() / 2]);
+            const int64_t ns = m_workerNs[p].load();
+            if (ns > 0) std::fprintf(stderr, "  workers %.3f ms per call", double(ns) * 1e-6 / double(v.size()));
+            std::fprintf(stderr, "\n");
         }
     }
 
 private:
     std::vector<double> m_ms[kCount];
+    std::atomic<int64_t> m_workerNs[kCount] = {};
 };
 
 // Adds the time from its construction to its end to one phase.
@@ -57,12 +77,32 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
+// Adds the processor time of the calling thread from its construction to its
+// end to the workers' total of one phase.
+class KWorkerPhaseTimer {
+public:
+    explicit KWorkerPhaseTimer(KStepPhases::Phase p) : m_phase(p), m_start(Now()) {}
+    ~KWorkerPhaseTimer() { KStepPhases::Get().AddWorker(m_phase, Now() - m_start); }
+
+private:
+    static int64_t Now()
+    {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    KStepPhases::Phase m_phase;
+    int64_t m_start;
+};
+
 }  // namespace DorvantaSDK
 
 #define DORVANTA_STEP_PHASE(p) KStepPhaseTimer stepPhaseTimer_(KStepPhases::p)
+#define DORVANTA_WORKER_PHASE(p) KWorkerPhaseTimer workerPhaseTimer_(KStepPhases::p)
 
 #else
 
 #define DORVANTA_STEP_PHASE(p) static_cast<void>(0)
+#define DORVANTA_WORKER_PHASE(p) static_cast<void>(0)
 
 #endif

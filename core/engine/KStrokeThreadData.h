@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/engine/KSmoothFacePairs.h"
 #include "core/foundation/KMeshFace.h"
 #include "core/foundation/KPoint3.h"
 
@@ -95,12 +96,19 @@ struct KStrokeThreadData {
         // The step's vertices in increasing index order and their gathered
         // weights in that order (the passes then walk the mesh's arrays
         // forwards); marks (one bit per mesh vertex, all clear between
-        // steps) and origin (per listed vertex its gathered position) sort
-        // them.
+        // steps; flatten checks its list with them too) and origin (per
+        // listed vertex its gathered position) sort them.
         std::vector<int> order;
         std::vector<float> orderWeights;
         std::vector<uint64_t> marks;
         std::vector<int> origin;
+        // The face terms of positions of the level's vertices, kept for
+        // the stroke; the prepare entry reads them instead of the face
+        // records when they answer for the record's lists and mesh and the
+        // list holds each vertex once (listedOnce: each entry is then
+        // found by one record).
+        KSmoothFacePairs facePairs;
+        bool listedOnce = false;
     };
     SmoothValues* smoothValues = nullptr;
     // The buffer values of the unlisted vertices this record's terms read.

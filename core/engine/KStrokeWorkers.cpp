@@ -8,6 +8,7 @@
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/engine/KStepPhases.h"
 #include "core/engine/KStrokeSettings.h"
 #include "core/engine/KStrokeThreadData.h"
 #include "core/engine/KBrushVolume.h"
@@ -22,6 +23,7 @@
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KSubdivMeshI.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 #include "display/core/KDisplayCache.h"
 #include "display/core/KFalloffCache.h"
@@ -243,9 +245,19 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
     const int faceCount = mesh->GetFaceCount();
     // A level's faces are stored one after the other: indexed directly when
     // the first and the last are where that puts them.
-    const KMeshFace* run = faceCount > 0 ? mesh->GetFace(0) : nullptr;
-    if (run && mesh->GetFace(faceCount - 1) != run + (faceCount - 1)) run = nullptr;
+    const KMeshFace* run = KSmoothFacePairs::FaceRun(mesh);
     std::vector<int32_t>& terms = d->smoothTerms;
+    KSmoothFacePairs* pairs =
+        d->smoothValues && d->smoothValues->listedOnce ? &d->smoothValues->facePairs : nullptr;
+    if (b.ch == 0 && run && d->flatVertFaces && pairs &&
+        pairs->IsFor(d->flatVertFaces, run, faceCount, int(d->meshVertCount))) {
+        // The same terms from the stroke's table, one run per vertex.
+        return CollectTerms(d, b, [&](uint32_t, int v) {
+            int n = 0;
+            const int32_t* p = pairs->GetPairs(v, n);
+            for (int k = 0; k < 2 * n; ++k) terms.push_back(p[k] < 0 ? -1 : ref(p[k]));
+        });
+    }
     return CollectTerms(d, b, [&](uint32_t, int v) {
         // Lists made for another mesh (a level or mode switched in the
         // stroke) are not followed past their ends.
@@ -508,6 +520,7 @@ int SmoothNeighboursCompute(void* arg) { return ScratchPass(arg, kNeighbourTerms
 
 int SmoothStepStart(void* arg)
 {
+    DORVANTA_WORKER_PHASE(kSmoothSetUp);
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (!d || !d->node || !d->vertList || !d->smoothValues) return 0;
     KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
@@ -520,6 +533,10 @@ int SmoothStepStart(void* arg)
         return 0;
     KPoint3* vec = sv.vec[sv.current].data();
     float* val = sv.val[sv.current].data();
+    // The object's vertices as its GetVert gives them, with the count
+    // asked for once.
+    const KSubdivMeshI* base = object ? object->GetSubdivMeshI() : nullptr;
+    const int baseCount = base ? base->GetVertCount() : 0;
     // Every listed vertex starts the step from its current state.
     for (uint32_t i = 0; i < d->vertCount; ++i) {
         const uint32_t p = d->vertStart + i;
@@ -527,7 +544,7 @@ int SmoothStepStart(void* arg)
         if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
         sv.slots[size_t(v)] = int(p);
         if (b.ch == 0) {
-            vec[p] = object->GetVert(v) + *delta->GetVertex(v);
+            vec[p] = (base && v < baseCount ? *base->GetVert(v) : KPoint3()) + *delta->GetVertex(v);
         } else if (b.ch == 1) {
             vec[p] = colors->GetColor(v);
             if (b.alpha) val[p] = colors->GetAlpha(v);
@@ -540,6 +557,7 @@ int SmoothStepStart(void* arg)
 
 int SmoothStepPrepare(void* arg)
 {
+    DORVANTA_WORKER_PHASE(kSmoothSetUp);
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (!d || !d->node || !d->vertList || !d->smoothValues) return 0;
     d->smoothTermsKind = 0;
@@ -596,6 +614,7 @@ void StepResult(KStrokeThreadData* d, int gen)
 
 int SmoothStepPass(void* arg)
 {
+    DORVANTA_WORKER_PHASE(kSmoothPasses);
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (ListTermsReady(d)) StepPass(d);
     return 0;
@@ -610,6 +629,7 @@ int SmoothStepFinish(void* arg)
 
 int SmoothStepLastPass(void* arg)
 {
+    DORVANTA_WORKER_PHASE(kSmoothPasses);
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
     if (ListTermsReady(d)) {
         // The pass writes only this range's entries of the other
@@ -667,12 +687,18 @@ int ApplySmoothWorker(void* arg)
     const float* st = StencilBuffer(node);
     if (ch < 0 || !object) return 0;
     const KPoint3 centre = node->GetStrokePoint(1);
+    // The selection flag, the object's vertex count and its mesh stay the
+    // same through the pass: asked for once.
+    const bool selection = object->HasSelection();
+    const int objectVerts = object->GetVertCount();
+    const KSubdivMeshI* base = object->GetSubdivMeshI();
+    const int baseCount = base ? base->GetVertCount() : 0;
     for (uint32_t i = 0; i < d->vertCount; ++i) {
         const uint32_t p = d->vertStart + i;
         const int v = (*d->vertList)[p];
-        if (object->HasSelection() && !object->IsVertSelected(v)) continue;
-        if (v < 0 || v >= object->GetVertCount()) continue;
-        KPoint3 c = object->GetVert(v);
+        if (selection && !object->IsVertSelected(v)) continue;
+        if (v < 0 || v >= objectVerts) continue;
+        KPoint3 c = v < baseCount ? *base->GetVert(v) : KPoint3();
         if (delta) c += *delta->GetVertex(v);
         if (ch == 0) {
             if (!delta || !pos || uint32_t(v) >= d->meshVertCount) continue;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/engine/KStepPhases.h"
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KFlatVertAdjacency.h"
@@ -668,6 +669,7 @@ void KDisplayCache::RunFacePass(void* data)
 
 void KDisplayCache::RunListPass(void* data)
 {
+    DORVANTA_WORKER_PHASE(kDisplayUpdate);
     theThData* t = static_cast<theThData*>(data);
     if (!t || !t->callback || !t->list) return;
     for (size_t k = t->begin; k < t->end; ++k) {

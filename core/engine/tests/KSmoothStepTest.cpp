@@ -43,6 +43,10 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
         *node.DisplayCacheRef() = cache;
         node.DisplayCachesRef().push_back(cache);
         cache->CalcAll();
+        // Every square's split is flagged as a diagonal, which the face
+        // smoothing of positions leaves out.
+        KSubdivMesh* topology = node.GetDeltaMesh();
+        for (int f = 0; f < topology->GetFaceCount(); ++f) topology->GetFace(f)->flags |= KMeshFace::kDiag2;
         KAdjFaceList faces(level, nullptr, nullptr);
         KAdjVertList neighbours(&faces, level);
         KMeshSmoother* smoother = new KMeshSmoother(level);
@@ -79,8 +83,8 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
         const std::vector<KPoint3> plain(values, values + count);
 
         // Both ways of ending the step (every pass then the finish, or the
-        // last pass and the finish in one run), and the vertex-face lists
-        // read from their flat copy.
+        // last pass and the finish in one run), the vertex-face lists read
+        // from their flat copy, and the face terms from a stroke's table.
         const KFlatVertAdjacency flat(
             KFlatVertAdjacency::FromLists{}, faces.GetVertCount(), faces.GetFaceCount(),
             [&](int v) { return int(faces.GetItem(v)->GetCount()); },
@@ -91,18 +95,29 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
         const struct {
             bool fused;
             bool flatLists;
-        } forms[] = {{false, false}, {true, false}, {true, true}};
+            bool table;
+        } forms[] = {{false, false, false}, {true, false, false}, {true, true, false},
+                     {true, true, true},   {true, true, true}};
+        // The table forms share their values: the second reads the terms
+        // the first found.
+        KStrokeThreadData::SmoothValues kept;
         for (const auto& form : forms) {
             const bool fused = form.fused;
             SCOPED_TRACE(std::string(fused ? "last pass with the finish" : "finish on its own") +
-                         (form.flatLists ? ", flat lists" : ""));
+                         (form.flatLists ? ", flat lists" : "") + (form.table ? ", table" : ""));
             for (KStrokeThreadData& d : node.ThreadDataRef()) d.flatVertFaces = form.flatLists ? &flat : nullptr;
             std::copy(initial.begin(), initial.end(), values);
-            KStrokeThreadData::SmoothValues step;
+            KStrokeThreadData::SmoothValues fresh;
+            KStrokeThreadData::SmoothValues& step = form.table ? kept : fresh;
+            step.current = 0;
             step.slots.assign(size_t(count), -1);
             for (int k = 0; k < 2; ++k) {
                 step.vec[k].resize(verts.size());
                 step.val[k].resize(verts.size());
+            }
+            if (form.table && !step.listedOnce) {
+                ASSERT_TRUE(step.facePairs.Begin(&flat, topology, count));
+                step.listedOnce = true;
             }
             for (KStrokeThreadData& d : node.ThreadDataRef()) d.smoothValues = &step;
             node.RunStrokePass(SmoothStepStart);
