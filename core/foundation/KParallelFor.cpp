@@ -1,5 +1,6 @@
 #include "core/foundation/KParallelFor.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -50,6 +51,26 @@ thread_local bool t_holdsPool = false;
 
 int KParallelWorkerCount() { return GetProcessorCount(); }
 
+int KParallelRangeCount(int count, int minPerRange)
+{
+    if (count <= 0) return 0;
+    if (minPerRange < 1) minPerRange = 1;
+    const int ranges = std::min(count / minPerRange, KParallelWorkerCount());
+    return std::max(ranges, 1);
+}
+
+int KParallelRanges(int count, int minPerRange, const std::function<void(int, int, int)>& body)
+{
+    const int ranges = KParallelRangeCount(count, minPerRange);
+    if (ranges == 1) body(0, 0, count);
+    if (ranges <= 1) return ranges;
+    KParallelFor(ranges, 1, [&](int first, int last) {
+        for (int r = first; r < last; ++r)
+            body(r, (int)((long long)count * r / ranges), (int)((long long)count * (r + 1) / ranges));
+    });
+    return ranges;
+}
+
 void KParallelFor(int count, int minPerWorker, const std::function<void(int, int)>& body) {
     if (count <= 0) return;
     const int workers = KParallelWorkerCount();
@@ -80,9 +101,11 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int, int
         jobs[i].begin = (int)((long long)count * i / ranges);
         jobs[i].end = (int)((long long)count * (i + 1) / ranges);
     }
+    // Only as many workers as there are ranges are woken, less one: the
+    // last range runs here, on the thread that would otherwise only wait.
+    // Ranges beyond the pool's workers (none in practice) run here too.
     int handed = 0;
-    for (int i = 0; i < ranges && i < pool.GetCount(); ++i, ++handed) pool.Run(i, RunRange, &jobs[i]);
-    // Ranges beyond the pool's workers (none in practice) run here.
+    for (int i = 0; i + 1 < ranges && i < pool.GetCount(); ++i, ++handed) pool.Run(i, RunRange, &jobs[i]);
     for (int i = handed; i < ranges; ++i) RunRange(&jobs[i]);
     pool.WaitAll(-1);
 }

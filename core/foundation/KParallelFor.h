@@ -15,4 +15,16 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int begi
 // The number of ranges KParallelFor splits a large count into.
 int KParallelWorkerCount();
 
+// The number of ranges KParallelRanges splits count items into: one per
+// worker at most, each of at least minPerRange items (1 when the count is
+// too small to split, 0 when it is empty).
+int KParallelRangeCount(int count, int minPerRange);
+
+// Runs body(range, begin, end) for the KParallelRangeCount ranges of
+// [0, count), range r being [count * r / R, count * (r + 1) / R), on the
+// pool as KParallelFor does, and returns R. The range number lets a body
+// keep a result per range that the caller merges in range order, so the
+// merged result does not depend on which worker ran what.
+int KParallelRanges(int count, int minPerRange, const std::function<void(int range, int begin, int end)>& body);
+
 }  // namespace DorvantaSDK

@@ -11,6 +11,7 @@
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KColorAlphaSmoother.h"
 #include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KScalarSmoother.h"
 #include "core/foundation/KThreadGroup.h"
 #include "core/morph/KColorDelta.h"
@@ -554,5 +555,46 @@ TEST(ColorDelta, DamagedStreamsNeverReachPastTheArrays)
         std::vector<uint8_t> bad = good;
         bad[i] = (uint8_t)(bad[i] + 1);
         use(bad);
+    }
+}
+
+// Recording a list at once keeps what recording it vertex by vertex keeps:
+// colour, alpha and stencil from before each vertex's first record in the
+// stroke, whatever the stretches the look-up is split into.
+TEST(ColorDeltaParallel, RecordingAListKeepsTheValuesBeforeTheFirstRecord)
+{
+    const int count = 3000;
+    const int oldRange = GetStepBookkeepingRange();
+    auto paint = [](KColorDelta& d, int v, float k) {
+        d.SetColorAndAlpha(v, KPoint4(k, k * 0.5f, 1.0f - k, k * 0.25f));
+        d.SetStencil(v, k * 0.75f);
+    };
+    for (int range : {1, 5, 1 << 30}) {
+        SCOPED_TRACE(range);
+        KColorDelta d(nullptr, count, 1);
+        for (int v = 0; v < count; ++v) paint(d, v, float(v) / count);
+        d.ResizeUndoBuffer();
+        unsigned seed = 3;
+        for (int step = 1; step <= 3; ++step) {
+            std::vector<int> list;
+            for (int i = 0; i < 2000; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                list.push_back(int((seed >> 8) % (count + 20)) - 10);
+            }
+            SetStepBookkeepingRange(range);
+            d.RecordUndoVertices(list);
+            SetStepBookkeepingRange(oldRange);
+            for (int v : list)
+                if (v >= 0 && v < count) paint(d, v, 0.5f + 0.1f * step);
+        }
+        d.PushUndo(false);
+        ASSERT_TRUE(d.Undo());
+        KColorDelta fresh(nullptr, count, 1);
+        for (int v = 0; v < count; ++v) {
+            paint(fresh, v, float(v) / count);
+            ASSERT_EQ(d.GetColor(v), fresh.GetColor(v)) << v;
+            ASSERT_EQ(d.GetAlpha(v), fresh.GetAlpha(v)) << v;
+            ASSERT_EQ(d.GetStencil(v), fresh.GetStencil(v)) << v;
+        }
     }
 }

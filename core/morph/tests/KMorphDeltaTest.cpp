@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KMesh.h"
 #include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/StreamBytes.h"
@@ -362,4 +363,36 @@ TEST(KMorphDeltaComposite, FollowerCachesFollowTheMembers)
     delta.FollowerCaches()[0] = new KSubdivMesh(a);
     delta.SetMeshComp(nullptr); // detaching deletes them
     EXPECT_TRUE(delta.FollowerCaches().empty());
+}
+
+// Storing a list at once keeps what storing it vertex by vertex keeps: each
+// vertex's value from before its first store in the stroke, whatever the
+// stretches the look-up is split into, with vertices listed twice, out of
+// range, or already kept by an earlier step of the stroke.
+TEST(KMorphDeltaUndoParallel, StoringAListKeepsTheValuesBeforeTheFirstStore)
+{
+    const int count = 3000;
+    const int oldRange = GetStepBookkeepingRange();
+    for (int range : {1, 5, 1 << 30}) {
+        SCOPED_TRACE(range);
+        KMorphDelta delta(nullptr, count, 2);
+        for (int v = 0; v < count; ++v) delta.SetVertex(v, P(float(v)));
+        delta.PrepareUndo();
+        unsigned seed = 17;
+        for (int step = 1; step <= 3; ++step) {
+            std::vector<int> list;
+            for (int i = 0; i < 2000; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                list.push_back(int((seed >> 8) % (count + 20)) - 10);
+            }
+            SetStepBookkeepingRange(range);
+            delta.StoreUndoVertices(list);
+            SetStepBookkeepingRange(oldRange);
+            for (int v : list)
+                if (v >= 0 && v < count) delta.SetVertex(v, P(float(v + 10000 * step)));
+        }
+        delta.PushUndo();
+        ASSERT_TRUE(delta.Undo());
+        for (int v = 0; v < count; ++v) ASSERT_EQ(*delta.GetVertex(v), P(float(v))) << v;
+    }
 }
