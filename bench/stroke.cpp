@@ -11,7 +11,9 @@
 // the sphere of about 100k vertices; every mode with the 2% brush on the one
 // of about 1M, and push, smooth, flatten and relax with the 10% brush there.
 // With --full every size (up to about 4M vertices) takes every mode and
-// brush; --steps=N runs N steps per row (for profiling). Rows are ordinary
+// brush; --steps=N runs N steps per row (for profiling); --bookkeeping=N
+// sets the stretch size of the undo capture and redraw marks on the workers
+// (a huge N keeps them on the calling thread, for comparing). Rows are ordinary
 // benchmark names ("Stroke/1M/mode:12/brush:2%/workers:4"), so
 // --benchmark_filter selects among them.
 //
@@ -20,10 +22,6 @@
 // processors the process may use.
 
 #include <benchmark/benchmark.h>
-#include <dirent.h>
-#include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,8 +34,10 @@
 #include <vector>
 
 #include "bench/BenchGrid.h"
+#include "bench/BenchProcessors.h"
 #include "core/engine/KMeshObject.h"
 #include "core/engine/tests/StrokeScene.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KParallelFor.h"
@@ -52,40 +52,13 @@ namespace {
 
 // ------------------------------------------------------------ processors
 
-cpu_set_t g_allowed;
-std::vector<int> g_cpus;  // the processors the process may use, in order
-
-void ReadAllowed()
+const DorvantaSDK::bench::Processors& Cpus()
 {
-    CPU_ZERO(&g_allowed);
-    sched_getaffinity(0, sizeof(g_allowed), &g_allowed);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &g_allowed)) g_cpus.push_back(c);
-    if (g_cpus.empty()) g_cpus.push_back(0);
+    static const DorvantaSDK::bench::Processors cpus;
+    return cpus;
 }
 
-// Pins every thread of the process to the first k allowed processors
-// (k <= 0: all of them). Threads made later inherit the mask of the thread
-// that makes them, here always the main thread.
-void PinThreads(int k)
-{
-    cpu_set_t set;
-    if (k <= 0 || k >= int(g_cpus.size())) {
-        set = g_allowed;
-    } else {
-        CPU_ZERO(&set);
-        for (int i = 0; i < k; ++i) CPU_SET(g_cpus[size_t(i)], &set);
-    }
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(dir)) {
-            if (e->d_name[0] == '.') continue;
-            const pid_t tid = pid_t(std::atoi(e->d_name));
-            sched_setaffinity(tid, sizeof(set), &set);
-        }
-        closedir(dir);
-    }
-    sched_setaffinity(0, sizeof(set), &set);
-}
+void PinThreads(int k) { Cpus().Pin(k); }
 
 // ------------------------------------------------------------ the sphere
 
@@ -209,18 +182,18 @@ void RunCase(benchmark::State& state, Case c)
 
 int main(int argc, char** argv)
 {
-    ReadAllowed();
     bool full = false;
     int steps = 0;  // steps per row; 0: the defaults
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) full = true;
         else if (std::strncmp(argv[i], "--steps=", 8) == 0) steps = std::atoi(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--bookkeeping=", 14) == 0) SetStepBookkeepingRange(std::atoi(argv[i] + 14));
         else argv[kept++] = argv[i];
     }
     argc = kept;
 
-    const int all = int(g_cpus.size());
+    const int all = Cpus().Count();
     std::vector<int> workers;
     for (int k : {1, 2, 4})
         if (k < all) workers.push_back(k);
