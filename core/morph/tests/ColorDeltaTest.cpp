@@ -11,12 +11,12 @@
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KColorAlphaSmoother.h"
 #include "core/foundation/KColorSmoother.h"
-#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KScalarSmoother.h"
 #include "core/foundation/KThreadGroup.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/tests/ColorDeltaLevels.h"
 #include "core/morph/tests/StreamBytes.h"
+#include "core/morph/tests/UndoStepLists.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/tests/StreamRoundTrip.h"
 
@@ -564,7 +564,6 @@ TEST(ColorDelta, DamagedStreamsNeverReachPastTheArrays)
 TEST(ColorDeltaParallel, RecordingAListKeepsTheValuesBeforeTheFirstRecord)
 {
     const int count = 3000;
-    const int oldRange = GetStepBookkeepingRange();
     auto paint = [](KColorDelta& d, int v, float k) {
         d.SetColorAndAlpha(v, KPoint4(k, k * 0.5f, 1.0f - k, k * 0.25f));
         d.SetStencil(v, k * 0.75f);
@@ -574,19 +573,9 @@ TEST(ColorDeltaParallel, RecordingAListKeepsTheValuesBeforeTheFirstRecord)
         KColorDelta d(nullptr, count, 1);
         for (int v = 0; v < count; ++v) paint(d, v, float(v) / count);
         d.ResizeUndoBuffer();
-        unsigned seed = 3;
-        for (int step = 1; step <= 3; ++step) {
-            std::vector<int> list;
-            for (int i = 0; i < 2000; ++i) {
-                seed = seed * 1103515245u + 12345u;
-                list.push_back(int((seed >> 8) % (count + 20)) - 10);
-            }
-            SetStepBookkeepingRange(range);
-            d.RecordUndoVertices(list);
-            SetStepBookkeepingRange(oldRange);
-            for (int v : list)
-                if (v >= 0 && v < count) paint(d, v, 0.5f + 0.1f * step);
-        }
+        DorvantaSDK::testing::RecordStepLists(
+            count, range, 3, 3, [&](const std::vector<int>& list) { d.RecordUndoVertices(list); },
+            [&](int v, int step) { paint(d, v, 0.5f + 0.1f * step); });
         d.PushUndo(false);
         ASSERT_TRUE(d.Undo());
         KColorDelta fresh(nullptr, count, 1);

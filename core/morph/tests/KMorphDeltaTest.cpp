@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/foundation/KChunkStream.h"
-#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KMesh.h"
 #include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/StreamBytes.h"
+#include "core/morph/tests/UndoStepLists.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 
@@ -372,25 +372,14 @@ TEST(KMorphDeltaComposite, FollowerCachesFollowTheMembers)
 TEST(KMorphDeltaUndoParallel, StoringAListKeepsTheValuesBeforeTheFirstStore)
 {
     const int count = 3000;
-    const int oldRange = GetStepBookkeepingRange();
     for (int range : {1, 5, 1 << 30}) {
         SCOPED_TRACE(range);
         KMorphDelta delta(nullptr, count, 2);
         for (int v = 0; v < count; ++v) delta.SetVertex(v, P(float(v)));
         delta.PrepareUndo();
-        unsigned seed = 17;
-        for (int step = 1; step <= 3; ++step) {
-            std::vector<int> list;
-            for (int i = 0; i < 2000; ++i) {
-                seed = seed * 1103515245u + 12345u;
-                list.push_back(int((seed >> 8) % (count + 20)) - 10);
-            }
-            SetStepBookkeepingRange(range);
-            delta.StoreUndoVertices(list);
-            SetStepBookkeepingRange(oldRange);
-            for (int v : list)
-                if (v >= 0 && v < count) delta.SetVertex(v, P(float(v + 10000 * step)));
-        }
+        DorvantaSDK::testing::RecordStepLists(
+            count, range, 3, 17, [&](const std::vector<int>& list) { delta.StoreUndoVertices(list); },
+            [&](int v, int step) { delta.SetVertex(v, P(float(v + 10000 * step))); });
         delta.PushUndo();
         ASSERT_TRUE(delta.Undo());
         for (int v = 0; v < count; ++v) ASSERT_EQ(*delta.GetVertex(v), P(float(v))) << v;
