@@ -6,7 +6,9 @@ namespace DorvantaSDK {
 
 // Runs body(begin, end) over [0, count) split into one contiguous range per
 // worker of a process-wide worker pool (KThreadGroup), and returns when every
-// range is done. Small counts (below minPerWorker per worker), and calls made
+// range is done. A pass of r ranges wakes r - 1 workers; they and the
+// calling thread claim the ranges one at a time, so a range whose worker
+// the system wakes late is run by the others. Small counts (below minPerWorker per worker), and calls made
 // while the pool is busy with another pass (from another thread, or from
 // inside a body), run inline on the calling thread instead, so a pass never
 // waits for the pool. The bodies must write disjoint data.
