@@ -11,9 +11,7 @@
 // the sphere of about 100k vertices; every mode with the 2% brush on the one
 // of about 1M, and push, smooth, flatten and relax with the 10% brush there.
 // With --full every size (up to about 4M vertices) takes every mode and
-// brush; --steps=N runs N steps per row (for profiling); --bookkeeping=N
-// sets the stretch size of the undo capture and redraw marks on the workers
-// (a huge N keeps them on the calling thread, for comparing). Rows are ordinary
+// brush; --steps=N runs N steps per row (for profiling). Rows are ordinary
 // benchmark names ("Stroke/1M/mode:12/brush:2%/workers:4"), so
 // --benchmark_filter selects among them.
 //
@@ -188,6 +186,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--full") == 0) full = true;
         else if (std::strncmp(argv[i], "--steps=", 8) == 0) steps = std::atoi(argv[i] + 8);
+        // --bookkeeping=N: the stretch size of the undo capture and redraw
+        // marks on the workers (a huge N keeps them on the calling thread).
         else if (std::strncmp(argv[i], "--bookkeeping=", 14) == 0) SetStepBookkeepingRange(std::atoi(argv[i] + 14));
         else argv[kept++] = argv[i];
     }
