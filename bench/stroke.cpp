@@ -24,10 +24,6 @@
 // processors the process may use.
 
 #include <benchmark/benchmark.h>
-#include <dirent.h>
-#include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -40,6 +36,7 @@
 #include <vector>
 
 #include "bench/BenchGrid.h"
+#include "bench/BenchProcessors.h"
 #include "core/engine/KMeshObject.h"
 #include "core/engine/tests/StrokeScene.h"
 #include "core/foundation/KCoreSettings.h"
@@ -57,40 +54,13 @@ namespace {
 
 // ------------------------------------------------------------ processors
 
-cpu_set_t g_allowed;
-std::vector<int> g_cpus;  // the processors the process may use, in order
-
-void ReadAllowed()
+const DorvantaSDK::bench::Processors& Cpus()
 {
-    CPU_ZERO(&g_allowed);
-    sched_getaffinity(0, sizeof(g_allowed), &g_allowed);
-    for (int c = 0; c < CPU_SETSIZE; ++c)
-        if (CPU_ISSET(c, &g_allowed)) g_cpus.push_back(c);
-    if (g_cpus.empty()) g_cpus.push_back(0);
+    static const DorvantaSDK::bench::Processors cpus;
+    return cpus;
 }
 
-// Pins every thread of the process to the first k allowed processors
-// (k <= 0: all of them). Threads made later inherit the mask of the thread
-// that makes them, here always the main thread.
-void PinThreads(int k)
-{
-    cpu_set_t set;
-    if (k <= 0 || k >= int(g_cpus.size())) {
-        set = g_allowed;
-    } else {
-        CPU_ZERO(&set);
-        for (int i = 0; i < k; ++i) CPU_SET(g_cpus[size_t(i)], &set);
-    }
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(dir)) {
-            if (e->d_name[0] == '.') continue;
-            const pid_t tid = pid_t(std::atoi(e->d_name));
-            sched_setaffinity(tid, sizeof(set), &set);
-        }
-        closedir(dir);
-    }
-    sched_setaffinity(0, sizeof(set), &set);
-}
+void PinThreads(int k) { Cpus().Pin(k); }
 
 // ------------------------------------------------------------ the sphere
 
@@ -236,7 +206,6 @@ void RunPress(benchmark::State& state, Case c)
 
 int main(int argc, char** argv)
 {
-    ReadAllowed();
     bool full = false;
     int steps = 0;  // steps per row; 0: the defaults
     int kept = 1;
@@ -244,11 +213,14 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--full") == 0) full = true;
         else if (std::strncmp(argv[i], "--steps=", 8) == 0) steps = std::atoi(argv[i] + 8);
         else if (std::strncmp(argv[i], "--gather-range=", 15) == 0) SetOctTreeGatherRangeFaces(std::atoi(argv[i] + 15));
+        // --bookkeeping=N: the stretch size of the undo capture and redraw
+        // marks on the workers (a huge N keeps them on the calling thread).
+        else if (std::strncmp(argv[i], "--bookkeeping=", 14) == 0) SetStepBookkeepingRange(std::atoi(argv[i] + 14));
         else argv[kept++] = argv[i];
     }
     argc = kept;
 
-    const int all = int(g_cpus.size());
+    const int all = Cpus().Count();
     std::vector<int> workers;
     for (int k : {1, 2, 4})
         if (k < all) workers.push_back(k);

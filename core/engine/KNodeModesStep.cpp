@@ -210,10 +210,8 @@ struct KNode::InStepFrame {
     void RecordUndo()
     {
         DORVANTA_STEP_PHASE(kUndo);
-        for (int v : verts) {
-            if (s.affectGeometry) node.morphDelta->StoreUndoVertex(v);
-            if (colours || stencils) node.colorDelta->RecordUndoVertex(v);
-        }
+        if (s.affectGeometry) node.morphDelta->StoreUndoVertices(verts);
+        if (colours || stencils) node.colorDelta->RecordUndoVertices(verts);
     }
     // The index of a gathered face in the octree's mesh (-1 when it is not
     // one of its faces).
@@ -228,7 +226,8 @@ struct KNode::InStepFrame {
     {
         DORVANTA_STEP_PHASE(kMarks);
         if (!node.displayCache) return;
-        for (const KMeshFace* f : faces) node.displayCache->FaceChanged(FaceIndex(f));
+        const KMesh* mesh = node.octTree ? node.octTree->GetMesh() : nullptr;
+        node.displayCache->FacesChanged(faces, mesh ? mesh->GetFaces() : nullptr, mesh ? mesh->GetFaceCount() : 0);
     }
     // A moved vertex is redrawn and re-projected into the stencil.
     void Moved(int v)

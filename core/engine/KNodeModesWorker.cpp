@@ -240,9 +240,8 @@ void KNode::MarkGathered(const std::vector<KMeshFace*>& faces, const std::vector
     DORVANTA_STEP_PHASE(kMarks);
     if (displayCache) {
         const KMesh* level = octTree ? octTree->GetMesh() : nullptr;
-        if (markFaces && level)
-            for (const KMeshFace* f : faces) displayCache->FaceChanged(static_cast<int>(f - level->GetFaces()));
-        for (int v : verts) displayCache->VertChanged(v);
+        if (markFaces && level) displayCache->FacesChanged(faces, level->GetFaces(), level->GetFaceCount());
+        displayCache->VertsChanged(verts);
     }
     if (projectMoves)
         for (int v : verts) MarkProjectedVertex(v);
@@ -251,10 +250,8 @@ void KNode::MarkGathered(const std::vector<KMeshFace*>& faces, const std::vector
 void KNode::RecordGatheredUndo(const std::vector<int>& verts, const KStrokeSettings& s)
 {
     DORVANTA_STEP_PHASE(kUndo);
-    if (s.affectGeometry)
-        for (int v : verts) morphDelta->StoreUndoVertex(v);
-    if (colorDelta && (s.affectVertColor || s.affectStencil))
-        for (int v : verts) colorDelta->RecordUndoVertex(v);
+    if (s.affectGeometry) morphDelta->StoreUndoVertices(verts);
+    if (colorDelta && (s.affectVertColor || s.affectStencil)) colorDelta->RecordUndoVertices(verts);
 }
 
 // The UV channel through which the step samples a UV-set pattern. Without

@@ -314,10 +314,8 @@ bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int s
     std::vector<int> verts;
     const KPoint3 p0 = strokePoints[0];
     GatherFacesAndVerts(p0, factor * brushRadius, faces, verts);
-    for (int v : verts) {
-        if (kind <= eSculptInflate || affectGeometry) morphDelta->StoreUndoVertex(v);
-        if (colourUndo) colorDelta->RecordUndoVertex(v);
-    }
+    if (kind <= eSculptInflate || affectGeometry) morphDelta->StoreUndoVertices(verts);
+    if (colourUndo) colorDelta->RecordUndoVertices(verts);
     const KMeshFace* base = octTree->GetMesh() ? octTree->GetMesh()->GetFaces() : nullptr;
     if (smoothIterations > 0 && geometrySmoother && base) {
         std::vector<int> faceIndices;

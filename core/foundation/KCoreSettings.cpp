@@ -30,4 +30,12 @@ void SetOctTreeGatherRangeFaces(int faces) { g_octTreeGatherRangeFaces = faces >
 
 int GetOctTreeGatherRangeFaces() { return g_octTreeGatherRangeFaces; }
 
+namespace {
+int g_stepBookkeepingRange = 4096;
+}
+
+void SetStepBookkeepingRange(int items) { g_stepBookkeepingRange = items > 0 ? items : 1; }
+
+int GetStepBookkeepingRange() { return g_stepBookkeepingRange; }
+
 }  // namespace DorvantaSDK

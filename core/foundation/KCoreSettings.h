@@ -37,4 +37,14 @@ int GetOctTreeParallelFaces();
 void SetOctTreeGatherRangeFaces(int faces);
 int GetOctTreeGatherRangeFaces();
 
+// A brush step's undo capture and redraw marks look their items up on the
+// workers of the pool in ranges of at least this many items, and record
+// them on the calling thread in list order: the undo record and the change
+// lists come out as if recorded one by one. A step of fewer than twice this
+// many items keeps all of it on the calling thread, where the hand-over
+// would cost more than it saves. Initially 4096; counts below 1 are taken
+// as 1.
+void SetStepBookkeepingRange(int items);
+int GetStepBookkeepingRange();
+
 }  // namespace DorvantaSDK

@@ -1,5 +1,10 @@
 #include "core/foundation/KIndexCache.h"
 
+#include <climits>
+
+#include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KParallelFor.h"
+
 namespace DorvantaSDK {
 
 KIndexCache::KIndexCache() : m_root(nullptr), m_poolUsed(0), m_heapUsed(0), m_hasBelow(false), m_hasAbove(false)
@@ -88,6 +93,31 @@ bool KIndexCache::Insert(int32_t index)
     if (!n) n = LinkByDescent(index);
     Note(index, n);
     return true;
+}
+
+void KIndexCache::InsertAll(const int32_t* keys, size_t n, int32_t limit, std::vector<int32_t>& added)
+{
+    const int count = n > size_t(INT_MAX) ? 0 : int(n);
+    const int least = GetStepBookkeepingRange();
+    if (KParallelRangeCount(count, least) <= 1) {
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t k = keys[i];
+            if (k >= 0 && k < limit && Insert(k)) added.push_back(k);
+        }
+        return;
+    }
+    // The look-ups only read the set. A key listed twice is marked twice;
+    // Insert keeps its first place and refuses the second.
+    m_fresh.resize(n);
+    uint8_t* fresh = m_fresh.data();
+    KParallelRanges(count, least, [&](int, int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const int32_t k = keys[i];
+            fresh[i] = k >= 0 && k < limit && !Contains(k);
+        }
+    });
+    for (size_t i = 0; i < n; ++i)
+        if (fresh[i] && Insert(keys[i])) added.push_back(keys[i]);
 }
 
 bool KIndexCache::Contains(int32_t index) const

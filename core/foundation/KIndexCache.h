@@ -51,6 +51,13 @@ public:
 
     // True when the index was added, false when it was already present.
     bool Insert(int32_t index);
+    // Inserts keys[0, n) in order, skipping keys outside [0, limit): the
+    // same tree, and so the same visit order, as one Insert per key. The
+    // keys it added are appended to `added` in that order. A long list (see
+    // SetStepBookkeepingRange) is first looked up on the worker pool, each
+    // worker one stretch of it; only the keys not yet held then go through
+    // Insert here, in list order.
+    void InsertAll(const int32_t* keys, size_t n, int32_t limit, std::vector<int32_t>& added);
     bool Contains(int32_t index) const;
     // Visits every index once, pre-order with the right subtree first:
     // inserting 5, 3, 8, 1, 4 visits 5, 8, 3, 4, 1; increasing inserts are
@@ -98,6 +105,8 @@ private:
     std::vector<std::unique_ptr<Node*[]>> m_pages;  // entries valid where marked
     bool m_hasBelow;  // a negative key is stored
     bool m_hasAbove;  // a key at or above kMaxFast is stored
+    // InsertAll's marks of the listed keys not held when it started.
+    std::vector<uint8_t> m_fresh;
 };
 
 }  // namespace DorvantaSDK

@@ -1,23 +1,64 @@
 #include "core/foundation/KParallelFor.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
+#include "core/foundation/KEvent.h"
 #include "core/foundation/KThreadGroup.h"
 
 namespace DorvantaSDK {
 
 namespace {
 
-struct RangeJob {
-    const std::function<void(int, int)>* body;
-    int begin, end;
+// The pass the pool works on. Ranges are claimed, not assigned: every
+// woken worker and the calling thread take the next unclaimed range until
+// none is left, so a worker that the system wakes late (a loaded machine)
+// finds its ranges run by the others instead of holding up the pass. The
+// claim word packs the pass's number, its range count and the next range:
+// a worker that wakes after its pass is over claims nothing from it and
+// never touches that pass's body. Which thread runs a range does not change
+// what the range computes.
+struct Pass {
+    std::atomic<uint64_t> claim{0};
+    std::atomic<int> done{0};  // ranges finished in the current pass
+    // Valid while a claimed range of the current pass runs: set before the
+    // claim word that publishes the pass.
+    const std::function<void(int, int)>* body = nullptr;
+    int count = 0;
+    KEvent finished;  // set by whoever finishes the last range
 };
 
-void RunRange(void* arg) {
-    RangeJob* job = static_cast<RangeJob*>(arg);
-    if (job->begin < job->end) (*job->body)(job->begin, job->end);
+const uint64_t kMaxRanges = 0xffff;
+
+uint64_t Pack(uint64_t pass, uint64_t ranges, uint64_t next) { return (pass << 32) | (ranges << 16) | next; }
+
+// Claims and runs ranges until none is left unclaimed; true when this
+// thread finished the pass's last range.
+bool Work(Pass& p)
+{
+    bool last = false;
+    uint64_t c = p.claim.load(std::memory_order_acquire);
+    for (;;) {
+        const int ranges = int((c >> 16) & kMaxRanges);
+        const int r = int(c & kMaxRanges);
+        if (r >= ranges) return last;
+        if (!p.claim.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        const int begin = int((long long)p.count * r / ranges);
+        const int end = int((long long)p.count * (r + 1) / ranges);
+        if (begin < end) (*p.body)(begin, end);
+        if (p.done.fetch_add(1, std::memory_order_acq_rel) + 1 == ranges) {
+            last = true;
+            p.finished.Set();
+        }
+        c = p.claim.load(std::memory_order_acquire);
+    }
 }
+
+void RunPass(void* arg) { static_cast<void>(Work(*static_cast<Pass*>(arg))); }
 
 // Set when the pool is destroyed at the process's end. Objects that static
 // destructors free after that (a tree cached by a static made before the
@@ -26,14 +67,16 @@ bool g_poolGone = false;
 
 // The pool is made on first use and lives until the process ends; its
 // destructor stops and joins the workers.
+// The workers are joined before the pass they read goes.
 struct PoolHolder {
+    Pass pass;
     KThreadGroup group;
     ~PoolHolder() { g_poolGone = true; }
 };
 
-KThreadGroup& Pool() {
+PoolHolder& Pool() {
     static PoolHolder pool;
-    return pool.group;
+    return pool;
 }
 
 std::mutex& PoolLock() {
@@ -49,6 +92,26 @@ thread_local bool t_holdsPool = false;
 }  // namespace
 
 int KParallelWorkerCount() { return GetProcessorCount(); }
+
+int KParallelRangeCount(int count, int minPerRange)
+{
+    if (count <= 0) return 0;
+    if (minPerRange < 1) minPerRange = 1;
+    const int ranges = std::min(count / minPerRange, KParallelWorkerCount());
+    return std::max(ranges, 1);
+}
+
+int KParallelRanges(int count, int minPerRange, const std::function<void(int, int, int)>& body)
+{
+    const int ranges = KParallelRangeCount(count, minPerRange);
+    if (ranges == 1) body(0, 0, count);
+    if (ranges <= 1) return ranges;
+    KParallelFor(ranges, 1, [&](int first, int last) {
+        for (int r = first; r < last; ++r)
+            body(r, (int)((long long)count * r / ranges), (int)((long long)count * (r + 1) / ranges));
+    });
+    return ranges;
+}
 
 void KParallelFor(int count, int minPerWorker, const std::function<void(int, int)>& body) {
     if (count <= 0) return;
@@ -73,18 +136,22 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int, int
         Holding() { t_holdsPool = true; }
         ~Holding() { t_holdsPool = false; }
     } holding;
-    KThreadGroup& pool = Pool();
-    std::vector<RangeJob> jobs((size_t)ranges);
-    for (int i = 0; i < ranges; ++i) {
-        jobs[i].body = &body;
-        jobs[i].begin = (int)((long long)count * i / ranges);
-        jobs[i].end = (int)((long long)count * (i + 1) / ranges);
-    }
-    int handed = 0;
-    for (int i = 0; i < ranges && i < pool.GetCount(); ++i, ++handed) pool.Run(i, RunRange, &jobs[i]);
-    // Ranges beyond the pool's workers (none in practice) run here.
-    for (int i = handed; i < ranges; ++i) RunRange(&jobs[i]);
-    pool.WaitAll(-1);
+    PoolHolder& pool = Pool();
+    Pass& p = pool.pass;
+    if (ranges > int(kMaxRanges)) ranges = int(kMaxRanges);
+    p.done.store(0, std::memory_order_relaxed);
+    p.finished.Reset();
+    p.body = &body;
+    p.count = count;
+    const uint64_t number = (p.claim.load(std::memory_order_relaxed) >> 32) + 1;
+    p.claim.store(Pack(number & 0xffffffffu, uint64_t(ranges), 0), std::memory_order_release);
+    // Only as many workers as there are ranges are woken, less one: this
+    // thread, which would otherwise only wait, takes ranges too.
+    for (int i = 0; i + 1 < ranges && i < pool.group.GetCount(); ++i) pool.group.Run(i, RunPass, &p);
+    // Unless this thread finished the last range, a worker that claimed one
+    // finishes it and sets the event; waiting for that event (not only for
+    // the count) keeps its late Set out of the next pass.
+    if (!Work(p)) p.finished.Wait();
 }
 
 }  // namespace DorvantaSDK

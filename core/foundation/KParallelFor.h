@@ -6,7 +6,9 @@ namespace DorvantaSDK {
 
 // Runs body(begin, end) over [0, count) split into one contiguous range per
 // worker of a process-wide worker pool (KThreadGroup), and returns when every
-// range is done. Small counts (below minPerWorker per worker), and calls made
+// range is done. A pass of r ranges wakes r - 1 workers; they and the
+// calling thread claim the ranges one at a time, so a range whose worker
+// the system wakes late is run by the others. Small counts (below minPerWorker per worker), and calls made
 // while the pool is busy with another pass (from another thread, or from
 // inside a body), run inline on the calling thread instead, so a pass never
 // waits for the pool. The bodies must write disjoint data.
@@ -14,5 +16,17 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int begi
 
 // The number of ranges KParallelFor splits a large count into.
 int KParallelWorkerCount();
+
+// The number of ranges KParallelRanges splits count items into: one per
+// worker at most, each of at least minPerRange items (1 when the count is
+// too small to split, 0 when it is empty).
+int KParallelRangeCount(int count, int minPerRange);
+
+// Runs body(range, begin, end) for the KParallelRangeCount ranges of
+// [0, count), range r being [count * r / R, count * (r + 1) / R), on the
+// pool as KParallelFor does, and returns R. The range number lets a body
+// keep a result per range that the caller merges in range order, so the
+// merged result does not depend on which worker ran what.
+int KParallelRanges(int count, int minPerRange, const std::function<void(int range, int begin, int end)>& body);
 
 }  // namespace DorvantaSDK

@@ -7,6 +7,8 @@
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -754,6 +756,22 @@ void KColorDelta::RecordUndoVertex(int i)
     if (!touched->Insert(i)) return;
     const KPoint3& c = GetColor(i);
     undoVerts[(size_t)i] = UndoVert{i, c.x, c.y, c.z, GetAlpha(i), GetStencil(i)};
+}
+
+void KColorDelta::RecordUndoVertices(const std::vector<int>& verts)
+{
+    if (!touched || verts.empty()) return;
+    undoAdded.clear();
+    touched->InsertAll(verts.data(), verts.size(), static_cast<int32_t>(undoVerts.size()), undoAdded);
+    const int32_t* added = undoAdded.data();
+    UndoVert* kept = undoVerts.data();
+    KParallelFor(static_cast<int>(undoAdded.size()), GetStepBookkeepingRange(), [this, added, kept](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            const int32_t i = added[k];
+            const KPoint3& c = GetColor(i);
+            kept[i] = UndoVert{i, c.x, c.y, c.z, GetAlpha(i), GetStencil(i)};
+        }
+    });
 }
 
 void KColorDelta::ResizeUndoBuffer()

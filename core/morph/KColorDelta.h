@@ -229,6 +229,9 @@ public:
 
     // --- undo
     void RecordUndoVertex(int i);
+    // RecordUndoVertex for every listed vertex, in list order (the same
+    // record); a long list is looked up and copied on the worker pool.
+    void RecordUndoVertices(const std::vector<int>& verts);
     void ResizeUndoBuffer();
     void PushUndo(bool wholeLevel);
     void PushEmptyUndo();
@@ -367,6 +370,7 @@ protected:
     std::vector<UndoData*> undoList;
     KIndexCache* touched;
     std::vector<UndoVert> undoVerts;
+    std::vector<int32_t> undoAdded;  // RecordUndoVertices' newly kept vertices
 
 private:
     KColorDelta(const KColorDelta&) = delete;

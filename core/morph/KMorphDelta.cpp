@@ -5,8 +5,10 @@
 #include <new>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KIndexCache.h"
 #include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 
@@ -154,6 +156,20 @@ void KMorphDelta::StoreUndoVertex(int i)
     // Only vertices that the stroke set-up sized the record for can be kept.
     if (i < 0 || i >= static_cast<int>(preStroke.size())) return;
     if (changedVerts->Insert(i)) preStroke[i] = *GetMesh()->GetVert(i);
+}
+
+void KMorphDelta::StoreUndoVertices(const std::vector<int>& verts)
+{
+    if (!deltaMesh || !changedVerts || verts.empty()) return;
+    undoAdded.clear();
+    changedVerts->InsertAll(verts.data(), verts.size(), static_cast<int32_t>(preStroke.size()), undoAdded);
+    // Each added vertex is listed once, so the copies write disjoint slots.
+    const KSubdivMeshI* mesh = GetMesh();
+    const int32_t* added = undoAdded.data();
+    KPoint3* kept = preStroke.data();
+    KParallelFor(static_cast<int>(undoAdded.size()), GetStepBookkeepingRange(), [=](int begin, int end) {
+        for (int k = begin; k < end; ++k) kept[added[k]] = *mesh->GetVert(added[k]);
+    });
 }
 
 KMorphDelta::UndoData* KMorphDelta::BuildSnapshot()

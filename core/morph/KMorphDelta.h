@@ -167,6 +167,9 @@ public:
     // ------------------------------------------------------------ stroke undo
     void PrepareUndo();
     void StoreUndoVertex(int i);
+    // StoreUndoVertex for every listed vertex, in list order (the same
+    // record); a long list is looked up and copied on the worker pool.
+    void StoreUndoVertices(const std::vector<int>& verts);
     void PushUndo();
     void PushEmptyUndo();
     // Restores the newest stroke; false when there is nothing to restore
@@ -226,6 +229,7 @@ private:
     std::vector<UndoData*> undoList;
     KIndexCache* changedVerts;
     std::vector<KPoint3> preStroke;
+    std::vector<int32_t> undoAdded;  // StoreUndoVertices' newly kept vertices
     std::vector<KSubdivMesh*> followerCaches;
     KSubdivMesh* leaderCache;
     bool refresh;

@@ -1,6 +1,7 @@
 #include "display/core/KDisplayCache.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,9 +9,11 @@
 #include "core/engine/KStepPhases.h"
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/foundation/KThreadGroup.h"
 #include "core/morph/KColorDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -560,6 +563,109 @@ void KDisplayCache::ResetChanged()
         boxMin[0] = boxMax[0] = KPoint3();
         dirtyDrawn = false;
     }
+}
+
+namespace {
+
+// The box of one stretch of a change list, grown as AddToBox grows the
+// dirty box. Merged in stretch order into a box, it gives that box bit for
+// bit what growing it by every point in turn gives, unless a point is at
+// the origin (an empty box takes the next point as it is) or has a NaN (it
+// compares false): min and max keep the first of equal values, so the
+// stretches' firsts are the list's firsts.
+struct StretchBox {
+    KPoint3 min, max;
+    bool any = false;
+    bool sensitive = false;  // a point at the origin or with a NaN
+    void Grow(const KPoint3& p)
+    {
+        sensitive |= IsZero(p) || p.x != p.x || p.y != p.y || p.z != p.z;
+        if (!any) {
+            min = max = p;
+            any = true;
+            return;
+        }
+        GrowBox(min, max, p);
+    }
+};
+
+}  // namespace
+
+void KDisplayCache::VertsChanged(const std::vector<int>& verts)
+{
+    if (threadData.empty()) return;
+    const int n = verts.size() > size_t(INT_MAX) ? 0 : static_cast<int>(verts.size());
+    const int least = GetStepBookkeepingRange();
+    const int ranges = KParallelRangeCount(n, least);
+    if (ranges <= 1) {
+        for (int v : verts) VertChanged(v);
+        return;
+    }
+    const size_t words = (static_cast<size_t>(vertexCount) + 63) >> 6;
+    if (vertRecorded.size() < words) vertRecorded.resize(words, 0);
+    markFresh.resize(size_t(n));
+    std::vector<StretchBox> boxes(static_cast<size_t>(ranges));
+    const int* list = verts.data();
+    uint8_t* fresh = markFresh.data();
+    const uint64_t* bits = vertRecorded.data();
+    const KPoint3* shown = positions;
+    const int count = vertexCount;
+    KParallelRanges(n, least, [&](int r, int begin, int end) {
+        StretchBox box;
+        for (int k = begin; k < end; ++k) {
+            const int i = list[k];
+            const bool isNew = i >= 0 && i < count && !((bits[size_t(i) >> 6] >> (i & 63)) & 1);
+            fresh[k] = isNew;
+            // A vertex listed twice is in the box twice: the same point.
+            if (isNew && shown) box.Grow(shown[i]);
+        }
+        boxes[size_t(r)] = box;
+    });
+    const size_t first = vertChanged.size();
+    for (int k = 0; k < n; ++k)
+        if (fresh[k] && Record(vertRecorded, list[k], count)) vertChanged.push_back(list[k]);
+    if (!positions) return;
+    bool sensitive = false;
+    for (const StretchBox& b : boxes) sensitive |= b.sensitive;
+    if (sensitive) {
+        for (size_t k = first; k < vertChanged.size(); ++k) AddToBox(positions[vertChanged[k]]);
+        return;
+    }
+    for (const StretchBox& b : boxes) {
+        if (!b.any) continue;
+        AddToBox(b.min);
+        AddToBox(b.max);
+    }
+}
+
+void KDisplayCache::FacesChanged(const std::vector<KMeshFace*>& faces, const KMeshFace* base, int count)
+{
+    if (threadData.empty()) return;
+    auto indexOf = [base, count](const KMeshFace* f) {
+        const std::ptrdiff_t i = base ? f - base : -1;
+        return i >= 0 && i < count ? static_cast<int>(i) : -1;
+    };
+    const int n = faces.size() > size_t(INT_MAX) ? 0 : static_cast<int>(faces.size());
+    const int least = GetStepBookkeepingRange();
+    if (KParallelRangeCount(n, least) <= 1) {
+        for (const KMeshFace* f : faces) FaceChanged(indexOf(f));
+        return;
+    }
+    const size_t words = (static_cast<size_t>(faceCount) + 63) >> 6;
+    if (faceRecorded.size() < words) faceRecorded.resize(words, 0);
+    markFaces.resize(size_t(n));
+    const KMeshFace* const* list = faces.data();
+    int* found = markFaces.data();
+    const uint64_t* bits = faceRecorded.data();
+    const int shownFaces = faceCount;
+    KParallelRanges(n, least, [&](int, int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            const int i = indexOf(list[k]);
+            found[k] = i >= 0 && i < shownFaces && !((bits[size_t(i) >> 6] >> (i & 63)) & 1) ? i : -1;
+        }
+    });
+    for (int k = 0; k < n; ++k)
+        if (found[k] >= 0 && Record(faceRecorded, found[k], shownFaces)) faceChanged.push_back(found[k]);
 }
 
 void KDisplayCache::ClearDirtyBoxes()

@@ -12,6 +12,7 @@ class KAdjFaceList;
 class KAdjVertList;
 class KColorDelta;
 class KFlatVertAdjacency;
+struct KMeshFace;
 class KNode;
 class KSubdivMeshI;
 class KThreadGroup;
@@ -61,6 +62,16 @@ public:
     virtual void CalcAll();
     virtual void VertChanged(int i);
     virtual void FaceChanged(int i);
+    // VertChanged for every listed vertex, and FaceChanged for every listed
+    // face by its place in base (faces outside base's count faces count as
+    // -1), in list order: the same change lists and dirty box as the calls
+    // one by one. A long list (see SetStepBookkeepingRange) is looked up on
+    // the worker pool, each worker one stretch with a box of its own; the
+    // changes are then listed here in list order and the boxes merged in
+    // stretch order. A cache whose VertChanged or FaceChanged does more
+    // overrides these as well.
+    virtual void VertsChanged(const std::vector<int>& verts);
+    virtual void FacesChanged(const std::vector<KMeshFace*>& faces, const KMeshFace* base, int count);
     virtual void SetVertColor(int i, const KPoint3& color);
     virtual void SetVertValue(int i, float value);
     virtual void Invalidate();
@@ -171,6 +182,10 @@ protected:
     // normal passes (kept between recomputations to keep their storage).
     std::vector<int> vertAscending;
     std::vector<int> faceAscending;
+    // Scratch of VertsChanged and FacesChanged: per listed item whether it
+    // was new (vertices) or its index when new, else -1 (faces).
+    std::vector<uint8_t> markFresh;
+    std::vector<int> markFaces;
 
 private:
     KDisplayCache(const KDisplayCache&) = delete;

@@ -74,6 +74,19 @@ void MKDisplayCache::FaceChanged(int i)
     for (int k = 0; k < 3; ++k) VertChanged(comp ? comp->GetFaceVertIndex(face->v[k], i, level) : face->v[k]);
 }
 
+void MKDisplayCache::VertsChanged(const std::vector<int>& verts)
+{
+    for (int v : verts) VertChanged(v);
+}
+
+void MKDisplayCache::FacesChanged(const std::vector<KMeshFace*>& faces, const KMeshFace* base, int count)
+{
+    for (const KMeshFace* f : faces) {
+        const std::ptrdiff_t i = base ? f - base : -1;
+        FaceChanged(i >= 0 && i < count ? static_cast<int>(i) : -1);
+    }
+}
+
 void MKDisplayCache::Invalidate()
 {
     for (KDisplayCell* cell : cells)

@@ -45,6 +45,10 @@ public:
     void CalcAll() override;
     void VertChanged(int i) override;
     void FaceChanged(int i) override;
+    // One by one: every call also marks the vertex's display cells.
+    void VertsChanged(const std::vector<int>& verts) override;
+    void FacesChanged(const std::vector<DorvantaSDK::KMeshFace*>& faces, const DorvantaSDK::KMeshFace* base,
+                      int count) override;
     void Invalidate() override;
     virtual void UpdatePatternTexture();
     virtual void BindPatternTexture(int unit);

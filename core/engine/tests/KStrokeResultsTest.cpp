@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/engine/tests/StrokeScene.h"
 #include "core/foundation/KCoreSettings.h"
@@ -127,3 +128,37 @@ TEST(StrokeResultsParallel, SharedGathersStepAsRecorded)
 }
 
 }  // namespace
+
+// With the undo capture and the redraw marks looked up on the workers in
+// small stretches, every step still comes out as recorded, and undoing a
+// stroke gives back the delta from before it, to the bit.
+TEST(StrokeResultsParallel, BookkeepingOnTheWorkersStepsAsRecorded)
+{
+    const int old = GetStepBookkeepingRange();
+    SetStepBookkeepingRange(16);
+    ExpectEveryModeAsRecorded();
+    for (int mode : {eSculptMove, eSculptPush, eSculptAttract, eSculptSmooth, eSculptFlatten, eSculptRestore}) {
+        SCOPED_TRACE(mode);
+        StrokeScene scene(4);
+        StrokeSceneNode& node = scene.node;
+        node.settings.sculptMode = mode;
+        node.settings.paintPressMult = 0.5f;
+        KSubdivMeshI* delta = node.Delta()->GetMesh();
+        std::vector<KPoint3> before;
+        for (int v = 0; v < delta->GetVertCount(); ++v) before.push_back(*delta->GetVert(v));
+        const float radius = scene.RadiusFor(10.0);
+        float angle = 0.3f;
+        scene.Open(angle, radius, mode);
+        for (int step = 1; step <= 6; ++step) {
+            angle += 0.2f * radius / scene.sphereRadius;
+            scene.Step(angle, step);
+        }
+        node.FinishTransform(true);
+        ASSERT_TRUE(node.Delta()->Undo());
+        int differing = 0;
+        for (int v = 0; v < delta->GetVertCount(); ++v)
+            differing += std::memcmp(delta->GetVert(v), &before[size_t(v)], sizeof(KPoint3)) != 0;
+        EXPECT_EQ(differing, 0);
+    }
+    SetStepBookkeepingRange(old);
+}

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KIndexCache.h"
 #include "core/foundation/KThreadGroup.h"
 
@@ -195,6 +196,54 @@ TEST(IndexCache, SameTreeAsPlainDescent)
             }
         }
     }
+}
+
+// The bulk insert, looked up on the workers in stretches of any size or on
+// the calling thread, leaves the tree, the pool use and the list of added
+// keys that one Insert per key in range leaves, also on a set that already
+// holds some of the keys and with keys listed twice or out of range.
+TEST(IndexCacheParallel, InsertAllBuildsTheTreeOfOneByOneInserts)
+{
+    std::mt19937 rng(99);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int limit = 5000;
+    std::vector<std::vector<int>> lists;
+    lists.emplace_back();
+    for (int i = 0; i < 3000; ++i) lists.back().push_back(uniform(-50, limit + 50));  // duplicates, out of range
+    lists.emplace_back();
+    for (int i = 0; i < 3000; ++i) lists.back().push_back(i);
+    lists.emplace_back();
+    for (int i = 3000; i > 0; --i) lists.back().push_back(i);
+    lists.emplace_back();
+    for (int row = 0; row < 60; ++row) {
+        const int start = uniform(0, limit - 40);
+        for (int i = 0; i < 40; ++i) lists.back().push_back(start + i);  // brush rows, overlapping
+    }
+    const int oldRange = GetStepBookkeepingRange();
+    for (int range : {1, 7, 1 << 30}) {
+        SetStepBookkeepingRange(range);
+        for (size_t l = 0; l < lists.size(); ++l) {
+            for (bool prefilled : {false, true}) {
+                KIndexCache bulk, single;
+                if (prefilled)
+                    for (int i = 0; i < 900; ++i) {
+                        const int k = uniform(0, limit - 1);
+                        bulk.Insert(k);
+                        single.Insert(k);
+                    }
+                std::vector<int32_t> added{-7};  // appended to, not replaced
+                bulk.InsertAll(lists[l].data(), lists[l].size(), limit, added);
+                std::vector<int32_t> expected{-7};
+                for (int k : lists[l])
+                    if (k >= 0 && k < limit && single.Insert(k)) expected.push_back(k);
+                SCOPED_TRACE(::testing::Message() << "range " << range << " list " << l << " prefilled " << prefilled);
+                EXPECT_EQ(added, expected);
+                EXPECT_EQ(Order(bulk), Order(single));
+                EXPECT_EQ(bulk.GetPoolUsed(), single.GetPoolUsed());
+            }
+        }
+    }
+    SetStepBookkeepingRange(oldRange);
 }
 
 namespace {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/KParallelFor.h"
@@ -40,6 +42,35 @@ TEST(ParallelForParallel, CoversEveryIndexOnceAndNests) {
     other.join();
     EXPECT_EQ(a, 200000LL * 199999 / 2);
     EXPECT_EQ(c, a);
+}
+
+// Ranges are numbered in order and cover [0, count) once, R = the documented
+// count of them, each of at least the asked size when there are several.
+TEST(ParallelForParallel, RangesAreNumberedInOrderAndCoverTheCount) {
+    const int workers = KParallelWorkerCount();
+    struct Case {
+        int count, least;
+    } cases[] = {{0, 1}, {1, 1}, {5, 1}, {100, 1}, {100, 30}, {100, 60}, {100, 1000}, {100000, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " / " << c.least);
+        const int expected = c.count <= 0 ? 0 : std::max(1, std::min(c.count / c.least, workers));
+        EXPECT_EQ(KParallelRangeCount(c.count, c.least), expected);
+        std::vector<int> owner((size_t)c.count, -1);
+        std::vector<std::pair<int, int>> bounds((size_t)std::max(expected, 1), {-1, -1});
+        const int ranges = KParallelRanges(c.count, c.least, [&](int r, int b, int e) {
+            bounds[(size_t)r] = {b, e};
+            for (int i = b; i < e; ++i) owner[(size_t)i] = r;
+        });
+        ASSERT_EQ(ranges, expected);
+        for (int r = 0; r < ranges; ++r) {
+            EXPECT_EQ(bounds[(size_t)r].first, (int)((long long)c.count * r / ranges));
+            EXPECT_EQ(bounds[(size_t)r].second, (int)((long long)c.count * (r + 1) / ranges));
+            if (ranges > 1) {
+                EXPECT_GE(bounds[(size_t)r].second - bounds[(size_t)r].first, c.least);
+            }
+        }
+        for (int i = 0; i < c.count; ++i) ASSERT_GE(owner[(size_t)i], 0) << i;
+    }
 }
 
 // An object made before the pool is destroyed after it when the process ends; work it splits in its

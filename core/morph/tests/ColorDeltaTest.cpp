@@ -16,6 +16,7 @@
 #include "core/morph/KColorDelta.h"
 #include "core/morph/tests/ColorDeltaLevels.h"
 #include "core/morph/tests/StreamBytes.h"
+#include "core/morph/tests/UndoStepLists.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/tests/StreamRoundTrip.h"
 
@@ -554,5 +555,35 @@ TEST(ColorDelta, DamagedStreamsNeverReachPastTheArrays)
         std::vector<uint8_t> bad = good;
         bad[i] = (uint8_t)(bad[i] + 1);
         use(bad);
+    }
+}
+
+// Recording a list at once keeps what recording it vertex by vertex keeps:
+// colour, alpha and stencil from before each vertex's first record in the
+// stroke, whatever the stretches the look-up is split into.
+TEST(ColorDeltaParallel, RecordingAListKeepsTheValuesBeforeTheFirstRecord)
+{
+    const int count = 3000;
+    auto paint = [](KColorDelta& d, int v, float k) {
+        d.SetColorAndAlpha(v, KPoint4(k, k * 0.5f, 1.0f - k, k * 0.25f));
+        d.SetStencil(v, k * 0.75f);
+    };
+    for (int range : {1, 5, 1 << 30}) {
+        SCOPED_TRACE(range);
+        KColorDelta d(nullptr, count, 1);
+        for (int v = 0; v < count; ++v) paint(d, v, float(v) / count);
+        d.ResizeUndoBuffer();
+        DorvantaSDK::testing::RecordStepLists(
+            count, range, 3, 3, [&](const std::vector<int>& list) { d.RecordUndoVertices(list); },
+            [&](int v, int step) { paint(d, v, 0.5f + 0.1f * step); });
+        d.PushUndo(false);
+        ASSERT_TRUE(d.Undo());
+        KColorDelta fresh(nullptr, count, 1);
+        for (int v = 0; v < count; ++v) {
+            paint(fresh, v, float(v) / count);
+            ASSERT_EQ(d.GetColor(v), fresh.GetColor(v)) << v;
+            ASSERT_EQ(d.GetAlpha(v), fresh.GetAlpha(v)) << v;
+            ASSERT_EQ(d.GetStencil(v), fresh.GetStencil(v)) << v;
+        }
     }
 }

@@ -10,6 +10,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/StreamBytes.h"
+#include "core/morph/tests/UndoStepLists.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 
@@ -362,4 +363,25 @@ TEST(KMorphDeltaComposite, FollowerCachesFollowTheMembers)
     delta.FollowerCaches()[0] = new KSubdivMesh(a);
     delta.SetMeshComp(nullptr); // detaching deletes them
     EXPECT_TRUE(delta.FollowerCaches().empty());
+}
+
+// Storing a list at once keeps what storing it vertex by vertex keeps: each
+// vertex's value from before its first store in the stroke, whatever the
+// stretches the look-up is split into, with vertices listed twice, out of
+// range, or already kept by an earlier step of the stroke.
+TEST(KMorphDeltaUndoParallel, StoringAListKeepsTheValuesBeforeTheFirstStore)
+{
+    const int count = 3000;
+    for (int range : {1, 5, 1 << 30}) {
+        SCOPED_TRACE(range);
+        KMorphDelta delta(nullptr, count, 2);
+        for (int v = 0; v < count; ++v) delta.SetVertex(v, P(float(v)));
+        delta.PrepareUndo();
+        DorvantaSDK::testing::RecordStepLists(
+            count, range, 3, 17, [&](const std::vector<int>& list) { delta.StoreUndoVertices(list); },
+            [&](int v, int step) { delta.SetVertex(v, P(float(v + 10000 * step))); });
+        delta.PushUndo();
+        ASSERT_TRUE(delta.Undo());
+        for (int v = 0; v < count; ++v) ASSERT_EQ(*delta.GetVertex(v), P(float(v))) << v;
+    }
 }

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <utility>
 #include <memory>
 #include <vector>
 
 #include "core/engine/tests/EngineFixtures.h"
 #include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMesh.h"
 #include "core/morph/KColorDelta.h"
@@ -562,6 +566,90 @@ TEST(DisplayCacheParallel, DirtyBoxFollowsEachWorkersSet)
         EXPECT_EQ(mx, expected.max) << k.changed.size() << " " << k.toOrigin.size();
         for (int v : k.toOrigin) EXPECT_EQ(*cache.GetPosition(v), KPoint3());
     }
+}
+
+// Marking a list at once, looked up on the workers in stretches of any size,
+// records what marking its items one by one records: the same changed
+// vertices and faces in the same order and the same dirty box to the bit,
+// also with duplicates, indices out of range, a box already grown, and
+// points that make a box depend on the order it sees them in (the origin,
+// NaN, zeros of both signs).
+TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
+{
+    const int n = 30;
+    const Level l = Grid(n, [](int c, int r) { return float((c * 7 + r * 3) % 5) - 2.0f; });
+    Level z = l;
+    for (KPoint3& p : z.verts) p = KPoint3();
+    const float nan = std::nanf("");
+    std::mt19937 rng(5);
+    std::vector<int> randomList;
+    for (int i = 0; i < 1500; ++i) randomList.push_back(int(rng() % (n * n + 40)) - 20);
+    randomList.insert(randomList.begin() + 100, {417, 233, 601, 12, 700});
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, KPoint3>> shown;  // display positions set by hand
+        bool grownFirst;                             // a box grown one by one before the list
+        std::vector<int> verts;                      // empty: the random list
+    } cases[] = {
+        {"plain", {}, false, {}},
+        {"box already grown", {}, true, {}},
+        {"origin", {{417, KPoint3()}}, false, {}},
+        {"origin after a box", {{417, KPoint3()}}, true, {}},
+        // Opening the second stretch (of two), the origin would start an
+        // empty box of its own there, which the next point replaces.
+        {"origin opening a stretch", {{417, KPoint3()}}, false, {31, 62, 417, 899}},
+        {"NaN", {{233, KPoint3(nan, 1.0f, 2.0f)}, {601, KPoint3(3.0f, nan, nan)}}, false, {}},
+        // A NaN opening the second stretch (of two) must not hide the rest.
+        {"NaN opening a stretch", {{233, KPoint3(nan, 1.0f, 2.0f)}}, false, {31, 62, 233, 899}},
+        {"signed zeros", {{12, KPoint3(-0.0f, 5.0f, 0.0f)}, {700, KPoint3(0.0f, -0.0f, -0.0f)}}, false, {}},
+    };
+    std::vector<int> faceIndices;
+    for (int i = 0; i < 2500; ++i) faceIndices.push_back(int(rng() % (l.faces.size() + 40)) - 20);
+    const int oldRange = GetStepBookkeepingRange();
+    for (const Case& c : cases)
+        for (int range : {1, 2, 37, 400, 1 << 30}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", stretches of " << range);
+            const std::vector<int>& verts = c.verts.empty() ? randomList : c.verts;
+            TestLevelMesh source({l}), delta({z});
+            KDisplayCache single(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+            KDisplayCache listed(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+            std::vector<KMeshFace*> faces;
+            KMeshFace* base = source.GetFace(0);
+            for (int f : faceIndices) faces.push_back(base + f);
+            for (KDisplayCache* cache : {&single, &listed}) {
+                cache->SetLevel(0);
+                cache->CalcAll();
+                for (const auto& s : c.shown) *cache->GetPosition(s.first) = s.second;
+                if (c.grownFirst) {
+                    cache->VertChanged(5);
+                    cache->VertChanged(n * n - 1);
+                }
+            }
+            for (int v : verts) single.VertChanged(v);
+            for (int f : faceIndices) single.FaceChanged(f >= 0 && f < int(l.faces.size()) ? f : -1);
+            SetStepBookkeepingRange(range);
+            listed.VertsChanged(verts);
+            listed.FacesChanged(faces, base, int(l.faces.size()));
+            SetStepBookkeepingRange(oldRange);
+            EXPECT_EQ(listed.GetChangedVerts(), single.GetChangedVerts());
+            for (int which = 0; which < 2; ++which) {
+                KPoint3 a[2], b[2];
+                single.GetDirtyBox(which, a[0], a[1]);
+                listed.GetDirtyBox(which, b[0], b[1]);
+                EXPECT_EQ(std::memcmp(a, b, sizeof(a)), 0) << which;
+            }
+            for (int w = 0; w < single.GetThreadCount(); ++w) {
+                auto order = [&](KDisplayCache& cache) {
+                    struct Collect : KIndexCache::NodeCallback {
+                        std::vector<int> seen;
+                        bool Visit(int32_t* i) override { return seen.push_back(*i), true; }
+                    } faces;
+                    cache.GetThreadData(w)->changedFaces.ForEach(&faces);
+                    return faces.seen;
+                };
+                EXPECT_EQ(order(listed), order(single)) << w;
+            }
+        }
 }
 
 // The flat copy of the vertex-face lists (made on the worker pool) holds the
