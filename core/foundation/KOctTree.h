@@ -608,7 +608,9 @@ private:
     // where its stamp equals m_shapeStamp: a vertex shared by several faces
     // is weighed once per shape. Stamp and weight share a record, so a
     // vertex met for the first time costs one load, not two.
-    struct ShapeWeight {
+    // Aligned to its size, so that workers load and store a record whole
+    // without a lock on every compiler.
+    struct alignas(8) ShapeWeight {
         unsigned stamp;
         float weight;
     };
