@@ -54,6 +54,17 @@ struct OldScene : shelltest::Loaded {
     const MVector kLift{0.3, 0.5, 0.1};
     MPointArray rest;
 
+    // Opens a saved scene, lets its callbacks run, and answers the one sculpt node that replaced
+    // the legacy node (empty, with a failure, when the conversion did not leave exactly one).
+    std::string openConverted(const std::string& scene) {
+        run("file -open \"" + scene + "\"");
+        s.pump();
+        EXPECT_TRUE(ofType("Morvek").empty());
+        const std::vector<std::string> converted = ofType("MorvekND");
+        EXPECT_EQ(converted.size(), 1u);
+        return converted.size() == 1 ? converted[0] : std::string();
+    }
+
     // Runs a code on a node and answers its param0 (or param2 when `text`).
     std::string answer(const std::string& node, int code, int index, bool text = false) {
         run("setAttr " + node + ".param0 " + std::to_string(index) + "; setAttr " + node + ".commnad " +
@@ -80,14 +91,11 @@ TEST_F(OldScene, ConvertedNodeDeformsAsTheLegacyNodeDid) {
     const std::string scene = shelltest::tempDir() + "/old_scene.rzb";
     run("file -rename \"" + scene + "\"; file -save; file -new -force");
     s.clearJournal();
-    run("file -open \"" + scene + "\"");
-    s.pump();
-    EXPECT_TRUE(ofType("Morvek").empty());
-    const std::vector<std::string> converted = ofType("MorvekND");
-    ASSERT_EQ(converted.size(), 1u);
+    const std::string converted = openConverted(scene);
+    ASSERT_FALSE(converted.empty());
     EXPECT_TRUE(nodeErrors(s).empty()) << s.lastError();
-    EXPECT_EQ(answer(converted[0], 19, 0), targets);
-    EXPECT_EQ(answer(converted[0], 7, 3, true), "kept name");
+    EXPECT_EQ(answer(converted, 19, 0), targets);
+    EXPECT_EQ(answer(converted, 7, 3, true), "kept name");
 
     run("currentTime 2; currentTime 1");
     expectPoints(points("boxShape"), played, "converted");
@@ -124,12 +132,9 @@ TEST_F(OldScene, AConnectedParameterPlugDoesNotLoseTheNodesState) {
         std::ofstream stale(run("internalVar -userTmpDir") + "conversion.mvk", std::ios::binary);
         stale << "the state of another node";
     }
-    run("file -open \"" + scene + "\"");
-    s.pump();
-    EXPECT_TRUE(ofType("Morvek").empty());
-    const std::vector<std::string> converted = ofType("MorvekND");
-    ASSERT_EQ(converted.size(), 1u);
-    EXPECT_EQ(answer(converted[0], 7, 3, true), "kept name");
+    const std::string converted = openConverted(scene);
+    ASSERT_FALSE(converted.empty());
+    EXPECT_EQ(answer(converted, 7, 3, true), "kept name");
     run("currentTime 2; currentTime 1");
     expectPoints(points("boxShape"), played, "converted");
 }
