@@ -54,6 +54,19 @@ struct OldScene : shelltest::Loaded {
     const MVector kLift{0.3, 0.5, 0.1};
     MPointArray rest;
 
+    // Plays the legacy node at frame 1 and answers the mesh it deforms, checked to carry the lift.
+    MPointArray playLegacy() {
+        run("currentTime 2; currentTime 1");
+        const MPointArray played = points("boxShape");
+        expectPoints(played, liftedRest(), "legacy");
+        return played;
+    }
+    // Saves the scene in the test folder under `file`, starts a new one, and answers the path.
+    std::string saveAndClose(const std::string& file) {
+        const std::string scene = shelltest::tempDir() + "/" + file;
+        run("file -rename \"" + scene + "\"; file -save; file -new -force");
+        return scene;
+    }
     // Opens a saved scene, lets its callbacks run, and answers the one sculpt node that replaced
     // the legacy node (empty, with a failure, when the conversion did not leave exactly one).
     std::string openConverted(const std::string& scene) {
@@ -84,12 +97,9 @@ TEST_F(OldScene, ConvertedNodeDeformsAsTheLegacyNodeDid) {
     ASSERT_EQ(answer("old", 7, 3, true), "kept name");
     // The saved-state value the node's editing codes leave: it writes the node when the scene is.
     run("setAttr old.commnad 27; setAttr old.execute 1");
-    run("currentTime 2; currentTime 1");
-    const MPointArray played = points("boxShape");
-    expectPoints(played, liftedRest(), "legacy");
+    const MPointArray played = playLegacy();
 
-    const std::string scene = shelltest::tempDir() + "/old_scene.rzb";
-    run("file -rename \"" + scene + "\"; file -save; file -new -force");
+    const std::string scene = saveAndClose("old_scene.rzb");
     s.clearJournal();
     const std::string converted = openConverted(scene);
     ASSERT_FALSE(converted.empty());
@@ -123,11 +133,8 @@ TEST_F(OldScene, AConnectedParameterPlugDoesNotLoseTheNodesState) {
     run("setAttr old.param0 3; setAttr -type \"string\" old.param2 \"kept name\";"
         "setAttr old.commnad 8; setAttr old.execute 1; setAttr old.commnad 27; setAttr old.execute 1");
     run("polyCube -n spare; connectAttr spareShape.outMesh old.param2");
-    run("currentTime 2; currentTime 1");
-    const MPointArray played = points("boxShape");
-    expectPoints(played, liftedRest(), "legacy");
-    const std::string scene = shelltest::tempDir() + "/old_scene_plugged.rzb";
-    run("file -rename \"" + scene + "\"; file -save; file -new -force");
+    const MPointArray played = playLegacy();
+    const std::string scene = saveAndClose("old_scene_plugged.rzb");
     {
         std::ofstream stale(run("internalVar -userTmpDir") + "conversion.mvk", std::ios::binary);
         stale << "the state of another node";
