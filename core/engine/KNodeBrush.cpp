@@ -2,6 +2,7 @@
 // brush and its mirror, the step's settings record and the worker-pass
 // plumbing of the stroke.
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -10,6 +11,7 @@
 #include "core/engine/KNode.h"
 #include "core/engine/KStrokeSettings.h"
 #include "core/engine/KViewVolume.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KThreadGroup.h"
 #include "core/morph/KMorphDelta.h"
@@ -241,16 +243,32 @@ void KNode::PrepareThreadData()
     }
 }
 
+namespace {
+
+// The number of records a pass of n items is split over: one per record at
+// most, each range of at least the stroke range size (a small pass is one
+// range, and wakes no worker).
+int StrokeRanges(uint32_t n, int records)
+{
+    const uint32_t least = static_cast<uint32_t>(GetStrokeRangeItems());
+    const uint32_t ranges = std::max<uint32_t>(n / least, 1);
+    return static_cast<int>(std::min<uint32_t>(ranges, static_cast<uint32_t>(std::max(records, 0))));
+}
+
+}  // namespace
+
 void KNode::SplitVerts(uint32_t n)
 {
     const int t = static_cast<int>(threadData.size());
-    for (int k = 0; k < t; ++k) SplitRange(n, t, k, threadData[k].vertStart, threadData[k].vertCount);
+    const int r = StrokeRanges(n, t);
+    for (int k = 0; k < t; ++k) SplitRange(n, r, k, threadData[k].vertStart, threadData[k].vertCount);
 }
 
 void KNode::SplitFaces(uint32_t n)
 {
     const int t = static_cast<int>(threadData.size());
-    for (int k = 0; k < t; ++k) SplitRange(n, t, k, threadData[k].faceStart, threadData[k].faceCount);
+    const int r = StrokeRanges(n, t);
+    for (int k = 0; k < t; ++k) SplitRange(n, r, k, threadData[k].faceStart, threadData[k].faceCount);
 }
 
 void KNode::RunStrokePass(int (*entry)(void*))

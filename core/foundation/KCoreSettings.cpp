@@ -38,4 +38,12 @@ void SetStepBookkeepingRange(int items) { g_stepBookkeepingRange = items > 0 ? i
 
 int GetStepBookkeepingRange() { return g_stepBookkeepingRange; }
 
+namespace {
+int g_strokeRangeItems = 512;
+}
+
+void SetStrokeRangeItems(int items) { g_strokeRangeItems = items > 0 ? items : 1; }
+
+int GetStrokeRangeItems() { return g_strokeRangeItems; }
+
 }  // namespace DorvantaSDK

@@ -47,4 +47,13 @@ int GetOctTreeGatherRangeFaces();
 void SetStepBookkeepingRange(int items);
 int GetStepBookkeepingRange();
 
+// A brush step's passes over its gathered vertices or faces give each
+// worker at least this many items: a pass of fewer than twice this many
+// runs as one range, so a small gathering does not wake every worker for a
+// few items each. What every item computes does not depend on the split.
+// Initially 512; counts below 1 are taken as 1 (every item its own range
+// up to the worker count).
+void SetStrokeRangeItems(int items);
+int GetStrokeRangeItems();
+
 }  // namespace DorvantaSDK

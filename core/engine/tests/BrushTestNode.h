@@ -8,6 +8,7 @@
 
 #include "core/engine/KStrokeSettings.h"
 #include "core/engine/tests/EngineFixtures.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KOctTree.h"
 #include "display/core/KDisplayCache.h"
 #include "display/core/KFalloffCache.h"
@@ -99,6 +100,16 @@ struct RampFalloff : KFalloffCache {
             values[k] = 1.0f - positions[k];
         }
     }
+};
+
+// Sets the least items per range of a stroke pass while it lives: a small
+// fixture's passes split over the workers only with small ranges.
+struct StrokeRangeScope {
+    explicit StrokeRangeScope(int items) : old(GetStrokeRangeItems()) { SetStrokeRangeItems(items); }
+    ~StrokeRangeScope() { SetStrokeRangeItems(old); }
+    StrokeRangeScope(const StrokeRangeScope&) = delete;
+    StrokeRangeScope& operator=(const StrokeRangeScope&) = delete;
+    int old;
 };
 
 }  // namespace testing

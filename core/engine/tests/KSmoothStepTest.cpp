@@ -28,6 +28,7 @@ float Scatter(int v, int k) { return float((v * 7919 + k * 104729) % 97) / 97.0f
 // not their positions.
 TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
 {
+    const StrokeRangeScope ranges(1);  // the few vertices split over every record
     const int n = 8, side = n + 1, passes = 3;
     for (int mode : {eSculptSmooth, eSculptRelax}) {
         SCOPED_TRACE(mode);

@@ -127,6 +127,15 @@ TEST(StrokeResultsParallel, SharedGathersStepAsRecorded)
     SetOctTreeGatherRangeFaces(old);
 }
 
+// The stroke passes and the in-step brushes' vertex passes split even the
+// small scene's lists over the workers in small ranges; every step still
+// comes out as recorded on one thread.
+TEST(StrokeResultsParallel, SmallStrokeRangesStepAsRecorded)
+{
+    const StrokeRangeScope ranges(16);
+    ExpectEveryModeAsRecorded();
+}
+
 }  // namespace
 
 // With the undo capture and the redraw marks looked up on the workers in

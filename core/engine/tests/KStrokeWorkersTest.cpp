@@ -33,8 +33,11 @@ TEST(KStrokeSplit, ContiguousRangesOfNOverTPlusOne)
 namespace {
 
 // A 6 x 6 grid, its sculpt delta and stroke-start positions, and one worker
-// record per processor over a vertex list of every vertex.
+// record per processor over a vertex list of every vertex. Its few items are
+// split over every record (ranges of one item at least) so that the passes
+// run on the workers.
 struct StrokeWorkersParallel : ::testing::Test {
+    StrokeRangeScope ranges{1};
     BrushNode node;
     KStrokeSettings s;
     std::vector<int> verts;
