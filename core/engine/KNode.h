@@ -864,6 +864,7 @@ protected:
     // What every in-step brush reads and gathers for one step.
     struct InStepFrame;
     bool StepDragTexture(InStepFrame& f);
+    bool SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool& changed);
 
     void BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,
                         KMeshBasesUV2*& cage);

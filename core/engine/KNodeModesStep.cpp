@@ -1,10 +1,14 @@
 // The gathering brushes that change the gathered vertices in the step
-// itself: attract and repel, sharpen, erase, drag and flatten. They run on
-// the main thread (only the texture form of drag hands its texels to the
-// stroke workers) and touch only what the octree gathered under the brush.
+// itself: attract and repel, sharpen, erase, drag and flatten. They touch
+// only what the octree gathered under the brush. When only positions
+// change, sharpen and flatten move the vertices on the workers of the
+// pool; the rest runs on the main thread (and the texture form of drag
+// hands its texels to the stroke workers).
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "core/engine/KStepPhases.h"
 #include "core/engine/KStrokeSettings.h"
 #include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
 #include "core/foundation/KOctTree.h"
@@ -235,6 +240,39 @@ struct KNode::InStepFrame {
         if (node.displayCache) node.displayCache->VertChanged(v);
         if (projective) node.MarkProjectedVertex(v);
     }
+    // Positions alone, each vertex listed once, in a plain delta: every
+    // vertex's move then depends only on itself and the workers can move
+    // the vertices (MoveOnWorkers).
+    bool PositionsOnWorkers()
+    {
+        return s.affectGeometry && !colours && !stencils && !s.dynMaskActive && !node.morphDelta->GetMeshComp() &&
+               ListedOnce(verts, vertLimit, node.smoothValues.marks);
+    }
+    // Runs move(i) for every list position i on the workers; move adds to
+    // the vertex's delta entry in place and answers whether it moved the
+    // vertex. The redraw marks follow in list order, as Moved would make
+    // them one by one. True when a vertex moved.
+    template <class Move>
+    bool MoveOnWorkers(Move move)
+    {
+        std::vector<uint8_t> moved(verts.size(), 0);
+        KParallelFor(static_cast<int>(verts.size()), GetStrokeRangeItems(), [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) moved[size_t(i)] = move(size_t(i)) ? 1 : 0;
+        });
+        DORVANTA_STEP_PHASE(kMarks);
+        std::vector<int> list;
+        list.reserve(verts.size());
+        for (size_t i = 0; i < verts.size(); ++i)
+            if (moved[i]) list.push_back(verts[i]);
+        if (list.empty()) return false;
+        if (node.displayCache) node.displayCache->VertsChanged(list);
+        if (projective)
+            for (int v : list) node.MarkProjectedVertex(v);
+        // The delta learns once that it changed, as adding to an entry
+        // would tell it.
+        node.morphDelta->SetDirty(true);
+        return true;
+    }
     void Recoloured(int v)
     {
         if (node.displayCache) node.displayCache->SetVertColor(v, node.colorDelta->GetBlendedColor(v));
@@ -312,6 +350,62 @@ bool KNode::StepAttractRepel(int mode)
     return changed;
 }
 
+// The positions-only sharpen step on the workers, each vertex listed once
+// (InStepFrame::PositionsOnWorkers): the smoothing copy is loaded and the
+// vertices are pushed away from it on the workers. The loaded values are
+// those the step would load on the calling thread, so false (nothing done)
+// when a gathered face has a corner outside the list, whose value two
+// workers could write at once.
+bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool& changed)
+{
+    const int least = GetStrokeRangeItems();
+    const int faceCount = static_cast<int>(f.faces.size());
+    std::vector<int> faceIndices(f.faces.size());
+    std::vector<uint64_t>& marks = smoothValues.marks;  // clear: ListedOnce cleared them
+    for (int v : f.verts) marks[size_t(v) >> 6] |= uint64_t(1) << (v & 63);
+    std::atomic<bool> outside{false};
+    KParallelFor(faceCount, least, [&](int begin, int end) {
+        bool out = false;
+        for (int i = begin; i < end; ++i) {
+            const KMeshFace* face = f.faces[size_t(i)];
+            const int index = f.FaceIndex(face);
+            faceIndices[size_t(i)] = index;
+            if (index < 0) continue;
+            for (int k = 0; k < 3; ++k) {
+                const int c = face->v[k];
+                out |= f.Has(c) && !((marks[size_t(c) >> 6] >> (c & 63)) & 1);
+            }
+        }
+        if (out) outside.store(true, std::memory_order_relaxed);
+    });
+    for (int v : f.verts) marks[size_t(v) >> 6] = 0;
+    if (outside.load()) return false;
+    faceIndices.erase(std::remove(faceIndices.begin(), faceIndices.end(), -1), faceIndices.end());
+
+    f.ReportFaces();
+    KPoint3* values = geometrySmoother->GetValues();
+    KParallelFor(static_cast<int>(f.verts.size()), least, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const int v = f.verts[size_t(i)];
+            if (f.Has(v)) values[v] = f.Current(v);
+        }
+    });
+    geometrySmoother->SmoothRegion(iterations, faceIndices, f.verts, true);
+
+    f.Centre(f.P1);
+    changed = f.MoveOnWorkers([&](size_t i) {
+        const int v = f.verts[i];
+        if (f.Skipped(v) || !f.Has(v)) return false;
+        const KPoint3 p = f.Current(v);
+        float w = f.GeomWeight(v, p, f.P1);
+        if (!(w > 0.0f)) return false;
+        w = f.Stenciled(v, std::min(w, 1.0f));
+        *f.delta->GetVert(v) += (p - values[v]) * (w * amount * 0.4f);
+        return true;
+    });
+    return true;
+}
+
 // Sharpen pushes the gathered vertices (colours, stencil values) away from a
 // copy of their region smoothed in this step.
 bool KNode::StepSharpen()
@@ -339,6 +433,11 @@ bool KNode::StepSharpen()
 
     f.GatherSphere(f.P1, 1.1f * f.R);
     f.RecordUndo();
+
+    // Positions alone: the smoothing is loaded and applied on the workers
+    // (every vertex's move depends only on itself and the smoothed copy).
+    bool changed = false;
+    if (geometry && f.PositionsOnWorkers() && SharpenOnWorkers(f, iterations, amount, changed)) return changed;
 
     // Only the gathered faces are smoothed, so only their corners are read:
     // they are loaded with the current values, the rest of the mesh is not
@@ -373,7 +472,6 @@ bool KNode::StepSharpen()
     }
 
     f.Centre(f.P1);
-    bool changed = false;
     for (int v : f.verts) {
         if (f.Skipped(v) || !f.Has(v)) continue;
         const KPoint3 p = f.Current(v);
@@ -690,33 +788,18 @@ bool KNode::StepFlatten()
         }
         return s.symmetry == 4 ? n * (t * -(p - P).Dot(n)) : KPoint3();
     };
-    // Positions alone, each vertex listed once, in a plain delta: every
-    // vertex's move depends only on itself, so the workers press them;
-    // the redraw marks follow in list order here.
-    if (s.affectGeometry && !f.colours && !f.stencils && !s.dynMaskActive && !morphDelta->GetMeshComp() &&
-        (s.symmetry == 4 || (s.symmetry >= eSymmetryX && s.symmetry <= eSymmetryZ)) &&
-        ListedOnce(f.verts, f.vertLimit, smoothValues.marks)) {
-        std::vector<uint8_t> moved(f.verts.size(), 0);
-        KParallelFor(static_cast<int>(f.verts.size()), 256, [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) {
-                const int v = f.verts[size_t(i)];
-                if (f.Skipped(v) || !f.Has(v)) continue;
-                const KPoint3 p = f.Current(v);
-                float w = f.weighted ? f.Gathered(size_t(i)) : f.GeomWeight(v, p, f.P1);
-                if (!(w > 0.0f)) continue;
-                w = f.Stenciled(v, std::min(w, 1.0f));
-                *f.delta->GetVert(v) += press(v, p, w);
-                moved[size_t(i)] = 1;
-            }
+    // Positions alone: the workers press the vertices.
+    if ((s.symmetry == 4 || (s.symmetry >= eSymmetryX && s.symmetry <= eSymmetryZ)) && f.PositionsOnWorkers()) {
+        return f.MoveOnWorkers([&](size_t i) {
+            const int v = f.verts[i];
+            if (f.Skipped(v) || !f.Has(v)) return false;
+            const KPoint3 p = f.Current(v);
+            float w = f.weighted ? f.Gathered(i) : f.GeomWeight(v, p, f.P1);
+            if (!(w > 0.0f)) return false;
+            w = f.Stenciled(v, std::min(w, 1.0f));
+            *f.delta->GetVert(v) += press(v, p, w);
+            return true;
         });
-        bool changed = false;
-        for (size_t i = 0; i < f.verts.size(); ++i) {
-            if (!moved[i]) continue;
-            f.Moved(f.verts[i]);
-            changed = true;
-        }
-        if (changed) morphDelta->SetDirty(true);
-        return changed;
     }
     bool changed = false;
     for (size_t i = 0; i < f.verts.size(); ++i) {
