@@ -1,7 +1,7 @@
 // The gathering brushes that change the gathered vertices in the step
 // itself: attract and repel, sharpen, erase, drag and flatten. They touch
 // only what the octree gathered under the brush. When only positions
-// change, sharpen and flatten move the vertices on the workers of the
+// change, sharpen, drag and flatten move the vertices on the workers of the
 // pool; the rest runs on the main thread (and the texture form of drag
 // hands its texels to the stroke workers).
 
@@ -603,21 +603,19 @@ bool KNode::StepDrag()
 
     const int n = std::min({f.vertLimit, sculptCache->GetVertCount(), meshObject->GetWeightCount()});
     if (!f.weighted) f.Centre(f.P2);
-    bool changed = false;
-    for (size_t i = 0; i < f.verts.size(); ++i) {
+    // The move of the vertex at list position i by the growth of its stroke
+    // weight, which it records; false when the weight does not grow.
+    auto drag = [&](size_t i, KPoint3& move) {
         const int v = f.verts[i];
-        if (f.Skipped(v) || v < 0 || v >= n) continue;
+        if (f.Skipped(v) || v < 0 || v >= n) return false;
         const KPoint3 sp = *sculptCache->GetVert(v);
         float w = f.weighted ? f.Gathered(i) : f.GeomWeight(v, sp, f.P2);
         w = f.Stenciled(v, w);
-        if (!(w > 0.0f)) continue;
+        if (!(w > 0.0f)) return false;
         w = std::min(f.Masked(v, w), 1.0f);
         const float inc = w - meshObject->GetWeight(v);
-        if (!(inc > 0.0f)) continue;
+        if (!(inc > 0.0f)) return false;
         meshObject->SetWeight(v, w);
-        f.Moved(v);
-        changed = true;
-        KPoint3 move;
         if (!f.symmetric) {
             move = f.dir * (big * inc);
         } else if (lineLength > 0.0f) {
@@ -629,6 +627,25 @@ bool KNode::StepDrag()
                 if (mh < f.R && BetweenEnds(sp, mA, mB)) move = mdir * (big * inc);
             }
         }
+        return true;
+    };
+    // Positions alone: the workers move the vertices (each vertex's weight
+    // and move depend only on itself).
+    if (f.PositionsOnWorkers()) {
+        return f.MoveOnWorkers([&](size_t i) {
+            KPoint3 move;
+            if (!drag(i, move)) return false;
+            *f.delta->GetVert(f.verts[i]) += move;
+            return true;
+        });
+    }
+    bool changed = false;
+    for (size_t i = 0; i < f.verts.size(); ++i) {
+        KPoint3 move;
+        if (!drag(i, move)) continue;
+        const int v = f.verts[i];
+        f.Moved(v);
+        changed = true;
         morphDelta->AddToVertex(v, move);
     }
     return changed;
