@@ -12,6 +12,7 @@
 #include "core/engine/KStrokeSettings.h"
 #include "core/engine/KViewVolume.h"
 #include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KThreadGroup.h"
 #include "core/morph/KMorphDelta.h"
@@ -247,12 +248,15 @@ namespace {
 
 // The number of records a pass of n items is split over: one per record at
 // most, each range of at least the stroke range size (a small pass is one
-// range, and wakes no worker).
+// range, and wakes no worker), and no more than the processors this thread
+// may run on (every range is one record's to run: a record whose thread
+// finds no processor free would hold the pass up).
 int StrokeRanges(uint32_t n, int records)
 {
     const uint32_t least = static_cast<uint32_t>(GetStrokeRangeItems());
     const uint32_t ranges = std::max<uint32_t>(n / least, 1);
-    return static_cast<int>(std::min<uint32_t>(ranges, static_cast<uint32_t>(std::max(records, 0))));
+    const int most = std::min(std::max(records, 0), KParallelProcessorCount());
+    return static_cast<int>(std::min<uint32_t>(ranges, static_cast<uint32_t>(most)));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/foundation/KParallelFor.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -93,6 +95,15 @@ thread_local bool t_holdsPool = false;
 
 int KParallelWorkerCount() { return GetProcessorCount(); }
 
+int KParallelProcessorCount()
+{
+    const int pool = KParallelWorkerCount();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return pool;
+    return std::min(pool, std::max(1, CPU_COUNT(&set)));
+}
+
 int KParallelRangeCount(int count, int minPerRange)
 {
     if (count <= 0) return 0;
@@ -146,8 +157,12 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int, int
     const uint64_t number = (p.claim.load(std::memory_order_relaxed) >> 32) + 1;
     p.claim.store(Pack(number & 0xffffffffu, uint64_t(ranges), 0), std::memory_order_release);
     // Only as many workers as there are ranges are woken, less one: this
-    // thread, which would otherwise only wait, takes ranges too.
-    for (int i = 0; i + 1 < ranges && i < pool.group.GetCount(); ++i) pool.group.Run(i, RunPass, &p);
+    // thread, which would otherwise only wait, takes ranges too. Nor more
+    // than the processors this thread may run on: the ranges are claimed,
+    // so the woken threads take them all, and a thread with no processor
+    // free would only hold a claimed range up.
+    const int woken = std::min(ranges, KParallelProcessorCount()) - 1;
+    for (int i = 0; i < woken && i < pool.group.GetCount(); ++i) pool.group.Run(i, RunPass, &p);
     // Unless this thread finished the last range, a worker that claimed one
     // finishes it and sets the event; waiting for that event (not only for
     // the count) keeps its late Set out of the next pass.

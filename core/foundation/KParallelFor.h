@@ -17,6 +17,12 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int begi
 // The number of ranges KParallelFor splits a large count into.
 int KParallelWorkerCount();
 
+// The processors the calling thread may run on now, at most
+// KParallelWorkerCount(): fewer when the process was held to fewer
+// processors after the pool was made. A pass that runs more threads than
+// this at once has them wait on one another.
+int KParallelProcessorCount();
+
 // The number of ranges KParallelRanges splits count items into: one per
 // worker at most, each of at least minPerRange items (1 when the count is
 // too small to split, 0 when it is empty).

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <utility>
@@ -71,6 +73,41 @@ TEST(ParallelForParallel, RangesAreNumberedInOrderAndCoverTheCount) {
         }
         for (int i = 0; i < c.count; ++i) ASSERT_GE(owner[(size_t)i], 0) << i;
     }
+}
+
+// A thread held to fewer processors than the pool has workers wakes no
+// more threads than it has processors: every range still runs once, on at
+// most that many threads (on one, the calling thread itself).
+TEST(ParallelForParallel, HeldToFewerProcessorsRunsOnThatManyThreads) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE && (int)cpus.size() < 2; ++c)
+        if (CPU_ISSET(c, &all)) cpus.push_back(c);
+    for (size_t held = 1; held <= cpus.size(); ++held) {
+        SCOPED_TRACE(held);
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (size_t k = 0; k < held; ++k) CPU_SET(cpus[k], &set);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(set), &set), 0);
+        EXPECT_EQ(KParallelProcessorCount(), std::min((int)held, KParallelWorkerCount()));
+        // A worker woken late for an earlier pass has run by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::vector<std::thread::id> ran(64);
+        KParallelFor(64, 1, [&](int b, int e) {
+            for (int i = b; i < e; ++i) ran[(size_t)i] = std::this_thread::get_id();
+        });
+        std::vector<std::thread::id> threads;
+        for (const std::thread::id& t : ran) {
+            ASSERT_NE(t, std::thread::id());
+            if (std::find(threads.begin(), threads.end(), t) == threads.end()) threads.push_back(t);
+        }
+        EXPECT_LE(threads.size(), held);
+        if (held == 1) EXPECT_EQ(threads[0], std::this_thread::get_id());
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
+    EXPECT_EQ(KParallelProcessorCount(), KParallelWorkerCount());
 }
 
 // An object made before the pool is destroyed after it when the process ends; work it splits in its
