@@ -570,6 +570,14 @@ bool KNode::StepSmooth(int mode)
         !smoothValues.facePairs.IsFor(flatFaces, KSmoothFacePairs::FaceRun(deltaMesh),
                                       deltaMesh ? deltaMesh->GetFaceCount() : 0, static_cast<int>(meshVerts)))
         smoothValues.facePairs.Begin(flatFaces, deltaMesh, static_cast<int>(meshVerts));
+    // With more than one range the passes run as chunks that any worker
+    // takes, in one hand-over: a pass each would cost a hand-over, and a
+    // worker the system puts aside holds up only the chunk it runs.
+    int ranges = 0;
+    for (const KStrokeThreadData& d : threadData) ranges += d.vertCount > 0 ? 1 : 0;
+    const bool chunked = threads && ranges > 1;
+    smoothValues.chunkCount = 0;
+    if (chunked) BeginSmoothChunks(smoothValues, threadData, static_cast<uint32_t>(list.size()));
     {
         DORVANTA_STEP_PHASE(kSmoothSetUp);
         RunStrokePass(SmoothStepStart);
@@ -577,16 +585,24 @@ bool KNode::StepSmooth(int mode)
     }
     {
         DORVANTA_STEP_PHASE(kSmoothPasses);
-        for (int pass = 0; pass + 1 < passes; ++pass) {
-            RunStrokePass(SmoothStepPass);
+        if (chunked) {
+            LinkSmoothChunks(smoothValues, passes);
+            RunStrokePass(SmoothStepChunkPasses);
+            smoothValues.current = passes % 2;
+            RunStrokePass(SmoothStepFinish);
+        } else {
+            for (int pass = 0; pass + 1 < passes; ++pass) {
+                RunStrokePass(SmoothStepPass);
+                smoothValues.current = 1 - smoothValues.current;
+            }
+            RunStrokePass(SmoothStepLastPass);
             smoothValues.current = 1 - smoothValues.current;
         }
-        RunStrokePass(SmoothStepLastPass);
-        smoothValues.current = 1 - smoothValues.current;
     }
     // The finishing pass moved the delta positions in place (as the apply
     // entry does).
     if (s.affectGeometry) morphDelta->SetDirty(true);
+    smoothValues.chunkCount = 0;
     for (KStrokeThreadData& d : threadData) {
         d.vertList = nullptr;
         d.storedWeights = nullptr;
