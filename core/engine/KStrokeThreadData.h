@@ -133,6 +133,7 @@ struct KStrokeThreadData {
         std::vector<uint32_t> chunkLinks;    // the chunks it reads or that read it
         std::atomic<uint32_t> chunksFinished{0};
         int chunkPasses = 0;
+        int chunkWorkers = 1;                  // the records whose workers take chunks: the first ones
         KStrokeThreadData* records = nullptr;  // the step's records, in list order
         int recordCount = 0;
     };

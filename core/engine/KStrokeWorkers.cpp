@@ -734,9 +734,11 @@ int SmoothStepChunkPasses(void* arg)
     const uint32_t count = sv.chunkCount;
     const int passes = sv.chunkPasses;
     if (count == 0 || !sv.records || passes <= 0) return 0;
-    // Every worker looks first at the chunks of its own range, which its
-    // processor's cache may still hold from the pass before.
-    const uint32_t home = std::min(d->vertStart / sv.chunkSize, count - 1);
+    // The workers begin their looks spread over the chunks, each where it
+    // ran chunks the pass before (its processor's cache may hold them).
+    const int64_t index = d - sv.records;
+    const int workers = std::max(sv.chunkWorkers, 1);
+    const uint32_t home = index >= 0 && index < workers ? uint32_t(uint64_t(index) * count / uint32_t(workers)) : 0;
     unsigned idle = 0;
     while (sv.chunksFinished.load(std::memory_order_acquire) < count) {
         bool ran = false;
