@@ -127,6 +127,7 @@ struct KStrokeThreadData {
         uint32_t chunkCapacity = 0;
         uint32_t chunkCount = 0;
         uint32_t chunkSize = 0;
+        uint32_t chunkShift = 0;             // chunkSize is 1 << chunkShift
         uint32_t chunkWords = 0;             // bit words per chunk in chunkReads
         std::vector<uint64_t> chunkReads;    // per chunk a bit for every chunk it reads
         std::vector<uint32_t> chunkLinkStart;  // per chunk its first link; one more at the end

@@ -570,7 +570,7 @@ namespace {
 void NoteChunkReads(const KStrokeThreadData& d, KStrokeThreadData::SmoothValues& sv)
 {
     if (sv.chunkCount == 0 || sv.chunkWords > 4) return;
-    const uint32_t size = sv.chunkSize, words = sv.chunkWords;
+    const uint32_t shift = sv.chunkShift, words = sv.chunkWords;
     uint64_t row[4] = {0, 0, 0, 0};
     uint32_t rowChunk = UINT32_MAX;
     auto flush = [&] {
@@ -584,7 +584,7 @@ void NoteChunkReads(const KStrokeThreadData& d, KStrokeThreadData::SmoothValues&
     const int32_t* terms = d.smoothTerms.data();
     for (uint32_t i = 0; i < n; ++i) {
         if (d.smoothStatus[i] != kSmoothMean) continue;
-        const uint32_t c = (d.vertStart + i) / size;
+        const uint32_t c = (d.vertStart + i) >> shift;
         if (c >= sv.chunkCount) break;
         if (c != rowChunk) {
             flush();
@@ -592,8 +592,8 @@ void NoteChunkReads(const KStrokeThreadData& d, KStrokeThreadData::SmoothValues&
         }
         for (uint32_t t = d.smoothStarts[i]; t < d.smoothStarts[i + 1]; ++t) {
             const int32_t r = terms[t];
-            if (r < 0 || uint32_t(r) / size >= sv.chunkCount) continue;
-            const uint32_t k = uint32_t(r) / size;
+            const uint32_t k = uint32_t(r) >> shift;
+            if (r < 0 || k >= sv.chunkCount) continue;
             row[k >> 6] |= uint64_t(1) << (k & 63);
         }
     }
@@ -690,14 +690,18 @@ void BeginSmoothChunks(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeT
                        uint32_t leastSize)
 {
     // Chunks of a few hundred entries at the least (a chunk's pass must
-    // outweigh the look at its links), and at most 256 of them.
-    const uint32_t size = std::max<uint32_t>({leastSize, 1, (n + 255) / 256});
-    const uint32_t count = (n + size - 1) / size;
+    // outweigh the look at its links), and at most 256 of them; a power of
+    // two, so that the chunk of every term is found by a shift.
+    uint32_t shift = 0;
+    while ((uint64_t(1) << shift) < std::max<uint64_t>({leastSize, 1, (uint64_t(n) + 255) / 256})) ++shift;
+    const uint32_t size = uint32_t(1) << shift;
+    const uint32_t count = uint32_t((uint64_t(n) + size - 1) >> shift);
     if (count > sv.chunkCapacity) {
         sv.chunks.reset(new Chunk[count]);
         sv.chunkCapacity = count;
     }
     sv.chunkSize = size;
+    sv.chunkShift = shift;
     sv.chunkCount = count;
     sv.chunkWords = (count + 63) / 64;
     sv.chunkReads.assign(size_t(count) * sv.chunkWords, 0);
@@ -708,15 +712,24 @@ void BeginSmoothChunks(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeT
 void LinkSmoothChunks(KStrokeThreadData::SmoothValues& sv, int passes)
 {
     const uint32_t count = sv.chunkCount, words = sv.chunkWords;
-    auto reads = [&](uint32_t a, uint32_t b) {
-        return (sv.chunkReads[size_t(a) * words + (b >> 6)] >> (b & 63)) & 1;
-    };
+    // Both ways: the rows as they are, with every row's bits also set the
+    // other way round (only the set bits are walked).
+    std::vector<uint64_t> both(sv.chunkReads);
+    for (uint32_t a = 0; a < count; ++a)
+        for (uint32_t w = 0; w < words; ++w)
+            for (uint64_t bits = sv.chunkReads[size_t(a) * words + w]; bits; bits &= bits - 1) {
+                const uint32_t b = w * 64 + uint32_t(__builtin_ctzll(bits));
+                both[size_t(b) * words + (a >> 6)] |= uint64_t(1) << (a & 63);
+            }
     sv.chunkLinkStart.resize(size_t(count) + 1);
     sv.chunkLinks.clear();
     for (uint32_t a = 0; a < count; ++a) {
         sv.chunkLinkStart[a] = uint32_t(sv.chunkLinks.size());
-        for (uint32_t b = 0; b < count; ++b)
-            if (b != a && (reads(a, b) || reads(b, a))) sv.chunkLinks.push_back(b);
+        for (uint32_t w = 0; w < words; ++w)
+            for (uint64_t bits = both[size_t(a) * words + w]; bits; bits &= bits - 1) {
+                const uint32_t b = w * 64 + uint32_t(__builtin_ctzll(bits));
+                if (b != a) sv.chunkLinks.push_back(b);
+            }
         sv.chunks[a].done.store(0, std::memory_order_relaxed);
         sv.chunks[a].busy.store(0, std::memory_order_relaxed);
     }
