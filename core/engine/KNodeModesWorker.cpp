@@ -7,6 +7,10 @@
 // per worker and waits for every pass before it goes on. The main-thread
 // work of a step stays proportional to the gathered region.
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -26,6 +30,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
 #include "core/foundation/KOctTree.h"
+#include "core/foundation/KThreadGroup.h"
 #include "core/foundation/KScalarSmoother.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
@@ -214,6 +219,18 @@ bool AscendingOrder(const std::vector<int>& verts, const std::vector<float>* wei
         for (size_t j = 0; j < n; ++j) sv.orderWeights[j] = (*weights)[size_t(sv.origin[size_t(sv.order[j])])];
     }
     return true;
+}
+
+// The processors the calling thread may run on now (it may have been
+// pinned to fewer since the pool was sized); 0 when unknown.
+int CurrentProcessorCount()
+{
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) return CPU_COUNT(&allowed);
+#endif
+    return 0;
 }
 
 }  // namespace
@@ -570,6 +587,14 @@ bool KNode::StepSmooth(int mode)
         !smoothValues.facePairs.IsFor(flatFaces, KSmoothFacePairs::FaceRun(deltaMesh),
                                       deltaMesh ? deltaMesh->GetFaceCount() : 0, static_cast<int>(meshVerts)))
         smoothValues.facePairs.Begin(flatFaces, deltaMesh, static_cast<int>(meshVerts));
+    // With more than one range the passes run as chunks that any worker
+    // takes, in one hand-over: a pass each would cost a hand-over, and a
+    // worker the system puts aside holds up only the chunk it runs.
+    int ranges = 0;
+    for (const KStrokeThreadData& d : threadData) ranges += d.vertCount > 0 ? 1 : 0;
+    const bool chunked = threads && ranges > 1;
+    smoothValues.chunkCount = 0;
+    if (chunked) BeginSmoothChunks(smoothValues, threadData, static_cast<uint32_t>(list.size()));
     {
         DORVANTA_STEP_PHASE(kSmoothSetUp);
         RunStrokePass(SmoothStepStart);
@@ -577,16 +602,34 @@ bool KNode::StepSmooth(int mode)
     }
     {
         DORVANTA_STEP_PHASE(kSmoothPasses);
-        for (int pass = 0; pass + 1 < passes; ++pass) {
-            RunStrokePass(SmoothStepPass);
+        if (chunked) {
+            LinkSmoothChunks(smoothValues, passes);
+            // Any worker takes any chunk: as many take part as there are
+            // processors the step may use now (a process pinned to fewer
+            // than it started with would otherwise run more spinning
+            // workers than processors).
+            const int workers = std::min(ranges, std::max(CurrentProcessorCount(), 1));
+            smoothValues.chunkWorkers = workers;
+            for (int k = 0; k + 1 < workers; ++k)
+                if (!threads->Run(k, SmoothStepChunkPasses, &threadData[size_t(k)]))
+                    SmoothStepChunkPasses(&threadData[size_t(k)]);
+            SmoothStepChunkPasses(&threadData[size_t(workers - 1)]);
+            threads->WaitAll(-1);
+            smoothValues.current = passes % 2;
+            RunStrokePass(SmoothStepFinish);
+        } else {
+            for (int pass = 0; pass + 1 < passes; ++pass) {
+                RunStrokePass(SmoothStepPass);
+                smoothValues.current = 1 - smoothValues.current;
+            }
+            RunStrokePass(SmoothStepLastPass);
             smoothValues.current = 1 - smoothValues.current;
         }
-        RunStrokePass(SmoothStepLastPass);
-        smoothValues.current = 1 - smoothValues.current;
     }
     // The finishing pass moved the delta positions in place (as the apply
     // entry does).
     if (s.affectGeometry) morphDelta->SetDirty(true);
+    smoothValues.chunkCount = 0;
     for (KStrokeThreadData& d : threadData) {
         d.vertList = nullptr;
         d.storedWeights = nullptr;

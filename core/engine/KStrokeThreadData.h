@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/engine/KSmoothFacePairs.h"
@@ -109,6 +111,32 @@ struct KStrokeThreadData {
         // found by one record).
         KSmoothFacePairs facePairs;
         bool listedOnce = false;
+
+        // The passes of a step in one hand-over (SmoothStepChunkPasses):
+        // the list cut into chunks of chunkSize positions, which any
+        // worker may take. A chunk runs its next pass once every chunk it
+        // reads, and every chunk that reads it, has done the passes before:
+        // what it reads is then written, and what it overwrites (the
+        // generation before) read by all. Each value is computed as the
+        // pass-by-pass form computes it, whichever worker takes the chunk.
+        struct Chunk {
+            alignas(64) std::atomic<int> done{0};  // passes done
+            std::atomic<int> busy{0};              // taken by a worker
+        };
+        std::unique_ptr<Chunk[]> chunks;
+        uint32_t chunkCapacity = 0;
+        uint32_t chunkCount = 0;
+        uint32_t chunkSize = 0;
+        uint32_t chunkShift = 0;             // chunkSize is 1 << chunkShift
+        uint32_t chunkWords = 0;             // bit words per chunk in chunkReads
+        std::vector<uint64_t> chunkReads;    // per chunk a bit for every chunk it reads
+        std::vector<uint32_t> chunkLinkStart;  // per chunk its first link; one more at the end
+        std::vector<uint32_t> chunkLinks;    // the chunks it reads or that read it
+        std::atomic<uint32_t> chunksFinished{0};
+        int chunkPasses = 0;
+        int chunkWorkers = 1;                  // the records whose workers take chunks: the first ones
+        KStrokeThreadData* records = nullptr;  // the step's records, in list order
+        int recordCount = 0;
     };
     SmoothValues* smoothValues = nullptr;
     // The buffer values of the unlisted vertices this record's terms read.
@@ -178,5 +206,16 @@ int SmoothStepPrepare(void* data);
 int SmoothStepPass(void* data);
 int SmoothStepFinish(void* data);
 int SmoothStepLastPass(void* data);
+// The chunked form of the passes (more than one record): the starter cuts
+// the list with BeginSmoothChunks before SmoothStepPrepare (which notes
+// what each chunk reads), links the chunks with LinkSmoothChunks after it,
+// then runs SmoothStepChunkPasses once (every record's worker takes chunks
+// until all have done passes passes) and SmoothStepFinish, with current
+// set to passes % 2. A chunk holds at least leastSize of the n list
+// entries (smaller only to show the chunking in tests).
+void BeginSmoothChunks(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThreadData>& records, uint32_t n,
+                       uint32_t leastSize = 512);
+void LinkSmoothChunks(KStrokeThreadData::SmoothValues& sv, int passes);
+int SmoothStepChunkPasses(void* data);
 
 }  // namespace DorvantaSDK

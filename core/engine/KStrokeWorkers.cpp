@@ -4,7 +4,10 @@
 // or a settings getter, and no lock is taken.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <thread>
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
@@ -363,18 +366,19 @@ struct Results {
     float* val;
 };
 
-// Walks the record's terms of one kind for a pass: fn(i, self, first, last)
-// computes every entry that takes a mean; an entry kept as it is gets its
-// current value. self names the entry's own vertex as its terms do. Ch is
+// Walks the record's terms of one kind for a pass over the entries
+// [first, last): fn(i, self, begin, end) computes every entry that takes a
+// mean; an entry kept as it is gets its current value. self names the entry's own vertex as its terms do. Ch is
 // the channel and Alpha whether colours come with alpha, as constants, so
 // that the inner loops test neither.
 template <int Ch, bool Alpha, class Values, class Fn>
-void WalkTerms(const KStrokeThreadData& d, const Values& x, const Results& out, bool byList, Fn fn)
+void WalkTerms(const KStrokeThreadData& d, const Values& x, const Results& out, bool byList, uint32_t first,
+               uint32_t last, Fn fn)
 {
-    const uint32_t n = uint32_t(d.smoothStatus.size());
+    const uint32_t n = std::min(last, uint32_t(d.smoothStatus.size()));
     const int32_t* terms = d.smoothTerms.data();
     const uint32_t* starts = d.smoothStarts.data();
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = first; i < n; ++i) {
         const int8_t status = d.smoothStatus[i];
         if (status == kSmoothSkip) continue;
         const int self = byList ? int(d.vertStart + i) : (*d.vertList)[d.vertStart + i];
@@ -396,9 +400,10 @@ inline void StoreMean(const Results& out, int ch, uint32_t i, const KPoint3& sum
 }
 
 template <int Ch, bool Alpha, class Values>
-void FacePass(const KStrokeThreadData& d, const Values& x, const Results& out, bool byList)
+void FacePass(const KStrokeThreadData& d, const Values& x, const Results& out, bool byList, uint32_t first,
+              uint32_t last)
 {
-    WalkTerms<Ch, Alpha>(d, x, out, byList, [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
+    WalkTerms<Ch, Alpha>(d, x, out, byList, first, last, [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
         KPoint3 sum;
         float value = 0.0f;
         unsigned used = 0;
@@ -426,10 +431,11 @@ void FacePass(const KStrokeThreadData& d, const Values& x, const Results& out, b
 }
 
 template <int Ch, bool Alpha, class Values>
-void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Results& out, bool byList)
+void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Results& out, bool byList, uint32_t first,
+                   uint32_t last)
 {
     const float* agreement = d.smoothAgreement.data();
-    WalkTerms<Ch, Alpha>(d, x, out, byList, [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
+    WalkTerms<Ch, Alpha>(d, x, out, byList, first, last, [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
         KPoint3 sum;
         float value = 0.0f;
         const int j = int(end - t);
@@ -450,23 +456,24 @@ void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Results& o
     });
 }
 
-// One pass of the record's terms of the given kind, for the channel of the
-// buffers.
+// One pass of the record's terms of the given kind over the entries
+// [first, last), for the channel of the buffers.
 template <int Ch, bool Alpha, class Values>
-void PassOf(int kind, const KStrokeThreadData& d, const Values& x, const Results& out, bool byList)
+void PassOf(int kind, const KStrokeThreadData& d, const Values& x, const Results& out, bool byList,
+            uint32_t first, uint32_t last)
 {
-    if (kind & kFaceTerms) FacePass<Ch, Alpha>(d, x, out, byList);
-    else NeighbourPass<Ch, Alpha>(d, x, out, byList);
+    if (kind & kFaceTerms) FacePass<Ch, Alpha>(d, x, out, byList, first, last);
+    else NeighbourPass<Ch, Alpha>(d, x, out, byList, first, last);
 }
 
 template <class Values>
 void Pass(int kind, const KStrokeThreadData& d, const SmoothBuffers& b, const Values& x, const Results& out,
-          bool byList)
+          bool byList, uint32_t first = 0, uint32_t last = UINT32_MAX)
 {
-    if (b.ch == 0) PassOf<0, false>(kind, d, x, out, byList);
-    else if (b.ch == 1 && b.alpha) PassOf<1, true>(kind, d, x, out, byList);
-    else if (b.ch == 1) PassOf<1, false>(kind, d, x, out, byList);
-    else PassOf<2, false>(kind, d, x, out, byList);
+    if (b.ch == 0) PassOf<0, false>(kind, d, x, out, byList, first, last);
+    else if (b.ch == 1 && b.alpha) PassOf<1, true>(kind, d, x, out, byList, first, last);
+    else if (b.ch == 1) PassOf<1, false>(kind, d, x, out, byList, first, last);
+    else PassOf<2, false>(kind, d, x, out, byList, first, last);
 }
 
 // A pass of the plain entries: the smoothing buffer by mesh vertex into the
@@ -555,6 +562,46 @@ int SmoothStepStart(void* arg)
     return 0;
 }
 
+namespace {
+
+// Sets the bits of the chunks the record's entries read (by list position)
+// in their chunks' rows of chunkReads; rows shared with the neighbouring
+// records are or'ed in atomically.
+void NoteChunkReads(const KStrokeThreadData& d, KStrokeThreadData::SmoothValues& sv)
+{
+    if (sv.chunkCount == 0 || sv.chunkWords > 4) return;
+    const uint32_t shift = sv.chunkShift, words = sv.chunkWords;
+    uint64_t row[4] = {0, 0, 0, 0};
+    uint32_t rowChunk = UINT32_MAX;
+    auto flush = [&] {
+        if (rowChunk == UINT32_MAX) return;
+        uint64_t* out = sv.chunkReads.data() + size_t(rowChunk) * words;
+        for (uint32_t w = 0; w < words; ++w)
+            if (row[w]) __atomic_fetch_or(out + w, row[w], __ATOMIC_RELAXED);
+        row[0] = row[1] = row[2] = row[3] = 0;
+    };
+    const uint32_t n = uint32_t(d.smoothStatus.size());
+    const int32_t* terms = d.smoothTerms.data();
+    for (uint32_t i = 0; i < n; ++i) {
+        if (d.smoothStatus[i] != kSmoothMean) continue;
+        const uint32_t c = (d.vertStart + i) >> shift;
+        if (c >= sv.chunkCount) break;
+        if (c != rowChunk) {
+            flush();
+            rowChunk = c;
+        }
+        for (uint32_t t = d.smoothStarts[i]; t < d.smoothStarts[i + 1]; ++t) {
+            const int32_t r = terms[t];
+            const uint32_t k = uint32_t(r) >> shift;
+            if (r < 0 || k >= sv.chunkCount) continue;
+            row[k >> 6] |= uint64_t(1) << (k & 63);
+        }
+    }
+    flush();
+}
+
+}  // namespace
+
 int SmoothStepPrepare(void* arg)
 {
     DORVANTA_WORKER_PHASE(kSmoothSetUp);
@@ -571,21 +618,48 @@ int SmoothStepPrepare(void* arg)
     if (!(kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref))) return 0;
     d->smoothTermsKind = kind | kListTerms;
     d->smoothTermsList = d->vertList;
+    NoteChunkReads(*d, *d->smoothValues);
     return 0;
 }
 
 namespace {
 
-// One pass over the record's range: the current generation into its range
-// of the other.
-void StepPass(KStrokeThreadData* d)
+// One pass over the record's entries [first, last): generation cur into
+// the same entries of the other.
+void StepPass(KStrokeThreadData* d, int cur, uint32_t first = 0, uint32_t last = UINT32_MAX)
 {
     KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
     const SmoothBuffers b(*d);
-    const int cur = sv.current, next = 1 - cur;
+    const int next = 1 - cur;
     const ListValues x{sv.vec[cur].data(), sv.val[cur].data(), d->smoothRingVec.data(), d->smoothRingVal.data()};
     const Results out{sv.vec[next].data() + d->vertStart, sv.val[next].data() + d->vertStart};
-    Pass(d->smoothTermsKind, *d, b, x, out, true);
+    Pass(d->smoothTermsKind, *d, b, x, out, true, first, last);
+}
+
+void StepPass(KStrokeThreadData* d) { StepPass(d, d->smoothValues->current); }
+
+using Chunk = KStrokeThreadData::SmoothValues::Chunk;
+
+// Chunk c may run pass `pass` when every linked chunk has done it too.
+bool ChunkReady(const KStrokeThreadData::SmoothValues& sv, uint32_t c, int pass)
+{
+    for (uint32_t k = sv.chunkLinkStart[c]; k < sv.chunkLinkStart[c + 1]; ++k)
+        if (sv.chunks[sv.chunkLinks[k]].done.load(std::memory_order_acquire) < pass) return false;
+    return true;
+}
+
+// Pass `pass` of the list positions of chunk c, in the records holding them.
+void RunChunk(const KStrokeThreadData::SmoothValues& sv, uint32_t c, int pass)
+{
+    const uint32_t begin = c * sv.chunkSize, end = begin + sv.chunkSize;
+    for (int r = 0; r < sv.recordCount; ++r) {
+        KStrokeThreadData* d = sv.records + r;
+        const uint32_t start = d->vertStart;
+        const uint32_t stop = start + std::min(d->vertCount, d->meshVertCount);
+        const uint32_t lo = std::max(begin, start), hi = std::min(end, stop);
+        if (lo >= hi || !ListTermsReady(d)) continue;
+        StepPass(d, pass & 1, lo - start, hi - start);
+    }
 }
 
 // The step's result, generation gen of the record's range, goes into the
@@ -611,6 +685,99 @@ void StepResult(KStrokeThreadData* d, int gen)
 }
 
 }  // namespace
+
+void BeginSmoothChunks(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThreadData>& records, uint32_t n,
+                       uint32_t leastSize)
+{
+    // Chunks of a few hundred entries at the least (a chunk's pass must
+    // outweigh the look at its links), and at most 256 of them; a power of
+    // two, so that the chunk of every term is found by a shift.
+    uint32_t shift = 0;
+    while ((uint64_t(1) << shift) < std::max<uint64_t>({leastSize, 1, (uint64_t(n) + 255) / 256})) ++shift;
+    const uint32_t size = uint32_t(1) << shift;
+    const uint32_t count = uint32_t((uint64_t(n) + size - 1) >> shift);
+    if (count > sv.chunkCapacity) {
+        sv.chunks.reset(new Chunk[count]);
+        sv.chunkCapacity = count;
+    }
+    sv.chunkSize = size;
+    sv.chunkShift = shift;
+    sv.chunkCount = count;
+    sv.chunkWords = (count + 63) / 64;
+    sv.chunkReads.assign(size_t(count) * sv.chunkWords, 0);
+    sv.records = records.data();
+    sv.recordCount = int(records.size());
+}
+
+void LinkSmoothChunks(KStrokeThreadData::SmoothValues& sv, int passes)
+{
+    const uint32_t count = sv.chunkCount, words = sv.chunkWords;
+    // Both ways: the rows as they are, with every row's bits also set the
+    // other way round (only the set bits are walked).
+    std::vector<uint64_t> both(sv.chunkReads);
+    for (uint32_t a = 0; a < count; ++a)
+        for (uint32_t w = 0; w < words; ++w)
+            for (uint64_t bits = sv.chunkReads[size_t(a) * words + w]; bits; bits &= bits - 1) {
+                const uint32_t b = w * 64 + uint32_t(__builtin_ctzll(bits));
+                both[size_t(b) * words + (a >> 6)] |= uint64_t(1) << (a & 63);
+            }
+    sv.chunkLinkStart.resize(size_t(count) + 1);
+    sv.chunkLinks.clear();
+    for (uint32_t a = 0; a < count; ++a) {
+        sv.chunkLinkStart[a] = uint32_t(sv.chunkLinks.size());
+        for (uint32_t w = 0; w < words; ++w)
+            for (uint64_t bits = both[size_t(a) * words + w]; bits; bits &= bits - 1) {
+                const uint32_t b = w * 64 + uint32_t(__builtin_ctzll(bits));
+                if (b != a) sv.chunkLinks.push_back(b);
+            }
+        sv.chunks[a].done.store(0, std::memory_order_relaxed);
+        sv.chunks[a].busy.store(0, std::memory_order_relaxed);
+    }
+    sv.chunkLinkStart[count] = uint32_t(sv.chunkLinks.size());
+    sv.chunksFinished.store(0, std::memory_order_relaxed);
+    sv.chunkPasses = passes;
+}
+
+int SmoothStepChunkPasses(void* arg)
+{
+    DORVANTA_WORKER_PHASE(kSmoothPasses);
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->smoothValues) return 0;
+    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    const uint32_t count = sv.chunkCount;
+    const int passes = sv.chunkPasses;
+    if (count == 0 || !sv.records || passes <= 0) return 0;
+    // The workers begin their looks spread over the chunks, each where it
+    // ran chunks the pass before (its processor's cache may hold them).
+    const int64_t index = d - sv.records;
+    const int workers = std::max(sv.chunkWorkers, 1);
+    const uint32_t home = index >= 0 && index < workers ? uint32_t(uint64_t(index) * count / uint32_t(workers)) : 0;
+    unsigned idle = 0;
+    while (sv.chunksFinished.load(std::memory_order_acquire) < count) {
+        bool ran = false;
+        for (uint32_t j = 0; j < count; ++j) {
+            const uint32_t c = home + j < count ? home + j : home + j - count;
+            Chunk& chunk = sv.chunks[c];
+            const int done = chunk.done.load(std::memory_order_acquire);
+            if (done >= passes || chunk.busy.load(std::memory_order_relaxed) || !ChunkReady(sv, c, done)) continue;
+            if (chunk.busy.exchange(1, std::memory_order_acquire)) continue;
+            // Another worker may have run the pass since the look above.
+            if (chunk.done.load(std::memory_order_acquire) == done) {
+                RunChunk(sv, c, done);
+                chunk.done.store(done + 1, std::memory_order_release);
+                if (done + 1 == passes) sv.chunksFinished.fetch_add(1, std::memory_order_acq_rel);
+                ran = true;
+            }
+            chunk.busy.store(0, std::memory_order_release);
+        }
+        // Nothing could run: the chunks this one waits for are being run
+        // (or their worker was put aside); let another thread have the
+        // processor for a moment.
+        if (ran) idle = 0;
+        else if (++idle > 8) std::this_thread::yield();
+    }
+    return 0;
+}
 
 int SmoothStepPass(void* arg)
 {

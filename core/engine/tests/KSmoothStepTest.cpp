@@ -97,15 +97,18 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
             bool fused;
             bool flatLists;
             bool table;
-        } forms[] = {{false, false, false}, {true, false, false}, {true, true, false},
-                     {true, true, true},   {true, true, true}};
+            bool chunked;  // every pass in one run of chunks of three entries
+        } forms[] = {{false, false, false, false}, {true, false, false, false}, {true, true, false, false},
+                     {true, true, true, false},    {true, true, true, false},   {false, false, false, true},
+                     {false, true, true, true}};
         // The table forms share their values: the second reads the terms
         // the first found.
         KStrokeThreadData::SmoothValues kept;
         for (const auto& form : forms) {
             const bool fused = form.fused;
             SCOPED_TRACE(std::string(fused ? "last pass with the finish" : "finish on its own") +
-                         (form.flatLists ? ", flat lists" : "") + (form.table ? ", table" : ""));
+                         (form.flatLists ? ", flat lists" : "") + (form.table ? ", table" : "") +
+                         (form.chunked ? ", chunks" : ""));
             for (KStrokeThreadData& d : node.ThreadDataRef()) d.flatVertFaces = form.flatLists ? &flat : nullptr;
             std::copy(initial.begin(), initial.end(), values);
             KStrokeThreadData::SmoothValues fresh;
@@ -121,11 +124,19 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
                 step.listedOnce = true;
             }
             for (KStrokeThreadData& d : node.ThreadDataRef()) d.smoothValues = &step;
+            step.chunkCount = 0;
+            if (form.chunked) BeginSmoothChunks(step, node.ThreadDataRef(), uint32_t(verts.size()), 3);
             node.RunStrokePass(SmoothStepStart);
             node.RunStrokePass(SmoothStepPrepare);
-            for (int pass = 0; pass < (fused ? passes - 1 : passes); ++pass) {
-                node.RunStrokePass(SmoothStepPass);
-                step.current = 1 - step.current;
+            if (form.chunked) {
+                LinkSmoothChunks(step, passes);
+                node.RunStrokePass(SmoothStepChunkPasses);
+                step.current = passes % 2;
+            } else {
+                for (int pass = 0; pass < (fused ? passes - 1 : passes); ++pass) {
+                    node.RunStrokePass(SmoothStepPass);
+                    step.current = 1 - step.current;
+                }
             }
             node.RunStrokePass(fused ? SmoothStepLastPass : SmoothStepFinish);
 
