@@ -7,10 +7,6 @@
 // per worker and waits for every pass before it goes on. The main-thread
 // work of a step stays proportional to the gathered region.
 
-#ifdef __linux__
-#include <sched.h>
-#endif
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -30,6 +26,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
 #include "core/foundation/KOctTree.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/foundation/KThreadGroup.h"
 #include "core/foundation/KScalarSmoother.h"
 #include "core/morph/KColorDelta.h"
@@ -219,18 +216,6 @@ bool AscendingOrder(const std::vector<int>& verts, const std::vector<float>* wei
         for (size_t j = 0; j < n; ++j) sv.orderWeights[j] = (*weights)[size_t(sv.origin[size_t(sv.order[j])])];
     }
     return true;
-}
-
-// The processors the calling thread may run on now (it may have been
-// pinned to fewer since the pool was sized); 0 when unknown.
-int CurrentProcessorCount()
-{
-#ifdef __linux__
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) return CPU_COUNT(&allowed);
-#endif
-    return 0;
 }
 
 }  // namespace
@@ -608,7 +593,7 @@ bool KNode::StepSmooth(int mode)
             // processors the step may use now (a process pinned to fewer
             // than it started with would otherwise run more spinning
             // workers than processors).
-            const int workers = std::min(ranges, std::max(CurrentProcessorCount(), 1));
+            const int workers = std::min(ranges, KParallelProcessorCount());
             smoothValues.chunkWorkers = workers;
             for (int k = 0; k + 1 < workers; ++k)
                 if (!threads->Run(k, SmoothStepChunkPasses, &threadData[size_t(k)]))
