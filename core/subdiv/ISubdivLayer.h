@@ -75,10 +75,11 @@ public:
     int GetSubVertCount() const override;
     int GetNewVertCount() const override { return newVertCount; }
     int GetTotalFaceCount() const override;
-    int LevelToGlobalVert(int i) const override { return i; }
-    int LevelToGlobalFace(int i) const override { return parentLastFace + i + 1; }
-    int GlobalToLevelVert(int g) const override { return g; }
-    int GlobalToLevelFace(int g) const override { return g - parentLastFace - 1; }
+    // Final: the meshes that read a level's arrays directly rely on them.
+    int LevelToGlobalVert(int i) const final { return i; }
+    int LevelToGlobalFace(int i) const final { return parentLastFace + i + 1; }
+    int GlobalToLevelVert(int g) const final { return g; }
+    int GlobalToLevelFace(int g) const final { return g - parentLastFace - 1; }
     int GetParentFirstVert() const override { return parentFirstVert; }
     int GetParentLastVert() const override { return parentLastVert; }
     int GetParentFirstFace() const override { return parentFirstFace; }

@@ -190,6 +190,31 @@ KMeshFace* KSubdivMesh::GetFace(int i) const {
     return c ? GlobalFacePtr(c->LevelToGlobalFace(i)) : m_faces + i;
 }
 
+bool KSubdivMesh::GetCurrentLevelArrays(LevelArrays& out) const {
+    const ISubdivLayer* c = CurrentLayer();
+    const auto* layer = dynamic_cast<const KEntireLayerBase*>(c);
+    if (c && !layer) return false;
+    LevelArrays a;
+    a.baseVerts = m_verts;
+    a.baseVertCount = m_vertCount;
+    a.levelVerts = m_levelVerts;
+    a.vertCount = GetVertCount();
+    a.faceCount = GetFaceCount();
+    if (layer) {
+        // A level's faces follow the coarser levels' in the level array.
+        a.firstFace = layer->GetFirstFace();
+        if (a.firstFace < m_faceCount) return false;
+        a.faces = m_levelFaces + (a.firstFace - m_faceCount);
+    } else {
+        a.faces = m_faces;
+    }
+    if ((a.faceCount > 0 && !a.faces) || (a.vertCount > m_vertCount && !m_levelVerts) ||
+        (a.vertCount > 0 && m_vertCount > 0 && !m_verts))
+        return false;
+    out = a;
+    return true;
+}
+
 void KSubdivMesh::SetVert(int i, const KPoint3& p) {
     *GetVert(i) = p;
     m_dirty = true;

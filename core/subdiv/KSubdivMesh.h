@@ -67,10 +67,11 @@ public:
     bool IsComposite() const override { return false; }
     bool Allocate(int vertCount, int faceCount) override;
     void Clear() override;
-    int GetVertCount() const override;
-    int GetFaceCount() const override;
-    KPoint3* GetVert(int i) const override;
-    KMeshFace* GetFace(int i) const override;
+    // Final, so that GetCurrentLevelArrays answers what these answer.
+    int GetVertCount() const final;
+    int GetFaceCount() const final;
+    KPoint3* GetVert(int i) const final;
+    KMeshFace* GetFace(int i) const final;
     void SetVert(int i, const KPoint3& p) override;
     void SetVert(int i, float x, float y, float z) override { SetVert(i, KPoint3(x, y, z)); }
     void SetFace(int i, const KMeshFace& f) override;
@@ -111,8 +112,8 @@ public:
     void AddToLevelVert(int i, const KPoint3& d, int level) override;
     int GetCurrentLevel() const override;
     bool SetCurrentLevel(int level) override;
-    int GlobalToLevelVert(int i) const override;
-    int GlobalToLevelFace(int i) const override;
+    int GlobalToLevelVert(int i) const final;
+    int GlobalToLevelFace(int i) const final;
     void SetDirty(bool dirty) override { m_dirty = dirty; }
     bool IsDirty() const override { return m_dirty; }
     void SetGlobalVert(int i, const KPoint3& p) override;
@@ -195,6 +196,25 @@ public:
     // surface. False, and nothing changed, otherwise or when the rebuilt
     // levels do not match this mesh's.
     bool ToQuadDisplacements(const KMesh* restBase = nullptr);
+
+    // The current level as the arrays that hold it, for loops over many of
+    // its elements that would otherwise pay calls through the level for
+    // every access. Level vertex i is global vertex i: Vert(i); level face i
+    // is faces[i], and the face whose id is global face g is level face
+    // g - firstFace. The same elements GetVert, GetFace, GlobalToLevelVert
+    // and GlobalToLevelFace answer.
+    struct LevelArrays {
+        const KPoint3* baseVerts = nullptr;
+        int baseVertCount = 0;
+        const KPoint3* levelVerts = nullptr;  // global vertex baseVertCount on
+        int vertCount = 0;
+        const KMeshFace* faces = nullptr;
+        int faceCount = 0;
+        int firstFace = 0;
+        const KPoint3& Vert(int i) const { return i < baseVertCount ? baseVerts[i] : levelVerts[i - baseVertCount]; }
+    };
+    // False when the current level's faces are not one run of one array.
+    bool GetCurrentLevelArrays(LevelArrays& out) const;
 
     // Global face i (a shared empty face out of range).
     const KMeshFace* GetGlobalFace(int i) const;

@@ -81,37 +81,26 @@ T* ZeroArray(int n)
     return n > 0 ? static_cast<T*>(std::calloc(n, sizeof(T))) : nullptr;
 }
 
-// positions[i] = source vertex i + delta vertex i on the current level; the
-// visitor grows a box of its own (one visitor per worker).
-class KCalcVertsCallbackMI : public KIndexCache::NodeCallback {
-public:
-    // The meshes keep their counts while a pass runs: they are read once.
-    KCalcVertsCallbackMI(KSubdivMeshI* source, KSubdivMeshI* delta, KPoint3* positions, int count)
-        : source(source), delta(delta), positions(positions), count(count),
-          sourceCount(source->GetVertCount()), deltaCount(delta ? delta->GetVertCount() : 0)
+// The box of the display positions one stretch (or one worker's set) of
+// vertices placed, and what can make a merged box depend on the order the
+// vertices came in.
+struct PositionBox {
+    KPoint3 min, max;
+    bool sawOrigin = false;  // a vertex came out exactly at the origin
+    // A NaN compares false, and of +0 and -0 (equal) the one met first stays.
+    bool sawNaN = false;
+    bool sawPlusZero = false;
+    bool sawMinusZero = false;
+
+    void Take(const KPoint3& p)
     {
-    }
-    bool Visit(int* index) override
-    {
-        const int i = *index;
-        if (i < 0 || i >= count || i >= sourceCount) return true;
-        KPoint3 p = *source->GetVert(i);
-        if (i < deltaCount) p += *delta->GetVert(i);
-        positions[i] = p;
         GrowBox(min, max, p);
         sawOrigin |= IsZero(p);
         Note(p.x);
         Note(p.y);
         Note(p.z);
-        return true;
     }
-    KPoint3 min, max;
-    bool sawOrigin = false;  // a vertex came out exactly at the origin
-    // What can make a box depend on the order the vertices came in: a NaN
-    // compares false, and of +0 and -0 (equal) the one met first stays.
-    bool sawNaN = false;
-    bool sawPlusZero = false;
-    bool sawMinusZero = false;
+    bool IsEmpty() const { return IsZero(min) && IsZero(max); }
 
 private:
     void Note(float c)
@@ -121,79 +110,118 @@ private:
         else if (c != c)
             sawNaN = true;
     }
-
-    KSubdivMeshI* source;
-    KSubdivMeshI* delta;
-    KPoint3* positions;
-    int count;
-    int sourceCount;
-    int deltaCount;
 };
 
-// Normal of face i of the current level, stored at the level index of the
-// face's id.
-class KCalcFaceNormalsCallback2 : public KIndexCache::NodeCallback {
+// Vertex i of the current level, read through the level interface or
+// straight from a subdivided mesh's arrays: the same point either way.
+struct LevelVerts {
+    KSubdivMeshI* mesh;
+    const KPoint3& operator()(int i) const { return *mesh->GetVert(i); }
+};
+struct ArrayVerts {
+    KSubdivMesh::LevelArrays level;
+    const KPoint3& operator()(int i) const { return level.Vert(i); }
+};
+
+// positions[i] = source vertex i + delta vertex i on the current level, the
+// point taken into the box. The meshes keep their counts while a pass runs:
+// they are read once.
+template <class Source, class Delta>
+struct PlacePositions {
+    Source source;
+    Delta delta;
+    int sourceCount;
+    int deltaCount;
+    KPoint3* positions;
+    int count;
+    void operator()(int i, PositionBox& box) const
+    {
+        if (i < 0 || i >= count || i >= sourceCount) return;
+        KPoint3 p = source(i);
+        if (i < deltaCount) p += delta(i);
+        positions[i] = p;
+        box.Take(p);
+    }
+};
+
+// The same for one worker's own set of vertices (KIndexCache visits).
+class KCalcVertsCallbackMI : public KIndexCache::NodeCallback {
 public:
-    KCalcFaceNormalsCallback2(KSubdivMeshI* mesh, const KPoint3* positions, KPoint3* faceNormals, int vertCount,
-                              int faceCount)
-        : mesh(mesh), positions(positions), faceNormals(faceNormals), vertCount(vertCount), faceCount(faceCount),
-          meshFaces(mesh->GetFaceCount())
+    KCalcVertsCallbackMI(KSubdivMeshI* source, KSubdivMeshI* delta, KPoint3* positions, int count)
+        : place{LevelVerts{source}, LevelVerts{delta}, source->GetVertCount(), delta ? delta->GetVertCount() : 0,
+                positions, count}
     {
     }
     bool Visit(int* index) override
     {
-        const int i = *index;
-        if (i < 0 || i >= faceCount || i >= meshFaces) return true;
-        const KMeshFace* f = mesh->GetFace(i);
-        int v[3];
-        for (int c = 0; c < 3; ++c) {
-            v[c] = mesh->GlobalToLevelVert(f->v[c]);
-            if (v[c] < 0 || v[c] >= vertCount) return true;
-        }
-        const int slot = mesh->GlobalToLevelFace(f->id);
-        if (slot < 0 || slot >= faceCount) return true;
-        faceNormals[slot] = FaceNormal(positions[v[0]], positions[v[1]], positions[v[2]]);
+        place(*index, box);
         return true;
     }
+    PositionBox box;
 
 private:
+    PlacePositions<LevelVerts, LevelVerts> place;
+};
+
+// Normal of face i of the current level, stored at the level index of the
+// face's id; read through the level interface or straight from a subdivided
+// mesh's arrays, with the same corners and slot either way.
+struct LevelFaces {
     KSubdivMeshI* mesh;
+    int count;
+    const KMeshFace* Face(int i) const { return mesh->GetFace(i); }
+    int Vert(int g) const { return mesh->GlobalToLevelVert(g); }
+    int Slot(int id) const { return mesh->GlobalToLevelFace(id); }
+};
+struct ArrayFaces {
+    KSubdivMesh::LevelArrays level;
+    int count;
+    const KMeshFace* Face(int i) const { return level.faces + i; }
+    int Vert(int g) const { return g; }
+    int Slot(int id) const { return id - level.firstFace; }
+};
+
+template <class Faces>
+struct PlaceFaceNormals {
+    Faces mesh;
     const KPoint3* positions;
     KPoint3* faceNormals;
     int vertCount;
     int faceCount;
-    int meshFaces;
+    void operator()(int i) const
+    {
+        if (i < 0 || i >= faceCount || i >= mesh.count) return;
+        const KMeshFace* f = mesh.Face(i);
+        int v[3];
+        for (int c = 0; c < 3; ++c) {
+            v[c] = mesh.Vert(f->v[c]);
+            if (v[c] < 0 || v[c] >= vertCount) return;
+        }
+        const int slot = mesh.Slot(f->id);
+        if (slot < 0 || slot >= faceCount) return;
+        faceNormals[slot] = FaceNormal(positions[v[0]], positions[v[1]], positions[v[2]]);
+    }
 };
 
 // Normal of face i of the composite's current level; the face's local
 // vertex indices become composite indices.
-class KCalcFaceNormalsCompCallback2 : public KIndexCache::NodeCallback {
-public:
-    KCalcFaceNormalsCompCallback2(KSubdivMeshComp* mesh, const KPoint3* positions, KPoint3* faceNormals,
-                                  int vertCount, int faceCount)
-        : mesh(mesh), positions(positions), faceNormals(faceNormals), vertCount(vertCount), faceCount(faceCount)
-    {
-    }
-    bool Visit(int* index) override
-    {
-        const int i = *index;
-        if (i < 0 || i >= faceCount || i >= mesh->GetFaceCount()) return true;
-        const KMeshFace* f = mesh->GetFace(i);
-        int v[3];
-        for (int c = 0; c < 3; ++c) {
-            v[c] = mesh->GetFaceVertIndex(f->v[c], i);
-            if (v[c] < 0 || v[c] >= vertCount) return true;
-        }
-        faceNormals[i] = FaceNormal(positions[v[0]], positions[v[1]], positions[v[2]]);
-        return true;
-    }
-
-private:
+struct PlaceCompFaceNormals {
     KSubdivMeshComp* mesh;
     const KPoint3* positions;
     KPoint3* faceNormals;
     int vertCount;
     int faceCount;
+    void operator()(int i) const
+    {
+        if (i < 0 || i >= faceCount || i >= mesh->GetFaceCount()) return;
+        const KMeshFace* f = mesh->GetFace(i);
+        int v[3];
+        for (int c = 0; c < 3; ++c) {
+            v[c] = mesh->GetFaceVertIndex(f->v[c], i);
+            if (v[c] < 0 || v[c] >= vertCount) return;
+        }
+        faceNormals[i] = FaceNormal(positions[v[0]], positions[v[1]], positions[v[2]]);
+    }
 };
 
 // Vertex normals of a composite: vertex i is split into (member mesh, local
@@ -773,29 +801,6 @@ void KDisplayCache::RunFacePass(void* data)
     if (t->callback) t->changedFaces.ForEach(t->callback);
 }
 
-void KDisplayCache::RunListPass(void* data)
-{
-    DORVANTA_WORKER_PHASE(kDisplayUpdate);
-    theThData* t = static_cast<theThData*>(data);
-    if (!t || !t->callback || !t->list) return;
-    for (size_t k = t->begin; k < t->end; ++k) {
-        int32_t i = (*t->list)[k];
-        t->callback->Visit(&i);
-    }
-}
-
-void KDisplayCache::SplitList(const std::vector<int>& list)
-{
-    const size_t n = threadData.size();
-    const size_t chunk = n ? (list.size() + n - 1) / n : 0;
-    for (size_t k = 0; k < n; ++k) {
-        theThData* t = threadData[k];
-        t->list = &list;
-        t->begin = std::min(list.size(), k * chunk);
-        t->end = std::min(list.size(), t->begin + chunk);
-    }
-}
-
 void KDisplayCache::RunOnAllWorkers(void (*entry)(void*))
 {
     const int n = static_cast<int>(threadData.size());
@@ -807,12 +812,53 @@ void KDisplayCache::RunOnAllWorkers(void (*entry)(void*))
     }
 }
 
-void KDisplayCache::RunPass(KIndexCache::NodeCallback* callback, void (*entry)(void*))
+namespace {
+
+// Below this many items a pass runs on the calling thread: waking the
+// workers would cost more than the work.
+const size_t kLeastSharedItems = 2048;
+
+// Calls body(stretch, begin, end) for the given number of stretches of n
+// items (contiguous, equal but the last), one per worker of the cache,
+// on the shared worker pool when n is large enough. A stretch computes the
+// same whichever thread runs it, and a result kept per stretch is merged by
+// the caller in stretch order.
+template <class Body>
+void ForStretches(size_t n, int stretches, const Body& body)
 {
-    for (theThData* t : threadData) t->callback = callback;
-    RunOnAllWorkers(entry);
-    for (theThData* t : threadData) t->callback = nullptr;
+    if (n == 0 || stretches <= 0) return;
+    const size_t chunk = (n + size_t(stretches) - 1) / size_t(stretches);
+    auto run = [&](int first, int last) {
+        DORVANTA_WORKER_PHASE(kDisplayUpdate);
+        for (int r = first; r < last; ++r) {
+            const size_t begin = std::min(n, size_t(r) * chunk);
+            body(r, begin, std::min(n, begin + chunk));
+        }
+    };
+    if (n < kLeastSharedItems)
+        run(0, stretches);
+    else
+        KParallelFor(stretches, 1, run);
 }
+
+// Calls visit(list[k]) for every entry of the list, in stretches.
+template <class Visit>
+void VisitList(const std::vector<int>& list, int stretches, const Visit& visit)
+{
+    const int* items = list.data();
+    ForStretches(list.size(), stretches, [&](int, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) visit(items[k]);
+    });
+}
+
+// The level arrays of a subdivided mesh; false for any other kind of mesh.
+bool ArraysOf(KSubdivMeshI* mesh, KSubdivMesh::LevelArrays& out)
+{
+    const KSubdivMesh* m = mesh && !mesh->IsComposite() ? dynamic_cast<const KSubdivMesh*>(mesh) : nullptr;
+    return m && m->GetCurrentLevelArrays(out);
+}
+
+}  // namespace
 
 void KDisplayCache::CalcChanged(bool withVertexNormals)
 {
@@ -825,93 +871,111 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         pos->SetCurrentLevel(level);
         if (delta) delta->SetCurrentLevel(level);
     }
+    const int stretches = static_cast<int>(threadData.size());
 
-    // Positions: one visitor per worker, each with its own box. A box grows
-    // from empty, and one still at the origin counts as empty; so unless a
-    // vertex comes out at the origin, or with a NaN, or with zeros of both
-    // signs among the coordinates, every box is the exact box of what its
-    // worker visited, bit for bit, and the merged box
-    // is the same however the vertices were shared out and in whatever
-    // order: the workers then take stretches of the changes in increasing
-    // index order, which streams through the meshes and the positions. Else
-    // the order the boxes saw is the one they always had: stretches of the
-    // change list, and, when a vertex comes out exactly at the origin, each
-    // worker's own set. Every pass stores the same positions.
-    std::vector<KCalcVertsCallbackMI*> boxes;
-    for (theThData* t : threadData) {
-        KCalcVertsCallbackMI* cb = new KCalcVertsCallbackMI(pos, delta, positions, vertexCount);
-        boxes.push_back(cb);
-        t->callback = cb;
-    }
+    // Positions: a box per stretch of the changes. A box grows from empty,
+    // and one still at the origin counts as empty; so unless a vertex comes
+    // out at the origin, or with a NaN, or with zeros of both signs among
+    // the coordinates, every box is the exact box of what its stretch
+    // visited, bit for bit, and the merged box is the same however the
+    // vertices were shared out and in whatever order: the stretches then
+    // take the changes in increasing index order, which streams through the
+    // meshes and the positions. Else the order the boxes saw is the one they
+    // always had: stretches of the change list, and, when a vertex comes out
+    // exactly at the origin, each worker's own set. Every pass stores the
+    // same positions. A subdivided mesh's vertices are read from its arrays.
+    KSubdivMesh::LevelArrays posLevel, deltaLevel;
+    const bool arrays = ArraysOf(pos, posLevel) && (!delta || ArraysOf(delta, deltaLevel));
+    std::vector<PositionBox> boxes(threadData.size());
+    auto placeList = [&](const std::vector<int>& list) {
+        auto place = [&](const auto& into) {
+            const int* items = list.data();
+            ForStretches(list.size(), stretches, [&](int r, size_t begin, size_t end) {
+                PositionBox box;
+                for (size_t k = begin; k < end; ++k) into(items[k], box);
+                boxes[size_t(r)] = box;
+            });
+        };
+        if (arrays)
+            place(PlacePositions<ArrayVerts, ArrayVerts>{ArrayVerts{posLevel}, ArrayVerts{deltaLevel},
+                                                         posLevel.vertCount, delta ? deltaLevel.vertCount : 0,
+                                                         positions, vertexCount});
+        else
+            place(PlacePositions<LevelVerts, LevelVerts>{LevelVerts{pos}, LevelVerts{delta}, pos->GetVertCount(),
+                                                         delta ? delta->GetVertCount() : 0, positions,
+                                                         vertexCount});
+    };
     const bool ascending = Ascending(vertRecorded, vertChanged.size(), vertAscending);
-    SplitList(ascending ? vertAscending : vertChanged);
-    RunOnAllWorkers(&KDisplayCache::RunListPass);
+    placeList(ascending ? vertAscending : vertChanged);
     bool origin = false;
     bool nan = false, plusZero = false, minusZero = false;
-    for (KCalcVertsCallbackMI* cb : boxes) {
-        origin |= cb->sawOrigin;
-        nan |= cb->sawNaN;
-        plusZero |= cb->sawPlusZero;
-        minusZero |= cb->sawMinusZero;
+    for (const PositionBox& b : boxes) {
+        origin |= b.sawOrigin;
+        nan |= b.sawNaN;
+        plusZero |= b.sawPlusZero;
+        minusZero |= b.sawMinusZero;
     }
     const bool sensitive = nan || (plusZero && minusZero);
     if (ascending && sensitive && !origin) {
-        for (KCalcVertsCallbackMI* cb : boxes) cb->min = cb->max = KPoint3();
-        SplitList(vertChanged);
-        RunOnAllWorkers(&KDisplayCache::RunListPass);
+        for (PositionBox& b : boxes) b = PositionBox();
+        placeList(vertChanged);
     }
     if (origin) {
-        for (KCalcVertsCallbackMI* cb : boxes) cb->min = cb->max = KPoint3();
-        RunOnAllWorkers(&KDisplayCache::RunVertexPass);
-    }
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        KCalcVertsCallbackMI* cb = boxes[i];
-        if (!(IsZero(cb->min) && IsZero(cb->max))) {
-            if (IsZero(boxMin[0]) && IsZero(boxMax[0])) {
-                boxMin[0] = cb->min;
-                boxMax[0] = cb->max;
-            } else {
-                GrowBox(boxMin[0], boxMax[0], cb->min);
-                GrowBox(boxMin[0], boxMax[0], cb->max);
-            }
+        std::vector<KCalcVertsCallbackMI*> visitors;
+        for (theThData* t : threadData) {
+            visitors.push_back(new KCalcVertsCallbackMI(pos, delta, positions, vertexCount));
+            t->callback = visitors.back();
         }
-        delete cb;
-        threadData[i]->callback = nullptr;
+        RunOnAllWorkers(&KDisplayCache::RunVertexPass);
+        for (size_t i = 0; i < visitors.size(); ++i) {
+            boxes[i] = visitors[i]->box;
+            delete visitors[i];
+            threadData[i]->callback = nullptr;
+        }
+    }
+    for (const PositionBox& b : boxes) {
+        if (b.IsEmpty()) continue;
+        if (IsZero(boxMin[0]) && IsZero(boxMax[0])) {
+            boxMin[0] = b.min;
+            boxMax[0] = b.max;
+        } else {
+            GrowBox(boxMin[0], boxMax[0], b.min);
+            GrowBox(boxMin[0], boxMax[0], b.max);
+        }
     }
 
-    // Face normals, then vertex normals: one shared visitor each. Every
-    // element's value depends only on the positions (then the face normals),
-    // not on when it is visited, so these passes walk the changes in
-    // increasing index order: the workers then stream through the arrays
-    // instead of jumping about them in the order the stroke met the elements.
+    // Face normals, then vertex normals. Every element's value depends only
+    // on the positions (then the face normals), not on when it is visited,
+    // so these passes walk the changes in increasing index order: the
+    // workers then stream through the arrays instead of jumping about them
+    // in the order the stroke met the elements.
     const std::vector<int>& faceList =
         Ascending(faceRecorded, faceChanged.size(), faceAscending) ? faceAscending : faceChanged;
     const std::vector<int>& vertList = ascending ? vertAscending : vertChanged;
     KSubdivMeshComp* comp = source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
     if (faceNormals) {
-        KCalcFaceNormalsCallback2 plainFaces(source, positions, faceNormals, vertexCount, faceCount);
-        KCalcFaceNormalsCompCallback2 compFaces(comp, positions, faceNormals, vertexCount, faceCount);
-        KIndexCache::NodeCallback* faces = nullptr;
+        KSubdivMesh::LevelArrays faceLevel;
         if (comp)
-            faces = &compFaces;
+            VisitList(faceList, stretches,
+                      PlaceCompFaceNormals{comp, positions, faceNormals, vertexCount, faceCount});
+        else if (ArraysOf(source, faceLevel))
+            VisitList(faceList, stretches,
+                      PlaceFaceNormals<ArrayFaces>{ArrayFaces{faceLevel, faceLevel.faceCount}, positions, faceNormals,
+                                                   vertexCount, faceCount});
         else if (!source->IsComposite())
-            faces = &plainFaces;
-        if (faces) {
-            SplitList(faceList);
-            RunPass(faces, &KDisplayCache::RunListPass);
-        }
+            VisitList(faceList, stretches,
+                      PlaceFaceNormals<LevelFaces>{LevelFaces{source, source->GetFaceCount()}, positions,
+                                                   faceNormals, vertexCount, faceCount});
     }
     if (withVertexNormals && vertNormals && faceNormals) {
         if (comp && !meshAdjacency.empty()) {
-            KCalcVertNormalsMultiCallback normals(meshAdjacency, vertNormals, faceNormals, comp,
-                                                  comp->GetCurrentLevel(), vertexCount, faceCount);
-            SplitList(vertList);
-            RunPass(&normals, &KDisplayCache::RunListPass);
+            const KCalcVertNormalsMultiCallback normals(meshAdjacency, vertNormals, faceNormals, comp,
+                                                        comp->GetCurrentLevel(), vertexCount, faceCount);
+            VisitList(vertList, stretches, [&normals](int i) { normals.Compute(i); });
         } else if (adjacency) {
             KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
             normals.UseFlatLists(flatAdjacency);
-            SplitList(vertList);
-            RunPass(&normals, &KDisplayCache::RunListPass);
+            VisitList(vertList, stretches, [&normals](int i) { normals.Compute(i); });
         }
     }
 

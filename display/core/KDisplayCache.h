@@ -21,8 +21,10 @@ class KThreadGroup;
 // position per vertex (source plus delta), a normal per face and per vertex,
 // and optionally a colour and a value per vertex. Everything is recomputed
 // on the calling thread (CalcAll), or only the vertices and faces a stroke
-// recorded (CalcChanged) on the cache's own worker pool, which also grows
-// the dirty box the host display derives its redraw region from.
+// recorded (CalcChanged) on the shared worker pool (a subdivided mesh's
+// levels read straight from their arrays), which also grows the dirty box
+// the host display derives its redraw region from. The cache's own workers
+// keep the per-worker sets of changes.
 class KDisplayCache {
 public:
     // One per worker: the pass callback and the changes assigned to the
@@ -30,7 +32,7 @@ public:
     // The cache records changes in one list per kind, in the order they
     // come; a worker's sets take its share of them when they are asked for
     // (GetThreadData, the set passes). The cache's own recomputation reads
-    // the lists directly, each worker one stretch of them.
+    // the lists directly, in one stretch of them per worker.
     class theThData {
     public:
         explicit theThData(KDisplayCache* cache) : owner(cache) {}
@@ -43,10 +45,6 @@ public:
         // How far the sets have taken the cache's lists.
         size_t flushedVerts = 0;
         size_t flushedFaces = 0;
-        // The stretch [begin, end) of list this worker's callback visits.
-        const std::vector<int>* list = nullptr;
-        size_t begin = 0;
-        size_t end = 0;
     };
 
     explicit KDisplayCache(KNode* owner);
@@ -123,8 +121,6 @@ public:
     // callback.
     static void RunVertexPass(void* data);
     static void RunFacePass(void* data);
-    // Worker entry: visits the data's stretch of a change list.
-    static void RunListPass(void* data);
 
 protected:
     void Init(KNode* owner, KSubdivMeshI* source, KSubdivMeshI* delta);
@@ -136,11 +132,6 @@ protected:
     KSubdivMeshI* PositionSource() const;
     // Runs one pass entry on every worker and waits for all of them.
     void RunOnAllWorkers(void (*entry)(void*));
-    // Puts one callback into every worker's data, runs the entry on every
-    // worker and takes the callback out again.
-    void RunPass(KIndexCache::NodeCallback* callback, void (*entry)(void*));
-    // Gives every worker one contiguous stretch of list.
-    void SplitList(const std::vector<int>& list);
     // Puts worker k's share of the change lists into its sets.
     void FlushVerts(int k) const;
     void FlushFaces(int k) const;

@@ -13,6 +13,7 @@
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/morph/KColorDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
@@ -694,5 +695,123 @@ TEST(DisplayCacheParallel, FlatListsAreTheAdjacencyListsAndGiveTheSameNormals)
         int wrong = 0;
         for (int v = 0; v < nv; ++v) wrong += !(normals[v] == *cache.GetVertNormal(v));
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+namespace {
+
+// The levels of a subdivided mesh as hand-made levels: the same vertices
+// and faces in level numbering.
+std::vector<Level> LevelsOf(const KSubdivMesh& m)
+{
+    std::vector<Level> levels(static_cast<size_t>(m.GetLevelCount()));
+    for (int l = 0; l < m.GetLevelCount(); ++l) {
+        Level& out = levels[size_t(l)];
+        for (int i = 0; i < m.GetLevelVertCount(l); ++i) out.verts.push_back(*m.GetLevelVert(i, l));
+        for (int i = 0; i < m.GetLevelFaceCount(l); ++i) {
+            KMeshFace f = *m.GetLevelFace(i, l);
+            f.id = i;
+            out.faces.push_back(f);
+        }
+    }
+    return levels;
+}
+
+}  // namespace
+
+// A subdivided mesh's display is read straight from its level arrays, in
+// stretches on the workers: every position, normal and the dirty box are
+// those the same levels give read through the level interface, and those of
+// one thread, to the bit; on triangle and quad levels, with the cache's
+// level current or not, over two steps, the second with a vertex shown at
+// the origin (the box then follows each worker's set).
+TEST(DisplayCacheParallel, SubdividedLevelsReadFromTheirArraysShowWhatTheLevelsShow)
+{
+    struct Case {
+        const char* name;
+        bool quads;
+        int levels;
+        int shown;    // the cache's level
+        int current;  // the meshes' current level during the steps
+    } cases[] = {
+        {"triangle level 2", false, 2, 2, 2},
+        {"triangle level 1, level 2 current", false, 2, 1, 2},
+        {"quad level", true, 1, 1, 1},
+        {"base, level 1 current", false, 1, 0, 1},
+    };
+    const Level grid = Grid(40, [](int c, int r) { return std::sin(c * 0.31f) * std::cos(r * 0.17f); });
+    KMesh base(static_cast<int>(grid.verts.size()), static_cast<int>(grid.faces.size()));
+    for (size_t i = 0; i < grid.verts.size(); ++i) base.SetVert(int(i), grid.verts[i]);
+    for (size_t i = 0; i < grid.faces.size(); ++i) base.SetFace(int(i), grid.faces[i]);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        KSubdivMesh source(base);
+        for (int l = 0; l < k.levels; ++l)
+            ASSERT_TRUE(k.quads ? source.SubdivideQuads(true, false, nullptr) : source.Subdivide(true, false));
+        KSubdivMesh delta(source);
+        const int total = source.GetLevelVertCount(k.levels);
+        for (int i = 0; i < total; ++i)
+            delta.SetGlobalVert(i, KPoint3(0.01f * (i % 5), -0.02f * (i % 3), 0.005f * (i % 7)));
+        TestLevelMesh viewSource(LevelsOf(source)), viewDelta(LevelsOf(delta));
+        KSubdivMeshI* meshes[] = {&source, &delta, &viewSource, &viewDelta};
+        for (KSubdivMeshI* m : meshes) m->SetCurrentLevel(k.shown);
+        KDisplayCache arrays(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+        KDisplayCache one(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+        KDisplayCache view(nullptr, &viewSource, &viewDelta, static_cast<KColorDelta*>(nullptr));
+        KDisplayCache* caches[] = {&arrays, &one, &view};
+        for (KDisplayCache* c : caches) {
+            c->SetLevel(k.shown);
+            c->CalcAll();
+        }
+        for (KSubdivMeshI* m : meshes) m->SetCurrentLevel(k.current);
+        const int nv = arrays.GetVertCount(), nf = arrays.GetFaceCount();
+        for (int step = 0; step < 2; ++step) {
+            SCOPED_TRACE(step);
+            // Every third vertex moves (one of them, in the second step, to
+            // where the delta puts it at the origin); the marks come in an
+            // order unrelated to the indices, with repeats.
+            std::vector<char> moved(size_t(nv), 0);
+            for (int i = step; i < nv; i += 3) {
+                KPoint3 p = *source.GetLevelVert(i, k.shown) + KPoint3(0.003f * (i % 4), 0.0f, 0.01f * (i % 9));
+                if (step == 1 && i == 3 * (nv / 6) + 1) p = -*delta.GetLevelVert(i, k.shown);
+                source.SetGlobalVert(i, p);
+                viewSource.Move(i, p);
+                moved[size_t(i)] = 1;
+            }
+            for (KDisplayCache* c : caches) {
+                c->ResetChanged();
+                for (int j = 0; j < nv; ++j) {
+                    const int i = int((int64_t(j) * 7919 + 13) % nv);
+                    if (moved[size_t(i)]) c->VertChanged(i);
+                    if (j % 5 == 0 && moved[size_t(i)]) c->VertChanged(i);
+                }
+                for (int j = 0; j < nf; ++j) {
+                    const int f = int((int64_t(j) * 104729 + 7) % nf);
+                    const KMeshFace* face = source.GetLevelFace(f, k.shown);
+                    if (moved[size_t(face->v[0])] || moved[size_t(face->v[1])] || moved[size_t(face->v[2])])
+                        c->FaceChanged(f);
+                }
+            }
+            arrays.CalcChanged(true);
+            view.CalcChanged(true);
+            // Inside a pass every pass runs on its calling thread.
+            KParallelFor(2, 1, [&](int begin, int) {
+                if (begin == 0) one.CalcChanged(true);
+            });
+            for (KDisplayCache* c : {&one, &view}) {
+                int wrong = 0;
+                for (int i = 0; i < nv; ++i)
+                    wrong += !(*c->GetPosition(i) == *arrays.GetPosition(i)) +
+                             !(*c->GetVertNormal(i) == *arrays.GetVertNormal(i));
+                for (int f = 0; f < nf; ++f) wrong += !(*c->GetFaceNormal(f) == *arrays.GetFaceNormal(f));
+                EXPECT_EQ(wrong, 0) << (c == &one ? "one thread" : "level interface");
+                KPoint3 mn, mx, amn, amx;
+                c->GetDirtyBox(0, mn, mx);
+                arrays.GetDirtyBox(0, amn, amx);
+                EXPECT_TRUE(mn == amn && mx == amx);
+            }
+            EXPECT_EQ(*arrays.GetPosition(3 * (nv / 6) + 1) == KPoint3(), step == 1);
+            EXPECT_EQ(source.GetCurrentLevel(), k.current);
+        }
     }
 }
