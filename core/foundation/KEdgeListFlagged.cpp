@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KEdgeList.h"
@@ -34,11 +35,17 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     if (nv <= 0 || nf <= 0) return;
     const int grain = 4096;
 
-    // The mesh's own faces, read once (a subdivided mesh maps every access).
-    std::vector<KMeshFace> faces((size_t)nf);
-    KParallelFor(nf, grain, [&](int b, int e) {
-        for (int f = b; f < e; ++f) faces[f] = *mesh->GetFace(f);
-    });
+    // The mesh's own faces, read once (a subdivided mesh maps every access);
+    // a plain mesh's face array is read where it is.
+    std::vector<KMeshFace> copied;
+    const KMeshFace* faces = typeid(*mesh) == typeid(KMesh) ? mesh->GetFaces() : nullptr;
+    if (!faces) {
+        copied.resize((size_t)nf);
+        KParallelFor(nf, grain, [&](int b, int e) {
+            for (int f = b; f < e; ++f) copied[f] = *mesh->GetFace(f);
+        });
+        faces = copied.data();
+    }
     // The lower vertex of edge j of face f; -1 for an edge with a corner out
     // of range, which gets no record.
     auto lower = [&](int f, int j) {
@@ -119,20 +126,33 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
         return byLower.GetFaces(v, n) - entries0;
     };
     const std::vector<int> bounds = KSplitParts(nv, grain, entriesBefore);
+    // A single part's records become the list as they are.
+    const bool single = bounds.size() == 2;
     std::vector<std::vector<KEdgeRecord> > partRecords(bounds.size());
     KNumberInParts(
         bounds,
         [&](int vb, int ve, int part) {
             std::vector<KEdgeRecord>& out = partRecords[part];
+            // Room for one record per face entry: a closed mesh makes about
+            // three records for every four entries, so the list rarely moves
+            // while it grows.
+            out.reserve((size_t)(entriesBefore(ve) - entriesBefore(vb)));
             for (int v = vb; v < ve; ++v) group(v, out);
             return (int)out.size();
         },
-        [&](int total) { records.resize((size_t)total); },
+        [&](int total) {
+            if (!single) records.resize((size_t)total);
+        },
         [&](int vb, int ve, int part, int next) {
             std::vector<KEdgeRecord>& out = partRecords[part];
-            for (size_t r = 0; r < out.size(); ++r) {
-                records[next + r] = out[r];
-                records[next + r].index = (int32_t)(next + r);
+            if (single) {
+                records.swap(out);
+                for (size_t r = 0; r < records.size(); ++r) records[r].index = (int32_t)r;
+            } else {
+                for (size_t r = 0; r < out.size(); ++r) {
+                    records[next + r] = out[r];
+                    records[next + r].index = (int32_t)(next + r);
+                }
             }
             std::vector<KEdgeRecord>().swap(out);
             for (int v = vb; v < ve; ++v) {
