@@ -62,9 +62,14 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
         return (r.a == a && r.b == b) || (r.a == b && r.b == a);
     };
     // Appends the records of vertex v to out and points its face edges at
-    // them, as positions in out.
+    // them, as positions in out. A face edge joins the first record of its
+    // pair that has one face only, or makes a new one; every face of a pair
+    // points at the pair's first record, also when three or more faces share
+    // it. Records are only ever appended, so the first record of a pair is
+    // known when the face edge is met.
     auto group = [&](int v, std::vector<KEdgeRecord>& out) {
         const size_t first = out.size();
+        const size_t none = (size_t)-1;
         int n = 0;
         const int* fs = byLower.GetFaces(v, n);
         for (int k = 0; k < n; ++k) {
@@ -75,11 +80,18 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                 uint8_t bits = 0;
                 if (face.flags & (KMeshFace::kEdge0 << j)) bits |= kMarked;
                 if (face.flags & (KMeshFace::kDiag0 << j)) bits |= kDiagonal;
-                size_t r = first;
-                while (r < out.size() && ((out[r].flags & kTwoFaces) || !samePair(out[r], a, b))) ++r;
-                if (r < out.size()) {
-                    out[r].face1 = fs[k];
-                    out[r].flags |= bits | kTwoFaces;
+                size_t pairFirst = none, open = none;
+                for (size_t r = first; r < out.size(); ++r) {
+                    if (!samePair(out[r], a, b)) continue;
+                    if (pairFirst == none) pairFirst = r;
+                    if (!(out[r].flags & kTwoFaces)) {
+                        open = r;
+                        break;
+                    }
+                }
+                if (open != none) {
+                    out[open].face1 = fs[k];
+                    out[open].flags |= bits | kTwoFaces;
                 } else {
                     KEdgeRecord rec;
                     std::memset(&rec, 0, sizeof rec);
@@ -88,20 +100,10 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                     rec.face0 = fs[k];
                     rec.face1 = 0;
                     rec.flags = bits;
+                    if (pairFirst == none) pairFirst = out.size();
                     out.push_back(rec);
                 }
-            }
-        }
-        // Every face of a pair points at the pair's first record, also when
-        // three or more faces share it.
-        for (int k = 0; k < n; ++k) {
-            const KMeshFace& face = faces[fs[k]];
-            for (int j = 0; j < 3; ++j) {
-                if (lower(fs[k], j) != v) continue;
-                int a = face.v[j], b = face.v[(j + 1) % 3];
-                size_t r = first;
-                while (!samePair(out[r], a, b)) ++r;
-                faceEdges[fs[k]].e[j] = (int32_t)r;
+                faceEdges[fs[k]].e[j] = (int32_t)pairFirst;
             }
         }
     };
