@@ -83,6 +83,12 @@ bool KQuadTriSubdivLevel::GetQuad(int q, KQuad& quad) const
     return ComposeQuad(q, quad, PositionNumbering{this});
 }
 
+bool KQuadTriSubdivLevel::GetQuads(int first, int count, KQuad* out) const
+{
+    if (!mesh || !edges) return false;
+    return ComposeQuads(first, count, out, PositionNumbering{this});
+}
+
 int KQuadTriSubdivLevel::GetChildFaces(int f, int& c0, int& c1, int& c2, int& c3, int& c4, int& c5)
 {
     int32_t out[6];

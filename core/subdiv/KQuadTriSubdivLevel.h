@@ -47,6 +47,8 @@ public:
 
     bool GetVertex(int i, KPoint3& position, uint8_t& flags) const;
     bool GetQuad(int q, KQuad& quad) const;
+    // Quads first .. first + count - 1 into out[0 ..]; false when any fails.
+    bool GetQuads(int first, int count, KQuad* out) const;
     // The new faces that replace source face f: 4 (paired), 6 (lone) or 0.
     int GetChildFaces(int f, int& c0, int& c1, int& c2, int& c3, int& c4, int& c5);
     int GetChildFaces(int f, KChildRecord& out);
