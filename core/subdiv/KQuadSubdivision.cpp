@@ -168,14 +168,22 @@ void SmoothQuadLevel(int nv, const KQuad* quads, const uint8_t* flags, bool thre
             const int* around = adj.Quads(v, n);
             if (n < 3) continue;
             int m = 0;
+            // One bit per low six bits of the listed vertices: a vertex whose
+            // bit is clear is new without a search.
+            uint64_t listed = 0;
             for (int k = 0; k < n; ++k) {
                 const int32_t* c = quads[around[k]].corner;
                 for (int j = 0; j < 4; ++j) {
                     const int w = c[j];
                     if (w == v || w < 0 || w >= nv || m >= kNeighbourLimit) continue;
-                    int i = 0;
-                    while (i < m && nb[i] != w) ++i;
-                    if (i == m) nb[m++] = w;
+                    const uint64_t bit = uint64_t(1) << (w & 63);
+                    if (listed & bit) {
+                        int i = 0;
+                        while (i < m && nb[i] != w) ++i;
+                        if (i < m) continue;
+                    }
+                    listed |= bit;
+                    nb[m++] = w;
                 }
             }
             if (n == 3 && threeQuadTest && flags) {
@@ -187,6 +195,21 @@ void SmoothQuadLevel(int nv, const KQuad* quads, const uint8_t* flags, bool thre
             write(v, nb.data(), m);
         }
     });
+}
+
+// Quads b .. e - 1 of a level into out[0 ..]; false when any fails.
+template <class Level>
+bool FillQuads(const Level& level, int b, int e, KQuad* out)
+{
+    bool ok = true;
+    for (int q = b; q < e; ++q)
+        if (!level.GetQuad(q, out[q - b])) ok = false;
+    return ok;
+}
+// The position level finds a pair's shared edge once for its four quads.
+bool FillQuads(const KQuadTriSubdivLevel& level, int b, int e, KQuad* out)
+{
+    return level.GetQuads(b, e - b, out);
 }
 
 // (value(v) + sum of the neighbours) / (m + 1).
@@ -268,8 +291,7 @@ bool KQuadSubdivision::BuildQuadsAndChildren(Level& level)
     std::atomic<bool> failed(false);
     const Level& lv = level;
     KParallelFor(quadCount, kGrain, [&](int b, int e) {
-        for (int q = b; q < e; ++q)
-            if (!lv.GetQuad(q, quads[q])) failed.store(true, std::memory_order_relaxed);
+        if (!FillQuads(lv, b, e, quads + b)) failed.store(true, std::memory_order_relaxed);
     });
     if (failed.load()) return false;
     if constexpr (withChildren) {
