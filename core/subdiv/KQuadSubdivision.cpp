@@ -88,6 +88,10 @@ public:
     FlatQuadAdjacency(int nv, int nq, const KQuad* quads) : start((size_t)(nv > 0 ? nv : 0) + 1, 0)
     {
         if (nv <= 0 || nq <= 0 || !quads) return;
+        if (KParallelRangeCount(nq, kGrain) <= 1) {
+            BuildInOrder(nv, nq, quads);
+            return;
+        }
         // Every entry below is written before it is read: no zero-fills.
         std::unique_ptr<std::atomic<int>[]> slots(new std::atomic<int>[(size_t)nv]);
         KParallelFor(nv, kGrain, [&](int b, int e) {
@@ -133,6 +137,38 @@ public:
     }
 
 private:
+    // The same lists on one thread: quads listed in increasing order as they
+    // come, a quad that names a vertex twice once, with no atomic counts and
+    // no sorting.
+    void BuildInOrder(int nv, int nq, const KQuad* quads)
+    {
+        count.reset(new int[(size_t)nv]);
+        int* const n = count.get();
+        std::fill(n, n + nv, 0);
+        for (int q = 0; q < nq; ++q)
+            for (int c = 0; c < 4; ++c) {
+                const int v = quads[q].corner[c];
+                if (v >= 0 && v < nv) ++n[v];
+            }
+        int sum = 0;
+        for (int v = 0; v < nv; ++v) {
+            start[v] = sum;
+            sum += n[v];
+            n[v] = 0;
+        }
+        start[nv] = sum;
+        list.reset(new int[sum > 0 ? (size_t)sum : 1]);
+        int* const out = list.get();
+        for (int q = 0; q < nq; ++q)
+            for (int c = 0; c < 4; ++c) {
+                const int v = quads[q].corner[c];
+                if (v < 0 || v >= nv) continue;
+                int* at = out + start[v];
+                if (n[v] > 0 && at[n[v] - 1] == q) continue;
+                at[n[v]++] = q;
+            }
+    }
+
     std::vector<int> start;
     std::unique_ptr<int[]> count;
     std::unique_ptr<int[]> list;
