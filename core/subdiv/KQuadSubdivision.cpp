@@ -233,6 +233,21 @@ void SmoothQuadLevel(int nv, const KQuad* quads, const uint8_t* flags, bool thre
     });
 }
 
+// Vertices b .. e - 1 of a level with their flags into out[0 ..]; false
+// when any fails.
+template <class Level>
+bool FillVertices(const Level& level, int b, int e, KPoint3* out, uint8_t* flags)
+{
+    bool ok = true;
+    for (int i = b; i < e; ++i)
+        if (!level.GetVertex(i, out[i - b], flags[i - b])) ok = false;
+    return ok;
+}
+bool FillVertices(const KQuadTriSubdivLevel& level, int b, int e, KPoint3* out, uint8_t* flags)
+{
+    return level.GetVertices(b, e - b, out, flags);
+}
+
 // Quads b .. e - 1 of a level into out[0 ..]; false when any fails.
 template <class Level>
 bool FillQuads(const Level& level, int b, int e, KQuad* out)
@@ -310,8 +325,7 @@ void KQuadSubdivision::BuildPositions(Level& level)
     std::atomic<bool> failed(false);
     const Level& lv = level;
     KParallelFor(vertCount, kGrain, [&](int b, int e) {
-        for (int i = b; i < e; ++i)
-            if (!lv.GetVertex(i, positions[i], vertFlags[i])) failed.store(true, std::memory_order_relaxed);
+        if (!FillVertices(lv, b, e, positions + b, vertFlags + b)) failed.store(true, std::memory_order_relaxed);
     });
     if (failed.load() || !BuildQuadsAndChildren<withChildren>(level)) MakeEmpty();
 }

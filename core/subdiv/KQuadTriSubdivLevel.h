@@ -46,6 +46,9 @@ public:
     int GetFirstChildFace() const { return firstChildFace; }
 
     bool GetVertex(int i, KPoint3& position, uint8_t& flags) const;
+    // Vertices first .. first + count - 1 as GetVertex gives them, into
+    // positions[0 ..] and flags[0 ..]; false when any is out of range.
+    bool GetVertices(int first, int count, KPoint3* positions, uint8_t* flags) const;
     bool GetQuad(int q, KQuad& quad) const;
     // Quads first .. first + count - 1 into out[0 ..]; false when any fails.
     bool GetQuads(int first, int count, KQuad* out) const;

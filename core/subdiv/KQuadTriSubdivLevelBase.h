@@ -97,14 +97,16 @@ protected:
     bool ComposeQuads(int first, int count, KQuad* out, const N& numbering) const;
 
     // Position numbering: V + edge for midpoints, V + E + k for centroids.
-    int PositionMid(int face, int k) const;
     bool PositionSharedEdge(int a, int b, int& s, int& t) const;
     // The numbering of ComposeQuad for levels numbered like the mesh's
     // vertices (positions and vertex colours); needs a mesh and an edge list.
+    // The vertex count is read once, not for every midpoint.
     struct PositionNumbering {
+        explicit PositionNumbering(const KQuadTriSubdivLevelBase* l) : level(l), vertCount(l->mesh->GetVertCount()) {}
         const KQuadTriSubdivLevelBase* level;
+        int vertCount;
         const int32_t* Corners(int f) const { return level->mesh->GetFace(f)->v; }
-        int Mid(int f, int k) const { return level->PositionMid(f, k); }
+        int Mid(int f, int k) const { return vertCount + level->edges->GetFaceEdges(f)[k]; }
         int Centroid(int k) const { return level->mesh->GetVertCount() + level->edges->GetEdgeCount() + k; }
         bool SharedEdge(int a, int b, int& s, int& t) const { return level->PositionSharedEdge(a, b, s, t); }
     };
