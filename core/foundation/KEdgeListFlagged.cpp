@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KEdgeList.h"
@@ -34,11 +35,17 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     if (nv <= 0 || nf <= 0) return;
     const int grain = 4096;
 
-    // The mesh's own faces, read once (a subdivided mesh maps every access).
-    std::vector<KMeshFace> faces((size_t)nf);
-    KParallelFor(nf, grain, [&](int b, int e) {
-        for (int f = b; f < e; ++f) faces[f] = *mesh->GetFace(f);
-    });
+    // The mesh's own faces, read once (a subdivided mesh maps every access);
+    // a plain mesh's face array is read where it is.
+    std::vector<KMeshFace> copied;
+    const KMeshFace* faces = typeid(*mesh) == typeid(KMesh) ? mesh->GetFaces() : nullptr;
+    if (!faces) {
+        copied.resize((size_t)nf);
+        KParallelFor(nf, grain, [&](int b, int e) {
+            for (int f = b; f < e; ++f) copied[f] = *mesh->GetFace(f);
+        });
+        faces = copied.data();
+    }
     // The lower vertex of edge j of face f; -1 for an edge with a corner out
     // of range, which gets no record.
     auto lower = [&](int f, int j) {
@@ -55,9 +62,14 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
         return (r.a == a && r.b == b) || (r.a == b && r.b == a);
     };
     // Appends the records of vertex v to out and points its face edges at
-    // them, as positions in out.
+    // them, as positions in out. A face edge joins the first record of its
+    // pair that has one face only, or makes a new one; every face of a pair
+    // points at the pair's first record, also when three or more faces share
+    // it. Records are only ever appended, so the first record of a pair is
+    // known when the face edge is met.
     auto group = [&](int v, std::vector<KEdgeRecord>& out) {
         const size_t first = out.size();
+        const size_t none = (size_t)-1;
         int n = 0;
         const int* fs = byLower.GetFaces(v, n);
         for (int k = 0; k < n; ++k) {
@@ -68,11 +80,18 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                 uint8_t bits = 0;
                 if (face.flags & (KMeshFace::kEdge0 << j)) bits |= kMarked;
                 if (face.flags & (KMeshFace::kDiag0 << j)) bits |= kDiagonal;
-                size_t r = first;
-                while (r < out.size() && ((out[r].flags & kTwoFaces) || !samePair(out[r], a, b))) ++r;
-                if (r < out.size()) {
-                    out[r].face1 = fs[k];
-                    out[r].flags |= bits | kTwoFaces;
+                size_t pairFirst = none, open = none;
+                for (size_t r = first; r < out.size(); ++r) {
+                    if (!samePair(out[r], a, b)) continue;
+                    if (pairFirst == none) pairFirst = r;
+                    if (!(out[r].flags & kTwoFaces)) {
+                        open = r;
+                        break;
+                    }
+                }
+                if (open != none) {
+                    out[open].face1 = fs[k];
+                    out[open].flags |= bits | kTwoFaces;
                 } else {
                     KEdgeRecord rec;
                     std::memset(&rec, 0, sizeof rec);
@@ -81,20 +100,10 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                     rec.face0 = fs[k];
                     rec.face1 = 0;
                     rec.flags = bits;
+                    if (pairFirst == none) pairFirst = out.size();
                     out.push_back(rec);
                 }
-            }
-        }
-        // Every face of a pair points at the pair's first record, also when
-        // three or more faces share it.
-        for (int k = 0; k < n; ++k) {
-            const KMeshFace& face = faces[fs[k]];
-            for (int j = 0; j < 3; ++j) {
-                if (lower(fs[k], j) != v) continue;
-                int a = face.v[j], b = face.v[(j + 1) % 3];
-                size_t r = first;
-                while (!samePair(out[r], a, b)) ++r;
-                faceEdges[fs[k]].e[j] = (int32_t)r;
+                faceEdges[fs[k]].e[j] = (int32_t)pairFirst;
             }
         }
     };
@@ -119,20 +128,33 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
         return byLower.GetFaces(v, n) - entries0;
     };
     const std::vector<int> bounds = KSplitParts(nv, grain, entriesBefore);
+    // A single part's records become the list as they are.
+    const bool single = bounds.size() == 2;
     std::vector<std::vector<KEdgeRecord> > partRecords(bounds.size());
     KNumberInParts(
         bounds,
         [&](int vb, int ve, int part) {
             std::vector<KEdgeRecord>& out = partRecords[part];
+            // Room for one record per face entry: a closed mesh makes about
+            // three records for every four entries, so the list rarely moves
+            // while it grows.
+            out.reserve((size_t)(entriesBefore(ve) - entriesBefore(vb)));
             for (int v = vb; v < ve; ++v) group(v, out);
             return (int)out.size();
         },
-        [&](int total) { records.resize((size_t)total); },
+        [&](int total) {
+            if (!single) records.resize((size_t)total);
+        },
         [&](int vb, int ve, int part, int next) {
             std::vector<KEdgeRecord>& out = partRecords[part];
-            for (size_t r = 0; r < out.size(); ++r) {
-                records[next + r] = out[r];
-                records[next + r].index = (int32_t)(next + r);
+            if (single) {
+                records.swap(out);
+                for (size_t r = 0; r < records.size(); ++r) records[r].index = (int32_t)r;
+            } else {
+                for (size_t r = 0; r < out.size(); ++r) {
+                    records[next + r] = out[r];
+                    records[next + r].index = (int32_t)(next + r);
+                }
             }
             std::vector<KEdgeRecord>().swap(out);
             for (int v = vb; v < ve; ++v) {

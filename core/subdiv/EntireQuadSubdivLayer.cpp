@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/foundation/KChunkStream.h"
 
@@ -35,12 +36,12 @@ EntireQuadSubdivLayer::EntireQuadSubdivLayer(KSubdivCollection* owner_, ISubdivL
                                              int level_, int newVertCount_, int faceCount_,
                                              int parentFirstFace_, int parentLastFace_,
                                              int parentFirstVert_, int parentLastVert_,
-                                             const PairList& pairs_, const ExtraList& extra_)
+                                             PairList pairs_, ExtraList extra_)
     : KEntireLayerBase(owner_, prev_, level_, newVertCount_, parentFirstFace_, parentLastFace_,
                        parentFirstVert_, parentLastVert_),
       faceCount(faceCount_),
-      pairs(pairs_),
-      extra(extra_) {}
+      pairs(std::move(pairs_)),
+      extra(std::move(extra_)) {}
 
 EntireQuadSubdivLayer::EntireQuadSubdivLayer(KSubdivCollection* owner_, ISubdivLayer* prev_)
     : KEntireLayerBase(owner_, prev_, 0, 0, 0, 0, 0, 0), faceCount(0) {}

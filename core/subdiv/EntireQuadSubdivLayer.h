@@ -20,7 +20,7 @@ public:
                           int parentLastVert);
     EntireQuadSubdivLayer(KSubdivCollection* owner, ISubdivLayer* prev, int level, int newVertCount,
                           int faceCount, int parentFirstFace, int parentLastFace, int parentFirstVert,
-                          int parentLastVert, const PairList& pairs, const ExtraList& extra);
+                          int parentLastVert, PairList pairs, ExtraList extra);
     // Empty layer, filled by ReadFrom.
     EntireQuadSubdivLayer(KSubdivCollection* owner, ISubdivLayer* prev);
     ~EntireQuadSubdivLayer() override;

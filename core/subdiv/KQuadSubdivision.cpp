@@ -62,6 +62,24 @@ struct PendingBlocks {
     }
 };
 
+// Grows a store's array to n entries keeping what it holds (realloc: the
+// kept entries are neither copied nor touched again when the block can
+// grow where it is, or is moved by remapping its pages). The store takes
+// the grown block at once, so it stays whole if a later step fails; the
+// entries past the old ones are left for the caller to fill.
+template <class T>
+T* GrowInPlace(T*& slot, int n, bool& ok)
+{
+    if (n <= 0) return nullptr;
+    T* p = static_cast<T*>(std::realloc(slot, sizeof(T) * (size_t)n));
+    if (!p) {
+        ok = false;
+        return nullptr;
+    }
+    slot = p;
+    return p;
+}
+
 // The quads around every vertex of a quad mesh, each quad once, in
 // increasing order: what KAdjQuadList holds, in flat arrays built on the
 // worker pool (the per-vertex lists cost one allocation per vertex).
@@ -70,6 +88,11 @@ public:
     FlatQuadAdjacency(int nv, int nq, const KQuad* quads) : start((size_t)(nv > 0 ? nv : 0) + 1, 0)
     {
         if (nv <= 0 || nq <= 0 || !quads) return;
+        if (KParallelRangeCount(nq, kGrain) <= 1) {
+            BuildInOrder(nv, nq, quads);
+            return;
+        }
+        // Every entry below is written before it is read: no zero-fills.
         std::unique_ptr<std::atomic<int>[]> slots(new std::atomic<int>[(size_t)nv]);
         KParallelFor(nv, kGrain, [&](int b, int e) {
             for (int v = b; v < e; ++v) slots[v].store(0, std::memory_order_relaxed);
@@ -88,19 +111,20 @@ public:
             slots[v].store(start[v], std::memory_order_relaxed);
         }
         start[nv] = sum;
-        list.assign((size_t)sum, 0);
-        count.assign((size_t)nv, 0);
+        list.reset(new int[sum > 0 ? (size_t)sum : 1]);
+        count.reset(new int[(size_t)nv]);
+        int* const out = list.get();
         KParallelFor(nq, kGrain, [&](int b, int e) {
             for (int q = b; q < e; ++q)
                 for (int c = 0; c < 4; ++c) {
                     const int v = quads[q].corner[c];
-                    if (v >= 0 && v < nv) list[slots[v].fetch_add(1, std::memory_order_relaxed)] = q;
+                    if (v >= 0 && v < nv) out[slots[v].fetch_add(1, std::memory_order_relaxed)] = q;
                 }
         });
         KParallelFor(nv, kGrain, [&](int b, int e) {
             for (int v = b; v < e; ++v) {
-                int* first = list.data() + start[v];
-                int* last = list.data() + start[v + 1];
+                int* first = out + start[v];
+                int* last = out + start[v + 1];
                 std::sort(first, last);
                 count[v] = (int)(std::unique(first, last) - first);
             }
@@ -108,14 +132,46 @@ public:
     }
     const int* Quads(int v, int& n) const
     {
-        n = count.empty() ? 0 : count[v];
-        return list.data() + start[v];
+        n = count ? count[v] : 0;
+        return list ? list.get() + start[v] : nullptr;
     }
 
 private:
+    // The same lists on one thread: quads listed in increasing order as they
+    // come, a quad that names a vertex twice once, with no atomic counts and
+    // no sorting.
+    void BuildInOrder(int nv, int nq, const KQuad* quads)
+    {
+        count.reset(new int[(size_t)nv]);
+        int* const n = count.get();
+        std::fill(n, n + nv, 0);
+        for (int q = 0; q < nq; ++q)
+            for (int c = 0; c < 4; ++c) {
+                const int v = quads[q].corner[c];
+                if (v >= 0 && v < nv) ++n[v];
+            }
+        int sum = 0;
+        for (int v = 0; v < nv; ++v) {
+            start[v] = sum;
+            sum += n[v];
+            n[v] = 0;
+        }
+        start[nv] = sum;
+        list.reset(new int[sum > 0 ? (size_t)sum : 1]);
+        int* const out = list.get();
+        for (int q = 0; q < nq; ++q)
+            for (int c = 0; c < 4; ++c) {
+                const int v = quads[q].corner[c];
+                if (v < 0 || v >= nv) continue;
+                int* at = out + start[v];
+                if (n[v] > 0 && at[n[v] - 1] == q) continue;
+                at[n[v]++] = q;
+            }
+    }
+
     std::vector<int> start;
-    std::vector<int> count;
-    std::vector<int> list;
+    std::unique_ptr<int[]> count;
+    std::unique_ptr<int[]> list;
 };
 
 // The quads of a vertex from a KAdjQuadList.
@@ -148,14 +204,22 @@ void SmoothQuadLevel(int nv, const KQuad* quads, const uint8_t* flags, bool thre
             const int* around = adj.Quads(v, n);
             if (n < 3) continue;
             int m = 0;
+            // One bit per low six bits of the listed vertices: a vertex whose
+            // bit is clear is new without a search.
+            uint64_t listed = 0;
             for (int k = 0; k < n; ++k) {
                 const int32_t* c = quads[around[k]].corner;
                 for (int j = 0; j < 4; ++j) {
                     const int w = c[j];
                     if (w == v || w < 0 || w >= nv || m >= kNeighbourLimit) continue;
-                    int i = 0;
-                    while (i < m && nb[i] != w) ++i;
-                    if (i == m) nb[m++] = w;
+                    const uint64_t bit = uint64_t(1) << (w & 63);
+                    if (listed & bit) {
+                        int i = 0;
+                        while (i < m && nb[i] != w) ++i;
+                        if (i < m) continue;
+                    }
+                    listed |= bit;
+                    nb[m++] = w;
                 }
             }
             if (n == 3 && threeQuadTest && flags) {
@@ -167,6 +231,36 @@ void SmoothQuadLevel(int nv, const KQuad* quads, const uint8_t* flags, bool thre
             write(v, nb.data(), m);
         }
     });
+}
+
+// Vertices b .. e - 1 of a level with their flags into out[0 ..]; false
+// when any fails.
+template <class Level>
+bool FillVertices(const Level& level, int b, int e, KPoint3* out, uint8_t* flags)
+{
+    bool ok = true;
+    for (int i = b; i < e; ++i)
+        if (!level.GetVertex(i, out[i - b], flags[i - b])) ok = false;
+    return ok;
+}
+bool FillVertices(const KQuadTriSubdivLevel& level, int b, int e, KPoint3* out, uint8_t* flags)
+{
+    return level.GetVertices(b, e - b, out, flags);
+}
+
+// Quads b .. e - 1 of a level into out[0 ..]; false when any fails.
+template <class Level>
+bool FillQuads(const Level& level, int b, int e, KQuad* out)
+{
+    bool ok = true;
+    for (int q = b; q < e; ++q)
+        if (!level.GetQuad(q, out[q - b])) ok = false;
+    return ok;
+}
+// The position level finds a pair's shared edge once for its four quads.
+bool FillQuads(const KQuadTriSubdivLevel& level, int b, int e, KQuad* out)
+{
+    return level.GetQuads(b, e - b, out);
 }
 
 // (value(v) + sum of the neighbours) / (m + 1).
@@ -231,8 +325,7 @@ void KQuadSubdivision::BuildPositions(Level& level)
     std::atomic<bool> failed(false);
     const Level& lv = level;
     KParallelFor(vertCount, kGrain, [&](int b, int e) {
-        for (int i = b; i < e; ++i)
-            if (!lv.GetVertex(i, positions[i], vertFlags[i])) failed.store(true, std::memory_order_relaxed);
+        if (!FillVertices(lv, b, e, positions + b, vertFlags + b)) failed.store(true, std::memory_order_relaxed);
     });
     if (failed.load() || !BuildQuadsAndChildren<withChildren>(level)) MakeEmpty();
 }
@@ -248,8 +341,7 @@ bool KQuadSubdivision::BuildQuadsAndChildren(Level& level)
     std::atomic<bool> failed(false);
     const Level& lv = level;
     KParallelFor(quadCount, kGrain, [&](int b, int e) {
-        for (int q = b; q < e; ++q)
-            if (!lv.GetQuad(q, quads[q])) failed.store(true, std::memory_order_relaxed);
+        if (!FillQuads(lv, b, e, quads + b)) failed.store(true, std::memory_order_relaxed);
     });
     if (failed.load()) return false;
     if constexpr (withChildren) {
@@ -467,22 +559,27 @@ bool KQuadSubdivision::CheckSource(const ISubdivLayer* finest, int V0, int F0) c
     return !childFaces || sourceFaceCount == finestFaces;
 }
 
-bool KQuadSubdivision::PrepareFaces(void* blocks, const ISubdivLayer* finest, int F0, const KMeshFace* oldFaces,
-                                    const KChildRecord* oldLevelChildren, FaceTables& out) const
+bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFace*& storeFaces,
+                                    KChildRecord*& storeBaseChildren, KChildRecord*& storeLevelChildren,
+                                    FaceTables& out) const
 {
-    PendingBlocks& pending = *static_cast<PendingBlocks*>(blocks);
     const int nF = finest ? finest->GetSubFaceCount() : 0;
     const int d = finest ? finest->GetFirstFace() - F0 : 0;
     bool ok = true;
-    out.faces = pending.Take<KMeshFace>(nF + 2 * quadCount, ok);
+    out.faces = GrowInPlace(storeFaces, nF + 2 * quadCount, ok);
     if (childFaces) {
-        if (!finest)
-            out.baseChildren = pending.Take<KChildRecord>(F0, ok);
-        else
-            out.levelChildren = pending.Take<KChildRecord>(nF, ok);
+        if (!finest) {
+            out.baseChildren = GrowInPlace(storeBaseChildren, F0, ok);
+        } else {
+            // The source level's parents keep their records; without any,
+            // they have no children.
+            const bool noneBefore = storeLevelChildren == nullptr;
+            out.levelChildren = GrowInPlace(storeLevelChildren, nF, ok);
+            if (out.levelChildren && noneBefore)
+                for (int i = 0; i < d; ++i) out.levelChildren[i] = KChildRecord::None();
+        }
     }
     if (!ok) return false;
-    if (nF > 0 && oldFaces) std::memcpy(static_cast<void*>(out.faces), oldFaces, sizeof(KMeshFace) * (size_t)nF);
     out.pairs.resize((size_t)quadCount);
     KMeshFace* faces = out.faces;
     EntireQuadSubdivLayer::PairList& pairs = out.pairs;
@@ -500,13 +597,8 @@ bool KQuadSubdivision::PrepareFaces(void* blocks, const ISubdivLayer* finest, in
     });
     if (out.baseChildren)
         std::memcpy(static_cast<void*>(out.baseChildren), childFaces, sizeof(KChildRecord) * (size_t)F0);
-    if (out.levelChildren) {
-        if (d > 0 && oldLevelChildren)
-            std::memcpy(static_cast<void*>(out.levelChildren), oldLevelChildren, sizeof(KChildRecord) * (size_t)d);
-        else
-            for (int i = 0; i < d; ++i) out.levelChildren[i] = KChildRecord::None();
+    if (out.levelChildren)
         std::memcpy(static_cast<void*>(out.levelChildren + d), childFaces, sizeof(KChildRecord) * (size_t)(nF - d));
-    }
     return true;
 }
 
@@ -533,11 +625,12 @@ bool KQuadSubdivision::ExportMesh(KSubdivMesh* S, KQuadLevelTopoCache* cache, bo
 
     const int count = addedVertCount + nV;
     bool ok = true;
-    PendingBlocks pending;
-    KPoint3* verts = pending.Take<KPoint3>(count, ok);
-    KPoint3* bary = keepBarycentric ? pending.Take<KPoint3>(count, ok) : nullptr;
+    const bool baryBefore = S->m_levelBary != nullptr;
+    KPoint3* verts = GrowInPlace(S->m_levelVerts, count, ok);
+    KPoint3* bary = keepBarycentric ? GrowInPlace(S->m_levelBary, count, ok) : nullptr;
     FaceTables tables;
-    if (!ok || !PrepareFaces(&pending, finest, F0, S->m_levelFaces, S->m_levelChildren, tables)) return false;
+    if (!ok || !PrepareFaces(finest, F0, S->m_levelFaces, S->m_baseChildren, S->m_levelChildren, tables))
+        return false;
     std::unique_ptr<KAdjQuadList> cacheAdjacency;
     if (smooth && mode == kExportCached) {
         cacheAdjacency.reset(new KAdjQuadList(this));
@@ -547,21 +640,16 @@ bool KQuadSubdivision::ExportMesh(KSubdivMesh* S, KQuadLevelTopoCache* cache, bo
         std::memcpy(static_cast<void*>(verts + b), positions + V0 + b, sizeof(KPoint3) * (size_t)(e - b));
     });
     if (bary) {
-        std::memset(static_cast<void*>(bary), 0, sizeof(KPoint3) * (size_t)count);
-        if (nV > 0 && S->m_levelBary)
-            std::memcpy(static_cast<void*>(bary), S->m_levelBary, sizeof(KPoint3) * (size_t)nV);
+        // The source level's vertices keep their coordinates; new ones start at zero.
+        const int kept = baryBefore ? nV : 0;
+        std::memset(static_cast<void*>(bary + kept), 0, sizeof(KPoint3) * (size_t)(count - kept));
     }
-    if (!collection->PushQuadLayer(vertCount - sourceVertCount, 2 * quadCount, tables.pairs,
+    if (!collection->PushQuadLayer(vertCount - sourceVertCount, 2 * quadCount, std::move(tables.pairs),
                                    EntireQuadSubdivLayer::ExtraList()))
         return false;
 
-    // Install: nothing below can fail.
-    pending.Keep();
-    Replace(S->m_levelVerts, verts);
-    if (keepBarycentric) Replace(S->m_levelBary, bary);
-    Replace(S->m_levelFaces, tables.faces);
-    if (tables.baseChildren) Replace(S->m_baseChildren, tables.baseChildren);
-    if (tables.levelChildren || (mode == kReExport && finest)) Replace(S->m_levelChildren, tables.levelChildren);
+    // The arrays are in place; a re-export without child records drops the old ones.
+    if (!tables.levelChildren && mode == kReExport && finest) Replace(S->m_levelChildren, (KChildRecord*)nullptr);
     S->m_cacheLevel = -1;
     S->m_vertFaceCache.clear();
     S->m_faceAncestorCache.clear();
@@ -613,7 +701,7 @@ bool KQuadSubdivision::Export(KColorDelta* C, bool smooth)
     float* lAlphas = pending.Take<float>(count, ok);
     float* lStencil = pending.Take<float>(count, ok);
     FaceTables tables;
-    if (!ok || !PrepareFaces(&pending, finest, F0, C->levelFaces, C->levelChildren, tables)) return false;
+    if (!ok || !PrepareFaces(finest, F0, C->levelFaces, C->baseChildren, C->levelChildren, tables)) return false;
     KParallelFor(count, kGrain, [&](int b, int e) {
         for (int i = b; i < e; ++i) {
             lBase[i] = baseColors[V0 + i];
@@ -622,7 +710,7 @@ bool KQuadSubdivision::Export(KColorDelta* C, bool smooth)
             lStencil[i] = stencil[V0 + i];
         }
     });
-    if (!collection->PushQuadLayer(vertCount - sourceVertCount, 2 * quadCount, tables.pairs,
+    if (!collection->PushQuadLayer(vertCount - sourceVertCount, 2 * quadCount, std::move(tables.pairs),
                                    EntireQuadSubdivLayer::ExtraList()))
         return false;
 
@@ -631,9 +719,6 @@ bool KQuadSubdivision::Export(KColorDelta* C, bool smooth)
     Replace(C->levelColors, lColors);
     Replace(C->levelAlphas, lAlphas);
     Replace(C->levelStencil, lStencil);
-    Replace(C->levelFaces, tables.faces);
-    if (tables.baseChildren) Replace(C->baseChildren, tables.baseChildren);
-    if (tables.levelChildren) Replace(C->levelChildren, tables.levelChildren);
 
     if (smooth) {
         KPoint3 *bBase = C->baseColors, *bColors = C->colors;

@@ -29,8 +29,10 @@ class KUVSubdivChannel;
 // forms keep four channels instead of positions.
 //
 // A step lives on the stack for one export. Every array is malloc'd and
-// owned. An export allocates all the arrays it installs before it changes
-// the store, so a failed export leaves the store as it was.
+// owned. An export grows the store's level arrays in place (their old
+// entries stay) and allocates every other array it installs before it
+// changes the store, so a failed export leaves the store's levels as they
+// were.
 class KQuadSubdivision : public KQuadMesh {
 public:
     // Flags of the new vertices (those of the quad level).
@@ -121,10 +123,11 @@ private:
     // Whether this step was built from a store level with the finest
     // level's counts (finest null: the base).
     bool CheckSource(const ISubdivLayer* finest, int baseVerts, int baseFaces) const;
-    // Allocates (into the pending blocks) and fills the new level's faces,
-    // child tables and layer pairs.
-    bool PrepareFaces(void* pending, const ISubdivLayer* finest, int baseFaces, const KMeshFace* oldFaces,
-                      const KChildRecord* oldLevelChildren, FaceTables& out) const;
+    // Grows the store's face and child tables in place (the store takes each
+    // grown block at once, with its old entries) and fills the new level's
+    // entries and layer pairs.
+    bool PrepareFaces(const ISubdivLayer* finest, int baseFaces, KMeshFace*& storeFaces,
+                      KChildRecord*& storeBaseChildren, KChildRecord*& storeLevelChildren, FaceTables& out) const;
 };
 
 }  // namespace DorvantaSDK

@@ -55,32 +55,48 @@ int KQuadTriSubdivLevel::GetQuadCount() const
 
 bool KQuadTriSubdivLevel::GetVertex(int i, KPoint3& position, uint8_t& flags) const
 {
+    return GetVertices(i, 1, &position, &flags);
+}
+
+bool KQuadTriSubdivLevel::GetVertices(int first, int count, KPoint3* position, uint8_t* flags) const
+{
     if (!mesh || !edges) return false;
-    if (i < 0 || i >= GetVertCount()) {
-        flags = 0;
-        return false;
-    }
-    flags = 0;
     const int V = mesh->GetVertCount(), E = edges->GetEdgeCount();
-    if (i < V) {
-        position = *mesh->GetVert(i);
-        flags |= kSourceVertex;
-    } else if (i < V + E) {
-        const KEdgeListFlagged::KEdgeRecord* r = edges->GetEdge(i - V);
-        position = (*mesh->GetVert(r->a) + *mesh->GetVert(r->b)) * 0.5f;
-        flags |= (r->flags & 0x06) ? kQuadCentre : kEdgeMidpoint;
-    } else {
-        const KMeshFace* f = mesh->GetFace(lone.data[i - V - E]);
-        position = (*mesh->GetVert(f->v[0]) + *mesh->GetVert(f->v[1]) + *mesh->GetVert(f->v[2])) / 3.0f;
-        flags |= kQuadCentre;
+    const int total = V + E + (int)lone.count;
+    bool ok = true;
+    for (int n = 0; n < count; ++n) {
+        const int i = first + n;
+        flags[n] = 0;
+        if (i < 0 || i >= total) {
+            ok = false;
+            continue;
+        }
+        if (i < V) {
+            position[n] = *mesh->GetVert(i);
+            flags[n] |= kSourceVertex;
+        } else if (i < V + E) {
+            const KEdgeListFlagged::KEdgeRecord* r = edges->GetEdge(i - V);
+            position[n] = (*mesh->GetVert(r->a) + *mesh->GetVert(r->b)) * 0.5f;
+            flags[n] |= (r->flags & 0x06) ? kQuadCentre : kEdgeMidpoint;
+        } else {
+            const KMeshFace* f = mesh->GetFace(lone.data[i - V - E]);
+            position[n] = (*mesh->GetVert(f->v[0]) + *mesh->GetVert(f->v[1]) + *mesh->GetVert(f->v[2])) / 3.0f;
+            flags[n] |= kQuadCentre;
+        }
     }
-    return true;
+    return ok;
 }
 
 bool KQuadTriSubdivLevel::GetQuad(int q, KQuad& quad) const
 {
     if (!mesh || !edges) return false;
     return ComposeQuad(q, quad, PositionNumbering{this});
+}
+
+bool KQuadTriSubdivLevel::GetQuads(int first, int count, KQuad* out) const
+{
+    if (!mesh || !edges) return false;
+    return ComposeQuads(first, count, out, PositionNumbering{this});
 }
 
 int KQuadTriSubdivLevel::GetChildFaces(int f, int& c0, int& c1, int& c2, int& c3, int& c4, int& c5)

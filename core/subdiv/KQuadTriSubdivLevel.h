@@ -46,7 +46,12 @@ public:
     int GetFirstChildFace() const { return firstChildFace; }
 
     bool GetVertex(int i, KPoint3& position, uint8_t& flags) const;
+    // Vertices first .. first + count - 1 as GetVertex gives them, into
+    // positions[0 ..] and flags[0 ..]; false when any is out of range.
+    bool GetVertices(int first, int count, KPoint3* positions, uint8_t* flags) const;
     bool GetQuad(int q, KQuad& quad) const;
+    // Quads first .. first + count - 1 into out[0 ..]; false when any fails.
+    bool GetQuads(int first, int count, KQuad* out) const;
     // The new faces that replace source face f: 4 (paired), 6 (lone) or 0.
     int GetChildFaces(int f, int& c0, int& c1, int& c2, int& c3, int& c4, int& c5);
     int GetChildFaces(int f, KChildRecord& out);

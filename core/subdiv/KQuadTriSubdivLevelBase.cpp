@@ -201,11 +201,6 @@ int KQuadTriSubdivLevelBase::ChildFaces(int first, int f, int32_t out[6])
     return 0;
 }
 
-int KQuadTriSubdivLevelBase::PositionMid(int face, int k) const
-{
-    return mesh->GetVertCount() + edges->GetFaceEdges(face)[k];
-}
-
 bool KQuadTriSubdivLevelBase::PositionSharedEdge(int a, int b, int& s, int& t) const
 {
     const int32_t* fa = mesh->GetFace(a)->v;

@@ -90,19 +90,30 @@ protected:
     // faces out of range, or a pair whose faces share no edge.
     template <class N>
     bool ComposeQuad(int q, KQuad& quad, const N& numbering) const;
+    // Quads first .. first + count - 1 into out[0 ..], as ComposeQuad makes
+    // them; the shared edge of a pair is found once for its quads. False
+    // when any quad fails (the others are still written).
+    template <class N>
+    bool ComposeQuads(int first, int count, KQuad* out, const N& numbering) const;
 
     // Position numbering: V + edge for midpoints, V + E + k for centroids.
-    int PositionMid(int face, int k) const;
     bool PositionSharedEdge(int a, int b, int& s, int& t) const;
     // The numbering of ComposeQuad for levels numbered like the mesh's
     // vertices (positions and vertex colours); needs a mesh and an edge list.
+    // The vertex count is read once, not for every midpoint.
     struct PositionNumbering {
+        explicit PositionNumbering(const KQuadTriSubdivLevelBase* l) : level(l), vertCount(l->mesh->GetVertCount()) {}
         const KQuadTriSubdivLevelBase* level;
+        int vertCount;
         const int32_t* Corners(int f) const { return level->mesh->GetFace(f)->v; }
-        int Mid(int f, int k) const { return level->PositionMid(f, k); }
+        int Mid(int f, int k) const { return vertCount + level->edges->GetFaceEdges(f)[k]; }
         int Centroid(int k) const { return level->mesh->GetVertCount() + level->edges->GetEdgeCount() + k; }
         bool SharedEdge(int a, int b, int& s, int& t) const { return level->PositionSharedEdge(a, b, s, t); }
     };
+    struct PairEdge;
+    template <class N>
+    bool ComposeQuadIn(int q, KQuad& quad, const N& numbering, PairEdge& last) const;
+
     // The quad count for the pairing (4 per pair, 3 per lone face).
     int PairingQuadCount() const { return 4 * GetPairCount() + 3 * (int)lone.count; }
 
@@ -132,8 +143,32 @@ private:
     bool edgesFromStream;
 };
 
+// The shared edge of the pair ComposeQuadIn looked at last.
+struct KQuadTriSubdivLevelBase::PairEdge {
+    int pair = -1;
+    bool shared = false;
+    int s = -1, t = -1;
+};
+
 template <class N>
 bool KQuadTriSubdivLevelBase::ComposeQuad(int q, KQuad& quad, const N& n) const
+{
+    PairEdge last;
+    return ComposeQuadIn(q, quad, n, last);
+}
+
+template <class N>
+bool KQuadTriSubdivLevelBase::ComposeQuads(int first, int count, KQuad* out, const N& n) const
+{
+    PairEdge last;
+    bool ok = true;
+    for (int i = 0; i < count; ++i)
+        if (!ComposeQuadIn(first + i, out[i], n, last)) ok = false;
+    return ok;
+}
+
+template <class N>
+bool KQuadTriSubdivLevelBase::ComposeQuadIn(int q, KQuad& quad, const N& n, PairEdge& last) const
 {
     if (!mesh || !edges || q < 0 || q >= PairingQuadCount()) return false;
     const int P = GetPairCount();
@@ -145,8 +180,13 @@ bool KQuadTriSubdivLevelBase::ComposeQuad(int q, KQuad& quad, const N& n) const
         const int p = q / 4;
         const int A = pairs.data[2 * p], B = pairs.data[2 * p + 1];
         if (A < 0 || A >= F || B < 0 || B >= F) return false;
-        int s = -1, t = -1;
-        if (!n.SharedEdge(A, B, s, t)) return false;
+        if (last.pair != p) {
+            last.pair = p;
+            last.s = last.t = -1;
+            last.shared = n.SharedEdge(A, B, last.s, last.t);
+        }
+        if (!last.shared) return false;
+        const int s = last.s, t = last.t;
         const int32_t* a = n.Corners(A);
         const int32_t* b = n.Corners(B);
         const int centreA = n.Mid(A, s), centreB = n.Mid(B, t);

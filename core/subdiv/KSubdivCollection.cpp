@@ -1,6 +1,7 @@
 #include "core/subdiv/KSubdivCollection.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "core/foundation/KChunkStream.h"
 #include "core/subdiv/EntireQuadSubdivLayer.h"
@@ -122,13 +123,13 @@ bool KSubdivCollection::PushQuadLayer(int newVertCount, int faceCount) {
 }
 
 bool KSubdivCollection::PushQuadLayer(int newVertCount, int faceCount,
-                                      const std::vector<std::pair<int, int> >& pairs,
-                                      const std::vector<int>& extra) {
+                                      std::vector<std::pair<int, int> > pairs,
+                                      std::vector<int> extra) {
     Placement p;
     if (!PlaceNext(p)) return false;
     Append(new EntireQuadSubdivLayer(this, last, p.level, newVertCount, faceCount,
                                      p.parentFirstFace, p.parentLastFace, p.parentFirstVert,
-                                     p.parentLastVert, pairs, extra));
+                                     p.parentLastVert, std::move(pairs), std::move(extra)));
     return true;
 }
 

@@ -26,8 +26,9 @@ public:
 
     bool PushLayer(int newVertCount);
     bool PushQuadLayer(int newVertCount, int faceCount);
-    bool PushQuadLayer(int newVertCount, int faceCount, const std::vector<std::pair<int, int> >& pairs,
-                       const std::vector<int>& extra);
+    // The lists are taken by value: a caller done with its lists moves them in.
+    bool PushQuadLayer(int newVertCount, int faceCount, std::vector<std::pair<int, int> > pairs,
+                       std::vector<int> extra);
     bool PopLayer();
 
     KSubdivCollection* Clone() const;
