@@ -15,6 +15,7 @@
 #include "core/subdiv/KSubdivLevelGeom.h"
 #include "core/subdiv/KSubdivLevelValues.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KTriLevelLinks.h"
 
 namespace DorvantaSDK {
 
@@ -46,10 +47,9 @@ struct FreeDeleter {
 };
 }  // namespace
 
-template <class FillFaces, class FillVerts>
-bool KSubdivMesh::AppendTriangleLevel(const KFlatVertAdjacency* splitAdjacency, const KEdgeList* splitEdges, int n,
-                                      int e, FillFaces fillFaces, FillVerts fillVerts, const KPoint3* sourcePositions,
-                                      bool smooth, bool keepOpenEdges) {
+template <class FillFaces, class FillVerts, class SmoothLevel>
+bool KSubdivMesh::AppendTriangleLevel(int n, int e, FillFaces fillFaces, FillVerts fillVerts,
+                                      SmoothLevel smoothLevel) {
     const ISubdivLayer* finest = FinestLayer();
     const int F0 = m_faceCount;
     const int oldSubVerts = finest ? finest->GetSubVertCount() : 0;
@@ -98,7 +98,7 @@ bool KSubdivMesh::AppendTriangleLevel(const KFlatVertAdjacency* splitAdjacency, 
     // Triangle levels compute no coordinates; the arrays still follow the
     // vertex count so that every reader and writer stays inside them.
     if (pushed) GrowLevelBarycentric(oldSubVerts);
-    if (pushed && smooth) SmoothFinestLevel(keepOpenEdges, splitAdjacency, splitEdges, sourcePositions);
+    if (pushed) smoothLevel();
     m_dirty = false;
     return pushed;
 }
@@ -112,9 +112,17 @@ bool KSubdivMesh::Subdivide(bool smooth, bool keepOpenEdges) {
     const int nf = finest ? finest->GetFaceCount() : m_faceCount;
     const int nv = finest ? finest->GetVertCount() : m_vertCount;
     if (nf <= 0 || nv <= 0 || !faces) return false;
+    // The finest level's lists: from the kept lists of the level below when
+    // the finest level is still their split, else walked from its faces.
+    std::unique_ptr<KTriLevelLinks> links;
+    if (m_splitLinks) links = m_splitLinks->Split(faces, nf, nv);
+    m_splitLinks.reset();
+    if (links) return SubdivideLinked(std::move(links), smooth, keepOpenEdges);
     auto corner = [faces](int f, int c) { return (int)faces[f].v[c]; };
     KFlatVertAdjacency adjacency(nv, nf, corner);
     KEdgeList edges(adjacency, corner, nullptr, nullptr);
+    links = KTriLevelLinks::Build(adjacency, edges, faces, nv, nf);
+    if (links) return SubdivideLinked(std::move(links), smooth, keepOpenEdges);
     const int e = edges.GetEdgeCount();
     if (e <= 0) return false;
     // A copy of the level's positions: the midpoints are made from it, and
@@ -141,7 +149,52 @@ bool KSubdivMesh::Subdivide(bool smooth, bool keepOpenEdges) {
         });
     };
     auto fillVerts = [&](KPoint3* out) { KSubdivLevelGeom::Fill(edges, pos, nv, out); };
-    return AppendTriangleLevel(&adjacency, &edges, 4 * nf, e, fillFaces, fillVerts, pos, smooth, keepOpenEdges);
+    return AppendTriangleLevel(4 * nf, e, fillFaces, fillVerts, [&] {
+        if (smooth) SmoothFinestLevel(keepOpenEdges, &adjacency, &edges, pos);
+    });
+}
+
+bool KSubdivMesh::SubdivideLinked(std::unique_ptr<KTriLevelLinks> links, bool smooth, bool keepOpenEdges) {
+    const KTriLevelLinks& L = *links;
+    const ISubdivLayer* finest = FinestLayer();
+    const int nf = L.GetFaceCount(), nv = L.GetVertCount(), e = L.GetEdgeCount();
+    std::unique_ptr<KPoint3, FreeDeleter> positions(static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)nv)));
+    if (!positions) return false;
+    KPoint3* pos = positions.get();
+    GatherFinestPositions(pos, nv);
+    // Growing the face array for the new level may move the parents: they
+    // are found again in each pass.
+    auto parentFaces = [this, finest] {
+        return finest ? GlobalFacePtr(finest->LevelToGlobalFace(0)) : m_faces;
+    };
+    auto fillFaces = [&](KMeshFace* out, int firstId) {
+        const KMeshFace* parents = parentFaces();
+        KParallelFor(nf, kGrain / 4, [&](int b, int end) {
+            for (int p = b; p < end; ++p) {
+                const KMeshFace& parent = parents[p];
+                const int32_t* pe = L.GetFaceEdges(p);
+                KMeshFace* child = out + 4 * (size_t)p;
+                for (int kind = 0; kind < 4; ++kind) {
+                    child[kind] = KSubdivLevelTopo::Child(parent, pe, nv, kind);
+                    child[kind].id = firstId + 4 * p + kind;
+                }
+            }
+        });
+    };
+    // A smoothed level's pass writes every vertex: the midpoints are only
+    // written for a plain one.
+    auto fillVerts = [&](KPoint3* out) {
+        if (smooth) return;
+        const KHalfSum<KPoint3> half;
+        KParallelFor(e, 4096, [&](int b, int end) {
+            for (int k = b; k < end; ++k) out[k] = half(pos[L.GetEdge(k).a], pos[L.GetEdge(k).b]);
+        });
+    };
+    const bool added = AppendTriangleLevel(4 * nf, e, fillFaces, fillVerts, [&] {
+        if (smooth) SmoothPlainSplit(L, parentFaces(), pos, keepOpenEdges);
+    });
+    if (added) m_splitLinks = std::move(links);
+    return added;
 }
 
 bool KSubdivMesh::SubdivideRegion(const KSubdivRegion& region, bool smooth, bool keepOpenEdges) {
@@ -199,8 +252,11 @@ bool KSubdivMesh::SubdivideFromTopo(const KSubdivLevelTopo& topo, bool smooth, b
         std::memcpy(static_cast<void*>(out), newVerts, sizeof(KPoint3) * (size_t)e);
     };
     const bool every = topo.SplitsEveryFace();
-    return AppendTriangleLevel(every ? topo.GetSourceAdjacency() : nullptr, every ? edges : nullptr, n, e, fillFaces,
-                               fillVerts, nullptr, smooth, keepOpenEdges);
+    return AppendTriangleLevel(n, e, fillFaces, fillVerts, [&] {
+        if (smooth)
+            SmoothFinestLevel(keepOpenEdges, every ? topo.GetSourceAdjacency() : nullptr, every ? edges : nullptr,
+                              nullptr);
+    });
 }
 
 void KSubdivMesh::GatherFinestPositions(std::vector<KPoint3>& out) const {
@@ -404,6 +460,115 @@ bool SmoothSplitLevel(const KFlatVertAdjacency& src, const KEdgeList& edges, con
     return true;
 }
 }  // namespace
+
+namespace {
+// Adds to sum the neighbours that the children of face (corners c) holding
+// the midpoint of its edge slot s give that midpoint, in the order the walk
+// of KLoopSmoothCache meets them: with first, its own face's (corner s, the
+// midpoint of slot s + 2, corner s + 1, the midpoint of slot s + 1, the two
+// children taken in face order); else the other face's two midpoints that
+// are new.
+void AddMidpointNeighbours(KPoint3& sum, const int32_t* c, int s, const KPoint3* pos, bool first) {
+    const KHalfSum<KPoint3> half;
+    const int t = (s + 1) % 3, u = (s + 2) % 3;
+    // The child with the lower number comes first: child s, then s + 1,
+    // except for slot 2 (children 0 and 2).
+    const bool swap = s == 2;
+    const KPoint3 mT = half(pos[c[t]], pos[c[u]]), mU = half(pos[c[u]], pos[c[s]]);
+    if (first) {
+        if (!swap) {
+            sum += pos[c[s]];
+            sum += mU;
+            sum += pos[c[t]];
+            sum += mT;
+        } else {
+            sum += pos[c[t]];
+            sum += mT;
+            sum += pos[c[s]];
+            sum += mU;
+        }
+    } else if (!swap) {
+        sum += mU;
+        sum += mT;
+    } else {
+        sum += mT;
+        sum += mU;
+    }
+}
+}  // namespace
+
+// The Loop pass of a split of a plain level, from that level's lists: the
+// result of SmoothSplitLevel (and so of KLoopSmoothCache over the split's
+// own lists) bit for bit, with each vertex's neighbours known from the
+// lists instead of searched: an old vertex has the midpoints of its edges,
+// met face by face (the face's edge at the vertex, then the one before
+// it); a midpoint has the ends of its edge and the other midpoints of the
+// one or two faces of its edge. Midpoints are made again from the level's
+// positions pos, as the split made them.
+void KSubdivMesh::SmoothPlainSplit(const KTriLevelLinks& L, const KMeshFace* faces, const KPoint3* pos,
+                                   bool keepOpen) {
+    const int nv = L.GetVertCount(), total = nv + L.GetEdgeCount(), lowCount = m_vertCount;
+    KPoint3* outLow = m_verts;
+    KPoint3* outHigh = m_levelVerts;
+    const KHalfSum<KPoint3> half;
+    KParallelFor(total, 2048, [&](int begin, int end) {
+        const int kLocal = 48;
+        int32_t seenLocal[kLocal];
+        std::vector<int32_t> spill;
+        for (int v = begin; v < end; ++v) {
+            KPoint3& out = v < lowCount ? outLow[v] : outHigh[v - lowCount];
+            KPoint3 sum;
+            KPoint3 p;
+            int n = 0;
+            bool isOpen = false;
+            if (v < nv) {
+                p = pos[v];
+                int nr = 0;
+                const int32_t* r = L.GetRing(v, nr);
+                int32_t* seen = seenLocal;
+                if (2 * nr > kLocal) {
+                    spill.resize(2 * (size_t)nr);
+                    seen = spill.data();
+                }
+                for (int k = 0; k < nr; ++k) {
+                    const int f = r[k] >> 2, c = r[k] & 3;
+                    const int32_t* fe = L.GetFaceEdges(f);
+                    const int32_t* fc = faces[f].v;
+                    const int next = (c + 1) % 3, prev = (c + 2) % 3;
+                    const int32_t e0 = fe[c], e1 = fe[prev];
+                    int i = 0;
+                    while (i < n && seen[i] != e0) ++i;
+                    if (i == n) {
+                        seen[n++] = e0;
+                        sum += half(pos[fc[c]], pos[fc[next]]);
+                        if (L.GetEdgeFace(e0, 1) < 0) isOpen = true;
+                    }
+                    i = 0;
+                    while (i < n && seen[i] != e1) ++i;
+                    if (i == n) {
+                        seen[n++] = e1;
+                        sum += half(pos[fc[prev]], pos[fc[c]]);
+                        if (L.GetEdgeFace(e1, 1) < 0) isOpen = true;
+                    }
+                }
+            } else {
+                const int E = v - nv;
+                const KEdgeList::KEdge& edge = L.GetEdge(E);
+                p = half(pos[edge.a], pos[edge.b]);
+                const int made = L.GetEdgeFace(E, 0), other = L.GetEdgeFace(E, 1);
+                AddMidpointNeighbours(sum, faces[made >> 2].v, made & 3, pos, true);
+                n = 4;
+                if (other >= 0) {
+                    AddMidpointNeighbours(sum, faces[other >> 2].v, other & 3, pos, false);
+                    n = 6;
+                } else {
+                    isOpen = true;
+                }
+            }
+            out = (keepOpen && isOpen) || n == 0 ? p : KLoopSmoothCache::Weighted(p, sum, n);
+        }
+    });
+}
 
 void KSubdivMesh::SmoothFinestLevel(bool keepOpenEdges, const KFlatVertAdjacency* splitAdjacency,
                                     const KEdgeList* splitEdges, const KPoint3* sourcePositions) {
