@@ -224,6 +224,7 @@ bool KSubdivMesh::SubdivideRegion(const KSubdivRegion& region, bool smooth, bool
 
 bool KSubdivMesh::SubdivideFromTopo(const KSubdivLevelTopo& topo, bool smooth, bool keepOpenEdges) {
     if (!m_collection) return false;
+    m_splitLinks.reset();
     const KEdgeList* edges = topo.GetEdgeList();
     const int n = topo.GetNewFaceCount(), e = edges ? edges->GetEdgeCount() : 0;
     if (n <= 0 || e <= 0 || !topo.GetSource()) return false;
