@@ -120,9 +120,9 @@ bool KSubdivMesh::Subdivide(bool smooth, bool keepOpenEdges) {
     if (links) return SubdivideLinked(std::move(links), smooth, keepOpenEdges);
     auto corner = [faces](int f, int c) { return (int)faces[f].v[c]; };
     KFlatVertAdjacency adjacency(nv, nf, corner);
-    KEdgeList edges(adjacency, corner, nullptr, nullptr);
-    links = KTriLevelLinks::Build(adjacency, edges, faces, nv, nf);
+    links = KTriLevelLinks::Build(adjacency, faces, nv, nf);
     if (links) return SubdivideLinked(std::move(links), smooth, keepOpenEdges);
+    KEdgeList edges(adjacency, corner, nullptr, nullptr);
     const int e = edges.GetEdgeCount();
     if (e <= 0) return false;
     // A copy of the level's positions: the midpoints are made from it, and

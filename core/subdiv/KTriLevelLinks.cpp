@@ -26,66 +26,102 @@ bool KTriLevelLinks::Allocate(int nv, int nf, int ne, int room) {
     return faceEdges && edges && edgeFaces && ringStart && ringCount && ring;
 }
 
-std::unique_ptr<KTriLevelLinks> KTriLevelLinks::Build(const KFlatVertAdjacency& adj, const KEdgeList& el,
-                                                      const KMeshFace* faces, int nv, int nf) {
-    if (!faces || nv <= 0 || nf <= 0 || adj.GetVertCount() != nv || adj.GetFaceCount() != nf ||
-        el.GetFaceCount() != nf || el.GetEdgeCount() <= 0)
-        return nullptr;
-    const int ne = el.GetEdgeCount();
+// The edges are numbered as KEdgeList numbers them: faces in order, an edge
+// new in the first face that holds both its ends, which on a plain level is
+// the lower of its one or two faces.
+std::unique_ptr<KTriLevelLinks> KTriLevelLinks::Build(const KFlatVertAdjacency& adj, const KMeshFace* faces, int nv,
+                                                      int nf) {
+    if (!faces || nv <= 0 || nf <= 0 || adj.GetVertCount() != nv || adj.GetFaceCount() != nf) return nullptr;
     std::unique_ptr<KTriLevelLinks> out(new KTriLevelLinks);
     KTriLevelLinks& L = *out;
-    if (!L.Allocate(nv, nf, ne, 3 * nf)) return nullptr;
-    std::memcpy(static_cast<void*>(L.edges.get()), el.GetEdge(0), sizeof(KEdgeList::KEdge) * (size_t)ne);
+    L.vertCount = nv;
+    L.faceCount = nf;
+    L.ringRoom = 3 * nf;
+    L.faceEdges = Allocate<int32_t>(3 * (size_t)nf);
+    L.ringStart = Allocate<int32_t>((size_t)nv);
+    L.ringCount = Allocate<int32_t>((size_t)nv);
+    L.ring = Allocate<int32_t>(3 * (size_t)nf);
+    // The other face across each edge slot (-1 on a border).
+    Array<int32_t> other = Allocate<int32_t>(3 * (size_t)nf);
+    if (!L.faceEdges || !L.ringStart || !L.ringCount || !L.ring || !other) return nullptr;
     std::atomic<bool> plain(true);
-    KParallelFor(nf, kGrain, [&](int begin, int end) {
-        for (int f = begin; f < end && plain.load(std::memory_order_relaxed); ++f) {
-            const int32_t* c = faces[f].v;
-            bool ok = c[0] != c[1] && c[1] != c[2] && c[2] != c[0];
-            for (int s = 0; s < 3; ++s) ok = ok && c[s] >= 0 && c[s] < nv;
-            const int32_t* fe = el.GetFaceEdges(f);
-            int other[3] = {-1, -1, -1};
-            for (int s = 0; s < 3 && ok; ++s) {
-                L.faceEdges[3 * (size_t)f + s] = fe[s];
-                // The faces that hold both ends: this one and at most one
-                // other, which must name the same edge.
-                int na = 0, nb = 0;
-                const int* pa = adj.GetFaces(c[s], na);
-                const int* pb = adj.GetFaces(c[(s + 1) % 3], nb);
-                for (int i = 0, j = 0; i < na && j < nb && ok;) {
-                    if (pa[i] < pb[j]) {
-                        ++i;
-                    } else if (pb[j] < pa[i]) {
-                        ++j;
-                    } else {
-                        if (pa[i] != f) {
-                            ok = other[s] < 0;
-                            other[s] = pa[i];
+    KNumberInParts(
+        KSplitParts(nf, kGrain, [](int i) { return (long long)i; }),
+        [&](int begin, int end, int) {
+            int made = 0;
+            for (int f = begin; f < end && plain.load(std::memory_order_relaxed); ++f) {
+                const int32_t* c = faces[f].v;
+                bool ok = c[0] != c[1] && c[1] != c[2] && c[2] != c[0];
+                for (int s = 0; s < 3; ++s) ok = ok && c[s] >= 0 && c[s] < nv;
+                int32_t* o = other.get() + 3 * (size_t)f;
+                for (int s = 0; s < 3 && ok; ++s) {
+                    // The faces that hold both ends: this one and at most
+                    // one other.
+                    o[s] = -1;
+                    int na = 0, nb = 0;
+                    const int* pa = adj.GetFaces(c[s], na);
+                    const int* pb = adj.GetFaces(c[(s + 1) % 3], nb);
+                    for (int i = 0, j = 0; i < na && j < nb && ok;) {
+                        if (pa[i] < pb[j]) {
+                            ++i;
+                        } else if (pb[j] < pa[i]) {
+                            ++j;
+                        } else {
+                            if (pa[i] != f) {
+                                ok = o[s] < 0;
+                                o[s] = pa[i];
+                            }
+                            ++i;
+                            ++j;
                         }
-                        ++i;
-                        ++j;
                     }
+                    made += o[s] < 0 || f < o[s];
                 }
-                if (!ok) break;
-                const int o = other[s];
-                int slot = -1;
-                if (o >= 0)
-                    for (int k = 0; k < 3; ++k)
-                        if (el.GetFaceEdges(o)[k] == fe[s]) slot = k;
-                ok = (o < 0 || slot >= 0) && fe[s] >= 0 && fe[s] < ne;
-                // The lower face made the edge and records both.
-                if (ok && (o < 0 || f < o)) {
-                    L.edgeFaces[2 * (size_t)fe[s]] = 4 * f + s;
-                    L.edgeFaces[2 * (size_t)fe[s] + 1] = o >= 0 ? 4 * o + slot : -1;
+                // Two faces across two edges of one face would hold the
+                // same corners.
+                ok = ok && (o[0] < 0 || (o[0] != o[1] && o[0] != o[2])) && (o[1] < 0 || o[1] != o[2]);
+                if (!ok) plain.store(false, std::memory_order_relaxed);
+            }
+            return made;
+        },
+        [&](int total) {
+            L.edgeCount = total;
+            L.edges = Allocate<KEdgeList::KEdge>((size_t)total);
+            L.edgeFaces = Allocate<int32_t>(2 * (size_t)total);
+            if (!L.edges || !L.edgeFaces) plain.store(false);
+        },
+        [&](int begin, int end, int, int next) {
+            if (!plain.load(std::memory_order_relaxed)) return;
+            for (int f = begin; f < end; ++f) {
+                const int32_t* c = faces[f].v;
+                const int32_t* o = other.get() + 3 * (size_t)f;
+                for (int s = 0; s < 3; ++s) {
+                    if (o[s] >= 0 && o[s] < f) continue;
+                    L.edges[next] = KEdgeList::KEdge{c[s], c[(s + 1) % 3]};
+                    L.edgeFaces[2 * (size_t)next] = 4 * f + s;
+                    L.edgeFaces[2 * (size_t)next + 1] = -1;
+                    L.faceEdges[3 * (size_t)f + s] = next++;
                 }
             }
-            // Two faces across two edges of one face would hold the same
-            // corners.
-            ok = ok && (other[0] < 0 || (other[0] != other[1] && other[0] != other[2])) &&
-                 (other[1] < 0 || other[1] != other[2]);
-            if (!ok) plain.store(false, std::memory_order_relaxed);
+        });
+    if (!plain.load()) return nullptr;
+    // The second face of an edge takes the number its first face gave.
+    KParallelFor(nf, kGrain, [&](int begin, int end) {
+        for (int f = begin; f < end; ++f) {
+            const int32_t* c = faces[f].v;
+            const int32_t* o = other.get() + 3 * (size_t)f;
+            for (int s = 0; s < 3; ++s) {
+                if (o[s] < 0 || o[s] > f) continue;
+                const int32_t* d = faces[o[s]].v;
+                const int a = c[s], b = c[(s + 1) % 3];
+                int k = 0;
+                while (k < 2 && !((d[k] == a && d[(k + 1) % 3] == b) || (d[k] == b && d[(k + 1) % 3] == a))) ++k;
+                const int32_t e = L.faceEdges[3 * (size_t)o[s] + k];
+                L.faceEdges[3 * (size_t)f + s] = e;
+                L.edgeFaces[2 * (size_t)e + 1] = 4 * f + s;
+            }
         }
     });
-    if (!plain.load()) return nullptr;
     // The rings: the adjacency's lists lie one after another in vertex
     // order, each face once; a plain level has one corner per face and
     // vertex, so they fill 3 nf entries exactly.

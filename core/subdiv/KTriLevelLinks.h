@@ -26,10 +26,10 @@ class KFlatVertAdjacency;
 //   4 f + c (corner c of face f is the vertex).
 class KTriLevelLinks {
 public:
-    // From a level's flat adjacency and edge list; null when the level is
+    // From a level's faces and their flat adjacency; null when the level is
     // not plain.
-    static std::unique_ptr<KTriLevelLinks> Build(const KFlatVertAdjacency& adjacency, const KEdgeList& edges,
-                                                 const KMeshFace* faces, int vertCount, int faceCount);
+    static std::unique_ptr<KTriLevelLinks> Build(const KFlatVertAdjacency& adjacency, const KMeshFace* faces,
+                                                 int vertCount, int faceCount);
     // The lists of the level that splitting every face of this one made, when
     // faces (faceCount of them, vertCount vertices) is that level: four
     // children per face in the split's order, the midpoint of edge e being
