@@ -512,6 +512,14 @@ void KSubdivMesh::SmoothPlainSplit(const KTriLevelLinks& L, const KMeshFace* fac
     KPoint3* outLow = m_verts;
     KPoint3* outHigh = m_levelVerts;
     const KHalfSum<KPoint3> half;
+    // The weights of the usual valences, looked up once.
+    const int kWeights = 16;
+    float alphas[kWeights], divisors[kWeights];
+    for (int n = 1; n < kWeights; ++n) KLoopSmoothCache::GetWeights(n, alphas[n], divisors[n]);
+    auto weighted = [&](const KPoint3& p, const KPoint3& sum, int n) {
+        return n < kWeights ? KLoopSmoothCache::Weighted(p, sum, alphas[n], divisors[n])
+                            : KLoopSmoothCache::Weighted(p, sum, n);
+    };
     KParallelFor(total, 2048, [&](int begin, int end) {
         const int kLocal = 48;
         int32_t seenLocal[kLocal];
@@ -554,10 +562,13 @@ void KSubdivMesh::SmoothPlainSplit(const KTriLevelLinks& L, const KMeshFace* fac
                 }
             } else {
                 const int E = v - nv;
-                const KEdgeList::KEdge& edge = L.GetEdge(E);
-                p = half(pos[edge.a], pos[edge.b]);
                 const int made = L.GetEdgeFace(E, 0), other = L.GetEdgeFace(E, 1);
-                AddMidpointNeighbours(sum, faces[made >> 2].v, made & 3, pos, true);
+                // The face that made the edge holds it as (corner s, corner
+                // s + 1), the edge's (a, b).
+                const int32_t* c = faces[made >> 2].v;
+                const int s = made & 3;
+                p = half(pos[c[s]], pos[c[(s + 1) % 3]]);
+                AddMidpointNeighbours(sum, c, s, pos, true);
                 n = 4;
                 if (other >= 0) {
                     AddMidpointNeighbours(sum, faces[other >> 2].v, other & 3, pos, false);
@@ -566,7 +577,7 @@ void KSubdivMesh::SmoothPlainSplit(const KTriLevelLinks& L, const KMeshFace* fac
                     isOpen = true;
                 }
             }
-            out = (keepOpen && isOpen) || n == 0 ? p : KLoopSmoothCache::Weighted(p, sum, n);
+            out = (keepOpen && isOpen) || n == 0 ? p : weighted(p, sum, n);
         }
     });
 }
