@@ -521,9 +521,6 @@ void KSubdivMesh::SmoothPlainSplit(const KTriLevelLinks& L, const KMeshFace* fac
                             : KLoopSmoothCache::Weighted(p, sum, n);
     };
     KParallelFor(total, 2048, [&](int begin, int end) {
-        const int kLocal = 48;
-        int32_t seenLocal[kLocal];
-        std::vector<int32_t> spill;
         for (int v = begin; v < end; ++v) {
             KPoint3& out = v < lowCount ? outLow[v] : outHigh[v - lowCount];
             KPoint3 sum;
@@ -534,29 +531,23 @@ void KSubdivMesh::SmoothPlainSplit(const KTriLevelLinks& L, const KMeshFace* fac
                 p = pos[v];
                 int nr = 0;
                 const int32_t* r = L.GetRing(v, nr);
-                int32_t* seen = seenLocal;
-                if (2 * nr > kLocal) {
-                    spill.resize(2 * (size_t)nr);
-                    seen = spill.data();
-                }
                 for (int k = 0; k < nr; ++k) {
                     const int f = r[k] >> 2, c = r[k] & 3;
                     const int32_t* fe = L.GetFaceEdges(f);
                     const int32_t* fc = faces[f].v;
                     const int next = (c + 1) % 3, prev = (c + 2) % 3;
+                    // Both faces of an edge at v are in the ring, so the
+                    // walk meets the edge first in its lower face, the one
+                    // that made it.
                     const int32_t e0 = fe[c], e1 = fe[prev];
-                    int i = 0;
-                    while (i < n && seen[i] != e0) ++i;
-                    if (i == n) {
-                        seen[n++] = e0;
+                    if (L.GetEdgeFace(e0, 0) >> 2 == f) {
                         sum += half(pos[fc[c]], pos[fc[next]]);
+                        ++n;
                         if (L.GetEdgeFace(e0, 1) < 0) isOpen = true;
                     }
-                    i = 0;
-                    while (i < n && seen[i] != e1) ++i;
-                    if (i == n) {
-                        seen[n++] = e1;
+                    if (L.GetEdgeFace(e1, 0) >> 2 == f) {
                         sum += half(pos[fc[prev]], pos[fc[c]]);
+                        ++n;
                         if (L.GetEdgeFace(e1, 1) < 0) isOpen = true;
                     }
                 }
