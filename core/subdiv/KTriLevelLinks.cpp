@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KParallelFor.h"
@@ -45,43 +46,88 @@ std::unique_ptr<KTriLevelLinks> KTriLevelLinks::Build(const KFlatVertAdjacency& 
     Array<int32_t> other = Allocate<int32_t>(3 * (size_t)nf);
     if (!L.faceEdges || !L.ringStart || !L.ringCount || !L.ring || !other) return nullptr;
     std::atomic<bool> plain(true);
+    KParallelFor(nf, kGrain, [&](int begin, int end) {
+        bool ok = true;
+        for (int f = begin; f < end; ++f) {
+            const int32_t* c = faces[f].v;
+            ok = ok && c[0] != c[1] && c[1] != c[2] && c[2] != c[0] && c[0] >= 0 && c[0] < nv && c[1] >= 0 &&
+                 c[1] < nv && c[2] >= 0 && c[2] < nv;
+        }
+        if (!ok) plain.store(false, std::memory_order_relaxed);
+    });
+    if (!plain.load()) return nullptr;
+    // The rings: the adjacency's lists lie one after another in vertex
+    // order, each face once; with one corner per face and vertex they fill
+    // 3 nf entries exactly.
+    int n0 = 0;
+    const int* first = adj.GetFaces(0, n0);
+    KParallelFor(nv, kGrain, [&](int begin, int end) {
+        for (int v = begin; v < end; ++v) {
+            int n = 0;
+            const int* pf = adj.GetFaces(v, n);
+            const int start = (int)(pf - first);
+            L.ringStart[v] = start;
+            L.ringCount[v] = n;
+            for (int k = 0; k < n; ++k) {
+                const int32_t* c = faces[pf[k]].v;
+                L.ring[(size_t)start + k] = 4 * pf[k] + (c[0] == v ? 0 : c[1] == v ? 1 : 2);
+            }
+        }
+    });
+    // The other face across each edge slot, found at the slot's first
+    // corner v: among v's faces, the one other face whose edge before or
+    // after v ends at the same vertex (a second one makes the edge shared by
+    // three faces).
+    KParallelFor(nv, kGrain, [&](int begin, int end) {
+        // The corners after and before v in each of its faces; high
+        // valences spill to the heap.
+        const int kLocal = 32;
+        int32_t afterLocal[kLocal], beforeLocal[kLocal];
+        std::vector<int32_t> spill;
+        bool ok = true;
+        for (int v = begin; v < end && ok; ++v) {
+            int n = 0;
+            const int32_t* r = L.GetRing(v, n);
+            int32_t* after = afterLocal;
+            int32_t* before = beforeLocal;
+            if (n > kLocal) {
+                spill.resize(2 * (size_t)n);
+                after = spill.data();
+                before = spill.data() + n;
+            }
+            for (int j = 0; j < n; ++j) {
+                const int32_t* d = faces[r[j] >> 2].v;
+                const int k = r[j] & 3;
+                after[j] = d[k == 2 ? 0 : k + 1];
+                before[j] = d[k == 0 ? 2 : k - 1];
+            }
+            for (int i = 0; i < n && ok; ++i) {
+                const int w = after[i];
+                int o = -1;
+                for (int j = 0; j < n; ++j) {
+                    if (j == i || (after[j] != w && before[j] != w)) continue;
+                    ok = o < 0;
+                    o = r[j] >> 2;
+                }
+                other[3 * (size_t)(r[i] >> 2) + (r[i] & 3)] = o;
+            }
+        }
+        if (!ok) plain.store(false, std::memory_order_relaxed);
+    });
+    if (!plain.load()) return nullptr;
     KNumberInParts(
         KSplitParts(nf, kGrain, [](int i) { return (long long)i; }),
         [&](int begin, int end, int) {
             int made = 0;
-            for (int f = begin; f < end && plain.load(std::memory_order_relaxed); ++f) {
-                const int32_t* c = faces[f].v;
-                bool ok = c[0] != c[1] && c[1] != c[2] && c[2] != c[0];
-                for (int s = 0; s < 3; ++s) ok = ok && c[s] >= 0 && c[s] < nv;
-                int32_t* o = other.get() + 3 * (size_t)f;
-                for (int s = 0; s < 3 && ok; ++s) {
-                    // The faces that hold both ends: this one and at most
-                    // one other.
-                    o[s] = -1;
-                    int na = 0, nb = 0;
-                    const int* pa = adj.GetFaces(c[s], na);
-                    const int* pb = adj.GetFaces(c[(s + 1) % 3], nb);
-                    for (int i = 0, j = 0; i < na && j < nb && ok;) {
-                        if (pa[i] < pb[j]) {
-                            ++i;
-                        } else if (pb[j] < pa[i]) {
-                            ++j;
-                        } else {
-                            if (pa[i] != f) {
-                                ok = o[s] < 0;
-                                o[s] = pa[i];
-                            }
-                            ++i;
-                            ++j;
-                        }
-                    }
-                    made += o[s] < 0 || f < o[s];
-                }
+            bool ok = true;
+            for (int f = begin; f < end; ++f) {
+                const int32_t* o = other.get() + 3 * (size_t)f;
+                for (int s = 0; s < 3; ++s) made += o[s] < 0 || f < o[s];
                 // Two faces across two edges of one face would hold the
                 // same corners.
                 ok = ok && (o[0] < 0 || (o[0] != o[1] && o[0] != o[2])) && (o[1] < 0 || o[1] != o[2]);
-                if (!ok) plain.store(false, std::memory_order_relaxed);
             }
+            if (!ok) plain.store(false, std::memory_order_relaxed);
             return made;
         },
         [&](int total) {
@@ -119,24 +165,6 @@ std::unique_ptr<KTriLevelLinks> KTriLevelLinks::Build(const KFlatVertAdjacency& 
                 const int32_t e = L.faceEdges[3 * (size_t)o[s] + k];
                 L.faceEdges[3 * (size_t)f + s] = e;
                 L.edgeFaces[2 * (size_t)e + 1] = 4 * f + s;
-            }
-        }
-    });
-    // The rings: the adjacency's lists lie one after another in vertex
-    // order, each face once; a plain level has one corner per face and
-    // vertex, so they fill 3 nf entries exactly.
-    int n0 = 0;
-    const int* first = adj.GetFaces(0, n0);
-    KParallelFor(nv, kGrain, [&](int begin, int end) {
-        for (int v = begin; v < end; ++v) {
-            int n = 0;
-            const int* pf = adj.GetFaces(v, n);
-            const int start = (int)(pf - first);
-            L.ringStart[v] = start;
-            L.ringCount[v] = n;
-            for (int k = 0; k < n; ++k) {
-                const int32_t* c = faces[pf[k]].v;
-                L.ring[(size_t)start + k] = 4 * pf[k] + (c[0] == v ? 0 : c[1] == v ? 1 : 2);
             }
         }
     });
