@@ -463,37 +463,42 @@ bool SmoothSplitLevel(const KFlatVertAdjacency& src, const KEdgeList& edges, con
 }  // namespace
 
 namespace {
+const int kNext[3] = {1, 2, 0};
+const int kPrev[3] = {2, 0, 1};
+
 // Adds to sum the neighbours that the children of face (corners c) holding
 // the midpoint of its edge slot s give that midpoint, in the order the walk
 // of KLoopSmoothCache meets them: with first, its own face's (corner s, the
 // midpoint of slot s + 2, corner s + 1, the midpoint of slot s + 1, the two
 // children taken in face order); else the other face's two midpoints that
 // are new.
-void AddMidpointNeighbours(KPoint3& sum, const int32_t* c, int s, const KPoint3* pos, bool first) {
+template <bool first>
+inline void AddMidpointNeighbours(KPoint3& sum, const int32_t* c, int s, const KPoint3* pos) {
     const KHalfSum<KPoint3> half;
-    const int t = (s + 1) % 3, u = (s + 2) % 3;
+    const int t = kNext[s], u = kPrev[s];
+    const KPoint3 mT = half(pos[c[t]], pos[c[u]]), mU = half(pos[c[u]], pos[c[s]]);
     // The child with the lower number comes first: child s, then s + 1,
     // except for slot 2 (children 0 and 2).
-    const bool swap = s == 2;
-    const KPoint3 mT = half(pos[c[t]], pos[c[u]]), mU = half(pos[c[u]], pos[c[s]]);
-    if (first) {
-        if (!swap) {
+    if (s != 2) {
+        if (first) {
             sum += pos[c[s]];
             sum += mU;
             sum += pos[c[t]];
             sum += mT;
         } else {
+            sum += mU;
+            sum += mT;
+        }
+    } else {
+        if (first) {
             sum += pos[c[t]];
             sum += mT;
             sum += pos[c[s]];
             sum += mU;
+        } else {
+            sum += mT;
+            sum += mU;
         }
-    } else if (!swap) {
-        sum += mU;
-        sum += mT;
-    } else {
-        sum += mT;
-        sum += mU;
     }
 }
 }  // namespace
@@ -509,18 +514,15 @@ void AddMidpointNeighbours(KPoint3& sum, const int32_t* c, int s, const KPoint3*
 void KSubdivMesh::SmoothPlainSplit(const KTriLevelLinks& L, const KMeshFace* faces, const KPoint3* pos,
                                    bool keepOpen) {
     const int nv = L.GetVertCount(), total = nv + L.GetEdgeCount(), lowCount = m_vertCount;
-    KPoint3* outLow = m_verts;
-    KPoint3* outHigh = m_levelVerts;
-    const KHalfSum<KPoint3> half;
+    KPoint3* const outLow = m_verts;
+    KPoint3* const outHigh = m_levelVerts;
+    const KTriLevelLinks::Arrays lists = L.GetArrays();
     // The weights of the usual valences, looked up once.
     const int kWeights = 16;
     float alphas[kWeights], divisors[kWeights];
     for (int n = 1; n < kWeights; ++n) KLoopSmoothCache::GetWeights(n, alphas[n], divisors[n]);
-    auto weighted = [&](const KPoint3& p, const KPoint3& sum, int n) {
-        return n < kWeights ? KLoopSmoothCache::Weighted(p, sum, alphas[n], divisors[n])
-                            : KLoopSmoothCache::Weighted(p, sum, n);
-    };
-    KParallelFor(total, 2048, [&](int begin, int end) {
+    KParallelFor(total, 2048, [&, lists, faces, pos, nv, lowCount, keepOpen](int begin, int end) {
+        const KHalfSum<KPoint3> half;
         for (int v = begin; v < end; ++v) {
             KPoint3& out = v < lowCount ? outLow[v] : outHigh[v - lowCount];
             KPoint3 sum;
@@ -529,46 +531,52 @@ void KSubdivMesh::SmoothPlainSplit(const KTriLevelLinks& L, const KMeshFace* fac
             bool isOpen = false;
             if (v < nv) {
                 p = pos[v];
-                int nr = 0;
-                const int32_t* r = L.GetRing(v, nr);
+                const int nr = lists.ringCount[v];
+                const int32_t* r = lists.ring + lists.ringStart[v];
                 for (int k = 0; k < nr; ++k) {
                     const int f = r[k] >> 2, c = r[k] & 3;
-                    const int32_t* fe = L.GetFaceEdges(f);
+                    const int32_t* fe = lists.faceEdges + 3 * (size_t)f;
                     const int32_t* fc = faces[f].v;
-                    const int next = (c + 1) % 3, prev = (c + 2) % 3;
+                    const int next = kNext[c], prev = kPrev[c];
                     // Both faces of an edge at v are in the ring, so the
                     // walk meets the edge first in its lower face, the one
                     // that made it.
-                    const int32_t e0 = fe[c], e1 = fe[prev];
-                    if (L.GetEdgeFace(e0, 0) >> 2 == f) {
+                    const int32_t* f0 = lists.edgeFaces + 2 * (size_t)fe[c];
+                    const int32_t* f1 = lists.edgeFaces + 2 * (size_t)fe[prev];
+                    if (f0[0] >> 2 == f) {
                         sum += half(pos[fc[c]], pos[fc[next]]);
                         ++n;
-                        if (L.GetEdgeFace(e0, 1) < 0) isOpen = true;
+                        if (f0[1] < 0) isOpen = true;
                     }
-                    if (L.GetEdgeFace(e1, 0) >> 2 == f) {
+                    if (f1[0] >> 2 == f) {
                         sum += half(pos[fc[prev]], pos[fc[c]]);
                         ++n;
-                        if (L.GetEdgeFace(e1, 1) < 0) isOpen = true;
+                        if (f1[1] < 0) isOpen = true;
                     }
                 }
             } else {
-                const int E = v - nv;
-                const int made = L.GetEdgeFace(E, 0), other = L.GetEdgeFace(E, 1);
+                const int32_t* ef = lists.edgeFaces + 2 * (size_t)(v - nv);
+                const int made = ef[0], other = ef[1];
                 // The face that made the edge holds it as (corner s, corner
                 // s + 1), the edge's (a, b).
                 const int32_t* c = faces[made >> 2].v;
                 const int s = made & 3;
-                p = half(pos[c[s]], pos[c[(s + 1) % 3]]);
-                AddMidpointNeighbours(sum, c, s, pos, true);
+                p = half(pos[c[s]], pos[c[kNext[s]]]);
+                AddMidpointNeighbours<true>(sum, c, s, pos);
                 n = 4;
                 if (other >= 0) {
-                    AddMidpointNeighbours(sum, faces[other >> 2].v, other & 3, pos, false);
+                    AddMidpointNeighbours<false>(sum, faces[other >> 2].v, other & 3, pos);
                     n = 6;
                 } else {
                     isOpen = true;
                 }
             }
-            out = (keepOpen && isOpen) || n == 0 ? p : weighted(p, sum, n);
+            if ((keepOpen && isOpen) || n == 0)
+                out = p;
+            else if (n < kWeights)
+                out = KLoopSmoothCache::Weighted(p, sum, alphas[n], divisors[n]);
+            else
+                out = KLoopSmoothCache::Weighted(p, sum, n);
         }
     });
 }

@@ -48,6 +48,20 @@ public:
         return ring.get() + ringStart.get()[v];
     }
 
+    // The lists as plain arrays, for passes that keep them in registers
+    // (GetFaceEdges, GetEdge, GetEdgeFace and GetRing read these).
+    struct Arrays {
+        const int32_t* faceEdges;
+        const KEdgeList::KEdge* edges;
+        const int32_t* edgeFaces;
+        const int32_t* ringStart;
+        const int32_t* ringCount;
+        const int32_t* ring;
+    };
+    Arrays GetArrays() const {
+        return Arrays{faceEdges.get(), edges.get(), edgeFaces.get(), ringStart.get(), ringCount.get(), ring.get()};
+    }
+
 private:
     struct FreeDeleter {
         void operator()(void* p) const { std::free(p); }
