@@ -169,14 +169,20 @@ bool KSubdivMesh::SubdivideLinked(std::unique_ptr<KTriLevelLinks> links, bool sm
     };
     auto fillFaces = [&](KMeshFace* out, int firstId) {
         const KMeshFace* parents = parentFaces();
-        KParallelFor(nf, kGrain / 4, [&](int b, int end) {
+        const int32_t* faceEdges = L.GetArrays().faceEdges;
+        KParallelFor(nf, kGrain / 4, [out, firstId, parents, faceEdges, nv](int b, int end) {
+            // Locals, which the stores to the new faces cannot change.
+            KMeshFace* const first = out;
+            const KMeshFace* const from = parents;
+            const int32_t* const edges = faceEdges;
+            const int id = firstId, base = nv;
             for (int p = b; p < end; ++p) {
-                const KMeshFace& parent = parents[p];
-                const int32_t* pe = L.GetFaceEdges(p);
-                KMeshFace* child = out + 4 * (size_t)p;
+                const KMeshFace& parent = from[p];
+                const int32_t* pe = edges + 3 * (size_t)p;
+                KMeshFace* child = first + 4 * (size_t)p;
                 for (int kind = 0; kind < 4; ++kind) {
-                    child[kind] = KSubdivLevelTopo::Child(parent, pe, nv, kind);
-                    child[kind].id = firstId + 4 * p + kind;
+                    child[kind] = KSubdivLevelTopo::Child(parent, pe, base, kind);
+                    child[kind].id = id + 4 * p + kind;
                 }
             }
         });
