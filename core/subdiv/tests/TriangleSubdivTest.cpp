@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -244,6 +245,53 @@ TEST(TriangleSubdiv, LevelsMatchTheReferenceWithAndWithoutSmoothing) {
             int firstId = base.GetFaceCount() + (finest ? finest->GetSubFaceCount() : 0);
             Reference ref = ReferenceLevel(*src, firstId, c.smooth, c.keepOpen);
             ASSERT_TRUE(m.Subdivide(c.smooth, c.keepOpen));
+            ExpectLevelEquals(m, ref);
+        }
+    }
+}
+
+// Each way of not being plain on its own, in an otherwise plain mesh: the
+// levels come from the lists walked on the faces.
+TEST(TriangleSubdiv, LevelsOfMeshesThatAreNotPlainMatchTheReference) {
+    struct Case {
+        const char* name;
+        std::vector<std::array<int, 3>> extra;  // faces added to the octahedron, vertex 6 new
+        bool pillow;                            // two triangles with the same corners instead
+    } cases[] = {
+        {"two faces with the same corners", {}, true},
+        {"an edge of three faces", {{{0, 2, 6}}}, false},
+        {"a face naming a corner twice", {{{0, 0, 6}}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KMesh base;
+        if (c.pillow) {
+            base.Allocate(3, 2);
+            base.SetVert(0, KPoint3(0, 0, 0));
+            base.SetVert(1, KPoint3(2, 0, 1));
+            base.SetVert(2, KPoint3(0, 3, 0));
+            base.SetFace(0, KMeshFace(0, 1, 2, 0));
+            base.SetFace(1, KMeshFace(0, 2, 1, 1));
+        } else {
+            KMesh octahedron;
+            MakeOctahedron(octahedron);
+            const int nf = octahedron.GetFaceCount() + (int)c.extra.size();
+            base.Allocate(7, nf);
+            for (int i = 0; i < 6; ++i) base.SetVert(i, *octahedron.GetVert(i));
+            base.SetVert(6, KPoint3(2, 2, 2));
+            for (int i = 0; i < octahedron.GetFaceCount(); ++i) base.SetFace(i, *octahedron.GetFace(i));
+            for (size_t i = 0; i < c.extra.size(); ++i) {
+                const int f = octahedron.GetFaceCount() + (int)i;
+                base.SetFace(f, KMeshFace(c.extra[i][0], c.extra[i][1], c.extra[i][2], f));
+            }
+        }
+        KSubdivMesh m(base);
+        for (int level = 1; level <= 2; ++level) {
+            std::unique_ptr<KMesh> src(m.GetTopLevelMesh());
+            const ISubdivLayer* finest = m.GetCollection()->GetLast();
+            const int firstId = base.GetFaceCount() + (finest ? finest->GetSubFaceCount() : 0);
+            Reference ref = ReferenceLevel(*src, firstId, true, false);
+            ASSERT_TRUE(m.Subdivide(true, false));
             ExpectLevelEquals(m, ref);
         }
     }
