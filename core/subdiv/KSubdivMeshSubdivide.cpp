@@ -187,8 +187,8 @@ bool KSubdivMesh::SubdivideLinked(std::unique_ptr<KTriLevelLinks> links, bool sm
             }
         });
     };
-    // A smoothed level's pass writes every vertex: the midpoints are only
-    // written for a plain one.
+    // The Loop pass of a smoothed level writes every vertex: the midpoints
+    // are only written when the level is not smoothed.
     auto fillVerts = [&](KPoint3* out) {
         if (smooth) return;
         const KHalfSum<KPoint3> half;
