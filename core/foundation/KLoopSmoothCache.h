@@ -51,6 +51,11 @@ public:
     static KPoint3 Weighted(const KPoint3& p, const KPoint3& neighbourSum, int n) {
         float alpha, divisor;
         GetWeights(n, alpha, divisor);
+        return Weighted(p, neighbourSum, alpha, divisor);
+    }
+    // The same with the weights GetWeights gave (for callers that look them
+    // up once for many vertices).
+    static KPoint3 Weighted(const KPoint3& p, const KPoint3& neighbourSum, float alpha, float divisor) {
         return (p * alpha + neighbourSum) / divisor;
     }
 

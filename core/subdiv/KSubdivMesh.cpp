@@ -7,6 +7,7 @@
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KTriLevelLinks.h"
 
 namespace DorvantaSDK {
 
@@ -93,6 +94,7 @@ void KSubdivMesh::ReleaseLevels() {
     m_collection = nullptr;
     FreeArray(m_baseChildren);
     FreeArray(m_levelChildren);
+    m_splitLinks.reset();
 }
 
 // Everything but the base; this mesh holds no levels when called.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/foundation/KMesh.h"
@@ -19,6 +20,7 @@ class KFlatVertAdjacency;
 class KQuadLevelTopoCache;
 class KQuadSubdivision;
 class KSubdivLevelTopo;
+class KTriLevelLinks;
 
 // The barycentric coordinates of the three corners of one face: entry j
 // holds the weights of the base face's corners 0, 1, 2 at corner j.
@@ -364,13 +366,18 @@ protected:
                            const KPoint3* sourcePositions);
     // Appends a built level: fillFaces(out, firstId) writes its
     // newFaceCount faces (ids from firstId on), fillVerts(out) its
-    // newVertCount new positions; then pushes its layer and, with smooth,
-    // smooths it (the split lists and source positions as SmoothFinestLevel
-    // takes them).
-    template <class FillFaces, class FillVerts>
-    bool AppendTriangleLevel(const KFlatVertAdjacency* splitAdjacency, const KEdgeList* splitEdges, int newFaceCount,
-                             int newVertCount, FillFaces fillFaces, FillVerts fillVerts, const KPoint3* sourcePositions,
-                             bool smooth, bool keepOpenEdges);
+    // newVertCount new positions; then pushes its layer and calls
+    // smoothLevel() (which smooths it or not).
+    template <class FillFaces, class FillVerts, class SmoothLevel>
+    bool AppendTriangleLevel(int newFaceCount, int newVertCount, FillFaces fillFaces, FillVerts fillVerts,
+                             SmoothLevel smoothLevel);
+    // Subdivide for a finest level whose lists are known (links of a plain
+    // level); keeps them for the next call.
+    bool SubdivideLinked(std::unique_ptr<KTriLevelLinks> links, bool smooth, bool keepOpenEdges);
+    // The Loop pass of the new finest level when it is the split of a plain
+    // level: that level's lists, faces and positions (a copy).
+    void SmoothPlainSplit(const KTriLevelLinks& links, const KMeshFace* faces, const KPoint3* positions,
+                          bool keepOpenEdges);
     // After a triangle level: the level barycentric array (when present)
     // grows to the new vertex count, the new entries zero.
     void GrowLevelBarycentric(int oldSubVerts);
@@ -390,6 +397,11 @@ protected:
     bool m_hasBary;
     KPoint3* m_baseBary;
     KPoint3* m_levelBary;
+    // The lists of the level below the finest when a triangle split of a
+    // plain level made the finest: the next split makes the finest level's
+    // lists from them (after checking that the finest level is still that
+    // split) instead of walking its faces.
+    std::unique_ptr<KTriLevelLinks> m_splitLinks;
 };
 
 }  // namespace DorvantaSDK

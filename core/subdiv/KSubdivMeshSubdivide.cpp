@@ -15,6 +15,7 @@
 #include "core/subdiv/KSubdivLevelGeom.h"
 #include "core/subdiv/KSubdivLevelValues.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KTriLevelLinks.h"
 
 namespace DorvantaSDK {
 
@@ -46,10 +47,9 @@ struct FreeDeleter {
 };
 }  // namespace
 
-template <class FillFaces, class FillVerts>
-bool KSubdivMesh::AppendTriangleLevel(const KFlatVertAdjacency* splitAdjacency, const KEdgeList* splitEdges, int n,
-                                      int e, FillFaces fillFaces, FillVerts fillVerts, const KPoint3* sourcePositions,
-                                      bool smooth, bool keepOpenEdges) {
+template <class FillFaces, class FillVerts, class SmoothLevel>
+bool KSubdivMesh::AppendTriangleLevel(int n, int e, FillFaces fillFaces, FillVerts fillVerts,
+                                      SmoothLevel smoothLevel) {
     const ISubdivLayer* finest = FinestLayer();
     const int F0 = m_faceCount;
     const int oldSubVerts = finest ? finest->GetSubVertCount() : 0;
@@ -98,7 +98,7 @@ bool KSubdivMesh::AppendTriangleLevel(const KFlatVertAdjacency* splitAdjacency, 
     // Triangle levels compute no coordinates; the arrays still follow the
     // vertex count so that every reader and writer stays inside them.
     if (pushed) GrowLevelBarycentric(oldSubVerts);
-    if (pushed && smooth) SmoothFinestLevel(keepOpenEdges, splitAdjacency, splitEdges, sourcePositions);
+    if (pushed) smoothLevel();
     m_dirty = false;
     return pushed;
 }
@@ -112,8 +112,16 @@ bool KSubdivMesh::Subdivide(bool smooth, bool keepOpenEdges) {
     const int nf = finest ? finest->GetFaceCount() : m_faceCount;
     const int nv = finest ? finest->GetVertCount() : m_vertCount;
     if (nf <= 0 || nv <= 0 || !faces) return false;
+    // The finest level's lists: from the kept lists of the level below when
+    // the finest level is still their split, else walked from its faces.
+    std::unique_ptr<KTriLevelLinks> links;
+    if (m_splitLinks) links = m_splitLinks->Split(faces, nf, nv);
+    m_splitLinks.reset();
+    if (links) return SubdivideLinked(std::move(links), smooth, keepOpenEdges);
     auto corner = [faces](int f, int c) { return (int)faces[f].v[c]; };
     KFlatVertAdjacency adjacency(nv, nf, corner);
+    links = KTriLevelLinks::Build(adjacency, faces, nv, nf);
+    if (links) return SubdivideLinked(std::move(links), smooth, keepOpenEdges);
     KEdgeList edges(adjacency, corner, nullptr, nullptr);
     const int e = edges.GetEdgeCount();
     if (e <= 0) return false;
@@ -141,7 +149,58 @@ bool KSubdivMesh::Subdivide(bool smooth, bool keepOpenEdges) {
         });
     };
     auto fillVerts = [&](KPoint3* out) { KSubdivLevelGeom::Fill(edges, pos, nv, out); };
-    return AppendTriangleLevel(&adjacency, &edges, 4 * nf, e, fillFaces, fillVerts, pos, smooth, keepOpenEdges);
+    return AppendTriangleLevel(4 * nf, e, fillFaces, fillVerts, [&] {
+        if (smooth) SmoothFinestLevel(keepOpenEdges, &adjacency, &edges, pos);
+    });
+}
+
+bool KSubdivMesh::SubdivideLinked(std::unique_ptr<KTriLevelLinks> links, bool smooth, bool keepOpenEdges) {
+    const KTriLevelLinks& L = *links;
+    const ISubdivLayer* finest = FinestLayer();
+    const int nf = L.GetFaceCount(), nv = L.GetVertCount(), e = L.GetEdgeCount();
+    std::unique_ptr<KPoint3, FreeDeleter> positions(static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)nv)));
+    if (!positions) return false;
+    KPoint3* pos = positions.get();
+    GatherFinestPositions(pos, nv);
+    // Growing the face array for the new level may move the parents: they
+    // are found again in each pass.
+    auto parentFaces = [this, finest] {
+        return finest ? GlobalFacePtr(finest->LevelToGlobalFace(0)) : m_faces;
+    };
+    auto fillFaces = [&](KMeshFace* out, int firstId) {
+        const KMeshFace* parents = parentFaces();
+        const int32_t* faceEdges = L.GetArrays().faceEdges;
+        KParallelFor(nf, kGrain / 4, [out, firstId, parents, faceEdges, nv](int b, int end) {
+            // Locals, which the stores to the new faces cannot change.
+            KMeshFace* const first = out;
+            const KMeshFace* const from = parents;
+            const int32_t* const edges = faceEdges;
+            const int id = firstId, base = nv;
+            for (int p = b; p < end; ++p) {
+                const KMeshFace& parent = from[p];
+                const int32_t* pe = edges + 3 * (size_t)p;
+                KMeshFace* child = first + 4 * (size_t)p;
+                for (int kind = 0; kind < 4; ++kind) {
+                    child[kind] = KSubdivLevelTopo::Child(parent, pe, base, kind);
+                    child[kind].id = id + 4 * p + kind;
+                }
+            }
+        });
+    };
+    // The Loop pass of a smoothed level writes every vertex: the midpoints
+    // are only written when the level is not smoothed.
+    auto fillVerts = [&](KPoint3* out) {
+        if (smooth) return;
+        const KHalfSum<KPoint3> half;
+        KParallelFor(e, 4096, [&](int b, int end) {
+            for (int k = b; k < end; ++k) out[k] = half(pos[L.GetEdge(k).a], pos[L.GetEdge(k).b]);
+        });
+    };
+    const bool added = AppendTriangleLevel(4 * nf, e, fillFaces, fillVerts, [&] {
+        if (smooth) SmoothPlainSplit(L, parentFaces(), pos, keepOpenEdges);
+    });
+    if (added) m_splitLinks = std::move(links);
+    return added;
 }
 
 bool KSubdivMesh::SubdivideRegion(const KSubdivRegion& region, bool smooth, bool keepOpenEdges) {
@@ -171,6 +230,7 @@ bool KSubdivMesh::SubdivideRegion(const KSubdivRegion& region, bool smooth, bool
 
 bool KSubdivMesh::SubdivideFromTopo(const KSubdivLevelTopo& topo, bool smooth, bool keepOpenEdges) {
     if (!m_collection) return false;
+    m_splitLinks.reset();
     const KEdgeList* edges = topo.GetEdgeList();
     const int n = topo.GetNewFaceCount(), e = edges ? edges->GetEdgeCount() : 0;
     if (n <= 0 || e <= 0 || !topo.GetSource()) return false;
@@ -199,8 +259,11 @@ bool KSubdivMesh::SubdivideFromTopo(const KSubdivLevelTopo& topo, bool smooth, b
         std::memcpy(static_cast<void*>(out), newVerts, sizeof(KPoint3) * (size_t)e);
     };
     const bool every = topo.SplitsEveryFace();
-    return AppendTriangleLevel(every ? topo.GetSourceAdjacency() : nullptr, every ? edges : nullptr, n, e, fillFaces,
-                               fillVerts, nullptr, smooth, keepOpenEdges);
+    return AppendTriangleLevel(n, e, fillFaces, fillVerts, [&] {
+        if (smooth)
+            SmoothFinestLevel(keepOpenEdges, every ? topo.GetSourceAdjacency() : nullptr, every ? edges : nullptr,
+                              nullptr);
+    });
 }
 
 void KSubdivMesh::GatherFinestPositions(std::vector<KPoint3>& out) const {
@@ -404,6 +467,125 @@ bool SmoothSplitLevel(const KFlatVertAdjacency& src, const KEdgeList& edges, con
     return true;
 }
 }  // namespace
+
+namespace {
+const int kNext[3] = {1, 2, 0};
+const int kPrev[3] = {2, 0, 1};
+
+// Adds to sum the neighbours that the children of face (corners c) holding
+// the midpoint of its edge slot s give that midpoint, in the order the walk
+// of KLoopSmoothCache meets them: with first, its own face's (corner s, the
+// midpoint of slot s + 2, corner s + 1, the midpoint of slot s + 1, the two
+// children taken in face order); else the other face's two midpoints that
+// are new.
+template <bool first>
+inline void AddMidpointNeighbours(KPoint3& sum, const int32_t* c, int s, const KPoint3* pos) {
+    const KHalfSum<KPoint3> half;
+    const int t = kNext[s], u = kPrev[s];
+    const KPoint3 mT = half(pos[c[t]], pos[c[u]]), mU = half(pos[c[u]], pos[c[s]]);
+    // The child with the lower number comes first: child s, then s + 1,
+    // except for slot 2 (children 0 and 2).
+    if (s != 2) {
+        if (first) {
+            sum += pos[c[s]];
+            sum += mU;
+            sum += pos[c[t]];
+            sum += mT;
+        } else {
+            sum += mU;
+            sum += mT;
+        }
+    } else {
+        if (first) {
+            sum += pos[c[t]];
+            sum += mT;
+            sum += pos[c[s]];
+            sum += mU;
+        } else {
+            sum += mT;
+            sum += mU;
+        }
+    }
+}
+}  // namespace
+
+// The Loop pass of a split of a plain level, from that level's lists: the
+// result of SmoothSplitLevel (and so of KLoopSmoothCache over the split's
+// own lists) bit for bit, with each vertex's neighbours known from the
+// lists instead of searched: an old vertex has the midpoints of its edges,
+// met face by face (the face's edge at the vertex, then the one before
+// it); a midpoint has the ends of its edge and the other midpoints of the
+// one or two faces of its edge. Midpoints are made again from the level's
+// positions pos, as the split made them.
+void KSubdivMesh::SmoothPlainSplit(const KTriLevelLinks& L, const KMeshFace* faces, const KPoint3* pos,
+                                   bool keepOpen) {
+    const int nv = L.GetVertCount(), total = nv + L.GetEdgeCount(), lowCount = m_vertCount;
+    KPoint3* const outLow = m_verts;
+    KPoint3* const outHigh = m_levelVerts;
+    const KTriLevelLinks::Arrays lists = L.GetArrays();
+    // The weights of the usual valences, looked up once.
+    const int kWeights = 16;
+    float alphas[kWeights], divisors[kWeights];
+    for (int n = 1; n < kWeights; ++n) KLoopSmoothCache::GetWeights(n, alphas[n], divisors[n]);
+    KParallelFor(total, 2048, [&, lists, faces, pos, nv, lowCount, keepOpen](int begin, int end) {
+        const KHalfSum<KPoint3> half;
+        for (int v = begin; v < end; ++v) {
+            KPoint3& out = v < lowCount ? outLow[v] : outHigh[v - lowCount];
+            KPoint3 sum;
+            KPoint3 p;
+            int n = 0;
+            bool isOpen = false;
+            if (v < nv) {
+                p = pos[v];
+                const int nr = lists.ringCount[v];
+                const int32_t* r = lists.ring + lists.ringStart[v];
+                for (int k = 0; k < nr; ++k) {
+                    const int f = r[k] >> 2, c = r[k] & 3;
+                    const int32_t* fe = lists.faceEdges + 3 * (size_t)f;
+                    const int32_t* fc = faces[f].v;
+                    const int next = kNext[c], prev = kPrev[c];
+                    // Both faces of an edge at v are in the ring, so the
+                    // walk meets the edge first in its lower face, the one
+                    // that made it.
+                    const int32_t* f0 = lists.edgeFaces + 2 * (size_t)fe[c];
+                    const int32_t* f1 = lists.edgeFaces + 2 * (size_t)fe[prev];
+                    if (f0[0] >> 2 == f) {
+                        sum += half(pos[fc[c]], pos[fc[next]]);
+                        ++n;
+                        if (f0[1] < 0) isOpen = true;
+                    }
+                    if (f1[0] >> 2 == f) {
+                        sum += half(pos[fc[prev]], pos[fc[c]]);
+                        ++n;
+                        if (f1[1] < 0) isOpen = true;
+                    }
+                }
+            } else {
+                const int32_t* ef = lists.edgeFaces + 2 * (size_t)(v - nv);
+                const int made = ef[0], other = ef[1];
+                // The face that made the edge holds it as (corner s, corner
+                // s + 1), the edge's (a, b).
+                const int32_t* c = faces[made >> 2].v;
+                const int s = made & 3;
+                p = half(pos[c[s]], pos[c[kNext[s]]]);
+                AddMidpointNeighbours<true>(sum, c, s, pos);
+                n = 4;
+                if (other >= 0) {
+                    AddMidpointNeighbours<false>(sum, faces[other >> 2].v, other & 3, pos);
+                    n = 6;
+                } else {
+                    isOpen = true;
+                }
+            }
+            if ((keepOpen && isOpen) || n == 0)
+                out = p;
+            else if (n < kWeights)
+                out = KLoopSmoothCache::Weighted(p, sum, alphas[n], divisors[n]);
+            else
+                out = KLoopSmoothCache::Weighted(p, sum, n);
+        }
+    });
+}
 
 void KSubdivMesh::SmoothFinestLevel(bool keepOpenEdges, const KFlatVertAdjacency* splitAdjacency,
                                     const KEdgeList* splitEdges, const KPoint3* sourcePositions) {

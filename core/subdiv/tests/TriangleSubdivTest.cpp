@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "core/foundation/KEdgeList.h"
 #include "core/foundation/KEdgeOpenList.h"
 #include "core/foundation/KLoopSmoothCache.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/foundation/KVertOpenList.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KSubdivLevel.h"
@@ -80,6 +82,22 @@ void MakeOddMesh(KMesh& m) {
     m.Allocate(8, 8);
     for (int i = 0; i < 8; ++i) m.SetVert(i, KPoint3((float)(i % 3), (float)(i / 3), (float)(i * i % 5)));
     for (int i = 0; i < 8; ++i) m.SetFace(i, KMeshFace(f[i][0], f[i][1], f[i][2], i, (uint8_t)(i % 8)));
+}
+
+// The grid with every third triangle turned the other way round (edges
+// met in the same direction by both their faces) and one vertex no face
+// uses: plain still, its lists made from the split.
+void MakeTurnedGrid(KMesh& m, int n) {
+    KMesh grid;
+    MakeGrid(grid, n);
+    m.Allocate(grid.GetVertCount() + 1, grid.GetFaceCount());
+    for (int i = 0; i < grid.GetVertCount(); ++i) m.SetVert(i, *grid.GetVert(i));
+    m.SetVert(grid.GetVertCount(), KPoint3(-3, 2, 1));
+    for (int i = 0; i < grid.GetFaceCount(); ++i) {
+        KMeshFace f = *grid.GetFace(i);
+        if (i % 3 == 1) std::swap(f.v[1], f.v[2]);
+        m.SetFace(i, f);
+    }
 }
 
 // The reference level: the edge list built face by face, the child rule
@@ -201,12 +219,13 @@ TEST(TriangleSubdiv, SecondLevelNumberingAndChildRecords) {
 TEST(TriangleSubdiv, LevelsMatchTheReferenceWithAndWithoutSmoothing) {
     struct Case {
         const char* name;
-        int shape;  // 0 grid, 1 octahedron, 2 odd mesh
+        int shape;  // 0 grid, 1 octahedron, 2 odd mesh, 3 turned grid
         bool smooth, keepOpen;
     } cases[] = {
         {"grid plain", 0, false, false},     {"grid smooth", 0, true, false},   {"grid smooth kept", 0, true, true},
         {"octahedron smooth", 1, true, false}, {"octahedron kept", 1, true, true}, {"odd smooth", 2, true, false},
-        {"odd kept", 2, true, true},
+        {"odd kept", 2, true, true},         {"turned plain", 3, false, false}, {"turned smooth", 3, true, false},
+        {"turned kept", 3, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -215,8 +234,10 @@ TEST(TriangleSubdiv, LevelsMatchTheReferenceWithAndWithoutSmoothing) {
             MakeGrid(base, 3);
         else if (c.shape == 1)
             MakeOctahedron(base);
-        else
+        else if (c.shape == 2)
             MakeOddMesh(base);
+        else
+            MakeTurnedGrid(base, 3);
         KSubdivMesh m(base);
         for (int level = 1; level <= 3; ++level) {
             std::unique_ptr<KMesh> src(m.GetTopLevelMesh());
@@ -227,6 +248,79 @@ TEST(TriangleSubdiv, LevelsMatchTheReferenceWithAndWithoutSmoothing) {
             ExpectLevelEquals(m, ref);
         }
     }
+}
+
+// Each way of not being plain on its own, in an otherwise plain mesh: the
+// levels come from the lists walked on the faces.
+TEST(TriangleSubdiv, LevelsOfMeshesThatAreNotPlainMatchTheReference) {
+    struct Case {
+        const char* name;
+        std::vector<std::array<int, 3>> extra;  // faces added to the octahedron, vertex 6 new
+        bool pillow;                            // two triangles with the same corners instead
+    } cases[] = {
+        {"two faces with the same corners", {}, true},
+        {"an edge of three faces", {{{0, 2, 6}}}, false},
+        {"a face naming a corner twice", {{{0, 0, 6}}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KMesh base;
+        if (c.pillow) {
+            base.Allocate(3, 2);
+            base.SetVert(0, KPoint3(0, 0, 0));
+            base.SetVert(1, KPoint3(2, 0, 1));
+            base.SetVert(2, KPoint3(0, 3, 0));
+            base.SetFace(0, KMeshFace(0, 1, 2, 0));
+            base.SetFace(1, KMeshFace(0, 2, 1, 1));
+        } else {
+            KMesh octahedron;
+            MakeOctahedron(octahedron);
+            const int nf = octahedron.GetFaceCount() + (int)c.extra.size();
+            base.Allocate(7, nf);
+            for (int i = 0; i < 6; ++i) base.SetVert(i, *octahedron.GetVert(i));
+            base.SetVert(6, KPoint3(2, 2, 2));
+            for (int i = 0; i < octahedron.GetFaceCount(); ++i) base.SetFace(i, *octahedron.GetFace(i));
+            for (size_t i = 0; i < c.extra.size(); ++i) {
+                const int f = octahedron.GetFaceCount() + (int)i;
+                base.SetFace(f, KMeshFace(c.extra[i][0], c.extra[i][1], c.extra[i][2], f));
+            }
+        }
+        KSubdivMesh m(base);
+        for (int level = 1; level <= 2; ++level) {
+            std::unique_ptr<KMesh> src(m.GetTopLevelMesh());
+            const ISubdivLayer* finest = m.GetCollection()->GetLast();
+            const int firstId = base.GetFaceCount() + (finest ? finest->GetSubFaceCount() : 0);
+            Reference ref = ReferenceLevel(*src, firstId, true, false);
+            ASSERT_TRUE(m.Subdivide(true, false));
+            ExpectLevelEquals(m, ref);
+        }
+    }
+}
+
+// A split made after the finest level changed (a face turned round, the
+// level dropped and made again) comes from the faces the level has then,
+// not from the lists kept from the split before.
+TEST(TriangleSubdiv, ChangedFinestLevelIsSplitFromItsFaces) {
+    KMesh base;
+    MakeGrid(base, 3);
+    KSubdivMesh m(base);
+    ASSERT_TRUE(m.Subdivide(true, false));
+    ASSERT_TRUE(m.Subdivide(true, false));
+    KMeshFace* turned = m.GetLevelFace(5, m.GetLevelCount() - 1);
+    std::swap(turned->v[1], turned->v[2]);
+    auto expectNextLevel = [&m, &base](const char* what) {
+        SCOPED_TRACE(what);
+        std::unique_ptr<KMesh> src(m.GetTopLevelMesh());
+        const int firstId = base.GetFaceCount() + m.GetCollection()->GetLast()->GetSubFaceCount();
+        Reference ref = ReferenceLevel(*src, firstId, true, false);
+        ASSERT_TRUE(m.Subdivide(true, false));
+        ExpectLevelEquals(m, ref);
+    };
+    expectNextLevel("after a face turned");
+    ASSERT_TRUE(m.RemoveTopLevel());
+    ASSERT_TRUE(m.RemoveTopLevel());
+    expectNextLevel("after two levels dropped");
+    expectNextLevel("the level after");
 }
 
 TEST(TriangleSubdiv, SmoothingHoldsTheBorderOnlyWhenAsked) {
@@ -394,6 +488,47 @@ TEST(TriangleSubdivParallel, LargeLevelsMatchTheReference) {
         Reference ref = ReferenceLevel(*src, firstId, true, level == 2);
         ASSERT_TRUE(m.Subdivide(true, level == 2));
         ExpectLevelEquals(m, ref);
+    }
+}
+
+// Levels made from the lists of the level below on the workers are those
+// of one thread, bit for bit, on a plain mesh with borders, faces of both
+// orientations and a vertex without faces, and on a closed one.
+TEST(TriangleSubdivParallel, SplitListsGiveTheLevelsOfOneThread) {
+    KMesh turned, octahedron;
+    MakeTurnedGrid(turned, 40);  // 3,200 faces: every pass splits over the workers from level 1 on
+    MakeOctahedron(octahedron);
+    struct Case {
+        const char* name;
+        const KMesh* base;
+        int levels;
+        bool keepOpen;
+    } cases[] = {{"turned grid", &turned, 3, false}, {"turned grid kept", &turned, 3, true},
+                 {"octahedron", &octahedron, 6, false}};
+    auto build = [](const Case& c) {
+        std::unique_ptr<KSubdivMesh> m(new KSubdivMesh(*c.base));
+        for (int level = 0; level < c.levels; ++level) EXPECT_TRUE(m->Subdivide(true, c.keepOpen));
+        return m;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<KSubdivMesh> workers = build(c), one;
+        // Passes started inside a pass run on its thread.
+        KParallelFor(2, 1, [&](int begin, int) {
+            if (begin == 0) one = build(c);
+        });
+        ASSERT_TRUE(one);
+        std::unique_ptr<KMesh> a(workers->GetAllLevelsMesh()), b(one->GetAllLevelsMesh());
+        ASSERT_EQ(a->GetFaceCount(), b->GetFaceCount());
+        ASSERT_EQ(a->GetVertCount(), b->GetVertCount());
+        ASSERT_GT(a->GetFaceCount(), 40000);
+        int badFaces = 0, badVerts = 0;
+        for (int i = 0; i < a->GetFaceCount(); ++i)
+            badFaces += std::memcmp(a->GetFace(i)->v, b->GetFace(i)->v, sizeof a->GetFace(i)->v) != 0;
+        for (int i = 0; i < a->GetVertCount(); ++i)
+            badVerts += std::memcmp(a->GetVert(i), b->GetVert(i), sizeof(KPoint3)) != 0;
+        EXPECT_EQ(badFaces, 0);
+        EXPECT_EQ(badVerts, 0);
     }
 }
 
