@@ -1,8 +1,6 @@
 // The spatial questions asked of a KOctTree: ray hits, gathers of vertices
 // and faces inside brush shapes, and nearest-point search.
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
@@ -255,19 +253,6 @@ struct KOctTree::WorkerGather {
 
 namespace {
 
-// The workers a shared gather splits over: no more than the processors the
-// calling thread may run on, which may be fewer than the pool was made for
-// (the process was held to fewer processors after it started): more ranges
-// than processors would wait on one another.
-int GatherWorkers()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int pool = KParallelWorkerCount();
-    if (sched_getaffinity(0, sizeof(set), &set) != 0) return pool;
-    return std::min(pool, std::max(1, CPU_COUNT(&set)));
-}
-
 // Mark byte i while a shared gather runs.
 inline unsigned char Holder(const unsigned char* marks, int i) { return __atomic_load_n(marks + i, __ATOMIC_RELAXED); }
 
@@ -350,7 +335,9 @@ int KOctTree::PlanWorkerGather(NodeTest test)
     // it is.
     const size_t least = size_t(GetOctTreeGatherRangeFaces());
     if (least > size_t(m_scratchFaces) / 2) return -1;
-    const int workers = GatherWorkers();
+    // No more ranges than the processors this thread may run on: more would
+    // wait on one another.
+    const int workers = KParallelProcessorCount();
     if (workers < 4) return -1;
     if (!m_workerGather) m_workerGather = std::make_shared<WorkerGather>();
     WorkerGather& g = *m_workerGather;
