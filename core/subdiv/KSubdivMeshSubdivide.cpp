@@ -485,27 +485,15 @@ inline void AddMidpointNeighbours(KPoint3& sum, const int32_t* c, int s, const K
     const KPoint3 mT = half(pos[c[t]], pos[c[u]]), mU = half(pos[c[u]], pos[c[s]]);
     // The child with the lower number comes first: child s, then s + 1,
     // except for slot 2 (children 0 and 2).
-    if (s != 2) {
-        if (first) {
-            sum += pos[c[s]];
-            sum += mU;
-            sum += pos[c[t]];
-            sum += mT;
-        } else {
-            sum += mU;
-            sum += mT;
-        }
-    } else {
-        if (first) {
-            sum += pos[c[t]];
-            sum += mT;
-            sum += pos[c[s]];
-            sum += mU;
-        } else {
-            sum += mT;
-            sum += mU;
-        }
-    }
+    const bool inOrder = s != 2;
+    const KPoint3& cornerA = pos[c[inOrder ? s : t]];
+    const KPoint3& cornerB = pos[c[inOrder ? t : s]];
+    const KPoint3& midA = inOrder ? mU : mT;
+    const KPoint3& midB = inOrder ? mT : mU;
+    if (first) sum += cornerA;
+    sum += midA;
+    if (first) sum += cornerB;
+    sum += midB;
 }
 }  // namespace
 
