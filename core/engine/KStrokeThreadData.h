@@ -21,6 +21,17 @@ class KTexture;
 class KUVSubdivChannel;
 struct KStrokeSettings;
 
+// A value of a smoothing step (a position or colour) in 16 bytes, the
+// fourth float kept at zero: a pass loads, sums and divides the three
+// together in one vector register, each lane as the plain float
+// arithmetic of that coordinate.
+struct alignas(16) KSmoothValue {
+    KPoint3 p;
+    float pad = 0.0f;
+    KSmoothValue() = default;
+    KSmoothValue(const KPoint3& q) : p(q) {}
+};
+
 // The record of one worker of a stroke pass. The node keeps one per
 // processor; the starter fills the fields its entry reads, gives worker k
 // its contiguous range of the vertex or face list (SplitRange), runs the
@@ -89,7 +100,7 @@ struct KStrokeThreadData {
     // writes its range of the other, so no pass has to copy back. The node
     // owns them and keeps their storage from step to step.
     struct SmoothValues {
-        std::vector<KPoint3> vec[2];  // positions or colours
+        std::vector<KSmoothValue> vec[2];  // positions or colours
         std::vector<float> val[2];    // alpha or stencil
         int current = 0;              // the generation passes read
         // Per mesh vertex its list position, trusted only where the list
@@ -140,7 +151,7 @@ struct KStrokeThreadData {
     };
     SmoothValues* smoothValues = nullptr;
     // The buffer values of the unlisted vertices this record's terms read.
-    std::vector<KPoint3> smoothRingVec;
+    std::vector<KSmoothValue> smoothRingVec;
     std::vector<float> smoothRingVal;
 
     // Texture passes: the rectangle of texels this worker wrote, per

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <thread>
+#include <type_traits>
+
+#include <emmintrin.h>
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
@@ -351,28 +354,36 @@ struct MeshValues {
 };
 
 struct ListValues {
-    const KPoint3* vec;
+    const KSmoothValue* vec;
     const float* val;
-    const KPoint3* ringVec;
+    const KSmoothValue* ringVec;
     const float* ringVal;
-    const KPoint3& Vec(int r) const { return r >= 0 ? vec[r] : ringVec[-2 - r]; }
+    const KPoint3& Vec(int r) const { return r >= 0 ? vec[r].p : ringVec[-2 - r].p; }
     float Val(int r) const { return r >= 0 ? val[r] : ringVal[-2 - r]; }
+    // The value of term r in a vector register (the fourth lane zero).
+    __m128 Load(int r) const { return _mm_load_ps(&(r >= 0 ? vec[r] : ringVec[-2 - r]).p.x); }
 };
 
 // Where a pass puts entry i's result: the record's scratch, or the next
 // generation of the step's values from the record's range on.
-struct Results {
-    KPoint3* vec;
+template <class V>
+struct ResultsOf {
+    V* vec;
     float* val;
 };
+using Results = ResultsOf<KPoint3>;
+using ListResults = ResultsOf<KSmoothValue>;
+
+inline void Put(KPoint3& to, const KPoint3& value) { to = value; }
+inline void Put(KSmoothValue& to, const KPoint3& value) { to.p = value; }
 
 // Walks the record's terms of one kind for a pass over the entries
 // [first, last): fn(i, self, begin, end) computes every entry that takes a
 // mean; an entry kept as it is gets its current value. self names the entry's own vertex as its terms do. Ch is
 // the channel and Alpha whether colours come with alpha, as constants, so
 // that the inner loops test neither.
-template <int Ch, bool Alpha, class Values, class Fn>
-void WalkTerms(const KStrokeThreadData& d, const Values& x, const Results& out, bool byList, uint32_t first,
+template <int Ch, bool Alpha, class Values, class Out, class Fn>
+void WalkTerms(const KStrokeThreadData& d, const Values& x, const Out& out, bool byList, uint32_t first,
                uint32_t last, Fn fn)
 {
     const uint32_t n = std::min(last, uint32_t(d.smoothStatus.size()));
@@ -383,7 +394,7 @@ void WalkTerms(const KStrokeThreadData& d, const Values& x, const Results& out, 
         if (status == kSmoothSkip) continue;
         const int self = byList ? int(d.vertStart + i) : (*d.vertList)[d.vertStart + i];
         if (status == kSmoothKeep) {
-            if (Ch != 2) out.vec[i] = x.Vec(self);
+            if (Ch != 2) Put(out.vec[i], x.Vec(self));
             if (Ch == 2 || Alpha) out.val[i] = x.Val(self);
             continue;
         }
@@ -393,16 +404,42 @@ void WalkTerms(const KStrokeThreadData& d, const Values& x, const Results& out, 
 
 // Entry i takes the mean of the channel's sums over count terms (positions
 // or colours in the first sum, alpha or stencil in the second).
-inline void StoreMean(const Results& out, int ch, uint32_t i, const KPoint3& sum, float value, float count)
+template <class Out>
+inline void StoreMean(const Out& out, int ch, uint32_t i, const KPoint3& sum, float value, float count)
 {
-    if (ch != 2) out.vec[i] = sum / count;
+    if (ch != 2) Put(out.vec[i], sum / count);
     if (ch != 0) out.val[i] = value / count;
 }
 
-template <int Ch, bool Alpha, class Values>
-void FacePass(const KStrokeThreadData& d, const Values& x, const Results& out, bool byList, uint32_t first,
+// The step's positions (the values by list position, 16 bytes each) sum
+// and divide their three coordinates in one vector: every lane takes the
+// operations of the plain form in the same order, so each coordinate is
+// the float the plain form computes.
+template <int Ch, class Values>
+constexpr bool kVectorPass = Ch == 0 && std::is_same<Values, ListValues>::value;
+
+template <int Ch, bool Alpha, class Values, class Out>
+void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, bool byList, uint32_t first,
               uint32_t last)
 {
+    if constexpr (kVectorPass<Ch, Values>) {
+        const __m128 counts[3] = {_mm_set1_ps(1.0f), _mm_set1_ps(2.0f), _mm_set1_ps(3.0f)};
+        WalkTerms<Ch, Alpha>(d, x, out, byList, first, last,
+                             [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
+                                 const __m128 own = x.Load(self);
+                                 __m128 sum = _mm_setzero_ps();
+                                 unsigned used = 0;
+                                 for (; t < end; t += 2, ++used) {
+                                     __m128 term = own;
+                                     int m = 0;
+                                     if (t[0] != -1) { term = _mm_add_ps(term, x.Load(t[0])); ++m; }
+                                     if (t[1] != -1) { term = _mm_add_ps(term, x.Load(t[1])); ++m; }
+                                     sum = _mm_add_ps(sum, _mm_div_ps(term, counts[m]));
+                                 }
+                                 _mm_store_ps(&out.vec[i].p.x, _mm_div_ps(sum, _mm_set1_ps(float(used))));
+                             });
+        return;
+    }
     WalkTerms<Ch, Alpha>(d, x, out, byList, first, last, [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
         KPoint3 sum;
         float value = 0.0f;
@@ -430,11 +467,29 @@ void FacePass(const KStrokeThreadData& d, const Values& x, const Results& out, b
     });
 }
 
-template <int Ch, bool Alpha, class Values>
-void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Results& out, bool byList, uint32_t first,
+template <int Ch, bool Alpha, class Values, class Out>
+void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Out& out, bool byList, uint32_t first,
                    uint32_t last)
 {
     const float* agreement = d.smoothAgreement.data();
+    if constexpr (kVectorPass<Ch, Values>) {
+        WalkTerms<Ch, Alpha>(d, x, out, byList, first, last,
+                             [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
+                                 __m128 sum = _mm_setzero_ps();
+                                 const int j = int(end - t);
+                                 for (; t < end; ++t) sum = _mm_add_ps(sum, x.Load(*t));
+                                 const __m128 count = _mm_set1_ps(float(j));
+                                 const float agree = agreement[i];
+                                 __m128 result = _mm_div_ps(sum, count);
+                                 if (agree > 0.0f) {
+                                     const float m = agree / float(j);
+                                     result = _mm_add_ps(_mm_mul_ps(result, _mm_set1_ps(1.0f - m)),
+                                                         _mm_mul_ps(x.Load(self), _mm_set1_ps(m)));
+                                 }
+                                 _mm_store_ps(&out.vec[i].p.x, result);
+                             });
+        return;
+    }
     WalkTerms<Ch, Alpha>(d, x, out, byList, first, last, [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
         KPoint3 sum;
         float value = 0.0f;
@@ -449,7 +504,7 @@ void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Results& o
         if (Ch == 0 && agree > 0.0f) {
             const KPoint3 mean = sum / float(j);
             const float m = agree / float(j);
-            out.vec[i] = mean * (1.0f - m) + x.Vec(self) * m;
+            Put(out.vec[i], mean * (1.0f - m) + x.Vec(self) * m);
         } else {
             StoreMean(out, Ch, i, sum, value, float(j));
         }
@@ -458,16 +513,16 @@ void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Results& o
 
 // One pass of the record's terms of the given kind over the entries
 // [first, last), for the channel of the buffers.
-template <int Ch, bool Alpha, class Values>
-void PassOf(int kind, const KStrokeThreadData& d, const Values& x, const Results& out, bool byList,
+template <int Ch, bool Alpha, class Values, class Out>
+void PassOf(int kind, const KStrokeThreadData& d, const Values& x, const Out& out, bool byList,
             uint32_t first, uint32_t last)
 {
     if (kind & kFaceTerms) FacePass<Ch, Alpha>(d, x, out, byList, first, last);
     else NeighbourPass<Ch, Alpha>(d, x, out, byList, first, last);
 }
 
-template <class Values>
-void Pass(int kind, const KStrokeThreadData& d, const SmoothBuffers& b, const Values& x, const Results& out,
+template <class Values, class Out>
+void Pass(int kind, const KStrokeThreadData& d, const SmoothBuffers& b, const Values& x, const Out& out,
           bool byList, uint32_t first = 0, uint32_t last = UINT32_MAX)
 {
     if (b.ch == 0) PassOf<0, false>(kind, d, x, out, byList, first, last);
@@ -538,7 +593,7 @@ int SmoothStepStart(void* arg)
     if (!b.ok || (b.ch == 0 ? !(object && delta) : !colors) || sv.slots.size() < d->meshVertCount ||
         sv.vec[0].size() < d->vertList->size())
         return 0;
-    KPoint3* vec = sv.vec[sv.current].data();
+    KSmoothValue* vec = sv.vec[sv.current].data();
     float* val = sv.val[sv.current].data();
     // The object's vertices as its GetVert gives them, with the count
     // asked for once.
@@ -632,7 +687,7 @@ void StepPass(KStrokeThreadData* d, int cur, uint32_t first = 0, uint32_t last =
     const SmoothBuffers b(*d);
     const int next = 1 - cur;
     const ListValues x{sv.vec[cur].data(), sv.val[cur].data(), d->smoothRingVec.data(), d->smoothRingVal.data()};
-    const Results out{sv.vec[next].data() + d->vertStart, sv.val[next].data() + d->vertStart};
+    const ListResults out{sv.vec[next].data() + d->vertStart, sv.val[next].data() + d->vertStart};
     Pass(d->smoothTermsKind, *d, b, x, out, true, first, last);
 }
 
@@ -668,16 +723,16 @@ void StepResult(KStrokeThreadData* d, int gen)
 {
     const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
     const SmoothBuffers b(*d);
-    const KPoint3* vec = sv.vec[gen].data();
+    const KSmoothValue* vec = sv.vec[gen].data();
     const float* val = sv.val[gen].data();
     const uint32_t n = uint32_t(d->smoothStatus.size());
     for (uint32_t i = 0; i < n; ++i) {
         if (d->smoothStatus[i] == kSmoothSkip) continue;
         const uint32_t p = d->vertStart + i;
         const int v = (*d->vertList)[p];
-        if (b.ch == 0) b.pos[v] = vec[p];
+        if (b.ch == 0) b.pos[v] = vec[p].p;
         if (b.ch == 1) {
-            b.col[v] = vec[p];
+            b.col[v] = vec[p].p;
             if (b.alpha) b.alpha[v] = val[p];
         }
         if (b.ch == 2) b.st[v] = val[p];
