@@ -319,6 +319,10 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
 {
     if (!d || !d->node || !d->vertNeighbours) return false;
     const KDisplayCache* cache = d->node->GetDisplayCache();
+    // The cache's normals as GetVertNormal gives them, from one array.
+    const KPoint3* normals = cache ? cache->GetVertNormal(0) : nullptr;
+    const int normalCount = normals ? cache->GetVertCount() : 0;
+    auto normalOf = [&](int v) { return v >= 0 && v < normalCount ? normals + v : nullptr; };
     d->smoothAgreement.assign(std::min(d->vertCount, d->meshVertCount), 0.0f);
     std::vector<int32_t>& terms = d->smoothTerms;
     return CollectTerms(d, b, [&](uint32_t i, int v) {
@@ -330,11 +334,11 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
             if (VertFaces(*d, v, count) && count > 0) keep = count < 3 || size_t(count) < nb->size();
         }
         if (keep) return;
-        const KPoint3* nv = cache ? cache->GetVertNormal(v) : nullptr;
+        const KPoint3* nv = normalOf(v);
         float agree = 0.0f;
         for (int c : *nb) {
             if (c < 0 || uint32_t(c) >= d->meshVertCount) continue;
-            const KPoint3* nc = cache ? cache->GetVertNormal(c) : nullptr;
+            const KPoint3* nc = normalOf(c);
             float k = nv && nc ? nc->Dot(*nv) : 0.0f;
             agree += std::min(1.0f, std::max(0.0f, k));
             terms.push_back(ref(c));
