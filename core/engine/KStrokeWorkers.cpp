@@ -192,7 +192,9 @@ void WalkSmoothRange(KStrokeThreadData* d, Fn fn)
 
 namespace {
 
-enum : int8_t { kSmoothSkip = 0, kSmoothKeep = 1, kSmoothMean = 2 };
+// kSmoothMeanFull: a mean of positions over faces none of whose two
+// neighbours is left out (every face term of three points).
+enum : int8_t { kSmoothSkip = 0, kSmoothKeep = 1, kSmoothMean = 2, kSmoothMeanFull = 3 };
 // Term kinds; kListTerms marks terms that name list positions (and ring
 // entries) rather than mesh vertices.
 enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4 };
@@ -223,8 +225,9 @@ struct ListRefs {
 
 // Fills the record's term lists for its range: fn(i, v) appends the terms
 // of every valid vertex v at range entry i, which takes the mean of them,
-// or is kept as it is when fn appends none. False (nothing to do) when the
-// walk of the range would find nothing either.
+// or is kept as it is when fn appends none; fn returns true when they are
+// face terms of positions that name both neighbours of every face. False
+// (nothing to do) when the walk of the range would find nothing either.
 template <class Fn>
 bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, Fn fn)
 {
@@ -239,8 +242,8 @@ bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, Fn fn)
         d->smoothStarts[i] = start;
         const int v = (*d->vertList)[d->vertStart + i];
         if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
-        fn(i, v);
-        d->smoothStatus[i] = d->smoothTerms.size() > start ? kSmoothMean : kSmoothKeep;
+        const bool full = fn(i, v);
+        d->smoothStatus[i] = d->smoothTerms.size() > start ? (full ? kSmoothMeanFull : kSmoothMean) : kSmoothKeep;
     }
     d->smoothStarts[n] = uint32_t(d->smoothTerms.size());
     return true;
@@ -283,7 +286,12 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
         return CollectTerms(d, b, [&](uint32_t, int v) {
             int n = 0;
             const int32_t* p = pairs->GetPairs(v, n);
-            for (int k = 0; k < 2 * n; ++k) terms.push_back(p[k] < 0 ? -1 : ref(p[k]));
+            bool full = true;
+            for (int k = 0; k < 2 * n; ++k) {
+                full = full && p[k] >= 0;
+                terms.push_back(p[k] < 0 ? -1 : ref(p[k]));
+            }
+            return full;
         });
     }
     return CollectTerms(d, b, [&](uint32_t, int v) {
@@ -291,7 +299,8 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
         // stroke) are not followed past their ends.
         int count = 0;
         const int* faces = VertFaces(*d, v, count);
-        if (!faces || count < 3) return;
+        if (!faces || count < 3) return false;
+        bool full = b.ch == 0;
         for (int k = 0; k < count; ++k) {
             const int fi = faces[k];
             const KMeshFace* f = fi >= 0 && fi < faceCount ? (run ? run + fi : mesh->GetFace(fi)) : nullptr;
@@ -303,12 +312,14 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
                 const unsigned edgeBit[3] = {0x08, 0x10, 0x20};
                 const bool diagNext = (f->flags & edgeBit[corner]) != 0;            // edge v - next
                 const bool diagPrev = (f->flags & edgeBit[(corner + 2) % 3]) != 0;  // edge prev - v
+                full = full && !diagNext && !diagPrev;
                 terms.push_back(diagNext ? -1 : ref(f->v[(corner + 1) % 3]));
                 terms.push_back(diagPrev ? -1 : ref(f->v[(corner + 2) % 3]));
             } else {
                 for (int c = 0; c < 3; ++c) terms.push_back(ref(f->v[c]));
             }
         }
+        return full;
     });
 }
 
@@ -333,7 +344,7 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
             int count = 0;
             if (VertFaces(*d, v, count) && count > 0) keep = count < 3 || size_t(count) < nb->size();
         }
-        if (keep) return;
+        if (keep) return false;
         const KPoint3* nv = normalOf(v);
         float agree = 0.0f;
         for (int c : *nb) {
@@ -344,6 +355,7 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
             terms.push_back(ref(c));
         }
         d->smoothAgreement[i] = agree;
+        return false;
     });
 }
 
@@ -455,6 +467,13 @@ void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, bool 
                                  const __m128 own = x.Load(self);
                                  __m128 sum = _mm_setzero_ps();
                                  unsigned used = 0;
+                                 if (d.smoothStatus[i] == kSmoothMeanFull) {
+                                     // No neighbour left out: no test per term.
+                                     for (; t < end; t += 2, ++used) {
+                                         const __m128 term = _mm_add_ps(_mm_add_ps(own, x.Load(t[0])), x.Load(t[1]));
+                                         sum = _mm_add_ps(sum, _mm_div_ps(term, counts[2]));
+                                     }
+                                 }
                                  for (; t < end; t += 2, ++used) {
                                      __m128 term = own;
                                      int m = 0;
@@ -666,7 +685,7 @@ void NoteChunkReads(const KStrokeThreadData& d, KStrokeThreadData::SmoothValues&
     const uint32_t n = uint32_t(d.smoothStatus.size());
     const int32_t* terms = d.smoothTerms.data();
     for (uint32_t i = 0; i < n; ++i) {
-        if (d.smoothStatus[i] != kSmoothMean) continue;
+        if (d.smoothStatus[i] < kSmoothMean) continue;
         const uint32_t c = (d.vertStart + i) >> shift;
         if (c >= sv.chunkCount) break;
         if (c != rowChunk) {
