@@ -192,9 +192,12 @@ void WalkSmoothRange(KStrokeThreadData* d, Fn fn)
 
 namespace {
 
-// kSmoothMeanFull: a mean of positions over faces none of whose two
-// neighbours is left out (every face term of three points).
-enum : int8_t { kSmoothSkip = 0, kSmoothKeep = 1, kSmoothMean = 2, kSmoothMeanFull = 3 };
+// A mean's status is kSmoothMean plus flags: kTermsFull when they are face
+// terms of positions none of whose two neighbours is left out (every face
+// term of three points), kTermsListed when every term names a listed
+// vertex (none a ring entry).
+enum : int8_t { kSmoothSkip = 0, kSmoothKeep = 1, kSmoothMean = 2 };
+enum : int8_t { kTermsFull = 1, kTermsListed = 2 };
 // Term kinds; kListTerms marks terms that name list positions (and ring
 // entries) rather than mesh vertices.
 enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4 };
@@ -225,9 +228,9 @@ struct ListRefs {
 
 // Fills the record's term lists for its range: fn(i, v) appends the terms
 // of every valid vertex v at range entry i, which takes the mean of them,
-// or is kept as it is when fn appends none; fn returns true when they are
-// face terms of positions that name both neighbours of every face. False
-// (nothing to do) when the walk of the range would find nothing either.
+// or is kept as it is when fn appends none; fn returns the flags of the
+// terms it appended (kTermsFull, kTermsListed). False (nothing to do) when
+// the walk of the range would find nothing either.
 template <class Fn>
 bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, Fn fn)
 {
@@ -242,8 +245,8 @@ bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, Fn fn)
         d->smoothStarts[i] = start;
         const int v = (*d->vertList)[d->vertStart + i];
         if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
-        const bool full = fn(i, v);
-        d->smoothStatus[i] = d->smoothTerms.size() > start ? (full ? kSmoothMeanFull : kSmoothMean) : kSmoothKeep;
+        const int flags = fn(i, v);
+        d->smoothStatus[i] = d->smoothTerms.size() > start ? int8_t(kSmoothMean + flags) : int8_t(kSmoothKeep);
     }
     d->smoothStarts[n] = uint32_t(d->smoothTerms.size());
     return true;
@@ -286,12 +289,14 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
         return CollectTerms(d, b, [&](uint32_t, int v) {
             int n = 0;
             const int32_t* p = pairs->GetPairs(v, n);
-            bool full = true;
+            bool full = true, listed = true;
             for (int k = 0; k < 2 * n; ++k) {
-                full = full && p[k] >= 0;
-                terms.push_back(p[k] < 0 ? -1 : ref(p[k]));
+                const int r = p[k] < 0 ? -1 : ref(p[k]);
+                full = full && r != -1;
+                listed = listed && r >= -1;
+                terms.push_back(r);
             }
-            return full;
+            return (full ? kTermsFull : 0) | (listed ? kTermsListed : 0);
         });
     }
     return CollectTerms(d, b, [&](uint32_t, int v) {
@@ -299,8 +304,8 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
         // stroke) are not followed past their ends.
         int count = 0;
         const int* faces = VertFaces(*d, v, count);
-        if (!faces || count < 3) return false;
-        bool full = b.ch == 0;
+        if (!faces || count < 3) return 0;
+        bool full = b.ch == 0, listed = true;
         for (int k = 0; k < count; ++k) {
             const int fi = faces[k];
             const KMeshFace* f = fi >= 0 && fi < faceCount ? (run ? run + fi : mesh->GetFace(fi)) : nullptr;
@@ -313,13 +318,16 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
                 const bool diagNext = (f->flags & edgeBit[corner]) != 0;            // edge v - next
                 const bool diagPrev = (f->flags & edgeBit[(corner + 2) % 3]) != 0;  // edge prev - v
                 full = full && !diagNext && !diagPrev;
-                terms.push_back(diagNext ? -1 : ref(f->v[(corner + 1) % 3]));
-                terms.push_back(diagPrev ? -1 : ref(f->v[(corner + 2) % 3]));
+                const int r0 = diagNext ? -1 : ref(f->v[(corner + 1) % 3]);
+                const int r1 = diagPrev ? -1 : ref(f->v[(corner + 2) % 3]);
+                listed = listed && r0 >= -1 && r1 >= -1;
+                terms.push_back(r0);
+                terms.push_back(r1);
             } else {
                 for (int c = 0; c < 3; ++c) terms.push_back(ref(f->v[c]));
             }
         }
-        return full;
+        return (full ? kTermsFull : 0) | (listed && b.ch == 0 ? kTermsListed : 0);
     });
 }
 
@@ -344,7 +352,7 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
             int count = 0;
             if (VertFaces(*d, v, count) && count > 0) keep = count < 3 || size_t(count) < nb->size();
         }
-        if (keep) return false;
+        if (keep) return 0;
         const KPoint3* nv = normalOf(v);
         float agree = 0.0f;
         for (int c : *nb) {
@@ -355,7 +363,7 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
             terms.push_back(ref(c));
         }
         d->smoothAgreement[i] = agree;
-        return false;
+        return 0;
     });
 }
 
@@ -400,6 +408,8 @@ struct ListValues {
     float Val(int r) const { return r >= 0 ? val[r] : ringVal[-2 - r]; }
     // The value of term r in a vector register (the fourth lane zero).
     __m128 Load(int r) const { return _mm_load_ps(&(r >= 0 ? vec[r] : ringVec[-2 - r]).p.x); }
+    // The same for a term known to name a listed vertex.
+    __m128 LoadListed(int r) const { return _mm_load_ps(&vec[r].p.x); }
 };
 
 // Where a pass puts entry i's result: the record's scratch, or the next
@@ -467,8 +477,16 @@ void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, bool 
                                  const __m128 own = x.Load(self);
                                  __m128 sum = _mm_setzero_ps();
                                  unsigned used = 0;
-                                 if (d.smoothStatus[i] == kSmoothMeanFull) {
-                                     // No neighbour left out: no test per term.
+                                 const int flags = d.smoothStatus[i] - kSmoothMean;
+                                 if (flags == (kTermsFull | kTermsListed)) {
+                                     // No neighbour left out and none in the
+                                     // ring: no test per term.
+                                     for (; t < end; t += 2, ++used) {
+                                         const __m128 term =
+                                             _mm_add_ps(_mm_add_ps(own, x.LoadListed(t[0])), x.LoadListed(t[1]));
+                                         sum = _mm_add_ps(sum, _mm_div_ps(term, counts[2]));
+                                     }
+                                 } else if (flags & kTermsFull) {
                                      for (; t < end; t += 2, ++used) {
                                          const __m128 term = _mm_add_ps(_mm_add_ps(own, x.Load(t[0])), x.Load(t[1]));
                                          sum = _mm_add_ps(sum, _mm_div_ps(term, counts[2]));
