@@ -25,13 +25,25 @@ float Scatter(int v, int k) { return float((v * 7919 + k * 104729) % 97) / 97.0f
 // passes (compute into scratch, write back), for the face and the neighbour
 // form: over an uneven surface whose normals disagree, with a list in no
 // particular order, and with unlisted neighbours whose buffer values are
-// not their positions.
+// not their positions. Face smoothing also over a surface with no split
+// flagged, where every face term has three points, and with every inner
+// vertex listed, where the deeper ones read listed vertices only.
 TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
 {
     const StrokeRangeScope ranges(1);  // the few vertices split over every record
     const int n = 8, side = n + 1, passes = 3;
-    for (int mode : {eSculptSmooth, eSculptRelax}) {
-        SCOPED_TRACE(mode);
+    const struct {
+        int mode;
+        bool diagonals;
+        bool everyInner;
+    } cases[] = {{eSculptSmooth, true, false},
+                 {eSculptSmooth, false, false},
+                 {eSculptSmooth, false, true},
+                 {eSculptRelax, true, false}};
+    for (const auto& c : cases) {
+        const int mode = c.mode;
+        SCOPED_TRACE(std::to_string(mode) + (c.diagonals ? ", splits flagged" : ", no split flagged") +
+                     (c.everyInner ? ", every inner vertex" : ""));
         BrushNode node;
         node.Bind(n);
         KMesh* level = new KMesh(GridMesh(n));
@@ -44,10 +56,11 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
         *node.DisplayCacheRef() = cache;
         node.DisplayCachesRef().push_back(cache);
         cache->CalcAll();
-        // Every square's split is flagged as a diagonal, which the face
-        // smoothing of positions leaves out.
+        // Every square's split flagged as a diagonal, which the face
+        // smoothing of positions leaves out, or none.
         KSubdivMesh* topology = node.GetDeltaMesh();
-        for (int f = 0; f < topology->GetFaceCount(); ++f) topology->GetFace(f)->flags |= KMeshFace::kDiag2;
+        if (c.diagonals)
+            for (int f = 0; f < topology->GetFaceCount(); ++f) topology->GetFace(f)->flags |= KMeshFace::kDiag2;
         KAdjFaceList faces(level, nullptr, nullptr);
         KAdjVertList neighbours(&faces, level);
         KMeshSmoother* smoother = new KMeshSmoother(level);
@@ -56,10 +69,11 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
         for (int v = 0; v < count; ++v) values[v] = KPoint3(Scatter(v, 3), Scatter(v, 4), 1.0f + Scatter(v, 5));
         const std::vector<KPoint3> initial(values, values + count);
 
-        // The inner vertices and one border corner, listed from the far end.
+        // The inner vertices (every other one of the even rows, or all)
+        // and one border corner, listed from the far end.
         std::vector<int> verts;
         for (int y = side - 2; y >= 1; --y)
-            for (int x = 1; x < side - 1; x += (y % 2) ? 1 : 2) verts.push_back(y * side + x);
+            for (int x = 1; x < side - 1; x += (y % 2) || c.everyInner ? 1 : 2) verts.push_back(y * side + x);
         verts.push_back(0);
         const std::vector<float> weights(verts.size(), 0.0f);  // the apply moves nothing
         KStrokeSettings s;
