@@ -1,5 +1,6 @@
 #include "core/foundation/KIndexCache.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "core/foundation/KCoreSettings.h"
@@ -59,6 +60,7 @@ KIndexCache::Node* KIndexCache::LinkByDescent(int32_t index)
 
 bool KIndexCache::Insert(int32_t index)
 {
+    LinkNoted();
     const bool fast = index >= 0 && index < kMaxFast;
     if (fast) Grow(index);
     if (!m_root) {
@@ -97,17 +99,27 @@ bool KIndexCache::Insert(int32_t index)
 
 void KIndexCache::InsertAll(const int32_t* keys, size_t n, int32_t limit, std::vector<int32_t>& added)
 {
-    const int count = n > size_t(INT_MAX) ? 0 : int(n);
-    const int least = GetStepBookkeepingRange();
-    if (KParallelRangeCount(count, least) <= 1) {
+    // Keys past the bitset's range are linked at once, as Insert does.
+    if (limit > kMaxFast) {
         for (size_t i = 0; i < n; ++i) {
             const int32_t k = keys[i];
             if (k >= 0 && k < limit && Insert(k)) added.push_back(k);
         }
         return;
     }
+    const size_t words = (static_cast<size_t>(std::max(limit, 0)) + 63) >> 6;
+    if (m_notedBits.size() < words) m_notedBits.resize(words, 0);
+    const int count = n > size_t(INT_MAX) ? 0 : int(n);
+    const int least = GetStepBookkeepingRange();
+    if (KParallelRangeCount(count, least) <= 1) {
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t k = keys[i];
+            if (k >= 0 && k < limit && !Contains(k)) AddNoted(added, k);
+        }
+        return;
+    }
     // The look-ups only read the set. A key listed twice is marked twice;
-    // Insert keeps its first place and refuses the second.
+    // noting keeps its first place and refuses the second.
     m_fresh.resize(n);
     uint8_t* fresh = m_fresh.data();
     KParallelRanges(count, least, [&](int, int begin, int end) {
@@ -117,12 +129,33 @@ void KIndexCache::InsertAll(const int32_t* keys, size_t n, int32_t limit, std::v
         }
     });
     for (size_t i = 0; i < n; ++i)
-        if (fresh[i] && Insert(keys[i])) added.push_back(keys[i]);
+        if (fresh[i] && !Noted(keys[i])) AddNoted(added, keys[i]);
+}
+
+void KIndexCache::AddNoted(std::vector<int32_t>& added, int32_t index)
+{
+    m_notedBits[static_cast<size_t>(index) >> 6] |= uint64_t(1) << (index & 63);
+    m_noted.push_back(index);
+    added.push_back(index);
+}
+
+void KIndexCache::LinkNoted()
+{
+    if (m_noted.empty()) return;
+    // Insert links nothing noted while the list is empty.
+    std::vector<int32_t> noted;
+    noted.swap(m_noted);
+    for (int32_t k : noted) {
+        m_notedBits[static_cast<size_t>(k) >> 6] = 0;
+        Insert(k);
+    }
+    noted.clear();
+    m_noted.swap(noted);
 }
 
 bool KIndexCache::Contains(int32_t index) const
 {
-    if (index >= 0 && index < kMaxFast) return Test(index);
+    if (index >= 0 && index < kMaxFast) return Test(index) || Noted(index);
     if (index < 0 ? !m_hasBelow : !m_hasAbove) return false;
     const Node* n = m_root;
     while (n) {
@@ -250,6 +283,7 @@ void KIndexCache::Walk(F&& f)
 
 void KIndexCache::ForEach(NodeCallback& visitor)
 {
+    LinkNoted();
     Walk([&](Node* n) { visitor.Visit(&n->index); });
 }
 
@@ -258,6 +292,8 @@ void KIndexCache::ForEach(NodeCallback& visitor)
 // walking the tree.
 void KIndexCache::Clear()
 {
+    for (int32_t k : m_noted) m_notedBits[static_cast<size_t>(k) >> 6] = 0;
+    m_noted.clear();
     for (int32_t i = 0; i < m_poolUsed; ++i) Forget(m_pool[i].index);
     for (size_t i = 0; i < m_heapUsed; ++i) Forget(m_blocks[i >> kBlockBits][i & (kBlockSize - 1)].index);
     m_root = nullptr;

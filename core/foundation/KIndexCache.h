@@ -55,8 +55,11 @@ public:
     // same tree, and so the same visit order, as one Insert per key. The
     // keys it added are appended to `added` in that order. A long list (see
     // SetStepBookkeepingRange) is first looked up on the worker pool, each
-    // worker one stretch of it; only the keys not yet held then go through
-    // Insert here, in list order.
+    // worker one stretch of it. The keys not yet held are only noted here,
+    // in list order, and linked into the tree when it is next walked or
+    // inserted into one by one: a stroke step adds its keys at the cost of
+    // a list append, and the linking, which one thread must do key by key,
+    // waits for the stroke's end.
     void InsertAll(const int32_t* keys, size_t n, int32_t limit, std::vector<int32_t>& added);
     bool Contains(int32_t index) const;
     // Visits every index once, pre-order with the right subtree first:
@@ -70,8 +73,12 @@ public:
     // Empties the set; the pool and the heap blocks are handed out again
     // from their starts. Takes time in the number of stored indices.
     void Clear();
-    bool IsEmpty() const { return m_root == nullptr; }
-    int GetPoolUsed() const { return m_poolUsed; }
+    bool IsEmpty() const { return m_root == nullptr && m_noted.empty(); }
+    int GetPoolUsed()
+    {
+        LinkNoted();
+        return m_poolUsed;
+    }
 
 private:
     // Side index range: [0, kMaxFast). Larger or negative keys are rare and
@@ -80,6 +87,15 @@ private:
     static const int32_t kMaxFast = 1 << 27;
 
     Node* NewNode(int32_t index);
+    // Links the keys InsertAll noted into the tree, in the order noted.
+    void LinkNoted();
+    bool Noted(int32_t index) const
+    {
+        const size_t w = static_cast<size_t>(index) >> 6;
+        return w < m_notedBits.size() && ((m_notedBits[w] >> (index & 63)) & 1);
+    }
+    // Notes a key not held, and appends it to added.
+    void AddNoted(std::vector<int32_t>& added, int32_t index);
     Node* LinkByDescent(int32_t index);
     void Grow(int32_t index);
     void Note(int32_t index, Node* n);
@@ -107,6 +123,10 @@ private:
     bool m_hasAbove;  // a key at or above kMaxFast is stored
     // InsertAll's marks of the listed keys not held when it started.
     std::vector<uint8_t> m_fresh;
+    // Keys InsertAll added that are not linked into the tree yet, in the
+    // order added, with a bit per key (all within [0, kMaxFast)).
+    std::vector<int32_t> m_noted;
+    std::vector<uint64_t> m_notedBits;
 };
 
 }  // namespace DorvantaSDK

@@ -106,6 +106,9 @@ private:
 // Bytes per piece when the workers copy a mesh.
 const size_t kCopyPiece = size_t(1) << 16;
 
+// The least marks a worker undoes after a gather.
+const int kClearMarksRange = 16384;
+
 // Copies the vertex and face arrays of a mesh, each of n[i] bytes from
 // src[i] to dst[i]; when workers is set, the workers take pieces of both in
 // one pass.
@@ -886,7 +889,12 @@ void KOctTree::ClearMarks(unsigned char* marks, int count, std::vector<int>& tou
     if (allDirty) {
         std::memset(marks, 0, size_t(count));
     } else {
-        for (int i : touched) marks[i] = 0;
+        // A long list (a gather of a large region) is undone on the
+        // workers; an item may be listed twice.
+        const int* list = touched.data();
+        KParallelFor(int(touched.size()), kClearMarksRange, [list, marks](int begin, int end) {
+            for (int k = begin; k < end; ++k) __atomic_store_n(marks + list[k], 0, __ATOMIC_RELAXED);
+        });
     }
     touched.clear();
     allDirty = false;

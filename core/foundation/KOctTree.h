@@ -626,20 +626,21 @@ private:
     bool m_allFaceMarksDirty = true;
 
     // ---- gathers shared with the worker pool (KOctTreeQueries.cpp)
-    // A gather of a large region lists the leaves it visits, splits them
-    // into ranges and lets each worker take what its range holds; the lists
-    // come out as the walk on one thread makes them. Made on first use.
+    // A gather of a large region opens the top of the tree into parts, one
+    // range each, lets the workers take what each part holds, and joins the
+    // ranges' lists in order; the lists come out as the walk on one thread
+    // makes them. Made on first use.
     struct WorkerGather;
     std::shared_ptr<WorkerGather> m_workerGather;
     // The leaves the walk visits under test, in its order, into the worker
-    // gather's list, split into ranges; the number of ranges, 0 when the
-    // region is too small to share (the list is made), -1 when no region of
-    // the tree could be shared (no list is made).
+    // gather's ranges; the number of ranges, 0 when the region is too small
+    // to share (the leaves are listed), -1 when no region of the tree could
+    // be shared (nothing is listed).
     template <class NodeTest>
     int PlanWorkerGather(NodeTest test);
-    // The leaves the walk visits under test (which the root passes), in its
-    // order, into the worker gather's list; the subtrees below the top
-    // levels are walked on the worker pool, by at most workers at once.
+    // Opens the tree below the root (which passes test) into parts in the
+    // walk's order, about 16 for each of workers, and lists the leaves of
+    // each part that the walk visits into a range of g, on the worker pool.
     template <class NodeTest>
     void ListLeaves(NodeTest test, WorkerGather& g, int workers);
     // Runs the planned ranges of a fresh gather: examine(range, id, leaf)
@@ -652,9 +653,10 @@ private:
     template <class Examine, class Prefetch>
     void RunWorkerGather(Examine examine, Prefetch prefetch, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
                          std::vector<float>* weights);
-    // Marks as taken by the gather the items of list, by index, as
-    // SetVertMark and SetFaceMark would one by one.
-    static void TouchAll(const std::vector<int>& list, std::vector<int>& touched, bool& allDirty, int count);
+    // Readies touched to list end marks to undo, for the workers to fill
+    // from its old end on; false when the marks are rather zeroed whole
+    // (allDirty), as they are once that many would be undone one by one.
+    static bool TouchMany(size_t end, std::vector<int>& touched, bool& allDirty, int count);
 };
 
 }  // namespace DorvantaSDK

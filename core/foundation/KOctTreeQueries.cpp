@@ -225,7 +225,10 @@ struct KOctTree::WorkerGather {
     // Aligned apart: each worker grows its own range's lists, and ranges
     // sharing a cache line would pass it to and fro.
     struct alignas(128) Range {
-        size_t leafBegin = 0, leafEnd = 0;
+        // The leaves of the range's part of the tree, in the walk's order,
+        // and the faces they list.
+        std::vector<Leaf*> leaves;
+        size_t faces = 0;
         // The faces taken, as face index * 2 + 1 when listed, * 2 when
         // only examined.
         std::vector<int> examined;
@@ -233,20 +236,28 @@ struct KOctTree::WorkerGather {
         std::vector<float> weights;
         size_t listed = 0;
         size_t faceOffset = 0, vertOffset = 0;
+        // Where the range's items go in the lists of marks to undo.
+        size_t touchedFaceOffset = 0, touchedVertOffset = 0;
     };
-    std::vector<Leaf*> leaves;
+    // One range per part of the tree: the top of the tree is opened, in the
+    // walk's order, into subtrees, and each range is one of them.
     std::vector<Range> ranges;
-    // The listing of the leaves: the opened top of the tree and the leaves
-    // of each subtree below it.
     std::vector<Node*> front, next;
-    std::vector<std::vector<Leaf*>> parts;
+    std::atomic<int> claim{0};
 
     // Runs task(range number, range) for every range on the worker pool.
+    // The ranges are claimed one at a time, so a thread that finishes a
+    // small part takes the next instead of waiting for one with a large
+    // part; what a range computes does not depend on who runs it.
     template <class Task>
     void Run(Task task)
     {
-        KParallelFor(int(ranges.size()), 1, [&](int b, int e) {
-            for (int r = b; r < e; ++r) task(r, ranges[size_t(r)]);
+        const int n = int(ranges.size());
+        claim.store(0, std::memory_order_relaxed);
+        KParallelFor(std::min(n, KParallelProcessorCount()), 1, [&](int, int) {
+            for (int r = claim.fetch_add(1, std::memory_order_relaxed); r < n;
+                 r = claim.fetch_add(1, std::memory_order_relaxed))
+                task(r, ranges[size_t(r)]);
         });
     }
 };
@@ -290,16 +301,20 @@ void KOctTree::ListLeaves(NodeTest test, WorkerGather& g, int workers)
 {
     // The top of the tree is opened here level by level, in the walk's
     // order: at a split the walk takes the first passing child next and the
-    // others from its stack, so in reverse octant order.
+    // others from its stack, so in reverse octant order. A node is opened
+    // only while the parts stay within the range numbers.
     std::vector<Node*>& front = g.front;
     std::vector<Node*>& next = g.next;
     front.assign(1, m_root);
-    const size_t want = size_t(workers) * 4;
-    for (int depth = 0; depth < 6 && front.size() < want; ++depth) {
+    const size_t cap = WorkerGather::kMaxRanges;
+    const size_t want = std::min<size_t>(size_t(workers) * 16, cap);
+    for (int depth = 0; depth < 8 && front.size() < want; ++depth) {
         next.clear();
         bool opened = false;
-        for (Node* n : front) {
-            if (n->IsLeaf()) {
+        for (size_t i = 0; i < front.size(); ++i) {
+            Node* n = front[i];
+            const size_t later = front.size() - i - 1;
+            if (n->IsLeaf() || next.size() + 8 + later > cap) {
                 next.push_back(n);
                 continue;
             }
@@ -312,20 +327,21 @@ void KOctTree::ListLeaves(NodeTest test, WorkerGather& g, int workers)
         front.swap(next);
         if (!opened) break;
     }
-    // The subtrees below are walked as Walk walks, by the workers when
-    // there are several, each into its own list, joined in order.
-    g.parts.resize(front.size());
-    const int each = std::max(1, int(front.size()) / workers);
-    KParallelFor(int(front.size()), front.size() >= 4 ? each : INT_MAX, [&](int b, int e) {
+    // The subtrees below are walked as Walk walks, each into its range.
+    g.ranges.resize(front.size());
+    g.Run([&](int r, WorkerGather::Range& range) {
         NodeStack stack;
-        for (int i = b; i < e; ++i) {
-            std::vector<Leaf*>& part = g.parts[size_t(i)];
-            part.clear();
-            WalkFrom(front[size_t(i)], stack, test, LeafOnly([&part](Leaf* leaf) { part.push_back(leaf); }));
-        }
+        range.leaves.clear();
+        size_t faces = 0;
+        WalkFrom(front[size_t(r)], stack, test, LeafOnly([&](Leaf* leaf) {
+                     range.leaves.push_back(leaf);
+                     faces += leaf->faces.size();
+                 }));
+        range.faces = faces;
+        range.verts.clear();
+        range.weights.clear();
+        range.examined.clear();
     });
-    g.leaves.clear();
-    for (const std::vector<Leaf*>& part : g.parts) g.leaves.insert(g.leaves.end(), part.begin(), part.end());
 }
 
 template <class NodeTest>
@@ -335,34 +351,20 @@ int KOctTree::PlanWorkerGather(NodeTest test)
     // it is.
     const size_t least = size_t(GetOctTreeGatherRangeFaces());
     if (least > size_t(m_scratchFaces) / 2) return -1;
-    // No more ranges than the processors this thread may run on: more would
-    // wait on one another.
+    // The ranges are claimed by as many threads as this one may run on
+    // processors.
     const int workers = KParallelProcessorCount();
     if (workers < 4) return -1;
     if (!m_workerGather) m_workerGather = std::make_shared<WorkerGather>();
     WorkerGather& g = *m_workerGather;
     ListLeaves(test, g, workers);
     size_t total = 0;
-    for (const Leaf* leaf : g.leaves) total += leaf->faces.size();
-    size_t count = std::min<size_t>(total / least, size_t(workers));
-    count = std::min<size_t>(count, WorkerGather::kMaxRanges);
-    // Two or three ranges save too little to pay for the hand-offs between
-    // the passes (measured on two workers: no gain).
-    if (count < 4) return 0;
-    // Ranges of about equal face counts, cut between leaves.
-    g.ranges.resize(count);
-    size_t leaf = 0, seen = 0;
-    for (size_t r = 0; r < count; ++r) {
-        WorkerGather::Range& range = g.ranges[r];
-        range.leafBegin = leaf;
-        const size_t end = total * (r + 1) / count;
-        while (leaf < g.leaves.size() && (seen < end || r + 1 == count)) seen += g.leaves[leaf++]->faces.size();
-        range.leafEnd = leaf;
-        range.verts.clear();
-        range.weights.clear();
-        range.examined.clear();
-    }
-    return int(count);
+    for (const WorkerGather::Range& range : g.ranges) total += range.faces;
+    // A region of fewer than four times the least range saves too little
+    // to pay for the hand-offs between the passes (measured on two
+    // workers: no gain).
+    if (total / least < 4) return 0;
+    return int(g.ranges.size());
 }
 
 template <class Examine, class Prefetch>
@@ -374,8 +376,7 @@ void KOctTree::RunWorkerGather(Examine examine, Prefetch prefetch, std::vector<K
     unsigned char* const vertMarks = m_vertMarks;
     g.Run([&](int r, WorkerGather::Range& range) {
         const unsigned char id = static_cast<unsigned char>(r + 1);
-        for (size_t l = range.leafBegin; l < range.leafEnd; ++l) {
-            const Leaf* leaf = g.leaves[l];
+        for (const Leaf* leaf : range.leaves) {
             prefetch(leaf);
             examine(range, id, leaf);
         }
@@ -408,26 +409,41 @@ void KOctTree::RunWorkerGather(Examine examine, Prefetch prefetch, std::vector<K
         if (weights) range.weights.resize(kept);
     });
     size_t faceEnd = faces.size(), vertEnd = verts.size();
+    size_t touchedFaceEnd = m_touchedFaces.size(), touchedVertEnd = m_touchedVerts.size();
     for (WorkerGather::Range& range : g.ranges) {
         range.faceOffset = faceEnd;
         range.vertOffset = vertEnd;
+        range.touchedFaceOffset = touchedFaceEnd;
+        range.touchedVertOffset = touchedVertEnd;
         faceEnd += range.listed;
         vertEnd += range.verts.size();
+        touchedFaceEnd += range.examined.size();
+        touchedVertEnd += range.verts.size();
     }
     faces.resize(faceEnd);
     verts.resize(vertEnd);
     if (weights) weights->resize(vertEnd);
+    // The marks taken join the lists of marks to undo, as SetFaceMark and
+    // SetVertMark would add them, unless they reach past the share where
+    // zeroing the whole array is cheaper.
+    const bool touchFaces = TouchMany(touchedFaceEnd, m_touchedFaces, m_allFaceMarksDirty, m_scratchFaces);
+    const bool touchVerts = TouchMany(touchedVertEnd, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
     // Each range writes its part of the lists, the marks as the walk on one
     // thread leaves them and, for weighted gathers, the slots and weights a
     // gather going on from this one reads.
     KMeshFace* const base = m_mesh->GetFaces();
     g.Run([&](int, WorkerGather::Range& range) {
         KMeshFace** out = faces.data() + range.faceOffset;
+        int* touched = touchFaces ? m_touchedFaces.data() + range.touchedFaceOffset : nullptr;
         for (int e : range.examined) {
             faceMarks[e >> 1] = 1;
+            if (touched) *touched++ = e >> 1;
             if (e & 1) *out++ = base + (e >> 1);
         }
         std::copy(range.verts.begin(), range.verts.end(), verts.begin() + std::ptrdiff_t(range.vertOffset));
+        if (touchVerts)
+            std::copy(range.verts.begin(), range.verts.end(),
+                      m_touchedVerts.begin() + std::ptrdiff_t(range.touchedVertOffset));
         for (int v : range.verts) vertMarks[v] = 1;
         if (!weights) return;
         std::copy(range.weights.begin(), range.weights.end(), weights->begin() + std::ptrdiff_t(range.vertOffset));
@@ -437,22 +453,17 @@ void KOctTree::RunWorkerGather(Examine examine, Prefetch prefetch, std::vector<K
             m_vertWeights[v] = range.weights[i];
         }
     });
-    for (const WorkerGather::Range& range : g.ranges) {
-        for (int e : range.examined) {
-            if (m_allFaceMarksDirty) break;
-            Touch(m_touchedFaces, m_allFaceMarksDirty, e >> 1, m_scratchFaces);
-        }
-        TouchAll(range.verts, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
-    }
 }
 
-void KOctTree::TouchAll(const std::vector<int>& list, std::vector<int>& touched, bool& allDirty, int count)
+bool KOctTree::TouchMany(size_t end, std::vector<int>& touched, bool& allDirty, int count)
 {
-    if (allDirty) return;
-    if ((touched.size() + list.size()) * 4 >= size_t(count))
+    if (allDirty) return false;
+    if (end * 4 >= size_t(count)) {
         allDirty = true;
-    else
-        touched.insert(touched.end(), list.begin(), list.end());
+        return false;
+    }
+    touched.resize(end);
+    return true;
 }
 
 // ================================================================== spheres
@@ -535,7 +546,8 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, BoxInside boxIns
         visit(leaf, all);
     };
     if (ranges == 0)
-        for (Leaf* leaf : m_workerGather->leaves) prefetchAndVisit(leaf);
+        for (const WorkerGather::Range& range : m_workerGather->ranges)
+            for (Leaf* leaf : range.leaves) prefetchAndVisit(leaf);
     else
         Walk(test, LeafOnly(prefetchAndVisit));
     return faces.size() > facesBefore || verts.size() > vertsBefore;
@@ -821,7 +833,8 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         visit(leaf);
     };
     if (ranges == 0)
-        for (Leaf* leaf : m_workerGather->leaves) prefetchAndVisit(leaf);
+        for (const WorkerGather::Range& range : m_workerGather->ranges)
+            for (Leaf* leaf : range.leaves) prefetchAndVisit(leaf);
     else
         Walk(test, LeafOnly(prefetchAndVisit));
     return faces.size() > facesBefore || verts.size() > vertsBefore || raised;

@@ -534,8 +534,15 @@ inline bool Record(std::vector<uint64_t>& bits, int i, int count)
     return true;
 }
 
+// Clears the bits of the listed indices, which are all the bits set: one
+// by one for a short list, else every word at once (cheaper from about a
+// list of a quarter of the words).
 inline void Unrecord(std::vector<uint64_t>& bits, const std::vector<int>& list)
 {
+    if (list.size() * 4 >= bits.size()) {
+        std::fill(bits.begin(), bits.end(), 0);
+        return;
+    }
     for (int i : list) bits[static_cast<size_t>(i) >> 6] &= ~(uint64_t(1) << (i & 63));
 }
 

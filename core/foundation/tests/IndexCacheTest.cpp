@@ -238,8 +238,24 @@ TEST(IndexCacheParallel, InsertAllBuildsTheTreeOfOneByOneInserts)
                     if (k >= 0 && k < limit && single.Insert(k)) expected.push_back(k);
                 SCOPED_TRACE(::testing::Message() << "range " << range << " list " << l << " prefilled " << prefilled);
                 EXPECT_EQ(added, expected);
+                // Keys added in bulk are held before the tree is next walked,
+                // and keys inserted one by one after them come after them.
+                for (int probe : {0, 17, 2999, limit - 1})
+                    EXPECT_EQ(bulk.Contains(probe), single.Contains(probe)) << probe;
+                for (int k : {limit / 2, 3, limit - 2}) EXPECT_EQ(bulk.Insert(k), single.Insert(k)) << k;
+                const std::vector<int>& next = lists[(l + 1) % lists.size()];
+                bulk.InsertAll(next.data(), next.size(), limit, added);
+                for (int k : next)
+                    if (k >= 0 && k < limit && single.Insert(k)) expected.push_back(k);
+                EXPECT_EQ(added, expected);
                 EXPECT_EQ(Order(bulk), Order(single));
                 EXPECT_EQ(bulk.GetPoolUsed(), single.GetPoolUsed());
+                // A set cleared with keys still to link starts empty.
+                bulk.InsertAll(lists[l].data(), lists[l].size(), limit, added);
+                bulk.Clear();
+                EXPECT_TRUE(bulk.IsEmpty());
+                EXPECT_FALSE(bulk.Contains(lists[2][0]));
+                EXPECT_TRUE(Order(bulk).empty());
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <utility>
 #include <memory>
 #include <vector>
@@ -574,7 +575,8 @@ TEST(DisplayCacheParallel, DirtyBoxFollowsEachWorkersSet)
 // vertices and faces in the same order and the same dirty box to the bit,
 // also with duplicates, indices out of range, a box already grown, and
 // points that make a box depend on the order it sees them in (the origin,
-// NaN, zeros of both signs).
+// NaN, zeros of both signs), lists of items each listed once, and after a
+// reset.
 TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
 {
     const int n = 30;
@@ -603,14 +605,21 @@ TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
         // A NaN opening the second stretch (of two) must not hide the rest.
         {"NaN opening a stretch", {{233, KPoint3(nan, 1.0f, 2.0f)}}, false, {31, 62, 233, 899}},
         {"signed zeros", {{12, KPoint3(-0.0f, 5.0f, 0.0f)}, {700, KPoint3(0.0f, -0.0f, -0.0f)}}, false, {}},
+        {"each listed once", {}, true, {}},
     };
-    std::vector<int> faceIndices;
-    for (int i = 0; i < 2500; ++i) faceIndices.push_back(int(rng() % (l.faces.size() + 40)) - 20);
+    std::vector<int> randomFaces, eachFaceOnce, eachVertOnce;
+    for (int i = 0; i < 2500; ++i) randomFaces.push_back(int(rng() % (l.faces.size() + 40)) - 20);
+    for (int i = 0; i < int(l.faces.size()); ++i) eachFaceOnce.push_back(i);
+    for (int i = 0; i < n * n; i += 2) eachVertOnce.push_back(i);
+    std::shuffle(eachFaceOnce.begin(), eachFaceOnce.end(), rng);
+    std::shuffle(eachVertOnce.begin(), eachVertOnce.end(), rng);
     const int oldRange = GetStepBookkeepingRange();
     for (const Case& c : cases)
         for (int range : {1, 2, 37, 400, 1 << 30}) {
             SCOPED_TRACE(::testing::Message() << c.name << ", stretches of " << range);
-            const std::vector<int>& verts = c.verts.empty() ? randomList : c.verts;
+            const bool once = std::string(c.name) == "each listed once";
+            const std::vector<int>& verts = once ? eachVertOnce : c.verts.empty() ? randomList : c.verts;
+            const std::vector<int>& faceIndices = once ? eachFaceOnce : randomFaces;
             TestLevelMesh source({l}), delta({z});
             KDisplayCache single(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
             KDisplayCache listed(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
@@ -626,6 +635,15 @@ TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
                     cache->VertChanged(n * n - 1);
                 }
             }
+            for (int v : verts) single.VertChanged(v);
+            for (int f : faceIndices) single.FaceChanged(f >= 0 && f < int(l.faces.size()) ? f : -1);
+            SetStepBookkeepingRange(range);
+            listed.VertsChanged(verts);
+            listed.FacesChanged(faces, base, int(l.faces.size()));
+            SetStepBookkeepingRange(oldRange);
+            EXPECT_EQ(listed.GetChangedVerts(), single.GetChangedVerts());
+            // After a reset the same lists are recorded again from nothing.
+            for (KDisplayCache* cache : {&single, &listed}) cache->ResetChanged();
             for (int v : verts) single.VertChanged(v);
             for (int f : faceIndices) single.FaceChanged(f >= 0 && f < int(l.faces.size()) ? f : -1);
             SetStepBookkeepingRange(range);
