@@ -224,13 +224,21 @@ struct KNode::InStepFrame {
         if (colours || stencils) node.colorDelta->RecordUndoVertices(verts);
     }
     // The index of a gathered face in the octree's mesh (-1 when it is not
-    // one of its faces).
-    int FaceIndex(const KMeshFace* f) const
+    // one of its faces), with the mesh's face array asked for once.
+    struct FaceIndexer {
+        const KMeshFace* faces = nullptr;
+        int count = 0;
+        int operator()(const KMeshFace* f) const
+        {
+            if (!faces) return -1;
+            const std::ptrdiff_t i = f - faces;
+            return i >= 0 && i < count ? static_cast<int>(i) : -1;
+        }
+    };
+    FaceIndexer FaceIndices() const
     {
         const KMesh* mesh = node.octTree ? node.octTree->GetMesh() : nullptr;
-        if (!mesh || !mesh->GetFaces()) return -1;
-        const std::ptrdiff_t i = f - mesh->GetFaces();
-        return i >= 0 && i < mesh->GetFaceCount() ? static_cast<int>(i) : -1;
+        return mesh ? FaceIndexer{mesh->GetFaces(), mesh->GetFaceCount()} : FaceIndexer{};
     }
     void ReportFaces()
     {
@@ -383,6 +391,7 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool&
     KMeshSmoother* smoother = geometrySmoother;
     KPoint3* values = smoother->GetValues();
     std::vector<int> faceIndices(f.faces.size());
+    const InStepFrame::FaceIndexer faceIndex = f.FaceIndices();
     std::atomic<bool> outside{false};
     KParallelFor(vertCount + faceCount, least, [&](int begin, int end) {
         bool out = false;
@@ -392,7 +401,7 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool&
                 continue;
             }
             const KMeshFace* face = faces[i - vertCount];
-            const int index = f.FaceIndex(face);
+            const int index = faceIndex(face);
             faceIndices[size_t(i - vertCount)] = index;
             if (index < 0) continue;
             for (int k = 0; k < 3; ++k) out |= f.Has(face->v[k]) && !BitSet(marks, face->v[k]);
@@ -484,8 +493,9 @@ bool KNode::StepSharpen()
     std::vector<int> faceIndices, corners;
     faceIndices.reserve(f.faces.size());
     corners.reserve(f.verts.size() + 3 * f.faces.size());
+    const InStepFrame::FaceIndexer faceIndex = f.FaceIndices();
     for (const KMeshFace* face : f.faces) {
-        const int i = f.FaceIndex(face);
+        const int i = faceIndex(face);
         if (i < 0) continue;
         faceIndices.push_back(i);
         for (int k = 0; k < 3; ++k)
