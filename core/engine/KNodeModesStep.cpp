@@ -26,6 +26,7 @@
 #include "core/foundation/KScalarSmoother.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshI.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 #include "display/core/KDisplayCache.h"
@@ -114,6 +115,10 @@ struct KNode::InStepFrame {
     KSubdivMeshI* delta = nullptr;
     // Vertices below this index exist in the base mesh and in the delta.
     int vertLimit = 0;
+    // The current level's vertices of both in arrays, read without a call
+    // through the level interface per vertex (the same elements).
+    KSubdivMesh::LevelArrays baseLevel, deltaLevel;
+    bool levelArrays = false;
     float R = 0.0f;
     KPoint3 P1, P2, P3;
     KPoint3 segment, dir;
@@ -138,6 +143,8 @@ struct KNode::InStepFrame {
         base = n.meshObject->GetSubdivMeshI();
         delta = n.morphDelta->GetMesh();
         if (base && delta) vertLimit = std::min(base->GetVertCount(), delta->GetVertCount());
+        levelArrays = KSubdivMesh::GetCurrentLevelArrays(base, baseLevel) &&
+                      KSubdivMesh::GetCurrentLevelArrays(delta, deltaLevel);
         R = n.brushRadius;
         P1 = n.strokePoints[1];
         P2 = n.strokePoints[2];
@@ -163,7 +170,15 @@ struct KNode::InStepFrame {
     int PatternMode() const { return s.patternMode == ePatternUVSet && !useUV ? ePatternStamped : s.patternMode; }
 
     bool Has(int v) const { return v >= 0 && v < vertLimit; }
-    KPoint3 Current(int v) const { return *base->GetVert(v) + *delta->GetVert(v); }
+    KPoint3 Current(int v) const
+    {
+        return levelArrays ? baseLevel.Vert(v) + deltaLevel.Vert(v) : *base->GetVert(v) + *delta->GetVert(v);
+    }
+    // The delta entry of vertex v, to add a move to in place.
+    KPoint3& DeltaVert(int v) const
+    {
+        return levelArrays ? const_cast<KPoint3&>(deltaLevel.Vert(v)) : *delta->GetVert(v);
+    }
     bool Skipped(int v) const { return selectionOnly && !node.meshObject->IsVertSelected(v); }
 
     // The segment may be walked in sub-samples: it has a length and no
@@ -425,7 +440,7 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool&
         float w = f.GeomWeight(v, p, f.P1);
         if (!(w > 0.0f)) return false;
         w = f.Stenciled(v, std::min(w, 1.0f));
-        *f.delta->GetVert(v) += (p - smoothed) * (w * amount * 0.4f);
+        f.DeltaVert(v) += (p - smoothed) * (w * amount * 0.4f);
         return true;
     };
     if (!together) {
@@ -684,7 +699,7 @@ bool KNode::StepDrag()
         return f.MoveOnWorkers([&](size_t i) {
             KPoint3 move;
             if (!drag(i, move)) return false;
-            *f.delta->GetVert(f.verts[i]) += move;
+            f.DeltaVert(f.verts[i]) += move;
             return true;
         });
     }
@@ -863,7 +878,7 @@ bool KNode::StepFlatten()
             float w = f.weighted ? f.Gathered(i) : f.GeomWeight(v, p, f.P1);
             if (!(w > 0.0f)) return false;
             w = f.Stenciled(v, std::min(w, 1.0f));
-            *f.delta->GetVert(v) += press(v, p, w);
+            f.DeltaVert(v) += press(v, p, w);
             return true;
         });
     }
