@@ -26,6 +26,7 @@
 #include "core/foundation/KScalarSmoother.h"
 #include "core/morph/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshI.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 #include "display/core/KDisplayCache.h"
@@ -71,8 +72,10 @@ inline bool BetweenEnds(const KPoint3& p, const KPoint3& a, const KPoint3& b)
 }
 
 // True when every vertex of verts is in [0, limit) and listed once. marks
-// holds one bit per vertex, all clear before and after.
-bool ListedOnce(const std::vector<int>& verts, int limit, std::vector<uint64_t>& marks)
+// holds one bit per vertex, all clear before; they are clear again after,
+// unless keep is set and the answer is true: then the listed vertices' bits
+// stay set for the caller, who clears them.
+bool ListedOnce(const std::vector<int>& verts, int limit, std::vector<uint64_t>& marks, bool keep)
 {
     const size_t words = (size_t(std::max(limit, 0)) + 63) / 64;
     if (marks.size() < words) marks.resize(words, 0);
@@ -92,9 +95,12 @@ bool ListedOnce(const std::vector<int>& verts, int limit, std::vector<uint64_t>&
         }
         word |= bit;
     }
+    if (once && keep) return true;
     for (size_t i = 0; i < set; ++i) marks[size_t(verts[i]) >> 6] = 0;
     return once;
 }
+
+inline bool BitSet(const std::vector<uint64_t>& marks, int v) { return (marks[size_t(v) >> 6] >> (v & 63)) & 1; }
 
 }  // namespace
 
@@ -109,6 +115,10 @@ struct KNode::InStepFrame {
     KSubdivMeshI* delta = nullptr;
     // Vertices below this index exist in the base mesh and in the delta.
     int vertLimit = 0;
+    // The current level's vertices of both in arrays, read without a call
+    // through the level interface per vertex (the same elements).
+    KSubdivMesh::LevelArrays baseLevel, deltaLevel;
+    bool levelArrays = false;
     float R = 0.0f;
     KPoint3 P1, P2, P3;
     KPoint3 segment, dir;
@@ -133,6 +143,8 @@ struct KNode::InStepFrame {
         base = n.meshObject->GetSubdivMeshI();
         delta = n.morphDelta->GetMesh();
         if (base && delta) vertLimit = std::min(base->GetVertCount(), delta->GetVertCount());
+        levelArrays = KSubdivMesh::GetCurrentLevelArrays(base, baseLevel) &&
+                      KSubdivMesh::GetCurrentLevelArrays(delta, deltaLevel);
         R = n.brushRadius;
         P1 = n.strokePoints[1];
         P2 = n.strokePoints[2];
@@ -158,7 +170,15 @@ struct KNode::InStepFrame {
     int PatternMode() const { return s.patternMode == ePatternUVSet && !useUV ? ePatternStamped : s.patternMode; }
 
     bool Has(int v) const { return v >= 0 && v < vertLimit; }
-    KPoint3 Current(int v) const { return *base->GetVert(v) + *delta->GetVert(v); }
+    KPoint3 Current(int v) const
+    {
+        return levelArrays ? baseLevel.Vert(v) + deltaLevel.Vert(v) : *base->GetVert(v) + *delta->GetVert(v);
+    }
+    // The delta entry of vertex v, to add a move to in place.
+    KPoint3& DeltaVert(int v) const
+    {
+        return levelArrays ? const_cast<KPoint3&>(deltaLevel.Vert(v)) : *delta->GetVert(v);
+    }
     bool Skipped(int v) const { return selectionOnly && !node.meshObject->IsVertSelected(v); }
 
     // The segment may be walked in sub-samples: it has a length and no
@@ -219,13 +239,21 @@ struct KNode::InStepFrame {
         if (colours || stencils) node.colorDelta->RecordUndoVertices(verts);
     }
     // The index of a gathered face in the octree's mesh (-1 when it is not
-    // one of its faces).
-    int FaceIndex(const KMeshFace* f) const
+    // one of its faces), with the mesh's face array asked for once.
+    struct FaceIndexer {
+        const KMeshFace* faces = nullptr;
+        int count = 0;
+        int operator()(const KMeshFace* f) const
+        {
+            if (!faces) return -1;
+            const std::ptrdiff_t i = f - faces;
+            return i >= 0 && i < count ? static_cast<int>(i) : -1;
+        }
+    };
+    FaceIndexer FaceIndices() const
     {
         const KMesh* mesh = node.octTree ? node.octTree->GetMesh() : nullptr;
-        if (!mesh || !mesh->GetFaces()) return -1;
-        const std::ptrdiff_t i = f - mesh->GetFaces();
-        return i >= 0 && i < mesh->GetFaceCount() ? static_cast<int>(i) : -1;
+        return mesh ? FaceIndexer{mesh->GetFaces(), mesh->GetFaceCount()} : FaceIndexer{};
     }
     void ReportFaces()
     {
@@ -242,11 +270,12 @@ struct KNode::InStepFrame {
     }
     // Positions alone, each vertex listed once, in a plain delta: every
     // vertex's move then depends only on itself and the workers can move
-    // the vertices (MoveOnWorkers).
-    bool PositionsOnWorkers()
+    // the vertices (MoveOnWorkers). With keepMarks, a true answer leaves
+    // the listed vertices' bits set in node.smoothValues.marks.
+    bool PositionsOnWorkers(bool keepMarks = false)
     {
         return s.affectGeometry && !colours && !stencils && !s.dynMaskActive && !node.morphDelta->GetMeshComp() &&
-               ListedOnce(verts, vertLimit, node.smoothValues.marks);
+               ListedOnce(verts, vertLimit, node.smoothValues.marks, keepMarks);
     }
     // Runs move(i) for every list position i on the workers; move adds to
     // the vertex's delta entry in place and answers whether it moved the
@@ -259,6 +288,12 @@ struct KNode::InStepFrame {
         KParallelFor(static_cast<int>(verts.size()), GetStrokeRangeItems(), [&](int begin, int end) {
             for (int i = begin; i < end; ++i) moved[size_t(i)] = move(size_t(i)) ? 1 : 0;
         });
+        return ReportMoved(moved);
+    }
+    // The redraw marks of the vertices at the list positions moved flags,
+    // in list order; true when a vertex moved.
+    bool ReportMoved(const std::vector<uint8_t>& moved)
+    {
         DORVANTA_STEP_PHASE(kMarks);
         std::vector<int> list;
         list.reserve(verts.size());
@@ -351,58 +386,86 @@ bool KNode::StepAttractRepel(int mode)
 }
 
 // The positions-only sharpen step on the workers, each vertex listed once
-// (InStepFrame::PositionsOnWorkers): the smoothing copy is loaded and the
-// vertices are pushed away from it on the workers. The loaded values are
-// those the step would load on the calling thread, so false (nothing done)
-// when a gathered face has a corner outside the list, whose value two
-// workers could write at once.
+// (InStepFrame::PositionsOnWorkers, whose marks of the listed vertices it
+// takes and clears): the smoothing copy is loaded and the vertices are
+// pushed away from it on the workers. The loaded values are those the step
+// would load on the calling thread, so false (nothing moved) when a
+// gathered face has a corner outside the list, whose value two workers
+// could write at once. One iteration, the usual count, runs in three
+// passes: loading the listed vertices beside checking the faces; the
+// smoothed copy of every vertex; storing it beside moving the vertex.
+// Other counts smooth the region in the smoother's own passes.
 bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool& changed)
 {
     const int least = GetStrokeRangeItems();
+    const int vertCount = static_cast<int>(f.verts.size());
     const int faceCount = static_cast<int>(f.faces.size());
+    const int* verts = f.verts.data();
+    KMeshFace* const* faces = f.faces.data();
+    std::vector<uint64_t>& marks = smoothValues.marks;
+    KMeshSmoother* smoother = geometrySmoother;
+    KPoint3* values = smoother->GetValues();
     std::vector<int> faceIndices(f.faces.size());
-    std::vector<uint64_t>& marks = smoothValues.marks;  // clear: ListedOnce cleared them
-    for (int v : f.verts) marks[size_t(v) >> 6] |= uint64_t(1) << (v & 63);
+    const InStepFrame::FaceIndexer faceIndex = f.FaceIndices();
     std::atomic<bool> outside{false};
-    KParallelFor(faceCount, least, [&](int begin, int end) {
+    KParallelFor(vertCount + faceCount, least, [&](int begin, int end) {
         bool out = false;
         for (int i = begin; i < end; ++i) {
-            const KMeshFace* face = f.faces[size_t(i)];
-            const int index = f.FaceIndex(face);
-            faceIndices[size_t(i)] = index;
-            if (index < 0) continue;
-            for (int k = 0; k < 3; ++k) {
-                const int c = face->v[k];
-                out |= f.Has(c) && !((marks[size_t(c) >> 6] >> (c & 63)) & 1);
+            if (i < vertCount) {
+                values[verts[i]] = f.Current(verts[i]);
+                continue;
             }
+            const KMeshFace* face = faces[i - vertCount];
+            const int index = faceIndex(face);
+            faceIndices[size_t(i - vertCount)] = index;
+            if (index < 0) continue;
+            for (int k = 0; k < 3; ++k) out |= f.Has(face->v[k]) && !BitSet(marks, face->v[k]);
         }
         if (out) outside.store(true, std::memory_order_relaxed);
     });
-    for (int v : f.verts) marks[size_t(v) >> 6] = 0;
-    if (outside.load()) return false;
-    faceIndices.erase(std::remove(faceIndices.begin(), faceIndices.end(), -1), faceIndices.end());
-
+    auto clearMarks = [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) __atomic_store_n(&marks[size_t(verts[i]) >> 6], 0, __ATOMIC_RELAXED);
+    };
+    const bool together = iterations == 1;
+    if (outside.load() || !together) {
+        clearMarks(0, vertCount);
+        if (outside.load()) return false;
+    }
     f.ReportFaces();
-    KPoint3* values = geometrySmoother->GetValues();
-    KParallelFor(static_cast<int>(f.verts.size()), least, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-            const int v = f.verts[size_t(i)];
-            if (f.Has(v)) values[v] = f.Current(v);
-        }
-    });
-    geometrySmoother->SmoothRegion(iterations, faceIndices, f.verts, true);
 
-    f.Centre(f.P1);
-    changed = f.MoveOnWorkers([&](size_t i) {
-        const int v = f.verts[i];
-        if (f.Skipped(v) || !f.Has(v)) return false;
+    auto push = [&](int i, const KPoint3& smoothed) {
+        const int v = verts[i];
+        if (f.Skipped(v)) return false;
         const KPoint3 p = f.Current(v);
         float w = f.GeomWeight(v, p, f.P1);
         if (!(w > 0.0f)) return false;
         w = f.Stenciled(v, std::min(w, 1.0f));
-        *f.delta->GetVert(v) += (p - values[v]) * (w * amount * 0.4f);
+        f.DeltaVert(v) += (p - smoothed) * (w * amount * 0.4f);
         return true;
+    };
+    if (!together) {
+        faceIndices.erase(std::remove(faceIndices.begin(), faceIndices.end(), -1), faceIndices.end());
+        smoother->SmoothRegion(iterations, faceIndices, f.verts, true);
+        f.Centre(f.P1);
+        changed = f.MoveOnWorkers([&](size_t i) { return push(int(i), values[verts[i]]); });
+        return true;
+    }
+    for (int index : faceIndices) smoother->MarkRegionFace(index, 1);
+    std::vector<KPoint3> smoothed(f.verts.size());
+    KParallelFor(vertCount, least, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) smoothed[size_t(i)] = smoother->RegionMean(verts[i], true);
     });
+    for (int index : faceIndices) smoother->MarkRegionFace(index, -1);
+    f.Centre(f.P1);
+    std::vector<uint8_t> moved(f.verts.size(), 0);
+    KParallelFor(vertCount, least, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            values[verts[i]] = smoothed[size_t(i)];
+            moved[size_t(i)] = push(i, smoothed[size_t(i)]) ? 1 : 0;
+        }
+        clearMarks(begin, end);
+    });
+    changed = f.ReportMoved(moved);
     return true;
 }
 
@@ -437,7 +500,7 @@ bool KNode::StepSharpen()
     // Positions alone: the smoothing is loaded and applied on the workers
     // (every vertex's move depends only on itself and the smoothed copy).
     bool changed = false;
-    if (geometry && f.PositionsOnWorkers() && SharpenOnWorkers(f, iterations, amount, changed)) return changed;
+    if (geometry && f.PositionsOnWorkers(true) && SharpenOnWorkers(f, iterations, amount, changed)) return changed;
 
     // Only the gathered faces are smoothed, so only their corners are read:
     // they are loaded with the current values, the rest of the mesh is not
@@ -445,8 +508,9 @@ bool KNode::StepSharpen()
     std::vector<int> faceIndices, corners;
     faceIndices.reserve(f.faces.size());
     corners.reserve(f.verts.size() + 3 * f.faces.size());
+    const InStepFrame::FaceIndexer faceIndex = f.FaceIndices();
     for (const KMeshFace* face : f.faces) {
-        const int i = f.FaceIndex(face);
+        const int i = faceIndex(face);
         if (i < 0) continue;
         faceIndices.push_back(i);
         for (int k = 0; k < 3; ++k)
@@ -635,7 +699,7 @@ bool KNode::StepDrag()
         return f.MoveOnWorkers([&](size_t i) {
             KPoint3 move;
             if (!drag(i, move)) return false;
-            *f.delta->GetVert(f.verts[i]) += move;
+            f.DeltaVert(f.verts[i]) += move;
             return true;
         });
     }
@@ -814,7 +878,7 @@ bool KNode::StepFlatten()
             float w = f.weighted ? f.Gathered(i) : f.GeomWeight(v, p, f.P1);
             if (!(w > 0.0f)) return false;
             w = f.Stenciled(v, std::min(w, 1.0f));
-            *f.delta->GetVert(v) += press(v, p, w);
+            f.DeltaVert(v) += press(v, p, w);
             return true;
         });
     }

@@ -421,7 +421,18 @@ bool KNode::StepPushPull(int mode)
             // record, prepared here on the main thread.
             PrepareMirrors(s, &g.p2, 1);
             CaptureMask(*this, s, verts, false);
-            RunStrokePass(PushPullWorker);
+            // The records' ranges go to the shared pool, where whichever
+            // thread is free claims the next one: a worker woken late holds
+            // nothing up, as it does when every record waits for its own.
+            std::vector<KStrokeThreadData*> records;
+            for (KStrokeThreadData& d : threadData)
+                if (d.vertCount > 0) records.push_back(&d);
+            KParallelFor(static_cast<int>(records.size()), 1, [&records](int begin, int end) {
+                for (int k = begin; k < end; ++k) PushPullWorker(records[size_t(k)]);
+            });
+            // The workers write delta positions in place; the delta learns
+            // that it changed here, once.
+            if (s.affectGeometry) morphDelta->SetDirty(true);
         }
     } else if (textures) {
         LogStep("paintTexture \n");

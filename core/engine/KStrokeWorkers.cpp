@@ -1031,6 +1031,13 @@ int PushPullWorker(void* arg)
     if (!start) return 0;
     const KPoint3 centre = node->GetStrokePoint(2);
     const bool paint = d->mode == eSculptPush;
+    // The delta entries of the current level straight from their arrays
+    // when the delta keeps them so (the same elements GetVertex answers).
+    KSubdivMesh::LevelArrays deltaLevel;
+    if (!delta || !KSubdivMesh::GetCurrentLevelArrays(delta->GetMesh(), deltaLevel)) deltaLevel.vertCount = 0;
+    auto deltaVert = [&](int v) -> KPoint3& {
+        return v < deltaLevel.vertCount ? const_cast<KPoint3&>(deltaLevel.Vert(v)) : *delta->GetVertex(v);
+    };
     for (uint32_t i = 0; i < d->vertCount; ++i) {
         const uint32_t p = d->vertStart + i;
         const int v = (*d->vertList)[p];
@@ -1098,7 +1105,7 @@ int PushPullWorker(void* arg)
             } else {
                 dir = paint ? -d->pushDirection : d->pushDirection;
             }
-            *delta->GetVertex(v) += dir * (d->strength * inc);
+            deltaVert(v) += dir * (d->strength * inc);
         }
     }
     return 0;

@@ -72,6 +72,27 @@ public:
             if (v >= 0 && v < vertCount) CommitVertex(v);
     }
 
+    // One iteration of SmoothRegion taken apart, for a caller that runs it
+    // on its own workers over a region whose vertices are listed once:
+    // MarkRegionFace(f, 1) for every listed face (on one thread: the marks
+    // count how often a face is listed); then RegionMean(v, add) for every
+    // listed vertex, from any thread, gives the value SmoothRegion with one
+    // iteration leaves at v, writing nothing; the caller stores the means
+    // into the values and calls MarkRegionFace(f, -1) for every listed face
+    // again. Faces outside the face range are ignored.
+    void MarkRegionFace(int f, int delta)
+    {
+        if (f >= 0 && f < faceCount) faceUse[(size_t)f] += delta;
+    }
+    T RegionMean(int v, bool add) const
+    {
+        const int* use = faceUse.data();
+        T acc;
+        if (Mean(v, add, [use](int f) { return use[f]; }, [this](int f) { return Centroid(f); }, acc) == 0)
+            return values[v];
+        return acc;
+    }
+
 protected:
     static const int kGrain = 2048;
 
@@ -274,12 +295,12 @@ private:
         return [cs](int f) -> const T& { return cs[f]; };
     }
 
-    // Sums the centroids of v's faces, weight(f) times each, into v's
-    // accumulator and divides by the number of contributions.
+    // The centroids of v's faces, weight(f) times each, summed into acc and
+    // divided by the number of contributions, which it returns.
     template <class Weight, class CentroidOf>
-    void Gather(int v, bool add, Weight weight, CentroidOf centroidOf)
+    int Mean(int v, bool add, Weight weight, CentroidOf centroidOf, T& acc) const
     {
-        T acc = T();
+        acc = T();
         int n = 0;
         const int* f = contribFaces.data() + contribStart[v];
         const int* end = contribFaces.data() + contribStart[(size_t)v + 1];
@@ -296,8 +317,16 @@ private:
             n += times;
         }
         if (n > 0) acc /= (float)n;
+        return n;
+    }
+    // The mean into v's accumulator, the number of contributions into its
+    // count.
+    template <class Weight, class CentroidOf>
+    void Gather(int v, bool add, Weight weight, CentroidOf centroidOf)
+    {
+        T acc;
+        counts[v] = Mean(v, add, weight, centroidOf, acc);
         accumulators[v] = acc;
-        counts[v] = n;
     }
 
     // Each pass writes every vertex's accumulator, so an iteration ends by

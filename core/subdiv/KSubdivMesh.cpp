@@ -192,6 +192,11 @@ KMeshFace* KSubdivMesh::GetFace(int i) const {
     return c ? GlobalFacePtr(c->LevelToGlobalFace(i)) : m_faces + i;
 }
 
+bool KSubdivMesh::GetCurrentLevelArrays(const KSubdivMeshI* mesh, LevelArrays& out) {
+    const KSubdivMesh* m = mesh && !mesh->IsComposite() ? dynamic_cast<const KSubdivMesh*>(mesh) : nullptr;
+    return m && m->GetCurrentLevelArrays(out);
+}
+
 bool KSubdivMesh::GetCurrentLevelArrays(LevelArrays& out) const {
     const ISubdivLayer* c = CurrentLayer();
     const auto* layer = dynamic_cast<const KEntireLayerBase*>(c);

@@ -217,6 +217,9 @@ public:
     };
     // False when the current level's faces are not one run of one array.
     bool GetCurrentLevelArrays(LevelArrays& out) const;
+    // The same for a level mesh that may be any kind: false unless it is a
+    // subdivided mesh (not a composite) whose level is in arrays.
+    static bool GetCurrentLevelArrays(const KSubdivMeshI* mesh, LevelArrays& out);
 
     // Global face i (a shared empty face out of range).
     const KMeshFace* GetGlobalFace(int i) const;

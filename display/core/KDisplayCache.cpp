@@ -858,13 +858,6 @@ void VisitList(const std::vector<int>& list, int stretches, const Visit& visit)
     });
 }
 
-// The level arrays of a subdivided mesh; false for any other kind of mesh.
-bool ArraysOf(KSubdivMeshI* mesh, KSubdivMesh::LevelArrays& out)
-{
-    const KSubdivMesh* m = mesh && !mesh->IsComposite() ? dynamic_cast<const KSubdivMesh*>(mesh) : nullptr;
-    return m && m->GetCurrentLevelArrays(out);
-}
-
 }  // namespace
 
 void KDisplayCache::CalcChanged(bool withVertexNormals)
@@ -892,7 +885,8 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
     // exactly at the origin, each worker's own set. Every pass stores the
     // same positions. A subdivided mesh's vertices are read from its arrays.
     KSubdivMesh::LevelArrays posLevel, deltaLevel;
-    const bool arrays = ArraysOf(pos, posLevel) && (!delta || ArraysOf(delta, deltaLevel));
+    const bool arrays = KSubdivMesh::GetCurrentLevelArrays(pos, posLevel) &&
+                        (!delta || KSubdivMesh::GetCurrentLevelArrays(delta, deltaLevel));
     std::vector<PositionBox> boxes(threadData.size());
     auto placeList = [&](const std::vector<int>& list) {
         auto place = [&](const auto& into) {
@@ -965,7 +959,7 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         if (comp)
             VisitList(faceList, stretches,
                       PlaceCompFaceNormals{comp, positions, faceNormals, vertexCount, faceCount});
-        else if (ArraysOf(source, faceLevel))
+        else if (KSubdivMesh::GetCurrentLevelArrays(source, faceLevel))
             VisitList(faceList, stretches,
                       PlaceFaceNormals<ArrayFaces>{ArrayFaces{faceLevel, faceLevel.faceCount}, positions, faceNormals,
                                                    vertexCount, faceCount});

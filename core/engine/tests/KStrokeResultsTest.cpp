@@ -50,11 +50,13 @@ void AddState(Hash& h, StrokeSceneNode& node)
 }
 
 // One scene per symmetry, each mode's stroke on a fresh one: 12 steps
-// along the path with a brush over about 10% of the vertices.
-uint64_t StrokeHash(int mode, int symmetry)
+// along the path with a brush over about 10% of the vertices; tweak, when
+// given, changes the settings first.
+uint64_t StrokeHash(int mode, int symmetry, void (*tweak)(StrokeSceneNode&) = nullptr)
 {
     StrokeScene scene(4);
     StrokeSceneNode& node = scene.node;
+    if (tweak) tweak(node);
     node.settings.symmetry = symmetry;
     node.settings.sculptMode = mode;
     node.settings.paintPressMult = 0.5f;
@@ -134,6 +136,28 @@ TEST(StrokeResultsParallel, SmallStrokeRangesStepAsRecorded)
 {
     const StrokeRangeScope ranges(16);
     ExpectEveryModeAsRecorded();
+}
+
+// Sharpen of more than one iteration smooths its region in the smoother's
+// own passes between its workers' passes: in small ranges on the workers
+// it steps as on one thread, and not as sharpen of one iteration.
+TEST(StrokeResultsParallel, SharpenOfTwoIterationsStepsAsOnOneThread)
+{
+    auto twice = [](StrokeSceneNode& node) { node.settings.numSharpenIterations = 2; };
+    for (int symmetry : {int(eSymmetryOff), int(eSymmetryX)}) {
+        SCOPED_TRACE(symmetry);
+        uint64_t one, split;
+        {
+            const StrokeRangeScope ranges(1 << 30);
+            one = StrokeHash(eSculptSharpen, symmetry, twice);
+        }
+        {
+            const StrokeRangeScope ranges(16);
+            split = StrokeHash(eSculptSharpen, symmetry, twice);
+        }
+        EXPECT_EQ(one, split);
+        EXPECT_NE(one, StrokeHash(eSculptSharpen, symmetry));
+    }
 }
 
 }  // namespace

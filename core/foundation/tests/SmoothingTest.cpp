@@ -283,6 +283,29 @@ TEST(MeshSmootherParallel, LargeGridMatchesTheFaceOrderReferenceExactly)
     for (int v = 1; v < grid.GetVertCount(); v += 2) ASSERT_EQ(s.GetValues()[v], *grid.GetVert(v)) << v;
 }
 
+// The taken-apart iteration (marks, then means) gives what SmoothRegion's
+// one iteration leaves, to the bit: a face listed twice counts twice, a
+// vertex none of whose faces is listed keeps its value, and the marks come
+// off again.
+TEST(MeshSmoother, RegionMeanIsOneRegionIteration)
+{
+    KMesh grid = Grid(5, [](int x, int y) { return 0.1f * float((x * 7 + y * 3) % 5); });
+    const std::vector<int> faces = {0, 1, 2, 3, 3, 8, 9, 10, 30};
+    const std::vector<int> verts = {0, 1, 2, 6, 7, 12, 24, 20};  // 20: no listed face
+    KMeshSmoother region(&grid);
+    region.SmoothRegion(1, faces, verts, true);
+    KMeshSmoother parts(&grid);
+    for (int f : faces) parts.MarkRegionFace(f, 1);
+    std::vector<KPoint3> means;
+    for (int v : verts) means.push_back(parts.RegionMean(v, true));
+    for (int f : faces) parts.MarkRegionFace(f, -1);
+    for (size_t i = 0; i < verts.size(); ++i) EXPECT_EQ(means[i], region.GetValues()[verts[i]]) << verts[i];
+    EXPECT_EQ(means.back(), *grid.GetVert(20));
+    EXPECT_NE(means[3], *grid.GetVert(6));
+    // Unmarked: no face contributes any more.
+    EXPECT_EQ(parts.RegionMean(6, true), *grid.GetVert(6));
+}
+
 TEST(SampleCache, ThresholdsByModeAndWeight)
 {
     KSampleCache c2(2);
