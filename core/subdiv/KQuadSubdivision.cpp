@@ -16,6 +16,7 @@
 #include "core/morph/KColorDelta.h"
 #include "core/subdiv/EntireQuadSubdivLayer.h"
 #include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KLargeBlocks.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KQuadTriSubdivLevel.h"
 #include "core/subdiv/KSubdivCollection.h"
@@ -41,7 +42,10 @@ void Log(const char* text)
 template <class T>
 T* Alloc(int n)
 {
-    return n > 0 ? static_cast<T*>(std::malloc(sizeof(T) * (size_t)n)) : nullptr;
+    if (n <= 0) return nullptr;
+    T* p = static_cast<T*>(std::malloc(sizeof(T) * (size_t)n));
+    AdviseLargeBlock(p, sizeof(T) * (size_t)n);
+    return p;
 }
 
 // New arrays of one export, freed unless installed.
@@ -77,6 +81,7 @@ T* GrowInPlace(T*& slot, int n, bool& ok)
         return nullptr;
     }
     slot = p;
+    AdviseLargeBlock(p, sizeof(T) * (size_t)n);
     return p;
 }
 
