@@ -210,18 +210,22 @@ void SmoothQuadLevel(int nv, const KQuad* quads, const uint8_t* flags, bool thre
             if (n < 3) continue;
             int m = 0;
             // One bit per low six bits of the listed vertices: a vertex whose
-            // bit is clear is new without a search.
+            // bit is clear is new without a search. A vertex met again was
+            // mostly listed from one of the last quads: the search starts at
+            // the end.
             uint64_t listed = 0;
+            // Below 4 n the list cannot reach its limit: no check per corner.
+            const bool bounded = 4 * n > kNeighbourLimit;
             for (int k = 0; k < n; ++k) {
                 const int32_t* c = quads[around[k]].corner;
                 for (int j = 0; j < 4; ++j) {
                     const int w = c[j];
-                    if (w == v || w < 0 || w >= nv || m >= kNeighbourLimit) continue;
+                    if (w == v || (unsigned)w >= (unsigned)nv || (bounded && m >= kNeighbourLimit)) continue;
                     const uint64_t bit = uint64_t(1) << (w & 63);
                     if (listed & bit) {
-                        int i = 0;
-                        while (i < m && nb[i] != w) ++i;
-                        if (i < m) continue;
+                        int i = m - 1;
+                        while (i >= 0 && nb[i] != w) --i;
+                        if (i >= 0) continue;
                     }
                     listed |= bit;
                     nb[m++] = w;
