@@ -1,5 +1,6 @@
 #include "core/foundation/KEdgeListFlagged.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
@@ -48,9 +49,20 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     }
     // The lower vertex of edge j of face f; -1 for an edge with a corner out
     // of range, which gets no record.
+    // When every corner is in range (the usual case, checked once) the
+    // lower vertex is the smaller corner, without checks per edge.
+    std::atomic<bool> inRange(true);
+    KParallelFor(nf, grain, [&](int b, int e) {
+        bool ok = true;
+        for (int f = b; f < e; ++f)
+            for (int c = 0; c < 3; ++c) ok &= (unsigned)faces[f].v[c] < (unsigned)nv;
+        if (!ok) inRange.store(false, std::memory_order_relaxed);
+    });
+    const bool checked = !inRange.load();
+    static const int kNext[3] = {1, 2, 0};
     auto lower = [&](int f, int j) {
-        int a = faces[f].v[j], b = faces[f].v[(j + 1) % 3];
-        if (a < 0 || a >= nv || b < 0 || b >= nv) return -1;
+        const int a = faces[f].v[j], b = faces[f].v[kNext[j]];
+        if (checked && ((unsigned)a >= (unsigned)nv || (unsigned)b >= (unsigned)nv)) return -1;
         return a < b ? a : b;
     };
     // Per vertex, the faces that hold an edge whose lower vertex it is, in
