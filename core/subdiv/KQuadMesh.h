@@ -37,10 +37,12 @@ private:
 
 // Corner order of the two triangles: along 0-2 they start at corners 0 and
 // 2, along 1-3 at corners 1 and 3, so every triangle reads (outer edge,
-// outer edge, diagonal).
-inline void KQuadMesh::SplitQuad(const KQuad& q, KMeshFace& f0, KMeshFace& f1)
+// outer edge, diagonal). The corner s they start at is a constant in each
+// form.
+namespace KQuadSplit {
+template <int s>
+inline void From(const KQuad& q, KMeshFace& f0, KMeshFace& f1)
 {
-    const int s = (q.flags & KQuad::kSplit02) ? 0 : 1;
     const int32_t* c = q.corner;
     f0.v[0] = c[s], f0.v[1] = c[s + 1], f0.v[2] = c[s + 2];
     f1.v[0] = c[s + 2], f1.v[1] = c[(s + 3) % 4], f1.v[2] = c[s];
@@ -51,6 +53,15 @@ inline void KQuadMesh::SplitQuad(const KQuad& q, KMeshFace& f0, KMeshFace& f1)
     };
     f0.flags = (uint8_t)(KMeshFace::kDiag2 | mark(s, KMeshFace::kEdge0) | mark(s + 1, KMeshFace::kEdge1));
     f1.flags = (uint8_t)(KMeshFace::kDiag2 | mark(s + 2, KMeshFace::kEdge0) | mark(s + 3, KMeshFace::kEdge1));
+}
+}  // namespace KQuadSplit
+
+inline void KQuadMesh::SplitQuad(const KQuad& q, KMeshFace& f0, KMeshFace& f1)
+{
+    if (q.flags & KQuad::kSplit02)
+        KQuadSplit::From<0>(q, f0, f1);
+    else
+        KQuadSplit::From<1>(q, f0, f1);
 }
 
 }  // namespace DorvantaSDK

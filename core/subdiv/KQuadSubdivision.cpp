@@ -596,11 +596,13 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
     KParallelFor(quadCount, kGrain, [&](int b, int e) {
         for (int q = b; q < e; ++q) {
             const int v = nF + 2 * q;
-            faces[v] = KMeshFace();
-            faces[v + 1] = KMeshFace();
-            SplitQuad(qs[q], faces[v], faces[v + 1]);
-            faces[v].id = F0 + v;
-            faces[v + 1].id = F0 + v + 1;
+            // Made whole here and stored once.
+            KMeshFace f0, f1;
+            SplitQuad(qs[q], f0, f1);
+            f0.id = F0 + v;
+            f1.id = F0 + v + 1;
+            faces[v] = f0;
+            faces[v + 1] = f1;
             pairs[q] = std::make_pair(2 * q, 2 * q + 1);
         }
     });
