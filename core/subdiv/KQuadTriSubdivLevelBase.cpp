@@ -9,6 +9,7 @@
 #include "core/foundation/KAdjFaceList2.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KLog.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/EntireQuadSubdivLayer.h"
 #include "core/subdiv/ISubdivLayer.h"
 
@@ -147,11 +148,23 @@ bool KQuadTriSubdivLevelBase::CopyPairingFromLayer(const ISubdivLayer* layer)
     lone.Clear();
     pairIndex.Clear();
     loneIndex.Clear();
-    for (const auto& p : q->GetPairs()) {
-        pairs.Append(p.first);
-        pairs.Append(p.second);
+    // Sized once and filled on the worker pool (appending one by one grows
+    // the list thousands of times on a fine level).
+    const EntireQuadSubdivLayer::PairList& from = q->GetPairs();
+    const EntireQuadSubdivLayer::ExtraList& extra = q->GetExtra();
+    if (!AssignArray(pairs, nullptr, 2 * (unsigned)from.size()) ||
+        !AssignArray(lone, extra.empty() ? nullptr : extra.data(), (unsigned)extra.size())) {
+        pairs.Clear();
+        lone.Clear();
+        return false;
     }
-    for (int f : q->GetExtra()) lone.Append(f);
+    int* to = pairs.data;
+    KParallelFor((int)from.size(), 16384, [&](int b, int e) {
+        for (int i = b; i < e; ++i) {
+            to[2 * (size_t)i] = from[i].first;
+            to[2 * (size_t)i + 1] = from[i].second;
+        }
+    });
     return true;
 }
 
