@@ -159,7 +159,7 @@ bool KQuadTriSubdivLevelBase::CopyPairingFromLayer(const ISubdivLayer* layer)
         return false;
     }
     int* to = pairs.data;
-    KParallelFor((int)from.size(), 16384, [&](int b, int e) {
+    KParallelFor((int)from.size(), 4096, [&](int b, int e) {
         for (int i = b; i < e; ++i) {
             to[2 * (size_t)i] = from[i].first;
             to[2 * (size_t)i + 1] = from[i].second;

@@ -278,7 +278,7 @@ KMesh* KSubdivMesh::CopyLevel(const ISubdivLayer* layer) const {
     int nf = layer->GetFaceCount();
     KMesh* m = new KMesh(nv, nf);
     // Every entry on its own: the copy of a fine level runs on the worker pool.
-    KParallelFor(std::min(nf, m->GetFaceCount()), 16384, [&](int b, int e) {
+    KParallelFor(std::min(nf, m->GetFaceCount()), 4096, [&](int b, int e) {
         for (int i = b; i < e; ++i) {
             KMeshFace f = *GlobalFacePtr(layer->LevelToGlobalFace(i));
             f.id = i;
@@ -286,7 +286,7 @@ KMesh* KSubdivMesh::CopyLevel(const ISubdivLayer* layer) const {
             m->SetFace(i, f);
         }
     });
-    KParallelFor(std::min(nv, m->GetVertCount()), 16384, [&](int b, int e) {
+    KParallelFor(std::min(nv, m->GetVertCount()), 4096, [&](int b, int e) {
         for (int i = b; i < e; ++i) m->SetVert(i, *GlobalVertPtr(layer->LevelToGlobalVert(i)));
     });
     return m;
