@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
@@ -106,6 +107,8 @@ KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner)
         slots[v].store(faceStart[v], std::memory_order_relaxed);
     }
     faceStart[vertCount] = sum;
+    faceList.reserve((size_t)sum);
+    KBlockArray::AdviseLarge(faceList.data(), sizeof(int) * (size_t)sum);
     faceList.assign((size_t)sum, 0);
     KParallelFor(faceCount, KFlatDetail::kGrain, [&](int b, int e) {
         for (int f = b; f < e; ++f)
@@ -145,6 +148,8 @@ void KFlatVertAdjacency::BuildInOrder(Corner corner) {
         n[v] = 0;
     }
     faceStart[vertCount] = sum;
+    faceList.reserve((size_t)sum);
+    KBlockArray::AdviseLarge(faceList.data(), sizeof(int) * (size_t)sum);
     faceList.resize((size_t)sum);
     int* const out = faceList.data();
     for (int f = 0; f < faceCount; ++f)

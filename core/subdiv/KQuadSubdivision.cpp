@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/foundation/KAdjQuadList.h"
+#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
@@ -16,7 +17,6 @@
 #include "core/morph/KColorDelta.h"
 #include "core/subdiv/EntireQuadSubdivLayer.h"
 #include "core/subdiv/ISubdivLayer.h"
-#include "core/subdiv/KLargeBlocks.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KQuadTriSubdivLevel.h"
 #include "core/subdiv/KSubdivCollection.h"
@@ -44,7 +44,7 @@ T* Alloc(int n)
 {
     if (n <= 0) return nullptr;
     T* p = static_cast<T*>(std::malloc(sizeof(T) * (size_t)n));
-    AdviseLargeBlock(p, sizeof(T) * (size_t)n);
+    KBlockArray::AdviseLarge(p, sizeof(T) * (size_t)n);
     return p;
 }
 
@@ -81,7 +81,7 @@ T* GrowInPlace(T*& slot, int n, bool& ok)
         return nullptr;
     }
     slot = p;
-    AdviseLargeBlock(p, sizeof(T) * (size_t)n);
+    KBlockArray::AdviseLarge(p, sizeof(T) * (size_t)n);
     return p;
 }
 
@@ -118,6 +118,7 @@ public:
         start[nv] = sum;
         list.reset(new int[sum > 0 ? (size_t)sum : 1]);
         count.reset(new int[(size_t)nv]);
+        KBlockArray::AdviseLarge(list.get(), sizeof(int) * (size_t)sum);
         int* const out = list.get();
         KParallelFor(nq, kGrain, [&](int b, int e) {
             for (int q = b; q < e; ++q)
@@ -163,6 +164,7 @@ private:
         }
         start[nv] = sum;
         list.reset(new int[sum > 0 ? (size_t)sum : 1]);
+        KBlockArray::AdviseLarge(list.get(), sizeof(int) * (size_t)sum);
         int* const out = list.get();
         for (int q = 0; q < nq; ++q)
             for (int c = 0; c < 4; ++c) {
