@@ -591,6 +591,8 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
         }
     }
     if (!ok) return false;
+    out.pairs.reserve((size_t)quadCount);
+    KBlockArray::AdviseLarge(out.pairs.data(), sizeof(out.pairs[0]) * (size_t)quadCount);
     out.pairs.resize((size_t)quadCount);
     KMeshFace* faces = out.faces;
     EntireQuadSubdivLayer::PairList& pairs = out.pairs;
