@@ -117,6 +117,10 @@ protected:
     // makes them; false, and nothing written, when it would fail.
     template <class N>
     bool ComposePair(int p, KQuad* out, const N& numbering) const;
+    // Quads q .. q + 2 of lone face k (q its first quad) into out[0 .. 2],
+    // likewise.
+    template <class N>
+    bool ComposeLone(int k, int q, KQuad* out, const N& numbering) const;
 
     // The quad count for the pairing (4 per pair, 3 per lone face).
     int PairingQuadCount() const { return 4 * GetPairCount() + 3 * (int)lone.count; }
@@ -166,7 +170,8 @@ bool KQuadTriSubdivLevelBase::ComposeQuads(int first, int count, KQuad* out, con
 {
     PairEdge last;
     bool ok = true;
-    const int pairQuads = mesh && edges ? 4 * GetPairCount() : 0;
+    const bool ready = mesh && edges;
+    const int pairQuads = ready ? 4 * GetPairCount() : 0;
     for (int i = 0; i < count;) {
         const int q = first + i;
         // A whole pair at once: its faces, midpoints and marks are looked
@@ -175,10 +180,39 @@ bool KQuadTriSubdivLevelBase::ComposeQuads(int first, int count, KQuad* out, con
             i += 4;
             continue;
         }
+        // A whole lone face at once, likewise.
+        if (ready && q >= pairQuads && pairQuads + 3 * (int)lone.count >= q + 3 && (q - pairQuads) % 3 == 0 &&
+            i + 3 <= count && ComposeLone((q - pairQuads) / 3, q, out + i, n)) {
+            i += 3;
+            continue;
+        }
         if (!ComposeQuadIn(q, out[i], n, last)) ok = false;
         ++i;
     }
     return ok;
+}
+
+template <class N>
+bool KQuadTriSubdivLevelBase::ComposeLone(int k, int q, KQuad* out, const N& n) const
+{
+    const int f = lone.data[k];
+    if (f < 0 || f >= mesh->GetFaceCount()) return false;
+    const KMeshFace& face = *mesh->GetFace(f);
+    const int32_t* corners = n.Corners(f);
+    const int mid[3] = {n.Mid(f, 0), n.Mid(f, 1), n.Mid(f, 2)};
+    const int centroid = n.Centroid(k);
+    // The corners and marks ComposeQuadIn gives quads q .. q + 2: each
+    // starts at the source corner its own index picks.
+    for (int i = 0; i < 3; ++i) {
+        const int d = (q + i) % 3, e = (d + 2) % 3;
+        KQuad& quad = out[i];
+        quad.corner[0] = corners[d], quad.corner[1] = mid[d], quad.corner[2] = centroid, quad.corner[3] = mid[e];
+        quad.flags = (uint8_t)((IsEdgeMarked(face, d) ? KQuad::kEdge0 : 0) | (IsEdgeMarked(face, e) ? KQuad::kEdge3 : 0) |
+                               KQuad::kSplit02);
+        quad.pad[0] = quad.pad[1] = quad.pad[2] = 0;
+        quad.faceA = quad.faceB = f;
+    }
+    return true;
 }
 
 template <class N>
