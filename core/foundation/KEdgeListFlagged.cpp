@@ -1,9 +1,11 @@
 #include "core/foundation/KEdgeListFlagged.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <typeinfo>
 
+#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KEdgeList.h"
 #include "core/foundation/KFlatVertAdjacency.h"
@@ -48,9 +50,20 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     }
     // The lower vertex of edge j of face f; -1 for an edge with a corner out
     // of range, which gets no record.
+    // When every corner is in range (the usual case, checked once) the
+    // lower vertex is the smaller corner, without checks per edge.
+    std::atomic<bool> inRange(true);
+    KParallelFor(nf, grain, [&](int b, int e) {
+        bool ok = true;
+        for (int f = b; f < e; ++f)
+            for (int c = 0; c < 3; ++c) ok &= (unsigned)faces[f].v[c] < (unsigned)nv;
+        if (!ok) inRange.store(false, std::memory_order_relaxed);
+    });
+    const bool checked = !inRange.load();
+    static const int kNext[3] = {1, 2, 0};
     auto lower = [&](int f, int j) {
-        int a = faces[f].v[j], b = faces[f].v[(j + 1) % 3];
-        if (a < 0 || a >= nv || b < 0 || b >= nv) return -1;
+        const int a = faces[f].v[j], b = faces[f].v[kNext[j]];
+        if (checked && ((unsigned)a >= (unsigned)nv || (unsigned)b >= (unsigned)nv)) return -1;
         return a < b ? a : b;
     };
     // Per vertex, the faces that hold an edge whose lower vertex it is, in
@@ -110,6 +123,8 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
 
     // Each face edge has one lower vertex, so the parts write disjoint
     // entries of the face table.
+    faceEdges.reserve((size_t)nf);
+    KBlockArray::AdviseLarge(faceEdges.data(), sizeof(KFaceEdges) * (size_t)nf);
     faceEdges.assign((size_t)nf, KFaceEdges{{-1, -1, -1}});
     // Parts of about equal numbers of face entries: the vertices that
     // create edges are not spread evenly over the index range.
@@ -139,11 +154,15 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
             // three records for every four entries, so the list rarely moves
             // while it grows.
             out.reserve((size_t)(entriesBefore(ve) - entriesBefore(vb)));
+            KBlockArray::AdviseLarge(out.data(), sizeof(KEdgeRecord) * out.capacity());
             for (int v = vb; v < ve; ++v) group(v, out);
             return (int)out.size();
         },
         [&](int total) {
-            if (!single) records.resize((size_t)total);
+            if (single) return;
+            records.reserve((size_t)total);
+            KBlockArray::AdviseLarge(records.data(), sizeof(KEdgeRecord) * (size_t)total);
+            records.resize((size_t)total);
         },
         [&](int vb, int ve, int part, int next) {
             std::vector<KEdgeRecord>& out = partRecords[part];

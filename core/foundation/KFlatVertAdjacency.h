@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
@@ -60,6 +61,9 @@ public:
     const unsigned char* GetOpenFlags() const { return open.empty() ? nullptr : open.data(); }
 
 private:
+    template <class Corner>
+    void BuildInOrder(Corner corner);
+
     int vertCount;
     int faceCount;
     std::vector<int> faceStart;  // vertCount + 1 offsets into faceList
@@ -81,6 +85,10 @@ KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner)
     faceStart.assign((size_t)vertCount + 1, 0);
     faceN.assign((size_t)vertCount, 0);
     if (vertCount == 0 || faceCount == 0) return;
+    if (KParallelRangeCount(faceCount, KFlatDetail::kGrain) <= 1) {
+        BuildInOrder(corner);
+        return;
+    }
     std::unique_ptr<std::atomic<int>[]> slots(new std::atomic<int>[(size_t)vertCount]);
     KParallelFor(vertCount, KFlatDetail::kGrain, [&](int b, int e) {
         for (int v = b; v < e; ++v) slots[v].store(0, std::memory_order_relaxed);
@@ -99,6 +107,8 @@ KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner)
         slots[v].store(faceStart[v], std::memory_order_relaxed);
     }
     faceStart[vertCount] = sum;
+    faceList.reserve((size_t)sum);
+    KBlockArray::AdviseLarge(faceList.data(), sizeof(int) * (size_t)sum);
     faceList.assign((size_t)sum, 0);
     KParallelFor(faceCount, KFlatDetail::kGrain, [&](int b, int e) {
         for (int f = b; f < e; ++f)
@@ -118,6 +128,38 @@ KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner)
             faceN[v] = (int)(std::unique(first, last) - first);
         }
     });
+}
+
+// The same lists on one thread: faces are listed in increasing order as
+// they come, a face that names a vertex twice once, so there is nothing to
+// sort and no count needs to be atomic.
+template <class Corner>
+void KFlatVertAdjacency::BuildInOrder(Corner corner) {
+    int* const n = faceN.data();
+    for (int f = 0; f < faceCount; ++f)
+        for (int c = 0; c < 3; ++c) {
+            const int v = corner(f, c);
+            if (v >= 0 && v < vertCount) ++n[v];
+        }
+    int sum = 0;
+    for (int v = 0; v < vertCount; ++v) {
+        faceStart[v] = sum;
+        sum += n[v];
+        n[v] = 0;
+    }
+    faceStart[vertCount] = sum;
+    faceList.reserve((size_t)sum);
+    KBlockArray::AdviseLarge(faceList.data(), sizeof(int) * (size_t)sum);
+    faceList.resize((size_t)sum);
+    int* const out = faceList.data();
+    for (int f = 0; f < faceCount; ++f)
+        for (int c = 0; c < 3; ++c) {
+            const int v = corner(f, c);
+            if (v < 0 || v >= vertCount) continue;
+            int* at = out + faceStart[v];
+            if (n[v] > 0 && at[n[v] - 1] == f) continue;
+            at[n[v]++] = f;
+        }
 }
 
 // One walk gives both: the faces of v that hold a neighbour w are the faces

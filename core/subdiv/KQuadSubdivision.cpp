@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/foundation/KAdjQuadList.h"
+#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
@@ -41,7 +42,10 @@ void Log(const char* text)
 template <class T>
 T* Alloc(int n)
 {
-    return n > 0 ? static_cast<T*>(std::malloc(sizeof(T) * (size_t)n)) : nullptr;
+    if (n <= 0) return nullptr;
+    T* p = static_cast<T*>(std::malloc(sizeof(T) * (size_t)n));
+    KBlockArray::AdviseLarge(p, sizeof(T) * (size_t)n);
+    return p;
 }
 
 // New arrays of one export, freed unless installed.
@@ -77,6 +81,7 @@ T* GrowInPlace(T*& slot, int n, bool& ok)
         return nullptr;
     }
     slot = p;
+    KBlockArray::AdviseLarge(p, sizeof(T) * (size_t)n);
     return p;
 }
 
@@ -113,6 +118,7 @@ public:
         start[nv] = sum;
         list.reset(new int[sum > 0 ? (size_t)sum : 1]);
         count.reset(new int[(size_t)nv]);
+        KBlockArray::AdviseLarge(list.get(), sizeof(int) * (size_t)sum);
         int* const out = list.get();
         KParallelFor(nq, kGrain, [&](int b, int e) {
             for (int q = b; q < e; ++q)
@@ -158,6 +164,7 @@ private:
         }
         start[nv] = sum;
         list.reset(new int[sum > 0 ? (size_t)sum : 1]);
+        KBlockArray::AdviseLarge(list.get(), sizeof(int) * (size_t)sum);
         int* const out = list.get();
         for (int q = 0; q < nq; ++q)
             for (int c = 0; c < 4; ++c) {
@@ -205,18 +212,22 @@ void SmoothQuadLevel(int nv, const KQuad* quads, const uint8_t* flags, bool thre
             if (n < 3) continue;
             int m = 0;
             // One bit per low six bits of the listed vertices: a vertex whose
-            // bit is clear is new without a search.
+            // bit is clear is new without a search. A vertex met again was
+            // mostly listed from one of the last quads: the search starts at
+            // the end.
             uint64_t listed = 0;
+            // Below 4 n the list cannot reach its limit: no check per corner.
+            const bool bounded = 4 * n > kNeighbourLimit;
             for (int k = 0; k < n; ++k) {
                 const int32_t* c = quads[around[k]].corner;
                 for (int j = 0; j < 4; ++j) {
                     const int w = c[j];
-                    if (w == v || w < 0 || w >= nv || m >= kNeighbourLimit) continue;
+                    if (w == v || (unsigned)w >= (unsigned)nv || (bounded && m >= kNeighbourLimit)) continue;
                     const uint64_t bit = uint64_t(1) << (w & 63);
                     if (listed & bit) {
-                        int i = 0;
-                        while (i < m && nb[i] != w) ++i;
-                        if (i < m) continue;
+                        int i = m - 1;
+                        while (i >= 0 && nb[i] != w) --i;
+                        if (i >= 0) continue;
                     }
                     listed |= bit;
                     nb[m++] = w;
@@ -580,6 +591,8 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
         }
     }
     if (!ok) return false;
+    out.pairs.reserve((size_t)quadCount);
+    KBlockArray::AdviseLarge(out.pairs.data(), sizeof(out.pairs[0]) * (size_t)quadCount);
     out.pairs.resize((size_t)quadCount);
     KMeshFace* faces = out.faces;
     EntireQuadSubdivLayer::PairList& pairs = out.pairs;
@@ -587,11 +600,13 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
     KParallelFor(quadCount, kGrain, [&](int b, int e) {
         for (int q = b; q < e; ++q) {
             const int v = nF + 2 * q;
-            faces[v] = KMeshFace();
-            faces[v + 1] = KMeshFace();
-            SplitQuad(qs[q], faces[v], faces[v + 1]);
-            faces[v].id = F0 + v;
-            faces[v + 1].id = F0 + v + 1;
+            // Made whole here and stored once.
+            KMeshFace f0, f1;
+            SplitQuad(qs[q], f0, f1);
+            f0.id = F0 + v;
+            f1.id = F0 + v + 1;
+            faces[v] = f0;
+            faces[v + 1] = f1;
             pairs[q] = std::make_pair(2 * q, 2 * q + 1);
         }
     });

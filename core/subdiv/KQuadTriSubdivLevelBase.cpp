@@ -6,9 +6,10 @@
 #include <new>
 #include <vector>
 
-#include "core/foundation/KAdjFaceList2.h"
+#include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KLog.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/EntireQuadSubdivLayer.h"
 #include "core/subdiv/ISubdivLayer.h"
 
@@ -101,8 +102,17 @@ bool KQuadTriSubdivLevelBase::sortTriFacesForCoupling()
     const int n = mesh->GetFaceCount();
     std::unique_ptr<unsigned char[]> taken(new (std::nothrow) unsigned char[n > 0 ? (size_t)n : 1]());
     if (!taken) return false;
-    KAdjFaceList2 adj(mesh, nullptr, nullptr);
-    const bool haveAdj = adj.HasFaceAdj();
+    // The faces of every vertex in flat lists; the face across edge k of a
+    // face is the lowest other face that holds both its ends.
+    const int nv = mesh->GetVertCount();
+    auto corner = [this](int f, int c) { return (int)mesh->GetFace(f)->v[c]; };
+    const KFlatVertAdjacency adj(nv, n, corner);
+    const bool haveAdj = n > 0 && nv > 0;
+    auto across = [&](const KMeshFace& f, int i, int k) {
+        const int a = f.v[k], b = f.v[(k + 1) % 3];
+        if (a < 0 || a >= nv || b < 0 || b >= nv) return -1;
+        return adj.CommonFace(a, b, i);
+    };
 
     // Pass 1 pairs across flagged diagonals, pass 2 across unmarked edges.
     for (int pass = 0; pass < 2 && haveAdj; ++pass) {
@@ -112,16 +122,15 @@ bool KQuadTriSubdivLevelBase::sortTriFacesForCoupling()
         for (int i = 0; i < n; ++i) {
             if (taken[i]) continue;
             const KMeshFace& A = *mesh->GetFace(i);
-            const KFaceAdj* fa = adj.GetFaceAdj(i);
-            int k = 0;
+            int k = 0, j = -1;
             for (; k < 3; ++k) {
-                const int j = fa->face[k];
-                if (qualifies(A, k) && fa->has[k] && j >= 0 && j < n && j != i && !taken[j]) break;
+                if (!qualifies(A, k)) continue;
+                j = across(A, i, k);
+                if (j >= 0 && j < n && j != i && !taken[j]) break;
             }
             if (k == 3) continue;
             // Only the first qualifying edge is tried; the partner must
             // qualify on the same edge.
-            const int j = fa->face[k];
             const KMeshFace& B = *mesh->GetFace(j);
             for (int e = 0; e < 3; ++e) {
                 if (!qualifies(B, e) || !SameEdge(A.v, k, B.v, e)) continue;
@@ -147,11 +156,23 @@ bool KQuadTriSubdivLevelBase::CopyPairingFromLayer(const ISubdivLayer* layer)
     lone.Clear();
     pairIndex.Clear();
     loneIndex.Clear();
-    for (const auto& p : q->GetPairs()) {
-        pairs.Append(p.first);
-        pairs.Append(p.second);
+    // Sized once and filled on the worker pool (appending one by one grows
+    // the list thousands of times on a fine level).
+    const EntireQuadSubdivLayer::PairList& from = q->GetPairs();
+    const EntireQuadSubdivLayer::ExtraList& extra = q->GetExtra();
+    if (!AssignArray(pairs, nullptr, 2 * (unsigned)from.size()) ||
+        !AssignArray(lone, extra.empty() ? nullptr : extra.data(), (unsigned)extra.size())) {
+        pairs.Clear();
+        lone.Clear();
+        return false;
     }
-    for (int f : q->GetExtra()) lone.Append(f);
+    int* to = pairs.data;
+    KParallelFor((int)from.size(), 4096, [&](int b, int e) {
+        for (int i = b; i < e; ++i) {
+            to[2 * (size_t)i] = from[i].first;
+            to[2 * (size_t)i + 1] = from[i].second;
+        }
+    });
     return true;
 }
 

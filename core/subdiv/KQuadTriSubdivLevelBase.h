@@ -113,6 +113,14 @@ protected:
     struct PairEdge;
     template <class N>
     bool ComposeQuadIn(int q, KQuad& quad, const N& numbering, PairEdge& last) const;
+    // Quads 4 p .. 4 p + 3 of pair p into out[0 .. 3], as ComposeQuadIn
+    // makes them; false, and nothing written, when it would fail.
+    template <class N>
+    bool ComposePair(int p, KQuad* out, const N& numbering) const;
+    // Quads q .. q + 2 of lone face k (q its first quad) into out[0 .. 2],
+    // likewise.
+    template <class N>
+    bool ComposeLone(int k, int q, KQuad* out, const N& numbering) const;
 
     // The quad count for the pairing (4 per pair, 3 per lone face).
     int PairingQuadCount() const { return 4 * GetPairCount() + 3 * (int)lone.count; }
@@ -162,9 +170,81 @@ bool KQuadTriSubdivLevelBase::ComposeQuads(int first, int count, KQuad* out, con
 {
     PairEdge last;
     bool ok = true;
-    for (int i = 0; i < count; ++i)
-        if (!ComposeQuadIn(first + i, out[i], n, last)) ok = false;
+    const bool ready = mesh && edges;
+    const int pairQuads = ready ? 4 * GetPairCount() : 0;
+    for (int i = 0; i < count;) {
+        const int q = first + i;
+        // A whole pair at once: its faces, midpoints and marks are looked
+        // up once for its four quads.
+        if (q >= 0 && q % 4 == 0 && q + 4 <= pairQuads && i + 4 <= count && ComposePair(q / 4, out + i, n)) {
+            i += 4;
+            continue;
+        }
+        // A whole lone face at once, likewise.
+        if (ready && q >= pairQuads && pairQuads + 3 * (int)lone.count >= q + 3 && (q - pairQuads) % 3 == 0 &&
+            i + 3 <= count && ComposeLone((q - pairQuads) / 3, q, out + i, n)) {
+            i += 3;
+            continue;
+        }
+        if (!ComposeQuadIn(q, out[i], n, last)) ok = false;
+        ++i;
+    }
     return ok;
+}
+
+template <class N>
+bool KQuadTriSubdivLevelBase::ComposeLone(int k, int q, KQuad* out, const N& n) const
+{
+    const int f = lone.data[k];
+    if (f < 0 || f >= mesh->GetFaceCount()) return false;
+    const KMeshFace& face = *mesh->GetFace(f);
+    const int32_t* corners = n.Corners(f);
+    const int mid[3] = {n.Mid(f, 0), n.Mid(f, 1), n.Mid(f, 2)};
+    const int centroid = n.Centroid(k);
+    // The corners and marks ComposeQuadIn gives quads q .. q + 2: each
+    // starts at the source corner its own index picks.
+    for (int i = 0; i < 3; ++i) {
+        const int d = (q + i) % 3, e = (d + 2) % 3;
+        KQuad& quad = out[i];
+        quad.corner[0] = corners[d], quad.corner[1] = mid[d], quad.corner[2] = centroid, quad.corner[3] = mid[e];
+        quad.flags = (uint8_t)((IsEdgeMarked(face, d) ? KQuad::kEdge0 : 0) | (IsEdgeMarked(face, e) ? KQuad::kEdge3 : 0) |
+                               KQuad::kSplit02);
+        quad.pad[0] = quad.pad[1] = quad.pad[2] = 0;
+        quad.faceA = quad.faceB = f;
+    }
+    return true;
+}
+
+template <class N>
+bool KQuadTriSubdivLevelBase::ComposePair(int p, KQuad* out, const N& n) const
+{
+    const int F = mesh->GetFaceCount();
+    const int A = pairs.data[2 * p], B = pairs.data[2 * p + 1];
+    if (A < 0 || A >= F || B < 0 || B >= F) return false;
+    int s = -1, t = -1;
+    if (!n.SharedEdge(A, B, s, t)) return false;
+    const KMeshFace& fa = *mesh->GetFace(A);
+    const KMeshFace& fb = *mesh->GetFace(B);
+    const int32_t* a = n.Corners(A);
+    const int32_t* b = n.Corners(B);
+    const int s1 = (s + 1) % 3, s2 = (s + 2) % 3, t1 = (t + 1) % 3, t2 = (t + 2) % 3;
+    const int centreA = n.Mid(A, s), centreB = n.Mid(B, t);
+    const int mA1 = n.Mid(A, s1), mA2 = n.Mid(A, s2), mB1 = n.Mid(B, t1), mB2 = n.Mid(B, t2);
+    const bool eA1 = IsEdgeMarked(fa, s1), eA2 = IsEdgeMarked(fa, s2);
+    const bool eB1 = IsEdgeMarked(fb, t1), eB2 = IsEdgeMarked(fb, t2);
+    // The corners and marks ComposeQuadIn gives quads 4 p .. 4 p + 3.
+    auto set = [A, B](KQuad& quad, int c0, int c1, int c2, int c3, bool e0, bool e3) {
+        quad.corner[0] = c0, quad.corner[1] = c1, quad.corner[2] = c2, quad.corner[3] = c3;
+        quad.flags = (uint8_t)((e0 ? KQuad::kEdge0 : 0) | (e3 ? KQuad::kEdge3 : 0) | KQuad::kSplit02);
+        quad.pad[0] = quad.pad[1] = quad.pad[2] = 0;
+        quad.faceA = A;
+        quad.faceB = B;
+    };
+    set(out[0], a[s2], mA2, centreA, mA1, eA2, eA1);
+    set(out[1], a[s], mB1, centreA, mA2, eB1, eA2);
+    set(out[2], b[t2], mB2, centreB, mB1, eB2, eB1);
+    set(out[3], a[s1], mA1, centreA, mB2, eA1, eB2);
+    return true;
 }
 
 template <class N>

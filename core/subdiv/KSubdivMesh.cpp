@@ -1,11 +1,13 @@
 #include "core/subdiv/KSubdivMesh.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KTriLevelLinks.h"
 
@@ -280,14 +282,20 @@ KMesh* KSubdivMesh::CopyLevel(const ISubdivLayer* layer) const {
     int nv = layer->GetVertCount();
     int nf = layer->GetFaceCount();
     KMesh* m = new KMesh(nv, nf);
-    for (int i = 0; i < nf && i < m->GetFaceCount(); ++i) {
-        KMeshFace f = *GlobalFacePtr(layer->LevelToGlobalFace(i));
-        f.id = i;
-        for (int c = 0; c < 3; ++c) f.v[c] = layer->GlobalToLevelVert(f.v[c]);
-        m->SetFace(i, f);
-    }
-    for (int i = 0; i < nv && i < m->GetVertCount(); ++i)
-        m->SetVert(i, *GlobalVertPtr(layer->LevelToGlobalVert(i)));
+    KBlockArray::AdviseLarge(m->GetFaces(), sizeof(KMeshFace) * (size_t)m->GetFaceCount());
+    KBlockArray::AdviseLarge(m->GetVerts(), sizeof(KPoint3) * (size_t)m->GetVertCount());
+    // Every entry on its own: the copy of a fine level runs on the worker pool.
+    KParallelFor(std::min(nf, m->GetFaceCount()), 4096, [&](int b, int e) {
+        for (int i = b; i < e; ++i) {
+            KMeshFace f = *GlobalFacePtr(layer->LevelToGlobalFace(i));
+            f.id = i;
+            for (int c = 0; c < 3; ++c) f.v[c] = layer->GlobalToLevelVert(f.v[c]);
+            m->SetFace(i, f);
+        }
+    });
+    KParallelFor(std::min(nv, m->GetVertCount()), 4096, [&](int b, int e) {
+        for (int i = b; i < e; ++i) m->SetVert(i, *GlobalVertPtr(layer->LevelToGlobalVert(i)));
+    });
     return m;
 }
 
