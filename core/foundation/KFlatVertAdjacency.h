@@ -33,6 +33,19 @@ public:
     template <class Count, class Fill>
     KFlatVertAdjacency(FromLists, int vertCount, int faceCount, Count count, Fill fill);
 
+    // Turns per-vertex counts into list starts (start[n] gets the total) and
+    // zeroes the counts, so a second walk can fill the lists in order.
+    static int CountsToStarts(int* counts, int* start, int n) {
+        int sum = 0;
+        for (int v = 0; v < n; ++v) {
+            start[v] = sum;
+            sum += counts[v];
+            counts[v] = 0;
+        }
+        start[n] = sum;
+        return sum;
+    }
+
     int GetVertCount() const { return vertCount; }
     int GetFaceCount() const { return faceCount; }
     bool HasEntry(int v) const { return faceN[v] > 0; }
@@ -141,13 +154,7 @@ void KFlatVertAdjacency::BuildInOrder(Corner corner) {
             const int v = corner(f, c);
             if (v >= 0 && v < vertCount) ++n[v];
         }
-    int sum = 0;
-    for (int v = 0; v < vertCount; ++v) {
-        faceStart[v] = sum;
-        sum += n[v];
-        n[v] = 0;
-    }
-    faceStart[vertCount] = sum;
+    const int sum = CountsToStarts(n, faceStart.data(), vertCount);
     faceList.reserve((size_t)sum);
     KBlockArray::AdviseLarge(faceList.data(), sizeof(int) * (size_t)sum);
     faceList.resize((size_t)sum);

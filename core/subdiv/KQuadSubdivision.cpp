@@ -11,6 +11,7 @@
 #include "core/foundation/KAdjQuadList.h"
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KEdgeListFlagged.h"
+#include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
@@ -156,13 +157,7 @@ private:
                 const int v = quads[q].corner[c];
                 if (v >= 0 && v < nv) ++n[v];
             }
-        int sum = 0;
-        for (int v = 0; v < nv; ++v) {
-            start[v] = sum;
-            sum += n[v];
-            n[v] = 0;
-        }
-        start[nv] = sum;
+        const int sum = KFlatVertAdjacency::CountsToStarts(n, start.data(), nv);
         list.reset(new int[sum > 0 ? (size_t)sum : 1]);
         KBlockArray::AdviseLarge(list.get(), sizeof(int) * (size_t)sum);
         int* const out = list.get();
