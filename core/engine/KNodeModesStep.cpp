@@ -115,10 +115,9 @@ struct KNode::InStepFrame {
     KSubdivMeshI* delta = nullptr;
     // Vertices below this index exist in the base mesh and in the delta.
     int vertLimit = 0;
-    // The current level's vertices of both in arrays, read without a call
-    // through the level interface per vertex (the same elements).
-    KSubdivMesh::LevelArrays baseLevel, deltaLevel;
-    bool levelArrays = false;
+    // The current level's vertices of both, read without a call through
+    // the level interface per vertex where they are in arrays.
+    KSubdivMesh::LevelVerts baseVerts, deltaVerts;
     float R = 0.0f;
     KPoint3 P1, P2, P3;
     KPoint3 segment, dir;
@@ -143,8 +142,8 @@ struct KNode::InStepFrame {
         base = n.meshObject->GetSubdivMeshI();
         delta = n.morphDelta->GetMesh();
         if (base && delta) vertLimit = std::min(base->GetVertCount(), delta->GetVertCount());
-        levelArrays = KSubdivMesh::GetCurrentLevelArrays(base, baseLevel) &&
-                      KSubdivMesh::GetCurrentLevelArrays(delta, deltaLevel);
+        baseVerts = KSubdivMesh::LevelVerts(base);
+        deltaVerts = KSubdivMesh::LevelVerts(delta);
         R = n.brushRadius;
         P1 = n.strokePoints[1];
         P2 = n.strokePoints[2];
@@ -170,15 +169,9 @@ struct KNode::InStepFrame {
     int PatternMode() const { return s.patternMode == ePatternUVSet && !useUV ? ePatternStamped : s.patternMode; }
 
     bool Has(int v) const { return v >= 0 && v < vertLimit; }
-    KPoint3 Current(int v) const
-    {
-        return levelArrays ? baseLevel.Vert(v) + deltaLevel.Vert(v) : *base->GetVert(v) + *delta->GetVert(v);
-    }
+    KPoint3 Current(int v) const { return baseVerts[v] + deltaVerts[v]; }
     // The delta entry of vertex v, to add a move to in place.
-    KPoint3& DeltaVert(int v) const
-    {
-        return levelArrays ? const_cast<KPoint3&>(deltaLevel.Vert(v)) : *delta->GetVert(v);
-    }
+    KPoint3& DeltaVert(int v) const { return deltaVerts[v]; }
     bool Skipped(int v) const { return selectionOnly && !node.meshObject->IsVertSelected(v); }
 
     // The segment may be walked in sub-samples: it has a length and no

@@ -91,28 +91,6 @@ float ColorWeight(const KStrokeThreadData& d, const KStrokeSettings& s, const KN
     return std::min(w, 1.0f);
 }
 
-// The vertices of a mesh's current level, read from its level arrays when
-// it has them (the vertices GetVert gives, without the calls through the
-// level per vertex), else through GetVert.
-class LevelVerts {
-public:
-    explicit LevelVerts(const KSubdivMeshI* mesh) : m_mesh(mesh)
-    {
-        const KSubdivMesh* m = mesh && !mesh->IsComposite() ? dynamic_cast<const KSubdivMesh*>(mesh) : nullptr;
-        m_direct = m && m->GetCurrentLevelArrays(m_arrays);
-    }
-    // Vertex v, 0 <= v < the level's vertex count.
-    const KPoint3& Get(int v) const
-    {
-        return m_direct && v < m_arrays.vertCount ? m_arrays.Vert(v) : *m_mesh->GetVert(v);
-    }
-
-private:
-    const KSubdivMeshI* m_mesh;
-    KSubdivMesh::LevelArrays m_arrays;
-    bool m_direct = false;
-};
-
 // The smoothing channel: 0 positions, 1 colours, 2 stencil, -1 none.
 int Channel(const KStrokeThreadData& d)
 {
@@ -662,8 +640,8 @@ int SmoothStepStart(void* arg)
     // asked for once.
     const KSubdivMeshI* base = object ? object->GetSubdivMeshI() : nullptr;
     const int baseCount = base ? base->GetVertCount() : 0;
-    const LevelVerts baseVerts(base);
-    const LevelVerts deltaVerts(delta ? delta->GetMesh() : nullptr);
+    const KSubdivMesh::LevelVerts baseVerts(base);
+    const KSubdivMesh::LevelVerts deltaVerts(delta ? delta->GetMesh() : nullptr);
     // Every listed vertex starts the step from its current state.
     for (uint32_t i = 0; i < d->vertCount; ++i) {
         const uint32_t p = d->vertStart + i;
@@ -671,7 +649,7 @@ int SmoothStepStart(void* arg)
         if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
         sv.slots[size_t(v)] = int(p);
         if (b.ch == 0) {
-            vec[p] = (base && v < baseCount ? baseVerts.Get(v) : KPoint3()) + deltaVerts.Get(v);
+            vec[p] = (base && v < baseCount ? baseVerts[v] : KPoint3()) + deltaVerts[v];
         } else if (b.ch == 1) {
             vec[p] = colors->GetColor(v);
             if (b.alpha) val[p] = colors->GetAlpha(v);
@@ -980,15 +958,15 @@ int ApplySmoothWorker(void* arg)
     const int objectVerts = object->GetVertCount();
     const KSubdivMeshI* base = object->GetSubdivMeshI();
     const int baseCount = base ? base->GetVertCount() : 0;
-    const LevelVerts baseVerts(base);
-    const LevelVerts deltaVerts(delta ? delta->GetMesh() : nullptr);
+    const KSubdivMesh::LevelVerts baseVerts(base);
+    const KSubdivMesh::LevelVerts deltaVerts(delta ? delta->GetMesh() : nullptr);
     for (uint32_t i = 0; i < d->vertCount; ++i) {
         const uint32_t p = d->vertStart + i;
         const int v = (*d->vertList)[p];
         if (selection && !object->IsVertSelected(v)) continue;
         if (v < 0 || v >= objectVerts) continue;
-        KPoint3 c = v < baseCount ? baseVerts.Get(v) : KPoint3();
-        if (delta) c += deltaVerts.Get(v);
+        KPoint3 c = v < baseCount ? baseVerts[v] : KPoint3();
+        if (delta) c += deltaVerts[v];
         if (ch == 0) {
             if (!delta || !pos || uint32_t(v) >= d->meshVertCount) continue;
             float w = VertexWeight(*d, s, node, p, v, c, centre, true, true);
@@ -1033,11 +1011,7 @@ int PushPullWorker(void* arg)
     const bool paint = d->mode == eSculptPush;
     // The delta entries of the current level straight from their arrays
     // when the delta keeps them so (the same elements GetVertex answers).
-    KSubdivMesh::LevelArrays deltaLevel;
-    if (!delta || !KSubdivMesh::GetCurrentLevelArrays(delta->GetMesh(), deltaLevel)) deltaLevel.vertCount = 0;
-    auto deltaVert = [&](int v) -> KPoint3& {
-        return v < deltaLevel.vertCount ? const_cast<KPoint3&>(deltaLevel.Vert(v)) : *delta->GetVertex(v);
-    };
+    const KSubdivMesh::LevelVerts deltaVert(delta ? delta->GetMesh() : nullptr);
     for (uint32_t i = 0; i < d->vertCount; ++i) {
         const uint32_t p = d->vertStart + i;
         const int v = (*d->vertList)[p];
@@ -1105,7 +1079,7 @@ int PushPullWorker(void* arg)
             } else {
                 dir = paint ? -d->pushDirection : d->pushDirection;
             }
-            deltaVert(v) += dir * (d->strength * inc);
+            deltaVert[v] += dir * (d->strength * inc);
         }
     }
     return 0;

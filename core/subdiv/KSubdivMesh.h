@@ -220,6 +220,27 @@ public:
     // The same for a level mesh that may be any kind: false unless it is a
     // subdivided mesh (not a composite) whose level is in arrays.
     static bool GetCurrentLevelArrays(const KSubdivMeshI* mesh, LevelArrays& out);
+    // The vertices of a level mesh's current level, straight from its level
+    // arrays when it has them, else through GetVert: the same elements
+    // either way, to read or to add to in place.
+    class LevelVerts {
+    public:
+        LevelVerts() = default;
+        explicit LevelVerts(const KSubdivMeshI* mesh) : m_mesh(mesh)
+        {
+            m_direct = GetCurrentLevelArrays(mesh, m_arrays);
+        }
+        // Vertex v, 0 <= v < the level's vertex count.
+        KPoint3& operator[](int v) const
+        {
+            return m_direct && v < m_arrays.vertCount ? const_cast<KPoint3&>(m_arrays.Vert(v)) : *m_mesh->GetVert(v);
+        }
+
+    private:
+        const KSubdivMeshI* m_mesh = nullptr;
+        LevelArrays m_arrays;
+        bool m_direct = false;
+    };
 
     // Global face i (a shared empty face out of range).
     const KMeshFace* GetGlobalFace(int i) const;

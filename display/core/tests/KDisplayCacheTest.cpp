@@ -635,22 +635,20 @@ TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
                     cache->VertChanged(n * n - 1);
                 }
             }
-            for (int v : verts) single.VertChanged(v);
-            for (int f : faceIndices) single.FaceChanged(f >= 0 && f < int(l.faces.size()) ? f : -1);
-            SetStepBookkeepingRange(range);
-            listed.VertsChanged(verts);
-            listed.FacesChanged(faces, base, int(l.faces.size()));
-            SetStepBookkeepingRange(oldRange);
-            EXPECT_EQ(listed.GetChangedVerts(), single.GetChangedVerts());
+            // One by one into single, as lists (in stretches of range) into listed.
+            auto record = [&] {
+                for (int v : verts) single.VertChanged(v);
+                for (int f : faceIndices) single.FaceChanged(f >= 0 && f < int(l.faces.size()) ? f : -1);
+                SetStepBookkeepingRange(range);
+                listed.VertsChanged(verts);
+                listed.FacesChanged(faces, base, int(l.faces.size()));
+                SetStepBookkeepingRange(oldRange);
+                EXPECT_EQ(listed.GetChangedVerts(), single.GetChangedVerts());
+            };
+            record();
             // After a reset the same lists are recorded again from nothing.
             for (KDisplayCache* cache : {&single, &listed}) cache->ResetChanged();
-            for (int v : verts) single.VertChanged(v);
-            for (int f : faceIndices) single.FaceChanged(f >= 0 && f < int(l.faces.size()) ? f : -1);
-            SetStepBookkeepingRange(range);
-            listed.VertsChanged(verts);
-            listed.FacesChanged(faces, base, int(l.faces.size()));
-            SetStepBookkeepingRange(oldRange);
-            EXPECT_EQ(listed.GetChangedVerts(), single.GetChangedVerts());
+            record();
             for (int which = 0; which < 2; ++which) {
                 KPoint3 a[2], b[2];
                 single.GetDirtyBox(which, a[0], a[1]);
