@@ -33,17 +33,38 @@ public:
     template <class Count, class Fill>
     KFlatVertAdjacency(FromLists, int vertCount, int faceCount, Count count, Fill fill);
 
-    // Turns per-vertex counts into list starts (start[n] gets the total) and
-    // zeroes the counts, so a second walk can fill the lists in order.
-    static int CountsToStarts(int* counts, int* start, int n) {
+    // The items (faces, quads) of every vertex listed on one thread, in
+    // item order: corner(i, c) is corner c < Corners of item i; corners not
+    // in [0, vertCount) are left out, and an item that names a vertex twice
+    // is listed once, so there is nothing to sort and no count needs to be
+    // atomic. counts (vertCount entries) gets the lists' lengths, start
+    // (vertCount + 1) their starts; room(total) gives the array for the
+    // lists, total entries.
+    template <int Corners, class Corner, class Room>
+    static void ListInOrder(int vertCount, int itemCount, Corner corner, int* counts, int* start, Room room)
+    {
+        std::fill(counts, counts + vertCount, 0);
+        for (int i = 0; i < itemCount; ++i)
+            for (int c = 0; c < Corners; ++c) {
+                const int v = corner(i, c);
+                if (v >= 0 && v < vertCount) ++counts[v];
+            }
         int sum = 0;
-        for (int v = 0; v < n; ++v) {
+        for (int v = 0; v < vertCount; ++v) {
             start[v] = sum;
             sum += counts[v];
             counts[v] = 0;
         }
-        start[n] = sum;
-        return sum;
+        start[vertCount] = sum;
+        int* const out = room(sum);
+        for (int i = 0; i < itemCount; ++i)
+            for (int c = 0; c < Corners; ++c) {
+                const int v = corner(i, c);
+                if (v < 0 || v >= vertCount) continue;
+                int* at = out + start[v];
+                if (counts[v] > 0 && at[counts[v] - 1] == i) continue;
+                at[counts[v]++] = i;
+            }
     }
 
     int GetVertCount() const { return vertCount; }
@@ -74,9 +95,6 @@ public:
     const unsigned char* GetOpenFlags() const { return open.empty() ? nullptr : open.data(); }
 
 private:
-    template <class Corner>
-    void BuildInOrder(Corner corner);
-
     int vertCount;
     int faceCount;
     std::vector<int> faceStart;  // vertCount + 1 offsets into faceList
@@ -99,7 +117,12 @@ KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner)
     faceN.assign((size_t)vertCount, 0);
     if (vertCount == 0 || faceCount == 0) return;
     if (KParallelRangeCount(faceCount, KFlatDetail::kGrain) <= 1) {
-        BuildInOrder(corner);
+        ListInOrder<3>(vertCount, faceCount, corner, faceN.data(), faceStart.data(), [this](int total) {
+            faceList.reserve((size_t)total);
+            KBlockArray::AdviseLarge(faceList.data(), sizeof(int) * (size_t)total);
+            faceList.resize((size_t)total);
+            return faceList.data();
+        });
         return;
     }
     std::unique_ptr<std::atomic<int>[]> slots(new std::atomic<int>[(size_t)vertCount]);
@@ -141,32 +164,6 @@ KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner)
             faceN[v] = (int)(std::unique(first, last) - first);
         }
     });
-}
-
-// The same lists on one thread: faces are listed in increasing order as
-// they come, a face that names a vertex twice once, so there is nothing to
-// sort and no count needs to be atomic.
-template <class Corner>
-void KFlatVertAdjacency::BuildInOrder(Corner corner) {
-    int* const n = faceN.data();
-    for (int f = 0; f < faceCount; ++f)
-        for (int c = 0; c < 3; ++c) {
-            const int v = corner(f, c);
-            if (v >= 0 && v < vertCount) ++n[v];
-        }
-    const int sum = CountsToStarts(n, faceStart.data(), vertCount);
-    faceList.reserve((size_t)sum);
-    KBlockArray::AdviseLarge(faceList.data(), sizeof(int) * (size_t)sum);
-    faceList.resize((size_t)sum);
-    int* const out = faceList.data();
-    for (int f = 0; f < faceCount; ++f)
-        for (int c = 0; c < 3; ++c) {
-            const int v = corner(f, c);
-            if (v < 0 || v >= vertCount) continue;
-            int* at = out + faceStart[v];
-            if (n[v] > 0 && at[n[v] - 1] == f) continue;
-            at[n[v]++] = f;
-        }
 }
 
 // One walk gives both: the faces of v that hold a neighbour w are the faces

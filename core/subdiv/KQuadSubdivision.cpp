@@ -95,7 +95,15 @@ public:
     {
         if (nv <= 0 || nq <= 0 || !quads) return;
         if (KParallelRangeCount(nq, kGrain) <= 1) {
-            BuildInOrder(nv, nq, quads);
+            // On one range the lists come in order as the quads come.
+            count.reset(new int[(size_t)nv]);
+            KFlatVertAdjacency::ListInOrder<4>(
+                nv, nq, [quads](int q, int c) { return quads[q].corner[c]; }, count.get(), start.data(),
+                [this](int total) {
+                    list.reset(new int[total > 0 ? (size_t)total : 1]);
+                    KBlockArray::AdviseLarge(list.get(), sizeof(int) * (size_t)total);
+                    return list.get();
+                });
             return;
         }
         // Every entry below is written before it is read: no zero-fills.
@@ -144,33 +152,6 @@ public:
     }
 
 private:
-    // The same lists on one thread: quads listed in increasing order as they
-    // come, a quad that names a vertex twice once, with no atomic counts and
-    // no sorting.
-    void BuildInOrder(int nv, int nq, const KQuad* quads)
-    {
-        count.reset(new int[(size_t)nv]);
-        int* const n = count.get();
-        std::fill(n, n + nv, 0);
-        for (int q = 0; q < nq; ++q)
-            for (int c = 0; c < 4; ++c) {
-                const int v = quads[q].corner[c];
-                if (v >= 0 && v < nv) ++n[v];
-            }
-        const int sum = KFlatVertAdjacency::CountsToStarts(n, start.data(), nv);
-        list.reset(new int[sum > 0 ? (size_t)sum : 1]);
-        KBlockArray::AdviseLarge(list.get(), sizeof(int) * (size_t)sum);
-        int* const out = list.get();
-        for (int q = 0; q < nq; ++q)
-            for (int c = 0; c < 4; ++c) {
-                const int v = quads[q].corner[c];
-                if (v < 0 || v >= nv) continue;
-                int* at = out + start[v];
-                if (n[v] > 0 && at[n[v] - 1] == q) continue;
-                at[n[v]++] = q;
-            }
-    }
-
     std::vector<int> start;
     std::unique_ptr<int[]> count;
     std::unique_ptr<int[]> list;
