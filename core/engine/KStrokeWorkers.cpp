@@ -189,11 +189,63 @@ struct MeshRefs {
     int operator()(int v) const { return v; }
 };
 
+// Notes the chunks that the terms of a step's entries read (by list
+// position), per chunk of the entries, in the chunk's row of chunkReads;
+// rows shared with the neighbouring records are or'ed in atomically. The
+// terms are noted as they are found, while they are at hand; a term marks
+// its chunk with a plain byte store (an or into the row's words would make
+// every term wait for the one before it in the same word), and the bytes
+// become the row's bits once per row.
+class ChunkReads {
+public:
+    explicit ChunkReads(KStrokeThreadData::SmoothValues& sv)
+        : m_sv(sv), m_shift(sv.chunkShift), m_count(sv.chunkWords <= 4 ? sv.chunkCount : 0)
+    {
+    }
+    ~ChunkReads() { Flush(); }
+    // The terms [t, end) of the entry at list position p.
+    void Note(uint32_t p, const int32_t* t, const int32_t* end)
+    {
+        const uint32_t c = p >> m_shift;
+        if (c >= m_count) return;
+        if (c != m_row) {
+            Flush();
+            m_row = c;
+        }
+        for (; t < end; ++t) {
+            const uint32_t k = uint32_t(*t) >> m_shift;
+            if (*t >= 0 && k < m_count) m_seen[k] = 1;
+        }
+    }
+    void Flush()
+    {
+        if (m_row == UINT32_MAX) return;
+        uint64_t row[4] = {0, 0, 0, 0};
+        for (uint32_t k = 0; k < m_count; ++k) {
+            row[k >> 6] |= uint64_t(m_seen[k]) << (k & 63);
+            m_seen[k] = 0;
+        }
+        const uint32_t words = m_sv.chunkWords;
+        uint64_t* out = m_sv.chunkReads.data() + size_t(m_row) * words;
+        for (uint32_t w = 0; w < words; ++w)
+            if (row[w]) __atomic_fetch_or(out + w, row[w], __ATOMIC_RELAXED);
+        m_row = UINT32_MAX;
+    }
+
+private:
+    KStrokeThreadData::SmoothValues& m_sv;
+    const uint32_t m_shift;
+    const uint32_t m_count;  // 0: no chunks to note
+    uint32_t m_row = UINT32_MAX;
+    uint8_t m_seen[256] = {};
+};
+
 struct ListRefs {
     KStrokeThreadData& d;
     const SmoothBuffers& b;
     const int* slots;
     const std::vector<int>& list;
+    ChunkReads* notes;
     int operator()(int v) const
     {
         const int s = slots[v];
@@ -204,13 +256,18 @@ struct ListRefs {
     }
 };
 
+// The chunk notes of terms by list position; terms by mesh vertex have none.
+inline ChunkReads* NotesOf(const MeshRefs&) { return nullptr; }
+inline ChunkReads* NotesOf(const ListRefs& ref) { return ref.notes; }
+
 // Fills the record's term lists for its range: fn(i, v) appends the terms
 // of every valid vertex v at range entry i, which takes the mean of them,
 // or is kept as it is when fn appends none; fn returns the flags of the
 // terms it appended (kTermsFull, kTermsListed). False (nothing to do) when
-// the walk of the range would find nothing either.
+// the walk of the range would find nothing either. Notes (when given) learn
+// every entry's terms as they are found.
 template <class Fn>
-bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, Fn fn)
+bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, ChunkReads* notes, Fn fn)
 {
     if (!d->vertList || !d->newPositions || !d->newValues || !b.ok) return false;
     const uint32_t n = std::min(d->vertCount, d->meshVertCount);
@@ -224,7 +281,10 @@ bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, Fn fn)
         const int v = (*d->vertList)[d->vertStart + i];
         if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
         const int flags = fn(i, v);
-        d->smoothStatus[i] = d->smoothTerms.size() > start ? int8_t(kSmoothMean + flags) : int8_t(kSmoothKeep);
+        const uint32_t end = uint32_t(d->smoothTerms.size());
+        d->smoothStatus[i] = end > start ? int8_t(kSmoothMean + flags) : int8_t(kSmoothKeep);
+        if (notes && end > start)
+            notes->Note(d->vertStart + i, d->smoothTerms.data() + start, d->smoothTerms.data() + end);
     }
     d->smoothStarts[n] = uint32_t(d->smoothTerms.size());
     return true;
@@ -264,7 +324,7 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
     if (b.ch == 0 && run && d->flatVertFaces && pairs &&
         pairs->IsFor(d->flatVertFaces, run, faceCount, int(d->meshVertCount))) {
         // The same terms from the stroke's table, one run per vertex.
-        return CollectTerms(d, b, [&](uint32_t, int v) {
+        return CollectTerms(d, b, NotesOf(ref), [&](uint32_t, int v) {
             int n = 0;
             const int32_t* p = pairs->GetPairs(v, n);
             bool full = true, listed = true;
@@ -277,7 +337,7 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
             return (full ? kTermsFull : 0) | (listed ? kTermsListed : 0);
         });
     }
-    return CollectTerms(d, b, [&](uint32_t, int v) {
+    return CollectTerms(d, b, NotesOf(ref), [&](uint32_t, int v) {
         // Lists made for another mesh (a level or mode switched in the
         // stroke) are not followed past their ends.
         int count = 0;
@@ -322,7 +382,7 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
     auto normalOf = [&](int v) { return v >= 0 && v < normalCount ? normals + v : nullptr; };
     d->smoothAgreement.assign(std::min(d->vertCount, d->meshVertCount), 0.0f);
     std::vector<int32_t>& terms = d->smoothTerms;
-    return CollectTerms(d, b, [&](uint32_t i, int v) {
+    return CollectTerms(d, b, NotesOf(ref), [&](uint32_t i, int v) {
         const KAdjVertList::VertVector* nb =
             v < d->vertNeighbours->GetVertCount() ? d->vertNeighbours->GetItem(v) : nullptr;
         bool keep = !nb || nb->empty();
@@ -660,46 +720,6 @@ int SmoothStepStart(void* arg)
     return 0;
 }
 
-namespace {
-
-// Sets the bits of the chunks the record's entries read (by list position)
-// in their chunks' rows of chunkReads; rows shared with the neighbouring
-// records are or'ed in atomically.
-void NoteChunkReads(const KStrokeThreadData& d, KStrokeThreadData::SmoothValues& sv)
-{
-    if (sv.chunkCount == 0 || sv.chunkWords > 4) return;
-    const uint32_t shift = sv.chunkShift, words = sv.chunkWords;
-    uint64_t row[4] = {0, 0, 0, 0};
-    uint32_t rowChunk = UINT32_MAX;
-    auto flush = [&] {
-        if (rowChunk == UINT32_MAX) return;
-        uint64_t* out = sv.chunkReads.data() + size_t(rowChunk) * words;
-        for (uint32_t w = 0; w < words; ++w)
-            if (row[w]) __atomic_fetch_or(out + w, row[w], __ATOMIC_RELAXED);
-        row[0] = row[1] = row[2] = row[3] = 0;
-    };
-    const uint32_t n = uint32_t(d.smoothStatus.size());
-    const int32_t* terms = d.smoothTerms.data();
-    for (uint32_t i = 0; i < n; ++i) {
-        if (d.smoothStatus[i] < kSmoothMean) continue;
-        const uint32_t c = (d.vertStart + i) >> shift;
-        if (c >= sv.chunkCount) break;
-        if (c != rowChunk) {
-            flush();
-            rowChunk = c;
-        }
-        for (uint32_t t = d.smoothStarts[i]; t < d.smoothStarts[i + 1]; ++t) {
-            const int32_t r = terms[t];
-            const uint32_t k = uint32_t(r) >> shift;
-            if (r < 0 || k >= sv.chunkCount) continue;
-            row[k >> 6] |= uint64_t(1) << (k & 63);
-        }
-    }
-    flush();
-}
-
-}  // namespace
-
 int SmoothStepPrepare(void* arg)
 {
     DORVANTA_WORKER_PHASE(kSmoothSetUp);
@@ -711,12 +731,13 @@ int SmoothStepPrepare(void* arg)
     const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
     if (sv.slots.size() < d->meshVertCount || sv.vec[0].size() < d->vertList->size()) return 0;
     const SmoothBuffers b(*d);
-    const ListRefs ref{*d, b, sv.slots.data(), *d->vertList};
+    ChunkReads notes(*d->smoothValues);
+    const ListRefs ref{*d, b, sv.slots.data(), *d->vertList, &notes};
     const int kind = d->mode == eSculptRelax ? kNeighbourTerms : kFaceTerms;
     if (!(kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref))) return 0;
     d->smoothTermsKind = kind | kListTerms;
     d->smoothTermsList = d->vertList;
-    NoteChunkReads(*d, *d->smoothValues);
+    notes.Flush();
     return 0;
 }
 
