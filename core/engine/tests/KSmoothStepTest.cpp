@@ -143,6 +143,20 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
             node.RunStrokePass(SmoothStepStart);
             node.RunStrokePass(SmoothStepPrepare);
             if (form.chunked) {
+                // Every chunk's row names exactly the chunks its entries'
+                // terms read, whichever record found them.
+                std::vector<uint64_t> rows(step.chunkReads.size(), 0);
+                for (const KStrokeThreadData& d : node.ThreadDataRef()) {
+                    if (d.smoothTermsList != d.vertList) continue;
+                    for (size_t i = 0; i + 1 < d.smoothStarts.size(); ++i)
+                        for (uint32_t t = d.smoothStarts[i]; t < d.smoothStarts[i + 1]; ++t) {
+                            if (d.smoothTerms[t] < 0) continue;
+                            const uint32_t row = (d.vertStart + uint32_t(i)) >> step.chunkShift;
+                            const uint32_t k = uint32_t(d.smoothTerms[t]) >> step.chunkShift;
+                            rows[size_t(row) * step.chunkWords + k / 64] |= uint64_t(1) << (k % 64);
+                        }
+                }
+                EXPECT_EQ(step.chunkReads, rows);
                 LinkSmoothChunks(step, passes);
                 node.RunStrokePass(SmoothStepChunkPasses);
                 step.current = passes % 2;
