@@ -680,6 +680,9 @@ struct StretchBox {
     }
 };
 
+// How many listed vertices ahead VertsChanged asks for a position.
+const int kMarkAhead = 16;
+
 }  // namespace
 
 void KDisplayCache::VertsChanged(const std::vector<int>& verts)
@@ -704,6 +707,13 @@ void KDisplayCache::VertsChanged(const std::vector<int>& verts)
     KParallelRanges(n, least, [&](int r, int begin, int end) {
         StretchBox box;
         for (int k = begin; k < end; ++k) {
+            // The list comes in the order the stroke met the vertices, which
+            // is scattered over the positions: asked for some vertices
+            // ahead, their loads overlap.
+            if (shown && k + kMarkAhead < end) {
+                const int ahead = list[k + kMarkAhead];
+                if (ahead >= 0 && ahead < count) __builtin_prefetch(shown + ahead);
+            }
             const int i = list[k];
             const bool isNew = i >= 0 && i < count && !((bits[size_t(i) >> 6] >> (i & 63)) & 1);
             fresh[k] = isNew;
