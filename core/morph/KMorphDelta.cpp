@@ -163,12 +163,22 @@ void KMorphDelta::StoreUndoVertices(const std::vector<int>& verts)
     if (!deltaMesh || !changedVerts || verts.empty()) return;
     undoAdded.clear();
     changedVerts->InsertAll(verts.data(), verts.size(), static_cast<int32_t>(preStroke.size()), undoAdded);
-    // Each added vertex is listed once, so the copies write disjoint slots.
-    const KSubdivMeshI* mesh = GetMesh();
+    // Each added vertex is listed once, so the copies write disjoint slots;
+    // a subdivided level's vertices are read from its arrays.
+    const KSubdivMesh::LevelVerts mesh(GetMesh());
     const int32_t* added = undoAdded.data();
     KPoint3* kept = preStroke.data();
+    // The vertices come in the order the stroke met them, scattered over
+    // both arrays: asked for some vertices ahead, their loads overlap.
+    const int ahead = 16;
     KParallelFor(static_cast<int>(undoAdded.size()), GetStepBookkeepingRange(), [=](int begin, int end) {
-        for (int k = begin; k < end; ++k) kept[added[k]] = *mesh->GetVert(added[k]);
+        for (int k = begin; k < end; ++k) {
+            if (k + ahead < end) {
+                __builtin_prefetch(&mesh[added[k + ahead]]);
+                __builtin_prefetch(kept + added[k + ahead], 1);
+            }
+            kept[added[k]] = mesh[added[k]];
+        }
     });
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "core/engine/KStepPhases.h"
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
@@ -181,6 +183,40 @@ struct ArrayFaces {
     int Slot(int id) const { return id - level.firstFace; }
 };
 
+// FaceNormal of four faces at once, each lane the same operations in the
+// same order (the build uses no fused multiply-add), so the same normals
+// to the bit: corners[3 j + c] is corner c of face j, out[j] its normal.
+void FaceNormals4(const KPoint3* const corners[12], KPoint3* const out[4])
+{
+    __m128 p[3][3];
+    for (int c = 0; c < 3; ++c) {
+        p[c][0] = _mm_setr_ps(corners[c]->x, corners[3 + c]->x, corners[6 + c]->x, corners[9 + c]->x);
+        p[c][1] = _mm_setr_ps(corners[c]->y, corners[3 + c]->y, corners[6 + c]->y, corners[9 + c]->y);
+        p[c][2] = _mm_setr_ps(corners[c]->z, corners[3 + c]->z, corners[6 + c]->z, corners[9 + c]->z);
+    }
+    __m128 a[3], b[3];
+    for (int k = 0; k < 3; ++k) {
+        a[k] = _mm_sub_ps(p[1][k], p[0][k]);
+        b[k] = _mm_sub_ps(p[2][k], p[1][k]);
+    }
+    const __m128 x = _mm_sub_ps(_mm_mul_ps(a[1], b[2]), _mm_mul_ps(a[2], b[1]));
+    const __m128 y = _mm_sub_ps(_mm_mul_ps(a[2], b[0]), _mm_mul_ps(a[0], b[2]));
+    const __m128 z = _mm_sub_ps(_mm_mul_ps(a[0], b[1]), _mm_mul_ps(a[1], b[0]));
+    const __m128 len =
+        _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+    // A zero length leaves the cross product as it is.
+    const __m128 keep = _mm_cmpeq_ps(len, _mm_setzero_ps());
+    const __m128 r = _mm_div_ps(_mm_set1_ps(1.0f), len);
+    auto scaled = [&](__m128 c) {
+        return _mm_or_ps(_mm_and_ps(keep, c), _mm_andnot_ps(keep, _mm_mul_ps(c, r)));
+    };
+    alignas(16) float n[3][4];
+    _mm_store_ps(n[0], scaled(x));
+    _mm_store_ps(n[1], scaled(y));
+    _mm_store_ps(n[2], scaled(z));
+    for (int j = 0; j < 4; ++j) *out[j] = KPoint3(n[0][j], n[1][j], n[2][j]);
+}
+
 template <class Faces>
 struct PlaceFaceNormals {
     Faces mesh;
@@ -188,18 +224,38 @@ struct PlaceFaceNormals {
     KPoint3* faceNormals;
     int vertCount;
     int faceCount;
-    void operator()(int i) const
+    // The normal's slot for face i and its corners; false for a face that
+    // keeps its slot as it is.
+    bool Find(int i, const KPoint3* corner[3], KPoint3*& slot) const
     {
-        if (i < 0 || i >= faceCount || i >= mesh.count) return;
+        if (i < 0 || i >= faceCount || i >= mesh.count) return false;
         const KMeshFace* f = mesh.Face(i);
-        int v[3];
         for (int c = 0; c < 3; ++c) {
-            v[c] = mesh.Vert(f->v[c]);
-            if (v[c] < 0 || v[c] >= vertCount) return;
+            const int v = mesh.Vert(f->v[c]);
+            if (v < 0 || v >= vertCount) return false;
+            corner[c] = positions + v;
         }
-        const int slot = mesh.Slot(f->id);
-        if (slot < 0 || slot >= faceCount) return;
-        faceNormals[slot] = FaceNormal(positions[v[0]], positions[v[1]], positions[v[2]]);
+        const int s = mesh.Slot(f->id);
+        if (s < 0 || s >= faceCount) return false;
+        slot = faceNormals + s;
+        return true;
+    }
+    // The normals of the faces items[begin, end), written in list order;
+    // four at a time.
+    void Run(const int* items, size_t begin, size_t end) const
+    {
+        const KPoint3* corners[12];
+        KPoint3* slots[4];
+        int held = 0;
+        for (size_t k = begin; k < end; ++k) {
+            if (!Find(items[k], corners + 3 * held, slots[held])) continue;
+            if (++held == 4) {
+                FaceNormals4(corners, slots);
+                held = 0;
+            }
+        }
+        for (int j = 0; j < held; ++j)
+            *slots[j] = FaceNormal(*corners[3 * j], *corners[3 * j + 1], *corners[3 * j + 2]);
     }
 };
 
@@ -624,6 +680,9 @@ struct StretchBox {
     }
 };
 
+// How many listed vertices ahead VertsChanged asks for a position.
+const int kMarkAhead = 16;
+
 }  // namespace
 
 void KDisplayCache::VertsChanged(const std::vector<int>& verts)
@@ -648,6 +707,13 @@ void KDisplayCache::VertsChanged(const std::vector<int>& verts)
     KParallelRanges(n, least, [&](int r, int begin, int end) {
         StretchBox box;
         for (int k = begin; k < end; ++k) {
+            // The list comes in the order the stroke met the vertices, which
+            // is scattered over the positions: asked for some vertices
+            // ahead, their loads overlap.
+            if (shown && k + kMarkAhead < end) {
+                const int ahead = list[k + kMarkAhead];
+                if (ahead >= 0 && ahead < count) __builtin_prefetch(shown + ahead);
+            }
             const int i = list[k];
             const bool isNew = i >= 0 && i < count && !((bits[size_t(i) >> 6] >> (i & 63)) & 1);
             fresh[k] = isNew;
@@ -956,17 +1022,22 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
     KSubdivMeshComp* comp = source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
     if (faceNormals) {
         KSubdivMesh::LevelArrays faceLevel;
-        if (comp)
+        if (comp) {
             VisitList(faceList, stretches,
                       PlaceCompFaceNormals{comp, positions, faceNormals, vertexCount, faceCount});
-        else if (KSubdivMesh::GetCurrentLevelArrays(source, faceLevel))
-            VisitList(faceList, stretches,
-                      PlaceFaceNormals<ArrayFaces>{ArrayFaces{faceLevel, faceLevel.faceCount}, positions, faceNormals,
-                                                   vertexCount, faceCount});
-        else if (!source->IsComposite())
-            VisitList(faceList, stretches,
-                      PlaceFaceNormals<LevelFaces>{LevelFaces{source, source->GetFaceCount()}, positions,
-                                                   faceNormals, vertexCount, faceCount});
+        } else {
+            const int* items = faceList.data();
+            auto run = [&](const auto& place) {
+                ForStretches(faceList.size(), stretches,
+                             [&](int, size_t begin, size_t end) { place.Run(items, begin, end); });
+            };
+            if (KSubdivMesh::GetCurrentLevelArrays(source, faceLevel))
+                run(PlaceFaceNormals<ArrayFaces>{ArrayFaces{faceLevel, faceLevel.faceCount}, positions, faceNormals,
+                                                 vertexCount, faceCount});
+            else if (!source->IsComposite())
+                run(PlaceFaceNormals<LevelFaces>{LevelFaces{source, source->GetFaceCount()}, positions, faceNormals,
+                                                 vertexCount, faceCount});
+        }
     }
     if (withVertexNormals && vertNormals && faceNormals) {
         if (comp && !meshAdjacency.empty()) {

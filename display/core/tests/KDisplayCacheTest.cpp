@@ -669,6 +669,40 @@ TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
         }
 }
 
+// The recomputation takes face normals four at a time; each must be the
+// normal one face at a time gives, to the bit, also where the length is
+// special: a collapsed face (zero cross product), a face so small that the
+// squared length underflows (the cross product kept as it is), one so large
+// that it overflows, and a corner that is not a number; and for the faces
+// left over past the last four.
+TEST(DisplayCacheParallel, FaceNormalsInFoursAreTheNormalsOneByOneToTheBit)
+{
+    const int n = 9;
+    Level l = Grid(n, [](int c, int r) { return 0.25f * float((c * 3 + r * 5) % 7); });
+    l.verts[1] = l.verts[0];  // faces 0 and 1 have two equal corners
+    for (int i : {20, 21, 29, 30}) l.verts[size_t(i)] = l.verts[size_t(i)] * 1e-22f;
+    for (int i : {40, 41, 49}) l.verts[size_t(i)] = l.verts[size_t(i)] * 1e21f;
+    l.verts[60].y = std::nanf("");
+    Level z = l;
+    for (KPoint3& p : z.verts) p = KPoint3();
+    TestLevelMesh source({l}), delta({z});
+    const int nf = source.GetFaceCount();
+    for (int count : {nf, nf - 1, nf - 2, nf - 3, 5, 1}) {
+        SCOPED_TRACE(count);
+        KDisplayCache changed(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+        KDisplayCache full(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+        for (KDisplayCache* cache : {&changed, &full}) cache->SetLevel(0);
+        full.CalcAll();
+        for (int i = 0; i < n * n; ++i) changed.VertChanged(i);
+        for (int f = 0; f < count; ++f) changed.FaceChanged((f * 7) % nf);
+        changed.CalcChanged(false);
+        std::vector<int> recorded;
+        for (int f = 0; f < count; ++f) recorded.push_back((f * 7) % nf);
+        for (int f : recorded)
+            EXPECT_EQ(std::memcmp(changed.GetFaceNormal(f), full.GetFaceNormal(f), sizeof(KPoint3)), 0) << f;
+    }
+}
+
 // The flat copy of the vertex-face lists (made on the worker pool) holds the
 // lists of the adjacency face for face, follows a mesh of other counts, and
 // the vertex normals read from it are those of the lists to the bit.
