@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "core/subdiv/EntireQuadSubdivLayer.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KQuadScratch.h"
 #include "core/subdiv/KQuadTriSubdivLevel.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -88,28 +90,30 @@ T* GrowInPlace(T*& slot, int n, bool& ok)
 
 // The quads around every vertex of a quad mesh, each quad once, in
 // increasing order: what KAdjQuadList holds, in flat arrays built on the
-// worker pool (the per-vertex lists cost one allocation per vertex).
+// worker pool (the per-vertex lists cost one allocation per vertex). The
+// arrays come from the step's scratch block when it has room.
 class FlatQuadAdjacency {
 public:
-    FlatQuadAdjacency(int nv, int nq, const KQuad* quads) : start((size_t)(nv > 0 ? nv : 0) + 1, 0)
+    FlatQuadAdjacency(int nv, int nq, const KQuad* quads, KQuadScratch* scratch)
     {
         if (nv <= 0 || nq <= 0 || !quads) return;
+        start = Room(scratch, (size_t)nv + 1, ownedStart);
+        count = Room(scratch, (size_t)nv, ownedCount);
         if (KParallelRangeCount(nq, kGrain) <= 1) {
             // On one range the lists come in order as the quads come.
-            count.reset(new int[(size_t)nv]);
             KFlatVertAdjacency::ListInOrder<4>(
-                nv, nq, [quads](int q, int c) { return quads[q].corner[c]; }, count.get(), start.data(),
-                [this](int total) {
-                    list.reset(new int[total > 0 ? (size_t)total : 1]);
-                    KBlockArray::AdviseLarge(list.get(), sizeof(int) * (size_t)total);
-                    return list.get();
+                nv, nq, [quads](int q, int c) { return quads[q].corner[c]; }, count, start,
+                [&](int sum) {
+                    list = Room(scratch, sum > 0 ? (size_t)sum : 1, ownedList);
+                    return list;
                 });
             return;
         }
         // Every entry below is written before it is read: no zero-fills.
-        std::unique_ptr<std::atomic<int>[]> slots(new std::atomic<int>[(size_t)nv]);
+        std::atomic<int>* slots = reinterpret_cast<std::atomic<int>*>(Room(scratch, (size_t)nv, ownedSlots));
+        static_assert(sizeof(std::atomic<int>) == sizeof(int), "slots share the lists' storage");
         KParallelFor(nv, kGrain, [&](int b, int e) {
-            for (int v = b; v < e; ++v) slots[v].store(0, std::memory_order_relaxed);
+            for (int v = b; v < e; ++v) new (&slots[v]) std::atomic<int>(0);
         });
         KParallelFor(nq, kGrain, [&](int b, int e) {
             for (int q = b; q < e; ++q)
@@ -125,10 +129,8 @@ public:
             slots[v].store(start[v], std::memory_order_relaxed);
         }
         start[nv] = sum;
-        list.reset(new int[sum > 0 ? (size_t)sum : 1]);
-        count.reset(new int[(size_t)nv]);
-        KBlockArray::AdviseLarge(list.get(), sizeof(int) * (size_t)sum);
-        int* const out = list.get();
+        list = Room(scratch, sum > 0 ? (size_t)sum : 1, ownedList);
+        int* const out = list;
         KParallelFor(nq, kGrain, [&](int b, int e) {
             for (int q = b; q < e; ++q)
                 for (int c = 0; c < 4; ++c) {
@@ -148,13 +150,22 @@ public:
     const int* Quads(int v, int& n) const
     {
         n = count ? count[v] : 0;
-        return list ? list.get() + start[v] : nullptr;
+        return list ? list + start[v] : nullptr;
     }
 
 private:
-    std::vector<int> start;
-    std::unique_ptr<int[]> count;
-    std::unique_ptr<int[]> list;
+    // n ints from the scratch block, else from owned.
+    static int* Room(KQuadScratch* scratch, size_t n, std::unique_ptr<int[]>& owned)
+    {
+        if (int* p = scratch ? scratch->Take<int>(n) : nullptr) return p;
+        owned.reset(new int[n]);
+        KBlockArray::AdviseLarge(owned.get(), sizeof(int) * n);
+        return owned.get();
+    }
+    int* start = nullptr;
+    int* count = nullptr;
+    int* list = nullptr;
+    std::unique_ptr<int[]> ownedStart, ownedCount, ownedList, ownedSlots;
 };
 
 // The quads of a vertex from a KAdjQuadList.
@@ -282,8 +293,26 @@ KQuadSubdivision::~KQuadSubdivision()
     std::free(colors);
     std::free(alphas);
     std::free(stencil);
-    std::free(childFaces);
-    std::free(vertFlags);
+    FreeTemporary(childFaces);
+    FreeTemporary(vertFlags);
+    FreeTemporary(positions);
+    FreeTemporary(quads);
+    // The base frees nothing more.
+    positions = nullptr;
+    quads = nullptr;
+}
+
+template <class T>
+T* KQuadSubdivision::TakeTemporary(int n)
+{
+    if (n <= 0) return nullptr;
+    if (T* p = scratch ? scratch->Take<T>((size_t)n) : nullptr) return p;
+    return Alloc<T>(n);
+}
+
+void KQuadSubdivision::FreeTemporary(void* p)
+{
+    if (!scratch || !scratch->Holds(p)) std::free(p);
 }
 
 void KQuadSubdivision::MakeEmpty()
@@ -303,8 +332,14 @@ void KQuadSubdivision::BuildPositions(Level& level)
         MakeEmpty();
         return;
     }
-    positions = Alloc<KPoint3>(vertCount);
-    vertFlags = static_cast<uint8_t*>(std::calloc((size_t)vertCount, 1));
+    // One block for the step's temporaries, the smoothing's lists included.
+    const size_t nv = (size_t)vertCount, nq = (size_t)quadCount;
+    scratch.reset(new KQuadScratch(
+        KQuadScratch::Room<KPoint3>(nv) + KQuadScratch::Room<uint8_t>(nv) + KQuadScratch::Room<KQuad>(nq) +
+        (withChildren ? KQuadScratch::Room<KChildRecord>(sourceFaceCount > 0 ? (size_t)sourceFaceCount : 0) : 0) +
+        KQuadScratch::Room<int>(nv + 1) + 2 * KQuadScratch::Room<int>(nv) + KQuadScratch::Room<int>(4 * nq)));
+    positions = TakeTemporary<KPoint3>(vertCount);
+    vertFlags = TakeTemporary<uint8_t>(vertCount);
     if (!positions || !vertFlags) {
         MakeEmpty();
         return;
@@ -312,6 +347,7 @@ void KQuadSubdivision::BuildPositions(Level& level)
     std::atomic<bool> failed(false);
     const Level& lv = level;
     KParallelFor(vertCount, kGrain, [&](int b, int e) {
+        std::memset(vertFlags + b, 0, (size_t)(e - b));
         if (!FillVertices(lv, b, e, positions + b, vertFlags + b)) failed.store(true, std::memory_order_relaxed);
     });
     if (failed.load() || !BuildQuadsAndChildren<withChildren>(level)) MakeEmpty();
@@ -323,7 +359,7 @@ void KQuadSubdivision::BuildPositions(Level& level)
 template <bool withChildren, class Level>
 bool KQuadSubdivision::BuildQuadsAndChildren(Level& level)
 {
-    quads = Alloc<KQuad>(quadCount);
+    quads = TakeTemporary<KQuad>(quadCount);
     if (!quads) return false;
     std::atomic<bool> failed(false);
     const Level& lv = level;
@@ -333,7 +369,7 @@ bool KQuadSubdivision::BuildQuadsAndChildren(Level& level)
     if (failed.load()) return false;
     if constexpr (withChildren) {
         if (sourceFaceCount > 0) {
-            childFaces = Alloc<KChildRecord>(sourceFaceCount);
+            childFaces = TakeTemporary<KChildRecord>(sourceFaceCount);
             if (!childFaces) return false;
             // The first call builds the level's index maps; after it the
             // calls only read, so the rest may run on the worker pool.
@@ -660,7 +696,7 @@ bool KQuadSubdivision::ExportMesh(KSubdivMesh* S, KQuadLevelTopoCache* cache, bo
         if (stored && stored->GetVertCount() == vertCount)
             SmoothQuadLevel(vertCount, quads, vertFlags, true, ListQuads{stored}, write);
         else
-            SmoothQuadLevel(vertCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads), write);
+            SmoothQuadLevel(vertCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads, scratch.get()), write);
         S->m_dirty = true;
     }
     if (cacheAdjacency) {
@@ -714,7 +750,7 @@ bool KQuadSubdivision::Export(KColorDelta* C, bool smooth)
     if (smooth) {
         KPoint3 *bBase = C->baseColors, *bColors = C->colors;
         float *bAlphas = C->alphas, *bStencil = C->stencil;
-        SmoothQuadLevel(vertCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads),
+        SmoothQuadLevel(vertCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads, scratch.get()),
                         [&](int v, const int* nb, int m) {
                             const KPoint3 b = MeanWith(baseColors, v, nb, m), c = MeanWith(colors, v, nb, m);
                             const float a = MeanWith(alphas, v, nb, m), s = MeanWith(stencil, v, nb, m);
