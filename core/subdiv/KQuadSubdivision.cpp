@@ -179,6 +179,48 @@ struct ListQuads {
     }
 };
 
+// The distinct neighbours of vertex v into nb: the corners of its n quads
+// (around) in quad order and corner order within a quad, v itself and
+// corners out of range left out, each listed where it is first met; their
+// count. Checked tests every corner's range and the list's limit; without
+// it the caller knows every corner is in range and 4 n is within the limit.
+template <bool checked>
+int ListNeighbours(int v, int nv, const int* around, int n, const KQuad* quads, int* nb)
+{
+    int m = 0;
+    // One bit per low six bits of the listed vertices: a vertex whose bit is
+    // clear is new without a search. The first vertex listed under each bit
+    // is kept in its slot, so a vertex met again (an edge neighbour, listed
+    // from the quad on the edge's other side) is mostly found there; only a
+    // vertex sharing its bit with another searches the list, from the end.
+    uint64_t listed = 0;
+    int slot[64];
+    auto add = [&](int w) {
+        if (w == v) return;
+        if (checked && ((unsigned)w >= (unsigned)nv || m >= kNeighbourLimit)) return;
+        const int h = w & 63;
+        const uint64_t bit = uint64_t(1) << h;
+        if (listed & bit) {
+            if (slot[h] == w) return;
+            int i = m - 1;
+            while (i >= 0 && nb[i] != w) --i;
+            if (i >= 0) return;
+        } else {
+            listed |= bit;
+            slot[h] = w;
+        }
+        nb[m++] = w;
+    };
+    for (int k = 0; k < n; ++k) {
+        const int32_t* c = quads[around[k]].corner;
+        add(c[0]);
+        add(c[1]);
+        add(c[2]);
+        add(c[3]);
+    }
+    return m;
+}
+
 // The smoothing pass over every vertex of a quad level. A vertex with fewer
 // than three quads (a border edge midpoint, a corner) keeps its value. With
 // the three-quad test, a vertex with exactly three quads keeps its value when
@@ -188,38 +230,28 @@ struct ListQuads {
 // does the averaging for the channels at hand, reading only values of the
 // quad subdivision, so vertices are independent and run on the worker pool.
 template <class Adjacency, class Write>
-void SmoothQuadLevel(int nv, const KQuad* quads, const uint8_t* flags, bool threeQuadTest,
+void SmoothQuadLevel(int nv, int nq, const KQuad* quads, const uint8_t* flags, bool threeQuadTest,
                      const Adjacency& adj, Write write)
 {
+    // Whether every corner of every quad is a vertex of the level (always,
+    // but for a damaged level): then the listing tests no corner's range.
+    std::atomic<bool> outOfRange(false);
+    KParallelFor(nq, 4 * kGrain, [&](int b, int e) {
+        unsigned bad = 0;
+        for (int q = b; q < e; ++q)
+            for (int j = 0; j < 4; ++j) bad |= (unsigned)((unsigned)quads[q].corner[j] >= (unsigned)nv);
+        if (bad) outOfRange.store(true, std::memory_order_relaxed);
+    });
+    const bool inRange = !outOfRange.load();
     KParallelFor(nv, 2048, [&](int b, int e) {
         std::vector<int> nb((size_t)kNeighbourLimit);
         for (int v = b; v < e; ++v) {
             int n = 0;
             const int* around = adj.Quads(v, n);
             if (n < 3) continue;
-            int m = 0;
-            // One bit per low six bits of the listed vertices: a vertex whose
-            // bit is clear is new without a search. A vertex met again was
-            // mostly listed from one of the last quads: the search starts at
-            // the end.
-            uint64_t listed = 0;
-            // Below 4 n the list cannot reach its limit: no check per corner.
-            const bool bounded = 4 * n > kNeighbourLimit;
-            for (int k = 0; k < n; ++k) {
-                const int32_t* c = quads[around[k]].corner;
-                for (int j = 0; j < 4; ++j) {
-                    const int w = c[j];
-                    if (w == v || (unsigned)w >= (unsigned)nv || (bounded && m >= kNeighbourLimit)) continue;
-                    const uint64_t bit = uint64_t(1) << (w & 63);
-                    if (listed & bit) {
-                        int i = m - 1;
-                        while (i >= 0 && nb[i] != w) --i;
-                        if (i >= 0) continue;
-                    }
-                    listed |= bit;
-                    nb[m++] = w;
-                }
-            }
+            // Below 4 n the list cannot reach its limit.
+            const int m = inRange && 4 * n <= kNeighbourLimit ? ListNeighbours<false>(v, nv, around, n, quads, nb.data())
+                                                              : ListNeighbours<true>(v, nv, around, n, quads, nb.data());
             if (n == 3 && threeQuadTest && flags) {
                 int midpoints = 0;
                 for (int i = 0; i < m; ++i)
@@ -694,9 +726,9 @@ bool KQuadSubdivision::ExportMesh(KSubdivMesh* S, KQuadLevelTopoCache* cache, bo
                                      : mode == kReExport   ? cache->GetAdjacency()
                                                            : nullptr;
         if (stored && stored->GetVertCount() == vertCount)
-            SmoothQuadLevel(vertCount, quads, vertFlags, true, ListQuads{stored}, write);
+            SmoothQuadLevel(vertCount, quadCount, quads, vertFlags, true, ListQuads{stored}, write);
         else
-            SmoothQuadLevel(vertCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads, scratch.get()), write);
+            SmoothQuadLevel(vertCount, quadCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads, scratch.get()), write);
         S->m_dirty = true;
     }
     if (cacheAdjacency) {
@@ -750,7 +782,7 @@ bool KQuadSubdivision::Export(KColorDelta* C, bool smooth)
     if (smooth) {
         KPoint3 *bBase = C->baseColors, *bColors = C->colors;
         float *bAlphas = C->alphas, *bStencil = C->stencil;
-        SmoothQuadLevel(vertCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads, scratch.get()),
+        SmoothQuadLevel(vertCount, quadCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads, scratch.get()),
                         [&](int v, const int* nb, int m) {
                             const KPoint3 b = MeanWith(baseColors, v, nb, m), c = MeanWith(colors, v, nb, m);
                             const float a = MeanWith(alphas, v, nb, m), s = MeanWith(stencil, v, nb, m);
@@ -880,7 +912,7 @@ bool KQuadSubdivision::ExportUVs(KUVSubdivChannel* U, KSubdivMesh* S, bool smoot
         // same place) count once; every UV with three or more quads moves.
         KAdjQuadList adjacency(this, true);
         KPoint2* base = U->uvs;
-        SmoothQuadLevel(vertCount, quads, nullptr, false, ListQuads{&adjacency}, [&](int v, const int* nb, int m) {
+        SmoothQuadLevel(vertCount, quadCount, quads, nullptr, false, ListQuads{&adjacency}, [&](int v, const int* nb, int m) {
             const KPoint3 p = MeanWith(positions, v, nb, m);
             if (v >= V0)
                 uvs[v - V0] = KPoint2(p.x, p.y);
