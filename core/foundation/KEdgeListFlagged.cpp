@@ -35,7 +35,7 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     const int nv = mesh->GetVertCount();
     const int nf = mesh->GetFaceCount();
     if (nv <= 0 || nf <= 0) return;
-    const int grain = 4096;
+    const int grain = 8192;
 
     // The mesh's own faces, read once (a subdivided mesh maps every access);
     // a plain mesh's face array is read where it is.
@@ -60,12 +60,12 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
         if (!ok) inRange.store(false, std::memory_order_relaxed);
     });
     const bool checked = !inRange.load();
-    static const int kNext[3] = {1, 2, 0};
-    auto lower = [&](int f, int j) {
-        const int a = faces[f].v[j], b = faces[f].v[kNext[j]];
+    auto lowerOf = [checked, nv](const KMeshFace& face, int j) {
+        const int a = face.v[j], b = face.v[j == 2 ? 0 : j + 1];
         if (checked && ((unsigned)a >= (unsigned)nv || (unsigned)b >= (unsigned)nv)) return -1;
         return a < b ? a : b;
     };
+    auto lower = [&](int f, int j) { return lowerOf(faces[f], j); };
     // Per vertex, the faces that hold an edge whose lower vertex it is, in
     // increasing order; with the edges in corner order within a face this is
     // the order in which a walk over all faces meets them.
@@ -88,7 +88,7 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
         for (int k = 0; k < n; ++k) {
             const KMeshFace& face = faces[fs[k]];
             for (int j = 0; j < 3; ++j) {
-                if (lower(fs[k], j) != v) continue;
+                if (lowerOf(face, j) != v) continue;
                 int a = face.v[j], b = face.v[(j + 1) % 3];
                 uint8_t bits = 0;
                 if (face.flags & (KMeshFace::kEdge0 << j)) bits |= kMarked;
@@ -176,12 +176,14 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                 }
             }
             std::vector<KEdgeRecord>().swap(out);
+            // The first part's face edges already point at their records.
+            if (next == 0) return;
             for (int v = vb; v < ve; ++v) {
                 int n = 0;
                 const int* fs = byLower.GetFaces(v, n);
                 for (int k = 0; k < n; ++k)
                     for (int j = 0; j < 3; ++j)
-                        if (lower(fs[k], j) == v) faceEdges[fs[k]].e[j] += next;
+                        if (lowerOf(faces[fs[k]], j) == v) faceEdges[fs[k]].e[j] += next;
             }
         });
 }
