@@ -32,7 +32,7 @@ namespace DorvantaSDK {
 
 namespace {
 
-const int kGrain = 4096;
+const int kGrain = 16384;
 // The distinct-neighbour list of one vertex in the smoothing pass holds at
 // most this many entries; further vertices count as already listed.
 const int kNeighbourLimit = 6000;
@@ -243,7 +243,7 @@ void SmoothQuadLevel(int nv, int nq, const KQuad* quads, const uint8_t* flags, b
         if (bad) outOfRange.store(true, std::memory_order_relaxed);
     });
     const bool inRange = !outOfRange.load();
-    KParallelFor(nv, 2048, [&](int b, int e) {
+    KParallelFor(nv, 4096, [&](int b, int e) {
         std::vector<int> nb((size_t)kNeighbourLimit);
         for (int v = b; v < e; ++v) {
             int n = 0;
