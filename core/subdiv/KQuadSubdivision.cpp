@@ -100,13 +100,7 @@ public:
         start = Room(scratch, (size_t)nv + 1, ownedStart);
         count = Room(scratch, (size_t)nv, ownedCount);
         if (KParallelRangeCount(nq, kGrain) <= 1) {
-            // On one range the lists come in order as the quads come.
-            KFlatVertAdjacency::ListInOrder<4>(
-                nv, nq, [quads](int q, int c) { return quads[q].corner[c]; }, count, start,
-                [&](int sum) {
-                    list = Room(scratch, sum > 0 ? (size_t)sum : 1, ownedList);
-                    return list;
-                });
+            ListInOrder(nv, nq, quads, scratch);
             return;
         }
         // Every entry below is written before it is read: no zero-fills.
@@ -154,6 +148,52 @@ public:
     }
 
 private:
+    // On one range the lists come in order as the quads come. When every
+    // quad has four distinct corners in range (a level as a step builds
+    // it) no entry needs a test; else KFlatVertAdjacency's listing tests
+    // each.
+    void ListInOrder(int nv, int nq, const KQuad* quads, KQuadScratch* scratch)
+    {
+        std::fill(count, count + nv, 0);
+        bool plain = true;
+        for (int q = 0; q < nq; ++q) {
+            const int32_t* c = quads[q].corner;
+            const int a = c[0], b = c[1], d = c[2], e = c[3];
+            if ((unsigned)a >= (unsigned)nv || (unsigned)b >= (unsigned)nv || (unsigned)d >= (unsigned)nv ||
+                (unsigned)e >= (unsigned)nv || a == b || a == d || a == e || b == d || b == e || d == e) {
+                plain = false;
+                break;
+            }
+            ++count[a], ++count[b], ++count[d], ++count[e];
+        }
+        if (!plain) {
+            KFlatVertAdjacency::ListInOrder<4>(
+                nv, nq, [quads](int q, int c) { return quads[q].corner[c]; }, count, start, [&](int sum) {
+                    list = Room(scratch, sum > 0 ? (size_t)sum : 1, ownedList);
+                    return list;
+                });
+            return;
+        }
+        int sum = 0;
+        for (int v = 0; v < nv; ++v) {
+            start[v] = sum;
+            sum += count[v];
+        }
+        start[nv] = sum;
+        list = Room(scratch, sum > 0 ? (size_t)sum : 1, ownedList);
+        // The counts serve as each list's next free entry while it fills.
+        int* const next = count;
+        for (int v = 0; v < nv; ++v) next[v] = start[v];
+        for (int q = 0; q < nq; ++q) {
+            const int32_t* c = quads[q].corner;
+            list[next[c[0]]++] = q;
+            list[next[c[1]]++] = q;
+            list[next[c[2]]++] = q;
+            list[next[c[3]]++] = q;
+        }
+        for (int v = 0; v < nv; ++v) count[v] = start[v + 1] - start[v];
+    }
+
     // n ints from the scratch block, else from owned.
     static int* Room(KQuadScratch* scratch, size_t n, std::unique_ptr<int[]>& owned)
     {
