@@ -71,9 +71,6 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     // the order in which a walk over all faces meets them.
     const KFlatVertAdjacency byLower(nv, nf, lower);
 
-    auto samePair = [](const KEdgeRecord& r, int a, int b) {
-        return (r.a == a && r.b == b) || (r.a == b && r.b == a);
-    };
     // Appends the records of vertex v to out and points its face edges at
     // them, as positions in out. A face edge joins the first record of its
     // pair that has one face only, or makes a new one; every face of a pair
@@ -89,13 +86,17 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
             const KMeshFace& face = faces[fs[k]];
             for (int j = 0; j < 3; ++j) {
                 if (lowerOf(face, j) != v) continue;
-                int a = face.v[j], b = face.v[(j + 1) % 3];
+                const int a = face.v[j], b = face.v[j == 2 ? 0 : j + 1];
+                // Every record of v joins v to one other vertex (v is the
+                // lower of its two): a record holds this edge's pair exactly
+                // when its other vertex is this edge's.
+                const int other = a ^ b ^ v;
                 uint8_t bits = 0;
                 if (face.flags & (KMeshFace::kEdge0 << j)) bits |= kMarked;
                 if (face.flags & (KMeshFace::kDiag0 << j)) bits |= kDiagonal;
                 size_t pairFirst = none, open = none;
                 for (size_t r = first; r < out.size(); ++r) {
-                    if (!samePair(out[r], a, b)) continue;
+                    if ((out[r].a ^ out[r].b ^ v) != other) continue;
                     if (pairFirst == none) pairFirst = r;
                     if (!(out[r].flags & kTwoFaces)) {
                         open = r;
