@@ -36,6 +36,11 @@ const int kGrain = 16384;
 // The distinct-neighbour list of one vertex in the smoothing pass holds at
 // most this many entries; further vertices count as already listed.
 const int kNeighbourLimit = 6000;
+// How many vertices ahead the smoothing fetches the quads a vertex lists.
+const int kQuadsAhead = 4;
+// From this size of a level's quad array on (where it no longer stays in a
+// processor's own caches); below, fetching ahead measured slower.
+const size_t kFetchAheadBytes = size_t(4) << 20;
 
 void Log(const char* text)
 {
@@ -283,9 +288,18 @@ void SmoothQuadLevel(int nv, int nq, const KQuad* quads, const uint8_t* flags, b
         if (bad) outOfRange.store(true, std::memory_order_relaxed);
     });
     const bool inRange = !outOfRange.load();
+    const bool fetchAhead = (size_t)nq * sizeof(KQuad) > kFetchAheadBytes;
     KParallelFor(nv, 4096, [&](int b, int e) {
         std::vector<int> nb((size_t)kNeighbourLimit);
         for (int v = b; v < e; ++v) {
+            // On a level whose quads outgrow the caches, the quads of a
+            // vertex a few ahead are fetched while this one lists: the quads
+            // around consecutive vertices lie far apart.
+            if (fetchAhead && v + kQuadsAhead < e) {
+                int ahead = 0;
+                const int* next = adj.Quads(v + kQuadsAhead, ahead);
+                for (int k = 0; k < ahead; ++k) __builtin_prefetch(quads + next[k]);
+            }
             int n = 0;
             const int* around = adj.Quads(v, n);
             if (n < 3) continue;
