@@ -107,15 +107,16 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                     out[open].face1 = fs[k];
                     out[open].flags |= bits | kTwoFaces;
                 } else {
-                    KEdgeRecord rec;
-                    std::memset(&rec, 0, sizeof rec);
+                    if (pairFirst == none) pairFirst = out.size();
+                    // Made in place, zeroed (pad bytes too): a record
+                    // assembled on the stack and copied in waited for its
+                    // own field stores on every copy.
+                    out.emplace_back();
+                    KEdgeRecord& rec = out.back();
                     rec.a = a;
                     rec.b = b;
                     rec.face0 = fs[k];
-                    rec.face1 = 0;
                     rec.flags = bits;
-                    if (pairFirst == none) pairFirst = out.size();
-                    out.push_back(rec);
                 }
                 faceEdges[fs[k]].e[j] = (int32_t)pairFirst;
             }
