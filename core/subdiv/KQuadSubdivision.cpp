@@ -304,8 +304,9 @@ void SmoothQuadLevel(int nv, int nq, const KQuad* quads, const uint8_t* flags, b
             const int* around = adj.Quads(v, n);
             if (n < 3) continue;
             // Below 4 n the list cannot reach its limit.
-            const int m = inRange && 4 * n <= kNeighbourLimit ? ListNeighbours<false>(v, nv, around, n, quads, nb.data())
-                                                              : ListNeighbours<true>(v, nv, around, n, quads, nb.data());
+            const int m = inRange && 4 * n <= kNeighbourLimit
+                              ? ListNeighbours<false>(v, nv, around, n, quads, nb.data())
+                              : ListNeighbours<true>(v, nv, around, n, quads, nb.data());
             if (n == 3 && threeQuadTest && flags) {
                 int midpoints = 0;
                 for (int i = 0; i < m; ++i)
@@ -782,7 +783,8 @@ bool KQuadSubdivision::ExportMesh(KSubdivMesh* S, KQuadLevelTopoCache* cache, bo
         if (stored && stored->GetVertCount() == vertCount)
             SmoothQuadLevel(vertCount, quadCount, quads, vertFlags, true, ListQuads{stored}, write);
         else
-            SmoothQuadLevel(vertCount, quadCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads, scratch.get()), write);
+            SmoothQuadLevel(vertCount, quadCount, quads, vertFlags, true,
+                            FlatQuadAdjacency(vertCount, quadCount, quads, scratch.get()), write);
         S->m_dirty = true;
     }
     if (cacheAdjacency) {
@@ -836,7 +838,8 @@ bool KQuadSubdivision::Export(KColorDelta* C, bool smooth)
     if (smooth) {
         KPoint3 *bBase = C->baseColors, *bColors = C->colors;
         float *bAlphas = C->alphas, *bStencil = C->stencil;
-        SmoothQuadLevel(vertCount, quadCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads, scratch.get()),
+        SmoothQuadLevel(vertCount, quadCount, quads, vertFlags, true,
+                        FlatQuadAdjacency(vertCount, quadCount, quads, scratch.get()),
                         [&](int v, const int* nb, int m) {
                             const KPoint3 b = MeanWith(baseColors, v, nb, m), c = MeanWith(colors, v, nb, m);
                             const float a = MeanWith(alphas, v, nb, m), s = MeanWith(stencil, v, nb, m);
@@ -966,13 +969,14 @@ bool KQuadSubdivision::ExportUVs(KUVSubdivChannel* U, KSubdivMesh* S, bool smoot
         // same place) count once; every UV with three or more quads moves.
         KAdjQuadList adjacency(this, true);
         KPoint2* base = U->uvs;
-        SmoothQuadLevel(vertCount, quadCount, quads, nullptr, false, ListQuads{&adjacency}, [&](int v, const int* nb, int m) {
+        auto write = [&](int v, const int* nb, int m) {
             const KPoint3 p = MeanWith(positions, v, nb, m);
             if (v >= V0)
                 uvs[v - V0] = KPoint2(p.x, p.y);
             else if (base)
                 base[v] = KPoint2(p.x, p.y);
-        });
+        };
+        SmoothQuadLevel(vertCount, quadCount, quads, nullptr, false, ListQuads{&adjacency}, write);
     }
     Log(kUVDone[mode]);
     return true;
