@@ -151,6 +151,8 @@ public:
         n = count ? count[v] : 0;
         return list ? list + start[v] : nullptr;
     }
+    // Whether building the lists found every quad corner in range.
+    bool CornersInRange() const { return cornersInRange; }
 
 private:
     // On one range the lists come in order as the quads come. When every
@@ -197,6 +199,7 @@ private:
             list[next[c[3]]++] = q;
         }
         for (int v = 0; v < nv; ++v) count[v] = start[v + 1] - start[v];
+        cornersInRange = true;
     }
 
     // n ints from the scratch block, else from owned.
@@ -211,6 +214,7 @@ private:
     int* count = nullptr;
     int* list = nullptr;
     std::unique_ptr<int[]> ownedStart, ownedCount, ownedList, ownedSlots;
+    bool cornersInRange = false;
 };
 
 // The quads of a vertex from a KAdjQuadList.
@@ -222,6 +226,7 @@ struct ListQuads {
         n = item ? (int)item->size() : 0;
         return item && !item->empty() ? item->data() : nullptr;
     }
+    bool CornersInRange() const { return false; }
 };
 
 // The distinct neighbours of vertex v into nb: the corners of its n quads
@@ -280,13 +285,15 @@ void SmoothQuadLevel(int nv, int nq, const KQuad* quads, const uint8_t* flags, b
 {
     // Whether every corner of every quad is a vertex of the level (always,
     // but for a damaged level): then the listing tests no corner's range.
+    // The adjacency may have found it already.
     std::atomic<bool> outOfRange(false);
-    KParallelFor(nq, 4 * kGrain, [&](int b, int e) {
-        unsigned bad = 0;
-        for (int q = b; q < e; ++q)
-            for (int j = 0; j < 4; ++j) bad |= (unsigned)((unsigned)quads[q].corner[j] >= (unsigned)nv);
-        if (bad) outOfRange.store(true, std::memory_order_relaxed);
-    });
+    if (!adj.CornersInRange())
+        KParallelFor(nq, 4 * kGrain, [&](int b, int e) {
+            unsigned bad = 0;
+            for (int q = b; q < e; ++q)
+                for (int j = 0; j < 4; ++j) bad |= (unsigned)((unsigned)quads[q].corner[j] >= (unsigned)nv);
+            if (bad) outOfRange.store(true, std::memory_order_relaxed);
+        });
     const bool inRange = !outOfRange.load();
     const bool fetchAhead = (size_t)nq * sizeof(KQuad) > kFetchAheadBytes;
     KParallelFor(nv, 4096, [&](int b, int e) {
