@@ -35,7 +35,7 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     const int nv = mesh->GetVertCount();
     const int nf = mesh->GetFaceCount();
     if (nv <= 0 || nf <= 0) return;
-    const int grain = 4096;
+    const int grain = 8192;
 
     // The mesh's own faces, read once (a subdivided mesh maps every access);
     // a plain mesh's face array is read where it is.
@@ -60,20 +60,17 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
         if (!ok) inRange.store(false, std::memory_order_relaxed);
     });
     const bool checked = !inRange.load();
-    static const int kNext[3] = {1, 2, 0};
-    auto lower = [&](int f, int j) {
-        const int a = faces[f].v[j], b = faces[f].v[kNext[j]];
+    auto lowerOf = [checked, nv](const KMeshFace& face, int j) {
+        const int a = face.v[j], b = face.v[j == 2 ? 0 : j + 1];
         if (checked && ((unsigned)a >= (unsigned)nv || (unsigned)b >= (unsigned)nv)) return -1;
         return a < b ? a : b;
     };
+    auto lower = [&](int f, int j) { return lowerOf(faces[f], j); };
     // Per vertex, the faces that hold an edge whose lower vertex it is, in
     // increasing order; with the edges in corner order within a face this is
     // the order in which a walk over all faces meets them.
     const KFlatVertAdjacency byLower(nv, nf, lower);
 
-    auto samePair = [](const KEdgeRecord& r, int a, int b) {
-        return (r.a == a && r.b == b) || (r.a == b && r.b == a);
-    };
     // Appends the records of vertex v to out and points its face edges at
     // them, as positions in out. A face edge joins the first record of its
     // pair that has one face only, or makes a new one; every face of a pair
@@ -88,14 +85,18 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
         for (int k = 0; k < n; ++k) {
             const KMeshFace& face = faces[fs[k]];
             for (int j = 0; j < 3; ++j) {
-                if (lower(fs[k], j) != v) continue;
-                int a = face.v[j], b = face.v[(j + 1) % 3];
+                if (lowerOf(face, j) != v) continue;
+                const int a = face.v[j], b = face.v[j == 2 ? 0 : j + 1];
+                // Every record of v joins v to one other vertex (v is the
+                // lower of its two): a record holds this edge's pair exactly
+                // when its other vertex is this edge's.
+                const int other = a ^ b ^ v;
                 uint8_t bits = 0;
                 if (face.flags & (KMeshFace::kEdge0 << j)) bits |= kMarked;
                 if (face.flags & (KMeshFace::kDiag0 << j)) bits |= kDiagonal;
                 size_t pairFirst = none, open = none;
                 for (size_t r = first; r < out.size(); ++r) {
-                    if (!samePair(out[r], a, b)) continue;
+                    if ((out[r].a ^ out[r].b ^ v) != other) continue;
                     if (pairFirst == none) pairFirst = r;
                     if (!(out[r].flags & kTwoFaces)) {
                         open = r;
@@ -106,15 +107,16 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                     out[open].face1 = fs[k];
                     out[open].flags |= bits | kTwoFaces;
                 } else {
-                    KEdgeRecord rec;
-                    std::memset(&rec, 0, sizeof rec);
+                    if (pairFirst == none) pairFirst = out.size();
+                    // Made in place, zeroed (pad bytes too): a record
+                    // assembled on the stack and copied in waited for its
+                    // own field stores on every copy.
+                    out.emplace_back();
+                    KEdgeRecord& rec = out.back();
                     rec.a = a;
                     rec.b = b;
                     rec.face0 = fs[k];
-                    rec.face1 = 0;
                     rec.flags = bits;
-                    if (pairFirst == none) pairFirst = out.size();
-                    out.push_back(rec);
                 }
                 faceEdges[fs[k]].e[j] = (int32_t)pairFirst;
             }
@@ -176,12 +178,14 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                 }
             }
             std::vector<KEdgeRecord>().swap(out);
+            // The first part's face edges already point at their records.
+            if (next == 0) return;
             for (int v = vb; v < ve; ++v) {
                 int n = 0;
                 const int* fs = byLower.GetFaces(v, n);
                 for (int k = 0; k < n; ++k)
                     for (int j = 0; j < 3; ++j)
-                        if (lower(fs[k], j) == v) faceEdges[fs[k]].e[j] += next;
+                        if (lowerOf(faces[fs[k]], j) == v) faceEdges[fs[k]].e[j] += next;
             }
         });
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "core/subdiv/EntireQuadSubdivLayer.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KQuadScratch.h"
 #include "core/subdiv/KQuadTriSubdivLevel.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -30,10 +32,15 @@ namespace DorvantaSDK {
 
 namespace {
 
-const int kGrain = 4096;
+const int kGrain = 16384;
 // The distinct-neighbour list of one vertex in the smoothing pass holds at
 // most this many entries; further vertices count as already listed.
 const int kNeighbourLimit = 6000;
+// How many vertices ahead the smoothing fetches the quads a vertex lists.
+const int kQuadsAhead = 4;
+// From this size of a level's quad array on (where it no longer stays in a
+// processor's own caches); below, fetching ahead measured slower.
+const size_t kFetchAheadBytes = size_t(4) << 20;
 
 void Log(const char* text)
 {
@@ -88,28 +95,24 @@ T* GrowInPlace(T*& slot, int n, bool& ok)
 
 // The quads around every vertex of a quad mesh, each quad once, in
 // increasing order: what KAdjQuadList holds, in flat arrays built on the
-// worker pool (the per-vertex lists cost one allocation per vertex).
+// worker pool (the per-vertex lists cost one allocation per vertex). The
+// arrays come from the step's scratch block when it has room.
 class FlatQuadAdjacency {
 public:
-    FlatQuadAdjacency(int nv, int nq, const KQuad* quads) : start((size_t)(nv > 0 ? nv : 0) + 1, 0)
+    FlatQuadAdjacency(int nv, int nq, const KQuad* quads, KQuadScratch* scratch)
     {
         if (nv <= 0 || nq <= 0 || !quads) return;
+        start = Room(scratch, (size_t)nv + 1, ownedStart);
+        count = Room(scratch, (size_t)nv, ownedCount);
         if (KParallelRangeCount(nq, kGrain) <= 1) {
-            // On one range the lists come in order as the quads come.
-            count.reset(new int[(size_t)nv]);
-            KFlatVertAdjacency::ListInOrder<4>(
-                nv, nq, [quads](int q, int c) { return quads[q].corner[c]; }, count.get(), start.data(),
-                [this](int total) {
-                    list.reset(new int[total > 0 ? (size_t)total : 1]);
-                    KBlockArray::AdviseLarge(list.get(), sizeof(int) * (size_t)total);
-                    return list.get();
-                });
+            ListInOrder(nv, nq, quads, scratch);
             return;
         }
         // Every entry below is written before it is read: no zero-fills.
-        std::unique_ptr<std::atomic<int>[]> slots(new std::atomic<int>[(size_t)nv]);
+        std::atomic<int>* slots = reinterpret_cast<std::atomic<int>*>(Room(scratch, (size_t)nv, ownedSlots));
+        static_assert(sizeof(std::atomic<int>) == sizeof(int), "slots share the lists' storage");
         KParallelFor(nv, kGrain, [&](int b, int e) {
-            for (int v = b; v < e; ++v) slots[v].store(0, std::memory_order_relaxed);
+            for (int v = b; v < e; ++v) new (&slots[v]) std::atomic<int>(0);
         });
         KParallelFor(nq, kGrain, [&](int b, int e) {
             for (int q = b; q < e; ++q)
@@ -125,10 +128,8 @@ public:
             slots[v].store(start[v], std::memory_order_relaxed);
         }
         start[nv] = sum;
-        list.reset(new int[sum > 0 ? (size_t)sum : 1]);
-        count.reset(new int[(size_t)nv]);
-        KBlockArray::AdviseLarge(list.get(), sizeof(int) * (size_t)sum);
-        int* const out = list.get();
+        list = Room(scratch, sum > 0 ? (size_t)sum : 1, ownedList);
+        int* const out = list;
         KParallelFor(nq, kGrain, [&](int b, int e) {
             for (int q = b; q < e; ++q)
                 for (int c = 0; c < 4; ++c) {
@@ -148,13 +149,72 @@ public:
     const int* Quads(int v, int& n) const
     {
         n = count ? count[v] : 0;
-        return list ? list.get() + start[v] : nullptr;
+        return list ? list + start[v] : nullptr;
     }
+    // Whether building the lists found every quad corner in range.
+    bool CornersInRange() const { return cornersInRange; }
 
 private:
-    std::vector<int> start;
-    std::unique_ptr<int[]> count;
-    std::unique_ptr<int[]> list;
+    // On one range the lists come in order as the quads come. When every
+    // quad has four distinct corners in range (a level as a step builds
+    // it) no entry needs a test; else KFlatVertAdjacency's listing tests
+    // each.
+    void ListInOrder(int nv, int nq, const KQuad* quads, KQuadScratch* scratch)
+    {
+        std::fill(count, count + nv, 0);
+        bool plain = true;
+        for (int q = 0; q < nq; ++q) {
+            const int32_t* c = quads[q].corner;
+            const int a = c[0], b = c[1], d = c[2], e = c[3];
+            if ((unsigned)a >= (unsigned)nv || (unsigned)b >= (unsigned)nv || (unsigned)d >= (unsigned)nv ||
+                (unsigned)e >= (unsigned)nv || a == b || a == d || a == e || b == d || b == e || d == e) {
+                plain = false;
+                break;
+            }
+            ++count[a], ++count[b], ++count[d], ++count[e];
+        }
+        if (!plain) {
+            KFlatVertAdjacency::ListInOrder<4>(
+                nv, nq, [quads](int q, int c) { return quads[q].corner[c]; }, count, start, [&](int sum) {
+                    list = Room(scratch, sum > 0 ? (size_t)sum : 1, ownedList);
+                    return list;
+                });
+            return;
+        }
+        int sum = 0;
+        for (int v = 0; v < nv; ++v) {
+            start[v] = sum;
+            sum += count[v];
+        }
+        start[nv] = sum;
+        list = Room(scratch, sum > 0 ? (size_t)sum : 1, ownedList);
+        // The counts serve as each list's next free entry while it fills.
+        int* const next = count;
+        for (int v = 0; v < nv; ++v) next[v] = start[v];
+        for (int q = 0; q < nq; ++q) {
+            const int32_t* c = quads[q].corner;
+            list[next[c[0]]++] = q;
+            list[next[c[1]]++] = q;
+            list[next[c[2]]++] = q;
+            list[next[c[3]]++] = q;
+        }
+        for (int v = 0; v < nv; ++v) count[v] = start[v + 1] - start[v];
+        cornersInRange = true;
+    }
+
+    // n ints from the scratch block, else from owned.
+    static int* Room(KQuadScratch* scratch, size_t n, std::unique_ptr<int[]>& owned)
+    {
+        if (int* p = scratch ? scratch->Take<int>(n) : nullptr) return p;
+        owned.reset(new int[n]);
+        KBlockArray::AdviseLarge(owned.get(), sizeof(int) * n);
+        return owned.get();
+    }
+    int* start = nullptr;
+    int* count = nullptr;
+    int* list = nullptr;
+    std::unique_ptr<int[]> ownedStart, ownedCount, ownedList, ownedSlots;
+    bool cornersInRange = false;
 };
 
 // The quads of a vertex from a KAdjQuadList.
@@ -166,7 +226,50 @@ struct ListQuads {
         n = item ? (int)item->size() : 0;
         return item && !item->empty() ? item->data() : nullptr;
     }
+    bool CornersInRange() const { return false; }
 };
+
+// The distinct neighbours of vertex v into nb: the corners of its n quads
+// (around) in quad order and corner order within a quad, v itself and
+// corners out of range left out, each listed where it is first met; their
+// count. Checked tests every corner's range and the list's limit; without
+// it the caller knows every corner is in range and 4 n is within the limit.
+template <bool checked>
+int ListNeighbours(int v, int nv, const int* around, int n, const KQuad* quads, int* nb)
+{
+    int m = 0;
+    // One bit per low six bits of the listed vertices: a vertex whose bit is
+    // clear is new without a search. The first vertex listed under each bit
+    // is kept in its slot, so a vertex met again (an edge neighbour, listed
+    // from the quad on the edge's other side) is mostly found there; only a
+    // vertex sharing its bit with another searches the list, from the end.
+    uint64_t listed = 0;
+    int slot[64];
+    auto add = [&](int w) {
+        if (w == v) return;
+        if (checked && ((unsigned)w >= (unsigned)nv || m >= kNeighbourLimit)) return;
+        const int h = w & 63;
+        const uint64_t bit = uint64_t(1) << h;
+        if (listed & bit) {
+            if (slot[h] == w) return;
+            int i = m - 1;
+            while (i >= 0 && nb[i] != w) --i;
+            if (i >= 0) return;
+        } else {
+            listed |= bit;
+            slot[h] = w;
+        }
+        nb[m++] = w;
+    };
+    for (int k = 0; k < n; ++k) {
+        const int32_t* c = quads[around[k]].corner;
+        add(c[0]);
+        add(c[1]);
+        add(c[2]);
+        add(c[3]);
+    }
+    return m;
+}
 
 // The smoothing pass over every vertex of a quad level. A vertex with fewer
 // than three quads (a border edge midpoint, a corner) keeps its value. With
@@ -177,38 +280,40 @@ struct ListQuads {
 // does the averaging for the channels at hand, reading only values of the
 // quad subdivision, so vertices are independent and run on the worker pool.
 template <class Adjacency, class Write>
-void SmoothQuadLevel(int nv, const KQuad* quads, const uint8_t* flags, bool threeQuadTest,
+void SmoothQuadLevel(int nv, int nq, const KQuad* quads, const uint8_t* flags, bool threeQuadTest,
                      const Adjacency& adj, Write write)
 {
-    KParallelFor(nv, 2048, [&](int b, int e) {
+    // Whether every corner of every quad is a vertex of the level (always,
+    // but for a damaged level): then the listing tests no corner's range.
+    // The adjacency may have found it already.
+    std::atomic<bool> outOfRange(false);
+    if (!adj.CornersInRange())
+        KParallelFor(nq, 4 * kGrain, [&](int b, int e) {
+            unsigned bad = 0;
+            for (int q = b; q < e; ++q)
+                for (int j = 0; j < 4; ++j) bad |= (unsigned)((unsigned)quads[q].corner[j] >= (unsigned)nv);
+            if (bad) outOfRange.store(true, std::memory_order_relaxed);
+        });
+    const bool inRange = !outOfRange.load();
+    const bool fetchAhead = (size_t)nq * sizeof(KQuad) > kFetchAheadBytes;
+    KParallelFor(nv, 4096, [&](int b, int e) {
         std::vector<int> nb((size_t)kNeighbourLimit);
         for (int v = b; v < e; ++v) {
+            // On a level whose quads outgrow the caches, the quads of a
+            // vertex a few ahead are fetched while this one lists: the quads
+            // around consecutive vertices lie far apart.
+            if (fetchAhead && v + kQuadsAhead < e) {
+                int ahead = 0;
+                const int* next = adj.Quads(v + kQuadsAhead, ahead);
+                for (int k = 0; k < ahead; ++k) __builtin_prefetch(quads + next[k]);
+            }
             int n = 0;
             const int* around = adj.Quads(v, n);
             if (n < 3) continue;
-            int m = 0;
-            // One bit per low six bits of the listed vertices: a vertex whose
-            // bit is clear is new without a search. A vertex met again was
-            // mostly listed from one of the last quads: the search starts at
-            // the end.
-            uint64_t listed = 0;
-            // Below 4 n the list cannot reach its limit: no check per corner.
-            const bool bounded = 4 * n > kNeighbourLimit;
-            for (int k = 0; k < n; ++k) {
-                const int32_t* c = quads[around[k]].corner;
-                for (int j = 0; j < 4; ++j) {
-                    const int w = c[j];
-                    if (w == v || (unsigned)w >= (unsigned)nv || (bounded && m >= kNeighbourLimit)) continue;
-                    const uint64_t bit = uint64_t(1) << (w & 63);
-                    if (listed & bit) {
-                        int i = m - 1;
-                        while (i >= 0 && nb[i] != w) --i;
-                        if (i >= 0) continue;
-                    }
-                    listed |= bit;
-                    nb[m++] = w;
-                }
-            }
+            // Below 4 n the list cannot reach its limit.
+            const int m = inRange && 4 * n <= kNeighbourLimit
+                              ? ListNeighbours<false>(v, nv, around, n, quads, nb.data())
+                              : ListNeighbours<true>(v, nv, around, n, quads, nb.data());
             if (n == 3 && threeQuadTest && flags) {
                 int midpoints = 0;
                 for (int i = 0; i < m; ++i)
@@ -282,8 +387,26 @@ KQuadSubdivision::~KQuadSubdivision()
     std::free(colors);
     std::free(alphas);
     std::free(stencil);
-    std::free(childFaces);
-    std::free(vertFlags);
+    FreeTemporary(childFaces);
+    FreeTemporary(vertFlags);
+    FreeTemporary(positions);
+    FreeTemporary(quads);
+    // The base frees nothing more.
+    positions = nullptr;
+    quads = nullptr;
+}
+
+template <class T>
+T* KQuadSubdivision::TakeTemporary(int n)
+{
+    if (n <= 0) return nullptr;
+    if (T* p = scratch ? scratch->Take<T>((size_t)n) : nullptr) return p;
+    return Alloc<T>(n);
+}
+
+void KQuadSubdivision::FreeTemporary(void* p)
+{
+    if (!scratch || !scratch->Holds(p)) std::free(p);
 }
 
 void KQuadSubdivision::MakeEmpty()
@@ -303,8 +426,14 @@ void KQuadSubdivision::BuildPositions(Level& level)
         MakeEmpty();
         return;
     }
-    positions = Alloc<KPoint3>(vertCount);
-    vertFlags = static_cast<uint8_t*>(std::calloc((size_t)vertCount, 1));
+    // One block for the step's temporaries, the smoothing's lists included.
+    const size_t nv = (size_t)vertCount, nq = (size_t)quadCount;
+    scratch.reset(new KQuadScratch(
+        KQuadScratch::Room<KPoint3>(nv) + KQuadScratch::Room<uint8_t>(nv) + KQuadScratch::Room<KQuad>(nq) +
+        (withChildren ? KQuadScratch::Room<KChildRecord>(sourceFaceCount > 0 ? (size_t)sourceFaceCount : 0) : 0) +
+        KQuadScratch::Room<int>(nv + 1) + 2 * KQuadScratch::Room<int>(nv) + KQuadScratch::Room<int>(4 * nq)));
+    positions = TakeTemporary<KPoint3>(vertCount);
+    vertFlags = TakeTemporary<uint8_t>(vertCount);
     if (!positions || !vertFlags) {
         MakeEmpty();
         return;
@@ -312,6 +441,7 @@ void KQuadSubdivision::BuildPositions(Level& level)
     std::atomic<bool> failed(false);
     const Level& lv = level;
     KParallelFor(vertCount, kGrain, [&](int b, int e) {
+        std::memset(vertFlags + b, 0, (size_t)(e - b));
         if (!FillVertices(lv, b, e, positions + b, vertFlags + b)) failed.store(true, std::memory_order_relaxed);
     });
     if (failed.load() || !BuildQuadsAndChildren<withChildren>(level)) MakeEmpty();
@@ -323,7 +453,7 @@ void KQuadSubdivision::BuildPositions(Level& level)
 template <bool withChildren, class Level>
 bool KQuadSubdivision::BuildQuadsAndChildren(Level& level)
 {
-    quads = Alloc<KQuad>(quadCount);
+    quads = TakeTemporary<KQuad>(quadCount);
     if (!quads) return false;
     std::atomic<bool> failed(false);
     const Level& lv = level;
@@ -333,7 +463,7 @@ bool KQuadSubdivision::BuildQuadsAndChildren(Level& level)
     if (failed.load()) return false;
     if constexpr (withChildren) {
         if (sourceFaceCount > 0) {
-            childFaces = Alloc<KChildRecord>(sourceFaceCount);
+            childFaces = TakeTemporary<KChildRecord>(sourceFaceCount);
             if (!childFaces) return false;
             // The first call builds the level's index maps; after it the
             // calls only read, so the rest may run on the worker pool.
@@ -658,9 +788,10 @@ bool KQuadSubdivision::ExportMesh(KSubdivMesh* S, KQuadLevelTopoCache* cache, bo
                                      : mode == kReExport   ? cache->GetAdjacency()
                                                            : nullptr;
         if (stored && stored->GetVertCount() == vertCount)
-            SmoothQuadLevel(vertCount, quads, vertFlags, true, ListQuads{stored}, write);
+            SmoothQuadLevel(vertCount, quadCount, quads, vertFlags, true, ListQuads{stored}, write);
         else
-            SmoothQuadLevel(vertCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads), write);
+            SmoothQuadLevel(vertCount, quadCount, quads, vertFlags, true,
+                            FlatQuadAdjacency(vertCount, quadCount, quads, scratch.get()), write);
         S->m_dirty = true;
     }
     if (cacheAdjacency) {
@@ -714,7 +845,8 @@ bool KQuadSubdivision::Export(KColorDelta* C, bool smooth)
     if (smooth) {
         KPoint3 *bBase = C->baseColors, *bColors = C->colors;
         float *bAlphas = C->alphas, *bStencil = C->stencil;
-        SmoothQuadLevel(vertCount, quads, vertFlags, true, FlatQuadAdjacency(vertCount, quadCount, quads),
+        SmoothQuadLevel(vertCount, quadCount, quads, vertFlags, true,
+                        FlatQuadAdjacency(vertCount, quadCount, quads, scratch.get()),
                         [&](int v, const int* nb, int m) {
                             const KPoint3 b = MeanWith(baseColors, v, nb, m), c = MeanWith(colors, v, nb, m);
                             const float a = MeanWith(alphas, v, nb, m), s = MeanWith(stencil, v, nb, m);
@@ -844,13 +976,14 @@ bool KQuadSubdivision::ExportUVs(KUVSubdivChannel* U, KSubdivMesh* S, bool smoot
         // same place) count once; every UV with three or more quads moves.
         KAdjQuadList adjacency(this, true);
         KPoint2* base = U->uvs;
-        SmoothQuadLevel(vertCount, quads, nullptr, false, ListQuads{&adjacency}, [&](int v, const int* nb, int m) {
+        auto write = [&](int v, const int* nb, int m) {
             const KPoint3 p = MeanWith(positions, v, nb, m);
             if (v >= V0)
                 uvs[v - V0] = KPoint2(p.x, p.y);
             else if (base)
                 base[v] = KPoint2(p.x, p.y);
-        });
+        };
+        SmoothQuadLevel(vertCount, quadCount, quads, nullptr, false, ListQuads{&adjacency}, write);
     }
     Log(kUVDone[mode]);
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/foundation/KPoint3.h"
 #include "core/subdiv/KChildRecord.h"
@@ -13,6 +14,7 @@ class KColorDelta;
 class KEdgeListFlagged;
 class KMesh;
 class KQuadLevelTopoCache;
+class KQuadScratch;
 class KSubdivMesh;
 class KUVSubdivChannel;
 
@@ -108,6 +110,15 @@ public:
     float* stencil;
 
 private:
+    // The block the position forms take their temporary arrays from (the
+    // values, flags, quads, child records and the smoothing's vertex-quad
+    // lists); null for the other forms.
+    std::unique_ptr<KQuadScratch> scratch;
+    // n entries from the block, or malloc'd when it has none left.
+    template <class T>
+    T* TakeTemporary(int n);
+    void FreeTemporary(void* p);
+
     struct FaceTables;
 
     template <bool withChildren, class Level>

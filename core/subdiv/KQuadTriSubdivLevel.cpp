@@ -1,5 +1,7 @@
 #include "core/subdiv/KQuadTriSubdivLevel.h"
 
+#include <typeinfo>
+
 #include "core/foundation/KChunkStream.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KSubdivCollection.h"
@@ -63,6 +65,12 @@ bool KQuadTriSubdivLevel::GetVertices(int first, int count, KPoint3* position, u
     if (!mesh || !edges) return false;
     const int V = mesh->GetVertCount(), E = edges->GetEdgeCount();
     const int total = V + E + (int)lone.count;
+    // A plain mesh's arrays are read where they are; a derived mesh maps
+    // every access.
+    const bool plain = typeid(*mesh) == typeid(KMesh);
+    const KPoint3* const verts = plain ? mesh->GetVerts() : nullptr;
+    const KMeshFace* const faces = plain ? mesh->GetFaces() : nullptr;
+    auto vert = [&](int v) -> const KPoint3& { return verts ? verts[v] : *mesh->GetVert(v); };
     bool ok = true;
     for (int n = 0; n < count; ++n) {
         const int i = first + n;
@@ -72,15 +80,16 @@ bool KQuadTriSubdivLevel::GetVertices(int first, int count, KPoint3* position, u
             continue;
         }
         if (i < V) {
-            position[n] = *mesh->GetVert(i);
+            position[n] = vert(i);
             flags[n] |= kSourceVertex;
         } else if (i < V + E) {
             const KEdgeListFlagged::KEdgeRecord* r = edges->GetEdge(i - V);
-            position[n] = (*mesh->GetVert(r->a) + *mesh->GetVert(r->b)) * 0.5f;
+            position[n] = (vert(r->a) + vert(r->b)) * 0.5f;
             flags[n] |= (r->flags & 0x06) ? kQuadCentre : kEdgeMidpoint;
         } else {
-            const KMeshFace* f = mesh->GetFace(lone.data[i - V - E]);
-            position[n] = (*mesh->GetVert(f->v[0]) + *mesh->GetVert(f->v[1]) + *mesh->GetVert(f->v[2])) / 3.0f;
+            const int face = lone.data[i - V - E];
+            const KMeshFace* f = faces ? faces + face : mesh->GetFace(face);
+            position[n] = (vert(f->v[0]) + vert(f->v[1]) + vert(f->v[2])) / 3.0f;
             flags[n] |= kQuadCentre;
         }
     }

@@ -1,7 +1,7 @@
 // Quad levels built on the worker pool against the same levels built on one
 // thread: the quad adjacency and the edge numbering take other paths when
 // their work makes a single range, and both must give the same levels to the
-// bit. The second levels make more than one range of quads.
+// bit. The third levels make more than one range of quads.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -87,7 +87,7 @@ TEST(QuadLevelsParallel, PoolLevelsAreTheOneThreadLevels)
     } cases[] = {
         {"split quads", split.get(), false, 3},
         {"split quads cached", split.get(), true, 2},
-        {"triangles", plain.get(), false, 2},
+        {"triangles", plain.get(), false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,4 +97,18 @@ TEST(QuadLevelsParallel, PoolLevelsAreTheOneThreadLevels)
         ASSERT_EQ(pool.size(), one.size());
         EXPECT_TRUE(std::memcmp(pool.data(), one.data(), pool.size()) == 0);
     }
+}
+
+// A step takes its temporary arrays from the block the previous step left,
+// which still holds that step's data: levels built after larger ones must be
+// the levels built before them.
+TEST(QuadLevelsParallel, LevelsAfterLargerOnesAreTheSame)
+{
+    const std::unique_ptr<KMesh> small = DorvantaSDK::testing::MakeWavedGrid(30, 20, false),
+                                 large = DorvantaSDK::testing::MakeWavedGrid(60, 40, true);
+    const std::vector<unsigned char> first = Build(*small, false, 2);
+    ASSERT_FALSE(Build(*large, false, 3).empty());
+    const std::vector<unsigned char> after = Build(*small, false, 2);
+    ASSERT_EQ(first.size(), after.size());
+    EXPECT_TRUE(std::memcmp(first.data(), after.data(), first.size()) == 0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KQuadMesh.h"
+#include "core/subdiv/KQuadScratch.h"
 #include "core/subdiv/KQuadSubdivision.h"
 #include "core/subdiv/KQuadTriSubdivLevel.h"
 #include "core/subdiv/KSubdivCollection.h"
@@ -475,4 +477,28 @@ TEST(QuadSubdivision, KindOfTheFinestLevel)
     m.ZeroAllVerts();
     for (int i = 0; i < m.GetLevelVertCount(2); ++i) EXPECT_EQ(m.GetGlobalVert(i), KPoint3()) << i;
     EXPECT_FALSE(m.IsDirty());
+}
+
+// The pieces of a scratch block are aligned and disjoint, and a block hands
+// out no more than it holds, small (an ordinary allocation) or large (mapped,
+// or the block a previous step left).
+TEST(QuadScratch, PiecesAreAlignedDisjointAndBounded)
+{
+    for (size_t ints : {size_t(1000), size_t(1) << 20}) {
+        SCOPED_TRACE(ints);
+        KQuadScratch block(3 * KQuadScratch::Room<int>(ints));
+        int* pieces[3];
+        for (int*& p : pieces) {
+            p = block.Take<int>(ints);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 64, 0u);
+            EXPECT_TRUE(block.Holds(p) && block.Holds(p + ints - 1));
+            std::fill(p, p + ints, (int)(&p - pieces));
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(std::all_of(pieces[i], pieces[i] + ints, [i](int x) { return x == i; }));
+        // Far more than any block of that request holds.
+        EXPECT_EQ(block.Take<int>(ints << 6), nullptr);
+        EXPECT_FALSE(block.Holds(&ints));
+    }
 }
