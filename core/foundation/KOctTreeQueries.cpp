@@ -526,20 +526,35 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, BoxInside boxIns
     }
     // A leaf whose box lies inside the shape takes every face it lists
     // without reading a position.
+    // A face's corners are taken without a branch on their marks (a vertex
+    // is met about six times, first at no foreseeable face): each is
+    // written after the list's end, which moves on past the unmarked ones.
+    const KMeshFace* const faceBase = m_mesh->GetFaces();
     auto visit = [&](Leaf* leaf, bool all) {
+        const size_t listed = verts.size();
+        verts.resize(listed + 3 * leaf->faces.size());
+        int* const out = verts.data();
+        unsigned char* const vertMarks = m_vertMarks;
+        size_t end = listed;
         for (KMeshFace* f : leaf->faces) {
-            int fi = FaceIndex(f);
+            const int fi = int(f - faceBase);
             if (m_faceMarks[fi]) continue;
             if (!all && !hit(f)) continue;
             SetFaceMark(fi);
             faces.push_back(f);
             for (int k = 0; k < 3; ++k) {
-                int v = f->v[k];
-                if (m_vertMarks[v]) continue;
-                SetVertMark(v);
-                verts.push_back(v);
+                const int v = f->v[k];
+                const unsigned char mark = vertMarks[v];
+                out[end] = v;
+                end += mark == 0;
+                vertMarks[v] = mark ? mark : 1;
             }
         }
+        verts.resize(end);
+        // The marks set join the list of marks to undo as SetVertMark adds
+        // them.
+        for (size_t i = listed; i < end && !m_allVertMarksDirty; ++i)
+            Touch(m_touchedVerts, m_allVertMarksDirty, verts[i], m_scratchVerts);
     };
     auto visitAll = [&](const std::vector<Leaf*>& leaves) {
         VisitLeaves(leaves.data(), leaves.size(), m_vertMarks, notInside,
