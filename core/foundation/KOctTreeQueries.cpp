@@ -525,10 +525,10 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, BoxInside boxIns
         return faces.size() > facesBefore || verts.size() > vertsBefore;
     }
     // A leaf whose box lies inside the shape takes every face it lists
-    // without reading a position.
-    // A face's corners are taken without a branch on their marks (a vertex
-    // is met about six times, first at no foreseeable face): each is
-    // written after the list's end, which moves on past the unmarked ones.
+    // without reading a position. A face's corners are taken without a
+    // branch on their marks (a vertex is met about six times, first at no
+    // foreseeable face): each is written after the list's end, which moves
+    // on past the unmarked ones.
     const KMeshFace* const faceBase = m_mesh->GetFaces();
     auto visit = [&](Leaf* leaf, bool all) {
         const size_t listed = verts.size();
