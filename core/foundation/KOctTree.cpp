@@ -863,17 +863,12 @@ bool KOctTree::AllocScratch()
     int nv = m_mesh->GetVertCount(), nf = m_mesh->GetFaceCount();
     if (nv < 0 || nf < 0) return false;
     size_t sv = size_t(nv > 0 ? nv : 1), sf = size_t(nf > 0 ? nf : 1);
-    // A gather reads and writes these at its vertices and faces, which lie
-    // scattered over the arrays: in 2 MB pages a large gather's accesses
-    // miss the address translation far less often.
-    m_vertMarks = static_cast<unsigned char*>(AllocLarge(sv));
-    m_faceMarks = static_cast<unsigned char*>(AllocLarge(sf));
-    m_vertWeights = static_cast<float*>(AllocLarge(sv * sizeof(float)));
-    m_vertSlots = static_cast<int*>(AllocLarge(sv * sizeof(int)));
-    m_shapeWeights = static_cast<ShapeWeight*>(AllocLarge(sv * sizeof(ShapeWeight)));
-    m_faceSeen = static_cast<unsigned char*>(AllocLarge(sf));
-    if (m_shapeWeights) std::memset(static_cast<void*>(m_shapeWeights), 0, sv * sizeof(ShapeWeight));
-    if (m_faceSeen) std::memset(m_faceSeen, 0, sf);
+    m_vertMarks = static_cast<unsigned char*>(std::malloc(sv));
+    m_faceMarks = static_cast<unsigned char*>(std::malloc(sf));
+    m_vertWeights = static_cast<float*>(std::malloc(sv * sizeof(float)));
+    m_vertSlots = static_cast<int*>(std::malloc(sv * sizeof(int)));
+    m_shapeWeights = static_cast<ShapeWeight*>(std::calloc(sv, sizeof(ShapeWeight)));
+    m_faceSeen = static_cast<unsigned char*>(std::calloc(sf, 1));
     m_shapeStamp = 0;
     if (!m_vertMarks || !m_faceMarks || !m_vertWeights || !m_vertSlots || !m_shapeWeights ||
         !m_faceSeen) {
