@@ -112,10 +112,4 @@ bool IntersectRaySphere(const KPoint3& centre, float radius, const KPoint3& orig
     return true;
 }
 
-float FalloffWeight(const KFalloffCache* falloff, float d, float r)
-{
-    if (falloff) return falloff->GetValue(d, r);
-    return (d >= 0.0f && d <= r) ? 1.0f : 0.0f;
-}
-
 }  // namespace DorvantaSDK

@@ -2,10 +2,9 @@
 
 #include "core/foundation/KPoint2.h"
 #include "core/foundation/KPoint3.h"
+#include "display/core/KFalloffCache.h"
 
 namespace DorvantaSDK {
-
-class KFalloffCache;
 
 // Small geometry helpers shared by the octree, the brushes, the binding
 // layer, the maps and the display. All are pure and safe on worker threads.
@@ -57,7 +56,12 @@ bool IntersectRaySphere(const KPoint3& centre, float radius, const KPoint3& orig
                         const KPoint3& direction, float& t0, float& t1);
 
 // The brush falloff at distance d for radius r, or, without a falloff
-// curve, full weight within the radius and none beyond it.
-float FalloffWeight(const KFalloffCache* falloff, float d, float r);
+// curve, full weight within the radius and none beyond it. Inline: the
+// gathers weigh every vertex under the brush with it.
+inline float FalloffWeight(const KFalloffCache* falloff, float d, float r)
+{
+    if (falloff) return falloff->GetValue(d, r);
+    return (d >= 0.0f && d <= r) ? 1.0f : 0.0f;
+}
 
 }  // namespace DorvantaSDK

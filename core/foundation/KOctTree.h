@@ -549,22 +549,58 @@ private:
             return false;
         };
     }
-    // Starts loading what a gather reads of a leaf's faces (the faces, then
-    // their corners' positions and per-vertex scratch) before it is read:
-    // the faces of a region lie scattered over the mesh's arrays, and
-    // waiting for each load in turn is most of a gather's time.
-    template <class Scratch>
-    void PrefetchLeaf(const Leaf* leaf, const Scratch* perVertex, bool positions = true) const
+    // Visits the leaves in order, loading what a gather reads of them some
+    // leaves ahead: the faces of a region lie scattered over the mesh's
+    // arrays, and each step of reading them (the leaf, its list of faces,
+    // the faces, their corners' positions and per-vertex scratch) waits on
+    // the one before. So while a leaf is visited, the leaf five ahead is
+    // loaded, the list of the one three ahead, the faces of the one two
+    // ahead and the corners of the next (their positions only when
+    // positions(leaf)).
+    template <class Scratch, class Positions, class Visit>
+    void VisitLeaves(Leaf* const* leaves, size_t n, const Scratch* perVertex, Positions positions, Visit visit) const
     {
-        for (const KMeshFace* f : leaf->faces) __builtin_prefetch(f);
         const KPoint3* pos = m_mesh->GetVerts();
-        for (const KMeshFace* f : leaf->faces) {
-            for (int k = 0; k < 3; ++k) {
-                if (positions) __builtin_prefetch(pos + f->v[k]);
-                __builtin_prefetch(perVertex + f->v[k]);
+        const KMeshFace* faceBase = m_mesh->GetFaces();
+        auto listAhead = [](const Leaf* leaf) {
+            const char* p = reinterpret_cast<const char*>(leaf->faces.data());
+            const size_t bytes = leaf->faces.size() * sizeof(KMeshFace*);
+            for (size_t b = 0; b < bytes; b += 64) __builtin_prefetch(p + b);
+        };
+        auto facesAhead = [](const Leaf* leaf) {
+            for (const KMeshFace* f : leaf->faces) __builtin_prefetch(f);
+        };
+        auto cornersAhead = [&](const Leaf* leaf) {
+            const bool withPositions = positions(leaf);
+            for (const KMeshFace* f : leaf->faces) {
+                for (int k = 0; k < 3; ++k) {
+                    if (withPositions) __builtin_prefetch(pos + f->v[k]);
+                    __builtin_prefetch(perVertex + f->v[k]);
+                }
+                __builtin_prefetch(m_faceMarks + (f - faceBase));
             }
-            __builtin_prefetch(m_faceMarks + FaceIndex(f));
+        };
+        auto leafAhead = [](const Leaf* leaf) { __builtin_prefetch(&leaf->faces); };
+        const size_t kCorners = 1, kFaces = 2, kList = 3, kLeaf = 5;
+        for (size_t i = 0; i < n && i < kLeaf; ++i) leafAhead(leaves[i]);
+        for (size_t i = 0; i < n && i < kList; ++i) listAhead(leaves[i]);
+        for (size_t i = 0; i < n && i < kFaces; ++i) facesAhead(leaves[i]);
+        for (size_t i = 0; i < n && i < kCorners; ++i) cornersAhead(leaves[i]);
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kLeaf < n) leafAhead(leaves[i + kLeaf]);
+            if (i + kList < n) listAhead(leaves[i + kList]);
+            if (i + kFaces < n) facesAhead(leaves[i + kFaces]);
+            if (i + kCorners < n) cornersAhead(leaves[i + kCorners]);
+            visit(leaves[i]);
         }
+    }
+    // The leaves the walk under test visits, in its order, into m_walkLeaves.
+    template <class NodeTest>
+    const std::vector<Leaf*>& WalkLeaves(NodeTest test)
+    {
+        m_walkLeaves.clear();
+        Walk(test, LeafOnly([&](Leaf* leaf) { m_walkLeaves.push_back(leaf); }));
+        return m_walkLeaves;
     }
     template <class NodeTest, class VertInside, class SphereMeets>
     bool GatherFaces(NodeTest test, VertInside inside, SphereMeets meets, std::vector<KMeshFace*>& faces);
@@ -600,6 +636,9 @@ private:
     std::vector<std::vector<std::pair<Split*, int>>> m_builtBy;
     NodeStack m_stack;
     NodeQueue m_queue;
+    std::vector<Leaf*> m_walkLeaves;
+    // What the weighted gather lists of one leaf on the calling thread.
+    std::vector<int> m_leafScratch;
     unsigned char* m_vertMarks = nullptr;
     unsigned char* m_faceMarks = nullptr;
     float* m_vertWeights = nullptr;
@@ -649,9 +688,10 @@ private:
     // Then appends what each range still holds to faces, verts and weights
     // (when given) in range order, and leaves marks, slots and weights as
     // the walk on one thread does.
-    // prefetch(leaf) starts loading what examine reads of the leaf.
-    template <class Examine, class Prefetch>
-    void RunWorkerGather(Examine examine, Prefetch prefetch, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+    // visitLeaves(leaves, f) hands a range's leaves to f in order (through
+    // VisitLeaves, which loads ahead what examine reads).
+    template <class Examine, class VisitRange>
+    void RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
                          std::vector<float>* weights);
     // Readies touched to list end marks to undo, for the workers to fill
     // from its old end on; false when the marks are rather zeroed whole

@@ -367,8 +367,8 @@ int KOctTree::PlanWorkerGather(NodeTest test)
     return int(g.ranges.size());
 }
 
-template <class Examine, class Prefetch>
-void KOctTree::RunWorkerGather(Examine examine, Prefetch prefetch, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+template <class Examine, class VisitRange>
+void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
                                std::vector<float>* weights)
 {
     WorkerGather& g = *m_workerGather;
@@ -376,10 +376,7 @@ void KOctTree::RunWorkerGather(Examine examine, Prefetch prefetch, std::vector<K
     unsigned char* const vertMarks = m_vertMarks;
     g.Run([&](int r, WorkerGather::Range& range) {
         const unsigned char id = static_cast<unsigned char>(r + 1);
-        for (const Leaf* leaf : range.leaves) {
-            prefetch(leaf);
-            examine(range, id, leaf);
-        }
+        visitLeaves(range.leaves, [&](const Leaf* leaf) { examine(range, id, leaf); });
     });
     g.Run([&](int r, WorkerGather::Range& range) {
         const unsigned char id = static_cast<unsigned char>(r + 1);
@@ -506,6 +503,7 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, BoxInside boxIns
     // A fresh gather (both lists empty, so no marks from an earlier one)
     // of a large region runs on the workers.
     // (A region too small to share keeps the leaf list the plan made.)
+    auto notInside = [&](const Leaf* leaf) { return !boxInside(leaf); };
     const int ranges = faces.empty() && verts.empty() ? PlanWorkerGather(test) : -1;
     if (ranges > 0) {
         RunWorkerGather(
@@ -520,36 +518,52 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, BoxInside boxIns
                         if (Take(m_vertMarks, f->v[k], id)) range.verts.push_back(f->v[k]);
                 }
             },
-            [&](const Leaf* leaf) { PrefetchLeaf(leaf, m_vertMarks, !boxInside(leaf)); }, faces, verts, nullptr);
+            [&](const std::vector<Leaf*>& leaves, auto examineLeaf) {
+                VisitLeaves(leaves.data(), leaves.size(), m_vertMarks, notInside, examineLeaf);
+            },
+            faces, verts, nullptr);
         return faces.size() > facesBefore || verts.size() > vertsBefore;
     }
     // A leaf whose box lies inside the shape takes every face it lists
-    // without reading a position.
+    // without reading a position. A face's corners are taken without a
+    // branch on their marks (a vertex is met about six times, first at no
+    // foreseeable face): each is written after the list's end, which moves
+    // on past the unmarked ones.
+    const KMeshFace* const faceBase = m_mesh->GetFaces();
     auto visit = [&](Leaf* leaf, bool all) {
+        const size_t listed = verts.size();
+        verts.resize(listed + 3 * leaf->faces.size());
+        int* const out = verts.data();
+        unsigned char* const vertMarks = m_vertMarks;
+        size_t end = listed;
         for (KMeshFace* f : leaf->faces) {
-            int fi = FaceIndex(f);
+            const int fi = int(f - faceBase);
             if (m_faceMarks[fi]) continue;
             if (!all && !hit(f)) continue;
             SetFaceMark(fi);
             faces.push_back(f);
             for (int k = 0; k < 3; ++k) {
-                int v = f->v[k];
-                if (m_vertMarks[v]) continue;
-                SetVertMark(v);
-                verts.push_back(v);
+                const int v = f->v[k];
+                const unsigned char mark = vertMarks[v];
+                out[end] = v;
+                end += mark == 0;
+                vertMarks[v] = mark ? mark : 1;
             }
         }
+        verts.resize(end);
+        // The marks set join the list of marks to undo as SetVertMark adds
+        // them.
+        for (size_t i = listed; i < end && !m_allVertMarksDirty; ++i)
+            Touch(m_touchedVerts, m_allVertMarksDirty, verts[i], m_scratchVerts);
     };
-    auto prefetchAndVisit = [&](Leaf* leaf) {
-        const bool all = boxInside(leaf);
-        PrefetchLeaf(leaf, m_vertMarks, !all);
-        visit(leaf, all);
+    auto visitAll = [&](const std::vector<Leaf*>& leaves) {
+        VisitLeaves(leaves.data(), leaves.size(), m_vertMarks, notInside,
+                    [&](Leaf* leaf) { visit(leaf, boxInside(leaf)); });
     };
     if (ranges == 0)
-        for (const WorkerGather::Range& range : m_workerGather->ranges)
-            for (Leaf* leaf : range.leaves) prefetchAndVisit(leaf);
+        for (const WorkerGather::Range& range : m_workerGather->ranges) visitAll(range.leaves);
     else
-        Walk(test, LeafOnly(prefetchAndVisit));
+        visitAll(WalkLeaves(test));
     return faces.size() > facesBefore || verts.size() > vertsBefore;
 }
 
@@ -680,6 +694,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     if (!ReadyForQuery() || !test(m_root)) return false;
     BeginGather(&verts, &faces);
     const KPoint3* pos = m_mesh->GetVerts();
+    const KMeshFace* const faceBase = m_mesh->GetFaces();
     const float r2 = r * r, R2 = R * R;
     const float prevLen = (a - prev).Length();
     const bool hasPrev = subtract && !(prev == a);
@@ -688,8 +703,9 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     // The weight of a vertex at x for this shape; 0, with near false, when
     // x lies outside the sphere or beyond the falloff radius of the line.
     // (Inlined by force: it is the inner step of the walk, called from two
-    // loops.)
-    auto weigh = [&](const KPoint3& x, bool& near) __attribute__((always_inline)) {
+    // loops. It holds copies of the shape's values, so that a visit reads
+    // them from its own frame, not through references to this one.)
+    auto weigh = [=](const KPoint3& x, bool& near) __attribute__((always_inline)) {
         near = false;
         if (!((x - c).LengthSquared() < r2)) return 0.0f;
         float dist = line.Distance(x);
@@ -731,7 +747,9 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     // A fresh gather of one shape (nothing listed or marked before) over a
     // large region runs on the workers: every face is examined once, in the
     // first range that meets it, and every vertex weighed in the first.
-    const int ranges = !accumulate && faces.empty() && verts.empty() && weights.empty() ? PlanWorkerGather(test) : -1;
+    auto everyPosition = [](const Leaf*) { return true; };
+    const int ranges =
+        !accumulate && faces.empty() && verts.empty() && weights.empty() ? PlanWorkerGather(test) : -1;
     if (ranges > 0) {
         // Only vertices of a weight above 0 are taken, so a vertex this
         // range or an earlier one holds makes the face a hit unweighed.
@@ -739,8 +757,9 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         // them; ranges meeting one vertex store the same record.
         RunWorkerGather(
             [&](WorkerGather::Range& range, unsigned char id, const Leaf* leaf) {
+                const auto weighHere = weigh;
                 for (KMeshFace* f : leaf->faces) {
-                    const int fi = FaceIndex(f);
+                    const int fi = int(f - faceBase);
                     if (!Take(m_faceMarks, fi, id)) continue;
                     bool hit = false;
                     for (int k = 0; k < 3; ++k) {
@@ -755,7 +774,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                         if (known.stamp != stamp) {
                             bool near;
                             known.stamp = stamp;
-                            known.weight = weigh(pos[v], near);
+                            known.weight = weighHere(pos[v], near);
                             __atomic_store(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
                         }
                         if (!(known.weight > 0.0f)) continue;
@@ -768,7 +787,10 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                     range.examined.push_back(fi * 2 + (hit ? 1 : 0));
                 }
             },
-            [&](const Leaf* leaf) { PrefetchLeaf(leaf, m_shapeWeights); }, faces, verts, &weights);
+            [&](const std::vector<Leaf*>& leaves, auto examineLeaf) {
+                VisitLeaves(leaves.data(), leaves.size(), m_shapeWeights, everyPosition, examineLeaf);
+            },
+            faces, verts, &weights);
         return faces.size() > facesBefore || verts.size() > vertsBefore;
     }
 
@@ -782,61 +804,84 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         return s >= 0 && size_t(s) < verts.size() && size_t(s) < weights.size() && verts[size_t(s)] == v;
     };
 
+    // A leaf is visited in three passes, which take what one pass over its
+    // faces takes, in the same order. The first lists the faces it
+    // examines and the vertices met for the first time in this shape, in
+    // the order they are met, and stamps them, without a branch on the
+    // stamp (a vertex is met about six times, first at no foreseeable
+    // face). The second weighs those vertices and takes them; the third
+    // lists the faces with a corner of weight above 0.
     auto visit = [&](Leaf* leaf) {
-        for (KMeshFace* f : leaf->faces) {
-            int fi = FaceIndex(f);
-            if (m_faceMarks[fi] && !accumulate) continue;
-            if (!m_faceMarks[fi]) SetFaceMark(fi);
-            bool hit = false;
-            for (int k = 0; k < 3; ++k) {
-                int v = f->v[k];
-                // A vertex met again through another face of this shape
-                // has had everything done that its weight calls for;
-                // only the face's hit depends on it.
-                ShapeWeight& known = m_shapeWeights[v];
-                if (known.stamp == stamp) {
-                    if (known.weight > 0.0f) hit = true;
-                    continue;
-                }
-                known.stamp = stamp;
-                bool near;
-                const float weight = weigh(pos[v], near);
-                known.weight = weight;
-                if (!near) continue;
-                const unsigned char vmark = m_vertMarks[v];
-                if (weight > 0.0f) {
-                    hit = true;
-                    if (vmark && !accumulate) continue;
-                    if (vmark && validSlot(v)) {
-                        float& entry = weights[size_t(m_vertSlots[v])];
-                        if (weight > entry) {
-                            entry = weight;
-                            raised = true;
-                        }
-                    } else {
-                        SetVertMark(v);
-                        m_vertWeights[v] = weight;
-                        m_vertSlots[v] = int(verts.size());
-                        verts.push_back(v);
-                        weights.push_back(weight);
-                    }
-                } else if (accumulate && vmark && m_vertWeights[v] > 0.0f && validSlot(v)) {
-                    float& entry = weights[size_t(m_vertSlots[v])];
-                    if (m_vertWeights[v] > entry) entry = m_vertWeights[v];
-                }
+        // What every vertex reads, held in this frame: the mark stores
+        // below may alias anything, so values read through references
+        // would be loaded again after each.
+        const auto weighHere = weigh;
+        const bool accumulating = accumulate;
+        ShapeWeight* const known = m_shapeWeights;
+        KMeshFace* const* const leafFaces = leaf->faces.data();
+        const size_t count = leaf->faces.size();
+        if (m_leafScratch.size() < count * 4) m_leafScratch.resize(count * 4);
+        int* const examined = m_leafScratch.data();
+        int* const fresh = examined + count;
+        size_t examinedCount = 0, freshCount = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const KMeshFace* f = leafFaces[i];
+            const int fi = int(f - faceBase);
+            if (m_faceMarks[fi]) {
+                if (!accumulating) continue;
+            } else {
+                SetFaceMark(fi);
             }
-            if (hit) faces.push_back(f);
+            examined[examinedCount++] = int(i);
+            for (int k = 0; k < 3; ++k) {
+                const int v = f->v[k];
+                fresh[freshCount] = v;
+                freshCount += known[v].stamp != stamp;
+                known[v].stamp = stamp;
+            }
+        }
+        for (size_t j = 0; j < freshCount; ++j) {
+            const int v = fresh[j];
+            bool near;
+            const float weight = weighHere(pos[v], near);
+            known[v].weight = weight;
+            if (!near) continue;
+            const unsigned char vmark = m_vertMarks[v];
+            if (weight > 0.0f) {
+                if (vmark && !accumulating) continue;
+                if (vmark && validSlot(v)) {
+                    float& entry = weights[size_t(m_vertSlots[v])];
+                    if (weight > entry) {
+                        entry = weight;
+                        raised = true;
+                    }
+                } else {
+                    SetVertMark(v);
+                    m_vertWeights[v] = weight;
+                    m_vertSlots[v] = int(verts.size());
+                    verts.push_back(v);
+                    weights.push_back(weight);
+                }
+            } else if (accumulating && vmark && m_vertWeights[v] > 0.0f && validSlot(v)) {
+                float& entry = weights[size_t(m_vertSlots[v])];
+                if (m_vertWeights[v] > entry) entry = m_vertWeights[v];
+            }
+        }
+        // Every corner of an examined face now holds its weight for this
+        // shape (a vertex met before without being near holds 0).
+        for (size_t e = 0; e < examinedCount; ++e) {
+            KMeshFace* f = leafFaces[examined[e]];
+            if (known[f->v[0]].weight > 0.0f || known[f->v[1]].weight > 0.0f || known[f->v[2]].weight > 0.0f)
+                faces.push_back(f);
         }
     };
-    auto prefetchAndVisit = [&](Leaf* leaf) {
-        PrefetchLeaf(leaf, m_shapeWeights);
-        visit(leaf);
+    auto visitAll = [&](const std::vector<Leaf*>& leaves) {
+        VisitLeaves(leaves.data(), leaves.size(), m_shapeWeights, everyPosition, visit);
     };
     if (ranges == 0)
-        for (const WorkerGather::Range& range : m_workerGather->ranges)
-            for (Leaf* leaf : range.leaves) prefetchAndVisit(leaf);
+        for (const WorkerGather::Range& range : m_workerGather->ranges) visitAll(range.leaves);
     else
-        Walk(test, LeafOnly(prefetchAndVisit));
+        visitAll(WalkLeaves(test));
     return faces.size() > facesBefore || verts.size() > vertsBefore || raised;
 }
 
