@@ -57,7 +57,9 @@ TEST(KStrokeSettingsDynMask, EachCaptureHoldsOnlyItsOwnVertices)
         KStrokeSettings copy = s;
         EXPECT_EQ(copy.dynMaskValues, s.dynMaskValues);
         // Steps on one level reuse the level-sized buffer.
-        if (c.levelCount == keptCount) EXPECT_EQ(s.dynMaskValues.data(), kept);
+        if (c.levelCount == keptCount) {
+            EXPECT_EQ(s.dynMaskValues.data(), kept);
+        }
         kept = s.dynMaskValues.data();
         keptCount = c.levelCount;
     }
