@@ -8,6 +8,7 @@
 // work of a step stays proportional to the gathered region.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -569,7 +570,13 @@ bool KNode::StepSmooth(int mode)
     // once. The step's values live in two generations by list position;
     // the result goes back into the smoothing buffer at the end.
     smoothValues.current = 0;
-    if (smoothValues.slots.size() != meshVerts) smoothValues.slots.assign(meshVerts, -1);
+    const int listSize = static_cast<int>(list.size());
+    if (smoothValues.slots.size() != meshVerts || smoothValues.slotNext > INT_MAX - listSize) {
+        smoothValues.slots.assign(meshVerts, -1);
+        smoothValues.slotNext = 0;
+    }
+    smoothValues.slotBase = smoothValues.slotNext;
+    smoothValues.slotNext += listSize;
     for (int k = 0; k < 2; ++k) {
         smoothValues.vec[k].resize(list.size());
         smoothValues.val[k].resize(list.size());

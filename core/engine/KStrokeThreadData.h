@@ -89,7 +89,10 @@ struct KStrokeThreadData {
     std::vector<int8_t> smoothStatus;     // per range entry: skip, keep or mean
     std::vector<uint32_t> smoothStarts;   // per range entry: first term; one more at the end
     std::vector<int32_t> smoothTerms;     // three per face, one per neighbour
-    std::vector<float> smoothAgreement;   // per range entry (neighbours)
+    // Per range entry (neighbours): the share of the vertex's own value in
+    // its result, the neighbours' agreement over their number, or -1 when
+    // none agrees (the plain neighbour mean).
+    std::vector<float> smoothOwnShare;
     // The lists of vertFaces in flat arrays (the same faces in the same
     // order), read instead of them when the starter hands them over.
     const KFlatVertAdjacency* flatVertFaces = nullptr;
@@ -103,9 +106,15 @@ struct KStrokeThreadData {
         std::vector<KSmoothValue> vec[2];  // positions or colours
         std::vector<float> val[2];    // alpha or stencil
         int current = 0;              // the generation passes read
-        // Per mesh vertex its list position, trusted only where the list
-        // holds that vertex there (never cleared).
+        // Per mesh vertex slotBase plus its list position: the vertex is
+        // listed in this step when its slot less slotBase is below the
+        // list's size. Every step begins its positions past the last
+        // step's (slotNext), so the slots of earlier steps read as
+        // unlisted without being cleared; they are cleared only when the
+        // numbers would run out.
         std::vector<int> slots;
+        int slotBase = 0;
+        int slotNext = 0;
         // The step's vertices in increasing index order and their gathered
         // weights in that order (the passes then walk the mesh's arrays
         // forwards); marks (one bit per mesh vertex, all clear between

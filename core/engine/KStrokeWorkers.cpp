@@ -244,12 +244,13 @@ struct ListRefs {
     KStrokeThreadData& d;
     const SmoothBuffers& b;
     const int* slots;
-    const std::vector<int>& list;
+    uint32_t slotBase;
+    uint32_t listSize;
     ChunkReads* notes;
     int operator()(int v) const
     {
-        const int s = slots[v];
-        if (s >= 0 && size_t(s) < list.size() && list[size_t(s)] == v) return s;
+        const uint32_t s = uint32_t(slots[v]) - slotBase;
+        if (s < listSize) return int(s);
         d.smoothRingVec.push_back(b.ch == 0 ? b.pos[v] : b.ch == 1 ? b.col[v] : KPoint3());
         d.smoothRingVal.push_back(b.ch == 1 ? (b.alpha ? b.alpha[v] : 0.0f) : b.ch == 2 ? b.st[v] : 0.0f);
         return -2 - int(d.smoothRingVal.size() - 1);
@@ -380,7 +381,7 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
     const KPoint3* normals = cache ? cache->GetVertNormal(0) : nullptr;
     const int normalCount = normals ? cache->GetVertCount() : 0;
     auto normalOf = [&](int v) { return v >= 0 && v < normalCount ? normals + v : nullptr; };
-    d->smoothAgreement.assign(std::min(d->vertCount, d->meshVertCount), 0.0f);
+    d->smoothOwnShare.assign(std::min(d->vertCount, d->meshVertCount), -1.0f);
     std::vector<int32_t>& terms = d->smoothTerms;
     return CollectTerms(d, b, NotesOf(ref), [&](uint32_t i, int v) {
         const KAdjVertList::VertVector* nb =
@@ -393,15 +394,21 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
         if (keep) return 0;
         const KPoint3* nv = normalOf(v);
         float agree = 0.0f;
+        int j = 0;
+        bool listed = true;
         for (int c : *nb) {
             if (c < 0 || uint32_t(c) >= d->meshVertCount) continue;
             const KPoint3* nc = normalOf(c);
             float k = nv && nc ? nc->Dot(*nv) : 0.0f;
             agree += std::min(1.0f, std::max(0.0f, k));
-            terms.push_back(ref(c));
+            const int r = ref(c);
+            listed = listed && r >= 0;
+            terms.push_back(r);
+            ++j;
         }
-        d->smoothAgreement[i] = agree;
-        return 0;
+        // The same for every pass: found once here.
+        if (agree > 0.0f) d->smoothOwnShare[i] = agree / float(j);
+        return listed ? kTermsListed : 0;
     });
 }
 
@@ -572,18 +579,20 @@ template <int Ch, bool Alpha, class Values, class Out>
 void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Out& out, bool byList, uint32_t first,
                    uint32_t last)
 {
-    const float* agreement = d.smoothAgreement.data();
+    const float* ownShare = d.smoothOwnShare.data();
     if constexpr (kVectorPass<Ch, Values>) {
         WalkTerms<Ch, Alpha>(d, x, out, byList, first, last,
                              [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
                                  __m128 sum = _mm_setzero_ps();
                                  const int j = int(end - t);
-                                 for (; t < end; ++t) sum = _mm_add_ps(sum, x.Load(*t));
+                                 if ((d.smoothStatus[i] - kSmoothMean) & kTermsListed)
+                                     for (; t < end; ++t) sum = _mm_add_ps(sum, x.LoadListed(*t));
+                                 else
+                                     for (; t < end; ++t) sum = _mm_add_ps(sum, x.Load(*t));
                                  const __m128 count = _mm_set1_ps(float(j));
-                                 const float agree = agreement[i];
+                                 const float m = ownShare[i];
                                  __m128 result = _mm_div_ps(sum, count);
-                                 if (agree > 0.0f) {
-                                     const float m = agree / float(j);
+                                 if (m >= 0.0f) {
                                      result = _mm_add_ps(_mm_mul_ps(result, _mm_set1_ps(1.0f - m)),
                                                          _mm_mul_ps(x.Load(self), _mm_set1_ps(m)));
                                  }
@@ -601,10 +610,9 @@ void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Out& out, 
         }
         // With no agreeing neighbour the vertex takes the plain neighbour
         // mean; the sum itself is never written.
-        const float agree = agreement[i];
-        if (Ch == 0 && agree > 0.0f) {
+        const float m = ownShare[i];
+        if (Ch == 0 && m >= 0.0f) {
             const KPoint3 mean = sum / float(j);
-            const float m = agree / float(j);
             Put(out.vec[i], mean * (1.0f - m) + x.Vec(self) * m);
         } else {
             StoreMean(out, Ch, i, sum, value, float(j));
@@ -707,7 +715,7 @@ int SmoothStepStart(void* arg)
         const uint32_t p = d->vertStart + i;
         const int v = (*d->vertList)[p];
         if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
-        sv.slots[size_t(v)] = int(p);
+        sv.slots[size_t(v)] = sv.slotBase + int(p);
         if (b.ch == 0) {
             vec[p] = (base && v < baseCount ? baseVerts[v] : KPoint3()) + deltaVerts[v];
         } else if (b.ch == 1) {
@@ -732,7 +740,7 @@ int SmoothStepPrepare(void* arg)
     if (sv.slots.size() < d->meshVertCount || sv.vec[0].size() < d->vertList->size()) return 0;
     const SmoothBuffers b(*d);
     ChunkReads notes(*d->smoothValues);
-    const ListRefs ref{*d, b, sv.slots.data(), *d->vertList, &notes};
+    const ListRefs ref{*d, b, sv.slots.data(), uint32_t(sv.slotBase), uint32_t(d->vertList->size()), &notes};
     const int kind = d->mode == eSculptRelax ? kNeighbourTerms : kFaceTerms;
     if (!(kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref))) return 0;
     d->smoothTermsKind = kind | kListTerms;
