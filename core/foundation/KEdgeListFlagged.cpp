@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <typeinfo>
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KEdgeList.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMesh.h"
@@ -24,18 +26,55 @@ enum : uint16_t {
 
 KEdgeListFlagged::KEdgeListFlagged() {}
 
+namespace {
+// The faces of every vertex under corner(f, j) (the lower vertex of edge j
+// of face f, -1 for none), each face once in increasing order: on the
+// worker pool, or listed in face order on the calling thread (inOrder).
+class LowerFaces {
+public:
+    template <class Corner>
+    LowerFaces(int nv, int nf, Corner corner, bool inOrder)
+    {
+        if (!inOrder) {
+            pool.reset(new KFlatVertAdjacency(nv, nf, corner));
+            return;
+        }
+        count.resize((size_t)nv);
+        start.resize((size_t)nv + 1);
+        KFlatVertAdjacency::ListInOrder<3>(nv, nf, corner, count.data(), start.data(), [this](int total) {
+            list.reserve((size_t)total);
+            KBlockArray::AdviseLarge(list.data(), sizeof(int) * (size_t)total);
+            list.resize((size_t)total);
+            return list.data();
+        });
+    }
+    const int* GetFaces(int v, int& n) const
+    {
+        if (pool) return pool->GetFaces(v, n);
+        n = count[v];
+        return list.data() + start[v];
+    }
+
+private:
+    std::unique_ptr<KFlatVertAdjacency> pool;
+    std::vector<int> count, start, list;
+};
+}  // namespace
+
 // Each face edge belongs to its lower vertex; the records of one vertex are
 // made from its face edges in face order, and the vertices' records follow
 // each other in vertex order, so no search ever leaves the edges of the
 // lower vertex. The vertices are independent of each other: they are grouped
 // on the worker pool, one part of the vertex range per worker, and every part
-// is numbered from where the parts before it end.
+// is numbered from where the parts before it end; a mesh of fewer than
+// GetQuadLevelParallelItems() faces is grouped on the calling thread.
 KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) {
     if (!mesh) return;
     const int nv = mesh->GetVertCount();
     const int nf = mesh->GetFaceCount();
     if (nv <= 0 || nf <= 0) return;
     const int grain = 8192;
+    const bool inOrder = nf < GetQuadLevelParallelItems();
 
     // The mesh's own faces, read once (a subdivided mesh maps every access);
     // a plain mesh's face array is read where it is.
@@ -69,7 +108,7 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     // Per vertex, the faces that hold an edge whose lower vertex it is, in
     // increasing order; with the edges in corner order within a face this is
     // the order in which a walk over all faces meets them.
-    const KFlatVertAdjacency byLower(nv, nf, lower);
+    const LowerFaces byLower(nv, nf, lower, inOrder);
 
     // Appends the records of vertex v to out and points its face edges at
     // them, as positions in out. A face edge joins the first record of its
@@ -144,7 +183,7 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
         int n = 0;
         return byLower.GetFaces(v, n) - entries0;
     };
-    const std::vector<int> bounds = KSplitParts(nv, grain, entriesBefore);
+    const std::vector<int> bounds = inOrder ? std::vector<int>{0, nv} : KSplitParts(nv, grain, entriesBefore);
     // A single part's records become the list as they are.
     const bool single = bounds.size() == 2;
     std::vector<std::vector<KEdgeRecord> > partRecords(bounds.size());

@@ -11,6 +11,7 @@
 
 #include "core/foundation/KAdjQuadList.h"
 #include "core/foundation/KBlockArray.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KLog.h"
@@ -94,9 +95,11 @@ T* GrowInPlace(T*& slot, int n, bool& ok)
 }
 
 // The quads around every vertex of a quad mesh, each quad once, in
-// increasing order: what KAdjQuadList holds, in flat arrays built on the
-// worker pool (the per-vertex lists cost one allocation per vertex). The
-// arrays come from the step's scratch block when it has room.
+// increasing order: what KAdjQuadList holds, in flat arrays (the per-vertex
+// lists cost one allocation per vertex), built on the worker pool from
+// GetQuadLevelParallelItems() quads on and in quad order on the calling
+// thread below. The arrays come from the step's scratch block when it has
+// room.
 class FlatQuadAdjacency {
 public:
     FlatQuadAdjacency(int nv, int nq, const KQuad* quads, KQuadScratch* scratch)
@@ -104,7 +107,7 @@ public:
         if (nv <= 0 || nq <= 0 || !quads) return;
         start = Room(scratch, (size_t)nv + 1, ownedStart);
         count = Room(scratch, (size_t)nv, ownedCount);
-        if (KParallelRangeCount(nq, kGrain) <= 1) {
+        if (nq < GetQuadLevelParallelItems() || KParallelRangeCount(nq, kGrain) <= 1) {
             ListInOrder(nv, nq, quads, scratch);
             return;
         }
@@ -155,10 +158,10 @@ public:
     bool CornersInRange() const { return cornersInRange; }
 
 private:
-    // On one range the lists come in order as the quads come. When every
-    // quad has four distinct corners in range (a level as a step builds
-    // it) no entry needs a test; else KFlatVertAdjacency's listing tests
-    // each.
+    // On the calling thread the lists come in order as the quads come.
+    // When every quad has four distinct corners in range (a level as a step
+    // builds it) no entry needs a test; else KFlatVertAdjacency's listing
+    // tests each.
     void ListInOrder(int nv, int nq, const KQuad* quads, KQuadScratch* scratch)
     {
         std::fill(count, count + nv, 0);
