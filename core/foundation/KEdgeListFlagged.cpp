@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <typeinfo>
 
 #include "core/foundation/KBlockArray.h"
@@ -25,41 +24,6 @@ enum : uint16_t {
 }
 
 KEdgeListFlagged::KEdgeListFlagged() {}
-
-namespace {
-// The faces of every vertex under corner(f, j) (the lower vertex of edge j
-// of face f, -1 for none), each face once in increasing order: on the
-// worker pool, or listed in face order on the calling thread (inOrder).
-class LowerFaces {
-public:
-    template <class Corner>
-    LowerFaces(int nv, int nf, Corner corner, bool inOrder)
-    {
-        if (!inOrder) {
-            pool.reset(new KFlatVertAdjacency(nv, nf, corner));
-            return;
-        }
-        count.resize((size_t)nv);
-        start.resize((size_t)nv + 1);
-        KFlatVertAdjacency::ListInOrder<3>(nv, nf, corner, count.data(), start.data(), [this](int total) {
-            list.reserve((size_t)total);
-            KBlockArray::AdviseLarge(list.data(), sizeof(int) * (size_t)total);
-            list.resize((size_t)total);
-            return list.data();
-        });
-    }
-    const int* GetFaces(int v, int& n) const
-    {
-        if (pool) return pool->GetFaces(v, n);
-        n = count[v];
-        return list.data() + start[v];
-    }
-
-private:
-    std::unique_ptr<KFlatVertAdjacency> pool;
-    std::vector<int> count, start, list;
-};
-}  // namespace
 
 // Each face edge belongs to its lower vertex; the records of one vertex are
 // made from its face edges in face order, and the vertices' records follow
@@ -108,7 +72,7 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     // Per vertex, the faces that hold an edge whose lower vertex it is, in
     // increasing order; with the edges in corner order within a face this is
     // the order in which a walk over all faces meets them.
-    const LowerFaces byLower(nv, nf, lower, inOrder);
+    const KFlatVertAdjacency byLower(nv, nf, lower, inOrder);
 
     // Appends the records of vertex v to out and points its face edges at
     // them, as positions in out. A face edge joins the first record of its
