@@ -661,17 +661,24 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
     out.pairs.reserve((size_t)quadCount);
     KBlockArray::AdviseLarge(out.pairs.data(), sizeof(out.pairs[0]) * (size_t)quadCount);
     out.pairs.resize((size_t)quadCount);
-    KMeshFace* faces = out.faces;
-    EntireQuadSubdivLayer::PairList& pairs = out.pairs;
-    const KQuad* qs = quads;
+    KMeshFace* const newFaces = out.faces;
+    std::pair<int, int>* const newPairs = out.pairs.data();
+    const KQuad* const newQuads = quads;
     KParallelFor(quadCount, kGrain, [&](int b, int e) {
+        // What the loop reads is held in locals: the faces' flag bytes may
+        // alias any memory, so values read through the capture would be
+        // loaded again after every face.
+        KMeshFace* const faces = newFaces;
+        std::pair<int, int>* const pairs = newPairs;
+        const KQuad* const qs = newQuads;
+        const int first = nF, ids = F0;
         for (int q = b; q < e; ++q) {
-            const int v = nF + 2 * q;
+            const int v = first + 2 * q;
             // Made whole here and stored once.
             KMeshFace f0, f1;
             SplitQuad(qs[q], f0, f1);
-            f0.id = F0 + v;
-            f1.id = F0 + v + 1;
+            f0.id = ids + v;
+            f1.id = ids + v + 1;
             faces[v] = f0;
             faces[v + 1] = f1;
             pairs[q] = std::make_pair(2 * q, 2 * q + 1);
