@@ -83,6 +83,13 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     auto group = [&](int v, std::vector<KEdgeRecord>& out) {
         const size_t first = out.size();
         const size_t none = (size_t)-1;
+        // One bit per low six bits of the other vertices of v's records, and
+        // the first record made under each bit: a pair whose bit is clear has
+        // no record yet, and a pair met again is mostly found in its bit's
+        // slot without a search. A bit two pairs share, or a first record
+        // that already has both faces, searches the records as before.
+        uint64_t made = 0;
+        size_t slot[64];
         int n = 0;
         const int* fs = byLower.GetFaces(v, n);
         for (int k = 0; k < n; ++k) {
@@ -98,12 +105,22 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                 if (face.flags & (KMeshFace::kEdge0 << j)) bits |= kMarked;
                 if (face.flags & (KMeshFace::kDiag0 << j)) bits |= kDiagonal;
                 size_t pairFirst = none, open = none;
-                for (size_t r = first; r < out.size(); ++r) {
-                    if ((out[r].a ^ out[r].b ^ v) != other) continue;
-                    if (pairFirst == none) pairFirst = r;
-                    if (!(out[r].flags & kTwoFaces)) {
-                        open = r;
-                        break;
+                const int h = other & 63;
+                const uint64_t bit = uint64_t(1) << h;
+                if (!(made & bit)) {
+                    made |= bit;
+                    slot[h] = out.size();
+                } else if ((out[slot[h]].a ^ out[slot[h]].b ^ v) == other && !(out[slot[h]].flags & kTwoFaces)) {
+                    // The first record under the bit is the pair's first.
+                    pairFirst = open = slot[h];
+                } else {
+                    for (size_t r = first; r < out.size(); ++r) {
+                        if ((out[r].a ^ out[r].b ^ v) != other) continue;
+                        if (pairFirst == none) pairFirst = r;
+                        if (!(out[r].flags & kTwoFaces)) {
+                            open = r;
+                            break;
+                        }
                     }
                 }
                 if (open != none) {
