@@ -46,4 +46,12 @@ void SetStrokeRangeItems(int items) { g_strokeRangeItems = items > 0 ? items : 1
 
 int GetStrokeRangeItems() { return g_strokeRangeItems; }
 
+namespace {
+int g_quadLevelParallelItems = 1 << 18;
+}
+
+void SetQuadLevelParallelItems(int items) { g_quadLevelParallelItems = items > 0 ? items : 1; }
+
+int GetQuadLevelParallelItems() { return g_quadLevelParallelItems; }
+
 }  // namespace DorvantaSDK

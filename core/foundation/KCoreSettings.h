@@ -56,4 +56,14 @@ int GetStepBookkeepingRange();
 void SetStrokeRangeItems(int items);
 int GetStrokeRangeItems();
 
+// A quad subdivision step builds its edge numbering (a source level of at
+// least this many faces) and its quad adjacency (a new level of at least
+// this many quads) on the workers of the pool; smaller ones are built on the
+// calling thread in face (quad) order, where the workers' hand-offs, atomic
+// counts and part copies cost more than they save. The numbering and the
+// lists are the same either way. Initially 262144; counts below 1 are taken
+// as 1.
+void SetQuadLevelParallelItems(int items);
+int GetQuadLevelParallelItems();
+
 }  // namespace DorvantaSDK

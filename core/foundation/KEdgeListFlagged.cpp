@@ -7,6 +7,7 @@
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KEdgeList.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMesh.h"
@@ -29,13 +30,15 @@ KEdgeListFlagged::KEdgeListFlagged() {}
 // each other in vertex order, so no search ever leaves the edges of the
 // lower vertex. The vertices are independent of each other: they are grouped
 // on the worker pool, one part of the vertex range per worker, and every part
-// is numbered from where the parts before it end.
+// is numbered from where the parts before it end; a mesh of fewer than
+// GetQuadLevelParallelItems() faces is grouped on the calling thread.
 KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) {
     if (!mesh) return;
     const int nv = mesh->GetVertCount();
     const int nf = mesh->GetFaceCount();
     if (nv <= 0 || nf <= 0) return;
     const int grain = 8192;
+    const bool inOrder = nf < GetQuadLevelParallelItems();
 
     // The mesh's own faces, read once (a subdivided mesh maps every access);
     // a plain mesh's face array is read where it is.
@@ -69,7 +72,7 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     // Per vertex, the faces that hold an edge whose lower vertex it is, in
     // increasing order; with the edges in corner order within a face this is
     // the order in which a walk over all faces meets them.
-    const KFlatVertAdjacency byLower(nv, nf, lower);
+    const KFlatVertAdjacency byLower(nv, nf, lower, inOrder);
 
     // Appends the records of vertex v to out and points its face edges at
     // them, as positions in out. A face edge joins the first record of its
@@ -80,6 +83,13 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
     auto group = [&](int v, std::vector<KEdgeRecord>& out) {
         const size_t first = out.size();
         const size_t none = (size_t)-1;
+        // One bit per low six bits of the other vertices of v's records, and
+        // the first record made under each bit: a pair whose bit is clear has
+        // no record yet, and a pair met again is mostly found in its bit's
+        // slot without a search. A bit two pairs share, or a first record
+        // that already has both faces, searches the records as before.
+        uint64_t made = 0;
+        size_t slot[64];
         int n = 0;
         const int* fs = byLower.GetFaces(v, n);
         for (int k = 0; k < n; ++k) {
@@ -95,12 +105,22 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
                 if (face.flags & (KMeshFace::kEdge0 << j)) bits |= kMarked;
                 if (face.flags & (KMeshFace::kDiag0 << j)) bits |= kDiagonal;
                 size_t pairFirst = none, open = none;
-                for (size_t r = first; r < out.size(); ++r) {
-                    if ((out[r].a ^ out[r].b ^ v) != other) continue;
-                    if (pairFirst == none) pairFirst = r;
-                    if (!(out[r].flags & kTwoFaces)) {
-                        open = r;
-                        break;
+                const int h = other & 63;
+                const uint64_t bit = uint64_t(1) << h;
+                if (!(made & bit)) {
+                    made |= bit;
+                    slot[h] = out.size();
+                } else if ((out[slot[h]].a ^ out[slot[h]].b ^ v) == other && !(out[slot[h]].flags & kTwoFaces)) {
+                    // The first record under the bit is the pair's first.
+                    pairFirst = open = slot[h];
+                } else {
+                    for (size_t r = first; r < out.size(); ++r) {
+                        if ((out[r].a ^ out[r].b ^ v) != other) continue;
+                        if (pairFirst == none) pairFirst = r;
+                        if (!(out[r].flags & kTwoFaces)) {
+                            open = r;
+                            break;
+                        }
                     }
                 }
                 if (open != none) {
@@ -144,7 +164,7 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
         int n = 0;
         return byLower.GetFaces(v, n) - entries0;
     };
-    const std::vector<int> bounds = KSplitParts(nv, grain, entriesBefore);
+    const std::vector<int> bounds = inOrder ? std::vector<int>{0, nv} : KSplitParts(nv, grain, entriesBefore);
     // A single part's records become the list as they are.
     const bool single = bounds.size() == 2;
     std::vector<std::vector<KEdgeRecord> > partRecords(bounds.size());

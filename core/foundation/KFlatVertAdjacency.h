@@ -24,9 +24,11 @@ namespace DorvantaSDK {
 // Only vertices that have at least one face have an entry.
 class KFlatVertAdjacency {
 public:
-    // corner(f, c) gives corner c of face f.
+    // corner(f, c) gives corner c of face f. With onCallingThread the lists
+    // are made on the calling thread in face order whatever the face count
+    // (for callers whose sizes gain nothing from the workers).
     template <class Corner>
-    KFlatVertAdjacency(int vertCount, int faceCount, Corner corner);
+    KFlatVertAdjacency(int vertCount, int faceCount, Corner corner, bool onCallingThread = false);
     // From lists known beforehand: count(v) is the number of faces of v and
     // fill(v, out) writes them in increasing order, each once.
     struct FromLists {};
@@ -111,12 +113,12 @@ const int kGrain = 4096;
 }  // namespace KFlatDetail
 
 template <class Corner>
-KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner)
+KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner, bool onCallingThread)
     : vertCount(nv > 0 ? nv : 0), faceCount(nf > 0 ? nf : 0) {
     faceStart.assign((size_t)vertCount + 1, 0);
     faceN.assign((size_t)vertCount, 0);
     if (vertCount == 0 || faceCount == 0) return;
-    if (KParallelRangeCount(faceCount, KFlatDetail::kGrain) <= 1) {
+    if (onCallingThread || KParallelRangeCount(faceCount, KFlatDetail::kGrain) <= 1) {
         ListInOrder<3>(vertCount, faceCount, corner, faceN.data(), faceStart.data(), [this](int total) {
             faceList.reserve((size_t)total);
             KBlockArray::AdviseLarge(faceList.data(), sizeof(int) * (size_t)total);

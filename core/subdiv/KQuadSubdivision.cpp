@@ -11,6 +11,7 @@
 
 #include "core/foundation/KAdjQuadList.h"
 #include "core/foundation/KBlockArray.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KLog.h"
@@ -20,6 +21,7 @@
 #include "core/subdiv/EntireQuadSubdivLayer.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KQuadNeighbours.h"
 #include "core/subdiv/KQuadScratch.h"
 #include "core/subdiv/KQuadTriSubdivLevel.h"
 #include "core/subdiv/KSubdivCollection.h"
@@ -33,9 +35,6 @@ namespace DorvantaSDK {
 namespace {
 
 const int kGrain = 16384;
-// The distinct-neighbour list of one vertex in the smoothing pass holds at
-// most this many entries; further vertices count as already listed.
-const int kNeighbourLimit = 6000;
 // How many vertices ahead the smoothing fetches the quads a vertex lists.
 const int kQuadsAhead = 4;
 // From this size of a level's quad array on (where it no longer stays in a
@@ -94,9 +93,11 @@ T* GrowInPlace(T*& slot, int n, bool& ok)
 }
 
 // The quads around every vertex of a quad mesh, each quad once, in
-// increasing order: what KAdjQuadList holds, in flat arrays built on the
-// worker pool (the per-vertex lists cost one allocation per vertex). The
-// arrays come from the step's scratch block when it has room.
+// increasing order: what KAdjQuadList holds, in flat arrays (the per-vertex
+// lists cost one allocation per vertex), built on the worker pool from
+// GetQuadLevelParallelItems() quads on and in quad order on the calling
+// thread below. The arrays come from the step's scratch block when it has
+// room.
 class FlatQuadAdjacency {
 public:
     FlatQuadAdjacency(int nv, int nq, const KQuad* quads, KQuadScratch* scratch)
@@ -104,7 +105,7 @@ public:
         if (nv <= 0 || nq <= 0 || !quads) return;
         start = Room(scratch, (size_t)nv + 1, ownedStart);
         count = Room(scratch, (size_t)nv, ownedCount);
-        if (KParallelRangeCount(nq, kGrain) <= 1) {
+        if (nq < GetQuadLevelParallelItems() || KParallelRangeCount(nq, kGrain) <= 1) {
             ListInOrder(nv, nq, quads, scratch);
             return;
         }
@@ -155,10 +156,10 @@ public:
     bool CornersInRange() const { return cornersInRange; }
 
 private:
-    // On one range the lists come in order as the quads come. When every
-    // quad has four distinct corners in range (a level as a step builds
-    // it) no entry needs a test; else KFlatVertAdjacency's listing tests
-    // each.
+    // On the calling thread the lists come in order as the quads come.
+    // When every quad has four distinct corners in range (a level as a step
+    // builds it) no entry needs a test; else KFlatVertAdjacency's listing
+    // tests each.
     void ListInOrder(int nv, int nq, const KQuad* quads, KQuadScratch* scratch)
     {
         std::fill(count, count + nv, 0);
@@ -229,48 +230,6 @@ struct ListQuads {
     bool CornersInRange() const { return false; }
 };
 
-// The distinct neighbours of vertex v into nb: the corners of its n quads
-// (around) in quad order and corner order within a quad, v itself and
-// corners out of range left out, each listed where it is first met; their
-// count. Checked tests every corner's range and the list's limit; without
-// it the caller knows every corner is in range and 4 n is within the limit.
-template <bool checked>
-int ListNeighbours(int v, int nv, const int* around, int n, const KQuad* quads, int* nb)
-{
-    int m = 0;
-    // One bit per low six bits of the listed vertices: a vertex whose bit is
-    // clear is new without a search. The first vertex listed under each bit
-    // is kept in its slot, so a vertex met again (an edge neighbour, listed
-    // from the quad on the edge's other side) is mostly found there; only a
-    // vertex sharing its bit with another searches the list, from the end.
-    uint64_t listed = 0;
-    int slot[64];
-    auto add = [&](int w) {
-        if (w == v) return;
-        if (checked && ((unsigned)w >= (unsigned)nv || m >= kNeighbourLimit)) return;
-        const int h = w & 63;
-        const uint64_t bit = uint64_t(1) << h;
-        if (listed & bit) {
-            if (slot[h] == w) return;
-            int i = m - 1;
-            while (i >= 0 && nb[i] != w) --i;
-            if (i >= 0) return;
-        } else {
-            listed |= bit;
-            slot[h] = w;
-        }
-        nb[m++] = w;
-    };
-    for (int k = 0; k < n; ++k) {
-        const int32_t* c = quads[around[k]].corner;
-        add(c[0]);
-        add(c[1]);
-        add(c[2]);
-        add(c[3]);
-    }
-    return m;
-}
-
 // The smoothing pass over every vertex of a quad level. A vertex with fewer
 // than three quads (a border edge midpoint, a corner) keeps its value. With
 // the three-quad test, a vertex with exactly three quads keeps its value when
@@ -296,8 +255,9 @@ void SmoothQuadLevel(int nv, int nq, const KQuad* quads, const uint8_t* flags, b
         });
     const bool inRange = !outOfRange.load();
     const bool fetchAhead = (size_t)nq * sizeof(KQuad) > kFetchAheadBytes;
+    const bool conflicts = HasQuadConflictListing();
     KParallelFor(nv, 4096, [&](int b, int e) {
-        std::vector<int> nb((size_t)kNeighbourLimit);
+        std::vector<int> nb((size_t)kQuadNeighbourLimit);
         for (int v = b; v < e; ++v) {
             // On a level whose quads outgrow the caches, the quads of a
             // vertex a few ahead are fetched while this one lists: the quads
@@ -311,9 +271,10 @@ void SmoothQuadLevel(int nv, int nq, const KQuad* quads, const uint8_t* flags, b
             const int* around = adj.Quads(v, n);
             if (n < 3) continue;
             // Below 4 n the list cannot reach its limit.
-            const int m = inRange && 4 * n <= kNeighbourLimit
-                              ? ListNeighbours<false>(v, nv, around, n, quads, nb.data())
-                              : ListNeighbours<true>(v, nv, around, n, quads, nb.data());
+            const int m = inRange && n <= 4 && conflicts ? ListQuadNeighboursOfFour(v, around, n, quads, nb.data())
+                          : inRange && 4 * n <= kQuadNeighbourLimit
+                              ? ListQuadNeighbours<false>(v, nv, around, n, quads, nb.data())
+                              : ListQuadNeighbours<true>(v, nv, around, n, quads, nb.data());
             if (n == 3 && threeQuadTest && flags) {
                 int midpoints = 0;
                 for (int i = 0; i < m; ++i)
@@ -700,17 +661,24 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
     out.pairs.reserve((size_t)quadCount);
     KBlockArray::AdviseLarge(out.pairs.data(), sizeof(out.pairs[0]) * (size_t)quadCount);
     out.pairs.resize((size_t)quadCount);
-    KMeshFace* faces = out.faces;
-    EntireQuadSubdivLayer::PairList& pairs = out.pairs;
-    const KQuad* qs = quads;
+    KMeshFace* const newFaces = out.faces;
+    std::pair<int, int>* const newPairs = out.pairs.data();
+    const KQuad* const newQuads = quads;
     KParallelFor(quadCount, kGrain, [&](int b, int e) {
+        // What the loop reads is held in locals: the faces' flag bytes may
+        // alias any memory, so values read through the capture would be
+        // loaded again after every face.
+        KMeshFace* const faces = newFaces;
+        std::pair<int, int>* const pairs = newPairs;
+        const KQuad* const qs = newQuads;
+        const int first = nF, ids = F0;
         for (int q = b; q < e; ++q) {
-            const int v = nF + 2 * q;
+            const int v = first + 2 * q;
             // Made whole here and stored once.
             KMeshFace f0, f1;
             SplitQuad(qs[q], f0, f1);
-            f0.id = F0 + v;
-            f1.id = F0 + v + 1;
+            f0.id = ids + v;
+            f1.id = ids + v + 1;
             faces[v] = f0;
             faces[v + 1] = f1;
             pairs[q] = std::make_pair(2 * q, 2 * q + 1);

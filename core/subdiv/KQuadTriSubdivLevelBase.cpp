@@ -8,6 +8,7 @@
 
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/subdiv/EntireQuadSubdivLayer.h"
@@ -106,7 +107,7 @@ bool KQuadTriSubdivLevelBase::sortTriFacesForCoupling()
     // face is the lowest other face that holds both its ends.
     const int nv = mesh->GetVertCount();
     auto corner = [this](int f, int c) { return (int)mesh->GetFace(f)->v[c]; };
-    const KFlatVertAdjacency adj(nv, n, corner);
+    const KFlatVertAdjacency adj(nv, n, corner, n < GetQuadLevelParallelItems());
     const bool haveAdj = n > 0 && nv > 0;
     auto across = [&](const KMeshFace& f, int i, int k) {
         const int a = f.v[k], b = f.v[(k + 1) % 3];

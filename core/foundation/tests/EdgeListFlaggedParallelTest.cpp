@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/foundation/KAdjQuadList.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KEdgeList.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KFlatVertAdjacency.h"
@@ -174,11 +175,23 @@ TEST(EdgeListFlaggedParallel, SmallOddMeshesMatchTheBucketWalk) {
     EXPECT_EQ(none.GetFaceCount(), 0);
 }
 
+// Sets the face count from which the numbering runs on the workers, for a scope.
+struct ParallelItemsScope {
+    explicit ParallelItemsScope(int items) : old(GetQuadLevelParallelItems()) { SetQuadLevelParallelItems(items); }
+    ~ParallelItemsScope() { SetQuadLevelParallelItems(old); }
+    int old;
+};
+
 TEST(EdgeListFlaggedParallel, LargeOddMeshesMatchTheBucketWalk) {
-    // Tens of thousands of vertices: every worker takes a part of them.
-    for (uint32_t seed : {1u, 7u}) {
-        SCOPED_TRACE(seed);
-        ExpectSameFlagged(OddGrid(180, 120, seed));
+    // Tens of thousands of vertices: every worker takes a part of them, or
+    // (below the size the workers start at) the calling thread all.
+    for (int items : {1, 1 << 30}) {
+        SCOPED_TRACE(items);
+        const ParallelItemsScope scope(items);
+        for (uint32_t seed : {1u, 7u}) {
+            SCOPED_TRACE(seed);
+            ExpectSameFlagged(OddGrid(180, 120, seed));
+        }
     }
     // The masks are accepted and change nothing.
     KMesh m = OddGrid(150, 100, 3);

@@ -1,7 +1,8 @@
 // Quad levels built on the worker pool against the same levels built on one
 // thread: the quad adjacency and the edge numbering take other paths when
 // their work makes a single range, and both must give the same levels to the
-// bit. The third levels make more than one range of quads.
+// bit. The third levels make more than one range of quads when the workers
+// are let take them.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
@@ -62,6 +64,14 @@ std::vector<unsigned char> Build(const KMesh& base, bool cached, int levels)
     return LevelBytes(m);
 }
 
+// Sets the size from which a step's numbering and adjacency run on the
+// workers, for a scope.
+struct ParallelItemsScope {
+    explicit ParallelItemsScope(int items) : old(GetQuadLevelParallelItems()) { SetQuadLevelParallelItems(items); }
+    ~ParallelItemsScope() { SetQuadLevelParallelItems(old); }
+    int old;
+};
+
 // The same build on one thread: a pass started from inside another pass's
 // body runs inline on the calling thread.
 std::vector<unsigned char> BuildOnOneThread(const KMesh& base, bool cached, int levels)
@@ -89,13 +99,20 @@ TEST(QuadLevelsParallel, PoolLevelsAreTheOneThreadLevels)
         {"split quads cached", split.get(), true, 2},
         {"triangles", plain.get(), false, 3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<unsigned char> pool = Build(*c.base, c.cached, c.levels);
-        const std::vector<unsigned char> one = BuildOnOneThread(*c.base, c.cached, c.levels);
-        ASSERT_FALSE(pool.empty());
-        ASSERT_EQ(pool.size(), one.size());
-        EXPECT_TRUE(std::memcmp(pool.data(), one.data(), pool.size()) == 0);
+    // With the workers taking every edge numbering and quad adjacency they
+    // can split, and with the calling thread taking all (as the default does
+    // at these sizes).
+    for (int items : {1, 1 << 30}) {
+        SCOPED_TRACE(items);
+        const ParallelItemsScope scope(items);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::vector<unsigned char> pool = Build(*c.base, c.cached, c.levels);
+            const std::vector<unsigned char> one = BuildOnOneThread(*c.base, c.cached, c.levels);
+            ASSERT_FALSE(pool.empty());
+            ASSERT_EQ(pool.size(), one.size());
+            EXPECT_TRUE(std::memcmp(pool.data(), one.data(), pool.size()) == 0);
+        }
     }
 }
 
