@@ -358,6 +358,24 @@ void KCalcVertNormalsCallback::Compute(int i) const
     vertNormals[i] = sum;
 }
 
+void KCalcVertNormalsCallback::ComputeList(const int* items, size_t begin, size_t end) const
+{
+    const size_t ahead = 8;
+    const int listed = flat ? std::min(vertCount, flat->GetVertCount()) : 0;
+    for (size_t k = begin; k < end; ++k) {
+        if (listed && k + ahead < end) {
+            const int v = items[k + ahead];
+            if (v >= 0 && v < listed) {
+                int n = 0;
+                const int* faces = flat->GetFaces(v, n);
+                for (int j = 0; j < n; ++j)
+                    if (unsigned(faces[j]) < unsigned(faceCount)) __builtin_prefetch(faceNormals + faces[j]);
+            }
+        }
+        Compute(items[k]);
+    }
+}
+
 bool KCalcVertNormalsCallback::Visit(int* index)
 {
     Compute(*index);
@@ -1033,7 +1051,9 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         } else if (adjacency) {
             KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
             normals.UseFlatLists(flatAdjacency);
-            VisitList(vertList, stretches, [&normals](int i) { normals.Compute(i); });
+            const int* items = vertList.data();
+            ForStretches(vertList.size(), stretches,
+                         [&](int, size_t begin, size_t end) { normals.ComputeList(items, begin, end); });
         }
     }
 
