@@ -15,9 +15,9 @@ namespace DorvantaSDK {
 // One pass on the calling thread: the bitset is the caller's, written by
 // this thread at every step, and stays in its cache. Shared out to the
 // workers (each the keys of its own lines of the bitset, then the first
-// places copied out by list part) the same work took two to six times as
-// long at 200,000 keys: the workers first had to fetch the bitset's lines
-// from this thread's cache.
+// places copied out by stretch of the list) the same work took two to six
+// times as long at 200,000 keys: the workers first had to fetch the
+// bitset's lines from this thread's cache.
 template <class Key, class Unheld, class List>
 void KFirstPlaces(size_t n, const Key& keyAt, const Unheld& unheld, uint64_t* bits, List& out)
 {
