@@ -1,10 +1,8 @@
 #include "core/foundation/KIndexCache.h"
 
 #include <algorithm>
-#include <climits>
 
-#include "core/foundation/KCoreSettings.h"
-#include "core/foundation/KParallelFor.h"
+#include "core/foundation/KFirstPlaces.h"
 
 namespace DorvantaSDK {
 
@@ -109,34 +107,17 @@ void KIndexCache::InsertAll(const int32_t* keys, size_t n, int32_t limit, std::v
     }
     const size_t words = (static_cast<size_t>(std::max(limit, 0)) + 63) >> 6;
     if (m_notedBits.size() < words) m_notedBits.resize(words, 0);
-    const int count = n > size_t(INT_MAX) ? 0 : int(n);
-    const int least = GetStepBookkeepingRange();
-    if (KParallelRangeCount(count, least) <= 1) {
-        for (size_t i = 0; i < n; ++i) {
+    // Noted keys are marked in the noted bits, keys in the tree in the
+    // tree's own; a key listed twice is noted at its first place.
+    const size_t first = m_noted.size();
+    KFirstPlaces(
+        n,
+        [keys, limit](size_t i) {
             const int32_t k = keys[i];
-            if (k >= 0 && k < limit && !Contains(k)) AddNoted(added, k);
-        }
-        return;
-    }
-    // The look-ups only read the set. A key listed twice is marked twice;
-    // noting keeps its first place and refuses the second.
-    m_fresh.resize(n);
-    uint8_t* fresh = m_fresh.data();
-    KParallelRanges(count, least, [&](int, int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-            const int32_t k = keys[i];
-            fresh[i] = k >= 0 && k < limit && !Contains(k);
-        }
-    });
-    for (size_t i = 0; i < n; ++i)
-        if (fresh[i] && !Noted(keys[i])) AddNoted(added, keys[i]);
-}
-
-void KIndexCache::AddNoted(std::vector<int32_t>& added, int32_t index)
-{
-    m_notedBits[static_cast<size_t>(index) >> 6] |= uint64_t(1) << (index & 63);
-    m_noted.push_back(index);
-    added.push_back(index);
+            return k >= 0 && k < limit ? k : int32_t(-1);
+        },
+        [this](int32_t k) { return !Test(k); }, m_notedBits.data(), m_noted);
+    added.insert(added.end(), m_noted.begin() + std::ptrdiff_t(first), m_noted.end());
 }
 
 void KIndexCache::LinkNoted()

@@ -53,13 +53,12 @@ public:
     bool Insert(int32_t index);
     // Inserts keys[0, n) in order, skipping keys outside [0, limit): the
     // same tree, and so the same visit order, as one Insert per key. The
-    // keys it added are appended to `added` in that order. A long list (see
-    // SetStepBookkeepingRange) is first looked up on the worker pool, each
-    // worker one stretch of it. The keys not yet held are only noted here,
-    // in list order, and linked into the tree when it is next walked or
-    // inserted into one by one: a stroke step adds its keys at the cost of
-    // a list append, and the linking, which one thread must do key by key,
-    // waits for the stroke's end.
+    // keys it added are appended to `added` in that order. The keys not yet
+    // held are only noted here, in list order (one pass, KFirstPlaces), and
+    // linked into the tree when it is next walked or inserted into one by
+    // one: a stroke step adds its keys at the cost of a list append, and the
+    // linking, which one thread must do key by key, waits for the stroke's
+    // end.
     void InsertAll(const int32_t* keys, size_t n, int32_t limit, std::vector<int32_t>& added);
     bool Contains(int32_t index) const;
     // Visits every index once, pre-order with the right subtree first:
@@ -94,8 +93,6 @@ private:
         const size_t w = static_cast<size_t>(index) >> 6;
         return w < m_notedBits.size() && ((m_notedBits[w] >> (index & 63)) & 1);
     }
-    // Notes a key not held, and appends it to added.
-    void AddNoted(std::vector<int32_t>& added, int32_t index);
     Node* LinkByDescent(int32_t index);
     void Grow(int32_t index);
     void Note(int32_t index, Node* n);
@@ -121,8 +118,6 @@ private:
     std::vector<std::unique_ptr<Node*[]>> m_pages;  // entries valid where marked
     bool m_hasBelow;  // a negative key is stored
     bool m_hasAbove;  // a key at or above kMaxFast is stored
-    // InsertAll's marks of the listed keys not held when it started.
-    std::vector<uint8_t> m_fresh;
     // Keys InsertAll added that are not linked into the tree yet, in the
     // order added, with a bit per key (all within [0, kMaxFast)).
     std::vector<int32_t> m_noted;

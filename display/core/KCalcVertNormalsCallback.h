@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "core/foundation/KIndexCache.h"
 #include "core/foundation/KPoint3.h"
 
@@ -25,6 +27,11 @@ public:
     bool Visit(int* index) override;
     // The same for one vertex.
     void Compute(int i) const;
+    // Compute for items[begin, end), in that order. With the flat lists,
+    // the face normals of a vertex some places ahead are asked for early:
+    // a vertex's faces lie scattered over the face normals, and their
+    // loads then overlap.
+    void ComputeList(const int* items, size_t begin, size_t end) const;
 
 private:
     const KAdjFaceList* adjacency;

@@ -12,6 +12,7 @@
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KFirstPlaces.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
@@ -357,6 +358,24 @@ void KCalcVertNormalsCallback::Compute(int i) const
     vertNormals[i] = sum;
 }
 
+void KCalcVertNormalsCallback::ComputeList(const int* items, size_t begin, size_t end) const
+{
+    const size_t ahead = 8;
+    const int listed = flat ? std::min(vertCount, flat->GetVertCount()) : 0;
+    for (size_t k = begin; k < end; ++k) {
+        if (listed && k + ahead < end) {
+            const int v = items[k + ahead];
+            if (v >= 0 && v < listed) {
+                int n = 0;
+                const int* faces = flat->GetFaces(v, n);
+                for (int j = 0; j < n; ++j)
+                    if (unsigned(faces[j]) < unsigned(faceCount)) __builtin_prefetch(faceNormals + faces[j]);
+            }
+        }
+        Compute(items[k]);
+    }
+}
+
 bool KCalcVertNormalsCallback::Visit(int* index)
 {
     Compute(*index);
@@ -688,44 +707,43 @@ const int kMarkAhead = 16;
 void KDisplayCache::VertsChanged(const std::vector<int>& verts)
 {
     if (threadData.empty()) return;
-    const int n = verts.size() > size_t(INT_MAX) ? 0 : static_cast<int>(verts.size());
+    const size_t words = (static_cast<size_t>(vertexCount) + 63) >> 6;
+    if (vertRecorded.size() < words) vertRecorded.resize(words, 0);
+    const int* list = verts.data();
+    const int count = vertexCount;
+    const size_t first = vertChanged.size();
+    KFirstPlaces(
+        verts.size(),
+        [list, count](size_t k) {
+            const int i = list[k];
+            return i >= 0 && i < count ? i : -1;
+        },
+        [](int) { return true; }, vertRecorded.data(), vertChanged);
+    if (!positions) return;
+    // The box of the new vertices: long lists in stretches on the worker
+    // pool, each with a box of its own.
+    const size_t added = vertChanged.size() - first;
+    const int n = added > size_t(INT_MAX) ? 0 : static_cast<int>(added);
     const int least = GetStepBookkeepingRange();
     const int ranges = KParallelRangeCount(n, least);
     if (ranges <= 1) {
-        for (int v : verts) VertChanged(v);
+        for (size_t k = first; k < vertChanged.size(); ++k) AddToBox(positions[vertChanged[k]]);
         return;
     }
-    const size_t words = (static_cast<size_t>(vertexCount) + 63) >> 6;
-    if (vertRecorded.size() < words) vertRecorded.resize(words, 0);
-    markFresh.resize(size_t(n));
     std::vector<StretchBox> boxes(static_cast<size_t>(ranges));
-    const int* list = verts.data();
-    uint8_t* fresh = markFresh.data();
-    const uint64_t* bits = vertRecorded.data();
+    const int* fresh = vertChanged.data() + first;
     const KPoint3* shown = positions;
-    const int count = vertexCount;
     KParallelRanges(n, least, [&](int r, int begin, int end) {
         StretchBox box;
         for (int k = begin; k < end; ++k) {
             // The list comes in the order the stroke met the vertices, which
             // is scattered over the positions: asked for some vertices
             // ahead, their loads overlap.
-            if (shown && k + kMarkAhead < end) {
-                const int ahead = list[k + kMarkAhead];
-                if (ahead >= 0 && ahead < count) __builtin_prefetch(shown + ahead);
-            }
-            const int i = list[k];
-            const bool isNew = i >= 0 && i < count && !((bits[size_t(i) >> 6] >> (i & 63)) & 1);
-            fresh[k] = isNew;
-            // A vertex listed twice is in the box twice: the same point.
-            if (isNew && shown) box.Grow(shown[i]);
+            if (k + kMarkAhead < end) __builtin_prefetch(shown + fresh[k + kMarkAhead]);
+            box.Grow(shown[fresh[k]]);
         }
         boxes[size_t(r)] = box;
     });
-    const size_t first = vertChanged.size();
-    for (int k = 0; k < n; ++k)
-        if (fresh[k] && Record(vertRecorded, list[k], count)) vertChanged.push_back(list[k]);
-    if (!positions) return;
     bool sensitive = false;
     for (const StretchBox& b : boxes) sensitive |= b.sensitive;
     if (sensitive) {
@@ -742,31 +760,17 @@ void KDisplayCache::VertsChanged(const std::vector<int>& verts)
 void KDisplayCache::FacesChanged(const std::vector<KMeshFace*>& faces, const KMeshFace* base, int count)
 {
     if (threadData.empty()) return;
-    auto indexOf = [base, count](const KMeshFace* f) {
-        const std::ptrdiff_t i = base ? f - base : -1;
-        return i >= 0 && i < count ? static_cast<int>(i) : -1;
-    };
-    const int n = faces.size() > size_t(INT_MAX) ? 0 : static_cast<int>(faces.size());
-    const int least = GetStepBookkeepingRange();
-    if (KParallelRangeCount(n, least) <= 1) {
-        for (const KMeshFace* f : faces) FaceChanged(indexOf(f));
-        return;
-    }
     const size_t words = (static_cast<size_t>(faceCount) + 63) >> 6;
     if (faceRecorded.size() < words) faceRecorded.resize(words, 0);
-    markFaces.resize(size_t(n));
     const KMeshFace* const* list = faces.data();
-    int* found = markFaces.data();
-    const uint64_t* bits = faceRecorded.data();
-    const int shownFaces = faceCount;
-    KParallelRanges(n, least, [&](int, int begin, int end) {
-        for (int k = begin; k < end; ++k) {
-            const int i = indexOf(list[k]);
-            found[k] = i >= 0 && i < shownFaces && !((bits[size_t(i) >> 6] >> (i & 63)) & 1) ? i : -1;
-        }
-    });
-    for (int k = 0; k < n; ++k)
-        if (found[k] >= 0 && Record(faceRecorded, found[k], shownFaces)) faceChanged.push_back(found[k]);
+    const int shown = faceCount;
+    KFirstPlaces(
+        faces.size(),
+        [list, base, count, shown](size_t k) {
+            const std::ptrdiff_t i = base ? list[k] - base : -1;
+            return i >= 0 && i < count && i < shown ? static_cast<int>(i) : -1;
+        },
+        [](int) { return true; }, faceRecorded.data(), faceChanged);
 }
 
 void KDisplayCache::ClearDirtyBoxes()
@@ -1047,7 +1051,9 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         } else if (adjacency) {
             KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
             normals.UseFlatLists(flatAdjacency);
-            VisitList(vertList, stretches, [&normals](int i) { normals.Compute(i); });
+            const int* items = vertList.data();
+            ForStretches(vertList.size(), stretches,
+                         [&](int, size_t begin, size_t end) { normals.ComputeList(items, begin, end); });
         }
     }
 

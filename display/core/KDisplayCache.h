@@ -63,11 +63,10 @@ public:
     // VertChanged for every listed vertex, and FaceChanged for every listed
     // face by its place in base (faces outside base's count faces count as
     // -1), in list order: the same change lists and dirty box as the calls
-    // one by one. A long list (see SetStepBookkeepingRange) is looked up on
-    // the worker pool, each worker one stretch with a box of its own; the
-    // changes are then listed here in list order and the boxes merged in
-    // stretch order. A cache whose VertChanged or FaceChanged does more
-    // overrides these as well.
+    // one by one. The new vertices of a long list (see
+    // SetStepBookkeepingRange) are boxed on the worker pool, in stretches
+    // with a box each, merged in stretch order. A cache whose VertChanged
+    // or FaceChanged does more overrides these as well.
     virtual void VertsChanged(const std::vector<int>& verts);
     virtual void FacesChanged(const std::vector<KMeshFace*>& faces, const KMeshFace* base, int count);
     virtual void SetVertColor(int i, const KPoint3& color);
@@ -173,10 +172,6 @@ protected:
     // normal passes (kept between recomputations to keep their storage).
     std::vector<int> vertAscending;
     std::vector<int> faceAscending;
-    // Scratch of VertsChanged and FacesChanged: per listed item whether it
-    // was new (vertices) or its index when new, else -1 (faces).
-    std::vector<uint8_t> markFresh;
-    std::vector<int> markFaces;
 
 private:
     KDisplayCache(const KDisplayCache&) = delete;

@@ -198,8 +198,8 @@ TEST(IndexCache, SameTreeAsPlainDescent)
     }
 }
 
-// The bulk insert, looked up on the workers in stretches of any size or on
-// the calling thread, leaves the tree, the pool use and the list of added
+// The bulk insert, under any bookkeeping range (the stretch a step's list
+// is shared out in), leaves the tree, the pool use and the list of added
 // keys that one Insert per key in range leaves, also on a set that already
 // holds some of the keys and with keys listed twice or out of range.
 TEST(IndexCacheParallel, InsertAllBuildsTheTreeOfOneByOneInserts)
