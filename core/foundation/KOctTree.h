@@ -639,6 +639,12 @@ private:
     std::vector<Leaf*> m_walkLeaves;
     // What the weighted gather lists of one leaf on the calling thread.
     std::vector<int> m_leafScratch;
+    // The weights of the vertices it meets first in a leaf, and whether each
+    // is near the shape.
+    std::vector<float> m_leafWeights;
+    std::vector<unsigned char> m_leafNear;
+    // The falloff curve's samples as the weighing reads them.
+    std::vector<float> m_curveRecords;
     unsigned char* m_vertMarks = nullptr;
     unsigned char* m_faceMarks = nullptr;
     float* m_vertWeights = nullptr;
@@ -655,6 +661,9 @@ private:
     };
     ShapeWeight* m_shapeWeights = nullptr;
     unsigned m_shapeStamp = 0;
+    // Stamps from here up say that a worker range (the low bits) is
+    // weighing the vertex; shape stamps stay below.
+    static const unsigned kWeighingStamp = 0x80000000u;
     // Per-face flags of UniqueFaces, all clear between calls.
     unsigned char* m_faceSeen = nullptr;
     int m_scratchVerts = 0;

@@ -15,6 +15,7 @@
 #include "core/foundation/KParallelFor.h"
 #include "core/engine/KViewVolume.h"
 #include "core/foundation/KStrokeSegment.h"
+#include "core/foundation/KStrokeWeigher.h"
 
 namespace DorvantaSDK {
 
@@ -238,6 +239,18 @@ struct KOctTree::WorkerGather {
         size_t faceOffset = 0, vertOffset = 0;
         // Where the range's items go in the lists of marks to undo.
         size_t touchedFaceOffset = 0, touchedVertOffset = 0;
+        // What a weighted gather lists of one leaf: ten ints, six floats
+        // and three flags per face.
+        std::vector<int> leafInts;
+        std::vector<float> leafWeights;
+        std::vector<unsigned char> leafNear;
+        void Size(size_t faces)
+        {
+            if (leafInts.size() >= faces * 10) return;
+            leafInts.resize(faces * 10);
+            leafWeights.resize(faces * 6);
+            leafNear.resize(faces * 3);
+        }
     };
     // One range per part of the tree: the top of the tree is opened, in the
     // walk's order, into subtrees, and each range is one of them.
@@ -695,50 +708,16 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     BeginGather(&verts, &faces);
     const KPoint3* pos = m_mesh->GetVerts();
     const KMeshFace* const faceBase = m_mesh->GetFaces();
-    const float r2 = r * r, R2 = R * R;
-    const float prevLen = (a - prev).Length();
-    const bool hasPrev = subtract && !(prev == a);
     size_t facesBefore = faces.size(), vertsBefore = verts.size();
 
-    // The weight of a vertex at x for this shape; 0, with near false, when
-    // x lies outside the sphere or beyond the falloff radius of the line.
-    // (Inlined by force: it is the inner step of the walk, called from two
-    // loops. It holds copies of the shape's values, so that a visit reads
-    // them from its own frame, not through references to this one.)
-    auto weigh = [=](const KPoint3& x, bool& near) __attribute__((always_inline)) {
-        near = false;
-        if (!((x - c).LengthSquared() < r2)) return 0.0f;
-        float dist = line.Distance(x);
-        if (!(dist < R)) return 0.0f;
-        near = true;
-        bool inside = (x - a).Dot(b - a) > 0.0f && (x - b).Dot(a - b) > 0.0f;
-        bool nearEnd = R2 > (x - a).LengthSquared() || R2 > (x - b).LengthSquared();
-        float weight = 0.0f, wA = 0.0f;
-        if (inside || nearEnd) {
-            wA = FalloffWeight(falloff, (x - a).Length(), R);
-            if (!falloff) {
-                weight = 1.0f;
-            } else {
-                float wLine = inside ? FalloffWeight(falloff, dist, R) : 0.0f;
-                float wB = FalloffWeight(falloff, (x - b).Length(), R);
-                weight = std::max(wB, wLine);
-                if (!subtract) weight = std::max(weight, wA);
-            }
-        }
-        if (hasPrev && weight > 0.0f) {
-            // Take away what the previous segment prev-a already applied
-            // here.
-            float wPrev = 0.0f;
-            if ((x - a).Dot(prev - a) > 0.0f && (x - prev).Dot(a - prev) > 0.0f) {
-                float d2 = (a - prev).Cross(prev - x).Length() / prevLen;
-                if (d2 < R && d2 > 0.01f) wPrev = FalloffWeight(falloff, d2, R);
-            }
-            weight = std::max(0.0f, weight - std::max(wA, wPrev));
-        }
-        return weight;
-    };
+    // The weight of a vertex for this shape (a copy is held in each
+    // visit's frame, so that a visit reads the shape's values from there,
+    // not through references to this one).
+    KStrokeWeigher::MakeCurveRecords(falloff, m_curveRecords);
+    const KStrokeWeigher weigh(c, r, a, b, prev, subtract, falloff, R, KStrokeWeigher::CurveRecords(m_curveRecords));
 
-    if (++m_shapeStamp == 0) {
+    // Stamps stay below the ones that note a vertex being weighed.
+    if (++m_shapeStamp >= kWeighingStamp) {
         std::memset(static_cast<void*>(m_shapeWeights), 0, sizeof(ShapeWeight) * size_t(m_scratchVerts));
         m_shapeStamp = 1;
     }
@@ -751,39 +730,79 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     const int ranges =
         !accumulate && faces.empty() && verts.empty() && weights.empty() ? PlanWorkerGather(test) : -1;
     if (ranges > 0) {
-        // Only vertices of a weight above 0 are taken, so a vertex this
-        // range or an earlier one holds makes the face a hit unweighed.
-        // Other weights are kept per shape as the walk on one thread keeps
-        // them; ranges meeting one vertex store the same record.
+        // Only vertices of a weight above 0 are taken, so a face is a hit
+        // when a corner weighs above 0, whoever weighed it. Weights are
+        // kept per shape as the walk on one thread keeps them; ranges
+        // meeting one vertex store the same record. A leaf is visited in
+        // three passes, as on one thread: the first takes the faces and
+        // lists the corners in the order met, noting the ones with no
+        // weight yet as being weighed by this range (so that the range
+        // lists each once in the leaf, and another range weighs them
+        // again rather than read a weight still missing); the second
+        // weighs those and takes the corners in the order met; the third
+        // tells the hits.
+        const unsigned mine = kWeighingStamp;
         RunWorkerGather(
             [&](WorkerGather::Range& range, unsigned char id, const Leaf* leaf) {
-                const auto weighHere = weigh;
-                for (KMeshFace* f : leaf->faces) {
+                const KStrokeWeigher& weighHere = weigh;
+                const unsigned weighing = mine | id;
+                ShapeWeight* const known = m_shapeWeights;
+                KMeshFace* const* const leafFaces = leaf->faces.data();
+                const size_t count = leaf->faces.size();
+                range.Size(count);
+                int* const examined = range.leafInts.data();
+                int* const met = examined + count;
+                int* const fresh = met + 3 * count;
+                int* const freshAt = fresh + 3 * count;
+                float* const metWeights = range.leafWeights.data();
+                float* const freshWeights = metWeights + 3 * count;
+                unsigned char* const freshNear = range.leafNear.data();
+                size_t examinedCount = 0, metCount = 0, freshCount = 0;
+                for (size_t i = 0; i < count; ++i) {
+                    const KMeshFace* f = leafFaces[i];
                     const int fi = int(f - faceBase);
                     if (!Take(m_faceMarks, fi, id)) continue;
-                    bool hit = false;
+                    examined[examinedCount++] = fi;
                     for (int k = 0; k < 3; ++k) {
                         const int v = f->v[k];
-                        const unsigned char held = Holder(m_vertMarks, v);
-                        if (held != 0 && held <= id) {
-                            hit = true;
-                            continue;
+                        ShapeWeight rec;
+                        __atomic_load(known + v, &rec, __ATOMIC_RELAXED);
+                        if (rec.stamp == weighing) continue;
+                        met[metCount] = v;
+                        metWeights[metCount] = rec.weight;
+                        if (rec.stamp != stamp) {
+                            const ShapeWeight note = {weighing, 0.0f};
+                            __atomic_store(known + v, &note, __ATOMIC_RELAXED);
+                            fresh[freshCount] = v;
+                            freshAt[freshCount++] = int(metCount);
                         }
-                        ShapeWeight known;
-                        __atomic_load(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
-                        if (known.stamp != stamp) {
-                            bool near;
-                            known.stamp = stamp;
-                            known.weight = weighHere(pos[v], near);
-                            __atomic_store(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
-                        }
-                        if (!(known.weight > 0.0f)) continue;
-                        hit = true;
-                        if (Take(m_vertMarks, v, id)) {
-                            range.verts.push_back(v);
-                            range.weights.push_back(known.weight);
-                        }
+                        ++metCount;
                     }
+                }
+                weighHere.WeighMany(pos, fresh, freshCount, freshWeights, freshNear);
+                for (size_t j = 0; j < freshCount; ++j) {
+                    const ShapeWeight rec = {stamp, freshWeights[j]};
+                    __atomic_store(known + fresh[j], &rec, __ATOMIC_RELAXED);
+                    metWeights[freshAt[j]] = freshWeights[j];
+                }
+                for (size_t m = 0; m < metCount; ++m) {
+                    if (!(metWeights[m] > 0.0f) || !Take(m_vertMarks, met[m], id)) continue;
+                    range.verts.push_back(met[m]);
+                    range.weights.push_back(metWeights[m]);
+                }
+                // A corner another range is still weighing is weighed here
+                // again.
+                auto weightOf = [&](int v) {
+                    ShapeWeight rec;
+                    __atomic_load(known + v, &rec, __ATOMIC_RELAXED);
+                    if (rec.stamp == stamp) return rec.weight;
+                    bool near;
+                    return weighHere.Weigh(pos[v], near);
+                };
+                for (size_t e = 0; e < examinedCount; ++e) {
+                    const int fi = examined[e];
+                    const KMeshFace& f = faceBase[fi];
+                    const bool hit = weightOf(f.v[0]) > 0.0f || weightOf(f.v[1]) > 0.0f || weightOf(f.v[2]) > 0.0f;
                     range.examined.push_back(fi * 2 + (hit ? 1 : 0));
                 }
             },
@@ -815,12 +834,16 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         // What every vertex reads, held in this frame: the mark stores
         // below may alias anything, so values read through references
         // would be loaded again after each.
-        const auto weighHere = weigh;
+        const KStrokeWeigher weighHere = weigh;
         const bool accumulating = accumulate;
         ShapeWeight* const known = m_shapeWeights;
         KMeshFace* const* const leafFaces = leaf->faces.data();
         const size_t count = leaf->faces.size();
         if (m_leafScratch.size() < count * 4) m_leafScratch.resize(count * 4);
+        if (m_leafWeights.size() < count * 3) {
+            m_leafWeights.resize(count * 3);
+            m_leafNear.resize(count * 3);
+        }
         int* const examined = m_leafScratch.data();
         int* const fresh = examined + count;
         size_t examinedCount = 0, freshCount = 0;
@@ -840,12 +863,14 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                 known[v].stamp = stamp;
             }
         }
+        float* const freshWeights = m_leafWeights.data();
+        unsigned char* const freshNear = m_leafNear.data();
+        weighHere.WeighMany(pos, fresh, freshCount, freshWeights, freshNear);
         for (size_t j = 0; j < freshCount; ++j) {
             const int v = fresh[j];
-            bool near;
-            const float weight = weighHere(pos[v], near);
+            const float weight = freshWeights[j];
             known[v].weight = weight;
-            if (!near) continue;
+            if (!freshNear[j]) continue;
             const unsigned char vmark = m_vertMarks[v];
             if (weight > 0.0f) {
                 if (vmark && !accumulating) continue;
