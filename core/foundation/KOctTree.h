@@ -289,10 +289,10 @@ public:
         m_allFaceMarksDirty = true;
         return m_faceMarks[i];
     }
-    float GetVertWeight(int i) const { return m_vertWeights[i]; }
-    float& VertWeight(int i) { return m_vertWeights[i]; }
-    int GetVertSlot(int i) const { return m_vertSlots[i]; }
-    int& VertSlot(int i) { return m_vertSlots[i]; }
+    float GetVertWeight(int i) const { return m_vertScratch[i].weight; }
+    float& VertWeight(int i) { return m_vertScratch[i].weight; }
+    int GetVertSlot(int i) const { return m_vertScratch[i].slot; }
+    int& VertSlot(int i) { return m_vertScratch[i].slot; }
 
     // ------------------------------------------------------------ queries
     // Every gather appends to lists that the caller owns. A gather clears
@@ -647,8 +647,6 @@ private:
     std::vector<float> m_curveRecords;
     unsigned char* m_vertMarks = nullptr;
     unsigned char* m_faceMarks = nullptr;
-    float* m_vertWeights = nullptr;
-    int* m_vertSlots = nullptr;
     // The weighted gather's weight of a vertex for the current shape, valid
     // where its stamp equals m_shapeStamp: a vertex shared by several faces
     // is weighed once per shape. Stamp and weight share a record, so a
@@ -659,7 +657,16 @@ private:
         unsigned stamp;
         float weight;
     };
-    ShapeWeight* m_shapeWeights = nullptr;
+    // All a gather keeps per vertex beside its mark, in one record: the
+    // shape's weight, and for a vertex taken, its weight and its place in
+    // the caller's list. A vertex a gather meets then costs one line of
+    // scratch, not three.
+    struct alignas(16) VertScratch {
+        ShapeWeight shape;
+        float weight;
+        int slot;
+    };
+    VertScratch* m_vertScratch = nullptr;
     unsigned m_shapeStamp = 0;
     // Stamps from here up say that a worker range (the low bits) is
     // weighing the vertex; shape stamps stay below.

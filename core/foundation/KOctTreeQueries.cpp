@@ -459,8 +459,8 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
         std::copy(range.weights.begin(), range.weights.end(), weights->begin() + std::ptrdiff_t(range.vertOffset));
         for (size_t i = 0; i < range.verts.size(); ++i) {
             const int v = range.verts[i];
-            m_vertSlots[v] = int(range.vertOffset + i);
-            m_vertWeights[v] = range.weights[i];
+            m_vertScratch[v].slot = int(range.vertOffset + i);
+            m_vertScratch[v].weight = range.weights[i];
         }
     });
 }
@@ -718,7 +718,8 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
 
     // Stamps stay below the ones that note a vertex being weighed.
     if (++m_shapeStamp >= kWeighingStamp) {
-        std::memset(static_cast<void*>(m_shapeWeights), 0, sizeof(ShapeWeight) * size_t(m_scratchVerts));
+        // (The taken weights and slots stay: a gather going on reads them.)
+        for (int v = 0; v < m_scratchVerts; ++v) m_vertScratch[v].shape.stamp = 0;
         m_shapeStamp = 1;
     }
     const unsigned stamp = m_shapeStamp;
@@ -746,7 +747,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
             [&](WorkerGather::Range& range, unsigned char id, const Leaf* leaf) {
                 const KStrokeWeigher& weighHere = weigh;
                 const unsigned weighing = mine | id;
-                ShapeWeight* const known = m_shapeWeights;
+                VertScratch* const known = m_vertScratch;
                 KMeshFace* const* const leafFaces = leaf->faces.data();
                 const size_t count = leaf->faces.size();
                 range.Size(count);
@@ -766,13 +767,13 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                     for (int k = 0; k < 3; ++k) {
                         const int v = f->v[k];
                         ShapeWeight rec;
-                        __atomic_load(known + v, &rec, __ATOMIC_RELAXED);
+                        __atomic_load(&known[v].shape, &rec, __ATOMIC_RELAXED);
                         if (rec.stamp == weighing) continue;
                         met[metCount] = v;
                         metWeights[metCount] = rec.weight;
                         if (rec.stamp != stamp) {
                             const ShapeWeight note = {weighing, 0.0f};
-                            __atomic_store(known + v, &note, __ATOMIC_RELAXED);
+                            __atomic_store(&known[v].shape, &note, __ATOMIC_RELAXED);
                             fresh[freshCount] = v;
                             freshAt[freshCount++] = int(metCount);
                         }
@@ -782,7 +783,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                 weighHere.WeighMany(pos, fresh, freshCount, freshWeights, freshNear);
                 for (size_t j = 0; j < freshCount; ++j) {
                     const ShapeWeight rec = {stamp, freshWeights[j]};
-                    __atomic_store(known + fresh[j], &rec, __ATOMIC_RELAXED);
+                    __atomic_store(&known[fresh[j]].shape, &rec, __ATOMIC_RELAXED);
                     metWeights[freshAt[j]] = freshWeights[j];
                 }
                 for (size_t m = 0; m < metCount; ++m) {
@@ -794,7 +795,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                 // again.
                 auto weightOf = [&](int v) {
                     ShapeWeight rec;
-                    __atomic_load(known + v, &rec, __ATOMIC_RELAXED);
+                    __atomic_load(&known[v].shape, &rec, __ATOMIC_RELAXED);
                     if (rec.stamp == stamp) return rec.weight;
                     bool near;
                     return weighHere.Weigh(pos[v], near);
@@ -807,7 +808,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                 }
             },
             [&](const std::vector<Leaf*>& leaves, auto examineLeaf) {
-                VisitLeaves(leaves.data(), leaves.size(), m_shapeWeights, everyPosition, examineLeaf);
+                VisitLeaves(leaves.data(), leaves.size(), m_vertScratch, everyPosition, examineLeaf);
             },
             faces, verts, &weights);
         return faces.size() > facesBefore || verts.size() > vertsBefore;
@@ -819,7 +820,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     // that vertex in the caller's lists (marks may come from another kind
     // of gather that keeps no slots).
     auto validSlot = [&](int v) {
-        int s = m_vertSlots[v];
+        int s = m_vertScratch[v].slot;
         return s >= 0 && size_t(s) < verts.size() && size_t(s) < weights.size() && verts[size_t(s)] == v;
     };
 
@@ -836,7 +837,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         // would be loaded again after each.
         const KStrokeWeigher weighHere = weigh;
         const bool accumulating = accumulate;
-        ShapeWeight* const known = m_shapeWeights;
+        VertScratch* const known = m_vertScratch;
         KMeshFace* const* const leafFaces = leaf->faces.data();
         const size_t count = leaf->faces.size();
         if (m_leafScratch.size() < count * 4) m_leafScratch.resize(count * 4);
@@ -859,8 +860,8 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
             for (int k = 0; k < 3; ++k) {
                 const int v = f->v[k];
                 fresh[freshCount] = v;
-                freshCount += known[v].stamp != stamp;
-                known[v].stamp = stamp;
+                freshCount += known[v].shape.stamp != stamp;
+                known[v].shape.stamp = stamp;
             }
         }
         float* const freshWeights = m_leafWeights.data();
@@ -869,39 +870,40 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         for (size_t j = 0; j < freshCount; ++j) {
             const int v = fresh[j];
             const float weight = freshWeights[j];
-            known[v].weight = weight;
+            known[v].shape.weight = weight;
             if (!freshNear[j]) continue;
             const unsigned char vmark = m_vertMarks[v];
             if (weight > 0.0f) {
                 if (vmark && !accumulating) continue;
                 if (vmark && validSlot(v)) {
-                    float& entry = weights[size_t(m_vertSlots[v])];
+                    float& entry = weights[size_t(known[v].slot)];
                     if (weight > entry) {
                         entry = weight;
                         raised = true;
                     }
                 } else {
                     SetVertMark(v);
-                    m_vertWeights[v] = weight;
-                    m_vertSlots[v] = int(verts.size());
+                    known[v].weight = weight;
+                    known[v].slot = int(verts.size());
                     verts.push_back(v);
                     weights.push_back(weight);
                 }
-            } else if (accumulating && vmark && m_vertWeights[v] > 0.0f && validSlot(v)) {
-                float& entry = weights[size_t(m_vertSlots[v])];
-                if (m_vertWeights[v] > entry) entry = m_vertWeights[v];
+            } else if (accumulating && vmark && known[v].weight > 0.0f && validSlot(v)) {
+                float& entry = weights[size_t(known[v].slot)];
+                if (known[v].weight > entry) entry = known[v].weight;
             }
         }
         // Every corner of an examined face now holds its weight for this
         // shape (a vertex met before without being near holds 0).
         for (size_t e = 0; e < examinedCount; ++e) {
             KMeshFace* f = leafFaces[examined[e]];
-            if (known[f->v[0]].weight > 0.0f || known[f->v[1]].weight > 0.0f || known[f->v[2]].weight > 0.0f)
+            if (known[f->v[0]].shape.weight > 0.0f || known[f->v[1]].shape.weight > 0.0f ||
+                known[f->v[2]].shape.weight > 0.0f)
                 faces.push_back(f);
         }
     };
     auto visitAll = [&](const std::vector<Leaf*>& leaves) {
-        VisitLeaves(leaves.data(), leaves.size(), m_shapeWeights, everyPosition, visit);
+        VisitLeaves(leaves.data(), leaves.size(), m_vertScratch, everyPosition, visit);
     };
     if (ranges == 0)
         for (const WorkerGather::Range& range : m_workerGather->ranges) visitAll(range.leaves);
