@@ -668,9 +668,6 @@ private:
     };
     VertScratch* m_vertScratch = nullptr;
     unsigned m_shapeStamp = 0;
-    // Stamps from here up say that a worker range (the low bits) is
-    // weighing the vertex; shape stamps stay below.
-    static const unsigned kWeighingStamp = 0x80000000u;
     // Per-face flags of UniqueFaces, all clear between calls.
     unsigned char* m_faceSeen = nullptr;
     int m_scratchVerts = 0;

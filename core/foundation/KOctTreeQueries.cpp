@@ -239,18 +239,6 @@ struct KOctTree::WorkerGather {
         size_t faceOffset = 0, vertOffset = 0;
         // Where the range's items go in the lists of marks to undo.
         size_t touchedFaceOffset = 0, touchedVertOffset = 0;
-        // What a weighted gather lists of one leaf: ten ints, six floats
-        // and three flags per face.
-        std::vector<int> leafInts;
-        std::vector<float> leafWeights;
-        std::vector<unsigned char> leafNear;
-        void Size(size_t faces)
-        {
-            if (leafInts.size() >= faces * 10) return;
-            leafInts.resize(faces * 10);
-            leafWeights.resize(faces * 6);
-            leafNear.resize(faces * 3);
-        }
     };
     // One range per part of the tree: the top of the tree is opened, in the
     // walk's order, into subtrees, and each range is one of them.
@@ -716,8 +704,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     KStrokeWeigher::MakeCurveRecords(falloff, m_curveRecords);
     const KStrokeWeigher weigh(c, r, a, b, prev, subtract, falloff, R, KStrokeWeigher::CurveRecords(m_curveRecords));
 
-    // Stamps stay below the ones that note a vertex being weighed.
-    if (++m_shapeStamp >= kWeighingStamp) {
+    if (++m_shapeStamp == 0) {
         // (The taken weights and slots stay: a gather going on reads them.)
         for (int v = 0; v < m_scratchVerts; ++v) m_vertScratch[v].shape.stamp = 0;
         m_shapeStamp = 1;
@@ -731,79 +718,39 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     const int ranges =
         !accumulate && faces.empty() && verts.empty() && weights.empty() ? PlanWorkerGather(test) : -1;
     if (ranges > 0) {
-        // Only vertices of a weight above 0 are taken, so a face is a hit
-        // when a corner weighs above 0, whoever weighed it. Weights are
-        // kept per shape as the walk on one thread keeps them; ranges
-        // meeting one vertex store the same record. A leaf is visited in
-        // three passes, as on one thread: the first takes the faces and
-        // lists the corners in the order met, noting the ones with no
-        // weight yet as being weighed by this range (so that the range
-        // lists each once in the leaf, and another range weighs them
-        // again rather than read a weight still missing); the second
-        // weighs those and takes the corners in the order met; the third
-        // tells the hits.
-        const unsigned mine = kWeighingStamp;
+        // Only vertices of a weight above 0 are taken, so a vertex this
+        // range or an earlier one holds makes the face a hit unweighed.
+        // Other weights are kept per shape as the walk on one thread keeps
+        // them; ranges meeting one vertex store the same record.
         RunWorkerGather(
             [&](WorkerGather::Range& range, unsigned char id, const Leaf* leaf) {
-                const KStrokeWeigher& weighHere = weigh;
-                const unsigned weighing = mine | id;
-                VertScratch* const known = m_vertScratch;
-                KMeshFace* const* const leafFaces = leaf->faces.data();
-                const size_t count = leaf->faces.size();
-                range.Size(count);
-                int* const examined = range.leafInts.data();
-                int* const met = examined + count;
-                int* const fresh = met + 3 * count;
-                int* const freshAt = fresh + 3 * count;
-                float* const metWeights = range.leafWeights.data();
-                float* const freshWeights = metWeights + 3 * count;
-                unsigned char* const freshNear = range.leafNear.data();
-                size_t examinedCount = 0, metCount = 0, freshCount = 0;
-                for (size_t i = 0; i < count; ++i) {
-                    const KMeshFace* f = leafFaces[i];
+                const KStrokeWeigher weighHere = weigh;
+                for (KMeshFace* f : leaf->faces) {
                     const int fi = int(f - faceBase);
                     if (!Take(m_faceMarks, fi, id)) continue;
-                    examined[examinedCount++] = fi;
+                    bool hit = false;
                     for (int k = 0; k < 3; ++k) {
                         const int v = f->v[k];
-                        ShapeWeight rec;
-                        __atomic_load(&known[v].shape, &rec, __ATOMIC_RELAXED);
-                        if (rec.stamp == weighing) continue;
-                        met[metCount] = v;
-                        metWeights[metCount] = rec.weight;
-                        if (rec.stamp != stamp) {
-                            const ShapeWeight note = {weighing, 0.0f};
-                            __atomic_store(&known[v].shape, &note, __ATOMIC_RELAXED);
-                            fresh[freshCount] = v;
-                            freshAt[freshCount++] = int(metCount);
+                        const unsigned char held = Holder(m_vertMarks, v);
+                        if (held != 0 && held <= id) {
+                            hit = true;
+                            continue;
                         }
-                        ++metCount;
+                        ShapeWeight known;
+                        __atomic_load(&m_vertScratch[v].shape, &known, __ATOMIC_RELAXED);
+                        if (known.stamp != stamp) {
+                            bool near;
+                            known.stamp = stamp;
+                            known.weight = weighHere.Weigh(pos[v], near);
+                            __atomic_store(&m_vertScratch[v].shape, &known, __ATOMIC_RELAXED);
+                        }
+                        if (!(known.weight > 0.0f)) continue;
+                        hit = true;
+                        if (Take(m_vertMarks, v, id)) {
+                            range.verts.push_back(v);
+                            range.weights.push_back(known.weight);
+                        }
                     }
-                }
-                weighHere.WeighMany(pos, fresh, freshCount, freshWeights, freshNear);
-                for (size_t j = 0; j < freshCount; ++j) {
-                    const ShapeWeight rec = {stamp, freshWeights[j]};
-                    __atomic_store(&known[fresh[j]].shape, &rec, __ATOMIC_RELAXED);
-                    metWeights[freshAt[j]] = freshWeights[j];
-                }
-                for (size_t m = 0; m < metCount; ++m) {
-                    if (!(metWeights[m] > 0.0f) || !Take(m_vertMarks, met[m], id)) continue;
-                    range.verts.push_back(met[m]);
-                    range.weights.push_back(metWeights[m]);
-                }
-                // A corner another range is still weighing is weighed here
-                // again.
-                auto weightOf = [&](int v) {
-                    ShapeWeight rec;
-                    __atomic_load(&known[v].shape, &rec, __ATOMIC_RELAXED);
-                    if (rec.stamp == stamp) return rec.weight;
-                    bool near;
-                    return weighHere.Weigh(pos[v], near);
-                };
-                for (size_t e = 0; e < examinedCount; ++e) {
-                    const int fi = examined[e];
-                    const KMeshFace& f = faceBase[fi];
-                    const bool hit = weightOf(f.v[0]) > 0.0f || weightOf(f.v[1]) > 0.0f || weightOf(f.v[2]) > 0.0f;
                     range.examined.push_back(fi * 2 + (hit ? 1 : 0));
                 }
             },
