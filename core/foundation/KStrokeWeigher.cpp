@@ -71,6 +71,8 @@ inline __attribute__((always_inline)) __m128 Falloff(const KFalloffCache* fallof
     const __m128i interior = _mm_and_si128(_mm_castps_si128(inRange), _mm_cmplt_epi32(i, _mm_set1_epi32(n - 1)));
     alignas(16) int at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_slli_epi32(_mm_and_si128(interior, i), 2));
+    // Loaded, row k is lane k's record (sample position, value, next value,
+    // 0); transposed, each row holds one of them for the four lanes.
     __m128 sample = _mm_load_ps(records + at[0]), v0 = _mm_load_ps(records + at[1]),
            v1 = _mm_load_ps(records + at[2]), unused = _mm_load_ps(records + at[3]);
     _MM_TRANSPOSE4_PS(sample, v0, v1, unused);
@@ -127,7 +129,8 @@ inline __attribute__((always_inline)) void KStrokeWeigher::WeighFour(const KPoin
         const __m128 ahead = _mm_and_ps(_mm_cmpgt_ps(Dot(xa, m_prevA), zero),
                                         _mm_cmpgt_ps(Dot(Minus(x, m_prev), m_aPrev), zero));
         const __m128 d2 = _mm_div_ps(_mm_sqrt_ps(LengthSquared(Cross(m_aPrev, From(m_prev, x)))), Splat(m_prevLen));
-        const __m128 takes = _mm_and_ps(ahead, _mm_and_ps(_mm_cmplt_ps(d2, Splat(m_R)), _mm_cmpgt_ps(d2, Splat(0.01f))));
+        const __m128 within = _mm_and_ps(_mm_cmplt_ps(d2, Splat(m_R)), _mm_cmpgt_ps(d2, Splat(0.01f)));
+        const __m128 takes = _mm_and_ps(ahead, within);
         const __m128 wPrev = _mm_and_ps(takes, Falloff(m_falloff, m_curve, d2, m_R));
         const __m128 less = Max(zero, _mm_sub_ps(weight, Max(wA, wPrev)));
         weight = Select(_mm_cmpgt_ps(weight, zero), less, weight);

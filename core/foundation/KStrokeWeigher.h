@@ -81,7 +81,6 @@ private:
         if (m_len == 0.0f) return (m_a - x).Length();
         return m_ab.Cross(m_a - x).Length() / m_len;
     }
-    struct Lanes;
     void WeighFour(const KPoint3* const x[4], float weights[4], unsigned char near[4]) const;
 
     KPoint3 m_c, m_a, m_b, m_prev;
