@@ -865,10 +865,11 @@ bool KOctTree::AllocScratch()
     size_t sv = size_t(nv > 0 ? nv : 1), sf = size_t(nf > 0 ? nf : 1);
     m_vertMarks = static_cast<unsigned char*>(std::malloc(sv));
     m_faceMarks = static_cast<unsigned char*>(std::malloc(sf));
-    m_vertScratch = static_cast<VertScratch*>(std::calloc(sv, sizeof(VertScratch)));
+    m_vertTaken = static_cast<TakenVert*>(std::malloc(sv * sizeof(TakenVert)));
+    m_shapeWeights = static_cast<ShapeWeight*>(std::calloc(sv, sizeof(ShapeWeight)));
     m_faceSeen = static_cast<unsigned char*>(std::calloc(sf, 1));
     m_shapeStamp = 0;
-    if (!m_vertMarks || !m_faceMarks || !m_vertScratch || !m_faceSeen) {
+    if (!m_vertMarks || !m_faceMarks || !m_vertTaken || !m_shapeWeights || !m_faceSeen) {
         FreeScratch();
         return false;
     }
@@ -905,9 +906,11 @@ void KOctTree::FreeScratch()
 {
     std::free(m_vertMarks);
     std::free(m_faceMarks);
-    std::free(m_vertScratch);
+    std::free(m_vertTaken);
+    std::free(m_shapeWeights);
     std::free(m_faceSeen);
-    m_vertScratch = nullptr;
+    m_vertTaken = nullptr;
+    m_shapeWeights = nullptr;
     m_faceSeen = nullptr;
     m_vertMarks = m_faceMarks = nullptr;
     m_scratchVerts = m_scratchFaces = 0;
@@ -915,7 +918,7 @@ void KOctTree::FreeScratch()
 
 bool KOctTree::HasScratch() const
 {
-    return m_vertMarks && m_faceMarks && m_vertScratch && m_faceSeen && m_mesh &&
+    return m_vertMarks && m_faceMarks && m_vertTaken && m_shapeWeights && m_faceSeen && m_mesh &&
            m_scratchVerts == m_mesh->GetVertCount() && m_scratchFaces == m_mesh->GetFaceCount();
 }
 

@@ -289,10 +289,10 @@ public:
         m_allFaceMarksDirty = true;
         return m_faceMarks[i];
     }
-    float GetVertWeight(int i) const { return m_vertScratch[i].weight; }
-    float& VertWeight(int i) { return m_vertScratch[i].weight; }
-    int GetVertSlot(int i) const { return m_vertScratch[i].slot; }
-    int& VertSlot(int i) { return m_vertScratch[i].slot; }
+    float GetVertWeight(int i) const { return m_vertTaken[i].weight; }
+    float& VertWeight(int i) { return m_vertTaken[i].weight; }
+    int GetVertSlot(int i) const { return m_vertTaken[i].slot; }
+    int& VertSlot(int i) { return m_vertTaken[i].slot; }
 
     // ------------------------------------------------------------ queries
     // Every gather appends to lists that the caller owns. A gather clears
@@ -657,16 +657,15 @@ private:
         unsigned stamp;
         float weight;
     };
-    // All a gather keeps per vertex beside its mark, in one record: the
-    // shape's weight, and for a vertex taken, its weight and its place in
-    // the caller's list. A vertex a gather meets then costs one line of
-    // scratch, not three.
-    struct alignas(16) VertScratch {
-        ShapeWeight shape;
+    ShapeWeight* m_shapeWeights = nullptr;
+    // For a vertex a gather took, its weight and its place in the caller's
+    // list, in one record: a vertex taken then writes one line of scratch,
+    // not two.
+    struct TakenVert {
         float weight;
         int slot;
     };
-    VertScratch* m_vertScratch = nullptr;
+    TakenVert* m_vertTaken = nullptr;
     unsigned m_shapeStamp = 0;
     // Per-face flags of UniqueFaces, all clear between calls.
     unsigned char* m_faceSeen = nullptr;

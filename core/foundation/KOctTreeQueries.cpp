@@ -447,8 +447,7 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
         std::copy(range.weights.begin(), range.weights.end(), weights->begin() + std::ptrdiff_t(range.vertOffset));
         for (size_t i = 0; i < range.verts.size(); ++i) {
             const int v = range.verts[i];
-            m_vertScratch[v].slot = int(range.vertOffset + i);
-            m_vertScratch[v].weight = range.weights[i];
+            m_vertTaken[v] = {range.weights[i], int(range.vertOffset + i)};
         }
     });
 }
@@ -705,8 +704,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     const KStrokeWeigher weigh(c, r, a, b, prev, subtract, falloff, R, KStrokeWeigher::CurveRecords(m_curveRecords));
 
     if (++m_shapeStamp == 0) {
-        // (The taken weights and slots stay: a gather going on reads them.)
-        for (int v = 0; v < m_scratchVerts; ++v) m_vertScratch[v].shape.stamp = 0;
+        std::memset(static_cast<void*>(m_shapeWeights), 0, sizeof(ShapeWeight) * size_t(m_scratchVerts));
         m_shapeStamp = 1;
     }
     const unsigned stamp = m_shapeStamp;
@@ -737,12 +735,12 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                             continue;
                         }
                         ShapeWeight known;
-                        __atomic_load(&m_vertScratch[v].shape, &known, __ATOMIC_RELAXED);
+                        __atomic_load(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
                         if (known.stamp != stamp) {
                             bool near;
                             known.stamp = stamp;
                             known.weight = weighHere.Weigh(pos[v], near);
-                            __atomic_store(&m_vertScratch[v].shape, &known, __ATOMIC_RELAXED);
+                            __atomic_store(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
                         }
                         if (!(known.weight > 0.0f)) continue;
                         hit = true;
@@ -755,7 +753,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                 }
             },
             [&](const std::vector<Leaf*>& leaves, auto examineLeaf) {
-                VisitLeaves(leaves.data(), leaves.size(), m_vertScratch, everyPosition, examineLeaf);
+                VisitLeaves(leaves.data(), leaves.size(), m_shapeWeights, everyPosition, examineLeaf);
             },
             faces, verts, &weights);
         return faces.size() > facesBefore || verts.size() > vertsBefore;
@@ -767,7 +765,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     // that vertex in the caller's lists (marks may come from another kind
     // of gather that keeps no slots).
     auto validSlot = [&](int v) {
-        int s = m_vertScratch[v].slot;
+        int s = m_vertTaken[v].slot;
         return s >= 0 && size_t(s) < verts.size() && size_t(s) < weights.size() && verts[size_t(s)] == v;
     };
 
@@ -784,7 +782,8 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         // would be loaded again after each.
         const KStrokeWeigher weighHere = weigh;
         const bool accumulating = accumulate;
-        VertScratch* const known = m_vertScratch;
+        ShapeWeight* const known = m_shapeWeights;
+        TakenVert* const taken = m_vertTaken;
         KMeshFace* const* const leafFaces = leaf->faces.data();
         const size_t count = leaf->faces.size();
         if (m_leafScratch.size() < count * 4) m_leafScratch.resize(count * 4);
@@ -807,8 +806,8 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
             for (int k = 0; k < 3; ++k) {
                 const int v = f->v[k];
                 fresh[freshCount] = v;
-                freshCount += known[v].shape.stamp != stamp;
-                known[v].shape.stamp = stamp;
+                freshCount += known[v].stamp != stamp;
+                known[v].stamp = stamp;
             }
         }
         float* const freshWeights = m_leafWeights.data();
@@ -817,40 +816,40 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         for (size_t j = 0; j < freshCount; ++j) {
             const int v = fresh[j];
             const float weight = freshWeights[j];
-            known[v].shape.weight = weight;
+            known[v].weight = weight;
             if (!freshNear[j]) continue;
             const unsigned char vmark = m_vertMarks[v];
             if (weight > 0.0f) {
                 if (vmark && !accumulating) continue;
                 if (vmark && validSlot(v)) {
-                    float& entry = weights[size_t(known[v].slot)];
+                    float& entry = weights[size_t(taken[v].slot)];
                     if (weight > entry) {
                         entry = weight;
                         raised = true;
                     }
                 } else {
                     SetVertMark(v);
-                    known[v].weight = weight;
-                    known[v].slot = int(verts.size());
+                    taken[v].weight = weight;
+                    taken[v].slot = int(verts.size());
                     verts.push_back(v);
                     weights.push_back(weight);
                 }
-            } else if (accumulating && vmark && known[v].weight > 0.0f && validSlot(v)) {
-                float& entry = weights[size_t(known[v].slot)];
-                if (known[v].weight > entry) entry = known[v].weight;
+            } else if (accumulating && vmark && taken[v].weight > 0.0f && validSlot(v)) {
+                float& entry = weights[size_t(taken[v].slot)];
+                if (taken[v].weight > entry) entry = taken[v].weight;
             }
         }
         // Every corner of an examined face now holds its weight for this
         // shape (a vertex met before without being near holds 0).
         for (size_t e = 0; e < examinedCount; ++e) {
             KMeshFace* f = leafFaces[examined[e]];
-            if (known[f->v[0]].shape.weight > 0.0f || known[f->v[1]].shape.weight > 0.0f ||
-                known[f->v[2]].shape.weight > 0.0f)
+            if (known[f->v[0]].weight > 0.0f || known[f->v[1]].weight > 0.0f ||
+                known[f->v[2]].weight > 0.0f)
                 faces.push_back(f);
         }
     };
     auto visitAll = [&](const std::vector<Leaf*>& leaves) {
-        VisitLeaves(leaves.data(), leaves.size(), m_vertScratch, everyPosition, visit);
+        VisitLeaves(leaves.data(), leaves.size(), m_shapeWeights, everyPosition, visit);
     };
     if (ranges == 0)
         for (const WorkerGather::Range& range : m_workerGather->ranges) visitAll(range.leaves);
