@@ -16,6 +16,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KParallelFor.h"
+#include "display/core/KFalloffCache.h"
 
 using namespace DorvantaSDK;
 
@@ -220,6 +221,62 @@ BENCHMARK(BM_SphereGather)
     ->ArgsProduct({{100, 1000, 10000, 20000, 100000}, {1, 0}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// A linear falloff curve in 40 samples.
+struct LinearCurve : KFalloffCache {
+    LinearCurve() : KFalloffCache(40) { Update(); }
+    void Update() override
+    {
+        for (int k = 0; k < 40; ++k) {
+            positions[size_t(k)] = float(k) * step;
+            values[size_t(k)] = 1.0f - positions[size_t(k)];
+        }
+    }
+};
+
+// Weighted stroke gathers (a step of a stroke going on from the one before)
+// sized to hold about state.range(0) vertices within the falloff radius of
+// the segment; the second argument as for BM_SphereGather.
+void BM_StrokeGather(benchmark::State& state)
+{
+    KOctTree& tree = BigTree();
+    const int savedRange = GetOctTreeGatherRangeFaces();
+    const bool one = state.range(1) == 1;
+    SetOctTreeGatherRangeFaces(one ? INT_MAX : 2048);
+    const KMesh& mesh = BigMesh();
+    double density = mesh.GetVertCount() / (4.0 * M_PI);
+    float radius = float(std::sqrt(double(state.range(0)) / (M_PI * density)));
+    std::vector<Ray> rays = MakeRays(64);
+    std::vector<KPoint3> centres;
+    for (const Ray& r : rays) {
+        int face;
+        float dist;
+        KPoint3 p, b;
+        if (tree.IntersectRay(r.origin, r.dir, face, dist, p, b, false)) centres.push_back(p);
+    }
+    const LinearCurve curve;
+    std::vector<int> verts;
+    std::vector<KMeshFace*> faces;
+    std::vector<float> weights;
+    size_t i = 0, total = 0;
+    for (auto _ : state) {
+        verts.clear();
+        faces.clear();
+        weights.clear();
+        // Along a fifth of the radius, the step before coming from the
+        // other side.
+        const KPoint3 a = centres[i++ % centres.size()];
+        const KPoint3 side = a.Cross(KPoint3(0.0f, 0.0f, 1.0f)).Normalized() * (0.2f * radius);
+        const KPoint3 b = a + side, prev = a - side;
+        tree.GatherStroke((a + b) * 0.5f, radius * 1.1f, a, b, radius, prev, true, &curve, radius, false, faces,
+                          verts, weights);
+        total += verts.size();
+    }
+    SetOctTreeGatherRangeFaces(savedRange);
+    state.SetLabel(one ? "1 worker" : std::to_string(KParallelWorkerCount()) + " workers");
+    state.counters["verts"] = double(total) / double(state.iterations());
+}
+BENCHMARK(BM_StrokeGather)->ArgsProduct({{10000, 100000}, {1, 0}})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A brush-sized region of the surface: the faces a stroke step gathers around a point and the
 // vertices inside its sphere, about 5,000 of them, which the stroke moves.

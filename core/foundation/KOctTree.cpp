@@ -865,13 +865,11 @@ bool KOctTree::AllocScratch()
     size_t sv = size_t(nv > 0 ? nv : 1), sf = size_t(nf > 0 ? nf : 1);
     m_vertMarks = static_cast<unsigned char*>(std::malloc(sv));
     m_faceMarks = static_cast<unsigned char*>(std::malloc(sf));
-    m_vertWeights = static_cast<float*>(std::malloc(sv * sizeof(float)));
-    m_vertSlots = static_cast<int*>(std::malloc(sv * sizeof(int)));
+    m_vertTaken = static_cast<TakenVert*>(std::malloc(sv * sizeof(TakenVert)));
     m_shapeWeights = static_cast<ShapeWeight*>(std::calloc(sv, sizeof(ShapeWeight)));
     m_faceSeen = static_cast<unsigned char*>(std::calloc(sf, 1));
     m_shapeStamp = 0;
-    if (!m_vertMarks || !m_faceMarks || !m_vertWeights || !m_vertSlots || !m_shapeWeights ||
-        !m_faceSeen) {
+    if (!m_vertMarks || !m_faceMarks || !m_vertTaken || !m_shapeWeights || !m_faceSeen) {
         FreeScratch();
         return false;
     }
@@ -908,22 +906,19 @@ void KOctTree::FreeScratch()
 {
     std::free(m_vertMarks);
     std::free(m_faceMarks);
-    std::free(m_vertWeights);
-    std::free(m_vertSlots);
+    std::free(m_vertTaken);
     std::free(m_shapeWeights);
     std::free(m_faceSeen);
+    m_vertTaken = nullptr;
     m_shapeWeights = nullptr;
     m_faceSeen = nullptr;
     m_vertMarks = m_faceMarks = nullptr;
-    m_vertWeights = nullptr;
-    m_vertSlots = nullptr;
     m_scratchVerts = m_scratchFaces = 0;
 }
 
 bool KOctTree::HasScratch() const
 {
-    return m_vertMarks && m_faceMarks && m_vertWeights && m_vertSlots && m_shapeWeights &&
-           m_faceSeen && m_mesh &&
+    return m_vertMarks && m_faceMarks && m_vertTaken && m_shapeWeights && m_faceSeen && m_mesh &&
            m_scratchVerts == m_mesh->GetVertCount() && m_scratchFaces == m_mesh->GetFaceCount();
 }
 

@@ -289,10 +289,10 @@ public:
         m_allFaceMarksDirty = true;
         return m_faceMarks[i];
     }
-    float GetVertWeight(int i) const { return m_vertWeights[i]; }
-    float& VertWeight(int i) { return m_vertWeights[i]; }
-    int GetVertSlot(int i) const { return m_vertSlots[i]; }
-    int& VertSlot(int i) { return m_vertSlots[i]; }
+    float GetVertWeight(int i) const { return m_vertTaken[i].weight; }
+    float& VertWeight(int i) { return m_vertTaken[i].weight; }
+    int GetVertSlot(int i) const { return m_vertTaken[i].slot; }
+    int& VertSlot(int i) { return m_vertTaken[i].slot; }
 
     // ------------------------------------------------------------ queries
     // Every gather appends to lists that the caller owns. A gather clears
@@ -639,10 +639,14 @@ private:
     std::vector<Leaf*> m_walkLeaves;
     // What the weighted gather lists of one leaf on the calling thread.
     std::vector<int> m_leafScratch;
+    // The weights of the vertices it meets first in a leaf, and whether each
+    // is near the shape.
+    std::vector<float> m_leafWeights;
+    std::vector<unsigned char> m_leafNear;
+    // The falloff curve's samples as the weighing reads them.
+    std::vector<float> m_curveRecords;
     unsigned char* m_vertMarks = nullptr;
     unsigned char* m_faceMarks = nullptr;
-    float* m_vertWeights = nullptr;
-    int* m_vertSlots = nullptr;
     // The weighted gather's weight of a vertex for the current shape, valid
     // where its stamp equals m_shapeStamp: a vertex shared by several faces
     // is weighed once per shape. Stamp and weight share a record, so a
@@ -654,6 +658,14 @@ private:
         float weight;
     };
     ShapeWeight* m_shapeWeights = nullptr;
+    // For a vertex a gather took, its weight and its place in the caller's
+    // list, in one record: a vertex taken then writes one line of scratch,
+    // not two.
+    struct TakenVert {
+        float weight;
+        int slot;
+    };
+    TakenVert* m_vertTaken = nullptr;
     unsigned m_shapeStamp = 0;
     // Per-face flags of UniqueFaces, all clear between calls.
     unsigned char* m_faceSeen = nullptr;

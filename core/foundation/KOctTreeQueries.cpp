@@ -15,6 +15,7 @@
 #include "core/foundation/KParallelFor.h"
 #include "core/engine/KViewVolume.h"
 #include "core/foundation/KStrokeSegment.h"
+#include "core/foundation/KStrokeWeigher.h"
 
 namespace DorvantaSDK {
 
@@ -446,8 +447,7 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
         std::copy(range.weights.begin(), range.weights.end(), weights->begin() + std::ptrdiff_t(range.vertOffset));
         for (size_t i = 0; i < range.verts.size(); ++i) {
             const int v = range.verts[i];
-            m_vertSlots[v] = int(range.vertOffset + i);
-            m_vertWeights[v] = range.weights[i];
+            m_vertTaken[v] = {range.weights[i], int(range.vertOffset + i)};
         }
     });
 }
@@ -695,48 +695,13 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     BeginGather(&verts, &faces);
     const KPoint3* pos = m_mesh->GetVerts();
     const KMeshFace* const faceBase = m_mesh->GetFaces();
-    const float r2 = r * r, R2 = R * R;
-    const float prevLen = (a - prev).Length();
-    const bool hasPrev = subtract && !(prev == a);
     size_t facesBefore = faces.size(), vertsBefore = verts.size();
 
-    // The weight of a vertex at x for this shape; 0, with near false, when
-    // x lies outside the sphere or beyond the falloff radius of the line.
-    // (Inlined by force: it is the inner step of the walk, called from two
-    // loops. It holds copies of the shape's values, so that a visit reads
-    // them from its own frame, not through references to this one.)
-    auto weigh = [=](const KPoint3& x, bool& near) __attribute__((always_inline)) {
-        near = false;
-        if (!((x - c).LengthSquared() < r2)) return 0.0f;
-        float dist = line.Distance(x);
-        if (!(dist < R)) return 0.0f;
-        near = true;
-        bool inside = (x - a).Dot(b - a) > 0.0f && (x - b).Dot(a - b) > 0.0f;
-        bool nearEnd = R2 > (x - a).LengthSquared() || R2 > (x - b).LengthSquared();
-        float weight = 0.0f, wA = 0.0f;
-        if (inside || nearEnd) {
-            wA = FalloffWeight(falloff, (x - a).Length(), R);
-            if (!falloff) {
-                weight = 1.0f;
-            } else {
-                float wLine = inside ? FalloffWeight(falloff, dist, R) : 0.0f;
-                float wB = FalloffWeight(falloff, (x - b).Length(), R);
-                weight = std::max(wB, wLine);
-                if (!subtract) weight = std::max(weight, wA);
-            }
-        }
-        if (hasPrev && weight > 0.0f) {
-            // Take away what the previous segment prev-a already applied
-            // here.
-            float wPrev = 0.0f;
-            if ((x - a).Dot(prev - a) > 0.0f && (x - prev).Dot(a - prev) > 0.0f) {
-                float d2 = (a - prev).Cross(prev - x).Length() / prevLen;
-                if (d2 < R && d2 > 0.01f) wPrev = FalloffWeight(falloff, d2, R);
-            }
-            weight = std::max(0.0f, weight - std::max(wA, wPrev));
-        }
-        return weight;
-    };
+    // The weight of a vertex for this shape (a copy is held in each
+    // visit's frame, so that a visit reads the shape's values from there,
+    // not through references to this one).
+    KStrokeWeigher::MakeCurveRecords(falloff, m_curveRecords);
+    const KStrokeWeigher weigh(c, r, a, b, prev, subtract, falloff, R, KStrokeWeigher::CurveRecords(m_curveRecords));
 
     if (++m_shapeStamp == 0) {
         std::memset(static_cast<void*>(m_shapeWeights), 0, sizeof(ShapeWeight) * size_t(m_scratchVerts));
@@ -757,7 +722,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         // them; ranges meeting one vertex store the same record.
         RunWorkerGather(
             [&](WorkerGather::Range& range, unsigned char id, const Leaf* leaf) {
-                const auto weighHere = weigh;
+                const KStrokeWeigher weighHere = weigh;
                 for (KMeshFace* f : leaf->faces) {
                     const int fi = int(f - faceBase);
                     if (!Take(m_faceMarks, fi, id)) continue;
@@ -774,7 +739,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                         if (known.stamp != stamp) {
                             bool near;
                             known.stamp = stamp;
-                            known.weight = weighHere(pos[v], near);
+                            known.weight = weighHere.Weigh(pos[v], near);
                             __atomic_store(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
                         }
                         if (!(known.weight > 0.0f)) continue;
@@ -800,7 +765,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     // that vertex in the caller's lists (marks may come from another kind
     // of gather that keeps no slots).
     auto validSlot = [&](int v) {
-        int s = m_vertSlots[v];
+        int s = m_vertTaken[v].slot;
         return s >= 0 && size_t(s) < verts.size() && size_t(s) < weights.size() && verts[size_t(s)] == v;
     };
 
@@ -815,12 +780,17 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         // What every vertex reads, held in this frame: the mark stores
         // below may alias anything, so values read through references
         // would be loaded again after each.
-        const auto weighHere = weigh;
+        const KStrokeWeigher weighHere = weigh;
         const bool accumulating = accumulate;
         ShapeWeight* const known = m_shapeWeights;
+        TakenVert* const taken = m_vertTaken;
         KMeshFace* const* const leafFaces = leaf->faces.data();
         const size_t count = leaf->faces.size();
         if (m_leafScratch.size() < count * 4) m_leafScratch.resize(count * 4);
+        if (m_leafWeights.size() < count * 3) {
+            m_leafWeights.resize(count * 3);
+            m_leafNear.resize(count * 3);
+        }
         int* const examined = m_leafScratch.data();
         int* const fresh = examined + count;
         size_t examinedCount = 0, freshCount = 0;
@@ -840,38 +810,41 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                 known[v].stamp = stamp;
             }
         }
+        float* const freshWeights = m_leafWeights.data();
+        unsigned char* const freshNear = m_leafNear.data();
+        weighHere.WeighMany(pos, fresh, freshCount, freshWeights, freshNear);
         for (size_t j = 0; j < freshCount; ++j) {
             const int v = fresh[j];
-            bool near;
-            const float weight = weighHere(pos[v], near);
+            const float weight = freshWeights[j];
             known[v].weight = weight;
-            if (!near) continue;
+            if (!freshNear[j]) continue;
             const unsigned char vmark = m_vertMarks[v];
             if (weight > 0.0f) {
                 if (vmark && !accumulating) continue;
                 if (vmark && validSlot(v)) {
-                    float& entry = weights[size_t(m_vertSlots[v])];
+                    float& entry = weights[size_t(taken[v].slot)];
                     if (weight > entry) {
                         entry = weight;
                         raised = true;
                     }
                 } else {
                     SetVertMark(v);
-                    m_vertWeights[v] = weight;
-                    m_vertSlots[v] = int(verts.size());
+                    taken[v].weight = weight;
+                    taken[v].slot = int(verts.size());
                     verts.push_back(v);
                     weights.push_back(weight);
                 }
-            } else if (accumulating && vmark && m_vertWeights[v] > 0.0f && validSlot(v)) {
-                float& entry = weights[size_t(m_vertSlots[v])];
-                if (m_vertWeights[v] > entry) entry = m_vertWeights[v];
+            } else if (accumulating && vmark && taken[v].weight > 0.0f && validSlot(v)) {
+                float& entry = weights[size_t(taken[v].slot)];
+                if (taken[v].weight > entry) entry = taken[v].weight;
             }
         }
         // Every corner of an examined face now holds its weight for this
         // shape (a vertex met before without being near holds 0).
         for (size_t e = 0; e < examinedCount; ++e) {
             KMeshFace* f = leafFaces[examined[e]];
-            if (known[f->v[0]].weight > 0.0f || known[f->v[1]].weight > 0.0f || known[f->v[2]].weight > 0.0f)
+            if (known[f->v[0]].weight > 0.0f || known[f->v[1]].weight > 0.0f ||
+                known[f->v[2]].weight > 0.0f)
                 faces.push_back(f);
         }
     };
