@@ -183,6 +183,27 @@ void BM_RayPickBruteForce(benchmark::State& state)
 }
 BENCHMARK(BM_RayPickBruteForce)->Unit(benchmark::kMillisecond);
 
+// The radius of a disc of the unit sphere's surface holding about count
+// vertices of the big mesh.
+float RadiusHolding(int64_t count)
+{
+    const double density = BigMesh().GetVertCount() / (4.0 * M_PI);  // vertices per unit area
+    return float(std::sqrt(double(count) / (M_PI * density)));
+}
+
+// Where 64 rays meet the big tree's surface: the gathers' centres.
+std::vector<KPoint3> SurfacePoints(KOctTree& tree)
+{
+    std::vector<KPoint3> points;
+    for (const Ray& r : MakeRays(64)) {
+        int face;
+        float dist;
+        KPoint3 p, b;
+        if (tree.IntersectRay(r.origin, r.dir, face, dist, p, b, false)) points.push_back(p);
+    }
+    return points;
+}
+
 // Sphere gathers sized to hold about state.range(0) vertices of the surface;
 // the second argument 1 keeps every gather on the calling thread, 0 lets a
 // large one share its leaves with the workers in ranges of at least 2048
@@ -193,17 +214,8 @@ void BM_SphereGather(benchmark::State& state)
     const int savedRange = GetOctTreeGatherRangeFaces();
     const bool one = state.range(1) == 1;
     SetOctTreeGatherRangeFaces(one ? INT_MAX : 2048);
-    const KMesh& mesh = BigMesh();
-    double density = mesh.GetVertCount() / (4.0 * M_PI);  // vertices per unit area
-    float radius = float(std::sqrt(double(state.range(0)) / (M_PI * density)));
-    std::vector<Ray> rays = MakeRays(64);
-    std::vector<KPoint3> centres;
-    for (const Ray& r : rays) {
-        int face;
-        float dist;
-        KPoint3 p, b;
-        if (tree.IntersectRay(r.origin, r.dir, face, dist, p, b, false)) centres.push_back(p);
-    }
+    const float radius = RadiusHolding(state.range(0));
+    const std::vector<KPoint3> centres = SurfacePoints(tree);
     std::vector<int> verts;
     std::vector<KMeshFace*> faces;
     size_t i = 0, total = 0;
@@ -243,17 +255,8 @@ void BM_StrokeGather(benchmark::State& state)
     const int savedRange = GetOctTreeGatherRangeFaces();
     const bool one = state.range(1) == 1;
     SetOctTreeGatherRangeFaces(one ? INT_MAX : 2048);
-    const KMesh& mesh = BigMesh();
-    double density = mesh.GetVertCount() / (4.0 * M_PI);
-    float radius = float(std::sqrt(double(state.range(0)) / (M_PI * density)));
-    std::vector<Ray> rays = MakeRays(64);
-    std::vector<KPoint3> centres;
-    for (const Ray& r : rays) {
-        int face;
-        float dist;
-        KPoint3 p, b;
-        if (tree.IntersectRay(r.origin, r.dir, face, dist, p, b, false)) centres.push_back(p);
-    }
+    const float radius = RadiusHolding(state.range(0));
+    const std::vector<KPoint3> centres = SurfacePoints(tree);
     const LinearCurve curve;
     std::vector<int> verts;
     std::vector<KMeshFace*> faces;
