@@ -204,6 +204,25 @@ std::vector<KPoint3> SurfacePoints(KOctTree& tree)
     return points;
 }
 
+// For a gather row's run: its second argument 1 keeps every gather on the
+// calling thread, 0 lets a large one share its leaves with the workers in
+// ranges of at least 2048 faces; the setting is put back and the row
+// labelled at the end.
+struct GatherWorkers {
+    explicit GatherWorkers(benchmark::State& s) : state(s), one(s.range(1) == 1)
+    {
+        SetOctTreeGatherRangeFaces(one ? INT_MAX : 2048);
+    }
+    ~GatherWorkers()
+    {
+        SetOctTreeGatherRangeFaces(saved);
+        state.SetLabel(one ? "1 worker" : std::to_string(KParallelWorkerCount()) + " workers");
+    }
+    benchmark::State& state;
+    const int saved = GetOctTreeGatherRangeFaces();
+    const bool one;
+};
+
 // Sphere gathers sized to hold about state.range(0) vertices of the surface;
 // the second argument 1 keeps every gather on the calling thread, 0 lets a
 // large one share its leaves with the workers in ranges of at least 2048
@@ -211,9 +230,7 @@ std::vector<KPoint3> SurfacePoints(KOctTree& tree)
 void BM_SphereGather(benchmark::State& state)
 {
     KOctTree& tree = BigTree();
-    const int savedRange = GetOctTreeGatherRangeFaces();
-    const bool one = state.range(1) == 1;
-    SetOctTreeGatherRangeFaces(one ? INT_MAX : 2048);
+    const GatherWorkers workers(state);
     const float radius = RadiusHolding(state.range(0));
     const std::vector<KPoint3> centres = SurfacePoints(tree);
     std::vector<int> verts;
@@ -225,8 +242,6 @@ void BM_SphereGather(benchmark::State& state)
         tree.GatherSphere(centres[i++ % centres.size()], radius, faces, verts);
         total += verts.size();
     }
-    SetOctTreeGatherRangeFaces(savedRange);
-    state.SetLabel(one ? "1 worker" : std::to_string(KParallelWorkerCount()) + " workers");
     state.counters["verts"] = double(total) / double(state.iterations());
 }
 BENCHMARK(BM_SphereGather)
@@ -252,9 +267,7 @@ struct LinearCurve : KFalloffCache {
 void BM_StrokeGather(benchmark::State& state)
 {
     KOctTree& tree = BigTree();
-    const int savedRange = GetOctTreeGatherRangeFaces();
-    const bool one = state.range(1) == 1;
-    SetOctTreeGatherRangeFaces(one ? INT_MAX : 2048);
+    const GatherWorkers workers(state);
     const float radius = RadiusHolding(state.range(0));
     const std::vector<KPoint3> centres = SurfacePoints(tree);
     const LinearCurve curve;
@@ -275,8 +288,6 @@ void BM_StrokeGather(benchmark::State& state)
                           verts, weights);
         total += verts.size();
     }
-    SetOctTreeGatherRangeFaces(savedRange);
-    state.SetLabel(one ? "1 worker" : std::to_string(KParallelWorkerCount()) + " workers");
     state.counters["verts"] = double(total) / double(state.iterations());
 }
 BENCHMARK(BM_StrokeGather)->ArgsProduct({{10000, 100000}, {1, 0}})->Unit(benchmark::kMicrosecond)->UseRealTime();
