@@ -55,6 +55,20 @@ KPoint3 GetBarycentric2D(const int a[2], const int b[2], const int c[2], const K
 bool IntersectRaySphere(const KPoint3& centre, float radius, const KPoint3& origin,
                         const KPoint3& direction, float& t0, float& t1);
 
+// Distance from x to the infinite line through a and b (L = |b - a|). A
+// line whose two points coincide has no direction: the distance to the
+// point is used instead of dividing zero by zero.
+struct KLine {
+    KPoint3 a, b, ab;
+    float len;
+    KLine(const KPoint3& a_, const KPoint3& b_) : a(a_), b(b_), ab(b_ - a_), len(ab.Length()) {}
+    float Distance(const KPoint3& x) const
+    {
+        if (len == 0.0f) return (a - x).Length();
+        return ab.Cross(a - x).Length() / len;
+    }
+};
+
 // The brush falloff at distance d for radius r, or, without a falloff
 // curve, full weight within the radius and none beyond it. Inline: the
 // gathers weigh every vertex under the brush with it.

@@ -35,21 +35,7 @@ inline bool SphereTest(const Node* n, const KPoint3& c, float r)
     return std::sqrt(d2) <= r + n->radius;
 }
 
-// Distance from x to the infinite line through a and b (L = |b - a|). A
-// line whose two points coincide has no direction: the distance to the
-// point is used instead of dividing zero by zero.
-struct Line {
-    KPoint3 a, b, ab;
-    float len;
-    Line(const KPoint3& a_, const KPoint3& b_) : a(a_), b(b_), ab(b_ - a_), len(ab.Length()) {}
-    float Distance(const KPoint3& x) const
-    {
-        if (len == 0.0f) return (a - x).Length();
-        return ab.Cross(a - x).Length() / len;
-    }
-};
-
-inline bool LineTest(const Node* n, const Line& line, float w) { return line.Distance(n->centre) < w + n->radius; }
+inline bool LineTest(const Node* n, const KLine& line, float w) { return line.Distance(n->centre) < w + n->radius; }
 
 // Centroid and radius of a face for the coarse face tests: the radius is the
 // distance to the first corner only.
@@ -664,7 +650,7 @@ bool KOctTree::GatherSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& 
 bool KOctTree::GatherCapsule(const KPoint3& c, float r, const KPoint3& a, const KPoint3& b, float w,
                              std::vector<KMeshFace*>& faces, std::vector<int>& verts)
 {
-    Line line(a, b);
+    KLine line(a, b);
     auto test = [&](const Node* n) { return LineTest(n, line, w) && SphereTest(n, c, r); };
     if (!ReadyForQuery() || !test(m_root)) return false;
     BeginGather(&verts, &faces);
@@ -676,7 +662,7 @@ bool KOctTree::GatherCapsule(const KPoint3& c, float r, const KPoint3& a, const 
 bool KOctTree::GatherVertsInCapsule(const KPoint3& c, float r, const KPoint3& a, const KPoint3& b, float w,
                                     std::vector<int>& verts)
 {
-    Line line(a, b);
+    KLine line(a, b);
     const float r2 = r * r;
     return GatherVerts([&](const Node* n) { return LineTest(n, line, w) && SphereTest(n, c, r); },
                        [&](const KPoint3& x) { return (x - c).LengthSquared() < r2 && line.Distance(x) < w; }, verts);
@@ -689,7 +675,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                             bool accumulate, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
                             std::vector<float>& weights)
 {
-    Line line(a, b);
+    KLine line(a, b);
     auto test = [&](const Node* n) { return LineTest(n, line, w) && SphereTest(n, c, r); };
     if (!ReadyForQuery() || !test(m_root)) return false;
     BeginGather(&verts, &faces);

@@ -93,12 +93,12 @@ inline __attribute__((always_inline)) void KStrokeWeigher::WeighFour(const KPoin
     const __m128 zero = _mm_setzero_ps();
     const V3 x = {_mm_setr_ps(p[0]->x, p[1]->x, p[2]->x, p[3]->x), _mm_setr_ps(p[0]->y, p[1]->y, p[2]->y, p[3]->y),
                   _mm_setr_ps(p[0]->z, p[1]->z, p[2]->z, p[3]->z)};
-    const V3 ax = From(m_a, x);
+    const V3 ax = From(m_line.a, x);
     __m128 dist;
-    if (m_len == 0.0f)
+    if (m_line.len == 0.0f)
         dist = _mm_sqrt_ps(LengthSquared(ax));
     else
-        dist = _mm_div_ps(_mm_sqrt_ps(LengthSquared(Cross(m_ab, ax))), Splat(m_len));
+        dist = _mm_div_ps(_mm_sqrt_ps(LengthSquared(Cross(m_line.ab, ax))), Splat(m_line.len));
     const __m128 isNear =
         _mm_and_ps(_mm_cmplt_ps(LengthSquared(Minus(x, m_c)), Splat(m_r2)), _mm_cmplt_ps(dist, Splat(m_R)));
     // Four vertices far from the shape (as most are at its edges) weigh 0
@@ -109,9 +109,9 @@ inline __attribute__((always_inline)) void KStrokeWeigher::WeighFour(const KPoin
         for (int k = 0; k < 4; ++k) near[k] = 0;
         return;
     }
-    const V3 xa = Minus(x, m_a), xb = Minus(x, m_b);
+    const V3 xa = Minus(x, m_line.a), xb = Minus(x, m_line.b);
     const __m128 xa2 = LengthSquared(xa), xb2 = LengthSquared(xb);
-    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(Dot(xa, m_ab), zero), _mm_cmpgt_ps(Dot(xb, m_ba), zero));
+    const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(Dot(xa, m_line.ab), zero), _mm_cmpgt_ps(Dot(xb, m_ba), zero));
     const __m128 nearEnd = _mm_or_ps(_mm_cmplt_ps(xa2, Splat(m_R2)), _mm_cmplt_ps(xb2, Splat(m_R2)));
     const __m128 gate = _mm_or_ps(inside, nearEnd);
     const __m128 wA = _mm_and_ps(gate, Falloff(m_falloff, m_curve, _mm_sqrt_ps(xa2), m_R));

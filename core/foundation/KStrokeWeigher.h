@@ -19,8 +19,8 @@ class KStrokeWeigher {
 public:
     KStrokeWeigher(const KPoint3& c, float r, const KPoint3& a, const KPoint3& b, const KPoint3& prev, bool subtract,
                    const KFalloffCache* falloff, float R, const float* curve = nullptr)
-        : m_c(c), m_a(a), m_b(b), m_prev(prev), m_ab(b - a), m_ba(a - b), m_prevA(prev - a), m_aPrev(a - prev),
-          m_r2(r * r), m_R(R), m_R2(R * R), m_len(m_ab.Length()), m_prevLen((a - prev).Length()),
+        : m_c(c), m_line(a, b), m_prev(prev), m_ba(a - b), m_prevA(prev - a), m_aPrev(a - prev), m_r2(r * r),
+          m_R(R), m_R2(R * R), m_prevLen((a - prev).Length()),
           m_subtract(subtract), m_hasPrev(subtract && !(prev == a)), m_falloff(falloff), m_curve(curve)
     {
     }
@@ -31,19 +31,19 @@ public:
     {
         near = false;
         if (!((x - m_c).LengthSquared() < m_r2)) return 0.0f;
-        const float dist = LineDistance(x);
+        const float dist = m_line.Distance(x);
         if (!(dist < m_R)) return 0.0f;
         near = true;
-        const bool inside = (x - m_a).Dot(m_ab) > 0.0f && (x - m_b).Dot(m_ba) > 0.0f;
-        const bool nearEnd = m_R2 > (x - m_a).LengthSquared() || m_R2 > (x - m_b).LengthSquared();
+        const bool inside = (x - m_line.a).Dot(m_line.ab) > 0.0f && (x - m_line.b).Dot(m_ba) > 0.0f;
+        const bool nearEnd = m_R2 > (x - m_line.a).LengthSquared() || m_R2 > (x - m_line.b).LengthSquared();
         float weight = 0.0f, wA = 0.0f;
         if (inside || nearEnd) {
-            wA = FalloffWeight(m_falloff, (x - m_a).Length(), m_R);
+            wA = FalloffWeight(m_falloff, (x - m_line.a).Length(), m_R);
             if (!m_falloff) {
                 weight = 1.0f;
             } else {
                 const float wLine = inside ? FalloffWeight(m_falloff, dist, m_R) : 0.0f;
-                const float wB = FalloffWeight(m_falloff, (x - m_b).Length(), m_R);
+                const float wB = FalloffWeight(m_falloff, (x - m_line.b).Length(), m_R);
                 weight = std::max(wB, wLine);
                 if (!m_subtract) weight = std::max(weight, wA);
             }
@@ -52,7 +52,7 @@ public:
             // Take away what the previous segment prev-a already applied
             // here.
             float wPrev = 0.0f;
-            if ((x - m_a).Dot(m_prevA) > 0.0f && (x - m_prev).Dot(m_aPrev) > 0.0f) {
+            if ((x - m_line.a).Dot(m_prevA) > 0.0f && (x - m_prev).Dot(m_aPrev) > 0.0f) {
                 const float d2 = m_aPrev.Cross(m_prev - x).Length() / m_prevLen;
                 if (d2 < m_R && d2 > 0.01f) wPrev = FalloffWeight(m_falloff, d2, m_R);
             }
@@ -74,19 +74,15 @@ public:
     void WeighMany(const KPoint3* pos, const int* verts, size_t n, float* weights, unsigned char* near) const;
 
 private:
-    // Distance from x to the line through a and b; the distance to a when
-    // the two coincide.
-    float LineDistance(const KPoint3& x) const
-    {
-        if (m_len == 0.0f) return (m_a - x).Length();
-        return m_ab.Cross(m_a - x).Length() / m_len;
-    }
     void WeighFour(const KPoint3* const x[4], float weights[4], unsigned char near[4]) const;
 
-    KPoint3 m_c, m_a, m_b, m_prev;
-    // b - a, a - b, prev - a, a - prev.
-    KPoint3 m_ab, m_ba, m_prevA, m_aPrev;
-    float m_r2, m_R, m_R2, m_len, m_prevLen;
+    KPoint3 m_c;
+    // The line through a and b (with b - a and its length).
+    KLine m_line;
+    KPoint3 m_prev;
+    // a - b, prev - a, a - prev.
+    KPoint3 m_ba, m_prevA, m_aPrev;
+    float m_r2, m_R, m_R2, m_prevLen;
     bool m_subtract, m_hasPrev;
     const KFalloffCache* m_falloff;
     const float* m_curve;
