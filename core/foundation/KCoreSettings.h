@@ -66,4 +66,18 @@ int GetStrokeRangeItems();
 void SetQuadLevelParallelItems(int items);
 int GetQuadLevelParallelItems();
 
+// Sets one of the integer settings above for as long as it lives and puts
+// the value before back at its end (tests trying a path at other sizes).
+template <int (*Get)(), void (*Set)(int)>
+class KSettingScope {
+public:
+    explicit KSettingScope(int value) : m_old(Get()) { Set(value); }
+    ~KSettingScope() { Set(m_old); }
+    KSettingScope(const KSettingScope&) = delete;
+    KSettingScope& operator=(const KSettingScope&) = delete;
+
+private:
+    int m_old;
+};
+
 }  // namespace DorvantaSDK

@@ -104,13 +104,7 @@ struct RampFalloff : KFalloffCache {
 
 // Sets the least items per range of a stroke pass while it lives: a small
 // fixture's passes split over the workers only with small ranges.
-struct StrokeRangeScope {
-    explicit StrokeRangeScope(int items) : old(GetStrokeRangeItems()) { SetStrokeRangeItems(items); }
-    ~StrokeRangeScope() { SetStrokeRangeItems(old); }
-    StrokeRangeScope(const StrokeRangeScope&) = delete;
-    StrokeRangeScope& operator=(const StrokeRangeScope&) = delete;
-    int old;
-};
+using StrokeRangeScope = KSettingScope<GetStrokeRangeItems, SetStrokeRangeItems>;
 
 }  // namespace testing
 }  // namespace DorvantaSDK

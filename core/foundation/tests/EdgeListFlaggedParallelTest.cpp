@@ -176,11 +176,7 @@ TEST(EdgeListFlaggedParallel, SmallOddMeshesMatchTheBucketWalk) {
 }
 
 // Sets the face count from which the numbering runs on the workers, for a scope.
-struct ParallelItemsScope {
-    explicit ParallelItemsScope(int items) : old(GetQuadLevelParallelItems()) { SetQuadLevelParallelItems(items); }
-    ~ParallelItemsScope() { SetQuadLevelParallelItems(old); }
-    int old;
-};
+using ParallelItemsScope = KSettingScope<GetQuadLevelParallelItems, SetQuadLevelParallelItems>;
 
 TEST(EdgeListFlaggedParallel, LargeOddMeshesMatchTheBucketWalk) {
     // Tens of thousands of vertices: every worker takes a part of them, or

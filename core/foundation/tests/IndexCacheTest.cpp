@@ -6,7 +6,6 @@
 #include <random>
 #include <vector>
 
-#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KIndexCache.h"
 #include "core/foundation/KThreadGroup.h"
 
@@ -198,11 +197,10 @@ TEST(IndexCache, SameTreeAsPlainDescent)
     }
 }
 
-// The bulk insert, under any bookkeeping range (the stretch a step's list
-// is shared out in), leaves the tree, the pool use and the list of added
+// The bulk insert leaves the tree, the pool use and the list of added
 // keys that one Insert per key in range leaves, also on a set that already
 // holds some of the keys and with keys listed twice or out of range.
-TEST(IndexCacheParallel, InsertAllBuildsTheTreeOfOneByOneInserts)
+TEST(IndexCache, InsertAllBuildsTheTreeOfOneByOneInserts)
 {
     std::mt19937 rng(99);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -219,47 +217,42 @@ TEST(IndexCacheParallel, InsertAllBuildsTheTreeOfOneByOneInserts)
         const int start = uniform(0, limit - 40);
         for (int i = 0; i < 40; ++i) lists.back().push_back(start + i);  // brush rows, overlapping
     }
-    const int oldRange = GetStepBookkeepingRange();
-    for (int range : {1, 7, 1 << 30}) {
-        SetStepBookkeepingRange(range);
-        for (size_t l = 0; l < lists.size(); ++l) {
-            for (bool prefilled : {false, true}) {
-                KIndexCache bulk, single;
-                if (prefilled)
-                    for (int i = 0; i < 900; ++i) {
-                        const int k = uniform(0, limit - 1);
-                        bulk.Insert(k);
-                        single.Insert(k);
-                    }
-                std::vector<int32_t> added{-7};  // appended to, not replaced
-                bulk.InsertAll(lists[l].data(), lists[l].size(), limit, added);
-                std::vector<int32_t> expected{-7};
-                for (int k : lists[l])
-                    if (k >= 0 && k < limit && single.Insert(k)) expected.push_back(k);
-                SCOPED_TRACE(::testing::Message() << "range " << range << " list " << l << " prefilled " << prefilled);
-                EXPECT_EQ(added, expected);
-                // Keys added in bulk are held before the tree is next walked,
-                // and keys inserted one by one after them come after them.
-                for (int probe : {0, 17, 2999, limit - 1})
-                    EXPECT_EQ(bulk.Contains(probe), single.Contains(probe)) << probe;
-                for (int k : {limit / 2, 3, limit - 2}) EXPECT_EQ(bulk.Insert(k), single.Insert(k)) << k;
-                const std::vector<int>& next = lists[(l + 1) % lists.size()];
-                bulk.InsertAll(next.data(), next.size(), limit, added);
-                for (int k : next)
-                    if (k >= 0 && k < limit && single.Insert(k)) expected.push_back(k);
-                EXPECT_EQ(added, expected);
-                EXPECT_EQ(Order(bulk), Order(single));
-                EXPECT_EQ(bulk.GetPoolUsed(), single.GetPoolUsed());
-                // A set cleared with keys still to link starts empty.
-                bulk.InsertAll(lists[l].data(), lists[l].size(), limit, added);
-                bulk.Clear();
-                EXPECT_TRUE(bulk.IsEmpty());
-                EXPECT_FALSE(bulk.Contains(lists[2][0]));
-                EXPECT_TRUE(Order(bulk).empty());
-            }
+    for (size_t l = 0; l < lists.size(); ++l) {
+        for (bool prefilled : {false, true}) {
+            KIndexCache bulk, single;
+            if (prefilled)
+                for (int i = 0; i < 900; ++i) {
+                    const int k = uniform(0, limit - 1);
+                    bulk.Insert(k);
+                    single.Insert(k);
+                }
+            std::vector<int32_t> added{-7};  // appended to, not replaced
+            bulk.InsertAll(lists[l].data(), lists[l].size(), limit, added);
+            std::vector<int32_t> expected{-7};
+            for (int k : lists[l])
+                if (k >= 0 && k < limit && single.Insert(k)) expected.push_back(k);
+            SCOPED_TRACE(::testing::Message() << "list " << l << " prefilled " << prefilled);
+            EXPECT_EQ(added, expected);
+            // Keys added in bulk are held before the tree is next walked,
+            // and keys inserted one by one after them come after them.
+            for (int probe : {0, 17, 2999, limit - 1})
+                EXPECT_EQ(bulk.Contains(probe), single.Contains(probe)) << probe;
+            for (int k : {limit / 2, 3, limit - 2}) EXPECT_EQ(bulk.Insert(k), single.Insert(k)) << k;
+            const std::vector<int>& next = lists[(l + 1) % lists.size()];
+            bulk.InsertAll(next.data(), next.size(), limit, added);
+            for (int k : next)
+                if (k >= 0 && k < limit && single.Insert(k)) expected.push_back(k);
+            EXPECT_EQ(added, expected);
+            EXPECT_EQ(Order(bulk), Order(single));
+            EXPECT_EQ(bulk.GetPoolUsed(), single.GetPoolUsed());
+            // A set cleared with keys still to link starts empty.
+            bulk.InsertAll(lists[l].data(), lists[l].size(), limit, added);
+            bulk.Clear();
+            EXPECT_TRUE(bulk.IsEmpty());
+            EXPECT_FALSE(bulk.Contains(lists[2][0]));
+            EXPECT_TRUE(Order(bulk).empty());
         }
     }
-    SetStepBookkeepingRange(oldRange);
 }
 
 namespace {

@@ -21,11 +21,7 @@ using namespace octtest;
 namespace {
 
 // Sets the face count above which a build divides nodes on every worker for one scope.
-struct ParallelFacesScope {
-    int old;
-    explicit ParallelFacesScope(int faces) : old(GetOctTreeParallelFaces()) { SetOctTreeParallelFaces(faces); }
-    ~ParallelFacesScope() { SetOctTreeParallelFaces(old); }
-};
+using ParallelFacesScope = KSettingScope<GetOctTreeParallelFaces, SetOctTreeParallelFaces>;
 
 }  // namespace
 

@@ -66,11 +66,7 @@ std::vector<unsigned char> Build(const KMesh& base, bool cached, int levels)
 
 // Sets the size from which a step's numbering and adjacency run on the
 // workers, for a scope.
-struct ParallelItemsScope {
-    explicit ParallelItemsScope(int items) : old(GetQuadLevelParallelItems()) { SetQuadLevelParallelItems(items); }
-    ~ParallelItemsScope() { SetQuadLevelParallelItems(old); }
-    int old;
-};
+using ParallelItemsScope = KSettingScope<GetQuadLevelParallelItems, SetQuadLevelParallelItems>;
 
 // The same build on one thread: a pass started from inside another pass's
 // body runs inline on the calling thread.
