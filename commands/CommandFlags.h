@@ -26,3 +26,19 @@ inline bool ParseFlags(const MSyntax& syntax, const MArgList& args, const char* 
     MGlobal::displayError(failure);
     return false;
 }
+
+// Whether the first `count` arguments of a flag that is set read as 32-bit integers, as the node's
+// integer operands take them: an unsigned argument at or above 2^31 does not, and is refused with
+// "<command>: the value of <flag> is out of range" rather than wrapped or replaced by 0.
+inline bool IntArgsFit(const MArgDatabase& db, const char* command, const char* flag, unsigned int count) {
+    if (!db.isFlagSet(flag)) return true;
+    for (unsigned int i = 0; i < count; ++i) {
+        int v = 0;
+        double d = 0.0;
+        if (db.getFlagArgument(flag, i, d) && !db.getFlagArgument(flag, i, v)) {
+            MGlobal::displayError(MString(command) + ": the value of " + flag + " is out of range");
+            return false;
+        }
+    }
+    return true;
+}

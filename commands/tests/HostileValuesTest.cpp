@@ -8,6 +8,7 @@
 #include "commands/tests/CommandFixture.h"
 
 using namespace commandtest;
+using reze::testing::Line;
 
 namespace {
 
@@ -39,6 +40,58 @@ TEST(HostileSession, EndsCleanlyWhateverItHeld) {
         std::string out;
         EXPECT_EQ(batchExit(node + ending, &out), 0) << ending << "\n" << out;
     }
+}
+
+// Integer operands the node's plugs cannot hold (unsigned arguments at or above 2^31) are
+// refused with a message instead of wrapping round or standing for 0.
+TEST_F(Commands, IntegerOperandsOutOfRangeAreRefused) {
+    run("MorvekGroups -ng");
+    std::string before;
+    ASSERT_TRUE(s.mel("MorvekGroups -q -to", &before));
+    struct Case {
+        const char* mel;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Morvek -iob 2147483648 \"/nowhere/x.obj\"", "MorvekCmd: the value of -iob is out of range"},
+        {"MorvekGroups -dg 4294967295", "MorvekGroupsCmd: the value of -dg is out of range"},
+        {"MorvekGroups -bl 0 2147483648", "MorvekGroupsCmd: the value of -bl is out of range"},
+        {"MorvekSubdivs -ol 4294967295", "MorvekSubdivsCmd: the value of -ol is out of range"},
+    };
+    for (const Case& c : cases) {
+        s.clearJournal();
+        refuse(c.mel);
+        EXPECT_TRUE(s.saw(Line::kError, c.error)) << c.mel;
+    }
+    std::string groups;
+    ASSERT_TRUE(s.mel("MorvekGroups -q -to", &groups));
+    EXPECT_EQ(groups, before);
+}
+
+// Times, level counts and operands from outside that an integer cannot hold: the evaluation and
+// the operations go on with a value held to range, or refuse the operand, and nothing else changes.
+TEST_F(Commands, HostileTimesLevelsAndOperandsEvaluate) {
+    const char* const steps[] = {
+        "setAttr n.numRenderSubdivLvls 2147483647",
+        "currentTime 13000000",
+        "currentTime -13000000",
+        "currentTime 0",
+    };
+    for (const char* mel : steps) {
+        run(mel);
+        evaluate();
+    }
+    run("MorvekGroups -ng; MorvekGroups -bl 0 3");
+    std::string blur;
+    ASSERT_TRUE(s.mel("setAttr n.param0 0; setAttr n.commnad 253; setAttr n.execute 1; getAttr n.param0", &blur));
+    for (const char* code : {"254", "256"}) {
+        s.clearJournal();
+        run(std::string("setAttr n.param0 0; setAttr n.param1 nan; setAttr n.commnad ") + code + "; setAttr n.execute 1");
+        EXPECT_TRUE(s.saw(Line::kWarning, "Morvek: the group setting needs a whole number; it is left as it was")) << code;
+    }
+    std::string after;
+    ASSERT_TRUE(s.mel("setAttr n.param0 0; setAttr n.commnad 253; setAttr n.execute 1; getAttr n.param0", &after));
+    EXPECT_EQ(after, blur);
 }
 
 }  // namespace

@@ -966,9 +966,14 @@ std::shared_ptr<PluginDataRec> pluginValue(const SceneValue& v, std::string& err
 
 bool valueFits(const Attribute* a, const SceneValue& v) {
     switch (v.kind) {
-    case SceneValue::kNumbers:
-        return a->children.empty() && (a->kind == AttrKind::Numeric || a->kind == AttrKind::Unit || a->kind == AttrKind::Enum) &&
-               v.numbers.size() == 1;
+    case SceneValue::kNumbers: {
+        if (!a->children.empty() || v.numbers.size() != 1) return false;
+        // An integer attribute takes only a number it can hold.
+        double stored;
+        if (a->kind == AttrKind::Numeric) return asStored(a->numType, v.numbers[0], stored);
+        if (a->kind == AttrKind::Enum) return asStored(MFnNumericData::kShort, v.numbers[0], stored);
+        return a->kind == AttrKind::Unit;
+    }
     case SceneValue::kMatrix:
         return (a->kind == AttrKind::Matrix || (a->kind == AttrKind::Typed && a->dataType == MFnData::kMatrix)) &&
                v.numbers.size() == 16;
@@ -1080,10 +1085,12 @@ bool buildScene(const SceneDoc& doc, std::string& err) {
             std::function<bool(Slot&, Attribute*)> store;
             switch (v.kind) {
             case SceneValue::kNumbers: {
-                double d = v.numbers[0];
-                store = [d](Slot& s, Attribute* a) {
-                    // Stored as read: the number keeps its exact bits.
-                    s.num[0] = a->kind == AttrKind::Numeric ? asStored(a->numType, d) : d;
+                double stored = v.numbers[0];
+                // The scene's check made sure an integer attribute can hold it.
+                if (r.attr->kind == AttrKind::Numeric) asStored(r.attr->numType, v.numbers[0], stored);
+                // Stored as read: the number keeps its exact bits.
+                store = [stored](Slot& s, Attribute*) {
+                    s.num[0] = stored;
                     return true;
                 };
                 break;
