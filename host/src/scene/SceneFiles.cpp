@@ -288,7 +288,7 @@ bool statements(const std::string& t, std::vector<std::vector<Word>>& out, std::
             ++i;
         } else if (c == ';') {
             if (!cur.empty()) out.push_back(std::move(cur));
-            cur.clear();
+            cur = std::vector<Word>();
             ++i;
         } else if (c == '"') {
             Word w;
@@ -312,11 +312,11 @@ bool statements(const std::string& t, std::vector<std::vector<Word>>& out, std::
                 err = "a quoted string is not closed";
                 return false;
             }
-            cur.push_back(w);
+            cur.push_back(std::move(w));
         } else {
-            Word w;
-            while (i < n && !std::isspace((unsigned char)t[i]) && t[i] != ';' && t[i] != '"') w.text += t[i++];
-            cur.push_back(w);
+            size_t start = i;
+            while (i < n && !std::isspace((unsigned char)t[i]) && t[i] != ';' && t[i] != '"') ++i;
+            cur.push_back(Word{t.substr(start, i - start), false});
         }
     }
     if (!cur.empty()) {
@@ -465,12 +465,6 @@ bool readGeometry(Cursor& c, MeshGeom& g) {
     return true;
 }
 
-SceneNode* nodeNamed(SceneDoc& doc, const std::string& name) {
-    for (auto& n : doc.nodes)
-        if (n.name == name) return &n;
-    return nullptr;
-}
-
 }  // namespace
 
 namespace {
@@ -496,13 +490,19 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
     }
     std::vector<std::vector<Word>> st;
     if (!statements(text, st, err)) return false;
+    // Statements name nodes often: looked up through an index, so that reading stays linear.
+    std::map<std::string, size_t> byName;
+    auto named = [&](const std::string& name) -> SceneNode* {
+        auto it = byName.find(name);
+        return it == byName.end() ? nullptr : &doc.nodes[it->second];
+    };
     bool ended = text.find("// End of scene") != std::string::npos;
     if (!ended) {
         err = "the file ends before the end of the scene";
         return false;
     }
     for (size_t k = 0; k < st.size(); ++k) {
-        const auto& w = st[k];
+        auto& w = st[k];
         Cursor c{w, 1, err};
         const std::string& cmd = w[0].text;
         auto fail = [&](const std::string& m) {
@@ -529,7 +529,8 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
                 }
                 if (n.name.empty()) return fail("a node needs a name");
             }
-            if (nodeNamed(doc, n.name)) return fail("the name " + n.name + " is used twice");
+            if (named(n.name)) return fail("the name " + n.name + " is used twice");
+            byName[n.name] = doc.nodes.size();
             doc.nodes.push_back(std::move(n));
         } else if (cmd == "setAttr") {
             std::string type, plug;
@@ -539,7 +540,7 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
             }
             if (!c.word(plug)) return fail(err);
             size_t dot = plug.find('.');
-            SceneNode* n = dot == std::string::npos ? nullptr : nodeNamed(doc, plug.substr(0, dot));
+            SceneNode* n = dot == std::string::npos ? nullptr : named(plug.substr(0, dot));
             if (!n) return fail("the plug " + plug + " names no node of the scene");
             SceneValue v;
             v.plug = plug.substr(dot + 1);
@@ -578,18 +579,15 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
                 // A plug-in data type: the remaining words are its ASCII tokens.
                 v.kind = SceneValue::kPluginAscii;
                 v.typeName = type;
-                while (c.more()) {
-                    std::string s;
-                    c.word(s);
-                    v.strings.push_back(s);
-                }
+                v.strings.reserve(w.size() - c.i);
+                while (c.more()) v.strings.push_back(std::move(w[c.i++].text));
             }
             if (c.more()) return fail("too many values");
             n->values.push_back(std::move(v));
         } else if (cmd == "meshGeometry") {
             std::string name;
             if (!c.word(name)) return fail(err);
-            SceneNode* n = nodeNamed(doc, name);
+            SceneNode* n = named(name);
             if (!n || n->type != "mesh") return fail("meshGeometry names no mesh of the scene: " + name);
             n->mesh = std::make_unique<MeshGeom>();
             if (!readGeometry(c, *n->mesh)) return fail(err);
@@ -1018,7 +1016,7 @@ bool checkScene(const SceneDoc& doc, bool import, std::string& err) {
                  std::any_of(v.numbers.begin(), v.numbers.end(), [](double d) { return d != std::floor(d) || std::fabs(d) > 2147483647.0; })))
                 return err = "damaged array value on " + n.name + "." + v.plug, false;
             if (v.kind == SceneValue::kPluginAscii || v.kind == SceneValue::kPluginBinary)
-                if (!pluginValue(v, err)) return err = n.name + "." + v.plug + ": " + err, false;
+                if (!(v.checked = pluginValue(v, err))) return err = n.name + "." + v.plug + ": " + err, false;
         }
         if (n.mesh && (t->name != "mesh" || !geometryOk(*n.mesh)))
             return err = "the geometry of " + n.name + " is damaged", false;
@@ -1125,7 +1123,8 @@ bool buildScene(const SceneDoc& doc, std::string& err) {
                     d = x;
                 } else {
                     std::string e2;
-                    d = pluginValue(v, e2);
+                    d = std::move(v.checked);
+                    if (!d) d = pluginValue(v, e2);
                     if (!d) {
                         note(e2);
                         continue;
