@@ -379,6 +379,17 @@ public:
     // code is checked: on the first failure the content is put back as it was before the call
     // and that code is answered; 0 when the stream was read whole.
     int readStateKeeping(DorvantaSDK::KChunkStream& stream);
+    // A saved state that could not be read is not lost: its bytes stay on the node and each scene
+    // save writes them back unchanged, until the user changes the node (an operation that edits
+    // its content, or a sculpt session that ends with content other than it began with); then one
+    // warning, and from the next save on the node's present state is saved.
+    void keepUnreadState(const DorvantaSDK::KChunkStream& stored);
+    // After operation `code` ran: whether it changed the node, for a node that keeps such bytes.
+    void noteOperationForUnreadState(int code);
+    // True when the kept bytes were put on "blindData" for this save.
+    bool saveUnreadState();
+    // The node's present state as stream bytes.
+    std::vector<unsigned char> stateBytes();
     // Gives the per-mode arrays that hold no element their defaults.
     void fillEmptyModeArrays();
     // Each track's and each group's key-edit callback on its curve's element, after the state
@@ -927,6 +938,9 @@ public:
     bool m_refreshPending;
     bool m_initialized;
     bool m_restored;
+    // See keepUnreadState.
+    std::vector<unsigned char> m_unreadState;
+    std::vector<unsigned char> m_stateAtSessionStart;
     bool m_rebuildInput;
     bool m_skipTimeUpdate;
     KQtMouseUpWatcher2* m_mouseUpWatcher;

@@ -63,6 +63,7 @@ bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
         ~Depth() { --MorvekNodeOperationDepth(); }
     } running;
     (this->*codeTable()[code])(call);
+    noteOperationForUnreadState(code);
     return true;
 }
 
