@@ -6,7 +6,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MPoint.h>
 #include "core/foundation/KWhole.h"
-#include "tools/MorvekCursorState.h"
+#include "nodes/common/MorvekCursorState.h"
 #include "tools/MorvekToolContext.h"
 
 namespace Code = MorvekToolCode;
