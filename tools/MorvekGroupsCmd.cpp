@@ -126,6 +126,8 @@ MStatus MorvekGroupsCmd::doIt(const MArgList& args) {
         unsigned int fit = 0;
         while (fit < 4 && f.args[fit] == U) ++fit;
         if (!IntArgsFit(c.db, "MorvekGroupsCmd", f.shortName, fit)) return MStatus::kInvalidParameter;
+        for (unsigned int k = 0; k < 4; ++k)
+            if (f.args[k] == D && !FiniteArg(c.db, "MorvekGroupsCmd", f.shortName, k)) return MStatus::kInvalidParameter;
     }
     if (c.db.isQuery()) return query(c);
     st = action(c);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include "commands/tests/CommandFixture.h"
 
@@ -92,6 +95,90 @@ TEST_F(Commands, HostileTimesLevelsAndOperandsEvaluate) {
     std::string after;
     ASSERT_TRUE(s.mel("setAttr n.param0 0; setAttr n.commnad 253; setAttr n.execute 1; getAttr n.param0", &after));
     EXPECT_EQ(after, blur);
+}
+
+// Float settings refuse what is not a finite number with a warning and keep their value.
+TEST_F(Commands, FloatSettingsRefuseNonFiniteValues) {
+    run("MorvekGroups -ng");
+    struct Case {
+        const char* mel;
+        const char* warning;
+        const char* query;   // the setting, unchanged
+    };
+    const Case cases[] = {
+        {"MorvekPose -sc inf", "MorvekPoseCmd: the value of -sc is not a finite number", "getAttr n.rbfScale"},
+        {"MorvekPose -sc -inf", "MorvekPoseCmd: the value of -sc is not a finite number", "getAttr n.rbfScale"},
+        {"MorvekPose -ex nan", "MorvekPoseCmd: the value of -ex is not a finite number", "getAttr n.rbfExponent"},
+        {"MorvekMasks -g nan", "MorvekMasksCmd: the value of -g is not a finite number", "getAttr n.dynMaksGamma"},
+        {"MorvekMasks -c inf", "MorvekMasksCmd: the value of -c is not a finite number", "getAttr n.dynMaksCeiling"},
+        {"MorvekGroups -bk 0 nan inf -inf", "MorvekGroupsCmd: the value of -bk is not a finite number",
+         "MorvekGroups -q -to"},
+        {"MorvekGroups -bk 0 0.5 0.5 nan", "MorvekGroupsCmd: the value of -bk is not a finite number",
+         "MorvekGroups -q -to"},
+    };
+    for (const Case& c : cases) {
+        std::string before, after;
+        ASSERT_TRUE(s.mel(c.query, &before)) << c.query;
+        s.clearJournal();
+        refuse(c.mel);
+        EXPECT_TRUE(s.saw(Line::kWarning, c.warning)) << c.mel;
+        ASSERT_TRUE(s.mel(c.query, &after));
+        EXPECT_EQ(after, before) << c.mel;
+    }
+}
+
+// Counts that make the evaluation or the display run for ever: the operations refuse a count out
+// of range with a warning; a count set directly, as a scene file sets it, is held to the range.
+TEST_F(Commands, CountsKeepTheirRange) {
+    s.clearJournal();
+    run("Morvek -os 2147483647");
+    EXPECT_TRUE(s.saw(Line::kWarning, "Morvek: objSmIt takes 0 to 100; it stays 0"));
+    EXPECT_EQ(run("getAttr n.objSmIt"), "0");
+    run("Morvek -os 2");
+    EXPECT_EQ(run("getAttr n.objSmIt"), "2");
+
+    struct Held {
+        const char* mel;
+        const char* query;
+        const char* value;
+    };
+    const Held held[] = {
+        {"setAttr n.objSmIt 2147483647", "getAttr n.objSmIt", "100"},
+        {"setAttr n.objSmIt -5", "getAttr n.objSmIt", "0"},
+        {"setAttr n.SSAOsamples 100000", "getAttr n.SSAOsamples", "64"},
+        {"setAttr n.SSAOsamples 0", "getAttr n.SSAOsamples", "1"},
+    };
+    for (const Held& h : held) {
+        s.clearJournal();
+        run(h.mel);
+        EXPECT_EQ(s.lines(Line::kWarning).size(), 1u) << h.mel;
+        EXPECT_EQ(run(h.query), h.value) << h.mel;
+        evaluate();
+    }
+
+    run("MorvekGroups -ng; MorvekGroups -bl 0 3");
+    s.clearJournal();
+    run("MorvekGroups -bl 0 1000");
+    EXPECT_TRUE(s.saw(Line::kWarning, "Morvek: the group blur takes 0 to 100; it is left as it was"));
+    EXPECT_EQ(run("setAttr n.param0 0; setAttr n.commnad 253; setAttr n.execute 1; getAttr n.param0"), "3");
+
+    // From a scene file: held to the range with a warning when the file is read.
+    const std::string path = shelltest::tempDir() + "/hostile_counts.rza";
+    run("setAttr n.objSmIt 3; file -rename \"" + path + "\"; file -save");
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = text.find("setAttr \"n.objSmIt\" 3");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen("setAttr \"n.objSmIt\" 3"), "setAttr \"n.objSmIt\" 2147483647");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    s.clearJournal();
+    run("file -f -open \"" + path + "\"");
+    EXPECT_TRUE(s.saw(Line::kWarning, "Morvek: objSmIt 2147483647 is out of its range 0 to 100; it is held to 100"));
+    EXPECT_EQ(run("getAttr n.objSmIt"), "100");
+    std::remove(path.c_str());
 }
 
 }  // namespace

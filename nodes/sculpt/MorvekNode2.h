@@ -580,6 +580,20 @@ public:
     void GetUVSetName(MorvekCodeCall& call);
     void SetUVChannel(MorvekCodeCall& call);
     void SetObjSmIt(MorvekCodeCall& call);
+    // Counts a user or a scene file sets, with the range the node takes: beyond it a count would
+    // only make the evaluation or the display run for ever. A write outside is held to the range
+    // with a warning (setAttr, scene files); the operations refuse it.
+    struct CountRange {
+        const char* shortName;
+        const char* longName;
+        int lowest, highest;
+    };
+    static constexpr CountRange kObjectSmoothing{"os", "objSmIt", 0, 100};
+    // Each pixel of the occlusion pass takes samples x samples neighbours.
+    static constexpr CountRange kOcclusionSamples{"sssa", "SSAOsamples", 1, 64};
+    static constexpr CountRange kGroupBlur{"", "group blur", 0, 100};
+    // Holds the written plug, when it is one of those counts, to its range; true when it had to.
+    bool holdCountToRange(const MPlug& written, const MString& name);
     void BakeNormalMap(MorvekCodeCall& call);
     void BakeDisplacementMap(MorvekCodeCall& call);
     void BakeVertColorMap(MorvekCodeCall& call);

@@ -323,6 +323,10 @@ void MorvekNode2::setGroupSetting(bool blur) {
         MGlobal::displayWarning("Morvek: the group setting needs a whole number; it is left as it was");
         return;
     }
+    if (blur && (value < kGroupBlur.lowest || value > kGroupBlur.highest)) {
+        MGlobal::displayWarning("Morvek: the group blur takes 0 to 100; it is left as it was");
+        return;
+    }
     KMorphGroup* group = checkedGroup(k);
     if (!group) return;
     if (blur) group->SetSmoothing(value);
