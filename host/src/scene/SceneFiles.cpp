@@ -627,11 +627,6 @@ struct Out {
     }
 };
 
-uint32_t fnv(const char* p, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)p[i]) * 16777619u;
-    return h;
-}
 
 // Every read checks what is left before it takes anything.
 struct In {
@@ -813,8 +808,14 @@ std::string writeBinary(const SceneDoc& doc) {
         o.str(c.second);
     }
     o.u8('E');
-    o.u32(fnv(o.b.data(), o.b.size()));
+    o.u32(binarySceneChecksum(o.b.data(), o.b.size()));
     return o.b;
+}
+
+uint32_t binarySceneChecksum(const char* p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)p[i]) * 16777619u;
+    return h;
 }
 
 bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
@@ -825,7 +826,7 @@ bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
     // The checksum covers everything before it, so damage anywhere is caught first.
     uint32_t stored = 0;
     for (int i = 0; i < 4; ++i) stored |= (uint32_t)(unsigned char)b[b.size() - 4 + i] << (8 * i);
-    if (b[b.size() - 5] != 'E' || fnv(b.data(), b.size() - 4) != stored) {
+    if (b[b.size() - 5] != 'E' || binarySceneChecksum(b.data(), b.size() - 4) != stored) {
         err = "the file is damaged (its checksum does not match)";
         return false;
     }
