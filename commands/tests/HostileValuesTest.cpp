@@ -16,10 +16,10 @@ using reze::testing::Line;
 namespace {
 
 // Runs rezebatch with the module and the script; the exit status and what it printed.
-int batchExit(const std::string& script, std::string* out) {
+int batchExit(const std::string& script, std::string* out, const char* mode = "") {
     shelltest::Environment env;
-    const std::string cmd = std::string(REZEBATCH) + " -plugin " + MORVEK_MODULE + " -command '" + uiStubs() +
-                            script + "' 2>&1";
+    const std::string cmd = std::string(REZEBATCH) + " " + mode + " -plugin " + MORVEK_MODULE + " -command '" +
+                            uiStubs() + script + "' 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     char buf[512];
@@ -43,6 +43,23 @@ TEST(HostileSession, EndsCleanlyWhateverItHeld) {
         std::string out;
         EXPECT_EQ(batchExit(node + ending, &out), 0) << ending << "\n" << out;
     }
+}
+
+// A scene saved while the sculpt tool was current opens with the session's display put away:
+// neither the reopened scene's redraws nor a new session's draw a surface shape without its value.
+TEST(HostileSession, ASceneSavedDuringASessionReopensWithoutDisplayErrors) {
+    const std::string path = shelltest::tempDir() + "/saved_in_session.rza";
+    const std::string script =
+        "polyPlane -n plane -sx 4 -sy 4; createNode MorvekND -n n; connectAttr planeShape.outMesh n.inputGeom;"
+        "createNode transform -n outT; createNode mesh -n outShape -p outT; connectAttr n.outputGeom outShape.inMesh;"
+        "connectAttr time1.outTime n.inTime; select -r outShape; MorvekToolContext MorvekToolContext1;"
+        "setToolTo MorvekToolContext1; refresh; file -rn \"" + path + "\"; file -s; file -f -new;"
+        "file -f -o \"" + path + "\"; refresh; select -r outShape; setToolTo MorvekToolContext1; refresh;";
+    std::string out;
+    EXPECT_EQ(batchExit(script, &out, "-interactive"), 0) << out;
+    EXPECT_EQ(out.find("MorvekSurfaceShape: can not grab callback data"), std::string::npos) << out;
+    EXPECT_EQ(out.find("surface display callback is NULL"), std::string::npos) << out;
+    std::remove(path.c_str());
 }
 
 // Integer operands the node's plugs cannot hold (unsigned arguments at or above 2^31) are

@@ -21,6 +21,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "display/core/KRefImageCollection.h"
 #include "nodes/common/MorvekNodeFileSteps.h"
+#include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/common/MorvekNodeServices.h"
@@ -215,6 +216,16 @@ bool MorvekNode2::saveUnreadState() {
 }
 
 void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
+    // A scene saved during a sculpt session keeps the session's surface shape shown and the
+    // node's own shape hidden. No session is open after the open: the display goes back as a
+    // finished session leaves it (a new session shows the surface shape again and hands it its
+    // value; until then it would draw without one).
+    if (!IsSculpting()) {
+        MPlugArray shapes;
+        plug(aDisplayCbk).destinations(shapes);
+        for (unsigned int i = 0; i < shapes.length(); ++i) MorvekSetVisibility(shapes[i].node(), false);
+        if (shapes.length() > 0) setGeomShapeVisibility(true);
+    }
     LogStepIfOpen("IO: goint to restore data\n");
     int saved = 0;
     plug(aVersionInt).getValue(saved);
