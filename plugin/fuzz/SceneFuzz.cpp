@@ -45,9 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = (char)((sum >> (8 * i)) & 0xFF);
     }
     if (!fuzzfile::write(g_path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())) return 0;
-    g_session->mel("file -f -o \"" + g_path + "\"");
-    g_session->mel("currentTime 2; currentTime 1");
-    g_session->mel("file -f -new");
+    // A refused file leaves the empty scene as it was: only an opened one needs evaluating and
+    // clearing, which keeps the cost of the many refused inputs down.
+    if (g_session->mel("file -f -o \"" + g_path + "\"")) {
+        g_session->mel("currentTime 2; currentTime 1");
+        g_session->mel("file -f -new");
+    }
     g_session->clearJournal();
     return 0;
 }
