@@ -87,10 +87,11 @@ void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArr
     } else if (name == "it") {
         reactToTime();
     } else if (name == "affc") {
-        // The value read is the one just written: painting switched on shows the colours.
+        // The value read is the one just written. The node draws the painted colours itself, so
+        // painting switched on hides the host's own colour display behind which they would vanish.
         bool on = false;
         plug(aAffectVertColor).getValue(on);
-        updateVertexColorDisplay(on);
+        updateVertexColorDisplay(!on);
     } else if (isOneOf(name, kDisplaySettings)) {
         reactToDisplaySetting(name);
     } else if (name == "prem" && MKDisplayStencilObj::Of(this)) {
