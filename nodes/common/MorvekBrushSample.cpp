@@ -1,6 +1,7 @@
 // The stroke-sample reading both node classes share.
 #include "nodes/common/MorvekBrushSample.h"
 
+#include <cmath>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnMatrixData.h>
 #include <reze/MGlobal.h>
@@ -9,6 +10,8 @@
 namespace {
 
 void error(const char* prefix, const char* text) { MGlobal::displayError(MString(prefix) + text); }
+
+bool isFinite(double x, double y, double z) { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
 }  // namespace
 
@@ -45,6 +48,10 @@ bool MorvekReadBrushPoint(const MorvekBrushPlugs& plugs, const char* prefix, MPo
     }
     P = P * MorvekPlugMatrix(plugs.worldToObj);
     P = P * MorvekPlugMatrix(plugs.brushadj);
+    if (!isFinite(P.x, P.y, P.z) || !isFinite(N.x, N.y, N.z)) {
+        error(prefix, "brush sample is not a finite point\n");
+        return false;
+    }
     return true;
 }
 

@@ -15,7 +15,8 @@ struct MorvekBrushPlugs {
 
 // The brush point P (homogeneous, times worldToObj, then times brushadj) and the normal N
 // ((1, 0, 0) when brushNorm cannot be read). False, after its error, when "brush" holds no
-// matrix: the sample is then dropped.
+// matrix, or when P or N is no finite point (a broken matrix upstream would spread NaN through the
+// sculpt): the sample is then dropped.
 bool MorvekReadBrushPoint(const MorvekBrushPlugs& plugs, const char* prefix, MPoint& P, MVector& N);
 // One screen coordinate ("X" or "Y" names it in the messages); 0 when it cannot be read.
 float MorvekReadScreenCoordinate(const MPlug& p, const char* prefix, const char* axis);
