@@ -90,3 +90,24 @@ TEST_F(TargetCodes, PoseCaptureTakesSculptAndJoints) {
     // The swatch went to the user's icon folder, which other programs read.
     std::remove((run("internalVar -userBitmapsDir") + pose->GetName() + ".png").c_str());
 }
+
+// The evaluation drives the poses through a joint RBF delta made from the skin cluster upstream,
+// but only once a pose holds deltas and while pose animation is on; switched off, the delta goes.
+// The very first evaluation never makes one.
+TEST_F(TargetCodes, EvaluationKeepsAPoseDriverOnlyForPoseDeltas) {
+    skinnedPlane({"j1", "j2"});
+    EXPECT_EQ(n->GetRbfDelta(), nullptr);
+    code(MorvekLegacyCode::eRefreshOutput);
+    evaluate("n");
+    EXPECT_EQ(n->GetRbfDelta(), nullptr);  // no pose holds deltas
+
+    setDeltas(n->GetPoses()[0], {{4, KPoint3(0, 0.5f, 0)}});
+    code(MorvekLegacyCode::eRefreshOutput);
+    evaluate("n");
+    EXPECT_NE(n->GetRbfDelta(), nullptr);
+
+    run("setAttr n.poseAnimOn 0");
+    EXPECT_TRUE(n->inputDirty);
+    evaluate("n");
+    EXPECT_EQ(n->GetRbfDelta(), nullptr);
+}
