@@ -18,7 +18,7 @@
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/legacy/MorvekNode.h"
-#include "plugin/SkinJoints.h"
+#include "reze/util/SkinJoints.h"
 #include "reze/binding/MKFlexorTarget.h"
 #include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKJoint.h"

@@ -10,7 +10,7 @@
 #include <reze/MPlugArray.h>
 #include <reze/MTime.h>
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/MorvekBlindData.h"
+#include "reze/util/MorvekBlindData.h"
 
 using namespace MorvekAttr;
 
