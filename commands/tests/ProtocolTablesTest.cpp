@@ -2,6 +2,7 @@
 // each mode, the codes written into "commnad", the trigger plug and value of each, the operands
 // the node saw, and which flag wins when several are given. The node records what it is sent, so
 // the rows below are the commands' documented tables, not the code's.
+#include "commands/MorvekCmd.h"
 #include "commands/MorvekMixTargetCmd.h"
 #include "commands/MorvekNeutralCmd.h"
 #include "commands/MorvekTargetCmd.h"
@@ -39,6 +40,7 @@ struct ProtocolTables : posecmdtest::Recorded {
                                       nullptr));
         ASSERT_TRUE(c.registerCommand("MorvekTracks", MorvekTracksCmd::creator, MorvekTracksCmd::newSyntax, false,
                                       nullptr));
+        ASSERT_TRUE(c.registerCommand("Morvek", MorvekCmd::creator, MorvekCmd::newSyntax, false, nullptr));
         ASSERT_TRUE(c.registerCommand("MorvekMixTarget", MorvekMixTargetCmd::creator, MorvekMixTargetCmd::newSyntax,
                                       false, nullptr));
         run("global proc release_morvekDeleteTargetBox() {} global proc MorvekMixKeysUpdate() {}"
@@ -236,6 +238,52 @@ TEST_F(ProtocolTables, MixTargetCommand) {
     EXPECT_EQ(run("MorvekMixTarget -q -t 1"), "1");
     EXPECT_EQ(run("MorvekMixTarget -q -sh 1"), "0");
     EXPECT_EQ(run("MorvekMixTarget -q -nn"), "n");
+}
+
+// The main node command's operations that go through the protocol, and its refusals that send
+// nothing.
+TEST_F(ProtocolTables, MainNodeCommand) {
+    check({
+        {"Morvek -exportDelta", {{4, "ex", 77}}},
+        {"Morvek -importObj 3 \"a.obj\"", {{17, "ex", 99, 3}}},
+        {"Morvek -importFile \"a.mvk\"", {{31, "ex", 888}}},
+        {"Morvek -exportFile \"b.mvk\"", {{32, "ex", 888}}},
+        {"Morvek -clearshots 0.25", {{34, "ex", 10002}}},
+        {"Morvek -importdisp", {{129, "ex", 1011}}},
+        {"Morvek -previewdisp -1", {{130, "ex0", 1022, -1}}},
+        {"Morvek -q -numuvsets", {{122, "ex0", 10023}}},
+        {"Morvek -q -uvsetname 1", {{123, "ex0", 10044, 1}}},
+        {"Morvek -updateuvsets", {{131, "ex", 1099}}},
+        {"Morvek -recalcTMs", {{133, "ex", 11102}}},
+        {"Morvek -zerowork", {{248, "ex", 999}}},
+        {"Morvek -zerojoints", {{187, "ex", 999}}},
+        {"Morvek -q -hasmtlset", {{243, "ex0", 1000000}}},
+        // The first test in the command's order wins.
+        {"Morvek -clearshots 1 -exportFile \"c.mvk\"", {{32, "ex", 888}}},
+        {"Morvek -zerojoints -zerowork", {{248, "ex", 999}}},
+        {"Morvek -previewdisp 2 -importdisp", {{129, "ex", 1011}}},
+        {"Morvek -q -uvsetname 0 -numuvsets", {{122, "ex0", 10023}}},
+    });
+    run("Morvek -importObj 3 \"a.obj\"");
+    EXPECT_EQ("a.obj", taken().at(0).param2);
+    run("Morvek -exportFile \"b.mvk\"");
+    EXPECT_EQ("b.mvk", taken().at(0).param2);
+    run("Morvek -clearshots 0.25");
+    EXPECT_FLOAT_EQ(0.25f, taken().at(0).param1);
+
+    RecordingNode::param0Answers = {{122, 2}, {243, 7}};
+    RecordingNode::param2Answers = {{123, "map1"}};
+    EXPECT_EQ(run("Morvek -q -numuvsets"), "2");
+    EXPECT_EQ(run("Morvek -q -uvsetname 0"), "map1");
+    EXPECT_EQ(run("Morvek -q -hasmtlset"), "1");
+    taken();
+
+    // Query-only flags without query mode select nothing; a node without the UV-set switch refuses
+    // to change it.
+    for (const char* mel : {"Morvek -numuvsets", "Morvek -uvsetname 1", "Morvek -hasmtlset", "Morvek -activeuvset 1"})
+        refuse(mel);
+    EXPECT_TRUE(s.saw(reze::testing::Line::kError, "MorvekCmd: can not find UVchannel plug."));
+    EXPECT_TRUE(taken().empty());
 }
 
 }  // namespace
