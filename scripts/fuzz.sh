@@ -33,7 +33,7 @@ targets=(
   "scene_binary|plugin/fuzz_scene_binary|plugin/fuzz/corpus_binary|8|-max_len=16384"
 )
 
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DDORVANTA_SANITIZE="address;undefined" -DDORVANTA_FUZZ=ON -DDORVANTA_BUILD_BENCH=OFF >/dev/null
 names=()
