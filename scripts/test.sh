@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=${DORVANTA_JOBS:-$(nproc)}
+# Each phase's time, so that a slow run shows where it went.
+phase() { echo "== $1 (at ${SECONDS} s)"; }
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
@@ -18,14 +20,20 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # benchmark (scripts/bench.sh builds and runs those in a Release tree).
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
       -DDORVANTA_SANITIZE="address;undefined" -DDORVANTA_BUILD_BENCH=OFF >/dev/null
+phase "build: ASan+UBSan"
 cmake --build build/asan -j"$jobs"
+phase "tests: ASan+UBSan"
 (cd build/asan && ctest --output-on-failure -j"$jobs")
 
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
       -DDORVANTA_SANITIZE=thread -DDORVANTA_CORE_ONLY=ON -DDORVANTA_BUILD_BENCH=OFF >/dev/null
+phase "build: ThreadSanitizer"
 cmake --build build/tsan -j"$jobs"
+phase "tests: ThreadSanitizer"
 (cd build/tsan && GTEST_FILTER='*Parallel*' TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
    ctest --output-on-failure -j"$jobs")
 
 # The fuzz targets, a fixed number of inputs each.
+phase "fuzz targets"
 FUZZ_RUNS=2500 bash scripts/fuzz.sh
+phase "done"
