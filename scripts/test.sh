@@ -10,7 +10,7 @@ bash scripts/setup.sh
 jobs=${DORVANTA_JOBS:-$(nproc)}
 # Each phase's time, so that a slow run shows where it went.
 phase() { echo "== $1 (at ${SECONDS} s)"; }
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
