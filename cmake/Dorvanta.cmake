@@ -65,7 +65,7 @@ function(dorvanta_test_environment entries)
     file(MAKE_DIRECTORY ${dir}/app)
     set_tests_properties(${entry} PROPERTIES
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      ENVIRONMENT "DORVANTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0;TEST_TMPDIR=${dir};REZE_APP_DIR=${dir}/app")
+      ENVIRONMENT "DORVANTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions='${CMAKE_SOURCE_DIR}/scripts/lsan.supp':print_suppressions=0;TEST_TMPDIR=${dir};REZE_APP_DIR=${dir}/app")
   endforeach()
 endfunction()
 
