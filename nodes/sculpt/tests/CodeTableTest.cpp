@@ -1,0 +1,364 @@
+// The command protocol as a user's MEL drives it, code by code: with the module loaded, each row
+// writes its operands, the code and the trigger through setAttr, then reads the answer plug back
+// with getAttr and looks at what the host printed and which MEL the code ran. The answers and the
+// texts are the ones the node's users rely on (the editor's procedures parse them), so the rows
+// hold them as written, not as the code computes them.
+#include <string>
+#include <vector>
+#include "nodes/sculpt/tests/SculptNodeFixture.h"
+
+namespace sculpttest {
+namespace {
+
+using reze::testing::Line;
+
+// One code sent once: operands (MEL run before the trigger), the answer expected in a plug (empty
+// plug: no answer checked), and the one message expected (empty: neither an error nor a warning
+// may be printed).
+struct Row {
+    int code;
+    std::string operands;
+    const char* plug;
+    std::string answer;
+    Line::Kind kind;
+    const char* message;
+    const char* ranMel = "";   // MEL the code must have run (empty: not checked)
+};
+
+constexpr Line::Kind kErr = Line::kError;
+constexpr Line::Kind kWarn = Line::kWarning;
+constexpr Line::Kind kInfo = Line::kInfo;
+
+const char* const kNoSkin = "MorvekNode: can not show Joint hightlight - no SkinCluster found";
+
+const char* const kNeutralFirst = "MorvekNode2: you need to create NEUTRAL first.";
+
+std::string plusOne(const std::string& n) { return std::to_string(std::stoi(n) + 1); }
+
+// The editor's procedures that codes run by name, each printing its own name, so that a row can
+// see that its code ran it.
+const char* const kEditorProcs =
+    "global proc MorvekUpdateSwatches() { print \"MorvekUpdateSwatches\\n\"; }"
+    "global proc MorvekUpdateTrackList() { print \"MorvekUpdateTrackList\\n\"; }"
+    "global proc MorvekUpdateGrpSwatches() { print \"MorvekUpdateGrpSwatches\\n\"; }"
+    "global proc MorvekUpdateSubdivLevelsList() { print \"MorvekUpdateSubdivLevelsList\\n\"; }"
+    "global proc MorvekUpdatePoseSwatches() { print \"MorvekUpdatePoseSwatches\\n\"; }"
+    "global proc MorvekUpdateFlexorSwatches() { print \"MorvekUpdateFlexorSwatches\\n\"; }"
+    "global proc MorvekUpdateNeutral() { print \"MorvekUpdateNeutral\\n\"; }"
+    "global proc MorvekUpdatePartsList() { print \"MorvekUpdatePartsList\\n\"; }"
+    "global proc MorvekMixKeysUpdate() { print \"MorvekMixKeysUpdate\\n\"; }"
+    "global proc MorvekInvalidateSwatchFiles() { print \"MorvekInvalidateSwatchFiles\\n\"; }"
+    "global proc int MorvekGetSelectedPoseParts() { return 0; }"
+    "global proc updateAE(string $n) {}";
+
+struct Codes : shelltest::Loaded {
+    void SetUp() override {
+        Loaded::SetUp();
+        run(kEditorProcs);
+        run("createNode MorvekND -n n");
+    }
+    // A cube feeding the node and the node feeding a shape, evaluated once: the node's engine is
+    // bound to the cube as a user's first look at the output binds it.
+    void bindToCube() {
+        run("polyCube -n box; createNode transform -n out; createNode mesh -n outShape -p out;"
+            "connectAttr boxShape.outMesh n.inputGeom; connectAttr n.outputGeom outShape.inMesh;"
+            "connectAttr time1.outTime n.inTime;");
+        run("getAttr outShape.outMesh");
+    }
+    void send(int code, const std::string& operands = "") {
+        if (!operands.empty()) run(operands);
+        run("setAttr n.commnad " + std::to_string(code));
+        s.clearJournal();
+        run("setAttr n.execute 1");
+    }
+    std::string get(const std::string& plug) { return run("getAttr n." + plug); }
+    bool printedAny(Line::Kind kind) { return !s.lines(kind).empty(); }
+    void check(const Row& r) {
+        SCOPED_TRACE("code " + std::to_string(r.code) + " after \"" + r.operands + "\"");
+        send(r.code, r.operands);
+        if (*r.message) {
+            EXPECT_TRUE(s.saw(r.kind, r.message)) << r.message;
+        } else {
+            EXPECT_FALSE(printedAny(Line::kError)) << s.lastError();
+            EXPECT_FALSE(printedAny(Line::kWarning));
+        }
+        if (*r.ranMel) EXPECT_TRUE(s.saw(Line::kPrint, r.ranMel) || s.saw(Line::kMel, r.ranMel)) << r.ranMel;
+        if (*r.plug) EXPECT_EQ(get(r.plug), r.answer) << r.plug;
+    }
+    void check(const std::vector<Row>& rows) {
+        for (const Row& r : rows) check(r);
+    }
+};
+
+// Codes that have no operation, negative codes and codes above 256 run nothing and print nothing;
+// the operand plugs keep what the caller wrote.
+TEST_F(Codes, CodesWithoutAnOperationRunNothing) {
+    std::vector<int> none = {-1, 257, 100000, 101, 102, 103, 133};
+    for (int c = 152; c <= 156; ++c) none.push_back(c);
+    for (int c = 158; c <= 166; ++c) none.push_back(c);
+    run("setAttr n.param0 77; setAttr n.param1 0.5; setAttr n.param2 -type \"string\" \"kept\"");
+    for (int c : none) {
+        SCOPED_TRACE(c);
+        send(c);
+        EXPECT_FALSE(printedAny(Line::kError) || printedAny(Line::kWarning) || printedAny(Line::kInfo));
+        EXPECT_EQ(get("param0"), "77");
+        EXPECT_EQ(get("param1"), "0.5");
+        EXPECT_EQ(get("param2"), "kept");
+    }
+}
+
+// A node that has never evaluated: no sculpt object, no delta, no track collection, no NEUTRAL,
+// no pattern, reference-image or pose-parts collection. Every code answers its failure value and
+// prints its own text.
+TEST_F(Codes, ANodeThatNeverEvaluated) {
+    check({
+        // tracks
+        {35, "", "param0", "-1", kErr, "MorvekNode2: null animation controller collection."},
+        {36, "setAttr n.param0 0", "", "", kErr, "MorvekNode2: null animation controller collection."},
+        {37, "", "", "", kErr, "MorvekNode2: null animation controller collection."},
+        {38, "", "", "", kErr, "MorvekNode2: null animation controller collection."},
+        {39, "setAttr n.param0 1", "", "", kErr, "MorvekNode2: null animation controller collection."},
+        {41, "setAttr n.param0 999", "", "", kErr, "MorvekNode2: null animation controller collection."},
+        {42, "", "", "", kErr, "MorvekNode2: null animation controller collection."},
+        {43, "setAttr n.param0 0", "", "", kErr, "MorvekNode2: null animation controller collection."},
+        {44, "", "", "", kErr, "MorvekNode2: null animation controller collection."},
+        // target flags of the active track: none
+        {25, "setAttr n.param0 5", "param0", "0", kErr, ""},
+        {27, "setAttr n.param0 5", "param0", "0", kErr, ""},
+        {26, "setAttr n.param0 1", "", "", kErr, ""},
+        // levels
+        {90, "setAttr n.param0 5", "param0", "1", kErr, ""},
+        {91, "setAttr n.param0 5", "param0", "0", kErr,
+         "MorvekNode2: can not retrieve active subdivision level index - null object"},
+        {92, "setAttr n.param0 0", "param0", "0", kErr,
+         "MorvekNode2: can not set active subdivision level - null object"},
+        {93, "setAttr n.param0 1", "param0", "0", kErr,
+         "MorvekNode2: can not retrieve number of subdivision levels - null object"},
+        {94, "setAttr n.param0 1", "param0", "0", kErr, ""},
+        {95, "setAttr n.param0 1", "param0", "0", kErr,
+         "MorvekNode2: can not retrieve number of subdivision levels - null object"},
+        {96, "setAttr n.param0 1", "param0", "0", kErr,
+         "MorvekNode2: can not retrieve number of subdivision levels - null object"},
+        {97, "setAttr n.param0 5", "param0", "0", kErr, "MorvekNode2: can not subdivide - null object"},
+        {98, "setAttr n.param0 5", "param0", "0", kErr,
+         "MorvekNode2: can not delete top subdivion level - null object"},
+        {99, "setAttr n.param0 5", "param0", "0", kErr, "MorvekNode2: can not subdivide - null object"},
+        {100, "setAttr n.param0 5", "param0", "0", kErr, "MorvekNode2: can not subdivide - null object"},
+        // UV sets
+        {122, "setAttr n.param0 5", "param0", "0", kErr,
+         "MorvekNode2: can not retrive number of UV sets - null object"},
+        {123, "setAttr n.param0 0", "param2", "none", kErr,
+         "MorvekNode2: can not retrieve UV set name - null object"},
+        // poses
+        {145, "setAttr n.param0 5", "param0", "0", kErr, ""},
+        {135, "setAttr n.param0 0", "param2", "error", kErr, "MorvekNode2: there is no pose with this index."},
+        {136, "setAttr n.param2 -type \"string\" \"p\"", "param2", "error", kErr,
+         "MorvekNode2: there is no pose target with this index."},
+        {151, "setAttr n.param0 0", "param0", "1", kErr, ""},
+        {151, "setAttr n.param0 -1", "param0", "1", kErr, ""},
+        {148, "setAttr n.param0 -100", "", "", kErr, ""},
+        {150, "", "", "", kErr, "MorvekNode2: nothing to update."},
+        {252, "setAttr n.param0 5", "param0", "0", kErr, ""},
+        // reference images
+        {167, "setAttr n.param0 5", "param0", "0", kErr, ""},
+        {168, "setAttr n.param0 0", "", "", kErr, "MorvekNode2: can not write ref image swatch - null collection."},
+        {169, "setAttr n.param0 -1", "", "", kErr, "MorvekNode2: can not write ref image swatch - null collection."},
+        {170, "setAttr n.param0 0", "", "", kErr, "MorvekNode2: can not write ref image swatch - null collection."},
+        {171, "setAttr n.param2 -type \"string\" \"x.png\"", "", "", kErr,
+         "MorvekNode2: can not load ref image - null collection."},
+        {172, "", "", "", kErr, "MorvekNode2: can not write ref image swatch - null collection."},
+        {173, "setAttr n.param0 0", "", "", kErr, "MorvekNode2: can not write ref image swatch - null collection."},
+        // flexors
+        {175, "setAttr n.param0 5", "param0", "0", kErr, ""},
+        {176, "setAttr n.param0 0", "param0", "1", kErr, ""},
+        {176, "setAttr n.param0 -3", "param0", "1", kErr, ""},
+        {178, "setAttr n.param0 0", "", "", kErr, "MorvekNode2: there is no flexor target with such index."},
+        {180, "setAttr n.param0 0", "", "", kErr, "MorvekNode2: there is no flexor target with such index."},
+        // the NEUTRAL
+        {189, "", "", "", kErr, "MorvekNode2: null neutral."},
+        {192, "", "", "", kErr, "MorvekNode2: null neutral."},
+        {195, "", "", "", kErr, "MorvekNode2: null neutral."},
+        {193, "", "", "", kErr, "MorvekNode2: null neutral."},
+        {194, "setAttr n.param2 -type \"string\" \"none.obj\"", "", "", kErr, "MorvekNode2: null netural."},
+        {196, "setAttr n.param0 5", "param0", "1", kErr, ""},
+        {188, "setAttr n.param1 3", "", "", kErr, ""},
+        {190, "setAttr n.param0 0", "", "", kErr, ""},
+        {181, "setAttr n.param0 1", "", "", kWarn, "Morvek: can't neutralize. Create NUTRAL first.",
+         "checkBoxGrp -e -v1 false mvNeutralizeCbx"},
+        // pose parts
+        {202, "setAttr n.param0 5", "param0", "0", kErr, ""},
+        {204, "setAttr n.param0 0; setAttr n.param1 1", "param0", "0", kErr, ""},
+        {206, "", "", "", kErr, "MorvekNode2: no pose parts collection."},
+        {209, "setAttr n.param2 -type \"string\" \"hip\"", "", "", kErr,
+         "MorvekNode: can not show Joint hightlight - ColoDelta is NULL"},
+        {210, "", "", "", kErr, "", "polyOptions -global -colorShadedDisplay 0;"},
+        // the animation codes
+        {248, "", "", "", kErr, "MorvekNode2: null animation controller collection."},
+    });
+    EXPECT_EQ(get("neutralize"), "0");
+}
+
+
+// A node bound to a cube by its first evaluation, outside a sculpt session: the queries answer
+// from the cube, the index checks refuse the first index past the end, and the codes that add
+// something can be seen in the counts and names read back.
+TEST_F(Codes, ANodeOnACubeOutsideASession) {
+    bindToCube();
+    send(19);
+    const std::string targets = get("param0");
+    send(45);
+    const std::string groups = get("param0");
+    send(145);
+    const std::string poses = get("param0");
+    const std::string past = "setAttr n.param0 " + targets;
+    check({
+        // targets: the first index past the end is refused by every check
+        {7, past, "param2", "error", kErr, "MorvekNode2: there is no target with this index"},
+        {8, past + "; setAttr n.param2 -type \"string\" \"x\"", "param2", "error", kErr,
+         "MorvekNode2: there is no target with this index"},
+        {12, past, "", "", kErr, "MorvekNode2: there is no target with such index"},
+        {13, past, "", "", kErr, "MorvekNode2: there is no target with such index"},
+        {14, past, "", "", kErr, "MorvekNode2: there is no target with such index."},
+        {15, past, "param0", "0", kErr, "MorvekNode2: there is no target with such index"},
+        {18, past, "", "", kErr, "MorvekNode2: there is no target with such index"},
+        {23, past, "", "", kErr, "MorvekNode2: there is no target with such index."},
+        {24, past, "param0", "1", kErr, ""},
+        {24, "setAttr n.param0 -1", "param0", "1", kErr, ""},
+        {14, "setAttr n.param0 -100", "", "", kErr, ""},
+        {16, "setAttr n.param0 -100", "", "", kErr, ""},
+        // tracks
+        {41, "setAttr n.param0 999", "", "", kErr, ""},
+        {42, "setAttr n.param0 5", "param0", "999", kErr, ""},
+        // groups
+        {46, "setAttr n.param0 -1", "param2", "error", kErr, "MorvekNode2: there is no group with this index"},
+        {46, "setAttr n.param0 " + groups, "param2", "error", kErr, "MorvekNode2: there is no group with this index"},
+        {50, "setAttr n.param0 " + groups, "", "", kErr, "MorvekNode2: group with this index not found."},
+        {68, "setAttr n.param0 1", "fullRecEval", "1", kErr, ""},
+        {67, "setAttr n.param0 5", "param0", "1", kErr, ""},
+        {68, "setAttr n.param0 0", "fullRecEval", "0", kErr, ""},
+        {76, "setAttr n.groupsActive 1; setAttr n.param0 5", "param0", "1", kErr, ""},
+        // levels: the cube has its base level only
+        {90, "setAttr n.param0 5", "param0", "1", kErr, ""},
+        {91, "setAttr n.param0 5", "param0", "0", kErr, ""},
+        {93, "setAttr n.param0 0", "param0", "-1", kInfo,
+         "MorvekNode2: can not retrieve the subdivision level 0 type - it is original geometry"},
+        {94, "setAttr n.param0 0", "param0", "8", kErr, ""},
+        {93, "setAttr n.param0 1", "param0", "-1", kErr,
+         "MorvekNode2: can not retrieve the subdivision level type - null level"},
+        {94, "setAttr n.param0 -1", "param0", "0", kErr,
+         "MorvekNode2: can not retrieve the number of level verts - null level"},
+        {95, "setAttr n.param0 1", "param0", "0", kErr,
+         "MorvekNode2: can not retrieve the number of level faces - null level"},
+        {96, "setAttr n.param0 1", "param2", "none", kErr,
+         "MorvekNode2: can not retrieve the subdiv level name - null level"},
+        {92, "setAttr n.param0 1", "param0", "0", kErr,
+         "MorvekNode2: can not set active subdivision level greater than number of levels present"},
+        {98, "setAttr n.param0 5", "param0", "0", kErr, "MorvekNode2: can not delete 0 subdivion level"},
+        // UV sets
+        {122, "setAttr n.param0 5", "param0", "1", kErr, ""},
+        {123, "setAttr n.param0 0", "param2", "map1", kErr, ""},
+        {123, "setAttr n.param0 -1", "param2", "error", kErr,
+         "MorvekNode2: can not retrieve UV set name - index is out of range"},
+        {123, "setAttr n.param0 1", "param2", "error", kErr,
+         "MorvekNode2: can not retrieve UV set name - index is out of range"},
+        {124, "setAttr n.param0 0", "UVchannel", "0", kErr, ""},
+        {127, "setAttr n.bakeDispDoStren 0; setAttr n.bakeDispDoDirs 0", "", "", kWarn,
+         "Morvek: you need to select some/both of 'Strength' or 'Direction' options."},
+        {127, "setAttr n.bakeDispDoStren 1; setAttr n.bakeDispDoDirs 1; setAttr n.bakeDispStrenFile -type \"string\" \"\";"
+              "setAttr n.bakeDispDirsFile -type \"string\" \"dirs.png\"",
+         "", "", kWarn, "Morvek: you need to specify 'Strength' ouput file."},
+        {128, "setAttr n.bakeTexUVChannel 5", "", "", kWarn, "Morvek Bake: specified mapping set does not exist"},
+        // poses
+        {147, "setAttr n.param0 " + poses, "", "", kErr, "MorvekNode2: there is no pose with such index."},
+        {135, "setAttr n.param0 " + poses, "param2", "error", kErr, "MorvekNode2: there is no pose with this index."},
+        {146, "", "", "", kErr, ""},
+        {145, "setAttr n.param0 -5", "param0", plusOne(poses), kErr, ""},
+        {136, "setAttr n.param0 " + poses + "; setAttr n.param2 -type \"string\" \"reach\"", "param2", "reach", kErr,
+         ""},
+        {135, "setAttr n.param0 " + poses, "param2", "reach", kErr, ""},
+        {151, "setAttr n.param0 " + poses, "param0", "1", kErr, ""},
+        {151, "setAttr n.param0 " + plusOne(poses), "param0", "1", kErr, ""},
+        {138, "setAttr n.param0 " + plusOne(poses), "", "", kErr, "MorvekNode2: there is no pose with such index"},
+        // a new node's NEUTRAL is empty: nothing can be stored before it is made
+        {138, "setAttr n.param0 " + poses, "", "", kWarn, kNeutralFirst},
+        {139, "setAttr n.param0 " + poses, "", "", kWarn, kNeutralFirst},
+        {150, "", "", "", kErr, "MorvekNode2: nothing to update."},
+        {147, "setAttr n.param0 " + poses, "", "", kErr, ""},
+        {145, "setAttr n.param0 -5", "param0", poses, kErr, ""},
+        // the NEUTRAL: missing or empty
+        {196, "setAttr n.param0 5", "param0", "1", kErr, ""},
+        {9, "setAttr n.param0 0", "", "", kWarn, kNeutralFirst},
+        {53, "setAttr n.param0 0; setAttr n.param1 0", "", "", kWarn, kNeutralFirst},
+        {190, "setAttr n.param0 0", "", "", kInfo, "MorvekNode2: NEUTRAL is empty already."},
+        {189, "", "", "", kErr, ""},
+        {181, "setAttr n.param0 1", "neutralize", "0", kWarn, "Morvek: can't neutralize. Create NUTRAL first.",
+         "checkBoxGrp -e -v1 false mvNeutralizeCbx"},
+        {181, "setAttr n.param0 0", "neutralize", "0", kErr, ""},
+        // pose parts
+        // with hiActiveParts on, every part change repaints the highlight, which needs a skin
+        {198, "setAttr n.param2 -type \"string\" \" arm, shoulder, elbow\"", "", "", kErr, kNoSkin,
+         "MorvekUpdatePartsList"},
+        {202, "setAttr n.param0 5", "param0", "1", kErr, ""},
+        {201, "setAttr n.param0 0", "param2", "arm", kErr, ""},
+        {198, "setAttr n.param2 -type \"string\" \"arm, wrist\"", "", "", kErr,
+         "MorvekNode2: parts with this name alredy exists."},
+        {198, "setAttr n.param2 -type \"string\" \"lonely\"", "", "", kErr, kNoSkin},
+        {202, "setAttr n.param0 5", "param0", "1", kErr, ""},
+        {201, "setAttr n.param0 1", "param2", "not found", kErr, ""},
+        {204, "setAttr n.param0 0; setAttr n.param1 0", "", "", kErr, "", "MorvekUpdatePartsList"},
+        {205, "setAttr n.param0 0", "param0", "0", kErr, ""},
+        {204, "setAttr n.param0 0; setAttr n.param1 0.5", "", "", kErr, kNoSkin},
+        {205, "setAttr n.param0 0", "param0", "1", kErr, ""},
+        {204, "setAttr n.param0 1; setAttr n.param1 1", "param0", "0", kErr,
+         "MorvekNode2: there is no pose part with such index."},
+        {205, "setAttr n.param0 1", "param0", "0", kErr, "MorvekNode2: there is no pose part with such index."},
+        {199, "setAttr n.param0 0", "", "", kInfo, "del part 0", "MorvekUpdatePartsList"},
+        {202, "setAttr n.param0 5", "param0", "0", kErr, ""},
+        {209, "setAttr n.param2 -type \"string\" \"hip\"", "", "", kErr,
+         "MorvekNode: can not show Joint hightlight - no SkinCluster found"},
+        // mix targets: none yet
+        {219, "setAttr n.param0 5", "param0", "0", kErr, ""},
+        {223, "setAttr n.param0 0", "param2", "not found", kErr, ""},
+        {230, "setAttr n.param0 0", "param0", "0", kErr, ""},
+        {231, "setAttr n.param0 0", "param0", "0", kErr, ""},
+        {224, "setAttr n.param0 0", "mixTargSpace", "0", kErr, ""},
+        // materials and poses' caches
+        {243, "setAttr n.param0 5", "param0", "0", kErr, ""},
+        {252, "setAttr n.param0 5", "param0", "0", kErr, ""},
+    });
+}
+
+
+// In a sculpt session: the ray cast answers in the ray plugs, the follower forms of the level
+// codes leave the caller's param0 alone, and the session closes again.
+TEST_F(Codes, ANodeOnACubeInASession) {
+    bindToCube();
+    send(0);
+    // A ray from +z straight down the z axis meets the cube's front face at z = 0.5.
+    const char* ray = "setAttr n.rayPosX 0.1; setAttr n.rayPosY 0.2; setAttr n.rayPosZ 5;"
+                      "setAttr n.rayDirX 0; setAttr n.rayDirY 0; setAttr n.rayDirZ -1";
+    check({
+        {5, ray, "param0", "1", kErr, ""},
+        {99, "setAttr n.param0 7", "param0", "7", kErr, ""},
+        {100, "setAttr n.param0 7", "param0", "7", kErr, ""},
+    });
+    send(5, ray);
+    EXPECT_NEAR(std::stod(get("rayPosX")), 0.1, 1e-6);
+    EXPECT_NEAR(std::stod(get("rayPosY")), 0.2, 1e-6);
+    EXPECT_NEAR(std::stod(get("rayPosZ")), 0.5, 1e-6);
+    // The normal interpolated from the cube's vertex normals leans out of the front face.
+    std::vector<std::string> normal;
+    ASSERT_TRUE(s.melArray("getAttr n.brushNorm", normal));
+    ASSERT_EQ(normal.size(), 3u);
+    EXPECT_GT(std::stod(normal[2]), 0.5);
+    // A ray that passes the cube: param0 0, the ray plugs as the caller left them.
+    send(5, "setAttr n.rayPosX 3; setAttr n.rayPosY 3; setAttr n.rayPosZ 5");
+    EXPECT_EQ(get("param0"), "0");
+    EXPECT_EQ(get("rayPosX"), "3");
+    EXPECT_EQ(get("rayPosZ"), "5");
+    send(1);
+    EXPECT_FALSE(printedAny(Line::kError)) << s.lastError();
+}
+
+}  // namespace
+}  // namespace sculpttest
