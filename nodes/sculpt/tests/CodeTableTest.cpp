@@ -329,6 +329,156 @@ TEST_F(Codes, ANodeOnACubeOutsideASession) {
 }
 
 
+// Tracks, levels, targets, groups, patterns, reference images, the NEUTRAL and mix targets on a
+// bound node: what each code adds or changes is read back through the codes that query it.
+TEST_F(Codes, WhatTheCodesChangeOnACube) {
+    bindToCube();
+    send(35);
+    const std::string tracks = get("param0");
+    const std::string newTrack = "setAttr n.param0 " + tracks;
+    check({
+        {36, newTrack, "", "", kErr, "MorvekNode2: there is no track with such index."},
+        {37, newTrack, "", "", kErr, "MorvekNode2: there is no track with such index."},
+        {43, newTrack, "", "", kErr, "MorvekNode2: there is no track with such index."},
+        {44, newTrack, "", "", kErr, "MorvekNode2: there is no track with such index."},
+        {40, newTrack, "", "", kErr, "MorvekNode2: there is no track with such index."},
+        {39, "setAttr n.param0 1", "", "", kErr, "", "MorvekUpdateTrackList"},
+        {35, "", "param0", plusOne(tracks), kErr, ""},
+        {37, newTrack, "param0", "1", kErr, ""},
+        {38, newTrack + "; setAttr n.param2 -type \"string\" \"lips\"", "", "", kErr, "", "MorvekUpdateTrackList"},
+        {36, newTrack, "param2", "lips", kErr, ""},
+        {41, newTrack, "posesActive", "0", kErr, ""},
+        {42, "setAttr n.param0 -7", "param0", tracks, kErr, ""},
+        {41, "setAttr n.param0 999", "posesActive", "1", kErr, ""},
+        {42, "setAttr n.param0 -7", "param0", "999", kErr, ""},
+        {41, "setAttr n.param0 888", "rezeActive", "1", kErr, ""},
+        {42, "setAttr n.param0 -7", "param0", "888", kErr, ""},
+        // a bad index leaves every switch cleared and no track active
+        {41, "setAttr n.param0 " + plusOne(tracks), "rezeActive", "0", kErr,
+         "MorvekNode2: there is no track with such index."},
+        {42, "setAttr n.param0 -7", "param0", "-1", kErr, ""},
+        {43, newTrack + "; setAttr n.param1 0.25", "", "", kErr, ""},
+        {44, newTrack + "; setAttr n.param1 7", "param1", "1", kErr, ""},
+        {43, newTrack + "; setAttr n.param1 0", "", "", kErr, ""},
+        {44, newTrack + "; setAttr n.param1 7", "param1", "0", kErr, ""},
+        {40, newTrack, "", "", kErr, "", "MorvekUpdateTrackList"},
+        {35, "", "param0", tracks, kErr, ""},
+        {34, "setAttr n.param1 0.5", "", "", kErr, ""},
+    });
+    EXPECT_EQ(get("posesActive") + get("groupsActive") + get("mixActive"), "000");
+
+    // Levels: subdivided twice, stepped, and the top level dropped again.
+    check({
+        {97, "setAttr n.param0 5", "param0", "1", kInfo, "Subdivs done", "MorvekUpdateSubdivLevelsList"},
+        {90, "", "param0", "2", kErr, ""},
+        {93, "setAttr n.param0 1", "param0", "1", kErr, ""},
+        {94, "setAttr n.param0 0", "param0", "8", kErr, ""},
+        {92, "setAttr n.param0 0", "param0", "1", kInfo, "(set) num levels 2"},
+        {91, "setAttr n.param0 5", "param0", "0", kErr, ""},
+        {92, "setAttr n.param0 1", "param0", "1", kInfo, "(set) level 1"},
+        {91, "setAttr n.param0 5", "param0", "1", kErr, ""},
+        {97, "", "param0", "1", kErr, ""},
+        {90, "", "param0", "3", kErr, ""},
+        {98, "setAttr n.numRenderSubdivLvls 2", "numRenderSubdivLvls", "1", kErr, "", "MorvekUpdateSubdivLevelsList"},
+        {90, "", "param0", "2", kErr, ""},
+        {98, "setAttr n.numRenderSubdivLvls 0", "numRenderSubdivLvls", "0", kErr, ""},
+        {90, "", "param0", "1", kErr, ""},
+        // the follower forms outside a session add and drop a level too, without the editor's list
+        {99, "setAttr n.param0 0", "param0", "1", kInfo, "Subdivs done"},
+        {90, "", "param0", "2", kErr, ""},
+        {100, "setAttr n.param0 0", "param0", "1", kInfo, "Subdivs done"},
+        {90, "", "param0", "1", kErr, ""},
+    });
+    EXPECT_EQ(get("param2").rfind("0 Original [f", 0), std::string::npos);   // no level query above wrote it
+    send(96, "setAttr n.param0 0");
+    EXPECT_EQ(get("param2").rfind("0 Original [f", 0), 0u);
+    EXPECT_NE(get("param2").find(" v8]"), std::string::npos);
+    send(98);
+    EXPECT_FALSE(s.saw(Line::kPrint, "MorvekUpdateSubdivLevelsList"));
+
+    // Targets: a new extra target takes the index A+B; storing the work area outside a session
+    // into an empty target leaves it holding one zero delta, and clearing it empties it again.
+    send(19);
+    const std::string all = get("param0");
+    send(21);
+    const std::string extra = get("param0");
+    check({
+        {22, "", "", "", kErr, ""},
+        {21, "", "param0", plusOne(extra), kErr, ""},
+        {19, "", "param0", plusOne(all), kErr, ""},
+        {24, "setAttr n.param0 " + all, "param0", "1", kErr, ""},
+        {11, "setAttr n.param0 " + all + "; setAttr n.param1 5", "", "", kWarn,
+         "Morvek: Can not create keyframe for an empty target."},
+        {23, "setAttr n.param0 " + all, "", "", kErr, ""},
+        {21, "", "param0", extra, kErr, ""},
+    });
+    send(7, "setAttr n.param0 0");
+    EXPECT_FALSE(printedAny(Line::kError));
+
+    // Groups: one added, named, coloured, its settings set and read, removed again.
+    send(45);
+    const std::string groups = get("param0");
+    const std::string g = "setAttr n.param0 " + groups;
+    check({
+        {49, "", "", "", kErr, ""},
+        {45, "", "param0", plusOne(groups), kErr, ""},
+        {47, g + "; setAttr n.param2 -type \"string\" \"brow\"", "", "", kErr, ""},
+        {46, g, "param2", "brow", kErr, ""},
+        {48, g, "param0", "0", kErr, ""},
+        {69, g + "; setAttr n.param1 0", "param0", "1", kErr, ""},
+        {69, g + "; setAttr n.param1 4", "", "", kErr, "MorvekNode2: swatch index is out of bounds"},
+        {70, g + "; setAttr n.param1 0.25", "", "", kErr, ""},
+        {71, g + "; setAttr n.param1 9", "param1", "0.25", kErr, ""},
+        {253, g, "param0", "1", kErr, ""},
+        {254, g + "; setAttr n.param1 3", "", "", kErr, ""},
+        {253, g, "param0", "3", kErr, ""},
+        {255, g, "param0", "0", kErr, ""},
+        {256, g + "; setAttr n.param1 2", "", "", kErr, ""},
+        {255, g, "param0", "2", kErr, ""},
+        {51, g, "", "", kErr, ""},
+        {45, "", "param0", groups, kErr, ""},
+    });
+
+    // The NEUTRAL of a new node exists and is empty.
+    check({
+        {188, "setAttr n.param1 3", "", "", kWarn, "Morvek: Can not create keyframe for an empty neutral target."},
+        {192, "", "", "", kErr, ""},
+        {193, "setAttr n.param2 -type \"string\" \"\"", "", "", kInfo, "eImportNeutral"},
+    });
+    run("setAttr n.neutralize 1");
+    check({{177, "", "", "", kWarn, "Morvek: you need to Off the 'Neturalize' to create CS keys"}});
+    run("setAttr n.neutralize 0");
+
+    // Mix targets: one made from the work area, named after the node, keyed on its track.
+    check({
+        {219, "", "param0", "0", kErr, ""},
+        {220, "", "", "", kErr, ""},
+        {219, "", "param0", "1", kErr, ""},
+        {223, "setAttr n.param0 0", "param2", "n_BlendShape_1", kErr, ""},
+        {239, "setAttr n.param0 0; setAttr n.param1 -4", "param1", "1", kErr, ""},
+        {223, "setAttr n.param0 1", "param2", "not found", kErr, ""},
+    });
+    send(231, "setAttr n.param0 0");
+    const std::string shown = get("param0");
+    check({
+        {232, "setAttr n.param0 0", "", "", kErr, ""},
+        {231, "setAttr n.param0 0", "param0", shown == "1" ? "0" : "1", kErr, ""},
+        {235, "setAttr n.param0 0", "param0", "0", kErr, ""},
+        {234, "setAttr n.param0 0", "param0", "0", kErr, ""},
+        {233, "setAttr n.param0 0", "", "", kErr, ""},
+        {235, "setAttr n.param0 0", "param0", "1", kErr, ""},
+        {234, "setAttr n.param0 0", "param0", "1", kErr, ""},
+        {237, "setAttr n.param0 0", "", "", kErr, ""},
+        {235, "setAttr n.param0 0", "param0", "0", kErr, ""},
+        {222, "setAttr n.param0 0; setAttr n.param2 -type \"string\" \"smile\"", "", "", kErr, ""},
+        {223, "setAttr n.param0 0", "param2", "smile", kErr, ""},
+        {229, "", "mixTracksOn", "0", kErr, ""},
+        {229, "", "mixTracksOn", "1", kErr, ""},
+        {221, "setAttr n.param0 0", "", "", kErr, ""},
+        {219, "", "param0", "0", kErr, ""},
+    });
+}
+
 // In a sculpt session: the ray cast answers in the ray plugs, the follower forms of the level
 // codes leave the caller's param0 alone, and the session closes again.
 TEST_F(Codes, ANodeOnACubeInASession) {
