@@ -192,6 +192,15 @@ TEST_F(Codes, ANodeThatNeverEvaluated) {
         {209, "setAttr n.param2 -type \"string\" \"hip\"", "", "", kErr,
          "MorvekNode: can not show Joint hightlight - ColoDelta is NULL"},
         {210, "", "", "", kErr, "", "polyOptions -global -colorShadedDisplay 0;"},
+        // patterns: the codes that do not load the lists find no collection
+        {78, "", "", "", kErr, "MorvekNode2: can not add pattern - null pattern collection"},
+        {79, "setAttr n.param0 0", "", "", kErr, "MorvekNode2: can not delete pattern - null pattern collection"},
+        {80, "setAttr n.param0 0; setAttr n.param2 -type \"string\" \"p.png\"", "", "", kErr,
+         "MorvekNode2: can not load pattern - null pattern collection"},
+        {82, "setAttr n.param0 0", "", "", kErr, "MorvekNode2: can not select pattern - null pattern collection"},
+        {85, "setAttr n.param0 0", "", "", kErr, "MorvekNode2: can not set pattern name - null pattern collection"},
+        // mesh data: nothing is connected to inputGeom
+        {131, "", "", "", kErr, "Morvek: null mesh data object."},
         // the animation codes
         {248, "", "", "", kErr, "MorvekNode2: null animation controller collection."},
     });
@@ -448,6 +457,58 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
     run("setAttr n.neutralize 1");
     check({{177, "", "", "", kWarn, "Morvek: you need to Off the 'Neturalize' to create CS keys"}});
     run("setAttr n.neutralize 0");
+
+    // Patterns: the lists are loaded by the first count; a new pattern has no image file.
+    send(77);
+    const std::string patterns = get("param0");
+    const std::string past = "setAttr n.param0 " + patterns;
+    check({
+        {83, "setAttr n.param0 5", "param0", "-1", kErr, ""},
+        {84, past, "param2", "undef", kErr, "MorvekNode2: can not get pattern name - no pattern with this index"},
+        {87, past, "param2", "undef", kErr,
+         "MorvekNode2: can not get pattern swatch image name - no pattern with this index"},
+        {86, past, "", "", kErr, "MorvekNode2: can not write pattern swatch - no pattern with this index"},
+        {85, past, "", "", kErr, "MorvekNode2: can not set pattern name - no pattern with this index"},
+        {80, past, "", "", kErr, "MorvekNode2: can not load pattern - no pattern with this index"},
+        {81, past, "", "", kErr, "MorvekNode2: can not select pattern - no pattern with this index"},
+        {79, past, "", "", kErr, "MorvekNode2: can not delete pattern - no pattern with this index"},
+        {78, "", "", "", kErr, ""},
+        {77, "", "param0", plusOne(patterns), kErr, ""},
+        {87, past, "param2", "EMPTY", kErr, ""},
+        {86, past, "", "", kErr, "MorvekNode2: pattern is empty."},
+        {85, past + "; setAttr n.param2 -type \"string\" \"dots\"", "", "", kErr, ""},
+        {84, past, "param2", "dots", kErr, ""},
+        {79, past, "", "", kErr, ""},
+        {77, "", "param0", patterns, kErr, ""},
+        // a hit selects pattern 0 (one of the loaded lists) with the information text, a second
+        // hit of the same pattern deselects it
+        {82, "setAttr n.param0 0", "", "", kInfo, "Click pattern again to un select it."},
+        {83, "", "param0", "0", kErr, ""},
+        {82, "setAttr n.param0 0", "", "", kErr, ""},
+        {83, "", "param0", "-1", kErr, ""},
+        {81, "setAttr n.param0 0", "", "", kErr, ""},
+        {83, "", "param0", "0", kErr, ""},
+    });
+    send(82, "setAttr n.param0 1");
+    EXPECT_TRUE(s.saw(Line::kInfo, "Click pattern again"));
+    send(82, "setAttr n.param0 1");
+    EXPECT_FALSE(s.saw(Line::kInfo, "Click pattern again"));
+
+    // Reference images: a new node's images hold no picture, so none has a swatch to write.
+    send(167);
+    const std::string images = get("param0");
+    check({
+        {169, "setAttr n.param0 -1", "", "", kErr, "MorvekNode2: can not write ref images swatches - IO error."},
+        {169, "setAttr n.param0 0", "", "", kErr, "MorvekNode2: ref image is empty"},
+        {168, "setAttr n.param0 0", "param0", "1", kErr, ""},
+        {170, "setAttr n.param0 0", "param2", "EMPTY.png", kErr, ""},
+        {173, "setAttr n.param0 0", "", "", kErr, ""},
+        {169, "setAttr n.param0 " + images, "", "", kErr,
+         "MorvekNode2: can not write ref images swatch - no image with this index."},
+        {172, "", "param0", "-1", kErr, ""},
+        {171, "setAttr n.param0 " + images + "; setAttr n.param2 -type \"string\" \"none.png\"", "param0", "-1",
+         kErr, "MorvekNode2: can not load ref image - no image with this index."},
+    });
 
     // Mix targets: one made from the work area, named after the node, keyed on its track.
     check({
