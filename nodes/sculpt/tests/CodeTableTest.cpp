@@ -540,6 +540,81 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
     });
 }
 
+// A leader whose "followers" feed a second node's "lead": the track, group, target and mix codes
+// repeat on the follower; a level change without a multi-mesh sculpt stays on the leader.
+TEST_F(Codes, ALeaderRepeatsItsCodesOnItsFollower) {
+    bindToCube();
+    run("polyCube -n box2; createNode transform -n out2; createNode mesh -n out2Shape -p out2;"
+        "createNode MorvekND -n f; connectAttr box2Shape.outMesh f.inputGeom; connectAttr f.outputGeom out2Shape.inMesh;"
+        "getAttr out2Shape.outMesh; connectAttr n.followers f.lead");
+    auto followerAnswer = [&](int code, const std::string& operands = "") {
+        if (!operands.empty()) run(operands);
+        run("setAttr f.commnad " + std::to_string(code));
+        run("setAttr f.execute 1");
+        return run("getAttr f.param0");
+    };
+    const std::string tracks = followerAnswer(35);
+    const std::string groups = followerAnswer(45);
+    const std::string extra = followerAnswer(21);
+    const std::string levels = followerAnswer(90);
+    check({
+        {39, "setAttr n.param0 3", "", "", kErr, ""},
+        {41, "setAttr n.param0 999", "", "", kErr, ""},
+        {49, "", "", "", kErr, ""},
+        // the follower stores its work area into its new extra target: its NEUTRAL is empty
+        {22, "", "", "", kWarn, kNeutralFirst},
+        {220, "", "", "", kErr, ""},
+        {97, "", "param0", "1", kErr, ""},
+    });
+    EXPECT_EQ(followerAnswer(35), plusOne(tracks));
+    EXPECT_EQ(followerAnswer(37, "setAttr f.param0 " + tracks), "3");
+    EXPECT_EQ(run("getAttr f.posesActive"), "1");
+    EXPECT_EQ(followerAnswer(45), plusOne(groups));
+    EXPECT_EQ(followerAnswer(21), plusOne(extra));
+    EXPECT_EQ(followerAnswer(219), "1");
+    EXPECT_EQ(followerAnswer(90), levels);
+    // Enabling and deleting the new track reach the follower too.
+    check({
+        {43, "setAttr n.param0 " + tracks + "; setAttr n.param1 0", "", "", kErr, ""},
+    });
+    run("setAttr f.param1 9");
+    followerAnswer(44, "setAttr f.param0 " + tracks);
+    EXPECT_EQ(run("getAttr f.param1"), "0");
+    check({{40, "setAttr n.param0 " + tracks, "", "", kErr, ""}});
+    EXPECT_EQ(followerAnswer(35), tracks);
+}
+
+// A node fed by a skinned plane: poses need the NEUTRAL first, and the joint highlight paints
+// from the skin.
+TEST_F(Codes, ANodeOnASkinnedPlane) {
+    run("polyPlane -n arm -sx 2 -sy 1; deformer -type skinCluster arm;"
+        "createNode joint -n shoulder; createNode joint -n elbow -p shoulder;"
+        "connectAttr shoulder.worldMatrix[0] skinCluster1.matrix[0];"
+        "connectAttr elbow.worldMatrix[0] skinCluster1.matrix[1];"
+        "connectAttr armShape.outMesh n.inputGeom;"
+        "createNode transform -n out; createNode mesh -n outShape -p out; connectAttr n.outputGeom outShape.inMesh;"
+        "getAttr outShape.outMesh");
+    // The NEUTRAL taken from a wider plane of the same topology.
+    run("polyPlane -n wide -sx 2 -sy 1 -w 2; connectAttr wideShape.outMesh n.param2");
+    check({
+        {196, "", "param0", "1", kErr, ""},
+        {138, "setAttr n.param0 0", "", "", kWarn, kNeutralFirst},
+        {193, "", "", "", kInfo, "eImportNeutral", "MorvekUpdateNeutral"},
+        {196, "", "param0", "0", kErr, ""},
+        {138, "setAttr n.param0 0", "", "", kErr, "", "MorvekUpdatePoseSwatches"},
+        {141, "setAttr n.param0 0", "", "", kErr, ""},
+        {150, "", "", "", kErr, "MorvekNode2: nothing to update."},
+    });
+    run("disconnectAttr wideShape.outMesh n.param2");
+    check({
+        {209, "setAttr n.param2 -type \"string\" \"shoulder, elbow\"", "", "", kErr, "",
+         "polyOptions -global -colorShadedDisplay 1;"},
+        {210, "", "", "", kErr, "", "polyOptions -global -colorShadedDisplay 0;"},
+        {187, "", "", "", kErr, ""},
+        {191, "", "", "", kErr, ""},
+    });
+}
+
 // In a sculpt session: the ray cast answers in the ray plugs, the follower forms of the level
 // codes leave the caller's param0 alone, and the session closes again.
 TEST_F(Codes, ANodeOnACubeInASession) {
