@@ -615,6 +615,34 @@ TEST_F(Codes, ANodeOnASkinnedPlane) {
     });
 }
 
+// Plug and connection reactions as a user's setAttr and disconnectAttr reach them.
+TEST_F(Codes, SettingsAndConnectionsTheNodeReactsTo) {
+    bindToCube();
+    // Painting vertex colours switches the colour display of the mesh downstream off.
+    run("setAttr n.affectVertColor 1");
+    EXPECT_EQ(run("getAttr outShape.displayColors"), "0");
+    run("setAttr n.affectVertColor 0");
+    EXPECT_EQ(run("getAttr outShape.displayColors"), "1");
+    // With a pose part, "hiActiveParts" written true takes the highlight away (the colour display
+    // off), written false paints it (which needs a skin the cube has not got).
+    send(198, "setAttr n.param2 -type \"string\" \"arm, shoulder\"");
+    s.clearJournal();
+    run("setAttr n.hiActiveParts 1");
+    EXPECT_TRUE(s.saw(Line::kMel, "polyOptions -global -colorShadedDisplay 0;"));
+    EXPECT_FALSE(printedAny(Line::kError));
+    s.clearJournal();
+    run("setAttr n.hiActiveParts 0");
+    EXPECT_TRUE(s.saw(Line::kError, kNoSkin));
+    // Writing "neutralize" runs nothing by itself.
+    s.clearJournal();
+    run("setAttr n.neutralize 1; setAttr n.neutralize 0");
+    EXPECT_TRUE(s.lines(Line::kError).empty() && s.lines(Line::kWarning).empty());
+    // The time input taken away ends the sculpt tool.
+    s.clearJournal();
+    run("disconnectAttr time1.outTime n.inTime");
+    EXPECT_TRUE(s.saw(Line::kMel, "setToolTo selectSuperContext"));
+}
+
 // In a sculpt session: the ray cast answers in the ray plugs, the follower forms of the level
 // codes leave the caller's param0 alone, and the session closes again.
 TEST_F(Codes, ANodeOnACubeInASession) {
