@@ -643,6 +643,43 @@ TEST_F(Codes, SettingsAndConnectionsTheNodeReactsTo) {
     EXPECT_TRUE(s.saw(Line::kMel, "setToolTo selectSuperContext"));
 }
 
+// Saved with the scene and opened again: the version stamps of the save, the engine state read
+// back, the render level set back to 0, and the per-mode arrays the scene never stores filled.
+TEST_F(Codes, ASceneSavedAndOpenedAgain) {
+    bindToCube();
+    send(39, "setAttr n.param0 2");
+    send(35);
+    const std::string tracks = get("param0");
+    send(49);
+    send(45);
+    const std::string groups = get("param0");
+    send(97);
+    run("setAttr n.numRenderSubdivLvls 1; setAttr n.versionInt 12; setAttr n.versionStr -type \"string\" \"old\"");
+    const std::string path = shelltest::tempDir() + "/codeTableScene.rza";
+    run("file -rename \"" + path + "\"");
+    run("file -save");
+    // The save stamps the running version.
+    EXPECT_EQ(get("versionInt"), "6527");
+    EXPECT_EQ(get("versionStr"), "v 6.5.27");
+    run("file -f -new");
+    run(kEditorProcs);
+    run("file -open \"" + path + "\"");
+    EXPECT_EQ(get("numRenderSubdivLvls"), "0");
+    EXPECT_EQ(std::stof(get("paintPressMult[0]")), 0.1f);
+    EXPECT_EQ(get("paintPressMult[12]"), "2");
+    EXPECT_EQ(get("paintPressMult[13]"), "1");
+    EXPECT_EQ(get("paintPressMult[17]"), "2");
+    run("getAttr outShape.outMesh");
+    send(35);
+    EXPECT_EQ(get("param0"), tracks);
+    send(37, "setAttr n.param0 " + std::to_string(std::stoi(tracks) - 1));
+    EXPECT_EQ(get("param0"), "2");
+    send(45);
+    EXPECT_EQ(get("param0"), groups);
+    send(90);
+    EXPECT_EQ(get("param0"), "2");
+}
+
 // In a sculpt session: the ray cast answers in the ray plugs, the follower forms of the level
 // codes leave the caller's param0 alone, and the session closes again.
 TEST_F(Codes, ANodeOnACubeInASession) {
