@@ -510,6 +510,40 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
          kErr, "MorvekNode2: can not load ref image - no image with this index."},
     });
 
+    // The group table holds at most 39 groups.
+    send(45);
+    for (int g = std::stoi(get("param0")); g < 39; ++g) send(49);
+    check({
+        {49, "", "", "", kErr, "MorvekNode2: can not add any more groups"},
+        {45, "", "param0", "39", kErr, ""},
+    });
+
+    // A pattern without an image file is reported once by the reload; the others reload.
+    send(78);
+    check({{88, "", "", "", kErr, "MorvekNode2: pattern is empty."}});
+    EXPECT_EQ(s.lines(Line::kError).size(), 1u);
+
+    // A tangent-space normal bake at a level the mesh has not got reports the missing set and
+    // still asks whether to bake all faces; "No" bakes nothing.
+    s.answerDialogs({"No"});
+    check({{126, "setAttr n.bakeNormalSpace 0; setAttr n.bakeNormalLevel 5; setAttr n.bakeTexUVChannel 0", "", "",
+            kErr, "Morvek Bake: specified mapping set does not exist", "confirmDialog"}});
+
+    // A mask index past the list leaves param2 as the caller wrote it.
+    send(214);
+    check({{215, "setAttr n.param0 " + get("param0") + "; setAttr n.param2 -type \"string\" \"kept\"", "param2", "kept",
+            kErr, ""}});
+
+    // Blend-shape import: no name, no such node, a blend shape without target meshes.
+    run("createNode blendShape -n bs");
+    check({
+        {197, "setAttr n.param2 -type \"string\" \"\"", "", "", kErr,
+         "MorvekNode2: can not get node name to import blendshapes from."},
+        {197, "setAttr n.param2 -type \"string\" \"nothing\"", "", "", kErr,
+         "MorvekNode2: can not find shape by DAG name nothing"},
+        {197, "setAttr n.param2 -type \"string\" \"bs\"", "", "", kErr, "MorvekNode2: can not find blendShape targets."},
+    });
+
     // Mix targets: one made from the work area, named after the node, keyed on its track.
     check({
         {219, "", "param0", "0", kErr, ""},
@@ -612,6 +646,20 @@ TEST_F(Codes, ANodeOnASkinnedPlane) {
         {210, "", "", "", kErr, "", "polyOptions -global -colorShadedDisplay 0;"},
         {187, "", "", "", kErr, ""},
         {191, "", "", "", kErr, ""},
+    });
+    // A corrective-sculpt key needs the corrective-sculpt track active: with a phoneme track
+    // active the new corrective sculpt is made but not keyed.
+    send(175);
+    const std::string flexors = get("param0");
+    send(39, "setAttr n.param0 2");
+    send(35);
+    const std::string phonemeTrack = get("param0");
+    send(39, "setAttr n.param0 1");
+    send(41, "setAttr n.param0 " + phonemeTrack);
+    check({
+        {177, "", "", "", kErr, "MorvekNode2: CS animation track should be selected to add the keyframe."},
+        {175, "", "param0", plusOne(flexors), kErr, ""},
+        {42, "", "param0", phonemeTrack, kErr, ""},
     });
 }
 
