@@ -574,6 +574,52 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
     });
 }
 
+// The remaining codes on a bound node outside a session: the pose and flexor index checks with
+// the first index past the end, and the service codes, which print nothing there.
+TEST_F(Codes, IndexChecksAndServiceCodesOnACube) {
+    bindToCube();
+    send(145);
+    const std::string pose = "setAttr n.param0 " + get("param0");
+    send(175);
+    const std::string flexor = "setAttr n.param0 " + get("param0");
+    run("setAttr n.param2 -type \"string\" \"\"");
+    check({
+        {137, pose, "", "", kErr, "MorvekNode2: there is no pose with this index."},
+        {140, pose, "", "", kErr, "MorvekNode2: there is no pose target with such index."},
+        {141, pose, "", "", kErr, "MorvekNode2: there is no pose target with such index."},
+        {142, pose, "", "", kErr, "MorvekNode2: there is no pose target with such index."},
+        {143, pose, "", "", kErr, "MorvekNode2: there is no pose with such index."},
+        {144, pose, "", "", kErr, "MorvekNode2: there is no pose with such index"},
+        {148, pose, "", "", kErr, "MorvekNode2: there is no pose with such index."},
+        {149, pose, "", "", kErr, "MorvekNode2: there is no pose with such index."},
+        {176, flexor, "param0", "1", kErr, ""},
+        {178, flexor, "", "", kErr, "MorvekNode2: there is no flexor target with such index."},
+        {179, flexor, "", "", kErr, "MorvekNode2: there is no flexor target with such index."},
+        {180, flexor, "", "", kErr, "MorvekNode2: there is no flexor target with such index."},
+        {157, "setAttr n.param0 -1", "", "", kErr, ""},
+        {125, "setAttr n.param0 2", "objSmIt", "2", kErr, ""},
+        {125, "setAttr n.param0 0", "objSmIt", "0", kErr, ""},
+        {194, "setAttr n.param2 -type \"string\" \"no/such/file.obj\"", "", "", kErr, "", "MorvekUpdateNeutral"},
+        {196, "", "param0", "1", kErr, ""},
+    });
+    for (int code : {106, 107, 108, 109, 110, 113, 114, 115, 116, 117, 118, 119, 120, 121, 183, 185, 189, 200, 211,
+                     212, 213, 214, 216, 218, 240, 241, 242, 244, 245, 246, 247, 250, 251}) {
+        check({{code, "setAttr n.param0 0", "", "", kErr, ""}});
+    }
+    // A new node's ramps hold no point yet, and its pressure array is filled only by a restore.
+    check({
+        {111, "", "", "", kErr, "MKFalloffCache: can not grab ramp value"},
+        {112, "", "", "", kErr, "MKFalloffCache: can not grab ramp value"},
+        {217, "", "", "", kErr, "MorvekNode2: PaintPressMult plug has 0 elements"},
+    });
+    // Extraction makes a new mesh shape.
+    std::vector<std::string> before, after;
+    s.melArray("ls -type mesh", before);
+    check({{195, "", "", "", kErr, ""}});
+    s.melArray("ls -type mesh", after);
+    EXPECT_EQ(after.size(), before.size() + 1);
+}
+
 // A leader whose "followers" feed a second node's "lead": the track, group, target and mix codes
 // repeat on the follower; a level change without a multi-mesh sculpt stays on the leader.
 TEST_F(Codes, ALeaderRepeatsItsCodesOnItsFollower) {
