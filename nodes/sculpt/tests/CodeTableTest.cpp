@@ -3,6 +3,7 @@
 // with getAttr and looks at what the host printed and which MEL the code ran. The answers and the
 // texts are the ones the node's users rely on (the editor's procedures parse them), so the rows
 // hold them as written, not as the code computes them.
+#include <cstdio>
 #include <string>
 #include <vector>
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
@@ -21,7 +22,7 @@ struct Row {
     const char* plug;
     std::string answer;
     Line::Kind kind;
-    const char* message;
+    std::string message;
     const char* ranMel = "";   // MEL the code must have run (empty: not checked)
 };
 
@@ -76,7 +77,7 @@ struct Codes : shelltest::Loaded {
     void check(const Row& r) {
         SCOPED_TRACE("code " + std::to_string(r.code) + " after \"" + r.operands + "\"");
         send(r.code, r.operands);
-        if (*r.message) {
+        if (!r.message.empty()) {
             EXPECT_TRUE(s.saw(r.kind, r.message)) << r.message;
         } else {
             EXPECT_FALSE(printedAny(Line::kError)) << s.lastError();
@@ -423,6 +424,15 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
     });
     send(7, "setAttr n.param0 0");
     EXPECT_FALSE(printedAny(Line::kError));
+    send(20);
+    EXPECT_EQ(std::stoi(get("param0")) + std::stoi(extra), std::stoi(all));
+    check({
+        {10, "setAttr n.param0 0", "", "", kErr, ""},
+        {10, "setAttr n.param0 " + all, "", "", kErr, "MorvekNode2: there is no target with such index"},
+        // an OBJ file that cannot be read leaves the target as it was
+        {17, "setAttr n.param0 0; setAttr n.param2 -type \"string\" \"no/such/file.obj\"", "", "", kErr, ""},
+        {17, "setAttr n.param0 " + all, "", "", kErr, "MorvekNode2: there is no target with such index"},
+    });
 
     // Groups: one added, named, coloured, its settings set and read, removed again.
     send(45);
@@ -433,6 +443,12 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
         {45, "", "param0", plusOne(groups), kErr, ""},
         {47, g + "; setAttr n.param2 -type \"string\" \"brow\"", "", "", kErr, ""},
         {46, g, "param2", "brow", kErr, ""},
+        {59, g + "; setAttr n.param2 -type \"string\" \"error\"; setAttr n.param1 0", "", "", kErr, ""},
+    });
+    // An unnamed member is named after its group when its name is asked for.
+    EXPECT_NE(get("param2"), "error");
+    EXPECT_NE(get("param2"), "");
+    check({
         {48, g, "param0", "0", kErr, ""},
         {69, g + "; setAttr n.param1 0", "param0", "1", kErr, ""},
         {69, g + "; setAttr n.param1 4", "", "", kErr, "MorvekNode2: swatch index is out of bounds"},
@@ -444,6 +460,25 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
         {255, g, "param0", "0", kErr, ""},
         {256, g + "; setAttr n.param1 2", "", "", kErr, ""},
         {255, g, "param0", "2", kErr, ""},
+        {72, g + "; setAttr n.param1 0.5", "", "", kErr, ""},
+        {73, g + "; setAttr n.param1 9", "param1", "0.5", kErr, ""},
+        {74, g + "; setAttr n.param1 0.75", "", "", kErr, ""},
+        {75, g + "; setAttr n.param1 9", "param1", "0.75", kErr, ""},
+        {58, g + "; setAttr n.param1 0", "", "", kErr, ""},
+        {55, g + "; setAttr n.param1 0", "", "", kErr, ""},
+        {56, g + "; setAttr n.param1 1", "", "", kErr, ""},
+        {57, g + "; setAttr n.param1 2", "", "", kErr, ""},
+        {54, g + "; setAttr n.param1 3", "", "", kErr, ""},
+        {59, g + "; setAttr n.param1 4", "", "", kErr, "MorvekNode2: swatch index is out of bounds"},
+        {60, "", "", "", kErr, ""},
+        {62, g + "; setAttr n.param1 0.5; setAttr n.param3 0.25", "", "", kErr, ""},
+        {63, g + "; setAttr n.param1 0.5; setAttr n.param3 0.25", "", "", kErr, ""},
+        {64, "", "", "", kErr, ""},
+        {61, g, "", "", kErr, ""},
+        {65, g, "", "", kErr, ""},
+        {66, g, "", "", kErr, ""},
+        {48, g, "param0", "0", kErr, ""},
+        {52, g, "", "", kErr, ""},
         {51, g, "", "", kErr, ""},
         {45, "", "param0", groups, kErr, ""},
     });
@@ -553,6 +588,12 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
         {239, "setAttr n.param0 0; setAttr n.param1 -4", "param1", "1", kErr, ""},
         {223, "setAttr n.param0 1", "param2", "not found", kErr, ""},
     });
+    send(230, "setAttr n.param0 0");
+    const std::string on = get("param0");
+    check({
+        {228, "setAttr n.param0 0", "", "", kErr, ""},
+        {230, "setAttr n.param0 0", "param0", on == "1" ? "0" : "1", kErr, ""},
+    });
     send(231, "setAttr n.param0 0");
     const std::string shown = get("param0");
     check({
@@ -565,6 +606,12 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
         {234, "setAttr n.param0 0", "param0", "1", kErr, ""},
         {237, "setAttr n.param0 0", "", "", kErr, ""},
         {235, "setAttr n.param0 0", "param0", "0", kErr, ""},
+        {236, "setAttr n.param0 0", "", "", kErr, ""},
+        {238, "setAttr n.param0 0", "", "", kErr, ""},
+        {225, "setAttr n.param0 0", "", "", kErr, ""},
+        {226, "setAttr n.param0 0", "", "", kErr, ""},
+        {227, "setAttr n.param0 0", "", "", kErr, ""},
+        {249, "setAttr n.param0 0", "", "", kErr, ""},
         {222, "setAttr n.param0 0; setAttr n.param2 -type \"string\" \"smile\"", "", "", kErr, ""},
         {223, "setAttr n.param0 0", "param2", "smile", kErr, ""},
         {229, "", "mixTracksOn", "0", kErr, ""},
@@ -618,6 +665,44 @@ TEST_F(Codes, IndexChecksAndServiceCodesOnACube) {
     check({{195, "", "", "", kErr, ""}});
     s.melArray("ls -type mesh", after);
     EXPECT_EQ(after.size(), before.size() + 1);
+}
+
+// The node's state: saved into and restored from its value, exported to and imported from a node
+// file, and rebuilt from another mesh.
+TEST_F(Codes, StateCodesOnACube) {
+    bindToCube();
+    const std::string file = shelltest::tempDir() + "/codeTable.mvn";
+    const std::string missing = shelltest::tempDir() + "/no/such/dir/x.mvn";
+    check({
+        {28, "setAttr n.versionInt 3", "versionInt", "6527", kErr, ""},
+        {30, "", "", "", kErr, ""},
+        // an empty value restores nothing and prints nothing
+        {29, "", "", "", kErr, ""},
+        {32, "setAttr n.param2 -type \"string\" \"" + file + "\"", "", "", kErr, ""},
+        {32, "setAttr n.param2 -type \"string\" \"" + missing + "\"", "", "", kErr,
+         "Dorvanta: failed to write to file " + missing},
+        {31, "setAttr n.param2 -type \"string\" \"" + missing + "\"", "", "", kErr,
+         "Dorvanta: failed to read from file " + missing},
+        {31, "setAttr n.param2 -type \"string\" \"" + file + "\"", "", "", kErr, "", "MorvekInvalidateSwatchFiles"},
+        // a node outside any namespace keeps its joint names
+        {33, "", "", "", kErr, ""},
+        {132, "", "", "", kErr, ""},
+        {134, "", "", "", kErr, ""},
+        {174, "", "", "", kErr, ""},
+        {89, "", "", "", kErr, ""},
+        {203, "setAttr n.param0 0", "", "", kErr, ""},
+        {207, "", "", "", kErr, "MorvekNode2: no pose parts collection."},
+        {208, "", "", "", kErr, "MorvekNode2: no pose parts collection."},
+    });
+    std::remove(file.c_str());
+    // A new input mesh: a subdivided cube's node rebuilt from a plain one has its base level only.
+    send(97);
+    run("polyCube -n other; connectAttr otherShape.outMesh n.param2");
+    // (the rebuild makes the falloff caches again from the node's ramps, which hold no point yet)
+    check({
+        {104, "", "", "", kErr, "MKFalloffCache: can not grab ramp value"},
+        {90, "", "param0", "1", kErr, ""},
+    });
 }
 
 // A leader whose "followers" feed a second node's "lead": the track, group, target and mix codes
@@ -801,8 +886,24 @@ TEST_F(Codes, ANodeOnACubeInASession) {
     EXPECT_EQ(get("param0"), "0");
     EXPECT_EQ(get("rayPosX"), "3");
     EXPECT_EQ(get("rayPosZ"), "5");
-    send(1);
-    EXPECT_FALSE(printedAny(Line::kError)) << s.lastError();
+    // The work area as a new mesh, an undo with no stroke, and the session's service codes.
+    std::vector<std::string> before, after;
+    s.melArray("ls -type mesh", before);
+    check({
+        {4, "", "", "", kErr, ""},
+        {6, "", "", "", kErr, ""},
+        {245, "", "", "", kErr, ""},
+        {246, "", "", "", kErr, ""},
+        {247, "", "", "", kErr, ""},
+        {3, "", "", "", kErr, ""},
+    });
+    s.melArray("ls -type mesh", after);
+    EXPECT_EQ(after.size(), before.size() + 1);
+    // Finish and mark closes the session; finishing again without one is harmless.
+    check({
+        {2, "", "", "", kErr, ""},
+        {1, "", "", "", kErr, ""},
+    });
 }
 
 }  // namespace
