@@ -749,6 +749,50 @@ TEST_F(Codes, ALeaderRepeatsItsCodesOnItsFollower) {
     EXPECT_EQ(followerAnswer(35), tracks);
 }
 
+// A multi-mesh sculpt: refused with one warning while the follower has another level count, run
+// over both meshes when the counts match; the operations that cannot work on the composition
+// say so; closing the session ends the multi-mesh sculpt and unlinks the follower.
+TEST_F(Codes, AMultiMeshSculpt) {
+    bindToCube();
+    run("polyCube -n box2; createNode transform -n out2; createNode mesh -n out2Shape -p out2;"
+        "createNode MorvekND -n f; connectAttr box2Shape.outMesh f.inputGeom; connectAttr f.outputGeom out2Shape.inMesh;"
+        "getAttr out2Shape.outMesh; connectAttr n.followers f.lead; setAttr n.multiSculpt 1");
+    run("setAttr f.commnad 97; setAttr f.execute 1");
+    check({{0, "", "", "", kWarn, "Morvek: Can not start multi mesh sculping, numbers of subdivisions do not match"}});
+    EXPECT_EQ(s.lines(Line::kWarning).size(), 1u);
+    check({{1, "", "multiSculpt", "0", kErr, ""}});
+    EXPECT_EQ(run("listConnections n.followers"), "");
+
+    // Levels equal again: the leader sculpts both meshes.
+    run("setAttr f.commnad 98; setAttr f.execute 1; connectAttr n.followers f.lead; setAttr n.multiSculpt 1");
+    send(0);
+    EXPECT_FALSE(printedAny(Line::kWarning) || printedAny(Line::kError)) << s.lastError();
+    s.answerDialogs({"No"});
+    const std::string twelveBlanks = "            ";
+    check({
+        {126, "setAttr n.bakeTexUVChannel 0", "", "", kWarn,
+         "MorvekNode2: this operation is not supported for mesh compositions,"},
+        {206, "", "", "", kWarn, "MorvekNode2: this operation is not supported yet for mesh compositions,"},
+    });
+    EXPECT_TRUE(s.saw(Line::kWarning, twelveBlanks + "exit sculpt mode and try again."));
+    check({
+        {120, "", "", "", kErr, ""},
+        {121, "", "", "", kErr, ""},
+        // a level added or dropped over the composition reaches the follower; dropping it
+        // leaves param0 as the caller wrote it
+        {97, "setAttr n.param0 7", "param0", "1", kErr, ""},
+        {90, "", "param0", "2", kErr, ""},
+    });
+    EXPECT_EQ(run("setAttr f.commnad 90; setAttr f.execute0 1; getAttr f.param0"), "2");
+    check({
+        {98, "setAttr n.param0 7", "param0", "7", kErr, ""},
+        {90, "", "param0", "1", kErr, ""},
+    });
+    EXPECT_EQ(run("setAttr f.commnad 90; setAttr f.execute0 1; getAttr f.param0"), "1");
+    check({{1, "", "multiSculpt", "0", kErr, ""}});
+    EXPECT_EQ(run("listConnections n.followers"), "");
+}
+
 // A node fed by a skinned plane: poses need the NEUTRAL first, and the joint highlight paints
 // from the skin.
 TEST_F(Codes, ANodeOnASkinnedPlane) {
