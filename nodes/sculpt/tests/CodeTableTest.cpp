@@ -698,11 +698,15 @@ TEST_F(Codes, StateCodesOnACube) {
     // A new input mesh: a subdivided cube's node rebuilt from a plain one has its base level only.
     send(97);
     run("polyCube -n other; connectAttr otherShape.outMesh n.param2");
-    // (the rebuild makes the falloff caches again from the node's ramps, which hold no point yet)
+    // (the rebuild makes the falloff caches again from the node's ramps, which hold no point yet,
+    // and compares the version the node was stored by with the running one)
     check({
-        {104, "", "", "", kErr, "MKFalloffCache: can not grab ramp value"},
+        {104, "setAttr n.versionInt 6526; setAttr n.versionStr -type \"string\" \"v 6.5.26\"", "", "", kWarn,
+         "Dorvanta node (v 6.5.26) loaded within Dorvanta plug-in (v 6.5.27)."},
         {90, "", "param0", "1", kErr, ""},
     });
+    send(104, "setAttr n.versionInt 6527");
+    EXPECT_TRUE(s.lines(Line::kWarning).empty());
 }
 
 // A leader whose "followers" feed a second node's "lead": the track, group, target and mix codes
