@@ -606,6 +606,14 @@ TEST_F(Codes, WhatTheCodesChangeOnACube) {
         {234, "setAttr n.param0 0", "param0", "1", kErr, ""},
         {237, "setAttr n.param0 0", "", "", kErr, ""},
         {235, "setAttr n.param0 0", "param0", "0", kErr, ""},
+        // a key lies exactly at the time of "inTime" or not at all; an unkeyed track keys the
+        // weight its target was made with (1.0)
+        {233, "currentTime 5; setAttr n.param0 0", "", "", kErr, ""},
+        {234, "setAttr n.param0 0", "param0", "1", kErr, ""},
+        {234, "currentTime 6; setAttr n.param0 0", "param0", "0", kErr, ""},
+        {235, "setAttr n.param0 0", "param0", "1", kErr, ""},
+        {239, "currentTime 5; setAttr n.param0 0", "param1", "1", kErr, ""},
+        {237, "setAttr n.param0 0", "", "", kErr, ""},
         {236, "setAttr n.param0 0", "", "", kErr, ""},
         {238, "setAttr n.param0 0", "", "", kErr, ""},
         {225, "setAttr n.param0 0", "", "", kErr, ""},
