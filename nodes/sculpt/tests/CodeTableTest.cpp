@@ -717,6 +717,42 @@ TEST_F(Codes, StateCodesOnACube) {
     EXPECT_TRUE(s.lines(Line::kWarning).empty());
 }
 
+// Indices the codes do not test for themselves (negative ones, ones far past a list or past the
+// 200 remembered mix weights) are refused or pass by without harm.
+TEST_F(Codes, OutOfRangeOperandsPassWithoutHarm) {
+    bindToCube();
+    send(220);   // one mix target with its track
+    const int indexCodes[] = {7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  17,  18,  23,  24,  36,  37,  38,
+                              40,  41,  43,  44,  46,  47,  48,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,
+                              61,  62,  63,  65,  66,  69,  70,  71,  79,  80,  81,  82,  84,  85,  86,  87,  92,
+                              93,  94,  95,  96,  123, 124, 125, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144,
+                              147, 148, 149, 151, 157, 168, 169, 170, 171, 173, 176, 178, 179, 180, 199, 201, 203,
+                              204, 205, 215, 221, 222, 223, 224, 225, 226, 227, 228, 230, 231, 232, 238, 239, 249,
+                              253, 254, 255, 256};
+    for (int index : {-5, 250}) {
+        for (int code : indexCodes) {
+            SCOPED_TRACE("code " + std::to_string(code) + " index " + std::to_string(index));
+            run("setAttr n.param0 " + std::to_string(index) + "; setAttr n.param1 " + std::to_string(index) +
+                "; setAttr n.commnad " + std::to_string(code) + "; setAttr n.execute0 1");
+        }
+    }
+    send(219);
+    EXPECT_EQ(get("param0"), "1");
+}
+
+// New UV sets read from the input mesh replace the old ones; the NEUTRAL's bases, built over the
+// old sets, read the new ones afterwards.
+TEST_F(Codes, MeshDataReplacesTheUVSetsTheBasesRead) {
+    bindToCube();
+    check({
+        {183, "", "", "", kErr, ""},   // the NEUTRAL takes its skin from the input
+        {250, "", "", "", kErr, ""},   // the targets' cages are derived through the NEUTRAL's bases
+        {131, "", "", "", kErr, ""},
+        {250, "", "", "", kErr, ""},
+        {122, "", "param0", "1", kErr, ""},
+    });
+}
+
 // A leader whose "followers" feed a second node's "lead": the track, group, target and mix codes
 // repeat on the follower; a level change without a multi-mesh sculpt stays on the leader.
 TEST_F(Codes, ALeaderRepeatsItsCodesOnItsFollower) {
