@@ -3,8 +3,11 @@
 // with getAttr and looks at what the host printed and which MEL the code ran. The answers and the
 // texts are the ones the node's users rely on (the editor's procedures parse them), so the rows
 // hold them as written, not as the code computes them.
+#include <unistd.h>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
 
@@ -52,7 +55,18 @@ const char* const kEditorProcs =
     "global proc int MorvekGetSelectedPoseParts() { return 0; }"
     "global proc updateAE(string $n) {}";
 
-struct Codes : shelltest::Loaded {
+// A user directory of the session's own: the swatch pictures the codes write stay out of the one
+// other test programs share, and go with the test.
+struct OwnUserDir {
+    const std::string dir = shelltest::tempDir() + "/codeTableUser" + std::to_string(getpid());
+    shelltest::ScopedEnv appDir{"REZE_APP_DIR", dir};
+    ~OwnUserDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+struct Codes : OwnUserDir, shelltest::Loaded {
     void SetUp() override {
         Loaded::SetUp();
         run(kEditorProcs);
