@@ -898,6 +898,13 @@ TEST_F(Codes, ANodeOnASkinnedPlane) {
         {175, "", "param0", plusOne(flexors), kErr, ""},
         {42, "", "param0", phonemeTrack, kErr, ""},
     });
+    // A joint added to the skin after the poses were made is named at every session start; the
+    // session opens all the same.
+    run("createNode joint -n wrist -p elbow; connectAttr wrist.worldMatrix[0] skinCluster1.matrix[2]");
+    check({
+        {0, "", "", "", kWarn, "n- joint wrist was added after Morvek was connected"},
+        {1, "", "", "", kErr, ""},
+    });
 }
 
 // Plug and connection reactions as a user's setAttr and disconnectAttr reach them.
