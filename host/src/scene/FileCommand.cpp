@@ -156,7 +156,7 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         // The check makes a failed build unexpected; should one fail all the same, the scene that
         // was open comes back rather than half of the file.
         SceneDoc previous;
-        captureScene(previous);
+        captureScene(previous, kPluginBinaryForm);
         std::string previousName = sceneName();
         clearScene();
         sceneName() = path;
@@ -218,7 +218,7 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         if (f == Format::kObj) return m.fail("file: Scenes are saved as rezeAscii or rezeBinary.");
         fire(save ? MSceneMessage::kBeforeSave : MSceneMessage::kBeforeExport);
         SceneDoc doc;
-        captureScene(doc);
+        captureScene(doc, f == Format::kBinary ? kPluginBinaryForm : kPluginAsciiForm);
         bool ok = writeFile(target, f == Format::kBinary ? writeBinary(doc) : writeAscii(doc));
         if (ok && save) sceneName() = target;
         fire(save ? MSceneMessage::kAfterSave : MSceneMessage::kAfterExport);

@@ -36,8 +36,12 @@ struct SceneDoc {
 // Nodes every scene has; files set their values but never create them.
 bool isDefaultNodeName(const std::string& name);
 
+// Which forms of plug-in data a capture asks the plug-ins for: a file of one form needs only that
+// one, and formatting the other (a large saved state as ASCII text, say) would be thrown away.
+enum PluginDataForms { kPluginAsciiForm = 1, kPluginBinaryForm = 2, kPluginBothForms = 3 };
+
 // The current scene as a document.
-void captureScene(SceneDoc& doc);
+void captureScene(SceneDoc& doc, PluginDataForms forms = kPluginBothForms);
 std::string writeAscii(const SceneDoc& doc);
 std::string writeBinary(const SceneDoc& doc);
 // Readers and the checker fail with a reason and leave 'doc' incomplete.

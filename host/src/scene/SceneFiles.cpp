@@ -35,6 +35,7 @@ struct Capture {
     Graph& g;
     NodeType* type;
     SceneNode& out;
+    PluginDataForms forms;
     std::set<std::string> driven;   // plugs of this node fed by a connection
 
     void walk(const Slot& s, Attribute* a, const std::string& path, bool element) {
@@ -90,12 +91,19 @@ struct Capture {
             } else if (auto* x = dynamic_cast<PluginDataRec*>(d)) {
                 const DataType* dt = g.dataType(x->typeId);
                 if (!dt || !x->data) return;
-                v.kind = SceneValue::kPluginBinary;
+                // A value with bytes is a binary one; ASCII tokens alone make an ASCII one.
+                v.kind = forms & kPluginBinaryForm ? SceneValue::kPluginBinary : SceneValue::kPluginAscii;
                 v.typeName = dt->name;
-                std::ostringstream a1, b1;
-                if (!x->data->writeASCII(a1) || !x->data->writeBinary(b1)) return;
-                v.strings = {a1.str()};
-                v.bytes = b1.str();
+                if (forms & kPluginAsciiForm) {
+                    std::ostringstream text;
+                    if (!x->data->writeASCII(text)) return;
+                    v.strings = {text.str()};
+                }
+                if (forms & kPluginBinaryForm) {
+                    std::ostringstream bytes;
+                    if (!x->data->writeBinary(bytes)) return;
+                    v.bytes = bytes.str();
+                }
             } else {
                 return;
             }
@@ -107,7 +115,8 @@ struct Capture {
     }
 };
 
-void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std::set<std::string>& plugins) {
+void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std::set<std::string>& plugins,
+                 PluginDataForms forms) {
     SceneNode sn;
     sn.type = n->type->name;
     sn.name = n->name;
@@ -115,13 +124,13 @@ void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std
     auto ps = Dag::get().parents(n.get());
     if (!ps.empty()) sn.parent = ps[0]->name;
     if (n->type->plugin) plugins.insert(static_cast<Plugin*>(n->type->plugin)->name);
-    Capture c{g, n->type, sn, {}};
+    Capture c{g, n->type, sn, forms, {}};
     for (auto& conn : n->conns)
         if (conn->dst.node == n) c.driven.insert(g.plugName(conn->dst, false, true, true));
     for (size_t i = 0; i < n->type->slots.size() && i < n->slots.size(); ++i)
         c.walk(n->slots[i], n->type->slots[i], n->type->slots[i]->longName, false);
     for (auto& v : sn.values)
-        if (v.kind == SceneValue::kPluginBinary)
+        if (v.kind == SceneValue::kPluginBinary || v.kind == SceneValue::kPluginAscii)
             if (const DataType* dt = g.dataType(v.typeName))
                 if (dt->plugin) plugins.insert(static_cast<Plugin*>(dt->plugin)->name);
     if (auto* m = dynamic_cast<MeshNode*>(n->px))
@@ -131,19 +140,19 @@ void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std
 
 }  // namespace
 
-void captureScene(SceneDoc& doc) {
+void captureScene(SceneDoc& doc, PluginDataForms forms) {
     Graph& g = Host::get().graph();
     std::set<const NodeRec*> done;
     std::set<std::string> plugins;
     // DAG nodes first, parents before children, then every other node in creation order.
     std::function<void(const std::shared_ptr<NodeRec>&)> dag = [&](const std::shared_ptr<NodeRec>& n) {
         if (!done.insert(n.get()).second) return;
-        captureNode(g, n, doc, plugins);
+        captureNode(g, n, doc, plugins, forms);
         for (auto& c : Dag::get().children(n.get())) dag(c);
     };
     for (auto& r : Dag::get().roots()) dag(r);
     for (auto& n : g.nodes())
-        if (!Dag::isDag(n.get()) && done.insert(n.get()).second) captureNode(g, n, doc, plugins);
+        if (!Dag::isDag(n.get()) && done.insert(n.get()).second) captureNode(g, n, doc, plugins, forms);
     for (auto& n : g.nodes())
         for (auto& c : n->conns)
             if (c->dst.node == n)
