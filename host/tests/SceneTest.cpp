@@ -33,6 +33,7 @@ namespace {
 struct Payload : MPxData {
     static const MTypeId id;
     static int asciiWrites, binaryWrites;   // how often each form was asked for
+    static int binaryReads;
     std::vector<double> values;
     static void* creator() { return new Payload; }
     void copy(const MPxData& o) override { values = static_cast<const Payload&>(o).values; }
@@ -65,6 +66,7 @@ struct Payload : MPxData {
         return MStatus::kSuccess;
     }
     MStatus readBinary(std::istream& in, unsigned int length) override {
+        ++binaryReads;
         uint32_t n = 0;
         if (length < 4 || !in.read(reinterpret_cast<char*>(&n), 4) || length != 4 + n * 8) return MStatus::kFailure;
         values.resize(n);
@@ -73,7 +75,7 @@ struct Payload : MPxData {
     }
 };
 const MTypeId Payload::id(0x7f200);
-int Payload::asciiWrites = 0, Payload::binaryWrites = 0;
+int Payload::asciiWrites = 0, Payload::binaryWrites = 0, Payload::binaryReads = 0;
 
 struct Holder : MPxNode {
     static MObject data, amount;
@@ -204,7 +206,8 @@ TEST_F(SceneTest, SkinnedKeyedSceneReopensToTheSameValuesInBothForms) {
 }
 
 // A file of one form asks the plug-in data for that form alone, and its bytes are those of a
-// capture that took both; opening over a scene keeps the scene it replaces in the binary form only.
+// capture that took both; opening over a scene keeps the scene it replaces in the binary form only,
+// and reads the file's value once.
 TEST_F(SceneTest, EachFormatAsksPluginDataForItsOwnFormOnly) {
     buildScene();
     const char* names[2] = {"forms.rza", "forms.rzb"};
@@ -224,10 +227,12 @@ TEST_F(SceneTest, EachFormatAsksPluginDataForItsOwnFormOnly) {
         std::ifstream in(path, std::ios::binary);
         const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(written == full);
-        Payload::asciiWrites = Payload::binaryWrites = 0;
+        Payload::asciiWrites = Payload::binaryWrites = Payload::binaryReads = 0;
         ASSERT_TRUE(s.mel("file -f -open \"" + path + "\"")) << s.lastError();
         EXPECT_EQ(Payload::asciiWrites, 0);
         EXPECT_EQ(Payload::binaryWrites, 1);
+        // The check's reading of the file's value is the one the scene gets.
+        EXPECT_EQ(Payload::binaryReads, binary ? 1 : 0);
         std::remove(path.c_str());
     }
 }

@@ -10,6 +10,8 @@
 
 namespace reze {
 
+struct PluginDataRec;
+
 struct SceneValue {
     enum Kind { kNumbers, kString, kMatrix, kDoubleArray, kIntArray, kPointArray, kStringArray, kPluginAscii, kPluginBinary };
     std::string plug;            // path on the node: "attr", "a[2].b"
@@ -18,6 +20,9 @@ struct SceneValue {
     std::vector<std::string> strings;   // string, string array, plug-in ASCII tokens
     std::string typeName;        // plug-in data type
     std::string bytes;           // plug-in binary payload
+    // The plug-in data the check read from the payload, kept for the build so that a large
+    // value is read once (the build takes it).
+    mutable std::shared_ptr<PluginDataRec> checked;
 };
 
 struct SceneNode {

@@ -31,6 +31,26 @@ namespace {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A stream writing straight into a string: a plug-in's large value is formatted once, into the
+// document, not into a stream's buffer and then copied.
+class StringSink : public std::streambuf {
+public:
+    explicit StringSink(std::string& out) : out_(out) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) out_ += traits_type::to_char_type(c);
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* p, std::streamsize n) override {
+        out_.append(p, size_t(n));
+        return n;
+    }
+
+private:
+    std::string& out_;
+};
+
 struct Capture {
     Graph& g;
     NodeType* type;
@@ -95,14 +115,15 @@ struct Capture {
                 v.kind = forms & kPluginBinaryForm ? SceneValue::kPluginBinary : SceneValue::kPluginAscii;
                 v.typeName = dt->name;
                 if (forms & kPluginAsciiForm) {
-                    std::ostringstream text;
+                    v.strings.resize(1);
+                    StringSink sink(v.strings[0]);
+                    std::ostream text(&sink);
                     if (!x->data->writeASCII(text)) return;
-                    v.strings = {text.str()};
                 }
                 if (forms & kPluginBinaryForm) {
-                    std::ostringstream bytes;
+                    StringSink sink(v.bytes);
+                    std::ostream bytes(&sink);
                     if (!x->data->writeBinary(bytes)) return;
-                    v.bytes = bytes.str();
                 }
             } else {
                 return;
@@ -785,8 +806,34 @@ bool geometryFromBinary(In& in, MeshGeom& g) {
 
 }  // namespace
 
+namespace {
+
+// At least the bytes writeBinary writes for the document, so that its buffer is sized once (a
+// growing one would hold a large plug-in value up to three times over while it moves).
+size_t binarySizeBound(const SceneDoc& doc) {
+    size_t n = 64;
+    for (auto& r : doc.requires_) n += 5 + r.size();
+    for (auto& node : doc.nodes) {
+        n += 16 + node.type.size() + node.name.size() + node.parent.size();
+        for (auto& v : node.values) {
+            n += 24 + v.plug.size() + v.typeName.size() + v.bytes.size() + 8 * v.numbers.size();
+            for (auto& t : v.strings) n += 4 + t.size();
+        }
+        if (const MeshGeom* g = node.mesh.get()) {
+            n += 64 + 24 * g->points.size() + 4 * (g->counts.size() + g->connects.size());
+            for (auto& uv : g->uvSets) n += 16 + uv.name.size() + 16 * uv.u.size() + 4 * uv.ids.size();
+            for (auto& c : g->colorSets) n += 16 + c.name.size() + 32 * c.colors.size() + 4 * c.ids.size();
+        }
+    }
+    for (auto& c : doc.connections) n += 9 + c.first.size() + c.second.size();
+    return n;
+}
+
+}  // namespace
+
 std::string writeBinary(const SceneDoc& doc) {
     Out o;
+    o.b.reserve(binarySizeBound(doc));
     o.b.assign(kMagic, 8);
     for (auto& r : doc.requires_) {
         o.u8('R');
@@ -1021,8 +1068,10 @@ bool checkScene(const SceneDoc& doc, bool import, std::string& err) {
                 (v.kind == SceneValue::kIntArray &&
                  std::any_of(v.numbers.begin(), v.numbers.end(), [](double d) { return d != std::floor(d) || std::fabs(d) > 2147483647.0; })))
                 return err = "damaged array value on " + n.name + "." + v.plug, false;
-            if (v.kind == SceneValue::kPluginAscii || v.kind == SceneValue::kPluginBinary)
-                if (!pluginValue(v, err)) return err = n.name + "." + v.plug + ": " + err, false;
+            if (v.kind == SceneValue::kPluginAscii || v.kind == SceneValue::kPluginBinary) {
+                v.checked = pluginValue(v, err);
+                if (!v.checked) return err = n.name + "." + v.plug + ": " + err, false;
+            }
         }
         if (n.mesh && (t->name != "mesh" || !geometryOk(*n.mesh)))
             return err = "the geometry of " + n.name + " is damaged", false;
@@ -1127,7 +1176,7 @@ bool buildScene(const SceneDoc& doc, std::string& err) {
                     d = x;
                 } else {
                     std::string e2;
-                    d = pluginValue(v, e2);
+                    d = v.checked ? std::move(v.checked) : pluginValue(v, e2);
                     if (!d) {
                         note(e2);
                         continue;
