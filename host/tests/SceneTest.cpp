@@ -205,8 +205,8 @@ TEST_F(SceneTest, SkinnedKeyedSceneReopensToTheSameValuesInBothForms) {
     std::remove((dir + "skinned.rzb").c_str());
 }
 
-// A file of one form asks the plug-in data for that form alone, and its bytes are those of a
-// capture that took both; opening over a scene keeps the scene it replaces in the binary form only,
+// A file of one form asks the plug-in data for that form alone, and its bytes (a binary file's
+// written piece by piece) are those of a capture that took both; opening over a scene keeps the scene it replaces in the binary form only,
 // and reads the file's value once.
 TEST_F(SceneTest, EachFormatAsksPluginDataForItsOwnFormOnly) {
     buildScene();
@@ -214,6 +214,12 @@ TEST_F(SceneTest, EachFormatAsksPluginDataForItsOwnFormOnly) {
     for (int binary = 0; binary < 2; ++binary) {
         SCOPED_TRACE(names[binary]);
         const std::string path = dir + names[binary];
+        if (binary) {
+            // A value larger than the pieces a binary file goes out in.
+            auto pd = s.host().graph().newPluginData(Payload::id.id());
+            static_cast<Payload*>(pd->data)->values.assign(150000, 0.25);
+            ASSERT_TRUE(plug("keeper", "payload").setValue(MObject(pd)));
+        }
         std::string full;
         {
             reze::SceneDoc both;

@@ -4,6 +4,7 @@
 // scene is touched, so that a damaged file changes nothing.
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "geometry/MeshGeom.h"
@@ -49,6 +50,9 @@ enum PluginDataForms { kPluginAsciiForm = 1, kPluginBinaryForm = 2, kPluginBothF
 void captureScene(SceneDoc& doc, PluginDataForms forms = kPluginBothForms);
 std::string writeAscii(const SceneDoc& doc);
 std::string writeBinary(const SceneDoc& doc);
+// The same bytes into a stream as they are made (a large scene is never held whole); false when
+// the stream failed.
+bool writeBinary(const SceneDoc& doc, std::ostream& out);
 // Readers and the checker fail with a reason and leave 'doc' incomplete.
 bool readAscii(const std::string& text, SceneDoc& doc, std::string& err);
 bool readBinary(const std::string& bytes, SceneDoc& doc, std::string& err);

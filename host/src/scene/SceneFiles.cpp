@@ -642,28 +642,61 @@ namespace {
 
 const char kMagic[8] = {'R', 'E', 'Z', 'E', 'S', 'C', 'N', '1'};
 
+const uint32_t kFnvStart = 2166136261u;
+
+uint32_t fnv(const char* p, size_t n, uint32_t h = kFnvStart) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)p[i]) * 16777619u;
+    return h;
+}
+
+// The bytes of a binary scene. Without a stream they gather in `b`; with one they go out in
+// pieces of about a megabyte (a large plug-in value straight from the document), and the checksum
+// follows them as they go.
 struct Out {
+    static const size_t kPiece = size_t(1) << 20;
     std::string b;
-    void u8(unsigned v) { b += (char)v; }
+    std::ostream* to = nullptr;
+    uint32_t sent = kFnvStart;   // checksum of the bytes already sent
+
+    void u8(unsigned v) {
+        b += (char)v;
+        spill();
+    }
     void u32(uint32_t v) {
         for (int i = 0; i < 4; ++i) b += (char)((v >> (8 * i)) & 0xFF);
+        spill();
     }
     void f64(double d) {
         uint64_t x;
         std::memcpy(&x, &d, 8);
         for (int i = 0; i < 8; ++i) b += (char)((x >> (8 * i)) & 0xFF);
+        spill();
     }
     void str(const std::string& s) {
         u32((uint32_t)s.size());
+        if (to && s.size() >= kPiece) {
+            send();
+            sent = fnv(s.data(), s.size(), sent);
+            to->write(s.data(), (std::streamsize)s.size());
+            return;
+        }
         b += s;
+        spill();
+    }
+    // The checksum of every byte so far.
+    uint32_t checksum() const { return fnv(b.data(), b.size(), to ? sent : kFnvStart); }
+    void send() {
+        if (!to || b.empty()) return;
+        sent = fnv(b.data(), b.size(), sent);
+        to->write(b.data(), (std::streamsize)b.size());
+        b.clear();
+    }
+
+private:
+    void spill() {
+        if (to && b.size() >= kPiece) send();
     }
 };
-
-uint32_t fnv(const char* p, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)p[i]) * 16777619u;
-    return h;
-}
 
 // Every read checks what is left before it takes anything.
 struct In {
@@ -831,10 +864,10 @@ size_t binarySizeBound(const SceneDoc& doc) {
 
 }  // namespace
 
-std::string writeBinary(const SceneDoc& doc) {
-    Out o;
-    o.b.reserve(binarySizeBound(doc));
-    o.b.assign(kMagic, 8);
+namespace {
+
+void binaryBody(Out& o, const SceneDoc& doc) {
+    o.b.append(kMagic, 8);
     for (auto& r : doc.requires_) {
         o.u8('R');
         o.str(r);
@@ -871,8 +904,24 @@ std::string writeBinary(const SceneDoc& doc) {
         o.str(c.second);
     }
     o.u8('E');
-    o.u32(fnv(o.b.data(), o.b.size()));
+    o.u32(o.checksum());
+}
+
+}  // namespace
+
+std::string writeBinary(const SceneDoc& doc) {
+    Out o;
+    o.b.reserve(binarySizeBound(doc));
+    binaryBody(o, doc);
     return o.b;
+}
+
+bool writeBinary(const SceneDoc& doc, std::ostream& out) {
+    Out o;
+    o.to = &out;
+    binaryBody(o, doc);
+    o.send();
+    return bool(out);
 }
 
 bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
