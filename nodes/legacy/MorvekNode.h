@@ -630,8 +630,11 @@ public:
     // The connected "mixTracks" element of physical index `i` (among the connected ones) into
     // `element`; else the connected-plug error, and the plug notification fails.
     bool connectedMixTrack(int i, MPlug& element);
-    // The failing status a mix code leaves for the plug notification that ran it (success else).
-    MStatus mixCodeStatus = MStatus::kSuccess;
+    // The failing status a code leaves for the plug notification that ran it (success else): the
+    // codes whose failures fail the plug write (a missing connected track or mix element) set it
+    // through failCode.
+    MStatus codeStatus = MStatus::kSuccess;
+    void failCode(MStatus st) { codeStatus = st ? MStatus(MStatus::kFailure) : st; }
 
     // ------------------------------------------------------------ re-evaluation, material sets and animation state
     // (MorvekNodeReeval.cpp)

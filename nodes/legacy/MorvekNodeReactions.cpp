@@ -25,6 +25,7 @@
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/sculpt/MorvekNodeServices.h"
 #include "reze/binding/MKMeshObject.h"
 
 using namespace DorvantaSDK;
@@ -65,10 +66,10 @@ MStatus MorvekNode::setDependentsDirty(const MPlug& dirtied, MPlugArray& affecte
     const MString name = dirtied.partialName();
     if (GetLogFile()) LogStepIfOpen(name.asChar());
     reactToPlug(dirtied, name, affected);
-    // A mix-track code that found no connected weight element fails the notification at once.
-    if (!mixCodeStatus) {
-        const MStatus failed = mixCodeStatus;
-        mixCodeStatus = MStatus::kSuccess;
+    // A code that found no connected track or weight element fails the notification at once.
+    if (!codeStatus) {
+        const MStatus failed = codeStatus;
+        codeStatus = MStatus::kSuccess;
         return failed;
     }
     return MPxNode::setDependentsDirty(dirtied, affected);
@@ -323,6 +324,8 @@ void MorvekNode::runCode(MPlugArray& affected) {
     int code = -1;
     plug(aCommnad).getValue(code);
     if (static_cast<unsigned int>(code) > kLastCode) return;
+    // The key-edit callbacks leave the node's own curve writes alone while it runs.
+    MorvekNodeOperation running;
     if (CodeOp op = codeTable()[code]) (this->*op)(affected);
 }
 
