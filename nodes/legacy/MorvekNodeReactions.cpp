@@ -196,9 +196,12 @@ void MorvekNode::reactToShowTextures() {
     bool shown = false;
     plug(aShowTextures).getValue(shown);
     if (shown) {
-        if (auto* object = dynamic_cast<MKMeshObject*>(GetMeshObject())) object->UpdateMtlIds(thisMObject());
+        auto* object = dynamic_cast<MKMeshObject*>(GetMeshObject());
+        if (object) object->UpdateMtlIds(thisMObject());
         // A set still held is kept: the display caches draw with it.
         if (!GetMtlSet()) *MtlSetRef() = createMtlSet(true, true);
+        // Without a set the ids just read must not point into materials that do not exist.
+        if (!GetMtlSet() && object) object->ResetMtlIds();
     } else if (KMaterialSet* set = GetMtlSet()) {
         saveTextures();
         delete set;
