@@ -25,7 +25,7 @@
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
+#include "nodes/common/MorvekNodeServices.h"
 #include "reze/binding/MKMeshObject.h"
 
 using namespace DorvantaSDK;
