@@ -204,6 +204,12 @@ void MorvekNode::splitComposition() {
     if (object) object->SetCompMesh(nullptr);
     delete deltas;
     delete positions;
+    // The display caches and octrees were built over the composites just freed: they go too and
+    // are built again over the node's own meshes when next needed.
+    if (deltas || positions) {
+        ClearDisplayCaches();
+        ClearOctTrees();
+    }
 }
 
 void MorvekNode::splitCompositionQuiet() { handBack(FollowersRef(), true, false); }

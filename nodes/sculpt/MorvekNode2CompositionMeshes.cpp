@@ -189,6 +189,10 @@ int MorvekNode2::decomposeFollowers() {
     if (object) object->SetCompMesh(nullptr);
     delete deltaComp;
     delete baseComp;
+    // The display caches and octrees were built over the composites just freed: they go too and
+    // are built again over the node's own meshes when next needed.
+    ClearDisplayCaches();
+    ClearOctTrees();
     if (KSubdivMesh* own = GetDeltaMesh()) own->SetCurrentLevel(level);
     if (object) object->SetCurrentLevel(level);
     return 0;

@@ -60,8 +60,8 @@ const char* kScene =
 
 // A head and one eye in a multi-mesh session: a stroke, then a corrective-sculpt key (code 177)
 // while the session is open; the eye's own delta and the head's new flexor, loaded back into the
-// delta after the session (code 180, which puts the flexor in the delta's place), each hold the
-// stroke.
+// emptied delta after the session (codes 106 and 180), each hold the stroke. Emptying the delta
+// after a multi-mesh session redraws over the node's own meshes, not the freed composites.
 const char* kCorrective =
     "morvekBind(\"head\", 3, 16, 0, 0, 0);"
     "morvekBind(\"eyeL\", 0.5, 8, -0.8, 0.6, 2.7);"
@@ -71,6 +71,7 @@ const char* kCorrective =
     "morvekCode(\"head\", 0); morvekStroke(); morvekCode(\"head\", 177);"
     "morvekReport(\"eyeL\", \"keyed\");"
     "morvekCode(\"head\", 1);"
+    "morvekCode(\"head\", 106); morvekReport(\"head\", \"cleared\");"
     "setAttr head.param0 0; morvekCode(\"head\", 180); morvekReport(\"head\", \"flexor\");";
 
 struct Report {
@@ -133,5 +134,6 @@ TEST(MultiMeshEndToEnd, ACorrectiveKeyInAMultiMeshSessionHandsEachNodeItsPart) {
     const std::string out = runScene(kCorrective);
     std::map<std::string, Report> reports = reportsOf(out);
     EXPECT_GT(reports["keyedeyeL"].moved, 0) << out;
+    EXPECT_EQ(reports["clearedhead"].moved, 0) << out;
     EXPECT_GT(reports["flexorhead"].moved, 0) << out;
 }
