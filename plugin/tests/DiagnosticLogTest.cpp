@@ -1,6 +1,7 @@
 // The core's host services once the module is loaded: the diagnostic log that the user's
 // preference switches on lands in the host's user temporary directory and records the node's
-// work; after the unload the core finds no host any more.
+// work; a warning of the core reaches the host's warning output; after the unload the core finds
+// no host any more.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -67,6 +68,33 @@ TEST_F(DiagnosticLog, AfterTheUnloadTheCoreFindsNoHost) {
     run("Morvek -create -node pPlaneShape1");
     run("getAttr -type pPlaneShape1.outMesh");
     EXPECT_TRUE(s.saw(Line::kInfo, "Dorvanta: writing log to " + logPath));
+}
+
+// A pose blend's report of a pose part that does not exist (code 203 with index -1) is a warning of
+// the core: it reaches the host's warning output.
+TEST_F(Loaded, ACoreWarningReachesTheHost) {
+    for (const char* proc : {"MorvekUpdatePoseSwatches", "release_morvekImportPoseBox", "MorvekUpdateNeutral",
+                             "MorvekUpdateSwatches", "MorvekUpdateGrpSwatches"})
+        run(std::string("global proc ") + proc + "() {}");
+    run("createNode joint -n hip; createNode joint -n knee -p hip");
+    run("polyPlane -n body -sx 1 -sy 1; polyPlane -n raised -w 3 -h 3 -sx 1 -sy 1");
+    run("createNode skinCluster -n skin");
+    run("connectAttr hip.worldMatrix[0] skin.matrix[0]; connectAttr knee.worldMatrix[0] skin.matrix[1]");
+    run("connectAttr bodyShape.outMesh skin.input[0].inputGeometry");
+    run("createNode MorvekND -n n; createNode transform -n out; createNode mesh -n outShape -p out");
+    run("connectAttr skin.outputGeometry[0] n.inputGeom; connectAttr n.outputGeom outShape.inMesh");
+    run("getAttr outShape.vt[0]");
+    auto code = [&](int c) { run("setAttr n.commnad " + std::to_string(c) + "; setAttr n.execute 1"); };
+    run("setAttr n.param0 1");
+    code(182);  // the NEUTRAL
+    run("setAttr n.param0 0; connectAttr raisedShape.outMesh n.param2");
+    code(148);  // pose 0 from the larger plane
+    run("disconnectAttr raisedShape.outMesh n.param2");
+    run("setAttr n.poseAnimOn 1; getAttr outShape.vt[0]");  // the evaluation builds the pose blend
+    s.clearJournal();
+    run("setAttr n.param0 -1");
+    code(203);
+    EXPECT_TRUE(s.saw(Line::kWarning, "Part with this index does not exist")) << s.lastError();
 }
 
 }  // namespace
