@@ -339,8 +339,7 @@ bool LoadThroughFrames(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, 
             const bool cage = ex && !sculpting;
             if (laying == Laying::kDirect) AddTarget(*deltaMesh, target, nullptr, cage);
             if (laying == Laying::kFrames) AddTarget(*deltaMesh, target, frames, cage);
-            // Outside a sculpt phase the delta holds tangent-space deltas.
-            if (ex && !sculpting && targetFrames) TurnThroughFrames(*deltaMesh, targetFrames.get(), 1, -1);
+            // The delta is object space outside a sculpt phase as inside one: nothing more to turn.
         }
         if (sculpting) {
             delta->CacheFullRes();
