@@ -275,15 +275,14 @@ KSubdivMesh* MorvekNode::copyWorldMesh() {
     return copy;
 }
 
-bool MorvekNode::setDeltaFromMesh(KSubdivMesh* mesh, bool copy) {
+bool MorvekNode::setDeltaFromMesh(KSubdivMesh* mesh, bool) {
     KMorphDelta* delta = GetMorphDelta();
     KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
     if (!mesh || !deltaMesh || mesh->GetLevelCount() != deltaMesh->GetLevelCount() ||
         MorvekAllVertCount(*mesh) != MorvekAllVertCount(*deltaMesh))
         return false;
     // The node keeps its delta in object space outside its own session too: its part is taken
-    // as it is.
-    (void)copy;
+    // as it is (no copy needed).
     MorvekCopyVerts(*mesh, *deltaMesh, MorvekAllVertCount(*mesh));
     return true;
 }

@@ -245,7 +245,8 @@ public:
     int refreshDeltaComposite(int level);
     // The follower's side: its base mesh at the delta's level count in world space, its delta
     // (level -1 the finest) in object space, both new and owned by the caller; and its share of
-    // the lead's delta taken back (on a copy when asked), false when the mesh does not fit.
+    // the lead's delta taken back as it is (the mesh is only read; the flag asked for a copy when
+    // the share was turned on the way), false when the mesh does not fit.
     DorvantaSDK::KSubdivMesh* makeWorldBaseMesh();
     DorvantaSDK::KSubdivMesh* makeDeltaMeshCopy(int level);
     bool takeDeltaPart(DorvantaSDK::KSubdivMesh* mesh, bool copy);

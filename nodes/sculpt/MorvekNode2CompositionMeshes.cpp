@@ -56,22 +56,20 @@ KSubdivMesh* MorvekNode2::makeWorldBaseMesh() {
 }
 
 
-KSubdivMesh* MorvekNode2::makeDeltaMeshCopy(int level) {
+KSubdivMesh* MorvekNode2::makeDeltaMeshCopy(int) {
     KSubdivMesh* deltaMesh = GetDeltaMesh();
     if (!deltaMesh) return nullptr;
     // The delta is in object space in a session and outside one, as the composite holds it.
-    (void)level;
     return new KSubdivMesh(*deltaMesh);
 }
 
-bool MorvekNode2::takeDeltaPart(KSubdivMesh* mesh, bool copy) {
+bool MorvekNode2::takeDeltaPart(KSubdivMesh* mesh, bool) {
     KSubdivMesh* deltaMesh = GetDeltaMesh();
     if (!mesh || !deltaMesh || mesh->GetLevelCount() != deltaMesh->GetLevelCount() ||
         MorvekAllVertCount(*mesh) != MorvekAllVertCount(*deltaMesh))
         return false;
     // The follower keeps its delta in object space outside its own session too: its part is
-    // taken as it is.
-    (void)copy;
+    // taken as it is (no copy needed).
     MorvekCopyVerts(*mesh, *deltaMesh, MorvekAllVertCount(*mesh));
     if (deltaMesh->GetCurrentLevel() != mesh->GetCurrentLevel()) deltaMesh->SetCurrentLevel(mesh->GetCurrentLevel());
     return true;
