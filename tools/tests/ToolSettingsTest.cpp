@@ -311,6 +311,28 @@ TEST_F(Recorded, MissingAnswerPlugGivesTheFallbackAfterTheQuestion) {
     EXPECT_EQ(run("getAttr rec.param0"), "1");
 }
 
+// Size plugs that are no compounds: the bake size reports it and answers its fallbacks, the
+// reference-image size reports the missing child; nothing is written.
+TEST_F(Recorded, SizePlugsWithoutChildren) {
+    run("setToolTo MorvekToolContext1");
+    MorvekToolContext& t = *tool();
+    const std::string notCompound = "MorvekToolContext: bakeTexSize - compound plug is expected\n";
+    s.clearJournal();
+    EXPECT_EQ(t.getBakeTexWidth(), 512);
+    EXPECT_EQ(t.getBakeTexHeight(), 0);
+    t.setBakeTexWidth(64);
+    t.setBakeTexHeight(64);
+    EXPECT_EQ(s.lines(Line::kError), (std::vector<std::string>(4, notCompound)));
+    EXPECT_EQ(run("getAttr rec.bakeTexSize"), "7");
+    s.clearJournal();
+    EXPECT_FLOAT_EQ(t.getRefimageWidth(), 1.0f);
+    EXPECT_FLOAT_EQ(t.getRefimageHeight(), 1.0f);
+    EXPECT_EQ(s.lines(Line::kError), (std::vector<std::string>{"MorvekToolContext: can not get child 0 plug.",
+                                                               "MorvekToolContext: can not get child 1 plug."}));
+    t.setRefimageWidth(3.0f);
+    EXPECT_EQ(run("getAttr rec.refimageSize"), "7");
+}
+
 // ------------------------------------------------------------------------ the stencil locator
 
 TEST_F(ProtocolSession, PatternModeOneShowsAndConnectsTheStencilEveryTime) {
