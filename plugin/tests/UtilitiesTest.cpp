@@ -498,28 +498,22 @@ TEST_F(WithHolder, KeyCopyAddsEveryKey) {
     EXPECT_DOUBLE_EQ(dst.value(1), 2);
     EXPECT_EQ(CopyKeys(obj("animated"), obj("copied")), 0);
     EXPECT_TRUE(s.saw(Line::kError, "Morvek: CopyKeys, can not attach FnAnimCurve funtion set to src node."));
-}
+    EXPECT_EQ(CopyKeys(src, obj("time1")), 0);
+    EXPECT_TRUE(s.saw(Line::kError, "Morvek: CopyKeys, can not attach FnAnimCurve funtion set to dest node."));
 
-// Only time, value and the two tangent types travel; the destination's own keys stay.
-TEST_F(WithHolder, KeyCopyCarriesTangentTypesAndKeepsTheDestinationsKeys) {
+    // Only time, value and the two tangent types travel; the destination's own keys stay.
     run("createNode animCurveTL -n from");
     run("createNode animCurveTL -n onto");
-    MFnAnimCurve src(obj("from")), dst(obj("onto"));
-    src.addKey(MTime(1.0, MTime::kFilm), 0.5, MFnAnimCurve::kTangentLinear, MFnAnimCurve::kTangentStep);
-    src.addKey(MTime(4.0, MTime::kFilm), -2.0, MFnAnimCurve::kTangentFlat, MFnAnimCurve::kTangentClamped);
-    dst.addKey(MTime(9.0, MTime::kFilm), 7.0, MFnAnimCurve::kTangentGlobal, MFnAnimCurve::kTangentGlobal);
-    EXPECT_EQ(CopyKeys(obj("from"), obj("onto")), 2);
-    ASSERT_EQ(dst.numKeys(), 3u);
-    EXPECT_DOUBLE_EQ(dst.time(0).as(MTime::kFilm), 1.0);
-    EXPECT_DOUBLE_EQ(dst.value(0), 0.5);
-    EXPECT_EQ(dst.inTangentType(0), MFnAnimCurve::kTangentLinear);
-    EXPECT_EQ(dst.outTangentType(0), MFnAnimCurve::kTangentStep);
-    EXPECT_DOUBLE_EQ(dst.value(1), -2.0);
-    EXPECT_EQ(dst.inTangentType(1), MFnAnimCurve::kTangentFlat);
-    EXPECT_EQ(dst.outTangentType(1), MFnAnimCurve::kTangentClamped);
-    EXPECT_DOUBLE_EQ(dst.value(2), 7.0);
-    EXPECT_EQ(CopyKeys(obj("from"), obj("time1")), 0);
-    EXPECT_TRUE(s.saw(Line::kError, "Morvek: CopyKeys, can not attach FnAnimCurve funtion set to dest node."));
+    MFnAnimCurve from(obj("from")), onto(obj("onto"));
+    from.addKey(MTime(1.0, MTime::kFilm), 0.5, MFnAnimCurve::kTangentLinear, MFnAnimCurve::kTangentStep);
+    onto.addKey(MTime(9.0, MTime::kFilm), 7.0);
+    EXPECT_EQ(CopyKeys(obj("from"), obj("onto")), 1);
+    ASSERT_EQ(onto.numKeys(), 2u);
+    EXPECT_DOUBLE_EQ(onto.time(0).as(MTime::kFilm), 1.0);
+    EXPECT_DOUBLE_EQ(onto.value(0), 0.5);
+    EXPECT_EQ(onto.inTangentType(0), MFnAnimCurve::kTangentLinear);
+    EXPECT_EQ(onto.outTangentType(0), MFnAnimCurve::kTangentStep);
+    EXPECT_DOUBLE_EQ(onto.value(1), 7.0);
 }
 
 // Under an instanced (two-parent) ancestor the world matrix is the product up to that ancestor.

@@ -19,15 +19,18 @@ MPlug plugOf(const std::string& node, const char* attr) {
 }
 bool connected(const std::string& node, const char* attr) { return plugOf(node, attr).isConnected(); }
 
+// A getter and the answer it should give.
+struct Answer {
+    const char* name;
+    std::function<double()> get;
+    double expected;
+};
+
 // Without a node every getter answers the tool's own fallback, which differs from the node's
 // default in several settings, and every setter and action does nothing, silently.
 TEST_F(ToolSession, WithoutANodeGettersAnswerTheirFallbacks) {
     MorvekToolContext t;
-    struct Case {
-        const char* name;
-        std::function<double()> get;
-        double expected;
-    };
+    using Case = Answer;
     const Case cases[] = {
         {"blendTarget", [&] { return t.getBlendTarget(); }, 0},
         {"symmetrySnapRadius", [&] { return t.getSymmetrySnapRadius(); }, 1.0},
@@ -478,11 +481,7 @@ TEST_F(RealNode, GettersAnswerTheNodesDefaults) {
     setTool();
     s.clearJournal();
     MorvekToolContext& t = *tool();
-    struct Case {
-        const char* name;
-        std::function<double()> get;
-        double expected;
-    };
+    using Case = Answer;
     const Case cases[] = {
         {"useStencil", [&] { return t.getUseStencil(); }, 0},
         {"displayMode", [&] { return t.getDisplayMode(); }, 3},
