@@ -336,6 +336,85 @@ TEST_F(Recorded, SizePlugsWithoutChildren) {
     EXPECT_EQ(run("getAttr rec.refimageSize"), "7");
 }
 
+// A sculpt node with only "commnad" and "param0" of the protocol: a query reports the first missing
+// plug and answers its fallback, a bake reports it and sends nothing, every other action reports
+// each missing plug and still writes the plugs it found.
+struct BareNode : MPxNode {
+    static MObject commnad, param0, outputGeom;
+    static void* creator() { return new BareNode; }
+    static MStatus initialize() {
+        MFnNumericAttribute n;
+        MFnTypedAttribute t;
+        commnad = n.create("commnad", "cmd", MFnNumericData::kLong, 0);
+        param0 = n.create("param0", "p0", MFnNumericData::kLong, 0);
+        outputGeom = t.create("outputGeom", "og", MFnData::kMesh);
+        t.setWritable(false);
+        for (MObject* a : {&commnad, &param0, &outputGeom}) {
+            MStatus st = addAttribute(*a);
+            if (!st) return st;
+        }
+        return MStatus::kSuccess;
+    }
+};
+inline MObject BareNode::commnad, BareNode::param0, BareNode::outputGeom;
+
+struct BareSession : ToolSession {
+    void SetUp() override {
+        MFn::Type api;
+        const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
+        ASSERT_TRUE(s.host().graph().registerNodeType("MorvekND", MorvekTypeIds::kSculptNode, BareNode::creator,
+                                                      BareNode::initialize, MPxNode::kDependNode, api, base, nullptr));
+        makeTool();
+        run("createNode MorvekND -n bare; createNode transform -n bareT; createNode mesh -n bareMesh -p bareT");
+        run("connectAttr bare.outputGeom bareMesh.inMesh; select -r bareMesh");
+        run("setToolTo MorvekToolContext1");
+        ASSERT_NE(tool(), nullptr);
+        ASSERT_FALSE(tool()->node.isNull());
+    }
+    // The error lines of one call, and the node's code and operand afterwards.
+    std::vector<std::string> said(const std::function<void()>& call) {
+        run("setAttr bare.commnad 0; setAttr bare.param0 0");
+        s.clearJournal();
+        call();
+        return s.lines(Line::kError);
+    }
+    std::string state() { return run("getAttr bare.commnad") + "/" + run("getAttr bare.param0"); }
+};
+
+TEST_F(BareSession, MissingProtocolPlugsAreReportedByTheirOwnNames) {
+    MorvekToolContext& t = *tool();
+    const std::string noExe = "MorvekToolContext: can not find exe plug\n";
+    const std::string noExe0 = "MorvekToolContext: can not find exe0 plug\n";
+    const std::string noExe0b = "MorvekToolContext: can not find0 exe plug\n";
+    const std::string noParam2 = "MorvekToolContext: can not find param2 plug\n";
+    using Lines = std::vector<std::string>;
+
+    EXPECT_EQ(said([&] { t.clearDelta(); }), Lines{noExe});
+    EXPECT_EQ(state(), "106/0");
+    EXPECT_EQ(said([&] { t.bakeNormals(); }), Lines{noExe0});
+    EXPECT_EQ(state(), "0/0");
+    EXPECT_EQ(said([&] { t.loadRefImage(2, "ref.png"); }), (Lines{noParam2, noExe0b}));
+    EXPECT_EQ(state(), "171/2");
+    EXPECT_EQ(said([&] { t.importVertColor("colours.txt"); }), (Lines{noParam2, noExe}));
+    EXPECT_EQ(state(), "103/0");
+
+    int count = -1;
+    EXPECT_EQ(said([&] { count = t.getNumRefImages(); }), Lines{noExe0b});
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(said([&] { count = t.getNumUVSets(); }), Lines{noExe});
+    EXPECT_EQ(count, 0);
+    bool flag = false;
+    EXPECT_EQ(said([&] { flag = t.isRefImageEmpty(1); }), Lines{noExe0b});
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(said([&] { flag = t.writeRefImageSwatch(1); }), Lines{noExe0b});
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(said([&] { count = t.getActiveRefImage(); }), Lines{noExe0b});
+    EXPECT_EQ(count, 1);
+    MString name;
+    EXPECT_EQ(said([&] { name = t.getUVSetName(1); }), Lines{noExe});
+    EXPECT_EQ(text(name), "none");
+}
+
 // ------------------------------------------------------------------------ the stencil locator
 
 TEST_F(ProtocolSession, PatternModeOneShowsAndConnectsTheStencilEveryTime) {
