@@ -92,7 +92,13 @@ TEST_F(Patterns, EveryRecordAndItsImageAreChecked) {
         "\nUser patterns:", "Pattern preferences file: userpatterns.cfg", "Directory: ", "Error: not found!",
         "It may mean that you did not save it.",
     };
+    s.clearJournal();
     EXPECT_EQ(expected, report("MorvekDiag -pa"));
+    // The report's problems are its lines: the only error printed is the search's own for the
+    // missing user list.
+    const std::vector<std::string> errors = s.lines(Line::kError);
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(0u, errors[0].find("Dorvanta: file userpatterns.cfg not found in default location:\n//")) << errors[0];
 }
 
 // A count the file does not hold ends the report at the file's end; a broken count tag is said.
