@@ -554,11 +554,14 @@ TEST_F(RealNode, ReferenceImageKeepsItsProportionWhenConstrained) {
     EXPECT_FLOAT_EQ(tool()->getRefimageHeight(), 0.4f);
 }
 
-// A node made with its defaults answers them through the getters; the tool's own fallbacks are
-// only for a missing node.
+// A node made with its defaults answers them through the getters (after the vertex-colour actions,
+// which change nothing); the tool's own fallbacks are only for a missing node.
 TEST_F(RealNode, GettersAnswerTheNodesDefaults) {
     setTool();
     s.clearJournal();
+    // The node has no operation for the vertex-colour actions: they change none of it.
+    for (const char* action : {"-clearvertcolor", "-fillvertcolor", "-imporvertcolor \"colours.txt\""})
+        run(std::string("MorvekToolContext -e ") + action + " MorvekToolContext1");
     MorvekToolContext& t = *tool();
     using Case = Answer;
     const Case cases[] = {
