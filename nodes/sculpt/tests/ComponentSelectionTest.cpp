@@ -3,7 +3,10 @@
 // with components of a subdivided level refused or taken back to the base faces.
 #include <set>
 #include "core/engine/KMeshObject.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/core/KDisplayCache.h"
 #include "nodes/sculpt/tests/SessionFixture.h"
+#include "reze/binding/MKColorDelta.h"
 #include "reze/binding/MKMeshObject.h"
 
 namespace sculpttest {
@@ -95,6 +98,66 @@ TEST_F(Selection, ComponentsOfASubdividedLevel) {
     select("outShape.vtx[70]");   // a vertex the subdivision added
     EXPECT_TRUE(s.saw(Line::kWarning, "Morvek Selection"));
     EXPECT_TRUE(selectedFaces().empty());
+}
+
+// A component kind other than edges, faces and vertices is named unsupported and restricts
+// nothing.
+TEST_F(Selection, UVComponentsAreNotSupported) {
+    s.clearJournal();
+    select("outShape.map[0:3]");
+    EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{"MorvekNode2: this componetn selection is not supported\n"});
+    EXPECT_TRUE(selectedFaces().empty());
+    EXPECT_FALSE(n->GetUseSelection());
+}
+
+// A new display cache shows the source plus the sculpt at its level; only one asked to become
+// current is made the node's current cache and appended to its list. The lower levels' refresh
+// recomputes every listed cache but the last (the finest), passing over empty entries; the colour
+// delta hook stores a new colour delta for the node.
+TEST_F(Selection, DisplayCachesAndTheColourDelta) {
+    DorvantaSDK::KSubdivMesh* delta = n->GetDeltaMesh();
+    ASSERT_NE(delta, nullptr);
+    const DorvantaSDK::KPoint3 rest = object().GetMesh()->GetGlobalVert(5);
+    const DorvantaSDK::KPoint3 lift(0, 0.5f, 0);
+    delta->SetGlobalVert(5, lift);
+    auto shows = [&](DorvantaSDK::KDisplayCache* c, const DorvantaSDK::KPoint3& offset) {
+        const DorvantaSDK::KPoint3* p = c->GetPosition(5);
+        ASSERT_NE(p, nullptr);
+        EXPECT_NEAR(p->x, rest.x + offset.x, 1e-5f);
+        EXPECT_NEAR(p->y, rest.y + offset.y, 1e-5f);
+        EXPECT_NEAR(p->z, rest.z + offset.z, 1e-5f);
+    };
+    for (DorvantaSDK::KDisplayCache* c : n->DisplayCachesRef()) delete c;
+    n->DisplayCachesRef().clear();
+    *n->DisplayCacheRef() = nullptr;
+
+    std::unique_ptr<DorvantaSDK::KDisplayCache> loose(n->createDisplayCache(false));
+    ASSERT_NE(loose, nullptr);
+    shows(loose.get(), lift);
+    EXPECT_EQ(n->GetDisplayCache(), nullptr);
+    EXPECT_TRUE(n->DisplayCachesRef().empty());
+
+    DorvantaSDK::KDisplayCache* lower = n->createDisplayCache(true);
+    n->DisplayCachesRef().push_back(nullptr);
+    DorvantaSDK::KDisplayCache* finest = n->createDisplayCache(true);
+    EXPECT_EQ(n->GetDisplayCache(), finest);
+    ASSERT_EQ(n->DisplayCachesRef().size(), 3u);
+    EXPECT_EQ(n->DisplayCachesRef()[0], lower);
+    EXPECT_EQ(n->DisplayCachesRef()[2], finest);
+
+    const DorvantaSDK::KPoint3 deeper(0, -0.25f, 0);
+    delta->SetGlobalVert(5, deeper);
+    n->updateLowerLevelsDisplayCaches();
+    shows(lower, deeper);
+    shows(finest, lift);
+
+    MObject hostMesh = obj("srcShape");
+    EXPECT_TRUE(n->CreateColorDelta(hostMesh, 0));
+    DorvantaSDK::KColorDelta* first = n->GetColorDelta();
+    EXPECT_NE(dynamic_cast<MKColorDelta*>(first), nullptr);
+    EXPECT_TRUE(n->CreateColorDelta(hostMesh, 0));
+    EXPECT_NE(n->GetColorDelta(), nullptr);
+    EXPECT_NE(n->GetColorDelta(), first);
 }
 
 // While sculpting, a selection change refreshes the surface shape's hand-off and shows it.
