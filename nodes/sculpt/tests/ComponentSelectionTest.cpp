@@ -179,5 +179,19 @@ TEST_F(Selection, ASelectionChangeDuringASessionRefreshesTheSurface) {
     EXPECT_FALSE(s.saw(Line::kInfo, "MorvekNode2::UpdateComponentSelection"));
 }
 
+// During a session a selection change gives the sculpt object back the levels of the sculpt that
+// it lost, from its quad caches.
+TEST_F(Selection, ASelectionChangeDuringASessionRebuildsLostLevels) {
+    ASSERT_TRUE(n->SubdivideAll(false));
+    ASSERT_TRUE(n->InitSculpt());
+    DorvantaSDK::KSubdivMesh* mesh = object().GetMesh();
+    const int levels = n->GetDeltaMesh()->GetLevelCount();
+    ASSERT_EQ(mesh->GetLevelCount(), levels);
+    ASSERT_TRUE(mesh->RemoveTopLevel());
+    run("select -r outShape.f[0]");
+    EXPECT_EQ(mesh->GetLevelCount(), levels);
+    n->FinishSculpt(false);
+}
+
 }  // namespace
 }  // namespace sculpttest
