@@ -76,6 +76,13 @@ TEST_F(Selection, AVertexSelectsTheFacesAroundIt) {
     EXPECT_TRUE(selectedFaces().empty());
 }
 
+// Each item of components starts the face selection afresh: of faces and then vertices of the
+// mesh, the vertices' faces remain.
+TEST_F(Selection, TheLastItemOfComponentsDecides) {
+    select("outShape.f[0] outShape.vtx[12]");
+    EXPECT_EQ(selectedFaces(), trianglesAround(12));
+}
+
 // The output shows the first subdivided level: an edge there is refused once, with nothing
 // restricted; a vertex of the base range selects base faces (those its level faces descend
 // from), one the subdivision added is refused.
