@@ -10,7 +10,9 @@
 #include <reze/MPxNode.h>
 #include <reze/MTypeId.h>
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 #include "nodes/sculpt/MorvekPadHistory.h"
 #include "nodes/sculpt/MorvekNode2Attr.h"
@@ -301,7 +303,9 @@ public:
     void takeOutputMatrices();
     // Connected mix-track elements without keys go back to their stored weights.
     void resetUnkeyedMixTracks();
-    void reactToDisplaySetting(const MString& name);
+    void reactToDisplaySetting(const MString& name, double value);
+    // Keeps the display settings' values as the display caches about to be built read them.
+    void noteDisplaySettings();
     void reactToShowTextures();
     void reactToStencilEditing();
     void reactToPoseSpace(MPlugArray& affected);
@@ -955,4 +959,7 @@ private:
     static const CodeOp* codeTable();
 
     static MObject s_attrs[MorvekAttr::kAttrCount];
+    // Each display setting's value at its last reaction: the tool and the panels write the same
+    // values again and again, and a value that did not change leaves the compiled cells as they are.
+    std::map<std::string, double> m_displaySettingsSeen;
 };

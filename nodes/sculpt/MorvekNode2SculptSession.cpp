@@ -102,6 +102,8 @@ bool MorvekNode2::InitSculpt() {
 
     const bool multi = doMultiSculpt();
     if (!MKNode::InitSculpt()) result = false;
+    // The session's display caches are built with the display settings as they are now.
+    noteDisplaySettings();
     m_scrubbing = 0;
     m_timeScrubbed = 0;
 
