@@ -56,5 +56,5 @@ function(dorvanta_test_program dir)
   file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/tmp/${target})
   set_tests_properties(${target} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    ENVIRONMENT "DORVANTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0;TEST_TMPDIR=${CMAKE_CURRENT_BINARY_DIR}/tmp/${target}")
+    ENVIRONMENT "DORVANTA_SOURCE_DIR=${CMAKE_SOURCE_DIR};QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions='${CMAKE_SOURCE_DIR}/scripts/lsan.supp':print_suppressions=0;TEST_TMPDIR=${CMAKE_CURRENT_BINARY_DIR}/tmp/${target}")
 endfunction()
