@@ -5,15 +5,8 @@
 #include <reze/MGlobal.h>
 #include <reze/MItDependencyNodes.h>
 #include <reze/MPlug.h>
-#include "plugin/MorvekTypeIds.h"
-#include "plugin/NodeFinders.h"
-
-bool IsLegacyNode(const MObject& node) {
-    if (node.isNull() || node.apiType() != MFn::kPluginDeformerNode) return false;
-    MStatus st;
-    MFnDependencyNode fn(node, &st);
-    return st && fn.typeId().id() == MorvekTypeIds::kLegacyNode;
-}
+#include "reze/util/MorvekTypeIds.h"
+#include "reze/util/NodeFinders.h"
 
 MObjectArray SceneNodesWhere(bool (*accept)(const MObject&)) {
     MObjectArray nodes;

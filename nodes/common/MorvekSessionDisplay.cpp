@@ -13,7 +13,7 @@
 #include "core/foundation/KOctTree.h"
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MKDisplayStencilObj.h"
-#include "plugin/GraphWalks.h"
+#include "reze/util/GraphWalks.h"
 
 bool MorvekSetVisibility(const MObject& node, bool visible) {
     if (node.isNull()) return false;
