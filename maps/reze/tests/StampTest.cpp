@@ -32,6 +32,19 @@ protected:
         auto faces = s.AllFaces();
         return restore ? s.texture->RestoreSpheresFBO(v.get(), faces) : s.texture->DrawSpheresFBO(v.get(), faces);
     }
+
+    // The node's one pattern, selected: a picture of one colour.
+    MKPattern* SolidPattern(PaintScene& s, unsigned char r, unsigned char g, unsigned char b)
+    {
+        const std::string png = dirs.dir + "solid.png";
+        morvek_test::WriteSolidPng(png, 16, 16, r, g, b, 255);
+        auto* patterns = new MKPatternCollection(s.node.get());
+        *s.node->PatternCollectionRef() = patterns;
+        auto* pattern = static_cast<MKPattern*>(patterns->AddPattern());
+        EXPECT_TRUE(pattern->Load(png.c_str()));
+        patterns->Select(0);
+        return pattern;
+    }
 };
 
 }  // namespace
@@ -98,13 +111,7 @@ TEST_F(StampTest, SeamQuadsAreSkipped)
 TEST_F(StampTest, ChainedPatternStampsOnce)
 {
     PaintScene s(*session);
-    const std::string png = dirs.dir + "solid.png";
-    morvek_test::WriteSolidPng(png, 16, 16, 255, 255, 255, 255);
-    auto* patterns = new MKPatternCollection(s.node.get());
-    *s.node->PatternCollectionRef() = patterns;
-    auto* pattern = static_cast<MKPattern*>(patterns->AddPattern());
-    ASSERT_TRUE(pattern->Load(png.c_str()));
-    patterns->Select(0);
+    SolidPattern(s, 255, 255, 255);
     s.node->settings.useChainPatterns = true;
     ASSERT_TRUE(Step(s, KPoint3(0.5f, 2, 0), true, 0.3f));
     ASSERT_TRUE(Step(s, KPoint3(3.5f, 2, 0), false, 0.3f));
@@ -120,13 +127,7 @@ TEST_F(StampTest, ChainedPatternStampsOnce)
 TEST_F(StampTest, ProjectedPatternPaintsTheStencilsBakedPicture)
 {
     PaintScene s(*session);
-    const std::string png = dirs.dir + "red.png";
-    morvek_test::WriteSolidPng(png, 16, 16, 255, 0, 0, 255);
-    auto* patterns = new MKPatternCollection(s.node.get());
-    *s.node->PatternCollectionRef() = patterns;
-    auto* pattern = static_cast<MKPattern*>(patterns->AddPattern());
-    ASSERT_TRUE(pattern->Load(png.c_str()));
-    patterns->Select(0);
+    MKPattern* pattern = SolidPattern(s, 255, 0, 0);
     s.node->settings.patternMode = 1;
     s.node->settings.isProjectivePattern = true;
 
