@@ -1082,15 +1082,27 @@ struct MelRun {
             if (n->name == "catch" || n->name == "catchQuiet") return catchCall(n);
             if (n->name == "tokenize" || n->name == "clear") return outParamCall(n);
             std::vector<MelValue> args;
-            // A procedure works on the caller's arrays: an array variable passed whole is handed
-            // back what the procedure leaves in its parameter.
-            std::vector<MelVar*> arrays;
-            for (auto& k : n->kids) {
-                args.push_back(eval(k));
-                MelVar* v = k->kind == MelNode::kVar && !k->index ? lookup(k->name) : nullptr;
-                arrays.push_back(v && v->value.isArray() ? v : nullptr);
+            for (auto& k : n->kids) args.push_back(eval(k));
+            // A procedure works on the caller's arrays: an array variable passed whole takes what
+            // the procedure leaves in its parameter, also when the procedure fails. The variables
+            // are looked up again afterwards, as the call may have moved them.
+            std::vector<MelValue> back(args.size());
+            const auto handBack = [&] {
+                for (size_t i = 0; i < back.size(); ++i) {
+                    const NodeP& k = n->kids[i];
+                    if (back[i].type == MelValue::kNone || k->kind != MelNode::kVar || k->index) continue;
+                    MelVar* v = lookup(k->name);
+                    if (v && v->value.type == back[i].type) v->value = std::move(back[i]);
+                }
+            };
+            try {
+                MelValue r = invoke(n->name, args, n->kind == MelNode::kCommand, &back);
+                handBack();
+                return r;
+            } catch (...) {
+                handBack();
+                throw;
             }
-            return invoke(n->name, args, n->kind == MelNode::kCommand, &arrays);
         }
         default:
             fail("cannot evaluate this statement as a value");
@@ -1268,7 +1280,7 @@ struct MelRun {
 
     // -------------------------------------------------------------- calls
     MelValue invoke(const std::string& name, const std::vector<MelValue>& args, bool commandSyntax,
-                    const std::vector<MelVar*>* arrays = nullptr) {
+                    std::vector<MelValue>* arrays = nullptr) {
         auto proc = mel.procs_.find(name);
         if (proc != mel.procs_.end()) return callProc(*proc->second, args, arrays);
         auto b = mel.builtins_.find(name);
@@ -1309,10 +1321,9 @@ struct MelRun {
         return n;
     }
 
-    // Arrays are passed by reference: `arrays` names, per argument, the caller's array variable
-    // (or null), which takes the parameter's final value when the types match. Scalars are
-    // passed by value.
-    MelValue callProc(MelProc& p, const std::vector<MelValue>& args, const std::vector<MelVar*>* arrays = nullptr) {
+    // Arrays are passed by reference: `arrays` (one slot per argument) receives the final value of
+    // every array parameter, for the caller to hand back. Scalars are passed by value.
+    MelValue callProc(MelProc& p, const std::vector<MelValue>& args, std::vector<MelValue>* arrays = nullptr) {
         if (args.size() != p.params.size())
             fail("Wrong number of arguments on call to " + p.name + ".");
         if (frames.size() > 200) fail("MEL procedures nest too deep (" + p.name + ").");
@@ -1320,10 +1331,8 @@ struct MelRun {
         for (size_t i = 0; i < args.size(); ++i) f.scopes.back()[p.params[i].name].value = args[i].convert(p.params[i].type);
         const auto handBack = [&] {
             for (size_t i = 0; arrays && i < arrays->size() && i < p.params.size(); ++i) {
-                MelVar* caller = (*arrays)[i];
                 MelValue& param = f.scopes.front()[p.params[i].name].value;
-                if (caller && caller->value.type == p.params[i].type && param.type == p.params[i].type)
-                    caller->value = param;
+                if (param.isArray() && args[i].isArray()) (*arrays)[i] = param;
             }
         };
         frames.push_back(&f);
