@@ -64,8 +64,8 @@ struct Flag {
     bool indexedQuery;
     // A string argument may be empty: the flag names a file, and "" clears it.
     bool emptyClears = false;
-    // The count that an index argument must stay below (the tool's UV sets), when there is one.
-    int (*indexCount)(MorvekToolContext&) = nullptr;
+    // The argument is the index of one of the mesh's UV sets.
+    bool uvSetIndex = false;
 };
 
 void redraw() { M3dView::active3dView().refresh(true, false); }
@@ -105,8 +105,6 @@ void queryVertexColor(Call& c, int k) {
     c.tool.getVertexPaintColor(rgb[0], rgb[1], rgb[2]);
     result(rgb[k]);
 }
-
-int uvSetCount(MorvekToolContext& tool) { return tool.getNumUVSets(); }
 
 bool shadowReady() { return ShadowMap().IsReady(); }
 bool ssaoReady() { return SSAODepthTarget().IsReady() && SSAOTarget().IsReady(); }
@@ -233,7 +231,7 @@ const Flag kFlags[] = {
     {"bvc", "bakeVertColor", {N}, EDIT(c.tool.bakeVertColor()), nullptr, false, kAny, false},
     {"btw", "bakeTexWidth", {U}, EDIT(c.tool.setBakeTexWidth(a[0].i)), QUERY(c.tool.getBakeTexWidth()), false, kBakeSize, false},
     {"bth", "bakeTexHeight", {U}, EDIT(c.tool.setBakeTexHeight(a[0].i)), QUERY(c.tool.getBakeTexHeight()), false, kBakeSize, false},
-    {"bnc", "bakeNormsUVchan", {U}, EDIT(c.tool.setBakeTexUVChannel(a[0].i)), QUERY(c.tool.getBakeTexUVChannel()), false, kAny, false, false, uvSetCount},
+    {"bnc", "bakeNormsUVchan", {U}, EDIT(c.tool.setBakeTexUVChannel(a[0].i)), QUERY(c.tool.getBakeTexUVChannel()), false, kAny, false, false, true},
     {"bns", "bakeNormsSpace", {U}, EDIT(c.tool.setBakeNormalSpace(a[0].i)), QUERY(c.tool.getBakeNormalSpace()), false, kNormalSpace, false},
     {"bnl", "bakeNormsLevel", {U}, EDIT(c.tool.setBakeNormalLevel(a[0].i)), QUERY(c.tool.getBakeNormalLevel()), false, kAny, false},
     {"bnf", "bakeNormsFile", {S}, EDIT(c.tool.setBakeNormalFile(a[0].s)), QUERY(c.tool.getBakeNormalFile()), false, kAny, false, true},
@@ -357,8 +355,8 @@ Read readArgs(const MArgParser& p, const Flag& f, bool query, MorvekToolContext&
             return ignore("'" + format(d) + "' is out of range (" + format(f.range.min) + " to " +
                           format(f.range.max) + ").");
         // Without a node the setters change nothing, so only a node's count bounds the index.
-        if (f.indexCount && !tool.node.isNull()) {
-            const int count = f.indexCount(tool);
+        if (f.uvSetIndex && !tool.node.isNull()) {
+            const int count = tool.getNumUVSets();
             if (d >= count)
                 return ignore("'" + format(d) + "' is out of range (the mesh has " + format(count) + " UV sets).");
         }
