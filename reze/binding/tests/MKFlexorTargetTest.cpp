@@ -74,8 +74,8 @@ TEST_F(MKFlexorTargetTest, SavedFormRoundTrip)
     again.EndWrite();
     EXPECT_EQ(Bytes(s), Bytes(again));
 
-    // Without offsets the update writes nothing. The user's bitmap folder is shared with other
-    // sessions, which may have left a swatch of that name.
+    // Without offsets the update writes nothing. (The icon folder is the user's, shared with
+    // every other session that makes corrective sculpts: an older picture of that name goes first.)
     std::remove((IconDir() + "CS 02.png").c_str());
     MKFlexorTarget empty(&node, "CS 02", 9, 5);
     empty.UpdateSwatch(MMatrix());
