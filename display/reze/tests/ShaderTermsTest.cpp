@@ -5,6 +5,8 @@
 // occlusion masks, and the two occlusion passes. Expected values are worked
 // out by hand from the shading rules and written as numbers.
 #include <functional>
+#include <string>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -346,6 +348,85 @@ TEST_F(ShaderTermsTest, TheOcclusionPassCountsTheNeighboursBehindEachPixel)
         const float want[4] = {c.occlusion, -1, -1, -1};
         Expect(ssao, want);
     }
+}
+
+// The texts handed to the driver, in the order Build hands them over.
+std::vector<std::string> g_texts;
+void (*g_realSource)(GLuint, GLsizei, const GLchar* const*, const GLint*) = nullptr;
+void RecordSource(GLuint shader, GLsizei count, const GLchar* const* text, const GLint* length)
+{
+    std::string all;
+    for (GLsizei i = 0; i < count; ++i) all += length ? std::string(text[i], length[i]) : std::string(text[i]);
+    g_texts.push_back(all);
+    g_realSource(shader, count, text, length);
+}
+
+// The vertex and fragment text a program builds from.
+std::pair<std::string, std::string> TextsOf(glslGenericProgram& p)
+{
+    g_texts.clear();
+    g_realSource = GLFn().glShaderSource;
+    GLFn().glShaderSource = RecordSource;
+    const bool built = p.Build();
+    GLFn().glShaderSource = g_realSource;
+    EXPECT_TRUE(built);
+    EXPECT_EQ(g_texts.size(), 2u);
+    g_texts.resize(2);
+    return {g_texts[0], g_texts[1]};
+}
+
+// True when every piece occurs in the text, each after the one before.
+::testing::AssertionResult InOrder(const std::string& text, const std::vector<std::string>& pieces)
+{
+    size_t at = 0;
+    for (const std::string& piece : pieces) {
+        const size_t found = text.find(piece, at);
+        if (found == std::string::npos) return ::testing::AssertionFailure() << "'" << piece << "' missing or early";
+        at = found + piece.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(ShaderTermsTest, TheTextsDeclareInTheirOrderAndHoldTheirFixedLines)
+{
+    glslShadowedProgram shadowed;
+    const auto sh = TextsOf(shadowed);
+    EXPECT_TRUE(InOrder(sh.first, {"varying vec3 normal;", "varying vec3 shuv;", "varying vec4 vert;",
+                                   "varying vec3 color;", "varying float stencilv;", "attribute float stencil;",
+                                   "void main()"}));
+    EXPECT_TRUE(InOrder(
+        sh.second,
+        {"uniform int useShadow;", "uniform int useDiffuse;", "uniform int useSpecular;", "uniform int useSelected;",
+         "uniform int mode;", "uniform float opac;", "uniform float filterSize;", "uniform sampler2D shadowTex;",
+         "uniform int useSSAO;", "uniform float viewWidth;", "uniform float viewHeight;", "uniform sampler2D ssaoTex;",
+         "uniform sampler2D stencilTex;", "uniform float stencilTexOpac;", "uniform int useStencil;",
+         "uniform int invStencil;", "uniform int useStencilTex;", "uniform int useColor;", "varying vec3 color;",
+         "varying vec3 normal;", "uniform vec3 lightDir;", "varying vec3 shuv;", "varying vec4 vert;",
+         "varying float stencilv;", "noFilter", "filter2x2flat", "filter5x5flat", "filter8x8flat", "filter12x12flat",
+         "filter18x18flat", "blur8x8flat", "void main()", "shadow=shadow*.4+.6",
+         "C = D*shadow*C*ssao*(1.0-A)+A*shadow*ssao"}));
+
+    glslShadowedTexProgram textured;
+    const auto tx = TextsOf(textured);
+    EXPECT_TRUE(InOrder(tx.first, {"varying vec4 color;", "gl_TexCoord[0] = gl_MultiTexCoord0;", "color = gl_Color;"}));
+    EXPECT_TRUE(InOrder(tx.second, {"uniform float texopac;", "varying vec4 color;", "void main()",
+                                    "C = C*(1.0-texopac) + tC*texopac", "shadow=shadow*.4+.6"}));
+    for (const char* absent : {"mode", "stencilTex", "stencilTexOpac", "useStencilTex"})
+        EXPECT_EQ(tx.second.find(std::string("uniform int ") + absent + ";"), std::string::npos) << absent;
+    EXPECT_EQ(tx.second.find("stencilTex"), std::string::npos);
+
+    glslNormalDotShaderInv edgeInv(MVector(0, 0, 1));
+    EXPECT_TRUE(InOrder(TextsOf(edgeInv).first, {"uniform vec3 dir;", "varying float dotvn;", "dotvn   = 1.0 - dot(dir,N);"}));
+    glslSSAOdepthShader depth;
+    EXPECT_TRUE(InOrder(TextsOf(depth).first, {"depth = (-viewPos.z - near)/(far - near);", "gl_Position = ftransform();"}));
+    glslSSAOshader ssao;
+    EXPECT_TRUE(InOrder(TextsOf(ssao).second, {"uniform sampler2D rnm;"}));
+    glslSaaoMaskShader mask(1, 8, 8);
+    const auto mk = TextsOf(mask);
+    EXPECT_TRUE(InOrder(mk.second, {"blur8x8flat", "void main()"}));
+    EXPECT_EQ(mk.second.find("noFilter"), std::string::npos);  // the blur only
+    for (const std::string& text : {sh.first, sh.second, tx.first, tx.second, mk.first, mk.second})
+        EXPECT_EQ(text.find("#version"), std::string::npos);
 }
 
 }  // namespace
