@@ -247,6 +247,25 @@ TEST_F(ShaderTermsTest, TheQuadAndMaskProgramsWriteTheirGreys)
     Solid(1, 255, 0, 0, 255);
     const float full[4] = {1, 1, 1, 0.5f};
     Expect(mask, full);
+
+    // The occlusion is addressed by window position over the view size: a
+    // texture black on its left half, white on its right, read at pixel 8
+    // of 16 gives white, and black when the view is said to be 32 wide.
+    const unsigned char halves[8] = {0, 0, 0, 255, 255, 0, 0, 255};
+    GLuint split = 0;
+    GLFn().glActiveTexture(GL_TEXTURE1);
+    glGenTextures(1, &split);
+    textures.push_back(split);
+    glBindTexture(GL_TEXTURE_2D, split);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, halves);
+    GLFn().glActiveTexture(GL_TEXTURE0);
+    Expect(mask, full);
+    glslSaaoMaskShader wide(1, 2 * Canvas::kSize, Canvas::kSize);
+    ASSERT_TRUE(wide.Build());
+    const float none[4] = {0, 0, 0, 0.5f};
+    Expect(wide, none);
 }
 
 TEST_F(ShaderTermsTest, TheDepthPassPacksLinearDepthIntoRedAndGreen)
