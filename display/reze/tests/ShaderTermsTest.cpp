@@ -282,6 +282,13 @@ TEST_F(ShaderTermsTest, TheDepthPassPacksLinearDepthIntoRedAndGreen)
     depth.SetFar(3);
     const float want[4] = {63.0f / 255, 0.75f, 0.0f, 0.25f};
     Expect(depth, want, -1.5f);
+    // At the near plane the depth is 0, but the pixel was drawn: its alpha
+    // is the smallest step above empty.
+    const float nearest[4] = {0.0f, 0.0f, 0.0f, 1.0f / 255};
+    Expect(depth, nearest, -1.0f);
+    float px[4];
+    canvas->Read(px);
+    EXPECT_GT(px[3], 0.0f);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);

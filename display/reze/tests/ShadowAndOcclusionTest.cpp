@@ -318,4 +318,26 @@ TEST_F(PassTest, TheOcclusionFrameTakesItsPlanesFromTheBoxAndItsGridFromTheNode)
     }
 }
 
+TEST_F(PassTest, AMeshFlatTowardsTheEyeIsCoveredAndUnoccluded)
+{
+    // Squashed flat in eye space: the box has one depth, near equals far.
+    // Every covered pixel lies at depth 0 and must still count as drawn,
+    // with all its neighbours level with it: unoccluded.
+    node->settings.sSAOradius = 0.01f;
+    node->settings.sSAOsamples = 4;
+    LoadView(5.0f);
+    glScalef(1, 1, 0);
+    node->cache->DrawSSAOPass(request, view);
+    EXPECT_GT(SSAODepthShader().GetFar(), SSAODepthShader().GetNear());
+    std::vector<unsigned char> pixels(512 * 512 * 4);
+    GLFn().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, SSAODepthTarget().GetFramebuffer());
+    glReadPixels(0, 0, 512, 512, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_EQ(pixels[(256 * 512 + 256) * 4 + 3], 1);
+    GLFn().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, SSAOTarget().GetFramebuffer());
+    glReadPixels(0, 0, 512, 512, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    GLFn().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    EXPECT_EQ(pixels[(256 * 512 + 256) * 4], 255);
+    EXPECT_NEAR(pixels[(2 * 512 + 2) * 4], 0.1 * 255, 1.0);  // still empty outside
+}
+
 }  // namespace
