@@ -69,7 +69,10 @@ struct Spy {
         GLFn() = g_real;
         g_missing.clear();
     }
-    static int Count(const std::string& name) { return static_cast<int>(std::count(g_calls.begin(), g_calls.end(), name)); }
+    static int Count(const std::string& name)
+    {
+        return static_cast<int>(std::count(g_calls.begin(), g_calls.end(), name));
+    }
     static std::vector<std::string> Lookups()
     {
         std::vector<std::string> out;
@@ -165,7 +168,8 @@ TEST_F(ProgramUniformsTest, SettingsStartAtTheirDefaultsAndReachTheirUniforms)
     textured.SetUseColor(true);
     textured.SetUseStencil(true);
     textured.SetInvStencil(true);
-    ExpectUniforms(textured, {{"texopac", {0.3f}, 0}, {"useColor", {}, 1}, {"useStencil", {}, 1}, {"invStencil", {}, 1}});
+    ExpectUniforms(textured,
+                   {{"texopac", {0.3f}, 0}, {"useColor", {}, 1}, {"useStencil", {}, 1}, {"invStencil", {}, 1}});
     EXPECT_NE(textured.GetStencilAttributeLocation(), -1);
 
     glslStencilTexProgram quad;
@@ -205,7 +209,8 @@ TEST_F(ProgramUniformsTest, TheShadedProgramsLookUpInOrderAndReportEachMissOnce)
     glslShadowedTexProgram textured;
     ASSERT_TRUE(shadowed.Build());
     ASSERT_TRUE(textured.Build());
-    const std::vector<std::string> head = {"lightDir",  "filterSize", "useShadow", "useColor", "useSpecular", "useDiffuse"};
+    const std::vector<std::string> head = {"lightDir", "filterSize",  "useShadow",
+                                           "useColor", "useSpecular", "useDiffuse"};
     const std::vector<std::string> middle = {"opac",    "useSelected", "shadowTex", "useSSAO", "viewWidth",
                                              "viewHeight", "ssaoTex",   "useStencil"};
     const std::vector<std::string> headMessages = {
@@ -231,7 +236,10 @@ TEST_F(ProgramUniformsTest, TheShadedProgramsLookUpInOrderAndReportEachMissOnce)
         {"shadowed, stencils off", &shadowed, false,
          join({head, {"mode"}, middle, {"attribute stencil", "stencilTex", "useStencilTex"}}), {}},
         {"shadowed, stencils on", &shadowed, true,
-         join({head, {"mode"}, middle, {"invStencil", "attribute stencil", "stencilTex", "useStencilTex", "stencilTexOpac"}}),
+         join({head,
+               {"mode"},
+               middle,
+               {"invStencil", "attribute stencil", "stencilTex", "useStencilTex", "stencilTexOpac"}}),
          join({headMessages, {"uniform variable 'mode' not found\n"}, middleMessages,
                {"uniform variable 'invStencil' not found\n", "attribute variable 'stencil' not found\n",
                 "uniform variable 'stencilTex' not found\n", "uniform variable 'useStencilTex' not found\n",

@@ -442,9 +442,11 @@ TEST_F(ShaderTermsTest, TheTextsDeclareInTheirOrderAndHoldTheirFixedLines)
     EXPECT_EQ(tx.second.find("stencilTex"), std::string::npos);
 
     glslNormalDotShaderInv edgeInv(MVector(0, 0, 1));
-    EXPECT_TRUE(InOrder(TextsOf(edgeInv).first, {"uniform vec3 dir;", "varying float dotvn;", "dotvn   = 1.0 - dot(dir,N);"}));
+    EXPECT_TRUE(InOrder(TextsOf(edgeInv).first,
+                        {"uniform vec3 dir;", "varying float dotvn;", "dotvn   = 1.0 - dot(dir,N);"}));
     glslSSAOdepthShader depth;
-    EXPECT_TRUE(InOrder(TextsOf(depth).first, {"depth = (-viewPos.z - near)/(far - near);", "gl_Position = ftransform();"}));
+    EXPECT_TRUE(InOrder(TextsOf(depth).first,
+                        {"depth = (-viewPos.z - near)/(far - near);", "gl_Position = ftransform();"}));
     glslSSAOshader ssao;
     EXPECT_TRUE(InOrder(TextsOf(ssao).second, {"uniform sampler2D rnm;"}));
     glslSaaoMaskShader mask(1, 8, 8);
