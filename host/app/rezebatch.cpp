@@ -1,13 +1,16 @@
-// rezebatch [-interactive [-loop]] [-plugin FILE]... [-script FILE]... [-command MEL]... [-file SCENE]
+// rezebatch [-interactive [-loop]] [-strict] [-plugin FILE]... [-script FILE]... [-command MEL]...
+//           [-file SCENE]
 // Loads the plug-ins, opens the scene, runs the scripts and commands in the order given, pumps
-// the idle work, and exits non-zero on the first MEL error or failed load. With -loop (on a real
-// display, QT_QPA_PLATFORM unset or "xcb") the window stays up for a person to work in until it
-// is closed.
+// the idle work, and exits non-zero on the first failed MEL command or load. With -strict any
+// error shown also ends it non-zero (a plug-in's errors do not fail the MEL that caused them).
+// With -loop (on a real display, QT_QPA_PLATFORM unset or "xcb") the work window stays up for a
+// person to work in until it is closed.
 // Scripts can stand in for the artist's hand with "viewStroke" (see below), which sends real
 // mouse or tablet events to the active view.
 // Bare plug-in names are looked up along REZE_PLUG_IN_PATH; a MEL procedure that is not yet
 // known is looked up as "<name>.mel" along REZE_SCRIPT_PATH.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,12 +22,22 @@
 #include "mel/Mel.h"
 #include "testing/HostSession.h"
 #include "testing/ViewEvents.h"
+#include "ui/Workspace.h"
 
 static int usage() {
     std::fprintf(stderr,
-                 "usage: rezebatch [-interactive [-loop]] [-plugin FILE]... [-script FILE]... [-command MEL]... "
-                 "[-file SCENE]\n");
+                 "usage: rezebatch [-interactive [-loop]] [-strict] [-plugin FILE]... [-script FILE]... "
+                 "[-command MEL]... [-file SCENE]\n");
     return 2;
+}
+
+// A window needs a display: a named platform other than the offscreen one, or an X display.
+static bool displayAvailable() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::strcmp(platform, "xcb") != 0) return true;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display && *display) || (platform == nullptr && wayland && *wayland);
 }
 
 static std::string melQuote(const std::string& s) {
@@ -82,7 +95,7 @@ int main(int argc, char** argv) {
     options.realClock = true;
     std::vector<std::string> plugins;
     std::string scene;
-    bool loop = false;
+    bool loop = false, strict = false;
     std::vector<std::pair<bool, std::string>> steps;   // true: script file, false: MEL text
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -94,6 +107,7 @@ int main(int argc, char** argv) {
         std::string v;
         if (a == "-interactive") options.interactive = true;
         else if (a == "-loop") loop = true;
+        else if (a == "-strict") strict = true;
         else if (a == "-plugin" && value(v)) plugins.push_back(v);
         else if (a == "-script" && value(v)) steps.push_back({true, v});
         else if (a == "-command" && value(v)) steps.push_back({false, v});
@@ -101,23 +115,39 @@ int main(int argc, char** argv) {
         else return usage();
     }
 
+    if (loop && !options.interactive) {
+        std::fprintf(stderr, "rezebatch: -loop needs -interactive\n");
+        return 2;
+    }
+    if (loop && !displayAvailable()) {
+        std::fprintf(stderr,
+                     "rezebatch: -loop opens a window and needs a display, but none is set (DISPLAY is empty).\n"
+                     "  Run it from a desktop session, or under a virtual display:\n"
+                     "    xvfb-run -a -s \"-screen 0 1280x800x24\" examples/interactive.sh\n");
+        return 2;
+    }
+
     reze::testing::HostSession session(options);
     session.host().mel().addBuiltin("viewStroke", viewStroke);
+    // -strict: every error shown counts, whether or not the MEL that caused it failed.
+    auto errorsShown = [&session] { return session.lines(reze::testing::Line::kError).size(); };
+    auto failed = [&](MStatus st) { return !st || session.idleFailures() || (strict && errorsShown() > 0); };
     for (auto& p : plugins)
-        if (!session.loadPlugin(p)) return 1;
-    if (!scene.empty() && !session.mel("file -open " + melQuote(scene))) return 1;
+        if (failed(session.loadPlugin(p))) return 1;
+    if (!scene.empty() && failed(session.mel("file -open " + melQuote(scene)))) return 1;
     for (auto& s : steps) {
         MStatus st = s.first ? session.source(s.second) : session.mel(s.second);
         if (!st) return 1;
         session.pump();
-        if (session.idleFailures()) return 1;
+        if (failed(st)) return 1;
     }
     if (loop) {
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-        if (!options.interactive || !app) {
-            std::fprintf(stderr, "rezebatch: -loop needs -interactive\n");
+        if (!app) {
+            std::fprintf(stderr, "rezebatch: the window could not be opened\n");
             return 2;
         }
+        reze::Workspace::open(session.host());
         // The host's idle work (redraws, deferred MEL) runs between the window's events.
         QTimer idle;
         QObject::connect(&idle, &QTimer::timeout, [&session] { session.pump(); });
@@ -126,6 +156,6 @@ int main(int argc, char** argv) {
     }
     // Idle work may queue more idle work; the pump bounds each round.
     for (int round = 0; round < 100 && session.pump() > 0; ++round)
-        if (session.idleFailures()) return 1;
-    return session.idleFailures() ? 1 : 0;
+        if (failed(MStatus::kSuccess)) return 1;
+    return failed(MStatus::kSuccess) ? 1 : 0;
 }
