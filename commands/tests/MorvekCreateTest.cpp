@@ -2,6 +2,7 @@
 // the splice and its wiring, the tweak rebuild, the skin-cluster order, undo, the UV check and
 // the refusals of bad input.
 #include <fstream>
+#include <reze/MRampAttribute.h>
 #include "commands/tests/NodeCommandFixture.h"
 
 namespace {
@@ -186,6 +187,36 @@ TEST_F(MorvekCreateTest, NewNodeGetsThePerModeDefaults) {
         ASSERT_EQ(3u, a.numElements()) << name;
         for (unsigned int i = 0; i < 3; ++i) EXPECT_FALSE(a.elementByLogicalIndex(i).asBool()) << name << i;
     }
+}
+
+// A node just made works at once, with or without the tool's panel: its falloff ramps hold the
+// tool's default curve (full at the centre, none at the rim), so evaluating it reports nothing,
+// and subdividing it right away works because the command evaluates it first.
+TEST_F(MorvekCreateTest, ANewNodeSubdividesAtOnceAndItsRampsHoldTheDefaultCurve) {
+    run("polySphere -n ball -sx 8 -sy 6");
+    const std::string node = run("Morvek -create -node ball");
+    for (const std::string ramp : {"falloff", "falloff2"}) {
+        MStatus st;
+        MRampAttribute curve(plug(node, ramp.c_str()), &st);
+        ASSERT_TRUE(st) << ramp;
+        ASSERT_EQ(2u, curve.getNumEntries()) << ramp;
+        float centre = 0, middle = 0, rim = 1;
+        curve.getValueAtPosition(0.0f, centre);
+        curve.getValueAtPosition(0.5f, middle);
+        curve.getValueAtPosition(1.0f, rim);
+        EXPECT_FLOAT_EQ(1.0f, centre) << ramp;
+        EXPECT_GT(middle, 0.0f) << ramp;
+        EXPECT_LT(middle, 1.0f) << ramp;
+        EXPECT_FLOAT_EQ(0.0f, rim) << ramp;
+    }
+    s.clearJournal();
+    run("select -r " + node + "; MorvekSubdivs -newsubdiv");
+    EXPECT_EQ("2", run("MorvekSubdivs -q -total"));
+    EXPECT_TRUE(s.lines(reze::testing::Line::kError).empty()) << s.lastError();
+    // The legacy deformer gets the curve too.
+    const std::string legacy = run("polyPlane -n flat; MorvekNew -geometry flat -isdeformer");
+    MRampAttribute legacyCurve(plug(legacy, "falloff"));
+    EXPECT_EQ(2u, legacyCurve.getNumEntries());
 }
 
 TEST_F(MorvekCreateTest, CheckUVsLooksAtTheFirstSetOfOneMesh) {
