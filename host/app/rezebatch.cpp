@@ -6,9 +6,11 @@
 // With -loop (on a real display, QT_QPA_PLATFORM unset or "xcb") the work window stays up for a
 // person to work in until it is closed.
 // Scripts can stand in for the artist's hand with "viewStroke" (see below), which sends real
-// mouse or tablet events to the active view.
+// mouse or tablet events to the active view, put pictures side by side with "imageStrip" and
+// compare them with "imageDiff".
 // Bare plug-in names are looked up along REZE_PLUG_IN_PATH; a MEL procedure that is not yet
 // known is looked up as "<name>.mel" along REZE_SCRIPT_PATH.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <reze/M3dView.h>
+#include <reze/MImage.h>
 #include <reze/MPoint.h>
 #include "core/Host.h"
 #include "mel/Mel.h"
@@ -89,6 +92,79 @@ static MStatus viewStroke(reze::Mel& m, const std::vector<reze::MelValue>& a, re
     return MStatus(MStatus::kSuccess);
 }
 
+// "imageStrip [-scale S] OUTPUT INPUT...": the pictures side by side, left to right in the order
+// given, each scaled by S (1 by default) and set on a white strip as tall as the tallest, written to
+// OUTPUT as PNG.
+static MStatus imageStrip(reze::Mel& m, const std::vector<reze::MelValue>& a, reze::MelValue& r) {
+    double scale = 1.0;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].asString() == "-scale" && i + 1 < a.size()) scale = a[++i].asFloat();
+        else files.push_back(a[i].asString());
+    }
+    if (files.size() < 2 || !(scale > 0.0 && scale <= 4.0))
+        return m.fail("imageStrip: An output file, at least one picture and a scale in (0, 4] are expected.");
+    const int gap = 8;
+    std::vector<MImage> pictures(files.size() - 1);
+    unsigned int width = 0, height = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        MImage& p = pictures[i];
+        unsigned int w = 0, h = 0;
+        if (!p.readFromFile(files[i + 1].c_str()) || !p.getSize(w, h))
+            return m.fail("imageStrip: Could not read '" + files[i + 1] + "'.");
+        if (scale != 1.0) {
+            p.resize(std::max(1, int(w * scale + 0.5)), std::max(1, int(h * scale + 0.5)), false);
+            p.getSize(w, h);
+        }
+        width += w + (i ? gap : 0);
+        height = std::max(height, h);
+    }
+    std::vector<unsigned char> strip(size_t(width) * height * 4, 255);
+    unsigned int x0 = 0;
+    for (MImage& p : pictures) {
+        unsigned int w = 0, h = 0;
+        p.getSize(w, h);
+        // Rows run bottom-up in memory: the pictures stand on the strip's top edge.
+        const unsigned char* px = p.pixels();
+        for (unsigned int y = 0; y < h; ++y)
+            std::copy(px + size_t(y) * w * 4, px + size_t(y + 1) * w * 4,
+                      strip.begin() + (size_t(y + height - h) * width + x0) * 4);
+        x0 += w + gap;
+    }
+    MImage out;
+    out.setPixels(strip.data(), width, height);
+    if (!out.writeToFile(files[0].c_str(), "png")) return m.fail("imageStrip: Could not write '" + files[0] + "'.");
+    r = reze::MelValue::ofString(files[0]);
+    return MStatus(MStatus::kSuccess);
+}
+
+// "imageDiff [-levels L] A B": the fraction of pixels of two pictures of one size whose red, green
+// or blue differ by more than L (0 by default).
+static MStatus imageDiff(reze::Mel& m, const std::vector<reze::MelValue>& a, reze::MelValue& r) {
+    int levels = 0;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].asString() == "-levels" && i + 1 < a.size()) levels = int(a[++i].asInt());
+        else files.push_back(a[i].asString());
+    }
+    if (files.size() != 2 || levels < 0) return m.fail("imageDiff: Two pictures and levels of at least 0 are expected.");
+    MImage pictures[2];
+    unsigned int w[2] = {0, 0}, h[2] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+        if (!pictures[k].readFromFile(files[k].c_str()) || !pictures[k].getSize(w[k], h[k]))
+            return m.fail("imageDiff: Could not read '" + files[k] + "'.");
+    if (w[0] != w[1] || h[0] != h[1]) return m.fail("imageDiff: The pictures differ in size.");
+    const unsigned char *p = pictures[0].pixels(), *q = pictures[1].pixels();
+    size_t off = 0;
+    for (size_t i = 0; i < size_t(w[0]) * h[0]; ++i) {
+        bool differs = false;
+        for (int c = 0; c < 3; ++c) differs |= std::abs(int(p[4 * i + c]) - int(q[4 * i + c])) > levels;
+        off += differs;
+    }
+    r = reze::MelValue::ofFloat(double(off) / (double(w[0]) * h[0]));
+    return MStatus(MStatus::kSuccess);
+}
+
 int main(int argc, char** argv) {
     reze::testing::HostSession::Options options;
     options.echo = true;
@@ -129,6 +205,8 @@ int main(int argc, char** argv) {
 
     reze::testing::HostSession session(options);
     session.host().mel().addBuiltin("viewStroke", viewStroke);
+    session.host().mel().addBuiltin("imageStrip", imageStrip);
+    session.host().mel().addBuiltin("imageDiff", imageDiff);
     // -strict: every error shown counts, whether or not the MEL that caused it failed.
     auto errorsShown = [&session] { return session.lines(reze::testing::Line::kError).size(); };
     auto failed = [&](MStatus st) { return !st || session.idleFailures() || (strict && errorsShown() > 0); };
