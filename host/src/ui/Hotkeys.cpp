@@ -9,6 +9,7 @@
 #include "mel/Mel.h"
 #include "nodes/MelArgs.h"
 #include "ui/QtSession.h"
+#include "ui/ToolSheet.h"
 #include "ui/Views.h"
 
 namespace reze {
@@ -91,6 +92,8 @@ bool Hotkeys::run(const Key& k, bool release) {
     // As typed by the user: undoable, and its errors are shown.
     MelValue result;
     host_->mel().execute(cmd, result, true);
+    // What the key changed shows in the tool's settings.
+    ToolSheet::of(*host_).refresh();
     return true;
 }
 

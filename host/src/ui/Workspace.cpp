@@ -23,6 +23,7 @@ namespace reze {
 
 namespace {
 Workspace* g_workspace = nullptr;
+const int kSheetWidth = 340;
 Host* g_workspaceHost = nullptr;
 
 std::string shown(const MelValue& v) {
@@ -97,13 +98,17 @@ QWidget* Workspace::window() const { return Ui::get().mainWindow(); }
 Workspace::Workspace(Host& host) : host_(host) {
     Ui& ui = Ui::get();
     QWidget* main = ui.mainWindow();
+    // The view sits in the window's top-left corner.
     auto* row = new QHBoxLayout(main);
-    row->setContentsMargins(2, 2, 2, 2);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
     auto* column = new QVBoxLayout();
+    column->setSpacing(2);
     row->addLayout(column, 1);
     for (auto& v : ui.views())
         if (v->widget) column->addWidget(v->widget, 1);
     auto* commandRow = new QHBoxLayout();
+    commandRow->setContentsMargins(4, 0, 4, 2);
     commandRow->addWidget(new QLabel("MEL", main));
     line_ = new QLineEdit(main);
     line_->setObjectName("commandLine");
@@ -119,10 +124,18 @@ Workspace::Workspace(Host& host) : host_(host) {
     auto* sideColumn = new QVBoxLayout(side_);
     sideColumn->setContentsMargins(0, 0, 0, 0);
     sideColumn->addStretch(1);
-    side_->setFixedWidth(320);
-    side_->hide();
+    side_->setFixedWidth(kSheetWidth);
     row->addWidget(side_);
-    main->resize(980, 640);
+    // The view keeps the size it had (640 x 480 unless changed) and the window grows around it;
+    // the sheet's room is kept from the start so that opening it does not shrink the view.
+    if (View* v = ui.activeView()) {
+        const QSize wanted(v->width(), v->height());
+        main->resize(wanted.width() + kSheetWidth + row->spacing(), wanted.height() + 40);
+        row->activate();
+        main->resize(main->width() + wanted.width() - v->widget->width(),
+                     main->height() + wanted.height() - v->widget->height());
+        row->activate();
+    }
 
     QObject::connect(line_, &QLineEdit::returnPressed, [this] {
         const std::string text = line_->text().toStdString();
@@ -177,7 +190,6 @@ Workspace::Workspace(Host& host) : host_(host) {
             return dismiss;
         };
     markUnmodified();
-    main->setWindowTitle("Reze - Dorvanta");
     main->show();
     if (View* v = ui.activeView())
         if (v->widget) v->widget->setFocus();
