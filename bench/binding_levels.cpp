@@ -26,7 +26,7 @@
 #include "display/reze/MorvekStencilCallback.h"
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/MorvekBlindData.h"
+#include "reze/util/MorvekBlindData.h"
 #include "reze/binding/MKColorDelta.h"
 #include "testing/HostSession.h"
 

@@ -16,7 +16,7 @@
 #include "core/foundation/KMeshSmoother.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KThreadGroup.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 
 using namespace DorvantaSDK;
 

@@ -25,7 +25,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "display/core/KDisplayCache.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 
 using namespace DorvantaSDK;
 

@@ -23,7 +23,7 @@
 #include "dg/Graph.h"
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/MorvekBlindData.h"
+#include "reze/util/MorvekBlindData.h"
 #include "testing/HostSession.h"
 
 using DorvantaSDK::bench::BestMs;

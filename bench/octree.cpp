@@ -16,7 +16,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KParallelFor.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 
 using namespace DorvantaSDK;
 

@@ -23,8 +23,8 @@
 
 #include "bench/BenchGrid.h"
 #include "core/engine/KBrushVolume.h"
-#include "display/reze/GLFunctions.h"
-#include "display/reze/LastDrawState.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/gl/LastDrawState.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/reze/MKTexture.h"

@@ -9,7 +9,7 @@
 #include "bench/BenchGrid.h"
 #include "bench/TrackScene.h"
 #include "core/engine/tests/EngineFixtures.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KGroupKey.h"
 #include "core/morph/KMorphGroup.h"

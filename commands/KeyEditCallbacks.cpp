@@ -1,8 +1,8 @@
 #include "commands/KeyEditCallbacks.h"
 
-#include "commands/MorvekGroupControl.h"
-#include "commands/MorvekMorphControl2.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
+#include "nodes/common/MorvekGroupControl.h"
+#include "nodes/common/MorvekMorphControl2.h"
+#include "nodes/common/MorvekNodeServices.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "commands/MorvekCommandSteps.h"
 #include "commands/NodeProtocol.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/NodeFinders.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/NodeFinders.h"
+#include "reze/util/NodeQueries.h"
 
 namespace {
 

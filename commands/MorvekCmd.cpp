@@ -2,7 +2,7 @@
 #include "commands/MorvekCmd.h"
 
 #include "commands/CommandFlags.h"
-#include "plugin/MorvekVersion.h"
+#include "reze/util/MorvekVersion.h"
 #include "reze/binding/MKNode.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include "commands/MorvekCmdPlugs.h"
 #include "commands/MorvekCommandSteps.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/MorvekTypeIds.h"
-#include "plugin/NodeFinders.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/MorvekTypeIds.h"
+#include "reze/util/NodeFinders.h"
+#include "reze/util/NodeQueries.h"
 
 using morvekcodes::runMel;
 

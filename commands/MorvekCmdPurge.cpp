@@ -13,10 +13,10 @@
 #include "commands/SceneNodeProtocol.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/MorvekTypeIds.h"
-#include "plugin/NodeFinders.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/MorvekTypeIds.h"
+#include "reze/util/NodeFinders.h"
+#include "reze/util/NodeQueries.h"
 #include "reze/binding/MelQuoted.h"
 
 using morvekcodes::runMel;

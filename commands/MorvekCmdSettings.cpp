@@ -19,8 +19,8 @@
 #include "maps/reze/ChannelTextures.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/NodeQueries.h"
 #include "reze/binding/MelQuoted.h"
 
 using morvekcodes::runMel;

@@ -4,8 +4,8 @@
 #include <reze/MDagPath.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
-#include "plugin/GraphWalks.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/NodeFinders.h"
 #include "reze/binding/MelQuoted.h"
 
 bool FindCurrentNode(MObject& node, MObject& mesh) {

@@ -12,8 +12,8 @@
 #include <reze/MImage.h>
 #include "commands/CommandFlags.h"
 #include "core/foundation/KTextFile.h"
-#include "display/reze/GLFunctions.h"
-#include "plugin/MorvekFiles.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/util/MorvekFiles.h"
 
 using DorvantaSDK::KTextFile;
 

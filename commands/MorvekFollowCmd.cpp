@@ -9,9 +9,9 @@
 #include <reze/MStringArray.h>
 #include "commands/NodeProtocolPlugs.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/MorvekTypeIds.h"
-#include "plugin/NodeFinders.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/MorvekTypeIds.h"
+#include "reze/util/NodeFinders.h"
+#include "reze/util/NodeQueries.h"
 
 namespace {
 

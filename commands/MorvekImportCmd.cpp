@@ -5,7 +5,7 @@
 #include "commands/CommandFlags.h"
 #include "commands/TransferCommandSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/NodeQueries.h"
 
 namespace {
 

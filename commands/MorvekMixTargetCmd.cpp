@@ -9,7 +9,7 @@
 #include "commands/NodeProtocol.h"
 #include "core/foundation/KLog.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/NodeQueries.h"
 
 using namespace MorvekCode;
 

@@ -16,9 +16,9 @@
 #include "commands/CommandFlags.h"
 #include "commands/MorvekCommandSteps.h"
 #include "core/foundation/KLog.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/MorvekTypeIds.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/MorvekTypeIds.h"
+#include "reze/util/NodeQueries.h"
 #include "reze/binding/MelQuoted.h"
 
 using DorvantaSDK::LogStepIfOpen;

@@ -7,8 +7,8 @@
 #include <reze/MObjectArray.h>
 #include "commands/CommandFlags.h"
 #include "commands/NodeProtocol.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/SkinJoints.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/SkinJoints.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "commands/SceneNodeProtocol.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/NodeFinders.h"
 
 namespace {
 

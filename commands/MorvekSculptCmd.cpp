@@ -8,10 +8,10 @@
 #include <reze/MSelectionList.h>
 #include "commands/MorvekToolContextLink.h"
 #include "commands/NodeProtocolPlugs.h"
-#include "commands/StartSelection.h"
+#include "nodes/common/StartSelection.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/NodeFinders.h"
 #include "reze/binding/MelQuoted.h"
 
 namespace {

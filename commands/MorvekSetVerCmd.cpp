@@ -10,9 +10,9 @@
 #include <reze/MPlug.h>
 #include "commands/CommandFlags.h"
 #include "core/foundation/KLog.h"
-#include "plugin/MorvekVersion.h"
-#include "plugin/NodeFinders.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/MorvekVersion.h"
+#include "reze/util/NodeFinders.h"
+#include "reze/util/NodeQueries.h"
 
 using DorvantaSDK::LogStepIfOpen;
 

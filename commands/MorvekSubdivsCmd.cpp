@@ -4,7 +4,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <reze/MPlugArray.h>
 #include <reze/MStringArray.h>
 #include "commands/NodeProtocol.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/NodeQueries.h"
 
 namespace {
 

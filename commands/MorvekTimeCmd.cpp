@@ -12,7 +12,7 @@
 #include "core/foundation/KLog.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "commands/MorvekCommandSteps.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/NodeQueries.h"
 
 using DorvantaSDK::LogStepIfOpen;
 

@@ -1,6 +1,6 @@
 #include "commands/MorvekToolContextLink.h"
 
-#include "tools/MorvekSelMessage.h"
+#include "nodes/common/MorvekSelMessage.h"
 
 namespace {
 MorvekToolContextLink* g_currentContext = nullptr;

@@ -5,7 +5,7 @@
 #include <reze/MSelectionList.h>
 #include "commands/NodeProtocol.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/NodeQueries.h"
 #include "reze/binding/MelQuoted.h"
 
 namespace {

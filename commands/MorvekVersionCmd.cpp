@@ -4,7 +4,7 @@
 #include <reze/MArgDatabase.h>
 #include <reze/MGlobal.h>
 #include "commands/CommandFlags.h"
-#include "plugin/MorvekVersion.h"
+#include "reze/util/MorvekVersion.h"
 
 namespace {
 

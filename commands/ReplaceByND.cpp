@@ -12,9 +12,9 @@
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/KeysAndMatrices.h"
-#include "plugin/MorvekVersion.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/KeysAndMatrices.h"
+#include "reze/util/MorvekVersion.h"
 #include "reze/binding/MelQuoted.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <reze/MGlobal.h>
 #include <reze/MItDependencyNodes.h>
 #include <reze/MPlug.h>
-#include "plugin/MorvekTypeIds.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/MorvekTypeIds.h"
+#include "reze/util/NodeFinders.h"
 
 bool IsLegacyNode(const MObject& node) {
     if (node.isNull() || node.apiType() != MFn::kPluginDeformerNode) return false;

@@ -5,7 +5,7 @@
 #include <reze/MString.h>
 #include "commands/CommandFlags.h"
 #include "commands/NodeProtocol.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 
 bool StartTransferCommand(const MSyntax& syntax, const MArgList& args, const TransferTexts& texts, MArgDatabase& db,
                           MObject& node, bool& named, MStatus& status) {

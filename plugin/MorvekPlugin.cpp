@@ -5,14 +5,14 @@
 #include "commands/KeyEditCallbacks.h"
 #include "commands/MorvekRenderHooks.h"
 #include "commands/MorvekSceneCallbacks.h"
-#include "display/reze/GLFunctions.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
-#include "plugin/MorvekFiles.h"
+#include "reze/gl/GLFunctions.h"
+#include "nodes/common/MorvekNodeServices.h"
+#include "reze/util/MorvekFiles.h"
 #include "plugin/MorvekRegistration.h"
 #include "plugin/MorvekStartup.h"
-#include "plugin/MorvekVersion.h"
+#include "reze/util/MorvekVersion.h"
 #include "reze/binding/MKNode.h"
-#include "tools/MorvekSelMessage.h"
+#include "nodes/common/MorvekSelMessage.h"
 
 namespace {
 

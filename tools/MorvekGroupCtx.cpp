@@ -10,7 +10,7 @@
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 
 using namespace MorvekCode;
 

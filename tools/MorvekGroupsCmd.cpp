@@ -13,7 +13,7 @@
 #include "commands/NodeProtocol.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/NodeQueries.h"
 
 using namespace MorvekCode;
 

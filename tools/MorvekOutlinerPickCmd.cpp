@@ -9,7 +9,7 @@
 #include <reze/MSelectionList.h>
 #include "commands/NodeProtocol.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 #include "tools/MorvekPickSteps.h"
 
 using namespace MorvekCode;

@@ -6,7 +6,7 @@
 #include <reze/MItDependencyGraph.h>
 #include <reze/MItSelectionList.h>
 #include <reze/MSelectionList.h>
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MItSelectionList.h>
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 #include "tools/MorvekNodePlug.h"
 #include "tools/MorvekPickSteps.h"
 

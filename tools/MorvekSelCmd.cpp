@@ -3,7 +3,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MItSelectionList.h>
 #include <reze/MSelectionList.h>
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 #include "tools/MorvekSelCtx.h"
 #include "tools/MorvekSelCtxCmd.h"
 #include "tools/MorvekToolState.h"

@@ -5,7 +5,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MPlug.h>
 #include "nodes/sculpt/MorvekNode2Codes.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 #include "tools/MorvekNodePlug.h"
 #include "tools/MarqueeOverlay.h"
 #include "tools/MorvekSelCtxCmd.h"

@@ -1,10 +1,10 @@
-#include "tools/MorvekSelMessage.h"
+#include "nodes/common/MorvekSelMessage.h"
 
 #include <reze/MEventMessage.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MObjectArray.h>
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 
 namespace {
 MCallbackId g_selChangedId = 0;

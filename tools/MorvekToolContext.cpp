@@ -20,11 +20,11 @@
 #include "reze/binding/MKNode.h"
 #include <reze/MPxNode.h>
 #include "core/foundation/KLog.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/MorvekTypeIds.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/MorvekTypeIds.h"
+#include "reze/util/NodeFinders.h"
 #include "tools/KQtMouseWatcher.h"
-#include "tools/MorvekCursorState.h"
+#include "nodes/common/MorvekCursorState.h"
 #include "tools/MorvekToolLocator.h"
 #include "tools/MorvekToolState.h"
 

@@ -5,7 +5,7 @@
 #include <reze/MFnTransform.h>
 #include <reze/MGlobal.h>
 #include <reze/MPoint.h>
-#include "tools/MorvekCursorState.h"
+#include "nodes/common/MorvekCursorState.h"
 #include "tools/MorvekToolContext.h"
 
 namespace Code = MorvekToolCode;

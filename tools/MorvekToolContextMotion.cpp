@@ -15,7 +15,7 @@
 #include "reze/binding/MKNode.h"
 #include <reze/MPxNode.h>
 #include "reze/binding/MKPenPressure.h"
-#include "tools/MorvekCursorState.h"
+#include "nodes/common/MorvekCursorState.h"
 #include "tools/MorvekToolContext.h"
 
 namespace Code = MorvekToolCode;

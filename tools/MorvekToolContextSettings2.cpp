@@ -5,7 +5,7 @@
 #include <reze/MDagModifier.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MTypeId.h>
-#include "plugin/MorvekTypeIds.h"
+#include "reze/util/MorvekTypeIds.h"
 #include "tools/MorvekToolContext.h"
 #include "tools/MorvekToolSettingPlugs.h"
 

@@ -7,8 +7,8 @@
 #include <reze/MPoint.h>
 #include <reze/MQuaternion.h>
 #include "core/foundation/KInputState.h"
-#include "plugin/MorvekTypeIds.h"
-#include "tools/MorvekCursorState.h"
+#include "reze/util/MorvekTypeIds.h"
+#include "nodes/common/MorvekCursorState.h"
 
 using namespace DorvantaSDK;
 

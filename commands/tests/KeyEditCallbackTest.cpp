@@ -2,8 +2,8 @@
 // and removes, the corrective-sculpt flexor copies, the group's packed pad points and gap closing,
 // and the callbacks' registration through the node's service slots.
 #include <set>
-#include "commands/MorvekMasterMorphControl.h"
-#include "commands/MorvekMorphSubControl.h"
+#include "nodes/common/MorvekMasterMorphControl.h"
+#include "nodes/common/MorvekMorphSubControl.h"
 #include "commands/tests/KeyEditFixture.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KGroupKey.h"

@@ -8,10 +8,10 @@
 #include <reze/MFnKeyframeDelta.h>
 #include "anim/Anim.h"
 #include "commands/KeyEditCallbacks.h"
-#include "commands/MorvekGroupControl.h"
-#include "commands/MorvekMorphControl2.h"
+#include "nodes/common/MorvekGroupControl.h"
+#include "nodes/common/MorvekMorphControl2.h"
 #include "core/morph/KControlCollection.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
+#include "nodes/common/MorvekNodeServices.h"
 #include "nodes/sculpt/tests/BoundNodeFixture.h"
 
 namespace keyedittest {

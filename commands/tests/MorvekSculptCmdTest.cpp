@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-#include "commands/StartSelection.h"
+#include "nodes/common/StartSelection.h"
 #include "commands/tests/SculptCommandsFixture.h"
 #include "nodes/sculpt/tests/BoundNodeFixture.h"
 

@@ -22,7 +22,7 @@
 #include "core/Host.h"
 #include "dg/BaseTypes.h"
 #include "dg/Graph.h"
-#include "plugin/MorvekTypeIds.h"
+#include "reze/util/MorvekTypeIds.h"
 #include "plugin/tests/ShellFixture.h"
 
 namespace posecmdtest {

@@ -23,7 +23,7 @@
 #include "dg/BaseTypes.h"
 #include "dg/Graph.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
-#include "plugin/MorvekTypeIds.h"
+#include "reze/util/MorvekTypeIds.h"
 
 namespace sculptcmdtest {
 

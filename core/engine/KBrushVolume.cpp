@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 #include "maps/core/KPattern.h"
 
 namespace DorvantaSDK {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/engine/KNode.h"
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KMesh.h"

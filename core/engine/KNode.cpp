@@ -16,10 +16,10 @@
 #include "core/foundation/KRandomMother.h"
 #include "core/foundation/KScalarSmoother.h"
 #include "core/foundation/KThreadGroup.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "display/core/KDynMask.h"
 

@@ -10,7 +10,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/engine/KStrokeSettings.h"
-#include "core/engine/KViewVolume.h"
+#include "core/foundation/KViewVolume.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/foundation/KOctTree.h"

@@ -10,7 +10,7 @@
 #include "core/engine/KNode.h"
 #include "core/engine/KStrokeSettings.h"
 #include "core/subdiv/KUVSubdivChannel.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 #include "maps/core/KPattern.h"
 
 namespace DorvantaSDK {

@@ -7,9 +7,9 @@
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 #include "core/foundation/KLog.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMixTarget.h"
 #include "core/morph/KMixTargetSet.h"

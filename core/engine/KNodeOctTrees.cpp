@@ -3,11 +3,11 @@
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KOctTree.h"
 #include "core/morph/KMorphDelta.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 #include "display/core/KDisplayCache.h"
 
 namespace DorvantaSDK {

@@ -8,7 +8,7 @@
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KJointRBFdelta.h"

@@ -4,7 +4,7 @@
 #include "core/engine/KNode.h"
 #include "core/engine/KStrokeSettings.h"
 #include "core/morph/KMorphDelta.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 #include "display/core/KDynMask.h"
 #include "display/core/KStencilProjection.h"
 #include "maps/core/KPatternCollection.h"

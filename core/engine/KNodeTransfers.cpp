@@ -12,7 +12,7 @@
 #include "core/engine/KTransferSteps.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMixTarget.h"
 #include "core/morph/KMorphDelta.h"

@@ -11,7 +11,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/engine/KTransferSteps.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMixTarget.h"
 #include "core/morph/KMorphDelta.h"
@@ -21,7 +21,7 @@
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 
 namespace DorvantaSDK {
 

@@ -6,8 +6,6 @@
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
-#include "core/subdiv/ISubdivLayer.h"
-#include "core/subdiv/KSubdivMesh.h"
 
 namespace DorvantaSDK {
 
@@ -48,30 +46,6 @@ KAdjFaceList::KAdjFaceList(const KMeshFace* faces, int nf, int nv, const unsigne
     LogStart(2);
     if (faces || nf == 0) BuildTable(nv, faces ? nf : 0, [faces](int f, int c) { return faces[f].v[c]; });
     LogDone(2);
-}
-
-KAdjFaceList::KAdjFaceList(const KSubdivMesh* mesh, const unsigned char*, const unsigned char*)
-    : KAdjFaceList() {
-    LogStart(3);
-    if (mesh)
-        BuildTable(mesh->GetVertCount(), mesh->GetFaceCount(), [mesh](int f, int c) {
-            return mesh->GlobalToLevelVert(mesh->GetFace(f)->v[c]);
-        });
-    LogDone(3);
-}
-
-KAdjFaceList::KAdjFaceList(const KSubdivMesh* mesh, int level) : KAdjFaceList() {
-    LogStart(4);
-    if (mesh) {
-        const ISubdivLayer* layer =
-            mesh->GetCollection() ? mesh->GetCollection()->GetLayer(level) : nullptr;
-        BuildTable(mesh->GetLevelVertCount(level), mesh->GetLevelFaceCount(level),
-                   [mesh, level, layer](int f, int c) {
-                       int g = mesh->GetLevelFace(f, level)->v[c];
-                       return layer ? layer->GlobalToLevelVert(g) : g;
-                   });
-    }
-    LogDone(4);
 }
 
 KAdjFaceList::KAdjFaceList(const KAdjFaceList& other) : KAdjFaceList() {

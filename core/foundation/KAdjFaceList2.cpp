@@ -4,7 +4,6 @@
 
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
-#include "core/subdiv/KSubdivMesh.h"
 
 namespace DorvantaSDK {
 
@@ -31,22 +30,6 @@ KAdjFaceList2::KAdjFaceList2(const KMesh* mesh, const unsigned char* include,
         FillNeighbours(include, exclude, false,
                        [mesh](int f, int c) { return mesh->GetFace(f)->v[c]; });
     LogDone2(1);
-}
-
-KAdjFaceList2::KAdjFaceList2(const KSubdivMesh* mesh, int level, const unsigned char* include,
-                             const unsigned char* exclude)
-    : KAdjFaceList((LogStart2(2), mesh), level), adj(nullptr) {
-    // Table and records both come from the given level, so that the faces a
-    // record names are faces of that level even when another one is current.
-    if (mesh) {
-        const ISubdivLayer* layer =
-            mesh->GetCollection() ? mesh->GetCollection()->GetLayer(level) : nullptr;
-        FillNeighbours(include, exclude, false, [mesh, level, layer](int f, int c) {
-            int g = mesh->GetLevelFace(f, level)->v[c];
-            return layer ? layer->GlobalToLevelVert(g) : g;
-        });
-    }
-    LogDone2(2);
 }
 
 KAdjFaceList2::KAdjFaceList2(const KMeshFace* faces, int nf, int nv, const unsigned char* include,

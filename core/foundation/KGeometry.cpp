@@ -5,7 +5,7 @@
 #include "core/foundation/KMath.h"
 #include "core/foundation/KQuat.h"
 
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 
 namespace DorvantaSDK {
 

@@ -2,7 +2,7 @@
 
 #include "core/foundation/KPoint2.h"
 #include "core/foundation/KPoint3.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 
 namespace DorvantaSDK {
 

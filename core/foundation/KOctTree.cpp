@@ -2,8 +2,6 @@
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
-#include "core/morph/KMorphDelta.h"
-#include "core/subdiv/KSubdivMesh.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +22,7 @@
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KParallelFor.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 
 namespace DorvantaSDK {
 
@@ -501,20 +499,6 @@ KOctTree::KOctTree(const KMesh& source)
     m_mesh = CopyMesh(source);
     AllocScratch();
     buildTree();
-}
-
-bool KOctTree::OwnerSources(const KSubdivMeshI*& source, const KSubdivMeshI*& delta) const
-{
-    source = nullptr;
-    delta = nullptr;
-    if (!m_owner) return false;
-    KSubdivMesh* neutralShape = m_owner->GetNeutralSubdivMesh();
-    if (m_owner->getNeutralize() && neutralShape)
-        source = neutralShape;
-    else if (KMeshObject* object = m_owner->GetMeshObject())
-        source = object->GetSubdivMeshI();
-    if (KMorphDelta* d = m_owner->GetMorphDelta()) delta = d->GetMesh();
-    return source != nullptr;
 }
 
 KOctTree::KOctTree(KNode* owner, int level) : m_owner(owner)

@@ -13,7 +13,7 @@
 #include "core/foundation/KGeometry.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KParallelFor.h"
-#include "core/engine/KViewVolume.h"
+#include "core/foundation/KViewVolume.h"
 #include "core/foundation/KStrokeSegment.h"
 #include "core/foundation/KStrokeWeigher.h"
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 
 namespace DorvantaSDK {
 

@@ -12,7 +12,7 @@
 #include "core/foundation/KEdgeList.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KMesh.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadSubdivision.h"
 #include "core/subdiv/KSubdivCollection.h"

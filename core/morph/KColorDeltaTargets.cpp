@@ -1,5 +1,5 @@
 #include "core/engine/KNode.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KColorTargetEval.h"
 #include "core/morph/KMorphGroup.h"
 

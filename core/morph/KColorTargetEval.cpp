@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KColorTargetVisitors.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KGroupControl.h"

@@ -1,6 +1,6 @@
 #include "core/morph/KColorTargetVisitors.h"
 
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 
 namespace DorvantaSDK {
 

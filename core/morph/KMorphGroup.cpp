@@ -11,7 +11,7 @@
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
 #include "core/morph/KChunkDepthLoop.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"

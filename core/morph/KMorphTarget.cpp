@@ -8,7 +8,7 @@
 #include "core/engine/KNode.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KJoint.h"
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KMeshBasesUV2.h"

@@ -2,7 +2,7 @@
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 
 namespace DorvantaSDK {

@@ -5,7 +5,7 @@
 
 #include "core/foundation/KChunkStream.h"
 #include "core/morph/KReadAppend.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KJointRBF.h"
 #include "core/morph/KPartJoint.h"
 #include "core/morph/KPosePartsCollection.h"

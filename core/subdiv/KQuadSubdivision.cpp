@@ -17,7 +17,7 @@
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/EntireQuadSubdivLayer.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"

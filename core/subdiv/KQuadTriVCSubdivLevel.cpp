@@ -4,7 +4,7 @@
 
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KMesh.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KQuadTriSubdivLevel.h"

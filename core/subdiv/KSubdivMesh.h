@@ -7,7 +7,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/subdiv/KChildRecord.h"
 #include "core/subdiv/KSubdivCollection.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 #include "core/subdiv/KSubdivRegion.h"
 
 namespace DorvantaSDK {

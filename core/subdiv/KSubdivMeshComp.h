@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 
 namespace DorvantaSDK {
 

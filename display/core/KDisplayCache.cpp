@@ -8,7 +8,7 @@
 
 #include <emmintrin.h>
 
-#include "core/engine/KStepPhases.h"
+#include "display/core/KStepPhases.h"
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KCoreSettings.h"
@@ -18,11 +18,11 @@
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/foundation/KThreadGroup.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
-#include "core/subdiv/KSubdivMeshI.h"
-#include "display/core/KCalcVertNormalsCallback.h"
+#include "core/foundation/KSubdivMeshI.h"
+#include "maps/core/KCalcVertNormalsCallback.h"
 #include "display/core/KDisplaySources.h"
 
 namespace DorvantaSDK {

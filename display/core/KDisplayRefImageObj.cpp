@@ -1,8 +1,8 @@
 // The corners of the reference-picture frame.
 #include "display/core/KDisplayRefImageObj.h"
 
-#include "core/engine/KNode.h"
 #include "core/foundation/KGeometry.h"
+#include "display/core/KDisplaySources.h"
 
 namespace DorvantaSDK {
 
@@ -12,11 +12,11 @@ KPoint3 KDisplayRefImageObj::GetCorner(int k)
     KPoint3 right = GetRight(), up = GetUp();
     const KPoint3 centre = GetCenter();
     float hx = 10.0f, hy = 10.0f;
-    if (node) {
-        const float angle = static_cast<float>(node->getRefimageRot()) * 3.1415927f / 180.0f;
+    float degrees = 0.0f;
+    if (GetRefImageFrame(node, degrees, hx, hy)) {
+        const float angle = degrees * 3.1415927f / 180.0f;
         RotateAroundAxis(axis, angle, right);
         RotateAroundAxis(axis, angle, up);
-        node->getRefimageSize(hx, hy);
     }
     if (k < 0 || k > 3) return centre;
     static const float sx[4] = {1, 1, -1, -1}, sy[4] = {1, -1, -1, 1};

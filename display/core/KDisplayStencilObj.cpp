@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/engine/KNode.h"
 #include "core/foundation/KGeometry.h"
-#include "display/core/KFalloffCache.h"
+#include "display/core/KDisplaySources.h"
+#include "core/foundation/KFalloffCache.h"
 
 namespace DorvantaSDK {
 
@@ -79,7 +79,7 @@ KPoint3 KDisplayStencilObj::GetCorner(int k)
     const KPoint3 centre = GetCenter();
     if (k < 0 || k > 3) return centre;
     if (node) {
-        const float angle = node->getProjectiveRot() * kPi / 180.0f;
+        const float angle = GetStencilRotation(node) * kPi / 180.0f;
         RotateAroundAxis(axis, angle, right);
         RotateAroundAxis(axis, angle, up);
     }
@@ -92,7 +92,7 @@ KPoint3 KDisplayStencilObj::GetCorner(int k)
 KPoint2 KDisplayStencilObj::GetCornerTexCoord(int k)
 {
     int tx = 1, ty = 1;
-    if (node) node->getProjectiveTiling(tx, ty);
+    GetStencilTiling(node, tx, ty);
     switch (k) {
     case 0: return KPoint2(static_cast<float>(tx), static_cast<float>(ty));
     case 1: return KPoint2(static_cast<float>(tx), 0.0f);
@@ -146,7 +146,7 @@ void KDisplayStencilObj::WarpBegin(const KPoint3& centre, const KPoint3& rim1, c
         grabRadius = d.Length();
     }
     gridB = gridA;
-    const KFalloffCache* falloff = node ? node->FalloffRef() : nullptr;
+    const KFalloffCache* falloff = GetNodeFalloff(node);
     for (int g = 0; g < kGridPoints; ++g) {
         const float d2 = (gridA[g] - grabPoint).LengthSquared();
         if (grabRadiusSquared < d2)
@@ -155,7 +155,7 @@ void KDisplayStencilObj::WarpBegin(const KPoint3& centre, const KPoint3& rim1, c
             weights[g] = falloff ? falloff->GetValue(std::sqrt(d2), grabRadius) : 0.0f;
     }
     undoStack.push_back(gridA);
-    if (node && node->getSculptMode(true) == eWarpSmooth) {
+    if (node && GetNodeSculptMode(node) == eWarpSmooth) {
         gridC = gridA;
         Grid previous;
         for (int pass = 0; pass < kSmoothPasses; ++pass) {
@@ -177,7 +177,7 @@ void KDisplayStencilObj::WarpDrag(const KPoint3& point)
     KPoint2 hit;
     if (!ProjectToFrame(point, hit)) return;
     const KPoint2 delta = hit - grabPoint;
-    const int mode = node ? node->getSculptMode(true) : -1;
+    const int mode = GetNodeSculptMode(node);
     for (int i = 1; i < kCellSide; ++i)
         for (int j = 1; j < kCellSide; ++j) {
             const int g = At(i, j);

@@ -2,13 +2,11 @@
 
 #include <cmath>
 
-#include "core/engine/KMeshObject.h"
-#include "core/engine/KNode.h"
 #include "core/foundation/KIndexCache.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/foundation/KPoint4.h"
-#include "core/morph/KMorphDelta.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
+#include "display/core/KDisplaySources.h"
 
 namespace DorvantaSDK {
 
@@ -124,10 +122,7 @@ struct Levels {
 
     explicit Levels(KNode* node)
     {
-        KMeshObject* object = node ? node->GetMeshObject() : nullptr;
-        mesh = object ? object->GetSubdivMeshI() : nullptr;
-        KMorphDelta* d = node ? node->GetMorphDelta() : nullptr;
-        delta = d ? d->GetMesh() : nullptr;
+        GetSculptLevelMeshes(node, mesh, delta);
         count = mesh ? mesh->GetVertCount() : 0;
     }
     KPoint3 Position(int i) const

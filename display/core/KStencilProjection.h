@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "core/engine/KStrokeSettings.h"
 #include "core/foundation/KMat4.h"
 #include "core/foundation/KPoint2.h"
 #include "core/foundation/KPoint3.h"
+#include "display/core/KStencilPointMap.h"
 
 namespace DorvantaSDK {
 

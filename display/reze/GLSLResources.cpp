@@ -2,7 +2,7 @@
 // of sculpting.
 #include "display/reze/GLSLResources.h"
 
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 #include "display/reze/glslSSAOTarget.h"
 #include "display/reze/glslSSAOdepthShader.h"
 #include "display/reze/glslSSAOshader.h"

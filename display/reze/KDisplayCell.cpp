@@ -13,7 +13,7 @@
 #include "core/engine/KNode.h"
 #include "core/foundation/KMeshFace.h"
 #include "core/subdiv/KSubdivMeshComp.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 #include "display/reze/DisplayState.h"
 #include "display/reze/KGLVoxel.h"
 #include "display/reze/MKDisplayCache.h"

@@ -6,7 +6,7 @@
 #include "core/engine/KNode.h"
 #include "display/core/KRefImage.h"
 #include "display/core/KRefImageCollection.h"
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 
 using DorvantaSDK::KPoint3;
 using DorvantaSDK::KRefImage;

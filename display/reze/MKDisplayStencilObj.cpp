@@ -13,7 +13,7 @@
 #include <reze/MPoint.h>
 
 #include "core/engine/KNode.h"
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 #include "maps/core/KPattern.h"
 #include "maps/core/KPatternCollection.h"
 #include "reze/binding/MKNode.h"

@@ -3,7 +3,7 @@
 // table the engine's falloff lookup reads. The node makes one per falloff ramp and resamples it
 // when the artist edits the ramp. Main thread only; lookups from the workers only read the table.
 #include <reze/MPlug.h>
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 
 class MKFalloffCache : public DorvantaSDK::KFalloffCache {
 public:

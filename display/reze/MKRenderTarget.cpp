@@ -1,8 +1,8 @@
 // The dynamic masks' off-screen framebuffer.
 #include "display/reze/MKRenderTarget.h"
 
-#include "display/reze/GLFunctions.h"
-#include "display/reze/GLTargets.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/gl/GLTargets.h"
 
 void MKRenderTarget::Create()
 {

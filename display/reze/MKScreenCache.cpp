@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 #include <reze/MGlobal.h>
 #include "display/reze/DisplayState.h"
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 
 namespace {
 

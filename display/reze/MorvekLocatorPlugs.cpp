@@ -13,7 +13,7 @@
 #include <reze/MPoint.h>
 #include <reze/MPxNode.h>
 #include <reze/MVector.h>
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 #include "display/reze/MorvekEngineHandOff.h"
 #include "display/reze/glslStencilTexProgram.h"
 

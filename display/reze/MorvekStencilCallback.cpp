@@ -1,7 +1,7 @@
 // The stencil locator's hand-off value: its host identity and creator.
 #include "display/reze/MorvekStencilCallback.h"
 
-#include "plugin/MorvekTypeIds.h"
+#include "reze/util/MorvekTypeIds.h"
 
 const MTypeId MorvekStencilCallback::id(MorvekTypeIds::kStencilCallback);
 const MString MorvekStencilCallback::typeName("MorvekStencilCallback");

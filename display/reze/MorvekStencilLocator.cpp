@@ -4,10 +4,10 @@
 #include <reze/M3dView.h>
 #include <reze/MPlug.h>
 #include "core/engine/KNode.h"
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 #include "display/reze/MorvekStencilCallback.h"
 #include "display/reze/glslStencilTexProgram.h"
-#include "plugin/MorvekTypeIds.h"
+#include "reze/util/MorvekTypeIds.h"
 
 using namespace DorvantaSDK;
 

@@ -1,7 +1,7 @@
 // The surface hand-off value: construction, copying between values and its host identity.
 #include "display/reze/MorvekSurfaceCallback.h"
 
-#include "plugin/MorvekTypeIds.h"
+#include "reze/util/MorvekTypeIds.h"
 
 const MTypeId MorvekSurfaceCallback::id(MorvekTypeIds::kSurfaceCallback);
 const MString MorvekSurfaceCallback::typeName("MorvekSurfaceCallback");

@@ -6,7 +6,7 @@
 
 #include "core/engine/KNode.h"
 #include "core/foundation/KLog.h"
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MKDisplayMesh.h"
 #include "display/reze/MorvekDrawToken.h"

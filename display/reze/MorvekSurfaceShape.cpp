@@ -9,7 +9,7 @@
 
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MorvekSurfaceCallback.h"
-#include "plugin/MorvekTypeIds.h"
+#include "reze/util/MorvekTypeIds.h"
 
 const MTypeId MorvekSurfaceShape::id(MorvekTypeIds::kSurfaceShape);
 const MString MorvekSurfaceShape::typeName("MorvekSurface");

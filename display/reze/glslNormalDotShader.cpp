@@ -3,8 +3,8 @@
 
 #include <reze/MGlobal.h>
 
-#include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLSourceText.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/gl/GLSLSourceText.h"
 #include "display/reze/glslNormalDotShaderInv.h"
 
 bool SetNormalDotUniforms(glslGenericProgram& program, const MVector& dir)

@@ -2,7 +2,7 @@
 
 #include <reze/MVector.h>
 
-#include "display/reze/glslGenericProgram.h"
+#include "reze/gl/glslGenericProgram.h"
 
 // The edge mask: each fragment's grey is the dot product of its eye-space
 // normal with a direction.

@@ -2,7 +2,7 @@
 
 #include <reze/MVector.h>
 
-#include "display/reze/glslGenericProgram.h"
+#include "reze/gl/glslGenericProgram.h"
 
 // The inverse edge mask: one minus the dot product of normal and direction.
 class glslNormalDotShaderInv : public glslGenericProgram {

@@ -1,8 +1,8 @@
 // The render targets of the occlusion passes.
 #include "display/reze/glslSSAOTarget.h"
 
-#include "display/reze/GLFunctions.h"
-#include "display/reze/GLTargets.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/gl/GLTargets.h"
 
 glslSSAOTarget::glslSSAOTarget(int width, int height)
     : m_width(width), m_height(height), m_savedViewport(new int[4]{0, 0, 0, 0})

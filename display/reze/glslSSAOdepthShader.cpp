@@ -1,8 +1,8 @@
 // The occlusion depth program: its texts and its uniforms.
 #include "display/reze/glslSSAOdepthShader.h"
 
-#include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLSourceText.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/gl/GLSLSourceText.h"
 
 void glslSSAOdepthShader::SetVertexShaderSource(GLuint shader) { SetSource(shader, glslPieces::kSSAODepthVertex); }
 

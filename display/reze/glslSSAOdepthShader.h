@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/reze/glslGenericProgram.h"
+#include "reze/gl/glslGenericProgram.h"
 
 // The occlusion depth pass: linear eye depth between near and far, packed
 // into the red and green channels, alpha 0 where nothing is drawn.

@@ -1,8 +1,8 @@
 // The occlusion program: its texts and its uniforms.
 #include "display/reze/glslSSAOshader.h"
 
-#include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLSourceText.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/gl/GLSLSourceText.h"
 
 void glslSSAOshader::SetVertexShaderSource(GLuint shader) { SetSource(shader, glslPieces::kSSAOVertex); }
 

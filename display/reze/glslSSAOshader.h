@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/reze/glslGenericProgram.h"
+#include "reze/gl/glslGenericProgram.h"
 
 // The occlusion pass over the depth target: per pixel, the fraction of a
 // samples x samples grid of neighbours at spacing rad that lie behind it.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/reze/glslGenericProgram.h"
+#include "reze/gl/glslGenericProgram.h"
 
 // The occlusion mask: the blurred occlusion texture under each fragment as
 // grey, half transparent. Made for one mask render and its viewport.

@@ -1,8 +1,8 @@
 // The shadow map's GL objects.
 #include "display/reze/glslShadowMap.h"
 
-#include "display/reze/GLFunctions.h"
-#include "display/reze/GLTargets.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/gl/GLTargets.h"
 
 #include <GL/glu.h>
 

@@ -1,8 +1,8 @@
 // The shaded sculpt display program: its texts and its uniforms.
 #include "display/reze/glslShadowedProgram.h"
 
-#include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLSourceText.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/gl/GLSLSourceText.h"
 
 using namespace glslPieces;
 

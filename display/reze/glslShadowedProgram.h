@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/reze/glslGenericProgram.h"
+#include "reze/gl/glslGenericProgram.h"
 
 // The shaded sculpt display: clay colour, diffuse with a floor, the shadow
 // map through a filter chosen by size, the occlusion factor, a capped

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display/reze/glslGenericProgram.h"
+#include "reze/gl/glslGenericProgram.h"
 
 // A textured quad for the stencil and reference-image locators: the
 // texture's grey (or its colours) at an opacity.

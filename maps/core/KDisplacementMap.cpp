@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 #include "core/foundation/KMesh.h"
 #include "maps/core/KMapRaster.h"
 #include "maps/core/KMeshNormals.h"

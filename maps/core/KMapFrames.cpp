@@ -5,7 +5,6 @@
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/subdiv/KUVChannel.h"
-#include "display/core/KDisplayCache.h"
 #include "maps/core/KMeshNormals.h"
 
 namespace DorvantaSDK {
@@ -48,23 +47,15 @@ std::vector<KFaceTangent> CalcMapFaceTangents(const KMesh* mesh, const KUVChanne
     return out;
 }
 
-namespace {
-
-// The frames of every vertex of adjacency: the normalised sums of the
-// tangents and bitangents of the vertex's faces, and the normal that
-// normalOf(vertex, summed tangent, summed bitangent) gives. Empty when the
-// adjacency is missing, there are no vertices or faces, or the face records
-// do not fit the faces.
-template <class NormalOf>
 std::vector<KVertexFrame> BuildVertexFrames(const KAdjFaceList* adjacency, int verts, int faceCount,
-                                            const std::vector<KFaceTangent>& faces, NormalOf normalOf)
+                                            const std::vector<KFaceTangent>& faces, const KVertexNormalOf& normalOf)
 {
     std::vector<KVertexFrame> out;
     if (!adjacency || verts <= 0 || faceCount <= 0 || faces.size() != (size_t)faceCount) return out;
     out.resize((size_t)verts);
     KVertexFrame* records = out.data();
     const KFaceTangent* tangents = faces.data();
-    KParallelFor(verts, kMinPerWorker, [=](int begin, int end) {
+    KParallelFor(verts, kMinPerWorker, [=, &normalOf](int begin, int end) {
         for (int v = begin; v < end; ++v) {
             KPoint3 t, b;
             if (const int_array* list = adjacency->GetItem(v)) {
@@ -88,23 +79,11 @@ std::vector<KVertexFrame> BuildVertexFrames(const KAdjFaceList* adjacency, int v
     return out;
 }
 
-}  // namespace
-
 std::vector<KVertexFrame> CalcMapVertexFrames(const KMeshNormals* normals, const std::vector<KFaceTangent>& faces)
 {
     if (!normals || !normals->GetMesh()) return {};
     return BuildVertexFrames(normals->GetAdjacency(), normals->GetVertCount(), normals->GetFaceCount(), faces,
                              [normals](int v, const KPoint3&, const KPoint3&) { return *normals->GetVertNormal(v); });
-}
-
-std::vector<KVertexFrame> CalcMapVertexFrames(const KDisplayCache* cache, const std::vector<KFaceTangent>& faces)
-{
-    if (!cache) return {};
-    return BuildVertexFrames(cache->GetAdjacency(), cache->GetVertCount(), cache->GetFaceCount(), faces,
-                             [cache](int v, const KPoint3&, const KPoint3&) {
-                                 const KPoint3* n = cache->GetVertNormal(v);
-                                 return n ? *n : KPoint3();
-                             });
 }
 
 std::vector<KVertexFrame> CalcMapVertexFramesFromTangents(const KAdjFaceList* adjacency,

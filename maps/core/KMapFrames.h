@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/foundation/KPoint3.h"
@@ -50,8 +51,17 @@ std::vector<KVertexFrame> CalcMapVertexFrames(const KMeshNormals* normals, const
 
 // The same over the display cache's level, with the normals the cache holds
 // (the sculpted ones). Empty without a cache or its adjacency (a composite
-// mesh keeps none).
+// mesh keeps none). Defined with the normal map, beside the display cache.
 std::vector<KVertexFrame> CalcMapVertexFrames(const KDisplayCache* cache, const std::vector<KFaceTangent>& faces);
+
+// The frames of every vertex of adjacency: the normalised sums of the
+// tangents and bitangents of the vertex's faces, and the normal that
+// normalOf(vertex, summed tangent, summed bitangent) gives. Empty when the
+// adjacency is missing, there are no vertices or faces, or the face records
+// do not fit the faces. The vertices are shared among the workers.
+using KVertexNormalOf = std::function<KPoint3(int vertex, const KPoint3& tangent, const KPoint3& bitangent)>;
+std::vector<KVertexFrame> BuildVertexFrames(const KAdjFaceList* adjacency, int verts, int faceCount,
+                                            const std::vector<KFaceTangent>& faces, const KVertexNormalOf& normalOf);
 
 // The same over the vertices of adjacency, with the normal made from the
 // frame itself: the negated, normalised cross product of the summed tangent

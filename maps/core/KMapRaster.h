@@ -13,7 +13,7 @@
 #include "core/foundation/KPoint2.h"
 #include "core/foundation/KPoint3.h"
 #include "core/subdiv/KUVChannel.h"
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 
 namespace DorvantaSDK {
 

@@ -7,7 +7,7 @@
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
-#include "display/core/KCalcVertNormalsCallback.h"
+#include "maps/core/KCalcVertNormalsCallback.h"
 #include "maps/core/KCalcFaceNormalsCallback.h"
 
 namespace DorvantaSDK {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <new>
 
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 #include "core/foundation/KMesh.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "maps/core/KMapRaster.h"
 
 namespace DorvantaSDK {

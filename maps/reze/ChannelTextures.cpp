@@ -3,7 +3,7 @@
 
 #include <reze/MIntArray.h>
 #include <reze/MObjectArray.h>
-#include "plugin/ShadingTextures.h"
+#include "reze/util/ShadingTextures.h"
 
 namespace {
 

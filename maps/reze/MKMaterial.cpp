@@ -14,7 +14,7 @@
 #include "core/engine/KNode.h"
 #include "core/foundation/KLog.h"
 #include "maps/reze/MKTexture.h"
-#include "plugin/ShadingTextures.h"
+#include "reze/util/ShadingTextures.h"
 #include "reze/binding/MUVSubdivChannel.h"
 
 using namespace DorvantaSDK;

@@ -6,7 +6,7 @@
 
 #include "core/foundation/KLog.h"
 #include "maps/reze/MKMaterial.h"
-#include "plugin/ShadingTextures.h"
+#include "reze/util/ShadingTextures.h"
 
 using namespace DorvantaSDK;
 

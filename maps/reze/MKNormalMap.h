@@ -3,7 +3,7 @@
 #include <reze/MImage.h>
 #include <reze/MString.h>
 
-#include "maps/core/KNormalMap.h"
+#include "display/core/KNormalMap.h"
 
 class MKNormalMap : public DorvantaSDK::KNormalMap {
 public:

@@ -10,8 +10,8 @@
 #include <reze/MString.h>
 
 #include "core/engine/KNode.h"
-#include "display/core/KFalloffCache.h"
-#include "display/reze/GLTargets.h"
+#include "core/foundation/KFalloffCache.h"
+#include "reze/gl/GLTargets.h"
 
 using namespace DorvantaSDK;
 

@@ -11,10 +11,10 @@
 #include <reze/MStringArray.h>
 
 #include "core/engine/KNode.h"
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 #include "core/foundation/KTextFile.h"
 #include "maps/reze/MKPattern.h"
-#include "plugin/MorvekFiles.h"
+#include "reze/util/MorvekFiles.h"
 
 using namespace DorvantaSDK;
 

@@ -15,12 +15,12 @@
 
 #include "core/engine/KNode.h"
 #include "core/foundation/KLog.h"
-#include "display/reze/GLFunctions.h"
-#include "display/reze/GLTargets.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/gl/GLTargets.h"
 #include "maps/core/KPatternCollection.h"
 #include "maps/reze/MKPattern.h"
 #include "maps/reze/MKTextureFBO.h"
-#include "plugin/MorvekFiles.h"
+#include "reze/util/MorvekFiles.h"
 
 using namespace DorvantaSDK;
 
@@ -63,19 +63,7 @@ void BindName(GLuint name, int unit, GLint wrap)
 
 }  // namespace
 
-void MKTexture::DrawUnitQuad()
-{
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(-1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(1.0f, 1.0f, -1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(-1.0f, 1.0f, -1.0f);
-    glEnd();
-}
+void MKTexture::DrawUnitQuad() { ::DrawUnitQuad(); }
 
 // ------------------------------------------------------------- construction
 

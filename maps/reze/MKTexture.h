@@ -6,7 +6,7 @@
 #include <reze/MFloatVectorArray.h>
 #include <reze/MObject.h>
 
-#include "display/reze/glslShadowedTexProgram.h"
+#include "reze/gl/glslShadowedTexProgram.h"
 #include "maps/core/KTexture.h"
 
 class MImage;

@@ -5,8 +5,8 @@
 
 #include <reze/MGlobal.h>
 
-#include "display/reze/GLFunctions.h"
-#include "display/reze/GLTargets.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/gl/GLTargets.h"
 
 MKTextureFBO::MKTextureFBO(int width, int height)
     : m_width(width), m_height(height), m_savedViewport(new int[4]{0, 0, 0, 0})

@@ -16,7 +16,7 @@
 #include "display/reze/MorvekRefImageCallback.h"
 #include "display/reze/MorvekStencilCallback.h"
 #include "display/reze/MorvekSurfaceCallback.h"
-#include "plugin/MorvekBlindData.h"
+#include "reze/util/MorvekBlindData.h"
 
 using namespace MorvekAttrKinds;
 using T = Type;

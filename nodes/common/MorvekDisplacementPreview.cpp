@@ -16,7 +16,7 @@
 #include <reze/MHardwareRenderer.h>
 #include <reze/MImage.h>
 #include "core/foundation/KXform.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 #include "reze/binding/MKTargetSwatch.h"
 
 using namespace DorvantaSDK;

@@ -9,7 +9,7 @@
 #include <reze/MImage.h>
 #include <reze/MString.h>
 #include "core/engine/KNode.h"
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 

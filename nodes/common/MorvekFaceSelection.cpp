@@ -8,7 +8,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/subdiv/KSubdivMeshComp.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 
 using namespace DorvantaSDK;
 

@@ -16,7 +16,7 @@
 #include "core/morph/KPoseParts.h"
 #include "core/morph/KPosePartsCollection.h"
 #include "core/morph/KPoseTarget.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
+#include "nodes/common/MorvekNodeServices.h"
 #include "reze/binding/MKNode.h"
 
 namespace {

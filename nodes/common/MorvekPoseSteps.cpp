@@ -7,7 +7,7 @@
 #include "core/morph/KJointRBF.h"
 #include "core/morph/KJointRBFdelta.h"
 #include "core/subdiv/KSubdivMesh.h"
-#include "plugin/GraphWalks.h"
+#include "reze/util/GraphWalks.h"
 #include "reze/binding/MKJointRBFdelta.h"
 #include "reze/binding/MKNode.h"
 

@@ -12,7 +12,7 @@
 #include <reze/MPxData.h>
 #include "core/foundation/KOctTree.h"
 #include "display/reze/MKDisplayCache.h"
-#include "plugin/GraphWalks.h"
+#include "reze/util/GraphWalks.h"
 
 bool MorvekSetVisibility(const MObject& node, bool visible) {
     if (node.isNull()) return false;

@@ -8,16 +8,16 @@
 #include <cstdlib>
 #include <new>
 #include <reze/MGlobal.h>
-#include "commands/MorvekMasterMorphControl.h"
+#include "nodes/common/MorvekMasterMorphControl.h"
 #include "core/foundation/KLog.h"
 #include "display/reze/MKFalloffCache.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/legacy/KQtMouseUpWatcher.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
-#include "plugin/MorvekTypeIds.h"
+#include "nodes/common/MorvekNodeServices.h"
+#include "reze/util/MorvekTypeIds.h"
 #include "reze/binding/MKMeshObject.h"
-#include "reze/binding/MorvekControlCollection.h"
+#include "nodes/common/MorvekControlCollection.h"
 
 using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekLegacyAttr;

@@ -3,7 +3,7 @@
 // declares what affects the outputs, never stopping at a failure.
 #include <reze/MGlobal.h>
 #include "nodes/legacy/MorvekNode.h"
-#include "plugin/MorvekBlindData.h"
+#include "reze/util/MorvekBlindData.h"
 
 namespace MorvekLegacyAttr {
 

@@ -5,13 +5,13 @@
 // short names share the first letters ("sten", "stX") are not tracks.
 #include <reze/MGlobal.h>
 #include "core/foundation/KLog.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KControlCollection.h"
 #include "display/reze/MorvekRefImageCallback.h"
 #include "display/reze/MorvekStencilCallback.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
+#include "nodes/common/MorvekNodeServices.h"
 
 using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekLegacyAttr;

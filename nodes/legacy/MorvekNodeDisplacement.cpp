@@ -22,7 +22,7 @@
 #include "nodes/common/MorvekDisplacementSteps.h"
 #include "nodes/common/MorvekPlugValues.h"
 #include "nodes/legacy/MorvekNode.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekLegacyAttr;

@@ -8,7 +8,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KPoseParts.h"
 #include "core/morph/KPosePartsCollection.h"
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 #include "nodes/common/MorvekGetterTable.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2.h"

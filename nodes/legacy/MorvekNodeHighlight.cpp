@@ -9,7 +9,7 @@
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekPosePartSteps.h"
 #include "nodes/legacy/MorvekNode.h"
-#include "plugin/SkinJoints.h"
+#include "reze/util/SkinJoints.h"
 #include "reze/binding/MKJoint.h"
 
 using namespace DorvantaSDK;

@@ -2,7 +2,7 @@
 // progress and group-control factories, the pose skin, the skin-input mesh, and the multi-sculpt
 // hooks (the neutral rebuild is in MorvekNodeNeutralRebuild.cpp).
 #include <memory>
-#include "commands/MorvekGroupControl.h"
+#include "nodes/common/MorvekGroupControl.h"
 #include "core/foundation/KLog.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/legacy/MorvekNode.h"

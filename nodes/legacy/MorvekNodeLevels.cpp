@@ -12,7 +12,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "maps/core/KMaterialSet.h"

@@ -3,7 +3,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MObject.h>
 #include "core/engine/KMeshObject.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"

@@ -22,9 +22,9 @@
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/KeysAndMatrices.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/KeysAndMatrices.h"
+#include "reze/util/NodeQueries.h"
 #include "reze/binding/MKMixTarget.h"
 
 using namespace DorvantaSDK;

@@ -19,7 +19,7 @@
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "nodes/common/MorvekComposition.h"
 #include "nodes/legacy/MorvekNode.h"
-#include "plugin/GraphWalks.h"
+#include "reze/util/GraphWalks.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekLegacyAttr;

@@ -12,8 +12,8 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/legacy/MorvekNode.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/SkinJoints.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/SkinJoints.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekLegacyAttr;

@@ -12,8 +12,8 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/legacy/MorvekNode.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/SkinJoints.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/SkinJoints.h"
 #include "reze/binding/MKPoseTarget.h"
 
 using namespace DorvantaSDK;

@@ -4,7 +4,7 @@
 #include <reze/M3dView.h>
 #include <reze/MGlobal.h>
 #include <reze/MStringArray.h>
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KPoseParts.h"
 #include "core/morph/KPosePartsCollection.h"
 #include "display/core/KDisplayCache.h"

@@ -13,7 +13,7 @@
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KTexture.h"
 #include "nodes/legacy/MorvekNode.h"
-#include "plugin/GraphWalks.h"
+#include "reze/util/GraphWalks.h"
 #include "reze/binding/MKJointRBFdelta.h"
 #include "reze/binding/MKMeshObject.h"
 

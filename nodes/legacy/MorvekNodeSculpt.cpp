@@ -17,7 +17,7 @@
 #include <reze/MPoint.h>
 #include <reze/MSelectionList.h>
 #include <reze/MTransformationMatrix.h>
-#include "commands/StartSelection.h"
+#include "nodes/common/StartSelection.h"
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KOctTree.h"
@@ -32,14 +32,14 @@
 #include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/legacy/KQtMouseUpWatcher.h"
 #include "nodes/legacy/MorvekNode.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/MorvekTypeIds.h"
-#include "plugin/ShadingTextures.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/MorvekTypeIds.h"
+#include "reze/util/ShadingTextures.h"
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MKPreferences.h"
 #include "reze/binding/MelQuoted.h"
-#include "tools/MorvekCursorState.h"
-#include "tools/MorvekSelMessage.h"
+#include "nodes/common/MorvekCursorState.h"
+#include "nodes/common/MorvekSelMessage.h"
 
 using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekLegacyAttr;

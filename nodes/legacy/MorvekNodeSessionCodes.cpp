@@ -4,7 +4,7 @@
 // deltas that stand out beyond a threshold.
 #include <cmath>
 #include "core/foundation/KLog.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/subdiv/KSubdivMesh.h"

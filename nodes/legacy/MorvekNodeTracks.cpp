@@ -4,7 +4,7 @@
 // multi-mesh sculpt repeat every change.
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
-#include "commands/MorvekMorphControl2.h"
+#include "nodes/common/MorvekMorphControl2.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
 #include "nodes/common/MorvekTrackCurves.h"

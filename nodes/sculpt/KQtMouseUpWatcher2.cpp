@@ -6,7 +6,7 @@
 #include <QEvent>
 #include <reze/MFnDependencyNode.h>
 #include "nodes/sculpt/MorvekNode2.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
+#include "nodes/common/MorvekNodeServices.h"
 
 namespace {
 // The code that runs no operation, and the change value of the trigger after a scrub.

@@ -15,10 +15,10 @@
 #include "display/reze/MKFalloffCache.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/sculpt/KQtMouseUpWatcher2.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
-#include "plugin/MorvekTypeIds.h"
+#include "nodes/common/MorvekNodeServices.h"
+#include "reze/util/MorvekTypeIds.h"
 #include "reze/binding/MKMeshObject.h"
-#include "reze/binding/MorvekControlCollection.h"
+#include "nodes/common/MorvekControlCollection.h"
 
 using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekAttr;

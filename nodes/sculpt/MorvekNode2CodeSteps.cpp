@@ -14,7 +14,7 @@
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KTrackType.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/MorvekBlindData.h"
+#include "reze/util/MorvekBlindData.h"
 #include "reze/binding/MKMorphControl2.h"
 #include "reze/binding/MKMorphKey.h"
 

@@ -20,7 +20,7 @@
 #include "nodes/common/MorvekFaceSelection.h"
 #include "nodes/common/MorvekComposition.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/MorvekTypeIds.h"
+#include "reze/util/MorvekTypeIds.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;

@@ -25,7 +25,7 @@
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/GraphWalks.h"
+#include "reze/util/GraphWalks.h"
 #include "reze/binding/MKColorDelta.h"
 #include "reze/binding/MKGeomDelta.h"
 #include "reze/binding/MKJointRBFdelta.h"

@@ -8,7 +8,7 @@
 #include <reze/MString.h>
 #include "core/foundation/KLog.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
+#include "nodes/common/MorvekNodeServices.h"
 
 using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekAttr;

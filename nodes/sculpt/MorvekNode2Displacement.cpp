@@ -12,7 +12,7 @@
 #include <reze/MImage.h>
 #include <reze/MMatrix.h>
 #include "core/engine/KMeshObject.h"
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
@@ -24,7 +24,7 @@
 #include "nodes/common/MorvekDisplacementPreview.h"
 #include "nodes/common/MorvekDisplacementSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;

@@ -17,7 +17,7 @@
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
-#include "plugin/GraphWalks.h"
+#include "reze/util/GraphWalks.h"
 #include "reze/binding/MKMorphControl2.h"
 #include "reze/binding/MelQuoted.h"
 #include "reze/binding/MKMorphKey.h"

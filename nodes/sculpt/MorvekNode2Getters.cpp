@@ -9,7 +9,7 @@
 #include "core/foundation/KInputState.h"
 #include "core/morph/KPoseParts.h"
 #include "core/morph/KPosePartsCollection.h"
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "nodes/common/MorvekGetterTable.h"

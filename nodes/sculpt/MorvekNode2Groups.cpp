@@ -13,7 +13,7 @@
 #include <reze/MMatrix.h>
 #include <reze/MSelectionList.h>
 #include "core/engine/KMeshObject.h"
-#include "commands/MorvekGroupControl.h"
+#include "nodes/common/MorvekGroupControl.h"
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
@@ -23,7 +23,7 @@
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 #include "reze/binding/MKGroupControl.h"
 #include "reze/binding/MKGroupKey.h"
 #include "reze/binding/MKMorphGroup.h"

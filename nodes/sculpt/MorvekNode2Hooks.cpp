@@ -3,7 +3,7 @@
 // carry the key-edit callbacks of their curves.
 #include "nodes/sculpt/MorvekNode2.h"
 
-#include "commands/MorvekGroupControl.h"
+#include "nodes/common/MorvekGroupControl.h"
 #include "reze/binding/MKProgressCallback.h"
 
 // A new host progress reporter, owned by the caller.

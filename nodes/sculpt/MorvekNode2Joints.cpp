@@ -17,8 +17,8 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphGroup.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/SkinJoints.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/SkinJoints.h"
 #include "reze/binding/MKJoint.h"
 
 using namespace DorvantaSDK;

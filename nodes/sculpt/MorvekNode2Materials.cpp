@@ -11,7 +11,7 @@
 #include "maps/reze/MKTexture.h"
 #include "nodes/common/MorvekMaterialSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/ShadingTextures.h"
+#include "reze/util/ShadingTextures.h"
 #include "reze/binding/MKMeshObject.h"
 
 using namespace DorvantaSDK;

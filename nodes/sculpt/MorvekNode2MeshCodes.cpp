@@ -7,7 +7,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MPointArray.h>
 #include "core/engine/KMeshObject.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"

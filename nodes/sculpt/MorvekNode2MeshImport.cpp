@@ -14,7 +14,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KSubdivCollection.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 #include "core/subdiv/KTopoCaches.h"
 #include "nodes/common/MorvekDisplacementPreview.h"
 #include "nodes/common/MorvekMeshDataImport.h"

@@ -19,10 +19,10 @@
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
-#include "plugin/DependencyWalk.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/KeysAndMatrices.h"
-#include "plugin/NodeQueries.h"
+#include "reze/util/DependencyWalk.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/KeysAndMatrices.h"
+#include "reze/util/NodeQueries.h"
 #include "reze/binding/MKMixTarget.h"
 
 using namespace DorvantaSDK;

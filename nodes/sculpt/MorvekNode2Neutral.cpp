@@ -28,7 +28,7 @@
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
-#include "plugin/SkinJoints.h"
+#include "reze/util/SkinJoints.h"
 #include "reze/binding/MKFlexorTarget.h"
 #include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKMesh.h"

@@ -9,7 +9,7 @@
 #include <reze/MObjectArray.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MStringArray.h>
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KJointRBF.h"
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KMorphDelta.h"
@@ -26,9 +26,9 @@
 #include "nodes/common/MorvekPosePartSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/NodeQueries.h"
-#include "plugin/SkinJoints.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/NodeQueries.h"
+#include "reze/util/SkinJoints.h"
 #include "reze/binding/MKJointRBF.h"
 #include "reze/binding/MKJointRBFdelta.h"
 #include "reze/binding/MKPoseParts.h"

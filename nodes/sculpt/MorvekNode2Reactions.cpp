@@ -33,9 +33,9 @@
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
-#include "plugin/DependencyWalk.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/MorvekBlindData.h"
+#include "reze/util/DependencyWalk.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/MorvekBlindData.h"
 #include "reze/binding/MKMeshObject.h"
 
 using namespace DorvantaSDK;

@@ -14,7 +14,7 @@
 #include "display/reze/MorvekRefImageCallback.h"
 #include "nodes/common/MorvekMapSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/SkinJoints.h"
+#include "reze/util/SkinJoints.h"
 #include "reze/binding/MKJoint.h"
 
 using namespace DorvantaSDK;

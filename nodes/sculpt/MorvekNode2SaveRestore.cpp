@@ -9,7 +9,7 @@
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KMixTargetSet.h"
@@ -21,10 +21,10 @@
 #include "nodes/common/MorvekNodeFileSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/MorvekBlindData.h"
-#include "plugin/MorvekVersion.h"
+#include "nodes/common/MorvekNodeServices.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/MorvekBlindData.h"
+#include "reze/util/MorvekVersion.h"
 #include "reze/binding/MKJointRBFdelta.h"
 
 using DorvantaSDK::KChunkStream;

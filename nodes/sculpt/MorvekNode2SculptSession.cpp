@@ -18,7 +18,7 @@
 #include <reze/MPoint.h>
 #include <reze/MSelectionList.h>
 #include <string>
-#include "commands/StartSelection.h"
+#include "nodes/common/StartSelection.h"
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KOctTree.h"
@@ -34,15 +34,15 @@
 #include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/binding/MelQuoted.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/MorvekTypeIds.h"
-#include "plugin/ShadingTextures.h"
-#include "plugin/SkinJoints.h"
+#include "nodes/common/MorvekNodeServices.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/MorvekTypeIds.h"
+#include "reze/util/ShadingTextures.h"
+#include "reze/util/SkinJoints.h"
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MKPreferences.h"
-#include "tools/MorvekCursorState.h"
-#include "tools/MorvekSelMessage.h"
+#include "nodes/common/MorvekCursorState.h"
+#include "nodes/common/MorvekSelMessage.h"
 
 using DorvantaSDK::LogStepIfOpen;
 using namespace MorvekAttr;

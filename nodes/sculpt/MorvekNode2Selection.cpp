@@ -24,7 +24,7 @@
 #include "display/reze/MKDisplayCache.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/NodeFinders.h"
 #include "reze/binding/MKColorDelta.h"
 #include "reze/binding/MKMeshObject.h"
 

@@ -7,7 +7,7 @@
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KOctTree.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/subdiv/KSubdivMesh.h"

@@ -4,7 +4,7 @@
 #include "core/engine/KNode.h"
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/GraphWalks.h"
+#include "reze/util/GraphWalks.h"
 #include "reze/binding/MKMesh.h"
 
 using namespace MorvekAttr;

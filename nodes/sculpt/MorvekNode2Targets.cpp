@@ -24,12 +24,12 @@
 #include "display/core/KDisplayCache.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/NodeFinders.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/NodeFinders.h"
 #include "reze/binding/MKMorphControl2.h"
 #include "reze/binding/MKMorphKey.h"
 #include "reze/binding/MKMorphTarget.h"
-#include "reze/binding/MorvekControlCollection.h"
+#include "nodes/common/MorvekControlCollection.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;

@@ -7,7 +7,7 @@
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphDelta.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 #include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"

@@ -17,7 +17,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KTopoCaches.h"
 #include "nodes/sculpt/MorvekNode2.h"
-#include "plugin/GraphWalks.h"
+#include "reze/util/GraphWalks.h"
 
 using namespace DorvantaSDK;
 

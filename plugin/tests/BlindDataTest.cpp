@@ -12,7 +12,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnPluginData.h>
 #include <reze/MSelectionList.h>
-#include "plugin/MorvekBlindData.h"
+#include "reze/util/MorvekBlindData.h"
 #include "plugin/tests/ShellFixture.h"
 
 using reze::testing::HostSession;

@@ -16,14 +16,14 @@
 #include <reze/MSelectionList.h>
 #include "core/foundation/KHostHook.h"
 #include "core/foundation/KLog.h"
-#include "plugin/GraphWalks.h"
-#include "plugin/KeysAndMatrices.h"
-#include "plugin/MorvekFiles.h"
-#include "plugin/MorvekVersion.h"
-#include "plugin/NodeFinders.h"
-#include "plugin/NodeQueries.h"
-#include "plugin/ShadingTextures.h"
-#include "plugin/SkinJoints.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/KeysAndMatrices.h"
+#include "reze/util/MorvekFiles.h"
+#include "reze/util/MorvekVersion.h"
+#include "reze/util/NodeFinders.h"
+#include "reze/util/NodeQueries.h"
+#include "reze/util/ShadingTextures.h"
+#include "reze/util/SkinJoints.h"
 #include "plugin/tests/ShellFixture.h"
 
 using reze::testing::HostSession;

@@ -3,7 +3,7 @@
 #include <reze/MIntArray.h>
 #include <reze/MObject.h>
 
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 
 namespace DorvantaSDK {
 class KMesh;

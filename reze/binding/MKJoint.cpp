@@ -12,7 +12,7 @@
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KLog.h"
-#include "plugin/GraphWalks.h"
+#include "reze/util/GraphWalks.h"
 
 using DorvantaSDK::KChunkStream;
 using DorvantaSDK::KPoint3;

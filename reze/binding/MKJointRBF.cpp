@@ -18,8 +18,8 @@
 #include "core/engine/KNode.h"
 #include "core/foundation/KScalarSmoother.h"
 #include "core/subdiv/KSubdivMesh.h"
-#include "plugin/SkinJoints.h"
-#include "plugin/KeysAndMatrices.h"
+#include "reze/util/SkinJoints.h"
+#include "reze/util/KeysAndMatrices.h"
 
 using namespace DorvantaSDK;
 

@@ -16,7 +16,7 @@
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KLog.h"
 #include "core/morph/KPoseTarget.h"
-#include "plugin/SkinJoints.h"
+#include "reze/util/SkinJoints.h"
 #include "reze/binding/MKJointRBF.h"
 
 using namespace DorvantaSDK;

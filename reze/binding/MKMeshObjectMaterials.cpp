@@ -10,7 +10,7 @@
 #include <reze/MObjectArray.h>
 
 #include "core/foundation/KLog.h"
-#include "plugin/ShadingTextures.h"
+#include "reze/util/ShadingTextures.h"
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MKProgressCallback.h"
 

@@ -3,6 +3,7 @@
 // caches, GLSL, octrees, active level), the stroke and hit-test entries, the
 // sculpt delta, evaluation over time, patterns and display maps.
 #include "reze/binding/MKNode.h"
+#include "maps/core/KPatternCollection.h"
 
 #include <cstdio>
 
@@ -12,7 +13,7 @@
 #include <reze/MString.h>
 
 #include "core/engine/KMeshObject.h"
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KOctTree.h"
@@ -22,26 +23,21 @@
 #include "core/morph/KMixTargetSet.h"
 #include "core/morph/KMusterMorphControl.h"
 #include "core/morph/KPosePartsCollection.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphGroup.h"
 #include "core/morph/KMorphTarget.h"
-#include "display/reze/NormalDotMask.h"
-#include "display/reze/SSAOMask.h"
 #include "reze/binding/MKMixTargetSet.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 #include "display/core/KDisplayCache.h"
-#include "display/reze/GLSLResources.h"
-#include "display/reze/MKDisplayCache.h"
 #include "display/core/KRefImageCollection.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/KTexture.h"
-#include "maps/reze/MKPatternCollection.h"
-#include "plugin/MorvekFiles.h"
+#include "reze/util/MorvekFiles.h"
 #include "reze/binding/MKGeomDelta.h"
 #include "reze/binding/MKPreferences.h"
 
@@ -119,9 +115,7 @@ MKNode::MKNode()
 {
     // The three dynamic masks, in the order the node's dynMaskActive picks
     // them, then the (empty) mix-target set that mix targets are added to.
-    dynMasks.push_back(new NormalDotMask);
-    dynMasks.push_back(new NormalDotMaskInverted);
-    dynMasks.push_back(new SSAOMask);
+    MakeDynMasks();
     mixTargets = new MKMixTargetSet(this);
 }
 
@@ -199,11 +193,6 @@ MStatus MKNode::ReadPrefs()
 }
 
 // ------------------------------------------------------------- sculpt start
-
-KDisplayCache* MKNode::MakeDisplayCache(int level, KSubdivMeshI* source, KSubdivMeshI* delta)
-{
-    return new MKDisplayCache(level, this, source, delta, colorDelta);
-}
 
 bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
 {
@@ -293,7 +282,7 @@ bool MKNode::InitSculpt()
     displayCache = GetDisplayCacheAt(L);
     if (MKPrefs::glslPending) {
         LogStep("init GLSL\n");
-        InitGLSL(false);
+        InitDisplayPrograms(false);
         MKPrefs::glslPending = 0;
     }
     LogStep("build trees\n");
@@ -424,13 +413,6 @@ void MKNode::AddDeltaToVector(int i, MVector& v) const
 }
 
 // ------------------------------------------------------------- patterns and display maps
-
-bool MKNode::LoadPatterns()
-{
-    if (!patterns) patterns = new MKPatternCollection(this);
-    static_cast<MKPatternCollection*>(patterns)->LoadDefaultLists();
-    return true;
-}
 
 bool MKNode::HasPatterns() const { return patterns && patterns->GetCount() > 0; }
 

@@ -19,6 +19,7 @@ class KFalloffCache;
 class KGroupControl;
 class KSubdivMesh;
 }  // namespace DorvantaSDK
+class MKControlCollection;
 class MKMesh;
 
 // The host-side engine node: the core engine completed with what only the
@@ -231,6 +232,22 @@ public:
     int& OutputLevelRef() { return evalLevel; }
 
 protected:
+    // Parts of the node that the layers above the binding supply (their definitions live with
+    // the classes they make: display/reze, maps/reze, nodes/common).
+    // The three dynamic masks, in the order the node's dynMaskActive picks them.
+    void MakeDynMasks();
+    // Compiles the GLSL programs the display draws with (unless done, or forced).
+    static bool InitDisplayPrograms(bool force);
+    // An empty reference-picture list of this node, with the entries a new node has when asked.
+    DorvantaSDK::KRefImageCollection* NewRefImageCollection(bool withDefaultEntries);
+    // An empty brush-pattern list of this node.
+    DorvantaSDK::KPatternCollection* NewPatternCollection();
+    // Writes the user pattern list file beside the saved state.
+    void WriteUserPatterns();
+    // Reads and drops the pattern chunk older saved states carry.
+    int ReadObsoletePatterns(DorvantaSDK::KChunkStream& stream);
+    // The plug-in's track collection of this node.
+    MKControlCollection* NewControlCollection();
     // The host display cache (with its display cells) of a level over the
     // sculpt object's and the sculpt delta's meshes, unfilled.
     virtual DorvantaSDK::KDisplayCache* MakeDisplayCache(int level, DorvantaSDK::KSubdivMeshI* source,

@@ -9,8 +9,6 @@
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMixTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
-#include "display/reze/MKRefImageCollection.h"
-#include "maps/reze/MKPatternCollection.h"
 #include "reze/binding/MKFlexorTarget.h"
 #include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKMesh.h"
@@ -206,8 +204,7 @@ void MKNode::InitFromMesh(const MObject& hostMesh, bool createDefaultContent)
             }
             // A node set up again (a reopened scene) keeps the pictures it read.
             if (!RefImagesRef()) {
-                RefImagesRef() = new MKRefImageCollection(this);
-                for (int k = 0; k < MKRefImageCollection::kDefaultCount; ++k) RefImagesRef()->AddImage();
+                RefImagesRef() = NewRefImageCollection(true);
             }
         }
         // A sculpt object built before the sculpt delta existed has no neutral shape and no frames
@@ -215,5 +212,5 @@ void MKNode::InitFromMesh(const MObject& hostMesh, bool createDefaultContent)
         // next changes. It gets them now, over the delta and the neutral this node starts with.
         if (meshObject && !meshObject->GetNeutralDisp()) meshObject->RebuildNeutralData();
     }
-    Replace(*PatternCollectionRef(), new MKPatternCollection(this));
+    Replace(*PatternCollectionRef(), NewPatternCollection());
 }

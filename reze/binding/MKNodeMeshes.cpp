@@ -14,7 +14,7 @@
 
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KSubdivCollection.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 #include "maps/core/KPattern.h"
 #include "maps/core/KPatternCollection.h"
 #include "reze/binding/MKGeomDelta.h"

@@ -20,8 +20,6 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KTopoCaches.h"
-#include "display/reze/MKRefImageCollection.h"
-#include "maps/reze/MKPatternCollection.h"
 #include "reze/binding/MKColorDelta.h"
 #include "reze/binding/MKFlexorTarget.h"
 #include "reze/binding/MKJointRBFdelta.h"
@@ -30,9 +28,11 @@
 #include "reze/binding/MKMorphGroup.h"
 #include "reze/binding/MKMorphTarget.h"
 #include "reze/binding/MKNode.h"
+#include "display/core/KRefImageCollection.h"
+#include "reze/binding/MKControlCollection.h"
+#include "core/morph/KMorphControl2.h"
 #include "reze/binding/MKPosePartsCollection.h"
 #include "reze/binding/MKPoseTarget.h"
-#include "reze/binding/MorvekControlCollection.h"
 
 using namespace DorvantaSDK;
 
@@ -197,7 +197,7 @@ int MKNode::WriteTo(KChunkStream& s)
     if (morphDelta) MEMBER(kTagDelta, kDeltaMsgs, return morphDelta->Write(s));
     if (colorDelta) MEMBER(kTagColors, kDeltaMsgs, return colorDelta->WriteTo(s));
     // The pattern list lives beside the chunk; its outcome is its own.
-    if (auto* list = dynamic_cast<MKPatternCollection*>(patterns)) list->WriteConfig("userpatterns.cfg");
+    WriteUserPatterns();
     if (refImages) MEMBER(kTagRefImages, kRefImagesMsgs, return refImages->Write(s));
     for (KPoseTarget* p : poses)
         if (auto* m = dynamic_cast<MKPoseTarget*>(p)) MEMBER(kTagPose, kPoseMsgs, return m->WriteTo(s));
@@ -293,8 +293,7 @@ int MKNode::ReadMember(KChunkStream& s, uint16_t tag, int& groupControlsRead, bo
     }
     case kTagPatterns: {
         Log("reading patterns (obsolete)\n");
-        MKPatternCollection old(this);
-        return old.Read(s);
+        return ReadObsoletePatterns(s);
     }
     case kTagColors: {
         Log("reading vert color\n");
@@ -317,7 +316,7 @@ int MKNode::ReadMember(KChunkStream& s, uint16_t tag, int& groupControlsRead, bo
         return ReadInto<MKFlexorTarget>(flexors, new MKFlexorTarget(this, n, 0), &MKFlexorTarget::ReadFrom, s);
     case kTagTracks:
         sawTracks = true;
-        if (!controlCollection) controlCollection = new MorvekControlCollection(this);
+        if (!controlCollection) controlCollection = NewControlCollection();
         controlCollection->Clear();
         return controlCollection->ReadFrom(s);
     case kTagNeutral:
@@ -373,7 +372,7 @@ int MKNode::ReadMember(KChunkStream& s, uint16_t tag, int& groupControlsRead, bo
     case kTagRefImages: {
         Log("reading ref images\n");
         // A collection that fails to read leaves the one the node had.
-        auto* images = new MKRefImageCollection(this);
+        KRefImageCollection* images = NewRefImageCollection(false);
         const int rc = images->Read(s);
         if (rc) {
             delete images;
@@ -467,8 +466,7 @@ void MKNode::RepairAfterRead(int version, bool sawTracks)
 
     // Data without reference pictures gets the three empty entries a new node has.
     if (!refImages) {
-        refImages = new MKRefImageCollection(this);
-        for (int k = 0; k < MKRefImageCollection::kDefaultCount; ++k) refImages->AddImage();
+        refImages = NewRefImageCollection(true);
     }
 
     KSubdivMesh* objectMesh = GetSubdivMesh();

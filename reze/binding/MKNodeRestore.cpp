@@ -4,7 +4,7 @@
 
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KChunkStream.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KJointRBFdelta.h"
 #include "core/morph/KMixTargetSet.h"

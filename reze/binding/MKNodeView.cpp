@@ -10,8 +10,8 @@
 #include <reze/MFnCamera.h>
 #include <reze/MGlobal.h>
 
-#include "display/core/KFalloffCache.h"
-#include "display/reze/GLTargets.h"
+#include "core/foundation/KFalloffCache.h"
+#include "reze/gl/GLTargets.h"
 #include "maps/core/KPattern.h"
 #include "maps/core/KPatternCollection.h"
 #include "reze/binding/MKNode.h"

@@ -7,9 +7,9 @@
 #include <reze/MObjectArray.h>
 #include <reze/MSelectionList.h>
 
-#include "plugin/GraphWalks.h"
-#include "plugin/NodeQueries.h"
-#include "plugin/SkinJoints.h"
+#include "reze/util/GraphWalks.h"
+#include "reze/util/NodeQueries.h"
+#include "reze/util/SkinJoints.h"
 #include "reze/binding/MKPartJoint.h"
 
 using namespace DorvantaSDK;

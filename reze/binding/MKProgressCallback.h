@@ -2,7 +2,7 @@
 
 #include <reze/MString.h>
 
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 
 // The host's modal progress window behind the core's progress interface.
 // There is one window for the whole plug-in: the first Begin (or SetProgress)

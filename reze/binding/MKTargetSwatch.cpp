@@ -18,7 +18,7 @@
 #include <reze/MPoint.h>
 #include <reze/MVector.h>
 
-#include "plugin/MorvekFiles.h"
+#include "reze/util/MorvekFiles.h"
 #include "reze/binding/MKSwatchGeometry.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "tools/MorvekSelCmd.h"
 #include "tools/MorvekSelCtx.h"
 #include "tools/MorvekSelCtxCmd.h"
-#include "tools/MorvekSelMessage.h"
+#include "nodes/common/MorvekSelMessage.h"
 #include "tools/MorvekToolState.h"
 #include "tools/tests/SculptToolFixture.h"
 

@@ -20,7 +20,7 @@
 #include "dg/Graph.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
-#include "plugin/MorvekTypeIds.h"
+#include "reze/util/MorvekTypeIds.h"
 #include "testing/ViewEvents.h"
 #include "tools/MorvekGroupCtxCmd.h"
 #include "tools/MorvekGroupsCmd.h"

@@ -9,7 +9,7 @@
 #include "display/reze/MorvekRefImageCallback.h"
 #include "display/reze/MorvekStencilCallback.h"
 #include "display/reze/MorvekSurfaceCallback.h"
-#include "plugin/MorvekBlindData.h"
+#include "reze/util/MorvekBlindData.h"
 #include "testing/ViewEvents.h"
 #include "tools/tests/SculptToolFixture.h"
 

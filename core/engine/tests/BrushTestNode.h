@@ -11,7 +11,7 @@
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KOctTree.h"
 #include "display/core/KDisplayCache.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 #include "maps/core/KPattern.h"
 #include "maps/core/KPatternCollection.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/engine/KMeshObject.h"
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 #include "core/engine/tests/TestNode.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/foundation/KMesh.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/engine/KBrushVolume.h"
-#include "core/engine/KViewVolume.h"
+#include "core/foundation/KViewVolume.h"
 #include "core/engine/tests/BrushTestNode.h"
 
 using namespace DorvantaSDK;

@@ -3,7 +3,7 @@
 #include "core/engine/tests/EngineFixtures.h"
 #include "core/foundation/KAdjFaceList2.h"
 #include "core/foundation/KThreadGroup.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphGroup.h"
 #include "core/morph/tests/TestTarget.h"

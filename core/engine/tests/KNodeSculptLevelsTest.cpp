@@ -10,7 +10,7 @@
 #include "core/engine/tests/LogCapture.h"
 #include "core/foundation/KHostHook.h"
 #include "core/foundation/KLog.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 
 using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;

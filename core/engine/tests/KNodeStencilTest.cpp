@@ -5,7 +5,7 @@
 
 #include "core/engine/tests/BrushTestNode.h"
 #include "core/foundation/KIndexCache.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/tests/TestTarget.h"
 #include "display/core/KDynMask.h"
 #include "display/core/tests/TestStencil.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/engine/tests/BrushTestNode.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/tests/TrackTestHelpers.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"

@@ -7,7 +7,7 @@
 
 #include "core/engine/tests/BrushTestNode.h"
 #include "core/foundation/KMeshSmoother.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/tests/TrackTestHelpers.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "display/core/KDynMask.h"

@@ -6,7 +6,7 @@
 #include "core/engine/KBrushVolume.h"
 #include "core/engine/tests/BrushTestNode.h"
 #include "core/foundation/KMeshSmoother.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
 #include "maps/core/tests/TestTexture.h"

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <set>
 
-#include "core/engine/KViewVolume.h"
+#include "core/foundation/KViewVolume.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KGeometry.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KStrokeSegment.h"
 #include "core/foundation/tests/OctTreeTestMeshes.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 
 using namespace DorvantaSDK;
 using namespace octtest;

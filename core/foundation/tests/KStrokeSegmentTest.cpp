@@ -2,7 +2,7 @@
 
 #include "core/engine/tests/TestNode.h"
 #include "core/foundation/KStrokeSegment.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 
 using namespace DorvantaSDK;
 

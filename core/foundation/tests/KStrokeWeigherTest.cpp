@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/foundation/KStrokeWeigher.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 
 using namespace DorvantaSDK;
 

@@ -13,7 +13,7 @@
 #include "core/foundation/KColorSmoother.h"
 #include "core/foundation/KScalarSmoother.h"
 #include "core/foundation/KThreadGroup.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/tests/ColorDeltaLevels.h"
 #include "core/morph/tests/StreamBytes.h"
 #include "core/morph/tests/UndoStepLists.h"

@@ -5,7 +5,7 @@
 
 #include "core/foundation/KEdgeList.h"
 #include "core/foundation/KMesh.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KSubdivLevelTopo.h"
 #include "core/subdiv/KSubdivMesh.h"

@@ -2,7 +2,7 @@
 
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KMesh.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KSubdivMesh.h"
 

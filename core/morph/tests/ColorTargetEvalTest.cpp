@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KColorTargetEval.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KGroupControl.h"

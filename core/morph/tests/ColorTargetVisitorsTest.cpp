@@ -3,7 +3,7 @@
 #include <climits>
 #include <memory>
 
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KColorTargetVisitors.h"
 #include "core/morph/tests/ColorDeltaLevels.h"
 #include "core/morph/tests/TrackTestHelpers.h"

@@ -7,7 +7,7 @@
 
 #include "core/engine/tests/EngineFixtures.h"
 #include "core/foundation/KChunkStream.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KGroupKey.h"
 #include "core/morph/KMorphGroup.h"

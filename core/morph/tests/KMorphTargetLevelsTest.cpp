@@ -7,7 +7,7 @@
 
 #include "core/engine/tests/EngineFixtures.h"
 #include "core/foundation/KChunkStream.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/tests/StreamBytes.h"
 #include "core/morph/tests/TestTarget.h"
 #include "core/subdiv/KMeshBasesUV2.h"

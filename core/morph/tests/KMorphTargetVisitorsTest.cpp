@@ -7,7 +7,7 @@
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/StreamBytes.h"
 #include "core/morph/tests/TestTarget.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/foundation/KChunkStream.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/tests/LeveledMesh.h"
 #include "core/morph/tests/PoseDoubles.h"
 #include "core/morph/tests/StreamBytes.h"

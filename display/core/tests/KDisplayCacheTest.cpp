@@ -15,10 +15,10 @@
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
-#include "display/core/KCalcVertNormalsCallback.h"
+#include "maps/core/KCalcVertNormalsCallback.h"
 #include "display/core/KDisplayCache.h"
 #include "display/core/tests/TestLevelMesh.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/engine/tests/EngineFixtures.h"
 #include "display/core/KDisplayStencilObj.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 
 using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;

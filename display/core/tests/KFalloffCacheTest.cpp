@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 
 using namespace DorvantaSDK;
 

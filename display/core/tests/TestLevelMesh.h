@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/foundation/KMesh.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 
 namespace DorvantaSDK {
 

@@ -8,7 +8,7 @@
 
 #include "core/engine/KMeshObject.h"
 #include "display/reze/DisplayState.h"
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 #include "display/reze/GLSLResources.h"
 #include "display/reze/KDisplayCell.h"
 #include "display/reze/KGLVoxel.h"

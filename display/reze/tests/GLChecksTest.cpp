@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/reze/DisplayState.h"
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 #include "display/reze/MKScreenCache.h"
 #include "maps/reze/tests/HostFixture.h"
 #include "plugin/MorvekStartup.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLSourceText.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/gl/GLSLSourceText.h"
 #include "display/reze/GLSLResources.h"
 #include "display/reze/glslNormalDotShader.h"
 #include "display/reze/glslNormalDotShaderInv.h"
@@ -14,7 +14,7 @@
 #include "display/reze/glslSSAOshader.h"
 #include "display/reze/glslSaaoMaskShader.h"
 #include "display/reze/glslShadowedProgram.h"
-#include "display/reze/glslShadowedTexProgram.h"
+#include "reze/gl/glslShadowedTexProgram.h"
 #include "display/reze/glslStencilTexProgram.h"
 #include "maps/reze/tests/HostFixture.h"
 

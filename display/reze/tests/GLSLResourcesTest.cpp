@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "display/reze/GLFunctions.h"
-#include "display/reze/GLSLSourceText.h"
+#include "reze/gl/GLFunctions.h"
+#include "reze/gl/GLSLSourceText.h"
 #include "display/reze/GLSLResources.h"
-#include "display/reze/glslGenericProgram.h"
+#include "reze/gl/glslGenericProgram.h"
 #include "display/reze/glslSSAOTarget.h"
 #include "display/reze/glslSSAOdepthShader.h"
 #include "display/reze/glslSSAOshader.h"

@@ -24,7 +24,7 @@
 #include "dg/Graph.h"
 #include "dg/Records.h"
 #include "display/reze/DisplayState.h"
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 #include "display/reze/GLSLResources.h"
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "display/reze/MorvekSurfaceShape.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "maps/core/KMapRaster.h"
 #include "maps/core/tests/MapFixtures.h"
 #include "maps/core/tests/TestMaps.h"

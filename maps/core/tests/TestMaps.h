@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "core/engine/KProgressCallback.h"
+#include "maps/core/KProgressCallback.h"
 #include "maps/core/KDisplacementMap.h"
-#include "maps/core/KNormalMap.h"
+#include "display/core/KNormalMap.h"
 #include "maps/core/KVColorMap.h"
 
 namespace DorvantaSDK {

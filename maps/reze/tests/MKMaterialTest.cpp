@@ -9,7 +9,7 @@
 #include "maps/reze/MKTexture.h"
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MUVSubdivChannel.h"
-#include "plugin/ShadingTextures.h"
+#include "reze/util/ShadingTextures.h"
 #include "maps/reze/tests/HostFixture.h"
 
 using DorvantaSDK::testing::TestNode;

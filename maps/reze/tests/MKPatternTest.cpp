@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/engine/tests/TestNode.h"
-#include "display/core/KFalloffCache.h"
-#include "display/reze/GLFunctions.h"
+#include "core/foundation/KFalloffCache.h"
+#include "reze/gl/GLFunctions.h"
 #include "maps/reze/MKPattern.h"
 #include "maps/reze/MKPatternCollection.h"
 #include "maps/reze/tests/HostFixture.h"

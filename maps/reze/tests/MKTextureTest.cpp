@@ -6,7 +6,7 @@
 #include <reze/MSelectionList.h>
 
 #include "core/engine/tests/TestNode.h"
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 #include "maps/reze/MKPattern.h"
 #include "maps/reze/MKPatternCollection.h"
 #include "maps/reze/MKTexture.h"

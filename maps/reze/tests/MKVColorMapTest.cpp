@@ -1,6 +1,6 @@
 #include "maps/reze/MKVColorMap.h"
 
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "maps/core/tests/MapFixtures.h"
 #include "maps/reze/tests/MapBakeHost.h"
 

@@ -1,7 +1,7 @@
 // The pattern list files: reading with its failures, writing, and the
 // node's loading order of the user's and the shipped list.
 #include "core/engine/tests/TestNode.h"
-#include "plugin/MorvekFiles.h"
+#include "reze/util/MorvekFiles.h"
 #include "maps/reze/MKPattern.h"
 #include "maps/reze/MKPatternCollection.h"
 #include "maps/reze/tests/HostFixture.h"

@@ -19,7 +19,7 @@
 #include "display/reze/MorvekStencilCallback.h"
 #include "display/reze/MorvekSurfaceCallback.h"
 #include "nodes/legacy/MorvekNode.h"
-#include "plugin/MorvekBlindData.h"
+#include "reze/util/MorvekBlindData.h"
 #include "testing/HostSession.h"
 
 namespace {

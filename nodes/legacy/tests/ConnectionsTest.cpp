@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 #include <reze/MFnPluginData.h>
-#include "commands/MorvekGroupControl.h"
+#include "nodes/common/MorvekGroupControl.h"
 #include "core/morph/KControlCollection.h"
 #include "nodes/legacy/tests/LegacyNodeFixture.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
+#include "nodes/common/MorvekNodeServices.h"
 
 using namespace legacytest;
 using reze::testing::Line;

@@ -5,7 +5,7 @@
 #include <reze/MGlobal.h>
 #include "commands/MorvekRenderHooks.h"
 #include "nodes/legacy/tests/LegacyNodeFixture.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
+#include "nodes/common/MorvekNodeServices.h"
 
 using namespace MorvekLegacyAttr;
 using namespace legacytest;

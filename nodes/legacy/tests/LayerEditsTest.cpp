@@ -3,7 +3,7 @@
 #include <reze/MFnPluginData.h>
 #include <reze/MFnPointArrayData.h>
 #include "core/engine/KMeshObject.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/legacy/tests/CodeFixture.h"
 

@@ -3,7 +3,7 @@
 // answer of an engine refusal.
 #include <memory>
 #include "core/engine/KMeshObject.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/legacy/tests/TracksGroupsFixture.h"
 

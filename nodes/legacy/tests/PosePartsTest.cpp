@@ -1,6 +1,6 @@
 // The legacy node's pose parts through its command protocol (parsing, names, switches, masks to and
 // from the stencil, subtraction), the highlight of the active parts, and the joint highlight.
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KPartJoint.h"
 #include "core/morph/KPoseParts.h"
 #include "core/morph/KPosePartsCollection.h"

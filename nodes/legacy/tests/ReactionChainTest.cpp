@@ -5,7 +5,7 @@
 #include <string>
 #include <reze/MFnPluginData.h>
 #include <reze/MPlugArray.h>
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 #include "nodes/legacy/KQtMouseUpWatcher.h"
 #include "nodes/legacy/tests/LegacyNodeFixture.h"
 

@@ -6,7 +6,7 @@
 #include <reze/MPlugArray.h>
 #include "nodes/legacy/KQtMouseUpWatcher.h"
 #include "nodes/legacy/tests/SessionNodeFixture.h"
-#include "tools/MorvekCursorState.h"
+#include "nodes/common/MorvekCursorState.h"
 
 using namespace legacytest;
 using namespace MorvekLegacyAttr;

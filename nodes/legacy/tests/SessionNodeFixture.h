@@ -7,7 +7,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/reze/MorvekSurfaceShape.h"
 #include "nodes/legacy/tests/LegacyNodeFixture.h"
-#include "plugin/MorvekTypeIds.h"
+#include "reze/util/MorvekTypeIds.h"
 
 namespace legacytest {
 

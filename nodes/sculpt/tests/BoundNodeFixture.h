@@ -7,7 +7,7 @@
 #include <reze/MFnDependencyNode.h>
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
 #include "reze/binding/MKColorDelta.h"
-#include "reze/binding/MorvekControlCollection.h"
+#include "nodes/common/MorvekControlCollection.h"
 
 namespace sculpttest {
 

@@ -2,10 +2,10 @@
 // elements only, the locators' display objects, and the switch to the selection tool when the
 // time input goes.
 #include <reze/MFnPluginData.h>
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KControlCollection.h"
-#include "nodes/sculpt/MorvekNodeServices.h"
-#include "reze/binding/MorvekControlCollection.h"
+#include "nodes/common/MorvekNodeServices.h"
+#include "nodes/common/MorvekControlCollection.h"
 #include "nodes/sculpt/tests/SessionFixture.h"
 
 namespace sculpttest {

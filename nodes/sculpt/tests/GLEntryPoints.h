@@ -1,7 +1,7 @@
 #pragma once
 // The GL entry points loaded for the life of a scope, as after the display's first set-up, and the
 // process back to "never loaded" afterwards.
-#include "display/reze/GLFunctions.h"
+#include "reze/gl/GLFunctions.h"
 
 namespace sculpttest {
 

@@ -7,7 +7,7 @@
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KJoint.h"
 #include "core/morph/KMorphControl2.h"
-#include "reze/binding/MorvekControlCollection.h"
+#include "nodes/common/MorvekControlCollection.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 

@@ -6,7 +6,7 @@
 #include <reze/MPointArray.h>
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KOctTree.h"
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KPoseTarget.h"
 #include "display/reze/MKFalloffCache.h"
 #include "reze/binding/MKColorDelta.h"

@@ -6,7 +6,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
-#include "nodes/sculpt/MorvekJointNames.h"
+#include "nodes/common/MorvekJointNames.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
 #include "reze/binding/MKColorDelta.h"
 #include "reze/binding/MKMorphTarget.h"

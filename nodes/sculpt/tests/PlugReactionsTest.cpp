@@ -9,7 +9,7 @@
 #include "core/engine/tests/LogCapture.h"
 #include "display/reze/tests/TestStencilObj.h"
 #include "nodes/sculpt/tests/PlaneNodeFixture.h"
-#include "plugin/MorvekBlindData.h"
+#include "reze/util/MorvekBlindData.h"
 
 using namespace sculpttest;
 using namespace MorvekAttr;

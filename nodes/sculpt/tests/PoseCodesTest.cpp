@@ -5,7 +5,7 @@
 #include <cstdio>
 #include "core/morph/KJoint.h"
 #include "core/morph/KPoseTarget.h"
-#include "nodes/sculpt/MorvekJointNames.h"
+#include "nodes/common/MorvekJointNames.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 #include "reze/binding/MKJointRBFdelta.h"
 

@@ -4,7 +4,7 @@
 // skin weights, the dynamic masks' names, and the released pattern images.
 #include <algorithm>
 #include <cstdlib>
-#include "core/morph/KColorDelta.h"
+#include "core/subdiv/KColorDelta.h"
 #include "core/morph/KPartJoint.h"
 #include "core/morph/KPoseParts.h"
 #include "core/morph/KPosePartsCollection.h"

@@ -7,7 +7,7 @@
 #include "core/foundation/KHostHook.h"
 #include "core/foundation/KLog.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
-#include "plugin/MorvekFiles.h"
+#include "reze/util/MorvekFiles.h"
 
 using namespace sculpttest;
 

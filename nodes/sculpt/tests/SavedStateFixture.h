@@ -18,7 +18,7 @@
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
 #include "reze/binding/MKMorphControl2.h"
 #include "reze/binding/MKMorphKey.h"
-#include "reze/binding/MorvekControlCollection.h"
+#include "nodes/common/MorvekControlCollection.h"
 
 namespace sculpttest {
 

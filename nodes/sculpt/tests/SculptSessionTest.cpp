@@ -5,8 +5,8 @@
 #include <reze/MMatrix.h>
 #include "core/engine/KMeshObject.h"
 #include "nodes/sculpt/tests/SessionFixture.h"
-#include "commands/StartSelection.h"
-#include "tools/MorvekCursorState.h"
+#include "nodes/common/StartSelection.h"
+#include "nodes/common/MorvekCursorState.h"
 #include <reze/MGlobal.h>
 
 namespace sculpttest {

@@ -8,7 +8,7 @@
 #include "display/reze/MorvekSurfaceShape.h"
 #include "dg/BaseTypes.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
-#include "plugin/MorvekTypeIds.h"
+#include "reze/util/MorvekTypeIds.h"
 
 namespace sculpttest {
 

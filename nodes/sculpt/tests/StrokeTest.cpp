@@ -8,7 +8,7 @@
 #include "core/foundation/tests/OctTreeTestMeshes.h"
 #include "nodes/sculpt/tests/PlaneNodeFixture.h"
 #include "reze/binding/MKPreferences.h"
-#include "tools/MorvekCursorState.h"
+#include "nodes/common/MorvekCursorState.h"
 
 using namespace sculpttest;
 using DorvantaSDK::KPoint3;

@@ -5,7 +5,7 @@
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphDelta.h"
-#include "core/subdiv/KSubdivMeshI.h"
+#include "core/foundation/KSubdivMeshI.h"
 #include "nodes/sculpt/tests/BoundNodeFixture.h"
 
 using reze::testing::Line;

@@ -10,7 +10,7 @@
 #include <reze/MObject.h>
 
 #include "core/engine/tests/TestNode.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 #include "maps/core/KMaterialSet.h"
 #include "reze/binding/MKNode.h"
 #include "reze/binding/MKProgressCallback.h"

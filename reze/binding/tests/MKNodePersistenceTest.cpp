@@ -10,7 +10,7 @@
 #include "core/morph/KPoseTarget.h"
 #include "reze/binding/MKMixTargetSet.h"
 #include "reze/binding/MKMorphGroup.h"
-#include "reze/binding/MorvekControlCollection.h"
+#include "nodes/common/MorvekControlCollection.h"
 #include "reze/binding/tests/ContentNode.h"
 
 using namespace binding_test;

@@ -17,7 +17,7 @@
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KOctTree.h"
 #include "display/core/KDisplayCache.h"
-#include "display/core/KFalloffCache.h"
+#include "core/foundation/KFalloffCache.h"
 #include "display/reze/MKDisplayCache.h"
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MKPreferences.h"

@@ -1,6 +1,0 @@
-#include "commands/StartSelection.h"
-
-MObjectArray& StartSelection() {
-    static MObjectArray list;
-    return list;
-}

@@ -1,0 +1,64 @@
+#include "nodes/common/MorphTrackEdits.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include "core/morph/KFlexorTarget.h"
+#include "nodes/common/MorvekNodeServices.h"
+#include "reze/binding/MKFlexorTarget.h"
+#include "reze/binding/MKNode.h"
+
+namespace {
+
+// Flexor ids lie in 1 .. 32768.
+const size_t kIdCount = 32768;
+
+bool idTaken(const std::vector<DorvantaSDK::KFlexorTarget*>& flexors, int id) {
+    for (const DorvantaSDK::KFlexorTarget* f : flexors)
+        if (f && f->GetFlexorId() == id) return true;
+    return false;
+}
+
+}  // namespace
+
+// The generator is seeded with the copy's address; the host's generator reaches far beyond
+// 32767, so the draw is taken modulo 32768.
+int CopyFlexorWithNewId(MKNode& node, const MKFlexorTarget& source) {
+    std::vector<DorvantaSDK::KFlexorTarget*>& flexors = node.GetFlexors();
+    if (flexors.size() >= kIdCount) return source.GetFlexorId();
+    auto* copy = new MKFlexorTarget(source);
+    std::srand(static_cast<unsigned int>(reinterpret_cast<std::uintptr_t>(copy)));
+    int id;
+    do {
+        id = std::rand() % static_cast<int>(kIdCount) + 1;
+    } while (idTaken(flexors, id));
+    copy->SetFlexorId(id);
+    flexors.push_back(copy);
+    return id;
+}
+
+const MKFlexorTarget* FindHostFlexor(MKNode& node, int id) {
+    return dynamic_cast<const MKFlexorTarget*>(node.FindFlexor(id));
+}
+
+bool DeleteNodeFlexor(MKNode& node, int id) { return node.DeleteFlexor(id); }
+
+int NodeOperationDepth() { return MorvekNodeOperationDepth(); }
+
+MorphTrackTexts::MorphTrackTexts(const char* className) {
+    const char* lines[] = {
+        "can not grab prewious key time.",   "can not grab current key time.",
+        "can not find key at specified time.", "key scale is not supported.",
+        "key breakdown is not supported.",    "can not get delta type.",
+        "can not get the time key added.",    "can not get the value of key added.",
+        "can not get the time key deleted.",  "can not get number of keys.",
+        "can not get time array.",            "can not get value array.",
+        "can not get start time.",            "can not get end time.",
+        "NULL ptr to client data passed.",    "can not register MAnimMessage callback.",
+    };
+    for (const char* l : lines) m_lines.push_back(std::string(className) + ": " + l);
+    const char** t[] = {&texts.previousTime, &texts.currentTime, &texts.noKey,       &texts.scale,
+                        &texts.breakdown,    &texts.deltaType,   &texts.addedTime,   &texts.addedValue,
+                        &texts.removedTime,  &texts.keyCount,    &texts.blockTimes,  &texts.blockValues,
+                        &texts.blockStart,   &texts.blockEnd,    &noClientData,      &noRegistration};
+    for (size_t i = 0; i < m_lines.size(); ++i) *t[i] = m_lines[i].c_str();
+}

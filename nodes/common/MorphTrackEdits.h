@@ -1,0 +1,122 @@
+#pragma once
+// What a key edit on a morph track's curve does to the track's key list, for every host morph
+// track class: moves and single adds and removes find keys one tick either side of the host time,
+// block removes take the keys strictly inside the block. With a node given (a corrective-sculpt
+// track) a key's value names a flexor target: a pasted key copies its target under a new id, a
+// deleted key deletes its target.
+#include <string>
+#include <vector>
+#include <reze/MAnimMessage.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MGlobal.h>
+#include "nodes/common/KeyEditWalk.h"
+#include "reze/binding/MKKeyTime.h"
+#include "reze/binding/MKMorphKey.h"
+
+class MKFlexorTarget;
+class MKNode;
+
+// A new flexor target copied from `source` into the node's list under an id in 1 .. 32768 that
+// no other flexor of the node has; answers the id (the source's own when no id is free).
+int CopyFlexorWithNewId(MKNode& node, const MKFlexorTarget& source);
+// The node's flexor target of that id, when it is a host one.
+const MKFlexorTarget* FindHostFlexor(MKNode& node, int id);
+bool DeleteNodeFlexor(MKNode& node, int id);
+
+// The messages of a morph track class: its name, a colon and the text.
+struct MorphTrackTexts {
+    explicit MorphTrackTexts(const char* className);
+    KeyEditTexts texts;
+    const char* noClientData;
+    const char* noRegistration;
+
+private:
+    std::vector<std::string> m_lines;
+};
+
+template <class Track>
+class MorphTrackEdits : public KeyEditHandler {
+public:
+    MorphTrackEdits(Track& track, MKNode* correctiveNode) : m_track(track), m_node(correctiveNode) {}
+
+    bool moveKey(const MTime& from, const MTime& to) override {
+        DorvantaSDK::KMorphKey* key = m_track.FindKey(from, kFindTolerance);
+        if (!key) return false;
+        m_track.UnlinkKey(key);
+        key->SetTime(MKKeyTime::Ceiling(to));
+        m_track.InsertKey(key);
+        return true;
+    }
+    void addKey(const MTime& time, double value) override {
+        int id = static_cast<int>(value);
+        // A curve holds one key per time: a key added where the list has one replaces its value.
+        DorvantaSDK::KMorphKey* existing = m_track.FindKey(time, 0);
+        if (existing && existing->GetValue() == id) return;
+        if (m_node)
+            if (const MKFlexorTarget* source = FindHostFlexor(*m_node, id)) id = CopyFlexorWithNewId(*m_node, *source);
+        if (existing) existing->SetValue(id);
+        else m_track.InsertKey(new MKMorphKey(time, id));
+    }
+    bool removeKey(const MTime& time) override {
+        DorvantaSDK::KMorphKey* key = m_track.FindKey(time, kFindTolerance);
+        if (!key) return false;
+        m_track.UnlinkKey(key);
+        if (m_node) DeleteNodeFlexor(*m_node, key->GetValue());
+        delete key;
+        return true;
+    }
+    void addBlock(const MTimeArray& times, const MDoubleArray& values) override {
+        for (unsigned int i = 0; i < times.length() && i < values.length(); ++i)
+            m_track.InsertKey(new MKMorphKey(times[i], static_cast<int>(values[i])));
+    }
+    void removeBlock(const MTime& start, const MTime& end) override {
+        Track::DeleteKeys(m_track.UnlinkRange(start, end));
+    }
+
+private:
+    // A key found this many ticks from the time the host names is the same key.
+    static const int kFindTolerance = 1;
+    Track& m_track;
+    MKNode* m_node;
+};
+
+int NodeOperationDepth();
+
+// The callback of every track control: the edits handed to the track that is the client data,
+// except while the node itself writes its curves.
+template <class Track>
+void EditTrackKeys(MObject& curveNode, MObjectArray& editedKeys, void* clientData, const MorphTrackTexts& texts,
+                   MKNode* (*correctiveNode)(Track&)) {
+    if (curveNode.isNull()) MGlobal::displayWarning("null node");
+    if (!clientData) {
+        MGlobal::displayError(texts.noClientData);
+        return;
+    }
+    if (NodeOperationDepth() > 0) return;
+    Track& track = *static_cast<Track*>(clientData);
+    MorphTrackEdits<Track> edits(track, correctiveNode ? correctiveNode(track) : nullptr);
+    WalkKeyEdits(editedKeys, texts.texts, edits);
+}
+
+// The registration every track control makes: the callback on the curve that drives the plug
+// (nothing when none does), replacing one registered before.
+template <class Control>
+void RegisterTrackCallback(Control& control, const MPlug& plug, MCallbackId& id, const char* failure) {
+    MStatus st;
+    MFnAnimCurve curve(plug, &st);
+    if (!st || curve.object().isNull()) return;
+    // A callback left on an earlier curve would outlive the control.
+    if (id) MMessage::removeCallback(id);
+    id = MAnimMessage::addAnimKeyframeEditedCallback(curve.object(), &Control::onKeyframeEdited, &control, &st);
+    if (!st) {
+        id = 0;
+        MGlobal::displayError(failure);
+    }
+}
+
+// Removes the callback and delivers the key edits the host still holds back.
+inline void RemoveTrackCallback(MCallbackId& id) {
+    MMessage::removeCallback(id);
+    id = 0;
+    MAnimMessage::flushAnimKeyframeEditedCallbacks();
+}

@@ -1,0 +1,6 @@
+#include "nodes/common/MorvekCursorState.h"
+
+MorvekCursorState::Record& MorvekCursorState::state() {
+    static Record record;
+    return record;
+}

@@ -1,0 +1,148 @@
+#include "nodes/common/MorvekGroupControl.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <reze/MAnimMessage.h>
+#include <reze/MFnAnimCurve.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MItDependencyNodes.h>
+#include <reze/MPxNode.h>
+#include "nodes/common/KeyEditWalk.h"
+#include "nodes/common/MorvekNodeServices.h"
+#include "core/engine/KNode.h"
+#include "reze/util/NodeFinders.h"
+#include "reze/binding/MKGroupKey.h"
+
+namespace {
+
+const KeyEditTexts kTexts = {
+    "MorvekGroupControl: can not grab prewious key time\n",
+    "MorvekGroupControl: can not grab current key time\n",
+    "MorvekGroupControl: can not find key at specified time\n",
+    "MorvekGroupControl: key scale is not supported\n",
+    "MorvekGroupControl: key breakdown is not supported\n",
+    "MorvekGroupControl: can not get delta type\n",
+    "MorvekGroupControl: can not get the time key added\n",
+    "MorvekGroupControl: can not get the value of key added\n",
+    "MorvekGroupControl: can not get the time key deleted\n",
+    "MorvekGroupControl: can not get number of keys\n",
+    "MorvekGroupControl: can not get time array\n",
+    "MorvekGroupControl: can not get value array\n",
+    "MorvekGroupControl: can not get start time\n",
+    "MorvekGroupControl: can not get end time\n",
+};
+
+const int kFindTolerance = 1;
+
+// Callback ids by control (see the header on why they are not members).
+std::unordered_map<const MorvekGroupControl*, MCallbackId>& callbackIds() {
+    static std::unordered_map<const MorvekGroupControl*, MCallbackId> ids;
+    return ids;
+}
+
+// Whether the control is still one of the group controls of a sculpt node in the scene.
+bool isLive(const void* control) {
+    for (MItDependencyNodes it(MFn::kPluginDependNode); !it.isDone(); it.next()) {
+        const MObject o = it.thisNode();
+        if (!IsSculptNode(o)) continue;
+        auto* node = dynamic_cast<DorvantaSDK::KNode*>(MFnDependencyNode(o).userNode());
+        for (int i = 0; node && i < DorvantaSDK::KNode::kGroupRows; ++i)
+            if (node->GetGroupControl(i) == control) return true;
+    }
+    return false;
+}
+
+// The pad point packed into a key value's bit pattern.
+void unpackPadPoint(double value, float& x, float& y) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const std::uint32_t low = static_cast<std::uint32_t>(bits), high = static_cast<std::uint32_t>(bits >> 32);
+    std::memcpy(&x, &low, sizeof x);
+    std::memcpy(&y, &high, sizeof y);
+}
+
+class GroupEdits : public KeyEditHandler {
+public:
+    // Every key made during one call takes the same value, drawn once.
+    explicit GroupEdits(MorvekGroupControl& control) : m_control(control), m_value(std::rand() % 32768) {}
+
+    bool moveKey(const MTime& from, const MTime& to) override {
+        DorvantaSDK::KGroupKey* key = m_control.FindKey(from, kFindTolerance);
+        if (!key) return false;
+        m_control.RemoveKey(key);
+        key->SetTime(MKKeyTime::Ceiling(to));
+        m_control.InsertKey(key);
+        return true;
+    }
+    void addKey(const MTime& time, double value) override {
+        float x, y;
+        unpackPadPoint(value, x, y);
+        m_control.InsertKey(new MKGroupKey(time, x, y, m_value));
+    }
+    bool removeKey(const MTime& time) override {
+        DorvantaSDK::KGroupKey* key = m_control.FindKey(time, kFindTolerance);
+        if (!key) return false;
+        m_control.RemoveKey(key);
+        delete key;
+        return true;
+    }
+    void addBlock(const MTimeArray& times, const MDoubleArray& values) override {
+        for (unsigned int i = 0; i < times.length() && i < values.length(); ++i) addKey(times[i], values[i]);
+    }
+    // The later keys move back to close the gap.
+    void removeBlock(const MTime& start, const MTime& end) override {
+        MKGroupControl::DeleteKeys(m_control.CutRange(start, end, true));
+    }
+    void afterAddOrRemove() override { MGlobal::executeCommand("MorvekUpdateGrpButtons", false, false); }
+
+private:
+    MorvekGroupControl& m_control;
+    int m_value;
+};
+
+}  // namespace
+
+void MorvekGroupControl::addKeyEditCallback(const MPlug& groupPlug) {
+    MStatus st;
+    MFnAnimCurve curve(groupPlug, &st);
+    if (!st || curve.object().isNull()) {
+        MGlobal::displayError("MorvekGroupControl: can not attach MFnAnimCurve function set to master track plug\n");
+        return;
+    }
+    removeKeyEditCallback();
+    const MCallbackId id = MAnimMessage::addAnimKeyframeEditedCallback(curve.object(), &onKeyframeEdited, this, &st);
+    if (!st) {
+        MGlobal::displayError("MorvekGroupControl: can not register MAnimMessage callback\n");
+        return;
+    }
+    callbackIds()[this] = id;
+}
+
+void MorvekGroupControl::removeKeyEditCallback() {
+    auto it = callbackIds().find(this);
+    if (it == callbackIds().end()) return;
+    MMessage::removeCallback(it->second);
+    callbackIds().erase(it);
+}
+
+MCallbackId MorvekGroupControl::keyEditCallbackId() const {
+    auto it = callbackIds().find(this);
+    return it == callbackIds().end() ? 0 : it->second;
+}
+
+void MorvekGroupControl::onKeyframeEdited(MObject& curveNode, MObjectArray& editedKeys, void* clientData) {
+    if (curveNode.isNull()) MGlobal::displayWarning("null node");
+    if (!clientData) {
+        MGlobal::displayError("MorvekGroupControl: NULL ptr to client data passed\n");
+        return;
+    }
+    // A group deleted with its callback still registered: the edit has no key list to go to.
+    if (!isLive(clientData)) return;
+    // The node writing its own keys into the curve.
+    if (MorvekNodeOperationDepth() > 0) return;
+    GroupEdits edits(*static_cast<MorvekGroupControl*>(clientData));
+    WalkKeyEdits(editedKeys, kTexts, edits);
+}

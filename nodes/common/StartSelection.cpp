@@ -1,0 +1,6 @@
+#include "nodes/common/StartSelection.h"
+
+MObjectArray& StartSelection() {
+    static MObjectArray list;
+    return list;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "reze/gl/glslGenericProgram.h"
+
+// The shaded sculpt display with a paint texture blended over the clay
+// colour and vertex colours blended by their alpha. One per paint texture.
+// It keeps the brush-pattern switch and opacity for the textured display
+// lists, which read them, but sends neither to the shader.
+class glslShadowedTexProgram : public glslGenericProgram {
+public:
+    ~glslShadowedTexProgram() override = default;
+    void SetVertexShaderSource(GLuint shader) override;
+    void SetFragmentShaderSource(GLuint shader) override;
+    bool SetUniforms() override;
+
+    void SetFilterSize(float v) { m_filterSize = v; }
+    float GetFilterSize() const { return m_filterSize; }
+    void SetUseSpecular(bool v) { m_useSpecular = v; }
+    bool GetUseSpecular() const { return m_useSpecular; }
+    void SetUseDiffuse(bool v) { m_useDiffuse = v; }
+    bool GetUseDiffuse() const { return m_useDiffuse; }
+    void SetUseShadow(bool v) { m_useShadow = v; }
+    bool GetUseShadow() const { return m_useShadow; }
+    void SetUseSSAO(bool v) { m_useSSAO = v; }
+    bool GetUseSSAO() const { return m_useSSAO; }
+    void SetViewSize(float w, float h)
+    {
+        m_viewWidth = w;
+        m_viewHeight = h;
+    }
+    float GetViewWidth() const { return m_viewWidth; }
+    float GetViewHeight() const { return m_viewHeight; }
+    void SetUseColor(bool v) { m_useColor = v; }
+    bool GetUseColor() const { return m_useColor; }
+    void SetUseStencil(bool v) { m_useStencil = v; }
+    bool GetUseStencil() const { return m_useStencil; }
+    void SetInvStencil(bool v) { m_invStencil = v; }
+    bool GetInvStencil() const { return m_invStencil; }
+    int GetStencilAttributeLocation() const { return m_stencilAttribute; }
+    void SetUseSelected(bool v) { m_useSelected = v; }
+    bool GetUseSelected() const { return m_useSelected; }
+    void SetOpac(float v) { m_opac = v; }
+    float GetOpac() const { return m_opac; }
+    void SetTexopac(float v) { m_texopac = v; }
+    float GetTexopac() const { return m_texopac; }
+    void SetUseStencilTex(bool v) { m_useStencilTex = v; }
+    bool GetUseStencilTex() const { return m_useStencilTex; }
+    void SetStencilTexOpac(float v) { m_stencilTexOpac = v; }
+    float GetStencilTexOpac() const { return m_stencilTexOpac; }
+
+private:
+    float m_filterSize = 5.0f;
+    bool m_useSpecular = true;
+    bool m_useDiffuse = true;
+    bool m_useShadow = true;
+    bool m_useSSAO = false;
+    float m_viewWidth = 512.0f;
+    float m_viewHeight = 512.0f;
+    bool m_useColor = false;
+    bool m_useStencil = false;
+    bool m_invStencil = false;
+    int m_stencilAttribute = -1;
+    bool m_useSelected = true;
+    float m_opac = 1.0f;
+    float m_texopac = 0.5f;
+    bool m_useStencilTex = false;
+    float m_stencilTexOpac = 0.2f;
+};

@@ -1,0 +1,199 @@
+// Graph walks for deformer chains, shapes and transforms, and the skin cluster's input mesh.
+#include "reze/util/GraphWalks.h"
+
+#include <cmath>
+#include <reze/MFnDagNode.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnMatrixData.h>
+#include <reze/MFnMesh.h>
+#include <reze/MFnMeshData.h>
+#include <reze/MGlobal.h>
+#include <reze/MItDependencyGraph.h>
+#include <reze/MPlug.h>
+#include "reze/util/DependencyWalk.h"
+#include "reze/util/KeysAndMatrices.h"
+
+namespace {
+
+typedef MItDependencyGraph It;
+
+bool firstOfType(const MObject& start, It::Direction dir, MFn::Type type, MObject& out) {
+    return FirstOnWalk(start, dir, [type](const MObject& n) { return n.hasFn(type); }, out);
+}
+
+// The transform that is the first parent of the first surface shape upstream.
+bool firstShapeTransform(const MObject& node, MObject& out, bool reportNonTransform) {
+    MObject shape;
+    return VisitWalk(node, It::kUpstream, [&](const MObject& n) {
+        if (!n.hasFn(MFn::kSurfaceShape)) return false;
+        MFnDagNode dag(n);
+        MObject parent = dag.parentCount() ? dag.parent(0) : MObject();
+        if (!parent.isNull() && parent.hasFn(MFn::kTransform)) {
+            out = parent;
+            return true;
+        }
+        if (reportNonTransform) MGlobal::displayError("GetWorldTranform: not MFnTransfrom");
+        return false;
+    });
+}
+
+}  // namespace
+
+bool FindTweak(const MObject& node, MObject& tweak) { return firstOfType(node, It::kUpstream, MFn::kTweak, tweak); }
+
+int EnumTweaks(const MObject& node, MObjectArray& tweaks) {
+    VisitWalk(node, It::kUpstream, [&](const MObject& n) {
+        if (n.hasFn(MFn::kTweak)) tweaks.append(n);
+        return false;
+    });
+    return (int)tweaks.length();
+}
+
+bool FindSkinCluster(const MObject& node, MObject& skin) {
+    return firstOfType(node, It::kUpstream, MFn::kSkinClusterFilter, skin);
+}
+
+bool FindSkinClusterDownstream(const MObject& node, MObject& skin) {
+    return firstOfType(node, It::kDownstream, MFn::kSkinClusterFilter, skin);
+}
+
+bool FindUpstreamMesh(const MObject& node, MObject& mesh) { return firstOfType(node, It::kUpstream, MFn::kMesh, mesh); }
+
+bool FindShapeNode(const MObject& node, MObject& shape) {
+    return firstOfType(node, It::kDownstream, MFn::kSurfaceShape, shape);
+}
+
+bool HasGroupPartsDownstream(const MObject& node) {
+    MObject found;
+    return firstOfType(node, It::kDownstream, MFn::kGroupParts, found);
+}
+
+bool GetShapeTransform(const MObject& node, MObject& transform) { return firstShapeTransform(node, transform, false); }
+
+bool GetShapeTransformPath(const MObject& node, MDagPath& path) {
+    MObject transform;
+    if (!firstShapeTransform(node, transform, false)) return false;
+    MDagPath p;
+    if (!MDagPath::getAPathTo(transform, p)) return false;
+    path = p;
+    return true;
+}
+
+bool GetWorldTranform(const MObject& node, MMatrix& matrix, MObject& transform) {
+    MObject found;
+    if (!firstShapeTransform(node, found, true)) {
+        matrix = MMatrix();
+        return false;
+    }
+    matrix = GetWorldTM(found);
+    transform = found;
+    return true;
+}
+
+bool GetWorldTranform(const MObject& node, MMatrix& matrix) {
+    MObject transform;
+    return GetWorldTranform(node, matrix, transform);
+}
+
+int HasTransfromGeometryNodeConnected(const MObject& node, MMatrix& matrix) {
+    MMatrix total;
+    int count = 0;
+    VisitWalk(node, It::kDownstream, [&](const MObject& n) {
+        if (!n.hasFn(MFn::kTransformGeometry)) return false;
+        MFnDependencyNode fn(n);
+        MStatus st;
+        MPlug xf = fn.findPlug("transform", &st);
+        if (!st || xf.isNull()) {
+            MGlobal::displayError(
+                "HasTransfromGeometryNodeConnected: can not get transform plug of transfromGeometry node\n");
+            return false;
+        }
+        MObject data = xf.asMObject();
+        MMatrix m = MFnMatrixData(data).matrix();
+        MPlug invert = fn.findPlug("invertTransform", &st);
+        if (!st || invert.isNull()) {
+            MGlobal::displayError(
+                "HasTransfromGeometryNodeConnected: can not get invertTransform plug of transfromGeometry node\n");
+            return false;
+        }
+        if (invert.asBool()) m = m.inverse();
+        total = total * m;
+        ++count;
+        return false;
+    });
+    matrix = total;
+    return count;
+}
+
+bool FindControlByRotation(const MObject& node, float x, float y, float z, MObject& control) {
+    auto matches = [&](const MObject& n) {
+        if (!n.hasFn(MFn::kTransform)) return false;
+        MDagPath path;
+        if (!MDagPath::getAPathTo(n, path) || !path.extendToShape() || !path.node().hasFn(MFn::kNurbsCurve))
+            return false;
+        MStatus st;
+        MPlug rotate = MFnDependencyNode(n).findPlug("rotate", &st);
+        if (!st || rotate.isNull() || rotate.numChildren() < 3) return false;
+        float r[3] = {rotate.child(0).asFloat(), rotate.child(1).asFloat(), rotate.child(2).asFloat()};
+        return std::fabs(x - r[0]) < 0.0001f && std::fabs(y - r[1]) < 0.0001f && std::fabs(z - r[2]) < 0.0001f;
+    };
+    return FirstOnWalk(node, It::kUpstream, matches, control, MFn::kInvalid, It::kDepthFirst);
+}
+
+bool GetSkinInput(const MObject& skinCluster, MObject& mesh) {
+    MStatus st;
+    MFnDependencyNode fn(skinCluster, &st);
+    if (!st) {
+        MGlobal::displayError("GetSkinInput: can not attach dependency node function set.\n");
+        return false;
+    }
+    MPlug input = fn.findPlug("input", &st);
+    if (!st || input.isNull()) {
+        MGlobal::displayError("GetSkinInput: can not find skinCluster input plug.\n");
+        return false;
+    }
+    if (!input.isArray()) {
+        MGlobal::displayError("GetSkinInput: skinCluster input array plug is expected.\n");
+        return false;
+    }
+    MObject geomAttr = fn.attribute("inputGeometry", &st);
+    if (!st || geomAttr.isNull()) {
+        MGlobal::displayError("GetSkinInput: can not find inputGeometry attribute.\n");
+        return false;
+    }
+    MPlug element = input.elementByLogicalIndex(0, &st);
+    if (!st || element.isNull()) {
+        MGlobal::displayError("GetSkinInput: can not find skinCluster input[0] plug.\n");
+        return false;
+    }
+    MPlug geom = element.child(geomAttr, &st);
+    if (!st || geom.isNull()) {
+        MGlobal::displayError("GetSkinInput: can not find skinCluster inputGeometry[0] plug.\n");
+        return false;
+    }
+    MObject data = geom.asMObject();
+    if (data.isNull()) {
+        MGlobal::displayError("GetSkinInput: null mesh data object.\n");
+        return false;
+    }
+    if (!data.hasFn(MFn::kMeshData)) {
+        MGlobal::displayError(MString("GetSkinInput: no kMeshData api, apitype:") + data.apiTypeStr() + ".\n");
+        return false;
+    }
+    MFnMeshData meshData(data, &st);
+    if (!st) {
+        MGlobal::displayError("GetSkinInput: can not attach MFnMeshData function set.\n");
+        return false;
+    }
+    MObject object = meshData.object(&st);
+    mesh = object;
+    if (!st || object.isNull()) {
+        MGlobal::displayError("GetSkinInput: can not retrieve mesh object.\n");
+        return false;
+    }
+    if (!object.hasFn(MFn::kMesh)) {
+        MGlobal::displayError("GetSkinInput: no MFnMesh function set.\n");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,196 @@
+// The saved-state data type: binary and ASCII readers and writers, copy, and serialising the
+// owner node on demand.
+#include "reze/util/MorvekBlindData.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <istream>
+#include <new>
+#include <ostream>
+#include <string>
+#include <vector>
+#include <reze/MArgList.h>
+#include <reze/MGlobal.h>
+#include "reze/util/MorvekTypeIds.h"
+
+const MTypeId MorvekBlindData::id(MorvekTypeIds::kBlindData);
+const MString MorvekBlindData::typeName("MorvekBlindData");
+
+namespace {
+
+MorvekBlindData::LegacyOwnerWriter g_legacyWriter = nullptr;
+MorvekBlindData::SculptOwnerWriter g_sculptWriter = nullptr;
+
+void putInt32(std::ostream& out, int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                          static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+    out.write(reinterpret_cast<const char*>(b), 4);
+}
+
+bool getInt32(std::istream& in, int32_t& v) {
+    unsigned char b[4];
+    if (!in.read(reinterpret_cast<char*>(b), 4)) return false;
+    v = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return true;
+}
+
+void sizeError(long long expected, long long stored) {
+    MGlobal::displayError("MorvekBlindData: unexpected data size (expected size:" + std::to_string(expected) +
+                          " stored size:" + std::to_string(stored) + ")");
+}
+
+// Sizes the buffer a reader fills before it changes the value; false when memory runs out.
+bool reserveBytes(std::vector<unsigned char>& bytes, int32_t count) {
+    try {
+        bytes.resize(static_cast<size_t>(count));
+        return true;
+    } catch (const std::bad_alloc&) {
+        MGlobal::displayError("MorvekBlindData: not enough memory for " + std::to_string(count) + " bytes.");
+        return false;
+    }
+}
+
+}  // namespace
+
+void MorvekBlindData::SetOwnerWriters(LegacyOwnerWriter legacy, SculptOwnerWriter sculpt) {
+    g_legacyWriter = legacy;
+    g_sculptWriter = sculpt;
+}
+
+MorvekBlindData::MorvekBlindData() : m_legacyOwner(nullptr), m_sculptOwner(nullptr) {}
+
+MorvekBlindData::MorvekBlindData(MorvekNode* legacyOwner) : m_legacyOwner(legacyOwner), m_sculptOwner(nullptr) {}
+
+MorvekBlindData::MorvekBlindData(MorvekNode2* sculptOwner) : m_legacyOwner(nullptr), m_sculptOwner(sculptOwner) {}
+
+// The stream base releases the buffer.
+MorvekBlindData::~MorvekBlindData() = default;
+
+void* MorvekBlindData::creator() { return new MorvekBlindData; }
+
+MTypeId MorvekBlindData::typeId() const { return id; }
+
+MString MorvekBlindData::name() const { return typeName; }
+
+bool MorvekBlindData::adoptBytes(const unsigned char* bytes, unsigned int count) {
+    if (Resize(count) != kOk) return false;
+    if (count) std::memcpy(GetData(), bytes, count);
+    return true;
+}
+
+void MorvekBlindData::writeBytes(std::ostream& out) const {
+    uint32_t size = GetSize();
+    putInt32(out, static_cast<int32_t>(size));
+    const char* p = reinterpret_cast<const char*>(GetData());
+    while (size > kWritePiece) {
+        out.write(p, kWritePiece);
+        p += kWritePiece;
+        size -= kWritePiece;
+    }
+    if (size) out.write(p, size);
+}
+
+MStatus MorvekBlindData::writeBinary(std::ostream& out) {
+    try {
+        if (GetSize() != 0 && GetData()) {
+            writeBytes(out);
+        } else if (m_legacyOwner || m_sculptOwner) {
+            // Serialised on demand; the bytes stay, so writing the value again asks no one.
+            if (BeginWrite() != kOk) return MStatus::kFailure;
+            if (m_legacyOwner) {
+                if (g_legacyWriter) g_legacyWriter(*m_legacyOwner, *this);
+            } else if (g_sculptWriter) {
+                g_sculptWriter(*m_sculptOwner, *this);
+            }
+            EndWrite();
+            writeBytes(out);
+        } else {
+            putInt32(out, 4);
+            putInt32(out, 1);
+        }
+        return out.fail() || out.bad() ? MStatus::kFailure : MStatus::kSuccess;
+    } catch (...) {
+        MGlobal::displayError("MorvekBlindData: exception occured.");
+        return MStatus::kFailure;
+    }
+}
+
+MStatus MorvekBlindData::readBinary(std::istream& in, unsigned int length) {
+    int32_t stored = 0;
+    if (!getInt32(in, stored)) return MStatus::kFailure;
+    long long rest4 = (long long)length - 4, rest8 = (long long)length - 8;
+    if (stored < 0 || (stored != rest4 && stored != rest8)) {
+        sizeError(rest4, stored);
+        return MStatus::kFailure;
+    }
+    if (stored == rest8) {
+        int32_t ignored;
+        if (!getInt32(in, ignored)) return MStatus::kFailure;
+    }
+    // Read whole before anything changes, so a short stream or a lack of memory leaves the value
+    // as it was.
+    std::vector<unsigned char> bytes;
+    if (!reserveBytes(bytes, stored)) return MStatus::kFailure;
+    if (stored && !in.read(reinterpret_cast<char*>(bytes.data()), stored)) return MStatus::kFailure;
+    if (in.bad() || !adoptBytes(bytes.data(), static_cast<unsigned int>(stored))) return MStatus::kFailure;
+    return MStatus::kSuccess;
+}
+
+MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastElement) {
+    if (args.length() == 0) return MStatus::kFailure;
+    MStatus st;
+    unsigned int index = lastElement;
+    int count = args.asInt(index, &st);
+    if (!st) {
+        MGlobal::displayError("MorvekBlindData: the byte count is not a number.");
+        return MStatus::kFailure;
+    }
+    ++index;
+    long long available = (long long)args.length() - index;
+    if (count < 0 || count > available) {
+        sizeError(available, count);
+        return MStatus::kFailure;
+    }
+    std::vector<unsigned char> bytes;
+    if (!reserveBytes(bytes, count)) return MStatus::kFailure;
+    for (int i = 0; i < count; ++i, ++index) {
+        int v = args.asInt(index, &st);
+        if (!st) {
+            MGlobal::displayError("MorvekBlindData: byte " + std::to_string(i) + " is not a number.");
+            return MStatus::kFailure;
+        }
+        bytes[i] = static_cast<unsigned char>(v & 0xFF);   // only the low 8 bits are kept
+    }
+    if (!adoptBytes(bytes.data(), static_cast<unsigned int>(count))) return MStatus::kFailure;
+    lastElement = index;
+    return MStatus::kSuccess;
+}
+
+MStatus MorvekBlindData::writeASCII(std::ostream& out) {
+    const unsigned char* p = GetData();
+    uint32_t size = p ? GetSize() : 0;
+    std::string text = std::to_string(size);
+    text.reserve(text.size() + size_t(size) * 4);
+    char word[8];
+    for (uint32_t i = 0; i < size; ++i) {
+        int n = std::snprintf(word, sizeof word, " %u", unsigned(p[i]));
+        text.append(word, n);
+    }
+    out << text;
+    return out.fail() || out.bad() ? MStatus::kFailure : MStatus::kSuccess;
+}
+
+void MorvekBlindData::copy(const MPxData& other) {
+    if (other.typeId() != id) {
+        MGlobal::displayError("MorvekBlindData: can not copy - type mismatch\n");
+        return;
+    }
+    const MorvekBlindData& src = static_cast<const MorvekBlindData&>(other);
+    if (&src == this) return;
+    // Resizing resets the read position and the nesting depth.
+    adoptBytes(src.GetData(), src.GetData() ? src.GetSize() : 0);
+    m_legacyOwner = src.m_legacyOwner;
+    m_sculptOwner = src.m_sculptOwner;
+}

@@ -1,0 +1,131 @@
+// Skin influences and the joints that drive a node.
+#include "reze/util/SkinJoints.h"
+
+#include <reze/MFnDagNode.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MItDependencyGraph.h>
+#include <reze/MPlug.h>
+#include <reze/MPlugArray.h>
+#include "reze/util/DependencyWalk.h"
+#include "reze/util/GraphWalks.h"
+
+namespace {
+
+typedef MItDependencyGraph It;
+
+bool contains(const MObjectArray& a, const MObject& n) {
+    for (unsigned int i = 0; i < a.length(); ++i)
+        if (a[i] == n) return true;
+    return false;
+}
+
+// The sources of the skin's "matrix" elements, in physical order; each is passed to take.
+template <class F>
+void matrixSources(const MObject& skin, F&& take) {
+    MStatus st;
+    MFnDependencyNode fn(skin, &st);
+    if (!st) {
+        MGlobal::displayError("EnumJoints: can not attach FFnDependencyNode function set (2).");
+        return;
+    }
+    MPlug matrix = fn.findPlug("matrix", &st);
+    if (!st || matrix.isNull()) {
+        MGlobal::displayError("EnumJoints: can not find 'matrix' plug.");
+        return;
+    }
+    unsigned int count = matrix.numElements();
+    for (unsigned int i = 0; i < count; ++i) {
+        MPlug element = matrix.elementByPhysicalIndex(i, &st);
+        if (!st || element.isNull()) {
+            MGlobal::displayError("EnumJoints: can not find 'matrix[i]' plug.");
+            continue;
+        }
+        if (!element.isConnected()) {
+            MGlobal::displayError("EnumJoints: 'matrix[i]' plug is not connected.");
+            continue;
+        }
+        MPlugArray sources;
+        if (!element.connectedTo(sources, true, false, &st) || !st || sources.length() == 0) {
+            MGlobal::displayError("EnumJoints: can not get 'matrix[i]' plug connections.");
+            continue;
+        }
+        MObject source = sources[0].node();
+        if (source.isNull()) {
+            MGlobal::displayError("EnumJoints: null node connected to 'matrix[i]' plug.");
+            continue;
+        }
+        take(source);
+    }
+}
+
+bool isSkin(const MObject& skin) {
+    if (skin.hasFn(MFn::kSkinClusterFilter)) return true;
+    MGlobal::displayError("EnumJoints: object does not have SkinClusterFileter API.");
+    return false;
+}
+
+}  // namespace
+
+bool FindJoint(const MObject& node, MObject& joint) {
+    return FirstOnWalk(node, It::kUpstream, [](const MObject& n) { return n.hasFn(MFn::kJoint); }, joint);
+}
+
+bool FindFmSkinCluster(const MObject& node, MObject& fmSkin) {
+    auto isFm = [](const MObject& n) { return MFnDependencyNode(n).typeName() == "fmSkinCluster"; };
+    return FirstOnWalk(node, It::kUpstream, isFm, fmSkin);
+}
+
+int EnumInfluenceTransforms(const MObject& skin, MObjectArray& transforms) {
+    if (!isSkin(skin)) return (int)transforms.length();
+    matrixSources(skin, [&](const MObject& source) {
+        if (source.hasFn(MFn::kTransform)) transforms.append(source);
+    });
+    return (int)transforms.length();
+}
+
+int EnumJoints(const MObject& skin, MObjectArray& joints) {
+    if (!isSkin(skin)) return (int)joints.length();
+    MObject fm;
+    bool fmRule = FindFmSkinCluster(skin, fm);
+    matrixSources(skin, [&](const MObject& source) {
+        MObject joint;
+        if (source.hasFn(MFn::kJoint)) joints.append(source);
+        else if (fmRule && source.hasFn(MFn::kTransform) && FindJoint(source, joint)) joints.append(joint);
+    });
+    return (int)joints.length();
+}
+
+bool CollectJoints(const MObject& node, MObjectArray& joints) {
+    MObject fm, skin;
+    if (FindFmSkinCluster(node, fm)) {
+        if (FindSkinCluster(node, skin)) {
+            MObjectArray transforms;
+            EnumInfluenceTransforms(skin, transforms);
+            for (unsigned int i = 0; i < transforms.length(); ++i) {
+                MObject joint;
+                if (FindJoint(transforms[i], joint)) joints.append(joint);
+            }
+        }
+    } else {
+        VisitWalk(
+            node, It::kUpstream,
+            [&](const MObject& j) {
+                joints.append(j);
+                return false;
+            },
+            MFn::kJoint);
+    }
+    // Closure over the growing array: children first, then parents, each joint once.
+    for (unsigned int j = 0; j < joints.length(); ++j) {
+        MStatus st;
+        MFnDagNode dag(joints[j], &st);
+        if (!st) continue;
+        MObjectArray links;
+        for (unsigned int c = 0; c < dag.childCount(); ++c) links.append(dag.child(c));
+        for (unsigned int p = 0; p < dag.parentCount(); ++p) links.append(dag.parent(p));
+        for (unsigned int k = 0; k < links.length(); ++k)
+            if (links[k].hasFn(MFn::kJoint) && !contains(joints, links[k])) joints.append(links[k]);
+    }
+    return joints.length() != 0;
+}

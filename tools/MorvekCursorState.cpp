@@ -1,6 +1,0 @@
-#include "tools/MorvekCursorState.h"
-
-MorvekCursorState::Record& MorvekCursorState::state() {
-    static Record record;
-    return record;
-}
