@@ -116,9 +116,10 @@ TEST_F(WorkWindow, TheBrushRingFollowsTheHoveringPointerInThePicture) {
     QTest::qWait(150);
     const std::vector<unsigned char> atB = v.surface.pixels;
     const int w = v.width(), h = v.height();
-    // The ring left A and came to B; the view's corner stayed as it was.
-    EXPECT_GT(changed(atA, atB, w, h, ax, ay, 40), 20);
-    EXPECT_GT(changed(atA, atB, w, h, bx, by, 40), 20);
+    // The ring (some 160 pixels across here) left A and came to B; the view's corner stayed as
+    // it was.
+    EXPECT_GT(changed(atA, atB, w, h, ax, ay, 110), 100);
+    EXPECT_GT(changed(atA, atB, w, h, bx, by, 110), 100);
     EXPECT_EQ(0, changed(atA, atB, w, h, 30, 30, 25));
 }
 

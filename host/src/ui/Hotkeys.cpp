@@ -2,10 +2,9 @@
 #include "ui/Hotkeys.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
 #include <QKeyEvent>
 #include "core/Host.h"
+#include "core/SessionObjects.h"
 #include "mel/Mel.h"
 #include "nodes/MelArgs.h"
 #include "ui/QtSession.h"
@@ -15,11 +14,6 @@
 namespace reze {
 
 namespace {
-
-std::map<Host*, std::unique_ptr<Hotkeys>>& tables() {
-    static std::map<Host*, std::unique_ptr<Hotkeys>> all;
-    return all;
-}
 
 // The keys without a printable character, by the names the hotkey command takes.
 const std::pair<int, const char*> kNamedKeys[] = {
@@ -40,22 +34,16 @@ bool isFlag(const MelValue& v, const char* shortName, const char* longName) {
 
 }  // namespace
 
-Hotkeys& Hotkeys::of(Host& host) {
-    auto& all = tables();
-    auto it = all.find(&host);
-    if (it != all.end()) return *it->second;
-    auto table = std::make_unique<Hotkeys>();
-    table->host_ = &host;
+Hotkeys& Hotkeys::of(Host& host) { return sessionObject<Hotkeys>(host); }
+
+Hotkeys::Hotkeys(Host& host) : host_(&host) {
     // The platform's own bindings, which a plug-in or the user may take over.
-    table->named = {{"UndoNameCommand", "undo"}, {"RedoNameCommand", "redo"}, {"FrameSelectedNameCommand", "viewFit"}};
-    table->keys[{"z", false, false}].press = "UndoNameCommand";
-    table->keys[{"z", true, false}].press = "UndoNameCommand";
-    table->keys[{"Z", false, false}].press = "RedoNameCommand";
-    table->keys[{"Z", true, false}].press = "RedoNameCommand";
-    table->keys[{"f", false, false}].press = "FrameSelectedNameCommand";
-    Host* h = &host;
-    host.shutdownHooks.push_back([h] { tables().erase(h); });
-    return *all.emplace(&host, std::move(table)).first->second;
+    named = {{"UndoNameCommand", "undo"}, {"RedoNameCommand", "redo"}, {"FrameSelectedNameCommand", "viewFit"}};
+    keys[{"z", false, false}].press = "UndoNameCommand";
+    keys[{"z", true, false}].press = "UndoNameCommand";
+    keys[{"Z", false, false}].press = "RedoNameCommand";
+    keys[{"Z", true, false}].press = "RedoNameCommand";
+    keys[{"f", false, false}].press = "FrameSelectedNameCommand";
 }
 
 Hotkeys::Key Hotkeys::keyOf(const QKeyEvent& e) {
@@ -88,7 +76,7 @@ std::string Hotkeys::commandFor(const Key& k, bool release) const {
 
 bool Hotkeys::run(const Key& k, bool release) {
     const std::string cmd = commandFor(k, release);
-    if (cmd.empty() || !host_) return false;
+    if (cmd.empty()) return false;
     // As typed by the user: undoable, and its errors are shown.
     MelValue result;
     host_->mel().execute(cmd, result, true);
@@ -113,8 +101,7 @@ MStatus hotkeyCommand(Mel& m, const std::vector<MelValue>& words, MelValue& r) {
         return MStatus(MStatus::kFailure);
     Hotkeys& table = Hotkeys::of(m.host());
     if (a.has("factorySettings")) {
-        tables().erase(&m.host());
-        Hotkeys::of(m.host());
+        table = Hotkeys(m.host());
         return MStatus(MStatus::kSuccess);
     }
     if (!a.has("keyShortcut") || a.str("keyShortcut").empty()) return m.fail("hotkey: A key is expected (-keyShortcut).");

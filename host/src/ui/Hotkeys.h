@@ -19,6 +19,8 @@ class Hotkeys {
 public:
     // The session's table (made with the session's first use).
     static Hotkeys& of(Host& host);
+    // Starts with the platform's own bindings.
+    explicit Hotkeys(Host& host);
 
     struct Key {
         std::string name;   // "z", "Z" (Shift), "1", "[", "Delete", ...
@@ -40,7 +42,7 @@ public:
     std::map<std::string, std::string> named;   // name command -> MEL
 
 private:
-    Host* host_ = nullptr;
+    Host* host_;
 };
 
 void registerHotkeys(Mel& mel);

@@ -2,13 +2,12 @@
 #include "ui/ToolSheet.h"
 
 #include <algorithm>
-#include <map>
-#include <memory>
 #include <set>
 #include <QWidget>
 #include <reze/MPxContext.h>
 #include <reze/MString.h>
 #include "core/Host.h"
+#include "core/SessionObjects.h"
 #include "mel/Mel.h"
 #include "ui/Tools.h"
 #include "ui/UiControls.h"
@@ -16,11 +15,6 @@
 namespace reze {
 
 namespace {
-
-std::map<Host*, std::unique_ptr<ToolSheet>>& sheets() {
-    static std::map<Host*, std::unique_ptr<ToolSheet>> all;
-    return all;
-}
 
 std::set<std::string> windowNames(UiControls& ui) {
     std::set<std::string> names;
@@ -40,16 +34,7 @@ std::string quoted(const std::string& s) {
 
 }  // namespace
 
-ToolSheet& ToolSheet::of(Host& host) {
-    auto& all = sheets();
-    auto it = all.find(&host);
-    if (it != all.end()) return *it->second;
-    auto sheet = std::make_unique<ToolSheet>();
-    sheet->host_ = &host;
-    Host* h = &host;
-    host.shutdownHooks.push_back([h] { sheets().erase(h); });
-    return *all.emplace(&host, std::move(sheet)).first->second;
-}
+ToolSheet& ToolSheet::of(Host& host) { return sessionObject<ToolSheet>(host); }
 
 bool ToolSheet::open() {
     Tools& tools = Tools::get();
@@ -58,10 +43,8 @@ bool ToolSheet::open() {
     // A tool switch while the sheet is open brings the new tool's sheet.
     Host* host = host_;
     tools.toolChanged = [host] {
-        auto it = sheets().find(host);
-        if (it == sheets().end()) return;
-        ToolSheet& sheet = *it->second;
-        if (sheet.open_ && sheet.tool_ != Tools::get().currentName()) sheet.open();
+        ToolSheet* sheet = findSessionObject<ToolSheet>(host);
+        if (sheet && sheet->open_ && sheet->tool_ != Tools::get().currentName()) sheet->open();
     };
     if (tool_ != tools.currentName()) hide();
     tool_ = tools.currentName();
@@ -84,15 +67,21 @@ bool ToolSheet::open() {
                made.end());
     windows_ = made;
     refresh();
+    placeWindows();
+    return ok;
+}
+
+void ToolSheet::placeWindows() {
+    UiControls& ui = UiControls::of(*host_);
     for (const std::string& name : windows_) {
         UiControl* c = ui.find(name);
+        if (!c) continue;
         c->shown = true;
         if (QWidget* w = c->widget.data()) {
             if (place) place(w);
             w->show();
         }
     }
-    return ok;
 }
 
 void ToolSheet::refresh() {

@@ -17,6 +17,7 @@ class Mel;
 class ToolSheet {
 public:
     static ToolSheet& of(Host& host);
+    explicit ToolSheet(Host& host) : host_(&host) {}
 
     // Builds (when the tool's procedure has not yet) and fills the current tool's sheet and shows
     // its windows. False when a procedure of the tool failed.
@@ -29,13 +30,15 @@ public:
     // The tool whose sheet is shown.
     const std::string& tool() const { return tool_; }
 
+    // Shows the sheet's windows where `place` puts them.
+    void placeWindows();
     // Where the sheet's windows go when shown (the work window docks them beside the view); by
     // default they show as windows of their own.
     std::function<void(QWidget*)> place;
 
 private:
     void hide();
-    Host* host_ = nullptr;
+    Host* host_;
     bool open_ = false;
     std::string tool_;
     std::vector<std::string> windows_;

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QCloseEvent>
+#include <QFrame>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 #include <reze/MSceneMessage.h>
@@ -119,23 +121,33 @@ Workspace::Workspace(Host& host) : host_(host) {
     echo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     commandRow->addWidget(echo_, 2);
     column->addLayout(commandRow);
-    side_ = new QWidget(main);
+    // The sheet scrolls when it is taller than the window.
+    auto* sideScroll = new QScrollArea(main);
+    sideScroll->setObjectName("toolSettingsArea");
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setFixedWidth(kSheetWidth);
+    side_ = new QWidget();
     side_->setObjectName("toolSettings");
     auto* sideColumn = new QVBoxLayout(side_);
     sideColumn->setContentsMargins(0, 0, 0, 0);
     sideColumn->addStretch(1);
-    side_->setFixedWidth(kSheetWidth);
-    row->addWidget(side_);
-    // The view keeps the size it had (640 x 480 unless changed) and the window grows around it;
-    // the sheet's room is kept from the start so that opening it does not shrink the view.
-    if (View* v = ui.activeView()) {
-        const QSize wanted(v->width(), v->height());
-        main->resize(wanted.width() + kSheetWidth + row->spacing(), wanted.height() + 40);
-        row->activate();
-        main->resize(main->width() + wanted.width() - v->widget->width(),
-                     main->height() + wanted.height() - v->widget->height());
-        row->activate();
+    sideScroll->setWidget(side_);
+    row->addWidget(sideScroll);
+    // The window opens around the view at the size the view had (640 x 480 unless changed); the
+    // sheet's room is kept from the start so that opening it does not shrink the view. Once shown,
+    // the view may be made smaller with the window.
+    View* first = ui.activeView();
+    if (first && first->widget) {
+        first->widget->setMinimumSize(first->width(), first->height());
+        main->resize(first->width() + row->spacing() + kSheetWidth,
+                     first->height() + column->spacing() + commandRow->sizeHint().height());
     }
+    QTimer::singleShot(0, main, [] {
+        if (Ui* u = Ui::instance())
+            if (View* v = u->activeView())
+                if (v->widget) v->widget->setMinimumSize(160, 120);
+    });
 
     QObject::connect(line_, &QLineEdit::returnPressed, [this] {
         const std::string text = line_->text().toStdString();
@@ -155,6 +167,8 @@ Workspace::Workspace(Host& host) : host_(host) {
         }
         side_->show();
     };
+    // A sheet opened before the window (by the scripts that ran first) moves into it.
+    ToolSheet::of(host).placeWindows();
 
     // What a view shows follows the scene (a hovering brush, a moved locator) without an explicit
     // refresh.
