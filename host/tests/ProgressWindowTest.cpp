@@ -4,6 +4,8 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include "testing/HostSession.h"
 #include "ui/ProgressWindow.h"
@@ -101,6 +103,13 @@ TEST(ProgressWindowTest, TheWorkWindowDrawsIt)
     ASSERT_NE(nullptr, panel->findChild<QProgressBar*>());
     EXPECT_EQ(40, panel->findChild<QProgressBar*>()->value());
     EXPECT_EQ("octree 40%", panel->findChild<QLabel*>()->text().toStdString());
+    // Drawing it runs no timer (the idle work, the views' redraws) in the middle of the step.
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    Mel(s, "progressWindow -edit -progress 60");
+    EXPECT_FALSE(fired);
+    QTest::qWait(5);
+    EXPECT_TRUE(fired);
     Mel(s, "progressWindow -endProgress");
     EXPECT_FALSE(panel->isVisible());
 }

@@ -71,9 +71,11 @@ struct ProgressShow {
             bar->setRange(s.minValue, s.maxValue);
             bar->setValue(s.progress);
             panel->show();
-            // The step that reports runs on this thread: draw now, leave the user's input queued.
+            // The step that reports runs on this thread: draw now. The user's input and the
+            // timers (idle work, redraws of the views) wait until the step is over: neither may
+            // run in the middle of it.
             panel->repaint();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
             return;
         }
         if (!ProgressLine::terminal) return;
