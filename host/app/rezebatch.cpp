@@ -25,6 +25,7 @@
 #include "mel/Mel.h"
 #include "testing/HostSession.h"
 #include "testing/ViewEvents.h"
+#include "ui/ProgressWindow.h"
 #include "ui/Workspace.h"
 
 static int usage() {
@@ -228,7 +229,9 @@ int main(int argc, char** argv) {
         reze::Workspace::open(session.host());
         // The host's idle work (redraws, deferred MEL) runs between the window's events.
         QTimer idle;
-        QObject::connect(&idle, &QTimer::timeout, [&session] { session.pump(); });
+        QObject::connect(&idle, &QTimer::timeout, [&session] {
+            if (!reze::progressIsDrawing()) session.pump();
+        });
         idle.start(15);
         app->exec();
     }

@@ -2,13 +2,16 @@
 // window, a terminal line elsewhere.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTest>
-#include <QTimer>
+#include <reze/M3dView.h>
 #include <QWidget>
 #include "testing/HostSession.h"
 #include "ui/ProgressWindow.h"
+#include "ui/Views.h"
 #include "ui/Workspace.h"
 
 using reze::testing::HostSession;
@@ -103,13 +106,18 @@ TEST(ProgressWindowTest, TheWorkWindowDrawsIt)
     ASSERT_NE(nullptr, panel->findChild<QProgressBar*>());
     EXPECT_EQ(40, panel->findChild<QProgressBar*>()->value());
     EXPECT_EQ("octree 40%", panel->findChild<QLabel*>()->text().toStdString());
-    // Drawing it runs no timer (the idle work, the views' redraws) in the middle of the step.
-    bool fired = false;
-    QTimer::singleShot(0, [&fired] { fired = true; });
+    // Drawing it redraws no view (nor runs the idle work) in the middle of the step: a change the
+    // step made shows once the step is over.
+    reze::View& view = *reze::Ui::get().activeView();
+    M3dView::active3dView().refresh(false, true);
+    Mel(s, "createNode transform -n madeByTheStep");
+    const unsigned long drawn = view.drawnRevision;
+    // The window's redraw is due by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
     Mel(s, "progressWindow -edit -progress 60");
-    EXPECT_FALSE(fired);
-    QTest::qWait(5);
-    EXPECT_TRUE(fired);
+    EXPECT_EQ(drawn, view.drawnRevision);
+    QTest::qWait(100);
+    EXPECT_NE(drawn, view.drawnRevision);
     Mel(s, "progressWindow -endProgress");
     EXPECT_FALSE(panel->isVisible());
 }

@@ -19,6 +19,12 @@
 
 namespace reze {
 
+namespace {
+int g_drawing = 0;
+}  // namespace
+
+bool progressIsDrawing() { return g_drawing > 0; }
+
 std::function<void(const std::string&)> ProgressLine::write = [](const std::string& text) {
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
@@ -71,11 +77,13 @@ struct ProgressShow {
             bar->setRange(s.minValue, s.maxValue);
             bar->setValue(s.progress);
             panel->show();
-            // The step that reports runs on this thread: draw now. The user's input and the
-            // timers (idle work, redraws of the views) wait until the step is over: neither may
-            // run in the middle of it.
+            // The step that reports runs on this thread: draw now. The user's input, the idle
+            // work and the views' redraws wait until the step is over: none may run in the middle
+            // of it.
             panel->repaint();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
+            ++g_drawing;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            --g_drawing;
             return;
         }
         if (!ProgressLine::terminal) return;

@@ -6,6 +6,10 @@
 
 namespace reze {
 
+// True while the progress window draws itself in the middle of a step: the Qt events it lets
+// through then must not start the session's idle work or redraw the views.
+bool progressIsDrawing();
+
 struct ProgressLine {
     // Writes the text as it is (default: standard error).
     static std::function<void(const std::string&)> write;

@@ -17,6 +17,7 @@
 #include "core/Commands.h"
 #include "core/Host.h"
 #include "mel/Mel.h"
+#include "ui/ProgressWindow.h"
 #include "ui/QtSession.h"
 #include "ui/ToolSheet.h"
 #include "ui/Views.h"
@@ -174,7 +175,8 @@ Workspace::Workspace(Host& host) : host_(host) {
     // refresh.
     auto* redraw = new QTimer(main);
     QObject::connect(redraw, &QTimer::timeout, [] {
-        if (Ui* u = Ui::instance()) u->redrawChanged();
+        Ui* u = Ui::instance();
+        if (u && !progressIsDrawing()) u->redrawChanged();
     });
     redraw->start(30);
 
