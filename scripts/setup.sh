@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config
+  build-essential cmake ninja-build ccache lld pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qtbase5-dev libqt5opengl5-dev
   libosmesa6-dev libgl-dev libglu1-mesa-dev mesa-common-dev

@@ -142,6 +142,17 @@ TEST_F(Conversion, OpenConvertsEveryLegacyNode) {
         EXPECT_EQ(run("getAttr -s " + nd + ".toolSize"), "20");
         EXPECT_FLOAT_EQ(std::stof(run("getAttr " + nd + ".toolSize[8]")), 0.05f);
         EXPECT_FLOAT_EQ(std::stof(run("getAttr " + nd + ".toolSize[18]")), 0.1f);
+        // The conversion's per-mode defaults: paintPressMult[12] is 2.0 here, [13] keeps its default.
+        const struct {
+            const char* element;
+            float value;
+        } kDefaults[] = {{"paintPressMult[11]", 0.1f},    {"paintPressMult[12]", 2.0f},
+                         {"paintPressMult[13]", 1.0f},    {"vertColorStrength[8]", 1.5f},
+                         {"vertColorStrength[12]", 2.0f}, {"textureStrength[15]", 1.0f},
+                         {"textureStrength[17]", 2.0f}};
+        for (const auto& d : kDefaults)
+            EXPECT_FLOAT_EQ(std::stof(run("getAttr " + nd + "." + d.element)), d.value) << nd << "." << d.element;
+        EXPECT_EQ(run("getAttr -s " + nd + ".useShadow"), "3");
     }
 
     // The mix tracks of "old": three curves by the name format, the old keys on the first two.

@@ -174,10 +174,13 @@ TEST_F(MorvekCreateTest, NewNodeGetsThePerModeDefaults) {
         unsigned int index;
         float value;
     };
-    // Element 13 of paintPressMult and elements 18 and 19 keep the attribute defaults.
-    const Row rows[] = {{"toolSize", 0, 0.15f},         {"toolSize", 8, 0.05f},         {"toolSize", 12, 0.1f},
-                        {"toolSize", 19, 0.1f},         {"paintPressMult", 13, 1.0f},   {"paintPressMult", 17, 2.0f},
-                        {"vertColorStrength", 9, 1.5f}, {"vertColorStrength", 18, 1.0f}, {"textureStrength", 15, 1.0f},
+    // Element 13 of paintPressMult and elements 18 and 19 keep the attribute defaults. A new node's
+    // paintPressMult[12] is 1.0, where the node's own fill at a restore writes 2.0.
+    const Row rows[] = {{"toolSize", 0, 0.15f},          {"toolSize", 8, 0.05f},          {"toolSize", 12, 0.1f},
+                        {"toolSize", 15, 0.05f},         {"toolSize", 19, 0.1f},          {"paintPressMult", 11, 0.1f},
+                        {"paintPressMult", 12, 1.0f},    {"paintPressMult", 13, 1.0f},    {"paintPressMult", 17, 2.0f},
+                        {"vertColorStrength", 9, 1.5f},  {"vertColorStrength", 12, 2.0f}, {"vertColorStrength", 18, 1.0f},
+                        {"textureStrength", 8, 1.0f},    {"textureStrength", 13, 0.1f},   {"textureStrength", 15, 1.0f},
                         {"textureStrength", 16, 0.8f}};
     for (const Row& r : rows) {
         MPlug a = plug(node, r.array);

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <reze/MFnMesh.h>
 #include <reze/MPointArray.h>
+#include <reze/MPxCommand.h>
 #include <reze/MSelectionList.h>
+#include "core/Commands.h"
 #include "core/Host.h"
 #include "core/Plugins.h"
 #include "dg/BaseTypes.h"
@@ -238,6 +241,84 @@ TEST_F(Loaded, UiProceduresAreFoundAndAnswerDefaults) {
     for (const Pref& p : prefs) EXPECT_EQ(run(p.proc), p.value) << p.proc;
     for (const char* proc : {"MorvekCreateUI", "MorvekDeleteUI", "MorvekAssignHotkeys", "MorvekToolContextHotkeys 0"})
         EXPECT_TRUE(s.mel(proc)) << proc << "\n" << s.lastError();
+}
+
+}  // namespace
+
+namespace {
+
+// What the loaded module has registered, as the registration table lists it: each type under its
+// name and type id and of its kind, each context command as a context, and each MEL command with
+// or without its syntax and with its answer to the undoable question.
+TEST_F(Loaded, RegisteredTypesAndCommandsAreThoseOfTheTable) {
+    reze::Graph& g = s.host().graph();
+    const struct {
+        const char* name;
+        unsigned int id;
+    } kData[] = {{"MorvekBlindData", 0x1029BE},
+                 {"MorvekSurfaceCallback", 0x1029C2},
+                 {"MorvekStencilCallback", 0x1029C3},
+                 {"MorvekRefImageCallback", 0x1029C4}};
+    for (const auto& d : kData) {
+        const reze::DataType* t = g.dataType(d.name);
+        ASSERT_NE(t, nullptr) << d.name;
+        EXPECT_EQ(t->id, d.id) << d.name;
+    }
+    const struct {
+        const char* name;
+        unsigned int id;
+        MPxNode::Type kind;
+    } kNodes[] = {
+        {"Morvek", 0x1029BD, MPxNode::kDeformerNode},         {"MorvekND", 0x1029C8, MPxNode::kDependNode},
+        {"MorvekHelper", 0x1029C9, MPxNode::kDeformerNode},   {"morvekTool", 0x1029BF, MPxNode::kLocatorNode},
+        {"MorvekSurface", 0x1029C1, MPxNode::kSurfaceShape},  {"morvekStencil", 0x1029C0, MPxNode::kLocatorNode},
+        {"morvekRefImage", 0x1029C5, MPxNode::kLocatorNode},
+    };
+    for (const auto& n : kNodes) {
+        const reze::NodeType* t = g.nodeType(n.name);
+        ASSERT_NE(t, nullptr) << n.name;
+        EXPECT_EQ(t->id.id(), n.id) << n.name;
+        EXPECT_EQ(t->kind, n.kind) << n.name;
+        EXPECT_EQ(t->classification, "") << n.name;
+    }
+    EXPECT_NE(g.nodeType("MorvekSurface")->uiCreator, nullptr);
+
+    reze::Commands& c = s.host().commands();
+    for (const char* context : {"MorvekToolContext", "MorvekPickContext", "MorvekGroupContext", "MorvekSelectContext"}) {
+        const reze::CommandType* t = c.find(context);
+        ASSERT_NE(t, nullptr) << context;
+        EXPECT_TRUE(t->isContext) << context;
+    }
+    const struct {
+        const char* name;
+        bool syntax, undoable;
+    } kCommands[] = {
+        {"MorvekNew", true, true},           {"MorvekVersion", true, false},
+        {"MorvekTime", true, true},          {"MorvekSetVer", true, true},      {"MorvekDiag", true, false},
+        {"MorvekSculpt", true, true},        {"MorvekSel", false, true},        {"MorvekPick", false, false},
+        {"MorvekOutlinerPick", true, false}, {"MorvekImport", true, true},      {"MorvekExport", true, true},
+        {"MorvekNeutral", true, true},       {"MorvekTarget", true, true},      {"MorvekGroups", true, true},
+        {"MorvekMixTarget", true, true},     {"MorvekTracks", true, true},      {"MorvekPoseParts", true, false},
+        {"MorvekMasks", true, false},        {"MorvekScrub", true, false},      {"MorvekStroke", false, true},
+        {"MorvekSubdivs", true, true},       {"MorvekRender", true, false},     {"MorvekPose", true, true},
+        {"MorvekFlexor", true, true},        {"MorvekBlendShape", true, false}, {"MorvekFollow", true, true},
+    };
+    for (const auto& r : kCommands) {
+        const reze::CommandType* t = c.find(r.name);
+        ASSERT_NE(t, nullptr) << r.name;
+        EXPECT_FALSE(t->isContext) << r.name;
+        EXPECT_EQ(t->syntaxFn != nullptr, r.syntax) << r.name;
+        std::unique_ptr<MPxCommand> command(static_cast<MPxCommand*>(t->creator()));
+        ASSERT_NE(command, nullptr) << r.name;
+        EXPECT_EQ(command->isUndoable(), r.undoable) << r.name;
+    }
+    // The main node command takes an undo step only for an invocation that recorded graph edits,
+    // so that its queries do not stand between the user's undo and the edit it should take back.
+    const reze::CommandType* main = c.find("Morvek");
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->syntaxFn != nullptr);
+    std::unique_ptr<MPxCommand> query(static_cast<MPxCommand*>(main->creator()));
+    EXPECT_FALSE(query->isUndoable());
 }
 
 }  // namespace

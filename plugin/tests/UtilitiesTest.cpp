@@ -12,6 +12,7 @@
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnMesh.h>
+#include <reze/MImage.h>
 #include <reze/MMatrix.h>
 #include <reze/MSelectionList.h>
 #include "core/foundation/KHostHook.h"
@@ -295,6 +296,86 @@ TEST_F(WithHolder, ShadingTextureOfAMeshsFileNode) {
     EXPECT_NE(path.find(nameOf(ambient) + "_outAmbientColor.jpg"), std::string::npos) << path;
     struct stat st;
     EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+}
+
+// What the channel queries refuse, and what they say: a shading group without a shader, a shader
+// without a diffuse channel, a channel fed by something other than a file texture, a texture with
+// no file name; and the fill of each blank texture made for a free channel.
+TEST_F(WithHolder, ShadingQueriesRefuseWhatTheyCannotUse) {
+    run("polyCube -n painted");
+    const std::string shader = run("createAndAssignShader lambert painted");
+    const std::string group = run("listConnections -d 1 -s 0 " + shader + ".outColor");
+    run("createNode shadingEngine -n bareSG");
+    MObject bare = obj("bareSG");
+    s.clearJournal();
+    EXPECT_FALSE(HasDiffuseChannel(bare));
+    EXPECT_FALSE(HasAmbientColorChannel(bare));
+    MObject texture;
+    EXPECT_FALSE(GetTransparencyTexture(bare, texture));
+    EXPECT_FALSE(GetSpecularColorTextture(bare, 8, 8));
+    const std::vector<std::string> said = s.lines(Line::kError);
+    ASSERT_EQ(said.size(), 4u);
+    EXPECT_EQ(said[0], "HasDiffuseChannel: 'surfaceShader' plug is not connected.");
+    EXPECT_EQ(said[1], "HasAmbientColorChannel: 'surfaceShader' plug is not connected.");
+    EXPECT_EQ(said[2], "GetTransparencyTexture: 'surfaceShader' plug is not connected.");
+    EXPECT_EQ(said[3].rfind("GetSpecularColorTextture", 0), 0u) << said[3];
+
+    // A shader whose colour comes from another shader: the channel is there and fed, so no texture
+    // is found and none is made.
+    run("createNode lambert -n under");
+    run("connectAttr under.outColor " + shader + ".color");
+    MObject sg = obj(group);
+    const std::vector<std::string> before = [&] {
+        std::vector<std::string> all;
+        s.melArray("ls", all);
+        return all;
+    }();
+    s.clearJournal();
+    EXPECT_TRUE(HasDiffuseChannel(sg));
+    EXPECT_FALSE(GetDiffuseTexture(sg, texture));
+    EXPECT_FALSE(GetDiffuseTextture(sg, 8, 8));
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    std::vector<std::string> after;
+    s.melArray("ls", after);
+    EXPECT_EQ(before, after);
+
+    // A file texture without a file name gives no file.
+    run("disconnectAttr under.outColor " + shader + ".color");
+    run("createNode file -n unnamed; connectAttr -f unnamed.outColor " + shader + ".color");
+    ASSERT_TRUE(GetDiffuseTexture(sg, texture));
+    MString file, uv;
+    EXPECT_FALSE(GetDiffuseTextureFile(sg, file, uv));
+
+    // Blank textures for the free channels, each filled with its channel's value.
+    run("disconnectAttr unnamed.outColor " + shader + ".color");
+    run("createNode blinn -n shiny");
+    run("connectAttr -f shiny.outColor " + group + ".surfaceShader");
+    const struct {
+        bool (*make)(const MObject&, int, int);
+        bool (*fileOf)(const MObject&, MString&, MString&);
+        const char* suffix;
+        int grey;
+    } kChannels[] = {
+        {GetDiffuseTextture, GetDiffuseTextureFile, "_outColor.jpg", 185},
+        {GetSpecularColorTextture, GetSpecularColorTextureFile, "_outSpecColor.jpg", 255},
+        {GetTransparencyTextture, GetTransparencyTextureFile, "_outTransp.jpg", 0},
+        {GetAmbientColorTextture, GetAmbientColorTextureFile, "_outAmbientColor.jpg", 0},
+    };
+    for (const auto& c : kChannels) {
+        ASSERT_TRUE(c.make(sg, 4, 4)) << c.suffix;
+        EXPECT_FALSE(c.make(sg, 4, 4)) << c.suffix << ": the channel is fed now";
+        MString made;
+        ASSERT_TRUE(c.fileOf(sg, made, uv)) << c.suffix;
+        const std::string path = made.asChar();
+        EXPECT_NE(path.find(c.suffix), std::string::npos) << path;
+        MImage image;
+        ASSERT_TRUE(image.readFromFile(made)) << path;
+        unsigned int w = 0, h = 0;
+        image.getSize(w, h);
+        ASSERT_EQ(w * h, 16u) << path;
+        // JPEG keeps the grey within a step or two.
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(image.pixels()[k], c.grey, 2) << path << " channel " << k;
+    }
 }
 
 TEST_F(WithHolder, KeyCopyAddsEveryKey) {
