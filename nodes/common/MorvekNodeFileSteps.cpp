@@ -1,11 +1,13 @@
-// The restore and import steps shared by both node classes.
+// The restore, import and export steps shared by both node classes.
 #include "nodes/common/MorvekNodeFileSteps.h"
 
+#include <cstdio>
 #include <reze/MDGModifier.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MStringArray.h>
+#include "core/foundation/KChunkStream.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KJointRBF.h"
@@ -28,6 +30,50 @@ void setIfPresent(MFnDependencyNode& node, const char* name, T value) {
 }
 
 }  // namespace
+
+MString MorvekVersionText(int version) {
+    const int major = version / 1000;
+    const int minor = (version - 1000 * major) / 100;
+    const int patch = version % 100;
+    char text[48];
+    std::snprintf(text, sizeof text, patch >= 10 ? "v %i.%i.%i" : "v %i.%i.0%i", major, minor, patch);
+    return MString(text);
+}
+
+void MorvekExportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const MString& path, int version,
+                          const char* prefix) {
+    try {
+        holder.BeginWrite();
+        node.WriteTo(holder);
+        holder.EndWrite();
+    } catch (...) {
+        MGlobal::displayError(MString(prefix) + "exception occured.");
+    }
+    if (!holder.SaveFile(path.asChar(), version)) MGlobal::displayError("Dorvanta: failed to write to file " + path);
+}
+
+bool MorvekImportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const MString& path, int version,
+                          const char* versionText, int32_t& written) {
+    written = 0;
+    if (!holder.LoadFile(path.asChar(), written)) {
+        MGlobal::displayError("Dorvanta: failed to read from file " + path);
+        return false;
+    }
+    if (written != version)
+        MGlobal::displayInfo(MString("Morvek: importing node that was exported by different version of Dorvanta:\n") +
+                             "current " + versionText + " exported " + MorvekVersionText(written));
+    if (!holder.GetData() || holder.GetSize() == 0) {
+        MGlobal::displayError("Dorvanta: no data from file " + path);
+        return false;
+    }
+    node.ClearDisplayCaches();
+    node.ClearOctTrees();
+    if (node.ReadFromKeeping(holder) != 0) {
+        MGlobal::displayError("Dorvanta: failed to read from file " + path);
+        return false;
+    }
+    return true;
+}
 
 MString MorvekNamespacedJoint(const MString& prefix, const MString& joint) {
     MStringArray parts;

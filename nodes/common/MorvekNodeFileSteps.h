@@ -1,11 +1,32 @@
 #pragma once
-// Steps of restoring and importing a node state that both node classes take: the joint names the
-// engine holds moved into the node's namespace, one new anim curve per mix target, and the
-// key-edit callbacks of the track and group curves attached again. Main thread only.
+// Steps of restoring, importing and exporting a node state that both node classes take: the node
+// file written and read, the joint names the engine holds moved into the node's namespace, one new
+// anim curve per mix target, and the key-edit callbacks of the track and group curves attached
+// again. Main thread only.
+#include <cstdint>
 #include <reze/MPlug.h>
 #include <reze/MString.h>
 
 class MKNode;
+namespace DorvantaSDK {
+class KChunkStream;
+}
+
+// A version number of the plug-in as it shows versions: 6527 is "v 6.5.27", 6503 "v 6.5.03".
+MString MorvekVersionText(int version);
+// Writes the node's state through `holder` into the node file at `path`, with `version` (the
+// running plug-in's) as the file's caller word. A write that throws shows "<prefix>exception
+// occured." and the file is written from what the stream holds; a file that cannot be written
+// shows "Dorvanta: failed to write to file <path>".
+void MorvekExportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const MString& path, int version,
+                          const char* prefix);
+// Reads the node file at `path` through `holder` into the node: a file written by another version
+// than `version` (whose text is `versionText`) is told and read all the same; the display caches
+// and octrees go before the state is read, whole or not at all. False after the failure's message
+// when the file cannot be had, holds nothing or cannot be read whole (the node keeps its state
+// then). `written` receives the writer's version number.
+bool MorvekImportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const MString& path, int version,
+                          const char* versionText, int32_t& written);
 
 // "ns:" and the joint's name without its own first namespace, if any.
 MString MorvekNamespacedJoint(const MString& prefix, const MString& joint);

@@ -14,6 +14,9 @@
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphControl2.h"
+#include "core/morph/KTrackType.h"
+#include "reze/binding/MKMorphControl2.h"
+#include "reze/binding/MKMorphKey.h"
 #include "reze/binding/MelQuoted.h"
 
 namespace {
@@ -181,6 +184,61 @@ bool MorvekEmptyGroupCurve(const MObject& node, const MPlug& groupTracks, int gr
                 showError(who, removalError);
                 break;
             }
+    }
+    MorvekSelectNodeFirst(node);
+    return true;
+}
+
+bool MorvekKeyActiveTrack(DorvantaSDK::KControlCollection& tracks, const MPlug& subTracks, const MObject& node,
+                          const MTime& time, int keyValue, bool phonemesOnly, const char* who) {
+    using namespace DorvantaSDK;
+    MGlobal::executeCommand("setToolTo selectSuperContext", false, false);
+    bool hasPhonemes = false;
+    for (int k = 0; k < tracks.GetCount(); ++k)
+        if (KMorphControl2* c = tracks.GetControl(k)) hasPhonemes = hasPhonemes || c->GetType() == eTrackPhonemes;
+    if (!hasPhonemes) {
+        KMorphControl2* track = tracks.CreateControl();
+        track->SetType(eTrackPhonemes);
+        if (tracks.AddControl(track)) {
+            track->UpdateName();
+            tracks.Activate(tracks.GetCount() - 1);
+            MPlug(subTracks).setNumElements(static_cast<unsigned int>(tracks.GetCount()));
+        } else {
+            delete track;
+            MGlobal::displayWarning(MString(who) + "can not add animation tracks.");
+        }
+        MGlobal::executeCommand("MorvekUpdateTrackList", false, false);
+    }
+    KMorphControl2* active = tracks.GetActiveControl();
+    if (!active) {
+        showError(who, "no animation track is selected.");
+        return false;
+    }
+    if (phonemesOnly && active->GetType() != eTrackPhonemes) {
+        showError(who, "Phoneme animation track should be selected to add the keyframe.");
+        return false;
+    }
+    if (auto* hostTrack = dynamic_cast<MKMorphControl2*>(active)) {
+        if (KMorphKey* key = hostTrack->FindKey(time, 1))
+            key->SetValue(keyValue);
+        else
+            hostTrack->InsertKey(new MKMorphKey(time, keyValue));
+    }
+    MStatus st;
+    MPlug element = MPlug(subTracks).elementByLogicalIndex(static_cast<unsigned int>(tracks.GetActive()), &st);
+    if (!st || element.isNull()) {
+        showError(who, "can not find active track plug.");
+        return false;
+    }
+    if (!element.isConnected() && MorvekCreateTrackCurve(element).isNull())
+        showError(who, "can not create animation node for sub track.");
+    MFnAnimCurve curve(element, &st);
+    if (!st) {
+        showError(who, "can not attach MFnAnimCurve function set to subtrack plug.");
+    } else {
+        curve.addKey(time, static_cast<double>(keyValue), MFnAnimCurve::kTangentGlobal, MFnAnimCurve::kTangentGlobal,
+                     nullptr, &st);
+        if (!st) showError(who, "can not add key using MFnAnimCurve.");
     }
     MorvekSelectNodeFirst(node);
     return true;

@@ -7,6 +7,7 @@
 #include <reze/MDGModifier.h>
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
+#include <reze/MTime.h>
 #include <reze/MStatus.h>
 
 namespace DorvantaSDK {
@@ -44,6 +45,16 @@ void MorvekRekeyGroupTrack(const DorvantaSDK::KNode& node, const MPlug& groupTra
 // after the error, when the element cannot be had.
 bool MorvekEmptyGroupCurve(const MObject& node, const MPlug& groupTracks, int group, const char* who,
                            const char* removalError);
+
+// Keys the active track of `tracks` at `time` with `keyValue` (a key already within one tick of
+// that time takes the value) and adds the same value to the track's element of `subTracks`, whose
+// curve is made when missing; a phoneme track is made and activated first when the collection has
+// none. Runs "setToolTo selectSuperContext" first and puts `node` first in the selection
+// afterwards. False, after the error (its text begins with `who`), when no track is active, when
+// with `phonemesOnly` the active track is not a phoneme track, or when the track's element cannot
+// be had.
+bool MorvekKeyActiveTrack(DorvantaSDK::KControlCollection& tracks, const MPlug& subTracks, const MObject& node,
+                          const MTime& time, int keyValue, bool phonemesOnly, const char* who);
 
 // Puts `node` first in the active selection unless it is selected already. The name enters the
 // command as a quoted string, so a scene name can never extend the command.

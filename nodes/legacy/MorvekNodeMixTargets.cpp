@@ -173,6 +173,11 @@ void MorvekNode::CreateMixTarget(MPlugArray&) {
     plug(aMixTargComp).getValue(weighted);
     const bool filled = weighted ? AddDeltaToMixEx(target, bases, 1.0f) : CopyDeltaToMix(target, bases);
     if (!filled) MGlobal::displayError("MorvekNode: can not create target.");
+    // The offsets were taken over the sculpt object's rest shape: the target keeps it, so that the
+    // space code can carry them into the other space later (as it can an imported target's).
+    int restCount = 0;
+    KMeshObject* object = GetMeshObject();
+    if (const KPoint3* rest = object ? object->GetRestVerts(restCount) : nullptr) target->SetBaseVerts(rest, restCount);
     const std::string name = MorvekMixTargetName(MFnDependencyNode(thisMObject()).name().asChar(), n + 1);
     target->SetName(name.c_str());
     set->Add(target);

@@ -3,34 +3,26 @@
 // and swatch, importing it from a mesh or an OBJ file, extracting it and the emptiness answer.
 #include <vector>
 #include <reze/M3dView.h>
-#include <reze/MDGModifier.h>
-#include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MObjectArray.h>
-#include <reze/MSelectionList.h>
 #include <reze/MTime.h>
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KTextFile.h"
 #include "core/morph/KControlCollection.h"
-#include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphTarget.h"
-#include "core/morph/KTrackType.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
+#include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/legacy/MorvekNode.h"
-#include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "reze/util/SkinJoints.h"
 #include "reze/binding/MKFlexorTarget.h"
 #include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKJoint.h"
 #include "reze/binding/MKMesh.h"
-#include "reze/binding/MKMorphControl2.h"
-#include "reze/binding/MKMorphKey.h"
-#include "reze/binding/MelQuoted.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekLegacyAttr;
@@ -166,56 +158,12 @@ void MorvekNode::AddNeutralKey(MPlugArray&) {
             MGlobal::displayWarning("Morvek: Can not create keyframe for an empty neutral target.");
             return;
         }
-        runMel("setToolTo selectSuperContext");
         float value = 0.0f;
         plug(aParam1).getValue(value);
-        const MTime time(value, MTime::uiUnit());
-        bool hasPhonemes = false;
-        for (int k = 0; k < tracks->GetCount(); ++k)
-            if (KMorphControl2* c = tracks->GetControl(k)) hasPhonemes = hasPhonemes || c->GetType() == eTrackPhonemes;
-        if (!hasPhonemes) {
-            KMorphControl2* track = tracks->CreateControl();
-            track->SetType(eTrackPhonemes);
-            if (tracks->AddControl(track)) {
-                track->UpdateName();
-                tracks->Activate(tracks->GetCount() - 1);
-                plug(aSubTracks).setNumElements(static_cast<unsigned int>(tracks->GetCount()));
-            } else {
-                delete track;
-                MGlobal::displayWarning("MorvekNode: can not add animation tracks.");
-            }
-            runMel("MorvekUpdateTrackList");
-        }
-        KMorphControl2* active = tracks->GetActiveControl();
-        if (!active) {
-            MGlobal::displayError("MorvekNode: no animation track is selected.");
-            return;
-        }
         // -1 names the NEUTRAL; a key already at this time is re-pointed to it.
-        if (auto* hostTrack = dynamic_cast<MKMorphControl2*>(active)) {
-            if (KMorphKey* key = hostTrack->FindKey(time, 1)) key->SetValue(-1);
-            else hostTrack->InsertKey(new MKMorphKey(time, -1));
-        }
-        MStatus st;
-        MPlug element = plug(aSubTracks).elementByLogicalIndex(static_cast<unsigned int>(tracks->GetActive()), &st);
-        if (!st || element.isNull()) {
-            MGlobal::displayError("MorvekNode: can not find active track plug.");
+        if (!MorvekKeyActiveTrack(*tracks, plug(aSubTracks), thisMObject(), MTime(value, MTime::uiUnit()), -1, false,
+                                  "MorvekNode: "))
             return;
-        }
-        MDGModifier unexecuted;
-        if (!element.isConnected() && morvekcodes::createTrackCurve(element, &st, &unexecuted).isNull())
-            MGlobal::displayError("MorvekNode: can not create animation node for sub track.");
-        MFnAnimCurve curve(element, &st);
-        if (st) {
-            curve.addKey(time, -1.0, MFnAnimCurve::TangentType(0), MFnAnimCurve::TangentType(0), nullptr, &st);
-            if (!st) MGlobal::displayError("MorvekNode: can not add key using MFnAnimCurve.");
-        } else {
-            MGlobal::displayError("MorvekNode: can not attach MFnAnimCurve function set to subtrack plug.");
-        }
-        MSelectionList selected;
-        MGlobal::getActiveSelectionList(selected);
-        if (!selected.hasItem(thisMObject()))
-            runMel("select -addFirst " + MelQuoted(MFnDependencyNode(thisMObject()).name()));
         sendToFollowers(MorvekLegacyCode::eAddNeutralKey, "execute", 234,
                         [&](MFnDependencyNode& f) { f.findPlug("param1").setValue(value); });
     }

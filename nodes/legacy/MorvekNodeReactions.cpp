@@ -1,7 +1,6 @@
 // The legacy node's reactions to its dirtied plugs and its command entry. The first reaction that
 // matches the dirtied plug runs; the host's base notification always follows. Plugs are told apart
 // by their short names, the input geometry and the mix-track elements by their attributes.
-#include <cmath>
 #include <initializer_list>
 #include <vector>
 #include <reze/MFnAnimCurve.h>
@@ -57,8 +56,6 @@ bool anyHoldsDeltas(const std::vector<Target*>& targets) {
     return false;
 }
 
-bool isFinite(const MPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 }  // namespace
 
 MStatus MorvekNode::setDependentsDirty(const MPlug& dirtied, MPlugArray& affected) {
@@ -87,10 +84,11 @@ void MorvekNode::reactToPlug(const MPlug& dirtied, const MString& name, MPlugArr
     } else if (name == "it") {
         reactToTime();
     } else if (name == "affc") {
-        // The value read is the one just written: painting switched on shows the colours.
+        // The value read is the one just written. The node draws the painted colours itself, so
+        // painting switched on hides the host's own colour display behind which they would vanish.
         bool on = false;
         plug(aAffectVertColor).getValue(on);
-        updateVertexColorDisplay(on);
+        updateVertexColorDisplay(!on);
     } else if (isOneOf(name, kDisplaySettings)) {
         reactToDisplaySetting(name);
     } else if (name == "prem" && MKDisplayStencilObj::Of(this)) {
@@ -156,12 +154,6 @@ void MorvekNode::reactToBrush(MPlugArray& affected) {
     const MorvekBrushPlugs plugs{plug(aBrush), plug(aBrushNorm), plug(aWorldToObj), plug(aBrushadj), plug(aScreenx),
                                  plug(aScreeny)};
     if (!MorvekReadBrushPoint(plugs, kPrefix, P, N)) return;
-    // A sample that is not a finite point (a broken matrix upstream) would spread NaN through the
-    // sculpt: it is refused before it reaches the engine.
-    if (!isFinite(P) || !isFinite(MPoint(N))) {
-        MGlobal::displayError("MorvekNode: brush sample is not a finite point\n");
-        return;
-    }
     if (getPorjEditMush()) {
         if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this))
             stencil->WarpDrag(KPoint3(float(P.x), float(P.y), float(P.z)));

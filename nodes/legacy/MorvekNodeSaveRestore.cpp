@@ -4,7 +4,6 @@
 // names moved into the node's namespace. A value owned by a legacy node writes the node's state
 // itself when the host writes it.
 #include <cstdint>
-#include <cstdio>
 #include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnPluginData.h>
@@ -41,16 +40,6 @@ MorvekBlindData* newOwnedValue(MorvekNode* owner, MObject& value) {
     MorvekBlindData* data = st ? dynamic_cast<MorvekBlindData*>(fn.data()) : nullptr;
     if (data) data->copy(MorvekBlindData(owner));
     return data;
-}
-
-// The version number of a node file's writer as "v 6.5.27" (a patch below 10 with a leading 0).
-MString versionText(int w) {
-    const int major = w / 1000;
-    const int minor = (w - 1000 * major) / 100;
-    const int patch = w % 100;
-    char text[48];
-    std::snprintf(text, sizeof text, patch >= 10 ? "v %i.%i.%i" : "v %i.%i.0%i", major, minor, patch);
-    return MString(text);
 }
 
 MString nodeName(const MObject& node) { return MFnDependencyNode(node).name(); }
@@ -192,25 +181,7 @@ void MorvekNode::ImportNodeFile(MPlugArray& affected) {
     }
     MorvekBlindData holder(this);
     int32_t written = 0;
-    if (!holder.LoadFile(path.asChar(), written)) {
-        MGlobal::displayError("Dorvanta: failed to read from file " + path);
-        return;
-    }
-    if (written != GetVersionInt())
-        MGlobal::displayInfo(MString("Morvek: importing node that was exported by different version of Dorvanta:\n") +
-                             "current " + GetVersionStr() + " exported " + versionText(written));
-    if (!holder.GetData() || holder.GetSize() == 0) {
-        MGlobal::displayError("Dorvanta: no data from file " + path);
-        return;
-    }
-    ClearDisplayCaches();
-    ClearOctTrees();
-    // A stream that cannot be read whole leaves the node as it was, with no re-initialisation
-    // waiting.
-    if (ReadFromKeeping(holder) != 0) {
-        MGlobal::displayError("Dorvanta: failed to read from file " + path);
-        return;
-    }
+    if (!MorvekImportNodeFile(*this, holder, path, GetVersionInt(), GetVersionStr(), written)) return;
     reinitPending = true;
     if (written < kBasesStamp) rebuildBases();
     reattachKeyCallbacks();
@@ -231,16 +202,7 @@ void MorvekNode::ExportNodeFile(MPlugArray&) {
         return;
     }
     MorvekBlindData holder(this);
-    try {
-        holder.BeginWrite();
-        WriteTo(holder);
-        holder.EndWrite();
-    } catch (...) {
-        // The file is still written from what the stream holds.
-        MGlobal::displayError("MorvekNode: exception occured.");
-    }
-    if (!holder.SaveFile(path.asChar(), GetVersionInt()))
-        MGlobal::displayError("Dorvanta: failed to write to file " + path);
+    MorvekExportNodeFile(*this, holder, path, GetVersionInt(), "MorvekNode: ");
 }
 
 void MorvekNode::PostLoadRebuild(MPlugArray&) {

@@ -66,22 +66,6 @@ DorvantaSDK::KPoint3 toPoint(const MPoint& p) {
     return DorvantaSDK::KPoint3(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
 }
 
-// Reads a float plug of the node by name; the plug messages are shown and the value stays 0.
-float readFloat(const MObject& node, const char* plugName, const MString& grabError, const MString& readError) {
-    MStatus st;
-    MPlug p = MFnDependencyNode(node).findPlug(plugName, &st);
-    float value = 0.0f;
-    if (!st || p.isNull()) {
-        MGlobal::displayError(grabError);
-        return 0.0f;
-    }
-    if (!p.getValue(value)) {
-        MGlobal::displayError(readError);
-        return 0.0f;
-    }
-    return value;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ hand-off
@@ -297,50 +281,20 @@ bool MorvekNode::finishSculptSession(bool apply) {
 // ------------------------------------------------------------------ strokes
 
 bool MorvekNode::InitTransform() {
-    const MObject self = thisMObject();
-    const char* axes[3] = {"startX", "startY", "startZ"};
-    float start[3];
-    for (int k = 0; k < 3; ++k)
-        start[k] = readFloat(self, axes[k], MString("MorvekNode: can not grab the ") + axes[k] + " plug\n",
-                             MString("MorvekNode: can not get value from ") + axes[k] + " plug\n");
-
-    const float r = MorvekCursorState::radius();
     const MVector side = MorvekCursorState::side();
-    MPoint S(start[0], start[1], start[2], 1.0);
-    MPoint plus = S + side * r;
-    MPoint minus = S - side * r;
-    const MMatrix toObject = MorvekPlugMatrix(plug(aWorldToObj));
-    const MMatrix adjust = MorvekPlugMatrix(plug(aBrushadj));
-    S = S * toObject * adjust;
-    plus = plus * toObject * adjust;
-    minus = minus * toObject * adjust;
-
+    MPoint S, plus, minus;
+    MorvekReadStrokeStart(thisMObject(), plug(aWorldToObj), plug(aBrushadj), MorvekCursorState::radius(), side,
+                          "MorvekNode: ", S, plus, minus);
     if (getPorjEditMush()) {
         if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this))
             stencil->WarpBegin(toPoint(S), toPoint(plus), toPoint(minus));
         return true;
     }
-
     int mode = 0;
-    {
-        MStatus st;
-        MPlug p = MFnDependencyNode(self).findPlug("sculptMode", &st);
-        if (!st || p.isNull())
-            MGlobal::displayError("MorvekNode: can not grab the sculptMode plug\n");
-        else if (!p.getValue(mode))
-            MGlobal::displayError("MorvekNode: can not get value from sculptMode plug\n");
-    }
-    const float screenX = readFloat(self, "screenx", "MorvekNode: can not find the screenX plug\n",
-                                    "MorvekNode: can not get value from scrrenX plug\n");
-    const float screenY = readFloat(self, "screeny", "MorvekNode: can not find the screenY plug\n",
-                                    "MorvekNode: can not get value from scrrenY plug\n");
-
-    const MVector span(S.x - plus.x, S.y - plus.y, S.z - plus.z);
-    m_strokeRadius = static_cast<float>(span.length());
-    MVector normal(0.0, 0.0, 0.0);
-    MPlug norm = plug(aBrushNorm);
-    if (!norm.isNull() && norm.isCompound() && norm.numChildren() >= 3)
-        normal = MVector(norm.child(0).asFloat(), norm.child(1).asFloat(), norm.child(2).asFloat());
+    float screenX = 0.0f, screenY = 0.0f;
+    MVector normal;
+    MorvekReadStrokeInputs(thisMObject(), plug(aBrushNorm), "MorvekNode: ", mode, screenX, screenY, normal);
+    m_strokeRadius = static_cast<float>(S.distanceTo(plus));
     return MKNode::InitTransform(MVector(S.x, S.y, S.z), MorvekCursorState::rayDir(), side, normal, screenX, screenY,
                                  m_strokeRadius, mode, true);
 }

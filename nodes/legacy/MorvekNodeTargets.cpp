@@ -2,25 +2,18 @@
 // back, keying a target on the phoneme track, swatches, targets from host meshes and OBJ files,
 // meshes from targets, counts, adding and deleting targets.
 #include <vector>
-#include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
-#include <reze/MSelectionList.h>
 #include <reze/MTime.h>
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KTextFile.h"
 #include "core/morph/KControlCollection.h"
-#include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphDelta.h"
-#include "core/morph/KTrackType.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/legacy/MorvekNode.h"
-#include "nodes/sculpt/MorvekNode2CodeSteps.h"
-#include "reze/binding/MKMorphControl2.h"
-#include "reze/binding/MKMorphKey.h"
 #include "reze/binding/MKMorphTarget.h"
-#include "reze/binding/MelQuoted.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekLegacyAttr;
@@ -208,64 +201,11 @@ void MorvekNode::AddTargetKey(MPlugArray&) {
             MGlobal::displayWarning("Morvek: Can not create keyframe for an empty target.");
             return;
         }
-        runMel("setToolTo selectSuperContext");
         float at = 0.0f;
         plug(aParam1).getValue(at);
-        const MTime time(at, MTime::uiUnit());
-
-        bool hasPhonemes = false;
-        for (int k = 0; k < tracks->GetCount(); ++k)
-            if (KMorphControl2* c = tracks->GetControl(k)) hasPhonemes = hasPhonemes || c->GetType() == eTrackPhonemes;
-        if (!hasPhonemes) {
-            KMorphControl2* track = tracks->CreateControl();
-            track->SetType(eTrackPhonemes);
-            const int before = tracks->GetCount();
-            if (tracks->AddControl(track)) {
-                track->UpdateName();
-                tracks->Activate(before);
-                plug(aSubTracks).setNumElements(static_cast<unsigned int>(tracks->GetCount()));
-            } else {
-                delete track;
-                MGlobal::displayWarning("MorvekNode: can not add animation tracks.");
-            }
-            runMel("MorvekUpdateTrackList");
-        }
-        KMorphControl2* active = tracks->GetActiveControl();
-        if (!active) {
-            MGlobal::displayError("MorvekNode: no animation track is selected.");
+        if (!MorvekKeyActiveTrack(*tracks, plug(aSubTracks), thisMObject(), MTime(at, MTime::uiUnit()), i, true,
+                                  "MorvekNode: "))
             return;
-        }
-        if (active->GetType() != eTrackPhonemes) {
-            MGlobal::displayError("MorvekNode: Phoneme animation track should be selected to add the keyframe.");
-            return;
-        }
-        // A key within one tick of the time takes the new value instead of a second key.
-        if (auto* hostTrack = dynamic_cast<MKMorphControl2*>(active)) {
-            if (KMorphKey* key = hostTrack->FindKey(time, 1))
-                key->SetValue(i);
-            else
-                hostTrack->InsertKey(new MKMorphKey(time, i));
-        }
-        MStatus st;
-        MPlug element = plug(aSubTracks).elementByLogicalIndex(static_cast<unsigned int>(tracks->GetActive()), &st);
-        if (!st || element.isNull()) {
-            MGlobal::displayError("MorvekNode: can not find active track plug.");
-            return;
-        }
-        if (!element.isConnected() && morvekcodes::createTrackCurve(element).isNull())
-            MGlobal::displayError("MorvekNode: can not create animation node for sub track.");
-        MFnAnimCurve curve(element, &st);
-        if (!st) {
-            MGlobal::displayError("MorvekNode: can not attach MFnAnimCurve function set to subtrack plug.");
-        } else {
-            curve.addKey(time, static_cast<double>(i), MFnAnimCurve::kTangentGlobal, MFnAnimCurve::kTangentGlobal,
-                         nullptr, &st);
-            if (!st) MGlobal::displayError("MorvekNode: can not add key using MFnAnimCurve.");
-        }
-        MSelectionList selected;
-        MGlobal::getActiveSelectionList(selected);
-        if (!selected.hasItem(thisMObject()))
-            runMel("select -addFirst " + MelQuoted(MFnDependencyNode(thisMObject()).name()));
         sendToFollowers(MorvekLegacyCode::eAddTargetKey, "execute", kFollowerKey, [i, at](MFnDependencyNode& f) {
             f.findPlug("param0").setValue(i);
             f.findPlug("param1").setValue(at);

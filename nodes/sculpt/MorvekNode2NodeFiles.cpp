@@ -2,7 +2,6 @@
 // writing version, read back into a node (possibly another one), and the renaming of the
 // engine's joints into the namespace an imported scene gave the node.
 #include <cstdint>
-#include <cstdio>
 #include <reze/MDGModifier.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDependencyNode.h>
@@ -45,14 +44,7 @@ void MorvekNode2::addNodeFileCodes(CodeOp* table) {
     table[MorvekCode::ePostLoadRebuild] = &MorvekNode2::PostLoadRebuild;
 }
 
-MString MorvekNode2::versionText(int version) {
-    const int major = version / 1000;
-    const int minor = (version - major * 1000) / 100;
-    const int patch = version % 100;
-    char text[48];
-    std::snprintf(text, sizeof text, patch < 10 ? "v %i.%i.0%i" : "v %i.%i.%i", major, minor, patch);
-    return MString(text);
-}
+MString MorvekNode2::versionText(int version) { return MorvekVersionText(version); }
 
 MString MorvekNode2::namespacedJoint(const MString& prefix, const MString& joint) {
     return MorvekNamespacedJoint(prefix, joint);
@@ -65,16 +57,7 @@ void MorvekNode2::ExportNodeFile(MorvekCodeCall&) {
         return;
     }
     MorvekBlindData holder(this);
-    try {
-        holder.BeginWrite();
-        WriteTo(holder);
-        holder.EndWrite();
-    } catch (...) {
-        // The file is still written from what the stream holds.
-        MGlobal::displayError("MorvekNode2: exception occured.");
-    }
-    if (!holder.SaveFile(path.asChar(), GetVersionInt()))
-        MGlobal::displayError("Dorvanta: failed to write to file " + path);
+    MorvekExportNodeFile(*this, holder, path, GetVersionInt(), "MorvekNode2: ");
 }
 
 void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
@@ -85,26 +68,7 @@ void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
     }
     MorvekBlindData holder(this);
     int32_t written = 0;
-    if (!holder.LoadFile(path.asChar(), written)) {
-        MGlobal::displayError("Dorvanta: failed to read from file " + path);
-        return;
-    }
-    if (written != GetVersionInt())
-        MGlobal::displayInfo(MString("Morvek: importing node that was exported by different version of Dorvanta:\n") +
-                             "current " + GetVersionStr() + " exported " + versionText(written));
-    if (!holder.GetData() || holder.GetSize() == 0) {
-        MGlobal::displayError("Dorvanta: no data from file " + path);
-        return;
-    }
-
-    ClearDisplayCaches();
-    ClearOctTrees();
-    // A stream that cannot be read whole leaves the node as it was, with no re-initialisation
-    // waiting.
-    if (readStateKeeping(holder) != 0) {
-        MGlobal::displayError("Dorvanta: failed to read from file " + path);
-        return;
-    }
+    if (!MorvekImportNodeFile(*this, holder, path, GetVersionInt(), GetVersionStr(), written)) return;
     m_restored = true;
 
     if (upgradesTo5082(written)) {

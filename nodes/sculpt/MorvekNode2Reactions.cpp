@@ -2,7 +2,6 @@
 // the engine in step with settings that evaluation does not read (display switches, spaces,
 // stencil editing), feeding stroke samples from "brush" into the engine, and following the input
 // mesh and the input time. Plugs are told apart by their short names; the first match runs.
-#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
@@ -67,8 +66,6 @@ void clearFullResCache(KMorphDelta& delta) {
         cache = nullptr;
     }
 }
-
-bool isFinite(const MPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
 // The pose space a space attribute's value asks for: tangent for `tangentValue`, else object.
 enum Space { eObjectSpace = 1, eTangentSpace = 2 };
@@ -171,12 +168,6 @@ void MorvekNode2::reactToBrush(MPlugArray& affected) {
     const MorvekBrushPlugs plugs{plug(aBrush), plug(aBrushNorm), plug(aWorldToObj), plug(aBrushadj), plug(aScreenx),
                                  plug(aScreeny)};
     if (!MorvekReadBrushPoint(plugs, "MorvekNode2: ", P, N)) return;
-    // A sample that is not a finite point (a broken matrix upstream) would spread NaN through the
-    // sculpt: it is refused before it reaches the engine.
-    if (!isFinite(P) || !isFinite(MPoint(N))) {
-        MGlobal::displayError("MorvekNode2: brush sample is not a finite point\n");
-        return;
-    }
 
     if (getPorjEditMush()) {
         // The brush warps the stencil instead of the surface.

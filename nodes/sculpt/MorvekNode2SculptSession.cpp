@@ -197,32 +197,10 @@ void MorvekNode2::storeSessionMatrices() {
 
 bool MorvekNode2::InitTransform() {
     LogStepIfOpen("MorvekNode2::InitTransform");
-    MFnDependencyNode fn(thisMObject());
-    const char* axes[3][2] = {{"startX", "startX"}, {"startY", "startY"}, {"startZ", "startZ"}};
-    float start[3] = {0.0f, 0.0f, 0.0f};
-    for (int k = 0; k < 3; ++k) {
-        MStatus st;
-        MPlug p = fn.findPlug(axes[k][0], &st);
-        if (!st || p.isNull()) {
-            MGlobal::displayError(MString("MorvekNode2: can not grab the ") + axes[k][1] + " plug\n");
-            continue;
-        }
-        if (!p.getValue(start[k])) {
-            start[k] = 0.0f;
-            MGlobal::displayError(MString("MorvekNode2: can not get value from ") + axes[k][1] + " plug\n");
-        }
-    }
-
-    const float r = MorvekCursorState::radius();
     const MVector normal = MorvekCursorState::side();
-    MPoint S(start[0], start[1], start[2], 1.0);
-    MPoint P1 = S + normal * r;
-    MPoint P2 = S - normal * r;
-    const MMatrix toObject = MorvekPlugMatrix(plug(aWorldToObj));
-    const MMatrix adjust = MorvekPlugMatrix(plug(aBrushadj));
-    S = S * toObject * adjust;
-    P1 = P1 * toObject * adjust;
-    P2 = P2 * toObject * adjust;
+    MPoint S, P1, P2;
+    MorvekReadStrokeStart(thisMObject(), plug(aWorldToObj), plug(aBrushadj), MorvekCursorState::radius(), normal,
+                          "MorvekNode2: ", S, P1, P2);
 
     if (getPorjEditMush()) {
         beginStencilDrag(S, P1, P2);
@@ -231,31 +209,10 @@ bool MorvekNode2::InitTransform() {
     }
 
     int mode = 0;
-    {
-        MStatus st;
-        MPlug p = fn.findPlug("sculptMode", &st);
-        if (!st || p.isNull())
-            MGlobal::displayError("MorvekNode2: can not grab the sculptMode plug\n");
-        else if (!p.getValue(mode))
-            MGlobal::displayError("MorvekNode2: can not get value from sculptMode plug\n");
-    }
     float screen[2] = {0.0f, 0.0f};
-    const char* screenNames[2][2] = {{"screenx", "X"}, {"screeny", "Y"}};
-    for (int k = 0; k < 2; ++k) {
-        MPlug p = fn.findPlug(screenNames[k][0]);
-        if (p.isNull()) {
-            MGlobal::displayError(MString("MorvekNode2: can not find the screen") + screenNames[k][1] + " plug\n");
-        } else if (!p.getValue(screen[k])) {
-            screen[k] = 0.0f;
-            MGlobal::displayError(MString("MorvekNode2: can not get value from scrren") + screenNames[k][1] + " plug\n");
-        }
-    }
-
+    MVector brushNormal;
+    MorvekReadStrokeInputs(thisMObject(), plug(aBrushNorm), "MorvekNode2: ", mode, screen[0], screen[1], brushNormal);
     const float radius = static_cast<float>(S.distanceTo(P1));
-    MVector brushNormal(0.0, 0.0, 0.0);
-    MPlug norm = plug(aBrushNorm);
-    if (!norm.isNull() && norm.isCompound() && norm.numChildren() >= 3)
-        brushNormal = MVector(norm.child(0).asFloat(), norm.child(1).asFloat(), norm.child(2).asFloat());
 
     const bool started = MKNode::InitTransform(MVector(S.x, S.y, S.z), MorvekCursorState::rayDir(), normal,
                                                brushNormal, screen[0], screen[1], radius, mode, true);

@@ -157,3 +157,37 @@ TEST_F(MixTargets, TrackWithoutCurveFailsTheNotification) {
     EXPECT_TRUE(notify(222, 0));
     EXPECT_TRUE(s.lines(Line::kError).empty());
 }
+
+// The space code writes "mixTargSpace" and carries every mix target, one made from the work area
+// too, into that space and back; clearing takes a target's offsets; the evaluated weight of an
+// unkeyed track is its remembered one, and 1 for an index without a connected element, whatever is
+// remembered for it.
+TEST_F(MixTargets, SpaceClearAndEvaluatedWeight) {
+    plane();
+    withSet();
+    code(204);
+    DorvantaSDK::KMixTarget* target = n->GetMixTargets()->GetTarget(0);
+    ASSERT_EQ(target->GetSpace(), 2);
+    const DorvantaSDK::KPoint3 tangent(0, 0.5f, 0);
+    setDeltas(target, {{4, tangent}});
+    answer(208, 1);
+    EXPECT_EQ(run("getAttr n.mixTargSpace"), "1");
+    EXPECT_EQ(target->GetSpace(), 1);
+    EXPECT_NEAR(deltaOf(target, 4).Length(), 0.5f, 1e-5f);
+    answer(208, 2);
+    EXPECT_EQ(target->GetSpace(), 2);
+    expectNear(deltaOf(target, 4), tangent);
+
+    answer(211, 0);
+    EXPECT_FALSE(target->HasDeltas());
+
+    auto weight = [&](int i) {
+        answer(223, i);
+        return std::stof(run("getAttr n.param1"));
+    };
+    EXPECT_FLOAT_EQ(weight(0), 1.0f);
+    n->mixWeightMemory[0] = 0.25f;
+    EXPECT_FLOAT_EQ(weight(0), 0.25f);
+    n->mixWeightMemory[5] = 0.3f;
+    EXPECT_FLOAT_EQ(weight(5), 1.0f);
+}

@@ -1,6 +1,7 @@
 // The legacy node's pose codes: names and the switch with their index checks, and capturing a pose
 // from the sculpt and the skin joints (the NEUTRAL first, a skin cluster needed).
 #include <cstdio>
+#include "core/engine/KMeshObject.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KJoint.h"
 #include "core/morph/KPoseTarget.h"
@@ -89,4 +90,51 @@ TEST_F(TargetCodes, PoseCaptureTakesSculptAndJoints) {
     EXPECT_TRUE(nodeErrors(s).empty()) << s.lastError();
     // The swatch went to the user's icon folder, which other programs read.
     std::remove((run("internalVar -userBitmapsDir") + pose->GetName() + ".png").c_str());
+}
+
+// The evaluation drives the poses through a joint RBF delta made from the skin cluster upstream,
+// but only once a pose holds deltas and while pose animation is on; switched off, the delta goes.
+// The very first evaluation never makes one.
+TEST_F(TargetCodes, EvaluationKeepsAPoseDriverOnlyForPoseDeltas) {
+    skinnedPlane({"j1", "j2"});
+    EXPECT_EQ(n->GetRbfDelta(), nullptr);
+    code(MorvekLegacyCode::eRefreshOutput);
+    evaluate("n");
+    EXPECT_EQ(n->GetRbfDelta(), nullptr);  // no pose holds deltas
+
+    setDeltas(n->GetPoses()[0], {{4, KPoint3(0, 0.5f, 0)}});
+    code(MorvekLegacyCode::eRefreshOutput);
+    evaluate("n");
+    EXPECT_NE(n->GetRbfDelta(), nullptr);
+
+    run("setAttr n.poseAnimOn 0");
+    EXPECT_TRUE(n->inputDirty);
+    evaluate("n");
+    EXPECT_EQ(n->GetRbfDelta(), nullptr);
+}
+
+// Switching the pose space carries every pose holding deltas into the new space and back, and has
+// the input refreshed.
+TEST_F(TargetCodes, PoseSpaceCarriesThePoses) {
+    plane();
+    DorvantaSDK::KPoseTarget* pose = n->GetPoses()[0];
+    // A captured pose keeps the rest shape its offsets were taken on.
+    int restCount = 0;
+    const KPoint3* rest = n->GetMeshObject()->GetRestVerts(restCount);
+    ASSERT_NE(rest, nullptr);
+    pose->SetBaseVerts(rest, restCount);
+    const KPoint3 offset(0, 0.5f, 0);
+    setDeltas(pose, {{4, offset}});
+    const int start = pose->GetSpace();
+    const int other = start == 2 ? 1 : 2;
+    s.clearJournal();
+    run("setAttr n.psdSpace " + std::to_string(other));
+    EXPECT_EQ(pose->GetSpace(), other);
+    EXPECT_NEAR(deltaOf(pose, 4).Length(), 0.5f, 1e-5f);
+    EXPECT_TRUE(n->inputDirty);
+    run("setAttr n.psdSpace " + std::to_string(start));
+    EXPECT_EQ(pose->GetSpace(), start);
+    expectNear(deltaOf(pose, 4), offset);
+    EXPECT_TRUE(s.lines(Line::kWarning).empty());
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
 }

@@ -2,7 +2,9 @@
 // change that ends a session, display settings that renew the saved state, the pose and
 // corrective-sculpt spaces, the falloff caches and the codes that run nothing.
 #include <QMouseEvent>
+#include <limits>
 #include <string>
+#include <reze/MFnMatrixData.h>
 #include <reze/MFnPluginData.h>
 #include <reze/MPlugArray.h>
 #include "core/foundation/KFalloffCache.h"
@@ -44,6 +46,21 @@ TEST_F(Chain, BrushSamplesActOnlyInsideASession) {
     run("setAttr n.porjEditMush 1");
     EXPECT_EQ(react(n, "br").length(), 0u);
     EXPECT_TRUE(nodeErrors(s).empty()) << s.lastError();
+    n.SculptingRef() = false;
+}
+
+// A sample that is no finite point (a broken matrix upstream) is refused before it reaches the
+// engine: it is reported and dirties nothing.
+TEST_F(Chain, BrushSampleThatIsNoPointIsRefused) {
+    MorvekNode& n = deformedPlane("n");
+    MMatrix broken;
+    broken[3][0] = std::numeric_limits<double>::quiet_NaN();
+    MFnMatrixData fn;
+    n.plug(aWorldToObj).setValue(fn.create(broken));
+    n.SculptingRef() = true;
+    s.clearJournal();
+    EXPECT_EQ(react(n, "br").length(), 0u);
+    EXPECT_TRUE(s.saw(Line::kError, "MorvekNode: brush sample is not a finite point\n")) << s.lastError();
     n.SculptingRef() = false;
 }
 

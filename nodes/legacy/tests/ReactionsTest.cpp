@@ -49,13 +49,15 @@ TEST_F(Registered, SettingsMoveTheEvaluationTime) {
     EXPECT_FALSE(n.inputDirty);
 }
 
-// Switching vertex-colour painting on and off shows and hides the colours on the deformed mesh.
-TEST_F(Registered, VertexColourPaintingShowsTheColours) {
+// Painting vertex colours switches the host's colour display of the deformed mesh off (the node
+// draws the colours itself); painting them no more switches it on again.
+TEST_F(Registered, VertexColourPaintingHidesTheHostColours) {
     deformedPlane("n");
+    run("setAttr nPlaneShape.displayColors 1");
     run("setAttr n.affectVertColor 1");
-    EXPECT_EQ(run("getAttr nPlaneShape.displayColors"), "1");
-    run("setAttr n.affectVertColor 0");
     EXPECT_EQ(run("getAttr nPlaneShape.displayColors"), "0");
+    run("setAttr n.affectVertColor 0");
+    EXPECT_EQ(run("getAttr nPlaneShape.displayColors"), "1");
 }
 
 // A new brush mode drops a pending clone anchor; the dynamic-mask switches mark the display.

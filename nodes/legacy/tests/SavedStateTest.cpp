@@ -202,3 +202,15 @@ TEST_F(Saved, JointNamesTakeTheNamespace) {
     EXPECT_STREQ(flexor->Joints()[0]->GetName(), "face:jaw");
     EXPECT_STREQ(flexor->Joints()[1]->GetName(), "face:jaw");
 }
+
+// A restored node never stays a follower: its "lead" connection goes. With the parts highlight
+// off, the restore clears the highlight and switches the host's colour display off.
+TEST_F(Saved, RestoreLeavesTheLeaderAndClearsTheHighlight) {
+    run("createNode Morvek -n leader; connectAttr leader.followers n.lead; setAttr n.hiActiveParts 0");
+    send(MorvekLegacyCode::eSaveNode);
+    ASSERT_TRUE(n->plug(aLead).isConnected());
+    s.clearJournal();
+    send(MorvekLegacyCode::eRestoreNode);
+    EXPECT_FALSE(n->plug(aLead).isConnected());
+    EXPECT_TRUE(s.saw(Line::kMel, "polyOptions -global -colorShadedDisplay 0;"));
+}

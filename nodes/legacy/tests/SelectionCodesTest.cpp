@@ -1,6 +1,8 @@
 // The legacy node's falloff refresh, tool exit and output refresh, and the face selection and
 // hidden faces of its sculpt object: growth and shrinking, hiding, showing and inverting.
 #include "core/engine/KMeshObject.h"
+#include "core/morph/KPoseTarget.h"
+#include "core/subdiv/KSubdivMesh.h"
 #include "display/reze/MKFalloffCache.h"
 #include "nodes/legacy/tests/CodeFixture.h"
 
@@ -79,7 +81,7 @@ TEST_F(SelectionCodes, HidingShowingAndInverting) {
     EXPECT_FALSE(object().HasHiddenFaces());
 }
 
-// Leaving the tool only moves the evaluation time when poses hold deltas; the output refresh
+// Leaving the tool moves the evaluation time only when poses hold deltas; the output refresh
 // writes the output again at the next evaluation.
 TEST_F(SelectionCodes, LeavingTheToolAndRefreshingTheOutput) {
     run("setAttr n.poseAnimOn 1");
@@ -89,6 +91,17 @@ TEST_F(SelectionCodes, LeavingTheToolAndRefreshingTheOutput) {
     EXPECT_EQ(n->changeStamp, before);
     EXPECT_FALSE(n->inputDirty);
     EXPECT_TRUE(s.saw(Line::kMel, "setToolTo selectSuperContext"));
+
+    // With a pose holding deltas and pose animation on, the next evaluation must see a time change
+    // ten units on and must refresh the input.
+    ASSERT_FALSE(n->GetPoses().empty());
+    DorvantaSDK::KSubdivMesh offsets(*n->GetDeltaMesh(), false);
+    offsets.ZeroAllLevels();
+    offsets.SetGlobalVert(4, DorvantaSDK::KPoint3(0.0f, 0.5f, 0.0f));
+    ASSERT_TRUE(n->GetPoses()[0]->SetFromSubdivMesh(&offsets));
+    code(MorvekLegacyCode::eLeaveSculptTool);
+    EXPECT_EQ(n->changeStamp, before + MTime(10.0, before.unit()));
+    EXPECT_TRUE(n->inputDirty);
 
     code(MorvekLegacyCode::eRefreshOutput);
     EXPECT_TRUE(n->inputDirty);
