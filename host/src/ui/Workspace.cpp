@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
+#include <reze/MMessage.h>
 #include <reze/MSceneMessage.h>
 #include "core/Commands.h"
 #include "core/Host.h"
@@ -26,8 +27,8 @@ namespace reze {
 
 namespace {
 Workspace* g_workspace = nullptr;
-const int kSheetWidth = 340;
 Host* g_workspaceHost = nullptr;
+const int kSheetWidth = 340;
 
 std::string shown(const MelValue& v) {
     auto join = [](const auto& items, auto text) {
@@ -94,6 +95,12 @@ Workspace& Workspace::open(Host& host) {
         g_workspaceHost = nullptr;
     });
     return *g_workspace;
+}
+
+Workspace::~Workspace() {
+    // The widgets went with the views' main window; what is left is the session's.
+    for (unsigned long id : callbacks_) MMessage::removeCallback(id);
+    host_.mel().dialogHook = nullptr;
 }
 
 QWidget* Workspace::window() const { return Ui::get().mainWindow(); }

@@ -20,6 +20,7 @@ public:
     static Workspace& open(Host& host);
     // The session's window, or null.
     static Workspace* current();
+    ~Workspace();
 
     QWidget* window() const;
     QLineEdit* commandLine() const { return line_; }
