@@ -1,6 +1,7 @@
 // UV channels of the sculpt object rebuilt from the UV sets of the input mesh.
 #include "nodes/common/MorvekMeshDataImport.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 #include <reze/MFnMesh.h>
@@ -9,6 +10,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/subdiv/ISubdivLayer.h"
+#include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -91,10 +93,19 @@ void MorvekImportMeshData(KNode& node, const MObject& data) {
             if (cache) channel->SubdivideQuadsCached(cache, false);
             else MGlobal::displayError("Morvek: NULL topo cache.");
         }
+    std::vector<const KUVSubdivChannel*> replaced;
+    for (int i = 0; i < object->UVChannelCount(); ++i) replaced.push_back(object->GetUVChannel(i));
     if (object->UVChannelCount() > 0) object->ClearUVChannels();
     for (auto& channel : kept) object->AddUVChannel(channel.release());
     // The bases and the neutral's shape bases read the channels just deleted: both are rebuilt over
     // the node's channel in the new list.
     object->RebuildBases();
+    // The engine's own bases (the NEUTRAL's, the neutralisation's and the second neutral's) read
+    // those channels too; they read the object's new channel from now on, never a deleted one.
+    KUVSubdivChannel* current = object->GetBases() ? object->GetBases()->GetUVSource() : nullptr;
+    for (KMeshBasesUV2* bases :
+         {node.NeutralBasesRef(), node.NeutralBases0Ref(), node.NeutralCBasesRef(), node.NeutralCBases0Ref()})
+        if (bases && std::find(replaced.begin(), replaced.end(), bases->GetUVSource()) != replaced.end())
+            bases->SetUVSource(current);
 }
 

@@ -156,7 +156,7 @@ void MorvekHidePartsHighlight(KNode& node) {
     MGlobal::executeCommand("polyOptions -global -colorShadedDisplay 0;");
 }
 
-bool MorvekShowJointHighlight(KNode& node, const MObject& self, const MString& list) {
+bool MorvekShowJointHighlight(KNode& node, const MObject& self, const MString& list, bool refuseCountMismatch) {
     const MStringArray names = MorvekListItems(list);
     if (names.length() == 0) return false;
     KColorDelta* colors = node.GetColorDelta();
@@ -183,10 +183,14 @@ bool MorvekShowJointHighlight(KNode& node, const MObject& self, const MString& l
         for (unsigned int j = 0; j < joints.length(); ++j) {
             if (MFnDependencyNode(joints[j]).name() != names[k]) continue;
             MKJointRBF rbf(&node, joints[j], skin, jointCount);
-            const int n = colors->GetVertCount(0);
-            if (static_cast<int>(rbf.baseWeights.size()) != n) {
-                MGlobal::displayError("MorvekNode: can not show Joint hightlight - vertex count mismatch");
-                continue;
+            int n = colors->GetVertCount(0);
+            const int weights = static_cast<int>(rbf.baseWeights.size());
+            if (weights != n) {
+                if (refuseCountMismatch) {
+                    MGlobal::displayError("MorvekNode: can not show Joint hightlight - vertex count mismatch");
+                    continue;
+                }
+                n = std::min(n, weights);
             }
             const int current = colors->GetVertCount(currentColorLevel(*colors));
             for (int i = 0; i < current; ++i) colors->SetBaseColor(i, black);

@@ -37,8 +37,11 @@ void MorvekPaintPartsHighlight(DorvantaSDK::KNode& node, const MObject& self, co
 void MorvekHidePartsHighlight(DorvantaSDK::KNode& node);
 
 // Paints the summed skin weights of the named joints (comma-separated) into the vertex colours;
-// true when it painted (false for an empty list and after an error).
-bool MorvekShowJointHighlight(DorvantaSDK::KNode& node, const MObject& self, const MString& names);
+// true when it painted (false for an empty list and after an error). A joint whose weight count
+// differs from the base vertex count is refused with an error when `refuseCountMismatch`
+// (the legacy node), else painted over the vertices both have.
+bool MorvekShowJointHighlight(DorvantaSDK::KNode& node, const MObject& self, const MString& names,
+                              bool refuseCountMismatch = true);
 
 // The part selected in the user interface for the parts-mask operations, or -1 after the warning
 // or error that says why none can be used (a multi-mesh composition, no parts, none selected).

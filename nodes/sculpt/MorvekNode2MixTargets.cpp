@@ -167,6 +167,9 @@ void MorvekNode2::GetNumMixTargets(MorvekCodeCall&) {
 
 void MorvekNode2::CreateMixTarget(MorvekCodeCall&) {
     KMeshBasesUV2* bases = prepareDeltaCapture(*this);
+    // The followers make their own mix targets from their own deltas: a multi-mesh sculpt hands
+    // them their shares first.
+    if (composed()) distributeFollowerDeltas();
     KMixTargetSet* set = GetMixTargets();
     if (!set) return;
     auto* target = new MKMixTarget(this, "Delta Morph", GetBaseVertCount());
@@ -274,6 +277,8 @@ void MorvekNode2::LoadMixTarget(MorvekCodeCall& call) {
 
 void MorvekNode2::StoreMixTarget(MorvekCodeCall& call) {
     KMeshBasesUV2* bases = prepareDeltaCapture(*this);
+    // The followers are sent code 220 below and make a mix target of their own deltas.
+    if (composed()) distributeFollowerDeltas();
     if (KMixTarget* target = operandMixTarget()) {
         storeJoints(target);
         if (IsSculpting()) {

@@ -217,7 +217,7 @@ void MorvekNode2::NormalizeAgainstPart(MorvekCodeCall& call) {
 // ------------------------------------------------------------------ joint highlight
 
 void MorvekNode2::ShowJointHighlight(MorvekCodeCall& call) {
-    if (MorvekShowJointHighlight(*this, thisMObject(), plugString(aParam2))) dirtyOutputGeom(call.affected);
+    if (MorvekShowJointHighlight(*this, thisMObject(), plugString(aParam2), false)) dirtyOutputGeom(call.affected);
 }
 
 void MorvekNode2::HideJointHighlight(MorvekCodeCall&) { runMel("polyOptions -global -colorShadedDisplay 0;"); }

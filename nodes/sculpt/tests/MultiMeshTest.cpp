@@ -77,6 +77,23 @@ TEST_F(MultiMesh, AStrokeAcrossAFollowerEndsInItsOwnDelta) {
     EXPECT_GT(differs, 0) << "the follower's delta stayed in object space";
 }
 
+// A mix target made or stored by the lead during a multi-mesh session hands every follower its
+// share of the composition first: the followers, told to make mix targets of their own, make them
+// of the sculpt just done.
+TEST_F(MultiMesh, MixTargetsOfTheLeadHandTheFollowersTheirShareFirst) {
+    send(*head, MorvekCode::eStartSculpt);
+    stroke(-3, 3, 1.2f);
+    ASSERT_EQ(changed(ownDelta(*eyeL)), 0);
+    send(*head, MorvekCode::eCreateMixTarget);
+    EXPECT_GT(changed(ownDelta(*eyeL)), 0);
+    stroke(1, 3, 1.2f);
+    const std::vector<KPoint3> before = ownDelta(*eyeR);
+    head->plug(MorvekAttr::aParam0).setValue(0);
+    send(*head, MorvekCode::eStoreMixTarget);
+    EXPECT_TRUE(ownDelta(*eyeR) != before);
+    send(*head, MorvekCode::eFinishSculpt);
+}
+
 // A follower one level finer than the lead: the start check warns once, the session runs on the
 // lead alone, and the end still unlinks the followers.
 TEST_F(MultiMesh, ALevelMismatchWarnsOnceAndSculptsTheLeadAlone) {
