@@ -48,21 +48,6 @@ bool largeTexturesSupported() {
     return format != 0;
 }
 
-// Whether an image name from a list file stays inside the list file's directory: no absolute
-// path and no ".." step. The list files are the user's text; the report reads only what a
-// pattern could legitimately name.
-bool staysInDirectory(const std::string& name) {
-    if (name.empty() || name[0] == '/' || name[0] == '\\') return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 // The three heap strings of one pattern record, released whatever the report makes of them.
 struct PatternFields {
     char* name = nullptr;
@@ -168,8 +153,9 @@ bool MorvekDiagCmd::ReportListFile(const MString& fileName, MStringArray& lines)
         lines.append(MString("Directory: ") + dir);
         MImage image;
         unsigned int width = 0, height = 0;
-        if (staysInDirectory(f.file) && image.readFromFile(dir + f.file, MImage::kByte) &&
-            image.getSize(width, height)) {
+        // The image is read where the pattern list's loader reads it, so that the report tells
+        // what the loader will find.
+        if (image.readFromFile(dir + f.file, MImage::kByte) && image.getSize(width, height)) {
             lines.append(MString("Image was read. (w:") + (double)width + " h:" + (double)height +
                          " d:" + (double)image.depth() + ")");
         } else {

@@ -10,9 +10,10 @@
 #include "commands/NodeProtocolPlugs.h"
 #include "nodes/common/StartSelection.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
+#include "reze/binding/MKProgressStep.h"
+#include "reze/binding/MelQuoted.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/util/NodeFinders.h"
-#include "reze/binding/MelQuoted.h"
 
 namespace {
 
@@ -248,6 +249,8 @@ MStatus MorvekSculptCmd::setUp(unsigned int mode) {
 
     // Without the tool's context command the instance cannot exist, and the batch keeps only
     // what needs no instance.
+    // The tool's start (its first draw included) reports as one step.
+    MKProgressStep progress("Starting the sculpt tool");
     int exists = 0;
     MGlobal::executeCommand(MString("MorvekToolContext -exists ") + kToolInstance, exists, false, false);
     bool hasInstance = exists != 0;
@@ -256,8 +259,10 @@ MStatus MorvekSculptCmd::setUp(unsigned int mode) {
 
     m_modifier.commandToExecute(toolBatch(mode, hasInstance));
     SetToolSwitching(true);
+    progress.Report(0.75f);
     const MStatus st = redoIt();
     SetToolSwitching(false);
+    progress.Report(1.0f);
 
     if (mode == 2 || mode == 3) {
         for (unsigned int i = 0; i < nodes.length(); ++i) {

@@ -3,6 +3,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MObject.h>
 #include "commands/KeyEditCallbacks.h"
+#include "core/foundation/KLog.h"
 #include "commands/MorvekRenderHooks.h"
 #include "commands/MorvekSceneCallbacks.h"
 #include "reze/gl/GLFunctions.h"
@@ -11,6 +12,7 @@
 #include "plugin/MorvekRegistration.h"
 #include "plugin/MorvekStartup.h"
 #include "reze/util/MorvekVersion.h"
+#include "reze/binding/MKHostHook.h"
 #include "reze/binding/MKNode.h"
 #include "nodes/common/MorvekSelMessage.h"
 
@@ -40,6 +42,9 @@ REZE_PLUGIN_EXPORT MStatus initializePlugin(MObject obj) {
     MFnPlugin plugin(obj, "Brennik Inc.", GetVersionStr(), "Any");
     MStatus st = MorvekRegisterAll(plugin);
     if (!st) return st;
+    // Before anything that may open the log or let the core warn: the preferences read below
+    // open the log when the user asked for it.
+    MKHostHook::Install();
     MorvekNodeServiceSlots().addRenderGlobalsHooks = &AddRenderGlobalsHooks;
     MorvekNodeServiceSlots().addLegacyRenderHooks = &AddLegacyRenderHooks;
     InstallKeyEditCallbackServices();
@@ -82,5 +87,8 @@ REZE_PLUGIN_EXPORT MStatus uninitializePlugin(MObject obj) {
     call(kStartup.clearGLInitialized);
     // A session still open at unload must not leave its selection handler in the host.
     MorvekSelMessage::RemoveCallbacks();
+    // The log holds a file of this module's; the hook points into the module's code.
+    DorvantaSDK::CloseLogFile();
+    MKHostHook::Remove();
     return st;
 }

@@ -18,6 +18,7 @@
 #include "commands/MorvekToolContextLink.h"
 #include "core/engine/KNode.h"
 #include "reze/binding/MKNode.h"
+#include "reze/binding/MKProgressStep.h"
 #include <reze/MPxNode.h>
 #include "core/foundation/KLog.h"
 #include "reze/util/GraphWalks.h"
@@ -141,12 +142,18 @@ void MorvekToolContext::toolOnSetup(MEvent&) {
     nodePlug("commnad", kNoCommandPlug);
     nodePlug("execute", kNoExePlug);
 
+    MKProgressStep progress("Starting the sculpt tool");
     refreshActive(false, false);
+    progress.Report(0.1f);
     send(Code::eUpdateNeutralFromInput, "execute", 198, nullptr, nullptr);
+    progress.Report(0.25f);
     send(Code::eUpdateNeutralFromInputPreDef, "execute", 197, nullptr, nullptr);
+    progress.Report(0.4f);
     send(Code::eExportVertLists, "execute", 199, nullptr, nullptr);
     refreshActive(false, false);
+    progress.Report(0.5f);
     send(Code::eStartSculpt, "execute", 200, nullptr, nullptr);
+    progress.Report(0.7f);
     readTransformGeometry();
 
     MDagModifier modifier;

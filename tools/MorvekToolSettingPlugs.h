@@ -31,6 +31,14 @@ T get(const MorvekToolContext& tool, const char* name, const char* missing, T fa
     return v;
 }
 
+// A string plug that holds no text yet answers the empty string: that is its value, and the
+// fallback stands only for a missing node or plug.
+inline MString get(const MorvekToolContext& tool, const char* name, const char* missing, const MString& fallback) {
+    if (tool.node.isNull()) return fallback;
+    MPlug p = find(tool, name, missing);
+    return p.isNull() ? fallback : p.asString();
+}
+
 // True once written; false without a node or plug (the steps that follow a write are then skipped).
 template <typename T>
 bool set(const MorvekToolContext& tool, const char* name, const char* missing, T value) {

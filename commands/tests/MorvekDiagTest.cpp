@@ -65,13 +65,15 @@ struct Patterns : MorvekDiag {
     void write(const std::string& file, const std::string& text) { std::ofstream(dir + "/" + file) << text; }
 };
 
-// A count of 4 over three records: a good one, one without a name whose image is missing, one
-// whose image lies outside the list's folder; the fourth is reported as unreadable.
+// A count of 5 over four records: a good one, one without a name whose image is missing, one
+// without an image file, one whose image lies beside the list's folder (read where the pattern
+// loader reads it); the fifth is reported as unreadable.
 TEST_F(Patterns, EveryRecordAndItsImageAreChecked) {
     write("patterns.cfg",
-          "[num_patterns] 4 [/num_patterns]\n"
+          "[num_patterns] 5 [/num_patterns]\n"
           "[pattern] dots ### dots.png [/pattern]\n"
           "[pattern] ### x missing.png [/pattern]\n"
+          "[pattern] nofile x ### [/pattern]\n"
           "[pattern] out x ../outside.png [/pattern]\n");
     MImage read;
     ASSERT_TRUE(read.readFromFile((dir + "/dots.png").c_str()));
@@ -80,16 +82,23 @@ TEST_F(Patterns, EveryRecordAndItsImageAreChecked) {
     const std::vector<std::string> expected = {
         "\nPattern diagnostics:\n", "Default patterns:",
         "Pattern preferences file: patterns.cfg", "Directory: " + d, "Found and available for reading.",
-        "Number of pattersn expected: 4",
+        "Number of pattersn expected: 5",
         "Pattern #1", "Name: dots", "File: dots.png", "Directory: " + d, "Image was read. (w:4 h:2 d:" + depth + ")",
         "Pattern #2", "Error: can not read the pattern name!", "Name: ", "File: missing.png", "Directory: " + d,
         "Error: failed to read an image!",
-        "Pattern #3", "Name: out", "File: ../outside.png", "Directory: " + d, "Error: failed to read an image!",
-        "Pattern #4", "Error: can not read the pattern tag!",
+        "Pattern #3", "Error: can not read the pattern file name!",
+        "Pattern #4", "Name: out", "File: ../outside.png", "Directory: " + d, "Image was read. (w:4 h:2 d:" + depth + ")",
+        "Pattern #5", "Error: can not read the pattern tag!",
         "\nUser patterns:", "Pattern preferences file: userpatterns.cfg", "Directory: ", "Error: not found!",
         "It may mean that you did not save it.",
     };
+    s.clearJournal();
     EXPECT_EQ(expected, report("MorvekDiag -pa"));
+    // The report's problems are its lines: the only error printed is the search's own for the
+    // missing user list.
+    const std::vector<std::string> errors = s.lines(Line::kError);
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_EQ(0u, errors[0].find("Dorvanta: file userpatterns.cfg not found in default location:\n//")) << errors[0];
 }
 
 // A count the file does not hold ends the report at the file's end; a broken count tag is said.

@@ -153,9 +153,8 @@ bool ImportMesh(KNode& node, KMesh* mesh, KMorphTarget* target, bool tangent, bo
 }
 
 // The sculpt delta copied into target in the wanted space (0: whatever it
-// comes out as). The delta counts as object space while a sculpt phase is
-// open and as tangent space otherwise; with the neutral taken out it is in
-// tangent space. With storeNeutral the neutral itself is stored as it is,
+// comes out as). The delta is object space, whether a sculpt phase is open
+// or not; with the neutral taken out it is in tangent space. With storeNeutral the neutral itself is stored as it is,
 // turned into tangent space by bases.
 bool CopyDeltaInSpace(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, int wanted, bool storeNeutral,
                       float weight = 1.0f)
@@ -174,9 +173,10 @@ bool CopyDeltaInSpace(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, i
         node.ConvertTarget(target, true);
         return true;
     }
-    int space = node.IsSculpting() ? 1 : 2;
+    // The delta is object space in a session and outside one.
+    int space = 1;
     if (neutral && target != neutral) {
-        if (node.IsSculpting() && bases) TurnThroughFrames(offsets, bases, 1, -1);
+        if (bases) TurnThroughFrames(offsets, bases, 1, -1);
         SubtractTarget(offsets, neutral);
         space = 2;
     }

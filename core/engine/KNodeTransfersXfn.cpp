@@ -192,23 +192,16 @@ bool AccumulateIntoMix(KNode& node, KMixTarget* target, KMeshBasesUV2* bases, fl
             change.ApplyBases(frames.get(), nullptr, -1);
             tangent = true;
         }
-    } else if (node.IsSculpting()) {
-        if (target->GetSpace() == eSpaceObject) {
-            AddScaled(change, *held, 1.0f);
-            if (bases) TurnThroughFrames(*neutral, bases, 0, -1);
-            AddScaled(change, *neutral, -1.0f);
-        } else {
-            if (bases) TurnThroughFrames(change, bases, 1, -1);
-            AddScaled(change, *held, 1.0f);
-            AddScaled(change, *neutral, -1.0f);
-            tangent = true;
-        }
-    } else if (target->GetSpace() == eSpaceTangent) {
+    } else if (target->GetSpace() == eSpaceObject) {
+        // The change is object space in a session and outside one.
         AddScaled(change, *held, 1.0f);
-        tangent = true;
+        if (bases) TurnThroughFrames(*neutral, bases, 0, -1);
+        AddScaled(change, *neutral, -1.0f);
     } else {
-        if (bases) TurnThroughFrames(change, bases, 0, -1);
+        if (bases) TurnThroughFrames(change, bases, 1, -1);
         AddScaled(change, *held, 1.0f);
+        AddScaled(change, *neutral, -1.0f);
+        tangent = true;
     }
 
     target->SetFromSubdivMesh(&change);
@@ -346,8 +339,7 @@ bool LoadThroughFrames(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, 
             const bool cage = ex && !sculpting;
             if (laying == Laying::kDirect) AddTarget(*deltaMesh, target, nullptr, cage);
             if (laying == Laying::kFrames) AddTarget(*deltaMesh, target, frames, cage);
-            // Outside a sculpt phase the delta holds tangent-space deltas.
-            if (ex && !sculpting && targetFrames) TurnThroughFrames(*deltaMesh, targetFrames.get(), 1, -1);
+            // The delta is object space outside a sculpt phase as inside one: nothing more to turn.
         }
         if (sculpting) {
             delta->CacheFullRes();

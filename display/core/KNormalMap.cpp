@@ -17,6 +17,10 @@ namespace DorvantaSDK {
 
 namespace {
 
+// How far a tangent-space ray looks for the sculpted surface; a surface
+// farther away is not found.
+const float kRayReach = 1000000.0f;
+
 // Object space: the sculpted vertex normals of the face's corners, blended.
 struct ObjectSpaceShader {
     const KSubdivMeshI* source;
@@ -134,8 +138,8 @@ struct TangentSpaceShader {
         // +N (a tie goes to +N), so it looks no farther.
         const KPoint3 shift = N * offset;
         KOctTreeRayCaster::Hit a, b2;
-        const bool hitA = rays->Nearest(P - shift, N, false, FLT_MAX, scratch.stack, a);
-        const bool hitB = rays->Nearest(P + shift, -N, false, hitA ? a.distance : FLT_MAX, scratch.stack, b2);
+        const bool hitA = rays->Nearest(P - shift, N, false, kRayReach, scratch.stack, a);
+        const bool hitB = rays->Nearest(P + shift, -N, false, hitA ? a.distance : kRayReach, scratch.stack, b2);
         if (!hitA && !hitB) return false;
         const KOctTreeRayCaster::Hit& h = hitB ? b2 : a;
         const KMeshFace* hf = high->GetFace(h.face);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include <reze/M3dView.h>
@@ -188,35 +189,46 @@ void MKDisplayCache::BuildCells()
             out[k] = v >= 0 && v < vertexCount ? &positions[v] : nullptr;
         }
     };
-    std::vector<int> slab, column;
+    // Each face goes to every slab (then column) of the grid holding one of its corners, in face
+    // order: one pass over the faces per level and one over each slab, with the bounds tested as
+    // cell by cell (a corner on a boundary belongs to both sides).
+    auto bin = [&](const std::vector<int>* faces, int nf, int L, float KPoint3::*axis, float start, float step,
+                   std::vector<std::vector<int>>& bins) {
+        for (std::vector<int>& b : bins) b.clear();
+        const bool spread = step > 0.0f && std::isfinite(step);
+        const int count = faces ? static_cast<int>(faces->size()) : nf;
+        for (int i = 0; i < count; ++i) {
+            const int f = faces ? (*faces)[i] : i;
+            const KPoint3* p[3];
+            corners(f, L, p);
+            uint32_t hit = 0;
+            for (int k = 0; k < 3; ++k) {
+                if (!p[k]) continue;
+                const float c = p[k]->*axis;
+                int first = 0, last = kGrid - 1;
+                if (spread) {
+                    const float at = std::floor((c - start) / step);
+                    if (!(at >= -2.0f && at <= kGrid + 1.0f)) continue;
+                    first = std::max(0, static_cast<int>(at) - 2);
+                    last = std::min(kGrid - 1, static_cast<int>(at) + 2);
+                }
+                for (int g = first; g <= last; ++g) {
+                    const float b0 = start + g * step, b1 = b0 + step;
+                    if (c >= b0 && c <= b1) hit |= 1u << g;
+                }
+            }
+            for (int g = 0; hit; ++g, hit >>= 1)
+                if (hit & 1u) bins[g].push_back(f);
+        }
+    };
+    std::vector<std::vector<int>> slabs(kGrid), columns(kGrid);
     for (int L = 0; L <= level; ++L) {
         const int nf = source->GetLevelFaceCount(L);
+        bin(nullptr, nf, L, &KPoint3::x, lo.x, d.x, slabs);
         for (int x = 0; x < kGrid; ++x) {
-            const float x0 = lo.x + x * d.x, x1 = x0 + d.x;
-            slab.clear();
-            for (int f = 0; f < nf; ++f) {
-                const KPoint3* p[3];
-                corners(f, L, p);
-                for (int k = 0; k < 3; ++k)
-                    if (p[k] && p[k]->x >= x0 && p[k]->x <= x1) {
-                        slab.push_back(f);
-                        break;
-                    }
-            }
-            for (int y = 0; y < kGrid; ++y) {
-                const float y0 = lo.y + y * d.y, y1 = y0 + d.y;
-                column.clear();
-                for (int f : slab) {
-                    const KPoint3* p[3];
-                    corners(f, L, p);
-                    for (int k = 0; k < 3; ++k)
-                        if (p[k] && p[k]->y >= y0 && p[k]->y <= y1) {
-                            column.push_back(f);
-                            break;
-                        }
-                }
-                for (int z = 0; z < kGrid; ++z) cells[x * kGrid * kGrid + y * kGrid + z]->AssignFaces(L, column);
-            }
+            bin(&slabs[x], 0, L, &KPoint3::y, lo.y, d.y, columns);
+            for (int y = 0; y < kGrid; ++y)
+                for (int z = 0; z < kGrid; ++z) cells[x * kGrid * kGrid + y * kGrid + z]->AssignFaces(L, columns[y]);
         }
     }
 }

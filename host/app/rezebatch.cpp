@@ -1,19 +1,24 @@
-// rezebatch [-interactive [-loop]] [-strict] [-plugin FILE]... [-script FILE]... [-command MEL]...
-//           [-file SCENE]
+// rezebatch [-interactive [-loop]] [-strict] [-timings] [-plugin FILE]... [-script FILE]...
+//           [-command MEL]... [-file SCENE]
 // Loads the plug-ins, opens the scene, runs the scripts and commands in the order given, pumps
 // the idle work, and exits non-zero on the first failed MEL command or load. With -strict any
 // error shown also ends it non-zero (a plug-in's errors do not fail the MEL that caused them).
-// With -loop (on a real display, QT_QPA_PLATFORM unset or "xcb") the work window stays up for a
-// person to work in until it is closed.
+// With -timings each script or command prints, on standard error, the seconds it took (its idle
+// work included), the peak memory of the process while it ran and the peak so far; each
+// viewStroke prints the median and the longest time of its moves, from the event's delivery to
+// the end of the view's redraw. With -loop (on a real display, QT_QPA_PLATFORM unset or "xcb")
+// the work window stays up for a person to work in until it is closed.
 // Scripts can stand in for the artist's hand with "viewStroke" (see below), which sends real
 // mouse or tablet events to the active view, put pictures side by side with "imageStrip" and
 // compare them with "imageDiff".
 // Bare plug-in names are looked up along REZE_PLUG_IN_PATH; a MEL procedure that is not yet
 // known is looked up as "<name>.mel" along REZE_SCRIPT_PATH.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 #include <QApplication>
@@ -30,7 +35,7 @@
 
 static int usage() {
     std::fprintf(stderr,
-                 "usage: rezebatch [-interactive [-loop]] [-strict] [-plugin FILE]... [-script FILE]... "
+                 "usage: rezebatch [-interactive [-loop]] [-strict] [-timings] [-plugin FILE]... [-script FILE]... "
                  "[-command MEL]... [-file SCENE]\n");
     return 2;
 }
@@ -51,6 +56,27 @@ static std::string melQuote(const std::string& s) {
         q += c;
     }
     return q + "\"";
+}
+
+static bool g_timings = false;
+
+static double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The process's peak resident memory in MB (0 where the system does not say).
+static double peakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::atof(line.c_str() + 6) / 1024.0;
+    return 0.0;
+}
+
+// Starts a new peak at the memory now held, so that the next reading is one step's own peak.
+static void restartPeak() {
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
 }
 
 // "viewStroke [-tablet PRESSURE] [-steps N] x0 y0 z0 x1 y1 z1": the pointer arrives over the
@@ -87,8 +113,18 @@ static MStatus viewStroke(reze::Mel& m, const std::vector<reze::MelValue>& a, re
     };
     bool ok = sendMouse(Mouse::Move, x0 - 3, y0, Qt::NoButton) && sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
     ok = send(0, x0, y0) && ok;
-    for (int i = 1; i <= steps; ++i) ok = send(1, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps) && ok;
+    std::vector<double> moves;
+    for (int i = 1; i <= steps; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        ok = send(1, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps) && ok;
+        moves.push_back(secondsSince(start) * 1000.0);
+    }
     ok = send(2, x1, y1) && ok;
+    if (g_timings) {
+        std::sort(moves.begin(), moves.end());
+        std::fprintf(stderr, "rezebatch: viewStroke %d moves, median %.1f ms, longest %.1f ms\n", steps,
+                     moves[moves.size() / 2], moves.back());
+    }
     r = reze::MelValue::ofInt(ok);
     return MStatus(MStatus::kSuccess);
 }
@@ -185,6 +221,7 @@ int main(int argc, char** argv) {
         if (a == "-interactive") options.interactive = true;
         else if (a == "-loop") loop = true;
         else if (a == "-strict") strict = true;
+        else if (a == "-timings") g_timings = true;
         else if (a == "-plugin" && value(v)) plugins.push_back(v);
         else if (a == "-script" && value(v)) steps.push_back({true, v});
         else if (a == "-command" && value(v)) steps.push_back({false, v});
@@ -214,11 +251,21 @@ int main(int argc, char** argv) {
     for (auto& p : plugins)
         if (failed(session.loadPlugin(p))) return 1;
     if (!scene.empty() && failed(session.mel("file -open " + melQuote(scene)))) return 1;
-    for (auto& s : steps) {
+    double processPeak = peakMegabytes();
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const auto& s = steps[k];
+        if (g_timings) restartPeak();
+        const auto start = std::chrono::steady_clock::now();
         MStatus st = s.first ? session.source(s.second) : session.mel(s.second);
         if (!st) return 1;
         session.pump();
         if (failed(st)) return 1;
+        if (g_timings) {
+            const double peak = peakMegabytes();
+            processPeak = std::max(processPeak, peak);
+            std::fprintf(stderr, "rezebatch: step %zu %.3f s, peak %.0f MB, process peak %.0f MB: %.60s\n", k + 1,
+                         secondsSince(start), peak, processPeak, s.second.c_str());
+        }
     }
     if (loop) {
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());

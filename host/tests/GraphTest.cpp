@@ -12,6 +12,7 @@
 #include "ProbeNode.h"
 #include "core/Host.h"
 #include "dg/Graph.h"
+#include "mel/Mel.h"
 
 namespace {
 
@@ -67,6 +68,17 @@ TEST_F(GraphTest, WriteReturnsTheReactionStatus) {
     EXPECT_EQ(plug(a, "trigger").setValue(13).statusCode(), MStatus::kFailure);
     EXPECT_EQ(plug(a, "trigger").asInt(), 13);
     EXPECT_TRUE(plug(a, "trigger").setValue(1));
+}
+
+// The MEL command fails with the write, keeping the value written.
+TEST_F(GraphTest, SetAttrFailsWithTheReaction) {
+    MObject a = make("a");
+    reze::MelValue r;
+    EXPECT_FALSE(host->mel().execute("setAttr a.trigger 13", r, false));
+    EXPECT_EQ(plug(a, "trigger").asInt(), 13);
+    EXPECT_TRUE(host->mel().execute("catch(`setAttr a.trigger 13`)", r, false));
+    EXPECT_EQ(r.asInt(), 1);
+    EXPECT_TRUE(host->mel().execute("setAttr a.trigger 1", r, false));
 }
 
 TEST_F(GraphTest, NullPlugWriteFailsAndDoesNothing) {

@@ -2,6 +2,9 @@
 // idle pump, through the test plug-in.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+
 #include <cstdlib>
 #include <reze/MGlobal.h>
 #include <reze/MDGModifier.h>
@@ -246,6 +249,34 @@ TEST(Rezebatch, RunsCommandsAndFailsOnTheFirstError) {
     EXPECT_EQ(code(base + " -strict -command \"print 1\""), 0);
     // A window needs a display: without one the run says so instead of aborting in Qt.
     EXPECT_EQ(code("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= " + base + " -interactive -loop"), 2);
+}
+
+// Each step's seconds and memory on standard error, in the order the steps ran, and nothing of
+// that without the switch.
+TEST(Rezebatch, TimingsReportEachStepOnStandardError) {
+    const std::string err = ::testing::TempDir() + "rezebatch_timings.txt";
+    auto run = [&](const std::string& args) {
+        const std::string cmd = std::string(REZEBATCH) + args + " >/dev/null 2>" + err;
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::ifstream in(err);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("rezebatch: ", 0) == 0) lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> lines =
+        run(" -timings -command \"createNode transform -n a\" -command \"print 1\"");
+    ASSERT_EQ(lines.size(), 2u);
+    std::regex row("rezebatch: step ([12]) [0-9]+\\.[0-9]{3} s, peak ([0-9]+) MB, process peak ([0-9]+) MB: (.*)");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, row)) << lines[0];
+    EXPECT_EQ(m[1], "1");
+    EXPECT_EQ(m[4], "createNode transform -n a");
+    EXPECT_GT(std::stoi(m[2]), 0);
+    EXPECT_GE(std::stoi(m[3]), std::stoi(m[2]));
+    ASSERT_TRUE(std::regex_match(lines[1], m, row)) << lines[1];
+    EXPECT_EQ(m[1], "2");
+    EXPECT_TRUE(run(" -command \"print 1\"").empty());
 }
 
 }  // namespace

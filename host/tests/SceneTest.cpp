@@ -24,6 +24,7 @@
 #include <reze/MSelectionList.h>
 #include "core/Host.h"
 #include "dg/Graph.h"
+#include "scene/SceneDoc.h"
 #include "testing/HostSession.h"
 
 namespace {
@@ -31,12 +32,15 @@ namespace {
 // Plug-in data whose ASCII and binary forms differ, to see each travel its own way.
 struct Payload : MPxData {
     static const MTypeId id;
+    static int asciiWrites, binaryWrites;   // how often each form was asked for
+    static int binaryReads;
     std::vector<double> values;
     static void* creator() { return new Payload; }
     void copy(const MPxData& o) override { values = static_cast<const Payload&>(o).values; }
     MTypeId typeId() const override { return id; }
     MString name() const override { return "scenePayload"; }
     MStatus writeASCII(std::ostream& out) override {
+        ++asciiWrites;
         out << values.size();
         char b[40];
         for (double v : values) {
@@ -55,12 +59,14 @@ struct Payload : MPxData {
         return MStatus::kSuccess;
     }
     MStatus writeBinary(std::ostream& out) override {
+        ++binaryWrites;
         uint32_t n = (uint32_t)values.size();
         out.write(reinterpret_cast<const char*>(&n), 4);
         out.write(reinterpret_cast<const char*>(values.data()), (std::streamsize)(n * 8));
         return MStatus::kSuccess;
     }
     MStatus readBinary(std::istream& in, unsigned int length) override {
+        ++binaryReads;
         uint32_t n = 0;
         if (length < 4 || !in.read(reinterpret_cast<char*>(&n), 4) || length != 4 + n * 8) return MStatus::kFailure;
         values.resize(n);
@@ -69,6 +75,7 @@ struct Payload : MPxData {
     }
 };
 const MTypeId Payload::id(0x7f200);
+int Payload::asciiWrites = 0, Payload::binaryWrites = 0, Payload::binaryReads = 0;
 
 struct Holder : MPxNode {
     static MObject data, amount;
@@ -196,6 +203,44 @@ TEST_F(SceneTest, SkinnedKeyedSceneReopensToTheSameValuesInBothForms) {
     }
     std::remove((dir + "skinned.rza").c_str());
     std::remove((dir + "skinned.rzb").c_str());
+}
+
+// A file of one form asks the plug-in data for that form alone, and its bytes (a binary file's
+// written piece by piece) are those of a capture that took both; opening over a scene keeps the scene it replaces in the binary form only,
+// and reads the file's value once.
+TEST_F(SceneTest, EachFormatAsksPluginDataForItsOwnFormOnly) {
+    buildScene();
+    const char* names[2] = {"forms.rza", "forms.rzb"};
+    for (int binary = 0; binary < 2; ++binary) {
+        SCOPED_TRACE(names[binary]);
+        const std::string path = dir + names[binary];
+        if (binary) {
+            // A value larger than the pieces a binary file goes out in.
+            auto pd = s.host().graph().newPluginData(Payload::id.id());
+            static_cast<Payload*>(pd->data)->values.assign(150000, 0.25);
+            ASSERT_TRUE(plug("keeper", "payload").setValue(MObject(pd)));
+        }
+        std::string full;
+        {
+            reze::SceneDoc both;
+            reze::captureScene(both);
+            full = binary ? reze::writeBinary(both) : reze::writeAscii(both);
+        }
+        Payload::asciiWrites = Payload::binaryWrites = 0;
+        ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save")) << s.lastError();
+        EXPECT_EQ(Payload::asciiWrites, binary ? 0 : 1);
+        EXPECT_EQ(Payload::binaryWrites, binary ? 1 : 0);
+        std::ifstream in(path, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(written == full);
+        Payload::asciiWrites = Payload::binaryWrites = Payload::binaryReads = 0;
+        ASSERT_TRUE(s.mel("file -f -open \"" + path + "\"")) << s.lastError();
+        EXPECT_EQ(Payload::asciiWrites, 0);
+        EXPECT_EQ(Payload::binaryWrites, 1);
+        // The check's reading of the file's value is the one the scene gets.
+        EXPECT_EQ(Payload::binaryReads, binary ? 1 : 0);
+        std::remove(path.c_str());
+    }
 }
 
 TEST_F(SceneTest, SceneMessagesComeInOrder) {

@@ -15,6 +15,7 @@
 #include "core/foundation/KLog.h"
 #include "maps/reze/MKTexture.h"
 #include "reze/util/ShadingTextures.h"
+#include "reze/binding/MKPreferences.h"
 #include "reze/binding/MUVSubdivChannel.h"
 
 using namespace DorvantaSDK;
@@ -181,7 +182,7 @@ void MKMaterial::Load(int channel, KNode* node)
                 Warn("If you want to paint this texture clear these transformation and try again.");
             }
         }
-        if (!fileUsable && !nodeUsable && (settings.sampleTexturesPref || transformed)) {
+        if (!fileUsable && !nodeUsable && (MKPrefs::sampleTextures || transformed)) {
             sampleWidth = settings.defaultTextureWidth;
             sampleHeight = settings.defaultTextureHeight;
             sampled = Sample(N, sampleWidth, sampleHeight, colours);

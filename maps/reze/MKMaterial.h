@@ -16,12 +16,12 @@ class MKTexture;
 
 // Process-wide settings and state of the paint materials, shared with the
 // sculpt node's material-set builder; they last as long as the plug-in.
+// Whether a channel whose picture cannot be read is sampled instead is the
+// user's sample-textures preference (MKPrefs::sampleTextures).
 struct MKPaintTextureSettings {
     // Size of blank textures and of textures sampled to be painted.
     int defaultTextureWidth = 2048;
     int defaultTextureHeight = 2048;
-    // Sample a channel whose picture cannot be read.
-    bool sampleTexturesPref = true;
     // Set when a material's channel ended with no texture.
     bool textureLoadFailed = false;
     // File names already warned about: load failures, read-only textures.

@@ -64,24 +64,6 @@ void MorvekAddLevelsUpTo(KSubdivMesh& mesh, KTopoCaches* caches, int levelCount)
     }
 }
 
-void MorvekApplyObjectBases(KMeshObject& object, KSubdivMesh& delta, int level, int inverse) {
-    KMeshBasesUV2* bases = object.GetBases();
-    if (!bases || !object.GetMesh()) return;
-    if (object.GetMesh()->GetLevelCount() < delta.GetLevelCount()) {
-        KSubdivMesh levels(*object.GetMesh());
-        MorvekAddLevelsUpTo(levels, object.GetTopoCaches(), delta.GetLevelCount());
-        KMeshBasesUV2 deeper(*bases);
-        deeper.Rebuild(&levels, bases->GetUVSource());
-        deeper.SetInverseMode(inverse);
-        delta.ApplyBases(&deeper, &levels, level);
-        return;
-    }
-    const int mode = bases->GetInverseMode();
-    bases->SetInverseMode(inverse);
-    delta.ApplyBases(bases, object.GetMesh(), level);
-    bases->SetInverseMode(mode);
-}
-
 void MorvekGatherCompositeSelection(KNode& lead) {
     KMeshObject* object = lead.GetMeshObject();
     KSubdivMeshComp* composite = object ? object->GetCompMesh() : nullptr;

@@ -24,11 +24,6 @@ void MorvekCopyVerts(const DorvantaSDK::KSubdivMeshI& from, DorvantaSDK::KSubdiv
 // Adds quad levels to `mesh` until it has `levelCount`: through the topology cache of the level
 // below the new one where there is one, else pairing the finest level afresh.
 void MorvekAddLevelsUpTo(DorvantaSDK::KSubdivMesh& mesh, DorvantaSDK::KTopoCaches* caches, int levelCount);
-// Turns level `level` (-1 the finest) of a delta between the object's tangent space and object
-// space (inverse 1: into tangent space) through the object's bases, over a base mesh of as many
-// levels as the delta has. The bases keep their direction.
-void MorvekApplyObjectBases(DorvantaSDK::KMeshObject& object, DorvantaSDK::KSubdivMesh& delta, int level,
-                            int inverse);
 // The selection of the lead's position composite: the base and per-level face selections of the
 // lead and of each follower of its list, one after the other, and a vertex selection of the
 // finest level that takes a vertex only when none of its faces is unselected.

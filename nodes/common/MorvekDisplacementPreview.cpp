@@ -168,8 +168,9 @@ void renderDisplacementPreview(KSubdivMeshI& mesh, int level, const MMatrix& wor
         int vertCount = 0, indexCount = 0;
         unsigned int* indices = nullptr;
         float *positions = nullptr, *normals = nullptr, scale = 1.0f;
-        const bool known = level >= 0 && level < mesh.GetLevelCount();
-        if (known) buildLevelArrays(mesh, level, vertCount, indexCount, indices, positions, normals, scale);
+        // A level the mesh does not have draws its base level.
+        const int drawn = level >= 0 && level < mesh.GetLevelCount() ? level : 0;
+        buildLevelArrays(mesh, drawn, vertCount, indexCount, indices, positions, normals, scale);
         std::unique_ptr<unsigned int, decltype(&std::free)> ownIndices(indices, &std::free);
         std::unique_ptr<float, decltype(&std::free)> ownPositions(positions, &std::free), ownNormals(normals, &std::free);
         unsigned int w = 0, h = 0;

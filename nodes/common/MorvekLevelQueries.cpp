@@ -8,7 +8,6 @@
 #include "core/engine/KNode.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/ISubdivLayer.h"
-#include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "reze/binding/MKNode.h"
@@ -113,21 +112,11 @@ bool MorvekFollowLevelChange(MKNode& node, const MPlug& param0, const std::funct
         MorvekShowLevelFailure(missing, true, who);
         return false;
     }
-    KMeshObject* object = node.GetMeshObject();
-    KMeshBasesUV2* bases = object->GetBases();
-    const int mode = bases ? bases->GetInverseMode() : 0;
-    auto applyBases = [&](int m) {
-        KSubdivMesh* delta = node.GetDeltaMesh();
-        if (!bases || !delta) return;
-        bases->SetInverseMode(m);
-        delta->ApplyBases(bases, object->GetMesh(), -1);
-    };
-    applyBases(0);
+    // The delta is in object space outside a session too: it changes levels as it is, as the
+    // lead's own does.
     const bool done = change();
     answer.setValue(done ? 1 : 0);
     if (!done) MGlobal::displayError(MString(who) + "can not subdivide\n");
-    applyBases(1);
-    if (bases) bases->SetInverseMode(mode);
     MGlobal::displayInfo("Subdivs done");
     return done;
 }

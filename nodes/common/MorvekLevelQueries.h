@@ -28,7 +28,6 @@ int MorvekMissingLevelPart(const MKNode& node);
 void MorvekShowLevelFailure(int missing, bool subdivide, const char* who);
 
 // The follower form of a level change: nothing while the node sculpts; the subdivision errors of a
-// missing piece (answer 0); else `change` runs with the sculpt delta brought out of tangent space
-// at its top level and back afterwards (at the new top level), answering 1 or 0 (with the error),
-// and "Subdivs done" is shown. True when the levels changed, for the caller to dirty the output.
+// missing piece (answer 0); else `change` runs (on the object-space delta as it is), answering 1
+// or 0 (with the error), and "Subdivs done" is shown. True when the levels changed, for the caller to dirty the output.
 bool MorvekFollowLevelChange(MKNode& node, const MPlug& param0, const std::function<bool()>& change, const char* who);

@@ -27,3 +27,11 @@ void CallAddLegacyRenderHooks();
 // own writes into its track curves happen inside them, and the key-edit callbacks leave those
 // alone: the key lists already hold what the node writes.
 int& MorvekNodeOperationDepth();
+
+// Counts one node operation for its lifetime.
+struct MorvekNodeOperation {
+    MorvekNodeOperation() { ++MorvekNodeOperationDepth(); }
+    ~MorvekNodeOperation() { --MorvekNodeOperationDepth(); }
+    MorvekNodeOperation(const MorvekNodeOperation&) = delete;
+    MorvekNodeOperation& operator=(const MorvekNodeOperation&) = delete;
+};

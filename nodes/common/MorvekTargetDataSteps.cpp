@@ -212,3 +212,30 @@ int MorvekBlendShapeTargetMeshes(const MObject& blendShape, MObjectArray& meshes
 std::string MorvekMixTargetName(const char* nodeName, int number) {
     return std::string(nodeName ? nodeName : "") + "_BlendShape_" + std::to_string(number);
 }
+
+std::unique_ptr<KSubdivMesh> MorvekTangentCopy(const KSubdivMesh& delta, KMeshBasesUV2* bases) {
+    std::unique_ptr<KSubdivMesh> copy(new KSubdivMesh(delta, false));
+    if (bases) {
+        const int mode = bases->GetInverseMode();
+        bases->SetInverseMode(1);
+        copy->ApplyBases(bases, nullptr, -1);
+        bases->SetInverseMode(mode);
+    }
+    return copy;
+}
+
+void MorvekStoreDeltaAsNeutral(KNode& node, KMeshBasesUV2* bases, const char* who) {
+    bool stored;
+    if (bases) {
+        const int mode = bases->GetInverseMode();
+        bases->SetInverseMode(1);
+        stored = node.SetNeutralFromDelta(bases);
+        bases->SetInverseMode(mode);
+    } else if (node.IsSculpting()) {
+        MGlobal::displayError(MString(who) + "can not transform - null bases.");
+        return;
+    } else {
+        stored = node.SetNeutralFromDelta(nullptr);
+    }
+    if (!stored) MGlobal::displayError(MString(who) + "can not create target.");
+}

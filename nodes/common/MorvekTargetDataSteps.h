@@ -3,6 +3,7 @@
 // (once no two share a name), a unique id for a new corrective sculpt, the checks and frames of
 // switching neutralisation on, re-expressing the targets over a changed NEUTRAL, and the name of
 // a new mix target. Main thread only.
+#include <memory>
 #include <string>
 #include <reze/MMatrix.h>
 #include <reze/MObject.h>
@@ -11,6 +12,7 @@
 
 namespace DorvantaSDK {
 class KFlexorTarget;
+class KMeshBasesUV2;
 class KMorphTarget;
 class KNode;
 class KSubdivMesh;
@@ -40,6 +42,15 @@ bool MorvekNeutralizeChecksAndBases(DorvantaSDK::KNode& node, int uvChannel);
 void MorvekRebaseTargets(DorvantaSDK::KNode& node, DorvantaSDK::KMorphTarget* neutral,
                          const DorvantaSDK::KSubdivMesh* current, int n, DorvantaSDK::KSubdivMesh& scratch,
                          const MMatrix& world, bool convertListTargets);
+// The sculpt delta is held in object space, in a session and outside one; targets store tangent
+// space. A copy of `delta` turned into tangent space through `bases` (as it is without bases).
+std::unique_ptr<DorvantaSDK::KSubdivMesh> MorvekTangentCopy(const DorvantaSDK::KSubdivMesh& delta,
+                                                            DorvantaSDK::KMeshBasesUV2* bases);
+// The sculpt delta stored as the NEUTRAL, turned into tangent space through `bases`. Without bases
+// a session reports "<who>can not transform - null bases." and stores nothing, while outside one
+// the delta is stored as it is (there is no tangent space, and the NEUTRAL loads back unturned);
+// a failed store reports "<who>can not create target.".
+void MorvekStoreDeltaAsNeutral(DorvantaSDK::KNode& node, DorvantaSDK::KMeshBasesUV2* bases, const char* who);
 // True when a list target, flexor, pose or group slot target holds geometry deltas.
 bool MorvekAnyTargetHoldsDeltas(DorvantaSDK::KNode& node);
 

@@ -9,6 +9,16 @@
 // MorvekNodeHooks.cpp (the engine operations the node supplies), MorvekNodeReactions.cpp (plug
 // reactions and the command entry), MorvekNodeSteps.cpp (steps the codes share) and one file per
 // group of command codes (named beside each group below).
+//
+// Spaces. The sculpt delta (the work area the brushes edit and the output adds) holds object-space
+// offsets of the sculpt object, inside a sculpt session and outside one alike: the evaluation
+// writes it so and the output adds it as it is. Stored targets (the NEUTRAL, list and group
+// targets, poses, flexors) hold tangent-space offsets over the sculpt object's bases. So every
+// operation that stores the delta into a target turns it into tangent space through the bases,
+// every one that loads a target into the delta turns it back, and operations that only work on the
+// delta (imports, level changes, the composite of a multi-mesh sculpt) take it as it is, whether
+// a session is open or not. Without bases there is no tangent space: outside a session a target
+// is then stored and loaded unturned.
 #include <functional>
 #include <memory>
 #include <reze/MFnDependencyNode.h>
@@ -630,8 +640,11 @@ public:
     // The connected "mixTracks" element of physical index `i` (among the connected ones) into
     // `element`; else the connected-plug error, and the plug notification fails.
     bool connectedMixTrack(int i, MPlug& element);
-    // The failing status a mix code leaves for the plug notification that ran it (success else).
-    MStatus mixCodeStatus = MStatus::kSuccess;
+    // The failing status a code leaves for the plug notification that ran it (success else): the
+    // codes whose failures fail the plug write (a missing connected track or mix element) set it
+    // through failCode.
+    MStatus codeStatus = MStatus::kSuccess;
+    void failCode(MStatus st) { codeStatus = st ? MStatus(MStatus::kFailure) : st; }
 
     // ------------------------------------------------------------ re-evaluation, material sets and animation state
     // (MorvekNodeReeval.cpp)

@@ -116,12 +116,8 @@ std::unique_ptr<MorvekNode::DisplacementPass> MorvekNode::displace() {
     }
     pass->rest.reset(new KSubdivMesh(*pass->work));
     pass->deltaCopy.reset(new KSubdivMesh(*delta));
-    // Outside a session the delta is held in tangent space.
+    // The delta is held in object space, in a session and outside one: it adds to the rest as it is.
     KMeshBasesUV2* bases = object->GetBases();
-    if (!IsSculpting()) {
-        if (!bases) return nullptr;
-        pass->deltaCopy->ApplyBases(bases, pass->work.get(), levels - 1);
-    }
     progress.set(0.1f);
     const int n = std::min(delta->GetLevelVertCount(levels - 1), pass->work->GetLevelVertCount(levels - 1));
     pass->n = n;
@@ -182,13 +178,6 @@ void MorvekNode::importDisplacement() {
     for (int j = 0; j < pass->n; ++j)
         result.SetGlobalVert(j, pass->work->GetGlobalVert(j) - pass->rest->GetGlobalVert(j));
     KSubdivMesh* delta = GetDeltaMesh();
-    const int top = delta->GetLevelCount() - 1;
-    KMeshBasesUV2* bases = GetMeshObject()->GetBases();
-    if (!IsSculpting() && bases) {
-        bases->SetInverseMode(1);
-        result.ApplyBases(bases, pass->rest.get(), top);
-        bases->SetInverseMode(0);
-    }
     for (int j = 0; j < pass->n; ++j) delta->SetGlobalVert(j, result.GetGlobalVert(j));
     for (KDisplayCache* cache : DisplayCachesRef())
         if (cache) cache->Invalidate();

@@ -324,9 +324,8 @@ void MorvekNode::GroupToFollowers(MPlugArray&) {
 }
 
 void MorvekNode::SelectGroupController(MPlugArray&) {
-    const int k = plug(aParam0).asInt();
-    if (k < 0 || k >= GetMorphGroupCount()) return showError("MorvekNode: there is no group with this index\n");
-    updateGroupTrackCurve(k);
+    // A bad index is reported by the curve update; the sub-track curves are cleared all the same.
+    updateGroupTrackCurve(plug(aParam0).asInt());
     clearSubTrackCurves();
 }
 

@@ -91,7 +91,7 @@ bool MorvekNode::connectedMixTrack(int i, MPlug& element) {
     if (i >= 0) element = plug(aMixTracks).connectionByPhysicalIndex(static_cast<unsigned int>(i), &st);
     if (st && !element.isNull()) return true;
     MGlobal::displayError(kNoConnectedPlug);
-    mixCodeStatus = st ? MStatus(MStatus::kFailure) : st;
+    failCode(st);
     return false;
 }
 

@@ -204,6 +204,12 @@ void MorvekNode::splitComposition() {
     if (object) object->SetCompMesh(nullptr);
     delete deltas;
     delete positions;
+    // The display caches and octrees were built over the composites just freed: they go too and
+    // are built again over the node's own meshes when next needed.
+    if (deltas || positions) {
+        ClearDisplayCaches();
+        ClearOctTrees();
+    }
 }
 
 void MorvekNode::splitCompositionQuiet() { handBack(FollowersRef(), true, false); }
@@ -251,10 +257,8 @@ KSubdivMesh* MorvekNode::copyDeltaMesh() {
     KMorphDelta* delta = GetMorphDelta();
     KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
     if (!deltaMesh) return nullptr;
-    auto* copy = new KSubdivMesh(*deltaMesh);
-    // Out of a session the delta is in tangent space; the composite holds object space.
-    if (!IsSculpting() && GetMeshObject()) MorvekApplyObjectBases(*GetMeshObject(), *copy, -1, 0);
-    return copy;
+    // The delta is in object space in a session and outside one, as the composite holds it.
+    return new KSubdivMesh(*deltaMesh);
 }
 
 KSubdivMesh* MorvekNode::copyWorldMesh() {
@@ -271,22 +275,15 @@ KSubdivMesh* MorvekNode::copyWorldMesh() {
     return copy;
 }
 
-bool MorvekNode::setDeltaFromMesh(KSubdivMesh* mesh, bool copy) {
+bool MorvekNode::setDeltaFromMesh(KSubdivMesh* mesh, bool) {
     KMorphDelta* delta = GetMorphDelta();
     KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
     if (!mesh || !deltaMesh || mesh->GetLevelCount() != deltaMesh->GetLevelCount() ||
         MorvekAllVertCount(*mesh) != MorvekAllVertCount(*deltaMesh))
         return false;
-    KSubdivMesh* part = mesh;
-    KMeshObject* object = GetMeshObject();
-    if (!IsSculpting() && object) {
-        if (copy) part = new KSubdivMesh(*mesh);
-        // Outside its own session the node keeps its delta in its tangent space.
-        object->RebuildBases();
-        MorvekApplyObjectBases(*object, *part, -1, 1);
-    }
-    MorvekCopyVerts(*part, *deltaMesh, MorvekAllVertCount(*part));
-    if (part != mesh) delete part;
+    // The node keeps its delta in object space outside its own session too: its part is taken
+    // as it is (no copy needed).
+    MorvekCopyVerts(*mesh, *deltaMesh, MorvekAllVertCount(*mesh));
     return true;
 }
 

@@ -111,13 +111,12 @@ void MorvekNode::CreateDeltaFromNeutral(MPlugArray& affected) {
     if (!neutral) {
         MGlobal::displayError("MorvekNode: null target\n");
     } else {
-        KMeshBasesUV2* bases = nullptr;
-        if (session) {
-            KMeshObject* object = GetMeshObject();
-            if (object && neutral->GetBaseVerts()) object->Resubdivide(neutral->GetBaseVerts(), this, -1);
-            bases = object ? object->GetBases() : nullptr;
-            if (getNeutralize() && NeutralBasesRef()) bases = NeutralBasesRef();
-        }
+        // The NEUTRAL is stored in tangent space and the work area is in object space, in a
+        // session and outside one: it is loaded through the bases either way.
+        KMeshObject* object = GetMeshObject();
+        if (object && neutral->GetBaseVerts()) object->Resubdivide(neutral->GetBaseVerts(), this, -1);
+        KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+        if (getNeutralize() && NeutralBasesRef()) bases = NeutralBasesRef();
         const bool loaded = bases ? LoadTargetToDeltaXfn(neutral, bases) : LoadTargetToDelta(neutral);
         if (!loaded) MGlobal::displayError("MorvekNode: can not create delta from neutral.");
         if (intOf(plug(aParam0)) != 0) applyPoseJoints(neutral);

@@ -47,32 +47,11 @@ int MorvekNode::updateNeutralFromInput() {
         if (mode == 0 && deltaMesh && MorvekAnyTargetHoldsDeltas(*this)) {
             KSubdivMesh rebase(*deltaMesh, false);
             const int n = deltaMesh->GetLevelVertCount(deltaMesh->GetLevelCount() - 1);
-            // While sculpting the work area is in object space: the targets compare with it in
-            // tangent space.
-            std::unique_ptr<KSubdivMesh> converted;
-            const KSubdivMesh* current = deltaMesh;
-            if (IsSculpting()) {
-                converted.reset(new KSubdivMesh(*deltaMesh, false));
-                if (bases) {
-                    bases->SetInverseMode(1);
-                    converted->ApplyBases(bases, nullptr, -1);
-                    bases->SetInverseMode(0);
-                }
-                current = converted.get();
-            }
-            MorvekRebaseTargets(*this, neutral, current, n, rebase, world, true);
+            // The work area is in object space: the targets compare with it in tangent space.
+            std::unique_ptr<KSubdivMesh> current = MorvekTangentCopy(*deltaMesh, bases);
+            MorvekRebaseTargets(*this, neutral, current.get(), n, rebase, world, true);
         }
-        if (IsSculpting()) {
-            if (bases) {
-                bases->SetInverseMode(1);
-                if (!SetNeutralFromDelta(bases)) MGlobal::displayError("MorvekNode: can not create target.");
-                bases->SetInverseMode(0);
-            } else {
-                MGlobal::displayError("MorvekNode: can not transform - null bases.");
-            }
-        } else if (!SetNeutralFromDelta(nullptr)) {
-            MGlobal::displayError("MorvekNode: can not create target.");
-        }
+        MorvekStoreDeltaAsNeutral(*this, bases, "MorvekNode: ");
         MorvekRestampSwatch(GetNeutralTarget(), world);
         runMel("MorvekUpdateNeutral");
         for (int i = 0; i < GetTargetCount(); ++i) MorvekRestampSwatch(GetTarget(i), world);

@@ -24,6 +24,7 @@
 #include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2.h"
+#include "nodes/common/MorvekNodeServices.h"
 #include "reze/binding/MKMeshObject.h"
 
 using namespace DorvantaSDK;
@@ -62,10 +63,10 @@ MStatus MorvekNode::setDependentsDirty(const MPlug& dirtied, MPlugArray& affecte
     const MString name = dirtied.partialName();
     if (GetLogFile()) LogStepIfOpen(name.asChar());
     reactToPlug(dirtied, name, affected);
-    // A mix-track code that found no connected weight element fails the notification at once.
-    if (!mixCodeStatus) {
-        const MStatus failed = mixCodeStatus;
-        mixCodeStatus = MStatus::kSuccess;
+    // A code that found no connected track or weight element fails the notification at once.
+    if (!codeStatus) {
+        const MStatus failed = codeStatus;
+        codeStatus = MStatus::kSuccess;
         return failed;
     }
     return MPxNode::setDependentsDirty(dirtied, affected);
@@ -187,9 +188,12 @@ void MorvekNode::reactToShowTextures() {
     bool shown = false;
     plug(aShowTextures).getValue(shown);
     if (shown) {
-        if (auto* object = dynamic_cast<MKMeshObject*>(GetMeshObject())) object->UpdateMtlIds(thisMObject());
+        auto* object = dynamic_cast<MKMeshObject*>(GetMeshObject());
+        if (object) object->UpdateMtlIds(thisMObject());
         // A set still held is kept: the display caches draw with it.
         if (!GetMtlSet()) *MtlSetRef() = createMtlSet(true, true);
+        // Without a set the ids just read must not point into materials that do not exist.
+        if (!GetMtlSet() && object) object->ResetMtlIds();
     } else if (KMaterialSet* set = GetMtlSet()) {
         saveTextures();
         delete set;
@@ -315,6 +319,8 @@ void MorvekNode::runCode(MPlugArray& affected) {
     int code = -1;
     plug(aCommnad).getValue(code);
     if (static_cast<unsigned int>(code) > kLastCode) return;
+    // The key-edit callbacks leave the node's own curve writes alone while it runs.
+    MorvekNodeOperation running;
     if (CodeOp op = codeTable()[code]) (this->*op)(affected);
 }
 

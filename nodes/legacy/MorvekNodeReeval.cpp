@@ -124,9 +124,12 @@ void MorvekNode::ApplyAnimState2(MPlugArray& affected) {
         mesh->ApplyBases(bases, nullptr, -1);
         bases->SetDirection(direction);
     }
-    if (composite)
-        for (int k = 0; k < GetFollowerCount(); ++k)
-            if (auto* follower = dynamic_cast<MorvekNode*>(GetFollower(k))) follower->evalAnimStateIntoDelta();
+    // The followers evaluate at the lead's level, and the composite the session sculpts and shows
+    // takes their new deltas and the lead's.
+    if (composite) {
+        evalFollowerTracks();
+        refreshComposition();
+    }
 
     refreshSculptCache();
     UpdateOctTreeRebuild();

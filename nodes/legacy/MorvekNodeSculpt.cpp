@@ -305,11 +305,9 @@ void MorvekNode::FinishTransform(bool) {
         return;
     }
     KNode::FinishTransform(true);
-    if (IsSculpting()) {
-        if (MKPrefs::treeUpdateOnStrokeEnd == 2)
-            UpdateOctTreeRebuild();
-        else if (MKPrefs::treeUpdateOnStrokeEnd == 3)
-            UpdateOctTree();
-    }
+    // Both preferences build the tree anew (the engine has one kind of build): a refit keeps the
+    // old partition, which is not the tree a build from the sculpted shape gives.
+    if (IsSculpting() && (MKPrefs::treeUpdateOnStrokeEnd == 2 || MKPrefs::treeUpdateOnStrokeEnd == 3))
+        UpdateOctTreeRebuild();
     MorvekBoxFromTree(GetDisplayCache(), GetOctTree());
 }

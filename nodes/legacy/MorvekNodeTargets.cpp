@@ -129,15 +129,15 @@ void MorvekNode::CreateTargetFromDelta(MPlugArray&) {
         const MMatrix world = getNodeTransform();
         // Without a sculpt delta (a node never evaluated) there is nothing to store.
         const bool hasDelta = GetMorphDelta() && GetMorphDelta()->GetDeltaMesh();
-        if (IsSculpting()) {
-            if (!bases) {
-                MGlobal::displayError("MorvekNode: can not transform - null bases.\n");
-            } else {
-                bases->SetInverseMode(1);
-                const bool made = hasDelta && t->SetFromNodeDelta(world, bases);
-                bases->SetInverseMode(0);
-                if (!made) MGlobal::displayError("MorvekNode: can not create target.\n");
-            }
+        // The work area is in object space, in a session and outside one; the target stores
+        // tangent space. Without bases outside a session it is stored as it is (and loads back so).
+        if (bases) {
+            bases->SetInverseMode(1);
+            const bool made = hasDelta && t->SetFromNodeDelta(world, bases);
+            bases->SetInverseMode(0);
+            if (!made) MGlobal::displayError("MorvekNode: can not create target.\n");
+        } else if (IsSculpting()) {
+            MGlobal::displayError("MorvekNode: can not transform - null bases.\n");
         } else if (!hasDelta || !t->SetFromNodeDelta(world, nullptr)) {
             MGlobal::displayError("MorvekNode: can not create target.\n");
         }
@@ -169,10 +169,11 @@ void MorvekNode::LoadTargetToWorkArea(MPlugArray& affected) {
     } else {
         // Without a sculpt delta (a node never evaluated) there is no work area to load into.
         const bool hasDelta = GetMorphDelta() && GetMorphDelta()->GetDeltaMesh();
+        // Tangent space into the object-space work area, in a session and outside one.
+        KMeshObject* object = GetMeshObject();
+        KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+        if (getNeutralize() && GetBases()) bases = GetBases();
         if (IsSculpting()) {
-            KMeshObject* object = GetMeshObject();
-            KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-            if (getNeutralize() && GetBases()) bases = GetBases();
             if (!hasDelta || !t->LoadToNodeEx(bases))
                 MGlobal::displayError("MorvekNode: can not load target to work area.");
             if (composed) {
@@ -181,7 +182,7 @@ void MorvekNode::LoadTargetToWorkArea(MPlugArray& affected) {
                 refreshComposition();
                 fillSculptCache();
             }
-        } else if (!hasDelta || !t->LoadToNode()) {
+        } else if (!hasDelta || !(bases ? t->LoadToNodeEx(bases) : t->LoadToNode())) {
             MGlobal::displayError("MorvekNode: can not load target to work area.");
         }
         dirtyOutputGeom(affected);

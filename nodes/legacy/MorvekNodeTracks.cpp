@@ -138,13 +138,19 @@ void MorvekNode::DeleteTrack(MPlugArray&) {
     if (auto* hostTrack = dynamic_cast<MorvekMorphControl2*>(removed)) hostTrack->removeKeyEditCallback();
     delete removed;
 
+    // Both early returns fail the plug write that ran the code.
     MPlug subTracks = plug(aSubTracks);
-    if (subTracks.isNull()) return showError("MorvekTracksCmd: can not find sub tracks plug\n");
+    if (subTracks.isNull()) {
+        failCode(MStatus::kFailure);
+        return showError("MorvekTracksCmd: can not find sub tracks plug\n");
+    }
     MStatus st;
     MPlug element = subTracks.elementByPhysicalIndex(index, &st);
     // Without the track's element nothing was mirrored: the followers and the saved state stay.
-    if (!st || element.isNull() || !element.isConnected())
+    if (!st || element.isNull() || !element.isConnected()) {
+        failCode(st);
         return showError("MorvekTracksCmd: can not get connected plug\n");
+    }
 
     MorvekShiftTrackCurves(subTracks, element, index, before, "MorvekNode: ");
     sendToFollowers(MorvekLegacyCode::eDeleteTrack, "execute0", kFollowerDeleteTrack,

@@ -3,6 +3,16 @@
 // its attributes (MorvekNode2Attr.h) and pulls its outputs; the engine part holds the sculpt
 // object, the targets and the stroke state and asks the node for every setting through the
 // getters below, each answering from one attribute.
+//
+// Spaces. The sculpt delta (the work area the brushes edit and the output adds) holds object-space
+// offsets of the sculpt object, inside a sculpt session and outside one alike: the evaluation
+// writes it so and the output adds it as it is. Stored targets (the NEUTRAL, list and group
+// targets, poses, flexors) hold tangent-space offsets over the sculpt object's bases. So every
+// operation that stores the delta into a target turns it into tangent space through the bases,
+// every one that loads a target into the delta turns it back, and operations that only work on the
+// delta (imports, level changes, the composite of a multi-mesh sculpt) take it as it is, whether
+// a session is open or not. Without bases there is no tangent space: outside a session a target
+// is then stored and loaded unturned.
 #include <reze/MObject.h>
 #include <reze/MPlugArray.h>
 #include <reze/MPxData.h>
@@ -10,7 +20,9 @@
 #include <reze/MPxNode.h>
 #include <reze/MTypeId.h>
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 #include "nodes/sculpt/MorvekPadHistory.h"
 #include "nodes/sculpt/MorvekNode2Attr.h"
@@ -235,7 +247,8 @@ public:
     int refreshDeltaComposite(int level);
     // The follower's side: its base mesh at the delta's level count in world space, its delta
     // (level -1 the finest) in object space, both new and owned by the caller; and its share of
-    // the lead's delta taken back (on a copy when asked), false when the mesh does not fit.
+    // the lead's delta taken back as it is (the mesh is only read; the flag asked for a copy when
+    // the share was turned on the way), false when the mesh does not fit.
     DorvantaSDK::KSubdivMesh* makeWorldBaseMesh();
     DorvantaSDK::KSubdivMesh* makeDeltaMeshCopy(int level);
     bool takeDeltaPart(DorvantaSDK::KSubdivMesh* mesh, bool copy);
@@ -301,7 +314,9 @@ public:
     void takeOutputMatrices();
     // Connected mix-track elements without keys go back to their stored weights.
     void resetUnkeyedMixTracks();
-    void reactToDisplaySetting(const MString& name);
+    void reactToDisplaySetting(const MString& name, double value);
+    // Keeps the display settings' values as the display caches about to be built read them.
+    void noteDisplaySettings();
     void reactToShowTextures();
     void reactToStencilEditing();
     void reactToPoseSpace(MPlugArray& affected);
@@ -955,4 +970,7 @@ private:
     static const CodeOp* codeTable();
 
     static MObject s_attrs[MorvekAttr::kAttrCount];
+    // Each display setting's value at its last reaction: the tool and the panels write the same
+    // values again and again, and a value that did not change leaves the compiled cells as they are.
+    std::map<std::string, double> m_displaySettingsSeen;
 };

@@ -56,33 +56,22 @@ KSubdivMesh* MorvekNode2::makeWorldBaseMesh() {
 }
 
 
-KSubdivMesh* MorvekNode2::makeDeltaMeshCopy(int level) {
+KSubdivMesh* MorvekNode2::makeDeltaMeshCopy(int) {
     KSubdivMesh* deltaMesh = GetDeltaMesh();
     if (!deltaMesh) return nullptr;
-    auto* copy = new KSubdivMesh(*deltaMesh);
-    // Out of a session the delta is in tangent space; the composite holds object space.
-    if (!IsSculpting() && GetMeshObject()) MorvekApplyObjectBases(*GetMeshObject(), *copy, level, 0);
-    return copy;
+    // The delta is in object space in a session and outside one, as the composite holds it.
+    return new KSubdivMesh(*deltaMesh);
 }
 
-bool MorvekNode2::takeDeltaPart(KSubdivMesh* mesh, bool copy) {
+bool MorvekNode2::takeDeltaPart(KSubdivMesh* mesh, bool) {
     KSubdivMesh* deltaMesh = GetDeltaMesh();
     if (!mesh || !deltaMesh || mesh->GetLevelCount() != deltaMesh->GetLevelCount() ||
         MorvekAllVertCount(*mesh) != MorvekAllVertCount(*deltaMesh))
         return false;
-    KSubdivMesh* part = mesh;
-    KMeshObject* object = GetMeshObject();
-    if (!IsSculpting() && object) {
-        if (copy) part = new KSubdivMesh(*mesh);
-        // Outside its own session the follower keeps its delta in its tangent space.
-        if (KMeshBasesUV2* bases = object->GetBases()) {
-            bases->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));
-            MorvekApplyObjectBases(*object, *part, -1, 1);
-        }
-    }
-    MorvekCopyVerts(*part, *deltaMesh, MorvekAllVertCount(*part));
-    if (deltaMesh->GetCurrentLevel() != part->GetCurrentLevel()) deltaMesh->SetCurrentLevel(part->GetCurrentLevel());
-    if (part != mesh) delete part;
+    // The follower keeps its delta in object space outside its own session too: its part is
+    // taken as it is (no copy needed).
+    MorvekCopyVerts(*mesh, *deltaMesh, MorvekAllVertCount(*mesh));
+    if (deltaMesh->GetCurrentLevel() != mesh->GetCurrentLevel()) deltaMesh->SetCurrentLevel(mesh->GetCurrentLevel());
     return true;
 }
 
@@ -198,6 +187,10 @@ int MorvekNode2::decomposeFollowers() {
     if (object) object->SetCompMesh(nullptr);
     delete deltaComp;
     delete baseComp;
+    // The display caches and octrees were built over the composites just freed: they go too and
+    // are built again over the node's own meshes when next needed.
+    ClearDisplayCaches();
+    ClearOctTrees();
     if (KSubdivMesh* own = GetDeltaMesh()) own->SetCurrentLevel(level);
     if (object) object->SetCurrentLevel(level);
     return 0;

@@ -58,10 +58,7 @@ bool MorvekNode2::hasOperation(int code) {
 
 bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
     if (!hasOperation(code)) return false;
-    struct Depth {
-        Depth() { ++MorvekNodeOperationDepth(); }
-        ~Depth() { --MorvekNodeOperationDepth(); }
-    } running;
+    MorvekNodeOperation running;
     (this->*codeTable()[code])(call);
     return true;
 }

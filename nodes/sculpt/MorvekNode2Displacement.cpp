@@ -129,11 +129,8 @@ std::unique_ptr<MorvekNode2::DisplacementPass> MorvekNode2::displace(bool import
     }
     pass->work.reset(new KSubdivMesh(*pass->rest));
     pass->deltaCopy.reset(new KSubdivMesh(*d));
+    // The delta is held in object space, in a session and outside one: it adds to the rest as it is.
     KMeshBasesUV2* bases = object->GetBases();
-    if (!IsSculpting()) {
-        if (!bases) return nullptr;
-        pass->deltaCopy->ApplyBases(bases, nullptr, levels - 1);
-    }
     progress.set(0.1f);
     const int n = d->GetLevelVertCount(levels - 1);
     const int count = std::min(n, std::min(pass->work->GetVertCount(), pass->deltaCopy->GetVertCount()));
@@ -203,13 +200,7 @@ void MorvekNode2::importDisplacement() {
     KSubdivMesh& result = *pass->deltaCopy;
     for (int i = 0; i < pass->n; ++i) result.SetGlobalVert(i, pass->work->GetGlobalVert(i) - pass->rest->GetGlobalVert(i));
     KMeshObject* object = GetMeshObject();
-    KMeshBasesUV2* bases = object->GetBases();
     KSubdivMesh* d = GetDeltaMesh();
-    if (!IsSculpting() && bases) {
-        bases->SetInverseMode(1);
-        result.ApplyBases(bases, nullptr, d->GetLevelCount() - 1);
-        bases->SetInverseMode(0);
-    }
     const bool selection = object->HasSelection();
     for (int i = 0; i < pass->n; ++i)
         if (!selection || object->IsVertSelected(i)) d->SetGlobalVert(i, result.GetGlobalVert(i));

@@ -158,8 +158,10 @@ void MorvekNode2::CreateCSKeys(MorvekCodeCall&) {
     if (delta) {
         delta->UpdateFullRes();
         delta->CacheFullRes();
-        // A multi-mesh composite hands each follower its part in the composition's own step.
     }
+    // A multi-mesh composite hands each node its part before the flexors are taken from it (the
+    // followers take theirs when the code is passed on to them).
+    if (composed()) distributeFollowerDeltas();
     if (KMorphTarget* n = GetNeutralTarget(); n && !n->HasDeltas()) updateNeutralFromInput();
 
     KFlexorTarget* flexor = AddFlexor();

@@ -16,6 +16,7 @@
 #include "nodes/common/MorvekLevelQueries.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
+#include "reze/binding/MKProgressStep.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
@@ -145,6 +146,7 @@ bool MorvekNode2::leadsMultiSculpt() {
 int MorvekNode2::missingLevelPart() const { return MorvekMissingLevelPart(*this); }
 
 void MorvekNode2::Subdivide(MorvekCodeCall& call) {
+    MKProgressStep progress("Subdividing");
     MPlug answer = plug(aParam0);
     const int missing = missingLevelPart();
     if (missing >= 0) {
@@ -167,6 +169,7 @@ void MorvekNode2::Subdivide(MorvekCodeCall& call) {
         } else {
             SubdivideAll(false);
         }
+        progress.Report(0.8f);
         updatePoseSkin(plugInt(aBlendTarg));
         answer.setValue(1);
         dirtyOutputGeom(call.affected);
@@ -175,6 +178,7 @@ void MorvekNode2::Subdivide(MorvekCodeCall& call) {
     }
     runMel(kRefreshLevelList);
     refreshBlindData();
+    progress.Report(1.0f);
 }
 
 void MorvekNode2::CodeDeleteTopLevel(MorvekCodeCall& call) {

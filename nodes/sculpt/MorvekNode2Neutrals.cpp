@@ -51,17 +51,6 @@ bool ResubdivideFromInput(KNode& node, const MObject& input) {
     return object->Resubdivide(mesh.GetVerts(), &node, -1);
 }
 
-// A copy of the delta mesh in tangent space through the bases (unconverted without bases).
-std::unique_ptr<KSubdivMesh> TangentCopy(const KSubdivMesh& delta, KMeshBasesUV2* bases) {
-    std::unique_ptr<KSubdivMesh> copy(new KSubdivMesh(delta, false));
-    if (bases) {
-        bases->SetInverseMode(1);
-        copy->ApplyBases(bases, nullptr, -1);
-        bases->SetInverseMode(0);
-    }
-    return copy;
-}
-
 // Target + neutral - S, vertex by vertex below n, given to the target as its new deltas.
 template <class HostTarget>
 void Reexpress(KMorphTarget* target, KMorphTarget* neutral, const KSubdivMesh* s, KSubdivMesh& m, int n,
@@ -135,26 +124,11 @@ int MorvekNode2::updateNeutralFromInput() {
             if (any) {
                 KSubdivMesh m(*d, false);
                 const int n = d->GetLevelVertCount(d->GetLevelCount() - 1);
-                std::unique_ptr<KSubdivMesh> converted;
-                const KSubdivMesh* s = d;
-                if (IsSculpting()) {
-                    converted = TangentCopy(*d, bases);
-                    s = converted.get();
-                }
-                rebaseTargetsOverNeutral(neutral, s, n, m, world);
+                std::unique_ptr<KSubdivMesh> s = MorvekTangentCopy(*d, bases);
+                rebaseTargetsOverNeutral(neutral, s.get(), n, m, world);
             }
         }
-        if (IsSculpting()) {
-            if (bases) {
-                bases->SetInverseMode(1);
-                if (!SetNeutralFromDelta(bases)) MGlobal::displayError("MorvekNode2: can not create target.");
-                bases->SetInverseMode(0);
-            } else {
-                MGlobal::displayError("MorvekNode2: can not transform - null bases.");
-            }
-        } else if (!SetNeutralFromDelta(nullptr)) {
-            MGlobal::displayError("MorvekNode2: can not create target.");
-        }
+        MorvekStoreDeltaAsNeutral(*this, bases, "MorvekNode2: ");
         KeepOneDelta(*this, GetNeutralTarget());
         RefreshSwatch<MKFlexorTarget>(GetNeutralTarget(), world);
         MGlobal::executeCommand("MorvekUpdateNeutral");
@@ -203,7 +177,7 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
         for (KPoseTarget* p : GetPosesC()) any = any || (p && p->HasDeltas());
         if (mode == 0 && any) {
             KSubdivMesh m(*d, false);
-            std::unique_ptr<KSubdivMesh> s = TangentCopy(*d, bases);
+            std::unique_ptr<KSubdivMesh> s = MorvekTangentCopy(*d, bases);
             for (KPoseTarget* p : GetPosesC()) Reexpress<MKPoseTarget>(p, neutralC, s.get(), m, n, world);
         }
         // The second bases over the pre-deformation positions.

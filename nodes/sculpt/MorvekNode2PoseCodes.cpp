@@ -106,17 +106,16 @@ bool MorvekNode2::storePoseRestPositions(int i) {
     return true;
 }
 
-// Outside a session a pose takes the rest shape as its skin, and an empty pose becomes a valid
-// zero pose with a swatch of its own.
+// Outside a session a pose takes the rest shape as its skin. An empty pose stays empty (its
+// stores sized for the sculpt delta, holding nothing: it is no pose to blend and no reason to
+// rebuild the pose blend) but gets a swatch of its own.
 static void fillPoseFromRest(MorvekNode2& node, MKPoseTarget* pose, const MMatrix& world) {
     int count = 0;
     KMeshObject* object = node.GetMeshObject();
     if (const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr) pose->SetBaseVerts(rest, count);
     KSubdivMesh* deltaMesh = node.GetDeltaMesh();
     const bool hadDeltas = pose->HasDeltas();
-    const int finest = deltaMesh ? deltaMesh->GetLevelVertCount(deltaMesh->GetLevelCount() - 1) : 0;
-    if (!hadDeltas && deltaMesh) pose->SetZeroGeometry(finest, deltaMesh->GetLevelVertCount(0));
-    if (!pose->HasColorDeltas() && deltaMesh) pose->SetZeroColors(finest);
+    if (!hadDeltas && deltaMesh) pose->ResetDeltaStore(deltaMesh->GetLevelVertCount(deltaMesh->GetLevelCount() - 1));
     if (!hadDeltas) {
         pose->SetSwatchRendered(false);
         pose->RenderSwatch(world);
@@ -216,8 +215,6 @@ void MorvekNode2::CreatePose(MorvekCodeCall&) {
         MGlobal::displayWarning("MorvekNode2: you need to create NEUTRAL first.");
         return;
     }
-    // A multi-mesh sculpt gives every follower its share first.
-    if (composed()) distributeFollowerDeltas();
     const bool session = IsSculpting();
     KMeshObject* object = GetMeshObject();
     KMorphDelta* delta = GetMorphDelta();
@@ -244,6 +241,8 @@ void MorvekNode2::CreatePose(MorvekCodeCall&) {
         delta->UpdateFullRes();
         delta->CacheFullRes();
     }
+    // A multi-mesh sculpt gives every follower its share of the full-resolution data just updated.
+    if (composed()) distributeFollowerDeltas();
     if (shift && deltaMesh) {
         const int top = deltaMesh->GetLevelCount() - 1;
         const int n = std::min(shift->GetLevelVertCount(shift->GetLevelCount() - 1), deltaMesh->GetLevelVertCount(top));
@@ -293,7 +292,6 @@ void MorvekNode2::CreatePosePreDef(MorvekCodeCall&) {
         MGlobal::displayWarning("MorvekNode2: you need to create NEUTRAL first.");
         return;
     }
-    if (composed()) distributeFollowerDeltas();
     MObject input = m_inputMeshPreDef;
     if (input.isNull()) plug(aInputGeomPreDef).getValue(input);
     MKMesh wrapped(input);
@@ -315,6 +313,7 @@ void MorvekNode2::CreatePosePreDef(MorvekCodeCall&) {
         delta->UpdateFullRes();
         delta->CacheFullRes();
     }
+    if (composed()) distributeFollowerDeltas();
     MKPoseTarget* pose = asPose(cached[i]);
     if (!pose) {
         MGlobal::displayError("MorvekNode2: null target.\n");

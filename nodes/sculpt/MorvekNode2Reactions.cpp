@@ -3,6 +3,7 @@
 // stencil editing), feeding stroke samples from "brush" into the engine, and following the input
 // mesh and the input time. Plugs are told apart by their short names; the first match runs.
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <reze/MAnimControl.h>
@@ -104,7 +105,7 @@ void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
     } else if (name == "affc") {
         setDownstreamDisplayColors(!plugBool(aAffectVertColor));
     } else if (isOneOf(name, kDisplaySettings)) {
-        reactToDisplaySetting(name);
+        reactToDisplaySetting(name, dirtied.asDouble());
     } else if (name == "prem") {
         reactToStencilEditing();
     } else if (name == "ppsz0" || name == "ppsz1" || name == "ppro") {
@@ -261,9 +262,24 @@ void MorvekNode2::resetUnkeyedMixTracks() {
     if (answer != "Unknown") runMel("MorvekUpdateMixTargSliders");
 }
 
-void MorvekNode2::reactToDisplaySetting(const MString& name) {
-    surfaceChanged = true;
-    if (KDisplayCache* cache = GetDisplayCache()) cache->Invalidate();
+void MorvekNode2::noteDisplaySettings() {
+    MFnDependencyNode fn(thisMObject());
+    for (const char* name : kDisplaySettings) {
+        MPlug p = fn.findPlug(name);
+        if (!p.isNull()) m_displaySettingsSeen[name] = p.asDouble();
+    }
+}
+
+void MorvekNode2::reactToDisplaySetting(const MString& name, double value) {
+    // Written again with its value, a setting changes nothing the cells drew: recompiling every
+    // cell's lists (and a whole redraw) would show the same picture.
+    const auto seen = m_displaySettingsSeen.emplace(name.asChar(), value);
+    const bool changed = seen.second || std::memcmp(&seen.first->second, &value, sizeof value) != 0;
+    seen.first->second = value;
+    if (changed) {
+        surfaceChanged = true;
+        if (KDisplayCache* cache = GetDisplayCache()) cache->Invalidate();
+    }
     if (name == "pmod") {
         KPatternCollection* patterns = GetPatternCollection();
         if (patterns && patterns->GetSelectedIndex() != -1)

@@ -102,6 +102,8 @@ bool MorvekNode2::InitSculpt() {
 
     const bool multi = doMultiSculpt();
     if (!MKNode::InitSculpt()) result = false;
+    // The session's display caches are built with the display settings as they are now.
+    noteDisplaySettings();
     m_scrubbing = 0;
     m_timeScrubbed = 0;
 
@@ -226,12 +228,10 @@ void MorvekNode2::FinishTransform(bool) {
         endStencilDrag();
     } else {
         KNode::FinishTransform(true);
-        if (IsSculpting()) {
-            if (MKPrefs::treeUpdateOnStrokeEnd == 2)
-                UpdateOctTreeRebuild();
-            else if (MKPrefs::treeUpdateOnStrokeEnd == 3)
-                UpdateOctTreeOfStroke();  // the structure stays: refit what the stroke moved
-        }
+        // Both preferences build the tree anew (the engine has one kind of build): a refit keeps
+        // the old partition, which is not the tree a build from the sculpted shape gives.
+        if (IsSculpting() && (MKPrefs::treeUpdateOnStrokeEnd == 2 || MKPrefs::treeUpdateOnStrokeEnd == 3))
+            UpdateOctTreeRebuild();
         if (GetDisplayCache() && GetOctTree()) MorvekBoxFromTree(GetDisplayCache(), GetOctTree());
     }
     DorvantaSDK::KSubdivMesh* delta = GetDeltaMesh();

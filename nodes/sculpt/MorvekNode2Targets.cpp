@@ -30,6 +30,7 @@
 #include "reze/binding/MKMorphKey.h"
 #include "reze/binding/MKMorphTarget.h"
 #include "nodes/common/MorvekControlCollection.h"
+#include "reze/binding/MKProgressStep.h"
 
 using namespace DorvantaSDK;
 using namespace MorvekAttr;
@@ -172,6 +173,7 @@ void MorvekNode2::fillTargetOutsideSession(MKMorphTarget* t, const MMatrix& worl
 
 void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
     LogStepIfOpen("case eCreateTargetFromDelta\n");
+    MKProgressStep progress("Storing the target");
     KMeshObject* object = GetMeshObject();
     KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
     if (IsSculpting() && bases) {
@@ -198,6 +200,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
         delta->UpdateFullRes();
         delta->CacheFullRes();
     }
+    progress.Report(0.3f);
     LogStepIfOpen("gonna UpdateDeComposition\n");
     if (composite) distributeFollowerDeltas();
     LogStepIfOpen("***\n");
@@ -211,6 +214,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
                 bases->SetDirection(1);
                 LogStepIfOpen("gonna CopyFromDeltaXfn\n");
                 if (!CopyFromDeltaXfn(t, bases)) MGlobal::displayError("MorvekNode2: can not create target.\n");
+                progress.Report(0.6f);
                 t->SetSwatchRendered(false);
                 t->UpdateSwatch(world);
                 bases->SetDirection(0);
@@ -220,6 +224,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
         } else {
             fillTargetOutsideSession(t, world);
         }
+        progress.Report(0.8f);
         runMel("MorvekUpdateSwatches");
         if (composite) sendToComposedFollowers(MorvekCode::eCreateTargetFromDelta, "execute", 88888, &i);
         const int b = plugInt(aBlendTarg);
@@ -228,6 +233,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
         MGlobal::displayError(kNullTargetNl);
     }
     refreshBlindData();
+    progress.Report(1.0f);
     LogStepIfOpen("case eCreateTargetFromDelta - break OK\n");
 }
 

@@ -123,12 +123,7 @@ bool MorvekNode2::BakeUpstreamTweaks() {
             const int sCount = s.GetVertCount(), bCount = b->GetVertCount(), dCount = d->GetVertCount();
             const int count = std::min(n, std::min(sCount, std::min(bCount, dCount)));
             for (int c = 0; c < count; ++c) s.AddToGlobalVert(c, -b->GetGlobalVert(c));
-            KMeshBasesUV2* bases = object->GetBases();
-            if (!IsSculpting() && bases) {
-                bases->SetInverseMode(1);
-                s.ApplyBases(bases, nullptr, -1);
-                bases->SetInverseMode(0);
-            }
+            // The delta is object space outside a session too: the tweaks add to it as they are.
             for (int c = 0; c < count; ++c) d->AddToGlobalVert(c, s.GetGlobalVert(c));
         }
     }

@@ -26,6 +26,11 @@
 #include "reze/util/ShadingTextures.h"
 #include "reze/util/SkinJoints.h"
 #include "plugin/tests/ShellFixture.h"
+#include "core/Host.h"
+#include "dg/Graph.h"
+#include "nodes/DeformerNodes.h"
+#include <reze/MFnDagNode.h>
+#include <reze/MTime.h>
 
 using reze::testing::HostSession;
 using reze::testing::Line;
@@ -257,6 +262,108 @@ TEST_F(SkinnedCube, SkinInputIsTheReceivedMesh) {
     EXPECT_TRUE(untouched.isNull());
 }
 
+// Each walk visits its start first; of two skin clusters in series the nearer one answers; a
+// walk that meets nothing leaves the array as it was.
+TEST_F(SkinnedCube, WalksAnswerTheirStartAndTheNearerOfTwo) {
+    MObject found;
+    ASSERT_TRUE(FindSkinCluster(obj("skin"), found));
+    EXPECT_EQ(nameOf(found), "skin");
+    ASSERT_TRUE(FindSkinClusterDownstream(obj("skin"), found));
+    EXPECT_EQ(nameOf(found), "skin");
+    ASSERT_TRUE(FindUpstreamMesh(obj("bodyShape"), found));
+    EXPECT_EQ(nameOf(found), "bodyShape");
+
+    run("createNode skinCluster -n outer");
+    run("connectAttr skin.outputGeometry[0] outer.input[0].inputGeometry");
+    run("connectAttr -f outer.outputGeometry[0] skinnedShape.inMesh");
+    ASSERT_TRUE(FindSkinCluster(obj("skinnedShape"), found));
+    EXPECT_EQ(nameOf(found), "outer");
+    ASSERT_TRUE(FindSkinClusterDownstream(obj("bodyShape"), found));
+    EXPECT_EQ(nameOf(found), "skin");
+
+    MObjectArray tweaks;
+    tweaks.append(obj("root"));
+    EXPECT_EQ(EnumTweaks(obj("skinnedShape"), tweaks), 1);
+    EXPECT_EQ(names(tweaks), "root");
+    MObject untouched = obj("ctrl");
+    EXPECT_FALSE(FindTweak(obj("skinnedShape"), untouched));
+    EXPECT_EQ(nameOf(untouched), "ctrl");
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+}
+
+// A skin of the type "fmSkinCluster" takes control transforms on its matrix inputs: each stands
+// for the first joint upstream of it. Joints J (with child Jc) and K drive the controls "ca" and
+// "cb" (both by J) and "ck" (by K).
+struct FmSkinned : WithHolder {
+    void SetUp() override {
+        WithHolder::SetUp();
+        reze::Graph& g = s.host().graph();
+        if (!g.nodeType("fmSkinCluster"))
+            ASSERT_TRUE(g.registerNodeType("fmSkinCluster", 0, reze::SkinClusterNode::creator, nullptr,
+                                           MPxNode::kDeformerNode, MFn::kSkinClusterFilter, "skinCluster", nullptr));
+        run("createNode joint -n J");
+        run("createNode joint -n Jc -p J");
+        run("createNode joint -n K");
+        for (const char* c : {"ca", "cb", "ck"}) run(std::string("createNode transform -n ") + c);
+        run("connectAttr J.rotate ca.rotate");
+        run("connectAttr J.rotate cb.rotate");
+        run("connectAttr K.translate ck.translate");
+        run("polyCube -n body");
+        run("polyCube -n skinned");
+        s.clearJournal();
+    }
+    // A skin of the given type on "skinned" whose matrix inputs come from the given nodes.
+    void skin(const char* type, std::initializer_list<const char*> inputs) {
+        run(std::string("createNode ") + type + " -n fm");
+        int i = 0;
+        for (const char* in : inputs)
+            run(std::string("connectAttr ") + in + ".worldMatrix[0] fm.matrix[" + std::to_string(i++) + "]");
+        run("connectAttr bodyShape.outMesh fm.input[0].inputGeometry");
+        run("connectAttr -f fm.outputGeometry[0] skinnedShape.inMesh");
+    }
+};
+
+TEST_F(FmSkinned, ControlTransformsStandForTheirJoints) {
+    skin("fmSkinCluster", {"ca", "K", "ck"});
+    MObject fm;
+    ASSERT_TRUE(FindFmSkinCluster(obj("skinnedShape"), fm));
+    EXPECT_EQ(nameOf(fm), "fm");
+    MObject joint;
+    ASSERT_TRUE(FindJoint(obj("ck"), joint));
+    EXPECT_EQ(nameOf(joint), "K");
+    MObjectArray joints;
+    EXPECT_EQ(EnumJoints(obj("fm"), joints), 3);
+    EXPECT_EQ(names(joints), "J K K");
+    MObjectArray transforms;
+    EXPECT_EQ(EnumInfluenceTransforms(obj("fm"), transforms), 3);
+    EXPECT_EQ(names(transforms), "ca K ck");
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+}
+
+// Under the fm sign the start set holds J once per control; the closure adds its child and no
+// further copy of J.
+TEST_F(FmSkinned, CollectedJointsKeepTheStartSetsRepeats) {
+    skin("fmSkinCluster", {"ca", "cb"});
+    MObjectArray joints;
+    ASSERT_TRUE(CollectJoints(obj("skinnedShape"), joints));
+    EXPECT_EQ(names(joints), "J J Jc");
+}
+
+// A plain skin counts only joints straight on its matrix inputs, and the walk from the mesh
+// starts the closure.
+TEST_F(FmSkinned, PlainSkinPassesControlsOver) {
+    skin("skinCluster", {"ca", "Jc"});
+    MObjectArray joints;
+    EXPECT_EQ(EnumJoints(obj("fm"), joints), 1);
+    EXPECT_EQ(names(joints), "Jc");
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    MObject fm;
+    EXPECT_FALSE(FindFmSkinCluster(obj("skinnedShape"), fm));
+    MObjectArray collected;
+    ASSERT_TRUE(CollectJoints(obj("skinnedShape"), collected));
+    EXPECT_EQ(names(collected), "Jc J");
+}
+
 TEST_F(WithHolder, ShadingTextureOfAMeshsFileNode) {
     run("polyCube -n painted");
     std::string shader = run("createAndAssignShader lambert painted");
@@ -391,6 +498,38 @@ TEST_F(WithHolder, KeyCopyAddsEveryKey) {
     EXPECT_DOUBLE_EQ(dst.value(1), 2);
     EXPECT_EQ(CopyKeys(obj("animated"), obj("copied")), 0);
     EXPECT_TRUE(s.saw(Line::kError, "Morvek: CopyKeys, can not attach FnAnimCurve funtion set to src node."));
+    EXPECT_EQ(CopyKeys(src, obj("time1")), 0);
+    EXPECT_TRUE(s.saw(Line::kError, "Morvek: CopyKeys, can not attach FnAnimCurve funtion set to dest node."));
+
+    // Only time, value and the two tangent types travel; the destination's own keys stay.
+    run("createNode animCurveTL -n from");
+    run("createNode animCurveTL -n onto");
+    MFnAnimCurve from(obj("from")), onto(obj("onto"));
+    from.addKey(MTime(1.0, MTime::kFilm), 0.5, MFnAnimCurve::kTangentLinear, MFnAnimCurve::kTangentStep);
+    onto.addKey(MTime(9.0, MTime::kFilm), 7.0);
+    EXPECT_EQ(CopyKeys(obj("from"), obj("onto")), 1);
+    ASSERT_EQ(onto.numKeys(), 2u);
+    EXPECT_DOUBLE_EQ(onto.time(0).as(MTime::kFilm), 1.0);
+    EXPECT_DOUBLE_EQ(onto.value(0), 0.5);
+    EXPECT_EQ(onto.inTangentType(0), MFnAnimCurve::kTangentLinear);
+    EXPECT_EQ(onto.outTangentType(0), MFnAnimCurve::kTangentStep);
+    EXPECT_DOUBLE_EQ(onto.value(1), 7.0);
+}
+
+// Under an instanced (two-parent) ancestor the world matrix is the product up to that ancestor.
+TEST_F(WithHolder, WorldMatrixStopsAtAnInstancedAncestor) {
+    run("createNode transform -n p1; createNode transform -n p2");
+    run("createNode transform -n shared -p p1");
+    run("createNode transform -n leaf -p shared");
+    run("setAttr p1.translate 10 0 0; setAttr p2.translate 20 0 0");
+    run("setAttr shared.translate 1 0 0; setAttr leaf.translate 0 1 0");
+    MObject shared = obj("shared");
+    ASSERT_TRUE(MFnDagNode(obj("p2")).addChild(shared, MFnDagNode::kNextPos, true));
+    s.clearJournal();
+    const MMatrix m = GetWorldTM(obj("leaf"));
+    EXPECT_DOUBLE_EQ(m[3][0], 1);
+    EXPECT_DOUBLE_EQ(m[3][1], 1);
+    EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{"GetAllWordTMs: joint has multiple parents."});
 }
 
 // N follows A, A follows B: the chain's top is B; a chain closed by hand still ends.

@@ -86,9 +86,10 @@ bool MKFlexorTarget::SetFromMorphDelta(KMeshBasesUV2* bases, KMorphDelta* refere
         KSubdivMesh* source = morph->GetDeltaMesh();
         if (source) {
             std::unique_ptr<KSubdivMesh> work(new KSubdivMesh(*source));
-            int workSpace = node->IsSculpting() ? 1 : 2;
+            // The delta is object space in a session and outside one.
+            int workSpace = 1;
             if (reference) {
-                if (node->IsSculpting() && bases) ThroughBases(*work, bases, 1);
+                if (bases) ThroughBases(*work, bases, 1);
                 workSpace = 2;
                 KSubdivMesh* other = reference->GetDeltaMesh();
                 const int levels = source->GetLevelCount();

@@ -207,7 +207,8 @@ bool MKNode::BuildDisplayCaches(KProgressCallback* progress)
     KSubdivMeshI* S = meshObject ? meshObject->GetSubdivMeshI() : nullptr;
     const int c = D ? D->GetLevelCount() : 0;
     const bool composite = D && D->IsComposite();
-    float done = 0.0f;
+    // The build goes on from where the progress stands.
+    float done = progress ? progress->GetProgress() : 0.0f;
     const float step = c > 0 ? (target - done) / c : 0.0f;
     for (int i = 0; i < c; ++i) {
         meshObject->SetCurrentLevel(i);

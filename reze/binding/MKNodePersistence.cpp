@@ -33,6 +33,7 @@
 #include "core/morph/KMorphControl2.h"
 #include "reze/binding/MKPosePartsCollection.h"
 #include "reze/binding/MKPoseTarget.h"
+#include "reze/binding/MKProgressStep.h"
 
 using namespace DorvantaSDK;
 
@@ -130,6 +131,20 @@ const Messages kRefImagesMsgs = {"MKNode: can not start to write ref images coll
 const Messages kRbfMsgs = {"MKNode: can not start to write rbf delta chunk.", "MKNode: can not write write rbf chunk.",
                            "MKNode: can not finish to write write rbf chunk."};
 
+// The share of a node's save done once the member of this tag is written, from the order
+// MKNode::WriteTo writes them in.
+float WrittenShare(uint16_t tag)
+{
+    static const uint16_t order[] = {kTagObject, kTagNeutral,   kTagNeutralC,      kTagNeutralLimit, kTagNeutralLimit0,
+                                     kTagPoseParts, kTagTarget, kTagExtraTarget, kTagTracks,  kTagGroup,
+                                     kTagGroupControl, kTagDelta, kTagColors,    kTagRefImages,    kTagPose,
+                                     kTagCachedPose, kTagFlexor, kTagNeutralBackup, kTagMixTargets, kTagRbfDelta};
+    const size_t count = sizeof order / sizeof order[0];
+    for (size_t k = 0; k < count; ++k)
+        if (order[k] == tag) return float(k + 1) / float(count);
+    return 0.0f;
+}
+
 // Begin the member's chunk, run its writer, end it; the first failure shows
 // its message and returns the code.
 template <class F>
@@ -168,6 +183,8 @@ void DeleteAll(std::vector<T*>& list)
 
 int MKNode::WriteTo(KChunkStream& s)
 {
+    // Members go out in a fixed order: how far down the list a save is tells how far it got.
+    MKProgressStep progress("Saving the sculpt state");
     int rc = s.BeginChunk(kTagNode);
     if (rc) {
         MGlobal::displayError("MKNode: can not begin write node chunk\n");
@@ -177,6 +194,7 @@ int MKNode::WriteTo(KChunkStream& s)
     do {                                               \
         rc = WriteMember(s, tag, msgs, [&] { body; }); \
         if (rc) return rc;                             \
+        progress.Report(WrittenShare(tag));            \
     } while (0)
 
     if (auto* object = dynamic_cast<MKMeshObject*>(meshObject)) MEMBER(kTagObject, kObjectMsgs, return object->WriteTo(s));
@@ -391,6 +409,7 @@ int MKNode::ReadMember(KChunkStream& s, uint16_t tag, int& groupControlsRead, bo
 int MKNode::ReadFrom(KChunkStream& s)
 {
     Log("MKNode::ReadFrom\n");
+    MKProgressStep progress("Reading the sculpt state");
     EmptyContentLists();
     const int start = s.GetDepth();
     int groupControlsRead = 0;
@@ -416,6 +435,7 @@ int MKNode::ReadFrom(KChunkStream& s)
             MGlobal::displayError("MKNode: can not read chunk data\n");
             break;
         }
+        if (s.GetSize() > 0) progress.Report(float(double(s.GetPosition()) / double(s.GetSize())));
         rc = s.ReadChunkEnd();
         if (rc) {
             MGlobal::displayError("MKNode: can not finish to read chunk\n");

@@ -50,7 +50,7 @@ inline std::ostream& operator<<(std::ostream& os, const Write& w) {
 struct RecordingNode : MPxNode {
     static std::vector<Write> writes;
     static MObject commnad, execute, execute0, param0, csAutokey, activeTrack, trackType, startX, startY, startZ,
-        brush, brushadj, worldToObj, falloff, falloff2, sculptMode, outputGeom;
+        brush, brushadj, worldToObj, falloff, falloff2, sculptMode, outputGeom, bakeTexSize, refimageSize;
 
     static void* creator() { return new RecordingNode; }
     static MStatus initialize() {
@@ -68,6 +68,9 @@ struct RecordingNode : MPxNode {
         startY = n.create("startY", "stY", MFnNumericData::kFloat, 0);
         startZ = n.create("startZ", "stZ", MFnNumericData::kFloat, 0);
         sculptMode = n.create("sculptMode", "sm", MFnNumericData::kLong, 0);
+        // Single numbers where the sculpt node has two-child compounds.
+        bakeTexSize = n.create("bakeTexSize", "bts", MFnNumericData::kLong, 7);
+        refimageSize = n.create("refimageSize", "ris", MFnNumericData::kFloat, 7);
         brush = m.create("brush", "br");
         brushadj = m.create("brushadj", "brj");
         worldToObj = m.create("worldToObj", "w2o");
@@ -77,7 +80,7 @@ struct RecordingNode : MPxNode {
         t.setWritable(false);
         for (MObject* a : {&commnad, &execute, &execute0, &param0, &csAutokey, &activeTrack, &trackType, &startX,
                            &startY, &startZ, &sculptMode, &brush, &brushadj, &worldToObj, &falloff, &falloff2,
-                           &outputGeom}) {
+                           &outputGeom, &bakeTexSize, &refimageSize}) {
             MStatus st = addAttribute(*a);
             if (!st) return st;
         }
@@ -100,7 +103,7 @@ inline MObject RecordingNode::commnad, RecordingNode::execute, RecordingNode::ex
     RecordingNode::csAutokey, RecordingNode::activeTrack, RecordingNode::trackType, RecordingNode::startX,
     RecordingNode::startY, RecordingNode::startZ, RecordingNode::brush, RecordingNode::brushadj,
     RecordingNode::worldToObj, RecordingNode::falloff, RecordingNode::falloff2, RecordingNode::sculptMode,
-    RecordingNode::outputGeom;
+    RecordingNode::outputGeom, RecordingNode::bakeTexSize, RecordingNode::refimageSize;
 
 // The recording node registered as the sculpt node type "MorvekND".
 inline void registerRecordingNode(reze::testing::HostSession& s) {

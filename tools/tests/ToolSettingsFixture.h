@@ -30,7 +30,8 @@ inline bool isNameCode(int code) {
 
 struct ProtocolNode : MPxNode {
     static MObject commnad, execute, execute0, param0, param2, stencilCbk, refimageCbk, outputGeom, patternMode,
-        sculptMode, falloff, falloff2, affectTexture, affectTexStencil, showTextures, texChannel, colorAsAlpha;
+        sculptMode, falloff, falloff2, affectTexture, affectTexStencil, showTextures, texChannel, colorAsAlpha,
+        useStencil, vertexPaintColor;
     static int selectedPattern, activeImage;
 
     static void* creator() { return new ProtocolNode; }
@@ -53,11 +54,14 @@ struct ProtocolNode : MPxNode {
         showTextures = n.create("showTextures", "stx", MFnNumericData::kBoolean, 0);
         texChannel = n.create("texChannel", "tch", MFnNumericData::kLong, 1);
         colorAsAlpha = n.create("colorAsAlpha", "caa", MFnNumericData::kBoolean, 0);
+        useStencil = n.create("useStencil", "ust", MFnNumericData::kBoolean, 0);
+        // A single float where the sculpt node has a colour compound.
+        vertexPaintColor = n.create("vertexPaintColor", "vpc", MFnNumericData::kFloat, 0);
         outputGeom = t.create("outputGeom", "og", MFnData::kMesh);
         t.setWritable(false);
         for (MObject* a : {&commnad, &execute, &execute0, &param0, &param2, &stencilCbk, &refimageCbk, &patternMode,
                            &sculptMode, &falloff, &falloff2, &affectTexture, &affectTexStencil, &showTextures,
-                           &texChannel, &colorAsAlpha, &outputGeom}) {
+                           &texChannel, &colorAsAlpha, &useStencil, &vertexPaintColor, &outputGeom}) {
             MStatus st = addAttribute(*a);
             if (!st) return st;
         }
@@ -85,7 +89,7 @@ inline MObject ProtocolNode::commnad, ProtocolNode::execute, ProtocolNode::execu
     ProtocolNode::param2, ProtocolNode::stencilCbk, ProtocolNode::refimageCbk, ProtocolNode::outputGeom,
     ProtocolNode::patternMode, ProtocolNode::sculptMode, ProtocolNode::falloff, ProtocolNode::falloff2,
     ProtocolNode::affectTexture, ProtocolNode::affectTexStencil, ProtocolNode::showTextures, ProtocolNode::texChannel,
-    ProtocolNode::colorAsAlpha;
+    ProtocolNode::colorAsAlpha, ProtocolNode::useStencil, ProtocolNode::vertexPaintColor;
 inline int ProtocolNode::selectedPattern = -1;
 inline int ProtocolNode::activeImage = -1;
 

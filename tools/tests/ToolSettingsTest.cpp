@@ -6,6 +6,7 @@
 
 using namespace toolsettingstest;
 using sculpttooltest::RealNode;
+using sculpttooltest::Recorded;
 using sculpttooltest::ToolSession;
 using reze::testing::Line;
 
@@ -18,15 +19,18 @@ MPlug plugOf(const std::string& node, const char* attr) {
 }
 bool connected(const std::string& node, const char* attr) { return plugOf(node, attr).isConnected(); }
 
+// A getter and the answer it should give.
+struct Answer {
+    const char* name;
+    std::function<double()> get;
+    double expected;
+};
+
 // Without a node every getter answers the tool's own fallback, which differs from the node's
 // default in several settings, and every setter and action does nothing, silently.
 TEST_F(ToolSession, WithoutANodeGettersAnswerTheirFallbacks) {
     MorvekToolContext t;
-    struct Case {
-        const char* name;
-        std::function<double()> get;
-        double expected;
-    };
+    using Case = Answer;
     const Case cases[] = {
         {"blendTarget", [&] { return t.getBlendTarget(); }, 0},
         {"symmetrySnapRadius", [&] { return t.getSymmetrySnapRadius(); }, 1.0},
@@ -190,6 +194,227 @@ TEST_F(ProtocolSession, MissingSettingPlugsAreReportedAndAnswerTheFallback) {
     EXPECT_EQ(s.lines(Line::kError).size(), errors);
 }
 
+// Each colour, display, shading, baking and reference-image setting reports its own missing plug,
+// byte for byte, some with a different text in the setter and the getter; the getter then answers
+// the tool's fallback. The per-channel switches are silent in their getters, and the "under"
+// switches in both.
+TEST_F(ProtocolSession, EveryMissingDisplaySettingHasItsOwnMessage) {
+    MorvekToolContext& t = *tool();
+    const std::string p = "MorvekToolContext: can not find the ";
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        std::function<double()> get;
+        std::string setMessage, getMessage;  // empty: silent
+        double fallback;
+    };
+    const Case cases[] = {
+        {"displayMode", [&] { t.setDisplayMode(1); }, [&] { return t.getDisplayMode(); }, p + "displayMode plug\n", p + "displayMode plug\n", 2},
+        {"useShaders", [&] { t.setUseShaders(false); }, [&] { return t.getUseShaders(); }, p + "useShaders plug.", p + "useShaders plug.", 1},
+        {"useShadow", [&] { t.setUseShadow(true); }, [&] { return t.getUseShadow(); }, p + "useShadow plug.", "", 0},
+        {"shadowFilter", [&] { t.setShadowFilter(3); }, [&] { return t.getShadowFilter(); }, p + "shadowFilter plug\n", p + "shadowFilter plug\n", 5},
+        {"shadowAzm", [&] { t.setShadowAzm(3); }, [&] { return t.getShadowAzm(); }, p + "shadowAzm plug\n", p + "shadowAzm plug\n", 0},
+        {"shadowAlt", [&] { t.setShadowAlt(3); }, [&] { return t.getShadowAlt(); }, p + "shadowAlt plug\n", p + "shadowAlt plug\n", 0},
+        {"useSpecular", [&] { t.setUseSpecular(true); }, [&] { return t.getUseSpecular(); }, p + "useSpecular plug\n", p + "useSpecular plug\n", 0},
+        {"specularStren", [&] { t.setSpecularStren(0.5f); }, [&] { return t.getSpecularStren(); }, p + "specularStren plug\n", p + "specularStren plug\n", 0.25},
+        {"useDiffuse", [&] { t.setUseDiffuse(true); }, [&] { return t.getUseDiffuse(); }, p + "useDiffuse plug\n", p + "useDiffuse plug\n", 0},
+        {"cullBackface", [&] { t.setCullBackface(true); }, [&] { return t.getCullBackface(); }, p + "cullBackface plug\n", p + "cullBackface plug\n", 0},
+        {"objectOpacity", [&] { t.setObjectOpacity(0.5f); }, [&] { return t.getObjectOpacity(); }, p + "objOpacity plug\n", p + "objOpacity plug\n", 1},
+        {"useSSAO", [&] { t.setUseSSAO(true); }, [&] { return t.getUseSSAO(); }, p + "useSSAO plug.", "", 0},
+        {"SSAOradius", [&] { t.setSSAOradius(0.5f); }, [&] { return t.getSSAOradius(); }, p + "'SSAOradius' plug.", p + "'SSAOradius' plug.", 0.01},
+        {"SSAOsamples", [&] { t.setSSAOsamples(3); }, [&] { return t.getSSAOsamples(); }, p + "'SSAOsamples' plug.", p + "'SSAOsamples' plug.", 20},
+        {"textureOpac", [&] { t.setTextureOpac(0.3f); }, [&] { return t.getTextureOpac(); }, p + "'textureOpac' plug.", p + "'textureOpac' plug.", 0.5},
+        {"bakeTexWidth", [&] { t.setBakeTexWidth(64); }, [&] { return t.getBakeTexWidth(); }, p + "bakeTexSize plug\n", p + "bakeTexSize plug\n", 512},
+        {"bakeTexHeight", [&] { t.setBakeTexHeight(64); }, [&] { return t.getBakeTexHeight(); }, p + "bakeTexSize plug\n", p + "bakeTexSize plug\n", 0},
+        {"bakeTexUVChannel", [&] { t.setBakeTexUVChannel(2); }, [&] { return t.getBakeTexUVChannel(); }, p + "bakeTexUVChannel plug\n", p + "bakeTexUVChannel plug\n", 0},
+        {"bakeNormalSpace", [&] { t.setBakeNormalSpace(2); }, [&] { return t.getBakeNormalSpace(); }, p + "bakeNormalsSpace plug\n", p + "bakeNormalsSpace plug\n", 0},
+        {"bakeNormalLevel", [&] { t.setBakeNormalLevel(2); }, [&] { return t.getBakeNormalLevel(); }, p + "bakeNormalLevel plug\n", p + "bakeNormalsLevel plug\n", 0},
+        {"bakeDispDoStren", [&] { t.setBakeDispDoStren(true); }, [&] { return t.getBakeDispDoStren(); }, p + "bakeDispDoStren plug\n", p + "bakeDispDoStren plug\n", 0},
+        {"bakeDispStrenRange", [&] { t.setBakeDispStrenRange(2); }, [&] { return t.getBakeDispStrenRange(); }, p + "bakeDispStrenRange plug\n", p + "bakeDispStrenRange plug\n", 1},
+        {"bakeDispDoDirs", [&] { t.setBakeDispDoDirs(true); }, [&] { return t.getBakeDispDoDirs(); }, p + "bakeDispDoDirs plug\n", p + "bakeDispDoDirs plug\n", 0},
+        {"bakeDispDirSpace", [&] { t.setBakeDispDirSpace(2); }, [&] { return t.getBakeDispDirSpace(); }, p + "bakeDispDirsSpace plug\n", p + "bakeDispDirsSpace plug\n", 1},
+        {"refimageWidth", [&] { t.setRefimageWidth(0.5f); }, [&] { return t.getRefimageWidth(); }, p + "refimageSize plug\n", p + "refimageSize plug.", 1},
+        {"refimageHeight", [&] { t.setRefimageHeight(0.5f); }, [&] { return t.getRefimageHeight(); }, p + "refimageSize plug\n", p + "refimageSize plug.", 1},
+        {"refimageConstrain", [&] { t.setRefimageConstrain(false); }, [&] { return t.getRefimageConstrain(); }, p + "refimageConstrain plug.", p + "refimageConstrain plug.", 1},
+        {"refimageRot", [&] { t.setRefimageRot(90); }, [&] { return t.getRefimageRot(); }, p + "refimageRot plug.", p + "refimageRot plug.", 0},
+        {"refimageOpac", [&] { t.setRefimageOpac(0.5f); }, [&] { return t.getRefimageOpac(); }, p + "refimageOpac plug.", p + "refimageOpac plug.", 1},
+        {"underNorm", [&] { t.setUnderNorm(true); }, [&] { return t.getUnderNorm(); }, "", "", 0},
+        {"underTangs", [&] { t.setUnderTangs(true); }, [&] { return t.getUnderTangs(); }, "", "", 0},
+        {"underSkinSolid", [&] { t.setUnderSkinSolid(true); }, [&] { return t.getUnderSkinSolid(); }, "", "", 0},
+        {"underVect", [&] { t.setUnderVect(true); }, [&] { return t.getUnderVect(); }, "", "", 0},
+    };
+    auto said = [](const std::string& m) { return m.empty() ? std::vector<std::string>{} : std::vector<std::string>{m}; };
+    for (const Case& c : cases) {
+        s.clearJournal();
+        c.set();
+        EXPECT_EQ(s.lines(Line::kError), said(c.setMessage)) << c.name << " (set)";
+        s.clearJournal();
+        EXPECT_FLOAT_EQ(float(c.get()), float(c.fallback)) << c.name;
+        EXPECT_EQ(s.lines(Line::kError), said(c.getMessage)) << c.name << " (get)";
+    }
+    struct Text {
+        const char* name;
+        std::function<void()> set;
+        std::function<MString()> get;
+        std::string setMessage, getMessage;
+    };
+    const Text texts[] = {
+        {"bakeNormalFile", [&] { t.setBakeNormalFile("n.png"); }, [&] { return t.getBakeNormalFile(); }, p + "bakeNormalFile plug\n", p + "bakeNormalsFile plug\n"},
+        {"bakeDispStrenFile", [&] { t.setBakeDispStrenFile("s.png"); }, [&] { return t.getBakeDispStrenFile(); }, p + "bakeDispStrenFile plug\n", p + "bakeDispStrenFile plug\n"},
+        {"bakeDispDirsFile", [&] { t.setBakeDispDirsFile("d.png"); }, [&] { return t.getBakeDispDirsFile(); }, p + "bakeDispDirsFile plug\n", p + "bakeDispDirsFile plug\n"},
+        {"bakeVertColorFile", [&] { t.setBakeVertColorFile("c.png"); }, [&] { return t.getBakeVertColorFile(); }, p + "bakeVertColorFile plug\n", p + "bakeVertColorFile plug\n"},
+    };
+    for (const Text& c : texts) {
+        s.clearJournal();
+        c.set();
+        EXPECT_EQ(s.lines(Line::kError), said(c.setMessage)) << c.name << " (set)";
+        s.clearJournal();
+        EXPECT_EQ(text(c.get()), "undef") << c.name;
+        EXPECT_EQ(s.lines(Line::kError), said(c.getMessage)) << c.name << " (get)";
+    }
+    // Nothing of this reached the node.
+    EXPECT_TRUE(record().empty());
+}
+
+// The stencil switch makes the node rebuild its display maps after the write. A colour plug that
+// is no compound is reported and neither the brush image nor its preview is refreshed; the
+// getter then leaves the caller's values.
+TEST_F(ProtocolSession, StencilSwitchRebuildsTheMapsAndAFlatColourPlugIsRefused) {
+    tool()->setUseStencil(true);
+    EXPECT_EQ(run("getAttr rec.useStencil"), "1");
+    EXPECT_EQ(record(), (std::vector<Write>{{218, "ex0", 1334333}}));
+    EXPECT_TRUE(tool()->getUseStencil());
+
+    record().clear();
+    s.clearJournal();
+    tool()->setVertexPaintColor(0.25, 0.5, 0.75);
+    EXPECT_EQ(s.lines(Line::kError), std::vector<std::string>{"MorvekToolContext: vertexPaintColor plug should be compound\n"});
+    EXPECT_TRUE(record().empty());
+    EXPECT_FALSE(ran("MorvekUpdateBrushPreview"));
+    EXPECT_EQ(run("getAttr rec.vertexPaintColor"), "0");
+    double rgb[3] = {7, 8, 9};
+    tool()->getVertexPaintColor(rgb[0], rgb[1], rgb[2]);
+    EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 24.0);
+}
+
+// A node without "param2": the name queries report it and answer their fallbacks after the
+// question was sent; the colour import reports it and still sends its code.
+TEST_F(Recorded, MissingAnswerPlugGivesTheFallbackAfterTheQuestion) {
+    using sculpttooltest::RecordingNode;
+    run("setToolTo MorvekToolContext1");
+    MorvekToolContext& t = *tool();
+    const std::string noParam2 = "MorvekToolContext: can not find param2 plug\n";
+    RecordingNode::writes.clear();
+    s.clearJournal();
+    EXPECT_EQ(text(t.getUVSetName(1)), "none");
+    EXPECT_EQ(text(t.getRefImageSwatchFile(1)), "undef");
+    t.importVertColor("colours.txt");
+    EXPECT_EQ(RecordingNode::writes, (std::vector<Write>{{123, "ex", 10021}, {170, "ex0", 130}, {103, "ex", 10000}}));
+    EXPECT_EQ(s.lines(Line::kError), (std::vector<std::string>{noParam2, noParam2, noParam2}));
+    EXPECT_EQ(run("getAttr rec.param0"), "1");
+}
+
+// Size plugs that are no compounds: the bake size reports it and answers its fallbacks, the
+// reference-image size reports the missing child; nothing is written.
+TEST_F(Recorded, SizePlugsWithoutChildren) {
+    run("setToolTo MorvekToolContext1");
+    MorvekToolContext& t = *tool();
+    const std::string notCompound = "MorvekToolContext: bakeTexSize - compound plug is expected\n";
+    s.clearJournal();
+    EXPECT_EQ(t.getBakeTexWidth(), 512);
+    EXPECT_EQ(t.getBakeTexHeight(), 0);
+    t.setBakeTexWidth(64);
+    t.setBakeTexHeight(64);
+    EXPECT_EQ(s.lines(Line::kError), (std::vector<std::string>(4, notCompound)));
+    EXPECT_EQ(run("getAttr rec.bakeTexSize"), "7");
+    s.clearJournal();
+    EXPECT_FLOAT_EQ(t.getRefimageWidth(), 1.0f);
+    EXPECT_FLOAT_EQ(t.getRefimageHeight(), 1.0f);
+    EXPECT_EQ(s.lines(Line::kError), (std::vector<std::string>{"MorvekToolContext: can not get child 0 plug.",
+                                                               "MorvekToolContext: can not get child 1 plug."}));
+    t.setRefimageWidth(3.0f);
+    EXPECT_EQ(run("getAttr rec.refimageSize"), "7");
+}
+
+// A sculpt node with only "commnad" and "param0" of the protocol: a query reports the first missing
+// plug and answers its fallback, a bake reports it and sends nothing, every other action reports
+// each missing plug and still writes the plugs it found.
+struct BareNode : MPxNode {
+    static MObject commnad, param0, outputGeom;
+    static void* creator() { return new BareNode; }
+    static MStatus initialize() {
+        MFnNumericAttribute n;
+        MFnTypedAttribute t;
+        commnad = n.create("commnad", "cmd", MFnNumericData::kLong, 0);
+        param0 = n.create("param0", "p0", MFnNumericData::kLong, 0);
+        outputGeom = t.create("outputGeom", "og", MFnData::kMesh);
+        t.setWritable(false);
+        for (MObject* a : {&commnad, &param0, &outputGeom}) {
+            MStatus st = addAttribute(*a);
+            if (!st) return st;
+        }
+        return MStatus::kSuccess;
+    }
+};
+inline MObject BareNode::commnad, BareNode::param0, BareNode::outputGeom;
+
+struct BareSession : ToolSession {
+    void SetUp() override {
+        MFn::Type api;
+        const char* base = reze::baseTypeFor(MPxNode::kDependNode, &api);
+        ASSERT_TRUE(s.host().graph().registerNodeType("MorvekND", MorvekTypeIds::kSculptNode, BareNode::creator,
+                                                      BareNode::initialize, MPxNode::kDependNode, api, base, nullptr));
+        makeTool();
+        run("createNode MorvekND -n bare; createNode transform -n bareT; createNode mesh -n bareMesh -p bareT");
+        run("connectAttr bare.outputGeom bareMesh.inMesh; select -r bareMesh");
+        run("setToolTo MorvekToolContext1");
+        ASSERT_NE(tool(), nullptr);
+        ASSERT_FALSE(tool()->node.isNull());
+    }
+    // The error lines of one call, and the node's code and operand afterwards.
+    std::vector<std::string> said(const std::function<void()>& call) {
+        run("setAttr bare.commnad 0; setAttr bare.param0 0");
+        s.clearJournal();
+        call();
+        return s.lines(Line::kError);
+    }
+    std::string state() { return run("getAttr bare.commnad") + "/" + run("getAttr bare.param0"); }
+};
+
+TEST_F(BareSession, MissingProtocolPlugsAreReportedByTheirOwnNames) {
+    MorvekToolContext& t = *tool();
+    const std::string noExe = "MorvekToolContext: can not find exe plug\n";
+    const std::string noExe0 = "MorvekToolContext: can not find exe0 plug\n";
+    const std::string noExe0b = "MorvekToolContext: can not find0 exe plug\n";
+    const std::string noParam2 = "MorvekToolContext: can not find param2 plug\n";
+    using Lines = std::vector<std::string>;
+
+    EXPECT_EQ(said([&] { t.clearDelta(); }), Lines{noExe});
+    EXPECT_EQ(state(), "106/0");
+    EXPECT_EQ(said([&] { t.bakeNormals(); }), Lines{noExe0});
+    EXPECT_EQ(state(), "0/0");
+    EXPECT_EQ(said([&] { t.loadRefImage(2, "ref.png"); }), (Lines{noParam2, noExe0b}));
+    EXPECT_EQ(state(), "171/2");
+    EXPECT_EQ(said([&] { t.importVertColor("colours.txt"); }), (Lines{noParam2, noExe}));
+    EXPECT_EQ(state(), "103/0");
+
+    int count = -1;
+    EXPECT_EQ(said([&] { count = t.getNumRefImages(); }), Lines{noExe0b});
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(said([&] { count = t.getNumUVSets(); }), Lines{noExe});
+    EXPECT_EQ(count, 0);
+    bool flag = false;
+    EXPECT_EQ(said([&] { flag = t.isRefImageEmpty(1); }), Lines{noExe0b});
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(said([&] { flag = t.writeRefImageSwatch(1); }), Lines{noExe0b});
+    EXPECT_FALSE(flag);
+    EXPECT_EQ(said([&] { count = t.getActiveRefImage(); }), Lines{noExe0b});
+    EXPECT_EQ(count, 1);
+    MString name;
+    EXPECT_EQ(said([&] { name = t.getUVSetName(1); }), Lines{noExe});
+    EXPECT_EQ(text(name), "none");
+}
+
 // ------------------------------------------------------------------------ the stencil locator
 
 TEST_F(ProtocolSession, PatternModeOneShowsAndConnectsTheStencilEveryTime) {
@@ -327,6 +552,83 @@ TEST_F(RealNode, ReferenceImageKeepsItsProportionWhenConstrained) {
     tool()->setRefimageWidth(0.0f);
     EXPECT_FLOAT_EQ(tool()->getRefimageWidth(), 0.0f);
     EXPECT_FLOAT_EQ(tool()->getRefimageHeight(), 0.4f);
+}
+
+// A node made with its defaults answers them through the getters (after the vertex-colour actions,
+// which change nothing); the tool's own fallbacks are only for a missing node.
+TEST_F(RealNode, GettersAnswerTheNodesDefaults) {
+    setTool();
+    s.clearJournal();
+    // The node has no operation for the vertex-colour actions: they change none of it.
+    for (const char* action : {"-clearvertcolor", "-fillvertcolor", "-imporvertcolor \"colours.txt\""})
+        run(std::string("MorvekToolContext -e ") + action + " MorvekToolContext1");
+    MorvekToolContext& t = *tool();
+    using Case = Answer;
+    const Case cases[] = {
+        {"useStencil", [&] { return t.getUseStencil(); }, 0},
+        {"displayMode", [&] { return t.getDisplayMode(); }, 3},
+        {"useShaders", [&] { return t.getUseShaders(); }, 1},
+        {"shadowFilter", [&] { return t.getShadowFilter(); }, 7},
+        {"shadowAzm", [&] { return t.getShadowAzm(); }, 27},
+        {"shadowAlt", [&] { return t.getShadowAlt(); }, -142},
+        {"useSpecular", [&] { return t.getUseSpecular(); }, 1},
+        {"useDiffuse", [&] { return t.getUseDiffuse(); }, 1},
+        {"cullBackface", [&] { return t.getCullBackface(); }, 1},
+        {"specularStren", [&] { return t.getSpecularStren(); }, 0.45},
+        {"objectOpacity", [&] { return t.getObjectOpacity(); }, 1.0},
+        {"SSAOradius", [&] { return t.getSSAOradius(); }, 0.007},
+        {"SSAOsamples", [&] { return t.getSSAOsamples(); }, 20},
+        {"showTextures", [&] { return t.getShowTextures(); }, 0},
+        {"textureOpac", [&] { return t.getTextureOpac(); }, 1.0},
+        {"bakeTexWidth", [&] { return t.getBakeTexWidth(); }, 512},
+        {"bakeTexHeight", [&] { return t.getBakeTexHeight(); }, 512},
+        {"bakeTexUVChannel", [&] { return t.getBakeTexUVChannel(); }, 0},
+        {"bakeNormalSpace", [&] { return t.getBakeNormalSpace(); }, 1},
+        {"bakeNormalLevel", [&] { return t.getBakeNormalLevel(); }, 0},
+        {"bakeDispDoStren", [&] { return t.getBakeDispDoStren(); }, 1},
+        {"bakeDispDoDirs", [&] { return t.getBakeDispDoDirs(); }, 0},
+        {"bakeDispStrenRange", [&] { return t.getBakeDispStrenRange(); }, 2},
+        {"bakeDispDirSpace", [&] { return t.getBakeDispDirSpace(); }, 1},
+        {"refimageWidth", [&] { return t.getRefimageWidth(); }, 0.05},
+        {"refimageHeight", [&] { return t.getRefimageHeight(); }, 0.05},
+        {"refimageConstrain", [&] { return t.getRefimageConstrain(); }, 0},
+        {"refimageRot", [&] { return t.getRefimageRot(); }, 0},
+        {"refimageOpac", [&] { return t.getRefimageOpac(); }, 0.2},
+    };
+    for (const Case& c : cases) EXPECT_FLOAT_EQ(float(c.get()), float(c.expected)) << c.name;
+    // The file names are empty strings, not the fallback "undef", and a written name reads back.
+    for (const MString& f : {t.getBakeNormalFile(), t.getBakeDispStrenFile(), t.getBakeDispDirsFile(),
+                             t.getBakeVertColorFile()})
+        EXPECT_EQ(text(f), "");
+    run("MorvekToolContext -e -bakeNormsFile \"normals.png\" MorvekToolContext1");
+    EXPECT_EQ(run("MorvekToolContext -q -bakeNormsFile MorvekToolContext1"), "normals.png");
+    double rgb[3] = {0, 0, 0};
+    t.getVertexPaintColor(rgb[0], rgb[1], rgb[2]);
+    EXPECT_EQ(rgb[0] + rgb[1] + rgb[2], 3.0);
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+}
+
+// Both size setters redraw the views, with or without the kept proportion; the other reference-image
+// setters only write.
+TEST_F(RealNode, ReferenceImageSizeRedrawsAndTheOtherSettingsDoNot) {
+    setTool();
+    run("setAttr n.refimageConstrain 0");
+    {
+        RedrawCounter counter;
+        tool()->setRefimageWidth(0.3f);
+        EXPECT_GT(counter.count, 0);
+    }
+    EXPECT_FLOAT_EQ(tool()->getRefimageHeight(), 0.05f);   // not kept
+    {
+        RedrawCounter counter;
+        tool()->setRefimageOpac(0.5f);
+        tool()->setRefimageRot(90);
+        tool()->setRefimageConstrain(true);
+        EXPECT_EQ(counter.count, 0);
+    }
+    EXPECT_EQ(run("getAttr n.refimageRot"), "90");
+    EXPECT_NEAR(std::stod(run("getAttr n.refimageOpac")), 0.5, 1e-6);
+    EXPECT_EQ(run("getAttr n.refimageConstrain"), "1");
 }
 
 // The affect switches choose the element; a channel whose element the array does not hold is

@@ -1,6 +1,8 @@
 // UI script procedures the plug-in runs by name and reads answers from: paint texture size, the
 // selected pose part, and the material rehash of a node.
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include "tools/tests/SculptToolFixture.h"
 
 using namespace sculpttooltest;
@@ -8,6 +10,36 @@ using namespace sculpttooltest;
 namespace {
 
 struct UiProcedures : Recorded {};
+
+// Every procedure the tools and the nodes run by name is there and takes what its caller passes,
+// without a panel open; the two falloff procedures answer one "value,position,interpolation"
+// string per ramp point.
+TEST_F(UiProcedures, EveryProcedureRunByNameTakesItsCallersArguments) {
+    const char* const calls[] = {
+        "MorvekToolContextHotkeys on", "MorvekToolContextHotkeys off", "MorvekToolContextUpdateProjPatternRot",
+        "MorvekToolContextUpdateProjPatternSize", "MorvekToolContextUpdateProjPatternOpac",
+        "MorvekToolContextUpdateIconSize", "MorvekUpdateBrushPreview", "rebuildMorvekBrushPatternLayout",
+        "MorvekUpdateDispRtStates", "morvekUpdateUseStencilBoxes", "MorvekGroupRecordDlg 1",
+        "MorvekGroupRecordDlgLabel 3", "MorvekGroupRecordDlg 0", "MorvekUpdateGrpSwatches", "MorvekUpdateGrpButtons",
+        "MorvekResetAEModes", "release_morvekRecordGroupBox", "UpdateCurrentAE", "MorvekImportOutlinerClose",
+        "push_morvekImportTargetBox", "release_morvekImportTargetBox", "onrelease_mvImportNeturalButton",
+        "release_morvekOutlinerImportTargetBox", "MorvekUpdateSwatches", "MorvekUpdateNeutral",
+    };
+    for (const char* call : calls) EXPECT_TRUE(s.mel(call)) << call << "\n" << s.lastError();
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+
+    for (const char* proc : {"MorvekGetFalloffCurve", "MorvekGetFalloffCurve2"}) {
+        std::vector<std::string> curve;
+        ASSERT_TRUE(s.melArray(proc, curve)) << proc;
+        ASSERT_FALSE(curve.empty()) << proc;
+        for (const std::string& point : curve) {
+            float value = 0, position = 0;
+            int interpolation = 0, used = 0;
+            EXPECT_EQ(std::sscanf(point.c_str(), "%f,%f,%d%n", &value, &position, &interpolation, &used), 3) << point;
+            EXPECT_EQ(size_t(used), point.size()) << point;
+        }
+    }
+}
 
 TEST_F(UiProcedures, TextureSizeFollowsTheUsersChoice) {
     EXPECT_EQ(run("MorvekGetTextureSize"), "2048");

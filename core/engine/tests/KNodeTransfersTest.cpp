@@ -564,17 +564,16 @@ TEST_F(TransferFrames, PoseAndMixCopiesFollowTheirSpaces)
     turned.ApplyBases(&toTangent, nullptr, -1);
     const int v = 7;
 
-    // Outside a sculpt phase the delta is taken as tangent space: a pose in
-    // tangent space keeps delta minus neutral as it is.
+    // The delta is object space outside a sculpt phase as inside one: a pose
+    // in tangent space takes it turned, less the neutral, either way.
     node.settings.psdSpace = eSpaceTangent;
     std::unique_ptr<TestPose> pose = Make<TestPose>();
     Bases()->SetInverseMode(0);
     ASSERT_TRUE(node.CopyDeltaToPose(pose.get(), Bases()));
     EXPECT_EQ(pose->GetSpace(), 2);
-    ExpectNear(node.Unpack(pose.get())->GetGlobalVert(v), original->GetGlobalVert(v) - neutral->GetGlobalVert(v),
-               1e-6f, "pose outside");
+    ExpectNear(node.Unpack(pose.get())->GetGlobalVert(v), turned.GetGlobalVert(v) - neutral->GetGlobalVert(v), 1e-5f,
+               "pose outside");
 
-    // Inside one it is object space and is turned before the neutral goes.
     node.Sculpting() = true;
     ASSERT_TRUE(node.CopyDeltaToPose(pose.get(), Bases()));
     ExpectNear(node.Unpack(pose.get())->GetGlobalVert(v), turned.GetGlobalVert(v) - neutral->GetGlobalVert(v), 1e-5f,
@@ -586,13 +585,14 @@ TEST_F(TransferFrames, PoseAndMixCopiesFollowTheirSpaces)
     ASSERT_TRUE(node.CopyDeltaToPose(node.Neutral(), Bases()));
     ExpectNear(node.Unpack(node.Neutral())->GetGlobalVert(v), turned.GetGlobalVert(v), 1e-5f, "neutral");
 
-    // A mix target in object space takes the tangent result back out.
+    // A mix target in object space takes the tangent result (the turned
+    // delta less the neutral) back out.
     std::unique_ptr<TestMix> mix = Make<TestMix>();
     mix->SetSpace(1);
     Bases()->SetInverseMode(1);
     ASSERT_TRUE(node.CopyDeltaToMix(mix.get(), Bases()));
     EXPECT_EQ(Bases()->GetInverseMode(), 1);
-    KSubdivMesh expected(*original, false);
+    KSubdivMesh expected(turned, false);
     std::unique_ptr<KSubdivMesh> held = node.Unpack(node.Neutral());
     for (int i = 0; i < node.AllVerts(); ++i) expected.AddToGlobalVert(i, -held->GetGlobalVert(i));
     KMeshBasesUV2 toObject(*Bases());

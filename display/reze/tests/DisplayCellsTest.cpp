@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <set>
 
+#include <reze/M3dView.h>
 #include <reze/MImage.h>
 
 #include "core/engine/KMeshObject.h"
@@ -16,6 +17,8 @@
 #include "display/reze/tests/DisplayFixture.h"
 #include "display/reze/tests/ReferencePicture.h"
 #include "maps/reze/tests/HostFixture.h"
+#include "reze/binding/MKNode.h"
+#include "reze/binding/tests/PreferenceProcs.h"
 
 using namespace morvek_test;
 
@@ -148,6 +151,37 @@ protected:
             if (KGLVoxel* v = cache.GetCell(c)->GetVoxel(L)) v->DrawShaded();
     }
 };
+
+// The user's display preferences reach the cells through the node's preference read: the face
+// count of the fallback level ("MorvekGetNfDisplayFallbackPref") and the pixel cache that the
+// shaded draw turns the screen-cache switch on with ("MorvekGetDoPixPref", any non-zero answer).
+TEST_F(CellsGL, TheFallbackCountAndThePixelCacheAreTheUsersPreferences)
+{
+    DisplayNode node;
+    node.Use(GridMesh(4), 2);  // 32, 128 and 512 faces
+    node.cache->BuildCells();
+    const KDisplayCell* cell = node.cache->GetCell(0);
+    // The shaded draw sets the switch before anything else; the cell it is asked of is another,
+    // as a cell found empty frees its levels.
+    KDisplayCell* drawn = node.cache->GetCell(1);
+    M3dView view = M3dView::active3dView();
+    struct Row {
+        int fallbackFaces, doPix;
+        int level;
+        bool screenCache;
+    } rows[] = {{511, 1, 1, true}, {31, 0, 2, false}, {128, 5, 1, true}, {2250000, 0, 2, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fallbackFaces);
+        ASSERT_TRUE(session->mel(binding_test::PreferenceProcsMel(
+            {{"MorvekGetNfDisplayFallbackPref", row.fallbackFaces}, {"MorvekGetDoPixPref", row.doPix}})));
+        ASSERT_TRUE(MKNode::ReadPrefs());
+        EXPECT_EQ(cell->FallbackLevel(), row.level);
+        MorvekDisplay::SetScreenCacheOn(!row.screenCache);
+        drawn->DrawShaded(view, -1);
+        EXPECT_EQ(MorvekDisplay::ScreenCacheOn(), row.screenCache);
+    }
+    MorvekDisplay::SetScreenCacheOn(true);
+}
 
 TEST_F(CellsGL, ADirtyVertexRecompilesOnlyItsOwnCells)
 {

@@ -606,7 +606,7 @@ void registerBuiltins(Mel& mel) {
         Graph::copyValue(*s, probe, false);
         if (!store(probe, r.attr))
             return m.fail("setAttr: Error reading data element number 1: " + vals[0].asString());
-        g.write(r, store);
+        const MStatus written = g.write(r, store);
         record(m.host(), "setAttr", [r, store] { return Host::get().graph().write(r, store); },
                [r, old] {
                    return Host::get().graph().write(r, [old](Slot& s, Attribute*) {
@@ -614,6 +614,8 @@ void registerBuiltins(Mel& mel) {
                        return true;
                    });
                });
+        // The value is stored either way; a node whose reaction to it failed fails the command.
+        if (!written) return m.fail("setAttr: The node's reaction to '" + p.positional[0].asString() + "' failed.");
         return MStatus(MStatus::kSuccess);
     });
     mel.addBuiltin("getAttr", [](Mel& m, const std::vector<MelValue>& a, MelValue& out) {

@@ -1,6 +1,7 @@
 // MEL "file": new, open, save, import (scenes and OBJ), rename, export and the scene name.
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <reze/MSceneMessage.h>
 #include "anim/Anim.h"
@@ -64,14 +65,14 @@ bool readFile(const std::string& path, std::string& out) {
 }
 
 // Writes beside the target and renames, so a failed write never leaves half a file behind.
-bool writeFile(const std::string& path, const std::string& bytes) {
+bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>& write) {
     std::string tmp = path + ".writing";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) return false;
-        out.write(bytes.data(), (std::streamsize)bytes.size());
+        const bool wrote = write(out);
         out.flush();
-        if (!out) {
+        if (!wrote || !out) {
             std::remove(tmp.c_str());
             return false;
         }
@@ -156,7 +157,7 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         // The check makes a failed build unexpected; should one fail all the same, the scene that
         // was open comes back rather than half of the file.
         SceneDoc previous;
-        captureScene(previous);
+        captureScene(previous, kPluginBinaryForm);
         std::string previousName = sceneName();
         clearScene();
         sceneName() = path;
@@ -218,8 +219,13 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         if (f == Format::kObj) return m.fail("file: Scenes are saved as rezeAscii or rezeBinary.");
         fire(save ? MSceneMessage::kBeforeSave : MSceneMessage::kBeforeExport);
         SceneDoc doc;
-        captureScene(doc);
-        bool ok = writeFile(target, f == Format::kBinary ? writeBinary(doc) : writeAscii(doc));
+        captureScene(doc, f == Format::kBinary ? kPluginBinaryForm : kPluginAsciiForm);
+        bool ok = writeFile(target, [&](std::ostream& out) {
+            if (f == Format::kBinary) return writeBinary(doc, out);
+            const std::string text = writeAscii(doc);
+            out.write(text.data(), (std::streamsize)text.size());
+            return bool(out);
+        });
         if (ok && save) sceneName() = target;
         fire(save ? MSceneMessage::kAfterSave : MSceneMessage::kAfterExport);
         if (!ok) return m.fail("file: cannot write " + target);

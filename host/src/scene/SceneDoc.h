@@ -4,11 +4,14 @@
 // scene is touched, so that a damaged file changes nothing.
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 #include "geometry/MeshGeom.h"
 
 namespace reze {
+
+struct PluginDataRec;
 
 struct SceneValue {
     enum Kind { kNumbers, kString, kMatrix, kDoubleArray, kIntArray, kPointArray, kStringArray, kPluginAscii, kPluginBinary };
@@ -18,6 +21,9 @@ struct SceneValue {
     std::vector<std::string> strings;   // string, string array, plug-in ASCII tokens
     std::string typeName;        // plug-in data type
     std::string bytes;           // plug-in binary payload
+    // The plug-in data the check read from the payload, kept for the build so that a large
+    // value is read once (the build takes it).
+    mutable std::shared_ptr<PluginDataRec> checked;
 };
 
 struct SceneNode {
@@ -36,10 +42,17 @@ struct SceneDoc {
 // Nodes every scene has; files set their values but never create them.
 bool isDefaultNodeName(const std::string& name);
 
+// Which forms of plug-in data a capture asks the plug-ins for: a file of one form needs only that
+// one, and formatting the other (a large saved state as ASCII text, say) would be thrown away.
+enum PluginDataForms { kPluginAsciiForm = 1, kPluginBinaryForm = 2, kPluginBothForms = 3 };
+
 // The current scene as a document.
-void captureScene(SceneDoc& doc);
+void captureScene(SceneDoc& doc, PluginDataForms forms = kPluginBothForms);
 std::string writeAscii(const SceneDoc& doc);
 std::string writeBinary(const SceneDoc& doc);
+// The same bytes into a stream as they are made (a large scene is never held whole); false when
+// the stream failed.
+bool writeBinary(const SceneDoc& doc, std::ostream& out);
 // Readers and the checker fail with a reason and leave 'doc' incomplete.
 bool readAscii(const std::string& text, SceneDoc& doc, std::string& err);
 bool readBinary(const std::string& bytes, SceneDoc& doc, std::string& err);

@@ -31,10 +31,31 @@ namespace {
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// A stream writing straight into a string: a plug-in's large value is formatted once, into the
+// document, not into a stream's buffer and then copied.
+class StringSink : public std::streambuf {
+public:
+    explicit StringSink(std::string& out) : out_(out) {}
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) out_ += traits_type::to_char_type(c);
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* p, std::streamsize n) override {
+        out_.append(p, size_t(n));
+        return n;
+    }
+
+private:
+    std::string& out_;
+};
+
 struct Capture {
     Graph& g;
     NodeType* type;
     SceneNode& out;
+    PluginDataForms forms;
     std::set<std::string> driven;   // plugs of this node fed by a connection
 
     void walk(const Slot& s, Attribute* a, const std::string& path, bool element) {
@@ -90,12 +111,20 @@ struct Capture {
             } else if (auto* x = dynamic_cast<PluginDataRec*>(d)) {
                 const DataType* dt = g.dataType(x->typeId);
                 if (!dt || !x->data) return;
-                v.kind = SceneValue::kPluginBinary;
+                // A value with bytes is a binary one; ASCII tokens alone make an ASCII one.
+                v.kind = forms & kPluginBinaryForm ? SceneValue::kPluginBinary : SceneValue::kPluginAscii;
                 v.typeName = dt->name;
-                std::ostringstream a1, b1;
-                if (!x->data->writeASCII(a1) || !x->data->writeBinary(b1)) return;
-                v.strings = {a1.str()};
-                v.bytes = b1.str();
+                if (forms & kPluginAsciiForm) {
+                    v.strings.resize(1);
+                    StringSink sink(v.strings[0]);
+                    std::ostream text(&sink);
+                    if (!x->data->writeASCII(text)) return;
+                }
+                if (forms & kPluginBinaryForm) {
+                    StringSink sink(v.bytes);
+                    std::ostream bytes(&sink);
+                    if (!x->data->writeBinary(bytes)) return;
+                }
             } else {
                 return;
             }
@@ -107,7 +136,8 @@ struct Capture {
     }
 };
 
-void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std::set<std::string>& plugins) {
+void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std::set<std::string>& plugins,
+                 PluginDataForms forms) {
     SceneNode sn;
     sn.type = n->type->name;
     sn.name = n->name;
@@ -115,13 +145,13 @@ void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std
     auto ps = Dag::get().parents(n.get());
     if (!ps.empty()) sn.parent = ps[0]->name;
     if (n->type->plugin) plugins.insert(static_cast<Plugin*>(n->type->plugin)->name);
-    Capture c{g, n->type, sn, {}};
+    Capture c{g, n->type, sn, forms, {}};
     for (auto& conn : n->conns)
         if (conn->dst.node == n) c.driven.insert(g.plugName(conn->dst, false, true, true));
     for (size_t i = 0; i < n->type->slots.size() && i < n->slots.size(); ++i)
         c.walk(n->slots[i], n->type->slots[i], n->type->slots[i]->longName, false);
     for (auto& v : sn.values)
-        if (v.kind == SceneValue::kPluginBinary)
+        if (v.kind == SceneValue::kPluginBinary || v.kind == SceneValue::kPluginAscii)
             if (const DataType* dt = g.dataType(v.typeName))
                 if (dt->plugin) plugins.insert(static_cast<Plugin*>(dt->plugin)->name);
     if (auto* m = dynamic_cast<MeshNode*>(n->px))
@@ -131,19 +161,19 @@ void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std
 
 }  // namespace
 
-void captureScene(SceneDoc& doc) {
+void captureScene(SceneDoc& doc, PluginDataForms forms) {
     Graph& g = Host::get().graph();
     std::set<const NodeRec*> done;
     std::set<std::string> plugins;
     // DAG nodes first, parents before children, then every other node in creation order.
     std::function<void(const std::shared_ptr<NodeRec>&)> dag = [&](const std::shared_ptr<NodeRec>& n) {
         if (!done.insert(n.get()).second) return;
-        captureNode(g, n, doc, plugins);
+        captureNode(g, n, doc, plugins, forms);
         for (auto& c : Dag::get().children(n.get())) dag(c);
     };
     for (auto& r : Dag::get().roots()) dag(r);
     for (auto& n : g.nodes())
-        if (!Dag::isDag(n.get()) && done.insert(n.get()).second) captureNode(g, n, doc, plugins);
+        if (!Dag::isDag(n.get()) && done.insert(n.get()).second) captureNode(g, n, doc, plugins, forms);
     for (auto& n : g.nodes())
         for (auto& c : n->conns)
             if (c->dst.node == n)
@@ -612,28 +642,61 @@ namespace {
 
 const char kMagic[8] = {'R', 'E', 'Z', 'E', 'S', 'C', 'N', '1'};
 
+const uint32_t kFnvStart = 2166136261u;
+
+uint32_t fnv(const char* p, size_t n, uint32_t h = kFnvStart) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)p[i]) * 16777619u;
+    return h;
+}
+
+// The bytes of a binary scene. Without a stream they gather in `b`; with one they go out in
+// pieces of about a megabyte (a large plug-in value straight from the document), and the checksum
+// follows them as they go.
 struct Out {
+    static const size_t kPiece = size_t(1) << 20;
     std::string b;
-    void u8(unsigned v) { b += (char)v; }
+    std::ostream* to = nullptr;
+    uint32_t sent = kFnvStart;   // checksum of the bytes already sent
+
+    void u8(unsigned v) {
+        b += (char)v;
+        spill();
+    }
     void u32(uint32_t v) {
         for (int i = 0; i < 4; ++i) b += (char)((v >> (8 * i)) & 0xFF);
+        spill();
     }
     void f64(double d) {
         uint64_t x;
         std::memcpy(&x, &d, 8);
         for (int i = 0; i < 8; ++i) b += (char)((x >> (8 * i)) & 0xFF);
+        spill();
     }
     void str(const std::string& s) {
         u32((uint32_t)s.size());
+        if (to && s.size() >= kPiece) {
+            send();
+            sent = fnv(s.data(), s.size(), sent);
+            to->write(s.data(), (std::streamsize)s.size());
+            return;
+        }
         b += s;
+        spill();
+    }
+    // The checksum of every byte so far.
+    uint32_t checksum() const { return fnv(b.data(), b.size(), to ? sent : kFnvStart); }
+    void send() {
+        if (!to || b.empty()) return;
+        sent = fnv(b.data(), b.size(), sent);
+        to->write(b.data(), (std::streamsize)b.size());
+        b.clear();
+    }
+
+private:
+    void spill() {
+        if (to && b.size() >= kPiece) send();
     }
 };
-
-uint32_t fnv(const char* p, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)p[i]) * 16777619u;
-    return h;
-}
 
 // Every read checks what is left before it takes anything.
 struct In {
@@ -776,9 +839,35 @@ bool geometryFromBinary(In& in, MeshGeom& g) {
 
 }  // namespace
 
-std::string writeBinary(const SceneDoc& doc) {
-    Out o;
-    o.b.assign(kMagic, 8);
+namespace {
+
+// At least the bytes writeBinary writes for the document, so that its buffer is sized once (a
+// growing one would hold a large plug-in value up to three times over while it moves).
+size_t binarySizeBound(const SceneDoc& doc) {
+    size_t n = 64;
+    for (auto& r : doc.requires_) n += 5 + r.size();
+    for (auto& node : doc.nodes) {
+        n += 16 + node.type.size() + node.name.size() + node.parent.size();
+        for (auto& v : node.values) {
+            n += 24 + v.plug.size() + v.typeName.size() + v.bytes.size() + 8 * v.numbers.size();
+            for (auto& t : v.strings) n += 4 + t.size();
+        }
+        if (const MeshGeom* g = node.mesh.get()) {
+            n += 64 + 24 * g->points.size() + 4 * (g->counts.size() + g->connects.size());
+            for (auto& uv : g->uvSets) n += 16 + uv.name.size() + 16 * uv.u.size() + 4 * uv.ids.size();
+            for (auto& c : g->colorSets) n += 16 + c.name.size() + 32 * c.colors.size() + 4 * c.ids.size();
+        }
+    }
+    for (auto& c : doc.connections) n += 9 + c.first.size() + c.second.size();
+    return n;
+}
+
+}  // namespace
+
+namespace {
+
+void binaryBody(Out& o, const SceneDoc& doc) {
+    o.b.append(kMagic, 8);
     for (auto& r : doc.requires_) {
         o.u8('R');
         o.str(r);
@@ -815,8 +904,24 @@ std::string writeBinary(const SceneDoc& doc) {
         o.str(c.second);
     }
     o.u8('E');
-    o.u32(fnv(o.b.data(), o.b.size()));
+    o.u32(o.checksum());
+}
+
+}  // namespace
+
+std::string writeBinary(const SceneDoc& doc) {
+    Out o;
+    o.b.reserve(binarySizeBound(doc));
+    binaryBody(o, doc);
     return o.b;
+}
+
+bool writeBinary(const SceneDoc& doc, std::ostream& out) {
+    Out o;
+    o.to = &out;
+    binaryBody(o, doc);
+    o.send();
+    return bool(out);
 }
 
 bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
@@ -1012,8 +1117,10 @@ bool checkScene(const SceneDoc& doc, bool import, std::string& err) {
                 (v.kind == SceneValue::kIntArray &&
                  std::any_of(v.numbers.begin(), v.numbers.end(), [](double d) { return d != std::floor(d) || std::fabs(d) > 2147483647.0; })))
                 return err = "damaged array value on " + n.name + "." + v.plug, false;
-            if (v.kind == SceneValue::kPluginAscii || v.kind == SceneValue::kPluginBinary)
-                if (!pluginValue(v, err)) return err = n.name + "." + v.plug + ": " + err, false;
+            if (v.kind == SceneValue::kPluginAscii || v.kind == SceneValue::kPluginBinary) {
+                v.checked = pluginValue(v, err);
+                if (!v.checked) return err = n.name + "." + v.plug + ": " + err, false;
+            }
         }
         if (n.mesh && (t->name != "mesh" || !geometryOk(*n.mesh)))
             return err = "the geometry of " + n.name + " is damaged", false;
@@ -1118,7 +1225,7 @@ bool buildScene(const SceneDoc& doc, std::string& err) {
                     d = x;
                 } else {
                     std::string e2;
-                    d = pluginValue(v, e2);
+                    d = v.checked ? std::move(v.checked) : pluginValue(v, e2);
                     if (!d) {
                         note(e2);
                         continue;

@@ -1,4 +1,5 @@
 #include "ui/Camera.h"
+#include <cstring>
 #include <cmath>
 #include "dg/Graph.h"
 #include "ui/CameraNode.h"
@@ -6,8 +7,10 @@
 namespace reze {
 
 bool Camera::sync() {
-    if (!shape.isValid()) return false;
+    // Nothing in the scene changed since the last read: the shape is as valid as it was then
+    // (asking the path walks the DAG, and views ask at every projected point).
     if (synced_ && syncedRevision_ == Graph::revision() && syncedShape_ == shape) return true;
+    if (!shape.isValid()) return false;
     std::string keep = name;
     synced_ = false;
     if (!CameraNode::read(shape, *this)) {
@@ -134,7 +137,46 @@ MMatrix Camera::cameraToWorld() const {
     return m;
 }
 
+bool Camera::Placement::operator==(const Placement& o) const {
+    return std::memcmp(values, o.values, sizeof values) == 0 && w == o.w && h == o.h &&
+           orthographic == o.orthographic;
+}
+
+Camera::Placement Camera::placement(int w, int h) const {
+    Placement p;
+    const double values[] = {eye.x,        eye.y,       eye.z,       view.x,     view.y,
+                             view.z,       up.x,        up.y,        up.z,       orthoWidth,
+                             focalLength,  horizontalAperture,       verticalAperture,
+                             nearClip,     farClip};
+    std::memcpy(p.values, values, sizeof values);
+    p.orthographic = orthographic;
+    p.w = w;
+    p.h = h;
+    return p;
+}
+
 MMatrix Camera::worldToCamera() const {
+    // Views project every point through it: it is worked out again only when the camera moved.
+    const Placement now = placement(0, 0);
+    if (!cachedView_.set || !(cachedView_.key == now)) {
+        cachedView_.set = true;
+        cachedView_.key = now;
+        cachedView_.matrix = makeWorldToCamera();
+    }
+    return cachedView_.matrix;
+}
+
+MMatrix Camera::projection(int w, int h) const {
+    const Placement now = placement(w, h);
+    if (!cachedProjection_.set || !(cachedProjection_.key == now)) {
+        cachedProjection_.set = true;
+        cachedProjection_.key = now;
+        cachedProjection_.matrix = makeProjection(w, h);
+    }
+    return cachedProjection_.matrix;
+}
+
+MMatrix Camera::makeWorldToCamera() const {
     // The axes are orthonormal: the inverse is the transposed rotation with the eye moved back.
     MVector r = right(), u = up, b = -view;
     MMatrix m;
@@ -150,7 +192,7 @@ MMatrix Camera::worldToCamera() const {
     return m;
 }
 
-MMatrix Camera::projection(int w, int h) const {
+MMatrix Camera::makeProjection(int w, int h) const {
     double aspect = (w > 0 && h > 0) ? double(w) / double(h) : 1.0;
     double l, r, b, t;
     viewingFrustum(aspect, l, r, b, t);

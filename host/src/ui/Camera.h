@@ -61,10 +61,27 @@ struct Camera {
     MMatrix projection(int w, int h) const;
 
 private:
+    // Everything the matrices are made of (the numbers compared bit for bit).
+    struct Placement {
+        double values[15] = {};
+        int w = 0, h = 0;
+        bool orthographic = false;
+        bool operator==(const Placement& o) const;
+    };
+    struct CachedMatrix {
+        bool set = false;
+        Placement key;
+        MMatrix matrix;
+    };
+    Placement placement(int w, int h) const;
+    MMatrix makeWorldToCamera() const;
+    MMatrix makeProjection(int w, int h) const;
+
     // What the last successful sync read, and when.
     bool synced_ = false;
     unsigned long syncedRevision_ = 0;
     MDagPath syncedShape_;
+    mutable CachedMatrix cachedView_, cachedProjection_;
 };
 
 // Window position of a world point (origin bottom-left, pixels); false behind the eye.

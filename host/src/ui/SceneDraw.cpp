@@ -1,4 +1,5 @@
 #include "ui/SceneDraw.h"
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <reze/M3dView.h>
@@ -83,26 +84,34 @@ void drawMesh(View& v, const MDagPath& path, const MMatrix& world, bool active) 
         g.Color4f(0.7f, 0.7f, 0.7f, 1.0f);
         g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     }
-    int np = fn.numPolygons();
-    MIntArray loop;
-    for (int p = 0; p < np; ++p) {
-        if (!fn.getPolygonVertices(p, loop) || loop.length() < 3) continue;
+    // Every loop at once: asking polygon by polygon evaluates the mesh again each time.
+    MIntArray counts, connects;
+    if (!fn.getVertices(counts, connects)) {
+        g.PopAttrib();
+        return;
+    }
+    const int np = int(counts.length());
+    size_t first = 0;
+    for (int p = 0; p < np; first += size_t(std::max(counts[p], 0)), ++p) {
+        const unsigned int count = unsigned(std::max(counts[p], 0));
+        if (count < 3 || first + count > connects.length()) continue;
+        const int* loop = &connects[unsigned(first)];
         bool okIdx = true;
-        for (unsigned int i = 0; i < loop.length(); ++i)
+        for (unsigned int i = 0; i < count; ++i)
             if (loop[i] < 0 || (unsigned int)loop[i] >= pts.length()) okIdx = false;
         if (!okIdx) continue;
         // Newell's normal of the polygon: right for any planar loop, reasonable for others.
         MVector n(0, 0, 0);
-        for (unsigned int i = 0; i < loop.length(); ++i) {
+        for (unsigned int i = 0; i < count; ++i) {
             const MPoint& a = pts[loop[i]];
-            const MPoint& b = pts[loop[(i + 1) % loop.length()]];
+            const MPoint& b = pts[loop[(i + 1) % count]];
             n.x += (a.y - b.y) * (a.z + b.z);
             n.y += (a.z - b.z) * (a.x + b.x);
             n.z += (a.x - b.x) * (a.y + b.y);
         }
         g.Begin(wire ? GL_LINE_LOOP : GL_POLYGON);
         g.Normal3d(n.x, n.y, n.z);
-        for (unsigned int i = 0; i < loop.length(); ++i) {
+        for (unsigned int i = 0; i < count; ++i) {
             const MPoint& q = pts[loop[i]];
             g.Vertex3d(q.x, q.y, q.z);
         }

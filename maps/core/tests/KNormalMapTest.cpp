@@ -286,6 +286,17 @@ TEST(NormalMap, RaysMissingTheHighMeshLeaveTheTexelEmpty)
     EXPECT_EQ(t.At(4, 6), KPoint3());
     // The process-wide culling flag is left as it was.
     EXPECT_TRUE(GetBackFaceCulling());
+
+    // A ray looks a million units far: a sheet just inside that reach is found, one beyond is not.
+    for (const float height : {900000.0f, 2000000.0f}) {
+        SCOPED_TRACE(height);
+        TwoSurfaces far([height](float, float) { return height; });
+        ASSERT_TRUE(far.map.Bake());
+        if (height < 1000000.0f)
+            ExpectNear(far.At(4, 4), KPoint3(0, 0, 1));
+        else
+            EXPECT_EQ(far.At(4, 4), KPoint3());
+    }
 }
 
 TEST(NormalMap, MissingInputsAndSelection)

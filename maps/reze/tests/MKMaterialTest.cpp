@@ -8,6 +8,9 @@
 #include "maps/reze/MKMaterialSet.h"
 #include "maps/reze/MKTexture.h"
 #include "reze/binding/MKMeshObject.h"
+#include "reze/binding/MKNode.h"
+#include "reze/binding/MKPreferences.h"
+#include "reze/binding/tests/PreferenceProcs.h"
 #include "reze/binding/MUVSubdivChannel.h"
 #include "reze/util/ShadingTextures.h"
 #include "maps/reze/tests/HostFixture.h"
@@ -35,13 +38,14 @@ protected:
         EXPECT_TRUE(session->mel("polyPlane -n pl -sx 1 -sy 1; createAndAssignShader lambert pl;"));
         settings.defaultTextureWidth = 4;
         settings.defaultTextureHeight = 2;
-        settings.sampleTexturesPref = true;
+        MKPrefs::sampleTextures = 1;
         settings.loadFailures.clear();
         settings.readOnly.clear();
     }
     ~MaterialTest() override
     {
         settings = MKPaintTextureSettings();
+        MKPrefs::sampleTextures = 1;
     }
     // A file texture on the lambert's colour, reading path.
     void FileOnColour(const std::string& path)
@@ -138,7 +142,7 @@ TEST_F(MaterialTest, AMissingPictureWarnsEveryTimeWhenNothingIsSampled)
 {
     const std::string path = dirs.dir + "gone.png";
     FileOnColour(path);
-    settings.sampleTexturesPref = false;
+    MKPrefs::sampleTextures = 0;
     for (int build = 0; build < 2; ++build) {
         SCOPED_TRACE(build);
         session->clearJournal();
@@ -150,13 +154,35 @@ TEST_F(MaterialTest, AMissingPictureWarnsEveryTimeWhenNothingIsSampled)
     }
 }
 
+// Whether a picture that cannot be read is sampled is the user's sample-textures preference, as
+// the node's preference read stores it ("MorvekGetDoSampPref", any non-zero answer).
+TEST_F(MaterialTest, TheSampleTexturesPreferenceDecidesWhetherAnUnreadablePictureIsSampled)
+{
+    const std::string path = dirs.dir + "gone.png";
+    FileOnColour(path);
+    for (int preference : {0, 1, 0}) {
+        SCOPED_TRACE(preference);
+        ASSERT_TRUE(session->mel(binding_test::PreferenceProcsMel({{"MorvekGetDoSampPref", preference}})));
+        ASSERT_TRUE(MKNode::ReadPrefs());
+        settings.loadFailures.clear();
+        settings.readOnly.clear();
+        session->clearJournal();
+        MKMaterialSet set(kLoadPainted, kChannelDiffuse, &node, Node("plShape"));
+        const bool sampledOrTried =
+            session->saw(Line::kWarning, "MKMaterial: texture was created by sampling the node tex") ||
+            session->saw(Line::kWarning, "MKMaterial: can not sample texture tex");
+        EXPECT_EQ(sampledOrTried, preference != 0);
+        if (!preference) EXPECT_EQ(set.GetMaterialCount(), 0);
+    }
+}
+
 TEST_F(MaterialTest, ATransformedPlacementIsSampledReadOnlyAndWarnedOnce)
 {
     const std::string path = dirs.dir + "tiles.png";
     WriteSolidPng(path, 4, 4, 200, 100, 50, 255);
     FileOnColour(path);
     ASSERT_TRUE(session->mel("setAttr tex.repeatUV 2 2;"));
-    settings.sampleTexturesPref = false;
+    MKPrefs::sampleTextures = 0;
     const std::vector<std::string> first = {
         "Dorvanta: Some transformation is applied to file texture tex, probably by place2dTexture node.",
         "Can't paint it correctly. Read only sampled texture will be created.",

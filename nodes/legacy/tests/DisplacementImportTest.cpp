@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <vector>
+#include <reze/MFnMesh.h>
 #include <reze/MImage.h>
+#include <reze/MPointArray.h>
 #include "core/engine/KMeshObject.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KUVSubdivChannel.h"
@@ -43,6 +45,25 @@ struct Displacement : CodeNode {
         return out;
     }
     static float length(const KPoint3& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
+    // What the deformed plane's output moved every base vertex by, against the flat plane it deforms.
+    std::vector<KPoint3> outputOffsets() {
+        const MPointArray out = points("nPlaneShape");
+        MPointArray rest;
+        MFnMesh(obj("nPlaneShapeOrig")).getPoints(rest);
+        std::vector<KPoint3> d;
+        for (unsigned int i = 0; i < out.length() && i < rest.length(); ++i)
+            d.push_back(KPoint3(static_cast<float>(out[i].x - rest[i].x), static_cast<float>(out[i].y - rest[i].y),
+                                static_cast<float>(out[i].z - rest[i].z)));
+        return d;
+    }
+    void expectEveryOffset(const std::vector<KPoint3>& all, const KPoint3& d) {
+        ASSERT_FALSE(all.empty());
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_NEAR(all[i].x, d.x, 1e-4f) << i;
+            EXPECT_NEAR(all[i].y, d.y, 1e-4f) << i;
+            EXPECT_NEAR(all[i].z, d.z, 1e-4f) << i;
+        }
+    }
     void expectUnchanged(const std::vector<KPoint3>& before) {
         const std::vector<KPoint3> after = delta();
         ASSERT_EQ(after.size(), before.size());
@@ -86,7 +107,9 @@ TEST_F(Displacement, GreyValuesAndDirectionKinds) {
         run("setAttr n.dispImpCenter " + std::to_string(r.center) + "; setAttr n.dipImpDirKind " +
             std::to_string(r.kind) + "; setAttr n.dispImpStrength " + std::to_string(r.strength));
         code(123);
-        for (const KPoint3& p : delta()) EXPECT_NEAR(length(p), r.moved, 1e-4f) << int(r.grey) << " " << r.kind;
+        SCOPED_TRACE(std::to_string(r.grey) + " " + std::to_string(r.kind));
+        // Along the plane's normal (+y), against it for black around the middle grey.
+        expectEveryOffset(delta(), KPoint3(0, r.grey == 0 ? -r.moved : r.moved, 0));
     }
     // Black with the middle grey as zero sinks against the normal, white lifts along it.
     zeroDelta();
@@ -98,8 +121,13 @@ TEST_F(Displacement, GreyValuesAndDirectionKinds) {
     useImage(grey("white.png", 255));
     code(123);
     const KPoint3 lifted = delta()[4];
-    EXPECT_NEAR(length(sunk), 0.5f, 1e-4f);
-    EXPECT_NEAR(length(lifted + sunk), 0.0f, 1e-5f);
+    expectEveryOffset({sunk}, KPoint3(0, -0.5f, 0));
+    expectEveryOffset({lifted}, KPoint3(0, 0.5f, 0));
+    // The output adds the delta as it is: the plane sinks by half along its normal.
+    zeroDelta();
+    useImage(grey("black.png", 0));
+    code(123);
+    expectEveryOffset(outputOffsets(), KPoint3(0, -0.5f, 0));
 }
 
 // The import adds to what the delta held; the display is flagged as changed.
@@ -110,9 +138,7 @@ TEST_F(Displacement, TheImportAddsToTheDelta) {
     n->SetDisplayChanged(false);
     code(123);
     EXPECT_TRUE(n->DisplayChangedRef());
-    const KPoint3 p = delta()[4];
-    EXPECT_NEAR(p.x, 0.25f, 1e-4f);
-    EXPECT_NEAR(std::sqrt(p.y * p.y + p.z * p.z), 1.0f, 1e-4f);
+    expectEveryOffset({delta()[4]}, KPoint3(0.25f, 1.0f, 0));
 }
 
 // Where a vertex has two UVs (a seam), the first face in base order that reaches it decides: only
@@ -232,8 +258,7 @@ TEST_F(Displacement, ObjectSpaceDirectionsMap) {
     run("setAttr n.dispImpCenter 0; setAttr n.dipImpDirKind 2; setAttr n.dispImpDirSpace 1");
     run("setAttr n.dimpDirFile -type \"string\" \"" + dirs + "\"");
     code(123);
-    // The delta is stored in tangent space: its length is what the object-space move had.
-    for (const KPoint3& d : delta()) EXPECT_NEAR(length(d), 1.0f, 1e-4f);
+    expectEveryOffset(delta(), KPoint3(1.0f, 0, 0));
 }
 
 // The preview leaves the delta alone and writes its 230 x 230 file; a level the delta lacks is

@@ -101,9 +101,9 @@ TEST_F(Groups, RemovalWithoutAControllerChangesNothing) {
     row = kept;
 }
 
-// Codes 57 and 61 refuse indices outside the group table, before any MEL, curve or controller.
+// Codes 61 and 62 refuse indices outside the group table, before any MEL, curve or controller.
 TEST_F(Groups, IndicesOutsideTheTableAreRefused) {
-    for (int c : {57, 61, 62}) {
+    for (int c : {61, 62}) {
         for (int bad : {-1, 1, 40}) {
             SCOPED_TRACE(std::to_string(c) + " " + std::to_string(bad));
             s.clearJournal();
@@ -198,6 +198,23 @@ TEST_F(Groups, ClearingAndSyncingTheCurves) {
     EXPECT_EQ(keysOn(aGroupTracks, 0), 0u);
     EXPECT_EQ(keysOn(aSubTracks, 0), 1u);
     EXPECT_EQ(control(0).GetCount(), 1);  // the controller keeps its keys
+}
+
+// Code 57 with an index naming no controller says so, and still empties the track curves.
+TEST_F(Groups, SelectingANonexistentControllerStillClearsTheTrackCurves) {
+    code(36, 1);
+    n->getControlCollection()->GetControl(0)->InsertKey(new DorvantaSDK::KMorphKey(4000, 2));
+    for (int bad : {-1, 1, 40}) {
+        SCOPED_TRACE(bad);
+        code(38, 0);
+        ASSERT_EQ(keysOn(aSubTracks, 0), 1u);
+        s.clearJournal();
+        code(57, bad);
+        EXPECT_TRUE(s.saw(Line::kError, "MorvekNode: no group conroller with such index\n"));
+        EXPECT_FALSE(s.saw(Line::kError, "there is no group with this index"));
+        EXPECT_FALSE(s.saw(Line::kMel, "MorvekGroups"));
+        EXPECT_EQ(keysOn(aSubTracks, 0), 0u);
+    }
 }
 
 // Code 57 writes the group's keys onto its curve and empties the track curves.

@@ -79,14 +79,18 @@ TEST_F(Tracks, DeletingATrackShiftsTheLaterCurvesDown) {
 }
 
 // A track whose element has no curve still leaves the collection; the code then stops with the
-// connection error.
+// connection error, and the plug write that ran it fails.
 TEST_F(Tracks, DeletingATrackWithoutItsCurveStopsAfterTheRemoval) {
     addTrack(1);
     run("delete " + curveOf(aSubTracks, 0));
     s.clearJournal();
-    code(37, 0);
-    EXPECT_EQ(code(32), "0");
+    run("setAttr n.param0 0; setAttr n.commnad 37");
+    EXPECT_EQ(run("catch(`setAttr n.execute0 1`)"), "1");
     EXPECT_TRUE(s.saw(Line::kError, "MorvekTracksCmd: can not get connected plug\n"));
+    // The failure is the code's alone: the next code's write succeeds.
+    run("setAttr n.commnad 32");
+    EXPECT_EQ(run("catch(`setAttr n.execute0 1`)"), "0");
+    EXPECT_EQ(run("getAttr n.param0"), "0");
 }
 
 // Each special value turns its own switch on and activates no track; code 39 reports it. A

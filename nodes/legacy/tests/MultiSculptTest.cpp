@@ -4,6 +4,7 @@
 #include <reze/MPlugArray.h>
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KMorphDelta.h"
+#include "core/morph/KMorphTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "nodes/legacy/tests/LegacyNodeFixture.h"
@@ -190,4 +191,25 @@ TEST_F(Multi, FreshMatricesComeFromTheOutputShape) {
     n.getObjToWorldMatrix(m, true);
     EXPECT_DOUBLE_EQ(m[3][0], 2.0);
     n.SculptingRef() = false;
+}
+
+// Code 228 during a multi-mesh sculpt: the followers evaluate their tracks at the lead's level and
+// the composite the session sculpts takes their new deltas.
+TEST_F(Multi, AnimationStateReachesTheComposite) {
+    link(1);
+    KSubdivMesh offsets(*delta(*follower), false);
+    offsets.ZeroAllLevels();
+    offsets.SetGlobalVert(1, KPoint3(0, 0.5f, 0));
+    ASSERT_TRUE(follower->GetNeutralTarget()->SetFromSubdivMesh(&offsets));
+    ASSERT_NE(lead->GetMixTargets(), nullptr);  // the node has its set from birth
+    lead->initMultiSculpt();
+    lead->SculptingRef() = true;  // a session as far as code 228 looks
+    ASSERT_NE(deltaComposite(), nullptr);
+    ASSERT_EQ(deltaComposite()->GetMeshCount(), 2);
+    EXPECT_EQ(deltaComposite()->GetMesh(1)->GetGlobalVert(1), KPoint3());
+    run("setAttr a.commnad 228; setAttr a.execute 1");
+    EXPECT_EQ(delta(*follower)->GetGlobalVert(1), KPoint3(0, 0.5f, 0));
+    EXPECT_EQ(deltaComposite()->GetMesh(1)->GetGlobalVert(1), KPoint3(0, 0.5f, 0));
+    lead->SculptingRef() = false;
+    lead->finishMultiSculpt();
 }

@@ -1,6 +1,7 @@
 // The legacy node's last codes (re-evaluation, material sets, texture files, the animation state in
 // a session) and the members its switch and the engine call: mix-track values, the host's colour
 // display, the mesh-data import, the bases renewal of old data and the pose joints.
+#include <reze/MIntArray.h>
 #include "core/engine/KMeshObject.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KUVSubdivChannel.h"
@@ -8,6 +9,7 @@
 #include "display/reze/NormalDotMask.h"
 #include "maps/core/KMaterialSet.h"
 #include "nodes/legacy/tests/CodeFixture.h"
+#include "reze/binding/MKMeshObject.h"
 
 using namespace legacytest;
 using reze::testing::Line;
@@ -161,4 +163,18 @@ TEST_F(Reeval, ActiveDynamicMask) {
     n->updateDynMask();
     EXPECT_FALSE(mask->IsReady());
     EXPECT_EQ(mask->StoredMatrix(1), DorvantaSDK::KMat4());
+}
+
+// Showing textures over a mesh whose shading yields no texture builds no set, and the material
+// ids just read go back to none, so the display draws the mesh untextured.
+TEST_F(Reeval, ShowingTexturesWithoutASetTakesTheIdsBackToNone) {
+    auto* object = dynamic_cast<MKMeshObject*>(n->GetMeshObject());
+    ASSERT_NE(object, nullptr);
+    MIntArray perPolygon;
+    for (int p = 0; p < 4; ++p) perPolygon.append(p % 2);
+    ASSERT_TRUE(object->UpdateMtlIdsFrom(perPolygon));
+    ASSERT_NE(object->GetMtlId(1), -1);
+    run("setAttr n.showTextures 1");
+    EXPECT_EQ(n->GetMtlSet(), nullptr);
+    for (int f = 0; f < object->GetFaceCount(); ++f) EXPECT_EQ(object->GetMtlId(f), -1) << f;
 }

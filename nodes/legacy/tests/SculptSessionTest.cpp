@@ -4,7 +4,11 @@
 #include <reze/MFnTransform.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
+#include "core/foundation/KOctTree.h"
+#include "core/foundation/tests/OctTreeTestMeshes.h"
+#include "core/subdiv/KSubdivMesh.h"
 #include "nodes/legacy/KQtMouseUpWatcher.h"
+#include "reze/binding/MKPreferences.h"
 #include "nodes/legacy/tests/SessionNodeFixture.h"
 #include "nodes/common/MorvekCursorState.h"
 
@@ -119,6 +123,24 @@ TEST_F(Session, StrokeRadiusIsMeasuredInObjectSpace) {
     // Projection-edit mode without a stencil reports success and starts no stroke.
     run("setAttr n.porjEditMush 1");
     EXPECT_TRUE(n->InitTransform());
+}
+
+// The stroke end with tree preference 3 (as with 2) leaves the octree a build from the sculpted
+// shape gives, not the old partition refitted.
+TEST_F(Session, StrokeEndBuildsTheOctreeByThePreference) {
+    const int saved = MKPrefs::treeUpdateOnStrokeEnd;
+    send(MorvekLegacyCode::eStartSculpt);
+    ASSERT_NE(n->GetOctTree(), nullptr);
+    for (int preference : {3, 2}) {
+        MKPrefs::treeUpdateOnStrokeEnd = preference;
+        n->InitTransform();
+        // What a stroke leaves: some vertices raised far off the plane.
+        for (int v = 0; v < 4; ++v) n->GetDeltaMesh()->SetGlobalVert(v, KPoint3(0, 1.5f * (v + preference), 0));
+        n->FinishTransform(true);
+        DorvantaSDK::KOctTree fresh(n, -1);
+        EXPECT_EQ(octtest::TreeDifference(*n->GetOctTree(), fresh), "") << "preference " << preference;
+    }
+    MKPrefs::treeUpdateOnStrokeEnd = saved;
 }
 
 // The ray cast: no octree before the first session answers 0 and keeps the ray; a ray down onto

@@ -5,6 +5,8 @@
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
 #include "core/morph/KMorphTarget.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/subdiv/KSubdivMesh.h"
 #include "core/morph/KTrackType.h"
 #include "nodes/legacy/tests/SessionNodeFixture.h"
 #include "reze/binding/MKMorphTarget.h"
@@ -172,4 +174,34 @@ TEST_F(Targets, StoringTheWorkAreaNeedsTheNeutral) {
     send(MorvekLegacyCode::eCreateTargetFromDelta, "bare");
     send(MorvekLegacyCode::eLoadTargetToWorkArea, "bare");
     EXPECT_TRUE(sawError("MorvekNode: there is no target with such index."));
+}
+
+// The work area stored into a target (code 9) and loaded back (code 10) gives the same work area,
+// and the same stored target, in a session and outside one.
+TEST_F(Targets, StoringAndLoadingAgreeInAndOutOfASession) {
+    n->GetNeutralTarget()->SetZeroGeometry(9, 9);
+    std::vector<DorvantaSDK::KPoint3> stored;
+    for (bool session : {false, true}) {
+        SCOPED_TRACE(session);
+        n->SculptingRef() = session;
+        deltaMesh(*n)->ZeroAllLevels();
+        deltaMesh(*n)->SetGlobalVert(4, DorvantaSDK::KPoint3(0, 0.25f, 0.5f));
+        setIndex(2);
+        send(MorvekLegacyCode::eCreateTargetFromDelta);
+        DorvantaSDK::KSubdivMesh held(*deltaMesh(*n), false);
+        held.ZeroAllLevels();
+        DorvantaSDK::KMorphTarget::CopyToSubdivMeshCallback copy(&held);
+        n->GetTarget(2)->Traverse(copy, 1, -1);
+        stored.push_back(held.GetGlobalVert(4));
+        deltaMesh(*n)->ZeroAllLevels();
+        n->SculptingRef() = session;  // code 10 starts a session where it can
+        send(MorvekLegacyCode::eLoadTargetToWorkArea);
+        const DorvantaSDK::KPoint3 back = deltaMesh(*n)->GetGlobalVert(4);
+        EXPECT_NEAR(back.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(back.y, 0.25f, 1e-5f);
+        EXPECT_NEAR(back.z, 0.5f, 1e-5f);
+    }
+    n->SculptingRef() = false;
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_NEAR((stored[0] - stored[1]).Length(), 0.0f, 1e-5f);
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <reze/MFnPointArrayData.h>
 #include <reze/MImage.h>
+#include <reze/MPointArray.h>
 #include "core/engine/KMeshObject.h"
 #include "nodes/sculpt/tests/PlaneNodeFixture.h"
 
@@ -32,7 +34,27 @@ struct Displacement : PlaneNode {
         return path;
     }
     void useImage(const std::string& path) { run("setAttr n.dimpDispFile -type \"string\" \"" + path + "\""); }
-    static float length(const KPoint3& p) { return std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z); }
+    // The offsets the node's output adds to the base vertices, as code 105 answers them.
+    std::vector<KPoint3> output() {
+        send(105);
+        MObject data = n->plug(MorvekAttr::aParam2).asMObject();
+        MPointArray points = MFnPointArrayData(data).array();
+        std::vector<KPoint3> out;
+        for (unsigned int i = 0; i < points.length(); ++i)
+            out.push_back(KPoint3(static_cast<float>(points[i].x), static_cast<float>(points[i].y),
+                                  static_cast<float>(points[i].z)));
+        return out;
+    }
+    // Every vertex of the output moved by `d`.
+    void expectEveryOffset(const KPoint3& d) {
+        const std::vector<KPoint3> out = output();
+        ASSERT_EQ(out.size(), 121u);
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_NEAR(out[i].x, d.x, 1e-4f) << i;
+            EXPECT_NEAR(out[i].y, d.y, 1e-4f) << i;
+            EXPECT_NEAR(out[i].z, d.z, 1e-4f) << i;
+        }
+    }
     void expectUnchanged(const std::vector<KPoint3>& before) {
         const std::vector<KPoint3> after = delta();
         ASSERT_EQ(after.size(), before.size());
@@ -46,31 +68,31 @@ struct Displacement : PlaneNode {
 
 }  // namespace
 
-// With the middle grey as zero, black sinks every vertex by half the strength along its normal;
-// with black as zero it moves nothing.
+// With the middle grey as zero, black sinks every vertex by half the strength along its normal
+// (+y on the plane): strength 2 gives (0, -1, 0); with black as zero it moves nothing.
 TEST_F(Displacement, BlackSinksByHalfTheStrengthAroundTheMiddleGrey) {
     useImage(grey("black.png", 0));
     run("setAttr n.dispImpStrength 2");
     send(129);
-    for (const KPoint3& p : delta()) EXPECT_NEAR(length(p), 1.0f, 1e-4f);
+    expectEveryOffset(KPoint3(0, -1, 0));
 
     n->GetDeltaMesh()->ZeroAllLevels();
     run("setAttr n.dispImpCenter 0");
     send(129);
-    for (const KPoint3& p : delta()) EXPECT_NEAR(length(p), 0.0f, 1e-6f);
+    expectEveryOffset(KPoint3(0, 0, 0));
 }
 
-// A white image with black as zero lifts every vertex by the strength; a direction kind other than
-// 1 and 2 moves nothing.
+// A white image with black as zero lifts every vertex by the strength along its normal; a
+// direction kind other than 1 and 2 moves nothing.
 TEST_F(Displacement, DirectionKinds) {
     useImage(grey("white.png", 255));
     run("setAttr n.dispImpCenter 0");
     send(129);
-    for (const KPoint3& p : delta()) EXPECT_NEAR(length(p), 1.0f, 1e-4f);
+    expectEveryOffset(KPoint3(0, 1, 0));
     n->GetDeltaMesh()->ZeroAllLevels();
     run("setAttr n.dipImpDirKind 0");
     send(129);
-    for (const KPoint3& p : delta()) EXPECT_EQ(length(p), 0.0f);
+    expectEveryOffset(KPoint3(0, 0, 0));
 }
 
 // With a face selection only the selected vertices take the import; the others keep their delta.
@@ -81,11 +103,13 @@ TEST_F(Displacement, OnlySelectedVerticesTakeTheImport) {
     ASSERT_TRUE(object->HasSelection());
     useImage(grey("black.png", 0));
     send(129);
-    const std::vector<KPoint3> d = delta();
+    const std::vector<KPoint3> d = output();
     int moved = 0;
     for (size_t i = 0; i < d.size(); ++i) {
         const bool selected = object->IsVertSelected(static_cast<int>(i));
-        EXPECT_NEAR(length(d[i]), selected ? 0.5f : 0.0f, 1e-4f) << i;
+        EXPECT_NEAR(d[i].y, selected ? -0.5f : 0.0f, 1e-4f) << i;
+        EXPECT_EQ(d[i].x, 0.0f) << i;
+        EXPECT_EQ(d[i].z, 0.0f) << i;
         moved += selected;
     }
     EXPECT_GT(moved, 0);
@@ -151,26 +175,41 @@ TEST_F(Displacement, ADirectionsMapOfItsOwnSize) {
     run("setAttr n.dipImpDirKind 2; setAttr n.dispImpDirSpace 1");
     run("setAttr n.dimpDirFile -type \"string\" \"" + dirs + "\"");
     send(129);
-    for (const KPoint3& d : delta()) EXPECT_NEAR(length(d), 0.5f, 1e-4f);
+    expectEveryOffset(KPoint3(-0.5f, 0, 0));  // black sinks by half against the red direction
 }
 
-// The preview leaves the delta alone and writes a 230 x 230 picture.
-TEST_F(Displacement, ThePreviewWritesItsPicture) {
+// The preview leaves the delta alone and writes a 230 x 230 picture of the displaced surface over
+// the background. A level the mesh does not have draws the base level: the same picture.
+TEST_F(Displacement, ThePreviewDrawsTheSurfaceAtTheLevelOrTheBase) {
     std::string bitmaps;
     ASSERT_TRUE(s.mel("internalVar -userBitmapsDir", &bitmaps));
     const std::string file = bitmaps + "MVXPLCE.png";
-    std::remove(file.c_str());
     useImage(grey("black.png", 0));
     const std::vector<KPoint3> before = delta();
-    run("setAttr n.param0 -1");
-    send(130);
+    auto preview = [&](int level) {
+        std::remove(file.c_str());
+        run("setAttr n.param0 " + std::to_string(level));
+        send(130);
+        std::vector<unsigned char> pixels;
+        MImage written;
+        EXPECT_TRUE(written.readFromFile(file.c_str()));
+        unsigned int w = 0, h = 0;
+        written.getSize(w, h);
+        EXPECT_EQ(w, 230u);
+        EXPECT_EQ(h, 230u);
+        if (const unsigned char* p = written.pixels()) pixels.assign(p, p + 4 * w * h);
+        return pixels;
+    };
+    const std::vector<unsigned char> top = preview(-1);
     expectUnchanged(before);
-    MImage written;
-    ASSERT_TRUE(written.readFromFile(file.c_str()));
-    unsigned int w = 0, h = 0;
-    written.getSize(w, h);
-    EXPECT_EQ(w, 230u);
-    EXPECT_EQ(h, 230u);
+    ASSERT_EQ(top.size(), 230u * 230u * 4u);
+    // The surface covers part of the picture: not every pixel is the corner's background.
+    int drawn = 0;
+    for (size_t i = 0; i < top.size(); i += 4)
+        drawn += top[i] != top[0] || top[i + 1] != top[1] || top[i + 2] != top[2];
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(preview(0), top);  // the plane has its base level only
+    EXPECT_EQ(preview(5), top);
 }
 
 // The progress step of the displacement pass never divides by zero.

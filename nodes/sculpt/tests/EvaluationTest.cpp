@@ -174,7 +174,8 @@ DorvantaSDK::KPoint3 targetDelta(DorvantaSDK::KMorphTarget* t, const DorvantaSDK
 }
 
 // The neutral from the input: the sculpt object takes the input's positions, the sculpt delta
-// becomes the neutral, and a target keeps its shape over the new neutral.
+// becomes the neutral (its round trip: NeutralRebuildTest), and a target keeps its shape over the
+// new neutral.
 TEST_F(Evaluated, TheNeutralIsRebuiltFromTheInput) {
     points("outShape");
     using DorvantaSDK::KPoint3;
@@ -192,7 +193,6 @@ TEST_F(Evaluated, TheNeutralIsRebuiltFromTheInput) {
 
     const KPoint3 moved = *n->GetMeshObject()->GetMesh()->GetLevelVert(1, 0);
     EXPECT_EQ(moved, KPoint3(3, 3, 3));
-    EXPECT_EQ(targetDelta(n->GetNeutralTarget(), *d, 2), KPoint3(0, 0.25f, 0));
     // Neutral + target is still the target's old shape over the old (empty) neutral.
     EXPECT_EQ(targetDelta(target, *d, 2) + targetDelta(n->GetNeutralTarget(), *d, 2), KPoint3(0.5f, 0, 0));
 

@@ -141,6 +141,33 @@ TEST_F(Groups, TheJointPointLagsOneDragBehind) {
     }
 }
 
+// Blur 2 over a held pad point doubles the geometry point from the second command on (the plain
+// sum of the last two points); with a delay of 3 and a blur of 1 the joints get the point of two
+// commands before, the first one until there is one.
+TEST_F(Groups, BlurAndDelayOfThePadPoint) {
+    group(0).SetSmoothing(2);
+    code(60);
+    for (float expected : {0.5f, 1.0f, 1.0f}) {
+        run("setAttr n.param1 0.5; setAttr n.param3 0.5");
+        code(62, 0);
+        EXPECT_NEAR(n->GetActiveGroupPoint().x, expected, 1e-6f);
+        EXPECT_NEAR(n->GetActiveGroupPoint().y, expected, 1e-6f);
+    }
+
+    group(0).SetSmoothing(1);
+    group(0).SetTimeOffset(3);
+    code(60);
+    const float xs[] = {0.1f, 0.3f, 0.5f, 0.7f}, ys[] = {0.2f, 0.4f, 0.6f, 0.8f};
+    const int joint[] = {0, 0, 0, 1};  // which command's point the joints get
+    for (int i = 0; i < 4; ++i) {
+        run("setAttr n.param1 " + std::to_string(xs[i]) + "; setAttr n.param3 " + std::to_string(ys[i]));
+        code(62, 0);
+        EXPECT_NEAR(n->GetActiveGroupPoint().x, xs[i], 1e-6f) << i;
+        EXPECT_NEAR(n->m_groupJointPoint.first, xs[joint[i]], 1e-6f) << i;
+        EXPECT_NEAR(n->m_groupJointPoint.second, ys[joint[i]], 1e-6f) << i;
+    }
+}
+
 // Deleting the key at the current time spares a key of the pass being recorded, in the control
 // and on the curve; a key of an earlier pass goes from both.
 TEST_F(Groups, DeletingAKeySparesTheCurrentPass) {

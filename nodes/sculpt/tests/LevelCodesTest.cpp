@@ -4,6 +4,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/sculpt/tests/BoundNodeFixture.h"
+#include "reze/binding/MKProgressStep.h"
 
 using reze::testing::Line;
 using namespace sculpttest;
@@ -62,7 +63,11 @@ TEST_F(BoundNode, LevelsAreAddedQueriedSwitchedAndDropped) {
     EXPECT_EQ(run("getAttr n.param2"), "0 Original [f12 v8]");
 
     s.clearJournal();
+    // A subdivision past the progress delay shows its name in the progress window.
+    MKProgressStep::SetDelay(0.0);
     EXPECT_EQ(code(97), "1");
+    MKProgressStep::SetDelay(1.0);
+    EXPECT_TRUE(s.saw(Line::kMel, "-status \"Subdividing (Progress 100%)\""));
     EXPECT_TRUE(s.saw(Line::kInfo, "Subdivs done"));
     EXPECT_TRUE(s.saw(Line::kMel, "MorvekUpdateSubdivLevelsList"));
     EXPECT_EQ(code(90), "2");

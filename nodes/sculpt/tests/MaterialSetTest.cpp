@@ -12,6 +12,7 @@
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
 #include "reze/binding/MKMeshObject.h"
+#include "reze/binding/MKPreferences.h"
 
 using reze::testing::Line;
 using namespace sculpttest;
@@ -84,7 +85,7 @@ TEST_F(MaterialSets, AnEmptySetSwitchesTheDisplayOffOnlyAfterAFailure) {
     EXPECT_EQ(n.createMtlSet(true, true), nullptr);
     EXPECT_EQ(run("getAttr n.showTextures"), "1");
 
-    PaintTextureSettings().sampleTexturesPref = false;
+    MKPrefs::sampleTextures = 0;
     run("createNode file -n tex; setAttr -type \"string\" tex.fileTextureName \"/nonexistent/missing.png\";"
         " connectAttr tex.outColor lambert1.color;");
     run("setAttr n.texChannel 1");
@@ -100,6 +101,7 @@ TEST_F(MaterialSets, AnEmptySetSwitchesTheDisplayOffOnlyAfterAFailure) {
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->GetMaterialCount(), 0);
     delete kept;
+    MKPrefs::sampleTextures = 1;
 }
 
 // Only painted textures of materials built for painting are saved; without a usable channel only

@@ -32,12 +32,10 @@ struct MixTargetCodes : ContentNodes {
     }
     // Runs code c on index i directly, to see the write's own outcome.
     // Whether the operation failed the write.
+    // Whether the plug write that runs code c on mix target i fails, as a user's MEL sees it.
     bool failsWrite(int i, int c) {
-        run("setAttr n.param0 " + std::to_string(i));
-        MPlugArray affected;
-        MorvekCodeCall call(affected);
-        n->runCode(c, call);
-        return call.returnNow && !call.status;
+        run("setAttr n.param0 " + std::to_string(i) + "; setAttr n.commnad " + std::to_string(c));
+        return run("catch(`setAttr n.execute 1`)") == "1";
     }
     std::string nameOf(int i) {
         run("setAttr n.param0 " + std::to_string(i));

@@ -58,6 +58,22 @@ const char* kScene =
     "morvekFollow(); morvekCode(\"head\", 0); morvekStroke(); morvekCode(\"head\", 6); morvekCode(\"head\", 1);"
     "morvekReport(\"head\", \"undone\"); morvekReport(\"eyeL\", \"undone\"); morvekReport(\"eyeR\", \"undone\");";
 
+// A head and one eye in a multi-mesh session: a stroke, then a corrective-sculpt key (code 177)
+// while the session is open; the eye's own delta and the head's new flexor, loaded back into the
+// emptied delta after the session (codes 106 and 180), each hold the stroke. Emptying the delta
+// after a multi-mesh session redraws over the node's own meshes, not the freed composites.
+const char* kCorrective =
+    "morvekBind(\"head\", 3, 16, 0, 0, 0);"
+    "morvekBind(\"eyeL\", 0.5, 8, -0.8, 0.6, 2.7);"
+    "createNode transform -n cursor;"
+    "setAttr head.sculptMode 0;"
+    "MorvekFollow -connect head eyeL; MorvekFollow -multiSculpt 1 head;"
+    "morvekCode(\"head\", 0); morvekStroke(); morvekCode(\"head\", 177);"
+    "morvekReport(\"eyeL\", \"keyed\");"
+    "morvekCode(\"head\", 1);"
+    "morvekCode(\"head\", 106); morvekReport(\"head\", \"cleared\");"
+    "setAttr head.param0 0; morvekCode(\"head\", 180); morvekReport(\"head\", \"flexor\");";
+
 struct Report {
     int moved = -1;
     int count = 0;
@@ -66,17 +82,22 @@ struct Report {
 
 }  // namespace
 
-TEST(MultiMeshEndToEnd, OneStrokeAcrossAHeadAndTwoEyesAndItsUndo) {
-    const std::string cmd = std::string(REZEBATCH) + " -plugin " + MORVEK_MODULE + " -command '" + kScene + "' 2>&1";
+// The scene's procedures (the head of kScene up to the first bind) followed by `body`, run in
+// rezebatch; everything it printed.
+static std::string runScene(const std::string& body) {
+    const std::string scene(kScene);
+    const std::string procs = scene.substr(0, scene.find("morvekBind(\"head\""));
+    const std::string cmd = std::string(REZEBATCH) + " -plugin " + MORVEK_MODULE + " -command '" + procs + body + "' 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[512];
         while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
         pclose(p);
     }
-    EXPECT_NE(out.find("bcomp num meshes 3"), std::string::npos) << out;
-    EXPECT_NE(out.find("dcomp num meshes 3"), std::string::npos) << out;
-    EXPECT_NE(out.find("links 0 multi 0"), std::string::npos) << out;
+    return out;
+}
+
+static std::map<std::string, Report> reportsOf(const std::string& out) {
     std::map<std::string, Report> reports;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
@@ -85,6 +106,16 @@ TEST(MultiMeshEndToEnd, OneStrokeAcrossAHeadAndTwoEyesAndItsUndo) {
         Report r;
         if (words >> tag >> when >> node >> r.moved >> r.count >> r.sum && tag == "report") reports[when + node] = r;
     }
+    return reports;
+}
+
+TEST(MultiMeshEndToEnd, OneStrokeAcrossAHeadAndTwoEyesAndItsUndo) {
+    const std::string scene(kScene);
+    const std::string out = runScene(scene.substr(scene.find("morvekBind(\"head\"")));
+    EXPECT_NE(out.find("bcomp num meshes 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("dcomp num meshes 3"), std::string::npos) << out;
+    EXPECT_NE(out.find("links 0 multi 0"), std::string::npos) << out;
+    std::map<std::string, Report> reports = reportsOf(out);
     for (const char* node : {"head", "eyeL", "eyeR"}) {
         const Report first = reports["first" + std::string(node)];
         const Report undone = reports["undone" + std::string(node)];
@@ -97,4 +128,12 @@ TEST(MultiMeshEndToEnd, OneStrokeAcrossAHeadAndTwoEyesAndItsUndo) {
         EXPECT_EQ(undone.moved, first.moved) << node << "\n" << out;
         EXPECT_NEAR(undone.sum, first.sum, 1e-3 * (1.0 + first.sum)) << node << "\n" << out;
     }
+}
+
+TEST(MultiMeshEndToEnd, ACorrectiveKeyInAMultiMeshSessionHandsEachNodeItsPart) {
+    const std::string out = runScene(kCorrective);
+    std::map<std::string, Report> reports = reportsOf(out);
+    EXPECT_GT(reports["keyedeyeL"].moved, 0) << out;
+    EXPECT_EQ(reports["clearedhead"].moved, 0) << out;
+    EXPECT_GT(reports["flexorhead"].moved, 0) << out;
 }

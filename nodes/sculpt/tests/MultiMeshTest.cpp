@@ -51,8 +51,7 @@ TEST_F(MultiMesh, TwoFollowersComposeThreePiecesAndTheEndUnlinksThem) {
 }
 
 // The stroke passes over both eyes and the head; after the end each node's own delta holds its
-// share, the followers' in their own tangent space (their object-space copy gives back exactly
-// what the composite held).
+// share, exactly what the composite held.
 TEST_F(MultiMesh, AStrokeAcrossAFollowerEndsInItsOwnDelta) {
     send(*head, MorvekCode::eStartSculpt);
     ASSERT_EQ(head->GetFollowerCount(), 2);
@@ -67,14 +66,8 @@ TEST_F(MultiMesh, AStrokeAcrossAFollowerEndsInItsOwnDelta) {
     EXPECT_GT(changed(ownDelta(*eyeR)), 0);
     const std::vector<KPoint3> own = ownDelta(*eyeL);
     ASSERT_EQ(own.size(), piece.size());
-    KSubdivMesh* objectSpace = eyeL->makeDeltaMeshCopy(-1);
-    int differs = 0;
-    for (size_t i = 0; i < piece.size(); ++i) {
-        EXPECT_TRUE(near(objectSpace->GetGlobalVert(int(i)), piece[i])) << "vertex " << i;
-        differs += piece[i] != KPoint3() && !near(own[i], piece[i]);
-    }
-    delete objectSpace;
-    EXPECT_GT(differs, 0) << "the follower's delta stayed in object space";
+    // The follower's delta is object space outside its session as in it: its piece as it was.
+    for (size_t i = 0; i < piece.size(); ++i) EXPECT_TRUE(near(own[i], piece[i])) << "vertex " << i;
 }
 
 // A mix target made or stored by the lead during a multi-mesh session hands every follower its

@@ -1,6 +1,7 @@
 // The NEUTRAL rebuilt from the sculpt delta: in mode 0 the stored targets are re-expressed so that
-// NEUTRAL + target keeps its shape; any other mode keeps them; a NEUTRAL left without deltas still
-// holds one zero delta and gets its swatch.
+// NEUTRAL + target keeps its shape; any other mode keeps them; either way the NEUTRAL loads back as
+// the sculpt delta it was taken from; a NEUTRAL left without deltas still holds one zero delta and
+// gets its swatch.
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -42,6 +43,13 @@ struct NeutralRebuild : ContentNodes {
         for (int i = 0; i < m.GetVertCount(); ++i) out.push_back(m.GetGlobalVert(i));
         return out;
     }
+    // The NEUTRAL loaded back into the emptied sculpt delta (code 186): the delta at vertex v.
+    KPoint3 reloaded(int v) {
+        n->GetDeltaMesh()->ZeroAllLevels();
+        run("setAttr n.param0 0");
+        code("n", 186);
+        return n->GetDeltaMesh()->GetGlobalVert(v);
+    }
     static void expectNear(const KPoint3& a, const KPoint3& b, int i) {
         EXPECT_NEAR(a.x, b.x, 1e-6f) << i;
         EXPECT_NEAR(a.y, b.y, 1e-6f) << i;
@@ -57,10 +65,10 @@ TEST_F(NeutralRebuild, ModeZeroKeepsNeutralPlusTarget) {
     n->updateNeutralFromInput();
     const std::vector<KPoint3> neutral = values(n->GetNeutralTarget()), target = values(n->GetTarget(2));
     ASSERT_EQ(neutral.size(), oldNeutral.size());
-    expectNear(neutral[4], KPoint3(0, 0.1f, 0.2f), 4);   // the sculpt delta
     for (size_t i = 0; i < neutral.size(); ++i)
         expectNear(neutral[i] + target[i], oldNeutral[i] + oldTarget[i], static_cast<int>(i));
     EXPECT_TRUE(s.saw(Line::kMel, "MorvekUpdateNeutral"));
+    expectNear(reloaded(4), KPoint3(0, 0.1f, 0.2f), 4);   // the sculpt delta
 }
 
 TEST_F(NeutralRebuild, OtherModesKeepTheTargets) {
@@ -69,7 +77,7 @@ TEST_F(NeutralRebuild, OtherModesKeepTheTargets) {
     n->updateNeutralFromInput();
     const std::vector<KPoint3> target = values(n->GetTarget(2));
     for (size_t i = 0; i < target.size(); ++i) expectNear(target[i], oldTarget[i], static_cast<int>(i));
-    expectNear(values(n->GetNeutralTarget())[4], KPoint3(0, 0.1f, 0.2f), 4);
+    expectNear(reloaded(4), KPoint3(0, 0.1f, 0.2f), 4);
 }
 
 TEST_F(NeutralRebuild, AnEmptyNeutralHoldsOneZeroDeltaAndASwatch) {

@@ -160,12 +160,21 @@ TEST_F(Reactions, TimeChangesDuringASession) {
     n->m_mouseDown = false;
 }
 
-// Display settings mark the display and renew the saved state; "pouc" also moves the stored time
-// to the current time plus 1000.9 and asks for the input again.
+// Display settings mark the display when their value changes and renew the saved state at every
+// write; "pouc" also moves the stored time to the current time plus 1000.9 and asks for the input
+// again.
 TEST_F(Reactions, DisplaySettingsRenewTheSavedState) {
     n->surfaceChanged = false;
     run("setAttr n.displayMode 2");
     EXPECT_TRUE(n->surfaceChanged);
+    // Written again with the same value, a setting leaves the drawn cells as they are; another
+    // value marks them again.
+    n->surfaceChanged = false;
+    run("setAttr n.displayMode 2");
+    EXPECT_FALSE(n->surfaceChanged);
+    run("setAttr n.displayMode 1");
+    EXPECT_TRUE(n->surfaceChanged);
+    run("setAttr n.displayMode 2");
     MObject value;
     n->plug(aBlindData).getValue(value);
     MFnPluginData data(value);

@@ -168,3 +168,33 @@ TEST_F(PoseCodes, PoseBlendRebuiltOrBlurred) {
     EXPECT_NE(n->GetRbfDelta(), old);
     EXPECT_NE(n->GetRbfDelta(), nullptr);
 }
+
+namespace {
+
+// Outside a session codes 138 and 139 give an empty pose (and cache entry) the rest shape, its
+// joints and a swatch, but no deltas: it still answers empty, no pose blend is built for it, and
+// the blend update still finds nothing to update.
+TEST_F(PoseCodes, APoseFilledOutsideASessionStaysEmpty) {
+    skin();
+    run("setAttr n.param0 1");
+    code("n", 182);  // the NEUTRAL: the (empty) sculpt delta, one zero delta kept
+    ASSERT_TRUE(n->GetNeutralTarget()->HasDeltas());
+    s.clearJournal();
+    answer(138, 0);
+    answer(139, 0);
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    EXPECT_NE(n->GetPoses()[0]->GetBaseVerts(), nullptr);
+    EXPECT_EQ(n->GetPoses()[0]->Joints().size(), 6u);
+    EXPECT_EQ(answer(151, 0), 1);
+    EXPECT_FALSE(n->GetPosesC()[0]->HasDeltas());
+    EXPECT_FALSE(n->GetPosesC()[0]->HasColorDeltas());
+
+    run("setAttr n.poseAnimOn 1");
+    run("getAttr -type n.outputGeom");
+    EXPECT_EQ(n->GetRbfDelta(), nullptr);
+    s.clearJournal();
+    code("n", 150);
+    EXPECT_TRUE(sawError("MorvekNode2: nothing to update."));
+}
+
+}  // namespace

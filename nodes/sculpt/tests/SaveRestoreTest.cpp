@@ -8,6 +8,7 @@
 #include "core/foundation/KLog.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 #include "reze/util/MorvekFiles.h"
+#include "reze/binding/MKProgressStep.h"
 
 using namespace sculpttest;
 
@@ -83,6 +84,28 @@ TEST_F(SaveRestore, RestoreReadsTheStateIntoAFreshNode) {
     EXPECT_EQ(run("getAttr b.numRenderSubdivLvls"), "0");
     ASSERT_NE(b.getControlCollection(), nullptr);
     EXPECT_EQ(b.getControlCollection()->GetControl(0)->GetCount(), 2);
+}
+
+// A save and a read that run past the progress delay show their step's name and share in the host's
+// progress window, and close it again; the saved bytes are those of a save that shows nothing.
+TEST_F(SaveRestore, LongSavesAndReadsShowTheirProgress) {
+    MorvekNode2& a = full("a");
+    const Bytes state = stateOf(a);
+    MKProgressStep::SetDelay(0.0);
+    s.clearJournal();
+    code("a", 28);
+    EXPECT_EQ(bytesOf(blindValue("a")), state);
+    MorvekNode2& b = node("b");
+    carry("a", "b");
+    run("setAttr b.versionInt 6527");
+    code("b", 29);
+    MKProgressStep::SetDelay(1.0);
+    EXPECT_EQ(stateOf(b), state);
+    for (const char* step : {"Saving the sculpt state", "Reading the sculpt state"}) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(s.saw(reze::testing::Line::kMel, std::string("-status \"") + step + " (Progress "));
+    }
+    EXPECT_TRUE(s.saw(reze::testing::Line::kMel, "progressWindow -endProgress;"));
 }
 
 // Without a value, or with an empty one, the restore only makes sure an empty value is there.

@@ -1,8 +1,7 @@
-// The sculpt node's small members: the pad-point histories (alone and in the blur and delay that
-// the group weight command builds from them), the number splitter, deleting the node through its
+// The sculpt node's small members: the pad-point histories (the blur and delay the group weight
+// command builds from them: GroupCodesTest), the number splitter, deleting the node through its
 // engine part, and the reset of the active dynamic mask at the start of a sculpt session.
 #include <utility>
-#include <vector>
 #include "display/core/KDynMask.h"
 #include "nodes/sculpt/MorvekPadHistory.h"
 #include "nodes/sculpt/SplitFraction.h"
@@ -22,31 +21,6 @@ std::pair<float, float> frontOf(const MorvekPadHistory& h) {
     h.front(p.first, p.second);
     return p;
 }
-
-// The smoothing of one pad point by a group's blur count and joint-delay count, as the group
-// weight command does it: the geometry point and the joint point.
-struct PadSmoother {
-    MorvekPadHistory blur{1}, delay{1}, delayedBlur{1};
-    std::pair<std::pair<float, float>, std::pair<float, float>> send(float x, float y, int blurCount, int delayCount) {
-        std::pair<float, float> g(x, y), j(x, y);
-        if (blurCount != 0) {
-            blur.setMaxCount(blurCount);
-            blur.push(g.first, g.second);
-            g = sumOf(blur);
-        }
-        if (delayCount != 0) {
-            delay.setMaxCount(delayCount);
-            delay.push(j.first, j.second);
-            j = frontOf(delay);
-        }
-        if (blurCount != 0) {
-            delayedBlur.setMaxCount(blurCount);
-            delayedBlur.push(j.first, j.second);
-            j = sumOf(delayedBlur);
-        }
-        return {g, j};
-    }
-};
 
 // A mask kind that only keeps its buffers.
 class PlainMask : public DorvantaSDK::KDynMask {
@@ -79,22 +53,6 @@ TEST(PadHistory, KeepsTheNewestPointsUpToItsMaximum) {
     h.push(2, 2);
     EXPECT_EQ(h.size(), 0);
     EXPECT_EQ(sumOf(h), Pair(0, 0));
-}
-
-// Blur 2 over a held pad doubles it from the second command on; a delay of 3 gives the joints the
-// point of two commands before.
-TEST(PadHistory, BlurAndDelayOfTheGroupPad) {
-    PadSmoother blurOnly;
-    EXPECT_EQ(blurOnly.send(0.5f, 0.5f, 2, 0).first, Pair(0.5f, 0.5f));
-    EXPECT_EQ(blurOnly.send(0.5f, 0.5f, 2, 0).first, Pair(1.0f, 1.0f));
-
-    PadSmoother delayed;
-    const Pair points[] = {{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}, {0.7f, 0.8f}};
-    std::vector<Pair> joints;
-    for (const Pair& p : points) joints.push_back(delayed.send(p.first, p.second, 1, 3).second);
-    EXPECT_EQ(joints[0], points[0]);
-    EXPECT_EQ(joints[2], points[0]);
-    EXPECT_EQ(joints[3], points[1]);
 }
 
 TEST(SplitFraction, KeepsTheSignOfBothParts) {

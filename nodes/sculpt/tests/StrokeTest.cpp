@@ -23,10 +23,9 @@ double distanceToLine(double x, double z) {
 
 }  // namespace
 
-// The stroke end brings the octree up to the stroke by the tree update preference: 3 keeps the
-// tree and refits it to the moved vertices, two strokes running, with the boxes a whole refit of
-// the same tree gives; 2 builds it anew, as a tree built from the sculpted shape is.
-TEST_F(PlaneNode, StrokeEndRefitsOrRebuildsTheOctreeByThePreference) {
+// The stroke end brings the octree up to the stroke by the tree update preference: 2 and 3 each
+// leave the tree a build from the sculpted shape gives, stroke after stroke.
+TEST_F(PlaneNode, StrokeEndBuildsTheOctreeByThePreference) {
     const int saved = MKPrefs::treeUpdateOnStrokeEnd;
     run("setAttr n.sculptMode 9; setAttr n.paintPressMult[9] 1");
     send(MorvekCode::eStartSculpt);
@@ -37,19 +36,15 @@ TEST_F(PlaneNode, StrokeEndRefitsOrRebuildsTheOctreeByThePreference) {
         for (int i = 0; i < 10; ++i) ASSERT_TRUE(sample(MPoint(-3 + 6.0 * i / 9, 0, z)));
         endStroke();
     };
-    MKPrefs::treeUpdateOnStrokeEnd = 3;
-    DorvantaSDK::KOctTree* kept = n->GetOctTree();
-    DorvantaSDK::KOctTree whole(n, -1);
-    for (double z : {0.0, 1.5}) {
-        stroke(z);
-        EXPECT_EQ(n->GetOctTree(), kept);
-        whole.UpdateBounds();
-        EXPECT_EQ(octtest::TreeDifference(*kept, whole), "") << "stroke at z " << z;
+    for (int preference : {3, 2}) {
+        MKPrefs::treeUpdateOnStrokeEnd = preference;
+        for (double z : {0.0, 1.5}) {
+            stroke(z);
+            DorvantaSDK::KOctTree fresh(n, -1);
+            EXPECT_EQ(octtest::TreeDifference(*n->GetOctTree(), fresh), "")
+                << "preference " << preference << ", stroke at z " << z;
+        }
     }
-    MKPrefs::treeUpdateOnStrokeEnd = 2;
-    stroke(-1.5);
-    DorvantaSDK::KOctTree fresh(n, -1);
-    EXPECT_EQ(octtest::TreeDifference(*n->GetOctTree(), fresh), "");
     MKPrefs::treeUpdateOnStrokeEnd = saved;
     send(MorvekCode::eFinishSculpt);
 }

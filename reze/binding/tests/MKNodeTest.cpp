@@ -19,6 +19,7 @@
 #include "display/core/KDisplayCache.h"
 #include "core/foundation/KFalloffCache.h"
 #include "display/reze/MKDisplayCache.h"
+#include "reze/binding/MKColorDelta.h"
 #include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MKPreferences.h"
 #include "reze/binding/tests/BindingFixtures.h"
@@ -181,6 +182,36 @@ TEST_F(NodeTest, SculptStartBuildsAndKeepsCachesAndTrees)
     EXPECT_EQ(node->Trees()[0], tree);
     EXPECT_FALSE(node->displayCachesStale);
     EXPECT_EQ(MKPrefs::glslPending, 0);
+}
+
+// With a progress object of the caller's the build goes on from where that stands to 0.7, one equal
+// step a level, and leaves the object to the caller.
+TEST_F(NodeTest, CacheBuildTakesTheCallersProgressOnToSevenTenths)
+{
+    *node->ColorDeltaRef() = new MKColorDelta(node.get(), mesh);
+    ASSERT_TRUE(node->SubdivideAll(true));
+    struct Recorder : DorvantaSDK::KProgressCallback {
+        float at = 0.3f;
+        std::vector<float> seen;
+        int ends = 0;
+        bool Begin() override { return true; }
+        bool SetProgress(float value) override
+        {
+            at = value;
+            seen.push_back(value);
+            return true;
+        }
+        float GetProgress() override { return at; }
+        bool End() override { return ++ends, true; }
+    } progress;
+    node->ClearDisplayCaches();
+    ASSERT_TRUE(node->BuildDisplayCaches(&progress));
+    ASSERT_EQ(node->Caches().size(), 2u);
+    ASSERT_EQ(progress.seen.size(), 2u);
+    EXPECT_NEAR(progress.seen[0], 0.5f, 1e-6f);
+    EXPECT_NEAR(progress.seen[1], 0.7f, 1e-6f);
+    EXPECT_EQ(progress.ends, 0);
+    EXPECT_EQ(node->displayLevel, 1);
 }
 
 // A hit stores record 1 and answers the displayed point on the cache; a miss

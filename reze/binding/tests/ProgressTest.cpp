@@ -1,6 +1,7 @@
 // The host progress window behind the core's progress interface: the exact
 // MEL it runs and the one window all progress objects share.
 #include "reze/binding/MKProgressCallback.h"
+#include "reze/binding/MKProgressStep.h"
 #include "reze/binding/tests/BindingFixtures.h"
 
 using namespace binding_test;
@@ -83,4 +84,50 @@ TEST_F(ProgressTest, AStatusTextLeadsThePercentage)
     progress.SetStatus("Baking \"map\"; ls");
     EXPECT_EQ("progressWindow -edit -progress 40 -status \"Baking \\\"map\\\"; ls (Progress 40%)\";", Mel().back());
     EXPECT_TRUE(Lines(Line::kError).empty());
+}
+
+// A long step shows its name once it has run its delay, at its next report; a quick one shows
+// nothing; a step inside it reports under the outer step's name; a window another user holds open
+// is left alone.
+TEST_F(ProgressTest, AStepShowsItsNameOnlyOnceItRanItsDelay)
+{
+    MKProgressStep::SetDelay(3600.0);
+    {
+        MKProgressStep quick("Quick");
+        quick.Report(0.5f);
+    }
+    EXPECT_TRUE(Mel().empty());
+
+    MKProgressStep::SetDelay(0.0);
+    {
+        MKProgressStep step("Saving the sculpt state");
+        {
+            MKProgressStep inner("Inner");
+            inner.Report(0.25f);
+        }
+        EXPECT_TRUE(MKProgressCallback::IsWindowOpen());
+        step.Report(0.5f);
+        EXPECT_TRUE(MKProgressCallback::IsWindowOpen());
+        step.Report(2.0f);
+    }
+    EXPECT_FALSE(MKProgressCallback::IsWindowOpen());
+    EXPECT_EQ((std::vector<std::string>{
+                  kOpen, "progressWindow -edit -progress 0 -status \"Saving the sculpt state (Progress 0%)\";",
+                  "progressWindow -edit -progress 25 -status \"Saving the sculpt state (Progress 25%)\";",
+                  "progressWindow -edit -progress 50 -status \"Saving the sculpt state (Progress 50%)\";",
+                  "progressWindow -edit -progress 100 -status \"Saving the sculpt state (Progress 100%)\";",
+                  "progressWindow -endProgress;"}),
+              Mel());
+
+    MKProgressCallback other;
+    other.Begin();
+    session.clearJournal();
+    {
+        MKProgressStep step("Other");
+        step.Report(0.5f);
+    }
+    EXPECT_TRUE(Mel().empty());
+    EXPECT_TRUE(MKProgressCallback::IsWindowOpen());
+    other.End();
+    MKProgressStep::SetDelay(1.0);
 }
