@@ -169,6 +169,7 @@ MStatus MorvekCmd::doIt(const MArgList& args) {
     MStatus st;
     MArgDatabase db;
     if (!ParseFlags(syntax(), args, "MorvekCmd: can not parse arguments\n", db, st)) return st;
+    if (!FiniteFlagArgs(db, "MorvekCmd", kFlags)) return MStatus::kInvalidParameter;
     int row = FirstPassingRow(db);
     if (row < 0) return MStatus::kInvalidParameter;
     m_row = &s_rows[row];

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <reze/M3dView.h>
 #include <reze/MGlobal.h>
+#include "commands/CommandFlags.h"
 #include "commands/MorvekCmd.h"
 #include "commands/MorvekCmdPlugs.h"
 #include "commands/MorvekCommandSteps.h"
@@ -45,6 +46,7 @@ MStatus MorvekCmd::exportDelta(const MArgDatabase&) {
 MStatus MorvekCmd::importObj(const MArgDatabase& db) {
     int index = 0;
     MString path;
+    if (!IntArgsFit(db, "MorvekCmd", "-iob", 1)) return MStatus::kInvalidParameter;
     db.getFlagArgument("-iob", 0, index);
     db.getFlagArgument("-iob", 1, path);
     MObject node;

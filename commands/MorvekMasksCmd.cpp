@@ -84,6 +84,7 @@ MStatus MorvekMasksCmd::doIt(const MArgList& args) {
     if (!st) return st;
     MArgDatabase db;
     if (!ParseFlags(syntax(), args, kTexts.badArguments, db, st)) return st;
+    if (!FiniteFlagArgs(db, "MorvekMasksCmd", kFlags)) return MStatus::kInvalidParameter;
     if (db.isQuery()) query(db, fn, p, param2);
     else edit(db, fn, p);
     return MStatus::kSuccess;

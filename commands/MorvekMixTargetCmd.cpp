@@ -260,6 +260,7 @@ MStatus MorvekMixTargetCmd::doIt(const MArgList& args) {
     MArgDatabase db;
     MStatus st;
     if (!StartCommand(kTexts, syntax(), args, node, m.p, db, st)) return st;
+    if (!FiniteFlagArgs(db, "MorvekMixTargetCmd", kFlags)) return MStatus::kInvalidParameter;
     m.fn.setObject(node);
     m.param1 = FindNodePlug(m.fn, "param1", "MorvekMixTargetCmd: can not find param1 plug.", st);
     if (!st) return st;

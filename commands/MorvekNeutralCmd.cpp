@@ -1,6 +1,7 @@
 #include "commands/MorvekNeutralCmd.h"
 
 #include <reze/MGlobal.h>
+#include "commands/CommandFlags.h"
 #include "commands/NodeProtocol.h"
 
 namespace {
@@ -52,6 +53,7 @@ MStatus MorvekNeutralCmd::doIt(const MArgList& args) {
     MArgDatabase db;
     MStatus st;
     if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st;
+    if (!FiniteArg(db, "MorvekNeutralCmd", "-k", 0)) return MStatus::kInvalidParameter;
     MFnDependencyNode fn(node);
 
     if (!db.isQuery()) {

@@ -1,5 +1,6 @@
 #include "commands/MorvekSubdivsCmd.h"
 
+#include "commands/CommandFlags.h"
 #include <reze/MArgDatabase.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
@@ -63,6 +64,7 @@ MStatus runLevelFlag(const LevelFlag& f, const MArgDatabase& db, const MFnDepend
     }
     if (f.takesLevel) {
         int level = 0;
+        if (!IntArgsFit(db, "MorvekSubdivsCmd", f.flag, 1)) return MStatus::kInvalidParameter;
         db.getFlagArgument(f.flag, 0, level);
         param0.setValue(level);
     }
@@ -100,9 +102,10 @@ MStatus runSettingFlag(const SettingFlag& f, const MArgDatabase& db, bool query,
         MPxCommand::setResult(v);
         return MStatus::kSuccess;
     }
-    unsigned int v = 0;
+    int v = 0;
+    if (!IntArgsFit(db, "MorvekSubdivsCmd", f.flag, 1)) return MStatus::kInvalidParameter;
     db.getFlagArgument(f.flag, 0, v);
-    return p.setValue(static_cast<int>(v));
+    return p.setValue(v);
 }
 
 // A node made a moment ago has not evaluated yet, so it holds no mesh to change or count: its

@@ -3,6 +3,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
 #include <reze/MStringArray.h>
+#include "commands/CommandFlags.h"
 #include "commands/NodeProtocol.h"
 #include "reze/util/NodeQueries.h"
 
@@ -99,6 +100,7 @@ MStatus MorvekTargetCmd::doIt(const MArgList& args) {
     MArgDatabase db;
     MStatus st;
     if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st;
+    if (!FiniteArg(db, "MorvekTargetCmd", "-k", 1)) return MStatus::kInvalidParameter;
     MFnDependencyNode fn(node);
     unsigned int index = 0;
 

@@ -17,7 +17,9 @@ runs=${FUZZ_RUNS:-}
 jobs=${DORVANTA_JOBS:-$(nproc)}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+# What the graphics, windowing and font libraries keep for the life of the process is no leak.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-"suppressions='$PWD/scripts/lsan.supp':print_suppressions=0"}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # target | binary under build/fuzz | seed folder | share of FUZZ_RUNS in percent | extra options

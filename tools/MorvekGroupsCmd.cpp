@@ -1,5 +1,6 @@
 // MorvekGroups: the flag table, the queries, the actions, and the three graph edits (-reconnect,
 // -delete, the tool commands) that go through the command's modifier.
+#include "commands/CommandFlags.h"
 #include "tools/MorvekGroupsCmd.h"
 
 #include <cstdio>
@@ -120,6 +121,13 @@ MStatus MorvekGroupsCmd::doIt(const MArgList& args) {
     if (!st) {
         MGlobal::displayError("MorvekGroupsCmd: can not parse arguments\n");
         return st;
+    }
+    for (const Flag& f : kFlags) {
+        unsigned int fit = 0;
+        while (fit < 4 && f.args[fit] == U) ++fit;
+        if (!IntArgsFit(c.db, "MorvekGroupsCmd", f.shortName, fit)) return MStatus::kInvalidParameter;
+        for (unsigned int k = 0; k < 4; ++k)
+            if (f.args[k] == D && !FiniteArg(c.db, "MorvekGroupsCmd", f.shortName, k)) return MStatus::kInvalidParameter;
     }
     if (c.db.isQuery()) return query(c);
     st = action(c);

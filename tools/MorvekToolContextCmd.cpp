@@ -12,6 +12,7 @@
 #include "display/reze/GLSLResources.h"
 #include "display/reze/glslSSAOTarget.h"
 #include "display/reze/glslShadowMap.h"
+#include "nodes/sculpt/MorvekNode2.h"
 #include "tools/MorvekToolContext.h"
 
 namespace {
@@ -43,6 +44,8 @@ constexpr Range kSize{0.0, kInf};      // sizes, radii, scales, strengths, perce
 constexpr Range kUnit{0.0, 1.0};       // opacities and colour components
 constexpr Range kSculptMode{0.0, 19.0};
 constexpr Range kBakeSize{1.0, kInf};
+constexpr Range kOcclusionSamples{double(MorvekNode2::kOcclusionSamples.lowest),
+                                  double(MorvekNode2::kOcclusionSamples.highest)};
 
 constexpr MSyntax::MArgType B = MSyntax::kBoolean, L = MSyntax::kLong, D = MSyntax::kDouble, S = MSyntax::kString,
                             U = MSyntax::kUnsigned, N = MSyntax::kNoArg;
@@ -201,7 +204,7 @@ const Flag kFlags[] = {
     {"us", "useSSAO", {B}, EDIT(c.tool.setUseSSAO(a[0].b)), QUERY(c.tool.getUseSSAO()), true, kAny, false},
     {"ook", "ssaoOK", {N}, nullptr, QUERY(ssaoReady()), false, kAny, false},
     {"sr", "SSAOrad", {D}, EDIT(c.tool.setSSAOradius(float(a[0].d))), QUERY(c.tool.getSSAOradius()), true, kSize, false},
-    {"sa", "SSAOsamples", {U}, EDIT(c.tool.setSSAOsamples(a[0].i)), QUERY(c.tool.getSSAOsamples()), true, kAny, false},
+    {"sa", "SSAOsamples", {U}, EDIT(c.tool.setSSAOsamples(a[0].i)), QUERY(c.tool.getSSAOsamples()), true, kOcclusionSamples, false},
     {"txs", "showTextures", {B}, EDIT(c.tool.setShowTextures(a[0].b)), QUERY(c.tool.getShowTextures()), true, kAny, false},
     {"txo", "textureOpacity", {D}, EDIT(c.tool.setTextureOpac(float(a[0].d))), QUERY(c.tool.getTextureOpac()), true, kUnit, false},
     {"hs", "hideSelected", {N}, EDIT(c.tool.hideSelected()), nullptr, true, kAny, false},

@@ -5,6 +5,7 @@
 #include <reze/MFnTransform.h>
 #include <reze/MGlobal.h>
 #include <reze/MPoint.h>
+#include "core/foundation/KWhole.h"
 #include "nodes/common/MorvekCursorState.h"
 #include "tools/MorvekToolContext.h"
 
@@ -44,13 +45,14 @@ void MorvekToolContext::setCursorShape(int shape) {
 void MorvekToolContext::updateCursorRadius() {
     const float s = getToolSize();
     M3dView view = M3dView::active3dView();
-    const int o = int(view.portWidth() * s);
+    // Held to the rays' range: the size may be anything a user typed.
+    const short o = DorvantaSDK::SaturatedWhole<short>(view.portWidth() * static_cast<double>(s));
     // The two rays through the bottom-left corner and the pixel o above it, cut at the cursor's
     // distance: the tool size is the radius as a fraction of the view's width.
     MPoint P0, P1;
     MVector D0, D1;
     view.viewToWorld(0, 0, P0, D0);
-    view.viewToWorld(0, short(o), P1, D1);
+    view.viewToWorld(0, o, P1, D1);
     if (cursorLocator.isNull()) return;
     const MVector C = MFnTransform(cursorLocator).getTranslation(MSpace::kWorld);
     const double L = (P0 - MPoint(C)).length();
@@ -68,3 +70,4 @@ void MorvekToolContext::updateBrushImage() {
 void MorvekToolContext::updateDisplayMaps() {
     send(Code::eUpdateDisplayMaps, "execute0", 1334333, nullptr, nullptr);
 }
+

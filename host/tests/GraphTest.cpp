@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <memory>
 #include <reze/MDGModifier.h>
+#include <reze/MGlobal.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MPlugArray.h>
 #include <reze/MIntArray.h>
@@ -240,6 +243,38 @@ TEST_F(GraphTest, DeletedNodesComeBackWithTheirConnectionsOnUndo) {
     ASSERT_TRUE(del.undoIt());
     EXPECT_TRUE(host->graph().findNode("a"));
     EXPECT_TRUE(plug(b, "inputA").isDestination());
+}
+
+// An integer attribute takes only a number it can hold: a non-finite or out-of-range value is
+// refused, from MEL and from code, and the value stays. Read as an integer, a float attribute
+// holding such a number answers 0 for NaN and the nearest bound otherwise.
+TEST_F(GraphTest, IntegerAttributesRefuseNumbersTheyCannotHold) {
+    MPlug whole = plug(make("p"), "inputB");
+    int v = 0;
+    for (const char* word : {"1e12", "-1e12", "2147483648", "-2147483649", "nan", "inf", "-inf"}) {
+        EXPECT_FALSE(MGlobal::executeCommand(MString("setAttr p.inputB ") + word)) << word;
+        ASSERT_TRUE(whole.getValue(v));
+        EXPECT_EQ(v, 2) << word;
+    }
+    for (double d : {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e12, 2147483648.0}) {
+        EXPECT_FALSE(whole.setValue(d)) << d;
+        ASSERT_TRUE(whole.getValue(v));
+        EXPECT_EQ(v, 2) << d;
+    }
+    EXPECT_TRUE(whole.setValue(-2147483648.0));
+    ASSERT_TRUE(whole.getValue(v));
+    EXPECT_EQ(v, INT_MIN);
+
+    MPlug real = plug(whole.node(), "inputA");
+    struct Read {
+        double stored;
+        int asInt;
+    };
+    for (const Read& r : {Read{std::nan(""), 0}, Read{HUGE_VAL, INT_MAX}, Read{-1e300, INT_MIN}, Read{-2.7, -2}}) {
+        ASSERT_TRUE(real.setValue(r.stored));
+        ASSERT_TRUE(real.getValue(v));
+        EXPECT_EQ(v, r.asInt) << r.stored;
+    }
 }
 
 TEST_F(GraphTest, UniqueNamesAndTypeRegistry) {

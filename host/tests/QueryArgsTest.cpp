@@ -1,6 +1,7 @@
 // Flags whose query takes arguments: all of them, or with optional arguments as many as given.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <initializer_list>
 #include <reze/MArgDatabase.h>
 #include <reze/MArgList.h>
@@ -95,4 +96,31 @@ TEST(QueryArgs, IntegerArgumentsMustFitThirtyTwoBits) {
         MArgDatabase db(s, words({c.flag, c.value}), &st);
         EXPECT_EQ(bool(st), c.ok) << c.flag << " " << c.value;
     }
+}
+
+// Read into an int, an unsigned flag at or above 2^31 is refused rather than wrapped; read into an
+// unsigned it is whole.
+TEST(QueryArgs, ReadersRefuseNumbersTheirTypeCannotHold) {
+    MSyntax s;
+    s.addFlag("-u", "-unsigned", MSyntax::kUnsigned);
+    for (const char* value : {"2147483647", "2147483648", "4294967295"}) {
+        MStatus st;
+        MArgDatabase db(s, words({"-u", value}), &st);
+        ASSERT_TRUE(st) << value;
+        const double expected = std::strtod(value, nullptr);
+        int asInt = -7;
+        unsigned int asUnsigned = 0;
+        EXPECT_EQ(bool(db.getFlagArgument("-u", 0, asInt)), expected < 2147483648.0) << value;
+        if (expected >= 2147483648.0) EXPECT_EQ(asInt, -7) << value;
+        ASSERT_TRUE(db.getFlagArgument("-u", 0, asUnsigned)) << value;
+        EXPECT_EQ((double)asUnsigned, expected);
+    }
+    MArgList big = words({"2147483648", "1e300", "12"});
+    MStatus st;
+    big.asInt(0, &st);
+    EXPECT_FALSE(st);
+    big.asInt(1, &st);
+    EXPECT_FALSE(st);
+    EXPECT_EQ(big.asInt(2, &st), 12);
+    EXPECT_TRUE(st);
 }

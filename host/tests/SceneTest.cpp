@@ -317,6 +317,8 @@ TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
         {"ascii plug-in data its reader refuses", badPayload},
         {"ascii connection of attributes that do not fit", badConnection},
         {"ascii plug connected twice", twice},
+        {"ascii integer attribute given a number it cannot hold", beforeEnd("setAttr \"skinCluster1.maxInfluences\" 1e12;\n")},
+        {"ascii integer attribute given an infinity", beforeEnd("setAttr \"skinCluster1.maxInfluences\" -inf;\n")},
         {"not a scene", "hello\n"},
         {"empty", ""},
     };
@@ -379,6 +381,40 @@ TEST_F(SceneTest, NonFiniteDoublesRoundTripBitExactInBothForms) {
         }
         std::remove(path.c_str());
     }
+}
+
+// The ASCII reader over a scene of many nodes: values land on the nodes they name however many
+// come before, a plug-in value takes its tokens in order, and a value for a node that the file
+// creates later, or a name created twice, is refused.
+TEST_F(SceneTest, AsciiReaderFindsEveryNodeItNames) {
+    const int kNodes = 400;
+    std::string text = "//Reze ASCII scene\n";
+    for (int i = 0; i < kNodes; ++i)
+        text += "createNode holder -n \"h" + std::to_string(i) + "\";\n\tsetAttr \"h" + std::to_string(i) +
+                ".amount\" " + std::to_string(i) + ".25;\n";
+    // Values set again from the end of the file, on the first node and on the last.
+    text += "setAttr \"h0.amount\" -3.5;\nsetAttr \"h" + std::to_string(kNodes - 1) + ".amount\" 1e3;\n";
+    text += "setAttr -type \"scenePayload\" \"h7.payload\" 3 0x1p+0 -0x1.8p+1 0x0p+0;\n";
+    const std::string path = dir + "many.rza";
+    const std::string end = "// End of scene\n";
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text << end;
+    ASSERT_TRUE(s.mel("file -f -o \"" + path + "\"")) << s.lastError();
+    for (int i : {1, 7, kNodes / 2, kNodes - 2})
+        EXPECT_DOUBLE_EQ(plug(("h" + std::to_string(i)).c_str(), "amount").asDouble(), i + 0.25) << i;
+    EXPECT_DOUBLE_EQ(plug("h0", "amount").asDouble(), -3.5);
+    EXPECT_DOUBLE_EQ(plug(("h" + std::to_string(kNodes - 1)).c_str(), "amount").asDouble(), 1000.0);
+    MFnPluginData pd(plug("h7", "payload").asMObject());
+    auto* p = static_cast<Payload*>(pd.data());
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(p->values, (std::vector<double>{1.0, -3.0, 0.0}));
+    ASSERT_TRUE(s.mel("file -f -new"));
+    for (const std::string& bad : {"setAttr \"late.amount\" 1;\ncreateNode holder -n \"late\";\n",
+                                   "createNode holder -n \"h3\";\n"}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text << bad << end;
+        EXPECT_FALSE(s.mel("file -o \"" + path + "\"")) << bad;
+        EXPECT_TRUE(node("h0").isNull()) << bad;
+    }
+    std::remove(path.c_str());
 }
 
 TEST_F(SceneTest, UnknownFileTypesAreRefused) {

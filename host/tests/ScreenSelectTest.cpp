@@ -201,4 +201,14 @@ TEST_F(ScreenSelectTest, ComponentModeTakesTheVisibleFacesOfHilitedMeshes) {
     EXPECT_FALSE(s.mel("selectMode -bogus"));
 }
 
+// The hilite list goes with the scene: after a new scene component mode picks among the new
+// meshes instead of looking for a node that is gone.
+TEST_F(ScreenSelectTest, HiliteListIsClearedWithTheScene) {
+    ASSERT_TRUE(s.mel("select -r " + near + "; selectMode -component; selectType -facet true"));
+    ASSERT_TRUE(s.mel("file -f -new"));
+    square(0, 0, 1.0, 0.0);
+    ASSERT_TRUE(MGlobal::selectFromScreen(0, 0, (short)(view.portWidth() - 1), (short)(view.portHeight() - 1)));
+    EXPECT_EQ(selectedFaces(), (std::vector<int>{0}));
+}
+
 }  // namespace

@@ -394,6 +394,17 @@ public:
     // code is checked: on the first failure the content is put back as it was before the call
     // and that code is answered; 0 when the stream was read whole.
     int readStateKeeping(DorvantaSDK::KChunkStream& stream);
+    // A saved state that could not be read is not lost: its bytes stay on the node and each scene
+    // save writes them back unchanged, until the user changes the node (an operation that edits
+    // its content, or a sculpt session that ends with content other than it began with); then one
+    // warning, and from the next save on the node's present state is saved.
+    void keepUnreadState(const DorvantaSDK::KChunkStream& stored);
+    // After operation `code` ran: whether it changed the node, for a node that keeps such bytes.
+    void noteOperationForUnreadState(int code);
+    // True when the kept bytes were put on "blindData" for this save.
+    bool saveUnreadState();
+    // The node's present state as stream bytes.
+    std::vector<unsigned char> stateBytes();
     // Gives the per-mode arrays that hold no element their defaults.
     void fillEmptyModeArrays();
     // Each track's and each group's key-edit callback on its curve's element, after the state
@@ -584,6 +595,20 @@ public:
     void GetUVSetName(MorvekCodeCall& call);
     void SetUVChannel(MorvekCodeCall& call);
     void SetObjSmIt(MorvekCodeCall& call);
+    // Counts a user or a scene file sets, with the range the node takes: beyond it a count would
+    // only make the evaluation or the display run for ever. A write outside is held to the range
+    // with a warning (setAttr, scene files); the operations refuse it.
+    struct CountRange {
+        const char* shortName;
+        const char* longName;
+        int lowest, highest;
+    };
+    static constexpr CountRange kObjectSmoothing{"os", "objSmIt", 0, 100};
+    // Each pixel of the occlusion pass takes samples x samples neighbours.
+    static constexpr CountRange kOcclusionSamples{"sssa", "SSAOsamples", 1, 64};
+    static constexpr CountRange kGroupBlur{"", "group blur", 0, 100};
+    // Holds the written plug, when it is one of those counts, to its range; true when it had to.
+    bool holdCountToRange(const MPlug& written, const MString& name);
     void BakeNormalMap(MorvekCodeCall& call);
     void BakeDisplacementMap(MorvekCodeCall& call);
     void BakeVertColorMap(MorvekCodeCall& call);
@@ -942,6 +967,9 @@ public:
     bool m_refreshPending;
     bool m_initialized;
     bool m_restored;
+    // See keepUnreadState.
+    std::vector<unsigned char> m_unreadState;
+    std::vector<unsigned char> m_stateAtSessionStart;
     bool m_rebuildInput;
     bool m_skipTimeUpdate;
     KQtMouseUpWatcher2* m_mouseUpWatcher;

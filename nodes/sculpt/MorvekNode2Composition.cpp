@@ -8,6 +8,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MObjectArray.h>
 #include <reze/MPlug.h>
+#include "core/foundation/KWhole.h"
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KJointRBFdelta.h"
@@ -318,7 +319,14 @@ void MorvekNode2::setGroupSetting(bool blur) {
     int k = 0, value = 1;
     float operand = 1.0f;
     if (!plug(aParam0).getValue(k)) k = 0;
-    if (plug(aParam1).getValue(operand)) value = static_cast<int>(operand);
+    if (plug(aParam1).getValue(operand) && !ToWhole(operand, value)) {
+        MGlobal::displayWarning("Morvek: the group setting needs a whole number; it is left as it was");
+        return;
+    }
+    if (blur && (value < kGroupBlur.lowest || value > kGroupBlur.highest)) {
+        MGlobal::displayWarning("Morvek: the group blur takes 0 to 100; it is left as it was");
+        return;
+    }
     KMorphGroup* group = checkedGroup(k);
     if (!group) return;
     if (blur) group->SetSmoothing(value);

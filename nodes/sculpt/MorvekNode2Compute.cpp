@@ -6,6 +6,7 @@
 // restore, level change, plug reactions); a time change alone only re-evaluates the animated
 // deltas. During a sculpt session the output mesh is a plain copy of the input: the sculpted
 // surface is shown through the display value, and the host mesh is rebuilt when the session ends.
+#include <algorithm>
 #include <string>
 #include <reze/MDataBlock.h>
 #include <reze/MFnDependencyNode.h>
@@ -89,7 +90,8 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         O = C;
     } else {
         LogStepIfOpen("comp 4\n");
-        O = data.inputValue(attr(aNumRenderSubdivLvls)).asInt();
+        // The levels below the top that exist: a larger count renders the top level.
+        O = std::max(0, std::min(data.inputValue(attr(aNumRenderSubdivLvls)).asInt(), L - 1));
         if (IsSculpting() || m_refreshPending) {
             O = 0;
             if (wantsGeom) {

@@ -60,6 +60,7 @@ bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
     if (!hasOperation(code)) return false;
     MorvekNodeOperation running;
     (this->*codeTable()[code])(call);
+    noteOperationForUnreadState(code);
     return true;
 }
 

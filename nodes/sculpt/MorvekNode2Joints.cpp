@@ -10,6 +10,7 @@
 #include <reze/MObjectArray.h>
 #include <reze/MPlug.h>
 #include <reze/MTime.h>
+#include "core/foundation/KWhole.h"
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KJoint.h"
@@ -24,7 +25,8 @@
 using namespace DorvantaSDK;
 
 int MorvekNode2::keyTicks(const MTime& time) {
-    return static_cast<int>(static_cast<float>(time.as(MTime::kSeconds)) * 4000.0f);
+    // Held to the ticks' range, like any time from outside; NaN is tick 0.
+    return SaturatedWhole<int>(static_cast<float>(time.as(MTime::kSeconds)) * 4000.0f);
 }
 
 void MorvekNode2::writeJointRecords(KMorphTarget* target, bool upstream) {

@@ -179,6 +179,9 @@ void MorvekNode2::CreateMixTarget(MorvekCodeCall&) {
     if (n < kMixTrackWeights) m_mixTrackWeights[n] = 1.0f;
     const bool filled = plugBool(aMixTargComp) ? AddDeltaToMixEx(target, bases, 1.0f) : CopyDeltaToMix(target, bases);
     if (!filled) MGlobal::displayError("MorvekNode2: can not create target.");
+    // The offsets were taken over the sculpt object's rest shape: the target keeps it, so that the
+    // space code can carry them into the other space later (as it can an imported target's).
+    copyRestVerts(target);
     const std::string name = MorvekMixTargetName(MFnDependencyNode(thisMObject()).name().asChar(), n + 1);
     target->SetName(name.c_str());
     set->Add(target);
@@ -293,9 +296,7 @@ void MorvekNode2::StoreMixTarget(MorvekCodeCall& call) {
             if (!filled) MGlobal::displayError("MorvekNode2: can not create target.");
         } else {
             // Outside a session the target takes the rest shape and, when empty, one zero delta.
-            int count = 0;
-            KMeshObject* object = GetMeshObject();
-            if (const KPoint3* rest = object ? object->GetRestVerts(count) : nullptr) target->SetBaseVerts(rest, count);
+            copyRestVerts(target);
             if (KSubdivMesh* deltaMesh = GetDeltaMesh()) {
                 const int finest = deltaMesh->GetLevelVertCount(deltaMesh->GetLevelCount() - 1);
                 if (!target->HasDeltas()) target->SetZeroGeometry(finest, deltaMesh->GetLevelVertCount(0));

@@ -2,6 +2,7 @@
 // the engine in step with settings that evaluation does not read (display switches, spaces,
 // stencil editing), feeding stroke samples from "brush" into the engine, and following the input
 // mesh and the input time. Plugs are told apart by their short names; the first match runs.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -90,9 +91,34 @@ bool MorvekNode2::dropRbfDeltaForPoses() {
 
 // --------------------------------------------------------------------------------- the reactions
 
+bool MorvekNode2::holdCountToRange(const MPlug& written, const MString& name) {
+    for (const CountRange* r : {&kObjectSmoothing, &kOcclusionSamples}) {
+        if (name != r->shortName) continue;
+        MPlug p = written;
+        int v = 0;
+        if (p.isNull() || !p.getValue(v) || (v >= r->lowest && v <= r->highest)) return false;
+        const int held = std::max(r->lowest, std::min(v, r->highest));
+        MString text("Morvek: ");
+        text += r->longName;
+        text += " ";
+        text += v;
+        text += " is out of its range ";
+        text += r->lowest;
+        text += " to ";
+        text += r->highest;
+        text += "; it is held to ";
+        text += held;
+        MGlobal::displayWarning(text);
+        p.setValue(held);
+        return true;
+    }
+    return false;
+}
+
 void MorvekNode2::reactToPlug(const MPlug& dirtied, MPlugArray& affected) {
     const MString name = dirtied.partialName();
     LogStepIfOpen(name.asChar());
+    if (holdCountToRange(dirtied, name)) return;
 
     if (name == "ig" || name == "igp") {
         reactToInputMesh(affected);

@@ -1,7 +1,9 @@
 // Saving the node's engine state into its "blindData" value before the host writes the scene,
 // reading it back after the scene is opened (with the upgrades of data written by older
 // versions and the defaults of arrays the scene left empty), and emptying the value after a save.
+#include <algorithm>
 #include <reze/MDGModifier.h>
+#include <reze/MFnDependencyNode.h>
 #include <reze/MFnPluginData.h>
 #include <reze/MGlobal.h>
 #include <reze/MPlugArray.h>
@@ -19,6 +21,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "display/core/KRefImageCollection.h"
 #include "nodes/common/MorvekNodeFileSteps.h"
+#include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/common/MorvekNodeServices.h"
@@ -112,6 +115,7 @@ void MorvekNode2::SaveNode(MorvekCodeCall&) {
     }
     plug(aVersionInt).setValue(GetVersionInt());
     plug(aVersionStr).setValue(MString(GetVersionStr()));
+    if (saveUnreadState()) return;
     try {
         MObject value;
         MorvekBlindData* data = newOwnedValue(this, value);
@@ -131,7 +135,97 @@ void MorvekNode2::SaveNode(MorvekCodeCall&) {
 
 int MorvekNode2::readStateKeeping(KChunkStream& in) { return ReadFromKeeping(in); }
 
+std::vector<unsigned char> MorvekNode2::stateBytes() {
+    KChunkStream s;
+    std::vector<unsigned char> bytes;
+    if (s.BeginWrite() != 0 || WriteTo(s) != 0 || s.EndWrite() != 0 || !s.GetData()) return bytes;
+    bytes.assign(s.GetData(), s.GetData() + s.GetSize());
+    return bytes;
+}
+
+void MorvekNode2::keepUnreadState(const KChunkStream& stored) {
+    m_unreadState.assign(stored.GetData(), stored.GetData() + stored.GetSize());
+    m_stateAtSessionStart.clear();
+    MString scene;
+    MGlobal::executeCommand("file -q -sceneName", scene, false, false);
+    MString text("Morvek: the saved state of node \"");
+    text += MFnDependencyNode(thisMObject()).name();
+    text += "\" in scene \"";
+    text += scene;
+    text += "\" can not be read; it is kept as it is and saved unchanged until the node is changed";
+    MGlobal::displayError(text);
+}
+
+void MorvekNode2::noteOperationForUnreadState(int code) {
+    using namespace MorvekCode;
+    // Operations that leave the node's content as it is: queries, pictures and swatches, display
+    // upkeep, the scene's own save and restore steps.
+    static const int kKeepContent[] = {
+        eHitTest, eGetPhonemeTargetName, eUpdateTargetSwatch, eWriteTargetSwatch, eGetTargetFlag,
+        eGetNumTargets, eGetNumTargetsA, eGetNumTargetsB, eIsTargetEmpty, eGetControlFlag, eQueryActiveControl,
+        eSaveNode, eRestoreNode, eStoreBlindData, eExportNodeFile, eExportDelta, ePostLoadRebuild, eGetNumTracks,
+        eGetTrack, eGetTrackType, eGetActiveTrack, eGetTrackEnabled, eGetNumGroups, eGetGroupName, eGroupHasKeys,
+        eGetGroupTargetName, eUpdateGroupSwatch, eWriteGroupSwatch, eWriteGroupSwatchAnim, eGetFullRecEval,
+        eIsGroupTargetEmpty, eGetGroupColorR, eGetGroupColorG, eGetGroupColorB, eGetGroupsActive, eGetNumPatterns,
+        eHitPattern, eGetSelectedPattern, eGetPatternName, eWritePatternSwatch, eGetPatternSwatchName,
+        eGetNumLevels, eGetActiveLevel, eGetLevelType, eGetLevelNumVerts, eGetLevelNumFaces, eGetLevelName,
+        eGetBaseDeltaPoints, eUpdateFalloff, eUpdateFalloff2, ePreRender, ePostRender, eRefreshStencilCallback,
+        eGetNumUVSets, eGetUVSetName, eGetPoseName, eCheckJointNames, eResetPoseSwatch, eUpdatePoseSwatch,
+        eGetNumPoses, eIsPoseEmpty, eGetNumRefImages, eIsRefImageEmpty, eWriteRefImageSwatch,
+        eGetRefImageSwatchPath, eGetVisibleRefImage, eUpdateRefImageCallback, eGetNumFlexors, eIsFlexorEmpty,
+        eGetFlexorSkin, eInvalidateNeutralSwatch, eWriteNeutralSwatch, eGetNeutralState, eRefreshPartsHighlight,
+        eGetPosePartName, eGetNumPoseParts, eReportPosePart, eIsPosePartEnabled, eShowJointHighlight,
+        eHideJointHighlight, eReleasePatternImages, eGetNumMasks, eGetMaskName, eUpdateBrushImage,
+        eUpdateDisplayMaps, eGetNumMixTargets, eGetMixTargetName, eIsMixTargetOn, eGetMixShowKeys, eHasMixKey,
+        eGetNumMixKeys, eGetMixTrackValue, eHasMtlSet, eRefreshOctTree, ePreRenderFrame, eIsPoseCacheMissing,
+        eGetGroupBlur, eGetGroupJointDelay,
+    };
+    if (m_unreadState.empty()) return;
+    bool changed = true;
+    if (code == eStartSculpt) {
+        // A session changes the content only through its strokes: compared when it ends.
+        m_stateAtSessionStart = stateBytes();
+        changed = false;
+    } else if (code == eFinishSculpt || code == eFinishSculptAndMark) {
+        changed = stateBytes() != m_stateAtSessionStart;
+    } else {
+        changed = std::find(std::begin(kKeepContent), std::end(kKeepContent), code) == std::end(kKeepContent);
+    }
+    if (!changed) return;
+    MString text("Morvek: node \"");
+    text += MFnDependencyNode(thisMObject()).name();
+    text += "\" was changed: its saved state that could not be read is replaced by its present state from the next save on";
+    MGlobal::displayWarning(text);
+    m_unreadState.clear();
+    m_stateAtSessionStart.clear();
+}
+
+bool MorvekNode2::saveUnreadState() {
+    if (m_unreadState.empty()) return false;
+    MFnPluginData fn;
+    MStatus st;
+    MObject value = fn.create(MorvekBlindData::id, &st);
+    auto* data = st ? dynamic_cast<MorvekBlindData*>(fn.data()) : nullptr;
+    if (!data || data->Resize(static_cast<uint32_t>(m_unreadState.size())) != 0) {
+        MGlobal::displayError("Morvek: Save failed");
+        return true;
+    }
+    std::copy(m_unreadState.begin(), m_unreadState.end(), data->GetData());
+    plug(aBlindData).setValue(value);
+    return true;
+}
+
 void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
+    // A scene saved during a sculpt session keeps the session's surface shape shown and the
+    // node's own shape hidden. No session is open after the open: the display goes back as a
+    // finished session leaves it (a new session shows the surface shape again and hands it its
+    // value; until then it would draw without one).
+    if (!IsSculpting()) {
+        MPlugArray shapes;
+        plug(aDisplayCbk).destinations(shapes);
+        for (unsigned int i = 0; i < shapes.length(); ++i) MorvekSetVisibility(shapes[i].node(), false);
+        if (shapes.length() > 0) setGeomShapeVisibility(true);
+    }
     LogStepIfOpen("IO: goint to restore data\n");
     int saved = 0;
     plug(aVersionInt).getValue(saved);
@@ -161,11 +255,13 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
         MGlobal::displayError(rc == -1   ? "Morvek: failed to start reading of blinddata"
                               : rc == -2 ? "Morvek: failed to read blinddata"
                                          : "Morvek: failed to finish reading of blinddata");
+        keepUnreadState(*stored);
         return;
     }
     const int dataVersion = stored->GetVersion();
     stored->Clear();
     m_restored = true;
+    m_unreadState.clear();
 
     if (KChunkStream::GetCurrentVersion() >= 4 && dataVersion < 4) {
         LogStepIfOpen("IO: updating timeline\n");

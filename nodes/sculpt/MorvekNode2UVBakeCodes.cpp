@@ -99,6 +99,16 @@ void MorvekNode2::SetObjSmIt(MorvekCodeCall& call) {
     const int n = plugInt(aParam0);
     const int o = plugInt(aObjSmIt);
     if (n == o) return;
+    if (n < kObjectSmoothing.lowest || n > kObjectSmoothing.highest) {
+        MString text("Morvek: objSmIt takes ");
+        text += kObjectSmoothing.lowest;
+        text += " to ";
+        text += kObjectSmoothing.highest;
+        text += "; it stays ";
+        text += o;
+        MGlobal::displayWarning(text);
+        return;
+    }
     plug(aObjSmIt).setValue(n);
     ChangeObjectSmoothing(o, n);
     spaceChanged(*this, call.affected);

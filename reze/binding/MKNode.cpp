@@ -12,6 +12,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
 
+#include "core/foundation/KWhole.h"
 #include "core/engine/KMeshObject.h"
 #include "maps/core/KProgressCallback.h"
 #include "core/foundation/KCoreSettings.h"
@@ -398,7 +399,8 @@ bool MKNode::CreateMorphDelta()
 
 KSubdivMesh* MKNode::GetSubdivMesh() const { return meshObject ? meshObject->GetMesh() : nullptr; }
 
-int MKNode::SecondsToTicks(float seconds) { return static_cast<int>(4000.0 * static_cast<double>(seconds)); }
+// A time beyond the ticks' range is held to it; a time that is not a number is tick 0.
+int MKNode::SecondsToTicks(float seconds) { return DorvantaSDK::SaturatedWhole<int>(4000.0 * static_cast<double>(seconds)); }
 
 void MKNode::EvaluateAtTime(float seconds, int level)
 {

@@ -338,7 +338,7 @@ TEST_F(RealNode, ReferenceImageSizeIsAPercentage) {
 std::map<std::string, std::string> snapshot(RealNode& t) {
     const char* const flags[] = {"-iconSize", "-brushMode", "-paintPressure", "-accumulate", "-affectgeometry",
                                  "-blendtarg", "-symmetrySnapRadius", "-projPatternRot", "-projPatternWidht",
-                                 "-objOpacity", "-refImgOpac", "-refImgWidht", "-vertexcolor_r", "-vertexcolor_g",
+                                 "-objOpacity", "-refImgOpac", "-refImgWidht", "-vertexcolor_r", "-vertexcolor_g", "-SSAOsamples",
                                  "-bakeTexWidth", "-bakeNormsFile", "-displayMode", "-SSAOrad", "-shadowAzm"};
     std::map<std::string, std::string> out;
     for (const char* f : flags) out[f] = t.run(std::string("MorvekToolContext -q ") + f + " MorvekToolContext1");
@@ -357,7 +357,7 @@ TEST_F(RealNode, ValuesTheToolCannotTakeAreRefusedAndChangeNothing) {
         // out of range
         "-brushMode 20", "-brushMode 4294967296", "-blendtarg -1", "-projPatternRot 3000000000",
         "-objOpacity 1.5", "-refImgOpac -0.1", "-iconSize -1", "-vertexcolor 1 2 0", "-bakeTexWidth 0",
-        "-nameidx 2147483648",
+        "-nameidx 2147483648", "-SSAOsamples 2147483647", "-SSAOsamples 0",
         // not a number
         "-iconSize nan", "-paintPressure nan", "-vertexcolor 0 nan 0", "-symmetrySnapRadius inf",
         "-projPatternWidht -inf",

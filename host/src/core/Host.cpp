@@ -51,6 +51,7 @@ Host::~Host() {
     commands_->flushUndo();
     commands_->contexts.clear();
     selection.clear();
+    hilite.clear();
     graph_->clearNodes();
     plugins_->unloadAll();
     graph_.reset();

@@ -59,6 +59,9 @@ public:
     bool interactive = false;
     // The active selection.
     MSelectionList selection;
+    // The objects whose components selection from the screen picks. Like the selection it refers
+    // to nodes of the scene, so it is cleared with the scene and before a plug-in unloads.
+    MSelectionList hilite;
     // Base of the user directories that internalVar reports (ends with "/").
     std::string userDir;
     MTime::Unit uiUnit = MTime::kFilm;

@@ -120,6 +120,8 @@ MStatus Plugins::unload(const std::string& name, std::string* err) {
         host_.mel().execute(ui, r, false);
     }
     host_.commands().flushUndo();
+    // Nodes of the plug-in's types may be hilited; the list must not keep them past the unload.
+    host_.hilite.clear();
     host_.messages().fireScene(MSceneMessage::kBeforePluginUnload);
     auto uninit = reinterpret_cast<EntryPoint>(dlsym(p->handle, "uninitializePlugin"));
     MStatus st;

@@ -2,6 +2,7 @@
 #include <reze/MDataBlock.h>
 #include <reze/MPlug.h>
 #include <reze/MPxData.h>
+#include "foundation/Whole.h"
 #include "dg/Graph.h"
 #include "dg/Values.h"
 
@@ -110,10 +111,11 @@ MObject MDataHandle::attribute() const { return objectOf(attr_); }
 static double num(const Slot& s, const Attribute* a) { return a ? slotNumber(s, a) : 0.0; }
 
 bool& MDataHandle::asBool() const { SLOT.scratch.b = num(SLOT, attr_) != 0.0; return SLOT.scratch.b; }
-char& MDataHandle::asChar() const { SLOT.scratch.c = (char)num(SLOT, attr_); return SLOT.scratch.c; }
-unsigned char& MDataHandle::asUChar() const { SLOT.scratch.uc = (unsigned char)num(SLOT, attr_); return SLOT.scratch.uc; }
-short& MDataHandle::asShort() const { SLOT.scratch.s[0] = (short)num(SLOT, attr_); return SLOT.scratch.s[0]; }
-int& MDataHandle::asInt() const { SLOT.scratch.i[0] = (int)num(SLOT, attr_); return SLOT.scratch.i[0]; }
+// A value an integer cannot hold (a float attribute read as an integer) is held to its range.
+char& MDataHandle::asChar() const { SLOT.scratch.c = saturated<char>(num(SLOT, attr_)); return SLOT.scratch.c; }
+unsigned char& MDataHandle::asUChar() const { SLOT.scratch.uc = saturated<unsigned char>(num(SLOT, attr_)); return SLOT.scratch.uc; }
+short& MDataHandle::asShort() const { SLOT.scratch.s[0] = saturated<short>(num(SLOT, attr_)); return SLOT.scratch.s[0]; }
+int& MDataHandle::asInt() const { SLOT.scratch.i[0] = saturated<int>(num(SLOT, attr_)); return SLOT.scratch.i[0]; }
 float& MDataHandle::asFloat() const { SLOT.scratch.f[0] = (float)num(SLOT, attr_); return SLOT.scratch.f[0]; }
 double& MDataHandle::asDouble() const {
     if (attr_ && (attr_->kind == AttrKind::Unit || (attr_->kind == AttrKind::Numeric && !attr_->isNumericCompound())))
@@ -209,7 +211,8 @@ static void setComps(Slot* s, Attribute* a, MFnNumericData::Type t, std::initial
     if (a->isNumericCompound()) {
         size_t i = 0;
         for (double d : v) {
-            if (i < s->children.size()) s->children[i].num[0] = asStored(a->children[i]->numType, d);
+            // A number the child's type cannot hold leaves the child as it was.
+            if (i < s->children.size()) asStored(a->children[i]->numType, d, s->children[i].num[0]);
             ++i;
         }
         return;

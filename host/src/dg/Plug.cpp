@@ -2,6 +2,7 @@
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
 #include <reze/MIntArray.h>
+#include "foundation/Whole.h"
 #include "dg/Graph.h"
 #include "dg/Values.h"
 
@@ -294,7 +295,9 @@ static MStatus getNum(const MPlug& p, T& v) {
         return MStatus::kFailure;
     if ((r.attr->kind == AttrKind::Typed || r.attr->kind == AttrKind::Generic) && !s->data)
         return MStatus::kFailure;
-    v = (T)slotNumber(*s, r.attr);
+    const double d = slotNumber(*s, r.attr);
+    if constexpr (std::is_integral<T>::value) v = saturated<T>(d);
+    else v = (T)d;
     return MStatus::kSuccess;
 }
 

@@ -1,23 +1,43 @@
 #include "dg/Values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <reze/MString.h>
+#include "foundation/Whole.h"
 
 namespace reze {
 
-double asStored(MFnNumericData::Type t, double v) {
+namespace {
+
+template <class T>
+bool whole(double v, double& out) {
+    T w;
+    if (!toWhole(v, w)) return false;
+    out = (double)w;
+    return true;
+}
+
+}  // namespace
+
+bool asStored(MFnNumericData::Type t, double v, double& out) {
     switch (t) {
-    case MFnNumericData::kBoolean: return v != 0.0 ? 1.0 : 0.0;
-    case MFnNumericData::kByte: return (double)(unsigned char)(long long)v;
-    case MFnNumericData::kChar: return (double)(char)(long long)v;
+    case MFnNumericData::kBoolean:
+        if (std::isnan(v)) return false;
+        out = v != 0.0 ? 1.0 : 0.0;
+        return true;
+    case MFnNumericData::kByte: return whole<unsigned char>(v, out);
+    case MFnNumericData::kChar: return whole<char>(v, out);
     case MFnNumericData::kShort: case MFnNumericData::k2Short: case MFnNumericData::k3Short:
-        return (double)(short)(long long)v;
+        return whole<short>(v, out);
     case MFnNumericData::kLong: case MFnNumericData::k2Long: case MFnNumericData::k3Long:
-        return (double)(int)(long long)v;
-    case MFnNumericData::kInt64: return (double)(long long)v;
+        return whole<int>(v, out);
+    case MFnNumericData::kInt64: return whole<long long>(v, out);
     case MFnNumericData::kFloat: case MFnNumericData::k2Float: case MFnNumericData::k3Float:
-        return (double)(float)v;
-    default: return v;
+        out = (double)(float)v;
+        return true;
+    default:
+        out = v;
+        return true;
     }
 }
 
@@ -35,17 +55,19 @@ bool storeNumber(Slot& s, const Attribute* a, double v, MFnNumericData::Type giv
     switch (a->kind) {
     case AttrKind::Numeric:
         if (a->isNumericCompound()) return false;
-        s.num[0] = asStored(a->numType, v);
-        return true;
+        return asStored(a->numType, v, s.num[0]);
     case AttrKind::Unit:
-    case AttrKind::Enum:
-        s.num[0] = a->kind == AttrKind::Enum ? (double)(short)v : v;
+    case AttrKind::Enum: {
+        double stored = v;
+        if (a->kind == AttrKind::Enum && !asStored(MFnNumericData::kShort, v, stored)) return false;
+        s.num[0] = stored;
         if (a->unitType == MFnUnitAttribute::kTime) s.num[1] = (double)MTime::uiUnit();
         return true;
+    }
     case AttrKind::Generic: {
         auto n = std::make_shared<NumericDataRec>();
         n->numType = given;
-        n->v[0] = asStored(given, v);
+        if (!asStored(given, v, n->v[0])) return false;
         s.data = n;
         return true;
     }
@@ -129,14 +151,18 @@ bool storeData(Slot& s, const Attribute* a, const MObject& v) {
     if (a->isNumericCompound()) {
         auto* n = dynamic_cast<NumericDataRec*>(d.get());
         if (!n) return false;
-        for (size_t i = 0; i < s.children.size() && i < 4; ++i)
-            s.children[i].num[0] = asStored(a->children[i]->numType, n->v[i]);
+        double stored[4];
+        const size_t count = std::min<size_t>(s.children.size(), 4);
+        for (size_t i = 0; i < count; ++i)
+            if (!asStored(a->children[i]->numType, n->v[i], stored[i])) return false;
+        for (size_t i = 0; i < count; ++i) s.children[i].num[0] = stored[i];
         return true;
     }
     if (a->kind == AttrKind::Numeric || a->kind == AttrKind::Unit || a->kind == AttrKind::Enum) {
         auto* n = dynamic_cast<NumericDataRec*>(d.get());
         if (!n) return false;
-        s.num[0] = a->kind == AttrKind::Numeric ? asStored(a->numType, n->v[0]) : n->v[0];
+        if (a->kind == AttrKind::Numeric) return asStored(a->numType, n->v[0], s.num[0]);
+        s.num[0] = n->v[0];
         return true;
     }
     if (a->kind == AttrKind::Message || a->kind == AttrKind::Compound) return false;
@@ -162,8 +188,7 @@ bool storeTime(Slot& s, const Attribute* a, const MTime& t) {
         return true;
     }
     if (a->kind == AttrKind::Numeric && !a->isNumericCompound()) {
-        s.num[0] = asStored(a->numType, t.as(MTime::uiUnit()));
-        return true;
+        return asStored(a->numType, t.as(MTime::uiUnit()), s.num[0]);
     }
     return false;
 }

@@ -17,7 +17,8 @@ MObject slotData(const Slot& s, const Attribute* a);
 bool storeData(Slot& s, const Attribute* a, const MObject& v);
 MTime slotTime(const Slot& s);
 bool storeTime(Slot& s, const Attribute* a, const MTime& t);
-// Rounds a number the way the attribute's numeric type stores it.
-double asStored(MFnNumericData::Type t, double v);
+// The number as the attribute's numeric type stores it (integer types keep the integer part);
+// false when an integer type cannot hold it (not finite, or out of its range).
+bool asStored(MFnNumericData::Type t, double v, double& out);
 
 }  // namespace reze

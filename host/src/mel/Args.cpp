@@ -9,7 +9,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include "foundation/Whole.h"
 #include "core/Host.h"
+
+using reze::toWhole;
 
 // ---------------------------------------------------------------- MArgList
 static bool toNumber(const std::string& s, double& v) {
@@ -37,9 +40,10 @@ bool MArgList::asBool(unsigned int i, MStatus* st) const {
 }
 int MArgList::asInt(unsigned int i, MStatus* st) const {
     double v = 0;
-    bool ok = i < args_.size() && toNumber(args_[i], v);
+    int w = 0;
+    bool ok = i < args_.size() && toNumber(args_[i], v) && toWhole(v, w);
     if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
-    return (int)v;
+    return w;
 }
 double MArgList::asDouble(unsigned int i, MStatus* st) const {
     double v = 0;
@@ -74,8 +78,14 @@ MStringArray MArgList::asStringArray(unsigned int& i, MStatus* st) const {
 MIntArray MArgList::asIntArray(unsigned int& i, MStatus* st) const {
     MIntArray out;
     double v;
-    while (i < args_.size() && toNumber(args_[i], v)) { out.append((int)v); ++i; }
-    if (st) *st = MStatus::kSuccess;
+    int w = 0;
+    bool ok = true;
+    while (i < args_.size() && toNumber(args_[i], v)) {
+        if (!(ok = toWhole(v, w))) break;
+        out.append(w);
+        ++i;
+    }
+    if (st) *st = ok ? MStatus::kSuccess : MStatus::kInvalidParameter;
     return out;
 }
 MDoubleArray MArgList::asDoubleArray(unsigned int& i, MStatus* st) const {
@@ -275,16 +285,17 @@ MStatus MArgParser::getFlagArgument(const char* flag, unsigned int i, double& v)
     if (a && !toNumber(*a, v)) st = MStatus::kInvalidParameter;
     return st;
 }
+// A whole number the type cannot hold (not finite, or out of its range) is an invalid argument.
 MStatus MArgParser::getFlagArgument(const char* flag, unsigned int i, int& v) const {
     double d = 0;
     MStatus st = getFlagArgument(flag, i, d);
-    if (st) v = (int)d;
+    if (st && !toWhole(d, v)) st = MStatus::kInvalidParameter;
     return st;
 }
 MStatus MArgParser::getFlagArgument(const char* flag, unsigned int i, unsigned int& v) const {
     double d = 0;
     MStatus st = getFlagArgument(flag, i, d);
-    if (st) v = (unsigned int)d;
+    if (st && !toWhole(d, v)) st = MStatus::kInvalidParameter;
     return st;
 }
 MStatus MArgParser::getFlagArgument(const char* flag, unsigned int i, float& v) const {
@@ -331,7 +342,7 @@ MStatus MArgParser::getCommandArgument(unsigned int i, double& v) const {
 MStatus MArgParser::getCommandArgument(unsigned int i, int& v) const {
     double d;
     MStatus st = getCommandArgument(i, d);
-    if (st) v = (int)d;
+    if (st && !toWhole(d, v)) st = MStatus::kInvalidParameter;
     return st;
 }
 MStatus MArgParser::getCommandArgument(unsigned int i, bool& v) const {

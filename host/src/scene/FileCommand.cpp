@@ -104,6 +104,7 @@ void clearScene() {
     Graph& g = h.graph();
     h.commands().flushUndo();
     h.selection.clear();
+    h.hilite.clear();
     std::vector<std::shared_ptr<NodeRec>> all(g.nodes().rbegin(), g.nodes().rend());
     for (auto& n : all) {
         if (isDefaultNodeName(n->name)) continue;

@@ -56,6 +56,8 @@ bool writeBinary(const SceneDoc& doc, std::ostream& out);
 // Readers and the checker fail with a reason and leave 'doc' incomplete.
 bool readAscii(const std::string& text, SceneDoc& doc, std::string& err);
 bool readBinary(const std::string& bytes, SceneDoc& doc, std::string& err);
+// The binary form ends with "E" and this checksum (4 bytes, little-endian) of every byte before it.
+uint32_t binarySceneChecksum(const char* bytes, size_t count);
 // Checks types, names, parents, attribute paths, value kinds, plug-in data and connections
 // against the running session, without changing it.
 bool checkScene(const SceneDoc& doc, bool import, std::string& err);

@@ -318,7 +318,7 @@ bool statements(const std::string& t, std::vector<std::vector<Word>>& out, std::
             ++i;
         } else if (c == ';') {
             if (!cur.empty()) out.push_back(std::move(cur));
-            cur.clear();
+            cur = std::vector<Word>();
             ++i;
         } else if (c == '"') {
             Word w;
@@ -342,11 +342,11 @@ bool statements(const std::string& t, std::vector<std::vector<Word>>& out, std::
                 err = "a quoted string is not closed";
                 return false;
             }
-            cur.push_back(w);
+            cur.push_back(std::move(w));
         } else {
-            Word w;
-            while (i < n && !std::isspace((unsigned char)t[i]) && t[i] != ';' && t[i] != '"') w.text += t[i++];
-            cur.push_back(w);
+            size_t start = i;
+            while (i < n && !std::isspace((unsigned char)t[i]) && t[i] != ';' && t[i] != '"') ++i;
+            cur.push_back(Word{t.substr(start, i - start), false});
         }
     }
     if (!cur.empty()) {
@@ -495,12 +495,6 @@ bool readGeometry(Cursor& c, MeshGeom& g) {
     return true;
 }
 
-SceneNode* nodeNamed(SceneDoc& doc, const std::string& name) {
-    for (auto& n : doc.nodes)
-        if (n.name == name) return &n;
-    return nullptr;
-}
-
 }  // namespace
 
 namespace {
@@ -526,13 +520,19 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
     }
     std::vector<std::vector<Word>> st;
     if (!statements(text, st, err)) return false;
+    // Statements name nodes often: looked up through an index, so that reading stays linear.
+    std::map<std::string, size_t> byName;
+    auto named = [&](const std::string& name) -> SceneNode* {
+        auto it = byName.find(name);
+        return it == byName.end() ? nullptr : &doc.nodes[it->second];
+    };
     bool ended = text.find("// End of scene") != std::string::npos;
     if (!ended) {
         err = "the file ends before the end of the scene";
         return false;
     }
     for (size_t k = 0; k < st.size(); ++k) {
-        const auto& w = st[k];
+        auto& w = st[k];
         Cursor c{w, 1, err};
         const std::string& cmd = w[0].text;
         auto fail = [&](const std::string& m) {
@@ -559,7 +559,8 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
                 }
                 if (n.name.empty()) return fail("a node needs a name");
             }
-            if (nodeNamed(doc, n.name)) return fail("the name " + n.name + " is used twice");
+            if (named(n.name)) return fail("the name " + n.name + " is used twice");
+            byName[n.name] = doc.nodes.size();
             doc.nodes.push_back(std::move(n));
         } else if (cmd == "setAttr") {
             std::string type, plug;
@@ -569,7 +570,7 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
             }
             if (!c.word(plug)) return fail(err);
             size_t dot = plug.find('.');
-            SceneNode* n = dot == std::string::npos ? nullptr : nodeNamed(doc, plug.substr(0, dot));
+            SceneNode* n = dot == std::string::npos ? nullptr : named(plug.substr(0, dot));
             if (!n) return fail("the plug " + plug + " names no node of the scene");
             SceneValue v;
             v.plug = plug.substr(dot + 1);
@@ -608,18 +609,15 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
                 // A plug-in data type: the remaining words are its ASCII tokens.
                 v.kind = SceneValue::kPluginAscii;
                 v.typeName = type;
-                while (c.more()) {
-                    std::string s;
-                    c.word(s);
-                    v.strings.push_back(s);
-                }
+                v.strings.reserve(w.size() - c.i);
+                while (c.more()) v.strings.push_back(std::move(w[c.i++].text));
             }
             if (c.more()) return fail("too many values");
             n->values.push_back(std::move(v));
         } else if (cmd == "meshGeometry") {
             std::string name;
             if (!c.word(name)) return fail(err);
-            SceneNode* n = nodeNamed(doc, name);
+            SceneNode* n = named(name);
             if (!n || n->type != "mesh") return fail("meshGeometry names no mesh of the scene: " + name);
             n->mesh = std::make_unique<MeshGeom>();
             if (!readGeometry(c, *n->mesh)) return fail(err);
@@ -924,6 +922,8 @@ bool writeBinary(const SceneDoc& doc, std::ostream& out) {
     return bool(out);
 }
 
+uint32_t binarySceneChecksum(const char* p, size_t n) { return fnv(p, n); }
+
 bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
     if (b.size() < 8 + 5 || std::memcmp(b.data(), kMagic, 8) != 0) {
         err = "not a binary scene file";
@@ -932,7 +932,7 @@ bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
     // The checksum covers everything before it, so damage anywhere is caught first.
     uint32_t stored = 0;
     for (int i = 0; i < 4; ++i) stored |= (uint32_t)(unsigned char)b[b.size() - 4 + i] << (8 * i);
-    if (b[b.size() - 5] != 'E' || fnv(b.data(), b.size() - 4) != stored) {
+    if (b[b.size() - 5] != 'E' || binarySceneChecksum(b.data(), b.size() - 4) != stored) {
         err = "the file is damaged (its checksum does not match)";
         return false;
     }
@@ -1071,9 +1071,14 @@ std::shared_ptr<PluginDataRec> pluginValue(const SceneValue& v, std::string& err
 
 bool valueFits(const Attribute* a, const SceneValue& v) {
     switch (v.kind) {
-    case SceneValue::kNumbers:
-        return a->children.empty() && (a->kind == AttrKind::Numeric || a->kind == AttrKind::Unit || a->kind == AttrKind::Enum) &&
-               v.numbers.size() == 1;
+    case SceneValue::kNumbers: {
+        if (!a->children.empty() || v.numbers.size() != 1) return false;
+        // An integer attribute takes only a number it can hold.
+        double stored;
+        if (a->kind == AttrKind::Numeric) return asStored(a->numType, v.numbers[0], stored);
+        if (a->kind == AttrKind::Enum) return asStored(MFnNumericData::kShort, v.numbers[0], stored);
+        return a->kind == AttrKind::Unit;
+    }
     case SceneValue::kMatrix:
         return (a->kind == AttrKind::Matrix || (a->kind == AttrKind::Typed && a->dataType == MFnData::kMatrix)) &&
                v.numbers.size() == 16;
@@ -1187,10 +1192,12 @@ bool buildScene(const SceneDoc& doc, std::string& err) {
             std::function<bool(Slot&, Attribute*)> store;
             switch (v.kind) {
             case SceneValue::kNumbers: {
-                double d = v.numbers[0];
-                store = [d](Slot& s, Attribute* a) {
-                    // Stored as read: the number keeps its exact bits.
-                    s.num[0] = a->kind == AttrKind::Numeric ? asStored(a->numType, d) : d;
+                double stored = v.numbers[0];
+                // The scene's check made sure an integer attribute can hold it.
+                if (r.attr->kind == AttrKind::Numeric) asStored(r.attr->numType, v.numbers[0], stored);
+                // Stored as read: the number keeps its exact bits.
+                store = [stored](Slot& s, Attribute*) {
+                    s.num[0] = stored;
                     return true;
                 };
                 break;

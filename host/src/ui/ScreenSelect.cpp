@@ -10,6 +10,7 @@
 #include <reze/MPxLocatorNode.h>
 #include <reze/MPxSurfaceShape.h>
 #include <reze/MSelectionList.h>
+#include "core/Host.h"
 #include "dg/Records.h"
 #include "geometry/MeshGeom.h"
 #include <reze/M3dView.h>
@@ -97,7 +98,7 @@ void shapePoints(const VisibleShape& s, MPointArray& pts, std::vector<int>& tris
 using FacePicks = std::vector<std::pair<MObject, std::vector<int>>>;
 
 bool hilited(const VisibleShape& s) {
-    const MSelectionList& h = selectState().hilite;
+    const MSelectionList& h = Host::get().hilite;
     return h.isEmpty() || h.hasItem(s.path.node()) || h.hasItem(s.path.transform());
 }
 

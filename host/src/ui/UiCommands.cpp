@@ -96,14 +96,15 @@ MStatus selectMode(Mel& m, const std::vector<MelValue>& a, MelValue& r) {
         return MStatus::kSuccess;
     }
     if (object == component) return m.fail("selectMode: One of -object and -component is expected.");
+    MSelectionList& hilite = Host::get().hilite;
     if (component && !s.componentMode) {
-        s.hilite.clear();
+        hilite.clear();
         MSelectionList active;
         MGlobal::getActiveSelectionList(active);
         for (auto& it : active.items())
-            if (it.component.isNull() && !it.node.isNull()) s.hilite.items().push_back(it);
+            if (it.component.isNull() && !it.node.isNull()) hilite.items().push_back(it);
     }
-    if (object) s.hilite.clear();
+    if (object) hilite.clear();
     s.componentMode = component;
     return MStatus::kSuccess;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MPlug.h>
 #include <reze/MSelectionList.h>
 #include "core/Host.h"
 #include "core/foundation/KChunkStream.h"
@@ -23,6 +24,14 @@ namespace fuzznode {
 struct Session {
     std::unique_ptr<reze::testing::HostSession> host;
     MorvekNode2* node = nullptr;
+    MPlug command, execute;
+
+    // Runs operation `code` through the command protocol's plugs, as "setAttr n.commnad <code>;
+    // setAttr n.execute 1" does, without parsing MEL for every input.
+    void run(int code) {
+        command.setValue(code);
+        execute.setValue(1);
+    }
 
     // The node's whole saved state, as a node file or a saved scene holds it.
     static std::vector<unsigned char> stateOf(MorvekNode2& n) {
@@ -35,6 +44,7 @@ struct Session {
 
     void fresh() {
         node = nullptr;
+        command = execute = MPlug();
         host.reset();
         host = std::make_unique<reze::testing::HostSession>();
         reze::Graph& g = host->host().graph();
@@ -59,6 +69,8 @@ struct Session {
         sel.getDependNode(0, n);
         sel.getDependNode(1, shape);
         node = static_cast<MorvekNode2*>(MFnDependencyNode(n).userNode());
+        command = MFnDependencyNode(n).findPlug("commnad");
+        execute = MFnDependencyNode(n).findPlug("execute");
         MObject mesh = MFnDependencyNode(shape).findPlug("outMesh").asMObject();
         node->Init(mesh, false);
         host->clearJournal();

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     MorvekNode2& node = *g_session.node;
     node.m_restored = false;
-    g_session.host->mel("setAttr n.commnad 31; setAttr n.execute 1");
+    g_session.run(31);
     // A refused file leaves the node exactly as it was.
     const std::vector<unsigned char> after = fuzznode::Session::stateOf(node);
     if (!node.m_restored && after != g_state) std::abort();

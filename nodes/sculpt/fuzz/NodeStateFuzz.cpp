@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MorvekNode2& node = *g_session.node;
     MFnDependencyNode(node.thisMObject()).findPlug("blindData").setValue(value);
     node.m_restored = false;
-    g_session.host->mel("setAttr n.commnad 29; setAttr n.execute 1");
+    g_session.run(29);
     const std::vector<unsigned char> after = fuzznode::Session::stateOf(node);
     if (!node.m_restored && after != g_state) std::abort();
     g_state = after;

@@ -3,11 +3,8 @@
 // with getAttr and looks at what the host printed and which MEL the code ran. The answers and the
 // texts are the ones the node's users rely on (the editor's procedures parse them), so the rows
 // hold them as written, not as the code computes them.
-#include <unistd.h>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
 
@@ -54,17 +51,6 @@ const char* const kEditorProcs =
     "global proc MorvekInvalidateSwatchFiles() { print \"MorvekInvalidateSwatchFiles\\n\"; }"
     "global proc int MorvekGetSelectedPoseParts() { return 0; }"
     "global proc updateAE(string $n) {}";
-
-// A user directory of the session's own: the swatch pictures the codes write stay out of the one
-// other test programs share, and go with the test.
-struct OwnUserDir {
-    const std::string dir = shelltest::tempDir() + "/codeTableUser" + std::to_string(getpid());
-    shelltest::ScopedEnv appDir{"REZE_APP_DIR", dir};
-    ~OwnUserDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-};
 
 struct Codes : OwnUserDir, shelltest::Loaded {
     void SetUp() override {

@@ -3,7 +3,10 @@
 // with components of a subdivided level refused or taken back to the base faces.
 #include <set>
 #include "core/engine/KMeshObject.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "display/core/KDisplayCache.h"
 #include "nodes/sculpt/tests/SessionFixture.h"
+#include "reze/binding/MKColorDelta.h"
 #include "reze/binding/MKMeshObject.h"
 
 namespace sculpttest {
@@ -73,6 +76,13 @@ TEST_F(Selection, AVertexSelectsTheFacesAroundIt) {
     EXPECT_TRUE(selectedFaces().empty());
 }
 
+// Each item of components starts the face selection afresh: of faces and then vertices of the
+// mesh, the vertices' faces remain.
+TEST_F(Selection, TheLastItemOfComponentsDecides) {
+    select("outShape.f[0] outShape.vtx[12]");
+    EXPECT_EQ(selectedFaces(), trianglesAround(12));
+}
+
 // The output shows the first subdivided level: an edge there is refused once, with nothing
 // restricted; a vertex of the base range selects base faces (those its level faces descend
 // from), one the subdivision added is refused.
@@ -97,6 +107,66 @@ TEST_F(Selection, ComponentsOfASubdividedLevel) {
     EXPECT_TRUE(selectedFaces().empty());
 }
 
+// A component kind other than edges, faces and vertices is named unsupported and restricts
+// nothing.
+TEST_F(Selection, UVComponentsAreNotSupported) {
+    s.clearJournal();
+    select("outShape.map[0:3]");
+    EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{"MorvekNode2: this componetn selection is not supported\n"});
+    EXPECT_TRUE(selectedFaces().empty());
+    EXPECT_FALSE(n->GetUseSelection());
+}
+
+// A new display cache shows the source plus the sculpt at its level; only one asked to become
+// current is made the node's current cache and appended to its list. The lower levels' refresh
+// recomputes every listed cache but the last (the finest), passing over empty entries; the colour
+// delta hook stores a new colour delta for the node.
+TEST_F(Selection, DisplayCachesAndTheColourDelta) {
+    DorvantaSDK::KSubdivMesh* delta = n->GetDeltaMesh();
+    ASSERT_NE(delta, nullptr);
+    const DorvantaSDK::KPoint3 rest = object().GetMesh()->GetGlobalVert(5);
+    const DorvantaSDK::KPoint3 lift(0, 0.5f, 0);
+    delta->SetGlobalVert(5, lift);
+    auto shows = [&](DorvantaSDK::KDisplayCache* c, const DorvantaSDK::KPoint3& offset) {
+        const DorvantaSDK::KPoint3* p = c->GetPosition(5);
+        ASSERT_NE(p, nullptr);
+        EXPECT_NEAR(p->x, rest.x + offset.x, 1e-5f);
+        EXPECT_NEAR(p->y, rest.y + offset.y, 1e-5f);
+        EXPECT_NEAR(p->z, rest.z + offset.z, 1e-5f);
+    };
+    for (DorvantaSDK::KDisplayCache* c : n->DisplayCachesRef()) delete c;
+    n->DisplayCachesRef().clear();
+    *n->DisplayCacheRef() = nullptr;
+
+    std::unique_ptr<DorvantaSDK::KDisplayCache> loose(n->createDisplayCache(false));
+    ASSERT_NE(loose, nullptr);
+    shows(loose.get(), lift);
+    EXPECT_EQ(n->GetDisplayCache(), nullptr);
+    EXPECT_TRUE(n->DisplayCachesRef().empty());
+
+    DorvantaSDK::KDisplayCache* lower = n->createDisplayCache(true);
+    n->DisplayCachesRef().push_back(nullptr);
+    DorvantaSDK::KDisplayCache* finest = n->createDisplayCache(true);
+    EXPECT_EQ(n->GetDisplayCache(), finest);
+    ASSERT_EQ(n->DisplayCachesRef().size(), 3u);
+    EXPECT_EQ(n->DisplayCachesRef()[0], lower);
+    EXPECT_EQ(n->DisplayCachesRef()[2], finest);
+
+    const DorvantaSDK::KPoint3 deeper(0, -0.25f, 0);
+    delta->SetGlobalVert(5, deeper);
+    n->updateLowerLevelsDisplayCaches();
+    shows(lower, deeper);
+    shows(finest, lift);
+
+    MObject hostMesh = obj("srcShape");
+    EXPECT_TRUE(n->CreateColorDelta(hostMesh, 0));
+    DorvantaSDK::KColorDelta* first = n->GetColorDelta();
+    EXPECT_NE(dynamic_cast<MKColorDelta*>(first), nullptr);
+    EXPECT_TRUE(n->CreateColorDelta(hostMesh, 0));
+    EXPECT_NE(n->GetColorDelta(), nullptr);
+    EXPECT_NE(n->GetColorDelta(), first);
+}
+
 // While sculpting, a selection change refreshes the surface shape's hand-off and shows it.
 TEST_F(Selection, ASelectionChangeDuringASessionRefreshesTheSurface) {
     ASSERT_TRUE(n->InitSculpt());
@@ -114,6 +184,20 @@ TEST_F(Selection, ASelectionChangeDuringASessionRefreshesTheSurface) {
     s.clearJournal();
     run("select -r outShape.f[1]");   // no session: no callback
     EXPECT_FALSE(s.saw(Line::kInfo, "MorvekNode2::UpdateComponentSelection"));
+}
+
+// During a session a selection change gives the sculpt object back the levels of the sculpt that
+// it lost, from its quad caches.
+TEST_F(Selection, ASelectionChangeDuringASessionRebuildsLostLevels) {
+    ASSERT_TRUE(n->SubdivideAll(false));
+    ASSERT_TRUE(n->InitSculpt());
+    DorvantaSDK::KSubdivMesh* mesh = object().GetMesh();
+    const int levels = n->GetDeltaMesh()->GetLevelCount();
+    ASSERT_EQ(mesh->GetLevelCount(), levels);
+    ASSERT_TRUE(mesh->RemoveTopLevel());
+    run("select -r outShape.f[0]");
+    EXPECT_EQ(mesh->GetLevelCount(), levels);
+    n->FinishSculpt(false);
 }
 
 }  // namespace

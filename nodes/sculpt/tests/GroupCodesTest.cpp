@@ -168,6 +168,23 @@ TEST_F(Groups, BlurAndDelayOfThePadPoint) {
     }
 }
 
+// Both lengths 2: the joint point is the sum of the last two delayed points, the geometry point
+// the sum of the last two points sent.
+TEST_F(Groups, TheDelayedJointPointIsBlurredToo) {
+    group(0).SetSmoothing(2);
+    group(0).SetTimeOffset(2);
+    code(60);
+    const float xs[] = {0.1f, 0.2f, 0.3f};
+    const float geometry[] = {0.1f, 0.3f, 0.5f};
+    const float joints[] = {0.1f, 0.2f, 0.3f};   // delayed 0.1, 0.1, 0.2, then summed in pairs
+    for (int i = 0; i < 3; ++i) {
+        run("setAttr n.param1 " + std::to_string(xs[i]));
+        code(62, 0);
+        EXPECT_NEAR(n->GetActiveGroupPoint().x, geometry[i], 1e-6f) << i;
+        EXPECT_NEAR(n->m_groupJointPoint.first, joints[i], 1e-6f) << i;
+    }
+}
+
 // Deleting the key at the current time spares a key of the pass being recorded, in the control
 // and on the curve; a key of an earlier pass goes from both.
 TEST_F(Groups, DeletingAKeySparesTheCurrentPass) {

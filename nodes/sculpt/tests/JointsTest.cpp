@@ -54,6 +54,10 @@ struct SkinJoints : ContentNodes {
 TEST(JointKeyTicks, SecondsTimesFourThousandTruncated) {
     EXPECT_EQ(MorvekNode2::keyTicks(MTime(1.5, MTime::kSeconds)), 6000);
     EXPECT_EQ(MorvekNode2::keyTicks(MTime(1.0 / 3.0, MTime::kSeconds)), 1333);
+    // Held to the ticks' range; a time that is no number is tick 0.
+    EXPECT_EQ(MorvekNode2::keyTicks(MTime(13000000.0, MTime::kSeconds)), 2147483647);
+    EXPECT_EQ(MorvekNode2::keyTicks(MTime(-1e300, MTime::kSeconds)), -2147483647 - 1);
+    EXPECT_EQ(MorvekNode2::keyTicks(MTime(__builtin_nan(""), MTime::kSeconds)), 0);
 }
 
 // With the group joints on, a time change poses every skin joint from the NEUTRAL's rotations.

@@ -2,7 +2,9 @@
 // in paint mode and only when it defines the query; an empty set switching the texture display off
 // only after a texture failed; and saving exactly the painted textures of painted materials that
 // have (or can be given) a file.
+#include <filesystem>
 #include <string>
+#include <reze/MImage.h>
 #include <reze/MIntArray.h>
 #include "maps/core/KMaterial.h"
 #include "maps/core/KMaterialSet.h"
@@ -142,8 +144,80 @@ TEST_F(MaterialSets, SavingWritesPaintedTexturesWithAFile) {
 }
 
 namespace {
+
 struct TextureDisplay : ContentNodes {};
+
+// Material sets over a mesh whose lambert paints its colour from nothing yet; the files the node
+// writes go to a user directory of the test's own.
+struct PaintedMaterial : OwnUserDir, MaterialSets {
+    MorvekNode2* n = nullptr;
+    void SetUp() override {
+        MaterialSets::SetUp();
+        // Small pictures, as the user interface asks for them.
+        run("global proc MorvekGetTextureSize() {}");
+        run("global proc int[] MorvekGetTextureSizeRes() { int $r[] = {8, 4}; return $r; }");
+        n = &node("n");
+        run("polyPlane -n pl -sx 1 -sy 1; createAndAssignShader lambert pl;");
+        run("connectAttr n.cullBackface plShape.displayColors");   // the mesh downstream of the node
+    }
+};
+
+// Marks a texture painted, as a brush stroke does.
+struct Painter : DorvantaSDK::KTexture {
+    static void paint(DorvantaSDK::KTexture& t) {
+        bool DorvantaSDK::KTexture::*painted = &Painter::painted;
+        t.*painted = true;
+    }
+};
+
 }  // namespace
+
+// In paint mode a shading group that can be painted yields a material built for painting, with a
+// blank texture of its own; painted, that texture gets the file of a new file texture on the
+// channel, which is written; a channel the shader lacks gives no file and writes nothing.
+TEST_F(PaintedMaterial, APaintedTextureWithoutAFileGetsOneOnItsChannel) {
+    MorvekNode2& n = *this->n;
+    run("setAttr n.affectTexture 1");
+    run("setAttr n.texChannel 1");
+    MKMaterialSet* set = n.createMtlSet(true, true);
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->GetMaterialCount(), 1);
+    DorvantaSDK::KMaterial* material = set->GetMaterial(0);
+    EXPECT_EQ(material->GetLoadMode(), kLoadPainted);
+    ASSERT_EQ(material->GetTextureCount(), 1);
+    DorvantaSDK::KTexture& texture = *material->GetTexture(0);
+    EXPECT_STREQ(texture.GetFileName(), "");
+    *n.MtlSetRef() = set;
+
+    EXPECT_TRUE(n.saveTextures());   // not painted: nothing named, nothing written
+    EXPECT_STREQ(texture.GetFileName(), "");
+    EXPECT_EQ(run("connectionInfo -sfd lambert1.color"), "");
+
+    Painter::paint(texture);
+    run("setAttr n.texChannel 2");   // a lambert has no specular colour
+    EXPECT_TRUE(n.saveTextures());
+    EXPECT_STREQ(texture.GetFileName(), "");
+
+    run("setAttr n.texChannel 1");
+    EXPECT_TRUE(n.saveTextures());
+    const std::string file = texture.GetFileName();
+    ASSERT_FALSE(file.empty());
+    const std::string source = run("connectionInfo -sfd lambert1.color");
+    ASSERT_NE(source, "");
+    const std::string fileNode = source.substr(0, source.find('.'));
+    EXPECT_EQ(run("getAttr " + fileNode + ".fileTextureName"), file);
+    EXPECT_EQ(file.rfind(dir, 0), 0u) << file;   // in the user's workspace
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    MImage written;   // at the size of new paint textures
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(written.readFromFile(file.c_str()));
+    written.getSize(width, height);
+    EXPECT_EQ(width, 8u);
+    EXPECT_EQ(height, 4u);
+
+    *n.MtlSetRef() = nullptr;
+    delete set;
+}
 
 // Turning the texture display on over a mesh whose shading yields no texture leaves no set and
 // takes the material ids back to none, so the display draws the mesh as untextured.

@@ -4,6 +4,8 @@
 #include <reze/MFnAnimCurve.h>
 #include "core/morph/KMixTarget.h"
 #include "core/morph/KMixTargetSet.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/subdiv/KSubdivMesh.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 #include "reze/binding/MKMixTargetSet.h"
@@ -126,4 +128,36 @@ TEST_F(MixTargetCodes, ImportRefusals) {
     code("n", 197, std::string("bs"));
     EXPECT_TRUE(sawError("MorvekNode2: can not find blendShape targets."));
     EXPECT_EQ(answer(219, 0), 0);
+}
+
+// A target made from the work area can be carried into the other space and back: the space code
+// writes "mixTargSpace" and converts it, keeping the offset's length in object space and the offset
+// itself after the way back.
+TEST_F(MixTargetCodes, ATargetFromTheWorkAreaChangesItsSpace) {
+    withSet();
+    code("n", 220);
+    DorvantaSDK::KMixTarget* target = n->GetMixTargets()->GetTarget(0);
+    ASSERT_NE(target, nullptr);
+    ASSERT_EQ(target->GetSpace(), 2);
+    DorvantaSDK::KSubdivMesh offsets(*n->GetDeltaMesh(), false);
+    offsets.ZeroAllLevels();
+    const DorvantaSDK::KPoint3 tangent(0, 0.5f, 0);
+    offsets.SetGlobalVert(4, tangent);
+    ASSERT_TRUE(target->SetFromSubdivMesh(&offsets));
+    auto offsetAt4 = [&] {
+        DorvantaSDK::KSubdivMesh m(*n->GetDeltaMesh(), false);
+        DorvantaSDK::KMorphTarget::CopyToSubdivMeshCallback copy(&m);
+        target->Traverse(copy, 1, -1);
+        return m.GetGlobalVert(4);
+    };
+    answer(224, 1);
+    EXPECT_EQ(run("getAttr n.mixTargSpace"), "1");
+    EXPECT_EQ(target->GetSpace(), 1);
+    EXPECT_NEAR(offsetAt4().Length(), 0.5f, 1e-5f);
+    answer(224, 2);
+    EXPECT_EQ(target->GetSpace(), 2);
+    const DorvantaSDK::KPoint3 back = offsetAt4();
+    EXPECT_NEAR(back.x, tangent.x, 1e-5f);
+    EXPECT_NEAR(back.y, tangent.y, 1e-5f);
+    EXPECT_NEAR(back.z, tangent.z, 1e-5f);
 }

@@ -4,7 +4,10 @@
 // own object.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MSelectionList.h>
 #include "core/Host.h"
@@ -26,6 +29,17 @@ inline MObject obj(const std::string& name) {
     if (sel.add(name.c_str())) sel.getDependNode(0, o);
     return o;
 }
+
+// A user directory of the session's own (a base listed before the session): the pictures and
+// files the node writes there stay out of the one other test programs share, and go with the test.
+struct OwnUserDir {
+    const std::string dir = shelltest::tempDir() + "/sculptNodeUser" + std::to_string(getpid());
+    shelltest::ScopedEnv appDir{"REZE_APP_DIR", dir};
+    ~OwnUserDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
 
 // The module loaded; "n" a new sculpt node.
 struct LoadedNode : shelltest::Loaded {

@@ -50,6 +50,12 @@ TEST_F(SkinnedInput, TheSkinInputIsTheMeshBeforeSkinning) {
     EXPECT_EQ(n->getSkinInputMesh(), nullptr);   // not skinned: nothing said
     EXPECT_EQ(n->calcFaceTransformsFromSkin(nullptr), nullptr);
     EXPECT_TRUE(s.lines(Line::kError).empty());
+
+    // A mesh handed in is used whether or not the node is skinned.
+    MKMesh own(obj("srcShape"));
+    transforms = n->calcFaceTransformsFromSkin(&own);
+    EXPECT_NE(transforms, nullptr);
+    std::free(transforms);
 }
 
 TEST_F(SkinnedInput, ASkinWithoutInputSaysSoOnEveryCall) {
@@ -67,7 +73,7 @@ TEST_F(SkinnedInput, ASkinWithoutInputSaysSoOnEveryCall) {
     }
     int errors = 0;
     for (const std::string& l : s.lines(Line::kError))
-        if (l.find("MorvekNode2: can not get skinCluster input.") != std::string::npos) ++errors;
+        if (l == "MorvekNode2: can not get skinCluster input.\n") ++errors;
     EXPECT_EQ(errors, 2);
 }
 

@@ -5,7 +5,7 @@
 #include "display/core/KDynMask.h"
 #include "nodes/sculpt/MorvekPadHistory.h"
 #include "nodes/sculpt/SplitFraction.h"
-#include "nodes/sculpt/tests/SculptNodeFixture.h"
+#include "nodes/sculpt/tests/SessionFixture.h"
 
 using namespace sculpttest;
 
@@ -119,4 +119,22 @@ TEST_F(Registered, ResettingTheActiveDynamicMask) {
     run("setAttr n.dynMaskActive 1");
     n.resetActiveDynMask();
     EXPECT_FALSE(n.DisplayChangedRef());
+}
+
+// A session start renders the active mask again, among the host's three kinds; the others keep
+// their rendering.
+TEST_F(Bound, ASessionStartRendersTheActiveMaskAgain) {
+    ASSERT_EQ(n->GetDynMasks().size(), 3u);
+    for (DorvantaSDK::KDynMask* m : n->GetDynMasks()) {
+        m->SetReady(true);
+        m->SetUpdatePending(false);
+    }
+    run("setAttr n.dynMasksOn 1");
+    run("setAttr n.dynMaskActive 2");
+    ASSERT_TRUE(n->InitSculpt());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(n->GetDynMask(i)->IsUpdatePending(), i == 2) << i;
+        EXPECT_EQ(n->GetDynMask(i)->IsReady(), i != 2) << i;
+    }
+    n->FinishSculpt(false);
 }

@@ -8,6 +8,8 @@
 #include "core/foundation/KChunkStream.h"
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KMorphControl2.h"
+#include "core/morph/KMorphTargetVisitors.h"
+#include "core/subdiv/KSubdivMesh.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 
 using namespace sculpttest;
@@ -22,6 +24,9 @@ struct Upgrades : ContentNodes {
         a.GetNeutralTarget()->ResetDeltaStore(9);
         a.GetNeutralTarget()->AppendDelta(4, DorvantaSDK::KPoint3(0, 0, 0.25f));
         a.GetNeutralCTarget()->ResetDeltaStore(9);
+        // Both keep the rest shape, over which their offsets can change space.
+        a.copyRestVerts(a.GetNeutralTarget());
+        a.copyRestVerts(a.GetTarget(2));
         code("a", 28);
     }
     void carry(const std::string& to) {
@@ -97,4 +102,34 @@ TEST_F(Upgrades, OldStreamsRebuildTheTimeline) {
     ASSERT_EQ(track.numKeys(), 2u);
     EXPECT_NEAR(track.time(0).as(MTime::kSeconds), 1.0, 1e-3);
     EXPECT_EQ(track.value(1), 17.0);
+}
+
+// Offsets of 5072 to 5081 are taken from object space into the tangent frames: on the plane (its
+// normal +y, its U along x) the NEUTRAL's offset along z keeps its length and changes its
+// components, a target's offset along x (the tangent) stays. Younger data keeps its offsets; the
+// second step's way into object space and back changes nothing.
+TEST_F(Upgrades, OldObjectSpaceOffsetsBecomeTangentOffsets) {
+    using DorvantaSDK::KPoint3;
+    auto offset = [](MorvekNode2& b, DorvantaSDK::KMorphTarget* t, int v) {
+        DorvantaSDK::KSubdivMesh m(*b.GetDeltaMesh(), false);
+        m.ZeroAllLevels();
+        DorvantaSDK::KMorphTarget::CopyToSubdivMeshCallback copy(&m);
+        t->Traverse(copy, 1, -1);
+        return m.GetGlobalVert(v);
+    };
+    for (int version : {5075, 5082, 6525}) {
+        SCOPED_TRACE(version);
+        const std::string name = "s" + std::to_string(version);
+        MorvekNode2& b = bound(name);
+        carry(name);
+        run("setAttr " + name + ".versionInt " + std::to_string(version));
+        code(name, 29);
+        const KPoint3 neutral = offset(b, b.GetNeutralTarget(), 4);
+        EXPECT_NEAR(neutral.Length(), 0.25f, 1e-5f);
+        EXPECT_NEAR(neutral.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(neutral.z, version == 5075 ? 0.0f : 0.25f, 1e-5f);
+        const KPoint3 along = offset(b, b.GetTarget(2), 1);
+        EXPECT_NEAR(along.x, 0.25f, 1e-5f);
+        EXPECT_NEAR(along.Length(), 0.25f, 1e-5f);
+    }
 }

@@ -125,7 +125,10 @@ TEST(MKNodeTicks, SecondsTruncateTowardZero)
         float seconds;
         int ticks;
     };
-    const Row rows[] = {{1.0f, 4000}, {0.00049f, 1}, {-0.00049f, -1}, {-1.0f, -4000}, {0.0f, 0}};
+    // Times beyond the ticks' range are held to it, and a time that is no number is tick 0.
+    const Row rows[] = {{1.0f, 4000},        {0.00049f, 1},       {-0.00049f, -1},
+                        {-1.0f, -4000},      {0.0f, 0},           {13000000.0f, 2147483647},
+                        {-1e30f, -2147483647 - 1}, {__builtin_inff(), 2147483647}, {__builtin_nanf(""), 0}};
     for (const Row& r : rows) EXPECT_EQ(MKNode::SecondsToTicks(r.seconds), r.ticks) << r.seconds;
 }
 
