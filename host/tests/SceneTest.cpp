@@ -267,6 +267,21 @@ TEST_F(SceneTest, SceneMessagesComeInOrder) {
     std::remove(path.c_str());
 }
 
+// A binary scene, checksum intact, holding one mesh whose two polygon sizes are each near the
+// largest int: summing them into offsets would overflow.
+std::string hugePolygons() {
+    reze::SceneDoc doc;
+    reze::SceneNode n;
+    n.type = "mesh";
+    n.name = "hugeShape";
+    n.mesh = std::make_unique<reze::MeshGeom>();
+    n.mesh->points.resize(3);
+    n.mesh->counts = {2000000000, 2000000000};
+    n.mesh->connects = {0, 1, 2};
+    doc.nodes.push_back(std::move(n));
+    return reze::writeBinary(doc);
+}
+
 TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
     buildScene();
     std::string a = dir + "good.rza", b = dir + "good.rzb";
@@ -319,6 +334,7 @@ TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
         {"ascii plug connected twice", twice},
         {"ascii integer attribute given a number it cannot hold", beforeEnd("setAttr \"skinCluster1.maxInfluences\" 1e12;\n")},
         {"ascii integer attribute given an infinity", beforeEnd("setAttr \"skinCluster1.maxInfluences\" -inf;\n")},
+        {"binary mesh whose polygon sizes add up past an int", hugePolygons()},
         {"not a scene", "hello\n"},
         {"empty", ""},
     };

@@ -776,6 +776,8 @@ void geometryBinary(Out& o, const MeshGeom& g) {
     o.u32((uint32_t)(int32_t)g.currentColor);
 }
 
+bool geometryOk(const MeshGeom& g);
+
 bool geometryFromBinary(In& in, MeshGeom& g) {
     uint32_t n;
     if (!in.count(n, 24)) return false;
@@ -831,6 +833,9 @@ bool geometryFromBinary(In& in, MeshGeom& g) {
     }
     if (!in.u32(cur)) return false;
     g.currentColor = (int)(int32_t)cur;
+    // Polygon sizes and corners are checked before the offsets are summed from them: sizes taken
+    // from a damaged file can add up past what an int holds.
+    if (!geometryOk(g)) return false;
     g.rebuildOffsets();
     return true;
 }
