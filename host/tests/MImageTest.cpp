@@ -181,7 +181,15 @@ TEST(MImage, OtherFormatsAndBadFilesFailWithoutTouchingTheImage) {
         std::string jb((std::istreambuf_iterator<char>(in)), {});
         std::ofstream(jhalf, std::ios::binary | std::ios::trunc).write(jb.data(), (std::streamsize)jb.size() / 2);
     }
-    for (const std::string& path : {junk, cut, jcut, jhalf, tmpPath("missing.png")}) {
+    // The same half, closed by an end marker inside the picture's data.
+    const std::string jmarked = tmpPath("marked.jpg");
+    {
+        std::ifstream in(jhalf, std::ios::binary);
+        std::string jb((std::istreambuf_iterator<char>(in)), {});
+        jb += "\xFF\xD9";
+        std::ofstream(jmarked, std::ios::binary | std::ios::trunc).write(jb.data(), (std::streamsize)jb.size());
+    }
+    for (const std::string& path : {junk, cut, jcut, jhalf, jmarked, tmpPath("missing.png")}) {
         MImage keep = pattern(4, 4);
         MStatus st = keep.readFromFile(path.c_str());
         EXPECT_FALSE(st) << path;
@@ -190,7 +198,7 @@ TEST(MImage, OtherFormatsAndBadFilesFailWithoutTouchingTheImage) {
         EXPECT_EQ(4u, w) << path;
         EXPECT_EQ(img.pixels()[5], keep.pixels()[5]) << path;
     }
-    for (const std::string& p : {junk, good, cut, jcut, jhalf}) std::remove(p.c_str());
+    for (const std::string& p : {junk, good, cut, jcut, jhalf, jmarked}) std::remove(p.c_str());
 }
 
 TEST(MImage, ResizeKeepsAspectWhenAsked) {

@@ -158,7 +158,12 @@ void jpegMessage(j_common_ptr) {}
 // The library reads past the end of a cut file as if the picture ended there, with only a
 // warning; the reader counts that warning as the damage it is.
 void jpegEmit(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) reinterpret_cast<JpegError*>(cinfo->err)->truncated = true;
+    // The data ending early, or an end marker met inside the picture's data, leave the rest of the
+    // picture made up: the file is damaged either way, and a tiny damaged file naming a huge picture
+    // would otherwise be decoded to its end.
+    const int code = cinfo->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER))
+        reinterpret_cast<JpegError*>(cinfo->err)->truncated = true;
 }
 
 }  // namespace
