@@ -89,7 +89,8 @@ function(dorvanta_test_path target macro path)
     endif()
   endif()
   target_compile_definitions(${target} PRIVATE "${macro}=dorvanta_test::BuildPath(\"${rel}\")")
-  target_compile_options(${target} PRIVATE "SHELL:-include ${CMAKE_SOURCE_DIR}/cmake/TestPaths.h")
+  # Quoted inside the SHELL: form, so that a checkout path holding a space stays one argument.
+  target_compile_options(${target} PRIVATE "SHELL:-include \"${CMAKE_SOURCE_DIR}/cmake/TestPaths.h\"")
 endfunction()
 
 # The test programs that take longest run as one CTest entry per suite, so that every processor

@@ -8,13 +8,6 @@
 #include "reze/util/MorvekTypeIds.h"
 #include "reze/util/NodeFinders.h"
 
-bool IsLegacyNode(const MObject& node) {
-    if (node.isNull() || node.apiType() != MFn::kPluginDeformerNode) return false;
-    MStatus st;
-    MFnDependencyNode fn(node, &st);
-    return st && fn.typeId().id() == MorvekTypeIds::kLegacyNode;
-}
-
 MObjectArray SceneNodesWhere(bool (*accept)(const MObject&)) {
     MObjectArray nodes;
     for (MItDependencyNodes it; !it.isDone(); it.next()) {

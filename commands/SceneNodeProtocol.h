@@ -4,10 +4,7 @@
 // Main thread only; nothing is kept between calls.
 #include <reze/MObject.h>
 #include <reze/MObjectArray.h>
-
-// The legacy deformer: a plug-in deformer node with the legacy node's type id. Only the type is
-// looked at, never the node's class.
-bool IsLegacyNode(const MObject& node);
+#include "reze/util/NodeFinders.h"  // IsLegacyNode
 
 // Every scene node that the test accepts, in the host iterator's order. Collected before the
 // caller acts, so that nodes made or deleted by the operations do not disturb the walk.

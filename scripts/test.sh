@@ -13,7 +13,7 @@ phase() { echo "== $1 (at ${SECONDS} s)"; }
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions="'$PWD/scripts/lsan.supp'":print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # The sanitizer trees keep line tables only (-g1: what a sanitizer report needs), and build no

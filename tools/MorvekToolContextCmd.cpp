@@ -46,6 +46,11 @@ constexpr Range kSculptMode{0.0, 19.0};
 constexpr Range kBakeSize{1.0, kInf};
 constexpr Range kOcclusionSamples{double(MorvekNode2::kOcclusionSamples.lowest),
                                   double(MorvekNode2::kOcclusionSamples.highest)};
+constexpr Range kSymmetry{1.0, 4.0};     // mirror in x, y or z; 4 off
+constexpr Range kTexChannel{1.0, 4.0};   // colour, specular colour, transparency, ambient colour
+constexpr Range kDisplayMode{0.0, 4.0};
+constexpr Range kPatternMode{0.0, 2.0};  // brush space, projected, UV space
+constexpr Range kNormalSpace{0.0, 1.0};  // tangent, object
 
 constexpr MSyntax::MArgType B = MSyntax::kBoolean, L = MSyntax::kLong, D = MSyntax::kDouble, S = MSyntax::kString,
                             U = MSyntax::kUnsigned, N = MSyntax::kNoArg;
@@ -60,6 +65,10 @@ struct Flag {
     Range range;
     // Query takes the flag's argument (an index, 0 when not given).
     bool indexedQuery;
+    // A string argument may be empty: the flag names a file, and "" clears it.
+    bool emptyClears = false;
+    // The argument is the index of one of the mesh's UV sets.
+    bool uvSetIndex = false;
 };
 
 void redraw() { M3dView::active3dView().refresh(true, false); }
@@ -132,7 +141,7 @@ const Flag kFlags[] = {
     {"ppm", "pushPullMode", {U}, EDIT(c.tool.setPushPullMode(a[0].i)), QUERY(c.tool.getPushPullMode()), false, kAny, false},
     {"ppr", "paintPressure", {D}, EDIT(c.tool.setBrushStrength(float(a[0].d))), QUERY(c.tool.getBrushStrength()), false, kSize, false},
     {"acc", "accumulate", {B}, EDIT(c.tool.setAccumulate(a[0].b)), QUERY(c.tool.getAccumulate()), false, kAny, false},
-    {"sym", "symmetry", {U}, EDIT(c.tool.setSymmetry(a[0].i)), QUERY(c.tool.getSymmetry()), false, kAny, false},
+    {"sym", "symmetry", {U}, EDIT(c.tool.setSymmetry(a[0].i)), QUERY(c.tool.getSymmetry()), false, kSymmetry, false},
     {"sys", "symmetrySnap", {B}, EDIT(c.tool.setSymmetrySnap(a[0].b)), QUERY(c.tool.getSymmetrySnap()), false, kAny, false},
     {"syr", "symmetrySnapRadius", {D}, EDIT(c.tool.setSymmetrySnapRadius(float(a[0].d))), QUERY(c.tool.getSymmetrySnapRadius()), false, kSize, false},
     {"npt", "numpatterns", {U}, nullptr, QUERY(c.tool.getNumPatterns()), false, kAny, false},
@@ -155,7 +164,7 @@ const Flag kFlags[] = {
     {"p2m", "pattern2Motion", {B}, EDIT(c.tool.setAlignToMotion(a[0].b)), QUERY(c.tool.getAlignToMotion()), false, kAny, false},
     {"pch", "patternChainStamps", {B}, EDIT(c.tool.setUseChainPatterns(a[0].b)), QUERY(c.tool.getUseChainPatterns()), false, kAny, false},
     {"csa", "colorAsAlpha", {B}, EDIT(c.tool.setColorAsAlpha(a[0].b)), QUERY(c.tool.getColorAsAlpha()), false, kAny, false},
-    {"pmd", "patternMode", {U}, EDIT(c.tool.setPatternMode(a[0].i)), QUERY(c.tool.getPatternMode()), false, kAny, false},
+    {"pmd", "patternMode", {U}, EDIT(c.tool.setPatternMode(a[0].i)), QUERY(c.tool.getPatternMode()), false, kPatternMode, false},
     {"prw", "projPatternWidht", {D}, EDIT(c.tool.setProjPatternWidth(float(a[0].d), true)), QUERY(c.tool.getProjPatternWidth()), false, kSize, false},
     {"prh", "projPatternHeight", {D}, EDIT(c.tool.setProjPatternHeight(float(a[0].d), true)), QUERY(c.tool.getProjPatternHeight()), false, kSize, false},
     {"prc", "projPatternConstrain", {B}, EDIT(c.tool.setProjPatternConstrain(a[0].b)), QUERY(c.tool.getProjPatternConstrain()), false, kAny, false},
@@ -169,7 +178,7 @@ const Flag kFlags[] = {
     {"puv", "patternUVchannel", {U}, EDIT(c.tool.setPatternUVChannel(a[0].i)), QUERY(c.tool.getPatternUVChannel()), false, kAny, false},
     {"pso", "uvsetPatternOpac", {D}, EDIT(c.tool.setUVSetPatternOpac(float(a[0].d))), QUERY(c.tool.getUVSetPatternOpac()), false, kUnit, false},
     {"qfn", "quickFlatten", {B}, EDIT(c.tool.setQuickFlatten(a[0].b)), QUERY(c.tool.getQuickFlatten()), false, kAny, false},
-    {"ch", "channel", {U}, EDIT(c.tool.setTexChannel(a[0].i)), QUERY(c.tool.getTexChannel()), false, kAny, false},
+    {"ch", "channel", {U}, EDIT(c.tool.setTexChannel(a[0].i)), QUERY(c.tool.getTexChannel()), false, kTexChannel, false},
     {"avg", "affectgeometry", {B}, EDIT(c.tool.setAffectGeometry(a[0].b)), QUERY(c.tool.getAffectGeometry()), false, kAny, false},
     {"avc", "affectvertcolor", {B}, EDIT(c.tool.setAffectVertColor(a[0].b)), QUERY(c.tool.getAffectVertColor()), false, kAny, false},
     {"avs", "affectstencil", {B}, EDIT(c.tool.setAffectStencil(a[0].b)), QUERY(c.tool.getAffectStencil()), false, kAny, false},
@@ -189,7 +198,7 @@ const Flag kFlags[] = {
     {"uws", "underSkin", {B}, EDIT(c.tool.setUnderSkin(a[0].b)), QUERY(c.tool.getUnderSkin()), false, kAny, false},
     {"uvd", "underSkinSolid", {B}, EDIT(c.tool.setUnderSkinSolid(a[0].b)), QUERY(c.tool.getUnderSkinSolid()), false, kAny, false},
     {"uwv", "underVect", {B}, EDIT(c.tool.setUnderVect(a[0].b)), QUERY(c.tool.getUnderVect()), false, kAny, false},
-    {"dim", "displayMode", {U}, EDIT(c.tool.setDisplayMode(a[0].i)), QUERY(c.tool.getDisplayMode()), false, kAny, false},
+    {"dim", "displayMode", {U}, EDIT(c.tool.setDisplayMode(a[0].i)), QUERY(c.tool.getDisplayMode()), false, kDisplayMode, false},
     {"gls", "useShaders", {B}, EDIT(c.tool.setUseShaders(a[0].b); runMel("MorvekUpdateDispRtStates")), QUERY(c.tool.getUseShaders()), true, kAny, false},
     {"shd", "useShadow", {B}, EDIT(c.tool.setUseShadow(a[0].b)), QUERY(c.tool.getUseShadow()), true, kAny, false},
     {"sok", "shadowOK", {N}, nullptr, QUERY(shadowReady()), false, kAny, false},
@@ -225,17 +234,17 @@ const Flag kFlags[] = {
     {"bvc", "bakeVertColor", {N}, EDIT(c.tool.bakeVertColor()), nullptr, false, kAny, false},
     {"btw", "bakeTexWidth", {U}, EDIT(c.tool.setBakeTexWidth(a[0].i)), QUERY(c.tool.getBakeTexWidth()), false, kBakeSize, false},
     {"bth", "bakeTexHeight", {U}, EDIT(c.tool.setBakeTexHeight(a[0].i)), QUERY(c.tool.getBakeTexHeight()), false, kBakeSize, false},
-    {"bnc", "bakeNormsUVchan", {U}, EDIT(c.tool.setBakeTexUVChannel(a[0].i)), QUERY(c.tool.getBakeTexUVChannel()), false, kAny, false},
-    {"bns", "bakeNormsSpace", {U}, EDIT(c.tool.setBakeNormalSpace(a[0].i)), QUERY(c.tool.getBakeNormalSpace()), false, kAny, false},
+    {"bnc", "bakeNormsUVchan", {U}, EDIT(c.tool.setBakeTexUVChannel(a[0].i)), QUERY(c.tool.getBakeTexUVChannel()), false, kAny, false, false, true},
+    {"bns", "bakeNormsSpace", {U}, EDIT(c.tool.setBakeNormalSpace(a[0].i)), QUERY(c.tool.getBakeNormalSpace()), false, kNormalSpace, false},
     {"bnl", "bakeNormsLevel", {U}, EDIT(c.tool.setBakeNormalLevel(a[0].i)), QUERY(c.tool.getBakeNormalLevel()), false, kAny, false},
-    {"bnf", "bakeNormsFile", {S}, EDIT(c.tool.setBakeNormalFile(a[0].s)), QUERY(c.tool.getBakeNormalFile()), false, kAny, false},
+    {"bnf", "bakeNormsFile", {S}, EDIT(c.tool.setBakeNormalFile(a[0].s)), QUERY(c.tool.getBakeNormalFile()), false, kAny, false, true},
     {"bds", "bakeDispDoStren", {B}, EDIT(c.tool.setBakeDispDoStren(a[0].b)), QUERY(c.tool.getBakeDispDoStren()), false, kAny, false},
     {"bsr", "bakeDispStrenRange", {U}, EDIT(c.tool.setBakeDispStrenRange(a[0].i)), QUERY(c.tool.getBakeDispStrenRange()), false, kAny, false},
-    {"bsf", "bakeDispStrenFile", {S}, EDIT(c.tool.setBakeDispStrenFile(a[0].s)), QUERY(c.tool.getBakeDispStrenFile()), false, kAny, false},
+    {"bsf", "bakeDispStrenFile", {S}, EDIT(c.tool.setBakeDispStrenFile(a[0].s)), QUERY(c.tool.getBakeDispStrenFile()), false, kAny, false, true},
     {"bdd", "bakeDispDoDirs", {B}, EDIT(c.tool.setBakeDispDoDirs(a[0].b)), QUERY(c.tool.getBakeDispDoDirs()), false, kAny, false},
     {"bde", "bakeDispDirSpace", {U}, EDIT(c.tool.setBakeDispDirSpace(a[0].i)), QUERY(c.tool.getBakeDispDirSpace()), false, kAny, false},
-    {"bdf", "bakeDispDirFile", {S}, EDIT(c.tool.setBakeDispDirsFile(a[0].s)), QUERY(c.tool.getBakeDispDirsFile()), false, kAny, false},
-    {"bcf", "bakeVertColFile", {S}, EDIT(c.tool.setBakeVertColorFile(a[0].s)), QUERY(c.tool.getBakeVertColorFile()), false, kAny, false},
+    {"bdf", "bakeDispDirFile", {S}, EDIT(c.tool.setBakeDispDirsFile(a[0].s)), QUERY(c.tool.getBakeDispDirsFile()), false, kAny, false, true},
+    {"bcf", "bakeVertColFile", {S}, EDIT(c.tool.setBakeVertColorFile(a[0].s)), QUERY(c.tool.getBakeVertColorFile()), false, kAny, false, true},
     {"nri", "numRefImgs", {N}, nullptr, QUERY(c.tool.getNumRefImages()), false, kAny, false},
     {"rie", "refImgEmpty", {U}, nullptr, QUERY(c.tool.isRefImageEmpty(a[0].i)), false, kAny, true},
     {"rii", "refImgSwatch", {U}, nullptr, QUERY(c.tool.writeRefImageSwatch(a[0].i)), false, kAny, true},
@@ -294,13 +303,22 @@ std::string format(double v) {
     return text;
 }
 
-// Reads the arguments of a flag that is set into `out`, refusing what the tool cannot take. In
-// query mode only an index is read, 0 when the call gives none. False after an error.
-bool readArgs(const MArgParser& p, const Flag& f, bool query, Value out[3]) {
+// What reading a flag's arguments found.
+enum class Read { kOk, kOutOfRange, kBad };
+
+// Reads the arguments of a flag that is set into `out`. In query mode only an index is read, 0
+// when the call gives none. An argument of the wrong kind is an error (kBad); a value the flag's
+// setting does not take (outside its range, an index past the tool's count, an empty name) is a
+// warning (kOutOfRange). Either way nothing is applied.
+Read readArgs(const MArgParser& p, const Flag& f, bool query, MorvekToolContext& tool, Value out[3]) {
     const std::string name = std::string("MorvekToolContext: -") + f.longName + ": ";
     auto refuse = [&](const std::string& why) {
         MGlobal::displayError(MString((name + why).c_str()));
-        return false;
+        return Read::kBad;
+    };
+    auto ignore = [&](const std::string& why) {
+        MGlobal::displayWarning(MString((name + why + " Nothing was changed.").c_str()));
+        return Read::kOutOfRange;
     };
     const unsigned int n = query ? (f.indexedQuery ? 1u : 0u) : argCount(f);
     for (unsigned int k = 0; k < n; ++k) {
@@ -311,7 +329,7 @@ bool readArgs(const MArgParser& p, const Flag& f, bool query, Value out[3]) {
         }
         if (kind == MSyntax::kString) {
             if (!p.getFlagArgument(f.shortName, k, out[k].s)) return refuse("a string value is expected.");
-            if (out[k].s.length() == 0) return refuse("the name must not be empty.");
+            if (out[k].s.length() == 0 && !f.emptyClears) return ignore("the name must not be empty.");
             continue;
         }
         double d = 0.0;
@@ -335,11 +353,18 @@ bool readArgs(const MArgParser& p, const Flag& f, bool query, Value out[3]) {
         } else {
             out[k].d = d;
         }
-        if (!query && (d < f.range.min || d > f.range.max))
-            return refuse("'" + format(d) + "' is out of range (" + format(f.range.min) + " to " +
+        if (query) continue;
+        if (d < f.range.min || d > f.range.max)
+            return ignore("'" + format(d) + "' is out of range (" + format(f.range.min) + " to " +
                           format(f.range.max) + ").");
+        // Without a node the setters change nothing, so only a node's count bounds the index.
+        if (f.uvSetIndex && !tool.node.isNull()) {
+            const int count = tool.getNumUVSets();
+            if (d >= count)
+                return ignore("'" + format(d) + "' is out of range (the mesh has " + format(count) + " UV sets).");
+        }
     }
-    return true;
+    return Read::kOk;
 }
 
 }  // namespace
@@ -373,12 +398,16 @@ MStatus MorvekToolContextCmd::appendSyntax() {
 MStatus MorvekToolContextCmd::doEditFlags() {
     if (!m_context) return MStatus::kSuccess;
     MArgParser& p = parser();
-    // Every flag given is checked before any is applied, so that a refused value changes nothing.
+    // Every flag given is checked before any is applied, so that a refused value changes nothing:
+    // a wrong kind of argument fails the command, a value outside what the setting takes only
+    // warns.
     Value args[sizeof kEditOrder / sizeof *kEditOrder][3];
     unsigned int k = 0;
     for (const char* name : kEditOrder) {
         const Flag* f = findFlag(name);
-        if (p.isFlagSet(name) && !readArgs(p, *f, false, args[k])) return MStatus::kFailure;
+        const Read read = p.isFlagSet(name) ? readArgs(p, *f, false, *m_context, args[k]) : Read::kOk;
+        if (read == Read::kBad) return MStatus::kFailure;
+        if (read == Read::kOutOfRange) return MStatus::kSuccess;
         ++k;
     }
     Call call{*m_context, m_nameIndex};
@@ -403,7 +432,7 @@ MStatus MorvekToolContextCmd::doQueryFlags() {
         if (!p.isFlagSet(name)) continue;
         const Flag& f = *findFlag(name);
         Value a[3];
-        if (!readArgs(p, f, true, a)) return MStatus::kFailure;
+        if (readArgs(p, f, true, *m_context, a) != Read::kOk) return MStatus::kFailure;
         if (f.query) f.query(call, a);
         if (std::strcmp(name, "is") != 0) break;
     }

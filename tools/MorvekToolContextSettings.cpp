@@ -210,7 +210,9 @@ void MorvekToolContext::setPatternMode(int mode) {
         if (!stencilLocator.isNull()) {
             MPlug cbk = nodePlug("stencilCbk");
             MPlug callback = shapePlug(stencilLocator, "callback");
-            if (!cbk.isNull() && !callback.isNull()) {
+            // Only a connection that is there is broken: pattern mode 0 comes again with every
+            // later switch and with the tool's switch-off.
+            if (!cbk.isNull() && !callback.isNull() && callback.isConnected() && callback.source() == cbk) {
                 MDagModifier modifier;
                 modifier.disconnect(cbk, callback);
                 modifier.doIt();

@@ -432,9 +432,7 @@ void MorvekToolContext::setActiveRefImage(int index) {
     write(execute0, 301);
 
     MPlug cbk = nodePlug("refimageCbk");
-    // Asking for no image hides the locator: showing it for none would leave an empty locator
-    // tracking the pointer.
-    if (index != -1 && (current == -1 || current != index)) {
+    if (current == -1 || current != index) {
         MDagModifier modifier;
         if (refImageLocator.isNull()) {
             MStatus st;

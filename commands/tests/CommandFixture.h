@@ -31,16 +31,8 @@ inline const char* uiStubs() {
 
 // What rezebatch prints when it loads the module and runs the stubs, then the script.
 inline std::string rezebatch(const std::string& script) {
-    shelltest::Environment env;
-    const std::string cmd = std::string(REZEBATCH) + " -plugin " + MORVEK_MODULE + " -command '" + uiStubs() +
-                            script + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[512];
-        while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
-        pclose(p);
-    }
-    return out;
+    return shelltest::rezebatchOutput(std::string("-plugin ") + MORVEK_MODULE + " -command '" + uiStubs() + script +
+                                      "'");
 }
 
 // A plane through node "n" and a second plane with its centre raised 0.5, imported as target 2.

@@ -128,7 +128,7 @@ TEST_F(KeyEdits, GroupKeysUnpackThePadPointAndBlocksCloseTheGap) {
     edit(*g, {scaled()});
     EXPECT_TRUE(s.saw(Line::kInfo, "MorvekGroupControl: key scale is not supported\n"));
     EXPECT_EQ(g->GetCount(), 1);
-    g->Clear();   // a deleted group control leaves its keys behind
+    g->Clear();
 }
 
 // A group no longer held by a node: its old callback finds no key list and does nothing.

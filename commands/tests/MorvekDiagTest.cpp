@@ -117,9 +117,16 @@ TEST_F(Patterns, ShortAndBrokenListFiles) {
 
 TEST_F(MorvekDiag, WithoutAFlagTheScriptsProcedureRuns) {
     s.clearJournal();
-    EXPECT_FALSE(s.mel("MorvekDiag"));
-    EXPECT_TRUE(s.saw(Line::kError,
-                      "Can not find procedure 'MorvekDiagnostic', \ncheck if the file 'MorvekDiagnostic.mel' is present."));
+    {
+        // Without the UI scripts the command says what is missing.
+        shelltest::ScopedEnv noScripts("REZE_SCRIPT_PATH", shelltest::tempDir() + "/no-scripts");
+        EXPECT_FALSE(s.mel("MorvekDiag"));
+        EXPECT_TRUE(s.saw(Line::kError, "Can not find procedure 'MorvekDiagnostic', \ncheck if the file "
+                                        "'MorvekDiagnostic.mel' is present."));
+    }
+    // The shipped procedure prints the version, then the two reports.
+    EXPECT_TRUE(s.mel("MorvekDiag")) << s.lastError();
+    EXPECT_TRUE(s.saw(Line::kPrint, "Dorvanta v 6.5.27\n"));
     ASSERT_TRUE(s.mel("global proc MorvekDiagnostic() { print \"diagnosed\"; }"));
     EXPECT_TRUE(s.mel("MorvekDiag")) << s.lastError();
     EXPECT_TRUE(s.saw(Line::kPrint, "diagnosed"));

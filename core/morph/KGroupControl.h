@@ -16,6 +16,9 @@ public:
     explicit KGroupControl(KNode* node);
     KGroupControl(const KGroupControl& other);
     KGroupControl& operator=(const KGroupControl&) = delete;
+    // The control owns its keys (the copy constructor copies them): a group removed, or its node
+    // deleted, takes them along.
+    ~KGroupControl() { Clear(); }
 
     KGroupKey* NewKey(int t);
 

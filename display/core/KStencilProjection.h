@@ -78,6 +78,10 @@ public:
     virtual bool GetFrame(KPoint3& axis, KPoint3& centre, KPoint3 corners[4]) = 0;
     // The camera's eye point and the node's object-to-world matrix.
     virtual bool GetView(KPoint3& eye, KMat4& objToWorld) = 0;
+    // Makes the picture seen through the frame (with any warp baked into it) the current texture
+    // of texture unit `unit`, for painting through the projection; false when the host side has
+    // no such picture, and the painter then uses the pattern's own.
+    virtual bool BindPaintTexture(int unit) { (void)unit; return false; }
 
     // Adds vertex i to the vertices CalcChanged re-projects.
     void MarkVertex(int i);

@@ -561,8 +561,13 @@ void MKDisplayCache::DrawSSAOPass(const MDrawRequest&, M3dView& view)
         if (k == 0 || z > zmax) zmax = z;
     }
     glslSSAOdepthShader& depth = SSAODepthShader();
-    depth.SetFar(std::max(-zmin, -zmax));
-    depth.SetNear(std::min(-zmin, -zmax));
+    // A mesh flat towards the eye has one depth: widen the range so the
+    // depth pass divides by something and packs that depth as 0.
+    const float nearZ = std::min(-zmin, -zmax);
+    float farZ = std::max(-zmin, -zmax);
+    if (!(farZ > nearZ)) farZ = nearZ + 1.0f;
+    depth.SetFar(farZ);
+    depth.SetNear(nearZ);
 
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glEnable(GL_LIGHTING);

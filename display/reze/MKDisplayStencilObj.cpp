@@ -199,6 +199,13 @@ void MKDisplayStencilObj::BindColorTexture(int unit)
     glMatrixMode(GL_MODELVIEW);
 }
 
+bool MKDisplayStencilObj::BindPaintTexture(int unit)
+{
+    if (!colorTexture) return false;
+    BindColorTexture(unit);
+    return true;
+}
+
 void MKDisplayStencilObj::BindDrawTexture(GLint wrap)
 {
     KNode* n = GetNode();

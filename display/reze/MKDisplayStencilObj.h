@@ -58,6 +58,8 @@ public:
     DorvantaSDK::KNode* GetProjectionNode() const override { return GetNode(); }
     bool GetFrame(DorvantaSDK::KPoint3& axis, DorvantaSDK::KPoint3& centre, DorvantaSDK::KPoint3 corners[4]) override;
     bool GetView(DorvantaSDK::KPoint3& eye, DorvantaSDK::KMat4& objToWorld) override;
+    // The colour texture, once UpdateTextures has made it.
+    bool BindPaintTexture(int unit) override;
 
     bool IsWarpMode() const { return warpMode; }
     bool HasPattern() const { return hasPattern; }

@@ -106,6 +106,8 @@ TEST(MelConventions, PrimitivesHonourTheirFlagsAndRefuseValuesOutOfRange) {
         {"polyCube -n c1", "c1", {"8", "6", "12", "14"}},
         {"polyCube -n c2 -w 2 -h 4 -d 6 -sx 2 -sy 3 -sz 4", "c2", {"54", "52", "104", "94"}},
         {"polySphere -n s1 -r 2 -sx 8 -sy 5", "s1", {"34", "40", "72", "52"}},
+        // The fewest height bands: a bipyramid of two poles and one ring.
+        {"polySphere -n s2 -r 2 -sx 3 -sy 2", "s2", {"5", "6", "9", "10"}},
         {"polyPlane -n p1 -w 3 -h 2 -sx 3 -sy 2", "p1", {"12", "6", "17", "12"}},
     };
     for (auto& c : cases) {
@@ -113,6 +115,14 @@ TEST(MelConventions, PrimitivesHonourTheirFlagsAndRefuseValuesOutOfRange) {
         EXPECT_EQ(c.counts, runArray(s, std::string("polyEvaluate -v -f -e -uv ") + c.mesh)) << c.mel;
     }
     EXPECT_EQ("54", run(s, "polyEvaluate -v c2"));
+    // Every vertex of the bipyramid lies on the sphere.
+    MSelectionList sl;
+    sl.add("s2Shape");
+    MObject bipyramid;
+    sl.getDependNode(0, bipyramid);
+    MPointArray ring;
+    MFnMesh(bipyramid).getPoints(ring);
+    for (unsigned i = 0; i < ring.length(); ++i) EXPECT_NEAR(2.0, MVector(ring[i]).length(), 1e-6) << i;
     // The subdivided cube spans its size and every face faces out.
     MSelectionList l;
     l.add("c2Shape");
@@ -136,12 +146,12 @@ TEST(MelConventions, PrimitivesHonourTheirFlagsAndRefuseValuesOutOfRange) {
         EXPECT_GT(n * centre, 0.0) << "face " << f;
     }
     const char* refused[] = {"polyCube -sx 0", "polyCube -w -1", "polyCube -sz 1.5", "polySphere -sx 2",
-                             "polySphere -r inf", "polyPlane -sy 100000", "polyPlane -h 0", "polyPrimitive -pt 7"};
+                             "polySphere -sy 1", "polySphere -r inf", "polyPlane -sy 100000", "polyPlane -h 0", "polyPrimitive -pt 7"};
     for (const char* mel : refused) {
         EXPECT_FALSE(s.mel(mel)) << mel;
         EXPECT_NE(std::string::npos, s.lastError().find("must be")) << mel << ": " << s.lastError();
     }
-    EXPECT_EQ((std::vector<std::string>{"c1", "c2", "s1", "p1"}), runArray(s, "ls -type transform \"[cps][0-9]\""));
+    EXPECT_EQ((std::vector<std::string>{"c1", "c2", "s1", "s2", "p1"}), runArray(s, "ls -type transform \"[cps][0-9]\""));
     EXPECT_EQ((std::vector<std::string>{}), runArray(s, "ls \"pCube*\" \"pSphere*\" \"pPlane*\" \"pSolid*\""));
 }
 

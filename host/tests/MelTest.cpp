@@ -52,6 +52,58 @@ TEST(MelTest, ControlFlowAndProcedures) {
     EXPECT_EQ(run(s, "string $t = `whatIs addUp`; $t"), "Mel procedure entered interactively.");
 }
 
+// Arrays reach a procedure by reference, so what it appends or changes is the caller's; scalars
+// and array elements are copies.
+TEST(MelTest, ArraysArePassedByReferenceAndScalarsByValue) {
+    HostSession s;
+    run(s, "global proc grow(string $a[]) { $a[size($a)] = \"x\"; }");
+    run(s, "global proc bump(int $n, float $f[]) { $n++; $f[0] = $f[0] + 1; }");
+    run(s, "global proc growThenFail(int $a[]) { $a[size($a)] = 7; error \"stop\"; }");
+    struct Case {
+        const char* mel;
+        const char* want;
+    } cases[] = {
+        {"string $b[]; grow($b); size($b)", "1"},
+        {"string $b[] = {\"a\"}; grow $b; grow($b); $b[0] + $b[1] + $b[2]", "axx"},
+        {"int $n = 1; float $f[] = {1.5}; bump($n, $f); $n + \":\" + $f[0]", "1:2.5"},
+        // An element or a literal is a value: nothing comes back.
+        {"string $b[] = {\"a\"}; grow({$b[0]}); size($b)", "1"},
+        {"int $i[]; catchQuiet(growThenFail($i)); size($i)", "1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(s, c.mel), c.want) << c.mel;
+    // A global array passed on is the global itself.
+    run(s, "global string $gList[]; grow($gList); grow($gList);");
+    EXPECT_EQ(run(s, "global string $gList[]; size($gList)"), "2");
+}
+
+// A procedure in function form takes blanks before its parenthesis inside an expression, as it
+// does as a statement.
+TEST(MelTest, FunctionFormTakesBlanksBeforeTheParenthesis) {
+    HostSession s;
+    run(s, "global proc int twice(int $x) { return 2 * $x; }");
+    EXPECT_EQ(run(s, "int $x = eval (\"1+1\"); $x"), "2");
+    EXPECT_EQ(run(s, "int $y = twice  (4) + twice\t(1); $y"), "10");
+    EXPECT_EQ(run(s, "string $t = size (\"abc\") + \"!\"; $t"), "3!");
+    // A bare word that no parenthesis follows stays a word.
+    EXPECT_EQ(run(s, "string $w = plain; $w"), "plain");
+}
+
+// warning and error print any text: a value that starts with '-' and a letter is no flag, and
+// nothing after the first value is one.
+TEST(MelTest, WarningAndErrorPrintTextThatLooksLikeAFlag) {
+    HostSession s;
+    s.clearJournal();
+    run(s, "warning (\"-abc def\"); warning \"a\" \"-sl\"; warning -sl 1 \"line\"");
+    const auto warnings = s.lines(Line::kWarning);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0], "-abc def");
+    EXPECT_EQ(warnings[1], "a-sl");
+    EXPECT_EQ(warnings[2], "line");
+    EXPECT_FALSE(s.mel("error (\"-abc def\")"));
+    EXPECT_EQ(s.lastError(), "-abc def");
+    EXPECT_FALSE(s.mel("warning -sl"));  // the flag's value is missing
+}
+
 TEST(MelTest, StringHelpersAndCatch) {
     HostSession s;
     EXPECT_EQ(run(s, "string $parts[]; int $n = tokenize(\"a b,c\", \" ,\", $parts); $n + \":\" + $parts[2]"), "3:c");

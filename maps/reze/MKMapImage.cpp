@@ -43,13 +43,15 @@ std::string MakeSibling(const MString& fileName, std::string& why)
 
 MString FormatFor(const MString& fileName)
 {
-    const std::string& name = fileName.str();
-    const size_t dot = name.find('.');
-    if (dot == std::string::npos || name.find('.', dot + 1) != std::string::npos) return MString("jpg");
+    // Only the file's own name counts: a dot in a folder name says nothing of the format.
+    const std::string& path = fileName.str();
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    // No dot, a trailing dot, or only the leading dot of a hidden file: no extension.
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return MString("jpg");
     const std::string ext = name.substr(dot + 1);
-    // A dot in a folder name of a file name without one names no format.
-    if (ext.find('/') != std::string::npos) return MString("jpg");
-    if (ext == "jpeg") return MString("jpg");
+    if (ext == "jpeg" || ext == "JPEG") return MString("jpg");
     return MString(ext.c_str());
 }
 

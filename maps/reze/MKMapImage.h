@@ -10,8 +10,9 @@
 
 namespace MKMapImage {
 
-// The format of a map file: the part after the dot when the whole name holds
-// exactly one dot ("jpeg" written as "jpg"), "jpg" for every other name.
+// The format of a map file: the extension of its file name, the part after
+// the last dot of the path's last component ("jpeg" written as "jpg"); "jpg"
+// when the file name has no extension. Folder names do not count.
 MString FormatFor(const MString& fileName);
 
 // A width x height RGBA picture of 8-bit channels; false when the host

@@ -443,13 +443,16 @@ void MKTexture::DrawStampQuads(KNode* node, const StampSettings& s, bool restore
                 BindOriginalTexture(0);
             } else {
                 glBlendFunc(s.onStencil ? GL_ONE : GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                // With a projection the stencil display's picture would be
-                // bound; the projected pattern's own texture stands in for
-                // it until the stencil display exists.
-                if (hostPattern)
-                    hostPattern->BindTexture(0);
-                else if (MKNode* host = dynamic_cast<MKNode*>(node))
-                    host->bindBrushTexture(0);
+                // Through a projection the stencil's picture is painted: it
+                // holds the warp the artist baked, which the pattern's own
+                // texture does not.
+                const bool stencilBound = s.projection && s.projection->BindPaintTexture(0);
+                if (!stencilBound) {
+                    if (hostPattern)
+                        hostPattern->BindTexture(0);
+                    else if (MKNode* host = dynamic_cast<MKNode*>(node))
+                        host->bindBrushTexture(0);
+                }
             }
             if (!seam) {
                 const bool tinted = s.mask || s.stencilFactor || s.pressure != 1.0f;

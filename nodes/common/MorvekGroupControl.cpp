@@ -43,11 +43,12 @@ std::unordered_map<const MorvekGroupControl*, MCallbackId>& callbackIds() {
     return ids;
 }
 
-// Whether the control is still one of the group controls of a sculpt node in the scene.
+// Whether the control is still one of the group controls of a sculpt or legacy node in the
+// scene: both kinds hold group tracks whose key edits come here.
 bool isLive(const void* control) {
-    for (MItDependencyNodes it(MFn::kPluginDependNode); !it.isDone(); it.next()) {
+    for (MItDependencyNodes it; !it.isDone(); it.next()) {
         const MObject o = it.thisNode();
-        if (!IsSculptNode(o)) continue;
+        if (!IsSculptNode(o) && !IsLegacyNode(o)) continue;
         auto* node = dynamic_cast<DorvantaSDK::KNode*>(MFnDependencyNode(o).userNode());
         for (int i = 0; node && i < DorvantaSDK::KNode::kGroupRows; ++i)
             if (node->GetGroupControl(i) == control) return true;

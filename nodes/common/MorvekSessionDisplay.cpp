@@ -12,6 +12,7 @@
 #include <reze/MPxData.h>
 #include "core/foundation/KOctTree.h"
 #include "display/reze/MKDisplayCache.h"
+#include "display/reze/MKDisplayStencilObj.h"
 #include "reze/util/GraphWalks.h"
 
 bool MorvekSetVisibility(const MObject& node, bool visible) {
@@ -63,4 +64,21 @@ MStatus MorvekPutData(const MPlug& target, const MPxData& value) {
     if (!fresh) return MStatus::kFailure;
     fresh->copy(value);
     return MPlug(target).setValue(data);
+}
+
+void MorvekStencilEditingSwitched(MKDisplayStencilObj& stencil, bool editing, int sculptMode, bool restoreMode) {
+    const auto setToolMode = [](int mode) {
+        const MString m = MString() + mode;
+        MGlobal::executeCommand("MorvekToolContext -e -brushMode " + m + " `currentCtx`", false, false);
+        MGlobal::executeCommand("MorvekToolContextButtonsUpdate(" + m + ")", false, false);
+        MGlobal::executeCommand("MorvekToolsParamEnables(" + m + ")", false, false);
+    };
+    if (editing) {
+        stencil.BeginWarpMode();
+        stencil.SetSavedSculptMode(sculptMode);
+        setToolMode(0);
+        return;
+    }
+    stencil.BakeWarp();
+    if (restoreMode) setToolMode(stencil.GetSavedSculptMode());
 }

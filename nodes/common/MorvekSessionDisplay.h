@@ -14,6 +14,7 @@ class KDisplayCache;
 class KOctTree;
 }  // namespace DorvantaSDK
 class MPxData;
+class MKDisplayStencilObj;
 
 // Sets the node's "visibility"; false when the node has none.
 bool MorvekSetVisibility(const MObject& node, bool visible);
@@ -29,3 +30,8 @@ bool MorvekOutputWorld(const MPlug& output, MMatrix& world, MObject* transform);
 bool MorvekSetFedShapeVisibility(const MPlug& output, bool visible, const MString& prefix);
 // Sets a new data object holding a copy of `value` on `target`.
 MStatus MorvekPutData(const MPlug& target, const MPxData& value);
+// The stencil editing switch ("porjEditMush") of a node now reads `editing`. Switched on, the
+// stencil enters warp mode, keeps `sculptMode` and the tool's brush goes to mode 0; switched
+// off, the warp is baked into the pattern and, when `restoreMode` (the tool is not itself
+// switching editing off), the tool's brush gets the kept mode back.
+void MorvekStencilEditingSwitched(MKDisplayStencilObj& stencil, bool editing, int sculptMode, bool restoreMode);

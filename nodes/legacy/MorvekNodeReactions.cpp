@@ -22,6 +22,7 @@
 #include "maps/reze/MKMaterialSet.h"
 #include "nodes/common/MorvekBrushSample.h"
 #include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/common/MorvekNodeServices.h"
@@ -202,29 +203,15 @@ void MorvekNode::reactToShowTextures() {
     if (auto* cache = dynamic_cast<MKDisplayCache*>(GetDisplayCache())) cache->SetMtlSet(GetMtlSet());
 }
 
-// The value read is the one just written: switched off bakes the edited grid into the projection
-// and gives the tool its brush mode back (unless the tool itself switched it off); switched on
-// starts editing the grid with the tool in mode 0.
+// The value read is the one just written: switched on starts editing the grid with the tool in
+// mode 0; switched off bakes the edited grid into the projection and gives the tool its brush
+// mode back (unless the tool itself switched it off).
 void MorvekNode::reactToProjectionEditing() {
-    MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this);
     bool editing = false;
     plug(aPorjEditMush).getValue(editing);
-    if (!editing) {
-        stencil->BakeWarp();
-        if (!MorvekNode2::s_restoreBrushMode) return;
-        const MString mode = MString() + stencil->GetSavedSculptMode();
-        runMel("MorvekToolContext -e -brushMode " + mode + " `currentCtx`");
-        runMel("MorvekToolContextButtonsUpdate(" + mode + ")");
-        runMel("MorvekToolsParamEnables(" + mode + ")");
-        return;
-    }
-    stencil->BeginWarpMode();
     int mode = 0;
     plug(aSculptMode).getValue(mode);
-    stencil->SetSavedSculptMode(mode);
-    runMel("MorvekToolContext -e -brushMode 0 `currentCtx`");
-    runMel("MorvekToolContextButtonsUpdate(0)");
-    runMel("MorvekToolsParamEnables(0)");
+    MorvekStencilEditingSwitched(*MKDisplayStencilObj::Of(this), editing, mode, MorvekNode2::s_restoreBrushMode);
 }
 
 // Targets with deltas are carried into `space` through the object's tangent bases; those without

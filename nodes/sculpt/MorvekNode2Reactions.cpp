@@ -31,6 +31,7 @@
 #include "maps/reze/MKMaterialSet.h"
 #include "nodes/common/MorvekBrushSample.h"
 #include "nodes/common/MorvekEngineHooks.h"
+#include "nodes/common/MorvekSessionDisplay.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
@@ -344,22 +345,8 @@ void MorvekNode2::reactToShowTextures() {
 }
 
 void MorvekNode2::reactToStencilEditing() {
-    MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this);
-    if (!stencil) return;
-    if (!plugBool(aPorjEditMush)) {
-        stencil->BeginWarpMode();
-        stencil->SetSavedSculptMode(plugInt(aSculptMode));
-        runMel("MorvekToolContext -e -brushMode 0 `currentCtx`");
-        runMel("MorvekToolContextButtonsUpdate(0)");
-        runMel("MorvekToolsParamEnables(0)");
-        return;
-    }
-    stencil->BakeWarp();
-    if (!s_restoreBrushMode) return;
-    const MString mode = MString() + stencil->GetSavedSculptMode();
-    runMel("MorvekToolContext -e -brushMode " + mode + " `currentCtx`");
-    runMel("MorvekToolContextButtonsUpdate(" + mode + ")");
-    runMel("MorvekToolsParamEnables(" + mode + ")");
+    if (MKDisplayStencilObj* stencil = MKDisplayStencilObj::Of(this))
+        MorvekStencilEditingSwitched(*stencil, plugBool(aPorjEditMush), plugInt(aSculptMode), s_restoreBrushMode);
 }
 
 // ------------------------------------------------------------------------------- target spaces

@@ -3,6 +3,7 @@
 // directories beside the module, the plug-in's MEL scripts), set for the life of a fixture.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include "testing/HostSession.h"
@@ -48,6 +49,21 @@ struct Environment {
     ScopedEnv icons{"XBMLANGPATH", iconPath()};
     ScopedEnv scripts{"REZE_SCRIPT_PATH", std::string(MORVEK_SOURCE_DIR) + "/mel"};
 };
+
+#ifdef REZEBATCH
+// What rezebatch prints (its output and its errors) when run with these arguments in a user's
+// environment.
+inline std::string rezebatchOutput(const std::string& args) {
+    Environment env;
+    std::string out;
+    if (FILE* p = popen((std::string(REZEBATCH) + " " + args + " 2>&1").c_str(), "r")) {
+        char buf[512];
+        while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
+        pclose(p);
+    }
+    return out;
+}
+#endif
 
 // A batch session in a user's environment, where each MEL line must succeed.
 struct Session : ::testing::Test {

@@ -299,7 +299,9 @@ void main()
     float R = float(int(depth * 255.0));
     float G = depth * 255.0 - R;
     R = R / 255.0;
-    gl_FragColor = vec4(R, G, 0.0, depth);
+    // Alpha 0 is kept for pixels nothing was drawn on; the nearest drawn
+    // point (depth 0) gets the smallest step above it.
+    gl_FragColor = vec4(R, G, 0.0, max(depth, 1.0 / 255.0));
 }
 )";
 

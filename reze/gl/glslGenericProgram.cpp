@@ -31,8 +31,11 @@ glslGenericProgram::glslGenericProgram()
 
 glslGenericProgram::~glslGenericProgram()
 {
+    // Only a program that made GL objects has a context to flush; the test
+    // comes before Delete, which zeroes the names.
+    const bool made = m_program || m_vertexShader || m_fragmentShader;
     Delete();
-    if (m_program || m_vertexShader || m_fragmentShader) glFlush();
+    if (made) glFlush();
 }
 
 void glslGenericProgram::SetSource(GLuint shader, const std::string& text)

@@ -40,6 +40,7 @@ public:
     bool SetLightDir(int light, const MVector& dir);
     bool SetLightPos(int light, const MVector& pos);
     const MVector& GetLightDir(int light) const { return m_lightDir[light]; }
+    const MVector& GetLightPos(int light) const { return m_lightPos[light]; }
     int GetLightCount() const { return m_lightCount; }
     // Prints "Info Log:\n\n" and the program's log when it has one.
     void PrintProgramLog();

@@ -91,6 +91,13 @@ bool IsSculptNode(const MObject& node) {
     return st && fn.typeId().id() == MorvekTypeIds::kSculptNode;
 }
 
+bool IsLegacyNode(const MObject& node) {
+    if (node.isNull() || node.apiType() != MFn::kPluginDeformerNode) return false;
+    MStatus st;
+    MFnDependencyNode fn(node, &st);
+    return st && fn.typeId().id() == MorvekTypeIds::kLegacyNode;
+}
+
 bool FindNodeAndMesh(MObject& node, MObject& mesh) {
     MDagPath path;
     if (searchSelected(MFn::kMesh, anySculpt, node, path)) {

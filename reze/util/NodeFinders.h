@@ -11,6 +11,9 @@
 
 // A node is a sculpt node when its type id is the sculpt node's (legacy nodes never match).
 bool IsSculptNode(const MObject& node);
+// The legacy deformer: a plug-in deformer node with the legacy node's type id. Only the type is
+// looked at, never the node's class.
+bool IsLegacyNode(const MObject& node);
 
 bool FindNodeAndMesh(MObject& node, MObject& mesh);
 bool FindNodeAndMeshFromComponents(MObject& node, MObject& mesh);

@@ -338,42 +338,83 @@ TEST_F(RealNode, ReferenceImageSizeIsAPercentage) {
 std::map<std::string, std::string> snapshot(RealNode& t) {
     const char* const flags[] = {"-iconSize", "-brushMode", "-paintPressure", "-accumulate", "-affectgeometry",
                                  "-blendtarg", "-symmetrySnapRadius", "-projPatternRot", "-projPatternWidht",
-                                 "-objOpacity", "-refImgOpac", "-refImgWidht", "-vertexcolor_r", "-vertexcolor_g", "-SSAOsamples",
-                                 "-bakeTexWidth", "-bakeNormsFile", "-displayMode", "-SSAOrad", "-shadowAzm"};
+                                 "-objOpacity", "-refImgOpac", "-refImgWidht", "-vertexcolor_r", "-vertexcolor_g",
+                                 "-SSAOsamples", "-bakeTexWidth", "-bakeNormsFile", "-displayMode", "-SSAOrad", "-shadowAzm",
+                                 "-channel", "-symmetry", "-patternMode", "-bakeNormsUVchan", "-bakeNormsSpace"};
     std::map<std::string, std::string> out;
     for (const char* f : flags) out[f] = t.run(std::string("MorvekToolContext -q ") + f + " MorvekToolContext1");
     return out;
 }
 
-// Every refused value ends the command with an error and leaves every setting as it was.
+// An argument of the wrong kind ends the command with an error; a value that the setting does not
+// take (outside its range, past the mesh's UV sets, an empty name) gets a warning and the command
+// goes on. Neither changes any setting.
 TEST_F(RealNode, ValuesTheToolCannotTakeAreRefusedAndChangeNothing) {
     setTool();
     run("MorvekToolContext -e -bakeNormsFile \"/tmp/n.png\" MorvekToolContext1");
     const std::map<std::string, std::string> before = snapshot(*this);
-    const char* const bad[] = {
+    ASSERT_EQ(run("MorvekToolContext -q -numUVSets MorvekToolContext1"), "1");
+    const char* const errors[] = {
         // wrong type
         "-affectgeometry maybe", "-brushMode abc", "-iconSize big", "-delpattern 1.5", "-projPatternRot x",
         "-accumulate 2x",
-        // out of range
-        "-brushMode 20", "-brushMode 4294967296", "-blendtarg -1", "-projPatternRot 3000000000",
-        "-objOpacity 1.5", "-refImgOpac -0.1", "-iconSize -1", "-vertexcolor 1 2 0", "-bakeTexWidth 0",
-        "-nameidx 2147483648", "-SSAOsamples 2147483647", "-SSAOsamples 0",
+        // not a 32-bit integer
+        "-brushMode 4294967296", "-blendtarg -1", "-projPatternRot 3000000000", "-nameidx 2147483648",
         // not a number
         "-iconSize nan", "-paintPressure nan", "-vertexcolor 0 nan 0", "-symmetrySnapRadius inf",
-        "-projPatternWidht -inf",
-        // empty
-        "-bakeNormsFile \"\"", "-iconSize \"\"", "-affectgeometry \"\"", "-setpatternname 0 \"\"",
-        "-loadRefImg 0 \"\"",
+        "-projPatternWidht -inf", "-iconSize \"\"", "-affectgeometry \"\"",
         // missing
         "-iconSize", "-vertexcolor 1 1",
         // a bad value after a good one: nothing of the call applies
         "-iconSize 0.2 -accumulate true -paintPressure nan",
     };
-    for (const char* flags : bad) {
-        const size_t errors = s.lines(Line::kError).size();
+    for (const char* flags : errors) {
+        const size_t count = s.lines(Line::kError).size();
         EXPECT_FALSE(s.mel(std::string("MorvekToolContext -e ") + flags + " MorvekToolContext1")) << flags;
-        EXPECT_GT(s.lines(Line::kError).size(), errors) << flags;
+        EXPECT_GT(s.lines(Line::kError).size(), count) << flags;
         EXPECT_EQ(snapshot(*this), before) << flags;
+    }
+    const char* const warnings[] = {
+        "-brushMode 20", "-objOpacity 1.5", "-refImgOpac -0.1", "-iconSize -1", "-vertexcolor 1 2 0",
+        "-bakeTexWidth 0", "-channel 9", "-channel 0", "-symmetry 99", "-symmetry 0", "-displayMode 77",
+        "-patternMode 7", "-bakeNormsSpace 2", "-bakeNormsUVchan 7", "-bakeNormsUVchan 1",
+        "-setpatternname 0 \"\"", "-loadRefImg 0 \"\"", "-imporvertcolor \"\"",
+        "-SSAOsamples 2147483647", "-SSAOsamples 0",
+        // an out-of-range value after a good one: nothing of the call applies
+        "-iconSize 0.2 -channel 9",
+    };
+    for (const char* flags : warnings) {
+        const size_t count = s.lines(Line::kWarning).size();
+        const size_t errorCount = s.lines(Line::kError).size();
+        EXPECT_TRUE(s.mel(std::string("MorvekToolContext -e ") + flags + " MorvekToolContext1")) << flags;
+        ASSERT_GT(s.lines(Line::kWarning).size(), count) << flags;
+        EXPECT_NE(s.lines(Line::kWarning).back().find("Nothing was changed."), std::string::npos) << flags;
+        EXPECT_EQ(s.lines(Line::kError).size(), errorCount) << flags;
+        EXPECT_EQ(snapshot(*this), before) << flags;
+    }
+}
+
+// The ends of each range are taken, and an empty string clears a file name.
+TEST_F(RealNode, RangeEndsAreTakenAndAnEmptyFileNameClears) {
+    setTool();
+    const struct {
+        const char* flag;
+        const char* value;
+    } rows[] = {
+        {"-channel", "1"},  {"-channel", "4"},     {"-symmetry", "1"},       {"-symmetry", "4"},
+        {"-displayMode", "0"}, {"-displayMode", "4"}, {"-patternMode", "2"}, {"-patternMode", "0"},
+        {"-bakeNormsSpace", "1"}, {"-bakeNormsUVchan", "0"},
+    };
+    for (const auto& r : rows) {
+        const size_t warnings = s.lines(Line::kWarning).size();
+        run(std::string("MorvekToolContext -e ") + r.flag + " " + r.value + " MorvekToolContext1");
+        EXPECT_EQ(run(std::string("MorvekToolContext -q ") + r.flag + " MorvekToolContext1"), r.value) << r.flag;
+        EXPECT_EQ(s.lines(Line::kWarning).size(), warnings) << r.flag;
+    }
+    for (const char* flag : {"-bakeNormsFile", "-bakeDispStrenFile", "-bakeDispDirFile", "-bakeVertColFile"}) {
+        run(std::string("MorvekToolContext -e ") + flag + " \"/tmp/m.png\" MorvekToolContext1");
+        run(std::string("MorvekToolContext -e ") + flag + " \"\" MorvekToolContext1");
+        EXPECT_EQ(run(std::string("MorvekToolContext -q ") + flag + " MorvekToolContext1"), "") << flag;
     }
 }
 

@@ -438,6 +438,13 @@ TEST_F(ProtocolSession, PatternModeOneShowsAndConnectsTheStencilEveryTime) {
     EXPECT_FALSE(tool()->trackStencil);
     EXPECT_EQ(run("getAttr " + shapeName + ".visibility"), "0");
     EXPECT_FALSE(connected(shapeName, "callback"));
+
+    // Mode 0 again (as every later switch and the tool's switch-off send it): nothing is left to
+    // disconnect, and nothing is reported.
+    const size_t errors = s.lines(Line::kError).size();
+    edit("-patternMode 0");
+    edit("-patternMode 0");
+    EXPECT_EQ(s.lines(Line::kError).size(), errors) << s.lastError();
 }
 
 // The first click in projected mode creates the locator, which loads the pattern (333) and, now
@@ -506,16 +513,20 @@ TEST_F(ProtocolSession, ReferenceImageHitShowsThenHidesTheLocator) {
     edit("-refImgHit -1");
     EXPECT_EQ(requests(), (std::vector<Write>{{172, "ex0", 300}}));
 
-    // No image asked for while one is active (the tool's clean-up): none is active afterwards and
-    // the locator is hidden, not shown for nothing.
+    // No image asked for while one is active (the tool's clean-up): none is active afterwards, and
+    // as the request differs from the active image the locator is handed the node's display
+    // object and shown; the clean-up deletes it next.
+    edit("-refImgHit 1");
+    edit("-refImgHit 1");
+    EXPECT_EQ(run("getAttr " + shape + ".visibility"), "0");
     edit("-refImgHit 1");
     record().clear();
     edit("-refImgHit -1");
-    EXPECT_EQ(requests(), (std::vector<Write>{{172, "ex0", 300}, {173, "ex0", 301}}));
+    EXPECT_EQ(requests(), (std::vector<Write>{{172, "ex0", 300}, {173, "ex0", 301}, {174, "ex0", 3003}, {2, "refimage", 333}}));
     EXPECT_EQ(query("-refImgHit"), "-1");
-    EXPECT_FALSE(tool()->trackRefImage);
-    EXPECT_EQ(run("getAttr " + shape + ".visibility"), "0");
-    EXPECT_FALSE(connected(shape, "callback"));
+    EXPECT_TRUE(tool()->trackRefImage);
+    EXPECT_EQ(run("getAttr " + shape + ".visibility"), "1");
+    EXPECT_TRUE(connected(shape, "callback"));
 }
 
 // ------------------------------------------------------------------- on the sculpt node

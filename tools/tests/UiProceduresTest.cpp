@@ -1,8 +1,10 @@
 // UI script procedures the plug-in runs by name and reads answers from: paint texture size, the
-// selected pose part, and the material rehash of a node.
+// selected pose part, the material rehash of a node, and the tool panel's brush menu and levels
+// list.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include "plugin/tests/ShellFixture.h"
 #include "tools/tests/SculptToolFixture.h"
 
 using namespace sculpttooltest;
@@ -69,6 +71,55 @@ TEST_F(UiProcedures, RehashReadsMaterialIdsThenRebuildsTheSet) {
     RecordingNode::writes.clear();
     run("morvekRehasMaterials recMesh");   // not a sculpt node: nothing sent
     EXPECT_TRUE(RecordingNode::writes.empty());
+}
+
+// The module loaded and the sculpt tool current on a sphere's sculpt node, with the tool panel
+// built.
+struct ToolPanel : shelltest::Loaded {
+    std::string node;
+    void SetUp() override {
+        Loaded::SetUp();
+        run("polySphere -n head");
+        node = run("Morvek -create -node head");
+        run("select -r head; MorvekSculpt -mode 1; MorvekToolContextProperties");
+    }
+    std::vector<std::string> items(const std::string& query) {
+        std::vector<std::string> r;
+        EXPECT_TRUE(s.melArray(query, r)) << query;
+        return r;
+    }
+};
+
+// The brush menu lists the sculpt modes by number and name, and choosing an entry sets the node's
+// mode through the tool and enables the settings of that mode.
+TEST_F(ToolPanel, BrushMenuListsTheSculptModesAndSetsTheChosenOne) {
+    const std::vector<std::string> labels = items("optionMenuGrp -q -allItems morvekBrushModeMenu");
+    ASSERT_EQ(labels.size(), 20u);
+    for (const auto& mode : {std::make_pair(0, "0 move"), std::make_pair(1, "1 twist"), std::make_pair(2, "2 lift"),
+                             std::make_pair(8, "8 push"), std::make_pair(12, "12 smooth"),
+                             std::make_pair(19, "19 restore")})
+        EXPECT_EQ(labels[size_t(mode.first)], mode.second);
+    EXPECT_EQ(run("getAttr " + node + ".sculptMode"), "8");
+    run("optionMenuGrp -e -select 13 morvekBrushModeMenu; MorvekToolPanelMode");
+    EXPECT_EQ(run("getAttr " + node + ".sculptMode"), "12");
+    EXPECT_EQ(run("floatSliderGrp -q -enable morvekStrengthSlider"), "1");
+    run("optionMenuGrp -e -select 3 morvekBrushModeMenu; MorvekToolPanelMode");
+    EXPECT_EQ(run("getAttr " + node + ".sculptMode"), "2");
+    EXPECT_EQ(run("floatSliderGrp -q -enable morvekStrengthSlider"), "0");
+}
+
+// The levels list shows the node's levels by name, also after a level is added.
+TEST_F(ToolPanel, LevelsListShowsTheLevelNames) {
+    run("MorvekUpdateSubdivLevelsList");
+    std::vector<std::string> levels = items("textScrollList -q -allItems morvekSubdivLevelsList");
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0], run("MorvekSubdivs -q -name 0"));
+    EXPECT_EQ(levels[0].rfind("0 Original [f", 0), 0u) << levels[0];
+    run("MorvekSubdivs -newsubdiv");
+    levels = items("textScrollList -q -allItems morvekSubdivLevelsList");
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[1], run("MorvekSubdivs -q -name 1"));
+    for (const std::string& level : levels) EXPECT_NE(level, node);
 }
 
 }  // namespace

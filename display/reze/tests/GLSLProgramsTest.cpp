@@ -16,6 +16,7 @@
 #include "display/reze/glslShadowedProgram.h"
 #include "reze/gl/glslShadowedTexProgram.h"
 #include "display/reze/glslStencilTexProgram.h"
+#include "display/reze/tests/ProgramProbe.h"
 #include "maps/reze/tests/HostFixture.h"
 
 using reze::testing::Line;
@@ -140,6 +141,7 @@ TEST_F(ProgramsTest, TheFilterSizeCutPointsChooseTheFilters)
         {9.0f, "filter12x12flat", 4 / 144.f}, {12.9f, "filter12x12flat", 4 / 144.f},
         {13.0f, "filter18x18flat", 4 / 324.f}, {40.0f, "filter18x18flat", 4 / 324.f},
     };
+    Canvas canvas;
     const int n = 1024;
     std::vector<unsigned char> depth(static_cast<size_t>(n) * n, 0);
     for (int y = 512; y <= 513; ++y)
@@ -157,14 +159,8 @@ TEST_F(ProgramsTest, TheFilterSizeCutPointsChooseTheFilters)
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glLoadMatrixf(m);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
+    canvas.Begin();
+    const float facing[3] = {0, 0, 1}, white[4] = {1, 1, 1, 1};
     glslShadowedProgram& p = ShadowedProgram();
     p.SetUseDiffuse(false);
     p.SetUseSpecular(false);
@@ -174,22 +170,14 @@ TEST_F(ProgramsTest, TheFilterSizeCutPointsChooseTheFilters)
         EXPECT_STREQ(glslPieces::ShadowFilterFor(row.size), row.filter);
         p.SetFilterSize(row.size);
         ASSERT_TRUE(p.Bind());
-        glBegin(GL_QUADS);
-        glVertex3f(-1, -1, 0);
-        glVertex3f(1, -1, 0);
-        glVertex3f(1, 1, 0);
-        glVertex3f(-1, 1, 0);
-        glEnd();
+        FlatQuad(0.0f, facing, white);
         p.Unbind();
-        glFinish();
         float px[4] = {0, 0, 0, 0};
-        glReadPixels(view.portWidth() / 2, view.portHeight() / 2, 1, 1, GL_RGBA, GL_FLOAT, px);
+        canvas.Read(px);
         // The flat clay red 0.7568 scaled by the shadow's 0.6 + 0.4 lit.
         EXPECT_NEAR(px[0], 0.7568f * (0.6f + 0.4f * row.lit), 1.5f / 255.0f);
     }
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
+    canvas.End();
     glMatrixMode(GL_TEXTURE);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

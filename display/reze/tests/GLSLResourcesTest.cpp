@@ -14,6 +14,7 @@
 #include "display/reze/glslSSAOshader.h"
 #include "display/reze/glslShadowMap.h"
 #include "display/reze/glslShadowedProgram.h"
+#include "display/reze/tests/ProgramProbe.h"
 #include "maps/reze/tests/HostFixture.h"
 
 using reze::testing::Line;
@@ -177,29 +178,16 @@ TEST_F(GLTest, TheShadedProgramDrawsTheFlatClayColour)
     p.SetUseDiffuse(false);
     p.SetUseSpecular(false);
     p.SetOpac(0.5f);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
+    Canvas canvas;
+    canvas.Begin();
+    const float facing[3] = {0, 0, 1}, white[4] = {1, 1, 1, 1};
     ASSERT_TRUE(p.Bind());
-    glBegin(GL_QUADS);
-    glVertex3f(-1, -1, 0);
-    glVertex3f(1, -1, 0);
-    glVertex3f(1, 1, 0);
-    glVertex3f(-1, 1, 0);
-    glEnd();
+    FlatQuad(0.0f, facing, white);
     p.Unbind();
-    glFinish();
-    unsigned char px[4] = {0, 0, 0, 0};
-    glReadPixels(view.portWidth() / 2, view.portHeight() / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    float rgba[4];
+    canvas.Read(rgba);
+    canvas.End();
+    const float px[3] = {rgba[0] * 255, rgba[1] * 255, rgba[2] * 255};
     EXPECT_NEAR(px[0], 0.7568 * 255, 1.0);
     EXPECT_NEAR(px[1], 0.734 * 255, 1.0);
     EXPECT_NEAR(px[2], 0.7372 * 255, 1.0);
@@ -216,6 +204,8 @@ public:
     void SetVertexShaderSource(GLuint shader) override { SetSource(shader, m_vertex); }
     void SetFragmentShaderSource(GLuint shader) override { SetSource(shader, m_fragment); }
     bool SetUniforms() override { return true; }
+    GLuint VertexShader() const { return m_vertexShader; }
+    GLuint FragmentShader() const { return m_fragmentShader; }
 
 private:
     const char* m_vertex;
@@ -231,10 +221,12 @@ TEST_F(GLTest, CompileAndLinkFailuresPrintTheDriversLogOnce)
     TextProgram broken("void main() { gl_Position = undefinedThing; }\n", kPlainFragment);
     session->clearJournal();
     EXPECT_FALSE(broken.Build());
-    EXPECT_TRUE(session->saw(Line::kInfo, "Morvek GLSL: Compile status: 0\n\n"));
-    EXPECT_TRUE(session->saw(Line::kInfo, "Info Log:\n\n"));
-    EXPECT_TRUE(session->saw(Line::kInfo, "undefinedThing"));
-    EXPECT_TRUE(SawError("Morvek GLSL: can not compile vertex shader\n"));
+    const std::vector<std::string> infos = Infos();
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[0], "Morvek GLSL: Compile status: 0\n\n");
+    EXPECT_EQ(infos[1].rfind("Info Log:\n\n", 0), 0u);
+    EXPECT_NE(infos[1].find("undefinedThing"), std::string::npos);
+    EXPECT_EQ(session->lines(Line::kError), std::vector<std::string>{"Morvek GLSL: can not compile vertex shader\n"});
     EXPECT_FALSE(broken.IsBuilt());
     EXPECT_FALSE(broken.Bind());  // never built
 
@@ -247,7 +239,14 @@ TEST_F(GLTest, CompileAndLinkFailuresPrintTheDriversLogOnce)
     TextProgram badFragment(kPlainVertex, "void main() { gl_FragColor = 1; }\n");
     session->clearJournal();
     EXPECT_FALSE(badFragment.Build());
-    EXPECT_TRUE(SawError("Morvek GLSL: can not compile fragment shader\n"));
+    EXPECT_EQ(session->lines(Line::kError), std::vector<std::string>{"Morvek GLSL: can not compile fragment shader\n"});
+    // Release deletes the shaders a failed build left, so a rebuild leaks none.
+    static auto isShader = GLEntry<PFNGLISSHADERPROC>("glIsShader");
+    const GLuint vertex = badFragment.VertexShader(), fragment = badFragment.FragmentShader();
+    ASSERT_TRUE(isShader(vertex) && isShader(fragment));
+    badFragment.Release();
+    EXPECT_FALSE(isShader(vertex));
+    EXPECT_FALSE(isShader(fragment));
 
     // Reads a varying that no vertex shader writes: compiles, fails to link,
     // and every Bind finds it invalid and builds it again.
@@ -258,8 +257,8 @@ TEST_F(GLTest, CompileAndLinkFailuresPrintTheDriversLogOnce)
     EXPECT_TRUE(SawError("Morvek GLSL: can not link program\n"));
     session->clearJournal();
     EXPECT_TRUE(unlinked.Bind());
-    EXPECT_TRUE(SawError("Morvek GLSL: program is not valid"));
-    EXPECT_TRUE(SawError("Morvek GLSL: can not link program\n"));
+    EXPECT_EQ(session->lines(Line::kError),
+              (std::vector<std::string>{"Morvek GLSL: program is not valid", "Morvek GLSL: can not link program\n"}));
     EXPECT_FALSE(session->saw(Line::kInfo, "Link status"));
     unlinked.Unbind();
 }

@@ -10,6 +10,8 @@
 #include "core/foundation/KMat4.h"
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/glslSSAOTarget.h"
+#include "display/reze/glslSSAOdepthShader.h"
+#include "display/reze/glslSSAOshader.h"
 #include "display/reze/glslShadowMap.h"
 #include "display/reze/tests/SurfaceFixture.h"
 #include "ui/Views.h"
@@ -172,6 +174,170 @@ TEST_F(PassTest, TheDirtyRegionWidensByTheOcclusionReach)
     EXPECT_EQ(wide[2], std::min(999, rect[2] + 70));
     EXPECT_EQ(wide[1], std::max(0, rect[1] - 56));
     EXPECT_EQ(wide[3], std::min(799, rect[3] + 56));
+}
+
+}  // namespace
+
+namespace {
+
+GLint TexParameter(GLenum name)
+{
+    GLint v = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, name, &v);
+    return v;
+}
+
+TEST_F(PassTest, TheOcclusionTargetsAreMadeBegunEndedAndBoundAsTheyShouldBe)
+{
+    // Both targets: a 512 x 512 RGBA colour texture, linear, clamped.
+    for (glslSSAOTarget* target : {static_cast<glslSSAOTarget*>(&SSAODepthTarget()),
+                                   static_cast<glslSSAOTarget*>(&SSAOTarget())}) {
+        ASSERT_TRUE(target->IsReady());
+        glBindTexture(GL_TEXTURE_2D, target->GetTexture());
+        EXPECT_EQ(TexParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+        EXPECT_EQ(TexParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+        EXPECT_EQ(TexParameter(GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+        EXPECT_EQ(TexParameter(GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+        GLint w = 0, h = 0, format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(w, 512);
+        EXPECT_EQ(h, 512);
+        EXPECT_EQ(format, GL_RGBA);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    // Begin: the view's matrices into a 512 x 512 viewport on the target,
+    // depth test on, culling off, plain depth transfer, smooth shading, all
+    // writes on, cleared (to transparent black, which the occlusion pass
+    // reads as empty).
+    LoadView(5.0f);
+    glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glShadeModel(GL_FLAT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDepthMask(GL_FALSE);
+    glPixelTransferf(GL_DEPTH_SCALE, 2.0f);
+    glPixelTransferf(GL_DEPTH_BIAS, 0.5f);
+    const GLSnapshot view0 = GLSnapshot::Take();
+    glslSSAOTarget& target = SSAOTarget();
+    ASSERT_TRUE(target.Begin());
+    const GLSnapshot inside = GLSnapshot::Take();
+    EXPECT_EQ(std::vector<GLint>(inside.viewport, inside.viewport + 4), (std::vector<GLint>{0, 0, 512, 512}));
+    EXPECT_EQ(GLuint(inside.framebuffer), target.GetFramebuffer());
+    EXPECT_TRUE(std::equal(view0.projection, view0.projection + 16, inside.projection));
+    EXPECT_TRUE(std::equal(view0.modelview, view0.modelview + 16, inside.modelview));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    GLfloat scale = 0, bias = 1;
+    glGetFloatv(GL_DEPTH_SCALE, &scale);
+    glGetFloatv(GL_DEPTH_BIAS, &bias);
+    EXPECT_EQ(scale, 1.0f);
+    EXPECT_EQ(bias, 0.0f);
+    GLint shade = 0;
+    glGetIntegerv(GL_SHADE_MODEL, &shade);
+    EXPECT_EQ(shade, GL_SMOOTH);
+    EXPECT_TRUE(inside.colorMask[0] && inside.colorMask[1] && inside.colorMask[2] && inside.colorMask[3]);
+    EXPECT_TRUE(inside.depthMask);
+    unsigned char px[4] = {9, 9, 9, 9};
+    glReadPixels(100, 100, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(std::vector<int>(px, px + 4), (std::vector<int>{0, 0, 0, 0}));
+    // End: the window framebuffer, the view's viewport and matrices, smooth
+    // shading and colour writes.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    ASSERT_TRUE(target.End());
+    const GLSnapshot after = GLSnapshot::Take();
+    EXPECT_EQ(after.framebuffer, 0);
+    EXPECT_TRUE(std::equal(view0.viewport, view0.viewport + 4, after.viewport));
+    EXPECT_TRUE(std::equal(view0.projection, view0.projection + 16, after.projection));
+    EXPECT_TRUE(std::equal(view0.modelview, view0.modelview + 16, after.modelview));
+    EXPECT_TRUE(std::equal(view0.clearColor, view0.clearColor + 4, after.clearColor));
+    glGetIntegerv(GL_SHADE_MODEL, &shade);
+    EXPECT_EQ(shade, GL_SMOOTH);
+    EXPECT_TRUE(after.colorMask[0] && after.colorMask[3]);
+    glDepthMask(GL_TRUE);
+    glPixelTransferf(GL_DEPTH_SCALE, 1.0f);
+    glPixelTransferf(GL_DEPTH_BIAS, 0.0f);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+
+    // BindTexture: the unit made active, the texture bound and linear, the
+    // texture matrix current and the identity.
+    GLFn().glActiveTexture(GL_TEXTURE2);
+    glMatrixMode(GL_TEXTURE);
+    glTranslatef(1, 2, 3);
+    GLFn().glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_MODELVIEW);
+    ASSERT_TRUE(target.BindTexture(2));
+    GLint unit = 0, bound = 0, mode = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(unit, GL_TEXTURE2);
+    EXPECT_EQ(GLuint(bound), target.GetTexture());
+    EXPECT_EQ(mode, GL_TEXTURE);
+    GLfloat m[16];
+    glGetFloatv(GL_TEXTURE_MATRIX, m);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(m[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;
+    EXPECT_EQ(TexParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLFn().glActiveTexture(GL_TEXTURE0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+TEST_F(PassTest, TheOcclusionFrameTakesItsPlanesFromTheBoxAndItsGridFromTheNode)
+{
+    const MBoundingBox box = node->cache->GetBoundingBox();
+    struct Case {
+        const char* name;
+        float turn;  // degrees about y after moving the model 5 away
+        float n, f;
+    } cases[] = {
+        {"facing", 0.0f, float(5.0 - box.max().z), float(5.0 - box.min().z)},
+        // Turned a quarter about y, the eye looks along the model's x.
+        {"turned", 90.0f, float(5.0 + box.min().x), float(5.0 + box.max().x)},
+    };
+    node->settings.sSAOradius = 0.02f;
+    node->settings.sSAOsamples = 6;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadView(5.0f);
+        glRotatef(c.turn, 0, 1, 0);
+        node->cache->DrawSSAOPass(request, view);
+        EXPECT_LT(SSAODepthShader().GetNear(), SSAODepthShader().GetFar());
+        EXPECT_NEAR(SSAODepthShader().GetNear(), c.n, 1e-4);
+        EXPECT_NEAR(SSAODepthShader().GetFar(), c.f, 1e-4);
+        EXPECT_TRUE(SSAOShader().IsBuilt());
+        EXPECT_FLOAT_EQ(SSAOShader().GetRad(), 0.02f);
+        EXPECT_EQ(SSAOShader().GetSamples(), 6);
+    }
+}
+
+TEST_F(PassTest, AMeshFlatTowardsTheEyeIsCoveredAndUnoccluded)
+{
+    // Squashed flat in eye space: the box has one depth, near equals far.
+    // Every covered pixel lies at depth 0 and must still count as drawn,
+    // with all its neighbours level with it: unoccluded.
+    node->settings.sSAOradius = 0.01f;
+    node->settings.sSAOsamples = 4;
+    LoadView(5.0f);
+    glScalef(1, 1, 0);
+    node->cache->DrawSSAOPass(request, view);
+    EXPECT_GT(SSAODepthShader().GetFar(), SSAODepthShader().GetNear());
+    std::vector<unsigned char> pixels(512 * 512 * 4);
+    GLFn().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, SSAODepthTarget().GetFramebuffer());
+    glReadPixels(0, 0, 512, 512, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    EXPECT_EQ(pixels[(256 * 512 + 256) * 4 + 3], 1);
+    GLFn().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, SSAOTarget().GetFramebuffer());
+    glReadPixels(0, 0, 512, 512, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    GLFn().glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    EXPECT_EQ(pixels[(256 * 512 + 256) * 4], 255);
+    EXPECT_NEAR(pixels[(2 * 512 + 2) * 4], 0.1 * 255, 1.0);  // still empty outside
 }
 
 }  // namespace

@@ -58,16 +58,27 @@ struct FlagSpec {
     int args;
 };
 
+// How parse reads a word that looks like a flag: kStrict refuses one it does not know, kLenient
+// keeps it (with the next word as its value when that is no flag), and kText reads it, and every
+// word after the first value, as a value: commands that print text take any text.
+enum class FlagWords { kStrict, kLenient, kText };
+
 bool parse(Mel& mel, const char* cmd, const std::vector<MelValue>& in, std::initializer_list<FlagSpec> specs,
-           Parsed& out, bool lenient = false) {
+           Parsed& out, FlagWords unknown = FlagWords::kStrict) {
+    const bool lenient = unknown == FlagWords::kLenient;
     for (size_t i = 0; i < in.size(); ++i) {
         const MelValue& v = in[i];
         std::string s = v.type == MelValue::kString ? v.s : std::string();
-        if (s.size() > 1 && s[0] == '-' && std::isalpha((unsigned char)s[1])) {
+        const bool valuesOnly = unknown == FlagWords::kText && !out.positional.empty();
+        if (!valuesOnly && s.size() > 1 && s[0] == '-' && std::isalpha((unsigned char)s[1])) {
             std::string name = s.substr(1);
             const FlagSpec* hit = nullptr;
             for (auto& f : specs)
                 if (name == f.shortName || name == f.longName) hit = &f;
+            if (!hit && unknown == FlagWords::kText) {
+                out.positional.push_back(v);
+                continue;
+            }
             if (!hit) {
                 if (lenient) {
                     out.flags.push_back({name, {}});
@@ -478,7 +489,8 @@ void registerBuiltins(Mel& mel) {
     });
     mel.addBuiltin("warning", [](Mel& m, const std::vector<MelValue>& a, MelValue&) {
         Parsed p;
-        if (!parse(m, "warning", a, {{"sl", "showLineNumber", 1}, {"n", "noContext", 0}}, p)) return MStatus(MStatus::kFailure);
+        if (!parse(m, "warning", a, {{"sl", "showLineNumber", 1}, {"n", "noContext", 0}}, p, FlagWords::kText))
+            return MStatus(MStatus::kFailure);
         std::string s;
         for (auto& v : p.positional) s += v.asString();
         m.host().display(JournalEntry::kWarning, s);
@@ -486,7 +498,8 @@ void registerBuiltins(Mel& mel) {
     });
     mel.addBuiltin("error", [](Mel& m, const std::vector<MelValue>& a, MelValue&) {
         Parsed p;
-        if (!parse(m, "error", a, {{"sl", "showLineNumber", 1}, {"n", "noContext", 0}}, p)) return MStatus(MStatus::kFailure);
+        if (!parse(m, "error", a, {{"sl", "showLineNumber", 1}, {"n", "noContext", 0}}, p, FlagWords::kText))
+            return MStatus(MStatus::kFailure);
         std::string s;
         for (auto& v : p.positional) s += v.asString();
         return m.fail(s.empty() ? std::string("error") : s);
@@ -851,6 +864,10 @@ void registerBuiltins(Mel& mel) {
         if (!answers.empty()) {
             r = MelValue::ofString(answers.front());
             answers.erase(answers.begin());
+        } else if (m.dialogHook) {
+            // A person answers (interactive sessions on a display).
+            r = MelValue::ofString(m.dialogHook(p.str("title"), p.str("message"), p.all("button"),
+                                                p.str("defaultButton"), p.str("dismissString", p.str("cancelButton"))));
         } else {
             r = MelValue::ofString(p.str("defaultButton", p.str("dismissString")));
         }

@@ -772,7 +772,11 @@ private:
         }
         if (identStart(c)) {
             std::string name = ident();
-            if (peek() == '(') {
+            // A procedure in function form may have blanks before its parenthesis: "eval (...)".
+            size_t paren = p_;
+            while (paren < s_.size() && (s_[paren] == ' ' || s_[paren] == '\t')) ++paren;
+            if (paren < s_.size() && s_[paren] == '(') {
+                p_ = paren;
                 ++p_;
                 auto n = node(MelNode::kCall);
                 n->name = name;
@@ -1079,7 +1083,26 @@ struct MelRun {
             if (n->name == "tokenize" || n->name == "clear") return outParamCall(n);
             std::vector<MelValue> args;
             for (auto& k : n->kids) args.push_back(eval(k));
-            return invoke(n->name, args, n->kind == MelNode::kCommand);
+            // A procedure works on the caller's arrays: an array variable passed whole takes what
+            // the procedure leaves in its parameter, also when the procedure fails. The variables
+            // are looked up again afterwards, as the call may have moved them.
+            std::vector<MelValue> back(args.size());
+            const auto handBack = [&] {
+                for (size_t i = 0; i < back.size(); ++i) {
+                    const NodeP& k = n->kids[i];
+                    if (back[i].type == MelValue::kNone || k->kind != MelNode::kVar || k->index) continue;
+                    MelVar* v = lookup(k->name);
+                    if (v && v->value.type == back[i].type) v->value = std::move(back[i]);
+                }
+            };
+            try {
+                MelValue r = invoke(n->name, args, n->kind == MelNode::kCommand, &back);
+                handBack();
+                return r;
+            } catch (...) {
+                handBack();
+                throw;
+            }
         }
         default:
             fail("cannot evaluate this statement as a value");
@@ -1256,9 +1279,10 @@ struct MelRun {
     }
 
     // -------------------------------------------------------------- calls
-    MelValue invoke(const std::string& name, const std::vector<MelValue>& args, bool commandSyntax) {
+    MelValue invoke(const std::string& name, const std::vector<MelValue>& args, bool commandSyntax,
+                    std::vector<MelValue>* arrays = nullptr) {
         auto proc = mel.procs_.find(name);
-        if (proc != mel.procs_.end()) return callProc(*proc->second, args);
+        if (proc != mel.procs_.end()) return callProc(*proc->second, args, arrays);
         auto b = mel.builtins_.find(name);
         if (b != mel.builtins_.end()) {
             MelValue result;
@@ -1286,7 +1310,7 @@ struct MelRun {
             MelValue ignored;
             if (!mel.executeFile(file, ignored)) throw MelError(std::string());
             auto loaded = mel.procs_.find(name);
-            if (loaded != mel.procs_.end()) return callProc(*loaded->second, args);
+            if (loaded != mel.procs_.end()) return callProc(*loaded->second, args, arrays);
         }
         fail("Cannot find procedure \"" + name + "\".");
     }
@@ -1297,12 +1321,20 @@ struct MelRun {
         return n;
     }
 
-    MelValue callProc(MelProc& p, const std::vector<MelValue>& args) {
+    // Arrays are passed by reference: `arrays` (one slot per argument) receives the final value of
+    // every array parameter, for the caller to hand back. Scalars are passed by value.
+    MelValue callProc(MelProc& p, const std::vector<MelValue>& args, std::vector<MelValue>* arrays = nullptr) {
         if (args.size() != p.params.size())
             fail("Wrong number of arguments on call to " + p.name + ".");
         if (frames.size() > 200) fail("MEL procedures nest too deep (" + p.name + ").");
         MelFrame f;
         for (size_t i = 0; i < args.size(); ++i) f.scopes.back()[p.params[i].name].value = args[i].convert(p.params[i].type);
+        const auto handBack = [&] {
+            for (size_t i = 0; arrays && i < arrays->size() && i < p.params.size(); ++i) {
+                MelValue& param = f.scopes.front()[p.params[i].name].value;
+                if (param.isArray() && args[i].isArray()) (*arrays)[i] = param;
+            }
+        };
         frames.push_back(&f);
         Flow saved = flow;
         flow = kNormal;
@@ -1313,11 +1345,14 @@ struct MelRun {
         try {
             exec(p.body);
         } catch (...) {
-            // The place stays the failing statement's, for the error.
+            // The place stays the failing statement's, for the error; what the procedure did to
+            // the caller's arrays before it failed stays done.
+            handBack();
             frames.pop_back();
             flow = saved;
             throw;
         }
+        handBack();
         frames.pop_back();
         where = savedWhere;
         line = savedLine;

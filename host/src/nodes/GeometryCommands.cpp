@@ -482,7 +482,9 @@ void registerGeometryCommands(Mel& mel) {
         double radius;
         int sx, sy;
         if (!size(m, "polySphere", a, "radius", radius) || !count(m, "polySphere", a, "subdivisionsX", 20, 3, sx) ||
-            !count(m, "polySphere", a, "subdivisionsY", 20, 3, sy))
+            // Two height bands make a valid sphere (a bipyramid over the equator ring); the axis
+            // needs three parts to enclose any volume.
+            !count(m, "polySphere", a, "subdivisionsY", 20, 2, sy))
             return MStatus(MStatus::kFailure);
         Prim p = makeSphere(radius, sx, sy);
         return buildPrimitive(m, "polySphere", p, a.str("name"), "pSphere", r);

@@ -9,9 +9,12 @@ TEST(MapImage, FormatFromTheFileName)
         const char* name;
         const char* format;
     } rows[] = {
-        {"/maps/out.jpeg", "jpg"}, {"/maps/out.png", "png"},         {"/maps/out", "jpg"},
-        {"/maps/out.PNG", "PNG"},  {"/my.maps/out.png", "jpg"},      {"/my.maps/out", "jpg"},
-        {"out.tar.png", "jpg"},    {"/maps/out.jpg", "jpg"},
+        {"/maps/out.jpeg", "jpg"},     {"/maps/out.png", "png"},      {"/maps/out", "jpg"},
+        {"/maps/out.PNG", "PNG"},      {"/maps/out.JPEG", "jpg"},     {"/maps/out.jpg", "jpg"},
+        // Folders with dots (a user's "j.doe", a temporary "tmp.zzV1wl") and spaces.
+        {"/home/j.doe/maps/out.png", "png"}, {"/my.maps/out", "jpg"}, {"/tmp.a b/x y/out.png", "png"},
+        {"out.tar.png", "png"},        {"map", "jpg"},                {"/maps/out.", "jpg"},
+        {"/maps/.png", "jpg"},         {"/a.b/", "jpg"},
     };
     for (const auto& r : rows) EXPECT_EQ(MKMapImage::FormatFor(r.name).str(), r.format) << r.name;
 }
@@ -44,6 +47,12 @@ TEST_F(HostMaps, WritesInTheNamedFormatAndLeavesNoPartialFile)
     EXPECT_FALSE(MKMapImage::Write(image, Path("out.tif"), why));
     EXPECT_FALSE(why.empty());
     EXPECT_EQ(Listing(), "out\nout.jpeg\nout.png\n");
+    // A folder whose name has a dot and a space does not change the format.
+    ASSERT_EQ(0, mkdir(Path("j.doe maps").c_str(), 0755));
+    ASSERT_TRUE(MKMapImage::Write(image, Path("j.doe maps/out.png"), why)) << why;
+    ASSERT_TRUE(MKMapImage::Write(image, Path("j.doe maps/out"), why)) << why;
+    EXPECT_EQ(Magic(Path("j.doe maps/out.png")), "png");
+    EXPECT_EQ(Magic(Path("j.doe maps/out")), "jpg");
     // A folder that does not exist.
     EXPECT_FALSE(MKMapImage::CanWriteTo(Path("none/out.png"), why));
     EXPECT_FALSE(MKMapImage::Write(image, Path("none/out.png"), why));

@@ -5,6 +5,8 @@
 // and early answers.
 #include <string>
 
+#include "display/reze/tests/TestStencilObj.h"
+#include "maps/core/KPattern.h"
 #include "maps/core/KPatternCollection.h"
 #include "maps/reze/MKPattern.h"
 #include "maps/reze/MKPatternCollection.h"
@@ -29,6 +31,19 @@ protected:
         auto v = s.Volume(at, radius, first);
         auto faces = s.AllFaces();
         return restore ? s.texture->RestoreSpheresFBO(v.get(), faces) : s.texture->DrawSpheresFBO(v.get(), faces);
+    }
+
+    // The node's one pattern, selected: a picture of one colour.
+    MKPattern* SolidPattern(PaintScene& s, unsigned char r, unsigned char g, unsigned char b)
+    {
+        const std::string png = dirs.dir + "solid.png";
+        morvek_test::WriteSolidPng(png, 16, 16, r, g, b, 255);
+        auto* patterns = new MKPatternCollection(s.node.get());
+        *s.node->PatternCollectionRef() = patterns;
+        auto* pattern = static_cast<MKPattern*>(patterns->AddPattern());
+        EXPECT_TRUE(pattern->Load(png.c_str()));
+        patterns->Select(0);
+        return pattern;
     }
 };
 
@@ -96,13 +111,7 @@ TEST_F(StampTest, SeamQuadsAreSkipped)
 TEST_F(StampTest, ChainedPatternStampsOnce)
 {
     PaintScene s(*session);
-    const std::string png = dirs.dir + "solid.png";
-    morvek_test::WriteSolidPng(png, 16, 16, 255, 255, 255, 255);
-    auto* patterns = new MKPatternCollection(s.node.get());
-    *s.node->PatternCollectionRef() = patterns;
-    auto* pattern = static_cast<MKPattern*>(patterns->AddPattern());
-    ASSERT_TRUE(pattern->Load(png.c_str()));
-    patterns->Select(0);
+    SolidPattern(s, 255, 255, 255);
     s.node->settings.useChainPatterns = true;
     ASSERT_TRUE(Step(s, KPoint3(0.5f, 2, 0), true, 0.3f));
     ASSERT_TRUE(Step(s, KPoint3(3.5f, 2, 0), false, 0.3f));
@@ -110,6 +119,46 @@ TEST_F(StampTest, ChainedPatternStampsOnce)
     EXPECT_GT(PaintScene::RedAt(px, PaintScene::kSide, 3.5f / 4, 0.5f), 200);
     EXPECT_EQ(PaintScene::RedAt(px, PaintScene::kSide, 0.5f / 4, 0.5f), 0);
     EXPECT_EQ(PaintScene::RedAt(px, PaintScene::kSide, 2.0f / 4, 0.5f), 0);
+}
+
+// Through a projection the stamps paint the stencil's picture, in which the
+// artist's warp is baked: here the baked picture is green where the
+// pattern's own picture is red, and every painted texel is green.
+TEST_F(StampTest, ProjectedPatternPaintsTheStencilsBakedPicture)
+{
+    PaintScene s(*session);
+    MKPattern* pattern = SolidPattern(s, 255, 0, 0);
+    s.node->settings.patternMode = 1;
+    s.node->settings.isProjectivePattern = true;
+
+    // A frame halfway between the camera at (2, 2, 12) and the plane, seeing
+    // all of it.
+    TestStencilObj stencil(s.node.get());
+    stencil.axis = KPoint3(0, 0, -1);
+    stencil.right = KPoint3(1, 0, 0);
+    stencil.up = KPoint3(0, 1, 0);
+    stencil.centre = KPoint3(2, 2, 6);
+    stencil.half = 1.2f;
+    stencil.SetEyePoint(KPoint3(2, 2, 12));
+    s.node->SetStencilProjection(&stencil);
+    stencil.BeginWarpMode();
+    stencil.BakeWarp();
+    DorvantaSDK::KPoint4* baked = pattern->GetAltColorMap();
+    ASSERT_NE(baked, nullptr);
+    for (int i = 0; i < DorvantaSDK::KPattern::kMapTexels; ++i) baked[i] = DorvantaSDK::KPoint4(0, 1, 0, 1);
+    stencil.UpdateTextures();
+
+    ASSERT_TRUE(Step(s, KPoint3(1, 2, 0), true));
+    ASSERT_TRUE(Step(s, KPoint3(3, 2, 0), false));
+    const auto px = s.Target();
+    int green = 0, red = 0;
+    for (size_t k = 0; k < px.size(); k += 4) {
+        green += px[k + 1] > 127;
+        red += px[k] > 127;
+    }
+    EXPECT_GT(green, 0);
+    EXPECT_EQ(red, 0);
+    s.node->SetStencilProjection(nullptr);
 }
 
 // The answers before anything is drawn: no volume, and a UV channel the

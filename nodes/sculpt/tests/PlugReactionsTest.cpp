@@ -218,24 +218,37 @@ TEST_F(Reactions, VertexColourPaintingSwitchesDownstreamDisplay) {
     EXPECT_EQ(run("getAttr outShape.displayColors"), "1");
 }
 
-// "porjEditMush" written false enters warp mode and keeps the sculpt mode, written true bakes the
-// warp and restores the mode through the tool's MEL; without a stencil nothing runs.
+// "porjEditMush" switched on enters warp mode, keeps the sculpt mode and puts the tool in mode 0;
+// switched off it bakes the warp and gives the tool the kept mode back, unless the tool is itself
+// switching editing off. Without a stencil nothing runs.
 TEST_F(Reactions, StencilEditingWarpsAndBakes) {
     s.clearJournal();
-    run("setAttr n.porjEditMush 0");
+    run("setAttr n.porjEditMush 1");
     EXPECT_EQ(melCount("MorvekToolContext"), 0);
+    run("setAttr n.porjEditMush 0");
 
     TestStencilObj stencil(n);
     n->SetStencilProjection(&stencil);
     run("setAttr n.sculptMode 6");
-    run("setAttr n.porjEditMush 0");
+    run("setAttr n.porjEditMush 1");
     EXPECT_TRUE(stencil.IsWarpMode());
     EXPECT_EQ(stencil.GetSavedSculptMode(), 6);
     EXPECT_EQ(melCount("MorvekToolContext -e -brushMode 0 `currentCtx`"), 1);
-    run("setAttr n.porjEditMush 1");
+    EXPECT_EQ(melCount("MorvekToolsParamEnables(0)"), 1);
+    run("setAttr n.sculptMode 0");
+    run("setAttr n.porjEditMush 0");
     EXPECT_FALSE(stencil.IsWarpMode());
     EXPECT_EQ(melCount("MorvekToolContext -e -brushMode 6 `currentCtx`"), 1);
     EXPECT_EQ(melCount("MorvekToolsParamEnables(6)"), 1);
+    EXPECT_EQ(stencil.GetSavedSculptMode(), 6);
+
+    // The tool switching editing off itself: the warp is baked, the tool's mode left alone.
+    run("setAttr n.porjEditMush 1");
+    MorvekNode2::s_restoreBrushMode = false;
+    run("setAttr n.porjEditMush 0");
+    MorvekNode2::s_restoreBrushMode = true;
+    EXPECT_FALSE(stencil.IsWarpMode());
+    EXPECT_EQ(melCount("MorvekToolContext -e -brushMode 6 `currentCtx`"), 1);
 
     stencil.Invalidate();
     stencil.SetEyePoint(KPoint3(0, 10, 0));
