@@ -7,6 +7,7 @@
 #include <reze/MSceneMessage.h>
 #include "commands/ReplaceByND.h"
 #include "commands/SceneNodeProtocol.h"
+#include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/GraphWalks.h"
@@ -14,8 +15,18 @@
 
 namespace {
 
-// The legacy node's restore code.
+// The legacy node's save, restore and saved-value refresh codes.
+const int kLegacySaveNode = 25;
 const int kLegacyRestoreNode = 26;
+const int kLegacyStoreBlindData = 27;
+
+// A legacy node left in the scene (its wiring did not allow the conversion, or its saved state
+// could not be read) is saved like a sculpt node: an ASCII scene asks no owner for its state.
+void sendToLegacyNodes(int code, int trigger, const char* commandPlugError, const char* exePlugError) {
+    MObjectArray nodes = SceneNodesWhere(IsLegacyNode);
+    for (unsigned int i = 0; i < nodes.length(); ++i)
+        SendNodeCode(nodes[i], code, "execute", trigger, commandPlugError, exePlugError);
+}
 
 struct Installed {
     MSceneMessage::Message message;
@@ -96,6 +107,10 @@ void MorvekPostLoad(void* clientData) {
     if (legacy.length()) {
         MObjectArray toConvert = SceneNodesWhere(IsLegacyNode);
         for (unsigned int i = 0; i < toConvert.length(); ++i) {
+            // A node that keeps a saved state it could not read stays as it is: the conversion
+            // would carry its empty engine over and delete the node that keeps those bytes.
+            const auto* node = dynamic_cast<const MorvekNode*>(MFnDependencyNode(toConvert[i]).userNode());
+            if (node && node->keepsUnreadState()) continue;
             MObject made;
             ReplaceByND(toConvert[i], made);
         }
@@ -116,11 +131,15 @@ void MorvekPreSave(void* clientData) {
     checkNullData(clientData, "MorvekPostLoad: not null data, while NULL was passed\n");
     SendToSculptNodes(MorvekCode::eSaveNode, 2, "MorvekPreSave: can not find command plug\n",
                       "MorvekPreSave: can not find exe plug\n");
+    sendToLegacyNodes(kLegacySaveNode, 2, "MorvekPreSave: can not find command plug\n",
+                      "MorvekPreSave: can not find exe plug\n");
 }
 
 void MorvekPostSave(void* clientData) {
     checkNullData(clientData, "MorvekPostLoad: not null data, while NULL was passed\n");
     SendToSculptNodes(MorvekCode::eStoreBlindData, 3, "MorvekPostSave: can not find command plug\n",
+                      "MorvekPostSave: can not find exe plug\n");
+    sendToLegacyNodes(kLegacyStoreBlindData, 3, "MorvekPostSave: can not find command plug\n",
                       "MorvekPostSave: can not find exe plug\n");
 }
 

@@ -41,14 +41,15 @@ struct SceneCallbacks : Hooks {
 }  // namespace
 
 // A save is framed by the save operation (28, value 2) and the release of the filled value (30,
-// value 3) on every sculpt node; legacy nodes get nothing.
+// value 3) on every sculpt node; a legacy node left in the scene gets its own two (25 and 27), or
+// an ASCII scene would hold none of its state.
 TEST_F(SceneCallbacks, SaveFramesTheWriteWithSaveAndRelease) {
     boxScene();
     probedLegacyNode("old");
     CodeProbe::log.clear();
     save("framed.rza");
     EXPECT_EQ(CodeProbe::log, (Log{"n_p:28/2", "n_p:30/3"}));
-    EXPECT_TRUE(LegacyProbe::log.empty());
+    EXPECT_EQ(LegacyProbe::log, (Log{"old:25", "old:27"}));
     // The state was written into the node before the file was.
     EXPECT_NE(readFile(path("framed.rza")).find("versionInt"), std::string::npos);
 }

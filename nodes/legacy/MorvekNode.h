@@ -29,6 +29,7 @@
 #include <reze/MString.h>
 #include <reze/MTypeId.h>
 #include "core/engine/KSettingsTable.h"
+#include "nodes/common/MorvekUnreadState.h"
 #include "nodes/legacy/MorvekNodeAttr.h"
 #include "nodes/legacy/MorvekNodeCodes.h"
 #include "reze/binding/MKNode.h"
@@ -316,6 +317,12 @@ public:
     void partsHighlightFromPlug();
     // The writer a saved-state value owned by a legacy node calls when the host writes it.
     static int writeOwnedState(MorvekNode& owner, DorvantaSDK::KChunkStream& stream);
+    // A saved state that could not be read stays on "blindData" as the scene gave it, and is saved
+    // back unchanged, until operation `code` changes the node: then one warning, and a value owned
+    // by the node takes its place.
+    void noteOperationForUnreadState(int code);
+    // True while the node keeps a saved state it could not read (see noteOperationForUnreadState).
+    bool keepsUnreadState() const { return unreadState.held(); }
 
     // ------------------------------------------------------------ animation-track codes and track curves
     // (MorvekNodeTracks.cpp)
@@ -671,6 +678,7 @@ public:
     // The names are those the node's operations share.
     bool initDone;              // Init ran at least once (set by compute right after it)
     bool reinitPending;         // the next evaluation runs Init again keeping the content
+    MorvekUnreadState unreadState;
     bool inputDirty;            // the next evaluation refreshes the mesh object from the input
     bool skipTrackEval;         // the next evaluation leaves the tracks alone once
     KQtMouseUpWatcher* mouseUpWatcher;  // owned; made at the end of the first sculpt session

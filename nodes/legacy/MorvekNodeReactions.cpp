@@ -308,7 +308,10 @@ void MorvekNode::runCode(MPlugArray& affected) {
     if (static_cast<unsigned int>(code) > kLastCode) return;
     // The key-edit callbacks leave the node's own curve writes alone while it runs.
     MorvekNodeOperation running;
-    if (CodeOp op = codeTable()[code]) (this->*op)(affected);
+    if (CodeOp op = codeTable()[code]) {
+        (this->*op)(affected);
+        noteOperationForUnreadState(code);
+    }
 }
 
 const MorvekNode::CodeOp* MorvekNode::codeTable() {

@@ -4,6 +4,7 @@
 // names moved into the node's namespace. A value owned by a legacy node writes the node's state
 // itself when the host writes it.
 #include <cstdint>
+#include <iterator>
 #include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnPluginData.h>
@@ -14,6 +15,7 @@
 #include "core/subdiv/KColorDelta.h"
 #include "core/morph/KPoseTarget.h"
 #include "nodes/common/MorvekNodeFileSteps.h"
+#include "nodes/common/MorvekUnreadState.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/util/MorvekBlindData.h"
@@ -80,6 +82,7 @@ void MorvekNode::SaveNode(MPlugArray&) {
     }
     plug(aVersionInt).setValue(GetVersionInt());
     plug(aVersionStr).setValue(MString(GetVersionStr()));
+    if (unreadState.saveTo(plug(aBlindData), nullptr)) return;
     MObject value;
     MorvekBlindData* data = newOwnedValue(this, value);
     if (!data) return;
@@ -91,6 +94,37 @@ void MorvekNode::SaveNode(MPlugArray&) {
         MGlobal::displayError("MorvekNode: exception occured.");
     }
     plug(aBlindData).setValue(value);
+}
+
+void MorvekNode::noteOperationForUnreadState(int code) {
+    using namespace MorvekLegacyCode;
+    // Operations that leave the node's content as it is: queries, pictures and swatches, display
+    // upkeep, the scene's own save and restore steps.
+    static const int kKeepContent[] = {
+        eExportDelta, eHitTest, eGetPhonemeTargetName, eUpdateTargetSwatch, eWriteTargetSwatch, eGetTargetFlag,
+        eGetNumTargets, eGetNumTargetsA, eGetNumTargetsB, eIsTargetEmpty, eSaveNode, eRestoreNode,
+        eStoreBlindData, eExportNodeFile, ePostLoadRebuild, eGetNumTracks, eGetTrack, eGetTrackType,
+        eGetTrackSwitches, eIsTrackEnabled, eGetNumGroups, eGetGroupName, eGetGroupFlag,
+        eUpdateGroupTargetSwatch, eWriteGroupSwatch, eWriteGroupSwatchUnmarked, eGetGroupTargetName,
+        eGetFullRecEval, eIsGroupTargetEmpty, eGetGroupColorR, eGetGroupColorG, eGetGroupColorB,
+        eGetNumPatterns, eGetSelectedPattern, eGetPatternName, eWritePatternSwatch, eGetPatternSwatchName,
+        eGetNumLevels, eGetActiveLevel, eGetLevelType, eGetLevelNumVerts, eGetLevelNumFaces, eGetLevelName,
+        eGetDeltaPoints, eUpdateFalloff, eUpdateFalloff2, eRefreshOutput, eSetStencilCallback, eGetNumUVSets,
+        eGetUVSetName, eGetPoseName, eUpdatePoseSwatch, eGetNumPoses, eIsPoseEmpty, eGetNumRefImages,
+        eGetRefImagePathState, eWriteRefImageSwatch, eGetRefImageSwatchName, eGetShownRefImage,
+        eUpdateRefImageCallback, eGetNumFlexors, eIsFlexorEmpty, eIsNeutralEmpty, eRefreshPartsHighlight,
+        eGetPosePartName, eGetNumPoseParts, eGetPosePart, eShowJointHighlight, eHideJointHighlight,
+        eGetNumMasks, eGetMaskName, eUpdateBrushPreview, eUpdateDisplayMaps, eGetNumMixTargets,
+        eGetMixTargetName, eIsMixTargetOn, eGetMixTargetFlag2, eHasMixKeyAtTime, eGetNumMixKeys,
+        eGetMixTrackValue, eCheckTextureFiles,
+    };
+    static const MorvekUnreadStateCodes kCodes = {eStartSculpt, eFinishSculpt, eFinishSculptAndMark, kKeepContent,
+                                                  std::size(kKeepContent)};
+    if (!unreadState.noteOperation(code, *this, thisMObject(), kCodes)) return;
+    // The kept bytes are on "blindData" still: the node's own value replaces them, so that the
+    // next save writes the present state.
+    MObject value;
+    if (newOwnedValue(this, value)) plug(aBlindData).setValue(value);
 }
 
 void MorvekNode::RestoreNode(MPlugArray& affected) {
@@ -118,11 +152,13 @@ void MorvekNode::RestoreNode(MPlugArray& affected) {
         MGlobal::displayError(rc == -1   ? "MorvekNode: failed to start reading of blinddata"
                               : rc == -2 ? "MorvekNode: failed to read blinddata"
                                          : "MorvekNode: failed to finish reading of blinddata");
+        unreadState.keep(*stored, thisMObject());
         return;
     }
     const int dataVersion = stored->GetVersion();
     stored->Clear();
     reinitPending = true;
+    unreadState.clear();
 
     if (KChunkStream::GetCurrentVersion() >= 4 && dataVersion < 4) {
         clearGroupTrackCurves();

@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "nodes/common/MorvekUnreadState.h"
 #include "nodes/sculpt/MorvekPadHistory.h"
 #include "nodes/sculpt/MorvekNode2Attr.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
@@ -403,8 +404,6 @@ public:
     void noteOperationForUnreadState(int code);
     // True when the kept bytes were put on "blindData" for this save.
     bool saveUnreadState();
-    // The node's present state as stream bytes.
-    std::vector<unsigned char> stateBytes();
     // Gives the per-mode arrays that hold no element their defaults.
     void fillEmptyModeArrays();
     // Each track's and each group's key-edit callback on its curve's element, after the state
@@ -968,8 +967,7 @@ public:
     bool m_initialized;
     bool m_restored;
     // See keepUnreadState.
-    std::vector<unsigned char> m_unreadState;
-    std::vector<unsigned char> m_stateAtSessionStart;
+    MorvekUnreadState m_unreadState;
     bool m_rebuildInput;
     bool m_skipTimeUpdate;
     KQtMouseUpWatcher2* m_mouseUpWatcher;

@@ -1,7 +1,7 @@
 // Saving the node's engine state into its "blindData" value before the host writes the scene,
 // reading it back after the scene is opened (with the upgrades of data written by older
 // versions and the defaults of arrays the scene left empty), and emptying the value after a save.
-#include <algorithm>
+#include <iterator>
 #include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnPluginData.h>
@@ -22,6 +22,7 @@
 #include "display/core/KRefImageCollection.h"
 #include "nodes/common/MorvekNodeFileSteps.h"
 #include "nodes/common/MorvekSessionDisplay.h"
+#include "nodes/common/MorvekUnreadState.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/common/MorvekNodeServices.h"
@@ -135,26 +136,7 @@ void MorvekNode2::SaveNode(MorvekCodeCall&) {
 
 int MorvekNode2::readStateKeeping(KChunkStream& in) { return ReadFromKeeping(in); }
 
-std::vector<unsigned char> MorvekNode2::stateBytes() {
-    KChunkStream s;
-    std::vector<unsigned char> bytes;
-    if (s.BeginWrite() != 0 || WriteTo(s) != 0 || s.EndWrite() != 0 || !s.GetData()) return bytes;
-    bytes.assign(s.GetData(), s.GetData() + s.GetSize());
-    return bytes;
-}
-
-void MorvekNode2::keepUnreadState(const KChunkStream& stored) {
-    m_unreadState.assign(stored.GetData(), stored.GetData() + stored.GetSize());
-    m_stateAtSessionStart.clear();
-    MString scene;
-    MGlobal::executeCommand("file -q -sceneName", scene, false, false);
-    MString text("Morvek: the saved state of node \"");
-    text += MFnDependencyNode(thisMObject()).name();
-    text += "\" in scene \"";
-    text += scene;
-    text += "\" can not be read; it is kept as it is and saved unchanged until the node is changed";
-    MGlobal::displayError(text);
-}
+void MorvekNode2::keepUnreadState(const KChunkStream& stored) { m_unreadState.keep(stored, thisMObject()); }
 
 void MorvekNode2::noteOperationForUnreadState(int code) {
     using namespace MorvekCode;
@@ -180,40 +162,12 @@ void MorvekNode2::noteOperationForUnreadState(int code) {
         eGetNumMixKeys, eGetMixTrackValue, eHasMtlSet, eRefreshOctTree, ePreRenderFrame, eIsPoseCacheMissing,
         eGetGroupBlur, eGetGroupJointDelay,
     };
-    if (m_unreadState.empty()) return;
-    bool changed = true;
-    if (code == eStartSculpt) {
-        // A session changes the content only through its strokes: compared when it ends.
-        m_stateAtSessionStart = stateBytes();
-        changed = false;
-    } else if (code == eFinishSculpt || code == eFinishSculptAndMark) {
-        changed = stateBytes() != m_stateAtSessionStart;
-    } else {
-        changed = std::find(std::begin(kKeepContent), std::end(kKeepContent), code) == std::end(kKeepContent);
-    }
-    if (!changed) return;
-    MString text("Morvek: node \"");
-    text += MFnDependencyNode(thisMObject()).name();
-    text += "\" was changed: its saved state that could not be read is replaced by its present state from the next save on";
-    MGlobal::displayWarning(text);
-    m_unreadState.clear();
-    m_stateAtSessionStart.clear();
+    static const MorvekUnreadStateCodes kCodes = {eStartSculpt, eFinishSculpt, eFinishSculptAndMark, kKeepContent,
+                                                  std::size(kKeepContent)};
+    m_unreadState.noteOperation(code, *this, thisMObject(), kCodes);
 }
 
-bool MorvekNode2::saveUnreadState() {
-    if (m_unreadState.empty()) return false;
-    MFnPluginData fn;
-    MStatus st;
-    MObject value = fn.create(MorvekBlindData::id, &st);
-    auto* data = st ? dynamic_cast<MorvekBlindData*>(fn.data()) : nullptr;
-    if (!data || data->Resize(static_cast<uint32_t>(m_unreadState.size())) != 0) {
-        MGlobal::displayError("Morvek: Save failed");
-        return true;
-    }
-    std::copy(m_unreadState.begin(), m_unreadState.end(), data->GetData());
-    plug(aBlindData).setValue(value);
-    return true;
-}
+bool MorvekNode2::saveUnreadState() { return m_unreadState.saveTo(plug(aBlindData), "Morvek: Save failed"); }
 
 void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
     // A scene saved during a sculpt session keeps the session's surface shape shown and the
