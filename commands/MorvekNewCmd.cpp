@@ -9,6 +9,7 @@
 #include <reze/MItSelectionList.h>
 #include <reze/MObjectArray.h>
 #include <reze/MPlugArray.h>
+#include <reze/MRampAttribute.h>
 #include <reze/MSelectionList.h>
 #include <reze/MStringArray.h>
 #include <reze/MVector.h>
@@ -180,6 +181,8 @@ MStatus MorvekNewCmd::createLegacyNode(const MString& geometry) {
     MGlobal::executeCommand("deformer -type Morvek", made);
     if (made.length() == 0) return MStatus::kFailure;
     LogStepIfOpen("MORVEK NODE CREATED\n");
+    MObject node;
+    if (FindNodeByName(made[0], node)) writeFalloffDefaults(node);
     setResult(made[0]);
     return MStatus::kSuccess;
 }
@@ -203,6 +206,7 @@ MStatus MorvekNewCmd::createSculptNode(const MString& geometry, bool makeTweak) 
     }
     setResult(NodeName(node));
     writeModeDefaults(node);
+    writeFalloffDefaults(node);
     return MStatus::kSuccess;
 }
 
@@ -296,5 +300,25 @@ void MorvekNewCmd::writeModeDefaults(const MObject& node) {
         MPlug array = emptyArraySized(node, name, kSwitchCount, nullptr);
         if (array.isNull()) continue;
         for (unsigned int i = 0; i < kSwitchCount; ++i) writeElement(array, i, false);
+    }
+}
+
+void MorvekNewCmd::writeFalloffDefaults(const MObject& node) {
+    // The tool's default curve, full strength at the centre falling to none at the rim, as the
+    // tool leaves a ramp after its first sync: the first entry smooth, the second linear.
+    MFloatArray positions, values;
+    MIntArray interps;
+    positions.append(0.0f);
+    values.append(1.0f);
+    interps.append(MRampAttribute::kSmooth);
+    positions.append(1.0f);
+    values.append(0.0f);
+    interps.append(MRampAttribute::kLinear);
+    for (const char* name : {"falloff", "falloff2"}) {
+        MPlug plug = NodePlug(node, name);
+        if (plug.isNull()) continue;
+        MStatus st;
+        MRampAttribute ramp(plug, &st);
+        if (st && ramp.getNumEntries() == 0) ramp.addEntries(positions, values, interps);
     }
 }

@@ -31,6 +31,9 @@ private:
     MStatus recordSplice(const MObject& mesh, MObject& node);
     // The per-mode array defaults, written straight into the new node's plugs.
     static void writeModeDefaults(const MObject& node);
+    // Gives the falloff ramps that have no entries the tool's default curve, so that a node works
+    // before (or without) the tool's panel ever syncing its curves.
+    static void writeFalloffDefaults(const MObject& node);
 
     // The tweak rebuild, kept apart from the splice that m_modifier records.
     MDGModifier m_prepare;

@@ -108,6 +108,20 @@ MStatus runSettingFlag(const SettingFlag& f, const MArgDatabase& db, bool query,
     return p.setValue(v);
 }
 
+// A node made a moment ago has not evaluated yet, so it holds no mesh to change or count: its
+// output is pulled first, as a view or the next command would pull it.
+void evaluateNode(const MFnDependencyNode& node) {
+    MStatus st;
+    MPlug out = node.findPlug("outputGeom", &st);
+    if (!st || out.isNull()) {
+        MPlug outputs = node.findPlug("outputGeometry", &st);
+        if (!st || outputs.isNull() || outputs.numElements() == 0) return;
+        out = outputs.elementByPhysicalIndex(0);
+    }
+    MObject geometry;
+    out.getValue(geometry);
+}
+
 }  // namespace
 
 void* MorvekSubdivsCmd::creator() { return new MorvekSubdivsCmd; }
@@ -164,6 +178,7 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
     }
 
     const bool query = db.isQuery();
+    evaluateNode(fn);
     if (query) {
         for (const LevelFlag& f : kQueryFlags)
             if (db.isFlagSet(f.flag)) return runLevelFlag(f, db, fn, commnad, execute0, param0);

@@ -2,6 +2,9 @@
 // the splice and its wiring, the tweak rebuild, the skin-cluster order, undo, the UV check and
 // the refusals of bad input.
 #include <fstream>
+#include <reze/MImage.h>
+#include <reze/MRampAttribute.h>
+#include "display/reze/tests/ReferencePicture.h"
 #include "commands/tests/NodeCommandFixture.h"
 
 namespace {
@@ -191,6 +194,36 @@ TEST_F(MorvekCreateTest, NewNodeGetsThePerModeDefaults) {
     }
 }
 
+// A node just made works at once, with or without the tool's panel: its falloff ramps hold the
+// tool's default curve (full at the centre, none at the rim), so evaluating it reports nothing,
+// and subdividing it right away works because the command evaluates it first.
+TEST_F(MorvekCreateTest, ANewNodeSubdividesAtOnceAndItsRampsHoldTheDefaultCurve) {
+    run("polySphere -n ball -sx 8 -sy 6");
+    const std::string node = run("Morvek -create -node ball");
+    for (const std::string ramp : {"falloff", "falloff2"}) {
+        MStatus st;
+        MRampAttribute curve(plug(node, ramp.c_str()), &st);
+        ASSERT_TRUE(st) << ramp;
+        ASSERT_EQ(2u, curve.getNumEntries()) << ramp;
+        float centre = 0, middle = 0, rim = 1;
+        curve.getValueAtPosition(0.0f, centre);
+        curve.getValueAtPosition(0.5f, middle);
+        curve.getValueAtPosition(1.0f, rim);
+        EXPECT_FLOAT_EQ(1.0f, centre) << ramp;
+        EXPECT_GT(middle, 0.0f) << ramp;
+        EXPECT_LT(middle, 1.0f) << ramp;
+        EXPECT_FLOAT_EQ(0.0f, rim) << ramp;
+    }
+    s.clearJournal();
+    run("select -r " + node + "; MorvekSubdivs -newsubdiv");
+    EXPECT_EQ("2", run("MorvekSubdivs -q -total"));
+    EXPECT_TRUE(s.lines(reze::testing::Line::kError).empty()) << s.lastError();
+    // The legacy deformer gets the curve too.
+    const std::string legacy = run("polyPlane -n flat; MorvekNew -geometry flat -isdeformer");
+    MRampAttribute legacyCurve(plug(legacy, "falloff"));
+    EXPECT_EQ(2u, legacyCurve.getNumEntries());
+}
+
 TEST_F(MorvekCreateTest, CheckUVsLooksAtTheFirstSetOfOneMesh) {
     makeStrip("none", -1);
     makeStrip("unassigned", 0);
@@ -375,13 +408,17 @@ using namespace nodecmdtest;
 
 // The README's main job, as scripts/demo.sh runs it (kept at one subdivision level): part one
 // sculpts with view events, stores, keys, bakes and saves; part two reopens the scene in a new
-// process, plays it and writes the snapshots, then lists every file the job wrote.
+// process, plays it and writes the snapshots, then lists every file the job wrote. No error may
+// be shown (-strict). The snapshots match the committed pictures of this job within rasteriser
+// rounding (at most 0.5% of the pixels more than 24 grey levels apart), and the sculpt shows in
+// every frame.
 TEST_F(MorvekCreateTest, TheMainJobRunsEndToEnd) {
     const std::string dir = shelltest::tempDir() + "/demo";
     std::string out;
     for (const char* part : {"demo", "demo_replay"}) {
         const std::string cmd = "mkdir -p '" + dir + "' && cd '" + MORVEK_SOURCE_DIR + "' && DORVANTA_DEMO_QUICK=1 DORVANTA_DEMO_OUT='" +
-                                dir + "' REZE_SCRIPT_PATH=mel " + REZEBATCH + " -interactive -plugin " + MORVEK_MODULE +
+                                dir + "' REZE_SCRIPT_PATH=mel XBMLANGPATH='" + shelltest::iconPath() + "' " + REZEBATCH +
+                                " -strict -interactive -plugin " + MORVEK_MODULE +
                                 " -script examples/demo_common.mel -script examples/" + part + ".mel 2>&1; echo \"exit $?\"";
         if (std::string(part) == "demo") std::remove((dir + "/demo_files.txt").c_str());
         if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -391,12 +428,15 @@ TEST_F(MorvekCreateTest, TheMainJobRunsEndToEnd) {
         }
     }
     EXPECT_EQ(out.find("exit 1"), std::string::npos) << out;
-    for (const char* line : {"sculpt node MorvekND1", "in brush mode 8 (push)", "stored the sculpt as target 0",
-                             "mouse strokes in mode 0 (move)", "baked a normal map and a displacement map",
-                             "opened the scene: node MorvekND1 with 17 targets", "played frames 1 to 24", "files written:"})
+    for (const char* line : {"sculpt node MorvekND1", "in brush mode 9 (pull)", "stored the sculpt as target 0",
+                             "mouse strokes in mode 0 (move)", "keyed targets 0, 1 and 0 at frames 0, 12 and 24",
+                             "baked a normal map and a displacement map",
+                             "opened the scene: node MorvekND1 with 2 target(s) and 1 pose(s) sculpted",
+                             "played frames 1 to 24", "files written:"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-    for (const char* file : {"demo_normals.png", "demo_displacement.png", "demo_directions.png", "demo_scene.mb",
-                             "demo_frame1.png", "demo_frame12.png", "demo_frame24.png"}) {
+    for (const char* file : {"demo_plain.png", "demo_normals.png", "demo_displacement.png", "demo_directions.png",
+                             "demo_scene.mb", "demo_frame1.png", "demo_frame12.png", "demo_frame24.png",
+                             "demo_frames.png"}) {
         EXPECT_NE(out.find(dir + "/" + file), std::string::npos) << file;
         EXPECT_TRUE(std::ifstream(dir + "/" + file).good()) << file;
     }
@@ -407,6 +447,25 @@ TEST_F(MorvekCreateTest, TheMainJobRunsEndToEnd) {
     const int moved = std::atoi(out.c_str() + colon + 2);
     EXPECT_GT(moved, 0) << out;
     EXPECT_LT(moved, 738) << out;
+
+    MImage plain;
+    ASSERT_TRUE(static_cast<bool>(plain.readFromFile((dir + "/demo_plain.png").c_str())));
+    for (const char* name : {"demo_plain.png", "demo_frame1.png", "demo_frame12.png", "demo_frame24.png"}) {
+        MImage picture;
+        ASSERT_TRUE(static_cast<bool>(picture.readFromFile((dir + "/" + name).c_str()))) << name;
+        morvek_test::ExpectLikeReferenceIn("commands/tests/reference/quick_", picture, name, dir + "/quick_", 24,
+                                           0.005);
+        if (std::string(name) == "demo_plain.png") continue;
+        // The sculpt shows: more than one pixel in fifty (the head fills about a third of the view)
+        // is more than 8 grey levels from the plain head's.
+        unsigned int w = 0, h = 0;
+        picture.getSize(w, h);
+        const unsigned char *p = plain.pixels(), *q = picture.pixels();
+        size_t changed = 0;
+        for (size_t i = 0; i < size_t(w) * h; ++i)
+            changed += std::abs(int(p[4 * i + 1]) - int(q[4 * i + 1])) > 8;
+        EXPECT_GT(changed, size_t(w) * h / 50) << name;
+    }
 }
 
 }  // namespace

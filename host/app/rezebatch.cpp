@@ -1,18 +1,22 @@
-// rezebatch [-interactive [-loop]] [-timings] [-plugin FILE]... [-script FILE]... [-command MEL]... [-file SCENE]
+// rezebatch [-interactive [-loop]] [-strict] [-timings] [-plugin FILE]... [-script FILE]...
+//           [-command MEL]... [-file SCENE]
 // Loads the plug-ins, opens the scene, runs the scripts and commands in the order given, pumps
-// the idle work, and exits non-zero on the first MEL error or failed load. With -timings each
-// script or command prints, on standard error, the seconds it took (its idle work included), the
-// peak memory of the process while it ran and the peak so far; each viewStroke prints the median
-// and the longest time of its moves, from the event's delivery to the end of the view's redraw. With -loop (on a real
-// display, QT_QPA_PLATFORM unset or "xcb") the window stays up for a person to work in until it
-// is closed.
+// the idle work, and exits non-zero on the first failed MEL command or load. With -strict any
+// error shown also ends it non-zero (a plug-in's errors do not fail the MEL that caused them).
+// With -timings each script or command prints, on standard error, the seconds it took (its idle
+// work included), the peak memory of the process while it ran and the peak so far; each
+// viewStroke prints the median and the longest time of its moves, from the event's delivery to
+// the end of the view's redraw. With -loop (on a real display, QT_QPA_PLATFORM unset or "xcb")
+// the work window stays up for a person to work in until it is closed.
 // Scripts can stand in for the artist's hand with "viewStroke" (see below), which sends real
-// mouse or tablet events to the active view.
+// mouse or tablet events to the active view, put pictures side by side with "imageStrip" and
+// compare them with "imageDiff".
 // Bare plug-in names are looked up along REZE_PLUG_IN_PATH; a MEL procedure that is not yet
 // known is looked up as "<name>.mel" along REZE_SCRIPT_PATH.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -20,17 +24,29 @@
 #include <QApplication>
 #include <QTimer>
 #include <reze/M3dView.h>
+#include <reze/MImage.h>
 #include <reze/MPoint.h>
 #include "core/Host.h"
 #include "mel/Mel.h"
 #include "testing/HostSession.h"
 #include "testing/ViewEvents.h"
+#include "ui/ProgressWindow.h"
+#include "ui/Workspace.h"
 
 static int usage() {
     std::fprintf(stderr,
-                 "usage: rezebatch [-interactive [-loop]] [-timings] [-plugin FILE]... [-script FILE]... [-command MEL]... "
-                 "[-file SCENE]\n");
+                 "usage: rezebatch [-interactive [-loop]] [-strict] [-timings] [-plugin FILE]... [-script FILE]... "
+                 "[-command MEL]... [-file SCENE]\n");
     return 2;
+}
+
+// A window needs a display: a named platform other than the offscreen one, or an X display.
+static bool displayAvailable() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::strcmp(platform, "xcb") != 0) return true;
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (display && *display) || (platform == nullptr && wayland && *wayland);
 }
 
 static std::string melQuote(const std::string& s) {
@@ -113,13 +129,86 @@ static MStatus viewStroke(reze::Mel& m, const std::vector<reze::MelValue>& a, re
     return MStatus(MStatus::kSuccess);
 }
 
+// "imageStrip [-scale S] OUTPUT INPUT...": the pictures side by side, left to right in the order
+// given, each scaled by S (1 by default) and set on a white strip as tall as the tallest, written to
+// OUTPUT as PNG.
+static MStatus imageStrip(reze::Mel& m, const std::vector<reze::MelValue>& a, reze::MelValue& r) {
+    double scale = 1.0;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].asString() == "-scale" && i + 1 < a.size()) scale = a[++i].asFloat();
+        else files.push_back(a[i].asString());
+    }
+    if (files.size() < 2 || !(scale > 0.0 && scale <= 4.0))
+        return m.fail("imageStrip: An output file, at least one picture and a scale in (0, 4] are expected.");
+    const int gap = 8;
+    std::vector<MImage> pictures(files.size() - 1);
+    unsigned int width = 0, height = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        MImage& p = pictures[i];
+        unsigned int w = 0, h = 0;
+        if (!p.readFromFile(files[i + 1].c_str()) || !p.getSize(w, h))
+            return m.fail("imageStrip: Could not read '" + files[i + 1] + "'.");
+        if (scale != 1.0) {
+            p.resize(std::max(1, int(w * scale + 0.5)), std::max(1, int(h * scale + 0.5)), false);
+            p.getSize(w, h);
+        }
+        width += w + (i ? gap : 0);
+        height = std::max(height, h);
+    }
+    std::vector<unsigned char> strip(size_t(width) * height * 4, 255);
+    unsigned int x0 = 0;
+    for (MImage& p : pictures) {
+        unsigned int w = 0, h = 0;
+        p.getSize(w, h);
+        // Rows run bottom-up in memory: the pictures stand on the strip's top edge.
+        const unsigned char* px = p.pixels();
+        for (unsigned int y = 0; y < h; ++y)
+            std::copy(px + size_t(y) * w * 4, px + size_t(y + 1) * w * 4,
+                      strip.begin() + (size_t(y + height - h) * width + x0) * 4);
+        x0 += w + gap;
+    }
+    MImage out;
+    out.setPixels(strip.data(), width, height);
+    if (!out.writeToFile(files[0].c_str(), "png")) return m.fail("imageStrip: Could not write '" + files[0] + "'.");
+    r = reze::MelValue::ofString(files[0]);
+    return MStatus(MStatus::kSuccess);
+}
+
+// "imageDiff [-levels L] A B": the fraction of pixels of two pictures of one size whose red, green
+// or blue differ by more than L (0 by default).
+static MStatus imageDiff(reze::Mel& m, const std::vector<reze::MelValue>& a, reze::MelValue& r) {
+    int levels = 0;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].asString() == "-levels" && i + 1 < a.size()) levels = int(a[++i].asInt());
+        else files.push_back(a[i].asString());
+    }
+    if (files.size() != 2 || levels < 0) return m.fail("imageDiff: Two pictures and levels of at least 0 are expected.");
+    MImage pictures[2];
+    unsigned int w[2] = {0, 0}, h[2] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+        if (!pictures[k].readFromFile(files[k].c_str()) || !pictures[k].getSize(w[k], h[k]))
+            return m.fail("imageDiff: Could not read '" + files[k] + "'.");
+    if (w[0] != w[1] || h[0] != h[1]) return m.fail("imageDiff: The pictures differ in size.");
+    const unsigned char *p = pictures[0].pixels(), *q = pictures[1].pixels();
+    size_t off = 0;
+    for (size_t i = 0; i < size_t(w[0]) * h[0]; ++i) {
+        bool differs = false;
+        for (int c = 0; c < 3; ++c) differs |= std::abs(int(p[4 * i + c]) - int(q[4 * i + c])) > levels;
+        off += differs;
+    }
+    r = reze::MelValue::ofFloat(double(off) / (double(w[0]) * h[0]));
+    return MStatus(MStatus::kSuccess);
+}
+
 int main(int argc, char** argv) {
     reze::testing::HostSession::Options options;
     options.echo = true;
     options.realClock = true;
     std::vector<std::string> plugins;
     std::string scene;
-    bool loop = false;
+    bool loop = false, strict = false;
     std::vector<std::pair<bool, std::string>> steps;   // true: script file, false: MEL text
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -131,6 +220,7 @@ int main(int argc, char** argv) {
         std::string v;
         if (a == "-interactive") options.interactive = true;
         else if (a == "-loop") loop = true;
+        else if (a == "-strict") strict = true;
         else if (a == "-timings") g_timings = true;
         else if (a == "-plugin" && value(v)) plugins.push_back(v);
         else if (a == "-script" && value(v)) steps.push_back({true, v});
@@ -139,11 +229,28 @@ int main(int argc, char** argv) {
         else return usage();
     }
 
+    if (loop && !options.interactive) {
+        std::fprintf(stderr, "rezebatch: -loop needs -interactive\n");
+        return 2;
+    }
+    if (loop && !displayAvailable()) {
+        std::fprintf(stderr,
+                     "rezebatch: -loop opens a window and needs a display, but none is set (DISPLAY is empty).\n"
+                     "  Run it from a desktop session, or under a virtual display:\n"
+                     "    xvfb-run -a -s \"-screen 0 1280x800x24\" examples/interactive.sh\n");
+        return 2;
+    }
+
     reze::testing::HostSession session(options);
     session.host().mel().addBuiltin("viewStroke", viewStroke);
+    session.host().mel().addBuiltin("imageStrip", imageStrip);
+    session.host().mel().addBuiltin("imageDiff", imageDiff);
+    // -strict: every error shown counts, whether or not the MEL that caused it failed.
+    auto errorsShown = [&session] { return session.lines(reze::testing::Line::kError).size(); };
+    auto failed = [&](MStatus st) { return !st || session.idleFailures() || (strict && errorsShown() > 0); };
     for (auto& p : plugins)
-        if (!session.loadPlugin(p)) return 1;
-    if (!scene.empty() && !session.mel("file -open " + melQuote(scene))) return 1;
+        if (failed(session.loadPlugin(p))) return 1;
+    if (!scene.empty() && failed(session.mel("file -open " + melQuote(scene)))) return 1;
     double processPeak = peakMegabytes();
     for (size_t k = 0; k < steps.size(); ++k) {
         const auto& s = steps[k];
@@ -152,7 +259,7 @@ int main(int argc, char** argv) {
         MStatus st = s.first ? session.source(s.second) : session.mel(s.second);
         if (!st) return 1;
         session.pump();
-        if (session.idleFailures()) return 1;
+        if (failed(st)) return 1;
         if (g_timings) {
             const double peak = peakMegabytes();
             processPeak = std::max(processPeak, peak);
@@ -162,18 +269,21 @@ int main(int argc, char** argv) {
     }
     if (loop) {
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-        if (!options.interactive || !app) {
-            std::fprintf(stderr, "rezebatch: -loop needs -interactive\n");
+        if (!app) {
+            std::fprintf(stderr, "rezebatch: the window could not be opened\n");
             return 2;
         }
+        reze::Workspace::open(session.host());
         // The host's idle work (redraws, deferred MEL) runs between the window's events.
         QTimer idle;
-        QObject::connect(&idle, &QTimer::timeout, [&session] { session.pump(); });
+        QObject::connect(&idle, &QTimer::timeout, [&session] {
+            if (!reze::progressIsDrawing()) session.pump();
+        });
         idle.start(15);
         app->exec();
     }
     // Idle work may queue more idle work; the pump bounds each round.
     for (int round = 0; round < 100 && session.pump() > 0; ++round)
-        if (session.idleFailures()) return 1;
-    return session.idleFailures() ? 1 : 0;
+        if (failed(MStatus::kSuccess)) return 1;
+    return failed(MStatus::kSuccess) ? 1 : 0;
 }

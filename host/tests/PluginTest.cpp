@@ -242,6 +242,13 @@ TEST(Rezebatch, RunsCommandsAndFailsOnTheFirstError) {
     EXPECT_EQ(code(std::string(REZEBATCH) + " -file /nonexistent/scene.ma -command \"print 1\""), 1);
     // Idle work that fails makes the run fail too.
     EXPECT_EQ(code(base + " -command \"evalDeferred \\\"noSuchCommand\\\"\""), 1);
+    // An error shown by MEL that goes on (here caught) fails the run only with -strict.
+    const std::string caught = " -command 'catch(`testCmd -bogus`); print 1'";
+    EXPECT_EQ(code(base + caught), 0);
+    EXPECT_EQ(code(base + " -strict" + caught), 1);
+    EXPECT_EQ(code(base + " -strict -command \"print 1\""), 0);
+    // A window needs a display: without one the run says so instead of aborting in Qt.
+    EXPECT_EQ(code("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= " + base + " -interactive -loop"), 2);
 }
 
 // Each step's seconds and memory on standard error, in the order the steps ran, and nothing of

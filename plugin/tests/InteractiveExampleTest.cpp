@@ -74,7 +74,7 @@ TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
         << "eval $(xdotool getwindowgeometry --shell $w)\n"
         << "echo \"window $X $Y $WIDTH $HEIGHT\"\n"
         << "sleep 2; xwd -root -silent > '" << before << "'\n"
-        << "cx=$((X + WIDTH / 2)); cy=$((Y + HEIGHT / 2 - 20))\n"
+        << "cx=$((X + 320)); cy=$((Y + 240 - 20))\n"
         << "xdotool mousemove $((cx - 110)) $cy; sleep 0.5; xdotool mousedown 1\n"
         << "for k in $(seq 1 22); do xdotool mousemove $((cx - 110 + k * 10)) $cy; sleep 0.1; done\n"
         << "xdotool mouseup 1\n"
@@ -94,8 +94,12 @@ TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
     int x = 0, y = 0, w = 0, h = 0;
     ASSERT_EQ(4, std::sscanf(out.c_str() + std::min(out.size(), out.find("window ")), "window %d %d %d %d", &x, &y, &w, &h))
         << out << logText.str();
-    EXPECT_EQ(640, w);
-    EXPECT_EQ(480, h);
+    // The view keeps its 640 x 480 in the window's top-left corner; the command line runs under it
+    // and the tool's settings beside it.
+    EXPECT_GT(w, 640);
+    EXPECT_GT(h, 480);
+    w = 640;
+    h = 480;
     XwdImage a, b;
     ASSERT_TRUE(a.read(before));
     ASSERT_TRUE(b.read(after));

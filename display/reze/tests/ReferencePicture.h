@@ -1,9 +1,9 @@
 #pragma once
 
-// Comparison of a picture read from a view with its reference in the
-// source tree (display/reze/tests/reference/). This run's picture is kept
-// in the test's own directory; with DORVANTA_UPDATE_REFERENCES=1 it becomes
-// the reference and the test is skipped.
+// Comparison of a picture with its reference in the source tree (by default
+// display/reze/tests/reference/). This run's picture is kept in the test's
+// own directory; with DORVANTA_UPDATE_REFERENCES=1 it becomes the reference
+// and the test is skipped.
 
 #include <gtest/gtest.h>
 
@@ -16,10 +16,11 @@ namespace morvek_test {
 
 // Per channel at most `levels` apart, and at most `fraction` of the pixels
 // beyond that (rasteriser rounding at silhouettes and shadow edges).
-inline void ExpectLikeReference(MImage& picture, const std::string& name, const std::string& dir, int levels,
-                                double fraction)
+// The reference is `referenceDir` + `name` (a folder of the source tree, ending in "/").
+inline void ExpectLikeReferenceIn(const std::string& referenceDir, MImage& picture, const std::string& name,
+                                  const std::string& dir, int levels, double fraction)
 {
-    const std::string reference = std::string(MORVEK_SOURCE_DIR) + "/display/reze/tests/reference/" + name;
+    const std::string reference = std::string(MORVEK_SOURCE_DIR) + "/" + referenceDir + name;
     const std::string written = dir + name;
     ASSERT_TRUE(static_cast<bool>(picture.writeToFile(written.c_str(), "png")));
     const char* update = std::getenv("DORVANTA_UPDATE_REFERENCES");
@@ -45,6 +46,12 @@ inline void ExpectLikeReference(MImage& picture, const std::string& name, const 
     }
     EXPECT_LE(off, size_t(double(pw) * ph * fraction)) << "differs from " << reference << "; this run's picture: "
                                                         << written;
+}
+
+inline void ExpectLikeReference(MImage& picture, const std::string& name, const std::string& dir, int levels,
+                                double fraction)
+{
+    ExpectLikeReferenceIn("display/reze/tests/reference/", picture, name, dir, levels, fraction);
 }
 
 }  // namespace morvek_test

@@ -119,11 +119,12 @@ void Commands::recordUndoable(std::unique_ptr<MPxCommand> cmd) {
     }
     undo_.push_back(std::move(cmd));
     redo_.clear();
+    ++edits_;
 }
 
 // Moves the last command of one queue to the other, running its undo or redo on the way.
 static MStatus step(Host& host, std::vector<std::unique_ptr<MPxCommand>>& from,
-                    std::vector<std::unique_ptr<MPxCommand>>& to, bool undo, int& undoOff) {
+                    std::vector<std::unique_ptr<MPxCommand>>& to, bool undo, int& undoOff, unsigned long& edits) {
     const char* what = undo ? "undo" : "redo";
     if (from.empty()) {
         host.display(JournalEntry::kWarning, std::string("There are no more commands to ") + what + ".");
@@ -131,6 +132,7 @@ static MStatus step(Host& host, std::vector<std::unique_ptr<MPxCommand>>& from,
     }
     std::unique_ptr<MPxCommand> c = std::move(from.back());
     from.pop_back();
+    ++edits;
     ++undoOff;
     MStatus st = undo ? c->undoIt() : c->redoIt();
     --undoOff;
@@ -140,8 +142,8 @@ static MStatus step(Host& host, std::vector<std::unique_ptr<MPxCommand>>& from,
     return st;
 }
 
-MStatus Commands::undo() { return step(host_, undo_, redo_, true, undoOff); }
-MStatus Commands::redo() { return step(host_, redo_, undo_, false, undoOff); }
+MStatus Commands::undo() { return step(host_, undo_, redo_, true, undoOff, edits_); }
+MStatus Commands::redo() { return step(host_, redo_, undo_, false, undoOff, edits_); }
 
 // "<ctxcmd> [flags] [name]" makes a context; "-e"/"-q" edit or query the named one through the
 // command object that made it; "-exists name" asks whether it exists.

@@ -53,6 +53,9 @@ public:
     // How many commands undo, respectively redo, can take back or repeat.
     size_t undoDepth() const { return undo_.size(); }
     size_t redoDepth() const { return redo_.size(); }
+    // Counts the changes the undo queue saw (commands done, undone, redone): a scene whose count
+    // moved since it was saved or opened has changes a person could lose.
+    unsigned long edits() const { return edits_; }
     // Undo recording: off while MEL runs with undo disabled.
     int undoOff = 0;
     bool recording() const { return undoOff == 0; }
@@ -84,6 +87,7 @@ private:
     std::unordered_map<std::string, CommandType> byName_;
     std::vector<std::unique_ptr<MPxCommand>> undo_, redo_;
     std::vector<Capture*> captures_;
+    unsigned long edits_ = 0;
 };
 
 }  // namespace reze

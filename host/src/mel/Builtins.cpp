@@ -864,6 +864,10 @@ void registerBuiltins(Mel& mel) {
         if (!answers.empty()) {
             r = MelValue::ofString(answers.front());
             answers.erase(answers.begin());
+        } else if (m.dialogHook) {
+            // A person answers (interactive sessions on a display).
+            r = MelValue::ofString(m.dialogHook(p.str("title"), p.str("message"), p.all("button"),
+                                                p.str("defaultButton"), p.str("dismissString", p.str("cancelButton"))));
         } else {
             r = MelValue::ofString(p.str("defaultButton", p.str("dismissString")));
         }

@@ -47,6 +47,12 @@ public:
 
     // Answers that tests give confirmDialog in place of its default button.
     std::vector<std::string> scriptedDialogAnswers;
+    // Shows confirmDialog to a person and answers the button chosen (or the dismiss string); unset
+    // in batch, where the default button answers.
+    std::function<std::string(const std::string& title, const std::string& message,
+                              const std::vector<std::string>& buttons, const std::string& defaultButton,
+                              const std::string& dismiss)>
+        dialogHook;
     // The most statements and expressions one top-level run may evaluate before it fails as
     // running too long; 0 sets no bound.
     unsigned long long stepLimit = 0;

@@ -41,6 +41,59 @@ void Camera::lookAt(const MPoint& from, const MPoint& to, const MVector& worldUp
     up = (r ^ view).normal();
 }
 
+namespace {
+// Turns v by 'angle' radians about the unit axis (Rodrigues).
+MVector turn(const MVector& v, const MVector& axis, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    return v * c + (axis ^ v) * s + axis * ((axis * v) * (1.0 - c));
+}
+}  // namespace
+
+void Camera::tumble(double yaw, double pitch) {
+    const MPoint centre = centerOfInterestPoint();
+    const MVector worldUp(0, 1, 0);
+    // Keep a little way off the pole: past it the camera would turn upside down.
+    const double limit = 1.5533;   // 89 degrees
+    const double elevation = std::asin(std::max(-1.0, std::min(1.0, -view.y)));
+    pitch = std::max(-limit - elevation, std::min(limit - elevation, pitch));
+    MVector back = -view * centerOfInterest;
+    const MVector axis = right();
+    back = turn(turn(back, axis, pitch), worldUp, yaw);
+    MVector newUp = turn(turn(up, axis, pitch), worldUp, yaw);
+    eye = centre + back;
+    view = (-back).normal();
+    up = (newUp - view * (newUp * view)).normal();
+}
+
+void Camera::track(double rightAmount, double upAmount) {
+    eye += right() * rightAmount + up * upAmount;
+}
+
+void Camera::dolly(double distance) {
+    if (orthographic) {
+        orthoWidth = std::max(1e-3, orthoWidth - distance);
+        return;
+    }
+    const MPoint centre = centerOfInterestPoint();
+    centerOfInterest = std::max(1e-3, centerOfInterest - distance);
+    eye = centre - view * centerOfInterest;
+}
+
+void Camera::frame(const MPoint& centre, double radius, double aspect) {
+    if (!(radius > 0.0)) radius = 1.0;
+    if (orthographic) {
+        orthoWidth = 2.2 * radius * std::max(1.0, aspect);
+        eye = centre - view * centerOfInterest;
+        return;
+    }
+    // The narrower of the two fields of view decides the distance.
+    const double hfov = horizontalFieldOfView();
+    const double vfov = 2.0 * std::atan(std::tan(0.5 * hfov) / (aspect > 0.0 ? aspect : 1.0));
+    const double distance = 1.1 * radius / std::sin(0.5 * std::min(hfov, vfov));
+    centerOfInterest = distance;
+    eye = centre - view * distance;
+}
+
 double Camera::horizontalFieldOfView() const {
     double f = focalLength > 0.0 ? focalLength : 35.0;
     return 2.0 * std::atan(0.5 * horizontalAperture * 25.4 / f);

@@ -45,6 +45,17 @@ struct Camera {
     // Distance along the view of a window depth in [0, 1] (as the depth buffer holds it).
     double eyeDistance(double windowDepth) const;
 
+    // Navigation, as a person moves the camera in a view. Tumbling turns about the centre of
+    // interest, yaw about the world's up axis and pitch about the camera's right axis (radians),
+    // and never tips the camera over the pole. Tracking slides the camera and its centre of
+    // interest in the view plane (world units); dollying moves it towards the centre of interest
+    // (orthographic cameras narrow their view instead). Framing puts a sphere in the middle of
+    // the view, filling it.
+    void tumble(double yaw, double pitch);
+    void track(double right, double up);
+    void dolly(double distance);
+    void frame(const MPoint& centre, double radius, double aspect);
+
     MMatrix worldToCamera() const;
     MMatrix cameraToWorld() const;
     MMatrix projection(int w, int h) const;

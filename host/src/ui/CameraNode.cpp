@@ -79,24 +79,33 @@ MDagPath CameraNode::make(const Camera& cam, MStatus* st) {
     if (st && !*st) return path;
     MObject shape = fn.create("camera", (cam.name + "Shape").c_str(), xf, st);
     if (st && !*st) return path;
+    MDagPath::getAPathTo(shape, path);
+    Camera placed = cam;
+    placed.shape = path;
+    const MStatus placedStatus = place(placed);
+    if (st) *st = placedStatus;
+    return path;
+}
+
+MStatus CameraNode::place(const Camera& cam) {
+    if (!cam.shape.isValid() || !cam.shape.hasFn(MFn::kCamera)) return MStatus::kInvalidParameter;
     // Rotation x then y: the camera's back axis is (cos a sin b, -sin a, cos a cos b) with no roll
-    // when its right axis stays horizontal, which holds for the standard cameras.
+    // when its right axis stays horizontal, which holds for the standard cameras and for tumbling.
     MVector back = -cam.view;
     double a = -std::asin(std::max(-1.0, std::min(1.0, back.y)));
     double b = std::atan2(back.x, back.z);
     if (std::fabs(std::cos(a)) < 1e-9) b = std::atan2(-cam.up.x, -cam.up.z);
-    MFnDependencyNode t(xf);
+    MObject shape = cam.shape.node();
+    MFnDependencyNode t(cam.shape.transform());
     t.findPlug("translateX").setValue(cam.eye.x);
     t.findPlug("translateY").setValue(cam.eye.y);
     t.findPlug("translateZ").setValue(cam.eye.z);
     t.findPlug("rotateX").setValue(a);
     t.findPlug("rotateY").setValue(b);
-    MFnDependencyNode s(shape);
+    t.findPlug("rotateZ").setValue(0.0);
     MPlug(shape, orthographic).setValue(cam.orthographic);
     MPlug(shape, orthographicWidth).setValue(cam.orthoWidth);
-    MPlug(shape, centerOfInterest).setValue(cam.centerOfInterest);
-    MDagPath::getAPathTo(shape, path);
-    return path;
+    return MPlug(shape, centerOfInterest).setValue(cam.centerOfInterest);
 }
 
 }  // namespace reze

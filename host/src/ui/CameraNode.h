@@ -19,6 +19,9 @@ public:
     static bool read(const MDagPath& shape, Camera& out);
     // Makes the camera shape with its transform placed as the camera says; the shape's path.
     static MDagPath make(const Camera& cam, MStatus* st);
+    // Writes the camera's placement (eye, direction with no roll, centre of interest and
+    // orthographic width) into its shape and transform.
+    static MStatus place(const Camera& cam);
 
     static MObject focalLength, horizontalFilmAperture, verticalFilmAperture, orthographic, orthographicWidth,
         centerOfInterest, nearClipPlane, farClipPlane;

@@ -1,13 +1,43 @@
 // The modal progress window: one per session, opened, edited, queried and
-// closed through the progressWindow command. In batch nothing is drawn, but the
-// window's state is kept so that scripts and tests can ask for it; it is never
-// cancelled.
+// closed through the progressWindow command. Its state is kept so that scripts
+// and tests can ask for it; it is never cancelled. In the work window it is
+// drawn over the view at each change; elsewhere it is one rewritten terminal line.
+#include "ui/ProgressWindow.h"
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <QWidget>
 #include "mel/Mel.h"
 #include "nodes/MelArgs.h"
+#include "ui/Workspace.h"
 
 namespace reze {
+
+namespace {
+int g_drawing = 0;
+}  // namespace
+
+bool progressIsDrawing() { return g_drawing > 0; }
+
+std::function<void(const std::string&)> ProgressLine::write = [](const std::string& text) {
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+};
+bool ProgressLine::terminal = isatty(STDERR_FILENO) != 0;
+
+std::string ProgressLine::text(const std::string& title, const std::string& status, int percent) {
+    std::string line = title;
+    if (!status.empty()) line += (line.empty() ? "" : ": ") + status;
+    char pct[16];
+    std::snprintf(pct, sizeof pct, "%s%3d%%", line.empty() ? "" : "  ", percent);
+    return line + pct;
+}
 
 namespace {
 
@@ -16,6 +46,67 @@ struct ProgressState {
     std::string title, status;
     int minValue = 0, maxValue = 100, progress = 0;
     bool interruptable = true;
+
+    int percent() const {
+        return maxValue > minValue ? int(100.0 * (progress - minValue) / (maxValue - minValue) + 0.5) : 0;
+    }
+};
+
+// What shows the state: a small window over the work window, or the terminal line.
+struct ProgressShow {
+    QPointer<QWidget> panel;
+    QLabel* label = nullptr;
+    QProgressBar* bar = nullptr;
+    std::string lastLine;
+    size_t lastWidth = 0;
+
+    void show(const ProgressState& s) {
+        if (Workspace* ws = Workspace::current()) {
+            if (!panel) {
+                panel = new QWidget(ws->window(), Qt::Tool);
+                panel->setObjectName("progressWindow");
+                auto* column = new QVBoxLayout(panel);
+                label = new QLabel(panel);
+                bar = new QProgressBar(panel);
+                column->addWidget(label);
+                column->addWidget(bar);
+                panel->resize(360, 80);
+            }
+            panel->setWindowTitle(QString::fromStdString(s.title));
+            label->setText(QString::fromStdString(s.status));
+            bar->setRange(s.minValue, s.maxValue);
+            bar->setValue(s.progress);
+            panel->show();
+            // The step that reports runs on this thread: draw now. The user's input, the idle
+            // work and the views' redraws wait until the step is over: none may run in the middle
+            // of it.
+            panel->repaint();
+            ++g_drawing;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            --g_drawing;
+            return;
+        }
+        if (!ProgressLine::terminal) return;
+        const std::string line = ProgressLine::text(s.title, s.status, s.percent());
+        if (line == lastLine) return;
+        // Spaces clear what a longer line before left.
+        std::string out = "\r" + line;
+        if (lastWidth > line.size()) out += std::string(lastWidth - line.size(), ' ');
+        ProgressLine::write(out);
+        lastLine = line;
+        lastWidth = line.size();
+    }
+
+    void end() {
+        if (panel) {
+            panel->hide();
+            panel->deleteLater();
+            panel = nullptr;
+        }
+        if (!lastLine.empty()) ProgressLine::write("\n");
+        lastLine.clear();
+        lastWidth = 0;
+    }
 };
 
 bool isQuery(const std::vector<MelValue>& words) {
@@ -28,7 +119,8 @@ bool isQuery(const std::vector<MelValue>& words) {
 
 void registerProgressWindow(Mel& mel) {
     auto state = std::make_shared<ProgressState>();
-    mel.addBuiltin("progressWindow", [state](Mel& m, const std::vector<MelValue>& words, MelValue& r) {
+    auto show = std::make_shared<ProgressShow>();
+    mel.addBuiltin("progressWindow", [state, show](Mel& m, const std::vector<MelValue>& words, MelValue& r) {
         // In query mode the value flags name what to answer and take no value.
         const int v = isQuery(words) ? 0 : 1;
         MelArgs a;
@@ -49,6 +141,7 @@ void registerProgressWindow(Mel& mel) {
             return MStatus(MStatus::kSuccess);
         }
         if (a.has("endProgress")) {
+            show->end();
             *state = ProgressState();
             return MStatus(MStatus::kSuccess);
         }
@@ -65,6 +158,7 @@ void registerProgressWindow(Mel& mel) {
         if (a.has("isInterruptable")) s.interruptable = a.num("isInterruptable") != 0;
         if (a.has("progress")) s.progress = (int)a.num("progress");
         s.progress = std::max(s.minValue, std::min(s.maxValue, s.progress));
+        show->show(s);
         r = MelValue::ofInt(1);
         return MStatus(MStatus::kSuccess);
     });

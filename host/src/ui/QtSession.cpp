@@ -13,6 +13,7 @@ namespace reze {
 
 std::function<void(View&, ViewWidget::Pointer, QMouseEvent&)> ViewWidget::pointerHook;
 std::function<void(View&)> ViewWidget::enterHook;
+std::function<bool(View&, QKeyEvent&)> ViewWidget::keyHook;
 
 bool ensureQtApplication() {
     if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
@@ -33,16 +34,32 @@ ViewWidget::ViewWidget(View& view, QWidget* parent) : QWidget(parent), view_(vie
     setAttribute(Qt::WA_TabletTracking, true);
 }
 
-void ViewWidget::mousePressEvent(QMouseEvent* e) {
-    if (pointerHook) pointerHook(view_, Pointer::Press, *e);
-}
+void ViewWidget::mousePressEvent(QMouseEvent* e) { pointer(Pointer::Press, *e); }
+void ViewWidget::mouseMoveEvent(QMouseEvent* e) { pointer(Pointer::Move, *e); }
+void ViewWidget::mouseReleaseEvent(QMouseEvent* e) { pointer(Pointer::Release, *e); }
 
-void ViewWidget::mouseMoveEvent(QMouseEvent* e) {
-    if (pointerHook) pointerHook(view_, Pointer::Move, *e);
-}
-
-void ViewWidget::mouseReleaseEvent(QMouseEvent* e) {
-    if (pointerHook) pointerHook(view_, Pointer::Release, *e);
+void ViewWidget::pointer(Pointer kind, QMouseEvent& e) {
+    if (kind == Pointer::Press && navigating_ == Qt::NoButton && (e.modifiers() & Qt::AltModifier) &&
+        (e.button() == Qt::LeftButton || e.button() == Qt::MiddleButton || e.button() == Qt::RightButton)) {
+        navigating_ = e.button();
+        navigatedFrom_ = e.pos();
+        return;
+    }
+    if (navigating_ != Qt::NoButton) {
+        if (kind == Pointer::Press) return;
+        if (Ui* ui = Ui::instance()) {
+            const QPoint step = e.pos() - navigatedFrom_;
+            const Ui::Navigate how = navigating_ == Qt::LeftButton ? Ui::Navigate::Tumble
+                                     : navigating_ == Qt::MiddleButton ? Ui::Navigate::Track
+                                                                       : Ui::Navigate::Dolly;
+            // Widget rows grow downwards, port rows upwards.
+            ui->navigate(view_, how, step.x(), -step.y());
+        }
+        navigatedFrom_ = e.pos();
+        if (kind == Pointer::Release && e.button() == navigating_) navigating_ = Qt::NoButton;
+        return;
+    }
+    if (pointerHook) pointerHook(view_, kind, e);
 }
 
 void ViewWidget::enterEvent(QEvent*) {
@@ -63,13 +80,18 @@ void ViewWidget::tabletEvent(QTabletEvent* e) {
         case QEvent::TabletMove: kind = Pointer::Move; type = QEvent::MouseMove; button = Qt::NoButton; break;
         default: return;
     }
-    if (!pointerHook) return;
     QMouseEvent mouse(type, e->posF(), e->posF(), e->globalPosF(), button, e->buttons(), e->modifiers(),
                       Qt::MouseEventSynthesizedByApplication);
-    pointerHook(view_, kind, mouse);
+    pointer(kind, mouse);
 }
-void ViewWidget::keyPressEvent(QKeyEvent* e) { e->accept(); }
-void ViewWidget::keyReleaseEvent(QKeyEvent* e) { e->accept(); }
+void ViewWidget::keyPressEvent(QKeyEvent* e) {
+    e->accept();
+    if (keyHook) keyHook(view_, *e);
+}
+void ViewWidget::keyReleaseEvent(QKeyEvent* e) {
+    e->accept();
+    if (keyHook) keyHook(view_, *e);
+}
 
 void ViewWidget::paintEvent(QPaintEvent*) {
     const GLSurface& surface = view_.surface;

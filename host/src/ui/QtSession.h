@@ -1,6 +1,7 @@
 #pragma once
 // The host's Qt application (on Qt's offscreen platform unless one is given) and view widgets.
 #include <functional>
+#include <QPoint>
 #include <QWidget>
 
 class QMouseEvent;
@@ -25,6 +26,8 @@ public:
     static std::function<void(View&, Pointer, QMouseEvent&)> pointerHook;
     // The pointer entered the view.
     static std::function<void(View&)> enterHook;
+    // A key was pressed or let go in the view (the session's hot keys); true when it ran something.
+    static std::function<bool(View&, QKeyEvent&)> keyHook;
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -41,7 +44,12 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    // Alt with the left, middle or right button moves the view's camera (tumble, track, dolly)
+    // instead of driving the tool; the drag keeps its kind until its button is let go.
+    void pointer(Pointer kind, QMouseEvent& e);
     View& view_;
+    Qt::MouseButton navigating_ = Qt::NoButton;
+    QPoint navigatedFrom_;
 };
 
 }  // namespace reze

@@ -111,6 +111,11 @@ MStatus Tools::setToolTo(const std::string& name, std::string* err) {
     }
     pending_.clear();
     switching_ = false;
+    if (toolChanged) {
+        // The follower may itself run MEL that switches tools: it sees the switch once.
+        auto follow = toolChanged;
+        follow();
+    }
     return MStatus::kSuccess;
 }
 

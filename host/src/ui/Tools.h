@@ -1,5 +1,6 @@
 #pragma once
 // Tool contexts: the current tool, switching tools, and pointer events from the views.
+#include <functional>
 #include <memory>
 #include <string>
 #include <reze/MPxContext.h>
@@ -28,6 +29,9 @@ public:
     MPxContext* current() const { return find(current_); }
     // A context is being deleted: when it is the current tool it is cleaned up first.
     void forget(MPxContext* ctx);
+
+    // Runs after each switch of the current tool.
+    std::function<void()> toolChanged;
 
     // Press, drag (only between a press and its release) and release reach the current context.
     void pointer(View& view, ViewWidget::Pointer kind, QMouseEvent& e);

@@ -12,12 +12,16 @@ namespace reze {
 
 void registerUiCommands(Host& host);
 void registerProgressWindow(Mel& mel);
+void registerHotkeys(Mel& mel);
+void registerToolPropertyWindow(Mel& mel);
 
 void installUi(Host& host) {
     CameraNode::registerType(host);
     registerUiCommands(host);
     registerProgressWindow(host.mel());
     registerUiControls(host.mel());
+    registerHotkeys(host.mel());
+    registerToolPropertyWindow(host.mel());
     // Plug-ins start with the views, the Qt application and the views' GL context in place: they
     // report GL capabilities and may install event filters while they load.
     MSceneMessage::addCallback(MSceneMessage::kBeforePluginLoad, [](void*) { Ui::get().makeViewsCurrent(); });

@@ -2,7 +2,14 @@
 #include <cmath>
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
+#include <reze/MBoundingBox.h>
+#include <reze/MDagPath.h>
+#include <reze/MFnDagNode.h>
+#include <reze/MGlobal.h>
+#include <reze/MItDag.h>
 #include <reze/MSceneMessage.h>
+#include <reze/MSelectionList.h>
 #include "core/Host.h"
 #include "dg/Graph.h"
 #include "ui/CameraNode.h"
@@ -152,6 +159,90 @@ void Ui::resizeView(View& v, int w, int h) {
     if (c && c->surface() == &v.surface) c->makeCurrent(v.surface);
 }
 
+void Ui::navigate(View& v, Navigate how, int dx, int dy) {
+    Camera* cam = v.camera;
+    if (!cam || (dx == 0 && dy == 0)) return;
+    cam->sync();
+    const int w = std::max(1, v.width());
+    switch (how) {
+        case Navigate::Tumble:
+            // Half a turn across the width of the view.
+            cam->tumble(-dx * 3.14159265358979 / w, dy * 3.14159265358979 / w);
+            break;
+        case Navigate::Track: {
+            // The point under the pointer stays under it at the centre of interest's depth.
+            const double across = cam->orthographic
+                                      ? cam->orthoWidth
+                                      : 2.0 * cam->centerOfInterest * std::tan(0.5 * cam->horizontalFieldOfView());
+            cam->track(-dx * across / w, -dy * across / w);
+            break;
+        }
+        case Navigate::Dolly: {
+            // Right or up moves in; a drag across the view covers the centre of interest's distance.
+            const double reach = cam->orthographic ? cam->orthoWidth : cam->centerOfInterest;
+            cam->dolly((dx + dy) * reach / w);
+            break;
+        }
+    }
+    CameraNode::place(*cam);
+    refresh(v);
+}
+
+bool Ui::frameSelection(View& v) {
+    Camera* cam = v.camera;
+    if (!cam) return false;
+    MSelectionList selected;
+    MGlobal::getActiveSelectionList(selected);
+    MBoundingBox box;
+    bool any = false;
+    auto add = [&](const MDagPath& shapePath) {
+        MFnDagNode fn(shapePath);
+        const MBoundingBox local = fn.boundingBox();
+        if (local.width() == 0.0 && local.height() == 0.0 && local.depth() == 0.0 &&
+            local.min() == MPoint(0, 0, 0))
+            return;
+        const MMatrix m = shapePath.inclusiveMatrix();
+        const MPoint lo = local.min(), hi = local.max();
+        for (int c = 0; c < 8; ++c) {
+            box.expand(MPoint(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z) * m);
+            any = true;
+        }
+    };
+    // The meshes below the selected objects; the whole scene's when the selection holds none.
+    auto collect = [&](bool everything) {
+        for (MItDag meshes(MItDag::kDepthFirst, MFn::kMesh); !meshes.isDone(); meshes.next()) {
+            MDagPath path;
+            meshes.getPath(path);
+            if (MFnDagNode(path).isIntermediateObject()) continue;
+            bool take = everything;
+            for (unsigned int i = 0; i < selected.length() && !take; ++i) {
+                MDagPath chosen;
+                if (!selected.getDagPath(i, chosen)) continue;
+                // Selected when the chosen object is the mesh or one of its parents.
+                for (MDagPath up = path; up.length() > 0 && !take; up.pop()) take = up == chosen;
+            }
+            if (take) add(path);
+        }
+    };
+    collect(false);
+    if (!any) collect(true);
+    if (!any) return false;
+    cam->sync();
+    const MPoint centre = box.center();
+    const double radius = 0.5 * (box.max() - box.min()).length();
+    cam->frame(centre, radius, double(std::max(1, v.width())) / std::max(1, v.height()));
+    CameraNode::place(*cam);
+    refresh(v);
+    return true;
+}
+
+int Ui::redrawChanged() {
+    int drawn = 0;
+    for (auto& v : views_)
+        if (v->drawnRevision != Graph::revision() && refresh(*v)) ++drawn;
+    return drawn;
+}
+
 bool Ui::bindView(View& v) {
     GLContext* c = GLContext::views();
     if (!c) return false;
@@ -204,6 +295,7 @@ MStatus Ui::refresh(View& v) {
     }
     g.Finish();
     v.drawing = false;
+    v.drawnRevision = Graph::revision();
     endGL(v);
     if (v.widget) v.widget->update();
     return MStatus::kSuccess;

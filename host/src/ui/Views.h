@@ -27,6 +27,7 @@ struct View {
     int displayStyle = 2;                     // M3dView::DisplayStyle: smooth shaded
     int inGL = 0;                             // beginGL nesting
     bool drawing = false;                     // inside refresh
+    unsigned long drawnRevision = 0;          // the scene revision the last draw showed
 
     int width() const { return surface.width; }
     int height() const { return surface.height; }
@@ -68,6 +69,16 @@ public:
     // Binds the cameras to the scene's camera shapes of their names, making those that are
     // missing (after a new or opened scene).
     void bindCameras();
+    // Camera navigation in a view, by a pointer drag of (dx, dy) pixels (port rows, up is
+    // positive): tumble, track or dolly. The camera's scene node takes the new placement.
+    enum class Navigate { Tumble, Track, Dolly };
+    void navigate(View& v, Navigate how, int dx, int dy);
+    // Frames the selected objects (every mesh when nothing is selected) in the view; false when
+    // there is nothing to frame.
+    bool frameSelection(View& v);
+    // Redraws the views whose scene changed since they last drew (what is shown to a person
+    // follows moved locators and shapes without an explicit refresh); returns how many drew.
+    int redrawChanged();
     // Views size themselves after their widgets.
     void resizeView(View& v, int w, int h);
 

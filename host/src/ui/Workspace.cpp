@@ -1,0 +1,292 @@
+#include "ui/Workspace.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QWidget>
+#include <reze/MMessage.h>
+#include <reze/MSceneMessage.h>
+#include "core/Commands.h"
+#include "core/Host.h"
+#include "mel/Mel.h"
+#include "ui/ProgressWindow.h"
+#include "ui/QtSession.h"
+#include "ui/ToolSheet.h"
+#include "ui/Views.h"
+
+namespace reze {
+
+namespace {
+Workspace* g_workspace = nullptr;
+Host* g_workspaceHost = nullptr;
+const int kSheetWidth = 340;
+
+std::string shown(const MelValue& v) {
+    auto join = [](const auto& items, auto text) {
+        std::string out;
+        for (const auto& item : items) out += (out.empty() ? "" : " ") + text(item);
+        return out;
+    };
+    switch (v.type) {
+        case MelValue::kStringArray: return join(v.sa, [](const std::string& s) { return s; });
+        case MelValue::kIntArray: return join(v.ia, [](long long i) { return std::to_string(i); });
+        case MelValue::kFloatArray:
+            return join(v.fa, [](double f) { return MelValue::ofFloat(f).asString(); });
+        default: return v.asString();
+    }
+}
+
+bool onRealDisplay() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != "offscreen" && platform != "minimal";
+}
+}  // namespace
+
+// The window's and the command line's events: closing asks first; Up and Down on the command
+// line bring back earlier lines, Escape hands the keys back to the view.
+class WorkspaceEvents : public QObject {
+public:
+    explicit WorkspaceEvents(Workspace& w) : QObject(w.window()), ws_(w) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == ws_.window() && e->type() == QEvent::Close) {
+            if (!ws_.mayClose()) {
+                e->ignore();
+                return true;
+            }
+            return false;
+        }
+        if (watched == ws_.line_ && e->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+                ws_.recall(key->key() == Qt::Key_Up ? -1 : 1);
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                if (View* v = Ui::get().activeView())
+                    if (v->widget) v->widget->setFocus();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    Workspace& ws_;
+};
+
+Workspace* Workspace::current() { return g_workspace && g_workspaceHost == Host::current() ? g_workspace : nullptr; }
+
+Workspace& Workspace::open(Host& host) {
+    if (Workspace* w = current()) return *w;
+    g_workspace = new Workspace(host);
+    g_workspaceHost = &host;
+    host.shutdownHooks.push_back([] {
+        delete g_workspace;
+        g_workspace = nullptr;
+        g_workspaceHost = nullptr;
+    });
+    return *g_workspace;
+}
+
+Workspace::~Workspace() {
+    // The widgets went with the views' main window; what is left is the session's.
+    for (unsigned long id : callbacks_) MMessage::removeCallback(id);
+    host_.mel().dialogHook = nullptr;
+}
+
+QWidget* Workspace::window() const { return Ui::get().mainWindow(); }
+
+Workspace::Workspace(Host& host) : host_(host) {
+    Ui& ui = Ui::get();
+    QWidget* main = ui.mainWindow();
+    // The view sits in the window's top-left corner.
+    auto* row = new QHBoxLayout(main);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(2);
+    row->addLayout(column, 1);
+    for (auto& v : ui.views())
+        if (v->widget) column->addWidget(v->widget, 1);
+    auto* commandRow = new QHBoxLayout();
+    commandRow->setContentsMargins(4, 0, 4, 2);
+    commandRow->addWidget(new QLabel("MEL", main));
+    line_ = new QLineEdit(main);
+    line_->setObjectName("commandLine");
+    line_->setPlaceholderText("a MEL command, then Return");
+    commandRow->addWidget(line_, 3);
+    echo_ = new QLabel(main);
+    echo_->setObjectName("commandResult");
+    echo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    commandRow->addWidget(echo_, 2);
+    column->addLayout(commandRow);
+    // The sheet scrolls when it is taller than the window.
+    auto* sideScroll = new QScrollArea(main);
+    sideScroll->setObjectName("toolSettingsArea");
+    sideScroll->setWidgetResizable(true);
+    sideScroll->setFrameShape(QFrame::NoFrame);
+    sideScroll->setFixedWidth(kSheetWidth);
+    side_ = new QWidget();
+    side_->setObjectName("toolSettings");
+    auto* sideColumn = new QVBoxLayout(side_);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    sideColumn->addStretch(1);
+    sideScroll->setWidget(side_);
+    row->addWidget(sideScroll);
+    // The window opens around the view at the size the view had (640 x 480 unless changed); the
+    // sheet's room is kept from the start so that opening it does not shrink the view. Once shown,
+    // the view may be made smaller with the window.
+    View* first = ui.activeView();
+    if (first && first->widget) {
+        first->widget->setMinimumSize(first->width(), first->height());
+        main->resize(first->width() + row->spacing() + kSheetWidth,
+                     first->height() + column->spacing() + commandRow->sizeHint().height());
+    }
+    QTimer::singleShot(0, main, [] {
+        if (Ui* u = Ui::instance())
+            if (View* v = u->activeView())
+                if (v->widget) v->widget->setMinimumSize(160, 120);
+    });
+
+    QObject::connect(line_, &QLineEdit::returnPressed, [this] {
+        const std::string text = line_->text().toStdString();
+        if (text.empty()) return;
+        line_->clear();
+        run(text);
+    });
+    auto* events = new WorkspaceEvents(*this);
+    main->installEventFilter(events);
+    line_->installEventFilter(events);
+
+    // The tool's property sheet docks beside the view.
+    ToolSheet::of(host).place = [this](QWidget* sheet) {
+        if (sheet->parentWidget() != side_) {
+            sheet->setParent(side_);
+            static_cast<QVBoxLayout*>(side_->layout())->insertWidget(side_->layout()->count() - 1, sheet);
+        }
+        side_->show();
+    };
+    // A sheet opened before the window (by the scripts that ran first) moves into it.
+    ToolSheet::of(host).placeWindows();
+
+    // What a view shows follows the scene (a hovering brush, a moved locator) without an explicit
+    // refresh.
+    auto* redraw = new QTimer(main);
+    QObject::connect(redraw, &QTimer::timeout, [] {
+        Ui* u = Ui::instance();
+        if (u && !progressIsDrawing()) u->redrawChanged();
+    });
+    redraw->start(30);
+
+    // A scene opened, saved or made new has no changes to lose.
+    auto clean = [](void*) {
+        if (Workspace* w = Workspace::current()) w->markUnmodified();
+    };
+    for (auto msg : {MSceneMessage::kAfterOpen, MSceneMessage::kAfterSave, MSceneMessage::kAfterNew})
+        callbacks_.push_back(MSceneMessage::addCallback(msg, clean));
+    // On a display, a person answers the dialogs.
+    if (onRealDisplay())
+        host.mel().dialogHook = [main](const std::string& title, const std::string& message,
+                                       const std::vector<std::string>& buttons, const std::string& defaultButton,
+                                       const std::string& dismiss) {
+            QMessageBox box(QMessageBox::Question, QString::fromStdString(title), QString::fromStdString(message),
+                            QMessageBox::NoButton, main);
+            std::vector<std::pair<QAbstractButton*, std::string>> made;
+            for (const std::string& b : buttons) {
+                QPushButton* button = box.addButton(QString::fromStdString(b), QMessageBox::ActionRole);
+                made.push_back({button, b});
+                if (b == defaultButton) box.setDefaultButton(button);
+                if (b == dismiss) box.setEscapeButton(button);
+            }
+            box.exec();
+            for (auto& m : made)
+                if (box.clickedButton() == m.first) return m.second;
+            return dismiss;
+        };
+    markUnmodified();
+    main->show();
+    if (View* v = ui.activeView())
+        if (v->widget) v->widget->setFocus();
+}
+
+bool Workspace::run(const std::string& text) {
+    history_.push_back(text);
+    recalled_ = 0;
+    const size_t before = host_.journal().size();
+    MelValue result;
+    const MStatus st = host_.mel().execute(text, result, true);
+    // The last error shown while it ran, a failing command's or a plug-in's.
+    std::string error;
+    const auto& journal = host_.journal();
+    for (size_t i = before; i < journal.size(); ++i)
+        if (journal[i].kind == JournalEntry::kError) error = journal[i].text;
+    while (!error.empty() && error.back() == '\n') error.pop_back();
+    if (!st || !error.empty()) {
+        echo_->setStyleSheet("color: #d04040");
+        echo_->setText(QString::fromStdString("// Error: " + (error.empty() ? std::string("the command failed") : error)));
+    } else {
+        echo_->setStyleSheet(QString());
+        const std::string value = shown(result);
+        echo_->setText(value.empty() ? QString() : QString::fromStdString("// Result: " + value));
+    }
+    ToolSheet::of(host_).refresh();
+    if (Ui* ui = Ui::instance()) ui->redrawChanged();
+    return bool(st);
+}
+
+void Workspace::recall(int step) {
+    if (history_.empty()) return;
+    recalled_ = std::max(-int(history_.size()), std::min(0, recalled_ + step));
+    line_->setText(recalled_ == 0 ? QString() : QString::fromStdString(history_[history_.size() + recalled_]));
+}
+
+bool Workspace::modified() const { return host_.commands().edits() != cleanEdits_; }
+
+void Workspace::markUnmodified() { cleanEdits_ = host_.commands().edits(); }
+
+bool Workspace::save() {
+    MelValue name;
+    host_.mel().execute("file -q -sceneName", name, false);
+    std::string target = name.asString();
+    if (target.empty()) {
+        if (onRealDisplay())
+            target = QFileDialog::getSaveFileName(window(), "Save the scene", QString(),
+                                                  "Reze scenes (*.rzb *.mb *.ma)")
+                         .toStdString();
+        if (target.empty()) {
+            host_.display(JournalEntry::kError, "The scene has no name: save it with file -rename NAME; file -save.");
+            return false;
+        }
+    }
+    MelValue result;
+    std::string quoted = "\"";
+    for (char c : target) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return bool(host_.mel().execute("file -save " + quoted + "\"", result, false));
+}
+
+bool Workspace::mayClose() {
+    if (!modified()) return true;
+    MelValue answer;
+    host_.mel().execute(
+        "confirmDialog -title \"Save Changes\" -message \"The scene has changes. Save them before closing?\" "
+        "-button \"Save\" -button \"Don't Save\" -button \"Cancel\" -defaultButton \"Save\" "
+        "-cancelButton \"Cancel\" -dismissString \"Cancel\"",
+        answer, false);
+    const std::string chosen = answer.asString();
+    if (chosen == "Save") return save();
+    return chosen == "Don't Save";
+}
+
+}  // namespace reze

@@ -1,0 +1,284 @@
+// The work window, driven as a person drives it (Qt events on the offscreen platform): hot keys
+// for undo, redo and framing, keys a plug-in binds, the command line, the camera on Alt drags,
+// the tool's property sheet beside the view, views that redraw when what they show moves, and
+// the question before a changed scene is closed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+#include <reze/M3dView.h>
+#include <reze/MDagPath.h>
+#include <reze/MFnDagNode.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MPoint.h>
+#include "core/Host.h"
+#include "testing/HostSession.h"
+#include "testing/ViewEvents.h"
+#include "ui/ToolSheet.h"
+#include "ui/UiControls.h"
+#include "ui/Views.h"
+#include "ui/Workspace.h"
+
+namespace {
+
+using reze::testing::HostSession;
+using reze::testing::Mouse;
+using reze::testing::sendKey;
+using reze::testing::sendMouse;
+
+HostSession::Options interactive() {
+    HostSession::Options o;
+    o.interactive = true;
+    return o;
+}
+
+class WorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(s.loadPlugin(REZE_VIEW_TEST_PLUGIN)) << s.lastError();
+        ws = &reze::Workspace::open(s.host());
+        QTest::qWait(1);
+    }
+    std::string mel(const std::string& text) {
+        std::string r;
+        EXPECT_TRUE(s.mel(text, &r)) << text << ": " << s.lastError();
+        return r;
+    }
+    bool exists(const std::string& node) { return mel("objExists " + node) == "1"; }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        sendKey(true, k, mods);
+        sendKey(false, k, mods);
+    }
+    reze::View& view() { return *reze::Ui::get().activeView(); }
+    reze::Camera& camera() {
+        view().camera->sync();
+        return *view().camera;
+    }
+    // A drag across the view's middle by (dx, dy) pixels (port rows up).
+    void drag(Qt::MouseButton button, Qt::KeyboardModifiers mods, int dx, int dy) {
+        const int x = view().width() / 2, y = view().height() / 2;
+        sendMouse(Mouse::Press, x, y, button, mods);
+        for (int i = 1; i <= 4; ++i) sendMouse(Mouse::Move, x + dx * i / 4, y + dy * i / 4, button, mods);
+        sendMouse(Mouse::Release, x + dx, y + dy, button, mods);
+    }
+
+    HostSession s{interactive()};
+    reze::Workspace* ws = nullptr;
+};
+
+TEST_F(WorkspaceTest, UndoAndRedoKeys) {
+    mel("createNode transform -n first");
+    mel("createNode transform -n second");
+    // z and Ctrl+Z undo, Z (Shift) and Ctrl+Shift+Z redo.
+    key(Qt::Key_Z);
+    EXPECT_FALSE(exists("second"));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(exists("first"));
+    key(Qt::Key_Z, Qt::ShiftModifier);
+    EXPECT_TRUE(exists("first"));
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(exists("second"));
+    // Keys bound to nothing do nothing.
+    key(Qt::Key_Q);
+    EXPECT_TRUE(exists("second"));
+}
+
+TEST_F(WorkspaceTest, KeysAPluginBindsRunTheirCommands) {
+    mel("nameCommand -annotation \"make one\" -command \"createNode transform -n fromKey\" MakeOneNameCommand");
+    mel("hotkey -keyShortcut \"k\" -name MakeOneNameCommand");
+    mel("hotkey -keyShortcut \"k\" -ctrlModifier -releaseName MakeOneNameCommand");
+    EXPECT_EQ("MakeOneNameCommand", mel("hotkey -q -name -keyShortcut \"k\""));
+    key(Qt::Key_K);
+    EXPECT_TRUE(exists("fromKey"));
+    // The release binding runs on the key's release only.
+    sendKey(true, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_FALSE(exists("fromKey1"));
+    sendKey(false, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(exists("fromKey1"));
+    // A run-time command is a MEL command too.
+    mel("runTimeCommand -command \"createNode transform -n fromRunTime\" MakeTwo");
+    mel("MakeTwo");
+    EXPECT_TRUE(exists("fromRunTime"));
+    // An empty name frees the key; the platform's own z can be taken over.
+    mel("hotkey -keyShortcut \"k\" -name \"\"");
+    key(Qt::Key_K);
+    EXPECT_FALSE(exists("fromKey2"));
+    mel("hotkey -keyShortcut \"z\" -name MakeOneNameCommand");
+    key(Qt::Key_Z);
+    EXPECT_TRUE(exists("fromKey2"));
+    EXPECT_FALSE(s.mel("hotkey -name MakeOneNameCommand"));
+    EXPECT_FALSE(s.mel("nameCommand -command \"undo\""));
+}
+
+TEST_F(WorkspaceTest, CommandLineRunsMelAndEchoesTheOutcome) {
+    QLineEdit* line = ws->commandLine();
+    QTest::keyClicks(line, "createNode transform -n typed");
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_TRUE(exists("typed"));
+    EXPECT_EQ("// Result: typed", ws->echo()->text().toStdString());
+    EXPECT_TRUE(line->text().isEmpty());
+    // A failure shows its error; the scene is untouched.
+    QTest::keyClicks(line, "noSuchCommand 3");
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ(0, ws->echo()->text().indexOf("// Error: ")) << ws->echo()->text().toStdString();
+    // Arrays show every element; Up brings back earlier lines.
+    QTest::keyClicks(line, "ls -type transform typed");
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ("// Result: typed", ws->echo()->text().toStdString());
+    QTest::keyClick(line, Qt::Key_Up);
+    QTest::keyClick(line, Qt::Key_Up);
+    EXPECT_EQ("noSuchCommand 3", line->text().toStdString());
+    QTest::keyClick(line, Qt::Key_Down);
+    EXPECT_EQ("ls -type transform typed", line->text().toStdString());
+    // What the command line does is undoable.
+    line->clear();
+    key(Qt::Key_Z);
+    EXPECT_FALSE(exists("typed"));
+}
+
+TEST_F(WorkspaceTest, AltDragsMoveTheCameraAndNotTheTool) {
+    mel("testContextCmd testCtx; setToolTo testCtx");
+    const MPoint centre = camera().centerOfInterestPoint();
+    const MPoint eye0 = camera().eye;
+    const double distance0 = (eye0 - centre).length();
+    s.clearJournal();
+
+    // Tumble: the camera turns about its centre of interest at the same distance.
+    drag(Qt::LeftButton, Qt::AltModifier, 80, 0);
+    const MPoint eye1 = camera().eye;
+    EXPECT_GT((eye1 - eye0).length(), 1.0);
+    EXPECT_NEAR(distance0, (eye1 - camera().centerOfInterestPoint()).length(), 1e-6 * distance0);
+    EXPECT_LT((camera().centerOfInterestPoint() - centre).length(), 1e-6 * distance0);
+    EXPECT_FALSE(s.saw(reze::testing::Line::kInfo, "testContext press"));
+
+    // Track: eye and centre slide together, the direction stays.
+    const MVector view1 = camera().view;
+    drag(Qt::MiddleButton, Qt::AltModifier, 40, 30);
+    EXPECT_GT((camera().eye - eye1).length(), 0.5);
+    EXPECT_LT((camera().view - view1).length(), 1e-9);
+
+    // Dolly: right or up moves in, towards the centre of interest.
+    const MPoint centre2 = camera().centerOfInterestPoint();
+    const double before = camera().centerOfInterest;
+    drag(Qt::RightButton, Qt::AltModifier, 60, 0);
+    EXPECT_LT(camera().centerOfInterest, before);
+    EXPECT_LT((camera().centerOfInterestPoint() - centre2).length(), 1e-6 * before);
+
+    // The camera's scene node holds the new placement.
+    MDagPath cam;
+    ASSERT_TRUE(M3dView::active3dView().getCamera(cam));
+    EXPECT_NEAR(camera().eye.x, MFnDependencyNode(cam.transform()).findPlug("translateX").asDouble(), 1e-9);
+
+    // Without Alt the drag is the tool's.
+    drag(Qt::LeftButton, Qt::NoModifier, 10, 0);
+    EXPECT_TRUE(s.saw(reze::testing::Line::kInfo, "testContext press"));
+}
+
+TEST_F(WorkspaceTest, FFramesTheSelection) {
+    mel("polyCube -n far -w 2 -h 2 -d 2; setAttr far.translate 30 0 -10; polyCube -n near");
+    mel("select -r far");
+    key(Qt::Key_F);
+    int x = 0, y = 0;
+    ASSERT_TRUE(M3dView::active3dView().worldToView(MPoint(30, 0, -10), x, y));
+    EXPECT_NEAR(view().width() / 2, x, 2);
+    EXPECT_NEAR(view().height() / 2, y, 2);
+    // Framed, not lost in the distance: the cube's corner is inside the view and well off the centre.
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(M3dView::active3dView().worldToView(MPoint(31, 1, -9), cx, cy));
+    EXPECT_GT(std::abs(cy - y), view().height() / 20);
+    EXPECT_LT(std::abs(cy - y), view().height() / 2);
+    // Nothing to frame is an error of the command, not a crash.
+    mel("delete far near");
+    EXPECT_FALSE(s.mel("viewFit"));
+}
+
+TEST_F(WorkspaceTest, ToolSheetDocksBesideTheViewAndFollowsTheTool) {
+    mel("global proc testContextProperties() { if (`window -exists testSheet`) return; window testSheet; columnLayout; text -label \"settings\" testSheetText; }");
+    mel("global proc testContextValues(string $tool) { text -e -label $tool testSheetText; }");
+    mel("testContextCmd testCtx; setToolTo testCtx; toolPropertyWindow");
+    reze::ToolSheet& sheet = reze::ToolSheet::of(s.host());
+    ASSERT_EQ(std::vector<std::string>{"testSheet"}, sheet.windows());
+    reze::UiControls& ui = reze::UiControls::of(s.host());
+    QWidget* w = ui.widget("testSheet");
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(ws->sheetArea(), w->parentWidget());
+    EXPECT_TRUE(w->isVisible());
+    // Filled from the tool by its values procedure.
+    EXPECT_EQ("testCtx", mel("text -q -label testSheetText"));
+    // Opened again, the sheet is not built twice.
+    mel("toolPropertyWindow");
+    EXPECT_EQ(1u, sheet.windows().size());
+    // Another tool brings its own sheet: the select tool has none.
+    mel("setToolTo selectSuperContext");
+    EXPECT_TRUE(sheet.windows().empty());
+    EXPECT_FALSE(w->isVisible());
+    mel("setToolTo testCtx");
+    EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(WorkspaceTest, AViewRedrawsWhenALocatorMovesWithoutARefresh) {
+    MStatus st;
+    MObject locator = MFnDagNode().create("testLocator", "locShape1", MObject::kNullObj, &st);
+    ASSERT_TRUE(st);
+    const std::string xf = MFnDagNode(locator).name().asChar();
+    mel("setAttr " + xf + ".translate -3 0 0");
+    M3dView active = M3dView::active3dView();
+    active.refresh(false, true);
+    auto red = [&](const MPoint& p) {
+        int x = 0, y = 0;
+        EXPECT_TRUE(active.worldToView(p, x, y));
+        const auto& px = view().surface.pixels;
+        const unsigned char* c = &px[((size_t)y * view().width() + x) * 4];
+        return c[0] == 255 && c[1] == 0;
+    };
+    EXPECT_TRUE(red(MPoint(-3, 0, 0)));
+    EXPECT_FALSE(red(MPoint(3, 0, 0)));
+    // Only the plug changes; the window redraws on its own.
+    mel("setAttr " + xf + ".translate 3 0 0");
+    QTest::qWait(120);
+    EXPECT_TRUE(red(MPoint(3, 0, 0)));
+    EXPECT_FALSE(red(MPoint(-3, 0, 0)));
+}
+
+TEST_F(WorkspaceTest, ClosingAChangedSceneAsksFirst) {
+    QWidget* window = ws->window();
+    // Nothing changed: it closes without a question.
+    EXPECT_FALSE(ws->modified());
+    mel("createNode transform -n work");
+    EXPECT_TRUE(ws->modified());
+    s.answerDialogs({"Cancel"});
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    // Save writes the scene under its name, then lets the window close.
+    const char* dir = std::getenv("TEST_TMPDIR");
+    const std::string file = std::string(dir ? dir : "/tmp") + "/workspace_close.ma";
+    std::remove(file.c_str());
+    mel("file -rename \"" + file + "\"");
+    s.answerDialogs({"Save"});
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(std::ifstream(file).good());
+    EXPECT_FALSE(ws->modified());
+    window->show();
+    // Undoing after the save is a change again; discarding closes without writing.
+    key(Qt::Key_Z);
+    EXPECT_TRUE(ws->modified());
+    std::remove(file.c_str());
+    s.answerDialogs({"Don't Save"});
+    EXPECT_TRUE(window->close());
+    EXPECT_FALSE(std::ifstream(file).good());
+    // A scene without a name cannot be saved here: the window stays.
+    window->show();
+    mel("file -f -new");
+    mel("createNode transform -n more");
+    s.answerDialogs({"Save"});
+    EXPECT_FALSE(window->close());
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The plug-in in the work window of an interactive session, driven by Qt events on the offscreen
+// platform: the sculpt tool's settings beside the view, its brush keys, the brush menu, and the
+// brush cursor following the pointer while it hovers.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <QComboBox>
+#include <QTest>
+#include <QWidget>
+#include <reze/M3dView.h>
+#include <reze/MPoint.h>
+#include "plugin/tests/ShellFixture.h"
+#include "testing/ViewEvents.h"
+#include "ui/ToolSheet.h"
+#include "ui/UiControls.h"
+#include "ui/Views.h"
+#include "ui/Workspace.h"
+
+namespace {
+
+using reze::testing::Mouse;
+using reze::testing::sendKey;
+using reze::testing::sendMouse;
+
+reze::testing::HostSession::Options interactive() {
+    reze::testing::HostSession::Options o;
+    o.interactive = true;
+    return o;
+}
+
+struct WorkWindow : ::testing::Test {
+    shelltest::Environment env;
+    reze::testing::HostSession s{interactive()};
+    reze::Workspace* ws = nullptr;
+    std::string node;
+
+    std::string run(const std::string& mel) {
+        std::string r;
+        EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
+        return r;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+        ws = &reze::Workspace::open(s.host());
+        run("polySphere -n head -r 1 -sx 16 -sy 12");
+        node = run("Morvek -create -node head");
+        run("setAttr persp.translate 0 0 4; setAttr persp.rotate 0 0 0");
+        run("select -r head; MorvekSculpt -mode 0");
+        QTest::qWait(1);
+    }
+    void TearDown() override { s.mel("setToolTo selectSuperContext"); }
+    int sculptMode() { return std::atoi(run("getAttr " + node + ".sculptMode").c_str()); }
+    void key(int k) {
+        sendKey(true, k);
+        sendKey(false, k);
+    }
+};
+
+TEST_F(WorkWindow, TheToolsSettingsDockBesideTheViewAndKeysAndMenuChooseTheBrush) {
+    reze::ToolSheet& sheet = reze::ToolSheet::of(s.host());
+    ASSERT_EQ(std::vector<std::string>{"morvekToolWindow"}, sheet.windows());
+    QWidget* panel = reze::UiControls::of(s.host()).widget("morvekToolWindow");
+    ASSERT_NE(nullptr, panel);
+    EXPECT_EQ(ws->sheetArea(), panel->parentWidget());
+    EXPECT_TRUE(panel->isVisible());
+
+    // The brush keys the plug-in binds while its tool is current: 3 is lift (2), 5 inflate (4).
+    key(Qt::Key_3);
+    EXPECT_EQ(2, sculptMode());
+    key(Qt::Key_5);
+    EXPECT_EQ(4, sculptMode());
+
+    // The menu follows the tool: it shows the mode the key chose.
+    auto* menu = panel->findChild<QComboBox*>();
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(4, menu->currentIndex());
+    // A brush chosen in the menu becomes the node's mode: one entry up is the mode before.
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(3, sculptMode());
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(2, sculptMode());
+
+    // Off the tool, its keys are free again.
+    run("setToolTo selectSuperContext");
+    key(Qt::Key_7);
+    EXPECT_EQ(2, sculptMode());
+}
+
+// How many pixels of a square around (x, y) differ between two pictures (8-bit RGBA, rows up).
+int changed(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int w, int h, int x, int y,
+            int half) {
+    int n = 0;
+    for (int j = std::max(0, y - half); j < std::min(h, y + half); ++j)
+        for (int i = std::max(0, x - half); i < std::min(w, x + half); ++i) {
+            const unsigned char* p = &a[(size_t(j) * w + i) * 4];
+            const unsigned char* q = &b[(size_t(j) * w + i) * 4];
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30) ++n;
+        }
+    return n;
+}
+
+TEST_F(WorkWindow, TheBrushRingFollowsTheHoveringPointerInThePicture) {
+    M3dView view = M3dView::active3dView();
+    reze::View& v = *reze::Ui::get().activeView();
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    ASSERT_TRUE(view.worldToView(MPoint(-0.45, 0.2, 0.87), ax, ay));
+    ASSERT_TRUE(view.worldToView(MPoint(0.45, -0.2, 0.87), bx, by));
+    // Hovering: no button held. No refresh is asked for; the window redraws on its own.
+    sendMouse(Mouse::Move, ax - 2, ay, Qt::NoButton);
+    sendMouse(Mouse::Move, ax, ay, Qt::NoButton);
+    QTest::qWait(150);
+    const std::vector<unsigned char> atA = v.surface.pixels;
+    sendMouse(Mouse::Move, bx, by, Qt::NoButton);
+    QTest::qWait(150);
+    const std::vector<unsigned char> atB = v.surface.pixels;
+    const int w = v.width(), h = v.height();
+    // The ring (some 160 pixels across here) left A and came to B; the view's corner stayed as
+    // it was.
+    EXPECT_GT(changed(atA, atB, w, h, ax, ay, 110), 100);
+    EXPECT_GT(changed(atA, atB, w, h, bx, by, 110), 100);
+    EXPECT_EQ(0, changed(atA, atB, w, h, 30, 30, 25));
+}
+
+}  // namespace
