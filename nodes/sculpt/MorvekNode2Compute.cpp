@@ -259,6 +259,10 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         }
         m_forceUpdate = 0;
         output.set(new MorvekSurfaceCallback(this, dynamic_cast<MKDisplayCache*>(cache)));
+        // Clean until an input changes it: left dirty, every read outside a stroke came back here
+        // and flagged the surface as changed, so the draw after any other draw (a stroke's first
+        // sample among them) redrew the whole view for nothing.
+        output.setClean();
         DisplayDirtyRef() = true;
         LogStepIfOpen("MorvekNode2::compute() -- done\n");
         return result;

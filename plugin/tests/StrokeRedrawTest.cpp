@@ -1,7 +1,7 @@
 // A stroke through the loaded module in an interactive session, drawn with the pixel-cache
 // preference on (each sample redraws only the changed region over the saved picture) and off
-// (each sample redraws the whole view): both show the same picture after every sample and leave
-// the same offsets.
+// (each sample redraws the whole view): both show the same picture after every sample of two
+// strokes and leave the same offsets.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,18 +56,23 @@ Stroked Stroke(bool pixelCache) {
         }
     run("setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0; select -r body; MorvekSculpt -mode 1");
     M3dView view = M3dView::active3dView();
-    short x0, y0, x1, y1;
-    EXPECT_TRUE(view.worldToView(MPoint(-0.35, 0.2, 0.92), x0, y0));
-    EXPECT_TRUE(view.worldToView(MPoint(0.35, 0.2, 0.92), x1, y1));
-    sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
-    sendMouse(Mouse::Press, x0, y0);
-    const int samples = 6;
-    for (int i = 1; i <= samples; ++i) {
-        sendMouse(Mouse::Move, x0 + (x1 - x0) * i / samples, y0 + (y1 - y0) * i / samples);
+    // Two strokes: the second after draws outside a stroke (the pointer moving over the view and a
+    // forced redraw), whose first sample draws over the picture those draws left.
+    for (const double height : {0.2, -0.1}) {
+        short x0, y0, x1, y1;
+        EXPECT_TRUE(view.worldToView(MPoint(-0.35, height, 0.92), x0, y0));
+        EXPECT_TRUE(view.worldToView(MPoint(0.35, height, 0.92), x1, y1));
+        sendMouse(Mouse::Move, x0, y0, Qt::NoButton);
+        EXPECT_TRUE(view.refresh(false, true));
+        sendMouse(Mouse::Press, x0, y0);
+        const int samples = 6;
+        for (int i = 1; i <= samples; ++i) {
+            sendMouse(Mouse::Move, x0 + (x1 - x0) * i / samples, y0 + (y1 - y0) * i / samples);
+            out.pictures.push_back(ViewPicture());
+        }
+        sendMouse(Mouse::Release, x1, y1);
         out.pictures.push_back(ViewPicture());
     }
-    sendMouse(Mouse::Release, x1, y1);
-    out.pictures.push_back(ViewPicture());
     run("setToolTo selectSuperContext");
     // The base level's offsets, as the panels read them.
     run("setAttr " + node + ".commnad 105; setAttr " + node + ".execute0 1");
