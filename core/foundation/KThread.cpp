@@ -59,10 +59,12 @@ void KThread::Execute(const Job& j)
 
 void KThread::Loop()
 {
+    // A job handed out before the stop (done is reset while one is pending) still runs, even one
+    // handed out before this thread first looked: the worker stops only with nothing left to do.
     for (;;) {
-        if (m_stop.load()) break;
+        if (m_stop.load() && m_done->IsSet()) break;
         m_go->Wait();
-        if (m_stop.load()) break;
+        if (m_stop.load() && m_done->IsSet()) break;
         Job j;
         {
             std::lock_guard<std::mutex> lock(m_jobMutex);
