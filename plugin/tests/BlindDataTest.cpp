@@ -87,15 +87,19 @@ TEST_F(BlindData, BinaryReaderTakesBothFormsAndRefusesOtherCounts) {
         {"shorter than a count", "ab", 2, false, "old", nullptr},
         {"stream ends early", le32(6) + "007", 10, false, "old", nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        s.clearJournal();
-        MorvekBlindData d;
-        fill(d, "old");
-        EXPECT_EQ((bool)readBinary(d, c.payload, c.length), c.ok);
-        EXPECT_EQ(bytesOf(d), c.bytes);
-        if (c.error) EXPECT_TRUE(s.saw(Line::kError, c.error)) << s.lastError();
-        else EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    // A value that holds bytes, and an empty one as the host makes it to read a scene's value
+    // into (which takes the bytes straight into its buffer): a refused read leaves either as it was.
+    for (const std::string start : {"old", ""}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (start.empty() ? ", empty value" : ", filled value"));
+            s.clearJournal();
+            MorvekBlindData d;
+            if (!start.empty()) fill(d, start);
+            EXPECT_EQ((bool)readBinary(d, c.payload, c.length), c.ok);
+            EXPECT_EQ(bytesOf(d), c.ok ? c.bytes : start);
+            if (c.error) EXPECT_TRUE(s.saw(Line::kError, c.error)) << s.lastError();
+            else EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+        }
     }
 }
 

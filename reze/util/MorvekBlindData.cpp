@@ -129,6 +129,20 @@ MStatus MorvekBlindData::readBinary(std::istream& in, unsigned int length) {
         int32_t ignored;
         if (!getInt32(in, ignored)) return MStatus::kFailure;
     }
+    if (!GetData() && GetSize() == 0) {
+        // An empty value (as the host makes one to read into) takes the bytes straight into its
+        // buffer; a short stream leaves it empty again. A large state is then held once.
+        if (stored == 0) return MStatus::kSuccess;
+        if (Resize(static_cast<uint32_t>(stored)) != kOk) {
+            MGlobal::displayError("MorvekBlindData: not enough memory for " + std::to_string(stored) + " bytes.");
+            return MStatus::kFailure;
+        }
+        if (!in.read(reinterpret_cast<char*>(GetData()), stored) || in.bad()) {
+            Clear();
+            return MStatus::kFailure;
+        }
+        return MStatus::kSuccess;
+    }
     // Read whole before anything changes, so a short stream or a lack of memory leaves the value
     // as it was.
     std::vector<unsigned char> bytes;

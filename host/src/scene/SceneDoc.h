@@ -24,13 +24,18 @@ struct SceneValue {
     // The plug-in data the check read from the payload, kept for the build so that a large
     // value is read once (the build takes it).
     mutable std::shared_ptr<PluginDataRec> checked;
+    // A binary plug-in value captured for writing only: the data itself, whose binary form
+    // (sourceBytes long) goes from it straight into the file, never held in 'bytes'.
+    std::shared_ptr<PluginDataRec> source;
+    size_t sourceBytes = 0;
 };
 
 struct SceneNode {
     std::string type, name, parent;
     bool shared = false;         // a default node the scene already has (time1, ...)
     std::vector<SceneValue> values;
-    std::unique_ptr<MeshGeom> mesh;   // own geometry of a mesh without history
+    // Own geometry of a mesh without history; a capture for writing shares the mesh's own.
+    std::shared_ptr<MeshGeom> mesh;
 };
 
 struct SceneDoc {
@@ -44,10 +49,19 @@ bool isDefaultNodeName(const std::string& name);
 
 // Which forms of plug-in data a capture asks the plug-ins for: a file of one form needs only that
 // one, and formatting the other (a large saved state as ASCII text, say) would be thrown away.
-enum PluginDataForms { kPluginAsciiForm = 1, kPluginBinaryForm = 2, kPluginBothForms = 3 };
+// kPluginWrittenLive (with the binary form) captures for writing the scene as it is: the
+// document refers to the plug-in values and the meshes' geometry instead of copying them (a
+// large value would be held twice), so it is written before anything in the scene changes.
+enum PluginDataForms {
+    kPluginAsciiForm = 1,
+    kPluginBinaryForm = 2,
+    kPluginBothForms = 3,
+    kPluginWrittenLive = 4,
+    kPluginBinaryLive = kPluginBinaryForm | kPluginWrittenLive,
+};
 
 // The current scene as a document.
-void captureScene(SceneDoc& doc, PluginDataForms forms = kPluginBothForms);
+void captureScene(SceneDoc& doc, int forms = kPluginBothForms);
 std::string writeAscii(const SceneDoc& doc);
 std::string writeBinary(const SceneDoc& doc);
 // The same bytes into a stream as they are made (a large scene is never held whole); false when
