@@ -303,10 +303,11 @@ std::string hugePolygons() {
     reze::SceneNode n;
     n.type = "mesh";
     n.name = "hugeShape";
-    n.mesh = std::make_unique<reze::MeshGeom>();
-    n.mesh->points.resize(3);
-    n.mesh->counts = {2000000000, 2000000000};
-    n.mesh->connects = {0, 1, 2};
+    auto g = std::make_shared<reze::MeshGeom>();
+    g->points.resize(3);
+    g->counts = {2000000000, 2000000000};
+    g->connects = {0, 1, 2};
+    n.mesh = g;
     doc.nodes.push_back(std::move(n));
     return reze::writeBinary(doc);
 }

@@ -60,7 +60,7 @@ MStatus BuiltinDeformer::compute(const MPlug& plug, MDataBlock& data) {
     for (unsigned index : which) {
         MPlug in = MPlug(self, MPxDeformerNode::input).elementByLogicalIndex(index).child(MPxDeformerNode::inputGeom);
         auto m = meshCopy(data.inputValue(in).data());
-        if (m) deformGeom(m->geom, data, index);
+        if (m) deformGeom(m->geomForWrite(), data, index);
         setMeshOut(data.outputValue(MPlug(self, MPxDeformerNode::outputGeom).elementByLogicalIndex(index)), m);
     }
     return MStatus::kSuccess;
@@ -239,14 +239,14 @@ MStatus GroupPartsNode::compute(const MPlug& plug, MDataBlock& data) {
         // The group covers every polygon ("f[*]", the whole mesh) under the group id.
         unsigned id = (unsigned)data.inputValue(groupId).asInt();
         bool have = false;
-        for (auto& g : m->geom.groups) have = have || g.id == id;
+        for (auto& g : m->geom().groups) have = have || g.id == id;
         if (!have) {
             auto c = std::make_shared<ComponentRec>(MFn::kMeshPolygonComponent);
-            for (int p = 0; p < m->geom.numPolygons(); ++p) c->elements.push_back(p);
+            for (int p = 0; p < m->geom().numPolygons(); ++p) c->elements.push_back(p);
             ObjectGroup g;
             g.id = id;
             g.component = MObject(c);
-            m->geom.groups.push_back(g);
+            m->geomForWrite().groups.push_back(g);
         }
     }
     setMeshOut(data.outputValue(outputGeometry), m);
@@ -296,7 +296,7 @@ MStatus TransformGeometryNode::compute(const MPlug& plug, MDataBlock& data) {
     if (m) {
         MMatrix x = data.inputValue(transform).asMatrix();
         if (data.inputValue(invertTransform).asBool()) x = x.inverse();
-        for (MPoint& p : m->geom.points) p = p * x;
+        for (MPoint& p : m->geomForWrite().points) p = p * x;
     }
     setMeshOut(data.outputValue(outputGeometry), m);
     return MStatus::kSuccess;

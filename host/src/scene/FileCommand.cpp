@@ -285,7 +285,7 @@ static MStatus meshGeometryCmd(Mel& m, const std::vector<MelValue>& w, MelValue&
     MeshGeom g;
     std::string err;
     if (!meshGeometryFromWords(words, g, err)) return m.fail("meshGeometry: " + err);
-    mesh->own->geom = std::move(g);
+    mesh->own->setGeom(std::move(g));
     meshGeomChanged(MObject(n));
     return MStatus::kSuccess;
 }

@@ -34,8 +34,9 @@ struct SceneNode {
     std::string type, name, parent;
     bool shared = false;         // a default node the scene already has (time1, ...)
     std::vector<SceneValue> values;
-    // Own geometry of a mesh without history; a capture for writing shares the mesh's own.
-    std::shared_ptr<MeshGeom> mesh;
+    // Own geometry of a mesh without history (a capture shares the mesh's, which a later change
+    // of the mesh leaves as it is).
+    std::shared_ptr<const MeshGeom> mesh;
 };
 
 struct SceneDoc {
@@ -50,8 +51,8 @@ bool isDefaultNodeName(const std::string& name);
 // Which forms of plug-in data a capture asks the plug-ins for: a file of one form needs only that
 // one, and formatting the other (a large saved state as ASCII text, say) would be thrown away.
 // kPluginWrittenLive (with the binary form) captures for writing the scene as it is: the
-// document refers to the plug-in values and the meshes' geometry instead of copying them (a
-// large value would be held twice), so it is written before anything in the scene changes.
+// document refers to the plug-in values instead of copying their bytes (a large value would be
+// held twice), so it is written before anything in the scene changes.
 enum PluginDataForms {
     kPluginAsciiForm = 1,
     kPluginBinaryForm = 2,

@@ -178,9 +178,7 @@ void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std
             if (const DataType* dt = g.dataType(v.typeName))
                 if (dt->plugin) plugins.insert(static_cast<Plugin*>(dt->plugin)->name);
     if (auto* m = dynamic_cast<MeshNode*>(n->px))
-        if (!m->hasHistory())
-            sn.mesh = forms & kPluginWrittenLive ? std::shared_ptr<MeshGeom>(m->own, &m->own->geom)
-                                                 : std::make_shared<MeshGeom>(m->own->geom);
+        if (!m->hasHistory()) sn.mesh = m->own->sharedGeom();
     doc.nodes.push_back(std::move(sn));
 }
 
@@ -644,8 +642,9 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
             if (!c.word(name)) return fail(err);
             SceneNode* n = named(name);
             if (!n || n->type != "mesh") return fail("meshGeometry names no mesh of the scene: " + name);
-            n->mesh = std::make_unique<MeshGeom>();
-            if (!readGeometry(c, *n->mesh)) return fail(err);
+            auto g = std::make_shared<MeshGeom>();
+            if (!readGeometry(c, *g)) return fail(err);
+            n->mesh = std::move(g);
         } else if (cmd == "connectAttr") {
             std::string a, b;
             if (!c.word(a) || !c.word(b) || c.more()) return fail("two plugs are expected");
@@ -1027,8 +1026,9 @@ bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
         } else if (tag == 'V' || tag == 'G') {
             if (!cur) return err = "a value comes before any node", false;
             if (tag == 'G') {
-                cur->mesh = std::make_unique<MeshGeom>();
-                if (!geometryFromBinary(in, *cur->mesh)) return false;
+                auto g = std::make_shared<MeshGeom>();
+                if (!geometryFromBinary(in, *g)) return false;
+                cur->mesh = std::move(g);
                 continue;
             }
             SceneValue v;
@@ -1262,8 +1262,8 @@ bool buildScene(const SceneDoc& doc, std::string& err) {
         made[n.name] = rec;
         if (n.mesh)
             if (auto* m = dynamic_cast<MeshNode*>(rec->px)) {
-                m->own->geom = *n.mesh;
-                m->own->geom.invalidateTopology();
+                m->own->setGeom(*n.mesh);
+                m->own->geomForWrite().invalidateTopology();
                 meshGeomChanged(MObject(rec));
             }
         for (auto& v : n.values) {
