@@ -2,6 +2,8 @@
 // copy, and values that travel through both scene formats byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -199,6 +201,39 @@ TEST_F(BlindData, LargeValuesAreWrittenInPieces) {
         EXPECT_EQ(sink.pieces[0], 4);
         EXPECT_EQ(std::vector<std::streamsize>(sink.pieces.begin() + 1, sink.pieces.end()), c.pieces);
     }
+}
+
+// A large value's ASCII text goes out in pieces as it is made, never held whole; the text is the
+// count and every byte as a blank-separated decimal number.
+TEST_F(BlindData, LargeAsciiTextIsWrittenInPieces) {
+    struct TextSink : std::streambuf {
+        std::string text;
+        size_t pieces = 0, largest = 0;
+        std::streamsize xsputn(const char* p, std::streamsize n) override {
+            text.append(p, size_t(n));
+            ++pieces;
+            largest = std::max(largest, size_t(n));
+            return n;
+        }
+        int overflow(int c) override {
+            if (c != EOF) text += char(c);
+            return c;
+        }
+    };
+    const uint32_t size = 100000;
+    MorvekBlindData d;
+    ASSERT_EQ(d.Resize(size), 0);
+    std::string expected = "100000";
+    for (uint32_t i = 0; i < size; ++i) {
+        d.GetData()[i] = static_cast<unsigned char>(i * 7);
+        expected += " " + std::to_string(static_cast<unsigned char>(i * 7));
+    }
+    TextSink sink;
+    std::ostream out(&sink);
+    ASSERT_TRUE(d.writeASCII(out));
+    EXPECT_TRUE(sink.text == expected);
+    EXPECT_GT(sink.pieces, 2u);
+    EXPECT_LT(sink.largest, expected.size() / 2);
 }
 
 TEST_F(BlindData, CopyTakesBytesAndOwnersAndRefusesOtherTypes) {

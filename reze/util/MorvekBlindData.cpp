@@ -185,14 +185,21 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
 MStatus MorvekBlindData::writeASCII(std::ostream& out) {
     const unsigned char* p = GetData();
     uint32_t size = p ? GetSize() : 0;
+    // The text (up to four characters a byte) goes out in pieces as it is made: a large state's
+    // text is never held whole.
     std::string text = std::to_string(size);
-    text.reserve(text.size() + size_t(size) * 4);
+    const size_t kPiece = size_t(1) << 16;
+    text.reserve(kPiece + 8);
     char word[8];
     for (uint32_t i = 0; i < size; ++i) {
         int n = std::snprintf(word, sizeof word, " %u", unsigned(p[i]));
         text.append(word, n);
+        if (text.size() >= kPiece) {
+            out.write(text.data(), std::streamsize(text.size()));
+            text.clear();
+        }
     }
-    out << text;
+    out.write(text.data(), std::streamsize(text.size()));
     return out.fail() || out.bad() ? MStatus::kFailure : MStatus::kSuccess;
 }
 

@@ -249,10 +249,7 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         // Written before anything changes: the document refers to the scene's large values.
         captureScene(doc, (f == Format::kBinary ? kPluginBinaryForm : kPluginAsciiForm) | kPluginWrittenLive);
         bool ok = writeFile(target, [&](std::ostream& out) {
-            if (f == Format::kBinary) return writeBinary(doc, out);
-            const std::string text = writeAscii(doc);
-            out.write(text.data(), (std::streamsize)text.size());
-            return bool(out);
+            return f == Format::kBinary ? writeBinary(doc, out) : writeAscii(doc, out);
         });
         if (ok && save) sceneName() = target;
         fire(save ? MSceneMessage::kAfterSave : MSceneMessage::kAfterExport);

@@ -24,8 +24,8 @@ struct SceneValue {
     // The plug-in data the check read from the payload, kept for the build so that a large
     // value is read once (the build takes it).
     mutable std::shared_ptr<PluginDataRec> checked;
-    // A binary plug-in value captured for writing only: the data itself, whose binary form
-    // (sourceBytes long) goes from it straight into the file, never held in 'bytes'.
+    // A plug-in value captured for writing only: the data itself, whose form goes from it
+    // straight into the file, never held in 'bytes' (binary, sourceBytes long) or 'strings'.
     std::shared_ptr<PluginDataRec> source;
     size_t sourceBytes = 0;
 };
@@ -50,8 +50,8 @@ bool isDefaultNodeName(const std::string& name);
 
 // Which forms of plug-in data a capture asks the plug-ins for: a file of one form needs only that
 // one, and formatting the other (a large saved state as ASCII text, say) would be thrown away.
-// kPluginWrittenLive (with the binary form) captures for writing the scene as it is: the
-// document refers to the plug-in values instead of copying their bytes (a large value would be
+// kPluginWrittenLive (with one form) captures for writing the scene as it is: the document
+// refers to the plug-in values instead of holding their bytes or text (a large value would be
 // held twice), so it is written before anything in the scene changes.
 enum PluginDataForms {
     kPluginAsciiForm = 1,
@@ -64,6 +64,8 @@ enum PluginDataForms {
 // The current scene as a document.
 void captureScene(SceneDoc& doc, int forms = kPluginBothForms);
 std::string writeAscii(const SceneDoc& doc);
+// The same text into a stream as it is made; false when a value or the stream failed.
+bool writeAscii(const SceneDoc& doc, std::ostream& out);
 std::string writeBinary(const SceneDoc& doc);
 // The same bytes into a stream as they are made (a large scene is never held whole); false when
 // the stream failed.

@@ -131,7 +131,11 @@ struct Capture {
                 // A value with bytes is a binary one; ASCII tokens alone make an ASCII one.
                 v.kind = forms & kPluginBinaryForm ? SceneValue::kPluginBinary : SceneValue::kPluginAscii;
                 v.typeName = dt->name;
-                if (forms & kPluginAsciiForm) {
+                if ((forms & kPluginAsciiForm) && (forms & kPluginWrittenLive) && !(forms & kPluginBinaryForm)) {
+                    // Written from the value when the file is: its text (several bytes a byte
+                    // of a large binary value) is never held.
+                    v.source = std::static_pointer_cast<PluginDataRec>(s.data);
+                } else if (forms & kPluginAsciiForm) {
                     v.strings.resize(1);
                     StringSink sink(v.strings[0]);
                     std::ostream text(&sink);
@@ -242,7 +246,7 @@ std::string quote(const std::string& s) {
     return o + "\"";
 }
 
-void geometryAscii(std::ostringstream& o, const std::string& name, const MeshGeom& g) {
+void geometryAscii(std::ostream& o, const std::string& name, const MeshGeom& g) {
     o << "meshGeometry " << quote(name) << " -points " << g.points.size();
     for (auto& p : g.points) o << ' ' << num(p.x) << ' ' << num(p.y) << ' ' << num(p.z);
     o << "\n\t-faces " << g.counts.size();
@@ -268,6 +272,10 @@ void geometryAscii(std::ostringstream& o, const std::string& name, const MeshGeo
 
 std::string writeAscii(const SceneDoc& doc) {
     std::ostringstream o;
+    return writeAscii(doc, o) ? o.str() : std::string();
+}
+
+bool writeAscii(const SceneDoc& doc, std::ostream& o) {
     o << kAsciiHeader << "\n//Codeset: UTF-8\n";
     // Values are the stored ones, angles in radians: said for MEL that sources the file, and
     // the UI unit set back at its end.
@@ -309,7 +317,13 @@ std::string writeAscii(const SceneDoc& doc) {
                 break;
             case SceneValue::kPluginAscii:
             case SceneValue::kPluginBinary:
-                o << "\tsetAttr -type " << quote(v.typeName) << ' ' << plug << ' ' << (v.strings.empty() ? "" : v.strings[0]);
+                o << "\tsetAttr -type " << quote(v.typeName) << ' ' << plug << ' ';
+                if (v.kind == SceneValue::kPluginAscii && v.source) {
+                    // Captured for writing: the text goes from the value into the file.
+                    if (!v.source->data || !v.source->data->writeASCII(o)) return false;
+                } else if (!v.strings.empty()) {
+                    o << v.strings[0];
+                }
                 break;
             }
             o << ";\n";
@@ -319,7 +333,7 @@ std::string writeAscii(const SceneDoc& doc) {
     for (auto& c : doc.connections) o << "connectAttr " << quote(c.first) << ' ' << quote(c.second) << ";\n";
     o << "currentUnit -a degree;\n";
     o << "// End of scene\n";
-    return o.str();
+    return bool(o);
 }
 
 namespace {
