@@ -43,6 +43,16 @@ public:
     static const MTypeId id;
     static const MString typeName;
 
+    // The sculpt owner's state goes out through `writer` when the host writes the value: a binary
+    // write counts it and then hands it to the file as it is made, so that the whole state is
+    // never held; an ASCII write (or FillFromOwner) makes the bytes in the value first. The bytes
+    // are those the writer leaves between BeginWrite and EndWrite.
+    void WriteOwnerWhenWritten(SculptOwnerWriter writer) { m_whenWritten = writer; }
+    bool WritesOwnerWhenWritten() const { return m_whenWritten && m_sculptOwner; }
+    // Makes the value's own bytes from an owner written when written (nothing otherwise); false
+    // when memory runs out.
+    bool FillFromOwner();
+
     MorvekNode* GetLegacyOwner() const { return m_legacyOwner; }
     MorvekNode2* GetSculptOwner() const { return m_sculptOwner; }
 
@@ -54,7 +64,10 @@ private:
     void writeBytes(std::ostream& out) const;
     // Replaces the stream's bytes by the given ones; false (value unchanged) when memory runs out.
     bool adoptBytes(const unsigned char* bytes, unsigned int count);
+    // The owner's state written when written: its count, then its bytes as they are made.
+    bool writeOwnerThrough(std::ostream& out) const;
 
     MorvekNode* m_legacyOwner;
     MorvekNode2* m_sculptOwner;
+    SculptOwnerWriter m_whenWritten = nullptr;
 };
