@@ -45,6 +45,15 @@ void AddScaled(KSubdivMesh& dst, const KSubdivMesh& src, float s)
     for (int i = 0; i < n; ++i) dst.AddToGlobalVert(i, src.GetGlobalVert(i) * s);
 }
 
+void SubtractFrom(const KSubdivMesh& from, KSubdivMesh& m)
+{
+    // m is a copy of from's mesh (the same vertex count on every level).
+    const int a = AllVerts(from), b = AllVerts(m);
+    const int n = a < b ? a : b;
+    // The same sum as adding -1 times m to a copy of `from`, vertex by vertex.
+    for (int i = 0; i < n; ++i) m.SetGlobalVert(i, from.GetGlobalVert(i) + m.GetGlobalVert(i) * -1.0f);
+}
+
 std::unique_ptr<KSubdivMesh> ZeroedCopy(const KSubdivMesh& like)
 {
     std::unique_ptr<KSubdivMesh> m(new KSubdivMesh(like, false));

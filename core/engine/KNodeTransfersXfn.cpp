@@ -60,17 +60,22 @@ bool CopyWithoutNeutral(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases,
     std::unique_ptr<KSubdivMesh> neutral = NeutralInObjectSpace(how.neutral, *deltaMesh, bases);
     step("~~~~~2\n");
 
-    KSubdivMesh offsets(*deltaMesh, false);
-    AddScaled(offsets, *neutral, -1.0f);
-    if (how.minus) AddScaled(offsets, *how.minus, -1.0f);
-    step("~~~~~3\n");
-
+    // The frames are taken over the neutral first; the offsets (the delta less the neutral) are
+    // then made in the neutral's own copy of the delta's mesh, so that the store holds one
+    // mesh copy less at its peak. Each offset is the sum it was as a copy of the delta.
+    std::unique_ptr<KMeshBasesUV2> frames;
     if (how.tangent) {
         const KSubdivMesh* shape = bases;
         if (!how.framesOnBasesMesh && object && object->GetMesh()) shape = object->GetMesh();
-        std::unique_ptr<KMeshBasesUV2> frames = FramesOver(bases, *shape, neutral.get());
-        offsets.ApplyBases(frames.get(), nullptr, -1);
+        frames = FramesOver(bases, *shape, neutral.get());
     }
+    KSubdivMesh& offsets = *neutral;
+    SubtractFrom(*deltaMesh, offsets);
+    if (how.minus) AddScaled(offsets, *how.minus, -1.0f);
+    step("~~~~~3\n");
+
+    if (frames) offsets.ApplyBases(frames.get(), nullptr, -1);
+    frames.reset();
     target->SetFromSubdivMesh(&offsets);
     if (how.tangent) node.ConvertTarget(target, true);
     step("KNode::CopyFromDeltaXfn - OK\n");

@@ -23,6 +23,8 @@ int AllVerts(const KSubdivMesh& m);
 
 // dst += src x s for every global vertex both meshes hold.
 void AddScaled(KSubdivMesh& dst, const KSubdivMesh& src, float s);
+// m becomes `from` less m, vertex by vertex, as AddScaled(copy of from, m, -1) makes it.
+void SubtractFrom(const KSubdivMesh& from, KSubdivMesh& m);
 
 // A copy of like with every vertex of every level zero.
 std::unique_ptr<KSubdivMesh> ZeroedCopy(const KSubdivMesh& like);

@@ -493,3 +493,90 @@ TEST(ChunkStream, SaveFileReportsWriteFailure)
     // Buffered writes fail at the latest when the file is flushed and closed.
     EXPECT_TRUE(out.empty() || out.find("Dorvanta: ") == 0) << out;
 }
+
+namespace {
+
+// Keeps every piece it is handed, as a file would.
+struct KeepingSink : KChunkStream::Sink {
+    bool Put(const void* bytes, uint64_t n) override
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(bytes);
+        kept.insert(kept.end(), p, p + n);
+        ++pieces;
+        return !refuse;
+    }
+    Bytes kept;
+    int pieces = 0;
+    bool refuse = false;
+};
+
+// Every kind of item, small and large blocks and strings among them, in one stream.
+int WriteMixed(KChunkStream& s)
+{
+    Bytes big(300000);
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<unsigned char>(i * 7 + 3);
+    const std::string longText(5000, 'q');
+    int rc = s.BeginWrite();
+    for (int k = 0; k < 40 && rc == 0; ++k) {
+        rc = s.BeginChunk(static_cast<uint16_t>(k));
+        if (!rc) rc = s.WriteInt(k);
+        if (!rc) rc = s.WriteFloat3(1.0f * k, 2.0f, 3.0f);
+        if (!rc) rc = s.WriteColor(KPoint4(k, 1, 2, 3));
+        if (!rc) rc = s.WriteData(big.data(), static_cast<uint32_t>(k * 7919 % big.size()));
+        if (!rc) rc = s.WriteString(k % 3 ? "name" : longText.c_str());
+        if (!rc) rc = s.WriteMemberData(9, big.data(), k % 5 == 0 ? 300000u : 17u);
+        if (!rc) rc = s.EndChunk();
+    }
+    if (!rc) rc = s.EndWrite();
+    return rc;
+}
+
+}  // namespace
+
+// A stream written through a sink hands on exactly the bytes it would hold, whatever it holds
+// at a time, and holds no more than that.
+TEST(ChunkStream, WrittenThroughASinkTheBytesAreTheHeldOnes)
+{
+    KChunkStream held;
+    ASSERT_EQ(WriteMixed(held), 0);
+    const Bytes expected = Contents(held);
+    for (uint32_t hold : {64u, 1000u, 4096u, 65536u, 1u << 20}) {
+        SCOPED_TRACE(hold);
+        KeepingSink sink;
+        KChunkStream s;
+        s.SetSink(&sink, hold);
+        ASSERT_EQ(WriteMixed(s), 0);
+        EXPECT_EQ(sink.kept, expected);
+        EXPECT_EQ(s.GetWritten(), expected.size());
+        EXPECT_EQ(s.GetSize(), 0u);
+        EXPECT_LE(s.GetCapacity(), hold);
+        KByteCountSink counter;
+        KChunkStream c;
+        c.SetSink(&counter, hold);
+        ASSERT_EQ(WriteMixed(c), 0);
+        EXPECT_EQ(counter.count, expected.size());
+    }
+}
+
+// A sink that refuses its bytes fails the write with 2, and so does every later write; an item
+// that would take the whole stream past 4 GB fails without writing anything.
+TEST(ChunkStream, WrittenThroughASinkFailures)
+{
+    KeepingSink sink;
+    sink.refuse = true;
+    KChunkStream s;
+    s.SetSink(&sink, 64);
+    ASSERT_EQ(s.BeginWrite(), 0);
+    Bytes block(100, 1);
+    EXPECT_EQ(s.WriteData(block.data(), 100), 2);
+    EXPECT_EQ(s.WriteInt(1), 2);
+
+    KeepingSink keeping;
+    KChunkStream w;
+    w.SetSink(&keeping, 64);
+    ASSERT_EQ(w.BeginWrite(), 0);
+    const unsigned char few[4] = {1, 2, 3, 4};
+    EXPECT_EQ(w.WriteData(few, 0xFFFFFFFFu), 2);
+    EXPECT_EQ(w.GetWritten(), 4u);
+    EXPECT_EQ(w.WriteInt(1), 0);
+}
