@@ -145,6 +145,9 @@ void MorvekUnlinkFollowers(const MPlug& followers) {
 }
 
 bool MorvekStorePoseSkin(MKNode& lead, int item, int space, const MMatrix& worldToObj) {
+    // The skin is made from the node's meshes alone: the old one goes first, so that the two
+    // (each a copy of the level's mesh) are never held together.
+    lead.SetPoseSkin(nullptr);
     KMesh* own = lead.MakePoseSkin(item, space);
     if (!own) return false;
     KMeshObject* object = lead.GetMeshObject();

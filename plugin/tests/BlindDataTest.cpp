@@ -214,7 +214,7 @@ TEST_F(BlindData, OwnerWrittenWhenWrittenGivesTheHeldBytes) {
     std::ostringstream text;
     ASSERT_TRUE(copied.writeASCII(text));
     EXPECT_EQ(bytesOf(copied), image);
-    EXPECT_EQ(text.str().substr(0, std::to_string(image.size()).size() + 5),
+    EXPECT_EQ(text.str().substr(0, std::to_string(image.size()).size() + 6),
               std::to_string(image.size()) + " 48 48");   // the count, then "00" of the header
     EXPECT_EQ(writeBinary(copied), le32((int32_t)image.size()) + image);
 

@@ -219,7 +219,7 @@ TEST_F(SaveRestore, EmptyModeArraysGetTheirDefaults) {
 TEST_F(SaveRestore, ADamagedValueChangesNothing) {
     MorvekNode2& a = full("a");
     code("a", 28);
-    const Bytes good = bytesOf(blindValue("a"));
+    const Bytes good = writtenBytes(blindValue("a"));
     struct Case {
         const char* name;
         Bytes bytes;
