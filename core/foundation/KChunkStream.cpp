@@ -246,6 +246,7 @@ int KChunkStream::WriteData(const void* data, uint32_t byteCount, uint32_t /*ele
     if (byteCount && !data) byteCount = 0;
     // Held, the whole item is reserved first so that nothing is written on failure.
     const bool through = Through(byteCount);
+    if (through && GetWritten() + 5 + byteCount > kMaxCapacity - 1) return kErrNoMemory;
     if (!Reserve(static_cast<uint64_t>(m_size) + 5 + (through ? 0 : byteCount))) return kErrNoMemory;
     m_data[m_size++] = kData;
     std::memcpy(m_data + m_size, &byteCount, 4);
@@ -261,6 +262,7 @@ int KChunkStream::WriteString(const char* text)
     uint32_t n = static_cast<uint32_t>(len);
     if (m_writeFailed) return kErrNoMemory;
     const bool through = Through(n);
+    if (through && GetWritten() + 5 + n > kMaxCapacity - 1) return kErrNoMemory;
     if (!Reserve(static_cast<uint64_t>(m_size) + 5 + (through ? 0 : n))) return kErrNoMemory;
     m_data[m_size++] = kString;
     std::memcpy(m_data + m_size, &n, 4);
