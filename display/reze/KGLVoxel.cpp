@@ -118,6 +118,8 @@ KGLVoxel::~KGLVoxel() { Clear(); }
 
 void KGLVoxel::Invalidate()
 {
+    m_vertexBufferValid = false;
+    for (Elements& e : m_elements) e.valid = false;
     for (int k = 0; k < kListKinds; ++k)
         if (k != kShadedLowDetail) m_lists[k].valid = false;
     for (int i = 0; i < kMaterialSlots; ++i) m_material[i].valid = m_materialUnselected[i].valid = false;
@@ -138,6 +140,150 @@ void KGLVoxel::Clear()
     }
     for (std::vector<float>* a : {&m_positions, &m_normals, &m_colors, &m_masks, &m_uvs}) std::vector<float>().swap(*a);
     std::vector<unsigned>().swap(m_indices);
+    FreeBuffers();
+}
+
+bool KGLVoxel::IsListValid(ListKind kind) const
+{
+    if (m_lists[kind].valid) return true;
+    if (kind == kShaded) return m_elements[kShadedBuffer].valid;
+    if (kind == kIsoLines) return m_elements[kIsoBuffer].valid;
+    return false;
+}
+
+GLuint KGLVoxel::GetList(ListKind kind) const
+{
+    if (m_lists[kind].name) return m_lists[kind].name;
+    if (kind == kShaded) return m_elements[kShadedBuffer].name;
+    if (kind == kIsoLines) return m_elements[kIsoBuffer].name;
+    return 0;
+}
+
+void KGLVoxel::FreeBuffers()
+{
+    MorvekGL& gl = GLFn();
+    auto drop = [&](GLuint& name) {
+        if (name && gl.glDeleteBuffersARB) gl.glDeleteBuffersARB(1, &name);
+        name = 0;
+    };
+    drop(m_vertexBuffer);
+    m_vertexBufferValid = false;
+    for (Elements& e : m_elements) {
+        drop(e.name);
+        e = Elements();
+    }
+    std::vector<int>().swap(m_bufferVertices);
+}
+
+bool KGLVoxel::BufferFormFits(const Context& c, BufferPass pass)
+{
+    const MorvekGL& gl = GLFn();
+    if (!MorvekDisplay::BufferDraws() || !gl.glGenBuffersARB || !gl.glBindBufferARB || !gl.glBufferDataARB ||
+        !gl.glDeleteBuffersARB)
+        return false;
+    return !c.color && !c.mask && (pass == kIsoBuffer || !c.PatternUVs());
+}
+
+namespace {
+
+// A cache vertex's place among a voxel's buffer vertices while they are built or indexed (-1
+// where it has none); main thread.
+std::vector<int>& BufferSlots(int vertexCount)
+{
+    static std::vector<int> slots;
+    if (static_cast<int>(slots.size()) < vertexCount) slots.resize(static_cast<size_t>(vertexCount), -1);
+    return slots;
+}
+
+void Upload(GLenum target, GLuint& name, const void* data, size_t bytes)
+{
+    MorvekGL& gl = GLFn();
+    if (!name) gl.glGenBuffersARB(1, &name);
+    gl.glBindBufferARB(target, name);
+    gl.glBufferDataARB(target, static_cast<GLsizeiptrARB>(bytes), bytes ? data : nullptr, GL_STATIC_DRAW_ARB);
+    gl.glBindBufferARB(target, 0);
+}
+
+}  // namespace
+
+bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
+{
+    Elements& elements = m_elements[pass];
+    if (m_vertexBufferValid && elements.valid) return false;
+    const int vertexCount = c.cache->GetVertCount();
+    std::vector<int>& slots = BufferSlots(vertexCount);
+    // Corners beyond the cache's vertices draw at the origin with a zero normal, as a list
+    // drew them: they share one buffer vertex.
+    int outside = -1;
+    if (!m_vertexBufferValid) {
+        m_bufferVertices.clear();
+        std::vector<float> data;
+        data.reserve(m_faces.size() * 3);
+        auto add = [&](int v) {
+            const bool inside = v >= 0 && v < vertexCount;
+            if (inside ? slots[v] != -1 : outside != -1) return;
+            (inside ? slots[v] : outside) = static_cast<int>(m_bufferVertices.size());
+            m_bufferVertices.push_back(inside ? v : -1);
+            const KPoint3 p = c.Position(v), n = c.Normal(v);
+            data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        };
+        for (int f : m_faces) {
+            KMeshFace face;
+            if (c.Face(f, face))
+                for (int k = 0; k < 3; ++k) add(face.v[k]);
+        }
+        Upload(GL_ARRAY_BUFFER_ARB, m_vertexBuffer, data.data(), data.size() * sizeof(float));
+        m_vertexBufferValid = true;
+        for (Elements& e : m_elements) e.valid = false;
+    } else {
+        for (size_t i = 0; i < m_bufferVertices.size(); ++i) {
+            const int v = m_bufferVertices[i];
+            (v >= 0 ? slots[v] : outside) = static_cast<int>(i);
+        }
+    }
+    auto index = [&](int v) { return static_cast<unsigned>(v >= 0 && v < vertexCount ? slots[v] : outside); };
+    std::vector<unsigned> indices;
+    DorvantaSDK::KMaterialSet* materials = c.cache->GetMtlSet();
+    for (int f : m_faces) {
+        if (!c.Selected(f) || !c.Shown(f)) continue;
+        if (pass == kShadedBuffer && materials && c.object->GetMtlIdAt(f, c.level) != -1) continue;
+        KMeshFace face;
+        if (!c.Face(f, face)) continue;
+        if (pass == kShadedBuffer) {
+            for (int k = 0; k < 3; ++k) indices.push_back(index(face.v[k]));
+        } else {
+            int first[3];
+            const int n = IsoLineEdges(face.flags, first);
+            for (int e = 0; e < n; ++e) {
+                indices.push_back(index(face.v[first[e]]));
+                indices.push_back(index(face.v[(first[e] + 1) % 3]));
+            }
+        }
+    }
+    for (int v : m_bufferVertices)
+        if (v >= 0) slots[v] = -1;
+    Upload(GL_ELEMENT_ARRAY_BUFFER_ARB, elements.name, indices.data(), indices.size() * sizeof(unsigned));
+    elements.count = static_cast<GLsizei>(indices.size());
+    elements.valid = true;
+    return true;
+}
+
+void KGLVoxel::DrawBuffers(BufferPass pass) const
+{
+    const Elements& elements = m_elements[pass];
+    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return;
+    MorvekGL& gl = GLFn();
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, m_vertexBuffer);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+    gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, elements.name);
+    glDrawElements(pass == kShadedBuffer ? GL_TRIANGLES : GL_LINES, elements.count, GL_UNSIGNED_INT, nullptr);
+    gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glPopClientAttrib();
 }
 
 bool KGLVoxel::IsMaterialListValid(int slot, bool unselected) const
@@ -218,6 +364,11 @@ void KGLVoxel::DrawLines(LineKind kind, List& list)
 {
     Context c;
     if (!MakeContext(c)) return;
+    if (kind == LineKind::kIso && BufferFormFits(c, kIsoBuffer)) {
+        BuildBuffers(c, kIsoBuffer);
+        DrawBuffers(kIsoBuffer);
+        return;
+    }
     const bool unselected = kind == LineKind::kIsoUnselected || kind == LineKind::kWireUnselected;
     const bool iso = kind == LineKind::kIso || kind == LineKind::kIsoUnselected;
     float K[3] = {0.45f, 0.45f, 0.45f};
@@ -372,13 +523,15 @@ void KGLVoxel::DrawShaded()
     DorvantaSDK::KSubdivMeshI* delta = c.cache->GetDeltaMesh();
     if (m_level == 0 && !m_big && delta && delta->GetLevelCount() == 1 && sourceFaces > threshold) m_big = true;
 
-    const bool rebuilt = RunList(
-        m_lists[kShaded], GL_COMPILE,
-        [&] {
-            BuildShadedArrays(c, 1, true);
-            EmitShadedArrays(c);
-        },
-        false, false);
+    const bool buffers = BufferFormFits(c, kShadedBuffer);
+    const bool rebuilt = buffers ? BuildBuffers(c, kShadedBuffer)
+                                 : RunList(
+                                       m_lists[kShaded], GL_COMPILE,
+                                       [&] {
+                                           BuildShadedArrays(c, 1, true);
+                                           EmitShadedArrays(c);
+                                       },
+                                       false, false);
     if (rebuilt && m_big) m_lists[kShadedLowDetail].valid = false;
     const bool stroke = c.node->IsStrokeActive();
     const bool pending = MorvekDisplay::RefreshPending();
@@ -394,7 +547,10 @@ void KGLVoxel::DrawShaded()
         m_lastShaded = kShadedLowDetail;
         return;
     }
-    if (m_lists[kShaded].valid && m_lists[kShaded].name) glCallList(m_lists[kShaded].name);
+    if (buffers)
+        DrawBuffers(kShadedBuffer);
+    else if (m_lists[kShaded].valid && m_lists[kShaded].name)
+        glCallList(m_lists[kShaded].name);
     m_lastShaded = kShaded;
 }
 

@@ -12,6 +12,11 @@ class KDisplayCell;
 // low-detail form for huge meshes), the unselected forms, one list per
 // material slot and the light and depth passes. An unchanged voxel costs one
 // list call per draw; a dirty one is compiled again at its next draw.
+// The plain shaded and iso-line draws (no vertex colours, stencil or pattern
+// coordinates) keep instead the voxel's vertices once, positions and normals
+// in a vertex buffer both share, and per draw the corners it draws as indices
+// into them: building them costs a copy, where compiling a list of every
+// corner cost the renderer as much again as drawing it.
 // Main thread, with the view's GL context current.
 class KGLVoxel {
 public:
@@ -55,8 +60,9 @@ public:
     std::vector<int>& Vertices() { return m_vertices; }
     const std::vector<int>& Faces() const { return m_faces; }
     bool IsBig() const { return m_big; }
-    bool IsListValid(ListKind kind) const { return m_lists[kind].valid; }
-    GLuint GetList(ListKind kind) const { return m_lists[kind].name; }
+    // Whether the draw's list (or its buffer form) is up to date, and its name.
+    bool IsListValid(ListKind kind) const;
+    GLuint GetList(ListKind kind) const;
     bool IsMaterialListValid(int slot, bool unselected) const;
     // The list kind the last shaded draw called.
     ListKind LastShadedCall() const { return m_lastShaded; }
@@ -93,6 +99,14 @@ private:
     void DrawTriangles(const Context& c, int materialSlot, bool unselected);
     void DrawPlainTriangles(List& list);
     bool MaterialDrawable(const Context& c, int slot) const;
+    // The buffer form of the plain shaded (0) and iso-line (1) draws.
+    enum BufferPass { kShadedBuffer, kIsoBuffer, kBufferPasses };
+    static bool BufferFormFits(const Context& c, BufferPass pass);
+    // Builds what is not up to date of the shared vertices and the pass's
+    // indices; answers whether it built the indices.
+    bool BuildBuffers(const Context& c, BufferPass pass);
+    void DrawBuffers(BufferPass pass) const;
+    void FreeBuffers();
 
     int m_level;
     KDisplayCell* m_cell;
@@ -103,6 +117,16 @@ private:
     List m_material[kMaterialSlots];
     List m_materialUnselected[kMaterialSlots];
     ListKind m_lastShaded = kShaded;
+    // The buffer vertices' cache vertices (-1: one beyond the cache).
+    std::vector<int> m_bufferVertices;
+    GLuint m_vertexBuffer = 0;
+    bool m_vertexBufferValid = false;
+    struct Elements {
+        GLuint name = 0;
+        GLsizei count = 0;
+        bool valid = false;
+    };
+    Elements m_elements[kBufferPasses];
     // The shaded list's arrays, kept between compilations.
     std::vector<float> m_positions, m_normals, m_colors, m_masks, m_uvs;
     std::vector<unsigned> m_indices;
