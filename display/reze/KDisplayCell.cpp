@@ -56,7 +56,6 @@ int KDisplayCell::AssignFaces(int level, const std::vector<int>& candidates)
     DorvantaSDK::KSubdivMeshI* source = m_owner->GetSourceMesh();
     if (!source) return 0;
     KSubdivMeshComp* comp = source->IsComposite() ? static_cast<KSubdivMeshComp*>(source) : nullptr;
-    const int vertexCount = m_owner->GetVertCount();
     for (int f : candidates) {
         const KMeshFace* face = source->GetLevelFace(f, level);
         if (!face) continue;
@@ -71,10 +70,7 @@ int KDisplayCell::AssignFaces(int level, const std::vector<int>& candidates)
         }
         if (!inside) continue;
         voxel->Faces().push_back(f);
-        for (int k = 0; k < 3; ++k) {
-            voxel->Vertices().push_back(v[k]);
-            if (v[k] >= 0 && v[k] < vertexCount) m_owner->AddVertCell(v[k], m_gridX, m_gridY, m_gridZ);
-        }
+        voxel->Vertices().insert(voxel->Vertices().end(), v, v + 3);
     }
     return static_cast<int>(voxel->Faces().size());
 }

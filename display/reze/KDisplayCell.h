@@ -22,7 +22,9 @@ public:
     ~KDisplayCell();
 
     // Lists the candidate faces of level L that have a vertex inside the
-    // box (each face stops at its first such vertex); answers their number.
+    // box (each face stops at its first such vertex), with their corners;
+    // answers their number. Only the cell's own lists change: cells may
+    // assign on several threads at once.
     int AssignFaces(int level, const std::vector<int>& candidates);
     // The box becomes the box of the top level's vertices.
     void UpdateBox();

@@ -59,6 +59,7 @@ public:
     std::vector<int>& Faces() { return m_faces; }
     std::vector<int>& Vertices() { return m_vertices; }
     const std::vector<int>& Faces() const { return m_faces; }
+    const std::vector<int>& Vertices() const { return m_vertices; }
     bool IsBig() const { return m_big; }
     // Whether the draw's list (or its buffer form) is up to date, and its name.
     bool IsListValid(ListKind kind) const;
