@@ -208,9 +208,9 @@ void KDisplayCell::DrawIsoLines(M3dView& view)
               [&](int L) { m_levels[L]->DrawIsoLines(); });
 }
 
-bool KDisplayCell::DrawIsoLines_dirty(M3dView& view, const int rect[4])
+bool KDisplayCell::DrawIsoLines_dirty(M3dView& view, const int rect[4], const KScreenClip* clip)
 {
-    return DrawLevel(view, {true, false, false, true}, rect, [&](int L) { m_levels[L]->DrawIsoLines(); }) != -1;
+    return DrawLevel(view, {true, false, false, true}, rect, [&](int L) { m_levels[L]->DrawIsoLines(clip); }) != -1;
 }
 
 void KDisplayCell::DrawIsoLinesUnselected(M3dView& view)

@@ -8,6 +8,7 @@
 class M3dView;
 class MKDisplayCache;
 class KGLVoxel;
+struct KScreenClip;
 
 // One cell of the display cache's 20 x 20 x 20 grid: per subdivision level
 // the faces that have a vertex inside the cell, with their display lists.
@@ -37,7 +38,7 @@ public:
     void GetScreenRect(M3dView& view, int& width, int& height, int rect[4]) const;
 
     void DrawIsoLines(M3dView& view);
-    bool DrawIsoLines_dirty(M3dView& view, const int rect[4]);
+    bool DrawIsoLines_dirty(M3dView& view, const int rect[4], const KScreenClip* clip = nullptr);
     void DrawIsoLinesUnselected(M3dView& view);
     void DrawWire(M3dView& view);
     bool DrawWire_dirty(M3dView& view, const int rect[4]);

@@ -173,6 +173,8 @@ void KGLVoxel::FreeBuffers()
         e = Elements();
     }
     std::vector<int>().swap(m_bufferVertices);
+    std::vector<float>().swap(m_bufferVertexData);
+    std::vector<unsigned>().swap(m_bufferLines);
 }
 
 bool KGLVoxel::BufferFormFits(const Context& c, BufferPass pass)
@@ -217,7 +219,8 @@ bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
     int outside = -1;
     if (!m_vertexBufferValid) {
         m_bufferVertices.clear();
-        std::vector<float> data;
+        std::vector<float>& data = m_bufferVertexData;
+        data.clear();
         data.reserve(m_faces.size() * 3);
         auto add = [&](int v) {
             const bool inside = v >= 0 && v < vertexCount;
@@ -264,6 +267,7 @@ bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
         if (v >= 0) slots[v] = -1;
     Upload(GL_ELEMENT_ARRAY_BUFFER_ARB, elements.name, indices.data(), indices.size() * sizeof(unsigned));
     elements.count = static_cast<GLsizei>(indices.size());
+    if (pass == kIsoBuffer) m_bufferLines.swap(indices);
     elements.valid = true;
     return true;
 }
@@ -360,13 +364,68 @@ bool KGLVoxel::RunList(List& list, GLenum mode, Emit emit, bool stopWithout, boo
     return true;
 }
 
-void KGLVoxel::DrawLines(LineKind kind, List& list)
+void KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip) const
+{
+    const Elements& elements = m_elements[kIsoBuffer];
+    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return;
+    // Each vertex's window position; a vertex on or behind the eye plane keeps its lines.
+    const size_t n = m_bufferVertexData.size() / 6;
+    static std::vector<float> window;
+    static std::vector<unsigned char> behind;
+    window.resize(2 * n);
+    behind.resize(n);
+    const double* m = clip.objectToClip;
+    for (size_t i = 0; i < n; ++i) {
+        const float* p = &m_bufferVertexData[6 * i];
+        const double x = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
+        const double y = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+        const double w = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
+        behind[i] = !(w > 1e-9);
+        if (behind[i]) continue;
+        window[2 * i] = static_cast<float>(clip.viewport[0] + clip.viewport[2] * (x / w + 1.0) * 0.5);
+        window[2 * i + 1] = static_cast<float>(clip.viewport[1] + clip.viewport[3] * (y / w + 1.0) * 0.5);
+    }
+    // A smoothed line's pixels lie within a pixel and a half of it: a margin of four covers them
+    // and the rounding of the window positions.
+    const float margin = 4.0f;
+    const float x0 = clip.rect[0] - margin, y0 = clip.rect[1] - margin;
+    const float x1 = clip.rect[2] + margin, y1 = clip.rect[3] + margin;
+    static std::vector<unsigned> kept;
+    kept.clear();
+    for (size_t e = 0; e + 1 < m_bufferLines.size(); e += 2) {
+        const unsigned a = m_bufferLines[e], b = m_bufferLines[e + 1];
+        bool reaches = behind[a] || behind[b];
+        if (!reaches) {
+            const float* pa = &window[2 * a];
+            const float* pb = &window[2 * b];
+            reaches = std::max(pa[0], pb[0]) >= x0 && std::min(pa[0], pb[0]) <= x1 && std::max(pa[1], pb[1]) >= y0 &&
+                      std::min(pa[1], pb[1]) <= y1;
+        }
+        if (reaches) kept.insert(kept.end(), {a, b});
+    }
+    if (kept.empty()) return;
+    MorvekGL& gl = GLFn();
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, m_vertexBuffer);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+    glDrawElements(GL_LINES, static_cast<GLsizei>(kept.size()), GL_UNSIGNED_INT, kept.data());
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glPopClientAttrib();
+}
+
+void KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip)
 {
     Context c;
     if (!MakeContext(c)) return;
     if (kind == LineKind::kIso && BufferFormFits(c, kIsoBuffer)) {
         BuildBuffers(c, kIsoBuffer);
-        DrawBuffers(kIsoBuffer);
+        if (clip)
+            DrawBufferLinesIn(*clip);
+        else
+            DrawBuffers(kIsoBuffer);
         return;
     }
     const bool unselected = kind == LineKind::kIsoUnselected || kind == LineKind::kWireUnselected;
@@ -419,7 +478,7 @@ void KGLVoxel::DrawLines(LineKind kind, List& list)
     });
 }
 
-void KGLVoxel::DrawIsoLines() { DrawLines(LineKind::kIso, m_lists[kIsoLines]); }
+void KGLVoxel::DrawIsoLines(const KScreenClip* clip) { DrawLines(LineKind::kIso, m_lists[kIsoLines], clip); }
 void KGLVoxel::DrawIsoLinesUnselected() { DrawLines(LineKind::kIsoUnselected, m_lists[kIsoLinesUnselected]); }
 
 void KGLVoxel::DrawWire()

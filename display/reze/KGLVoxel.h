@@ -7,6 +7,15 @@
 
 class KDisplayCell;
 
+// Where a draw's pixels matter: the window rectangle [x0, x1) x [y0, y1) that is kept of it (the
+// rest of the view is put back from a saved picture afterwards), and the transform from object
+// to clip space (projection times modelview, column-major as GL keeps it) with the viewport.
+struct KScreenClip {
+    double objectToClip[16];
+    int viewport[4];
+    int rect[4];
+};
+
 // The faces of one subdivision level that lie in one display cell, with the
 // display lists compiled from them: iso-lines, wireframe, shaded (with a
 // low-detail form for huge meshes), the unselected forms, one list per
@@ -43,7 +52,8 @@ public:
     // frees the vertex arrays.
     void Clear();
 
-    void DrawIsoLines();
+    // With a clip, lines that cannot reach its rectangle may be left out.
+    void DrawIsoLines(const KScreenClip* clip = nullptr);
     void DrawIsoLinesUnselected();
     void DrawWire();
     void DrawWireUnselected();
@@ -94,7 +104,7 @@ private:
     // Answers whether it compiled. callAfter false compiles without the call.
     template <class Emit>
     bool RunList(List& list, GLenum mode, Emit emit, bool stopWithout = false, bool callAfter = true);
-    void DrawLines(LineKind kind, List& list);
+    void DrawLines(LineKind kind, List& list, const KScreenClip* clip = nullptr);
     void BuildShadedArrays(const Context& c, int stride, bool unfiltered);
     void EmitShadedArrays(const Context& c) const;
     void DrawTriangles(const Context& c, int materialSlot, bool unselected);
@@ -107,6 +117,8 @@ private:
     // indices; answers whether it built the indices.
     bool BuildBuffers(const Context& c, BufferPass pass);
     void DrawBuffers(BufferPass pass) const;
+    // The iso-lines of the buffer form that may reach the clip's rectangle, in their order.
+    void DrawBufferLinesIn(const KScreenClip& clip) const;
     void FreeBuffers();
 
     int m_level;
@@ -120,6 +132,10 @@ private:
     ListKind m_lastShaded = kShaded;
     // The buffer vertices' cache vertices (-1: one beyond the cache).
     std::vector<int> m_bufferVertices;
+    // What the buffers hold, kept for the clipped draws: positions and normals, and the
+    // iso-lines' corner pairs.
+    std::vector<float> m_bufferVertexData;
+    std::vector<unsigned> m_bufferLines;
     GLuint m_vertexBuffer = 0;
     bool m_vertexBufferValid = false;
     struct Elements {
