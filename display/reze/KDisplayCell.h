@@ -87,4 +87,8 @@ private:
     int m_lastDrawnLevel = -1;
     uint8_t m_gridX, m_gridY, m_gridZ;
     bool m_boxValid = true;
+    // The screen rectangle of the box under the owner's projection stamp (0: none).
+    mutable unsigned m_rectStamp = 0;
+    mutable int m_rect[4] = {0, 0, 0, 0};
+    mutable int m_rectWidth = 0, m_rectHeight = 0;
 };

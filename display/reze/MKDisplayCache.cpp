@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <reze/M3dView.h>
+#include <reze/MDagPath.h>
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
@@ -121,6 +122,38 @@ void MKDisplayCache::SetBoundingBox(const MPoint& min, const MPoint& max)
     boxMin = min;
     boxMax = max;
     boxValid = true;
+}
+
+MKDisplayCache::ProjectionScope::ProjectionScope(MKDisplayCache& cache, M3dView& view) : m_cache(cache)
+{
+    MMatrix modelView, projection;
+    cache.m_hasCellProjection = false;
+    if (!view.modelViewMatrix(modelView) || !view.projectionMatrix(projection)) return;
+    MDagPath camera;
+    if (!view.getCamera(camera)) return;
+    CellProjection& p = cache.m_cellProjection;
+    const MMatrix worldToClip = modelView * projection;
+    const KPoint3 axes[4] = {KPoint3(0, 0, 0), KPoint3(1, 0, 0), KPoint3(0, 1, 0), KPoint3(0, 0, 1)};
+    bool same = p.stamp != 0 && worldToClip == p.worldToClip && view.portWidth() == p.width &&
+                view.portHeight() == p.height;
+    for (int k = 0; k < 4; ++k) {
+        const KPoint3 placed = cache.ObjectToWorld(axes[k]);
+        same = same && placed == p.placement[k];
+        p.placement[k] = placed;
+    }
+    if (!same) p.stamp = ++cache.m_cellProjectionStamp;
+    p.view = &view;
+    p.worldToClip = worldToClip;
+    p.width = view.portWidth();
+    p.height = view.portHeight();
+    cache.m_hasCellProjection = true;
+}
+
+MKDisplayCache::ProjectionScope::~ProjectionScope() { m_cache.m_hasCellProjection = false; }
+
+const MKDisplayCache::CellProjection* MKDisplayCache::GetCellProjection(const M3dView& view) const
+{
+    return m_hasCellProjection && m_cellProjection.view == &view ? &m_cellProjection : nullptr;
 }
 
 KDisplayCell* MKDisplayCache::GetCell(int index) const

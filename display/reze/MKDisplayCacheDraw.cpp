@@ -287,6 +287,7 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
     SetShowStencil(s.showStencil);
     SetVertexColorMode(s.vertexColor);
     SetUseShaders(s.shaders);
+    const ProjectionScope projection(*this, view);
 
     view.beginGL();
     int rect[4], width = 0, height = 0;
@@ -398,6 +399,7 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     SetVertexColorMode(s.vertexColor);
     SetUseShaders(s.shaders);
     if (cells.empty()) BuildCells();
+    const ProjectionScope projection(*this, view);
 
     view.beginGL();
     glGetIntegerv(GL_VIEWPORT, lastViewport);

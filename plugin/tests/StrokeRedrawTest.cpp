@@ -61,9 +61,11 @@ Stroked Stroke(bool pixelCache, bool pen = false) {
         }
     run("setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0; select -r body; MorvekSculpt -mode 1");
     M3dView view = M3dView::active3dView();
-    // Two strokes: the second after draws outside a stroke (the pointer moving over the view and a
-    // forced redraw), whose first sample draws over the picture those draws left.
+    // Two strokes: the second after the camera moved and after draws outside a stroke (the pointer
+    // moving over the view and a forced redraw), whose first sample draws over the picture those
+    // draws left.
     for (const double height : {0.2, -0.1}) {
+        if (height < 0) run("setAttr persp.translate 0.5 -0.2 3.3");
         short x0, y0, x1, y1;
         EXPECT_TRUE(view.worldToView(MPoint(-0.35, height, 0.92), x0, y0));
         EXPECT_TRUE(view.worldToView(MPoint(0.35, height, 0.92), x1, y1));

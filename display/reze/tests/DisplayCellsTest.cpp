@@ -2,6 +2,9 @@
 // cells they dirty, the display lists of the voxels, the pattern texture
 // and a picture of a sphere drawn through the cells.
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 #include <set>
 
 #include <reze/M3dView.h>
@@ -275,6 +278,43 @@ TEST_F(CellsGL, ADirtyVertexRecompilesOnlyItsOwnCells)
     }
     cache.Invalidate();
     for (int c : own) EXPECT_FALSE(cache.GetCell(c)->GetVoxel(1)->IsListValid(KGLVoxel::kShaded));
+}
+
+// Inside a draw the cells' screen rectangles are found from the projection the draw took from
+// the view once: they are the view's own projections of the boxes, also when the camera moved
+// between two draws, and the same when nothing moved.
+TEST_F(CellsGL, CellRectanglesInADrawFollowTheCamera)
+{
+    struct Access : MKDisplayCache {
+        using MKDisplayCache::ProjectionScope;
+    };
+    DisplayNode node;
+    node.Use(SphereMesh(16, 24), 0);
+    MKDisplayCache& cache = *node.cache;
+    cache.BuildCells();
+    M3dView view = M3dView::active3dView();
+    auto rectangles = [&](bool inDraw) {
+        std::unique_ptr<Access::ProjectionScope> scope(inDraw ? new Access::ProjectionScope(cache, view) : nullptr);
+        std::vector<std::vector<int>> out;
+        for (int c = 0; c < cache.GetCellCount(); ++c) {
+            const KDisplayCell* cell = cache.GetCell(c);
+            if (cell->GetVoxel(0)->Faces().empty()) continue;
+            int w = -1, h = -1, r[4];
+            cell->GetScreenRect(view, w, h, r);
+            out.push_back({c, w, h, r[0], r[1], r[2], r[3]});
+        }
+        return out;
+    };
+    std::vector<std::vector<int>> first;
+    for (const char* place : {"2.8 2.1 2.8", "2.8 2.1 2.8", "-1.5 3 2.5"}) {
+        ASSERT_TRUE(session->mel(std::string("setAttr persp.translate ") + place));
+        const auto inside = rectangles(true);
+        EXPECT_EQ(inside, rectangles(false)) << place;
+        EXPECT_EQ(inside, rectangles(true)) << place;
+        if (first.empty()) first = inside;
+        ASSERT_GT(inside.size(), 8u);
+    }
+    EXPECT_NE(rectangles(true), first);
 }
 
 TEST_F(CellsGL, UnselectedListsAreEmptyWithoutASelectionAndLowDetailServesStrokes)
