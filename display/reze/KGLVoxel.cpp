@@ -272,10 +272,8 @@ bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
     return true;
 }
 
-void KGLVoxel::DrawBuffers(BufferPass pass) const
+void KGLVoxel::DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const
 {
-    const Elements& elements = m_elements[pass];
-    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return;
     MorvekGL& gl = GLFn();
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, m_vertexBuffer);
@@ -283,11 +281,18 @@ void KGLVoxel::DrawBuffers(BufferPass pass) const
     glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
     glEnableClientState(GL_NORMAL_ARRAY);
     glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
-    gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, elements.name);
-    glDrawElements(pass == kShadedBuffer ? GL_TRIANGLES : GL_LINES, elements.count, GL_UNSIGNED_INT, nullptr);
+    gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, elementBuffer);
+    glDrawElements(mode, count, GL_UNSIGNED_INT, elementBuffer ? nullptr : indices);
     gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glPopClientAttrib();
+}
+
+void KGLVoxel::DrawBuffers(BufferPass pass) const
+{
+    const Elements& elements = m_elements[pass];
+    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return;
+    DrawVertexBuffer(pass == kShadedBuffer ? GL_TRIANGLES : GL_LINES, elements.name, elements.count, nullptr);
 }
 
 bool KGLVoxel::IsMaterialListValid(int slot, bool unselected) const
@@ -403,17 +408,7 @@ void KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip) const
         }
         if (reaches) kept.insert(kept.end(), {a, b});
     }
-    if (kept.empty()) return;
-    MorvekGL& gl = GLFn();
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, m_vertexBuffer);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
-    glDrawElements(GL_LINES, static_cast<GLsizei>(kept.size()), GL_UNSIGNED_INT, kept.data());
-    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    glPopClientAttrib();
+    if (!kept.empty()) DrawVertexBuffer(GL_LINES, 0, static_cast<GLsizei>(kept.size()), kept.data());
 }
 
 void KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip)

@@ -117,6 +117,8 @@ private:
     // indices; answers whether it built the indices.
     bool BuildBuffers(const Context& c, BufferPass pass);
     void DrawBuffers(BufferPass pass) const;
+    // Draws corners of the vertex buffer: the element buffer's, or the indices given without one.
+    void DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const;
     // The iso-lines of the buffer form that may reach the clip's rectangle, in their order.
     void DrawBufferLinesIn(const KScreenClip& clip) const;
     void FreeBuffers();
