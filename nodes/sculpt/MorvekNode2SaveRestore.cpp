@@ -129,14 +129,14 @@ void MorvekNode2::SaveNode(MorvekCodeCall&) {
         }
         // The state is written here only to be counted (and its faults shown); the value makes
         // the same bytes when the host writes it, straight into the file, so that a large state
-        // is never held whole. Set even when half written: the host saves what the value makes.
+        // is never held whole. A state that no longer has the count fails the write. Set even when half written: the host saves what the value makes.
         DorvantaSDK::KByteCountSink counter;
         KChunkStream counted;
         counted.SetSink(&counter);
         counted.BeginWrite();
         if (WriteTo(counted) != 0) MGlobal::displayError("Morvek: Save failed");
         if (counted.EndWrite() != 0) MGlobal::displayError("Morvek: Save failed");
-        data->WriteOwnerWhenWritten(&writeSavedState);
+        data->WriteOwnerWhenWritten(&writeSavedState, counter.count);
         plug(aBlindData).setValue(value);
     } catch (...) {
         MGlobal::displayError("MorvekNode2: exception occured.");

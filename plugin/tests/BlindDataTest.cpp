@@ -189,8 +189,8 @@ int writeLargeOwner(MorvekNode2&, DorvantaSDK::KChunkStream& stream) {
 }
 
 // A value that writes its owner when written holds no bytes: the binary form is the count and
-// the bytes the owner writes into a held stream, made again at every write; the ASCII form and
-// a fill make the bytes in the value first.
+// the bytes the owner writes into a held stream, made again at every write (counted first unless
+// the count is given); the ASCII form and a fill make the bytes in the value first.
 TEST_F(BlindData, OwnerWrittenWhenWrittenGivesTheHeldBytes) {
     g_ownerWrites = 0;
     int ownerStandIn = 0;
@@ -217,6 +217,17 @@ TEST_F(BlindData, OwnerWrittenWhenWrittenGivesTheHeldBytes) {
     EXPECT_EQ(text.str().substr(0, std::to_string(image.size()).size() + 6),
               std::to_string(image.size()) + " 48 48");   // the count, then "00" of the header
     EXPECT_EQ(writeBinary(copied), le32((int32_t)image.size()) + image);
+
+    // With the count its save took, a write is one pass, and fails when the state has another.
+    const int before = g_ownerWrites;
+    MorvekBlindData counted(owner);
+    counted.WriteOwnerWhenWritten(writeLargeOwner, image.size());
+    EXPECT_EQ(writeBinary(counted), le32((int32_t)image.size()) + image);
+    EXPECT_EQ(g_ownerWrites, before + 1);
+    MorvekBlindData stale(owner);
+    stale.WriteOwnerWhenWritten(writeLargeOwner, image.size() - 1);
+    std::ostringstream out;
+    EXPECT_FALSE(stale.writeBinary(out));
 
     MorvekBlindData unowned;
     unowned.WriteOwnerWhenWritten(writeLargeOwner);

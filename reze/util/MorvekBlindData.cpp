@@ -114,23 +114,28 @@ bool MorvekBlindData::FillFromOwner() {
 }
 
 bool MorvekBlindData::writeOwnerThrough(std::ostream& out) const {
-    // Counted first, since the count goes before the bytes; the owner's own errors were shown
-    // when it was saved, and a half-written state goes out as its count says.
-    DorvantaSDK::KByteCountSink counter;
-    DorvantaSDK::KChunkStream counted;
-    counted.SetSink(&counter);
-    counted.BeginWrite();
-    m_whenWritten(*m_sculptOwner, counted);
-    counted.EndWrite();
-    if (counter.count > 0xFFFFFFFFull) return false;
-    putInt32(out, static_cast<int32_t>(static_cast<uint32_t>(counter.count)));
+    // The count goes before the bytes: the one the save took, or counted here first. The owner's
+    // own errors were shown when it was saved, and a half-written state goes out as its count
+    // says.
+    uint64_t count = m_counted;
+    if (count == kUncounted) {
+        DorvantaSDK::KByteCountSink counter;
+        DorvantaSDK::KChunkStream counted;
+        counted.SetSink(&counter);
+        counted.BeginWrite();
+        m_whenWritten(*m_sculptOwner, counted);
+        counted.EndWrite();
+        count = counter.count;
+    }
+    if (count > 0xFFFFFFFFull) return false;
+    putInt32(out, static_cast<int32_t>(static_cast<uint32_t>(count)));
     StreamSink sink(out, kWritePiece);
     DorvantaSDK::KChunkStream through;
     through.SetSink(&sink);
     if (through.BeginWrite() != kOk) return false;
     m_whenWritten(*m_sculptOwner, through);
     if (through.EndWrite() != kOk) return false;
-    return sink.written == counter.count;
+    return sink.written == count;
 }
 
 void MorvekBlindData::writeBytes(std::ostream& out) const {
@@ -271,4 +276,5 @@ void MorvekBlindData::copy(const MPxData& other) {
     m_legacyOwner = src.m_legacyOwner;
     m_sculptOwner = src.m_sculptOwner;
     m_whenWritten = src.m_whenWritten;
+    m_counted = src.m_counted;
 }

@@ -47,7 +47,14 @@ public:
     // write counts it and then hands it to the file as it is made, so that the whole state is
     // never held; an ASCII write (or FillFromOwner) makes the bytes in the value first. The bytes
     // are those the writer leaves between BeginWrite and EndWrite.
-    void WriteOwnerWhenWritten(SculptOwnerWriter writer) { m_whenWritten = writer; }
+    // `counted` is the byte count the owner's state had when it was last written (its save counts
+    // it): a binary write then writes the count and the bytes in one pass, and fails when the
+    // bytes are not as many. Without it every binary write counts the state first.
+    static const uint64_t kUncounted = ~uint64_t(0);
+    void WriteOwnerWhenWritten(SculptOwnerWriter writer, uint64_t counted = kUncounted) {
+        m_whenWritten = writer;
+        m_counted = counted;
+    }
     bool WritesOwnerWhenWritten() const { return m_whenWritten && m_sculptOwner; }
     // Makes the value's own bytes from an owner written when written (nothing otherwise); false
     // when memory runs out.
@@ -70,4 +77,5 @@ private:
     MorvekNode* m_legacyOwner;
     MorvekNode2* m_sculptOwner;
     SculptOwnerWriter m_whenWritten = nullptr;
+    uint64_t m_counted = kUncounted;
 };
