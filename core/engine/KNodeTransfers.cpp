@@ -85,12 +85,13 @@ std::unique_ptr<KSubdivMesh> NeutralInObjectSpace(KMorphTarget* neutral, const K
 std::unique_ptr<KMeshBasesUV2> FramesOver(KMeshBasesUV2* from, const KSubdivMesh& shape,
                                           const KSubdivMesh* offsets)
 {
-    KSubdivMesh posed(shape, false);
-    if (offsets) AddScaled(posed, *offsets, 1.0f);
+    // The frames' own mesh becomes the posed shape (the shape with the offsets added) and is
+    // their own source: no separate posed copy is held beside the frames' copy of it.
     std::unique_ptr<KMeshBasesUV2> frames(new KMeshBasesUV2(*from));
-    frames->Rebuild(&posed, from->GetUVSource());
-    // The shape is a temporary: the frames keep their own copy of it, and a
-    // later copy of these frames must not read the temporary.
+    frames->Assign(shape);
+    if (offsets) AddScaled(*frames, *offsets, 1.0f);
+    frames->Rebuild(frames.get(), from->GetUVSource());
+    // A later copy of these frames must not read them as another's source.
     frames->SetSource(nullptr);
     frames->SetInverseMode(1);
     return frames;
