@@ -521,9 +521,14 @@ void KNode::BuildBases(KSubdivMesh* skinMesh)
     BuildBasesPair(neutral, skinMesh, neutralBases, neutralBases0);
 }
 
-void KNode::BuildBasesC(KSubdivMesh* skinMesh)
+void KNode::BuildBasesC(KSubdivMesh*)
 {
-    BuildBasesPair(neutralC, skinMesh, neutralCBases, neutralCBases0);
+    // Nothing reads the second neutral's pair: the old one goes, and a new one (two copies of
+    // the level's mesh with their frames) is not built just to be held.
+    delete neutralCBases;
+    neutralCBases = nullptr;
+    delete neutralCBases0;
+    neutralCBases0 = nullptr;
 }
 
 void KNode::BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,
