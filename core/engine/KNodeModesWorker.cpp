@@ -494,6 +494,26 @@ bool KNode::SmoothingReady(const KStrokeSettings& s, int mode)
     return true;
 }
 
+bool KNode::ReadyByVertex()
+{
+    KStrokeThreadData::SmoothValues& sv = smoothValues;
+    const KPoint3* source = geometrySmoother ? geometrySmoother->GetValues() : nullptr;
+    const int n = sculptCache ? sculptCache->GetVertCount() : 0;
+    if (!source || n <= 0 || geometrySmoother->GetVertCount() < n) return false;
+    if (sv.byVertReady && sv.byVertSource == source && sv.byVertCount == n) return true;
+    // Both generations take every vertex's buffer value, once a stroke.
+    for (int k = 0; k < 2; ++k) sv.byVert[k].resize(size_t(n));
+    KSmoothValue* v0 = sv.byVert[0].data();
+    KSmoothValue* v1 = sv.byVert[1].data();
+    KParallelFor(n, 1 << 14, [=](int begin, int end) {
+        for (int v = begin; v < end; ++v) v0[v] = v1[v] = KSmoothValue(source[v]);
+    });
+    sv.byVertSource = source;
+    sv.byVertCount = n;
+    sv.byVertReady = true;
+    return true;
+}
+
 bool KNode::StepSmooth(int mode)
 {
     if (!octTree) return false;
@@ -570,16 +590,22 @@ bool KNode::StepSmooth(int mode)
     // once. The step's values live in two generations by list position;
     // the result goes back into the smoothing buffer at the end.
     smoothValues.current = 0;
-    const int listSize = static_cast<int>(list.size());
-    if (smoothValues.slots.size() != meshVerts || smoothValues.slotNext > INT_MAX - listSize) {
-        smoothValues.slots.assign(meshVerts, -1);
-        smoothValues.slotNext = 0;
-    }
-    smoothValues.slotBase = smoothValues.slotNext;
-    smoothValues.slotNext += listSize;
-    for (int k = 0; k < 2; ++k) {
-        smoothValues.vec[k].resize(list.size());
-        smoothValues.val[k].resize(list.size());
+    // Positions of a list holding each vertex once are kept by vertex.
+    smoothValues.byVertex = ascending && s.affectGeometry && ReadyByVertex();
+    if (!smoothValues.byVertex) {
+        // This step's result goes into the smoothing buffer alone.
+        if (s.affectGeometry) smoothValues.byVertReady = false;
+        const int listSize = static_cast<int>(list.size());
+        if (smoothValues.slots.size() != meshVerts || smoothValues.slotNext > INT_MAX - listSize) {
+            smoothValues.slots.assign(meshVerts, -1);
+            smoothValues.slotNext = 0;
+        }
+        smoothValues.slotBase = smoothValues.slotNext;
+        smoothValues.slotNext += listSize;
+        for (int k = 0; k < 2; ++k) {
+            smoothValues.vec[k].resize(list.size());
+            smoothValues.val[k].resize(list.size());
+        }
     }
     for (KStrokeThreadData& d : threadData) d.smoothValues = &smoothValues;
     // The face terms of positions come from the stroke's table (begun by
@@ -620,6 +646,7 @@ bool KNode::StepSmooth(int mode)
             threads->WaitAll(-1);
             smoothValues.current = passes % 2;
             RunStrokePass(SmoothStepFinish);
+            if (smoothValues.byVertex) RunStrokePass(SmoothStepKeepResult);
         } else {
             for (int pass = 0; pass + 1 < passes; ++pass) {
                 RunStrokePass(SmoothStepPass);
@@ -627,11 +654,13 @@ bool KNode::StepSmooth(int mode)
             }
             RunStrokePass(SmoothStepLastPass);
             smoothValues.current = 1 - smoothValues.current;
+            if (smoothValues.byVertex) RunStrokePass(SmoothStepKeepResult);
         }
     }
     // The finishing pass moved the delta positions in place (as the apply
     // entry does).
     if (s.affectGeometry) morphDelta->SetDirty(true);
+    KeepSmoothTerms(smoothValues, threadData);
     smoothValues.chunkCount = 0;
     for (KStrokeThreadData& d : threadData) {
         d.vertList = nullptr;

@@ -132,6 +132,46 @@ struct KStrokeThreadData {
         KSmoothFacePairs facePairs;
         bool listedOnce = false;
 
+        // The positions of a step by mesh vertex instead of by list
+        // position (byVertex): the terms name vertices, so the set-up looks
+        // up no list place and copies no unlisted value. Both generations
+        // hold the smoothing buffer's value of every vertex that the step
+        // does not list (byVertReady, for the buffer byVertSource of
+        // byVertCount vertices): made whole on the stroke's first step, then
+        // kept so by writing every step's result into both. Any other
+        // writer of the buffer clears byVertReady.
+        std::vector<KSmoothValue> byVert[2];
+        const KPoint3* byVertSource = nullptr;
+        int byVertCount = 0;
+        bool byVertReady = false;
+        bool byVertex = false;
+        // With byVertex and chunks, the chunk that lists a vertex (or the
+        // one whose vertices enclose it): chunkFirst holds each chunk's
+        // first vertex, chunkBucket per 1 << chunkBucketShift vertices the
+        // chunk of the first of them; the list rises, so a few steps
+        // forward from the bucket's chunk find it.
+        std::vector<int> chunkFirst;
+        std::vector<uint8_t> chunkBucket;
+        uint32_t chunkBucketShift = 0;
+        // The terms of the step before, by vertex (steps of a stroke
+        // overlap, and a vertex's terms by vertex stay the same through
+        // it): per record its range of keptOrder (the step's list) and
+        // that range's status, starts and terms. A step reads a vertex's
+        // terms from them in one forward walk of both lists, not from the
+        // mesh's tables. keptKind is the terms' kind, 0 when none are
+        // kept; keptLists the vertex lists they were found from.
+        struct KeptTerms {
+            uint32_t start = 0;
+            std::vector<int8_t> status;
+            std::vector<uint32_t> starts;
+            std::vector<int32_t> terms;
+        };
+        std::vector<KeptTerms> kept;
+        std::vector<int> keptOrder;
+        int keptKind = 0;
+        const void* keptLists = nullptr;
+        uint32_t keptMeshVerts = 0;
+
         // The passes of a step in one hand-over (SmoothStepChunkPasses):
         // the list cut into chunks of chunkSize positions, which any
         // worker may take. A chunk runs its next pass once every chunk it
@@ -226,6 +266,14 @@ int SmoothStepPrepare(void* data);
 int SmoothStepPass(void* data);
 int SmoothStepFinish(void* data);
 int SmoothStepLastPass(void* data);
+// With values by vertex, after the last pass has run on every record: the
+// result goes into the other generation too (both then hold the smoothing
+// buffer's value, which the next step's unlisted neighbours read).
+int SmoothStepKeepResult(void* data);
+// After a step with values by vertex: the records' terms are kept in sv
+// for the next step of the stroke (their own storage takes the ones kept
+// before), with the step's list; after any other step none are kept.
+void KeepSmoothTerms(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThreadData>& records);
 // The chunked form of the passes (more than one record): the starter cuts
 // the list with BeginSmoothChunks before SmoothStepPrepare (which notes
 // what each chunk reads), links the chunks with LinkSmoothChunks after it,

@@ -176,9 +176,10 @@ namespace {
 // vertex (none a ring entry).
 enum : int8_t { kSmoothSkip = 0, kSmoothKeep = 1, kSmoothMean = 2 };
 enum : int8_t { kTermsFull = 1, kTermsListed = 2 };
-// Term kinds; kListTerms marks terms that name list positions (and ring
-// entries) rather than mesh vertices.
-enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4 };
+// Term kinds; kListTerms marks terms of the step form, which name list
+// positions (and ring entries) or, with kVertTerms, mesh vertices whose
+// values the step keeps by vertex.
+enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4, kVertTerms = 8 };
 
 // How a term names the value it reads. By mesh vertex: the vertex itself.
 // By list position (a step with SmoothValues): the vertex's position in
@@ -198,8 +199,13 @@ struct MeshRefs {
 // become the row's bits once per row.
 class ChunkReads {
 public:
-    explicit ChunkReads(KStrokeThreadData::SmoothValues& sv)
-        : m_sv(sv), m_shift(sv.chunkShift), m_count(sv.chunkWords <= 4 ? sv.chunkCount : 0)
+    // byVertex: terms name vertices, found in the chunks by sv's bucket
+    // table (else they name list positions).
+    explicit ChunkReads(KStrokeThreadData::SmoothValues& sv, bool byVertex = false)
+        : m_sv(sv),
+          m_byVertex(byVertex),
+          m_shift(sv.chunkShift),
+          m_count(sv.chunkWords <= 4 && (!byVertex || sv.chunkFirst.size() == sv.chunkCount) ? sv.chunkCount : 0)
     {
     }
     ~ChunkReads() { Flush(); }
@@ -211,6 +217,22 @@ public:
         if (c != m_row) {
             Flush();
             m_row = c;
+        }
+        if (m_byVertex) {
+            // An unlisted vertex takes the chunk whose vertices enclose it:
+            // the chunk then waits for one it need not, which changes no
+            // value.
+            const int* first = m_sv.chunkFirst.data();
+            const uint8_t* bucket = m_sv.chunkBucket.data();
+            const size_t buckets = m_sv.chunkBucket.size();
+            const uint32_t shift = m_sv.chunkBucketShift;
+            for (; t < end; ++t) {
+                if (*t < 0 || (size_t(*t) >> shift) >= buckets) continue;
+                uint32_t k = bucket[size_t(*t) >> shift];
+                while (k + 1 < m_count && first[k + 1] <= *t) ++k;
+                m_seen[k] = 1;
+            }
+            return;
         }
         for (; t < end; ++t) {
             const uint32_t k = uint32_t(*t) >> m_shift;
@@ -234,6 +256,7 @@ public:
 
 private:
     KStrokeThreadData::SmoothValues& m_sv;
+    const bool m_byVertex;
     const uint32_t m_shift;
     const uint32_t m_count;  // 0: no chunks to note
     uint32_t m_row = UINT32_MAX;
@@ -257,8 +280,62 @@ struct ListRefs {
     }
 };
 
+// The terms the step before found for the vertices of a record's range,
+// met in increasing vertex order: a forward walk of the step's list.
+class KeptCursor {
+public:
+    KeptCursor(const KStrokeThreadData::SmoothValues& sv, int firstVert)
+        : m_sv(sv), m_order(sv.keptOrder.data()), m_n(sv.keptOrder.size())
+    {
+        m_q = size_t(std::lower_bound(sv.keptOrder.begin(), sv.keptOrder.end(), firstVert) - sv.keptOrder.begin());
+    }
+    // The kept terms of vertex v ([t, t + n)) and their flags; null when
+    // the step before did not list v or took no mean at it.
+    const int32_t* Find(int v, int& n, int& flags)
+    {
+        while (m_q < m_n && m_order[m_q] < v) ++m_q;
+        if (m_q >= m_n || m_order[m_q] != v) return nullptr;
+        const std::vector<KStrokeThreadData::SmoothValues::KeptTerms>& kept = m_sv.kept;
+        while (m_j < kept.size() && kept[m_j].start + kept[m_j].status.size() <= m_q) ++m_j;
+        if (m_j >= kept.size() || kept[m_j].start > m_q) return nullptr;
+        const KStrokeThreadData::SmoothValues::KeptTerms& k = kept[m_j];
+        const size_t i = m_q - k.start;
+        if (k.status[i] < kSmoothMean) return nullptr;
+        flags = k.status[i] - kSmoothMean;
+        n = int(k.starts[i + 1] - k.starts[i]);
+        return k.terms.data() + k.starts[i];
+    }
+
+private:
+    const KStrokeThreadData::SmoothValues& m_sv;
+    const int* m_order;
+    size_t m_n;
+    size_t m_q = 0;
+    size_t m_j = 0;
+};
+
+// Terms of a step whose values are kept by vertex: every vertex names its
+// own entry, listed or not (the unlisted ones hold their buffer value).
+struct VertexRefs {
+    ChunkReads* notes;
+    KeptCursor* kept;  // the step before's terms, when kept
+    int operator()(int v) const { return v; }
+};
+
+// The terms kept from the step before for vertex v, when there are.
+template <class Refs>
+inline const int32_t* KeptTermsOf(const Refs&, int, int&, int&)
+{
+    return nullptr;
+}
+inline const int32_t* KeptTermsOf(const VertexRefs& ref, int v, int& n, int& flags)
+{
+    return ref.kept ? ref.kept->Find(v, n, flags) : nullptr;
+}
+
 // The chunk notes of terms by list position; terms by mesh vertex have none.
 inline ChunkReads* NotesOf(const MeshRefs&) { return nullptr; }
+inline ChunkReads* NotesOf(const VertexRefs& ref) { return ref.notes; }
 inline ChunkReads* NotesOf(const ListRefs& ref) { return ref.notes; }
 
 // Fills the record's term lists for its range: fn(i, v) appends the terms
@@ -326,7 +403,11 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
         pairs->IsFor(d->flatVertFaces, run, faceCount, int(d->meshVertCount))) {
         // The same terms from the stroke's table, one run per vertex.
         return CollectTerms(d, b, NotesOf(ref), [&](uint32_t, int v) {
-            int n = 0;
+            int n = 0, flags = 0;
+            if (const int32_t* k = KeptTermsOf(ref, v, n, flags)) {
+                terms.insert(terms.end(), k, k + n);
+                return flags;
+            }
             const int32_t* p = pairs->GetPairs(v, n);
             bool full = true, listed = true;
             for (int k = 0; k < 2 * n; ++k) {
@@ -339,6 +420,11 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
         });
     }
     return CollectTerms(d, b, NotesOf(ref), [&](uint32_t, int v) {
+        int kn = 0, kflags = 0;
+        if (const int32_t* k = KeptTermsOf(ref, v, kn, kflags)) {
+            terms.insert(terms.end(), k, k + kn);
+            return kflags;
+        }
         // Lists made for another mesh (a level or mode switched in the
         // stroke) are not followed past their ends.
         int count = 0;
@@ -384,6 +470,21 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
     d->smoothOwnShare.assign(std::min(d->vertCount, d->meshVertCount), -1.0f);
     std::vector<int32_t>& terms = d->smoothTerms;
     return CollectTerms(d, b, NotesOf(ref), [&](uint32_t i, int v) {
+        int kn = 0, kflags = 0;
+        if (const int32_t* k = KeptTermsOf(ref, v, kn, kflags)) {
+            // The same neighbours in the same order; only how far their
+            // normals agree is found again.
+            const KPoint3* nv = normalOf(v);
+            float agree = 0.0f;
+            for (int t = 0; t < kn; ++t) {
+                const KPoint3* nc = normalOf(k[t]);
+                float a = nv && nc ? nc->Dot(*nv) : 0.0f;
+                agree += std::min(1.0f, std::max(0.0f, a));
+            }
+            terms.insert(terms.end(), k, k + kn);
+            if (agree > 0.0f) d->smoothOwnShare[i] = agree / float(kn);
+            return kflags;
+        }
         const KAdjVertList::VertVector* nb =
             v < d->vertNeighbours->GetVertCount() ? d->vertNeighbours->GetItem(v) : nullptr;
         bool keep = !nb || nb->empty();
@@ -466,6 +567,18 @@ struct ResultsOf {
 };
 using Results = ResultsOf<KPoint3>;
 using ListResults = ResultsOf<KSmoothValue>;
+
+// Entry i's result put at its vertex (values kept by vertex).
+template <class V>
+struct AtVertex {
+    V* base;
+    const int* list;  // the record's range of the list
+    V& operator[](uint32_t i) const { return base[list[i]]; }
+};
+struct VertexResults {
+    AtVertex<KSmoothValue> vec;
+    AtVertex<float> val;
+};
 
 inline void Put(KPoint3& to, const KPoint3& value) { to = value; }
 inline void Put(KSmoothValue& to, const KPoint3& value) { to.p = value; }
@@ -667,8 +780,11 @@ void PrepareTerms(void* arg, int kind)
 // position are there for the step's list and its values sized for it.
 bool ListTermsReady(const KStrokeThreadData* d)
 {
-    return d && d->smoothValues && (d->smoothTermsKind & kListTerms) && d->smoothTermsList == d->vertList &&
-           d->smoothValues->vec[0].size() >= d->vertList->size();
+    if (!(d && d->smoothValues && (d->smoothTermsKind & kListTerms) && d->smoothTermsList == d->vertList)) return false;
+    const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    if (d->smoothTermsKind & kVertTerms)
+        return sv.byVertex && sv.byVert[0].size() >= d->meshVertCount && sv.byVert[1].size() >= d->meshVertCount;
+    return sv.vec[0].size() >= d->vertList->size();
 }
 
 }  // namespace
@@ -699,17 +815,35 @@ int SmoothStepStart(void* arg)
     const KMeshObject* object = d->node->GetMeshObject();
     KMorphDelta* delta = d->node->GetMorphDelta();
     const KColorDelta* colors = d->node->GetColorDelta();
-    if (!b.ok || (b.ch == 0 ? !(object && delta) : !colors) || sv.slots.size() < d->meshVertCount ||
-        sv.vec[0].size() < d->vertList->size())
-        return 0;
-    KSmoothValue* vec = sv.vec[sv.current].data();
-    float* val = sv.val[sv.current].data();
     // The object's vertices as its GetVert gives them, with the count
     // asked for once.
     const KSubdivMeshI* base = object ? object->GetSubdivMeshI() : nullptr;
     const int baseCount = base ? base->GetVertCount() : 0;
     const KSubdivMesh::LevelVerts baseVerts(base);
     const KSubdivMesh::LevelVerts deltaVerts(delta ? delta->GetMesh() : nullptr);
+    if (sv.byVertex) {
+        // Positions by vertex: both generations start from the current
+        // state (a vertex kept as it is then reads the same in each).
+        if (!b.ok || b.ch != 0 || !(object && delta) || sv.byVert[0].size() < d->meshVertCount ||
+            sv.byVert[1].size() < d->meshVertCount)
+            return 0;
+        KSmoothValue* v0 = sv.byVert[0].data();
+        KSmoothValue* v1 = sv.byVert[1].data();
+        const int* list = d->vertList->data() + d->vertStart;
+        for (uint32_t i = 0; i < d->vertCount; ++i) {
+            const int v = list[i];
+            if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
+            const KSmoothValue x((base && v < baseCount ? baseVerts[v] : KPoint3()) + deltaVerts[v]);
+            v0[v] = x;
+            v1[v] = x;
+        }
+        return 0;
+    }
+    if (!b.ok || (b.ch == 0 ? !(object && delta) : !colors) || sv.slots.size() < d->meshVertCount ||
+        sv.vec[0].size() < d->vertList->size())
+        return 0;
+    KSmoothValue* vec = sv.vec[sv.current].data();
+    float* val = sv.val[sv.current].data();
     // Every listed vertex starts the step from its current state.
     for (uint32_t i = 0; i < d->vertCount; ++i) {
         const uint32_t p = d->vertStart + i;
@@ -737,11 +871,28 @@ int SmoothStepPrepare(void* arg)
     d->smoothRingVec.clear();
     d->smoothRingVal.clear();
     const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    const int kind = d->mode == eSculptRelax ? kNeighbourTerms : kFaceTerms;
+    if (sv.byVertex) {
+        const SmoothBuffers b(*d);
+        if (b.ch != 0) return 0;
+        const bool chunked = sv.chunkCount > 0;
+        ChunkReads notes(*d->smoothValues, true);
+        const bool kept = sv.keptKind == kind && sv.keptMeshVerts == d->meshVertCount &&
+                          sv.keptLists == (kind == kFaceTerms ? static_cast<const void*>(d->vertFaces)
+                                                              : static_cast<const void*>(d->vertNeighbours)) &&
+                          d->vertCount > 0;
+        KeptCursor cursor(sv, kept ? (*d->vertList)[d->vertStart] : 0);
+        const VertexRefs ref{chunked ? &notes : nullptr, kept ? &cursor : nullptr};
+        if (!(kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref))) return 0;
+        d->smoothTermsKind = kind | kListTerms | kVertTerms;
+        d->smoothTermsList = d->vertList;
+        notes.Flush();
+        return 0;
+    }
     if (sv.slots.size() < d->meshVertCount || sv.vec[0].size() < d->vertList->size()) return 0;
     const SmoothBuffers b(*d);
     ChunkReads notes(*d->smoothValues);
     const ListRefs ref{*d, b, sv.slots.data(), uint32_t(sv.slotBase), uint32_t(d->vertList->size()), &notes};
-    const int kind = d->mode == eSculptRelax ? kNeighbourTerms : kFaceTerms;
     if (!(kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref))) return 0;
     d->smoothTermsKind = kind | kListTerms;
     d->smoothTermsList = d->vertList;
@@ -758,6 +909,15 @@ void StepPass(KStrokeThreadData* d, int cur, uint32_t first = 0, uint32_t last =
     KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
     const SmoothBuffers b(*d);
     const int next = 1 - cur;
+    if (d->smoothTermsKind & kVertTerms) {
+        // Positions by vertex: each term, and the entry itself, names its
+        // vertex's entry of the generation.
+        const ListValues x{sv.byVert[cur].data(), nullptr, nullptr, nullptr};
+        const int* list = d->vertList->data() + d->vertStart;
+        const VertexResults out{{sv.byVert[next].data(), list}, {nullptr, list}};
+        PassOf<0, false>(d->smoothTermsKind, *d, x, out, false, first, last);
+        return;
+    }
     const ListValues x{sv.vec[cur].data(), sv.val[cur].data(), d->smoothRingVec.data(), d->smoothRingVal.data()};
     const ListResults out{sv.vec[next].data() + d->vertStart, sv.val[next].data() + d->vertStart};
     Pass(d->smoothTermsKind, *d, b, x, out, true, first, last);
@@ -795,9 +955,16 @@ void StepResult(KStrokeThreadData* d, int gen)
 {
     const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
     const SmoothBuffers b(*d);
+    const uint32_t n = uint32_t(d->smoothStatus.size());
+    if (d->smoothTermsKind & kVertTerms) {
+        const KSmoothValue* vec = sv.byVert[gen].data();
+        const int* list = d->vertList->data() + d->vertStart;
+        for (uint32_t i = 0; i < n; ++i)
+            if (d->smoothStatus[i] != kSmoothSkip) b.pos[list[i]] = vec[list[i]].p;
+        return;
+    }
     const KSmoothValue* vec = sv.vec[gen].data();
     const float* val = sv.val[gen].data();
-    const uint32_t n = uint32_t(d->smoothStatus.size());
     for (uint32_t i = 0; i < n; ++i) {
         if (d->smoothStatus[i] == kSmoothSkip) continue;
         const uint32_t p = d->vertStart + i;
@@ -834,6 +1001,25 @@ void BeginSmoothChunks(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeT
     sv.chunkReads.assign(size_t(count) * sv.chunkWords, 0);
     sv.records = records.data();
     sv.recordCount = int(records.size());
+    sv.chunkFirst.clear();
+    sv.chunkBucket.clear();
+    if (sv.byVertex && n > 0 && !records.empty() && records[0].vertList && records[0].vertList->size() >= n) {
+        // The list rises: each chunk's first vertex, and per bucket of
+        // vertices the last chunk starting at or before the bucket.
+        const std::vector<int>& list = *records[0].vertList;
+        for (uint32_t c = 0; c < count; ++c) sv.chunkFirst.push_back(list[size_t(c) << shift]);
+        const uint32_t top = uint32_t(std::max(list[n - 1], 0)) + 1;
+        uint32_t bucketShift = 0;
+        while ((top >> bucketShift) > 4096) ++bucketShift;
+        sv.chunkBucketShift = bucketShift;
+        sv.chunkBucket.resize(size_t(top >> bucketShift) + 1);
+        uint32_t c = 0;
+        for (size_t k = 0; k < sv.chunkBucket.size(); ++k) {
+            const int64_t start = int64_t(k) << bucketShift;
+            while (c + 1 < count && sv.chunkFirst[c + 1] <= start) ++c;
+            sv.chunkBucket[k] = uint8_t(c);
+        }
+    }
 }
 
 void LinkSmoothChunks(KStrokeThreadData::SmoothValues& sv, int passes)
@@ -933,6 +1119,62 @@ int SmoothStepLastPass(void* arg)
         StepResult(d, 1 - d->smoothValues->current);
     }
     return ApplySmoothWorker(arg);
+}
+
+int SmoothStepKeepResult(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!ListTermsReady(d) || !(d->smoothTermsKind & kVertTerms)) return 0;
+    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    const KSmoothValue* from = sv.byVert[sv.current].data();
+    KSmoothValue* to = sv.byVert[1 - sv.current].data();
+    const int* list = d->vertList->data() + d->vertStart;
+    const uint32_t n = uint32_t(d->smoothStatus.size());
+    for (uint32_t i = 0; i < n; ++i)
+        if (d->smoothStatus[i] != kSmoothSkip) to[list[i]] = from[list[i]];
+    return 0;
+}
+
+void KeepSmoothTerms(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThreadData>& records)
+{
+    int kind = 0;
+    const void* lists = nullptr;
+    uint32_t meshVerts = 0;
+    bool usable = sv.byVertex && !records.empty();
+    for (const KStrokeThreadData& d : records) {
+        if (!usable) break;
+        if (d.vertCount == 0) continue;
+        const int k = d.smoothTermsKind & (kFaceTerms | kNeighbourTerms);
+        usable = ListTermsReady(&d) && (d.smoothTermsKind & kVertTerms) && (kind == 0 || k == kind) &&
+                 d.smoothStatus.size() == std::min(d.vertCount, d.meshVertCount);
+        kind = k;
+        lists = k == kFaceTerms ? static_cast<const void*>(d.vertFaces) : static_cast<const void*>(d.vertNeighbours);
+        meshVerts = d.meshVertCount;
+    }
+    if (!usable || kind == 0) {
+        sv.keptKind = 0;
+        return;
+    }
+    sv.kept.resize(records.size());
+    for (size_t r = 0; r < records.size(); ++r) {
+        KStrokeThreadData& d = records[r];
+        KStrokeThreadData::SmoothValues::KeptTerms& k = sv.kept[r];
+        if (d.vertCount == 0) {
+            k.start = 0;
+            k.status.clear();
+            continue;
+        }
+        k.start = d.vertStart;
+        std::swap(k.status, d.smoothStatus);
+        std::swap(k.starts, d.smoothStarts);
+        std::swap(k.terms, d.smoothTerms);
+        // The record's terms are now the kept ones: it has none of its own.
+        d.smoothTermsKind = 0;
+    }
+    std::swap(sv.keptOrder, sv.order);
+    sv.keptKind = kind;
+    sv.keptLists = lists;
+    sv.keptMeshVerts = meshVerts;
 }
 
 int SmoothWriteBack(void* arg)
