@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <vector>
 
@@ -494,23 +495,43 @@ bool KNode::SmoothingReady(const KStrokeSettings& s, int mode)
     return true;
 }
 
-bool KNode::ReadyByVertex()
+bool KNode::ReadySmoothSlots(size_t listSize)
 {
     KStrokeThreadData::SmoothValues& sv = smoothValues;
     const KPoint3* source = geometrySmoother ? geometrySmoother->GetValues() : nullptr;
     const int n = sculptCache ? sculptCache->GetVertCount() : 0;
-    if (!source || n <= 0 || geometrySmoother->GetVertCount() < n) return false;
-    if (sv.byVertReady && sv.byVertSource == source && sv.byVertCount == n) return true;
-    // Both generations take every vertex's buffer value, once a stroke.
-    for (int k = 0; k < 2; ++k) sv.byVert[k].resize(size_t(n));
-    KSmoothValue* v0 = sv.byVert[0].data();
-    KSmoothValue* v1 = sv.byVert[1].data();
-    KParallelFor(n, 1 << 14, [=](int begin, int end) {
-        for (int v = begin; v < end; ++v) v0[v] = v1[v] = KSmoothValue(source[v]);
-    });
-    sv.byVertSource = source;
-    sv.byVertCount = n;
-    sv.byVertReady = true;
+    if (!source || n <= 0 || geometrySmoother->GetVertCount() < n || listSize > size_t(n)) return false;
+    // A step gives at most one slot to each vertex it lists or reads,
+    // gives up at most as many as it gives, and each record the rest of a
+    // block: room for twice the vertices and a block per record past those
+    // given before. The storage is the system's untouched pages until a
+    // slot is written.
+    const size_t capacity = 3 * size_t(n) + 256 * size_t(threadData.size() + 1);
+    if (sv.localCapacity != capacity) {
+        sv.localCapacity = 0;
+        for (int k = 0; k < 2; ++k)
+            sv.slotValues[k].reset(static_cast<KSmoothValue*>(std::aligned_alloc(alignof(KSmoothValue),
+                                                                                 capacity * sizeof(KSmoothValue))));
+        if (!sv.slotValues[0] || !sv.slotValues[1]) return false;
+        sv.localVerts.reset(new int[capacity]);
+        sv.localCapacity = capacity;
+        sv.local.assign(size_t(n), -1);
+        sv.localCount.store(0);
+        sv.slotsReady = false;
+    }
+    const int given = sv.localCount.load();
+    const bool full = size_t(given) > size_t(n);
+    if (!sv.slotsReady || sv.slotSource != source || sv.slotMeshVerts != n || full) {
+        // Every slot is given up (their values may no longer be the
+        // buffer's), and with them the terms kept by slot.
+        for (int k = 0; k < given; ++k)
+            if (sv.localVerts[k] >= 0) sv.local[size_t(sv.localVerts[k])] = -1;
+        sv.localCount.store(0);
+        sv.keptKind = 0;
+    }
+    sv.slotSource = source;
+    sv.slotMeshVerts = n;
+    sv.slotsReady = true;
     return true;
 }
 
@@ -590,11 +611,14 @@ bool KNode::StepSmooth(int mode)
     // once. The step's values live in two generations by list position;
     // the result goes back into the smoothing buffer at the end.
     smoothValues.current = 0;
-    // Positions of a list holding each vertex once are kept by vertex.
-    smoothValues.byVertex = ascending && s.affectGeometry && ReadyByVertex();
-    if (!smoothValues.byVertex) {
+    // Smooth keeps the positions of a list holding each vertex once by the
+    // stroke's slots, and its face terms from step to step. (Relax finds
+    // how far each vertex's neighbours' normals agree again at every step,
+    // which reads the neighbours anyway: its terms are found afresh.)
+    smoothValues.bySlot = ascending && s.affectGeometry && !relax && ReadySmoothSlots(list.size());
+    if (!smoothValues.bySlot) {
         // This step's result goes into the smoothing buffer alone.
-        if (s.affectGeometry) smoothValues.byVertReady = false;
+        if (s.affectGeometry) smoothValues.slotsReady = false;
         const int listSize = static_cast<int>(list.size());
         if (smoothValues.slots.size() != meshVerts || smoothValues.slotNext > INT_MAX - listSize) {
             smoothValues.slots.assign(meshVerts, -1);
@@ -646,7 +670,7 @@ bool KNode::StepSmooth(int mode)
             threads->WaitAll(-1);
             smoothValues.current = passes % 2;
             RunStrokePass(SmoothStepFinish);
-            if (smoothValues.byVertex) RunStrokePass(SmoothStepKeepResult);
+            if (smoothValues.bySlot) RunStrokePass(SmoothStepKeepResult);
         } else {
             for (int pass = 0; pass + 1 < passes; ++pass) {
                 RunStrokePass(SmoothStepPass);
@@ -654,7 +678,7 @@ bool KNode::StepSmooth(int mode)
             }
             RunStrokePass(SmoothStepLastPass);
             smoothValues.current = 1 - smoothValues.current;
-            if (smoothValues.byVertex) RunStrokePass(SmoothStepKeepResult);
+            if (smoothValues.bySlot) RunStrokePass(SmoothStepKeepResult);
         }
     }
     // The finishing pass moved the delta positions in place (as the apply

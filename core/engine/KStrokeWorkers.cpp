@@ -177,9 +177,12 @@ namespace {
 enum : int8_t { kSmoothSkip = 0, kSmoothKeep = 1, kSmoothMean = 2 };
 enum : int8_t { kTermsFull = 1, kTermsListed = 2 };
 // Term kinds; kListTerms marks terms of the step form, which name list
-// positions (and ring entries) or, with kVertTerms, mesh vertices whose
-// values the step keeps by vertex.
-enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4, kVertTerms = 8 };
+// positions (and ring entries) or, with kSlotTerms, the stroke's slots of
+// the vertices (SmoothValues::bySlot).
+enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4, kSlotTerms = 8 };
+// How a pass finds an entry's own value: by mesh vertex (0), by list
+// position (1) or by the stroke's slot of its vertex.
+enum { kSelfBySlot = 2 };
 
 // How a term names the value it reads. By mesh vertex: the vertex itself.
 // By list position (a step with SmoothValues): the vertex's position in
@@ -199,13 +202,8 @@ struct MeshRefs {
 // become the row's bits once per row.
 class ChunkReads {
 public:
-    // byVertex: terms name vertices, found in the chunks by sv's bucket
-    // table (else they name list positions).
-    explicit ChunkReads(KStrokeThreadData::SmoothValues& sv, bool byVertex = false)
-        : m_sv(sv),
-          m_byVertex(byVertex),
-          m_shift(sv.chunkShift),
-          m_count(sv.chunkWords <= 4 && (!byVertex || sv.chunkFirst.size() == sv.chunkCount) ? sv.chunkCount : 0)
+    explicit ChunkReads(KStrokeThreadData::SmoothValues& sv)
+        : m_sv(sv), m_shift(sv.chunkShift), m_count(sv.chunkWords <= 4 ? sv.chunkCount : 0)
     {
     }
     ~ChunkReads() { Flush(); }
@@ -217,22 +215,6 @@ public:
         if (c != m_row) {
             Flush();
             m_row = c;
-        }
-        if (m_byVertex) {
-            // An unlisted vertex takes the chunk whose vertices enclose it:
-            // the chunk then waits for one it need not, which changes no
-            // value.
-            const int* first = m_sv.chunkFirst.data();
-            const uint8_t* bucket = m_sv.chunkBucket.data();
-            const size_t buckets = m_sv.chunkBucket.size();
-            const uint32_t shift = m_sv.chunkBucketShift;
-            for (; t < end; ++t) {
-                if (*t < 0 || (size_t(*t) >> shift) >= buckets) continue;
-                uint32_t k = bucket[size_t(*t) >> shift];
-                while (k + 1 < m_count && first[k + 1] <= *t) ++k;
-                m_seen[k] = 1;
-            }
-            return;
         }
         for (; t < end; ++t) {
             const uint32_t k = uint32_t(*t) >> m_shift;
@@ -256,7 +238,6 @@ public:
 
 private:
     KStrokeThreadData::SmoothValues& m_sv;
-    const bool m_byVertex;
     const uint32_t m_shift;
     const uint32_t m_count;  // 0: no chunks to note
     uint32_t m_row = UINT32_MAX;
@@ -314,12 +295,40 @@ private:
     size_t m_j = 0;
 };
 
-// Terms of a step whose values are kept by vertex: every vertex names its
-// own entry, listed or not (the unlisted ones hold their buffer value).
-struct VertexRefs {
-    ChunkReads* notes;
+// The stroke's slot of vertex v, given now when it has none. A slot given
+// to a vertex the step does not list (init: its buffer value) holds that
+// value in both generations. Slots are given on the workers: a vertex read
+// by two records takes the slot of the first, and the other gives its own
+// up.
+constexpr int kSlotBlock = 256;
+
+inline int SlotOf(KStrokeThreadData& d, KStrokeThreadData::SmoothValues& sv, int v, const KPoint3* init)
+{
+    int s = __atomic_load_n(&sv.local[size_t(v)], __ATOMIC_ACQUIRE);
+    if (s >= 0) return s;
+    if (d.smoothSlotNext == d.smoothSlotEnd) {
+        d.smoothSlotNext = sv.localCount.fetch_add(kSlotBlock, std::memory_order_relaxed);
+        d.smoothSlotEnd = d.smoothSlotNext + kSlotBlock;
+    }
+    const int fresh = d.smoothSlotNext++;
+    int expected = -1;
+    if (__atomic_compare_exchange_n(&sv.local[size_t(v)], &expected, fresh, false, __ATOMIC_ACQ_REL,
+                                    __ATOMIC_ACQUIRE)) {
+        sv.localVerts[fresh] = v;
+        if (init) sv.slotValues[0][fresh] = sv.slotValues[1][fresh] = KSmoothValue(*init);
+        return fresh;
+    }
+    sv.localVerts[fresh] = -1;
+    return expected;
+}
+
+// Terms of a step whose values are kept by slot: every vertex, listed or
+// not, names its slot.
+struct SlotRefs {
     KeptCursor* kept;  // the step before's terms, when kept
-    int operator()(int v) const { return v; }
+    KStrokeThreadData* d;
+    const KPoint3* buffer;  // the smoothing buffer's positions
+    int operator()(int v) const { return SlotOf(*d, *d->smoothValues, v, buffer + v); }
 };
 
 // The terms kept from the step before for vertex v, when there are.
@@ -328,14 +337,14 @@ inline const int32_t* KeptTermsOf(const Refs&, int, int&, int&)
 {
     return nullptr;
 }
-inline const int32_t* KeptTermsOf(const VertexRefs& ref, int v, int& n, int& flags)
+inline const int32_t* KeptTermsOf(const SlotRefs& ref, int v, int& n, int& flags)
 {
     return ref.kept ? ref.kept->Find(v, n, flags) : nullptr;
 }
 
 // The chunk notes of terms by list position; terms by mesh vertex have none.
 inline ChunkReads* NotesOf(const MeshRefs&) { return nullptr; }
-inline ChunkReads* NotesOf(const VertexRefs& ref) { return ref.notes; }
+inline ChunkReads* NotesOf(const SlotRefs&) { return nullptr; }
 inline ChunkReads* NotesOf(const ListRefs& ref) { return ref.notes; }
 
 // Fills the record's term lists for its range: fn(i, v) appends the terms
@@ -476,8 +485,9 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
             // normals agree is found again.
             const KPoint3* nv = normalOf(v);
             float agree = 0.0f;
+            const int* verts = d->smoothValues->localVerts.get();
             for (int t = 0; t < kn; ++t) {
-                const KPoint3* nc = normalOf(k[t]);
+                const KPoint3* nc = normalOf(verts[k[t]]);
                 float a = nv && nc ? nc->Dot(*nv) : 0.0f;
                 agree += std::min(1.0f, std::max(0.0f, a));
             }
@@ -568,16 +578,16 @@ struct ResultsOf {
 using Results = ResultsOf<KPoint3>;
 using ListResults = ResultsOf<KSmoothValue>;
 
-// Entry i's result put at its vertex (values kept by vertex).
+// Entry i's result put at its vertex's slot.
 template <class V>
-struct AtVertex {
+struct AtSlot {
     V* base;
     const int* list;  // the record's range of the list
     V& operator[](uint32_t i) const { return base[list[i]]; }
 };
-struct VertexResults {
-    AtVertex<KSmoothValue> vec;
-    AtVertex<float> val;
+struct SlotResults {
+    AtSlot<KSmoothValue> vec;
+    AtSlot<float> val;
 };
 
 inline void Put(KPoint3& to, const KPoint3& value) { to = value; }
@@ -589,7 +599,7 @@ inline void Put(KSmoothValue& to, const KPoint3& value) { to.p = value; }
 // the channel and Alpha whether colours come with alpha, as constants, so
 // that the inner loops test neither.
 template <int Ch, bool Alpha, class Values, class Out, class Fn>
-void WalkTerms(const KStrokeThreadData& d, const Values& x, const Out& out, bool byList, uint32_t first,
+void WalkTerms(const KStrokeThreadData& d, const Values& x, const Out& out, int byList, uint32_t first,
                uint32_t last, Fn fn)
 {
     const uint32_t n = std::min(last, uint32_t(d.smoothStatus.size()));
@@ -598,7 +608,9 @@ void WalkTerms(const KStrokeThreadData& d, const Values& x, const Out& out, bool
     for (uint32_t i = first; i < n; ++i) {
         const int8_t status = d.smoothStatus[i];
         if (status == kSmoothSkip) continue;
-        const int self = byList ? int(d.vertStart + i) : (*d.vertList)[d.vertStart + i];
+        const int self = byList == kSelfBySlot ? d.smoothSelf[i]
+                         : byList               ? int(d.vertStart + i)
+                                                : (*d.vertList)[d.vertStart + i];
         if (status == kSmoothKeep) {
             if (Ch != 2) Put(out.vec[i], x.Vec(self));
             if (Ch == 2 || Alpha) out.val[i] = x.Val(self);
@@ -625,7 +637,7 @@ template <int Ch, class Values>
 constexpr bool kVectorPass = Ch == 0 && std::is_same<Values, ListValues>::value;
 
 template <int Ch, bool Alpha, class Values, class Out>
-void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, bool byList, uint32_t first,
+void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, int byList, uint32_t first,
               uint32_t last)
 {
     if constexpr (kVectorPass<Ch, Values>) {
@@ -689,7 +701,7 @@ void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, bool 
 }
 
 template <int Ch, bool Alpha, class Values, class Out>
-void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Out& out, bool byList, uint32_t first,
+void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Out& out, int byList, uint32_t first,
                    uint32_t last)
 {
     const float* ownShare = d.smoothOwnShare.data();
@@ -736,7 +748,7 @@ void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Out& out, 
 // One pass of the record's terms of the given kind over the entries
 // [first, last), for the channel of the buffers.
 template <int Ch, bool Alpha, class Values, class Out>
-void PassOf(int kind, const KStrokeThreadData& d, const Values& x, const Out& out, bool byList,
+void PassOf(int kind, const KStrokeThreadData& d, const Values& x, const Out& out, int byList,
             uint32_t first, uint32_t last)
 {
     if (kind & kFaceTerms) FacePass<Ch, Alpha>(d, x, out, byList, first, last);
@@ -745,7 +757,7 @@ void PassOf(int kind, const KStrokeThreadData& d, const Values& x, const Out& ou
 
 template <class Values, class Out>
 void Pass(int kind, const KStrokeThreadData& d, const SmoothBuffers& b, const Values& x, const Out& out,
-          bool byList, uint32_t first = 0, uint32_t last = UINT32_MAX)
+          int byList, uint32_t first = 0, uint32_t last = UINT32_MAX)
 {
     if (b.ch == 0) PassOf<0, false>(kind, d, x, out, byList, first, last);
     else if (b.ch == 1 && b.alpha) PassOf<1, true>(kind, d, x, out, byList, first, last);
@@ -782,8 +794,8 @@ bool ListTermsReady(const KStrokeThreadData* d)
 {
     if (!(d && d->smoothValues && (d->smoothTermsKind & kListTerms) && d->smoothTermsList == d->vertList)) return false;
     const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
-    if (d->smoothTermsKind & kVertTerms)
-        return sv.byVertex && sv.byVert[0].size() >= d->meshVertCount && sv.byVert[1].size() >= d->meshVertCount;
+    if (d->smoothTermsKind & kSlotTerms)
+        return sv.bySlot && sv.localCapacity > 0 && d->smoothSelf.size() >= d->smoothStatus.size();
     return sv.vec[0].size() >= d->vertList->size();
 }
 
@@ -821,21 +833,22 @@ int SmoothStepStart(void* arg)
     const int baseCount = base ? base->GetVertCount() : 0;
     const KSubdivMesh::LevelVerts baseVerts(base);
     const KSubdivMesh::LevelVerts deltaVerts(delta ? delta->GetMesh() : nullptr);
-    if (sv.byVertex) {
-        // Positions by vertex: both generations start from the current
-        // state (a vertex kept as it is then reads the same in each).
-        if (!b.ok || b.ch != 0 || !(object && delta) || sv.byVert[0].size() < d->meshVertCount ||
-            sv.byVert[1].size() < d->meshVertCount)
-            return 0;
-        KSmoothValue* v0 = sv.byVert[0].data();
-        KSmoothValue* v1 = sv.byVert[1].data();
+    if (sv.bySlot) {
+        // Positions by slot: every listed vertex starts the step from its
+        // current state (an entry kept as it is is copied by each pass).
+        const uint32_t n = std::min(d->vertCount, d->meshVertCount);
+        d->smoothSelf.clear();
+        d->smoothSlotNext = d->smoothSlotEnd = 0;
+        if (!b.ok || b.ch != 0 || !(object && delta) || sv.localCapacity == 0) return 0;
+        d->smoothSelf.assign(n, -1);
+        KSmoothValue* cur = sv.slotValues[sv.current].get();
         const int* list = d->vertList->data() + d->vertStart;
-        for (uint32_t i = 0; i < d->vertCount; ++i) {
+        for (uint32_t i = 0; i < n; ++i) {
             const int v = list[i];
             if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
-            const KSmoothValue x((base && v < baseCount ? baseVerts[v] : KPoint3()) + deltaVerts[v]);
-            v0[v] = x;
-            v1[v] = x;
+            const int slot = SlotOf(*d, sv, v, nullptr);
+            d->smoothSelf[i] = slot;
+            cur[slot] = (base && v < baseCount ? baseVerts[v] : KPoint3()) + deltaVerts[v];
         }
         return 0;
     }
@@ -872,21 +885,23 @@ int SmoothStepPrepare(void* arg)
     d->smoothRingVal.clear();
     const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
     const int kind = d->mode == eSculptRelax ? kNeighbourTerms : kFaceTerms;
-    if (sv.byVertex) {
+    if (sv.bySlot) {
         const SmoothBuffers b(*d);
         if (b.ch != 0) return 0;
-        const bool chunked = sv.chunkCount > 0;
-        ChunkReads notes(*d->smoothValues, true);
-        const bool kept = sv.keptKind == kind && sv.keptMeshVerts == d->meshVertCount &&
+        const bool kept = sv.keptKind == kind && sv.keptVerts == d->meshVertCount &&
                           sv.keptLists == (kind == kFaceTerms ? static_cast<const void*>(d->vertFaces)
                                                               : static_cast<const void*>(d->vertNeighbours)) &&
                           d->vertCount > 0;
         KeptCursor cursor(sv, kept ? (*d->vertList)[d->vertStart] : 0);
-        const VertexRefs ref{chunked ? &notes : nullptr, kept ? &cursor : nullptr};
-        if (!(kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref))) return 0;
-        d->smoothTermsKind = kind | kListTerms | kVertTerms;
+        // No chunk notes what it reads: the chunks' passes wait for whole
+        // passes (ChunkReady).
+        const SlotRefs ref{kept ? &cursor : nullptr, d, b.pos};
+        const bool found = kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref);
+        // The rest of the record's block is given up.
+        for (; d->smoothSlotNext < d->smoothSlotEnd; ++d->smoothSlotNext) sv.localVerts[d->smoothSlotNext] = -1;
+        if (!found) return 0;
+        d->smoothTermsKind = kind | kListTerms | kSlotTerms;
         d->smoothTermsList = d->vertList;
-        notes.Flush();
         return 0;
     }
     if (sv.slots.size() < d->meshVertCount || sv.vec[0].size() < d->vertList->size()) return 0;
@@ -909,13 +924,13 @@ void StepPass(KStrokeThreadData* d, int cur, uint32_t first = 0, uint32_t last =
     KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
     const SmoothBuffers b(*d);
     const int next = 1 - cur;
-    if (d->smoothTermsKind & kVertTerms) {
-        // Positions by vertex: each term, and the entry itself, names its
-        // vertex's entry of the generation.
-        const ListValues x{sv.byVert[cur].data(), nullptr, nullptr, nullptr};
-        const int* list = d->vertList->data() + d->vertStart;
-        const VertexResults out{{sv.byVert[next].data(), list}, {nullptr, list}};
-        PassOf<0, false>(d->smoothTermsKind, *d, x, out, false, first, last);
+    if (d->smoothTermsKind & kSlotTerms) {
+        // Positions by slot: each term, and the entry itself, names its
+        // vertex's slot of the generation.
+        const ListValues x{sv.slotValues[cur].get(), nullptr, nullptr, nullptr};
+        const int* self = d->smoothSelf.data();
+        const SlotResults out{{sv.slotValues[next].get(), self}, {nullptr, self}};
+        PassOf<0, false>(d->smoothTermsKind, *d, x, out, kSelfBySlot, first, last);
         return;
     }
     const ListValues x{sv.vec[cur].data(), sv.val[cur].data(), d->smoothRingVec.data(), d->smoothRingVal.data()};
@@ -930,6 +945,7 @@ using Chunk = KStrokeThreadData::SmoothValues::Chunk;
 // Chunk c may run pass `pass` when every linked chunk has done it too.
 bool ChunkReady(const KStrokeThreadData::SmoothValues& sv, uint32_t c, int pass)
 {
+    if (sv.bySlot) return pass == 0 || sv.passDone[pass - 1].load(std::memory_order_acquire) == sv.chunkCount;
     for (uint32_t k = sv.chunkLinkStart[c]; k < sv.chunkLinkStart[c + 1]; ++k)
         if (sv.chunks[sv.chunkLinks[k]].done.load(std::memory_order_acquire) < pass) return false;
     return true;
@@ -956,11 +972,12 @@ void StepResult(KStrokeThreadData* d, int gen)
     const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
     const SmoothBuffers b(*d);
     const uint32_t n = uint32_t(d->smoothStatus.size());
-    if (d->smoothTermsKind & kVertTerms) {
-        const KSmoothValue* vec = sv.byVert[gen].data();
+    if (d->smoothTermsKind & kSlotTerms) {
+        const KSmoothValue* vec = sv.slotValues[gen].get();
         const int* list = d->vertList->data() + d->vertStart;
+        const int* self = d->smoothSelf.data();
         for (uint32_t i = 0; i < n; ++i)
-            if (d->smoothStatus[i] != kSmoothSkip) b.pos[list[i]] = vec[list[i]].p;
+            if (d->smoothStatus[i] != kSmoothSkip) b.pos[list[i]] = vec[self[i]].p;
         return;
     }
     const KSmoothValue* vec = sv.vec[gen].data();
@@ -1001,25 +1018,6 @@ void BeginSmoothChunks(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeT
     sv.chunkReads.assign(size_t(count) * sv.chunkWords, 0);
     sv.records = records.data();
     sv.recordCount = int(records.size());
-    sv.chunkFirst.clear();
-    sv.chunkBucket.clear();
-    if (sv.byVertex && n > 0 && !records.empty() && records[0].vertList && records[0].vertList->size() >= n) {
-        // The list rises: each chunk's first vertex, and per bucket of
-        // vertices the last chunk starting at or before the bucket.
-        const std::vector<int>& list = *records[0].vertList;
-        for (uint32_t c = 0; c < count; ++c) sv.chunkFirst.push_back(list[size_t(c) << shift]);
-        const uint32_t top = uint32_t(std::max(list[n - 1], 0)) + 1;
-        uint32_t bucketShift = 0;
-        while ((top >> bucketShift) > 4096) ++bucketShift;
-        sv.chunkBucketShift = bucketShift;
-        sv.chunkBucket.resize(size_t(top >> bucketShift) + 1);
-        uint32_t c = 0;
-        for (size_t k = 0; k < sv.chunkBucket.size(); ++k) {
-            const int64_t start = int64_t(k) << bucketShift;
-            while (c + 1 < count && sv.chunkFirst[c + 1] <= start) ++c;
-            sv.chunkBucket[k] = uint8_t(c);
-        }
-    }
 }
 
 void LinkSmoothChunks(KStrokeThreadData::SmoothValues& sv, int passes)
@@ -1049,6 +1047,11 @@ void LinkSmoothChunks(KStrokeThreadData::SmoothValues& sv, int passes)
     sv.chunkLinkStart[count] = uint32_t(sv.chunkLinks.size());
     sv.chunksFinished.store(0, std::memory_order_relaxed);
     sv.chunkPasses = passes;
+    if (sv.passCapacity < passes) {
+        sv.passDone.reset(new std::atomic<uint32_t>[size_t(passes)]);
+        sv.passCapacity = passes;
+    }
+    for (int p = 0; p < passes; ++p) sv.passDone[p].store(0, std::memory_order_relaxed);
 }
 
 int SmoothStepChunkPasses(void* arg)
@@ -1078,6 +1081,7 @@ int SmoothStepChunkPasses(void* arg)
             if (chunk.done.load(std::memory_order_acquire) == done) {
                 RunChunk(sv, c, done);
                 chunk.done.store(done + 1, std::memory_order_release);
+                if (sv.bySlot) sv.passDone[done].fetch_add(1, std::memory_order_acq_rel);
                 if (done + 1 == passes) sv.chunksFinished.fetch_add(1, std::memory_order_acq_rel);
                 ran = true;
             }
@@ -1124,14 +1128,14 @@ int SmoothStepLastPass(void* arg)
 int SmoothStepKeepResult(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (!ListTermsReady(d) || !(d->smoothTermsKind & kVertTerms)) return 0;
+    if (!ListTermsReady(d) || !(d->smoothTermsKind & kSlotTerms)) return 0;
     KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
-    const KSmoothValue* from = sv.byVert[sv.current].data();
-    KSmoothValue* to = sv.byVert[1 - sv.current].data();
-    const int* list = d->vertList->data() + d->vertStart;
+    const KSmoothValue* from = sv.slotValues[sv.current].get();
+    KSmoothValue* to = sv.slotValues[1 - sv.current].get();
+    const int* self = d->smoothSelf.data();
     const uint32_t n = uint32_t(d->smoothStatus.size());
     for (uint32_t i = 0; i < n; ++i)
-        if (d->smoothStatus[i] != kSmoothSkip) to[list[i]] = from[list[i]];
+        if (d->smoothStatus[i] != kSmoothSkip) to[self[i]] = from[self[i]];
     return 0;
 }
 
@@ -1140,12 +1144,12 @@ void KeepSmoothTerms(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThr
     int kind = 0;
     const void* lists = nullptr;
     uint32_t meshVerts = 0;
-    bool usable = sv.byVertex && !records.empty();
+    bool usable = sv.bySlot && !records.empty();
     for (const KStrokeThreadData& d : records) {
         if (!usable) break;
         if (d.vertCount == 0) continue;
         const int k = d.smoothTermsKind & (kFaceTerms | kNeighbourTerms);
-        usable = ListTermsReady(&d) && (d.smoothTermsKind & kVertTerms) && (kind == 0 || k == kind) &&
+        usable = ListTermsReady(&d) && (d.smoothTermsKind & kSlotTerms) && (kind == 0 || k == kind) &&
                  d.smoothStatus.size() == std::min(d.vertCount, d.meshVertCount);
         kind = k;
         lists = k == kFaceTerms ? static_cast<const void*>(d.vertFaces) : static_cast<const void*>(d.vertNeighbours);
@@ -1174,7 +1178,7 @@ void KeepSmoothTerms(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThr
     std::swap(sv.keptOrder, sv.order);
     sv.keptKind = kind;
     sv.keptLists = lists;
-    sv.keptMeshVerts = meshVerts;
+    sv.keptVerts = meshVerts;
 }
 
 int SmoothWriteBack(void* arg)
