@@ -646,6 +646,7 @@ bool KNode::StepSmooth(int mode)
     int ranges = 0;
     for (const KStrokeThreadData& d : threadData) ranges += d.vertCount > 0 ? 1 : 0;
     const bool chunked = threads && ranges > 1;
+    smoothValues.wholePasses = smoothValues.bySlot || relax;
     smoothValues.chunkCount = 0;
     if (chunked) BeginSmoothChunks(smoothValues, threadData, static_cast<uint32_t>(list.size()));
     {

@@ -208,9 +208,12 @@ struct KStrokeThreadData {
         std::vector<uint32_t> chunkLinks;    // the chunks it reads or that read it
         std::atomic<uint32_t> chunksFinished{0};
         int chunkPasses = 0;
-        // With positions by slot no chunk notes what it reads: a chunk runs
-        // a pass once every chunk has done the pass before (passDone: per
-        // pass the chunks that have done it).
+        // wholePasses: no chunk notes what it reads, and a chunk runs a
+        // pass once every chunk has done the pass before (passDone: per
+        // pass the chunks that have done it). So with positions by slot,
+        // and for relax, whose terms read list places far apart (nearly
+        // every chunk reads nearly every other).
+        bool wholePasses = false;
         std::unique_ptr<std::atomic<uint32_t>[]> passDone;
         int passCapacity = 0;
         int chunkWorkers = 1;                  // the records whose workers take chunks: the first ones

@@ -907,7 +907,12 @@ int SmoothStepPrepare(void* arg)
     if (sv.slots.size() < d->meshVertCount || sv.vec[0].size() < d->vertList->size()) return 0;
     const SmoothBuffers b(*d);
     ChunkReads notes(*d->smoothValues);
-    const ListRefs ref{*d, b, sv.slots.data(), uint32_t(sv.slotBase), uint32_t(d->vertList->size()), &notes};
+    const ListRefs ref{*d,
+                       b,
+                       sv.slots.data(),
+                       uint32_t(sv.slotBase),
+                       uint32_t(d->vertList->size()),
+                       sv.wholePasses ? nullptr : &notes};
     if (!(kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref))) return 0;
     d->smoothTermsKind = kind | kListTerms;
     d->smoothTermsList = d->vertList;
@@ -945,7 +950,7 @@ using Chunk = KStrokeThreadData::SmoothValues::Chunk;
 // Chunk c may run pass `pass` when every linked chunk has done it too.
 bool ChunkReady(const KStrokeThreadData::SmoothValues& sv, uint32_t c, int pass)
 {
-    if (sv.bySlot) return pass == 0 || sv.passDone[pass - 1].load(std::memory_order_acquire) == sv.chunkCount;
+    if (sv.wholePasses) return pass == 0 || sv.passDone[pass - 1].load(std::memory_order_acquire) == sv.chunkCount;
     for (uint32_t k = sv.chunkLinkStart[c]; k < sv.chunkLinkStart[c + 1]; ++k)
         if (sv.chunks[sv.chunkLinks[k]].done.load(std::memory_order_acquire) < pass) return false;
     return true;
@@ -1081,7 +1086,7 @@ int SmoothStepChunkPasses(void* arg)
             if (chunk.done.load(std::memory_order_acquire) == done) {
                 RunChunk(sv, c, done);
                 chunk.done.store(done + 1, std::memory_order_release);
-                if (sv.bySlot) sv.passDone[done].fetch_add(1, std::memory_order_acq_rel);
+                if (sv.wholePasses) sv.passDone[done].fetch_add(1, std::memory_order_acq_rel);
                 if (done + 1 == passes) sv.chunksFinished.fetch_add(1, std::memory_order_acq_rel);
                 ran = true;
             }
