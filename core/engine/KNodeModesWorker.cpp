@@ -648,7 +648,14 @@ bool KNode::StepSmooth(int mode)
     const bool chunked = threads && ranges > 1;
     smoothValues.wholePasses = smoothValues.bySlot || relax;
     smoothValues.chunkCount = 0;
-    if (chunked) BeginSmoothChunks(smoothValues, threadData, static_cast<uint32_t>(list.size()));
+    if (chunked) {
+        // Chunks that wait for whole passes need be no smaller than a
+        // quarter of a worker's share: fewer to look at between passes.
+        const uint32_t n = static_cast<uint32_t>(list.size());
+        const uint32_t workers = static_cast<uint32_t>(std::max(std::min(ranges, KParallelProcessorCount()), 1));
+        const uint32_t least = smoothValues.wholePasses ? std::max<uint32_t>(512, n / (4 * workers)) : 512;
+        BeginSmoothChunks(smoothValues, threadData, n, least);
+    }
     {
         DORVANTA_STEP_PHASE(kSmoothSetUp);
         RunStrokePass(SmoothStepStart);
