@@ -88,7 +88,8 @@ std::unique_ptr<KMeshBasesUV2> FramesOver(KMeshBasesUV2* from, const KSubdivMesh
     // The frames' own mesh becomes the posed shape (the shape with the offsets added) and is
     // their own source: no separate posed copy is held beside the frames' copy of it.
     std::unique_ptr<KMeshBasesUV2> frames(new KMeshBasesUV2(*from));
-    frames->Assign(shape);
+    // A copy of bases over this very shape holds a copy of it already.
+    if (from->GetSource() != &shape) frames->Assign(shape);
     if (offsets) AddScaled(*frames, *offsets, 1.0f);
     frames->Rebuild(frames.get(), from->GetUVSource());
     // A later copy of these frames must not read them as another's source.
