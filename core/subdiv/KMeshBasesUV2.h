@@ -7,6 +7,7 @@
 
 namespace DorvantaSDK {
 
+class ISubdivLayer;
 class KMesh;
 class KTopoCaches;
 class KUVSubdivChannel;
@@ -65,6 +66,8 @@ public:
     static bool AddLevelAgain(KSubdivMesh& mesh, KTopoCaches* caches, int i, bool triangle);
 
     void GetFrame(KXform& out, int level, int face, int corner) override;
+    // The corners' frames computed on the worker pool, then recorded in order.
+    void GetFrames(int level, const int* faces, const unsigned char* corners, int count, KXform* out) override;
     KPoint3 GetCornerNormal(int level, int face, int corner) const;
     // Debug dump: per corner the three frame axes as segments.
     bool WriteFrameObj(const char* path, int level);
@@ -77,8 +80,24 @@ public:
     const std::vector<KPoint3>& GetFaceBitangents(int level) const;
 
 private:
+    // One level's faces, list and counts, found once for many corners.
+    struct LevelView {
+        const ISubdivLayer* layer = nullptr;
+        const KAdjFaceList* list = nullptr;
+        int level = 0, faces = 0, verts = 0, total = 0;
+        bool exists = false;
+    };
+    LevelView View(int level) const;
+    const KMeshFace* Face(const LevelView& view, int face) const;
+    // A position by global number; the origin outside the mesh.
+    KPoint3 Vert(const LevelView& view, int vertex) const;
     // True when (level, face, corner) names an existing corner of this mesh.
-    bool IsCorner(int level, int face, int corner) const;
+    bool IsCorner(const LevelView& view, int face, int corner) const;
+    KPoint3 CornerNormal(const LevelView& view, int face, int corner) const;
+    // The frame of an existing corner whose normal is n, with the tangent and
+    // bitangent it records; false for the null frame (nothing recorded).
+    bool Frame(const LevelView& view, int face, int corner, const KPoint3& n, KXform& out, KPoint3& r,
+               KPoint3& b) const;
     void Record(int level, int face, int vertex, const KPoint3& n, const KPoint3& t, const KPoint3& b);
 
     std::vector<KPoint3> cornerNormals;
