@@ -67,17 +67,22 @@ KMeshBasesUV2::LevelView KMeshBasesUV2::View(int L) const
     w.faces = GetLevelFaceCount(L);
     w.verts = GetLevelVertCount(L);
     w.total = GlobalVertTotal();
+    w.baseVerts = std::min(m_vertCount, w.total);
+    w.base = m_verts;
+    w.above = w.total > m_vertCount ? GlobalVertPtr(m_vertCount) : nullptr;
+    // A level of whole layers numbers its faces as one run from its first.
+    if (!w.layer) {
+        w.faceRun = m_faces;
+    } else if (dynamic_cast<const KEntireLayerBase*>(w.layer) && w.faces > 0) {
+        const int first = w.layer->LevelToGlobalFace(0);
+        if (first >= m_faceCount || first + w.faces <= m_faceCount) w.faceRun = GlobalFacePtr(first);
+    }
     return w;
 }
 
-const KMeshFace* KMeshBasesUV2::Face(const LevelView& w, int k) const
+const KMeshFace* KMeshBasesUV2::FaceOfLayer(const LevelView& w, int k) const
 {
     return w.layer ? GlobalFacePtr(w.layer->LevelToGlobalFace(k)) : m_faces + k;
-}
-
-KPoint3 KMeshBasesUV2::Vert(const LevelView& w, int i) const
-{
-    return i < 0 || i >= w.total ? KPoint3() : *GlobalVertPtr(i);
 }
 
 bool KMeshBasesUV2::IsCorner(const LevelView& w, int face, int corner) const
@@ -122,11 +127,10 @@ KPoint3 KMeshBasesUV2::CornerNormal(const LevelView& w, int k, int j) const
     return sum.Normalized();
 }
 
-void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3& t, const KPoint3& b)
+void KMeshBasesUV2::SizeRecords(int L)
 {
     const size_t nv = (size_t)GetLevelVertCount(L);
     if (cornerNormals.size() != nv) cornerNormals.resize(nv);
-    cornerNormals[v] = n;
     if ((int)faceTangents.size() <= L) {
         faceTangents.resize(L + 1);
         faceBitangents.resize(L + 1);
@@ -134,6 +138,12 @@ void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3&
     const size_t nf = (size_t)GetLevelFaceCount(L);
     if (faceTangents[L].size() != nf) faceTangents[L].resize(nf);
     if (faceBitangents[L].size() != nf) faceBitangents[L].resize(nf);
+}
+
+void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3& t, const KPoint3& b)
+{
+    SizeRecords(L);
+    cornerNormals[v] = n;
     faceTangents[L][k] = t;
     faceBitangents[L][k] = b;
     lastLevel = L;
@@ -169,9 +179,20 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
             c.made = Frame(w, faces[i], corners[i], c.n, out[i], c.r, c.b);
         }
     });
+    // Every record of the batch is on one level: the lists are sized once,
+    // before the first record, as Record would size them.
+    bool sized = false;
     for (int i = 0; i < count; ++i) {
         const Kept& c = kept[(size_t)i];
-        if (c.made) Record(L, faces[i], Face(w, faces[i])->v[corners[i]], c.n, c.r, c.b);
+        if (!c.made) continue;
+        if (!sized) {
+            SizeRecords(L);
+            sized = true;
+        }
+        cornerNormals[(size_t)Face(w, faces[i])->v[corners[i]]] = c.n;
+        faceTangents[(size_t)L][(size_t)faces[i]] = c.r;
+        faceBitangents[(size_t)L][(size_t)faces[i]] = c.b;
+        lastLevel = L;
     }
 }
 

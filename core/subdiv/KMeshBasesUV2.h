@@ -86,11 +86,25 @@ private:
         const KAdjFaceList* list = nullptr;
         int level = 0, faces = 0, verts = 0, total = 0;
         bool exists = false;
+        // The level's faces when they lie in one array, and the base and
+        // level vertex arrays (global vertex i < baseVerts is base vertex i).
+        const KMeshFace* faceRun = nullptr;
+        const KPoint3* base = nullptr;
+        const KPoint3* above = nullptr;
+        int baseVerts = 0;
     };
     LevelView View(int level) const;
-    const KMeshFace* Face(const LevelView& view, int face) const;
+    const KMeshFace* Face(const LevelView& view, int face) const
+    {
+        return view.faceRun ? view.faceRun + face : FaceOfLayer(view, face);
+    }
+    const KMeshFace* FaceOfLayer(const LevelView& view, int face) const;
     // A position by global number; the origin outside the mesh.
-    KPoint3 Vert(const LevelView& view, int vertex) const;
+    KPoint3 Vert(const LevelView& view, int vertex) const
+    {
+        if (vertex < 0 || vertex >= view.total) return KPoint3();
+        return vertex < view.baseVerts ? view.base[vertex] : view.above[vertex - view.baseVerts];
+    }
     // True when (level, face, corner) names an existing corner of this mesh.
     bool IsCorner(const LevelView& view, int face, int corner) const;
     KPoint3 CornerNormal(const LevelView& view, int face, int corner) const;
@@ -99,6 +113,8 @@ private:
     bool Frame(const LevelView& view, int face, int corner, const KPoint3& n, KXform& out, KPoint3& r,
                KPoint3& b) const;
     void Record(int level, int face, int vertex, const KPoint3& n, const KPoint3& t, const KPoint3& b);
+    // Record's sizing of the lists for a level, without a record.
+    void SizeRecords(int level);
 
     std::vector<KPoint3> cornerNormals;
     int lastLevel;
