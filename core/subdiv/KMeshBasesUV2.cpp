@@ -70,13 +70,7 @@ KMeshBasesUV2::LevelView KMeshBasesUV2::View(int L) const
     w.baseVerts = std::min(m_vertCount, w.total);
     w.base = m_verts;
     w.above = w.total > m_vertCount ? GlobalVertPtr(m_vertCount) : nullptr;
-    // A level of whole layers numbers its faces as one run from its first.
-    if (!w.layer) {
-        w.faceRun = m_faces;
-    } else if (dynamic_cast<const KEntireLayerBase*>(w.layer) && w.faces > 0) {
-        const int first = w.layer->LevelToGlobalFace(0);
-        if (first >= m_faceCount || first + w.faces <= m_faceCount) w.faceRun = GlobalFacePtr(first);
-    }
+    w.faceRun = GetLevelFaceRun(L);
     return w;
 }
 

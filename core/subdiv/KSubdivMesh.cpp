@@ -325,6 +325,18 @@ KMeshFace* KSubdivMesh::GetLevelFace(int i, int level) const {
     return l ? GlobalFacePtr(l->LevelToGlobalFace(i)) : m_faces + i;
 }
 
+const KMeshFace* KSubdivMesh::GetLevelFaceRun(int level) const {
+    if (level < 0 || level >= std::max(GetLevelCount(), 1)) return nullptr;
+    const ISubdivLayer* l = LayerOf(level);
+    if (!l) return m_faces;
+    // A level of whole layers numbers its faces as one run from its first.
+    const int n = l->GetFaceCount();
+    if (!dynamic_cast<const KEntireLayerBase*>(l) || n <= 0) return nullptr;
+    const int first = l->LevelToGlobalFace(0);
+    if (first >= m_faceCount || first + n <= m_faceCount) return GlobalFacePtr(first);
+    return nullptr;
+}
+
 void KSubdivMesh::AddToLevelVert(int i, const KPoint3& d, int level) { *GetLevelVert(i, level) += d; }
 
 int KSubdivMesh::GetCurrentLevel() const { return m_collection ? m_collection->GetCurrentLevel() : 0; }

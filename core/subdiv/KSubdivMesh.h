@@ -123,6 +123,9 @@ public:
     int GetLevelFaceCount(int level) const override;
     KPoint3* GetLevelVert(int i, int level) const override;
     KMeshFace* GetLevelFace(int i, int level) const override;
+    // The faces of a level as one array (face i of the level at [i]), or
+    // null when the level does not exist or does not lie in one array.
+    const KMeshFace* GetLevelFaceRun(int level) const;
     void AddToLevelVert(int i, const KPoint3& d, int level) override;
     int GetCurrentLevel() const override;
     bool SetCurrentLevel(int level) override;

@@ -436,3 +436,23 @@ TEST(KMeshBasesUV2, BatchedFramesEqualOneAtATime)
         ExpectSameRecords(batched, single);
     }
 }
+
+// A level's face list read straight from the level's face run is the list
+// of the level copied out as a mesh of its own.
+TEST(KMeshBasesUV2, LevelListsEqualTheListsOfTheLevelMeshes)
+{
+    Grid g = CurvedGrid(3);
+    for (int L = 0; L < g.mesh->GetLevelCount(); ++L) {
+        SCOPED_TRACE(L);
+        ASSERT_NE(g.mesh->GetLevelFaceRun(L), nullptr);
+        EXPECT_EQ(g.mesh->GetLevelFaceRun(L), g.mesh->GetLevelFace(0, L));
+        KAdjFaceList direct(g.mesh.get(), L);
+        std::unique_ptr<KMesh> level(g.mesh->GetLevelMesh(L));
+        KAdjFaceList copied(level.get(), nullptr, nullptr);
+        auto a = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return direct.Write(s); });
+        auto b = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return copied.Write(s); });
+        EXPECT_EQ(a, b);
+    }
+    EXPECT_EQ(g.mesh->GetLevelFaceRun(g.mesh->GetLevelCount()), nullptr);
+    EXPECT_EQ(g.mesh->GetLevelFaceRun(-1), nullptr);
+}
