@@ -78,8 +78,7 @@ std::unique_ptr<KMeshBasesUV2> FramesOver(KMeshBasesUV2* from, const KSubdivMesh
 {
     KSubdivMesh posed(shape, false);
     if (offsets) AddScaled(posed, *offsets, 1.0f);
-    std::unique_ptr<KMeshBasesUV2> frames(new KMeshBasesUV2(*from));
-    frames->Rebuild(&posed, from->GetUVSource());
+    std::unique_ptr<KMeshBasesUV2> frames(new KMeshBasesUV2(*from, &posed, from->GetUVSource()));
     // The shape is a temporary: the frames keep their own copy of it, and a
     // later copy of these frames must not read the temporary.
     frames->SetSource(nullptr);

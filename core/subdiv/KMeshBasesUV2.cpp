@@ -36,6 +36,17 @@ KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other)
     for (int L = 0; L < n; ++L) lists.push_back(other.lists[L] ? new KAdjFaceList(*other.lists[L]) : nullptr);
 }
 
+KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other, KSubdivMesh* src, KUVSubdivChannel* uvs)
+    : KMeshBases(src, false, other.mode), lastLevel(0), uvSource(uvs)
+{
+    // The copy would take as many lists as the mesh it copied has levels.
+    const KSubdivMesh& copied = other.source ? *other.source : static_cast<const KSubdivMesh&>(other);
+    if (!src) Assign(copied);
+    const int n = std::min(other.GetListCount(), copied.GetLevelCount());
+    for (int L = 0; L < n; ++L) lists.push_back(other.lists[L] ? new KAdjFaceList(*other.lists[L]) : nullptr);
+    BuildLists();
+}
+
 KMeshBasesUV2::~KMeshBasesUV2() {}
 
 void KMeshBasesUV2::Rebuild(KSubdivMesh* src, KUVSubdivChannel* uvs)

@@ -31,6 +31,11 @@ public:
     // Copied afresh from the other's source mesh (the other's own mesh when
     // it has no source), with copies of its lists, its UV set and its mode.
     KMeshBasesUV2(const KMeshBasesUV2& other);
+    // What the copy of other followed by Rebuild(source, uvs) makes, without
+    // first copying other's mesh: other's lists over a copy of source (other's
+    // mesh when source is null), other's mode, and lists added for levels
+    // that have none.
+    KMeshBasesUV2(const KMeshBasesUV2& other, KSubdivMesh* source, KUVSubdivChannel* uvs);
     KMeshBasesUV2& operator=(const KMeshBasesUV2&) = delete;
     ~KMeshBasesUV2() override;
 

@@ -456,3 +456,38 @@ TEST(KMeshBasesUV2, LevelListsEqualTheListsOfTheLevelMeshes)
     EXPECT_EQ(g.mesh->GetLevelFaceRun(g.mesh->GetLevelCount()), nullptr);
     EXPECT_EQ(g.mesh->GetLevelFaceRun(-1), nullptr);
 }
+
+// Bases made over another mesh straight from a bases object equal a copy of
+// that object rebuilt over the mesh: the same mesh, lists, mode, sources and
+// frames, for bases with and without a source mesh, over a mesh with more
+// levels, fewer levels or none given.
+TEST(KMeshBasesUV2, CopyOverAnotherMeshEqualsCopyThenRebuild)
+{
+    Grid g = CurvedGrid(2);
+    Grid finer = CurvedGrid(3);
+    Grid coarse = CurvedGrid(1);
+    KMeshBasesUV2 withSource(g.mesh.get(), g.uvs.get(), 1);
+    KMeshBasesUV2 ownMesh(g.mesh.get(), g.uvs.get(), 0);
+    ownMesh.SetSource(nullptr);
+    for (KMeshBasesUV2* from : {&withSource, &ownMesh})
+        for (KSubdivMesh* over : {finer.mesh.get(), coarse.mesh.get(), static_cast<KSubdivMesh*>(nullptr)}) {
+            SCOPED_TRACE(::testing::Message() << (from == &withSource) << " " << (over ? over->GetLevelCount() : 0));
+            KMeshBasesUV2 rebuilt(*from);
+            rebuilt.Rebuild(over, finer.uvs.get());
+            KMeshBasesUV2 straight(*from, over, finer.uvs.get());
+            auto a = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return rebuilt.Write(s); });
+            auto b = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return straight.Write(s); });
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(straight.GetInverseMode(), rebuilt.GetInverseMode());
+            EXPECT_EQ(straight.GetSource(), rebuilt.GetSource());
+            EXPECT_EQ(straight.GetUVSource(), rebuilt.GetUVSource());
+            EXPECT_EQ(straight.GetListCount(), rebuilt.GetListCount());
+            const int L = straight.GetLevelCount() - 1;
+            for (int k = 0; k < straight.GetLevelFaceCount(L); k += 7) {
+                KXform x, y;
+                straight.GetFrame(x, L, k, k % 3);
+                rebuilt.GetFrame(y, L, k, k % 3);
+                ASSERT_EQ(x, y) << k;
+            }
+        }
+}
