@@ -291,7 +291,7 @@ TEST(AdjFaceList, RoundTripAndFormatErrors) {
 // Every vertex's array as appending its faces one by one makes it: the
 // entries, the room in steps of six with a zero tail, and the copy's alike;
 // also for a mesh large enough to be built on several workers.
-TEST(AdjFaceList, ArraysAsAppendedOneByOne) {
+TEST(AdjFaceListParallel, ArraysAsAppendedOneByOne) {
     const int n = 40000;
     std::vector<std::vector<int> > faces;
     for (int i = 1; i + 2 < n; ++i) faces.push_back({i, i + 1, i + 2});

@@ -386,7 +386,7 @@ void ExpectSameRecords(const KMeshBasesUV2& a, const KMeshBasesUV2& b)
 // Many corners at once (on the worker pool) give what one corner at a time
 // gives: the turned deltas and the recorded normals and tangents, also after
 // the positions, the UVs, a face or the direction changed in between.
-TEST(KMeshBasesUV2, BatchedFramesEqualOneAtATime)
+TEST(KMeshBasesUV2Parallel, BatchedFramesEqualOneAtATime)
 {
     // About 10k vertices on the finest level: enough for several workers.
     Grid g(14, [](float x, float y) { return 0.3f * std::sin(3.0f * x) * std::cos(2.0f * y); },
