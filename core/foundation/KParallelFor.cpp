@@ -9,7 +9,6 @@
 #include <mutex>
 #include <vector>
 
-#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KEvent.h"
 #include "core/foundation/KThreadGroup.h"
 
@@ -183,7 +182,6 @@ void KParallelCopy(void* dst, const void* src, size_t bytes) {
         std::memcpy(dst, src, bytes);
         return;
     }
-    KBlockArray::AdviseLarge(dst, bytes);
     const int slices = (int)((bytes + kSlice - 1) / kSlice);
     KParallelFor(slices, 1, [&](int b, int e) {
         const size_t from = (size_t)b * kSlice;

@@ -38,7 +38,6 @@ int KParallelRanges(int count, int minPerRange, const std::function<void(int ran
 
 // Copies bytes from src to dst (not overlapping), a large block on the pool
 // in slices, each slice's fresh pages first touched by the thread copying it.
-// The destination of a large block is advised to use huge pages.
 void KParallelCopy(void* dst, const void* src, size_t bytes);
 
 }  // namespace DorvantaSDK
