@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <reze/MDagPath.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnIkJoint.h>
@@ -98,15 +99,39 @@ TEST_F(DeformerTest, FirstDeformerBringsOrigShapeTweakAndGroupParts) {
     EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(plug("groupParts3", "inputGeometry")));
     EXPECT_TRUE(node("boxShapeOrig1").isNull());
 
-    // Tweaks move points of their stage.
+    // Tweaks move points of their stage; the stage before keeps its own.
     MPlug vt = plug("tweak2", "vlist").elementByLogicalIndex(0).child(0).elementByLogicalIndex(3);
     ASSERT_TRUE(vt.child(1).setValue(2.5f));
     EXPECT_DOUBLE_EQ(before.y + 2.5, point("boxShape", 3).y);
+    MPoint input;
+    MFnMesh(plug("skinCluster1", "outputGeometry").elementByLogicalIndex(0).asMObject()).getPoint(3, input);
+    EXPECT_DOUBLE_EQ(before.y, input.y);
 
     // Undo takes the second deformer out again.
     ASSERT_TRUE(s.mel("undo"));
     EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(plug("boxShape", "inMesh")));
     EXPECT_TRUE(node("tweak2").isNull());
+}
+
+// A zero tweak gives the point it had, bit for bit: +0 added to a -0 coordinate makes it +0.
+TEST_F(DeformerTest, ZeroTweaksKeepPointsAsAnAddWould) {
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.mel("polyCube -n box -w 2 -h 2 -d 2"));
+    ASSERT_TRUE(s.melArray("select -r box; deformer -type tweak", out));
+    ASSERT_TRUE(MFnMesh(node("boxShapeOrig")).setPoint(0, MPoint(-0.0, -0.0, -1.0)));
+    MPlug vt = plug(out[0].c_str(), "vlist").elementByLogicalIndex(0).child(0);
+    ASSERT_TRUE(vt.elementByLogicalIndex(0).child(0).setValue(0.0f));    // x: +0 onto -0
+    ASSERT_TRUE(vt.elementByLogicalIndex(0).child(1).setValue(-0.0f));   // y: -0 onto -0
+    ASSERT_TRUE(vt.elementByLogicalIndex(1).child(2).setValue(0.0f));    // a point without zeros
+    const MPoint p0 = point("boxShape", 0), p1 = point("boxShape", 1);
+    EXPECT_FALSE(std::signbit(p0.x));
+    EXPECT_TRUE(std::signbit(p0.y));
+    EXPECT_DOUBLE_EQ(-1.0, p0.z);
+    const MPoint orig1 = point("boxShapeOrig", 1);
+    for (int c = 0; c < 3; ++c) {
+        const double a = orig1[c], b = p1[c];
+        EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)) << c;
+    }
 }
 
 TEST_F(DeformerTest, PluginDeformerMovesPointsThroughItsIterator) {

@@ -242,6 +242,21 @@ TEST_F(MeshTest, MeshNodeUnderANewTransform) {
     EXPECT_DOUBLE_EQ(5.0, q.z);
     MFnMesh(out).getPoint(0, q);
     EXPECT_DOUBLE_EQ(0.0, q.z);
+
+    // The value handed out shares the node's geometry until one of them is written: a write into
+    // the value leaves the node's own geometry as it was, and what the node hands out next
+    // comes from its own.
+    ASSERT_TRUE(MFnMesh(out2).setPoint(1, MPoint(1, 0, 7)));
+    MFnMesh(out2).getPoint(1, q);
+    EXPECT_DOUBLE_EQ(7.0, q.z);
+    ASSERT_TRUE(onPath.setPoint(2, MPoint(1, 1, 3)));
+    MObject out3 = MFnDependencyNode(shape).findPlug("outMesh").asMObject();
+    MFnMesh(out3).getPoint(1, q);
+    EXPECT_DOUBLE_EQ(0.0, q.z);
+    MFnMesh(out3).getPoint(2, q);
+    EXPECT_DOUBLE_EQ(3.0, q.z);
+    MFnMesh(out2).getPoint(2, q);
+    EXPECT_DOUBLE_EQ(0.0, q.z);
 }
 
 }  // namespace

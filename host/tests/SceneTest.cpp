@@ -34,6 +34,7 @@ struct Payload : MPxData {
     static const MTypeId id;
     static int asciiWrites, binaryWrites;   // how often each form was asked for
     static int binaryReads;
+    static bool unsteady;   // each binary write one value longer than the last
     std::vector<double> values;
     static void* creator() { return new Payload; }
     void copy(const MPxData& o) override { values = static_cast<const Payload&>(o).values; }
@@ -60,6 +61,7 @@ struct Payload : MPxData {
     }
     MStatus writeBinary(std::ostream& out) override {
         ++binaryWrites;
+        if (unsteady) values.push_back(1.0);
         uint32_t n = (uint32_t)values.size();
         out.write(reinterpret_cast<const char*>(&n), 4);
         out.write(reinterpret_cast<const char*>(values.data()), (std::streamsize)(n * 8));
@@ -76,6 +78,7 @@ struct Payload : MPxData {
 };
 const MTypeId Payload::id(0x7f200);
 int Payload::asciiWrites = 0, Payload::binaryWrites = 0, Payload::binaryReads = 0;
+bool Payload::unsteady = false;
 
 struct Holder : MPxNode {
     static MObject data, amount;
@@ -206,8 +209,10 @@ TEST_F(SceneTest, SkinnedKeyedSceneReopensToTheSameValuesInBothForms) {
 }
 
 // A file of one form asks the plug-in data for that form alone, and its bytes (a binary file's
-// written piece by piece) are those of a capture that took both; opening over a scene keeps the scene it replaces in the binary form only,
-// and reads the file's value once.
+// written piece by piece, its plug-in values and meshes straight from the scene) are those of a
+// capture that took both and copied them; opening over a scene keeps the scene it replaces in the
+// binary form only, and reads the file's value once. A binary save asks the value twice: once to
+// count its bytes, once to write them into the file.
 TEST_F(SceneTest, EachFormatAsksPluginDataForItsOwnFormOnly) {
     buildScene();
     const char* names[2] = {"forms.rza", "forms.rzb"};
@@ -229,7 +234,7 @@ TEST_F(SceneTest, EachFormatAsksPluginDataForItsOwnFormOnly) {
         Payload::asciiWrites = Payload::binaryWrites = 0;
         ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save")) << s.lastError();
         EXPECT_EQ(Payload::asciiWrites, binary ? 0 : 1);
-        EXPECT_EQ(Payload::binaryWrites, binary ? 1 : 0);
+        EXPECT_EQ(Payload::binaryWrites, binary ? 2 : 0);
         std::ifstream in(path, std::ios::binary);
         const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_TRUE(written == full);
@@ -241,6 +246,30 @@ TEST_F(SceneTest, EachFormatAsksPluginDataForItsOwnFormOnly) {
         EXPECT_EQ(Payload::binaryReads, binary ? 1 : 0);
         std::remove(path.c_str());
     }
+}
+
+// A plug-in value whose bytes come out other than counted (or that fails) is not written as a
+// damaged scene: the save fails and the file saved before stays as it was.
+TEST_F(SceneTest, BinarySaveOfAValueThatChangesSizeFailsAndKeepsTheFile) {
+    buildScene();
+    const std::string path = dir + "unsteady.rzb";
+    ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save")) << s.lastError();
+    std::string before;
+    {
+        std::ifstream in(path, std::ios::binary);
+        before.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(plug("keeper", "amount").setValue(2.5));
+    Payload::unsteady = true;
+    EXPECT_FALSE(s.mel("file -save"));
+    Payload::unsteady = false;
+    EXPECT_NE(std::string::npos, s.lastError().find("cannot write")) << s.lastError();
+    std::ifstream in(path, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(after == before);
+    EXPECT_FALSE(std::ifstream(path + ".writing").good());
+    std::remove(path.c_str());
 }
 
 TEST_F(SceneTest, SceneMessagesComeInOrder) {
@@ -274,10 +303,11 @@ std::string hugePolygons() {
     reze::SceneNode n;
     n.type = "mesh";
     n.name = "hugeShape";
-    n.mesh = std::make_unique<reze::MeshGeom>();
-    n.mesh->points.resize(3);
-    n.mesh->counts = {2000000000, 2000000000};
-    n.mesh->connects = {0, 1, 2};
+    auto g = std::make_shared<reze::MeshGeom>();
+    g->points.resize(3);
+    g->counts = {2000000000, 2000000000};
+    g->connects = {0, 1, 2};
+    n.mesh = g;
     doc.nodes.push_back(std::move(n));
     return reze::writeBinary(doc);
 }
@@ -361,6 +391,8 @@ TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {
     EXPECT_FALSE(node("survivor").isNull());
     EXPECT_TRUE(g_messages.empty());
     EXPECT_FALSE(s.mel("file -o \"" + dir + "no_such_file.rza\""));
+    // A folder is no scene file.
+    EXPECT_FALSE(s.mel("file -o \"" + dir + "\""));
     EXPECT_FALSE(node("survivor").isNull());
     std::remove(a.c_str());
     std::remove(b.c_str());

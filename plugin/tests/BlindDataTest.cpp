@@ -2,6 +2,8 @@
 // copy, and values that travel through both scene formats byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -87,15 +89,19 @@ TEST_F(BlindData, BinaryReaderTakesBothFormsAndRefusesOtherCounts) {
         {"shorter than a count", "ab", 2, false, "old", nullptr},
         {"stream ends early", le32(6) + "007", 10, false, "old", nullptr},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        s.clearJournal();
-        MorvekBlindData d;
-        fill(d, "old");
-        EXPECT_EQ((bool)readBinary(d, c.payload, c.length), c.ok);
-        EXPECT_EQ(bytesOf(d), c.bytes);
-        if (c.error) EXPECT_TRUE(s.saw(Line::kError, c.error)) << s.lastError();
-        else EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+    // A value that holds bytes, and an empty one as the host makes it to read a scene's value
+    // into (which takes the bytes straight into its buffer): a refused read leaves either as it was.
+    for (const std::string start : {"old", ""}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (start.empty() ? ", empty value" : ", filled value"));
+            s.clearJournal();
+            MorvekBlindData d;
+            if (!start.empty()) fill(d, start);
+            EXPECT_EQ((bool)readBinary(d, c.payload, c.length), c.ok);
+            EXPECT_EQ(bytesOf(d), c.ok ? c.bytes : start);
+            if (c.error) EXPECT_TRUE(s.saw(Line::kError, c.error)) << s.lastError();
+            else EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
+        }
     }
 }
 
@@ -195,6 +201,39 @@ TEST_F(BlindData, LargeValuesAreWrittenInPieces) {
         EXPECT_EQ(sink.pieces[0], 4);
         EXPECT_EQ(std::vector<std::streamsize>(sink.pieces.begin() + 1, sink.pieces.end()), c.pieces);
     }
+}
+
+// A large value's ASCII text goes out in pieces as it is made, never held whole; the text is the
+// count and every byte as a blank-separated decimal number.
+TEST_F(BlindData, LargeAsciiTextIsWrittenInPieces) {
+    struct TextSink : std::streambuf {
+        std::string text;
+        size_t pieces = 0, largest = 0;
+        std::streamsize xsputn(const char* p, std::streamsize n) override {
+            text.append(p, size_t(n));
+            ++pieces;
+            largest = std::max(largest, size_t(n));
+            return n;
+        }
+        int overflow(int c) override {
+            if (c != EOF) text += char(c);
+            return c;
+        }
+    };
+    const uint32_t size = 100000;
+    MorvekBlindData d;
+    ASSERT_EQ(d.Resize(size), 0);
+    std::string expected = "100000";
+    for (uint32_t i = 0; i < size; ++i) {
+        d.GetData()[i] = static_cast<unsigned char>(i * 7);
+        expected += " " + std::to_string(static_cast<unsigned char>(i * 7));
+    }
+    TextSink sink;
+    std::ostream out(&sink);
+    ASSERT_TRUE(d.writeASCII(out));
+    EXPECT_TRUE(sink.text == expected);
+    EXPECT_GT(sink.pieces, 2u);
+    EXPECT_LT(sink.largest, expected.size() / 2);
 }
 
 TEST_F(BlindData, CopyTakesBytesAndOwnersAndRefusesOtherTypes) {

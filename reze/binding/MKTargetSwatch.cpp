@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -283,7 +284,15 @@ void MKTargetSwatch::DrawTriangles(const MColor& clear, const float* positions, 
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(3, GL_FLOAT, 0, colors);
     }
-    if (positions && indices && indexCount > 0) glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, indices);
+    if (positions && indices && indexCount > 0) {
+        // In pieces, each finished before the next: the software renderer otherwise holds the
+        // set-up of every triangle of a large mesh at once. The triangles keep their order.
+        const int piece = 3 * 16384;
+        for (int first = 0; first < indexCount; first += piece) {
+            glDrawElements(GL_TRIANGLES, std::min(piece, indexCount - first), GL_UNSIGNED_INT, indices + first);
+            glFlush();
+        }
+    }
     glPopClientAttrib();
 }
 

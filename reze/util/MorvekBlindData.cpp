@@ -129,6 +129,20 @@ MStatus MorvekBlindData::readBinary(std::istream& in, unsigned int length) {
         int32_t ignored;
         if (!getInt32(in, ignored)) return MStatus::kFailure;
     }
+    if (!GetData() && GetSize() == 0) {
+        // An empty value (as the host makes one to read into) takes the bytes straight into its
+        // buffer; a short stream leaves it empty again. A large state is then held once.
+        if (stored == 0) return MStatus::kSuccess;
+        if (Resize(static_cast<uint32_t>(stored)) != kOk) {
+            MGlobal::displayError("MorvekBlindData: not enough memory for " + std::to_string(stored) + " bytes.");
+            return MStatus::kFailure;
+        }
+        if (!in.read(reinterpret_cast<char*>(GetData()), stored) || in.bad()) {
+            Clear();
+            return MStatus::kFailure;
+        }
+        return MStatus::kSuccess;
+    }
     // Read whole before anything changes, so a short stream or a lack of memory leaves the value
     // as it was.
     std::vector<unsigned char> bytes;
@@ -171,14 +185,21 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
 MStatus MorvekBlindData::writeASCII(std::ostream& out) {
     const unsigned char* p = GetData();
     uint32_t size = p ? GetSize() : 0;
+    // The text (up to four characters a byte) goes out in pieces as it is made: a large state's
+    // text is never held whole.
     std::string text = std::to_string(size);
-    text.reserve(text.size() + size_t(size) * 4);
+    const size_t kPiece = size_t(1) << 16;
+    text.reserve(kPiece + 8);
     char word[8];
     for (uint32_t i = 0; i < size; ++i) {
         int n = std::snprintf(word, sizeof word, " %u", unsigned(p[i]));
         text.append(word, n);
+        if (text.size() >= kPiece) {
+            out.write(text.data(), std::streamsize(text.size()));
+            text.clear();
+        }
     }
-    out << text;
+    out.write(text.data(), std::streamsize(text.size()));
     return out.fail() || out.bad() ? MStatus::kFailure : MStatus::kSuccess;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 MeshGeom* geomOfData(const MObject& o) {
     auto* d = dynamic_cast<MeshDataRec*>(o.rec());
-    return d ? &d->geom : nullptr;
+    return d ? &d->geomForWrite() : nullptr;
 }
 
 ObjectGroup* findGroup(MeshGeom* g, unsigned id) {

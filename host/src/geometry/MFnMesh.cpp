@@ -90,7 +90,7 @@ MObject MFnMesh::makeMesh(const std::vector<MPoint>& pts, const MIntArray& count
     }
     if (owner.apiType() == MFn::kMeshData) {
         auto* d = static_cast<reze::MeshDataRec*>(owner.rec());
-        d->geom = std::move(fresh);
+        d->setGeom(std::move(fresh));
         setObject(owner);
         ok(st);
         return owner;

@@ -133,7 +133,8 @@ void setMeshNodeResolver(const MeshNodeResolver& r) { g_resolver = r; }
 
 MeshGeom* meshGeomOf(const MObject& o, bool forWrite) {
     if (o.isNull()) return nullptr;
-    if (auto* d = dynamic_cast<MeshDataRec*>(o.rec())) return &d->geom;
+    // A reader's geometry may be shared with other values: it only reads through the pointer.
+    if (auto* d = dynamic_cast<MeshDataRec*>(o.rec())) return forWrite ? &d->geomForWrite() : const_cast<MeshGeom*>(&d->geom());
     if (auto* n = dynamic_cast<NodeRec*>(o.rec()))
         if (g_resolver.geom && n->valid()) return g_resolver.geom(n, forWrite);
     return nullptr;

@@ -87,13 +87,28 @@ private:
     mutable bool vfBuilt_ = false;
 };
 
-// A mesh data value. Copies are deep, so a value handed downstream never changes under a reader.
+// A mesh data value. A copy shares the geometry until either of them is written: the copy
+// for writing is then made, so a value handed downstream never changes under a reader, and a
+// mesh passed along a chain of nodes unchanged is held once.
 class MeshDataRec : public DataRec {
 public:
-    MeshGeom geom;
+    MeshDataRec() : geom_(std::make_shared<MeshGeom>()) {}
+    const MeshGeom& geom() const { return *geom_; }
+    // The geometry to change, this value's own from here on.
+    MeshGeom& geomForWrite() {
+        if (geom_.use_count() > 1) geom_ = std::make_shared<MeshGeom>(*geom_);
+        return *geom_;
+    }
+    void setGeom(MeshGeom g) { geom_ = std::make_shared<MeshGeom>(std::move(g)); }
+    void shareGeom(const MeshDataRec& other) { geom_ = other.geom_; }
+    // The geometry as it is now, for a reader that keeps it (a scene being written).
+    std::shared_ptr<const MeshGeom> sharedGeom() const { return geom_; }
     MFn::Type apiType() const override { return MFn::kMeshData; }
     MFnData::Type dataType() const override { return MFnData::kMesh; }
     std::shared_ptr<DataRec> clone() const override { return std::make_shared<MeshDataRec>(*this); }
+
+private:
+    std::shared_ptr<MeshGeom> geom_;
 };
 
 // A component: the indices of vertices, edges, polygons or face-vertices of a mesh.

@@ -2,6 +2,7 @@
 
 #include "nodes/AddAttributes.h"
 #include <algorithm>
+#include <cmath>
 #include <reze/MArrayDataHandle.h>
 #include <reze/MDagPath.h>
 #include <reze/MFnCompoundAttribute.h>
@@ -23,6 +24,11 @@ namespace {
 std::shared_ptr<MeshDataRec> meshCopy(const MObject& d) {
     if (d.apiType() != MFn::kMeshData) return nullptr;
     return std::static_pointer_cast<MeshDataRec>(static_cast<MeshDataRec*>(d.rec())->clone());
+}
+
+// Whether adding d to x gives other bits than x.
+bool changesBits(double x, float d) {
+    return d != 0.0f || (!std::signbit(d) && x == 0.0 && std::signbit(x));
 }
 
 void setMeshOut(MDataHandle h, const std::shared_ptr<MeshDataRec>& m) {
@@ -60,7 +66,7 @@ MStatus BuiltinDeformer::compute(const MPlug& plug, MDataBlock& data) {
     for (unsigned index : which) {
         MPlug in = MPlug(self, MPxDeformerNode::input).elementByLogicalIndex(index).child(MPxDeformerNode::inputGeom);
         auto m = meshCopy(data.inputValue(in).data());
-        if (m) deformGeom(m->geom, data, index);
+        if (m) deformGeom(*m, data, index);
         setMeshOut(data.outputValue(MPlug(self, MPxDeformerNode::outputGeom).elementByLogicalIndex(index)), m);
     }
     return MStatus::kSuccess;
@@ -88,7 +94,8 @@ MStatus SkinClusterNode::initialize() {
     return MStatus::kSuccess;
 }
 
-void SkinClusterNode::deformGeom(MeshGeom& geom, MDataBlock& data, unsigned) {
+void SkinClusterNode::deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned) {
+    MeshGeom& geom = mesh.geomForWrite();
     MObject self = thisMObject();
     // Influence j moves a point by bindPreMatrix[j] * matrix[j], in the space the geometry
     // matrix puts the points in.
@@ -154,18 +161,24 @@ MStatus TweakNode::initialize() {
     return MStatus::kSuccess;
 }
 
-void TweakNode::deformGeom(MeshGeom& geom, MDataBlock& data, unsigned index) {
+void TweakNode::deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned index) {
     MPlug vl = MPlug(thisMObject(), vlist);
     std::vector<unsigned> have = indicesOf(vl);
     if (std::find(have.begin(), have.end(), index) == have.end()) return;
     MPlug vt = vl.elementByLogicalIndex(index).child(vertex);
     for (unsigned k : indicesOf(vt)) {
-        if (k >= geom.points.size()) continue;
+        if (k >= mesh.geom().points.size()) continue;
         MPlug e = vt.elementByLogicalIndex(k);
-        MPoint& p = geom.points[k];
-        p.x += data.inputValue(e.child(0)).asFloat();
-        p.y += data.inputValue(e.child(1)).asFloat();
-        p.z += data.inputValue(e.child(2)).asFloat();
+        const float d[3] = {data.inputValue(e.child(0)).asFloat(), data.inputValue(e.child(1)).asFloat(),
+                            data.inputValue(e.child(2)).asFloat()};
+        // A zero tweak leaves the point as it is: the geometry is copied only for one that
+        // changes it (+0 added to a -0 coordinate makes it +0).
+        const MPoint& q = mesh.geom().points[k];
+        if (!changesBits(q.x, d[0]) && !changesBits(q.y, d[1]) && !changesBits(q.z, d[2])) continue;
+        MPoint& p = mesh.geomForWrite().points[k];
+        p.x += d[0];
+        p.y += d[1];
+        p.z += d[2];
     }
 }
 
@@ -198,7 +211,8 @@ MStatus BlendShapeNode::initialize() {
     return MStatus::kSuccess;
 }
 
-void BlendShapeNode::deformGeom(MeshGeom& geom, MDataBlock& data, unsigned index) {
+void BlendShapeNode::deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned index) {
+    MeshGeom& geom = mesh.geomForWrite();
     // Target t of input i is inputTarget[i].inputTargetGroup[t].inputTargetItem[6000]: its points
     // move the base by weight[t] times their difference.
     MObject self = thisMObject();
@@ -239,14 +253,14 @@ MStatus GroupPartsNode::compute(const MPlug& plug, MDataBlock& data) {
         // The group covers every polygon ("f[*]", the whole mesh) under the group id.
         unsigned id = (unsigned)data.inputValue(groupId).asInt();
         bool have = false;
-        for (auto& g : m->geom.groups) have = have || g.id == id;
+        for (auto& g : m->geom().groups) have = have || g.id == id;
         if (!have) {
             auto c = std::make_shared<ComponentRec>(MFn::kMeshPolygonComponent);
-            for (int p = 0; p < m->geom.numPolygons(); ++p) c->elements.push_back(p);
+            for (int p = 0; p < m->geom().numPolygons(); ++p) c->elements.push_back(p);
             ObjectGroup g;
             g.id = id;
             g.component = MObject(c);
-            m->geom.groups.push_back(g);
+            m->geomForWrite().groups.push_back(g);
         }
     }
     setMeshOut(data.outputValue(outputGeometry), m);
@@ -296,7 +310,7 @@ MStatus TransformGeometryNode::compute(const MPlug& plug, MDataBlock& data) {
     if (m) {
         MMatrix x = data.inputValue(transform).asMatrix();
         if (data.inputValue(invertTransform).asBool()) x = x.inverse();
-        for (MPoint& p : m->geom.points) p = p * x;
+        for (MPoint& p : m->geomForWrite().points) p = p * x;
     }
     setMeshOut(data.outputValue(outputGeometry), m);
     return MStatus::kSuccess;

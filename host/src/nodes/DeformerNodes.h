@@ -8,12 +8,14 @@
 namespace reze {
 
 // Shared by the built-in deformers: reads input[index].inputGeometry as mesh data (a copy that
-// the caller may change) and stores the result on outputGeometry[index].
+// shares the input's geometry until it is written) and stores the result on
+// outputGeometry[index].
 class BuiltinDeformer : public MPxNode {
 public:
     MStatus compute(const MPlug& plug, MDataBlock& data) override;
-    // Changes the points of the copy; 'index' is the logical index of the input.
-    virtual void deformGeom(MeshGeom& geom, MDataBlock& data, unsigned index) {}
+    // Changes the points of the copy (its geomForWrite, asked for only when a point moves, so
+    // that a deformer that moves nothing holds no second mesh); 'index' is the input's index.
+    virtual void deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned index) {}
     double envelope(MDataBlock& data);
 };
 
@@ -21,7 +23,7 @@ class SkinClusterNode : public BuiltinDeformer {
 public:
     static void* creator() { return new SkinClusterNode; }
     static MStatus initialize();
-    void deformGeom(MeshGeom& geom, MDataBlock& data, unsigned index) override;
+    void deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned index) override;
     static MObject matrix, bindPreMatrix, geomMatrix, maxInfluences, normalizeWeights, skinningMethod;
 };
 
@@ -29,7 +31,7 @@ class TweakNode : public BuiltinDeformer {
 public:
     static void* creator() { return new TweakNode; }
     static MStatus initialize();
-    void deformGeom(MeshGeom& geom, MDataBlock& data, unsigned index) override;
+    void deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned index) override;
     static MObject vlist, vertex, xVertex, yVertex, zVertex, relativeTweak;
 };
 
@@ -37,7 +39,7 @@ class BlendShapeNode : public BuiltinDeformer {
 public:
     static void* creator() { return new BlendShapeNode; }
     static MStatus initialize();
-    void deformGeom(MeshGeom& geom, MDataBlock& data, unsigned index) override;
+    void deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned index) override;
     static MObject weight, inputTarget, inputTargetGroup, inputTargetItem, inputGeomTarget;
 };
 

@@ -121,7 +121,7 @@ MStatus deformerCmd(Mel& m, const std::vector<MelValue>& words, MelValue& result
         // The Orig shape takes the mesh's own geometry and hides.
         auto* from = dynamic_cast<MeshNode*>(nodeOf(shape)->px);
         auto* to = dynamic_cast<MeshNode*>(nodeOf(orig)->px);
-        if (from && to) to->own->geom = from->own->geom;
+        if (from && to) to->own->shareGeom(*from->own);
         plugOf(orig, "intermediateObject").setValue(true);
     }
     mod->connect(wireStage(*mod, source, def, gid, gp), inMesh);

@@ -77,17 +77,18 @@ namespace {
 MeshGeom* resolve(NodeRec* n, bool forWrite) {
     auto* mesh = dynamic_cast<MeshNode*>(n->px);
     if (!mesh) return nullptr;
-    if (forWrite && !mesh->hasHistory()) return &mesh->own->geom;
+    if (forWrite && !mesh->hasHistory()) return &mesh->own->geomForWrite();
     Slot* s = n->graph->pull(refOf(n, "outMesh"));
     if (!s || !s->data) return nullptr;
     auto* d = dynamic_cast<MeshDataRec*>(s->data.get());
-    return d ? &d->geom : nullptr;
+    if (!d) return nullptr;
+    return forWrite ? &d->geomForWrite() : const_cast<MeshGeom*>(&d->geom());
 }
 
 void changed(NodeRec* n) {
     auto* mesh = dynamic_cast<MeshNode*>(n->px);
     if (!mesh || mesh->hasHistory()) return;
-    mesh->own->geom.invalidateTopology();
+    mesh->own->geomForWrite().invalidateTopology();
     n->graph->dirty(refOf(n, "inMesh"));
 }
 

@@ -1,5 +1,6 @@
 // MEL "file": new, open, save, import (scenes and OBJ), rename, export and the scene name.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -55,13 +56,28 @@ Format formatOfPath(const std::string& p) {
     return Format::kUnknown;
 }
 
+// Read into a string of the file's size: a large scene is held once, not grown and copied.
 bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
+    std::error_code ec;
+    const uintmax_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+    if (ec || size == 0 || size > out.max_size()) {
+        // Not a plain file of known size (a pipe, say): read it as it comes.
+        std::ostringstream s;
+        s << in.rdbuf();
+        out = s.str();
+        return true;
+    }
+    try {
+        out.resize(size_t(size));
+    } catch (const std::exception&) {
+        return false;
+    }
+    in.read(out.data(), std::streamsize(size));
+    // A file that shrank while it was read holds what was read.
+    out.resize(size_t(in.gcount()));
+    return !in.bad();
 }
 
 // Writes beside the target and renames, so a failed write never leaves half a file behind.
@@ -92,7 +108,17 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
         return false;
     }
     bool ok = bytes.compare(0, 8, "REZESCN1") == 0 ? readBinary(bytes, doc, err) : readAscii(bytes, doc, err);
-    return ok && checkScene(doc, import, err);
+    std::string().swap(bytes);
+    if (!ok || !checkScene(doc, import, err)) return false;
+    // The check read each plug-in value into the data the build takes: its payload is not
+    // needed again, and a large one would stay held twice while the scene is built.
+    for (auto& n : doc.nodes)
+        for (auto& v : n.values)
+            if (v.checked) {
+                std::string().swap(v.bytes);
+                std::vector<std::string>().swap(v.strings);
+            }
+    return true;
 }
 
 void fire(MSceneMessage::Message m) { Host::get().messages().fireScene(m); }
@@ -220,12 +246,10 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         if (f == Format::kObj) return m.fail("file: Scenes are saved as rezeAscii or rezeBinary.");
         fire(save ? MSceneMessage::kBeforeSave : MSceneMessage::kBeforeExport);
         SceneDoc doc;
-        captureScene(doc, f == Format::kBinary ? kPluginBinaryForm : kPluginAsciiForm);
+        // Written before anything changes: the document refers to the scene's large values.
+        captureScene(doc, (f == Format::kBinary ? kPluginBinaryForm : kPluginAsciiForm) | kPluginWrittenLive);
         bool ok = writeFile(target, [&](std::ostream& out) {
-            if (f == Format::kBinary) return writeBinary(doc, out);
-            const std::string text = writeAscii(doc);
-            out.write(text.data(), (std::streamsize)text.size());
-            return bool(out);
+            return f == Format::kBinary ? writeBinary(doc, out) : writeAscii(doc, out);
         });
         if (ok && save) sceneName() = target;
         fire(save ? MSceneMessage::kAfterSave : MSceneMessage::kAfterExport);
@@ -258,7 +282,7 @@ static MStatus meshGeometryCmd(Mel& m, const std::vector<MelValue>& w, MelValue&
     MeshGeom g;
     std::string err;
     if (!meshGeometryFromWords(words, g, err)) return m.fail("meshGeometry: " + err);
-    mesh->own->geom = std::move(g);
+    mesh->own->setGeom(std::move(g));
     meshGeomChanged(MObject(n));
     return MStatus::kSuccess;
 }

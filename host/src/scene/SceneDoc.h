@@ -24,13 +24,19 @@ struct SceneValue {
     // The plug-in data the check read from the payload, kept for the build so that a large
     // value is read once (the build takes it).
     mutable std::shared_ptr<PluginDataRec> checked;
+    // A plug-in value captured for writing only: the data itself, whose form goes from it
+    // straight into the file, never held in 'bytes' (binary, sourceBytes long) or 'strings'.
+    std::shared_ptr<PluginDataRec> source;
+    size_t sourceBytes = 0;
 };
 
 struct SceneNode {
     std::string type, name, parent;
     bool shared = false;         // a default node the scene already has (time1, ...)
     std::vector<SceneValue> values;
-    std::unique_ptr<MeshGeom> mesh;   // own geometry of a mesh without history
+    // Own geometry of a mesh without history (a capture shares the mesh's, which a later change
+    // of the mesh leaves as it is).
+    std::shared_ptr<const MeshGeom> mesh;
 };
 
 struct SceneDoc {
@@ -44,11 +50,22 @@ bool isDefaultNodeName(const std::string& name);
 
 // Which forms of plug-in data a capture asks the plug-ins for: a file of one form needs only that
 // one, and formatting the other (a large saved state as ASCII text, say) would be thrown away.
-enum PluginDataForms { kPluginAsciiForm = 1, kPluginBinaryForm = 2, kPluginBothForms = 3 };
+// kPluginWrittenLive (with one form) captures for writing the scene as it is: the document
+// refers to the plug-in values instead of holding their bytes or text (a large value would be
+// held twice), so it is written before anything in the scene changes.
+enum PluginDataForms {
+    kPluginAsciiForm = 1,
+    kPluginBinaryForm = 2,
+    kPluginBothForms = 3,
+    kPluginWrittenLive = 4,
+    kPluginBinaryLive = kPluginBinaryForm | kPluginWrittenLive,
+};
 
 // The current scene as a document.
-void captureScene(SceneDoc& doc, PluginDataForms forms = kPluginBothForms);
+void captureScene(SceneDoc& doc, int forms = kPluginBothForms);
 std::string writeAscii(const SceneDoc& doc);
+// The same text into a stream as it is made; false when a value or the stream failed.
+bool writeAscii(const SceneDoc& doc, std::ostream& out);
 std::string writeBinary(const SceneDoc& doc);
 // The same bytes into a stream as they are made (a large scene is never held whole); false when
 // the stream failed.

@@ -51,11 +51,28 @@ private:
     std::string& out_;
 };
 
+// A stream that only counts what is written into it: the size of a plug-in value that the file
+// takes straight from the value later.
+class ByteCounter : public std::streambuf {
+public:
+    size_t count = 0;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) ++count;
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        count += size_t(n);
+        return n;
+    }
+};
+
 struct Capture {
     Graph& g;
     NodeType* type;
     SceneNode& out;
-    PluginDataForms forms;
+    int forms;
     std::set<std::string> driven;   // plugs of this node fed by a connection
 
     void walk(const Slot& s, Attribute* a, const std::string& path, bool element) {
@@ -114,13 +131,23 @@ struct Capture {
                 // A value with bytes is a binary one; ASCII tokens alone make an ASCII one.
                 v.kind = forms & kPluginBinaryForm ? SceneValue::kPluginBinary : SceneValue::kPluginAscii;
                 v.typeName = dt->name;
-                if (forms & kPluginAsciiForm) {
+                if ((forms & kPluginAsciiForm) && (forms & kPluginWrittenLive) && !(forms & kPluginBinaryForm)) {
+                    // Written from the value when the file is: its text (several bytes a byte
+                    // of a large binary value) is never held.
+                    v.source = std::static_pointer_cast<PluginDataRec>(s.data);
+                } else if (forms & kPluginAsciiForm) {
                     v.strings.resize(1);
                     StringSink sink(v.strings[0]);
                     std::ostream text(&sink);
                     if (!x->data->writeASCII(text)) return;
                 }
-                if (forms & kPluginBinaryForm) {
+                if ((forms & kPluginBinaryForm) && (forms & kPluginWrittenLive)) {
+                    ByteCounter counter;
+                    std::ostream bytes(&counter);
+                    if (!x->data->writeBinary(bytes)) return;
+                    v.source = std::static_pointer_cast<PluginDataRec>(s.data);
+                    v.sourceBytes = counter.count;
+                } else if (forms & kPluginBinaryForm) {
                     StringSink sink(v.bytes);
                     std::ostream bytes(&sink);
                     if (!x->data->writeBinary(bytes)) return;
@@ -137,7 +164,7 @@ struct Capture {
 };
 
 void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std::set<std::string>& plugins,
-                 PluginDataForms forms) {
+                 int forms) {
     SceneNode sn;
     sn.type = n->type->name;
     sn.name = n->name;
@@ -155,13 +182,13 @@ void captureNode(Graph& g, const std::shared_ptr<NodeRec>& n, SceneDoc& doc, std
             if (const DataType* dt = g.dataType(v.typeName))
                 if (dt->plugin) plugins.insert(static_cast<Plugin*>(dt->plugin)->name);
     if (auto* m = dynamic_cast<MeshNode*>(n->px))
-        if (!m->hasHistory()) sn.mesh = std::make_unique<MeshGeom>(m->own->geom);
+        if (!m->hasHistory()) sn.mesh = m->own->sharedGeom();
     doc.nodes.push_back(std::move(sn));
 }
 
 }  // namespace
 
-void captureScene(SceneDoc& doc, PluginDataForms forms) {
+void captureScene(SceneDoc& doc, int forms) {
     Graph& g = Host::get().graph();
     std::set<const NodeRec*> done;
     std::set<std::string> plugins;
@@ -219,7 +246,7 @@ std::string quote(const std::string& s) {
     return o + "\"";
 }
 
-void geometryAscii(std::ostringstream& o, const std::string& name, const MeshGeom& g) {
+void geometryAscii(std::ostream& o, const std::string& name, const MeshGeom& g) {
     o << "meshGeometry " << quote(name) << " -points " << g.points.size();
     for (auto& p : g.points) o << ' ' << num(p.x) << ' ' << num(p.y) << ' ' << num(p.z);
     o << "\n\t-faces " << g.counts.size();
@@ -245,6 +272,10 @@ void geometryAscii(std::ostringstream& o, const std::string& name, const MeshGeo
 
 std::string writeAscii(const SceneDoc& doc) {
     std::ostringstream o;
+    return writeAscii(doc, o) ? o.str() : std::string();
+}
+
+bool writeAscii(const SceneDoc& doc, std::ostream& o) {
     o << kAsciiHeader << "\n//Codeset: UTF-8\n";
     // Values are the stored ones, angles in radians: said for MEL that sources the file, and
     // the UI unit set back at its end.
@@ -286,7 +317,13 @@ std::string writeAscii(const SceneDoc& doc) {
                 break;
             case SceneValue::kPluginAscii:
             case SceneValue::kPluginBinary:
-                o << "\tsetAttr -type " << quote(v.typeName) << ' ' << plug << ' ' << (v.strings.empty() ? "" : v.strings[0]);
+                o << "\tsetAttr -type " << quote(v.typeName) << ' ' << plug << ' ';
+                if (v.kind == SceneValue::kPluginAscii && v.source) {
+                    // Captured for writing: the text goes from the value into the file.
+                    if (!v.source->data || !v.source->data->writeASCII(o)) return false;
+                } else if (!v.strings.empty()) {
+                    o << v.strings[0];
+                }
                 break;
             }
             o << ";\n";
@@ -296,7 +333,7 @@ std::string writeAscii(const SceneDoc& doc) {
     for (auto& c : doc.connections) o << "connectAttr " << quote(c.first) << ' ' << quote(c.second) << ";\n";
     o << "currentUnit -a degree;\n";
     o << "// End of scene\n";
-    return o.str();
+    return bool(o);
 }
 
 namespace {
@@ -619,8 +656,9 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
             if (!c.word(name)) return fail(err);
             SceneNode* n = named(name);
             if (!n || n->type != "mesh") return fail("meshGeometry names no mesh of the scene: " + name);
-            n->mesh = std::make_unique<MeshGeom>();
-            if (!readGeometry(c, *n->mesh)) return fail(err);
+            auto g = std::make_shared<MeshGeom>();
+            if (!readGeometry(c, *g)) return fail(err);
+            n->mesh = std::move(g);
         } else if (cmd == "connectAttr") {
             std::string a, b;
             if (!c.word(a) || !c.word(b) || c.more()) return fail("two plugs are expected");
@@ -672,13 +710,16 @@ struct Out {
     }
     void str(const std::string& s) {
         u32((uint32_t)s.size());
-        if (to && s.size() >= kPiece) {
+        raw(s.data(), s.size());
+    }
+    void raw(const char* p, size_t n) {
+        if (to && n >= kPiece) {
             send();
-            sent = fnv(s.data(), s.size(), sent);
-            to->write(s.data(), (std::streamsize)s.size());
+            sent = fnv(p, n, sent);
+            to->write(p, (std::streamsize)n);
             return;
         }
-        b += s;
+        b.append(p, n);
         spill();
     }
     // The checksum of every byte so far.
@@ -695,6 +736,38 @@ private:
         if (to && b.size() >= kPiece) send();
     }
 };
+
+// The plug-in's binary form written straight into the scene's bytes, counted.
+class OutSink : public std::streambuf {
+public:
+    explicit OutSink(Out& o) : o_(o) {}
+    size_t count = 0;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        const char ch = traits_type::to_char_type(c);
+        o_.raw(&ch, 1);
+        ++count;
+        return c;
+    }
+    std::streamsize xsputn(const char* p, std::streamsize n) override {
+        o_.raw(p, size_t(n));
+        count += size_t(n);
+        return n;
+    }
+
+private:
+    Out& o_;
+};
+
+// A value captured for writing goes from the plug-in's data into the file; false when the data
+// fails or writes another size than the capture counted (its count is already written).
+bool sourceBinary(Out& o, const SceneValue& v) {
+    OutSink sink(o);
+    std::ostream bytes(&sink);
+    return v.source->data && v.source->data->writeBinary(bytes) && sink.count == v.sourceBytes;
+}
 
 // Every read checks what is left before it takes anything.
 struct In {
@@ -852,7 +925,7 @@ size_t binarySizeBound(const SceneDoc& doc) {
     for (auto& node : doc.nodes) {
         n += 16 + node.type.size() + node.name.size() + node.parent.size();
         for (auto& v : node.values) {
-            n += 24 + v.plug.size() + v.typeName.size() + v.bytes.size() + 8 * v.numbers.size();
+            n += 24 + v.plug.size() + v.typeName.size() + v.bytes.size() + v.sourceBytes + 8 * v.numbers.size();
             for (auto& t : v.strings) n += 4 + t.size();
         }
         if (const MeshGeom* g = node.mesh.get()) {
@@ -869,7 +942,8 @@ size_t binarySizeBound(const SceneDoc& doc) {
 
 namespace {
 
-void binaryBody(Out& o, const SceneDoc& doc) {
+// False when a plug-in value captured for writing failed (what was written is then no scene).
+bool binaryBody(Out& o, const SceneDoc& doc) {
     o.b.append(kMagic, 8);
     for (auto& r : doc.requires_) {
         o.u8('R');
@@ -888,7 +962,12 @@ void binaryBody(Out& o, const SceneDoc& doc) {
             if (v.kind == SceneValue::kPluginBinary || v.kind == SceneValue::kPluginAscii) {
                 o.str(v.typeName);
                 // The plug-in's bytes behind their 32-bit count.
-                o.str(v.bytes);
+                if (!v.source) {
+                    o.str(v.bytes);
+                } else {
+                    o.u32((uint32_t)v.sourceBytes);
+                    if (!sourceBinary(o, v)) return false;
+                }
                 continue;
             }
             o.u32((uint32_t)v.numbers.size());
@@ -908,6 +987,7 @@ void binaryBody(Out& o, const SceneDoc& doc) {
     }
     o.u8('E');
     o.u32(o.checksum());
+    return true;
 }
 
 }  // namespace
@@ -915,14 +995,14 @@ void binaryBody(Out& o, const SceneDoc& doc) {
 std::string writeBinary(const SceneDoc& doc) {
     Out o;
     o.b.reserve(binarySizeBound(doc));
-    binaryBody(o, doc);
+    if (!binaryBody(o, doc)) return std::string();
     return o.b;
 }
 
 bool writeBinary(const SceneDoc& doc, std::ostream& out) {
     Out o;
     o.to = &out;
-    binaryBody(o, doc);
+    if (!binaryBody(o, doc)) return false;
     o.send();
     return bool(out);
 }
@@ -960,8 +1040,9 @@ bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
         } else if (tag == 'V' || tag == 'G') {
             if (!cur) return err = "a value comes before any node", false;
             if (tag == 'G') {
-                cur->mesh = std::make_unique<MeshGeom>();
-                if (!geometryFromBinary(in, *cur->mesh)) return false;
+                auto g = std::make_shared<MeshGeom>();
+                if (!geometryFromBinary(in, *g)) return false;
+                cur->mesh = std::move(g);
                 continue;
             }
             SceneValue v;
@@ -1045,6 +1126,15 @@ bool geometryOk(const MeshGeom& g) {
     return g.currentUV < (int)g.uvSets.size() && g.currentColor < (int)g.colorSets.size();
 }
 
+// A stream reading the bytes of a string where they are.
+class BytesSource : public std::streambuf {
+public:
+    explicit BytesSource(const std::string& bytes) {
+        char* p = const_cast<char*>(bytes.data());
+        setg(p, p, p + bytes.size());
+    }
+};
+
 std::shared_ptr<PluginDataRec> pluginValue(const SceneValue& v, std::string& err) {
     Graph& g = Host::get().graph();
     const DataType* dt = g.dataType(v.typeName);
@@ -1064,7 +1154,9 @@ std::shared_ptr<PluginDataRec> pluginValue(const SceneValue& v, std::string& err
         unsigned int last = 0;
         st = d->data->readASCII(words, last);
     } else {
-        std::istringstream in(v.bytes);
+        // Read in place: a large payload is not copied into the stream first.
+        BytesSource source(v.bytes);
+        std::istream in(&source);
         st = d->data->readBinary(in, (unsigned int)v.bytes.size());
     }
     if (!st) {
@@ -1184,8 +1276,8 @@ bool buildScene(const SceneDoc& doc, std::string& err) {
         made[n.name] = rec;
         if (n.mesh)
             if (auto* m = dynamic_cast<MeshNode*>(rec->px)) {
-                m->own->geom = *n.mesh;
-                m->own->geom.invalidateTopology();
+                m->own->setGeom(*n.mesh);
+                m->own->geomForWrite().invalidateTopology();
                 meshGeomChanged(MObject(rec));
             }
         for (auto& v : n.values) {

@@ -1,7 +1,11 @@
 // The command protocol over the whole code index: for every code from -1 to 257 and both
 // triggers, whether an operation ran and which outputs the write left dirty.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <set>
 #include <string>
+#include "core/morph/KMixTargetSet.h"
 #include "dg/Records.h"
 #include "nodes/sculpt/tests/SculptNodeFixture.h"
 
@@ -12,9 +16,23 @@ namespace {
 
 struct Protocol : Registered {
     MorvekNode2* n = nullptr;
+    std::string startFolder;
     void SetUp() override {
         Registered::SetUp();
         n = &node("n");
+        // Codes that fail leave "error" in param2 and the file codes after them take it as a
+        // file name: they run in a folder of the test's own, not wherever the test was started.
+        char here[4096];
+        if (getcwd(here, sizeof here)) startFolder = here;
+        const std::string own = shelltest::tempDir() + "/protocol" + std::to_string(getpid());
+        mkdir(own.c_str(), 0700);
+        ASSERT_EQ(chdir(own.c_str()), 0);
+    }
+    void TearDown() override {
+        if (!startFolder.empty()) {
+            EXPECT_EQ(chdir(startFolder.c_str()), 0);
+        }
+        Registered::TearDown();
     }
     reze::PlugRef ref(Id a) {
         reze::PlugRef r;

@@ -1,18 +1,24 @@
 // The host morph target: its saved form with the swatch inside, the icon
 // files (plain, marked, safe names), the offscreen render and the host mesh
 // made from a target.
+#include <GL/gl.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include <reze/MFnDagNode.h>
 #include <reze/MFnMesh.h>
 #include <reze/MHWShaderSwatchGenerator.h>
+#include <reze/MHardwareRenderer.h>
+#include <reze/MImage.h>
 #include <reze/MPointArray.h>
 #include <reze/MSelectionList.h>
 
 #include "reze/binding/MKMorphTarget.h"
 #include "reze/binding/MKNestedChunk.h"
+#include "reze/binding/MKTargetSwatch.h"
 #include "reze/binding/tests/TargetFixtures.h"
 
 using DorvantaSDK::KChunkStream;
@@ -247,6 +253,67 @@ TEST_F(MKMorphTargetTest, RenderDrawsTheTargetOnItsColour)
     MKMorphTarget none(&node, "None", 9);
     none.RenderSwatch(MMatrix());
     EXPECT_FALSE(none.IsSwatchRendered());
+}
+
+// The triangles go to the renderer in pieces: the picture is the one a single draw of them all
+// makes. Two overlapping layers of a grid (the second drawn over the first at the same depth,
+// in other colours) give more triangles than a piece, the boundary inside the second layer.
+TEST_F(MKMorphTargetTest, TrianglesDrawnInPiecesMakeThePictureOfOneDraw)
+{
+    MHardwareRenderer* renderer = MHardwareRenderer::theRenderer();
+    ASSERT_NE(nullptr, renderer);
+    const MString backEnd = renderer->backEndString();
+    const int n = 72;   // quads a side: 2 * 2 * n * n = 20,736 triangles
+    std::vector<float> positions, colors;
+    std::vector<unsigned int> indices;
+    for (int layer = 0; layer < 2; ++layer) {
+        const unsigned int base = unsigned(positions.size() / 3);
+        const float inset = layer ? 0.2f : 0.0f;
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                const float x = -0.9f + inset + (1.8f - 2 * inset) * i / n, y = -0.9f + inset + (1.8f - 2 * inset) * j / n;
+                positions.insert(positions.end(), {x, y, 0.0f});
+                colors.insert(colors.end(), {layer ? 0.1f : float(i) / n, layer ? float(j) / n : 0.2f, 0.5f});
+            }
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                const unsigned int a = base + unsigned(j * (n + 1) + i), b = a + 1, c = a + unsigned(n + 1), d = c + 1;
+                indices.insert(indices.end(), {a, b, d, a, d, c});
+            }
+    }
+    auto picture = [&](bool whole) {
+        unsigned int w = 64, h = 64;
+        EXPECT_TRUE(renderer->makeSwatchContextCurrent(backEnd, w, h));
+        glViewport(0, 0, 64, 64);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-1, 1, -1, 1, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        const MColor clear(0.3f, 0.3f, 0.3f, 1.0f);
+        if (whole) {
+            // The same state, then every triangle in one draw.
+            MKTargetSwatch::DrawTriangles(clear, positions.data(), nullptr, colors.data(), indices.data(), 0);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, positions.data());
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(3, GL_FLOAT, 0, colors.data());
+            glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
+            glDisableClientState(GL_VERTEX_ARRAY);
+            glDisableClientState(GL_COLOR_ARRAY);
+        } else {
+            MKTargetSwatch::DrawTriangles(clear, positions.data(), nullptr, colors.data(), indices.data(),
+                                          int(indices.size()));
+        }
+        MImage image;
+        image.create(64, 64, 4, MImage::kByte);
+        EXPECT_TRUE(renderer->readSwatchContextPixels(backEnd, image));
+        return std::vector<unsigned char>(image.pixels(), image.pixels() + 64 * 64 * 4);
+    };
+    const std::vector<unsigned char> pieces = picture(false), whole = picture(true);
+    EXPECT_TRUE(pieces == whole);
+    // The second layer covers the middle, the first the border.
+    EXPECT_NE(pieces[4 * (32 * 64 + 32)], pieces[4 * (4 * 64 + 4)]);
 }
 
 // The target becomes a new host mesh with a new lambert shader; a target
