@@ -5,7 +5,8 @@
 // move, the node's stroke step) and the host's drag delivery (the tool redraws the view).
 //
 // Beside it, in the same run and on the same scene: the redraw alone (the view refreshed with no
-// event) and a hover move (the watcher's hit test and cursor move, no stroke, no redraw).
+// event) and a hover move (the watcher's hit test and cursor move, no stroke; the host redraws the
+// moved cursor once its queue is empty, as it does after any event that changed the scene).
 //
 // Rows report the median and the 95th percentile of the per-move times as counters.
 #include <benchmark/benchmark.h>
@@ -224,7 +225,7 @@ void BM_RedrawOnly(benchmark::State& state)
 }
 BENCHMARK(BM_RedrawOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kMovesPerRow);
 
-// A move with no button held: the watcher's hit test and cursor move.
+// A move with no button held: the watcher's hit test and cursor move, and the host's redraw.
 void BM_HoverMove(benchmark::State& state)
 {
     Scene& scene = GetScene();

@@ -8,6 +8,7 @@ namespace {
 bool g_alt = false;
 bool g_screenCache = true;
 bool g_refreshPending = false;
+bool g_bufferDraws = true;
 }  // namespace
 
 bool AltHeld() { return g_alt; }
@@ -22,5 +23,7 @@ bool PixelCachePref() { return MKPrefs::doPix != 0; }
 void SetPixelCachePref(bool on) { MKPrefs::doPix = on ? 1 : 0; }
 bool RefreshPending() { return g_refreshPending; }
 void SetRefreshPending(bool pending) { g_refreshPending = pending; }
+bool BufferDraws() { return g_bufferDraws; }
+void SetBufferDraws(bool on) { g_bufferDraws = on; }
 
 }  // namespace MorvekDisplay

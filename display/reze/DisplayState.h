@@ -4,8 +4,10 @@
 // thread: the Alt state the surface's draw-request pass measured last, the
 // face count above which a level is too big to draw while navigating or
 // sculpting, the screen-cache switch the shaded draws set, the user's
-// pixel-cache preference, and whether a display refresh is pending after an
-// evaluation outside a stroke.
+// pixel-cache preference, whether a display refresh is pending after an
+// evaluation outside a stroke, and whether the plain shaded and iso-line
+// draws go through vertex buffers (on) or compiled display lists (off; the
+// two give the same picture).
 namespace MorvekDisplay {
 
 const int kDefaultFallbackFaces = 2250000;
@@ -20,5 +22,7 @@ bool PixelCachePref();
 void SetPixelCachePref(bool on);
 bool RefreshPending();
 void SetRefreshPending(bool pending);
+bool BufferDraws();
+void SetBufferDraws(bool on);
 
 }  // namespace MorvekDisplay

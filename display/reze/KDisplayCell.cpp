@@ -3,6 +3,7 @@
 #include "display/reze/KDisplayCell.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <reze/M3dView.h>
 #include <reze/MPoint.h>
@@ -56,7 +57,6 @@ int KDisplayCell::AssignFaces(int level, const std::vector<int>& candidates)
     DorvantaSDK::KSubdivMeshI* source = m_owner->GetSourceMesh();
     if (!source) return 0;
     KSubdivMeshComp* comp = source->IsComposite() ? static_cast<KSubdivMeshComp*>(source) : nullptr;
-    const int vertexCount = m_owner->GetVertCount();
     for (int f : candidates) {
         const KMeshFace* face = source->GetLevelFace(f, level);
         if (!face) continue;
@@ -71,10 +71,7 @@ int KDisplayCell::AssignFaces(int level, const std::vector<int>& candidates)
         }
         if (!inside) continue;
         voxel->Faces().push_back(f);
-        for (int k = 0; k < 3; ++k) {
-            voxel->Vertices().push_back(v[k]);
-            if (v[k] >= 0 && v[k] < vertexCount) m_owner->AddVertCell(v[k], m_gridX, m_gridY, m_gridZ);
-        }
+        voxel->Vertices().insert(voxel->Vertices().end(), v, v + 3);
     }
     return static_cast<int>(voxel->Faces().size());
 }
@@ -98,6 +95,7 @@ void KDisplayCell::UpdateBox()
         }
     }
     m_boxValid = true;
+    m_rectStamp = 0;
 }
 
 void KDisplayCell::MarkDirty(int level)
@@ -122,13 +120,35 @@ void KDisplayCell::FreeLevels()
 
 void KDisplayCell::GetScreenRect(M3dView& view, int& width, int& height, int rect[4]) const
 {
+    const MKDisplayCache::CellProjection* projection = m_owner->GetCellProjection(view);
+    if (projection && projection->stamp == m_rectStamp) {
+        std::copy(m_rect, m_rect + 4, rect);
+        if (m_rectWidth > 0) {
+            width = m_rectWidth;
+            height = m_rectHeight;
+        }
+        return;
+    }
     int minX = 5000, minY = 5000, maxX = 0, maxY = 0;
     for (int c = 0; c < 8; ++c) {
         const KPoint3 corner((c & 1) ? m_boxMax.x : m_boxMin.x, (c & 2) ? m_boxMax.y : m_boxMin.y,
                              (c & 4) ? m_boxMax.z : m_boxMin.z);
         const KPoint3 w = m_owner->ObjectToWorld(corner);
         short sx = 0, sy = 0;
-        if (!view.worldToView(MPoint(w.x, w.y, w.z), sx, sy)) continue;
+        if (projection) {
+            // The view's own projection of the point to the pixel holding it, done here.
+            const MPoint c = MPoint(w.x, w.y, w.z, 1.0) * projection->worldToClip;
+            if (!(c.w > 1e-12)) continue;
+            const double x = (c.x / c.w + 1.0) * 0.5 * projection->width;
+            const double y = (c.y / c.w + 1.0) * 0.5 * projection->height;
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            const double fx = std::floor(x), fy = std::floor(y);
+            if (fx < -32768.0 || fx > 32767.0 || fy < -32768.0 || fy > 32767.0) continue;
+            sx = static_cast<short>(fx);
+            sy = static_cast<short>(fy);
+        } else if (!view.worldToView(MPoint(w.x, w.y, w.z), sx, sy)) {
+            continue;
+        }
         minX = std::min<int>(minX, sx);
         minY = std::min<int>(minY, sy);
         maxX = std::max<int>(maxX, sx);
@@ -141,6 +161,12 @@ void KDisplayCell::GetScreenRect(M3dView& view, int& width, int& height, int rec
     if (minX < maxX && minY < maxY) {
         width = maxX - minX;
         height = maxY - minY;
+    }
+    if (projection) {
+        m_rectStamp = projection->stamp;
+        std::copy(rect, rect + 4, m_rect);
+        m_rectWidth = minX < maxX && minY < maxY ? maxX - minX : 0;
+        m_rectHeight = minX < maxX && minY < maxY ? maxY - minY : 0;
     }
 }
 
@@ -212,9 +238,9 @@ void KDisplayCell::DrawIsoLines(M3dView& view)
               [&](int L) { m_levels[L]->DrawIsoLines(); });
 }
 
-bool KDisplayCell::DrawIsoLines_dirty(M3dView& view, const int rect[4])
+bool KDisplayCell::DrawIsoLines_dirty(M3dView& view, const int rect[4], const KScreenClip* clip)
 {
-    return DrawLevel(view, {true, false, false, true}, rect, [&](int L) { m_levels[L]->DrawIsoLines(); }) != -1;
+    return DrawLevel(view, {true, false, false, true}, rect, [&](int L) { m_levels[L]->DrawIsoLines(clip); }) != -1;
 }
 
 void KDisplayCell::DrawIsoLinesUnselected(M3dView& view)

@@ -8,6 +8,7 @@
 class M3dView;
 class MKDisplayCache;
 class KGLVoxel;
+struct KScreenClip;
 
 // One cell of the display cache's 20 x 20 x 20 grid: per subdivision level
 // the faces that have a vertex inside the cell, with their display lists.
@@ -22,7 +23,9 @@ public:
     ~KDisplayCell();
 
     // Lists the candidate faces of level L that have a vertex inside the
-    // box (each face stops at its first such vertex); answers their number.
+    // box (each face stops at its first such vertex), with their corners;
+    // answers their number. Only the cell's own lists change: cells may
+    // assign on several threads at once.
     int AssignFaces(int level, const std::vector<int>& candidates);
     // The box becomes the box of the top level's vertices.
     void UpdateBox();
@@ -35,7 +38,7 @@ public:
     void GetScreenRect(M3dView& view, int& width, int& height, int rect[4]) const;
 
     void DrawIsoLines(M3dView& view);
-    bool DrawIsoLines_dirty(M3dView& view, const int rect[4]);
+    bool DrawIsoLines_dirty(M3dView& view, const int rect[4], const KScreenClip* clip = nullptr);
     void DrawIsoLinesUnselected(M3dView& view);
     void DrawWire(M3dView& view);
     bool DrawWire_dirty(M3dView& view, const int rect[4]);
@@ -84,4 +87,8 @@ private:
     int m_lastDrawnLevel = -1;
     uint8_t m_gridX, m_gridY, m_gridZ;
     bool m_boxValid = true;
+    // The screen rectangle of the box under the owner's projection stamp (0: none).
+    mutable unsigned m_rectStamp = 0;
+    mutable int m_rect[4] = {0, 0, 0, 0};
+    mutable int m_rectWidth = 0, m_rectHeight = 0;
 };

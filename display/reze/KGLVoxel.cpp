@@ -118,6 +118,8 @@ KGLVoxel::~KGLVoxel() { Clear(); }
 
 void KGLVoxel::Invalidate()
 {
+    m_vertexBufferValid = false;
+    for (Elements& e : m_elements) e.valid = false;
     for (int k = 0; k < kListKinds; ++k)
         if (k != kShadedLowDetail) m_lists[k].valid = false;
     for (int i = 0; i < kMaterialSlots; ++i) m_material[i].valid = m_materialUnselected[i].valid = false;
@@ -138,6 +140,159 @@ void KGLVoxel::Clear()
     }
     for (std::vector<float>* a : {&m_positions, &m_normals, &m_colors, &m_masks, &m_uvs}) std::vector<float>().swap(*a);
     std::vector<unsigned>().swap(m_indices);
+    FreeBuffers();
+}
+
+bool KGLVoxel::IsListValid(ListKind kind) const
+{
+    if (m_lists[kind].valid) return true;
+    if (kind == kShaded) return m_elements[kShadedBuffer].valid;
+    if (kind == kIsoLines) return m_elements[kIsoBuffer].valid;
+    return false;
+}
+
+GLuint KGLVoxel::GetList(ListKind kind) const
+{
+    if (m_lists[kind].name) return m_lists[kind].name;
+    if (kind == kShaded) return m_elements[kShadedBuffer].name;
+    if (kind == kIsoLines) return m_elements[kIsoBuffer].name;
+    return 0;
+}
+
+void KGLVoxel::FreeBuffers()
+{
+    MorvekGL& gl = GLFn();
+    auto drop = [&](GLuint& name) {
+        if (name && gl.glDeleteBuffersARB) gl.glDeleteBuffersARB(1, &name);
+        name = 0;
+    };
+    drop(m_vertexBuffer);
+    m_vertexBufferValid = false;
+    for (Elements& e : m_elements) {
+        drop(e.name);
+        e = Elements();
+    }
+    std::vector<int>().swap(m_bufferVertices);
+    std::vector<float>().swap(m_bufferVertexData);
+    std::vector<unsigned>().swap(m_bufferLines);
+}
+
+bool KGLVoxel::BufferFormFits(const Context& c, BufferPass pass)
+{
+    const MorvekGL& gl = GLFn();
+    if (!MorvekDisplay::BufferDraws() || !gl.glGenBuffersARB || !gl.glBindBufferARB || !gl.glBufferDataARB ||
+        !gl.glDeleteBuffersARB)
+        return false;
+    return !c.color && !c.mask && (pass == kIsoBuffer || !c.PatternUVs());
+}
+
+namespace {
+
+// A cache vertex's place among a voxel's buffer vertices while they are built or indexed (-1
+// where it has none); main thread.
+std::vector<int>& BufferSlots(int vertexCount)
+{
+    static std::vector<int> slots;
+    if (static_cast<int>(slots.size()) < vertexCount) slots.resize(static_cast<size_t>(vertexCount), -1);
+    return slots;
+}
+
+void Upload(GLenum target, GLuint& name, const void* data, size_t bytes)
+{
+    MorvekGL& gl = GLFn();
+    if (!name) gl.glGenBuffersARB(1, &name);
+    gl.glBindBufferARB(target, name);
+    gl.glBufferDataARB(target, static_cast<GLsizeiptrARB>(bytes), bytes ? data : nullptr, GL_STATIC_DRAW_ARB);
+    gl.glBindBufferARB(target, 0);
+}
+
+}  // namespace
+
+bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
+{
+    Elements& elements = m_elements[pass];
+    if (m_vertexBufferValid && elements.valid) return false;
+    const int vertexCount = c.cache->GetVertCount();
+    std::vector<int>& slots = BufferSlots(vertexCount);
+    // Corners beyond the cache's vertices draw at the origin with a zero normal, as a list
+    // drew them: they share one buffer vertex.
+    int outside = -1;
+    if (!m_vertexBufferValid) {
+        m_bufferVertices.clear();
+        std::vector<float>& data = m_bufferVertexData;
+        data.clear();
+        data.reserve(m_faces.size() * 3);
+        auto add = [&](int v) {
+            const bool inside = v >= 0 && v < vertexCount;
+            if (inside ? slots[v] != -1 : outside != -1) return;
+            (inside ? slots[v] : outside) = static_cast<int>(m_bufferVertices.size());
+            m_bufferVertices.push_back(inside ? v : -1);
+            const KPoint3 p = c.Position(v), n = c.Normal(v);
+            data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
+        };
+        for (int f : m_faces) {
+            KMeshFace face;
+            if (c.Face(f, face))
+                for (int k = 0; k < 3; ++k) add(face.v[k]);
+        }
+        Upload(GL_ARRAY_BUFFER_ARB, m_vertexBuffer, data.data(), data.size() * sizeof(float));
+        m_vertexBufferValid = true;
+        for (Elements& e : m_elements) e.valid = false;
+    } else {
+        for (size_t i = 0; i < m_bufferVertices.size(); ++i) {
+            const int v = m_bufferVertices[i];
+            (v >= 0 ? slots[v] : outside) = static_cast<int>(i);
+        }
+    }
+    auto index = [&](int v) { return static_cast<unsigned>(v >= 0 && v < vertexCount ? slots[v] : outside); };
+    std::vector<unsigned> indices;
+    DorvantaSDK::KMaterialSet* materials = c.cache->GetMtlSet();
+    for (int f : m_faces) {
+        if (!c.Selected(f) || !c.Shown(f)) continue;
+        if (pass == kShadedBuffer && materials && c.object->GetMtlIdAt(f, c.level) != -1) continue;
+        KMeshFace face;
+        if (!c.Face(f, face)) continue;
+        if (pass == kShadedBuffer) {
+            for (int k = 0; k < 3; ++k) indices.push_back(index(face.v[k]));
+        } else {
+            int first[3];
+            const int n = IsoLineEdges(face.flags, first);
+            for (int e = 0; e < n; ++e) {
+                indices.push_back(index(face.v[first[e]]));
+                indices.push_back(index(face.v[(first[e] + 1) % 3]));
+            }
+        }
+    }
+    for (int v : m_bufferVertices)
+        if (v >= 0) slots[v] = -1;
+    Upload(GL_ELEMENT_ARRAY_BUFFER_ARB, elements.name, indices.data(), indices.size() * sizeof(unsigned));
+    elements.count = static_cast<GLsizei>(indices.size());
+    if (pass == kIsoBuffer) m_bufferLines.swap(indices);
+    elements.valid = true;
+    return true;
+}
+
+void KGLVoxel::DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const
+{
+    MorvekGL& gl = GLFn();
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, m_vertexBuffer);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+    gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, elementBuffer);
+    glDrawElements(mode, count, GL_UNSIGNED_INT, elementBuffer ? nullptr : indices);
+    gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glPopClientAttrib();
+}
+
+void KGLVoxel::DrawBuffers(BufferPass pass) const
+{
+    const Elements& elements = m_elements[pass];
+    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return;
+    DrawVertexBuffer(pass == kShadedBuffer ? GL_TRIANGLES : GL_LINES, elements.name, elements.count, nullptr);
 }
 
 bool KGLVoxel::IsMaterialListValid(int slot, bool unselected) const
@@ -214,10 +369,60 @@ bool KGLVoxel::RunList(List& list, GLenum mode, Emit emit, bool stopWithout, boo
     return true;
 }
 
-void KGLVoxel::DrawLines(LineKind kind, List& list)
+void KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip) const
+{
+    const Elements& elements = m_elements[kIsoBuffer];
+    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return;
+    // Each vertex's window position; a vertex on or behind the eye plane keeps its lines.
+    const size_t n = m_bufferVertexData.size() / 6;
+    static std::vector<float> window;
+    static std::vector<unsigned char> behind;
+    window.resize(2 * n);
+    behind.resize(n);
+    const double* m = clip.objectToClip;
+    for (size_t i = 0; i < n; ++i) {
+        const float* p = &m_bufferVertexData[6 * i];
+        const double x = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
+        const double y = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+        const double w = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
+        behind[i] = !(w > 1e-9);
+        if (behind[i]) continue;
+        window[2 * i] = static_cast<float>(clip.viewport[0] + clip.viewport[2] * (x / w + 1.0) * 0.5);
+        window[2 * i + 1] = static_cast<float>(clip.viewport[1] + clip.viewport[3] * (y / w + 1.0) * 0.5);
+    }
+    // A smoothed line's pixels lie within a pixel and a half of it: a margin of four covers them
+    // and the rounding of the window positions.
+    const float margin = 4.0f;
+    const float x0 = clip.rect[0] - margin, y0 = clip.rect[1] - margin;
+    const float x1 = clip.rect[2] + margin, y1 = clip.rect[3] + margin;
+    static std::vector<unsigned> kept;
+    kept.clear();
+    for (size_t e = 0; e + 1 < m_bufferLines.size(); e += 2) {
+        const unsigned a = m_bufferLines[e], b = m_bufferLines[e + 1];
+        bool reaches = behind[a] || behind[b];
+        if (!reaches) {
+            const float* pa = &window[2 * a];
+            const float* pb = &window[2 * b];
+            reaches = std::max(pa[0], pb[0]) >= x0 && std::min(pa[0], pb[0]) <= x1 && std::max(pa[1], pb[1]) >= y0 &&
+                      std::min(pa[1], pb[1]) <= y1;
+        }
+        if (reaches) kept.insert(kept.end(), {a, b});
+    }
+    if (!kept.empty()) DrawVertexBuffer(GL_LINES, 0, static_cast<GLsizei>(kept.size()), kept.data());
+}
+
+void KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip)
 {
     Context c;
     if (!MakeContext(c)) return;
+    if (kind == LineKind::kIso && BufferFormFits(c, kIsoBuffer)) {
+        BuildBuffers(c, kIsoBuffer);
+        if (clip)
+            DrawBufferLinesIn(*clip);
+        else
+            DrawBuffers(kIsoBuffer);
+        return;
+    }
     const bool unselected = kind == LineKind::kIsoUnselected || kind == LineKind::kWireUnselected;
     const bool iso = kind == LineKind::kIso || kind == LineKind::kIsoUnselected;
     float K[3] = {0.45f, 0.45f, 0.45f};
@@ -268,7 +473,7 @@ void KGLVoxel::DrawLines(LineKind kind, List& list)
     });
 }
 
-void KGLVoxel::DrawIsoLines() { DrawLines(LineKind::kIso, m_lists[kIsoLines]); }
+void KGLVoxel::DrawIsoLines(const KScreenClip* clip) { DrawLines(LineKind::kIso, m_lists[kIsoLines], clip); }
 void KGLVoxel::DrawIsoLinesUnselected() { DrawLines(LineKind::kIsoUnselected, m_lists[kIsoLinesUnselected]); }
 
 void KGLVoxel::DrawWire()
@@ -372,13 +577,15 @@ void KGLVoxel::DrawShaded()
     DorvantaSDK::KSubdivMeshI* delta = c.cache->GetDeltaMesh();
     if (m_level == 0 && !m_big && delta && delta->GetLevelCount() == 1 && sourceFaces > threshold) m_big = true;
 
-    const bool rebuilt = RunList(
-        m_lists[kShaded], GL_COMPILE,
-        [&] {
-            BuildShadedArrays(c, 1, true);
-            EmitShadedArrays(c);
-        },
-        false, false);
+    const bool buffers = BufferFormFits(c, kShadedBuffer);
+    const bool rebuilt = buffers ? BuildBuffers(c, kShadedBuffer)
+                                 : RunList(
+                                       m_lists[kShaded], GL_COMPILE,
+                                       [&] {
+                                           BuildShadedArrays(c, 1, true);
+                                           EmitShadedArrays(c);
+                                       },
+                                       false, false);
     if (rebuilt && m_big) m_lists[kShadedLowDetail].valid = false;
     const bool stroke = c.node->IsStrokeActive();
     const bool pending = MorvekDisplay::RefreshPending();
@@ -394,7 +601,10 @@ void KGLVoxel::DrawShaded()
         m_lastShaded = kShadedLowDetail;
         return;
     }
-    if (m_lists[kShaded].valid && m_lists[kShaded].name) glCallList(m_lists[kShaded].name);
+    if (buffers)
+        DrawBuffers(kShadedBuffer);
+    else if (m_lists[kShaded].valid && m_lists[kShaded].name)
+        glCallList(m_lists[kShaded].name);
     m_lastShaded = kShaded;
 }
 

@@ -7,11 +7,25 @@
 
 class KDisplayCell;
 
+// Where a draw's pixels matter: the window rectangle [x0, x1) x [y0, y1) that is kept of it (the
+// rest of the view is put back from a saved picture afterwards), and the transform from object
+// to clip space (projection times modelview, column-major as GL keeps it) with the viewport.
+struct KScreenClip {
+    double objectToClip[16];
+    int viewport[4];
+    int rect[4];
+};
+
 // The faces of one subdivision level that lie in one display cell, with the
 // display lists compiled from them: iso-lines, wireframe, shaded (with a
 // low-detail form for huge meshes), the unselected forms, one list per
 // material slot and the light and depth passes. An unchanged voxel costs one
 // list call per draw; a dirty one is compiled again at its next draw.
+// The plain shaded and iso-line draws (no vertex colours, stencil or pattern
+// coordinates) keep instead the voxel's vertices once, positions and normals
+// in a vertex buffer both share, and per draw the corners it draws as indices
+// into them: building them costs a copy, where compiling a list of every
+// corner cost the renderer as much again as drawing it.
 // Main thread, with the view's GL context current.
 class KGLVoxel {
 public:
@@ -38,7 +52,8 @@ public:
     // frees the vertex arrays.
     void Clear();
 
-    void DrawIsoLines();
+    // With a clip, lines that cannot reach its rectangle may be left out.
+    void DrawIsoLines(const KScreenClip* clip = nullptr);
     void DrawIsoLinesUnselected();
     void DrawWire();
     void DrawWireUnselected();
@@ -54,9 +69,11 @@ public:
     std::vector<int>& Faces() { return m_faces; }
     std::vector<int>& Vertices() { return m_vertices; }
     const std::vector<int>& Faces() const { return m_faces; }
+    const std::vector<int>& Vertices() const { return m_vertices; }
     bool IsBig() const { return m_big; }
-    bool IsListValid(ListKind kind) const { return m_lists[kind].valid; }
-    GLuint GetList(ListKind kind) const { return m_lists[kind].name; }
+    // Whether the draw's list (or its buffer form) is up to date, and its name.
+    bool IsListValid(ListKind kind) const;
+    GLuint GetList(ListKind kind) const;
     bool IsMaterialListValid(int slot, bool unselected) const;
     // The list kind the last shaded draw called.
     ListKind LastShadedCall() const { return m_lastShaded; }
@@ -87,12 +104,24 @@ private:
     // Answers whether it compiled. callAfter false compiles without the call.
     template <class Emit>
     bool RunList(List& list, GLenum mode, Emit emit, bool stopWithout = false, bool callAfter = true);
-    void DrawLines(LineKind kind, List& list);
+    void DrawLines(LineKind kind, List& list, const KScreenClip* clip = nullptr);
     void BuildShadedArrays(const Context& c, int stride, bool unfiltered);
     void EmitShadedArrays(const Context& c) const;
     void DrawTriangles(const Context& c, int materialSlot, bool unselected);
     void DrawPlainTriangles(List& list);
     bool MaterialDrawable(const Context& c, int slot) const;
+    // The buffer form of the plain shaded (0) and iso-line (1) draws.
+    enum BufferPass { kShadedBuffer, kIsoBuffer, kBufferPasses };
+    static bool BufferFormFits(const Context& c, BufferPass pass);
+    // Builds what is not up to date of the shared vertices and the pass's
+    // indices; answers whether it built the indices.
+    bool BuildBuffers(const Context& c, BufferPass pass);
+    void DrawBuffers(BufferPass pass) const;
+    // Draws corners of the vertex buffer: the element buffer's, or the indices given without one.
+    void DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const;
+    // The iso-lines of the buffer form that may reach the clip's rectangle, in their order.
+    void DrawBufferLinesIn(const KScreenClip& clip) const;
+    void FreeBuffers();
 
     int m_level;
     KDisplayCell* m_cell;
@@ -103,6 +132,20 @@ private:
     List m_material[kMaterialSlots];
     List m_materialUnselected[kMaterialSlots];
     ListKind m_lastShaded = kShaded;
+    // The buffer vertices' cache vertices (-1: one beyond the cache).
+    std::vector<int> m_bufferVertices;
+    // What the buffers hold, kept for the clipped draws: positions and normals, and the
+    // iso-lines' corner pairs.
+    std::vector<float> m_bufferVertexData;
+    std::vector<unsigned> m_bufferLines;
+    GLuint m_vertexBuffer = 0;
+    bool m_vertexBufferValid = false;
+    struct Elements {
+        GLuint name = 0;
+        GLsizei count = 0;
+        bool valid = false;
+    };
+    Elements m_elements[kBufferPasses];
     // The shaded list's arrays, kept between compilations.
     std::vector<float> m_positions, m_normals, m_colors, m_masks, m_uvs;
     std::vector<unsigned> m_indices;

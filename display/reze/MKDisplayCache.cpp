@@ -9,10 +9,12 @@
 #include <vector>
 
 #include <reze/M3dView.h>
+#include <reze/MDagPath.h>
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/foundation/KMeshFace.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "core/foundation/KSubdivMeshI.h"
 #include "reze/gl/GLFunctions.h"
@@ -122,6 +124,38 @@ void MKDisplayCache::SetBoundingBox(const MPoint& min, const MPoint& max)
     boxValid = true;
 }
 
+MKDisplayCache::ProjectionScope::ProjectionScope(MKDisplayCache& cache, M3dView& view) : m_cache(cache)
+{
+    MMatrix modelView, projection;
+    cache.m_hasCellProjection = false;
+    if (!view.modelViewMatrix(modelView) || !view.projectionMatrix(projection)) return;
+    MDagPath camera;
+    if (!view.getCamera(camera)) return;
+    CellProjection& p = cache.m_cellProjection;
+    const MMatrix worldToClip = modelView * projection;
+    const KPoint3 axes[4] = {KPoint3(0, 0, 0), KPoint3(1, 0, 0), KPoint3(0, 1, 0), KPoint3(0, 0, 1)};
+    bool same = p.stamp != 0 && worldToClip == p.worldToClip && view.portWidth() == p.width &&
+                view.portHeight() == p.height;
+    for (int k = 0; k < 4; ++k) {
+        const KPoint3 placed = cache.ObjectToWorld(axes[k]);
+        same = same && placed == p.placement[k];
+        p.placement[k] = placed;
+    }
+    if (!same) p.stamp = ++cache.m_cellProjectionStamp;
+    p.view = &view;
+    p.worldToClip = worldToClip;
+    p.width = view.portWidth();
+    p.height = view.portHeight();
+    cache.m_hasCellProjection = true;
+}
+
+MKDisplayCache::ProjectionScope::~ProjectionScope() { m_cache.m_hasCellProjection = false; }
+
+const MKDisplayCache::CellProjection* MKDisplayCache::GetCellProjection(const M3dView& view) const
+{
+    return m_hasCellProjection && m_cellProjection.view == &view ? &m_cellProjection : nullptr;
+}
+
 KDisplayCell* MKDisplayCache::GetCell(int index) const
 {
     return index >= 0 && index < static_cast<int>(cells.size()) ? cells[index] : nullptr;
@@ -192,12 +226,16 @@ void MKDisplayCache::BuildCells()
     // Each face goes to every slab (then column) of the grid holding one of its corners, in face
     // order: one pass over the faces per level and one over each slab, with the bounds tested as
     // cell by cell (a corner on a boundary belongs to both sides).
-    auto bin = [&](const std::vector<int>* faces, int nf, int L, float KPoint3::*axis, float start, float step,
-                   std::vector<std::vector<int>>& bins) {
+    // The faces are the list's, or faces [first, count) of the level without one.
+    auto bin = [&](const std::vector<int>* faces, int first, int count, int L, float KPoint3::*axis, float start,
+                   float step, std::vector<std::vector<int>>& bins) {
         for (std::vector<int>& b : bins) b.clear();
         const bool spread = step > 0.0f && std::isfinite(step);
-        const int count = faces ? static_cast<int>(faces->size()) : nf;
-        for (int i = 0; i < count; ++i) {
+        if (faces) {
+            first = 0;
+            count = static_cast<int>(faces->size());
+        }
+        for (int i = first; i < count; ++i) {
             const int f = faces ? (*faces)[i] : i;
             const KPoint3* p[3];
             corners(f, L, p);
@@ -221,16 +259,44 @@ void MKDisplayCache::BuildCells()
                 if (hit & 1u) bins[g].push_back(f);
         }
     };
-    std::vector<std::vector<int>> slabs(kGrid), columns(kGrid);
+    // The slabs of a level are binned over ranges of faces on the workers, each range into bins
+    // of its own that are joined in range order (face order, as one pass gives); the slabs then
+    // go to the workers one by one, each with its own columns. A cell's lists are its own.
+    std::vector<std::vector<std::vector<int>>> parts;
+    std::vector<std::vector<int>> slabs(kGrid);
     for (int L = 0; L <= level; ++L) {
         const int nf = source->GetLevelFaceCount(L);
-        bin(nullptr, nf, L, &KPoint3::x, lo.x, d.x, slabs);
+        const int kFacesPerRange = 16384;
+        parts.resize(static_cast<size_t>(DorvantaSDK::KParallelRangeCount(nf, kFacesPerRange)),
+                     std::vector<std::vector<int>>(kGrid));
+        const int used = DorvantaSDK::KParallelRanges(nf, kFacesPerRange, [&](int r, int begin, int end) {
+            bin(nullptr, begin, end, L, &KPoint3::x, lo.x, d.x, parts[static_cast<size_t>(r)]);
+        });
         for (int x = 0; x < kGrid; ++x) {
-            bin(&slabs[x], 0, L, &KPoint3::y, lo.y, d.y, columns);
-            for (int y = 0; y < kGrid; ++y)
-                for (int z = 0; z < kGrid; ++z) cells[x * kGrid * kGrid + y * kGrid + z]->AssignFaces(L, columns[y]);
+            slabs[x].clear();
+            for (int r = 0; r < used; ++r) slabs[x].insert(slabs[x].end(), parts[r][x].begin(), parts[r][x].end());
         }
+        DorvantaSDK::KParallelFor(kGrid, 1, [&](int begin, int end) {
+            std::vector<std::vector<int>> columns(kGrid);
+            for (int x = begin; x < end; ++x) {
+                bin(&slabs[x], 0, 0, L, &KPoint3::y, lo.y, d.y, columns);
+                for (int y = 0; y < kGrid; ++y)
+                    for (int z = 0; z < kGrid; ++z)
+                        cells[x * kGrid * kGrid + y * kGrid + z]->AssignFaces(L, columns[y]);
+            }
+        });
     }
+    // Each vertex lists the cells of its faces in level, cell and face order, as the cells hold
+    // them; the workers take ranges of vertices.
+    DorvantaSDK::KParallelFor(vertexCount, 16384, [&](int begin, int end) {
+        for (int L = 0; L <= level; ++L)
+            for (KDisplayCell* cell : cells) {
+                const KGLVoxel* voxel = cell->GetVoxel(L);
+                if (!voxel) continue;
+                for (int v : voxel->Vertices())
+                    if (v >= begin && v < end) AddVertCell(v, cell->GridX(), cell->GridY(), cell->GridZ());
+            }
+    });
 }
 
 void MKDisplayCache::ProjectDirtyBox(int k, M3dView& view, int rect[4], int& width, int& height) const

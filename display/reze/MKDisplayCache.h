@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 #include <reze/MBoundingBox.h>
+#include <reze/MMatrix.h>
 #include <reze/MPoint.h>
 
 #include "display/core/KDisplayCache.h"
@@ -88,6 +89,21 @@ public:
     {
         KDisplayCache::GetDirtyBox(k, min, max);
     }
+    // The view's world-to-clip matrix and port size while a draw of the cells runs, so that the
+    // cells' screen rectangles need not ask the view for every corner; null outside a draw or for
+    // another view. Main thread.
+    // The stamp changes whenever the projection or the object's placement does: a cell's
+    // rectangle found under one stamp holds for the same box under the same stamp.
+    struct CellProjection {
+        M3dView* view;
+        MMatrix worldToClip;
+        // Where the object's origin and axis points land in the world: its placement.
+        DorvantaSDK::KPoint3 placement[4];
+        int width, height;
+        unsigned stamp;
+    };
+    const CellProjection* GetCellProjection(const M3dView& view) const;
+
     // Widens rect (min x, min y, max x, max y) by the view projection of
     // dirty box k; a corner that does not project makes it the whole port.
     void ProjectDirtyBox(int k, M3dView& view, int rect[4], int& width, int& height) const;
@@ -156,6 +172,19 @@ protected:
     void FreeScreenCaches();
     // The length of the overlays' lines: a hundredth of the octree's extent.
     float OverlayScale() const;
+
+    // Holds the view's projection for the cells for its life (none when the view has no camera).
+    class ProjectionScope {
+    public:
+        ProjectionScope(MKDisplayCache& cache, M3dView& view);
+        ~ProjectionScope();
+
+    private:
+        MKDisplayCache& m_cache;
+    };
+    CellProjection m_cellProjection{};
+    bool m_hasCellProjection = false;
+    unsigned m_cellProjectionStamp = 0;
 
     struct ScreenCacheSlot {
         MKScreenCache* cache;

@@ -22,6 +22,7 @@
 #include "display/reze/GLSLResources.h"
 #include "reze/gl/GLTargets.h"
 #include "display/reze/KDisplayCell.h"
+#include "display/reze/KGLVoxel.h"
 #include "reze/gl/LastDrawState.h"
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MKDynMask.h"
@@ -286,6 +287,7 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
     SetShowStencil(s.showStencil);
     SetVertexColorMode(s.vertexColor);
     SetUseShaders(s.shaders);
+    const ProjectionScope projection(*this, view);
 
     view.beginGL();
     int rect[4], width = 0, height = 0;
@@ -304,9 +306,29 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
         if (cells.empty()) BuildCells();
         if (dirty) {
             DirtyRegion(view, s.shaders && s.ssaoOn, rect, width, height);
+            // When the pass ends by putting the saved picture back around the region, only the
+            // region's pixels of this draw are kept: lines that cannot reach it are left out.
+            KScreenClip clip;
+            const bool clipped = iso && MorvekDrawToken::MayRestoreScreen(request.token()) &&
+                                 MorvekDisplay::ScreenCacheOn() && width > 0 && height > 0;
+            if (clipped) {
+                double projection[16], modelView[16];
+                glGetDoublev(GL_PROJECTION_MATRIX, projection);
+                glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+                for (int c = 0; c < 4; ++c)
+                    for (int r = 0; r < 4; ++r) {
+                        double sum = 0.0;
+                        for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelView[c * 4 + k];
+                        clip.objectToClip[c * 4 + r] = sum;
+                    }
+                glGetIntegerv(GL_VIEWPORT, clip.viewport);
+                std::copy(rect, rect + 4, clip.rect);
+            }
             if (width > 0 && height > 0)
                 for (KDisplayCell* cell : cells)
-                    if (cell) iso ? cell->DrawIsoLines_dirty(view, rect) : cell->DrawWire_dirty(view, rect);
+                    if (cell)
+                        iso ? cell->DrawIsoLines_dirty(view, rect, clipped ? &clip : nullptr)
+                            : cell->DrawWire_dirty(view, rect);
         } else {
             for (KDisplayCell* cell : cells)
                 if (cell) iso ? cell->DrawIsoLines(view) : cell->DrawWire(view);
@@ -377,6 +399,7 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     SetVertexColorMode(s.vertexColor);
     SetUseShaders(s.shaders);
     if (cells.empty()) BuildCells();
+    const ProjectionScope projection(*this, view);
 
     view.beginGL();
     glGetIntegerv(GL_VIEWPORT, lastViewport);

@@ -6,6 +6,9 @@
 #include <QTabletEvent>
 #include <QWidget>
 #include <reze/M3dView.h>
+#include "core/Host.h"
+#include "ui/ProgressWindow.h"
+#include "ui/Views.h"
 
 namespace reze {
 namespace testing {
@@ -15,7 +18,14 @@ bool g_deliverPosted = true;
 
 bool deliver(QWidget* w, QEvent* e) {
     bool accepted = QApplication::sendEvent(w, e);
-    if (g_deliverPosted) QCoreApplication::sendPostedEvents();
+    if (g_deliverPosted) {
+        QCoreApplication::sendPostedEvents();
+        // The queue has run empty: an interactive host redraws the views whose scene changed, so
+        // that what an event moved is shown even when no one asked for a refresh.
+        Host* host = Host::current();
+        Ui* ui = Ui::instance();
+        if (host && host->interactive && ui && !progressIsDrawing()) ui->redrawChanged();
+    }
     return accepted;
 }
 

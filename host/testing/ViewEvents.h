@@ -24,8 +24,10 @@ bool sendEnter(int view = 0);
 // Runs queued Qt events (posted events, deferred deletions).
 void processQtEvents();
 // After each event sent, the events posted meanwhile are delivered, as an event loop that runs
-// between input events would (on by default). Off, posted events wait for processQtEvents or the
-// session's pump, as when input arrives faster than the loop turns.
+// between input events would (on by default), and then, in an interactive session, the views
+// whose scene changed since they last drew are drawn again, as the host does when its queue runs
+// empty. Off, posted events wait for processQtEvents or the session's pump, as when input arrives
+// faster than the loop turns, and nothing is redrawn.
 void deliverPostedEvents(bool afterEachEvent);
 
 }  // namespace testing

@@ -12,6 +12,8 @@
 #include <reze/M3dView.h>
 #include "core/Host.h"
 #include "core/Messages.h"
+#include "dg/Graph.h"
+#include "ui/Views.h"
 #include "testing/ViewEvents.h"
 
 namespace {
@@ -167,6 +169,52 @@ TEST_F(ViewEventsTest, PostedEventsComeBetweenInputEventsOrAtThePump) {
     EXPECT_FALSE(pacer.busy);
     reze::testing::deliverPostedEvents(true);
     qApp->removeEventFilter(&pacer);
+}
+
+// A pen sample that changes the scene while its posted event is out: once the queue has run
+// empty, an interactive host draws the views again; the sample itself asked for no refresh.
+TEST_F(ViewEventsTest, AnInteractiveHostRedrawsWhatAnEventChangedOnceItsQueueIsEmpty) {
+    using reze::testing::Tablet;
+    struct Mover : Pacer {
+        bool touch = true;
+        bool eventFilter(QObject* target, QEvent* e) override {
+            const bool taken = e->type() == QEvent::TabletMove && !busy;
+            const bool seen = Pacer::eventFilter(target, e);
+            if (taken && touch) reze::Graph::touch();
+            return seen;
+        }
+    } mover;
+    qApp->installEventFilter(&mover);
+    reze::Ui& ui = reze::Ui::get();
+    std::vector<bool> drawnWhileBusy;
+    const size_t slot = ui.drawers.size();
+    ui.drawers.push_back([&](reze::View& v) {
+        if (v.index == 0) drawnWhileBusy.push_back(mover.busy);
+    });
+    view.refresh(true, true);
+    drawnWhileBusy.clear();
+
+    struct Case {
+        bool interactive, changes, loopTurns;
+        size_t draws;
+    };
+    int x = 10;
+    for (const Case& c : {Case{true, true, true, 1}, Case{true, false, true, 0}, Case{false, true, true, 0},
+                          Case{true, true, false, 0}}) {
+        host->interactive = c.interactive;
+        mover.touch = c.changes;
+        reze::testing::deliverPostedEvents(c.loopTurns);
+        drawnWhileBusy.clear();
+        reze::testing::sendTablet(Tablet::Move, x++, 10, 0.5);
+        EXPECT_EQ(drawnWhileBusy.size(), c.draws) << c.interactive << c.changes << c.loopTurns;
+        // The redraw comes after the posted event was delivered.
+        for (bool busy : drawnWhileBusy) EXPECT_FALSE(busy);
+        reze::testing::deliverPostedEvents(true);
+        host->messages().pump();
+        view.refresh(true, true);
+    }
+    ui.drawers.erase(ui.drawers.begin() + long(slot));
+    qApp->removeEventFilter(&mover);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // cells they dirty, the display lists of the voxels, the pattern texture
 // and a picture of a sphere drawn through the cells.
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
 #include <set>
 
 #include <reze/M3dView.h>
@@ -91,6 +94,56 @@ TEST(DisplayCells, TheGridHas8000CellsIndexedByPosition)
         listed.insert(key.index);
     }
     EXPECT_FALSE(listed.empty());
+}
+
+// A mesh large enough for the faces to be binned in several ranges at once: each cell lists the
+// faces of each level with a corner in its closed box, in face order, and each vertex lists the
+// cells of its faces' corners level by level, cell by cell, face by face, exactly as a plain walk
+// over the faces finds them.
+TEST(DisplayCells, CellsListTheFacesWithACornerInTheirBoxInFaceOrder)
+{
+    DisplayNode node;
+    node.Use(SphereMesh(90, 120), 1, true);  // 21,360 faces at the base, 85,440 above
+    MKDisplayCache& cache = *node.cache;
+    cache.BuildCells();
+    ASSERT_EQ(cache.GetCellCount(), 8000);
+    KPoint3 lo, step, hi;
+    cache.GetCell(0)->GetBox(lo, step);
+    step = step - lo;
+    const DorvantaSDK::KSubdivMeshI* mesh = cache.GetSourceMesh();
+    std::vector<std::vector<int>> expectedCells(static_cast<size_t>(cache.GetVertCount()));
+    for (int L = 0; L <= 1; ++L) {
+        std::vector<std::vector<int>> faces(8000);
+        for (int f = 0; f < mesh->GetLevelFaceCount(L); ++f) {
+            const KMeshFace* face = mesh->GetLevelFace(f, L);
+            std::set<int> holding;
+            for (int k = 0; k < 3; ++k) {
+                const KPoint3* p = cache.GetPosition(face->v[k]);
+                ASSERT_NE(p, nullptr);
+                // The cells around the corner's own whose closed boxes hold it.
+                const int at[3] = {int((p->x - lo.x) / step.x), int((p->y - lo.y) / step.y),
+                                   int((p->z - lo.z) / step.z)};
+                for (int x = at[0] - 1; x <= at[0] + 1; ++x)
+                    for (int y = at[1] - 1; y <= at[1] + 1; ++y)
+                        for (int z = at[2] - 1; z <= at[2] + 1; ++z) {
+                            if (x < 0 || y < 0 || z < 0 || x >= 20 || y >= 20 || z >= 20) continue;
+                            const int c = x * 400 + y * 20 + z;
+                            if (cache.GetCell(c)->Contains(*p)) holding.insert(c);
+                        }
+            }
+            for (int c : holding) faces[c].push_back(f);
+        }
+        for (int c = 0; c < 8000; ++c) {
+            ASSERT_EQ(cache.GetCell(c)->GetVoxel(L)->Faces(), faces[c]) << "level " << L << " cell " << c;
+            for (int f : faces[c])
+                for (int k = 0; k < 3; ++k) expectedCells[mesh->GetLevelFace(f, L)->v[k]].push_back(c);
+        }
+    }
+    for (int v = 0; v < cache.GetVertCount(); ++v) {
+        std::vector<int> listed;
+        for (const auto& key : *cache.GetVertCells(v)) listed.push_back(key.index);
+        ASSERT_EQ(listed, expectedCells[v]) << "vertex " << v;
+    }
 }
 
 TEST(DisplayCells, CoincidentPointsStillGiveTheWholeGrid)
@@ -225,6 +278,43 @@ TEST_F(CellsGL, ADirtyVertexRecompilesOnlyItsOwnCells)
     }
     cache.Invalidate();
     for (int c : own) EXPECT_FALSE(cache.GetCell(c)->GetVoxel(1)->IsListValid(KGLVoxel::kShaded));
+}
+
+// Inside a draw the cells' screen rectangles are found from the projection the draw took from
+// the view once: they are the view's own projections of the boxes, also when the camera moved
+// between two draws, and the same when nothing moved.
+TEST_F(CellsGL, CellRectanglesInADrawFollowTheCamera)
+{
+    struct Access : MKDisplayCache {
+        using MKDisplayCache::ProjectionScope;
+    };
+    DisplayNode node;
+    node.Use(SphereMesh(16, 24), 0);
+    MKDisplayCache& cache = *node.cache;
+    cache.BuildCells();
+    M3dView view = M3dView::active3dView();
+    auto rectangles = [&](bool inDraw) {
+        std::unique_ptr<Access::ProjectionScope> scope(inDraw ? new Access::ProjectionScope(cache, view) : nullptr);
+        std::vector<std::vector<int>> out;
+        for (int c = 0; c < cache.GetCellCount(); ++c) {
+            const KDisplayCell* cell = cache.GetCell(c);
+            if (cell->GetVoxel(0)->Faces().empty()) continue;
+            int w = -1, h = -1, r[4];
+            cell->GetScreenRect(view, w, h, r);
+            out.push_back({c, w, h, r[0], r[1], r[2], r[3]});
+        }
+        return out;
+    };
+    std::vector<std::vector<int>> first;
+    for (const char* place : {"2.8 2.1 2.8", "2.8 2.1 2.8", "-1.5 3 2.5"}) {
+        ASSERT_TRUE(session->mel(std::string("setAttr persp.translate ") + place));
+        const auto inside = rectangles(true);
+        EXPECT_EQ(inside, rectangles(false)) << place;
+        EXPECT_EQ(inside, rectangles(true)) << place;
+        if (first.empty()) first = inside;
+        ASSERT_GT(inside.size(), 8u);
+    }
+    EXPECT_NE(rectangles(true), first);
 }
 
 TEST_F(CellsGL, UnselectedListsAreEmptyWithoutASelectionAndLowDetailServesStrokes)

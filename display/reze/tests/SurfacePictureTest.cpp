@@ -1,9 +1,11 @@
 // The surface drawn through the stand-in's view as the host draws it:
 // shadows off and on, with occlusion, with a dynamic mask, each compared
 // with its reference picture; every draw request leaves the GL state as it
-// found it.
+// found it. The plain shaded and iso-line draws show through vertex buffers
+// what their compiled lists show.
 #include <gtest/gtest.h>
 
+#include "display/reze/DisplayState.h"
 #include "display/reze/NormalDotMask.h"
 #include "display/reze/tests/SurfaceFixture.h"
 
@@ -65,6 +67,36 @@ TEST_F(SurfacePicture, ShadedWithADynamicMask)
     ExpectDrawsKeepTheState();
     MImage picture = Picture();
     ExpectLikeReference(picture, "surface_dynmask.png");
+}
+
+// The same surface drawn from compiled lists and from vertex buffers (every cell built again for
+// each), shaded with iso-lines and as iso-lines alone: the pictures agree but for rasteriser
+// rounding.
+TEST_F(SurfacePicture, VertexBuffersDrawWhatCompiledListsDraw)
+{
+    Connect();
+    for (int mode : {3, 0}) {
+        node->settings.displayMode = mode;
+        MImage pictures[2];
+        for (bool buffers : {false, true}) {
+            MorvekDisplay::SetBufferDraws(buffers);
+            node->cache->Invalidate();
+            pictures[buffers] = Picture();
+        }
+        MorvekDisplay::SetBufferDraws(true);
+        unsigned w = 0, h = 0;
+        pictures[0].getSize(w, h);
+        const unsigned char *a = pictures[0].pixels(), *b = pictures[1].pixels();
+        size_t off = 0, drawn = 0;
+        for (size_t p = 0; p < size_t(w) * h; ++p) {
+            bool differs = false;
+            for (int k = 0; k < 3; ++k) differs |= std::abs(int(a[4 * p + k]) - int(b[4 * p + k])) > 2;
+            off += differs;
+            drawn += a[4 * p] != a[0] || a[4 * p + 1] != a[1];
+        }
+        EXPECT_GT(drawn, size_t(w) * h / 20) << mode;
+        EXPECT_LE(off, size_t(w) * h / 1000) << mode;
+    }
 }
 
 }  // namespace
