@@ -838,6 +838,11 @@ protected:
     // (push 8, pull 9, smooth 12, relax 17, clone 18, restore 19).
     bool StepPushPull(int mode);
     bool StepSmooth(int mode);
+    // Readies smoothValues' slots for a step listing listSize vertices of
+    // the geometry smoother's buffer (every slot given up when they may
+    // not hold its values); false when there is no buffer for the sculpt
+    // level.
+    bool ReadySmoothSlots(size_t listSize);
     bool StepClone();
     bool StepRestore();
     // The clone brush's set-up: picks the source point or the destination

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <vector>
 
@@ -494,6 +495,46 @@ bool KNode::SmoothingReady(const KStrokeSettings& s, int mode)
     return true;
 }
 
+bool KNode::ReadySmoothSlots(size_t listSize)
+{
+    KStrokeThreadData::SmoothValues& sv = smoothValues;
+    const KPoint3* source = geometrySmoother ? geometrySmoother->GetValues() : nullptr;
+    const int n = sculptCache ? sculptCache->GetVertCount() : 0;
+    if (!source || n <= 0 || geometrySmoother->GetVertCount() < n || listSize > size_t(n)) return false;
+    // A step gives at most one slot to each vertex it lists or reads,
+    // gives up at most as many as it gives, and each record the rest of a
+    // block: room for twice the vertices and a block per record past those
+    // given before. The storage is the system's untouched pages until a
+    // slot is written.
+    const size_t capacity = 3 * size_t(n) + 256 * size_t(threadData.size() + 1);
+    if (sv.localCapacity != capacity) {
+        sv.localCapacity = 0;
+        for (int k = 0; k < 2; ++k)
+            sv.slotValues[k].reset(static_cast<KSmoothValue*>(std::aligned_alloc(alignof(KSmoothValue),
+                                                                                 capacity * sizeof(KSmoothValue))));
+        if (!sv.slotValues[0] || !sv.slotValues[1]) return false;
+        sv.localVerts.reset(new int[capacity]);
+        sv.localCapacity = capacity;
+        sv.local.assign(size_t(n), -1);
+        sv.localCount.store(0);
+        sv.slotsReady = false;
+    }
+    const int given = sv.localCount.load();
+    const bool full = size_t(given) > size_t(n);
+    if (!sv.slotsReady || sv.slotSource != source || sv.slotMeshVerts != n || full) {
+        // Every slot is given up (their values may no longer be the
+        // buffer's), and with them the terms kept by slot.
+        for (int k = 0; k < given; ++k)
+            if (sv.localVerts[k] >= 0) sv.local[size_t(sv.localVerts[k])] = -1;
+        sv.localCount.store(0);
+        sv.keptKind = 0;
+    }
+    sv.slotSource = source;
+    sv.slotMeshVerts = n;
+    sv.slotsReady = true;
+    return true;
+}
+
 bool KNode::StepSmooth(int mode)
 {
     if (!octTree) return false;
@@ -570,16 +611,25 @@ bool KNode::StepSmooth(int mode)
     // once. The step's values live in two generations by list position;
     // the result goes back into the smoothing buffer at the end.
     smoothValues.current = 0;
-    const int listSize = static_cast<int>(list.size());
-    if (smoothValues.slots.size() != meshVerts || smoothValues.slotNext > INT_MAX - listSize) {
-        smoothValues.slots.assign(meshVerts, -1);
-        smoothValues.slotNext = 0;
-    }
-    smoothValues.slotBase = smoothValues.slotNext;
-    smoothValues.slotNext += listSize;
-    for (int k = 0; k < 2; ++k) {
-        smoothValues.vec[k].resize(list.size());
-        smoothValues.val[k].resize(list.size());
+    // Smooth keeps the positions of a list holding each vertex once by the
+    // stroke's slots, and its face terms from step to step. (Relax finds
+    // how far each vertex's neighbours' normals agree again at every step,
+    // which reads the neighbours anyway: its terms are found afresh.)
+    smoothValues.bySlot = ascending && s.affectGeometry && !relax && ReadySmoothSlots(list.size());
+    if (!smoothValues.bySlot) {
+        // This step's result goes into the smoothing buffer alone.
+        if (s.affectGeometry) smoothValues.slotsReady = false;
+        const int listSize = static_cast<int>(list.size());
+        if (smoothValues.slots.size() != meshVerts || smoothValues.slotNext > INT_MAX - listSize) {
+            smoothValues.slots.assign(meshVerts, -1);
+            smoothValues.slotNext = 0;
+        }
+        smoothValues.slotBase = smoothValues.slotNext;
+        smoothValues.slotNext += listSize;
+        for (int k = 0; k < 2; ++k) {
+            smoothValues.vec[k].resize(list.size());
+            smoothValues.val[k].resize(list.size());
+        }
     }
     for (KStrokeThreadData& d : threadData) d.smoothValues = &smoothValues;
     // The face terms of positions come from the stroke's table (begun by
@@ -596,8 +646,16 @@ bool KNode::StepSmooth(int mode)
     int ranges = 0;
     for (const KStrokeThreadData& d : threadData) ranges += d.vertCount > 0 ? 1 : 0;
     const bool chunked = threads && ranges > 1;
+    smoothValues.wholePasses = smoothValues.bySlot || relax;
     smoothValues.chunkCount = 0;
-    if (chunked) BeginSmoothChunks(smoothValues, threadData, static_cast<uint32_t>(list.size()));
+    if (chunked) {
+        // Chunks that wait for whole passes need be no smaller than a
+        // quarter of a worker's share: fewer to look at between passes.
+        const uint32_t n = static_cast<uint32_t>(list.size());
+        const uint32_t workers = static_cast<uint32_t>(std::max(std::min(ranges, KParallelProcessorCount()), 1));
+        const uint32_t least = smoothValues.wholePasses ? std::max<uint32_t>(512, n / (4 * workers)) : 512;
+        BeginSmoothChunks(smoothValues, threadData, n, least);
+    }
     {
         DORVANTA_STEP_PHASE(kSmoothSetUp);
         RunStrokePass(SmoothStepStart);
@@ -620,6 +678,7 @@ bool KNode::StepSmooth(int mode)
             threads->WaitAll(-1);
             smoothValues.current = passes % 2;
             RunStrokePass(SmoothStepFinish);
+            if (smoothValues.bySlot) RunStrokePass(SmoothStepKeepResult);
         } else {
             for (int pass = 0; pass + 1 < passes; ++pass) {
                 RunStrokePass(SmoothStepPass);
@@ -627,11 +686,13 @@ bool KNode::StepSmooth(int mode)
             }
             RunStrokePass(SmoothStepLastPass);
             smoothValues.current = 1 - smoothValues.current;
+            if (smoothValues.bySlot) RunStrokePass(SmoothStepKeepResult);
         }
     }
     // The finishing pass moved the delta positions in place (as the apply
     // entry does).
     if (s.affectGeometry) morphDelta->SetDirty(true);
+    KeepSmoothTerms(smoothValues, threadData);
     smoothValues.chunkCount = 0;
     for (KStrokeThreadData& d : threadData) {
         d.vertList = nullptr;

@@ -143,6 +143,9 @@ void KNode::BuildVertexUVMap(int channel)
 void KNode::PrepareGeometrySmoother()
 {
     if (!sculptCache) return;
+    // The buffer's values change: the copies a smoothing step keeps in
+    // its slots no longer hold them.
+    smoothValues.slotsReady = false;
     if (geometrySmoother && geometrySmoother->GetVertCount() == sculptCache->GetVertCount()) {
         geometrySmoother->Reload(sculptCache);
         return;
@@ -318,6 +321,7 @@ bool KNode::StartWeights(int kind, float factor, const KStrokeSettings& s, int s
     if (colourUndo) colorDelta->RecordUndoVertices(verts);
     const KMeshFace* base = octTree->GetMesh() ? octTree->GetMesh()->GetFaces() : nullptr;
     if (smoothIterations > 0 && geometrySmoother && base) {
+        smoothValues.slotsReady = false;  // the smoothing below writes the buffer
         std::vector<int> faceIndices;
         faceIndices.reserve(faces.size());
         for (KMeshFace* f : faces) faceIndices.push_back(static_cast<int>(f - base));
@@ -414,6 +418,8 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     ForgetSnap();
     // The smoothing tables are begun anew by every stroke.
     smoothValues.facePairs.MarkStale();
+    smoothValues.slotsReady = false;
+    smoothValues.keptKind = 0;
 
     for (KPoint3& p : strokePoints) p = startPoint;
     for (KPoint2& p : screenPoints) p = screenPoint;
@@ -739,6 +745,13 @@ bool KNode::StepGatheringMode(int mode)
     case eSculptSmooth:
     case eSculptRelax:
         return StepSmooth(mode);
+    default:
+        break;
+    }
+    // Other modes may write the geometry smoother's buffer (sharpen
+    // smooths its region there).
+    smoothValues.slotsReady = false;
+    switch (mode) {
     case eSculptSharpen:
         return StepSharpen();
     case eSculptErase:

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,14 @@ struct KStrokeThreadData {
     // its result, the neighbours' agreement over their number, or -1 when
     // none agrees (the plain neighbour mean).
     std::vector<float> smoothOwnShare;
+    // With positions by slot (SmoothValues::bySlot): per range entry its
+    // vertex's slot, -1 for an entry left out.
+    std::vector<int32_t> smoothSelf;
+    // The record's block of slots to give, [slotNext, slotEnd): a record
+    // takes the slots it gives a block at a time, so that the slots of a
+    // range lie together and records seldom write next to each other.
+    int smoothSlotNext = 0;
+    int smoothSlotEnd = 0;
     // The lists of vertFaces in flat arrays (the same faces in the same
     // order), read instead of them when the starter hands them over.
     const KFlatVertAdjacency* flatVertFaces = nullptr;
@@ -132,6 +141,51 @@ struct KStrokeThreadData {
         KSmoothFacePairs facePairs;
         bool listedOnce = false;
 
+        // The positions of a step by the stroke's own slot of each vertex
+        // instead of by list position (bySlot): a vertex keeps its slot
+        // through the stroke, so the terms of a vertex name the same slots
+        // from step to step and are kept (see kept), and the set-up looks
+        // up no list place and copies no unlisted value. A vertex takes a
+        // slot when a step first lists it or reads it (local: per mesh
+        // vertex its slot or -1; localVerts: per slot its vertex, -1 for a
+        // slot given up). Both generations of a slot hold the smoothing
+        // buffer's value of its vertex whenever a step does not list it:
+        // a slot taken by a read starts so, and every step's result goes
+        // into both. slotsReady: the slots answer for the buffer
+        // slotSource of slotMeshVerts vertices; any other writer of the
+        // buffer clears it, and the next step gives up every slot.
+        struct FreeValues {
+            void operator()(KSmoothValue* p) const { std::free(p); }
+        };
+        std::unique_ptr<KSmoothValue[], FreeValues> slotValues[2];
+        std::unique_ptr<int[]> localVerts;
+        size_t localCapacity = 0;
+        std::vector<int> local;
+        std::atomic<int> localCount{0};
+        const KPoint3* slotSource = nullptr;
+        int slotMeshVerts = 0;
+        bool slotsReady = false;
+        bool bySlot = false;
+        // The terms of the step before, by slot (steps of a stroke overlap,
+        // and a vertex's terms by slot stay the same while the slots do):
+        // per record its range of keptOrder (the step's list) and that
+        // range's status, starts and terms. A step reads a vertex's terms
+        // from them in one forward walk of both lists, not from the
+        // stroke's pair table (whose runs of a region lie far apart).
+        // keptKind is the terms' kind, 0 when none are kept; keptLists the
+        // vertex lists they were found from, keptVerts the vertex count.
+        struct KeptTerms {
+            uint32_t start = 0;
+            std::vector<int8_t> status;
+            std::vector<uint32_t> starts;
+            std::vector<int32_t> terms;
+        };
+        std::vector<KeptTerms> kept;
+        std::vector<int> keptOrder;
+        int keptKind = 0;
+        const void* keptLists = nullptr;
+        uint32_t keptVerts = 0;
+
         // The passes of a step in one hand-over (SmoothStepChunkPasses):
         // the list cut into chunks of chunkSize positions, which any
         // worker may take. A chunk runs its next pass once every chunk it
@@ -154,6 +208,14 @@ struct KStrokeThreadData {
         std::vector<uint32_t> chunkLinks;    // the chunks it reads or that read it
         std::atomic<uint32_t> chunksFinished{0};
         int chunkPasses = 0;
+        // wholePasses: no chunk notes what it reads, and a chunk runs a
+        // pass once every chunk has done the pass before (passDone: per
+        // pass the chunks that have done it). So with positions by slot,
+        // and for relax, whose terms read list places far apart (nearly
+        // every chunk reads nearly every other).
+        bool wholePasses = false;
+        std::unique_ptr<std::atomic<uint32_t>[]> passDone;
+        int passCapacity = 0;
         int chunkWorkers = 1;                  // the records whose workers take chunks: the first ones
         KStrokeThreadData* records = nullptr;  // the step's records, in list order
         int recordCount = 0;
@@ -226,6 +288,14 @@ int SmoothStepPrepare(void* data);
 int SmoothStepPass(void* data);
 int SmoothStepFinish(void* data);
 int SmoothStepLastPass(void* data);
+// With positions by slot, after the last pass has run on every record: the
+// result goes into the other generation too (both then hold the smoothing
+// buffer's value, which the next step's unlisted neighbours read).
+int SmoothStepKeepResult(void* data);
+// After a step with positions by slot: the records' terms are kept in sv
+// for the next step of the stroke (their own storage takes the ones kept
+// before), with the step's list; after any other step none are kept.
+void KeepSmoothTerms(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThreadData>& records);
 // The chunked form of the passes (more than one record): the starter cuts
 // the list with BeginSmoothChunks before SmoothStepPrepare (which notes
 // what each chunk reads), links the chunks with LinkSmoothChunks after it,

@@ -176,9 +176,13 @@ namespace {
 // vertex (none a ring entry).
 enum : int8_t { kSmoothSkip = 0, kSmoothKeep = 1, kSmoothMean = 2 };
 enum : int8_t { kTermsFull = 1, kTermsListed = 2 };
-// Term kinds; kListTerms marks terms that name list positions (and ring
-// entries) rather than mesh vertices.
-enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4 };
+// Term kinds; kListTerms marks terms of the step form, which name list
+// positions (and ring entries) or, with kSlotTerms, the stroke's slots of
+// the vertices (SmoothValues::bySlot).
+enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4, kSlotTerms = 8 };
+// How a pass finds an entry's own value: by mesh vertex (0), by list
+// position (1) or by the stroke's slot of its vertex.
+enum { kSelfBySlot = 2 };
 
 // How a term names the value it reads. By mesh vertex: the vertex itself.
 // By list position (a step with SmoothValues): the vertex's position in
@@ -257,8 +261,90 @@ struct ListRefs {
     }
 };
 
+// The terms the step before found for the vertices of a record's range,
+// met in increasing vertex order: a forward walk of the step's list.
+class KeptCursor {
+public:
+    KeptCursor(const KStrokeThreadData::SmoothValues& sv, int firstVert)
+        : m_sv(sv), m_order(sv.keptOrder.data()), m_n(sv.keptOrder.size())
+    {
+        m_q = size_t(std::lower_bound(sv.keptOrder.begin(), sv.keptOrder.end(), firstVert) - sv.keptOrder.begin());
+    }
+    // The kept terms of vertex v ([t, t + n)) and their flags; null when
+    // the step before did not list v or took no mean at it.
+    const int32_t* Find(int v, int& n, int& flags)
+    {
+        while (m_q < m_n && m_order[m_q] < v) ++m_q;
+        if (m_q >= m_n || m_order[m_q] != v) return nullptr;
+        const std::vector<KStrokeThreadData::SmoothValues::KeptTerms>& kept = m_sv.kept;
+        while (m_j < kept.size() && kept[m_j].start + kept[m_j].status.size() <= m_q) ++m_j;
+        if (m_j >= kept.size() || kept[m_j].start > m_q) return nullptr;
+        const KStrokeThreadData::SmoothValues::KeptTerms& k = kept[m_j];
+        const size_t i = m_q - k.start;
+        if (k.status[i] < kSmoothMean) return nullptr;
+        flags = k.status[i] - kSmoothMean;
+        n = int(k.starts[i + 1] - k.starts[i]);
+        return k.terms.data() + k.starts[i];
+    }
+
+private:
+    const KStrokeThreadData::SmoothValues& m_sv;
+    const int* m_order;
+    size_t m_n;
+    size_t m_q = 0;
+    size_t m_j = 0;
+};
+
+// The stroke's slot of vertex v, given now when it has none. A slot given
+// to a vertex the step does not list (init: its buffer value) holds that
+// value in both generations. Slots are given on the workers: a vertex read
+// by two records takes the slot of the first, and the other gives its own
+// up.
+constexpr int kSlotBlock = 256;
+
+inline int SlotOf(KStrokeThreadData& d, KStrokeThreadData::SmoothValues& sv, int v, const KPoint3* init)
+{
+    int s = __atomic_load_n(&sv.local[size_t(v)], __ATOMIC_ACQUIRE);
+    if (s >= 0) return s;
+    if (d.smoothSlotNext == d.smoothSlotEnd) {
+        d.smoothSlotNext = sv.localCount.fetch_add(kSlotBlock, std::memory_order_relaxed);
+        d.smoothSlotEnd = d.smoothSlotNext + kSlotBlock;
+    }
+    const int fresh = d.smoothSlotNext++;
+    int expected = -1;
+    if (__atomic_compare_exchange_n(&sv.local[size_t(v)], &expected, fresh, false, __ATOMIC_ACQ_REL,
+                                    __ATOMIC_ACQUIRE)) {
+        sv.localVerts[fresh] = v;
+        if (init) sv.slotValues[0][fresh] = sv.slotValues[1][fresh] = KSmoothValue(*init);
+        return fresh;
+    }
+    sv.localVerts[fresh] = -1;
+    return expected;
+}
+
+// Terms of a step whose values are kept by slot: every vertex, listed or
+// not, names its slot.
+struct SlotRefs {
+    KeptCursor* kept;  // the step before's terms, when kept
+    KStrokeThreadData* d;
+    const KPoint3* buffer;  // the smoothing buffer's positions
+    int operator()(int v) const { return SlotOf(*d, *d->smoothValues, v, buffer + v); }
+};
+
+// The terms kept from the step before for vertex v, when there are.
+template <class Refs>
+inline const int32_t* KeptTermsOf(const Refs&, int, int&, int&)
+{
+    return nullptr;
+}
+inline const int32_t* KeptTermsOf(const SlotRefs& ref, int v, int& n, int& flags)
+{
+    return ref.kept ? ref.kept->Find(v, n, flags) : nullptr;
+}
+
 // The chunk notes of terms by list position; terms by mesh vertex have none.
 inline ChunkReads* NotesOf(const MeshRefs&) { return nullptr; }
+inline ChunkReads* NotesOf(const SlotRefs&) { return nullptr; }
 inline ChunkReads* NotesOf(const ListRefs& ref) { return ref.notes; }
 
 // Fills the record's term lists for its range: fn(i, v) appends the terms
@@ -326,7 +412,11 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
         pairs->IsFor(d->flatVertFaces, run, faceCount, int(d->meshVertCount))) {
         // The same terms from the stroke's table, one run per vertex.
         return CollectTerms(d, b, NotesOf(ref), [&](uint32_t, int v) {
-            int n = 0;
+            int n = 0, flags = 0;
+            if (const int32_t* k = KeptTermsOf(ref, v, n, flags)) {
+                terms.insert(terms.end(), k, k + n);
+                return flags;
+            }
             const int32_t* p = pairs->GetPairs(v, n);
             bool full = true, listed = true;
             for (int k = 0; k < 2 * n; ++k) {
@@ -339,6 +429,11 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
         });
     }
     return CollectTerms(d, b, NotesOf(ref), [&](uint32_t, int v) {
+        int kn = 0, kflags = 0;
+        if (const int32_t* k = KeptTermsOf(ref, v, kn, kflags)) {
+            terms.insert(terms.end(), k, k + kn);
+            return kflags;
+        }
         // Lists made for another mesh (a level or mode switched in the
         // stroke) are not followed past their ends.
         int count = 0;
@@ -384,6 +479,22 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
     d->smoothOwnShare.assign(std::min(d->vertCount, d->meshVertCount), -1.0f);
     std::vector<int32_t>& terms = d->smoothTerms;
     return CollectTerms(d, b, NotesOf(ref), [&](uint32_t i, int v) {
+        int kn = 0, kflags = 0;
+        if (const int32_t* k = KeptTermsOf(ref, v, kn, kflags)) {
+            // The same neighbours in the same order; only how far their
+            // normals agree is found again.
+            const KPoint3* nv = normalOf(v);
+            float agree = 0.0f;
+            const int* verts = d->smoothValues->localVerts.get();
+            for (int t = 0; t < kn; ++t) {
+                const KPoint3* nc = normalOf(verts[k[t]]);
+                float a = nv && nc ? nc->Dot(*nv) : 0.0f;
+                agree += std::min(1.0f, std::max(0.0f, a));
+            }
+            terms.insert(terms.end(), k, k + kn);
+            if (agree > 0.0f) d->smoothOwnShare[i] = agree / float(kn);
+            return kflags;
+        }
         const KAdjVertList::VertVector* nb =
             v < d->vertNeighbours->GetVertCount() ? d->vertNeighbours->GetItem(v) : nullptr;
         bool keep = !nb || nb->empty();
@@ -467,6 +578,18 @@ struct ResultsOf {
 using Results = ResultsOf<KPoint3>;
 using ListResults = ResultsOf<KSmoothValue>;
 
+// Entry i's result put at its vertex's slot.
+template <class V>
+struct AtSlot {
+    V* base;
+    const int* list;  // the record's range of the list
+    V& operator[](uint32_t i) const { return base[list[i]]; }
+};
+struct SlotResults {
+    AtSlot<KSmoothValue> vec;
+    AtSlot<float> val;
+};
+
 inline void Put(KPoint3& to, const KPoint3& value) { to = value; }
 inline void Put(KSmoothValue& to, const KPoint3& value) { to.p = value; }
 
@@ -476,7 +599,7 @@ inline void Put(KSmoothValue& to, const KPoint3& value) { to.p = value; }
 // the channel and Alpha whether colours come with alpha, as constants, so
 // that the inner loops test neither.
 template <int Ch, bool Alpha, class Values, class Out, class Fn>
-void WalkTerms(const KStrokeThreadData& d, const Values& x, const Out& out, bool byList, uint32_t first,
+void WalkTerms(const KStrokeThreadData& d, const Values& x, const Out& out, int byList, uint32_t first,
                uint32_t last, Fn fn)
 {
     const uint32_t n = std::min(last, uint32_t(d.smoothStatus.size()));
@@ -485,7 +608,9 @@ void WalkTerms(const KStrokeThreadData& d, const Values& x, const Out& out, bool
     for (uint32_t i = first; i < n; ++i) {
         const int8_t status = d.smoothStatus[i];
         if (status == kSmoothSkip) continue;
-        const int self = byList ? int(d.vertStart + i) : (*d.vertList)[d.vertStart + i];
+        const int self = byList == kSelfBySlot ? d.smoothSelf[i]
+                         : byList               ? int(d.vertStart + i)
+                                                : (*d.vertList)[d.vertStart + i];
         if (status == kSmoothKeep) {
             if (Ch != 2) Put(out.vec[i], x.Vec(self));
             if (Ch == 2 || Alpha) out.val[i] = x.Val(self);
@@ -512,7 +637,7 @@ template <int Ch, class Values>
 constexpr bool kVectorPass = Ch == 0 && std::is_same<Values, ListValues>::value;
 
 template <int Ch, bool Alpha, class Values, class Out>
-void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, bool byList, uint32_t first,
+void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, int byList, uint32_t first,
               uint32_t last)
 {
     if constexpr (kVectorPass<Ch, Values>) {
@@ -576,7 +701,7 @@ void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, bool 
 }
 
 template <int Ch, bool Alpha, class Values, class Out>
-void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Out& out, bool byList, uint32_t first,
+void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Out& out, int byList, uint32_t first,
                    uint32_t last)
 {
     const float* ownShare = d.smoothOwnShare.data();
@@ -623,7 +748,7 @@ void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Out& out, 
 // One pass of the record's terms of the given kind over the entries
 // [first, last), for the channel of the buffers.
 template <int Ch, bool Alpha, class Values, class Out>
-void PassOf(int kind, const KStrokeThreadData& d, const Values& x, const Out& out, bool byList,
+void PassOf(int kind, const KStrokeThreadData& d, const Values& x, const Out& out, int byList,
             uint32_t first, uint32_t last)
 {
     if (kind & kFaceTerms) FacePass<Ch, Alpha>(d, x, out, byList, first, last);
@@ -632,7 +757,7 @@ void PassOf(int kind, const KStrokeThreadData& d, const Values& x, const Out& ou
 
 template <class Values, class Out>
 void Pass(int kind, const KStrokeThreadData& d, const SmoothBuffers& b, const Values& x, const Out& out,
-          bool byList, uint32_t first = 0, uint32_t last = UINT32_MAX)
+          int byList, uint32_t first = 0, uint32_t last = UINT32_MAX)
 {
     if (b.ch == 0) PassOf<0, false>(kind, d, x, out, byList, first, last);
     else if (b.ch == 1 && b.alpha) PassOf<1, true>(kind, d, x, out, byList, first, last);
@@ -667,8 +792,11 @@ void PrepareTerms(void* arg, int kind)
 // position are there for the step's list and its values sized for it.
 bool ListTermsReady(const KStrokeThreadData* d)
 {
-    return d && d->smoothValues && (d->smoothTermsKind & kListTerms) && d->smoothTermsList == d->vertList &&
-           d->smoothValues->vec[0].size() >= d->vertList->size();
+    if (!(d && d->smoothValues && (d->smoothTermsKind & kListTerms) && d->smoothTermsList == d->vertList)) return false;
+    const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    if (d->smoothTermsKind & kSlotTerms)
+        return sv.bySlot && sv.localCapacity > 0 && d->smoothSelf.size() >= d->smoothStatus.size();
+    return sv.vec[0].size() >= d->vertList->size();
 }
 
 }  // namespace
@@ -699,17 +827,36 @@ int SmoothStepStart(void* arg)
     const KMeshObject* object = d->node->GetMeshObject();
     KMorphDelta* delta = d->node->GetMorphDelta();
     const KColorDelta* colors = d->node->GetColorDelta();
-    if (!b.ok || (b.ch == 0 ? !(object && delta) : !colors) || sv.slots.size() < d->meshVertCount ||
-        sv.vec[0].size() < d->vertList->size())
-        return 0;
-    KSmoothValue* vec = sv.vec[sv.current].data();
-    float* val = sv.val[sv.current].data();
     // The object's vertices as its GetVert gives them, with the count
     // asked for once.
     const KSubdivMeshI* base = object ? object->GetSubdivMeshI() : nullptr;
     const int baseCount = base ? base->GetVertCount() : 0;
     const KSubdivMesh::LevelVerts baseVerts(base);
     const KSubdivMesh::LevelVerts deltaVerts(delta ? delta->GetMesh() : nullptr);
+    if (sv.bySlot) {
+        // Positions by slot: every listed vertex starts the step from its
+        // current state (an entry kept as it is is copied by each pass).
+        const uint32_t n = std::min(d->vertCount, d->meshVertCount);
+        d->smoothSelf.clear();
+        d->smoothSlotNext = d->smoothSlotEnd = 0;
+        if (!b.ok || b.ch != 0 || !(object && delta) || sv.localCapacity == 0) return 0;
+        d->smoothSelf.assign(n, -1);
+        KSmoothValue* cur = sv.slotValues[sv.current].get();
+        const int* list = d->vertList->data() + d->vertStart;
+        for (uint32_t i = 0; i < n; ++i) {
+            const int v = list[i];
+            if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
+            const int slot = SlotOf(*d, sv, v, nullptr);
+            d->smoothSelf[i] = slot;
+            cur[slot] = (base && v < baseCount ? baseVerts[v] : KPoint3()) + deltaVerts[v];
+        }
+        return 0;
+    }
+    if (!b.ok || (b.ch == 0 ? !(object && delta) : !colors) || sv.slots.size() < d->meshVertCount ||
+        sv.vec[0].size() < d->vertList->size())
+        return 0;
+    KSmoothValue* vec = sv.vec[sv.current].data();
+    float* val = sv.val[sv.current].data();
     // Every listed vertex starts the step from its current state.
     for (uint32_t i = 0; i < d->vertCount; ++i) {
         const uint32_t p = d->vertStart + i;
@@ -737,11 +884,35 @@ int SmoothStepPrepare(void* arg)
     d->smoothRingVec.clear();
     d->smoothRingVal.clear();
     const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    const int kind = d->mode == eSculptRelax ? kNeighbourTerms : kFaceTerms;
+    if (sv.bySlot) {
+        const SmoothBuffers b(*d);
+        if (b.ch != 0) return 0;
+        const bool kept = sv.keptKind == kind && sv.keptVerts == d->meshVertCount &&
+                          sv.keptLists == (kind == kFaceTerms ? static_cast<const void*>(d->vertFaces)
+                                                              : static_cast<const void*>(d->vertNeighbours)) &&
+                          d->vertCount > 0;
+        KeptCursor cursor(sv, kept ? (*d->vertList)[d->vertStart] : 0);
+        // No chunk notes what it reads: the chunks' passes wait for whole
+        // passes (ChunkReady).
+        const SlotRefs ref{kept ? &cursor : nullptr, d, b.pos};
+        const bool found = kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref);
+        // The rest of the record's block is given up.
+        for (; d->smoothSlotNext < d->smoothSlotEnd; ++d->smoothSlotNext) sv.localVerts[d->smoothSlotNext] = -1;
+        if (!found) return 0;
+        d->smoothTermsKind = kind | kListTerms | kSlotTerms;
+        d->smoothTermsList = d->vertList;
+        return 0;
+    }
     if (sv.slots.size() < d->meshVertCount || sv.vec[0].size() < d->vertList->size()) return 0;
     const SmoothBuffers b(*d);
     ChunkReads notes(*d->smoothValues);
-    const ListRefs ref{*d, b, sv.slots.data(), uint32_t(sv.slotBase), uint32_t(d->vertList->size()), &notes};
-    const int kind = d->mode == eSculptRelax ? kNeighbourTerms : kFaceTerms;
+    const ListRefs ref{*d,
+                       b,
+                       sv.slots.data(),
+                       uint32_t(sv.slotBase),
+                       uint32_t(d->vertList->size()),
+                       sv.wholePasses ? nullptr : &notes};
     if (!(kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref))) return 0;
     d->smoothTermsKind = kind | kListTerms;
     d->smoothTermsList = d->vertList;
@@ -758,6 +929,15 @@ void StepPass(KStrokeThreadData* d, int cur, uint32_t first = 0, uint32_t last =
     KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
     const SmoothBuffers b(*d);
     const int next = 1 - cur;
+    if (d->smoothTermsKind & kSlotTerms) {
+        // Positions by slot: each term, and the entry itself, names its
+        // vertex's slot of the generation.
+        const ListValues x{sv.slotValues[cur].get(), nullptr, nullptr, nullptr};
+        const int* self = d->smoothSelf.data();
+        const SlotResults out{{sv.slotValues[next].get(), self}, {nullptr, self}};
+        PassOf<0, false>(d->smoothTermsKind, *d, x, out, kSelfBySlot, first, last);
+        return;
+    }
     const ListValues x{sv.vec[cur].data(), sv.val[cur].data(), d->smoothRingVec.data(), d->smoothRingVal.data()};
     const ListResults out{sv.vec[next].data() + d->vertStart, sv.val[next].data() + d->vertStart};
     Pass(d->smoothTermsKind, *d, b, x, out, true, first, last);
@@ -770,6 +950,7 @@ using Chunk = KStrokeThreadData::SmoothValues::Chunk;
 // Chunk c may run pass `pass` when every linked chunk has done it too.
 bool ChunkReady(const KStrokeThreadData::SmoothValues& sv, uint32_t c, int pass)
 {
+    if (sv.wholePasses) return pass == 0 || sv.passDone[pass - 1].load(std::memory_order_acquire) == sv.chunkCount;
     for (uint32_t k = sv.chunkLinkStart[c]; k < sv.chunkLinkStart[c + 1]; ++k)
         if (sv.chunks[sv.chunkLinks[k]].done.load(std::memory_order_acquire) < pass) return false;
     return true;
@@ -795,9 +976,17 @@ void StepResult(KStrokeThreadData* d, int gen)
 {
     const KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
     const SmoothBuffers b(*d);
+    const uint32_t n = uint32_t(d->smoothStatus.size());
+    if (d->smoothTermsKind & kSlotTerms) {
+        const KSmoothValue* vec = sv.slotValues[gen].get();
+        const int* list = d->vertList->data() + d->vertStart;
+        const int* self = d->smoothSelf.data();
+        for (uint32_t i = 0; i < n; ++i)
+            if (d->smoothStatus[i] != kSmoothSkip) b.pos[list[i]] = vec[self[i]].p;
+        return;
+    }
     const KSmoothValue* vec = sv.vec[gen].data();
     const float* val = sv.val[gen].data();
-    const uint32_t n = uint32_t(d->smoothStatus.size());
     for (uint32_t i = 0; i < n; ++i) {
         if (d->smoothStatus[i] == kSmoothSkip) continue;
         const uint32_t p = d->vertStart + i;
@@ -863,6 +1052,11 @@ void LinkSmoothChunks(KStrokeThreadData::SmoothValues& sv, int passes)
     sv.chunkLinkStart[count] = uint32_t(sv.chunkLinks.size());
     sv.chunksFinished.store(0, std::memory_order_relaxed);
     sv.chunkPasses = passes;
+    if (sv.passCapacity < passes) {
+        sv.passDone.reset(new std::atomic<uint32_t>[size_t(passes)]);
+        sv.passCapacity = passes;
+    }
+    for (int p = 0; p < passes; ++p) sv.passDone[p].store(0, std::memory_order_relaxed);
 }
 
 int SmoothStepChunkPasses(void* arg)
@@ -892,6 +1086,7 @@ int SmoothStepChunkPasses(void* arg)
             if (chunk.done.load(std::memory_order_acquire) == done) {
                 RunChunk(sv, c, done);
                 chunk.done.store(done + 1, std::memory_order_release);
+                if (sv.wholePasses) sv.passDone[done].fetch_add(1, std::memory_order_acq_rel);
                 if (done + 1 == passes) sv.chunksFinished.fetch_add(1, std::memory_order_acq_rel);
                 ran = true;
             }
@@ -933,6 +1128,62 @@ int SmoothStepLastPass(void* arg)
         StepResult(d, 1 - d->smoothValues->current);
     }
     return ApplySmoothWorker(arg);
+}
+
+int SmoothStepKeepResult(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!ListTermsReady(d) || !(d->smoothTermsKind & kSlotTerms)) return 0;
+    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    const KSmoothValue* from = sv.slotValues[sv.current].get();
+    KSmoothValue* to = sv.slotValues[1 - sv.current].get();
+    const int* self = d->smoothSelf.data();
+    const uint32_t n = uint32_t(d->smoothStatus.size());
+    for (uint32_t i = 0; i < n; ++i)
+        if (d->smoothStatus[i] != kSmoothSkip) to[self[i]] = from[self[i]];
+    return 0;
+}
+
+void KeepSmoothTerms(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThreadData>& records)
+{
+    int kind = 0;
+    const void* lists = nullptr;
+    uint32_t meshVerts = 0;
+    bool usable = sv.bySlot && !records.empty();
+    for (const KStrokeThreadData& d : records) {
+        if (!usable) break;
+        if (d.vertCount == 0) continue;
+        const int k = d.smoothTermsKind & (kFaceTerms | kNeighbourTerms);
+        usable = ListTermsReady(&d) && (d.smoothTermsKind & kSlotTerms) && (kind == 0 || k == kind) &&
+                 d.smoothStatus.size() == std::min(d.vertCount, d.meshVertCount);
+        kind = k;
+        lists = k == kFaceTerms ? static_cast<const void*>(d.vertFaces) : static_cast<const void*>(d.vertNeighbours);
+        meshVerts = d.meshVertCount;
+    }
+    if (!usable || kind == 0) {
+        sv.keptKind = 0;
+        return;
+    }
+    sv.kept.resize(records.size());
+    for (size_t r = 0; r < records.size(); ++r) {
+        KStrokeThreadData& d = records[r];
+        KStrokeThreadData::SmoothValues::KeptTerms& k = sv.kept[r];
+        if (d.vertCount == 0) {
+            k.start = 0;
+            k.status.clear();
+            continue;
+        }
+        k.start = d.vertStart;
+        std::swap(k.status, d.smoothStatus);
+        std::swap(k.starts, d.smoothStarts);
+        std::swap(k.terms, d.smoothTerms);
+        // The record's terms are now the kept ones: it has none of its own.
+        d.smoothTermsKind = 0;
+    }
+    std::swap(sv.keptOrder, sv.order);
+    sv.keptKind = kind;
+    sv.keptLists = lists;
+    sv.keptVerts = meshVerts;
 }
 
 int SmoothWriteBack(void* arg)
