@@ -46,8 +46,6 @@ TEST(ParallelForParallel, CoversEveryIndexOnceAndNests) {
     EXPECT_EQ(c, a);
 }
 
-// Ranges are numbered in order and cover [0, count) once, R = the documented
-// count of them, each of at least the asked size when there are several.
 // A block copied in slices on the pool is the block, byte for byte, at
 // sizes below, at and across the slice edges; nothing past its end changes.
 TEST(ParallelForParallel, CopyGivesTheSameBytes) {
@@ -62,6 +60,8 @@ TEST(ParallelForParallel, CopyGivesTheSameBytes) {
     }
 }
 
+// Ranges are numbered in order and cover [0, count) once, R = the documented
+// count of them, each of at least the asked size when there are several.
 TEST(ParallelForParallel, RangesAreNumberedInOrderAndCoverTheCount) {
     const int workers = KParallelWorkerCount();
     struct Case {
