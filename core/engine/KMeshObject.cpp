@@ -457,8 +457,7 @@ bool KMeshObject::RebuildNeutralData()
 
     KMeshBasesUV2* shapeBases = nullptr;
     if (bases) {
-        shapeBases = new KMeshBasesUV2(*bases);
-        shapeBases->Rebuild(shape, bases->GetUVSource());
+        shapeBases = new KMeshBasesUV2(*bases, shape, bases->GetUVSource());
     }
 
     delete neutralDisp;

@@ -288,8 +288,7 @@ void SpaceWalk::ConvertAll(int oldSmoothing)
         int restCount = 0;
         const KPoint3* rest = object->GetRestVerts(restCount);
         for (int i = 0; rest && i < restCount && i < R->GetLevelVertCount(0); ++i) R->SetGlobalVert(i, rest[i]);
-        F2 = new KMeshBasesUV2(*object->GetBases());
-        F2->Rebuild(R, object->GetBases()->GetUVSource());
+        F2 = new KMeshBasesUV2(*object->GetBases(), R, object->GetBases()->GetUVSource());
         F->SetInverseMode(1);
         F2->SetInverseMode(1);
 

@@ -85,14 +85,12 @@ std::unique_ptr<KSubdivMesh> NeutralInObjectSpace(KMorphTarget* neutral, const K
 std::unique_ptr<KMeshBasesUV2> FramesOver(KMeshBasesUV2* from, const KSubdivMesh& shape,
                                           const KSubdivMesh* offsets)
 {
-    // The frames' own mesh becomes the posed shape (the shape with the offsets added) and is
-    // their own source: no separate posed copy is held beside the frames' copy of it.
-    std::unique_ptr<KMeshBasesUV2> frames(new KMeshBasesUV2(*from));
-    // A copy of bases over this very shape holds a copy of it already.
-    if (from->GetSource() != &shape) frames->Assign(shape);
+    // The frames take the shape into their own mesh (with the lists of the bases they copy) and
+    // add the offsets there: no posed copy is held beside theirs. The shape is only read.
+    std::unique_ptr<KMeshBasesUV2> frames(
+        new KMeshBasesUV2(*from, const_cast<KSubdivMesh*>(&shape), from->GetUVSource()));
     if (offsets) AddScaled(*frames, *offsets, 1.0f);
-    frames->Rebuild(frames.get(), from->GetUVSource());
-    // A later copy of these frames must not read them as another's source.
+    // The shape is not theirs: a later copy of these frames must not read it.
     frames->SetSource(nullptr);
     frames->SetInverseMode(1);
     return frames;

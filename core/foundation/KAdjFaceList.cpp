@@ -1,15 +1,20 @@
 #include "core/foundation/KAdjFaceList.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
 
 namespace {
+// Vertices per worker below which a table is made or freed on one thread.
+const int kParallelGrain = 8192;
+
 enum : uint16_t {
     kTagList = 2112,
     kTagVertCount = 2113,
@@ -52,29 +57,47 @@ KAdjFaceList::KAdjFaceList(const KAdjFaceList& other) : KAdjFaceList() {
     LogStart(6);
     vertCount = other.vertCount;
     faceCount = other.faceCount;
-    if (other.table && other.vertCount > 0 && AllocateTable(other.vertCount)) {
-        for (int i = 0; i < vertCount; ++i) {
-            delete table[i];
-            table[i] = other.table[i] ? new int_array(*other.table[i]) : new int_array(kVertexGrowth);
-        }
+    if (other.table && other.vertCount > 0) {
+        table = static_cast<int_array**>(calloc((size_t)vertCount, sizeof(int_array*)));
+        if (table)
+            KParallelFor(vertCount, kParallelGrain, [&](int b, int e) {
+                for (int i = b; i < e; ++i)
+                    table[i] = other.table[i] ? new int_array(*other.table[i]) : new int_array(kVertexGrowth);
+            });
     }
     LogDone(6);
 }
 
 KAdjFaceList::~KAdjFaceList() { FreeTable(); }
 
-bool KAdjFaceList::AllocateTable(int n) {
+bool KAdjFaceList::AllocateTable(int n, const unsigned* sizes) {
     FreeTable();
     if (n <= 0) return false;
     table = static_cast<int_array**>(calloc((size_t)n, sizeof(int_array*)));
     if (!table) return false;
-    for (int i = 0; i < n; ++i) table[i] = new int_array(kVertexGrowth);
-    return true;
+    std::atomic<bool> ok{true};
+    KParallelFor(n, kParallelGrain, [&](int b, int e) {
+        for (int i = b; i < e; ++i) {
+            int_array* a = new int_array(kVertexGrowth);
+            table[i] = a;
+            if (!sizes || !sizes[i]) continue;
+            const unsigned room = (sizes[i] + kVertexGrowth - 1) / kVertexGrowth * kVertexGrowth;
+            a->data = static_cast<int*>(calloc(room, sizeof(int)));
+            if (a->data)
+                a->capacity = room;
+            else
+                ok = false;
+        }
+    });
+    if (!ok) FreeTable();
+    return ok;
 }
 
 void KAdjFaceList::FreeTable() {
     if (!table) return;
-    for (int i = 0; i < vertCount; ++i) delete table[i];
+    KParallelFor(vertCount, kParallelGrain, [&](int b, int e) {
+        for (int i = b; i < e; ++i) delete table[i];
+    });
     free(table);
     table = nullptr;
 }

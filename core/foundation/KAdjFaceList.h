@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "core/foundation/KMeshFace.h"
 #include "core/foundation/int_array.h"
@@ -78,7 +80,10 @@ protected:
 
 private:
     KAdjFaceList& operator=(const KAdjFaceList&) = delete;
-    bool AllocateTable(int n);
+    // n empty arrays, array i with room for sizes[i] entries as appending
+    // them one by one would have made it (in steps of kVertexGrowth, the
+    // unused tail zero).
+    bool AllocateTable(int n, const unsigned* sizes);
 };
 
 template <class Visit>
@@ -103,18 +108,32 @@ int KAdjFaceList::VisitCommonFaces(const int_array* a, const int_array* b, Visit
 template <class Corner>
 void KAdjFaceList::BuildTable(int nv, int nf, Corner corner) {
     vertCount = nv;
-    if (!AllocateTable(nv)) return;
-    faceCount = nf;
+    if (nv <= 0) {
+        FreeTable();
+        return;
+    }
+    // Each face once per vertex: a corner that repeats an earlier corner of
+    // its face adds nothing. The corners are read once; every array is then
+    // made at its final size (on the worker pool) and filled in face order.
+    std::vector<int> corners(nf > 0 ? 3 * (size_t)nf : 0);
+    std::vector<unsigned> counts((size_t)nv, 0);
     for (int i = 0; i < nf; ++i) {
+        int* f = corners.data() + 3 * (size_t)i;
         for (int c = 0; c < 3; ++c) {
             int v = corner(i, c);
-            if (v < 0 || v >= nv) continue;
-            int_array* a = table[v];
-            // Faces arrive in increasing order, so a repeat can only be the last entry.
-            if (a->count && a->data[a->count - 1] == i) continue;
-            a->Append(i);
+            if (v < 0 || v >= nv || (c > 0 && v == f[0]) || (c > 1 && v == f[1])) v = -1;
+            f[c] = v;
+            if (v >= 0) ++counts[(size_t)v];
         }
     }
+    if (!AllocateTable(nv, counts.data())) return;
+    faceCount = nf;
+    for (int i = 0; i < nf; ++i)
+        for (int c = 0; c < 3; ++c)
+            if (const int v = corners[3 * (size_t)i + c]; v >= 0) {
+                int_array* a = table[v];
+                a->data[a->count++] = i;
+            }
 }
 
 }  // namespace DorvantaSDK

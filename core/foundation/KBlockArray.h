@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/foundation/KParallelFor.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -48,8 +50,9 @@ template <class T>
 T* Duplicate(const T* src, int n)
 {
     if (!src || n <= 0) return nullptr;
-    T* p = static_cast<T*>(std::malloc(static_cast<size_t>(n) * sizeof(T)));
-    if (p) std::memcpy(static_cast<void*>(p), src, static_cast<size_t>(n) * sizeof(T));
+    const size_t bytes = static_cast<size_t>(n) * sizeof(T);
+    T* p = static_cast<T*>(std::malloc(bytes));
+    if (p) KParallelCopy(static_cast<void*>(p), src, bytes);
     return p;
 }
 

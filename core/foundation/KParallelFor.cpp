@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -167,6 +168,26 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int, int
     // finishes it and sets the event; waiting for that event (not only for
     // the count) keeps its late Set out of the next pass.
     if (!Work(p)) p.finished.Wait();
+}
+
+}  // namespace DorvantaSDK
+
+namespace DorvantaSDK {
+
+void KParallelCopy(void* dst, const void* src, size_t bytes) {
+    // Below a few megabytes one thread copies faster than a pass starts.
+    const size_t kSlice = size_t(1) << 20;
+    if (!dst || !src || bytes == 0) return;
+    if (bytes < 4 * kSlice) {
+        std::memcpy(dst, src, bytes);
+        return;
+    }
+    const int slices = (int)((bytes + kSlice - 1) / kSlice);
+    KParallelFor(slices, 1, [&](int b, int e) {
+        const size_t from = (size_t)b * kSlice;
+        const size_t to = std::min(bytes, (size_t)e * kSlice);
+        std::memcpy(static_cast<char*>(dst) + from, static_cast<const char*>(src) + from, to - from);
+    });
 }
 
 }  // namespace DorvantaSDK

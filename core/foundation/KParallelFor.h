@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 namespace DorvantaSDK {
@@ -34,5 +35,9 @@ int KParallelRangeCount(int count, int minPerRange);
 // keep a result per range that the caller merges in range order, so the
 // merged result does not depend on which worker ran what.
 int KParallelRanges(int count, int minPerRange, const std::function<void(int range, int begin, int end)>& body);
+
+// Copies bytes from src to dst (not overlapping), a large block on the pool
+// in slices, each slice's fresh pages first touched by the thread copying it.
+void KParallelCopy(void* dst, const void* src, size_t bytes);
 
 }  // namespace DorvantaSDK

@@ -32,8 +32,7 @@ KMeshBasesUV2* NeutralCorrectedFrames(KMorphTarget* neutral, const KSubdivMesh& 
     posed.ZeroAllLevels();
     const int m = std::min(n, rest.GetLevelVertCount(rest.GetLevelCount() > 0 ? rest.GetLevelCount() - 1 : 0));
     for (int i = 0; i < m; ++i) posed.SetGlobalVert(i, rest.GetGlobalVert(i) + offsets.GetGlobalVert(i));
-    KMeshBasesUV2* result = new KMeshBasesUV2(*frames);
-    result->Rebuild(&posed, frames->GetUVSource());
+    KMeshBasesUV2* result = new KMeshBasesUV2(*frames, &posed, frames->GetUVSource());
     // The posed mesh is a temporary: the frames keep their own copy of it.
     result->SetSource(nullptr);
     if (offsetsOut) offsetsOut->Assign(offsets);

@@ -23,11 +23,18 @@ KAdjFaceList::KAdjFaceList(const KSubdivMesh* mesh, int level) : KAdjFaceList() 
     if (mesh) {
         const ISubdivLayer* layer =
             mesh->GetCollection() ? mesh->GetCollection()->GetLayer(level) : nullptr;
-        BuildTable(mesh->GetLevelVertCount(level), mesh->GetLevelFaceCount(level),
-                   [mesh, level, layer](int f, int c) {
-                       int g = mesh->GetLevelFace(f, level)->v[c];
-                       return layer ? layer->GlobalToLevelVert(g) : g;
-                   });
+        // Whole layers number a level's vertices as the mesh does.
+        const KMeshFace* run = !layer || dynamic_cast<const KEntireLayerBase*>(layer) ? mesh->GetLevelFaceRun(level)
+                                                                                       : nullptr;
+        if (run)
+            BuildTable(mesh->GetLevelVertCount(level), mesh->GetLevelFaceCount(level),
+                       [run](int f, int c) { return run[f].v[c]; });
+        else
+            BuildTable(mesh->GetLevelVertCount(level), mesh->GetLevelFaceCount(level),
+                       [mesh, level, layer](int f, int c) {
+                           int g = mesh->GetLevelFace(f, level)->v[c];
+                           return layer ? layer->GlobalToLevelVert(g) : g;
+                       });
     }
     LogDone(4);
 }

@@ -20,6 +20,11 @@ KMeshBases::~KMeshBases()
     DeleteLists();
 }
 
+void KMeshBases::GetFrames(int level, const int* faces, const unsigned char* corners, int count, KXform* out)
+{
+    for (int i = 0; i < count; ++i) GetFrame(out[i], level, faces[i], corners[i]);
+}
+
 KAdjFaceList* KMeshBases::GetList(int level) const
 {
     return level >= 0 && level < GetListCount() ? lists[level] : nullptr;

@@ -18,7 +18,7 @@ class KChunkStream;
 //
 // Mode 0: GetFrame hands out the frame that takes tangent-space vectors to
 // object space; mode 1: its inverse (object space to tangent space).
-class KMeshBases : public KSubdivMesh {
+class KMeshBases : public KSubdivMesh, public KFrameBatch {
 public:
     enum : uint16_t {
         kTag = 2128,
@@ -39,6 +39,8 @@ public:
     int Read(KChunkStream& s) override;
 
     virtual void GetFrame(KXform& out, int level, int face, int corner) = 0;
+    // GetFrame for each corner in turn.
+    void GetFrames(int level, const int* faces, const unsigned char* corners, int count, KXform* out) override;
     // Kept for the operation order of the family; does nothing.
     virtual void Reserved(int) {}
 

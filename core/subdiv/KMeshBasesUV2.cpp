@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KParallelFor.h"
+#include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 
 namespace DorvantaSDK {
@@ -34,6 +36,17 @@ KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other)
     for (int L = 0; L < n; ++L) lists.push_back(other.lists[L] ? new KAdjFaceList(*other.lists[L]) : nullptr);
 }
 
+KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other, KSubdivMesh* src, KUVSubdivChannel* uvs)
+    : KMeshBases(src, false, other.mode), lastLevel(0), uvSource(uvs)
+{
+    // The copy would take as many lists as the mesh it copied has levels.
+    const KSubdivMesh& copied = other.source ? *other.source : static_cast<const KSubdivMesh&>(other);
+    if (!src) Assign(copied);
+    const int n = std::min(other.GetListCount(), copied.GetLevelCount());
+    for (int L = 0; L < n; ++L) lists.push_back(other.lists[L] ? new KAdjFaceList(*other.lists[L]) : nullptr);
+    BuildLists();
+}
+
 KMeshBasesUV2::~KMeshBasesUV2() {}
 
 void KMeshBasesUV2::Rebuild(KSubdivMesh* src, KUVSubdivChannel* uvs)
@@ -54,37 +67,63 @@ const std::vector<KPoint3>& KMeshBasesUV2::GetFaceBitangents(int level) const
     return level >= 0 && level < (int)faceBitangents.size() ? faceBitangents[level] : kNoVectors;
 }
 
-bool KMeshBasesUV2::IsCorner(int level, int face, int corner) const
+KMeshBasesUV2::LevelView KMeshBasesUV2::View(int L) const
 {
-    if (level < 0 || level >= GetLevelCount() || corner < 0 || corner > 2) return false;
-    if (face < 0 || face >= GetLevelFaceCount(level)) return false;
-    const KMeshFace* f = GetLevelFace(face, level);
-    const int nv = GetLevelVertCount(level);
+    LevelView w;
+    w.level = L;
+    w.exists = L >= 0 && L < GetLevelCount();
+    if (!w.exists) return w;
+    w.layer = LayerOf(L);
+    w.list = GetList(L);
+    w.faces = GetLevelFaceCount(L);
+    w.verts = GetLevelVertCount(L);
+    w.total = GlobalVertTotal();
+    w.baseVerts = std::min(m_vertCount, w.total);
+    w.base = m_verts;
+    w.above = w.total > m_vertCount ? GlobalVertPtr(m_vertCount) : nullptr;
+    w.faceRun = GetLevelFaceRun(L);
+    return w;
+}
+
+const KMeshFace* KMeshBasesUV2::FaceOfLayer(const LevelView& w, int k) const
+{
+    return w.layer ? GlobalFacePtr(w.layer->LevelToGlobalFace(k)) : m_faces + k;
+}
+
+bool KMeshBasesUV2::IsCorner(const LevelView& w, int face, int corner) const
+{
+    if (!w.exists || corner < 0 || corner > 2) return false;
+    if (face < 0 || face >= w.faces) return false;
+    const KMeshFace* f = Face(w, face);
     for (int c = 0; c < 3; ++c)
-        if (f->v[c] < 0 || f->v[c] >= nv) return false;
+        if (f->v[c] < 0 || f->v[c] >= w.verts) return false;
     return true;
 }
 
 KPoint3 KMeshBasesUV2::GetCornerNormal(int L, int k, int j) const
 {
-    const KAdjFaceList* list = GetList(L);
-    if (!list || !IsCorner(L, k, j)) return KPoint3();
-    const int v = GetLevelFace(k, L)->v[j];
-    const int_array* faces = list->GetItem(v);
+    return CornerNormal(View(L), k, j);
+}
+
+KPoint3 KMeshBasesUV2::CornerNormal(const LevelView& w, int k, int j) const
+{
+    if (!w.list || !IsCorner(w, k, j)) return KPoint3();
+    const int v = Face(w, k)->v[j];
+    const int_array* faces = w.list->GetItem(v);
     if (!faces || !faces->data) return KPoint3();
-    const int nf = GetLevelFaceCount(L);
-    const int nv = GetLevelVertCount(L);
+    const int nf = w.faces;
+    const int nv = w.verts;
     KPoint3 sum;
     int counted = 0;
     for (unsigned i = 0; i < faces->count; ++i) {
         const int g = faces->data[i];
         // A list read from a stream may not fit this mesh.
         if (g < 0 || g >= nf) continue;
-        const KMeshFace* f = GetLevelFace(g, L);
+        const KMeshFace* f = Face(w, g);
         if (f->v[0] < 0 || f->v[1] < 0 || f->v[2] < 0 || f->v[0] >= nv || f->v[1] >= nv || f->v[2] >= nv) continue;
-        const KPoint3& A = GetGlobalVert(f->v[0]);
-        const KPoint3& B = GetGlobalVert(f->v[1]);
-        const KPoint3& C = GetGlobalVert(f->v[2]);
+        const KPoint3 A = Vert(w, f->v[0]);
+        const KPoint3 B = Vert(w, f->v[1]);
+        const KPoint3 C = Vert(w, f->v[2]);
         if (A == B || B == C || A == C) continue;
         sum += (B - A).Cross(C - A);
         ++counted;
@@ -93,11 +132,10 @@ KPoint3 KMeshBasesUV2::GetCornerNormal(int L, int k, int j) const
     return sum.Normalized();
 }
 
-void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3& t, const KPoint3& b)
+void KMeshBasesUV2::SizeRecords(int L)
 {
     const size_t nv = (size_t)GetLevelVertCount(L);
     if (cornerNormals.size() != nv) cornerNormals.resize(nv);
-    cornerNormals[v] = n;
     if ((int)faceTangents.size() <= L) {
         faceTangents.resize(L + 1);
         faceBitangents.resize(L + 1);
@@ -105,6 +143,12 @@ void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3&
     const size_t nf = (size_t)GetLevelFaceCount(L);
     if (faceTangents[L].size() != nf) faceTangents[L].resize(nf);
     if (faceBitangents[L].size() != nf) faceBitangents[L].resize(nf);
+}
+
+void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3& t, const KPoint3& b)
+{
+    SizeRecords(L);
+    cornerNormals[v] = n;
     faceTangents[L][k] = t;
     faceBitangents[L][k] = b;
     lastLevel = L;
@@ -113,21 +157,67 @@ void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3&
 void KMeshBasesUV2::GetFrame(KXform& out, int L, int k, int j)
 {
     out = KXform::Null();
-    if (!IsCorner(L, k, j) || !uvSource) return;
-    const KMeshFace* f = GetLevelFace(k, L);
-    const KPoint3 P[3] = {GetGlobalVert(f->v[0]), GetGlobalVert(f->v[1]), GetGlobalVert(f->v[2])};
-    const KPoint3 n = GetCornerNormal(L, k, j);
+    const LevelView w = View(L);
+    if (!IsCorner(w, k, j) || !uvSource) return;
+    const KPoint3 n = CornerNormal(w, k, j);
+    KPoint3 r, b;
+    if (Frame(w, k, j, n, out, r, b)) Record(L, k, Face(w, k)->v[j], n, r, b);
+}
 
-    if (P[0] == P[1] || P[1] == P[2] || P[0] == P[2]) return;
+void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corners, int count, KXform* out)
+{
+    if (count <= 0) return;
+    const LevelView w = View(L);
+    // What each corner records, kept until every frame is done so that the
+    // records are made in the corners' order, as one GetFrame after another.
+    struct Kept {
+        KPoint3 n, r, b;
+        bool made = false;
+    };
+    std::vector<Kept> kept((size_t)count);
+    KParallelFor(count, 2048, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            out[i] = KXform::Null();
+            if (!IsCorner(w, faces[i], corners[i]) || !uvSource) continue;
+            Kept& c = kept[(size_t)i];
+            c.n = CornerNormal(w, faces[i], corners[i]);
+            c.made = Frame(w, faces[i], corners[i], c.n, out[i], c.r, c.b);
+        }
+    });
+    // Every record of the batch is on one level: the lists are sized once,
+    // before the first record, as Record would size them.
+    bool sized = false;
+    for (int i = 0; i < count; ++i) {
+        const Kept& c = kept[(size_t)i];
+        if (!c.made) continue;
+        if (!sized) {
+            SizeRecords(L);
+            sized = true;
+        }
+        cornerNormals[(size_t)Face(w, faces[i])->v[corners[i]]] = c.n;
+        faceTangents[(size_t)L][(size_t)faces[i]] = c.r;
+        faceBitangents[(size_t)L][(size_t)faces[i]] = c.b;
+        lastLevel = L;
+    }
+}
+
+bool KMeshBasesUV2::Frame(const LevelView& w, int k, int j, const KPoint3& n, KXform& out, KPoint3& r,
+                          KPoint3& b) const
+{
+    const int L = w.level;
+    const KMeshFace* f = Face(w, k);
+    const KPoint3 P[3] = {Vert(w, f->v[0]), Vert(w, f->v[1]), Vert(w, f->v[2])};
+
+    if (P[0] == P[1] || P[1] == P[2] || P[0] == P[2]) return false;
     const double minEdge = 1e-5f;
-    if ((double)(P[1] - P[0]).Length() < minEdge || (double)(P[2] - P[0]).Length() < minEdge) return;
-    if (P[2].IsNear(P[1], 1e-4f)) return;
+    if ((double)(P[1] - P[0]).Length() < minEdge || (double)(P[2] - P[0]).Length() < minEdge) return false;
+    if (P[2].IsNear(P[1], 1e-4f)) return false;
     // The UV set must carry this level and map this face.
-    if (L >= uvSource->GetLevelCount() || k >= uvSource->GetLevelFaceCount(L)) return;
+    if (L >= uvSource->GetLevelCount() || k >= uvSource->GetLevelFaceCount(L)) return false;
     const int32_t* uvi = uvSource->GetLevelFaceUVIndices(k, L);
     const int nuv = uvSource->GetLevelUVCount(L);
     for (int c = 0; c < 3; ++c)
-        if (uvi[c] < 0 || uvi[c] >= nuv) return;
+        if (uvi[c] < 0 || uvi[c] >= nuv) return false;
 
     const KPoint2& t0 = uvSource->GetLevelUV(uvi[0], L);
     const KPoint2& t1 = uvSource->GetLevelUV(uvi[1], L);
@@ -136,8 +226,8 @@ void KMeshBasesUV2::GetFrame(KXform& out, int L, int k, int j)
     const float d1u = t1.x - t0.x, d1v = t1.y - t0.y;
     const float d2u = t2.x - t0.x, d2v = t2.y - t0.y;
     // Only the direction matters, so the UV determinant is not divided out.
-    KPoint3 r = e2 * d1v - e1 * d2v;
-    KPoint3 b = e2 * d1u - e1 * d2u;
+    r = e2 * d1v - e1 * d2v;
+    b = e2 * d1u - e1 * d2u;
     // Project onto the tangent plane: b is perpendicular to r and n, and the
     // new r = b x n lies in the plane.
     b = r.Cross(n);
@@ -145,9 +235,9 @@ void KMeshBasesUV2::GetFrame(KXform& out, int L, int k, int j)
     r.Normalize();
     b.Normalize();
 
-    Record(L, k, f->v[j], n, r, b);
     out = KXform(r, b, n, P[j]);
     if (mode == 1) out.Invert();
+    return true;
 }
 
 bool KMeshBasesUV2::WriteFrameObj(const char* path, int L)

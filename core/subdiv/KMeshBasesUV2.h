@@ -7,6 +7,7 @@
 
 namespace DorvantaSDK {
 
+class ISubdivLayer;
 class KMesh;
 class KTopoCaches;
 class KUVSubdivChannel;
@@ -30,6 +31,11 @@ public:
     // Copied afresh from the other's source mesh (the other's own mesh when
     // it has no source), with copies of its lists, its UV set and its mode.
     KMeshBasesUV2(const KMeshBasesUV2& other);
+    // What the copy of other followed by Rebuild(source, uvs) makes, without
+    // first copying other's mesh: other's lists over a copy of source (other's
+    // mesh when source is null), other's mode, and lists added for levels
+    // that have none.
+    KMeshBasesUV2(const KMeshBasesUV2& other, KSubdivMesh* source, KUVSubdivChannel* uvs);
     KMeshBasesUV2& operator=(const KMeshBasesUV2&) = delete;
     ~KMeshBasesUV2() override;
 
@@ -65,6 +71,8 @@ public:
     static bool AddLevelAgain(KSubdivMesh& mesh, KTopoCaches* caches, int i, bool triangle);
 
     void GetFrame(KXform& out, int level, int face, int corner) override;
+    // The corners' frames computed on the worker pool, then recorded in order.
+    void GetFrames(int level, const int* faces, const unsigned char* corners, int count, KXform* out) override;
     KPoint3 GetCornerNormal(int level, int face, int corner) const;
     // Debug dump: per corner the three frame axes as segments.
     bool WriteFrameObj(const char* path, int level);
@@ -77,9 +85,41 @@ public:
     const std::vector<KPoint3>& GetFaceBitangents(int level) const;
 
 private:
+    // One level's faces, list and counts, found once for many corners.
+    struct LevelView {
+        const ISubdivLayer* layer = nullptr;
+        const KAdjFaceList* list = nullptr;
+        int level = 0, faces = 0, verts = 0, total = 0;
+        bool exists = false;
+        // The level's faces when they lie in one array, and the base and
+        // level vertex arrays (global vertex i < baseVerts is base vertex i).
+        const KMeshFace* faceRun = nullptr;
+        const KPoint3* base = nullptr;
+        const KPoint3* above = nullptr;
+        int baseVerts = 0;
+    };
+    LevelView View(int level) const;
+    const KMeshFace* Face(const LevelView& view, int face) const
+    {
+        return view.faceRun ? view.faceRun + face : FaceOfLayer(view, face);
+    }
+    const KMeshFace* FaceOfLayer(const LevelView& view, int face) const;
+    // A position by global number; the origin outside the mesh.
+    KPoint3 Vert(const LevelView& view, int vertex) const
+    {
+        if (vertex < 0 || vertex >= view.total) return KPoint3();
+        return vertex < view.baseVerts ? view.base[vertex] : view.above[vertex - view.baseVerts];
+    }
     // True when (level, face, corner) names an existing corner of this mesh.
-    bool IsCorner(int level, int face, int corner) const;
+    bool IsCorner(const LevelView& view, int face, int corner) const;
+    KPoint3 CornerNormal(const LevelView& view, int face, int corner) const;
+    // The frame of an existing corner whose normal is n, with the tangent and
+    // bitangent it records; false for the null frame (nothing recorded).
+    bool Frame(const LevelView& view, int face, int corner, const KPoint3& n, KXform& out, KPoint3& r,
+               KPoint3& b) const;
     void Record(int level, int face, int vertex, const KPoint3& n, const KPoint3& t, const KPoint3& b);
+    // Record's sizing of the lists for a level, without a record.
+    void SizeRecords(int level);
 
     std::vector<KPoint3> cornerNormals;
     int lastLevel;

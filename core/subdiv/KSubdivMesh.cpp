@@ -325,6 +325,18 @@ KMeshFace* KSubdivMesh::GetLevelFace(int i, int level) const {
     return l ? GlobalFacePtr(l->LevelToGlobalFace(i)) : m_faces + i;
 }
 
+const KMeshFace* KSubdivMesh::GetLevelFaceRun(int level) const {
+    if (level < 0 || level >= std::max(GetLevelCount(), 1)) return nullptr;
+    const ISubdivLayer* l = LayerOf(level);
+    if (!l) return m_faces;
+    // A level of whole layers numbers its faces as one run from its first.
+    const int n = l->GetFaceCount();
+    if (!dynamic_cast<const KEntireLayerBase*>(l) || n <= 0) return nullptr;
+    const int first = l->LevelToGlobalFace(0);
+    if (first >= m_faceCount || first + n <= m_faceCount) return GlobalFacePtr(first);
+    return nullptr;
+}
+
 void KSubdivMesh::AddToLevelVert(int i, const KPoint3& d, int level) { *GetLevelVert(i, level) += d; }
 
 int KSubdivMesh::GetCurrentLevel() const { return m_collection ? m_collection->GetCurrentLevel() : 0; }
@@ -391,7 +403,7 @@ bool KSubdivMesh::RemoveTopLevel() {
     return m_collection->PopLayer();
 }
 
-void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames) {
+void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch* batch) {
     if (m_faceCount <= 0 || m_vertCount <= 0 || !m_faces || !m_verts) return;
     if (level == -1) level = GetLevelCount() - 1;
     const ISubdivLayer* layer = LayerOf(level);
@@ -399,18 +411,59 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames) {
     int nf = layer ? layer->GetFaceCount() : m_faceCount;
     int frameLevel = layer ? level : 0;
     std::vector<unsigned char> done((size_t)nv, 0);
-    KXform xf;
+    if (!batch) {
+        KXform xf;
+        for (int k = 0; k < nf; ++k) {
+            const KMeshFace* f = layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k;
+            for (int j = 0; j < 3; ++j) {
+                int v = f->v[j];
+                if (v < 0 || v >= nv || done[v]) continue;
+                frames(xf, frameLevel, k, j);
+                KPoint3* p = GlobalVertPtr(v);
+                if (!xf.IsNull()) *p = xf.RotateVector(*p);
+                done[v] = 1;
+            }
+        }
+        return;
+    }
+    // The corners the loop above would ask, in its order, handed to the batch
+    // a block at a time (a block's frames are held until its vertices turn).
+    const int kBlock = 1 << 16;
+    std::vector<int> faces, verts;
+    std::vector<unsigned char> corners;
+    std::vector<KXform> xf;
+    faces.reserve(kBlock);
+    verts.reserve(kBlock);
+    corners.reserve(kBlock);
+    auto flush = [&] {
+        const int n = (int)faces.size();
+        if (!n) return;
+        xf.resize((size_t)n);
+        batch->GetFrames(frameLevel, faces.data(), corners.data(), n, xf.data());
+        KParallelFor(n, 4096, [&](int b, int e) {
+            for (int i = b; i < e; ++i) {
+                if (xf[i].IsNull()) continue;
+                KPoint3* p = GlobalVertPtr(verts[i]);
+                *p = xf[i].RotateVector(*p);
+            }
+        });
+        faces.clear();
+        verts.clear();
+        corners.clear();
+    };
     for (int k = 0; k < nf; ++k) {
         const KMeshFace* f = layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k;
         for (int j = 0; j < 3; ++j) {
             int v = f->v[j];
             if (v < 0 || v >= nv || done[v]) continue;
-            frames(xf, frameLevel, k, j);
-            KPoint3* p = GlobalVertPtr(v);
-            if (!xf.IsNull()) *p = xf.RotateVector(*p);
             done[v] = 1;
+            faces.push_back(k);
+            corners.push_back((unsigned char)j);
+            verts.push_back(v);
+            if ((int)faces.size() == kBlock) flush();
         }
     }
+    flush();
 }
 
 const KMeshFace* KSubdivMesh::GetGlobalFace(int i) const {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "core/foundation/KMesh.h"
@@ -26,6 +27,17 @@ class KTriLevelLinks;
 // holds the weights of the base face's corners 0, 1, 2 at corner j.
 struct KBaryCorners {
     KPoint3 corner[3];
+};
+
+// A source of per-corner frames (level, face, corner) that answers many
+// corners in one call.
+class KFrameBatch {
+public:
+    virtual ~KFrameBatch() = default;
+    // out[i] = the frame of (level, faces[i], corners[i]) for i < count; the
+    // frames and anything the source records on the way end as they would
+    // with the corners asked one at a time in that order.
+    virtual void GetFrames(int level, const int* faces, const unsigned char* corners, int count, KXform* out) = 0;
 };
 
 // A triangle mesh with all its subdivision levels. The KMesh part holds the
@@ -111,6 +123,9 @@ public:
     int GetLevelFaceCount(int level) const override;
     KPoint3* GetLevelVert(int i, int level) const override;
     KMeshFace* GetLevelFace(int i, int level) const override;
+    // The faces of a level as one array (face i of the level at [i]), or
+    // null when the level does not exist or does not lie in one array.
+    const KMeshFace* GetLevelFaceRun(int level) const;
     void AddToLevelVert(int i, const KPoint3& d, int level) override;
     int GetCurrentLevel() const override;
     bool SetCurrentLevel(int level) override;
@@ -136,15 +151,24 @@ public:
     // corner)). Each vertex turns once, by the frame of the first face in
     // face order that uses it, at the corner where it first occurs; only the
     // rotation part is applied. The pointer argument is not read.
+    //
+    // Bases that can hand out many frames at once (a KFrameBatch) are asked
+    // for them in blocks, which they may compute on the worker pool; the
+    // vertices turn as they would one frame at a time. Bases that are this
+    // very mesh are asked one frame at a time, each after the turns before it.
     template <class Bases>
     void ApplyBases(Bases* bases, void* /*unused*/, int level = -1) {
         if (!bases) return;
+        KFrameBatch* batch = nullptr;
+        if constexpr (std::is_convertible_v<Bases*, KFrameBatch*> && std::is_convertible_v<Bases*, const KSubdivMesh*>)
+            if (static_cast<const KSubdivMesh*>(bases) != this) batch = bases;
         ApplyFrames(level, [bases](KXform& out, int l, int face, int corner) {
             bases->GetFrame(out, l, face, corner);
-        });
+        }, batch);
     }
     typedef std::function<void(KXform& out, int level, int face, int corner)> FrameSource;
-    void ApplyFrames(int level, const FrameSource& frames);
+    // With a batch, frames asks nothing: the batch answers every corner.
+    void ApplyFrames(int level, const FrameSource& frames, KFrameBatch* batch = nullptr);
     // ApplyBases for a level coarser than the finest, finding each vertex's
     // frame from the finest level: the first finest face that uses the
     // vertex, then that face's ancestor on the level, at the corner where

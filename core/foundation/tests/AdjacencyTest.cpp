@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -285,6 +286,46 @@ TEST(AdjFaceList, RoundTripAndFormatErrors) {
     KAdjFaceList hugeCount;
     EXPECT_EQ(ReadBytes(hugeCount, listBytes(0x7FFFFFF0, 1, {})), 8);
     EXPECT_EQ(hugeCount.GetItem(0), nullptr);
+}
+
+// Every vertex's array as appending its faces one by one makes it: the
+// entries, the room in steps of six with a zero tail, and the copy's alike;
+// also for a mesh large enough to be built on several workers.
+TEST(AdjFaceListParallel, ArraysAsAppendedOneByOne) {
+    const int n = 40000;
+    std::vector<std::vector<int> > faces;
+    for (int i = 1; i + 2 < n; ++i) faces.push_back({i, i + 1, i + 2});
+    for (int i = 1; i <= 40; ++i) faces.push_back({0, i, i + 1});  // a hub of valence 41
+    faces.push_back({5, 5, 6});
+    faces.push_back({7, 8, 7});
+    faces.push_back({9, 9, 9});
+    faces.push_back({10, -1, n + 3});  // corners outside the mesh are left out
+    KMesh m(n, (int)faces.size());
+    for (size_t f = 0; f < faces.size(); ++f)
+        m.SetFace((int)f, KMeshFace(faces[f][0], faces[f][1], faces[f][2], (int)f));
+    KAdjFaceList list(&m, nullptr, nullptr);
+    KAdjFaceList copy(list);
+
+    std::vector<std::unique_ptr<int_array> > expected;
+    for (int v = 0; v < n; ++v) expected.push_back(std::make_unique<int_array>(6));
+    for (size_t f = 0; f < faces.size(); ++f)
+        for (int c = 0; c < 3; ++c) {
+            const int v = faces[f][c];
+            if (v < 0 || v >= n) continue;
+            if (std::find(faces[f].begin(), faces[f].begin() + c, v) != faces[f].begin() + c) continue;
+            expected[v]->Append((int)f);
+        }
+    ASSERT_EQ(expected[0]->count, 40u);
+    for (const KAdjFaceList* l : {&list, &copy})
+        for (int v = 0; v < n; ++v) {
+            const int_array* a = l->GetItem(v);
+            ASSERT_NE(a, nullptr);
+            ASSERT_EQ(a->count, expected[v]->count) << v;
+            ASSERT_EQ(a->capacity, expected[v]->capacity) << v;
+            ASSERT_EQ(a->growth, expected[v]->growth) << v;
+            ASSERT_EQ(a->data == nullptr, expected[v]->data == nullptr) << v;
+            if (a->data) ASSERT_EQ(std::memcmp(a->data, expected[v]->data, a->capacity * sizeof(int)), 0) << v;
+        }
 }
 
 TEST(AdjFaceList2, NeighbourAcrossEachEdge) {

@@ -46,6 +46,20 @@ TEST(ParallelForParallel, CoversEveryIndexOnceAndNests) {
     EXPECT_EQ(c, a);
 }
 
+// A block copied in slices on the pool is the block, byte for byte, at
+// sizes below, at and across the slice edges; nothing past its end changes.
+TEST(ParallelForParallel, CopyGivesTheSameBytes) {
+    const size_t mb = size_t(1) << 20;
+    for (size_t bytes : {size_t(0), size_t(1), 4 * mb - 1, 4 * mb, 9 * mb + 12345}) {
+        SCOPED_TRACE(bytes);
+        std::vector<unsigned char> src(bytes), dst(bytes + 16, 0xAB);
+        for (size_t i = 0; i < bytes; ++i) src[i] = (unsigned char)((i * 2654435761u) >> 13);
+        DorvantaSDK::KParallelCopy(dst.data(), src.data(), bytes);
+        EXPECT_TRUE(std::equal(src.begin(), src.end(), dst.begin()));
+        for (size_t i = bytes; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0xAB) << i;
+    }
+}
+
 // Ranges are numbered in order and cover [0, count) once, R = the documented
 // count of them, each of at least the asked size when there are several.
 TEST(ParallelForParallel, RangesAreNumberedInOrderAndCoverTheCount) {

@@ -367,3 +367,127 @@ TEST(KMeshBasesUV2, ResubdivideBuildsTheSameLevelsAgain)
     bases.Resubdivide(&small, nullptr);
     for (int i = 0; i < n; ++i) EXPECT_EQ(bases.GetGlobalVert(i), delta->GetGlobalVert(i));
 }
+
+namespace {
+
+// The frames and records of two bases compared value for value.
+void ExpectSameRecords(const KMeshBasesUV2& a, const KMeshBasesUV2& b)
+{
+    EXPECT_EQ(a.GetLastLevel(), b.GetLastLevel());
+    EXPECT_EQ(a.GetCornerNormals(), b.GetCornerNormals());
+    for (int L = 0; L < a.GetLevelCount(); ++L) {
+        EXPECT_EQ(a.GetFaceTangents(L), b.GetFaceTangents(L));
+        EXPECT_EQ(a.GetFaceBitangents(L), b.GetFaceBitangents(L));
+    }
+}
+
+}  // namespace
+
+// Many corners at once (on the worker pool) give what one corner at a time
+// gives: the turned deltas and the recorded normals and tangents, also after
+// the positions, the UVs, a face or the direction changed in between.
+TEST(KMeshBasesUV2Parallel, BatchedFramesEqualOneAtATime)
+{
+    // About 10k vertices on the finest level: enough for several workers.
+    Grid g(14, [](float x, float y) { return 0.3f * std::sin(3.0f * x) * std::cos(2.0f * y); },
+           [](float x, float y) { return KPoint2(0.8f * x + 0.3f * y, -0.2f * x + 0.9f * y); }, 4);
+    Grid other(14, [](float, float) { return 0.0f; }, [](float x, float y) { return KPoint2(y, 1.0f - x); }, 4);
+    KMeshBasesUV2 batched(g.mesh.get(), g.uvs.get(), 1);
+    KMeshBasesUV2 single(g.mesh.get(), g.uvs.get(), 1);
+    const int top = batched.GetLevelCount() - 1;
+    ASSERT_GT(batched.GetLevelVertCount(top), 9000);
+    auto deltas = Deltas(*g.mesh);
+
+    const auto compare = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (int level : {-1, 1, 0}) {
+            KSubdivMesh a(*deltas), b(*deltas);
+            a.ApplyBases(&batched, nullptr, level);
+            b.ApplyFrames(level, [&](KXform& out, int l, int face, int corner) { single.GetFrame(out, l, face, corner); });
+            for (int i = 0; i < a.GetLevelVertCount(top); ++i) ASSERT_EQ(a.GetGlobalVert(i), b.GetGlobalVert(i)) << i;
+            ExpectSameRecords(batched, single);
+        }
+    };
+    compare("as built");
+    for (KMeshBasesUV2* m : {&batched, &single})
+        for (int i = 0; i < m->GetLevelVertCount(top); i += 3)
+            m->AddToGlobalVert(i, KPoint3(0.01f * (i % 5), -0.02f, 0.015f * (i % 3)));
+    compare("positions moved");
+    for (KMeshBasesUV2* m : {&batched, &single}) m->SetUVSource(other.uvs.get());
+    compare("another UV set");
+    for (KMeshBasesUV2* m : {&batched, &single}) {
+        KMeshFace* f = m->GetLevelFace(7, top);
+        std::swap(f->v[1], f->v[2]);
+        m->GetLevelFace(9, top)->v[0] = m->GetLevelFace(9, top)->v[1];
+    }
+    compare("faces changed");
+    for (KMeshBasesUV2* m : {&batched, &single}) m->SetInverseMode(0);
+    compare("direction changed");
+
+    // Corners out of range, repeated and in any order.
+    const int faces[] = {3, 3, -1, 40, 5000000, 12, 3, 0, 7, 9};
+    const unsigned char corners[] = {2, 0, 1, 1, 0, 3, 2, 0, 1, 0};
+    const int n = int(sizeof(faces) / sizeof(faces[0]));
+    for (int level : {0, top, top + 1}) {
+        std::vector<KXform> many(n), one(n);
+        batched.GetFrames(level, faces, corners, n, many.data());
+        for (int i = 0; i < n; ++i) single.GetFrame(one[i], level, faces[i], corners[i]);
+        EXPECT_EQ(many, one);
+        ExpectSameRecords(batched, single);
+    }
+}
+
+// A level's face list read straight from the level's face run is the list
+// of the level copied out as a mesh of its own.
+TEST(KMeshBasesUV2, LevelListsEqualTheListsOfTheLevelMeshes)
+{
+    Grid g = CurvedGrid(3);
+    for (int L = 0; L < g.mesh->GetLevelCount(); ++L) {
+        SCOPED_TRACE(L);
+        ASSERT_NE(g.mesh->GetLevelFaceRun(L), nullptr);
+        EXPECT_EQ(g.mesh->GetLevelFaceRun(L), g.mesh->GetLevelFace(0, L));
+        KAdjFaceList direct(g.mesh.get(), L);
+        std::unique_ptr<KMesh> level(g.mesh->GetLevelMesh(L));
+        KAdjFaceList copied(level.get(), nullptr, nullptr);
+        auto a = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return direct.Write(s); });
+        auto b = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return copied.Write(s); });
+        EXPECT_EQ(a, b);
+    }
+    EXPECT_EQ(g.mesh->GetLevelFaceRun(g.mesh->GetLevelCount()), nullptr);
+    EXPECT_EQ(g.mesh->GetLevelFaceRun(-1), nullptr);
+}
+
+// Bases made over another mesh straight from a bases object equal a copy of
+// that object rebuilt over the mesh: the same mesh, lists, mode, sources and
+// frames, for bases with and without a source mesh, over a mesh with more
+// levels, fewer levels or none given.
+TEST(KMeshBasesUV2, CopyOverAnotherMeshEqualsCopyThenRebuild)
+{
+    Grid g = CurvedGrid(2);
+    Grid finer = CurvedGrid(3);
+    Grid coarse = CurvedGrid(1);
+    KMeshBasesUV2 withSource(g.mesh.get(), g.uvs.get(), 1);
+    KMeshBasesUV2 ownMesh(g.mesh.get(), g.uvs.get(), 0);
+    ownMesh.SetSource(nullptr);
+    for (KMeshBasesUV2* from : {&withSource, &ownMesh})
+        for (KSubdivMesh* over : {finer.mesh.get(), coarse.mesh.get(), static_cast<KSubdivMesh*>(nullptr)}) {
+            SCOPED_TRACE(::testing::Message() << (from == &withSource) << " " << (over ? over->GetLevelCount() : 0));
+            KMeshBasesUV2 rebuilt(*from);
+            rebuilt.Rebuild(over, finer.uvs.get());
+            KMeshBasesUV2 straight(*from, over, finer.uvs.get());
+            auto a = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return rebuilt.Write(s); });
+            auto b = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return straight.Write(s); });
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(straight.GetInverseMode(), rebuilt.GetInverseMode());
+            EXPECT_EQ(straight.GetSource(), rebuilt.GetSource());
+            EXPECT_EQ(straight.GetUVSource(), rebuilt.GetUVSource());
+            EXPECT_EQ(straight.GetListCount(), rebuilt.GetListCount());
+            const int L = straight.GetLevelCount() - 1;
+            for (int k = 0; k < straight.GetLevelFaceCount(L); k += 7) {
+                KXform x, y;
+                straight.GetFrame(x, L, k, k % 3);
+                rebuilt.GetFrame(y, L, k, k % 3);
+                ASSERT_EQ(x, y) << k;
+            }
+        }
+}

@@ -11,7 +11,7 @@
 
 namespace reze {
 
-struct PluginDataRec;
+class PluginDataRec;
 
 struct SceneValue {
     enum Kind { kNumbers, kString, kMatrix, kDoubleArray, kIntArray, kPointArray, kStringArray, kPluginAscii, kPluginBinary };
