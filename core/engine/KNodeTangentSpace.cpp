@@ -520,14 +520,9 @@ void KNode::BuildBases(KSubdivMesh* skinMesh)
     BuildBasesPair(neutral, skinMesh, neutralBases, neutralBases0);
 }
 
-void KNode::BuildBasesC(KSubdivMesh*)
+void KNode::BuildBasesC(KSubdivMesh* skinMesh)
 {
-    // Nothing reads the second neutral's pair: the old one goes, and a new one (two copies of
-    // the level's mesh with their frames) is not built just to be held.
-    delete neutralCBases;
-    neutralCBases = nullptr;
-    delete neutralCBases0;
-    neutralCBases0 = nullptr;
+    BuildBasesPair(neutralC, skinMesh, neutralCBases, neutralCBases0);
 }
 
 void KNode::BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,

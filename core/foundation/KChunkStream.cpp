@@ -47,16 +47,7 @@ bool WriteFailed(FILE* f, const char* fmt, uint64_t bytes)
 }  // namespace
 
 KChunkStream::KChunkStream()
-    : m_capacity(0),
-      m_data(nullptr),
-      m_size(0),
-      m_pos(0),
-      m_depth(0),
-      m_version(-1),
-      m_writeFailed(false),
-      m_sink(nullptr),
-      m_hold(0),
-      m_handedOn(0)
+    : m_capacity(0), m_data(nullptr), m_size(0), m_pos(0), m_depth(0), m_version(-1), m_writeFailed(false)
 {
 }
 
@@ -74,38 +65,10 @@ void KChunkStream::Clear()
     m_pos = 0;
     m_depth = 0;
     m_writeFailed = false;
-    m_handedOn = 0;
-}
-
-void KChunkStream::SetSink(Sink* sink, uint32_t hold)
-{
-    m_sink = sink;
-    m_hold = hold < 64 ? 64 : hold;
-}
-
-bool KChunkStream::HandOn()
-{
-    if (m_size && !m_sink->Put(m_data, m_size)) {
-        m_writeFailed = true;
-        return false;
-    }
-    m_handedOn += m_size;
-    m_size = 0;
-    return true;
 }
 
 bool KChunkStream::Reserve(uint64_t end)
 {
-    if (m_sink && m_data) {
-        // Written through, the whole stream keeps the size limit it has without a sink; the held
-        // bytes go on when the item does not fit, and the item starts the buffer again.
-        if (m_handedOn + end > kMaxCapacity - 1) return false;
-        if (end >= m_capacity) {
-            const uint64_t item = end - m_size;
-            if (!HandOn()) return false;
-            end = item;
-        }
-    }
     if (end < m_capacity) return true;
     // 64-bit arithmetic: near the 4 GB limit the step would wrap a 32-bit sum.
     uint64_t cap = m_capacity;
@@ -140,13 +103,12 @@ int KChunkStream::Resize(uint32_t n)
 int KChunkStream::BeginWrite()
 {
     Clear();
-    const uint32_t first = m_sink ? m_hold : kGrowStep;
-    m_data = static_cast<unsigned char*>(std::malloc(first));
+    m_data = static_cast<unsigned char*>(std::malloc(kGrowStep));
     if (!m_data) {
         m_writeFailed = true;
         return kErrNoMemory;
     }
-    m_capacity = first;
+    m_capacity = kGrowStep;
     std::memcpy(m_data, "007<", 4);
     m_size = 4;
     m_pos = 0;
@@ -173,34 +135,9 @@ int KChunkStream::AppendItem(unsigned char marker, const void* bytes, uint32_t n
     return kOk;
 }
 
-bool KChunkStream::Through(uint32_t n) const
-{
-    // The item's marker and count fit beside what is held once the held bytes went on.
-    return m_sink && uint64_t(n) + 16 >= m_hold;
-}
-
-int KChunkStream::AppendPayload(const void* bytes, uint32_t n)
-{
-    if (Through(n)) {
-        if (m_handedOn + m_size + n > kMaxCapacity - 1 || !HandOn()) return kErrNoMemory;
-        if (!m_sink->Put(bytes, n)) {
-            m_writeFailed = true;
-            return kErrNoMemory;
-        }
-        m_handedOn += n;
-        return kOk;
-    }
-    if (!Reserve(static_cast<uint64_t>(m_size) + n)) return kErrNoMemory;
-    if (n) std::memcpy(m_data + m_size, bytes, n);
-    m_size += n;
-    return kOk;
-}
-
 int KChunkStream::EndWrite()
 {
-    int rc = Append(&kStreamEnd, 1);
-    if (rc == kOk && m_sink && !HandOn()) rc = kErrNoMemory;
-    return rc;
+    return Append(&kStreamEnd, 1);
 }
 
 int KChunkStream::BeginChunk(uint16_t tag)
@@ -244,14 +181,13 @@ int KChunkStream::WriteData(const void* data, uint32_t byteCount, uint32_t /*ele
 {
     if (m_writeFailed) return kErrNoMemory;
     if (byteCount && !data) byteCount = 0;
-    // Held, the whole item is reserved first so that nothing is written on failure.
-    const bool through = Through(byteCount);
-    if (through && GetWritten() + 5 + byteCount > kMaxCapacity - 1) return kErrNoMemory;
-    if (!Reserve(static_cast<uint64_t>(m_size) + 5 + (through ? 0 : byteCount))) return kErrNoMemory;
+    if (!Reserve(static_cast<uint64_t>(m_size) + 5 + byteCount)) return kErrNoMemory;
     m_data[m_size++] = kData;
     std::memcpy(m_data + m_size, &byteCount, 4);
     m_size += 4;
-    return AppendPayload(data, byteCount);
+    if (byteCount) std::memcpy(m_data + m_size, data, byteCount);
+    m_size += byteCount;
+    return kOk;
 }
 
 int KChunkStream::WriteString(const char* text)
@@ -261,13 +197,13 @@ int KChunkStream::WriteString(const char* text)
     if (len > 0xFFFFFFFFull - 16) return kErrNoMemory;
     uint32_t n = static_cast<uint32_t>(len);
     if (m_writeFailed) return kErrNoMemory;
-    const bool through = Through(n);
-    if (through && GetWritten() + 5 + n > kMaxCapacity - 1) return kErrNoMemory;
-    if (!Reserve(static_cast<uint64_t>(m_size) + 5 + (through ? 0 : n))) return kErrNoMemory;
+    if (!Reserve(static_cast<uint64_t>(m_size) + 5 + n)) return kErrNoMemory;
     m_data[m_size++] = kString;
     std::memcpy(m_data + m_size, &n, 4);
     m_size += 4;
-    return AppendPayload(text, n);
+    std::memcpy(m_data + m_size, text, n);
+    m_size += n;
+    return kOk;
 }
 
 #define KCS_MEMBER(write)               \

@@ -79,14 +79,6 @@ public:
     static const uint32_t kGrowStep = 16000000;
     static const uint32_t kSavePiece = 100000000;
 
-    // Where a stream written through can hand its bytes as it goes (see SetSink). Put returns
-    // false when the bytes could not be taken.
-    class Sink {
-    public:
-        virtual ~Sink() = default;
-        virtual bool Put(const void* bytes, uint64_t n) = 0;
-    };
-
     KChunkStream();
     ~KChunkStream();
     KChunkStream(const KChunkStream&) = delete;
@@ -107,14 +99,6 @@ public:
     const unsigned char* GetData() const { return m_data; }
 
     // --- writing
-    // With a sink the stream is written through: it holds at most `hold` bytes and hands them
-    // to the sink whenever the next item would pass that, and a data block or string about as large
-    // as `hold` or larger goes to the sink straight from the caller. EndWrite hands on the rest.
-    // The sink receives exactly the bytes the stream would hold without one, in order; GetSize
-    // then counts only the bytes held, GetWritten all of them. The sink is kept until set again
-    // (null: back to holding the whole stream); a write the sink refuses fails with 2.
-    void SetSink(Sink* sink, uint32_t hold = 1u << 20);
-    uint64_t GetWritten() const { return m_handedOn + m_size; }
     // Starts a new stream with the header; 0, or 2 when the first block
     // cannot be allocated (every later write then fails with 2 as well).
     int BeginWrite();
@@ -199,12 +183,6 @@ public:
 
 private:
     int Append(const void* bytes, uint32_t n);
-    // Hands the held bytes to the sink; false (and the write failed) when it refuses them.
-    bool HandOn();
-    // The payload of a data block or string: held, or with a sink and at least the hold, handed
-    // on straight after what is held.
-    int AppendPayload(const void* bytes, uint32_t n);
-    bool Through(uint32_t n) const;
     int AppendItem(unsigned char marker, const void* bytes, uint32_t n);
     int ReadFixed(unsigned char marker, void* out, uint32_t n);
     int ReadBlock(unsigned char marker, void*& block, uint32_t& count, uint32_t extra);
@@ -216,20 +194,6 @@ private:
     int16_t m_depth;
     int32_t m_version;
     bool m_writeFailed;
-    Sink* m_sink;
-    uint32_t m_hold;
-    uint64_t m_handedOn;
-};
-
-// A sink that counts the bytes it is handed and keeps none: the size of a stream never held.
-class KByteCountSink : public KChunkStream::Sink {
-public:
-    bool Put(const void*, uint64_t n) override
-    {
-        count += n;
-        return true;
-    }
-    uint64_t count = 0;
 };
 
 }  // namespace DorvantaSDK

@@ -47,9 +47,6 @@ MorvekBlindData* newOwnedValue(MorvekNode2* owner, MObject& value) {
     return data;
 }
 
-// What a saved-state value of the node makes when the host writes it.
-int writeSavedState(MorvekNode2& owner, KChunkStream& stream) { return owner.WriteTo(stream); }
-
 // The per-mode defaults of the arrays a scene may leave empty (index = sculpt mode, 0 to 17).
 struct ModeDefaults {
     Id array;
@@ -127,16 +124,10 @@ void MorvekNode2::SaveNode(MorvekCodeCall&) {
             MGlobal::displayError("Morvek: Save failed");
             return;
         }
-        // The state is written here only to be counted (and its faults shown); the value makes
-        // the same bytes when the host writes it, straight into the file, so that a large state
-        // is never held whole. A state that no longer has the count fails the write. Set even when half written: the host saves what the value makes.
-        DorvantaSDK::KByteCountSink counter;
-        KChunkStream counted;
-        counted.SetSink(&counter);
-        counted.BeginWrite();
-        if (WriteTo(counted) != 0) MGlobal::displayError("Morvek: Save failed");
-        if (counted.EndWrite() != 0) MGlobal::displayError("Morvek: Save failed");
-        data->WriteOwnerWhenWritten(&writeSavedState, counter.count);
+        data->BeginWrite();
+        if (WriteTo(*data) != 0) MGlobal::displayError("Morvek: Save failed");
+        if (data->EndWrite() != 0) MGlobal::displayError("Morvek: Save failed");
+        // Set even when half written: the host saves what the value holds.
         plug(aBlindData).setValue(value);
     } catch (...) {
         MGlobal::displayError("MorvekNode2: exception occured.");
@@ -207,8 +198,6 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
         return;
     }
     MorvekBlindData* stored = dynamic_cast<MorvekBlindData*>(fn.data());
-    // A value the node saved into makes its bytes only when asked.
-    if (stored && !stored->FillFromOwner()) return;
     if (!stored || !stored->GetData() || stored->GetSize() == 0) return;
 
     // A stream that cannot be read whole changes nothing: the engine keeps its content, the

@@ -175,66 +175,6 @@ TEST_F(BlindData, OwnerIsSerialisedOnceOnDemand) {
     EXPECT_EQ(first, le32((int32_t)image.size()) + image);
 }
 
-// An owner's state written through several stream pieces: chunks, a block larger than what a
-// written-through stream holds, and a string.
-int writeLargeOwner(MorvekNode2&, DorvantaSDK::KChunkStream& stream) {
-    ++g_ownerWrites;
-    std::vector<unsigned char> block(3000000);
-    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 31 + 7);
-    int rc = stream.BeginChunk(3);
-    for (int k = 0; k < 20000 && !rc; ++k) rc = stream.WriteMemberInt(7, k);
-    if (!rc) rc = stream.WriteMemberData(8, block.data(), static_cast<uint32_t>(block.size()));
-    if (!rc) rc = stream.WriteMemberString(9, "last");
-    return rc ? rc : stream.EndChunk();
-}
-
-// A value that writes its owner when written holds no bytes: the binary form is the count and
-// the bytes the owner writes into a held stream, made again at every write (counted first unless
-// the count is given); the ASCII form and a fill make the bytes in the value first.
-TEST_F(BlindData, OwnerWrittenWhenWrittenGivesTheHeldBytes) {
-    g_ownerWrites = 0;
-    int ownerStandIn = 0;
-    auto* owner = reinterpret_cast<MorvekNode2*>(&ownerStandIn);
-    DorvantaSDK::KChunkStream held;
-    held.BeginWrite();
-    writeLargeOwner(*owner, held);
-    held.EndWrite();
-    const std::string image(reinterpret_cast<const char*>(held.GetData()), held.GetSize());
-
-    MorvekBlindData d(owner);
-    d.WriteOwnerWhenWritten(writeLargeOwner);
-    EXPECT_EQ(writeBinary(d), le32((int32_t)image.size()) + image);
-    EXPECT_EQ(writeBinary(d), le32((int32_t)image.size()) + image);
-    EXPECT_EQ(bytesOf(d), "");
-    EXPECT_GE(g_ownerWrites, 3);
-
-    MorvekBlindData copied;
-    copied.copy(d);
-    EXPECT_TRUE(copied.WritesOwnerWhenWritten());
-    std::ostringstream text;
-    ASSERT_TRUE(copied.writeASCII(text));
-    EXPECT_EQ(bytesOf(copied), image);
-    EXPECT_EQ(text.str().substr(0, std::to_string(image.size()).size() + 6),
-              std::to_string(image.size()) + " 48 48");   // the count, then "00" of the header
-    EXPECT_EQ(writeBinary(copied), le32((int32_t)image.size()) + image);
-
-    // With the count its save took, a write is one pass, and fails when the state has another.
-    const int before = g_ownerWrites;
-    MorvekBlindData counted(owner);
-    counted.WriteOwnerWhenWritten(writeLargeOwner, image.size());
-    EXPECT_EQ(writeBinary(counted), le32((int32_t)image.size()) + image);
-    EXPECT_EQ(g_ownerWrites, before + 1);
-    MorvekBlindData stale(owner);
-    stale.WriteOwnerWhenWritten(writeLargeOwner, image.size() - 1);
-    std::ostringstream out;
-    EXPECT_FALSE(stale.writeBinary(out));
-
-    MorvekBlindData unowned;
-    unowned.WriteOwnerWhenWritten(writeLargeOwner);
-    EXPECT_FALSE(unowned.WritesOwnerWhenWritten());
-    EXPECT_EQ(writeBinary(unowned), std::string("\x04\0\0\0\x01\0\0\0", 8));
-}
-
 // Large values go out in pieces of 100,000,000 bytes.
 TEST_F(BlindData, LargeValuesAreWrittenInPieces) {
     struct PieceSink : std::streambuf {

@@ -80,64 +80,6 @@ bool MorvekBlindData::adoptBytes(const unsigned char* bytes, unsigned int count)
     return true;
 }
 
-namespace {
-
-// Hands a written-through stream to the file, in pieces of at most `piece` bytes.
-class StreamSink : public DorvantaSDK::KChunkStream::Sink {
-public:
-    StreamSink(std::ostream& out, unsigned int piece) : out_(out), piece_(piece) {}
-    bool Put(const void* bytes, uint64_t n) override {
-        const char* p = static_cast<const char*>(bytes);
-        written += n;
-        while (n > piece_) {
-            out_.write(p, piece_);
-            p += piece_;
-            n -= piece_;
-        }
-        if (n) out_.write(p, std::streamsize(n));
-        return !out_.fail() && !out_.bad();
-    }
-    uint64_t written = 0;
-
-private:
-    std::ostream& out_;
-    unsigned int piece_;
-};
-
-}  // namespace
-
-bool MorvekBlindData::FillFromOwner() {
-    if (!WritesOwnerWhenWritten() || (GetData() && GetSize() != 0)) return true;
-    if (BeginWrite() != kOk) return false;
-    m_whenWritten(*m_sculptOwner, *this);
-    return EndWrite() == kOk;
-}
-
-bool MorvekBlindData::writeOwnerThrough(std::ostream& out) const {
-    // The count goes before the bytes: the one the save took, or counted here first. The owner's
-    // own errors were shown when it was saved, and a half-written state goes out as its count
-    // says.
-    uint64_t count = m_counted;
-    if (count == kUncounted) {
-        DorvantaSDK::KByteCountSink counter;
-        DorvantaSDK::KChunkStream counted;
-        counted.SetSink(&counter);
-        counted.BeginWrite();
-        m_whenWritten(*m_sculptOwner, counted);
-        counted.EndWrite();
-        count = counter.count;
-    }
-    if (count > 0xFFFFFFFFull) return false;
-    putInt32(out, static_cast<int32_t>(static_cast<uint32_t>(count)));
-    StreamSink sink(out, kWritePiece);
-    DorvantaSDK::KChunkStream through;
-    through.SetSink(&sink);
-    if (through.BeginWrite() != kOk) return false;
-    m_whenWritten(*m_sculptOwner, through);
-    if (through.EndWrite() != kOk) return false;
-    return sink.written == count;
-}
-
 void MorvekBlindData::writeBytes(std::ostream& out) const {
     uint32_t size = GetSize();
     putInt32(out, static_cast<int32_t>(size));
@@ -154,8 +96,6 @@ MStatus MorvekBlindData::writeBinary(std::ostream& out) {
     try {
         if (GetSize() != 0 && GetData()) {
             writeBytes(out);
-        } else if (WritesOwnerWhenWritten()) {
-            if (!writeOwnerThrough(out)) return MStatus::kFailure;
         } else if (m_legacyOwner || m_sculptOwner) {
             // Serialised on demand; the bytes stay, so writing the value again asks no one.
             if (BeginWrite() != kOk) return MStatus::kFailure;
@@ -243,7 +183,6 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
 }
 
 MStatus MorvekBlindData::writeASCII(std::ostream& out) {
-    if (!FillFromOwner()) return MStatus::kFailure;
     const unsigned char* p = GetData();
     uint32_t size = p ? GetSize() : 0;
     // The text (up to four characters a byte) goes out in pieces as it is made: a large state's
@@ -275,6 +214,4 @@ void MorvekBlindData::copy(const MPxData& other) {
     adoptBytes(src.GetData(), src.GetData() ? src.GetSize() : 0);
     m_legacyOwner = src.m_legacyOwner;
     m_sculptOwner = src.m_sculptOwner;
-    m_whenWritten = src.m_whenWritten;
-    m_counted = src.m_counted;
 }

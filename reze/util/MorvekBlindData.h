@@ -43,23 +43,6 @@ public:
     static const MTypeId id;
     static const MString typeName;
 
-    // The sculpt owner's state goes out through `writer` when the host writes the value: a binary
-    // write counts it and then hands it to the file as it is made, so that the whole state is
-    // never held; an ASCII write (or FillFromOwner) makes the bytes in the value first. The bytes
-    // are those the writer leaves between BeginWrite and EndWrite.
-    // `counted` is the byte count the owner's state had when it was last written (its save counts
-    // it): a binary write then writes the count and the bytes in one pass, and fails when the
-    // bytes are not as many. Without it every binary write counts the state first.
-    static const uint64_t kUncounted = ~uint64_t(0);
-    void WriteOwnerWhenWritten(SculptOwnerWriter writer, uint64_t counted = kUncounted) {
-        m_whenWritten = writer;
-        m_counted = counted;
-    }
-    bool WritesOwnerWhenWritten() const { return m_whenWritten && m_sculptOwner; }
-    // Makes the value's own bytes from an owner written when written (nothing otherwise); false
-    // when memory runs out.
-    bool FillFromOwner();
-
     MorvekNode* GetLegacyOwner() const { return m_legacyOwner; }
     MorvekNode2* GetSculptOwner() const { return m_sculptOwner; }
 
@@ -71,11 +54,7 @@ private:
     void writeBytes(std::ostream& out) const;
     // Replaces the stream's bytes by the given ones; false (value unchanged) when memory runs out.
     bool adoptBytes(const unsigned char* bytes, unsigned int count);
-    // The owner's state written when written: its count, then its bytes as they are made.
-    bool writeOwnerThrough(std::ostream& out) const;
 
     MorvekNode* m_legacyOwner;
     MorvekNode2* m_sculptOwner;
-    SculptOwnerWriter m_whenWritten = nullptr;
-    uint64_t m_counted = kUncounted;
 };

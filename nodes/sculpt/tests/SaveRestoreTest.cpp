@@ -2,7 +2,6 @@
 // back: the version stamps, the upgrade steps chosen by the stored version, the cut "lead", the
 // defaults of empty per-mode arrays, and a damaged value that changes nothing.
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include "core/foundation/KHostHook.h"
@@ -36,21 +35,9 @@ struct SaveRestore : ContentNodes {
     }
 };
 
-// The bytes of the value's binary form after its count, which must match them.
-Bytes writtenBytes(MorvekBlindData* v) {
-    std::ostringstream written;
-    if (!v || !v->writeBinary(written)) return {};
-    const std::string form = written.str();
-    if (form.size() < 4) return {};
-    uint32_t count = 0;
-    std::memcpy(&count, form.data(), 4);
-    EXPECT_EQ(count, form.size() - 4);
-    return Bytes(form.begin() + 4, form.end());
-}
-
 }  // namespace
 
-// Code 28 stamps the running version and leaves a value that gives the whole state; code 30 replaces it
+// Code 28 stamps the running version and leaves the whole state on the value; code 30 replaces it
 // by an empty value that the node owns.
 TEST_F(SaveRestore, SaveStampsAndStoresTheStateAndStoreEmptiesIt) {
     MorvekNode2& n = full("n");
@@ -60,10 +47,7 @@ TEST_F(SaveRestore, SaveStampsAndStoresTheStateAndStoreEmptiesIt) {
     EXPECT_EQ(run("getAttr n.versionStr"), "v 6.5.27");
     MorvekBlindData* saved = blindValue("n");
     ASSERT_NE(saved, nullptr);
-    // The value makes the state's bytes when it is written (a binary write: the count, then the
-    // bytes); it does not hold them in between.
-    EXPECT_EQ(bytesOf(saved), Bytes());
-    const Bytes b = writtenBytes(saved);
+    const Bytes b = bytesOf(saved);
     ASSERT_GT(b.size(), 5u);
     EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "007<");
     EXPECT_EQ(b.back(), '>');
@@ -110,7 +94,7 @@ TEST_F(SaveRestore, LongSavesAndReadsShowTheirProgress) {
     MKProgressStep::SetDelay(0.0);
     s.clearJournal();
     code("a", 28);
-    EXPECT_EQ(writtenBytes(blindValue("a")), state);
+    EXPECT_EQ(bytesOf(blindValue("a")), state);
     MorvekNode2& b = node("b");
     carry("a", "b");
     run("setAttr b.versionInt 6527");
@@ -219,7 +203,7 @@ TEST_F(SaveRestore, EmptyModeArraysGetTheirDefaults) {
 TEST_F(SaveRestore, ADamagedValueChangesNothing) {
     MorvekNode2& a = full("a");
     code("a", 28);
-    const Bytes good = writtenBytes(blindValue("a"));
+    const Bytes good = bytesOf(blindValue("a"));
     struct Case {
         const char* name;
         Bytes bytes;
