@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/foundation/KMeshFace.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/foundation/int_array.h"
 
 namespace DorvantaSDK {
@@ -73,6 +74,8 @@ protected:
     void FreeTable();
     static void LogStart(int form);
     static void LogDone(int form);
+    // Fewest faces or vertices a worker takes when a table is built.
+    static const int kBuildGrain = 8192;
 
     int vertCount;
     int faceCount;
@@ -113,27 +116,36 @@ void KAdjFaceList::BuildTable(int nv, int nf, Corner corner) {
         return;
     }
     // Each face once per vertex: a corner that repeats an earlier corner of
-    // its face adds nothing. The corners are read once; every array is then
-    // made at its final size (on the worker pool) and filled in face order.
+    // its face adds nothing. The corners are read once, by ranges of faces;
+    // every array is then made at its final size and filled in face order,
+    // each range of vertices counted and filled by one worker walking all
+    // corners (so each array gets its faces in the order one walk appends them).
     std::vector<int> corners(nf > 0 ? 3 * (size_t)nf : 0);
-    std::vector<unsigned> counts((size_t)nv, 0);
-    for (int i = 0; i < nf; ++i) {
-        int* f = corners.data() + 3 * (size_t)i;
-        for (int c = 0; c < 3; ++c) {
-            int v = corner(i, c);
-            if (v < 0 || v >= nv || (c > 0 && v == f[0]) || (c > 1 && v == f[1])) v = -1;
-            f[c] = v;
-            if (v >= 0) ++counts[(size_t)v];
+    KParallelFor(nf, kBuildGrain, [&](int b, int e) {
+        for (int i = b; i < e; ++i) {
+            int* f = corners.data() + 3 * (size_t)i;
+            for (int c = 0; c < 3; ++c) {
+                int v = corner(i, c);
+                if (v < 0 || v >= nv || (c > 0 && v == f[0]) || (c > 1 && v == f[1])) v = -1;
+                f[c] = v;
+            }
         }
-    }
+    });
+    std::vector<unsigned> counts((size_t)nv, 0);
+    const size_t slots = corners.size();
+    KParallelRanges(nv, kBuildGrain, [&](int, int vb, int ve) {
+        for (size_t s = 0; s < slots; ++s)
+            if (const int v = corners[s]; v >= vb && v < ve) ++counts[(size_t)v];
+    });
     if (!AllocateTable(nv, counts.data())) return;
     faceCount = nf;
-    for (int i = 0; i < nf; ++i)
-        for (int c = 0; c < 3; ++c)
-            if (const int v = corners[3 * (size_t)i + c]; v >= 0) {
+    KParallelRanges(nv, kBuildGrain, [&](int, int vb, int ve) {
+        for (size_t s = 0; s < slots; ++s)
+            if (const int v = corners[s]; v >= vb && v < ve) {
                 int_array* a = table[v];
-                a->data[a->count++] = i;
+                a->data[a->count++] = (int)(s / 3);
             }
+    });
 }
 
 }  // namespace DorvantaSDK

@@ -300,6 +300,10 @@ TEST(AdjFaceListParallel, ArraysAsAppendedOneByOne) {
     faces.push_back({7, 8, 7});
     faces.push_back({9, 9, 9});
     faces.push_back({10, -1, n + 3});  // corners outside the mesh are left out
+    // Faces whose corners lie far apart, and a far vertex met again later:
+    // each array keeps its faces in face order whichever worker fills it.
+    for (int i = 0; i < 30; ++i) faces.push_back({n - 1 - i, n / 2 + 7 * i, 3 + 11 * i});
+    faces.push_back({n - 1, n - 1, 2});
     KMesh m(n, (int)faces.size());
     for (size_t f = 0; f < faces.size(); ++f)
         m.SetFace((int)f, KMeshFace(faces[f][0], faces[f][1], faces[f][2], (int)f));
