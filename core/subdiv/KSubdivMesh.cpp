@@ -7,6 +7,7 @@
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KEdgeList.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KTriLevelLinks.h"
@@ -410,8 +411,8 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
     int nv = layer ? layer->GetVertCount() : m_vertCount;
     int nf = layer ? layer->GetFaceCount() : m_faceCount;
     int frameLevel = layer ? level : 0;
-    std::vector<unsigned char> done((size_t)nv, 0);
     if (!batch) {
+        std::vector<unsigned char> done((size_t)nv, 0);
         KXform xf;
         for (int k = 0; k < nf; ++k) {
             const KMeshFace* f = layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k;
@@ -426,44 +427,67 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
         }
         return;
     }
-    // The corners the loop above would ask, in its order, handed to the batch
-    // a block at a time (a block's frames are held until its vertices turn).
-    const int kBlock = 1 << 16;
+    // The corners the loop above would ask, in its order (each vertex at the
+    // first slot 3k + j that names it), found on the worker pool, then handed
+    // to the batch a block at a time (a block's frames are held until its
+    // vertices turn).
+    const size_t slots = 3 * (size_t)nf;
+    std::vector<int> slotVert(slots);
+    KParallelFor(nf, 8192, [&](int b, int e) {
+        for (int k = b; k < e; ++k) {
+            const KMeshFace* f = layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k;
+            for (int j = 0; j < 3; ++j) {
+                const int v = f->v[j];
+                slotVert[3 * (size_t)k + j] = v >= 0 && v < nv ? v : -1;
+            }
+        }
+    });
+    // The first slot of each vertex, each range of vertices found by one
+    // worker walking the slots in order.
+    std::vector<int> firstSlot((size_t)nv, -1);
+    KParallelRanges(nv, 8192, [&](int, int vb, int ve) {
+        for (size_t s = 0; s < slots; ++s)
+            if (const int v = slotVert[s]; v >= vb && v < ve && firstSlot[(size_t)v] < 0) firstSlot[(size_t)v] = (int)s;
+    });
+    const auto taken = [&](size_t s) { return slotVert[s] >= 0 && firstSlot[(size_t)slotVert[s]] == (int)s; };
     std::vector<int> faces, verts;
     std::vector<unsigned char> corners;
+    KNumberInParts(
+        KSplitParts(nf, 8192, [](int k) { return (long long)k; }),
+        [&](int b, int e, int) {
+            int n = 0;
+            for (size_t s = 3 * (size_t)b; s < 3 * (size_t)e; ++s) n += taken(s);
+            return n;
+        },
+        [&](int total) {
+            faces.resize((size_t)total);
+            verts.resize((size_t)total);
+            corners.resize((size_t)total);
+        },
+        [&](int b, int e, int, int at) {
+            for (size_t s = 3 * (size_t)b; s < 3 * (size_t)e; ++s)
+                if (taken(s)) {
+                    faces[(size_t)at] = (int)(s / 3);
+                    corners[(size_t)at] = (unsigned char)(s % 3);
+                    verts[(size_t)at] = slotVert[s];
+                    ++at;
+                }
+        });
+    const int kBlock = 1 << 16;
+    const int total = (int)faces.size();
     std::vector<KXform> xf;
-    faces.reserve(kBlock);
-    verts.reserve(kBlock);
-    corners.reserve(kBlock);
-    auto flush = [&] {
-        const int n = (int)faces.size();
-        if (!n) return;
+    for (int first = 0; first < total; first += kBlock) {
+        const int n = std::min(kBlock, total - first);
         xf.resize((size_t)n);
-        batch->GetFrames(frameLevel, faces.data(), corners.data(), n, xf.data());
+        batch->GetFrames(frameLevel, faces.data() + first, corners.data() + first, n, xf.data());
         KParallelFor(n, 4096, [&](int b, int e) {
             for (int i = b; i < e; ++i) {
                 if (xf[i].IsNull()) continue;
-                KPoint3* p = GlobalVertPtr(verts[i]);
+                KPoint3* p = GlobalVertPtr(verts[(size_t)first + i]);
                 *p = xf[i].RotateVector(*p);
             }
         });
-        faces.clear();
-        verts.clear();
-        corners.clear();
-    };
-    for (int k = 0; k < nf; ++k) {
-        const KMeshFace* f = layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k;
-        for (int j = 0; j < 3; ++j) {
-            int v = f->v[j];
-            if (v < 0 || v >= nv || done[v]) continue;
-            done[v] = 1;
-            faces.push_back(k);
-            corners.push_back((unsigned char)j);
-            verts.push_back(v);
-            if ((int)faces.size() == kBlock) flush();
-        }
     }
-    flush();
 }
 
 const KMeshFace* KSubdivMesh::GetGlobalFace(int i) const {
