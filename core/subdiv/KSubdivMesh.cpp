@@ -1,9 +1,12 @@
 #include "core/subdiv/KSubdivMesh.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
@@ -430,26 +433,31 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
     // The corners the loop above would ask, in its order (each vertex at the
     // first slot 3k + j that names it), found on the worker pool, then handed
     // to the batch a block at a time (a block's frames are held until its
-    // vertices turn).
+    // vertices turn). A vertex's first slot is the least one naming it,
+    // kept as the slots are read.
     const size_t slots = 3 * (size_t)nf;
     std::vector<int> slotVert(slots);
+    std::unique_ptr<std::atomic<int>[]> firstSlot(new std::atomic<int>[(size_t)nv]);
+    KParallelFor(nv, 65536, [&](int b, int e) {
+        for (int v = b; v < e; ++v) firstSlot[(size_t)v].store(INT_MAX, std::memory_order_relaxed);
+    });
     KParallelFor(nf, 8192, [&](int b, int e) {
         for (int k = b; k < e; ++k) {
             const KMeshFace* f = layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k;
             for (int j = 0; j < 3; ++j) {
                 const int v = f->v[j];
-                slotVert[3 * (size_t)k + j] = v >= 0 && v < nv ? v : -1;
+                const int s = 3 * k + j;
+                slotVert[(size_t)s] = v >= 0 && v < nv ? v : -1;
+                if (v < 0 || v >= nv) continue;
+                std::atomic<int>& first = firstSlot[(size_t)v];
+                int seen = first.load(std::memory_order_relaxed);
+                while (s < seen && !first.compare_exchange_weak(seen, s, std::memory_order_relaxed)) {}
             }
         }
     });
-    // The first slot of each vertex, each range of vertices found by one
-    // worker walking the slots in order.
-    std::vector<int> firstSlot((size_t)nv, -1);
-    KParallelRanges(nv, 8192, [&](int, int vb, int ve) {
-        for (size_t s = 0; s < slots; ++s)
-            if (const int v = slotVert[s]; v >= vb && v < ve && firstSlot[(size_t)v] < 0) firstSlot[(size_t)v] = (int)s;
-    });
-    const auto taken = [&](size_t s) { return slotVert[s] >= 0 && firstSlot[(size_t)slotVert[s]] == (int)s; };
+    const auto taken = [&](size_t s) {
+        return slotVert[s] >= 0 && firstSlot[(size_t)slotVert[s]].load(std::memory_order_relaxed) == (int)s;
+    };
     std::vector<int> faces, verts;
     std::vector<unsigned char> corners;
     KNumberInParts(
