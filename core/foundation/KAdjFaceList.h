@@ -1,9 +1,6 @@
 #pragma once
 
-#include <algorithm>
-#include <atomic>
 #include <cstddef>
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -119,15 +116,11 @@ void KAdjFaceList::BuildTable(int nv, int nf, Corner corner) {
         return;
     }
     // Each face once per vertex: a corner that repeats an earlier corner of
-    // its face adds nothing. The corners are read and counted by ranges of
-    // faces on the worker pool; every array is then made at its final size,
-    // filled in any order and sorted, which puts its faces in face order
-    // (each face is in it once).
+    // its face adds nothing. The corners are read once, by ranges of faces;
+    // every array is then made at its final size and filled in face order,
+    // each range of vertices counted and filled by one worker walking all
+    // corners (so each array gets its faces in the order one walk appends them).
     std::vector<int> corners(nf > 0 ? 3 * (size_t)nf : 0);
-    std::unique_ptr<std::atomic<unsigned>[]> counts(new std::atomic<unsigned>[(size_t)nv]);
-    KParallelFor(nv, kBuildGrain, [&](int b, int e) {
-        for (int v = b; v < e; ++v) counts[(size_t)v].store(0, std::memory_order_relaxed);
-    });
     KParallelFor(nf, kBuildGrain, [&](int b, int e) {
         for (int i = b; i < e; ++i) {
             int* f = corners.data() + 3 * (size_t)i;
@@ -135,31 +128,23 @@ void KAdjFaceList::BuildTable(int nv, int nf, Corner corner) {
                 int v = corner(i, c);
                 if (v < 0 || v >= nv || (c > 0 && v == f[0]) || (c > 1 && v == f[1])) v = -1;
                 f[c] = v;
-                if (v >= 0) counts[(size_t)v].fetch_add(1, std::memory_order_relaxed);
             }
         }
     });
-    std::vector<unsigned> sizes((size_t)nv);
-    KParallelFor(nv, kBuildGrain, [&](int b, int e) {
-        for (int v = b; v < e; ++v) {
-            sizes[(size_t)v] = counts[(size_t)v].load(std::memory_order_relaxed);
-            counts[(size_t)v].store(0, std::memory_order_relaxed);
-        }
+    std::vector<unsigned> counts((size_t)nv, 0);
+    const size_t slots = corners.size();
+    KParallelRanges(nv, kBuildGrain, [&](int, int vb, int ve) {
+        for (size_t s = 0; s < slots; ++s)
+            if (const int v = corners[s]; v >= vb && v < ve) ++counts[(size_t)v];
     });
-    if (!AllocateTable(nv, sizes.data())) return;
+    if (!AllocateTable(nv, counts.data())) return;
     faceCount = nf;
-    KParallelFor(nf, kBuildGrain, [&](int b, int e) {
-        for (int i = b; i < e; ++i)
-            for (int c = 0; c < 3; ++c)
-                if (const int v = corners[3 * (size_t)i + c]; v >= 0)
-                    table[v]->data[counts[(size_t)v].fetch_add(1, std::memory_order_relaxed)] = i;
-    });
-    KParallelFor(nv, kBuildGrain, [&](int b, int e) {
-        for (int v = b; v < e; ++v) {
-            int_array* a = table[v];
-            a->count = sizes[(size_t)v];
-            if (a->count > 1) std::sort(a->data, a->data + a->count);
-        }
+    KParallelRanges(nv, kBuildGrain, [&](int, int vb, int ve) {
+        for (size_t s = 0; s < slots; ++s)
+            if (const int v = corners[s]; v >= vb && v < ve) {
+                int_array* a = table[v];
+                a->data[a->count++] = (int)(s / 3);
+            }
     });
 }
 

@@ -1,16 +1,12 @@
 #include "core/subdiv/KSubdivMesh.h"
 
 #include <algorithm>
-#include <atomic>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
-#include "core/foundation/KEdgeList.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KTriLevelLinks.h"
@@ -414,8 +410,8 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
     int nv = layer ? layer->GetVertCount() : m_vertCount;
     int nf = layer ? layer->GetFaceCount() : m_faceCount;
     int frameLevel = layer ? level : 0;
+    std::vector<unsigned char> done((size_t)nv, 0);
     if (!batch) {
-        std::vector<unsigned char> done((size_t)nv, 0);
         KXform xf;
         for (int k = 0; k < nf; ++k) {
             const KMeshFace* f = layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k;
@@ -430,72 +426,44 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
         }
         return;
     }
-    // The corners the loop above would ask, in its order (each vertex at the
-    // first slot 3k + j that names it), found on the worker pool, then handed
-    // to the batch a block at a time (a block's frames are held until its
-    // vertices turn). A vertex's first slot is the least one naming it,
-    // kept as the slots are read.
-    const size_t slots = 3 * (size_t)nf;
-    std::vector<int> slotVert(slots);
-    std::unique_ptr<std::atomic<int>[]> firstSlot(new std::atomic<int>[(size_t)nv]);
-    KParallelFor(nv, 65536, [&](int b, int e) {
-        for (int v = b; v < e; ++v) firstSlot[(size_t)v].store(INT_MAX, std::memory_order_relaxed);
-    });
-    KParallelFor(nf, 8192, [&](int b, int e) {
-        for (int k = b; k < e; ++k) {
-            const KMeshFace* f = layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k;
-            for (int j = 0; j < 3; ++j) {
-                const int v = f->v[j];
-                const int s = 3 * k + j;
-                slotVert[(size_t)s] = v >= 0 && v < nv ? v : -1;
-                if (v < 0 || v >= nv) continue;
-                std::atomic<int>& first = firstSlot[(size_t)v];
-                int seen = first.load(std::memory_order_relaxed);
-                while (s < seen && !first.compare_exchange_weak(seen, s, std::memory_order_relaxed)) {}
-            }
-        }
-    });
-    const auto taken = [&](size_t s) {
-        return slotVert[s] >= 0 && firstSlot[(size_t)slotVert[s]].load(std::memory_order_relaxed) == (int)s;
-    };
+    // The corners the loop above would ask, in its order, handed to the batch
+    // a block at a time (a block's frames are held until its vertices turn).
+    const int kBlock = 1 << 16;
     std::vector<int> faces, verts;
     std::vector<unsigned char> corners;
-    KNumberInParts(
-        KSplitParts(nf, 8192, [](int k) { return (long long)k; }),
-        [&](int b, int e, int) {
-            int n = 0;
-            for (size_t s = 3 * (size_t)b; s < 3 * (size_t)e; ++s) n += taken(s);
-            return n;
-        },
-        [&](int total) {
-            faces.resize((size_t)total);
-            verts.resize((size_t)total);
-            corners.resize((size_t)total);
-        },
-        [&](int b, int e, int, int at) {
-            for (size_t s = 3 * (size_t)b; s < 3 * (size_t)e; ++s)
-                if (taken(s)) {
-                    faces[(size_t)at] = (int)(s / 3);
-                    corners[(size_t)at] = (unsigned char)(s % 3);
-                    verts[(size_t)at] = slotVert[s];
-                    ++at;
-                }
-        });
-    const int kBlock = 1 << 16;
-    const int total = (int)faces.size();
     std::vector<KXform> xf;
-    for (int first = 0; first < total; first += kBlock) {
-        const int n = std::min(kBlock, total - first);
+    faces.reserve(kBlock);
+    verts.reserve(kBlock);
+    corners.reserve(kBlock);
+    auto flush = [&] {
+        const int n = (int)faces.size();
+        if (!n) return;
         xf.resize((size_t)n);
-        batch->GetFrames(frameLevel, faces.data() + first, corners.data() + first, n, xf.data());
+        batch->GetFrames(frameLevel, faces.data(), corners.data(), n, xf.data());
         KParallelFor(n, 4096, [&](int b, int e) {
             for (int i = b; i < e; ++i) {
                 if (xf[i].IsNull()) continue;
-                KPoint3* p = GlobalVertPtr(verts[(size_t)first + i]);
+                KPoint3* p = GlobalVertPtr(verts[i]);
                 *p = xf[i].RotateVector(*p);
             }
         });
+        faces.clear();
+        verts.clear();
+        corners.clear();
+    };
+    for (int k = 0; k < nf; ++k) {
+        const KMeshFace* f = layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k;
+        for (int j = 0; j < 3; ++j) {
+            int v = f->v[j];
+            if (v < 0 || v >= nv || done[v]) continue;
+            done[v] = 1;
+            faces.push_back(k);
+            corners.push_back((unsigned char)j);
+            verts.push_back(v);
+            if ((int)faces.size() == kBlock) flush();
+        }
     }
+    flush();
 }
 
 const KMeshFace* KSubdivMesh::GetGlobalFace(int i) const {
