@@ -431,6 +431,14 @@ bool KMeshObject::RebuildNeutralData()
     KNode* node = owner;
     KSubdivMesh* deltaMesh = node ? node->GetDeltaMesh() : nullptr;
     if (!deltaMesh) return true;
+    // Nothing below reads the data built last time: it goes before the new is made, so that the
+    // two sets (three copies of the level's mesh each) are never held at once.
+    delete neutralShapeBases;
+    neutralShapeBases = nullptr;
+    delete neutralShapeMesh;
+    neutralShapeMesh = nullptr;
+    delete neutralDisp;
+    neutralDisp = nullptr;
     KSubdivMesh* disp = new KSubdivMesh(*deltaMesh);
     disp->ZeroGlobalVerts();
     const int levels = mesh->GetLevelCount();
@@ -460,11 +468,8 @@ bool KMeshObject::RebuildNeutralData()
         shapeBases = new KMeshBasesUV2(*bases, shape, bases->GetUVSource());
     }
 
-    delete neutralDisp;
     neutralDisp = disp;
-    delete neutralShapeMesh;
     neutralShapeMesh = shape;
-    delete neutralShapeBases;
     neutralShapeBases = shapeBases;
     return true;
 }

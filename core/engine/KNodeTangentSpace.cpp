@@ -410,6 +410,15 @@ void SpaceWalk::NeutralShapedStep(KMorphTarget* t, bool withCage)
     t->SetProxyFromSubdivMesh(B0);
 }
 
+// The neutral's pair of bases only turns offsets through its frames; nothing reads what the frames
+// record (the display reads the object's own bases), so the records (a normal per vertex, a tangent
+// and a bitangent per face: about 12 MB at 200k vertices each) are not kept between uses.
+void ReleasePairRecords(KMeshBasesUV2* first, KMeshBasesUV2* cage)
+{
+    if (first) first->ReleaseRecords();
+    if (cage) cage->ReleaseRecords();
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------- walks
@@ -458,6 +467,7 @@ void KNode::ConvertTarget(KMorphTarget* t, bool tangent)
     if (!meshObject || !meshObject->GetMesh() || !HasSkin(neutral, deltaMesh)) return;
     if (!neutralBases || !neutralBases0) BuildBases(nullptr);
     t->RebuildCageXfn(neutralBases, neutralBases0);
+    ReleasePairRecords(neutralBases, neutralBases0);
 }
 
 void KNode::RebuildTargets()
@@ -490,6 +500,7 @@ void KNode::RebuildTargets()
         const bool mixTangent = getMixTargSpace() == eSpaceTangent;
         for (int i = 0; i < mixTargets->GetCount(); ++i) rebuild(mixTargets->GetTarget(i), mixTangent);
     }
+    ReleasePairRecords(neutralBases, neutralBases0);
 }
 
 bool KNode::HasPoseDeltas() const

@@ -161,6 +161,18 @@ bool ImportMesh(KNode& node, KMesh* mesh, KMorphTarget* target, bool tangent, bo
     return true;
 }
 
+// The sculpt delta turned through bases' frames into target, then the target's cage frames made.
+void StoreTurnedDelta(KNode& node, KMorphTarget* target, const KSubdivMesh& deltaMesh, KMeshBasesUV2* bases)
+{
+    {
+        // The offsets' mesh goes before the conversion makes its own copy of the level's mesh.
+        KSubdivMesh offsets(deltaMesh, false);
+        if (bases) TurnThroughFrames(offsets, bases, 1, -1);
+        target->SetFromSubdivMesh(&offsets);
+    }
+    node.ConvertTarget(target, true);
+}
+
 // The sculpt delta copied into target in the wanted space (0: whatever it
 // comes out as). The delta is object space, whether a sculpt phase is open
 // or not; with the neutral taken out it is in tangent space. With storeNeutral the neutral itself is stored as it is,
@@ -175,13 +187,11 @@ bool CopyDeltaInSpace(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases, i
     delta->UpdateFullRes();
     delta->CacheFullRes();
     KMorphTarget* neutral = node.GetNeutralTarget();
-    KSubdivMesh offsets(*deltaMesh, false);
     if (storeNeutral && target == neutral) {
-        if (bases) TurnThroughFrames(offsets, bases, 1, -1);
-        target->SetFromSubdivMesh(&offsets);
-        node.ConvertTarget(target, true);
+        StoreTurnedDelta(node, target, *deltaMesh, bases);
         return true;
     }
+    KSubdivMesh offsets(*deltaMesh, false);
     // The delta is object space in a session and outside one.
     int space = 1;
     if (neutral && target != neutral) {
@@ -250,10 +260,7 @@ bool NeutralFromDelta(KNode& node, KMorphTarget* neutral, KMeshBasesUV2* bases, 
     KSubdivMesh* deltaMesh = node.GetDeltaMesh();
     if (!deltaMesh) return true;
     neutral->SetBaseVerts(positions, count);
-    KSubdivMesh offsets(*deltaMesh, false);
-    if (bases) TurnThroughFrames(offsets, bases, 1, -1);
-    neutral->SetFromSubdivMesh(&offsets);
-    node.ConvertTarget(neutral, true);
+    StoreTurnedDelta(node, neutral, *deltaMesh, bases);
     return true;
 }
 

@@ -77,6 +77,8 @@ bool CopyWithoutNeutral(KNode& node, KMorphTarget* target, KMeshBasesUV2* bases,
     if (frames) offsets.ApplyBases(frames.get(), nullptr, -1);
     frames.reset();
     target->SetFromSubdivMesh(&offsets);
+    // The offsets' mesh goes before the conversion makes its own copy of the level's mesh.
+    neutral.reset();
     if (how.tangent) node.ConvertTarget(target, true);
     step("KNode::CopyFromDeltaXfn - OK\n");
     return true;

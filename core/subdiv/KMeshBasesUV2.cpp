@@ -132,6 +132,14 @@ KPoint3 KMeshBasesUV2::CornerNormal(const LevelView& w, int k, int j) const
     return sum.Normalized();
 }
 
+void KMeshBasesUV2::ReleaseRecords()
+{
+    std::vector<KPoint3>().swap(cornerNormals);
+    std::vector<std::vector<KPoint3>>().swap(faceTangents);
+    std::vector<std::vector<KPoint3>>().swap(faceBitangents);
+    lastLevel = 0;
+}
+
 void KMeshBasesUV2::SizeRecords(int L)
 {
     const size_t nv = (size_t)GetLevelVertCount(L);

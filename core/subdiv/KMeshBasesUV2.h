@@ -46,6 +46,9 @@ public:
 
     // Copies the source again and adds lists for levels that have none.
     void Rebuild(KSubdivMesh* source, KUVSubdivChannel* uvs);
+    // Frees what the frames have recorded (corner normals, face tangents and bitangents), for bases
+    // whose records nobody reads; the frames computed afterwards are the same and record again.
+    void ReleaseRecords();
 
     // New base positions (one per base vertex), then the same number of
     // levels built again as quad levels, through the caches where they hold

@@ -437,6 +437,33 @@ TEST(KMeshBasesUV2Parallel, BatchedFramesEqualOneAtATime)
     }
 }
 
+// Bases that let their records go turn deltas exactly as new bases do, on any level and in both
+// directions, and record the same values again on their next use.
+TEST(KMeshBasesUV2, ReleasedRecordsChangeNoFrame)
+{
+    Grid g(6, [](float x, float y) { return 0.25f * std::sin(4.0f * x + y); },
+           [](float x, float y) { return KPoint2(0.7f * x + 0.2f * y, -0.3f * x + y); }, 3);
+    KMeshBasesUV2 released(g.mesh.get(), g.uvs.get(), 0);
+    const int top = released.GetLevelCount() - 1;
+    ASSERT_EQ(top, 2);
+    auto deltas = Deltas(*g.mesh);
+    for (int mode : {0, 1})
+        for (int level : {-1, 0, top}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << ", level " << level);
+            KMeshBasesUV2 fresh(g.mesh.get(), g.uvs.get(), mode);
+            released.SetInverseMode(mode);
+            KSubdivMesh a(*deltas), b(*deltas);
+            a.ApplyBases(&released, nullptr, level);
+            b.ApplyBases(&fresh, nullptr, level);
+            for (int i = 0; i < a.GetLevelVertCount(top); ++i) ASSERT_EQ(a.GetGlobalVert(i), b.GetGlobalVert(i)) << i;
+            EXPECT_FALSE(released.GetCornerNormals().empty());
+            ExpectSameRecords(released, fresh);
+            released.ReleaseRecords();
+            EXPECT_TRUE(released.GetCornerNormals().empty());
+            for (int L = 0; L <= top; ++L) EXPECT_TRUE(released.GetFaceTangents(L).empty());
+        }
+}
+
 // A level's face list read straight from the level's face run is the list
 // of the level copied out as a mesh of its own.
 TEST(KMeshBasesUV2, LevelListsEqualTheListsOfTheLevelMeshes)
