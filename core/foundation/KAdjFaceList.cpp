@@ -12,9 +12,6 @@
 namespace DorvantaSDK {
 
 namespace {
-// Vertices per worker below which a table is made or freed on one thread.
-const int kParallelGrain = 8192;
-
 enum : uint16_t {
     kTagList = 2112,
     kTagVertCount = 2113,
@@ -60,7 +57,7 @@ KAdjFaceList::KAdjFaceList(const KAdjFaceList& other) : KAdjFaceList() {
     if (other.table && other.vertCount > 0) {
         table = static_cast<int_array**>(calloc((size_t)vertCount, sizeof(int_array*)));
         if (table)
-            KParallelFor(vertCount, kParallelGrain, [&](int b, int e) {
+            KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
                 for (int i = b; i < e; ++i)
                     table[i] = other.table[i] ? new int_array(*other.table[i]) : new int_array(kVertexGrowth);
             });
@@ -76,7 +73,7 @@ bool KAdjFaceList::AllocateTable(int n, const unsigned* sizes) {
     table = static_cast<int_array**>(calloc((size_t)n, sizeof(int_array*)));
     if (!table) return false;
     std::atomic<bool> ok{true};
-    KParallelFor(n, kParallelGrain, [&](int b, int e) {
+    KParallelFor(n, kBuildGrain, [&](int b, int e) {
         for (int i = b; i < e; ++i) {
             int_array* a = new int_array(kVertexGrowth);
             table[i] = a;
@@ -95,7 +92,7 @@ bool KAdjFaceList::AllocateTable(int n, const unsigned* sizes) {
 
 void KAdjFaceList::FreeTable() {
     if (!table) return;
-    KParallelFor(vertCount, kParallelGrain, [&](int b, int e) {
+    KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
         for (int i = b; i < e; ++i) delete table[i];
     });
     free(table);

@@ -74,7 +74,7 @@ protected:
     void FreeTable();
     static void LogStart(int form);
     static void LogDone(int form);
-    // Fewest faces or vertices a worker takes when a table is built.
+    // Fewest faces or vertices a worker takes when a table is built, copied or freed.
     static const int kBuildGrain = 8192;
 
     int vertCount;

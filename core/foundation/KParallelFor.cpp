@@ -170,10 +170,6 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int, int
     if (!Work(p)) p.finished.Wait();
 }
 
-}  // namespace DorvantaSDK
-
-namespace DorvantaSDK {
-
 void KParallelCopy(void* dst, const void* src, size_t bytes) {
     // Below a few megabytes one thread copies faster than a pass starts.
     const size_t kSlice = size_t(1) << 20;

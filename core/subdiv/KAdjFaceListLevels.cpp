@@ -23,9 +23,9 @@ KAdjFaceList::KAdjFaceList(const KSubdivMesh* mesh, int level) : KAdjFaceList() 
     if (mesh) {
         const ISubdivLayer* layer =
             mesh->GetCollection() ? mesh->GetCollection()->GetLayer(level) : nullptr;
-        // Whole layers number a level's vertices as the mesh does.
-        const KMeshFace* run = !layer || dynamic_cast<const KEntireLayerBase*>(layer) ? mesh->GetLevelFaceRun(level)
-                                                                                       : nullptr;
+        // A level in one run of faces is one of whole layers, which number its vertices as the
+        // mesh does.
+        const KMeshFace* run = mesh->GetLevelFaceRun(level);
         if (run)
             BuildTable(mesh->GetLevelVertCount(level), mesh->GetLevelFaceCount(level),
                        [run](int f, int c) { return run[f].v[c]; });

@@ -411,23 +411,30 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
     int nf = layer ? layer->GetFaceCount() : m_faceCount;
     int frameLevel = layer ? level : 0;
     std::vector<unsigned char> done((size_t)nv, 0);
-    if (!batch) {
-        KXform xf;
+    // Every vertex once, at the first corner in face order that uses it.
+    auto eachCorner = [&](auto visit) {
         for (int k = 0; k < nf; ++k) {
             const KMeshFace* f = layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k;
             for (int j = 0; j < 3; ++j) {
                 int v = f->v[j];
                 if (v < 0 || v >= nv || done[v]) continue;
-                frames(xf, frameLevel, k, j);
-                KPoint3* p = GlobalVertPtr(v);
-                if (!xf.IsNull()) *p = xf.RotateVector(*p);
                 done[v] = 1;
+                visit(k, j, v);
             }
         }
+    };
+    if (!batch) {
+        // Each frame asked after the turns before it (the frames may be this very mesh's).
+        KXform xf;
+        eachCorner([&](int k, int j, int v) {
+            frames(xf, frameLevel, k, j);
+            KPoint3* p = GlobalVertPtr(v);
+            if (!xf.IsNull()) *p = xf.RotateVector(*p);
+        });
         return;
     }
-    // The corners the loop above would ask, in its order, handed to the batch
-    // a block at a time (a block's frames are held until its vertices turn).
+    // The same corners in the same order, handed to the batch a block at a time (a block's
+    // frames are held until its vertices turn).
     const int kBlock = 1 << 16;
     std::vector<int> faces, verts;
     std::vector<unsigned char> corners;
@@ -451,18 +458,12 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
         verts.clear();
         corners.clear();
     };
-    for (int k = 0; k < nf; ++k) {
-        const KMeshFace* f = layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k;
-        for (int j = 0; j < 3; ++j) {
-            int v = f->v[j];
-            if (v < 0 || v >= nv || done[v]) continue;
-            done[v] = 1;
-            faces.push_back(k);
-            corners.push_back((unsigned char)j);
-            verts.push_back(v);
-            if ((int)faces.size() == kBlock) flush();
-        }
-    }
+    eachCorner([&](int k, int j, int v) {
+        faces.push_back(k);
+        corners.push_back((unsigned char)j);
+        verts.push_back(v);
+        if ((int)faces.size() == kBlock) flush();
+    });
     flush();
 }
 

@@ -328,7 +328,9 @@ TEST(AdjFaceListParallel, ArraysAsAppendedOneByOne) {
             ASSERT_EQ(a->capacity, expected[v]->capacity) << v;
             ASSERT_EQ(a->growth, expected[v]->growth) << v;
             ASSERT_EQ(a->data == nullptr, expected[v]->data == nullptr) << v;
-            if (a->data) ASSERT_EQ(std::memcmp(a->data, expected[v]->data, a->capacity * sizeof(int)), 0) << v;
+            if (a->data) {
+                ASSERT_EQ(std::memcmp(a->data, expected[v]->data, a->capacity * sizeof(int)), 0) << v;
+            }
         }
 }
 
