@@ -2,6 +2,7 @@
 // the build back into the session.
 #include "scene/SceneDoc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -716,7 +717,10 @@ struct Out {
         if (to && n >= kPiece) {
             send();
             sent = fnv(p, n, sent);
-            to->write(p, (std::streamsize)n);
+            // Handed to the file a piece at a time: one write of a hundred megabytes takes the
+            // system many times longer than the same bytes in pieces of a megabyte.
+            for (size_t at = 0; at < n; at += kPiece)
+                to->write(p + at, (std::streamsize)std::min(kPiece, n - at));
             return;
         }
         b.append(p, n);
