@@ -272,6 +272,60 @@ TEST_F(SceneTest, BinarySaveOfAValueThatChangesSizeFailsAndKeepsTheFile) {
     std::remove(path.c_str());
 }
 
+// A binary file larger than the pieces it is read in: its plug-in value comes back whole, and a
+// byte changed anywhere (in the first piece, inside the value, just before the checksum) or a cut
+// past the header is refused as damaged, with the open scene left as it was.
+TEST_F(SceneTest, LargeBinaryFileIsReadInPiecesAndDamageAnywhereIsFound) {
+    buildScene();
+    std::vector<double> values(1200000);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = double(i) * 0.125 - 7.0;
+    auto pd = s.host().graph().newPluginData(Payload::id.id());
+    static_cast<Payload*>(pd->data)->values = values;
+    ASSERT_TRUE(plug("keeper", "payload").setValue(MObject(pd)));
+    const std::string path = dir + "large.rzb";
+    ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save")) << s.lastError();
+    std::string whole;
+    {
+        std::ifstream in(path, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(whole.size(), size_t(9) << 20);
+    ASSERT_TRUE(s.mel("file -f -new"));
+    Payload::binaryReads = 0;
+    ASSERT_TRUE(s.mel("file -o \"" + path + "\"")) << s.lastError();
+    EXPECT_EQ(1, Payload::binaryReads);
+    {
+        MFnPluginData back(plug("keeper", "payload").asMObject());
+        auto* p = static_cast<Payload*>(back.data());
+        ASSERT_NE(nullptr, p);
+        EXPECT_TRUE(p->values == values);
+    }
+
+    ASSERT_TRUE(s.mel("file -f -new; polySphere -n survivor -sx 6 -sy 4"));
+    const size_t payloadAt = whole.find(std::string(reinterpret_cast<const char*>(&values[1]), 8));
+    ASSERT_NE(std::string::npos, payloadAt);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"first piece", whole},
+        {"inside the value", whole},
+        {"last byte before the checksum", whole},
+        {"cut past the header", whole.substr(0, whole.size() - 4096)},
+    };
+    cases[0].bytes[20] ^= 0x01;
+    cases[1].bytes[payloadAt + (size_t(6) << 20)] ^= 0x40;
+    cases[2].bytes[whole.size() - 6] ^= 0x08;
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(c.bytes.data(), (std::streamsize)c.bytes.size());
+        EXPECT_FALSE(s.mel("file -o \"" + path + "\"")) << c.what;
+        EXPECT_NE(std::string::npos, s.lastError().find("damaged")) << c.what << ": " << s.lastError();
+        EXPECT_FALSE(node("survivor").isNull()) << c.what;
+        EXPECT_TRUE(node("keeper").isNull()) << c.what;
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(SceneTest, SceneMessagesComeInOrder) {
     static const char* kNames[] = {"beforeNew", "afterNew", "beforeOpen", "afterOpen", "beforeSave", "afterSave",
                                    "beforeImport", "afterImport", "beforeReference", "afterReference"};

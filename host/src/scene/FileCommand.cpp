@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <reze/MSceneMessage.h>
 #include "anim/Anim.h"
@@ -56,8 +57,9 @@ Format formatOfPath(const std::string& p) {
     return Format::kUnknown;
 }
 
-// Read into a string of the file's size: a large scene is held once, not grown and copied.
-bool readFile(const std::string& path, std::string& out) {
+// Read into a string of the file's size: a large scene is held once, not grown and copied. It comes
+// in pieces, and `arrived` hears of each (the string keeps its room until the end).
+bool readFile(const std::string& path, std::string& out, const std::function<void(size_t)>& arrived = {}) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::error_code ec;
@@ -74,9 +76,17 @@ bool readFile(const std::string& path, std::string& out) {
     } catch (const std::exception&) {
         return false;
     }
-    in.read(out.data(), std::streamsize(size));
+    const size_t kPiece = size_t(4) << 20;
+    size_t got = 0;
+    while (got < out.size()) {
+        in.read(out.data() + got, std::streamsize(std::min(kPiece, out.size() - got)));
+        const size_t n = size_t(in.gcount());
+        if (n == 0) break;
+        got += n;
+        if (arrived) arrived(got);
+    }
     // A file that shrank while it was read holds what was read.
-    out.resize(size_t(in.gcount()));
+    out.resize(got);
     return !in.bad();
 }
 
@@ -100,16 +110,37 @@ bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>
     return true;
 }
 
-// Reads a scene file of either form (told by its first bytes) and checks it whole.
+// Reads a scene file of either form (told by its first bytes) and checks it whole. A binary
+// file's checksum is taken beside the reading, the parse and the check.
 bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& err) {
-    std::string bytes;
-    if (!readFile(path, bytes)) {
+    auto bytes = std::make_shared<std::string>();
+    std::unique_ptr<BinaryChecksumFollower> sum;
+    bool told = false;
+    auto arrived = [&](size_t n) {
+        if (!told && n >= 8) {
+            told = true;
+            if (bytes->compare(0, 8, "REZESCN1") == 0) sum.reset(new BinaryChecksumFollower(*bytes));
+        }
+        if (sum) sum->arrived(n);
+    };
+    if (!readFile(path, *bytes, arrived)) {
         err = "cannot open " + path;
         return false;
     }
-    bool ok = bytes.compare(0, 8, "REZESCN1") == 0 ? readBinary(bytes, doc, err) : readAscii(bytes, doc, err);
-    std::string().swap(bytes);
-    if (!ok || !checkScene(doc, import, err)) return false;
+    const bool binary = bytes->compare(0, 8, "REZESCN1") == 0;
+    if (binary && !sum) sum.reset(new BinaryChecksumFollower(*bytes));
+    bool ok = binary ? readBinaryInPlace(bytes, doc, err) : readAscii(*bytes, doc, err);
+    if (!binary) bytes.reset();
+    ok = ok && checkScene(doc, import, err);
+    // Damage anywhere in a binary file is told as such, whatever the parse or the check found.
+    if (binary && bytes->size() >= 8 + 5) {
+        std::string damaged;
+        if (!sum->check(bytes->size(), damaged)) {
+            err = damaged;
+            ok = false;
+        }
+    }
+    if (!ok) return false;
     // The check read each plug-in value into the data the build takes: its payload is not
     // needed again, and a large one would stay held twice while the scene is built.
     for (auto& n : doc.nodes)
@@ -117,6 +148,7 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
             if (v.checked) {
                 std::string().swap(v.bytes);
                 std::vector<std::string>().swap(v.strings);
+                v.file.reset();
             }
     return true;
 }

@@ -21,6 +21,12 @@ struct SceneValue {
     std::vector<std::string> strings;   // string, string array, plug-in ASCII tokens
     std::string typeName;        // plug-in data type
     std::string bytes;           // plug-in binary payload
+    // A binary payload read from a file: the file's bytes, shared, and where the payload lies in
+    // them (a large value is read by its plug-in where it lies, not copied out first).
+    std::shared_ptr<const std::string> file;
+    size_t fileAt = 0, fileSize = 0;
+    const char* payload() const { return file ? file->data() + fileAt : bytes.data(); }
+    size_t payloadSize() const { return file ? fileSize : bytes.size(); }
     // The plug-in data the check read from the payload, kept for the build so that a large
     // value is read once (the build takes it).
     mutable std::shared_ptr<PluginDataRec> checked;
@@ -73,6 +79,29 @@ bool writeBinary(const SceneDoc& doc, std::ostream& out);
 // Readers and the checker fail with a reason and leave 'doc' incomplete.
 bool readAscii(const std::string& text, SceneDoc& doc, std::string& err);
 bool readBinary(const std::string& bytes, SceneDoc& doc, std::string& err);
+// The checksum of a binary scene file taken on a thread of its own while the file comes in, so
+// that the serial sum runs beside the reading, the parse and the check. `bytes` has its final
+// room before the first byte arrives and is not moved until check() returns.
+class BinaryChecksumFollower {
+public:
+    explicit BinaryChecksumFollower(const std::string& bytes);
+    ~BinaryChecksumFollower();
+    BinaryChecksumFollower(const BinaryChecksumFollower&) = delete;
+    BinaryChecksumFollower& operator=(const BinaryChecksumFollower&) = delete;
+    // The first n bytes are there.
+    void arrived(size_t n);
+    // Every byte is there (size of them): waits for the sum; false with the reason when the file
+    // does not end with a checksum of every byte before it.
+    bool check(size_t size, std::string& err);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+// A binary scene whose checksum the caller takes (a BinaryChecksumFollower): false when the
+// bytes are no binary scene or do not parse. The document shares the file's bytes: a plug-in
+// value is read later from where it lies in them.
+bool readBinaryInPlace(const std::shared_ptr<const std::string>& bytes, SceneDoc& doc, std::string& err);
 // The binary form ends with "E" and this checksum (4 bytes, little-endian) of every byte before it.
 uint32_t binarySceneChecksum(const char* bytes, size_t count);
 // Checks types, names, parents, attribute paths, value kinds, plug-in data and connections

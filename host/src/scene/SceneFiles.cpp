@@ -11,6 +11,10 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <reze/MArgList.h>
 #include <reze/MPxData.h>
 #include "core/Host.h"
@@ -716,11 +720,22 @@ struct Out {
     void raw(const char* p, size_t n) {
         if (to && n >= kPiece) {
             send();
-            sent = fnv(p, n, sent);
+            // The checksum can only run byte after byte (at about a byte a nanosecond it takes as
+            // long as the writes of a large value or longer): it runs on a thread of its own
+            // while the pieces go out.
+            uint32_t sum = sent;
+            std::thread summing;
+            try {
+                summing = std::thread([&sum, p, n] { sum = fnv(p, n, sum); });
+            } catch (const std::system_error&) {
+                sum = fnv(p, n, sum);
+            }
             // Handed to the file a piece at a time: one write of a hundred megabytes takes the
             // system many times longer than the same bytes in pieces of a megabyte.
             for (size_t at = 0; at < n; at += kPiece)
                 to->write(p + at, (std::streamsize)std::min(kPiece, n - at));
+            if (summing.joinable()) summing.join();
+            sent = sum;
             return;
         }
         b.append(p, n);
@@ -929,7 +944,7 @@ size_t binarySizeBound(const SceneDoc& doc) {
     for (auto& node : doc.nodes) {
         n += 16 + node.type.size() + node.name.size() + node.parent.size();
         for (auto& v : node.values) {
-            n += 24 + v.plug.size() + v.typeName.size() + v.bytes.size() + v.sourceBytes + 8 * v.numbers.size();
+            n += 24 + v.plug.size() + v.typeName.size() + v.payloadSize() + v.sourceBytes + 8 * v.numbers.size();
             for (auto& t : v.strings) n += 4 + t.size();
         }
         if (const MeshGeom* g = node.mesh.get()) {
@@ -967,7 +982,8 @@ bool binaryBody(Out& o, const SceneDoc& doc) {
                 o.str(v.typeName);
                 // The plug-in's bytes behind their 32-bit count.
                 if (!v.source) {
-                    o.str(v.bytes);
+                    o.u32((uint32_t)v.payloadSize());
+                    o.raw(v.payload(), v.payloadSize());
                 } else {
                     o.u32((uint32_t)v.sourceBytes);
                     if (!sourceBinary(o, v)) return false;
@@ -1013,18 +1029,137 @@ bool writeBinary(const SceneDoc& doc, std::ostream& out) {
 
 uint32_t binarySceneChecksum(const char* p, size_t n) { return fnv(p, n); }
 
-bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
+namespace {
+
+const char* kDamaged = "the file is damaged (its checksum does not match)";
+
+bool binaryFramed(const std::string& b, std::string& err) {
     if (b.size() < 8 + 5 || std::memcmp(b.data(), kMagic, 8) != 0) {
         err = "not a binary scene file";
         return false;
     }
-    // The checksum covers everything before it, so damage anywhere is caught first.
+    return true;
+}
+
+// The file ends with "E" and the checksum of every byte before the checksum.
+bool binarySumMatches(const char* b, size_t size, uint32_t sum) {
     uint32_t stored = 0;
-    for (int i = 0; i < 4; ++i) stored |= (uint32_t)(unsigned char)b[b.size() - 4 + i] << (8 * i);
-    if (b[b.size() - 5] != 'E' || binarySceneChecksum(b.data(), b.size() - 4) != stored) {
-        err = "the file is damaged (its checksum does not match)";
+    for (int i = 0; i < 4; ++i) stored |= (uint32_t)(unsigned char)b[size - 4 + i] << (8 * i);
+    return b[size - 5] == 'E' && sum == stored;
+}
+
+// The records of a framed binary scene. With `file` (the same bytes, shared) a plug-in value's
+// payload stays where it lies in them; without, it is copied into the document.
+bool parseBinary(const std::string& b, const std::shared_ptr<const std::string>& file, SceneDoc& doc, std::string& err);
+
+}  // namespace
+
+bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
+    if (!binaryFramed(b, err)) return false;
+    // The checksum covers everything before it, so damage anywhere is caught first.
+    if (!binarySumMatches(b.data(), b.size(), binarySceneChecksum(b.data(), b.size() - 4))) {
+        err = kDamaged;
         return false;
     }
+    return parseBinary(b, nullptr, doc, err);
+}
+
+bool readBinaryInPlace(const std::shared_ptr<const std::string>& bytes, SceneDoc& doc, std::string& err) {
+    return binaryFramed(*bytes, err) && parseBinary(*bytes, bytes, doc, err);
+}
+
+struct BinaryChecksumFollower::State {
+    const char* data;
+    size_t room;
+    std::mutex m;
+    std::condition_variable cv;
+    size_t arrived = 0;   // bytes there
+    size_t size = 0;      // every byte, once known
+    bool all = false, stop = false, summed = false;
+    uint32_t sum = kFnvStart;
+    size_t done = 0;      // bytes summed
+    std::thread worker;
+
+    // Sums what has arrived, leaving the last four bytes until the end is known (they may be the
+    // checksum itself), in slices so that a stop is seen soon.
+    void run() {
+        const size_t kSlice = size_t(4) << 20;
+        std::unique_lock<std::mutex> l(m);
+        for (;;) {
+            if (stop) break;
+            const size_t upto = all ? (size >= 4 ? size - 4 : 0) : (arrived >= 4 ? arrived - 4 : 0);
+            if (done < upto) {
+                const size_t from = done, n = std::min(kSlice, upto - done);
+                l.unlock();
+                const uint32_t h = fnv(data + from, n, sum);
+                l.lock();
+                sum = h;
+                done = from + n;
+                continue;
+            }
+            if (all) break;
+            cv.wait(l);
+        }
+        summed = true;
+        cv.notify_all();
+    }
+};
+
+BinaryChecksumFollower::BinaryChecksumFollower(const std::string& bytes) : s_(new State) {
+    s_->data = bytes.data();
+    s_->room = bytes.size();
+}
+
+BinaryChecksumFollower::~BinaryChecksumFollower() {
+    if (!s_->worker.joinable()) return;
+    {
+        std::lock_guard<std::mutex> l(s_->m);
+        s_->stop = true;
+    }
+    s_->cv.notify_all();
+    s_->worker.join();
+}
+
+void BinaryChecksumFollower::arrived(size_t n) {
+    State& s = *s_;
+    {
+        std::lock_guard<std::mutex> l(s.m);
+        s.arrived = std::min(n, s.room);
+    }
+    if (!s.worker.joinable()) {
+        try {
+            s.worker = std::thread([&s] { s.run(); });
+        } catch (const std::system_error&) {
+            // No thread: check() sums it all.
+        }
+    }
+    s.cv.notify_all();
+}
+
+bool BinaryChecksumFollower::check(size_t size, std::string& err) {
+    State& s = *s_;
+    if (size < 8 + 5 || size > s.room) return err = "not a binary scene file", false;
+    uint32_t sum;
+    if (s.worker.joinable()) {
+        {
+            std::unique_lock<std::mutex> l(s.m);
+            s.size = size;
+            s.all = true;
+            s.cv.notify_all();
+            s.cv.wait(l, [&] { return s.summed; });
+        }
+        s.worker.join();
+        sum = s.sum;
+    } else {
+        sum = fnv(s.data, size - 4);
+    }
+    if (!binarySumMatches(s.data, size, sum)) return err = kDamaged, false;
+    return true;
+}
+
+namespace {
+
+bool parseBinary(const std::string& b, const std::shared_ptr<const std::string>& file, SceneDoc& doc, std::string& err) {
     In in{b, 8, b.size() - 5, err};
     SceneNode* cur = nullptr;
     while (in.p < in.end) {
@@ -1055,7 +1190,17 @@ bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
             if (kind > SceneValue::kPluginBinary) return err = "unknown value kind", false;
             v.kind = (SceneValue::Kind)kind;
             if (v.kind == SceneValue::kPluginBinary) {
-                if (!in.str(v.typeName) || !in.str(v.bytes)) return false;
+                if (!in.str(v.typeName)) return false;
+                if (!file) {
+                    if (!in.str(v.bytes)) return false;
+                } else {
+                    uint32_t n;
+                    if (!in.u32(n) || !in.need(n)) return false;
+                    v.file = file;
+                    v.fileAt = in.p;
+                    v.fileSize = n;
+                    in.p += n;
+                }
             } else {
                 uint32_t n;
                 if (!in.count(n, 8)) return false;
@@ -1079,6 +1224,8 @@ bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
     }
     return true;
 }
+
+}  // namespace
 
 // ====================================================================== check and build
 
@@ -1133,9 +1280,9 @@ bool geometryOk(const MeshGeom& g) {
 // A stream reading the bytes of a string where they are.
 class BytesSource : public std::streambuf {
 public:
-    explicit BytesSource(const std::string& bytes) {
-        char* p = const_cast<char*>(bytes.data());
-        setg(p, p, p + bytes.size());
+    BytesSource(const char* bytes, size_t count) {
+        char* p = const_cast<char*>(bytes);
+        setg(p, p, p + count);
     }
 };
 
@@ -1159,9 +1306,9 @@ std::shared_ptr<PluginDataRec> pluginValue(const SceneValue& v, std::string& err
         st = d->data->readASCII(words, last);
     } else {
         // Read in place: a large payload is not copied into the stream first.
-        BytesSource source(v.bytes);
+        BytesSource source(v.payload(), v.payloadSize());
         std::istream in(&source);
-        st = d->data->readBinary(in, (unsigned int)v.bytes.size());
+        st = d->data->readBinary(in, (unsigned int)v.payloadSize());
     }
     if (!st) {
         err = "the " + v.typeName + " data could not be read";
