@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/foundation/KParallelFor.h"
+
 namespace DorvantaSDK {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
@@ -185,7 +187,9 @@ int KChunkStream::WriteData(const void* data, uint32_t byteCount, uint32_t /*ele
     m_data[m_size++] = kData;
     std::memcpy(m_data + m_size, &byteCount, 4);
     m_size += 4;
-    if (byteCount) std::memcpy(m_data + m_size, data, byteCount);
+    // A large block (a level's vertices or faces) is copied on the pool: its fresh pages are
+    // first touched by several threads.
+    if (byteCount) KParallelCopy(m_data + m_size, data, byteCount);
     m_size += byteCount;
     return kOk;
 }
@@ -204,6 +208,46 @@ int KChunkStream::WriteString(const char* text)
     std::memcpy(m_data + m_size, text, n);
     m_size += n;
     return kOk;
+}
+
+unsigned char* KChunkStream::AppendRegion(uint64_t n)
+{
+    if (m_writeFailed || !Reserve(static_cast<uint64_t>(m_size) + n)) return nullptr;
+    unsigned char* at = m_data + m_size;
+    m_size += static_cast<uint32_t>(n);
+    return at;
+}
+
+unsigned char* KChunkStream::PutChunkBegin(unsigned char* at, uint16_t tag)
+{
+    *at++ = kChunkBegin;
+    std::memcpy(at, &tag, 2);
+    return at + 2;
+}
+
+unsigned char* KChunkStream::PutChunkEnd(unsigned char* at)
+{
+    *at++ = kChunkEnd;
+    return at;
+}
+
+unsigned char* KChunkStream::PutMemberUInt(unsigned char* at, uint16_t tag, uint32_t v)
+{
+    at = PutChunkBegin(at, tag);
+    *at++ = kInt;
+    std::memcpy(at, &v, 4);
+    return PutChunkEnd(at + 4);
+}
+
+unsigned char* KChunkStream::PutMemberData(unsigned char* at, uint16_t tag, const void* data, uint32_t byteCount)
+{
+    if (byteCount && !data) byteCount = 0;
+    at = PutChunkBegin(at, tag);
+    *at++ = kData;
+    std::memcpy(at, &byteCount, 4);
+    at += 4;
+    if (byteCount) KParallelCopy(at, data, byteCount);
+    return PutChunkEnd(at + byteCount);
 }
 
 #define KCS_MEMBER(write)               \
@@ -331,7 +375,7 @@ int KChunkStream::ReadBlock(unsigned char marker, void*& block, uint32_t& count,
     if (static_cast<uint64_t>(m_pos) + n > m_size) return kErrValue;
     unsigned char* p = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(n) + extra));
     if (!p) return kErrNoMemory;
-    std::memcpy(p, m_data + m_pos, n);
+    KParallelCopy(p, m_data + m_pos, n);
     if (extra) std::memset(p + n, 0, extra);
     m_pos += n;
     block = p;

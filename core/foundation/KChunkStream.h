@@ -116,6 +116,22 @@ public:
     int WriteData(const void* data, uint32_t byteCount, uint32_t elementSize = 1);
     int WriteString(const char* text);
 
+    // --- writing in place: many small items of sizes known beforehand (a list's chunk per
+    // vertex, say) formatted each straight into its own place, on several threads at once. The
+    // bytes are those the writers above and below append.
+    // Makes room for n more bytes at the end and counts them as written; the start of the
+    // region, or null (nothing written) when memory runs out.
+    unsigned char* AppendRegion(uint64_t n);
+    // Each formats its item at `at` and returns the end of it.
+    static const uint32_t kChunkBeginBytes = 3;
+    static const uint32_t kChunkEndBytes = 1;
+    static const uint32_t kMemberUIntBytes = 9;
+    static uint64_t MemberDataBytes(uint32_t byteCount) { return 9 + uint64_t(byteCount); }
+    static unsigned char* PutChunkBegin(unsigned char* at, uint16_t tag);
+    static unsigned char* PutChunkEnd(unsigned char* at);
+    static unsigned char* PutMemberUInt(unsigned char* at, uint16_t tag, uint32_t v);
+    static unsigned char* PutMemberData(unsigned char* at, uint16_t tag, const void* data, uint32_t byteCount);
+
     // A member chunk holding one value: BeginChunk(tag), the value, EndChunk.
     int WriteMemberInt(uint16_t tag, int32_t v);
     int WriteMemberUInt(uint16_t tag, uint32_t v);

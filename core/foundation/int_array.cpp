@@ -61,16 +61,26 @@ bool int_array::Append(int value) {
     return true;
 }
 
+uint64_t int_array::WrittenBytes() const {
+    uint64_t n = KChunkStream::kChunkBeginBytes + 3 * KChunkStream::kMemberUIntBytes + KChunkStream::kChunkEndBytes;
+    if (data) n += KChunkStream::MemberDataBytes(capacity * (unsigned)sizeof(int));
+    return n;
+}
+
+unsigned char* int_array::WriteAt(unsigned char* at) const {
+    at = KChunkStream::PutChunkBegin(at, kTagArray);
+    at = KChunkStream::PutMemberUInt(at, kTagCount, count);
+    at = KChunkStream::PutMemberUInt(at, kTagCapacity, capacity);
+    at = KChunkStream::PutMemberUInt(at, kTagGrowth, growth);
+    if (data) at = KChunkStream::PutMemberData(at, kTagData, data, capacity * (unsigned)sizeof(int));
+    return KChunkStream::PutChunkEnd(at);
+}
+
 int int_array::Write(KChunkStream& s) const {
-    int rc;
-    if ((rc = s.BeginChunk(kTagArray))) return rc;
-    if ((rc = s.WriteMemberUInt(kTagCount, count))) return rc;
-    if ((rc = s.WriteMemberUInt(kTagCapacity, capacity))) return rc;
-    if ((rc = s.WriteMemberUInt(kTagGrowth, growth))) return rc;
-    if (data) {
-        if ((rc = s.WriteMemberData(kTagData, data, capacity * (unsigned)sizeof(int), 4))) return rc;
-    }
-    return s.EndChunk();
+    unsigned char* at = s.AppendRegion(WrittenBytes());
+    if (!at) return KChunkStream::kErrNoMemory;
+    WriteAt(at);
+    return 0;
 }
 
 int int_array::Read(KChunkStream& s) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace DorvantaSDK {
 class KChunkStream;
 }
@@ -25,6 +27,9 @@ public:
     unsigned GetGrowth() const { return growth; }
 
     int Write(DorvantaSDK::KChunkStream& stream) const;
+    // The number of bytes Write appends, and the same bytes formatted at `at` (returns their end).
+    uint64_t WrittenBytes() const;
+    unsigned char* WriteAt(unsigned char* at) const;
     int Read(DorvantaSDK::KChunkStream& stream);
 
     int* data;

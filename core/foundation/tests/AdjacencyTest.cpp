@@ -290,7 +290,7 @@ TEST(AdjFaceList, RoundTripAndFormatErrors) {
 
 // Every vertex's array as appending its faces one by one makes it: the
 // entries, the room in steps of six with a zero tail, and the copy's alike;
-// also for a mesh large enough to be built on several workers.
+// also for a mesh large enough to be built and written on several workers.
 TEST(AdjFaceListParallel, ArraysAsAppendedOneByOne) {
     const int n = 40000;
     std::vector<std::vector<int> > faces;
@@ -332,6 +332,26 @@ TEST(AdjFaceListParallel, ArraysAsAppendedOneByOne) {
                 ASSERT_EQ(std::memcmp(a->data, expected[v]->data, a->capacity * sizeof(int)), 0) << v;
             }
         }
+
+    // Written (each range of vertices formatted on a worker into its place), the list is its
+    // vertices' chunks one after the other.
+    Bytes bytes;
+    Put(bytes, {'0', '0', '7', '<'});
+    PutTag(bytes, 2112);
+    PutInt(bytes, 2113, n);
+    PutInt(bytes, 2114, (int)faces.size());
+    for (int v = 0; v < n; ++v) {
+        const int_array& a = *expected[v];
+        PutTag(bytes, 2115);
+        PutTag(bytes, 2096);
+        PutInt(bytes, 2098, (int)a.count);
+        PutInt(bytes, 2099, (int)a.capacity);
+        PutInt(bytes, 2100, (int)a.growth);
+        if (a.data) PutBlock(bytes, 2097, std::vector<int>(a.data, a.data + a.capacity));
+        Put(bytes, {'*', '*'});
+    }
+    Put(bytes, {'*', '>'});
+    EXPECT_TRUE(WriteBytes(list) == bytes);
 }
 
 TEST(AdjFaceList2, NeighbourAcrossEachEdge) {
