@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <reze/MArgList.h>
@@ -1277,12 +1277,46 @@ bool geometryOk(const MeshGeom& g) {
     return g.currentUV < (int)g.uvSets.size() && g.currentColor < (int)g.colorSets.size();
 }
 
+// Copies a large block with several threads, so that the fresh pages of the copy (a plug-in
+// value's buffer the size of the file) are first touched, and filled, on several processors.
+void copyOnThreads(char* to, const char* from, size_t n) {
+    const size_t kSlice = size_t(4) << 20;
+    const size_t threads = std::min<size_t>({size_t(8), std::max(1u, std::thread::hardware_concurrency()), n / kSlice});
+    if (threads < 2) {
+        std::memcpy(to, from, n);
+        return;
+    }
+    // Thread t copies slice t; this thread slice 0, and the slices of threads it could not make.
+    auto slice = [=](size_t t) {
+        const size_t b = n * t / threads, e = n * (t + 1) / threads;
+        std::memcpy(to + b, from + b, e - b);
+    };
+    std::vector<std::thread> helpers;
+    size_t made = 1;
+    try {
+        for (; made < threads; ++made) helpers.emplace_back(slice, made);
+    } catch (const std::system_error&) {
+        for (size_t t = made; t < threads; ++t) slice(t);
+    }
+    slice(0);
+    for (auto& h : helpers) h.join();
+}
+
 // A stream reading the bytes of a string where they are.
 class BytesSource : public std::streambuf {
 public:
     BytesSource(const char* bytes, size_t count) {
         char* p = const_cast<char*>(bytes);
         setg(p, p, p + count);
+    }
+
+protected:
+    std::streamsize xsgetn(char* to, std::streamsize n) override {
+        const std::streamsize k = std::min<std::streamsize>(n, egptr() - gptr());
+        if (k <= 0) return 0;
+        copyOnThreads(to, gptr(), size_t(k));
+        setg(eback(), gptr() + k, egptr());
+        return k;
     }
 };
 
