@@ -1,10 +1,15 @@
 // MEL "file": new, open, save, import (scenes and OBJ), rename, export and the scene name.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
 #include <reze/MSceneMessage.h>
 #include "anim/Anim.h"
 #include "core/Commands.h"
@@ -57,6 +62,86 @@ Format formatOfPath(const std::string& p) {
     return Format::kUnknown;
 }
 
+// A file read or written around the system's page cache (O_DIRECT) where the file system allows
+// it: the bytes go between the disk and an aligned buffer of the program's, and a large scene does
+// not fill the page cache with a second copy of itself (on a machine short of memory, filling
+// fresh page-cache pages was found to take many times as long as the disk itself). Elsewhere, and
+// for a last piece that is no whole block, the same bytes go through the page cache as usual.
+class DirectFile {
+public:
+    static const size_t kAlign = 4096;
+
+    DirectFile() = default;
+    DirectFile(const DirectFile&) = delete;
+    DirectFile& operator=(const DirectFile&) = delete;
+    ~DirectFile() { close(); }
+
+    bool open(const std::string& path, int flags) {
+#ifdef O_DIRECT
+        fd_ = ::open(path.c_str(), flags | O_CLOEXEC | O_DIRECT, 0666);
+        direct_ = fd_ >= 0;
+#endif
+        if (fd_ < 0) fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        return fd_ >= 0;
+    }
+    bool direct() const { return direct_; }
+    bool close() {
+        const bool ok = fd_ < 0 || ::close(fd_) == 0;
+        fd_ = -1;
+        return ok;
+    }
+    // Leaves the page cache out no more.
+    bool buffered() {
+#ifdef O_DIRECT
+        if (!direct_) return true;
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_DIRECT) != 0) return false;
+        direct_ = false;
+#endif
+        return true;
+    }
+    // All n bytes (an aligned buffer and count while direct); false on a failure.
+    bool write(const char* p, size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::write(fd_, p, n);
+            if (w <= 0 && !retry(w)) return false;
+            if (w <= 0) continue;
+            p += w;
+            n -= size_t(w);
+        }
+        return true;
+    }
+    // Up to n bytes (an aligned buffer and count while direct): the count read, 0 at the end,
+    // -1 on a failure.
+    ssize_t read(char* p, size_t n) {
+        for (;;) {
+            const ssize_t r = ::read(fd_, p, n);
+            if (r >= 0 || !retry(r)) return r;
+        }
+    }
+
+private:
+    // A call worth making again: interrupted, or refused as a direct one (the file system takes no
+    // direct transfer of this kind after all).
+    bool retry(ssize_t r) {
+        if (r == 0) return false;
+        if (errno == EINTR) return true;
+        return errno == EINVAL && direct_ && buffered();
+    }
+
+    int fd_ = -1;
+    bool direct_ = false;
+};
+
+// A buffer aligned for direct transfers.
+struct AlignedBuffer {
+    explicit AlignedBuffer(size_t n) {
+        if (posix_memalign(reinterpret_cast<void**>(&p), DirectFile::kAlign, n) != 0) p = nullptr;
+    }
+    ~AlignedBuffer() { std::free(p); }
+    char* p = nullptr;
+};
+
 // Read into a string of the file's size: a large scene is held once, not grown and copied. It comes
 // in pieces, and `arrived` hears of each (the string keeps its room until the end).
 bool readFile(const std::string& path, std::string& out, const std::function<void(size_t)>& arrived = {}) {
@@ -76,29 +161,93 @@ bool readFile(const std::string& path, std::string& out, const std::function<voi
     } catch (const std::exception&) {
         return false;
     }
+    in.close();
+    DirectFile file;
     const size_t kPiece = size_t(4) << 20;
+    AlignedBuffer piece(kPiece);
+    if (!piece.p || !file.open(path, O_RDONLY)) return false;
     size_t got = 0;
     while (got < out.size()) {
-        in.read(out.data() + got, std::streamsize(std::min(kPiece, out.size() - got)));
-        const size_t n = size_t(in.gcount());
+        const ssize_t n = file.read(piece.p, kPiece);
+        if (n < 0) return false;
         if (n == 0) break;
-        got += n;
+        // Bytes of a file that grew while it was read are left out.
+        const size_t take = std::min(size_t(n), out.size() - got);
+        std::memcpy(out.data() + got, piece.p, take);
+        got += take;
         if (arrived) arrived(got);
     }
     // A file that shrank while it was read holds what was read.
     out.resize(got);
-    return !in.bad();
+    return true;
 }
+
+// The bytes of a file written in pieces of a megabyte (as found fastest) from an aligned buffer,
+// around the page cache where the file system allows it.
+class FileSink : public std::streambuf {
+public:
+    FileSink() : buffer_(kBuffer) {}
+
+    bool open(const std::string& path) {
+        if (!buffer_.p || !file_.open(path, O_WRONLY | O_CREAT | O_TRUNC)) return false;
+        setp(buffer_.p, buffer_.p + kBuffer);
+        return true;
+    }
+
+    // Writes what is left and closes the file; false when any write failed.
+    bool finish() {
+        const size_t left = size_t(pptr() - pbase());
+        const size_t whole = file_.direct() ? left / DirectFile::kAlign * DirectFile::kAlign : left;
+        bool ok = !failed_ && file_.write(buffer_.p, whole);
+        if (ok && whole < left) ok = file_.buffered() && file_.write(buffer_.p + whole, left - whole);
+        return file_.close() && ok;
+    }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!flushFull()) return traits_type::eof();
+        if (c != traits_type::eof()) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char* p, std::streamsize n) override {
+        std::streamsize done = 0;
+        while (done < n) {
+            if (pptr() == epptr() && !flushFull()) break;
+            const std::streamsize k = std::min<std::streamsize>(n - done, epptr() - pptr());
+            std::memcpy(pptr(), p + done, size_t(k));
+            pbump(int(k));
+            done += k;
+        }
+        return done;
+    }
+
+private:
+    static const size_t kBuffer = size_t(1) << 20;
+
+    bool flushFull() {
+        if (failed_ || !file_.write(buffer_.p, size_t(pptr() - pbase()))) return failed_ = true, false;
+        setp(buffer_.p, buffer_.p + kBuffer);
+        return true;
+    }
+
+    DirectFile file_;
+    AlignedBuffer buffer_;
+    bool failed_ = false;
+};
 
 // Writes beside the target and renames, so a failed write never leaves half a file behind.
 bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>& write) {
     std::string tmp = path + ".writing";
     {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        const bool wrote = write(out);
-        out.flush();
-        if (!wrote || !out) {
+        FileSink sink;
+        if (!sink.open(tmp)) return false;
+        std::ostream out(&sink);
+        const bool wrote = write(out) && out.flush() && sink.finish();
+        if (!wrote) {
             std::remove(tmp.c_str());
             return false;
         }
