@@ -143,7 +143,7 @@ struct AlignedBuffer {
 };
 
 // Read into a string of the file's size: a large scene is held once, not grown and copied. It comes
-// in pieces, and `arrived` hears of each (the string keeps its room until the end).
+// in pieces, and `arrived` hears of each (the string keeps its room, and its place, to the end).
 bool readFile(const std::string& path, std::string& out, const std::function<void(size_t)>& arrived = {}) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -156,8 +156,11 @@ bool readFile(const std::string& path, std::string& out, const std::function<voi
         out = s.str();
         return true;
     }
+    // Room for the whole file, filled as the pieces come (not zeroed first: a large file's pages
+    // are touched once).
     try {
-        out.resize(size_t(size));
+        out.clear();
+        out.reserve(size_t(size));
     } catch (const std::exception&) {
         return false;
     }
@@ -166,19 +169,15 @@ bool readFile(const std::string& path, std::string& out, const std::function<voi
     const size_t kPiece = size_t(4) << 20;
     AlignedBuffer piece(kPiece);
     if (!piece.p || !file.open(path, O_RDONLY)) return false;
-    size_t got = 0;
-    while (got < out.size()) {
+    // A file that shrank while it was read holds what was read; bytes of one that grew are left
+    // out.
+    while (out.size() < size) {
         const ssize_t n = file.read(piece.p, kPiece);
         if (n < 0) return false;
         if (n == 0) break;
-        // Bytes of a file that grew while it was read are left out.
-        const size_t take = std::min(size_t(n), out.size() - got);
-        std::memcpy(out.data() + got, piece.p, take);
-        got += take;
-        if (arrived) arrived(got);
+        out.append(piece.p, std::min(size_t(n), size_t(size) - out.size()));
+        if (arrived) arrived(out.size());
     }
-    // A file that shrank while it was read holds what was read.
-    out.resize(got);
     return true;
 }
 
@@ -268,7 +267,8 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
     auto arrived = [&](size_t n) {
         if (!told && n >= 8) {
             told = true;
-            if (bytes->compare(0, 8, "REZESCN1") == 0) sum.reset(new BinaryChecksumFollower(*bytes));
+            if (bytes->compare(0, 8, "REZESCN1") == 0)
+                sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->capacity()));
         }
         if (sum) sum->arrived(n);
     };
@@ -277,7 +277,7 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
         return false;
     }
     const bool binary = bytes->compare(0, 8, "REZESCN1") == 0;
-    if (binary && !sum) sum.reset(new BinaryChecksumFollower(*bytes));
+    if (binary && !sum) sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->size()));
     bool ok = binary ? readBinaryInPlace(bytes, doc, err) : readAscii(*bytes, doc, err);
     if (!binary) bytes.reset();
     ok = ok && checkScene(doc, import, err);

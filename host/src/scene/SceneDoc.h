@@ -80,11 +80,11 @@ bool writeBinary(const SceneDoc& doc, std::ostream& out);
 bool readAscii(const std::string& text, SceneDoc& doc, std::string& err);
 bool readBinary(const std::string& bytes, SceneDoc& doc, std::string& err);
 // The checksum of a binary scene file taken on a thread of its own while the file comes in, so
-// that the serial sum runs beside the reading, the parse and the check. `bytes` has its final
-// room before the first byte arrives and is not moved until check() returns.
+// that the serial sum runs beside the reading, the parse and the check. The bytes come into
+// `room` bytes at `bytes`, from the front, which stay in place until check() returns.
 class BinaryChecksumFollower {
 public:
-    explicit BinaryChecksumFollower(const std::string& bytes);
+    BinaryChecksumFollower(const char* bytes, size_t room);
     ~BinaryChecksumFollower();
     BinaryChecksumFollower(const BinaryChecksumFollower&) = delete;
     BinaryChecksumFollower& operator=(const BinaryChecksumFollower&) = delete;

@@ -1105,9 +1105,9 @@ struct BinaryChecksumFollower::State {
     }
 };
 
-BinaryChecksumFollower::BinaryChecksumFollower(const std::string& bytes) : s_(new State) {
-    s_->data = bytes.data();
-    s_->room = bytes.size();
+BinaryChecksumFollower::BinaryChecksumFollower(const char* bytes, size_t room) : s_(new State) {
+    s_->data = bytes;
+    s_->room = room;
 }
 
 BinaryChecksumFollower::~BinaryChecksumFollower() {
