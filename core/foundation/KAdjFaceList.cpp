@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KLog.h"
@@ -110,26 +109,18 @@ int KAdjFaceList::Write(KChunkStream& s) const {
     if ((rc = s.BeginChunk(kTagList))) return rc;
     if ((rc = s.WriteMemberUInt(kTagVertCount, (uint32_t)vertCount))) return rc;
     if ((rc = s.WriteMemberUInt(kTagFaceCount, (uint32_t)faceCount))) return rc;
-    if (table && vertCount > 0) {
+    if (table) {
         // Every vertex's chunk has a size known beforehand: the chunks are formatted on the pool,
-        // each range of vertices straight into its place, in the order one after the other gives.
+        // each straight into its place.
         const int_array empty(kVertexGrowth);
         auto list = [&](int i) -> const int_array& { return table[i] ? *table[i] : empty; };
-        const uint64_t frame = KChunkStream::kChunkBeginBytes + KChunkStream::kChunkEndBytes;
-        std::vector<uint64_t> rangeBytes(KParallelRangeCount(vertCount, kBuildGrain) + 1, 0);
-        KParallelRanges(vertCount, kBuildGrain, [&](int r, int b, int e) {
-            uint64_t n = 0;
-            for (int i = b; i < e; ++i) n += frame + list(i).WrittenBytes();
-            rangeBytes[r + 1] = n;
-        });
-        for (size_t r = 1; r < rangeBytes.size(); ++r) rangeBytes[r] += rangeBytes[r - 1];
-        unsigned char* base = s.AppendRegion(rangeBytes.back());
-        if (!base) return KChunkStream::kErrNoMemory;
-        KParallelRanges(vertCount, kBuildGrain, [&](int r, int b, int e) {
-            unsigned char* at = base + rangeBytes[r];
-            for (int i = b; i < e; ++i)
-                at = KChunkStream::PutChunkEnd(list(i).WriteAt(KChunkStream::PutChunkBegin(at, kTagVertex)));
-        });
+        rc = s.AppendPlaced(
+            vertCount, kBuildGrain,
+            [&](int i) { return KChunkStream::kChunkBeginBytes + list(i).WrittenBytes() + KChunkStream::kChunkEndBytes; },
+            [&](int i, unsigned char* at) {
+                return KChunkStream::PutChunkEnd(list(i).WriteAt(KChunkStream::PutChunkBegin(at, kTagVertex)));
+            });
+        if (rc) return rc;
     }
     return s.EndChunk();
 }

@@ -15,6 +15,9 @@ enum : uint16_t {
     kTagVertex = 1847,
 };
 
+// Vertices a worker formats at least, when the lists are written.
+const int kPlaceGrain = 8192;
+
 void Log(const char* text) {
     if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
 }
@@ -108,17 +111,26 @@ int KAdjQuadList::Write(KChunkStream& s) const {
     if ((rc = s.BeginChunk(kTagList))) return rc;
     if ((rc = s.WriteMemberUInt(kTagQuadCount, (uint32_t)quadCount))) return rc;
     if ((rc = s.WriteMemberUInt(kTagVertCount, (uint32_t)vertCount))) return rc;
-    for (size_t i = 0; i < table.size(); ++i) {
-        const QuadVector* v = table[i].get();
-        if ((rc = s.BeginChunk(kTagVertex))) return rc;
-        if (v && !v->empty()) {
-            if ((rc = s.WriteInt(1))) return rc;
-            if ((rc = s.WriteData(v->data(), (uint32_t)(v->size() * 4), 4))) return rc;
-        } else if ((rc = s.WriteInt(0))) {
-            return rc;
-        }
-        if ((rc = s.EndChunk())) return rc;
-    }
+    // Every vertex's chunk (a flag, and the list when there is one) has a size known beforehand:
+    // the chunks are formatted on the pool, each straight into its place.
+    auto list = [&](int i) -> const QuadVector* {
+        const QuadVector* v = table[(size_t)i].get();
+        return v && !v->empty() ? v : nullptr;
+    };
+    const uint64_t frame = KChunkStream::kChunkBeginBytes + KChunkStream::kIntBytes + KChunkStream::kChunkEndBytes;
+    rc = s.AppendPlaced(
+        (int)table.size(), kPlaceGrain,
+        [&](int i) {
+            const QuadVector* v = list(i);
+            return frame + (v ? KChunkStream::DataBytes((uint32_t)(v->size() * 4)) : 0);
+        },
+        [&](int i, unsigned char* at) {
+            const QuadVector* v = list(i);
+            at = KChunkStream::PutInt(KChunkStream::PutChunkBegin(at, kTagVertex), v ? 1 : 0);
+            if (v) at = KChunkStream::PutData(at, v->data(), (uint32_t)(v->size() * 4));
+            return KChunkStream::PutChunkEnd(at);
+        });
+    if (rc) return rc;
     return s.EndChunk();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/foundation/KParallelFor.h"
 
@@ -231,23 +232,51 @@ unsigned char* KChunkStream::PutChunkEnd(unsigned char* at)
     return at;
 }
 
-unsigned char* KChunkStream::PutMemberUInt(unsigned char* at, uint16_t tag, uint32_t v)
+unsigned char* KChunkStream::PutInt(unsigned char* at, int32_t v)
 {
-    at = PutChunkBegin(at, tag);
     *at++ = kInt;
     std::memcpy(at, &v, 4);
-    return PutChunkEnd(at + 4);
+    return at + 4;
 }
 
-unsigned char* KChunkStream::PutMemberData(unsigned char* at, uint16_t tag, const void* data, uint32_t byteCount)
+unsigned char* KChunkStream::PutData(unsigned char* at, const void* data, uint32_t byteCount)
 {
     if (byteCount && !data) byteCount = 0;
-    at = PutChunkBegin(at, tag);
     *at++ = kData;
     std::memcpy(at, &byteCount, 4);
     at += 4;
     if (byteCount) KParallelCopy(at, data, byteCount);
-    return PutChunkEnd(at + byteCount);
+    return at + byteCount;
+}
+
+unsigned char* KChunkStream::PutMemberUInt(unsigned char* at, uint16_t tag, uint32_t v)
+{
+    return PutChunkEnd(PutInt(PutChunkBegin(at, tag), static_cast<int32_t>(v)));
+}
+
+unsigned char* KChunkStream::PutMemberData(unsigned char* at, uint16_t tag, const void* data, uint32_t byteCount)
+{
+    return PutChunkEnd(PutData(PutChunkBegin(at, tag), data, byteCount));
+}
+
+int KChunkStream::AppendPlaced(int count, int minPerRange, const std::function<uint64_t(int)>& bytes,
+                               const std::function<unsigned char*(int, unsigned char*)>& put)
+{
+    if (count <= 0) return kOk;
+    std::vector<uint64_t> rangeStart(KParallelRangeCount(count, minPerRange) + 1, 0);
+    KParallelRanges(count, minPerRange, [&](int r, int b, int e) {
+        uint64_t n = 0;
+        for (int i = b; i < e; ++i) n += bytes(i);
+        rangeStart[r + 1] = n;
+    });
+    for (size_t r = 1; r < rangeStart.size(); ++r) rangeStart[r] += rangeStart[r - 1];
+    unsigned char* base = AppendRegion(rangeStart.back());
+    if (!base) return kErrNoMemory;
+    KParallelRanges(count, minPerRange, [&](int r, int b, int e) {
+        unsigned char* at = base + rangeStart[r];
+        for (int i = b; i < e; ++i) at = put(i, at);
+    });
+    return kOk;
 }
 
 #define KCS_MEMBER(write)               \

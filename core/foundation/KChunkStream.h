@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 
 #include "core/foundation/KPoint3.h"
@@ -122,13 +123,23 @@ public:
     // Makes room for n more bytes at the end and counts them as written; the start of the
     // region, or null (nothing written) when memory runs out.
     unsigned char* AppendRegion(uint64_t n);
+    // Appends count items of sizes known beforehand, formatted on the worker pool (each range of
+    // at least minPerRange items by one worker, straight into its place, in item order): bytes(i)
+    // is item i's size, put(i, at) formats it at `at` and returns its end. 0, or 2 when memory runs
+    // out (nothing written then).
+    int AppendPlaced(int count, int minPerRange, const std::function<uint64_t(int)>& bytes,
+                     const std::function<unsigned char*(int, unsigned char*)>& put);
     // Each formats its item at `at` and returns the end of it.
     static const uint32_t kChunkBeginBytes = 3;
     static const uint32_t kChunkEndBytes = 1;
+    static const uint32_t kIntBytes = 5;
     static const uint32_t kMemberUIntBytes = 9;
+    static uint64_t DataBytes(uint32_t byteCount) { return 5 + uint64_t(byteCount); }
     static uint64_t MemberDataBytes(uint32_t byteCount) { return 9 + uint64_t(byteCount); }
     static unsigned char* PutChunkBegin(unsigned char* at, uint16_t tag);
     static unsigned char* PutChunkEnd(unsigned char* at);
+    static unsigned char* PutInt(unsigned char* at, int32_t v);
+    static unsigned char* PutData(unsigned char* at, const void* data, uint32_t byteCount);
     static unsigned char* PutMemberUInt(unsigned char* at, uint16_t tag, uint32_t v);
     static unsigned char* PutMemberData(unsigned char* at, uint16_t tag, const void* data, uint32_t byteCount);
 

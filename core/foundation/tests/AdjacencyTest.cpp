@@ -441,6 +441,37 @@ TEST(AdjQuadList, QuadsOfEachVertexAndRoundTrip) {
     EXPECT_EQ(ReadBytes(badBack, bad), 8);
 }
 
+// A strip of quads long enough to be written on several workers: each vertex's chunk, with its
+// quads or with 0 alone for a vertex without any, one after the other.
+TEST(AdjQuadList, WrittenInPlaceAsOneAfterTheOther) {
+    const int n = 30000;   // quads; vertices 0 .. 2n+1, every tenth pair unused
+    std::vector<FakeQuad> quads;
+    for (int q = 0; q < n; ++q)
+        if (q % 10 != 3) quads.push_back({{2 * q, 2 * q + 1, 2 * q + 3, 2 * q + 2}, 0, 2 * q, 2 * q + 1});
+    FakeQuadMesh qm{(int)quads.size(), 2 * n + 2, quads.data(), nullptr};
+    KAdjQuadList list(&qm);
+    std::vector<std::vector<int> > expected(2 * n + 2);
+    for (size_t q = 0; q < quads.size(); ++q)
+        for (int c : quads[q].corner) expected[c].push_back((int)q);
+    Bytes bytes;
+    Put(bytes, {'0', '0', '7', '<'});
+    PutTag(bytes, 1844);
+    PutInt(bytes, 1845, (int)quads.size());
+    PutInt(bytes, 1846, 2 * n + 2);
+    for (const auto& e : expected) {
+        PutTag(bytes, 1847);
+        Put(bytes, {'@', e.empty() ? 0 : 1, 0, 0, 0});
+        if (!e.empty()) {
+            const int k = (int)e.size() * 4;
+            Put(bytes, {'$', k, 0, 0, 0});
+            for (int v : e) Put(bytes, {v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, (v >> 24) & 0xFF});
+        }
+        Put(bytes, {'*'});
+    }
+    Put(bytes, {'*', '>'});
+    EXPECT_TRUE(WriteBytes(list) == bytes);
+}
+
 TEST(AdjVertList, NeighboursInOrderMet) {
     KMesh m = MakeMesh(6, {{0, 1, 2}, {2, 1, 3}, {3, 3, 4}});
     KAdjFaceList faces(&m, nullptr, nullptr);
