@@ -690,7 +690,7 @@ uint32_t fnv(const char* p, size_t n, uint32_t h = kFnvStart) {
 // pieces of about a megabyte (a large plug-in value straight from the document), and the checksum
 // follows them as they go.
 struct Out {
-    static const size_t kPiece = size_t(1) << 20;
+    static constexpr size_t kPiece = size_t(1) << 20;
     std::string b;
     std::ostream* to = nullptr;
     uint32_t sent = kFnvStart;   // checksum of the bytes already sent
