@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KLog.h"
@@ -125,6 +127,41 @@ int KAdjFaceList::Write(KChunkStream& s) const {
     return s.EndChunk();
 }
 
+int KAdjFaceList::TakeLists(KChunkStream& s, int& slot) {
+    // The vertex chunks from here on that are laid out as Write lays them out (the first one's
+    // begin already read), up to the vertex count, are found one after the other and then taken
+    // apart on the pool. The stream is left before the last one's end, as the member loop expects.
+    const unsigned char* base = s.GetData();
+    const unsigned char* end = base + s.GetSize();
+    const unsigned char* at = base + s.GetPosition();
+    const unsigned char* lastEnd = nullptr;
+    std::vector<const unsigned char*> lists;
+    int_array::Chunk c;
+    while (slot + (int)lists.size() < vertCount) {
+        const unsigned char* after = int_array::TakeChunk(at, end, c);
+        if (!after || !KChunkStream::TakeChunkEnd(after, end)) break;
+        lists.push_back(at);
+        lastEnd = after;
+        at = KChunkStream::TakeChunkBegin(after + KChunkStream::kChunkEndBytes, end, kTagVertex);
+        if (!at) break;
+    }
+    if (lists.empty()) return 0;
+    std::atomic<bool> failed(false);
+    KParallelFor((int)lists.size(), kBuildGrain, [&](int b, int e) {
+        for (int i = b; i < e; ++i) {
+            int_array::Chunk ci;
+            int_array::TakeChunk(lists[(size_t)i], end, ci);
+            int_array* a = new (std::nothrow) int_array(int_array::kDefaultGrowth);
+            if (!a || !a->Adopt(ci)) failed = true;
+            table[slot + i] = a;
+        }
+    });
+    if (failed) return -1;
+    slot += (int)lists.size();
+    s.SetPosition(static_cast<uint32_t>(lastEnd - base));
+    return (int)lists.size();
+}
+
 int KAdjFaceList::Read(KChunkStream& s) {
     int slot = 0;
     bool badCount = false;
@@ -158,6 +195,9 @@ int KAdjFaceList::Read(KChunkStream& s) {
             }
             case kTagVertex: {
                 if (!table || slot >= vertCount) return KChunkStream::kErrValue;
+                const int taken = TakeLists(s, slot);
+                if (taken < 0) return KChunkStream::kErrNoMemory;
+                if (taken > 0) return 0;
                 int_array* a = new int_array(int_array::kDefaultGrowth);
                 table[slot++] = a;
                 return a->Read(s);

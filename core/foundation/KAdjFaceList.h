@@ -72,6 +72,9 @@ protected:
     template <class Corner>
     void BuildTable(int vertCount, int faceCount, Corner corner);
     void FreeTable();
+    // Read's fast way through the vertex chunks from `slot` on: the number taken (slot moves on
+    // by it; 0 when the next one is not in Write's layout), or -1 when memory runs out.
+    int TakeLists(KChunkStream& stream, int& slot);
     static void LogStart(int form);
     static void LogDone(int form);
     // Fewest faces or vertices a worker takes when a table is built, copied or freed.

@@ -259,6 +259,49 @@ unsigned char* KChunkStream::PutMemberData(unsigned char* at, uint16_t tag, cons
     return PutChunkEnd(PutData(PutChunkBegin(at, tag), data, byteCount));
 }
 
+const unsigned char* KChunkStream::TakeChunkBegin(const unsigned char* at, const unsigned char* end, uint16_t tag)
+{
+    if (!at || end - at < 3 || at[0] != kChunkBegin) return nullptr;
+    uint16_t t;
+    std::memcpy(&t, at + 1, 2);
+    return t == tag ? at + 3 : nullptr;
+}
+
+const unsigned char* KChunkStream::TakeChunkEnd(const unsigned char* at, const unsigned char* end)
+{
+    return at && at < end && at[0] == kChunkEnd ? at + 1 : nullptr;
+}
+
+const unsigned char* KChunkStream::TakeMemberUInt(const unsigned char* at, const unsigned char* end, uint16_t tag,
+                                                  uint32_t& v)
+{
+    at = TakeChunkBegin(at, end, tag);
+    if (!at || end - at < 5 || at[0] != kInt) return nullptr;
+    std::memcpy(&v, at + 1, 4);
+    return TakeChunkEnd(at + 5, end);
+}
+
+const unsigned char* KChunkStream::TakeMemberData(const unsigned char* at, const unsigned char* end, uint16_t tag,
+                                                  const unsigned char*& data, uint32_t& byteCount)
+{
+    at = TakeChunkBegin(at, end, tag);
+    if (!at || end - at < 5 || at[0] != kData) return nullptr;
+    uint32_t n;
+    std::memcpy(&n, at + 1, 4);
+    at += 5;
+    if (static_cast<uint64_t>(end - at) < n) return nullptr;
+    data = at;
+    byteCount = n;
+    return TakeChunkEnd(at + n, end);
+}
+
+bool KChunkStream::SetPosition(uint32_t pos)
+{
+    if (pos > m_size) return false;
+    m_pos = pos;
+    return true;
+}
+
 int KChunkStream::AppendPlaced(int count, int minPerRange, const std::function<uint64_t(int)>& bytes,
                                const std::function<unsigned char*(int, unsigned char*)>& put)
 {

@@ -143,6 +143,20 @@ public:
     static unsigned char* PutMemberUInt(unsigned char* at, uint16_t tag, uint32_t v);
     static unsigned char* PutMemberData(unsigned char* at, uint16_t tag, const void* data, uint32_t byteCount);
 
+    // --- reading in place: the same items taken from bytes at `at` (before `end`), for readers
+    // that take many small chunks of a known layout apart on several threads. Each returns the
+    // end of its item, or null when the bytes there are not that item whole (the usual readers
+    // then read them).
+    static const unsigned char* TakeChunkBegin(const unsigned char* at, const unsigned char* end, uint16_t tag);
+    static const unsigned char* TakeChunkEnd(const unsigned char* at, const unsigned char* end);
+    static const unsigned char* TakeMemberUInt(const unsigned char* at, const unsigned char* end, uint16_t tag,
+                                               uint32_t& v);
+    static const unsigned char* TakeMemberData(const unsigned char* at, const unsigned char* end, uint16_t tag,
+                                               const unsigned char*& data, uint32_t& byteCount);
+    // Moves the read position to pos (at most the size) past whole chunks taken apart in place;
+    // the depth stays as it is.
+    bool SetPosition(uint32_t pos);
+
     // A member chunk holding one value: BeginChunk(tag), the value, EndChunk.
     int WriteMemberInt(uint16_t tag, int32_t v);
     int WriteMemberUInt(uint16_t tag, uint32_t v);

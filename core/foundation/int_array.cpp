@@ -83,8 +83,45 @@ int int_array::Write(KChunkStream& s) const {
     return 0;
 }
 
+const unsigned char* int_array::TakeChunk(const unsigned char* at, const unsigned char* end, Chunk& out) {
+    unsigned capacity = 0;
+    at = KChunkStream::TakeChunkBegin(at, end, kTagArray);
+    at = KChunkStream::TakeMemberUInt(at, end, kTagCount, out.count);
+    at = KChunkStream::TakeMemberUInt(at, end, kTagCapacity, capacity);
+    at = KChunkStream::TakeMemberUInt(at, end, kTagGrowth, out.growth);
+    out.block = nullptr;
+    out.blockBytes = 0;
+    if (const unsigned char* data = KChunkStream::TakeMemberData(at, end, kTagData, out.block, out.blockBytes))
+        at = data;
+    at = KChunkStream::TakeChunkEnd(at, end);
+    // What Read refuses is left to it.
+    if (!at || out.blockBytes % sizeof(int) || out.count > out.blockBytes / sizeof(int)) return nullptr;
+    return at;
+}
+
+bool int_array::Adopt(const Chunk& c) {
+    Clear();
+    growth = c.growth ? c.growth : kDefaultGrowth;
+    if (c.blockBytes) {
+        data = static_cast<int*>(malloc(c.blockBytes));
+        if (!data) return false;
+        memcpy(data, c.block, c.blockBytes);
+        capacity = c.blockBytes / sizeof(int);
+    }
+    count = c.count;
+    return true;
+}
+
 int int_array::Read(KChunkStream& s) {
     // The storage always comes from the stream; the capacity is what the block holds.
+    if (const unsigned char* base = s.GetData()) {
+        Chunk c;
+        if (const unsigned char* at = TakeChunk(base + s.GetPosition(), base + s.GetSize(), c)) {
+            if (!Adopt(c)) return KChunkStream::kErrNoMemory;
+            s.SetPosition(static_cast<uint32_t>(at - base));
+            return 0;
+        }
+    }
     Clear();
     unsigned blockCapacity = 0;
     int rc = s.ReadObject(kTagArray, [&](uint16_t tag) -> int {

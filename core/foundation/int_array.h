@@ -26,6 +26,18 @@ public:
     unsigned GetCapacity() const { return capacity; }
     unsigned GetGrowth() const { return growth; }
 
+    // An array's chunk at `at` (before `end`) laid out as Write lays it out and that Read takes
+    // without an error: its fields, and the end of the chunk; null for any other bytes (Read's
+    // member loop then reads them, and answers what they hold).
+    struct Chunk {
+        unsigned count, growth;
+        const unsigned char* block;
+        uint32_t blockBytes;
+    };
+    static const unsigned char* TakeChunk(const unsigned char* at, const unsigned char* end, Chunk& out);
+    // Takes a chunk's fields as Read would have read them; false when memory runs out.
+    bool Adopt(const Chunk& chunk);
+
     int Write(DorvantaSDK::KChunkStream& stream) const;
     // The number of bytes Write appends, and the same bytes formatted at `at` (returns their end).
     uint64_t WrittenBytes() const;

@@ -334,24 +334,61 @@ TEST(AdjFaceListParallel, ArraysAsAppendedOneByOne) {
         }
 
     // Written (each range of vertices formatted on a worker into its place), the list is its
-    // vertices' chunks one after the other.
-    Bytes bytes;
-    Put(bytes, {'0', '0', '7', '<'});
-    PutTag(bytes, 2112);
-    PutInt(bytes, 2113, n);
-    PutInt(bytes, 2114, (int)faces.size());
-    for (int v = 0; v < n; ++v) {
-        const int_array& a = *expected[v];
-        PutTag(bytes, 2115);
-        PutTag(bytes, 2096);
-        PutInt(bytes, 2098, (int)a.count);
-        PutInt(bytes, 2099, (int)a.capacity);
-        PutInt(bytes, 2100, (int)a.growth);
-        if (a.data) PutBlock(bytes, 2097, std::vector<int>(a.data, a.data + a.capacity));
-        Put(bytes, {'*', '*'});
-    }
-    Put(bytes, {'*', '>'});
+    // vertices' chunks one after the other. Read back (runs of chunks in that layout taken apart
+    // on the workers, any other chunk by the member loop), it holds the same arrays, also when
+    // chunks in the middle hold their members in another order or an unknown empty member; a
+    // chunk whose count passes its storage still fails the read.
+    enum Form { kAsWritten, kOtherOrder, kUnknownMember, kCountPastStorage };
+    auto listBytes = [&](const std::vector<Form>& forms) {
+        Bytes b;
+        Put(b, {'0', '0', '7', '<'});
+        PutTag(b, 2112);
+        PutInt(b, 2113, n);
+        PutInt(b, 2114, (int)faces.size());
+        for (int v = 0; v < n; ++v) {
+            const int_array& a = *expected[v];
+            const Form form = forms[v];
+            PutTag(b, 2115);
+            PutTag(b, 2096);
+            if (form == kOtherOrder) PutInt(b, 2100, (int)a.growth);
+            PutInt(b, 2098, form == kCountPastStorage ? (int)a.capacity + 1 : (int)a.count);
+            PutInt(b, 2099, (int)a.capacity);
+            if (form != kOtherOrder) PutInt(b, 2100, (int)a.growth);
+            if (form == kUnknownMember) Put(b, {'!', 2101 & 0xFF, 2101 >> 8, '*'});
+            if (a.data) PutBlock(b, 2097, std::vector<int>(a.data, a.data + a.capacity));
+            Put(b, {'*', '*'});
+        }
+        Put(b, {'*', '>'});
+        return b;
+    };
+    std::vector<Form> forms(n, kAsWritten);
+    const Bytes bytes = listBytes(forms);
     EXPECT_TRUE(WriteBytes(list) == bytes);
+    auto sameArrays = [&](const KAdjFaceList& l) {
+        ASSERT_EQ(l.GetVertCount(), n);
+        for (int v = 0; v < n; ++v) {
+            const int_array* a = l.GetItem(v);
+            ASSERT_NE(a, nullptr);
+            ASSERT_EQ(a->count, expected[v]->count) << v;
+            ASSERT_EQ(a->capacity, expected[v]->capacity) << v;
+            ASSERT_EQ(a->growth, expected[v]->growth) << v;
+            if (a->data) {
+                ASSERT_EQ(std::memcmp(a->data, expected[v]->data, a->capacity * sizeof(int)), 0) << v;
+            }
+        }
+    };
+    KAdjFaceList back;
+    ASSERT_EQ(ReadBytes(back, bytes), 0);
+    sameArrays(back);
+    forms[n / 2] = kOtherOrder;
+    forms[n / 2 + 1] = kUnknownMember;
+    forms[n - 1] = kOtherOrder;
+    KAdjFaceList mixed;
+    ASSERT_EQ(ReadBytes(mixed, listBytes(forms)), 0);
+    sameArrays(mixed);
+    forms[3 * n / 4] = kCountPastStorage;
+    KAdjFaceList bad;
+    EXPECT_EQ(ReadBytes(bad, listBytes(forms)), 8);
 }
 
 TEST(AdjFaceList2, NeighbourAcrossEachEdge) {
