@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <vector>
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KLog.h"
@@ -128,38 +127,19 @@ int KAdjFaceList::Write(KChunkStream& s) const {
 }
 
 int KAdjFaceList::TakeLists(KChunkStream& s, int& slot) {
-    // The vertex chunks from here on that are laid out as Write lays them out (the first one's
-    // begin already read), up to the vertex count, are found one after the other and then taken
-    // apart on the pool. The stream is left before the last one's end, as the member loop expects.
-    const unsigned char* base = s.GetData();
-    const unsigned char* end = base + s.GetSize();
-    const unsigned char* at = base + s.GetPosition();
-    const unsigned char* lastEnd = nullptr;
-    std::vector<const unsigned char*> lists;
     int_array::Chunk c;
-    while (slot + (int)lists.size() < vertCount) {
-        const unsigned char* after = int_array::TakeChunk(at, end, c);
-        if (!after || !KChunkStream::TakeChunkEnd(after, end)) break;
-        lists.push_back(at);
-        lastEnd = after;
-        at = KChunkStream::TakeChunkBegin(after + KChunkStream::kChunkEndBytes, end, kTagVertex);
-        if (!at) break;
-    }
-    if (lists.empty()) return 0;
-    std::atomic<bool> failed(false);
-    KParallelFor((int)lists.size(), kBuildGrain, [&](int b, int e) {
-        for (int i = b; i < e; ++i) {
+    const int taken = s.TakeRun(
+        kTagVertex, vertCount - slot, kBuildGrain,
+        [&c](const unsigned char* at, const unsigned char* end) { return int_array::TakeChunk(at, end, c); },
+        [&](int i, const unsigned char* at) {
             int_array::Chunk ci;
-            int_array::TakeChunk(lists[(size_t)i], end, ci);
+            int_array::TakeChunk(at, s.GetData() + s.GetSize(), ci);
             int_array* a = new (std::nothrow) int_array(int_array::kDefaultGrowth);
-            if (!a || !a->Adopt(ci)) failed = true;
             table[slot + i] = a;
-        }
-    });
-    if (failed) return -1;
-    slot += (int)lists.size();
-    s.SetPosition(static_cast<uint32_t>(lastEnd - base));
-    return (int)lists.size();
+            return a && a->Adopt(ci);
+        });
+    if (taken > 0) slot += taken;
+    return taken;
 }
 
 int KAdjFaceList::Read(KChunkStream& s) {

@@ -1,6 +1,8 @@
 #include "core/foundation/KAdjQuadList.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KLog.h"
@@ -15,8 +17,19 @@ enum : uint16_t {
     kTagVertex = 1847,
 };
 
-// Vertices a worker formats at least, when the lists are written.
+// Vertices a worker formats or takes apart at least, when the lists are written or read.
 const int kPlaceGrain = 8192;
+
+// A vertex chunk's content as Write lays it out and Read takes it without an error: 0 alone, or 1
+// and the list's block (a whole number of ints). The end of it, or null for any other bytes.
+const unsigned char* TakeVertex(const unsigned char* at, const unsigned char* end, const unsigned char*& list,
+                                uint32_t& bytes) {
+    int32_t has = -1;
+    at = KChunkStream::TakeInt(at, end, has);
+    bytes = 0;
+    if (at && has == 1) at = KChunkStream::TakeData(at, end, list, bytes);
+    return at && (has == 0 || has == 1) && bytes % 4 == 0 ? at : nullptr;
+}
 
 void Log(const char* text) {
     if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
@@ -161,6 +174,34 @@ int KAdjQuadList::Read(KChunkStream& s) {
             }
             case kTagVertex: {
                 if (slot >= table.size()) return KChunkStream::kErrValue;
+                // A run of vertex chunks in the written layout is taken apart on the pool.
+                const int taken = s.TakeRun(
+                    kTagVertex, (int)(table.size() - slot), kPlaceGrain,
+                    [](const unsigned char* at, const unsigned char* end) {
+                        const unsigned char* list;
+                        uint32_t bytes;
+                        return TakeVertex(at, end, list, bytes);
+                    },
+                    [&](int i, const unsigned char* at) {
+                        const unsigned char* list = nullptr;
+                        uint32_t bytes = 0;
+                        TakeVertex(at, s.GetData() + s.GetSize(), list, bytes);
+                        if (!bytes) return true;
+                        try {
+                            const int* p = reinterpret_cast<const int*>(list);
+                            QuadVector* v = new QuadVector(bytes / 4);
+                            std::memcpy(v->data(), p, bytes);
+                            table[slot + (size_t)i].reset(v);
+                        } catch (const std::bad_alloc&) {
+                            return false;
+                        }
+                        return true;
+                    });
+                if (taken < 0) return KChunkStream::kErrNoMemory;
+                if (taken > 0) {
+                    slot += (size_t)taken;
+                    return 0;
+                }
                 size_t at = slot++;
                 int32_t has = 0;
                 int r = s.ReadInt(has);

@@ -1,5 +1,6 @@
 #include "core/foundation/KChunkStream.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -272,19 +273,16 @@ const unsigned char* KChunkStream::TakeChunkEnd(const unsigned char* at, const u
     return at && at < end && at[0] == kChunkEnd ? at + 1 : nullptr;
 }
 
-const unsigned char* KChunkStream::TakeMemberUInt(const unsigned char* at, const unsigned char* end, uint16_t tag,
-                                                  uint32_t& v)
+const unsigned char* KChunkStream::TakeInt(const unsigned char* at, const unsigned char* end, int32_t& v)
 {
-    at = TakeChunkBegin(at, end, tag);
     if (!at || end - at < 5 || at[0] != kInt) return nullptr;
     std::memcpy(&v, at + 1, 4);
-    return TakeChunkEnd(at + 5, end);
+    return at + 5;
 }
 
-const unsigned char* KChunkStream::TakeMemberData(const unsigned char* at, const unsigned char* end, uint16_t tag,
-                                                  const unsigned char*& data, uint32_t& byteCount)
+const unsigned char* KChunkStream::TakeData(const unsigned char* at, const unsigned char* end,
+                                            const unsigned char*& data, uint32_t& byteCount)
 {
-    at = TakeChunkBegin(at, end, tag);
     if (!at || end - at < 5 || at[0] != kData) return nullptr;
     uint32_t n;
     std::memcpy(&n, at + 1, 4);
@@ -292,7 +290,22 @@ const unsigned char* KChunkStream::TakeMemberData(const unsigned char* at, const
     if (static_cast<uint64_t>(end - at) < n) return nullptr;
     data = at;
     byteCount = n;
-    return TakeChunkEnd(at + n, end);
+    return at + n;
+}
+
+const unsigned char* KChunkStream::TakeMemberUInt(const unsigned char* at, const unsigned char* end, uint16_t tag,
+                                                  uint32_t& v)
+{
+    int32_t i;
+    at = TakeInt(TakeChunkBegin(at, end, tag), end, i);
+    if (at) v = static_cast<uint32_t>(i);
+    return TakeChunkEnd(at, end);
+}
+
+const unsigned char* KChunkStream::TakeMemberData(const unsigned char* at, const unsigned char* end, uint16_t tag,
+                                                  const unsigned char*& data, uint32_t& byteCount)
+{
+    return TakeChunkEnd(TakeData(TakeChunkBegin(at, end, tag), end, data, byteCount), end);
 }
 
 bool KChunkStream::SetPosition(uint32_t pos)
@@ -300,6 +313,34 @@ bool KChunkStream::SetPosition(uint32_t pos)
     if (pos > m_size) return false;
     m_pos = pos;
     return true;
+}
+
+int KChunkStream::TakeRun(uint16_t tag, int most, int minPerWorker,
+                          const std::function<const unsigned char*(const unsigned char*, const unsigned char*)>& take,
+                          const std::function<bool(int, const unsigned char*)>& adopt)
+{
+    if (!m_data) return 0;
+    const unsigned char* end = m_data + m_size;
+    const unsigned char* at = m_data + m_pos;
+    const unsigned char* lastEnd = nullptr;
+    std::vector<const unsigned char*> run;
+    while (static_cast<int>(run.size()) < most) {
+        const unsigned char* after = take(at, end);
+        if (!after || !TakeChunkEnd(after, end)) break;
+        run.push_back(at);
+        lastEnd = after;
+        at = TakeChunkBegin(after + kChunkEndBytes, end, tag);
+        if (!at) break;
+    }
+    if (run.empty()) return 0;
+    std::atomic<bool> failed(false);
+    KParallelFor(static_cast<int>(run.size()), minPerWorker, [&](int b, int e) {
+        for (int i = b; i < e; ++i)
+            if (!adopt(i, run[static_cast<size_t>(i)])) failed = true;
+    });
+    if (failed) return -1;
+    m_pos = static_cast<uint32_t>(lastEnd - m_data);
+    return static_cast<int>(run.size());
 }
 
 int KChunkStream::AppendPlaced(int count, int minPerRange, const std::function<uint64_t(int)>& bytes,

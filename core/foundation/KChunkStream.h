@@ -149,6 +149,9 @@ public:
     // then read them).
     static const unsigned char* TakeChunkBegin(const unsigned char* at, const unsigned char* end, uint16_t tag);
     static const unsigned char* TakeChunkEnd(const unsigned char* at, const unsigned char* end);
+    static const unsigned char* TakeInt(const unsigned char* at, const unsigned char* end, int32_t& v);
+    static const unsigned char* TakeData(const unsigned char* at, const unsigned char* end,
+                                         const unsigned char*& data, uint32_t& byteCount);
     static const unsigned char* TakeMemberUInt(const unsigned char* at, const unsigned char* end, uint16_t tag,
                                                uint32_t& v);
     static const unsigned char* TakeMemberData(const unsigned char* at, const unsigned char* end, uint16_t tag,
@@ -156,6 +159,16 @@ public:
     // Moves the read position to pos (at most the size) past whole chunks taken apart in place;
     // the depth stays as it is.
     bool SetPosition(uint32_t pos);
+    // A member loop's fast way through a run of member chunks of one tag (the first one's begin
+    // already read), each holding content of a layout the caller knows: take(at, end) answers the
+    // end of content it would read without an error, null for any other bytes. The run, at most
+    // `most` chunks, is found one after the other, then adopt(i, at) takes the content of chunk i
+    // apart, on the worker pool. The number of chunks taken (0 when the first does not qualify:
+    // the member loop then reads it); the position is left before the last one's end, as the loop
+    // expects. -1 when adopt answered false (memory ran out).
+    int TakeRun(uint16_t tag, int most, int minPerWorker,
+                const std::function<const unsigned char*(const unsigned char*, const unsigned char*)>& take,
+                const std::function<bool(int, const unsigned char*)>& adopt);
 
     // A member chunk holding one value: BeginChunk(tag), the value, EndChunk.
     int WriteMemberInt(uint16_t tag, int32_t v);

@@ -478,8 +478,8 @@ TEST(AdjQuadList, QuadsOfEachVertexAndRoundTrip) {
     EXPECT_EQ(ReadBytes(badBack, bad), 8);
 }
 
-// A strip of quads long enough to be written on several workers: each vertex's chunk, with its
-// quads or with 0 alone for a vertex without any, one after the other.
+// A strip of quads long enough to be written and read on several workers: each vertex's chunk,
+// with its quads or with 0 alone for a vertex without any, one after the other.
 TEST(AdjQuadList, WrittenInPlaceAsOneAfterTheOther) {
     const int n = 30000;   // quads; vertices 0 .. 2n+1, every tenth pair unused
     std::vector<FakeQuad> quads;
@@ -490,23 +490,56 @@ TEST(AdjQuadList, WrittenInPlaceAsOneAfterTheOther) {
     std::vector<std::vector<int> > expected(2 * n + 2);
     for (size_t q = 0; q < quads.size(); ++q)
         for (int c : quads[q].corner) expected[c].push_back((int)q);
-    Bytes bytes;
-    Put(bytes, {'0', '0', '7', '<'});
-    PutTag(bytes, 1844);
-    PutInt(bytes, 1845, (int)quads.size());
-    PutInt(bytes, 1846, 2 * n + 2);
-    for (const auto& e : expected) {
-        PutTag(bytes, 1847);
-        Put(bytes, {'@', e.empty() ? 0 : 1, 0, 0, 0});
-        if (!e.empty()) {
-            const int k = (int)e.size() * 4;
-            Put(bytes, {'$', k, 0, 0, 0});
-            for (int v : e) Put(bytes, {v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, (v >> 24) & 0xFF});
+    // Forms of a vertex chunk: as written, a flag of 2 (no list, as 0), a block cut to an odd size.
+    enum Form { kAsWritten, kFlagTwo, kOddBlock };
+    auto listBytes = [&](const std::vector<Form>& forms) {
+        Bytes b;
+        Put(b, {'0', '0', '7', '<'});
+        PutTag(b, 1844);
+        PutInt(b, 1845, (int)quads.size());
+        PutInt(b, 1846, 2 * n + 2);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const auto& e = expected[i];
+            PutTag(b, 1847);
+            if (forms[i] == kFlagTwo) {
+                Put(b, {'@', 2, 0, 0, 0, '*'});
+                continue;
+            }
+            Put(b, {'@', e.empty() ? 0 : 1, 0, 0, 0});
+            if (!e.empty()) {
+                const int k = (int)e.size() * 4 - (forms[i] == kOddBlock ? 1 : 0);
+                Put(b, {'$', k, 0, 0, 0});
+                for (int v : e) Put(b, {v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF, (v >> 24) & 0xFF});
+                if (forms[i] == kOddBlock) b.pop_back();
+            }
+            Put(b, {'*'});
         }
-        Put(bytes, {'*'});
-    }
-    Put(bytes, {'*', '>'});
+        Put(b, {'*', '>'});
+        return b;
+    };
+    std::vector<Form> forms(expected.size(), kAsWritten);
+    const Bytes bytes = listBytes(forms);
     EXPECT_TRUE(WriteBytes(list) == bytes);
+    // Read back (runs in the written layout taken apart on the workers, other chunks by the member
+    // loop): the same lists.
+    KAdjQuadList back;
+    ASSERT_EQ(ReadBytes(back, bytes), 0);
+    EXPECT_TRUE(WriteBytes(back) == bytes);
+    forms[n] = kFlagTwo;
+    KAdjQuadList mixed;
+    ASSERT_EQ(ReadBytes(mixed, listBytes(forms)), 0);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const KAdjQuadList::QuadVector* v = mixed.GetItem((int)i);
+        if (i == (size_t)n || expected[i].empty()) {
+            EXPECT_TRUE(v == nullptr || v->empty()) << i;
+        } else {
+            ASSERT_NE(v, nullptr) << i;
+            EXPECT_EQ(*v, expected[i]) << i;
+        }
+    }
+    forms[3 * n / 2] = kOddBlock;
+    KAdjQuadList bad;
+    EXPECT_EQ(ReadBytes(bad, listBytes(forms)), 8);
 }
 
 TEST(AdjVertList, NeighboursInOrderMet) {
