@@ -1,9 +1,11 @@
 #include "core/subdiv/KSubdivMesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
@@ -18,6 +20,9 @@ const KPoint3& ZeroPoint() {
     static const KPoint3 zero;
     return zero;
 }
+
+// Faces a worker checks at least when the read levels are validated.
+const int kValidateGrain = 16384;
 
 template <class T>
 void FreeArray(T*& p) {
@@ -721,30 +726,40 @@ bool KSubdivMesh::ValidateLevels() {
         FreeArray(m_levelChildren);
         return true;
     }
+    // Every record is checked on its own: a level's run of them is checked on the pool.
+    auto allOf = [](int from, int to, const std::function<bool(int)>& ok) {
+        std::atomic<bool> good(true);
+        KParallelFor(to - from + 1, kValidateGrain, [&](int b, int e) {
+            for (int i = from + b; i < from + e && good.load(std::memory_order_relaxed); ++i)
+                if (!ok(i)) good = false;
+        });
+        return good.load();
+    };
     const int total = FinestLayer()->GetTotalFaceCount();
     for (const ISubdivLayer* l = first; l; l = l->GetNext()) {
         const int nv = l->GetVertCount();
-        for (int g = l->GetFirstFace(); g <= l->GetLastFace(); ++g) {
-            const KMeshFace& f = m_levelFaces[g - m_faceCount];
-            for (int k = 0; k < 3; ++k)
-                if (f.v[k] < 0 || f.v[k] >= nv) return false;
-            if (f.id < -1 || f.id >= total) return false;
-        }
+        if (!allOf(l->GetFirstFace(), l->GetLastFace(), [&](int g) {
+                const KMeshFace& f = m_levelFaces[g - m_faceCount];
+                for (int k = 0; k < 3; ++k)
+                    if (f.v[k] < 0 || f.v[k] >= nv) return false;
+                return f.id >= -1 && f.id < total;
+            }))
+            return false;
     }
     auto childrenIn = [](const KChildRecord& r, const ISubdivLayer* next) {
         for (int k = 0; k < KChildRecord::kSize; ++k)
             if (r[k] != -1 && (r[k] < next->GetFirstFace() || r[k] > next->GetLastFace())) return false;
         return true;
     };
-    if (m_baseChildren)
-        for (int f = 0; f < m_faceCount; ++f)
-            if (!childrenIn(m_baseChildren[f], first)) return false;
+    if (m_baseChildren && !allOf(0, m_faceCount - 1, [&](int f) { return childrenIn(m_baseChildren[f], first); }))
+        return false;
     if (GetLevelCount() < 3) {
         FreeArray(m_levelChildren);
     } else if (m_levelChildren) {
         for (const ISubdivLayer* l = first; l->GetNext(); l = l->GetNext())
-            for (int g = l->GetFirstFace(); g <= l->GetLastFace(); ++g)
-                if (!childrenIn(m_levelChildren[g - m_faceCount], l->GetNext())) return false;
+            if (!allOf(l->GetFirstFace(), l->GetLastFace(),
+                       [&](int g) { return childrenIn(m_levelChildren[g - m_faceCount], l->GetNext()); }))
+                return false;
     }
     return true;
 }

@@ -413,6 +413,28 @@ TEST(SubdivMesh, ReadRefusesLevelsThatDoNotFit) {
     KSubdivMesh back;
     EXPECT_EQ(ReadBytes(back, shortVerts), 8);
     EXPECT_EQ(back.GetLevelCount(), 1);
+
+    // A mesh split eight times, whose finest levels are checked in runs on the workers: read back
+    // whole, and refused for a fault in the last record of its level faces or level children.
+    LevelMesh deep;
+    MakeTwoTriangles(deep);
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(deep.AddLevel());
+    const Bytes deepGood = WriteBytes(deep);
+    KSubdivMesh deepBack;
+    ASSERT_EQ(ReadBytes(deepBack, deepGood), 0);
+    EXPECT_TRUE(WriteBytes(deepBack) == deepGood);
+    for (int tag : {KSubdivMesh::kTagLevelFaces, KSubdivMesh::kTagLevelChildren}) {
+        Bytes bad = deepGood;
+        const size_t block = BlockOffset(bad, tag);
+        ASSERT_NE(block, 0u) << tag;
+        uint32_t bytes;
+        std::memcpy(&bytes, &bad[block - 4], 4);
+        const size_t record = tag == KSubdivMesh::kTagLevelFaces ? sizeof(KMeshFace) : sizeof(KChildRecord);
+        bad[block + bytes - record + 3] = 0x40;   // the last record's first index, far out
+        KSubdivMesh refused;
+        EXPECT_EQ(ReadBytes(refused, bad), 8) << tag;
+        EXPECT_EQ(refused.GetLevelCount(), 1) << tag;
+    }
 }
 
 TEST(SubdivMesh, DescendantsOfBaseFaces) {
