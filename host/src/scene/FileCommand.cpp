@@ -7,10 +7,12 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <malloc.h>
 #include <sstream>
 #include <fcntl.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <reze/MSceneMessage.h>
 #include "anim/Anim.h"
 #include "core/Commands.h"
