@@ -7,7 +7,8 @@
 // pixel-cache preference, whether a display refresh is pending after an
 // evaluation outside a stroke, and whether the plain shaded and iso-line
 // draws go through vertex buffers (on) or compiled display lists (off; the
-// two give the same picture).
+// two give the same picture), and whether a whole iso-line draw leaves out the cells the
+// surface drawn before it hides (on; the picture is the same either way).
 namespace MorvekDisplay {
 
 const int kDefaultFallbackFaces = 2250000;
@@ -24,5 +25,7 @@ bool RefreshPending();
 void SetRefreshPending(bool pending);
 bool BufferDraws();
 void SetBufferDraws(bool on);
+bool DepthCover();
+void SetDepthCover(bool on);
 
 }  // namespace MorvekDisplay

@@ -231,11 +231,13 @@ int KDisplayCell::DrawLevel(M3dView& view, const Rule& rule, const int* rect, Dr
     return m_lastDrawnLevel = 0;
 }
 
-void KDisplayCell::DrawIsoLines(M3dView& view)
+bool KDisplayCell::DrawIsoLines(M3dView& view, const KDepthCover* cover)
 {
     const bool alt = MorvekDisplay::AltHeld();
+    bool hidden = false;
     DrawLevel(view, {alt, true, StrokeActive(), false}, nullptr,
-              [&](int L) { m_levels[L]->DrawIsoLines(); });
+              [&](int L) { hidden = m_levels[L]->DrawIsoLines(nullptr, cover); });
+    return hidden;
 }
 
 bool KDisplayCell::DrawIsoLines_dirty(M3dView& view, const int rect[4], const KScreenClip* clip)

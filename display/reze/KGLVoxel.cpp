@@ -15,6 +15,7 @@
 #include "core/foundation/KSubdivMeshI.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 #include "display/reze/DisplayState.h"
+#include "display/reze/KDepthCover.h"
 #include "reze/gl/GLFunctions.h"
 #include "display/reze/GLSLResources.h"
 #include "display/reze/KDisplayCell.h"
@@ -235,6 +236,12 @@ bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
             if (c.Face(f, face))
                 for (int k = 0; k < 3; ++k) add(face.v[k]);
         }
+        for (int k = 0; k < 3; ++k) m_bufferMin[k] = m_bufferMax[k] = data.empty() ? 0.0f : data[k];
+        for (size_t i = 0; i < data.size(); i += 6)
+            for (int k = 0; k < 3; ++k) {
+                m_bufferMin[k] = std::min(m_bufferMin[k], data[i + k]);
+                m_bufferMax[k] = std::max(m_bufferMax[k], data[i + k]);
+            }
         Upload(GL_ARRAY_BUFFER_ARB, m_vertexBuffer, data.data(), data.size() * sizeof(float));
         m_vertexBufferValid = true;
         for (Elements& e : m_elements) e.valid = false;
@@ -411,17 +418,18 @@ void KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip) const
     if (!kept.empty()) DrawVertexBuffer(GL_LINES, 0, static_cast<GLsizei>(kept.size()), kept.data());
 }
 
-void KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip)
+bool KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip, const KDepthCover* cover)
 {
     Context c;
-    if (!MakeContext(c)) return;
+    if (!MakeContext(c)) return false;
     if (kind == LineKind::kIso && BufferFormFits(c, kIsoBuffer)) {
         BuildBuffers(c, kIsoBuffer);
+        if (cover && m_elements[kIsoBuffer].count > 0 && cover->Hides(m_bufferMin, m_bufferMax)) return true;
         if (clip)
             DrawBufferLinesIn(*clip);
         else
             DrawBuffers(kIsoBuffer);
-        return;
+        return false;
     }
     const bool unselected = kind == LineKind::kIsoUnselected || kind == LineKind::kWireUnselected;
     const bool iso = kind == LineKind::kIso || kind == LineKind::kIsoUnselected;
@@ -471,9 +479,13 @@ void KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip)
             }
         glEnd();
     });
+    return false;
 }
 
-void KGLVoxel::DrawIsoLines(const KScreenClip* clip) { DrawLines(LineKind::kIso, m_lists[kIsoLines], clip); }
+bool KGLVoxel::DrawIsoLines(const KScreenClip* clip, const KDepthCover* cover)
+{
+    return DrawLines(LineKind::kIso, m_lists[kIsoLines], clip, cover);
+}
 void KGLVoxel::DrawIsoLinesUnselected() { DrawLines(LineKind::kIsoUnselected, m_lists[kIsoLinesUnselected]); }
 
 void KGLVoxel::DrawWire()

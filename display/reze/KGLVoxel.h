@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+class KDepthCover;
 class KDisplayCell;
 
 // Where a draw's pixels matter: the window rectangle [x0, x1) x [y0, y1) that is kept of it (the
@@ -52,8 +53,10 @@ public:
     // frees the vertex arrays.
     void Clear();
 
-    // With a clip, lines that cannot reach its rectangle may be left out.
-    void DrawIsoLines(const KScreenClip* clip = nullptr);
+    // With a clip, lines that cannot reach its rectangle may be left out; with a cover, the
+    // whole draw is left out when the cover hides every line of it. Answers whether it was
+    // left out for the cover.
+    bool DrawIsoLines(const KScreenClip* clip = nullptr, const KDepthCover* cover = nullptr);
     void DrawIsoLinesUnselected();
     void DrawWire();
     void DrawWireUnselected();
@@ -104,7 +107,8 @@ private:
     // Answers whether it compiled. callAfter false compiles without the call.
     template <class Emit>
     bool RunList(List& list, GLenum mode, Emit emit, bool stopWithout = false, bool callAfter = true);
-    void DrawLines(LineKind kind, List& list, const KScreenClip* clip = nullptr);
+    // Answers whether the cover hid the draw.
+    bool DrawLines(LineKind kind, List& list, const KScreenClip* clip = nullptr, const KDepthCover* cover = nullptr);
     void BuildShadedArrays(const Context& c, int stride, bool unfiltered);
     void EmitShadedArrays(const Context& c) const;
     void DrawTriangles(const Context& c, int materialSlot, bool unselected);
@@ -137,6 +141,8 @@ private:
     // What the buffers hold, kept for the clipped draws: positions and normals, and the
     // iso-lines' corner pairs.
     std::vector<float> m_bufferVertexData;
+    // The box of the buffer vertices' positions (every line drawn from the buffer lies in it).
+    float m_bufferMin[3] = {0.0f, 0.0f, 0.0f}, m_bufferMax[3] = {0.0f, 0.0f, 0.0f};
     std::vector<unsigned> m_bufferLines;
     GLuint m_vertexBuffer = 0;
     bool m_vertexBufferValid = false;

@@ -21,6 +21,7 @@
 #include "reze/gl/GLFunctions.h"
 #include "display/reze/GLSLResources.h"
 #include "reze/gl/GLTargets.h"
+#include "display/reze/KDepthCover.h"
 #include "display/reze/KDisplayCell.h"
 #include "display/reze/KGLVoxel.h"
 #include "reze/gl/LastDrawState.h"
@@ -330,8 +331,18 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
                         iso ? cell->DrawIsoLines_dirty(view, rect, clipped ? &clip : nullptr)
                             : cell->DrawWire_dirty(view, rect);
         } else {
+            // The surface drawn before the lines hides those behind it: a cell whose lines all
+            // lie behind the depth they start from cannot change a pixel and is left out.
+            KDepthCover cover;
+            const bool covered = iso && MorvekDisplay::DepthCover() && cover.Read();
+            m_hiddenLineCells = 0;
             for (KDisplayCell* cell : cells)
-                if (cell) iso ? cell->DrawIsoLines(view) : cell->DrawWire(view);
+                if (cell) {
+                    if (iso)
+                        m_hiddenLineCells += cell->DrawIsoLines(view, covered ? &cover : nullptr);
+                    else
+                        cell->DrawWire(view);
+                }
         }
         if (s.shaders) program.Unbind();
         if (s.selection) {

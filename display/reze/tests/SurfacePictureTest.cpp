@@ -99,4 +99,37 @@ TEST_F(SurfacePicture, VertexBuffersDrawWhatCompiledListsDraw)
     }
 }
 
+// A whole iso-line draw over the shaded surface leaves out the cells the surface hides (the far
+// side of the sphere) and draws the same picture, to the bit, as with every cell drawn; so does
+// the iso-line draw alone, where nothing hides anything.
+TEST_F(SurfacePicture, IsoLinesHiddenByTheSurfaceAreLeftOutForTheSamePicture)
+{
+    // Every picture a whole draw, not the saved one put back.
+    MorvekDisplay::SetPixelCachePref(false);
+    MorvekDisplay::SetScreenCacheOn(false);
+    Connect();
+    for (int mode : {3, 0}) {
+        node->settings.displayMode = mode;
+        MImage pictures[2];
+        int hidden[2] = {0, 0};
+        for (bool cover : {false, true}) {
+            MorvekDisplay::SetDepthCover(cover);
+            pictures[cover] = Picture();
+            hidden[cover] = node->cache->HiddenLineCells();
+        }
+        MorvekDisplay::SetDepthCover(true);
+        EXPECT_EQ(hidden[0], 0) << mode;
+        if (mode == 3)
+            EXPECT_GT(hidden[1], 0);
+        else
+            EXPECT_EQ(hidden[1], 0);
+        unsigned w = 0, h = 0;
+        pictures[0].getSize(w, h);
+        const unsigned char *a = pictures[0].pixels(), *b = pictures[1].pixels();
+        size_t off = 0;
+        for (size_t p = 0; p < size_t(w) * h * 4; ++p) off += a[p] != b[p];
+        EXPECT_EQ(off, 0u) << mode;
+    }
+}
+
 }  // namespace
