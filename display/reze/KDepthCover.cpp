@@ -57,36 +57,54 @@ void KDepthCover::Set(const std::vector<float>& depth, const int viewport[4], co
     m_set = w > 0 && h > 0 && depth.size() >= static_cast<size_t>(w) * static_cast<size_t>(h);
 }
 
+bool KDepthCover::Project(const float p[3], float window[3]) const
+{
+    const double* m = m_objectToClip;
+    const double x = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
+    const double y = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+    const double z = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
+    const double w = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
+    // On or behind the eye, or nearer than the near plane: clipping makes fragments there.
+    if (!(w > 1e-9) || z < -w || !std::isfinite(x + y + z)) return false;
+    window[0] = static_cast<float>(m_viewport[0] + m_viewport[2] * (x / w + 1.0) * 0.5);
+    window[1] = static_cast<float>(m_viewport[1] + m_viewport[3] * (y / w + 1.0) * 0.5);
+    window[2] = static_cast<float>(m_depthRange[0] + (m_depthRange[1] - m_depthRange[0]) * (z / w + 1.0) * 0.5);
+    return true;
+}
+
 bool KDepthCover::Hides(const float min[3], const float max[3]) const
 {
     if (!m_set) return false;
-    const double* m = m_objectToClip;
-    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0, nearest = 0.0;
+    // Window position and depth over a box come to their extremes at its corners.
+    float lo[3], hi[3];
     for (int k = 0; k < 8; ++k) {
-        const double p[3] = {(k & 1) ? max[0] : min[0], (k & 2) ? max[1] : min[1], (k & 4) ? max[2] : min[2]};
-        const double x = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
-        const double y = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
-        const double z = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
-        const double w = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
-        // On or behind the eye, or nearer than the near plane: clipping makes fragments there.
-        if (!(w > 1e-9) || z < -w || !std::isfinite(x + y + z)) return false;
-        const double wx = m_viewport[0] + m_viewport[2] * (x / w + 1.0) * 0.5;
-        const double wy = m_viewport[1] + m_viewport[3] * (y / w + 1.0) * 0.5;
-        const double wz = m_depthRange[0] + (m_depthRange[1] - m_depthRange[0]) * (z / w + 1.0) * 0.5;
-        if (k == 0 || wx < x0) x0 = wx;
-        if (k == 0 || wx > x1) x1 = wx;
-        if (k == 0 || wy < y0) y0 = wy;
-        if (k == 0 || wy > y1) y1 = wy;
-        if (k == 0 || wz < nearest) nearest = wz;
+        const float p[3] = {(k & 1) ? max[0] : min[0], (k & 2) ? max[1] : min[1], (k & 4) ? max[2] : min[2]};
+        float at[3];
+        if (!Project(p, at)) return false;
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = k == 0 ? at[a] : std::min(lo[a], at[a]);
+            hi[a] = k == 0 ? at[a] : std::max(hi[a], at[a]);
+        }
     }
-    // The box's pixels, relative to the viewport and cut to it; a box wholly outside is left to
-    // the draw.
-    const int px0 = std::max(0, static_cast<int>(std::floor(x0)) - kFringe - m_viewport[0]);
-    const int py0 = std::max(0, static_cast<int>(std::floor(y0)) - kFringe - m_viewport[1]);
-    const int px1 = std::min(m_viewport[2] - 1, static_cast<int>(std::ceil(x1)) + kFringe - m_viewport[0]);
-    const int py1 = std::min(m_viewport[3] - 1, static_cast<int>(std::ceil(y1)) + kFringe - m_viewport[1]);
+    return Covers(lo[0], lo[1], hi[0], hi[1], lo[2]);
+}
+
+bool KDepthCover::HidesLine(const float a[3], const float b[3]) const
+{
+    return m_set && Covers(std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[0], b[0]), std::max(a[1], b[1]),
+                           std::min(a[2], b[2]));
+}
+
+bool KDepthCover::Covers(double x0, double y0, double x1, double y1, double depth) const
+{
+    // Pixel numbers far beyond any port stay in an int's range.
+    auto pixel = [](double v) { return static_cast<int>(std::max(-1e7, std::min(1e7, v))); };
+    const int px0 = std::max(0, pixel(std::floor(x0)) - kFringe - m_viewport[0]);
+    const int py0 = std::max(0, pixel(std::floor(y0)) - kFringe - m_viewport[1]);
+    const int px1 = std::min(m_viewport[2] - 1, pixel(std::ceil(x1)) + kFringe - m_viewport[0]);
+    const int py1 = std::min(m_viewport[3] - 1, pixel(std::ceil(y1)) + kFringe - m_viewport[1]);
     if (px0 > px1 || py0 > py1) return false;
-    const double limit = nearest - kDepthMargin;
+    const double limit = depth - kDepthMargin;
     for (int ty = py0 / kTile; ty <= py1 / kTile; ++ty) {
         const float* tiles = m_farthest.data() + static_cast<size_t>(ty) * static_cast<size_t>(m_tilesX);
         for (int tx = px0 / kTile; tx <= px1 / kTile; ++tx)

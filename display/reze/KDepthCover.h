@@ -33,9 +33,17 @@ public:
 
     // Whether no line inside the object-space box (min, max) can show.
     bool Hides(const float min[3], const float max[3]) const;
+    // The window position and depth of an object-space point; false when it lies on or behind
+    // the eye or nearer than the near plane (no line through it is ever hidden).
+    bool Project(const float p[3], float window[3]) const;
+    // Whether no fragment of the line between two projected points can show.
+    bool HidesLine(const float a[3], const float b[3]) const;
     bool IsSet() const { return m_set; }
 
 private:
+    // Whether the tiles of the window rectangle, widened by the fringe and cut to the viewport,
+    // all lie nearer than depth; a rectangle wholly outside the viewport is not hidden.
+    bool Covers(double x0, double y0, double x1, double y1, double depth) const;
     bool m_set = false;
     int m_viewport[4] = {0, 0, 0, 0};
     double m_objectToClip[16] = {};

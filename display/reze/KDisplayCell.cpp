@@ -231,10 +231,10 @@ int KDisplayCell::DrawLevel(M3dView& view, const Rule& rule, const int* rect, Dr
     return m_lastDrawnLevel = 0;
 }
 
-bool KDisplayCell::DrawIsoLines(M3dView& view, const KDepthCover* cover)
+int KDisplayCell::DrawIsoLines(M3dView& view, const KDepthCover* cover)
 {
     const bool alt = MorvekDisplay::AltHeld();
-    bool hidden = false;
+    int hidden = 0;
     DrawLevel(view, {alt, true, StrokeActive(), false}, nullptr,
               [&](int L) { hidden = m_levels[L]->DrawIsoLines(nullptr, cover); });
     return hidden;

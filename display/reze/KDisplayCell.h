@@ -38,8 +38,8 @@ public:
     void GetScreenSize(M3dView& view, int& width, int& height) const;
     void GetScreenRect(M3dView& view, int& width, int& height, int rect[4]) const;
 
-    // With a cover, a level whose lines it hides is left out; answers whether one was.
-    bool DrawIsoLines(M3dView& view, const KDepthCover* cover = nullptr);
+    // With a cover, the lines it hides are left out; answers their number.
+    int DrawIsoLines(M3dView& view, const KDepthCover* cover = nullptr);
     bool DrawIsoLines_dirty(M3dView& view, const int rect[4], const KScreenClip* clip = nullptr);
     void DrawIsoLinesUnselected(M3dView& view);
     void DrawWire(M3dView& view);

@@ -418,18 +418,45 @@ void KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip) const
     if (!kept.empty()) DrawVertexBuffer(GL_LINES, 0, static_cast<GLsizei>(kept.size()), kept.data());
 }
 
-bool KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip, const KDepthCover* cover)
+int KGLVoxel::DrawBufferLinesShown(const KDepthCover& cover) const
+{
+    const Elements& elements = m_elements[kIsoBuffer];
+    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return 0;
+    // Each vertex's window position and depth; a vertex that does not project keeps its lines.
+    const size_t n = m_bufferVertexData.size() / 6;
+    static std::vector<float> window;
+    static std::vector<unsigned char> shown;
+    window.resize(3 * n);
+    shown.resize(n);
+    for (size_t i = 0; i < n; ++i) shown[i] = !cover.Project(&m_bufferVertexData[6 * i], &window[3 * i]);
+    static std::vector<unsigned> kept;
+    kept.clear();
+    for (size_t e = 0; e + 1 < m_bufferLines.size(); e += 2) {
+        const unsigned a = m_bufferLines[e], b = m_bufferLines[e + 1];
+        if (shown[a] || shown[b] || !cover.HidesLine(&window[3 * a], &window[3 * b])) kept.insert(kept.end(), {a, b});
+    }
+    if (kept.size() == m_bufferLines.size())
+        DrawBuffers(kIsoBuffer);
+    else if (!kept.empty())
+        DrawVertexBuffer(GL_LINES, 0, static_cast<GLsizei>(kept.size()), kept.data());
+    return static_cast<int>((m_bufferLines.size() - kept.size()) / 2);
+}
+
+int KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip, const KDepthCover* cover)
 {
     Context c;
-    if (!MakeContext(c)) return false;
+    if (!MakeContext(c)) return 0;
     if (kind == LineKind::kIso && BufferFormFits(c, kIsoBuffer)) {
         BuildBuffers(c, kIsoBuffer);
-        if (cover && m_elements[kIsoBuffer].count > 0 && cover->Hides(m_bufferMin, m_bufferMax)) return true;
-        if (clip)
+        if (clip) {
             DrawBufferLinesIn(*clip);
-        else
+        } else if (cover && m_elements[kIsoBuffer].count > 0) {
+            if (cover->Hides(m_bufferMin, m_bufferMax)) return m_elements[kIsoBuffer].count / 2;
+            return DrawBufferLinesShown(*cover);
+        } else {
             DrawBuffers(kIsoBuffer);
-        return false;
+        }
+        return 0;
     }
     const bool unselected = kind == LineKind::kIsoUnselected || kind == LineKind::kWireUnselected;
     const bool iso = kind == LineKind::kIso || kind == LineKind::kIsoUnselected;
@@ -479,10 +506,10 @@ bool KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip, con
             }
         glEnd();
     });
-    return false;
+    return 0;
 }
 
-bool KGLVoxel::DrawIsoLines(const KScreenClip* clip, const KDepthCover* cover)
+int KGLVoxel::DrawIsoLines(const KScreenClip* clip, const KDepthCover* cover)
 {
     return DrawLines(LineKind::kIso, m_lists[kIsoLines], clip, cover);
 }

@@ -54,9 +54,8 @@ public:
     void Clear();
 
     // With a clip, lines that cannot reach its rectangle may be left out; with a cover, the
-    // whole draw is left out when the cover hides every line of it. Answers whether it was
-    // left out for the cover.
-    bool DrawIsoLines(const KScreenClip* clip = nullptr, const KDepthCover* cover = nullptr);
+    // lines it hides are. Answers the number of lines left out for the cover.
+    int DrawIsoLines(const KScreenClip* clip = nullptr, const KDepthCover* cover = nullptr);
     void DrawIsoLinesUnselected();
     void DrawWire();
     void DrawWireUnselected();
@@ -107,8 +106,8 @@ private:
     // Answers whether it compiled. callAfter false compiles without the call.
     template <class Emit>
     bool RunList(List& list, GLenum mode, Emit emit, bool stopWithout = false, bool callAfter = true);
-    // Answers whether the cover hid the draw.
-    bool DrawLines(LineKind kind, List& list, const KScreenClip* clip = nullptr, const KDepthCover* cover = nullptr);
+    // Answers the number of lines the cover hid.
+    int DrawLines(LineKind kind, List& list, const KScreenClip* clip = nullptr, const KDepthCover* cover = nullptr);
     void BuildShadedArrays(const Context& c, int stride, bool unfiltered);
     void EmitShadedArrays(const Context& c) const;
     void DrawTriangles(const Context& c, int materialSlot, bool unselected);
@@ -125,6 +124,9 @@ private:
     void DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const;
     // The iso-lines of the buffer form that may reach the clip's rectangle, in their order.
     void DrawBufferLinesIn(const KScreenClip& clip) const;
+    // The iso-lines of the buffer form the cover does not hide, in their order; answers the
+    // number left out.
+    int DrawBufferLinesShown(const KDepthCover& cover) const;
     void FreeBuffers();
 
     int m_level;

@@ -154,8 +154,8 @@ public:
     // (x0, y0, x1, y1): zero after a full draw's grab, the region after a dirty draw's.
     MKScreenCache* GetScreenCache(M3dView& view, int** lastDirty = nullptr);
     int GetScreenCacheCount() const { return static_cast<int>(screenCaches.size()); }
-    // The cells whose iso-lines the last whole iso-line draw left out as hidden by the surface.
-    int HiddenLineCells() const { return m_hiddenLineCells; }
+    // The iso-lines the last whole iso-line draw left out as hidden by the surface.
+    long HiddenLines() const { return m_hiddenLines; }
 
 protected:
     // The iso-line (iso) or wireframe draw, full or limited to the dirty region.
@@ -186,7 +186,7 @@ protected:
     };
     CellProjection m_cellProjection{};
     bool m_hasCellProjection = false;
-    int m_hiddenLineCells = 0;
+    long m_hiddenLines = 0;
     unsigned m_cellProjectionStamp = 0;
 
     struct ScreenCacheSlot {

@@ -331,15 +331,16 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
                         iso ? cell->DrawIsoLines_dirty(view, rect, clipped ? &clip : nullptr)
                             : cell->DrawWire_dirty(view, rect);
         } else {
-            // The surface drawn before the lines hides those behind it: a cell whose lines all
-            // lie behind the depth they start from cannot change a pixel and is left out.
+            // The surface drawn before the lines hides those behind it: a line that lies behind
+            // the depth the draw starts from wherever it could reach cannot change a pixel and is
+            // left out (a cell's lines all at once where its box does).
             KDepthCover cover;
             const bool covered = iso && MorvekDisplay::DepthCover() && cover.Read();
-            m_hiddenLineCells = 0;
+            m_hiddenLines = 0;
             for (KDisplayCell* cell : cells)
                 if (cell) {
                     if (iso)
-                        m_hiddenLineCells += cell->DrawIsoLines(view, covered ? &cover : nullptr);
+                        m_hiddenLines += cell->DrawIsoLines(view, covered ? &cover : nullptr);
                     else
                         cell->DrawWire(view);
                 }

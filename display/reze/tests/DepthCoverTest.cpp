@@ -55,4 +55,37 @@ TEST(DepthCover, HidesOnlyBoxesBehindTheDepthWhereverTheyReach)
     EXPECT_FALSE(KDepthCover().Hides(min, max)) << "nothing read";
 }
 
+// A line is hidden by the depth where the nearer of its ends lies behind it along the whole line
+// and a few pixels around; an end that does not project keeps it.
+TEST(DepthCover, HidesLinesBehindTheDepthAlongTheirLength)
+{
+    const double projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -(kFar + kNear) / (kFar - kNear), -1,
+                                   0, 0, -2.0 * kFar * kNear / (kFar - kNear), 0};
+    const int viewport[4] = {0, 0, kPort, kPort};
+    const double range[2] = {0.0, 1.0};
+    std::vector<float> depth(kPort * kPort, WindowDepth(-5.0));
+    // An opening in the wall at the middle of the port's left half.
+    depth[32 * kPort + 16] = 1.0f;
+    KDepthCover cover;
+    cover.Set(depth, viewport, projection, range);
+    struct Line {
+        const char* name;
+        float a[3], b[3];
+        bool hidden;
+    } lines[] = {
+        {"behind the wall, right half", {1, 0, -8}, {2, 0, -8}, true},
+        {"behind the wall, over the opening", {-5, 0, -8}, {1, 0, -8}, false},
+        {"one end in front of the wall", {1, 0, -8}, {1, 0, -4}, false},
+        {"one end nearer than the near plane", {1, 0, -8}, {0.1f, 0, -0.5f}, false},
+    };
+    for (const Line& l : lines) {
+        float wa[3], wb[3];
+        const bool projected = cover.Project(l.a, wa) && cover.Project(l.b, wb);
+        EXPECT_EQ(projected && cover.HidesLine(wa, wb), l.hidden) << l.name;
+    }
+    const float behind[3] = {0, 0, 1};
+    float w[3];
+    EXPECT_FALSE(cover.Project(behind, w));
+}
+
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(SurfacePicture, VertexBuffersDrawWhatCompiledListsDraw)
     }
 }
 
-// A whole iso-line draw over the shaded surface leaves out the cells the surface hides (the far
+// A whole iso-line draw over the shaded surface leaves out the lines the surface hides (the far
 // side of the sphere) and draws the same picture, to the bit, as with every cell drawn; so does
 // the iso-line draw alone, where nothing hides anything.
 TEST_F(SurfacePicture, IsoLinesHiddenByTheSurfaceAreLeftOutForTheSamePicture)
@@ -111,11 +111,11 @@ TEST_F(SurfacePicture, IsoLinesHiddenByTheSurfaceAreLeftOutForTheSamePicture)
     for (int mode : {3, 0}) {
         node->settings.displayMode = mode;
         MImage pictures[2];
-        int hidden[2] = {0, 0};
+        long hidden[2] = {0, 0};
         for (bool cover : {false, true}) {
             MorvekDisplay::SetDepthCover(cover);
             pictures[cover] = Picture();
-            hidden[cover] = node->cache->HiddenLineCells();
+            hidden[cover] = node->cache->HiddenLines();
         }
         MorvekDisplay::SetDepthCover(true);
         EXPECT_EQ(hidden[0], 0) << mode;
