@@ -10,6 +10,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/foundation/KMeshFace.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "core/foundation/KSubdivMeshI.h"
@@ -120,6 +121,8 @@ KGLVoxel::~KGLVoxel() { Clear(); }
 void KGLVoxel::Invalidate()
 {
     m_vertexBufferValid = false;
+    m_vertexDataMade = false;
+    for (bool& made : m_indicesMade) made = false;
     for (Elements& e : m_elements) e.valid = false;
     for (int k = 0; k < kListKinds; ++k)
         if (k != kShadedLowDetail) m_lists[k].valid = false;
@@ -176,6 +179,11 @@ void KGLVoxel::FreeBuffers()
     std::vector<int>().swap(m_bufferVertices);
     std::vector<float>().swap(m_bufferVertexData);
     std::vector<unsigned>().swap(m_bufferLines);
+    m_vertexDataMade = false;
+    for (int pass = 0; pass < kBufferPasses; ++pass) {
+        m_indicesMade[pass] = false;
+        std::vector<unsigned>().swap(m_madeIndices[pass]);
+    }
 }
 
 bool KGLVoxel::BufferFormFits(const Context& c, BufferPass pass)
@@ -209,16 +217,13 @@ void Upload(GLenum target, GLuint& name, const void* data, size_t bytes)
 
 }  // namespace
 
-bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
+void KGLVoxel::MakeBufferData(const Context& c, BufferPass pass, std::vector<int>& slots)
 {
-    Elements& elements = m_elements[pass];
-    if (m_vertexBufferValid && elements.valid) return false;
     const int vertexCount = c.cache->GetVertCount();
-    std::vector<int>& slots = BufferSlots(vertexCount);
     // Corners beyond the cache's vertices draw at the origin with a zero normal, as a list
     // drew them: they share one buffer vertex.
     int outside = -1;
-    if (!m_vertexBufferValid) {
+    if (!m_vertexBufferValid && !m_vertexDataMade) {
         m_bufferVertices.clear();
         std::vector<float>& data = m_bufferVertexData;
         data.clear();
@@ -242,9 +247,9 @@ bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
                 m_bufferMin[k] = std::min(m_bufferMin[k], data[i + k]);
                 m_bufferMax[k] = std::max(m_bufferMax[k], data[i + k]);
             }
-        Upload(GL_ARRAY_BUFFER_ARB, m_vertexBuffer, data.data(), data.size() * sizeof(float));
-        m_vertexBufferValid = true;
-        for (Elements& e : m_elements) e.valid = false;
+        m_vertexDataMade = true;
+        // Indices made before index other vertices.
+        for (bool& made : m_indicesMade) made = false;
     } else {
         for (size_t i = 0; i < m_bufferVertices.size(); ++i) {
             const int v = m_bufferVertices[i];
@@ -252,7 +257,8 @@ bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
         }
     }
     auto index = [&](int v) { return static_cast<unsigned>(v >= 0 && v < vertexCount ? slots[v] : outside); };
-    std::vector<unsigned> indices;
+    std::vector<unsigned>& indices = m_madeIndices[pass];
+    indices.clear();
     DorvantaSDK::KMaterialSet* materials = c.cache->GetMtlSet();
     for (int f : m_faces) {
         if (!c.Selected(f) || !c.Shown(f)) continue;
@@ -272,11 +278,59 @@ bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
     }
     for (int v : m_bufferVertices)
         if (v >= 0) slots[v] = -1;
+    m_indicesMade[pass] = true;
+}
+
+bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
+{
+    Elements& elements = m_elements[pass];
+    if (m_vertexBufferValid && elements.valid) return false;
+    if (!m_indicesMade[pass]) MakeBufferData(c, pass, BufferSlots(c.cache->GetVertCount()));
+    if (!m_vertexBufferValid) {
+        const std::vector<float>& data = m_bufferVertexData;
+        Upload(GL_ARRAY_BUFFER_ARB, m_vertexBuffer, data.data(), data.size() * sizeof(float));
+        m_vertexBufferValid = true;
+        m_vertexDataMade = false;
+        for (Elements& e : m_elements) e.valid = false;
+    }
+    std::vector<unsigned>& indices = m_madeIndices[pass];
     Upload(GL_ELEMENT_ARRAY_BUFFER_ARB, elements.name, indices.data(), indices.size() * sizeof(unsigned));
     elements.count = static_cast<GLsizei>(indices.size());
     if (pass == kIsoBuffer) m_bufferLines.swap(indices);
+    std::vector<unsigned>().swap(indices);
+    m_indicesMade[pass] = false;
     elements.valid = true;
     return true;
+}
+
+void KGLVoxel::PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines)
+{
+    struct Job {
+        KGLVoxel* voxel;
+        Context context;
+        bool pass[kBufferPasses];
+    };
+    std::vector<Job> jobs;
+    int vertexCount = 0;
+    for (KGLVoxel* voxel : voxels) {
+        Job job{voxel, Context(), {false, false}};
+        if (!voxel || !voxel->MakeContext(job.context) || !BufferFormFits(job.context, kShadedBuffer)) continue;
+        for (int pass = 0; pass < kBufferPasses; ++pass) {
+            const bool wanted = pass == kShadedBuffer || (lines && BufferFormFits(job.context, kIsoBuffer));
+            job.pass[pass] = wanted && !(voxel->m_vertexBufferValid && voxel->m_elements[pass].valid) &&
+                             !voxel->m_indicesMade[pass];
+        }
+        if (!job.pass[kShadedBuffer] && !job.pass[kIsoBuffer]) continue;
+        vertexCount = std::max(vertexCount, job.context.cache->GetVertCount());
+        jobs.push_back(job);
+    }
+    if (jobs.empty()) return;
+    DorvantaSDK::KParallelFor(static_cast<int>(jobs.size()), 4, [&](int begin, int end) {
+        std::vector<int> slots(static_cast<size_t>(vertexCount), -1);
+        for (int j = begin; j < end; ++j)
+            for (int pass = 0; pass < kBufferPasses; ++pass)
+                if (jobs[j].pass[pass]) jobs[j].voxel->MakeBufferData(jobs[j].context, static_cast<BufferPass>(pass), slots);
+    });
 }
 
 void KGLVoxel::DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const

@@ -66,6 +66,12 @@ public:
     void DrawLightPass();
     void DrawDepthPass();
 
+    // Makes ahead, for each voxel given, what its next plain shaded draw (and with lines its next
+    // iso-line draw) will put in its buffers, the vertices and the indices, on the workers; the
+    // draws then only upload them. Voxels the buffer form does not fit, or whose buffers are up
+    // to date, are passed over. Main thread, GL context current.
+    static void PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines);
+
     int GetLevel() const { return m_level; }
     KDisplayCell* GetCell() const { return m_cell; }
     std::vector<int>& Faces() { return m_faces; }
@@ -119,6 +125,10 @@ private:
     // Builds what is not up to date of the shared vertices and the pass's
     // indices; answers whether it built the indices.
     bool BuildBuffers(const Context& c, BufferPass pass);
+    // What BuildBuffers uploads, made without GL: the shared vertices when they are not up to
+    // date or made already, and the pass's indices. slots: one entry per cache vertex, all -1,
+    // left so; only the voxel's own members change, so voxels may make theirs on several threads.
+    void MakeBufferData(const Context& c, BufferPass pass, std::vector<int>& slots);
     void DrawBuffers(BufferPass pass) const;
     // Draws corners of the vertex buffer: the element buffer's, or the indices given without one.
     void DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const;
@@ -154,6 +164,11 @@ private:
         bool valid = false;
     };
     Elements m_elements[kBufferPasses];
+    // Made by MakeBufferData and not uploaded yet: the shared vertices (in the members above)
+    // and each pass's indices.
+    bool m_vertexDataMade = false;
+    bool m_indicesMade[kBufferPasses] = {false, false};
+    std::vector<unsigned> m_madeIndices[kBufferPasses];
     // The shaded list's arrays, kept between compilations.
     std::vector<float> m_positions, m_normals, m_colors, m_masks, m_uvs;
     std::vector<unsigned> m_indices;

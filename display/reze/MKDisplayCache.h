@@ -163,6 +163,9 @@ protected:
     // The shaded draw, full or limited to the dirty region, with the dynamic mask; false when
     // it drew nothing (no owner, sculpt session or mesh object).
     bool DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty);
+    // Before a whole shaded draw at the top level: the buffers of the cells in view made on the
+    // workers (with the iso-lines' when the display mode draws them next).
+    void PrepareCellBuffers(M3dView& view);
     // Shows the node's active dynamic mask in the active view, rendering it once the view
     // holds still.
     void DrawDynamicMask(M3dView& view);

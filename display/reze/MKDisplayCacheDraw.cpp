@@ -414,6 +414,8 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     const ProjectionScope projection(*this, view);
 
     view.beginGL();
+    if (!dirty && !MorvekDisplay::AltHeld() && !owner->IsStrokeActive() && MorvekDisplay::BufferWorkers())
+        PrepareCellBuffers(view);
     glGetIntegerv(GL_VIEWPORT, lastViewport);
     if (MKNode* hostNode = dynamic_cast<MKNode*>(owner)) hostNode->getObjToWorldMatrix(lastObjToWorld);
     int rect[4], width = 0, height = 0;
@@ -516,6 +518,21 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     DrawDynamicMask(view);
     view.endGL();
     return true;
+}
+
+void MKDisplayCache::PrepareCellBuffers(M3dView& view)
+{
+    // Neither Alt held nor a stroke: each cell draws its top level, when it has faces and shows.
+    std::vector<KGLVoxel*> voxels;
+    for (KDisplayCell* cell : cells) {
+        KGLVoxel* top = cell ? cell->GetVoxel(cell->GetLevelCount() - 1) : nullptr;
+        if (!top || top->Faces().empty()) continue;
+        int width = 0, height = 0;
+        cell->GetScreenSize(view, width, height);
+        if (width > 0 && height > 0) voxels.push_back(top);
+    }
+    const int mode = owner->getDisplayMode();
+    KGLVoxel::PrepareBuffers(voxels, mode == 3 || mode == 4);
 }
 
 void MKDisplayCache::DrawDynamicMask(M3dView& view)

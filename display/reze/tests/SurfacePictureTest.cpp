@@ -132,4 +132,33 @@ TEST_F(SurfacePicture, IsoLinesHiddenByTheSurfaceAreLeftOutForTheSamePicture)
     }
 }
 
+// The cells' buffers made on the workers before a whole shaded draw (with the iso-lines' when
+// they are drawn next) give the picture each cell's own build gives, to the bit.
+TEST_F(SurfacePicture, BuffersMadeOnTheWorkersDrawWhatEachCellsOwnBuildDraws)
+{
+    MorvekDisplay::SetPixelCachePref(false);
+    MorvekDisplay::SetScreenCacheOn(false);
+    Connect();
+    for (int mode : {3, 2}) {
+        node->settings.displayMode = mode;
+        MImage pictures[2];
+        for (bool workers : {false, true}) {
+            MorvekDisplay::SetBufferWorkers(workers);
+            node->cache->Invalidate();
+            pictures[workers] = Picture();
+        }
+        MorvekDisplay::SetBufferWorkers(true);
+        unsigned w = 0, h = 0;
+        pictures[0].getSize(w, h);
+        const unsigned char *a = pictures[0].pixels(), *b = pictures[1].pixels();
+        size_t off = 0, drawn = 0;
+        for (size_t p = 0; p < size_t(w) * h; ++p) {
+            for (int k = 0; k < 4; ++k) off += a[4 * p + k] != b[4 * p + k];
+            drawn += a[4 * p] != a[0] || a[4 * p + 1] != a[1];
+        }
+        EXPECT_GT(drawn, size_t(w) * h / 20) << mode;
+        EXPECT_EQ(off, 0u) << mode;
+    }
+}
+
 }  // namespace
