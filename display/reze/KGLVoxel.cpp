@@ -333,20 +333,49 @@ void KGLVoxel::PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines)
     });
 }
 
-void KGLVoxel::DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const
+namespace {
+
+// Runs draw with the vertex buffer's positions and normals as the vertex arrays and the element
+// buffer bound (none: 0), leaving the client state as it was.
+template <class Draw>
+void WithVertexBuffer(GLuint vertexBuffer, GLuint elementBuffer, Draw draw)
 {
     MorvekGL& gl = GLFn();
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, m_vertexBuffer);
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
     glEnableClientState(GL_NORMAL_ARRAY);
     glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
     gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, elementBuffer);
-    glDrawElements(mode, count, GL_UNSIGNED_INT, elementBuffer ? nullptr : indices);
+    draw();
     gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glPopClientAttrib();
+}
+
+}  // namespace
+
+void KGLVoxel::DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const
+{
+    WithVertexBuffer(m_vertexBuffer, elementBuffer,
+                     [&] { glDrawElements(mode, count, GL_UNSIGNED_INT, elementBuffer ? nullptr : indices); });
+}
+
+void KGLVoxel::DrawElementRuns(GLenum mode, GLuint elementBuffer, const std::vector<GLsizei>& firsts,
+                               const std::vector<GLsizei>& counts) const
+{
+    auto at = [](GLsizei first) { return reinterpret_cast<const void*>(static_cast<size_t>(first) * sizeof(unsigned)); };
+    WithVertexBuffer(m_vertexBuffer, elementBuffer, [&] {
+        if (GLFn().glMultiDrawElements) {
+            std::vector<const void*> starts(firsts.size());
+            for (size_t i = 0; i < firsts.size(); ++i) starts[i] = at(firsts[i]);
+            GLFn().glMultiDrawElements(mode, counts.data(), GL_UNSIGNED_INT, starts.data(),
+                                       static_cast<GLsizei>(counts.size()));
+        } else {
+            for (size_t i = 0; i < firsts.size(); ++i) glDrawElements(mode, counts[i], GL_UNSIGNED_INT, at(firsts[i]));
+        }
+    });
 }
 
 void KGLVoxel::DrawBuffers(BufferPass pass) const
@@ -483,17 +512,29 @@ int KGLVoxel::DrawBufferLinesShown(const KDepthCover& cover) const
     window.resize(3 * n);
     shown.resize(n);
     for (size_t i = 0; i < n; ++i) shown[i] = !cover.Project(&m_bufferVertexData[6 * i], &window[3 * i]);
-    static std::vector<unsigned> kept;
-    kept.clear();
+    // The lines kept, as runs of the element buffer (nothing to upload): a run's first corner and
+    // corner count.
+    static std::vector<GLsizei> firsts, counts;
+    firsts.clear();
+    counts.clear();
+    GLsizei kept = 0;
     for (size_t e = 0; e + 1 < m_bufferLines.size(); e += 2) {
         const unsigned a = m_bufferLines[e], b = m_bufferLines[e + 1];
-        if (shown[a] || shown[b] || !cover.HidesLine(&window[3 * a], &window[3 * b])) kept.insert(kept.end(), {a, b});
+        if (!shown[a] && !shown[b] && cover.HidesLine(&window[3 * a], &window[3 * b])) continue;
+        const GLsizei at = static_cast<GLsizei>(e);
+        if (!counts.empty() && firsts.back() + counts.back() == at)
+            counts.back() += 2;
+        else {
+            firsts.push_back(at);
+            counts.push_back(2);
+        }
+        kept += 2;
     }
-    if (kept.size() == m_bufferLines.size())
+    if (kept == elements.count)
         DrawBuffers(kIsoBuffer);
-    else if (!kept.empty())
-        DrawVertexBuffer(GL_LINES, 0, static_cast<GLsizei>(kept.size()), kept.data());
-    return static_cast<int>((m_bufferLines.size() - kept.size()) / 2);
+    else if (kept > 0)
+        DrawElementRuns(GL_LINES, elements.name, firsts, counts);
+    return static_cast<int>((elements.count - kept) / 2);
 }
 
 int KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip, const KDepthCover* cover)

@@ -132,6 +132,9 @@ private:
     void DrawBuffers(BufferPass pass) const;
     // Draws corners of the vertex buffer: the element buffer's, or the indices given without one.
     void DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const;
+    // Draws runs of the element buffer's corners in their order: counts[i] from corner firsts[i].
+    void DrawElementRuns(GLenum mode, GLuint elementBuffer, const std::vector<GLsizei>& firsts,
+                         const std::vector<GLsizei>& counts) const;
     // The iso-lines of the buffer form that may reach the clip's rectangle, in their order.
     void DrawBufferLinesIn(const KScreenClip& clip) const;
     // The iso-lines of the buffer form the cover does not hide, in their order; answers the
