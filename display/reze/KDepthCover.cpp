@@ -6,6 +6,19 @@
 
 #include <GL/gl.h>
 
+void CurrentObjectToClip(double objectToClip[16])
+{
+    double projection[16], modelView[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelView[c * 4 + k];
+            objectToClip[c * 4 + r] = sum;
+        }
+}
+
 bool KDepthCover::Read()
 {
     m_set = false;
@@ -15,16 +28,9 @@ bool KDepthCover::Read()
     int viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (viewport[2] <= 0 || viewport[3] <= 0) return false;
-    double projection[16], modelView[16], objectToClip[16], range[2];
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
+    double objectToClip[16], range[2];
+    CurrentObjectToClip(objectToClip);
     glGetDoublev(GL_DEPTH_RANGE, range);
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r) {
-            double sum = 0.0;
-            for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelView[c * 4 + k];
-            objectToClip[c * 4 + r] = sum;
-        }
     // The far depth where nothing is read: a read that fails hides nothing.
     std::vector<float> depth(static_cast<size_t>(viewport[2]) * static_cast<size_t>(viewport[3]), 1.0f);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);

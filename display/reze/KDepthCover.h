@@ -13,6 +13,10 @@
 // widened by a few pixels for the smoothed lines' fringes, and its depth the nearest of its
 // corners less a margin for the renderer's rounding. A box with a corner on or behind the near
 // plane is never hidden.
+// The current projection times the current modelview (object to clip space, column-major as GL
+// keeps it). GL context current.
+void CurrentObjectToClip(double objectToClip[16]);
+
 class KDepthCover {
 public:
     static const int kTile = 8;

@@ -313,15 +313,7 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
             const bool clipped = iso && MorvekDrawToken::MayRestoreScreen(request.token()) &&
                                  MorvekDisplay::ScreenCacheOn() && width > 0 && height > 0;
             if (clipped) {
-                double projection[16], modelView[16];
-                glGetDoublev(GL_PROJECTION_MATRIX, projection);
-                glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-                for (int c = 0; c < 4; ++c)
-                    for (int r = 0; r < 4; ++r) {
-                        double sum = 0.0;
-                        for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelView[c * 4 + k];
-                        clip.objectToClip[c * 4 + r] = sum;
-                    }
+                CurrentObjectToClip(clip.objectToClip);
                 glGetIntegerv(GL_VIEWPORT, clip.viewport);
                 std::copy(rect, rect + 4, clip.rect);
             }

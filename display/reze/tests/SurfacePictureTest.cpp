@@ -27,6 +27,54 @@ protected:
             EXPECT_EQ(before.Diff(GLSnapshot::Take()), "") << "token " << r.token();
         }
     }
+
+    // Connects the shape with every picture a whole draw, not the saved one put back.
+    void ConnectForWholeDraws()
+    {
+        MorvekDisplay::SetPixelCachePref(false);
+        MorvekDisplay::SetScreenCacheOn(false);
+        Connect();
+    }
+    // Both pictures show the surface and agree to the bit.
+    void ExpectSamePicture(MImage pictures[2], int mode)
+    {
+        const Apart apart = Compare(pictures[0], pictures[1], 0);
+        EXPECT_GT(apart.drawn, apart.total / 20) << mode;
+        EXPECT_EQ(apart.off, 0u) << mode;
+    }
+
+    // The view drawn with a display switch off and then on (every cell's lists and buffers made
+    // again before each draw), the switch left on.
+    void DrawBothWays(void (*setSwitch)(bool), MImage pictures[2])
+    {
+        for (bool on : {false, true}) {
+            setSwitch(on);
+            node->cache->Invalidate();
+            pictures[on] = Picture();
+        }
+        setSwitch(true);
+    }
+
+    // Two pictures of one size: the pixels whose colour differs by more than levels in a
+    // channel, and the first picture's pixels that are not its background (its first pixel).
+    struct Apart {
+        size_t off = 0, drawn = 0, total = 0;
+    };
+    static Apart Compare(MImage& first, MImage& second, int levels)
+    {
+        unsigned w = 0, h = 0;
+        first.getSize(w, h);
+        const unsigned char *a = first.pixels(), *b = second.pixels();
+        Apart apart;
+        apart.total = size_t(w) * h;
+        for (size_t p = 0; p < apart.total; ++p) {
+            bool differs = false;
+            for (int k = 0; k < 3; ++k) differs |= std::abs(int(a[4 * p + k]) - int(b[4 * p + k])) > levels;
+            apart.off += differs;
+            apart.drawn += a[4 * p] != a[0] || a[4 * p + 1] != a[1];
+        }
+        return apart;
+    }
 };
 
 TEST_F(SurfacePicture, ShadedWithoutShadows)
@@ -78,24 +126,10 @@ TEST_F(SurfacePicture, VertexBuffersDrawWhatCompiledListsDraw)
     for (int mode : {3, 0}) {
         node->settings.displayMode = mode;
         MImage pictures[2];
-        for (bool buffers : {false, true}) {
-            MorvekDisplay::SetBufferDraws(buffers);
-            node->cache->Invalidate();
-            pictures[buffers] = Picture();
-        }
-        MorvekDisplay::SetBufferDraws(true);
-        unsigned w = 0, h = 0;
-        pictures[0].getSize(w, h);
-        const unsigned char *a = pictures[0].pixels(), *b = pictures[1].pixels();
-        size_t off = 0, drawn = 0;
-        for (size_t p = 0; p < size_t(w) * h; ++p) {
-            bool differs = false;
-            for (int k = 0; k < 3; ++k) differs |= std::abs(int(a[4 * p + k]) - int(b[4 * p + k])) > 2;
-            off += differs;
-            drawn += a[4 * p] != a[0] || a[4 * p + 1] != a[1];
-        }
-        EXPECT_GT(drawn, size_t(w) * h / 20) << mode;
-        EXPECT_LE(off, size_t(w) * h / 1000) << mode;
+        DrawBothWays(MorvekDisplay::SetBufferDraws, pictures);
+        const Apart apart = Compare(pictures[0], pictures[1], 2);
+        EXPECT_GT(apart.drawn, apart.total / 20) << mode;
+        EXPECT_LE(apart.off, apart.total / 1000) << mode;
     }
 }
 
@@ -104,10 +138,7 @@ TEST_F(SurfacePicture, VertexBuffersDrawWhatCompiledListsDraw)
 // the iso-line draw alone, where nothing hides anything.
 TEST_F(SurfacePicture, IsoLinesHiddenByTheSurfaceAreLeftOutForTheSamePicture)
 {
-    // Every picture a whole draw, not the saved one put back.
-    MorvekDisplay::SetPixelCachePref(false);
-    MorvekDisplay::SetScreenCacheOn(false);
-    Connect();
+    ConnectForWholeDraws();
     for (int mode : {3, 0}) {
         node->settings.displayMode = mode;
         MImage pictures[2];
@@ -123,12 +154,7 @@ TEST_F(SurfacePicture, IsoLinesHiddenByTheSurfaceAreLeftOutForTheSamePicture)
             EXPECT_GT(hidden[1], 0);
         else
             EXPECT_EQ(hidden[1], 0);
-        unsigned w = 0, h = 0;
-        pictures[0].getSize(w, h);
-        const unsigned char *a = pictures[0].pixels(), *b = pictures[1].pixels();
-        size_t off = 0;
-        for (size_t p = 0; p < size_t(w) * h * 4; ++p) off += a[p] != b[p];
-        EXPECT_EQ(off, 0u) << mode;
+        ExpectSamePicture(pictures, mode);
     }
 }
 
@@ -136,28 +162,12 @@ TEST_F(SurfacePicture, IsoLinesHiddenByTheSurfaceAreLeftOutForTheSamePicture)
 // they are drawn next) give the picture each cell's own build gives, to the bit.
 TEST_F(SurfacePicture, BuffersMadeOnTheWorkersDrawWhatEachCellsOwnBuildDraws)
 {
-    MorvekDisplay::SetPixelCachePref(false);
-    MorvekDisplay::SetScreenCacheOn(false);
-    Connect();
+    ConnectForWholeDraws();
     for (int mode : {3, 2}) {
         node->settings.displayMode = mode;
         MImage pictures[2];
-        for (bool workers : {false, true}) {
-            MorvekDisplay::SetBufferWorkers(workers);
-            node->cache->Invalidate();
-            pictures[workers] = Picture();
-        }
-        MorvekDisplay::SetBufferWorkers(true);
-        unsigned w = 0, h = 0;
-        pictures[0].getSize(w, h);
-        const unsigned char *a = pictures[0].pixels(), *b = pictures[1].pixels();
-        size_t off = 0, drawn = 0;
-        for (size_t p = 0; p < size_t(w) * h; ++p) {
-            for (int k = 0; k < 4; ++k) off += a[4 * p + k] != b[4 * p + k];
-            drawn += a[4 * p] != a[0] || a[4 * p + 1] != a[1];
-        }
-        EXPECT_GT(drawn, size_t(w) * h / 20) << mode;
-        EXPECT_EQ(off, 0u) << mode;
+        DrawBothWays(MorvekDisplay::SetBufferWorkers, pictures);
+        ExpectSamePicture(pictures, mode);
     }
 }
 
