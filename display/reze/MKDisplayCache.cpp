@@ -277,12 +277,15 @@ void MKDisplayCache::BuildCells()
             for (int r = 0; r < used; ++r) slabs[x].insert(slabs[x].end(), parts[r][x].begin(), parts[r][x].end());
         }
         DorvantaSDK::KParallelFor(kGrid, 1, [&](int begin, int end) {
-            std::vector<std::vector<int>> columns(kGrid);
+            std::vector<std::vector<int>> columns(kGrid), stack(kGrid);
             for (int x = begin; x < end; ++x) {
                 bin(&slabs[x], 0, 0, L, &KPoint3::y, lo.y, d.y, columns);
-                for (int y = 0; y < kGrid; ++y)
-                    for (int z = 0; z < kGrid; ++z)
-                        cells[x * kGrid * kGrid + y * kGrid + z]->AssignFaces(L, columns[y]);
+                // A cell is handed only the column's faces with a corner in its z slab (every face
+                // with a corner in its box among them, in the column's order), not the column.
+                for (int y = 0; y < kGrid; ++y) {
+                    bin(&columns[y], 0, 0, L, &KPoint3::z, lo.z, d.z, stack);
+                    for (int z = 0; z < kGrid; ++z) cells[x * kGrid * kGrid + y * kGrid + z]->AssignFaces(L, stack[z]);
+                }
             }
         });
     }
