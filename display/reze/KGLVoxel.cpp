@@ -126,7 +126,8 @@ void KGLVoxel::Invalidate()
     for (Elements& e : m_elements) e.valid = false;
     for (int k = 0; k < kListKinds; ++k)
         if (k != kShadedLowDetail) m_lists[k].valid = false;
-    for (int i = 0; i < kMaterialSlots; ++i) m_material[i].valid = m_materialUnselected[i].valid = false;
+    if (m_materials)
+        for (int i = 0; i < kMaterialSlots; ++i) m_materials->lists[i].valid = m_materials->unselected[i].valid = false;
 }
 
 void KGLVoxel::Clear()
@@ -138,10 +139,12 @@ void KGLVoxel::Clear()
         l = List();
     };
     for (List& l : m_lists) drop(l);
-    for (int i = 0; i < kMaterialSlots; ++i) {
-        drop(m_material[i]);
-        drop(m_materialUnselected[i]);
-    }
+    if (m_materials)
+        for (int i = 0; i < kMaterialSlots; ++i) {
+            drop(m_materials->lists[i]);
+            drop(m_materials->unselected[i]);
+        }
+    m_materials.reset();
     for (std::vector<float>* a : {&m_positions, &m_normals, &m_colors, &m_masks, &m_uvs}) std::vector<float>().swap(*a);
     std::vector<unsigned>().swap(m_indices);
     FreeBuffers();
@@ -388,7 +391,14 @@ void KGLVoxel::DrawBuffers(BufferPass pass) const
 bool KGLVoxel::IsMaterialListValid(int slot, bool unselected) const
 {
     if (slot < 0 || slot >= kMaterialSlots) return false;
-    return unselected ? m_materialUnselected[slot].valid : m_material[slot].valid;
+    if (!m_materials) return false;
+    return unselected ? m_materials->unselected[slot].valid : m_materials->lists[slot].valid;
+}
+
+KGLVoxel::List& KGLVoxel::MaterialList(int slot, bool unselected)
+{
+    if (!m_materials) m_materials.reset(new MaterialLists);
+    return unselected ? m_materials->unselected[slot] : m_materials->lists[slot];
 }
 
 int KGLVoxel::IsoLineEdges(uint8_t flags, int first[3])
@@ -827,14 +837,14 @@ void KGLVoxel::DrawMaterial(int slot)
 {
     Context c;
     if (!MakeContext(c) || !MaterialDrawable(c, slot)) return;
-    RunList(m_material[slot], GL_COMPILE_AND_EXECUTE, [&] { DrawTriangles(c, slot, false); }, true);
+    RunList(MaterialList(slot, false), GL_COMPILE_AND_EXECUTE, [&] { DrawTriangles(c, slot, false); }, true);
 }
 
 void KGLVoxel::DrawMaterialUnselected(int slot)
 {
     Context c;
     if (!MakeContext(c) || !MaterialDrawable(c, slot)) return;
-    RunList(m_materialUnselected[slot], GL_COMPILE_AND_EXECUTE, [&] { DrawTriangles(c, slot, true); }, true);
+    RunList(MaterialList(slot, true), GL_COMPILE_AND_EXECUTE, [&] { DrawTriangles(c, slot, true); }, true);
 }
 
 void KGLVoxel::DrawPlainTriangles(List& list)

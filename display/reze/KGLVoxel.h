@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <GL/gl.h>
@@ -148,8 +149,14 @@ private:
     std::vector<int> m_vertices;
     bool m_big = false;
     List m_lists[kListKinds];
-    List m_material[kMaterialSlots];
-    List m_materialUnselected[kMaterialSlots];
+    // The material lists, made at the first material draw: most voxels never draw one, and the
+    // eighty entries were most of a voxel's size (a cell holds a voxel per level).
+    struct MaterialLists {
+        List lists[kMaterialSlots];
+        List unselected[kMaterialSlots];
+    };
+    std::unique_ptr<MaterialLists> m_materials;
+    List& MaterialList(int slot, bool unselected);
     ListKind m_lastShaded = kShaded;
     // The buffer vertices' cache vertices (-1: one beyond the cache).
     std::vector<int> m_bufferVertices;
