@@ -25,6 +25,12 @@ bool KDepthCover::Read()
     GLint func = 0;
     glGetIntegerv(GL_DEPTH_FUNC, &func);
     if (!glIsEnabled(GL_DEPTH_TEST) || (func != GL_LESS && func != GL_LEQUAL)) return false;
+    // Without a depth buffer every fragment passes; with several samples a pixel holds several
+    // depths, of which a read gives one.
+    GLint depthBits = 0, sampleBuffers = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    if (depthBits <= 0 || sampleBuffers != 0) return false;
     int viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     if (viewport[2] <= 0 || viewport[3] <= 0) return false;

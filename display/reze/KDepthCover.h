@@ -27,7 +27,8 @@ public:
 
     // The depth of the bound framebuffer in the current viewport, with the current projection,
     // modelview and depth range; false (and Hides false from then on) when the depth test is
-    // off or not a less or less-or-equal one, or the viewport is empty. GL context current.
+    // off or not a less or less-or-equal one, the framebuffer has no depth or several samples a
+    // pixel, or the viewport is empty. GL context current.
     bool Read();
     // The same from values given: window depth per pixel of the viewport, bottom row first,
     // objectToClip column-major as GL keeps it, depthRange the window depth of the near and far
