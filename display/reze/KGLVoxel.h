@@ -76,6 +76,8 @@ public:
     int GetLevel() const { return m_level; }
     KDisplayCell* GetCell() const { return m_cell; }
     std::vector<int>& Faces() { return m_faces; }
+    // The faces' corners as the cell build lists them (three a face); emptied once the build has
+    // made the vertices' cell lists from them.
     std::vector<int>& Vertices() { return m_vertices; }
     const std::vector<int>& Faces() const { return m_faces; }
     const std::vector<int>& Vertices() const { return m_vertices; }

@@ -300,6 +300,10 @@ void MKDisplayCache::BuildCells()
                     if (v >= begin && v < end) AddVertCell(v, cell->GridX(), cell->GridY(), cell->GridZ());
             }
     });
+    // The voxels' corner lists served the vertices' cell lists; the faces give them again.
+    for (KDisplayCell* cell : cells)
+        for (int L = 0; L <= level; ++L)
+            if (KGLVoxel* voxel = cell->GetVoxel(L)) std::vector<int>().swap(voxel->Vertices());
 }
 
 void MKDisplayCache::ProjectDirtyBox(int k, M3dView& view, int rect[4], int& width, int& height) const

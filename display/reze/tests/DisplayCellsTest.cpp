@@ -162,6 +162,40 @@ TEST(DisplayCells, CoincidentPointsStillGiveTheWholeGrid)
     EXPECT_EQ(node.cache->GetCell(4321)->GetVoxel(0)->Faces().size(), 8u);
 }
 
+// A cell's box, brought up to date, is the box of its top level's faces' corners: it holds them
+// all and touches one on each of its six sides.
+TEST(DisplayCells, AnUpdatedBoxIsTheBoxOfTheTopLevelsCorners)
+{
+    DisplayNode node;
+    node.Use(SphereMesh(16, 24), 1, true);
+    MKDisplayCache& cache = *node.cache;
+    cache.BuildCells();
+    const DorvantaSDK::KSubdivMeshI* mesh = cache.GetSourceMesh();
+    int checked = 0;
+    for (int c = 0; c < cache.GetCellCount(); ++c) {
+        KDisplayCell* cell = cache.GetCell(c);
+        const KGLVoxel* top = cell->GetVoxel(1);
+        if (top->Faces().empty()) continue;
+        cell->UpdateBox();
+        KPoint3 min, max;
+        cell->GetBox(min, max);
+        bool touches[6] = {false, false, false, false, false, false};
+        for (int f : top->Faces())
+            for (int k = 0; k < 3; ++k) {
+                const KPoint3& p = *cache.GetPosition(mesh->GetLevelFace(f, 1)->v[k]);
+                EXPECT_TRUE(cell->Contains(p)) << c;
+                const float at[3] = {p.x, p.y, p.z}, lo[3] = {min.x, min.y, min.z}, hi[3] = {max.x, max.y, max.z};
+                for (int a = 0; a < 3; ++a) {
+                    touches[a] |= at[a] == lo[a];
+                    touches[3 + a] |= at[a] == hi[a];
+                }
+            }
+        for (bool t : touches) EXPECT_TRUE(t) << c;
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+}
+
 TEST(DisplayCells, TheFallbackLevelIsTheFinestWithinTheFaceCount)
 {
     DisplayNode node;
