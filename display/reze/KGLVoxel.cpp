@@ -227,22 +227,28 @@ void KGLVoxel::MakeBufferData(const Context& c, BufferPass pass, std::vector<int
     // drew them: they share one buffer vertex.
     int outside = -1;
     if (!m_vertexBufferValid && !m_vertexDataMade) {
+        // The vertices in the order the faces first use them, then their positions and normals
+        // (kept with the voxel: an array of their size, not one grown by doubling).
         m_bufferVertices.clear();
-        std::vector<float>& data = m_bufferVertexData;
-        data.clear();
-        data.reserve(m_faces.size() * 3);
         auto add = [&](int v) {
             const bool inside = v >= 0 && v < vertexCount;
             if (inside ? slots[v] != -1 : outside != -1) return;
             (inside ? slots[v] : outside) = static_cast<int>(m_bufferVertices.size());
             m_bufferVertices.push_back(inside ? v : -1);
-            const KPoint3 p = c.Position(v), n = c.Normal(v);
-            data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
         };
         for (int f : m_faces) {
             KMeshFace face;
             if (c.Face(f, face))
                 for (int k = 0; k < 3; ++k) add(face.v[k]);
+        }
+        std::vector<float>& data = m_bufferVertexData;
+        data.clear();
+        data.resize(6 * m_bufferVertices.size());
+        for (size_t i = 0; i < m_bufferVertices.size(); ++i) {
+            const int v = m_bufferVertices[i];
+            const KPoint3 p = c.Position(v), n = c.Normal(v);
+            const float values[6] = {p.x, p.y, p.z, n.x, n.y, n.z};
+            std::copy(values, values + 6, &data[6 * i]);
         }
         for (int k = 0; k < 3; ++k) m_bufferMin[k] = m_bufferMax[k] = data.empty() ? 0.0f : data[k];
         for (size_t i = 0; i < data.size(); i += 6)
@@ -262,6 +268,7 @@ void KGLVoxel::MakeBufferData(const Context& c, BufferPass pass, std::vector<int
     auto index = [&](int v) { return static_cast<unsigned>(v >= 0 && v < vertexCount ? slots[v] : outside); };
     std::vector<unsigned>& indices = m_madeIndices[pass];
     indices.clear();
+    if (pass == kShadedBuffer) indices.reserve(3 * m_faces.size());
     DorvantaSDK::KMaterialSet* materials = c.cache->GetMtlSet();
     for (int f : m_faces) {
         if (!c.Selected(f) || !c.Shown(f)) continue;
@@ -281,6 +288,8 @@ void KGLVoxel::MakeBufferData(const Context& c, BufferPass pass, std::vector<int
     }
     for (int v : m_bufferVertices)
         if (v >= 0) slots[v] = -1;
+    // The iso-lines' indices stay with the voxel for the clipped and covered draws.
+    if (pass == kIsoBuffer) indices.shrink_to_fit();
     m_indicesMade[pass] = true;
 }
 
