@@ -89,7 +89,7 @@ TEST(DisplayCells, TheGridHas8000CellsIndexedByPosition)
     }
     const int corner = 0;  // used by one face at the base, in one cell
     std::set<int> listed;
-    for (const auto& key : *cache.GetVertCells(corner)) {
+    for (const auto& key : cache.GetVertCells(corner)) {
         EXPECT_EQ(key.index, key.x * 400 + key.y * 20 + key.z);
         listed.insert(key.index);
     }
@@ -141,7 +141,7 @@ TEST(DisplayCells, CellsListTheFacesWithACornerInTheirBoxInFaceOrder)
     }
     for (int v = 0; v < cache.GetVertCount(); ++v) {
         std::vector<int> listed;
-        for (const auto& key : *cache.GetVertCells(v)) listed.push_back(key.index);
+        for (const auto& key : cache.GetVertCells(v)) listed.push_back(key.index);
         ASSERT_EQ(listed, expectedCells[v]) << "vertex " << v;
     }
 }
@@ -288,7 +288,7 @@ TEST_F(CellsGL, ADirtyVertexRecompilesOnlyItsOwnCells)
 
     const int vertex = 40;
     std::set<int> own;
-    for (const auto& key : *cache.GetVertCells(vertex)) own.insert(key.index);
+    for (const auto& key : cache.GetVertCells(vertex)) own.insert(key.index);
     ASSERT_FALSE(own.empty());
     cache.ResetChanged();
     cache.VertChanged(vertex);
@@ -304,7 +304,7 @@ TEST_F(CellsGL, ADirtyVertexRecompilesOnlyItsOwnCells)
     std::set<int> ofFace;
     const KMeshFace* face = cache.GetSourceMesh()->GetFace(0);
     for (int k = 0; k < 3; ++k)
-        for (const auto& key : *cache.GetVertCells(face->v[k])) ofFace.insert(key.index);
+        for (const auto& key : cache.GetVertCells(face->v[k])) ofFace.insert(key.index);
     for (int c = 0; c < 8000; ++c) {
         KGLVoxel* v = cache.GetCell(c)->GetVoxel(1);
         if (v->Faces().empty()) continue;
