@@ -63,8 +63,13 @@ void MKDisplayCache::VertChanged(int i)
 {
     KDisplayCache::VertChanged(i);
     if (i < 0 || i >= vertexCount || cells.empty()) return;
-    for (const CellKey& key : GetVertCells(i))
+    // A cell comes once for each of the vertex's faces in it, one after another: one mark does.
+    int marked = -1;
+    for (const CellKey& key : GetVertCells(i)) {
+        if (key.index == marked) continue;
+        marked = key.index;
         if (KDisplayCell* cell = cells[key.index]) cell->MarkDirty(-1);
+    }
 }
 
 void MKDisplayCache::FaceChanged(int i)
