@@ -67,6 +67,11 @@ KAdjFaceList::KAdjFaceList(const KAdjFaceList& other) : KAdjFaceList() {
 
 KAdjFaceList::~KAdjFaceList() { FreeTable(); }
 
+std::shared_ptr<KAdjFaceList> KAdjFaceList::ShareOrCopy(const std::shared_ptr<KAdjFaceList>& list) {
+    if (!list || list->shared) return list;
+    return std::make_shared<KAdjFaceList>(*list);
+}
+
 bool KAdjFaceList::AllocateTable(int n, const unsigned* sizes) {
     FreeTable();
     if (n <= 0) return false;
