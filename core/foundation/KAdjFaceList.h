@@ -108,6 +108,12 @@ protected:
     bool shared = false;
 
 private:
+    // The arrays AllocateTable makes, one after another, and their storage in
+    // one block: a table of many small arrays costs two blocks, not two per
+    // vertex. Entries FreeTable finds outside the pool are its own.
+    int_array* pool = nullptr;
+    int* poolData = nullptr;
+
     KAdjFaceList& operator=(const KAdjFaceList&) = delete;
     // n empty arrays, array i with room for sizes[i] entries as appending
     // them one by one would have made it (in steps of kVertexGrowth, the
