@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
@@ -16,20 +17,74 @@ KMesh::KMesh(int vertCount, int faceCount) : KMesh()
     KMesh::Allocate(vertCount, faceCount);
 }
 
+namespace {
+
+std::mutex g_shareMutex;
+
+// Frees a shared face block once its last holder lets go. Checked builds
+// remember what the block held when it was first shared and stop on a block
+// written in place since: a face pointer handed out must not write.
+struct SharedFaceBlock {
+    int count = 0;
+#ifndef NDEBUG
+    uint64_t sum = 0;
+#endif
+    void operator()(KMeshFace* p) const
+    {
+        Check(p);
+        std::free(p);
+    }
+    void Check(const KMeshFace* p) const
+    {
+#ifndef NDEBUG
+        if (p && Sum(p, count) != sum) {
+            std::fprintf(stderr, "KMesh: faces shared between copies were written in place\n");
+            std::abort();
+        }
+#else
+        (void)p;
+#endif
+    }
+    static uint64_t Sum(const KMeshFace* p, int n)
+    {
+        uint64_t h = 1469598103934665603ull;
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+        for (size_t i = 0, e = sizeof(KMeshFace) * (size_t)n; i < e; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        return h;
+    }
+};
+
+}  // namespace
+
 KMesh::KMesh(const KMesh& other) : KMesh()
 {
     m_verts = KBlockArray::Duplicate(other.m_verts, other.m_vertCount);
     m_vertCount = m_verts ? other.m_vertCount : 0;
-    m_faces = KBlockArray::Duplicate(other.m_faces, other.m_faceCount);
-    m_faceCount = m_faces ? other.m_faceCount : 0;
+    if (other.m_faces && other.m_faceCount > 0) {
+        std::lock_guard<std::mutex> lock(g_shareMutex);
+        if (!other.m_faceShare) {
+            SharedFaceBlock block;
+            block.count = other.m_faceCount;
+#ifndef NDEBUG
+            block.sum = SharedFaceBlock::Sum(other.m_faces, other.m_faceCount);
+#endif
+            other.m_faceShare = std::shared_ptr<KMeshFace>(other.m_faces, block);
+        }
+        m_faceShare = other.m_faceShare;
+        m_faces = other.m_faces;
+        m_faceCount = other.m_faceCount;
+    }
 }
 
 KMesh& KMesh::operator=(const KMesh& other)
 {
     if (this != &other) {
-        KPoint3* v = KBlockArray::Duplicate(other.m_verts, other.m_vertCount);
-        KMeshFace* f = KBlockArray::Duplicate(other.m_faces, other.m_faceCount);
-        Adopt(v ? other.m_vertCount : 0, v, f ? other.m_faceCount : 0, f);
+        KMesh copy(other);
+        std::swap(m_vertCount, copy.m_vertCount);
+        std::swap(m_verts, copy.m_verts);
+        std::swap(m_faceCount, copy.m_faceCount);
+        std::swap(m_faces, copy.m_faces);
+        std::swap(m_faceShare, copy.m_faceShare);
     }
     return *this;
 }
@@ -37,13 +92,33 @@ KMesh& KMesh::operator=(const KMesh& other)
 KMesh::~KMesh()
 {
     std::free(m_verts);
-    std::free(m_faces);
+    ReleaseFaces();
+}
+
+void KMesh::ReleaseFaces()
+{
+    if (m_faceShare) {
+        std::lock_guard<std::mutex> lock(g_shareMutex);
+        m_faceShare.reset();
+    } else {
+        std::free(m_faces);
+    }
+    m_faces = nullptr;
+}
+
+void KMesh::CopySharedFaces()
+{
+    KMeshFace* own = KBlockArray::Duplicate(m_faces, m_faceCount);
+    if (const SharedFaceBlock* block = std::get_deleter<SharedFaceBlock>(m_faceShare)) block->Check(m_faces);
+    ReleaseFaces();
+    m_faces = own;
+    if (!own) m_faceCount = 0;
 }
 
 void KMesh::Adopt(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces)
 {
     if (verts != m_verts) std::free(m_verts);
-    if (faces != m_faces) std::free(m_faces);
+    if (faces != m_faces) ReleaseFaces();
     m_verts = verts;
     m_vertCount = verts ? vertCount : 0;
     m_faces = faces;
@@ -52,6 +127,11 @@ void KMesh::Adopt(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces
 
 bool KMesh::Allocate(int vertCount, int faceCount)
 {
+    // Fresh zeroed faces either way: a shared block is left to its other holders.
+    if (m_faceShare) {
+        ReleaseFaces();
+        m_faceCount = 0;
+    }
     bool okV = KBlockArray::AllocZeroed(m_verts, m_vertCount, vertCount);
     bool okF = KBlockArray::AllocZeroed(m_faces, m_faceCount, faceCount);
     return okV && okF;
@@ -64,6 +144,7 @@ void KMesh::Clear()
 
 void KMesh::CopyFrom(const KMesh& other)
 {
+    OwnFaces();
     KBlockArray::CopyCommon(m_verts, m_vertCount, other.GetVerts(), other.GetVertCount());
     KBlockArray::CopyCommon(m_faces, m_faceCount, other.GetFaces(), other.GetFaceCount());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/foundation/KMeshFace.h"
@@ -16,6 +17,12 @@ class KChunkStream;
 // Read adopts the blocks that the stream's data reader allocates; a count is
 // 0 whenever its array is missing. Pointers handed out stay valid until the
 // next Allocate, Clear or Read.
+//
+// A copy shares the original's faces (the topology the many copies of one
+// mesh have in common) until either of them changes its faces through this
+// class: SetFace, CopyFrom, Allocate, Read, or a subclass that calls
+// OwnFaces first. A face pointer handed out reads; writing faces through
+// one is not allowed on a mesh that has been copied or is a copy.
 class KMesh {
 public:
     // Chunk and member tags of the stream form.
@@ -36,8 +43,8 @@ public:
     virtual ~KMesh();
 
     virtual bool IsComposite() const { return false; }
-    // Reuses an array whose count is unchanged, replaces the others; both
-    // arrays are zero-filled. A count whose array cannot be had becomes 0;
+    // Reuses an array whose count is unchanged (faces shared with a copy are
+    // left to it), replaces the others; both arrays are zero-filled. A count whose array cannot be had becomes 0;
     // false then.
     virtual bool Allocate(int vertCount, int faceCount);
     virtual void Clear();
@@ -48,7 +55,11 @@ public:
     virtual KMeshFace* GetFace(int i) const { return m_faces + i; }
     virtual void SetVert(int i, const KPoint3& p) { m_verts[i] = p; }
     virtual void SetVert(int i, float x, float y, float z) { m_verts[i] = KPoint3(x, y, z); }
-    virtual void SetFace(int i, const KMeshFace& f) { m_faces[i] = f; }
+    virtual void SetFace(int i, const KMeshFace& f)
+    {
+        OwnFaces();
+        m_faces[i] = f;
+    }
     // Copies this mesh's counts of vertices and faces from the other mesh's
     // arrays; nothing is reallocated (the counts should match; only what
     // both hold is copied).
@@ -86,11 +97,24 @@ public:
 protected:
     void Adopt(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces);
     void ApplyPerFace(const KXform* perFace, bool rotateOnly);
+    // Makes the face array this mesh's own, a malloc'd block it may write,
+    // resize and free, before a change to the faces (a shared one is copied).
+    void OwnFaces()
+    {
+        if (m_faceShare) CopySharedFaces();
+    }
 
     int m_vertCount;
     int m_faceCount;
     KPoint3* m_verts;
     KMeshFace* m_faces;
+
+private:
+    // Lets go of the faces: frees them, or leaves a shared block to its other holders.
+    void ReleaseFaces();
+    void CopySharedFaces();
+    // Holds m_faces while it is shared with copies; null while the block is this mesh's alone.
+    mutable std::shared_ptr<KMeshFace> m_faceShare;
 };
 
 }  // namespace DorvantaSDK

@@ -229,7 +229,10 @@ void KSubdivMesh::SetVert(int i, const KPoint3& p) {
     m_dirty = true;
 }
 
-void KSubdivMesh::SetFace(int i, const KMeshFace& f) { *GetFace(i) = f; }
+void KSubdivMesh::SetFace(int i, const KMeshFace& f) {
+    OwnFaces();
+    *GetFace(i) = f;
+}
 
 void KSubdivMesh::ZeroVerts() {
     int n = GetVertCount();

@@ -347,6 +347,35 @@ TEST(SubdivMesh, DeepCopyAndRoundTrip) {
     EXPECT_EQ(WriteBytes(back), bytes);
 }
 
+// A copy shares the base faces of its original; setting a base face of one,
+// or copying faces into one, leaves the other's bytes as they were.
+TEST(SubdivMesh, CopiesKeepTheirBaseFacesApart) {
+    LevelMesh m;
+    MakeTwoTriangles(m);
+    m.AddLevel();
+    const Bytes bytes = WriteBytes(m);
+    for (bool changeCopy : {true, false}) {
+        SCOPED_TRACE(changeCopy);
+        KSubdivMesh a(m);
+        KSubdivMesh b(a);
+        KSubdivMesh& changed = changeCopy ? b : a;
+        KSubdivMesh& kept = changeCopy ? a : b;
+        changed.SetCurrentLevel(0);
+        changed.SetFace(1, KMeshFace(3, 1, 2, 1));
+        EXPECT_EQ(changed.GetFace(1)->v[0], 3);
+        EXPECT_EQ(WriteBytes(kept), bytes);
+
+        KSubdivMesh c(m);
+        KSubdivMesh d(c);
+        KSubdivMesh other;
+        MakeTwoTriangles(other);
+        other.SetFace(0, KMeshFace(1, 0, 2, 0));
+        (changeCopy ? d : c).CopyFacesFrom(other);
+        EXPECT_EQ(WriteBytes(changeCopy ? c : d), bytes);
+        EXPECT_EQ((changeCopy ? d : c).GetLevelFace(0, 0)->v[0], 1);
+    }
+}
+
 TEST(SubdivMesh, OldLevelFaceRecords) {
     LevelMesh m;
     MakeTwoTriangles(m);
