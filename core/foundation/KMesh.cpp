@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
@@ -17,60 +16,12 @@ KMesh::KMesh(int vertCount, int faceCount) : KMesh()
     KMesh::Allocate(vertCount, faceCount);
 }
 
-namespace {
-
-std::mutex g_shareMutex;
-
-// Frees a shared face block once its last holder lets go. Checked builds
-// remember what the block held when it was first shared and stop on a block
-// written in place since: a face pointer handed out must not write.
-struct SharedFaceBlock {
-    int count = 0;
-#ifndef NDEBUG
-    uint64_t sum = 0;
-#endif
-    void operator()(KMeshFace* p) const
-    {
-        Check(p);
-        std::free(p);
-    }
-    void Check(const KMeshFace* p) const
-    {
-#ifndef NDEBUG
-        if (p && Sum(p, count) != sum) {
-            std::fprintf(stderr, "KMesh: faces shared between copies were written in place\n");
-            std::abort();
-        }
-#else
-        (void)p;
-#endif
-    }
-    static uint64_t Sum(const KMeshFace* p, int n)
-    {
-        uint64_t h = 1469598103934665603ull;
-        const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
-        for (size_t i = 0, e = sizeof(KMeshFace) * (size_t)n; i < e; ++i) h = (h ^ b[i]) * 1099511628211ull;
-        return h;
-    }
-};
-
-}  // namespace
-
 KMesh::KMesh(const KMesh& other) : KMesh()
 {
     m_verts = KBlockArray::Duplicate(other.m_verts, other.m_vertCount);
     m_vertCount = m_verts ? other.m_vertCount : 0;
-    if (other.m_faces && other.m_faceCount > 0) {
-        std::lock_guard<std::mutex> lock(g_shareMutex);
-        if (!other.m_faceShare) {
-            SharedFaceBlock block;
-            block.count = other.m_faceCount;
-#ifndef NDEBUG
-            block.sum = SharedFaceBlock::Sum(other.m_faces, other.m_faceCount);
-#endif
-            other.m_faceShare = std::shared_ptr<KMeshFace>(other.m_faces, block);
-        }
-        m_faceShare = other.m_faceShare;
+    m_faceShare = KBlockArray::ShareOf(other.m_faceShare, other.m_faces, other.m_faceCount);
+    if (m_faceShare) {
         m_faces = other.m_faces;
         m_faceCount = other.m_faceCount;
     }
@@ -97,22 +48,17 @@ KMesh::~KMesh()
 
 void KMesh::ReleaseFaces()
 {
-    if (m_faceShare) {
-        std::lock_guard<std::mutex> lock(g_shareMutex);
+    if (m_faceShare)
         m_faceShare.reset();
-    } else {
+    else
         std::free(m_faces);
-    }
     m_faces = nullptr;
 }
 
 void KMesh::CopySharedFaces()
 {
-    KMeshFace* own = KBlockArray::Duplicate(m_faces, m_faceCount);
-    if (const SharedFaceBlock* block = std::get_deleter<SharedFaceBlock>(m_faceShare)) block->Check(m_faces);
-    ReleaseFaces();
-    m_faces = own;
-    if (!own) m_faceCount = 0;
+    m_faces = KBlockArray::CopyShared(m_faceShare);
+    if (!m_faces) m_faceCount = 0;
 }
 
 void KMesh::Adopt(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces)

@@ -60,7 +60,11 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
         // smoothing of positions leaves out, or none.
         KSubdivMesh* topology = node.GetDeltaMesh();
         if (c.diagonals)
-            for (int f = 0; f < topology->GetFaceCount(); ++f) topology->GetFace(f)->flags |= KMeshFace::kDiag2;
+            for (int f = 0; f < topology->GetFaceCount(); ++f) {
+                KMeshFace face = *topology->GetFace(f);
+                face.flags |= KMeshFace::kDiag2;
+                topology->SetFace(f, face);  // the mesh's copies keep their faces
+            }
         KAdjFaceList faces(level, nullptr, nullptr);
         KAdjVertList neighbours(&faces, level);
         KMeshSmoother* smoother = new KMeshSmoother(level);

@@ -416,9 +416,16 @@ TEST(KMeshBasesUV2Parallel, BatchedFramesEqualOneAtATime)
     for (KMeshBasesUV2* m : {&batched, &single}) m->SetUVSource(other.uvs.get());
     compare("another UV set");
     for (KMeshBasesUV2* m : {&batched, &single}) {
-        KMeshFace* f = m->GetLevelFace(7, top);
-        std::swap(f->v[1], f->v[2]);
-        m->GetLevelFace(9, top)->v[0] = m->GetLevelFace(9, top)->v[1];
+        // Through SetFace: the bases share their faces with the mesh they copied until then.
+        const int current = m->GetCurrentLevel();
+        m->SetCurrentLevel(top);
+        KMeshFace f = *m->GetFace(7);
+        std::swap(f.v[1], f.v[2]);
+        m->SetFace(7, f);
+        f = *m->GetFace(9);
+        f.v[0] = f.v[1];
+        m->SetFace(9, f);
+        m->SetCurrentLevel(current);
     }
     compare("faces changed");
     for (KMeshBasesUV2* m : {&batched, &single}) m->SetInverseMode(0);
