@@ -20,9 +20,9 @@ class KChunkStream;
 //
 // A copy shares the original's faces (the topology the many copies of one
 // mesh have in common) until either of them changes its faces through this
-// class: SetFace, CopyFrom, Allocate, Read, or a subclass that calls
-// OwnFaces first. A face pointer handed out reads; writing faces through
-// one is not allowed on a mesh that has been copied or is a copy.
+// class: SetFace, CopyFrom, Allocate, Read, or OwnFaces before faces are
+// written through a pointer handed out (GetFace, GetFaces, FaceAt). Checked
+// builds stop when shared faces were written without it.
 class KMesh {
 public:
     // Chunk and member tags of the stream form.
@@ -93,16 +93,17 @@ public:
     // gets the identity and false.
     bool GetFaceFrame(int f, KXform& out) const;
     KMeshFace* FaceAt(int i) const { return m_faces + i; }
-
-protected:
-    void Adopt(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces);
-    void ApplyPerFace(const KXform* perFace, bool rotateOnly);
     // Makes the face array this mesh's own, a malloc'd block it may write,
-    // resize and free, before a change to the faces (a shared one is copied).
+    // resize and free (a shared one is copied): what a holder calls before
+    // writing faces through a pointer handed out.
     void OwnFaces()
     {
         if (m_faceShare) CopySharedFaces();
     }
+
+protected:
+    void Adopt(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces);
+    void ApplyPerFace(const KXform* perFace, bool rotateOnly);
 
     int m_vertCount;
     int m_faceCount;

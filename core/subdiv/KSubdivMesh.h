@@ -351,6 +351,14 @@ public:
     void CopyVertsFrom(const KSubdivMesh& other);
     // Takes the other mesh's base and level face records.
     void CopyFacesFrom(const KSubdivMesh& other);
+    // Makes the level faces this mesh's own malloc'd array before they are
+    // written, grown, shrunk or freed in place (a shared array is copied):
+    // with OwnFaces, what a holder calls before writing faces through a
+    // pointer handed out (GetFace, GetLevelFace).
+    void OwnLevelFaces()
+    {
+        if (m_levelFaceShare) CopySharedLevelFaces();
+    }
     // A new mesh with every vertex and face of every level in global
     // numbering; the caller deletes it.
     KMesh* GetAllLevelsMesh() const;
@@ -432,12 +440,6 @@ protected:
     // Checks what a read adopted against the collection; drops child tables
     // that no level needs.
     bool ValidateLevels();
-    // Makes the level faces this mesh's own malloc'd array before they are
-    // written, grown, shrunk or freed in place (a shared array is copied).
-    void OwnLevelFaces()
-    {
-        if (m_levelFaceShare) CopySharedLevelFaces();
-    }
     void CopySharedLevelFaces();
     // Lets go of the level faces: frees them, or leaves a shared array to its other holders.
     void ReleaseLevelFaces();
