@@ -94,12 +94,7 @@ bool KAdjFaceList::AllocateTable(int n, const unsigned* sizes) {
     pool = static_cast<int_array*>(malloc((size_t)n * sizeof(int_array)));
     poolData = starts.back() ? static_cast<int*>(calloc(starts.back(), sizeof(int))) : nullptr;
     if (!table || !pool || (starts.back() && !poolData)) {
-        free(table);
-        free(pool);
-        free(poolData);
-        table = nullptr;
-        pool = nullptr;
-        poolData = nullptr;
+        ReleaseBlocks();
         return false;
     }
     KParallelRanges(n, kBuildGrain, [&](int r, int b, int e) {
@@ -130,6 +125,10 @@ void KAdjFaceList::FreeTable() {
                 delete a;
         }
     });
+    ReleaseBlocks();
+}
+
+void KAdjFaceList::ReleaseBlocks() {
     free(table);
     free(pool);
     free(poolData);

@@ -113,6 +113,8 @@ private:
     // vertex. Entries FreeTable finds outside the pool are its own.
     int_array* pool = nullptr;
     int* poolData = nullptr;
+    // Frees the table, the pool and its storage (the arrays already destroyed).
+    void ReleaseBlocks();
 
     KAdjFaceList& operator=(const KAdjFaceList&) = delete;
     // n empty arrays, array i with room for sizes[i] entries as appending
