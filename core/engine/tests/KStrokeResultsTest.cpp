@@ -6,6 +6,7 @@
 // step computes, in any order of the workers, shows here.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "core/engine/tests/StrokeScene.h"
 #include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KParallelFor.h"
 
 using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;
@@ -127,6 +129,31 @@ TEST(StrokeResultsParallel, SharedGathersStepAsRecorded)
     SetOctTreeGatherRangeFaces(16);
     ExpectEveryModeAsRecorded();
     SetOctTreeGatherRangeFaces(old);
+}
+
+// On two processors a fresh weighted gather takes the second half of its
+// leaves on another thread and drops what the first half met; with tiny
+// ranges every such gather is split so, and every step still comes out as
+// recorded.
+TEST(StrokeResultsParallel, GathersInHalvesOnTwoProcessorsStepAsRecorded)
+{
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "needs two processors";
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, held = 0; cpu < CPU_SETSIZE && held < 2; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &two);
+            ++held;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+    ASSERT_EQ(KParallelProcessorCount(), 2);
+    const int old = GetOctTreeGatherRangeFaces();
+    SetOctTreeGatherRangeFaces(16);
+    ExpectEveryModeAsRecorded();
+    SetOctTreeGatherRangeFaces(old);
+    ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
 }
 
 // The stroke passes and the in-step brushes' vertex passes split even the
