@@ -853,12 +853,15 @@ bool KOctTree::GatherStrokeInHalves(const std::vector<Leaf*>& leaves, const KStr
                                     std::vector<float>& weights)
 {
     // Worth a second thread where the gather is not shared with more, and
-    // for regions of at least four times the least range of a shared one.
+    // for regions of at least 32 times the least range of a shared one
+    // (relax's region at 2%, about 100,000 faces listed, measured no faster
+    // in halves: waking the second thread and dropping what both met cost
+    // what it saves).
     const int processors = KParallelProcessorCount();
     if (processors < 2 || processors > 3) return false;
     size_t total = 0;
     for (const Leaf* leaf : leaves) total += leaf->faces.size();
-    if (total < 4 * size_t(GetOctTreeGatherRangeFaces())) return false;
+    if (total < 32 * size_t(GetOctTreeGatherRangeFaces())) return false;
     // The halves by faces listed; the second also examines the faces on
     // the border that the first examined, so it takes a little less.
     size_t half = 0;
