@@ -281,6 +281,22 @@ inline bool Keep(unsigned char* marks, int i, unsigned char id)
     return true;
 }
 
+// Lists the corners of face f that the current shape (stamp) meets for the
+// first time after fresh[0..n), and stamps every corner: the new count.
+// Without a branch on the stamp (a vertex is met about six times, first at
+// no foreseeable face).
+template <class Known>
+inline size_t MeetCorners(const KMeshFace* f, Known* known, unsigned stamp, int* fresh, size_t n)
+{
+    for (int k = 0; k < 3; ++k) {
+        const int v = f->v[k];
+        fresh[n] = v;
+        n += known[v].stamp != stamp;
+        known[v].stamp = stamp;
+    }
+    return n;
+}
+
 }  // namespace
 
 template <class NodeTest>
@@ -789,12 +805,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                 SetFaceMark(fi);
             }
             examined[examinedCount++] = int(i);
-            for (int k = 0; k < 3; ++k) {
-                const int v = f->v[k];
-                fresh[freshCount] = v;
-                freshCount += known[v].stamp != stamp;
-                known[v].stamp = stamp;
-            }
+            freshCount = MeetCorners(f, known, stamp, fresh, freshCount);
         }
         float* const freshWeights = m_leafWeights.data();
         unsigned char* const freshNear = m_leafNear.data();
@@ -906,12 +917,7 @@ bool KOctTree::GatherStrokeInHalves(const std::vector<Leaf*>& leaves, const KStr
             if (fs == stamp) continue;
             fs = stamp;
             examined[examinedCount++] = int(i);
-            for (int k = 0; k < 3; ++k) {
-                const int v = f->v[k];
-                fresh[freshCount] = v;
-                freshCount += known[v].stamp != stamp;
-                known[v].stamp = stamp;
-            }
+            freshCount = MeetCorners(f, known, stamp, fresh, freshCount);
         }
         float* const freshWeights = h.leafWeights.data();
         unsigned char* const freshNear = h.leafNear.data();

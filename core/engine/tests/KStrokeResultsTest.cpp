@@ -6,7 +6,6 @@
 // step computes, in any order of the workers, shows here.
 
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "core/engine/tests/StrokeScene.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KParallelFor.h"
+#include "core/foundation/tests/TwoProcessors.h"
 
 using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;
@@ -137,23 +137,13 @@ TEST(StrokeResultsParallel, SharedGathersStepAsRecorded)
 // recorded.
 TEST(StrokeResultsParallel, GathersInHalvesOnTwoProcessorsStepAsRecorded)
 {
-    cpu_set_t all;
-    ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
-    if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "needs two processors";
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (int cpu = 0, held = 0; cpu < CPU_SETSIZE && held < 2; ++cpu)
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &two);
-            ++held;
-        }
-    ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+    const TwoProcessors two;
+    if (!two.Held()) GTEST_SKIP() << "needs two processors";
     ASSERT_EQ(KParallelProcessorCount(), 2);
     const int old = GetOctTreeGatherRangeFaces();
     SetOctTreeGatherRangeFaces(16);
     ExpectEveryModeAsRecorded();
     SetOctTreeGatherRangeFaces(old);
-    ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
 }
 
 // The stroke passes and the in-step brushes' vertex passes split even the

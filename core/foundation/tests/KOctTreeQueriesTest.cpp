@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -15,6 +14,7 @@
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KStrokeSegment.h"
 #include "core/foundation/tests/OctTreeTestMeshes.h"
+#include "core/foundation/tests/TwoProcessors.h"
 #include "core/foundation/KFalloffCache.h"
 
 using namespace DorvantaSDK;
@@ -907,22 +907,12 @@ TEST(OctTreeGatherParallel, SharedGathersListWhatOneThreadLists)
         }
         // On two processors a fresh weighted gather runs the second half
         // of its leaves on another thread instead.
-        cpu_set_t all;
-        ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
-        if (CPU_COUNT(&all) < 2) continue;
-        cpu_set_t two;
-        CPU_ZERO(&two);
-        for (int cpu = 0, held = 0; cpu < CPU_SETSIZE && held < 2; ++cpu)
-            if (CPU_ISSET(cpu, &all)) {
-                CPU_SET(cpu, &two);
-                ++held;
-            }
-        ASSERT_EQ(sched_setaffinity(0, sizeof(two), &two), 0);
+        const DorvantaSDK::testing::TwoProcessors two;
+        if (!two.Held()) continue;
         for (int faces : {1, 13, 200}) {
             SCOPED_TRACE(std::string("two processors, ") + std::to_string(faces));
             GatherRangeScope split(faces);
             for (int run = 0; run < 2; ++run) EXPECT_EQ(RunGathers(tree, &falloff, k.centre, k.radius).items, serial.items);
         }
-        ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
     }
 }
