@@ -178,10 +178,6 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
     const LevelView w = View(L);
     // What each corner records, kept until every frame is done so that the
     // records are made in the corners' order, as one GetFrame after another.
-    struct Kept {
-        KPoint3 n, r, b;
-        bool made = false;
-    };
     std::vector<Kept> kept((size_t)count);
     KParallelFor(count, 2048, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
@@ -192,21 +188,68 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
             c.made = Frame(w, faces[i], corners[i], c.n, out[i], c.r, c.b);
         }
     });
+    RecordBatch(w, faces, corners, kept);
+}
+
+void KMeshBasesUV2::RecordBatch(const LevelView& w, const int* faces, const unsigned char* corners,
+                                const std::vector<Kept>& kept)
+{
+    const int L = w.level;
+    const int count = (int)kept.size();
+    // Whether any frame was made, and whether the records may be written side by side: every
+    // face's corners next to one another (faces in ascending order) and no vertex twice, so that
+    // each vertex's one corner and each face's last made corner write alone.
+    const int ranges = std::max(KParallelRangeCount(count, kRecordGrain), 1);
+    std::vector<unsigned char> anyMade((size_t)ranges, 0), apart((size_t)ranges, 1);
+    KParallelRanges(count, kRecordGrain, [&](int range, int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (kept[(size_t)i].made) anyMade[(size_t)range] = 1;
+            if (i + 1 < count && faces[i + 1] < faces[i]) apart[(size_t)range] = 0;
+        }
+    });
+    bool any = false, sideBySide = true;
+    for (int r = 0; r < ranges; ++r) {
+        any = any || anyMade[(size_t)r];
+        sideBySide = sideBySide && apart[(size_t)r];
+    }
+    if (!any) return;
     // Every record of the batch is on one level: the lists are sized once,
     // before the first record, as Record would size them.
-    bool sized = false;
-    for (int i = 0; i < count; ++i) {
-        const Kept& c = kept[(size_t)i];
-        if (!c.made) continue;
-        if (!sized) {
-            SizeRecords(L);
-            sized = true;
-        }
-        cornerNormals[(size_t)Face(w, faces[i])->v[corners[i]]] = c.n;
-        faceTangents[(size_t)L][(size_t)faces[i]] = c.r;
-        faceBitangents[(size_t)L][(size_t)faces[i]] = c.b;
-        lastLevel = L;
+    SizeRecords(L);
+    lastLevel = L;
+    const auto vertexOf = [&](int i) { return (size_t)Face(w, faces[i])->v[corners[i]]; };
+    if (sideBySide) {
+        std::vector<unsigned char> seen((size_t)w.verts, 0);
+        KParallelRanges(count, kRecordGrain, [&](int range, int begin, int end) {
+            for (int i = begin; i < end; ++i)
+                if (kept[(size_t)i].made && __atomic_exchange_n(&seen[vertexOf(i)], (unsigned char)1, __ATOMIC_RELAXED))
+                    apart[(size_t)range] = 0;
+        });
+        for (int r = 0; r < ranges; ++r) sideBySide = sideBySide && apart[(size_t)r];
     }
+    if (!sideBySide) {
+        for (int i = 0; i < count; ++i) {
+            const Kept& c = kept[(size_t)i];
+            if (!c.made) continue;
+            cornerNormals[vertexOf(i)] = c.n;
+            faceTangents[(size_t)L][(size_t)faces[i]] = c.r;
+            faceBitangents[(size_t)L][(size_t)faces[i]] = c.b;
+        }
+        return;
+    }
+    KParallelFor(count, kRecordGrain, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const Kept& c = kept[(size_t)i];
+            if (!c.made) continue;
+            cornerNormals[vertexOf(i)] = c.n;
+            // A later made corner of the same face writes its tangents over these.
+            bool last = true;
+            for (int j = i + 1; last && j < count && faces[j] == faces[i]; ++j) last = !kept[(size_t)j].made;
+            if (!last) continue;
+            faceTangents[(size_t)L][(size_t)faces[i]] = c.r;
+            faceBitangents[(size_t)L][(size_t)faces[i]] = c.b;
+        }
+    });
 }
 
 bool KMeshBasesUV2::Frame(const LevelView& w, int k, int j, const KPoint3& n, KXform& out, KPoint3& r,

@@ -121,6 +121,16 @@ private:
     bool Frame(const LevelView& view, int face, int corner, const KPoint3& n, KXform& out, KPoint3& r,
                KPoint3& b) const;
     void Record(int level, int face, int vertex, const KPoint3& n, const KPoint3& t, const KPoint3& b);
+    // A corner's frame as a batch keeps it until it records it.
+    struct Kept {
+        KPoint3 n, r, b;
+        bool made = false;
+    };
+    // What a batch of corners records, as one Record after another in the batch's order; written
+    // on the worker pool when no two corners can write the same record.
+    void RecordBatch(const LevelView& view, const int* faces, const unsigned char* corners,
+                     const std::vector<Kept>& kept);
+    static constexpr int kRecordGrain = 1024;
     // Record's sizing of the lists for a level, without a record.
     void SizeRecords(int level);
 

@@ -437,6 +437,30 @@ TEST(KMeshBasesUV2Parallel, BatchedFramesEqualOneAtATime)
     }
 }
 
+// A turn limited to the vertices below a number turns each of them exactly as the whole turn does
+// and leaves the others as they were, on any level, for limits inside a level, at its end and past it.
+TEST(KMeshBasesUV2Parallel, TurnBelowALimitEqualsTheWholeTurnThere)
+{
+    Grid g(14, [](float x, float y) { return 0.2f * std::cos(5.0f * x - y); },
+           [](float x, float y) { return KPoint2(0.9f * x - 0.1f * y, 0.2f * x + 0.8f * y); }, 4);
+    const int top = g.mesh->GetLevelCount() - 1;
+    auto deltas = Deltas(*g.mesh);
+    for (int mode : {0, 1}) {
+        KMeshBasesUV2 bases(g.mesh.get(), g.uvs.get(), mode);
+        for (int level : {-1, 2, 0}) {
+            const int nv = g.mesh->GetLevelVertCount(level == -1 ? top : level);
+            for (int below : {0, 1, g.mesh->GetLevelVertCount(0), nv / 2 + 7, nv, nv + 100}) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << ", level " << level << ", below " << below);
+                KSubdivMesh whole(*deltas), part(*deltas);
+                whole.ApplyBases(&bases, nullptr, level);
+                part.ApplyBases(&bases, nullptr, level, below);
+                for (int i = 0; i < g.mesh->GetLevelVertCount(top); ++i)
+                    ASSERT_EQ(part.GetGlobalVert(i), i < below && i < nv ? whole.GetGlobalVert(i) : deltas->GetGlobalVert(i)) << i;
+            }
+        }
+    }
+}
+
 // Bases that let their records go turn deltas exactly as new bases do, on any level and in both
 // directions, and record the same values again on their next use.
 TEST(KMeshBasesUV2, ReleasedRecordsChangeNoFrame)
