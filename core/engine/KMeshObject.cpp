@@ -248,18 +248,15 @@ void KMeshObject::DeriveCurrentLevel(bool appendMissing, bool narrowMask)
     curVertSel.assign(v, 1);
     if (appendMissing && static_cast<int>(levelFaceSel.size()) == c) levelFaceSel.emplace_back(f, 0);
     UpdateLevelSelection();
-    if (curFaceSel)
-        for (int k = 0; k < f; ++k)
-            if (!curFaceSel[k]) MarkFaceVerts(curVertSel, k, 0);
+    if (const uint8_t* sel = curFaceSel) MarkFacesVerts(curVertSel, f, uint8_t(0), [sel](int k) { return !sel[k]; });
 
     curVertMask.assign(v, 1);
     if (appendMissing && static_cast<int>(levelFaceMask.size()) == c) levelFaceMask.emplace_back(f, 0);
     UpdateLevelMask();
     // On a level made current (not one just added) a vertex stays masked
     // only when every face around it is masked.
-    if (narrowMask && curFaceMask)
-        for (int k = 0; k < f; ++k)
-            if (!curFaceMask[k]) MarkFaceVerts(curVertMask, k, 0);
+    if (const uint8_t* mask = narrowMask ? curFaceMask : nullptr)
+        MarkFacesVerts(curVertMask, f, uint8_t(0), [mask](int k) { return !mask[k]; });
 
     if (appendMissing && static_cast<int>(levelFaceMtlIds.size()) == c) levelFaceMtlIds.emplace_back(f, 0);
     if (c < static_cast<int>(levelFaceMtlIds.size())) curFaceMtlIds = levelFaceMtlIds[c].data();
