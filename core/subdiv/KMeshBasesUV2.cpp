@@ -115,6 +115,16 @@ KPoint3 KMeshBasesUV2::CornerNormal(const LevelView& w, int k, int j) const
     const int nv = w.verts;
     KPoint3 sum;
     int counted = 0;
+    if (normalsLevel == w.level) {
+        for (unsigned i = 0; i < faces->count; ++i) {
+            const int g = faces->data[i];
+            if (g < 0 || g >= nf || !faceCounted[(size_t)g]) continue;
+            sum += faceTerms[(size_t)g];
+            ++counted;
+        }
+        if (!counted) return KPoint3();
+        return sum.Normalized();
+    }
     for (unsigned i = 0; i < faces->count; ++i) {
         const int g = faces->data[i];
         // A list read from a stream may not fit this mesh.
@@ -130,6 +140,36 @@ KPoint3 KMeshBasesUV2::CornerNormal(const LevelView& w, int k, int j) const
     }
     if (!counted) return KPoint3();
     return sum.Normalized();
+}
+
+void KMeshBasesUV2::BeginLevelFrames(int L)
+{
+    EndLevelFrames();
+    const LevelView w = View(L);
+    if (!w.exists || !w.list) return;
+    faceTerms.resize((size_t)w.faces);
+    faceCounted.assign((size_t)w.faces, 0);
+    const int nv = w.verts;
+    KParallelFor(w.faces, 4096, [&](int begin, int end) {
+        for (int g = begin; g < end; ++g) {
+            const KMeshFace* f = Face(w, g);
+            if (f->v[0] < 0 || f->v[1] < 0 || f->v[2] < 0 || f->v[0] >= nv || f->v[1] >= nv || f->v[2] >= nv) continue;
+            const KPoint3 A = Vert(w, f->v[0]);
+            const KPoint3 B = Vert(w, f->v[1]);
+            const KPoint3 C = Vert(w, f->v[2]);
+            if (A == B || B == C || A == C) continue;
+            faceTerms[(size_t)g] = (B - A).Cross(C - A);
+            faceCounted[(size_t)g] = 1;
+        }
+    });
+    normalsLevel = L;
+}
+
+void KMeshBasesUV2::EndLevelFrames()
+{
+    normalsLevel = -1;
+    std::vector<KPoint3>().swap(faceTerms);
+    std::vector<unsigned char>().swap(faceCounted);
 }
 
 void KMeshBasesUV2::ReleaseRecords()

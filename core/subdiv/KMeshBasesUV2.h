@@ -76,6 +76,10 @@ public:
     void GetFrame(KXform& out, int level, int face, int corner) override;
     // The corners' frames computed on the worker pool, then recorded in order.
     void GetFrames(int level, const int* faces, const unsigned char* corners, int count, KXform* out) override;
+    // Each face's normal term of the level computed once, on the worker pool, for the corner
+    // normals of the turn that follows (the same sums as face by face); dropped at its end.
+    void BeginLevelFrames(int level) override;
+    void EndLevelFrames() override;
     KPoint3 GetCornerNormal(int level, int face, int corner) const;
     // Debug dump: per corner the three frame axes as segments.
     bool WriteFrameObj(const char* path, int level);
@@ -133,6 +137,13 @@ private:
     static constexpr int kRecordGrain = 1024;
     // Record's sizing of the lists for a level, without a record.
     void SizeRecords(int level);
+
+    // The level's face normal terms (unnormalised) while a level's turn runs; a face that adds
+    // nothing to its corners' normals (a corner out of range, two corners at one place) is not
+    // counted. Empty, with normalsLevel -1, otherwise.
+    std::vector<KPoint3> faceTerms;
+    std::vector<unsigned char> faceCounted;
+    int normalsLevel = -1;
 
     std::vector<KPoint3> cornerNormals;
     int lastLevel;

@@ -478,6 +478,9 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
         });
     });
     // Handed to the batch a block at a time (a block's frames are held until its vertices turn).
+    // A whole level's turn lets the batch keep what its corners share until the last block.
+    const bool whole = below < 0 || below >= (layer ? layer->GetVertCount() : m_vertCount);
+    if (whole) batch->BeginLevelFrames(frameLevel);
     const int kBlock = 1 << 16;
     std::vector<KXform> xf;
     for (int start = 0; start < total; start += kBlock) {
@@ -492,6 +495,7 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
             }
         });
     }
+    if (whole) batch->EndLevelFrames();
 }
 
 const KMeshFace* KSubdivMesh::GetGlobalFace(int i) const {

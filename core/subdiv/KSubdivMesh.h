@@ -38,6 +38,10 @@ public:
     // frames and anything the source records on the way end as they would
     // with the corners asked one at a time in that order.
     virtual void GetFrames(int level, const int* faces, const unsigned char* corners, int count, KXform* out) = 0;
+    // Around the GetFrames calls of one turn of a whole level, while the source does not change:
+    // the source may keep what many corners share (each face's normal) until the turn ends.
+    virtual void BeginLevelFrames(int /*level*/) {}
+    virtual void EndLevelFrames() {}
 };
 
 // A triangle mesh with all its subdivision levels. The KMesh part holds the
