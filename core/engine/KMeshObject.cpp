@@ -9,6 +9,7 @@
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/morph/KChunkDepthLoop.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphTarget.h"
@@ -458,7 +459,9 @@ bool KMeshObject::RebuildNeutralData()
 
     KSubdivMesh* shape = new KSubdivMesh(*mesh);
     shape->ZeroGlobalVerts();
-    for (int i = 0; i < limit; ++i) shape->SetGlobalVert(i, mesh->GetGlobalVert(i) + disp->GetGlobalVert(i));
+    KParallelFor(limit, 16384, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) shape->SetGlobalVert(i, mesh->GetGlobalVert(i) + disp->GetGlobalVert(i));
+    });
 
     KMeshBasesUV2* shapeBases = nullptr;
     if (bases) {
