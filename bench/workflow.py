@@ -67,6 +67,15 @@ def run(rezebatch, plugin, commands, env):
     return timings
 
 
+def page_cache_mb():
+    # The machine's page cache counts against the same memory the run uses; see bench/README.md.
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("Cached:"):
+                return int(line.split()[1]) // 1024
+    return 0
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build/release")
@@ -87,12 +96,13 @@ def main():
     rows = steps(o.scene, saved)
     with open("/proc/loadavg") as f:
         load = " ".join(f.read().split()[:3])
+    cached = page_cache_mb()
     first = run(rezebatch, plugin, [c for _, c in rows], env)
     second = run(rezebatch, plugin, ['file -f -open "%s"' % saved], env)
 
     step = re.compile(r"rezebatch: step (\d+) ([\d.]+) s, peak (\d+) MB, process peak (\d+) MB")
     stroke = re.compile(r"rezebatch: viewStroke (\d+) moves, median ([\d.]+) ms, longest ([\d.]+) ms")
-    print("scene %s, load average %s" % (o.scene, load))
+    print("scene %s, load average %s, page cache %d MB" % (o.scene, load, cached))
     print("| step | seconds | step peak MB | process peak MB | sample median / longest ms |")
     print("|---|---:|---:|---:|---:|")
     samples = None
