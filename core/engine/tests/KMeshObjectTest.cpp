@@ -292,7 +292,7 @@ TEST(KMeshObjectSelection, MaskedBaseFaceMasksItsDescendants)
 // A grid large enough for the marks to go on the worker pool: on every level made current, each
 // face carries its base face's selection and mask, a vertex stays selected only when every face
 // around it is selected and stays masked only when every face around it is masked.
-TEST(KMeshObjectSelection, LevelsOfALargeGridFollowTheBaseFaces)
+TEST(KMeshObjectSelectionParallel, LevelsOfALargeGridFollowTheBaseFaces)
 {
     EngineNode node;
     auto object = GridObject(&node, 24, 2);
