@@ -112,34 +112,34 @@ KPoint3 KMeshBasesUV2::CornerNormal(const LevelView& w, int k, int j) const
     const int_array* faces = w.list->GetItem(v);
     if (!faces || !faces->data) return KPoint3();
     const int nf = w.faces;
-    const int nv = w.verts;
+    // A level's turn has each face's term ready.
+    const bool kept = normalsLevel == w.level;
     KPoint3 sum;
     int counted = 0;
-    if (normalsLevel == w.level) {
-        for (unsigned i = 0; i < faces->count; ++i) {
-            const int g = faces->data[i];
-            if (g < 0 || g >= nf || !faceCounted[(size_t)g]) continue;
-            sum += faceTerms[(size_t)g];
-            ++counted;
-        }
-        if (!counted) return KPoint3();
-        return sum.Normalized();
-    }
     for (unsigned i = 0; i < faces->count; ++i) {
         const int g = faces->data[i];
         // A list read from a stream may not fit this mesh.
         if (g < 0 || g >= nf) continue;
-        const KMeshFace* f = Face(w, g);
-        if (f->v[0] < 0 || f->v[1] < 0 || f->v[2] < 0 || f->v[0] >= nv || f->v[1] >= nv || f->v[2] >= nv) continue;
-        const KPoint3 A = Vert(w, f->v[0]);
-        const KPoint3 B = Vert(w, f->v[1]);
-        const KPoint3 C = Vert(w, f->v[2]);
-        if (A == B || B == C || A == C) continue;
-        sum += (B - A).Cross(C - A);
+        KPoint3 term;
+        if (kept ? !faceCounted[(size_t)g] : !FaceTerm(w, g, term)) continue;
+        sum += kept ? faceTerms[(size_t)g] : term;
         ++counted;
     }
     if (!counted) return KPoint3();
     return sum.Normalized();
+}
+
+bool KMeshBasesUV2::FaceTerm(const LevelView& w, int g, KPoint3& term) const
+{
+    const int nv = w.verts;
+    const KMeshFace* f = Face(w, g);
+    if (f->v[0] < 0 || f->v[1] < 0 || f->v[2] < 0 || f->v[0] >= nv || f->v[1] >= nv || f->v[2] >= nv) return false;
+    const KPoint3 A = Vert(w, f->v[0]);
+    const KPoint3 B = Vert(w, f->v[1]);
+    const KPoint3 C = Vert(w, f->v[2]);
+    if (A == B || B == C || A == C) return false;
+    term = (B - A).Cross(C - A);
+    return true;
 }
 
 void KMeshBasesUV2::BeginLevelFrames(int L)
@@ -149,18 +149,8 @@ void KMeshBasesUV2::BeginLevelFrames(int L)
     if (!w.exists || !w.list) return;
     faceTerms.resize((size_t)w.faces);
     faceCounted.assign((size_t)w.faces, 0);
-    const int nv = w.verts;
     KParallelFor(w.faces, 4096, [&](int begin, int end) {
-        for (int g = begin; g < end; ++g) {
-            const KMeshFace* f = Face(w, g);
-            if (f->v[0] < 0 || f->v[1] < 0 || f->v[2] < 0 || f->v[0] >= nv || f->v[1] >= nv || f->v[2] >= nv) continue;
-            const KPoint3 A = Vert(w, f->v[0]);
-            const KPoint3 B = Vert(w, f->v[1]);
-            const KPoint3 C = Vert(w, f->v[2]);
-            if (A == B || B == C || A == C) continue;
-            faceTerms[(size_t)g] = (B - A).Cross(C - A);
-            faceCounted[(size_t)g] = 1;
-        }
+        for (int g = begin; g < end; ++g) faceCounted[(size_t)g] = FaceTerm(w, g, faceTerms[(size_t)g]);
     });
     normalsLevel = L;
 }

@@ -120,6 +120,9 @@ private:
     // True when (level, face, corner) names an existing corner of this mesh.
     bool IsCorner(const LevelView& view, int face, int corner) const;
     KPoint3 CornerNormal(const LevelView& view, int face, int corner) const;
+    // What face g adds to its corners' normals (its unnormalised normal); false for a face that
+    // adds nothing (a corner out of range, two corners at one place).
+    bool FaceTerm(const LevelView& view, int g, KPoint3& term) const;
     // The frame of an existing corner whose normal is n, with the tangent and
     // bitangent it records; false for the null frame (nothing recorded).
     bool Frame(const LevelView& view, int face, int corner, const KPoint3& n, KXform& out, KPoint3& r,
