@@ -160,6 +160,7 @@ void KMeshBasesUV2::EndLevelFrames()
     normalsLevel = -1;
     std::vector<KPoint3>().swap(faceTerms);
     std::vector<unsigned char>().swap(faceCounted);
+    std::vector<Kept>().swap(turnKept);
 }
 
 void KMeshBasesUV2::ReleaseRecords()
@@ -208,12 +209,16 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
     const LevelView w = View(L);
     // What each corner records, kept until every frame is done so that the
     // records are made in the corners' order, as one GetFrame after another.
-    std::vector<Kept> kept((size_t)count);
+    // A level's turn keeps the vector from block to block; every entry is written below.
+    std::vector<Kept> own;
+    std::vector<Kept>& kept = normalsLevel == L ? turnKept : own;
+    kept.resize((size_t)count);
     KParallelFor(count, 2048, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             out[i] = KXform::Null();
-            if (!IsCorner(w, faces[i], corners[i]) || !uvSource) continue;
             Kept& c = kept[(size_t)i];
+            c.made = false;
+            if (!IsCorner(w, faces[i], corners[i]) || !uvSource) continue;
             c.n = CornerNormal(w, faces[i], corners[i]);
             c.made = Frame(w, faces[i], corners[i], c.n, out[i], c.r, c.b);
         }
@@ -226,6 +231,8 @@ void KMeshBasesUV2::RecordBatch(const LevelView& w, const int* faces, const unsi
 {
     const int L = w.level;
     const int count = (int)kept.size();
+    // A level's turn hands over its corners in face order, each vertex once.
+    const bool turn = normalsLevel == L;
     // Whether any frame was made, and whether the records may be written side by side: every
     // face's corners next to one another (faces in ascending order) and no vertex twice, so that
     // each vertex's one corner and each face's last made corner write alone.
@@ -248,7 +255,7 @@ void KMeshBasesUV2::RecordBatch(const LevelView& w, const int* faces, const unsi
     SizeRecords(L);
     lastLevel = L;
     const auto vertexOf = [&](int i) { return (size_t)Face(w, faces[i])->v[corners[i]]; };
-    if (sideBySide) {
+    if (sideBySide && !turn) {
         std::vector<unsigned char> seen((size_t)w.verts, 0);
         KParallelRanges(count, kRecordGrain, [&](int range, int begin, int end) {
             for (int i = begin; i < end; ++i)

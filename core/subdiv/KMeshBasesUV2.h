@@ -147,6 +147,8 @@ private:
     std::vector<KPoint3> faceTerms;
     std::vector<unsigned char> faceCounted;
     int normalsLevel = -1;
+    // The frames a level's turn keeps for its records, block after block.
+    std::vector<Kept> turnKept;
 
     std::vector<KPoint3> cornerNormals;
     int lastLevel;

@@ -39,7 +39,8 @@ public:
     // with the corners asked one at a time in that order.
     virtual void GetFrames(int level, const int* faces, const unsigned char* corners, int count, KXform* out) = 0;
     // Around the GetFrames calls of one turn of a whole level, while the source does not change:
-    // the source may keep what many corners share (each face's normal) until the turn ends.
+    // the source may keep what many corners share (each face's normal) until the turn ends. The
+    // turn asks for its corners in face order, each vertex once.
     virtual void BeginLevelFrames(int /*level*/) {}
     virtual void EndLevelFrames() {}
 };
