@@ -13,6 +13,7 @@ and for the strokes the median and longest sample (event to the end of the view'
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -119,6 +120,8 @@ def main():
             samples = None
             k += 1
     print("saved file: %.1f MB" % (os.path.getsize(saved) / 1e6))
+    if not o.keep:
+        shutil.rmtree(folder)   # up to 600 MB a run at the larger scenes
     with open("/proc/loadavg") as f:
         print("load average after: " + " ".join(f.read().split()[:3]))
 

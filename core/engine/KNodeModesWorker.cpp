@@ -573,8 +573,16 @@ bool KNode::StepSmooth(int mode)
     KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
     const bool stored = GatherUnderStroke(*this, s, g, reach, false, curve, faces, verts, weights);
     if (verts.empty()) return false;
-    RecordGatheredUndo(verts, s);
-    MarkGathered(faces, verts, true, s.affectGeometry && MarksProjection());
+    // The undo capture and the redraw marks read the values from before
+    // the step and write nothing that the set-up or the passes read: while
+    // the passes run on the workers, this thread does them first.
+    bool bookkept = false;
+    auto bookkeeping = [&] {
+        if (bookkept) return;
+        bookkept = true;
+        RecordGatheredUndo(verts, s);
+        MarkGathered(faces, verts, true, s.affectGeometry && MarksProjection());
+    };
 
     const bool composite = morphDelta->GetMeshComp() != nullptr;
     // Only relax reads neighbour lists (made on first use for the level).
@@ -646,15 +654,17 @@ bool KNode::StepSmooth(int mode)
     int ranges = 0;
     for (const KStrokeThreadData& d : threadData) ranges += d.vertCount > 0 ? 1 : 0;
     const bool chunked = threads && ranges > 1;
+    if (!chunked) bookkeeping();
     smoothValues.wholePasses = smoothValues.bySlot || relax;
     smoothValues.chunkCount = 0;
     if (chunked) {
-        // Chunks that wait for whole passes need be no smaller than a
-        // quarter of a worker's share: fewer to look at between passes.
+        // Chunks that wait for whole passes are cut four to a worker, all
+        // of one size: few to look at between passes, and as many for
+        // every worker, so that none runs a chunk more while the others
+        // wait for the pass to end.
         const uint32_t n = static_cast<uint32_t>(list.size());
         const uint32_t workers = static_cast<uint32_t>(std::max(std::min(ranges, KParallelProcessorCount()), 1));
-        const uint32_t least = smoothValues.wholePasses ? std::max<uint32_t>(512, n / (4 * workers)) : 512;
-        BeginSmoothChunks(smoothValues, threadData, n, least);
+        BeginSmoothChunks(smoothValues, threadData, n, 512, smoothValues.wholePasses ? 4 * workers : 0);
     }
     {
         DORVANTA_STEP_PHASE(kSmoothSetUp);
@@ -674,6 +684,7 @@ bool KNode::StepSmooth(int mode)
             for (int k = 0; k + 1 < workers; ++k)
                 if (!threads->Run(k, SmoothStepChunkPasses, &threadData[size_t(k)]))
                     SmoothStepChunkPasses(&threadData[size_t(k)]);
+            bookkeeping();
             SmoothStepChunkPasses(&threadData[size_t(workers - 1)]);
             threads->WaitAll(-1);
             smoothValues.current = passes % 2;
@@ -689,6 +700,7 @@ bool KNode::StepSmooth(int mode)
             if (smoothValues.bySlot) RunStrokePass(SmoothStepKeepResult);
         }
     }
+    bookkeeping();
     // The finishing pass moved the delta positions in place (as the apply
     // entry does).
     if (s.affectGeometry) morphDelta->SetDirty(true);

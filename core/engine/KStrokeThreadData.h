@@ -302,9 +302,12 @@ void KeepSmoothTerms(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThr
 // then runs SmoothStepChunkPasses once (every record's worker takes chunks
 // until all have done passes passes) and SmoothStepFinish, with current
 // set to passes % 2. A chunk holds at least leastSize of the n list
-// entries (smaller only to show the chunking in tests).
+// entries (smaller only to show the chunking in tests). With parts, for
+// passes that wait for whole passes (no chunk's reads are noted), the list
+// is cut into about that many chunks of one size, which need not be a
+// power of two.
 void BeginSmoothChunks(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThreadData>& records, uint32_t n,
-                       uint32_t leastSize = 512);
+                       uint32_t leastSize = 512, uint32_t parts = 0);
 void LinkSmoothChunks(KStrokeThreadData::SmoothValues& sv, int passes);
 int SmoothStepChunkPasses(void* data);
 

@@ -1003,15 +1003,23 @@ void StepResult(KStrokeThreadData* d, int gen)
 }  // namespace
 
 void BeginSmoothChunks(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThreadData>& records, uint32_t n,
-                       uint32_t leastSize)
+                       uint32_t leastSize, uint32_t parts)
 {
     // Chunks of a few hundred entries at the least (a chunk's pass must
     // outweigh the look at its links), and at most 256 of them; a power of
     // two, so that the chunk of every term is found by a shift.
     uint32_t shift = 0;
     while ((uint64_t(1) << shift) < std::max<uint64_t>({leastSize, 1, (uint64_t(n) + 255) / 256})) ++shift;
-    const uint32_t size = uint32_t(1) << shift;
-    const uint32_t count = uint32_t((uint64_t(n) + size - 1) >> shift);
+    uint32_t size = uint32_t(1) << shift;
+    if (parts > 0) {
+        // No term's chunk is looked up: chunks of any one size, as many as
+        // asked for. Rounded up to a power of two, a list of five chunks on
+        // two workers keeps one of them running three while the other
+        // waits for the pass to end.
+        const uint64_t even = (uint64_t(n) + parts - 1) / parts;
+        size = uint32_t(std::max<uint64_t>({leastSize, 1, even, (uint64_t(n) + 255) / 256}));
+    }
+    const uint32_t count = uint32_t((uint64_t(n) + size - 1) / size);
     if (count > sv.chunkCapacity) {
         sv.chunks.reset(new Chunk[count]);
         sv.chunkCapacity = count;

@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
+#include <vector>
 
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KLog.h"
@@ -67,36 +70,71 @@ KAdjFaceList::KAdjFaceList(const KAdjFaceList& other) : KAdjFaceList() {
 
 KAdjFaceList::~KAdjFaceList() { FreeTable(); }
 
+std::shared_ptr<KAdjFaceList> KAdjFaceList::ShareOrCopy(const std::shared_ptr<KAdjFaceList>& list) {
+    if (!list || list->shared) return list;
+    return std::make_shared<KAdjFaceList>(*list);
+}
+
 bool KAdjFaceList::AllocateTable(int n, const unsigned* sizes) {
     FreeTable();
     if (n <= 0) return false;
+    // Each array's room, as appending its entries one by one would have made it, and where
+    // its storage starts in the shared block (ranges summed on the workers, then in order).
+    auto room = [sizes](int i) -> size_t {
+        return sizes && sizes[i] ? (size_t)(sizes[i] + kVertexGrowth - 1) / kVertexGrowth * kVertexGrowth : 0;
+    };
+    std::vector<size_t> starts((size_t)KParallelRangeCount(n, kBuildGrain) + 1, 0);
+    KParallelRanges(n, kBuildGrain, [&](int r, int b, int e) {
+        size_t sum = 0;
+        for (int i = b; i < e; ++i) sum += room(i);
+        starts[(size_t)r + 1] = sum;
+    });
+    for (size_t r = 1; r < starts.size(); ++r) starts[r] += starts[r - 1];
     table = static_cast<int_array**>(calloc((size_t)n, sizeof(int_array*)));
-    if (!table) return false;
-    std::atomic<bool> ok{true};
-    KParallelFor(n, kBuildGrain, [&](int b, int e) {
+    pool = static_cast<int_array*>(malloc((size_t)n * sizeof(int_array)));
+    poolData = starts.back() ? static_cast<int*>(calloc(starts.back(), sizeof(int))) : nullptr;
+    if (!table || !pool || (starts.back() && !poolData)) {
+        ReleaseBlocks();
+        return false;
+    }
+    KParallelRanges(n, kBuildGrain, [&](int r, int b, int e) {
+        size_t at = starts[(size_t)r];
         for (int i = b; i < e; ++i) {
-            int_array* a = new int_array(kVertexGrowth);
+            int_array* a = new (pool + i) int_array(kVertexGrowth);
             table[i] = a;
-            if (!sizes || !sizes[i]) continue;
-            const unsigned room = (sizes[i] + kVertexGrowth - 1) / kVertexGrowth * kVertexGrowth;
-            a->data = static_cast<int*>(calloc(room, sizeof(int)));
-            if (a->data)
-                a->capacity = room;
-            else
-                ok = false;
+            if (const size_t k = room(i)) {
+                a->Borrow(poolData + at, (unsigned)k);
+                at += k;
+            }
         }
     });
-    if (!ok) FreeTable();
-    return ok;
+    return true;
 }
 
 void KAdjFaceList::FreeTable() {
     if (!table) return;
+    const uintptr_t poolBegin = reinterpret_cast<uintptr_t>(pool);
+    const uintptr_t poolEnd = pool ? reinterpret_cast<uintptr_t>(pool + vertCount) : 0;
     KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
-        for (int i = b; i < e; ++i) delete table[i];
+        for (int i = b; i < e; ++i) {
+            int_array* a = table[i];
+            const uintptr_t at = reinterpret_cast<uintptr_t>(a);
+            if (at >= poolBegin && at < poolEnd)
+                a->~int_array();
+            else
+                delete a;
+        }
     });
+    ReleaseBlocks();
+}
+
+void KAdjFaceList::ReleaseBlocks() {
     free(table);
+    free(pool);
+    free(poolData);
     table = nullptr;
+    pool = nullptr;
+    poolData = nullptr;
 }
 
 int_array* KAdjFaceList::GetItem(int i) const {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -50,6 +53,18 @@ public:
     KAdjFaceList(const KAdjFaceList& other);
     virtual ~KAdjFaceList();
 
+    // The list (4) builds for one level, shared with a live list made here
+    // over the same faces. A list depends on nothing but the level's vertex
+    // count and its faces' corners, and these lists are never changed once
+    // made, so every holder of a copy of one mesh (frames over its shape, its
+    // rest cage, the neutral's pair) holds the level's list once. The holders
+    // must not change the list.
+    static std::shared_ptr<KAdjFaceList> SharedOfLevel(const KSubdivMesh* mesh, int level);
+    // The list itself when SharedOfLevel made it, otherwise a copy of it (a
+    // list read from a stream keeps the bytes it was read with, a copy the
+    // table alone); null for null.
+    static std::shared_ptr<KAdjFaceList> ShareOrCopy(const std::shared_ptr<KAdjFaceList>& list);
+
     int GetVertCount() const { return vertCount; }
     int GetFaceCount() const { return faceCount; }
     // The faces of vertex i; null for an index out of range or without a table.
@@ -71,6 +86,15 @@ protected:
     // that are -1 or not below the vertex count are skipped.
     template <class Corner>
     void BuildTable(int vertCount, int faceCount, Corner corner);
+    // True when BuildTable(vertCount, faceCount, corner) would make exactly
+    // this table: every face each of its vertices names is listed there, and
+    // the table lists no more than that.
+    template <class Corner>
+    bool SameTable(int vertCount, int faceCount, Corner corner) const;
+    // Face f's corners as BuildTable takes them: -1 for a corner out of range
+    // or repeating an earlier corner of the face.
+    template <class Corner>
+    static void TableCorners(int vertCount, Corner& corner, int f, int out[3]);
     void FreeTable();
     static void LogStart(int form);
     static void LogDone(int form);
@@ -80,8 +104,18 @@ protected:
     int vertCount;
     int faceCount;
     int_array** table;
+    // Made by SharedOfLevel: built from a level's faces and never changed.
+    bool shared = false;
 
 private:
+    // The arrays AllocateTable makes, one after another, and their storage in
+    // one block: a table of many small arrays costs two blocks, not two per
+    // vertex. Entries FreeTable finds outside the pool are its own.
+    int_array* pool = nullptr;
+    int* poolData = nullptr;
+    // Frees the table, the pool and its storage (the arrays already destroyed).
+    void ReleaseBlocks();
+
     KAdjFaceList& operator=(const KAdjFaceList&) = delete;
     // n empty arrays, array i with room for sizes[i] entries as appending
     // them one by one would have made it (in steps of kVertexGrowth, the
@@ -122,14 +156,7 @@ void KAdjFaceList::BuildTable(int nv, int nf, Corner corner) {
     // corners (so each array gets its faces in the order one walk appends them).
     std::vector<int> corners(nf > 0 ? 3 * (size_t)nf : 0);
     KParallelFor(nf, kBuildGrain, [&](int b, int e) {
-        for (int i = b; i < e; ++i) {
-            int* f = corners.data() + 3 * (size_t)i;
-            for (int c = 0; c < 3; ++c) {
-                int v = corner(i, c);
-                if (v < 0 || v >= nv || (c > 0 && v == f[0]) || (c > 1 && v == f[1])) v = -1;
-                f[c] = v;
-            }
-        }
+        for (int i = b; i < e; ++i) TableCorners(nv, corner, i, corners.data() + 3 * (size_t)i);
     });
     std::vector<unsigned> counts((size_t)nv, 0);
     const size_t slots = corners.size();
@@ -146,6 +173,54 @@ void KAdjFaceList::BuildTable(int nv, int nf, Corner corner) {
                 a->data[a->count++] = (int)(s / 3);
             }
     });
+}
+
+template <class Corner>
+void KAdjFaceList::TableCorners(int nv, Corner& corner, int i, int f[3]) {
+    for (int c = 0; c < 3; ++c) {
+        int v = corner(i, c);
+        if (v < 0 || v >= nv || (c > 0 && v == f[0]) || (c > 1 && v == f[1])) v = -1;
+        f[c] = v;
+    }
+}
+
+template <class Corner>
+bool KAdjFaceList::SameTable(int nv, int nf, Corner corner) const {
+    if (nv <= 0 || !table || vertCount != nv || faceCount != nf) return false;
+    // A table made by BuildTable holds each (vertex, face) pair once, its
+    // faces ascending: when every pair of the faces is there and the counts
+    // agree, the two tables are one, room and zero tails included.
+    std::atomic<bool> same{true};
+    std::vector<size_t> pairs((size_t)KParallelRangeCount(nf, kBuildGrain), 0);
+    KParallelRanges(nf, kBuildGrain, [&](int r, int b, int e) {
+        size_t n = 0;
+        for (int i = b; i < e; ++i) {
+            if ((i & 1023) == 0 && !same.load(std::memory_order_relaxed)) return;
+            int f[3];
+            TableCorners(nv, corner, i, f);
+            for (int c = 0; c < 3; ++c) {
+                if (f[c] < 0) continue;
+                const int_array* a = table[f[c]];
+                if (!a || !std::binary_search(a->data, a->data + a->count, i)) {
+                    same = false;
+                    return;
+                }
+                ++n;
+            }
+        }
+        pairs[(size_t)r] = n;
+    });
+    if (!same) return false;
+    std::vector<size_t> listed((size_t)KParallelRangeCount(nv, kBuildGrain), 0);
+    KParallelRanges(nv, kBuildGrain, [&](int r, int b, int e) {
+        size_t n = 0;
+        for (int v = b; v < e; ++v) n += table[v] ? table[v]->count : 0;
+        listed[(size_t)r] = n;
+    });
+    size_t a = 0, l = 0;
+    for (size_t n : pairs) a += n;
+    for (size_t n : listed) l += n;
+    return a == l;
 }
 
 }  // namespace DorvantaSDK

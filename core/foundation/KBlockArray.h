@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "core/foundation/KParallelFor.h"
 
@@ -97,6 +100,77 @@ inline void AdviseLarge(void* p, size_t bytes)
     (void)p;
     (void)bytes;
 #endif
+}
+
+// Frees a malloc'd block shared by several holders once the last lets go.
+// Checked builds note what the block held when it was first shared and stop
+// when it was written while shared: a holder changes a shared block only by
+// copying it first (CopyShared).
+template <class T>
+struct SharedDeleter {
+    size_t bytes = 0;
+#ifndef NDEBUG
+    uint64_t sum = 0;
+#endif
+    static uint64_t Sum(const void* p, size_t n)
+    {
+        uint64_t h = 1469598103934665603ull;
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+        return h;
+    }
+    void Check(const T* p) const
+    {
+#ifndef NDEBUG
+        if (p && Sum(p, bytes) != sum) {
+            std::fprintf(stderr, "KBlockArray: a block shared between copies was written in place\n");
+            std::abort();
+        }
+#else
+        (void)p;
+#endif
+    }
+    void operator()(T* p) const
+    {
+        Check(p);
+        std::free(p);
+    }
+};
+
+inline std::mutex& ShareMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+// The shared form of a holder's block p of n elements, made on first use
+// (share holds it from then on, for every copy to take); null for no block.
+template <class T>
+std::shared_ptr<T> ShareOf(std::shared_ptr<T>& share, T* p, int n)
+{
+    if (!p || n <= 0) return nullptr;
+    std::lock_guard<std::mutex> lock(ShareMutex());
+    if (!share) {
+        SharedDeleter<T> d;
+        d.bytes = sizeof(T) * (size_t)n;
+#ifndef NDEBUG
+        d.sum = SharedDeleter<T>::Sum(p, d.bytes);
+#endif
+        share = std::shared_ptr<T>(p, d);
+    }
+    return share;
+}
+
+// A holder's own malloc'd copy of its shared block, all the elements it was
+// shared with (null for none or on failure); the holder lets go of the shared one.
+template <class T>
+T* CopyShared(std::shared_ptr<T>& share)
+{
+    const SharedDeleter<T>* d = std::get_deleter<SharedDeleter<T>>(share);
+    T* own = d ? Duplicate(share.get(), (int)(d->bytes / sizeof(T))) : nullptr;
+    if (d) d->Check(share.get());
+    share.reset();
+    return own;
 }
 
 }  // namespace KBlockArray

@@ -20,16 +20,22 @@ KMesh::KMesh(const KMesh& other) : KMesh()
 {
     m_verts = KBlockArray::Duplicate(other.m_verts, other.m_vertCount);
     m_vertCount = m_verts ? other.m_vertCount : 0;
-    m_faces = KBlockArray::Duplicate(other.m_faces, other.m_faceCount);
-    m_faceCount = m_faces ? other.m_faceCount : 0;
+    m_faceShare = KBlockArray::ShareOf(other.m_faceShare, other.m_faces, other.m_faceCount);
+    if (m_faceShare) {
+        m_faces = other.m_faces;
+        m_faceCount = other.m_faceCount;
+    }
 }
 
 KMesh& KMesh::operator=(const KMesh& other)
 {
     if (this != &other) {
-        KPoint3* v = KBlockArray::Duplicate(other.m_verts, other.m_vertCount);
-        KMeshFace* f = KBlockArray::Duplicate(other.m_faces, other.m_faceCount);
-        Adopt(v ? other.m_vertCount : 0, v, f ? other.m_faceCount : 0, f);
+        KMesh copy(other);
+        std::swap(m_vertCount, copy.m_vertCount);
+        std::swap(m_verts, copy.m_verts);
+        std::swap(m_faceCount, copy.m_faceCount);
+        std::swap(m_faces, copy.m_faces);
+        std::swap(m_faceShare, copy.m_faceShare);
     }
     return *this;
 }
@@ -37,13 +43,28 @@ KMesh& KMesh::operator=(const KMesh& other)
 KMesh::~KMesh()
 {
     std::free(m_verts);
-    std::free(m_faces);
+    ReleaseFaces();
+}
+
+void KMesh::ReleaseFaces()
+{
+    if (m_faceShare)
+        m_faceShare.reset();
+    else
+        std::free(m_faces);
+    m_faces = nullptr;
+}
+
+void KMesh::CopySharedFaces()
+{
+    m_faces = KBlockArray::CopyShared(m_faceShare);
+    if (!m_faces) m_faceCount = 0;
 }
 
 void KMesh::Adopt(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces)
 {
     if (verts != m_verts) std::free(m_verts);
-    if (faces != m_faces) std::free(m_faces);
+    if (faces != m_faces) ReleaseFaces();
     m_verts = verts;
     m_vertCount = verts ? vertCount : 0;
     m_faces = faces;
@@ -52,6 +73,11 @@ void KMesh::Adopt(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces
 
 bool KMesh::Allocate(int vertCount, int faceCount)
 {
+    // Fresh zeroed faces either way: a shared block is left to its other holders.
+    if (m_faceShare) {
+        ReleaseFaces();
+        m_faceCount = 0;
+    }
     bool okV = KBlockArray::AllocZeroed(m_verts, m_vertCount, vertCount);
     bool okF = KBlockArray::AllocZeroed(m_faces, m_faceCount, faceCount);
     return okV && okF;
@@ -64,6 +90,7 @@ void KMesh::Clear()
 
 void KMesh::CopyFrom(const KMesh& other)
 {
+    OwnFaces();
     KBlockArray::CopyCommon(m_verts, m_vertCount, other.GetVerts(), other.GetVertCount());
     KBlockArray::CopyCommon(m_faces, m_faceCount, other.GetFaces(), other.GetFaceCount());
 }

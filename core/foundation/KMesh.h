@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/foundation/KMeshFace.h"
@@ -16,6 +17,12 @@ class KChunkStream;
 // Read adopts the blocks that the stream's data reader allocates; a count is
 // 0 whenever its array is missing. Pointers handed out stay valid until the
 // next Allocate, Clear or Read.
+//
+// A copy shares the original's faces (the topology the many copies of one
+// mesh have in common) until either of them changes its faces through this
+// class: SetFace, CopyFrom, Allocate, Read, or OwnFaces before faces are
+// written through a pointer handed out (GetFace, GetFaces, FaceAt). Checked
+// builds stop when shared faces were written without it.
 class KMesh {
 public:
     // Chunk and member tags of the stream form.
@@ -36,8 +43,8 @@ public:
     virtual ~KMesh();
 
     virtual bool IsComposite() const { return false; }
-    // Reuses an array whose count is unchanged, replaces the others; both
-    // arrays are zero-filled. A count whose array cannot be had becomes 0;
+    // Reuses an array whose count is unchanged (faces shared with a copy are
+    // left to it), replaces the others; both arrays are zero-filled. A count whose array cannot be had becomes 0;
     // false then.
     virtual bool Allocate(int vertCount, int faceCount);
     virtual void Clear();
@@ -48,7 +55,11 @@ public:
     virtual KMeshFace* GetFace(int i) const { return m_faces + i; }
     virtual void SetVert(int i, const KPoint3& p) { m_verts[i] = p; }
     virtual void SetVert(int i, float x, float y, float z) { m_verts[i] = KPoint3(x, y, z); }
-    virtual void SetFace(int i, const KMeshFace& f) { m_faces[i] = f; }
+    virtual void SetFace(int i, const KMeshFace& f)
+    {
+        OwnFaces();
+        m_faces[i] = f;
+    }
     // Copies this mesh's counts of vertices and faces from the other mesh's
     // arrays; nothing is reallocated (the counts should match; only what
     // both hold is copied).
@@ -82,6 +93,13 @@ public:
     // gets the identity and false.
     bool GetFaceFrame(int f, KXform& out) const;
     KMeshFace* FaceAt(int i) const { return m_faces + i; }
+    // Makes the face array this mesh's own, a malloc'd block it may write,
+    // resize and free (a shared one is copied): what a holder calls before
+    // writing faces through a pointer handed out.
+    void OwnFaces()
+    {
+        if (m_faceShare) CopySharedFaces();
+    }
 
 protected:
     void Adopt(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces);
@@ -91,6 +109,13 @@ protected:
     int m_faceCount;
     KPoint3* m_verts;
     KMeshFace* m_faces;
+
+private:
+    // Lets go of the faces: frees them, or leaves a shared block to its other holders.
+    void ReleaseFaces();
+    void CopySharedFaces();
+    // Holds m_faces while it is shared with copies; null while the block is this mesh's alone.
+    mutable std::shared_ptr<KMeshFace> m_faceShare;
 };
 
 }  // namespace DorvantaSDK

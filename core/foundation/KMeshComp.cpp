@@ -27,6 +27,7 @@ bool KMeshComp::AddMesh(const KMesh& mesh)
     const int V = m_vertCount, F = m_faceCount;
     if (static_cast<long long>(V) + nv > INT_MAX || static_cast<long long>(F) + nf > INT_MAX) return false;
     // Growing keeps the content, so a failure leaves the composite as it was.
+    OwnFaces();
     if (!KBlockArray::Resize(m_verts, V + nv)) return false;
     if (!KBlockArray::Resize(m_faces, F + nf)) return false;
     std::memcpy(static_cast<void*>(m_verts + V), sv, sizeof(KPoint3) * nv);
@@ -59,6 +60,7 @@ bool KMeshComp::RemoveLastMesh(KMesh& mesh)
         KMesh::Clear();
         return true;
     }
+    OwnFaces();
     m_vertCount -= nv;
     m_faceCount -= nf;
     bool ok = KBlockArray::Resize(m_verts, m_vertCount);

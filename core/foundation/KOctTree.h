@@ -12,6 +12,7 @@ namespace DorvantaSDK {
 
 class KNode;
 class KFalloffCache;
+class KStrokeWeigher;
 class KSubdivMeshI;
 struct KStrokeSegment;
 struct KViewVolume;
@@ -560,6 +561,13 @@ private:
     template <class Scratch, class Positions, class Visit>
     void VisitLeaves(Leaf* const* leaves, size_t n, const Scratch* perVertex, Positions positions, Visit visit) const
     {
+        VisitLeaves(leaves, n, perVertex, m_faceMarks, positions, visit);
+    }
+    // The same with the per-face scratch the visit reads.
+    template <class Scratch, class FaceScratch, class Positions, class Visit>
+    void VisitLeaves(Leaf* const* leaves, size_t n, const Scratch* perVertex, const FaceScratch* perFace,
+                     Positions positions, Visit visit) const
+    {
         const KPoint3* pos = m_mesh->GetVerts();
         const KMeshFace* faceBase = m_mesh->GetFaces();
         auto listAhead = [](const Leaf* leaf) {
@@ -577,7 +585,7 @@ private:
                     if (withPositions) __builtin_prefetch(pos + f->v[k]);
                     __builtin_prefetch(perVertex + f->v[k]);
                 }
-                __builtin_prefetch(m_faceMarks + (f - faceBase));
+                __builtin_prefetch(perFace + (f - faceBase));
             }
         };
         auto leafAhead = [](const Leaf* leaf) { __builtin_prefetch(&leaf->faces); };
@@ -667,6 +675,35 @@ private:
     };
     TakenVert* m_vertTaken = nullptr;
     unsigned m_shapeStamp = 0;
+    // A fresh weighted gather of one shape on two or three processors
+    // gathers the second half of the walk's leaves on another thread, into
+    // scratch of its own, as if no leaf came before them, while this thread
+    // gathers the first half as the walk on one thread does. What the first
+    // half met is then dropped from the second's lists in order: the first
+    // leaf that meets a face or vertex is the one that lists it, so the
+    // lists are the one-thread walk's, item for item. Made on first use.
+    struct SecondHalf {
+        std::vector<ShapeWeight> known;  // by vertex, as m_shapeWeights
+        std::vector<unsigned> faceStamp;  // by face: the shape that examined it
+        unsigned stamp = 0;               // the last shape gathered here
+        // The faces examined, as face index * 2 + 1 when listed, * 2 when
+        // not; the vertices taken with their weights; all in order.
+        std::vector<int> examined;
+        std::vector<int> verts;
+        std::vector<float> weights;
+        // What one leaf lists, as the calling thread's m_leaf* scratch.
+        std::vector<int> leafScratch;
+        std::vector<float> leafWeights;
+        std::vector<unsigned char> leafNear;
+    };
+    std::unique_ptr<SecondHalf> m_secondHalf;
+    // The fresh gather of GatherStroke over leaves in halves, visitFirst
+    // being its visit of a leaf on one thread; false (nothing done) where
+    // a second thread is not worth it.
+    template <class Visit>
+    bool GatherStrokeInHalves(const std::vector<Leaf*>& leaves, const KStrokeWeigher& weigh, unsigned stamp,
+                              Visit visitFirst, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+                              std::vector<float>& weights);
     // Per-face flags of UniqueFaces, all clear between calls.
     unsigned char* m_faceSeen = nullptr;
     int m_scratchVerts = 0;

@@ -281,6 +281,22 @@ inline bool Keep(unsigned char* marks, int i, unsigned char id)
     return true;
 }
 
+// Lists the corners of face f that the current shape (stamp) meets for the
+// first time after fresh[0..n), and stamps every corner: the new count.
+// Without a branch on the stamp (a vertex is met about six times, first at
+// no foreseeable face).
+template <class Known>
+inline size_t MeetCorners(const KMeshFace* f, Known* known, unsigned stamp, int* fresh, size_t n)
+{
+    for (int k = 0; k < 3; ++k) {
+        const int v = f->v[k];
+        fresh[n] = v;
+        n += known[v].stamp != stamp;
+        known[v].stamp = stamp;
+    }
+    return n;
+}
+
 }  // namespace
 
 template <class NodeTest>
@@ -789,12 +805,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
                 SetFaceMark(fi);
             }
             examined[examinedCount++] = int(i);
-            for (int k = 0; k < 3; ++k) {
-                const int v = f->v[k];
-                fresh[freshCount] = v;
-                freshCount += known[v].stamp != stamp;
-                known[v].stamp = stamp;
-            }
+            freshCount = MeetCorners(f, known, stamp, fresh, freshCount);
         }
         float* const freshWeights = m_leafWeights.data();
         unsigned char* const freshNear = m_leafNear.data();
@@ -837,11 +848,120 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     auto visitAll = [&](const std::vector<Leaf*>& leaves) {
         VisitLeaves(leaves.data(), leaves.size(), m_shapeWeights, everyPosition, visit);
     };
-    if (ranges == 0)
+    if (ranges == 0) {
         for (const WorkerGather::Range& range : m_workerGather->ranges) visitAll(range.leaves);
-    else
-        visitAll(WalkLeaves(test));
+    } else {
+        const std::vector<Leaf*>& leaves = WalkLeaves(test);
+        const bool fresh = !accumulate && faces.empty() && verts.empty() && weights.empty();
+        if (!(fresh && GatherStrokeInHalves(leaves, weigh, stamp, visit, faces, verts, weights))) visitAll(leaves);
+    }
     return faces.size() > facesBefore || verts.size() > vertsBefore || raised;
+}
+
+template <class Visit>
+bool KOctTree::GatherStrokeInHalves(const std::vector<Leaf*>& leaves, const KStrokeWeigher& weigh, unsigned stamp,
+                                    Visit visitFirst, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
+                                    std::vector<float>& weights)
+{
+    // Worth a second thread where the gather is not shared with more, and
+    // for regions of at least 32 times the least range of a shared one
+    // (relax's region at 2%, about 100,000 faces listed, measured no faster
+    // in halves: waking the second thread and dropping what both met cost
+    // what it saves).
+    const int processors = KParallelProcessorCount();
+    if (processors < 2 || processors > 3) return false;
+    size_t total = 0;
+    for (const Leaf* leaf : leaves) total += leaf->faces.size();
+    if (total < 32 * size_t(GetOctTreeGatherRangeFaces())) return false;
+    // The halves by faces listed; the second also examines the faces on
+    // the border that the first examined, so it takes a little less.
+    size_t half = 0;
+    for (size_t listed = 0; half < leaves.size() && listed * 100 < total * 52; ++half)
+        listed += leaves[half]->faces.size();
+    if (half == 0 || half == leaves.size()) return false;
+
+    if (!m_secondHalf) m_secondHalf.reset(new SecondHalf);
+    SecondHalf& h = *m_secondHalf;
+    if (h.known.size() != size_t(m_scratchVerts) || h.faceStamp.size() != size_t(m_scratchFaces) ||
+        stamp <= h.stamp) {
+        // Sized for the mesh, or cleared where the stamps began again.
+        h.known.assign(size_t(m_scratchVerts), ShapeWeight{0, 0.0f});
+        h.faceStamp.assign(size_t(m_scratchFaces), 0u);
+    }
+    h.stamp = stamp;
+    h.examined.clear();
+    h.verts.clear();
+    h.weights.clear();
+    const KPoint3* const pos = m_mesh->GetVerts();
+    const KMeshFace* const faceBase = m_mesh->GetFaces();
+    auto everyPosition = [](const Leaf*) { return true; };
+    // The first half's visit as on one thread; the second's as if it were
+    // the whole walk, into its own scratch and lists.
+    auto visitSecond = [&](Leaf* leaf) {
+        const KStrokeWeigher weighHere = weigh;
+        ShapeWeight* const known = h.known.data();
+        unsigned* const faceStamp = h.faceStamp.data();
+        KMeshFace* const* const leafFaces = leaf->faces.data();
+        const size_t count = leaf->faces.size();
+        if (h.leafScratch.size() < count * 4) h.leafScratch.resize(count * 4);
+        if (h.leafWeights.size() < count * 3) {
+            h.leafWeights.resize(count * 3);
+            h.leafNear.resize(count * 3);
+        }
+        int* const examined = h.leafScratch.data();
+        int* const fresh = examined + count;
+        size_t examinedCount = 0, freshCount = 0;
+        for (size_t i = 0; i < count; ++i) {
+            const KMeshFace* f = leafFaces[i];
+            unsigned& fs = faceStamp[f - faceBase];
+            if (fs == stamp) continue;
+            fs = stamp;
+            examined[examinedCount++] = int(i);
+            freshCount = MeetCorners(f, known, stamp, fresh, freshCount);
+        }
+        float* const freshWeights = h.leafWeights.data();
+        unsigned char* const freshNear = h.leafNear.data();
+        weighHere.WeighMany(pos, fresh, freshCount, freshWeights, freshNear);
+        for (size_t j = 0; j < freshCount; ++j) {
+            const int v = fresh[j];
+            const float weight = freshWeights[j];
+            known[v].weight = weight;
+            if (!freshNear[j] || !(weight > 0.0f)) continue;
+            h.verts.push_back(v);
+            h.weights.push_back(weight);
+        }
+        for (size_t e = 0; e < examinedCount; ++e) {
+            const KMeshFace* f = leafFaces[examined[e]];
+            const bool listed =
+                known[f->v[0]].weight > 0.0f || known[f->v[1]].weight > 0.0f || known[f->v[2]].weight > 0.0f;
+            h.examined.push_back(int(f - faceBase) * 2 + (listed ? 1 : 0));
+        }
+    };
+    KParallelRanges(2, 1, [&](int r, int, int) {
+        if (r == 0)
+            VisitLeaves(leaves.data(), half, m_shapeWeights, everyPosition, visitFirst);
+        else
+            VisitLeaves(leaves.data() + half, leaves.size() - half, h.known.data(), h.faceStamp.data(),
+                        everyPosition, visitSecond);
+    });
+    // The second half's items that the first met are its own; the rest
+    // follow them, taken and marked as the walk on one thread takes them.
+    KMeshFace* const base = m_mesh->GetFaces();
+    for (int e : h.examined) {
+        const int fi = e >> 1;
+        if (m_faceMarks[fi]) continue;
+        SetFaceMark(fi);
+        if (e & 1) faces.push_back(base + fi);
+    }
+    for (size_t i = 0; i < h.verts.size(); ++i) {
+        const int v = h.verts[i];
+        if (m_shapeWeights[v].stamp == stamp) continue;
+        SetVertMark(v);
+        m_vertTaken[v] = {h.weights[i], int(verts.size())};
+        verts.push_back(v);
+        weights.push_back(h.weights[i]);
+    }
+    return true;
 }
 
 // ================================================================== segment

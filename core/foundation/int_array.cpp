@@ -34,7 +34,8 @@ int_array::int_array(const int_array& other)
 int_array::~int_array() { Clear(); }
 
 void int_array::Clear() {
-    free(data);
+    if (!borrowed) free(data);
+    borrowed = false;
     data = nullptr;
     count = 0;
     capacity = 0;
@@ -51,7 +52,15 @@ bool int_array::Append(int value) {
     } else if (count == capacity) {
         unsigned long long grown = (unsigned long long)capacity + growth;
         if (grown > 0xFFFFFFFFull / sizeof(int)) return false;
-        int* p = static_cast<int*>(realloc(data, (size_t)grown * sizeof(int)));
+        int* p;
+        if (borrowed) {
+            p = static_cast<int*>(malloc((size_t)grown * sizeof(int)));
+            if (!p) return false;
+            memcpy(p, data, (size_t)capacity * sizeof(int));
+            borrowed = false;
+        } else {
+            p = static_cast<int*>(realloc(data, (size_t)grown * sizeof(int)));
+        }
         if (!p) return false;
         memset(p + capacity, 0, (size_t)growth * sizeof(int));
         data = p;
@@ -59,6 +68,13 @@ bool int_array::Append(int value) {
     }
     data[count++] = value;
     return true;
+}
+
+void int_array::Borrow(int* storage, unsigned room) {
+    Clear();
+    data = storage;
+    capacity = storage ? room : 0;
+    borrowed = storage != nullptr;
 }
 
 int int_array::Write(KChunkStream& s) const {

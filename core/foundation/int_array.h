@@ -6,7 +6,10 @@ class KChunkStream;
 
 // A growable array of ints that persists itself. Growth is linear by a fixed
 // step, because the many small per-vertex lists built from it must not double
-// their memory; a step of 0 asks for the large default of 4000.
+// their memory; a step of 0 asks for the large default of 4000. The storage
+// can be borrowed from a block the owner of many arrays holds (see Borrow):
+// such an array never frees or reallocates it, and growing one moves its
+// entries into storage of its own.
 class int_array {
 public:
     static const unsigned kDefaultGrowth = 4000;
@@ -17,6 +20,10 @@ public:
 
     void Clear();
     bool Append(int value);
+    // Uses room ints at storage (zero-filled, owned by the caller, who keeps
+    // it until this array is cleared or destroyed) as empty storage.
+    void Borrow(int* storage, unsigned room);
+    bool IsBorrowed() const { return borrowed; }
     int* At(unsigned i) { return data + i; }
     const int* At(unsigned i) const { return data + i; }
     int Get(unsigned i) const { return data[i]; }
@@ -33,5 +40,6 @@ public:
     unsigned growth;
 
 private:
+    bool borrowed = false;
     int_array& operator=(const int_array&) = delete;
 };

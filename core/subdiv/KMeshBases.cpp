@@ -27,18 +27,17 @@ void KMeshBases::GetFrames(int level, const int* faces, const unsigned char* cor
 
 KAdjFaceList* KMeshBases::GetList(int level) const
 {
-    return level >= 0 && level < GetListCount() ? lists[level] : nullptr;
+    return level >= 0 && level < GetListCount() ? lists[level].get() : nullptr;
 }
 
 void KMeshBases::BuildLists()
 {
     const int n = GetLevelCount();
-    for (int L = GetListCount(); L < n; ++L) lists.push_back(new KAdjFaceList(this, L));
+    for (int L = GetListCount(); L < n; ++L) lists.push_back(KAdjFaceList::SharedOfLevel(this, L));
 }
 
 void KMeshBases::DeleteLists()
 {
-    for (KAdjFaceList* l : lists) delete l;
     lists.clear();
 }
 
@@ -49,7 +48,7 @@ int KMeshBases::Write(KChunkStream& s) const
     if ((rc = s.BeginChunk(kTagMesh))) return rc;
     if ((rc = KSubdivMesh::Write(s))) return rc;
     if ((rc = s.EndChunk())) return rc;
-    for (const KAdjFaceList* l : lists) {
+    for (const auto& l : lists) {
         if ((rc = s.BeginChunk(kTagAdjacency))) return rc;
         // A missing entry (possible in a copy) is written as an empty list so
         // that every later list keeps its level.
@@ -72,9 +71,8 @@ int KMeshBases::Read(KChunkStream& s)
         switch (tag) {
             case kTagMesh: return KSubdivMesh::Read(s);
             case kTagAdjacency: {
-                KAdjFaceList* l = new KAdjFaceList();
-                lists.push_back(l);
-                return l->Read(s);
+                lists.push_back(std::make_shared<KAdjFaceList>());
+                return lists.back()->Read(s);
             }
             default: return KChunkStream::kUnknownMember;
         }

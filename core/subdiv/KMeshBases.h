@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/foundation/KXform.h"
@@ -14,7 +15,9 @@ class KChunkStream;
 // Per-corner frames over a subdivided mesh. The bases keep their own copy of
 // the mesh the frames are built on (this KSubdivMesh part) and, per level,
 // which faces use each vertex, so that a corner's normal can be averaged
-// over its neighbourhood. The frames themselves come from a subclass.
+// over its neighbourhood. The frames themselves come from a subclass. A
+// level's list is never changed once made; bases over the same faces (copies
+// of one bases object, bases over shapes of one mesh) share it.
 //
 // Mode 0: GetFrame hands out the frame that takes tangent-space vectors to
 // object space; mode 1: its inverse (object space to tangent space).
@@ -64,7 +67,7 @@ protected:
     void DeleteLists();
 
     int mode;
-    std::vector<KAdjFaceList*> lists;
+    std::vector<std::shared_ptr<KAdjFaceList>> lists;
     KSubdivMesh* source;
 };
 

@@ -33,7 +33,7 @@ KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other)
     // A bases object read from a stream has no source; it is then its own.
     if (!other.source) Assign(other);
     const int n = std::min(other.GetListCount(), GetLevelCount());
-    for (int L = 0; L < n; ++L) lists.push_back(other.lists[L] ? new KAdjFaceList(*other.lists[L]) : nullptr);
+    for (int L = 0; L < n; ++L) lists.push_back(KAdjFaceList::ShareOrCopy(other.lists[L]));
 }
 
 KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other, KSubdivMesh* src, KUVSubdivChannel* uvs)
@@ -43,7 +43,7 @@ KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other, KSubdivMesh* src, KUVSu
     const KSubdivMesh& copied = other.source ? *other.source : static_cast<const KSubdivMesh&>(other);
     if (!src) Assign(copied);
     const int n = std::min(other.GetListCount(), copied.GetLevelCount());
-    for (int L = 0; L < n; ++L) lists.push_back(other.lists[L] ? new KAdjFaceList(*other.lists[L]) : nullptr);
+    for (int L = 0; L < n; ++L) lists.push_back(KAdjFaceList::ShareOrCopy(other.lists[L]));
     BuildLists();
 }
 

@@ -90,8 +90,20 @@ KSubdivMesh::~KSubdivMesh() {
     FreeArray(m_levelBary);
 }
 
+void KSubdivMesh::ReleaseLevelFaces() {
+    if (m_levelFaceShare)
+        m_levelFaceShare.reset();
+    else
+        std::free(m_levelFaces);
+    m_levelFaces = nullptr;
+}
+
+void KSubdivMesh::CopySharedLevelFaces() {
+    m_levelFaces = KBlockArray::CopyShared(m_levelFaceShare);
+}
+
 void KSubdivMesh::ReleaseLevels() {
-    FreeArray(m_levelFaces);
+    ReleaseLevelFaces();
     FreeArray(m_levelVerts);
     delete m_collection;
     m_collection = nullptr;
@@ -103,7 +115,11 @@ void KSubdivMesh::ReleaseLevels() {
 // Everything but the base; this mesh holds no levels when called.
 void KSubdivMesh::CopyLevelsFrom(const KSubdivMesh& o) {
     const KSubdivCollection* c = o.m_collection;
-    if (o.m_levelFaces && c) m_levelFaces = KBlockArray::Duplicate(o.m_levelFaces, c->GetSubFaceCount());
+    // The level faces are shared until one of the meshes changes them.
+    if (o.m_levelFaces && c) {
+        m_levelFaceShare = KBlockArray::ShareOf(o.m_levelFaceShare, o.m_levelFaces, c->GetSubFaceCount());
+        if (m_levelFaceShare) m_levelFaces = o.m_levelFaces;
+    }
     if (o.m_levelVerts && c) m_levelVerts = KBlockArray::Duplicate(o.m_levelVerts, c->GetSubVertCount());
     if (c) m_collection = c->Clone();
     if (o.m_baseChildren) m_baseChildren = KBlockArray::Duplicate(o.m_baseChildren, m_faceCount);
@@ -230,7 +246,11 @@ void KSubdivMesh::SetVert(int i, const KPoint3& p) {
     m_dirty = true;
 }
 
-void KSubdivMesh::SetFace(int i, const KMeshFace& f) { *GetFace(i) = f; }
+void KSubdivMesh::SetFace(int i, const KMeshFace& f) {
+    OwnFaces();
+    OwnLevelFaces();
+    *GetFace(i) = f;
+}
 
 void KSubdivMesh::ZeroVerts() {
     int n = GetVertCount();
@@ -386,13 +406,14 @@ bool KSubdivMesh::RemoveTopLevel() {
     const ISubdivLayer* finest = m_collection->GetLast();
     const ISubdivLayer* below = finest->GetPrev();
     if (!below) {
-        FreeArray(m_levelFaces);
+        ReleaseLevelFaces();
         FreeArray(m_levelVerts);
         FreeArray(m_baseChildren);
     } else {
         // Keep the faces and vertices of the levels that remain; the child
         // records of the new finest level's faces stay until a finer level
         // is built again.
+        OwnLevelFaces();
         KBlockArray::Resize(m_levelFaces, below->GetSubFaceCount());
         KBlockArray::Resize(m_levelVerts, below->GetSubVertCount());
         int keep = below->GetSubFaceCount();
@@ -668,7 +689,7 @@ int KSubdivMesh::Read(KChunkStream& s) {
     int rc = s.ReadObject(kTag, [&](uint16_t tag) -> int {
         switch (tag) {
             case kTagBase: return KMesh::Read(s);
-            case kTagLevelFaces: return AdoptBlock(s, m_levelFaces, faceBytes);
+            case kTagLevelFaces: ReleaseLevelFaces(); return AdoptBlock(s, m_levelFaces, faceBytes);
             case kTagLevelVerts: return AdoptBlock(s, m_levelVerts, vertBytes);
             case kTagCollection: {
                 delete m_collection;
@@ -708,7 +729,7 @@ int KSubdivMesh::Read(KChunkStream& s) {
                     faces[i] = KMeshFace(fields[0], fields[1], fields[2], fields[3], 0);
                 }
                 std::free(block);
-                std::free(m_levelFaces);
+                ReleaseLevelFaces();
                 m_levelFaces = faces;
                 faceBytes = n * (uint32_t)sizeof(KMeshFace);
                 return 0;

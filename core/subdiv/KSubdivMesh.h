@@ -360,6 +360,14 @@ public:
     void CopyVertsFrom(const KSubdivMesh& other);
     // Takes the other mesh's base and level face records.
     void CopyFacesFrom(const KSubdivMesh& other);
+    // Makes the level faces this mesh's own malloc'd array before they are
+    // written, grown, shrunk or freed in place (a shared array is copied):
+    // with OwnFaces, what a holder calls before writing faces through a
+    // pointer handed out (GetFace, GetLevelFace).
+    void OwnLevelFaces()
+    {
+        if (m_levelFaceShare) CopySharedLevelFaces();
+    }
     // A new mesh with every vertex and face of every level in global
     // numbering; the caller deletes it.
     KMesh* GetAllLevelsMesh() const;
@@ -441,11 +449,17 @@ protected:
     // Checks what a read adopted against the collection; drops child tables
     // that no level needs.
     bool ValidateLevels();
+    void CopySharedLevelFaces();
+    // Lets go of the level faces: frees them, or leaves a shared array to its other holders.
+    void ReleaseLevelFaces();
 
     int m_cacheLevel;
     std::vector<int> m_vertFaceCache;
     std::vector<int> m_faceAncestorCache;
     KMeshFace* m_levelFaces;
+    // Holds m_levelFaces while it is shared with copies (as the base faces
+    // are, see KMesh); null while the array is this mesh's alone.
+    mutable std::shared_ptr<KMeshFace> m_levelFaceShare;
     KPoint3* m_levelVerts;
     KSubdivCollection* m_collection;
     KChildRecord* m_baseChildren;

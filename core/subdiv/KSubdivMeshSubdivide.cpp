@@ -55,7 +55,7 @@ bool KSubdivMesh::AppendTriangleLevel(int n, int e, FillFaces fillFaces, FillVer
     const int oldSubVerts = finest ? finest->GetSubVertCount() : 0;
     if (!finest) {
         // First level: fresh arrays and the base child table.
-        std::free(m_levelFaces);
+        ReleaseLevelFaces();
         std::free(m_levelVerts);
         m_levelFaces = static_cast<KMeshFace*>(std::malloc(sizeof(KMeshFace) * (size_t)n));
         m_levelVerts = static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)e));
@@ -81,6 +81,7 @@ bool KSubdivMesh::AppendTriangleLevel(int n, int e, FillFaces fillFaces, FillVer
         // Every new face and position is written below: the grown tails are
         // not cleared first.
         const int Vc = finest->GetSubVertCount(), Fc = finest->GetSubFaceCount();
+        OwnLevelFaces();
         if (!Grow(m_levelFaces, Fc + n) || !Grow(m_levelVerts, Vc + e)) return false;
         fillFaces(m_levelFaces + Fc, F0 + Fc);
         fillVerts(m_levelVerts + Vc);

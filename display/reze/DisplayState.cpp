@@ -9,6 +9,8 @@ bool g_alt = false;
 bool g_screenCache = true;
 bool g_refreshPending = false;
 bool g_bufferDraws = true;
+bool g_depthCover = true;
+bool g_bufferWorkers = true;
 }  // namespace
 
 bool AltHeld() { return g_alt; }
@@ -25,5 +27,9 @@ bool RefreshPending() { return g_refreshPending; }
 void SetRefreshPending(bool pending) { g_refreshPending = pending; }
 bool BufferDraws() { return g_bufferDraws; }
 void SetBufferDraws(bool on) { g_bufferDraws = on; }
+bool DepthCover() { return g_depthCover; }
+void SetDepthCover(bool on) { g_depthCover = on; }
+bool BufferWorkers() { return g_bufferWorkers; }
+void SetBufferWorkers(bool on) { g_bufferWorkers = on; }
 
 }  // namespace MorvekDisplay

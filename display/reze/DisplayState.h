@@ -7,7 +7,9 @@
 // pixel-cache preference, whether a display refresh is pending after an
 // evaluation outside a stroke, and whether the plain shaded and iso-line
 // draws go through vertex buffers (on) or compiled display lists (off; the
-// two give the same picture).
+// two give the same picture), whether a whole iso-line draw leaves out the lines the surface
+// drawn before it hides, and whether a whole shaded draw makes the cells' buffers on the workers
+// before it draws them (both on; the picture is the same either way).
 namespace MorvekDisplay {
 
 const int kDefaultFallbackFaces = 2250000;
@@ -24,5 +26,9 @@ bool RefreshPending();
 void SetRefreshPending(bool pending);
 bool BufferDraws();
 void SetBufferDraws(bool on);
+bool DepthCover();
+void SetDepthCover(bool on);
+bool BufferWorkers();
+void SetBufferWorkers(bool on);
 
 }  // namespace MorvekDisplay

@@ -80,17 +80,27 @@ void KDisplayCell::UpdateBox()
 {
     if (m_levels.empty()) return;
     KGLVoxel* top = m_levels.back();
-    if (!top->Faces().empty()) {
+    DorvantaSDK::KSubdivMeshI* source = m_owner->GetSourceMesh();
+    if (!top->Faces().empty() && source) {
+        // The corners of the top level's faces, as the cells were given them.
+        KSubdivMeshComp* comp = source->IsComposite() ? static_cast<KSubdivMeshComp*>(source) : nullptr;
+        const int level = top->GetLevel();
         bool first = true;
-        for (int v : top->Vertices()) {
-            const KPoint3* p = m_owner->GetPosition(v);
-            if (!p) continue;
-            if (first) {
-                m_boxMin = m_boxMax = *p;
-                first = false;
-            } else {
-                m_boxMin = KPoint3(std::min(m_boxMin.x, p->x), std::min(m_boxMin.y, p->y), std::min(m_boxMin.z, p->z));
-                m_boxMax = KPoint3(std::max(m_boxMax.x, p->x), std::max(m_boxMax.y, p->y), std::max(m_boxMax.z, p->z));
+        for (int f : top->Faces()) {
+            const KMeshFace* face = source->GetLevelFace(f, level);
+            if (!face) continue;
+            for (int k = 0; k < 3; ++k) {
+                const KPoint3* p = m_owner->GetPosition(comp ? comp->GetFaceVertIndex(face->v[k], f, level) : face->v[k]);
+                if (!p) continue;
+                if (first) {
+                    m_boxMin = m_boxMax = *p;
+                    first = false;
+                } else {
+                    m_boxMin =
+                        KPoint3(std::min(m_boxMin.x, p->x), std::min(m_boxMin.y, p->y), std::min(m_boxMin.z, p->z));
+                    m_boxMax =
+                        KPoint3(std::max(m_boxMax.x, p->x), std::max(m_boxMax.y, p->y), std::max(m_boxMax.z, p->z));
+                }
             }
         }
     }
@@ -231,11 +241,13 @@ int KDisplayCell::DrawLevel(M3dView& view, const Rule& rule, const int* rect, Dr
     return m_lastDrawnLevel = 0;
 }
 
-void KDisplayCell::DrawIsoLines(M3dView& view)
+int KDisplayCell::DrawIsoLines(M3dView& view, const KDepthCover* cover)
 {
     const bool alt = MorvekDisplay::AltHeld();
+    int hidden = 0;
     DrawLevel(view, {alt, true, StrokeActive(), false}, nullptr,
-              [&](int L) { m_levels[L]->DrawIsoLines(); });
+              [&](int L) { hidden = m_levels[L]->DrawIsoLines(nullptr, cover); });
+    return hidden;
 }
 
 bool KDisplayCell::DrawIsoLines_dirty(M3dView& view, const int rect[4], const KScreenClip* clip)

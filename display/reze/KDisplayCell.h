@@ -7,6 +7,7 @@
 
 class M3dView;
 class MKDisplayCache;
+class KDepthCover;
 class KGLVoxel;
 struct KScreenClip;
 
@@ -37,7 +38,8 @@ public:
     void GetScreenSize(M3dView& view, int& width, int& height) const;
     void GetScreenRect(M3dView& view, int& width, int& height, int rect[4]) const;
 
-    void DrawIsoLines(M3dView& view);
+    // With a cover, the lines it hides are left out; answers their number.
+    int DrawIsoLines(M3dView& view, const KDepthCover* cover = nullptr);
     bool DrawIsoLines_dirty(M3dView& view, const int rect[4], const KScreenClip* clip = nullptr);
     void DrawIsoLinesUnselected(M3dView& view);
     void DrawWire(M3dView& view);

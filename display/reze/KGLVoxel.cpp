@@ -10,11 +10,13 @@
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "core/foundation/KMeshFace.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/KColorDelta.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "core/foundation/KSubdivMeshI.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 #include "display/reze/DisplayState.h"
+#include "display/reze/KDepthCover.h"
 #include "reze/gl/GLFunctions.h"
 #include "display/reze/GLSLResources.h"
 #include "display/reze/KDisplayCell.h"
@@ -119,10 +121,13 @@ KGLVoxel::~KGLVoxel() { Clear(); }
 void KGLVoxel::Invalidate()
 {
     m_vertexBufferValid = false;
+    m_vertexDataMade = false;
+    for (bool& made : m_indicesMade) made = false;
     for (Elements& e : m_elements) e.valid = false;
     for (int k = 0; k < kListKinds; ++k)
         if (k != kShadedLowDetail) m_lists[k].valid = false;
-    for (int i = 0; i < kMaterialSlots; ++i) m_material[i].valid = m_materialUnselected[i].valid = false;
+    if (m_materials)
+        for (int i = 0; i < kMaterialSlots; ++i) m_materials->lists[i].valid = m_materials->unselected[i].valid = false;
 }
 
 void KGLVoxel::Clear()
@@ -134,10 +139,12 @@ void KGLVoxel::Clear()
         l = List();
     };
     for (List& l : m_lists) drop(l);
-    for (int i = 0; i < kMaterialSlots; ++i) {
-        drop(m_material[i]);
-        drop(m_materialUnselected[i]);
-    }
+    if (m_materials)
+        for (int i = 0; i < kMaterialSlots; ++i) {
+            drop(m_materials->lists[i]);
+            drop(m_materials->unselected[i]);
+        }
+    m_materials.reset();
     for (std::vector<float>* a : {&m_positions, &m_normals, &m_colors, &m_masks, &m_uvs}) std::vector<float>().swap(*a);
     std::vector<unsigned>().swap(m_indices);
     FreeBuffers();
@@ -175,6 +182,11 @@ void KGLVoxel::FreeBuffers()
     std::vector<int>().swap(m_bufferVertices);
     std::vector<float>().swap(m_bufferVertexData);
     std::vector<unsigned>().swap(m_bufferLines);
+    m_vertexDataMade = false;
+    for (int pass = 0; pass < kBufferPasses; ++pass) {
+        m_indicesMade[pass] = false;
+        std::vector<unsigned>().swap(m_madeIndices[pass]);
+    }
 }
 
 bool KGLVoxel::BufferFormFits(const Context& c, BufferPass pass)
@@ -208,36 +220,45 @@ void Upload(GLenum target, GLuint& name, const void* data, size_t bytes)
 
 }  // namespace
 
-bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
+void KGLVoxel::MakeBufferData(const Context& c, BufferPass pass, std::vector<int>& slots)
 {
-    Elements& elements = m_elements[pass];
-    if (m_vertexBufferValid && elements.valid) return false;
     const int vertexCount = c.cache->GetVertCount();
-    std::vector<int>& slots = BufferSlots(vertexCount);
     // Corners beyond the cache's vertices draw at the origin with a zero normal, as a list
     // drew them: they share one buffer vertex.
     int outside = -1;
-    if (!m_vertexBufferValid) {
+    if (!m_vertexBufferValid && !m_vertexDataMade) {
+        // The vertices in the order the faces first use them, then their positions and normals
+        // (kept with the voxel: an array of their size, not one grown by doubling).
         m_bufferVertices.clear();
-        std::vector<float>& data = m_bufferVertexData;
-        data.clear();
-        data.reserve(m_faces.size() * 3);
         auto add = [&](int v) {
             const bool inside = v >= 0 && v < vertexCount;
             if (inside ? slots[v] != -1 : outside != -1) return;
             (inside ? slots[v] : outside) = static_cast<int>(m_bufferVertices.size());
             m_bufferVertices.push_back(inside ? v : -1);
-            const KPoint3 p = c.Position(v), n = c.Normal(v);
-            data.insert(data.end(), {p.x, p.y, p.z, n.x, n.y, n.z});
         };
         for (int f : m_faces) {
             KMeshFace face;
             if (c.Face(f, face))
                 for (int k = 0; k < 3; ++k) add(face.v[k]);
         }
-        Upload(GL_ARRAY_BUFFER_ARB, m_vertexBuffer, data.data(), data.size() * sizeof(float));
-        m_vertexBufferValid = true;
-        for (Elements& e : m_elements) e.valid = false;
+        std::vector<float>& data = m_bufferVertexData;
+        data.clear();
+        data.resize(6 * m_bufferVertices.size());
+        for (size_t i = 0; i < m_bufferVertices.size(); ++i) {
+            const int v = m_bufferVertices[i];
+            const KPoint3 p = c.Position(v), n = c.Normal(v);
+            const float values[6] = {p.x, p.y, p.z, n.x, n.y, n.z};
+            std::copy(values, values + 6, &data[6 * i]);
+        }
+        for (int k = 0; k < 3; ++k) m_bufferMin[k] = m_bufferMax[k] = data.empty() ? 0.0f : data[k];
+        for (size_t i = 0; i < data.size(); i += 6)
+            for (int k = 0; k < 3; ++k) {
+                m_bufferMin[k] = std::min(m_bufferMin[k], data[i + k]);
+                m_bufferMax[k] = std::max(m_bufferMax[k], data[i + k]);
+            }
+        m_vertexDataMade = true;
+        // Indices made before index other vertices.
+        for (bool& made : m_indicesMade) made = false;
     } else {
         for (size_t i = 0; i < m_bufferVertices.size(); ++i) {
             const int v = m_bufferVertices[i];
@@ -245,7 +266,9 @@ bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
         }
     }
     auto index = [&](int v) { return static_cast<unsigned>(v >= 0 && v < vertexCount ? slots[v] : outside); };
-    std::vector<unsigned> indices;
+    std::vector<unsigned>& indices = m_madeIndices[pass];
+    indices.clear();
+    if (pass == kShadedBuffer) indices.reserve(3 * m_faces.size());
     DorvantaSDK::KMaterialSet* materials = c.cache->GetMtlSet();
     for (int f : m_faces) {
         if (!c.Selected(f) || !c.Shown(f)) continue;
@@ -265,27 +288,106 @@ bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
     }
     for (int v : m_bufferVertices)
         if (v >= 0) slots[v] = -1;
+    // The iso-lines' indices stay with the voxel for the clipped and covered draws.
+    if (pass == kIsoBuffer) indices.shrink_to_fit();
+    m_indicesMade[pass] = true;
+}
+
+bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
+{
+    Elements& elements = m_elements[pass];
+    if (m_vertexBufferValid && elements.valid) return false;
+    if (!m_indicesMade[pass]) MakeBufferData(c, pass, BufferSlots(c.cache->GetVertCount()));
+    if (!m_vertexBufferValid) {
+        const std::vector<float>& data = m_bufferVertexData;
+        Upload(GL_ARRAY_BUFFER_ARB, m_vertexBuffer, data.data(), data.size() * sizeof(float));
+        m_vertexBufferValid = true;
+        m_vertexDataMade = false;
+        for (Elements& e : m_elements) e.valid = false;
+    }
+    std::vector<unsigned>& indices = m_madeIndices[pass];
     Upload(GL_ELEMENT_ARRAY_BUFFER_ARB, elements.name, indices.data(), indices.size() * sizeof(unsigned));
     elements.count = static_cast<GLsizei>(indices.size());
     if (pass == kIsoBuffer) m_bufferLines.swap(indices);
+    std::vector<unsigned>().swap(indices);
+    m_indicesMade[pass] = false;
     elements.valid = true;
     return true;
 }
 
-void KGLVoxel::DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const
+void KGLVoxel::PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines)
+{
+    struct Job {
+        KGLVoxel* voxel;
+        Context context;
+        bool pass[kBufferPasses];
+    };
+    std::vector<Job> jobs;
+    int vertexCount = 0;
+    for (KGLVoxel* voxel : voxels) {
+        Job job{voxel, Context(), {false, false}};
+        if (!voxel || !voxel->MakeContext(job.context) || !BufferFormFits(job.context, kShadedBuffer)) continue;
+        for (int pass = 0; pass < kBufferPasses; ++pass) {
+            const bool wanted = pass == kShadedBuffer || (lines && BufferFormFits(job.context, kIsoBuffer));
+            job.pass[pass] = wanted && !(voxel->m_vertexBufferValid && voxel->m_elements[pass].valid) &&
+                             !voxel->m_indicesMade[pass];
+        }
+        if (!job.pass[kShadedBuffer] && !job.pass[kIsoBuffer]) continue;
+        vertexCount = std::max(vertexCount, job.context.cache->GetVertCount());
+        jobs.push_back(job);
+    }
+    if (jobs.empty()) return;
+    DorvantaSDK::KParallelFor(static_cast<int>(jobs.size()), 4, [&](int begin, int end) {
+        std::vector<int> slots(static_cast<size_t>(vertexCount), -1);
+        for (int j = begin; j < end; ++j)
+            for (int pass = 0; pass < kBufferPasses; ++pass)
+                if (jobs[j].pass[pass]) jobs[j].voxel->MakeBufferData(jobs[j].context, static_cast<BufferPass>(pass), slots);
+    });
+}
+
+namespace {
+
+// Runs draw with the vertex buffer's positions and normals as the vertex arrays and the element
+// buffer bound (none: 0), leaving the client state as it was.
+template <class Draw>
+void WithVertexBuffer(GLuint vertexBuffer, GLuint elementBuffer, Draw draw)
 {
     MorvekGL& gl = GLFn();
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, m_vertexBuffer);
+    gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, vertexBuffer);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
     glEnableClientState(GL_NORMAL_ARRAY);
     glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
     gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, elementBuffer);
-    glDrawElements(mode, count, GL_UNSIGNED_INT, elementBuffer ? nullptr : indices);
+    draw();
     gl.glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     gl.glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glPopClientAttrib();
+}
+
+}  // namespace
+
+void KGLVoxel::DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const
+{
+    WithVertexBuffer(m_vertexBuffer, elementBuffer,
+                     [&] { glDrawElements(mode, count, GL_UNSIGNED_INT, elementBuffer ? nullptr : indices); });
+}
+
+void KGLVoxel::DrawElementRuns(GLenum mode, GLuint elementBuffer, const std::vector<GLsizei>& firsts,
+                               const std::vector<GLsizei>& counts) const
+{
+    auto at = [](GLsizei first) { return reinterpret_cast<const void*>(static_cast<size_t>(first) * sizeof(unsigned)); };
+    WithVertexBuffer(m_vertexBuffer, elementBuffer, [&] {
+        if (GLFn().glMultiDrawElements) {
+            std::vector<const void*> starts(firsts.size());
+            for (size_t i = 0; i < firsts.size(); ++i) starts[i] = at(firsts[i]);
+            GLFn().glMultiDrawElements(mode, counts.data(), GL_UNSIGNED_INT, starts.data(),
+                                       static_cast<GLsizei>(counts.size()));
+        } else {
+            for (size_t i = 0; i < firsts.size(); ++i) glDrawElements(mode, counts[i], GL_UNSIGNED_INT, at(firsts[i]));
+        }
+    });
 }
 
 void KGLVoxel::DrawBuffers(BufferPass pass) const
@@ -298,7 +400,14 @@ void KGLVoxel::DrawBuffers(BufferPass pass) const
 bool KGLVoxel::IsMaterialListValid(int slot, bool unselected) const
 {
     if (slot < 0 || slot >= kMaterialSlots) return false;
-    return unselected ? m_materialUnselected[slot].valid : m_material[slot].valid;
+    if (!m_materials) return false;
+    return unselected ? m_materials->unselected[slot].valid : m_materials->lists[slot].valid;
+}
+
+KGLVoxel::List& KGLVoxel::MaterialList(int slot, bool unselected)
+{
+    if (!m_materials) m_materials.reset(new MaterialLists);
+    return unselected ? m_materials->unselected[slot] : m_materials->lists[slot];
 }
 
 int KGLVoxel::IsoLineEdges(uint8_t flags, int first[3])
@@ -411,17 +520,57 @@ void KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip) const
     if (!kept.empty()) DrawVertexBuffer(GL_LINES, 0, static_cast<GLsizei>(kept.size()), kept.data());
 }
 
-void KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip)
+int KGLVoxel::DrawBufferLinesShown(const KDepthCover& cover) const
+{
+    const Elements& elements = m_elements[kIsoBuffer];
+    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return 0;
+    // Each vertex's window position and depth; a vertex that does not project keeps its lines.
+    const size_t n = m_bufferVertexData.size() / 6;
+    static std::vector<float> window;
+    static std::vector<unsigned char> shown;
+    window.resize(3 * n);
+    shown.resize(n);
+    for (size_t i = 0; i < n; ++i) shown[i] = !cover.Project(&m_bufferVertexData[6 * i], &window[3 * i]);
+    // The lines kept, as runs of the element buffer (nothing to upload): a run's first corner and
+    // corner count.
+    static std::vector<GLsizei> firsts, counts;
+    firsts.clear();
+    counts.clear();
+    GLsizei kept = 0;
+    for (size_t e = 0; e + 1 < m_bufferLines.size(); e += 2) {
+        const unsigned a = m_bufferLines[e], b = m_bufferLines[e + 1];
+        if (!shown[a] && !shown[b] && cover.HidesLine(&window[3 * a], &window[3 * b])) continue;
+        const GLsizei at = static_cast<GLsizei>(e);
+        if (!counts.empty() && firsts.back() + counts.back() == at)
+            counts.back() += 2;
+        else {
+            firsts.push_back(at);
+            counts.push_back(2);
+        }
+        kept += 2;
+    }
+    if (kept == elements.count)
+        DrawBuffers(kIsoBuffer);
+    else if (kept > 0)
+        DrawElementRuns(GL_LINES, elements.name, firsts, counts);
+    return static_cast<int>((elements.count - kept) / 2);
+}
+
+int KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip, const KDepthCover* cover)
 {
     Context c;
-    if (!MakeContext(c)) return;
+    if (!MakeContext(c)) return 0;
     if (kind == LineKind::kIso && BufferFormFits(c, kIsoBuffer)) {
         BuildBuffers(c, kIsoBuffer);
-        if (clip)
+        if (clip) {
             DrawBufferLinesIn(*clip);
-        else
+        } else if (cover && m_elements[kIsoBuffer].count > 0) {
+            if (cover->Hides(m_bufferMin, m_bufferMax)) return m_elements[kIsoBuffer].count / 2;
+            return DrawBufferLinesShown(*cover);
+        } else {
             DrawBuffers(kIsoBuffer);
-        return;
+        }
+        return 0;
     }
     const bool unselected = kind == LineKind::kIsoUnselected || kind == LineKind::kWireUnselected;
     const bool iso = kind == LineKind::kIso || kind == LineKind::kIsoUnselected;
@@ -471,9 +620,13 @@ void KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip)
             }
         glEnd();
     });
+    return 0;
 }
 
-void KGLVoxel::DrawIsoLines(const KScreenClip* clip) { DrawLines(LineKind::kIso, m_lists[kIsoLines], clip); }
+int KGLVoxel::DrawIsoLines(const KScreenClip* clip, const KDepthCover* cover)
+{
+    return DrawLines(LineKind::kIso, m_lists[kIsoLines], clip, cover);
+}
 void KGLVoxel::DrawIsoLinesUnselected() { DrawLines(LineKind::kIsoUnselected, m_lists[kIsoLinesUnselected]); }
 
 void KGLVoxel::DrawWire()
@@ -693,14 +846,14 @@ void KGLVoxel::DrawMaterial(int slot)
 {
     Context c;
     if (!MakeContext(c) || !MaterialDrawable(c, slot)) return;
-    RunList(m_material[slot], GL_COMPILE_AND_EXECUTE, [&] { DrawTriangles(c, slot, false); }, true);
+    RunList(MaterialList(slot, false), GL_COMPILE_AND_EXECUTE, [&] { DrawTriangles(c, slot, false); }, true);
 }
 
 void KGLVoxel::DrawMaterialUnselected(int slot)
 {
     Context c;
     if (!MakeContext(c) || !MaterialDrawable(c, slot)) return;
-    RunList(m_materialUnselected[slot], GL_COMPILE_AND_EXECUTE, [&] { DrawTriangles(c, slot, true); }, true);
+    RunList(MaterialList(slot, true), GL_COMPILE_AND_EXECUTE, [&] { DrawTriangles(c, slot, true); }, true);
 }
 
 void KGLVoxel::DrawPlainTriangles(List& list)

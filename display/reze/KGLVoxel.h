@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <GL/gl.h>
 
+class KDepthCover;
 class KDisplayCell;
 
 // Where a draw's pixels matter: the window rectangle [x0, x1) x [y0, y1) that is kept of it (the
@@ -52,8 +54,9 @@ public:
     // frees the vertex arrays.
     void Clear();
 
-    // With a clip, lines that cannot reach its rectangle may be left out.
-    void DrawIsoLines(const KScreenClip* clip = nullptr);
+    // With a clip, lines that cannot reach its rectangle may be left out; with a cover, the
+    // lines it hides are. Answers the number of lines left out for the cover.
+    int DrawIsoLines(const KScreenClip* clip = nullptr, const KDepthCover* cover = nullptr);
     void DrawIsoLinesUnselected();
     void DrawWire();
     void DrawWireUnselected();
@@ -64,9 +67,17 @@ public:
     void DrawLightPass();
     void DrawDepthPass();
 
+    // Makes ahead, for each voxel given, what its next plain shaded draw (and with lines its next
+    // iso-line draw) will put in its buffers, the vertices and the indices, on the workers; the
+    // draws then only upload them. Voxels the buffer form does not fit, or whose buffers are up
+    // to date, are passed over. Main thread, GL context current.
+    static void PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines);
+
     int GetLevel() const { return m_level; }
     KDisplayCell* GetCell() const { return m_cell; }
     std::vector<int>& Faces() { return m_faces; }
+    // The faces' corners as the cell build lists them (three a face); emptied once the build has
+    // made the vertices' cell lists from them.
     std::vector<int>& Vertices() { return m_vertices; }
     const std::vector<int>& Faces() const { return m_faces; }
     const std::vector<int>& Vertices() const { return m_vertices; }
@@ -104,7 +115,8 @@ private:
     // Answers whether it compiled. callAfter false compiles without the call.
     template <class Emit>
     bool RunList(List& list, GLenum mode, Emit emit, bool stopWithout = false, bool callAfter = true);
-    void DrawLines(LineKind kind, List& list, const KScreenClip* clip = nullptr);
+    // Answers the number of lines the cover hid.
+    int DrawLines(LineKind kind, List& list, const KScreenClip* clip = nullptr, const KDepthCover* cover = nullptr);
     void BuildShadedArrays(const Context& c, int stride, bool unfiltered);
     void EmitShadedArrays(const Context& c) const;
     void DrawTriangles(const Context& c, int materialSlot, bool unselected);
@@ -116,11 +128,21 @@ private:
     // Builds what is not up to date of the shared vertices and the pass's
     // indices; answers whether it built the indices.
     bool BuildBuffers(const Context& c, BufferPass pass);
+    // What BuildBuffers uploads, made without GL: the shared vertices when they are not up to
+    // date or made already, and the pass's indices. slots: one entry per cache vertex, all -1,
+    // left so; only the voxel's own members change, so voxels may make theirs on several threads.
+    void MakeBufferData(const Context& c, BufferPass pass, std::vector<int>& slots);
     void DrawBuffers(BufferPass pass) const;
     // Draws corners of the vertex buffer: the element buffer's, or the indices given without one.
     void DrawVertexBuffer(GLenum mode, GLuint elementBuffer, GLsizei count, const unsigned* indices) const;
+    // Draws runs of the element buffer's corners in their order: counts[i] from corner firsts[i].
+    void DrawElementRuns(GLenum mode, GLuint elementBuffer, const std::vector<GLsizei>& firsts,
+                         const std::vector<GLsizei>& counts) const;
     // The iso-lines of the buffer form that may reach the clip's rectangle, in their order.
     void DrawBufferLinesIn(const KScreenClip& clip) const;
+    // The iso-lines of the buffer form the cover does not hide, in their order; answers the
+    // number left out.
+    int DrawBufferLinesShown(const KDepthCover& cover) const;
     void FreeBuffers();
 
     int m_level;
@@ -129,14 +151,22 @@ private:
     std::vector<int> m_vertices;
     bool m_big = false;
     List m_lists[kListKinds];
-    List m_material[kMaterialSlots];
-    List m_materialUnselected[kMaterialSlots];
+    // The material lists, made at the first material draw: most voxels never draw one, and the
+    // eighty entries were most of a voxel's size (a cell holds a voxel per level).
+    struct MaterialLists {
+        List lists[kMaterialSlots];
+        List unselected[kMaterialSlots];
+    };
+    std::unique_ptr<MaterialLists> m_materials;
+    List& MaterialList(int slot, bool unselected);
     ListKind m_lastShaded = kShaded;
     // The buffer vertices' cache vertices (-1: one beyond the cache).
     std::vector<int> m_bufferVertices;
     // What the buffers hold, kept for the clipped draws: positions and normals, and the
     // iso-lines' corner pairs.
     std::vector<float> m_bufferVertexData;
+    // The box of the buffer vertices' positions (every line drawn from the buffer lies in it).
+    float m_bufferMin[3] = {0.0f, 0.0f, 0.0f}, m_bufferMax[3] = {0.0f, 0.0f, 0.0f};
     std::vector<unsigned> m_bufferLines;
     GLuint m_vertexBuffer = 0;
     bool m_vertexBufferValid = false;
@@ -146,6 +176,11 @@ private:
         bool valid = false;
     };
     Elements m_elements[kBufferPasses];
+    // Made by MakeBufferData and not uploaded yet: the shared vertices (in the members above)
+    // and each pass's indices.
+    bool m_vertexDataMade = false;
+    bool m_indicesMade[kBufferPasses] = {false, false};
+    std::vector<unsigned> m_madeIndices[kBufferPasses];
     // The shaded list's arrays, kept between compilations.
     std::vector<float> m_positions, m_normals, m_colors, m_masks, m_uvs;
     std::vector<unsigned> m_indices;

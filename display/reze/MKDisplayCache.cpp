@@ -62,15 +62,20 @@ void MKDisplayCache::CalcAll()
 void MKDisplayCache::VertChanged(int i)
 {
     KDisplayCache::VertChanged(i);
-    if (i < 0 || i >= vertexCount || !vertCells || cells.empty()) return;
-    for (const CellKey& key : (*vertCells)[i])
+    if (i < 0 || i >= vertexCount || cells.empty()) return;
+    // A cell comes once for each of the vertex's faces in it, one after another: one mark does.
+    int marked = -1;
+    for (const CellKey& key : GetVertCells(i)) {
+        if (key.index == marked) continue;
+        marked = key.index;
         if (KDisplayCell* cell = cells[key.index]) cell->MarkDirty(-1);
+    }
 }
 
 void MKDisplayCache::FaceChanged(int i)
 {
     KDisplayCache::FaceChanged(i);
-    if (i < 0 || i >= faceCount || !vertCells || cells.empty() || !source) return;
+    if (i < 0 || i >= faceCount || vertCellFirst.empty() || cells.empty() || !source) return;
     const KMeshFace* face = source->GetFace(i);
     if (!face) return;
     KSubdivMeshComp* comp = source->IsComposite() ? static_cast<KSubdivMeshComp*>(source) : nullptr;
@@ -161,30 +166,33 @@ KDisplayCell* MKDisplayCache::GetCell(int index) const
     return index >= 0 && index < static_cast<int>(cells.size()) ? cells[index] : nullptr;
 }
 
-const std::vector<MKDisplayCache::CellKey>* MKDisplayCache::GetVertCells(int i) const
+MKDisplayCache::CellKeys MKDisplayCache::GetVertCells(int i) const
 {
-    if (!vertCells || i < 0 || i >= static_cast<int>(vertCells->size())) return nullptr;
-    return &(*vertCells)[i];
+    CellKeys keys;
+    if (i < 0 || i + 1 >= static_cast<int>(vertCellFirst.size())) return keys;
+    keys.first = vertCellKeys.data() + vertCellFirst[i];
+    keys.last = vertCellKeys.data() + vertCellFirst[i + 1];
+    return keys;
 }
 
 void MKDisplayCache::AddVertCell(int i, int x, int y, int z)
 {
-    if (!vertCells || i < 0 || i >= static_cast<int>(vertCells->size())) return;
-    CellKey key;
+    if (i < 0 || i >= static_cast<int>(vertCellFill.size()) || vertCellFill[i] >= vertCellFirst[i + 1]) return;
+    CellKey& key = vertCellKeys[static_cast<size_t>(vertCellFill[i]++)];
     key.x = static_cast<uint8_t>(x);
     key.y = static_cast<uint8_t>(y);
     key.z = static_cast<uint8_t>(z);
     key.pad = 0;
     key.index = x * kGrid * kGrid + y * kGrid + z;
-    (*vertCells)[i].push_back(key);
 }
 
 void MKDisplayCache::FreeCells()
 {
     for (KDisplayCell* cell : cells) delete cell;
     cells.clear();
-    delete vertCells;
-    vertCells = nullptr;
+    std::vector<CellKey>().swap(vertCellKeys);
+    std::vector<int>().swap(vertCellFirst);
+    std::vector<int>().swap(vertCellFill);
 }
 
 void MKDisplayCache::BuildCells()
@@ -192,7 +200,6 @@ void MKDisplayCache::BuildCells()
     if (!source || !positions || vertexCount <= 0) return;
     KSubdivMeshComp* comp = source->IsComposite() ? static_cast<KSubdivMeshComp*>(source) : nullptr;
     FreeCells();
-    vertCells = new std::vector<std::vector<CellKey>>(static_cast<size_t>(vertexCount));
 
     KPoint3 lo = positions[0], hi = positions[0];
     for (int i = 1; i < vertexCount; ++i) {
@@ -277,26 +284,49 @@ void MKDisplayCache::BuildCells()
             for (int r = 0; r < used; ++r) slabs[x].insert(slabs[x].end(), parts[r][x].begin(), parts[r][x].end());
         }
         DorvantaSDK::KParallelFor(kGrid, 1, [&](int begin, int end) {
-            std::vector<std::vector<int>> columns(kGrid);
+            std::vector<std::vector<int>> columns(kGrid), stack(kGrid);
             for (int x = begin; x < end; ++x) {
                 bin(&slabs[x], 0, 0, L, &KPoint3::y, lo.y, d.y, columns);
-                for (int y = 0; y < kGrid; ++y)
-                    for (int z = 0; z < kGrid; ++z)
-                        cells[x * kGrid * kGrid + y * kGrid + z]->AssignFaces(L, columns[y]);
+                // A cell is handed only the column's faces with a corner in its z slab (every face
+                // with a corner in its box among them, in the column's order), not the column.
+                for (int y = 0; y < kGrid; ++y) {
+                    bin(&columns[y], 0, 0, L, &KPoint3::z, lo.z, d.z, stack);
+                    for (int z = 0; z < kGrid; ++z) cells[x * kGrid * kGrid + y * kGrid + z]->AssignFaces(L, stack[z]);
+                }
             }
         });
     }
     // Each vertex lists the cells of its faces in level, cell and face order, as the cells hold
-    // them; the workers take ranges of vertices.
-    DorvantaSDK::KParallelFor(vertexCount, 16384, [&](int begin, int end) {
+    // them; the workers take ranges of vertices, first counting each one's cells, then (each
+    // vertex's run placed after the ones before it) recording them.
+    vertCellFill.assign(static_cast<size_t>(vertexCount), 0);
+    auto eachCorner = [&](int begin, int end, auto use) {
         for (int L = 0; L <= level; ++L)
             for (KDisplayCell* cell : cells) {
                 const KGLVoxel* voxel = cell->GetVoxel(L);
                 if (!voxel) continue;
                 for (int v : voxel->Vertices())
-                    if (v >= begin && v < end) AddVertCell(v, cell->GridX(), cell->GridY(), cell->GridZ());
+                    if (v >= begin && v < end) use(v, *cell);
             }
+    };
+    DorvantaSDK::KParallelFor(vertexCount, 16384, [&](int begin, int end) {
+        eachCorner(begin, end, [&](int v, const KDisplayCell&) { ++vertCellFill[static_cast<size_t>(v)]; });
     });
+    vertCellFirst.assign(static_cast<size_t>(vertexCount) + 1, 0);
+    for (int v = 0; v < vertexCount; ++v) {
+        vertCellFirst[v + 1] = vertCellFirst[v] + vertCellFill[v];
+        vertCellFill[v] = vertCellFirst[v];
+    }
+    vertCellKeys.assign(static_cast<size_t>(vertCellFirst[vertexCount]), CellKey());
+    DorvantaSDK::KParallelFor(vertexCount, 16384, [&](int begin, int end) {
+        eachCorner(begin, end,
+                   [&](int v, const KDisplayCell& cell) { AddVertCell(v, cell.GridX(), cell.GridY(), cell.GridZ()); });
+    });
+    std::vector<int>().swap(vertCellFill);
+    // The voxels' corner lists served the vertices' cell lists; the faces give them again.
+    for (KDisplayCell* cell : cells)
+        for (int L = 0; L <= level; ++L)
+            if (KGLVoxel* voxel = cell->GetVoxel(L)) std::vector<int>().swap(voxel->Vertices());
 }
 
 void MKDisplayCache::ProjectDirtyBox(int k, M3dView& view, int rect[4], int& width, int& height) const

@@ -79,11 +79,23 @@ public:
 
     void BuildCells();
     void FreeCells();
+    // Records cell (x, y, z) in vertex i's list: the next of the places the cell build counted
+    // for the vertex (nothing outside a build, or beyond them).
     void AddVertCell(int i, int x, int y, int z);
     int GetCellCount() const { return static_cast<int>(cells.size()); }
     KDisplayCell* GetCell(int index) const;
-    // The cells whose faces use vertex i (a cell may come more than once).
-    const std::vector<CellKey>* GetVertCells(int i) const;
+    // A vertex's cell list, as a run of keys.
+    struct CellKeys {
+        const CellKey* first = nullptr;
+        const CellKey* last = nullptr;
+        const CellKey* begin() const { return first; }
+        const CellKey* end() const { return last; }
+        bool empty() const { return first == last; }
+        size_t size() const { return static_cast<size_t>(last - first); }
+    };
+    // The cells whose faces use vertex i (a cell may come more than once), in level, cell and
+    // face order; empty without cells or for a vertex beyond the cache's.
+    CellKeys GetVertCells(int i) const;
 
     void GetDirtyBox(int k, DorvantaSDK::KPoint3& min, DorvantaSDK::KPoint3& max) const
     {
@@ -154,6 +166,8 @@ public:
     // (x0, y0, x1, y1): zero after a full draw's grab, the region after a dirty draw's.
     MKScreenCache* GetScreenCache(M3dView& view, int** lastDirty = nullptr);
     int GetScreenCacheCount() const { return static_cast<int>(screenCaches.size()); }
+    // The iso-lines the last whole iso-line draw left out as hidden by the surface.
+    long HiddenLines() const { return m_hiddenLines; }
 
 protected:
     // The iso-line (iso) or wireframe draw, full or limited to the dirty region.
@@ -161,6 +175,9 @@ protected:
     // The shaded draw, full or limited to the dirty region, with the dynamic mask; false when
     // it drew nothing (no owner, sculpt session or mesh object).
     bool DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty);
+    // Before a whole shaded draw at the top level: the buffers of the cells in view made on the
+    // workers (with the iso-lines' when the display mode draws them next).
+    void PrepareCellBuffers(M3dView& view);
     // Shows the node's active dynamic mask in the active view, rendering it once the view
     // holds still.
     void DrawDynamicMask(M3dView& view);
@@ -184,6 +201,7 @@ protected:
     };
     CellProjection m_cellProjection{};
     bool m_hasCellProjection = false;
+    long m_hiddenLines = 0;
     unsigned m_cellProjectionStamp = 0;
 
     struct ScreenCacheSlot {
@@ -195,7 +213,12 @@ protected:
     bool boxValid = false;
     MPoint boxMin, boxMax;
     std::vector<KDisplayCell*> cells;
-    std::vector<std::vector<CellKey>>* vertCells = nullptr;
+    // The vertices' cell lists one after another: vertex i's are vertCellKeys[vertCellFirst[i]]
+    // up to vertCellKeys[vertCellFirst[i + 1]] (vertexCount + 1 places once the cells are built),
+    // and while they are built, the next free place of each.
+    std::vector<CellKey> vertCellKeys;
+    std::vector<int> vertCellFirst;
+    std::vector<int> vertCellFill;
     GLuint patternTexture = 0;
     bool showStencil = false;
     bool vertexColorMode = false;

@@ -21,6 +21,7 @@
 #include "reze/gl/GLFunctions.h"
 #include "display/reze/GLSLResources.h"
 #include "reze/gl/GLTargets.h"
+#include "display/reze/KDepthCover.h"
 #include "display/reze/KDisplayCell.h"
 #include "display/reze/KGLVoxel.h"
 #include "reze/gl/LastDrawState.h"
@@ -312,15 +313,7 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
             const bool clipped = iso && MorvekDrawToken::MayRestoreScreen(request.token()) &&
                                  MorvekDisplay::ScreenCacheOn() && width > 0 && height > 0;
             if (clipped) {
-                double projection[16], modelView[16];
-                glGetDoublev(GL_PROJECTION_MATRIX, projection);
-                glGetDoublev(GL_MODELVIEW_MATRIX, modelView);
-                for (int c = 0; c < 4; ++c)
-                    for (int r = 0; r < 4; ++r) {
-                        double sum = 0.0;
-                        for (int k = 0; k < 4; ++k) sum += projection[k * 4 + r] * modelView[c * 4 + k];
-                        clip.objectToClip[c * 4 + r] = sum;
-                    }
+                CurrentObjectToClip(clip.objectToClip);
                 glGetIntegerv(GL_VIEWPORT, clip.viewport);
                 std::copy(rect, rect + 4, clip.rect);
             }
@@ -330,8 +323,19 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
                         iso ? cell->DrawIsoLines_dirty(view, rect, clipped ? &clip : nullptr)
                             : cell->DrawWire_dirty(view, rect);
         } else {
+            // The surface drawn before the lines hides those behind it: a line that lies behind
+            // the depth the draw starts from wherever it could reach cannot change a pixel and is
+            // left out (a cell's lines all at once where its box does).
+            KDepthCover cover;
+            const bool covered = iso && MorvekDisplay::DepthCover() && cover.Read();
+            m_hiddenLines = 0;
             for (KDisplayCell* cell : cells)
-                if (cell) iso ? cell->DrawIsoLines(view) : cell->DrawWire(view);
+                if (cell) {
+                    if (iso)
+                        m_hiddenLines += cell->DrawIsoLines(view, covered ? &cover : nullptr);
+                    else
+                        cell->DrawWire(view);
+                }
         }
         if (s.shaders) program.Unbind();
         if (s.selection) {
@@ -402,6 +406,8 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     const ProjectionScope projection(*this, view);
 
     view.beginGL();
+    if (!dirty && !MorvekDisplay::AltHeld() && !owner->IsStrokeActive() && MorvekDisplay::BufferWorkers())
+        PrepareCellBuffers(view);
     glGetIntegerv(GL_VIEWPORT, lastViewport);
     if (MKNode* hostNode = dynamic_cast<MKNode*>(owner)) hostNode->getObjToWorldMatrix(lastObjToWorld);
     int rect[4], width = 0, height = 0;
@@ -504,6 +510,21 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     DrawDynamicMask(view);
     view.endGL();
     return true;
+}
+
+void MKDisplayCache::PrepareCellBuffers(M3dView& view)
+{
+    // Neither Alt held nor a stroke: each cell draws its top level, when it has faces and shows.
+    std::vector<KGLVoxel*> voxels;
+    for (KDisplayCell* cell : cells) {
+        KGLVoxel* top = cell ? cell->GetVoxel(cell->GetLevelCount() - 1) : nullptr;
+        if (!top || top->Faces().empty()) continue;
+        int width = 0, height = 0;
+        cell->GetScreenSize(view, width, height);
+        if (width > 0 && height > 0) voxels.push_back(top);
+    }
+    const int mode = owner->getDisplayMode();
+    KGLVoxel::PrepareBuffers(voxels, mode == 3 || mode == 4);
 }
 
 void MKDisplayCache::DrawDynamicMask(M3dView& view)

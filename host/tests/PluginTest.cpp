@@ -16,6 +16,7 @@
 #include <reze/MPxCommand.h>
 #include "core/Commands.h"
 #include "core/Host.h"
+#include "core/Messages.h"
 #include "testing/HostSession.h"
 
 using reze::testing::HostSession;
@@ -280,3 +281,37 @@ TEST(Rezebatch, TimingsReportEachStepOnStandardError) {
 }
 
 }  // namespace
+
+// The pump gives the heap's free memory back once the work MEL left is done: once after MEL
+// has run (idle MEL included), not while idle work is still queued, not again until more MEL
+// runs, and not more often than its interval however often MEL runs.
+TEST(IdlePump, GivesFreeMemoryBackOnceAfterMelRan) {
+    HostSession s;
+    auto& messages = s.host().messages();
+    s.pump();
+    const int start = messages.memoryReleases;
+    s.advanceClock(1.0);
+    EXPECT_EQ(messages.memoryReleases, start);  // nothing ran since
+
+    ASSERT_TRUE(s.mel("int $x = 1;"));
+    s.pump();
+    EXPECT_EQ(messages.memoryReleases, start + 1);
+
+    // MEL that runs again within the interval waits for the first pump past it.
+    ASSERT_TRUE(s.mel("$x = 2;"));
+    s.pump();
+    s.advanceClock(0.1);
+    EXPECT_EQ(messages.memoryReleases, start + 1);
+    s.advanceClock(reze::Messages::kReleaseInterval);
+    EXPECT_EQ(messages.memoryReleases, start + 2);
+    s.advanceClock(1.0);
+    EXPECT_EQ(messages.memoryReleases, start + 2);
+
+    // Idle MEL runs first; the release follows in the same pump, once the queue is empty.
+    ASSERT_TRUE(s.mel("evalDeferred \"$x = 3\";"));
+    s.advanceClock(1.0);
+    EXPECT_EQ(messages.memoryReleases, start + 3);
+    std::string x;
+    ASSERT_TRUE(s.mel("$x", &x));
+    EXPECT_EQ(x, "3");
+}

@@ -532,3 +532,17 @@ TEST_F(SceneTest, ObjImportKeepsLoopsAndUVs) {
 }
 
 }  // namespace
+
+// A session made where the last one was (the allocator hands the same place back) starts with no
+// scene name, no nodes and auto-key off: nothing of the last session's state is taken for its own.
+TEST(SceneSessions, ANewSessionKeepsNothingOfTheLast) {
+    for (int round = 0; round < 2; ++round) {
+        reze::testing::HostSession s;
+        std::string sn, found;
+        ASSERT_TRUE(s.mel("file -q -sn", &sn));
+        EXPECT_EQ(sn, "") << "round " << round;
+        ASSERT_TRUE(s.mel("ls -type transform", &found));
+        EXPECT_EQ(found.find("keptFromBefore"), std::string::npos) << "round " << round;
+        ASSERT_TRUE(s.mel("file -rename \"" + ::testing::TempDir() + "lastSession.rza\"; createNode transform -n keptFromBefore"));
+    }
+}

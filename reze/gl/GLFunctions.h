@@ -46,6 +46,7 @@
     X(void, glDeleteBuffersARB, (GLsizei, const GLuint*), false)                                   \
     X(void, glGenBuffersARB, (GLsizei, GLuint*), false)                                            \
     X(void, glBufferDataARB, (GLenum, GLsizeiptrARB, const void*, GLenum), false)                  \
+    X(void, glMultiDrawElements, (GLenum, const GLsizei*, GLenum, const void* const*, GLsizei), false) \
     X(void, glGenFramebuffersEXT, (GLsizei, GLuint*), true)                                        \
     X(void, glDeleteFramebuffersEXT, (GLsizei, const GLuint*), true)                               \
     X(void, glBindFramebufferEXT, (GLenum, GLuint), true)                                          \

@@ -60,7 +60,11 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
         // smoothing of positions leaves out, or none.
         KSubdivMesh* topology = node.GetDeltaMesh();
         if (c.diagonals)
-            for (int f = 0; f < topology->GetFaceCount(); ++f) topology->GetFace(f)->flags |= KMeshFace::kDiag2;
+            for (int f = 0; f < topology->GetFaceCount(); ++f) {
+                KMeshFace face = *topology->GetFace(f);
+                face.flags |= KMeshFace::kDiag2;
+                topology->SetFace(f, face);  // the mesh's copies keep their faces
+            }
         KAdjFaceList faces(level, nullptr, nullptr);
         KAdjVertList neighbours(&faces, level);
         KMeshSmoother* smoother = new KMeshSmoother(level);
@@ -112,9 +116,13 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
             bool flatLists;
             bool table;
             bool chunked;  // every pass in one run of chunks of three entries
-        } forms[] = {{false, false, false, false}, {true, false, false, false}, {true, true, false, false},
-                     {true, true, true, false},    {true, true, true, false},   {false, false, false, true},
-                     {false, true, true, true}};
+            // The chunks wait for whole passes and are cut into five of
+            // one size (not a power of two).
+            bool whole;
+        } forms[] = {{false, false, false, false, false}, {true, false, false, false, false},
+                     {true, true, false, false, false},   {true, true, true, false, false},
+                     {true, true, true, false, false},    {false, false, false, true, false},
+                     {false, true, true, true, false},    {false, true, true, true, true}};
         // The table forms share their values: the second reads the terms
         // the first found.
         KStrokeThreadData::SmoothValues kept;
@@ -122,7 +130,7 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
             const bool fused = form.fused;
             SCOPED_TRACE(std::string(fused ? "last pass with the finish" : "finish on its own") +
                          (form.flatLists ? ", flat lists" : "") + (form.table ? ", table" : "") +
-                         (form.chunked ? ", chunks" : ""));
+                         (form.chunked ? ", chunks" : "") + (form.whole ? " of any size, whole passes" : ""));
             for (KStrokeThreadData& d : node.ThreadDataRef()) d.flatVertFaces = form.flatLists ? &flat : nullptr;
             std::copy(initial.begin(), initial.end(), values);
             KStrokeThreadData::SmoothValues fresh;
@@ -139,10 +147,18 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
             }
             for (KStrokeThreadData& d : node.ThreadDataRef()) d.smoothValues = &step;
             step.chunkCount = 0;
-            if (form.chunked) BeginSmoothChunks(step, node.ThreadDataRef(), uint32_t(verts.size()), 3);
+            step.wholePasses = form.whole;
+            if (form.chunked)
+                BeginSmoothChunks(step, node.ThreadDataRef(), uint32_t(verts.size()), 3, form.whole ? 5 : 0);
             node.RunStrokePass(SmoothStepStart);
             node.RunStrokePass(SmoothStepPrepare);
-            if (form.chunked) {
+            if (form.whole) {
+                ASSERT_EQ(step.chunkCount, 5u);
+                EXPECT_NE(step.chunkSize & (step.chunkSize - 1), 0u) << step.chunkSize;
+                LinkSmoothChunks(step, passes);
+                node.RunStrokePass(SmoothStepChunkPasses);
+                step.current = passes % 2;
+            } else if (form.chunked) {
                 // Every chunk's row names exactly the chunks its entries'
                 // terms read, whichever record found them.
                 std::vector<uint64_t> rows(step.chunkReads.size(), 0);

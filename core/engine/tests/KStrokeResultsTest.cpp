@@ -13,6 +13,8 @@
 
 #include "core/engine/tests/StrokeScene.h"
 #include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KParallelFor.h"
+#include "core/foundation/tests/TwoProcessors.h"
 
 using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;
@@ -123,6 +125,21 @@ TEST(StrokeResultsParallel, EveryModeStepsAsRecorded) { ExpectEveryModeAsRecorde
 // step still comes out as recorded.
 TEST(StrokeResultsParallel, SharedGathersStepAsRecorded)
 {
+    const int old = GetOctTreeGatherRangeFaces();
+    SetOctTreeGatherRangeFaces(16);
+    ExpectEveryModeAsRecorded();
+    SetOctTreeGatherRangeFaces(old);
+}
+
+// On two processors a fresh weighted gather takes the second half of its
+// leaves on another thread and drops what the first half met; with tiny
+// ranges every such gather is split so, and every step still comes out as
+// recorded.
+TEST(StrokeResultsParallel, GathersInHalvesOnTwoProcessorsStepAsRecorded)
+{
+    const TwoProcessors two;
+    if (!two.Held()) GTEST_SKIP() << "needs two processors";
+    ASSERT_EQ(KParallelProcessorCount(), 2);
     const int old = GetOctTreeGatherRangeFaces();
     SetOctTreeGatherRangeFaces(16);
     ExpectEveryModeAsRecorded();

@@ -246,6 +246,64 @@ TEST(AdjFaceList, FacesOfEachVertex) {
     EXPECT_EQ(Items(uvList.GetItem(0)), (std::vector<int>{0}));
 }
 
+// An array on borrowed storage fills it in place; growing past it moves the
+// entries into storage of its own (the borrowed block keeps what it held),
+// and clearing, reading or destroying it never frees the block.
+TEST(IntArray, BorrowedStorageStaysTheLenders) {
+    int_array appended(6);
+    for (int i = 1; i <= 7; ++i) appended.Append(10 * i);
+
+    std::vector<int> block(6, 0);
+    int_array a(6);
+    a.Borrow(block.data(), 6);
+    EXPECT_TRUE(a.IsBorrowed());
+    for (int i = 1; i <= 6; ++i) ASSERT_TRUE(a.Append(10 * i));
+    EXPECT_EQ(a.data, block.data());
+    EXPECT_EQ(block, (std::vector<int>{10, 20, 30, 40, 50, 60}));
+    ASSERT_TRUE(a.Append(70));
+    EXPECT_FALSE(a.IsBorrowed());
+    EXPECT_NE(a.data, block.data());
+    EXPECT_EQ(block, (std::vector<int>{10, 20, 30, 40, 50, 60}));
+    EXPECT_EQ(WriteBytes(a), WriteBytes(appended));  // twelve ints of room, a zero tail
+
+    int_array b(6);
+    b.Borrow(block.data(), 6);
+    b.Clear();
+    EXPECT_EQ(b.data, nullptr);
+    EXPECT_EQ(b.GetCapacity(), 0u);
+    b.Borrow(block.data(), 6);
+    ASSERT_EQ(ReadBytes(b, WriteBytes(appended)), 0);
+    EXPECT_FALSE(b.IsBorrowed());
+    EXPECT_EQ(WriteBytes(b), WriteBytes(appended));
+    {
+        int_array c(6);
+        c.Borrow(block.data(), 6);
+    }
+    EXPECT_EQ(block, (std::vector<int>{10, 20, 30, 40, 50, 60}));
+}
+
+// The arrays of a table share one block; one grown past its room leaves its
+// neighbours as they were, and a copy of the table is its own.
+TEST(AdjFaceList, AGrownArrayLeavesItsNeighbours) {
+    KMesh m = MakeMesh(6, {{0, 1, 2}, {2, 1, 3}, {3, 3, 4}, {0, 2, 4}});
+    KAdjFaceList list(&m, nullptr, nullptr);
+    KAdjFaceList copy(list);
+    std::vector<std::vector<int>> before;
+    for (int v = 0; v < 6; ++v) before.push_back(Items(list.GetItem(v)));
+    int_array* grown = list.GetItem(2);
+    for (int f = 10; f < 17; ++f) ASSERT_TRUE(grown->Append(f));
+    std::vector<int> want = before[2];
+    for (int f = 10; f < 17; ++f) want.push_back(f);
+    EXPECT_EQ(Items(grown), want);
+    EXPECT_EQ(grown->GetCapacity(), 12u);
+    for (int v = 0; v < 6; ++v) {
+        if (v != 2) EXPECT_EQ(Items(list.GetItem(v)), before[v]) << v;
+        EXPECT_EQ(Items(copy.GetItem(v)), before[v]) << v;
+    }
+    list.GetItem(3)->Clear();
+    EXPECT_EQ(Items(list.GetItem(4)), before[4]);
+}
+
 TEST(AdjFaceList, RoundTripAndFormatErrors) {
     KMesh m = MakeMesh(6, {{0, 1, 2}, {2, 1, 3}, {3, 3, 4}});
     KAdjFaceList list(&m, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "core/foundation/KViewVolume.h"
 #include "core/foundation/KCoreSettings.h"
@@ -13,6 +14,7 @@
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/KStrokeSegment.h"
 #include "core/foundation/tests/OctTreeTestMeshes.h"
+#include "core/foundation/tests/TwoProcessors.h"
 #include "core/foundation/KFalloffCache.h"
 
 using namespace DorvantaSDK;
@@ -902,6 +904,15 @@ TEST(OctTreeGatherParallel, SharedGathersListWhatOneThreadLists)
                 const GatherLog shared = RunGathers(tree, &falloff, k.centre, k.radius);
                 EXPECT_EQ(shared.items, serial.items);
             }
+        }
+        // On two processors a fresh weighted gather runs the second half
+        // of its leaves on another thread instead.
+        const DorvantaSDK::testing::TwoProcessors two;
+        if (!two.Held()) continue;
+        for (int faces : {1, 13, 200}) {
+            SCOPED_TRACE(std::string("two processors, ") + std::to_string(faces));
+            GatherRangeScope split(faces);
+            for (int run = 0; run < 2; ++run) EXPECT_EQ(RunGathers(tree, &falloff, k.centre, k.radius).items, serial.items);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,121 @@ TEST(Mesh, CopyAndCopyFrom)
     small.CopyFrom(a);
     EXPECT_EQ(*small.GetVert(1), KPoint3(1, 0, 0));
 }
+
+// A copy holds the original's faces until one of them changes its faces:
+// each change (SetFace, CopyFrom, Allocate, Read, Clear, assignment, a
+// composite growing or shrinking) leaves the other mesh's faces as they were,
+// and the one deleted first takes nothing from the other.
+TEST(Mesh, CopiesShareFacesUntilOneChangesThem)
+{
+    KMesh original;
+    MakeQuad(original);
+    KChunkStream before;
+    ASSERT_EQ(before.BeginWrite(), 0);
+    ASSERT_EQ(original.Write(before), 0);
+    ASSERT_EQ(before.EndWrite(), 0);
+    const std::vector<KMeshFace> quad(original.GetFaces(), original.GetFaces() + 2);
+    auto facesOf = [](const KMesh& m) {
+        return std::vector<KMeshFace>(m.GetFaces(), m.GetFaces() + m.GetFaceCount());
+    };
+    auto same = [](const std::vector<KMeshFace>& a, const std::vector<KMeshFace>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(KMeshFace)) == 0;
+    };
+    const KMeshFace other(3, 2, 1, 9, 0x01);
+
+    struct Change {
+        const char* name;
+        void (*apply)(KMesh& m, const KMeshFace& f);
+    };
+    const Change changes[] = {
+        {"SetFace", [](KMesh& m, const KMeshFace& f) { m.SetFace(1, f); }},
+        {"CopyFrom", [](KMesh& m, const KMeshFace& f) {
+             KMesh src(4, 2);
+             src.SetFace(0, f);
+             m.CopyFrom(src);
+         }},
+        {"Allocate", [](KMesh& m, const KMeshFace&) { m.Allocate(4, 2); }},
+        {"Clear", [](KMesh& m, const KMeshFace&) { m.Clear(); }},
+        {"assignment", [](KMesh& m, const KMeshFace& f) {
+             KMesh src(2, 1);
+             src.SetFace(0, f);
+             m = src;
+         }},
+    };
+    for (const Change& c : changes)
+        for (bool changeCopy : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (changeCopy ? " on the copy" : " on the original"));
+            KMesh a(original);
+            KMesh b(a);
+            EXPECT_EQ(b.GetFaces(), a.GetFaces());
+            EXPECT_NE(b.GetVerts(), a.GetVerts());
+            KMesh& changed = changeCopy ? b : a;
+            KMesh& kept = changeCopy ? a : b;
+            c.apply(changed, other);
+            EXPECT_TRUE(same(facesOf(kept), quad));
+            if (changed.GetFaceCount()) EXPECT_NE(changed.GetFaces(), kept.GetFaces());
+        }
+    // What each change made is what it makes on a mesh of its own.
+    KMesh copy(original);
+    copy.SetFace(1, other);
+    EXPECT_TRUE(same(facesOf(copy), {quad[0], other}));
+    KMesh reused(original);
+    KMesh sharer(reused);
+    ASSERT_TRUE(reused.Allocate(4, 2));
+    EXPECT_EQ(reused.GetFace(1)->flags, 0);
+    EXPECT_TRUE(same(facesOf(sharer), quad));
+
+    // Read replaces the faces of one holder only.
+    KMesh reader(original);
+    KMesh readerPeer(reader);
+    KMesh small(4, 1);
+    small.SetFace(0, other);
+    KChunkStream s;
+    ASSERT_EQ(s.BeginWrite(), 0);
+    ASSERT_EQ(small.Write(s), 0);
+    ASSERT_EQ(s.EndWrite(), 0);
+    ASSERT_EQ(s.BeginRead(), 0);
+    ASSERT_EQ(reader.Read(s), 0);
+    EXPECT_TRUE(same(facesOf(reader), {other}));
+    EXPECT_TRUE(same(facesOf(readerPeer), quad));
+
+    // The original goes first; the copy keeps the faces and writes the original's bytes.
+    auto first = std::make_unique<KMesh>(original);
+    KMesh survivor(*first);
+    first.reset();
+    EXPECT_TRUE(same(facesOf(survivor), quad));
+    KChunkStream after;
+    ASSERT_EQ(after.BeginWrite(), 0);
+    ASSERT_EQ(survivor.Write(after), 0);
+    ASSERT_EQ(after.EndWrite(), 0);
+    EXPECT_EQ(StreamBytes(after), StreamBytes(before));
+
+    // A composite made from a mesh grows and shrinks without touching it.
+    KMeshComp comp(original);
+    ASSERT_TRUE(comp.AddMesh(small));
+    KMesh back;
+    ASSERT_TRUE(comp.RemoveLastMesh(back));
+    EXPECT_EQ(comp.GetFaceCount(), 2);
+    EXPECT_TRUE(same(facesOf(original), quad));
+    EXPECT_TRUE(same(facesOf(comp), quad));
+}
+
+#ifndef NDEBUG
+// Checked builds stop when faces shared between copies were written through a
+// face pointer instead of SetFace.
+TEST(MeshDeathTest, WritingSharedFacesThroughAPointerStops)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            KMesh a;
+            MakeQuad(a);
+            KMesh b(a);
+            a.GetFace(0)->v[0] = 3;
+        },
+        "written in place");
+}
+#endif
 
 TEST(Mesh, WriteOBJ)
 {

@@ -416,9 +416,16 @@ TEST(KMeshBasesUV2Parallel, BatchedFramesEqualOneAtATime)
     for (KMeshBasesUV2* m : {&batched, &single}) m->SetUVSource(other.uvs.get());
     compare("another UV set");
     for (KMeshBasesUV2* m : {&batched, &single}) {
-        KMeshFace* f = m->GetLevelFace(7, top);
-        std::swap(f->v[1], f->v[2]);
-        m->GetLevelFace(9, top)->v[0] = m->GetLevelFace(9, top)->v[1];
+        // Through SetFace: the bases share their faces with the mesh they copied until then.
+        const int current = m->GetCurrentLevel();
+        m->SetCurrentLevel(top);
+        KMeshFace f = *m->GetFace(7);
+        std::swap(f.v[1], f.v[2]);
+        m->SetFace(7, f);
+        f = *m->GetFace(9);
+        f.v[0] = f.v[1];
+        m->SetFace(9, f);
+        m->SetCurrentLevel(current);
     }
     compare("faces changed");
     for (KMeshBasesUV2* m : {&batched, &single}) m->SetInverseMode(0);
@@ -541,4 +548,122 @@ TEST(KMeshBasesUV2, CopyOverAnotherMeshEqualsCopyThenRebuild)
                 ASSERT_EQ(x, y) << k;
             }
         }
+}
+
+namespace {
+
+std::vector<uint8_t> ListBytes(const KAdjFaceList* list)
+{
+    return DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return list->Write(s); });
+}
+
+std::vector<uint8_t> FreshListBytes(const KSubdivMesh* mesh, int level)
+{
+    KAdjFaceList fresh(mesh, level);
+    return ListBytes(&fresh);
+}
+
+}  // namespace
+
+// Bases over meshes with the same faces (other positions, another mode, a
+// copy) hold one list per level, which is the list the level's faces make;
+// reading, rebuilding or deleting one holder leaves the others' lists as
+// they were.
+TEST(KMeshBasesUV2, BasesOverTheSameFacesShareTheirLists)
+{
+    Grid g = CurvedGrid(3);
+    KSubdivMesh moved(*g.mesh);
+    for (int i = 0; i < moved.GetLevelVertCount(moved.GetLevelCount() - 1); ++i)
+        moved.AddToGlobalVert(i, KPoint3(0.01f * (i % 5), 0.2f, -0.03f * (i % 3)));
+    std::vector<std::vector<uint8_t>> fresh;
+    for (int L = 0; L < g.mesh->GetLevelCount(); ++L) fresh.push_back(FreshListBytes(g.mesh.get(), L));
+
+    auto first = std::make_unique<KMeshBasesUV2>(g.mesh.get(), g.uvs.get(), 0);
+    KMeshBasesUV2 second(&moved, g.uvs.get(), 1);
+    KMeshBasesUV2 copy(*first);
+    ASSERT_EQ(second.GetListCount(), 3);
+    for (int L = 0; L < 3; ++L) {
+        SCOPED_TRACE(L);
+        EXPECT_EQ(second.GetList(L), first->GetList(L));
+        EXPECT_EQ(copy.GetList(L), first->GetList(L));
+        EXPECT_EQ(ListBytes(second.GetList(L)), fresh[L]);
+    }
+
+    // One holder reads other bases: its lists are the stream's, the others keep theirs.
+    Grid flat = FlatGrid(1);
+    KMeshBasesUV2 other(flat.mesh.get(), flat.uvs.get(), 0);
+    auto bytes = DorvantaSDK::testing::WrittenStream([&](KChunkStream& s) { return other.Write(s); });
+    ASSERT_EQ(DorvantaSDK::testing::ReadStream(bytes, [&](KChunkStream& s) { return copy.Read(s); }), 0);
+    EXPECT_EQ(copy.GetListCount(), 1);
+    EXPECT_EQ(ListBytes(copy.GetList(0)), ListBytes(other.GetList(0)));
+    // A list read from a stream is copied, not shared, by a copy of its holder.
+    KMeshBasesUV2 copyOfRead(copy);
+    EXPECT_NE(copyOfRead.GetList(0), copy.GetList(0));
+    EXPECT_EQ(ListBytes(copyOfRead.GetList(0)), ListBytes(copy.GetList(0)));
+
+    // Rebuilt over a finer mesh, one holder adds a list; the others keep three.
+    Grid finer = CurvedGrid(4);
+    first->Rebuild(finer.mesh.get(), finer.uvs.get());
+    EXPECT_EQ(first->GetListCount(), 4);
+    EXPECT_EQ(ListBytes(first->GetList(3)), FreshListBytes(finer.mesh.get(), 3));
+    first.reset();
+    ASSERT_EQ(second.GetListCount(), 3);
+    for (int L = 0; L < 3; ++L) EXPECT_EQ(ListBytes(second.GetList(L)), fresh[L]) << L;
+    // A new holder over the same faces finds the list still held.
+    KMeshBasesUV2 third(g.mesh.get(), g.uvs.get(), 0);
+    EXPECT_EQ(third.GetList(2), second.GetList(2));
+}
+
+// A list is shared only with the list of the same faces: the same corners
+// in another order share, any other corner, a repeated corner or another
+// vertex count does not, and each holder's list is the one its faces make.
+TEST(KMeshBasesUV2, BasesOverOtherFacesKeepTheirOwnLists)
+{
+    struct Case {
+        const char* name;
+        bool shared;
+        void (*change)(KSubdivMesh& m);
+    };
+    const Case cases[] = {
+        {"corners turned", true,
+         [](KSubdivMesh& m) {
+             const KMeshFace f = *m.GetFace(3);
+             m.SetFace(3, KMeshFace(f.v[1], f.v[2], f.v[0], f.id, f.flags));
+         }},
+        {"another corner", false,
+         [](KSubdivMesh& m) {
+             const KMeshFace f = *m.GetFace(3);
+             m.SetFace(3, KMeshFace(f.v[0], f.v[1], (f.v[2] + 5) % m.GetVertCount(), f.id, f.flags));
+         }},
+        {"repeated corner", false,
+         [](KSubdivMesh& m) {
+             const KMeshFace f = *m.GetFace(3);
+             m.SetFace(3, KMeshFace(f.v[0], f.v[1], f.v[1], f.id, f.flags));
+         }},
+        {"faces swapped", false,
+         [](KSubdivMesh& m) {
+             const KMeshFace a = *m.GetFace(0), b = *m.GetFace(7);
+             m.SetFace(0, b);
+             m.SetFace(7, a);
+         }},
+        {"one vertex more", false,
+         [](KSubdivMesh& m) {
+             KSubdivMesh wider(m.GetVertCount() + 1, m.GetFaceCount());
+             for (int i = 0; i < m.GetVertCount(); ++i) wider.SetVert(i, *m.GetVert(i));
+             for (int i = 0; i < m.GetFaceCount(); ++i) wider.SetFace(i, *m.GetFace(i));
+             m.Assign(wider);
+         }},
+    };
+    Grid g = CurvedGrid(1);
+    KMeshBasesUV2 held(g.mesh.get(), g.uvs.get(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KSubdivMesh changed(*g.mesh);
+        c.change(changed);
+        KMeshBasesUV2 bases(&changed, g.uvs.get(), 0);
+        ASSERT_EQ(bases.GetListCount(), 1);
+        EXPECT_EQ(bases.GetList(0) == held.GetList(0), c.shared);
+        EXPECT_EQ(ListBytes(bases.GetList(0)), FreshListBytes(&changed, 0));
+        EXPECT_EQ(ListBytes(held.GetList(0)), FreshListBytes(g.mesh.get(), 0));
+    }
 }

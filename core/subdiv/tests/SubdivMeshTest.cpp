@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -33,6 +35,7 @@ public:
         KEdgeList edges(src.get(), nullptr, nullptr);
         const int n = src->GetFaceCount() * 4, e = edges.GetEdgeCount();
         const int vc = m_collection->GetSubVertCount(), fc = m_collection->GetSubFaceCount();
+        OwnLevelFaces();
         m_levelFaces = static_cast<KMeshFace*>(realloc(m_levelFaces, sizeof(KMeshFace) * (fc + n)));
         m_levelVerts = static_cast<KPoint3*>(realloc(m_levelVerts, sizeof(KPoint3) * (vc + e)));
         const int nv = src->GetVertCount();
@@ -345,6 +348,45 @@ TEST(SubdivMesh, DeepCopyAndRoundTrip) {
     EXPECT_EQ(back.GetCurrentLevel(), 2);
     EXPECT_EQ(Record(back.GetFaceChildren(2)), Record(m.GetFaceChildren(2)));
     EXPECT_EQ(WriteBytes(back), bytes);
+}
+
+// A copy shares the base and level faces of its original; setting a face of
+// one (on the base or a level), copying faces into one, removing or adding a
+// level of one leaves the other's bytes as they were.
+TEST(SubdivMesh, CopiesKeepTheirFacesApart) {
+    LevelMesh m;
+    MakeTwoTriangles(m);
+    m.AddLevel();
+    m.AddLevel();
+    const Bytes bytes = WriteBytes(m);
+    KSubdivMesh other;
+    MakeTwoTriangles(other);
+    other.SetFace(0, KMeshFace(1, 0, 2, 0));
+    struct Change {
+        const char* name;
+        std::function<void(LevelMesh&)> apply;
+    };
+    const Change changes[] = {
+        {"base face", [](LevelMesh& c) { c.SetCurrentLevel(0); c.SetFace(1, KMeshFace(3, 1, 2, 1)); }},
+        {"level face", [](LevelMesh& c) { c.SetCurrentLevel(2); c.SetFace(5, KMeshFace(0, 1, 2, 7)); }},
+        {"faces copied in", [&other](LevelMesh& c) { c.CopyFacesFrom(other); }},
+        {"top level removed", [](LevelMesh& c) { c.RemoveTopLevel(); }},
+        {"level added", [](LevelMesh& c) { c.AddLevel(); }},
+        {"triangle level added", [](LevelMesh& c) { c.Subdivide(false, false); }},
+    };
+    for (const Change& change : changes)
+        for (bool changeCopy : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << change.name << (changeCopy ? " on the copy" : " on the original"));
+            LevelMesh a;
+            static_cast<KSubdivMesh&>(a) = m;
+            LevelMesh b;
+            static_cast<KSubdivMesh&>(b) = a;
+            EXPECT_EQ(b.GetLevelFace(0, 2), a.GetLevelFace(0, 2));
+            LevelMesh& changed = changeCopy ? b : a;
+            change.apply(changed);
+            EXPECT_EQ(WriteBytes(changeCopy ? a : b), bytes);
+            EXPECT_NE(WriteBytes(changed), bytes);
+        }
 }
 
 TEST(SubdivMesh, OldLevelFaceRecords) {

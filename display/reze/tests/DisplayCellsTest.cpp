@@ -89,7 +89,7 @@ TEST(DisplayCells, TheGridHas8000CellsIndexedByPosition)
     }
     const int corner = 0;  // used by one face at the base, in one cell
     std::set<int> listed;
-    for (const auto& key : *cache.GetVertCells(corner)) {
+    for (const auto& key : cache.GetVertCells(corner)) {
         EXPECT_EQ(key.index, key.x * 400 + key.y * 20 + key.z);
         listed.insert(key.index);
     }
@@ -141,7 +141,7 @@ TEST(DisplayCells, CellsListTheFacesWithACornerInTheirBoxInFaceOrder)
     }
     for (int v = 0; v < cache.GetVertCount(); ++v) {
         std::vector<int> listed;
-        for (const auto& key : *cache.GetVertCells(v)) listed.push_back(key.index);
+        for (const auto& key : cache.GetVertCells(v)) listed.push_back(key.index);
         ASSERT_EQ(listed, expectedCells[v]) << "vertex " << v;
     }
 }
@@ -160,6 +160,40 @@ TEST(DisplayCells, CoincidentPointsStillGiveTheWholeGrid)
     EXPECT_EQ(max.z, 3.0f);
     // Every closed box holds the one point, so every cell lists every face.
     EXPECT_EQ(node.cache->GetCell(4321)->GetVoxel(0)->Faces().size(), 8u);
+}
+
+// A cell's box, brought up to date, is the box of its top level's faces' corners: it holds them
+// all and touches one on each of its six sides.
+TEST(DisplayCells, AnUpdatedBoxIsTheBoxOfTheTopLevelsCorners)
+{
+    DisplayNode node;
+    node.Use(SphereMesh(16, 24), 1, true);
+    MKDisplayCache& cache = *node.cache;
+    cache.BuildCells();
+    const DorvantaSDK::KSubdivMeshI* mesh = cache.GetSourceMesh();
+    int checked = 0;
+    for (int c = 0; c < cache.GetCellCount(); ++c) {
+        KDisplayCell* cell = cache.GetCell(c);
+        const KGLVoxel* top = cell->GetVoxel(1);
+        if (top->Faces().empty()) continue;
+        cell->UpdateBox();
+        KPoint3 min, max;
+        cell->GetBox(min, max);
+        bool touches[6] = {false, false, false, false, false, false};
+        for (int f : top->Faces())
+            for (int k = 0; k < 3; ++k) {
+                const KPoint3& p = *cache.GetPosition(mesh->GetLevelFace(f, 1)->v[k]);
+                EXPECT_TRUE(cell->Contains(p)) << c;
+                const float at[3] = {p.x, p.y, p.z}, lo[3] = {min.x, min.y, min.z}, hi[3] = {max.x, max.y, max.z};
+                for (int a = 0; a < 3; ++a) {
+                    touches[a] |= at[a] == lo[a];
+                    touches[3 + a] |= at[a] == hi[a];
+                }
+            }
+        for (bool t : touches) EXPECT_TRUE(t) << c;
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
 }
 
 TEST(DisplayCells, TheFallbackLevelIsTheFinestWithinTheFaceCount)
@@ -254,7 +288,7 @@ TEST_F(CellsGL, ADirtyVertexRecompilesOnlyItsOwnCells)
 
     const int vertex = 40;
     std::set<int> own;
-    for (const auto& key : *cache.GetVertCells(vertex)) own.insert(key.index);
+    for (const auto& key : cache.GetVertCells(vertex)) own.insert(key.index);
     ASSERT_FALSE(own.empty());
     cache.ResetChanged();
     cache.VertChanged(vertex);
@@ -270,7 +304,7 @@ TEST_F(CellsGL, ADirtyVertexRecompilesOnlyItsOwnCells)
     std::set<int> ofFace;
     const KMeshFace* face = cache.GetSourceMesh()->GetFace(0);
     for (int k = 0; k < 3; ++k)
-        for (const auto& key : *cache.GetVertCells(face->v[k])) ofFace.insert(key.index);
+        for (const auto& key : cache.GetVertCells(face->v[k])) ofFace.insert(key.index);
     for (int c = 0; c < 8000; ++c) {
         KGLVoxel* v = cache.GetCell(c)->GetVoxel(1);
         if (v->Faces().empty()) continue;

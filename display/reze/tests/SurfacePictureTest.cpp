@@ -27,6 +27,54 @@ protected:
             EXPECT_EQ(before.Diff(GLSnapshot::Take()), "") << "token " << r.token();
         }
     }
+
+    // Connects the shape with every picture a whole draw, not the saved one put back.
+    void ConnectForWholeDraws()
+    {
+        MorvekDisplay::SetPixelCachePref(false);
+        MorvekDisplay::SetScreenCacheOn(false);
+        Connect();
+    }
+    // Both pictures show the surface and agree to the bit.
+    void ExpectSamePicture(MImage pictures[2], int mode)
+    {
+        const Apart apart = Compare(pictures[0], pictures[1], 0);
+        EXPECT_GT(apart.drawn, apart.total / 20) << mode;
+        EXPECT_EQ(apart.off, 0u) << mode;
+    }
+
+    // The view drawn with a display switch off and then on (every cell's lists and buffers made
+    // again before each draw), the switch left on.
+    void DrawBothWays(void (*setSwitch)(bool), MImage pictures[2])
+    {
+        for (bool on : {false, true}) {
+            setSwitch(on);
+            node->cache->Invalidate();
+            pictures[on] = Picture();
+        }
+        setSwitch(true);
+    }
+
+    // Two pictures of one size: the pixels whose colour differs by more than levels in a
+    // channel, and the first picture's pixels that are not its background (its first pixel).
+    struct Apart {
+        size_t off = 0, drawn = 0, total = 0;
+    };
+    static Apart Compare(MImage& first, MImage& second, int levels)
+    {
+        unsigned w = 0, h = 0;
+        first.getSize(w, h);
+        const unsigned char *a = first.pixels(), *b = second.pixels();
+        Apart apart;
+        apart.total = size_t(w) * h;
+        for (size_t p = 0; p < apart.total; ++p) {
+            bool differs = false;
+            for (int k = 0; k < 3; ++k) differs |= std::abs(int(a[4 * p + k]) - int(b[4 * p + k])) > levels;
+            apart.off += differs;
+            apart.drawn += a[4 * p] != a[0] || a[4 * p + 1] != a[1];
+        }
+        return apart;
+    }
 };
 
 TEST_F(SurfacePicture, ShadedWithoutShadows)
@@ -78,24 +126,48 @@ TEST_F(SurfacePicture, VertexBuffersDrawWhatCompiledListsDraw)
     for (int mode : {3, 0}) {
         node->settings.displayMode = mode;
         MImage pictures[2];
-        for (bool buffers : {false, true}) {
-            MorvekDisplay::SetBufferDraws(buffers);
-            node->cache->Invalidate();
-            pictures[buffers] = Picture();
+        DrawBothWays(MorvekDisplay::SetBufferDraws, pictures);
+        const Apart apart = Compare(pictures[0], pictures[1], 2);
+        EXPECT_GT(apart.drawn, apart.total / 20) << mode;
+        EXPECT_LE(apart.off, apart.total / 1000) << mode;
+    }
+}
+
+// A whole iso-line draw over the shaded surface leaves out the lines the surface hides (the far
+// side of the sphere) and draws the same picture, to the bit, as with every cell drawn; so does
+// the iso-line draw alone, where nothing hides anything.
+TEST_F(SurfacePicture, IsoLinesHiddenByTheSurfaceAreLeftOutForTheSamePicture)
+{
+    ConnectForWholeDraws();
+    for (int mode : {3, 0}) {
+        node->settings.displayMode = mode;
+        MImage pictures[2];
+        long hidden[2] = {0, 0};
+        for (bool cover : {false, true}) {
+            MorvekDisplay::SetDepthCover(cover);
+            pictures[cover] = Picture();
+            hidden[cover] = node->cache->HiddenLines();
         }
-        MorvekDisplay::SetBufferDraws(true);
-        unsigned w = 0, h = 0;
-        pictures[0].getSize(w, h);
-        const unsigned char *a = pictures[0].pixels(), *b = pictures[1].pixels();
-        size_t off = 0, drawn = 0;
-        for (size_t p = 0; p < size_t(w) * h; ++p) {
-            bool differs = false;
-            for (int k = 0; k < 3; ++k) differs |= std::abs(int(a[4 * p + k]) - int(b[4 * p + k])) > 2;
-            off += differs;
-            drawn += a[4 * p] != a[0] || a[4 * p + 1] != a[1];
-        }
-        EXPECT_GT(drawn, size_t(w) * h / 20) << mode;
-        EXPECT_LE(off, size_t(w) * h / 1000) << mode;
+        MorvekDisplay::SetDepthCover(true);
+        EXPECT_EQ(hidden[0], 0) << mode;
+        if (mode == 3)
+            EXPECT_GT(hidden[1], 0);
+        else
+            EXPECT_EQ(hidden[1], 0);
+        ExpectSamePicture(pictures, mode);
+    }
+}
+
+// The cells' buffers made on the workers before a whole shaded draw (with the iso-lines' when
+// they are drawn next) give the picture each cell's own build gives, to the bit.
+TEST_F(SurfacePicture, BuffersMadeOnTheWorkersDrawWhatEachCellsOwnBuildDraws)
+{
+    ConnectForWholeDraws();
+    for (int mode : {3, 2}) {
+        node->settings.displayMode = mode;
+        MImage pictures[2];
+        DrawBothWays(MorvekDisplay::SetBufferWorkers, pictures);
+        ExpectSamePicture(pictures, mode);
     }
 }
 

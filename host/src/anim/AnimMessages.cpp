@@ -12,7 +12,7 @@ namespace reze {
 
 namespace {
 struct AnimSlot {
-    Host* owner = nullptr;
+    uint64_t owner = 0;   // the serial of the session the state is of
     std::unique_ptr<Anim> anim;
 };
 AnimSlot g_anim;
@@ -20,9 +20,10 @@ AnimSlot g_anim;
 
 Anim& Anim::get() {
     Host* h = Host::current();
-    if (!g_anim.anim || g_anim.owner != h) {
+    const uint64_t session = h ? h->serial() : 0;
+    if (!g_anim.anim || g_anim.owner != session) {
         g_anim.anim = std::make_unique<Anim>();
-        g_anim.owner = h;
+        g_anim.owner = session;
     }
     return *g_anim.anim;
 }

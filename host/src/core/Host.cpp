@@ -27,6 +27,8 @@ Host& Host::get() {
 Host::Host() {
     if (g_current) throw std::logic_error("a host session already exists");
     g_current = this;
+    static uint64_t sessions = 0;
+    serial_ = ++sessions;
     graph_ = std::make_unique<Graph>(*this);
     commands_ = std::make_unique<Commands>(*this);
     messages_ = std::make_unique<Messages>(*this);

@@ -1,5 +1,6 @@
 #pragma once
 // The one host session: owns the graph, the command layer, MEL, messages and the journals.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,10 @@ public:
     // The running session; null when none exists. There is at most one.
     static Host* current();
     static Host& get();
+    // Which session this is, counted from 1: state kept per session beside the host (the DAG, the
+    // animation's) is told apart by it, since a new session may be made at the address of the
+    // last one.
+    uint64_t serial() const { return serial_; }
 
     Graph& graph() { return *graph_; }
     Commands& commands() { return *commands_; }
@@ -79,6 +84,7 @@ private:
     std::unique_ptr<Messages> messages_;
     std::unique_ptr<Plugins> plugins_;
     std::vector<JournalEntry> journal_;
+    uint64_t serial_;
 };
 
 }  // namespace reze

@@ -1,5 +1,9 @@
 #include "core/Messages.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <reze/MSceneMessage.h>
 #include <reze/MDGMessage.h>
 #include <reze/MTimerMessage.h>
@@ -99,6 +103,15 @@ int Messages::pump() {
         MelValue r;
         if (!host_.mel().execute(job.first, r, false)) ++idleFailures;
         ++ran;
+    }
+    const unsigned long long runs = host_.mel().runs();
+    if (idle_.empty() && runs != releasedAfterRuns_ && now - releasedAt_ >= kReleaseInterval) {
+        releasedAfterRuns_ = runs;
+        releasedAt_ = now;
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        ++memoryReleases;
     }
     return ran;
 }

@@ -50,6 +50,12 @@ public:
     std::function<void()> onPump;
     // Idle MEL that failed since the session began.
     int idleFailures = 0;
+    // Times a pump gave the heap's free memory back to the system. A pump that finds no idle
+    // work left after MEL has run does so, at most once in kReleaseInterval seconds: the
+    // worker threads' heaps otherwise keep what a command freed, and the next command's peak
+    // stands on top of it.
+    int memoryReleases = 0;
+    static constexpr double kReleaseInterval = 0.25;
 
     // The clock that timers follow, in seconds; tests replace it with a manual one.
     std::function<double()> clock;
@@ -59,6 +65,8 @@ private:
     std::map<MCallbackId, Callback> callbacks_;
     MCallbackId next_ = 1, current_ = 0;
     std::deque<std::pair<std::string, bool>> idle_;
+    unsigned long long releasedAfterRuns_ = 0;
+    double releasedAt_ = -1e300;
 };
 
 }  // namespace reze

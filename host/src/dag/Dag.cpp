@@ -10,7 +10,7 @@ namespace reze {
 namespace {
 
 struct DagSlot {
-    Host* owner = nullptr;
+    uint64_t owner = 0;   // the serial of the session the DAG is of
     Dag dag;
 };
 DagSlot g_dag;
@@ -32,10 +32,11 @@ void eraseFrom(std::vector<std::weak_ptr<NodeRec>>& v, const NodeRec* n) {
 
 Dag& Dag::get() {
     Host* h = Host::current();
-    if (g_dag.owner != h) {
+    const uint64_t session = h ? h->serial() : 0;
+    if (g_dag.owner != session) {
         // A new session starts with an empty DAG.
         g_dag.dag.clear();
-        g_dag.owner = h;
+        g_dag.owner = session;
     }
     return g_dag.dag;
 }

@@ -1484,6 +1484,7 @@ static MStatus runText(Mel& mel, Host& host, MelFrame* globals, const std::strin
 
 MStatus Mel::execute(const std::string& text, MelValue& result, bool undoEnabled) {
     host_.journalMel(text);
+    ++runs_;
     result = MelValue();
     if (depth_ == 0) steps_ = 0;
     return runText(*this, host_, globals_.get(), text, std::string(), result, undoEnabled, depth_);

@@ -22,6 +22,8 @@ public:
 
     // Runs MEL text. The text is journaled; the result of the last statement is returned.
     MStatus execute(const std::string& text, MelValue& result, bool undoEnabled = true);
+    // How many times MEL text has been run (execute, at any depth) in this session.
+    unsigned long long runs() const { return runs_; }
     MStatus executeFile(const std::string& path, MelValue& result);
     // Reads the text as MEL without running it: false, with the syntax error, when it does not parse.
     static bool parses(const std::string& text, std::string* error = nullptr);
@@ -71,6 +73,7 @@ private:
     std::unique_ptr<MelFrame> globals_;
     std::vector<std::shared_ptr<MelNode>> keep_;
     int depth_ = 0;
+    unsigned long long runs_ = 0;
     unsigned long long steps_ = 0;
 };
 

@@ -25,14 +25,15 @@ namespace reze {
 namespace {
 
 struct SceneState {
-    Host* owner = nullptr;
+    uint64_t owner = 0;   // the serial of the session the name is of
     std::string name;
 };
 SceneState g_scene;
 
 std::string& sceneName() {
-    if (g_scene.owner != Host::current()) {
-        g_scene.owner = Host::current();
+    const uint64_t session = Host::current() ? Host::current()->serial() : 0;
+    if (g_scene.owner != session) {
+        g_scene.owner = session;
         g_scene.name.clear();
     }
     return g_scene.name;

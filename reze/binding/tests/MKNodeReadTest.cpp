@@ -27,6 +27,7 @@ TEST_F(ContentTest, VersionOneDeltaFacesAreTakenFromTheSculptObject)
     DorvantaSDK::KSubdivMesh* delta = node->GetMorphDelta()->GetDeltaMesh();
     const int faces = delta->GetLevelFaceCount(0);
     ASSERT_GT(faces, 1);
+    delta->OwnFaces();  // the delta's faces alone, not the object's it shares them with
     for (int f = 0; f < faces; ++f) *delta->GetLevelFace(f, 0) = DorvantaSDK::KMeshFace(0, 0, 0, 99, 0);
     // The node chunk as the first versions wrote it: the sculpt object as its core chunk alone,
     // then the sculpt delta.
