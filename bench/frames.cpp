@@ -15,42 +15,25 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KUVSubdivChannel.h"
+#include "core/subdiv/tests/UVGrid.h"
 
 using namespace DorvantaSDK;
 
 namespace {
 
-struct FramesGrid {
-    std::unique_ptr<KSubdivMesh> mesh;
-    std::unique_ptr<KUVSubdivChannel> uvs;
+// The UV grid gently waved, its bases and a varied delta on every vertex.
+struct FramesGrid : testing::UVGrid {
     std::unique_ptr<KMeshBasesUV2> bases;
     std::unique_ptr<KSubdivMesh> deltas;
 
     explicit FramesGrid(int n)
+        : UVGrid(
+              n, [](float x, float y) { return 0.2f * std::sin(6.0f * x) * std::cos(5.0f * y); },
+              [](float x, float y) { return KPoint2(0.9f * x + 0.1f * y, -0.1f * x + 0.9f * y); }, 1)
     {
-        const int nv = (n + 1) * (n + 1), nf = 2 * n * n;
-        mesh = std::make_unique<KSubdivMesh>(nv, nf);
-        uvs = std::make_unique<KUVSubdivChannel>();
-        uvs->Allocate(nf, nv);
-        for (int j = 0; j <= n; ++j)
-            for (int i = 0; i <= n; ++i) {
-                const float x = float(i) / n, y = float(j) / n;
-                mesh->SetVert(j * (n + 1) + i, KPoint3(x, y, 0.2f * std::sin(6.0f * x) * std::cos(5.0f * y)));
-                uvs->SetUV(j * (n + 1) + i, KPoint2(0.9f * x + 0.1f * y, -0.1f * x + 0.9f * y));
-            }
-        int f = 0;
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const int a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
-                const int32_t t0[3] = {a, b, c}, t1[3] = {a, c, d};
-                mesh->SetFace(f, KMeshFace(a, b, c, f));
-                uvs->SetFaceUVIndices(f++, t0);
-                mesh->SetFace(f, KMeshFace(a, c, d, f));
-                uvs->SetFaceUVIndices(f++, t1);
-            }
-        uvs->MakeLevels();
         bases = std::make_unique<KMeshBasesUV2>(mesh.get(), uvs.get(), 1);
         deltas = std::make_unique<KSubdivMesh>(*mesh);
+        const int nv = mesh->GetVertCount();
         for (int i = 0; i < nv; ++i)
             deltas->SetGlobalVert(i, KPoint3(0.1f * (i % 7) - 0.3f, 0.05f * (i % 5), 0.2f - 0.03f * (i % 11)));
     }
