@@ -9,6 +9,7 @@
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/morph/KChunkDepthLoop.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphTarget.h"
@@ -248,18 +249,15 @@ void KMeshObject::DeriveCurrentLevel(bool appendMissing, bool narrowMask)
     curVertSel.assign(v, 1);
     if (appendMissing && static_cast<int>(levelFaceSel.size()) == c) levelFaceSel.emplace_back(f, 0);
     UpdateLevelSelection();
-    if (curFaceSel)
-        for (int k = 0; k < f; ++k)
-            if (!curFaceSel[k]) MarkFaceVerts(curVertSel, k, 0);
+    if (const uint8_t* sel = curFaceSel) MarkFacesVerts(curVertSel, f, uint8_t(0), [sel](int k) { return !sel[k]; });
 
     curVertMask.assign(v, 1);
     if (appendMissing && static_cast<int>(levelFaceMask.size()) == c) levelFaceMask.emplace_back(f, 0);
     UpdateLevelMask();
     // On a level made current (not one just added) a vertex stays masked
     // only when every face around it is masked.
-    if (narrowMask && curFaceMask)
-        for (int k = 0; k < f; ++k)
-            if (!curFaceMask[k]) MarkFaceVerts(curVertMask, k, 0);
+    if (const uint8_t* mask = narrowMask ? curFaceMask : nullptr)
+        MarkFacesVerts(curVertMask, f, uint8_t(0), [mask](int k) { return !mask[k]; });
 
     if (appendMissing && static_cast<int>(levelFaceMtlIds.size()) == c) levelFaceMtlIds.emplace_back(f, 0);
     if (c < static_cast<int>(levelFaceMtlIds.size())) curFaceMtlIds = levelFaceMtlIds[c].data();
@@ -461,7 +459,9 @@ bool KMeshObject::RebuildNeutralData()
 
     KSubdivMesh* shape = new KSubdivMesh(*mesh);
     shape->ZeroGlobalVerts();
-    for (int i = 0; i < limit; ++i) shape->SetGlobalVert(i, mesh->GetGlobalVert(i) + disp->GetGlobalVert(i));
+    KParallelFor(limit, 16384, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) shape->SetGlobalVert(i, mesh->GetGlobalVert(i) + disp->GetGlobalVert(i));
+    });
 
     KMeshBasesUV2* shapeBases = nullptr;
     if (bases) {

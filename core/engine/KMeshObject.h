@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/foundation/KMeshFace.h"
@@ -199,6 +200,15 @@ protected:
     void FillLevels(std::vector<std::vector<T>>& levels, T value) const;
     // The three vertices of face f at the current level get value.
     void MarkFaceVerts(std::vector<uint8_t>& flags, int f, uint8_t value) const;
+    // The three vertices of each face of the current level for which `marked` answers true get
+    // value, on the worker pool: every mark writes the same value, so the order does not matter.
+    void MarkFacesVerts(std::vector<uint8_t>& flags, int faceCount, uint8_t value,
+                        const std::function<bool(int)>& marked) const;
+    // The walk of WalkDown from every base face for which `walked` answers true, on the worker
+    // pool, the faces reached at each depth (the current level's vertices too) set to value.
+    template <class Walked>
+    void WalkDownAll(std::vector<std::vector<uint8_t>>& levels, std::vector<uint8_t>& verts, int level,
+                     uint8_t value, Walked walked) const;
     // Sizes base and current arrays to the mesh after it was replaced.
     void AllocBaseArrays();
     // Re-derives the current level's flags after a level change.

@@ -3,6 +3,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KAdjFaceList2.h"
 #include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMeshComp.h"
@@ -42,6 +43,49 @@ void KMeshObject::WalkDown(int baseFace, int level, Visit visit) const
     }
 }
 
+namespace {
+
+void SetShared(uint8_t& flag, uint8_t value) { __atomic_store_n(&flag, value, __ATOMIC_RELAXED); }
+
+}  // namespace
+
+void KMeshObject::MarkFacesVerts(std::vector<uint8_t>& flags, int faceCount, uint8_t value,
+                                 const std::function<bool(int)>& marked) const
+{
+    const int n = static_cast<int>(flags.size());
+    KParallelFor(faceCount, 8192, [&](int begin, int end) {
+        for (int f = begin; f < end; ++f) {
+            if (!marked(f)) continue;
+            const KMeshFace* face = mesh->GetFace(f);
+            for (int c = 0; c < 3; ++c) {
+                const int v = static_cast<int>(face->v[c]);
+                if (v >= 0 && v < n) SetShared(flags[v], value);
+            }
+        }
+    });
+}
+
+template <class Walked>
+void KMeshObject::WalkDownAll(std::vector<std::vector<uint8_t>>& levels, std::vector<uint8_t>& verts, int level,
+                              uint8_t value, Walked walked) const
+{
+    const int n = static_cast<int>(verts.size());
+    KParallelFor(static_cast<int>(levels[0].size()), 64, [&](int begin, int end) {
+        for (int f = begin; f < end; ++f) {
+            if (!walked(f)) continue;
+            WalkDown(f, level, [&](int depth, int local) {
+                SetShared(levels[depth][local], value);
+                if (depth != level) return;
+                const KMeshFace* face = mesh->GetFace(local);
+                for (int c = 0; c < 3; ++c) {
+                    const int v = static_cast<int>(face->v[c]);
+                    if (v >= 0 && v < n) SetShared(verts[v], value);
+                }
+            });
+        }
+    });
+}
+
 // ---------------------------------------------------------------- selection
 
 bool KMeshObject::SetFaceSelected(int f, uint8_t value, bool propagate)
@@ -75,18 +119,16 @@ void KMeshObject::UpdateLevelSelection()
     if (c >= static_cast<int>(levelFaceSel.size())) return;
     for (std::vector<uint8_t>& level : levelFaceSel) std::fill(level.begin(), level.end(), uint8_t(1));
     curFaceSel = levelFaceSel[c].data();
+    // Every mark below writes 0 over the 1s: the faces go on the worker pool.
     const int f0 = static_cast<int>(faceSel.size());
-    for (int f = 0; f < f0; ++f) {
-        if (faceSel[f]) continue;
-        if (c > 0) {
-            WalkDown(f, c, [&](int depth, int local) {
-                levelFaceSel[depth][local] = 0;
-                if (depth == c) MarkFaceVerts(curVertSel, local, 0);
-            });
-        } else {
-            curFaceSel[f] = 0;
-            MarkFaceVerts(curVertSel, f, 0);
-        }
+    if (c > 0) {
+        if (static_cast<int>(levelFaceSel[0].size()) >= f0)
+            WalkDownAll(levelFaceSel, curVertSel, c, uint8_t(0), [&](int f) { return f < f0 && !faceSel[f]; });
+    } else {
+        const int n = std::min(f0, static_cast<int>(levelFaceSel[0].size()));
+        for (int f = 0; f < n; ++f)
+            if (!faceSel[f]) curFaceSel[f] = 0;
+        MarkFacesVerts(curVertSel, f0, uint8_t(0), [&](int f) { return !faceSel[f]; });
     }
 }
 
@@ -260,18 +302,16 @@ void KMeshObject::UpdateLevelMask()
         std::fill(levelFaceMask[l].begin(), levelFaceMask[l].end(), uint8_t(0));
     if (c >= static_cast<int>(levelFaceMask.size())) return;
     curFaceMask = levelFaceMask[c].data();
+    // Every mark below writes 1 over the 0s: the faces go on the worker pool.
     const int f0 = static_cast<int>(faceMask.size());
-    for (int f = 0; f < f0; ++f) {
-        if (faceMask[f] != 1) continue;
-        if (c > 0) {
-            WalkDown(f, c, [&](int depth, int local) {
-                levelFaceMask[depth][local] = 1;
-                if (depth == c) MarkFaceVerts(curVertMask, local, 1);
-            });
-        } else {
-            curFaceMask[f] = 1;
-            MarkFaceVerts(curVertMask, f, 1);
-        }
+    if (c > 0) {
+        if (static_cast<int>(levelFaceMask[0].size()) >= f0)
+            WalkDownAll(levelFaceMask, curVertMask, c, uint8_t(1), [&](int f) { return f < f0 && faceMask[f] == 1; });
+    } else {
+        const int n = std::min(f0, static_cast<int>(levelFaceMask[0].size()));
+        for (int f = 0; f < n; ++f)
+            if (faceMask[f] == 1) curFaceMask[f] = 1;
+        MarkFacesVerts(curVertMask, f0, uint8_t(1), [&](int f) { return faceMask[f] == 1; });
     }
 }
 

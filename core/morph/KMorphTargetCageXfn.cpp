@@ -12,7 +12,9 @@ void KMorphTarget::RebuildCageXfn(KMeshBasesUV2* bases, KMeshBasesUV2* cageBases
     CopyToSubdivMeshCallback copy(&work);
     Traverse(copy, 0, -1);
     bases->SetInverseMode(0);
-    work.ApplyBases(bases, nullptr, -1);
+    // Only the base vertices stay once the levels go: the frames of the others are not taken
+    // (nor recorded in the bases, whose records the pair's owner does not keep).
+    work.ApplyBases(bases, nullptr, -1, work.GetLevelVertCount(0));
     while (work.GetLevelCount() > 1)
         if (!work.RemoveTopLevel()) break;
     work.SetCurrentLevel(0);

@@ -112,24 +112,55 @@ KPoint3 KMeshBasesUV2::CornerNormal(const LevelView& w, int k, int j) const
     const int_array* faces = w.list->GetItem(v);
     if (!faces || !faces->data) return KPoint3();
     const int nf = w.faces;
-    const int nv = w.verts;
+    // A level's turn has each face's term ready.
+    const bool kept = normalsLevel == w.level;
     KPoint3 sum;
     int counted = 0;
     for (unsigned i = 0; i < faces->count; ++i) {
         const int g = faces->data[i];
         // A list read from a stream may not fit this mesh.
         if (g < 0 || g >= nf) continue;
-        const KMeshFace* f = Face(w, g);
-        if (f->v[0] < 0 || f->v[1] < 0 || f->v[2] < 0 || f->v[0] >= nv || f->v[1] >= nv || f->v[2] >= nv) continue;
-        const KPoint3 A = Vert(w, f->v[0]);
-        const KPoint3 B = Vert(w, f->v[1]);
-        const KPoint3 C = Vert(w, f->v[2]);
-        if (A == B || B == C || A == C) continue;
-        sum += (B - A).Cross(C - A);
+        KPoint3 term;
+        if (kept ? !faceCounted[(size_t)g] : !FaceTerm(w, g, term)) continue;
+        sum += kept ? faceTerms[(size_t)g] : term;
         ++counted;
     }
     if (!counted) return KPoint3();
     return sum.Normalized();
+}
+
+bool KMeshBasesUV2::FaceTerm(const LevelView& w, int g, KPoint3& term) const
+{
+    const int nv = w.verts;
+    const KMeshFace* f = Face(w, g);
+    if (f->v[0] < 0 || f->v[1] < 0 || f->v[2] < 0 || f->v[0] >= nv || f->v[1] >= nv || f->v[2] >= nv) return false;
+    const KPoint3 A = Vert(w, f->v[0]);
+    const KPoint3 B = Vert(w, f->v[1]);
+    const KPoint3 C = Vert(w, f->v[2]);
+    if (A == B || B == C || A == C) return false;
+    term = (B - A).Cross(C - A);
+    return true;
+}
+
+void KMeshBasesUV2::BeginLevelFrames(int L)
+{
+    EndLevelFrames();
+    const LevelView w = View(L);
+    if (!w.exists || !w.list) return;
+    faceTerms.resize((size_t)w.faces);
+    faceCounted.assign((size_t)w.faces, 0);
+    KParallelFor(w.faces, 4096, [&](int begin, int end) {
+        for (int g = begin; g < end; ++g) faceCounted[(size_t)g] = FaceTerm(w, g, faceTerms[(size_t)g]);
+    });
+    normalsLevel = L;
+}
+
+void KMeshBasesUV2::EndLevelFrames()
+{
+    normalsLevel = -1;
+    std::vector<KPoint3>().swap(faceTerms);
+    std::vector<unsigned char>().swap(faceCounted);
+    std::vector<Kept>().swap(turnKept);
 }
 
 void KMeshBasesUV2::ReleaseRecords()
@@ -178,35 +209,84 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
     const LevelView w = View(L);
     // What each corner records, kept until every frame is done so that the
     // records are made in the corners' order, as one GetFrame after another.
-    struct Kept {
-        KPoint3 n, r, b;
-        bool made = false;
-    };
-    std::vector<Kept> kept((size_t)count);
+    // A level's turn keeps the vector from block to block; every entry is written below.
+    std::vector<Kept> own;
+    std::vector<Kept>& kept = normalsLevel == L ? turnKept : own;
+    kept.resize((size_t)count);
     KParallelFor(count, 2048, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             out[i] = KXform::Null();
-            if (!IsCorner(w, faces[i], corners[i]) || !uvSource) continue;
             Kept& c = kept[(size_t)i];
+            c.made = false;
+            if (!IsCorner(w, faces[i], corners[i]) || !uvSource) continue;
             c.n = CornerNormal(w, faces[i], corners[i]);
             c.made = Frame(w, faces[i], corners[i], c.n, out[i], c.r, c.b);
         }
     });
+    RecordBatch(w, faces, corners, kept);
+}
+
+void KMeshBasesUV2::RecordBatch(const LevelView& w, const int* faces, const unsigned char* corners,
+                                const std::vector<Kept>& kept)
+{
+    const int L = w.level;
+    const int count = (int)kept.size();
+    // A level's turn hands over its corners in face order, each vertex once.
+    const bool turn = normalsLevel == L;
+    // Whether any frame was made, and whether the records may be written side by side: every
+    // face's corners next to one another (faces in ascending order) and no vertex twice, so that
+    // each vertex's one corner and each face's last made corner write alone.
+    const int ranges = std::max(KParallelRangeCount(count, kRecordGrain), 1);
+    std::vector<unsigned char> anyMade((size_t)ranges, 0), apart((size_t)ranges, 1);
+    KParallelRanges(count, kRecordGrain, [&](int range, int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (kept[(size_t)i].made) anyMade[(size_t)range] = 1;
+            if (i + 1 < count && faces[i + 1] < faces[i]) apart[(size_t)range] = 0;
+        }
+    });
+    bool any = false, sideBySide = true;
+    for (int r = 0; r < ranges; ++r) {
+        any = any || anyMade[(size_t)r];
+        sideBySide = sideBySide && apart[(size_t)r];
+    }
+    if (!any) return;
     // Every record of the batch is on one level: the lists are sized once,
     // before the first record, as Record would size them.
-    bool sized = false;
-    for (int i = 0; i < count; ++i) {
-        const Kept& c = kept[(size_t)i];
-        if (!c.made) continue;
-        if (!sized) {
-            SizeRecords(L);
-            sized = true;
-        }
-        cornerNormals[(size_t)Face(w, faces[i])->v[corners[i]]] = c.n;
-        faceTangents[(size_t)L][(size_t)faces[i]] = c.r;
-        faceBitangents[(size_t)L][(size_t)faces[i]] = c.b;
-        lastLevel = L;
+    SizeRecords(L);
+    lastLevel = L;
+    const auto vertexOf = [&](int i) { return (size_t)Face(w, faces[i])->v[corners[i]]; };
+    if (sideBySide && !turn) {
+        std::vector<unsigned char> seen((size_t)w.verts, 0);
+        KParallelRanges(count, kRecordGrain, [&](int range, int begin, int end) {
+            for (int i = begin; i < end; ++i)
+                if (kept[(size_t)i].made && __atomic_exchange_n(&seen[vertexOf(i)], (unsigned char)1, __ATOMIC_RELAXED))
+                    apart[(size_t)range] = 0;
+        });
+        for (int r = 0; r < ranges; ++r) sideBySide = sideBySide && apart[(size_t)r];
     }
+    if (!sideBySide) {
+        for (int i = 0; i < count; ++i) {
+            const Kept& c = kept[(size_t)i];
+            if (!c.made) continue;
+            cornerNormals[vertexOf(i)] = c.n;
+            faceTangents[(size_t)L][(size_t)faces[i]] = c.r;
+            faceBitangents[(size_t)L][(size_t)faces[i]] = c.b;
+        }
+        return;
+    }
+    KParallelFor(count, kRecordGrain, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const Kept& c = kept[(size_t)i];
+            if (!c.made) continue;
+            cornerNormals[vertexOf(i)] = c.n;
+            // A later made corner of the same face writes its tangents over these.
+            bool last = true;
+            for (int j = i + 1; last && j < count && faces[j] == faces[i]; ++j) last = !kept[(size_t)j].made;
+            if (!last) continue;
+            faceTangents[(size_t)L][(size_t)faces[i]] = c.r;
+            faceBitangents[(size_t)L][(size_t)faces[i]] = c.b;
+        }
+    });
 }
 
 bool KMeshBasesUV2::Frame(const LevelView& w, int k, int j, const KPoint3& n, KXform& out, KPoint3& r,

@@ -76,6 +76,10 @@ public:
     void GetFrame(KXform& out, int level, int face, int corner) override;
     // The corners' frames computed on the worker pool, then recorded in order.
     void GetFrames(int level, const int* faces, const unsigned char* corners, int count, KXform* out) override;
+    // Each face's normal term of the level computed once, on the worker pool, for the corner
+    // normals of the turn that follows (the same sums as face by face); dropped at its end.
+    void BeginLevelFrames(int level) override;
+    void EndLevelFrames() override;
     KPoint3 GetCornerNormal(int level, int face, int corner) const;
     // Debug dump: per corner the three frame axes as segments.
     bool WriteFrameObj(const char* path, int level);
@@ -116,13 +120,35 @@ private:
     // True when (level, face, corner) names an existing corner of this mesh.
     bool IsCorner(const LevelView& view, int face, int corner) const;
     KPoint3 CornerNormal(const LevelView& view, int face, int corner) const;
+    // What face g adds to its corners' normals (its unnormalised normal); false for a face that
+    // adds nothing (a corner out of range, two corners at one place).
+    bool FaceTerm(const LevelView& view, int g, KPoint3& term) const;
     // The frame of an existing corner whose normal is n, with the tangent and
     // bitangent it records; false for the null frame (nothing recorded).
     bool Frame(const LevelView& view, int face, int corner, const KPoint3& n, KXform& out, KPoint3& r,
                KPoint3& b) const;
     void Record(int level, int face, int vertex, const KPoint3& n, const KPoint3& t, const KPoint3& b);
+    // A corner's frame as a batch keeps it until it records it.
+    struct Kept {
+        KPoint3 n, r, b;
+        bool made = false;
+    };
+    // What a batch of corners records, as one Record after another in the batch's order; written
+    // on the worker pool when no two corners can write the same record.
+    void RecordBatch(const LevelView& view, const int* faces, const unsigned char* corners,
+                     const std::vector<Kept>& kept);
+    static constexpr int kRecordGrain = 1024;
     // Record's sizing of the lists for a level, without a record.
     void SizeRecords(int level);
+
+    // The level's face normal terms (unnormalised) while a level's turn runs; a face that adds
+    // nothing to its corners' normals (a corner out of range, two corners at one place) is not
+    // counted. Empty, with normalsLevel -1, otherwise.
+    std::vector<KPoint3> faceTerms;
+    std::vector<unsigned char> faceCounted;
+    int normalsLevel = -1;
+    // The frames a level's turn keeps for its records, block after block.
+    std::vector<Kept> turnKept;
 
     std::vector<KPoint3> cornerNormals;
     int lastLevel;

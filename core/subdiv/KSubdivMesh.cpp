@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -429,68 +430,98 @@ bool KSubdivMesh::RemoveTopLevel() {
     return m_collection->PopLayer();
 }
 
-void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch* batch) {
+void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch* batch, int below) {
     if (m_faceCount <= 0 || m_vertCount <= 0 || !m_faces || !m_verts) return;
     if (level == -1) level = GetLevelCount() - 1;
     const ISubdivLayer* layer = LayerOf(level);
     int nv = layer ? layer->GetVertCount() : m_vertCount;
     int nf = layer ? layer->GetFaceCount() : m_faceCount;
     int frameLevel = layer ? level : 0;
-    std::vector<unsigned char> done((size_t)nv, 0);
-    // Every vertex once, at the first corner in face order that uses it.
-    auto eachCorner = [&](auto visit) {
+    if (!batch) {
+        // Every vertex once, at the first corner in face order that uses it, each frame asked
+        // after the turns before it (the frames may be this very mesh's).
+        std::vector<unsigned char> done((size_t)nv, 0);
+        KXform xf;
         for (int k = 0; k < nf; ++k) {
             const KMeshFace* f = layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k;
             for (int j = 0; j < 3; ++j) {
                 int v = f->v[j];
                 if (v < 0 || v >= nv || done[v]) continue;
                 done[v] = 1;
-                visit(k, j, v);
+                frames(xf, frameLevel, k, j);
+                KPoint3* p = GlobalVertPtr(v);
+                if (!xf.IsNull()) *p = xf.RotateVector(*p);
+            }
+        }
+        return;
+    }
+    // A vertex at or above the limit is left out: its first corner does not change the first
+    // corners of the others, and the batch's frames do not depend on the turns.
+    if (below >= 0 && below < nv) nv = below;
+    // The same corners in the same order, found on the worker pool: each vertex's first corner in
+    // face order is the smallest (face, corner) key that names it.
+    const auto faceAt = [&](int k) { return layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k; };
+    std::vector<int> first((size_t)nv, INT_MAX);
+    KParallelFor(nf, 4096, [&](int b, int e) {
+        for (int k = b; k < e; ++k) {
+            const KMeshFace* f = faceAt(k);
+            for (int j = 0; j < 3; ++j) {
+                const int v = f->v[j];
+                if (v < 0 || v >= nv) continue;
+                int seen = __atomic_load_n(&first[(size_t)v], __ATOMIC_RELAXED);
+                const int key = 3 * k + j;
+                while (key < seen &&
+                       !__atomic_compare_exchange_n(&first[(size_t)v], &seen, key, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+                }
+            }
+        }
+    });
+    // The corners listed in face order: counted per range of faces, then written at each range's
+    // place.
+    const int ranges = std::max(KParallelRangeCount(nf, 4096), 1);
+    std::vector<int> counts((size_t)ranges + 1, 0);
+    const auto eachFirst = [&](int b, int e, auto visit) {
+        for (int k = b; k < e; ++k) {
+            const KMeshFace* f = faceAt(k);
+            for (int j = 0; j < 3; ++j) {
+                const int v = f->v[j];
+                if (v >= 0 && v < nv && first[(size_t)v] == 3 * k + j) visit(k, j, v);
             }
         }
     };
-    if (!batch) {
-        // Each frame asked after the turns before it (the frames may be this very mesh's).
-        KXform xf;
-        eachCorner([&](int k, int j, int v) {
-            frames(xf, frameLevel, k, j);
-            KPoint3* p = GlobalVertPtr(v);
-            if (!xf.IsNull()) *p = xf.RotateVector(*p);
+    KParallelRanges(nf, 4096, [&](int r, int b, int e) { eachFirst(b, e, [&](int, int, int) { ++counts[(size_t)r + 1]; }); });
+    for (int r = 0; r < ranges; ++r) counts[(size_t)r + 1] += counts[(size_t)r];
+    const int total = counts[(size_t)ranges];
+    std::vector<int> faces((size_t)total), verts((size_t)total);
+    std::vector<unsigned char> corners((size_t)total);
+    KParallelRanges(nf, 4096, [&](int r, int b, int e) {
+        int at = counts[(size_t)r];
+        eachFirst(b, e, [&](int k, int j, int v) {
+            faces[(size_t)at] = k;
+            corners[(size_t)at] = (unsigned char)j;
+            verts[(size_t)at] = v;
+            ++at;
         });
-        return;
-    }
-    // The same corners in the same order, handed to the batch a block at a time (a block's
-    // frames are held until its vertices turn).
+    });
+    // Handed to the batch a block at a time (a block's frames are held until its vertices turn).
+    // A whole level's turn lets the batch keep what its corners share until the last block.
+    const bool whole = below < 0 || below >= (layer ? layer->GetVertCount() : m_vertCount);
+    if (whole) batch->BeginLevelFrames(frameLevel);
     const int kBlock = 1 << 16;
-    std::vector<int> faces, verts;
-    std::vector<unsigned char> corners;
     std::vector<KXform> xf;
-    faces.reserve(kBlock);
-    verts.reserve(kBlock);
-    corners.reserve(kBlock);
-    auto flush = [&] {
-        const int n = (int)faces.size();
-        if (!n) return;
+    for (int start = 0; start < total; start += kBlock) {
+        const int n = std::min(kBlock, total - start);
         xf.resize((size_t)n);
-        batch->GetFrames(frameLevel, faces.data(), corners.data(), n, xf.data());
+        batch->GetFrames(frameLevel, faces.data() + start, corners.data() + start, n, xf.data());
         KParallelFor(n, 4096, [&](int b, int e) {
             for (int i = b; i < e; ++i) {
                 if (xf[i].IsNull()) continue;
-                KPoint3* p = GlobalVertPtr(verts[i]);
+                KPoint3* p = GlobalVertPtr(verts[(size_t)start + i]);
                 *p = xf[i].RotateVector(*p);
             }
         });
-        faces.clear();
-        verts.clear();
-        corners.clear();
-    };
-    eachCorner([&](int k, int j, int v) {
-        faces.push_back(k);
-        corners.push_back((unsigned char)j);
-        verts.push_back(v);
-        if ((int)faces.size() == kBlock) flush();
-    });
-    flush();
+    }
+    if (whole) batch->EndLevelFrames();
 }
 
 const KMeshFace* KSubdivMesh::GetGlobalFace(int i) const {

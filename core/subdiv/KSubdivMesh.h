@@ -38,6 +38,11 @@ public:
     // frames and anything the source records on the way end as they would
     // with the corners asked one at a time in that order.
     virtual void GetFrames(int level, const int* faces, const unsigned char* corners, int count, KXform* out) = 0;
+    // Around the GetFrames calls of one turn of a whole level, while the source does not change:
+    // the source may keep what many corners share (each face's normal) until the turn ends. The
+    // turn asks for its corners in face order, each vertex once.
+    virtual void BeginLevelFrames(int /*level*/) {}
+    virtual void EndLevelFrames() {}
 };
 
 // A triangle mesh with all its subdivision levels. The KMesh part holds the
@@ -156,19 +161,23 @@ public:
     // for them in blocks, which they may compute on the worker pool; the
     // vertices turn as they would one frame at a time. Bases that are this
     // very mesh are asked one frame at a time, each after the turns before it.
+    //
+    // With below, bases that hand out frames in blocks turn only the vertices numbered below it
+    // (each by the same frame), for a caller that reads no other: the frames of the rest are not
+    // computed, nor recorded. Bases that are this very mesh turn every vertex.
     template <class Bases>
-    void ApplyBases(Bases* bases, void* /*unused*/, int level = -1) {
+    void ApplyBases(Bases* bases, void* /*unused*/, int level = -1, int below = -1) {
         if (!bases) return;
         KFrameBatch* batch = nullptr;
         if constexpr (std::is_convertible_v<Bases*, KFrameBatch*> && std::is_convertible_v<Bases*, const KSubdivMesh*>)
             if (static_cast<const KSubdivMesh*>(bases) != this) batch = bases;
         ApplyFrames(level, [bases](KXform& out, int l, int face, int corner) {
             bases->GetFrame(out, l, face, corner);
-        }, batch);
+        }, batch, below);
     }
     typedef std::function<void(KXform& out, int level, int face, int corner)> FrameSource;
     // With a batch, frames asks nothing: the batch answers every corner.
-    void ApplyFrames(int level, const FrameSource& frames, KFrameBatch* batch = nullptr);
+    void ApplyFrames(int level, const FrameSource& frames, KFrameBatch* batch = nullptr, int below = -1);
     // ApplyBases for a level coarser than the finest, finding each vertex's
     // frame from the finest level: the first finest face that uses the
     // vertex, then that face's ancestor on the level, at the corner where

@@ -43,10 +43,9 @@ MMatrix NodeWorldMatrix(const MObject& node) {
 
 // The input mesh as the sculpt object's new base positions; false, changing nothing, for no mesh
 // or another vertex count.
-bool ResubdivideFromInput(KNode& node, const MObject& input) {
+bool ResubdivideFromInput(KNode& node, const MKMesh& mesh) {
     KMeshObject* object = node.GetMeshObject();
     if (!object || !object->GetMesh()) return false;
-    MKMesh mesh(input);
     if (mesh.GetVertCount() <= 0 || mesh.GetVertCount() != object->GetMesh()->GetLevelVertCount(0)) return false;
     return object->Resubdivide(mesh.GetVerts(), &node, -1);
 }
@@ -101,7 +100,7 @@ int MorvekNode2::updateNeutralFromInput() {
     if (getPoseUseCache()) {
         MObject input;
         plug(aInputGeom).getValue(input);
-        ResubdivideFromInput(*this, input);
+        ResubdivideFromInput(*this, MKMesh(input));
     }
     object = GetMeshObject();
     KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
@@ -161,7 +160,9 @@ int MorvekNode2::updateNeutralFromInput() {
 int MorvekNode2::updateNeutralFromInputPreDef() {
     MObject input;
     plug(aInputGeomPreDef).getValue(input);
-    ResubdivideFromInput(*this, input);
+    // One reading of the input serves the new base positions and the second bases.
+    const MKMesh preDef(input);
+    ResubdivideFromInput(*this, preDef);
     KMeshObject* object = GetMeshObject();
     KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
     KMorphTarget* neutralC = GetNeutralCTarget();
@@ -181,7 +182,6 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
             for (KPoseTarget* p : GetPosesC()) Reexpress<MKPoseTarget>(p, neutralC, s.get(), m, n, world);
         }
         // The second bases over the pre-deformation positions.
-        MKMesh preDef(input);
         std::unique_ptr<KMeshBasesUV2> second;
         if (bases && preDef.GetVertCount() == object->GetMesh()->GetLevelVertCount(0)) {
             second.reset(new KMeshBasesUV2(*bases));

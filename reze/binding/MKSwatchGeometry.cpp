@@ -5,6 +5,7 @@
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KMeshBasesUV2.h"
@@ -62,12 +63,14 @@ void FillArrays(const KSubdivMesh& shape, const KSubdivMesh& delta, MKSwatchGeom
     out.indices.clear();
     out.indices.reserve(size_t(nf) * 3);
     out.colors.clear();
-    for (int j = 0; j < nv; ++j) {
-        const KPoint3 p = shape.GetGlobalVert(j) + delta.GetGlobalVert(j);
-        out.positions[3 * j] = p.x;
-        out.positions[3 * j + 1] = p.y;
-        out.positions[3 * j + 2] = p.z;
-    }
+    KParallelFor(nv, 8192, [&](int begin, int end) {
+        for (int j = begin; j < end; ++j) {
+            const KPoint3 p = shape.GetGlobalVert(j) + delta.GetGlobalVert(j);
+            out.positions[3 * j] = p.x;
+            out.positions[3 * j + 1] = p.y;
+            out.positions[3 * j + 2] = p.z;
+        }
+    });
     for (int f = 0; f < nf; ++f) {
         const KMeshFace* face = shape.GetLevelFace(f, 0);
         bool inside = true;
@@ -87,12 +90,14 @@ void FillArrays(const KSubdivMesh& shape, const KSubdivMesh& delta, MKSwatchGeom
             out.normals[3 * v + 2] += n.z;
         }
     }
-    for (int j = 0; j < nv; ++j) {
-        float* n = &out.normals[3 * j];
-        const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (len > 0.0f)
-            for (int k = 0; k < 3; ++k) n[k] /= len;
-    }
+    KParallelFor(nv, 8192, [&](int begin, int end) {
+        for (int j = begin; j < end; ++j) {
+            float* n = &out.normals[3 * j];
+            const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (len > 0.0f)
+                for (int k = 0; k < 3; ++k) n[k] /= len;
+        }
+    });
 }
 
 }  // namespace
@@ -124,12 +129,12 @@ bool BuildTargetSwatchGeometry(KMorphTarget& target, MKSwatchGeometry& out)
     KSubdivMesh* mesh = ObjectMesh(target);
     if (!mesh || mesh->GetLevelCount() == 0) return false;
     KMeshObject* object = target.GetOwner()->GetMeshObject();
-    KSubdivMesh shape(*mesh);
     std::unique_ptr<KSubdivMesh> delta = ZeroedCopy(*mesh);
     target.ApplyToMesh(delta.get());
     AddNeutral(target, *delta);
     if (KMeshBasesUV2* bases = object->GetBases()) ToObjectSpace(*delta, bases, bases->GetSource());
-    FillArrays(shape, *delta, out);
+    // The object's mesh is only read: its base positions and faces.
+    FillArrays(*mesh, *delta, out);
     return true;
 }
 

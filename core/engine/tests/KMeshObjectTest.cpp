@@ -289,6 +289,50 @@ TEST(KMeshObjectSelection, MaskedBaseFaceMasksItsDescendants)
     EXPECT_FALSE(object->IsFaceUnmasked(object->GetFaceCount()));
 }
 
+// A grid large enough for the marks to go on the worker pool: on every level made current, each
+// face carries its base face's selection and mask, a vertex stays selected only when every face
+// around it is selected and stays masked only when every face around it is masked.
+TEST(KMeshObjectSelectionParallel, LevelsOfALargeGridFollowTheBaseFaces)
+{
+    EngineNode node;
+    auto object = GridObject(&node, 24, 2);
+    const int baseFaces = object->GetMesh()->GetLevelFaceCount(0);
+    ASSERT_EQ(baseFaces, 1152);
+    for (int f = 0; f < baseFaces; ++f) {
+        object->GetFaceSel()[f] = f % 3 == 0;
+        object->GetFaceMask()[f] = f % 5 == 1;
+    }
+    object->UpdateLevelSelection();
+    object->UpdateHasSelection();
+    object->UpdateLevelMask();
+    ASSERT_TRUE(object->HasSelection());
+    for (int level : {2, 0, 1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "level " << level);
+        ASSERT_TRUE(object->SetCurrentLevel(level));
+        const int faces = object->GetFaceCount();
+        const int perBase = faces / baseFaces;
+        ASSERT_EQ(perBase, level == 0 ? 1 : level == 1 ? 4 : 16);
+        int selected = 0, masked = 0;
+        std::vector<uint8_t> allSelected(object->GetVertCount(), 1), allMasked(object->GetVertCount(), 1);
+        for (int f = 0; f < faces; ++f) {
+            const bool sel = object->IsFaceSelected(f), mask = !object->IsFaceUnmasked(f);
+            selected += sel;
+            masked += mask;
+            for (int c = 0; c < 3; ++c) {
+                const int v = object->GetMesh()->GetFace(f)->v[c];
+                if (!sel) allSelected[v] = 0;
+                if (!mask) allMasked[v] = 0;
+            }
+        }
+        EXPECT_EQ(selected, 384 * perBase);
+        EXPECT_EQ(masked, 231 * perBase);
+        for (int v = 0; v < object->GetVertCount(); ++v) {
+            ASSERT_EQ(object->IsVertSelected(v), allSelected[v] != 0) << v;
+            ASSERT_EQ(object->IsVertMasked(v), allMasked[v] != 0) << v;
+        }
+    }
+}
+
 TEST(KMeshObjectSelection, MaskFromSelectionInvertAndClear)
 {
     EngineNode node;

@@ -13,46 +13,18 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 #include "core/subdiv/tests/StreamRoundTrip.h"
+#include "core/subdiv/tests/UVGrid.h"
 
 using namespace DorvantaSDK;
 
 namespace {
 
-// An n x n grid of quads (two triangles each) over the unit square with a
-// mesh and a UV set that share their numbering. heights(x, y) lifts the
-// grid; uv(x, y) maps it.
-struct Grid {
-    std::unique_ptr<KSubdivMesh> mesh;
-    std::unique_ptr<KUVSubdivChannel> uvs;
-
+// The UV grid, each of its levels made.
+struct Grid : DorvantaSDK::testing::UVGrid {
     template <class Height, class UV>
-    Grid(int n, Height height, UV uv, int levels)
+    Grid(int n, Height height, UV uv, int levels) : UVGrid(n, height, uv, levels)
     {
-        const int nv = (n + 1) * (n + 1), nf = 2 * n * n;
-        mesh = std::make_unique<KSubdivMesh>(nv, nf);
-        uvs = std::make_unique<KUVSubdivChannel>();
-        uvs->Allocate(nf, nv);
-        for (int j = 0; j <= n; ++j)
-            for (int i = 0; i <= n; ++i) {
-                const float x = float(i) / n, y = float(j) / n;
-                mesh->SetVert(j * (n + 1) + i, KPoint3(x, y, height(x, y)));
-                uvs->SetUV(j * (n + 1) + i, uv(x, y));
-            }
-        int f = 0;
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i) {
-                const int a = j * (n + 1) + i, b = a + 1, c = a + n + 2, d = a + n + 1;
-                const int32_t t0[3] = {a, b, c}, t1[3] = {a, c, d};
-                mesh->SetFace(f, KMeshFace(a, b, c, f));
-                uvs->SetFaceUVIndices(f++, t0);
-                mesh->SetFace(f, KMeshFace(a, c, d, f));
-                uvs->SetFaceUVIndices(f++, t1);
-            }
-        uvs->MakeLevels();
-        for (int l = 1; l < levels; ++l) {
-            EXPECT_TRUE(mesh->Subdivide(false, false));
-            EXPECT_TRUE(uvs->Subdivide(false));
-        }
+        EXPECT_TRUE(subdivided);
     }
 };
 
@@ -441,6 +413,30 @@ TEST(KMeshBasesUV2Parallel, BatchedFramesEqualOneAtATime)
         for (int i = 0; i < n; ++i) single.GetFrame(one[i], level, faces[i], corners[i]);
         EXPECT_EQ(many, one);
         ExpectSameRecords(batched, single);
+    }
+}
+
+// A turn limited to the vertices below a number turns each of them exactly as the whole turn does
+// and leaves the others as they were, on any level, for limits inside a level, at its end and past it.
+TEST(KMeshBasesUV2Parallel, TurnBelowALimitEqualsTheWholeTurnThere)
+{
+    Grid g(14, [](float x, float y) { return 0.2f * std::cos(5.0f * x - y); },
+           [](float x, float y) { return KPoint2(0.9f * x - 0.1f * y, 0.2f * x + 0.8f * y); }, 4);
+    const int top = g.mesh->GetLevelCount() - 1;
+    auto deltas = Deltas(*g.mesh);
+    for (int mode : {0, 1}) {
+        KMeshBasesUV2 bases(g.mesh.get(), g.uvs.get(), mode);
+        for (int level : {-1, 2, 0}) {
+            const int nv = g.mesh->GetLevelVertCount(level == -1 ? top : level);
+            for (int below : {0, 1, g.mesh->GetLevelVertCount(0), nv / 2 + 7, nv, nv + 100}) {
+                SCOPED_TRACE(::testing::Message() << "mode " << mode << ", level " << level << ", below " << below);
+                KSubdivMesh whole(*deltas), part(*deltas);
+                whole.ApplyBases(&bases, nullptr, level);
+                part.ApplyBases(&bases, nullptr, level, below);
+                for (int i = 0; i < g.mesh->GetLevelVertCount(top); ++i)
+                    ASSERT_EQ(part.GetGlobalVert(i), i < below && i < nv ? whole.GetGlobalVert(i) : deltas->GetGlobalVert(i)) << i;
+            }
+        }
     }
 }
 
