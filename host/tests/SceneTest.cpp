@@ -275,7 +275,7 @@ TEST_F(SceneTest, BinarySaveOfAValueThatChangesSizeFailsAndKeepsTheFile) {
 // A binary file larger than the pieces it is read in: its plug-in value comes back whole, and a
 // byte changed anywhere (in the first piece, inside the value, just before the checksum) or a cut
 // past the header is refused as damaged, with the open scene left as it was.
-TEST_F(SceneTest, LargeBinaryFileIsReadInPiecesAndDamageAnywhereIsFound) {
+TEST_F(SceneTest, LargeBinaryFileIsReadInPiecesAndDamageAnywhereIsFoundBeforeAPluginReads) {
     buildScene();
     std::vector<double> values(1200000);
     for (size_t i = 0; i < values.size(); ++i) values[i] = double(i) * 0.125 - 7.0;
@@ -318,7 +318,9 @@ TEST_F(SceneTest, LargeBinaryFileIsReadInPiecesAndDamageAnywhereIsFound) {
     cases[2].bytes[whole.size() - 6] ^= 0x08;
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc).write(c.bytes.data(), (std::streamsize)c.bytes.size());
+        Payload::binaryReads = 0;
         EXPECT_FALSE(s.mel("file -o \"" + path + "\"")) << c.what;
+        EXPECT_EQ(0, Payload::binaryReads) << c.what << ": a plug-in read a value of a damaged file";
         EXPECT_NE(std::string::npos, s.lastError().find("damaged")) << c.what << ": " << s.lastError();
         EXPECT_FALSE(node("survivor").isNull()) << c.what;
         EXPECT_TRUE(node("keeper").isNull()) << c.what;

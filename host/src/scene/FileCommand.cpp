@@ -284,8 +284,8 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
     if (binary && !sum) sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->size()));
     bool ok = binary ? readBinaryInPlace(bytes, doc, err) : readAscii(*bytes, doc, err);
     if (!binary) bytes.reset();
-    ok = ok && checkScene(doc, import, err);
-    // Damage anywhere in a binary file is told as such, whatever the parse or the check found.
+    // Damage anywhere in a binary file is told as such, whatever the parse found, and before the
+    // check hands any plug-in value to its plug-in: no plug-in reads bytes of a damaged file.
     if (binary && bytes->size() >= 8 + 5) {
         std::string damaged;
         if (!sum->check(bytes->size(), damaged)) {
@@ -293,6 +293,7 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
             ok = false;
         }
     }
+    ok = ok && checkScene(doc, import, err);
     if (!ok) return false;
     // The check read each plug-in value into the data the build takes: its payload is not
     // needed again, and a large one would stay held twice while the scene is built.
