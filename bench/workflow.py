@@ -98,8 +98,13 @@ def main():
     with open("/proc/loadavg") as f:
         load = " ".join(f.read().split()[:3])
     cached = page_cache_mb()
-    first = run(rezebatch, plugin, [c for _, c in rows], env)
-    second = run(rezebatch, plugin, ['file -f -open "%s"' % saved], env)
+    try:
+        first = run(rezebatch, plugin, [c for _, c in rows], env)
+        second = run(rezebatch, plugin, ['file -f -open "%s"' % saved], env)
+        size = os.path.getsize(saved)
+    finally:
+        if not o.keep:
+            shutil.rmtree(folder, ignore_errors=True)   # up to 600 MB a run at the larger scenes
 
     step = re.compile(r"rezebatch: step (\d+) ([\d.]+) s, peak (\d+) MB, process peak (\d+) MB")
     stroke = re.compile(r"rezebatch: viewStroke (\d+) moves, median ([\d.]+) ms, longest ([\d.]+) ms")
@@ -119,9 +124,7 @@ def main():
             print("| %s | %s | %s | %s | %s |" % (names[k], m.group(2), m.group(3), m.group(4), samples or ""))
             samples = None
             k += 1
-    print("saved file: %.1f MB" % (os.path.getsize(saved) / 1e6))
-    if not o.keep:
-        shutil.rmtree(folder)   # up to 600 MB a run at the larger scenes
+    print("saved file: %.1f MB" % (size / 1e6))
     with open("/proc/loadavg") as f:
         print("load average after: " + " ".join(f.read().split()[:3]))
 

@@ -32,11 +32,12 @@ TEST(DepthCover, HidesOnlyBoxesBehindTheDepthWhereverTheyReach)
                                    0, 0, -2.0 * kFar * kNear / (kFar - kNear), 0};
     const int viewport[4] = {0, 0, kPort, kPort};
     const double range[2] = {0.0, 1.0};
-    // A box 2 wide at z -7 to -8 covers pixels 27 to 37 across (32 -+ 32 / 7).
+    // A box 2 wide at z -7 to -8 covers pixels 27 to 37 across (32 -+ 32 / 7); pixel 40 lies in
+    // the next tile of 8, which only a smoothed line's fringe reaches.
     const Case cases[] = {
         {"behind the wall", {-1, -1, -8}, {1, 1, -7}, -1, -1, true},
         {"behind a hole at its middle", {-1, -1, -8}, {1, 1, -7}, 32, 32, false},
-        {"a hole within a smoothed line's reach of its edge", {-1, -1, -8}, {1, 1, -7}, 39, 32, false},
+        {"a hole within a smoothed line's reach of its edge", {-1, -1, -8}, {1, 1, -7}, 40, 32, false},
         {"a hole far from it", {-1, -1, -8}, {1, 1, -7}, 60, 32, true},
         {"through the wall", {-1, -1, -6}, {1, 1, -4}, -1, -1, false},
         {"in front of the wall", {-1, -1, -4}, {1, 1, -3}, -1, -1, false},
