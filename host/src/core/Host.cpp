@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <stdexcept>
 #include "core/Commands.h"
 #include "core/Messages.h"
@@ -88,5 +91,11 @@ void Host::print(const std::string& text) {
 }
 
 void Host::journalMel(const std::string& text) { journal_.push_back({JournalEntry::kMel, text}); }
+
+void releaseFreeMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace reze

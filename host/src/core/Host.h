@@ -87,4 +87,8 @@ private:
     uint64_t serial_;
 };
 
+// Hands the memory the allocator keeps free (from work already done) back to the system, so
+// that it does not stand under the next step's peak.
+void releaseFreeMemory();
+
 }  // namespace reze

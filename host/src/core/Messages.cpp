@@ -1,8 +1,5 @@
 #include "core/Messages.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <reze/MSceneMessage.h>
 #include <reze/MDGMessage.h>
@@ -108,9 +105,7 @@ int Messages::pump() {
     if (idle_.empty() && runs != releasedAfterRuns_ && now - releasedAt_ >= kReleaseInterval) {
         releasedAfterRuns_ = runs;
         releasedAt_ = now;
-#if defined(__GLIBC__)
-        malloc_trim(0);
-#endif
+        releaseFreeMemory();
         ++memoryReleases;
     }
     return ran;

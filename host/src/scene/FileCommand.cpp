@@ -10,9 +10,6 @@
 #include <sstream>
 #include <fcntl.h>
 #include <unistd.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <reze/MSceneMessage.h>
 #include "anim/Anim.h"
 #include "core/Commands.h"
@@ -430,11 +427,9 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         if (a.has("type") && f == Format::kUnknown) return m.fail("file: Unknown file type: " + a.str("type"));
         if (f == Format::kUnknown) f = Format::kAscii;
         if (f == Format::kObj) return m.fail("file: Scenes are saved as rezeAscii or rezeBinary.");
-#ifdef __GLIBC__
         // The plug-ins write their saved states now, each whole, on top of what the process holds:
         // the memory its allocator keeps free from earlier work goes back to the system first.
-        malloc_trim(0);
-#endif
+        releaseFreeMemory();
         fire(save ? MSceneMessage::kBeforeSave : MSceneMessage::kBeforeExport);
         SceneDoc doc;
         // Written before anything changes: the document refers to the scene's large values.
