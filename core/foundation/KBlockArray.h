@@ -162,15 +162,19 @@ std::shared_ptr<T> ShareOf(std::shared_ptr<T>& share, T* p, int n)
 }
 
 // A holder's own malloc'd copy of its shared block, all the elements it was
-// shared with (null for none or on failure); the holder lets go of the shared one.
+// shared with (null for none), in `own`; the holder lets go of the shared one.
+// False when the copy cannot be had: the holder keeps the shared block then,
+// and must not write it.
 template <class T>
-T* CopyShared(std::shared_ptr<T>& share)
+bool CopyShared(std::shared_ptr<T>& share, T*& own)
 {
     const SharedDeleter<T>* d = std::get_deleter<SharedDeleter<T>>(share);
-    T* own = d ? Duplicate(share.get(), (int)(d->bytes / sizeof(T))) : nullptr;
+    const int n = d ? (int)(d->bytes / sizeof(T)) : 0;
+    own = n > 0 ? Duplicate(share.get(), n) : nullptr;
+    if (n > 0 && !own) return false;
     if (d) d->Check(share.get());
     share.reset();
-    return own;
+    return true;
 }
 
 }  // namespace KBlockArray

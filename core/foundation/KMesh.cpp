@@ -55,10 +55,13 @@ void KMesh::ReleaseFaces()
     m_faces = nullptr;
 }
 
-void KMesh::CopySharedFaces()
+bool KMesh::CopySharedFaces()
 {
-    m_faces = KBlockArray::CopyShared(m_faceShare);
+    KMeshFace* own = nullptr;
+    if (!KBlockArray::CopyShared(m_faceShare, own)) return false;
+    m_faces = own;
     if (!m_faces) m_faceCount = 0;
+    return true;
 }
 
 void KMesh::Adopt(int vertCount, KPoint3* verts, int faceCount, KMeshFace* faces)
@@ -90,9 +93,9 @@ void KMesh::Clear()
 
 void KMesh::CopyFrom(const KMesh& other)
 {
-    OwnFaces();
+    const bool ownFaces = OwnFaces();
     KBlockArray::CopyCommon(m_verts, m_vertCount, other.GetVerts(), other.GetVertCount());
-    KBlockArray::CopyCommon(m_faces, m_faceCount, other.GetFaces(), other.GetFaceCount());
+    if (ownFaces) KBlockArray::CopyCommon(m_faces, m_faceCount, other.GetFaces(), other.GetFaceCount());
 }
 
 bool KMesh::WriteOBJ(const char* path) const

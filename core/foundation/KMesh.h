@@ -57,8 +57,7 @@ public:
     virtual void SetVert(int i, float x, float y, float z) { m_verts[i] = KPoint3(x, y, z); }
     virtual void SetFace(int i, const KMeshFace& f)
     {
-        OwnFaces();
-        m_faces[i] = f;
+        if (OwnFaces()) m_faces[i] = f;
     }
     // Copies this mesh's counts of vertices and faces from the other mesh's
     // arrays; nothing is reallocated (the counts should match; only what
@@ -96,9 +95,11 @@ public:
     // Makes the face array this mesh's own, a malloc'd block it may write,
     // resize and free (a shared one is copied): what a holder calls before
     // writing faces through a pointer handed out.
-    void OwnFaces()
+    // False when the copy cannot be had: the faces are still shared then and
+    // must not be written.
+    bool OwnFaces()
     {
-        if (m_faceShare) CopySharedFaces();
+        return !m_faceShare || CopySharedFaces();
     }
 
 protected:
@@ -113,7 +114,7 @@ protected:
 private:
     // Lets go of the faces: frees them, or leaves a shared block to its other holders.
     void ReleaseFaces();
-    void CopySharedFaces();
+    bool CopySharedFaces();
     // Holds m_faces while it is shared with copies; null while the block is this mesh's alone.
     mutable std::shared_ptr<KMeshFace> m_faceShare;
 };

@@ -27,7 +27,7 @@ bool KMeshComp::AddMesh(const KMesh& mesh)
     const int V = m_vertCount, F = m_faceCount;
     if (static_cast<long long>(V) + nv > INT_MAX || static_cast<long long>(F) + nf > INT_MAX) return false;
     // Growing keeps the content, so a failure leaves the composite as it was.
-    OwnFaces();
+    if (!OwnFaces()) return false;
     if (!KBlockArray::Resize(m_verts, V + nv)) return false;
     if (!KBlockArray::Resize(m_faces, F + nf)) return false;
     std::memcpy(static_cast<void*>(m_verts + V), sv, sizeof(KPoint3) * nv);
@@ -44,7 +44,7 @@ bool KMeshComp::AddMesh(const KMesh& mesh)
 
 bool KMeshComp::RemoveLastMesh(KMesh& mesh)
 {
-    if (m_parts.empty()) return false;
+    if (m_parts.empty() || !OwnFaces()) return false;
     const Part p = m_parts.back();
     int nv = p.lastVert - p.firstVert + 1, nf = p.lastFace - p.firstFace + 1;
     if (!mesh.Allocate(nv, nf)) return false;

@@ -718,7 +718,7 @@ bool KQuadSubdivision::ExportMesh(KSubdivMesh* S, KQuadLevelTopoCache* cache, bo
     KPoint3* verts = GrowInPlace(S->m_levelVerts, count, ok);
     KPoint3* bary = keepBarycentric ? GrowInPlace(S->m_levelBary, count, ok) : nullptr;
     FaceTables tables;
-    if (ok) S->OwnLevelFaces();
+    ok = ok && S->OwnLevelFaces();
     if (!ok || !PrepareFaces(finest, F0, S->m_levelFaces, S->m_baseChildren, S->m_levelChildren, tables))
         return false;
     std::unique_ptr<KAdjQuadList> cacheAdjacency;

@@ -103,8 +103,11 @@ void KSubdivMesh::ReleaseLevelFaces() {
     m_levelFaces = nullptr;
 }
 
-void KSubdivMesh::CopySharedLevelFaces() {
-    m_levelFaces = KBlockArray::CopyShared(m_levelFaceShare);
+bool KSubdivMesh::CopySharedLevelFaces() {
+    KMeshFace* own = nullptr;
+    if (!KBlockArray::CopyShared(m_levelFaceShare, own)) return false;
+    m_levelFaces = own;
+    return true;
 }
 
 void KSubdivMesh::ReleaseLevels() {
@@ -252,9 +255,7 @@ void KSubdivMesh::SetVert(int i, const KPoint3& p) {
 }
 
 void KSubdivMesh::SetFace(int i, const KMeshFace& f) {
-    OwnFaces();
-    OwnLevelFaces();
-    *GetFace(i) = f;
+    if (OwnFaces() && OwnLevelFaces()) *GetFace(i) = f;
 }
 
 void KSubdivMesh::ZeroVerts() {
@@ -418,7 +419,7 @@ bool KSubdivMesh::RemoveTopLevel() {
         // Keep the faces and vertices of the levels that remain; the child
         // records of the new finest level's faces stay until a finer level
         // is built again.
-        OwnLevelFaces();
+        if (!OwnLevelFaces()) return false;
         KBlockArray::Resize(m_levelFaces, below->GetSubFaceCount());
         KBlockArray::Resize(m_levelVerts, below->GetSubVertCount());
         int keep = below->GetSubFaceCount();

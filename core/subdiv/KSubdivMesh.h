@@ -364,9 +364,9 @@ public:
     // written, grown, shrunk or freed in place (a shared array is copied):
     // with OwnFaces, what a holder calls before writing faces through a
     // pointer handed out (GetFace, GetLevelFace).
-    void OwnLevelFaces()
+    bool OwnLevelFaces()
     {
-        if (m_levelFaceShare) CopySharedLevelFaces();
+        return !m_levelFaceShare || CopySharedLevelFaces();
     }
     // A new mesh with every vertex and face of every level in global
     // numbering; the caller deletes it.
@@ -449,7 +449,7 @@ protected:
     // Checks what a read adopted against the collection; drops child tables
     // that no level needs.
     bool ValidateLevels();
-    void CopySharedLevelFaces();
+    bool CopySharedLevelFaces();
     // Lets go of the level faces: frees them, or leaves a shared array to its other holders.
     void ReleaseLevelFaces();
 

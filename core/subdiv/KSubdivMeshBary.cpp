@@ -203,8 +203,7 @@ void KSubdivMesh::CopyVertsFrom(const KSubdivMesh& o) {
 }
 
 void KSubdivMesh::CopyFacesFrom(const KSubdivMesh& o) {
-    OwnFaces();
-    OwnLevelFaces();
+    if (!OwnFaces() || !OwnLevelFaces()) return;
     if (o.m_faceCount != m_faceCount) {
         if (!KBlockArray::Resize(m_faces, o.m_faceCount)) return;
         m_faceCount = o.m_faces ? o.m_faceCount : 0;

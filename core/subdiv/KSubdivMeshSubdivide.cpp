@@ -81,8 +81,7 @@ bool KSubdivMesh::AppendTriangleLevel(int n, int e, FillFaces fillFaces, FillVer
         // Every new face and position is written below: the grown tails are
         // not cleared first.
         const int Vc = finest->GetSubVertCount(), Fc = finest->GetSubFaceCount();
-        OwnLevelFaces();
-        if (!Grow(m_levelFaces, Fc + n) || !Grow(m_levelVerts, Vc + e)) return false;
+        if (!OwnLevelFaces() || !Grow(m_levelFaces, Fc + n) || !Grow(m_levelVerts, Vc + e)) return false;
         fillFaces(m_levelFaces + Fc, F0 + Fc);
         fillVerts(m_levelVerts + Vc);
         // The finest level's faces get their children: four consecutive new

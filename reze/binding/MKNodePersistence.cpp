@@ -495,9 +495,9 @@ void MKNode::RepairAfterRead(int version, bool sawTracks)
         Log("backward fix #1\n");
         if (objectMesh && deltaMesh && objectMesh->GetLevelFaceCount(0) == deltaMesh->GetLevelFaceCount(0)) {
             // Written in place: the delta's own faces, not ones it shares with a copy.
-            deltaMesh->OwnFaces();
-            deltaMesh->OwnLevelFaces();
-            for (int f = 0; f < objectMesh->GetLevelFaceCount(0); ++f)
+            // Level 0's faces are the base faces: the only ones written here.
+            const bool own = deltaMesh->OwnFaces();
+            for (int f = 0; own && f < objectMesh->GetLevelFaceCount(0); ++f)
                 if (KMeshFace* to = deltaMesh->GetLevelFace(f, 0)) *to = *objectMesh->GetLevelFace(f, 0);
         }
     }
