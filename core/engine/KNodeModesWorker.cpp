@@ -507,7 +507,9 @@ bool KNode::ReadySmoothSlots(size_t listSize)
     // given before. The storage is the system's untouched pages until a
     // slot is written.
     const size_t capacity = 3 * size_t(n) + 256 * size_t(threadData.size() + 1);
-    if (sv.localCapacity != capacity) {
+    // The capacity alone does not tell the vertex count (another count with
+    // another number of records can give the same), and the slot table is by vertex.
+    if (sv.localCapacity != capacity || sv.local.size() != size_t(n)) {
         sv.localCapacity = 0;
         for (int k = 0; k < 2; ++k)
             sv.slotValues[k].reset(static_cast<KSmoothValue*>(std::aligned_alloc(alignof(KSmoothValue),
