@@ -146,7 +146,8 @@ void MorvekUnlinkFollowers(const MPlug& followers) {
 
 bool MorvekStorePoseSkin(MKNode& lead, int item, int space, const MMatrix& worldToObj) {
     // The skin is made from the node's meshes alone: the old one goes first, so that the two
-    // (each a copy of the level's mesh) are never held together.
+    // (each a copy of the level's mesh) are never held together; it stays when none can be made.
+    if (!lead.CanMakePoseSkin(space)) return false;
     lead.SetPoseSkin(nullptr);
     KMesh* own = lead.MakePoseSkin(item, space);
     if (!own) return false;

@@ -164,6 +164,8 @@ public:
     // missing item, mesh or bases, gives the current level with every vertex
     // zero.
     DorvantaSDK::KMesh* MakePoseSkin(int item, int type);
+    // Whether a skin of the type can be made at all (a sculpt object, type 1 or 2).
+    bool CanMakePoseSkin(int type) const { return meshObject && (type == 1 || type == 2); }
     // The same part of a multi-mesh skin for a follower node, its vertices
     // taken into the leader's object space.
     DorvantaSDK::KMesh* MakeFollowerPoseSkin(int item, int type, const MMatrix& leaderWorldToObj);

@@ -196,7 +196,7 @@ KMesh* MKNode::RestShapeSkin(const SkinItem& item, bool follower, int& added)
 KMesh* MKNode::MakeSkin(int i, int type, bool follower, int& added)
 {
     added = -1;
-    if (!meshObject || (type != 1 && type != 2)) return nullptr;
+    if (!CanMakePoseSkin(type)) return nullptr;
     const SkinItem item = ResolveSkinItem(i, follower);
     KMesh* skin = nullptr;
     if (item.kind == SkinItem::kMix)
