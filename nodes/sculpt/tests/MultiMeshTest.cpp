@@ -334,5 +334,11 @@ TEST_F(MultiMesh, ThePoseSkinJoinsTheFollowers) {
     ASSERT_TRUE(head->updatePoseSkin(0));
     EXPECT_EQ(dynamic_cast<DorvantaSDK::KMeshComp*>(head->GetPoseSkin()), nullptr);
     EXPECT_EQ(head->GetPoseSkin()->GetVertCount(), 121);
+
+    // A blend space that makes no skin (neither 1 nor 2) fails and keeps the skin stored before.
+    run("setAttr head.blendSpace 0");
+    EXPECT_FALSE(head->updatePoseSkin(0));
+    ASSERT_NE(head->GetPoseSkin(), nullptr);
+    EXPECT_EQ(head->GetPoseSkin()->GetVertCount(), 121);
     send(*head, MorvekCode::eFinishSculpt);
 }
