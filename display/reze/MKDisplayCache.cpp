@@ -297,31 +297,27 @@ void MKDisplayCache::BuildCells()
         });
     }
     // Each vertex lists the cells of its faces in level, cell and face order, as the cells hold
-    // them; the workers take ranges of vertices, first counting each one's cells, then (each
-    // vertex's run placed after the ones before it) recording them.
+    // them: one walk counts each one's cells, a second (each vertex's run placed after the ones
+    // before it) records them. Every walk reads all the corners, so workers taking ranges of
+    // vertices would each read them all again for no shorter wait.
     vertCellFill.assign(static_cast<size_t>(vertexCount), 0);
-    auto eachCorner = [&](int begin, int end, auto use) {
+    auto eachCorner = [&](auto use) {
         for (int L = 0; L <= level; ++L)
             for (KDisplayCell* cell : cells) {
                 const KGLVoxel* voxel = cell->GetVoxel(L);
                 if (!voxel) continue;
                 for (int v : voxel->Vertices())
-                    if (v >= begin && v < end) use(v, *cell);
+                    if (v >= 0 && v < vertexCount) use(v, *cell);
             }
     };
-    DorvantaSDK::KParallelFor(vertexCount, 16384, [&](int begin, int end) {
-        eachCorner(begin, end, [&](int v, const KDisplayCell&) { ++vertCellFill[static_cast<size_t>(v)]; });
-    });
+    eachCorner([&](int v, const KDisplayCell&) { ++vertCellFill[static_cast<size_t>(v)]; });
     vertCellFirst.assign(static_cast<size_t>(vertexCount) + 1, 0);
     for (int v = 0; v < vertexCount; ++v) {
         vertCellFirst[v + 1] = vertCellFirst[v] + vertCellFill[v];
         vertCellFill[v] = vertCellFirst[v];
     }
     vertCellKeys.assign(static_cast<size_t>(vertCellFirst[vertexCount]), CellKey());
-    DorvantaSDK::KParallelFor(vertexCount, 16384, [&](int begin, int end) {
-        eachCorner(begin, end,
-                   [&](int v, const KDisplayCell& cell) { AddVertCell(v, cell.GridX(), cell.GridY(), cell.GridZ()); });
-    });
+    eachCorner([&](int v, const KDisplayCell& cell) { AddVertCell(v, cell.GridX(), cell.GridY(), cell.GridZ()); });
     std::vector<int>().swap(vertCellFill);
     // The voxels' corner lists served the vertices' cell lists; the faces give them again.
     for (KDisplayCell* cell : cells)
