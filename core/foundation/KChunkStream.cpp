@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -359,6 +360,9 @@ int KChunkStream::AppendPlaced(int count, int minPerRange, const std::function<u
     KParallelRanges(count, minPerRange, [&](int r, int b, int e) {
         unsigned char* at = base + rangeStart[r];
         for (int i = b; i < e; ++i) at = put(i, at);
+        // Each item's writer fills exactly the bytes its count said: no byte of the region is left unwritten.
+        assert(at == base + rangeStart[r + 1]);
+        (void)at;
     });
     return kOk;
 }

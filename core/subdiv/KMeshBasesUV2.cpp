@@ -32,8 +32,7 @@ KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other)
 {
     // A bases object read from a stream has no source; it is then its own.
     if (!other.source) Assign(other);
-    const int n = std::min(other.GetListCount(), GetLevelCount());
-    for (int L = 0; L < n; ++L) lists.push_back(KAdjFaceList::ShareOrCopy(other.lists[L]));
+    TakeListsOf(other, GetLevelCount());
 }
 
 KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other, KSubdivMesh* src, KUVSubdivChannel* uvs)
@@ -42,9 +41,14 @@ KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other, KSubdivMesh* src, KUVSu
     // The copy would take as many lists as the mesh it copied has levels.
     const KSubdivMesh& copied = other.source ? *other.source : static_cast<const KSubdivMesh&>(other);
     if (!src) Assign(copied);
-    const int n = std::min(other.GetListCount(), copied.GetLevelCount());
-    for (int L = 0; L < n; ++L) lists.push_back(KAdjFaceList::ShareOrCopy(other.lists[L]));
+    TakeListsOf(other, copied.GetLevelCount());
     BuildLists();
+}
+
+void KMeshBasesUV2::TakeListsOf(const KMeshBasesUV2& other, int levels)
+{
+    const int n = std::min(other.GetListCount(), levels);
+    for (int L = 0; L < n; ++L) lists.push_back(KAdjFaceList::ShareOrCopy(other.lists[L]));
 }
 
 KMeshBasesUV2::~KMeshBasesUV2() {}

@@ -92,6 +92,8 @@ public:
     const std::vector<KPoint3>& GetFaceBitangents(int level) const;
 
 private:
+    // The other's face lists of up to `levels` levels, each shared or copied (ShareOrCopy).
+    void TakeListsOf(const KMeshBasesUV2& other, int levels);
     // One level's faces, list and counts, found once for many corners.
     struct LevelView {
         const ISubdivLayer* layer = nullptr;
