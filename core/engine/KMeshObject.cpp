@@ -228,16 +228,6 @@ bool KMeshObject::SubdivideQuadLevelUncached()
     return ok;
 }
 
-void KMeshObject::MarkFaceVerts(std::vector<uint8_t>& flags, int f, uint8_t value) const
-{
-    const KMeshFace* face = mesh->GetFace(f);
-    const int n = static_cast<int>(flags.size());
-    for (int c = 0; c < 3; ++c) {
-        const int v = static_cast<int>(face->v[c]);
-        if (v >= 0 && v < n) flags[v] = value;
-    }
-}
-
 // Sets the current level's vertex flags from its face arrays: every vertex
 // starts set and loses the flag through any face whose byte is 0.
 void KMeshObject::DeriveCurrentLevel(bool appendMissing, bool narrowMask)

@@ -49,19 +49,24 @@ void SetShared(uint8_t& flag, uint8_t value) { __atomic_store_n(&flag, value, __
 
 }  // namespace
 
+// A relaxed store: faces marked on several workers at once share corners, and every mark
+// writes the same value.
+void KMeshObject::MarkFaceVerts(std::vector<uint8_t>& flags, int f, uint8_t value) const
+{
+    const KMeshFace* face = mesh->GetFace(f);
+    const int n = static_cast<int>(flags.size());
+    for (int c = 0; c < 3; ++c) {
+        const int v = static_cast<int>(face->v[c]);
+        if (v >= 0 && v < n) SetShared(flags[v], value);
+    }
+}
+
 void KMeshObject::MarkFacesVerts(std::vector<uint8_t>& flags, int faceCount, uint8_t value,
                                  const std::function<bool(int)>& marked) const
 {
-    const int n = static_cast<int>(flags.size());
     KParallelFor(faceCount, 8192, [&](int begin, int end) {
-        for (int f = begin; f < end; ++f) {
-            if (!marked(f)) continue;
-            const KMeshFace* face = mesh->GetFace(f);
-            for (int c = 0; c < 3; ++c) {
-                const int v = static_cast<int>(face->v[c]);
-                if (v >= 0 && v < n) SetShared(flags[v], value);
-            }
-        }
+        for (int f = begin; f < end; ++f)
+            if (marked(f)) MarkFaceVerts(flags, f, value);
     });
 }
 
@@ -69,18 +74,12 @@ template <class Walked>
 void KMeshObject::WalkDownAll(std::vector<std::vector<uint8_t>>& levels, std::vector<uint8_t>& verts, int level,
                               uint8_t value, Walked walked) const
 {
-    const int n = static_cast<int>(verts.size());
     KParallelFor(static_cast<int>(levels[0].size()), 64, [&](int begin, int end) {
         for (int f = begin; f < end; ++f) {
             if (!walked(f)) continue;
             WalkDown(f, level, [&](int depth, int local) {
                 SetShared(levels[depth][local], value);
-                if (depth != level) return;
-                const KMeshFace* face = mesh->GetFace(local);
-                for (int c = 0; c < 3; ++c) {
-                    const int v = static_cast<int>(face->v[c]);
-                    if (v >= 0 && v < n) SetShared(verts[v], value);
-                }
+                if (depth == level) MarkFaceVerts(verts, local, value);
             });
         }
     });
