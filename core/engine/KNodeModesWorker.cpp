@@ -507,6 +507,8 @@ bool KNode::ReadySmoothSlots(size_t listSize)
     // given before. The storage is the system's untouched pages until a
     // slot is written.
     const size_t capacity = 3 * size_t(n) + 256 * size_t(threadData.size() + 1);
+    // The terms name a slot by its value's byte offset, an int.
+    if (capacity > size_t(INT_MAX) / sizeof(KSmoothValue)) return false;
     // The capacity alone does not tell the vertex count (another count with
     // another number of records can give the same), and the slot table is by vertex.
     if (sv.localCapacity != capacity || sv.local.size() != size_t(n)) {

@@ -323,12 +323,17 @@ inline int SlotOf(KStrokeThreadData& d, KStrokeThreadData::SmoothValues& sv, int
 }
 
 // Terms of a step whose values are kept by slot: every vertex, listed or
-// not, names its slot.
+// not, names its slot as the byte offset of the slot's value (the slot
+// times kSlotBytes), which a pass adds to the generation's address as it
+// is: no scaling of every term's index in the passes' inner loops.
+constexpr int kSlotBytes = int(sizeof(KSmoothValue));
+static_assert(kSlotBytes == 16, "a slot's value is one vector register");
+
 struct SlotRefs {
     KeptCursor* kept;  // the step before's terms, when kept
     KStrokeThreadData* d;
     const KPoint3* buffer;  // the smoothing buffer's positions
-    int operator()(int v) const { return SlotOf(*d, *d->smoothValues, v, buffer + v); }
+    int operator()(int v) const { return SlotOf(*d, *d->smoothValues, v, buffer + v) * kSlotBytes; }
 };
 
 // The terms kept from the step before for vertex v, when there are.
@@ -485,9 +490,10 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
             // normals agree is found again.
             const KPoint3* nv = normalOf(v);
             float agree = 0.0f;
+            // Kept terms are slots' byte offsets.
             const int* verts = d->smoothValues->localVerts.get();
             for (int t = 0; t < kn; ++t) {
-                const KPoint3* nc = normalOf(verts[k[t]]);
+                const KPoint3* nc = normalOf(verts[k[t] / kSlotBytes]);
                 float a = nv && nc ? nc->Dot(*nv) : 0.0f;
                 agree += std::min(1.0f, std::max(0.0f, a));
             }
@@ -566,6 +572,22 @@ struct ListValues {
     __m128 Load(int r) const { return _mm_load_ps(&(r >= 0 ? vec[r] : ringVec[-2 - r]).p.x); }
     // The same for a term known to name a listed vertex.
     __m128 LoadListed(int r) const { return _mm_load_ps(&vec[r].p.x); }
+    // The value of an entry's own vertex (named as its terms name theirs).
+    __m128 LoadSelf(int r) const { return Load(r); }
+};
+
+// One generation of the positions by slot: terms name their slot's byte
+// offset (SlotRefs), an entry's own vertex its slot.
+struct SlotValues {
+    const KSmoothValue* vec;
+    const KPoint3& Vec(int slot) const { return vec[slot].p; }
+    float Val(int) const { return 0.0f; }
+    __m128 Load(int offset) const
+    {
+        return _mm_load_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(vec) + offset));
+    }
+    __m128 LoadListed(int offset) const { return Load(offset); }
+    __m128 LoadSelf(int slot) const { return _mm_load_ps(&vec[slot].p.x); }
 };
 
 // Where a pass puts entry i's result: the record's scratch, or the next
@@ -634,7 +656,8 @@ inline void StoreMean(const Out& out, int ch, uint32_t i, const KPoint3& sum, fl
 // operations of the plain form in the same order, so each coordinate is
 // the float the plain form computes.
 template <int Ch, class Values>
-constexpr bool kVectorPass = Ch == 0 && std::is_same<Values, ListValues>::value;
+constexpr bool kVectorPass =
+    Ch == 0 && (std::is_same<Values, ListValues>::value || std::is_same<Values, SlotValues>::value);
 
 template <int Ch, bool Alpha, class Values, class Out>
 void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, int byList, uint32_t first,
@@ -644,7 +667,7 @@ void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, int b
         const __m128 counts[3] = {_mm_set1_ps(1.0f), _mm_set1_ps(2.0f), _mm_set1_ps(3.0f)};
         WalkTerms<Ch, Alpha>(d, x, out, byList, first, last,
                              [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
-                                 const __m128 own = x.Load(self);
+                                 const __m128 own = x.LoadSelf(self);
                                  __m128 sum = _mm_setzero_ps();
                                  unsigned used = 0;
                                  const int flags = d.smoothStatus[i] - kSmoothMean;
@@ -719,7 +742,7 @@ void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Out& out, 
                                  __m128 result = _mm_div_ps(sum, count);
                                  if (m >= 0.0f) {
                                      result = _mm_add_ps(_mm_mul_ps(result, _mm_set1_ps(1.0f - m)),
-                                                         _mm_mul_ps(x.Load(self), _mm_set1_ps(m)));
+                                                         _mm_mul_ps(x.LoadSelf(self), _mm_set1_ps(m)));
                                  }
                                  _mm_store_ps(&out.vec[i].p.x, result);
                              });
@@ -932,7 +955,7 @@ void StepPass(KStrokeThreadData* d, int cur, uint32_t first = 0, uint32_t last =
     if (d->smoothTermsKind & kSlotTerms) {
         // Positions by slot: each term, and the entry itself, names its
         // vertex's slot of the generation.
-        const ListValues x{sv.slotValues[cur].get(), nullptr, nullptr, nullptr};
+        const SlotValues x{sv.slotValues[cur].get()};
         const int* self = d->smoothSelf.data();
         const SlotResults out{{sv.slotValues[next].get(), self}, {nullptr, self}};
         PassOf<0, false>(d->smoothTermsKind, *d, x, out, kSelfBySlot, first, last);
