@@ -669,23 +669,34 @@ void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, int b
                              [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
                                  const __m128 own = x.LoadSelf(self);
                                  __m128 sum = _mm_setzero_ps();
-                                 unsigned used = 0;
+                                 // Two terms a face.
+                                 const unsigned used = unsigned(end - t) / 2;
                                  const int flags = d.smoothStatus[i] - kSmoothMean;
                                  if (flags == (kTermsFull | kTermsListed)) {
                                      // No neighbour left out and none in the
-                                     // ring: no test per term.
-                                     for (; t < end; t += 2, ++used) {
+                                     // ring: no test per term. Two faces a
+                                     // round (their terms are independent;
+                                     // the sum still takes them in order).
+                                     for (; end - t >= 4; t += 4) {
+                                         const __m128 term0 =
+                                             _mm_add_ps(_mm_add_ps(own, x.LoadListed(t[0])), x.LoadListed(t[1]));
+                                         const __m128 term1 =
+                                             _mm_add_ps(_mm_add_ps(own, x.LoadListed(t[2])), x.LoadListed(t[3]));
+                                         sum = _mm_add_ps(sum, _mm_div_ps(term0, counts[2]));
+                                         sum = _mm_add_ps(sum, _mm_div_ps(term1, counts[2]));
+                                     }
+                                     for (; t < end; t += 2) {
                                          const __m128 term =
                                              _mm_add_ps(_mm_add_ps(own, x.LoadListed(t[0])), x.LoadListed(t[1]));
                                          sum = _mm_add_ps(sum, _mm_div_ps(term, counts[2]));
                                      }
                                  } else if (flags & kTermsFull) {
-                                     for (; t < end; t += 2, ++used) {
+                                     for (; t < end; t += 2) {
                                          const __m128 term = _mm_add_ps(_mm_add_ps(own, x.Load(t[0])), x.Load(t[1]));
                                          sum = _mm_add_ps(sum, _mm_div_ps(term, counts[2]));
                                      }
                                  }
-                                 for (; t < end; t += 2, ++used) {
+                                 for (; t < end; t += 2) {
                                      __m128 term = own;
                                      int m = 0;
                                      if (t[0] != -1) { term = _mm_add_ps(term, x.Load(t[0])); ++m; }
