@@ -4,6 +4,7 @@
 // or a settings getter, and no lock is taken.
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -178,8 +179,9 @@ enum : int8_t { kSmoothSkip = 0, kSmoothKeep = 1, kSmoothMean = 2 };
 enum : int8_t { kTermsFull = 1, kTermsListed = 2 };
 // Term kinds; kListTerms marks terms of the step form, which name list
 // positions (and ring entries) or, with kSlotTerms, the stroke's slots of
-// the vertices (SmoothValues::bySlot).
-enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4, kSlotTerms = 8 };
+// the vertices (SmoothValues::bySlot); with kByteTerms list terms of
+// positions name a list position by its value's byte offset.
+enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4, kSlotTerms = 8, kByteTerms = 16 };
 // How a pass finds an entry's own value: by mesh vertex (0), by list
 // position (1) or by the stroke's slot of its vertex.
 enum { kSelfBySlot = 2 };
@@ -251,10 +253,11 @@ struct ListRefs {
     uint32_t slotBase;
     uint32_t listSize;
     ChunkReads* notes;
+    int scale;  // 1, or the size of a value for terms by byte offset
     int operator()(int v) const
     {
         const uint32_t s = uint32_t(slots[v]) - slotBase;
-        if (s < listSize) return int(s);
+        if (s < listSize) return int(s) * scale;
         d.smoothRingVec.push_back(b.ch == 0 ? b.pos[v] : b.ch == 1 ? b.col[v] : KPoint3());
         d.smoothRingVal.push_back(b.ch == 1 ? (b.alpha ? b.alpha[v] : 0.0f) : b.ch == 2 ? b.st[v] : 0.0f);
         return -2 - int(d.smoothRingVal.size() - 1);
@@ -590,6 +593,22 @@ struct SlotValues {
     __m128 LoadSelf(int slot) const { return _mm_load_ps(&vec[slot].p.x); }
 };
 
+// One generation of the positions by list position whose terms name a
+// listed vertex by its value's byte offset (kByteTerms), an unlisted one by
+// its ring entry; an entry's own vertex is its list position.
+struct ListByteValues {
+    const KSmoothValue* vec;
+    const KSmoothValue* ringVec;
+    const KPoint3& Vec(int p) const { return vec[p].p; }
+    float Val(int) const { return 0.0f; }
+    __m128 LoadListed(int offset) const
+    {
+        return _mm_load_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(vec) + offset));
+    }
+    __m128 Load(int r) const { return r >= 0 ? LoadListed(r) : _mm_load_ps(&ringVec[-2 - r].p.x); }
+    __m128 LoadSelf(int p) const { return _mm_load_ps(&vec[p].p.x); }
+};
+
 // Where a pass puts entry i's result: the record's scratch, or the next
 // generation of the step's values from the record's range on.
 template <class V>
@@ -657,7 +676,8 @@ inline void StoreMean(const Out& out, int ch, uint32_t i, const KPoint3& sum, fl
 // the float the plain form computes.
 template <int Ch, class Values>
 constexpr bool kVectorPass =
-    Ch == 0 && (std::is_same<Values, ListValues>::value || std::is_same<Values, SlotValues>::value);
+    Ch == 0 && (std::is_same<Values, ListValues>::value || std::is_same<Values, SlotValues>::value ||
+                std::is_same<Values, ListByteValues>::value);
 
 template <int Ch, bool Alpha, class Values, class Out>
 void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, int byList, uint32_t first,
@@ -941,14 +961,18 @@ int SmoothStepPrepare(void* arg)
     if (sv.slots.size() < d->meshVertCount || sv.vec[0].size() < d->vertList->size()) return 0;
     const SmoothBuffers b(*d);
     ChunkReads notes(*d->smoothValues);
+    // Positions in passes that note no chunk's reads take their terms as
+    // byte offsets (no scaling of every term's index in the passes).
+    const bool bytes = b.ch == 0 && sv.wholePasses && d->vertList->size() <= size_t(INT_MAX) / sizeof(KSmoothValue);
     const ListRefs ref{*d,
                        b,
                        sv.slots.data(),
                        uint32_t(sv.slotBase),
                        uint32_t(d->vertList->size()),
-                       sv.wholePasses ? nullptr : &notes};
+                       sv.wholePasses ? nullptr : &notes,
+                       bytes ? int(sizeof(KSmoothValue)) : 1};
     if (!(kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref))) return 0;
-    d->smoothTermsKind = kind | kListTerms;
+    d->smoothTermsKind = kind | kListTerms | (bytes ? kByteTerms : 0);
     d->smoothTermsList = d->vertList;
     notes.Flush();
     return 0;
@@ -970,6 +994,12 @@ void StepPass(KStrokeThreadData* d, int cur, uint32_t first = 0, uint32_t last =
         const int* self = d->smoothSelf.data();
         const SlotResults out{{sv.slotValues[next].get(), self}, {nullptr, self}};
         PassOf<0, false>(d->smoothTermsKind, *d, x, out, kSelfBySlot, first, last);
+        return;
+    }
+    if (d->smoothTermsKind & kByteTerms) {
+        const ListByteValues x{sv.vec[cur].data(), d->smoothRingVec.data()};
+        const ListResults out{sv.vec[next].data() + d->vertStart, sv.val[next].data() + d->vertStart};
+        PassOf<0, false>(d->smoothTermsKind, *d, x, out, true, first, last);
         return;
     }
     const ListValues x{sv.vec[cur].data(), sv.val[cur].data(), d->smoothRingVec.data(), d->smoothRingVal.data()};
