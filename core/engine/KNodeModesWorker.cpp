@@ -692,8 +692,8 @@ bool KNode::StepSmooth(int mode)
             SmoothStepChunkPasses(&threadData[size_t(workers - 1)]);
             threads->WaitAll(-1);
             smoothValues.current = passes % 2;
+            // (The finish also keeps the result by slot.)
             RunStrokePass(SmoothStepFinish);
-            if (smoothValues.bySlot) RunStrokePass(SmoothStepKeepResult);
         } else {
             for (int pass = 0; pass + 1 < passes; ++pass) {
                 RunStrokePass(SmoothStepPass);

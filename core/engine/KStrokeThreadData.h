@@ -278,8 +278,9 @@ int SmoothNeighboursPrepare(void* data);
 // run on every record, SmoothStepPrepare finds the terms of the step's
 // form (relax, mode 17: neighbours; else faces); every SmoothStepPass is
 // one smoothing pass, after which the starter flips smoothValues->current;
-// SmoothStepFinish puts the result into the channel's smoothing buffer and
-// applies it as ApplySmoothWorker does. SmoothStepLastPass is the last
+// SmoothStepFinish puts the result into the channel's smoothing buffer (and,
+// with positions by slot, into the other generation, as
+// SmoothStepKeepResult does) and applies it as ApplySmoothWorker does. SmoothStepLastPass is the last
 // SmoothStepPass and SmoothStepFinish in one run (each record touches only
 // its own range between them); the starter flips current after it as after
 // a pass.
@@ -288,8 +289,8 @@ int SmoothStepPrepare(void* data);
 int SmoothStepPass(void* data);
 int SmoothStepFinish(void* data);
 int SmoothStepLastPass(void* data);
-// With positions by slot, after the last pass has run on every record: the
-// result goes into the other generation too (both then hold the smoothing
+// With positions by slot, after SmoothStepLastPass has run on every record:
+// the result goes into the other generation too (both then hold the smoothing
 // buffer's value, which the next step's unlisted neighbours read).
 int SmoothStepKeepResult(void* data);
 // After a step with positions by slot: the records' terms are kept in sv

@@ -1181,10 +1181,33 @@ int SmoothStepPass(void* arg)
     return 0;
 }
 
+namespace {
+
+// With positions by slot: the result (generation current) into the other
+// generation too, at the record's own slots.
+void KeepSlotResult(KStrokeThreadData* d)
+{
+    if (!ListTermsReady(d) || !(d->smoothTermsKind & kSlotTerms)) return;
+    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    const KSmoothValue* from = sv.slotValues[sv.current].get();
+    KSmoothValue* to = sv.slotValues[1 - sv.current].get();
+    const int* self = d->smoothSelf.data();
+    const uint32_t n = uint32_t(d->smoothStatus.size());
+    for (uint32_t i = 0; i < n; ++i)
+        if (d->smoothStatus[i] != kSmoothSkip) to[self[i]] = from[self[i]];
+}
+
+}  // namespace
+
 int SmoothStepFinish(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (ListTermsReady(d)) StepResult(d, d->smoothValues->current);
+    if (ListTermsReady(d)) {
+        StepResult(d, d->smoothValues->current);
+        // Every pass has ended on every record: no other record reads the
+        // generation before any more.
+        KeepSlotResult(d);
+    }
     return ApplySmoothWorker(arg);
 }
 
@@ -1204,15 +1227,7 @@ int SmoothStepLastPass(void* arg)
 
 int SmoothStepKeepResult(void* arg)
 {
-    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (!ListTermsReady(d) || !(d->smoothTermsKind & kSlotTerms)) return 0;
-    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
-    const KSmoothValue* from = sv.slotValues[sv.current].get();
-    KSmoothValue* to = sv.slotValues[1 - sv.current].get();
-    const int* self = d->smoothSelf.data();
-    const uint32_t n = uint32_t(d->smoothStatus.size());
-    for (uint32_t i = 0; i < n; ++i)
-        if (d->smoothStatus[i] != kSmoothSkip) to[self[i]] = from[self[i]];
+    KeepSlotResult(static_cast<KStrokeThreadData*>(arg));
     return 0;
 }
 
