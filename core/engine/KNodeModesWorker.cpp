@@ -532,6 +532,7 @@ bool KNode::ReadySmoothSlots(size_t listSize)
             if (sv.localVerts[k] >= 0) sv.local[size_t(sv.localVerts[k])] = -1;
         sv.localCount.store(0);
         sv.keptKind = 0;
+        sv.facePairs.ForgetTerms();
     }
     sv.slotSource = source;
     sv.slotMeshVerts = n;
@@ -716,6 +717,7 @@ bool KNode::StepSmooth(int mode)
         d.smoothValues = nullptr;
         d.smoothTermsKind = 0;
         d.smoothTermsList = nullptr;
+        d.smoothTermBase = nullptr;
         d.flatVertFaces = nullptr;
     }
     return s.affectGeometry;

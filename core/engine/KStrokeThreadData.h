@@ -90,6 +90,10 @@ struct KStrokeThreadData {
     std::vector<int8_t> smoothStatus;     // per range entry: skip, keep or mean
     std::vector<uint32_t> smoothStarts;   // per range entry: first term; one more at the end
     std::vector<int32_t> smoothTerms;     // three per face, one per neighbour
+    // Terms read from the stroke's table instead (smoothTermBase not null):
+    // entry i's terms are [smoothStarts[i], smoothEnds[i]) of the table.
+    const int32_t* smoothTermBase = nullptr;
+    std::vector<uint32_t> smoothEnds;
     // Per range entry (neighbours): the share of the vertex's own value in
     // its result, the neighbours' agreement over their number, or -1 when
     // none agrees (the plain neighbour mean).

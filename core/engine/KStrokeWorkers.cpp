@@ -366,6 +366,7 @@ bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, ChunkReads* note
 {
     if (!d->vertList || !d->newPositions || !d->newValues || !b.ok) return false;
     const uint32_t n = std::min(d->vertCount, d->meshVertCount);
+    d->smoothTermBase = nullptr;
     d->smoothStatus.assign(n, kSmoothSkip);
     d->smoothStarts.assign(size_t(n) + 1, 0);
     d->smoothTerms.clear();
@@ -471,6 +472,50 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
         }
         return (full ? kTermsFull : 0) | (listed && b.ch == 0 ? kTermsListed : 0);
     });
+}
+
+// Face terms of positions by slot from the stroke's table (pairs): a
+// vertex's terms are written the first time a step of the stroke lists it
+// and read in place by every later one. The same terms, in the same order
+// and with the same flags, as the pair form of FindFaceTerms gives.
+bool TableFaceTerms(KStrokeThreadData* d, KSmoothFacePairs& pairs, const SlotRefs& ref)
+{
+    const uint32_t n = std::min(d->vertCount, d->meshVertCount);
+    int32_t* table = pairs.GetTermBase();
+    d->smoothTerms.clear();
+    d->smoothStatus.assign(n, kSmoothSkip);
+    d->smoothStarts.assign(size_t(n) + 1, 0);
+    d->smoothEnds.assign(n, 0);
+    const int* list = d->vertList->data() + d->vertStart;
+    for (uint32_t i = 0; i < n; ++i) {
+        const int v = list[i];
+        if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
+        int count = 0;
+        const int32_t* p = pairs.GetPairs(v, count);
+        if (count == 0) {
+            d->smoothStatus[i] = kSmoothKeep;
+            continue;
+        }
+        const uint32_t start = pairs.TermStart(v);
+        int flags = 0;
+        if (!pairs.HasTerms(v, flags)) {
+            int32_t* out = table + start;
+            bool full = true;
+            for (int k = 0; k < 2 * count; ++k) {
+                const int r = p[k] < 0 ? -1 : ref(p[k]);
+                full = full && r != -1;
+                out[k] = r;
+            }
+            // Every term names a slot (none a ring entry).
+            flags = (full ? kTermsFull : 0) | kTermsListed;
+            pairs.MarkTerms(v, flags);
+        }
+        d->smoothStatus[i] = int8_t(kSmoothMean + flags);
+        d->smoothStarts[i] = start;
+        d->smoothEnds[i] = start + 2 * uint32_t(count);
+    }
+    d->smoothTermBase = table;
+    return true;
 }
 
 // Neighbour smoothing terms: the neighbours inside the level, and how far
@@ -644,8 +689,11 @@ void WalkTerms(const KStrokeThreadData& d, const Values& x, const Out& out, int 
                uint32_t last, Fn fn)
 {
     const uint32_t n = std::min(last, uint32_t(d.smoothStatus.size()));
-    const int32_t* terms = d.smoothTerms.data();
+    const int32_t* terms = d.smoothTermBase ? d.smoothTermBase : d.smoothTerms.data();
     const uint32_t* starts = d.smoothStarts.data();
+    // Terms in the stroke's table end where their entry says, the
+    // record's own where the next entry's begin.
+    const uint32_t* ends = d.smoothTermBase ? d.smoothEnds.data() : starts + 1;
     for (uint32_t i = first; i < n; ++i) {
         const int8_t status = d.smoothStatus[i];
         if (status == kSmoothSkip) continue;
@@ -657,7 +705,7 @@ void WalkTerms(const KStrokeThreadData& d, const Values& x, const Out& out, int 
             if (Ch == 2 || Alpha) out.val[i] = x.Val(self);
             continue;
         }
-        fn(i, self, terms + starts[i], terms + starts[i + 1]);
+        fn(i, self, terms + starts[i], terms + ends[i]);
     }
 }
 
@@ -950,7 +998,17 @@ int SmoothStepPrepare(void* arg)
         // No chunk notes what it reads: the chunks' passes wait for whole
         // passes (ChunkReady).
         const SlotRefs ref{kept ? &cursor : nullptr, d, b.pos};
-        const bool found = kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref);
+        // Face terms from the stroke's table where the pairs answer for
+        // the step (as FindFaceTerms takes them from the pairs).
+        KSmoothFacePairs& pairs = d->smoothValues->facePairs;
+        const KSubdivMesh* mesh = d->node->GetDeltaMesh();
+        const KMeshFace* run = mesh ? KSmoothFacePairs::FaceRun(mesh) : nullptr;
+        const bool table = kind == kFaceTerms && sv.listedOnce && run && d->flatVertFaces && d->vertList &&
+                           pairs.GetTermBase() &&
+                           pairs.IsFor(d->flatVertFaces, run, mesh->GetFaceCount(), int(d->meshVertCount));
+        const bool found = table                ? TableFaceTerms(d, pairs, SlotRefs{nullptr, d, b.pos})
+                           : kind == kFaceTerms ? FindFaceTerms(d, b, ref)
+                                                : FindNeighbourTerms(d, b, ref);
         // The rest of the record's block is given up.
         for (; d->smoothSlotNext < d->smoothSlotEnd; ++d->smoothSlotNext) sv.localVerts[d->smoothSlotNext] = -1;
         if (!found) return 0;
@@ -1241,8 +1299,9 @@ void KeepSmoothTerms(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThr
         if (!usable) break;
         if (d.vertCount == 0) continue;
         const int k = d.smoothTermsKind & (kFaceTerms | kNeighbourTerms);
+        // Terms in the stroke's table stay there: nothing to keep.
         usable = ListTermsReady(&d) && (d.smoothTermsKind & kSlotTerms) && (kind == 0 || k == kind) &&
-                 d.smoothStatus.size() == std::min(d.vertCount, d.meshVertCount);
+                 d.smoothStatus.size() == std::min(d.vertCount, d.meshVertCount) && !d.smoothTermBase;
         kind = k;
         lists = k == kFaceTerms ? static_cast<const void*>(d.vertFaces) : static_cast<const void*>(d.vertNeighbours);
         meshVerts = d.meshVertCount;
