@@ -284,10 +284,10 @@ int SmoothNeighboursPrepare(void* data);
 // one smoothing pass, after which the starter flips smoothValues->current;
 // SmoothStepFinish puts the result into the channel's smoothing buffer (and,
 // with positions by slot, into the other generation, as
-// SmoothStepKeepResult does) and applies it as ApplySmoothWorker does. SmoothStepLastPass is the last
-// SmoothStepPass and SmoothStepFinish in one run (each record touches only
-// its own range between them); the starter flips current after it as after
-// a pass.
+// SmoothStepKeepResult does) and applies it as ApplySmoothWorker does.
+// SmoothStepLastPass is the last SmoothStepPass and SmoothStepFinish in one
+// run (each record touches only its own range between them); the starter
+// flips current after it as after a pass.
 int SmoothStepStart(void* data);
 int SmoothStepPrepare(void* data);
 int SmoothStepPass(void* data);

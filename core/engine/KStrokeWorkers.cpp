@@ -4,8 +4,8 @@
 // or a settings getter, and no lock is taken.
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <thread>
