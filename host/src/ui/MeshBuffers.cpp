@@ -39,8 +39,8 @@ struct Kept {
     // The geometry value the buffers were made from. Held, it is never changed: a writer copies
     // it first.
     std::shared_ptr<const MeshGeom> geom;
-    GLuint corners = 0;     // each drawn polygon's corners in loop order: position, the polygon's normal
-    GLuint triangles = 0;   // the fan (0, k+1, k+2) of each drawn polygon, in corner numbers
+    GLuint vertices = 0;    // position and normal: the mesh's points, then each drawn polygon's own vertex
+    GLuint triangles = 0;   // each drawn polygon's fan, every triangle starting at the polygon's own vertex
     GLuint outlines = 0;    // made at the first wireframe draw: each drawn polygon's edges in loop order
     GLsizei triangleIndices = 0, outlineIndices = 0;
     unsigned long long views = 0;   // the views whose latest draw drew it
@@ -56,7 +56,7 @@ unsigned long g_versions = 0;
 unsigned long long bitOf(int view) { return 1ull << (view >= 0 && view < 63 ? view : 63); }
 
 void release(Kept& k) {
-    for (GLuint* name : {&k.corners, &k.triangles, &k.outlines})
+    for (GLuint* name : {&k.vertices, &k.triangles, &k.outlines})
         if (*name) g_dead.push_back(*name), *name = 0;
     k.geom.reset();
     k.triangleIndices = k.outlineIndices = 0;
@@ -134,7 +134,7 @@ void build(Kept& k) {
         drawn += ok[p] ? 1u : 0u;
         firstTriangle[p + 1] = firstTriangle[p] + (ok[p] ? unsigned(g.counts[p] - 2) : 0u);
     }
-    k.corners = upload(GL_ARRAY_BUFFER, (nv + drawn) * 6 * sizeof(float), [&](void* at) {
+    k.vertices = upload(GL_ARRAY_BUFFER, (nv + drawn) * 6 * sizeof(float), [&](void* at) {
         float* vertex = static_cast<float*>(at);
         forRanges(nv, 16384, [&](size_t b, size_t e) {
             for (size_t v = b; v < e; ++v) {
@@ -288,7 +288,7 @@ void draw(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom, bool wire
     g.GetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
     g.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
     g.PushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    g.BindBuffer(GL_ARRAY_BUFFER, k.corners);
+    g.BindBuffer(GL_ARRAY_BUFFER, k.vertices);
     g.EnableClientState(GL_VERTEX_ARRAY);
     g.EnableClientState(GL_NORMAL_ARRAY);
     g.VertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
@@ -343,7 +343,6 @@ void releaseAll(bool contextGone) {
 }
 
 void setKeepBuffers(bool keep) { g_keep = keep; }
-bool keepBuffers() { return g_keep; }
 unsigned long builds() { return g_builds; }
 
 }  // namespace meshbuffers

@@ -37,7 +37,6 @@ void releaseAll(bool contextGone);
 
 // Whether views draw through kept buffers (the default) or polygon by polygon.
 void setKeepBuffers(bool keep);
-bool keepBuffers();
 // How many times buffers were built for a mesh since the process started.
 unsigned long builds();
 
