@@ -169,22 +169,29 @@ bool KeepPixelTriangles(const float* positions, const float* normals, const floa
                                             &window[2 * size_t(c[2])], box, spare);
         }
     });
+    // The kept triangles renumbered to their vertices in order of first use.
     std::vector<int> renumbered(static_cast<size_t>(vertices), -1);
-    int used = 0;
+    std::vector<unsigned int> used;
     for (int f = 0; f < triangles; ++f) {
         if (!keep[size_t(f)]) continue;
         for (int k = 0; k < 3; ++k) {
             const unsigned int v = indices[3 * size_t(f) + k];
             int& to = renumbered[v];
             if (to < 0) {
-                to = used++;
-                out.positions.insert(out.positions.end(), positions + 3 * size_t(v), positions + 3 * size_t(v) + 3);
-                if (normals) out.normals.insert(out.normals.end(), normals + 3 * size_t(v), normals + 3 * size_t(v) + 3);
-                if (colors) out.colors.insert(out.colors.end(), colors + 3 * size_t(v), colors + 3 * size_t(v) + 3);
+                to = int(used.size());
+                used.push_back(v);
             }
             out.indices.push_back(unsigned(to));
         }
     }
+    auto gather = [&](const float* from, std::vector<float>& to) {
+        if (!from) return;
+        to.resize(3 * used.size());
+        for (size_t i = 0; i < used.size(); ++i) std::memcpy(&to[3 * i], from + 3 * size_t(used[i]), 3 * sizeof(float));
+    };
+    gather(positions, out.positions);
+    gather(normals, out.normals);
+    gather(colors, out.colors);
     return true;
 }
 
