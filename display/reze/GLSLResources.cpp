@@ -42,6 +42,12 @@ glslShadowedProgram& ShadowedProgram()
     return program;
 }
 
+glslPlainShadedProgram& PlainShadedProgram()
+{
+    static glslPlainShadedProgram program;
+    return program;
+}
+
 glslSSAOdepthShader& SSAODepthShader()
 {
     static glslSSAOdepthShader program;
@@ -74,6 +80,7 @@ bool InitGLSL(bool force)
     ReportFBOAttachments();
     CheckFBOStatus();
     ShadowedProgram().Build();
+    PlainShadedProgram().Build();
     SSAODepthShader().Build();
     g_built = true;
     return true;
@@ -83,6 +90,7 @@ void ReleaseGLSL()
 {
     if (AllGLFunctionsFound() && IsGLInitialized()) {
         ShadowedProgram().Release();
+        PlainShadedProgram().Release();
         SSAODepthShader().Release();
         SSAOShader().Release();
         ShadowMap().Release();

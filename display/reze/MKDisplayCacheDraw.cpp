@@ -184,6 +184,17 @@ void BindPass(glslGenericProgram& program, const DrawSettings& s)
     glMatrixMode(GL_MODELVIEW);
 }
 
+// The program of a surface draw: the plain form where the draw uses neither the shadow map, nor
+// vertex colours, nor a stencil, nor the stencil texture, and it is built.
+glslShadowedProgram& SurfaceProgram(const DrawSettings& s, bool stencilTexture)
+{
+    glslPlainShadedProgram& plain = PlainShadedProgram();
+    if (MorvekDisplay::PlainProgram() && plain.IsBuilt() &&
+        glslPlainShadedProgram::Serves(s.shadowOn, s.vertexColor, s.showStencil, stencilTexture))
+        return plain;
+    return ShadowedProgram();
+}
+
 void RestoreUnitAndStack()
 {
     if (GLFn().glActiveTexture) GLFn().glActiveTexture(GL_TEXTURE0);
@@ -294,7 +305,7 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
     int rect[4], width = 0, height = 0;
     {
         SurfaceState state(s, kind);
-        glslShadowedProgram& program = ShadowedProgram();
+        glslShadowedProgram& program = SurfaceProgram(s, false);
         if (s.shaders) {
             Configure(program, s, kind, s.specular && !s.affectTexture && !s.affectTexStencil, view);
             program.SetUseSelected(true);
@@ -442,7 +453,7 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     {
         SurfaceState state(s, kShadedDraw);
         if (s.shaders) {
-            glslShadowedProgram& program = ShadowedProgram();
+            glslShadowedProgram& program = SurfaceProgram(s, showPattern);
             Configure(program, s, kShadedDraw, s.specular && !(mtlSet && s.affectTexture), view);
             program.SetUseSelected(true);
             program.SetUseStencilTex(showPattern);

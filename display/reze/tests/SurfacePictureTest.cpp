@@ -7,6 +7,8 @@
 
 #include "display/reze/DisplayState.h"
 #include "display/reze/NormalDotMask.h"
+#include "display/reze/glslShadowedProgram.h"
+#include "display/reze/tests/ProgramProbe.h"
 #include "display/reze/tests/SurfaceFixture.h"
 
 using namespace morvek_test;
@@ -168,6 +170,30 @@ TEST_F(SurfacePicture, BuffersMadeOnTheWorkersDrawWhatEachCellsOwnBuildDraws)
         MImage pictures[2];
         DrawBothWays(MorvekDisplay::SetBufferWorkers, pictures);
         ExpectSamePicture(pictures, mode);
+    }
+}
+
+// The surface drawn without shadows, vertex colours or stencils binds the plain program, which
+// interpolates only the normal and the eye position, and shows what the shadowed program shows,
+// to the bit: shaded with iso-lines and as iso-lines alone, with the highlight and without, and
+// with the occlusion pass.
+TEST_F(SurfacePicture, ThePlainProgramDrawsWhatTheShadowedProgramDraws)
+{
+    ConnectForWholeDraws();
+    ASSERT_TRUE(PlainShadedProgram().IsBuilt());
+    const struct {
+        int mode;
+        bool specular, ssao;
+    } cases[] = {{3, true, false}, {0, true, false}, {3, false, false}, {3, true, true}};
+    for (const auto& c : cases) {
+        node->settings.displayMode = c.mode;
+        node->settings.useSpecular = c.specular;
+        node->settings.useSSAO = c.ssao;
+        MImage pictures[2];
+        DrawBothWays(MorvekDisplay::SetPlainProgram, pictures);
+        ExpectSamePicture(pictures, c.mode);
+        // The iso-lines were drawn last, by the plain program (its mode is theirs).
+        EXPECT_EQ(UniformInt(PlainShadedProgram().GetProgram(), "mode"), 1) << c.mode;
     }
 }
 
