@@ -339,6 +339,13 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
             // left out (a cell's lines all at once where its box does).
             KDepthCover cover;
             const bool covered = iso && MorvekDisplay::DepthCover() && cover.Read();
+            // Which lines each cell's top level keeps is found on the workers first; the draws
+            // then only draw them, in the cells' order.
+            std::vector<KGLVoxel*> ahead;
+            if (covered && !MorvekDisplay::AltHeld() && !owner->IsStrokeActive() && MorvekDisplay::BufferWorkers()) {
+                ahead = WholeDrawVoxels(view);
+                KGLVoxel::FindLinesShownAhead(ahead, cover);
+            }
             m_hiddenLines = 0;
             for (KDisplayCell* cell : cells)
                 if (cell) {
@@ -347,6 +354,7 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
                     else
                         cell->DrawWire(view);
                 }
+            KGLVoxel::DropLinesShownAhead(ahead);
         }
         if (s.shaders) program.Unbind();
         if (s.selection) {
@@ -523,7 +531,7 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     return true;
 }
 
-void MKDisplayCache::PrepareCellBuffers(M3dView& view)
+std::vector<KGLVoxel*> MKDisplayCache::WholeDrawVoxels(M3dView& view) const
 {
     // Neither Alt held nor a stroke: each cell draws its top level, when it has faces and shows.
     std::vector<KGLVoxel*> voxels;
@@ -534,8 +542,13 @@ void MKDisplayCache::PrepareCellBuffers(M3dView& view)
         cell->GetScreenSize(view, width, height);
         if (width > 0 && height > 0) voxels.push_back(top);
     }
+    return voxels;
+}
+
+void MKDisplayCache::PrepareCellBuffers(M3dView& view)
+{
     const int mode = owner->getDisplayMode();
-    KGLVoxel::PrepareBuffers(voxels, mode == 3 || mode == 4);
+    KGLVoxel::PrepareBuffers(WholeDrawVoxels(view), mode == 3 || mode == 4);
 }
 
 void MKDisplayCache::DrawDynamicMask(M3dView& view)

@@ -161,15 +161,25 @@ TEST_F(SurfacePicture, IsoLinesHiddenByTheSurfaceAreLeftOutForTheSamePicture)
 }
 
 // The cells' buffers made on the workers before a whole shaded draw (with the iso-lines' when
-// they are drawn next) give the picture each cell's own build gives, to the bit.
+// they are drawn next), and the lines the iso-line draw's cover leaves found there, give the
+// picture each cell's own build and test give, to the bit, with the same lines left out.
 TEST_F(SurfacePicture, BuffersMadeOnTheWorkersDrawWhatEachCellsOwnBuildDraws)
 {
     ConnectForWholeDraws();
     for (int mode : {3, 2}) {
         node->settings.displayMode = mode;
         MImage pictures[2];
-        DrawBothWays(MorvekDisplay::SetBufferWorkers, pictures);
+        long hidden[2] = {0, 0};
+        for (bool on : {false, true}) {
+            MorvekDisplay::SetBufferWorkers(on);
+            node->cache->Invalidate();
+            pictures[on] = Picture();
+            hidden[on] = node->cache->HiddenLines();
+        }
+        MorvekDisplay::SetBufferWorkers(true);
         ExpectSamePicture(pictures, mode);
+        EXPECT_EQ(hidden[0], hidden[1]) << mode;
+        if (mode == 3) EXPECT_GT(hidden[1], 0);
     }
 }
 
