@@ -80,7 +80,8 @@ bool InitGLSL(bool force)
     ReportFBOAttachments();
     CheckFBOStatus();
     ShadowedProgram().Build();
-    PlainShadedProgram().Build();
+    // A plain program that fails to build is let go whole: the draws then bind the shadowed one.
+    if (!PlainShadedProgram().Build()) PlainShadedProgram().Release();
     SSAODepthShader().Build();
     g_built = true;
     return true;
