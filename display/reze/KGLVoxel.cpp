@@ -120,6 +120,7 @@ KGLVoxel::~KGLVoxel() { Clear(); }
 
 void KGLVoxel::Invalidate()
 {
+    m_shownAhead.reset();
     m_vertexBufferValid = false;
     m_vertexDataMade = false;
     for (bool& made : m_indicesMade) made = false;
@@ -182,6 +183,7 @@ void KGLVoxel::FreeBuffers()
     std::vector<int>().swap(m_bufferVertices);
     std::vector<float>().swap(m_bufferVertexData);
     std::vector<unsigned>().swap(m_bufferLines);
+    m_shownAhead.reset();
     m_vertexDataMade = false;
     for (int pass = 0; pass < kBufferPasses; ++pass) {
         m_indicesMade[pass] = false;

@@ -341,10 +341,14 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
             const bool covered = iso && MorvekDisplay::DepthCover() && cover.Read();
             // Which lines each cell's top level keeps is found on the workers first; the draws
             // then only draw them, in the cells' order.
-            std::vector<KGLVoxel*> ahead;
+            // What a draw did not take is let go however the loop ends.
+            struct Ahead {
+                std::vector<KGLVoxel*> voxels;
+                ~Ahead() { KGLVoxel::DropLinesShownAhead(voxels); }
+            } ahead;
             if (covered && !MorvekDisplay::AltHeld() && !owner->IsStrokeActive() && MorvekDisplay::BufferWorkers()) {
-                ahead = WholeDrawVoxels(view);
-                KGLVoxel::FindLinesShownAhead(ahead, cover);
+                ahead.voxels = WholeDrawVoxels(view);
+                KGLVoxel::FindLinesShownAhead(ahead.voxels, cover);
             }
             m_hiddenLines = 0;
             for (KDisplayCell* cell : cells)
@@ -354,7 +358,6 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
                     else
                         cell->DrawWire(view);
                 }
-            KGLVoxel::DropLinesShownAhead(ahead);
         }
         if (s.shaders) program.Unbind();
         if (s.selection) {
