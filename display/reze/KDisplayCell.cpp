@@ -48,32 +48,12 @@ bool KDisplayCell::Contains(const KPoint3& p) const
            p.z <= m_boxMax.z;
 }
 
-int KDisplayCell::AssignFaces(int level, const std::vector<int>& candidates)
+void KDisplayCell::SetFaces(int level, const int* faces, int count)
 {
     KGLVoxel* voxel = GetVoxel(level);
-    if (!voxel) return 0;
-    voxel->Faces().clear();
-    voxel->Vertices().clear();
-    DorvantaSDK::KSubdivMeshI* source = m_owner->GetSourceMesh();
-    if (!source) return 0;
-    KSubdivMeshComp* comp = source->IsComposite() ? static_cast<KSubdivMeshComp*>(source) : nullptr;
-    for (int f : candidates) {
-        const KMeshFace* face = source->GetLevelFace(f, level);
-        if (!face) continue;
-        int v[3];
-        bool inside = false;
-        for (int k = 0; k < 3; ++k) {
-            v[k] = comp ? comp->GetFaceVertIndex(face->v[k], f, level) : face->v[k];
-            if (!inside) {
-                const KPoint3* p = m_owner->GetPosition(v[k]);
-                inside = p && Contains(*p);
-            }
-        }
-        if (!inside) continue;
-        voxel->Faces().push_back(f);
-        voxel->Vertices().insert(voxel->Vertices().end(), v, v + 3);
-    }
-    return static_cast<int>(voxel->Faces().size());
+    if (!voxel) return;
+    if (count > 0) voxel->Faces().assign(faces, faces + count);
+    else voxel->Faces().clear();
 }
 
 void KDisplayCell::UpdateBox()

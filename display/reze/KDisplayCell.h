@@ -23,11 +23,9 @@ public:
                  int x, int y, int z);
     ~KDisplayCell();
 
-    // Lists the candidate faces of level L that have a vertex inside the
-    // box (each face stops at its first such vertex), with their corners;
-    // answers their number. Only the cell's own lists change: cells may
-    // assign on several threads at once.
-    int AssignFaces(int level, const std::vector<int>& candidates);
+    // The faces of level L with a corner in the box, in face order (the
+    // cell build finds them). Only the cell's own lists change.
+    void SetFaces(int level, const int* faces, int count);
     // The box becomes the box of the top level's vertices.
     void UpdateBox();
     // Marks the lists of a level (-1: every level) for recompilation.

@@ -134,7 +134,6 @@ void KGLVoxel::Invalidate()
 void KGLVoxel::Clear()
 {
     m_faces.clear();
-    m_vertices.clear();
     auto drop = [](List& l) {
         if (l.name) glDeleteLists(l.name, 1);
         l = List();

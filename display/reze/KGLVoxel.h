@@ -83,11 +83,7 @@ public:
     int GetLevel() const { return m_level; }
     KDisplayCell* GetCell() const { return m_cell; }
     std::vector<int>& Faces() { return m_faces; }
-    // The faces' corners as the cell build lists them (three a face); emptied once the build has
-    // made the vertices' cell lists from them.
-    std::vector<int>& Vertices() { return m_vertices; }
     const std::vector<int>& Faces() const { return m_faces; }
-    const std::vector<int>& Vertices() const { return m_vertices; }
     bool IsBig() const { return m_big; }
     // Whether the draw's list (or its buffer form) is up to date, and its name.
     bool IsListValid(ListKind kind) const;
@@ -165,7 +161,6 @@ private:
     int m_level;
     KDisplayCell* m_cell;
     std::vector<int> m_faces;
-    std::vector<int> m_vertices;
     bool m_big = false;
     List m_lists[kListKinds];
     // The material lists, made at the first material draw: most voxels never draw one, and the

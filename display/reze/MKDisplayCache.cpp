@@ -15,6 +15,7 @@
 #include "core/engine/KNode.h"
 #include "core/foundation/KMeshFace.h"
 #include "core/foundation/KParallelFor.h"
+#include "display/core/KDisplayCellGrid.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "core/foundation/KSubdivMeshI.h"
 #include "reze/gl/GLFunctions.h"
@@ -175,154 +176,38 @@ MKDisplayCache::CellKeys MKDisplayCache::GetVertCells(int i) const
     return keys;
 }
 
-void MKDisplayCache::AddVertCell(int i, int x, int y, int z)
-{
-    if (i < 0 || i >= static_cast<int>(vertCellFill.size()) || vertCellFill[i] >= vertCellFirst[i + 1]) return;
-    CellKey& key = vertCellKeys[static_cast<size_t>(vertCellFill[i]++)];
-    key.x = static_cast<uint8_t>(x);
-    key.y = static_cast<uint8_t>(y);
-    key.z = static_cast<uint8_t>(z);
-    key.pad = 0;
-    key.index = x * kGrid * kGrid + y * kGrid + z;
-}
-
 void MKDisplayCache::FreeCells()
 {
     for (KDisplayCell* cell : cells) delete cell;
     cells.clear();
     std::vector<CellKey>().swap(vertCellKeys);
     std::vector<int>().swap(vertCellFirst);
-    std::vector<int>().swap(vertCellFill);
 }
 
 void MKDisplayCache::BuildCells()
 {
     if (!source || !positions || vertexCount <= 0) return;
-    KSubdivMeshComp* comp = source->IsComposite() ? static_cast<KSubdivMeshComp*>(source) : nullptr;
     FreeCells();
-
-    KPoint3 lo = positions[0], hi = positions[0];
-    for (int i = 1; i < vertexCount; ++i) {
-        const KPoint3& p = positions[i];
-        lo = KPoint3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = KPoint3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-    }
-    const KPoint3 diagonal = hi - lo;
-    const float margin = 0.06f * std::sqrt(diagonal.x * diagonal.x + diagonal.y * diagonal.y + diagonal.z * diagonal.z);
-    lo = lo - KPoint3(margin, margin, margin);
-    hi = hi + KPoint3(margin, margin, margin);
-    const KPoint3 d((hi.x - lo.x) / kGrid, (hi.y - lo.y) / kGrid, (hi.z - lo.z) / kGrid);
-
+    DorvantaSDK::KDisplayCellGrid grid;
+    if (!grid.Build(source, level, positions, vertexCount)) return;
+    // The cells and their voxels are made, and handed their faces, on the workers, slab by slab.
     cells.assign(kCellCount, nullptr);
-    for (int x = 0; x < kGrid; ++x)
-        for (int y = 0; y < kGrid; ++y)
-            for (int z = 0; z < kGrid; ++z) {
-                const KPoint3 min(lo.x + x * d.x, lo.y + y * d.y, lo.z + z * d.z);
-                cells[x * kGrid * kGrid + y * kGrid + z] = new KDisplayCell(level, this, min, min + d, x, y, z);
-            }
-
-    // The corners of a face of level L as display positions (null beyond
-    // the cache's vertices).
-    auto corners = [&](int f, int L, const KPoint3* out[3]) {
-        const KMeshFace* face = source->GetLevelFace(f, L);
-        for (int k = 0; k < 3; ++k) {
-            const int v = face ? (comp ? comp->GetFaceVertIndex(face->v[k], f, L) : face->v[k]) : -1;
-            out[k] = v >= 0 && v < vertexCount ? &positions[v] : nullptr;
-        }
-    };
-    // Each face goes to every slab (then column) of the grid holding one of its corners, in face
-    // order: one pass over the faces per level and one over each slab, with the bounds tested as
-    // cell by cell (a corner on a boundary belongs to both sides).
-    // The faces are the list's, or faces [first, count) of the level without one.
-    auto bin = [&](const std::vector<int>* faces, int first, int count, int L, float KPoint3::*axis, float start,
-                   float step, std::vector<std::vector<int>>& bins) {
-        for (std::vector<int>& b : bins) b.clear();
-        const bool spread = step > 0.0f && std::isfinite(step);
-        if (faces) {
-            first = 0;
-            count = static_cast<int>(faces->size());
-        }
-        for (int i = first; i < count; ++i) {
-            const int f = faces ? (*faces)[i] : i;
-            const KPoint3* p[3];
-            corners(f, L, p);
-            uint32_t hit = 0;
-            for (int k = 0; k < 3; ++k) {
-                if (!p[k]) continue;
-                const float c = p[k]->*axis;
-                int first = 0, last = kGrid - 1;
-                if (spread) {
-                    const float at = std::floor((c - start) / step);
-                    if (!(at >= -2.0f && at <= kGrid + 1.0f)) continue;
-                    first = std::max(0, static_cast<int>(at) - 2);
-                    last = std::min(kGrid - 1, static_cast<int>(at) + 2);
+    DorvantaSDK::KParallelFor(kGrid, 1, [&](int begin, int end) {
+        for (int x = begin; x < end; ++x)
+            for (int y = 0; y < kGrid; ++y)
+                for (int z = 0; z < kGrid; ++z) {
+                    const int c = x * kGrid * kGrid + y * kGrid + z;
+                    KDisplayCell* cell = new KDisplayCell(level, this, grid.CellMin(x, y, z), grid.CellMax(x, y, z), x, y, z);
+                    for (int L = 0; L <= level; ++L) {
+                        int count = 0;
+                        const int* faces = grid.CellFaces(L, c, count);
+                        cell->SetFaces(L, faces, count);
+                    }
+                    cells[static_cast<size_t>(c)] = cell;
                 }
-                for (int g = first; g <= last; ++g) {
-                    const float b0 = start + g * step, b1 = b0 + step;
-                    if (c >= b0 && c <= b1) hit |= 1u << g;
-                }
-            }
-            for (int g = 0; hit; ++g, hit >>= 1)
-                if (hit & 1u) bins[g].push_back(f);
-        }
-    };
-    // The slabs of a level are binned over ranges of faces on the workers, each range into bins
-    // of its own that are joined in range order (face order, as one pass gives); the slabs then
-    // go to the workers one by one, each with its own columns. A cell's lists are its own.
-    std::vector<std::vector<std::vector<int>>> parts;
-    std::vector<std::vector<int>> slabs(kGrid);
-    for (int L = 0; L <= level; ++L) {
-        const int nf = source->GetLevelFaceCount(L);
-        const int kFacesPerRange = 16384;
-        parts.resize(static_cast<size_t>(DorvantaSDK::KParallelRangeCount(nf, kFacesPerRange)),
-                     std::vector<std::vector<int>>(kGrid));
-        const int used = DorvantaSDK::KParallelRanges(nf, kFacesPerRange, [&](int r, int begin, int end) {
-            bin(nullptr, begin, end, L, &KPoint3::x, lo.x, d.x, parts[static_cast<size_t>(r)]);
-        });
-        for (int x = 0; x < kGrid; ++x) {
-            slabs[x].clear();
-            for (int r = 0; r < used; ++r) slabs[x].insert(slabs[x].end(), parts[r][x].begin(), parts[r][x].end());
-        }
-        DorvantaSDK::KParallelFor(kGrid, 1, [&](int begin, int end) {
-            std::vector<std::vector<int>> columns(kGrid), stack(kGrid);
-            for (int x = begin; x < end; ++x) {
-                bin(&slabs[x], 0, 0, L, &KPoint3::y, lo.y, d.y, columns);
-                // A cell is handed only the column's faces with a corner in its z slab (every face
-                // with a corner in its box among them, in the column's order), not the column.
-                for (int y = 0; y < kGrid; ++y) {
-                    bin(&columns[y], 0, 0, L, &KPoint3::z, lo.z, d.z, stack);
-                    for (int z = 0; z < kGrid; ++z) cells[x * kGrid * kGrid + y * kGrid + z]->AssignFaces(L, stack[z]);
-                }
-            }
-        });
-    }
-    // Each vertex lists the cells of its faces in level, cell and face order, as the cells hold
-    // them: one walk counts each one's cells, a second (each vertex's run placed after the ones
-    // before it) records them. Every walk reads all the corners, so workers taking ranges of
-    // vertices would each read them all again for no shorter wait.
-    vertCellFill.assign(static_cast<size_t>(vertexCount), 0);
-    auto eachCorner = [&](auto use) {
-        for (int L = 0; L <= level; ++L)
-            for (KDisplayCell* cell : cells) {
-                const KGLVoxel* voxel = cell->GetVoxel(L);
-                if (!voxel) continue;
-                for (int v : voxel->Vertices())
-                    if (v >= 0 && v < vertexCount) use(v, *cell);
-            }
-    };
-    eachCorner([&](int v, const KDisplayCell&) { ++vertCellFill[static_cast<size_t>(v)]; });
-    vertCellFirst.assign(static_cast<size_t>(vertexCount) + 1, 0);
-    for (int v = 0; v < vertexCount; ++v) {
-        vertCellFirst[v + 1] = vertCellFirst[v] + vertCellFill[v];
-        vertCellFill[v] = vertCellFirst[v];
-    }
-    vertCellKeys.assign(static_cast<size_t>(vertCellFirst[vertexCount]), CellKey());
-    eachCorner([&](int v, const KDisplayCell& cell) { AddVertCell(v, cell.GridX(), cell.GridY(), cell.GridZ()); });
-    std::vector<int>().swap(vertCellFill);
-    // The voxels' corner lists served the vertices' cell lists; the faces give them again.
-    for (KDisplayCell* cell : cells)
-        for (int L = 0; L <= level; ++L)
-            if (KGLVoxel* voxel = cell->GetVoxel(L)) std::vector<int>().swap(voxel->Vertices());
+    });
+    vertCellKeys.swap(grid.Keys());
+    vertCellFirst.swap(grid.KeyFirst());
 }
 
 void MKDisplayCache::ProjectDirtyBox(int k, M3dView& view, int rect[4], int& width, int& height) const

@@ -9,6 +9,7 @@
 #include <reze/MPoint.h>
 
 #include "display/core/KDisplayCache.h"
+#include "display/core/KDisplayCellGrid.h"
 
 class M3dView;
 class MDrawRequest;
@@ -29,16 +30,12 @@ class KMeshObject;
 // read and the mesh's bounding box.
 class MKDisplayCache : public DorvantaSDK::KDisplayCache {
 public:
-    static const int kGrid = 20;
-    static const int kCellCount = kGrid * kGrid * kGrid;
+    static const int kGrid = DorvantaSDK::KDisplayCellGrid::kGrid;
+    static const int kCellCount = DorvantaSDK::KDisplayCellGrid::kCellCount;
     static const int kPatternSize = 1480;
 
     // A cell of the grid as a vertex's cell list holds it.
-    struct CellKey {
-        uint8_t x, y, z, pad;
-        int32_t index;  // x * 400 + y * 20 + z
-    };
-    static_assert(sizeof(CellKey) == 8, "a cell key is 8 bytes");
+    using CellKey = DorvantaSDK::KDisplayCellGrid::Key;
 
     MKDisplayCache(int level, DorvantaSDK::KNode* owner, DorvantaSDK::KSubdivMeshI* source,
                    DorvantaSDK::KSubdivMeshI* delta, DorvantaSDK::KColorDelta* colorDelta);
@@ -80,9 +77,6 @@ public:
 
     void BuildCells();
     void FreeCells();
-    // Records cell (x, y, z) in vertex i's list: the next of the places the cell build counted
-    // for the vertex (nothing outside a build, or beyond them).
-    void AddVertCell(int i, int x, int y, int z);
     int GetCellCount() const { return static_cast<int>(cells.size()); }
     KDisplayCell* GetCell(int index) const;
     // A vertex's cell list, as a run of keys.
@@ -218,11 +212,9 @@ protected:
     MPoint boxMin, boxMax;
     std::vector<KDisplayCell*> cells;
     // The vertices' cell lists one after another: vertex i's are vertCellKeys[vertCellFirst[i]]
-    // up to vertCellKeys[vertCellFirst[i + 1]] (vertexCount + 1 places once the cells are built),
-    // and while they are built, the next free place of each.
+    // up to vertCellKeys[vertCellFirst[i + 1]] (vertexCount + 1 places once the cells are built).
     std::vector<CellKey> vertCellKeys;
     std::vector<int> vertCellFirst;
-    std::vector<int> vertCellFill;
     GLuint patternTexture = 0;
     bool showStencil = false;
     bool vertexColorMode = false;

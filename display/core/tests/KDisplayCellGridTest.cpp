@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "core/foundation/KMesh.h"
+#include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/tests/SubdivTestMeshes.h"
+#include "display/core/KDisplayCellGrid.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+// The top level's positions of a mesh subdivided `levels` times.
+std::vector<KPoint3> TopPositions(KSubdivMesh& mesh, int levels)
+{
+    mesh.SetCurrentLevel(levels);
+    std::vector<KPoint3> positions(static_cast<size_t>(mesh.GetVertCount()));
+    for (int i = 0; i < mesh.GetVertCount(); ++i) positions[static_cast<size_t>(i)] = *mesh.GetVert(i);
+    return positions;
+}
+
+// Every cell's faces of every level and every vertex's keys, compared.
+void ExpectSameGrid(KDisplayCellGrid& a, KDisplayCellGrid& b, int vertexCount)
+{
+    ASSERT_EQ(a.GetLevelCount(), b.GetLevelCount());
+    for (int L = 0; L < a.GetLevelCount(); ++L)
+        for (int c = 0; c < KDisplayCellGrid::kCellCount; ++c) {
+            int na = 0, nb = 0;
+            const int* fa = a.CellFaces(L, c, na);
+            const int* fb = b.CellFaces(L, c, nb);
+            ASSERT_EQ(std::vector<int>(fa, fa + na), std::vector<int>(fb, fb + nb)) << "level " << L << " cell " << c;
+        }
+    ASSERT_EQ(a.KeyFirst(), b.KeyFirst());
+    ASSERT_EQ(a.Keys().size(), b.Keys().size());
+    for (size_t i = 0; i < a.Keys().size(); ++i) {
+        const KDisplayCellGrid::Key& ka = a.Keys()[i];
+        const KDisplayCellGrid::Key& kb = b.Keys()[i];
+        ASSERT_TRUE(ka.index == kb.index && ka.x == kb.x && ka.y == kb.y && ka.z == kb.z && ka.pad == 0 && kb.pad == 0)
+            << "key " << i;
+    }
+    ASSERT_EQ(static_cast<int>(a.KeyFirst().size()), vertexCount + 1);
+}
+
+// Faces split over several ranges on the workers give the same cells and the same vertex lists
+// as one walk on the calling thread: a sphere with two levels (five ranges of faces above), one
+// corner not a number and the last vertices beyond the positions given (in no cell).
+TEST(DisplayCellGridParallel, TheWorkersBinAsOneThreadDoes)
+{
+    KSubdivMesh mesh(*DorvantaSDK::testing::MakeIcosphere(5));  // 20,480 faces, 81,920 above
+    mesh.Subdivide(true, true);
+    std::vector<KPoint3> positions = TopPositions(mesh, 1);
+    positions[100].y = std::numeric_limits<float>::quiet_NaN();
+    const int vertexCount = static_cast<int>(positions.size()) - 40;
+    KDisplayCellGrid workers, single;
+    ASSERT_TRUE(workers.Build(&mesh, 1, positions.data(), vertexCount, true));
+    ASSERT_TRUE(single.Build(&mesh, 1, positions.data(), vertexCount, false));
+    ExpectSameGrid(workers, single, vertexCount);
+
+    // A face a cell lists has a corner in the cell's closed box.
+    for (int c = 0; c < KDisplayCellGrid::kCellCount; c += 7) {
+        const int x = c / 400, y = c / 20 % 20, z = c % 20;
+        const KPoint3 lo = workers.CellMin(x, y, z), hi = workers.CellMax(x, y, z);
+        int n = 0;
+        const int* faces = workers.CellFaces(1, c, n);
+        for (int i = 0; i < n; ++i) {
+            bool inside = false;
+            for (int k = 0; k < 3; ++k) {
+                const int v = mesh.GetLevelFace(faces[i], 1)->v[k];
+                if (v >= vertexCount) continue;
+                const KPoint3& p = positions[static_cast<size_t>(v)];
+                inside |= p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+            }
+            EXPECT_TRUE(inside) << "cell " << c << " face " << faces[i];
+        }
+    }
+}
+
+// Coincident points: every closed box holds them, so every cell lists every face and each
+// vertex's list names every cell once for each of its faces, level by level.
+TEST(DisplayCellGridParallel, CoincidentPointsAreInEveryCell)
+{
+    std::unique_ptr<KMesh> grid = DorvantaSDK::testing::MakeWavedGrid(1, 1);
+    KSubdivMesh mesh(*grid);
+    mesh.Subdivide(false, true);
+    std::vector<KPoint3> positions = TopPositions(mesh, 1);
+    for (KPoint3& p : positions) p = KPoint3(1, 2, 3);
+    const int vertexCount = static_cast<int>(positions.size());
+    KDisplayCellGrid workers, single;
+    ASSERT_TRUE(workers.Build(&mesh, 1, positions.data(), vertexCount, true));
+    ASSERT_TRUE(single.Build(&mesh, 1, positions.data(), vertexCount, false));
+    ExpectSameGrid(workers, single, vertexCount);
+    int n = 0;
+    workers.CellFaces(0, 4321, n);
+    EXPECT_EQ(n, 2);
+    workers.CellFaces(1, 4321, n);
+    EXPECT_EQ(n, 8);
+    // Vertex 0's list: at each level, every cell in order, once for each face there using it.
+    const KDisplayCellGrid::Key* key = workers.Keys().data() + workers.KeyFirst()[0];
+    for (int L = 0; L <= 1; ++L) {
+        int using0 = 0;
+        for (int f = 0; f < mesh.GetLevelFaceCount(L); ++f)
+            for (int k = 0; k < 3; ++k) using0 += mesh.GetLevelFace(f, L)->v[k] == 0;
+        ASSERT_GT(using0, 0);
+        for (int c = 0; c < KDisplayCellGrid::kCellCount; ++c)
+            for (int i = 0; i < using0; ++i, ++key) ASSERT_EQ(key->index, c) << "level " << L;
+    }
+    EXPECT_EQ(key, workers.Keys().data() + workers.KeyFirst()[1]);
+}
+
+TEST(DisplayCellGrid, NothingIsBuiltWithoutAMeshOrPositions)
+{
+    KDisplayCellGrid grid;
+    KPoint3 p(0, 0, 0);
+    EXPECT_FALSE(grid.Build(nullptr, 0, &p, 1));
+    std::unique_ptr<KMesh> m = DorvantaSDK::testing::MakeWavedGrid(1, 1);
+    KSubdivMesh mesh(*m);
+    EXPECT_FALSE(grid.Build(&mesh, 0, nullptr, 4));
+    EXPECT_FALSE(grid.Build(&mesh, 0, &p, 0));
+    EXPECT_EQ(grid.GetLevelCount(), 0);
+    int n = -1;
+    EXPECT_EQ(grid.CellFaces(0, 0, n), nullptr);
+    EXPECT_EQ(n, 0);
+}
+
+}  // namespace
