@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "core/foundation/KMeshFace.h"
@@ -22,42 +23,53 @@ const int kFacesPerRange = 16384;
 const int kVertsPerRange = 8192;
 
 // One axis of the grid: the slabs' closed bounds, computed as the cells'
-// boxes are.
+// boxes are, with four empty slabs on either side.
 struct Axis {
     float lo = 0.0f, step = 0.0f;
     bool spread = false;  // a step to find a coordinate's slab by; else every slab is tested
-    float b0[kGrid], b1[kGrid];
+    float b0[kGrid + 8], b1[kGrid + 8];
 
     void Set(float start, float d)
     {
         lo = start;
         step = d;
         spread = d > 0.0f && std::isfinite(d);
-        for (int g = 0; g < kGrid; ++g) {
-            b0[g] = start + g * d;
-            b1[g] = b0[g] + d;
+        const float inf = std::numeric_limits<float>::infinity();
+        for (int g = -4; g < kGrid + 4; ++g) {
+            const bool in = g >= 0 && g < kGrid;
+            b0[g + 4] = in ? start + g * d : inf;
+            b1[g + 4] = in ? b0[g + 4] + d : -inf;
         }
     }
     // The slabs whose closed bounds hold c, as bits (none for a coordinate
-    // that is not a number or lies far outside).
+    // that is not a number or lies far outside): the two slabs on either
+    // side of the one the step finds are tested too.
     uint32_t Slabs(float c) const
     {
-        int first = 0, last = kGrid - 1;
-        if (spread) {
-            const float at = std::floor((c - lo) / step);
-            if (!(at >= -2.0f && at <= kGrid + 1.0f)) return 0;
-            first = std::max(0, static_cast<int>(at) - 2);
-            last = std::min(kGrid - 1, static_cast<int>(at) + 2);
+        if (!spread) {
+            uint32_t hit = 0;
+            for (int g = 0; g < kGrid; ++g) hit |= uint32_t(c >= b0[g + 4] && c <= b1[g + 4]) << g;
+            return hit;
         }
+        const float at = std::floor((c - lo) / step);
+        if (!(at >= -2.0f && at <= kGrid + 1.0f)) return 0;
+        // Slab at - 2 + i sits at at + 2 + i in the padded bounds and bit.
+        const int g = static_cast<int>(at) + 2;
         uint32_t hit = 0;
-        for (int g = first; g <= last; ++g)
-            if (c >= b0[g] && c <= b1[g]) hit |= 1u << g;
-        return hit;
+        for (int i = 0; i < 5; ++i) hit |= uint32_t(c >= b0[g + i] && c <= b1[g + i]) << (g + i);
+        return hit >> 4;
     }
 };
 
 // The place of the lowest set bit of a non-zero mask.
 inline int LowBit(uint32_t mask) { return __builtin_ctz(mask); }
+
+// Adds cell c to a short list kept in order, once.
+inline void Add(std::vector<int>& cells, int c)
+{
+    auto at = std::lower_bound(cells.begin(), cells.end(), c);
+    if (at == cells.end() || *at != c) cells.insert(at, c);
+}
 
 // Runs body(r) for r in [0, count), on the pool or on the calling thread.
 template <class Body>
@@ -77,7 +89,7 @@ void EachRange(int count, bool onWorkers, const Body& body)
 void KDisplayCellGrid::Clear()
 {
     std::vector<Level>().swap(m_levels);
-    std::vector<Key>().swap(m_keys);
+    KeyArray().swap(m_keys);
     std::vector<int>().swap(m_keyFirst);
 }
 
@@ -134,7 +146,30 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
     m_levels.resize(static_cast<size_t>(top) + 1);
     std::vector<std::vector<Range>> ranges(static_cast<size_t>(top) + 1);
     std::unique_ptr<std::atomic<int>[]> perVertex(new std::atomic<int>[static_cast<size_t>(vertexCount)]);
-    for (int v = 0; v < vertexCount; ++v) perVertex[v].store(0, std::memory_order_relaxed);
+    // A vertex is a corner of several faces on every level: its cells are found once. Its code is
+    // its one cell, kNoCell for none, or kSeveral when it lies on a boundary (found again at each
+    // face).
+    const int kNoCell = -1, kSeveral = -2;
+    auto cellsOf = [&](const KPoint3& p, uint32_t slabs[3]) {
+        slabs[0] = axes[0].Slabs(p.x);
+        slabs[1] = axes[1].Slabs(p.y);
+        slabs[2] = axes[2].Slabs(p.z);
+    };
+    std::unique_ptr<int[]> vertexCell(new int[static_cast<size_t>(vertexCount)]);
+    const int vertRanges = onWorkers ? KParallelRangeCount(vertexCount, kVertsPerRange) : 1;
+    EachRange(vertRanges, onWorkers, [&](int r) {
+        const int begin = static_cast<int>(static_cast<long long>(vertexCount) * r / vertRanges);
+        const int end = static_cast<int>(static_cast<long long>(vertexCount) * (r + 1) / vertRanges);
+        for (int v = begin; v < end; ++v) {
+            perVertex[v].store(0, std::memory_order_relaxed);
+            uint32_t slabs[3];
+            cellsOf(positions[v], slabs);
+            if (!slabs[0] || !slabs[1] || !slabs[2]) vertexCell[v] = kNoCell;
+            else if ((slabs[0] & (slabs[0] - 1)) | (slabs[1] & (slabs[1] - 1)) | (slabs[2] & (slabs[2] - 1)))
+                vertexCell[v] = kSeveral;
+            else vertexCell[v] = LowBit(slabs[0]) * kGrid * kGrid + LowBit(slabs[1]) * kGrid + LowBit(slabs[2]);
+        }
+    });
 
     for (int L = 0; L <= top; ++L) {
         const int nf = std::max(0, source->GetLevelFaceCount(L));
@@ -151,31 +186,51 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
             for (int f = begin; f < end; ++f) {
                 const KMeshFace* face = source->GetLevelFace(f, L);
                 if (!face) continue;
-                int v[3];
-                found.clear();
+                int v[3], code[3];
+                bool several = false;
                 for (int k = 0; k < 3; ++k) {
                     v[k] = comp ? comp->GetFaceVertIndex(face->v[k], f, L) : face->v[k];
-                    if (v[k] < 0 || v[k] >= vertexCount) {
-                        v[k] = -1;
-                        continue;
-                    }
-                    const KPoint3& p = positions[v[k]];
-                    const uint32_t xs = axes[0].Slabs(p.x), ys = axes[1].Slabs(p.y), zs = axes[2].Slabs(p.z);
-                    if (!xs || !ys || !zs) continue;
-                    for (uint32_t xm = xs; xm; xm &= xm - 1)
-                        for (uint32_t ym = ys; ym; ym &= ym - 1)
-                            for (uint32_t zm = zs; zm; zm &= zm - 1)
-                                found.push_back(LowBit(xm) * kGrid * kGrid + LowBit(ym) * kGrid + LowBit(zm));
+                    if (v[k] < 0 || v[k] >= vertexCount) v[k] = -1;
+                    code[k] = v[k] < 0 ? kNoCell : vertexCell[v[k]];
+                    several |= code[k] == kSeveral;
                 }
-                if (found.empty()) continue;
-                if (found.size() > 1) {
-                    std::sort(found.begin(), found.end());
+                found.clear();
+                for (int k = 0; k < 3; ++k) {
+                    if (code[k] >= 0) {
+                        if (several) Add(found, code[k]);
+                        else found.push_back(code[k]);
+                    } else if (code[k] == kSeveral) {
+                        uint32_t slabs[3];
+                        cellsOf(positions[v[k]], slabs);
+                        for (uint32_t xm = slabs[0]; xm; xm &= xm - 1)
+                            for (uint32_t ym = slabs[1]; ym; ym &= ym - 1)
+                                for (uint32_t zm = slabs[2]; zm; zm &= zm - 1)
+                                    Add(found, LowBit(xm) * kGrid * kGrid + LowBit(ym) * kGrid + LowBit(zm));
+                    }
+                }
+                if (!several && found.size() > 1) {
+                    // At most three cells, one a corner.
+                    if (found[1] < found[0]) std::swap(found[0], found[1]);
+                    if (found.size() == 3) {
+                        if (found[2] < found[1]) std::swap(found[1], found[2]);
+                        if (found[1] < found[0]) std::swap(found[0], found[1]);
+                    }
                     found.erase(std::unique(found.begin(), found.end()), found.end());
                 }
+                if (found.empty()) continue;
                 const int n = static_cast<int>(found.size());
-                part.runs.insert(part.runs.end(), {f, v[0], v[1], v[2], n});
-                part.runs.insert(part.runs.end(), found.begin(), found.end());
-                for (int c : found) ++part.place[static_cast<size_t>(c)];
+                const size_t place = part.runs.size();
+                part.runs.resize(place + 5 + static_cast<size_t>(n));
+                int* run = part.runs.data() + place;
+                run[0] = f;
+                run[1] = v[0];
+                run[2] = v[1];
+                run[3] = v[2];
+                run[4] = n;
+                for (int i = 0; i < n; ++i) {
+                    run[5 + i] = found[static_cast<size_t>(i)];
+                    ++part.place[static_cast<size_t>(found[static_cast<size_t>(i)])];
+                }
                 for (int k = 0; k < 3; ++k)
                     if (v[k] >= 0) perVertex[v[k]].fetch_add(n, std::memory_order_relaxed);
             }
@@ -244,7 +299,6 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
         }
         std::vector<int>().swap(part.runs);
     });
-    const int vertRanges = onWorkers ? KParallelRangeCount(vertexCount, kVertsPerRange) : 1;
     EachRange(vertRanges, onWorkers, [&](int r) {
         const int begin = static_cast<int>(static_cast<long long>(vertexCount) * r / vertRanges);
         const int end = static_cast<int>(static_cast<long long>(vertexCount) * (r + 1) / vertRanges);

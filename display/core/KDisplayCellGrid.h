@@ -7,6 +7,8 @@
 // marks the cells of its list.
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/foundation/KPoint3.h"
@@ -26,6 +28,26 @@ public:
         int32_t index;  // x * 400 + y * 20 + z
     };
     static_assert(sizeof(Key) == 8, "a cell key is 8 bytes");
+    // Keys made without a value: the build writes every one, on the workers (each page first
+    // touched by the thread that fills it).
+    template <class T>
+    struct Uninitialized : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = Uninitialized<U>;
+        };
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    using KeyArray = std::vector<Key, Uninitialized<Key>>;
 
     // Bins faces [0, count) of levels 0 .. top of the source, their corners
     // read as positions[vertex] (a corner beyond vertexCount is in no cell).
@@ -54,7 +76,7 @@ public:
     void FreeLevel(int level);
 
     // Each vertex's run of keys: vertex v's are [first[v], first[v + 1]).
-    std::vector<Key>& Keys() { return m_keys; }
+    KeyArray& Keys() { return m_keys; }
     std::vector<int>& KeyFirst() { return m_keyFirst; }
 
 private:
@@ -64,7 +86,7 @@ private:
     };
     KPoint3 m_lo, m_step;
     std::vector<Level> m_levels;
-    std::vector<Key> m_keys;
+    KeyArray m_keys;
     std::vector<int> m_keyFirst;
 };
 

@@ -180,7 +180,7 @@ void MKDisplayCache::FreeCells()
 {
     for (KDisplayCell* cell : cells) delete cell;
     cells.clear();
-    std::vector<CellKey>().swap(vertCellKeys);
+    DorvantaSDK::KDisplayCellGrid::KeyArray().swap(vertCellKeys);
     std::vector<int>().swap(vertCellFirst);
 }
 

@@ -213,7 +213,7 @@ protected:
     std::vector<KDisplayCell*> cells;
     // The vertices' cell lists one after another: vertex i's are vertCellKeys[vertCellFirst[i]]
     // up to vertCellKeys[vertCellFirst[i + 1]] (vertexCount + 1 places once the cells are built).
-    std::vector<CellKey> vertCellKeys;
+    DorvantaSDK::KDisplayCellGrid::KeyArray vertCellKeys;
     std::vector<int> vertCellFirst;
     GLuint patternTexture = 0;
     bool showStencil = false;
