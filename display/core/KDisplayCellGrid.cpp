@@ -135,16 +135,28 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
     axes[1].Set(lo.y, m_step.y);
     axes[2].Set(lo.z, m_step.z);
 
-    // Each face is found its cells once, on ranges of faces, and recorded in the range's run
-    // list as [face, corner 0, 1, 2, cell count, cells in index order] (faces in no cell are
-    // left out). The runs give the cells' lists, a stable counting sort by cell over the ranges
-    // in order (face order within a cell), and then the vertices' lists.
+    // Each face is found its cells once, on ranges of faces of every level at once, and recorded
+    // in the range's run list as [face, corner 0, 1, 2, cell count, cells in index order] (faces
+    // in no cell are left out). The runs give the cells' lists, a stable counting sort by cell
+    // over each level's ranges in order (face order within a cell), and the vertices' lists.
     struct Range {
+        int level, begin, end;
         std::vector<int> runs;
         std::vector<int> place;  // per cell: the count, then the range's next place in the level's list
     };
     m_levels.resize(static_cast<size_t>(top) + 1);
-    std::vector<std::vector<Range>> ranges(static_cast<size_t>(top) + 1);
+    std::vector<Range> ranges;
+    for (int L = 0; L <= top; ++L) {
+        const int nf = std::max(0, source->GetLevelFaceCount(L));
+        const int count = onWorkers ? KParallelRangeCount(nf, kFacesPerRange) : (nf > 0 ? 1 : 0);
+        for (int r = 0; r < count; ++r) {
+            Range range;
+            range.level = L;
+            range.begin = static_cast<int>(static_cast<long long>(nf) * r / count);
+            range.end = static_cast<int>(static_cast<long long>(nf) * (r + 1) / count);
+            ranges.push_back(std::move(range));
+        }
+    }
     std::unique_ptr<std::atomic<int>[]> perVertex(new std::atomic<int>[static_cast<size_t>(vertexCount)]);
     // A vertex is a corner of several faces on every level: its cells are found once. Its code is
     // its one cell, kNoCell for none, or kSeveral when it lies on a boundary (found again at each
@@ -171,96 +183,85 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
         }
     });
 
-    for (int L = 0; L <= top; ++L) {
-        const int nf = std::max(0, source->GetLevelFaceCount(L));
-        const int count = onWorkers ? KParallelRangeCount(nf, kFacesPerRange) : (nf > 0 ? 1 : 0);
-        std::vector<Range>& parts = ranges[static_cast<size_t>(L)];
-        parts.resize(static_cast<size_t>(count));
-        EachRange(count, onWorkers, [&](int r) {
-            Range& part = parts[static_cast<size_t>(r)];
-            part.place.assign(kCellCount, 0);
-            const int begin = static_cast<int>(static_cast<long long>(nf) * r / count);
-            const int end = static_cast<int>(static_cast<long long>(nf) * (r + 1) / count);
-            part.runs.reserve(static_cast<size_t>(end - begin) * 6);
-            std::vector<int> found;
-            for (int f = begin; f < end; ++f) {
-                const KMeshFace* face = source->GetLevelFace(f, L);
-                if (!face) continue;
-                int v[3], code[3];
-                bool several = false;
-                for (int k = 0; k < 3; ++k) {
-                    v[k] = comp ? comp->GetFaceVertIndex(face->v[k], f, L) : face->v[k];
-                    if (v[k] < 0 || v[k] >= vertexCount) v[k] = -1;
-                    code[k] = v[k] < 0 ? kNoCell : vertexCell[v[k]];
-                    several |= code[k] == kSeveral;
-                }
-                found.clear();
-                for (int k = 0; k < 3; ++k) {
-                    if (code[k] >= 0) {
-                        if (several) Add(found, code[k]);
-                        else found.push_back(code[k]);
-                    } else if (code[k] == kSeveral) {
-                        uint32_t slabs[3];
-                        cellsOf(positions[v[k]], slabs);
-                        for (uint32_t xm = slabs[0]; xm; xm &= xm - 1)
-                            for (uint32_t ym = slabs[1]; ym; ym &= ym - 1)
-                                for (uint32_t zm = slabs[2]; zm; zm &= zm - 1)
-                                    Add(found, LowBit(xm) * kGrid * kGrid + LowBit(ym) * kGrid + LowBit(zm));
-                    }
-                }
-                if (!several && found.size() > 1) {
-                    // At most three cells, one a corner.
-                    if (found[1] < found[0]) std::swap(found[0], found[1]);
-                    if (found.size() == 3) {
-                        if (found[2] < found[1]) std::swap(found[1], found[2]);
-                        if (found[1] < found[0]) std::swap(found[0], found[1]);
-                    }
-                    found.erase(std::unique(found.begin(), found.end()), found.end());
-                }
-                if (found.empty()) continue;
-                const int n = static_cast<int>(found.size());
-                const size_t place = part.runs.size();
-                part.runs.resize(place + 5 + static_cast<size_t>(n));
-                int* run = part.runs.data() + place;
-                run[0] = f;
-                run[1] = v[0];
-                run[2] = v[1];
-                run[3] = v[2];
-                run[4] = n;
-                for (int i = 0; i < n; ++i) {
-                    run[5 + i] = found[static_cast<size_t>(i)];
-                    ++part.place[static_cast<size_t>(found[static_cast<size_t>(i)])];
-                }
-                for (int k = 0; k < 3; ++k)
-                    if (v[k] >= 0) perVertex[v[k]].fetch_add(n, std::memory_order_relaxed);
+    EachRange(static_cast<int>(ranges.size()), onWorkers, [&](int r) {
+        Range& part = ranges[static_cast<size_t>(r)];
+        const int L = part.level;
+        part.place.assign(kCellCount, 0);
+        part.runs.reserve(static_cast<size_t>(part.end - part.begin) * 6);
+        std::vector<int> found;
+        for (int f = part.begin; f < part.end; ++f) {
+            const KMeshFace* face = source->GetLevelFace(f, L);
+            if (!face) continue;
+            int v[3], code[3];
+            bool several = false;
+            for (int k = 0; k < 3; ++k) {
+                v[k] = comp ? comp->GetFaceVertIndex(face->v[k], f, L) : face->v[k];
+                if (v[k] < 0 || v[k] >= vertexCount) v[k] = -1;
+                code[k] = v[k] < 0 ? kNoCell : vertexCell[v[k]];
+                several |= code[k] == kSeveral;
             }
-        });
+            found.clear();
+            for (int k = 0; k < 3; ++k) {
+                if (code[k] >= 0) {
+                    if (several) Add(found, code[k]);
+                    else found.push_back(code[k]);
+                } else if (code[k] == kSeveral) {
+                    uint32_t slabs[3];
+                    cellsOf(positions[v[k]], slabs);
+                    for (uint32_t xm = slabs[0]; xm; xm &= xm - 1)
+                        for (uint32_t ym = slabs[1]; ym; ym &= ym - 1)
+                            for (uint32_t zm = slabs[2]; zm; zm &= zm - 1)
+                                Add(found, LowBit(xm) * kGrid * kGrid + LowBit(ym) * kGrid + LowBit(zm));
+                }
+            }
+            if (!several && found.size() > 1) {
+                // At most three cells, one a corner.
+                if (found[1] < found[0]) std::swap(found[0], found[1]);
+                if (found.size() == 3) {
+                    if (found[2] < found[1]) std::swap(found[1], found[2]);
+                    if (found[1] < found[0]) std::swap(found[0], found[1]);
+                }
+                found.erase(std::unique(found.begin(), found.end()), found.end());
+            }
+            if (found.empty()) continue;
+            const int n = static_cast<int>(found.size());
+            const size_t place = part.runs.size();
+            part.runs.resize(place + 5 + static_cast<size_t>(n));
+            int* run = part.runs.data() + place;
+            run[0] = f;
+            run[1] = v[0];
+            run[2] = v[1];
+            run[3] = v[2];
+            run[4] = n;
+            for (int i = 0; i < n; ++i) {
+                run[5 + i] = found[static_cast<size_t>(i)];
+                ++part.place[static_cast<size_t>(found[static_cast<size_t>(i)])];
+            }
+            for (int k = 0; k < 3; ++k)
+                if (v[k] >= 0) perVertex[v[k]].fetch_add(n, std::memory_order_relaxed);
+        }
+    });
+
+    // Each level's cells one after another, each cell's faces range by range.
+    for (int L = 0, r0 = 0; L <= top; ++L) {
+        int r1 = r0;
+        while (r1 < static_cast<int>(ranges.size()) && ranges[static_cast<size_t>(r1)].level == L) ++r1;
         Level& level = m_levels[static_cast<size_t>(L)];
         level.first.assign(kCellCount + 1, 0);
         int at = 0;
         for (int c = 0; c < kCellCount; ++c) {
             level.first[c] = at;
-            for (Range& part : parts) {
-                const int n = part.place[static_cast<size_t>(c)];
-                part.place[static_cast<size_t>(c)] = at;
+            for (int r = r0; r < r1; ++r) {
+                int& place = ranges[static_cast<size_t>(r)].place[static_cast<size_t>(c)];
+                const int n = place;
+                place = at;
                 at += n;
             }
         }
         level.first[kCellCount] = at;
         level.faces.resize(static_cast<size_t>(at));
-        EachRange(count, onWorkers, [&](int r) {
-            Range& part = parts[static_cast<size_t>(r)];
-            const int* run = part.runs.data();
-            const int* stop = run + part.runs.size();
-            while (run < stop) {
-                const int f = run[0], n = run[4];
-                for (int i = 0; i < n; ++i) level.faces[static_cast<size_t>(part.place[run[5 + i]]++)] = f;
-                run += 5 + n;
-            }
-            std::vector<int>().swap(part.place);
-        });
+        r0 = r1;
     }
-
     // Each vertex's run holds its place for every face corner's cells; the corners write into
     // it in any order, with their level in the spare byte, and each run is then sorted by level
     // and cell. Keys of one level and cell are alike, so the sorted run is the one a walk in
@@ -273,16 +274,15 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
         m_keyFirst[v + 1] = m_keyFirst[v] + n;
     }
     m_keys.resize(static_cast<size_t>(m_keyFirst[vertexCount]));
-    std::vector<std::pair<int, int>> jobs;  // level, range
-    for (int L = 0; L <= top; ++L)
-        for (int r = 0; r < static_cast<int>(ranges[static_cast<size_t>(L)].size()); ++r) jobs.emplace_back(L, r);
-    EachRange(static_cast<int>(jobs.size()), onWorkers, [&](int j) {
-        const int L = jobs[static_cast<size_t>(j)].first;
-        Range& part = ranges[static_cast<size_t>(L)][static_cast<size_t>(jobs[static_cast<size_t>(j)].second)];
+    EachRange(static_cast<int>(ranges.size()), onWorkers, [&](int r) {
+        Range& part = ranges[static_cast<size_t>(r)];
+        const int L = part.level;
+        std::vector<int>& faces = m_levels[static_cast<size_t>(L)].faces;
         const int* run = part.runs.data();
         const int* stop = run + part.runs.size();
         while (run < stop) {
-            const int n = run[4];
+            const int f = run[0], n = run[4];
+            for (int i = 0; i < n; ++i) faces[static_cast<size_t>(part.place[static_cast<size_t>(run[5 + i])]++)] = f;
             for (int k = 1; k <= 3; ++k) {
                 if (run[k] < 0) continue;
                 Key* out = m_keys.data() + perVertex[run[k]].fetch_add(n, std::memory_order_relaxed);
@@ -298,6 +298,7 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
             run += 5 + n;
         }
         std::vector<int>().swap(part.runs);
+        std::vector<int>().swap(part.place);
     });
     EachRange(vertRanges, onWorkers, [&](int r) {
         const int begin = static_cast<int>(static_cast<long long>(vertexCount) * r / vertRanges);
