@@ -569,12 +569,16 @@ bool KNode::PairStillBuilt(const PairBuild& build, const PairInputs& in, const K
     const int faces = in.object->GetLevelFaceCount(0);
     if (verts <= 0 || faces <= 0 || cage->GetLevelCount() > 1 || cage->GetLevelVertCount(0) != verts || cage->GetLevelFaceCount(0) != faces)
         return false;
+    // Global vertex i below the base count is base vertex i: both base levels lie in one array.
     const int n = std::min(verts, in.skinCount);
-    for (int i = 0; i < verts; ++i) {
-        const KPoint3 want = i < n ? in.skin[i] : in.object->GetGlobalVert(i);
-        const KPoint3 have = cage->GetGlobalVert(i);
-        if (std::memcmp(&want, &have, sizeof(KPoint3)) != 0) return false;
-    }
+    const KPoint3* objectBase = in.object->GetLevelVert(0, 0);
+    const KPoint3* cageBase = cage->GetLevelVert(0, 0);
+    if (std::memcmp(in.skin, cageBase, sizeof(KPoint3) * size_t(n)) != 0 ||
+        std::memcmp(objectBase + n, cageBase + n, sizeof(KPoint3) * size_t(verts - n)) != 0)
+        return false;
+    const KMeshFace* objectFaces = in.object->GetLevelFaceRun(0);
+    const KMeshFace* cageFaces = cage->GetLevelFaceRun(0);
+    if (objectFaces && cageFaces) return std::memcmp(objectFaces, cageFaces, sizeof(KMeshFace) * size_t(faces)) == 0;
     for (int f = 0; f < faces; ++f)
         if (std::memcmp(in.object->GetLevelFace(f, 0), cage->GetLevelFace(f, 0), sizeof(KMeshFace)) != 0) return false;
     return true;

@@ -30,7 +30,7 @@ struct KeptPairs : ContentNodes {
         bool neutralized = false;
     };
 
-    // One scene from the start, each step followed by the node's whole state.
+    // One scene from the start, each step followed by what the pairs make and are.
     Steps walk(bool keep) {
         DorvantaSDK::KNode::SetKeepUnchangedPairs(keep);
         std::srand(1);   // the reference images' names are drawn
@@ -40,15 +40,30 @@ struct KeptPairs : ContentNodes {
         run("polyPlane -w 3 -h 2.5 -sx 2 -sy 2 -n other");
         MorvekNode2& n = bound("n");
         run("connectAttr planeShape.outMesh n.inputGeom; connectAttr planeShape.outMesh n.inputGeomPreDef");
-        // The saved state holds the NEUTRAL's pair; the second neutral's is written beside it.
+        // What the pairs make and are: both neutrals' stores (deltas, cage deltas, skin) and the
+        // four bases as they are written. (The neutrals' swatches and the rest of the node's state
+        // carry what other tests of the program leave behind.)
         auto step = [&] {
-            Bytes state = stateOf(n);
-            for (DorvantaSDK::KMeshBasesUV2* bases : {n.GetNeutralCBases(), n.GetNeutralCBases0()}) {
+            Bytes state;
+            auto add = [&](const void* data, size_t bytes) {
+                const unsigned char* b = static_cast<const unsigned char*>(data);
+                state.insert(state.end(), b, b + bytes);
+            };
+            for (const DorvantaSDK::KMorphTarget* t : {n.GetNeutralTarget(), n.GetNeutralCTarget()}) {
+                ASSERT_NE(t, nullptr);
+                add(t->GetDeltaMap().data(), t->GetDeltaMap().size() * sizeof(int));
+                add(t->GetDeltas().data(), t->GetDeltas().size() * sizeof(DorvantaSDK::KPoint3));
+                add(t->GetProxyMap().data(), t->GetProxyMap().size() * sizeof(int));
+                add(t->GetProxyDeltas().data(), t->GetProxyDeltas().size() * sizeof(DorvantaSDK::KPoint3));
+                add(t->GetBaseVerts(), size_t(t->GetBaseVerts() ? t->GetBaseVertCount() : 0) * sizeof(DorvantaSDK::KPoint3));
+            }
+            for (DorvantaSDK::KMeshBasesUV2* bases :
+                 {n.GetBases(), n.GetCageBases(), n.GetNeutralCBases(), n.GetNeutralCBases0()}) {
                 DorvantaSDK::KChunkStream c;
                 c.BeginWrite();
                 if (bases) EXPECT_EQ(bases->Write(c), 0);
                 c.EndWrite();
-                state.insert(state.end(), c.GetData(), c.GetData() + c.GetSize());
+                add(c.GetData(), c.GetSize());
             }
             out.states.push_back(state);
         };
