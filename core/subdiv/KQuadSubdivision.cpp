@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/foundation/KAdjQuadList.h"
-#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KFlatVertAdjacency.h"
@@ -50,9 +49,7 @@ template <class T>
 T* Alloc(int n)
 {
     if (n <= 0) return nullptr;
-    T* p = static_cast<T*>(std::malloc(sizeof(T) * (size_t)n));
-    KBlockArray::AdviseLarge(p, sizeof(T) * (size_t)n);
-    return p;
+    return static_cast<T*>(std::malloc(sizeof(T) * (size_t)n));
 }
 
 // New arrays of one export, freed unless installed.
@@ -88,7 +85,6 @@ T* GrowInPlace(T*& slot, int n, bool& ok)
         return nullptr;
     }
     slot = p;
-    KBlockArray::AdviseLarge(p, sizeof(T) * (size_t)n);
     return p;
 }
 
@@ -208,7 +204,6 @@ private:
     {
         if (int* p = scratch ? scratch->Take<int>(n) : nullptr) return p;
         owned.reset(new int[n]);
-        KBlockArray::AdviseLarge(owned.get(), sizeof(int) * n);
         return owned.get();
     }
     int* start = nullptr;
@@ -658,8 +653,6 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
         }
     }
     if (!ok) return false;
-    out.pairs.reserve((size_t)quadCount);
-    KBlockArray::AdviseLarge(out.pairs.data(), sizeof(out.pairs[0]) * (size_t)quadCount);
     out.pairs.resize((size_t)quadCount);
     KMeshFace* const newFaces = out.faces;
     std::pair<int, int>* const newPairs = out.pairs.data();
