@@ -12,6 +12,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KQuadScratch.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivLevelTopo.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -89,9 +90,8 @@ uint64_t Build(const KMesh& base, Kind kind, bool smooth, bool keepOpen, int lev
     return HashLevels(m);
 }
 
-}  // namespace
-
-TEST(SubdivLevelHashesParallel, LevelsAreTheRecordedOnes) {
+// Every case's levels against its recorded hash.
+void ExpectRecordedLevels() {
     const std::unique_ptr<KMesh> grid = Grid(30, false), quadGrid = Grid(30, true), sphere = Sphere();
     struct Case {
         const char* name;
@@ -118,4 +118,29 @@ TEST(SubdivLevelHashesParallel, LevelsAreTheRecordedOnes) {
         const uint64_t got = Build(*c.base, c.kind, c.smooth, c.keepOpen, c.levels);
         EXPECT_EQ(got, c.want) << std::hex << "0x" << got;
     }
+}
+
+}  // namespace
+
+TEST(SubdivLevelHashesParallel, LevelsAreTheRecordedOnes) { ExpectRecordedLevels(); }
+
+// While a hold keeps the last scratch block whatever its size, every step
+// takes the one block a larger step left, full of that step's bytes (here
+// all ones: NaN as floats, -1 as ints): the levels must not see them.
+TEST(SubdivLevelHashesParallel, StepsOnAHeldBlockMakeTheRecordedLevels) {
+    KQuadScratch::Hold hold;
+    const size_t large = KQuadScratch::kKeepBytes + (size_t(4) << 20);
+    void* first = nullptr;
+    {
+        KQuadScratch block(large);
+        first = block.TakeBytes(large);
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0xff, large);
+    }
+    {
+        // The next step, of any size, is given the same block.
+        KQuadScratch block(large / 2);
+        EXPECT_TRUE(block.Holds(first));
+    }
+    ExpectRecordedLevels();
 }
