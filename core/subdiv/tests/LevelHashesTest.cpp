@@ -144,3 +144,42 @@ TEST(SubdivLevelHashesParallel, StepsOnAHeldBlockMakeTheRecordedLevels) {
     }
     ExpectRecordedLevels();
 }
+
+// The coordinates every vertex keeps in its base face (and a cached level's
+// copy of them) after three quad levels, recorded from the walk over the
+// base faces one at a time in face order: a vertex several base faces reach
+// keeps the first one's.
+TEST(SubdivLevelHashesParallel, BarycentricCoordinatesAreTheRecordedOnes) {
+    const std::unique_ptr<KMesh> quadGrid = Grid(30, true), grid = Grid(30, false), sphere = Sphere();
+    struct Case {
+        const char* name;
+        const KMesh* base;
+        bool cached;
+        uint64_t want;
+    } cases[] = {
+        {"split quads", quadGrid.get(), false, 0x14adf472346fb361ull},
+        {"split quads cached", quadGrid.get(), true, 0xeef02873edc7e3dcull},
+        {"triangles", grid.get(), false, 0xc7fe18d8a24401f3ull},
+        {"sphere cached", sphere.get(), true, 0xaaba7b55a4a2178aull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KSubdivMesh m(*c.base);
+        m.InitBarycentric();
+        std::unique_ptr<KQuadLevelTopoCache> caches[3];
+        for (int i = 0; i < 3; ++i) {
+            caches[i].reset(new KQuadLevelTopoCache(i, true, true));
+            ASSERT_TRUE(c.cached ? m.SubdivideQuadsCached(true, false, caches[i].get())
+                                 : m.SubdivideQuads(true, false, nullptr));
+        }
+        Hash h;
+        const int nv = m.GetLevelVertCount(3);
+        h.Add(nv);
+        for (int v = 0; v < nv; ++v) h.Add(&m.GetGlobalBary(v), sizeof(KPoint3));
+        if (c.cached) {
+            ASSERT_GE(caches[2]->GetCoordCount(), nv);
+            for (int v = 0; v < nv; ++v) h.Add(caches[2]->GetCoord(v), sizeof(KPoint3));
+        }
+        EXPECT_EQ(h.h, c.want) << std::hex << "0x" << h.h;
+    }
+}
