@@ -1,9 +1,12 @@
 // Barycentric coordinates of KSubdivMesh: per vertex of every level, its
 // weights inside the base face it descends from.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/foundation/KBlockArray.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KSubdivMesh.h"
 
@@ -91,27 +94,51 @@ void KSubdivMesh::FillBarycentric() {
     m_levelBary = NewZeroed(m_collection->GetSubVertCount());
     if (!m_baseBary || !m_faces || !m_baseChildren) return;
     const int nv = T->GetVertCount();
-    std::vector<unsigned char> marked((size_t)(nv > 0 ? nv : 0), 0);
-    std::vector<int> faces;
-    std::vector<KBaryCorners> coords;
-    for (int b = 0; b < m_faceCount; ++b) {
-        faces.clear();
-        coords.clear();
-        CollectBarycentricFaces(m_faces[b], m_baseChildren[b], T, faces, coords, kIdentity[0], kIdentity[1],
-                                kIdentity[2], 1);
-        for (size_t k = 0; k < faces.size(); ++k) {
-            const KMeshFace* t = GetLevelFace(faces[k], T->GetLevel());
-            for (int j = 0; j < 3; ++j) {
-                int v = t->v[j];
-                if (v < 0 || v >= nv || marked[v]) continue;
-                if (v < m_vertCount)
-                    m_baseBary[v] = coords[k].corner[j];
-                else if (m_levelBary)
-                    m_levelBary[v - m_vertCount] = coords[k].corner[j];
-                marked[v] = 1;
+    if (nv <= 0) return;
+    // A vertex keeps its coordinates in the first base face (in face order)
+    // that reaches it, at its first corner in that face's walk. The base
+    // faces are walked on the worker pool twice: the first walk finds each
+    // vertex's first base face, the second writes each vertex from that
+    // face's walk alone, so no two faces write the same vertex.
+    const auto walk = [&](int begin, int end, auto visit) {
+        std::vector<int> faces;
+        std::vector<KBaryCorners> coords;
+        for (int b = begin; b < end; ++b) {
+            faces.clear();
+            coords.clear();
+            CollectBarycentricFaces(m_faces[b], m_baseChildren[b], T, faces, coords, kIdentity[0], kIdentity[1],
+                                    kIdentity[2], 1);
+            for (size_t k = 0; k < faces.size(); ++k) {
+                const KMeshFace* t = GetLevelFace(faces[k], T->GetLevel());
+                for (int j = 0; j < 3; ++j) {
+                    const int v = t->v[j];
+                    if (v >= 0 && v < nv) visit(b, v, coords[k].corner[j]);
+                }
             }
         }
-    }
+    };
+    // Base faces per range: each walks every face of the finest level below it.
+    const int kBaseGrain = 8;
+    std::vector<int> first((size_t)nv, INT_MAX);
+    KParallelFor(m_faceCount, kBaseGrain, [&](int begin, int end) {
+        walk(begin, end, [&](int b, int v, const KPoint3&) {
+            int seen = __atomic_load_n(&first[(size_t)v], __ATOMIC_RELAXED);
+            while (b < seen &&
+                   !__atomic_compare_exchange_n(&first[(size_t)v], &seen, b, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+            }
+        });
+    });
+    std::vector<unsigned char> marked((size_t)nv, 0);
+    KParallelFor(m_faceCount, kBaseGrain, [&](int begin, int end) {
+        walk(begin, end, [&](int b, int v, const KPoint3& corner) {
+            if (first[(size_t)v] != b || marked[(size_t)v]) return;
+            if (v < m_vertCount)
+                m_baseBary[v] = corner;
+            else if (m_levelBary)
+                m_levelBary[v - m_vertCount] = corner;
+            marked[(size_t)v] = 1;
+        });
+    });
 }
 
 void KSubdivMesh::CollectBarycentricFaces(const KMeshFace& P, const KChildRecord& R, const ISubdivLayer* T,
