@@ -1,5 +1,6 @@
 // Barycentric coordinates of KSubdivMesh: per vertex of every level, its
 // weights inside the base face it descends from.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -97,12 +98,29 @@ void KSubdivMesh::FillBarycentric() {
     if (nv <= 0) return;
     // A vertex keeps its coordinates in the first base face (in face order)
     // that reaches it, at its first corner in that face's walk. The base
-    // faces are walked on the worker pool twice: the first walk finds each
-    // vertex's first base face, the second writes each vertex from that
-    // face's walk alone, so no two faces write the same vertex.
-    const auto walk = [&](int begin, int end, auto visit) {
+    // faces are walked in ranges on the worker pool. The first range to reach
+    // a vertex claims it and writes it; a range that reaches a vertex an
+    // earlier range may still claim notes its first corner there instead, and
+    // those notes go in afterwards, range by range in order, where they come
+    // before the claim.
+    struct Note {
+        int v;
+        KPoint3 corner;
+    };
+    const auto write = [&](int v, const KPoint3& corner) {
+        if (v < m_vertCount)
+            m_baseBary[v] = corner;
+        else if (m_levelBary)
+            m_levelBary[v - m_vertCount] = corner;
+    };
+    // Base faces per range: each walks every face of the finest level below it.
+    const int kBaseGrain = 8;
+    std::vector<int> claim((size_t)nv, INT_MAX);
+    std::vector<std::vector<Note> > notes((size_t)std::max(KParallelRangeCount(m_faceCount, kBaseGrain), 1));
+    KParallelRanges(m_faceCount, kBaseGrain, [&](int r, int begin, int end) {
         std::vector<int> faces;
         std::vector<KBaryCorners> coords;
+        std::vector<Note>& noted = notes[(size_t)r];
         for (int b = begin; b < end; ++b) {
             faces.clear();
             coords.clear();
@@ -112,33 +130,24 @@ void KSubdivMesh::FillBarycentric() {
                 const KMeshFace* t = GetLevelFace(faces[k], T->GetLevel());
                 for (int j = 0; j < 3; ++j) {
                     const int v = t->v[j];
-                    if (v >= 0 && v < nv) visit(b, v, coords[k].corner[j]);
+                    if (v < 0 || v >= nv) continue;
+                    int owner = INT_MAX;
+                    if (__atomic_compare_exchange_n(&claim[(size_t)v], &owner, r, false, __ATOMIC_RELAXED,
+                                                    __ATOMIC_RELAXED))
+                        write(v, coords[k].corner[j]);
+                    else if (r < owner)
+                        noted.push_back(Note{v, coords[k].corner[j]});
                 }
             }
         }
-    };
-    // Base faces per range: each walks every face of the finest level below it.
-    const int kBaseGrain = 8;
-    std::vector<int> first((size_t)nv, INT_MAX);
-    KParallelFor(m_faceCount, kBaseGrain, [&](int begin, int end) {
-        walk(begin, end, [&](int b, int v, const KPoint3&) {
-            int seen = __atomic_load_n(&first[(size_t)v], __ATOMIC_RELAXED);
-            while (b < seen &&
-                   !__atomic_compare_exchange_n(&first[(size_t)v], &seen, b, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+    });
+    // A note's range is lower than the claim's; of several, the lowest range's first note holds.
+    for (size_t r = 0; r < notes.size(); ++r)
+        for (const Note& n : notes[r])
+            if ((int)r < claim[(size_t)n.v]) {
+                write(n.v, n.corner);
+                claim[(size_t)n.v] = (int)r;
             }
-        });
-    });
-    std::vector<unsigned char> marked((size_t)nv, 0);
-    KParallelFor(m_faceCount, kBaseGrain, [&](int begin, int end) {
-        walk(begin, end, [&](int b, int v, const KPoint3& corner) {
-            if (first[(size_t)v] != b || marked[(size_t)v]) return;
-            if (v < m_vertCount)
-                m_baseBary[v] = corner;
-            else if (m_levelBary)
-                m_levelBary[v - m_vertCount] = corner;
-            marked[(size_t)v] = 1;
-        });
-    });
 }
 
 void KSubdivMesh::CollectBarycentricFaces(const KMeshFace& P, const KChildRecord& R, const ISubdivLayer* T,
