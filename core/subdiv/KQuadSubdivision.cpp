@@ -677,10 +677,8 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
             pairs[q] = std::make_pair(2 * q, 2 * q + 1);
         }
     });
-    if (out.baseChildren)
-        std::memcpy(static_cast<void*>(out.baseChildren), childFaces, sizeof(KChildRecord) * (size_t)F0);
-    if (out.levelChildren)
-        std::memcpy(static_cast<void*>(out.levelChildren + d), childFaces, sizeof(KChildRecord) * (size_t)(nF - d));
+    if (out.baseChildren) KParallelCopy(out.baseChildren, childFaces, sizeof(KChildRecord) * (size_t)F0);
+    if (out.levelChildren) KParallelCopy(out.levelChildren + d, childFaces, sizeof(KChildRecord) * (size_t)(nF - d));
     return true;
 }
 
@@ -725,7 +723,9 @@ bool KQuadSubdivision::ExportMesh(KSubdivMesh* S, KQuadLevelTopoCache* cache, bo
     if (bary) {
         // The source level's vertices keep their coordinates; new ones start at zero.
         const int kept = baryBefore ? nV : 0;
-        std::memset(static_cast<void*>(bary + kept), 0, sizeof(KPoint3) * (size_t)(count - kept));
+        KParallelFor(count - kept, kGrain, [&](int b, int e) {
+            std::memset(static_cast<void*>(bary + kept + b), 0, sizeof(KPoint3) * (size_t)(e - b));
+        });
     }
     if (!collection->PushQuadLayer(vertCount - sourceVertCount, 2 * quadCount, std::move(tables.pairs),
                                    EntireQuadSubdivLayer::ExtraList()))
@@ -876,8 +876,7 @@ bool KQuadSubdivision::ExportUVs(KUVSubdivChannel* U, KSubdivMesh* S, bool smoot
     KPoint2* uvs = pending.Take<KPoint2>(count, ok);
     int32_t* triples = pending.Take<int32_t>(3 * (nF + 2 * quadCount), ok);
     if (!ok) return false;
-    if (nF > 0 && U->levelFaceUVs)
-        std::memcpy(triples, U->levelFaceUVs, sizeof(int32_t) * 3 * (size_t)nF);
+    if (nF > 0 && U->levelFaceUVs) KParallelCopy(triples, U->levelFaceUVs, sizeof(int32_t) * 3 * (size_t)nF);
     const KQuad* qs = quads;
     KParallelFor(quadCount, kGrain, [&](int b, int e) {
         for (int q = b; q < e; ++q) {
