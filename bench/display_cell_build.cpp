@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/BenchProcessors.h"
 #include "display/reze/tests/DisplayFixture.h"
@@ -63,9 +64,11 @@ void BM_BuildCells(benchmark::State& state, int kind, int workers)
 int main(int argc, char** argv)
 {
     const int all = Cpus().Count();
+    std::vector<int> workers;
+    for (int k : {1, 2, 4, all})
+        if (k <= all && (workers.empty() || k > workers.back())) workers.push_back(k);
     for (int kind = 0; kind < 2; ++kind)
-        for (int k : {1, 2, 4, all}) {
-            if (k > all || (k == all && k <= 4 && k != 1 && k != 2 && k != 4)) continue;
+        for (int k : workers) {
             const std::string name =
                 std::string("BuildCells/") + kScenes[kind].name + "/workers:" + std::to_string(k);
             benchmark::RegisterBenchmark(name.c_str(), [kind, k, all](benchmark::State& s) {
