@@ -1,6 +1,7 @@
 // Scene documents: capture from the session, the ASCII (MEL) and binary forms, the check and
 // the build back into the session.
 #include "scene/SceneDoc.h"
+#include "scene/SceneChecksum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -683,12 +684,9 @@ namespace {
 
 const char kMagic[8] = {'R', 'E', 'Z', 'E', 'S', 'C', 'N', '1'};
 
-const uint32_t kFnvStart = 2166136261u;
+const uint32_t kFnvStart = kSceneChecksumStart;
 
-uint32_t fnv(const char* p, size_t n, uint32_t h = kFnvStart) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)p[i]) * 16777619u;
-    return h;
-}
+uint32_t fnv(const char* p, size_t n, uint32_t h = kFnvStart) { return sceneChecksum(p, n, h); }
 
 // The bytes of a binary scene. Without a stream they gather in `b`; with one they go out in
 // pieces of about a megabyte (a large plug-in value straight from the document), and the checksum
@@ -720,9 +718,8 @@ struct Out {
     void raw(const char* p, size_t n) {
         if (to && n >= kPiece) {
             send();
-            // The checksum can only run byte after byte (at about a byte a nanosecond it takes as
-            // long as the writes of a large value or longer): it runs on a thread of its own
-            // while the pieces go out.
+            // The checksum (a third of a nanosecond a byte, as long as the writes of a large
+            // value) runs on a thread of its own while the pieces go out.
             uint32_t sum = sent;
             std::thread summing;
             try {
