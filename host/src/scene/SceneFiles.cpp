@@ -738,6 +738,21 @@ struct Out {
         b.append(p, n);
         spill();
     }
+    // Count items of `each` bytes, `put(to, i)` writing item i at `to`: made in place, a piece
+    // at a time (a mesh's arrays are tens of megabytes at a million vertices).
+    template <class Put>
+    void items(size_t count, size_t each, Put put) {
+        const size_t perPiece = std::max<size_t>(1, kPiece / each);
+        for (size_t i = 0; i < count;) {
+            const size_t k = std::min(perPiece, count - i);
+            const size_t at = b.size();
+            b.resize(at + k * each);
+            char* to = &b[at];
+            for (size_t j = 0; j < k; ++j, to += each) put(to, i + j);
+            i += k;
+            spill();
+        }
+    }
     // The checksum of every byte so far.
     uint32_t checksum() const { return fnv(b.data(), b.size(), to ? sent : kFnvStart); }
     void send() {
@@ -828,27 +843,51 @@ struct In {
     }
 };
 
+// Little-endian numbers in place, the file's byte order whatever the machine's.
+void put32(char* to, uint32_t v) {
+    for (int i = 0; i < 4; ++i) to[i] = (char)((v >> (8 * i)) & 0xFF);
+}
+void put64(char* to, double d) {
+    uint64_t x;
+    std::memcpy(&x, &d, 8);
+    for (int i = 0; i < 8; ++i) to[i] = (char)((x >> (8 * i)) & 0xFF);
+}
+uint32_t get32(const char* from) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= (uint32_t)(unsigned char)from[i] << (8 * i);
+    return v;
+}
+double get64(const char* from) {
+    uint64_t x = 0;
+    for (int i = 0; i < 8; ++i) x |= (uint64_t)(unsigned char)from[i] << (8 * i);
+    double d;
+    std::memcpy(&d, &x, 8);
+    return d;
+}
+
+void intsBinary(Out& o, const std::vector<int>& v) {
+    o.u32((uint32_t)v.size());
+    o.items(v.size(), 4, [&](char* to, size_t i) { put32(to, (uint32_t)v[i]); });
+}
+
 void geometryBinary(Out& o, const MeshGeom& g) {
     o.u32((uint32_t)g.points.size());
-    for (auto& p : g.points) {
-        o.f64(p.x);
-        o.f64(p.y);
-        o.f64(p.z);
-    }
-    o.u32((uint32_t)g.counts.size());
-    for (int c : g.counts) o.u32((uint32_t)c);
-    o.u32((uint32_t)g.connects.size());
-    for (int v : g.connects) o.u32((uint32_t)v);
+    o.items(g.points.size(), 24, [&](char* to, size_t i) {
+        put64(to, g.points[i].x);
+        put64(to + 8, g.points[i].y);
+        put64(to + 16, g.points[i].z);
+    });
+    intsBinary(o, g.counts);
+    intsBinary(o, g.connects);
     o.u32((uint32_t)g.uvSets.size());
     for (auto& s : g.uvSets) {
         o.str(s.name);
         o.u32((uint32_t)s.u.size());
-        for (size_t i = 0; i < s.u.size(); ++i) {
-            o.f64(s.u[i]);
-            o.f64(s.v[i]);
-        }
-        o.u32((uint32_t)s.ids.size());
-        for (int id : s.ids) o.u32((uint32_t)id);
+        o.items(s.u.size(), 16, [&](char* to, size_t i) {
+            put64(to, s.u[i]);
+            put64(to + 8, s.v[i]);
+        });
+        intsBinary(o, s.ids);
     }
     o.u32((uint32_t)(int32_t)g.currentUV);
     o.u32((uint32_t)g.colorSets.size());
@@ -857,10 +896,14 @@ void geometryBinary(Out& o, const MeshGeom& g) {
         o.u32((uint32_t)s.representation);
         o.u8(s.clamped ? 1 : 0);
         o.u32((uint32_t)s.colors.size());
-        for (auto& c : s.colors)
-            for (float x : {c.r, c.g, c.b, c.a}) o.f64(x);
-        o.u32((uint32_t)s.ids.size());
-        for (int id : s.ids) o.u32((uint32_t)id);
+        o.items(s.colors.size(), 32, [&](char* to, size_t i) {
+            const MColor& c = s.colors[i];
+            put64(to, c.r);
+            put64(to + 8, c.g);
+            put64(to + 16, c.b);
+            put64(to + 24, c.a);
+        });
+        intsBinary(o, s.ids);
     }
     o.u32((uint32_t)(int32_t)g.currentColor);
 }
@@ -869,19 +912,23 @@ bool geometryOk(const MeshGeom& g);
 
 bool geometryFromBinary(In& in, MeshGeom& g) {
     uint32_t n;
+    // A count's items are all there (In::count), so they are taken without a check each.
     if (!in.count(n, 24)) return false;
     g.points.resize(n);
-    for (auto& p : g.points)
-        if (!in.f64(p.x) || !in.f64(p.y) || !in.f64(p.z)) return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const char* from = in.b.data() + in.p + 24 * (size_t)i;
+        g.points[i].x = get64(from);
+        g.points[i].y = get64(from + 8);
+        g.points[i].z = get64(from + 16);
+    }
+    in.p += 24 * (size_t)n;
     auto ints = [&](std::vector<int>& v) {
         uint32_t k;
         if (!in.count(k, 4)) return false;
         v.resize(k);
-        for (int& x : v) {
-            uint32_t u;
-            if (!in.u32(u)) return false;
-            x = (int)(int32_t)u;
-        }
+        const char* from = in.b.data() + in.p;
+        for (uint32_t i = 0; i < k; ++i) v[i] = (int)(int32_t)get32(from + 4 * (size_t)i);
+        in.p += 4 * (size_t)k;
         return true;
     };
     if (!ints(g.counts) || !ints(g.connects)) return false;
@@ -892,12 +939,12 @@ bool geometryFromBinary(In& in, MeshGeom& g) {
         if (!in.str(s.name) || !in.count(k, 16)) return false;
         s.u.resize(k);
         s.v.resize(k);
+        const char* from = in.b.data() + in.p;
         for (uint32_t i = 0; i < k; ++i) {
-            double a, b;
-            if (!in.f64(a) || !in.f64(b)) return false;
-            s.u[i] = (float)a;
-            s.v[i] = (float)b;
+            s.u[i] = (float)get64(from + 16 * (size_t)i);
+            s.v[i] = (float)get64(from + 16 * (size_t)i + 8);
         }
+        in.p += 16 * (size_t)k;
         if (!ints(s.ids)) return false;
     }
     uint32_t cur;
