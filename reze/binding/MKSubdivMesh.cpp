@@ -34,8 +34,9 @@ MKSubdivMesh::~MKSubdivMesh()
 
 void MKSubdivMesh::ReadHostMesh(const MObject& hostMesh, MKPoly2Faces* poly2Faces)
 {
-    MKHostTriangles triangles;
-    const bool read = triangles.Read(hostMesh);
+    MKHostTriangles own;
+    bool read = false;
+    const MKHostTriangles& triangles = MKHostTriangles::Shared(hostMesh, own, read);
     triangles.Report("MKSubdivMesh");
     if (!read) return;
     if (poly2Faces) poly2Faces->assign(triangles.PolygonCount(), std::vector<int32_t>());
@@ -66,8 +67,16 @@ void MKSubdivMesh::ReadHostMesh(const MObject& hostMesh, MKPoly2Faces* poly2Face
         for (int e = 0; e < 3; ++e)
             if (!(flags & (1u << e))) flags |= static_cast<uint8_t>(KMeshFace::kDiag0 << e);
         m_faces[t] = KMeshFace(c[0], c[1], c[2], t, flags);
-        if (poly2Faces) (*poly2Faces)[triangles.PolygonOf(t)].push_back(t);
     }
+    // A polygon's triangles follow one another: each list is made once, at its size.
+    if (poly2Faces)
+        for (int t = 0; t < f;) {
+            int end = t + 1;
+            while (end < f && triangles.PolygonOf(end) == triangles.PolygonOf(t)) ++end;
+            std::vector<int32_t>& list = (*poly2Faces)[triangles.PolygonOf(t)];
+            list.reserve(list.size() + static_cast<size_t>(end - t));
+            for (; t < end; ++t) list.push_back(t);
+        }
 
     if (!poly2Faces || !m_baseBary) return;
     // Corner labels: a vertex keeps the axis of the first corner that meets it.

@@ -44,8 +44,10 @@ void MUVSubdivChannel::ReadHostSet(int setIndex, const MObject& hostMesh)
     }
     m_name = names[setIndex];
 
-    MKHostTriangles triangles;
-    if (!triangles.Read(hostMesh)) return;
+    MKHostTriangles own;
+    bool read = false;
+    const MKHostTriangles& triangles = MKHostTriangles::Shared(hostMesh, own, read);
+    if (!read) return;
     MIntArray uvCounts, uvIds;
     MFloatArray u, v;
     fn.getAssignedUVs(uvCounts, uvIds, &m_name);

@@ -31,6 +31,14 @@ int colorIndex(const MeshGeom& g, const MString* set) {
     return g.findColorSet(set->str());
 }
 
+// Each polygon's triangle count into `counts`; their sum.
+size_t countTriangles(const MeshGeom& g, std::vector<int>& counts) {
+    counts.resize(g.counts.size());
+    size_t total = 0;
+    for (int p = 0; p < g.numPolygons(); ++p) total += size_t(counts[p] = g.numTriangles(p));
+    return total;
+}
+
 std::string freshName(const std::string& want, const std::function<bool(const std::string&)>& taken) {
     if (!taken(want)) return want;
     for (int i = 1;; ++i) {
@@ -221,15 +229,19 @@ MStatus MFnMesh::getEdgeVertices(int e, int out[2]) const {
 
 MStatus MFnMesh::getTriangles(MIntArray& triangleCounts, MIntArray& triangleVertices) const {
     GEOM_READ
-    triangleCounts.clear();
-    triangleVertices.clear();
+    // Sized first and filled in place: a million polygons' triangles are read several times
+    // over by a plug-in's first evaluation.
+    std::vector<int>& counts = triangleCounts.vec();
+    std::vector<int>& verts = triangleVertices.vec();
+    const size_t total = countTriangles(*g, counts);
+    verts.resize(3 * total);
+    int* to = verts.data();
     for (int p = 0; p < g->numPolygons(); ++p) {
-        int n = g->numTriangles(p);
-        triangleCounts.append(n);
-        for (int k = 0; k < n; ++k) {
-            int t[3];
-            g->triangleVertices(p, k, t);
-            for (int c : t) triangleVertices.append(c);
+        const int* l = g->loop(p);
+        for (int k = 0; k < counts[p]; ++k, to += 3) {
+            to[0] = l[0];
+            to[1] = l[k + 1];
+            to[2] = l[k + 2];
         }
     }
     return MStatus::kSuccess;
@@ -237,17 +249,16 @@ MStatus MFnMesh::getTriangles(MIntArray& triangleCounts, MIntArray& triangleVert
 
 MStatus MFnMesh::getTriangleOffsets(MIntArray& triangleCounts, MIntArray& triangleIndices) const {
     GEOM_READ
-    triangleCounts.clear();
-    triangleIndices.clear();
-    for (int p = 0; p < g->numPolygons(); ++p) {
-        int n = g->numTriangles(p);
-        triangleCounts.append(n);
-        for (int k = 0; k < n; ++k) {
+    std::vector<int>& counts = triangleCounts.vec();
+    std::vector<int>& indices = triangleIndices.vec();
+    indices.resize(3 * countTriangles(*g, counts));
+    int* to = indices.data();
+    for (int p = 0; p < g->numPolygons(); ++p)
+        for (int k = 0; k < counts[p]; ++k, to += 3) {
             int c[3];
             MeshGeom::triangleCorners(k, c);
-            for (int x : c) triangleIndices.append(g->offsets[p] + x);
+            for (int x = 0; x < 3; ++x) to[x] = g->offsets[p] + c[x];
         }
-    }
     return MStatus::kSuccess;
 }
 
@@ -567,16 +578,19 @@ MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MSt
     GEOM_READ
     int i = uvIndex(*g, set);
     if (i < 0) return MStatus::kInvalidParameter;
-    uvCounts.clear();
-    uvIds.clear();
     const reze::UVSet& s = g->uvSets[i];
+    std::vector<int>& counts = uvCounts.vec();
+    std::vector<int>& out = uvIds.vec();
+    counts.resize(g->counts.size());
+    out.resize(g->connects.size());
+    size_t n = 0;
     for (int p = 0; p < g->numPolygons(); ++p) {
         const int* ids = s.ids.data() + g->offsets[p];
         bool all = std::all_of(ids, ids + g->counts[p], [](int x) { return x >= 0; });
-        uvCounts.append(all ? g->counts[p] : 0);
-        if (all)
-            for (int j = 0; j < g->counts[p]; ++j) uvIds.append(ids[j]);
+        counts[p] = all ? g->counts[p] : 0;
+        if (all) n = size_t(std::copy(ids, ids + g->counts[p], out.data() + n) - out.data());
     }
+    out.resize(n);
     return MStatus::kSuccess;
 }
 
