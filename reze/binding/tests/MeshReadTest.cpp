@@ -1,10 +1,14 @@
 // Host meshes read into core triangles: face ids, edge bits, the polygon map
 // and corner labels, and what the readers do with meshes they cannot take whole.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKMesh.h"
 #include "reze/binding/MKSubdivMesh.h"
+#include "reze/binding/MKColorDelta.h"
+#include "reze/binding/MUVSubdivChannel.h"
 #include "reze/binding/tests/BindingFixtures.h"
 
 using DorvantaSDK::KMeshFace;
@@ -174,4 +178,71 @@ TEST_F(MeshReadTest, TriangleCountsPastTheLimitAreRefused)
     EXPECT_TRUE(MKHostTriangles::Fits(MKHostTriangles::kMaxTriangles));
     EXPECT_FALSE(MKHostTriangles::Fits(MKHostTriangles::kMaxTriangles + 1));
     EXPECT_EQ(int64_t(1) << 24, MKHostTriangles::kMaxTriangles);
+}
+
+// A node's set-up reads the mesh, its UV sets and its colours from one table while a scope is
+// open: each reader gives what it gives alone, with its own warning, from a mesh with a left-out
+// triangle and a polygon long enough for the sorted search; a mesh other than the scope's is
+// read for itself.
+TEST_F(MeshReadTest, ReadersInAScopeShareOneTableAndReadTheSame)
+{
+    Polygons p = QuadTrianglePentagon();
+    p.counts.push_back(4);                   // fan (0 1 1) (0 1 2): the first is left out
+    for (int v : {0, 1, 1, 2}) p.loops.push_back(v);
+    const int ring = 40;                     // one polygon of 40 corners on new vertices
+    for (int i = 0; i < ring; ++i) {
+        p.xyz.push_back(std::cos(i * 0.157f));
+        p.xyz.push_back(std::sin(i * 0.157f));
+        p.xyz.push_back(2.0f);
+        p.loops.push_back(11 + (i * 7) % ring);   // the loop's order is not the vertices'
+    }
+    p.counts.push_back(ring);
+    MObject mesh = MakeMesh(p);
+    ASSERT_FALSE(mesh.isNull());
+    AddVertexUVs(mesh, "map1", 1.0f, {1});
+    MObject other = MakeMesh(QuadTrianglePentagon());
+
+    struct Read {
+        MKPoly2Faces map;
+        std::vector<int> faces, flags, uvs, colorFaces;
+        int otherFaces = 0;
+    };
+    auto read = [&](bool scoped) {
+        Read r;
+        std::unique_ptr<MKHostTriangles::Scope> scope(scoped ? new MKHostTriangles::Scope(mesh) : nullptr);
+        MKSubdivMesh m(mesh, r.map);
+        for (int t = 0; t < m.GetFaceCount(); ++t) {
+            const KMeshFace* f = m.GetFace(t);
+            r.faces.insert(r.faces.end(), {f->v[0], f->v[1], f->v[2], f->id});
+            r.flags.push_back(f->flags);
+        }
+        MUVSubdivChannel uv(0, mesh);
+        for (int t = 0; t < uv.GetLevelFaceCount(0); ++t) {
+            const int32_t* ids = uv.GetFaceUVIndices(t);
+            r.uvs.insert(r.uvs.end(), ids, ids + 3);
+        }
+        MKColorDelta colors(nullptr, mesh);
+        for (int t = 0; t < m.GetFaceCount(); ++t) {
+            const KMeshFace& f = colors.GetFaceArray()[t];
+            r.colorFaces.insert(r.colorFaces.end(), {f.v[0], f.v[1], f.v[2]});
+        }
+        r.otherFaces = MKSubdivMesh(other).GetFaceCount();
+        return r;
+    };
+    const Read alone = read(false);
+    ASSERT_EQ(6 + 1 + (ring - 2), static_cast<int>(alone.flags.size()));
+    ASSERT_EQ(alone.flags.size() * 3, alone.uvs.size());
+    const Read shared = read(true);
+    EXPECT_EQ(alone.map, shared.map);
+    EXPECT_EQ(alone.faces, shared.faces);
+    EXPECT_EQ(alone.flags, shared.flags);
+    EXPECT_EQ(alone.uvs, shared.uvs);
+    EXPECT_EQ(alone.colorFaces, shared.colorFaces);
+    EXPECT_EQ(6, shared.otherFaces);
+    // Each reader warns as it did alone, in both reads (the other mesh's reads warn of nothing).
+    const std::vector<std::string> warnings = Lines(reze::testing::Line::kWarning);
+    for (const char* reader : {"MKSubdivMesh", "MKColorDelta"})
+        EXPECT_EQ(2, std::count(warnings.begin(), warnings.end(),
+                                std::string(reader) + ": 1 triangles that repeat a vertex were left out."))
+            << reader;
 }
