@@ -6,8 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <sstream>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 #include <reze/MSceneMessage.h>
@@ -120,6 +125,13 @@ public:
             if (r >= 0 || !retry(r)) return r;
         }
     }
+    // The same from a place in the file (an aligned one while direct); threads may read at once.
+    ssize_t readAt(char* p, size_t n, size_t at) {
+        for (;;) {
+            const ssize_t r = ::pread(fd_, p, n, off_t(at));
+            if (r >= 0 || !retry(r)) return r;
+        }
+    }
 
 private:
     // A call worth making again: interrupted, or refused as a direct one (the file system takes no
@@ -127,11 +139,13 @@ private:
     bool retry(ssize_t r) {
         if (r == 0) return false;
         if (errno == EINTR) return true;
-        return errno == EINVAL && direct_ && buffered();
+        std::lock_guard<std::mutex> l(m_);
+        return errno == EINVAL && (!direct_ || buffered());
     }
 
     int fd_ = -1;
     bool direct_ = false;
+    std::mutex m_;
 };
 
 // A buffer aligned for direct transfers.
@@ -179,6 +193,58 @@ bool readFile(const std::string& path, std::string& out, const std::function<voi
         out.append(piece.p, std::min(size_t(n), size_t(size) - out.size()));
         if (arrived) arrived(out.size());
     }
+    return true;
+}
+
+// A binary scene file's bytes, read by several threads at once straight into the page-aligned
+// room (around the page cache where the file system allows it): at hundreds of megabytes the
+// reading and the first touch of the fresh pages were a single thread's for half a second. Pieces
+// are handed out in order, and `arrived` hears of the bytes there from the front, in order, on
+// one thread at a time. A file that shrank while it was read holds what was read up to its first
+// short piece; bytes of one that grew are left out. False when the file cannot be read.
+bool readSceneBytes(const std::string& path, size_t size, SceneBytes& into,
+                    const std::function<void(size_t)>& arrived) {
+    SceneBytes* bytes = &into;
+    DirectFile file;
+    if (!bytes->ok() || !file.open(path, O_RDONLY)) return false;
+    const size_t kPiece = size_t(4) << 20;
+    const size_t pieces = (size + kPiece - 1) / kPiece;
+    std::vector<ssize_t> got(pieces, -2);   // -2: not read yet
+    std::atomic<size_t> next{0};
+    std::mutex m;
+    size_t front = 0;        // pieces read from the front
+    bool failed = false;
+    auto work = [&] {
+        for (size_t i; (i = next++) < pieces;) {
+            const size_t at = i * kPiece;
+            const size_t n = std::min(kPiece, bytes->room() - at);
+            const ssize_t r = file.readAt(bytes->data() + at, n, at);
+            std::lock_guard<std::mutex> l(m);
+            got[i] = r;
+            if (r < 0) failed = true;
+            const size_t before = front;
+            while (front < pieces && got[front] == ssize_t(std::min(kPiece, bytes->room() - front * kPiece))) ++front;
+            if (arrived && front > before) arrived(std::min(size, front * kPiece));
+        }
+    };
+    std::vector<std::thread> helpers;
+    const unsigned wanted = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()) / 2, 4);
+    for (unsigned t = 1; t < wanted && t < pieces; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (auto& h : helpers) h.join();
+    if (failed) return false;
+    size_t read = 0;
+    for (size_t i = 0; i < pieces; ++i) {
+        read += size_t(got[i]);
+        if (size_t(got[i]) < std::min(kPiece, bytes->room() - i * kPiece)) break;
+    }
+    bytes->setSize(std::min(read, size));
     return true;
 }
 
@@ -261,33 +327,61 @@ bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>
 
 // Reads a scene file of either form (told by its first bytes) and checks it whole. A binary
 // file's checksum is taken beside the reading, the parse and the check.
+// The size of a plain file whose first bytes are a binary scene's; 0 for anything else.
+size_t binarySceneSize(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return 0;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size < 8 || size > SIZE_MAX / 2) return 0;
+    char magic[8];
+    std::ifstream in(path, std::ios::binary);
+    return in.read(magic, 8) && std::memcmp(magic, "REZESCN1", 8) == 0 ? size_t(size) : 0;
+}
+
 bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& err) {
-    auto bytes = std::make_shared<std::string>();
+    std::shared_ptr<SceneBytes> bytes;
     std::unique_ptr<BinaryChecksumFollower> sum;
-    bool told = false;
-    auto arrived = [&](size_t n) {
-        if (!told && n >= 8) {
-            told = true;
-            if (bytes->compare(0, 8, "REZESCN1") == 0)
-                sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->capacity()));
+    if (const size_t size = binarySceneSize(path)) {
+        bytes = std::make_shared<SceneBytes>(size);
+        if (bytes->ok()) sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->room()));
+        if (!sum || !readSceneBytes(path, size, *bytes, [&](size_t n) { sum->arrived(n); })) {
+            err = "cannot open " + path;
+            return false;
         }
-        if (sum) sum->arrived(n);
-    };
-    if (!readFile(path, *bytes, arrived)) {
-        err = "cannot open " + path;
-        return false;
+    } else {
+        std::string text;
+        if (!readFile(path, text)) {
+            err = "cannot open " + path;
+            return false;
+        }
+        if (text.compare(0, 8, "REZESCN1") != 0) {
+            if (!readAscii(text, doc, err)) return false;
+        } else {
+            // A binary scene from other than a plain file (a pipe, say).
+            bytes = std::make_shared<SceneBytes>(text.size());
+            if (!bytes->ok()) {
+                err = "cannot open " + path;
+                return false;
+            }
+            std::memcpy(bytes->data(), text.data(), text.size());
+            bytes->setSize(text.size());
+            std::string().swap(text);
+            sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->room()));
+            sum->arrived(bytes->size());
+        }
     }
-    const bool binary = bytes->compare(0, 8, "REZESCN1") == 0;
-    if (binary && !sum) sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->size()));
-    bool ok = binary ? readBinaryInPlace(bytes, doc, err) : readAscii(*bytes, doc, err);
-    if (!binary) bytes.reset();
-    // Damage anywhere in a binary file is told as such, whatever the parse found, and before the
-    // check hands any plug-in value to its plug-in: no plug-in reads bytes of a damaged file.
-    if (binary && bytes->size() >= 8 + 5) {
-        std::string damaged;
-        if (!sum->check(bytes->size(), damaged)) {
-            err = damaged;
-            ok = false;
+    bool ok = true;
+    if (bytes) {
+        ok = readBinaryInPlace(bytes, doc, err);
+        // Damage anywhere in a binary file is told as such, whatever the parse found, and before
+        // the check hands any plug-in value to its plug-in: no plug-in reads bytes of a damaged
+        // file.
+        if (bytes->size() >= 8 + 5) {
+            std::string damaged;
+            if (!sum->check(bytes->size(), damaged)) {
+                err = damaged;
+                ok = false;
+            }
         }
     }
     ok = ok && checkScene(doc, import, err);

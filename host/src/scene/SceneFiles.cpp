@@ -802,7 +802,7 @@ bool sourceBinary(Out& o, const SceneValue& v) {
 
 // Every read checks what is left before it takes anything.
 struct In {
-    const std::string& b;
+    const char* b;
     size_t p;
     size_t end;
     std::string& err;
@@ -831,7 +831,7 @@ struct In {
     bool str(std::string& s) {
         uint32_t n;
         if (!u32(n) || !need(n)) return false;
-        s.assign(b, p, n);
+        s.assign(b + p, n);
         p += n;
         return true;
     }
@@ -916,7 +916,7 @@ bool geometryFromBinary(In& in, MeshGeom& g) {
     if (!in.count(n, 24)) return false;
     g.points.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
-        const char* from = in.b.data() + in.p + 24 * (size_t)i;
+        const char* from = in.b + in.p + 24 * (size_t)i;
         g.points[i].x = get64(from);
         g.points[i].y = get64(from + 8);
         g.points[i].z = get64(from + 16);
@@ -926,7 +926,7 @@ bool geometryFromBinary(In& in, MeshGeom& g) {
         uint32_t k;
         if (!in.count(k, 4)) return false;
         v.resize(k);
-        const char* from = in.b.data() + in.p;
+        const char* from = in.b + in.p;
         for (uint32_t i = 0; i < k; ++i) v[i] = (int)(int32_t)get32(from + 4 * (size_t)i);
         in.p += 4 * (size_t)k;
         return true;
@@ -939,7 +939,7 @@ bool geometryFromBinary(In& in, MeshGeom& g) {
         if (!in.str(s.name) || !in.count(k, 16)) return false;
         s.u.resize(k);
         s.v.resize(k);
-        const char* from = in.b.data() + in.p;
+        const char* from = in.b + in.p;
         for (uint32_t i = 0; i < k; ++i) {
             s.u[i] = (float)get64(from + 16 * (size_t)i);
             s.v[i] = (float)get64(from + 16 * (size_t)i + 8);
@@ -1077,8 +1077,8 @@ namespace {
 
 const char* kDamaged = "the file is damaged (its checksum does not match)";
 
-bool binaryFramed(const std::string& b, std::string& err) {
-    if (b.size() < 8 + 5 || std::memcmp(b.data(), kMagic, 8) != 0) {
+bool binaryFramed(const char* b, size_t size, std::string& err) {
+    if (size < 8 + 5 || std::memcmp(b, kMagic, 8) != 0) {
         err = "not a binary scene file";
         return false;
     }
@@ -1094,23 +1094,38 @@ bool binarySumMatches(const char* b, size_t size, uint32_t sum) {
 
 // The records of a framed binary scene. With `file` (the same bytes, shared) a plug-in value's
 // payload stays where it lies in them; without, it is copied into the document.
-bool parseBinary(const std::string& b, const std::shared_ptr<const std::string>& file, SceneDoc& doc, std::string& err);
+bool parseBinary(const char* b, size_t size, const std::shared_ptr<const SceneBytes>& file, SceneDoc& doc,
+                 std::string& err);
 
 }  // namespace
 
 bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
-    if (!binaryFramed(b, err)) return false;
+    if (!binaryFramed(b.data(), b.size(), err)) return false;
     // The checksum covers everything before it, so damage anywhere is caught first.
     if (!binarySumMatches(b.data(), b.size(), binarySceneChecksum(b.data(), b.size() - 4))) {
         err = kDamaged;
         return false;
     }
-    return parseBinary(b, nullptr, doc, err);
+    return parseBinary(b.data(), b.size(), nullptr, doc, err);
 }
 
-bool readBinaryInPlace(const std::shared_ptr<const std::string>& bytes, SceneDoc& doc, std::string& err) {
-    return binaryFramed(*bytes, err) && parseBinary(*bytes, bytes, doc, err);
+bool readBinaryInPlace(const std::shared_ptr<const SceneBytes>& bytes, SceneDoc& doc, std::string& err) {
+    return binaryFramed(bytes->data(), bytes->size(), err) &&
+           parseBinary(bytes->data(), bytes->size(), bytes, doc, err);
 }
+
+SceneBytes::SceneBytes(size_t room) {
+    // Aligned to the page, so that the disk can put a file's bytes straight here; a large block
+    // is mapped by the allocator, its pages touched only as the bytes come.
+    const size_t kPage = 4096;
+    room_ = (room + kPage - 1) / kPage * kPage;
+    if (room_ == 0 || posix_memalign(reinterpret_cast<void**>(&data_), kPage, room_) != 0) {
+        data_ = nullptr;
+        room_ = 0;
+    }
+}
+
+SceneBytes::~SceneBytes() { std::free(data_); }
 
 struct BinaryChecksumFollower::State {
     const char* data;
@@ -1203,8 +1218,9 @@ bool BinaryChecksumFollower::check(size_t size, std::string& err) {
 
 namespace {
 
-bool parseBinary(const std::string& b, const std::shared_ptr<const std::string>& file, SceneDoc& doc, std::string& err) {
-    In in{b, 8, b.size() - 5, err};
+bool parseBinary(const char* b, size_t size, const std::shared_ptr<const SceneBytes>& file, SceneDoc& doc,
+                 std::string& err) {
+    In in{b, 8, size - 5, err};
     SceneNode* cur = nullptr;
     while (in.p < in.end) {
         unsigned tag;
