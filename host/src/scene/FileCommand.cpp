@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -106,45 +108,51 @@ public:
 #endif
         return true;
     }
-    // All n bytes (an aligned buffer and count while direct); false on a failure.
-    bool write(const char* p, size_t n) {
-        while (n > 0) {
-            const ssize_t w = ::write(fd_, p, n);
-            if (w <= 0 && !retry(w)) return false;
-            if (w <= 0) continue;
-            p += w;
-            n -= size_t(w);
-        }
-        return true;
-    }
     // Up to n bytes (an aligned buffer and count while direct): the count read, 0 at the end,
     // -1 on a failure.
     ssize_t read(char* p, size_t n) {
         for (;;) {
+            const bool wasDirect = direct_;
             const ssize_t r = ::read(fd_, p, n);
-            if (r >= 0 || !retry(r)) return r;
+            if (r >= 0 || !retry(r, wasDirect)) return r;
         }
+    }
+    // All n bytes at a place in the file (aligned while direct); threads may write at once.
+    bool writeAt(const char* p, size_t n, size_t at) {
+        while (n > 0) {
+            const bool wasDirect = direct_;
+            const ssize_t w = ::pwrite(fd_, p, n, off_t(at));
+            if (w <= 0 && !retry(w, wasDirect)) return false;
+            if (w <= 0) continue;
+            p += w;
+            at += size_t(w);
+            n -= size_t(w);
+        }
+        return true;
     }
     // The same from a place in the file (an aligned one while direct); threads may read at once.
     ssize_t readAt(char* p, size_t n, size_t at) {
         for (;;) {
+            const bool wasDirect = direct_;
             const ssize_t r = ::pread(fd_, p, n, off_t(at));
-            if (r >= 0 || !retry(r)) return r;
+            if (r >= 0 || !retry(r, wasDirect)) return r;
         }
     }
 
 private:
     // A call worth making again: interrupted, or refused as a direct one (the file system takes no
-    // direct transfer of this kind after all).
-    bool retry(ssize_t r) {
+    // direct transfer of this kind after all; another thread may have left direct transfers
+    // already).
+    bool retry(ssize_t r, bool wasDirect) {
         if (r == 0) return false;
         if (errno == EINTR) return true;
+        if (errno != EINVAL || !wasDirect) return false;
         std::lock_guard<std::mutex> l(m_);
-        return errno == EINVAL && (!direct_ || buffered());
+        return buffered();
     }
 
     int fd_ = -1;
-    bool direct_ = false;
+    std::atomic<bool> direct_{false};
     std::mutex m_;
 };
 
@@ -248,15 +256,32 @@ bool readSceneBytes(const std::string& path, size_t size, SceneBytes& into,
     return true;
 }
 
-// The bytes of a file written in pieces of a megabyte (as found fastest) from an aligned buffer,
-// around the page cache where the file system allows it.
+// The bytes of a file written in pieces of a megabyte (as found fastest) from aligned buffers,
+// around the page cache where the file system allows it. Full pieces go to the file on a few
+// threads of their own, each at its place, while the next ones fill: one write at a time kept the
+// disk waiting between them (a large scene's save was half writes).
 class FileSink : public std::streambuf {
 public:
-    FileSink() : buffer_(kBuffer) {}
+    FileSink() {
+        for (int i = 0; i < kSlots; ++i) {
+            slots_.emplace_back(new AlignedBuffer(kBuffer));
+            if (!slots_.back()->p) slots_.clear();
+            if (slots_.empty()) break;
+            free_.push_back(i);
+        }
+    }
+    ~FileSink() override { stop(); }
 
     bool open(const std::string& path) {
-        if (!buffer_.p || !file_.open(path, O_WRONLY | O_CREAT | O_TRUNC)) return false;
-        setp(buffer_.p, buffer_.p + kBuffer);
+        if (slots_.empty() || !file_.open(path, O_WRONLY | O_CREAT | O_TRUNC)) return false;
+        for (int t = 0; t < kWriters; ++t) {
+            try {
+                writers_.emplace_back([this] { writeQueued(); });
+            } catch (const std::system_error&) {
+                break;   // fewer writers (none: each piece is written as it fills)
+            }
+        }
+        take();
         return true;
     }
 
@@ -264,8 +289,11 @@ public:
     bool finish() {
         const size_t left = size_t(pptr() - pbase());
         const size_t whole = file_.direct() ? left / DirectFile::kAlign * DirectFile::kAlign : left;
-        bool ok = !failed_ && file_.write(buffer_.p, whole);
-        if (ok && whole < left) ok = file_.buffered() && file_.write(buffer_.p + whole, left - whole);
+        if (whole) send(current_, whole);
+        stop();
+        bool ok = !failed_;
+        if (ok && whole < left)
+            ok = file_.buffered() && file_.writeAt(slots_[current_]->p + whole, left - whole, at_);
         return file_.close() && ok;
     }
 
@@ -293,16 +321,77 @@ protected:
 
 private:
     static const size_t kBuffer = size_t(1) << 20;
+    static const int kSlots = 8, kWriters = 3;
+    struct Piece {
+        int slot;
+        size_t at, size;
+    };
 
     bool flushFull() {
-        if (failed_ || !file_.write(buffer_.p, size_t(pptr() - pbase()))) return failed_ = true, false;
-        setp(buffer_.p, buffer_.p + kBuffer);
-        return true;
+        if (failed_) return false;
+        send(current_, size_t(pptr() - pbase()));
+        take();
+        return !failed_;
+    }
+    // Hands the slot's first n bytes to the writers (or writes them now without any).
+    void send(int slot, size_t n) {
+        const Piece piece{slot, at_, n};
+        at_ += n;
+        if (writers_.empty()) {
+            if (!file_.writeAt(slots_[slot]->p, n, piece.at)) failed_ = true;
+            std::lock_guard<std::mutex> l(m_);
+            free_.push_back(slot);
+            return;
+        }
+        std::lock_guard<std::mutex> l(m_);
+        queue_.push_back(piece);
+        cv_.notify_all();
+    }
+    // The next free slot to fill.
+    void take() {
+        std::unique_lock<std::mutex> l(m_);
+        cv_.wait(l, [this] { return !free_.empty(); });
+        current_ = free_.back();
+        free_.pop_back();
+        setp(slots_[current_]->p, slots_[current_]->p + kBuffer);
+    }
+    void writeQueued() {
+        std::unique_lock<std::mutex> l(m_);
+        for (;;) {
+            cv_.wait(l, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            const Piece piece = queue_.front();
+            queue_.pop_front();
+            l.unlock();
+            const bool ok = failed_ || file_.writeAt(slots_[piece.slot]->p, piece.size, piece.at);
+            l.lock();
+            if (!ok) failed_ = true;
+            free_.push_back(piece.slot);
+            cv_.notify_all();
+        }
+    }
+    // Waits for every piece handed out and ends the writers.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        for (auto& w : writers_) w.join();
+        writers_.clear();
     }
 
     DirectFile file_;
-    AlignedBuffer buffer_;
-    bool failed_ = false;
+    std::vector<std::unique_ptr<AlignedBuffer>> slots_;
+    int current_ = 0;
+    size_t at_ = 0;   // where the slot being filled goes in the file
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Piece> queue_;
+    std::vector<int> free_;
+    std::vector<std::thread> writers_;
+    bool stopping_ = false;
+    std::atomic<bool> failed_{false};
 };
 
 // Writes beside the target and renames, so a failed write never leaves half a file behind.
