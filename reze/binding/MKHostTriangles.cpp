@@ -11,17 +11,10 @@
 #include <reze/MIntArray.h>
 #include <reze/MPointArray.h>
 
-namespace {
-
-// Loops longer than this are searched through a sorted copy, so that a
-// polygon of many vertices costs n log n instead of n squared.
-const int kLinearSearchLimit = 32;
-
-}  // namespace
-
 void MKHostTriangles::Clear()
 {
     m_vertexCount = 0;
+    m_longestLoop = 0;
     m_loops.clear();
     m_loopStart.clear();
     m_loopLength.clear();
@@ -63,6 +56,7 @@ bool MKHostTriangles::Read(const MObject& mesh)
         }
         m_loopStart[p] = static_cast<int>(start);
         m_loopLength[p] = n;
+        m_longestLoop = std::max(m_longestLoop, n);
         start += n;
     }
 

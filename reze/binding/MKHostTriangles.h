@@ -73,6 +73,13 @@ public:
     // The place of vertex v in the polygon's loop, the last when it occurs
     // more than once; -1 when it does not occur.
     int LastPlaceInLoop(int polygon, int v) const;
+    // Whether BoundaryFlags and LastPlaceInLoop only read the table (no loop
+    // is long enough for the sorted search), so that threads may call them at
+    // once.
+    bool ReadOnlySearches() const { return m_longestLoop <= kLinearSearchLimit; }
+    // Loops longer than this are searched through a sorted copy, so that a
+    // polygon of many vertices costs n log n instead of n squared.
+    static const int kLinearSearchLimit = 32;
 
     // Reads the object-space positions of the first count vertices as
     // floats. A coordinate that is not finite (or does not fit a float) is
@@ -94,6 +101,7 @@ private:
     void Clear();
 
     int m_vertexCount = 0;
+    int m_longestLoop = 0;
     std::vector<int> m_loops;
     std::vector<int> m_loopStart;
     std::vector<int> m_loopLength;

@@ -1,11 +1,19 @@
 // MKSubdivMesh: construction and reading a host mesh into the base level.
 #include "reze/binding/MKSubdivMesh.h"
 
+#include "core/foundation/KParallelFor.h"
 #include "reze/binding/MKHostTriangles.h"
 
 using DorvantaSDK::KMeshFace;
 using DorvantaSDK::KPoint3;
 using DorvantaSDK::KSubdivMesh;
+
+namespace {
+
+// Fewest triangles a worker takes when a host mesh is read.
+const int kReadGrain = 16384;
+
+}  // namespace
 
 MKSubdivMesh::MKSubdivMesh() : m_coupled(int_array::kDefaultGrowth), m_lone(int_array::kDefaultGrowth) {}
 
@@ -60,14 +68,20 @@ void MKSubdivMesh::ReadHostMesh(const MObject& hostMesh, MKPoly2Faces* poly2Face
     }
     MKHostTriangles::ReportPoints("MKSubdivMesh", mended);
 
-    for (int t = 0; t < f; ++t) {
-        const int* c = triangles.Corners(t);
-        uint8_t flags = triangles.BoundaryFlags(t);
-        // An edge that is not on the polygon's boundary runs through it.
-        for (int e = 0; e < 3; ++e)
-            if (!(flags & (1u << e))) flags |= static_cast<uint8_t>(KMeshFace::kDiag0 << e);
-        m_faces[t] = KMeshFace(c[0], c[1], c[2], t, flags);
-    }
+    auto faces = [&](int begin, int end) {
+        for (int t = begin; t < end; ++t) {
+            const int* c = triangles.Corners(t);
+            uint8_t flags = triangles.BoundaryFlags(t);
+            // An edge that is not on the polygon's boundary runs through it.
+            for (int e = 0; e < 3; ++e)
+                if (!(flags & (1u << e))) flags |= static_cast<uint8_t>(KMeshFace::kDiag0 << e);
+            m_faces[t] = KMeshFace(c[0], c[1], c[2], t, flags);
+        }
+    };
+    if (triangles.ReadOnlySearches())
+        DorvantaSDK::KParallelFor(f, kReadGrain, faces);
+    else
+        faces(0, f);
     // A polygon's triangles follow one another: each list is made once, at its size.
     if (poly2Faces)
         for (int t = 0; t < f;) {

@@ -246,3 +246,39 @@ TEST_F(MeshReadTest, ReadersInAScopeShareOneTableAndReadTheSame)
                                 std::string(reader) + ": 1 triangles that repeat a vertex were left out."))
             << reader;
 }
+
+// A mesh large enough to be read on the workers (every loop short): each quad's two fan
+// triangles carry their number, corners, bits and corner UVs as the host's fan gives them, and
+// the polygon map lists them in order; a polygon without UVs has none.
+TEST_F(MeshReadTest, ALargeMeshReadOnTheWorkersKeepsEveryTriangleInPlace)
+{
+    const int n = 130;   // 33,800 triangles
+    MObject mesh = MakeMesh(Grid(n));
+    ASSERT_FALSE(mesh.isNull());
+    const int bare = n * n / 2 + 7;
+    AddVertexUVs(mesh, "map1", 1.0f, {bare});
+    MKPoly2Faces map;
+    MKSubdivMesh m(mesh, map);
+    MUVSubdivChannel uv(0, mesh);
+    ASSERT_EQ(2 * n * n, m.GetFaceCount());
+    ASSERT_EQ(2 * n * n, uv.GetLevelFaceCount(0));
+    ASSERT_EQ(static_cast<size_t>(n * n), map.size());
+    for (int q = 0; q < n * n; ++q) {
+        const int v = q / n * (n + 1) + q % n;
+        const int loop[4] = {v, v + 1, v + n + 2, v + n + 1};
+        ASSERT_EQ((std::vector<int32_t>{2 * q, 2 * q + 1}), map[q]) << q;
+        for (int k = 0; k < 2; ++k) {
+            const int t = 2 * q + k;
+            const KMeshFace* f = m.GetFace(t);
+            const int want[3] = {loop[0], loop[k + 1], loop[k + 2]};
+            const uint8_t flags = k == 0 ? uint8_t(B0 | B1 | D2) : uint8_t(D0 | B1 | B2);
+            const int32_t* ids = uv.GetFaceUVIndices(t);
+            ASSERT_EQ(t, f->id);
+            ASSERT_EQ(flags, f->flags) << t;
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(want[c], f->v[c]) << t;
+                ASSERT_EQ(q == bare ? -1 : want[c], ids[c]) << t;
+            }
+        }
+    }
+}
