@@ -1,6 +1,7 @@
 #include "reze/binding/MKHostTriangles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -10,6 +11,8 @@
 #include <reze/MGlobal.h>
 #include <reze/MIntArray.h>
 #include <reze/MPointArray.h>
+
+#include "core/foundation/KParallelFor.h"
 
 void MKHostTriangles::Clear()
 {
@@ -202,13 +205,18 @@ int MKHostTriangles::ReadPoints(const MObject& mesh, DorvantaSDK::KPoint3* out, 
     if (!st) return -1;
     MPointArray points;
     if (!fn.getPoints(points, MSpace::kObject) || static_cast<int>(points.length()) < count) return -1;
-    int mendedCount = 0;
-    for (int i = 0; i < count; ++i) {
-        const MPoint& p = points[i];
-        bool mended = false;
-        out[i] = DorvantaSDK::KPoint3(FiniteFloat(p.x, mended), FiniteFloat(p.y, mended), FiniteFloat(p.z, mended));
-        if (mended) ++mendedCount;
-    }
+    std::atomic<int> mendedCount(0);
+    const MPoint* from = points.vec().data();
+    DorvantaSDK::KParallelFor(count, 16384, [&](int begin, int end) {
+        int mendedHere = 0;
+        for (int i = begin; i < end; ++i) {
+            const MPoint& p = from[i];
+            bool mended = false;
+            out[i] = DorvantaSDK::KPoint3(FiniteFloat(p.x, mended), FiniteFloat(p.y, mended), FiniteFloat(p.z, mended));
+            if (mended) ++mendedHere;
+        }
+        mendedCount += mendedHere;
+    });
     return mendedCount;
 }
 

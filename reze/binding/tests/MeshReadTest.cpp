@@ -249,11 +249,15 @@ TEST_F(MeshReadTest, ReadersInAScopeShareOneTableAndReadTheSame)
 
 // A mesh large enough to be read on the workers (every loop short): each quad's two fan
 // triangles carry their number, corners, bits and corner UVs as the host's fan gives them, and
-// the polygon map lists them in order; a polygon without UVs has none.
+// the polygon map lists them in order; a polygon without UVs has none; points that are no finite
+// numbers, far apart, are read as 0 and counted once each.
 TEST_F(MeshReadTest, ALargeMeshReadOnTheWorkersKeepsEveryTriangleInPlace)
 {
-    const int n = 130;   // 33,800 triangles
-    MObject mesh = MakeMesh(Grid(n));
+    const int n = 130;   // 17,161 vertices, 33,800 triangles
+    Polygons grid = Grid(n);
+    grid.xyz[3 * 3] = std::nanf("");
+    grid.xyz[3 * 17000 + 1] = INFINITY;
+    MObject mesh = MakeMesh(grid);
     ASSERT_FALSE(mesh.isNull());
     const int bare = n * n / 2 + 7;
     AddVertexUVs(mesh, "map1", 1.0f, {bare});
@@ -262,6 +266,10 @@ TEST_F(MeshReadTest, ALargeMeshReadOnTheWorkersKeepsEveryTriangleInPlace)
     MUVSubdivChannel uv(0, mesh);
     ASSERT_EQ(2 * n * n, m.GetFaceCount());
     ASSERT_EQ(2 * n * n, uv.GetLevelFaceCount(0));
+    EXPECT_EQ(0.0f, m.GetVert(3)->x);
+    EXPECT_EQ(0.0f, m.GetVert(17000)->y);
+    EXPECT_EQ(float(17000 % (n + 1)), m.GetVert(17000)->x);
+    EXPECT_TRUE(SawWarning("MKSubdivMesh: 2 vertices with a coordinate that is not a finite number"));
     ASSERT_EQ(static_cast<size_t>(n * n), map.size());
     for (int q = 0; q < n * n; ++q) {
         const int v = q / n * (n + 1) + q % n;
