@@ -393,7 +393,7 @@ std::string hugePolygons() {
     n.type = "mesh";
     n.name = "hugeShape";
     auto g = std::make_shared<reze::MeshGeom>();
-    g->points.resize(3);
+    g->points.edit().resize(3);
     g->counts = {2000000000, 2000000000};
     g->connects = {0, 1, 2};
     n.mesh = g;

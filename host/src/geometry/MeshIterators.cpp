@@ -370,7 +370,7 @@ MStatus MItMeshVertex::setPosition(const MPoint& p, MSpace::Space space) {
     if (!g) return MStatus::kFailure;
     MPoint q = p;
     q.cartesianize();
-    g->points[list_[pos_]] = space == MSpace::kWorld ? q * world().inverse() : q;
+    g->points.edit()[list_[pos_]] = space == MSpace::kWorld ? q * world().inverse() : q;
     reze::meshGeomChanged(mesh_);
     return MStatus::kSuccess;
 }

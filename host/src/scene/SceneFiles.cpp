@@ -476,36 +476,42 @@ bool readGeometry(Cursor& c, MeshGeom& g) {
         size_t n;
         if (flag == "-points") {
             if (!c.count(n)) return false;
-            g.points.resize(n);
-            for (auto& p : g.points)
+            std::vector<MPoint>& points = g.points.edit();
+            points.resize(n);
+            for (auto& p : points)
                 if (!c.number(p.x) || !c.number(p.y) || !c.number(p.z)) return false;
             havePoints = true;
         } else if (flag == "-faces") {
             if (!c.count(n)) return false;
-            g.counts.resize(n);
+            std::vector<int>& counts = g.counts.edit();
+            counts.resize(n);
             size_t total = 0;
-            for (int& k : g.counts) {
+            for (int& k : counts) {
                 if (!c.integer(k) || k < 3 || (size_t)k > c.w.size()) return c.err = "bad polygon size", false;
                 total += (size_t)k;
             }
             if (total > c.w.size()) return c.err = "polygon counts exceed the data", false;
-            g.connects.resize(total);
-            for (int& v : g.connects)
+            std::vector<int>& connects = g.connects.edit();
+            connects.resize(total);
+            for (int& v : connects)
                 if (!c.integer(v)) return false;
             haveFaces = true;
         } else if (flag == "-uvSet") {
             UVSet s;
             if (!c.word(s.name) || !c.count(n)) return false;
-            s.u.resize(n);
-            s.v.resize(n);
+            std::vector<float>& u = s.u.edit();
+            std::vector<float>& v = s.v.edit();
+            u.resize(n);
+            v.resize(n);
             for (size_t k = 0; k < n; ++k) {
                 double a, b;
                 if (!c.number(a) || !c.number(b)) return false;
-                s.u[k] = (float)a;
-                s.v[k] = (float)b;
+                u[k] = (float)a;
+                v[k] = (float)b;
             }
-            s.ids.resize(g.connects.size());
-            for (int& id : s.ids)
+            std::vector<int>& ids = s.ids.edit();
+            ids.resize(g.connects.size());
+            for (int& id : ids)
                 if (!c.integer(id)) return false;
             g.uvSets.push_back(std::move(s));
         } else if (flag == "-colorSet") {
@@ -513,14 +519,16 @@ bool readGeometry(Cursor& c, MeshGeom& g) {
             int clamped;
             if (!c.word(s.name) || !c.integer(s.representation) || !c.integer(clamped) || !c.count(n)) return false;
             s.clamped = clamped != 0;
-            s.colors.resize(n);
-            for (auto& col : s.colors) {
+            std::vector<MColor>& colors = s.colors.edit();
+            colors.resize(n);
+            for (auto& col : colors) {
                 double r, gg, b, a;
                 if (!c.number(r) || !c.number(gg) || !c.number(b) || !c.number(a)) return false;
                 col = MColor((float)r, (float)gg, (float)b, (float)a);
             }
-            s.ids.resize(g.connects.size());
-            for (int& id : s.ids)
+            std::vector<int>& ids = s.ids.edit();
+            ids.resize(g.connects.size());
+            for (int& id : ids)
                 if (!c.integer(id)) return false;
             g.colorSets.push_back(std::move(s));
         } else if (flag == "-currentUV") {
@@ -914,12 +922,13 @@ bool geometryFromBinary(In& in, MeshGeom& g) {
     uint32_t n;
     // A count's items are all there (In::count), so they are taken without a check each.
     if (!in.count(n, 24)) return false;
-    g.points.resize(n);
+    std::vector<MPoint>& points = g.points.edit();
+    points.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
         const char* from = in.b + in.p + 24 * (size_t)i;
-        g.points[i].x = get64(from);
-        g.points[i].y = get64(from + 8);
-        g.points[i].z = get64(from + 16);
+        points[i].x = get64(from);
+        points[i].y = get64(from + 8);
+        points[i].z = get64(from + 16);
     }
     in.p += 24 * (size_t)n;
     auto ints = [&](std::vector<int>& v) {
@@ -931,21 +940,23 @@ bool geometryFromBinary(In& in, MeshGeom& g) {
         in.p += 4 * (size_t)k;
         return true;
     };
-    if (!ints(g.counts) || !ints(g.connects)) return false;
+    if (!ints(g.counts.edit()) || !ints(g.connects.edit())) return false;
     if (!in.count(n, 12)) return false;
     g.uvSets.resize(n);
     for (auto& s : g.uvSets) {
         uint32_t k;
         if (!in.str(s.name) || !in.count(k, 16)) return false;
-        s.u.resize(k);
-        s.v.resize(k);
+        std::vector<float>& u = s.u.edit();
+        std::vector<float>& v = s.v.edit();
+        u.resize(k);
+        v.resize(k);
         const char* from = in.b + in.p;
         for (uint32_t i = 0; i < k; ++i) {
-            s.u[i] = (float)get64(from + 16 * (size_t)i);
-            s.v[i] = (float)get64(from + 16 * (size_t)i + 8);
+            u[i] = (float)get64(from + 16 * (size_t)i);
+            v[i] = (float)get64(from + 16 * (size_t)i + 8);
         }
         in.p += 16 * (size_t)k;
-        if (!ints(s.ids)) return false;
+        if (!ints(s.ids.edit())) return false;
     }
     uint32_t cur;
     if (!in.u32(cur)) return false;
@@ -958,14 +969,15 @@ bool geometryFromBinary(In& in, MeshGeom& g) {
         if (!in.str(s.name) || !in.u32(rep) || !in.u8(cl) || !in.count(k, 32)) return false;
         s.representation = (int)rep;
         s.clamped = cl != 0;
-        s.colors.resize(k);
-        for (auto& c : s.colors) {
+        std::vector<MColor>& colors = s.colors.edit();
+        colors.resize(k);
+        for (auto& c : colors) {
             double x[4];
             for (double& d : x)
                 if (!in.f64(d)) return false;
             c = MColor((float)x[0], (float)x[1], (float)x[2], (float)x[3]);
         }
-        if (!ints(s.ids)) return false;
+        if (!ints(s.ids.edit())) return false;
     }
     if (!in.u32(cur)) return false;
     g.currentColor = (int)(int32_t)cur;
