@@ -39,6 +39,13 @@ uint32_t power(uint32_t b, uint64_t e) {
 
 #if REZE_CHECKSUM_WIDE
 
+// The vector headers leave the unused lanes of some operations undefined on purpose, which the
+// compiler's flow analysis reports as maybe uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // Bytes are taken in blocks of 64, eight blocks to a group, eight groups to a run.
 constexpr int kGroups = 8;
 constexpr int kBlocks = 8 * kGroups;
@@ -130,6 +137,10 @@ __attribute__((target("avx512f,avx512bw"))) uint32_t wide(const unsigned char* p
     for (int j = 63; j >= 0; --j, w *= kPrime) sum += w * lanes[j];
     return sum;
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 bool hasWide() {
     static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
