@@ -200,6 +200,12 @@ TEST_F(MeshTest, ColourSetsAndVertexColours) {
     MColor c5;
     ASSERT_TRUE(vit.getColor(c5));
     EXPECT_EQ(MColor(0, 1, 0, 1), c5);
+    // A vertex of two faces is the mean of its face-vertices' colours: red on the quad, green on
+    // the triangle.
+    ASSERT_TRUE(vit.setIndex(1, prev));
+    MColor c1;
+    ASSERT_TRUE(vit.getColor(c1));
+    EXPECT_EQ(MColor(0.5f, 0.5f, 0, 1), c1);
 
     MString named("paint");
     ASSERT_TRUE(fn.createColorSetDataMesh(named));
