@@ -1,5 +1,6 @@
 #include "core/foundation/KAdjFaceList.h"
 
+#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <cstdint>
@@ -76,13 +77,21 @@ std::shared_ptr<KAdjFaceList> KAdjFaceList::ShareOrCopy(const std::shared_ptr<KA
 }
 
 bool KAdjFaceList::AllocateTable(int n, const unsigned* sizes) {
+    // Each array's room, as appending its entries one by one would have made it.
+    return AllocatePool(
+        n,
+        [sizes](int i) -> size_t {
+            return sizes && sizes[i] ? (size_t)(sizes[i] + kVertexGrowth - 1) / kVertexGrowth * kVertexGrowth : 0;
+        },
+        [](int) { return unsigned(kVertexGrowth); });
+}
+
+bool KAdjFaceList::AllocatePool(int n, const std::function<size_t(int)>& room,
+                                const std::function<unsigned(int)>& growth) {
     FreeTable();
     if (n <= 0) return false;
-    // Each array's room, as appending its entries one by one would have made it, and where
-    // its storage starts in the shared block (ranges summed on the workers, then in order).
-    auto room = [sizes](int i) -> size_t {
-        return sizes && sizes[i] ? (size_t)(sizes[i] + kVertexGrowth - 1) / kVertexGrowth * kVertexGrowth : 0;
-    };
+    // Where each array's storage starts in the shared block (ranges summed on the workers, then
+    // in order).
     std::vector<size_t> starts((size_t)KParallelRangeCount(n, kBuildGrain) + 1, 0);
     KParallelRanges(n, kBuildGrain, [&](int r, int b, int e) {
         size_t sum = 0;
@@ -100,7 +109,7 @@ bool KAdjFaceList::AllocateTable(int n, const unsigned* sizes) {
     KParallelRanges(n, kBuildGrain, [&](int r, int b, int e) {
         size_t at = starts[(size_t)r];
         for (int i = b; i < e; ++i) {
-            int_array* a = new (pool + i) int_array(kVertexGrowth);
+            int_array* a = new (pool + i) int_array(growth(i));
             table[i] = a;
             if (const size_t k = room(i)) {
                 a->Borrow(poolData + at, (unsigned)k);
@@ -164,6 +173,46 @@ int KAdjFaceList::Write(KChunkStream& s) const {
 }
 
 int KAdjFaceList::TakeLists(KChunkStream& s, int& slot) {
+    if (slot == 0 && vertCount > 0) {
+        // The whole table in Write's layout: its arrays are made in one pool (two blocks, not two
+        // allocations a vertex) and filled on the workers, each as Adopt would have made it.
+        std::vector<int_array::Chunk> chunks;
+        chunks.reserve((size_t)vertCount + 1);
+        const int taken = s.TakeRun(
+            kTagVertex, vertCount, kBuildGrain,
+            [&chunks](const unsigned char* at, const unsigned char* end) {
+                chunks.emplace_back();
+                return int_array::TakeChunk(at, end, chunks.back());
+            },
+            [](int, const unsigned char*) { return true; });
+        if (taken <= 0) return taken;
+        if (taken == vertCount) {
+            if (!AllocatePool(
+                    vertCount, [&chunks](int i) -> size_t { return chunks[(size_t)i].blockBytes / sizeof(int); },
+                    [&chunks](int i) { return chunks[(size_t)i].growth ? chunks[(size_t)i].growth : int_array::kDefaultGrowth; }))
+                return -1;
+            KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
+                for (int i = b; i < e; ++i) {
+                    const int_array::Chunk& c = chunks[(size_t)i];
+                    if (c.blockBytes) std::memcpy(table[i]->data, c.block, c.blockBytes);
+                    table[i]->count = c.count;
+                }
+            });
+        } else {
+            // A run cut short by a chunk in another layout: the arrays taken are their own.
+            std::atomic<bool> failed(false);
+            KParallelFor(taken, kBuildGrain, [&](int b, int e) {
+                for (int i = b; i < e; ++i) {
+                    int_array* a = new (std::nothrow) int_array(int_array::kDefaultGrowth);
+                    table[i] = a;
+                    if (!a || !a->Adopt(chunks[(size_t)i])) failed = true;
+                }
+            });
+            if (failed) return -1;
+        }
+        slot = taken;
+        return taken;
+    }
     int_array::Chunk c;
     const int taken = s.TakeRun(
         kTagVertex, vertCount - slot, kBuildGrain,

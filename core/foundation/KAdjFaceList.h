@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -124,6 +125,8 @@ private:
     // them one by one would have made it (in steps of kVertexGrowth, the
     // unused tail zero).
     bool AllocateTable(int n, const unsigned* sizes);
+    // The same with room(i) ints of storage and growth(i) for array i (a table read whole).
+    bool AllocatePool(int n, const std::function<size_t(int)>& room, const std::function<unsigned(int)>& growth);
 };
 
 template <class Visit>

@@ -1,7 +1,10 @@
 // Meshes: exact polygon loops, fan triangulation, UV and colour sets, mesh data and mesh nodes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 #include <reze/MDagPath.h>
 #include <reze/MFnDagNode.h>
 #include <reze/MFnMesh.h>
@@ -9,6 +12,7 @@
 #include <reze/MItMeshVertex.h>
 #include <reze/MPlug.h>
 #include "core/Host.h"
+#include "geometry/MeshGeom.h"
 
 namespace {
 
@@ -196,6 +200,12 @@ TEST_F(MeshTest, ColourSetsAndVertexColours) {
     MColor c5;
     ASSERT_TRUE(vit.getColor(c5));
     EXPECT_EQ(MColor(0, 1, 0, 1), c5);
+    // A vertex of two faces is the mean of its face-vertices' colours: red on the quad, green on
+    // the triangle.
+    ASSERT_TRUE(vit.setIndex(1, prev));
+    MColor c1;
+    ASSERT_TRUE(vit.getColor(c1));
+    EXPECT_EQ(MColor(0.5f, 0.5f, 0, 1), c1);
 
     MString named("paint");
     ASSERT_TRUE(fn.createColorSetDataMesh(named));
@@ -260,3 +270,88 @@ TEST_F(MeshTest, MeshNodeUnderANewTransform) {
 }
 
 }  // namespace
+
+// A copy of a mesh value shares its arrays until one side changes one: each change, made on the
+// copy or on the original, leaves the other's arrays as they were, and the arrays not changed
+// stay shared (a million-vertex mesh copied to move one point copied all of them).
+TEST_F(MeshTest, ACopySharesItsArraysUntilEitherSideChangesOne) {
+    using reze::MeshGeom;
+    MeshGeom base;
+    std::string err;
+    ASSERT_TRUE(base.build({MPoint(0, 0, 0), MPoint(1, 0, 0), MPoint(1, 1, 0), MPoint(0, 1, 0), MPoint(2, 0, 0)},
+                           {4, 3}, {0, 1, 2, 3, 1, 4, 2}, &err))
+        << err;
+    base.uvSets[0].u = {0.0f, 1.0f, 0.5f};
+    base.uvSets[0].v = {0.0f, 0.0f, 1.0f};
+    base.uvSets[0].ids = {0, 1, 2, 0, 1, 2, 0};
+    reze::ColorSet colours;
+    colours.name = "colorSet1";
+    colours.colors = {MColor(1, 0, 0, 1), MColor(0, 1, 0, 1)};
+    colours.ids = {0, 1, 0, 1, 0, 1, 0};
+    base.colorSets.push_back(colours);
+
+    // Every array's bytes, to compare.
+    auto bytes = [](const MeshGeom& g) {
+        std::vector<double> out;
+        for (const MPoint& p : g.points) out.insert(out.end(), {p.x, p.y, p.z, p.w});
+        for (const auto* a : {&g.counts, &g.connects, &g.offsets, &g.uvSets[0].ids, &g.colorSets[0].ids}) {
+            out.push_back(-1.0);
+            for (int x : *a) out.push_back(x);
+        }
+        for (const auto* a : {&g.uvSets[0].u, &g.uvSets[0].v}) {
+            out.push_back(-2.0);
+            for (float x : *a) out.push_back(x);
+        }
+        for (const MColor& c : g.colorSets[0].colors) out.insert(out.end(), {c.r, c.g, c.b, c.a});
+        return out;
+    };
+    struct Change {
+        const char* what;
+        std::function<void(MeshGeom&)> make;
+        std::function<const void*(const MeshGeom&)> array;
+    };
+    const Change changes[] = {
+        {"a point", [](MeshGeom& g) { g.points.edit()[1].y = 7.0; }, [](const MeshGeom& g) -> const void* { return g.points.data(); }},
+        {"the points", [](MeshGeom& g) { g.points = std::vector<MPoint>(5, MPoint(3, 3, 3)); },
+         [](const MeshGeom& g) -> const void* { return g.points.data(); }},
+        {"a corner", [](MeshGeom& g) { g.connects.edit()[6] = 3; }, [](const MeshGeom& g) -> const void* { return g.connects.data(); }},
+        {"the polygon sizes and offsets",
+         [](MeshGeom& g) {
+             g.counts = {3, 4};
+             g.rebuildOffsets();
+         },
+         [](const MeshGeom& g) -> const void* { return g.offsets.data(); }},
+        {"a UV", [](MeshGeom& g) { g.uvSets[0].v.edit()[2] = 0.25f; }, [](const MeshGeom& g) -> const void* { return g.uvSets[0].v.data(); }},
+        {"a UV id", [](MeshGeom& g) { g.uvSets[0].ids.edit()[3] = 2; }, [](const MeshGeom& g) -> const void* { return g.uvSets[0].ids.data(); }},
+        {"a colour", [](MeshGeom& g) { g.colorSets[0].colors.edit().push_back(MColor(0, 0, 1, 1)); },
+         [](const MeshGeom& g) -> const void* { return g.colorSets[0].colors.data(); }},
+    };
+    const std::vector<double> before = bytes(base);
+    for (const Change& c : changes) {
+        for (bool onCopy : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (onCopy ? " on the copy" : " on the original"));
+            MeshGeom original = base;
+            MeshGeom copy = original;
+            EXPECT_EQ(original.connects.data(), copy.connects.data());
+            EXPECT_EQ(original.uvSets[0].u.data(), copy.uvSets[0].u.data());
+            MeshGeom& changed = onCopy ? copy : original;
+            const MeshGeom& kept = onCopy ? original : copy;
+            c.make(changed);
+            EXPECT_EQ(before, bytes(kept));
+            EXPECT_NE(before, bytes(changed));
+            EXPECT_NE(c.array(kept), c.array(changed));
+            // What the change did not touch is still shared.
+            if (c.array(kept) != kept.colorSets[0].ids.data())
+                EXPECT_EQ(kept.colorSets[0].ids.data(), changed.colorSets[0].ids.data());
+        }
+    }
+
+    // Through mesh data values: a value's copy written leaves the value it came from.
+    reze::MeshDataRec first;
+    first.setGeom(base);
+    auto second = std::static_pointer_cast<reze::MeshDataRec>(first.clone());
+    second->geomForWrite().points.edit()[0].x = -4.0;
+    EXPECT_EQ(before, bytes(first.geom()));
+    EXPECT_EQ(-4.0, second->geom().points[0].x);
+    EXPECT_EQ(first.geom().connects.data(), second->geom().connects.data());
+}

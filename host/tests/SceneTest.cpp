@@ -8,6 +8,8 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
+#include <sys/stat.h>
 #include <reze/MArgList.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDagNode.h>
@@ -328,6 +330,37 @@ TEST_F(SceneTest, LargeBinaryFileIsReadInPiecesAndDamageAnywhereIsFoundBeforeAPl
     std::remove(path.c_str());
 }
 
+// A binary scene that comes through a pipe (no plain file, no size known ahead) is read as it
+// comes and opens the same as from the file.
+TEST_F(SceneTest, BinarySceneOpensFromAPipe) {
+    buildScene();
+    std::vector<double> values(300000);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = double(i) * 0.5 + 1.0;
+    auto pd = s.host().graph().newPluginData(Payload::id.id());
+    static_cast<Payload*>(pd->data)->values = values;
+    ASSERT_TRUE(plug("keeper", "payload").setValue(MObject(pd)));
+    const std::string path = dir + "piped.rzb", pipe = dir + "piped.fifo";
+    ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save")) << s.lastError();
+    std::string whole;
+    {
+        std::ifstream in(path, std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_TRUE(s.mel("file -f -new"));
+    std::remove(pipe.c_str());
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    std::thread writer([&] { std::ofstream(pipe, std::ios::binary).write(whole.data(), (std::streamsize)whole.size()); });
+    const bool opened = bool(s.mel("file -o \"" + pipe + "\""));
+    writer.join();
+    ASSERT_TRUE(opened) << s.lastError();
+    MFnPluginData back(plug("keeper", "payload").asMObject());
+    auto* p = static_cast<Payload*>(back.data());
+    ASSERT_NE(nullptr, p);
+    EXPECT_TRUE(p->values == values);
+    std::remove(pipe.c_str());
+    std::remove(path.c_str());
+}
+
 TEST_F(SceneTest, SceneMessagesComeInOrder) {
     static const char* kNames[] = {"beforeNew", "afterNew", "beforeOpen", "afterOpen", "beforeSave", "afterSave",
                                    "beforeImport", "afterImport", "beforeReference", "afterReference"};
@@ -360,7 +393,7 @@ std::string hugePolygons() {
     n.type = "mesh";
     n.name = "hugeShape";
     auto g = std::make_shared<reze::MeshGeom>();
-    g->points.resize(3);
+    g->points.edit().resize(3);
     g->counts = {2000000000, 2000000000};
     g->connects = {0, 1, 2};
     n.mesh = g;

@@ -56,8 +56,9 @@ bool MKColorDelta::ReadFromMesh(const MObject& hostMesh) { return Read(hostMesh,
 bool MKColorDelta::Read(const MObject& hostMesh, const KPoint3* defaultColor)
 {
     if (!MKHostTriangles::IsMesh(hostMesh)) return false;
-    MKHostTriangles triangles;
-    triangles.Read(hostMesh);
+    MKHostTriangles own;
+    bool read = false;
+    const MKHostTriangles& triangles = MKHostTriangles::Shared(hostMesh, own, read);
     triangles.Report("MKColorDelta");
     const int n = triangles.VertexCount();
     const int faceCount = n > 0 ? triangles.TriangleCount() : 0;
@@ -66,17 +67,20 @@ bool MKColorDelta::Read(const MObject& hostMesh, const KPoint3* defaultColor)
 
     const MString set(kColorSetName);
     bool anyColor = false;
-    for (MItMeshVertex it(hostMesh); !it.isDone(); it.next()) {
-        const int i = it.index();
-        if (i < 0 || i >= n) continue;
-        if (!it.hasColor()) {
-            if (defaultColor) baseColors[i] = *defaultColor;
-            continue;
+    // Without colour sets no vertex has a colour: every vertex takes the default below.
+    if (MFnMesh(hostMesh).numColorSets() > 0) {
+        for (MItMeshVertex it(hostMesh); !it.isDone(); it.next()) {
+            const int i = it.index();
+            if (i < 0 || i >= n) continue;
+            if (!it.hasColor()) {
+                if (defaultColor) baseColors[i] = *defaultColor;
+                continue;
+            }
+            MColor c;
+            it.getColor(c, &set);
+            baseColors[i] = KPoint3(c.r, c.g, c.b);
+            anyColor = anyColor || c.r != 0.0f || c.g != 0.0f || c.b != 0.0f;
         }
-        MColor c;
-        it.getColor(c, &set);
-        baseColors[i] = KPoint3(c.r, c.g, c.b);
-        anyColor = anyColor || c.r != 0.0f || c.g != 0.0f || c.b != 0.0f;
     }
     if (!anyColor)
         for (int i = 0; i < n; ++i) baseColors[i] = kDefaultBaseColor;

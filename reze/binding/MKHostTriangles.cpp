@@ -1,6 +1,7 @@
 #include "reze/binding/MKHostTriangles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -11,17 +12,12 @@
 #include <reze/MIntArray.h>
 #include <reze/MPointArray.h>
 
-namespace {
-
-// Loops longer than this are searched through a sorted copy, so that a
-// polygon of many vertices costs n log n instead of n squared.
-const int kLinearSearchLimit = 32;
-
-}  // namespace
+#include "core/foundation/KParallelFor.h"
 
 void MKHostTriangles::Clear()
 {
     m_vertexCount = 0;
+    m_longestLoop = 0;
     m_loops.clear();
     m_loopStart.clear();
     m_loopLength.clear();
@@ -50,7 +46,7 @@ bool MKHostTriangles::Read(const MObject& mesh)
         return false;
     }
     m_vertexCount = fn.numVertices();
-    m_loops = loops.vec();
+    m_loops = std::move(loops.vec());
     const int polygons = static_cast<int>(counts.length());
     m_loopStart.resize(polygons);
     m_loopLength.resize(polygons);
@@ -63,29 +59,65 @@ bool MKHostTriangles::Read(const MObject& mesh)
         }
         m_loopStart[p] = static_cast<int>(start);
         m_loopLength[p] = n;
+        m_longestLoop = std::max(m_longestLoop, n);
         start += n;
     }
 
-    m_corners.reserve(3 * static_cast<size_t>(total));
-    m_polygon.reserve(static_cast<size_t>(total));
-    size_t k = 0;
+    // Sized for every triangle and cut to those kept (a million and more are read at a time).
+    m_corners.resize(3 * static_cast<size_t>(total));
+    m_polygon.resize(static_cast<size_t>(total));
+    const int* tri = triVerts.vec().data();
+    const size_t triLength = triVerts.length();
+    size_t k = 0, kept = 0;
     for (int p = 0; p < polygons; ++p) {
         for (int t = 0; t < triCounts[p]; ++t, k += 3) {
-            if (k + 3 > triVerts.length()) break;
-            const int a = triVerts[k], b = triVerts[k + 1], c = triVerts[k + 2];
+            if (k + 3 > triLength) break;
+            const int a = tri[k], b = tri[k + 1], c = tri[k + 2];
             const bool inRange = a >= 0 && b >= 0 && c >= 0 && a < m_vertexCount && b < m_vertexCount &&
                                  c < m_vertexCount;
             if (!inRange || a == b || b == c || a == c) {
                 ++m_skipped;
                 continue;
             }
-            m_corners.push_back(a);
-            m_corners.push_back(b);
-            m_corners.push_back(c);
-            m_polygon.push_back(p);
+            m_corners[3 * kept] = a;
+            m_corners[3 * kept + 1] = b;
+            m_corners[3 * kept + 2] = c;
+            m_polygon[kept++] = p;
         }
     }
+    m_corners.resize(3 * kept);
+    m_polygon.resize(kept);
     return true;
+}
+
+namespace {
+
+thread_local MKHostTriangles::Scope* t_scope = nullptr;
+
+}  // namespace
+
+MKHostTriangles::Scope::Scope(const MObject& mesh) : m_mesh(mesh), m_outer(t_scope) { t_scope = this; }
+
+MKHostTriangles::Scope::~Scope()
+{
+    t_scope = m_outer;
+    delete m_table;
+}
+
+const MKHostTriangles& MKHostTriangles::Shared(const MObject& mesh, MKHostTriangles& own, bool& ok)
+{
+    Scope* scope = t_scope;
+    if (!scope || !(scope->m_mesh == mesh) || mesh.isNull()) {
+        ok = own.Read(mesh);
+        return own;
+    }
+    if (!scope->m_read) {
+        scope->m_table = new MKHostTriangles;
+        scope->m_ok = scope->m_table->Read(mesh);
+        scope->m_read = true;
+    }
+    ok = scope->m_ok;
+    return *scope->m_table;
 }
 
 void MKHostTriangles::Report(const char* className) const
@@ -173,13 +205,18 @@ int MKHostTriangles::ReadPoints(const MObject& mesh, DorvantaSDK::KPoint3* out, 
     if (!st) return -1;
     MPointArray points;
     if (!fn.getPoints(points, MSpace::kObject) || static_cast<int>(points.length()) < count) return -1;
-    int mendedCount = 0;
-    for (int i = 0; i < count; ++i) {
-        const MPoint& p = points[i];
-        bool mended = false;
-        out[i] = DorvantaSDK::KPoint3(FiniteFloat(p.x, mended), FiniteFloat(p.y, mended), FiniteFloat(p.z, mended));
-        if (mended) ++mendedCount;
-    }
+    std::atomic<int> mendedCount(0);
+    const MPoint* from = points.vec().data();
+    DorvantaSDK::KParallelFor(count, 16384, [&](int begin, int end) {
+        int mendedHere = 0;
+        for (int i = begin; i < end; ++i) {
+            const MPoint& p = from[i];
+            bool mended = false;
+            out[i] = DorvantaSDK::KPoint3(FiniteFloat(p.x, mended), FiniteFloat(p.y, mended), FiniteFloat(p.z, mended));
+            if (mended) ++mendedHere;
+        }
+        mendedCount += mendedHere;
+    });
     return mendedCount;
 }
 

@@ -28,6 +28,27 @@ public:
     // not a mesh or a mesh whose triangles are too many (TooMany then).
     bool Read(const MObject& mesh);
 
+    // While a Scope lives (on the thread that made it), the readers of its mesh object share one
+    // table: a node's set-up reads the same mesh for the mesh, each UV set and the colours, a
+    // million triangles each time at size. The mesh must not change while the scope lives.
+    class Scope {
+    public:
+        explicit Scope(const MObject& mesh);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        friend class MKHostTriangles;
+        MObject m_mesh;
+        Scope* m_outer;
+        bool m_read = false, m_ok = false;
+        MKHostTriangles* m_table = nullptr;
+    };
+    // The table of `mesh`: the scope's when one is open for that object (read at its first use),
+    // else `own` read now; `ok` is what Read answered.
+    static const MKHostTriangles& Shared(const MObject& mesh, MKHostTriangles& own, bool& ok);
+
     int VertexCount() const { return m_vertexCount; }
     int PolygonCount() const { return static_cast<int>(m_loopStart.size()); }
     int TriangleCount() const { return static_cast<int>(m_polygon.size()); }
@@ -52,6 +73,13 @@ public:
     // The place of vertex v in the polygon's loop, the last when it occurs
     // more than once; -1 when it does not occur.
     int LastPlaceInLoop(int polygon, int v) const;
+    // Whether BoundaryFlags and LastPlaceInLoop only read the table (no loop
+    // is long enough for the sorted search), so that threads may call them at
+    // once.
+    bool ReadOnlySearches() const { return m_longestLoop <= kLinearSearchLimit; }
+    // Loops longer than this are searched through a sorted copy, so that a
+    // polygon of many vertices costs n log n instead of n squared.
+    static const int kLinearSearchLimit = 32;
 
     // Reads the object-space positions of the first count vertices as
     // floats. A coordinate that is not finite (or does not fit a float) is
@@ -73,6 +101,7 @@ private:
     void Clear();
 
     int m_vertexCount = 0;
+    int m_longestLoop = 0;
     std::vector<int> m_loops;
     std::vector<int> m_loopStart;
     std::vector<int> m_loopLength;

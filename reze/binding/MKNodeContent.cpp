@@ -170,6 +170,8 @@ void MKNode::InitFromMesh(const MObject& hostMesh, bool createDefaultContent)
 {
     ReadPrefs();
     if (MKHostTriangles::IsMesh(hostMesh)) {
+        // The mesh, its UV sets and its colours are read from one triangle table.
+        MKHostTriangles::Scope oneRead(hostMesh);
         if (!meshObject) SetMeshObject(new MKMeshObject(this, hostMesh));
         if (!GetMorphDelta()) CreateMorphDelta();
         if (!GetColorDelta()) {

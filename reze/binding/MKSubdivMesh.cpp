@@ -1,11 +1,19 @@
 // MKSubdivMesh: construction and reading a host mesh into the base level.
 #include "reze/binding/MKSubdivMesh.h"
 
+#include "core/foundation/KParallelFor.h"
 #include "reze/binding/MKHostTriangles.h"
 
 using DorvantaSDK::KMeshFace;
 using DorvantaSDK::KPoint3;
 using DorvantaSDK::KSubdivMesh;
+
+namespace {
+
+// Fewest triangles a worker takes when a host mesh is read.
+const int kReadGrain = 16384;
+
+}  // namespace
 
 MKSubdivMesh::MKSubdivMesh() : m_coupled(int_array::kDefaultGrowth), m_lone(int_array::kDefaultGrowth) {}
 
@@ -34,8 +42,9 @@ MKSubdivMesh::~MKSubdivMesh()
 
 void MKSubdivMesh::ReadHostMesh(const MObject& hostMesh, MKPoly2Faces* poly2Faces)
 {
-    MKHostTriangles triangles;
-    const bool read = triangles.Read(hostMesh);
+    MKHostTriangles own;
+    bool read = false;
+    const MKHostTriangles& triangles = MKHostTriangles::Shared(hostMesh, own, read);
     triangles.Report("MKSubdivMesh");
     if (!read) return;
     if (poly2Faces) poly2Faces->assign(triangles.PolygonCount(), std::vector<int32_t>());
@@ -59,15 +68,29 @@ void MKSubdivMesh::ReadHostMesh(const MObject& hostMesh, MKPoly2Faces* poly2Face
     }
     MKHostTriangles::ReportPoints("MKSubdivMesh", mended);
 
-    for (int t = 0; t < f; ++t) {
-        const int* c = triangles.Corners(t);
-        uint8_t flags = triangles.BoundaryFlags(t);
-        // An edge that is not on the polygon's boundary runs through it.
-        for (int e = 0; e < 3; ++e)
-            if (!(flags & (1u << e))) flags |= static_cast<uint8_t>(KMeshFace::kDiag0 << e);
-        m_faces[t] = KMeshFace(c[0], c[1], c[2], t, flags);
-        if (poly2Faces) (*poly2Faces)[triangles.PolygonOf(t)].push_back(t);
-    }
+    auto faces = [&](int begin, int end) {
+        for (int t = begin; t < end; ++t) {
+            const int* c = triangles.Corners(t);
+            uint8_t flags = triangles.BoundaryFlags(t);
+            // An edge that is not on the polygon's boundary runs through it.
+            for (int e = 0; e < 3; ++e)
+                if (!(flags & (1u << e))) flags |= static_cast<uint8_t>(KMeshFace::kDiag0 << e);
+            m_faces[t] = KMeshFace(c[0], c[1], c[2], t, flags);
+        }
+    };
+    if (triangles.ReadOnlySearches())
+        DorvantaSDK::KParallelFor(f, kReadGrain, faces);
+    else
+        faces(0, f);
+    // A polygon's triangles follow one another: each list is made once, at its size.
+    if (poly2Faces)
+        for (int t = 0; t < f;) {
+            int end = t + 1;
+            while (end < f && triangles.PolygonOf(end) == triangles.PolygonOf(t)) ++end;
+            std::vector<int32_t>& list = (*poly2Faces)[triangles.PolygonOf(t)];
+            list.reserve(list.size() + static_cast<size_t>(end - t));
+            for (; t < end; ++t) list.push_back(t);
+        }
 
     if (!poly2Faces || !m_baseBary) return;
     // Corner labels: a vertex keeps the axis of the first corner that meets it.

@@ -10,6 +10,7 @@
 #include <reze/MStringArray.h>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/foundation/int_array.h"
 #include "core/morph/KChunkDepthLoop.h"
 #include "reze/binding/MKHostTriangles.h"
@@ -44,8 +45,10 @@ void MUVSubdivChannel::ReadHostSet(int setIndex, const MObject& hostMesh)
     }
     m_name = names[setIndex];
 
-    MKHostTriangles triangles;
-    if (!triangles.Read(hostMesh)) return;
+    MKHostTriangles own;
+    bool read = false;
+    const MKHostTriangles& triangles = MKHostTriangles::Shared(hostMesh, own, read);
+    if (!read) return;
     MIntArray uvCounts, uvIds;
     MFloatArray u, v;
     fn.getAssignedUVs(uvCounts, uvIds, &m_name);
@@ -66,16 +69,23 @@ void MUVSubdivChannel::ReadHostSet(int setIndex, const MObject& hostMesh)
 
     const int faces = triangles.TriangleCount();
     std::vector<int32_t> triples(3 * static_cast<size_t>(faces), -1);
-    for (int t = 0; t < faces; ++t) {
-        const int p = triangles.PolygonOf(t);
-        if (firstId[p] < 0) continue;
-        const int* corners = triangles.Corners(t);
-        for (int k = 0; k < 3; ++k) {
-            const int place = triangles.LastPlaceInLoop(p, corners[k]);
-            const int uv = place < 0 ? -1 : uvIds[static_cast<unsigned>(firstId[p] + place)];
-            triples[3 * static_cast<size_t>(t) + k] = uv >= 0 && uv < uvTotal ? uv : -1;
+    const int* ids = uvIds.vec().data();
+    auto corners = [&](int begin, int end) {
+        for (int t = begin; t < end; ++t) {
+            const int p = triangles.PolygonOf(t);
+            if (firstId[p] < 0) continue;
+            const int* corner = triangles.Corners(t);
+            for (int k = 0; k < 3; ++k) {
+                const int place = triangles.LastPlaceInLoop(p, corner[k]);
+                const int uv = place < 0 ? -1 : ids[firstId[p] + place];
+                triples[3 * static_cast<size_t>(t) + k] = uv >= 0 && uv < uvTotal ? uv : -1;
+            }
         }
-    }
+    };
+    if (triangles.ReadOnlySearches())
+        DorvantaSDK::KParallelFor(faces, 16384, corners);
+    else
+        corners(0, faces);
 
     if (uvTotal == 0)
         MGlobal::displayError(MString("MUVSubdivChannel: can not retrieve uv verts for ") + m_name + " set.");

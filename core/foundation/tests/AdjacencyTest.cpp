@@ -438,12 +438,25 @@ TEST(AdjFaceListParallel, ArraysAsAppendedOneByOne) {
     KAdjFaceList back;
     ASSERT_EQ(ReadBytes(back, bytes), 0);
     sameArrays(back);
+    // Read whole (its arrays in one block), written again it gives the same bytes; a copy holds
+    // the same arrays, and an array grown past its room leaves its neighbours as they were.
+    EXPECT_TRUE(WriteBytes(back) == bytes);
+    KAdjFaceList backCopy(back);
+    sameArrays(backCopy);
+    int_array* hub = back.GetItem(0);
+    const unsigned hubCount = hub->count, room = hub->capacity;
+    while (hub->count < room + 3) ASSERT_TRUE(hub->Append(-5));
+    EXPECT_GT(hub->capacity, room);
+    EXPECT_EQ(0, std::memcmp(hub->data, expected[0]->data, hubCount * sizeof(int)));
+    for (int v = 1; v < n; ++v) ASSERT_EQ(back.GetItem(v)->count, expected[v]->count) << v;
+    ASSERT_EQ(0, std::memcmp(back.GetItem(1)->data, expected[1]->data, expected[1]->capacity * sizeof(int)));
     forms[n / 2] = kOtherOrder;
     forms[n / 2 + 1] = kUnknownMember;
     forms[n - 1] = kOtherOrder;
     KAdjFaceList mixed;
     ASSERT_EQ(ReadBytes(mixed, listBytes(forms)), 0);
     sameArrays(mixed);
+    EXPECT_TRUE(WriteBytes(mixed) == bytes);
     forms[3 * n / 4] = kCountPastStorage;
     KAdjFaceList bad;
     EXPECT_EQ(ReadBytes(bad, listBytes(forms)), 8);

@@ -31,6 +31,14 @@ int colorIndex(const MeshGeom& g, const MString* set) {
     return g.findColorSet(set->str());
 }
 
+// Each polygon's triangle count into `counts`; their sum.
+size_t countTriangles(const MeshGeom& g, std::vector<int>& counts) {
+    counts.resize(g.counts.size());
+    size_t total = 0;
+    for (int p = 0; p < g.numPolygons(); ++p) total += size_t(counts[p] = g.numTriangles(p));
+    return total;
+}
+
 std::string freshName(const std::string& want, const std::function<bool(const std::string&)>& taken) {
     if (!taken(want)) return want;
     for (int i = 1;; ++i) {
@@ -221,15 +229,19 @@ MStatus MFnMesh::getEdgeVertices(int e, int out[2]) const {
 
 MStatus MFnMesh::getTriangles(MIntArray& triangleCounts, MIntArray& triangleVertices) const {
     GEOM_READ
-    triangleCounts.clear();
-    triangleVertices.clear();
+    // Sized first and filled in place: a million polygons' triangles are read several times
+    // over by a plug-in's first evaluation.
+    std::vector<int>& counts = triangleCounts.vec();
+    std::vector<int>& verts = triangleVertices.vec();
+    const size_t total = countTriangles(*g, counts);
+    verts.resize(3 * total);
+    int* to = verts.data();
     for (int p = 0; p < g->numPolygons(); ++p) {
-        int n = g->numTriangles(p);
-        triangleCounts.append(n);
-        for (int k = 0; k < n; ++k) {
-            int t[3];
-            g->triangleVertices(p, k, t);
-            for (int c : t) triangleVertices.append(c);
+        const int* l = g->loop(p);
+        for (int k = 0; k < counts[p]; ++k, to += 3) {
+            to[0] = l[0];
+            to[1] = l[k + 1];
+            to[2] = l[k + 2];
         }
     }
     return MStatus::kSuccess;
@@ -237,17 +249,16 @@ MStatus MFnMesh::getTriangles(MIntArray& triangleCounts, MIntArray& triangleVert
 
 MStatus MFnMesh::getTriangleOffsets(MIntArray& triangleCounts, MIntArray& triangleIndices) const {
     GEOM_READ
-    triangleCounts.clear();
-    triangleIndices.clear();
-    for (int p = 0; p < g->numPolygons(); ++p) {
-        int n = g->numTriangles(p);
-        triangleCounts.append(n);
-        for (int k = 0; k < n; ++k) {
+    std::vector<int>& counts = triangleCounts.vec();
+    std::vector<int>& indices = triangleIndices.vec();
+    indices.resize(3 * countTriangles(*g, counts));
+    int* to = indices.data();
+    for (int p = 0; p < g->numPolygons(); ++p)
+        for (int k = 0; k < counts[p]; ++k, to += 3) {
             int c[3];
             MeshGeom::triangleCorners(k, c);
-            for (int x : c) triangleIndices.append(g->offsets[p] + x);
+            for (int x = 0; x < 3; ++x) to[x] = g->offsets[p] + c[x];
         }
-    }
     return MStatus::kSuccess;
 }
 
@@ -297,12 +308,16 @@ MStatus MFnMesh::setPoints(const MPointArray& in, MSpace::Space space) {
     GEOM_WRITE
     if (in.length() != g->points.size()) return MStatus::kInvalidParameter;
     MMatrix inv = space == MSpace::kWorld ? worldMatrix().inverse() : MMatrix();
+    // Every point is replaced: a geometry shared with other values takes new points without
+    // copying the old ones first.
+    std::vector<MPoint> fresh(in.length());
     for (unsigned i = 0; i < in.length(); ++i) {
         MPoint p = in[i];
         p.cartesianize();
-        g->points[i] = space == MSpace::kWorld ? p * inv : p;
-        g->points[i].w = 1.0;
+        fresh[i] = space == MSpace::kWorld ? p * inv : p;
+        fresh[i].w = 1.0;
     }
+    g->points = std::move(fresh);
     reze::meshGeomChanged(target_);
     return MStatus::kSuccess;
 }
@@ -326,7 +341,7 @@ MStatus MFnMesh::setPoint(int v, const MPoint& pos, MSpace::Space space) {
     if (v < 0 || v >= g->numVertices()) return MStatus::kInvalidParameter;
     MPoint p = pos;
     p.cartesianize();
-    g->points[v] = space == MSpace::kWorld ? p * worldMatrix().inverse() : p;
+    g->points.edit()[v] = space == MSpace::kWorld ? p * worldMatrix().inverse() : p;
     reze::meshGeomChanged(target_);
     return MStatus::kSuccess;
 }
@@ -425,7 +440,7 @@ MString MFnMesh::createUVSetWithName(const MString& name, MDGModifier*, MStatus*
     }
     reze::UVSet s;
     s.name = name.str();
-    s.ids.assign(g->connects.size(), -1);
+    s.ids.edit().assign(g->connects.size(), -1);
     g->uvSets.push_back(s);
     if (g->currentUV < 0) g->currentUV = 0;
     reze::meshGeomChanged(target_);
@@ -509,11 +524,11 @@ MStatus MFnMesh::setUV(int uvId, float u, float v, const MString* set) {
     if (i < 0 || uvId < 0) return MStatus::kInvalidParameter;
     reze::UVSet& s = g->uvSets[i];
     if (uvId >= (int)s.u.size()) {
-        s.u.resize(uvId + 1, 0.0f);
-        s.v.resize(uvId + 1, 0.0f);
+        s.u.edit().resize(uvId + 1, 0.0f);
+        s.v.edit().resize(uvId + 1, 0.0f);
     }
-    s.u[uvId] = u;
-    s.v[uvId] = v;
+    s.u.edit()[uvId] = u;
+    s.v.edit()[uvId] = v;
     reze::meshGeomChanged(target_);
     return MStatus::kSuccess;
 }
@@ -522,9 +537,10 @@ MStatus MFnMesh::clearUVs(const MString* set) {
     GEOM_WRITE
     int i = uvIndex(*g, set);
     if (i < 0) return MStatus::kInvalidParameter;
-    g->uvSets[i].u.clear();
-    g->uvSets[i].v.clear();
-    std::fill(g->uvSets[i].ids.begin(), g->uvSets[i].ids.end(), -1);
+    g->uvSets[i].u = std::vector<float>();
+    g->uvSets[i].v = std::vector<float>();
+    std::vector<int>& ids = g->uvSets[i].ids.edit();
+    std::fill(ids.begin(), ids.end(), -1);
     reze::meshGeomChanged(target_);
     return MStatus::kSuccess;
 }
@@ -547,7 +563,7 @@ MStatus MFnMesh::assignUVs(const MIntArray& uvCounts, const MIntArray& uvIds, co
         }
     }
     if (k != uvIds.length()) return MStatus::kInvalidParameter;
-    s.ids.swap(ids);
+    s.ids = std::move(ids);
     reze::meshGeomChanged(target_);
     return MStatus::kSuccess;
 }
@@ -558,7 +574,7 @@ MStatus MFnMesh::assignUV(int p, int corner, int uvId, const MString* set) {
     if (i < 0 || p < 0 || p >= g->numPolygons() || corner < 0 || corner >= g->counts[p] || uvId < 0 ||
         uvId >= (int)g->uvSets[i].u.size())
         return MStatus::kInvalidParameter;
-    g->uvSets[i].ids[g->offsets[p] + corner] = uvId;
+    g->uvSets[i].ids.edit()[g->offsets[p] + corner] = uvId;
     reze::meshGeomChanged(target_);
     return MStatus::kSuccess;
 }
@@ -567,16 +583,19 @@ MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MSt
     GEOM_READ
     int i = uvIndex(*g, set);
     if (i < 0) return MStatus::kInvalidParameter;
-    uvCounts.clear();
-    uvIds.clear();
     const reze::UVSet& s = g->uvSets[i];
+    std::vector<int>& counts = uvCounts.vec();
+    std::vector<int>& out = uvIds.vec();
+    counts.resize(g->counts.size());
+    out.resize(g->connects.size());
+    size_t n = 0;
     for (int p = 0; p < g->numPolygons(); ++p) {
         const int* ids = s.ids.data() + g->offsets[p];
         bool all = std::all_of(ids, ids + g->counts[p], [](int x) { return x >= 0; });
-        uvCounts.append(all ? g->counts[p] : 0);
-        if (all)
-            for (int j = 0; j < g->counts[p]; ++j) uvIds.append(ids[j]);
+        counts[p] = all ? g->counts[p] : 0;
+        if (all) n = size_t(std::copy(ids, ids + g->counts[p], out.data() + n) - out.data());
     }
+    out.resize(n);
     return MStatus::kSuccess;
 }
 
@@ -658,7 +677,7 @@ MStatus MFnMesh::createColorSetDataMesh(const MString& name, bool clamped, MColo
     if (g->findColorSet(name.str()) >= 0) return MStatus::kSuccess;   // its data exists already
     reze::ColorSet s;
     s.name = name.str();
-    s.ids.assign(g->connects.size(), -1);
+    s.ids.edit().assign(g->connects.size(), -1);
     s.clamped = clamped;
     s.representation = rep;
     g->colorSets.push_back(s);
@@ -725,7 +744,7 @@ MStatus MFnMesh::assignColor(int p, int corner, int colorId, const MString* set)
     if (i < 0 || p < 0 || p >= g->numPolygons() || corner < 0 || corner >= g->counts[p] || colorId < -1 ||
         colorId >= (int)g->colorSets[i].colors.size())
         return MStatus::kInvalidParameter;
-    g->colorSets[i].ids[g->offsets[p] + corner] = colorId;
+    g->colorSets[i].ids.edit()[g->offsets[p] + corner] = colorId;
     reze::meshGeomChanged(target_);
     return MStatus::kSuccess;
 }
@@ -761,19 +780,21 @@ MStatus MFnMesh::setFaceVertexColors(const MColorArray& colors, const MIntArray&
     if (g->currentColor < 0) {
         reze::ColorSet s;
         s.name = "colorSet1";
-        s.ids.assign(g->connects.size(), -1);
+        s.ids.edit().assign(g->connects.size(), -1);
         g->colorSets.push_back(s);
         g->currentColor = (int)g->colorSets.size() - 1;
     }
     reze::ColorSet& s = g->colorSets[g->currentColor];
     s.representation = rep;
+    std::vector<int>& ids = s.ids.edit();
+    std::vector<MColor>& setColors = s.colors.edit();
     for (size_t k = 0; k < corners.size(); ++k) {
-        int& id = s.ids[corners[k]];
+        int& id = ids[corners[k]];
         if (id < 0) {
-            id = (int)s.colors.size();
-            s.colors.push_back(colors[(unsigned)k]);
+            id = (int)setColors.size();
+            setColors.push_back(colors[(unsigned)k]);
         } else {
-            s.colors[id] = colors[(unsigned)k];
+            setColors[id] = colors[(unsigned)k];
         }
     }
     reze::meshGeomChanged(target_);

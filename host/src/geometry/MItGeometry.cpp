@@ -89,7 +89,7 @@ MStatus MItGeometry::setPosition(const MPoint& p, MSpace::Space) {
     if (!g || pos_ >= indices_.size()) return MStatus::kFailure;
     MPoint q = p;
     q.cartesianize();
-    g->points[indices_[pos_]] = q;
+    g->points.edit()[indices_[pos_]] = q;
     reze::meshGeomChanged(geom_);
     return MStatus::kSuccess;
 }
@@ -120,7 +120,7 @@ MStatus MItGeometry::setAllPositions(const MPointArray& points, MSpace::Space) {
     for (size_t k = 0; k < indices_.size(); ++k) {
         MPoint q = points[(unsigned)k];
         q.cartesianize();
-        g->points[indices_[k]] = q;
+        g->points.edit()[indices_[k]] = q;
     }
     reze::meshGeomChanged(geom_);
     return MStatus::kSuccess;

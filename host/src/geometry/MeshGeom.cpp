@@ -31,7 +31,7 @@ bool MeshGeom::build(const std::vector<MPoint>& pts, const std::vector<int>& pol
     uvSets.clear();
     UVSet map1;
     map1.name = "map1";
-    map1.ids.assign(connects.size(), -1);
+    map1.ids.edit().assign(connects.size(), -1);
     uvSets.push_back(map1);
     currentUV = 0;
     colorSets.clear();
@@ -42,10 +42,11 @@ bool MeshGeom::build(const std::vector<MPoint>& pts, const std::vector<int>& pol
 }
 
 void MeshGeom::rebuildOffsets() {
-    offsets.resize(counts.size());
+    std::vector<int>& at = offsets.edit();
+    at.resize(counts.size());
     int o = 0;
     for (size_t p = 0; p < counts.size(); ++p) {
-        offsets[p] = o;
+        at[p] = o;
         o += counts[p];
     }
 }

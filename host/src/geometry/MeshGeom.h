@@ -4,6 +4,7 @@
 // Polygons keep their vertex loops exactly as given. Triangle k of a polygon with loop
 // v0..v(n-1) is the fan triangle (v0, v(k+1), v(k+2)), always in this order, so that every
 // reader that triangulates the same mesh numbers the same triangles.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,18 +17,64 @@
 
 namespace reze {
 
+// An array of a mesh value shared by its copies until one of them changes it: copying a
+// million-vertex mesh to move one point or to add a group copied every array of it. Reads go
+// through the const members; a change takes edit(), which makes the array this value's own
+// first.
+template <class T>
+class SharedArray {
+public:
+    SharedArray() = default;
+    SharedArray(std::vector<T> v) : v_(std::make_shared<std::vector<T>>(std::move(v))) {}
+    SharedArray(std::initializer_list<T> v) : SharedArray(std::vector<T>(v)) {}
+    SharedArray& operator=(std::vector<T> v) {
+        v_ = std::make_shared<std::vector<T>>(std::move(v));
+        return *this;
+    }
+    SharedArray& operator=(std::initializer_list<T> v) { return *this = std::vector<T>(v); }
+
+    const std::vector<T>& vec() const { return v_ ? *v_ : none(); }
+    operator const std::vector<T>&() const { return vec(); }
+    size_t size() const { return vec().size(); }
+    bool empty() const { return vec().empty(); }
+    const T& operator[](size_t i) const { return (*v_)[i]; }
+    const T* data() const { return vec().data(); }
+    typename std::vector<T>::const_iterator begin() const { return vec().begin(); }
+    typename std::vector<T>::const_iterator end() const { return vec().end(); }
+    const T& front() const { return v_->front(); }
+    const T& back() const { return v_->back(); }
+    bool operator==(const std::vector<T>& o) const { return vec() == o; }
+    bool operator!=(const std::vector<T>& o) const { return vec() != o; }
+
+    // The array to change, this value's own from here on.
+    std::vector<T>& edit() {
+        if (!v_)
+            v_ = std::make_shared<std::vector<T>>();
+        else if (v_.use_count() > 1)
+            v_ = std::make_shared<std::vector<T>>(*v_);
+        return *v_;
+    }
+
+private:
+    static const std::vector<T>& none() {
+        static const std::vector<T> nothing;
+        return nothing;
+    }
+    std::shared_ptr<std::vector<T>> v_;
+};
+
 // A named UV set: its UVs and one UV index per face-vertex (-1 where the polygon has none).
 struct UVSet {
     std::string name;
-    std::vector<float> u, v;
-    std::vector<int> ids;   // aligned with MeshGeom::connects
+    SharedArray<float> u, v;
+    SharedArray<int> ids;   // aligned with MeshGeom::connects
 };
 
 // A named colour set: its colours and one colour index per face-vertex (-1 for none).
 struct ColorSet {
     std::string name;
-    std::vector<MColor> colors;
-    std::vector<int> ids;   // aligned with MeshGeom::connects
+    SharedArray<MColor> colors;
+    SharedArray<int> ids;   // aligned with MeshGeom::connects
     int representation = 4; // RGBA
     bool clamped = false;
 };
@@ -39,10 +86,10 @@ struct ObjectGroup {
 };
 
 struct MeshGeom {
-    std::vector<MPoint> points;
-    std::vector<int> counts;     // vertices per polygon
-    std::vector<int> connects;   // the polygons' vertex loops, one after another
-    std::vector<int> offsets;    // first face-vertex of each polygon (kept by rebuildOffsets)
+    SharedArray<MPoint> points;
+    SharedArray<int> counts;     // vertices per polygon
+    SharedArray<int> connects;   // the polygons' vertex loops, one after another
+    SharedArray<int> offsets;    // first face-vertex of each polygon (kept by rebuildOffsets)
     std::vector<UVSet> uvSets;
     int currentUV = 0;
     std::vector<ColorSet> colorSets;

@@ -370,7 +370,7 @@ MStatus MItMeshVertex::setPosition(const MPoint& p, MSpace::Space space) {
     if (!g) return MStatus::kFailure;
     MPoint q = p;
     q.cartesianize();
-    g->points[list_[pos_]] = space == MSpace::kWorld ? q * world().inverse() : q;
+    g->points.edit()[list_[pos_]] = space == MSpace::kWorld ? q * world().inverse() : q;
     reze::meshGeomChanged(mesh_);
     return MStatus::kSuccess;
 }
@@ -459,11 +459,19 @@ MStatus MItMeshVertex::getColor(MColor& color, const MString* set) const {
     const reze::ColorSet& cs = g->colorSets[s];
     int v = list_[pos_], n = 0;
     MColor sum(0, 0, 0, 0);
-    for (size_t k = 0; k < g->connects.size(); ++k)
-        if (g->connects[k] == v && cs.ids[k] >= 0) {
-            sum = sum + cs.colors[cs.ids[k]];
-            ++n;
+    // The vertex's own faces, in face order and each corner in turn: the
+    // face-vertices in the order of the whole list, without walking it for
+    // every vertex (a mesh of a million points with a colour set would).
+    for (int p : g->vertexFaces()[v]) {
+        const int first = g->offsets[p];
+        for (int c = 0; c < g->counts[p]; ++c) {
+            const int k = first + c;
+            if (g->connects[k] == v && cs.ids[k] >= 0) {
+                sum = sum + cs.colors[cs.ids[k]];
+                ++n;
+            }
         }
+    }
     if (!n) return MStatus::kFailure;
     color = sum * (1.0f / n);
     return MStatus::kSuccess;

@@ -133,7 +133,7 @@ void SkinClusterNode::deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned) 
         // A point without weight stays where it is.
         if (sum == 0.0) continue;
         MPoint moved = MPoint(x, y, z) * gmInv;
-        MPoint& o = geom.points[v];
+        MPoint& o = geom.points.edit()[v];
         o = MPoint(o.x + env * (moved.x - o.x), o.y + env * (moved.y - o.y), o.z + env * (moved.z - o.z));
     }
 }
@@ -175,7 +175,7 @@ void TweakNode::deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned index) 
         // changes it (+0 added to a -0 coordinate makes it +0).
         const MPoint& q = mesh.geom().points[k];
         if (!changesBits(q.x, d[0]) && !changesBits(q.y, d[1]) && !changesBits(q.z, d[2])) continue;
-        MPoint& p = mesh.geomForWrite().points[k];
+        MPoint& p = mesh.geomForWrite().points.edit()[k];
         p.x += d[0];
         p.y += d[1];
         p.z += d[2];
@@ -225,7 +225,8 @@ void BlendShapeNode::deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned in
         MPlug item = groups.elementByLogicalIndex(t).child(inputTargetItem).elementByLogicalIndex(6000).child(inputGeomTarget);
         const MeshGeom* tg = meshGeomOf(data.inputValue(item).data(), false);
         if (!tg || tg->points.size() != base.size()) continue;
-        for (size_t v = 0; v < base.size(); ++v) geom.points[v] += (tg->points[v] - base[v]) * w;
+        std::vector<MPoint>& points = geom.points.edit();
+        for (size_t v = 0; v < base.size(); ++v) points[v] += (MPoint(tg->points[v]) - base[v]) * w;
     }
 }
 
@@ -310,7 +311,7 @@ MStatus TransformGeometryNode::compute(const MPlug& plug, MDataBlock& data) {
     if (m) {
         MMatrix x = data.inputValue(transform).asMatrix();
         if (data.inputValue(invertTransform).asBool()) x = x.inverse();
-        for (MPoint& p : m->geomForWrite().points) p = p * x;
+        for (MPoint& p : m->geomForWrite().points.edit()) p = p * x;
     }
     setMeshOut(data.outputValue(outputGeometry), m);
     return MStatus::kSuccess;

@@ -6,8 +6,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <sstream>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 #include <reze/MSceneMessage.h>
@@ -101,37 +108,52 @@ public:
 #endif
         return true;
     }
-    // All n bytes (an aligned buffer and count while direct); false on a failure.
-    bool write(const char* p, size_t n) {
-        while (n > 0) {
-            const ssize_t w = ::write(fd_, p, n);
-            if (w <= 0 && !retry(w)) return false;
-            if (w <= 0) continue;
-            p += w;
-            n -= size_t(w);
-        }
-        return true;
-    }
     // Up to n bytes (an aligned buffer and count while direct): the count read, 0 at the end,
     // -1 on a failure.
     ssize_t read(char* p, size_t n) {
         for (;;) {
+            const bool wasDirect = direct_;
             const ssize_t r = ::read(fd_, p, n);
-            if (r >= 0 || !retry(r)) return r;
+            if (r >= 0 || !retry(r, wasDirect)) return r;
+        }
+    }
+    // All n bytes at a place in the file (aligned while direct); threads may write at once.
+    bool writeAt(const char* p, size_t n, size_t at) {
+        while (n > 0) {
+            const bool wasDirect = direct_;
+            const ssize_t w = ::pwrite(fd_, p, n, off_t(at));
+            if (w <= 0 && !retry(w, wasDirect)) return false;
+            if (w <= 0) continue;
+            p += w;
+            at += size_t(w);
+            n -= size_t(w);
+        }
+        return true;
+    }
+    // The same from a place in the file (an aligned one while direct); threads may read at once.
+    ssize_t readAt(char* p, size_t n, size_t at) {
+        for (;;) {
+            const bool wasDirect = direct_;
+            const ssize_t r = ::pread(fd_, p, n, off_t(at));
+            if (r >= 0 || !retry(r, wasDirect)) return r;
         }
     }
 
 private:
     // A call worth making again: interrupted, or refused as a direct one (the file system takes no
-    // direct transfer of this kind after all).
-    bool retry(ssize_t r) {
+    // direct transfer of this kind after all; another thread may have left direct transfers
+    // already).
+    bool retry(ssize_t r, bool wasDirect) {
         if (r == 0) return false;
         if (errno == EINTR) return true;
-        return errno == EINVAL && direct_ && buffered();
+        if (errno != EINVAL || !wasDirect) return false;
+        std::lock_guard<std::mutex> l(m_);
+        return buffered();
     }
 
     int fd_ = -1;
-    bool direct_ = false;
+    std::atomic<bool> direct_{false};
+    std::mutex m_;
 };
 
 // A buffer aligned for direct transfers.
@@ -182,15 +204,84 @@ bool readFile(const std::string& path, std::string& out, const std::function<voi
     return true;
 }
 
-// The bytes of a file written in pieces of a megabyte (as found fastest) from an aligned buffer,
-// around the page cache where the file system allows it.
+// A binary scene file's bytes, read by several threads at once straight into the page-aligned
+// room (around the page cache where the file system allows it): at hundreds of megabytes the
+// reading and the first touch of the fresh pages were a single thread's for half a second. Pieces
+// are handed out in order, and `arrived` hears of the bytes there from the front, in order, on
+// one thread at a time. A file that shrank while it was read holds what was read up to its first
+// short piece; bytes of one that grew are left out. False when the file cannot be read.
+bool readSceneBytes(const std::string& path, size_t size, SceneBytes& into,
+                    const std::function<void(size_t)>& arrived) {
+    SceneBytes* bytes = &into;
+    DirectFile file;
+    if (!bytes->ok() || !file.open(path, O_RDONLY)) return false;
+    const size_t kPiece = size_t(4) << 20;
+    const size_t pieces = (size + kPiece - 1) / kPiece;
+    std::vector<ssize_t> got(pieces, -2);   // -2: not read yet
+    std::atomic<size_t> next{0};
+    std::mutex m;
+    size_t front = 0;        // pieces read from the front
+    bool failed = false;
+    auto work = [&] {
+        for (size_t i; (i = next++) < pieces;) {
+            const size_t at = i * kPiece;
+            const size_t n = std::min(kPiece, bytes->room() - at);
+            const ssize_t r = file.readAt(bytes->data() + at, n, at);
+            std::lock_guard<std::mutex> l(m);
+            got[i] = r;
+            if (r < 0) failed = true;
+            const size_t before = front;
+            while (front < pieces && got[front] == ssize_t(std::min(kPiece, bytes->room() - front * kPiece))) ++front;
+            if (arrived && front > before) arrived(std::min(size, front * kPiece));
+        }
+    };
+    std::vector<std::thread> helpers;
+    const unsigned wanted = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()) / 2, 4);
+    for (unsigned t = 1; t < wanted && t < pieces; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+    for (auto& h : helpers) h.join();
+    if (failed) return false;
+    size_t read = 0;
+    for (size_t i = 0; i < pieces; ++i) {
+        read += size_t(got[i]);
+        if (size_t(got[i]) < std::min(kPiece, bytes->room() - i * kPiece)) break;
+    }
+    bytes->setSize(std::min(read, size));
+    return true;
+}
+
+// The bytes of a file written in pieces of a megabyte (as found fastest) from aligned buffers,
+// around the page cache where the file system allows it. Full pieces go to the file on a few
+// threads of their own, each at its place, while the next ones fill: one write at a time kept the
+// disk waiting between them (a large scene's save was half writes).
 class FileSink : public std::streambuf {
 public:
-    FileSink() : buffer_(kBuffer) {}
+    FileSink() {
+        for (int i = 0; i < kSlots; ++i) {
+            slots_.emplace_back(new AlignedBuffer(kBuffer));
+            if (!slots_.back()->p) slots_.clear();
+            if (slots_.empty()) break;
+            free_.push_back(i);
+        }
+    }
+    ~FileSink() override { stop(); }
 
     bool open(const std::string& path) {
-        if (!buffer_.p || !file_.open(path, O_WRONLY | O_CREAT | O_TRUNC)) return false;
-        setp(buffer_.p, buffer_.p + kBuffer);
+        if (slots_.empty() || !file_.open(path, O_WRONLY | O_CREAT | O_TRUNC)) return false;
+        for (int t = 0; t < kWriters; ++t) {
+            try {
+                writers_.emplace_back([this] { writeQueued(); });
+            } catch (const std::system_error&) {
+                break;   // fewer writers (none: each piece is written as it fills)
+            }
+        }
+        take();
         return true;
     }
 
@@ -198,8 +289,11 @@ public:
     bool finish() {
         const size_t left = size_t(pptr() - pbase());
         const size_t whole = file_.direct() ? left / DirectFile::kAlign * DirectFile::kAlign : left;
-        bool ok = !failed_ && file_.write(buffer_.p, whole);
-        if (ok && whole < left) ok = file_.buffered() && file_.write(buffer_.p + whole, left - whole);
+        if (whole) send(current_, whole);
+        stop();
+        bool ok = !failed_;
+        if (ok && whole < left)
+            ok = file_.buffered() && file_.writeAt(slots_[current_]->p + whole, left - whole, at_);
         return file_.close() && ok;
     }
 
@@ -227,16 +321,77 @@ protected:
 
 private:
     static const size_t kBuffer = size_t(1) << 20;
+    static const int kSlots = 8, kWriters = 3;
+    struct Piece {
+        int slot;
+        size_t at, size;
+    };
 
     bool flushFull() {
-        if (failed_ || !file_.write(buffer_.p, size_t(pptr() - pbase()))) return failed_ = true, false;
-        setp(buffer_.p, buffer_.p + kBuffer);
-        return true;
+        if (failed_) return false;
+        send(current_, size_t(pptr() - pbase()));
+        take();
+        return !failed_;
+    }
+    // Hands the slot's first n bytes to the writers (or writes them now without any).
+    void send(int slot, size_t n) {
+        const Piece piece{slot, at_, n};
+        at_ += n;
+        if (writers_.empty()) {
+            if (!file_.writeAt(slots_[slot]->p, n, piece.at)) failed_ = true;
+            std::lock_guard<std::mutex> l(m_);
+            free_.push_back(slot);
+            return;
+        }
+        std::lock_guard<std::mutex> l(m_);
+        queue_.push_back(piece);
+        cv_.notify_all();
+    }
+    // The next free slot to fill.
+    void take() {
+        std::unique_lock<std::mutex> l(m_);
+        cv_.wait(l, [this] { return !free_.empty(); });
+        current_ = free_.back();
+        free_.pop_back();
+        setp(slots_[current_]->p, slots_[current_]->p + kBuffer);
+    }
+    void writeQueued() {
+        std::unique_lock<std::mutex> l(m_);
+        for (;;) {
+            cv_.wait(l, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            const Piece piece = queue_.front();
+            queue_.pop_front();
+            l.unlock();
+            const bool ok = failed_ || file_.writeAt(slots_[piece.slot]->p, piece.size, piece.at);
+            l.lock();
+            if (!ok) failed_ = true;
+            free_.push_back(piece.slot);
+            cv_.notify_all();
+        }
+    }
+    // Waits for every piece handed out and ends the writers.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        for (auto& w : writers_) w.join();
+        writers_.clear();
     }
 
     DirectFile file_;
-    AlignedBuffer buffer_;
-    bool failed_ = false;
+    std::vector<std::unique_ptr<AlignedBuffer>> slots_;
+    int current_ = 0;
+    size_t at_ = 0;   // where the slot being filled goes in the file
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<Piece> queue_;
+    std::vector<int> free_;
+    std::vector<std::thread> writers_;
+    bool stopping_ = false;
+    std::atomic<bool> failed_{false};
 };
 
 // Writes beside the target and renames, so a failed write never leaves half a file behind.
@@ -261,33 +416,61 @@ bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>
 
 // Reads a scene file of either form (told by its first bytes) and checks it whole. A binary
 // file's checksum is taken beside the reading, the parse and the check.
+// The size of a plain file whose first bytes are a binary scene's; 0 for anything else.
+size_t binarySceneSize(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return 0;
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec || size < 8 || size > SIZE_MAX / 2) return 0;
+    char magic[8];
+    std::ifstream in(path, std::ios::binary);
+    return in.read(magic, 8) && std::memcmp(magic, "REZESCN1", 8) == 0 ? size_t(size) : 0;
+}
+
 bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& err) {
-    auto bytes = std::make_shared<std::string>();
+    std::shared_ptr<SceneBytes> bytes;
     std::unique_ptr<BinaryChecksumFollower> sum;
-    bool told = false;
-    auto arrived = [&](size_t n) {
-        if (!told && n >= 8) {
-            told = true;
-            if (bytes->compare(0, 8, "REZESCN1") == 0)
-                sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->capacity()));
+    if (const size_t size = binarySceneSize(path)) {
+        bytes = std::make_shared<SceneBytes>(size);
+        if (bytes->ok()) sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->room()));
+        if (!sum || !readSceneBytes(path, size, *bytes, [&](size_t n) { sum->arrived(n); })) {
+            err = "cannot open " + path;
+            return false;
         }
-        if (sum) sum->arrived(n);
-    };
-    if (!readFile(path, *bytes, arrived)) {
-        err = "cannot open " + path;
-        return false;
+    } else {
+        std::string text;
+        if (!readFile(path, text)) {
+            err = "cannot open " + path;
+            return false;
+        }
+        if (text.compare(0, 8, "REZESCN1") != 0) {
+            if (!readAscii(text, doc, err)) return false;
+        } else {
+            // A binary scene from other than a plain file (a pipe, say).
+            bytes = std::make_shared<SceneBytes>(text.size());
+            if (!bytes->ok()) {
+                err = "cannot open " + path;
+                return false;
+            }
+            std::memcpy(bytes->data(), text.data(), text.size());
+            bytes->setSize(text.size());
+            std::string().swap(text);
+            sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->room()));
+            sum->arrived(bytes->size());
+        }
     }
-    const bool binary = bytes->compare(0, 8, "REZESCN1") == 0;
-    if (binary && !sum) sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->size()));
-    bool ok = binary ? readBinaryInPlace(bytes, doc, err) : readAscii(*bytes, doc, err);
-    if (!binary) bytes.reset();
-    // Damage anywhere in a binary file is told as such, whatever the parse found, and before the
-    // check hands any plug-in value to its plug-in: no plug-in reads bytes of a damaged file.
-    if (binary && bytes->size() >= 8 + 5) {
-        std::string damaged;
-        if (!sum->check(bytes->size(), damaged)) {
-            err = damaged;
-            ok = false;
+    bool ok = true;
+    if (bytes) {
+        ok = readBinaryInPlace(bytes, doc, err);
+        // Damage anywhere in a binary file is told as such, whatever the parse found, and before
+        // the check hands any plug-in value to its plug-in: no plug-in reads bytes of a damaged
+        // file.
+        if (bytes->size() >= 8 + 5) {
+            std::string damaged;
+            if (!sum->check(bytes->size(), damaged)) {
+                err = damaged;
+                ok = false;
+            }
         }
     }
     ok = ok && checkScene(doc, import, err);

@@ -13,6 +13,26 @@ namespace reze {
 
 class PluginDataRec;
 
+// A scene file's bytes in memory of their own: page-aligned room for them, filled from the front.
+class SceneBytes {
+public:
+    explicit SceneBytes(size_t room);
+    ~SceneBytes();
+    SceneBytes(const SceneBytes&) = delete;
+    SceneBytes& operator=(const SceneBytes&) = delete;
+    bool ok() const { return data_ != nullptr; }
+    char* data() { return data_; }
+    const char* data() const { return data_; }
+    // Room for at least the bytes asked for, in whole pages.
+    size_t room() const { return room_; }
+    size_t size() const { return size_; }
+    void setSize(size_t n) { size_ = n < room_ ? n : room_; }
+
+private:
+    char* data_ = nullptr;
+    size_t room_ = 0, size_ = 0;
+};
+
 struct SceneValue {
     enum Kind { kNumbers, kString, kMatrix, kDoubleArray, kIntArray, kPointArray, kStringArray, kPluginAscii, kPluginBinary };
     std::string plug;            // path on the node: "attr", "a[2].b"
@@ -23,7 +43,7 @@ struct SceneValue {
     std::string bytes;           // plug-in binary payload
     // A binary payload read from a file: the file's bytes, shared, and where the payload lies in
     // them (a large value is read by its plug-in where it lies, not copied out first).
-    std::shared_ptr<const std::string> file;
+    std::shared_ptr<const SceneBytes> file;
     size_t fileAt = 0, fileSize = 0;
     const char* payload() const { return file ? file->data() + fileAt : bytes.data(); }
     size_t payloadSize() const { return file ? fileSize : bytes.size(); }
@@ -101,7 +121,7 @@ private:
 // A binary scene whose checksum the caller takes (a BinaryChecksumFollower): false when the
 // bytes are no binary scene or do not parse. The document shares the file's bytes: a plug-in
 // value is read later from where it lies in them.
-bool readBinaryInPlace(const std::shared_ptr<const std::string>& bytes, SceneDoc& doc, std::string& err);
+bool readBinaryInPlace(const std::shared_ptr<const SceneBytes>& bytes, SceneDoc& doc, std::string& err);
 // The binary form ends with "E" and this checksum (4 bytes, little-endian) of every byte before it.
 uint32_t binarySceneChecksum(const char* bytes, size_t count);
 // Checks types, names, parents, attribute paths, value kinds, plug-in data and connections

@@ -1,6 +1,7 @@
 // Scene documents: capture from the session, the ASCII (MEL) and binary forms, the check and
 // the build back into the session.
 #include "scene/SceneDoc.h"
+#include "scene/SceneChecksum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -475,36 +476,42 @@ bool readGeometry(Cursor& c, MeshGeom& g) {
         size_t n;
         if (flag == "-points") {
             if (!c.count(n)) return false;
-            g.points.resize(n);
-            for (auto& p : g.points)
+            std::vector<MPoint>& points = g.points.edit();
+            points.resize(n);
+            for (auto& p : points)
                 if (!c.number(p.x) || !c.number(p.y) || !c.number(p.z)) return false;
             havePoints = true;
         } else if (flag == "-faces") {
             if (!c.count(n)) return false;
-            g.counts.resize(n);
+            std::vector<int>& counts = g.counts.edit();
+            counts.resize(n);
             size_t total = 0;
-            for (int& k : g.counts) {
+            for (int& k : counts) {
                 if (!c.integer(k) || k < 3 || (size_t)k > c.w.size()) return c.err = "bad polygon size", false;
                 total += (size_t)k;
             }
             if (total > c.w.size()) return c.err = "polygon counts exceed the data", false;
-            g.connects.resize(total);
-            for (int& v : g.connects)
+            std::vector<int>& connects = g.connects.edit();
+            connects.resize(total);
+            for (int& v : connects)
                 if (!c.integer(v)) return false;
             haveFaces = true;
         } else if (flag == "-uvSet") {
             UVSet s;
             if (!c.word(s.name) || !c.count(n)) return false;
-            s.u.resize(n);
-            s.v.resize(n);
+            std::vector<float>& u = s.u.edit();
+            std::vector<float>& v = s.v.edit();
+            u.resize(n);
+            v.resize(n);
             for (size_t k = 0; k < n; ++k) {
                 double a, b;
                 if (!c.number(a) || !c.number(b)) return false;
-                s.u[k] = (float)a;
-                s.v[k] = (float)b;
+                u[k] = (float)a;
+                v[k] = (float)b;
             }
-            s.ids.resize(g.connects.size());
-            for (int& id : s.ids)
+            std::vector<int>& ids = s.ids.edit();
+            ids.resize(g.connects.size());
+            for (int& id : ids)
                 if (!c.integer(id)) return false;
             g.uvSets.push_back(std::move(s));
         } else if (flag == "-colorSet") {
@@ -512,14 +519,16 @@ bool readGeometry(Cursor& c, MeshGeom& g) {
             int clamped;
             if (!c.word(s.name) || !c.integer(s.representation) || !c.integer(clamped) || !c.count(n)) return false;
             s.clamped = clamped != 0;
-            s.colors.resize(n);
-            for (auto& col : s.colors) {
+            std::vector<MColor>& colors = s.colors.edit();
+            colors.resize(n);
+            for (auto& col : colors) {
                 double r, gg, b, a;
                 if (!c.number(r) || !c.number(gg) || !c.number(b) || !c.number(a)) return false;
                 col = MColor((float)r, (float)gg, (float)b, (float)a);
             }
-            s.ids.resize(g.connects.size());
-            for (int& id : s.ids)
+            std::vector<int>& ids = s.ids.edit();
+            ids.resize(g.connects.size());
+            for (int& id : ids)
                 if (!c.integer(id)) return false;
             g.colorSets.push_back(std::move(s));
         } else if (flag == "-currentUV") {
@@ -683,12 +692,9 @@ namespace {
 
 const char kMagic[8] = {'R', 'E', 'Z', 'E', 'S', 'C', 'N', '1'};
 
-const uint32_t kFnvStart = 2166136261u;
+const uint32_t kFnvStart = kSceneChecksumStart;
 
-uint32_t fnv(const char* p, size_t n, uint32_t h = kFnvStart) {
-    for (size_t i = 0; i < n; ++i) h = (h ^ (unsigned char)p[i]) * 16777619u;
-    return h;
-}
+uint32_t fnv(const char* p, size_t n, uint32_t h = kFnvStart) { return sceneChecksum(p, n, h); }
 
 // The bytes of a binary scene. Without a stream they gather in `b`; with one they go out in
 // pieces of about a megabyte (a large plug-in value straight from the document), and the checksum
@@ -720,9 +726,8 @@ struct Out {
     void raw(const char* p, size_t n) {
         if (to && n >= kPiece) {
             send();
-            // The checksum can only run byte after byte (at about a byte a nanosecond it takes as
-            // long as the writes of a large value or longer): it runs on a thread of its own
-            // while the pieces go out.
+            // The checksum (a third of a nanosecond a byte, as long as the writes of a large
+            // value) runs on a thread of its own while the pieces go out.
             uint32_t sum = sent;
             std::thread summing;
             try {
@@ -740,6 +745,21 @@ struct Out {
         }
         b.append(p, n);
         spill();
+    }
+    // Count items of `each` bytes, `put(to, i)` writing item i at `to`: made in place, a piece
+    // at a time (a mesh's arrays are tens of megabytes at a million vertices).
+    template <class Put>
+    void items(size_t count, size_t each, Put put) {
+        const size_t perPiece = std::max<size_t>(1, kPiece / each);
+        for (size_t i = 0; i < count;) {
+            const size_t k = std::min(perPiece, count - i);
+            const size_t at = b.size();
+            b.resize(at + k * each);
+            char* to = &b[at];
+            for (size_t j = 0; j < k; ++j, to += each) put(to, i + j);
+            i += k;
+            spill();
+        }
     }
     // The checksum of every byte so far.
     uint32_t checksum() const { return fnv(b.data(), b.size(), to ? sent : kFnvStart); }
@@ -790,7 +810,7 @@ bool sourceBinary(Out& o, const SceneValue& v) {
 
 // Every read checks what is left before it takes anything.
 struct In {
-    const std::string& b;
+    const char* b;
     size_t p;
     size_t end;
     std::string& err;
@@ -819,7 +839,7 @@ struct In {
     bool str(std::string& s) {
         uint32_t n;
         if (!u32(n) || !need(n)) return false;
-        s.assign(b, p, n);
+        s.assign(b + p, n);
         p += n;
         return true;
     }
@@ -831,27 +851,51 @@ struct In {
     }
 };
 
+// Little-endian numbers in place, the file's byte order whatever the machine's.
+void put32(char* to, uint32_t v) {
+    for (int i = 0; i < 4; ++i) to[i] = (char)((v >> (8 * i)) & 0xFF);
+}
+void put64(char* to, double d) {
+    uint64_t x;
+    std::memcpy(&x, &d, 8);
+    for (int i = 0; i < 8; ++i) to[i] = (char)((x >> (8 * i)) & 0xFF);
+}
+uint32_t get32(const char* from) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= (uint32_t)(unsigned char)from[i] << (8 * i);
+    return v;
+}
+double get64(const char* from) {
+    uint64_t x = 0;
+    for (int i = 0; i < 8; ++i) x |= (uint64_t)(unsigned char)from[i] << (8 * i);
+    double d;
+    std::memcpy(&d, &x, 8);
+    return d;
+}
+
+void intsBinary(Out& o, const std::vector<int>& v) {
+    o.u32((uint32_t)v.size());
+    o.items(v.size(), 4, [&](char* to, size_t i) { put32(to, (uint32_t)v[i]); });
+}
+
 void geometryBinary(Out& o, const MeshGeom& g) {
     o.u32((uint32_t)g.points.size());
-    for (auto& p : g.points) {
-        o.f64(p.x);
-        o.f64(p.y);
-        o.f64(p.z);
-    }
-    o.u32((uint32_t)g.counts.size());
-    for (int c : g.counts) o.u32((uint32_t)c);
-    o.u32((uint32_t)g.connects.size());
-    for (int v : g.connects) o.u32((uint32_t)v);
+    o.items(g.points.size(), 24, [&](char* to, size_t i) {
+        put64(to, g.points[i].x);
+        put64(to + 8, g.points[i].y);
+        put64(to + 16, g.points[i].z);
+    });
+    intsBinary(o, g.counts);
+    intsBinary(o, g.connects);
     o.u32((uint32_t)g.uvSets.size());
     for (auto& s : g.uvSets) {
         o.str(s.name);
         o.u32((uint32_t)s.u.size());
-        for (size_t i = 0; i < s.u.size(); ++i) {
-            o.f64(s.u[i]);
-            o.f64(s.v[i]);
-        }
-        o.u32((uint32_t)s.ids.size());
-        for (int id : s.ids) o.u32((uint32_t)id);
+        o.items(s.u.size(), 16, [&](char* to, size_t i) {
+            put64(to, s.u[i]);
+            put64(to + 8, s.v[i]);
+        });
+        intsBinary(o, s.ids);
     }
     o.u32((uint32_t)(int32_t)g.currentUV);
     o.u32((uint32_t)g.colorSets.size());
@@ -860,10 +904,14 @@ void geometryBinary(Out& o, const MeshGeom& g) {
         o.u32((uint32_t)s.representation);
         o.u8(s.clamped ? 1 : 0);
         o.u32((uint32_t)s.colors.size());
-        for (auto& c : s.colors)
-            for (float x : {c.r, c.g, c.b, c.a}) o.f64(x);
-        o.u32((uint32_t)s.ids.size());
-        for (int id : s.ids) o.u32((uint32_t)id);
+        o.items(s.colors.size(), 32, [&](char* to, size_t i) {
+            const MColor& c = s.colors[i];
+            put64(to, c.r);
+            put64(to + 8, c.g);
+            put64(to + 16, c.b);
+            put64(to + 24, c.a);
+        });
+        intsBinary(o, s.ids);
     }
     o.u32((uint32_t)(int32_t)g.currentColor);
 }
@@ -872,36 +920,43 @@ bool geometryOk(const MeshGeom& g);
 
 bool geometryFromBinary(In& in, MeshGeom& g) {
     uint32_t n;
+    // A count's items are all there (In::count), so they are taken without a check each.
     if (!in.count(n, 24)) return false;
-    g.points.resize(n);
-    for (auto& p : g.points)
-        if (!in.f64(p.x) || !in.f64(p.y) || !in.f64(p.z)) return false;
+    std::vector<MPoint>& points = g.points.edit();
+    points.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const char* from = in.b + in.p + 24 * (size_t)i;
+        points[i].x = get64(from);
+        points[i].y = get64(from + 8);
+        points[i].z = get64(from + 16);
+    }
+    in.p += 24 * (size_t)n;
     auto ints = [&](std::vector<int>& v) {
         uint32_t k;
         if (!in.count(k, 4)) return false;
         v.resize(k);
-        for (int& x : v) {
-            uint32_t u;
-            if (!in.u32(u)) return false;
-            x = (int)(int32_t)u;
-        }
+        const char* from = in.b + in.p;
+        for (uint32_t i = 0; i < k; ++i) v[i] = (int)(int32_t)get32(from + 4 * (size_t)i);
+        in.p += 4 * (size_t)k;
         return true;
     };
-    if (!ints(g.counts) || !ints(g.connects)) return false;
+    if (!ints(g.counts.edit()) || !ints(g.connects.edit())) return false;
     if (!in.count(n, 12)) return false;
     g.uvSets.resize(n);
     for (auto& s : g.uvSets) {
         uint32_t k;
         if (!in.str(s.name) || !in.count(k, 16)) return false;
-        s.u.resize(k);
-        s.v.resize(k);
+        std::vector<float>& u = s.u.edit();
+        std::vector<float>& v = s.v.edit();
+        u.resize(k);
+        v.resize(k);
+        const char* from = in.b + in.p;
         for (uint32_t i = 0; i < k; ++i) {
-            double a, b;
-            if (!in.f64(a) || !in.f64(b)) return false;
-            s.u[i] = (float)a;
-            s.v[i] = (float)b;
+            u[i] = (float)get64(from + 16 * (size_t)i);
+            v[i] = (float)get64(from + 16 * (size_t)i + 8);
         }
-        if (!ints(s.ids)) return false;
+        in.p += 16 * (size_t)k;
+        if (!ints(s.ids.edit())) return false;
     }
     uint32_t cur;
     if (!in.u32(cur)) return false;
@@ -914,14 +969,15 @@ bool geometryFromBinary(In& in, MeshGeom& g) {
         if (!in.str(s.name) || !in.u32(rep) || !in.u8(cl) || !in.count(k, 32)) return false;
         s.representation = (int)rep;
         s.clamped = cl != 0;
-        s.colors.resize(k);
-        for (auto& c : s.colors) {
+        std::vector<MColor>& colors = s.colors.edit();
+        colors.resize(k);
+        for (auto& c : colors) {
             double x[4];
             for (double& d : x)
                 if (!in.f64(d)) return false;
             c = MColor((float)x[0], (float)x[1], (float)x[2], (float)x[3]);
         }
-        if (!ints(s.ids)) return false;
+        if (!ints(s.ids.edit())) return false;
     }
     if (!in.u32(cur)) return false;
     g.currentColor = (int)(int32_t)cur;
@@ -1033,8 +1089,8 @@ namespace {
 
 const char* kDamaged = "the file is damaged (its checksum does not match)";
 
-bool binaryFramed(const std::string& b, std::string& err) {
-    if (b.size() < 8 + 5 || std::memcmp(b.data(), kMagic, 8) != 0) {
+bool binaryFramed(const char* b, size_t size, std::string& err) {
+    if (size < 8 + 5 || std::memcmp(b, kMagic, 8) != 0) {
         err = "not a binary scene file";
         return false;
     }
@@ -1050,23 +1106,38 @@ bool binarySumMatches(const char* b, size_t size, uint32_t sum) {
 
 // The records of a framed binary scene. With `file` (the same bytes, shared) a plug-in value's
 // payload stays where it lies in them; without, it is copied into the document.
-bool parseBinary(const std::string& b, const std::shared_ptr<const std::string>& file, SceneDoc& doc, std::string& err);
+bool parseBinary(const char* b, size_t size, const std::shared_ptr<const SceneBytes>& file, SceneDoc& doc,
+                 std::string& err);
 
 }  // namespace
 
 bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
-    if (!binaryFramed(b, err)) return false;
+    if (!binaryFramed(b.data(), b.size(), err)) return false;
     // The checksum covers everything before it, so damage anywhere is caught first.
     if (!binarySumMatches(b.data(), b.size(), binarySceneChecksum(b.data(), b.size() - 4))) {
         err = kDamaged;
         return false;
     }
-    return parseBinary(b, nullptr, doc, err);
+    return parseBinary(b.data(), b.size(), nullptr, doc, err);
 }
 
-bool readBinaryInPlace(const std::shared_ptr<const std::string>& bytes, SceneDoc& doc, std::string& err) {
-    return binaryFramed(*bytes, err) && parseBinary(*bytes, bytes, doc, err);
+bool readBinaryInPlace(const std::shared_ptr<const SceneBytes>& bytes, SceneDoc& doc, std::string& err) {
+    return binaryFramed(bytes->data(), bytes->size(), err) &&
+           parseBinary(bytes->data(), bytes->size(), bytes, doc, err);
 }
+
+SceneBytes::SceneBytes(size_t room) {
+    // Aligned to the page, so that the disk can put a file's bytes straight here; a large block
+    // is mapped by the allocator, its pages touched only as the bytes come.
+    const size_t kPage = 4096;
+    room_ = (room + kPage - 1) / kPage * kPage;
+    if (room_ == 0 || posix_memalign(reinterpret_cast<void**>(&data_), kPage, room_) != 0) {
+        data_ = nullptr;
+        room_ = 0;
+    }
+}
+
+SceneBytes::~SceneBytes() { std::free(data_); }
 
 struct BinaryChecksumFollower::State {
     const char* data;
@@ -1159,8 +1230,9 @@ bool BinaryChecksumFollower::check(size_t size, std::string& err) {
 
 namespace {
 
-bool parseBinary(const std::string& b, const std::shared_ptr<const std::string>& file, SceneDoc& doc, std::string& err) {
-    In in{b, 8, b.size() - 5, err};
+bool parseBinary(const char* b, size_t size, const std::shared_ptr<const SceneBytes>& file, SceneDoc& doc,
+                 std::string& err) {
+    In in{b, 8, size - 5, err};
     SceneNode* cur = nullptr;
     while (in.p < in.end) {
         unsigned tag;

@@ -1,10 +1,14 @@
 // Host meshes read into core triangles: face ids, edge bits, the polygon map
 // and corner labels, and what the readers do with meshes they cannot take whole.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKMesh.h"
 #include "reze/binding/MKSubdivMesh.h"
+#include "reze/binding/MKColorDelta.h"
+#include "reze/binding/MUVSubdivChannel.h"
 #include "reze/binding/tests/BindingFixtures.h"
 
 using DorvantaSDK::KMeshFace;
@@ -174,4 +178,115 @@ TEST_F(MeshReadTest, TriangleCountsPastTheLimitAreRefused)
     EXPECT_TRUE(MKHostTriangles::Fits(MKHostTriangles::kMaxTriangles));
     EXPECT_FALSE(MKHostTriangles::Fits(MKHostTriangles::kMaxTriangles + 1));
     EXPECT_EQ(int64_t(1) << 24, MKHostTriangles::kMaxTriangles);
+}
+
+// A node's set-up reads the mesh, its UV sets and its colours from one table while a scope is
+// open: each reader gives what it gives alone, with its own warning, from a mesh with a left-out
+// triangle and a polygon long enough for the sorted search; a mesh other than the scope's is
+// read for itself.
+TEST_F(MeshReadTest, ReadersInAScopeShareOneTableAndReadTheSame)
+{
+    Polygons p = QuadTrianglePentagon();
+    p.counts.push_back(4);                   // fan (0 1 1) (0 1 2): the first is left out
+    for (int v : {0, 1, 1, 2}) p.loops.push_back(v);
+    const int ring = 40;                     // one polygon of 40 corners on new vertices
+    for (int i = 0; i < ring; ++i) {
+        p.xyz.push_back(std::cos(i * 0.157f));
+        p.xyz.push_back(std::sin(i * 0.157f));
+        p.xyz.push_back(2.0f);
+        p.loops.push_back(11 + (i * 7) % ring);   // the loop's order is not the vertices'
+    }
+    p.counts.push_back(ring);
+    MObject mesh = MakeMesh(p);
+    ASSERT_FALSE(mesh.isNull());
+    AddVertexUVs(mesh, "map1", 1.0f, {1});
+    MObject other = MakeMesh(QuadTrianglePentagon());
+
+    struct Read {
+        MKPoly2Faces map;
+        std::vector<int> faces, flags, uvs, colorFaces;
+        int otherFaces = 0;
+    };
+    auto read = [&](bool scoped) {
+        Read r;
+        std::unique_ptr<MKHostTriangles::Scope> scope(scoped ? new MKHostTriangles::Scope(mesh) : nullptr);
+        MKSubdivMesh m(mesh, r.map);
+        for (int t = 0; t < m.GetFaceCount(); ++t) {
+            const KMeshFace* f = m.GetFace(t);
+            r.faces.insert(r.faces.end(), {f->v[0], f->v[1], f->v[2], f->id});
+            r.flags.push_back(f->flags);
+        }
+        MUVSubdivChannel uv(0, mesh);
+        for (int t = 0; t < uv.GetLevelFaceCount(0); ++t) {
+            const int32_t* ids = uv.GetFaceUVIndices(t);
+            r.uvs.insert(r.uvs.end(), ids, ids + 3);
+        }
+        MKColorDelta colors(nullptr, mesh);
+        for (int t = 0; t < m.GetFaceCount(); ++t) {
+            const KMeshFace& f = colors.GetFaceArray()[t];
+            r.colorFaces.insert(r.colorFaces.end(), {f.v[0], f.v[1], f.v[2]});
+        }
+        r.otherFaces = MKSubdivMesh(other).GetFaceCount();
+        return r;
+    };
+    const Read alone = read(false);
+    ASSERT_EQ(6 + 1 + (ring - 2), static_cast<int>(alone.flags.size()));
+    ASSERT_EQ(alone.flags.size() * 3, alone.uvs.size());
+    const Read shared = read(true);
+    EXPECT_EQ(alone.map, shared.map);
+    EXPECT_EQ(alone.faces, shared.faces);
+    EXPECT_EQ(alone.flags, shared.flags);
+    EXPECT_EQ(alone.uvs, shared.uvs);
+    EXPECT_EQ(alone.colorFaces, shared.colorFaces);
+    EXPECT_EQ(6, shared.otherFaces);
+    // Each reader warns as it did alone, in both reads (the other mesh's reads warn of nothing).
+    const std::vector<std::string> warnings = Lines(reze::testing::Line::kWarning);
+    for (const char* reader : {"MKSubdivMesh", "MKColorDelta"})
+        EXPECT_EQ(2, std::count(warnings.begin(), warnings.end(),
+                                std::string(reader) + ": 1 triangles that repeat a vertex were left out."))
+            << reader;
+}
+
+// A mesh large enough to be read on the workers (every loop short): each quad's two fan
+// triangles carry their number, corners, bits and corner UVs as the host's fan gives them, and
+// the polygon map lists them in order; a polygon without UVs has none; points that are no finite
+// numbers, far apart, are read as 0 and counted once each.
+TEST_F(MeshReadTest, ALargeMeshReadOnTheWorkersKeepsEveryTriangleInPlace)
+{
+    const int n = 130;   // 17,161 vertices, 33,800 triangles
+    Polygons grid = Grid(n);
+    grid.xyz[3 * 3] = std::nanf("");
+    grid.xyz[3 * 17000 + 1] = INFINITY;
+    MObject mesh = MakeMesh(grid);
+    ASSERT_FALSE(mesh.isNull());
+    const int bare = n * n / 2 + 7;
+    AddVertexUVs(mesh, "map1", 1.0f, {bare});
+    MKPoly2Faces map;
+    MKSubdivMesh m(mesh, map);
+    MUVSubdivChannel uv(0, mesh);
+    ASSERT_EQ(2 * n * n, m.GetFaceCount());
+    ASSERT_EQ(2 * n * n, uv.GetLevelFaceCount(0));
+    EXPECT_EQ(0.0f, m.GetVert(3)->x);
+    EXPECT_EQ(0.0f, m.GetVert(17000)->y);
+    EXPECT_EQ(float(17000 % (n + 1)), m.GetVert(17000)->x);
+    EXPECT_TRUE(SawWarning("MKSubdivMesh: 2 vertices with a coordinate that is not a finite number"));
+    ASSERT_EQ(static_cast<size_t>(n * n), map.size());
+    for (int q = 0; q < n * n; ++q) {
+        const int v = q / n * (n + 1) + q % n;
+        const int loop[4] = {v, v + 1, v + n + 2, v + n + 1};
+        ASSERT_EQ((std::vector<int32_t>{2 * q, 2 * q + 1}), map[q]) << q;
+        for (int k = 0; k < 2; ++k) {
+            const int t = 2 * q + k;
+            const KMeshFace* f = m.GetFace(t);
+            const int want[3] = {loop[0], loop[k + 1], loop[k + 2]};
+            const uint8_t flags = k == 0 ? uint8_t(B0 | B1 | D2) : uint8_t(D0 | B1 | B2);
+            const int32_t* ids = uv.GetFaceUVIndices(t);
+            ASSERT_EQ(t, f->id);
+            ASSERT_EQ(flags, f->flags) << t;
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(want[c], f->v[c]) << t;
+                ASSERT_EQ(q == bare ? -1 : want[c], ids[c]) << t;
+            }
+        }
+    }
 }
