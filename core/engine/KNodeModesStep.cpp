@@ -339,6 +339,9 @@ bool KNode::StepAttractRepel(int mode)
     if (!s.affectGeometry || !(step > 0.0f) || !std::isfinite(step)) return false;
 
     const int n = std::min({f.vertLimit, sculptCache->GetVertCount(), meshObject->GetWeightCount()});
+    // Positions alone: at each sample point the workers move the vertices
+    // (a vertex's weight and move depend only on itself and the point).
+    const bool onWorkers = f.PositionsOnWorkers();
     bool changed = false;
     for (int k = 0;; ++k) {
         const float d = step * static_cast<float>(k);
@@ -346,33 +349,53 @@ bool KNode::StepAttractRepel(int mode)
         const KPoint3 c = f.P1 + f.dir * d;
         const KPoint3 mc = MirrorPoint(s.symmetry, c);
         f.Centre(c);
-        for (int v : f.verts) {
-            if (f.Skipped(v) || v < 0 || v >= n) continue;
+        // Vertex v towards or away from c: records its weight, and answers
+        // whether it is redrawn and (moves) whether it moves by `by`.
+        auto move = [&](int v, KPoint3& by, bool& moves) {
+            moves = false;
+            if (f.Skipped(v) || v < 0 || v >= n) return false;
             const KPoint3 sp = *sculptCache->GetVert(v);
             float w = f.GeomWeight(v, sp, c);
             w = f.Masked(v, f.Stenciled(v, w));
-            if (!(w > 0.0f)) continue;
+            if (!(w > 0.0f)) return false;
             w = std::min(w, 1.0f);
             const float stored = meshObject->GetWeight(v);
             const float inc = s.useFalloff2 ? w - stored : strength;
-            if (!(inc > 0.0f)) continue;
+            if (!(inc > 0.0f)) return false;
             meshObject->SetWeight(v, w);
             // The first touch only records the weight.
-            if (stored == 0.0f) continue;
-            f.Moved(v);
-            changed = true;
+            if (stored == 0.0f) return false;
             KPoint3 e;
             if (mode == eSculptAttract)
                 e = f.symmetric && !((c - sp).LengthSquared() < rSquared) ? mc - sp : c - sp;
             else
                 e = f.symmetric && !((sp - c).LengthSquared() < rSquared) ? sp - mc : sp - c;
-            if (e.Length() < kMinDirection) continue;
-            KPoint3 move;
+            if (e.Length() < kMinDirection) return true;
+            moves = true;
             if (mode == eSculptAttract)
-                move = (f.symmetric ? e : e.Normalized()) * (inc * strength);
+                by = (f.symmetric ? e : e.Normalized()) * (inc * strength);
             else
-                move = e.Normalized() * (f.symmetric ? inc * strength : big * inc);
-            morphDelta->AddToVertex(v, move);
+                by = e.Normalized() * (f.symmetric ? inc * strength : big * inc);
+            return true;
+        };
+        if (onWorkers) {
+            changed |= f.MoveOnWorkers([&](size_t i) {
+                const int v = f.verts[i];
+                KPoint3 by;
+                bool moves;
+                if (!move(v, by, moves)) return false;
+                if (moves) f.DeltaVert(v) += by;
+                return true;
+            });
+            continue;
+        }
+        for (int v : f.verts) {
+            KPoint3 by;
+            bool moves;
+            if (!move(v, by, moves)) continue;
+            f.Moved(v);
+            changed = true;
+            if (moves) morphDelta->AddToVertex(v, by);
         }
     }
     return changed;
@@ -582,6 +605,28 @@ bool KNode::StepErase()
 
     const int skinCount = poseSkin ? poseSkin->GetVertCount() : 0;
     f.Centre(f.P1);
+    // The move of the vertex v at p towards the pose skin; false when it
+    // stays.
+    auto erase = [&](int v, const KPoint3& p, KPoint3& by) {
+        float w = f.GeomWeight(v, p, f.P1);
+        if (!(w > 0.0f)) return false;
+        w = f.Stenciled(v, f.Masked(v, std::min(w, 1.0f)));
+        const KPoint3 e = *poseSkin->GetVert(v) - p;
+        if (e.LengthSquared() < kAtPoseSkin) return false;
+        by = e * (strength * w);
+        return true;
+    };
+    // Positions alone: the workers move the vertices.
+    if (s.affectGeometry && f.PositionsOnWorkers()) {
+        return f.MoveOnWorkers([&](size_t i) {
+            const int v = f.verts[i];
+            if (f.Skipped(v) || !f.Has(v) || v >= skinCount) return false;
+            KPoint3 by;
+            if (!erase(v, f.Current(v), by)) return false;
+            f.DeltaVert(v) += by;
+            return true;
+        });
+    }
     bool changed = false;
     for (int v : f.verts) {
         if (f.Skipped(v) || !f.Has(v)) continue;
@@ -613,13 +658,9 @@ bool KNode::StepErase()
                 f.Restencilled(v);
             }
         }
-        if (s.affectGeometry && v < skinCount) {
-            float w = f.GeomWeight(v, p, f.P1);
-            if (!(w > 0.0f)) continue;
-            w = f.Stenciled(v, f.Masked(v, std::min(w, 1.0f)));
-            const KPoint3 e = *poseSkin->GetVert(v) - p;
-            if (e.LengthSquared() < kAtPoseSkin) continue;
-            morphDelta->AddToVertex(v, e * (strength * w));
+        KPoint3 by;
+        if (s.affectGeometry && v < skinCount && erase(v, p, by)) {
+            morphDelta->AddToVertex(v, by);
             f.Moved(v);
             changed = true;
         }
