@@ -895,6 +895,10 @@ namespace {
 // workers would cost more than the work.
 const size_t kLeastSharedItems = 2048;
 
+// The stretches of a pass whose stretches may be cut anywhere, per worker
+// of the cache.
+const int kPartsPerStretch = 4;
+
 // Calls body(stretch, begin, end) for the given number of stretches of n
 // items (contiguous, equal but the last), one per worker of the cache,
 // on the shared worker pool when n is large enough. A stretch computes the
@@ -957,11 +961,12 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
     KSubdivMesh::LevelArrays posLevel, deltaLevel;
     const bool arrays = KSubdivMesh::GetCurrentLevelArrays(pos, posLevel) &&
                         (!delta || KSubdivMesh::GetCurrentLevelArrays(delta, deltaLevel));
-    std::vector<PositionBox> boxes(threadData.size());
-    auto placeList = [&](const std::vector<int>& list) {
+    std::vector<PositionBox> boxes;
+    auto placeList = [&](const std::vector<int>& list, int parts) {
+        boxes.assign(size_t(parts), PositionBox());
         auto place = [&](const auto& into) {
             const int* items = list.data();
-            ForStretches(list.size(), stretches, [&](int r, size_t begin, size_t end) {
+            ForStretches(list.size(), parts, [&](int r, size_t begin, size_t end) {
                 PositionBox box;
                 for (size_t k = begin; k < end; ++k) into(items[k], box);
                 boxes[size_t(r)] = box;
@@ -977,7 +982,10 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
                                                          vertexCount});
     };
     const bool ascending = Ascending(vertRecorded, vertChanged.size(), vertAscending);
-    placeList(ascending ? vertAscending : vertChanged);
+    // In increasing order the stretches may be any: they are cut small, so
+    // that the workers claim them one at a time and none waits long for
+    // another.
+    placeList(ascending ? vertAscending : vertChanged, ascending ? kPartsPerStretch * stretches : stretches);
     bool origin = false;
     bool nan = false, plusZero = false, minusZero = false;
     for (const PositionBox& b : boxes) {
@@ -987,10 +995,7 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         minusZero |= b.sawMinusZero;
     }
     const bool sensitive = nan || (plusZero && minusZero);
-    if (ascending && sensitive && !origin) {
-        for (PositionBox& b : boxes) b = PositionBox();
-        placeList(vertChanged);
-    }
+    if (ascending && sensitive && !origin) placeList(vertChanged, stretches);
     if (origin) {
         std::vector<KCalcVertsCallbackMI*> visitors;
         for (theThData* t : threadData) {
@@ -998,6 +1003,7 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
             t->callback = visitors.back();
         }
         RunOnAllWorkers(&KDisplayCache::RunVertexPass);
+        boxes.assign(visitors.size(), PositionBox());
         for (size_t i = 0; i < visitors.size(); ++i) {
             boxes[i] = visitors[i]->box;
             delete visitors[i];
@@ -1023,16 +1029,17 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
     const std::vector<int>& faceList =
         Ascending(faceRecorded, faceChanged.size(), faceAscending) ? faceAscending : faceChanged;
     const std::vector<int>& vertList = ascending ? vertAscending : vertChanged;
+    // No result is kept per stretch here: small ones, claimed one at a time.
+    const int parts = kPartsPerStretch * stretches;
     KSubdivMeshComp* comp = source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
     if (faceNormals) {
         KSubdivMesh::LevelArrays faceLevel;
         if (comp) {
-            VisitList(faceList, stretches,
-                      PlaceCompFaceNormals{comp, positions, faceNormals, vertexCount, faceCount});
+            VisitList(faceList, parts, PlaceCompFaceNormals{comp, positions, faceNormals, vertexCount, faceCount});
         } else {
             const int* items = faceList.data();
             auto run = [&](const auto& place) {
-                ForStretches(faceList.size(), stretches,
+                ForStretches(faceList.size(), parts,
                              [&](int, size_t begin, size_t end) { place.Run(items, begin, end); });
             };
             if (KSubdivMesh::GetCurrentLevelArrays(source, faceLevel))
@@ -1047,12 +1054,12 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         if (comp && !meshAdjacency.empty()) {
             const KCalcVertNormalsMultiCallback normals(meshAdjacency, vertNormals, faceNormals, comp,
                                                         comp->GetCurrentLevel(), vertexCount, faceCount);
-            VisitList(vertList, stretches, [&normals](int i) { normals.Compute(i); });
+            VisitList(vertList, parts, [&normals](int i) { normals.Compute(i); });
         } else if (adjacency) {
             KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
             normals.UseFlatLists(flatAdjacency);
             const int* items = vertList.data();
-            ForStretches(vertList.size(), stretches,
+            ForStretches(vertList.size(), parts,
                          [&](int, size_t begin, size_t end) { normals.ComputeList(items, begin, end); });
         }
     }
