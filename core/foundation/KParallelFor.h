@@ -5,17 +5,20 @@
 
 namespace DorvantaSDK {
 
-// Runs body(begin, end) over [0, count) split into one contiguous range per
-// worker of a process-wide worker pool (KThreadGroup), and returns when every
-// range is done. A pass of r ranges wakes r - 1 workers; they and the
-// calling thread claim the ranges one at a time, so a range whose worker
-// the system wakes late is run by the others. Small counts (below minPerWorker per worker), and calls made
+// Runs body(begin, end) over [0, count) split into contiguous ranges, up to
+// four per worker of a process-wide worker pool (KThreadGroup), each of at
+// least minPerWorker items, and returns when every range is done. A pass
+// wakes at most one worker per range, less one; they and the calling thread
+// claim the ranges one at a time, so a range whose worker the system wakes
+// late, or runs beside another process, is run by the others. Small counts
+// (below minPerWorker per worker), and calls made
 // while the pool is busy with another pass (from another thread, or from
 // inside a body), run inline on the calling thread instead, so a pass never
 // waits for the pool. The bodies must write disjoint data.
 void KParallelFor(int count, int minPerWorker, const std::function<void(int begin, int end)>& body);
 
-// The number of ranges KParallelFor splits a large count into.
+// The number of workers of the pool (the processors the process may use
+// when the pool is made).
 int KParallelWorkerCount();
 
 // The processors the calling thread may run on now, at most
