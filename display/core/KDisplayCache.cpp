@@ -621,22 +621,54 @@ inline void Unrecord(std::vector<uint64_t>& bits, const std::vector<int>& list)
     for (int i : list) bits[static_cast<size_t>(i) >> 6] &= ~(uint64_t(1) << (i & 63));
 }
 
+// Words of a bit set per part of Ascending's walk on the workers.
+const size_t kAscendingWords = 1024;
+
 // The indices whose bits are set, in increasing order, into out; count is
 // how many are set (the length of the change list the bits mirror). False,
 // with out left unusable, when the bits do not hold exactly count indices.
+// A large set is walked on the worker pool in parts of words: each part's
+// count first, then each part writes its indices from the sum of the counts
+// before it.
 bool Ascending(const std::vector<uint64_t>& bits, size_t count, std::vector<int>& out)
 {
     out.resize(count);
-    size_t n = 0;
-    for (size_t w = 0; w < bits.size(); ++w) {
-        uint64_t b = bits[w];
-        while (b) {
-            if (n == count) return false;
-            out[n++] = static_cast<int>((w << 6) + static_cast<size_t>(__builtin_ctzll(b)));
-            b &= b - 1;
+    const size_t parts = (bits.size() + kAscendingWords - 1) / kAscendingWords;
+    // The indices of the set bits of words [begin, end) from out[at]; false
+    // when they would pass the count.
+    auto list = [&](size_t begin, size_t end, size_t at) {
+        for (size_t w = begin; w < end; ++w) {
+            uint64_t b = bits[w];
+            while (b) {
+                if (at == count) return false;
+                out[at++] = static_cast<int>((w << 6) + static_cast<size_t>(__builtin_ctzll(b)));
+                b &= b - 1;
+            }
         }
+        return true;
+    };
+    if (parts < 4 || count < kAscendingWords) {
+        size_t n = 0;
+        for (size_t w = 0; w < bits.size(); ++w) n += size_t(__builtin_popcountll(bits[w]));
+        return n == count && list(0, bits.size(), 0);
     }
-    return n == count;
+    std::vector<size_t> offsets(parts + 1, 0);
+    KParallelFor(int(parts), 1, [&](int first, int last) {
+        for (int p = first; p < last; ++p) {
+            const size_t end = std::min(bits.size(), size_t(p + 1) * kAscendingWords);
+            size_t n = 0;
+            for (size_t w = size_t(p) * kAscendingWords; w < end; ++w) n += size_t(__builtin_popcountll(bits[w]));
+            offsets[size_t(p) + 1] = n;
+        }
+    });
+    for (size_t p = 0; p < parts; ++p) offsets[p + 1] += offsets[p];
+    if (offsets[parts] != count) return false;
+    KParallelFor(int(parts), 1, [&](int first, int last) {
+        for (int p = first; p < last; ++p)
+            list(size_t(p) * kAscendingWords, std::min(bits.size(), size_t(p + 1) * kAscendingWords),
+                 offsets[size_t(p)]);
+    });
+    return true;
 }
 
 }  // namespace
