@@ -1,6 +1,7 @@
 #include "display/core/KDisplayCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -734,6 +735,52 @@ struct StretchBox {
 // How many listed vertices ahead VertsChanged asks for a position.
 const int kMarkAhead = 16;
 
+// KFirstPlaces (every key taken) for a list recorded while the change list
+// out is empty, so that no bit is set. A long list is recorded on the
+// workers in stretches: each key is listed at its place and its bit set
+// with a locked update, which also tells whether an earlier key set it. A
+// list without repeats then is the list of first places; one with repeats
+// has its bits cleared again and is recorded on this thread.
+template <class Key>
+void FirstPlacesFromNone(size_t n, const Key& keyAt, std::vector<uint64_t>& bits, std::vector<int>& out)
+{
+    auto every = [](int) { return true; };
+    const size_t least = size_t(GetStepBookkeepingRange());
+    if (!out.empty() || n < 2 * least || n > size_t(INT_MAX) / 2) {
+        KFirstPlaces(n, keyAt, every, bits.data(), out);
+        return;
+    }
+    out.resize(n);
+    int* list = out.data();
+    uint64_t* words = bits.data();
+    std::atomic<bool> repeats{false}, skips{false};
+    const int stretches = int((n + least - 1) / least);
+    KParallelFor(stretches, 1, [&](int first, int last) {
+        bool repeated = false, skipped = false;
+        const size_t end = std::min(n, size_t(last) * least);
+        for (size_t k = size_t(first) * least; k < end; ++k) {
+            const int key = keyAt(k);
+            list[k] = key;
+            if (key < 0) {
+                skipped = true;
+                continue;
+            }
+            const uint64_t bit = uint64_t(1) << (key & 63);
+            repeated |= (__atomic_fetch_or(words + (size_t(key) >> 6), bit, __ATOMIC_RELAXED) & bit) != 0;
+        }
+        if (repeated) repeats.store(true, std::memory_order_relaxed);
+        if (skipped) skips.store(true, std::memory_order_relaxed);
+    });
+    if (repeats.load()) {
+        for (size_t k = 0; k < n; ++k)
+            if (list[k] >= 0) words[size_t(list[k]) >> 6] &= ~(uint64_t(1) << (list[k] & 63));
+        out.clear();
+        KFirstPlaces(n, keyAt, every, words, out);
+        return;
+    }
+    if (skips.load()) out.erase(std::remove_if(out.begin(), out.end(), [](int key) { return key < 0; }), out.end());
+}
+
 }  // namespace
 
 void KDisplayCache::VertsChanged(const std::vector<int>& verts)
@@ -744,13 +791,13 @@ void KDisplayCache::VertsChanged(const std::vector<int>& verts)
     const int* list = verts.data();
     const int count = vertexCount;
     const size_t first = vertChanged.size();
-    KFirstPlaces(
+    FirstPlacesFromNone(
         verts.size(),
         [list, count](size_t k) {
             const int i = list[k];
             return i >= 0 && i < count ? i : -1;
         },
-        [](int) { return true; }, vertRecorded.data(), vertChanged);
+        vertRecorded, vertChanged);
     if (!positions) return;
     // The box of the new vertices: long lists in stretches on the worker
     // pool, each with a box of its own.
@@ -796,13 +843,13 @@ void KDisplayCache::FacesChanged(const std::vector<KMeshFace*>& faces, const KMe
     if (faceRecorded.size() < words) faceRecorded.resize(words, 0);
     const KMeshFace* const* list = faces.data();
     const int shown = faceCount;
-    KFirstPlaces(
+    FirstPlacesFromNone(
         faces.size(),
         [list, base, count, shown](size_t k) {
             const std::ptrdiff_t i = base ? list[k] - base : -1;
             return i >= 0 && i < count && i < shown ? static_cast<int>(i) : -1;
         },
-        [](int) { return true; }, faceRecorded.data(), faceChanged);
+        faceRecorded, faceChanged);
 }
 
 void KDisplayCache::ClearDirtyBoxes()
