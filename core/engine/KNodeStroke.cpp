@@ -58,7 +58,7 @@ template <class Visit>
 bool VisitVertsOnWorkers(int n, KDisplayCache* cache, const Visit& visit)
 {
     if (n <= 0) return false;
-    const int chunk = std::max(16 * GetStrokeRangeItems(), 1);
+    const int chunk = int(std::min<long long>(std::max(16LL * GetStrokeRangeItems(), 1LL), n));
     const int chunks = (n - 1) / chunk + 1;
     std::vector<std::vector<int>> parts(static_cast<size_t>(chunks));
     KParallelFor(chunks, 1, [&](int first, int last) {
