@@ -306,21 +306,31 @@ struct KNode::InStepFrame {
     template <class Move>
     bool MoveOnWorkers(Move move)
     {
-        std::vector<uint8_t> moved(verts.size(), 0);
-        KParallelFor(static_cast<int>(verts.size()), GetStrokeRangeItems(), [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) moved[size_t(i)] = move(size_t(i)) ? 1 : 0;
-        });
-        return ReportMoved(moved);
+        // The moved vertices are listed by stretch on the workers.
+        std::vector<int> list;
+        KParallelList(
+            static_cast<int>(verts.size()), int(std::min<long long>(4LL * GetStrokeRangeItems(), INT_MAX)),
+            [&](int i, std::vector<int>& part) {
+                if (move(size_t(i))) part.push_back(verts[size_t(i)]);
+            },
+            list);
+        return ReportList(list);
     }
     // The redraw marks of the vertices at the list positions moved flags,
     // in list order; true when a vertex moved.
     bool ReportMoved(const std::vector<uint8_t>& moved)
     {
-        DORVANTA_STEP_PHASE(kMarks);
         std::vector<int> list;
         list.reserve(verts.size());
         for (size_t i = 0; i < verts.size(); ++i)
             if (moved[i]) list.push_back(verts[i]);
+        return ReportList(list);
+    }
+    // The redraw marks of the moved vertices of list, in its order; true
+    // when it holds one.
+    bool ReportList(const std::vector<int>& list)
+    {
+        DORVANTA_STEP_PHASE(kMarks);
         if (list.empty()) return false;
         if (node.displayCache) node.displayCache->VertsChanged(list);
         if (projective)

@@ -3,6 +3,7 @@
 // and the one undo step per delta that every stroke leaves.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -57,26 +58,15 @@ namespace {
 template <class Visit>
 bool VisitVertsOnWorkers(int n, KDisplayCache* cache, const Visit& visit)
 {
-    if (n <= 0) return false;
-    const int chunk = int(std::min<long long>(std::max(16LL * GetStrokeRangeItems(), 1LL), n));
-    const int chunks = (n - 1) / chunk + 1;
-    std::vector<std::vector<int>> parts(static_cast<size_t>(chunks));
-    KParallelFor(chunks, 1, [&](int first, int last) {
-        for (int c = first; c < last; ++c) {
-            std::vector<int>& part = parts[size_t(c)];
-            const int begin = c * chunk, end = std::min(n, begin + chunk);
-            for (int i = begin; i < end; ++i)
-                if (visit(i)) part.push_back(i);
-        }
-    });
-    size_t total = 0;
-    for (const std::vector<int>& part : parts) total += part.size();
-    if (total == 0) return false;
-    if (!cache) return true;
     std::vector<int> list;
-    list.reserve(total);
-    for (const std::vector<int>& part : parts) list.insert(list.end(), part.begin(), part.end());
-    cache->VertsChanged(list);
+    KParallelList(
+        n, int(std::min<long long>(16LL * GetStrokeRangeItems(), INT_MAX)),
+        [&](int i, std::vector<int>& part) {
+            if (visit(i)) part.push_back(i);
+        },
+        list);
+    if (list.empty()) return false;
+    if (cache) cache->VertsChanged(list);
     return true;
 }
 

@@ -136,6 +136,24 @@ TEST(ParallelForParallel, LargePassesAreCutIntoSmallRangesThatTileTheCount) {
     EXPECT_EQ(finished.load(), ranges);
 }
 
+// A list made by stretches on the pool is the list one thread makes
+// visiting every index in turn, for stretches of any size, appended after
+// what the list held.
+TEST(ParallelForParallel, ListsByStretchJoinInOrder) {
+    auto visit = [](int i, std::vector<int>& part) {
+        if (i % 3 == 0) part.push_back(i);
+        if (i % 7 == 0) part.push_back(-i);
+    };
+    for (int count : {0, 1, 100, 50000})
+        for (int least : {1, 13, 4096, 1 << 30}) {
+            SCOPED_TRACE(::testing::Message() << count << " / " << least);
+            std::vector<int> expected = {42}, listed = {42};
+            for (int i = 0; i < count; ++i) visit(i, expected);
+            KParallelList(count, least, visit, listed);
+            EXPECT_EQ(listed, expected);
+        }
+}
+
 // A thread held to fewer processors than the pool has workers wakes no
 // more threads than it has processors: every range still runs once, on at
 // most that many threads (on one, the calling thread itself).
