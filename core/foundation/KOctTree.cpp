@@ -893,7 +893,12 @@ bool KOctTree::AllocScratch()
 void KOctTree::ClearMarks(unsigned char* marks, int count, std::vector<int>& touched, bool& allDirty)
 {
     if (allDirty) {
-        std::memset(marks, 0, size_t(count));
+        // A large array is zeroed on the workers, a slice each.
+        const int slice = 1 << 16;
+        KParallelFor((count + slice - 1) / slice, 4, [marks, count, slice](int begin, int end) {
+            const size_t from = size_t(begin) * slice, to = std::min(size_t(count), size_t(end) * slice);
+            std::memset(marks + from, 0, to - from);
+        });
     } else {
         // A long list (a gather of a large region) is undone on the
         // workers; an item may be listed twice.
