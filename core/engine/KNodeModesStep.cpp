@@ -505,12 +505,12 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool&
         changed = f.MoveOnWorkers([&](size_t i) { return push(int(i), values[verts[i]]); });
         return true;
     }
-    for (int index : faceIndices) smoother->MarkRegionFace(index, 1);
+    smoother->MarkRegionFaces(faceIndices, 1, least);
     std::vector<KPoint3> smoothed(f.verts.size());
     KParallelFor(vertCount, least, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) smoothed[size_t(i)] = smoother->RegionMean(verts[i], true);
     });
-    for (int index : faceIndices) smoother->MarkRegionFace(index, -1);
+    smoother->MarkRegionFaces(faceIndices, -1, least);
     f.Centre(f.P1);
     std::vector<uint8_t> moved(f.verts.size(), 0);
     KParallelFor(vertCount, least, [&](int begin, int end) {

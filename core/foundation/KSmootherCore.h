@@ -84,6 +84,18 @@ public:
     {
         if (f >= 0 && f < faceCount) faceUse[(size_t)f] += delta;
     }
+    // MarkRegionFace for every face of a list, on the worker pool in ranges
+    // of at least `least` faces (each count changed by a locked add).
+    void MarkRegionFaces(const std::vector<int>& faces, int delta, int least)
+    {
+        const int* list = faces.data();
+        int* use = faceUse.data();
+        const int n = faceCount;
+        KParallelFor((int)faces.size(), least, [=](int b, int e) {
+            for (int k = b; k < e; ++k)
+                if (list[k] >= 0 && list[k] < n) __atomic_fetch_add(use + list[k], delta, __ATOMIC_RELAXED);
+        });
+    }
     T RegionMean(int v, bool add) const
     {
         const int* use = faceUse.data();
