@@ -1,7 +1,9 @@
 #include "reze/binding/MKSwatchGeometry.h"
 
 #include <cmath>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
@@ -33,12 +35,12 @@ void AddNeutral(KMorphTarget& target, KSubdivMesh& delta)
 }
 
 // Tangent to object space through the bases, every level.
-void ToObjectSpace(KSubdivMesh& delta, KMeshBasesUV2* bases, KSubdivMesh* source)
+void ToObjectSpace(KSubdivMesh& delta, KMeshBasesUV2* bases, KSubdivMesh* source, int below)
 {
     if (!bases) return;
     const int mode = bases->GetInverseMode();
     bases->SetInverseMode(0);
-    delta.ApplyBases(bases, source, -1);
+    delta.ApplyBases(bases, source, -1, below);
     bases->SetInverseMode(mode);
 }
 
@@ -60,8 +62,6 @@ void FillArrays(const KSubdivMesh& shape, const KSubdivMesh& delta, MKSwatchGeom
     out.scale = 1.0f;
     out.positions.assign(size_t(nv) * 3, 0.0f);
     out.normals.assign(size_t(nv) * 3, 0.0f);
-    out.indices.clear();
-    out.indices.reserve(size_t(nf) * 3);
     out.colors.clear();
     KParallelFor(nv, 8192, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
@@ -71,28 +71,53 @@ void FillArrays(const KSubdivMesh& shape, const KSubdivMesh& delta, MKSwatchGeom
             out.positions[3 * j + 2] = p.z;
         }
     });
-    for (int f = 0; f < nf; ++f) {
-        const KMeshFace* face = shape.GetLevelFace(f, 0);
-        bool inside = true;
-        for (int c = 0; c < 3; ++c) inside = inside && face->v[c] >= 0 && face->v[c] < nv;
-        if (!inside) continue;
-        for (int c = 0; c < 3; ++c) out.indices.push_back(unsigned(face->v[c]));
-    }
-    auto at = [&](unsigned v) { return KPoint3(out.positions[3 * v], out.positions[3 * v + 1], out.positions[3 * v + 2]); };
-    for (size_t t = 0; t + 2 < out.indices.size(); t += 3) {
-        const unsigned a = out.indices[t], b = out.indices[t + 1], c = out.indices[t + 2];
-        const KPoint3 A = at(a), B = at(b), C = at(c);
-        const KPoint3 u = B - A, w = C - B;
-        const KPoint3 n(u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x);
-        for (unsigned v : {a, b, c}) {
-            out.normals[3 * v] += n.x;
-            out.normals[3 * v + 1] += n.y;
-            out.normals[3 * v + 2] += n.z;
+    // The faces whose corners all name a vertex, in order: counted per range, then written at
+    // each range's place.
+    std::vector<int> inRange(size_t(std::max(1, KParallelRangeCount(nf, 16384))) + 1, 0);
+    auto inside = [&](const KMeshFace* face) {
+        for (int c = 0; c < 3; ++c)
+            if (face->v[c] < 0 || face->v[c] >= nv) return false;
+        return true;
+    };
+    KParallelRanges(nf, 16384, [&](int range, int begin, int end) {
+        int n = 0;
+        for (int f = begin; f < end; ++f) n += inside(shape.GetLevelFace(f, 0)) ? 1 : 0;
+        inRange[size_t(range) + 1] = n;
+    });
+    for (size_t r = 1; r < inRange.size(); ++r) inRange[r] += inRange[r - 1];
+    out.indices.resize(size_t(inRange.back()) * 3);
+    KParallelRanges(nf, 16384, [&](int range, int begin, int end) {
+        unsigned* to = out.indices.data() + size_t(inRange[size_t(range)]) * 3;
+        for (int f = begin; f < end; ++f) {
+            const KMeshFace* face = shape.GetLevelFace(f, 0);
+            if (!inside(face)) continue;
+            for (int c = 0; c < 3; ++c) *to++ = unsigned(face->v[c]);
         }
-    }
-    KParallelFor(nv, 8192, [&](int begin, int end) {
-        for (int j = begin; j < end; ++j) {
-            float* n = &out.normals[3 * j];
+    });
+    // Each vertex sums the normals of its triangles in triangle order, as one walk adding each
+    // triangle's normal to its corners in turn would: the workers take ranges of vertices, each
+    // walking every triangle for the corners in its range.
+    auto at = [&](unsigned v) { return KPoint3(out.positions[3 * v], out.positions[3 * v + 1], out.positions[3 * v + 2]); };
+    const size_t triangles = out.indices.size() / 3;
+    KParallelFor(nv, 16384, [&](int lo, int hi) {
+        for (size_t t = 0; t < triangles; ++t) {
+            const unsigned* tri = &out.indices[3 * t];
+            bool mine = false;
+            for (int c = 0; c < 3; ++c) mine = mine || (int(tri[c]) >= lo && int(tri[c]) < hi);
+            if (!mine) continue;
+            const KPoint3 A = at(tri[0]), B = at(tri[1]), C = at(tri[2]);
+            const KPoint3 u = B - A, w = C - B;
+            const KPoint3 n(u.y * w.z - u.z * w.y, u.z * w.x - u.x * w.z, u.x * w.y - u.y * w.x);
+            for (int c = 0; c < 3; ++c) {
+                const int v = int(tri[c]);
+                if (v < lo || v >= hi) continue;
+                out.normals[3 * size_t(v)] += n.x;
+                out.normals[3 * size_t(v) + 1] += n.y;
+                out.normals[3 * size_t(v) + 2] += n.z;
+            }
+        }
+        for (int j = lo; j < hi; ++j) {
+            float* n = &out.normals[3 * size_t(j)];
             const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             if (len > 0.0f)
                 for (int k = 0; k < 3; ++k) n[k] /= len;
@@ -132,7 +157,8 @@ bool BuildTargetSwatchGeometry(KMorphTarget& target, MKSwatchGeometry& out)
     std::unique_ptr<KSubdivMesh> delta = ZeroedCopy(*mesh);
     target.ApplyToMesh(delta.get());
     AddNeutral(target, *delta);
-    if (KMeshBasesUV2* bases = object->GetBases()) ToObjectSpace(*delta, bases, bases->GetSource());
+    // Only the base vertices are read: the turn takes their frames alone.
+    if (KMeshBasesUV2* bases = object->GetBases()) ToObjectSpace(*delta, bases, bases->GetSource(), mesh->GetLevelVertCount(0));
     // The object's mesh is only read: its base positions and faces.
     FillArrays(*mesh, *delta, out);
     return true;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include <reze/M3dView.h>
 #include <reze/MDagPath.h>
@@ -19,6 +20,7 @@
 #include <reze/MPoint.h>
 #include <reze/MVector.h>
 
+#include "core/foundation/KParallelFor.h"
 #include "reze/util/MorvekFiles.h"
 #include "reze/binding/MKSwatchGeometry.h"
 
@@ -53,6 +55,144 @@ void PaintFrame(MImage& image, bool green, IsFrame isFrame)
             px[1] = green ? 255 : 0;
             px[2] = 0;
         }
+}
+
+// The triangles of a draw that can colour a pixel, renumbered to the vertices they use, with
+// those vertices' values.
+struct PixelTriangles {
+    std::vector<unsigned int> indices;
+    std::vector<float> positions, normals, colors;
+};
+
+// Whether a pixel centre of the box (first and last pixel per axis) lies in the triangle grown
+// by `spare` pixels at every edge. Boxes of more than 16 centres and triangles of next to no
+// area are taken as covering one.
+bool CoversACentre(const double* a, const double* b, const double* c, const double box[2][2], double spare)
+{
+    if ((box[0][1] - box[0][0] + 1) * (box[1][1] - box[1][0] + 1) > 16) return true;
+    const double* corner[3] = {a, b, c};
+    const double area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    if (!(std::fabs(area) > 1e-6)) return true;
+    const double turn = area > 0 ? 1.0 : -1.0;
+    double slack[3];
+    for (int e = 0; e < 3; ++e) {
+        const double* p = corner[e];
+        const double* q = corner[(e + 1) % 3];
+        slack[e] = spare * std::hypot(q[0] - p[0], q[1] - p[1]);
+    }
+    for (double y = box[1][0]; y <= box[1][1]; ++y)
+        for (double x = box[0][0]; x <= box[0][1]; ++x) {
+            bool inside = true;
+            for (int e = 0; e < 3 && inside; ++e) {
+                const double* p = corner[e];
+                const double* q = corner[(e + 1) % 3];
+                const double side = (q[0] - p[0]) * (y + 0.5 - p[1]) - (q[1] - p[1]) * (x + 0.5 - p[0]);
+                inside = turn * side >= -slack[e];
+            }
+            if (inside) return true;
+        }
+    return false;
+}
+
+// Keeps the triangles that can colour a pixel of the current viewport under the current
+// matrices, in their order: those that, grown by 1/64 pixel at every edge (the renderer's window
+// positions, snapped to 1/256 pixel, differ from these by less than 1/500), hold a pixel's centre, and all that the depth range
+// or the eye plane would cut. A triangle left out covers no pixel centre, so no fragment of
+// it is drawn; the vertices of the others are handed over with the same values, so the picture
+// is the same. False, leaving nothing out, when the state draws anything but filled triangles
+// through the fixed transform onto single-sampled pixels, or the indices name no vertex.
+bool KeepPixelTriangles(const float* positions, const float* normals, const float* colors,
+                        const unsigned int* indices, int indexCount, PixelTriangles& out)
+{
+    GLint mode[2] = {0, 0}, samples = 0, program = 0, viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (mode[0] != GL_FILL || mode[1] != GL_FILL || samples != 0 || program != 0 || glIsEnabled(GL_POLYGON_SMOOTH) ||
+        glIsEnabled(GL_VERTEX_PROGRAM_ARB) || viewport[2] <= 0 || viewport[3] <= 0)
+        return false;
+    const int triangles = indexCount / 3;
+    unsigned int top = 0;
+    for (int i = 0; i < 3 * triangles; ++i) top = std::max(top, indices[i]);
+    const int vertices = triangles > 0 ? int(top) + 1 : 0;
+    if (vertices <= 0) return false;
+
+    double p[16], m[16], t[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, p);
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k) sum += p[4 * k + r] * m[4 * c + k];
+            t[4 * c + r] = sum;
+        }
+    // Window position of each vertex; flat when the depth range or the eye plane cuts it.
+    std::vector<double> window(2 * static_cast<size_t>(vertices));
+    std::vector<unsigned char> cut(static_cast<size_t>(vertices));
+    DorvantaSDK::KParallelFor(vertices, 8192, [&](int begin, int end) {
+        for (int v = begin; v < end; ++v) {
+            const double x = positions[3 * v], y = positions[3 * v + 1], z = positions[3 * v + 2];
+            double clip[4];
+            for (int r = 0; r < 4; ++r) clip[r] = t[r] * x + t[4 + r] * y + t[8 + r] * z + t[12 + r];
+            const bool inside = clip[3] > 1e-6 && clip[2] >= -clip[3] && clip[2] <= clip[3];
+            cut[size_t(v)] = inside ? 0 : 1;
+            window[2 * size_t(v)] = viewport[0] + (clip[0] / clip[3] + 1.0) * 0.5 * viewport[2];
+            window[2 * size_t(v) + 1] = viewport[1] + (clip[1] / clip[3] + 1.0) * 0.5 * viewport[3];
+        }
+    });
+    std::vector<unsigned char> keep(static_cast<size_t>(triangles));
+    const double spare = 1.0 / 64.0;
+    DorvantaSDK::KParallelFor(triangles, 16384, [&](int begin, int end) {
+        for (int f = begin; f < end; ++f) {
+            const unsigned int* c = indices + 3 * size_t(f);
+            if (cut[c[0]] || cut[c[1]] || cut[c[2]]) {
+                keep[size_t(f)] = 1;
+                continue;
+            }
+            double box[2][2];
+            for (int a = 0; a < 2; ++a) {
+                const double u = window[2 * size_t(c[0]) + a], v = window[2 * size_t(c[1]) + a],
+                             w = window[2 * size_t(c[2]) + a];
+                // The first pixel whose centre lies at or after the low side, the last at or
+                // before the high side, within the viewport.
+                box[a][0] = std::max(std::ceil(std::min({u, v, w}) - spare - 0.5), double(viewport[a]));
+                box[a][1] = std::min(std::floor(std::max({u, v, w}) + spare - 0.5),
+                                     double(viewport[a]) + viewport[2 + a] - 1.0);
+            }
+            // A NaN position compares false everywhere: kept.
+            if (box[0][0] > box[0][1] || box[1][0] > box[1][1]) {
+                keep[size_t(f)] = 0;
+                continue;
+            }
+            keep[size_t(f)] = CoversACentre(&window[2 * size_t(c[0])], &window[2 * size_t(c[1])],
+                                            &window[2 * size_t(c[2])], box, spare);
+        }
+    });
+    // The kept triangles renumbered to their vertices in order of first use.
+    std::vector<int> renumbered(static_cast<size_t>(vertices), -1);
+    std::vector<unsigned int> used;
+    for (int f = 0; f < triangles; ++f) {
+        if (!keep[size_t(f)]) continue;
+        for (int k = 0; k < 3; ++k) {
+            const unsigned int v = indices[3 * size_t(f) + k];
+            int& to = renumbered[v];
+            if (to < 0) {
+                to = int(used.size());
+                used.push_back(v);
+            }
+            out.indices.push_back(unsigned(to));
+        }
+    }
+    auto gather = [&](const float* from, std::vector<float>& to) {
+        if (!from) return;
+        to.resize(3 * used.size());
+        for (size_t i = 0; i < used.size(); ++i) std::memcpy(&to[3 * i], from + 3 * size_t(used[i]), 3 * sizeof(float));
+    };
+    gather(positions, out.positions);
+    gather(normals, out.normals);
+    gather(colors, out.colors);
+    return true;
 }
 
 MImage CopyOf(const MImage& source)
@@ -271,6 +411,16 @@ void MKTargetSwatch::DrawTriangles(const MColor& clear, const float* positions, 
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
     glMatrixMode(GL_MODELVIEW);
+    // Most triangles of a large mesh fall between the pixels' centres of a small picture.
+    PixelTriangles kept;
+    if (positions && indices && indexCount > 0 &&
+        KeepPixelTriangles(positions, normals, colors, indices, indexCount, kept)) {
+        positions = kept.positions.empty() ? nullptr : kept.positions.data();
+        normals = normals && !kept.normals.empty() ? kept.normals.data() : nullptr;
+        colors = colors && !kept.colors.empty() ? kept.colors.data() : nullptr;
+        indices = kept.indices.empty() ? nullptr : kept.indices.data();
+        indexCount = int(kept.indices.size());
+    }
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     if (positions) {
         glEnableClientState(GL_VERTEX_ARRAY);

@@ -140,6 +140,14 @@ MeshGeom* meshGeomOf(const MObject& o, bool forWrite) {
     return nullptr;
 }
 
+std::shared_ptr<const MeshGeom> sharedMeshGeomOf(const MObject& o) {
+    if (o.isNull()) return nullptr;
+    if (auto* d = dynamic_cast<MeshDataRec*>(o.rec())) return d->sharedGeom();
+    if (auto* n = dynamic_cast<NodeRec*>(o.rec()))
+        if (g_resolver.shared && n->valid()) return g_resolver.shared(n);
+    return nullptr;
+}
+
 void meshGeomChanged(const MObject& o) {
     if (auto* n = dynamic_cast<NodeRec*>(o.rec()))
         if (g_resolver.changed) g_resolver.changed(n);

@@ -128,9 +128,13 @@ public:
 MeshGeom* meshGeomOf(const MObject& o, bool forWrite);
 // Tells the owner that geometry obtained for writing has changed.
 void meshGeomChanged(const MObject& o);
+// The geometry value behind an object for a reader that keeps it: while held it never changes
+// (a writer copies a shared value first). Null when the object has no mesh.
+std::shared_ptr<const MeshGeom> sharedMeshGeomOf(const MObject& o);
 struct MeshNodeResolver {
     MeshGeom* (*geom)(NodeRec* node, bool forWrite) = nullptr;
     void (*changed)(NodeRec* node) = nullptr;
+    std::shared_ptr<const MeshGeom> (*shared)(NodeRec* node) = nullptr;
 };
 void setMeshNodeResolver(const MeshNodeResolver& r);
 

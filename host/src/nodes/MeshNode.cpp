@@ -85,6 +85,14 @@ MeshGeom* resolve(NodeRec* n, bool forWrite) {
     return forWrite ? &d->geomForWrite() : const_cast<MeshGeom*>(&d->geom());
 }
 
+// The geometry value a reader of the node sees, the one resolve(n, false) reads.
+std::shared_ptr<const MeshGeom> shared(NodeRec* n) {
+    if (!dynamic_cast<MeshNode*>(n->px)) return nullptr;
+    Slot* s = n->graph->pull(refOf(n, "outMesh"));
+    auto* d = s && s->data ? dynamic_cast<MeshDataRec*>(s->data.get()) : nullptr;
+    return d ? d->sharedGeom() : nullptr;
+}
+
 void changed(NodeRec* n) {
     auto* mesh = dynamic_cast<MeshNode*>(n->px);
     if (!mesh || mesh->hasHistory()) return;
@@ -98,6 +106,7 @@ void MeshNode::installResolver() {
     MeshNodeResolver r;
     r.geom = resolve;
     r.changed = changed;
+    r.shared = shared;
     setMeshNodeResolver(r);
 }
 

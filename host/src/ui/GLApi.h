@@ -46,7 +46,22 @@ void* glProcAddress(const char* name);
     X(const GLubyte*, GetString, (GLenum))                                                       \
     X(GLenum, GetError, (void))                                                                  \
     X(void, Finish, (void))                                                                      \
-    X(void, Flush, (void))
+    X(void, Flush, (void))                                                                       \
+    X(void, GenBuffers, (GLsizei, GLuint*))                                                      \
+    X(void, DeleteBuffers, (GLsizei, const GLuint*))                                             \
+    X(void, BindBuffer, (GLenum, GLuint))                                                        \
+    X(void, BufferData, (GLenum, GLsizeiptr, const void*, GLenum))                               \
+    X(void*, MapBuffer, (GLenum, GLenum))                                                        \
+    X(GLboolean, UnmapBuffer, (GLenum))                                                          \
+    X(void, ProvokingVertex, (GLenum))                                                           \
+    X(void, BindVertexArray, (GLuint))                                                           \
+    X(void, EnableClientState, (GLenum))                                                         \
+    X(GLboolean, IsEnabled, (GLenum))                                                            \
+    X(void, ClientActiveTexture, (GLenum))                                                       \
+    X(void, GetVertexAttribiv, (GLuint, GLenum, GLint*))                                         \
+    X(void, VertexPointer, (GLint, GLenum, GLsizei, const void*))                                \
+    X(void, NormalPointer, (GLenum, GLsizei, const void*))                                       \
+    X(void, DrawElements, (GLenum, GLsizei, GLenum, const void*))
 
 // The looked-up table; every pointer is non-null once load() succeeded.
 struct GLApi {

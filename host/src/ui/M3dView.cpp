@@ -66,6 +66,8 @@ MStatus M3dView::viewport(unsigned int& x, unsigned int& y, unsigned int& width,
 MStatus M3dView::beginGL() {
     View* v = viewOf(index_);
     if (!v) return MStatus::kFailure;
+    // Drawn into from outside a refresh, the picture is no longer the scene's alone.
+    if (!v->drawing) v->picture.known = false;
     return Ui::get().beginGL(*v) ? MStatus::kSuccess : MStatus::kFailure;
 }
 
@@ -80,10 +82,10 @@ MStatus M3dView::refresh(bool all, bool force) {
     View* v = viewOf(index_);
     if (!v) return MStatus::kFailure;
     Ui& ui = Ui::get();
-    if (!all) return ui.refresh(*v);
+    if (!all) return ui.refresh(*v, force);
     MStatus result = MStatus::kSuccess;
     for (auto& each : ui.views())
-        if (!ui.refresh(*each)) result = MStatus::kFailure;
+        if (!ui.refresh(*each, force)) result = MStatus::kFailure;
     return result;
 }
 
@@ -188,13 +190,14 @@ MStatus readBuffer(int index, void* dest, unsigned int size, unsigned int perPix
     View* v = viewOf(index);
     if (!v || !dest) return MStatus::kFailure;
     if (size < (unsigned int)(v->width() * v->height()) * perPixel) return MStatus::kInvalidParameter;
-    M3dView self(index);
-    if (!self.beginGL()) return MStatus::kFailure;
+    // Reading leaves the picture as it is.
+    Ui& ui = Ui::get();
+    if (!ui.beginGL(*v)) return MStatus::kFailure;
     reze::GLApi& g = reze::gl();
     g.Finish();
     g.PixelStorei(GL_PACK_ALIGNMENT, 1);
     g.ReadPixels(0, 0, v->width(), v->height(), format, type, dest);
-    self.endGL();
+    ui.endGL(*v);
     return MStatus::kSuccess;
 }
 }  // namespace

@@ -6,18 +6,17 @@
 #include <reze/MDagPath.h>
 #include <reze/MDrawInfo.h>
 #include <reze/MDrawRequestQueue.h>
-#include <reze/MFnMesh.h>
 #include <reze/MGlobal.h>
-#include <reze/MIntArray.h>
 #include <reze/MPlug.h>
-#include <reze/MPointArray.h>
 #include <reze/MPxLocatorNode.h>
 #include <reze/MPxSurfaceShape.h>
 #include <reze/MSelectionList.h>
 #include "core/Host.h"
 #include "dag/Dag.h"
 #include "dg/Graph.h"
+#include "geometry/MeshGeom.h"
 #include "ui/GLApi.h"
+#include "ui/MeshBuffers.h"
 #include "ui/Views.h"
 
 namespace reze {
@@ -47,12 +46,9 @@ void loadWorld(View& v, const MMatrix& world) {
     g.MultMatrixd(&world.matrix[0][0]);
 }
 
-void drawMesh(View& v, const MDagPath& path, const MMatrix& world, bool active) {
-    MStatus st;
-    MFnMesh fn(path, &st);
-    if (!st) return;
-    MPointArray pts;
-    if (!fn.getPoints(pts, MSpace::kObject)) return;
+void drawMesh(View& v, NodeRec* shape, const MDagPath& path, const MMatrix& world, bool active) {
+    const std::shared_ptr<const MeshGeom> geom = sharedMeshGeomOf(path.node());
+    if (!geom) return;
     GLApi& g = gl();
     g.PushAttrib(GL_ALL_ATTRIB_BITS);
     loadWorld(v, world);
@@ -84,39 +80,7 @@ void drawMesh(View& v, const MDagPath& path, const MMatrix& world, bool active) 
         g.Color4f(0.7f, 0.7f, 0.7f, 1.0f);
         g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     }
-    // Every loop at once: asking polygon by polygon evaluates the mesh again each time.
-    MIntArray counts, connects;
-    if (!fn.getVertices(counts, connects)) {
-        g.PopAttrib();
-        return;
-    }
-    const int np = int(counts.length());
-    size_t first = 0;
-    for (int p = 0; p < np; first += size_t(std::max(counts[p], 0)), ++p) {
-        const unsigned int count = unsigned(std::max(counts[p], 0));
-        if (count < 3 || first + count > connects.length()) continue;
-        const int* loop = &connects[unsigned(first)];
-        bool okIdx = true;
-        for (unsigned int i = 0; i < count; ++i)
-            if (loop[i] < 0 || (unsigned int)loop[i] >= pts.length()) okIdx = false;
-        if (!okIdx) continue;
-        // Newell's normal of the polygon: right for any planar loop, reasonable for others.
-        MVector n(0, 0, 0);
-        for (unsigned int i = 0; i < count; ++i) {
-            const MPoint& a = pts[loop[i]];
-            const MPoint& b = pts[loop[(i + 1) % count]];
-            n.x += (a.y - b.y) * (a.z + b.z);
-            n.y += (a.z - b.z) * (a.x + b.x);
-            n.z += (a.x - b.x) * (a.y + b.y);
-        }
-        g.Begin(wire ? GL_LINE_LOOP : GL_POLYGON);
-        g.Normal3d(n.x, n.y, n.z);
-        for (unsigned int i = 0; i < count; ++i) {
-            const MPoint& q = pts[loop[i]];
-            g.Vertex3d(q.x, q.y, q.z);
-        }
-        g.End();
-    }
+    meshbuffers::draw(shape, geom, wire, v.index);
     g.PopAttrib();
 }
 
@@ -228,7 +192,7 @@ void SceneDraw::draw(View& v) {
                     drawLocator(v, static_cast<MPxLocatorNode*>(s.node->px), s.path, s.world, status);
                 break;
             case VisibleShape::kPluginShape: drawSurfaceShape(v, s.node, s.path, s.world, status); break;
-            case VisibleShape::kMesh: drawMesh(v, s.path, s.world, status != M3dView::kDormant); break;
+            case VisibleShape::kMesh: drawMesh(v, s.node, s.path, s.world, status != M3dView::kDormant); break;
             default: break;
         }
     });
@@ -236,6 +200,33 @@ void SceneDraw::draw(View& v) {
         if (!t.first.node->alive) continue;   // a draw before may have deleted it
         drawLocator(v, static_cast<MPxLocatorNode*>(t.first.node->px), t.first.path, t.first.world, t.second);
     }
+    meshbuffers::endViewDraw(v.index);
+}
+
+bool SceneDraw::describe(View& v, ViewPicture& out) {
+    out = ViewPicture();
+    out.width = v.width();
+    out.height = v.height();
+    out.style = v.displayStyle;
+    out.modelView = v.modelView();
+    out.projection = v.projection();
+    if (Ui* ui = Ui::instance())
+        for (int i = 0; i < 4; ++i) out.background[i] = ui->background[i];
+    MSelectionList active;
+    MGlobal::getActiveSelectionList(active);
+    bool known = true;
+    forEachVisibleShape(v, [&](const VisibleShape& s) {
+        if (!known || s.kind == VisibleShape::kOther) return;
+        if (s.kind != VisibleShape::kMesh) {
+            known = false;
+            return;
+        }
+        const unsigned long shown = meshbuffers::shown(s.node, sharedMeshGeomOf(s.path.node()));
+        if (!shown) known = false;
+        out.meshes.push_back({s.node, shown, s.world, int(statusOf(s.path.node(), s.path.transform(), active))});
+    });
+    out.known = known;
+    return known;
 }
 
 void SceneDraw::releaseAll() { g_uis.clear(); }
@@ -248,6 +239,7 @@ void SceneDraw::install(Ui& ui) {
         auto before = g.onNodeRemoved;
         g.onNodeRemoved = [before](const std::shared_ptr<NodeRec>& n) {
             g_uis.erase(n.get());
+            meshbuffers::forget(n.get());
             if (before) before(n);
         };
     }

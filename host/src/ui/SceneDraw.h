@@ -30,6 +30,9 @@ public:
     // Installs the scene drawing into the session's views.
     static void install(class Ui& ui);
     static void draw(View& v);
+    // What a draw of the view would show now; false (not known) when it would draw anything
+    // but meshes.
+    static bool describe(View& v, struct ViewPicture& out);
     // The UI object of a plug-in shape (made on first use with the type's UI creator).
     static MPxSurfaceShapeUI* uiOf(NodeRec* shape);
     // Deletes every UI object (session end; before plug-ins are unloaded).

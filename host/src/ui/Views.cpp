@@ -14,6 +14,7 @@
 #include "dg/Graph.h"
 #include "ui/CameraNode.h"
 #include "ui/GLApi.h"
+#include "ui/MeshBuffers.h"
 #include "ui/QtSession.h"
 #include "ui/SceneDraw.h"
 
@@ -125,6 +126,7 @@ Ui::~Ui() {
     // Nothing may stay current on a view's surface once the views are gone: a context left
     // current there (a swatch render after a view draw, say) would flush into freed pixels.
     GLContext::releaseAll();
+    meshbuffers::releaseAll(true);   // their context went with it
     delete mainWindow_;   // and the view widgets
     views_.clear();
     cameras_.clear();
@@ -239,7 +241,7 @@ bool Ui::frameSelection(View& v) {
 int Ui::redrawChanged() {
     int drawn = 0;
     for (auto& v : views_)
-        if (v->drawnRevision != Graph::revision() && refresh(*v)) ++drawn;
+        if (v->drawnRevision != Graph::revision() && refresh(*v, false)) ++drawn;
     return drawn;
 }
 
@@ -274,10 +276,26 @@ void Ui::endGL(View& v) {
     if (v.inGL > 0 && --v.inGL == 0) gl().Flush();
 }
 
-MStatus Ui::refresh(View& v) {
+bool ViewPicture::operator==(const ViewPicture& o) const {
+    return known && o.known && width == o.width && height == o.height && style == o.style &&
+           std::equal(background, background + 4, o.background) && modelView == o.modelView &&
+           projection == o.projection && meshes == o.meshes;
+}
+
+MStatus Ui::refresh(View& v, bool force) {
     if (v.drawing) return MStatus::kSuccess;   // a draw asked to redraw its own view
+    // Only the scene's own drawing can be told: other drawers draw what the host cannot see.
+    const bool sceneOnly = drawers.size() == 1;
+    if (!force && sceneOnly && v.picture.known) {
+        ViewPicture now;
+        if (SceneDraw::describe(v, now) && now == v.picture) {
+            v.drawnRevision = Graph::revision();
+            return MStatus::kSuccess;
+        }
+    }
     if (!beginGL(v)) return MStatus::kFailure;
     v.drawing = true;
+    ++v.draws;
     GLApi& g = gl();
     g.ClearColor(background[0], background[1], background[2], background[3]);
     g.ClearDepth(1.0);
@@ -296,6 +314,7 @@ MStatus Ui::refresh(View& v) {
     g.Finish();
     v.drawing = false;
     v.drawnRevision = Graph::revision();
+    if (!sceneOnly || !SceneDraw::describe(v, v.picture)) v.picture.known = false;
     endGL(v);
     if (v.widget) v.widget->update();
     return MStatus::kSuccess;

@@ -17,6 +17,27 @@ namespace reze {
 class ViewWidget;
 class Host;
 
+// What a view's picture shows, as far as the host can tell: the camera, the port, the style and
+// the meshes drawn (with what their buffers showed). A picture with anything else in it (plug-in
+// shapes, locators, other drawers, drawing into the view from outside a refresh) is not known.
+struct ViewPicture {
+    struct Mesh {
+        const void* shape;
+        unsigned long shown;   // meshbuffers::shown
+        MMatrix world;
+        int status;
+        bool operator==(const Mesh& o) const {
+            return shape == o.shape && shown == o.shown && world == o.world && status == o.status;
+        }
+    };
+    bool known = false;
+    int width = 0, height = 0, style = 0;
+    float background[4] = {0, 0, 0, 0};
+    MMatrix modelView, projection;
+    std::vector<Mesh> meshes;
+    bool operator==(const ViewPicture& o) const;
+};
+
 struct View {
     int index = 0;
     std::string name;
@@ -28,6 +49,8 @@ struct View {
     int inGL = 0;                             // beginGL nesting
     bool drawing = false;                     // inside refresh
     unsigned long drawnRevision = 0;          // the scene revision the last draw showed
+    ViewPicture picture;                      // what the last draw showed
+    unsigned long draws = 0;                  // draws of the view so far
 
     int width() const { return surface.width; }
     int height() const { return surface.height; }
@@ -61,8 +84,9 @@ public:
     // Makes the view's surface current in the views' context and loads its matrices.
     bool beginGL(View& v);
     void endGL(View& v);
-    // Clears the view and draws the scene into it through the drawers.
-    MStatus refresh(View& v);
+    // Clears the view and draws the scene into it through the drawers. Without force, a view whose
+    // picture is known to show the scene as it is now is left as it is.
+    MStatus refresh(View& v, bool force = true);
     // Draws the scene through a camera into a w x h picture of its own (8-bit RGBA, bottom row
     // first), as the views would show it.
     MStatus renderImage(Camera* cam, int w, int h, std::vector<unsigned char>& rgba);

@@ -2,7 +2,9 @@
 // files (plain, marked, safe names), the offscreen render and the host mesh
 // made from a target.
 #include <GL/gl.h>
+#include <GL/glu.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -16,8 +18,10 @@
 #include <reze/MPointArray.h>
 #include <reze/MSelectionList.h>
 
+#include "reze/binding/MKMeshObject.h"
 #include "reze/binding/MKMorphTarget.h"
 #include "reze/binding/MKNestedChunk.h"
+#include "reze/binding/MKSwatchGeometry.h"
 #include "reze/binding/MKTargetSwatch.h"
 #include "reze/binding/tests/TargetFixtures.h"
 
@@ -36,6 +40,50 @@ protected:
         t->ResetDeltaStore(9);
         t->AppendDelta(4, d);
         return t;
+    }
+
+    // A 64 x 64 picture drawn in the swatch context after `camera` set the matrices: through
+    // DrawTriangles, or (whole) its state and then every triangle in one plain draw.
+    struct Arrays {
+        std::vector<float> positions, normals, colors;
+        std::vector<unsigned int> indices;
+    };
+    static std::vector<unsigned char> SwatchPicture(const Arrays& a, const MColor& clear,
+                                                    const std::function<void()>& camera, bool whole)
+    {
+        MHardwareRenderer* renderer = MHardwareRenderer::theRenderer();
+        const MString backEnd = renderer->backEndString();
+        unsigned int w = 64, h = 64;
+        EXPECT_TRUE(renderer->makeSwatchContextCurrent(backEnd, w, h));
+        glViewport(0, 0, 64, 64);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        camera();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        const float* normals = a.normals.empty() ? nullptr : a.normals.data();
+        if (whole) {
+            MKTargetSwatch::DrawTriangles(clear, a.positions.data(), nullptr, a.colors.data(), a.indices.data(), 0);
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glVertexPointer(3, GL_FLOAT, 0, a.positions.data());
+            if (normals) {
+                glEnableClientState(GL_NORMAL_ARRAY);
+                glNormalPointer(GL_FLOAT, 0, normals);
+            }
+            glEnableClientState(GL_COLOR_ARRAY);
+            glColorPointer(3, GL_FLOAT, 0, a.colors.data());
+            glDrawElements(GL_TRIANGLES, GLsizei(a.indices.size()), GL_UNSIGNED_INT, a.indices.data());
+            glDisableClientState(GL_VERTEX_ARRAY);
+            glDisableClientState(GL_NORMAL_ARRAY);
+            glDisableClientState(GL_COLOR_ARRAY);
+        } else {
+            MKTargetSwatch::DrawTriangles(clear, a.positions.data(), normals, a.colors.data(), a.indices.data(),
+                                          int(a.indices.size()));
+        }
+        MImage image;
+        image.create(64, 64, 4, MImage::kByte);
+        EXPECT_TRUE(renderer->readSwatchContextPixels(backEnd, image));
+        return std::vector<unsigned char>(image.pixels(), image.pixels() + 64 * 64 * 4);
     }
 
     static void Write(MKMorphTarget& t, KChunkStream& s)
@@ -260,60 +308,107 @@ TEST_F(MKMorphTargetTest, RenderDrawsTheTargetOnItsColour)
 // in other colours) give more triangles than a piece, the boundary inside the second layer.
 TEST_F(MKMorphTargetTest, TrianglesDrawnInPiecesMakeThePictureOfOneDraw)
 {
-    MHardwareRenderer* renderer = MHardwareRenderer::theRenderer();
-    ASSERT_NE(nullptr, renderer);
-    const MString backEnd = renderer->backEndString();
+    ASSERT_NE(nullptr, MHardwareRenderer::theRenderer());
     const int n = 72;   // quads a side: 2 * 2 * n * n = 20,736 triangles
-    std::vector<float> positions, colors;
-    std::vector<unsigned int> indices;
+    Arrays grid;
     for (int layer = 0; layer < 2; ++layer) {
-        const unsigned int base = unsigned(positions.size() / 3);
+        const unsigned int base = unsigned(grid.positions.size() / 3);
         const float inset = layer ? 0.2f : 0.0f;
         for (int j = 0; j <= n; ++j)
             for (int i = 0; i <= n; ++i) {
                 const float x = -0.9f + inset + (1.8f - 2 * inset) * i / n, y = -0.9f + inset + (1.8f - 2 * inset) * j / n;
-                positions.insert(positions.end(), {x, y, 0.0f});
-                colors.insert(colors.end(), {layer ? 0.1f : float(i) / n, layer ? float(j) / n : 0.2f, 0.5f});
+                grid.positions.insert(grid.positions.end(), {x, y, 0.0f});
+                grid.colors.insert(grid.colors.end(), {layer ? 0.1f : float(i) / n, layer ? float(j) / n : 0.2f, 0.5f});
             }
         for (int j = 0; j < n; ++j)
             for (int i = 0; i < n; ++i) {
                 const unsigned int a = base + unsigned(j * (n + 1) + i), b = a + 1, c = a + unsigned(n + 1), d = c + 1;
-                indices.insert(indices.end(), {a, b, d, a, d, c});
+                grid.indices.insert(grid.indices.end(), {a, b, d, a, d, c});
             }
     }
-    auto picture = [&](bool whole) {
-        unsigned int w = 64, h = 64;
-        EXPECT_TRUE(renderer->makeSwatchContextCurrent(backEnd, w, h));
-        glViewport(0, 0, 64, 64);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-1, 1, -1, 1, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        const MColor clear(0.3f, 0.3f, 0.3f, 1.0f);
-        if (whole) {
-            // The same state, then every triangle in one draw.
-            MKTargetSwatch::DrawTriangles(clear, positions.data(), nullptr, colors.data(), indices.data(), 0);
-            glEnableClientState(GL_VERTEX_ARRAY);
-            glVertexPointer(3, GL_FLOAT, 0, positions.data());
-            glEnableClientState(GL_COLOR_ARRAY);
-            glColorPointer(3, GL_FLOAT, 0, colors.data());
-            glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, indices.data());
-            glDisableClientState(GL_VERTEX_ARRAY);
-            glDisableClientState(GL_COLOR_ARRAY);
-        } else {
-            MKTargetSwatch::DrawTriangles(clear, positions.data(), nullptr, colors.data(), indices.data(),
-                                          int(indices.size()));
-        }
-        MImage image;
-        image.create(64, 64, 4, MImage::kByte);
-        EXPECT_TRUE(renderer->readSwatchContextPixels(backEnd, image));
-        return std::vector<unsigned char>(image.pixels(), image.pixels() + 64 * 64 * 4);
-    };
-    const std::vector<unsigned char> pieces = picture(false), whole = picture(true);
+    const MColor clear(0.3f, 0.3f, 0.3f, 1.0f);
+    auto camera = [] { glOrtho(-1, 1, -1, 1, -1, 1); };
+    const std::vector<unsigned char> pieces = SwatchPicture(grid, clear, camera, false),
+                                     whole = SwatchPicture(grid, clear, camera, true);
     EXPECT_TRUE(pieces == whole);
     // The second layer covers the middle, the first the border.
     EXPECT_NE(pieces[4 * (32 * 64 + 32)], pieces[4 * (4 * 64 + 4)]);
+}
+
+// A small picture of a large mesh: the triangles that cover no pixel's centre are not handed to
+// the renderer, and the picture is the one a draw of them all makes, byte for byte. A sphere of
+// 40,000 bumpy triangles with a colour per vertex, seen in perspective as the swatches see it:
+// whole, reaching out of the picture, and from so near that the eye plane cuts it.
+TEST_F(MKMorphTargetTest, TrianglesBetweenPixelCentresLeaveThePictureAsItIs)
+{
+    ASSERT_NE(nullptr, MHardwareRenderer::theRenderer());
+    const int sx = 200, sy = 100;
+    Arrays ball;
+    for (int j = 0; j <= sy; ++j)
+        for (int i = 0; i <= sx; ++i) {
+            const double th = M_PI * j / sy - M_PI / 2, ph = 2 * M_PI * i / sx;
+            const double r = 1.0 + 0.03 * std::sin(37.0 * ph) * std::cos(23.0 * th);
+            const float n[3] = {float(std::cos(th) * std::cos(ph)), float(std::sin(th)), float(std::cos(th) * std::sin(ph))};
+            ball.positions.insert(ball.positions.end(), {float(r * n[0]), float(r * n[1]), float(r * n[2])});
+            ball.normals.insert(ball.normals.end(), n, n + 3);
+            ball.colors.insert(ball.colors.end(), {float(i % 7) / 7, float(j % 5) / 5, 0.7f * std::fabs(n[2])});
+        }
+    for (int j = 0; j < sy; ++j)
+        for (int i = 0; i < sx; ++i) {
+            const unsigned int a = unsigned(j * (sx + 1) + i), b = a + 1, c = a + unsigned(sx + 1), d = c + 1;
+            ball.indices.insert(ball.indices.end(), {a, b, d, a, d, c});
+        }
+    MColor clear;
+    MHWShaderSwatchGenerator::getSwatchBackgroundColor(clear);
+    struct Shot {
+        const char* what;
+        double distance, turn, across;
+    };
+    for (const Shot& shot : {Shot{"whole", 3.6, 20, 0}, Shot{"reaching out", 1.9, 35, 0.8},
+                             Shot{"cut by the eye plane", 1.05, 0, 0.2}}) {
+        auto camera = [&] {
+            gluPerspective(37.6, 1.0, 1.0, 10000.0);
+            gluLookAt(shot.across, 0.1, shot.distance, 0, 0, 0, 0, 1, 0);
+            glRotated(shot.turn, 0.3, 1, 0);
+        };
+        const std::vector<unsigned char> kept = SwatchPicture(ball, clear, camera, false),
+                                         whole = SwatchPicture(ball, clear, camera, true);
+        EXPECT_TRUE(kept == whole) << shot.what;
+        int background = 0;
+        for (size_t i = 0; i < whole.size(); i += 4) background += whole[i] == whole[0] && whole[i + 1] == whole[1];
+        EXPECT_LT(background, 64 * 64) << shot.what << ": the sphere is in the picture";
+    }
+}
+
+// The geometry a swatch draws of a large bumpy mesh with offsets, byte for byte as it was built
+// before its arrays were filled on the workers (the fingerprint of its vertex count, positions,
+// normals and indices was taken with that code).
+TEST_F(MKMorphTargetTest, SwatchGeometryOfALargeMeshKeepsItsBytes)
+{
+    const int n = 180;
+    Polygons grid = Grid(n);
+    for (size_t i = 2; i < grid.xyz.size(); i += 3)
+        grid.xyz[i] = 3.0f * std::sin(0.37f * grid.xyz[i - 2]) * std::cos(0.23f * grid.xyz[i - 1]) +
+                      0.01f * float((i * 7919) % 13);
+    input = MakeMesh(grid);
+    AddVertexUVs(input, "map1", 1.0f / n);
+    ASSERT_EQ(0, node.SetMeshObject(new MKMeshObject(&node, input)));
+    const int count = (n + 1) * (n + 1);
+    MKMorphTarget t(&node, "Bumps", count);
+    t.ResetDeltaStore(count);
+    for (int v = 5; v < count; v += 97) t.AppendDelta(v, KPoint3(0.1f * float(v % 3), -0.2f, 0.3f * float(v % 5)));
+    MKSwatchGeometry g;
+    ASSERT_TRUE(BuildTargetSwatchGeometry(t, g));
+    ASSERT_EQ(count, g.vertexCount);
+    ASSERT_EQ(size_t(6 * n * n), g.indices.size());
+    uint64_t print = 1469598103934665603ull;
+    auto take = [&](const void* p, size_t bytes) {
+        for (size_t i = 0; i < bytes; ++i) print = (print ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+    };
+    take(g.positions.data(), g.positions.size() * sizeof(float));
+    take(g.normals.data(), g.normals.size() * sizeof(float));
+    take(g.indices.data(), g.indices.size() * sizeof(unsigned));
+    EXPECT_EQ(0x526cf883328e3b14ull, print) << std::hex << print;
 }
 
 // The target becomes a new host mesh with a new lambert shader; a target

@@ -1,0 +1,44 @@
+#pragma once
+// How the views draw a mesh: each polygon flat, with its Newell normal, as one GL polygon (or
+// its outline in wireframe). The vertex and index buffers made from a mesh's geometry value are
+// kept while the view keeps drawing that same value: a value handed downstream is never changed
+// in place (a writer copies a shared one first), and the buffers hold it, so an unchanged mesh
+// is drawn again from what is already uploaded and a changed one, a new value, is built anew.
+#include <memory>
+#include <reze/MVector.h>
+
+namespace reze {
+
+struct MeshGeom;
+class NodeRec;
+
+namespace meshbuffers {
+
+// The polygon's normal as the views light it (Newell's sum over its loop, not normalised).
+MVector polygonNormal(const MeshGeom& g, int polygon);
+// A polygon the views draw: three corners or more, every one naming a vertex of the mesh.
+bool drawable(const MeshGeom& g, int polygon);
+
+// Draws the mesh of a shape with the state the caller set: filled polygons, or their outlines
+// with wire set. `view` is the drawing view's index (-1 for a picture of its own).
+void draw(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom, bool wire, int view);
+// The same picture polygon by polygon, nothing kept (the form the buffers replace).
+void drawEachPolygon(const MeshGeom& g, bool wire);
+
+// What the kept buffers of the shape show, when they show this geometry (the same value, or
+// one that draws alike): a number that changes whenever they are built again. 0 otherwise.
+unsigned long shown(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom);
+// A view's draw is over: the buffers of meshes it drew before and not this time go.
+void endViewDraw(int view);
+// The shape left the scene.
+void forget(const NodeRec* shape);
+// Everything goes; with contextGone the GL context went first and nothing is deleted in it.
+void releaseAll(bool contextGone);
+
+// Whether views draw through kept buffers (the default) or polygon by polygon.
+void setKeepBuffers(bool keep);
+// How many times buffers were built for a mesh since the process started.
+unsigned long builds();
+
+}  // namespace meshbuffers
+}  // namespace reze

@@ -1,0 +1,177 @@
+// Meshes drawn from the buffers the views keep: the same picture as polygon by polygon, a mesh
+// drawn anew when it changes and not rebuilt when it is only evaluated again; and a refresh
+// without force leaving a view whose picture already shows the scene.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+#include <reze/M3dView.h>
+#include <reze/MDagPath.h>
+#include <reze/MFnDagNode.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnMesh.h>
+#include <reze/MGlobal.h>
+#include <reze/MIntArray.h>
+#include <reze/MPointArray.h>
+#include <reze/MSelectionList.h>
+#include "testing/HostSession.h"
+#include "ui/MeshBuffers.h"
+#include "ui/Views.h"
+
+namespace {
+
+using reze::testing::HostSession;
+namespace meshbuffers = reze::meshbuffers;
+
+class ViewMeshBuffersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view = M3dView::active3dView();
+        // A sphere with every point moved off it (no quad stays planar), and beside it a mesh of
+        // a pentagon, a concave hexagon and a triangle.
+        ASSERT_TRUE(s.mel("polySphere -n ball -r 1 -sx 24 -sy 18")) << s.lastError();
+        ASSERT_TRUE(shapeOf("ballShape", ball));
+        MFnMesh fn(ball);
+        MPointArray pts;
+        ASSERT_TRUE(fn.getPoints(pts));
+        for (unsigned i = 0; i < pts.length(); ++i) {
+            const double bump = 1.0 + 0.08 * std::sin(12.9898 * i) * std::cos(78.233 * i);
+            pts[i] = MPoint(pts[i].x * bump, pts[i].y * bump, pts[i].z * bump);
+        }
+        ASSERT_TRUE(fn.setPoints(pts));
+        MPointArray flat;
+        for (auto p : {MPoint(1.2, 0, 0), MPoint(1.8, 0.1, 0), MPoint(2.0, 0.6, 0.2), MPoint(1.5, 0.9, 0),
+                       MPoint(1.1, 0.5, -0.3), MPoint(1.2, -1.0, 0), MPoint(2.0, -1.0, 0.1), MPoint(2.0, -0.3, 0),
+                       MPoint(1.7, -0.7, 0.4), MPoint(1.4, -0.3, 0), MPoint(1.2, -0.4, 0.2)})
+            flat.append(p);
+        MIntArray counts, connects;
+        for (int c : {5, 6}) counts.append(c);
+        for (int v : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) connects.append(v);
+        counts.append(3);
+        for (int v : {0, 4, 10}) connects.append(v);
+        MStatus st;
+        MFnMesh().create(11, 3, flat, counts, connects, MObject::kNullObj, &st);
+        ASSERT_TRUE(st);
+        ASSERT_TRUE(s.mel("setAttr persp.translate 0.4 0.1 3.6; setAttr persp.rotate -2 4 0")) << s.lastError();
+    }
+    void TearDown() override { meshbuffers::setKeepBuffers(true); }
+
+    bool shapeOf(const char* name, MObject& out) {
+        MSelectionList list;
+        return list.add(name) && list.getDependNode(0, out);
+    }
+    reze::View& v() { return *reze::Ui::get().activeView(); }
+    std::vector<unsigned char> read() {
+        std::vector<unsigned char> px((size_t)view.portWidth() * view.portHeight() * 4);
+        EXPECT_TRUE(view.readColorBuffer(px.data(), (unsigned int)px.size()));
+        return px;
+    }
+    std::vector<unsigned char> drawn(bool keep) {
+        meshbuffers::setKeepBuffers(keep);
+        EXPECT_TRUE(view.refresh(false, true));
+        return read();
+    }
+    // The picture polygon by polygon and from the buffers: the same bytes.
+    void expectSamePicture(const std::string& where) {
+        const std::vector<unsigned char> each = drawn(false), kept = drawn(true);
+        size_t differ = 0, background = 0;
+        for (size_t i = 0; i < each.size(); ++i) differ += each[i] != kept[i];
+        for (size_t i = 0; i < each.size(); i += 4) background += each[i] == each[0] && each[i + 1] == each[1];
+        EXPECT_EQ(differ, 0u) << where;
+        EXPECT_LT(background, each.size() / 4) << where << ": the meshes are in view";
+    }
+
+    HostSession s;
+    M3dView view;
+    MObject ball;
+};
+
+TEST_F(ViewMeshBuffersTest, BuffersDrawThePicturePolygonByPolygonGives) {
+    expectSamePicture("shaded");
+    // Selected: the lead colour of the wireframe.
+    ASSERT_TRUE(s.mel("select -r ball"));
+    ASSERT_TRUE(view.setDisplayStyle(M3dView::kWireFrame));
+    expectSamePicture("wireframe");
+    ASSERT_TRUE(view.setDisplayStyle(M3dView::kGouraudShaded));
+    // From inside the ball: polygons cut by the near plane.
+    ASSERT_TRUE(s.mel("setAttr persp.translate 0.1 0.05 0.3"));
+    expectSamePicture("shaded, from inside");
+    ASSERT_TRUE(view.setDisplayStyle(M3dView::kWireFrame));
+    expectSamePicture("wireframe, from inside");
+}
+
+TEST_F(ViewMeshBuffersTest, ChangedMeshIsDrawnAnewAndAnUnchangedOneFromItsBuffers) {
+    const std::vector<unsigned char> before = drawn(true);
+    const unsigned long builds = meshbuffers::builds();
+    // Evaluated again to the same points, a new value: nothing is built.
+    MFnMesh fn(ball);
+    MPoint p;
+    ASSERT_TRUE(fn.getPoint(40, p));
+    ASSERT_TRUE(fn.setPoint(40, p));
+    EXPECT_EQ(drawn(true), before);
+    EXPECT_EQ(meshbuffers::builds(), builds);
+    // A point moved: built again, the picture of the moved mesh.
+    ASSERT_TRUE(fn.setPoint(40, MPoint(p.x * 1.6, p.y * 1.6, p.z * 1.6)));
+    const std::vector<unsigned char> moved = drawn(true);
+    EXPECT_EQ(meshbuffers::builds(), builds + 1);
+    EXPECT_NE(moved, before);
+    // Hidden, its buffers go; shown again, they are made again.
+    ASSERT_TRUE(s.mel("setAttr ball.visibility 0"));
+    drawn(true);
+    ASSERT_TRUE(s.mel("setAttr ball.visibility 1"));
+    EXPECT_EQ(drawn(true), moved);
+    EXPECT_EQ(meshbuffers::builds(), builds + 2);
+    EXPECT_EQ(drawn(false), moved);
+}
+
+TEST_F(ViewMeshBuffersTest, RefreshWithoutForceLeavesAnUpToDatePicture) {
+    ASSERT_TRUE(view.refresh(false, true));
+    const std::vector<unsigned char> first = read();
+    unsigned long draws = v().draws;
+    auto refreshed = [&](bool force) {
+        EXPECT_TRUE(view.refresh(false, force));
+        const bool drew = v().draws != draws;
+        draws = v().draws;
+        return drew;
+    };
+    EXPECT_FALSE(refreshed(false));
+    EXPECT_TRUE(refreshed(true));
+    // The mesh evaluated again to the same points, the selection of a shaded mesh unchanged.
+    MFnMesh fn(ball);
+    MPoint p;
+    ASSERT_TRUE(fn.getPoint(7, p));
+    ASSERT_TRUE(fn.setPoint(7, p));
+    EXPECT_FALSE(refreshed(false));
+    EXPECT_EQ(read(), first);
+    // Each of these changes the picture.
+    ASSERT_TRUE(fn.setPoint(7, MPoint(0, 3, 0)));
+    EXPECT_TRUE(refreshed(false));
+    ASSERT_TRUE(s.mel("setAttr persp.rotateY 9"));
+    EXPECT_TRUE(refreshed(false));
+    ASSERT_TRUE(s.mel("select -cl"));   // the new ball was selected
+    EXPECT_TRUE(refreshed(false));
+    ASSERT_TRUE(view.setDisplayStyle(M3dView::kWireFrame));
+    EXPECT_TRUE(refreshed(false));
+    ASSERT_TRUE(view.setObjectDisplay(M3dView::kDisplayEverything & ~M3dView::kDisplayMeshes));
+    EXPECT_TRUE(refreshed(false));
+    ASSERT_TRUE(view.setObjectDisplay(M3dView::kDisplayEverything));
+    EXPECT_TRUE(refreshed(false));
+    EXPECT_FALSE(refreshed(false));
+    // Drawn into from outside a refresh, the picture is no longer the scene's.
+    ASSERT_TRUE(view.beginGL());
+    ASSERT_TRUE(view.endGL());
+    EXPECT_TRUE(refreshed(false));
+    EXPECT_FALSE(refreshed(false));
+    // What a plug-in draws the host cannot tell: with a locator in view every refresh draws.
+    ASSERT_TRUE(s.loadPlugin(REZE_VIEW_TEST_PLUGIN)) << s.lastError();
+    MStatus st;
+    ASSERT_FALSE(MFnDagNode().create("testLocator", "locShape1", MObject::kNullObj, &st).isNull());
+    EXPECT_TRUE(refreshed(false));
+    EXPECT_TRUE(refreshed(false));
+    ASSERT_TRUE(s.mel("delete locShape1"));
+    EXPECT_TRUE(refreshed(false));
+    EXPECT_FALSE(refreshed(false));
+}
+
+}  // namespace
