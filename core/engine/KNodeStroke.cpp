@@ -650,8 +650,9 @@ bool KNode::StepScreenDragMode(int mode)
         return start + (*poseSkin->GetVert(i) - sp) * t;
     };
     // A plain delta: every vertex's new delta depends only on itself, and
-    // the workers set them in place.
-    if (!markProjection && !morphDelta->GetMeshComp()) {
+    // the workers set them in place (on one processor the loop below does
+    // the same with less bookkeeping).
+    if (!markProjection && !morphDelta->GetMeshComp() && KParallelProcessorCount() > 1) {
         const KSubdivMesh::LevelVerts baseVerts(base), deltaVerts(morphDelta->GetMesh());
         return VisitVertsOnWorkers(n, displayCache, [&](int i) {
             if (selectionOnly && !meshObject->IsVertSelected(i)) return false;
@@ -766,8 +767,9 @@ bool KNode::StepStartMode(int mode)
         return mode <= eSculptTwist ? w != 0.0f : w > 0.0f;
     };
     // A plain delta: every vertex's new position depends only on itself,
-    // and the workers set the deltas in place.
-    if (!markProjection && !morphDelta->GetMeshComp()) {
+    // and the workers set the deltas in place (on one processor the loop
+    // below does the same with less bookkeeping).
+    if (!markProjection && !morphDelta->GetMeshComp() && KParallelProcessorCount() > 1) {
         const KSubdivMesh::LevelVerts baseVerts(base), deltaVerts(morphDelta->GetMesh());
         return VisitVertsOnWorkers(n, displayCache, [&](int i) {
             float w;

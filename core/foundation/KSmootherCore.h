@@ -88,6 +88,10 @@ public:
     // of at least `least` faces (each count changed by a locked add).
     void MarkRegionFaces(const std::vector<int>& faces, int delta, int least)
     {
+        if (KParallelProcessorCount() < 2) {
+            for (int f : faces) MarkRegionFace(f, delta);
+            return;
+        }
         const int* list = faces.data();
         int* use = faceUse.data();
         const int n = faceCount;
