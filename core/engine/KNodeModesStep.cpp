@@ -83,7 +83,7 @@ bool ListedOnce(const std::vector<int>& verts, int limit, std::vector<uint64_t>&
     // A long list is marked on the workers in stretches, each bit with a
     // locked update that tells a repeat.
     const size_t least = size_t(GetStepBookkeepingRange());
-    if (verts.size() >= 2 * least && verts.size() < size_t(INT_MAX) / 2 && KParallelProcessorCount() > 1) {
+    if (verts.size() >= 2 * least && verts.size() < size_t(INT_MAX) / 2 && StepSharesWork()) {
         const int* list = verts.data();
         uint64_t* bits = marks.data();
         const size_t n = verts.size();
@@ -380,7 +380,7 @@ bool KNode::StepAttractRepel(int mode)
     const int n = std::min({f.vertLimit, sculptCache->GetVertCount(), meshObject->GetWeightCount()});
     // Positions alone: at each sample point the workers move the vertices
     // (a vertex's weight and move depend only on itself and the point).
-    const bool onWorkers = KParallelProcessorCount() > 1 && f.PositionsOnWorkers();
+    const bool onWorkers = StepSharesWork() && f.PositionsOnWorkers();
     bool changed = false;
     for (int k = 0;; ++k) {
         const float d = step * static_cast<float>(k);
@@ -656,7 +656,7 @@ bool KNode::StepErase()
         return true;
     };
     // Positions alone: the workers move the vertices.
-    if (s.affectGeometry && KParallelProcessorCount() > 1 && f.PositionsOnWorkers()) {
+    if (s.affectGeometry && StepSharesWork() && f.PositionsOnWorkers()) {
         return f.MoveOnWorkers([&](size_t i) {
             const int v = f.verts[i];
             if (f.Skipped(v) || !f.Has(v) || v >= skinCount) return false;

@@ -652,7 +652,7 @@ bool KNode::StepScreenDragMode(int mode)
     // A plain delta: every vertex's new delta depends only on itself, and
     // the workers set them in place (on one processor the loop below does
     // the same with less bookkeeping).
-    if (!markProjection && !morphDelta->GetMeshComp() && KParallelProcessorCount() > 1) {
+    if (!markProjection && !morphDelta->GetMeshComp() && StepSharesWork()) {
         const KSubdivMesh::LevelVerts baseVerts(base), deltaVerts(morphDelta->GetMesh());
         return VisitVertsOnWorkers(n, displayCache, [&](int i) {
             if (selectionOnly && !meshObject->IsVertSelected(i)) return false;
@@ -769,7 +769,7 @@ bool KNode::StepStartMode(int mode)
     // A plain delta: every vertex's new position depends only on itself,
     // and the workers set the deltas in place (on one processor the loop
     // below does the same with less bookkeeping).
-    if (!markProjection && !morphDelta->GetMeshComp() && KParallelProcessorCount() > 1) {
+    if (!markProjection && !morphDelta->GetMeshComp() && StepSharesWork()) {
         const KSubdivMesh::LevelVerts baseVerts(base), deltaVerts(morphDelta->GetMesh());
         return VisitVertsOnWorkers(n, displayCache, [&](int i) {
             float w;

@@ -770,7 +770,7 @@ void KOctTree::NoteMovedVerts(const std::vector<int>& verts)
     const int least = std::max(GetStepBookkeepingRange(), 1);
     const int n = verts.size() > size_t(INT_MAX) ? 0 : int(verts.size());
     std::vector<std::vector<int>> fresh;
-    if (least <= n / 4 && KParallelProcessorCount() > 1) {
+    if (least <= n / 4 && StepSharesWork()) {
         fresh.resize(size_t((n + least - 1) / least));
         KParallelFor(int(fresh.size()), 1, [&](int first, int last) {
             for (int s = first; s < last; ++s) {

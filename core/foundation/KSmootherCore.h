@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
@@ -88,7 +89,7 @@ public:
     // of at least `least` faces (each count changed by a locked add).
     void MarkRegionFaces(const std::vector<int>& faces, int delta, int least)
     {
-        if (KParallelProcessorCount() < 2) {
+        if (!StepSharesWork()) {
             for (int f : faces) MarkRegionFace(f, delta);
             return;
         }

@@ -648,7 +648,7 @@ bool Ascending(const std::vector<uint64_t>& bits, size_t count, std::vector<int>
         }
         return true;
     };
-    if (parts < 4 || count < kAscendingWords || KParallelProcessorCount() < 2) {
+    if (parts < 4 || count < kAscendingWords || !StepSharesWork()) {
         size_t n = 0;
         for (size_t w = 0; w < bits.size(); ++w) n += size_t(__builtin_popcountll(bits[w]));
         return n == count && list(0, bits.size(), 0);
@@ -746,7 +746,7 @@ void FirstPlacesFromNone(size_t n, const Key& keyAt, std::vector<uint64_t>& bits
 {
     auto every = [](int) { return true; };
     const size_t least = size_t(GetStepBookkeepingRange());
-    if (!out.empty() || n < 2 * least || n > size_t(INT_MAX) / 2 || KParallelProcessorCount() < 2) {
+    if (!out.empty() || n < 2 * least || n > size_t(INT_MAX) / 2 || !StepSharesWork()) {
         KFirstPlaces(n, keyAt, every, bits.data(), out);
         return;
     }

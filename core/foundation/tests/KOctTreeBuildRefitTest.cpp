@@ -255,6 +255,7 @@ TEST(KOctTreeRefit, AStrokesFacesRefitAsTheWholeTree)
 // out of range or vertices noted at an earlier step the lists hold.
 TEST(KOctTreeParallel, MovedVerticesAreNotedOnceFromLongLists)
 {
+    const KSettingScope<GetStepSharingProcessors, SetStepSharingProcessors> sharing(1);
     KMesh mesh;
     MakeLumpySphere(mesh, 40, 48);
     const int nv = mesh.GetVertCount();

@@ -308,6 +308,7 @@ TEST(DisplayCacheParallel, RecomputingEveryIndexMatchesTheFullRecompute)
 
 TEST(DisplayCacheParallel, ChangesRecordedInAnyOrderGiveTheFullRecomputeExactly)
 {
+    const KSettingScope<GetStepSharingProcessors, SetStepSharingProcessors> sharing(1);
     // Two steps: a scattered subset first, then everything, each recorded
     // in an order unrelated to the indices and with repeats; the second
     // step's result must equal a full recompute bit for bit. The large grid
@@ -582,6 +583,8 @@ TEST(DisplayCacheParallel, DirtyBoxFollowsEachWorkersSet)
 // reset.
 TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
 {
+    // Shared with the workers on any number of processors.
+    const KSettingScope<GetStepSharingProcessors, SetStepSharingProcessors> sharing(1);
     const int n = 30;
     const Level l = Grid(n, [](int c, int r) { return float((c * 7 + r * 3) % 5) - 2.0f; });
     Level z = l;
