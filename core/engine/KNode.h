@@ -675,10 +675,38 @@ public:
     bool& SculptingRef() { return sculpting; }
     bool& MarkRef() { return mark; }
     bool IsMarked() const { return mark; }
-    KMeshBasesUV2*& NeutralBasesRef() { return neutralBases; }
-    KMeshBasesUV2*& NeutralBases0Ref() { return neutralBases0; }
-    KMeshBasesUV2*& NeutralCBasesRef() { return neutralCBases; }
-    KMeshBasesUV2*& NeutralCBases0Ref() { return neutralCBases0; }
+    // Whoever takes a pair this way may replace or reshape it: the pair is then built again by the
+    // next BuildBases / BuildBasesC, whatever its inputs.
+    KMeshBasesUV2*& NeutralBasesRef()
+    {
+        neutralPairBuild.valid = false;
+        return neutralBases;
+    }
+    KMeshBasesUV2*& NeutralBases0Ref()
+    {
+        neutralPairBuild.valid = false;
+        return neutralBases0;
+    }
+    KMeshBasesUV2*& NeutralCBasesRef()
+    {
+        neutralCPairBuild.valid = false;
+        return neutralCBases;
+    }
+    KMeshBasesUV2*& NeutralCBases0Ref()
+    {
+        neutralCPairBuild.valid = false;
+        return neutralCBases0;
+    }
+    // Both pairs built again by their next BuildBases / BuildBasesC (a pair read from a file, or
+    // replaced in any other way than through BuildBasesPair).
+    void ForgetPairBuilds()
+    {
+        neutralPairBuild.valid = false;
+        neutralCPairBuild.valid = false;
+    }
+    // Off: every BuildBases / BuildBasesC builds its pair, even from the inputs of the pair it has
+    // (for the checks that the kept pair is the built one).
+    static void SetKeepUnchangedPairs(bool on);
     KRandomMother*& RandomRef() { return random; }
     KRefImageCollection*& RefImagesRef() { return refImages; }
     KMesh*& NeutralBackupRef() { return neutralBackup; }
@@ -871,8 +899,28 @@ protected:
     bool StepDragTexture(InStepFrame& f);
     bool SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool& changed);
 
+    // What a bases pair was last built from by BuildBasesPair (with no skin mesh). A pair is a
+    // function of the skin, the sculpt object's base level (positions past the skin's, faces), the
+    // kinds of the sculpt delta's levels and the object's quad topology caches; its UV set is only
+    // a pointer it reads frames through. While the pair is as that build left it (nothing took it
+    // through a reference accessor or read it from a file) and every one of these inputs is
+    // unchanged, a rebuild would make the same pair.
+    struct PairBuild {
+        bool valid = false;
+        const KMeshBasesUV2* first = nullptr;
+        const KMeshBasesUV2* cage = nullptr;
+        const void* caches = nullptr;
+        int cacheCount = 0;
+        std::vector<unsigned char> triangleLevels;
+    };
+    struct PairInputs;
     void BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,
-                        KMeshBasesUV2*& cage);
+                        KMeshBasesUV2*& cage, PairBuild& build);
+    static void RecordPairBuild(PairBuild& build, const PairInputs& inputs, const KMeshBasesUV2* first,
+                                const KMeshBasesUV2* cage);
+    // True when the pair that `build` recorded is the one a build from today's inputs makes.
+    static bool PairStillBuilt(const PairBuild& build, const PairInputs& inputs, const KMeshBasesUV2* first,
+                        const KMeshBasesUV2* cage);
 
     // Members in the order the engine lays them out. Pointers are null until
     // the object is made; every operation tests them before use.
@@ -1007,6 +1055,10 @@ public:
     uint8_t m_keepLevel;
     // See InputChangedRef.
     uint8_t m_inputChanged = 0;
+
+private:
+    PairBuild neutralPairBuild;
+    PairBuild neutralCPairBuild;
 };
 
 // True for the stroke-start brushes (eSculptMove to eSculptScreenRestore),

@@ -22,6 +22,7 @@
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KQuadScratch.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KTopoCaches.h"
@@ -94,6 +95,9 @@ bool KNode::SubdivideAll(bool quiet)
     if (!meshObject || !meshObject->GetMesh() || !morphDelta || !morphDelta->GetDeltaMesh() || !colorDelta)
         return false;
     LogStep("KNode::SubdivideAll()\n");
+    // Each store's step for the new level takes a scratch block of about the same size: the first
+    // one's pages serve the rest.
+    KQuadScratch::Hold keepScratch;
     outputChanged = true;
     const bool smoothGeom = getDoSmoothGeomSubdivs();
     const bool protectOpenEdges = getDoSmoothProtectOpenEdges();

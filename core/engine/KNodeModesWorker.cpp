@@ -507,6 +507,8 @@ bool KNode::ReadySmoothSlots(size_t listSize)
     // given before. The storage is the system's untouched pages until a
     // slot is written.
     const size_t capacity = 3 * size_t(n) + 256 * size_t(threadData.size() + 1);
+    // The terms name a slot by its value's byte offset, an int.
+    if (capacity > size_t(INT_MAX) / sizeof(KSmoothValue)) return false;
     // The capacity alone does not tell the vertex count (another count with
     // another number of records can give the same), and the slot table is by vertex.
     if (sv.localCapacity != capacity || sv.local.size() != size_t(n)) {
@@ -530,6 +532,7 @@ bool KNode::ReadySmoothSlots(size_t listSize)
             if (sv.localVerts[k] >= 0) sv.local[size_t(sv.localVerts[k])] = -1;
         sv.localCount.store(0);
         sv.keptKind = 0;
+        sv.facePairs.ForgetTerms();
     }
     sv.slotSource = source;
     sv.slotMeshVerts = n;
@@ -690,8 +693,8 @@ bool KNode::StepSmooth(int mode)
             SmoothStepChunkPasses(&threadData[size_t(workers - 1)]);
             threads->WaitAll(-1);
             smoothValues.current = passes % 2;
+            // (The finish also keeps the result by slot.)
             RunStrokePass(SmoothStepFinish);
-            if (smoothValues.bySlot) RunStrokePass(SmoothStepKeepResult);
         } else {
             for (int pass = 0; pass + 1 < passes; ++pass) {
                 RunStrokePass(SmoothStepPass);
@@ -714,6 +717,7 @@ bool KNode::StepSmooth(int mode)
         d.smoothValues = nullptr;
         d.smoothTermsKind = 0;
         d.smoothTermsList = nullptr;
+        d.smoothTermBase = nullptr;
         d.flatVertFaces = nullptr;
     }
     return s.affectGeometry;

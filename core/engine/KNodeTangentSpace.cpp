@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <memory>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "core/subdiv/KTopoCaches.h"
 #include "core/subdiv/KUVSubdivChannel.h"
 
 namespace DorvantaSDK {
@@ -526,18 +528,64 @@ KFlexorTarget* KNode::FindFlexor(int id) const
 
 // ------------------------------------------------------------------- bases
 
+namespace {
+
+bool g_keepUnchangedPairs = true;
+
+}  // namespace
+
+void KNode::SetKeepUnchangedPairs(bool on) { g_keepUnchangedPairs = on; }
+
 void KNode::BuildBases(KSubdivMesh* skinMesh)
 {
-    BuildBasesPair(neutral, skinMesh, neutralBases, neutralBases0);
+    BuildBasesPair(neutral, skinMesh, neutralBases, neutralBases0, neutralPairBuild);
 }
 
 void KNode::BuildBasesC(KSubdivMesh* skinMesh)
 {
-    BuildBasesPair(neutralC, skinMesh, neutralCBases, neutralCBases0);
+    BuildBasesPair(neutralC, skinMesh, neutralCBases, neutralCBases0, neutralCPairBuild);
+}
+
+// Today's inputs of a pair built over the sculpt object.
+struct KNode::PairInputs {
+    const KSubdivMesh* object = nullptr;
+    const KPoint3* skin = nullptr;
+    int skinCount = 0;
+    const KTopoCaches* caches = nullptr;
+    std::vector<unsigned char> triangleLevels;
+};
+
+bool KNode::PairStillBuilt(const PairBuild& build, const PairInputs& in, const KMeshBasesUV2* first,
+                           const KMeshBasesUV2* cage)
+{
+    if (!g_keepUnchangedPairs || !build.valid || !first || !cage || build.first != first || build.cage != cage)
+        return false;
+    if (!in.object || !in.skin) return false;
+    if (build.caches != in.caches || build.cacheCount != (in.caches ? in.caches->GetCount() : 0)) return false;
+    if (build.triangleLevels != in.triangleLevels) return false;
+    // The cage is the base level the build made: the skin over the object's base positions, with
+    // the object's base faces. Compared value for value with what a build would lay out today.
+    const int verts = in.object->GetLevelVertCount(0);
+    const int faces = in.object->GetLevelFaceCount(0);
+    if (verts <= 0 || faces <= 0 || cage->GetLevelCount() > 1 || cage->GetLevelVertCount(0) != verts || cage->GetLevelFaceCount(0) != faces)
+        return false;
+    // Global vertex i below the base count is base vertex i: both base levels lie in one array.
+    const int n = std::min(verts, in.skinCount);
+    const KPoint3* objectBase = in.object->GetLevelVert(0, 0);
+    const KPoint3* cageBase = cage->GetLevelVert(0, 0);
+    if (std::memcmp(in.skin, cageBase, sizeof(KPoint3) * size_t(n)) != 0 ||
+        std::memcmp(objectBase + n, cageBase + n, sizeof(KPoint3) * size_t(verts - n)) != 0)
+        return false;
+    const KMeshFace* objectFaces = in.object->GetLevelFaceRun(0);
+    const KMeshFace* cageFaces = cage->GetLevelFaceRun(0);
+    if (objectFaces && cageFaces) return std::memcmp(objectFaces, cageFaces, sizeof(KMeshFace) * size_t(faces)) == 0;
+    for (int f = 0; f < faces; ++f)
+        if (std::memcmp(in.object->GetLevelFace(f, 0), cage->GetLevelFace(f, 0), sizeof(KMeshFace)) != 0) return false;
+    return true;
 }
 
 void KNode::BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMeshBasesUV2*& first,
-                           KMeshBasesUV2*& cage)
+                           KMeshBasesUV2*& cage, PairBuild& build)
 {
     KSubdivMesh* deltaMesh = GetDeltaMesh();
     if (!deltaMesh || !HasSkin(skinTarget, deltaMesh)) return;
@@ -545,6 +593,40 @@ void KNode::BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMes
     const int levels = deltaMesh->GetLevelCount();
     KUVSubdivChannel* uv = meshObject && meshObject->GetBases() ? meshObject->GetBases()->GetUVSource() : nullptr;
     const KPoint3* skin = skinTarget->GetBaseVerts();
+
+    PairInputs inputs;
+    if (!skinMesh) {
+        inputs.object = meshObject->GetMesh();
+        inputs.skin = skin;
+        inputs.skinCount = skinTarget->GetBaseVertCount();
+        inputs.caches = meshObject->GetTopoCaches();
+        for (int i = 0; i < levels; ++i) inputs.triangleLevels.push_back(LevelIsTriangle(deltaMesh, i) ? 1 : 0);
+        // The pair as a build leaves it: its UV set read afresh, turning from tangent space, and
+        // nothing recorded by the frames taken since.
+        auto asBuilt = [uv](KMeshBasesUV2* bases) {
+            bases->SetUVSource(uv);
+            bases->SetInverseMode(0);
+            bases->ReleaseRecords();
+        };
+        if (PairStillBuilt(build, inputs, first, cage)) {
+            asBuilt(first);
+            asBuilt(cage);
+            return;
+        }
+        // The second neutral's skin where it equals the NEUTRAL's (the pre-deformation input is
+        // the input): a build makes the NEUTRAL's pair, which is copied.
+        if (&build == &neutralCPairBuild && PairStillBuilt(neutralPairBuild, inputs, neutralBases, neutralBases0)) {
+            delete first;
+            first = new KMeshBasesUV2(*neutralBases);
+            delete cage;
+            cage = new KMeshBasesUV2(*neutralBases0);
+            asBuilt(first);
+            asBuilt(cage);
+            RecordPairBuild(build, inputs, first, cage);
+            return;
+        }
+    }
+    build.valid = false;
 
     KSubdivMesh* shape = nullptr;
     if (!skinMesh) {
@@ -570,6 +652,18 @@ void KNode::BuildBasesPair(KMorphTarget* skinTarget, KSubdivMesh* skinMesh, KMes
     if (shape) first->SetSource(nullptr);
     delete base;
     delete shape;
+    if (!skinMesh) RecordPairBuild(build, inputs, first, cage);
+}
+
+void KNode::RecordPairBuild(PairBuild& build, const PairInputs& in, const KMeshBasesUV2* first,
+                            const KMeshBasesUV2* cage)
+{
+    build.valid = true;
+    build.first = first;
+    build.cage = cage;
+    build.caches = in.caches;
+    build.cacheCount = in.caches ? in.caches->GetCount() : 0;
+    build.triangleLevels = in.triangleLevels;
 }
 
 KSubdivMesh* KNode::BuildSkinShape(KMorphTarget* t, int smoothing, int levels)

@@ -31,12 +31,41 @@ bool KSmoothFacePairs::Begin(const KFlatVertAdjacency* lists, const KSubdivMesh*
     }
     m_count.assign(size_t(vertCount), -1);
     m_pairs.resize(2 * slots);
+    // The terms are found by 32-bit places (TermStart); past those the
+    // table keeps no terms and the steps find them from the pairs.
+    if (2 * slots > size_t(UINT32_MAX)) {
+        m_terms.reset();
+        m_termCapacity = 0;
+    } else if (m_termCapacity < 2 * slots || !m_terms) {
+        m_terms.reset(static_cast<int32_t*>(std::malloc(std::max<size_t>(2 * slots, 1) * sizeof(int32_t))));
+        m_termCapacity = m_terms ? 2 * slots : 0;
+    }
+    if (m_termStamp.size() != size_t(vertCount)) {
+        m_termStamp.assign(size_t(vertCount), 0);
+        m_termFlags.assign(size_t(vertCount), 0);
+    }
+    ForgetTerms();
     m_lists = lists;
     m_first = run;
     m_faceCount = mesh->GetFaceCount();
     m_vertCount = vertCount;
     m_begun = true;
     return true;
+}
+
+uint32_t KSmoothFacePairs::TermStart(int v) const
+{
+    int listed = 0;
+    return v < m_listed ? uint32_t(2 * size_t(m_lists->GetFaces(v, listed) - m_listBase)) : 0;
+}
+
+void KSmoothFacePairs::ForgetTerms()
+{
+    if (++m_termGen == 0) {
+        // The generations ran out: every stamp is cleared once.
+        std::fill(m_termStamp.begin(), m_termStamp.end(), 0u);
+        m_termGen = 1;
+    }
 }
 
 const int32_t* KSmoothFacePairs::GetPairs(int v, int& n)

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace DorvantaSDK {
@@ -48,6 +50,31 @@ public:
     // workers: only one thread may ask for a given vertex at a time.
     const int32_t* GetPairs(int v, int& n);
 
+    // Beside the pairs, the same entries as the smoothing's step terms:
+    // each corner named by what the caller keeps for it (its stroke slot),
+    // found once for the stroke and read by every later step that lists
+    // the vertex. They answer while the caller's names stay (until
+    // ForgetTerms, or the next Begin).
+    // Where the terms of vertex v (whose pairs were found) start, as an
+    // index into GetTermBase: the same place as its pairs.
+    uint32_t TermStart(int v) const;
+    int32_t* GetTermBase() const { return m_terms.get(); }
+    // True when v's terms were written since the last ForgetTerms, with
+    // their flags; MarkTerms notes them written (one thread per vertex).
+    bool HasTerms(int v, int& flags) const
+    {
+        if (m_termStamp[size_t(v)] != m_termGen) return false;
+        flags = m_termFlags[size_t(v)];
+        return true;
+    }
+    void MarkTerms(int v, int flags)
+    {
+        m_termFlags[size_t(v)] = int8_t(flags);
+        m_termStamp[size_t(v)] = m_termGen;
+    }
+    // Every vertex's terms unwritten (the names they hold are given up).
+    void ForgetTerms();
+
 private:
     void Find(int v);
 
@@ -62,6 +89,17 @@ private:
     // per slot of the vertex's list, at the list's own offsets.
     std::vector<int32_t> m_count;
     std::vector<int32_t> m_pairs;
+    // The terms (as many entries as the pairs; pages the system commits
+    // only where a term is written), per vertex the generation that wrote
+    // them and their flags.
+    struct FreeTerms {
+        void operator()(int32_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<int32_t[], FreeTerms> m_terms;
+    size_t m_termCapacity = 0;
+    std::vector<uint32_t> m_termStamp;
+    std::vector<int8_t> m_termFlags;
+    uint32_t m_termGen = 1;
 };
 
 }  // namespace DorvantaSDK

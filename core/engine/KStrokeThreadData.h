@@ -90,6 +90,10 @@ struct KStrokeThreadData {
     std::vector<int8_t> smoothStatus;     // per range entry: skip, keep or mean
     std::vector<uint32_t> smoothStarts;   // per range entry: first term; one more at the end
     std::vector<int32_t> smoothTerms;     // three per face, one per neighbour
+    // Terms read from the stroke's table instead (smoothTermBase not null):
+    // entry i's terms are [smoothStarts[i], smoothEnds[i]) of the table.
+    const int32_t* smoothTermBase = nullptr;
+    std::vector<uint32_t> smoothEnds;
     // Per range entry (neighbours): the share of the vertex's own value in
     // its result, the neighbours' agreement over their number, or -1 when
     // none agrees (the plain neighbour mean).
@@ -278,18 +282,19 @@ int SmoothNeighboursPrepare(void* data);
 // run on every record, SmoothStepPrepare finds the terms of the step's
 // form (relax, mode 17: neighbours; else faces); every SmoothStepPass is
 // one smoothing pass, after which the starter flips smoothValues->current;
-// SmoothStepFinish puts the result into the channel's smoothing buffer and
-// applies it as ApplySmoothWorker does. SmoothStepLastPass is the last
-// SmoothStepPass and SmoothStepFinish in one run (each record touches only
-// its own range between them); the starter flips current after it as after
-// a pass.
+// SmoothStepFinish puts the result into the channel's smoothing buffer (and,
+// with positions by slot, into the other generation, as
+// SmoothStepKeepResult does) and applies it as ApplySmoothWorker does.
+// SmoothStepLastPass is the last SmoothStepPass and SmoothStepFinish in one
+// run (each record touches only its own range between them); the starter
+// flips current after it as after a pass.
 int SmoothStepStart(void* data);
 int SmoothStepPrepare(void* data);
 int SmoothStepPass(void* data);
 int SmoothStepFinish(void* data);
 int SmoothStepLastPass(void* data);
-// With positions by slot, after the last pass has run on every record: the
-// result goes into the other generation too (both then hold the smoothing
+// With positions by slot, after SmoothStepLastPass has run on every record:
+// the result goes into the other generation too (both then hold the smoothing
 // buffer's value, which the next step's unlisted neighbours read).
 int SmoothStepKeepResult(void* data);
 // After a step with positions by slot: the records' terms are kept in sv

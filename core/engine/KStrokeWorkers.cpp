@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -178,8 +179,9 @@ enum : int8_t { kSmoothSkip = 0, kSmoothKeep = 1, kSmoothMean = 2 };
 enum : int8_t { kTermsFull = 1, kTermsListed = 2 };
 // Term kinds; kListTerms marks terms of the step form, which name list
 // positions (and ring entries) or, with kSlotTerms, the stroke's slots of
-// the vertices (SmoothValues::bySlot).
-enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4, kSlotTerms = 8 };
+// the vertices (SmoothValues::bySlot); with kByteTerms list terms of
+// positions name a list position by its value's byte offset.
+enum { kFaceTerms = 1, kNeighbourTerms = 2, kListTerms = 4, kSlotTerms = 8, kByteTerms = 16 };
 // How a pass finds an entry's own value: by mesh vertex (0), by list
 // position (1) or by the stroke's slot of its vertex.
 enum { kSelfBySlot = 2 };
@@ -251,10 +253,11 @@ struct ListRefs {
     uint32_t slotBase;
     uint32_t listSize;
     ChunkReads* notes;
+    int scale;  // 1, or the size of a value for terms by byte offset
     int operator()(int v) const
     {
         const uint32_t s = uint32_t(slots[v]) - slotBase;
-        if (s < listSize) return int(s);
+        if (s < listSize) return int(s) * scale;
         d.smoothRingVec.push_back(b.ch == 0 ? b.pos[v] : b.ch == 1 ? b.col[v] : KPoint3());
         d.smoothRingVal.push_back(b.ch == 1 ? (b.alpha ? b.alpha[v] : 0.0f) : b.ch == 2 ? b.st[v] : 0.0f);
         return -2 - int(d.smoothRingVal.size() - 1);
@@ -323,12 +326,17 @@ inline int SlotOf(KStrokeThreadData& d, KStrokeThreadData::SmoothValues& sv, int
 }
 
 // Terms of a step whose values are kept by slot: every vertex, listed or
-// not, names its slot.
+// not, names its slot as the byte offset of the slot's value (the slot
+// times kSlotBytes), which a pass adds to the generation's address as it
+// is: no scaling of every term's index in the passes' inner loops.
+constexpr int kSlotBytes = int(sizeof(KSmoothValue));
+static_assert(kSlotBytes == 16, "a slot's value is one vector register");
+
 struct SlotRefs {
     KeptCursor* kept;  // the step before's terms, when kept
     KStrokeThreadData* d;
     const KPoint3* buffer;  // the smoothing buffer's positions
-    int operator()(int v) const { return SlotOf(*d, *d->smoothValues, v, buffer + v); }
+    int operator()(int v) const { return SlotOf(*d, *d->smoothValues, v, buffer + v) * kSlotBytes; }
 };
 
 // The terms kept from the step before for vertex v, when there are.
@@ -358,6 +366,7 @@ bool CollectTerms(KStrokeThreadData* d, const SmoothBuffers& b, ChunkReads* note
 {
     if (!d->vertList || !d->newPositions || !d->newValues || !b.ok) return false;
     const uint32_t n = std::min(d->vertCount, d->meshVertCount);
+    d->smoothTermBase = nullptr;
     d->smoothStatus.assign(n, kSmoothSkip);
     d->smoothStarts.assign(size_t(n) + 1, 0);
     d->smoothTerms.clear();
@@ -465,6 +474,50 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
     });
 }
 
+// Face terms of positions by slot from the stroke's table (pairs): a
+// vertex's terms are written the first time a step of the stroke lists it
+// and read in place by every later one. The same terms, in the same order
+// and with the same flags, as the pair form of FindFaceTerms gives.
+bool TableFaceTerms(KStrokeThreadData* d, KSmoothFacePairs& pairs, const SlotRefs& ref)
+{
+    const uint32_t n = std::min(d->vertCount, d->meshVertCount);
+    int32_t* table = pairs.GetTermBase();
+    d->smoothTerms.clear();
+    d->smoothStatus.assign(n, kSmoothSkip);
+    d->smoothStarts.assign(size_t(n) + 1, 0);
+    d->smoothEnds.assign(n, 0);
+    const int* list = d->vertList->data() + d->vertStart;
+    for (uint32_t i = 0; i < n; ++i) {
+        const int v = list[i];
+        if (v < 0 || uint32_t(v) >= d->meshVertCount) continue;
+        int count = 0;
+        const int32_t* p = pairs.GetPairs(v, count);
+        if (count == 0) {
+            d->smoothStatus[i] = kSmoothKeep;
+            continue;
+        }
+        const uint32_t start = pairs.TermStart(v);
+        int flags = 0;
+        if (!pairs.HasTerms(v, flags)) {
+            int32_t* out = table + start;
+            bool full = true;
+            for (int k = 0; k < 2 * count; ++k) {
+                const int r = p[k] < 0 ? -1 : ref(p[k]);
+                full = full && r != -1;
+                out[k] = r;
+            }
+            // Every term names a slot (none a ring entry).
+            flags = (full ? kTermsFull : 0) | kTermsListed;
+            pairs.MarkTerms(v, flags);
+        }
+        d->smoothStatus[i] = int8_t(kSmoothMean + flags);
+        d->smoothStarts[i] = start;
+        d->smoothEnds[i] = start + 2 * uint32_t(count);
+    }
+    d->smoothTermBase = table;
+    return true;
+}
+
 // Neighbour smoothing terms: the neighbours inside the level, and how far
 // their display normals agree with the vertex's.
 template <class Refs>
@@ -485,9 +538,10 @@ bool FindNeighbourTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs
             // normals agree is found again.
             const KPoint3* nv = normalOf(v);
             float agree = 0.0f;
+            // Kept terms are slots' byte offsets.
             const int* verts = d->smoothValues->localVerts.get();
             for (int t = 0; t < kn; ++t) {
-                const KPoint3* nc = normalOf(verts[k[t]]);
+                const KPoint3* nc = normalOf(verts[k[t] / kSlotBytes]);
                 float a = nv && nc ? nc->Dot(*nv) : 0.0f;
                 agree += std::min(1.0f, std::max(0.0f, a));
             }
@@ -566,6 +620,38 @@ struct ListValues {
     __m128 Load(int r) const { return _mm_load_ps(&(r >= 0 ? vec[r] : ringVec[-2 - r]).p.x); }
     // The same for a term known to name a listed vertex.
     __m128 LoadListed(int r) const { return _mm_load_ps(&vec[r].p.x); }
+    // The value of an entry's own vertex (named as its terms name theirs).
+    __m128 LoadSelf(int r) const { return Load(r); }
+};
+
+// One generation of the positions by slot: terms name their slot's byte
+// offset (SlotRefs), an entry's own vertex its slot.
+struct SlotValues {
+    const KSmoothValue* vec;
+    const KPoint3& Vec(int slot) const { return vec[slot].p; }
+    float Val(int) const { return 0.0f; }
+    __m128 Load(int offset) const
+    {
+        return _mm_load_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(vec) + offset));
+    }
+    __m128 LoadListed(int offset) const { return Load(offset); }
+    __m128 LoadSelf(int slot) const { return _mm_load_ps(&vec[slot].p.x); }
+};
+
+// One generation of the positions by list position whose terms name a
+// listed vertex by its value's byte offset (kByteTerms), an unlisted one by
+// its ring entry; an entry's own vertex is its list position.
+struct ListByteValues {
+    const KSmoothValue* vec;
+    const KSmoothValue* ringVec;
+    const KPoint3& Vec(int p) const { return vec[p].p; }
+    float Val(int) const { return 0.0f; }
+    __m128 LoadListed(int offset) const
+    {
+        return _mm_load_ps(reinterpret_cast<const float*>(reinterpret_cast<const char*>(vec) + offset));
+    }
+    __m128 Load(int r) const { return r >= 0 ? LoadListed(r) : _mm_load_ps(&ringVec[-2 - r].p.x); }
+    __m128 LoadSelf(int p) const { return _mm_load_ps(&vec[p].p.x); }
 };
 
 // Where a pass puts entry i's result: the record's scratch, or the next
@@ -603,8 +689,11 @@ void WalkTerms(const KStrokeThreadData& d, const Values& x, const Out& out, int 
                uint32_t last, Fn fn)
 {
     const uint32_t n = std::min(last, uint32_t(d.smoothStatus.size()));
-    const int32_t* terms = d.smoothTerms.data();
+    const int32_t* terms = d.smoothTermBase ? d.smoothTermBase : d.smoothTerms.data();
     const uint32_t* starts = d.smoothStarts.data();
+    // Terms in the stroke's table end where their entry says, the
+    // record's own where the next entry's begin.
+    const uint32_t* ends = d.smoothTermBase ? d.smoothEnds.data() : starts + 1;
     for (uint32_t i = first; i < n; ++i) {
         const int8_t status = d.smoothStatus[i];
         if (status == kSmoothSkip) continue;
@@ -616,7 +705,7 @@ void WalkTerms(const KStrokeThreadData& d, const Values& x, const Out& out, int 
             if (Ch == 2 || Alpha) out.val[i] = x.Val(self);
             continue;
         }
-        fn(i, self, terms + starts[i], terms + starts[i + 1]);
+        fn(i, self, terms + starts[i], terms + ends[i]);
     }
 }
 
@@ -634,7 +723,9 @@ inline void StoreMean(const Out& out, int ch, uint32_t i, const KPoint3& sum, fl
 // operations of the plain form in the same order, so each coordinate is
 // the float the plain form computes.
 template <int Ch, class Values>
-constexpr bool kVectorPass = Ch == 0 && std::is_same<Values, ListValues>::value;
+constexpr bool kVectorPass =
+    Ch == 0 && (std::is_same<Values, ListValues>::value || std::is_same<Values, SlotValues>::value ||
+                std::is_same<Values, ListByteValues>::value);
 
 template <int Ch, bool Alpha, class Values, class Out>
 void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, int byList, uint32_t first,
@@ -644,25 +735,36 @@ void FacePass(const KStrokeThreadData& d, const Values& x, const Out& out, int b
         const __m128 counts[3] = {_mm_set1_ps(1.0f), _mm_set1_ps(2.0f), _mm_set1_ps(3.0f)};
         WalkTerms<Ch, Alpha>(d, x, out, byList, first, last,
                              [&](uint32_t i, int self, const int32_t* t, const int32_t* end) {
-                                 const __m128 own = x.Load(self);
+                                 const __m128 own = x.LoadSelf(self);
                                  __m128 sum = _mm_setzero_ps();
-                                 unsigned used = 0;
+                                 // Two terms a face.
+                                 const unsigned used = unsigned(end - t) / 2;
                                  const int flags = d.smoothStatus[i] - kSmoothMean;
                                  if (flags == (kTermsFull | kTermsListed)) {
                                      // No neighbour left out and none in the
-                                     // ring: no test per term.
-                                     for (; t < end; t += 2, ++used) {
+                                     // ring: no test per term. Two faces a
+                                     // round (their terms are independent;
+                                     // the sum still takes them in order).
+                                     for (; end - t >= 4; t += 4) {
+                                         const __m128 term0 =
+                                             _mm_add_ps(_mm_add_ps(own, x.LoadListed(t[0])), x.LoadListed(t[1]));
+                                         const __m128 term1 =
+                                             _mm_add_ps(_mm_add_ps(own, x.LoadListed(t[2])), x.LoadListed(t[3]));
+                                         sum = _mm_add_ps(sum, _mm_div_ps(term0, counts[2]));
+                                         sum = _mm_add_ps(sum, _mm_div_ps(term1, counts[2]));
+                                     }
+                                     for (; t < end; t += 2) {
                                          const __m128 term =
                                              _mm_add_ps(_mm_add_ps(own, x.LoadListed(t[0])), x.LoadListed(t[1]));
                                          sum = _mm_add_ps(sum, _mm_div_ps(term, counts[2]));
                                      }
                                  } else if (flags & kTermsFull) {
-                                     for (; t < end; t += 2, ++used) {
+                                     for (; t < end; t += 2) {
                                          const __m128 term = _mm_add_ps(_mm_add_ps(own, x.Load(t[0])), x.Load(t[1]));
                                          sum = _mm_add_ps(sum, _mm_div_ps(term, counts[2]));
                                      }
                                  }
-                                 for (; t < end; t += 2, ++used) {
+                                 for (; t < end; t += 2) {
                                      __m128 term = own;
                                      int m = 0;
                                      if (t[0] != -1) { term = _mm_add_ps(term, x.Load(t[0])); ++m; }
@@ -719,7 +821,7 @@ void NeighbourPass(const KStrokeThreadData& d, const Values& x, const Out& out, 
                                  __m128 result = _mm_div_ps(sum, count);
                                  if (m >= 0.0f) {
                                      result = _mm_add_ps(_mm_mul_ps(result, _mm_set1_ps(1.0f - m)),
-                                                         _mm_mul_ps(x.Load(self), _mm_set1_ps(m)));
+                                                         _mm_mul_ps(x.LoadSelf(self), _mm_set1_ps(m)));
                                  }
                                  _mm_store_ps(&out.vec[i].p.x, result);
                              });
@@ -896,7 +998,17 @@ int SmoothStepPrepare(void* arg)
         // No chunk notes what it reads: the chunks' passes wait for whole
         // passes (ChunkReady).
         const SlotRefs ref{kept ? &cursor : nullptr, d, b.pos};
-        const bool found = kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref);
+        // Face terms from the stroke's table where the pairs answer for
+        // the step (as FindFaceTerms takes them from the pairs).
+        KSmoothFacePairs& pairs = d->smoothValues->facePairs;
+        const KSubdivMesh* mesh = d->node->GetDeltaMesh();
+        const KMeshFace* run = mesh ? KSmoothFacePairs::FaceRun(mesh) : nullptr;
+        const bool table = kind == kFaceTerms && sv.listedOnce && run && d->flatVertFaces && d->vertList &&
+                           pairs.GetTermBase() &&
+                           pairs.IsFor(d->flatVertFaces, run, mesh->GetFaceCount(), int(d->meshVertCount));
+        const bool found = table                ? TableFaceTerms(d, pairs, SlotRefs{nullptr, d, b.pos})
+                           : kind == kFaceTerms ? FindFaceTerms(d, b, ref)
+                                                : FindNeighbourTerms(d, b, ref);
         // The rest of the record's block is given up.
         for (; d->smoothSlotNext < d->smoothSlotEnd; ++d->smoothSlotNext) sv.localVerts[d->smoothSlotNext] = -1;
         if (!found) return 0;
@@ -907,14 +1019,18 @@ int SmoothStepPrepare(void* arg)
     if (sv.slots.size() < d->meshVertCount || sv.vec[0].size() < d->vertList->size()) return 0;
     const SmoothBuffers b(*d);
     ChunkReads notes(*d->smoothValues);
+    // Positions in passes that note no chunk's reads take their terms as
+    // byte offsets (no scaling of every term's index in the passes).
+    const bool bytes = b.ch == 0 && sv.wholePasses && d->vertList->size() <= size_t(INT_MAX) / sizeof(KSmoothValue);
     const ListRefs ref{*d,
                        b,
                        sv.slots.data(),
                        uint32_t(sv.slotBase),
                        uint32_t(d->vertList->size()),
-                       sv.wholePasses ? nullptr : &notes};
+                       sv.wholePasses ? nullptr : &notes,
+                       bytes ? int(sizeof(KSmoothValue)) : 1};
     if (!(kind == kFaceTerms ? FindFaceTerms(d, b, ref) : FindNeighbourTerms(d, b, ref))) return 0;
-    d->smoothTermsKind = kind | kListTerms;
+    d->smoothTermsKind = kind | kListTerms | (bytes ? kByteTerms : 0);
     d->smoothTermsList = d->vertList;
     notes.Flush();
     return 0;
@@ -932,10 +1048,16 @@ void StepPass(KStrokeThreadData* d, int cur, uint32_t first = 0, uint32_t last =
     if (d->smoothTermsKind & kSlotTerms) {
         // Positions by slot: each term, and the entry itself, names its
         // vertex's slot of the generation.
-        const ListValues x{sv.slotValues[cur].get(), nullptr, nullptr, nullptr};
+        const SlotValues x{sv.slotValues[cur].get()};
         const int* self = d->smoothSelf.data();
         const SlotResults out{{sv.slotValues[next].get(), self}, {nullptr, self}};
         PassOf<0, false>(d->smoothTermsKind, *d, x, out, kSelfBySlot, first, last);
+        return;
+    }
+    if (d->smoothTermsKind & kByteTerms) {
+        const ListByteValues x{sv.vec[cur].data(), d->smoothRingVec.data()};
+        const ListResults out{sv.vec[next].data() + d->vertStart, sv.val[next].data() + d->vertStart};
+        PassOf<0, false>(d->smoothTermsKind, *d, x, out, true, first, last);
         return;
     }
     const ListValues x{sv.vec[cur].data(), sv.val[cur].data(), d->smoothRingVec.data(), d->smoothRingVal.data()};
@@ -1117,10 +1239,33 @@ int SmoothStepPass(void* arg)
     return 0;
 }
 
+namespace {
+
+// With positions by slot: the result (generation current) into the other
+// generation too, at the record's own slots.
+void KeepSlotResult(KStrokeThreadData* d)
+{
+    if (!ListTermsReady(d) || !(d->smoothTermsKind & kSlotTerms)) return;
+    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    const KSmoothValue* from = sv.slotValues[sv.current].get();
+    KSmoothValue* to = sv.slotValues[1 - sv.current].get();
+    const int* self = d->smoothSelf.data();
+    const uint32_t n = uint32_t(d->smoothStatus.size());
+    for (uint32_t i = 0; i < n; ++i)
+        if (d->smoothStatus[i] != kSmoothSkip) to[self[i]] = from[self[i]];
+}
+
+}  // namespace
+
 int SmoothStepFinish(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (ListTermsReady(d)) StepResult(d, d->smoothValues->current);
+    if (ListTermsReady(d)) {
+        StepResult(d, d->smoothValues->current);
+        // Every pass has ended on every record: no other record reads the
+        // generation before any more.
+        KeepSlotResult(d);
+    }
     return ApplySmoothWorker(arg);
 }
 
@@ -1140,15 +1285,7 @@ int SmoothStepLastPass(void* arg)
 
 int SmoothStepKeepResult(void* arg)
 {
-    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (!ListTermsReady(d) || !(d->smoothTermsKind & kSlotTerms)) return 0;
-    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
-    const KSmoothValue* from = sv.slotValues[sv.current].get();
-    KSmoothValue* to = sv.slotValues[1 - sv.current].get();
-    const int* self = d->smoothSelf.data();
-    const uint32_t n = uint32_t(d->smoothStatus.size());
-    for (uint32_t i = 0; i < n; ++i)
-        if (d->smoothStatus[i] != kSmoothSkip) to[self[i]] = from[self[i]];
+    KeepSlotResult(static_cast<KStrokeThreadData*>(arg));
     return 0;
 }
 
@@ -1162,8 +1299,9 @@ void KeepSmoothTerms(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThr
         if (!usable) break;
         if (d.vertCount == 0) continue;
         const int k = d.smoothTermsKind & (kFaceTerms | kNeighbourTerms);
+        // Terms in the stroke's table stay there: nothing to keep.
         usable = ListTermsReady(&d) && (d.smoothTermsKind & kSlotTerms) && (kind == 0 || k == kind) &&
-                 d.smoothStatus.size() == std::min(d.vertCount, d.meshVertCount);
+                 d.smoothStatus.size() == std::min(d.vertCount, d.meshVertCount) && !d.smoothTermBase;
         kind = k;
         lists = k == kFaceTerms ? static_cast<const void*>(d.vertFaces) : static_cast<const void*>(d.vertNeighbours);
         meshVerts = d.meshVertCount;

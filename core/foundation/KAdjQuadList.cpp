@@ -1,11 +1,15 @@
 #include "core/foundation/KAdjQuadList.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KLog.h"
+#include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
 
@@ -19,6 +23,8 @@ enum : uint16_t {
 
 // Vertices a worker formats or takes apart at least, when the lists are written or read.
 const int kPlaceGrain = 8192;
+// Quads or vertices a worker takes at least, when the lists are built on the workers.
+const int kBuildGrain = 16384;
 
 // A vertex chunk's content as Write lays it out and Read takes it without an error: 0 alone, or 1
 // and the list's block (a whole number of ints). The end of it, or null for any other bytes.
@@ -90,6 +96,10 @@ KAdjQuadList::~KAdjQuadList() {}
 void KAdjQuadList::Build(const int* first, size_t recordBytes, const KPoint3* positions, bool merge) {
     table.clear();
     table.resize((size_t)vertCount);
+    if (first && !merge && quadCount >= GetQuadLevelParallelItems() && KParallelRangeCount(quadCount, kBuildGrain) > 1) {
+        BuildOnWorkers(first, recordBytes);
+        return;
+    }
     for (auto& e : table) e.reset(new QuadVector());
     if (!first) return;
     for (int q = 0; q < quadCount; ++q) {
@@ -112,6 +122,49 @@ void KAdjQuadList::Build(const int* first, size_t recordBytes, const KPoint3* po
             if (!skip) list.push_back(q);
         }
     }
+}
+
+// The same lists as the walk above without merging: each vertex's quads, each once, in increasing
+// order. The quads are counted per vertex, each list made at its size, filled in any order and
+// put in order.
+void KAdjQuadList::BuildOnWorkers(const int* first, size_t recordBytes) {
+    // A corner that repeats one before it in the same quad adds nothing.
+    const auto eachCorner = [&](int b, int e, auto visit) {
+        for (int q = b; q < e; ++q) {
+            const int* cq = Corners(first, recordBytes, q);
+            for (int c = 0; c < 4; ++c) {
+                const int v = cq[c];
+                if (v < 0 || v >= vertCount) continue;
+                bool again = false;
+                for (int k = 0; k < c && !again; ++k) again = cq[k] == v;
+                if (!again) visit(q, v);
+            }
+        }
+    };
+    std::unique_ptr<std::atomic<int>[]> slots(new std::atomic<int>[(size_t)vertCount]);
+    KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
+        for (int v = b; v < e; ++v) slots[v].store(0, std::memory_order_relaxed);
+    });
+    KParallelFor(quadCount, kBuildGrain, [&](int b, int e) {
+        eachCorner(b, e, [&](int, int v) { slots[v].fetch_add(1, std::memory_order_relaxed); });
+    });
+    KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
+        for (int v = b; v < e; ++v) {
+            table[(size_t)v].reset(new QuadVector((size_t)slots[v].load(std::memory_order_relaxed)));
+            slots[v].store(0, std::memory_order_relaxed);
+        }
+    });
+    KParallelFor(quadCount, kBuildGrain, [&](int b, int e) {
+        eachCorner(b, e, [&](int q, int v) {
+            (*table[(size_t)v])[(size_t)slots[v].fetch_add(1, std::memory_order_relaxed)] = q;
+        });
+    });
+    KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
+        for (int v = b; v < e; ++v) {
+            QuadVector& list = *table[(size_t)v];
+            std::sort(list.begin(), list.end());
+        }
+    });
 }
 
 KAdjQuadList::QuadVector* KAdjQuadList::GetItem(int i) const {

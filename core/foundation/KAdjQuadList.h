@@ -56,6 +56,7 @@ private:
     KAdjQuadList& operator=(const KAdjQuadList&) = delete;
 
     void Build(const int* firstCorner, size_t recordBytes, const KPoint3* positions, bool merge);
+    void BuildOnWorkers(const int* firstCorner, size_t recordBytes);
 
     int vertCount;
     int quadCount;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KEdgeList.h"
@@ -145,8 +144,6 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
 
     // Each face edge has one lower vertex, so the parts write disjoint
     // entries of the face table.
-    faceEdges.reserve((size_t)nf);
-    KBlockArray::AdviseLarge(faceEdges.data(), sizeof(KFaceEdges) * (size_t)nf);
     faceEdges.assign((size_t)nf, KFaceEdges{{-1, -1, -1}});
     // Parts of about equal numbers of face entries: the vertices that
     // create edges are not spread evenly over the index range.
@@ -176,14 +173,11 @@ KEdgeListFlagged::KEdgeListFlagged(const KMesh* mesh, const void*, const void*) 
             // three records for every four entries, so the list rarely moves
             // while it grows.
             out.reserve((size_t)(entriesBefore(ve) - entriesBefore(vb)));
-            KBlockArray::AdviseLarge(out.data(), sizeof(KEdgeRecord) * out.capacity());
             for (int v = vb; v < ve; ++v) group(v, out);
             return (int)out.size();
         },
         [&](int total) {
             if (single) return;
-            records.reserve((size_t)total);
-            KBlockArray::AdviseLarge(records.data(), sizeof(KEdgeRecord) * (size_t)total);
             records.resize((size_t)total);
         },
         [&](int vb, int ve, int part, int next) {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
@@ -120,8 +119,6 @@ KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner, bool onCal
     if (vertCount == 0 || faceCount == 0) return;
     if (onCallingThread || KParallelRangeCount(faceCount, KFlatDetail::kGrain) <= 1) {
         ListInOrder<3>(vertCount, faceCount, corner, faceN.data(), faceStart.data(), [this](int total) {
-            faceList.reserve((size_t)total);
-            KBlockArray::AdviseLarge(faceList.data(), sizeof(int) * (size_t)total);
             faceList.resize((size_t)total);
             return faceList.data();
         });
@@ -145,8 +142,6 @@ KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner, bool onCal
         slots[v].store(faceStart[v], std::memory_order_relaxed);
     }
     faceStart[vertCount] = sum;
-    faceList.reserve((size_t)sum);
-    KBlockArray::AdviseLarge(faceList.data(), sizeof(int) * (size_t)sum);
     faceList.assign((size_t)sum, 0);
     KParallelFor(faceCount, KFlatDetail::kGrain, [&](int b, int e) {
         for (int f = b; f < e; ++f)

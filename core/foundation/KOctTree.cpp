@@ -14,10 +14,6 @@
 #include <new>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include "core/foundation/BboxRecalcCallback3.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KLog.h"
@@ -57,21 +53,14 @@ void DeleteTree(KOctTree::Node* root, bool large)
     delete root;
 }
 
-// A block for a large array of a build. Blocks of 2 MB and more are asked
-// for in pages of that size where the system has them: the workers' first
-// writes then cost one fault per 2 MB instead of one per 4 KB: faults taken
-// by several threads at once cost the parallel copy of a mesh several times
-// what the copying itself does. Freed with std::free.
+// A block for a large array of a build, in ordinary pages. Asking for 2 MB
+// pages here made the first writes wait on the system finding whole free
+// 2 MB stretches: on a machine whose memory is broken up by the page cache
+// that wait took from milliseconds to most of a second for the same block.
+// Freed with std::free.
 void* AllocLarge(size_t bytes)
 {
-    const size_t page = size_t(2) << 20;
-    if (bytes < page) return std::malloc(bytes > 0 ? bytes : 1);
-    const size_t size = (bytes + page - 1) / page * page;
-    void* p = std::aligned_alloc(page, size);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (p) madvise(p, size, MADV_HUGEPAGE);
-#endif
-    return p;
+    return std::malloc(bytes > 0 ? bytes : 1);
 }
 
 // A block that a build writes before it reads, kept from one use to the

@@ -12,32 +12,22 @@ namespace DorvantaSDK {
 
 namespace {
 
-const size_t kLargePage = size_t(2) << 20;
-// Below this a block is an ordinary allocation: a large page would cost
-// more than the few small pages it replaces.
+// Mapped blocks are sized in steps of this, so that the steps of one level,
+// asking for a little more or less, can take the same kept block.
+const size_t kSizeStep = size_t(2) << 20;
+// Below this a block is an ordinary allocation.
 const size_t kMapFrom = size_t(256) << 10;
 
 std::mutex g_keptLock;
 char* g_kept = nullptr;
 size_t g_keptSize = 0;
+int g_holds = 0;
 
 #if defined(__linux__)
-// A block of size bytes (a multiple of kLargePage) aligned to kLargePage,
-// so that every large page of it can be backed as one.
 char* MapBlock(size_t size)
 {
-    const size_t span = size + kLargePage;
-    void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) return nullptr;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(p);
-    const uintptr_t aligned = (begin + kLargePage - 1) & ~(uintptr_t)(kLargePage - 1);
-    if (aligned > begin) munmap(p, aligned - begin);
-    const uintptr_t end = begin + span, used = aligned + size;
-    if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
-#if defined(MADV_HUGEPAGE)
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<char*>(aligned);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
 }
 void UnmapBlock(char* p, size_t size) { munmap(p, size); }
 #else
@@ -55,7 +45,7 @@ KQuadScratch::KQuadScratch(size_t bytes) : m_base(nullptr), m_size(0), m_used(0)
         m_size = m_base ? bytes : 0;
         return;
     }
-    const size_t size = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+    const size_t size = (bytes + kSizeStep - 1) & ~(kSizeStep - 1);
     {
         std::lock_guard<std::mutex> hold(g_keptLock);
         if (g_kept && g_keptSize >= size) {
@@ -81,14 +71,36 @@ KQuadScratch::~KQuadScratch()
     }
     char* drop = m_base;
     size_t dropSize = m_size;
-    if (m_size <= kKeepBytes) {
+    {
         // Keep the larger of this block and the one kept before.
         std::lock_guard<std::mutex> hold(g_keptLock);
-        if (!g_kept || g_keptSize < m_size) {
+        if ((m_size <= kKeepBytes || g_holds > 0) && (!g_kept || g_keptSize < m_size)) {
             drop = g_kept;
             dropSize = g_keptSize;
             g_kept = m_base;
             g_keptSize = m_size;
+        }
+    }
+    if (drop) UnmapBlock(drop, dropSize);
+}
+
+KQuadScratch::Hold::Hold()
+{
+    std::lock_guard<std::mutex> hold(g_keptLock);
+    ++g_holds;
+}
+
+KQuadScratch::Hold::~Hold()
+{
+    char* drop = nullptr;
+    size_t dropSize = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_keptLock);
+        if (--g_holds == 0 && g_keptSize > kKeepBytes) {
+            drop = g_kept;
+            dropSize = g_keptSize;
+            g_kept = nullptr;
+            g_keptSize = 0;
         }
     }
     if (drop) UnmapBlock(drop, dropSize);

@@ -6,12 +6,17 @@ namespace DorvantaSDK {
 
 // Memory for the temporary arrays of one quad subdivision step (the new
 // level's values, flags, quads, child records and vertex-quad lists), carved
-// from one block. Every fresh 4 KB page costs a page fault when it is first
+// from one block. Every fresh page costs a page fault when it is first
 // written, and on the smaller levels those faults take longer than the
-// step's own work. So a large block is backed by 2 MB pages (one fault per
-// 2 MB), and the last block released, up to kKeepBytes, is kept for the next
-// step, which then writes pages that are already there. A small request is
+// step's own work. So the last block released, up to kKeepBytes, is kept for
+// the next step, which then writes pages that are already there; while a
+// Hold lives, the last block is kept whatever its size. A small request is
 // an ordinary allocation.
+//
+// The blocks are ordinary pages, not 2 MB ones: on a virtual machine whose
+// host backs the guest's memory lazily (and takes back what the guest
+// frees), a fresh 2 MB page measured 30 to 80 times slower to fault in than
+// the same bytes in 4 KB pages, and a large block rarely got reused pages.
 //
 // Take hands out 64-byte aligned pieces in order; the memory is not zeroed
 // (a kept block holds the previous step's data). Thread-safe: steps on
@@ -19,6 +24,17 @@ namespace DorvantaSDK {
 class KQuadScratch {
 public:
     static const size_t kKeepBytes = size_t(32) << 20;
+
+    // Keeps the last block released, of any size, until the last Hold ends:
+    // the steps of one new level (its positions, UVs, deltas, colours) each
+    // take a block of about the same size. Thread-safe; holds may nest.
+    class Hold {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
 
     // A block of at least bytes; when none can be had, Take returns null.
     explicit KQuadScratch(size_t bytes);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/foundation/KAdjQuadList.h"
-#include "core/foundation/KBlockArray.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KFlatVertAdjacency.h"
@@ -50,9 +49,7 @@ template <class T>
 T* Alloc(int n)
 {
     if (n <= 0) return nullptr;
-    T* p = static_cast<T*>(std::malloc(sizeof(T) * (size_t)n));
-    KBlockArray::AdviseLarge(p, sizeof(T) * (size_t)n);
-    return p;
+    return static_cast<T*>(std::malloc(sizeof(T) * (size_t)n));
 }
 
 // New arrays of one export, freed unless installed.
@@ -88,7 +85,6 @@ T* GrowInPlace(T*& slot, int n, bool& ok)
         return nullptr;
     }
     slot = p;
-    KBlockArray::AdviseLarge(p, sizeof(T) * (size_t)n);
     return p;
 }
 
@@ -208,7 +204,6 @@ private:
     {
         if (int* p = scratch ? scratch->Take<int>(n) : nullptr) return p;
         owned.reset(new int[n]);
-        KBlockArray::AdviseLarge(owned.get(), sizeof(int) * n);
         return owned.get();
     }
     int* start = nullptr;
@@ -658,8 +653,6 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
         }
     }
     if (!ok) return false;
-    out.pairs.reserve((size_t)quadCount);
-    KBlockArray::AdviseLarge(out.pairs.data(), sizeof(out.pairs[0]) * (size_t)quadCount);
     out.pairs.resize((size_t)quadCount);
     KMeshFace* const newFaces = out.faces;
     std::pair<int, int>* const newPairs = out.pairs.data();
@@ -684,10 +677,8 @@ bool KQuadSubdivision::PrepareFaces(const ISubdivLayer* finest, int F0, KMeshFac
             pairs[q] = std::make_pair(2 * q, 2 * q + 1);
         }
     });
-    if (out.baseChildren)
-        std::memcpy(static_cast<void*>(out.baseChildren), childFaces, sizeof(KChildRecord) * (size_t)F0);
-    if (out.levelChildren)
-        std::memcpy(static_cast<void*>(out.levelChildren + d), childFaces, sizeof(KChildRecord) * (size_t)(nF - d));
+    if (out.baseChildren) KParallelCopy(out.baseChildren, childFaces, sizeof(KChildRecord) * (size_t)F0);
+    if (out.levelChildren) KParallelCopy(out.levelChildren + d, childFaces, sizeof(KChildRecord) * (size_t)(nF - d));
     return true;
 }
 
@@ -732,7 +723,9 @@ bool KQuadSubdivision::ExportMesh(KSubdivMesh* S, KQuadLevelTopoCache* cache, bo
     if (bary) {
         // The source level's vertices keep their coordinates; new ones start at zero.
         const int kept = baryBefore ? nV : 0;
-        std::memset(static_cast<void*>(bary + kept), 0, sizeof(KPoint3) * (size_t)(count - kept));
+        KParallelFor(count - kept, kGrain, [&](int b, int e) {
+            std::memset(static_cast<void*>(bary + kept + b), 0, sizeof(KPoint3) * (size_t)(e - b));
+        });
     }
     if (!collection->PushQuadLayer(vertCount - sourceVertCount, 2 * quadCount, std::move(tables.pairs),
                                    EntireQuadSubdivLayer::ExtraList()))
@@ -883,8 +876,7 @@ bool KQuadSubdivision::ExportUVs(KUVSubdivChannel* U, KSubdivMesh* S, bool smoot
     KPoint2* uvs = pending.Take<KPoint2>(count, ok);
     int32_t* triples = pending.Take<int32_t>(3 * (nF + 2 * quadCount), ok);
     if (!ok) return false;
-    if (nF > 0 && U->levelFaceUVs)
-        std::memcpy(triples, U->levelFaceUVs, sizeof(int32_t) * 3 * (size_t)nF);
+    if (nF > 0 && U->levelFaceUVs) KParallelCopy(triples, U->levelFaceUVs, sizeof(int32_t) * 3 * (size_t)nF);
     const KQuad* qs = quads;
     KParallelFor(quadCount, kGrain, [&](int b, int e) {
         for (int q = b; q < e; ++q) {

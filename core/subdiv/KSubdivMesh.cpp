@@ -309,8 +309,6 @@ KMesh* KSubdivMesh::CopyLevel(const ISubdivLayer* layer) const {
     int nv = layer->GetVertCount();
     int nf = layer->GetFaceCount();
     KMesh* m = new KMesh(nv, nf);
-    KBlockArray::AdviseLarge(m->GetFaces(), sizeof(KMeshFace) * (size_t)m->GetFaceCount());
-    KBlockArray::AdviseLarge(m->GetVerts(), sizeof(KPoint3) * (size_t)m->GetVertCount());
     // Every entry on its own: the copy of a fine level runs on the worker pool.
     KParallelFor(std::min(nf, m->GetFaceCount()), 4096, [&](int b, int e) {
         for (int i = b; i < e; ++i) {

@@ -1,9 +1,13 @@
 // Barycentric coordinates of KSubdivMesh: per vertex of every level, its
 // weights inside the base face it descends from.
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/foundation/KBlockArray.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KSubdivMesh.h"
 
@@ -91,27 +95,59 @@ void KSubdivMesh::FillBarycentric() {
     m_levelBary = NewZeroed(m_collection->GetSubVertCount());
     if (!m_baseBary || !m_faces || !m_baseChildren) return;
     const int nv = T->GetVertCount();
-    std::vector<unsigned char> marked((size_t)(nv > 0 ? nv : 0), 0);
-    std::vector<int> faces;
-    std::vector<KBaryCorners> coords;
-    for (int b = 0; b < m_faceCount; ++b) {
-        faces.clear();
-        coords.clear();
-        CollectBarycentricFaces(m_faces[b], m_baseChildren[b], T, faces, coords, kIdentity[0], kIdentity[1],
-                                kIdentity[2], 1);
-        for (size_t k = 0; k < faces.size(); ++k) {
-            const KMeshFace* t = GetLevelFace(faces[k], T->GetLevel());
-            for (int j = 0; j < 3; ++j) {
-                int v = t->v[j];
-                if (v < 0 || v >= nv || marked[v]) continue;
-                if (v < m_vertCount)
-                    m_baseBary[v] = coords[k].corner[j];
-                else if (m_levelBary)
-                    m_levelBary[v - m_vertCount] = coords[k].corner[j];
-                marked[v] = 1;
+    if (nv <= 0) return;
+    // A vertex keeps its coordinates in the first base face (in face order)
+    // that reaches it, at its first corner in that face's walk. The base
+    // faces are walked in ranges on the worker pool. The first range to reach
+    // a vertex claims it and writes it; a range that reaches a vertex an
+    // earlier range may still claim notes its first corner there instead, and
+    // those notes go in afterwards, range by range in order, where they come
+    // before the claim.
+    struct Note {
+        int v;
+        KPoint3 corner;
+    };
+    const auto write = [&](int v, const KPoint3& corner) {
+        if (v < m_vertCount)
+            m_baseBary[v] = corner;
+        else if (m_levelBary)
+            m_levelBary[v - m_vertCount] = corner;
+    };
+    // Base faces per range: each walks every face of the finest level below it.
+    const int kBaseGrain = 8;
+    std::vector<int> claim((size_t)nv, INT_MAX);
+    std::vector<std::vector<Note> > notes((size_t)std::max(KParallelRangeCount(m_faceCount, kBaseGrain), 1));
+    KParallelRanges(m_faceCount, kBaseGrain, [&](int r, int begin, int end) {
+        std::vector<int> faces;
+        std::vector<KBaryCorners> coords;
+        std::vector<Note>& noted = notes[(size_t)r];
+        for (int b = begin; b < end; ++b) {
+            faces.clear();
+            coords.clear();
+            CollectBarycentricFaces(m_faces[b], m_baseChildren[b], T, faces, coords, kIdentity[0], kIdentity[1],
+                                    kIdentity[2], 1);
+            for (size_t k = 0; k < faces.size(); ++k) {
+                const KMeshFace* t = GetLevelFace(faces[k], T->GetLevel());
+                for (int j = 0; j < 3; ++j) {
+                    const int v = t->v[j];
+                    if (v < 0 || v >= nv) continue;
+                    int owner = INT_MAX;
+                    if (__atomic_compare_exchange_n(&claim[(size_t)v], &owner, r, false, __ATOMIC_RELAXED,
+                                                    __ATOMIC_RELAXED))
+                        write(v, coords[k].corner[j]);
+                    else if (r < owner)
+                        noted.push_back(Note{v, coords[k].corner[j]});
+                }
             }
         }
-    }
+    });
+    // A note's range is lower than the claim's; of several, the lowest range's first note holds.
+    for (size_t r = 0; r < notes.size(); ++r)
+        for (const Note& n : notes[r])
+            if ((int)r < claim[(size_t)n.v]) {
+                write(n.v, n.corner);
+                claim[(size_t)n.v] = (int)r;
+            }
 }
 
 void KSubdivMesh::CollectBarycentricFaces(const KMeshFace& P, const KChildRecord& R, const ISubdivLayer* T,

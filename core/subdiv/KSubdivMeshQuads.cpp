@@ -25,7 +25,9 @@ bool KSubdivMesh::SubdivideQuadsCached(bool smooth, bool keepOpenEdges, KQuadLev
         FillBarycentric();
         const int n = GetLevelVertCount(GetLevelCount() - 1);
         if (cache->AllocCoords(n))
-            for (int i = 0; i < n; ++i) cache->SetCoord(i, GetGlobalBary(i));
+            KParallelFor(n, 16384, [&](int begin, int end) {
+                for (int i = begin; i < end; ++i) cache->SetCoord(i, GetGlobalBary(i));
+            });
     }
     return ok;
 }
@@ -47,7 +49,9 @@ bool KSubdivMesh::ResubdivideQuads(KQuadLevelTopoCache* cache, bool noSmooth) {
     if (ok && m_hasBary) {
         const int total = GetLevelVertCount(GetLevelCount() - 1);
         if (cache->GetCoords() && cache->GetCoordCount() >= total)
-            for (int i = 0; i < total; ++i) SetGlobalBary(i, *cache->GetCoord(i));
+            KParallelFor(total, 16384, [&](int begin, int end) {
+                for (int i = begin; i < end; ++i) SetGlobalBary(i, *cache->GetCoord(i));
+            });
         else
             FillBarycentric();
     }

@@ -11,6 +11,7 @@ bool g_refreshPending = false;
 bool g_bufferDraws = true;
 bool g_depthCover = true;
 bool g_bufferWorkers = true;
+bool g_plainProgram = true;
 }  // namespace
 
 bool AltHeld() { return g_alt; }
@@ -31,5 +32,7 @@ bool DepthCover() { return g_depthCover; }
 void SetDepthCover(bool on) { g_depthCover = on; }
 bool BufferWorkers() { return g_bufferWorkers; }
 void SetBufferWorkers(bool on) { g_bufferWorkers = on; }
+bool PlainProgram() { return g_plainProgram; }
+void SetPlainProgram(bool on) { g_plainProgram = on; }
 
 }  // namespace MorvekDisplay

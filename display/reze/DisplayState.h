@@ -9,7 +9,10 @@
 // draws go through vertex buffers (on) or compiled display lists (off; the
 // two give the same picture), whether a whole iso-line draw leaves out the lines the surface
 // drawn before it hides, and whether a whole shaded draw makes the cells' buffers on the workers
-// before it draws them (both on; the picture is the same either way).
+// before it draws them and a whole covered iso-line draw finds there which lines it keeps (both
+// on; the picture is the same either way), and whether the surface draws
+// that use neither shadows, vertex colours nor stencils bind the plain program in place of the
+// shadowed one (on; the same picture).
 namespace MorvekDisplay {
 
 const int kDefaultFallbackFaces = 2250000;
@@ -30,5 +33,7 @@ bool DepthCover();
 void SetDepthCover(bool on);
 bool BufferWorkers();
 void SetBufferWorkers(bool on);
+bool PlainProgram();
+void SetPlainProgram(bool on);
 
 }  // namespace MorvekDisplay

@@ -42,6 +42,12 @@ glslShadowedProgram& ShadowedProgram()
     return program;
 }
 
+glslPlainShadedProgram& PlainShadedProgram()
+{
+    static glslPlainShadedProgram program;
+    return program;
+}
+
 glslSSAOdepthShader& SSAODepthShader()
 {
     static glslSSAOdepthShader program;
@@ -74,6 +80,8 @@ bool InitGLSL(bool force)
     ReportFBOAttachments();
     CheckFBOStatus();
     ShadowedProgram().Build();
+    // A plain program that fails to build is let go whole: the draws then bind the shadowed one.
+    if (!PlainShadedProgram().Build()) PlainShadedProgram().Release();
     SSAODepthShader().Build();
     g_built = true;
     return true;
@@ -83,6 +91,7 @@ void ReleaseGLSL()
 {
     if (AllGLFunctionsFound() && IsGLInitialized()) {
         ShadowedProgram().Release();
+        PlainShadedProgram().Release();
         SSAODepthShader().Release();
         SSAOShader().Release();
         ShadowMap().Release();

@@ -4,16 +4,17 @@ class glslShadowMap;
 class glslSSAOdepthFBO;
 class glslSSAO_FBO;
 class glslShadowedProgram;
+class glslPlainShadedProgram;
 class glslSSAOdepthShader;
 class glslSSAOshader;
 
 // The GL objects that exist once in the whole plug-in: the shadow map, the
-// two occlusion targets and three programs, with the flag that says they are
+// two occlusion targets and four programs, with the flag that says they are
 // built. Main thread, with a current GL context.
 
 // Looks the GL entry points up when that has not run; then, unless the
 // resources exist and force is off, initialises the shadow map and the
-// occlusion targets and builds the shadowed program and the occlusion depth
+// occlusion targets and builds the shadowed program, its plain form and the occlusion depth
 // program. True when it built them in this call.
 bool InitGLSL(bool force);
 // Releases every resource (when the entry points were all found) and
@@ -25,5 +26,7 @@ glslShadowMap& ShadowMap();
 glslSSAOdepthFBO& SSAODepthTarget();
 glslSSAO_FBO& SSAOTarget();
 glslShadowedProgram& ShadowedProgram();
+// The shadowed program's plain form (glslShadowedProgram.h), built with it.
+glslPlainShadedProgram& PlainShadedProgram();
 glslSSAOdepthShader& SSAODepthShader();
 glslSSAOshader& SSAOShader();

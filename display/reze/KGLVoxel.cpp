@@ -120,6 +120,7 @@ KGLVoxel::~KGLVoxel() { Clear(); }
 
 void KGLVoxel::Invalidate()
 {
+    m_shownAhead.reset();
     m_vertexBufferValid = false;
     m_vertexDataMade = false;
     for (bool& made : m_indicesMade) made = false;
@@ -182,6 +183,7 @@ void KGLVoxel::FreeBuffers()
     std::vector<int>().swap(m_bufferVertices);
     std::vector<float>().swap(m_bufferVertexData);
     std::vector<unsigned>().swap(m_bufferLines);
+    m_shownAhead.reset();
     m_vertexDataMade = false;
     for (int pass = 0; pass < kBufferPasses; ++pass) {
         m_indicesMade[pass] = false;
@@ -520,40 +522,83 @@ void KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip) const
     if (!kept.empty()) DrawVertexBuffer(GL_LINES, 0, static_cast<GLsizei>(kept.size()), kept.data());
 }
 
-int KGLVoxel::DrawBufferLinesShown(const KDepthCover& cover) const
+void KGLVoxel::FindLinesShown(const KDepthCover& cover, const std::vector<unsigned>& lines, ShownRuns& runs,
+                              std::vector<float>& window, std::vector<unsigned char>& shown) const
 {
-    const Elements& elements = m_elements[kIsoBuffer];
-    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return 0;
     // Each vertex's window position and depth; a vertex that does not project keeps its lines.
     const size_t n = m_bufferVertexData.size() / 6;
-    static std::vector<float> window;
-    static std::vector<unsigned char> shown;
     window.resize(3 * n);
     shown.resize(n);
     for (size_t i = 0; i < n; ++i) shown[i] = !cover.Project(&m_bufferVertexData[6 * i], &window[3 * i]);
     // The lines kept, as runs of the element buffer (nothing to upload): a run's first corner and
     // corner count.
-    static std::vector<GLsizei> firsts, counts;
-    firsts.clear();
-    counts.clear();
-    GLsizei kept = 0;
-    for (size_t e = 0; e + 1 < m_bufferLines.size(); e += 2) {
-        const unsigned a = m_bufferLines[e], b = m_bufferLines[e + 1];
+    runs.firsts.clear();
+    runs.counts.clear();
+    runs.kept = 0;
+    for (size_t e = 0; e + 1 < lines.size(); e += 2) {
+        const unsigned a = lines[e], b = lines[e + 1];
         if (!shown[a] && !shown[b] && cover.HidesLine(&window[3 * a], &window[3 * b])) continue;
         const GLsizei at = static_cast<GLsizei>(e);
-        if (!counts.empty() && firsts.back() + counts.back() == at)
-            counts.back() += 2;
+        if (!runs.counts.empty() && runs.firsts.back() + runs.counts.back() == at)
+            runs.counts.back() += 2;
         else {
-            firsts.push_back(at);
-            counts.push_back(2);
+            runs.firsts.push_back(at);
+            runs.counts.push_back(2);
         }
-        kept += 2;
+        runs.kept += 2;
     }
-    if (kept == elements.count)
+}
+
+void KGLVoxel::FindLinesShownAhead(const std::vector<KGLVoxel*>& voxels, const KDepthCover& cover)
+{
+    // The lines a covered draw reads: those uploaded, or those made ahead and not uploaded yet
+    // (the same corner pairs: the upload takes them as they are).
+    auto lines = [](const KGLVoxel& v) -> const std::vector<unsigned>* {
+        if (v.m_elements[kIsoBuffer].valid) return &v.m_bufferLines;
+        if (v.m_indicesMade[kIsoBuffer]) return &v.m_madeIndices[kIsoBuffer];
+        return nullptr;
+    };
+    std::vector<KGLVoxel*> found;
+    for (KGLVoxel* voxel : voxels) {
+        if (!voxel) continue;
+        voxel->m_shownAhead.reset();
+        const std::vector<unsigned>* pairs = lines(*voxel);
+        if (pairs && !pairs->empty() && !voxel->m_bufferVertexData.empty() &&
+            !cover.Hides(voxel->m_bufferMin, voxel->m_bufferMax))
+            found.push_back(voxel);
+    }
+    DorvantaSDK::KParallelFor(static_cast<int>(found.size()), 4, [&](int begin, int end) {
+        std::vector<float> window;
+        std::vector<unsigned char> shown;
+        for (int i = begin; i < end; ++i) {
+            std::unique_ptr<ShownRuns> runs(new ShownRuns);
+            found[i]->FindLinesShown(cover, *lines(*found[i]), *runs, window, shown);
+            found[i]->m_shownAhead = std::move(runs);
+        }
+    });
+}
+
+void KGLVoxel::DropLinesShownAhead(const std::vector<KGLVoxel*>& voxels)
+{
+    for (KGLVoxel* voxel : voxels)
+        if (voxel) voxel->m_shownAhead.reset();
+}
+
+int KGLVoxel::DrawBufferLinesShown(const KDepthCover& cover)
+{
+    const Elements& elements = m_elements[kIsoBuffer];
+    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return 0;
+    std::unique_ptr<ShownRuns> ahead = std::move(m_shownAhead);
+    static ShownRuns own;
+    static std::vector<float> window;
+    static std::vector<unsigned char> shown;
+    if (!ahead) FindLinesShown(cover, m_bufferLines, own, window, shown);
+    const ShownRuns& runs = ahead ? *ahead : own;
+    if (runs.kept == elements.count)
         DrawBuffers(kIsoBuffer);
-    else if (kept > 0)
-        DrawElementRuns(GL_LINES, elements.name, firsts, counts);
-    return static_cast<int>((elements.count - kept) / 2);
+    else if (runs.kept > 0)
+        DrawElementRuns(GL_LINES, elements.name, runs.firsts, runs.counts);
+    return static_cast<int>((elements.count - runs.kept) / 2);
 }
 
 int KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip, const KDepthCover* cover)

@@ -72,6 +72,13 @@ public:
     // draws then only upload them. Voxels the buffer form does not fit, or whose buffers are up
     // to date, are passed over. Main thread, GL context current.
     static void PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines);
+    // Finds ahead, for each voxel given, which of its buffer iso-lines the cover leaves, on the
+    // workers; the voxel's next covered iso-line draw draws those (the same lines it would find
+    // itself) and lets the finding go. Voxels without buffer lines, or whose box the cover hides,
+    // are passed over. Drop lets go of what a draw did not use, so that no later draw under
+    // another cover takes it. Main thread.
+    static void FindLinesShownAhead(const std::vector<KGLVoxel*>& voxels, const KDepthCover& cover);
+    static void DropLinesShownAhead(const std::vector<KGLVoxel*>& voxels);
 
     int GetLevel() const { return m_level; }
     KDisplayCell* GetCell() const { return m_cell; }
@@ -140,9 +147,19 @@ private:
                          const std::vector<GLsizei>& counts) const;
     // The iso-lines of the buffer form that may reach the clip's rectangle, in their order.
     void DrawBufferLinesIn(const KScreenClip& clip) const;
-    // The iso-lines of the buffer form the cover does not hide, in their order; answers the
-    // number left out.
-    int DrawBufferLinesShown(const KDepthCover& cover) const;
+    // The runs of the iso-lines' element buffer a cover leaves: a run's first corner and corner
+    // count, and the corners kept.
+    struct ShownRuns {
+        std::vector<GLsizei> firsts, counts;
+        GLsizei kept = 0;
+    };
+    // The runs of the corner pairs given (the element buffer's, uploaded or not) that the cover
+    // does not hide; window and shown are scratch. Only reads the voxel: any thread.
+    void FindLinesShown(const KDepthCover& cover, const std::vector<unsigned>& lines, ShownRuns& runs,
+                        std::vector<float>& window, std::vector<unsigned char>& shown) const;
+    // The iso-lines of the buffer form the cover does not hide, in their order (those found ahead
+    // when there are); answers the number left out.
+    int DrawBufferLinesShown(const KDepthCover& cover);
     void FreeBuffers();
 
     int m_level;
@@ -168,6 +185,8 @@ private:
     // The box of the buffer vertices' positions (every line drawn from the buffer lies in it).
     float m_bufferMin[3] = {0.0f, 0.0f, 0.0f}, m_bufferMax[3] = {0.0f, 0.0f, 0.0f};
     std::vector<unsigned> m_bufferLines;
+    // The lines the next covered draw keeps, found ahead on the workers (none: it finds them).
+    std::unique_ptr<ShownRuns> m_shownAhead;
     GLuint m_vertexBuffer = 0;
     bool m_vertexBufferValid = false;
     struct Elements {

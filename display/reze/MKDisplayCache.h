@@ -14,6 +14,7 @@ class M3dView;
 class MDrawRequest;
 class MKScreenCache;
 class KDisplayCell;
+class KGLVoxel;
 
 namespace DorvantaSDK {
 class KMaterialSet;
@@ -178,6 +179,9 @@ protected:
     // Before a whole shaded draw at the top level: the buffers of the cells in view made on the
     // workers (with the iso-lines' when the display mode draws them next).
     void PrepareCellBuffers(M3dView& view);
+    // The voxels a whole draw with neither Alt held nor a stroke draws: each cell's top level,
+    // where it has faces and shows in the view.
+    std::vector<KGLVoxel*> WholeDrawVoxels(M3dView& view) const;
     // Shows the node's active dynamic mask in the active view, rendering it once the view
     // holds still.
     void DrawDynamicMask(M3dView& view);

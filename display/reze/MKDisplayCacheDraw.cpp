@@ -184,6 +184,17 @@ void BindPass(glslGenericProgram& program, const DrawSettings& s)
     glMatrixMode(GL_MODELVIEW);
 }
 
+// The program of a surface draw: the plain form where the draw uses neither the shadow map, nor
+// vertex colours, nor a stencil, nor the stencil texture, and it is built.
+glslShadowedProgram& SurfaceProgram(const DrawSettings& s, bool stencilTexture)
+{
+    glslPlainShadedProgram& plain = PlainShadedProgram();
+    if (MorvekDisplay::PlainProgram() && plain.IsBuilt() &&
+        glslPlainShadedProgram::Serves(s.shadowOn, s.vertexColor, s.showStencil, stencilTexture))
+        return plain;
+    return ShadowedProgram();
+}
+
 void RestoreUnitAndStack()
 {
     if (GLFn().glActiveTexture) GLFn().glActiveTexture(GL_TEXTURE0);
@@ -294,7 +305,7 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
     int rect[4], width = 0, height = 0;
     {
         SurfaceState state(s, kind);
-        glslShadowedProgram& program = ShadowedProgram();
+        glslShadowedProgram& program = SurfaceProgram(s, false);
         if (s.shaders) {
             Configure(program, s, kind, s.specular && !s.affectTexture && !s.affectTexStencil, view);
             program.SetUseSelected(true);
@@ -328,6 +339,17 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
             // left out (a cell's lines all at once where its box does).
             KDepthCover cover;
             const bool covered = iso && MorvekDisplay::DepthCover() && cover.Read();
+            // Which lines each cell's top level keeps is found on the workers first; the draws
+            // then only draw them, in the cells' order.
+            // What a draw did not take is let go however the loop ends.
+            struct Ahead {
+                std::vector<KGLVoxel*> voxels;
+                ~Ahead() { KGLVoxel::DropLinesShownAhead(voxels); }
+            } ahead;
+            if (covered && !MorvekDisplay::AltHeld() && !owner->IsStrokeActive() && MorvekDisplay::BufferWorkers()) {
+                ahead.voxels = WholeDrawVoxels(view);
+                KGLVoxel::FindLinesShownAhead(ahead.voxels, cover);
+            }
             m_hiddenLines = 0;
             for (KDisplayCell* cell : cells)
                 if (cell) {
@@ -442,7 +464,7 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     {
         SurfaceState state(s, kShadedDraw);
         if (s.shaders) {
-            glslShadowedProgram& program = ShadowedProgram();
+            glslShadowedProgram& program = SurfaceProgram(s, showPattern);
             Configure(program, s, kShadedDraw, s.specular && !(mtlSet && s.affectTexture), view);
             program.SetUseSelected(true);
             program.SetUseStencilTex(showPattern);
@@ -512,7 +534,7 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     return true;
 }
 
-void MKDisplayCache::PrepareCellBuffers(M3dView& view)
+std::vector<KGLVoxel*> MKDisplayCache::WholeDrawVoxels(M3dView& view) const
 {
     // Neither Alt held nor a stroke: each cell draws its top level, when it has faces and shows.
     std::vector<KGLVoxel*> voxels;
@@ -523,8 +545,13 @@ void MKDisplayCache::PrepareCellBuffers(M3dView& view)
         cell->GetScreenSize(view, width, height);
         if (width > 0 && height > 0) voxels.push_back(top);
     }
+    return voxels;
+}
+
+void MKDisplayCache::PrepareCellBuffers(M3dView& view)
+{
     const int mode = owner->getDisplayMode();
-    KGLVoxel::PrepareBuffers(voxels, mode == 3 || mode == 4);
+    KGLVoxel::PrepareBuffers(WholeDrawVoxels(view), mode == 3 || mode == 4);
 }
 
 void MKDisplayCache::DrawDynamicMask(M3dView& view)

@@ -65,3 +65,18 @@ private:
     bool m_useSelected = true;
     float m_opac = 1.0f;
 };
+
+// The shadowed program's draws that use neither the shadow map, nor vertex colours, nor the
+// stencil attribute, nor the stencil texture: the same fragment steps with those switches taken
+// as off, so that only the normal and the eye position are interpolated (the renderer's cost per
+// line and triangle grows with the values it interpolates). The same picture as the shadowed
+// program with those switches off. Set through the shadowed program's setters; the stencil
+// attribute location stays -1.
+class glslPlainShadedProgram : public glslShadowedProgram {
+public:
+    void SetVertexShaderSource(GLuint shader) override;
+    void SetFragmentShaderSource(GLuint shader) override;
+    bool SetUniforms() override;
+    // Whether a draw with these switches may use this program.
+    static bool Serves(bool shadow, bool color, bool stencil, bool stencilTex);
+};

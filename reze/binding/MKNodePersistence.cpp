@@ -383,6 +383,7 @@ int MKNode::ReadMember(KChunkStream& s, uint16_t tag, int& groupControlsRead, bo
         auto* object = dynamic_cast<MKMeshObject*>(meshObject);
         if (!object) return kUnfit;
         KMeshBasesUV2*& slot = tag == kTagNeutralLimit ? neutralBases : neutralBases0;
+        ForgetPairBuilds();
         delete slot;
         slot = new KMeshBasesUV2(object->UVChannelAt(getUVchannel()));
         return slot->Read(s);

@@ -53,6 +53,7 @@ int MKNode::ReadFromKeeping(KChunkStream& in) {
     drop(hadNeutralC, neutralC);
     drop(hadBases, neutralBases);
     drop(hadBases0, neutralBases0);
+    ForgetPairBuilds();
     drop(hadParts, poseParts);
     drop(hadMix, mixTargets);
     drop(hadRbf, rbfDelta);

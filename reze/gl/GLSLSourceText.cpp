@@ -59,6 +59,32 @@ void main()
 }
 )";
 
+// The shadowed program for draws without shadow, vertex colour, stencil or stencil texture: only
+// the normal and the eye position are interpolated, and every step computes what it computes in
+// the whole program with those switches off.
+const char* const kPlainVaryings = R"(
+varying vec3 normal;
+varying vec4 vert;
+)";
+
+const char* const kPlainVertexMain = R"(
+void main()
+{
+    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;
+    vert = gl_ModelViewMatrix * gl_Vertex;
+    normal = normalize(gl_NormalMatrix * gl_Normal);
+}
+)";
+
+const char* const kPlainUniforms = R"(
+uniform int useDiffuse;
+uniform int useSpecular;
+uniform int useSelected;
+uniform int mode;
+uniform float opac;
+uniform vec3 lightDir;
+)";
+
 const char* const kShadowedUniforms = R"(
 uniform int useShadow;
 uniform int useDiffuse;
@@ -112,11 +138,13 @@ void main()
 
 const char* const kShadowedColorMode = R"(
     if (useColor == 1) C = color;
-    if (mode == 1) { C *= 0.85; A *= 0.85; }
+)";
+
+const char* const kShadedModeTint = R"(    if (mode == 1) { C *= 0.85; A *= 0.85; }
     else if (mode == 2) { C *= 0.95; A *= 0.95; }
 )";
 
-const char* const kShadedLighting = R"(
+const char* const kShadedLightTerms = R"(
     if (useDiffuse == 0) D = 1.0;
     float ssao = 1.0;
     if (useSSAO != 0) {
@@ -125,11 +153,15 @@ const char* const kShadedLighting = R"(
         ssao = min(ssao * 1.15, 1.0);
     }
     float shadow = 1.0;
-    if (useShadow != 0) {
+)";
+
+const char* const kShadedShadowTerm = R"(    if (useShadow != 0) {
         SHADOW_FILTER_CHOICE
         shadow=shadow*.4+.6;
     }
-    C = D*shadow*C*ssao*(1.0-A)+A*shadow*ssao;
+)";
+
+const char* const kShadedLitColor = R"(    C = D*shadow*C*ssao*(1.0-A)+A*shadow*ssao;
     if (useSpecular != 0) {
         vec3 R = reflect(lightDir, N);
         R = -normalize(R);
@@ -138,7 +170,9 @@ const char* const kShadedLighting = R"(
         float S = min(pow(RV, 4.0) * 2.0, 0.45);
         if (S > 0.0) C += Sc * S;
     }
-    if (useStencil != 0) {
+)";
+
+const char* const kShadedStencilTint = R"(    if (useStencil != 0) {
         float stv = (invStencil != 0) ? 1.0 - stencilv : stencilv;
         C.y *= 1.0 - 0.8 * stv;
         C.z *= 1.0 - 0.8 * stv;

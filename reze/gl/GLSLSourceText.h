@@ -23,10 +23,18 @@ extern const char* const kShadowedSSAOUniforms;
 extern const char* const kShadowedStencilUniforms;
 extern const char* const kShadowedColorUniform;
 extern const char* const kShadowedFragmentVaryings;
+// The plain program: the shadowed program's draws without shadow, vertex colour and stencils.
+extern const char* const kPlainVaryings;
+extern const char* const kPlainVertexMain;
+extern const char* const kPlainUniforms;
 // The steps of the shaded fragment programs' main.
 extern const char* const kShadedMainHead;
 extern const char* const kShadowedColorMode;
-extern const char* const kShadedLighting;
+extern const char* const kShadedModeTint;
+extern const char* const kShadedLightTerms;   // diffuse and occlusion
+extern const char* const kShadedShadowTerm;
+extern const char* const kShadedLitColor;     // the lit colour and the highlight
+extern const char* const kShadedStencilTint;
 extern const char* const kShadowedStencilTexture;
 extern const char* const kShadedUnselected;
 extern const char* const kShadowedOutput;

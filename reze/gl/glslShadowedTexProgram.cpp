@@ -15,8 +15,8 @@ void glslShadowedTexProgram::SetVertexShaderSource(GLuint shader)
 void glslShadowedTexProgram::SetFragmentShaderSource(GLuint shader)
 {
     SetSource(shader, Join({kShadowedTexUniforms, kShadowedTexColorUniform, kShadowedFragmentVaryings, kShadowFilters,
-                            kBlur8x8Flat, kShadedMainHead, kShadowedTexBlend, kShadedLighting,
-                            kShadedUnselected, kShadowedTexOutput}));
+                            kBlur8x8Flat, kShadedMainHead, kShadowedTexBlend, kShadedLightTerms, kShadedShadowTerm,
+                            kShadedLitColor, kShadedStencilTint, kShadedUnselected, kShadowedTexOutput}));
 }
 
 bool glslShadowedTexProgram::SetUniforms()

@@ -34,7 +34,7 @@ uint64_t HashDelta(StrokeSceneNode& node, uint64_t h)
 // benchmark's path); the hash of the delta after every step and at the
 // end of each stroke. The rows run in order on one scene per size, each
 // from where the one before left it.
-uint64_t StrokesHash(StrokeScene& scene, int mode, double percent, int steps)
+uint64_t StrokesHash(StrokeScene& scene, int mode, double percent, int steps, int strokes = 2)
 {
     StrokeSceneNode& node = scene.node;
     node.settings.sculptMode = mode;
@@ -43,7 +43,7 @@ uint64_t StrokesHash(StrokeScene& scene, int mode, double percent, int steps)
     const float stepAngle = 0.2f * radius / scene.sphereRadius;
     uint64_t h = 1469598103934665603ull;
     float angle = 0.0f;
-    for (int stroke = 0; stroke < 2; ++stroke) {
+    for (int stroke = 0; stroke < strokes; ++stroke) {
         scene.Open(angle, radius, mode);
         for (int step = 1; step <= steps; ++step) {
             angle += stepAngle;
@@ -90,5 +90,26 @@ TEST(SmoothStepsAtSize, StepAsRecorded)
         }
         const uint64_t h = StrokesHash(*scene, r.mode, r.percent, 4);
         EXPECT_EQ(h, r.hash);
+    }
+}
+
+// Long strokes with large brushes on a small scene: a stroke gives its
+// slots to more vertices than the mesh holds, so the slots, and the face
+// terms kept by them, are given up and found again in the middle of a
+// stroke, some steps after the table first answered. Recorded from the
+// code before the terms were kept in the stroke's table.
+TEST(SmoothStepsAtSize, LongStrokesGiveUpTheirSlotsAsRecorded)
+{
+    // clang-format off
+    const Recorded rows[] = {
+        {4, eSculptSmooth, 10.0, 0xd758b2e0865774d5ull},
+        {4, eSculptSmooth, 30.0, 0x328f884e7dd33773ull},
+        {4, eSculptRelax, 30.0, 0x6c3e373d896d6d69ull},
+    };
+    // clang-format on
+    StrokeScene scene(4);
+    for (const Recorded& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "mode " << r.mode << ", " << r.percent << "%");
+        EXPECT_EQ(StrokesHash(scene, r.mode, r.percent, 40, 1), r.hash);
     }
 }

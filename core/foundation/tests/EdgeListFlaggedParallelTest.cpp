@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -217,5 +218,39 @@ TEST(EdgeListParallel, LargeOddMeshNumberingMatchesTheNeighbourWalk) {
         }
         for (int f = 0; f < nf; ++f)
             for (int j = 0; j < 3; ++j) ASSERT_EQ(parallel.GetFaceEdges(f)[j], sequential.GetFaceEdges(f)[j]) << f;
+    }
+}
+
+// Which quads use each vertex, each quad once, in increasing order: on the
+// workers (from one quad on) and on the calling thread alike, over quads
+// with repeated corners and corners out of range.
+TEST(AdjQuadListParallel, ListsAreEveryVertexsQuadsOnceInOrder) {
+    const int nv = 40000, nq = 90000;
+    Lcg rng{13};
+    std::vector<std::array<int, 4> > quads((size_t)nq);
+    for (auto& q : quads) {
+        const int v = rng.Next(nv - 300);
+        q = {v, v + 1, v + 201, v + 200};
+        switch (rng.Next(12)) {
+            case 0: q[2] = q[0]; break;
+            case 1: q[rng.Next(4)] = -1; break;
+            case 2: q[rng.Next(4)] = nv + rng.Next(5); break;
+            case 3: q = {q[1], q[1], q[1], q[1]}; break;
+            default: break;
+        }
+    }
+    std::vector<std::vector<int> > want((size_t)nv);
+    for (int q = 0; q < nq; ++q)
+        for (int v : quads[(size_t)q])
+            if (v >= 0 && v < nv && (want[(size_t)v].empty() || want[(size_t)v].back() != q)) want[(size_t)v].push_back(q);
+    for (int items : {1, 1 << 30}) {
+        SCOPED_TRACE(items);
+        const ParallelItemsScope scope(items);
+        KAdjQuadList list(nv, nq, quads[0].data(), sizeof(quads[0]));
+        for (int v = 0; v < nv; ++v) {
+            const KAdjQuadList::QuadVector* got = list.GetItem(v);
+            ASSERT_NE(got, nullptr) << v;
+            ASSERT_EQ(*got, want[(size_t)v]) << v;
+        }
     }
 }

@@ -12,6 +12,7 @@
 #include "core/foundation/KMesh.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KQuadLevelTopoCache.h"
+#include "core/subdiv/KQuadScratch.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "core/subdiv/KSubdivLevelTopo.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -89,9 +90,8 @@ uint64_t Build(const KMesh& base, Kind kind, bool smooth, bool keepOpen, int lev
     return HashLevels(m);
 }
 
-}  // namespace
-
-TEST(SubdivLevelHashesParallel, LevelsAreTheRecordedOnes) {
+// Every case's levels against its recorded hash.
+void ExpectRecordedLevels() {
     const std::unique_ptr<KMesh> grid = Grid(30, false), quadGrid = Grid(30, true), sphere = Sphere();
     struct Case {
         const char* name;
@@ -117,5 +117,69 @@ TEST(SubdivLevelHashesParallel, LevelsAreTheRecordedOnes) {
         SCOPED_TRACE(c.name);
         const uint64_t got = Build(*c.base, c.kind, c.smooth, c.keepOpen, c.levels);
         EXPECT_EQ(got, c.want) << std::hex << "0x" << got;
+    }
+}
+
+}  // namespace
+
+TEST(SubdivLevelHashesParallel, LevelsAreTheRecordedOnes) { ExpectRecordedLevels(); }
+
+// While a hold keeps the last scratch block whatever its size, every step
+// takes the one block a larger step left, full of that step's bytes (here
+// all ones: NaN as floats, -1 as ints): the levels must not see them.
+TEST(SubdivLevelHashesParallel, StepsOnAHeldBlockMakeTheRecordedLevels) {
+    KQuadScratch::Hold hold;
+    const size_t large = KQuadScratch::kKeepBytes + (size_t(4) << 20);
+    void* first = nullptr;
+    {
+        KQuadScratch block(large);
+        first = block.TakeBytes(large);
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 0xff, large);
+    }
+    {
+        // The next step, of any size, is given the same block.
+        KQuadScratch block(large / 2);
+        EXPECT_TRUE(block.Holds(first));
+    }
+    ExpectRecordedLevels();
+}
+
+// The coordinates every vertex keeps in its base face (and a cached level's
+// copy of them) after three quad levels, recorded from the walk over the
+// base faces one at a time in face order: a vertex several base faces reach
+// keeps the first one's.
+TEST(SubdivLevelHashesParallel, BarycentricCoordinatesAreTheRecordedOnes) {
+    const std::unique_ptr<KMesh> quadGrid = Grid(30, true), grid = Grid(30, false), sphere = Sphere();
+    struct Case {
+        const char* name;
+        const KMesh* base;
+        bool cached;
+        uint64_t want;
+    } cases[] = {
+        {"split quads", quadGrid.get(), false, 0x14adf472346fb361ull},
+        {"split quads cached", quadGrid.get(), true, 0xeef02873edc7e3dcull},
+        {"triangles", grid.get(), false, 0xc7fe18d8a24401f3ull},
+        {"sphere cached", sphere.get(), true, 0xaaba7b55a4a2178aull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KSubdivMesh m(*c.base);
+        m.InitBarycentric();
+        std::unique_ptr<KQuadLevelTopoCache> caches[3];
+        for (int i = 0; i < 3; ++i) {
+            caches[i].reset(new KQuadLevelTopoCache(i, true, true));
+            ASSERT_TRUE(c.cached ? m.SubdivideQuadsCached(true, false, caches[i].get())
+                                 : m.SubdivideQuads(true, false, nullptr));
+        }
+        Hash h;
+        const int nv = m.GetLevelVertCount(3);
+        h.Add(nv);
+        for (int v = 0; v < nv; ++v) h.Add(&m.GetGlobalBary(v), sizeof(KPoint3));
+        if (c.cached) {
+            ASSERT_GE(caches[2]->GetCoordCount(), nv);
+            for (int v = 0; v < nv; ++v) h.Add(caches[2]->GetCoord(v), sizeof(KPoint3));
+        }
+        EXPECT_EQ(h.h, c.want) << std::hex << "0x" << h.h;
     }
 }

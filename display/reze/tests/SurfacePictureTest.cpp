@@ -7,6 +7,8 @@
 
 #include "display/reze/DisplayState.h"
 #include "display/reze/NormalDotMask.h"
+#include "display/reze/glslShadowedProgram.h"
+#include "display/reze/tests/ProgramProbe.h"
 #include "display/reze/tests/SurfaceFixture.h"
 
 using namespace morvek_test;
@@ -159,15 +161,49 @@ TEST_F(SurfacePicture, IsoLinesHiddenByTheSurfaceAreLeftOutForTheSamePicture)
 }
 
 // The cells' buffers made on the workers before a whole shaded draw (with the iso-lines' when
-// they are drawn next) give the picture each cell's own build gives, to the bit.
+// they are drawn next), and the lines the iso-line draw's cover leaves found there, give the
+// picture each cell's own build and test give, to the bit, with the same lines left out.
 TEST_F(SurfacePicture, BuffersMadeOnTheWorkersDrawWhatEachCellsOwnBuildDraws)
 {
     ConnectForWholeDraws();
     for (int mode : {3, 2}) {
         node->settings.displayMode = mode;
         MImage pictures[2];
-        DrawBothWays(MorvekDisplay::SetBufferWorkers, pictures);
+        long hidden[2] = {0, 0};
+        for (bool on : {false, true}) {
+            MorvekDisplay::SetBufferWorkers(on);
+            node->cache->Invalidate();
+            pictures[on] = Picture();
+            hidden[on] = node->cache->HiddenLines();
+        }
+        MorvekDisplay::SetBufferWorkers(true);
         ExpectSamePicture(pictures, mode);
+        EXPECT_EQ(hidden[0], hidden[1]) << mode;
+        if (mode == 3) EXPECT_GT(hidden[1], 0);
+    }
+}
+
+// The surface drawn without shadows, vertex colours or stencils binds the plain program, which
+// interpolates only the normal and the eye position, and shows what the shadowed program shows,
+// to the bit: shaded with iso-lines and as iso-lines alone, with the highlight and without, and
+// with the occlusion pass.
+TEST_F(SurfacePicture, ThePlainProgramDrawsWhatTheShadowedProgramDraws)
+{
+    ConnectForWholeDraws();
+    ASSERT_TRUE(PlainShadedProgram().IsBuilt());
+    const struct {
+        int mode;
+        bool specular, ssao;
+    } cases[] = {{3, true, false}, {0, true, false}, {3, false, false}, {3, true, true}};
+    for (const auto& c : cases) {
+        node->settings.displayMode = c.mode;
+        node->settings.useSpecular = c.specular;
+        node->settings.useSSAO = c.ssao;
+        MImage pictures[2];
+        DrawBothWays(MorvekDisplay::SetPlainProgram, pictures);
+        ExpectSamePicture(pictures, c.mode);
+        // The iso-lines were drawn last, by the plain program (its mode is theirs).
+        EXPECT_EQ(UniformInt(PlainShadedProgram().GetProgram(), "mode"), 1) << c.mode;
     }
 }
 
