@@ -8,8 +8,8 @@
 //
 // The default run is kept short: the stroke-start move (0), push (8),
 // smooth (12), flatten (16), relax (17) and restore (19) with every brush on
-// the sphere of about 100k vertices; every mode with the 2% brush on the one
-// of about 1M, and push, smooth, flatten and relax with the 10% brush there.
+// the sphere of about 100k vertices; every mode with the 2% and the 10% brush
+// on the one of about 1M.
 // With --full every size (up to about 4M vertices) takes every mode and
 // brush; --steps=N runs N steps per row (for profiling); --gather-range=N
 // sets the least faces per range of a gather shared with the workers
@@ -230,13 +230,11 @@ int main(int argc, char** argv)
     std::vector<int> every;
     for (int mode = eSculptMove; mode <= eSculptRestore; ++mode) every.push_back(mode);
     // The short run: the six modes with every brush on the small sphere;
-    // every mode with the 2% brush on the large one, and the modes whose
-    // scaling is followed with the 10% brush too.
-    auto wanted = [full](int size, int mode, double percent) {
+    // every mode with the 2% and the 10% brush on the large one (the 10%
+    // rows follow how every mode scales with the processors).
+    auto wanted = [full](int size, int, double percent) {
         if (full || size == 0) return true;
-        if (percent == 2.0) return true;
-        return percent == 10.0 && (mode == eSculptPush || mode == eSculptSmooth || mode == eSculptFlatten ||
-                                   mode == eSculptRelax);
+        return percent == 2.0 || percent == 10.0;
     };
     for (int size = 0; size < sizes; ++size)
         for (int mode : size == 0 && !full ? six : every)

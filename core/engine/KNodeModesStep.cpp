@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -79,6 +80,34 @@ bool ListedOnce(const std::vector<int>& verts, int limit, std::vector<uint64_t>&
 {
     const size_t words = (size_t(std::max(limit, 0)) + 63) / 64;
     if (marks.size() < words) marks.resize(words, 0);
+    // A long list is marked on the workers in stretches, each bit with a
+    // locked update that tells a repeat.
+    const size_t least = size_t(GetStepBookkeepingRange());
+    if (verts.size() >= 2 * least && verts.size() < size_t(INT_MAX) / 2 && StepSharesWork()) {
+        const int* list = verts.data();
+        uint64_t* bits = marks.data();
+        const size_t n = verts.size();
+        std::atomic<bool> once{true};
+        KParallelFor(int((n + least - 1) / least), 1, [&](int first, int last) {
+            bool ok = true;
+            for (size_t k = size_t(first) * least, end = std::min(n, size_t(last) * least); k < end; ++k) {
+                const int v = list[k];
+                if (v < 0 || v >= limit) {
+                    ok = false;
+                    continue;
+                }
+                const uint64_t bit = uint64_t(1) << (v & 63);
+                ok &= (__atomic_fetch_or(bits + (size_t(v) >> 6), bit, __ATOMIC_RELAXED) & bit) == 0;
+            }
+            if (!ok) once.store(false, std::memory_order_relaxed);
+        });
+        if (once.load() && keep) return true;
+        KParallelFor(int((n + least - 1) / least), 1, [&](int first, int last) {
+            for (size_t k = size_t(first) * least, end = std::min(n, size_t(last) * least); k < end; ++k)
+                if (list[k] >= 0 && list[k] < limit) __atomic_store_n(bits + (size_t(list[k]) >> 6), 0, __ATOMIC_RELAXED);
+        });
+        return once.load();
+    }
     size_t set = 0;
     bool once = true;
     for (; set < verts.size(); ++set) {
@@ -277,21 +306,31 @@ struct KNode::InStepFrame {
     template <class Move>
     bool MoveOnWorkers(Move move)
     {
-        std::vector<uint8_t> moved(verts.size(), 0);
-        KParallelFor(static_cast<int>(verts.size()), GetStrokeRangeItems(), [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) moved[size_t(i)] = move(size_t(i)) ? 1 : 0;
-        });
-        return ReportMoved(moved);
+        // The moved vertices are listed by stretch on the workers.
+        std::vector<int> list;
+        KParallelList(
+            static_cast<int>(verts.size()), int(std::min<long long>(4LL * GetStrokeRangeItems(), INT_MAX)),
+            [&](int i, std::vector<int>& part) {
+                if (move(size_t(i))) part.push_back(verts[size_t(i)]);
+            },
+            list);
+        return ReportList(list);
     }
     // The redraw marks of the vertices at the list positions moved flags,
     // in list order; true when a vertex moved.
     bool ReportMoved(const std::vector<uint8_t>& moved)
     {
-        DORVANTA_STEP_PHASE(kMarks);
         std::vector<int> list;
         list.reserve(verts.size());
         for (size_t i = 0; i < verts.size(); ++i)
             if (moved[i]) list.push_back(verts[i]);
+        return ReportList(list);
+    }
+    // The redraw marks of the moved vertices of list, in its order; true
+    // when it holds one.
+    bool ReportList(const std::vector<int>& list)
+    {
+        DORVANTA_STEP_PHASE(kMarks);
         if (list.empty()) return false;
         if (node.displayCache) node.displayCache->VertsChanged(list);
         if (projective)
@@ -339,6 +378,9 @@ bool KNode::StepAttractRepel(int mode)
     if (!s.affectGeometry || !(step > 0.0f) || !std::isfinite(step)) return false;
 
     const int n = std::min({f.vertLimit, sculptCache->GetVertCount(), meshObject->GetWeightCount()});
+    // Positions alone: at each sample point the workers move the vertices
+    // (a vertex's weight and move depend only on itself and the point).
+    const bool onWorkers = StepSharesWork() && f.PositionsOnWorkers();
     bool changed = false;
     for (int k = 0;; ++k) {
         const float d = step * static_cast<float>(k);
@@ -346,33 +388,53 @@ bool KNode::StepAttractRepel(int mode)
         const KPoint3 c = f.P1 + f.dir * d;
         const KPoint3 mc = MirrorPoint(s.symmetry, c);
         f.Centre(c);
-        for (int v : f.verts) {
-            if (f.Skipped(v) || v < 0 || v >= n) continue;
+        // Vertex v towards or away from c: records its weight, and answers
+        // whether it is redrawn and (moves) whether it moves by `by`.
+        auto move = [&](int v, KPoint3& by, bool& moves) {
+            moves = false;
+            if (f.Skipped(v) || v < 0 || v >= n) return false;
             const KPoint3 sp = *sculptCache->GetVert(v);
             float w = f.GeomWeight(v, sp, c);
             w = f.Masked(v, f.Stenciled(v, w));
-            if (!(w > 0.0f)) continue;
+            if (!(w > 0.0f)) return false;
             w = std::min(w, 1.0f);
             const float stored = meshObject->GetWeight(v);
             const float inc = s.useFalloff2 ? w - stored : strength;
-            if (!(inc > 0.0f)) continue;
+            if (!(inc > 0.0f)) return false;
             meshObject->SetWeight(v, w);
             // The first touch only records the weight.
-            if (stored == 0.0f) continue;
-            f.Moved(v);
-            changed = true;
+            if (stored == 0.0f) return false;
             KPoint3 e;
             if (mode == eSculptAttract)
                 e = f.symmetric && !((c - sp).LengthSquared() < rSquared) ? mc - sp : c - sp;
             else
                 e = f.symmetric && !((sp - c).LengthSquared() < rSquared) ? sp - mc : sp - c;
-            if (e.Length() < kMinDirection) continue;
-            KPoint3 move;
+            if (e.Length() < kMinDirection) return true;
+            moves = true;
             if (mode == eSculptAttract)
-                move = (f.symmetric ? e : e.Normalized()) * (inc * strength);
+                by = (f.symmetric ? e : e.Normalized()) * (inc * strength);
             else
-                move = e.Normalized() * (f.symmetric ? inc * strength : big * inc);
-            morphDelta->AddToVertex(v, move);
+                by = e.Normalized() * (f.symmetric ? inc * strength : big * inc);
+            return true;
+        };
+        if (onWorkers) {
+            changed |= f.MoveOnWorkers([&](size_t i) {
+                const int v = f.verts[i];
+                KPoint3 by;
+                bool moves;
+                if (!move(v, by, moves)) return false;
+                if (moves) f.DeltaVert(v) += by;
+                return true;
+            });
+            continue;
+        }
+        for (int v : f.verts) {
+            KPoint3 by;
+            bool moves;
+            if (!move(v, by, moves)) continue;
+            f.Moved(v);
+            changed = true;
+            if (moves) morphDelta->AddToVertex(v, by);
         }
     }
     return changed;
@@ -443,12 +505,12 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool&
         changed = f.MoveOnWorkers([&](size_t i) { return push(int(i), values[verts[i]]); });
         return true;
     }
-    for (int index : faceIndices) smoother->MarkRegionFace(index, 1);
+    smoother->MarkRegionFaces(faceIndices, 1, least);
     std::vector<KPoint3> smoothed(f.verts.size());
     KParallelFor(vertCount, least, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) smoothed[size_t(i)] = smoother->RegionMean(verts[i], true);
     });
-    for (int index : faceIndices) smoother->MarkRegionFace(index, -1);
+    smoother->MarkRegionFaces(faceIndices, -1, least);
     f.Centre(f.P1);
     std::vector<uint8_t> moved(f.verts.size(), 0);
     KParallelFor(vertCount, least, [&](int begin, int end) {
@@ -582,6 +644,28 @@ bool KNode::StepErase()
 
     const int skinCount = poseSkin ? poseSkin->GetVertCount() : 0;
     f.Centre(f.P1);
+    // The move of the vertex v at p towards the pose skin; false when it
+    // stays.
+    auto erase = [&](int v, const KPoint3& p, KPoint3& by) {
+        float w = f.GeomWeight(v, p, f.P1);
+        if (!(w > 0.0f)) return false;
+        w = f.Stenciled(v, f.Masked(v, std::min(w, 1.0f)));
+        const KPoint3 e = *poseSkin->GetVert(v) - p;
+        if (e.LengthSquared() < kAtPoseSkin) return false;
+        by = e * (strength * w);
+        return true;
+    };
+    // Positions alone: the workers move the vertices.
+    if (s.affectGeometry && StepSharesWork() && f.PositionsOnWorkers()) {
+        return f.MoveOnWorkers([&](size_t i) {
+            const int v = f.verts[i];
+            if (f.Skipped(v) || !f.Has(v) || v >= skinCount) return false;
+            KPoint3 by;
+            if (!erase(v, f.Current(v), by)) return false;
+            f.DeltaVert(v) += by;
+            return true;
+        });
+    }
     bool changed = false;
     for (int v : f.verts) {
         if (f.Skipped(v) || !f.Has(v)) continue;
@@ -613,13 +697,9 @@ bool KNode::StepErase()
                 f.Restencilled(v);
             }
         }
-        if (s.affectGeometry && v < skinCount) {
-            float w = f.GeomWeight(v, p, f.P1);
-            if (!(w > 0.0f)) continue;
-            w = f.Stenciled(v, f.Masked(v, std::min(w, 1.0f)));
-            const KPoint3 e = *poseSkin->GetVert(v) - p;
-            if (e.LengthSquared() < kAtPoseSkin) continue;
-            morphDelta->AddToVertex(v, e * (strength * w));
+        KPoint3 by;
+        if (s.affectGeometry && v < skinCount && erase(v, p, by)) {
+            morphDelta->AddToVertex(v, by);
             f.Moved(v);
             changed = true;
         }

@@ -801,7 +801,15 @@ bool KNode::StepRestore()
     SplitFaces(static_cast<uint32_t>(faces.size()));
     PrepareMirrors(s, &g.p2, 1);
     CaptureMask(*this, s, verts, false);
-    RunStrokePass(RestoreWorker);
+    // The records' ranges go to the shared pool, claimed one at a time, as
+    // push's do.
+    std::vector<KStrokeThreadData*> records;
+    for (KStrokeThreadData& d : threadData)
+        if (d.vertCount > 0) records.push_back(&d);
+    KParallelFor(static_cast<int>(records.size()), 1, [&records](int begin, int end) {
+        for (int k = begin; k < end; ++k) RestoreWorker(records[size_t(k)]);
+    });
+    morphDelta->SetDirty(true);
     for (KStrokeThreadData& d : threadData) {
         d.vertList = nullptr;
         d.faceList = nullptr;

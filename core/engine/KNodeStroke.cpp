@@ -3,6 +3,7 @@
 // and the one undo step per delta that every stroke leaves.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +16,14 @@
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KGeometry.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMeshSmoother.h"
 #include "core/foundation/KScalarSmoother.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KOctTree.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/foundation/KThreadGroup.h"
 #include "core/foundation/KRandomMother.h"
 #include "core/subdiv/KColorDelta.h"
@@ -46,6 +49,26 @@ bool IsSculptMode1(int mode) { return mode >= eSculptMove && mode <= eSculptScre
 bool IsSculptMode2(int mode) { return mode >= eSculptPush && mode <= eSculptRestore; }
 
 namespace {
+
+// Runs visit(i) for every vertex i of [0, n) on the workers, which claim
+// chunks of vertices one at a time, and marks for redraw the vertices it
+// answers true for, in increasing order: the marks and the dirty box come
+// out as VertChanged called for each in turn makes them. visit may write
+// only what belongs to vertex i. True when a vertex was marked.
+template <class Visit>
+bool VisitVertsOnWorkers(int n, KDisplayCache* cache, const Visit& visit)
+{
+    std::vector<int> list;
+    KParallelList(
+        n, int(std::min<long long>(16LL * GetStrokeRangeItems(), INT_MAX)),
+        [&](int i, std::vector<int>& part) {
+            if (visit(i)) part.push_back(i);
+        },
+        list);
+    if (list.empty()) return false;
+    if (cache) cache->VertsChanged(list);
+    return true;
+}
 
 // Calls fn for texture 0 (firstOnly) or every texture of every material.
 template <class Fn>
@@ -616,25 +639,38 @@ bool KNode::StepScreenDragMode(int mode)
     const bool selectionOnly = useSelection && meshObject->HasSelection();
     const bool stencil = getUseStencil() && colorDelta && !colorDelta->IsStencilEmpty();
     const bool markProjection = mode != eSculptScreenRestore && MarksProjection();
+    // Vertex i's new delta from its weight w (> 0).
+    auto deltaOf = [&](int i, float w, const KPoint3& baseVert) {
+        if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
+        const KPoint3 sp = *sculptCache->GetVert(i);
+        const KPoint3 start = sp - baseVert;
+        if (mode == eSculptScreenSharpen) return start + (sp - target[i]) * (w * d);
+        if (mode == eSculptScreenSmooth) return start + (target[i] - sp) * (w * d);
+        const float t = std::min(std::max(std::min(w, 1.0f) * (d * 2.0f), 0.0f), 1.0f);
+        return start + (*poseSkin->GetVert(i) - sp) * t;
+    };
+    // A plain delta: every vertex's new delta depends only on itself, and
+    // the workers set them in place (on one processor the loop below does
+    // the same with less bookkeeping).
+    if (!markProjection && !morphDelta->GetMeshComp() && StepSharesWork()) {
+        const KSubdivMesh::LevelVerts baseVerts(base), deltaVerts(morphDelta->GetMesh());
+        return VisitVertsOnWorkers(n, displayCache, [&](int i) {
+            if (selectionOnly && !meshObject->IsVertSelected(i)) return false;
+            const float w = meshObject->GetWeight(i);
+            if (!(w > 0.0f)) return false;
+            deltaVerts[i] = deltaOf(i, w, baseVerts[i]);
+            return true;
+        });
+    }
     bool changed = false;
     for (int i = 0; i < n; ++i) {
         if (selectionOnly && !meshObject->IsVertSelected(i)) continue;
-        float w = meshObject->GetWeight(i);
+        const float w = meshObject->GetWeight(i);
         if (!(w > 0.0f)) continue;
         if (displayCache) displayCache->VertChanged(i);
         if (markProjection) MarkProjectedVertex(i);
-        if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
         changed = true;
-        const KPoint3 sp = *sculptCache->GetVert(i);
-        const KPoint3 start = sp - *base->GetVert(i);
-        KPoint3 delta;
-        if (mode == eSculptScreenSharpen) delta = start + (sp - target[i]) * (w * d);
-        else if (mode == eSculptScreenSmooth) delta = start + (target[i] - sp) * (w * d);
-        else {
-            const float t = std::min(std::max(std::min(w, 1.0f) * (d * 2.0f), 0.0f), 1.0f);
-            delta = start + (*poseSkin->GetVert(i) - sp) * t;
-        }
-        morphDelta->SetVertex(i, delta);
+        morphDelta->SetVertex(i, deltaOf(i, w, *base->GetVert(i)));
     }
     return changed;
 }
@@ -683,20 +719,15 @@ bool KNode::StepStartMode(int mode)
         f1 /= len;
         f2 /= len;
     };
-    bool changed = false;
-    for (int i = 0; i < n; ++i) {
-        if (selectionOnly && !meshObject->IsVertSelected(i)) continue;
-        float w = meshObject->GetWeight(i);
-        if (mode <= eSculptTwist ? w == 0.0f : !(w > 0.0f)) continue;
+    // The new position of vertex i of weight w (tested), or false when the
+    // vertex stays where it is.
+    auto place = [&](int i, float w, KPoint3& p) {
         if (mode >= eSculptLift) w = std::min(w, 1.0f);
-        if (displayCache) displayCache->VertChanged(i);
-        if (markProjection) MarkProjectedVertex(i);
         if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
-        changed = true;
         const KPoint3 sp = *sculptCache->GetVert(i);
-        KPoint3 p = sp;
+        p = sp;
         if (mode == eSculptMove) {
-            if (!mirrored && sym != 4) continue;
+            if (!mirrored && sym != 4) return false;
             if (!mirrored) {
                 p = sp + offset * w;
             } else {
@@ -712,7 +743,7 @@ bool KNode::StepStartMode(int mode)
                 }
             }
         } else if (mode == eSculptTwist) {
-            if (!mirrored && sym != 4) continue;
+            if (!mirrored && sym != 4) return false;
             if (!mirrored) {
                 KPoint3 q = sp - p0;
                 RotateAroundAxis(axis, w * angle, q);
@@ -728,7 +759,35 @@ bool KNode::StepStartMode(int mode)
         } else {
             p = sp + averageNormal * ((mode == eSculptLift ? w : -w) * drag);
         }
-        morphDelta->SetVertex(i, p - *base->GetVert(i));
+        return true;
+    };
+    auto weighted = [&](int i, float& w) {
+        if (selectionOnly && !meshObject->IsVertSelected(i)) return false;
+        w = meshObject->GetWeight(i);
+        return mode <= eSculptTwist ? w != 0.0f : w > 0.0f;
+    };
+    // A plain delta: every vertex's new position depends only on itself,
+    // and the workers set the deltas in place (on one processor the loop
+    // below does the same with less bookkeeping).
+    if (!markProjection && !morphDelta->GetMeshComp() && StepSharesWork()) {
+        const KSubdivMesh::LevelVerts baseVerts(base), deltaVerts(morphDelta->GetMesh());
+        return VisitVertsOnWorkers(n, displayCache, [&](int i) {
+            float w;
+            if (!weighted(i, w)) return false;
+            KPoint3 p;
+            if (place(i, w, p)) deltaVerts[i] = p - baseVerts[i];
+            return true;
+        });
+    }
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+        float w;
+        if (!weighted(i, w)) continue;
+        if (displayCache) displayCache->VertChanged(i);
+        if (markProjection) MarkProjectedVertex(i);
+        changed = true;
+        KPoint3 p;
+        if (place(i, w, p)) morphDelta->SetVertex(i, p - *base->GetVert(i));
     }
     return changed;
 }

@@ -1,5 +1,7 @@
 #include "core/foundation/KCoreSettings.h"
 
+#include "core/foundation/KParallelFor.h"
+
 namespace DorvantaSDK {
 
 unsigned char BackFaceCulling = 1;
@@ -35,6 +37,16 @@ int g_stepBookkeepingRange = 4096;
 }
 
 void SetStepBookkeepingRange(int items) { g_stepBookkeepingRange = items > 0 ? items : 1; }
+
+namespace {
+int g_stepSharingProcessors = 4;
+}
+
+void SetStepSharingProcessors(int processors) { g_stepSharingProcessors = processors > 0 ? processors : 1; }
+
+int GetStepSharingProcessors() { return g_stepSharingProcessors; }
+
+bool StepSharesWork() { return KParallelProcessorCount() >= g_stepSharingProcessors; }
 
 int GetStepBookkeepingRange() { return g_stepBookkeepingRange; }
 

@@ -10,7 +10,7 @@ namespace {
 // How long a waiter watches the flag before it sleeps: about the time one
 // smoothing pass of a brush step takes, so a pool's workers are still
 // watching when the next pass is handed out.
-const auto kSpinTime = std::chrono::microseconds(100);
+const auto kSpinTime = std::chrono::microseconds(2000);
 
 }  // namespace
 

@@ -751,11 +751,35 @@ void KOctTree::NoteMovedVerts(const std::vector<int>& verts)
         m_vertMoved.assign(size_t(nv), 0);
         m_movedVerts.clear();
     }
-    for (int v : verts) {
-        if (v < 0 || v >= nv || m_vertMoved[size_t(v)]) continue;
+    // A long list is looked through on the workers for the vertices not
+    // noted yet (most of a stroke's list was noted at its earlier steps);
+    // only those are noted here, in list order.
+    const unsigned char* moved = m_vertMoved.data();
+    auto unnoted = [moved, nv](int v) { return v >= 0 && v < nv && !moved[size_t(v)]; };
+    const int least = std::max(GetStepBookkeepingRange(), 1);
+    const int n = verts.size() > size_t(INT_MAX) ? 0 : int(verts.size());
+    std::vector<std::vector<int>> fresh;
+    if (least <= n / 4 && StepSharesWork()) {
+        fresh.resize(size_t((n + least - 1) / least));
+        KParallelFor(int(fresh.size()), 1, [&](int first, int last) {
+            for (int s = first; s < last; ++s) {
+                const int end = std::min(n, (s + 1) * least);
+                for (int k = s * least; k < end; ++k)
+                    if (unnoted(verts[size_t(k)])) fresh[size_t(s)].push_back(verts[size_t(k)]);
+            }
+        });
+    }
+    auto note = [this, &unnoted](int v) {
+        if (!unnoted(v)) return;
         m_vertMoved[size_t(v)] = 1;
         m_movedVerts.push_back(v);
+    };
+    if (fresh.empty()) {
+        for (int v : verts) note(v);
+        return;
     }
+    for (const std::vector<int>& part : fresh)
+        for (int v : part) note(v);
 }
 
 void KOctTree::ForgetMoved()
@@ -858,7 +882,12 @@ bool KOctTree::AllocScratch()
 void KOctTree::ClearMarks(unsigned char* marks, int count, std::vector<int>& touched, bool& allDirty)
 {
     if (allDirty) {
-        std::memset(marks, 0, size_t(count));
+        // A large array is zeroed on the workers, a slice each.
+        const int slice = 1 << 16;
+        KParallelFor((count + slice - 1) / slice, 4, [marks, count, slice](int begin, int end) {
+            const size_t from = size_t(begin) * slice, to = std::min(size_t(count), size_t(end) * slice);
+            std::memset(marks + from, 0, to - from);
+        });
     } else {
         // A long list (a gather of a large region) is undone on the
         // workers; an item may be listed twice.

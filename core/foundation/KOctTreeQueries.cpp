@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KGeometry.h"
@@ -239,13 +240,28 @@ struct KOctTree::WorkerGather {
     template <class Task>
     void Run(Task task)
     {
+        Run(task, [] {});
+    }
+    // The same, with alongside() run by the calling thread before it claims
+    // ranges (or after the pass, when the workers took every range): work
+    // of its own that the pass's tasks do not touch.
+    template <class Task, class Alongside>
+    void Run(Task task, Alongside alongside)
+    {
         const int n = int(ranges.size());
+        const std::thread::id caller = std::this_thread::get_id();
+        bool done = false;  // only the calling thread reads or writes it
         claim.store(0, std::memory_order_relaxed);
         KParallelFor(std::min(n, KParallelProcessorCount()), 1, [&](int, int) {
+            if (std::this_thread::get_id() == caller && !done) {
+                alongside();
+                done = true;
+            }
             for (int r = claim.fetch_add(1, std::memory_order_relaxed); r < n;
                  r = claim.fetch_add(1, std::memory_order_relaxed))
                 task(r, ranges[size_t(r)]);
         });
+        if (!done) alongside();
     }
 };
 
@@ -377,16 +393,31 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
     WorkerGather& g = *m_workerGather;
     unsigned char* const faceMarks = m_faceMarks;
     unsigned char* const vertMarks = m_vertMarks;
+    const size_t faceStart = faces.size(), vertStart = verts.size();
     g.Run([&](int r, WorkerGather::Range& range) {
         const unsigned char id = static_cast<unsigned char>(r + 1);
         visitLeaves(range.leaves, [&](const Leaf* leaf) { examine(range, id, leaf); });
     });
-    g.Run([&](int r, WorkerGather::Range& range) {
-        const unsigned char id = static_cast<unsigned char>(r + 1);
-        for (int e : range.examined) Settle(faceMarks, e >> 1, id);
-        for (int v : range.verts) Settle(vertMarks, v, id);
-    });
+    // The lists take at most every item examined: the calling thread sizes
+    // them so (the zeroing of their new items) beside the next two passes,
+    // and they are cut to their lengths after.
+    size_t faceMost = faces.size(), vertMost = verts.size();
+    for (const WorkerGather::Range& range : g.ranges) {
+        faceMost += range.examined.size();
+        vertMost += range.verts.size();
+    }
+    g.Run(
+        [&](int r, WorkerGather::Range& range) {
+            const unsigned char id = static_cast<unsigned char>(r + 1);
+            for (int e : range.examined) Settle(faceMarks, e >> 1, id);
+            for (int v : range.verts) Settle(vertMarks, v, id);
+        },
+        [&] { faces.resize(std::max(faces.size(), faceMost)); });
     // Each range keeps what it still holds.
+    auto sizeVerts = [&] {
+        verts.resize(std::max(verts.size(), vertMost));
+        if (weights) weights->resize(std::max(weights->size(), vertMost));
+    };
     g.Run([&](int r, WorkerGather::Range& range) {
         const unsigned char id = static_cast<unsigned char>(r + 1);
         size_t kept = 0, listed = 0;
@@ -407,8 +438,8 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
         }
         range.verts.resize(kept);
         if (weights) range.weights.resize(kept);
-    });
-    size_t faceEnd = faces.size(), vertEnd = verts.size();
+    }, sizeVerts);
+    size_t faceEnd = faceStart, vertEnd = vertStart;
     size_t touchedFaceEnd = m_touchedFaces.size(), touchedVertEnd = m_touchedVerts.size();
     for (WorkerGather::Range& range : g.ranges) {
         range.faceOffset = faceEnd;

@@ -36,6 +36,9 @@ struct Pass {
 
 const uint64_t kMaxRanges = 0xffff;
 
+// The most ranges a pass is split into per worker.
+const int kRangesPerWorker = 4;
+
 uint64_t Pack(uint64_t pass, uint64_t ranges, uint64_t next) { return (pass << 32) | (ranges << 16) | next; }
 
 // Claims and runs ranges until none is left unclaimed; true when this
@@ -129,8 +132,11 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int, int
     if (count <= 0) return;
     const int workers = KParallelWorkerCount();
     if (minPerWorker < 1) minPerWorker = 1;
+    // A few ranges per worker: a thread that the system runs late, or
+    // that shares its processor, leaves the ranges it has not claimed to
+    // the others, and the pass waits for one small range at most.
     int ranges = count / minPerWorker;
-    if (ranges > workers) ranges = workers;
+    if (ranges > workers * kRangesPerWorker) ranges = workers * kRangesPerWorker;
     if (ranges <= 1 || g_poolGone) {
         body(0, count);
         return;

@@ -1,21 +1,26 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 namespace DorvantaSDK {
 
-// Runs body(begin, end) over [0, count) split into one contiguous range per
-// worker of a process-wide worker pool (KThreadGroup), and returns when every
-// range is done. A pass of r ranges wakes r - 1 workers; they and the
-// calling thread claim the ranges one at a time, so a range whose worker
-// the system wakes late is run by the others. Small counts (below minPerWorker per worker), and calls made
+// Runs body(begin, end) over [0, count) split into contiguous ranges, up to
+// four per worker of a process-wide worker pool (KThreadGroup), each of at
+// least minPerWorker items, and returns when every range is done. A pass
+// wakes at most one worker per range, less one; they and the calling thread
+// claim the ranges one at a time, so a range whose worker the system wakes
+// late, or runs beside another process, is run by the others. Small counts
+// (below minPerWorker per worker), and calls made
 // while the pool is busy with another pass (from another thread, or from
 // inside a body), run inline on the calling thread instead, so a pass never
 // waits for the pool. The bodies must write disjoint data.
 void KParallelFor(int count, int minPerWorker, const std::function<void(int begin, int end)>& body);
 
-// The number of ranges KParallelFor splits a large count into.
+// The number of workers of the pool (the processors the process may use
+// when the pool is made).
 int KParallelWorkerCount();
 
 // The processors the calling thread may run on now, at most
@@ -35,6 +40,31 @@ int KParallelRangeCount(int count, int minPerRange);
 // keep a result per range that the caller merges in range order, so the
 // merged result does not depend on which worker ran what.
 int KParallelRanges(int count, int minPerRange, const std::function<void(int range, int begin, int end)>& body);
+
+// Calls visit(i, part) for every i of [0, count), in stretches of `least`
+// items that the pool's threads claim one at a time; visit appends what it
+// lists for i to part, the list of its stretch. Appends the stretches'
+// lists to out in stretch order: the list one thread visiting every i in
+// turn makes, whoever ran which stretch.
+template <class Visit>
+void KParallelList(int count, int least, const Visit& visit, std::vector<int>& out)
+{
+    if (count <= 0) return;
+    const int stretch = int(std::min<long long>(std::max(least, 1), count));
+    const int stretches = (count - 1) / stretch + 1;
+    std::vector<std::vector<int>> parts(static_cast<size_t>(stretches));
+    KParallelFor(stretches, 1, [&](int first, int last) {
+        for (int s = first; s < last; ++s) {
+            std::vector<int>& part = parts[static_cast<size_t>(s)];
+            const int begin = s * stretch, end = std::min(count, begin + stretch);
+            for (int i = begin; i < end; ++i) visit(i, part);
+        }
+    });
+    size_t total = out.size();
+    for (const std::vector<int>& part : parts) total += part.size();
+    out.reserve(total);
+    for (const std::vector<int>& part : parts) out.insert(out.end(), part.begin(), part.end());
+}
 
 // Copies bytes from src to dst (not overlapping), a large block on the pool
 // in slices, each slice's fresh pages first touched by the thread copying it.

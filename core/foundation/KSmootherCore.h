@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
@@ -83,6 +84,22 @@ public:
     void MarkRegionFace(int f, int delta)
     {
         if (f >= 0 && f < faceCount) faceUse[(size_t)f] += delta;
+    }
+    // MarkRegionFace for every face of a list, on the worker pool in ranges
+    // of at least `least` faces (each count changed by a locked add).
+    void MarkRegionFaces(const std::vector<int>& faces, int delta, int least)
+    {
+        if (!StepSharesWork()) {
+            for (int f : faces) MarkRegionFace(f, delta);
+            return;
+        }
+        const int* list = faces.data();
+        int* use = faceUse.data();
+        const int n = faceCount;
+        KParallelFor((int)faces.size(), least, [=](int b, int e) {
+            for (int k = b; k < e; ++k)
+                if (list[k] >= 0 && list[k] < n) __atomic_fetch_add(use + list[k], delta, __ATOMIC_RELAXED);
+        });
     }
     T RegionMean(int v, bool add) const
     {

@@ -1,6 +1,7 @@
 #include "display/core/KDisplayCache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -621,22 +622,54 @@ inline void Unrecord(std::vector<uint64_t>& bits, const std::vector<int>& list)
     for (int i : list) bits[static_cast<size_t>(i) >> 6] &= ~(uint64_t(1) << (i & 63));
 }
 
+// Words of a bit set per part of Ascending's walk on the workers.
+const size_t kAscendingWords = 1024;
+
 // The indices whose bits are set, in increasing order, into out; count is
 // how many are set (the length of the change list the bits mirror). False,
 // with out left unusable, when the bits do not hold exactly count indices.
+// A large set is walked on the worker pool in parts of words: each part's
+// count first, then each part writes its indices from the sum of the counts
+// before it.
 bool Ascending(const std::vector<uint64_t>& bits, size_t count, std::vector<int>& out)
 {
     out.resize(count);
-    size_t n = 0;
-    for (size_t w = 0; w < bits.size(); ++w) {
-        uint64_t b = bits[w];
-        while (b) {
-            if (n == count) return false;
-            out[n++] = static_cast<int>((w << 6) + static_cast<size_t>(__builtin_ctzll(b)));
-            b &= b - 1;
+    const size_t parts = (bits.size() + kAscendingWords - 1) / kAscendingWords;
+    // The indices of the set bits of words [begin, end) from out[at]; false
+    // when they would pass the count.
+    auto list = [&](size_t begin, size_t end, size_t at) {
+        for (size_t w = begin; w < end; ++w) {
+            uint64_t b = bits[w];
+            while (b) {
+                if (at == count) return false;
+                out[at++] = static_cast<int>((w << 6) + static_cast<size_t>(__builtin_ctzll(b)));
+                b &= b - 1;
+            }
         }
+        return true;
+    };
+    if (parts < 4 || count < kAscendingWords || !StepSharesWork()) {
+        size_t n = 0;
+        for (size_t w = 0; w < bits.size(); ++w) n += size_t(__builtin_popcountll(bits[w]));
+        return n == count && list(0, bits.size(), 0);
     }
-    return n == count;
+    std::vector<size_t> offsets(parts + 1, 0);
+    KParallelFor(int(parts), 1, [&](int first, int last) {
+        for (int p = first; p < last; ++p) {
+            const size_t end = std::min(bits.size(), size_t(p + 1) * kAscendingWords);
+            size_t n = 0;
+            for (size_t w = size_t(p) * kAscendingWords; w < end; ++w) n += size_t(__builtin_popcountll(bits[w]));
+            offsets[size_t(p) + 1] = n;
+        }
+    });
+    for (size_t p = 0; p < parts; ++p) offsets[p + 1] += offsets[p];
+    if (offsets[parts] != count) return false;
+    KParallelFor(int(parts), 1, [&](int first, int last) {
+        for (int p = first; p < last; ++p)
+            list(size_t(p) * kAscendingWords, std::min(bits.size(), size_t(p + 1) * kAscendingWords),
+                 offsets[size_t(p)]);
+    });
+    return true;
 }
 
 }  // namespace
@@ -702,6 +735,52 @@ struct StretchBox {
 // How many listed vertices ahead VertsChanged asks for a position.
 const int kMarkAhead = 16;
 
+// KFirstPlaces (every key taken) for a list recorded while the change list
+// out is empty, so that no bit is set. A long list is recorded on the
+// workers in stretches: each key is listed at its place and its bit set
+// with a locked update, which also tells whether an earlier key set it. A
+// list without repeats then is the list of first places; one with repeats
+// has its bits cleared again and is recorded on this thread.
+template <class Key>
+void FirstPlacesFromNone(size_t n, const Key& keyAt, std::vector<uint64_t>& bits, std::vector<int>& out)
+{
+    auto every = [](int) { return true; };
+    const size_t least = size_t(GetStepBookkeepingRange());
+    if (!out.empty() || n < 2 * least || n > size_t(INT_MAX) / 2 || !StepSharesWork()) {
+        KFirstPlaces(n, keyAt, every, bits.data(), out);
+        return;
+    }
+    out.resize(n);
+    int* list = out.data();
+    uint64_t* words = bits.data();
+    std::atomic<bool> repeats{false}, skips{false};
+    const int stretches = int((n + least - 1) / least);
+    KParallelFor(stretches, 1, [&](int first, int last) {
+        bool repeated = false, skipped = false;
+        const size_t end = std::min(n, size_t(last) * least);
+        for (size_t k = size_t(first) * least; k < end; ++k) {
+            const int key = keyAt(k);
+            list[k] = key;
+            if (key < 0) {
+                skipped = true;
+                continue;
+            }
+            const uint64_t bit = uint64_t(1) << (key & 63);
+            repeated |= (__atomic_fetch_or(words + (size_t(key) >> 6), bit, __ATOMIC_RELAXED) & bit) != 0;
+        }
+        if (repeated) repeats.store(true, std::memory_order_relaxed);
+        if (skipped) skips.store(true, std::memory_order_relaxed);
+    });
+    if (repeats.load()) {
+        for (size_t k = 0; k < n; ++k)
+            if (list[k] >= 0) words[size_t(list[k]) >> 6] &= ~(uint64_t(1) << (list[k] & 63));
+        out.clear();
+        KFirstPlaces(n, keyAt, every, words, out);
+        return;
+    }
+    if (skips.load()) out.erase(std::remove_if(out.begin(), out.end(), [](int key) { return key < 0; }), out.end());
+}
+
 }  // namespace
 
 void KDisplayCache::VertsChanged(const std::vector<int>& verts)
@@ -712,13 +791,13 @@ void KDisplayCache::VertsChanged(const std::vector<int>& verts)
     const int* list = verts.data();
     const int count = vertexCount;
     const size_t first = vertChanged.size();
-    KFirstPlaces(
+    FirstPlacesFromNone(
         verts.size(),
         [list, count](size_t k) {
             const int i = list[k];
             return i >= 0 && i < count ? i : -1;
         },
-        [](int) { return true; }, vertRecorded.data(), vertChanged);
+        vertRecorded, vertChanged);
     if (!positions) return;
     // The box of the new vertices: long lists in stretches on the worker
     // pool, each with a box of its own.
@@ -764,13 +843,13 @@ void KDisplayCache::FacesChanged(const std::vector<KMeshFace*>& faces, const KMe
     if (faceRecorded.size() < words) faceRecorded.resize(words, 0);
     const KMeshFace* const* list = faces.data();
     const int shown = faceCount;
-    KFirstPlaces(
+    FirstPlacesFromNone(
         faces.size(),
         [list, base, count, shown](size_t k) {
             const std::ptrdiff_t i = base ? list[k] - base : -1;
             return i >= 0 && i < count && i < shown ? static_cast<int>(i) : -1;
         },
-        [](int) { return true; }, faceRecorded.data(), faceChanged);
+        faceRecorded, faceChanged);
 }
 
 void KDisplayCache::ClearDirtyBoxes()
@@ -895,6 +974,10 @@ namespace {
 // workers would cost more than the work.
 const size_t kLeastSharedItems = 2048;
 
+// The stretches of a pass whose stretches may be cut anywhere, per worker
+// of the cache.
+const int kPartsPerStretch = 4;
+
 // Calls body(stretch, begin, end) for the given number of stretches of n
 // items (contiguous, equal but the last), one per worker of the cache,
 // on the shared worker pool when n is large enough. A stretch computes the
@@ -957,11 +1040,12 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
     KSubdivMesh::LevelArrays posLevel, deltaLevel;
     const bool arrays = KSubdivMesh::GetCurrentLevelArrays(pos, posLevel) &&
                         (!delta || KSubdivMesh::GetCurrentLevelArrays(delta, deltaLevel));
-    std::vector<PositionBox> boxes(threadData.size());
-    auto placeList = [&](const std::vector<int>& list) {
+    std::vector<PositionBox> boxes;
+    auto placeList = [&](const std::vector<int>& list, int parts) {
+        boxes.assign(size_t(parts), PositionBox());
         auto place = [&](const auto& into) {
             const int* items = list.data();
-            ForStretches(list.size(), stretches, [&](int r, size_t begin, size_t end) {
+            ForStretches(list.size(), parts, [&](int r, size_t begin, size_t end) {
                 PositionBox box;
                 for (size_t k = begin; k < end; ++k) into(items[k], box);
                 boxes[size_t(r)] = box;
@@ -977,7 +1061,10 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
                                                          vertexCount});
     };
     const bool ascending = Ascending(vertRecorded, vertChanged.size(), vertAscending);
-    placeList(ascending ? vertAscending : vertChanged);
+    // In increasing order the stretches may be any: they are cut small, so
+    // that the workers claim them one at a time and none waits long for
+    // another.
+    placeList(ascending ? vertAscending : vertChanged, ascending ? kPartsPerStretch * stretches : stretches);
     bool origin = false;
     bool nan = false, plusZero = false, minusZero = false;
     for (const PositionBox& b : boxes) {
@@ -987,10 +1074,7 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         minusZero |= b.sawMinusZero;
     }
     const bool sensitive = nan || (plusZero && minusZero);
-    if (ascending && sensitive && !origin) {
-        for (PositionBox& b : boxes) b = PositionBox();
-        placeList(vertChanged);
-    }
+    if (ascending && sensitive && !origin) placeList(vertChanged, stretches);
     if (origin) {
         std::vector<KCalcVertsCallbackMI*> visitors;
         for (theThData* t : threadData) {
@@ -998,6 +1082,7 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
             t->callback = visitors.back();
         }
         RunOnAllWorkers(&KDisplayCache::RunVertexPass);
+        boxes.assign(visitors.size(), PositionBox());
         for (size_t i = 0; i < visitors.size(); ++i) {
             boxes[i] = visitors[i]->box;
             delete visitors[i];
@@ -1023,16 +1108,17 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
     const std::vector<int>& faceList =
         Ascending(faceRecorded, faceChanged.size(), faceAscending) ? faceAscending : faceChanged;
     const std::vector<int>& vertList = ascending ? vertAscending : vertChanged;
+    // No result is kept per stretch here: small ones, claimed one at a time.
+    const int parts = kPartsPerStretch * stretches;
     KSubdivMeshComp* comp = source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
     if (faceNormals) {
         KSubdivMesh::LevelArrays faceLevel;
         if (comp) {
-            VisitList(faceList, stretches,
-                      PlaceCompFaceNormals{comp, positions, faceNormals, vertexCount, faceCount});
+            VisitList(faceList, parts, PlaceCompFaceNormals{comp, positions, faceNormals, vertexCount, faceCount});
         } else {
             const int* items = faceList.data();
             auto run = [&](const auto& place) {
-                ForStretches(faceList.size(), stretches,
+                ForStretches(faceList.size(), parts,
                              [&](int, size_t begin, size_t end) { place.Run(items, begin, end); });
             };
             if (KSubdivMesh::GetCurrentLevelArrays(source, faceLevel))
@@ -1047,12 +1133,12 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
         if (comp && !meshAdjacency.empty()) {
             const KCalcVertNormalsMultiCallback normals(meshAdjacency, vertNormals, faceNormals, comp,
                                                         comp->GetCurrentLevel(), vertexCount, faceCount);
-            VisitList(vertList, stretches, [&normals](int i) { normals.Compute(i); });
+            VisitList(vertList, parts, [&normals](int i) { normals.Compute(i); });
         } else if (adjacency) {
             KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
             normals.UseFlatLists(flatAdjacency);
             const int* items = vertList.data();
-            ForStretches(vertList.size(), stretches,
+            ForStretches(vertList.size(), parts,
                          [&](int, size_t begin, size_t end) { normals.ComputeList(items, begin, end); });
         }
     }

@@ -21,6 +21,10 @@ using namespace DorvantaSDK::testing;
 
 namespace {
 
+// The processors from which a step shares its loops and bookkeeping with
+// the workers, for one scope.
+using StepSharingScope = KSettingScope<GetStepSharingProcessors, SetStepSharingProcessors>;
+
 struct Hash {
     uint64_t h = 1469598103934665603ull;
     void Add(const void* data, size_t bytes)
@@ -147,11 +151,12 @@ TEST(StrokeResultsParallel, GathersInHalvesOnTwoProcessorsStepAsRecorded)
 }
 
 // The stroke passes and the in-step brushes' vertex passes split even the
-// small scene's lists over the workers in small ranges; every step still
-// comes out as recorded on one thread.
+// small scene's lists over the workers in small ranges, on any number of
+// processors; every step still comes out as recorded on one thread.
 TEST(StrokeResultsParallel, SmallStrokeRangesStepAsRecorded)
 {
     const StrokeRangeScope ranges(16);
+    const StepSharingScope sharing(1);
     ExpectEveryModeAsRecorded();
 }
 
@@ -184,6 +189,7 @@ TEST(StrokeResultsParallel, SharpenOfTwoIterationsStepsAsOnOneThread)
 // stroke gives back the delta from before it, to the bit.
 TEST(StrokeResultsParallel, BookkeepingOnTheWorkersStepsAsRecorded)
 {
+    const StepSharingScope sharing(1);
     const int old = GetStepBookkeepingRange();
     SetStepBookkeepingRange(16);
     ExpectEveryModeAsRecorded();

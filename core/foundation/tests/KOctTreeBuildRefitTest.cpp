@@ -249,3 +249,33 @@ TEST(KOctTreeRefit, AStrokesFacesRefitAsTheWholeTree)
     whole.UpdateBoundsFrom(pos.data());
     EXPECT_EQ(TreeDifference(strokes, whole), "");
 }
+
+// Long lists of moved vertices are looked through on the workers: each
+// vertex in range is noted once over a stroke, whatever repeats, indices
+// out of range or vertices noted at an earlier step the lists hold.
+TEST(KOctTreeParallel, MovedVerticesAreNotedOnceFromLongLists)
+{
+    const KSettingScope<GetStepSharingProcessors, SetStepSharingProcessors> sharing(1);
+    KMesh mesh;
+    MakeLumpySphere(mesh, 40, 48);
+    const int nv = mesh.GetVertCount();
+    std::vector<int> first, second;
+    for (int v = 0; v < nv; v += 3) first.push_back(v);
+    for (int k = 0; k < 3 * nv; ++k) second.push_back((k * 7919) % (nv + 50) - 25);
+    std::vector<bool> in(size_t(nv), false);
+    int distinct = 0;
+    for (const std::vector<int>* list : {&first, &second})
+        for (int v : *list)
+            if (v >= 0 && v < nv && !in[size_t(v)]) in[size_t(v)] = true, ++distinct;
+    const int old = GetStepBookkeepingRange();
+    for (int range : {1 << 30, 16}) {
+        SCOPED_TRACE(range);
+        SetStepBookkeepingRange(range);
+        KOctTree tree(mesh);
+        tree.NoteMovedVerts(first);
+        EXPECT_EQ(tree.GetMovedVertCount(), int(first.size()));
+        tree.NoteMovedVerts(second);
+        EXPECT_EQ(tree.GetMovedVertCount(), distinct);
+    }
+    SetStepBookkeepingRange(old);
+}

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -87,6 +88,70 @@ TEST(ParallelForParallel, RangesAreNumberedInOrderAndCoverTheCount) {
         }
         for (int i = 0; i < c.count; ++i) ASSERT_GE(owner[(size_t)i], 0) << i;
     }
+}
+
+// A large pass is cut into contiguous ranges of at least the asked size,
+// up to four per worker, that tile the count once; a worker that is held
+// up leaves its unclaimed ranges to the others.
+TEST(ParallelForParallel, LargePassesAreCutIntoSmallRangesThatTileTheCount) {
+    const int workers = KParallelWorkerCount();
+    struct Case {
+        int count, least;
+    } cases[] = {{100000, 1}, {100000, 7}, {100000, 5000}, {40, 10}, {1000, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " / " << c.least);
+        std::mutex lock;
+        std::vector<std::pair<int, int>> seen;
+        KParallelFor(c.count, c.least, [&](int b, int e) {
+            std::lock_guard<std::mutex> held(lock);
+            seen.emplace_back(b, e);
+        });
+        std::sort(seen.begin(), seen.end());
+        const int expected = std::max(1, std::min(c.count / c.least, 4 * workers));
+        ASSERT_EQ((int)seen.size(), expected);
+        int at = 0;
+        for (const auto& r : seen) {
+            EXPECT_EQ(r.first, at);
+            if (expected > 1) EXPECT_GE(r.second - r.first, c.least);
+            at = r.second;
+        }
+        EXPECT_EQ(at, c.count);
+    }
+    if (KParallelProcessorCount() < 2) return;
+    // The first range to start waits until every other range has run: the
+    // others take them all.
+    std::atomic<int> started(0), finished(0);
+    std::atomic<bool> othersRan(false);
+    const int ranges = 4 * workers;
+    KParallelFor(ranges, 1, [&](int b, int e) {
+        if (started.fetch_add(1) == 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (finished.load() < ranges - 1 && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            othersRan = finished.load() == ranges - 1;
+        }
+        finished.fetch_add(e - b);
+    });
+    EXPECT_TRUE(othersRan.load());
+    EXPECT_EQ(finished.load(), ranges);
+}
+
+// A list made by stretches on the pool is the list one thread makes
+// visiting every index in turn, for stretches of any size, appended after
+// what the list held.
+TEST(ParallelForParallel, ListsByStretchJoinInOrder) {
+    auto visit = [](int i, std::vector<int>& part) {
+        if (i % 3 == 0) part.push_back(i);
+        if (i % 7 == 0) part.push_back(-i);
+    };
+    for (int count : {0, 1, 100, 50000})
+        for (int least : {1, 13, 4096, 1 << 30}) {
+            SCOPED_TRACE(::testing::Message() << count << " / " << least);
+            std::vector<int> expected = {42}, listed = {42};
+            for (int i = 0; i < count; ++i) visit(i, expected);
+            KParallelList(count, least, visit, listed);
+            EXPECT_EQ(listed, expected);
+        }
 }
 
 // A thread held to fewer processors than the pool has workers wakes no

@@ -308,57 +308,61 @@ TEST(DisplayCacheParallel, RecomputingEveryIndexMatchesTheFullRecompute)
 
 TEST(DisplayCacheParallel, ChangesRecordedInAnyOrderGiveTheFullRecomputeExactly)
 {
+    const KSettingScope<GetStepSharingProcessors, SetStepSharingProcessors> sharing(1);
     // Two steps: a scattered subset first, then everything, each recorded
     // in an order unrelated to the indices and with repeats; the second
-    // step's result must equal a full recompute bit for bit.
-    const int n = 40;
-    Level l = Grid(n, [](int c, int r) { return std::sin(c * 0.4f) * std::cos(r * 0.3f); });
-    Level z = l;
-    for (KPoint3& p : z.verts) p = KPoint3(0.125f, 0, 0.25f);
-    TestLevelMesh source({l}), delta({z});
-    const int nv = n * n;
-    const int nf = source.GetFaceCount();
-    KDisplayCache incremental(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
-    incremental.SetLevel(0);
-    incremental.CalcAll();
-    // The dirty box takes every recorded vertex where it was and where it
-    // went; the box is never drawn here, so it spans both steps.
-    KPoint3 lo = *incremental.GetPosition(0), hi = lo;
-    auto take = [&](int i) {
-        const KPoint3& p = *incremental.GetPosition(i);
-        lo = KPoint3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = KPoint3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-    };
-    for (int k = 0; k < nv; k += 3) source.Move(k, *source.GetVert(k) + KPoint3(0.01f, 0, 0.02f * (k % 5)));
-    for (int k = nv - 1; k >= 0; k -= 3) {
-        incremental.VertChanged((k * 7) % nv);
-        take((k * 7) % nv);
-    }
-    for (int k = 0; k < nf; k += 2) incremental.FaceChanged((k * 11) % nf);
-    incremental.CalcChanged(true);
-    for (int k = nv - 1; k >= 0; k -= 3) take((k * 7) % nv);
-    incremental.ResetChanged();
-    for (int k = 0; k < nv; ++k) source.Move(k, *source.GetVert(k) + KPoint3(0, 0.003f * (k % 4), 0.01f));
-    for (int k = 0; k < 2 * nv; ++k) incremental.VertChanged((k * 13 + 5) % nv);
-    for (int k = 0; k < nv; ++k) take(k);
-    for (int k = 0; k < 2 * nf; ++k) incremental.FaceChanged((k * 17 + 3) % nf);
-    incremental.CalcChanged(true);
-    for (int k = 0; k < nv; ++k) take(k);
-    KPoint3 mn, mx;
-    incremental.GetDirtyBox(0, mn, mx);
-    EXPECT_TRUE(mn == lo && mx == hi);
+    // step's result must equal a full recompute bit for bit. The large grid
+    // puts its changes in increasing order on the workers.
+    for (const int n : {40, 458}) {
+        SCOPED_TRACE(n);
+        Level l = Grid(n, [](int c, int r) { return std::sin(c * 0.4f) * std::cos(r * 0.3f); });
+        Level z = l;
+        for (KPoint3& p : z.verts) p = KPoint3(0.125f, 0, 0.25f);
+        TestLevelMesh source({l}), delta({z});
+        const int nv = n * n;
+        const int nf = source.GetFaceCount();
+        KDisplayCache incremental(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+        incremental.SetLevel(0);
+        incremental.CalcAll();
+        // The dirty box takes every recorded vertex where it was and where it
+        // went; the box is never drawn here, so it spans both steps.
+        KPoint3 lo = *incremental.GetPosition(0), hi = lo;
+        auto take = [&](int i) {
+            const KPoint3& p = *incremental.GetPosition(i);
+            lo = KPoint3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = KPoint3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        };
+        for (int k = 0; k < nv; k += 3) source.Move(k, *source.GetVert(k) + KPoint3(0.01f, 0, 0.02f * (k % 5)));
+        for (int k = nv - 1; k >= 0; k -= 3) {
+            incremental.VertChanged((k * 7) % nv);
+            take((k * 7) % nv);
+        }
+        for (int k = 0; k < nf; k += 2) incremental.FaceChanged((k * 11) % nf);
+        incremental.CalcChanged(true);
+        for (int k = nv - 1; k >= 0; k -= 3) take((k * 7) % nv);
+        incremental.ResetChanged();
+        for (int k = 0; k < nv; ++k) source.Move(k, *source.GetVert(k) + KPoint3(0, 0.003f * (k % 4), 0.01f));
+        for (int k = 0; k < 2 * nv; ++k) incremental.VertChanged((k * 13 + 5) % nv);
+        for (int k = 0; k < nv; ++k) take(k);
+        for (int k = 0; k < 2 * nf; ++k) incremental.FaceChanged((k * 17 + 3) % nf);
+        incremental.CalcChanged(true);
+        for (int k = 0; k < nv; ++k) take(k);
+        KPoint3 mn, mx;
+        incremental.GetDirtyBox(0, mn, mx);
+        EXPECT_TRUE(mn == lo && mx == hi);
 
-    KDisplayCache full(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
-    full.SetLevel(0);
-    full.CalcAll();
-    int wrong = 0;
-    for (int i = 0; i < nv; ++i) {
-        if (!(*incremental.GetPosition(i) == *full.GetPosition(i))) ++wrong;
-        if (!(*incremental.GetVertNormal(i) == *full.GetVertNormal(i))) ++wrong;
+        KDisplayCache full(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+        full.SetLevel(0);
+        full.CalcAll();
+        int wrong = 0;
+        for (int i = 0; i < nv; ++i) {
+            if (!(*incremental.GetPosition(i) == *full.GetPosition(i))) ++wrong;
+            if (!(*incremental.GetVertNormal(i) == *full.GetVertNormal(i))) ++wrong;
+        }
+        for (int f = 0; f < nf; ++f)
+            if (!(*incremental.GetFaceNormal(f) == *full.GetFaceNormal(f))) ++wrong;
+        EXPECT_EQ(wrong, 0);
     }
-    for (int f = 0; f < nf; ++f)
-        if (!(*incremental.GetFaceNormal(f) == *full.GetFaceNormal(f))) ++wrong;
-    EXPECT_EQ(wrong, 0);
 }
 
 TEST(DisplayCache, ColoursAndValuesFollowTheColourDelta)
@@ -579,6 +583,8 @@ TEST(DisplayCacheParallel, DirtyBoxFollowsEachWorkersSet)
 // reset.
 TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
 {
+    // Shared with the workers on any number of processors.
+    const KSettingScope<GetStepSharingProcessors, SetStepSharingProcessors> sharing(1);
     const int n = 30;
     const Level l = Grid(n, [](int c, int r) { return float((c * 7 + r * 3) % 5) - 2.0f; });
     Level z = l;
