@@ -758,28 +758,24 @@ void KOctTree::NoteMovedVerts(const std::vector<int>& verts)
     auto unnoted = [moved, nv](int v) { return v >= 0 && v < nv && !moved[size_t(v)]; };
     const int least = std::max(GetStepBookkeepingRange(), 1);
     const int n = verts.size() > size_t(INT_MAX) ? 0 : int(verts.size());
-    std::vector<std::vector<int>> fresh;
-    if (least <= n / 4 && StepSharesWork()) {
-        fresh.resize(size_t((n + least - 1) / least));
-        KParallelFor(int(fresh.size()), 1, [&](int first, int last) {
-            for (int s = first; s < last; ++s) {
-                const int end = std::min(n, (s + 1) * least);
-                for (int k = s * least; k < end; ++k)
-                    if (unnoted(verts[size_t(k)])) fresh[size_t(s)].push_back(verts[size_t(k)]);
-            }
-        });
-    }
     auto note = [this, &unnoted](int v) {
         if (!unnoted(v)) return;
         m_vertMoved[size_t(v)] = 1;
         m_movedVerts.push_back(v);
     };
-    if (fresh.empty()) {
+    if (least > n / 4 || !StepSharesWork()) {
         for (int v : verts) note(v);
         return;
     }
-    for (const std::vector<int>& part : fresh)
-        for (int v : part) note(v);
+    std::vector<int> fresh;
+    KParallelList(
+        n, least,
+        [&verts, &unnoted](int k, std::vector<int>& part) {
+            if (unnoted(verts[size_t(k)])) part.push_back(verts[size_t(k)]);
+        },
+        fresh);
+    // A vertex listed twice is noted once.
+    for (int v : fresh) note(v);
 }
 
 void KOctTree::ForgetMoved()
@@ -883,11 +879,7 @@ void KOctTree::ClearMarks(unsigned char* marks, int count, std::vector<int>& tou
 {
     if (allDirty) {
         // A large array is zeroed on the workers, a slice each.
-        const int slice = 1 << 16;
-        KParallelFor((count + slice - 1) / slice, 4, [marks, count, slice](int begin, int end) {
-            const size_t from = size_t(begin) * slice, to = std::min(size_t(count), size_t(end) * slice);
-            std::memset(marks + from, 0, to - from);
-        });
+        if (count > 0) KParallelZero(marks, size_t(count));
     } else {
         // A long list (a gather of a large region) is undone on the
         // workers; an item may be listed twice.
