@@ -176,20 +176,38 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int, int
     if (!Work(p)) p.finished.Wait();
 }
 
-void KParallelCopy(void* dst, const void* src, size_t bytes) {
-    // Below a few megabytes one thread copies faster than a pass starts.
+namespace {
+
+// Calls fill(from, to) for the byte ranges of a block of `bytes`: one call
+// below a few megabytes, where one thread is done sooner than a pass
+// starts, else slices of a megabyte on the pool.
+template <class Fill>
+void ForSlices(size_t bytes, const Fill& fill)
+{
     const size_t kSlice = size_t(1) << 20;
-    if (!dst || !src || bytes == 0) return;
     if (bytes < 4 * kSlice) {
-        std::memcpy(dst, src, bytes);
+        fill(size_t(0), bytes);
         return;
     }
     const int slices = (int)((bytes + kSlice - 1) / kSlice);
     KParallelFor(slices, 1, [&](int b, int e) {
         const size_t from = (size_t)b * kSlice;
-        const size_t to = std::min(bytes, (size_t)e * kSlice);
+        fill(from, std::min(bytes, (size_t)e * kSlice));
+    });
+}
+
+}  // namespace
+
+void KParallelCopy(void* dst, const void* src, size_t bytes) {
+    if (!dst || !src || bytes == 0) return;
+    ForSlices(bytes, [dst, src](size_t from, size_t to) {
         std::memcpy(static_cast<char*>(dst) + from, static_cast<const char*>(src) + from, to - from);
     });
+}
+
+void KParallelZero(void* dst, size_t bytes) {
+    if (!dst || bytes == 0) return;
+    ForSlices(bytes, [dst](size_t from, size_t to) { std::memset(static_cast<char*>(dst) + from, 0, to - from); });
 }
 
 }  // namespace DorvantaSDK

@@ -70,4 +70,8 @@ void KParallelList(int count, int least, const Visit& visit, std::vector<int>& o
 // in slices, each slice's fresh pages first touched by the thread copying it.
 void KParallelCopy(void* dst, const void* src, size_t bytes);
 
+// Sets bytes of dst to zero, a large block on the pool in the same slices
+// as KParallelCopy.
+void KParallelZero(void* dst, size_t bytes);
+
 }  // namespace DorvantaSDK

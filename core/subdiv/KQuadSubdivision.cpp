@@ -723,9 +723,7 @@ bool KQuadSubdivision::ExportMesh(KSubdivMesh* S, KQuadLevelTopoCache* cache, bo
     if (bary) {
         // The source level's vertices keep their coordinates; new ones start at zero.
         const int kept = baryBefore ? nV : 0;
-        KParallelFor(count - kept, kGrain, [&](int b, int e) {
-            std::memset(static_cast<void*>(bary + kept + b), 0, sizeof(KPoint3) * (size_t)(e - b));
-        });
+        if (count > kept) KParallelZero(static_cast<void*>(bary + kept), sizeof(KPoint3) * (size_t)(count - kept));
     }
     if (!collection->PushQuadLayer(vertCount - sourceVertCount, 2 * quadCount, std::move(tables.pairs),
                                    EntireQuadSubdivLayer::ExtraList()))
