@@ -795,6 +795,10 @@ public:
     void SplitFaces(uint32_t n);
     // Runs the entry once per record on the worker pool and waits for all.
     void RunStrokePass(int (*entry)(void*));
+    // Runs the entry for every record with vertices on the shared pool,
+    // whose free threads claim the next record: a worker woken late holds
+    // nothing up. Leaves telling the delta that it changed to the caller.
+    void RunVertexRecordsOnPool(int (*entry)(void*));
     // A smoothing pass: every worker computes its range into its scratch,
     // then, after all have finished, every worker writes its range back.
     void RunSmoothingPass(int (*compute)(void*));

@@ -275,6 +275,16 @@ void KNode::SplitFaces(uint32_t n)
     for (int k = 0; k < t; ++k) SplitRange(n, r, k, threadData[k].faceStart, threadData[k].faceCount);
 }
 
+void KNode::RunVertexRecordsOnPool(int (*entry)(void*))
+{
+    std::vector<KStrokeThreadData*> records;
+    for (KStrokeThreadData& d : threadData)
+        if (d.vertCount > 0) records.push_back(&d);
+    KParallelFor(static_cast<int>(records.size()), 1, [&records, entry](int begin, int end) {
+        for (int k = begin; k < end; ++k) entry(records[size_t(k)]);
+    });
+}
+
 void KNode::RunStrokePass(int (*entry)(void*))
 {
     const int t = static_cast<int>(threadData.size());

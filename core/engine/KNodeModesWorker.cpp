@@ -423,15 +423,7 @@ bool KNode::StepPushPull(int mode)
             // record, prepared here on the main thread.
             PrepareMirrors(s, &g.p2, 1);
             CaptureMask(*this, s, verts, false);
-            // The records' ranges go to the shared pool, where whichever
-            // thread is free claims the next one: a worker woken late holds
-            // nothing up, as it does when every record waits for its own.
-            std::vector<KStrokeThreadData*> records;
-            for (KStrokeThreadData& d : threadData)
-                if (d.vertCount > 0) records.push_back(&d);
-            KParallelFor(static_cast<int>(records.size()), 1, [&records](int begin, int end) {
-                for (int k = begin; k < end; ++k) PushPullWorker(records[size_t(k)]);
-            });
+            RunVertexRecordsOnPool(PushPullWorker);
             // The workers write delta positions in place; the delta learns
             // that it changed here, once.
             if (s.affectGeometry) morphDelta->SetDirty(true);
@@ -801,14 +793,7 @@ bool KNode::StepRestore()
     SplitFaces(static_cast<uint32_t>(faces.size()));
     PrepareMirrors(s, &g.p2, 1);
     CaptureMask(*this, s, verts, false);
-    // The records' ranges go to the shared pool, claimed one at a time, as
-    // push's do.
-    std::vector<KStrokeThreadData*> records;
-    for (KStrokeThreadData& d : threadData)
-        if (d.vertCount > 0) records.push_back(&d);
-    KParallelFor(static_cast<int>(records.size()), 1, [&records](int begin, int end) {
-        for (int k = begin; k < end; ++k) RestoreWorker(records[size_t(k)]);
-    });
+    RunVertexRecordsOnPool(RestoreWorker);
     morphDelta->SetDirty(true);
     for (KStrokeThreadData& d : threadData) {
         d.vertList = nullptr;
