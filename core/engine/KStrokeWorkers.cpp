@@ -401,6 +401,22 @@ const int* VertFaces(const KStrokeThreadData& d, int v, int& n)
     return faces->data;
 }
 
+// The terms of a vertex's n face pairs p into out (2n of them): -1 for an
+// edge left out, else the neighbour's reference; the flags say whether
+// every pair gave both terms and whether none is a ring entry.
+template <class Refs>
+int PairTerms(const int32_t* p, int n, const Refs& ref, int32_t* out)
+{
+    bool full = true, listed = true;
+    for (int k = 0; k < 2 * n; ++k) {
+        const int r = p[k] < 0 ? -1 : ref(p[k]);
+        full = full && r != -1;
+        listed = listed && r >= -1;
+        out[k] = r;
+    }
+    return (full ? kTermsFull : 0) | (listed ? kTermsListed : 0);
+}
+
 // Face smoothing terms: per used face the two face neighbours whose joining
 // edge is not a source quad's diagonal (-1 for the others) for positions,
 // or the three corners for colours and stencil.
@@ -427,14 +443,9 @@ bool FindFaceTerms(KStrokeThreadData* d, const SmoothBuffers& b, const Refs& ref
                 return flags;
             }
             const int32_t* p = pairs->GetPairs(v, n);
-            bool full = true, listed = true;
-            for (int k = 0; k < 2 * n; ++k) {
-                const int r = p[k] < 0 ? -1 : ref(p[k]);
-                full = full && r != -1;
-                listed = listed && r >= -1;
-                terms.push_back(r);
-            }
-            return (full ? kTermsFull : 0) | (listed ? kTermsListed : 0);
+            const size_t at = terms.size();
+            terms.resize(at + 2 * size_t(n));
+            return PairTerms(p, n, ref, terms.data() + at);
         });
     }
     return CollectTerms(d, b, NotesOf(ref), [&](uint32_t, int v) {
@@ -499,15 +510,8 @@ bool TableFaceTerms(KStrokeThreadData* d, KSmoothFacePairs& pairs, const SlotRef
         const uint32_t start = pairs.TermStart(v);
         int flags = 0;
         if (!pairs.HasTerms(v, flags)) {
-            int32_t* out = table + start;
-            bool full = true;
-            for (int k = 0; k < 2 * count; ++k) {
-                const int r = p[k] < 0 ? -1 : ref(p[k]);
-                full = full && r != -1;
-                out[k] = r;
-            }
             // Every term names a slot (none a ring entry).
-            flags = (full ? kTermsFull : 0) | kTermsListed;
+            flags = PairTerms(p, count, ref, table + start) | kTermsListed;
             pairs.MarkTerms(v, flags);
         }
         d->smoothStatus[i] = int8_t(kSmoothMean + flags);
