@@ -7,9 +7,10 @@ namespace DorvantaSDK {
 
 namespace {
 
-// How long a waiter watches the flag before it sleeps: about the time one
-// smoothing pass of a brush step takes, so a pool's workers are still
-// watching when the next pass is handed out.
+// How long a waiter watches the flag before it sleeps: two milliseconds,
+// longer than the gap between one pass of a brush step and the next, so the
+// pool's workers woken for a step are still watching when its next pass is
+// handed out and need no second wake-up.
 const auto kSpinTime = std::chrono::microseconds(2000);
 
 }  // namespace

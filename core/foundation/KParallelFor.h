@@ -42,10 +42,11 @@ int KParallelRangeCount(int count, int minPerRange);
 int KParallelRanges(int count, int minPerRange, const std::function<void(int range, int begin, int end)>& body);
 
 // Calls visit(i, part) for every i of [0, count), in stretches of `least`
-// items that the pool's threads claim one at a time; visit appends what it
-// lists for i to part, the list of its stretch. Appends the stretches'
-// lists to out in stretch order: the list one thread visiting every i in
-// turn makes, whoever ran which stretch.
+// items that the pool's threads claim as KParallelFor hands out its ranges
+// (one stretch at a time when there are few, a range of several when there
+// are many); visit appends what it lists for i to part, the list of its
+// stretch. Appends the stretches' lists to out in stretch order: the list
+// one thread visiting every i in turn makes, whoever ran which stretch.
 template <class Visit>
 void KParallelList(int count, int least, const Visit& visit, std::vector<int>& out)
 {
@@ -56,7 +57,9 @@ void KParallelList(int count, int least, const Visit& visit, std::vector<int>& o
     KParallelFor(stretches, 1, [&](int first, int last) {
         for (int s = first; s < last; ++s) {
             std::vector<int>& part = parts[static_cast<size_t>(s)];
-            const int begin = s * stretch, end = std::min(count, begin + stretch);
+            // Summed wide: the last stretch may end past INT_MAX.
+            const int begin = s * stretch;
+            const int end = int(std::min<long long>(count, (long long)begin + stretch));
             for (int i = begin; i < end; ++i) visit(i, part);
         }
     });
