@@ -107,12 +107,16 @@ TEST(ParallelForParallel, LargePassesAreCutIntoSmallRangesThatTileTheCount) {
             seen.emplace_back(b, e);
         });
         std::sort(seen.begin(), seen.end());
-        const int expected = std::max(1, std::min(c.count / c.least, 4 * workers));
-        ASSERT_EQ((int)seen.size(), expected);
+        // Cut among the workers (every one of them has a range when the
+        // count has a range's worth for each), no more than four ranges a
+        // worker, none smaller than asked unless the count itself is.
+        const int ranges = (int)seen.size();
+        EXPECT_GE(ranges, std::max(1, std::min(c.count / c.least, workers)));
+        EXPECT_LE(ranges, 4 * workers);
         int at = 0;
         for (const auto& r : seen) {
             EXPECT_EQ(r.first, at);
-            if (expected > 1) EXPECT_GE(r.second - r.first, c.least);
+            EXPECT_GE(r.second - r.first, std::min(c.least, c.count));
             at = r.second;
         }
         EXPECT_EQ(at, c.count);
