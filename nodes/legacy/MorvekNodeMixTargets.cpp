@@ -243,7 +243,7 @@ void MorvekNode::LoadMixTarget(MPlugArray& affected) {
     if (target) {
         KMeshObject* object = GetMeshObject();
         KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-        if (getNeutralize() && NeutralBasesRef()) bases = NeutralBasesRef();
+        if (getNeutralize() && GetBases()) bases = GetBases();
         MPlug tracks = plug(aMixTracks);
         MStatus st;
         MPlug own = tracks.connectionByPhysicalIndex(static_cast<unsigned int>(i), &st);

@@ -116,7 +116,7 @@ void MorvekNode::CreateDeltaFromNeutral(MPlugArray& affected) {
         KMeshObject* object = GetMeshObject();
         if (object && neutral->GetBaseVerts()) object->Resubdivide(neutral->GetBaseVerts(), this, -1);
         KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-        if (getNeutralize() && NeutralBasesRef()) bases = NeutralBasesRef();
+        if (getNeutralize() && GetBases()) bases = GetBases();
         const bool loaded = bases ? LoadTargetToDeltaXfn(neutral, bases) : LoadTargetToDelta(neutral);
         if (!loaded) MGlobal::displayError("MorvekNode: can not create delta from neutral.");
         if (intOf(plug(aParam0)) != 0) applyPoseJoints(neutral);
