@@ -47,8 +47,9 @@ TEST(ParallelForParallel, CoversEveryIndexOnceAndNests) {
     EXPECT_EQ(c, a);
 }
 
-// A block copied in slices on the pool is the block, byte for byte, at
-// sizes below, at and across the slice edges; nothing past its end changes.
+// A block copied (or zeroed) in slices on the pool is the block (or zeros),
+// byte for byte, at sizes below, at and across the slice edges; nothing past
+// its end changes.
 TEST(ParallelForParallel, CopyGivesTheSameBytes) {
     const size_t mb = size_t(1) << 20;
     for (size_t bytes : {size_t(0), size_t(1), 4 * mb - 1, 4 * mb, 9 * mb + 12345}) {
@@ -57,6 +58,9 @@ TEST(ParallelForParallel, CopyGivesTheSameBytes) {
         for (size_t i = 0; i < bytes; ++i) src[i] = (unsigned char)((i * 2654435761u) >> 13);
         DorvantaSDK::KParallelCopy(dst.data(), src.data(), bytes);
         EXPECT_TRUE(std::equal(src.begin(), src.end(), dst.begin()));
+        for (size_t i = bytes; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0xAB) << i;
+        DorvantaSDK::KParallelZero(dst.data(), bytes);
+        EXPECT_TRUE(std::all_of(dst.begin(), dst.begin() + (ptrdiff_t)bytes, [](unsigned char b) { return b == 0; }));
         for (size_t i = bytes; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0xAB) << i;
     }
 }
