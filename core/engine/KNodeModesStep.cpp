@@ -20,6 +20,7 @@
 #include "core/engine/KStrokeSettings.h"
 #include "core/foundation/KColorSmoother.h"
 #include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KFirstPlaces.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
 #include "core/foundation/KOctTree.h"

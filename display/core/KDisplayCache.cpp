@@ -1,7 +1,6 @@
 #include "display/core/KDisplayCache.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
