@@ -19,11 +19,11 @@ namespace DorvantaSDK {
 //
 // One pass on the calling thread: the bitset is the caller's, written by
 // this thread at every step, and stays in its cache. A caller whose bitset
-// is clear and whose list is long hands the marking to the workers instead
-// (KMarkKeysShared below): from a list of twice the step bookkeeping range
-// and a processor count of the step sharing setting up that is faster; on
-// shorter lists or fewer processors the hand-over and the locked updates
-// cost more than they save.
+// is clear may mark the list on the workers instead (KMarkKeysShared
+// below), which does so only from a list of twice the step bookkeeping
+// range up and on at least the step sharing setting's processor count
+// (KSharedMarkStretches): on shorter lists or fewer processors the
+// hand-over and the locked updates cost more than they save.
 template <class Key, class Unheld, class List>
 void KFirstPlaces(size_t n, const Key& keyAt, const Unheld& unheld, uint64_t* bits, List& out)
 {
