@@ -100,18 +100,24 @@ Kept& keptOf(NodeRec* shape) {
     return k;
 }
 
-// Fills a new buffer of `bytes` bytes in place (its storage mapped) and returns its name.
+// Fills a new buffer of `bytes` bytes in place (its storage mapped) and returns its name; 0 when
+// its storage could not be mapped or its contents were lost before the unmap (the name deleted).
 GLuint upload(GLenum target, size_t bytes, const std::function<void(void*)>& fill) {
     GLApi& g = gl();
     GLuint name = 0;
     g.GenBuffers(1, &name);
     g.BindBuffer(target, name);
     g.BufferData(target, GLsizeiptr(bytes), nullptr, GL_STATIC_DRAW);
+    bool filled = bytes == 0;
     if (void* at = bytes ? g.MapBuffer(target, GL_WRITE_ONLY) : nullptr) {
         fill(at);
-        g.UnmapBuffer(target);
+        filled = g.UnmapBuffer(target) != GL_FALSE;
     }
     g.BindBuffer(target, 0);
+    if (!filled) {
+        g.DeleteBuffers(1, &name);
+        return 0;
+    }
     return name;
 }
 
@@ -119,8 +125,8 @@ GLuint upload(GLenum target, size_t bytes, const std::function<void(void*)>& fil
 // first corner with the polygon's normal. Each triangle of the polygon's fan (0, k+1, k+2) starts
 // at that one, its provoking vertex under the first-vertex convention: flat shading lights the
 // whole polygon by its normal, the colour the polygon-by-polygon draw gives each of its corners,
-// from the same single-precision values.
-void build(Kept& k) {
+// from the same single-precision values. False when a buffer could not be filled.
+bool build(Kept& k) {
     const MeshGeom& g = *k.geom;
     const size_t nv = g.points.size(), np = g.counts.size();
     std::vector<char> ok(np);
@@ -168,12 +174,15 @@ void build(Kept& k) {
             }
         });
     });
+    if (!k.vertices || !k.triangles) return false;
     k.version = ++g_versions;
     ++g_builds;
+    return true;
 }
 
 // Each drawn polygon's edges in loop order, the closing edge last, between the mesh's points.
-void buildOutlines(Kept& k) {
+// False when the buffer could not be filled.
+bool buildOutlines(Kept& k) {
     const MeshGeom& g = *k.geom;
     const size_t np = g.counts.size();
     std::vector<size_t> first(np + 1, 0);
@@ -192,6 +201,7 @@ void buildOutlines(Kept& k) {
             }
         });
     });
+    return k.outlines != 0;
 }
 
 // True when no vertex array but those the buffers set is enabled: arrays left on by other
@@ -273,12 +283,18 @@ void draw(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom, bool wire
     }
     Kept& k = keptOf(shape);
     if (k.geom && k.geom != geom && sameDrawing(*k.geom, *geom)) k.geom = geom;   // evaluated again, unchanged
+    bool built = true;
     if (k.geom != geom) {
         release(k);
         k.geom = geom;
-        build(k);
+        built = build(k);
     }
-    if (wire && !k.outlines) buildOutlines(k);
+    if (built && wire && !k.outlines) built = buildOutlines(k);
+    if (!built) {   // the driver lost or refused a buffer's storage: draw without kept buffers
+        forget(shape);
+        drawEachPolygon(*geom, wire);
+        return;
+    }
     k.views |= bitOf(view);
     k.drawn = g_serial;
 
