@@ -22,6 +22,7 @@
 #include "core/Commands.h"
 #include "core/Host.h"
 #include "core/Messages.h"
+#include "core/Threads.h"
 #include "dag/Dag.h"
 #include "dg/Graph.h"
 #include "mel/Mel.h"
@@ -235,17 +236,8 @@ bool readSceneBytes(const std::string& path, size_t size, SceneBytes& into,
             if (arrived && front > before) arrived(std::min(size, front * kPiece));
         }
     };
-    std::vector<std::thread> helpers;
-    const unsigned wanted = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()) / 2, 4);
-    for (unsigned t = 1; t < wanted && t < pieces; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work();
-    for (auto& h : helpers) h.join();
+    const size_t wanted = std::min<size_t>(hardwareThreads() / 2, 4);
+    runParts(std::max<size_t>(1, std::min(wanted, pieces)), [&](size_t) { work(); });
     if (failed) return false;
     size_t read = 0;
     for (size_t i = 0; i < pieces; ++i) {

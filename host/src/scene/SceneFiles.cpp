@@ -20,6 +20,7 @@
 #include <reze/MPxData.h>
 #include "core/Host.h"
 #include "core/Plugins.h"
+#include "core/Threads.h"
 #include "dag/Dag.h"
 #include "dg/Graph.h"
 #include "dg/Values.h"
@@ -1353,25 +1354,15 @@ bool geometryOk(const MeshGeom& g) {
 // value's buffer the size of the file) are first touched, and filled, on several processors.
 void copyOnThreads(char* to, const char* from, size_t n) {
     const size_t kSlice = size_t(4) << 20;
-    const size_t threads = std::min<size_t>({size_t(8), std::max(1u, std::thread::hardware_concurrency()), n / kSlice});
+    const size_t threads = std::min<size_t>({size_t(8), hardwareThreads(), n / kSlice});
     if (threads < 2) {
         std::memcpy(to, from, n);
         return;
     }
-    // Thread t copies slice t; this thread slice 0, and the slices of threads it could not make.
-    auto slice = [=](size_t t) {
+    runParts(threads, [=](size_t t) {
         const size_t b = n * t / threads, e = n * (t + 1) / threads;
         std::memcpy(to + b, from + b, e - b);
-    };
-    std::vector<std::thread> helpers;
-    size_t made = 1;
-    try {
-        for (; made < threads; ++made) helpers.emplace_back(slice, made);
-    } catch (const std::system_error&) {
-        for (size_t t = made; t < threads; ++t) slice(t);
-    }
-    slice(0);
-    for (auto& h : helpers) h.join();
+    });
 }
 
 // A stream reading the bytes of a string where they are.

@@ -1,10 +1,11 @@
 #include "ui/MeshBuffers.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
-#include <thread>
 #include <vector>
+#include "core/Threads.h"
 #include "dg/Records.h"
 #include "geometry/MeshGeom.h"
 #include "ui/GLApi.h"
@@ -17,20 +18,17 @@ namespace {
 bool g_keep = true;
 unsigned long g_builds = 0;
 
-// Runs fn over [0, n) in ranges, on helper threads and this one.
+// Runs fn over [0, n) in ranges of at least `grain`, on helper threads and this one.
 void forRanges(size_t n, size_t grain, const std::function<void(size_t, size_t)>& fn) {
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t parts = std::min({size_t(8), cores, (n + grain - 1) / std::max<size_t>(grain, 1)});
+    const size_t parts = std::min({size_t(8), hardwareThreads(), (n + grain - 1) / std::max<size_t>(grain, 1)});
     if (parts <= 1) {
         if (n) fn(0, n);
         return;
     }
     const size_t step = (n + parts - 1) / parts;
-    std::vector<std::thread> helpers;
-    for (size_t k = 1; k < parts; ++k)
-        if (k * step < n) helpers.emplace_back(fn, k * step, std::min(n, (k + 1) * step));
-    fn(0, std::min(n, step));
-    for (auto& t : helpers) t.join();
+    runParts(parts, [&](size_t k) {
+        if (k * step < n) fn(k * step, std::min(n, (k + 1) * step));
+    });
 }
 
 // What the views keep of a mesh they drew.
@@ -74,17 +72,12 @@ bool sameDrawing(const MeshGeom& a, const MeshGeom& b) {
     if (&a == &b) return true;
     if (a.points.size() != b.points.size() || a.counts != b.counts || a.connects.size() != b.connects.size())
         return false;
-    const size_t n = a.points.size();
-    std::vector<char> same(8, 1);
-    const size_t step = (n + 7) / 8;
-    forRanges(8, 1, [&](size_t b0, size_t e0) {
-        for (size_t part = b0; part < e0; ++part) {
-            const size_t from = std::min(n, part * step), to = std::min(n, from + step);
-            same[part] = from == to || std::memcmp(a.points.data() + from, b.points.data() + from,
-                                                   (to - from) * sizeof(MPoint)) == 0;
-        }
+    std::atomic<bool> same{true};
+    forRanges(a.points.size(), size_t(1) << 16, [&](size_t from, size_t to) {
+        if (std::memcmp(a.points.data() + from, b.points.data() + from, (to - from) * sizeof(MPoint)) != 0)
+            same = false;
     });
-    if (std::find(same.begin(), same.end(), 0) != same.end()) return false;
+    if (!same) return false;
     return std::memcmp(a.connects.data(), b.connects.data(), a.connects.size() * sizeof(int)) == 0;
 }
 
