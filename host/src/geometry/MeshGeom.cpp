@@ -101,8 +101,7 @@ int MeshGeom::findColorSet(const std::string& name) const {
     return -1;
 }
 
-MVector MeshGeom::polygonNormal(int p) const {
-    // Newell's method: robust for non-planar loops.
+MVector MeshGeom::newellSum(int p) const {
     MVector n(0, 0, 0);
     const int* l = loop(p);
     int c = counts[p];
@@ -113,6 +112,11 @@ MVector MeshGeom::polygonNormal(int p) const {
         n.y += (a.z - b.z) * (a.x + b.x);
         n.z += (a.x - b.x) * (a.y + b.y);
     }
+    return n;
+}
+
+MVector MeshGeom::polygonNormal(int p) const {
+    const MVector n = newellSum(p);
     double len = n.length();
     return len > 0 ? n / len : n;
 }

@@ -124,6 +124,9 @@ struct MeshGeom {
     int findUVSet(const std::string& name) const;
     int findColorSet(const std::string& name) const;
 
+    // Newell's sum over the polygon's loop, not normalised: robust for non-planar loops, and the
+    // normal the views light the polygon by.
+    MVector newellSum(int p) const;
     MVector polygonNormal(int p) const;
     MVector vertexNormal(int v) const;
 

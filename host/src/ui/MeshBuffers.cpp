@@ -147,7 +147,7 @@ bool build(Kept& k) {
             for (size_t p = b; p < e; ++p) {
                 if (!ok[p]) continue;
                 const MPoint& q = g.points[size_t(g.loop(int(p))[0])];
-                const MVector n = polygonNormal(g, int(p));
+                const MVector n = g.newellSum(int(p));
                 float* out = vertex + 6 * size_t(own[p]);
                 out[0] = float(q.x), out[1] = float(q.y), out[2] = float(q.z);
                 out[3] = float(n.x), out[4] = float(n.y), out[5] = float(n.z);
@@ -224,20 +224,6 @@ bool arraysAtRest() {
 
 }  // namespace
 
-MVector polygonNormal(const MeshGeom& g, int polygon) {
-    MVector n(0, 0, 0);
-    const int count = g.counts[size_t(polygon)];
-    const int* loop = g.loop(polygon);
-    for (int i = 0; i < count; ++i) {
-        const MPoint& a = g.points[size_t(loop[i])];
-        const MPoint& b = g.points[size_t(loop[(i + 1) % count])];
-        n.x += (a.y - b.y) * (a.z + b.z);
-        n.y += (a.z - b.z) * (a.x + b.x);
-        n.z += (a.x - b.x) * (a.y + b.y);
-    }
-    return n;
-}
-
 bool drawable(const MeshGeom& g, int polygon) {
     const int count = g.counts[size_t(polygon)];
     if (count < 3 || size_t(g.offsets[size_t(polygon)]) + size_t(count) > g.connects.size()) return false;
@@ -253,7 +239,7 @@ void drawEachPolygon(const MeshGeom& g, bool wire) {
         if (!drawable(g, p)) continue;
         const int count = g.counts[size_t(p)];
         const int* loop = g.loop(p);
-        const MVector n = polygonNormal(g, p);
+        const MVector n = g.newellSum(p);
         gapi.Begin(wire ? GL_LINE_LOOP : GL_POLYGON);
         gapi.Normal3d(n.x, n.y, n.z);
         for (int i = 0; i < count; ++i) {
