@@ -166,9 +166,8 @@ struct AlignedBuffer {
     char* p = nullptr;
 };
 
-// Read into a string of the file's size: a large scene is held once, not grown and copied. It comes
-// in pieces, and `arrived` hears of each (the string keeps its room, and its place, to the end).
-bool readFile(const std::string& path, std::string& out, const std::function<void(size_t)>& arrived = {}) {
+// Read into a string of the file's size: a large scene is held once, not grown and copied.
+bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::error_code ec;
@@ -200,7 +199,6 @@ bool readFile(const std::string& path, std::string& out, const std::function<voi
         if (n < 0) return false;
         if (n == 0) break;
         out.append(piece.p, std::min(size_t(n), size_t(size) - out.size()));
-        if (arrived) arrived(out.size());
     }
     return true;
 }
@@ -406,8 +404,6 @@ bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>
     return true;
 }
 
-// Reads a scene file of either form (told by its first bytes) and checks it whole. A binary
-// file's checksum is taken beside the reading, the parse and the check.
 // The size of a plain file whose first bytes are a binary scene's; 0 for anything else.
 size_t binarySceneSize(const std::string& path) {
     std::error_code ec;
@@ -419,6 +415,8 @@ size_t binarySceneSize(const std::string& path) {
     return in.read(magic, 8) && std::memcmp(magic, "REZESCN1", 8) == 0 ? size_t(size) : 0;
 }
 
+// Reads a scene file of either form (told by its first bytes) and checks it whole. A binary
+// file's checksum is taken beside the reading, the parse and the check.
 bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& err) {
     std::shared_ptr<SceneBytes> bytes;
     std::unique_ptr<BinaryChecksumFollower> sum;
