@@ -59,8 +59,8 @@ void MeshGeom::triangleVertices(int p, int k, int out[3]) const {
 }
 
 const std::vector<MeshGeom::Edge>& MeshGeom::edges() const {
-    if (edgesBuilt_) return edges_;
-    edges_.clear();
+    if (edges_) return *edges_;
+    auto edges = std::make_shared<std::vector<Edge>>();
     std::map<std::pair<int, int>, int> seen;
     for (int p = 0; p < numPolygons(); ++p) {
         const int* l = loop(p);
@@ -68,25 +68,25 @@ const std::vector<MeshGeom::Edge>& MeshGeom::edges() const {
         for (int c = 0; c < n; ++c) {
             int a = l[c], b = l[(c + 1) % n];
             auto key = std::make_pair(std::min(a, b), std::max(a, b));
-            if (seen.emplace(key, (int)edges_.size()).second) edges_.push_back({a, b});
+            if (seen.emplace(key, (int)edges->size()).second) edges->push_back({a, b});
         }
     }
-    edgesBuilt_ = true;
-    return edges_;
+    edges_ = std::move(edges);
+    return *edges_;
 }
 
 const std::vector<std::vector<int>>& MeshGeom::vertexFaces() const {
-    if (vfBuilt_) return vertexFaces_;
-    vertexFaces_.assign(points.size(), {});
+    if (vertexFaces_) return *vertexFaces_;
+    auto faces = std::make_shared<std::vector<std::vector<int>>>(points.size());
     for (int p = 0; p < numPolygons(); ++p) {
         const int* l = loop(p);
         for (int c = 0; c < counts[p]; ++c) {
-            auto& f = vertexFaces_[l[c]];
+            auto& f = (*faces)[l[c]];
             if (f.empty() || f.back() != p) f.push_back(p);
         }
     }
-    vfBuilt_ = true;
-    return vertexFaces_;
+    vertexFaces_ = std::move(faces);
+    return *vertexFaces_;
 }
 
 int MeshGeom::findUVSet(const std::string& name) const {

@@ -119,7 +119,10 @@ struct MeshGeom {
     const std::vector<Edge>& edges() const;
     // Per vertex: the polygons that use it, ascending.
     const std::vector<std::vector<int>>& vertexFaces() const;
-    void invalidateTopology() { edges_.clear(); edgesBuilt_ = false; vertexFaces_.clear(); vfBuilt_ = false; }
+    void invalidateTopology() {
+        edges_.reset();
+        vertexFaces_.reset();
+    }
 
     int findUVSet(const std::string& name) const;
     int findColorSet(const std::string& name) const;
@@ -131,10 +134,9 @@ struct MeshGeom {
     MVector vertexNormal(int v) const;
 
 private:
-    mutable std::vector<Edge> edges_;
-    mutable bool edgesBuilt_ = false;
-    mutable std::vector<std::vector<int>> vertexFaces_;
-    mutable bool vfBuilt_ = false;
+    // Built at the first ask and never changed after: a copy of the geometry shares them.
+    mutable std::shared_ptr<const std::vector<Edge>> edges_;
+    mutable std::shared_ptr<const std::vector<std::vector<int>>> vertexFaces_;
 };
 
 // A mesh data value. A copy shares the geometry until either of them is written: the copy
