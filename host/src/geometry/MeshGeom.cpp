@@ -51,13 +51,6 @@ void MeshGeom::rebuildOffsets() {
     }
 }
 
-void MeshGeom::triangleVertices(int p, int k, int out[3]) const {
-    const int* l = loop(p);
-    out[0] = l[0];
-    out[1] = l[k + 1];
-    out[2] = l[k + 2];
-}
-
 const std::vector<MeshGeom::Edge>& MeshGeom::edges() const {
     if (edges_) return *edges_;
     auto edges = std::make_shared<std::vector<Edge>>();

@@ -112,7 +112,12 @@ struct MeshGeom {
     int numTriangles(int p) const { return trianglesOf(counts[p]); }
     // The polygon-local corners (0, k+1, k+2) of triangle k.
     static void triangleCorners(int k, int out[3]) { out[0] = 0; out[1] = k + 1; out[2] = k + 2; }
-    void triangleVertices(int p, int k, int out[3]) const;
+    void triangleVertices(int p, int k, int out[3]) const {
+        const int* l = loop(p);
+        out[0] = l[0];
+        out[1] = l[k + 1];
+        out[2] = l[k + 2];
+    }
 
     // Unique edges in order of first appearance (polygon by polygon, corner c to c+1).
     struct Edge { int a, b; };
