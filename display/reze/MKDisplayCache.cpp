@@ -112,7 +112,7 @@ bool MKDisplayCache::ComputeBoundingBox()
 {
     if (!positions || vertexCount <= 0) return false;
     KPoint3 lo, hi;
-    KDisplayCellGrid::PositionsBox(positions, vertexCount, lo, hi);
+    DorvantaSDK::KDisplayCellGrid::PositionsBox(positions, vertexCount, lo, hi);
     boxMin = MPoint(lo.x, lo.y, lo.z);
     boxMax = MPoint(hi.x, hi.y, hi.z);
     boxValid = true;
