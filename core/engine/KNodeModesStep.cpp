@@ -20,6 +20,7 @@
 #include "core/engine/KStrokeSettings.h"
 #include "core/foundation/KColorSmoother.h"
 #include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KFirstPlaces.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
 #include "core/foundation/KOctTree.h"
@@ -80,33 +81,15 @@ bool ListedOnce(const std::vector<int>& verts, int limit, std::vector<uint64_t>&
 {
     const size_t words = (size_t(std::max(limit, 0)) + 63) / 64;
     if (marks.size() < words) marks.resize(words, 0);
-    // A long list is marked on the workers in stretches, each bit with a
-    // locked update that tells a repeat.
-    const size_t least = size_t(GetStepBookkeepingRange());
-    if (verts.size() >= 2 * least && verts.size() < size_t(INT_MAX) / 2 && StepSharesWork()) {
-        const int* list = verts.data();
-        uint64_t* bits = marks.data();
-        const size_t n = verts.size();
-        std::atomic<bool> once{true};
-        KParallelFor(int((n + least - 1) / least), 1, [&](int first, int last) {
-            bool ok = true;
-            for (size_t k = size_t(first) * least, end = std::min(n, size_t(last) * least); k < end; ++k) {
-                const int v = list[k];
-                if (v < 0 || v >= limit) {
-                    ok = false;
-                    continue;
-                }
-                const uint64_t bit = uint64_t(1) << (v & 63);
-                ok &= (__atomic_fetch_or(bits + (size_t(v) >> 6), bit, __ATOMIC_RELAXED) & bit) == 0;
-            }
-            if (!ok) once.store(false, std::memory_order_relaxed);
-        });
-        if (once.load() && keep) return true;
-        KParallelFor(int((n + least - 1) / least), 1, [&](int first, int last) {
-            for (size_t k = size_t(first) * least, end = std::min(n, size_t(last) * least); k < end; ++k)
-                if (list[k] >= 0 && list[k] < limit) __atomic_store_n(bits + (size_t(list[k]) >> 6), 0, __ATOMIC_RELAXED);
-        });
-        return once.load();
+    // A long list is marked on the workers (KMarkKeysShared).
+    const int* list = verts.data();
+    auto keyAt = [list, limit](size_t k) { return list[k] >= 0 && list[k] < limit ? list[k] : -1; };
+    KSharedMarks met;
+    if (KMarkKeysShared(verts.size(), keyAt, marks.data(), nullptr, met)) {
+        const bool once = !met.repeats && !met.skips;
+        if (once && keep) return true;
+        if (!met.repeats) KClearMarksShared(verts.size(), keyAt, marks.data());
+        return once;
     }
     size_t set = 0;
     bool once = true;

@@ -1,7 +1,6 @@
 #include "display/core/KDisplayCache.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -737,48 +736,25 @@ const int kMarkAhead = 16;
 
 // KFirstPlaces (every key taken) for a list recorded while the change list
 // out is empty, so that no bit is set. A long list is recorded on the
-// workers in stretches: each key is listed at its place and its bit set
-// with a locked update, which also tells whether an earlier key set it. A
-// list without repeats then is the list of first places; one with repeats
-// has its bits cleared again and is recorded on this thread.
+// workers (KMarkKeysShared): a list without repeats then is the list of
+// first places; one with repeats is recorded again on this thread.
 template <class Key>
 void FirstPlacesFromNone(size_t n, const Key& keyAt, std::vector<uint64_t>& bits, std::vector<int>& out)
 {
     auto every = [](int) { return true; };
-    const size_t least = size_t(GetStepBookkeepingRange());
-    if (!out.empty() || n < 2 * least || n > size_t(INT_MAX) / 2 || !StepSharesWork()) {
+    if (!out.empty() || KSharedMarkStretches(n) == 0) {
         KFirstPlaces(n, keyAt, every, bits.data(), out);
         return;
     }
     out.resize(n);
-    int* list = out.data();
-    uint64_t* words = bits.data();
-    std::atomic<bool> repeats{false}, skips{false};
-    const int stretches = int((n + least - 1) / least);
-    KParallelFor(stretches, 1, [&](int first, int last) {
-        bool repeated = false, skipped = false;
-        const size_t end = std::min(n, size_t(last) * least);
-        for (size_t k = size_t(first) * least; k < end; ++k) {
-            const int key = keyAt(k);
-            list[k] = key;
-            if (key < 0) {
-                skipped = true;
-                continue;
-            }
-            const uint64_t bit = uint64_t(1) << (key & 63);
-            repeated |= (__atomic_fetch_or(words + (size_t(key) >> 6), bit, __ATOMIC_RELAXED) & bit) != 0;
-        }
-        if (repeated) repeats.store(true, std::memory_order_relaxed);
-        if (skipped) skips.store(true, std::memory_order_relaxed);
-    });
-    if (repeats.load()) {
-        for (size_t k = 0; k < n; ++k)
-            if (list[k] >= 0) words[size_t(list[k]) >> 6] &= ~(uint64_t(1) << (list[k] & 63));
+    KSharedMarks met;
+    KMarkKeysShared(n, keyAt, bits.data(), out.data(), met);
+    if (met.repeats) {
         out.clear();
-        KFirstPlaces(n, keyAt, every, words, out);
+        KFirstPlaces(n, keyAt, every, bits.data(), out);
         return;
     }
-    if (skips.load()) out.erase(std::remove_if(out.begin(), out.end(), [](int key) { return key < 0; }), out.end());
+    if (met.skips) out.erase(std::remove_if(out.begin(), out.end(), [](int key) { return key < 0; }), out.end());
 }
 
 }  // namespace
@@ -979,10 +955,11 @@ const size_t kLeastSharedItems = 2048;
 const int kPartsPerStretch = 4;
 
 // Calls body(stretch, begin, end) for the given number of stretches of n
-// items (contiguous, equal but the last), one per worker of the cache,
-// on the shared worker pool when n is large enough. A stretch computes the
-// same whichever thread runs it, and a result kept per stretch is merged by
-// the caller in stretch order.
+// items (contiguous, equal but the last), on the shared worker pool when n
+// is large enough. Callers ask for one stretch per worker of the cache, or
+// kPartsPerStretch per worker where the stretches may be cut anywhere. A
+// stretch computes the same whichever thread runs it, and a result kept per
+// stretch is merged by the caller in stretch order.
 template <class Body>
 void ForStretches(size_t n, int stretches, const Body& body)
 {

@@ -103,12 +103,14 @@ const int* KDisplayCellGrid::CellFaces(int level, int cell, int& count) const
     return l.faces.data() + l.first[cell];
 }
 
-void KDisplayCellGrid::FreeLevel(int level)
+void KDisplayCellGrid::PositionsBox(const KPoint3* positions, int count, KPoint3& lo, KPoint3& hi)
 {
-    if (level < 0 || level >= GetLevelCount()) return;
-    Level& l = m_levels[static_cast<size_t>(level)];
-    std::vector<int>().swap(l.faces);
-    std::vector<int>().swap(l.first);
+    lo = hi = positions[0];
+    for (int i = 1; i < count; ++i) {
+        const KPoint3& p = positions[i];
+        lo = KPoint3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+        hi = KPoint3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+    }
 }
 
 bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3* positions, int vertexCount,
@@ -118,12 +120,8 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
     if (!source || !positions || vertexCount <= 0 || top < 0) return false;
     const KSubdivMeshComp* comp = source->IsComposite() ? static_cast<const KSubdivMeshComp*>(source) : nullptr;
 
-    KPoint3 lo = positions[0], hi = positions[0];
-    for (int i = 1; i < vertexCount; ++i) {
-        const KPoint3& p = positions[i];
-        lo = KPoint3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = KPoint3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-    }
+    KPoint3 lo, hi;
+    PositionsBox(positions, vertexCount, lo, hi);
     const KPoint3 diagonal = hi - lo;
     const float margin = 0.06f * std::sqrt(diagonal.x * diagonal.x + diagonal.y * diagonal.y + diagonal.z * diagonal.z);
     lo = lo - KPoint3(margin, margin, margin);

@@ -72,8 +72,9 @@ public:
     KPoint3 CellMax(int x, int y, int z) const { return CellMin(x, y, z) + m_step; }
     // The faces of level L in cell c: a run of count face indices.
     const int* CellFaces(int level, int cell, int& count) const;
-    // Gives up a level's face lists once they were copied.
-    void FreeLevel(int level);
+    // The box of count (> 0) positions, min and max taken with std::min/std::max from the
+    // first point on (the display cache's box and the grid's are the same box, NaN and all).
+    static void PositionsBox(const KPoint3* positions, int count, KPoint3& lo, KPoint3& hi);
 
     // Each vertex's run of keys: vertex v's are [first[v], first[v + 1]).
     KeyArray& Keys() { return m_keys; }

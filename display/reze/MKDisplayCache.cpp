@@ -111,12 +111,8 @@ MBoundingBox MKDisplayCache::GetBoundingBox()
 bool MKDisplayCache::ComputeBoundingBox()
 {
     if (!positions || vertexCount <= 0) return false;
-    KPoint3 lo = positions[0], hi = positions[0];
-    for (int i = 1; i < vertexCount; ++i) {
-        const KPoint3& p = positions[i];
-        lo = KPoint3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
-        hi = KPoint3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
-    }
+    KPoint3 lo, hi;
+    DorvantaSDK::KDisplayCellGrid::PositionsBox(positions, vertexCount, lo, hi);
     boxMin = MPoint(lo.x, lo.y, lo.z);
     boxMax = MPoint(hi.x, hi.y, hi.z);
     boxValid = true;

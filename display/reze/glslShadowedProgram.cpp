@@ -51,25 +51,13 @@ void glslPlainShadedProgram::SetFragmentShaderSource(GLuint shader)
 
 bool glslPlainShadedProgram::SetUniforms()
 {
-    MorvekGL& gl = GLFn();
     bool ok = true;
-    GLint at;
-    const MVector& dir = GetLightDir(0);
-    if ((at = Uniform("lightDir", "uniform variable 'lightDir' not found\n", ok)) != -1)
-        gl.glUniform3f(at, static_cast<float>(dir.x), static_cast<float>(dir.y), static_cast<float>(dir.z));
-    const struct {
-        const char* name;
-        int value;
-    } ints[] = {{"useSpecular", GetUseSpecular()}, {"useDiffuse", GetUseDiffuse()}, {"mode", GetMode()},
-                {"useSelected", GetUseSelected()}, {"useSSAO", GetUseSSAO()}, {"ssaoTex", 1}};
-    for (const auto& i : ints)
-        if ((at = Uniform(i.name, "uniform variable not found\n", ok)) != -1) gl.glUniform1i(at, i.value);
-    const struct {
-        const char* name;
-        float value;
-    } floats[] = {{"opac", GetOpac()}, {"viewWidth", GetViewWidth()}, {"viewHeight", GetViewHeight()}};
-    for (const auto& f : floats)
-        if ((at = Uniform(f.name, "uniform variable not found\n", ok)) != -1) gl.glUniform1f(at, f.value);
+    const int mode = GetMode();
+    ShadedValues values{GetFilterSize(), GetUseShadow(), GetUseColor(), GetUseSpecular(), GetUseDiffuse(), &mode,
+                        GetOpac(),       GetUseSelected(), GetUseSSAO(), GetViewWidth(), GetViewHeight(),
+                        GetUseStencil(), GetInvStencil()};
+    values.plain = true;
+    SetShadedUniforms(values, ok);
     return FinishShadedUniforms(ok);
 }
 

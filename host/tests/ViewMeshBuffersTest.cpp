@@ -1,9 +1,11 @@
 // Meshes drawn from the buffers the views keep: the same picture as polygon by polygon, a mesh
 // drawn anew when it changes and not rebuilt when it is only evaluated again; and a refresh
-// without force leaving a view whose picture already shows the scene.
+// without force leaving a view whose picture already shows the scene; a buffer whose storage the
+// driver fails deleted, and the picture drawn polygon by polygon.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 #include <reze/M3dView.h>
@@ -16,6 +18,7 @@
 #include <reze/MPointArray.h>
 #include <reze/MSelectionList.h>
 #include "testing/HostSession.h"
+#include "ui/GLApi.h"
 #include "ui/MeshBuffers.h"
 #include "ui/Views.h"
 
@@ -23,6 +26,11 @@ namespace {
 
 using reze::testing::HostSession;
 namespace meshbuffers = reze::meshbuffers;
+
+// The table as loaded, for the stand-ins below to call through, and the buffer names made and
+// not yet deleted.
+reze::GLApi g_real;
+std::set<GLuint> g_live;
 
 class ViewMeshBuffersTest : public ::testing::Test {
 protected:
@@ -55,7 +63,10 @@ protected:
         ASSERT_TRUE(st);
         ASSERT_TRUE(s.mel("setAttr persp.translate 0.4 0.1 3.6; setAttr persp.rotate -2 4 0")) << s.lastError();
     }
-    void TearDown() override { meshbuffers::setKeepBuffers(true); }
+    void TearDown() override {
+        meshbuffers::setKeepBuffers(true);
+        if (g_real.loaded) reze::gl() = g_real;
+    }
 
     bool shapeOf(const char* name, MObject& out) {
         MSelectionList list;
@@ -172,6 +183,58 @@ TEST_F(ViewMeshBuffersTest, RefreshWithoutForceLeavesAnUpToDatePicture) {
     ASSERT_TRUE(s.mel("delete locShape1"));
     EXPECT_TRUE(refreshed(false));
     EXPECT_FALSE(refreshed(false));
+}
+
+TEST_F(ViewMeshBuffersTest, BufferWhoseStorageFailsIsDeletedAndThePolygonsDrawnOneByOne) {
+    reze::GLApi& g = reze::gl();
+    g_real = g;
+    g_live.clear();
+    g.GenBuffers = [](GLsizei n, GLuint* names) {
+        g_real.GenBuffers(n, names);
+        g_live.insert(names, names + n);
+    };
+    g.DeleteBuffers = [](GLsizei n, const GLuint* names) {
+        for (GLsizei i = 0; i < n; ++i) g_live.erase(names[i]);
+        g_real.DeleteBuffers(n, names);
+    };
+    const std::vector<unsigned char> shaded = drawn(false);
+    ASSERT_TRUE(view.setDisplayStyle(M3dView::kWireFrame));
+    const std::vector<unsigned char> wire = drawn(false);
+    struct Failure {
+        const char* what;
+        void* (*map)(GLenum, GLenum);
+        GLboolean (*unmap)(GLenum);
+    };
+    const Failure failures[] = {
+        {"storage not mapped", [](GLenum, GLenum) -> void* { return nullptr; }, g_real.UnmapBuffer},
+        {"contents lost before the unmap", g_real.MapBuffer,
+         [](GLenum target) -> GLboolean {
+             g_real.UnmapBuffer(target);
+             return GL_FALSE;
+         }},
+    };
+    for (const Failure& f : failures) {
+        // Kept buffers of the shaded draw, then the outlines fail at the first wireframe draw, and
+        // the whole buffers at the next shaded one.
+        ASSERT_TRUE(view.setDisplayStyle(M3dView::kGouraudShaded));
+        EXPECT_EQ(drawn(true), shaded) << f.what;
+        const unsigned long builds = meshbuffers::builds();
+        g.MapBuffer = f.map;
+        g.UnmapBuffer = f.unmap;
+        ASSERT_TRUE(view.setDisplayStyle(M3dView::kWireFrame));
+        EXPECT_EQ(drawn(true), wire) << f.what;
+        ASSERT_TRUE(view.setDisplayStyle(M3dView::kGouraudShaded));
+        EXPECT_EQ(drawn(true), shaded) << f.what;
+        EXPECT_EQ(drawn(true), shaded) << f.what;
+        EXPECT_EQ(meshbuffers::builds(), builds) << f.what;
+        EXPECT_TRUE(g_live.empty()) << f.what << ": " << g_live.size() << " buffers left";
+        // Once the driver fills buffers again, they are kept again.
+        g.MapBuffer = g_real.MapBuffer;
+        g.UnmapBuffer = g_real.UnmapBuffer;
+        EXPECT_EQ(drawn(true), shaded) << f.what;
+        EXPECT_GT(meshbuffers::builds(), builds) << f.what;
+        EXPECT_FALSE(g_live.empty()) << f.what;
+    }
 }
 
 }  // namespace

@@ -226,19 +226,22 @@ GLint glslGenericProgram::SetShadedUniforms(const ShadedValues& v, bool& ok)
     auto setFloat = [&](const char* name, float value, const char* missing) {
         if ((at = Uniform(name, missing, ok)) != -1) gl.glUniform1f(at, value);
     };
-    setFloat("filterSize", v.filterSize, "uniform variable 'filterSize' not found\n");
-    setInt("useShadow", v.useShadow, "uniform variable 'useShadow' not found\n");
-    setInt("useColor", v.useColor, "uniform variable 'useColor' not found\n");
+    if (!v.plain) {
+        setFloat("filterSize", v.filterSize, "uniform variable 'filterSize' not found\n");
+        setInt("useShadow", v.useShadow, "uniform variable 'useShadow' not found\n");
+        setInt("useColor", v.useColor, "uniform variable 'useColor' not found\n");
+    }
     setInt("useSpecular", v.useSpecular, "uniform variable 'useSpecular' not found\n");
     setInt("useDiffuse", v.useDiffuse, "uniform variable 'useDiffuse' not found\n");
     if (v.mode) setInt("mode", *v.mode, "uniform variable 'mode' not found\n");
     setFloat("opac", v.opac, "uniform variable 'opacity' not found\n");
     setInt("useSelected", v.useSelected, "uniform variable 'useSelected' not found\n");
-    setInt("shadowTex", 0, "uniform variable 'shadowTex' not found\n");
+    if (!v.plain) setInt("shadowTex", 0, "uniform variable 'shadowTex' not found\n");
     setInt("useSSAO", v.useSSAO, "uniform variable 'useSSAO' not found.");
     setFloat("viewWidth", v.viewWidth, "uniform variable 'viewWidth' not found.");
     setFloat("viewHeight", v.viewHeight, "uniform variable 'viewHeight' not found.");
     setInt("ssaoTex", 1, "uniform variable 'ssaoTex' not found.");
+    if (v.plain) return -1;
     setInt("useStencil", v.useStencil, "uniform variable 'useStencil' not found\n");
     if (v.useStencil) setInt("invStencil", v.invStencil, "uniform variable 'invStencil' not found\n");
     const GLint stencil = gl.glGetAttribLocation(m_program, "stencil");

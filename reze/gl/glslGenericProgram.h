@@ -64,9 +64,13 @@ protected:
         bool useSelected, useSSAO;
         float viewWidth, viewHeight;
         bool useStencil, invStencil;
+        // The plain program has no shadow, colour or stencil: it skips filterSize,
+        // useShadow, useColor, shadowTex, the stencil uniforms and the stencil attribute.
+        bool plain = false;
     };
     // Sets the shared uniforms of the shaded programs and answers the
-    // location of the stencil attribute (-1 when missing); a miss clears ok.
+    // location of the stencil attribute (-1 when missing, or for the plain
+    // program); a miss clears ok.
     GLint SetShadedUniforms(const ShadedValues& values, bool& ok);
     // The end of a shaded program's upload: on a miss, the program log once.
     bool FinishShadedUniforms(bool ok);

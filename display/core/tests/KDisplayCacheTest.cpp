@@ -579,8 +579,8 @@ TEST(DisplayCacheParallel, DirtyBoxFollowsEachWorkersSet)
 // vertices and faces in the same order and the same dirty box to the bit,
 // also with duplicates, indices out of range, a box already grown, and
 // points that make a box depend on the order it sees them in (the origin,
-// NaN, zeros of both signs), lists of items each listed once, and after a
-// reset.
+// NaN, zeros of both signs), lists of items each listed once (also with one
+// index out of range, which is skipped), and after a reset.
 TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
 {
     // Shared with the workers on any number of processors.
@@ -612,6 +612,9 @@ TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
         {"NaN opening a stretch", {{233, KPoint3(nan, 1.0f, 2.0f)}}, false, {31, 62, 233, 899}},
         {"signed zeros", {{12, KPoint3(-0.0f, 5.0f, 0.0f)}, {700, KPoint3(0.0f, -0.0f, -0.0f)}}, false, {}},
         {"each listed once", {}, true, {}},
+        // No repeats but one index out of range: the list is each valid
+        // vertex once, in list order, without the bad one.
+        {"each listed once and one out of range", {}, false, {}},
     };
     std::vector<int> randomFaces, eachFaceOnce, eachVertOnce;
     for (int i = 0; i < 2500; ++i) randomFaces.push_back(int(rng() % (l.faces.size() + 40)) - 20);
@@ -619,13 +622,18 @@ TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
     for (int i = 0; i < n * n; i += 2) eachVertOnce.push_back(i);
     std::shuffle(eachFaceOnce.begin(), eachFaceOnce.end(), rng);
     std::shuffle(eachVertOnce.begin(), eachVertOnce.end(), rng);
+    std::vector<int> eachFaceOnceAndBad = eachFaceOnce, eachVertOnceAndBad = eachVertOnce;
+    eachFaceOnceAndBad.insert(eachFaceOnceAndBad.begin() + 300, -3);
+    eachVertOnceAndBad.insert(eachVertOnceAndBad.begin() + 150, n * n + 3);
     const int oldRange = GetStepBookkeepingRange();
     for (const Case& c : cases)
         for (int range : {1, 2, 37, 400, 1 << 30}) {
             SCOPED_TRACE(::testing::Message() << c.name << ", stretches of " << range);
             const bool once = std::string(c.name) == "each listed once";
-            const std::vector<int>& verts = once ? eachVertOnce : c.verts.empty() ? randomList : c.verts;
-            const std::vector<int>& faceIndices = once ? eachFaceOnce : randomFaces;
+            const bool bad = std::string(c.name) == "each listed once and one out of range";
+            const std::vector<int>& listedVerts = c.verts.empty() ? randomList : c.verts;
+            const std::vector<int>& verts = once ? eachVertOnce : bad ? eachVertOnceAndBad : listedVerts;
+            const std::vector<int>& faceIndices = once ? eachFaceOnce : bad ? eachFaceOnceAndBad : randomFaces;
             TestLevelMesh source({l}), delta({z});
             KDisplayCache single(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
             KDisplayCache listed(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
@@ -650,6 +658,10 @@ TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
                 listed.FacesChanged(faces, base, int(l.faces.size()));
                 SetStepBookkeepingRange(oldRange);
                 EXPECT_EQ(listed.GetChangedVerts(), single.GetChangedVerts());
+                // Each valid vertex marked once in list order, the bad one skipped.
+                if (bad) {
+                    EXPECT_EQ(listed.GetChangedVerts(), eachVertOnce);
+                }
             };
             record();
             // After a reset the same lists are recorded again from nothing.

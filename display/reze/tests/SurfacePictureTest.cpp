@@ -45,14 +45,16 @@ protected:
         EXPECT_EQ(apart.off, 0u) << mode;
     }
 
-    // The view drawn with a display switch off and then on (every cell's lists and buffers made
-    // again before each draw), the switch left on.
-    void DrawBothWays(void (*setSwitch)(bool), MImage pictures[2])
+    // The view drawn with a display switch off and then on (with invalidate, every cell's lists
+    // and buffers made again before each draw), the switch left on; hidden, when given, gets the
+    // iso-lines each draw left out.
+    void DrawBothWays(void (*setSwitch)(bool), MImage pictures[2], long* hidden = nullptr, bool invalidate = true)
     {
         for (bool on : {false, true}) {
             setSwitch(on);
-            node->cache->Invalidate();
+            if (invalidate) node->cache->Invalidate();
             pictures[on] = Picture();
+            if (hidden) hidden[on] = node->cache->HiddenLines();
         }
         setSwitch(true);
     }
@@ -145,12 +147,7 @@ TEST_F(SurfacePicture, IsoLinesHiddenByTheSurfaceAreLeftOutForTheSamePicture)
         node->settings.displayMode = mode;
         MImage pictures[2];
         long hidden[2] = {0, 0};
-        for (bool cover : {false, true}) {
-            MorvekDisplay::SetDepthCover(cover);
-            pictures[cover] = Picture();
-            hidden[cover] = node->cache->HiddenLines();
-        }
-        MorvekDisplay::SetDepthCover(true);
+        DrawBothWays(MorvekDisplay::SetDepthCover, pictures, hidden, false);
         EXPECT_EQ(hidden[0], 0) << mode;
         if (mode == 3)
             EXPECT_GT(hidden[1], 0);
@@ -170,13 +167,7 @@ TEST_F(SurfacePicture, BuffersMadeOnTheWorkersDrawWhatEachCellsOwnBuildDraws)
         node->settings.displayMode = mode;
         MImage pictures[2];
         long hidden[2] = {0, 0};
-        for (bool on : {false, true}) {
-            MorvekDisplay::SetBufferWorkers(on);
-            node->cache->Invalidate();
-            pictures[on] = Picture();
-            hidden[on] = node->cache->HiddenLines();
-        }
-        MorvekDisplay::SetBufferWorkers(true);
+        DrawBothWays(MorvekDisplay::SetBufferWorkers, pictures, hidden);
         ExpectSamePicture(pictures, mode);
         EXPECT_EQ(hidden[0], hidden[1]) << mode;
         if (mode == 3) EXPECT_GT(hidden[1], 0);

@@ -236,14 +236,8 @@ MStatus MFnMesh::getTriangles(MIntArray& triangleCounts, MIntArray& triangleVert
     const size_t total = countTriangles(*g, counts);
     verts.resize(3 * total);
     int* to = verts.data();
-    for (int p = 0; p < g->numPolygons(); ++p) {
-        const int* l = g->loop(p);
-        for (int k = 0; k < counts[p]; ++k, to += 3) {
-            to[0] = l[0];
-            to[1] = l[k + 1];
-            to[2] = l[k + 2];
-        }
-    }
+    for (int p = 0; p < g->numPolygons(); ++p)
+        for (int k = 0; k < counts[p]; ++k, to += 3) g->triangleVertices(p, k, to);
     return MStatus::kSuccess;
 }
 

@@ -51,16 +51,9 @@ void MeshGeom::rebuildOffsets() {
     }
 }
 
-void MeshGeom::triangleVertices(int p, int k, int out[3]) const {
-    const int* l = loop(p);
-    out[0] = l[0];
-    out[1] = l[k + 1];
-    out[2] = l[k + 2];
-}
-
 const std::vector<MeshGeom::Edge>& MeshGeom::edges() const {
-    if (edgesBuilt_) return edges_;
-    edges_.clear();
+    if (edges_) return *edges_;
+    auto edges = std::make_shared<std::vector<Edge>>();
     std::map<std::pair<int, int>, int> seen;
     for (int p = 0; p < numPolygons(); ++p) {
         const int* l = loop(p);
@@ -68,25 +61,25 @@ const std::vector<MeshGeom::Edge>& MeshGeom::edges() const {
         for (int c = 0; c < n; ++c) {
             int a = l[c], b = l[(c + 1) % n];
             auto key = std::make_pair(std::min(a, b), std::max(a, b));
-            if (seen.emplace(key, (int)edges_.size()).second) edges_.push_back({a, b});
+            if (seen.emplace(key, (int)edges->size()).second) edges->push_back({a, b});
         }
     }
-    edgesBuilt_ = true;
-    return edges_;
+    edges_ = std::move(edges);
+    return *edges_;
 }
 
 const std::vector<std::vector<int>>& MeshGeom::vertexFaces() const {
-    if (vfBuilt_) return vertexFaces_;
-    vertexFaces_.assign(points.size(), {});
+    if (vertexFaces_) return *vertexFaces_;
+    auto faces = std::make_shared<std::vector<std::vector<int>>>(points.size());
     for (int p = 0; p < numPolygons(); ++p) {
         const int* l = loop(p);
         for (int c = 0; c < counts[p]; ++c) {
-            auto& f = vertexFaces_[l[c]];
+            auto& f = (*faces)[l[c]];
             if (f.empty() || f.back() != p) f.push_back(p);
         }
     }
-    vfBuilt_ = true;
-    return vertexFaces_;
+    vertexFaces_ = std::move(faces);
+    return *vertexFaces_;
 }
 
 int MeshGeom::findUVSet(const std::string& name) const {
@@ -101,8 +94,7 @@ int MeshGeom::findColorSet(const std::string& name) const {
     return -1;
 }
 
-MVector MeshGeom::polygonNormal(int p) const {
-    // Newell's method: robust for non-planar loops.
+MVector MeshGeom::newellSum(int p) const {
     MVector n(0, 0, 0);
     const int* l = loop(p);
     int c = counts[p];
@@ -113,6 +105,11 @@ MVector MeshGeom::polygonNormal(int p) const {
         n.y += (a.z - b.z) * (a.x + b.x);
         n.z += (a.x - b.x) * (a.y + b.y);
     }
+    return n;
+}
+
+MVector MeshGeom::polygonNormal(int p) const {
+    const MVector n = newellSum(p);
     double len = n.length();
     return len > 0 ? n / len : n;
 }

@@ -112,26 +112,36 @@ struct MeshGeom {
     int numTriangles(int p) const { return trianglesOf(counts[p]); }
     // The polygon-local corners (0, k+1, k+2) of triangle k.
     static void triangleCorners(int k, int out[3]) { out[0] = 0; out[1] = k + 1; out[2] = k + 2; }
-    void triangleVertices(int p, int k, int out[3]) const;
+    void triangleVertices(int p, int k, int out[3]) const {
+        const int* l = loop(p);
+        out[0] = l[0];
+        out[1] = l[k + 1];
+        out[2] = l[k + 2];
+    }
 
     // Unique edges in order of first appearance (polygon by polygon, corner c to c+1).
     struct Edge { int a, b; };
     const std::vector<Edge>& edges() const;
     // Per vertex: the polygons that use it, ascending.
     const std::vector<std::vector<int>>& vertexFaces() const;
-    void invalidateTopology() { edges_.clear(); edgesBuilt_ = false; vertexFaces_.clear(); vfBuilt_ = false; }
+    void invalidateTopology() {
+        edges_.reset();
+        vertexFaces_.reset();
+    }
 
     int findUVSet(const std::string& name) const;
     int findColorSet(const std::string& name) const;
 
+    // Newell's sum over the polygon's loop, not normalised: robust for non-planar loops, and the
+    // normal the views light the polygon by.
+    MVector newellSum(int p) const;
     MVector polygonNormal(int p) const;
     MVector vertexNormal(int v) const;
 
 private:
-    mutable std::vector<Edge> edges_;
-    mutable bool edgesBuilt_ = false;
-    mutable std::vector<std::vector<int>> vertexFaces_;
-    mutable bool vfBuilt_ = false;
+    // Built at the first ask and never changed after: a copy of the geometry shares them.
+    mutable std::shared_ptr<const std::vector<Edge>> edges_;
+    mutable std::shared_ptr<const std::vector<std::vector<int>>> vertexFaces_;
 };
 
 // A mesh data value. A copy shares the geometry until either of them is written: the copy

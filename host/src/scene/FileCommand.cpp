@@ -22,6 +22,7 @@
 #include "core/Commands.h"
 #include "core/Host.h"
 #include "core/Messages.h"
+#include "core/Threads.h"
 #include "dag/Dag.h"
 #include "dg/Graph.h"
 #include "mel/Mel.h"
@@ -165,9 +166,8 @@ struct AlignedBuffer {
     char* p = nullptr;
 };
 
-// Read into a string of the file's size: a large scene is held once, not grown and copied. It comes
-// in pieces, and `arrived` hears of each (the string keeps its room, and its place, to the end).
-bool readFile(const std::string& path, std::string& out, const std::function<void(size_t)>& arrived = {}) {
+// Read into a string of the file's size: a large scene is held once, not grown and copied.
+bool readFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::error_code ec;
@@ -199,7 +199,6 @@ bool readFile(const std::string& path, std::string& out, const std::function<voi
         if (n < 0) return false;
         if (n == 0) break;
         out.append(piece.p, std::min(size_t(n), size_t(size) - out.size()));
-        if (arrived) arrived(out.size());
     }
     return true;
 }
@@ -235,17 +234,8 @@ bool readSceneBytes(const std::string& path, size_t size, SceneBytes& into,
             if (arrived && front > before) arrived(std::min(size, front * kPiece));
         }
     };
-    std::vector<std::thread> helpers;
-    const unsigned wanted = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()) / 2, 4);
-    for (unsigned t = 1; t < wanted && t < pieces; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work();
-    for (auto& h : helpers) h.join();
+    const size_t wanted = std::min<size_t>(hardwareThreads() / 2, 4);
+    runParts(std::max<size_t>(1, std::min(wanted, pieces)), [&](size_t) { work(); });
     if (failed) return false;
     size_t read = 0;
     for (size_t i = 0; i < pieces; ++i) {
@@ -414,8 +404,6 @@ bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>
     return true;
 }
 
-// Reads a scene file of either form (told by its first bytes) and checks it whole. A binary
-// file's checksum is taken beside the reading, the parse and the check.
 // The size of a plain file whose first bytes are a binary scene's; 0 for anything else.
 size_t binarySceneSize(const std::string& path) {
     std::error_code ec;
@@ -427,6 +415,8 @@ size_t binarySceneSize(const std::string& path) {
     return in.read(magic, 8) && std::memcmp(magic, "REZESCN1", 8) == 0 ? size_t(size) : 0;
 }
 
+// Reads a scene file of either form (told by its first bytes) and checks it whole. A binary
+// file's checksum is taken beside the reading, the parse and the check.
 bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& err) {
     std::shared_ptr<SceneBytes> bytes;
     std::unique_ptr<BinaryChecksumFollower> sum;

@@ -20,6 +20,7 @@
 #include <reze/MPxData.h>
 #include "core/Host.h"
 #include "core/Plugins.h"
+#include "core/Threads.h"
 #include "dag/Dag.h"
 #include "dg/Graph.h"
 #include "dg/Values.h"
@@ -696,6 +697,28 @@ const uint32_t kFnvStart = kSceneChecksumStart;
 
 uint32_t fnv(const char* p, size_t n, uint32_t h = kFnvStart) { return sceneChecksum(p, n, h); }
 
+// Little-endian numbers in place, the file's byte order whatever the machine's.
+void put32(char* to, uint32_t v) {
+    for (int i = 0; i < 4; ++i) to[i] = (char)((v >> (8 * i)) & 0xFF);
+}
+void put64(char* to, double d) {
+    uint64_t x;
+    std::memcpy(&x, &d, 8);
+    for (int i = 0; i < 8; ++i) to[i] = (char)((x >> (8 * i)) & 0xFF);
+}
+uint32_t get32(const char* from) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= (uint32_t)(unsigned char)from[i] << (8 * i);
+    return v;
+}
+double get64(const char* from) {
+    uint64_t x = 0;
+    for (int i = 0; i < 8; ++i) x |= (uint64_t)(unsigned char)from[i] << (8 * i);
+    double d;
+    std::memcpy(&d, &x, 8);
+    return d;
+}
+
 // The bytes of a binary scene. Without a stream they gather in `b`; with one they go out in
 // pieces of about a megabyte (a large plug-in value straight from the document), and the checksum
 // follows them as they go.
@@ -710,13 +733,15 @@ struct Out {
         spill();
     }
     void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) b += (char)((v >> (8 * i)) & 0xFF);
+        char c[4];
+        put32(c, v);
+        b.append(c, 4);
         spill();
     }
     void f64(double d) {
-        uint64_t x;
-        std::memcpy(&x, &d, 8);
-        for (int i = 0; i < 8; ++i) b += (char)((x >> (8 * i)) & 0xFF);
+        char c[8];
+        put64(c, d);
+        b.append(c, 8);
         spill();
     }
     void str(const std::string& s) {
@@ -825,15 +850,14 @@ struct In {
     }
     bool u32(uint32_t& v) {
         if (!need(4)) return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i) v |= (uint32_t)(unsigned char)b[p++] << (8 * i);
+        v = get32(b + p);
+        p += 4;
         return true;
     }
     bool f64(double& d) {
         if (!need(8)) return false;
-        uint64_t x = 0;
-        for (int i = 0; i < 8; ++i) x |= (uint64_t)(unsigned char)b[p++] << (8 * i);
-        std::memcpy(&d, &x, 8);
+        d = get64(b + p);
+        p += 8;
         return true;
     }
     bool str(std::string& s) {
@@ -850,28 +874,6 @@ struct In {
         return true;
     }
 };
-
-// Little-endian numbers in place, the file's byte order whatever the machine's.
-void put32(char* to, uint32_t v) {
-    for (int i = 0; i < 4; ++i) to[i] = (char)((v >> (8 * i)) & 0xFF);
-}
-void put64(char* to, double d) {
-    uint64_t x;
-    std::memcpy(&x, &d, 8);
-    for (int i = 0; i < 8; ++i) to[i] = (char)((x >> (8 * i)) & 0xFF);
-}
-uint32_t get32(const char* from) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= (uint32_t)(unsigned char)from[i] << (8 * i);
-    return v;
-}
-double get64(const char* from) {
-    uint64_t x = 0;
-    for (int i = 0; i < 8; ++i) x |= (uint64_t)(unsigned char)from[i] << (8 * i);
-    double d;
-    std::memcpy(&d, &x, 8);
-    return d;
-}
 
 void intsBinary(Out& o, const std::vector<int>& v) {
     o.u32((uint32_t)v.size());
@@ -1353,25 +1355,15 @@ bool geometryOk(const MeshGeom& g) {
 // value's buffer the size of the file) are first touched, and filled, on several processors.
 void copyOnThreads(char* to, const char* from, size_t n) {
     const size_t kSlice = size_t(4) << 20;
-    const size_t threads = std::min<size_t>({size_t(8), std::max(1u, std::thread::hardware_concurrency()), n / kSlice});
+    const size_t threads = std::min<size_t>({size_t(8), hardwareThreads(), n / kSlice});
     if (threads < 2) {
         std::memcpy(to, from, n);
         return;
     }
-    // Thread t copies slice t; this thread slice 0, and the slices of threads it could not make.
-    auto slice = [=](size_t t) {
+    runParts(threads, [=](size_t t) {
         const size_t b = n * t / threads, e = n * (t + 1) / threads;
         std::memcpy(to + b, from + b, e - b);
-    };
-    std::vector<std::thread> helpers;
-    size_t made = 1;
-    try {
-        for (; made < threads; ++made) helpers.emplace_back(slice, made);
-    } catch (const std::system_error&) {
-        for (size_t t = made; t < threads; ++t) slice(t);
-    }
-    slice(0);
-    for (auto& h : helpers) h.join();
+    });
 }
 
 // A stream reading the bytes of a string where they are.

@@ -54,7 +54,6 @@ void* glProcAddress(const char* name);
     X(void*, MapBuffer, (GLenum, GLenum))                                                        \
     X(GLboolean, UnmapBuffer, (GLenum))                                                          \
     X(void, ProvokingVertex, (GLenum))                                                           \
-    X(void, BindVertexArray, (GLuint))                                                           \
     X(void, EnableClientState, (GLenum))                                                         \
     X(GLboolean, IsEnabled, (GLenum))                                                            \
     X(void, ClientActiveTexture, (GLenum))                                                       \

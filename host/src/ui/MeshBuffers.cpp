@@ -1,10 +1,11 @@
 #include "ui/MeshBuffers.h"
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
-#include <thread>
 #include <vector>
+#include "core/Threads.h"
 #include "dg/Records.h"
 #include "geometry/MeshGeom.h"
 #include "ui/GLApi.h"
@@ -17,20 +18,17 @@ namespace {
 bool g_keep = true;
 unsigned long g_builds = 0;
 
-// Runs fn over [0, n) in ranges, on helper threads and this one.
+// Runs fn over [0, n) in ranges of at least `grain`, on helper threads and this one.
 void forRanges(size_t n, size_t grain, const std::function<void(size_t, size_t)>& fn) {
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t parts = std::min({size_t(8), cores, (n + grain - 1) / std::max<size_t>(grain, 1)});
+    const size_t parts = std::min({size_t(8), hardwareThreads(), (n + grain - 1) / std::max<size_t>(grain, 1)});
     if (parts <= 1) {
         if (n) fn(0, n);
         return;
     }
     const size_t step = (n + parts - 1) / parts;
-    std::vector<std::thread> helpers;
-    for (size_t k = 1; k < parts; ++k)
-        if (k * step < n) helpers.emplace_back(fn, k * step, std::min(n, (k + 1) * step));
-    fn(0, std::min(n, step));
-    for (auto& t : helpers) t.join();
+    runParts(parts, [&](size_t k) {
+        if (k * step < n) fn(k * step, std::min(n, (k + 1) * step));
+    });
 }
 
 // What the views keep of a mesh they drew.
@@ -74,17 +72,12 @@ bool sameDrawing(const MeshGeom& a, const MeshGeom& b) {
     if (&a == &b) return true;
     if (a.points.size() != b.points.size() || a.counts != b.counts || a.connects.size() != b.connects.size())
         return false;
-    const size_t n = a.points.size();
-    std::vector<char> same(8, 1);
-    const size_t step = (n + 7) / 8;
-    forRanges(8, 1, [&](size_t b0, size_t e0) {
-        for (size_t part = b0; part < e0; ++part) {
-            const size_t from = std::min(n, part * step), to = std::min(n, from + step);
-            same[part] = from == to || std::memcmp(a.points.data() + from, b.points.data() + from,
-                                                   (to - from) * sizeof(MPoint)) == 0;
-        }
+    std::atomic<bool> same{true};
+    forRanges(a.points.size(), size_t(1) << 16, [&](size_t from, size_t to) {
+        if (std::memcmp(a.points.data() + from, b.points.data() + from, (to - from) * sizeof(MPoint)) != 0)
+            same = false;
     });
-    if (std::find(same.begin(), same.end(), 0) != same.end()) return false;
+    if (!same) return false;
     return std::memcmp(a.connects.data(), b.connects.data(), a.connects.size() * sizeof(int)) == 0;
 }
 
@@ -100,18 +93,24 @@ Kept& keptOf(NodeRec* shape) {
     return k;
 }
 
-// Fills a new buffer of `bytes` bytes in place (its storage mapped) and returns its name.
+// Fills a new buffer of `bytes` bytes in place (its storage mapped) and returns its name; 0 when
+// its storage could not be mapped or its contents were lost before the unmap (the name deleted).
 GLuint upload(GLenum target, size_t bytes, const std::function<void(void*)>& fill) {
     GLApi& g = gl();
     GLuint name = 0;
     g.GenBuffers(1, &name);
     g.BindBuffer(target, name);
     g.BufferData(target, GLsizeiptr(bytes), nullptr, GL_STATIC_DRAW);
+    bool filled = bytes == 0;
     if (void* at = bytes ? g.MapBuffer(target, GL_WRITE_ONLY) : nullptr) {
         fill(at);
-        g.UnmapBuffer(target);
+        filled = g.UnmapBuffer(target) != GL_FALSE;
     }
     g.BindBuffer(target, 0);
+    if (!filled) {
+        g.DeleteBuffers(1, &name);
+        return 0;
+    }
     return name;
 }
 
@@ -119,8 +118,8 @@ GLuint upload(GLenum target, size_t bytes, const std::function<void(void*)>& fil
 // first corner with the polygon's normal. Each triangle of the polygon's fan (0, k+1, k+2) starts
 // at that one, its provoking vertex under the first-vertex convention: flat shading lights the
 // whole polygon by its normal, the colour the polygon-by-polygon draw gives each of its corners,
-// from the same single-precision values.
-void build(Kept& k) {
+// from the same single-precision values. False when a buffer could not be filled.
+bool build(Kept& k) {
     const MeshGeom& g = *k.geom;
     const size_t nv = g.points.size(), np = g.counts.size();
     std::vector<char> ok(np);
@@ -148,7 +147,7 @@ void build(Kept& k) {
             for (size_t p = b; p < e; ++p) {
                 if (!ok[p]) continue;
                 const MPoint& q = g.points[size_t(g.loop(int(p))[0])];
-                const MVector n = polygonNormal(g, int(p));
+                const MVector n = g.newellSum(int(p));
                 float* out = vertex + 6 * size_t(own[p]);
                 out[0] = float(q.x), out[1] = float(q.y), out[2] = float(q.z);
                 out[3] = float(n.x), out[4] = float(n.y), out[5] = float(n.z);
@@ -168,12 +167,15 @@ void build(Kept& k) {
             }
         });
     });
+    if (!k.vertices || !k.triangles) return false;
     k.version = ++g_versions;
     ++g_builds;
+    return true;
 }
 
 // Each drawn polygon's edges in loop order, the closing edge last, between the mesh's points.
-void buildOutlines(Kept& k) {
+// False when the buffer could not be filled.
+bool buildOutlines(Kept& k) {
     const MeshGeom& g = *k.geom;
     const size_t np = g.counts.size();
     std::vector<size_t> first(np + 1, 0);
@@ -192,6 +194,7 @@ void buildOutlines(Kept& k) {
             }
         });
     });
+    return k.outlines != 0;
 }
 
 // True when no vertex array but those the buffers set is enabled: arrays left on by other
@@ -221,20 +224,6 @@ bool arraysAtRest() {
 
 }  // namespace
 
-MVector polygonNormal(const MeshGeom& g, int polygon) {
-    MVector n(0, 0, 0);
-    const int count = g.counts[size_t(polygon)];
-    const int* loop = g.loop(polygon);
-    for (int i = 0; i < count; ++i) {
-        const MPoint& a = g.points[size_t(loop[i])];
-        const MPoint& b = g.points[size_t(loop[(i + 1) % count])];
-        n.x += (a.y - b.y) * (a.z + b.z);
-        n.y += (a.z - b.z) * (a.x + b.x);
-        n.z += (a.x - b.x) * (a.y + b.y);
-    }
-    return n;
-}
-
 bool drawable(const MeshGeom& g, int polygon) {
     const int count = g.counts[size_t(polygon)];
     if (count < 3 || size_t(g.offsets[size_t(polygon)]) + size_t(count) > g.connects.size()) return false;
@@ -250,7 +239,7 @@ void drawEachPolygon(const MeshGeom& g, bool wire) {
         if (!drawable(g, p)) continue;
         const int count = g.counts[size_t(p)];
         const int* loop = g.loop(p);
-        const MVector n = polygonNormal(g, p);
+        const MVector n = g.newellSum(p);
         gapi.Begin(wire ? GL_LINE_LOOP : GL_POLYGON);
         gapi.Normal3d(n.x, n.y, n.z);
         for (int i = 0; i < count; ++i) {
@@ -273,12 +262,18 @@ void draw(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom, bool wire
     }
     Kept& k = keptOf(shape);
     if (k.geom && k.geom != geom && sameDrawing(*k.geom, *geom)) k.geom = geom;   // evaluated again, unchanged
+    bool built = true;
     if (k.geom != geom) {
         release(k);
         k.geom = geom;
-        build(k);
+        built = build(k);
     }
-    if (wire && !k.outlines) buildOutlines(k);
+    if (built && wire && !k.outlines) built = buildOutlines(k);
+    if (!built) {   // the driver lost or refused a buffer's storage: draw without kept buffers
+        forget(shape);
+        drawEachPolygon(*geom, wire);
+        return;
+    }
     k.views |= bitOf(view);
     k.drawn = g_serial;
 

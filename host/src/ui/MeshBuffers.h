@@ -14,8 +14,6 @@ class NodeRec;
 
 namespace meshbuffers {
 
-// The polygon's normal as the views light it (Newell's sum over its loop, not normalised).
-MVector polygonNormal(const MeshGeom& g, int polygon);
 // A polygon the views draw: three corners or more, every one naming a vertex of the mesh.
 bool drawable(const MeshGeom& g, int polygon);
 
