@@ -7,6 +7,7 @@
 #include "maps/core/KProgressCallback.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KEdgeListFlagged.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KMeshSmoother.h"
 #include "core/foundation/KParallelFor.h"
@@ -140,8 +141,10 @@ void KMeshObject::StoreRestVerts()
 {
     if (!mesh) return;
     const int v0 = mesh->GetLevelVertCount(0);
-    restVerts.resize(v0);
-    for (int i = 0; i < v0; ++i) restVerts[i] = mesh->GetGlobalVert(i);
+    KResizeFresh(restVerts, (size_t)std::max(v0, 0));
+    KParallelFor(v0, 65536, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) restVerts[i] = mesh->GetGlobalVert(i);
+    });
 }
 
 int KMeshObject::GetVertCount() const { return mesh ? mesh->GetVertCount() : 0; }
@@ -345,10 +348,12 @@ void KMeshObject::SmoothBaseVerts(KNode* node)
 {
     if (!mesh) return;
     const int v0 = mesh->GetLevelVertCount(0);
-    smoothVerts.resize(v0);
+    KResizeFresh(smoothVerts, (size_t)std::max(v0, 0));
     const int iterations = node ? node->getObjSmIt() : 0;
     if (iterations < 1) {
-        for (int i = 0; i < v0; ++i) smoothVerts[i] = mesh->GetGlobalVert(i);
+        KParallelFor(v0, 65536, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) smoothVerts[i] = mesh->GetGlobalVert(i);
+        });
         return;
     }
     KMesh* base = mesh->GetLevelMesh(0);

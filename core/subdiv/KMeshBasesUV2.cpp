@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/foundation/KAdjFaceList.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KUVSubdivChannel.h"
@@ -151,7 +152,7 @@ void KMeshBasesUV2::BeginLevelFrames(int L)
     EndLevelFrames();
     const LevelView w = View(L);
     if (!w.exists || !w.list) return;
-    faceTerms.resize((size_t)w.faces);
+    KResizeFresh(faceTerms, (size_t)w.faces);
     faceCounted.assign((size_t)w.faces, 0);
     KParallelFor(w.faces, 4096, [&](int begin, int end) {
         for (int g = begin; g < end; ++g) faceCounted[(size_t)g] = FaceTerm(w, g, faceTerms[(size_t)g]);
@@ -178,14 +179,14 @@ void KMeshBasesUV2::ReleaseRecords()
 void KMeshBasesUV2::SizeRecords(int L)
 {
     const size_t nv = (size_t)GetLevelVertCount(L);
-    if (cornerNormals.size() != nv) cornerNormals.resize(nv);
+    if (cornerNormals.size() != nv) KResizeFresh(cornerNormals, nv);
     if ((int)faceTangents.size() <= L) {
         faceTangents.resize(L + 1);
         faceBitangents.resize(L + 1);
     }
     const size_t nf = (size_t)GetLevelFaceCount(L);
-    if (faceTangents[L].size() != nf) faceTangents[L].resize(nf);
-    if (faceBitangents[L].size() != nf) faceBitangents[L].resize(nf);
+    if (faceTangents[L].size() != nf) KResizeFresh(faceTangents[L], nf);
+    if (faceBitangents[L].size() != nf) KResizeFresh(faceBitangents[L], nf);
 }
 
 void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3& t, const KPoint3& b)
@@ -216,7 +217,7 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
     // A level's turn keeps the vector from block to block; every entry is written below.
     std::vector<Kept> own;
     std::vector<Kept>& kept = normalsLevel == L ? turnKept : own;
-    kept.resize((size_t)count);
+    KResizeFresh(kept, (size_t)count);
     KParallelFor(count, 2048, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             out[i] = KXform::Null();

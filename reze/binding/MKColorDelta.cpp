@@ -12,6 +12,7 @@
 #include <reze/MString.h>
 
 #include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/KSubdivCollection.h"
 #include "reze/binding/MKHostTriangles.h"
 
@@ -24,6 +25,9 @@ const char* const MKColorDelta::kColorSetName = "Morvek";
 const KPoint3 MKColorDelta::kDefaultBaseColor(0.75f, 0.65f, 0.64f);
 
 namespace {
+
+// Fewest vertices or triangles a worker fills.
+const int kFillGrain = 65536;
 
 MColor Clamped(KPoint3 c)
 {
@@ -82,14 +86,19 @@ bool MKColorDelta::Read(const MObject& hostMesh, const KPoint3* defaultColor)
             anyColor = anyColor || c.r != 0.0f || c.g != 0.0f || c.b != 0.0f;
         }
     }
+    // Filled on the workers: at a million vertices the arrays are fresh pages, tens of megabytes.
     if (!anyColor)
-        for (int i = 0; i < n; ++i) baseColors[i] = kDefaultBaseColor;
+        DorvantaSDK::KParallelFor(n, kFillGrain, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) baseColors[i] = kDefaultBaseColor;
+        });
 
     if (faces)
-        for (int t = 0; t < faceCount; ++t) {
-            const int* c = triangles.Corners(t);
-            faces[t] = KMeshFace(c[0], c[1], c[2], t, 0);
-        }
+        DorvantaSDK::KParallelFor(faceCount, kFillGrain, [&](int begin, int end) {
+            for (int t = begin; t < end; ++t) {
+                const int* c = triangles.Corners(t);
+                faces[t] = KMeshFace(c[0], c[1], c[2], t, 0);
+            }
+        });
     return true;
 }
 

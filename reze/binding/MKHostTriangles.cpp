@@ -12,6 +12,7 @@
 #include <reze/MIntArray.h>
 #include <reze/MPointArray.h>
 
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 
 void MKHostTriangles::Clear()
@@ -48,8 +49,8 @@ bool MKHostTriangles::Read(const MObject& mesh)
     m_vertexCount = fn.numVertices();
     m_loops = std::move(loops.vec());
     const int polygons = static_cast<int>(counts.length());
-    m_loopStart.resize(polygons);
-    m_loopLength.resize(polygons);
+    DorvantaSDK::KResizeFresh(m_loopStart, static_cast<size_t>(polygons));
+    DorvantaSDK::KResizeFresh(m_loopLength, static_cast<size_t>(polygons));
     int64_t start = 0;
     for (int p = 0; p < polygons; ++p) {
         const int n = counts[p] > 0 ? counts[p] : 0;
@@ -64,8 +65,8 @@ bool MKHostTriangles::Read(const MObject& mesh)
     }
 
     // Sized for every triangle and cut to those kept (a million and more are read at a time).
-    m_corners.resize(3 * static_cast<size_t>(total));
-    m_polygon.resize(static_cast<size_t>(total));
+    DorvantaSDK::KResizeFresh(m_corners, 3 * static_cast<size_t>(total));
+    DorvantaSDK::KResizeFresh(m_polygon, static_cast<size_t>(total));
     const int* tri = triVerts.vec().data();
     const size_t triLength = triVerts.length();
     size_t k = 0, kept = 0;

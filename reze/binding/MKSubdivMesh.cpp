@@ -1,6 +1,7 @@
 // MKSubdivMesh: construction and reading a host mesh into the base level.
 #include "reze/binding/MKSubdivMesh.h"
 
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 #include "reze/binding/MKHostTriangles.h"
 
@@ -47,7 +48,8 @@ void MKSubdivMesh::ReadHostMesh(const MObject& hostMesh, MKPoly2Faces* poly2Face
     const MKHostTriangles& triangles = MKHostTriangles::Shared(hostMesh, own, read);
     triangles.Report("MKSubdivMesh");
     if (!read) return;
-    if (poly2Faces) poly2Faces->assign(triangles.PolygonCount(), std::vector<int32_t>());
+    if (poly2Faces)
+        DorvantaSDK::KAssignFresh(*poly2Faces, static_cast<size_t>(triangles.PolygonCount()), std::vector<int32_t>());
     const int v = triangles.VertexCount();
     if (v == 0) return;
     const int f = triangles.TriangleCount();

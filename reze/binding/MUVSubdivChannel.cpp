@@ -10,6 +10,7 @@
 #include <reze/MStringArray.h>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/foundation/int_array.h"
 #include "core/morph/KChunkDepthLoop.h"
@@ -68,7 +69,8 @@ void MUVSubdivChannel::ReadHostSet(int setIndex, const MObject& hostMesh)
     }
 
     const int faces = triangles.TriangleCount();
-    std::vector<int32_t> triples(3 * static_cast<size_t>(faces), -1);
+    std::vector<int32_t> triples;
+    DorvantaSDK::KAssignFresh(triples, 3 * static_cast<size_t>(faces), int32_t(-1));
     const int* ids = uvIds.vec().data();
     auto corners = [&](int begin, int end) {
         for (int t = begin; t < end; ++t) {
@@ -90,9 +92,16 @@ void MUVSubdivChannel::ReadHostSet(int setIndex, const MObject& hostMesh)
     if (uvTotal == 0)
         MGlobal::displayError(MString("MUVSubdivChannel: can not retrieve uv verts for ") + m_name + " set.");
     if (!Allocate(faces, uvTotal)) return;
-    for (int t = 0; t < faces; ++t) SetFaceUVIndices(t, &triples[3 * static_cast<size_t>(t)]);
+    // Each face's triple and each UV has a place of its own: filled on the workers.
+    DorvantaSDK::KParallelFor(faces, 16384, [&](int begin, int end) {
+        for (int t = begin; t < end; ++t) SetFaceUVIndices(t, &triples[3 * static_cast<size_t>(t)]);
+    });
     if (uvTotal == 0) return;
-    for (int i = 0; i < uvTotal; ++i) uvs[i] = KPoint2(u[i], v[i]);
+    const float* us = u.vec().data();
+    const float* vs = v.vec().data();
+    DorvantaSDK::KParallelFor(uvTotal, 16384, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) uvs[i] = KPoint2(us[i], vs[i]);
+    });
     MakeLevels();
 }
 

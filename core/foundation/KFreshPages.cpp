@@ -1,0 +1,43 @@
+#include "core/foundation/KFreshPages.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/foundation/KParallelFor.h"
+
+namespace DorvantaSDK {
+
+namespace {
+
+// Threads that populate one block: past four they were found to wait on one another in the
+// system (a 256 MB block: 0.27 ms a megabyte on one thread, 0.12-0.17 on four, 0.21-0.27 on eight).
+const int kPrefaultThreads = 4;
+
+}  // namespace
+
+void KPrefault(void* p, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (!p || bytes < kFreshPagesLeast) return;
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+    // Whole pages only: the partial pages at either end may be shared with other data.
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) / page * page;
+    if (to <= from) return;
+    const uintptr_t pages = (to - from) / page;
+    KParallelFor(kPrefaultThreads, 1, [&](int b, int e) {
+        const uintptr_t first = from + pages * uintptr_t(b) / kPrefaultThreads * page;
+        const uintptr_t last = from + pages * uintptr_t(e) / kPrefaultThreads * page;
+        // A refusal (an older system) leaves the pages to their first write.
+        if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    });
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,48 @@
+#pragma once
+// Large blocks whose fresh pages the worker pool makes ready before the calling thread fills them.
+//
+// A block of many megabytes that the system hands out fresh costs a page fault for every 4 KB the
+// first time it is written: at a million vertices the arrays a step makes (tens of megabytes each)
+// spent more time in those faults on the calling thread than in the work that filled them. Here the
+// pages are populated on a few of the pool's threads at once; the fill that follows runs on pages
+// that are already there.
+
+#include <cstddef>
+#include <vector>
+
+namespace DorvantaSDK {
+
+// Blocks smaller than this are left to the thread that fills them.
+const size_t kFreshPagesLeast = size_t(2) << 20;
+
+// Has the system give every whole page of [p, p + bytes) its memory now, on a few of the pool's
+// threads, without changing a byte of what the block holds (pages already there stay as they are).
+// Does nothing for a block below kFreshPagesLeast, or where the system cannot do it: the pages
+// are then faulted in by their first write, as without it.
+void KPrefault(void* p, size_t bytes);
+
+// v.resize(n), the room for a large growth reserved and its pages populated first (KPrefault): the
+// same entries as resize gives, the same capacity or more.
+template <class T>
+void KResizeFresh(std::vector<T>& v, size_t n)
+{
+    if (n > v.capacity() && (n - v.size()) * sizeof(T) >= kFreshPagesLeast) {
+        v.reserve(n);
+        KPrefault(v.data() + v.size(), (n - v.size()) * sizeof(T));
+    }
+    v.resize(n);
+}
+
+// v.assign(n, value), room for it reserved and populated first as KResizeFresh does.
+template <class T>
+void KAssignFresh(std::vector<T>& v, size_t n, const T& value)
+{
+    if (n > v.capacity() && n * sizeof(T) >= kFreshPagesLeast) {
+        v.clear();
+        v.reserve(n);
+        KPrefault(v.data(), n * sizeof(T));
+    }
+    v.assign(n, value);
+}
+
+}  // namespace DorvantaSDK

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "core/foundation/KFreshPages.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+uint32_t Pattern(size_t i) { return uint32_t((i * 2654435761u) >> 7); }
+}  // namespace
+
+// Populating the pages of a block never changes what it holds, whole pages or not, inside the block
+// or next to it; too small a block, or none, is left alone.
+TEST(FreshPages, PrefaultKeepsEveryByte) {
+    const size_t mb = size_t(1) << 20;
+    for (size_t words : {size_t(0), size_t(100), kFreshPagesLeast / 4 + 1, 9 * mb / 4 + 333}) {
+        SCOPED_TRACE(words);
+        std::vector<uint32_t> block(words + 64);
+        for (size_t i = 0; i < block.size(); ++i) block[i] = Pattern(i);
+        // From an address inside a page, to one inside another.
+        KPrefault(block.data() + 7, words * sizeof(uint32_t));
+        for (size_t i = 0; i < block.size(); ++i) ASSERT_EQ(block[i], Pattern(i)) << i;
+    }
+    KPrefault(nullptr, 64 * mb);
+}
+
+// The fresh resize and assign give what resize and assign give: kept entries, new ones
+// value-initialised (or the value), at sizes below and above the populated size, growing from
+// empty, from a held array and from one with room to spare, and shrinking.
+TEST(FreshPages, ResizeAndAssignGiveTheSameEntries) {
+    const size_t large = kFreshPagesLeast / sizeof(int) * 3 + 17;
+    struct Case {
+        size_t held, reserved, wanted;
+    } cases[] = {{0, 0, 10}, {0, 0, large}, {1000, 0, large}, {large, 0, 2 * large},
+                 {5, large, large}, {large, 0, 3}, {large, 0, large}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.held << " " << c.reserved << " " << c.wanted);
+        std::vector<int> fresh, plain;
+        fresh.reserve(c.reserved);
+        for (size_t i = 0; i < c.held; ++i) {
+            fresh.push_back(int(Pattern(i)));
+            plain.push_back(int(Pattern(i)));
+        }
+        KResizeFresh(fresh, c.wanted);
+        plain.resize(c.wanted);
+        EXPECT_EQ(fresh, plain);
+        EXPECT_GE(fresh.capacity(), c.wanted);
+        KAssignFresh(fresh, c.wanted + 5, -3);
+        plain.assign(c.wanted + 5, -3);
+        EXPECT_EQ(fresh, plain);
+    }
+    // Entries that own memory of their own are moved, not lost.
+    std::vector<std::vector<int>> lists(3, std::vector<int>{1, 2, 3});
+    KResizeFresh(lists, kFreshPagesLeast / sizeof(std::vector<int>) + 9);
+    EXPECT_EQ(lists[2], (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(lists.back().empty());
+    KAssignFresh(lists, lists.size() * 2, std::vector<int>{4});
+    EXPECT_TRUE(std::all_of(lists.begin(), lists.end(), [](const std::vector<int>& l) { return l == std::vector<int>{4}; }));
+}
