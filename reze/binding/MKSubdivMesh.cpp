@@ -84,15 +84,22 @@ void MKSubdivMesh::ReadHostMesh(const MObject& hostMesh, MKPoly2Faces* poly2Face
         DorvantaSDK::KParallelFor(f, kReadGrain, faces);
     else
         faces(0, f);
-    // A polygon's triangles follow one another: each list is made once, at its size.
+    // A polygon's triangles follow one another (the polygons in ascending order): each list is
+    // made once, at its size, by the worker whose range holds the polygon's first triangle (a
+    // million small lists were a tenth of the first evaluation on one thread).
     if (poly2Faces)
-        for (int t = 0; t < f;) {
-            int end = t + 1;
-            while (end < f && triangles.PolygonOf(end) == triangles.PolygonOf(t)) ++end;
-            std::vector<int32_t>& list = (*poly2Faces)[triangles.PolygonOf(t)];
-            list.reserve(list.size() + static_cast<size_t>(end - t));
-            for (; t < end; ++t) list.push_back(t);
-        }
+        DorvantaSDK::KParallelFor(f, kReadGrain, [&](int begin, int end) {
+            int t = begin;
+            // A run that began in the range before is that range's.
+            while (t > 0 && t < end && triangles.PolygonOf(t) == triangles.PolygonOf(t - 1)) ++t;
+            while (t < end) {
+                int last = t + 1;
+                while (last < f && triangles.PolygonOf(last) == triangles.PolygonOf(t)) ++last;
+                std::vector<int32_t>& list = (*poly2Faces)[triangles.PolygonOf(t)];
+                list.reserve(static_cast<size_t>(last - t));
+                for (; t < last; ++t) list.push_back(t);
+            }
+        });
 
     if (!poly2Faces || !m_baseBary) return;
     // Corner labels: a vertex keeps the axis of the first corner that meets it.

@@ -28,4 +28,35 @@ void runParts(size_t parts, const Part& part) {
     for (auto& h : helpers) h.join();
 }
 
+// Blocks smaller than this are left to the thread that fills them.
+constexpr size_t kFreshPagesLeast = size_t(2) << 20;
+
+// Has the system give every whole page of [p, p + bytes) its memory now, on a few threads at
+// once, without changing a byte of what the block holds. A large array the system hands out fresh
+// otherwise costs a page fault every 4 KB on the thread that first writes it (a million-vertex
+// mesh's copies: tens of megabytes each). Nothing for a block below kFreshPagesLeast, or where
+// the system cannot: the pages then come with the first writes.
+void populatePages(void* p, size_t bytes);
+
+// v.resize(n), the room for a large growth reserved and populated first.
+template <class T>
+void resizeFresh(std::vector<T>& v, size_t n) {
+    if (n > v.capacity() && (n - v.size()) * sizeof(T) >= kFreshPagesLeast) {
+        v.reserve(n);
+        populatePages(v.data() + v.size(), (n - v.size()) * sizeof(T));
+    }
+    v.resize(n);
+}
+
+// to = from, the room of a large copy populated first.
+template <class T>
+void copyFresh(std::vector<T>& to, const std::vector<T>& from) {
+    if (from.size() > to.capacity() && from.size() * sizeof(T) >= kFreshPagesLeast) {
+        to.clear();
+        to.reserve(from.size());
+        populatePages(to.data(), from.size() * sizeof(T));
+    }
+    to = from;
+}
+
 }  // namespace reze

@@ -11,6 +11,8 @@
 #include "geometry/MeshGeom.h"
 
 using reze::MeshGeom;
+using reze::copyFresh;
+using reze::resizeFresh;
 
 namespace {
 
@@ -33,7 +35,7 @@ int colorIndex(const MeshGeom& g, const MString* set) {
 
 // Each polygon's triangle count into `counts`; their sum.
 size_t countTriangles(const MeshGeom& g, std::vector<int>& counts) {
-    counts.resize(g.counts.size());
+    resizeFresh(counts, g.counts.size());
     size_t total = 0;
     for (int p = 0; p < g.numPolygons(); ++p) total += size_t(counts[p] = g.numTriangles(p));
     return total;
@@ -213,8 +215,8 @@ MStatus MFnMesh::getPolygonVertices(int p, MIntArray& out) const {
 
 MStatus MFnMesh::getVertices(MIntArray& vertexCount, MIntArray& vertexList) const {
     GEOM_READ
-    vertexCount.vec() = g->counts;
-    vertexList.vec() = g->connects;
+    copyFresh(vertexCount.vec(), g->counts.vec());
+    copyFresh(vertexList.vec(), g->connects.vec());
     return MStatus::kSuccess;
 }
 
@@ -234,7 +236,7 @@ MStatus MFnMesh::getTriangles(MIntArray& triangleCounts, MIntArray& triangleVert
     std::vector<int>& counts = triangleCounts.vec();
     std::vector<int>& verts = triangleVertices.vec();
     const size_t total = countTriangles(*g, counts);
-    verts.resize(3 * total);
+    resizeFresh(verts, 3 * total);
     int* to = verts.data();
     for (int p = 0; p < g->numPolygons(); ++p)
         for (int k = 0; k < counts[p]; ++k, to += 3) g->triangleVertices(p, k, to);
@@ -281,7 +283,7 @@ bool MFnMesh::isPolygonConvex(int p, MStatus* st) const {
 
 MStatus MFnMesh::getPoints(MPointArray& out, MSpace::Space space) const {
     GEOM_READ
-    out.vec() = g->points;
+    copyFresh(out.vec(), g->points.vec());
     if (space == MSpace::kWorld) {
         MMatrix m = worldMatrix();
         for (MPoint& p : out) p = p * m;
@@ -304,7 +306,8 @@ MStatus MFnMesh::setPoints(const MPointArray& in, MSpace::Space space) {
     MMatrix inv = space == MSpace::kWorld ? worldMatrix().inverse() : MMatrix();
     // Every point is replaced: a geometry shared with other values takes new points without
     // copying the old ones first.
-    std::vector<MPoint> fresh(in.length());
+    std::vector<MPoint> fresh;
+    resizeFresh(fresh, in.length());
     for (unsigned i = 0; i < in.length(); ++i) {
         MPoint p = in[i];
         p.cartesianize();
@@ -484,8 +487,8 @@ MStatus MFnMesh::getUVs(MFloatArray& u, MFloatArray& v, const MString* set) cons
     GEOM_READ
     int i = uvIndex(*g, set);
     if (i < 0) return MStatus::kInvalidParameter;
-    u.vec() = g->uvSets[i].u;
-    v.vec() = g->uvSets[i].v;
+    copyFresh(u.vec(), g->uvSets[i].u.vec());
+    copyFresh(v.vec(), g->uvSets[i].v.vec());
     return MStatus::kSuccess;
 }
 
@@ -580,8 +583,8 @@ MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MSt
     const reze::UVSet& s = g->uvSets[i];
     std::vector<int>& counts = uvCounts.vec();
     std::vector<int>& out = uvIds.vec();
-    counts.resize(g->counts.size());
-    out.resize(g->connects.size());
+    resizeFresh(counts, g->counts.size());
+    resizeFresh(out, g->connects.size());
     size_t n = 0;
     for (int p = 0; p < g->numPolygons(); ++p) {
         const int* ids = s.ids.data() + g->offsets[p];

@@ -13,6 +13,7 @@
 #include <reze/MObject.h>
 #include <reze/MPoint.h>
 #include <reze/MVector.h>
+#include "core/Threads.h"
 #include "dg/Records.h"
 
 namespace reze {
@@ -50,8 +51,11 @@ public:
     std::vector<T>& edit() {
         if (!v_)
             v_ = std::make_shared<std::vector<T>>();
-        else if (v_.use_count() > 1)
-            v_ = std::make_shared<std::vector<T>>(*v_);
+        else if (v_.use_count() > 1) {
+            auto own = std::make_shared<std::vector<T>>();
+            copyFresh(*own, *v_);
+            v_ = std::move(own);
+        }
         return *v_;
     }
 
