@@ -127,7 +127,7 @@ KPoint3 KMeshBasesUV2::CornerNormal(const LevelView& w, int k, int j) const
         if (g < 0 || g >= nf) continue;
         KPoint3 term;
         if (kept ? !faceCounted[(size_t)g] : !FaceTerm(w, g, term)) continue;
-        sum += kept ? faceTerms[(size_t)g] : term;
+        sum += kept ? faceTerms.get()[g] : term;
         ++counted;
     }
     if (!counted) return KPoint3();
@@ -152,10 +152,18 @@ void KMeshBasesUV2::BeginLevelFrames(int L)
     EndLevelFrames();
     const LevelView w = View(L);
     if (!w.exists || !w.list) return;
-    KResizeFresh(faceTerms, (size_t)w.faces);
-    faceCounted.assign((size_t)w.faces, 0);
+    if (w.faces <= 0) return;
+    faceTerms.reset(static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)w.faces)));
+    // Without room the corners' normals are summed from the faces as outside a turn.
+    if (!faceTerms) return;
+    KPrefault(faceTerms.get(), sizeof(KPoint3) * (size_t)w.faces);
+    KAssignFresh(faceCounted, (size_t)w.faces, (unsigned char)0);
+    KPoint3* terms = faceTerms.get();
     KParallelFor(w.faces, 4096, [&](int begin, int end) {
-        for (int g = begin; g < end; ++g) faceCounted[(size_t)g] = FaceTerm(w, g, faceTerms[(size_t)g]);
+        for (int g = begin; g < end; ++g) {
+            terms[g] = KPoint3();
+            faceCounted[(size_t)g] = FaceTerm(w, g, terms[g]);
+        }
     });
     normalsLevel = L;
 }
@@ -163,7 +171,7 @@ void KMeshBasesUV2::BeginLevelFrames(int L)
 void KMeshBasesUV2::EndLevelFrames()
 {
     normalsLevel = -1;
-    std::vector<KPoint3>().swap(faceTerms);
+    faceTerms.reset();
     std::vector<unsigned char>().swap(faceCounted);
     std::vector<Kept>().swap(turnKept);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "core/foundation/KPoint3.h"
@@ -145,8 +147,13 @@ private:
 
     // The level's face normal terms (unnormalised) while a level's turn runs; a face that adds
     // nothing to its corners' normals (a corner out of range, two corners at one place) is not
-    // counted. Empty, with normalsLevel -1, otherwise.
-    std::vector<KPoint3> faceTerms;
+    // counted. Empty, with normalsLevel -1, otherwise. A plain block whose entries the workers set
+    // as they find them: a vector's clearing was a pass over 24 MB on the calling thread at every
+    // turn of a million-vertex mesh.
+    struct FreeBlock {
+        void operator()(KPoint3* p) const { std::free(p); }
+    };
+    std::unique_ptr<KPoint3, FreeBlock> faceTerms;
     std::vector<unsigned char> faceCounted;
     int normalsLevel = -1;
     // The frames a level's turn keeps for its records, block after block.

@@ -20,6 +20,7 @@
 #include <reze/MPoint.h>
 #include <reze/MVector.h>
 
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 #include "reze/util/MorvekFiles.h"
 #include "reze/binding/MKSwatchGeometry.h"
@@ -113,8 +114,14 @@ bool KeepPixelTriangles(const float* positions, const float* normals, const floa
         glIsEnabled(GL_VERTEX_PROGRAM_ARB) || viewport[2] <= 0 || viewport[3] <= 0)
         return false;
     const int triangles = indexCount / 3;
-    unsigned int top = 0;
-    for (int i = 0; i < 3 * triangles; ++i) top = std::max(top, indices[i]);
+    // The highest index, a part per range of triangles.
+    std::vector<unsigned int> tops(static_cast<size_t>(std::max(DorvantaSDK::KParallelRangeCount(triangles, 65536), 1)), 0);
+    DorvantaSDK::KParallelRanges(triangles, 65536, [&](int range, int begin, int end) {
+        unsigned int most = 0;
+        for (size_t i = 3 * size_t(begin); i < 3 * size_t(end); ++i) most = std::max(most, indices[i]);
+        tops[size_t(range)] = most;
+    });
+    const unsigned int top = *std::max_element(tops.begin(), tops.end());
     const int vertices = triangles > 0 ? int(top) + 1 : 0;
     if (vertices <= 0) return false;
 
@@ -170,7 +177,8 @@ bool KeepPixelTriangles(const float* positions, const float* normals, const floa
         }
     });
     // The kept triangles renumbered to their vertices in order of first use.
-    std::vector<int> renumbered(static_cast<size_t>(vertices), -1);
+    std::vector<int> renumbered;
+    DorvantaSDK::KAssignFresh(renumbered, static_cast<size_t>(vertices), -1);
     std::vector<unsigned int> used;
     for (int f = 0; f < triangles; ++f) {
         if (!keep[size_t(f)]) continue;
