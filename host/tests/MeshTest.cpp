@@ -355,3 +355,63 @@ TEST_F(MeshTest, ACopySharesItsArraysUntilEitherSideChangesOne) {
     EXPECT_EQ(-4.0, second->geom().points[0].x);
     EXPECT_EQ(first.geom().connects.data(), second->geom().connects.data());
 }
+
+// A mesh whose arrays are megabytes (their copies' pages are made ready on several threads first)
+// reads back as it was made: loops, points, fan triangles, new points, and a copy's own points
+// changed apart from the value it came from.
+TEST_F(MeshTest, LargeMeshReadsGiveTheArraysItWasMadeOf) {
+    const int nx = 500, ny = 400, cols = nx + 1;
+    MFloatPointArray pts;
+    MIntArray counts, connects;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i < cols; ++i) pts.append(MFloatPoint(float(i), float(j), float((i * 7 + j) % 5)));
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            counts.append(4);
+            for (int v : {j * cols + i, j * cols + i + 1, (j + 1) * cols + i + 1, (j + 1) * cols + i}) connects.append(v);
+        }
+    MFnMeshData dataFn;
+    MObject data = dataFn.create();
+    MFnMesh fn;
+    MStatus st;
+    fn.create(int(pts.length()), nx * ny, pts, counts, connects, data, &st);
+    ASSERT_TRUE(st);
+
+    MIntArray readCounts, readConnects;
+    ASSERT_TRUE(fn.getVertices(readCounts, readConnects));
+    EXPECT_EQ(counts.vec(), readCounts.vec());
+    EXPECT_EQ(connects.vec(), readConnects.vec());
+    MPointArray read;
+    ASSERT_TRUE(fn.getPoints(read));
+    ASSERT_EQ(pts.length(), read.length());
+    for (unsigned v = 0; v < pts.length(); ++v)
+        ASSERT_TRUE(read[v].x == pts[v].x && read[v].y == pts[v].y && read[v].z == pts[v].z) << v;
+    // Each quad (a, b, c, d) is the fan (a, b, c), (a, c, d).
+    MIntArray tc, tv;
+    ASSERT_TRUE(fn.getTriangles(tc, tv));
+    ASSERT_EQ(size_t(nx * ny), tc.vec().size());
+    ASSERT_EQ(size_t(6 * nx * ny), tv.vec().size());
+    for (int q = 0; q < nx * ny; ++q) {
+        const int* c = &connects.vec()[4 * size_t(q)];
+        const int* t = &tv.vec()[6 * size_t(q)];
+        ASSERT_EQ(2, tc[q]);
+        ASSERT_EQ((std::vector<int>{c[0], c[1], c[2], c[0], c[2], c[3]}), std::vector<int>(t, t + 6)) << q;
+    }
+    for (unsigned v = 0; v < read.length(); ++v) read[v].z += 1.0;
+    ASSERT_TRUE(fn.setPoints(read));
+    MPointArray moved;
+    ASSERT_TRUE(fn.getPoints(moved));
+    for (unsigned v = 0; v < pts.length(); ++v) ASSERT_EQ(double(pts[v].z) + 1.0, moved[v].z) << v;
+
+    reze::MeshDataRec first;
+    reze::MeshGeom geom;
+    std::string err;
+    ASSERT_TRUE(geom.build(moved.vec(), counts.vec(), connects.vec(), &err)) << err;
+    first.setGeom(geom);
+    auto second = std::static_pointer_cast<reze::MeshDataRec>(first.clone());
+    second->geomForWrite().points.edit()[5].x = -4.0;
+    EXPECT_EQ(moved[5].x, first.geom().points[5].x);
+    EXPECT_EQ(-4.0, second->geom().points[5].x);
+    for (unsigned v = 0; v < moved.length(); ++v)
+        if (v != 5) ASSERT_TRUE(first.geom().points[v] == second->geom().points[v]) << v;
+}
