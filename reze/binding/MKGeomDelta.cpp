@@ -4,6 +4,7 @@
 #include <reze/MGlobal.h>
 #include <reze/MPointArray.h>
 
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "reze/binding/MKHostTriangles.h"
 
@@ -39,12 +40,15 @@ bool AddToHostPoints(MObject& mesh, int count, Delta delta, const MString& noVer
     }
     MPointArray points;
     if (!fn.getPoints(points, MSpace::kObject) || static_cast<int>(points.length()) != count) return false;
-    for (int i = 0; i < count; ++i) {
-        const KPoint3& d = delta(i);
-        points[i].x += static_cast<double>(d.x);
-        points[i].y += static_cast<double>(d.y);
-        points[i].z += static_cast<double>(d.z);
-    }
+    MPoint* to = points.vec().data();
+    DorvantaSDK::KParallelFor(count, 65536, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const KPoint3& d = delta(i);
+            to[i].x += static_cast<double>(d.x);
+            to[i].y += static_cast<double>(d.y);
+            to[i].z += static_cast<double>(d.z);
+        }
+    });
     return static_cast<bool>(fn.setPoints(points, MSpace::kObject));
 }
 

@@ -307,13 +307,18 @@ MStatus MFnMesh::setPoints(const MPointArray& in, MSpace::Space space) {
     // Every point is replaced: a geometry shared with other values takes new points without
     // copying the old ones first.
     std::vector<MPoint> fresh;
-    resizeFresh(fresh, in.length());
-    for (unsigned i = 0; i < in.length(); ++i) {
-        MPoint p = in[i];
-        p.cartesianize();
-        fresh[i] = space == MSpace::kWorld ? p * inv : p;
-        fresh[i].w = 1.0;
-    }
+    const size_t n = in.length();
+    resizeFresh(fresh, n);
+    // A million points are converted on several threads.
+    const size_t parts = n >= (size_t(1) << 17) ? std::min<size_t>(reze::hardwareThreads(), 8) : 1;
+    reze::runParts(parts, [&](size_t t) {
+        for (size_t i = n * t / parts; i < n * (t + 1) / parts; ++i) {
+            MPoint p = in[unsigned(i)];
+            p.cartesianize();
+            fresh[i] = space == MSpace::kWorld ? p * inv : p;
+            fresh[i].w = 1.0;
+        }
+    });
     g->points = std::move(fresh);
     reze::meshGeomChanged(target_);
     return MStatus::kSuccess;
