@@ -1,6 +1,8 @@
 // MKSubdivMesh: construction and reading a host mesh into the base level.
 #include "reze/binding/MKSubdivMesh.h"
 
+#include <climits>
+
 #include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 #include "reze/binding/MKHostTriangles.h"
@@ -102,14 +104,24 @@ void MKSubdivMesh::ReadHostMesh(const MObject& hostMesh, MKPoly2Faces* poly2Face
         });
 
     if (!poly2Faces || !m_baseBary) return;
-    // Corner labels: a vertex keeps the axis of the first corner that meets it.
-    std::vector<uint8_t> labelled(static_cast<size_t>(v), 0);
+    // Corner labels: a vertex keeps the axis of the first corner that meets it, the smallest
+    // (triangle, corner) key that names it, found on the workers.
+    std::vector<int> first;
+    DorvantaSDK::KAssignFresh(first, static_cast<size_t>(v), INT_MAX);
+    DorvantaSDK::KParallelFor(f, kReadGrain, [&](int begin, int end) {
+        for (int t = begin; t < end; ++t)
+            for (int k = 0; k < 3; ++k) {
+                int& slot = first[static_cast<size_t>(m_faces[t].v[k])];
+                const int key = 3 * t + k;
+                int seen = __atomic_load_n(&slot, __ATOMIC_RELAXED);
+                while (key < seen && !__atomic_compare_exchange_n(&slot, &seen, key, true, __ATOMIC_RELAXED,
+                                                                  __ATOMIC_RELAXED)) {
+                }
+            }
+    });
     const KPoint3 axes[3] = {KPoint3(1.0f, 0.0f, 0.0f), KPoint3(0.0f, 1.0f, 0.0f), KPoint3(0.0f, 0.0f, 1.0f)};
-    for (int t = 0; t < f; ++t)
-        for (int k = 0; k < 3; ++k) {
-            const int vert = m_faces[t].v[k];
-            if (labelled[vert]) continue;
-            labelled[vert] = 1;
-            m_baseBary[vert] = axes[k];
-        }
+    DorvantaSDK::KParallelFor(v, kReadGrain, [&](int begin, int end) {
+        for (int vert = begin; vert < end; ++vert)
+            if (first[static_cast<size_t>(vert)] != INT_MAX) m_baseBary[vert] = axes[first[static_cast<size_t>(vert)] % 3];
+    });
 }

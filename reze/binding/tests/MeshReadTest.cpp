@@ -271,6 +271,20 @@ TEST_F(MeshReadTest, ALargeMeshReadOnTheWorkersKeepsEveryTriangleInPlace)
     EXPECT_EQ(float(17000 % (n + 1)), m.GetVert(17000)->x);
     EXPECT_TRUE(SawWarning("MKSubdivMesh: 2 vertices with a coordinate that is not a finite number"));
     ASSERT_EQ(static_cast<size_t>(n * n), map.size());
+    ASSERT_TRUE(m.HasBarycentric());
+    // Each vertex labelled by the axis of its first corner in triangle order.
+    std::vector<int> label(static_cast<size_t>((n + 1) * (n + 1)), -1);
+    for (int q = 0; q < n * n; ++q) {
+        const int v = q / n * (n + 1) + q % n;
+        const int loop[4] = {v, v + 1, v + n + 2, v + n + 1};
+        for (int k = 0; k < 2; ++k)
+            for (int c : {0, k + 1, k + 2})
+                if (label[static_cast<size_t>(loop[c])] < 0) label[static_cast<size_t>(loop[c])] = c == 0 ? 0 : c - k;
+    }
+    for (size_t v = 0; v < label.size(); ++v) {
+        const KPoint3 axis = m.GetGlobalBary(int(v));
+        ASSERT_EQ(label[v], axis.x == 1.0f ? 0 : axis.y == 1.0f ? 1 : axis.z == 1.0f ? 2 : -1) << v;
+    }
     for (int q = 0; q < n * n; ++q) {
         const int v = q / n * (n + 1) + q % n;
         const int loop[4] = {v, v + 1, v + n + 2, v + n + 1};
