@@ -12,6 +12,7 @@
 #include "core/engine/KTransferSteps.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/KColorDelta.h"
 #include "core/morph/KFlexorTarget.h"
 #include "core/morph/KMixTarget.h"
@@ -31,6 +32,13 @@ namespace DorvantaSDK {
 
 namespace transferdetail {
 
+namespace {
+
+// Fewest vertices a worker takes in a whole-mesh sum (each vertex is its own).
+const int kVertGrain = 65536;
+
+}  // namespace
+
 void Log(const char* text)
 {
     if (KTextFile* log = GetLogFile()) TimeLogStep(text, log);
@@ -42,7 +50,9 @@ void AddScaled(KSubdivMesh& dst, const KSubdivMesh& src, float s)
 {
     const int a = AllVerts(dst), b = AllVerts(src);
     const int n = a < b ? a : b;
-    for (int i = 0; i < n; ++i) dst.AddToGlobalVert(i, src.GetGlobalVert(i) * s);
+    KParallelFor(n, kVertGrain, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) dst.AddToGlobalVert(i, src.GetGlobalVert(i) * s);
+    });
 }
 
 void SubtractFrom(const KSubdivMesh& from, KSubdivMesh& m)
@@ -51,7 +61,9 @@ void SubtractFrom(const KSubdivMesh& from, KSubdivMesh& m)
     const int a = AllVerts(from), b = AllVerts(m);
     const int n = a < b ? a : b;
     // The same sum as adding -1 times m to a copy of `from`, vertex by vertex.
-    for (int i = 0; i < n; ++i) m.SetGlobalVert(i, from.GetGlobalVert(i) + m.GetGlobalVert(i) * -1.0f);
+    KParallelFor(n, kVertGrain, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) m.SetGlobalVert(i, from.GetGlobalVert(i) + m.GetGlobalVert(i) * -1.0f);
+    });
 }
 
 std::unique_ptr<KSubdivMesh> ZeroedCopy(const KSubdivMesh& like)

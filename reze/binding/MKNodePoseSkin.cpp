@@ -8,6 +8,7 @@
 
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/morph/KMixTargetSet.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphTargetVisitors.h"
@@ -29,14 +30,25 @@ struct MKNode::SkinItem {
 
 namespace {
 
+// Fewest vertices or faces a worker copies.
+const int kCopyGrain = 65536;
+
 // Every vertex up to the current level in global numbering and the current
 // level's faces, as a standalone mesh.
 KMesh* CurrentLevelMesh(const KSubdivMesh& m)
 {
     const int v = m.GetVertCount(), f = m.GetFaceCount();
     KMesh* out = new KMesh(v, f);
-    for (int i = 0; i < v && out->GetVerts(); ++i) out->SetVert(i, *m.GetVert(i));
-    for (int i = 0; i < f && out->GetFaces(); ++i) *out->GetFace(i) = *m.GetFace(i);
+    // Each vertex and face has a place of its own: copied on the workers (fresh pages of tens of
+    // megabytes at a million vertices).
+    if (out->GetVerts())
+        DorvantaSDK::KParallelFor(v, kCopyGrain, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) out->SetVert(i, *m.GetVert(i));
+        });
+    if (out->GetFaces())
+        DorvantaSDK::KParallelFor(f, kCopyGrain, [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) *out->GetFace(i) = *m.GetFace(i);
+        });
     return out;
 }
 
@@ -70,7 +82,9 @@ void ToObjectSpace(KSubdivMesh* c, KMeshBasesUV2* bases)
 int AddVerts(KMesh* result, const KMesh& added)
 {
     const int n = std::min(result->GetVertCount(), added.GetVertCount());
-    for (int i = 0; i < n; ++i) result->AddToVert(i, *added.GetVert(i));
+    DorvantaSDK::KParallelFor(n, kCopyGrain, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) result->AddToVert(i, *added.GetVert(i));
+    });
     return added.GetVertCount();
 }
 
