@@ -15,6 +15,13 @@
 #include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 
+namespace {
+
+// Fewest polygons a worker takes when the triangle table is read.
+const int kReadGrain = 16384;
+
+}  // namespace
+
 void MKHostTriangles::Clear()
 {
     m_vertexCount = 0;
@@ -68,24 +75,57 @@ bool MKHostTriangles::Read(const MObject& mesh)
     DorvantaSDK::KResizeFresh(m_corners, 3 * static_cast<size_t>(total));
     DorvantaSDK::KResizeFresh(m_polygon, static_cast<size_t>(total));
     const int* tri = triVerts.vec().data();
+    const int* perPolygon = triCounts.vec().data();
     const size_t triLength = triVerts.length();
-    size_t k = 0, kept = 0;
-    for (int p = 0; p < polygons; ++p) {
-        for (int t = 0; t < triCounts[p]; ++t, k += 3) {
-            if (k + 3 > triLength) break;
-            const int a = tri[k], b = tri[k + 1], c = tri[k + 2];
-            const bool inRange = a >= 0 && b >= 0 && c >= 0 && a < m_vertexCount && b < m_vertexCount &&
-                                 c < m_vertexCount;
-            if (!inRange || a == b || b == c || a == c) {
-                ++m_skipped;
-                continue;
+    const int vertexCount = m_vertexCount;
+    // Calls kept(p, a, b, c) for each triangle of polygons [begin, end) whose corners are three
+    // vertices of the mesh, in order, the first at place k of the host's list; returns how many
+    // repeat a vertex or name none.
+    auto visit = [&](int begin, int end, size_t k, auto kept) {
+        int skipped = 0;
+        for (int p = begin; p < end; ++p)
+            for (int t = 0; t < perPolygon[p]; ++t, k += 3) {
+                if (k + 3 > triLength) break;
+                const int a = tri[k], b = tri[k + 1], c = tri[k + 2];
+                const bool inRange = a >= 0 && b >= 0 && c >= 0 && a < vertexCount && b < vertexCount && c < vertexCount;
+                if (!inRange || a == b || b == c || a == c)
+                    ++skipped;
+                else
+                    kept(p, a, b, c);
             }
-            m_corners[3 * kept] = a;
-            m_corners[3 * kept + 1] = b;
-            m_corners[3 * kept + 2] = c;
-            m_polygon[kept++] = p;
-        }
+        return skipped;
+    };
+    // Ranges of polygons on the workers: each range's place in the host's list, then its count of
+    // kept triangles, then its triangles written at their place (the same table, in the same
+    // order, as one pass through every polygon).
+    const int ranges = std::max(DorvantaSDK::KParallelRangeCount(polygons, kReadGrain), 1);
+    std::vector<size_t> firstPlace(static_cast<size_t>(ranges) + 1, 0), firstKept(static_cast<size_t>(ranges) + 1, 0);
+    std::vector<int> skippedIn(static_cast<size_t>(ranges), 0);
+    DorvantaSDK::KParallelRanges(polygons, kReadGrain, [&](int r, int begin, int end) {
+        size_t n = 0;
+        for (int p = begin; p < end; ++p) n += perPolygon[p] > 0 ? size_t(perPolygon[p]) : 0;
+        firstPlace[static_cast<size_t>(r) + 1] = 3 * n;
+    });
+    for (int r = 0; r < ranges; ++r) firstPlace[static_cast<size_t>(r) + 1] += firstPlace[static_cast<size_t>(r)];
+    DorvantaSDK::KParallelRanges(polygons, kReadGrain, [&](int r, int begin, int end) {
+        size_t n = 0;
+        skippedIn[static_cast<size_t>(r)] = visit(begin, end, firstPlace[static_cast<size_t>(r)], [&](int, int, int, int) { ++n; });
+        firstKept[static_cast<size_t>(r) + 1] = n;
+    });
+    for (int r = 0; r < ranges; ++r) {
+        firstKept[static_cast<size_t>(r) + 1] += firstKept[static_cast<size_t>(r)];
+        m_skipped += skippedIn[static_cast<size_t>(r)];
     }
+    DorvantaSDK::KParallelRanges(polygons, kReadGrain, [&](int r, int begin, int end) {
+        size_t at = firstKept[static_cast<size_t>(r)];
+        visit(begin, end, firstPlace[static_cast<size_t>(r)], [&](int p, int a, int b, int c) {
+            m_corners[3 * at] = a;
+            m_corners[3 * at + 1] = b;
+            m_corners[3 * at + 2] = c;
+            m_polygon[at++] = p;
+        });
+    });
+    const size_t kept = firstKept[static_cast<size_t>(ranges)];
     m_corners.resize(3 * kept);
     m_polygon.resize(kept);
     return true;

@@ -304,3 +304,32 @@ TEST_F(MeshReadTest, ALargeMeshReadOnTheWorkersKeepsEveryTriangleInPlace)
         }
     }
 }
+
+// A table read by ranges of polygons on the workers is the table of one pass through the
+// polygons: every kept triangle in fan order with its polygon, the repeats left out and counted,
+// one in each range.
+TEST_F(MeshReadTest, ATableReadInRangesKeepsTheFanOrderAndLeavesOutRepeats)
+{
+    const int n = 200;   // 40,000 quads, more than one range of polygons
+    Polygons grid = Grid(n);
+    const int repeats[2] = {100, 30000};
+    for (int q : repeats) grid.loops[4 * size_t(q) + 1] = grid.loops[4 * size_t(q)];
+    MObject mesh = MakeMesh(grid);
+    ASSERT_FALSE(mesh.isNull());
+    MKHostTriangles table;
+    ASSERT_TRUE(table.Read(mesh));
+    table.Report("MKSubdivMesh");
+    EXPECT_TRUE(SawWarning("MKSubdivMesh: 2 triangles that repeat a vertex were left out."));
+    ASSERT_EQ(2 * n * n - 2, table.TriangleCount());
+    int t = 0;
+    for (int q = 0; q < n * n; ++q) {
+        const int* loop = &grid.loops[4 * size_t(q)];
+        for (int k = 0; k < 2; ++k) {
+            if (k == 0 && (q == repeats[0] || q == repeats[1])) continue;   // (a, a, c) is left out
+            const int want[3] = {loop[0], loop[k + 1], loop[k + 2]};
+            ASSERT_EQ(q, table.PolygonOf(t)) << t;
+            ASSERT_TRUE(std::equal(want, want + 3, table.Corners(t))) << t;
+            ++t;
+        }
+    }
+}
