@@ -105,6 +105,9 @@ std::unique_ptr<KMeshBasesUV2> FramesOver(KMeshBasesUV2* from, const KSubdivMesh
     // The shape is not theirs: a later copy of these frames must not read it.
     frames->SetSource(nullptr);
     frames->SetInverseMode(1);
+    // Made for the caller's turns and dropped after them: what their corners would record (the
+    // normals and tangents the view draws from the object's own bases) is never read.
+    frames->SetRecording(false);
     return frames;
 }
 

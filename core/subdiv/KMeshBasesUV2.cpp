@@ -199,6 +199,7 @@ void KMeshBasesUV2::SizeRecords(int L)
 
 void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3& t, const KPoint3& b)
 {
+    if (!recording) return;
     SizeRecords(L);
     cornerNormals[v] = n;
     faceTangents[L][k] = t;
@@ -242,6 +243,7 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
 void KMeshBasesUV2::RecordBatch(const LevelView& w, const int* faces, const unsigned char* corners,
                                 const std::vector<Kept>& kept)
 {
+    if (!recording) return;
     const int L = w.level;
     const int count = (int)kept.size();
     // A level's turn hands over its corners in face order, each vertex once.

@@ -51,6 +51,10 @@ public:
     // Frees what the frames have recorded (corner normals, face tangents and bitangents), for bases
     // whose records nobody reads; the frames computed afterwards are the same and record again.
     void ReleaseRecords();
+    // Off: the frames record nothing (bases made for one turn and dropped, whose records nobody
+    // reads: at a million vertices the records are 60 MB made and cleared at every such turn).
+    // The frames are the same either way. On by default, and for a copy.
+    void SetRecording(bool on) { recording = on; }
 
     // New base positions (one per base vertex), then the same number of
     // levels built again as quad levels, through the caches where they hold
@@ -165,6 +169,7 @@ private:
     std::vector<std::vector<KPoint3>> faceTangents;
     std::vector<std::vector<KPoint3>> faceBitangents;
     KUVSubdivChannel* uvSource;
+    bool recording = true;
 };
 
 }  // namespace DorvantaSDK

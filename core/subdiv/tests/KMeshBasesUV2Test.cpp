@@ -467,6 +467,38 @@ TEST(KMeshBasesUV2, ReleasedRecordsChangeNoFrame)
         }
 }
 
+// Bases that record nothing turn deltas exactly as bases that record, on any level and in both
+// directions, one frame at a time too; their copy records again.
+TEST(KMeshBasesUV2, BasesThatRecordNothingTurnTheSame)
+{
+    Grid g(6, [](float x, float y) { return 0.25f * std::sin(4.0f * x + y); },
+           [](float x, float y) { return KPoint2(0.7f * x + 0.2f * y, -0.3f * x + y); }, 3);
+    auto deltas = Deltas(*g.mesh);
+    for (int mode : {0, 1})
+        for (int level : {-1, 0, 2}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << ", level " << level);
+            KMeshBasesUV2 silent(g.mesh.get(), g.uvs.get(), mode), recording(g.mesh.get(), g.uvs.get(), mode);
+            silent.SetRecording(false);
+            KSubdivMesh a(*deltas), b(*deltas);
+            a.ApplyBases(&silent, nullptr, level);
+            b.ApplyBases(&recording, nullptr, level);
+            for (int i = 0; i < a.GetLevelVertCount(2); ++i) ASSERT_EQ(a.GetGlobalVert(i), b.GetGlobalVert(i)) << i;
+            KXform one, other;
+            silent.GetFrame(one, 0, 3, 1);
+            recording.GetFrame(other, 0, 3, 1);
+            ASSERT_FALSE(one.IsNull());
+            for (const KPoint3& v : {KPoint3(1, 0, 0), KPoint3(0, 1, 0), KPoint3(0.3f, -2, 0.5f)})
+                EXPECT_EQ(one.RotateVector(v), other.RotateVector(v));
+            EXPECT_TRUE(silent.GetCornerNormals().empty());
+            for (int L = 0; L <= 2; ++L) EXPECT_TRUE(silent.GetFaceTangents(L).empty());
+            EXPECT_FALSE(recording.GetCornerNormals().empty());
+            KMeshBasesUV2 copy(silent);
+            KSubdivMesh c(*deltas);
+            c.ApplyBases(&copy, nullptr, level);
+            EXPECT_FALSE(copy.GetCornerNormals().empty());
+        }
+}
+
 // A level's face list read straight from the level's face run is the list
 // of the level copied out as a mesh of its own.
 TEST(KMeshBasesUV2, LevelListsEqualTheListsOfTheLevelMeshes)
