@@ -16,6 +16,17 @@ namespace {
 // system (a 256 MB block: 0.27 ms a megabyte on one thread, 0.12-0.17 on four, 0.21-0.27 on eight).
 const int kPrefaultThreads = 4;
 
+// Whether the first, middle and last of the whole pages [from, to) are in memory.
+bool AllThere(uintptr_t from, uintptr_t to, uintptr_t page)
+{
+    const uintptr_t pages = (to - from) / page;
+    for (uintptr_t at : {from, from + pages / 2 * page, to - page}) {
+        unsigned char in = 0;
+        if (mincore(reinterpret_cast<void*>(at), page, &in) != 0 || !(in & 1)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void KPrefault(void* p, size_t bytes)
@@ -27,6 +38,9 @@ void KPrefault(void* p, size_t bytes)
     const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
     const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) / page * page;
     if (to <= from) return;
+    // A block the allocator hands out again (its pages there already) needs nothing: a pass for it
+    // would only wake threads. Fresh blocks have none of their pages yet.
+    if (AllThere(from, to, page)) return;
     const uintptr_t pages = (to - from) / page;
     KParallelFor(kPrefaultThreads, 1, [&](int b, int e) {
         const uintptr_t first = from + pages * uintptr_t(b) / kPrefaultThreads * page;

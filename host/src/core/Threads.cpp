@@ -7,6 +7,20 @@
 
 namespace reze {
 
+namespace {
+
+// Whether the first, middle and last of the whole pages [from, to) are in memory.
+bool AllThere(uintptr_t from, uintptr_t to, uintptr_t page) {
+    const uintptr_t pages = (to - from) / page;
+    for (uintptr_t at : {from, from + pages / 2 * page, to - page}) {
+        unsigned char in = 0;
+        if (mincore(reinterpret_cast<void*>(at), page, &in) != 0 || !(in & 1)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void populatePages(void* p, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
     if (!p || bytes < kFreshPagesLeast) return;
@@ -15,6 +29,9 @@ void populatePages(void* p, size_t bytes) {
     const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
     const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) / page * page;
     if (to <= from) return;
+    // A block the allocator hands out again (its pages there already) needs nothing: a pass for it
+    // would only wake threads. Fresh blocks have none of their pages yet.
+    if (AllThere(from, to, page)) return;
     // Past four threads they were found to wait on one another in the system.
     const size_t parts = std::min<size_t>(4, hardwareThreads());
     const uintptr_t pages = (to - from) / page;
