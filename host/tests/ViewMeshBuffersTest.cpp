@@ -65,7 +65,6 @@ protected:
     }
     void TearDown() override {
         meshbuffers::setKeepBuffers(true);
-        meshbuffers::setIndicesPerPiece(0);
         if (g_real.loaded) reze::gl() = g_real;
     }
 
@@ -84,20 +83,13 @@ protected:
         EXPECT_TRUE(view.refresh(false, true));
         return read();
     }
-    // The picture polygon by polygon and from the buffers: the same bytes, whether the buffers go
-    // to the renderer in one draw or in pieces (two triangles or three lines, a few polygons).
+    // The picture polygon by polygon and from the buffers: the same bytes.
     void expectSamePicture(const std::string& where) {
-        const std::vector<unsigned char> each = drawn(false);
-        for (int piece : {0, 6, 36}) {
-            meshbuffers::setIndicesPerPiece(piece);
-            const std::vector<unsigned char> kept = drawn(true);
-            size_t differ = 0;
-            for (size_t i = 0; i < each.size(); ++i) differ += each[i] != kept[i];
-            EXPECT_EQ(differ, 0u) << where << ", pieces of " << piece << " indices";
-        }
-        meshbuffers::setIndicesPerPiece(0);
-        size_t background = 0;
+        const std::vector<unsigned char> each = drawn(false), kept = drawn(true);
+        size_t differ = 0, background = 0;
+        for (size_t i = 0; i < each.size(); ++i) differ += each[i] != kept[i];
         for (size_t i = 0; i < each.size(); i += 4) background += each[i] == each[0] && each[i + 1] == each[1];
+        EXPECT_EQ(differ, 0u) << where;
         EXPECT_LT(background, each.size() / 4) << where << ": the meshes are in view";
     }
 

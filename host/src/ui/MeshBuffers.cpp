@@ -17,27 +17,6 @@ namespace {
 
 bool g_keep = true;
 unsigned long g_builds = 0;
-// A mesh's indices go to the renderer in draws of this many (a multiple of 2 and 3), each
-// followed by a flush. The software renderer holds every primitive of a frame until a flush:
-// one draw of a few hundred thousand triangles has it take tens of megabytes of fresh memory (a
-// page fault for each page, on this thread), where pieces of this size let it reuse what the
-// last piece used, and its rasterizer threads start on one piece while this thread sets up the
-// next.
-const GLsizei kIndicesPerPiece = 3 * 32768;
-GLsizei g_indicesPerPiece = kIndicesPerPiece;
-
-// The primitives of the bound element buffer, in pieces; the same primitives in the same order.
-void drawPieces(GLApi& g, GLenum mode, GLsizei indices) {
-    if (indices <= g_indicesPerPiece) {
-        g.DrawElements(mode, indices, GL_UNSIGNED_INT, nullptr);
-        return;
-    }
-    for (GLsizei first = 0; first < indices; first += g_indicesPerPiece) {
-        const GLsizei n = std::min(g_indicesPerPiece, indices - first);
-        g.DrawElements(mode, n, GL_UNSIGNED_INT, reinterpret_cast<const void*>(size_t(first) * sizeof(GLuint)));
-        g.Flush();
-    }
-}
 
 // Runs fn over [0, n) in ranges of at least `grain`, on helper threads and this one.
 void forRanges(size_t n, size_t grain, const std::function<void(size_t, size_t)>& fn) {
@@ -310,8 +289,8 @@ void draw(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom, bool wire
     g.VertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
     g.NormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
     g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, wire ? k.outlines : k.triangles);
-    if (wire) drawPieces(g, GL_LINES, k.outlineIndices);
-    else drawPieces(g, GL_TRIANGLES, k.triangleIndices);
+    if (wire) g.DrawElements(GL_LINES, k.outlineIndices, GL_UNSIGNED_INT, nullptr);
+    else g.DrawElements(GL_TRIANGLES, k.triangleIndices, GL_UNSIGNED_INT, nullptr);
     g.PopClientAttrib();
     g.BindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
     g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(elementBuffer));
@@ -359,9 +338,6 @@ void releaseAll(bool contextGone) {
 }
 
 void setKeepBuffers(bool keep) { g_keep = keep; }
-void setIndicesPerPiece(int indices) {
-    g_indicesPerPiece = indices > 0 ? GLsizei(std::max(6, indices - indices % 6)) : kIndicesPerPiece;
-}
 unsigned long builds() { return g_builds; }
 
 }  // namespace meshbuffers

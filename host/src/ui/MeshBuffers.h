@@ -35,9 +35,6 @@ void releaseAll(bool contextGone);
 
 // Whether views draw through kept buffers (the default) or polygon by polygon.
 void setKeepBuffers(bool keep);
-// How many indices a kept mesh hands the renderer in one draw (rounded down to a multiple of
-// six, at least six); 0 restores the default.
-void setIndicesPerPiece(int indices);
 // How many times buffers were built for a mesh since the process started.
 unsigned long builds();
 
