@@ -30,13 +30,7 @@ public:
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
         const std::size_t bytes = n * sizeof(T);
         T* p = static_cast<T*>(::operator new(bytes));
-        if (bytes >= kTouchFrom) {
-            // Touching is only a head start: a pass that cannot be had leaves the pages to the fill.
-            try {
-                TouchPages(p, bytes);
-            } catch (...) {
-            }
-        }
+        if (bytes >= kTouchFrom) TouchPages(p, bytes);
         return p;
     }
     void deallocate(T* p, std::size_t) { ::operator delete(p); }
