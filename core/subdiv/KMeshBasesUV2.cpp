@@ -12,7 +12,7 @@ namespace DorvantaSDK {
 
 namespace {
 
-const KTouchedVector<KPoint3> kNoVectors;
+const std::vector<KPoint3> kNoVectors;
 
 }  // namespace
 
@@ -61,12 +61,12 @@ void KMeshBasesUV2::Rebuild(KSubdivMesh* src, KUVSubdivChannel* uvs)
     BuildLists();
 }
 
-const KTouchedVector<KPoint3>& KMeshBasesUV2::GetFaceTangents(int level) const
+const std::vector<KPoint3>& KMeshBasesUV2::GetFaceTangents(int level) const
 {
     return level >= 0 && level < (int)faceTangents.size() ? faceTangents[level] : kNoVectors;
 }
 
-const KTouchedVector<KPoint3>& KMeshBasesUV2::GetFaceBitangents(int level) const
+const std::vector<KPoint3>& KMeshBasesUV2::GetFaceBitangents(int level) const
 {
     return level >= 0 && level < (int)faceBitangents.size() ? faceBitangents[level] : kNoVectors;
 }
@@ -162,16 +162,16 @@ void KMeshBasesUV2::BeginLevelFrames(int L)
 void KMeshBasesUV2::EndLevelFrames()
 {
     normalsLevel = -1;
-    KTouchedVector<KPoint3>().swap(faceTerms);
-    KTouchedVector<unsigned char>().swap(faceCounted);
-    KTouchedVector<Kept>().swap(turnKept);
+    std::vector<KPoint3>().swap(faceTerms);
+    std::vector<unsigned char>().swap(faceCounted);
+    std::vector<Kept>().swap(turnKept);
 }
 
 void KMeshBasesUV2::ReleaseRecords()
 {
-    KTouchedVector<KPoint3>().swap(cornerNormals);
-    std::vector<KTouchedVector<KPoint3>>().swap(faceTangents);
-    std::vector<KTouchedVector<KPoint3>>().swap(faceBitangents);
+    std::vector<KPoint3>().swap(cornerNormals);
+    std::vector<std::vector<KPoint3>>().swap(faceTangents);
+    std::vector<std::vector<KPoint3>>().swap(faceBitangents);
     lastLevel = 0;
 }
 
@@ -214,8 +214,8 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
     // What each corner records, kept until every frame is done so that the
     // records are made in the corners' order, as one GetFrame after another.
     // A level's turn keeps the vector from block to block; every entry is written below.
-    KTouchedVector<Kept> own;
-    KTouchedVector<Kept>& kept = normalsLevel == L ? turnKept : own;
+    std::vector<Kept> own;
+    std::vector<Kept>& kept = normalsLevel == L ? turnKept : own;
     kept.resize((size_t)count);
     KParallelFor(count, 2048, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
@@ -231,7 +231,7 @@ void KMeshBasesUV2::GetFrames(int L, const int* faces, const unsigned char* corn
 }
 
 void KMeshBasesUV2::RecordBatch(const LevelView& w, const int* faces, const unsigned char* corners,
-                                const KTouchedVector<Kept>& kept)
+                                const std::vector<Kept>& kept)
 {
     const int L = w.level;
     const int count = (int)kept.size();
@@ -260,7 +260,7 @@ void KMeshBasesUV2::RecordBatch(const LevelView& w, const int* faces, const unsi
     lastLevel = L;
     const auto vertexOf = [&](int i) { return (size_t)Face(w, faces[i])->v[corners[i]]; };
     if (sideBySide && !turn) {
-        KTouchedVector<unsigned char> seen((size_t)w.verts, 0);
+        std::vector<unsigned char> seen((size_t)w.verts, 0);
         KParallelRanges(count, kRecordGrain, [&](int range, int begin, int end) {
             for (int i = begin; i < end; ++i)
                 if (kept[(size_t)i].made && __atomic_exchange_n(&seen[vertexOf(i)], (unsigned char)1, __ATOMIC_RELAXED))

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/foundation/KPoint3.h"
-#include "core/foundation/KTouchedAllocator.h"
 #include "core/subdiv/KMeshBases.h"
 
 namespace DorvantaSDK {
@@ -87,10 +86,10 @@ public:
 
     // What the last frames recorded.
     int GetLastLevel() const { return lastLevel; }
-    const KTouchedVector<KPoint3>& GetCornerNormals() const { return cornerNormals; }
+    const std::vector<KPoint3>& GetCornerNormals() const { return cornerNormals; }
     // Empty for a level no frame was computed on.
-    const KTouchedVector<KPoint3>& GetFaceTangents(int level) const;
-    const KTouchedVector<KPoint3>& GetFaceBitangents(int level) const;
+    const std::vector<KPoint3>& GetFaceTangents(int level) const;
+    const std::vector<KPoint3>& GetFaceBitangents(int level) const;
 
 private:
     // The other's face lists of up to `levels` levels, each shared or copied (ShareOrCopy).
@@ -139,7 +138,7 @@ private:
     // What a batch of corners records, as one Record after another in the batch's order; written
     // on the worker pool when no two corners can write the same record.
     void RecordBatch(const LevelView& view, const int* faces, const unsigned char* corners,
-                     const KTouchedVector<Kept>& kept);
+                     const std::vector<Kept>& kept);
     static constexpr int kRecordGrain = 1024;
     // Record's sizing of the lists for a level, without a record.
     void SizeRecords(int level);
@@ -147,17 +146,17 @@ private:
     // The level's face normal terms (unnormalised) while a level's turn runs; a face that adds
     // nothing to its corners' normals (a corner out of range, two corners at one place) is not
     // counted. Empty, with normalsLevel -1, otherwise.
-    KTouchedVector<KPoint3> faceTerms;
-    KTouchedVector<unsigned char> faceCounted;
+    std::vector<KPoint3> faceTerms;
+    std::vector<unsigned char> faceCounted;
     int normalsLevel = -1;
     // The frames a level's turn keeps for its records, block after block.
-    KTouchedVector<Kept> turnKept;
+    std::vector<Kept> turnKept;
 
-    KTouchedVector<KPoint3> cornerNormals;
+    std::vector<KPoint3> cornerNormals;
     int lastLevel;
     // Grown per level on demand, so a stack of any depth is recorded.
-    std::vector<KTouchedVector<KPoint3>> faceTangents;
-    std::vector<KTouchedVector<KPoint3>> faceBitangents;
+    std::vector<std::vector<KPoint3>> faceTangents;
+    std::vector<std::vector<KPoint3>> faceBitangents;
     KUVSubdivChannel* uvSource;
 };
 

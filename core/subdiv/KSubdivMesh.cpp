@@ -10,7 +10,6 @@
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
-#include "core/foundation/KTouchedAllocator.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
 #include "core/subdiv/KTriLevelLinks.h"
@@ -461,7 +460,7 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
     // The same corners in the same order, found on the worker pool: each vertex's first corner in
     // face order is the smallest (face, corner) key that names it.
     const auto faceAt = [&](int k) { return layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k; };
-    KTouchedVector<int> first((size_t)nv, INT_MAX);
+    std::vector<int> first((size_t)nv, INT_MAX);
     KParallelFor(nf, 4096, [&](int b, int e) {
         for (int k = b; k < e; ++k) {
             const KMeshFace* f = faceAt(k);
@@ -492,8 +491,8 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
     KParallelRanges(nf, 4096, [&](int r, int b, int e) { eachFirst(b, e, [&](int, int, int) { ++counts[(size_t)r + 1]; }); });
     for (int r = 0; r < ranges; ++r) counts[(size_t)r + 1] += counts[(size_t)r];
     const int total = counts[(size_t)ranges];
-    KTouchedVector<int> faces((size_t)total), verts((size_t)total);
-    KTouchedVector<unsigned char> corners((size_t)total);
+    std::vector<int> faces((size_t)total), verts((size_t)total);
+    std::vector<unsigned char> corners((size_t)total);
     KParallelRanges(nf, 4096, [&](int r, int b, int e) {
         int at = counts[(size_t)r];
         eachFirst(b, e, [&](int k, int j, int v) {
@@ -508,7 +507,7 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
     const bool whole = below < 0 || below >= (layer ? layer->GetVertCount() : m_vertCount);
     if (whole) batch->BeginLevelFrames(frameLevel);
     const int kBlock = 1 << 16;
-    KTouchedVector<KXform> xf;
+    std::vector<KXform> xf;
     for (int start = 0; start < total; start += kBlock) {
         const int n = std::min(kBlock, total - start);
         xf.resize((size_t)n);

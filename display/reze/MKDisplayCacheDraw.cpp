@@ -708,7 +708,7 @@ void MKDisplayCache::DrawNormals(const MDrawRequest&, M3dView& view)
     KMeshObject* mesh = GetMeshObject();
     if (!owner || !owner->IsSculpting() || !mesh || !mesh->GetBases() || !mesh->GetMesh()) return;
     const float scale = OverlayScale();
-    const DorvantaSDK::KTouchedVector<KPoint3>& normals = mesh->GetBases()->GetCornerNormals();
+    const std::vector<KPoint3>& normals = mesh->GetBases()->GetCornerNormals();
     view.beginGL();
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glDisable(GL_LIGHTING);
@@ -730,8 +730,8 @@ void MKDisplayCache::DrawTangent(const MDrawRequest&, M3dView& view)
     if (!owner || !owner->IsSculpting() || !bases) return;
     const float scale = OverlayScale();
     const int level = bases->GetLastLevel();
-    const DorvantaSDK::KTouchedVector<KPoint3>& tangents = bases->GetFaceTangents(level);
-    const DorvantaSDK::KTouchedVector<KPoint3>& bitangents = bases->GetFaceBitangents(level);
+    const std::vector<KPoint3>& tangents = bases->GetFaceTangents(level);
+    const std::vector<KPoint3>& bitangents = bases->GetFaceBitangents(level);
     view.beginGL();
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glDisable(GL_LIGHTING);
@@ -760,7 +760,7 @@ void MKDisplayCache::DrawSkin(const MDrawRequest&, M3dView& view)
     if (!owner || !owner->IsSculpting() || !levels) return;
     const int level = levels->GetCurrentLevel();
     const bool solid = owner->getUnderSkinSolid();
-    const DorvantaSDK::KTouchedVector<KPoint3>* normals = mesh->GetBases() ? &mesh->GetBases()->GetCornerNormals() : nullptr;
+    const std::vector<KPoint3>* normals = mesh->GetBases() ? &mesh->GetBases()->GetCornerNormals() : nullptr;
     view.beginGL();
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     if (solid) {
