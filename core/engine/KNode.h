@@ -982,9 +982,11 @@ protected:
     std::vector<KMeshFace*> stepFaces;
     std::vector<int> stepVerts;
     std::vector<float> stepWeights;
-    // The inflate brush's smoothed normals, one per vertex of the level,
-    // kept from step to step; each engine has its own.
+    // The inflate brush's smoothed normals, one per weighted vertex, and
+    // every vertex's place among them (-1 between steps), kept from step
+    // to step as scratch; each engine has its own.
     std::vector<KPoint3> inflateNormals;
+    std::vector<int> inflatePlaces;
 
     KMesh* sculptCache;
     KMesh* poseSkin;

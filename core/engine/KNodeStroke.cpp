@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "core/engine/KMeshObject.h"
@@ -867,6 +868,14 @@ bool KNode::MarksProjection()
 
 // Inflate pushes every weighted vertex along its normal smoothed over the
 // brushed region, from its stroke-start position.
+//
+// The ten smoothing passes are in place: a vertex reads the values its
+// lower neighbours got in the same pass, so the passes run on one thread in
+// index order. They run over a compact copy of the region made on the
+// workers: the weighted vertices' normals in one dense array, and for each
+// its neighbours as places in that array (or, for an unweighted neighbour,
+// whose normal no pass changes, its vertex in the display cache's normals).
+// Every sum adds the same values in the same order as over the whole mesh.
 bool KNode::StepInflate()
 {
     if (!displayCache || !sculptCache) return false;
@@ -875,23 +884,31 @@ bool KNode::StepInflate()
                             displayCache->GetVertCount()});
     if (n <= 0) return false;
     const float amount = std::fabs((strokePoints[2] - strokePoints[0]).Dot(brushAxisU)) * 0.3f;
+    const bool shared = StepSharesWork();
+    const int stretch = std::max(GetStrokeRangeItems(), 1);
 
     // The weighted vertices in index order; only their normals are smoothed.
     std::vector<int> weighted;
-    for (int i = 0; i < n; ++i)
-        if (meshObject->GetWeight(i) > 0.0f) weighted.push_back(i);
-    if (weighted.empty()) return false;
-
-    // The node's own buffer, kept from step to step. Entries of unweighted
-    // vertices are never smoothed; they read the display cache.
-    std::vector<KPoint3>& normals = inflateNormals;
-    if (static_cast<int>(normals.size()) != n) normals.resize(static_cast<size_t>(n));
-    auto cacheNormal = [this](int v) {
-        const KPoint3* p = displayCache->GetVertNormal(v);
-        return p ? *p : KPoint3();
+    auto isWeighted = [this](int i, std::vector<int>& part) {
+        if (meshObject->GetWeight(i) > 0.0f) part.push_back(i);
     };
-    for (int v : weighted) normals[v] = cacheNormal(v);
-    auto normalOf = [&](int u) { return meshObject->GetWeight(u) > 0.0f ? normals[u] : cacheNormal(u); };
+    if (shared) {
+        KParallelList(n, int(std::min<long long>(16LL * stretch, INT_MAX)), isWeighted, weighted);
+    } else {
+        for (int i = 0; i < n; ++i) isWeighted(i, weighted);
+    }
+    if (weighted.empty()) return false;
+    const int count = static_cast<int>(weighted.size());
+
+    // Every vertex's place in the compact array (-1: not weighted), kept
+    // from step to step all -1.
+    std::vector<int>& place = inflatePlaces;
+    if (static_cast<int>(place.size()) != n) place.assign(static_cast<size_t>(n), -1);
+    // The smoothed normals by place, kept from step to step as scratch.
+    std::vector<KPoint3>& normals = inflateNormals;
+    normals.resize(static_cast<size_t>(count));
+    const KPoint3* cacheNormals = displayCache->GetVertNormal(0);
+    auto cacheNormal = [cacheNormals](int v) { return cacheNormals ? cacheNormals[v] : KPoint3(); };
 
     KSubdivMeshI* source = displayCache->GetSourceMesh();
     KSubdivMeshComp* comp = source && source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
@@ -902,48 +919,131 @@ bool KNode::StepInflate()
         lists.push_back(displayCache->GetVertNeighbours(0));
     }
     const int level = comp ? comp->GetCurrentLevel() : 0;
+
+    // Runs body(first, last) over [0, count) in stretches: on the workers
+    // when the step shares its loops, else on this thread.
+    const int stretches = (count - 1) / stretch + 1;
+    auto overStretches = [&](const std::function<void(int, int)>& body) {
+        if (shared) KParallelFor(stretches, 1, body);
+        else body(0, stretches);
+    };
+    overStretches([&](int first, int last) {
+        const int end = int(std::min<long long>(count, (long long)last * stretch));
+        for (int k = first * stretch; k < end; ++k) {
+            place[size_t(weighted[size_t(k)])] = k;
+            normals[size_t(k)] = cacheNormal(weighted[size_t(k)]);
+        }
+    });
+
+    // The neighbours of each weighted vertex, one list per stretch: an entry
+    // k >= 0 is the place of a weighted neighbour, ~v an unweighted vertex v.
+    // A vertex's sum divides by one more than its neighbours.
+    struct Stretch {
+        std::vector<int> ends;  // each vertex's end in entries
+        std::vector<int> entries;
+        std::vector<float> scales;  // 1 / (neighbour count + 1)
+    };
+    std::vector<Stretch> rows(static_cast<size_t>(stretches));
+    overStretches([&](int first, int last) {
+        for (int s = first; s < last; ++s) {
+            Stretch& row = rows[size_t(s)];
+            const int begin = s * stretch;
+            const int end = int(std::min<long long>(count, (long long)begin + stretch));
+            row.ends.resize(size_t(end - begin));
+            row.scales.resize(size_t(end - begin));
+            row.entries.reserve(size_t(end - begin) * 7);
+            for (int k = begin; k < end; ++k) {
+                const int v = weighted[size_t(k)];
+                int m = 0, local = v;
+                if (comp) {
+                    m = comp->GetVertMesh(v, level);
+                    local = comp->GetVertLocalIndex(v, level);
+                }
+                const KAdjVertList* list = m >= 0 && m < static_cast<int>(lists.size()) ? lists[m] : nullptr;
+                const KAdjVertList::VertVector* around =
+                    list && local >= 0 && local < list->GetVertCount() ? list->GetItem(local) : nullptr;
+                int terms = 1;
+                if (around) {
+                    for (int u : *around) {
+                        const int g = comp ? comp->GetCompositeVert(u, m) : u;
+                        if (g < 0 || g >= n) continue;
+                        const int at = place[size_t(g)];
+                        row.entries.push_back(at >= 0 ? at : ~g);
+                        ++terms;
+                    }
+                }
+                row.ends[size_t(k - begin)] = static_cast<int>(row.entries.size());
+                row.scales[size_t(k - begin)] = 1.0f / static_cast<float>(terms);
+            }
+        }
+    });
+
+    KPoint3* values = normals.data();
     for (int pass = 0; pass < 10; ++pass) {
         // In place: later vertices of a pass see the earlier ones' results.
-        for (int v : weighted) {
-            KPoint3 sum = normals[v];
-            int count = 1;
-            int m = 0, local = v;
-            if (comp) {
-                m = comp->GetVertMesh(v, level);
-                local = comp->GetVertLocalIndex(v, level);
+        int k = 0;
+        for (const Stretch& row : rows) {
+            const int* entry = row.entries.data();
+            for (size_t j = 0; j < row.ends.size(); ++j, ++k) {
+                KPoint3 sum = values[k];
+                for (const int* stop = row.entries.data() + row.ends[j]; entry < stop; ++entry)
+                    sum += *entry >= 0 ? values[*entry] : cacheNormal(~*entry);
+                values[k] = sum * row.scales[j];
             }
-            const KAdjVertList* list = m >= 0 && m < static_cast<int>(lists.size()) ? lists[m] : nullptr;
-            const KAdjVertList::VertVector* around =
-                list && local >= 0 && local < list->GetVertCount() ? list->GetItem(local) : nullptr;
-            if (around) {
-                for (int u : *around) {
-                    const int g = comp ? comp->GetCompositeVert(u, m) : u;
-                    if (g < 0 || g >= n) continue;
-                    sum += normalOf(g);
-                    ++count;
-                }
-            }
-            normals[v] = sum * (1.0f / static_cast<float>(count));
         }
     }
 
     const bool selectionOnly = useSelection && meshObject->HasSelection();
     const bool stencil = getUseStencil() && colorDelta && !colorDelta->IsStencilEmpty();
     const bool markProjection = MarksProjection();
-    bool changed = false;
-    for (int i : weighted) {
-        if (selectionOnly && !meshObject->IsVertSelected(i)) continue;
-        float w = std::min(meshObject->GetWeight(i), 1.0f);
-        const KPoint3 nrm = normals[i];
+    // Vertex i at place k: false when it is not moved.
+    auto moved = [&](int k, int i, float& w, KPoint3& nrm) {
+        if (selectionOnly && !meshObject->IsVertSelected(i)) return false;
+        w = std::min(meshObject->GetWeight(i), 1.0f);
+        nrm = values[k];
         // A region whose normals cancel out has no direction to inflate in.
-        if (nrm.x == 0.0f && nrm.y == 0.0f && nrm.z == 0.0f) continue;
-        displayCache->VertChanged(i);
-        if (markProjection) MarkProjectedVertex(i);
+        if (nrm.x == 0.0f && nrm.y == 0.0f && nrm.z == 0.0f) return false;
         if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
-        changed = true;
-        const KPoint3 p = *sculptCache->GetVert(i) + nrm * (w * amount);
-        morphDelta->SetVertex(i, p - *base->GetVert(i));
+        return true;
+    };
+    bool changed = false;
+    if (!markProjection && !morphDelta->GetMeshComp() && shared) {
+        // A plain delta: every vertex's new delta depends only on itself, and
+        // the workers set them in place, marked for redraw in index order.
+        const KSubdivMesh::LevelVerts baseVerts(base), deltaVerts(morphDelta->GetMesh());
+        std::vector<int> list;
+        KParallelList(
+            count, int(std::min<long long>(4LL * stretch, INT_MAX)),
+            [&](int k, std::vector<int>& part) {
+                const int i = weighted[size_t(k)];
+                float w;
+                KPoint3 nrm;
+                if (!moved(k, i, w, nrm)) return;
+                deltaVerts[i] = (*sculptCache->GetVert(i) + nrm * (w * amount)) - baseVerts[i];
+                part.push_back(i);
+            },
+            list);
+        changed = !list.empty();
+        if (changed) displayCache->VertsChanged(list);
+    } else {
+        for (int k = 0; k < count; ++k) {
+            const int i = weighted[size_t(k)];
+            float w;
+            KPoint3 nrm;
+            if (!moved(k, i, w, nrm)) continue;
+            displayCache->VertChanged(i);
+            if (markProjection) MarkProjectedVertex(i);
+            changed = true;
+            const KPoint3 p = *sculptCache->GetVert(i) + nrm * (w * amount);
+            morphDelta->SetVertex(i, p - *base->GetVert(i));
+        }
     }
+
+    // The places go back to -1 for the next step.
+    overStretches([&](int first, int last) {
+        const int end = int(std::min<long long>(count, (long long)last * stretch));
+        for (int k = first * stretch; k < end; ++k) place[size_t(weighted[size_t(k)])] = -1;
+    });
     return changed;
 }
 
