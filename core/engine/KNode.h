@@ -865,6 +865,11 @@ protected:
     bool StepStartMode(int mode);
     bool StepScreenDragMode(int mode);
     bool StepInflate();
+    // Runs the inflate brush's smoothing passes over the region in the
+    // scratch on the workers, each vertex by smooth(place) as one thread in
+    // order would; false (nothing run) when the region is too small or its
+    // chains too long to share.
+    bool InflatePassesOnWorkers(int count, int passes, int stretch, const std::function<void(int)>& smooth);
     bool StepGatheringMode(int mode);
     // The gathering brushes whose per-vertex work runs on the stroke workers
     // (push 8, pull 9, smooth 12, relax 17, clone 18, restore 19).
@@ -982,11 +987,23 @@ protected:
     std::vector<KMeshFace*> stepFaces;
     std::vector<int> stepVerts;
     std::vector<float> stepWeights;
-    // The inflate brush's smoothed normals, one per weighted vertex, and
-    // every vertex's place among them (-1 between steps), kept from step
-    // to step as scratch; each engine has its own.
-    std::vector<KPoint3> inflateNormals;
-    std::vector<int> inflatePlaces;
+    // The inflate brush's scratch, kept from step to step (each engine has
+    // its own): the brushed region's compact copy and the order its
+    // smoothing passes may run in on the workers.
+    struct InflateScratch {
+        std::vector<int> places;          // every vertex's place in the region, -1 between steps
+        std::vector<KPoint3> normals;     // by place
+        std::vector<int> offsets;         // each place's first entry; one more at the end
+        std::vector<int> entries;         // neighbours: a place, or ~v for an unweighted vertex v
+        std::vector<float> scales;        // 1 / (neighbour count + 1)
+        std::vector<std::vector<int>> stretchEntries;  // the entries of each stretch of places, as built
+        std::vector<int> stretchStarts;                // where each stretch's entries begin in entries
+        std::vector<int> levels;          // a place's longest chain of lower neighbours
+        std::vector<int> byLevel;         // the places by level, each level in increasing order
+        std::vector<int> levelStarts;     // each level's start in byLevel; one more at the end
+        std::vector<int> chunkBegin, chunkEnd, chunkWait;  // the passes' chunks in byLevel, in running order
+    };
+    InflateScratch inflate;
 
     KMesh* sculptCache;
     KMesh* poseSkin;

@@ -3,11 +3,13 @@
 // and the one undo step per delta that every stroke leaves.
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "core/engine/KMeshObject.h"
@@ -870,12 +872,21 @@ bool KNode::MarksProjection()
 // brushed region, from its stroke-start position.
 //
 // The ten smoothing passes are in place: a vertex reads the values its
-// lower neighbours got in the same pass, so the passes run on one thread in
-// index order. They run over a compact copy of the region made on the
-// workers: the weighted vertices' normals in one dense array, and for each
-// its neighbours as places in that array (or, for an unweighted neighbour,
+// lower neighbours got in the same pass and its upper neighbours' values of
+// the pass before. They run over a compact copy of the region made on the
+// workers: the weighted vertices' normals in one dense array by place, and
+// for each its neighbours as places in it (or, for an unweighted neighbour,
 // whose normal no pass changes, its vertex in the display cache's normals).
 // Every sum adds the same values in the same order as over the whole mesh.
+//
+// On the workers the passes run level by level. A vertex's level is the
+// longest chain of ever lower neighbours that ends in it: the vertices of
+// one level of one pass do not read one another. Pass p's level l runs in
+// round p * spacing + l, spacing being one more than the most by which an
+// upper neighbour's level exceeds a vertex's; then every value a vertex
+// reads is the one it read on one thread (its lower neighbours' of this
+// pass have run in earlier rounds, its upper neighbours' of the last pass
+// too, and their next pass runs in a later round).
 bool KNode::StepInflate()
 {
     if (!displayCache || !sculptCache) return false;
@@ -886,30 +897,26 @@ bool KNode::StepInflate()
     const float amount = std::fabs((strokePoints[2] - strokePoints[0]).Dot(brushAxisU)) * 0.3f;
     const bool shared = StepSharesWork();
     const int stretch = std::max(GetStrokeRangeItems(), 1);
+    InflateScratch& sc = inflate;
 
     // The weighted vertices in index order; only their normals are smoothed.
     std::vector<int> weighted;
-    auto isWeighted = [this](int i, std::vector<int>& part) {
-        if (meshObject->GetWeight(i) > 0.0f) part.push_back(i);
-    };
-    if (shared) {
-        KParallelList(n, int(std::min<long long>(16LL * stretch, INT_MAX)), isWeighted, weighted);
-    } else {
-        for (int i = 0; i < n; ++i) isWeighted(i, weighted);
+    {
+        DORVANTA_STEP_PHASE(kSmoothSetUp);
+        auto isWeighted = [this](int i, std::vector<int>& part) {
+            if (meshObject->GetWeight(i) > 0.0f) part.push_back(i);
+        };
+        if (shared) {
+            KParallelList(n, int(std::min<long long>(16LL * stretch, INT_MAX)), isWeighted, weighted);
+        } else {
+            for (int i = 0; i < n; ++i) isWeighted(i, weighted);
+        }
     }
     if (weighted.empty()) return false;
     const int count = static_cast<int>(weighted.size());
 
-    // Every vertex's place in the compact array (-1: not weighted), kept
-    // from step to step all -1.
-    std::vector<int>& place = inflatePlaces;
-    if (static_cast<int>(place.size()) != n) place.assign(static_cast<size_t>(n), -1);
-    // The smoothed normals by place, kept from step to step as scratch.
-    std::vector<KPoint3>& normals = inflateNormals;
-    normals.resize(static_cast<size_t>(count));
     const KPoint3* cacheNormals = displayCache->GetVertNormal(0);
     auto cacheNormal = [cacheNormals](int v) { return cacheNormals ? cacheNormals[v] : KPoint3(); };
-
     KSubdivMeshI* source = displayCache->GetSourceMesh();
     KSubdivMeshComp* comp = source && source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
     std::vector<const KAdjVertList*> lists;
@@ -920,89 +927,107 @@ bool KNode::StepInflate()
     }
     const int level = comp ? comp->GetCurrentLevel() : 0;
 
-    // Runs body(first, last) over [0, count) in stretches: on the workers
-    // when the step shares its loops, else on this thread.
+    // Runs body(first, last) over the stretches [first, last) of places: on
+    // the workers when the step shares its loops, else on this thread.
     const int stretches = (count - 1) / stretch + 1;
     auto overStretches = [&](const std::function<void(int, int)>& body) {
         if (shared) KParallelFor(stretches, 1, body);
         else body(0, stretches);
     };
-    overStretches([&](int first, int last) {
-        const int end = int(std::min<long long>(count, (long long)last * stretch));
-        for (int k = first * stretch; k < end; ++k) {
-            place[size_t(weighted[size_t(k)])] = k;
-            normals[size_t(k)] = cacheNormal(weighted[size_t(k)]);
-        }
-    });
+    auto stretchEnd = [&](int s) { return int(std::min<long long>(count, (long long)(s + 1) * stretch)); };
 
-    // The neighbours of each weighted vertex, one list per stretch: an entry
-    // k >= 0 is the place of a weighted neighbour, ~v an unweighted vertex v.
-    // A vertex's sum divides by one more than its neighbours.
-    struct Stretch {
-        std::vector<int> ends;  // each vertex's end in entries
-        std::vector<int> entries;
-        std::vector<float> scales;  // 1 / (neighbour count + 1)
-    };
-    std::vector<Stretch> rows(static_cast<size_t>(stretches));
-    overStretches([&](int first, int last) {
-        for (int s = first; s < last; ++s) {
-            Stretch& row = rows[size_t(s)];
-            const int begin = s * stretch;
-            const int end = int(std::min<long long>(count, (long long)begin + stretch));
-            row.ends.resize(size_t(end - begin));
-            row.scales.resize(size_t(end - begin));
-            row.entries.reserve(size_t(end - begin) * 7);
-            for (int k = begin; k < end; ++k) {
-                const int v = weighted[size_t(k)];
-                int m = 0, local = v;
-                if (comp) {
-                    m = comp->GetVertMesh(v, level);
-                    local = comp->GetVertLocalIndex(v, level);
-                }
-                const KAdjVertList* list = m >= 0 && m < static_cast<int>(lists.size()) ? lists[m] : nullptr;
-                const KAdjVertList::VertVector* around =
-                    list && local >= 0 && local < list->GetVertCount() ? list->GetItem(local) : nullptr;
-                int terms = 1;
-                if (around) {
-                    for (int u : *around) {
-                        const int g = comp ? comp->GetCompositeVert(u, m) : u;
-                        if (g < 0 || g >= n) continue;
-                        const int at = place[size_t(g)];
-                        row.entries.push_back(at >= 0 ? at : ~g);
-                        ++terms;
+    if (static_cast<int>(sc.places.size()) != n) sc.places.assign(static_cast<size_t>(n), -1);
+    sc.normals.resize(size_t(count));
+    sc.offsets.resize(size_t(count) + 1);
+    sc.scales.resize(size_t(count));
+    if (sc.stretchEntries.size() < size_t(stretches)) sc.stretchEntries.resize(size_t(stretches));
+    sc.stretchStarts.resize(size_t(stretches) + 1);
+    int* places = sc.places.data();
+    KPoint3* values = sc.normals.data();
+    int* offsets = sc.offsets.data();
+    float* scales = sc.scales.data();
+    {
+        DORVANTA_STEP_PHASE(kSmoothSetUp);
+        overStretches([&](int first, int last) {
+            for (int k = first * stretch; k < stretchEnd(last - 1); ++k) {
+                places[weighted[size_t(k)]] = k;
+                values[k] = cacheNormal(weighted[size_t(k)]);
+            }
+        });
+        // Each stretch lists its places' neighbours, ends relative to it.
+        overStretches([&](int first, int last) {
+            for (int s = first; s < last; ++s) {
+                std::vector<int>& out = sc.stretchEntries[size_t(s)];
+                out.clear();
+                for (int k = s * stretch; k < stretchEnd(s); ++k) {
+                    const int v = weighted[size_t(k)];
+                    int m = 0, local = v;
+                    if (comp) {
+                        m = comp->GetVertMesh(v, level);
+                        local = comp->GetVertLocalIndex(v, level);
                     }
+                    const KAdjVertList* list = m >= 0 && m < static_cast<int>(lists.size()) ? lists[m] : nullptr;
+                    const KAdjVertList::VertVector* around =
+                        list && local >= 0 && local < list->GetVertCount() ? list->GetItem(local) : nullptr;
+                    int terms = 1;
+                    if (around) {
+                        for (int u : *around) {
+                            const int g = comp ? comp->GetCompositeVert(u, m) : u;
+                            if (g < 0 || g >= n) continue;
+                            const int at = places[g];
+                            out.push_back(at >= 0 ? at : ~g);
+                            ++terms;
+                        }
+                    }
+                    offsets[k + 1] = static_cast<int>(out.size());
+                    scales[k] = 1.0f / static_cast<float>(terms);
                 }
-                row.ends[size_t(k - begin)] = static_cast<int>(row.entries.size());
-                row.scales[size_t(k - begin)] = 1.0f / static_cast<float>(terms);
             }
+        });
+        sc.stretchStarts[0] = 0;
+        for (int s = 0; s < stretches; ++s)
+            sc.stretchStarts[size_t(s) + 1] = sc.stretchStarts[size_t(s)] + int(sc.stretchEntries[size_t(s)].size());
+        sc.entries.resize(size_t(sc.stretchStarts[size_t(stretches)]));
+        offsets[0] = 0;
+        overStretches([&](int first, int last) {
+            for (int s = first; s < last; ++s) {
+                const std::vector<int>& in = sc.stretchEntries[size_t(s)];
+                const int start = sc.stretchStarts[size_t(s)];
+                if (!in.empty()) std::memcpy(sc.entries.data() + start, in.data(), in.size() * sizeof(int));
+                for (int k = s * stretch; k < stretchEnd(s); ++k) offsets[k + 1] += start;
+            }
+        });
+    }
+    const int* entries = sc.entries.data();
+    // One vertex of one pass, in place.
+    auto smooth = [values, offsets, entries, scales, cacheNormal](int k) {
+        KPoint3 sum = values[k];
+        for (int e = offsets[k]; e < offsets[k + 1]; ++e) {
+            const int at = entries[e];
+            sum += at >= 0 ? values[at] : cacheNormal(~at);
         }
-    });
-
-    KPoint3* values = normals.data();
-    for (int pass = 0; pass < 10; ++pass) {
-        // In place: later vertices of a pass see the earlier ones' results.
-        int k = 0;
-        for (const Stretch& row : rows) {
-            const int* entry = row.entries.data();
-            for (size_t j = 0; j < row.ends.size(); ++j, ++k) {
-                KPoint3 sum = values[k];
-                for (const int* stop = row.entries.data() + row.ends[j]; entry < stop; ++entry)
-                    sum += *entry >= 0 ? values[*entry] : cacheNormal(~*entry);
-                values[k] = sum * row.scales[j];
-            }
+        values[k] = sum * scales[k];
+    };
+    const int passes = 10;
+    {
+        DORVANTA_STEP_PHASE(kSmoothPasses);
+        if (!shared || !InflatePassesOnWorkers(count, passes, stretch, smooth)) {
+            for (int pass = 0; pass < passes; ++pass)
+                for (int k = 0; k < count; ++k) smooth(k);
         }
     }
 
     const bool selectionOnly = useSelection && meshObject->HasSelection();
     const bool stencil = getUseStencil() && colorDelta && !colorDelta->IsStencilEmpty();
     const bool markProjection = MarksProjection();
-    // Vertex i at place k: false when it is not moved.
-    auto moved = [&](int k, int i, float& w, KPoint3& nrm) {
+    // Vertex i at place k, its weight w and smoothed normal: false when it
+    // is not moved.
+    auto moves = [&](int k, int i, float& w, KPoint3& normal) {
         if (selectionOnly && !meshObject->IsVertSelected(i)) return false;
         w = std::min(meshObject->GetWeight(i), 1.0f);
-        nrm = values[k];
+        normal = values[k];
         // A region whose normals cancel out has no direction to inflate in.
-        if (nrm.x == 0.0f && nrm.y == 0.0f && nrm.z == 0.0f) return false;
+        if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) return false;
         if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
         return true;
     };
@@ -1017,34 +1042,121 @@ bool KNode::StepInflate()
             [&](int k, std::vector<int>& part) {
                 const int i = weighted[size_t(k)];
                 float w;
-                KPoint3 nrm;
-                if (!moved(k, i, w, nrm)) return;
-                deltaVerts[i] = (*sculptCache->GetVert(i) + nrm * (w * amount)) - baseVerts[i];
+                KPoint3 normal;
+                if (!moves(k, i, w, normal)) return;
+                deltaVerts[i] = (*sculptCache->GetVert(i) + normal * (w * amount)) - baseVerts[i];
                 part.push_back(i);
             },
             list);
         changed = !list.empty();
+        DORVANTA_STEP_PHASE(kMarks);
         if (changed) displayCache->VertsChanged(list);
     } else {
         for (int k = 0; k < count; ++k) {
             const int i = weighted[size_t(k)];
             float w;
-            KPoint3 nrm;
-            if (!moved(k, i, w, nrm)) continue;
+            KPoint3 normal;
+            if (!moves(k, i, w, normal)) continue;
             displayCache->VertChanged(i);
             if (markProjection) MarkProjectedVertex(i);
             changed = true;
-            const KPoint3 p = *sculptCache->GetVert(i) + nrm * (w * amount);
+            const KPoint3 p = *sculptCache->GetVert(i) + normal * (w * amount);
             morphDelta->SetVertex(i, p - *base->GetVert(i));
         }
     }
 
     // The places go back to -1 for the next step.
     overStretches([&](int first, int last) {
-        const int end = int(std::min<long long>(count, (long long)last * stretch));
-        for (int k = first * stretch; k < end; ++k) place[size_t(weighted[size_t(k)])] = -1;
+        for (int k = first * stretch; k < stretchEnd(last - 1); ++k) places[weighted[size_t(k)]] = -1;
     });
     return changed;
+}
+
+bool KNode::InflatePassesOnWorkers(int count, int passes, int stretch, const std::function<void(int)>& smooth)
+{
+    InflateScratch& sc = inflate;
+    const int workers = KParallelProcessorCount();
+    if (workers < 2 || count < 4 * stretch) return false;
+    const int* offsets = sc.offsets.data();
+    const int* entries = sc.entries.data();
+    // The levels, on this thread: a vertex's level follows from its lower
+    // neighbours'.
+    sc.levels.resize(size_t(count));
+    int* levels = sc.levels.data();
+    int depth = 0;
+    for (int k = 0; k < count; ++k) {
+        int l = 0;
+        for (int e = offsets[k]; e < offsets[k + 1]; ++e) {
+            const int at = entries[e];
+            if (at >= 0 && at < k) l = std::max(l, levels[at] + 1);
+        }
+        levels[k] = l;
+        depth = std::max(depth, l + 1);
+    }
+    // The spacing of the passes, from the upper neighbours, on the workers.
+    const int stretches = (count - 1) / stretch + 1;
+    std::vector<int> spans(size_t(stretches), 1);
+    KParallelFor(stretches, 1, [&](int first, int last) {
+        for (int s = first; s < last; ++s) {
+            int span = 1;
+            const int end = int(std::min<long long>(count, (long long)(s + 1) * stretch));
+            for (int k = s * stretch; k < end; ++k)
+                for (int e = offsets[k]; e < offsets[k + 1]; ++e)
+                    if (entries[e] > k) span = std::max(span, levels[entries[e]] - levels[k] + 1);
+            spans[size_t(s)] = span;
+        }
+    });
+    const int spacing = *std::max_element(spans.begin(), spans.end());
+    const long long rounds = (long long)(passes - 1) * spacing + depth;
+    // Rounds too small to share: the passes stay on this thread.
+    if ((long long)passes * count < rounds * stretch) return false;
+
+    // The places by level (each level in increasing order).
+    sc.levelStarts.assign(size_t(depth) + 1, 0);
+    for (int k = 0; k < count; ++k) ++sc.levelStarts[size_t(levels[k]) + 1];
+    for (int l = 0; l < depth; ++l) sc.levelStarts[size_t(l) + 1] += sc.levelStarts[size_t(l)];
+    sc.byLevel.resize(size_t(count));
+    {
+        std::vector<int> at(sc.levelStarts.begin(), sc.levelStarts.end() - 1);
+        for (int k = 0; k < count; ++k) sc.byLevel[size_t(at[size_t(levels[k])]++)] = k;
+    }
+    // The chunks in running order, round by round; a chunk waits until every
+    // chunk of the rounds before it has run.
+    const int chunkSize = std::max(stretch / 2, 1);
+    sc.chunkBegin.clear();
+    sc.chunkEnd.clear();
+    sc.chunkWait.clear();
+    for (long long round = 0; round < rounds; ++round) {
+        const int wait = static_cast<int>(sc.chunkBegin.size());
+        for (int pass = 0; pass < passes; ++pass) {
+            const long long l = round - (long long)pass * spacing;
+            if (l < 0 || l >= depth) continue;
+            for (int b = sc.levelStarts[size_t(l)]; b < sc.levelStarts[size_t(l) + 1]; b += chunkSize) {
+                sc.chunkBegin.push_back(b);
+                sc.chunkEnd.push_back(std::min(b + chunkSize, sc.levelStarts[size_t(l) + 1]));
+                sc.chunkWait.push_back(wait);
+            }
+        }
+    }
+
+    // Every taking part claims the next chunk and runs it once the rounds
+    // before it are done; a thread the system puts aside holds up only the
+    // chunk it has claimed.
+    const int chunks = static_cast<int>(sc.chunkBegin.size());
+    const int* byLevel = sc.byLevel.data();
+    std::atomic<int> claimed{0}, done{0};
+    KParallelFor(workers, 1, [&](int, int) {
+        for (;;) {
+            const int c = claimed.fetch_add(1, std::memory_order_relaxed);
+            if (c >= chunks) return;
+            unsigned idle = 0;
+            while (done.load(std::memory_order_acquire) < sc.chunkWait[size_t(c)])
+                if (++idle > 64) std::this_thread::yield();
+            for (int i = sc.chunkBegin[size_t(c)]; i < sc.chunkEnd[size_t(c)]; ++i) smooth(byLevel[i]);
+            done.fetch_add(1, std::memory_order_release);
+        }
+    });
+    return true;
 }
 
 void KNode::FinishTransform(bool clearWeights)
