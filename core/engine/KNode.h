@@ -865,11 +865,8 @@ protected:
     bool StepStartMode(int mode);
     bool StepScreenDragMode(int mode);
     bool StepInflate();
-    // Runs the inflate brush's smoothing passes over the region in the
-    // scratch on the workers, each vertex by smooth(place) as one thread in
-    // order would; false (nothing run) when the region is too small or its
-    // chains too long to share.
-    bool InflatePassesOnWorkers(int count, int passes, int stretch, const std::function<void(int)>& smooth);
+    // Makes the inflate brush's compact copy of the region weighted.
+    void MakeInflateRegion(const std::vector<int>& weighted, int n, bool shared, int stretch);
     bool StepGatheringMode(int mode);
     // The gathering brushes whose per-vertex work runs on the stroke workers
     // (push 8, pull 9, smooth 12, relax 17, clone 18, restore 19).
@@ -988,20 +985,20 @@ protected:
     std::vector<int> stepVerts;
     std::vector<float> stepWeights;
     // The inflate brush's scratch, kept from step to step (each engine has
-    // its own): the brushed region's compact copy and the order its
-    // smoothing passes may run in on the workers.
+    // its own): a compact copy of the brushed region for its smoothing
+    // passes, made for the stroke's weighted vertices and kept while they
+    // stay the same.
     struct InflateScratch {
-        std::vector<int> places;          // every vertex's place in the region, -1 between steps
-        std::vector<KPoint3> normals;     // by place
-        std::vector<int> offsets;         // each place's first entry; one more at the end
-        std::vector<int> entries;         // neighbours: a place, or ~v for an unweighted vertex v
-        std::vector<float> scales;        // 1 / (neighbour count + 1)
-        std::vector<std::vector<int>> stretchEntries;  // the entries of each stretch of places, as built
-        std::vector<int> stretchStarts;                // where each stretch's entries begin in entries
-        std::vector<int> levels;          // a place's longest chain of lower neighbours
-        std::vector<int> byLevel;         // the places by level, each level in increasing order
-        std::vector<int> levelStarts;     // each level's start in byLevel; one more at the end
-        std::vector<int> chunkBegin, chunkEnd, chunkWait;  // the passes' chunks in byLevel, in running order
+        bool made = false;            // cleared by every press
+        std::vector<int> region;      // the weighted vertices it was made for, in index order
+        std::vector<int> sources;     // each value's vertex: the region, then one per unweighted neighbour
+        std::vector<KPoint4> values;  // the normals by place (x, y, z; w unused)
+        std::vector<int> offsets;     // each place's first entry; one more at the end
+        std::vector<int> entries;     // each place's neighbours as places in values
+        std::vector<float> scales;    // 1 / (neighbour count + 1)
+        std::vector<int> places;      // every vertex's place while the copy is made, else -1
+        std::vector<std::vector<int>> stretchEntries, stretchOutside;  // as made, per stretch of places
+        std::vector<int> stretchStarts, outsideStarts;
     };
     InflateScratch inflate;
 

@@ -3,13 +3,12 @@
 // and the one undo step per delta that every stroke leaves.
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "core/engine/KMeshObject.h"
@@ -456,6 +455,9 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     strokeMode = mode;
     chainStarted = false;
     firstStep = true;
+    // The mesh may have changed since the last stroke: inflate makes its
+    // copy of the region anew.
+    inflate.made = false;
     hitFace[0] = hitFace[1];
     hitBary[0] = hitBary[1];
     for (KPoint3& n : normalHistory) n = KPoint3();
@@ -868,25 +870,132 @@ bool KNode::MarksProjection()
     return stencilProjection && patterns && patterns->GetSelected() && getPatternMode() == ePatternProjected;
 }
 
+namespace {
+
+// Runs body(first, last) over the stretches [first, last) of count items
+// of `stretch` each: on the workers when shared, else on this thread.
+void OverStretches(int count, int stretch, bool shared, const std::function<void(int, int)>& body)
+{
+    if (count <= 0) return;
+    const int stretches = (count - 1) / stretch + 1;
+    if (shared) KParallelFor(stretches, 1, body);
+    else body(0, stretches);
+}
+
+}  // namespace
+
+// The compact copy: for each weighted vertex (its place in region order)
+// its neighbours as places in the values, an unweighted neighbour, whose
+// normal no pass changes, by a value of its own after the region's.
+void KNode::MakeInflateRegion(const std::vector<int>& weighted, int n, bool shared, int stretch)
+{
+    InflateScratch& sc = inflate;
+    const int count = static_cast<int>(weighted.size());
+    const int stretches = (count - 1) / stretch + 1;
+    auto stretchEnd = [&](int s) { return int(std::min<long long>(count, (long long)(s + 1) * stretch)); };
+    KSubdivMeshI* source = displayCache->GetSourceMesh();
+    KSubdivMeshComp* comp = source && source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
+    std::vector<const KAdjVertList*> lists;
+    if (comp) {
+        for (int m = 0; m < comp->GetMeshCount(); ++m) lists.push_back(displayCache->GetVertNeighbours(m));
+    } else {
+        lists.push_back(displayCache->GetVertNeighbours(0));
+    }
+    const int level = comp ? comp->GetCurrentLevel() : 0;
+
+    if (static_cast<int>(sc.places.size()) != n) sc.places.assign(size_t(n), -1);
+    sc.offsets.resize(size_t(count) + 1);
+    sc.scales.resize(size_t(count));
+    if (sc.stretchEntries.size() < size_t(stretches)) sc.stretchEntries.resize(size_t(stretches));
+    if (sc.stretchOutside.size() < size_t(stretches)) sc.stretchOutside.resize(size_t(stretches));
+    sc.stretchStarts.resize(size_t(stretches) + 1);
+    sc.outsideStarts.resize(size_t(stretches) + 1);
+    int* places = sc.places.data();
+    int* offsets = sc.offsets.data();
+    float* scales = sc.scales.data();
+    OverStretches(count, stretch, shared, [&](int first, int last) {
+        for (int k = first * stretch; k < stretchEnd(last - 1); ++k) places[weighted[size_t(k)]] = k;
+    });
+    // Each stretch lists its places' neighbours (an unweighted one as ~j,
+    // the stretch's j-th such), ends relative to the stretch.
+    OverStretches(count, stretch, shared, [&](int first, int last) {
+        for (int s = first; s < last; ++s) {
+            std::vector<int>& out = sc.stretchEntries[size_t(s)];
+            std::vector<int>& outside = sc.stretchOutside[size_t(s)];
+            out.clear();
+            outside.clear();
+            for (int k = s * stretch; k < stretchEnd(s); ++k) {
+                const int v = weighted[size_t(k)];
+                int m = 0, local = v;
+                if (comp) {
+                    m = comp->GetVertMesh(v, level);
+                    local = comp->GetVertLocalIndex(v, level);
+                }
+                const KAdjVertList* list = m >= 0 && m < static_cast<int>(lists.size()) ? lists[m] : nullptr;
+                const KAdjVertList::VertVector* around =
+                    list && local >= 0 && local < list->GetVertCount() ? list->GetItem(local) : nullptr;
+                int terms = 1;
+                if (around) {
+                    for (int u : *around) {
+                        const int g = comp ? comp->GetCompositeVert(u, m) : u;
+                        if (g < 0 || g >= n) continue;
+                        const int at = places[g];
+                        if (at >= 0) {
+                            out.push_back(at);
+                        } else {
+                            out.push_back(~static_cast<int>(outside.size()));
+                            outside.push_back(g);
+                        }
+                        ++terms;
+                    }
+                }
+                offsets[k + 1] = static_cast<int>(out.size());
+                scales[k] = 1.0f / static_cast<float>(terms);
+            }
+        }
+    });
+    sc.stretchStarts[0] = 0;
+    sc.outsideStarts[0] = count;
+    for (int s = 0; s < stretches; ++s) {
+        sc.stretchStarts[size_t(s) + 1] = sc.stretchStarts[size_t(s)] + int(sc.stretchEntries[size_t(s)].size());
+        sc.outsideStarts[size_t(s) + 1] = sc.outsideStarts[size_t(s)] + int(sc.stretchOutside[size_t(s)].size());
+    }
+    sc.entries.resize(size_t(sc.stretchStarts[size_t(stretches)]));
+    sc.sources.resize(size_t(sc.outsideStarts[size_t(stretches)]));
+    offsets[0] = 0;
+    OverStretches(count, stretch, shared, [&](int first, int last) {
+        for (int s = first; s < last; ++s) {
+            const std::vector<int>& in = sc.stretchEntries[size_t(s)];
+            const std::vector<int>& outside = sc.stretchOutside[size_t(s)];
+            const int start = sc.stretchStarts[size_t(s)], outsideStart = sc.outsideStarts[size_t(s)];
+            for (size_t j = 0; j < in.size(); ++j)
+                sc.entries[size_t(start) + j] = in[j] >= 0 ? in[j] : outsideStart + ~in[j];
+            std::copy(outside.begin(), outside.end(), sc.sources.begin() + outsideStart);
+            for (int k = s * stretch; k < stretchEnd(s); ++k) {
+                offsets[k + 1] += start;
+                sc.sources[size_t(k)] = weighted[size_t(k)];
+            }
+        }
+    });
+    // The places go back to -1.
+    OverStretches(count, stretch, shared, [&](int first, int last) {
+        for (int k = first * stretch; k < stretchEnd(last - 1); ++k) places[weighted[size_t(k)]] = -1;
+    });
+    sc.region = weighted;
+    sc.values.resize(sc.sources.size());
+    sc.made = true;
+}
+
 // Inflate pushes every weighted vertex along its normal smoothed over the
 // brushed region, from its stroke-start position.
 //
-// The ten smoothing passes are in place: a vertex reads the values its
-// lower neighbours got in the same pass and its upper neighbours' values of
-// the pass before. They run over a compact copy of the region made on the
-// workers: the weighted vertices' normals in one dense array by place, and
-// for each its neighbours as places in it (or, for an unweighted neighbour,
-// whose normal no pass changes, its vertex in the display cache's normals).
-// Every sum adds the same values in the same order as over the whole mesh.
-//
-// On the workers the passes run level by level. A vertex's level is the
-// longest chain of ever lower neighbours that ends in it: the vertices of
-// one level of one pass do not read one another. Pass p's level l runs in
-// round p * spacing + l, spacing being one more than the most by which an
-// upper neighbour's level exceeds a vertex's; then every value a vertex
-// reads is the one it read on one thread (its lower neighbours' of this
-// pass have run in earlier rounds, its upper neighbours' of the last pass
-// too, and their next pass runs in a later round).
+// The ten smoothing passes are in place: a vertex reads the values its lower
+// neighbours got in the same pass and its upper neighbours' values of the
+// pass before, so the passes run on one thread in index order. They run
+// over the compact copy of the region (MakeInflateRegion), which a stroke
+// makes once for its weighted vertices; the normals are taken from the
+// display cache at every step. Every sum adds the same values in the same
+// order as over the whole mesh.
 bool KNode::StepInflate()
 {
     if (!displayCache || !sculptCache) return false;
@@ -911,109 +1020,40 @@ bool KNode::StepInflate()
         } else {
             for (int i = 0; i < n; ++i) isWeighted(i, weighted);
         }
+        if (weighted.empty()) return false;
+        if (!sc.made || sc.places.size() != size_t(n) || sc.region != weighted)
+            MakeInflateRegion(weighted, n, shared, stretch);
     }
-    if (weighted.empty()) return false;
     const int count = static_cast<int>(weighted.size());
 
+    // The display cache's normals of the region and of its unweighted
+    // neighbours.
     const KPoint3* cacheNormals = displayCache->GetVertNormal(0);
-    auto cacheNormal = [cacheNormals](int v) { return cacheNormals ? cacheNormals[v] : KPoint3(); };
-    KSubdivMeshI* source = displayCache->GetSourceMesh();
-    KSubdivMeshComp* comp = source && source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
-    std::vector<const KAdjVertList*> lists;
-    if (comp) {
-        for (int m = 0; m < comp->GetMeshCount(); ++m) lists.push_back(displayCache->GetVertNeighbours(m));
-    } else {
-        lists.push_back(displayCache->GetVertNeighbours(0));
-    }
-    const int level = comp ? comp->GetCurrentLevel() : 0;
-
-    // Runs body(first, last) over the stretches [first, last) of places: on
-    // the workers when the step shares its loops, else on this thread.
-    const int stretches = (count - 1) / stretch + 1;
-    auto overStretches = [&](const std::function<void(int, int)>& body) {
-        if (shared) KParallelFor(stretches, 1, body);
-        else body(0, stretches);
-    };
-    auto stretchEnd = [&](int s) { return int(std::min<long long>(count, (long long)(s + 1) * stretch)); };
-
-    if (static_cast<int>(sc.places.size()) != n) sc.places.assign(static_cast<size_t>(n), -1);
-    sc.normals.resize(size_t(count));
-    sc.offsets.resize(size_t(count) + 1);
-    sc.scales.resize(size_t(count));
-    if (sc.stretchEntries.size() < size_t(stretches)) sc.stretchEntries.resize(size_t(stretches));
-    sc.stretchStarts.resize(size_t(stretches) + 1);
-    int* places = sc.places.data();
-    KPoint3* values = sc.normals.data();
-    int* offsets = sc.offsets.data();
-    float* scales = sc.scales.data();
-    {
-        DORVANTA_STEP_PHASE(kSmoothSetUp);
-        overStretches([&](int first, int last) {
-            for (int k = first * stretch; k < stretchEnd(last - 1); ++k) {
-                places[weighted[size_t(k)]] = k;
-                values[k] = cacheNormal(weighted[size_t(k)]);
-            }
-        });
-        // Each stretch lists its places' neighbours, ends relative to it.
-        overStretches([&](int first, int last) {
-            for (int s = first; s < last; ++s) {
-                std::vector<int>& out = sc.stretchEntries[size_t(s)];
-                out.clear();
-                for (int k = s * stretch; k < stretchEnd(s); ++k) {
-                    const int v = weighted[size_t(k)];
-                    int m = 0, local = v;
-                    if (comp) {
-                        m = comp->GetVertMesh(v, level);
-                        local = comp->GetVertLocalIndex(v, level);
-                    }
-                    const KAdjVertList* list = m >= 0 && m < static_cast<int>(lists.size()) ? lists[m] : nullptr;
-                    const KAdjVertList::VertVector* around =
-                        list && local >= 0 && local < list->GetVertCount() ? list->GetItem(local) : nullptr;
-                    int terms = 1;
-                    if (around) {
-                        for (int u : *around) {
-                            const int g = comp ? comp->GetCompositeVert(u, m) : u;
-                            if (g < 0 || g >= n) continue;
-                            const int at = places[g];
-                            out.push_back(at >= 0 ? at : ~g);
-                            ++terms;
-                        }
-                    }
-                    offsets[k + 1] = static_cast<int>(out.size());
-                    scales[k] = 1.0f / static_cast<float>(terms);
-                }
-            }
-        });
-        sc.stretchStarts[0] = 0;
-        for (int s = 0; s < stretches; ++s)
-            sc.stretchStarts[size_t(s) + 1] = sc.stretchStarts[size_t(s)] + int(sc.stretchEntries[size_t(s)].size());
-        sc.entries.resize(size_t(sc.stretchStarts[size_t(stretches)]));
-        offsets[0] = 0;
-        overStretches([&](int first, int last) {
-            for (int s = first; s < last; ++s) {
-                const std::vector<int>& in = sc.stretchEntries[size_t(s)];
-                const int start = sc.stretchStarts[size_t(s)];
-                if (!in.empty()) std::memcpy(sc.entries.data() + start, in.data(), in.size() * sizeof(int));
-                for (int k = s * stretch; k < stretchEnd(s); ++k) offsets[k + 1] += start;
-            }
-        });
-    }
-    const int* entries = sc.entries.data();
-    // One vertex of one pass, in place.
-    auto smooth = [values, offsets, entries, scales, cacheNormal](int k) {
-        KPoint3 sum = values[k];
-        for (int e = offsets[k]; e < offsets[k + 1]; ++e) {
-            const int at = entries[e];
-            sum += at >= 0 ? values[at] : cacheNormal(~at);
+    KPoint4* values = sc.values.data();
+    const int* sources = sc.sources.data();
+    OverStretches(static_cast<int>(sc.sources.size()), stretch, shared, [&](int first, int last) {
+        const size_t end = std::min(sc.sources.size(), size_t(last) * size_t(stretch));
+        for (size_t j = size_t(first) * size_t(stretch); j < end; ++j) {
+            const KPoint3 p = cacheNormals ? cacheNormals[sources[j]] : KPoint3();
+            values[j] = KPoint4(p.x, p.y, p.z, 0.0f);
         }
-        values[k] = sum * scales[k];
-    };
-    const int passes = 10;
+    });
     {
         DORVANTA_STEP_PHASE(kSmoothPasses);
-        if (!shared || !InflatePassesOnWorkers(count, passes, stretch, smooth)) {
-            for (int pass = 0; pass < passes; ++pass)
-                for (int k = 0; k < count; ++k) smooth(k);
+        // Each component's sum in the order of the neighbour list, four lanes
+        // at once.
+        const int* offsets = sc.offsets.data();
+        const int* entries = sc.entries.data();
+        const float* scales = sc.scales.data();
+        float* lanes = &values[0].x;
+        for (int pass = 0; pass < 10; ++pass) {
+            // In place: later vertices of a pass see the earlier ones' results.
+            for (int k = 0; k < count; ++k) {
+                __m128 sum = _mm_loadu_ps(lanes + 4 * size_t(k));
+                for (int e = offsets[k]; e < offsets[k + 1]; ++e)
+                    sum = _mm_add_ps(sum, _mm_loadu_ps(lanes + 4 * size_t(entries[e])));
+                _mm_storeu_ps(lanes + 4 * size_t(k), _mm_mul_ps(sum, _mm_set1_ps(scales[k])));
+            }
         }
     }
 
@@ -1025,13 +1065,12 @@ bool KNode::StepInflate()
     auto moves = [&](int k, int i, float& w, KPoint3& normal) {
         if (selectionOnly && !meshObject->IsVertSelected(i)) return false;
         w = std::min(meshObject->GetWeight(i), 1.0f);
-        normal = values[k];
+        normal = KPoint3(values[k].x, values[k].y, values[k].z);
         // A region whose normals cancel out has no direction to inflate in.
         if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) return false;
         if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
         return true;
     };
-    bool changed = false;
     if (!markProjection && !morphDelta->GetMeshComp() && shared) {
         // A plain delta: every vertex's new delta depends only on itself, and
         // the workers set them in place, marked for redraw in index order.
@@ -1048,115 +1087,24 @@ bool KNode::StepInflate()
                 part.push_back(i);
             },
             list);
-        changed = !list.empty();
+        if (list.empty()) return false;
         DORVANTA_STEP_PHASE(kMarks);
-        if (changed) displayCache->VertsChanged(list);
-    } else {
-        for (int k = 0; k < count; ++k) {
-            const int i = weighted[size_t(k)];
-            float w;
-            KPoint3 normal;
-            if (!moves(k, i, w, normal)) continue;
-            displayCache->VertChanged(i);
-            if (markProjection) MarkProjectedVertex(i);
-            changed = true;
-            const KPoint3 p = *sculptCache->GetVert(i) + normal * (w * amount);
-            morphDelta->SetVertex(i, p - *base->GetVert(i));
-        }
+        displayCache->VertsChanged(list);
+        return true;
     }
-
-    // The places go back to -1 for the next step.
-    overStretches([&](int first, int last) {
-        for (int k = first * stretch; k < stretchEnd(last - 1); ++k) places[weighted[size_t(k)]] = -1;
-    });
-    return changed;
-}
-
-bool KNode::InflatePassesOnWorkers(int count, int passes, int stretch, const std::function<void(int)>& smooth)
-{
-    InflateScratch& sc = inflate;
-    const int workers = KParallelProcessorCount();
-    if (workers < 2 || count < 4 * stretch) return false;
-    const int* offsets = sc.offsets.data();
-    const int* entries = sc.entries.data();
-    // The levels, on this thread: a vertex's level follows from its lower
-    // neighbours'.
-    sc.levels.resize(size_t(count));
-    int* levels = sc.levels.data();
-    int depth = 0;
+    bool changed = false;
     for (int k = 0; k < count; ++k) {
-        int l = 0;
-        for (int e = offsets[k]; e < offsets[k + 1]; ++e) {
-            const int at = entries[e];
-            if (at >= 0 && at < k) l = std::max(l, levels[at] + 1);
-        }
-        levels[k] = l;
-        depth = std::max(depth, l + 1);
+        const int i = weighted[size_t(k)];
+        float w;
+        KPoint3 normal;
+        if (!moves(k, i, w, normal)) continue;
+        displayCache->VertChanged(i);
+        if (markProjection) MarkProjectedVertex(i);
+        changed = true;
+        const KPoint3 p = *sculptCache->GetVert(i) + normal * (w * amount);
+        morphDelta->SetVertex(i, p - *base->GetVert(i));
     }
-    // The spacing of the passes, from the upper neighbours, on the workers.
-    const int stretches = (count - 1) / stretch + 1;
-    std::vector<int> spans(size_t(stretches), 1);
-    KParallelFor(stretches, 1, [&](int first, int last) {
-        for (int s = first; s < last; ++s) {
-            int span = 1;
-            const int end = int(std::min<long long>(count, (long long)(s + 1) * stretch));
-            for (int k = s * stretch; k < end; ++k)
-                for (int e = offsets[k]; e < offsets[k + 1]; ++e)
-                    if (entries[e] > k) span = std::max(span, levels[entries[e]] - levels[k] + 1);
-            spans[size_t(s)] = span;
-        }
-    });
-    const int spacing = *std::max_element(spans.begin(), spans.end());
-    const long long rounds = (long long)(passes - 1) * spacing + depth;
-    // Rounds too small to share: the passes stay on this thread.
-    if ((long long)passes * count < rounds * stretch) return false;
-
-    // The places by level (each level in increasing order).
-    sc.levelStarts.assign(size_t(depth) + 1, 0);
-    for (int k = 0; k < count; ++k) ++sc.levelStarts[size_t(levels[k]) + 1];
-    for (int l = 0; l < depth; ++l) sc.levelStarts[size_t(l) + 1] += sc.levelStarts[size_t(l)];
-    sc.byLevel.resize(size_t(count));
-    {
-        std::vector<int> at(sc.levelStarts.begin(), sc.levelStarts.end() - 1);
-        for (int k = 0; k < count; ++k) sc.byLevel[size_t(at[size_t(levels[k])]++)] = k;
-    }
-    // The chunks in running order, round by round; a chunk waits until every
-    // chunk of the rounds before it has run.
-    const int chunkSize = std::max(stretch / 2, 1);
-    sc.chunkBegin.clear();
-    sc.chunkEnd.clear();
-    sc.chunkWait.clear();
-    for (long long round = 0; round < rounds; ++round) {
-        const int wait = static_cast<int>(sc.chunkBegin.size());
-        for (int pass = 0; pass < passes; ++pass) {
-            const long long l = round - (long long)pass * spacing;
-            if (l < 0 || l >= depth) continue;
-            for (int b = sc.levelStarts[size_t(l)]; b < sc.levelStarts[size_t(l) + 1]; b += chunkSize) {
-                sc.chunkBegin.push_back(b);
-                sc.chunkEnd.push_back(std::min(b + chunkSize, sc.levelStarts[size_t(l) + 1]));
-                sc.chunkWait.push_back(wait);
-            }
-        }
-    }
-
-    // Every taking part claims the next chunk and runs it once the rounds
-    // before it are done; a thread the system puts aside holds up only the
-    // chunk it has claimed.
-    const int chunks = static_cast<int>(sc.chunkBegin.size());
-    const int* byLevel = sc.byLevel.data();
-    std::atomic<int> claimed{0}, done{0};
-    KParallelFor(workers, 1, [&](int, int) {
-        for (;;) {
-            const int c = claimed.fetch_add(1, std::memory_order_relaxed);
-            if (c >= chunks) return;
-            unsigned idle = 0;
-            while (done.load(std::memory_order_acquire) < sc.chunkWait[size_t(c)])
-                if (++idle > 64) std::this_thread::yield();
-            for (int i = sc.chunkBegin[size_t(c)]; i < sc.chunkEnd[size_t(c)]; ++i) smooth(byLevel[i]);
-            done.fetch_add(1, std::memory_order_release);
-        }
-    });
-    return true;
+    return changed;
 }
 
 void KNode::FinishTransform(bool clearWeights)
