@@ -52,17 +52,44 @@ bool IsSculptMode2(int mode) { return mode >= eSculptPush && mode <= eSculptRest
 
 namespace {
 
-// Runs visit(i) for every vertex i of [0, n) on the workers, which claim
-// chunks of vertices one at a time, and marks for redraw the vertices it
-// answers true for, in increasing order: the marks and the dirty box come
-// out as VertChanged called for each in turn makes them. visit may write
-// only what belongs to vertex i. True when a vertex was marked.
+// Lists the vertices i of [0, n) whose weight is not 0 (and not a NaN
+// either) and for which listed(i, part) is true, in increasing order, on
+// the workers in stretches; listed may write only what belongs to vertex i,
+// and appends what it lists for it to part. Most of a large mesh is not
+// under the brush: the weights are read from their array directly, and a
+// vertex of weight 0 costs only its test.
+template <class Listed>
+void ListWeightedOnWorkers(int n, const float* weights, int least, const Listed& listed, std::vector<int>& out)
+{
+    const int stretch = int(std::min<long long>(std::max(least, 1), std::max(n, 1)));
+    const int stretches = n > 0 ? (n - 1) / stretch + 1 : 0;
+    std::vector<std::vector<int>> parts(static_cast<size_t>(stretches));
+    KParallelFor(stretches, 1, [&](int first, int last) {
+        for (int s = first; s < last; ++s) {
+            std::vector<int>& part = parts[static_cast<size_t>(s)];
+            const int begin = s * stretch;
+            const int end = int(std::min<long long>(n, (long long)begin + stretch));
+            for (int i = begin; i < end; ++i)
+                if (weights[i] != 0.0f) listed(i, part);
+        }
+    });
+    size_t total = out.size();
+    for (const std::vector<int>& part : parts) total += part.size();
+    out.reserve(total);
+    for (const std::vector<int>& part : parts) out.insert(out.end(), part.begin(), part.end());
+}
+
+// Runs visit(i) for every vertex i of [0, n) whose weight is not 0 on the
+// workers, and marks for redraw the vertices it answers true for, in
+// increasing order: the marks and the dirty box come out as VertChanged
+// called for each in turn makes them. visit may write only what belongs to
+// vertex i. True when a vertex was marked.
 template <class Visit>
-bool VisitVertsOnWorkers(int n, KDisplayCache* cache, const Visit& visit)
+bool VisitWeightedOnWorkers(int n, const float* weights, KDisplayCache* cache, const Visit& visit)
 {
     std::vector<int> list;
-    KParallelList(
-        n, int(std::min<long long>(16LL * GetStrokeRangeItems(), INT_MAX)),
+    ListWeightedOnWorkers(
+        n, weights, int(std::min<long long>(16LL * GetStrokeRangeItems(), INT_MAX)),
         [&](int i, std::vector<int>& part) {
             if (visit(i)) part.push_back(i);
         },
@@ -659,10 +686,11 @@ bool KNode::StepScreenDragMode(int mode)
     // the same with less bookkeeping).
     if (!markProjection && !morphDelta->GetMeshComp() && StepSharesWork()) {
         const KSubdivMesh::LevelVerts baseVerts(base), deltaVerts(morphDelta->GetMesh());
-        return VisitVertsOnWorkers(n, displayCache, [&](int i) {
-            if (selectionOnly && !meshObject->IsVertSelected(i)) return false;
-            const float w = meshObject->GetWeight(i);
+        const float* weights = meshObject->GetWeights();
+        return VisitWeightedOnWorkers(n, weights, displayCache, [&](int i) {
+            const float w = weights[i];
             if (!(w > 0.0f)) return false;
+            if (selectionOnly && !meshObject->IsVertSelected(i)) return false;
             deltaVerts[i] = deltaOf(i, w, baseVerts[i]);
             return true;
         });
@@ -776,7 +804,7 @@ bool KNode::StepStartMode(int mode)
     // below does the same with less bookkeeping).
     if (!markProjection && !morphDelta->GetMeshComp() && StepSharesWork()) {
         const KSubdivMesh::LevelVerts baseVerts(base), deltaVerts(morphDelta->GetMesh());
-        return VisitVertsOnWorkers(n, displayCache, [&](int i) {
+        return VisitWeightedOnWorkers(n, meshObject->GetWeights(), displayCache, [&](int i) {
             float w;
             if (!weighted(i, w)) return false;
             KPoint3 p;
@@ -1012,13 +1040,17 @@ bool KNode::StepInflate()
     std::vector<int> weighted;
     {
         DORVANTA_STEP_PHASE(kSmoothSetUp);
-        auto isWeighted = [this](int i, std::vector<int>& part) {
-            if (meshObject->GetWeight(i) > 0.0f) part.push_back(i);
-        };
+        const float* weights = meshObject->GetWeights();
         if (shared) {
-            KParallelList(n, int(std::min<long long>(16LL * stretch, INT_MAX)), isWeighted, weighted);
+            ListWeightedOnWorkers(
+                n, weights, int(std::min<long long>(16LL * stretch, INT_MAX)),
+                [weights](int i, std::vector<int>& part) {
+                    if (weights[i] > 0.0f) part.push_back(i);
+                },
+                weighted);
         } else {
-            for (int i = 0; i < n; ++i) isWeighted(i, weighted);
+            for (int i = 0; i < n; ++i)
+                if (weights[i] > 0.0f) weighted.push_back(i);
         }
         if (weighted.empty()) return false;
         if (!sc.made || sc.places.size() != size_t(n) || sc.region != weighted)
