@@ -52,6 +52,24 @@ bool IsSculptMode2(int mode) { return mode >= eSculptPush && mode <= eSculptRest
 
 namespace {
 
+// Calls fn(i) for every i of [begin, end) whose weight is not 0 (a NaN
+// weight included), in increasing order; runs of zero weights are skipped
+// four at a time.
+template <class Fn>
+inline void ForNonZeroWeights(int begin, int end, const float* weights, const Fn& fn)
+{
+    int i = begin;
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= end; i += 4) {
+        const int bits = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(weights + i), zero));
+        if (!bits) continue;
+        for (int j = 0; j < 4; ++j)
+            if (bits & (1 << j)) fn(i + j);
+    }
+    for (; i < end; ++i)
+        if (weights[i] != 0.0f) fn(i);
+}
+
 // Lists the vertices i of [0, n) whose weight is not 0 (and not a NaN
 // either) and for which listed(i, part) is true, in increasing order, on
 // the workers in stretches; listed may write only what belongs to vertex i,
@@ -69,8 +87,7 @@ void ListWeightedOnWorkers(int n, const float* weights, int least, const Listed&
             std::vector<int>& part = parts[static_cast<size_t>(s)];
             const int begin = s * stretch;
             const int end = int(std::min<long long>(n, (long long)begin + stretch));
-            for (int i = begin; i < end; ++i)
-                if (weights[i] != 0.0f) listed(i, part);
+            ForNonZeroWeights(begin, end, weights, [&](int i) { listed(i, part); });
         }
     });
     size_t total = out.size();
@@ -1049,8 +1066,10 @@ bool KNode::StepInflate()
                 },
                 weighted);
         } else {
-            for (int i = 0; i < n; ++i)
+            weighted.reserve(sc.region.size());
+            ForNonZeroWeights(0, n, weights, [&](int i) {
                 if (weights[i] > 0.0f) weighted.push_back(i);
+            });
         }
         if (weighted.empty()) return false;
         if (!sc.made || sc.places.size() != size_t(n) || sc.region != weighted)
