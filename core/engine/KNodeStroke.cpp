@@ -70,30 +70,22 @@ inline void ForNonZeroWeights(int begin, int end, const float* weights, const Fn
         if (weights[i] != 0.0f) fn(i);
 }
 
-// Lists the vertices i of [0, n) whose weight is not 0 (and not a NaN
-// either) and for which listed(i, part) is true, in increasing order, on
-// the workers in stretches; listed may write only what belongs to vertex i,
-// and appends what it lists for it to part. Most of a large mesh is not
-// under the brush: the weights are read from their array directly, and a
-// vertex of weight 0 costs only its test.
+// Lists the vertices i of [0, n) whose weight is not 0 and for which
+// listed(i, part) is true, in increasing order, on the workers by stretch
+// (KParallelList over blocks of four weights); listed may write only what
+// belongs to vertex i, and appends what it lists for it to part. Most of a
+// large mesh is not under the brush: the weights are read from their array
+// directly, and a vertex of weight 0 costs only its test.
 template <class Listed>
 void ListWeightedOnWorkers(int n, const float* weights, int least, const Listed& listed, std::vector<int>& out)
 {
-    const int stretch = int(std::min<long long>(std::max(least, 1), std::max(n, 1)));
-    const int stretches = n > 0 ? (n - 1) / stretch + 1 : 0;
-    std::vector<std::vector<int>> parts(static_cast<size_t>(stretches));
-    KParallelFor(stretches, 1, [&](int first, int last) {
-        for (int s = first; s < last; ++s) {
-            std::vector<int>& part = parts[static_cast<size_t>(s)];
-            const int begin = s * stretch;
-            const int end = int(std::min<long long>(n, (long long)begin + stretch));
-            ForNonZeroWeights(begin, end, weights, [&](int i) { listed(i, part); });
-        }
-    });
-    size_t total = out.size();
-    for (const std::vector<int>& part : parts) total += part.size();
-    out.reserve(total);
-    for (const std::vector<int>& part : parts) out.insert(out.end(), part.begin(), part.end());
+    KParallelList(
+        (n + 3) / 4, std::max(least / 4, 1),
+        [&](int block, std::vector<int>& part) {
+            ForNonZeroWeights(4 * block, std::min(4 * block + 4, n), weights,
+                              [&](int i) { listed(i, part); });
+        },
+        out);
 }
 
 // Runs visit(i) for every vertex i of [0, n) whose weight is not 0 on the
