@@ -865,7 +865,9 @@ protected:
     bool StepStartMode(int mode);
     bool StepScreenDragMode(int mode);
     bool StepInflate();
-    // Makes the inflate brush's compact copy of the region weighted.
+    // Main thread: makes the inflate brush's compact copy (inflate) of the
+    // weighted vertices' region, the first n vertices of the level; with
+    // shared set its loops run on the workers in stretches of `stretch`.
     void MakeInflateRegion(const std::vector<int>& weighted, int n, bool shared, int stretch);
     bool StepGatheringMode(int mode);
     // The gathering brushes whose per-vertex work runs on the stroke workers
