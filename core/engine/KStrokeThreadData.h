@@ -213,13 +213,21 @@ struct KStrokeThreadData {
         std::atomic<uint32_t> chunksFinished{0};
         int chunkPasses = 0;
         // wholePasses: no chunk notes what it reads, and a chunk runs a
-        // pass once every chunk has done the pass before (passDone: per
-        // pass the chunks that have done it). So with positions by slot,
-        // and for relax, whose terms read list places far apart (nearly
-        // every chunk reads nearly every other).
+        // pass once every chunk has done the pass before. So with positions
+        // by slot, and for relax, whose terms read list places far apart
+        // (nearly every chunk reads nearly every other). Each pass's chunks
+        // are shared out among the workers, a share each (the same chunks
+        // every pass), claimed off a count per share; a worker done with
+        // its own share claims from the others', and then waits for the
+        // pass's done count (one word per pass, no look at every chunk).
         bool wholePasses = false;
-        std::unique_ptr<std::atomic<uint32_t>[]> passDone;
-        int passCapacity = 0;
+        struct PassCount {
+            alignas(64) std::atomic<uint32_t> value{0};
+        };
+        // Per pass: the chunks done, then a claim count per share.
+        std::unique_ptr<PassCount[]> passCounts;
+        size_t passCountCapacity = 0;
+        int passShares = 1;  // the shares of a pass (one per record)
         int chunkWorkers = 1;                  // the records whose workers take chunks: the first ones
         KStrokeThreadData* records = nullptr;  // the step's records, in list order
         int recordCount = 0;
