@@ -663,12 +663,30 @@ bool KNode::StepSmooth(int mode)
         const uint32_t workers = static_cast<uint32_t>(std::max(std::min(ranges, KParallelProcessorCount()), 1));
         BeginSmoothChunks(smoothValues, threadData, n, 512, smoothValues.wholePasses ? 4 * workers : 0);
     }
-    {
-        DORVANTA_STEP_PHASE(kSmoothSetUp);
-        RunStrokePass(SmoothStepStart);
-        RunStrokePass(SmoothStepPrepare);
-    }
-    {
+    if (chunked && smoothValues.wholePasses) {
+        // The set-up, the passes and the finish in one hand-over: the
+        // workers wait for one another between them on shared counts, and
+        // this thread does the bookkeeping meanwhile, then joins them.
+        DORVANTA_STEP_PHASE(kSmoothPasses);
+        LinkSmoothChunks(smoothValues, passes);
+        BeginSmoothStepRun(smoothValues);
+        const int workers = std::min(ranges, KParallelProcessorCount());
+        smoothValues.chunkWorkers = workers;
+        // (Every record is claimed by whichever thread comes first: a
+        // worker that cannot be handed the run leaves its share to the
+        // others.)
+        for (int k = 0; k + 1 < workers; ++k) threads->Run(k, SmoothStepRun, &threadData[size_t(k)]);
+        bookkeeping();
+        EndSmoothStepBookkeeping(smoothValues);
+        SmoothStepRun(&threadData[size_t(workers - 1)]);
+        threads->WaitAll(-1);
+        smoothValues.current = passes % 2;
+    } else {
+        {
+            DORVANTA_STEP_PHASE(kSmoothSetUp);
+            RunStrokePass(SmoothStepStart);
+            RunStrokePass(SmoothStepPrepare);
+        }
         DORVANTA_STEP_PHASE(kSmoothPasses);
         if (chunked) {
             LinkSmoothChunks(smoothValues, passes);

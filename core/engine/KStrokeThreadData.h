@@ -228,6 +228,16 @@ struct KStrokeThreadData {
         std::unique_ptr<PassCount[]> passCounts;
         size_t passCountCapacity = 0;
         int passShares = 1;  // the shares of a pass (one per record)
+        // A step run in one hand-over (SmoothStepRun): the start, the
+        // terms and the finish of the records, each record claimed by
+        // whichever thread comes first, and the bookkeeping done by the
+        // calling thread meanwhile.
+        struct Stage {
+            alignas(64) std::atomic<uint32_t> claimed{0};
+            alignas(64) std::atomic<uint32_t> done{0};
+        };
+        Stage stages[3];
+        std::atomic<uint32_t> bookkept{0};
         int chunkWorkers = 1;                  // the records whose workers take chunks: the first ones
         KStrokeThreadData* records = nullptr;  // the step's records, in list order
         int recordCount = 0;
@@ -323,5 +333,17 @@ void BeginSmoothChunks(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeT
                        uint32_t leastSize = 512, uint32_t parts = 0);
 void LinkSmoothChunks(KStrokeThreadData::SmoothValues& sv, int passes);
 int SmoothStepChunkPasses(void* data);
+// The chunked form with whole passes in one hand-over: after
+// BeginSmoothChunks and LinkSmoothChunks (which notes nothing for whole
+// passes, so it may come before the terms are found) and
+// BeginSmoothStepRun, every record's worker runs SmoothStepRun: every
+// record's SmoothStepStart, then every record's SmoothStepPrepare, the
+// passes, and the finish of the generation passes % 2. The finish waits
+// for EndSmoothStepBookkeeping (the caller's undo records read the
+// positions before the step): the caller calls it, then SmoothStepRun
+// itself, which finishes whatever records are left.
+void BeginSmoothStepRun(KStrokeThreadData::SmoothValues& sv);
+void EndSmoothStepBookkeeping(KStrokeThreadData::SmoothValues& sv);
+int SmoothStepRun(void* data);
 
 }  // namespace DorvantaSDK

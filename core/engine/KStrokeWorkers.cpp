@@ -1301,14 +1301,14 @@ int SmoothStepPass(void* arg)
 
 namespace {
 
-// With positions by slot: the result (generation current) into the other
+// With positions by slot: the result (generation gen) into the other
 // generation too, at the record's own slots.
-void KeepSlotResult(KStrokeThreadData* d)
+void KeepSlotResult(KStrokeThreadData* d, int gen)
 {
     if (!ListTermsReady(d) || !(d->smoothTermsKind & kSlotTerms)) return;
     KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
-    const KSmoothValue* from = sv.slotValues[sv.current].get();
-    KSmoothValue* to = sv.slotValues[1 - sv.current].get();
+    const KSmoothValue* from = sv.slotValues[gen].get();
+    KSmoothValue* to = sv.slotValues[1 - gen].get();
     const int* self = d->smoothSelf.data();
     const uint32_t n = uint32_t(d->smoothStatus.size());
     for (uint32_t i = 0; i < n; ++i)
@@ -1317,16 +1317,26 @@ void KeepSlotResult(KStrokeThreadData* d)
 
 }  // namespace
 
+namespace {
+
+// The finish of a record whose result is generation gen.
+int FinishRecord(KStrokeThreadData* d, int gen)
+{
+    if (ListTermsReady(d)) {
+        StepResult(d, gen);
+        // Every pass has ended on every record: no other record reads the
+        // generation before any more.
+        KeepSlotResult(d, gen);
+    }
+    return ApplySmoothWorker(d);
+}
+
+}  // namespace
+
 int SmoothStepFinish(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (ListTermsReady(d)) {
-        StepResult(d, d->smoothValues->current);
-        // Every pass has ended on every record: no other record reads the
-        // generation before any more.
-        KeepSlotResult(d);
-    }
-    return ApplySmoothWorker(arg);
+    return FinishRecord(d, d && d->smoothValues ? d->smoothValues->current : 0);
 }
 
 int SmoothStepLastPass(void* arg)
@@ -1345,7 +1355,64 @@ int SmoothStepLastPass(void* arg)
 
 int SmoothStepKeepResult(void* arg)
 {
-    KeepSlotResult(static_cast<KStrokeThreadData*>(arg));
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (d && d->smoothValues) KeepSlotResult(d, d->smoothValues->current);
+    return 0;
+}
+
+namespace {
+
+// Runs entry on every record with a range, each claimed by whichever
+// thread comes first, and returns once all are done.
+template <class Entry>
+void RunStage(KStrokeThreadData::SmoothValues& sv, KStrokeThreadData::SmoothValues::Stage& stage, Entry entry)
+{
+    const uint32_t total = uint32_t(std::max(sv.recordCount, 0));
+    while (stage.claimed.load(std::memory_order_relaxed) < total) {
+        const uint32_t r = stage.claimed.fetch_add(1, std::memory_order_relaxed);
+        if (r >= total) break;
+        KStrokeThreadData* d = sv.records + r;
+        if (d->vertCount > 0 || d->faceCount > 0) entry(d);
+        stage.done.fetch_add(1, std::memory_order_release);
+    }
+    WaitForCount(stage.done, total);
+}
+
+}  // namespace
+
+void BeginSmoothStepRun(KStrokeThreadData::SmoothValues& sv)
+{
+    for (KStrokeThreadData::SmoothValues::Stage& stage : sv.stages) {
+        stage.claimed.store(0, std::memory_order_relaxed);
+        stage.done.store(0, std::memory_order_relaxed);
+    }
+    sv.bookkept.store(0, std::memory_order_relaxed);
+}
+
+void EndSmoothStepBookkeeping(KStrokeThreadData::SmoothValues& sv) { sv.bookkept.store(1, std::memory_order_release); }
+
+int SmoothStepRun(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->smoothValues || !d->smoothValues->records) return 0;
+    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    const int64_t index = d - sv.records;
+    const int worker = index >= 0 && index < sv.recordCount ? int(index) : 0;
+    // Every record starts before any finds its terms (they read the
+    // others' list places); all terms are there before the first pass.
+    RunStage(sv, sv.stages[0], SmoothStepStart);
+    RunStage(sv, sv.stages[1], SmoothStepPrepare);
+    if (sv.chunkCount > 0 && sv.chunkPasses > 0) {
+        DORVANTA_WORKER_PHASE(kSmoothPasses);
+        RunWholePasses(sv, worker);
+    }
+    // The finish moves the delta's positions, which the undo records read
+    // before the step: a worker that comes before the bookkeeping is done
+    // leaves the finish to the others (the calling thread finishes what is
+    // left once it has done it).
+    if (!sv.bookkept.load(std::memory_order_acquire)) return 0;
+    const int gen = sv.chunkPasses % 2;
+    RunStage(sv, sv.stages[2], [gen](KStrokeThreadData* r) { FinishRecord(r, gen); });
     return 0;
 }
 
