@@ -665,8 +665,11 @@ bool KNode::StepSmooth(int mode)
     }
     if (chunked && smoothValues.wholePasses) {
         // The set-up, the passes and the finish in one hand-over: the
-        // workers wait for one another between them on shared counts, and
-        // this thread does the bookkeeping meanwhile, then joins them.
+        // workers wait for one another between them on shared counts.
+        // This thread takes its share of the set-up (one record a worker:
+        // a record left over would double it), then does the bookkeeping
+        // while the others begin the passes, whose small chunks they share
+        // out among themselves, and joins them.
         DORVANTA_STEP_PHASE(kSmoothPasses);
         LinkSmoothChunks(smoothValues, passes);
         BeginSmoothStepRun(smoothValues);
@@ -676,6 +679,7 @@ bool KNode::StepSmooth(int mode)
         // worker that cannot be handed the run leaves its share to the
         // others.)
         for (int k = 0; k + 1 < workers; ++k) threads->Run(k, SmoothStepRun, &threadData[size_t(k)]);
+        SmoothStepSetUp(&threadData[size_t(workers - 1)]);
         bookkeeping();
         EndSmoothStepBookkeeping(smoothValues);
         SmoothStepRun(&threadData[size_t(workers - 1)]);

@@ -341,9 +341,12 @@ int SmoothStepChunkPasses(void* data);
 // passes, and the finish of the generation passes % 2. The finish waits
 // for EndSmoothStepBookkeeping (the caller's undo records read the
 // positions before the step): the caller calls it, then SmoothStepRun
-// itself, which finishes whatever records are left.
+// itself, which finishes whatever records are left. SmoothStepSetUp runs
+// the starts and the terms alone (the caller's share of them, before its
+// bookkeeping).
 void BeginSmoothStepRun(KStrokeThreadData::SmoothValues& sv);
 void EndSmoothStepBookkeeping(KStrokeThreadData::SmoothValues& sv);
+int SmoothStepSetUp(void* data);
 int SmoothStepRun(void* data);
 
 }  // namespace DorvantaSDK

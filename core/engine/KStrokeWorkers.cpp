@@ -1391,6 +1391,18 @@ void BeginSmoothStepRun(KStrokeThreadData::SmoothValues& sv)
 
 void EndSmoothStepBookkeeping(KStrokeThreadData::SmoothValues& sv) { sv.bookkept.store(1, std::memory_order_release); }
 
+int SmoothStepSetUp(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->smoothValues || !d->smoothValues->records) return 0;
+    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    // Every record starts before any finds its terms (they read the
+    // others' list places); all terms are there before the first pass.
+    RunStage(sv, sv.stages[0], SmoothStepStart);
+    RunStage(sv, sv.stages[1], SmoothStepPrepare);
+    return 0;
+}
+
 int SmoothStepRun(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
@@ -1398,10 +1410,7 @@ int SmoothStepRun(void* arg)
     KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
     const int64_t index = d - sv.records;
     const int worker = index >= 0 && index < sv.recordCount ? int(index) : 0;
-    // Every record starts before any finds its terms (they read the
-    // others' list places); all terms are there before the first pass.
-    RunStage(sv, sv.stages[0], SmoothStepStart);
-    RunStage(sv, sv.stages[1], SmoothStepPrepare);
+    SmoothStepSetUp(arg);
     if (sv.chunkCount > 0 && sv.chunkPasses > 0) {
         DORVANTA_WORKER_PHASE(kSmoothPasses);
         RunWholePasses(sv, worker);
