@@ -670,16 +670,19 @@ bool KNode::StepSmooth(int mode)
         // a record left over would double it), then does the bookkeeping
         // while the others begin the passes, whose small chunks they share
         // out among themselves, and joins them.
-        DORVANTA_STEP_PHASE(kSmoothPasses);
-        LinkSmoothChunks(smoothValues, passes);
-        BeginSmoothStepRun(smoothValues);
         const int workers = std::min(ranges, KParallelProcessorCount());
-        smoothValues.chunkWorkers = workers;
-        // (Every record is claimed by whichever thread comes first: a
-        // worker that cannot be handed the run leaves its share to the
-        // others.)
-        for (int k = 0; k + 1 < workers; ++k) threads->Run(k, SmoothStepRun, &threadData[size_t(k)]);
-        SmoothStepSetUp(&threadData[size_t(workers - 1)]);
+        {
+            DORVANTA_STEP_PHASE(kSmoothSetUp);
+            LinkSmoothChunks(smoothValues, passes);
+            BeginSmoothStepRun(smoothValues);
+            smoothValues.chunkWorkers = workers;
+            // (Every record is claimed by whichever thread comes first: a
+            // worker that cannot be handed the run leaves its share to the
+            // others.)
+            for (int k = 0; k + 1 < workers; ++k) threads->Run(k, SmoothStepRun, &threadData[size_t(k)]);
+            SmoothStepSetUp(&threadData[size_t(workers - 1)]);
+        }
+        DORVANTA_STEP_PHASE(kSmoothPasses);
         bookkeeping();
         EndSmoothStepBookkeeping(smoothValues);
         SmoothStepRun(&threadData[size_t(workers - 1)]);
