@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/engine/KSmoothFacePairs.h"
@@ -238,6 +239,7 @@ struct KStrokeThreadData {
         };
         Stage stages[3];
         std::atomic<uint32_t> bookkept{0};
+        std::thread::id stepCaller;  // the thread that hands the run out
         int chunkWorkers = 1;                  // the records whose workers take chunks: the first ones
         KStrokeThreadData* records = nullptr;  // the step's records, in list order
         int recordCount = 0;

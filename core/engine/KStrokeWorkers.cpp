@@ -1387,6 +1387,7 @@ void BeginSmoothStepRun(KStrokeThreadData::SmoothValues& sv)
         stage.done.store(0, std::memory_order_relaxed);
     }
     sv.bookkept.store(0, std::memory_order_relaxed);
+    sv.stepCaller = std::this_thread::get_id();
 }
 
 void EndSmoothStepBookkeeping(KStrokeThreadData::SmoothValues& sv) { sv.bookkept.store(1, std::memory_order_release); }
@@ -1417,9 +1418,15 @@ int SmoothStepRun(void* arg)
     }
     // The finish moves the delta's positions, which the undo records read
     // before the step: a worker that comes before the bookkeeping is done
-    // leaves the finish to the others (the calling thread finishes what is
-    // left once it has done it).
-    if (!sv.bookkept.load(std::memory_order_acquire)) return 0;
+    // waits for it. The run on the calling thread itself (a worker that
+    // could not be made runs its jobs there, before the bookkeeping)
+    // leaves the finish to the others and to the calling thread's own run
+    // after the bookkeeping, which finishes what is left.
+    if (std::this_thread::get_id() == sv.stepCaller) {
+        if (!sv.bookkept.load(std::memory_order_acquire)) return 0;
+    } else {
+        WaitForCount(sv.bookkept, 1);
+    }
     const int gen = sv.chunkPasses % 2;
     RunStage(sv, sv.stages[2], [gen](KStrokeThreadData* r) { FinishRecord(r, gen); });
     return 0;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/engine/tests/BrushTestNode.h"
@@ -9,6 +11,7 @@
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMeshSmoother.h"
+#include "core/foundation/KThreadGroup.h"
 
 using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;
@@ -121,8 +124,8 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
             bool whole;
             // The whole step in one run (SmoothStepRun) of every record:
             // 1 with the bookkeeping ended before, each record's worker
-            // taking a share of the passes; 2 with it ended after the run,
-            // when the calling thread finishes every record on its own.
+            // taking a share of the passes; 2 with it ended while the
+            // workers wait to finish (the passes on one share).
             int run;
         } forms[] = {{false, false, false, false, false, 0}, {true, false, false, false, false, 0},
                      {true, true, false, false, false, 0},   {true, true, true, false, false, 0},
@@ -164,14 +167,26 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
                 int records = 0;
                 for (const KStrokeThreadData& d : node.ThreadDataRef()) records += d.vertCount > 0 ? 1 : 0;
                 step.chunkWorkers = form.run == 1 ? records : 1;
-                if (form.run == 1) EndSmoothStepBookkeeping(step);
-                const std::vector<KPoint3> before(values, values + count);
-                node.RunStrokePass(SmoothStepRun);
-                if (form.run == 2) {
-                    // Nothing is finished before the bookkeeping ends.
+                if (form.run == 1) {
+                    EndSmoothStepBookkeeping(step);
+                    node.RunStrokePass(SmoothStepRun);
+                } else {
+                    // As the step hands it out: the workers run it, this
+                    // thread takes its part of the set-up, then ends the
+                    // bookkeeping and joins them.
+                    std::vector<KStrokeThreadData>& records = node.ThreadDataRef();
+                    KThreadGroup* group = node.GetThreads();
+                    const std::vector<KPoint3> before(values, values + count);
+                    for (size_t k = 0; k + 1 < records.size(); ++k)
+                        if (!group || !group->Run(int(k), SmoothStepRun, &records[k])) SmoothStepRun(&records[k]);
+                    SmoothStepSetUp(&records.back());
+                    // Time for the workers to reach the finish: nothing is
+                    // finished before the bookkeeping ends.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     for (int v = 0; v < count; ++v) ASSERT_EQ(values[v], before[v]) << "vertex " << v;
                     EndSmoothStepBookkeeping(step);
-                    SmoothStepRun(&node.ThreadDataRef()[0]);
+                    SmoothStepRun(&records.back());
+                    if (group) group->WaitAll(-1);
                 }
             } else {
                 node.RunStrokePass(SmoothStepStart);
