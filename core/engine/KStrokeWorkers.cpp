@@ -1198,15 +1198,15 @@ void LinkSmoothChunks(KStrokeThreadData::SmoothValues& sv, int passes)
 
 namespace {
 
-// Waits until the count reaches n: watching it closely at first (a pass's
-// last chunks end within microseconds), then letting other threads have
-// the processor between looks (the chunk waited for may be held by a
-// thread the system has put aside on this processor).
-void WaitForCount(const std::atomic<uint32_t>& count, uint32_t n)
+// Waits until the count reaches n: watching it closely for the first
+// `close` looks (a pass's last chunks end within microseconds), then
+// letting other threads have the processor between looks (the chunk waited
+// for may be held by a thread the system has put aside on this processor).
+void WaitForCount(const std::atomic<uint32_t>& count, uint32_t n, unsigned close = 2048)
 {
     unsigned looks = 0;
     while (count.load(std::memory_order_acquire) < n) {
-        if (++looks < 2048) _mm_pause();
+        if (++looks < close) _mm_pause();
         else std::this_thread::yield();
     }
 }
@@ -1425,7 +1425,9 @@ int SmoothStepRun(void* arg)
     if (std::this_thread::get_id() == sv.stepCaller) {
         if (!sv.bookkept.load(std::memory_order_acquire)) return 0;
     } else {
-        WaitForCount(sv.bookkept, 1);
+        // Yielding between looks: the bookkeeping's own passes run on the
+        // pool's workers, which need the processors.
+        WaitForCount(sv.bookkept, 1, 0);
     }
     const int gen = sv.chunkPasses % 2;
     RunStage(sv, sv.stages[2], [gen](KStrokeThreadData* r) { FinishRecord(r, gen); });
