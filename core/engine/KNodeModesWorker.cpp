@@ -663,9 +663,12 @@ bool KNode::StepSmooth(int mode)
         const uint32_t workers = static_cast<uint32_t>(std::max(std::min(ranges, KParallelProcessorCount()), 1));
         BeginSmoothChunks(smoothValues, threadData, n, 512, smoothValues.wholePasses ? 4 * workers : 0);
     }
-    if (chunked && smoothValues.wholePasses) {
-        // The set-up, the passes and the finish in one hand-over: the
-        // workers wait for one another between them on shared counts.
+    if (chunked && smoothValues.wholePasses && !smoothValues.bySlot) {
+        // Relax: the set-up, the passes and the finish in one hand-over
+        // (a short list's 27 passes and its hand-overs weigh alike; the
+        // longer steps by slot measured slower this way, and keep their
+        // hand-overs): the workers wait for one another between them on
+        // shared counts.
         // This thread takes its share of the set-up (one record a worker:
         // a record left over would double it), then does the bookkeeping
         // while the others begin the passes, whose small chunks they share
