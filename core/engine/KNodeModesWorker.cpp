@@ -665,14 +665,13 @@ bool KNode::StepSmooth(int mode)
     }
     if (chunked && smoothValues.wholePasses && !smoothValues.bySlot) {
         // Relax: the set-up, the passes and the finish in one hand-over
-        // (a short list's 27 passes and its hand-overs weigh alike; the
-        // longer steps by slot measured slower this way, and keep their
-        // hand-overs): the workers wait for one another between them on
-        // shared counts.
-        // This thread takes its share of the set-up (one record a worker:
-        // a record left over would double it), then does the bookkeeping
-        // while the others begin the passes, whose small chunks they share
-        // out among themselves, and joins them.
+        // (a short list's many light passes weigh no more than its
+        // hand-overs; smooth's steps by slot measured slower this way, and
+        // keep their hand-overs): the workers wait for one another between
+        // them on shared counts. This thread takes its share of the set-up
+        // (one record a worker: a record left over would double it), then
+        // does the bookkeeping while the others begin the passes, whose
+        // small chunks they share out among themselves, and joins them.
         const int workers = std::min(ranges, KParallelProcessorCount());
         {
             DORVANTA_STEP_PHASE(kSmoothSetUp);
