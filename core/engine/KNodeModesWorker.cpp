@@ -23,7 +23,6 @@
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KColorSmoother.h"
-#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
@@ -424,12 +423,7 @@ bool KNode::StepPushPull(int mode)
             // record, prepared here on the main thread.
             PrepareMirrors(s, &g.p2, 1);
             CaptureMask(*this, s, verts, false);
-            // In small ranges claimed one at a time rather than one range
-            // per record: a worker that is late then holds up no one.
-            const KStrokeThreadData& record = threadData.front();
-            KParallelFor(static_cast<int>(verts.size()), GetStrokeRangeItems(), [&record](int begin, int end) {
-                PushPullRange(record, static_cast<uint32_t>(begin), static_cast<uint32_t>(end));
-            });
+            RunVertexRangesOnPool(PushPullRange, static_cast<uint32_t>(verts.size()));
             // The workers write delta positions in place; the delta learns
             // that it changed here, once.
             if (s.affectGeometry) morphDelta->SetDirty(true);
@@ -799,7 +793,7 @@ bool KNode::StepRestore()
     SplitFaces(static_cast<uint32_t>(faces.size()));
     PrepareMirrors(s, &g.p2, 1);
     CaptureMask(*this, s, verts, false);
-    RunVertexRecordsOnPool(RestoreWorker);
+    RunVertexRangesOnPool(RestoreRange, static_cast<uint32_t>(verts.size()));
     morphDelta->SetDirty(true);
     for (KStrokeThreadData& d : threadData) {
         d.vertList = nullptr;
