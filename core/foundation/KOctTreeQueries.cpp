@@ -929,6 +929,14 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     return faces.size() > facesBefore || verts.size() > vertsBefore || raised;
 }
 
+namespace {
+#ifdef DORVANTA_GATHER_TIMERS
+const size_t kFirstHalfPercent = getenv("GT_HALF") ? size_t(atoi(getenv("GT_HALF"))) : 42;
+#else
+const size_t kFirstHalfPercent = 42;
+#endif
+}  // namespace
+
 template <class Visit>
 bool KOctTree::GatherStrokeInHalves(const std::vector<Leaf*>& leaves, const KStrokeWeigher& weigh, unsigned stamp,
                                     Visit visitFirst, std::vector<KMeshFace*>& faces, std::vector<int>& verts,
@@ -944,10 +952,13 @@ bool KOctTree::GatherStrokeInHalves(const std::vector<Leaf*>& leaves, const KStr
     size_t total = 0;
     for (const Leaf* leaf : leaves) total += leaf->faces.size();
     if (total < 32 * size_t(GetOctTreeGatherRangeFaces())) return false;
-    // The halves by faces listed; the second also examines the faces on
-    // the border that the first examined, so it takes a little less.
+    // The halves by faces listed. The first, on one thread's scratch, costs
+    // about a sixth more a face than the second, and the calling thread then
+    // joins the second's lists (about a tenth of the whole): measured at 1M
+    // vertices, the two threads finish together with 42% of the faces in the
+    // first half.
     size_t half = 0;
-    for (size_t listed = 0; half < leaves.size() && listed * 100 < total * 52; ++half)
+    for (size_t listed = 0; half < leaves.size() && listed * 100 < total * kFirstHalfPercent; ++half)
         listed += leaves[half]->faces.size();
     if (half == 0 || half == leaves.size()) return false;
 
