@@ -738,7 +738,7 @@ private:
     static void ClearMarksPart(unsigned char* marks, int count, const std::vector<int>& touched, bool allDirty,
                                int part, int parts);
     // Runs the planned ranges of a fresh gather: examine(range, id, leaf)
-    // lists in range (numbered id, its index + 1) the faces it examines in
+    // lists in range (numbered id, its index + 2) the faces it examines in
     // leaf and the vertices it takes, taking each through the mark bytes.
     // Then appends what each range still holds to faces, verts and weights
     // (when given) in range order, and leaves marks, slots and weights as

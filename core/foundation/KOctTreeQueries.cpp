@@ -930,11 +930,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
 }
 
 namespace {
-#ifdef DORVANTA_GATHER_TIMERS
-const size_t kFirstHalfPercent = getenv("GT_HALF") ? size_t(atoi(getenv("GT_HALF"))) : 42;
-#else
 const size_t kFirstHalfPercent = 42;
-#endif
 }  // namespace
 
 template <class Visit>
