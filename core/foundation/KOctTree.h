@@ -504,6 +504,8 @@ private:
         else
             touched.push_back(i);
     }
+    // Touch for items[0..n) in turn, unless allDirty.
+    static void TouchAll(std::vector<int>& touched, bool& allDirty, const int* items, size_t n, int count);
     void ClearVertMarks();
     void ClearFaceMarks();
     // Depth first from the root: visit is called on every node and stops
@@ -691,6 +693,8 @@ private:
         std::vector<int> examined;
         std::vector<int> verts;
         std::vector<float> weights;
+        // The faces the joining marks, in order.
+        std::vector<int> marked;
         // What one leaf lists, as the calling thread's m_leaf* scratch.
         std::vector<int> leafScratch;
         std::vector<float> leafWeights;

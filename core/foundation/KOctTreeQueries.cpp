@@ -930,7 +930,7 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
 }
 
 namespace {
-const size_t kFirstHalfPercent = 42;
+const size_t kFirstHalfPercent = 46;
 }  // namespace
 
 template <class Visit>
@@ -949,10 +949,8 @@ bool KOctTree::GatherStrokeInHalves(const std::vector<Leaf*>& leaves, const KStr
     for (const Leaf* leaf : leaves) total += leaf->faces.size();
     if (total < 32 * size_t(GetOctTreeGatherRangeFaces())) return false;
     // The halves by faces listed. The first, on one thread's scratch, costs
-    // about a sixth more a face than the second, and the calling thread then
-    // joins the second's lists (about a tenth of the whole): measured at 1M
-    // vertices, the two threads finish together with 42% of the faces in the
-    // first half.
+    // about a sixth more a face than the second (measured at 1M vertices),
+    // so it takes 46% of the faces.
     size_t half = 0;
     for (size_t listed = 0; half < leaves.size() && listed * 100 < total * kFirstHalfPercent; ++half)
         listed += leaves[half]->faces.size();
@@ -1023,23 +1021,64 @@ bool KOctTree::GatherStrokeInHalves(const std::vector<Leaf*>& leaves, const KStr
                         everyPosition, visitSecond);
     });
     // The second half's items that the first met are its own; the rest
-    // follow them, taken and marked as the walk on one thread takes them.
+    // follow them, taken and marked as the walk on one thread takes them:
+    // the faces on one thread and the vertices on the other, each writing
+    // through its own pointers (the lists' and the tree's vector records
+    // share cache lines), and the marks to undo joined after.
     KMeshFace* const base = m_mesh->GetFaces();
-    for (int e : h.examined) {
-        const int fi = e >> 1;
-        if (m_faceMarks[fi]) continue;
-        SetFaceMark(fi);
-        if (e & 1) faces.push_back(base + fi);
-    }
-    for (size_t i = 0; i < h.verts.size(); ++i) {
-        const int v = h.verts[i];
-        if (m_shapeWeights[v].stamp == stamp) continue;
-        SetVertMark(v);
-        m_vertTaken[v] = {h.weights[i], int(verts.size())};
-        verts.push_back(v);
-        weights.push_back(h.weights[i]);
-    }
+    const size_t faceStart = faces.size(), vertStart = verts.size();
+    size_t faceCount = 0, markedCount = 0, vertCount = 0;
+    KParallelRanges(2, 1, [&](int r, int, int) {
+        if (r == 0) {
+            faces.resize(faceStart + h.examined.size());
+            if (h.marked.size() < h.examined.size()) h.marked.resize(h.examined.size());
+            KMeshFace** const out = faces.data() + faceStart;
+            int* const marked = h.marked.data();
+            size_t n = 0, m = 0;
+            for (int e : h.examined) {
+                const int fi = e >> 1;
+                if (m_faceMarks[fi]) continue;
+                m_faceMarks[fi] = 1;
+                marked[m++] = fi;
+                if (e & 1) out[n++] = base + fi;
+            }
+            faceCount = n;
+            markedCount = m;
+            return;
+        }
+        verts.resize(vertStart + h.verts.size());
+        weights.resize(vertStart + h.verts.size());
+        int* const outVerts = verts.data() + vertStart;
+        float* const outWeights = weights.data() + vertStart;
+        size_t n = 0;
+        for (size_t i = 0; i < h.verts.size(); ++i) {
+            const int v = h.verts[i];
+            if (m_shapeWeights[v].stamp == stamp) continue;
+            m_vertMarks[v] = 1;
+            m_vertTaken[v] = {h.weights[i], int(vertStart + n)};
+            outVerts[n] = v;
+            outWeights[n] = h.weights[i];
+            ++n;
+        }
+        vertCount = n;
+    });
+    faces.resize(faceStart + faceCount);
+    verts.resize(vertStart + vertCount);
+    weights.resize(vertStart + vertCount);
+    TouchAll(m_touchedFaces, m_allFaceMarksDirty, h.marked.data(), markedCount, m_scratchFaces);
+    TouchAll(m_touchedVerts, m_allVertMarksDirty, verts.data() + vertStart, vertCount, m_scratchVerts);
     return true;
+}
+
+void KOctTree::TouchAll(std::vector<int>& touched, bool& allDirty, const int* items, size_t n, int count)
+{
+    if (allDirty || n == 0) return;
+    // Touch lists an item while the list holds less than a quarter of count.
+    const size_t limit = (size_t(count) + 3) / 4;
+    const size_t room = limit > touched.size() ? limit - touched.size() : 0;
+    const size_t listed = std::min(n, room);
+    touched.insert(touched.end(), items, items + listed);
+    if (listed < n) allDirty = true;
 }
 
 // ================================================================== segment
