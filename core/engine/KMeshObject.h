@@ -78,6 +78,8 @@ public:
 
     bool HasWeights() const;
     float GetWeight(int i) const { return brushWeights[i]; }
+    // Every vertex's weight in one array (GetWeightCount of them).
+    const float* GetWeights() const { return brushWeights.data(); }
     void SetWeight(int i, float w) { brushWeights[i] = w; }
     int GetWeightCount() const { return static_cast<int>(brushWeights.size()); }
     void ClearWeights();

@@ -865,6 +865,10 @@ protected:
     bool StepStartMode(int mode);
     bool StepScreenDragMode(int mode);
     bool StepInflate();
+    // Main thread: makes the inflate brush's compact copy (inflate) of the
+    // weighted vertices' region, the first n vertices of the level; with
+    // shared set its loops run on the workers in stretches of `stretch`.
+    void MakeInflateRegion(const std::vector<int>& weighted, int n, bool shared, int stretch);
     bool StepGatheringMode(int mode);
     // The gathering brushes whose per-vertex work runs on the stroke workers
     // (push 8, pull 9, smooth 12, relax 17, clone 18, restore 19).
@@ -982,9 +986,23 @@ protected:
     std::vector<KMeshFace*> stepFaces;
     std::vector<int> stepVerts;
     std::vector<float> stepWeights;
-    // The inflate brush's smoothed normals, one per vertex of the level,
-    // kept from step to step; each engine has its own.
-    std::vector<KPoint3> inflateNormals;
+    // The inflate brush's scratch, kept from step to step (each engine has
+    // its own): a compact copy of the brushed region for its smoothing
+    // passes, made for the stroke's weighted vertices and kept while they
+    // stay the same.
+    struct InflateScratch {
+        bool made = false;            // cleared by every press
+        std::vector<int> region;      // the weighted vertices it was made for, in index order
+        std::vector<int> sources;     // each value's vertex: the region, then one per unweighted neighbour
+        std::vector<KPoint4> values;  // the normals by place (x, y, z; w unused)
+        std::vector<int> offsets;     // each place's first entry; one more at the end
+        std::vector<int> entries;     // each place's neighbours as places in values
+        std::vector<float> scales;    // 1 / (neighbour count + 1)
+        std::vector<int> places;      // every vertex's place while the copy is made, else -1
+        std::vector<std::vector<int>> stretchEntries, stretchOutside;  // as made, per stretch of places
+        std::vector<int> stretchStarts, outsideStarts;
+    };
+    InflateScratch inflate;
 
     KMesh* sculptCache;
     KMesh* poseSkin;

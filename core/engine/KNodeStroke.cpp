@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <emmintrin.h>
+#include <functional>
 #include <vector>
 
 #include "core/engine/KMeshObject.h"
@@ -50,17 +52,53 @@ bool IsSculptMode2(int mode) { return mode >= eSculptPush && mode <= eSculptRest
 
 namespace {
 
-// Runs visit(i) for every vertex i of [0, n) on the workers, which claim
-// chunks of vertices one at a time, and marks for redraw the vertices it
-// answers true for, in increasing order: the marks and the dirty box come
-// out as VertChanged called for each in turn makes them. visit may write
-// only what belongs to vertex i. True when a vertex was marked.
+// Calls fn(i) for every i of [begin, end) whose weight is not 0 (a NaN
+// weight included), in increasing order; runs of zero weights are skipped
+// four at a time.
+template <class Fn>
+inline void ForNonZeroWeights(int begin, int end, const float* weights, const Fn& fn)
+{
+    int i = begin;
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= end; i += 4) {
+        const int bits = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(weights + i), zero));
+        if (!bits) continue;
+        for (int j = 0; j < 4; ++j)
+            if (bits & (1 << j)) fn(i + j);
+    }
+    for (; i < end; ++i)
+        if (weights[i] != 0.0f) fn(i);
+}
+
+// Lists the vertices i of [0, n) whose weight is not 0 and for which
+// listed(i, part) is true, in increasing order, on the workers by stretch
+// (KParallelList over blocks of four weights); listed may write only what
+// belongs to vertex i, and appends what it lists for it to part. Most of a
+// large mesh is not under the brush: the weights are read from their array
+// directly, and a vertex of weight 0 costs only its test.
+template <class Listed>
+void ListWeightedOnWorkers(int n, const float* weights, int least, const Listed& listed, std::vector<int>& out)
+{
+    KParallelList(
+        (n + 3) / 4, std::max(least / 4, 1),
+        [&](int block, std::vector<int>& part) {
+            ForNonZeroWeights(4 * block, std::min(4 * block + 4, n), weights,
+                              [&](int i) { listed(i, part); });
+        },
+        out);
+}
+
+// Runs visit(i) for every vertex i of [0, n) whose weight is not 0 on the
+// workers, and marks for redraw the vertices it answers true for, in
+// increasing order: the marks and the dirty box come out as VertChanged
+// called for each in turn makes them. visit may write only what belongs to
+// vertex i. True when a vertex was marked.
 template <class Visit>
-bool VisitVertsOnWorkers(int n, KDisplayCache* cache, const Visit& visit)
+bool VisitWeightedOnWorkers(int n, const float* weights, KDisplayCache* cache, const Visit& visit)
 {
     std::vector<int> list;
-    KParallelList(
-        n, int(std::min<long long>(16LL * GetStrokeRangeItems(), INT_MAX)),
+    ListWeightedOnWorkers(
+        n, weights, int(std::min<long long>(16LL * GetStrokeRangeItems(), INT_MAX)),
         [&](int i, std::vector<int>& part) {
             if (visit(i)) part.push_back(i);
         },
@@ -453,6 +491,9 @@ bool KNode::InitTransform(const KPoint3& startPoint, const KPoint3& cursorNormal
     strokeMode = mode;
     chainStarted = false;
     firstStep = true;
+    // The mesh may have changed since the last stroke: inflate makes its
+    // copy of the region anew.
+    inflate.made = false;
     hitFace[0] = hitFace[1];
     hitBary[0] = hitBary[1];
     for (KPoint3& n : normalHistory) n = KPoint3();
@@ -654,10 +695,11 @@ bool KNode::StepScreenDragMode(int mode)
     // the same with less bookkeeping).
     if (!markProjection && !morphDelta->GetMeshComp() && StepSharesWork()) {
         const KSubdivMesh::LevelVerts baseVerts(base), deltaVerts(morphDelta->GetMesh());
-        return VisitVertsOnWorkers(n, displayCache, [&](int i) {
-            if (selectionOnly && !meshObject->IsVertSelected(i)) return false;
-            const float w = meshObject->GetWeight(i);
+        const float* weights = meshObject->GetWeights();
+        return VisitWeightedOnWorkers(n, weights, displayCache, [&](int i) {
+            const float w = weights[i];
             if (!(w > 0.0f)) return false;
+            if (selectionOnly && !meshObject->IsVertSelected(i)) return false;
             deltaVerts[i] = deltaOf(i, w, baseVerts[i]);
             return true;
         });
@@ -771,7 +813,7 @@ bool KNode::StepStartMode(int mode)
     // below does the same with less bookkeeping).
     if (!markProjection && !morphDelta->GetMeshComp() && StepSharesWork()) {
         const KSubdivMesh::LevelVerts baseVerts(base), deltaVerts(morphDelta->GetMesh());
-        return VisitVertsOnWorkers(n, displayCache, [&](int i) {
+        return VisitWeightedOnWorkers(n, meshObject->GetWeights(), displayCache, [&](int i) {
             float w;
             if (!weighted(i, w)) return false;
             KPoint3 p;
@@ -865,34 +907,29 @@ bool KNode::MarksProjection()
     return stencilProjection && patterns && patterns->GetSelected() && getPatternMode() == ePatternProjected;
 }
 
-// Inflate pushes every weighted vertex along its normal smoothed over the
-// brushed region, from its stroke-start position.
-bool KNode::StepInflate()
+namespace {
+
+// Runs body(first, last) over the stretches [first, last) of count items
+// of `stretch` each: on the workers when shared, else on this thread.
+void OverStretches(int count, int stretch, bool shared, const std::function<void(int, int)>& body)
 {
-    if (!displayCache || !sculptCache) return false;
-    KSubdivMeshI* base = meshObject->GetSubdivMeshI();
-    const int n = std::min({base->GetVertCount(), sculptCache->GetVertCount(), meshObject->GetWeightCount(),
-                            displayCache->GetVertCount()});
-    if (n <= 0) return false;
-    const float amount = std::fabs((strokePoints[2] - strokePoints[0]).Dot(brushAxisU)) * 0.3f;
+    if (count <= 0) return;
+    const int stretches = (count - 1) / stretch + 1;
+    if (shared) KParallelFor(stretches, 1, body);
+    else body(0, stretches);
+}
 
-    // The weighted vertices in index order; only their normals are smoothed.
-    std::vector<int> weighted;
-    for (int i = 0; i < n; ++i)
-        if (meshObject->GetWeight(i) > 0.0f) weighted.push_back(i);
-    if (weighted.empty()) return false;
+}  // namespace
 
-    // The node's own buffer, kept from step to step. Entries of unweighted
-    // vertices are never smoothed; they read the display cache.
-    std::vector<KPoint3>& normals = inflateNormals;
-    if (static_cast<int>(normals.size()) != n) normals.resize(static_cast<size_t>(n));
-    auto cacheNormal = [this](int v) {
-        const KPoint3* p = displayCache->GetVertNormal(v);
-        return p ? *p : KPoint3();
-    };
-    for (int v : weighted) normals[v] = cacheNormal(v);
-    auto normalOf = [&](int u) { return meshObject->GetWeight(u) > 0.0f ? normals[u] : cacheNormal(u); };
-
+// The compact copy: for each weighted vertex (its place in region order)
+// its neighbours as places in the values, an unweighted neighbour, whose
+// normal no pass changes, by a value of its own after the region's.
+void KNode::MakeInflateRegion(const std::vector<int>& weighted, int n, bool shared, int stretch)
+{
+    InflateScratch& sc = inflate;
+    const int count = static_cast<int>(weighted.size());
+    const int stretches = (count - 1) / stretch + 1;
+    auto stretchEnd = [&](int s) { return int(std::min<long long>(count, (long long)(s + 1) * stretch)); };
     KSubdivMeshI* source = displayCache->GetSourceMesh();
     KSubdivMeshComp* comp = source && source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
     std::vector<const KAdjVertList*> lists;
@@ -902,46 +939,212 @@ bool KNode::StepInflate()
         lists.push_back(displayCache->GetVertNeighbours(0));
     }
     const int level = comp ? comp->GetCurrentLevel() : 0;
-    for (int pass = 0; pass < 10; ++pass) {
-        // In place: later vertices of a pass see the earlier ones' results.
-        for (int v : weighted) {
-            KPoint3 sum = normals[v];
-            int count = 1;
-            int m = 0, local = v;
-            if (comp) {
-                m = comp->GetVertMesh(v, level);
-                local = comp->GetVertLocalIndex(v, level);
-            }
-            const KAdjVertList* list = m >= 0 && m < static_cast<int>(lists.size()) ? lists[m] : nullptr;
-            const KAdjVertList::VertVector* around =
-                list && local >= 0 && local < list->GetVertCount() ? list->GetItem(local) : nullptr;
-            if (around) {
-                for (int u : *around) {
-                    const int g = comp ? comp->GetCompositeVert(u, m) : u;
-                    if (g < 0 || g >= n) continue;
-                    sum += normalOf(g);
-                    ++count;
+
+    if (static_cast<int>(sc.places.size()) != n) sc.places.assign(size_t(n), -1);
+    sc.offsets.resize(size_t(count) + 1);
+    sc.scales.resize(size_t(count));
+    if (sc.stretchEntries.size() < size_t(stretches)) sc.stretchEntries.resize(size_t(stretches));
+    if (sc.stretchOutside.size() < size_t(stretches)) sc.stretchOutside.resize(size_t(stretches));
+    sc.stretchStarts.resize(size_t(stretches) + 1);
+    sc.outsideStarts.resize(size_t(stretches) + 1);
+    int* places = sc.places.data();
+    int* offsets = sc.offsets.data();
+    float* scales = sc.scales.data();
+    OverStretches(count, stretch, shared, [&](int first, int last) {
+        for (int k = first * stretch; k < stretchEnd(last - 1); ++k) places[weighted[size_t(k)]] = k;
+    });
+    // Each stretch lists its places' neighbours (an unweighted one as ~j,
+    // the stretch's j-th such), ends relative to the stretch.
+    OverStretches(count, stretch, shared, [&](int first, int last) {
+        for (int s = first; s < last; ++s) {
+            std::vector<int>& out = sc.stretchEntries[size_t(s)];
+            std::vector<int>& outside = sc.stretchOutside[size_t(s)];
+            out.clear();
+            outside.clear();
+            for (int k = s * stretch; k < stretchEnd(s); ++k) {
+                const int v = weighted[size_t(k)];
+                int m = 0, local = v;
+                if (comp) {
+                    m = comp->GetVertMesh(v, level);
+                    local = comp->GetVertLocalIndex(v, level);
                 }
+                const KAdjVertList* list = m >= 0 && m < static_cast<int>(lists.size()) ? lists[m] : nullptr;
+                const KAdjVertList::VertVector* around =
+                    list && local >= 0 && local < list->GetVertCount() ? list->GetItem(local) : nullptr;
+                int terms = 1;
+                if (around) {
+                    for (int u : *around) {
+                        const int g = comp ? comp->GetCompositeVert(u, m) : u;
+                        if (g < 0 || g >= n) continue;
+                        const int at = places[g];
+                        if (at >= 0) {
+                            out.push_back(at);
+                        } else {
+                            out.push_back(~static_cast<int>(outside.size()));
+                            outside.push_back(g);
+                        }
+                        ++terms;
+                    }
+                }
+                offsets[k + 1] = static_cast<int>(out.size());
+                scales[k] = 1.0f / static_cast<float>(terms);
             }
-            normals[v] = sum * (1.0f / static_cast<float>(count));
+        }
+    });
+    sc.stretchStarts[0] = 0;
+    sc.outsideStarts[0] = count;
+    for (int s = 0; s < stretches; ++s) {
+        sc.stretchStarts[size_t(s) + 1] = sc.stretchStarts[size_t(s)] + int(sc.stretchEntries[size_t(s)].size());
+        sc.outsideStarts[size_t(s) + 1] = sc.outsideStarts[size_t(s)] + int(sc.stretchOutside[size_t(s)].size());
+    }
+    sc.entries.resize(size_t(sc.stretchStarts[size_t(stretches)]));
+    sc.sources.resize(size_t(sc.outsideStarts[size_t(stretches)]));
+    offsets[0] = 0;
+    OverStretches(count, stretch, shared, [&](int first, int last) {
+        for (int s = first; s < last; ++s) {
+            const std::vector<int>& in = sc.stretchEntries[size_t(s)];
+            const std::vector<int>& outside = sc.stretchOutside[size_t(s)];
+            const int start = sc.stretchStarts[size_t(s)], outsideStart = sc.outsideStarts[size_t(s)];
+            for (size_t j = 0; j < in.size(); ++j)
+                sc.entries[size_t(start) + j] = in[j] >= 0 ? in[j] : outsideStart + ~in[j];
+            std::copy(outside.begin(), outside.end(), sc.sources.begin() + outsideStart);
+            for (int k = s * stretch; k < stretchEnd(s); ++k) {
+                offsets[k + 1] += start;
+                sc.sources[size_t(k)] = weighted[size_t(k)];
+            }
+        }
+    });
+    // The places go back to -1.
+    OverStretches(count, stretch, shared, [&](int first, int last) {
+        for (int k = first * stretch; k < stretchEnd(last - 1); ++k) places[weighted[size_t(k)]] = -1;
+    });
+    sc.region = weighted;
+    sc.values.resize(sc.sources.size());
+    sc.made = true;
+}
+
+// Inflate pushes every weighted vertex along its normal smoothed over the
+// brushed region, from its stroke-start position.
+//
+// The ten smoothing passes are in place: a vertex reads the values its lower
+// neighbours got in the same pass and its upper neighbours' values of the
+// pass before, so the passes run on one thread in index order. They run
+// over the compact copy of the region (MakeInflateRegion), which a stroke
+// makes once for its weighted vertices; the normals are taken from the
+// display cache at every step. Every sum adds the same values in the same
+// order as over the whole mesh.
+bool KNode::StepInflate()
+{
+    if (!displayCache || !sculptCache) return false;
+    KSubdivMeshI* base = meshObject->GetSubdivMeshI();
+    const int n = std::min({base->GetVertCount(), sculptCache->GetVertCount(), meshObject->GetWeightCount(),
+                            displayCache->GetVertCount()});
+    if (n <= 0) return false;
+    const float amount = std::fabs((strokePoints[2] - strokePoints[0]).Dot(brushAxisU)) * 0.3f;
+    const bool shared = StepSharesWork();
+    const int stretch = std::max(GetStrokeRangeItems(), 1);
+    InflateScratch& sc = inflate;
+
+    // The weighted vertices in index order; only their normals are smoothed.
+    std::vector<int> weighted;
+    {
+        DORVANTA_STEP_PHASE(kSmoothSetUp);
+        const float* weights = meshObject->GetWeights();
+        if (shared) {
+            ListWeightedOnWorkers(
+                n, weights, int(std::min<long long>(16LL * stretch, INT_MAX)),
+                [weights](int i, std::vector<int>& part) {
+                    if (weights[i] > 0.0f) part.push_back(i);
+                },
+                weighted);
+        } else {
+            weighted.reserve(sc.region.size());
+            ForNonZeroWeights(0, n, weights, [&](int i) {
+                if (weights[i] > 0.0f) weighted.push_back(i);
+            });
+        }
+        if (weighted.empty()) return false;
+        if (!sc.made || sc.places.size() != size_t(n) || sc.region != weighted)
+            MakeInflateRegion(weighted, n, shared, stretch);
+    }
+    const int count = static_cast<int>(weighted.size());
+
+    // The display cache's normals of the region and of its unweighted
+    // neighbours.
+    const KPoint3* cacheNormals = displayCache->GetVertNormal(0);
+    KPoint4* values = sc.values.data();
+    const int* sources = sc.sources.data();
+    OverStretches(static_cast<int>(sc.sources.size()), stretch, shared, [&](int first, int last) {
+        const size_t end = std::min(sc.sources.size(), size_t(last) * size_t(stretch));
+        for (size_t j = size_t(first) * size_t(stretch); j < end; ++j) {
+            const KPoint3 p = cacheNormals ? cacheNormals[sources[j]] : KPoint3();
+            values[j] = KPoint4(p.x, p.y, p.z, 0.0f);
+        }
+    });
+    {
+        DORVANTA_STEP_PHASE(kSmoothPasses);
+        // Each component's sum in the order of the neighbour list, four lanes
+        // at once.
+        const int* offsets = sc.offsets.data();
+        const int* entries = sc.entries.data();
+        const float* scales = sc.scales.data();
+        float* lanes = &values[0].x;
+        for (int pass = 0; pass < 10; ++pass) {
+            // In place: later vertices of a pass see the earlier ones' results.
+            for (int k = 0; k < count; ++k) {
+                __m128 sum = _mm_loadu_ps(lanes + 4 * size_t(k));
+                for (int e = offsets[k]; e < offsets[k + 1]; ++e)
+                    sum = _mm_add_ps(sum, _mm_loadu_ps(lanes + 4 * size_t(entries[e])));
+                _mm_storeu_ps(lanes + 4 * size_t(k), _mm_mul_ps(sum, _mm_set1_ps(scales[k])));
+            }
         }
     }
 
     const bool selectionOnly = useSelection && meshObject->HasSelection();
     const bool stencil = getUseStencil() && colorDelta && !colorDelta->IsStencilEmpty();
     const bool markProjection = MarksProjection();
-    bool changed = false;
-    for (int i : weighted) {
-        if (selectionOnly && !meshObject->IsVertSelected(i)) continue;
-        float w = std::min(meshObject->GetWeight(i), 1.0f);
-        const KPoint3 nrm = normals[i];
+    // Vertex i at place k, its weight w and smoothed normal: false when it
+    // is not moved.
+    auto moves = [&](int k, int i, float& w, KPoint3& normal) {
+        if (selectionOnly && !meshObject->IsVertSelected(i)) return false;
+        w = std::min(meshObject->GetWeight(i), 1.0f);
+        normal = KPoint3(values[k].x, values[k].y, values[k].z);
         // A region whose normals cancel out has no direction to inflate in.
-        if (nrm.x == 0.0f && nrm.y == 0.0f && nrm.z == 0.0f) continue;
+        if (normal.x == 0.0f && normal.y == 0.0f && normal.z == 0.0f) return false;
+        if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
+        return true;
+    };
+    if (!markProjection && !morphDelta->GetMeshComp() && shared) {
+        // A plain delta: every vertex's new delta depends only on itself, and
+        // the workers set them in place, marked for redraw in index order.
+        const KSubdivMesh::LevelVerts baseVerts(base), deltaVerts(morphDelta->GetMesh());
+        std::vector<int> list;
+        KParallelList(
+            count, int(std::min<long long>(4LL * stretch, INT_MAX)),
+            [&](int k, std::vector<int>& part) {
+                const int i = weighted[size_t(k)];
+                float w;
+                KPoint3 normal;
+                if (!moves(k, i, w, normal)) return;
+                deltaVerts[i] = (*sculptCache->GetVert(i) + normal * (w * amount)) - baseVerts[i];
+                part.push_back(i);
+            },
+            list);
+        if (list.empty()) return false;
+        DORVANTA_STEP_PHASE(kMarks);
+        displayCache->VertsChanged(list);
+        return true;
+    }
+    bool changed = false;
+    for (int k = 0; k < count; ++k) {
+        const int i = weighted[size_t(k)];
+        float w;
+        KPoint3 normal;
+        if (!moves(k, i, w, normal)) continue;
         displayCache->VertChanged(i);
         if (markProjection) MarkProjectedVertex(i);
-        if (stencil) w *= 1.0f - colorDelta->GetStencil(i);
         changed = true;
-        const KPoint3 p = *sculptCache->GetVert(i) + nrm * (w * amount);
+        const KPoint3 p = *sculptCache->GetVert(i) + normal * (w * amount);
         morphDelta->SetVertex(i, p - *base->GetVert(i));
     }
     return changed;

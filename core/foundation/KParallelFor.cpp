@@ -179,12 +179,14 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int, int
 namespace {
 
 // Calls fill(from, to) for the byte ranges of a block of `bytes`: one call
-// below a few megabytes, where one thread is done sooner than a pass
-// starts, else slices of a megabyte on the pool.
+// below a megabyte, where one thread is done sooner than a pass starts, else
+// slices of a quarter megabyte on the pool. A block of a few megabytes is
+// worth the pass: copied or zeroed into fresh pages, each page's first touch
+// costs the kernel's fault and zeroing on whichever thread touches it.
 template <class Fill>
 void ForSlices(size_t bytes, const Fill& fill)
 {
-    const size_t kSlice = size_t(1) << 20;
+    const size_t kSlice = size_t(256) << 10;
     if (bytes < 4 * kSlice) {
         fill(size_t(0), bytes);
         return;

@@ -268,11 +268,16 @@ bool ShadedReuse(bool stroke) { return MorvekDisplay::ScreenCacheOn() == stroke;
 
 }  // namespace
 
-void KDisplayCell::DrawShaded(M3dView& view, int material)
+bool KDisplayCell::ScreenCacheFor(DorvantaSDK::KNode* node)
 {
-    DorvantaSDK::KNode* node = m_owner->GetNode();
-    MorvekDisplay::SetScreenCacheOn(MorvekDisplay::PixelCachePref() && node && !node->getAffectTexture(true) &&
-                                    !node->getAffectTexStencil(true));
+    return MorvekDisplay::PixelCachePref() && node && !node->getAffectTexture(true) && !node->getAffectTexStencil(true);
+}
+
+void KDisplayCell::DrawShaded(M3dView& view, int material) { DrawShaded(view, material, ScreenCacheFor(m_owner->GetNode())); }
+
+void KDisplayCell::DrawShaded(M3dView& view, int material, bool screenCache)
+{
+    MorvekDisplay::SetScreenCacheOn(screenCache);
     const bool alt = MorvekDisplay::AltHeld(), stroke = StrokeActive();
     if (!alt && !stroke) m_lastDrawnLevel = static_cast<int>(m_levels.size()) - 1;
     DrawLevel(view, {alt || stroke, true, ShadedReuse(stroke), false}, nullptr, [&](int L) {

@@ -5,6 +5,10 @@
 
 #include "core/foundation/KPoint3.h"
 
+namespace DorvantaSDK {
+class KNode;
+}
+
 class M3dView;
 class MKDisplayCache;
 class KDepthCover;
@@ -44,6 +48,12 @@ public:
     bool DrawWire_dirty(M3dView& view, const int rect[4]);
     void DrawWireUnselected(M3dView& view);
     void DrawShaded(M3dView& view, int material);
+    // The same with the screen-cache switch given: what ScreenCacheFor(node) answers, asked once
+    // for a frame's many cells.
+    void DrawShaded(M3dView& view, int material, bool screenCache);
+    // The screen-cache switch a shaded cell draw sets for the node: the pixel cache preference,
+    // unless the node paints a texture or a texture stencil.
+    static bool ScreenCacheFor(DorvantaSDK::KNode* node);
     bool DrawShaded_dirty(M3dView& view, int material, const int rect[4]);
     void DrawShadedUnselected(M3dView& view, int material);
     void DrawLightPass(M3dView& view);

@@ -437,12 +437,14 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     const bool drawRegion = !dirty || (width > 0 && height > 0);
     auto drawCells = [&](int material) {
         if (!drawRegion) return;
+        // The node's settings do not change while its cells draw: asked once, not per cell.
+        const bool screenCache = !dirty && KDisplayCell::ScreenCacheFor(owner);
         for (KDisplayCell* cell : cells) {
             if (!cell) continue;
             if (dirty)
                 cell->DrawShaded_dirty(view, material, rect);
             else
-                cell->DrawShaded(view, material);
+                cell->DrawShaded(view, material, screenCache);
         }
     };
     auto drawUnselected = [&](int material) {

@@ -651,6 +651,55 @@ TEST(KNodeStroke, InflateAlongSmoothedNormals)
     node.FinishTransform(true);
 }
 
+// Weights given during a stroke count from the next step: a neighbour
+// weighted too is smoothed with the vertex and feeds its normal back.
+TEST(KNodeStroke, InflateSmoothsTheVerticesWeightedAtTheStep)
+{
+    StrokeNode node;
+    node.Bind(4);
+    node.MakeSculptCache();
+    node.AttachCache();
+    const int centre = 2 * 5 + 2, right = centre + 1;
+    node.settings.sculptMode = eSculptInflate;
+    ASSERT_TRUE(node.Open(KPoint3(2, 2, 0), 1.0f, eSculptInflate));
+    node.Object()->ClearWeights();
+    node.Object()->SetWeight(centre, 1.0f);
+    const float nz = node.GetDisplayCache()->GetVertNormal(centre)->z;
+    ASSERT_NEAR(std::fabs(nz), 1.0f, 1e-6f);
+    // Every normal (0, 0, nz) but the centre's and its right neighbour's,
+    // (1, 0, 0); both have six neighbours.
+    auto tilt = [&] {
+        for (int i = 0; i < 25; ++i) *node.GetDisplayCache()->GetVertNormal(i) = KPoint3(0, 0, nz);
+        *node.GetDisplayCache()->GetVertNormal(centre) = KPoint3(1, 0, 0);
+        *node.GetDisplayCache()->GetVertNormal(right) = KPoint3(1, 0, 0);
+    };
+    const float start = node.Delta()->GetVertex(centre)->z;
+    // A drag of 1 inflates by 0.3. The centre alone, its right neighbour
+    // fixed: a z of (a + 5 nz) / 7 per pass.
+    tilt();
+    EXPECT_TRUE(node.Transform(KPoint3(3, 2, 0), KPoint2(1, 1), kUp));
+    double a = 0.0;
+    for (int pass = 0; pass < 10; ++pass) a = (a + 5.0 * nz) / 7.0;
+    EXPECT_NEAR(node.Delta()->GetVertex(centre)->z - start, 0.3 * a, 1e-6);
+    EXPECT_EQ(node.Delta()->GetVertex(right)->z, 0.0f);
+
+    // The neighbour weighted as well: per pass the centre takes
+    // (a + b + 5 nz) / 7, then the neighbour (b + a + 5 nz) / 7 with the
+    // centre's new value.
+    node.Object()->SetWeight(right, 1.0f);
+    tilt();
+    EXPECT_TRUE(node.Transform(KPoint3(1, 2, 0), KPoint2(2, 1), kUp));
+    a = 0.0;
+    double b = 0.0;
+    for (int pass = 0; pass < 10; ++pass) {
+        a = (a + b + 5.0 * nz) / 7.0;
+        b = (b + a + 5.0 * nz) / 7.0;
+    }
+    EXPECT_NEAR(node.Delta()->GetVertex(centre)->z - start, 0.3 * a, 1e-6);
+    EXPECT_NEAR(node.Delta()->GetVertex(right)->z, 0.3 * b, 1e-6);
+    node.FinishTransform(true);
+}
+
 TEST(KNodeStroke, TwistWithoutRadiusLeavesTheDeltaFinite)
 {
     StrokeNode node;
