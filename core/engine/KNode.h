@@ -795,10 +795,13 @@ public:
     void SplitFaces(uint32_t n);
     // Runs the entry once per record on the worker pool and waits for all.
     void RunStrokePass(int (*entry)(void*));
-    // Runs the entry for every record with vertices on the shared pool,
-    // whose free threads claim the next record: a worker woken late holds
-    // nothing up. Leaves telling the delta that it changed to the caller.
-    void RunVertexRecordsOnPool(int (*entry)(void*));
+    // Runs range(record, begin, end) over the list positions [0, count) on
+    // the shared pool, in small ranges its free threads claim one at a
+    // time (a worker woken late holds nothing up), all with the first
+    // record: for kernels whose vertices each depend only on themselves and
+    // whose records differ only in their ranges. Leaves telling the delta
+    // that it changed to the caller.
+    void RunVertexRangesOnPool(void (*range)(const KStrokeThreadData&, uint32_t, uint32_t), uint32_t count);
     // A smoothing pass: every worker computes its range into its scratch,
     // then, after all have finished, every worker writes its range back.
     void RunSmoothingPass(int (*compute)(void*));

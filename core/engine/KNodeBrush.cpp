@@ -3,6 +3,7 @@
 // plumbing of the stroke.
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -275,14 +276,14 @@ void KNode::SplitFaces(uint32_t n)
     for (int k = 0; k < t; ++k) SplitRange(n, r, k, threadData[k].faceStart, threadData[k].faceCount);
 }
 
-void KNode::RunVertexRecordsOnPool(int (*entry)(void*))
+void KNode::RunVertexRangesOnPool(void (*range)(const KStrokeThreadData&, uint32_t, uint32_t), uint32_t count)
 {
-    std::vector<KStrokeThreadData*> records;
-    for (KStrokeThreadData& d : threadData)
-        if (d.vertCount > 0) records.push_back(&d);
-    KParallelFor(static_cast<int>(records.size()), 1, [&records, entry](int begin, int end) {
-        for (int k = begin; k < end; ++k) entry(records[size_t(k)]);
-    });
+    if (threadData.empty() || count == 0) return;
+    const KStrokeThreadData& record = threadData.front();
+    KParallelFor(static_cast<int>(std::min<uint32_t>(count, INT_MAX)), GetStrokeRangeItems(),
+                 [&record, range](int begin, int end) {
+                     range(record, static_cast<uint32_t>(begin), static_cast<uint32_t>(end));
+                 });
 }
 
 void KNode::RunStrokePass(int (*entry)(void*))

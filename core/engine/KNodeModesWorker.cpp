@@ -423,7 +423,7 @@ bool KNode::StepPushPull(int mode)
             // record, prepared here on the main thread.
             PrepareMirrors(s, &g.p2, 1);
             CaptureMask(*this, s, verts, false);
-            RunVertexRecordsOnPool(PushPullWorker);
+            RunVertexRangesOnPool(PushPullRange, static_cast<uint32_t>(verts.size()));
             // The workers write delta positions in place; the delta learns
             // that it changed here, once.
             if (s.affectGeometry) morphDelta->SetDirty(true);
@@ -793,7 +793,7 @@ bool KNode::StepRestore()
     SplitFaces(static_cast<uint32_t>(faces.size()));
     PrepareMirrors(s, &g.p2, 1);
     CaptureMask(*this, s, verts, false);
-    RunVertexRecordsOnPool(RestoreWorker);
+    RunVertexRangesOnPool(RestoreRange, static_cast<uint32_t>(verts.size()));
     morphDelta->SetDirty(true);
     for (KStrokeThreadData& d : threadData) {
         d.vertList = nullptr;

@@ -263,6 +263,12 @@ int ApplySmoothWorker(void* data);
 int PushPullWorker(void* data);
 int RestoreWorker(void* data);
 int PaintTextureStepWorker(void* data);
+// Push and pull, and restore, for the list positions [begin, end) of the
+// record's list, whatever its own range: every vertex's result depends only
+// on itself, so any thread may take any part of the list with any of the
+// step's records (they differ only in their ranges).
+void PushPullRange(const KStrokeThreadData& d, uint32_t begin, uint32_t end);
+void RestoreRange(const KStrokeThreadData& d, uint32_t begin, uint32_t end);
 
 // The two phases of the smoothing entries, for starters that put a barrier
 // between them (compute every worker's range into its scratch, then write

@@ -1427,8 +1427,15 @@ int ApplySmoothWorker(void* arg)
 int PushPullWorker(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (!d || !d->node || !d->vertList || !d->settings) return 0;
-    if (!d->affectGeometry && !d->affectVertColor && !d->affectStencil) return 0;
+    if (d) PushPullRange(*d, d->vertStart, d->vertStart + d->vertCount);
+    return 0;
+}
+
+void PushPullRange(const KStrokeThreadData& record, uint32_t begin, uint32_t end)
+{
+    const KStrokeThreadData* d = &record;
+    if (!d->node || !d->vertList || !d->settings) return;
+    if (!d->affectGeometry && !d->affectVertColor && !d->affectStencil) return;
     KNode* node = d->node;
     const KStrokeSettings& s = *d->settings;
     KMeshObject* object = node->GetMeshObject();
@@ -1436,14 +1443,13 @@ int PushPullWorker(void* arg)
     KColorDelta* colors = node->GetColorDelta();
     KDisplayCache* cache = node->GetDisplayCache();
     const KMesh* start = node->GetSculptCache();
-    if (!start) return 0;
+    if (!start) return;
     const KPoint3 centre = node->GetStrokePoint(2);
     const bool paint = d->mode == eSculptPush;
     // The delta entries of the current level straight from their arrays
     // when the delta keeps them so (the same elements GetVertex answers).
     const KSubdivMesh::LevelVerts deltaVert(delta ? delta->GetMesh() : nullptr);
-    for (uint32_t i = 0; i < d->vertCount; ++i) {
-        const uint32_t p = d->vertStart + i;
+    for (uint32_t p = begin; p < end; ++p) {
         const int v = (*d->vertList)[p];
         if (v < 0 || v >= start->GetVertCount() || Skipped(*d, object, v)) continue;
         const KPoint3 P = *start->GetVert(v);
@@ -1512,23 +1518,28 @@ int PushPullWorker(void* arg)
             deltaVert[v] += dir * (d->strength * inc);
         }
     }
-    return 0;
 }
 
 int RestoreWorker(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (!d || !d->node || !d->vertList || !d->settings) return 0;
+    if (d) RestoreRange(*d, d->vertStart, d->vertStart + d->vertCount);
+    return 0;
+}
+
+void RestoreRange(const KStrokeThreadData& record, uint32_t begin, uint32_t end)
+{
+    const KStrokeThreadData* d = &record;
+    if (!d->node || !d->vertList || !d->settings) return;
     KNode* node = d->node;
     const KStrokeSettings& s = *d->settings;
     KMeshObject* object = node->GetMeshObject();
     KMorphDelta* delta = node->GetMorphDelta();
     const KMesh* start = node->GetSculptCache();
     const KSubdivMeshI* entry = node->GetEntryCache();
-    if (!delta || !start) return 0;
+    if (!delta || !start) return;
     const KPoint3 centre = node->GetStrokePoint(2);
-    for (uint32_t i = 0; i < d->vertCount; ++i) {
-        const uint32_t p = d->vertStart + i;
+    for (uint32_t p = begin; p < end; ++p) {
         const int v = (*d->vertList)[p];
         if (v < 0 || v >= start->GetVertCount() || Skipped(*d, object, v)) continue;
         const KPoint3 P = *start->GetVert(v);
@@ -1546,7 +1557,6 @@ int RestoreWorker(void* arg)
         if (!(length < step)) diff = diff * (step / length);
         *current += diff;
     }
-    return 0;
 }
 
 // ------------------------------------------------------------ texture passes

@@ -50,9 +50,9 @@ int GetStepBookkeepingRange();
 // A brush step shares its own loops and bookkeeping (the start brushes'
 // vertex walk, the redraw marks into an empty change list, the moved
 // vertices' notes) with the workers only when the calling thread may run
-// on at least this many processors: on fewer, the shared forms' locked
-// updates and per-stretch lists cost more than the workers save (measured
-// on one and two). Initially 4; counts below 1 are taken as 1.
+// on at least this many processors: on fewer, the shared forms' sorting of
+// keys by part and per-stretch lists cost more than the workers save
+// (measured on one and two). Initially 4; counts below 1 are taken as 1.
 void SetStepSharingProcessors(int processors);
 int GetStepSharingProcessors();
 // True when a step shares its loops and bookkeeping with the workers now.

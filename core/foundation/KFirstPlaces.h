@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KParallelFor.h"
@@ -23,7 +25,7 @@ namespace DorvantaSDK {
 // below), which does so only from a list of twice the step bookkeeping
 // range up and on at least the step sharing setting's processor count
 // (KSharedMarkStretches): on shorter lists or fewer processors the
-// hand-over and the locked updates cost more than they save.
+// hand-over and the sorting by part cost more than they save.
 template <class Key, class Unheld, class List>
 void KFirstPlaces(size_t n, const Key& keyAt, const Unheld& unheld, uint64_t* bits, List& out)
 {
@@ -80,37 +82,216 @@ struct KSharedMarks {
     bool skips = false;    // a key skipped (keyAt gave a negative value)
 };
 
-// Sets, on the workers of the pool in stretches of the step bookkeeping
-// range, the bit of every key keyAt(k) gives for k < n (a negative key is
-// skipped) in a bitset that is clear before, each with a locked update
-// whose old bit tells a repeat; when list is given, list[k] gets keyAt(k)
-// for every k, skipped keys included. On a repeat the bitset is cleared
-// again (KClearMarksShared), so that the caller can start over one key at
-// a time. Returns false, doing nothing, when KSharedMarkStretches(n) is 0;
-// the caller then marks on its own thread.
+// The parts of a bitset KMarkKeysShared hands out, one at a time: groups
+// of eight words (a cache line's worth, 512 keys) go to part
+// (group % kSharedMarkParts), so that keys that lie close together, as a
+// brush's do, spread over every part, and no two workers write one word.
+const int kSharedMarkParts = 32;
+
+inline int KSharedMarkPart(int key) { return int((unsigned(key) >> 9) & unsigned(kSharedMarkParts - 1)); }
+
+// A buffer of at least n ints for KMarkKeysShared, kept by the calling
+// thread from call to call (a step marks lists of similar lengths).
+inline int* KSharedMarkBuffer(size_t n)
+{
+    thread_local std::unique_ptr<int[]> buffer;
+    thread_local size_t size = 0;
+    if (size < n) {
+        buffer.reset();
+        size = 0;
+        buffer.reset(new int[n]);
+        size = n;
+    }
+    return buffer.get();
+}
+
+// The keys of a list of n keys in stretches of the step bookkeeping range,
+// each stretch's keys sorted by part (KSharedMarkPart), in list order
+// within a part: stretch r's keys of part p are Part(r, p)[0, Count(r, p)).
+struct KKeysByPart {
+    size_t least = 0;
+    int stretches = 0;
+    int* sorted = nullptr;
+    std::vector<uint32_t> starts;  // per stretch, kSharedMarkParts + 1
+    bool skips = false;            // a key was skipped (negative)
+
+    const uint32_t* Starts(int r) const { return starts.data() + size_t(r) * (kSharedMarkParts + 1); }
+    int* Part(int r, int p) const { return sorted + size_t(r) * least + Starts(r)[p]; }
+    uint32_t Count(int r, int p) const { return Starts(r)[p + 1] - Starts(r)[p]; }
+
+    // Calls visit(p, r, keys, count) for every part p and stretch r, each
+    // part on the one worker that claims it, its stretches in order.
+    template <class Visit>
+    void ForParts(const Visit& visit) const
+    {
+        KParallelFor(kSharedMarkParts, 1, [&](int first, int last) {
+            for (int p = first; p < last; ++p)
+                for (int r = 0; r < stretches; ++r) visit(p, r, Part(r, p), Count(r, p));
+        });
+    }
+};
+
+// Sorts the keys keyAt(k) for k < n by part into keys, on the workers, in
+// the given number of stretches (KSharedMarkStretches(n)); when list is
+// given, list[k] gets keyAt(k) for every k, skipped keys included. Each
+// stretch sorts its own keys, in its own cache.
+template <class Key>
+void KSortKeysByPart(size_t n, int stretches, const Key& keyAt, int* list, KKeysByPart& keys)
+{
+    const size_t least = size_t(GetStepBookkeepingRange());
+    const size_t P = size_t(kSharedMarkParts);
+    keys.least = least;
+    keys.stretches = stretches;
+    keys.sorted = KSharedMarkBuffer(n);
+    keys.starts.assign(size_t(stretches) * (P + 1), 0);
+    std::atomic<bool> skips{false};
+    KParallelFor(stretches, 1, [&](int first, int last) {
+        for (int r = first; r < last; ++r) {
+            const size_t begin = size_t(r) * least, end = std::min(n, begin + least);
+            uint32_t* start = keys.starts.data() + size_t(r) * (P + 1);
+            uint32_t count[kSharedMarkParts] = {};
+            bool skipped = false;
+            for (size_t k = begin; k < end; ++k) {
+                const int key = keyAt(k);
+                if (list) list[k] = key;
+                if (key < 0) {
+                    skipped = true;
+                    continue;
+                }
+                ++count[KSharedMarkPart(key)];
+            }
+            if (skipped) skips.store(true, std::memory_order_relaxed);
+            uint32_t at = 0;
+            for (size_t p = 0; p < P; ++p) {
+                start[p] = at;
+                at += count[p];
+                count[p] = start[p];
+            }
+            start[P] = at;
+            int* into = keys.sorted + begin;
+            for (size_t k = begin; k < end; ++k) {
+                const int key = list ? list[k] : keyAt(k);
+                if (key >= 0) into[count[KSharedMarkPart(key)]++] = key;
+            }
+        }
+    });
+    keys.skips = skips.load();
+}
+
+// Sets, on the workers of the pool, the bit of every key keyAt(k) gives for
+// k < n (a negative key is skipped) in a bitset that is clear before; when
+// list is given, list[k] gets keyAt(k) for every k, skipped keys included.
+// met tells whether a key's bit was set by an earlier key (a repeat) and
+// whether a key was skipped. On a repeat the bitset is cleared again, so
+// that the caller can start over one key at a time. Returns false, doing
+// nothing, when KSharedMarkStretches(n) is 0; the caller then marks on its
+// own thread.
+//
+// No two workers write one word of the bitset: the keys are sorted by part
+// (KSortKeysByPart), then each part's bits are set by the one worker that
+// claims it, with plain writes. Locked updates of shared words made the
+// workers wait for each other's cache lines: on eight workers the faces of
+// a 10% brush on a 1M mesh were marked no faster than on one.
 template <class Key>
 bool KMarkKeysShared(size_t n, const Key& keyAt, uint64_t* bits, int* list, KSharedMarks& met)
 {
-    if (KSharedMarkStretches(n) == 0) return false;
-    std::atomic<bool> repeats{false}, skips{false};
-    KForMarkStretches(n, [&](size_t begin, size_t end) {
-        bool repeated = false, skipped = false;
-        for (size_t k = begin; k < end; ++k) {
-            const int key = keyAt(k);
-            if (list) list[k] = key;
-            if (key < 0) {
-                skipped = true;
-                continue;
-            }
-            const uint64_t bit = uint64_t(1) << (key & 63);
-            repeated |= (__atomic_fetch_or(bits + (size_t(key) >> 6), bit, __ATOMIC_RELAXED) & bit) != 0;
+    const int stretches = KSharedMarkStretches(n);
+    if (stretches == 0) return false;
+    KKeysByPart keys;
+    KSortKeysByPart(n, stretches, keyAt, list, keys);
+    std::atomic<bool> repeats{false};
+    keys.ForParts([&](int, int, const int* part, uint32_t count) {
+        uint64_t repeated = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            uint64_t& word = bits[size_t(part[k]) >> 6];
+            const uint64_t bit = uint64_t(1) << (part[k] & 63);
+            repeated |= word & bit;
+            word |= bit;
         }
         if (repeated) repeats.store(true, std::memory_order_relaxed);
-        if (skipped) skips.store(true, std::memory_order_relaxed);
     });
     met.repeats = repeats.load();
-    met.skips = skips.load();
-    if (met.repeats) KClearMarksShared(n, keyAt, bits);
+    met.skips = keys.skips;
+    if (met.repeats)
+        keys.ForParts([&](int, int, const int* part, uint32_t count) {
+            for (uint32_t k = 0; k < count; ++k) bits[size_t(part[k]) >> 6] = 0;
+        });
+    return true;
+}
+
+// KFirstPlaces on the workers, for a bitset in any state: the same keys
+// appended to out in the same order and the same bits set. A first pass
+// lists in order the keys that may be taken (neither marked before nor
+// refused), reading the bits only; in a step most keys of a list are
+// usually marked already (a stroke's undo record, a change list added to).
+// Those are then taken at their first places on the calling thread, or,
+// when they are many, each part's keys by the worker that claims the part,
+// and each stretch appends its taken keys in list order from where the
+// stretches before it end. Returns false, doing nothing, when
+// KSharedMarkStretches(n) is 0: the caller then calls KFirstPlaces.
+// unheld must be safe to call from any thread at once, and may be asked
+// about a key more than once.
+template <class Key, class Unheld, class List>
+bool KFirstPlacesShared(size_t n, const Key& keyAt, const Unheld& unheld, uint64_t* bits, List& out)
+{
+    if (KSharedMarkStretches(n) == 0) return false;
+    std::vector<int> open;
+    KParallelList(
+        int(n), GetStepBookkeepingRange(),
+        [&](int k, std::vector<int>& part) {
+            const int key = keyAt(size_t(k));
+            if (key < 0 || ((bits[size_t(key) >> 6] >> (key & 63)) & 1) || !unheld(key)) return;
+            part.push_back(key);
+        },
+        open);
+    const int* list = open.data();
+    const size_t m = open.size();
+    auto openAt = [list](size_t k) { return list[k]; };
+    const int stretches = KSharedMarkStretches(m);
+    if (stretches == 0) {
+        KFirstPlaces(m, openAt, unheld, bits, out);
+        return true;
+    }
+    KKeysByPart keys;
+    KSortKeysByPart(m, stretches, openAt, nullptr, keys);
+    const size_t P = size_t(kSharedMarkParts);
+    // A key taken at an earlier place leaves -1 at its place in the sorted
+    // keys.
+    std::vector<uint32_t> taken(size_t(stretches) * P, 0);
+    keys.ForParts([&](int p, int r, int* part, uint32_t count) {
+        uint32_t kept = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            uint64_t& word = bits[size_t(part[k]) >> 6];
+            const uint64_t bit = uint64_t(1) << (part[k] & 63);
+            if (word & bit) {
+                part[k] = -1;
+                continue;
+            }
+            word |= bit;
+            ++kept;
+        }
+        taken[size_t(r) * P + size_t(p)] = kept;
+    });
+    std::vector<size_t> at(size_t(stretches) + 1, out.size());
+    for (int r = 0; r < stretches; ++r) {
+        size_t sum = 0;
+        for (size_t p = 0; p < P; ++p) sum += taken[size_t(r) * P + p];
+        at[size_t(r) + 1] = at[size_t(r)] + sum;
+    }
+    out.resize(at[size_t(stretches)]);
+    auto* into = out.data();
+    KParallelFor(stretches, 1, [&](int first, int last) {
+        for (int r = first; r < last; ++r) {
+            uint32_t next[kSharedMarkParts] = {};
+            size_t o = at[size_t(r)];
+            const size_t end = std::min(m, size_t(r + 1) * keys.least);
+            for (size_t k = size_t(r) * keys.least; k < end; ++k) {
+                const int p = KSharedMarkPart(list[k]);
+                const int kept = keys.Part(r, p)[next[p]++];
+                if (kept >= 0) into[o++] = kept;
+            }
+        }
+    });
     return true;
 }
 

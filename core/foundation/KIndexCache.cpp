@@ -110,13 +110,15 @@ void KIndexCache::InsertAll(const int32_t* keys, size_t n, int32_t limit, std::v
     // Noted keys are marked in the noted bits, keys in the tree in the
     // tree's own; a key listed twice is noted at its first place.
     const size_t first = m_noted.size();
-    KFirstPlaces(
-        n,
-        [keys, limit](size_t i) {
-            const int32_t k = keys[i];
-            return k >= 0 && k < limit ? k : int32_t(-1);
-        },
-        [this](int32_t k) { return !Test(k); }, m_notedBits.data(), m_noted);
+    auto keyAt = [keys, limit](size_t i) {
+        const int32_t k = keys[i];
+        return k >= 0 && k < limit ? k : int32_t(-1);
+    };
+    // The tree's bits are only read while the keys are noted: a long list
+    // may be noted on the workers.
+    auto unheld = [this](int32_t k) { return !Test(k); };
+    if (!KFirstPlacesShared(n, keyAt, unheld, m_notedBits.data(), m_noted))
+        KFirstPlaces(n, keyAt, unheld, m_notedBits.data(), m_noted);
     added.insert(added.end(), m_noted.begin() + std::ptrdiff_t(first), m_noted.end());
 }
 

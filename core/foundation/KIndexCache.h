@@ -54,11 +54,11 @@ public:
     // Inserts keys[0, n) in order, skipping keys outside [0, limit): the
     // same tree, and so the same visit order, as one Insert per key. The
     // keys it added are appended to `added` in that order. The keys not yet
-    // held are only noted here, in list order (one pass, KFirstPlaces), and
-    // linked into the tree when it is next walked or inserted into one by
-    // one: a stroke step adds its keys at the cost of a list append, and the
-    // linking, which one thread must do key by key, waits for the stroke's
-    // end.
+    // held are only noted here, in list order (KFirstPlaces, on the workers
+    // for a long list), and linked into the tree when it is next walked or
+    // inserted into one by one: a stroke step adds its keys at the cost of a
+    // list append, and the linking, which one thread must do key by key,
+    // waits for the stroke's end.
     void InsertAll(const int32_t* keys, size_t n, int32_t limit, std::vector<int32_t>& added);
     bool Contains(int32_t index) const;
     // Visits every index once, pre-order with the right subtree first:

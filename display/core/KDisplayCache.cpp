@@ -734,16 +734,20 @@ struct StretchBox {
 // How many listed vertices ahead VertsChanged asks for a position.
 const int kMarkAhead = 16;
 
-// KFirstPlaces (every key taken) for a list recorded while the change list
-// out is empty, so that no bit is set. A long list is recorded on the
-// workers (KMarkKeysShared): a list without repeats then is the list of
-// first places; one with repeats is recorded again on this thread.
+// KFirstPlaces (every key taken) on the workers where the list is long
+// enough (KFirstPlacesShared). A list recorded while the change list out is
+// empty, so that no bit is set, is marked by the quicker KMarkKeysShared: a
+// list without repeats then is the list of first places; one with repeats
+// is recorded again.
 template <class Key>
 void FirstPlacesFromNone(size_t n, const Key& keyAt, std::vector<uint64_t>& bits, std::vector<int>& out)
 {
     auto every = [](int) { return true; };
+    auto firstPlaces = [&] {
+        if (!KFirstPlacesShared(n, keyAt, every, bits.data(), out)) KFirstPlaces(n, keyAt, every, bits.data(), out);
+    };
     if (!out.empty() || KSharedMarkStretches(n) == 0) {
-        KFirstPlaces(n, keyAt, every, bits.data(), out);
+        firstPlaces();
         return;
     }
     out.resize(n);
@@ -751,7 +755,7 @@ void FirstPlacesFromNone(size_t n, const Key& keyAt, std::vector<uint64_t>& bits
     KMarkKeysShared(n, keyAt, bits.data(), out.data(), met);
     if (met.repeats) {
         out.clear();
-        KFirstPlaces(n, keyAt, every, bits.data(), out);
+        firstPlaces();
         return;
     }
     if (met.skips) out.erase(std::remove_if(out.begin(), out.end(), [](int key) { return key < 0; }), out.end());

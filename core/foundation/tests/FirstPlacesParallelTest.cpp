@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <vector>
+
+#include "core/foundation/KCoreSettings.h"
+#include "core/foundation/KFirstPlaces.h"
+
+using namespace DorvantaSDK;
+
+namespace {
+
+using BookkeepingScope = KSettingScope<GetStepBookkeepingRange, SetStepBookkeepingRange>;
+using SharingScope = KSettingScope<GetStepSharingProcessors, SetStepSharingProcessors>;
+
+const int kKeys = 1 << 16;  // keys of the lists below lie in [0, kKeys)
+
+// A list of distinct keys that jumps about the whole key range (every part
+// of the bitset, in no order), with a skipped key (-1) every 37 places.
+std::vector<int> ScatteredList(size_t n)
+{
+    std::vector<int> list;
+    uint32_t x = 12345;
+    std::set<int> used;
+    while (list.size() < n) {
+        if (list.size() % 37 == 36) {
+            list.push_back(-1);
+            continue;
+        }
+        x = x * 1664525u + 1013904223u;
+        const int key = int((x >> 8) % kKeys);
+        if (used.insert(key).second) list.push_back(key);
+    }
+    return list;
+}
+
+std::vector<uint64_t> BitsOf(const std::set<int>& keys)
+{
+    std::vector<uint64_t> bits(kKeys / 64, 0);
+    for (int k : keys) bits[size_t(k) >> 6] |= uint64_t(1) << (k & 63);
+    return bits;
+}
+
+}  // namespace
+
+// The marking on the workers sets exactly the listed keys' bits, copies the
+// list, and tells skips and repeats (a repeat anywhere: in one stretch, or
+// stretches apart); after a repeat the bits are clear again.
+TEST(FirstPlacesParallel, SharedMarkingSetsTheListedBitsAndTellsRepeats)
+{
+    const SharingScope sharing(1);
+    const BookkeepingScope range(64);
+    const std::vector<int> distinct = ScatteredList(5000);
+    struct Case {
+        const char* name;
+        size_t repeatAt;  // the place given the key of place 10 (0: none)
+    };
+    const Case cases[] = {{"distinct", 0}, {"repeat in the first stretch", 20}, {"repeat far on", 4321}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> list = distinct;
+        if (c.repeatAt) list[c.repeatAt] = list[10];
+        std::vector<uint64_t> bits(kKeys / 64, 0);
+        std::vector<int> copy(list.size(), -7);
+        KSharedMarks met;
+        ASSERT_TRUE(KMarkKeysShared(
+            list.size(), [&](size_t k) { return list[k]; }, bits.data(), copy.data(), met));
+        EXPECT_EQ(copy, list);
+        EXPECT_TRUE(met.skips);
+        EXPECT_EQ(met.repeats, c.repeatAt != 0);
+        if (c.repeatAt) {
+            EXPECT_EQ(bits, std::vector<uint64_t>(kKeys / 64, 0));
+        } else {
+            std::set<int> keys(list.begin(), list.end());
+            keys.erase(-1);
+            EXPECT_EQ(bits, BitsOf(keys));
+        }
+    }
+    // A list shorter than two stretches is left to the caller.
+    std::vector<uint64_t> bits(kKeys / 64, 0);
+    KSharedMarks met;
+    EXPECT_FALSE(KMarkKeysShared(
+        100, [&](size_t k) { return distinct[k]; }, bits.data(), nullptr, met));
+}
+
+// KFirstPlacesShared gives what the one-thread KFirstPlaces gives, on a
+// bitset already holding keys, with repeats, skipped keys and keys the
+// caller refuses, appending to a list that is not empty: each key that is
+// neither marked nor refused at its first place in list order.
+TEST(FirstPlacesParallel, SharedFirstPlacesAreTheOneThreadFirstPlaces)
+{
+    const SharingScope sharing(1);
+    const std::vector<int> distinct = ScatteredList(6000);
+    std::vector<int> list = distinct;
+    // Repeats of earlier keys, some of them of marked or refused keys.
+    for (size_t k = 100; k < list.size(); k += 97) list[k] = list[k - 90];
+    auto keyAt = [&](size_t k) { return list[k]; };
+    auto unheld = [](int key) { return key % 7 != 0; };
+    std::set<int> marked;
+    for (size_t k = 0; k < list.size(); k += 5)
+        if (list[k] >= 0) marked.insert(list[k]);
+    for (int range : {16, 64, 2048, 4096}) {
+        SCOPED_TRACE(range);
+        const BookkeepingScope bookkeeping(range);
+        std::vector<uint64_t> oneBits = BitsOf(marked), sharedBits = BitsOf(marked);
+        std::vector<int> one = {3, 1, 2}, shared = {3, 1, 2};
+        KFirstPlaces(list.size(), keyAt, unheld, oneBits.data(), one);
+        ASSERT_EQ(KFirstPlacesShared(list.size(), keyAt, unheld, sharedBits.data(), shared), range < 4096);
+        if (range == 4096) continue;
+        EXPECT_EQ(shared, one);
+        EXPECT_EQ(sharedBits, oneBits);
+        EXPECT_GT(one.size(), 3u + list.size() / 2);  // the case takes most keys, not none
+    }
+}
