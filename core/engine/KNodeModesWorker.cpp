@@ -663,12 +663,39 @@ bool KNode::StepSmooth(int mode)
         const uint32_t workers = static_cast<uint32_t>(std::max(std::min(ranges, KParallelProcessorCount()), 1));
         BeginSmoothChunks(smoothValues, threadData, n, 512, smoothValues.wholePasses ? 4 * workers : 0);
     }
-    {
-        DORVANTA_STEP_PHASE(kSmoothSetUp);
-        RunStrokePass(SmoothStepStart);
-        RunStrokePass(SmoothStepPrepare);
-    }
-    {
+    if (chunked && smoothValues.wholePasses && !smoothValues.bySlot) {
+        // Relax: the set-up, the passes and the finish in one hand-over
+        // (a short list's many light passes weigh no more than its
+        // hand-overs; smooth's steps by slot measured slower this way, and
+        // keep their hand-overs): the workers wait for one another between
+        // them on shared counts. This thread takes its share of the set-up
+        // (one record a worker: a record left over would double it), then
+        // does the bookkeeping while the others begin the passes, whose
+        // small chunks they share out among themselves, and joins them.
+        const int workers = std::min(ranges, KParallelProcessorCount());
+        {
+            DORVANTA_STEP_PHASE(kSmoothSetUp);
+            LinkSmoothChunks(smoothValues, passes);
+            BeginSmoothStepRun(smoothValues);
+            smoothValues.chunkWorkers = workers;
+            // (Every record is claimed by whichever thread comes first: a
+            // worker that cannot be handed the run leaves its share to the
+            // others.)
+            for (int k = 0; k + 1 < workers; ++k) threads->Run(k, SmoothStepRun, &threadData[size_t(k)]);
+            SmoothStepSetUp(&threadData[size_t(workers - 1)]);
+        }
+        DORVANTA_STEP_PHASE(kSmoothPasses);
+        bookkeeping();
+        EndSmoothStepBookkeeping(smoothValues);
+        SmoothStepRun(&threadData[size_t(workers - 1)]);
+        threads->WaitAll(-1);
+        smoothValues.current = passes % 2;
+    } else {
+        {
+            DORVANTA_STEP_PHASE(kSmoothSetUp);
+            RunStrokePass(SmoothStepStart);
+            RunStrokePass(SmoothStepPrepare);
+        }
         DORVANTA_STEP_PHASE(kSmoothPasses);
         if (chunked) {
             LinkSmoothChunks(smoothValues, passes);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/engine/KSmoothFacePairs.h"
@@ -213,13 +214,32 @@ struct KStrokeThreadData {
         std::atomic<uint32_t> chunksFinished{0};
         int chunkPasses = 0;
         // wholePasses: no chunk notes what it reads, and a chunk runs a
-        // pass once every chunk has done the pass before (passDone: per
-        // pass the chunks that have done it). So with positions by slot,
-        // and for relax, whose terms read list places far apart (nearly
-        // every chunk reads nearly every other).
+        // pass once every chunk has done the pass before. So with positions
+        // by slot, and for relax, whose terms read list places far apart
+        // (nearly every chunk reads nearly every other). Each pass's chunks
+        // are shared out among the workers, a share each (the same chunks
+        // every pass), claimed off a count per share; a worker done with
+        // its own share claims from the others', and then waits for the
+        // pass's done count (one word per pass, no look at every chunk).
         bool wholePasses = false;
-        std::unique_ptr<std::atomic<uint32_t>[]> passDone;
-        int passCapacity = 0;
+        struct PassCount {
+            alignas(64) std::atomic<uint32_t> value{0};
+        };
+        // Per pass: the chunks done, then a claim count per share.
+        std::unique_ptr<PassCount[]> passCounts;
+        size_t passCountCapacity = 0;
+        int passShares = 1;  // the shares of a pass (one per record)
+        // A step run in one hand-over (SmoothStepRun): the start, the
+        // terms and the finish of the records, each record claimed by
+        // whichever thread comes first, and the bookkeeping done by the
+        // calling thread meanwhile.
+        struct Stage {
+            alignas(64) std::atomic<uint32_t> claimed{0};
+            alignas(64) std::atomic<uint32_t> done{0};
+        };
+        Stage stages[3];
+        std::atomic<uint32_t> bookkept{0};
+        std::thread::id stepCaller;  // the thread that hands the run out
         int chunkWorkers = 1;                  // the records whose workers take chunks: the first ones
         KStrokeThreadData* records = nullptr;  // the step's records, in list order
         int recordCount = 0;
@@ -321,5 +341,20 @@ void BeginSmoothChunks(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeT
                        uint32_t leastSize = 512, uint32_t parts = 0);
 void LinkSmoothChunks(KStrokeThreadData::SmoothValues& sv, int passes);
 int SmoothStepChunkPasses(void* data);
+// The chunked form with whole passes in one hand-over: after
+// BeginSmoothChunks and LinkSmoothChunks (which notes nothing for whole
+// passes, so it may come before the terms are found) and
+// BeginSmoothStepRun, every record's worker runs SmoothStepRun: every
+// record's SmoothStepStart, then every record's SmoothStepPrepare, the
+// passes, and the finish of the generation passes % 2. The finish waits
+// for EndSmoothStepBookkeeping (the caller's undo records read the
+// positions before the step): the caller calls it, then SmoothStepRun
+// itself, which finishes whatever records are left. SmoothStepSetUp runs
+// the starts and the terms alone (the caller's share of them, before its
+// bookkeeping).
+void BeginSmoothStepRun(KStrokeThreadData::SmoothValues& sv);
+void EndSmoothStepBookkeeping(KStrokeThreadData::SmoothValues& sv);
+int SmoothStepSetUp(void* data);
+int SmoothStepRun(void* data);
 
 }  // namespace DorvantaSDK

@@ -1076,7 +1076,6 @@ using Chunk = KStrokeThreadData::SmoothValues::Chunk;
 // Chunk c may run pass `pass` when every linked chunk has done it too.
 bool ChunkReady(const KStrokeThreadData::SmoothValues& sv, uint32_t c, int pass)
 {
-    if (sv.wholePasses) return pass == 0 || sv.passDone[pass - 1].load(std::memory_order_acquire) == sv.chunkCount;
     for (uint32_t k = sv.chunkLinkStart[c]; k < sv.chunkLinkStart[c + 1]; ++k)
         if (sv.chunks[sv.chunkLinks[k]].done.load(std::memory_order_acquire) < pass) return false;
     return true;
@@ -1186,12 +1185,65 @@ void LinkSmoothChunks(KStrokeThreadData::SmoothValues& sv, int passes)
     sv.chunkLinkStart[count] = uint32_t(sv.chunkLinks.size());
     sv.chunksFinished.store(0, std::memory_order_relaxed);
     sv.chunkPasses = passes;
-    if (sv.passCapacity < passes) {
-        sv.passDone.reset(new std::atomic<uint32_t>[size_t(passes)]);
-        sv.passCapacity = passes;
+    if (sv.wholePasses) {
+        sv.passShares = std::max(sv.recordCount, 1);
+        const size_t counts = size_t(passes) * size_t(sv.passShares + 1);
+        if (sv.passCountCapacity < counts) {
+            sv.passCounts.reset(new KStrokeThreadData::SmoothValues::PassCount[counts]);
+            sv.passCountCapacity = counts;
+        }
+        for (size_t k = 0; k < counts; ++k) sv.passCounts[k].value.store(0, std::memory_order_relaxed);
     }
-    for (int p = 0; p < passes; ++p) sv.passDone[p].store(0, std::memory_order_relaxed);
 }
+
+namespace {
+
+// Waits until the count reaches n: watching it closely for the first
+// `close` looks (a pass's last chunks end within microseconds), then
+// letting other threads have the processor between looks (the chunk waited
+// for may be held by a thread the system has put aside on this processor).
+void WaitForCount(const std::atomic<uint32_t>& count, uint32_t n, unsigned close = 2048)
+{
+    unsigned looks = 0;
+    while (count.load(std::memory_order_acquire) < n) {
+        if (++looks < close) _mm_pause();
+        else std::this_thread::yield();
+    }
+}
+
+// The whole passes of a step: in each pass the worker runs the chunks of
+// its share it can claim, then those left in the other shares, and waits
+// for the pass's last chunk before the next pass. Worker w's share is the
+// same chunks every pass (its processor's cache may hold them); a thread
+// with no share of its own (or a worker that comes late) only takes what
+// is left.
+void RunWholePasses(KStrokeThreadData::SmoothValues& sv, int worker)
+{
+    using PassCount = KStrokeThreadData::SmoothValues::PassCount;
+    const uint32_t count = sv.chunkCount;
+    const int shares = std::max(std::min(sv.chunkWorkers, sv.passShares), 1);
+    const int stride = sv.passShares + 1;
+    for (int pass = 0; pass < sv.chunkPasses; ++pass) {
+        PassCount* counts = sv.passCounts.get() + size_t(pass) * size_t(stride);
+        std::atomic<uint32_t>& done = counts[0].value;
+        const int first = worker % shares;
+        for (int k = 0; k < shares; ++k) {
+            const int share = first + k < shares ? first + k : first + k - shares;
+            const uint32_t begin = uint32_t(uint64_t(count) * uint32_t(share) / uint32_t(shares));
+            const uint32_t size = uint32_t(uint64_t(count) * uint32_t(share + 1) / uint32_t(shares)) - begin;
+            std::atomic<uint32_t>& claimed = counts[1 + share].value;
+            while (claimed.load(std::memory_order_relaxed) < size) {
+                const uint32_t c = claimed.fetch_add(1, std::memory_order_relaxed);
+                if (c >= size) break;
+                RunChunk(sv, begin + c, pass);
+                done.fetch_add(1, std::memory_order_release);
+            }
+        }
+        WaitForCount(done, count);
+    }
+}
+
+}  // namespace
 
 int SmoothStepChunkPasses(void* arg)
 {
@@ -1202,6 +1254,11 @@ int SmoothStepChunkPasses(void* arg)
     const uint32_t count = sv.chunkCount;
     const int passes = sv.chunkPasses;
     if (count == 0 || !sv.records || passes <= 0) return 0;
+    if (sv.wholePasses) {
+        const int64_t index = d - sv.records;
+        RunWholePasses(sv, index >= 0 && index < sv.recordCount ? int(index) : 0);
+        return 0;
+    }
     // The workers begin their looks spread over the chunks, each where it
     // ran chunks the pass before (its processor's cache may hold them).
     const int64_t index = d - sv.records;
@@ -1220,7 +1277,6 @@ int SmoothStepChunkPasses(void* arg)
             if (chunk.done.load(std::memory_order_acquire) == done) {
                 RunChunk(sv, c, done);
                 chunk.done.store(done + 1, std::memory_order_release);
-                if (sv.wholePasses) sv.passDone[done].fetch_add(1, std::memory_order_acq_rel);
                 if (done + 1 == passes) sv.chunksFinished.fetch_add(1, std::memory_order_acq_rel);
                 ran = true;
             }
@@ -1245,14 +1301,14 @@ int SmoothStepPass(void* arg)
 
 namespace {
 
-// With positions by slot: the result (generation current) into the other
+// With positions by slot: the result (generation gen) into the other
 // generation too, at the record's own slots.
-void KeepSlotResult(KStrokeThreadData* d)
+void KeepSlotResult(KStrokeThreadData* d, int gen)
 {
     if (!ListTermsReady(d) || !(d->smoothTermsKind & kSlotTerms)) return;
     KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
-    const KSmoothValue* from = sv.slotValues[sv.current].get();
-    KSmoothValue* to = sv.slotValues[1 - sv.current].get();
+    const KSmoothValue* from = sv.slotValues[gen].get();
+    KSmoothValue* to = sv.slotValues[1 - gen].get();
     const int* self = d->smoothSelf.data();
     const uint32_t n = uint32_t(d->smoothStatus.size());
     for (uint32_t i = 0; i < n; ++i)
@@ -1261,16 +1317,26 @@ void KeepSlotResult(KStrokeThreadData* d)
 
 }  // namespace
 
+namespace {
+
+// The finish of a record whose result is generation gen.
+int FinishRecord(KStrokeThreadData* d, int gen)
+{
+    if (ListTermsReady(d)) {
+        StepResult(d, gen);
+        // Every pass has ended on every record: no other record reads the
+        // generation before any more.
+        KeepSlotResult(d, gen);
+    }
+    return ApplySmoothWorker(d);
+}
+
+}  // namespace
+
 int SmoothStepFinish(void* arg)
 {
     KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
-    if (ListTermsReady(d)) {
-        StepResult(d, d->smoothValues->current);
-        // Every pass has ended on every record: no other record reads the
-        // generation before any more.
-        KeepSlotResult(d);
-    }
-    return ApplySmoothWorker(arg);
+    return FinishRecord(d, d && d->smoothValues ? d->smoothValues->current : 0);
 }
 
 int SmoothStepLastPass(void* arg)
@@ -1289,7 +1355,82 @@ int SmoothStepLastPass(void* arg)
 
 int SmoothStepKeepResult(void* arg)
 {
-    KeepSlotResult(static_cast<KStrokeThreadData*>(arg));
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (d && d->smoothValues) KeepSlotResult(d, d->smoothValues->current);
+    return 0;
+}
+
+namespace {
+
+// Runs entry on every record with a range, each claimed by whichever
+// thread comes first, and returns once all are done.
+template <class Entry>
+void RunStage(KStrokeThreadData::SmoothValues& sv, KStrokeThreadData::SmoothValues::Stage& stage, Entry entry)
+{
+    const uint32_t total = uint32_t(std::max(sv.recordCount, 0));
+    while (stage.claimed.load(std::memory_order_relaxed) < total) {
+        const uint32_t r = stage.claimed.fetch_add(1, std::memory_order_relaxed);
+        if (r >= total) break;
+        KStrokeThreadData* d = sv.records + r;
+        if (d->vertCount > 0 || d->faceCount > 0) entry(d);
+        stage.done.fetch_add(1, std::memory_order_release);
+    }
+    WaitForCount(stage.done, total);
+}
+
+}  // namespace
+
+void BeginSmoothStepRun(KStrokeThreadData::SmoothValues& sv)
+{
+    for (KStrokeThreadData::SmoothValues::Stage& stage : sv.stages) {
+        stage.claimed.store(0, std::memory_order_relaxed);
+        stage.done.store(0, std::memory_order_relaxed);
+    }
+    sv.bookkept.store(0, std::memory_order_relaxed);
+    sv.stepCaller = std::this_thread::get_id();
+}
+
+void EndSmoothStepBookkeeping(KStrokeThreadData::SmoothValues& sv) { sv.bookkept.store(1, std::memory_order_release); }
+
+int SmoothStepSetUp(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->smoothValues || !d->smoothValues->records) return 0;
+    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    // Every record starts before any finds its terms (they read the
+    // others' list places); all terms are there before the first pass.
+    RunStage(sv, sv.stages[0], SmoothStepStart);
+    RunStage(sv, sv.stages[1], SmoothStepPrepare);
+    return 0;
+}
+
+int SmoothStepRun(void* arg)
+{
+    KStrokeThreadData* d = static_cast<KStrokeThreadData*>(arg);
+    if (!d || !d->smoothValues || !d->smoothValues->records) return 0;
+    KStrokeThreadData::SmoothValues& sv = *d->smoothValues;
+    const int64_t index = d - sv.records;
+    const int worker = index >= 0 && index < sv.recordCount ? int(index) : 0;
+    SmoothStepSetUp(arg);
+    if (sv.chunkCount > 0 && sv.chunkPasses > 0) {
+        DORVANTA_WORKER_PHASE(kSmoothPasses);
+        RunWholePasses(sv, worker);
+    }
+    // The finish moves the delta's positions, which the undo records read
+    // before the step: a worker that comes before the bookkeeping is done
+    // waits for it. The run on the calling thread itself (a worker that
+    // could not be made runs its jobs there, before the bookkeeping)
+    // leaves the finish to the others and to the calling thread's own run
+    // after the bookkeeping, which finishes what is left.
+    if (std::this_thread::get_id() == sv.stepCaller) {
+        if (!sv.bookkept.load(std::memory_order_acquire)) return 0;
+    } else {
+        // Yielding between looks: the bookkeeping's own passes run on the
+        // pool's workers, which need the processors.
+        WaitForCount(sv.bookkept, 1, 0);
+    }
+    const int gen = sv.chunkPasses % 2;
+    RunStage(sv, sv.stages[2], [gen](KStrokeThreadData* r) { FinishRecord(r, gen); });
     return 0;
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/engine/tests/BrushTestNode.h"
@@ -9,6 +11,7 @@
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KMeshSmoother.h"
+#include "core/foundation/KThreadGroup.h"
 
 using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;
@@ -119,10 +122,16 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
             // The chunks wait for whole passes and are cut into five of
             // one size (not a power of two).
             bool whole;
-        } forms[] = {{false, false, false, false, false}, {true, false, false, false, false},
-                     {true, true, false, false, false},   {true, true, true, false, false},
-                     {true, true, true, false, false},    {false, false, false, true, false},
-                     {false, true, true, true, false},    {false, true, true, true, true}};
+            // The whole step in one run (SmoothStepRun) of every record:
+            // 1 with the bookkeeping ended before, each record's worker
+            // taking a share of the passes; 2 with it ended while the
+            // workers wait to finish (the passes on one share).
+            int run;
+        } forms[] = {{false, false, false, false, false, 0}, {true, false, false, false, false, 0},
+                     {true, true, false, false, false, 0},   {true, true, true, false, false, 0},
+                     {true, true, true, false, false, 0},    {false, false, false, true, false, 0},
+                     {false, true, true, true, false, 0},    {false, true, true, true, true, 0},
+                     {false, true, true, true, true, 1},     {false, true, true, true, true, 2}};
         // The table forms share their values: the second reads the terms
         // the first found.
         KStrokeThreadData::SmoothValues kept;
@@ -130,7 +139,9 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
             const bool fused = form.fused;
             SCOPED_TRACE(std::string(fused ? "last pass with the finish" : "finish on its own") +
                          (form.flatLists ? ", flat lists" : "") + (form.table ? ", table" : "") +
-                         (form.chunked ? ", chunks" : "") + (form.whole ? " of any size, whole passes" : ""));
+                         (form.chunked ? ", chunks" : "") + (form.whole ? " of any size, whole passes" : "") +
+                         (form.run ? ", one run, bookkeeping ended " + std::string(form.run == 1 ? "before" : "after")
+                                   : ""));
             for (KStrokeThreadData& d : node.ThreadDataRef()) d.flatVertFaces = form.flatLists ? &flat : nullptr;
             std::copy(initial.begin(), initial.end(), values);
             KStrokeThreadData::SmoothValues fresh;
@@ -150,9 +161,40 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
             step.wholePasses = form.whole;
             if (form.chunked)
                 BeginSmoothChunks(step, node.ThreadDataRef(), uint32_t(verts.size()), 3, form.whole ? 5 : 0);
-            node.RunStrokePass(SmoothStepStart);
-            node.RunStrokePass(SmoothStepPrepare);
-            if (form.whole) {
+            if (form.run) {
+                LinkSmoothChunks(step, passes);
+                BeginSmoothStepRun(step);
+                int records = 0;
+                for (const KStrokeThreadData& d : node.ThreadDataRef()) records += d.vertCount > 0 ? 1 : 0;
+                step.chunkWorkers = form.run == 1 ? records : 1;
+                if (form.run == 1) {
+                    EndSmoothStepBookkeeping(step);
+                    node.RunStrokePass(SmoothStepRun);
+                } else {
+                    // As the step hands it out: the workers run it, this
+                    // thread takes its part of the set-up, then ends the
+                    // bookkeeping and joins them.
+                    std::vector<KStrokeThreadData>& records = node.ThreadDataRef();
+                    KThreadGroup* group = node.GetThreads();
+                    const std::vector<KPoint3> before(values, values + count);
+                    for (size_t k = 0; k + 1 < records.size(); ++k)
+                        if (!group || !group->Run(int(k), SmoothStepRun, &records[k])) SmoothStepRun(&records[k]);
+                    SmoothStepSetUp(&records.back());
+                    // Time for the workers to reach the finish: nothing is
+                    // finished before the bookkeeping ends.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    for (int v = 0; v < count; ++v) ASSERT_EQ(values[v], before[v]) << "vertex " << v;
+                    EndSmoothStepBookkeeping(step);
+                    SmoothStepRun(&records.back());
+                    if (group) group->WaitAll(-1);
+                }
+            } else {
+                node.RunStrokePass(SmoothStepStart);
+                node.RunStrokePass(SmoothStepPrepare);
+            }
+            if (form.run) {
+                step.current = passes % 2;
+            } else if (form.whole) {
                 ASSERT_EQ(step.chunkCount, 5u);
                 EXPECT_NE(step.chunkSize & (step.chunkSize - 1), 0u) << step.chunkSize;
                 LinkSmoothChunks(step, passes);
@@ -182,7 +224,7 @@ TEST(KSmoothStepParallel, StepFormGivesExactlyThePlainPasses)
                     step.current = 1 - step.current;
                 }
             }
-            node.RunStrokePass(fused ? SmoothStepLastPass : SmoothStepFinish);
+            if (!form.run) node.RunStrokePass(fused ? SmoothStepLastPass : SmoothStepFinish);
 
             int moved = 0;
             for (int v = 0; v < count; ++v) {
