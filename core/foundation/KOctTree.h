@@ -504,6 +504,8 @@ private:
         else
             touched.push_back(i);
     }
+    // Touch for items[0..n) in turn, unless allDirty.
+    static void TouchAll(std::vector<int>& touched, bool& allDirty, const int* items, size_t n, int count);
     void ClearVertMarks();
     void ClearFaceMarks();
     // Depth first from the root: visit is called on every node and stops
@@ -691,6 +693,8 @@ private:
         std::vector<int> examined;
         std::vector<int> verts;
         std::vector<float> weights;
+        // The faces the joining marks, in order.
+        std::vector<int> marked;
         // What one leaf lists, as the calling thread's m_leaf* scratch.
         std::vector<int> leafScratch;
         std::vector<float> leafWeights;
@@ -723,16 +727,22 @@ private:
     // The leaves the walk visits under test, in its order, into the worker
     // gather's ranges; the number of ranges, 0 when the region is too small
     // to share (the leaves are listed), -1 when no region of the tree could
-    // be shared (nothing is listed).
+    // be shared (nothing is listed). With clearMarks, the listing also
+    // clears the marks as BeginGather does for a fresh gather (not at -1).
     template <class NodeTest>
-    int PlanWorkerGather(NodeTest test);
+    int PlanWorkerGather(NodeTest test, bool clearMarks = false);
     // Opens the tree below the root (which passes test) into parts in the
     // walk's order, about 16 for each of workers, and lists the leaves of
-    // each part that the walk visits into a range of g, on the worker pool.
+    // each part that the walk visits into a range of g, on the worker pool
+    // (clearing the marks beside, with clearMarks).
     template <class NodeTest>
-    void ListLeaves(NodeTest test, WorkerGather& g, int workers);
+    void ListLeaves(NodeTest test, WorkerGather& g, int workers, bool clearMarks);
+    // Part `part` of `parts` of ClearMarks's work on marks, without the
+    // bookkeeping: several threads may each clear a part at once.
+    static void ClearMarksPart(unsigned char* marks, int count, const std::vector<int>& touched, bool allDirty,
+                               int part, int parts);
     // Runs the planned ranges of a fresh gather: examine(range, id, leaf)
-    // lists in range (numbered id, its index + 1) the faces it examines in
+    // lists in range (numbered id, its index + 2) the faces it examines in
     // leaf and the vertices it takes, taking each through the mark bytes.
     // Then appends what each range still holds to faces, verts and weights
     // (when given) in range order, and leaves marks, slots and weights as
@@ -746,6 +756,9 @@ private:
     // from its old end on; false when the marks are rather zeroed whole
     // (allDirty), as they are once that many would be undone one by one.
     static bool TouchMany(size_t end, std::vector<int>& touched, bool& allDirty, int count);
+    // Sizes touched for at most `most` marks to undo, where TouchMany may
+    // then keep the list (the zeroing of new items, ahead of it).
+    static void SizeTouched(size_t most, std::vector<int>& touched, bool allDirty, int count);
 };
 
 }  // namespace DorvantaSDK

@@ -196,7 +196,7 @@ void KOctTree::BeginGather(const std::vector<int>* verts, const std::vector<KMes
 // A gather over many faces splits the leaves it visits (in the walk's
 // order) into contiguous ranges, one task of the worker pool each. Each
 // range lists what it takes in its own order, and tells what it took by
-// the gather's own mark bytes: 0 is free and r + 1 taken by range r. A
+// the gather's own mark bytes: 0 is free and r + 2 taken by range r. A
 // range takes an item that is free or taken by a later range with a plain
 // store, as the walk on one thread sets its marks: a locked update per
 // item would stall every load behind it. Two ranges may take one item at
@@ -205,11 +205,12 @@ void KOctTree::BeginGather(const std::vector<int>* verts, const std::vector<KMes
 // need; after that the byte names the first range in the walk's order that
 // took the item. Each range keeps what it still holds, and joining the
 // ranges in order gives the lists of the walk on one thread, item for
-// item, whatever the number of workers or their timing. The bytes end as 1
-// for the items taken, as the walk leaves them.
+// item, whatever the number of workers or their timing. Keeping an item
+// sets its byte to 1, as the walk leaves the items it takes.
 struct KOctTree::WorkerGather {
-    // Range numbers run from 1 to kMaxRanges: 255 says kept.
+    // Range r is numbered r + 2, up to 255; 1 says kept.
     enum { kMaxRanges = 254 };
+    static unsigned char Id(int r) { return static_cast<unsigned char>(r + 2); }
     // Aligned apart: each worker grows its own range's lists, and ranges
     // sharing a cache line would pass it to and fro.
     struct alignas(128) Range {
@@ -288,12 +289,13 @@ inline void Settle(unsigned char* marks, int i, unsigned char id)
         if (__atomic_compare_exchange_n(marks + i, &cur, id, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) return;
 }
 
-// True (once) when range id holds mark byte i; the byte then says kept, so
-// an item the range listed twice is kept once.
+// True (once) when range id holds mark byte i; the byte then says kept (1,
+// the mark the walk on one thread leaves), so an item the range listed
+// twice is kept once.
 inline bool Keep(unsigned char* marks, int i, unsigned char id)
 {
     if (Holder(marks, i) != id) return false;
-    __atomic_store_n(marks + i, static_cast<unsigned char>(255), __ATOMIC_RELAXED);
+    __atomic_store_n(marks + i, static_cast<unsigned char>(1), __ATOMIC_RELAXED);
     return true;
 }
 
@@ -316,7 +318,7 @@ inline size_t MeetCorners(const KMeshFace* f, Known* known, unsigned stamp, int*
 }  // namespace
 
 template <class NodeTest>
-void KOctTree::ListLeaves(NodeTest test, WorkerGather& g, int workers)
+void KOctTree::ListLeaves(NodeTest test, WorkerGather& g, int workers, bool clearMarks)
 {
     // The top of the tree is opened here level by level, in the walk's
     // order: at a split the walk takes the first passing child next and the
@@ -346,9 +348,15 @@ void KOctTree::ListLeaves(NodeTest test, WorkerGather& g, int workers)
         front.swap(next);
         if (!opened) break;
     }
-    // The subtrees below are walked as Walk walks, each into its range.
+    // The subtrees below are walked as Walk walks, each into its range; the
+    // marks to clear are shared out among the ranges.
     g.ranges.resize(front.size());
+    const int parts = int(front.size());
     g.Run([&](int r, WorkerGather::Range& range) {
+        if (clearMarks) {
+            ClearMarksPart(m_faceMarks, m_scratchFaces, m_touchedFaces, m_allFaceMarksDirty, r, parts);
+            ClearMarksPart(m_vertMarks, m_scratchVerts, m_touchedVerts, m_allVertMarksDirty, r, parts);
+        }
         NodeStack stack;
         range.leaves.clear();
         size_t faces = 0;
@@ -361,10 +369,30 @@ void KOctTree::ListLeaves(NodeTest test, WorkerGather& g, int workers)
         range.weights.clear();
         range.examined.clear();
     });
+    if (clearMarks) {
+        m_touchedFaces.clear();
+        m_touchedVerts.clear();
+        m_allFaceMarksDirty = m_allVertMarksDirty = false;
+    }
+}
+
+void KOctTree::ClearMarksPart(unsigned char* marks, int count, const std::vector<int>& touched, bool allDirty, int part,
+                              int parts)
+{
+    if (allDirty) {
+        const size_t begin = size_t(count) * size_t(part) / size_t(parts);
+        const size_t end = size_t(count) * size_t(part + 1) / size_t(parts);
+        std::memset(marks + begin, 0, end - begin);
+        return;
+    }
+    // An item may be listed twice, so two parts may clear one byte.
+    const size_t begin = touched.size() * size_t(part) / size_t(parts);
+    const size_t end = touched.size() * size_t(part + 1) / size_t(parts);
+    for (size_t k = begin; k < end; ++k) __atomic_store_n(marks + touched[k], 0, __ATOMIC_RELAXED);
 }
 
 template <class NodeTest>
-int KOctTree::PlanWorkerGather(NodeTest test)
+int KOctTree::PlanWorkerGather(NodeTest test, bool clearMarks)
 {
     // No region of this tree is large enough to share: the walk stays as
     // it is.
@@ -376,7 +404,7 @@ int KOctTree::PlanWorkerGather(NodeTest test)
     if (workers < 4) return -1;
     if (!m_workerGather) m_workerGather = std::make_shared<WorkerGather>();
     WorkerGather& g = *m_workerGather;
-    ListLeaves(test, g, workers);
+    ListLeaves(test, g, workers, clearMarks);
     size_t total = 0;
     for (const WorkerGather::Range& range : g.ranges) total += range.faces;
     // A region of fewer than four times the least range saves too little
@@ -395,31 +423,38 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
     unsigned char* const vertMarks = m_vertMarks;
     const size_t faceStart = faces.size(), vertStart = verts.size();
     g.Run([&](int r, WorkerGather::Range& range) {
-        const unsigned char id = static_cast<unsigned char>(r + 1);
+        const unsigned char id = WorkerGather::Id(r);
         visitLeaves(range.leaves, [&](const Leaf* leaf) { examine(range, id, leaf); });
     });
-    // The lists take at most every item examined: the calling thread sizes
-    // them so (the zeroing of their new items) beside the next two passes,
-    // and they are cut to their lengths after.
-    size_t faceMost = faces.size(), vertMost = verts.size();
+    // The lists, and the lists of marks to undo, take at most every item
+    // examined: the calling thread sizes them so (the zeroing of their new
+    // items) beside the next two passes, and they are cut to their lengths
+    // after.
+    const size_t touchedFaceStart = m_touchedFaces.size(), touchedVertStart = m_touchedVerts.size();
+    size_t examinedFaces = 0, examinedVerts = 0;
     for (const WorkerGather::Range& range : g.ranges) {
-        faceMost += range.examined.size();
-        vertMost += range.verts.size();
+        examinedFaces += range.examined.size();
+        examinedVerts += range.verts.size();
     }
+    auto sizeFaces = [&] {
+        faces.resize(std::max(faces.size(), faceStart + examinedFaces));
+        SizeTouched(m_touchedFaces.size() + examinedFaces, m_touchedFaces, m_allFaceMarksDirty, m_scratchFaces);
+    };
     g.Run(
         [&](int r, WorkerGather::Range& range) {
-            const unsigned char id = static_cast<unsigned char>(r + 1);
+            const unsigned char id = WorkerGather::Id(r);
             for (int e : range.examined) Settle(faceMarks, e >> 1, id);
             for (int v : range.verts) Settle(vertMarks, v, id);
         },
-        [&] { faces.resize(std::max(faces.size(), faceMost)); });
+        sizeFaces);
     // Each range keeps what it still holds.
     auto sizeVerts = [&] {
-        verts.resize(std::max(verts.size(), vertMost));
-        if (weights) weights->resize(std::max(weights->size(), vertMost));
+        verts.resize(std::max(verts.size(), vertStart + examinedVerts));
+        if (weights) weights->resize(std::max(weights->size(), vertStart + examinedVerts));
+        SizeTouched(m_touchedVerts.size() + examinedVerts, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
     };
     g.Run([&](int r, WorkerGather::Range& range) {
-        const unsigned char id = static_cast<unsigned char>(r + 1);
+        const unsigned char id = WorkerGather::Id(r);
         size_t kept = 0, listed = 0;
         for (int e : range.examined) {
             if (!Keep(faceMarks, e >> 1, id)) continue;
@@ -440,7 +475,7 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
         if (weights) range.weights.resize(kept);
     }, sizeVerts);
     size_t faceEnd = faceStart, vertEnd = vertStart;
-    size_t touchedFaceEnd = m_touchedFaces.size(), touchedVertEnd = m_touchedVerts.size();
+    size_t touchedFaceEnd = touchedFaceStart, touchedVertEnd = touchedVertStart;
     for (WorkerGather::Range& range : g.ranges) {
         range.faceOffset = faceEnd;
         range.vertOffset = vertEnd;
@@ -459,15 +494,14 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
     // zeroing the whole array is cheaper.
     const bool touchFaces = TouchMany(touchedFaceEnd, m_touchedFaces, m_allFaceMarksDirty, m_scratchFaces);
     const bool touchVerts = TouchMany(touchedVertEnd, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
-    // Each range writes its part of the lists, the marks as the walk on one
-    // thread leaves them and, for weighted gathers, the slots and weights a
-    // gather going on from this one reads.
+    // Each range writes its part of the lists (the keeping left the marks
+    // as the walk on one thread leaves them) and, for weighted gathers, the
+    // slots and weights a gather going on from this one reads.
     KMeshFace* const base = m_mesh->GetFaces();
     g.Run([&](int, WorkerGather::Range& range) {
         KMeshFace** out = faces.data() + range.faceOffset;
         int* touched = touchFaces ? m_touchedFaces.data() + range.touchedFaceOffset : nullptr;
         for (int e : range.examined) {
-            faceMarks[e >> 1] = 1;
             if (touched) *touched++ = e >> 1;
             if (e & 1) *out++ = base + (e >> 1);
         }
@@ -475,7 +509,6 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
         if (touchVerts)
             std::copy(range.verts.begin(), range.verts.end(),
                       m_touchedVerts.begin() + std::ptrdiff_t(range.touchedVertOffset));
-        for (int v : range.verts) vertMarks[v] = 1;
         if (!weights) return;
         std::copy(range.weights.begin(), range.weights.end(), weights->begin() + std::ptrdiff_t(range.vertOffset));
         for (size_t i = 0; i < range.verts.size(); ++i) {
@@ -483,6 +516,11 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
             m_vertTaken[v] = {range.weights[i], int(range.vertOffset + i)};
         }
     });
+}
+
+void KOctTree::SizeTouched(size_t most, std::vector<int>& touched, bool allDirty, int count)
+{
+    if (!allDirty && most * 4 < size_t(count) && touched.size() < most) touched.resize(most);
 }
 
 bool KOctTree::TouchMany(size_t end, std::vector<int>& touched, bool& allDirty, int count)
@@ -725,7 +763,11 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     KLine line(a, b);
     auto test = [&](const Node* n) { return LineTest(n, line, w) && SphereTest(n, c, r); };
     if (!ReadyForQuery() || !test(m_root)) return false;
-    BeginGather(&verts, &faces);
+    // A fresh gather of one shape (nothing listed or marked before) over a
+    // large region runs on the workers, whose listing of the leaves clears
+    // the marks the gather before left.
+    const bool fresh = !accumulate && faces.empty() && verts.empty() && weights.empty();
+    if (!fresh) BeginGather(&verts, &faces);
     const KPoint3* pos = m_mesh->GetVerts();
     const KMeshFace* const faceBase = m_mesh->GetFaces();
     size_t facesBefore = faces.size(), vertsBefore = verts.size();
@@ -742,12 +784,11 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
     }
     const unsigned stamp = m_shapeStamp;
 
-    // A fresh gather of one shape (nothing listed or marked before) over a
-    // large region runs on the workers: every face is examined once, in the
-    // first range that meets it, and every vertex weighed in the first.
+    // On the workers every face is examined once, in the first range that
+    // meets it, and every vertex weighed in the first.
     auto everyPosition = [](const Leaf*) { return true; };
-    const int ranges =
-        !accumulate && faces.empty() && verts.empty() && weights.empty() ? PlanWorkerGather(test) : -1;
+    const int ranges = fresh ? PlanWorkerGather(test, true) : -1;
+    if (fresh && ranges < 0) BeginGather(&verts, &faces);
     if (ranges > 0) {
         // Only vertices of a weight above 0 are taken, so a vertex this
         // range or an earlier one holds makes the face a hit unweighed.
@@ -883,11 +924,14 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         for (const WorkerGather::Range& range : m_workerGather->ranges) visitAll(range.leaves);
     } else {
         const std::vector<Leaf*>& leaves = WalkLeaves(test);
-        const bool fresh = !accumulate && faces.empty() && verts.empty() && weights.empty();
         if (!(fresh && GatherStrokeInHalves(leaves, weigh, stamp, visit, faces, verts, weights))) visitAll(leaves);
     }
     return faces.size() > facesBefore || verts.size() > vertsBefore || raised;
 }
+
+namespace {
+const size_t kFirstHalfPercent = 46;
+}  // namespace
 
 template <class Visit>
 bool KOctTree::GatherStrokeInHalves(const std::vector<Leaf*>& leaves, const KStrokeWeigher& weigh, unsigned stamp,
@@ -904,10 +948,11 @@ bool KOctTree::GatherStrokeInHalves(const std::vector<Leaf*>& leaves, const KStr
     size_t total = 0;
     for (const Leaf* leaf : leaves) total += leaf->faces.size();
     if (total < 32 * size_t(GetOctTreeGatherRangeFaces())) return false;
-    // The halves by faces listed; the second also examines the faces on
-    // the border that the first examined, so it takes a little less.
+    // The halves by faces listed. The first, on one thread's scratch, costs
+    // about a sixth more a face than the second (measured at 1M vertices),
+    // so it takes 46% of the faces.
     size_t half = 0;
-    for (size_t listed = 0; half < leaves.size() && listed * 100 < total * 52; ++half)
+    for (size_t listed = 0; half < leaves.size() && listed * 100 < total * kFirstHalfPercent; ++half)
         listed += leaves[half]->faces.size();
     if (half == 0 || half == leaves.size()) return false;
 
@@ -976,23 +1021,64 @@ bool KOctTree::GatherStrokeInHalves(const std::vector<Leaf*>& leaves, const KStr
                         everyPosition, visitSecond);
     });
     // The second half's items that the first met are its own; the rest
-    // follow them, taken and marked as the walk on one thread takes them.
+    // follow them, taken and marked as the walk on one thread takes them:
+    // the faces on one thread and the vertices on the other, each writing
+    // through its own pointers (the lists' and the tree's vector records
+    // share cache lines), and the marks to undo joined after.
     KMeshFace* const base = m_mesh->GetFaces();
-    for (int e : h.examined) {
-        const int fi = e >> 1;
-        if (m_faceMarks[fi]) continue;
-        SetFaceMark(fi);
-        if (e & 1) faces.push_back(base + fi);
-    }
-    for (size_t i = 0; i < h.verts.size(); ++i) {
-        const int v = h.verts[i];
-        if (m_shapeWeights[v].stamp == stamp) continue;
-        SetVertMark(v);
-        m_vertTaken[v] = {h.weights[i], int(verts.size())};
-        verts.push_back(v);
-        weights.push_back(h.weights[i]);
-    }
+    const size_t faceStart = faces.size(), vertStart = verts.size();
+    size_t faceCount = 0, markedCount = 0, vertCount = 0;
+    KParallelRanges(2, 1, [&](int r, int, int) {
+        if (r == 0) {
+            faces.resize(faceStart + h.examined.size());
+            if (h.marked.size() < h.examined.size()) h.marked.resize(h.examined.size());
+            KMeshFace** const out = faces.data() + faceStart;
+            int* const marked = h.marked.data();
+            size_t n = 0, m = 0;
+            for (int e : h.examined) {
+                const int fi = e >> 1;
+                if (m_faceMarks[fi]) continue;
+                m_faceMarks[fi] = 1;
+                marked[m++] = fi;
+                if (e & 1) out[n++] = base + fi;
+            }
+            faceCount = n;
+            markedCount = m;
+            return;
+        }
+        verts.resize(vertStart + h.verts.size());
+        weights.resize(vertStart + h.verts.size());
+        int* const outVerts = verts.data() + vertStart;
+        float* const outWeights = weights.data() + vertStart;
+        size_t n = 0;
+        for (size_t i = 0; i < h.verts.size(); ++i) {
+            const int v = h.verts[i];
+            if (m_shapeWeights[v].stamp == stamp) continue;
+            m_vertMarks[v] = 1;
+            m_vertTaken[v] = {h.weights[i], int(vertStart + n)};
+            outVerts[n] = v;
+            outWeights[n] = h.weights[i];
+            ++n;
+        }
+        vertCount = n;
+    });
+    faces.resize(faceStart + faceCount);
+    verts.resize(vertStart + vertCount);
+    weights.resize(vertStart + vertCount);
+    TouchAll(m_touchedFaces, m_allFaceMarksDirty, h.marked.data(), markedCount, m_scratchFaces);
+    TouchAll(m_touchedVerts, m_allVertMarksDirty, verts.data() + vertStart, vertCount, m_scratchVerts);
     return true;
+}
+
+void KOctTree::TouchAll(std::vector<int>& touched, bool& allDirty, const int* items, size_t n, int count)
+{
+    if (allDirty || n == 0) return;
+    // Touch lists an item while the list holds less than a quarter of count.
+    const size_t limit = (size_t(count) + 3) / 4;
+    const size_t room = limit > touched.size() ? limit - touched.size() : 0;
+    const size_t listed = std::min(n, room);
+    touched.insert(touched.end(), items, items + listed);
+    if (listed < n) allDirty = true;
 }
 
 // ================================================================== segment

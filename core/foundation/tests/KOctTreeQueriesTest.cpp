@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -914,5 +915,64 @@ TEST(OctTreeGatherParallel, SharedGathersListWhatOneThreadLists)
             GatherRangeScope split(faces);
             for (int run = 0; run < 2; ++run) EXPECT_EQ(RunGathers(tree, &falloff, k.centre, k.radius).items, serial.items);
         }
+    }
+}
+
+// A fresh weighted gather on the workers clears the marks an earlier gather
+// left while it lists its leaves: whether they were listed one by one, were
+// too many to list, or were written through the accessors, the gather and
+// the marks it leaves are the walk on one thread's.
+TEST(OctTreeGatherParallel, SharedGatherClearsWhatEarlierGathersMarked)
+{
+    LinearFalloff falloff;
+    KMesh m;
+    MakeLumpySphere(m, 60, 80);
+    KOctTree shared(m), serial(m);
+    const KPoint3 c(0.7f, 0.3f, 0.5f), a = c + KPoint3(-0.2f, 0.05f, 0.0f), b = c + KPoint3(0.2f, -0.05f, 0.02f);
+    const float r = 0.5f;
+    // Every list and every mark of both trees after each step.
+    auto state = [&](KOctTree& tree, const std::vector<KMeshFace*>& faces, const std::vector<int>& verts,
+                     const std::vector<float>& weights) {
+        GatherLog log;
+        log.Add(true, faces, verts, &weights);
+        for (int v = 0; v < tree.GetMesh()->GetVertCount(); ++v) log.items.push_back(tree.GetVertMark(v));
+        for (int f = 0; f < tree.GetMesh()->GetFaceCount(); ++f) log.items.push_back(tree.GetFaceMark(f));
+        return log.items;
+    };
+    struct Step {
+        const char* name;
+        // What comes before the fresh gather.
+        std::function<void(KOctTree&, std::vector<KMeshFace*>&, std::vector<int>&)> before;
+    };
+    const Step steps[] = {
+        {"after most of the mesh was gathered",
+         [](KOctTree& t, std::vector<KMeshFace*>& f, std::vector<int>& v) {
+             t.GatherSphere(KPoint3(0, 0, 0), 5.0f, f, v);
+         }},
+        {"after a small gather",
+         [&](KOctTree& t, std::vector<KMeshFace*>&, std::vector<int>& v) {
+             t.GatherVertsInSphere(c + KPoint3(0.1f, 0, 0), 0.3f, v);
+         }},
+        {"after marks written through the accessors",
+         [](KOctTree& t, std::vector<KMeshFace*>&, std::vector<int>&) {
+             t.VertMark(7) = 1;
+             t.FaceMark(11) = 1;
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::vector<std::vector<int>> results;
+        for (KOctTree* tree : {&serial, &shared}) {
+            GatherRangeScope ranges(tree == &shared ? 13 : INT_MAX);
+            std::vector<KMeshFace*> faces;
+            std::vector<int> verts;
+            std::vector<float> weights;
+            step.before(*tree, faces, verts);
+            faces.clear();
+            verts.clear();
+            EXPECT_TRUE(tree->GatherStroke(c, 1.5f * r, a, b, r, a, false, &falloff, r, false, faces, verts, weights));
+            results.push_back(state(*tree, faces, verts, weights));
+        }
+        EXPECT_EQ(results[1], results[0]);
     }
 }
