@@ -82,9 +82,13 @@ void ToObjectSpace(KSubdivMesh* c, KMeshBasesUV2* bases)
 int AddVerts(KMesh* result, const KMesh& added)
 {
     const int n = std::min(result->GetVertCount(), added.GetVertCount());
+    // The workers add through the vertices' places only: a subdivided mesh's AddToVert also marks
+    // the mesh changed, one flag every worker would write at once. It is marked here instead, as
+    // the additions would have marked it.
     DorvantaSDK::KParallelFor(n, kCopyGrain, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) result->AddToVert(i, *added.GetVert(i));
+        for (int i = begin; i < end; ++i) *result->GetVert(i) += *added.GetVert(i);
     });
+    if (auto* subdivided = dynamic_cast<KSubdivMesh*>(result); subdivided && n > 0) subdivided->SetDirty(true);
     return added.GetVertCount();
 }
 

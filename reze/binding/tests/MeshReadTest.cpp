@@ -305,6 +305,38 @@ TEST_F(MeshReadTest, ALargeMeshReadOnTheWorkersKeepsEveryTriangleInPlace)
     }
 }
 
+// Pentagons, three fan triangles each, in a mesh read on the workers: the ranges of triangles
+// the polygon map is made in end inside polygons (36,003 triangles), and each polygon still lists
+// its own three triangles, in order, once.
+TEST_F(MeshReadTest, APolygonMapMadeInRangesListsPolygonsThatCrossARangeOnce)
+{
+    const int n = 12001;
+    Polygons p;
+    for (int q = 0; q < n; ++q) {
+        const float x = float(q) * 3.0f;
+        for (float c : {0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.5f, 1.0f, 0.0f, 0.5f, 2.0f, 0.0f, -0.5f, 1.0f, 0.0f})
+            p.xyz.push_back(c);
+        for (int k = 0; k < 5; ++k) p.xyz[size_t(15 * q + 3 * k)] += x;
+        p.counts.push_back(5);
+        for (int k = 0; k < 5; ++k) p.loops.push_back(5 * q + k);
+    }
+    MObject mesh = MakeMesh(p);
+    ASSERT_FALSE(mesh.isNull());
+    MKPoly2Faces map;
+    MKSubdivMesh m(mesh, map);
+    ASSERT_EQ(3 * n, m.GetFaceCount());
+    ASSERT_EQ(static_cast<size_t>(n), map.size());
+    for (int q = 0; q < n; ++q) {
+        ASSERT_EQ((std::vector<int32_t>{3 * q, 3 * q + 1, 3 * q + 2}), map[q]) << q;
+        for (int k = 0; k < 3; ++k) {
+            const KMeshFace* f = m.GetFace(3 * q + k);
+            ASSERT_EQ(5 * q, f->v[0]) << q;
+            ASSERT_EQ(5 * q + k + 1, f->v[1]) << q;
+            ASSERT_EQ(5 * q + k + 2, f->v[2]) << q;
+        }
+    }
+}
+
 // A table read by ranges of polygons on the workers is the table of one pass through the
 // polygons: every kept triangle in fan order with its polygon, the repeats left out and counted,
 // one in each range.
