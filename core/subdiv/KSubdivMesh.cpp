@@ -10,6 +10,7 @@
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KFirstCorners.h"
 #include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/subdiv/ISubdivLayer.h"
@@ -462,21 +463,7 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
     // face order is the smallest (face, corner) key that names it.
     const auto faceAt = [&](int k) { return layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k; };
     std::vector<int> first;
-    KAssignFresh(first, (size_t)nv, INT_MAX);
-    KParallelFor(nf, 4096, [&](int b, int e) {
-        for (int k = b; k < e; ++k) {
-            const KMeshFace* f = faceAt(k);
-            for (int j = 0; j < 3; ++j) {
-                const int v = f->v[j];
-                if (v < 0 || v >= nv) continue;
-                int seen = __atomic_load_n(&first[(size_t)v], __ATOMIC_RELAXED);
-                const int key = 3 * k + j;
-                while (key < seen &&
-                       !__atomic_compare_exchange_n(&first[(size_t)v], &seen, key, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
-                }
-            }
-        }
-    });
+    KFirstCorners(nf, nv, 4096, faceAt, first);
     // The corners listed in face order: counted per range of faces, then written at each range's
     // place.
     const int ranges = std::max(KParallelRangeCount(nf, 4096), 1);

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "core/foundation/KFirstCorners.h"
 #include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 #include "reze/binding/MKHostTriangles.h"
@@ -107,18 +108,7 @@ void MKSubdivMesh::ReadHostMesh(const MObject& hostMesh, MKPoly2Faces* poly2Face
     // Corner labels: a vertex keeps the axis of the first corner that meets it, the smallest
     // (triangle, corner) key that names it, found on the workers.
     std::vector<int> first;
-    DorvantaSDK::KAssignFresh(first, static_cast<size_t>(v), INT_MAX);
-    DorvantaSDK::KParallelFor(f, kReadGrain, [&](int begin, int end) {
-        for (int t = begin; t < end; ++t)
-            for (int k = 0; k < 3; ++k) {
-                int& slot = first[static_cast<size_t>(m_faces[t].v[k])];
-                const int key = 3 * t + k;
-                int seen = __atomic_load_n(&slot, __ATOMIC_RELAXED);
-                while (key < seen && !__atomic_compare_exchange_n(&slot, &seen, key, true, __ATOMIC_RELAXED,
-                                                                  __ATOMIC_RELAXED)) {
-                }
-            }
-    });
+    DorvantaSDK::KFirstCorners(f, v, kReadGrain, [&](int t) { return m_faces + t; }, first);
     const KPoint3 axes[3] = {KPoint3(1.0f, 0.0f, 0.0f), KPoint3(0.0f, 1.0f, 0.0f), KPoint3(0.0f, 0.0f, 1.0f)};
     DorvantaSDK::KParallelFor(v, kReadGrain, [&](int begin, int end) {
         for (int vert = begin; vert < end; ++vert)
