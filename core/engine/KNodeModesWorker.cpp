@@ -673,6 +673,22 @@ bool KNode::StepSmooth(int mode)
         // does the bookkeeping while the others begin the passes, whose
         // small chunks they share out among themselves, and joins them.
         const int workers = std::min(ranges, KParallelProcessorCount());
+        // The workers wait for the bookkeeping's end before they finish a
+        // record: should anything below throw (the undo record cannot
+        // grow), the end is given on the way out and the workers, which
+        // claim and finish every record themselves, are waited for, so that
+        // none is left running on this step's values.
+        struct RunEnd {
+            KStrokeThreadData::SmoothValues& values;
+            decltype(threads) group;
+            bool given = false;
+            ~RunEnd()
+            {
+                if (given) return;
+                EndSmoothStepBookkeeping(values);
+                group->WaitAll(-1);
+            }
+        } runEnd{smoothValues, threads};
         {
             DORVANTA_STEP_PHASE(kSmoothSetUp);
             LinkSmoothChunks(smoothValues, passes);
@@ -689,6 +705,7 @@ bool KNode::StepSmooth(int mode)
         EndSmoothStepBookkeeping(smoothValues);
         SmoothStepRun(&threadData[size_t(workers - 1)]);
         threads->WaitAll(-1);
+        runEnd.given = true;
         smoothValues.current = passes % 2;
     } else {
         {

@@ -91,7 +91,9 @@ const int kSharedMarkParts = 32;
 inline int KSharedMarkPart(int key) { return int((unsigned(key) >> 9) & unsigned(kSharedMarkParts - 1)); }
 
 // A buffer of at least n ints for KMarkKeysShared, kept by the calling
-// thread from call to call (a step marks lists of similar lengths).
+// thread from call to call (a step marks lists of similar lengths). There is
+// one a thread: the keys and tests handed to the shared marking must not mark
+// through it themselves, or they would write over the keys being sorted.
 inline int* KSharedMarkBuffer(size_t n)
 {
     thread_local std::unique_ptr<int[]> buffer;

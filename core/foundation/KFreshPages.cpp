@@ -10,6 +10,7 @@
 
 namespace DorvantaSDK {
 
+#ifdef MADV_POPULATE_WRITE
 namespace {
 
 // Threads that populate one block: past four they were found to wait on one another in the
@@ -28,6 +29,7 @@ bool AllThere(uintptr_t from, uintptr_t to, uintptr_t page)
 }
 
 }  // namespace
+#endif
 
 void KPrefault(void* p, size_t bytes)
 {

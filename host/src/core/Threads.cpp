@@ -7,6 +7,7 @@
 
 namespace reze {
 
+#ifdef MADV_POPULATE_WRITE
 namespace {
 
 // Whether the first, middle and last of the whole pages [from, to) are in memory.
@@ -20,6 +21,7 @@ bool AllThere(uintptr_t from, uintptr_t to, uintptr_t page) {
 }
 
 }  // namespace
+#endif
 
 void populatePages(void* p, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
