@@ -674,6 +674,7 @@ TEST(KNodeStroke, InflateSmoothsTheVerticesWeightedAtTheStep)
         *node.GetDisplayCache()->GetVertNormal(right) = KPoint3(1, 0, 0);
     };
     const float start = node.Delta()->GetVertex(centre)->z;
+    const KPoint3 centreStart = *node.Delta()->GetVertex(centre), rightStart = *node.Delta()->GetVertex(right);
     // A drag of 1 inflates by 0.3. The centre alone, its right neighbour
     // fixed: a z of (a + 5 nz) / 7 per pass.
     tilt();
@@ -697,6 +698,18 @@ TEST(KNodeStroke, InflateSmoothsTheVerticesWeightedAtTheStep)
     }
     EXPECT_NEAR(node.Delta()->GetVertex(centre)->z - start, 0.3 * a, 1e-6);
     EXPECT_NEAR(node.Delta()->GetVertex(right)->z, 0.3 * b, 1e-6);
+
+    // The same weighted vertices at the next step, with other normals: the
+    // step reads them afresh. Every normal (0, 1, 0): both smooth to
+    // (0, 1, 0) and lie 0.3 along y from the stroke's start.
+    for (int i = 0; i < 25; ++i) *node.GetDisplayCache()->GetVertNormal(i) = KPoint3(0, 1, 0);
+    EXPECT_TRUE(node.Transform(KPoint3(3, 2, 0), KPoint2(3, 1), kUp));
+    for (const auto& [v, from] : {std::make_pair(centre, centreStart), std::make_pair(right, rightStart)}) {
+        const KPoint3 moved = *node.Delta()->GetVertex(v) - from;
+        EXPECT_NEAR(moved.x, 0.0f, 1e-6f) << v;
+        EXPECT_NEAR(moved.y, 0.3f, 1e-6f) << v;
+        EXPECT_NEAR(moved.z, 0.0f, 1e-6f) << v;
+    }
     node.FinishTransform(true);
 }
 
