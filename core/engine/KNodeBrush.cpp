@@ -18,6 +18,7 @@
 #include "core/foundation/KThreadGroup.h"
 #include "core/morph/KMorphDelta.h"
 #include "display/core/KStencilProjection.h"
+#include "display/core/KStepPhases.h"
 #include "maps/core/KPatternCollection.h"
 
 namespace DorvantaSDK {
@@ -280,6 +281,7 @@ void KNode::RunVertexRangesOnPool(void (*range)(const KStrokeThreadData&, uint32
 {
     if (threadData.empty() || count == 0) return;
     const KStrokeThreadData& record = threadData.front();
+    DORVANTA_STEP_PHASE(kModeLoop);
     KParallelFor(static_cast<int>(std::min<uint32_t>(count, INT_MAX)), GetStrokeRangeItems(),
                  [&record, range](int begin, int end) {
                      range(record, static_cast<uint32_t>(begin), static_cast<uint32_t>(end));

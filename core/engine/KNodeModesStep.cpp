@@ -279,8 +279,9 @@ struct KNode::InStepFrame {
     // the listed vertices' bits set in node.smoothValues.marks.
     bool PositionsOnWorkers(bool keepMarks = false)
     {
-        return s.affectGeometry && !colours && !stencils && !s.dynMaskActive && !node.morphDelta->GetMeshComp() &&
-               ListedOnce(verts, vertLimit, node.smoothValues.marks, keepMarks);
+        if (!s.affectGeometry || colours || stencils || s.dynMaskActive || node.morphDelta->GetMeshComp()) return false;
+        DORVANTA_STEP_PHASE(kListedOnce);
+        return ListedOnce(verts, vertLimit, node.smoothValues.marks, keepMarks);
     }
     // Runs move(i) for every list position i on the workers; move adds to
     // the vertex's delta entry in place and answers whether it moved the
@@ -291,12 +292,15 @@ struct KNode::InStepFrame {
     {
         // The moved vertices are listed by stretch on the workers.
         std::vector<int> list;
-        KParallelList(
-            static_cast<int>(verts.size()), int(std::min<long long>(4LL * GetStrokeRangeItems(), INT_MAX)),
-            [&](int i, std::vector<int>& part) {
-                if (move(size_t(i))) part.push_back(verts[size_t(i)]);
-            },
-            list);
+        {
+            DORVANTA_STEP_PHASE(kModeLoop);
+            KParallelList(
+                static_cast<int>(verts.size()), int(std::min<long long>(4LL * GetStrokeRangeItems(), INT_MAX)),
+                [&](int i, std::vector<int>& part) {
+                    if (move(size_t(i))) part.push_back(verts[size_t(i)]);
+                },
+                list);
+        }
         return ReportList(list);
     }
     // The redraw marks of the vertices at the list positions moved flags,

@@ -1668,6 +1668,9 @@ int RestoreWorker(void* arg)
     return 0;
 }
 
+// How many listed vertices ahead RestoreRange asks for their positions.
+const uint32_t kRestoreAhead = 16;
+
 void RestoreRange(const KStrokeThreadData& record, uint32_t begin, uint32_t end)
 {
     const KStrokeThreadData* d = &record;
@@ -1680,14 +1683,32 @@ void RestoreRange(const KStrokeThreadData& record, uint32_t begin, uint32_t end)
     const KSubdivMeshI* entry = node->GetEntryCache();
     if (!delta || !start) return;
     const KPoint3 centre = node->GetStrokePoint(2);
+    // The delta and entry positions of the current level straight from
+    // their arrays where they keep them so (the elements GetVert answers),
+    // and the counts asked for once: the vertices are scattered over the
+    // mesh, and a call per read cost more than the reads.
+    const KSubdivMesh::LevelVerts deltaVert(delta->GetMesh());
+    const KSubdivMesh::LevelVerts entryVert(entry);
+    const int startCount = start->GetVertCount();
+    const int entryCount = entry ? entry->GetVertCount() : 0;
+    const std::vector<int>& list = *d->vertList;
     for (uint32_t p = begin; p < end; ++p) {
-        const int v = (*d->vertList)[p];
-        if (v < 0 || v >= start->GetVertCount() || Skipped(*d, object, v)) continue;
+        // The positions of a vertex some places ahead are asked for early,
+        // so that the loads of several vertices overlap.
+        if (p + kRestoreAhead < end) {
+            const int ahead = list[p + kRestoreAhead];
+            if (ahead >= 0 && ahead < startCount && ahead < entryCount) {
+                __builtin_prefetch(&deltaVert[ahead]);
+                __builtin_prefetch(&entryVert[ahead]);
+            }
+        }
+        const int v = list[p];
+        if (v < 0 || v >= startCount || Skipped(*d, object, v)) continue;
         const KPoint3 P = *start->GetVert(v);
         const float w = VertexWeight(*d, s, node, p, v, P, centre, true, false);
         if (!(w > 0.0f)) continue;
-        const KPoint3 target = entry && v < entry->GetVertCount() ? *entry->GetVert(v) : KPoint3();
-        KPoint3* current = delta->GetVertex(v);
+        const KPoint3 target = v < entryCount ? entryVert[v] : KPoint3();
+        KPoint3* current = &deltaVert[v];
         KPoint3 diff = target - *current;
         if (diff.LengthSquared() < 0.00001f) {
             *current = target;

@@ -29,6 +29,10 @@ public:
         kSmoothSetUp,
         kSmoothPasses,
         kDisplayUpdate,
+        // The in-step modes' check that every gathered vertex is listed
+        // once, and the modes' own vertex loops.
+        kListedOnce,
+        kModeLoop,
         kCount
     };
 
@@ -41,8 +45,8 @@ public:
     void AddWorker(Phase p, int64_t ns) { m_workerNs[p].fetch_add(ns, std::memory_order_relaxed); }
     ~KStepPhases()
     {
-        static const char* const names[kCount] = {"gather",       "undo",          "marks",
-                                                  "smooth setup", "smooth passes", "display"};
+        static const char* const names[kCount] = {"gather",        "undo",    "marks",       "smooth setup",
+                                                  "smooth passes", "display", "listed once", "mode loop"};
         for (int p = 0; p < kCount; ++p) {
             std::vector<double>& v = m_ms[p];
             if (v.empty()) continue;
