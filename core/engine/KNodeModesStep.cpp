@@ -303,16 +303,6 @@ struct KNode::InStepFrame {
         }
         return ReportList(list);
     }
-    // The redraw marks of the vertices at the list positions moved flags,
-    // in list order; true when a vertex moved.
-    bool ReportMoved(const std::vector<uint8_t>& moved)
-    {
-        std::vector<int> list;
-        list.reserve(verts.size());
-        for (size_t i = 0; i < verts.size(); ++i)
-            if (moved[i]) list.push_back(verts[i]);
-        return ReportList(list);
-    }
     // The redraw marks of the moved vertices of list, in its order; true
     // when it holds one.
     bool ReportList(const std::vector<int>& list)
@@ -499,15 +489,18 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool&
     });
     smoother->MarkRegionFaces(faceIndices, -1, least);
     f.Centre(f.P1);
-    std::vector<uint8_t> moved(f.verts.size(), 0);
-    KParallelFor(vertCount, least, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
+    // The moved vertices are listed by stretch in the same pass, joined in
+    // list order.
+    std::vector<int> moved;
+    KParallelList(
+        vertCount, int(std::min<long long>(4LL * least, INT_MAX)),
+        [&](int i, std::vector<int>& part) {
             values[verts[i]] = smoothed[size_t(i)];
-            moved[size_t(i)] = push(i, smoothed[size_t(i)]) ? 1 : 0;
-        }
-        clearMarks(begin, end);
-    });
-    changed = f.ReportMoved(moved);
+            if (push(i, smoothed[size_t(i)])) part.push_back(verts[i]);
+            clearMarks(i, i + 1);
+        },
+        moved);
+    changed = f.ReportList(moved);
     return true;
 }
 
