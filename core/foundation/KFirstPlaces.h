@@ -180,6 +180,18 @@ void KSortKeysByPart(size_t n, int stretches, const Key& keyAt, int* list, KKeys
     keys.skips = skips.load();
 }
 
+// Per-piece bitsets for KMarkKeysShared, kept by the calling thread from call
+// to call and all clear between calls (each call clears what it set in them),
+// so that a call writes and reads only the words its keys reach.
+inline std::vector<std::vector<uint64_t>>& KSharedMarkPieces()
+{
+    thread_local std::vector<std::vector<uint64_t>> pieces;
+    return pieces;
+}
+
+// Words of the bitset per slice of KMarkKeysShared's joining pass.
+const size_t kSharedMarkJoinWords = 512;
+
 // Sets, on the workers of the pool, the bit of every key keyAt(k) gives for
 // k < n (a negative key is skipped) in a bitset that is clear before; when
 // list is given, list[k] gets keyAt(k) for every k, skipped keys included.
@@ -189,35 +201,93 @@ void KSortKeysByPart(size_t n, int stretches, const Key& keyAt, int* list, KKeys
 // nothing, when KSharedMarkStretches(n) is 0; the caller then marks on its
 // own thread.
 //
-// No two workers write one word of the bitset: the keys are sorted by part
-// (KSortKeysByPart), then each part's bits are set by the one worker that
-// claims it, with plain writes. Locked updates of shared words made the
-// workers wait for each other's cache lines: on eight workers the faces of
-// a 10% brush on a 1M mesh were marked no faster than on one.
+// No two workers write one word of the bitset. The list is cut in one piece
+// per processor; each piece's keys are set, with plain writes, in a bitset
+// of the piece's own (a repeat within the piece seen as an old bit), and
+// then the words the pieces reached are shared out in slices: each slice's
+// worker joins the pieces' words into the bitset (a bit in two pieces, or
+// already set, is a repeat) and clears them in the pieces. Locked updates of
+// shared words made the workers wait for each other's cache lines (on eight
+// workers the faces of a 10% brush on a 1M mesh were marked no faster than
+// on one); sorting each stretch's keys by part of the bitset first read and
+// wrote every key twice more, and scaled about 1.4x from one worker to
+// eight.
 template <class Key>
 bool KMarkKeysShared(size_t n, const Key& keyAt, uint64_t* bits, int* list, KSharedMarks& met)
 {
     const int stretches = KSharedMarkStretches(n);
     if (stretches == 0) return false;
-    KKeysByPart keys;
-    KSortKeysByPart(n, stretches, keyAt, list, keys);
-    std::atomic<bool> repeats{false};
-    keys.ForParts([&](int, int, const int* part, uint32_t count) {
-        uint64_t repeated = 0;
-        for (uint32_t k = 0; k < count; ++k) {
-            uint64_t& word = bits[size_t(part[k]) >> 6];
-            const uint64_t bit = uint64_t(1) << (part[k] & 63);
-            repeated |= word & bit;
-            word |= bit;
-        }
-        if (repeated) repeats.store(true, std::memory_order_relaxed);
-    });
-    met.repeats = repeats.load();
-    met.skips = keys.skips;
-    if (met.repeats)
-        keys.ForParts([&](int, int, const int* part, uint32_t count) {
-            for (uint32_t k = 0; k < count; ++k) bits[size_t(part[k]) >> 6] = 0;
+    const size_t P = size_t(std::max(1, std::min(stretches, KParallelProcessorCount())));
+    std::vector<std::vector<uint64_t>>& pieces = KSharedMarkPieces();
+    if (pieces.size() < P) pieces.resize(P);
+    // The first and last word each piece reached (first > last: none).
+    std::vector<size_t> first(P, SIZE_MAX), last(P, 0);
+    std::atomic<bool> repeats{false}, skips{false};
+    try {
+        KParallelFor(int(P), 1, [&](int from, int to) {
+            for (int r = from; r < to; ++r) {
+                std::vector<uint64_t>& mine = pieces[size_t(r)];
+                const size_t begin = n * size_t(r) / P, end = n * size_t(r + 1) / P;
+                size_t lo = SIZE_MAX, hi = 0;
+                bool repeated = false, skipped = false;
+                for (size_t k = begin; k < end; ++k) {
+                    const int key = keyAt(k);
+                    if (list) list[k] = key;
+                    if (key < 0) {
+                        skipped = true;
+                        continue;
+                    }
+                    const size_t w = size_t(key) >> 6;
+                    if (w >= mine.size()) mine.resize(std::max(w + 1, 2 * mine.size()), 0);
+                    const uint64_t bit = uint64_t(1) << (key & 63);
+                    repeated |= (mine[w] & bit) != 0;
+                    mine[w] |= bit;
+                    lo = std::min(lo, w);
+                    hi = std::max(hi, w);
+                }
+                first[size_t(r)] = lo;
+                last[size_t(r)] = hi;
+                if (repeated) repeats.store(true, std::memory_order_relaxed);
+                if (skipped) skips.store(true, std::memory_order_relaxed);
+            }
         });
+    } catch (...) {
+        // A piece may be left with bits set: the pieces go.
+        pieces.clear();
+        throw;
+    }
+    size_t lo = SIZE_MAX, hi = 0;
+    for (size_t r = 0; r < P; ++r) {
+        if (first[r] > last[r]) continue;
+        lo = std::min(lo, first[r]);
+        hi = std::max(hi, last[r]);
+    }
+    if (lo <= hi) {
+        const size_t span = hi - lo + 1;
+        const int slices = int((span + kSharedMarkJoinWords - 1) / kSharedMarkJoinWords);
+        KParallelFor(slices, 1, [&](int from, int to) {
+            bool repeated = false;
+            const size_t end = std::min(hi + 1, lo + size_t(to) * kSharedMarkJoinWords);
+            for (size_t w = lo + size_t(from) * kSharedMarkJoinWords; w < end; ++w) {
+                uint64_t joined = 0;
+                for (size_t r = 0; r < P; ++r) {
+                    if (w < first[r] || w > last[r]) continue;
+                    uint64_t& x = pieces[r][w];
+                    if (!x) continue;
+                    repeated |= (joined & x) != 0;
+                    joined |= x;
+                    x = 0;
+                }
+                if (!joined) continue;
+                repeated |= (bits[w] & joined) != 0;
+                bits[w] |= joined;
+            }
+            if (repeated) repeats.store(true, std::memory_order_relaxed);
+        });
+    }
+    met.repeats = repeats.load();
+    met.skips = skips.load();
+    if (met.repeats) KClearMarksShared(n, keyAt, bits);
     return true;
 }
 

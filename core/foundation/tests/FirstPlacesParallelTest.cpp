@@ -46,7 +46,8 @@ std::vector<uint64_t> BitsOf(const std::set<int>& keys)
 
 // The marking on the workers sets exactly the listed keys' bits, copies the
 // list, and tells skips and repeats (a repeat anywhere: in one stretch, or
-// stretches apart); after a repeat the bits are clear again.
+// stretches apart); after a repeat the bits are clear again, and a marking
+// after it sees nothing of the marking before.
 TEST(FirstPlacesParallel, SharedMarkingSetsTheListedBitsAndTellsRepeats)
 {
     const SharingScope sharing(1);
@@ -56,7 +57,10 @@ TEST(FirstPlacesParallel, SharedMarkingSetsTheListedBitsAndTellsRepeats)
         const char* name;
         size_t repeatAt;  // the place given the key of place 10 (0: none)
     };
-    const Case cases[] = {{"distinct", 0}, {"repeat in the first stretch", 20}, {"repeat far on", 4321}};
+    const Case cases[] = {{"distinct", 0},
+                          {"repeat in the first stretch", 20},
+                          {"repeat far on", 4321},
+                          {"distinct after repeats", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<int> list = distinct;
