@@ -81,14 +81,16 @@ bool ListedOnce(const std::vector<int>& verts, int limit, std::vector<uint64_t>&
 {
     const size_t words = (size_t(std::max(limit, 0)) + 63) / 64;
     if (marks.size() < words) marks.resize(words, 0);
-    // A long list is marked on the workers (KMarkKeysShared).
+    // A long list is checked on the workers (KMarkKeysShared), marked only
+    // when the marks are kept.
     const int* list = verts.data();
     auto keyAt = [list, limit](size_t k) { return list[k] >= 0 && list[k] < limit ? list[k] : -1; };
     KSharedMarks met;
-    if (KMarkKeysShared(verts.size(), keyAt, marks.data(), nullptr, met)) {
+    uint64_t* bits = keep ? marks.data() : nullptr;
+    if (KMarkKeysShared(verts.size(), keyAt, bits, nullptr, met)) {
         const bool once = !met.repeats && !met.skips;
         if (once && keep) return true;
-        if (!met.repeats) KClearMarksShared(verts.size(), keyAt, marks.data());
+        if (bits && !met.repeats) KClearMarksShared(verts.size(), keyAt, bits);
         return once;
     }
     size_t set = 0;

@@ -199,7 +199,8 @@ const size_t kSharedMarkJoinWords = 512;
 // whether a key was skipped. On a repeat the bitset is cleared again, so
 // that the caller can start over one key at a time. Returns false, doing
 // nothing, when KSharedMarkStretches(n) is 0; the caller then marks on its
-// own thread.
+// own thread. With bits null only met is told: whether the list holds a
+// repeat or a skipped key, with no bitset written.
 //
 // No two workers write one word of the bitset. The list is cut in one piece
 // per processor; each piece's keys are set, with plain writes, in a bitset
@@ -278,7 +279,7 @@ bool KMarkKeysShared(size_t n, const Key& keyAt, uint64_t* bits, int* list, KSha
                     joined |= x;
                     x = 0;
                 }
-                if (!joined) continue;
+                if (!joined || !bits) continue;
                 repeated |= (bits[w] & joined) != 0;
                 bits[w] |= joined;
             }
@@ -287,7 +288,7 @@ bool KMarkKeysShared(size_t n, const Key& keyAt, uint64_t* bits, int* list, KSha
     }
     met.repeats = repeats.load();
     met.skips = skips.load();
-    if (met.repeats) KClearMarksShared(n, keyAt, bits);
+    if (met.repeats && bits) KClearMarksShared(n, keyAt, bits);
     return true;
 }
 

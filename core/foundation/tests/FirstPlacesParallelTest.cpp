@@ -47,7 +47,8 @@ std::vector<uint64_t> BitsOf(const std::set<int>& keys)
 // The marking on the workers sets exactly the listed keys' bits, copies the
 // list, and tells skips and repeats (a repeat anywhere: in one stretch, or
 // stretches apart); after a repeat the bits are clear again, and a marking
-// after it sees nothing of the marking before.
+// after it sees nothing of the marking before. Without a bitset it tells the
+// same.
 TEST(FirstPlacesParallel, SharedMarkingSetsTheListedBitsAndTellsRepeats)
 {
     const SharingScope sharing(1);
@@ -80,6 +81,14 @@ TEST(FirstPlacesParallel, SharedMarkingSetsTheListedBitsAndTellsRepeats)
             keys.erase(-1);
             EXPECT_EQ(bits, BitsOf(keys));
         }
+        // Without a bitset: the same list copied, the same repeats and skips.
+        std::vector<int> told(list.size(), -7);
+        KSharedMarks check;
+        ASSERT_TRUE(KMarkKeysShared(
+            list.size(), [&](size_t k) { return list[k]; }, nullptr, told.data(), check));
+        EXPECT_EQ(told, list);
+        EXPECT_EQ(check.repeats, met.repeats);
+        EXPECT_EQ(check.skips, met.skips);
     }
     // A list shorter than two stretches is left to the caller.
     std::vector<uint64_t> bits(kKeys / 64, 0);
