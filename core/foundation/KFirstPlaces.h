@@ -25,7 +25,7 @@ namespace DorvantaSDK {
 // below), which does so only from a list of twice the step bookkeeping
 // range up and on at least the step sharing setting's processor count
 // (KSharedMarkStretches): on shorter lists or fewer processors the
-// hand-over and the sorting by part cost more than they save.
+// hand-overs and the joining cost more than they save.
 template <class Key, class Unheld, class List>
 void KFirstPlaces(size_t n, const Key& keyAt, const Unheld& unheld, uint64_t* bits, List& out)
 {
@@ -82,7 +82,7 @@ struct KSharedMarks {
     bool skips = false;    // a key skipped (keyAt gave a negative value)
 };
 
-// The parts of a bitset KMarkKeysShared hands out, one at a time: groups
+// The parts of a bitset KFirstPlacesShared hands out, one at a time: groups
 // of eight words (a cache line's worth, 512 keys) go to part
 // (group % kSharedMarkParts), so that keys that lie close together, as a
 // brush's do, spread over every part, and no two workers write one word.
@@ -90,7 +90,7 @@ const int kSharedMarkParts = 32;
 
 inline int KSharedMarkPart(int key) { return int((unsigned(key) >> 9) & unsigned(kSharedMarkParts - 1)); }
 
-// A buffer of at least n ints for KMarkKeysShared, kept by the calling
+// A buffer of at least n ints for KFirstPlacesShared, kept by the calling
 // thread from call to call (a step marks lists of similar lengths). There is
 // one a thread: the keys and tests handed to the shared marking must not mark
 // through it themselves, or they would write over the keys being sorted.
@@ -134,11 +134,10 @@ struct KKeysByPart {
 };
 
 // Sorts the keys keyAt(k) for k < n by part into keys, on the workers, in
-// the given number of stretches (KSharedMarkStretches(n)); when list is
-// given, list[k] gets keyAt(k) for every k, skipped keys included. Each
-// stretch sorts its own keys, in its own cache.
+// the given number of stretches (KSharedMarkStretches(n)). Each stretch
+// sorts its own keys, in its own cache.
 template <class Key>
-void KSortKeysByPart(size_t n, int stretches, const Key& keyAt, int* list, KKeysByPart& keys)
+void KSortKeysByPart(size_t n, int stretches, const Key& keyAt, KKeysByPart& keys)
 {
     const size_t least = size_t(GetStepBookkeepingRange());
     const size_t P = size_t(kSharedMarkParts);
@@ -155,12 +154,8 @@ void KSortKeysByPart(size_t n, int stretches, const Key& keyAt, int* list, KKeys
             bool skipped = false;
             for (size_t k = begin; k < end; ++k) {
                 const int key = keyAt(k);
-                if (list) list[k] = key;
-                if (key < 0) {
-                    skipped = true;
-                    continue;
-                }
-                ++count[KSharedMarkPart(key)];
+                if (key >= 0) ++count[KSharedMarkPart(key)];
+                else skipped = true;
             }
             if (skipped) skips.store(true, std::memory_order_relaxed);
             uint32_t at = 0;
@@ -172,7 +167,7 @@ void KSortKeysByPart(size_t n, int stretches, const Key& keyAt, int* list, KKeys
             start[P] = at;
             int* into = keys.sorted + begin;
             for (size_t k = begin; k < end; ++k) {
-                const int key = list ? list[k] : keyAt(k);
+                const int key = keyAt(k);
                 if (key >= 0) into[count[KSharedMarkPart(key)]++] = key;
             }
         }
@@ -326,7 +321,7 @@ bool KFirstPlacesShared(size_t n, const Key& keyAt, const Unheld& unheld, uint64
         return true;
     }
     KKeysByPart keys;
-    KSortKeysByPart(m, stretches, openAt, nullptr, keys);
+    KSortKeysByPart(m, stretches, openAt, keys);
     const size_t P = size_t(kSharedMarkParts);
     // A key taken at an earlier place leaves -1 at its place in the sorted
     // keys.
