@@ -692,6 +692,9 @@ void KDisplayCache::ResetChanged()
 {
     Unrecord(vertRecorded, vertChanged);
     Unrecord(faceRecorded, faceChanged);
+    // The lists go to the spares at their length (a spare emptied here).
+    vertChanged.swap(vertSpare);
+    faceChanged.swap(faceSpare);
     vertChanged.clear();
     faceChanged.clear();
     for (theThData* t : threadData) {
@@ -740,7 +743,8 @@ const int kMarkAhead = 16;
 // list without repeats then is the list of first places; one with repeats
 // is recorded again.
 template <class Key>
-void FirstPlacesFromNone(size_t n, const Key& keyAt, std::vector<uint64_t>& bits, std::vector<int>& out)
+void FirstPlacesFromNone(size_t n, const Key& keyAt, std::vector<uint64_t>& bits, std::vector<int>& out,
+                         std::vector<int>& spare)
 {
     auto every = [](int) { return true; };
     auto firstPlaces = [&] {
@@ -750,6 +754,9 @@ void FirstPlacesFromNone(size_t n, const Key& keyAt, std::vector<uint64_t>& bits
         firstPlaces();
         return;
     }
+    // The marking writes every place of the list: room is made from the
+    // spare list, whose places need not be cleared first.
+    if (spare.size() > out.size()) out.swap(spare);
     out.resize(n);
     KSharedMarks met;
     KMarkKeysShared(n, keyAt, bits.data(), out.data(), met);
@@ -777,7 +784,7 @@ void KDisplayCache::VertsChanged(const std::vector<int>& verts)
             const int i = list[k];
             return i >= 0 && i < count ? i : -1;
         },
-        vertRecorded, vertChanged);
+        vertRecorded, vertChanged, vertSpare);
     if (!positions) return;
     // The box of the new vertices: long lists in stretches on the worker
     // pool, each with a box of its own.
@@ -829,7 +836,7 @@ void KDisplayCache::FacesChanged(const std::vector<KMeshFace*>& faces, const KMe
             const std::ptrdiff_t i = base ? list[k] - base : -1;
             return i >= 0 && i < count && i < shown ? static_cast<int>(i) : -1;
         },
-        faceRecorded, faceChanged);
+        faceRecorded, faceChanged, faceSpare);
 }
 
 void KDisplayCache::ClearDirtyBoxes()

@@ -166,6 +166,11 @@ protected:
     // whether it is listed (a reset clears the bits of the listed ones).
     std::vector<int> vertChanged;
     std::vector<int> faceChanged;
+    // The lists of the last reset, kept at their length: a list marked on
+    // the workers takes one in place of its empty list, so that making room
+    // for it writes nothing where the last one reached.
+    std::vector<int> vertSpare;
+    std::vector<int> faceSpare;
     std::vector<uint64_t> vertRecorded;
     std::vector<uint64_t> faceRecorded;
     // The same changes in increasing index order, read off the bits for the
