@@ -624,51 +624,95 @@ inline void Unrecord(std::vector<uint64_t>& bits, const std::vector<int>& list)
 // Words of a bit set per part of Ascending's walk on the workers.
 const size_t kAscendingWords = 1024;
 
-// The indices whose bits are set, in increasing order, into out; count is
-// how many are set (the length of the change list the bits mirror). False,
-// with out left unusable, when the bits do not hold exactly count indices.
-// A large set is walked on the worker pool in parts of words: each part's
-// count first, then each part writes its indices from the sum of the counts
-// before it.
-bool Ascending(const std::vector<uint64_t>& bits, size_t count, std::vector<int>& out)
+// A bit set read off in increasing order by Ascending: the bits, how many
+// are set (the length of the change list they mirror), the list to fill,
+// and whether it was filled.
+struct AscendingSet {
+    const std::vector<uint64_t>* bits;
+    size_t count;
+    std::vector<int>* out;
+    bool ok = false;
+};
+
+// The indices whose bits are set, in increasing order, into each set's out;
+// a set is ok when its bits hold exactly count indices (else its out is left
+// unusable). A large set is walked on the worker pool in parts of words:
+// each part's count first, then each part writes its indices from the sum of
+// the counts before it; the large sets of one call share the two passes.
+void Ascending(AscendingSet* sets, size_t n)
 {
-    out.resize(count);
-    const size_t parts = (bits.size() + kAscendingWords - 1) / kAscendingWords;
     // The indices of the set bits of words [begin, end) from out[at]; false
     // when they would pass the count.
-    auto list = [&](size_t begin, size_t end, size_t at) {
+    auto list = [](const AscendingSet& a, size_t begin, size_t end, size_t at) {
+        const std::vector<uint64_t>& bits = *a.bits;
+        int* out = a.out->data();
         for (size_t w = begin; w < end; ++w) {
             uint64_t b = bits[w];
             while (b) {
-                if (at == count) return false;
+                if (at == a.count) return false;
                 out[at++] = static_cast<int>((w << 6) + static_cast<size_t>(__builtin_ctzll(b)));
                 b &= b - 1;
             }
         }
         return true;
     };
-    if (parts < 4 || count < kAscendingWords || !StepSharesWork()) {
-        size_t n = 0;
-        for (size_t w = 0; w < bits.size(); ++w) n += size_t(__builtin_popcountll(bits[w]));
-        return n == count && list(0, bits.size(), 0);
+    // The sets walked on the workers, by the first part of each.
+    std::vector<size_t> shared, firstPart;
+    size_t parts = 0;
+    for (size_t i = 0; i < n; ++i) {
+        AscendingSet& a = sets[i];
+        a.out->resize(a.count);
+        const std::vector<uint64_t>& bits = *a.bits;
+        const size_t setParts = (bits.size() + kAscendingWords - 1) / kAscendingWords;
+        if (setParts < 4 || a.count < kAscendingWords || !StepSharesWork()) {
+            size_t m = 0;
+            for (size_t w = 0; w < bits.size(); ++w) m += size_t(__builtin_popcountll(bits[w]));
+            a.ok = m == a.count && list(a, 0, bits.size(), 0);
+            continue;
+        }
+        shared.push_back(i);
+        firstPart.push_back(parts);
+        parts += setParts;
     }
+    if (shared.empty()) return;
+    firstPart.push_back(parts);
+    // Part p's set and its words.
+    auto partOf = [&](size_t p, size_t& set, size_t& begin, size_t& end) {
+        const size_t k = size_t(std::upper_bound(firstPart.begin(), firstPart.end(), p) - firstPart.begin()) - 1;
+        set = shared[k];
+        const size_t words = sets[set].bits->size();
+        begin = (p - firstPart[k]) * kAscendingWords;
+        end = std::min(words, begin + kAscendingWords);
+    };
     std::vector<size_t> offsets(parts + 1, 0);
     KParallelFor(int(parts), 1, [&](int first, int last) {
         for (int p = first; p < last; ++p) {
-            const size_t end = std::min(bits.size(), size_t(p + 1) * kAscendingWords);
-            size_t n = 0;
-            for (size_t w = size_t(p) * kAscendingWords; w < end; ++w) n += size_t(__builtin_popcountll(bits[w]));
-            offsets[size_t(p) + 1] = n;
+            size_t set, begin, end;
+            partOf(size_t(p), set, begin, end);
+            const std::vector<uint64_t>& bits = *sets[set].bits;
+            size_t m = 0;
+            for (size_t w = begin; w < end; ++w) m += size_t(__builtin_popcountll(bits[w]));
+            offsets[size_t(p) + 1] = m;
         }
     });
-    for (size_t p = 0; p < parts; ++p) offsets[p + 1] += offsets[p];
-    if (offsets[parts] != count) return false;
+    // Each set's offsets from its own first part.
+    for (size_t k = 0; k < shared.size(); ++k) {
+        size_t sum = 0;
+        for (size_t p = firstPart[k]; p < firstPart[k + 1]; ++p) {
+            const size_t m = offsets[p + 1];
+            offsets[p + 1] = 0;
+            offsets[p] = sum;
+            sum += m;
+        }
+        sets[shared[k]].ok = sum == sets[shared[k]].count;
+    }
     KParallelFor(int(parts), 1, [&](int first, int last) {
-        for (int p = first; p < last; ++p)
-            list(size_t(p) * kAscendingWords, std::min(bits.size(), size_t(p + 1) * kAscendingWords),
-                 offsets[size_t(p)]);
+        for (int p = first; p < last; ++p) {
+            size_t set, begin, end;
+            partOf(size_t(p), set, begin, end);
+            if (sets[set].ok) list(sets[set], begin, end, offsets[size_t(p)]);
+        }
     });
-    return true;
 }
 
 }  // namespace
@@ -1048,7 +1092,11 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
                                                          delta ? delta->GetVertCount() : 0, positions,
                                                          vertexCount});
     };
-    const bool ascending = Ascending(vertRecorded, vertChanged.size(), vertAscending);
+    // Both change lists in increasing order, read off their bits together.
+    AscendingSet orders[2] = {{&vertRecorded, vertChanged.size(), &vertAscending},
+                              {&faceRecorded, faceChanged.size(), &faceAscending}};
+    Ascending(orders, 2);
+    const bool ascending = orders[0].ok;
     // In increasing order the stretches may be any: they are cut small, so
     // that the workers claim them one at a time and none waits long for
     // another.
@@ -1093,8 +1141,7 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
     // so these passes walk the changes in increasing index order: the
     // workers then stream through the arrays instead of jumping about them
     // in the order the stroke met the elements.
-    const std::vector<int>& faceList =
-        Ascending(faceRecorded, faceChanged.size(), faceAscending) ? faceAscending : faceChanged;
+    const std::vector<int>& faceList = orders[1].ok ? faceAscending : faceChanged;
     const std::vector<int>& vertList = ascending ? vertAscending : vertChanged;
     // No result is kept per stretch here: small ones, claimed one at a time.
     const int parts = kPartsPerStretch * stretches;
