@@ -232,12 +232,31 @@ struct KOctTree::WorkerGather {
     // walk's order, into subtrees, and each range is one of them.
     std::vector<Range> ranges;
     std::vector<Node*> front, next;
-    std::atomic<int> claim{0};
+    // The next range to claim in each block, a cache line each.
+    struct alignas(64) Block {
+        std::atomic<int> next{0};
+    };
+    std::unique_ptr<Block[]> blocks;
+    int blockCount = 0;
+    // The calling thread's own block, before the modulo: fixed for a
+    // thread, so that a pool worker takes the same block in every pass.
+    static int HomeBlock()
+    {
+        static std::atomic<int> threadsSeen{0};
+        thread_local const int home = threadsSeen.fetch_add(1, std::memory_order_relaxed);
+        return home;
+    }
 
     // Runs task(range number, range) for every range on the worker pool.
-    // The ranges are claimed one at a time, so a thread that finishes a
-    // small part takes the next instead of waiting for one with a large
-    // part; what a range computes does not depend on who runs it.
+    // Ranges next to each other in the walk's order cover neighbouring
+    // parts of the mesh, whose marks and records share cache lines: threads
+    // working on neighbours at once would pass those lines to and fro. So
+    // the ranges are cut into as many blocks of neighbours as there are
+    // threads, and each thread claims, one at a time and in order, the
+    // ranges of its own block (the same block in every pass of a gather,
+    // whose lines its cache then still holds), then those left in the
+    // others: a thread that finishes early takes over from one the system
+    // runs late. What a range computes does not depend on who runs it.
     template <class Task>
     void Run(Task task)
     {
@@ -252,15 +271,27 @@ struct KOctTree::WorkerGather {
         const int n = int(ranges.size());
         const std::thread::id caller = std::this_thread::get_id();
         bool done = false;  // only the calling thread reads or writes it
-        claim.store(0, std::memory_order_relaxed);
-        KParallelFor(std::min(n, KParallelProcessorCount()), 1, [&](int, int) {
+        const int threads = std::max(1, std::min(n, KParallelProcessorCount()));
+        if (blockCount < threads) {
+            blocks.reset(new Block[size_t(threads)]);
+            blockCount = threads;
+        }
+        auto blockStart = [&](int b) { return int(int64_t(n) * b / threads); };
+        for (int b = 0; b < threads; ++b) blocks[b].next.store(blockStart(b), std::memory_order_relaxed);
+        KParallelFor(threads, 1, [&](int, int) {
             if (std::this_thread::get_id() == caller && !done) {
                 alongside();
                 done = true;
             }
-            for (int r = claim.fetch_add(1, std::memory_order_relaxed); r < n;
-                 r = claim.fetch_add(1, std::memory_order_relaxed))
-                task(r, ranges[size_t(r)]);
+            const int home = HomeBlock() % threads;
+            for (int i = 0; i < threads; ++i) {
+                const int b = (home + i) % threads;
+                const int end = blockStart(b + 1);
+                std::atomic<int>& next = blocks[b].next;
+                for (int r = next.fetch_add(1, std::memory_order_relaxed); r < end;
+                     r = next.fetch_add(1, std::memory_order_relaxed))
+                    task(r, ranges[size_t(r)]);
+            }
         });
         if (!done) alongside();
     }
