@@ -453,23 +453,34 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
     unsigned char* const faceMarks = m_faceMarks;
     unsigned char* const vertMarks = m_vertMarks;
     const size_t faceStart = faces.size(), vertStart = verts.size();
-    g.Run([&](int r, WorkerGather::Range& range) {
-        const unsigned char id = WorkerGather::Id(r);
-        visitLeaves(range.leaves, [&](const Leaf* leaf) { examine(range, id, leaf); });
-    });
-    // The lists, and the lists of marks to undo, take at most every item
-    // examined: the calling thread sizes them so (the zeroing of their new
-    // items) beside the next two passes, and they are cut to their lengths
-    // after.
     const size_t touchedFaceStart = m_touchedFaces.size(), touchedVertStart = m_touchedVerts.size();
-    size_t examinedFaces = 0, examinedVerts = 0;
-    for (const WorkerGather::Range& range : g.ranges) {
-        examinedFaces += range.examined.size();
-        examinedVerts += range.verts.size();
-    }
+    // The list of faces, and the list of face marks to undo, take at most
+    // every face the ranges list (a face is examined at most once a
+    // range): the calling thread sizes them so (the zeroing of their new
+    // items) beside the examining, the longest pass, where the other
+    // threads take over its share; they are cut to their lengths after.
+    size_t listedFaces = 0;
+    for (const WorkerGather::Range& range : g.ranges) listedFaces += range.faces;
     auto sizeFaces = [&] {
-        faces.resize(std::max(faces.size(), faceStart + examinedFaces));
-        SizeTouched(m_touchedFaces.size() + examinedFaces, m_touchedFaces, m_allFaceMarksDirty, m_scratchFaces);
+        faces.resize(std::max(faces.size(), faceStart + listedFaces));
+        // No longer than a list of marks to undo is ever kept.
+        const size_t most = std::min(touchedFaceStart + listedFaces, size_t(m_scratchFaces - 1) / 4);
+        SizeTouched(most, m_touchedFaces, m_allFaceMarksDirty, m_scratchFaces);
+    };
+    g.Run(
+        [&](int r, WorkerGather::Range& range) {
+            const unsigned char id = WorkerGather::Id(r);
+            visitLeaves(range.leaves, [&](const Leaf* leaf) { examine(range, id, leaf); });
+        },
+        sizeFaces);
+    // The list of vertices and weights, and the list of vertex marks to
+    // undo, take at most every vertex examined: sized beside the settling.
+    size_t examinedVerts = 0;
+    for (const WorkerGather::Range& range : g.ranges) examinedVerts += range.verts.size();
+    auto sizeVerts = [&] {
+        verts.resize(std::max(verts.size(), vertStart + examinedVerts));
+        if (weights) weights->resize(std::max(weights->size(), vertStart + examinedVerts));
+        SizeTouched(touchedVertStart + examinedVerts, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
     };
     g.Run(
         [&](int r, WorkerGather::Range& range) {
@@ -477,13 +488,8 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
             for (int e : range.examined) Settle(faceMarks, e >> 1, id);
             for (int v : range.verts) Settle(vertMarks, v, id);
         },
-        sizeFaces);
+        sizeVerts);
     // Each range keeps what it still holds.
-    auto sizeVerts = [&] {
-        verts.resize(std::max(verts.size(), vertStart + examinedVerts));
-        if (weights) weights->resize(std::max(weights->size(), vertStart + examinedVerts));
-        SizeTouched(m_touchedVerts.size() + examinedVerts, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
-    };
     g.Run([&](int r, WorkerGather::Range& range) {
         const unsigned char id = WorkerGather::Id(r);
         size_t kept = 0, listed = 0;
@@ -504,7 +510,7 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
         }
         range.verts.resize(kept);
         if (weights) range.weights.resize(kept);
-    }, sizeVerts);
+    });
     size_t faceEnd = faceStart, vertEnd = vertStart;
     size_t touchedFaceEnd = touchedFaceStart, touchedVertEnd = touchedVertStart;
     for (WorkerGather::Range& range : g.ranges) {
