@@ -207,6 +207,36 @@ void KOctTree::BeginGather(const std::vector<int>* verts, const std::vector<KMes
 // ranges in order gives the lists of the walk on one thread, item for
 // item, whatever the number of workers or their timing. Keeping an item
 // sets its byte to 1, as the walk leaves the items it takes.
+namespace {
+
+// Leaves the items a vector grows by as they are, where the examining
+// sizes a range's lists for the most a leaf can add and writes each item
+// it keeps.
+template <class T>
+struct Unset : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = Unset<U>;
+    };
+    Unset() = default;
+    template <class U>
+    Unset(const Unset<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+}  // namespace
+
 struct KOctTree::WorkerGather {
     // Range r is numbered r + 2, up to 255; 1 says kept.
     enum { kMaxRanges = 254 };
@@ -220,9 +250,9 @@ struct KOctTree::WorkerGather {
         size_t faces = 0;
         // The faces taken, as face index * 2 + 1 when listed, * 2 when
         // only examined.
-        std::vector<int> examined;
-        std::vector<int> verts;
-        std::vector<float> weights;
+        std::vector<int, Unset<int>> examined;
+        std::vector<int, Unset<int>> verts;
+        std::vector<float, Unset<float>> weights;
         size_t listed = 0;
         size_t faceOffset = 0, vertOffset = 0;
         // Where the range's items go in the lists of marks to undo.
@@ -833,35 +863,58 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         // them; ranges meeting one vertex store the same record.
         RunWorkerGather(
             [&](WorkerGather::Range& range, unsigned char id, const Leaf* leaf) {
+                // What every face reads, held in this frame (the mark stores
+                // may alias anything, so values read through references would
+                // be loaded again after each), and the range's lists written
+                // through pointers, sized for every face and corner first.
                 const KStrokeWeigher weighHere = weigh;
-                for (KMeshFace* f : leaf->faces) {
-                    const int fi = int(f - faceBase);
-                    if (!Take(m_faceMarks, fi, id)) continue;
+                unsigned char* const faceMarks = m_faceMarks;
+                unsigned char* const vertMarks = m_vertMarks;
+                ShapeWeight* const known = m_shapeWeights;
+                const KPoint3* const at = pos;
+                const KMeshFace* const base = faceBase;
+                const unsigned now = stamp;
+                const size_t count = leaf->faces.size();
+                const size_t examinedStart = range.examined.size(), vertStart = range.verts.size();
+                range.examined.resize(examinedStart + count);
+                range.verts.resize(vertStart + 3 * count);
+                range.weights.resize(vertStart + 3 * count);
+                int* examined = range.examined.data() + examinedStart;
+                int* const examinedBegin = range.examined.data();
+                int* takenVerts = range.verts.data() + vertStart;
+                int* const vertsBegin = range.verts.data();
+                float* takenWeights = range.weights.data() + vertStart;
+                for (const KMeshFace* f : leaf->faces) {
+                    const int fi = int(f - base);
+                    if (!Take(faceMarks, fi, id)) continue;
                     bool hit = false;
                     for (int k = 0; k < 3; ++k) {
                         const int v = f->v[k];
-                        const unsigned char held = Holder(m_vertMarks, v);
+                        const unsigned char held = Holder(vertMarks, v);
                         if (held != 0 && held <= id) {
                             hit = true;
                             continue;
                         }
-                        ShapeWeight known;
-                        __atomic_load(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
-                        if (known.stamp != stamp) {
+                        ShapeWeight w;
+                        __atomic_load(known + v, &w, __ATOMIC_RELAXED);
+                        if (w.stamp != now) {
                             bool near;
-                            known.stamp = stamp;
-                            known.weight = weighHere.Weigh(pos[v], near);
-                            __atomic_store(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
+                            w.stamp = now;
+                            w.weight = weighHere.Weigh(at[v], near);
+                            __atomic_store(known + v, &w, __ATOMIC_RELAXED);
                         }
-                        if (!(known.weight > 0.0f)) continue;
+                        if (!(w.weight > 0.0f)) continue;
                         hit = true;
-                        if (Take(m_vertMarks, v, id)) {
-                            range.verts.push_back(v);
-                            range.weights.push_back(known.weight);
+                        if (Take(vertMarks, v, id)) {
+                            *takenVerts++ = v;
+                            *takenWeights++ = w.weight;
                         }
                     }
-                    range.examined.push_back(fi * 2 + (hit ? 1 : 0));
+                    *examined++ = fi * 2 + (hit ? 1 : 0);
                 }
+                range.examined.resize(size_t(examined - examinedBegin));
+                range.verts.resize(size_t(takenVerts - vertsBegin));
+                range.weights.resize(size_t(takenVerts - vertsBegin));
             },
             [&](const std::vector<Leaf*>& leaves, auto examineLeaf) {
                 VisitLeaves(leaves.data(), leaves.size(), m_shapeWeights, everyPosition, examineLeaf);
