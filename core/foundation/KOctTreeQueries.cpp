@@ -646,15 +646,37 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, BoxInside boxIns
     if (ranges > 0) {
         RunWorkerGather(
             [&](WorkerGather::Range& range, unsigned char id, const Leaf* leaf) {
+                // As the stroke gather's examining: what every face reads in
+                // this frame, the lists written through pointers.
+                const VertInside insideHere = inside;
+                unsigned char* const faceMarks = m_faceMarks;
+                unsigned char* const vertMarks = m_vertMarks;
+                const KPoint3* const at = pos;
+                const KMeshFace* const base = m_mesh->GetFaces();
                 const bool all = boxInside(leaf);
-                for (KMeshFace* f : leaf->faces) {
-                    const int fi = FaceIndex(f);
-                    const unsigned char held = Holder(m_faceMarks, fi);
-                    if ((held != 0 && held <= id) || !(all || hit(f)) || !Take(m_faceMarks, fi, id)) continue;
-                    range.examined.push_back(fi * 2 + 1);
-                    for (int k = 0; k < 3; ++k)
-                        if (Take(m_vertMarks, f->v[k], id)) range.verts.push_back(f->v[k]);
+                const size_t count = leaf->faces.size();
+                const size_t examinedStart = range.examined.size(), vertStart = range.verts.size();
+                range.examined.resize(examinedStart + count);
+                range.verts.resize(vertStart + 3 * count);
+                int* examined = range.examined.data() + examinedStart;
+                int* const examinedBegin = range.examined.data();
+                int* takenVerts = range.verts.data() + vertStart;
+                int* const vertsBegin = range.verts.data();
+                for (const KMeshFace* f : leaf->faces) {
+                    const int fi = int(f - base);
+                    const unsigned char held = Holder(faceMarks, fi);
+                    if (held != 0 && held <= id) continue;
+                    if (!(all || insideHere(at[f->v[0]]) || insideHere(at[f->v[1]]) || insideHere(at[f->v[2]])))
+                        continue;
+                    if (!Take(faceMarks, fi, id)) continue;
+                    *examined++ = fi * 2 + 1;
+                    for (int k = 0; k < 3; ++k) {
+                        const int v = f->v[k];
+                        if (Take(vertMarks, v, id)) *takenVerts++ = v;
+                    }
                 }
+                range.examined.resize(size_t(examined - examinedBegin));
+                range.verts.resize(size_t(takenVerts - vertsBegin));
             },
             [&](const std::vector<Leaf*>& leaves, auto examineLeaf) {
                 VisitLeaves(leaves.data(), leaves.size(), m_vertMarks, notInside, examineLeaf);
@@ -783,7 +805,9 @@ bool KOctTree::GatherSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& 
     BeginGather(&verts, nullptr);
     ClearFaceMarks();
     const float r2 = r * r;
-    auto inside = [&](const KPoint3& x) { return (x - c).LengthSquared() < r2; };
+    // By value: the shared examining copies it and reads its values from
+    // there.
+    auto inside = [c, r2](const KPoint3& x) { return (x - c).LengthSquared() < r2; };
     // The box lies inside when its corner farthest from the centre on
     // every axis does: the rounded differences, their squares and sums
     // only grow towards that corner, so no point of the box computes
@@ -807,7 +831,11 @@ bool KOctTree::GatherCapsule(const KPoint3& c, float r, const KPoint3& a, const 
     if (!ReadyForQuery() || !test(m_root)) return false;
     BeginGather(&verts, &faces);
     const float r2 = r * r;
-    return GatherHitFaces(test, [&](const KPoint3& x) { return (x - c).LengthSquared() < r2 && line.Distance(x) < w; },
+    // The inside test by value, as the sphere's.
+    return GatherHitFaces(test,
+                          [c, r2, line, w](const KPoint3& x) {
+                              return (x - c).LengthSquared() < r2 && line.Distance(x) < w;
+                          },
                           [](const Node*) { return false; }, faces, verts);
 }
 
