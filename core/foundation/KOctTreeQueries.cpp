@@ -520,26 +520,34 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
         },
         sizeVerts);
     // Each range keeps what it still holds.
+    // (Through pointers: the mark stores may alias the lists' records.)
+    const bool weighted = weights != nullptr;
     g.Run([&](int r, WorkerGather::Range& range) {
         const unsigned char id = WorkerGather::Id(r);
+        int* const examined = range.examined.data();
+        const size_t examinedCount = range.examined.size();
         size_t kept = 0, listed = 0;
-        for (int e : range.examined) {
+        for (size_t i = 0; i < examinedCount; ++i) {
+            const int e = examined[i];
             if (!Keep(faceMarks, e >> 1, id)) continue;
-            range.examined[kept++] = e;
+            examined[kept++] = e;
             listed += size_t(e & 1);
         }
         range.examined.resize(kept);
         range.listed = listed;
+        int* const rangeVerts = range.verts.data();
+        float* const rangeWeights = range.weights.data();
+        const size_t vertCount = range.verts.size();
         kept = 0;
-        for (size_t i = 0; i < range.verts.size(); ++i) {
-            const int v = range.verts[i];
+        for (size_t i = 0; i < vertCount; ++i) {
+            const int v = rangeVerts[i];
             if (!Keep(vertMarks, v, id)) continue;
-            range.verts[kept] = v;
-            if (weights) range.weights[kept] = range.weights[i];
+            rangeVerts[kept] = v;
+            if (weighted) rangeWeights[kept] = rangeWeights[i];
             ++kept;
         }
         range.verts.resize(kept);
-        if (weights) range.weights.resize(kept);
+        if (weighted) range.weights.resize(kept);
     });
     size_t faceEnd = faceStart, vertEnd = vertStart;
     size_t touchedFaceEnd = touchedFaceStart, touchedVertEnd = touchedVertStart;
