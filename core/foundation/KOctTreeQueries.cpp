@@ -446,10 +446,12 @@ void KOctTree::ClearMarksPart(unsigned char* marks, int count, const std::vector
         std::memset(marks + begin, 0, end - begin);
         return;
     }
-    // An item may be listed twice, so two parts may clear one byte.
+    // An item may be listed twice, so two parts may clear one byte. (The
+    // list read through a pointer: the byte stores may alias the vector.)
     const size_t begin = touched.size() * size_t(part) / size_t(parts);
     const size_t end = touched.size() * size_t(part + 1) / size_t(parts);
-    for (size_t k = begin; k < end; ++k) __atomic_store_n(marks + touched[k], 0, __ATOMIC_RELAXED);
+    const int* const items = touched.data();
+    for (size_t k = begin; k < end; ++k) __atomic_store_n(marks + items[k], 0, __ATOMIC_RELAXED);
 }
 
 template <class NodeTest>
