@@ -16,6 +16,7 @@
 #include "core/foundation/KParallelFor.h"
 #include "core/foundation/KViewVolume.h"
 #include "core/foundation/KStrokeSegment.h"
+#include "core/foundation/KUnsetAllocator.h"
 #include "core/foundation/KStrokeWeigher.h"
 
 namespace DorvantaSDK {
@@ -207,36 +208,6 @@ void KOctTree::BeginGather(const std::vector<int>* verts, const std::vector<KMes
 // ranges in order gives the lists of the walk on one thread, item for
 // item, whatever the number of workers or their timing. Keeping an item
 // sets its byte to 1, as the walk leaves the items it takes.
-namespace {
-
-// Leaves the items a vector grows by as they are, where the examining
-// sizes a range's lists for the most a leaf can add and writes each item
-// it keeps.
-template <class T>
-struct Unset : std::allocator<T> {
-    template <class U>
-    struct rebind {
-        using other = Unset<U>;
-    };
-    Unset() = default;
-    template <class U>
-    Unset(const Unset<U>&) noexcept
-    {
-    }
-    template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
-}  // namespace
-
 struct KOctTree::WorkerGather {
     // Range r is numbered r + 2, up to 255; 1 says kept.
     enum { kMaxRanges = 254 };
@@ -250,9 +221,10 @@ struct KOctTree::WorkerGather {
         size_t faces = 0;
         // The faces taken, as face index * 2 + 1 when listed, * 2 when
         // only examined.
-        std::vector<int, Unset<int>> examined;
-        std::vector<int, Unset<int>> verts;
-        std::vector<float, Unset<float>> weights;
+        // Sized for the most a leaf can add, then written item by item.
+        std::vector<int, KUnsetAllocator<int>> examined;
+        std::vector<int, KUnsetAllocator<int>> verts;
+        std::vector<float, KUnsetAllocator<float>> weights;
         size_t listed = 0;
         size_t faceOffset = 0, vertOffset = 0;
         // Where the range's items go in the lists of marks to undo.
