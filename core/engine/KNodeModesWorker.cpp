@@ -220,6 +220,38 @@ bool AscendingOrder(const std::vector<int>& verts, const std::vector<float>* wei
     return true;
 }
 
+// Cuts the increasing order (AscendingOrder) into `pieces` runs of the
+// gathered order, each run keeping its vertices in increasing order: the
+// gathered list follows the octree's leaves, so each run is a compact part
+// of the region whose vertices' neighbours are mostly in the same run. A
+// worker that takes a run then reads its neighbours' values mostly from
+// its own processor's cache, not from the one that wrote them the pass
+// before, and its reads of the mesh's arrays still go forwards (a few
+// streams, one per level of the vertex numbering). Stable, in two passes
+// over the list: the runs are gathered positions [k n / pieces, (k + 1) n /
+// pieces).
+void SpatialPieces(KStrokeThreadData::SmoothValues& sv, uint32_t pieces, bool weights)
+{
+    const size_t n = sv.order.size();
+    if (pieces < 2 || n < size_t(pieces) * 2) return;
+    std::vector<uint32_t>& starts = sv.pieceStarts;
+    starts.assign(size_t(pieces) + 1, 0);
+    const int* order = sv.order.data();
+    const int* origin = sv.origin.data();
+    auto pieceOf = [&](size_t j) { return uint32_t(uint64_t(uint32_t(origin[order[j]])) * pieces / n); };
+    for (size_t j = 0; j < n; ++j) ++starts[pieceOf(j) + 1];
+    for (uint32_t k = 0; k < pieces; ++k) starts[k + 1] += starts[k];
+    sv.pieceOrder.resize(n);
+    if (weights) sv.pieceWeights.resize(n);
+    for (size_t j = 0; j < n; ++j) {
+        const uint32_t at = starts[pieceOf(j)]++;
+        sv.pieceOrder[at] = order[j];
+        if (weights) sv.pieceWeights[at] = sv.orderWeights[j];
+    }
+    std::swap(sv.order, sv.pieceOrder);
+    if (weights) std::swap(sv.orderWeights, sv.pieceWeights);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ shared parts
@@ -651,6 +683,11 @@ bool KNode::StepSmooth(int mode)
     int ranges = 0;
     for (const KStrokeThreadData& d : threadData) ranges += d.vertCount > 0 ? 1 : 0;
     const bool chunked = threads && ranges > 1;
+    if (chunked && ascending && relax) {
+        // The chunks of whole passes (below) as compact parts of the region.
+        const int workers = std::max(std::min(ranges, KParallelProcessorCount()), 1);
+        SpatialPieces(smoothValues, 4 * uint32_t(workers), stored);
+    }
     if (!chunked) bookkeeping();
     smoothValues.wholePasses = smoothValues.bySlot || relax;
     smoothValues.chunkCount = 0;

@@ -138,6 +138,11 @@ struct KStrokeThreadData {
         std::vector<float> orderWeights;
         std::vector<uint64_t> marks;
         std::vector<int> origin;
+        // The list cut into pieces of the gathered order, each piece in
+        // increasing index order (SpatialPieces): scratch for the cut.
+        std::vector<int> pieceOrder;
+        std::vector<float> pieceWeights;
+        std::vector<uint32_t> pieceStarts;
         // The face terms of positions of the level's vertices, kept for
         // the stroke; the prepare entry reads them instead of the face
         // records when they answer for the record's lists and mesh and the
