@@ -220,25 +220,27 @@ bool AscendingOrder(const std::vector<int>& verts, const std::vector<float>* wei
     return true;
 }
 
-// Cuts the increasing order (AscendingOrder) into `pieces` runs of the
-// gathered order, each run keeping its vertices in increasing order: the
-// gathered list follows the octree's leaves, so each run is a compact part
-// of the region whose vertices' neighbours are mostly in the same run. A
-// worker that takes a run then reads its neighbours' values mostly from
-// its own processor's cache, not from the one that wrote them the pass
-// before, and its reads of the mesh's arrays still go forwards (a few
-// streams, one per level of the vertex numbering). Stable, in two passes
-// over the list: the runs are gathered positions [k n / pieces, (k + 1) n /
-// pieces).
-void SpatialPieces(KStrokeThreadData::SmoothValues& sv, uint32_t pieces, bool weights)
+// Cuts the increasing order (AscendingOrder) into runs of `size` places of
+// the gathered order, each run keeping its vertices in increasing order:
+// the gathered list follows the octree's leaves, so each run is a compact
+// part of the region, and most of its vertices' neighbours lie in the same
+// run. A worker that takes a run then reads most of its neighbours' values
+// from its own processor's cache rather than from the one that wrote them
+// the pass before, and still reads the mesh's arrays forwards (in a few
+// streams, one per level of the vertex numbering). The cut is stable and
+// takes two passes over the list; it only moves entries, and a vertex's
+// smoothing does not depend on where it is listed. False (the order left
+// as it is) when the list has one run at most.
+bool SpatialPieces(KStrokeThreadData::SmoothValues& sv, uint32_t size, bool weights)
 {
     const size_t n = sv.order.size();
-    if (pieces < 2 || n < size_t(pieces) * 2) return;
+    if (size == 0 || n <= size) return false;
+    const uint32_t pieces = uint32_t((n + size - 1) / size);
     std::vector<uint32_t>& starts = sv.pieceStarts;
     starts.assign(size_t(pieces) + 1, 0);
     const int* order = sv.order.data();
     const int* origin = sv.origin.data();
-    auto pieceOf = [&](size_t j) { return uint32_t(uint64_t(uint32_t(origin[order[j]])) * pieces / n); };
+    auto pieceOf = [&](size_t j) { return uint32_t(origin[order[j]]) / size; };
     for (size_t j = 0; j < n; ++j) ++starts[pieceOf(j) + 1];
     for (uint32_t k = 0; k < pieces; ++k) starts[k + 1] += starts[k];
     sv.pieceOrder.resize(n);
@@ -250,6 +252,7 @@ void SpatialPieces(KStrokeThreadData::SmoothValues& sv, uint32_t pieces, bool we
     }
     std::swap(sv.order, sv.pieceOrder);
     if (weights) std::swap(sv.orderWeights, sv.pieceWeights);
+    return true;
 }
 
 }  // namespace
@@ -683,14 +686,10 @@ bool KNode::StepSmooth(int mode)
     int ranges = 0;
     for (const KStrokeThreadData& d : threadData) ranges += d.vertCount > 0 ? 1 : 0;
     const bool chunked = threads && ranges > 1;
-    if (chunked && ascending && relax) {
-        // The chunks of whole passes (below) as compact parts of the region.
-        const int workers = std::max(std::min(ranges, KParallelProcessorCount()), 1);
-        SpatialPieces(smoothValues, 4 * uint32_t(workers), stored);
-    }
     if (!chunked) bookkeeping();
     smoothValues.wholePasses = smoothValues.bySlot || relax;
     smoothValues.chunkCount = 0;
+    smoothValues.orderCut = false;
     if (chunked) {
         // Chunks that wait for whole passes are cut four to a worker, all
         // of one size: few to look at between passes, and as many for
@@ -699,6 +698,12 @@ bool KNode::StepSmooth(int mode)
         const uint32_t n = static_cast<uint32_t>(list.size());
         const uint32_t workers = static_cast<uint32_t>(std::max(std::min(ranges, KParallelProcessorCount()), 1));
         BeginSmoothChunks(smoothValues, threadData, n, 512, smoothValues.wholePasses ? 4 * workers : 0);
+        // Each chunk of whole passes a compact part of the region, its
+        // entries still in increasing order (for smooth only where the
+        // stroke's table holds the terms: the terms kept from the step
+        // before are read off a list in increasing order).
+        if (ascending && (relax || (smoothValues.bySlot && flatFaces)))
+            smoothValues.orderCut = SpatialPieces(smoothValues, smoothValues.chunkSize, stored);
     }
     if (chunked && smoothValues.wholePasses && !smoothValues.bySlot) {
         // Relax: the set-up, the passes and the finish in one hand-over
