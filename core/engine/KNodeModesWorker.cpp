@@ -228,27 +228,32 @@ bool AscendingOrder(const std::vector<int>& verts, const std::vector<float>* wei
 // from its own processor's cache rather than from the one that wrote them
 // the pass before, and still reads the mesh's arrays forwards (in a few
 // streams, one per level of the vertex numbering). The cut is stable and
-// takes two passes over the list; it only moves entries, and a vertex's
+// takes one pass over the list; it only moves entries, and a vertex's
 // smoothing does not depend on where it is listed. False (the order left
 // as it is) when the list has one run at most.
-bool SpatialPieces(KStrokeThreadData::SmoothValues& sv, uint32_t size, bool weights)
+bool SpatialPieces(KStrokeThreadData::SmoothValues& sv, uint32_t size, const std::vector<float>* weights)
 {
     const size_t n = sv.order.size();
-    if (size == 0 || n <= size) return false;
+    if (size == 0 || n <= size || n >= (size_t(1) << 24)) return false;
+    // Run k holds the gathered places [k size, (k + 1) size): its start is
+    // known without a count. A place's run by one multiplication: with both
+    // below 2^24, (g m) >> 48 for m = 2^48 / size + 1 is g / size exactly.
+    const uint64_t m = (uint64_t(1) << 48) / size + 1;
     const uint32_t pieces = uint32_t((n + size - 1) / size);
-    std::vector<uint32_t>& starts = sv.pieceStarts;
-    starts.assign(size_t(pieces) + 1, 0);
-    const int* order = sv.order.data();
-    const int* origin = sv.origin.data();
-    auto pieceOf = [&](size_t j) { return uint32_t(origin[order[j]]) / size; };
-    for (size_t j = 0; j < n; ++j) ++starts[pieceOf(j) + 1];
-    for (uint32_t k = 0; k < pieces; ++k) starts[k + 1] += starts[k];
+    std::vector<uint32_t>& next = sv.pieceStarts;
+    next.resize(pieces);
+    for (uint32_t k = 0; k < pieces; ++k) next[k] = k * size;
     sv.pieceOrder.resize(n);
     if (weights) sv.pieceWeights.resize(n);
+    const int* order = sv.order.data();
+    const int* origin = sv.origin.data();
+    int* out = sv.pieceOrder.data();
     for (size_t j = 0; j < n; ++j) {
-        const uint32_t at = starts[pieceOf(j)]++;
-        sv.pieceOrder[at] = order[j];
-        if (weights) sv.pieceWeights[at] = sv.orderWeights[j];
+        const int v = order[j];
+        const uint32_t g = uint32_t(origin[v]);
+        const uint32_t at = next[uint32_t((g * m) >> 48)]++;
+        out[at] = v;
+        if (weights) sv.pieceWeights[at] = (*weights)[g];
     }
     std::swap(sv.order, sv.pieceOrder);
     if (weights) std::swap(sv.orderWeights, sv.pieceWeights);
@@ -703,7 +708,7 @@ bool KNode::StepSmooth(int mode)
         // stroke's table holds the terms: the terms kept from the step
         // before are read off a list in increasing order).
         if (ascending && (relax || (smoothValues.bySlot && flatFaces)))
-            smoothValues.orderCut = SpatialPieces(smoothValues, smoothValues.chunkSize, stored);
+            smoothValues.orderCut = SpatialPieces(smoothValues, smoothValues.chunkSize, stored ? &weights : nullptr);
     }
     if (chunked && smoothValues.wholePasses && !smoothValues.bySlot) {
         // Relax: the set-up, the passes and the finish in one hand-over
