@@ -177,11 +177,12 @@ void FillVertexRecord(KStrokeThreadData& d, KNode* node, const KStrokeSettings& 
     d.brushVolume = nullptr;
 }
 
-// Puts the gathered vertices into increasing index order in sv.order, and
-// their gathered weights (when given) in sv.orderWeights. A vertex's
-// smoothing does not depend on where it is listed, only the weights are
-// found by list position; false (keep the gathered order) when a vertex is
-// listed twice or out of range, or the weights do not match the list.
+// Puts the gathered vertices into increasing index order in sv.order
+// (their gathered weights follow with OrderWeights or SpatialPieces). A
+// vertex's smoothing does not depend on where it is listed, only the
+// weights are found by list position; false (keep the gathered order) when
+// a vertex is listed twice or out of range, or the weights do not match the
+// list.
 bool AscendingOrder(const std::vector<int>& verts, const std::vector<float>* weights, size_t meshVerts,
                     KStrokeThreadData::SmoothValues& sv)
 {
@@ -212,12 +213,15 @@ bool AscendingOrder(const std::vector<int>& verts, const std::vector<float>* wei
         for (; word; word &= word - 1)
             if (n < sv.order.size()) sv.order[n++] = int((k << 6) + size_t(__builtin_ctzll(word)));
     }
-    if (!unique || n != verts.size()) return false;
-    if (weights) {
-        sv.orderWeights.resize(n);
-        for (size_t j = 0; j < n; ++j) sv.orderWeights[j] = (*weights)[size_t(sv.origin[size_t(sv.order[j])])];
-    }
-    return true;
+    return unique && n == verts.size();
+}
+
+// The gathered weights in the order AscendingOrder gave.
+void OrderWeights(const std::vector<float>& weights, KStrokeThreadData::SmoothValues& sv)
+{
+    const size_t n = sv.order.size();
+    sv.orderWeights.resize(n);
+    for (size_t j = 0; j < n; ++j) sv.orderWeights[j] = weights[size_t(sv.origin[size_t(sv.order[j])])];
 }
 
 // Cuts the increasing order (AscendingOrder) into runs of `size` places of
@@ -629,8 +633,9 @@ bool KNode::StepSmooth(int mode)
     // pointer chase per vertex.
     const KFlatVertAdjacency* flatFaces =
         !composite && vertexFaces == displayCache->GetAdjacency() ? displayCache->GetFlatAdjacency() : nullptr;
-    // The passes walk the vertices in index order (the undo and the redraw
-    // marks above keep the gathered order).
+    // The passes walk the vertices in index order, on more than one worker
+    // in runs of the gathered order (the undo and the redraw marks above
+    // keep the gathered order).
     const size_t meshVerts = static_cast<size_t>(sculptCache->GetVertCount());
     const bool ascending = AscendingOrder(verts, stored ? &weights : nullptr, meshVerts, smoothValues);
     const std::vector<int>& list = ascending ? smoothValues.order : verts;
@@ -710,6 +715,7 @@ bool KNode::StepSmooth(int mode)
         if (ascending && (relax || (smoothValues.bySlot && flatFaces)))
             smoothValues.orderCut = SpatialPieces(smoothValues, smoothValues.chunkSize, stored ? &weights : nullptr);
     }
+    if (ascending && stored && !smoothValues.orderCut) OrderWeights(weights, smoothValues);
     if (chunked && smoothValues.wholePasses && !smoothValues.bySlot) {
         // Relax: the set-up, the passes and the finish in one hand-over
         // (a short list's many light passes weigh no more than its
