@@ -708,11 +708,11 @@ bool KNode::StepSmooth(int mode)
         const uint32_t n = static_cast<uint32_t>(list.size());
         const uint32_t workers = static_cast<uint32_t>(std::max(std::min(ranges, KParallelProcessorCount()), 1));
         BeginSmoothChunks(smoothValues, threadData, n, 512, smoothValues.wholePasses ? 4 * workers : 0);
-        // Each chunk of whole passes a compact part of the region, its
-        // entries still in increasing order (for smooth only where the
-        // stroke's table holds the terms: the terms kept from the step
-        // before are read off a list in increasing order).
-        if (ascending && (relax || (smoothValues.bySlot && flatFaces)))
+        // Each chunk of relax's whole passes a compact part of the region,
+        // its entries still in increasing order. (Smooth's values live by
+        // the stroke's slots, not by list place: cut so, its set-up measured
+        // dearer by more than its passes gained.)
+        if (ascending && relax)
             smoothValues.orderCut = SpatialPieces(smoothValues, smoothValues.chunkSize, stored ? &weights : nullptr);
     }
     if (ascending && stored && !smoothValues.orderCut) OrderWeights(weights, smoothValues);

@@ -133,8 +133,8 @@ struct KStrokeThreadData {
         // weights in that order (the passes then walk the mesh's arrays
         // forwards); marks (one bit per mesh vertex, all clear between
         // steps; flatten checks its list with them too) and origin (per
-        // listed vertex its gathered position) sort them. For whole passes
-        // on more than one worker the order is cut into runs of the
+        // listed vertex its gathered position) sort them. For relax's whole
+        // passes on more than one worker the order is cut into runs of the
         // gathered order, each in increasing order (orderCut; pieceOrder,
         // pieceWeights and pieceStarts are the cut's scratch).
         std::vector<int> order;

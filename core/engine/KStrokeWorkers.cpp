@@ -994,7 +994,7 @@ int SmoothStepPrepare(void* arg)
     if (sv.bySlot) {
         const SmoothBuffers b(*d);
         if (b.ch != 0) return 0;
-        const bool kept = sv.keptKind == kind && !sv.orderCut && sv.keptVerts == d->meshVertCount &&
+        const bool kept = sv.keptKind == kind && sv.keptVerts == d->meshVertCount &&
                           sv.keptLists == (kind == kFaceTerms ? static_cast<const void*>(d->vertFaces)
                                                               : static_cast<const void*>(d->vertNeighbours)) &&
                           d->vertCount > 0;
@@ -1439,9 +1439,7 @@ void KeepSmoothTerms(KStrokeThreadData::SmoothValues& sv, std::vector<KStrokeThr
     int kind = 0;
     const void* lists = nullptr;
     uint32_t meshVerts = 0;
-    // The kept terms are met by a forward walk of a list in increasing
-    // order: a list cut into pieces keeps none.
-    bool usable = sv.bySlot && !sv.orderCut && !records.empty();
+    bool usable = sv.bySlot && !records.empty();
     for (const KStrokeThreadData& d : records) {
         if (!usable) break;
         if (d.vertCount == 0) continue;

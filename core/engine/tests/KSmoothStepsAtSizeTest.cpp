@@ -115,10 +115,11 @@ TEST(SmoothStepsAtSize, LongStrokesGiveUpTheirSlotsAsRecorded)
     }
 }
 
-// On two processors the whole passes are cut four chunks to a worker, each
-// chunk a compact part of the region (on all of them, above, into more and
-// smaller ones): a worker that reads a neighbour's value another chunk has
-// not yet written, or one of the wrong generation, shows in the hashes.
+// On two processors the whole passes are cut four chunks to a worker (on
+// all of them, above, into more and smaller ones), relax's each a compact
+// part of the region: a worker that reads a neighbour's value another chunk
+// has not yet written, or one of the wrong generation, or a weight taken
+// from the wrong list place, shows in the hashes.
 TEST(SmoothStepsAtSizeParallel, OnTwoProcessorsStepAsRecorded)
 {
     const TwoProcessors two;
