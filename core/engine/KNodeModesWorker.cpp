@@ -177,11 +177,12 @@ void FillVertexRecord(KStrokeThreadData& d, KNode* node, const KStrokeSettings& 
     d.brushVolume = nullptr;
 }
 
-// Puts the gathered vertices into increasing index order in sv.order, and
-// their gathered weights (when given) in sv.orderWeights. A vertex's
-// smoothing does not depend on where it is listed, only the weights are
-// found by list position; false (keep the gathered order) when a vertex is
-// listed twice or out of range, or the weights do not match the list.
+// Puts the gathered vertices into increasing index order in sv.order
+// (their gathered weights follow with OrderWeights or SpatialPieces). A
+// vertex's smoothing does not depend on where it is listed, only the
+// weights are found by list position; false (keep the gathered order) when
+// a vertex is listed twice or out of range, or the weights do not match the
+// list.
 bool AscendingOrder(const std::vector<int>& verts, const std::vector<float>* weights, size_t meshVerts,
                     KStrokeThreadData::SmoothValues& sv)
 {
@@ -212,11 +213,54 @@ bool AscendingOrder(const std::vector<int>& verts, const std::vector<float>* wei
         for (; word; word &= word - 1)
             if (n < sv.order.size()) sv.order[n++] = int((k << 6) + size_t(__builtin_ctzll(word)));
     }
-    if (!unique || n != verts.size()) return false;
-    if (weights) {
-        sv.orderWeights.resize(n);
-        for (size_t j = 0; j < n; ++j) sv.orderWeights[j] = (*weights)[size_t(sv.origin[size_t(sv.order[j])])];
+    return unique && n == verts.size();
+}
+
+// The gathered weights in the order AscendingOrder gave.
+void OrderWeights(const std::vector<float>& weights, KStrokeThreadData::SmoothValues& sv)
+{
+    const size_t n = sv.order.size();
+    sv.orderWeights.resize(n);
+    for (size_t j = 0; j < n; ++j) sv.orderWeights[j] = weights[size_t(sv.origin[size_t(sv.order[j])])];
+}
+
+// Cuts the increasing order (AscendingOrder) into runs of `size` places of
+// the gathered order, each run keeping its vertices in increasing order:
+// the gathered list follows the octree's leaves, so each run is a compact
+// part of the region, and most of its vertices' neighbours lie in the same
+// run. A worker that takes a run then reads most of its neighbours' values
+// from its own processor's cache rather than from the one that wrote them
+// the pass before, and still reads the mesh's arrays forwards (in a few
+// streams, one per level of the vertex numbering). The cut is stable and
+// takes one pass over the list; it only moves entries, and a vertex's
+// smoothing does not depend on where it is listed. False (the order left
+// as it is) when the list has one run at most.
+bool SpatialPieces(KStrokeThreadData::SmoothValues& sv, uint32_t size, const std::vector<float>* weights)
+{
+    const size_t n = sv.order.size();
+    if (size == 0 || n <= size || n >= (size_t(1) << 24)) return false;
+    // Run k holds the gathered places [k size, (k + 1) size): its start is
+    // known without a count. A place's run by one multiplication: with both
+    // below 2^24, (g m) >> 48 for m = 2^48 / size + 1 is g / size exactly.
+    const uint64_t m = (uint64_t(1) << 48) / size + 1;
+    const uint32_t pieces = uint32_t((n + size - 1) / size);
+    std::vector<uint32_t>& next = sv.pieceStarts;
+    next.resize(pieces);
+    for (uint32_t k = 0; k < pieces; ++k) next[k] = k * size;
+    sv.pieceOrder.resize(n);
+    if (weights) sv.pieceWeights.resize(n);
+    const int* order = sv.order.data();
+    const int* origin = sv.origin.data();
+    int* out = sv.pieceOrder.data();
+    for (size_t j = 0; j < n; ++j) {
+        const int v = order[j];
+        const uint32_t g = uint32_t(origin[v]);
+        const uint32_t at = next[uint32_t((g * m) >> 48)]++;
+        out[at] = v;
+        if (weights) sv.pieceWeights[at] = (*weights)[g];
     }
+    std::swap(sv.order, sv.pieceOrder);
+    if (weights) std::swap(sv.orderWeights, sv.pieceWeights);
     return true;
 }
 
@@ -589,8 +633,9 @@ bool KNode::StepSmooth(int mode)
     // pointer chase per vertex.
     const KFlatVertAdjacency* flatFaces =
         !composite && vertexFaces == displayCache->GetAdjacency() ? displayCache->GetFlatAdjacency() : nullptr;
-    // The passes walk the vertices in index order (the undo and the redraw
-    // marks above keep the gathered order).
+    // The passes walk the vertices in index order, on more than one worker
+    // in runs of the gathered order (the undo and the redraw marks above
+    // keep the gathered order).
     const size_t meshVerts = static_cast<size_t>(sculptCache->GetVertCount());
     const bool ascending = AscendingOrder(verts, stored ? &weights : nullptr, meshVerts, smoothValues);
     const std::vector<int>& list = ascending ? smoothValues.order : verts;
@@ -654,6 +699,7 @@ bool KNode::StepSmooth(int mode)
     if (!chunked) bookkeeping();
     smoothValues.wholePasses = smoothValues.bySlot || relax;
     smoothValues.chunkCount = 0;
+    smoothValues.orderCut = false;
     if (chunked) {
         // Chunks that wait for whole passes are cut four to a worker, all
         // of one size: few to look at between passes, and as many for
@@ -662,7 +708,14 @@ bool KNode::StepSmooth(int mode)
         const uint32_t n = static_cast<uint32_t>(list.size());
         const uint32_t workers = static_cast<uint32_t>(std::max(std::min(ranges, KParallelProcessorCount()), 1));
         BeginSmoothChunks(smoothValues, threadData, n, 512, smoothValues.wholePasses ? 4 * workers : 0);
+        // Each chunk of relax's whole passes a compact part of the region,
+        // its entries still in increasing order. (Smooth's values live by
+        // the stroke's slots, not by list place: cut so, its set-up measured
+        // dearer by more than its passes gained.)
+        if (ascending && relax)
+            smoothValues.orderCut = SpatialPieces(smoothValues, smoothValues.chunkSize, stored ? &weights : nullptr);
     }
+    if (ascending && stored && !smoothValues.orderCut) OrderWeights(weights, smoothValues);
     if (chunked && smoothValues.wholePasses && !smoothValues.bySlot) {
         // Relax: the set-up, the passes and the finish in one hand-over
         // (a short list's many light passes weigh no more than its

@@ -133,11 +133,18 @@ struct KStrokeThreadData {
         // weights in that order (the passes then walk the mesh's arrays
         // forwards); marks (one bit per mesh vertex, all clear between
         // steps; flatten checks its list with them too) and origin (per
-        // listed vertex its gathered position) sort them.
+        // listed vertex its gathered position) sort them. For relax's whole
+        // passes on more than one worker the order is cut into runs of the
+        // gathered order, each in increasing order (orderCut; pieceOrder,
+        // pieceWeights and pieceStarts are the cut's scratch).
         std::vector<int> order;
         std::vector<float> orderWeights;
         std::vector<uint64_t> marks;
         std::vector<int> origin;
+        std::vector<int> pieceOrder;
+        std::vector<float> pieceWeights;
+        std::vector<uint32_t> pieceStarts;
+        bool orderCut = false;
         // The face terms of positions of the level's vertices, kept for
         // the stroke; the prepare entry reads them instead of the face
         // records when they answer for the record's lists and mesh and the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/engine/tests/StrokeScene.h"
+#include "core/foundation/tests/TwoProcessors.h"
 
 using namespace DorvantaSDK;
 using namespace DorvantaSDK::testing;
@@ -111,5 +112,22 @@ TEST(SmoothStepsAtSize, LongStrokesGiveUpTheirSlotsAsRecorded)
     for (const Recorded& r : rows) {
         SCOPED_TRACE(::testing::Message() << "mode " << r.mode << ", " << r.percent << "%");
         EXPECT_EQ(StrokesHash(scene, r.mode, r.percent, 40, 1), r.hash);
+    }
+}
+
+// On two processors the whole passes are cut four chunks to a worker (on
+// all of them, above, into more and smaller ones), relax's each a compact
+// part of the region: a worker that reads a neighbour's value another chunk
+// has not yet written, or one of the wrong generation, or a weight taken
+// from the wrong list place, shows in the hashes.
+TEST(SmoothStepsAtSizeParallel, OnTwoProcessorsStepAsRecorded)
+{
+    const TwoProcessors two;
+    if (!two.Held()) GTEST_SKIP() << "fewer than two processors";
+    StrokeScene scene(16);
+    for (const Recorded& r : kRecorded) {
+        if (r.base != 16 || r.percent != 2.0) continue;
+        SCOPED_TRACE(::testing::Message() << "mode " << r.mode);
+        EXPECT_EQ(StrokesHash(scene, r.mode, r.percent, 4), r.hash);
     }
 }
