@@ -420,10 +420,45 @@ size_t binarySceneSize(const std::string& path) {
 bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& err) {
     std::shared_ptr<SceneBytes> bytes;
     std::unique_ptr<BinaryChecksumFollower> sum;
+    bool parsed = false, ok = true;
     if (const size_t size = binarySceneSize(path)) {
         bytes = std::make_shared<SceneBytes>(size);
         if (bytes->ok()) sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->room()));
-        if (!sum || !readSceneBytes(path, size, *bytes, [&](size_t n) { sum->arrived(n); })) {
+        if (!sum) {
+            err = "cannot open " + path;
+            return false;
+        }
+        // The records are parsed on a thread of their own as the bytes come: at a million
+        // vertices the mesh's arrays (the first hundred megabytes) are taken apart while the rest
+        // of the file is read.
+        SceneArrival arrival;
+        std::string parseErr;
+        // Ends the parser's waits and joins it on every way out (an exception in the reading too).
+        struct Parser {
+            SceneArrival& arrival;
+            std::thread thread;
+            ~Parser() { join(0); }
+            bool join(size_t size) {
+                if (!thread.joinable()) return false;
+                arrival.ended(size);
+                thread.join();
+                return true;
+            }
+        } parser{arrival, {}};
+        try {
+            parser.thread = std::thread([&] { ok = readBinaryFollowing(bytes, size, arrival, doc, parseErr); });
+        } catch (const std::system_error&) {
+            // No thread: the parse follows the reading.
+        }
+        const bool read = readSceneBytes(path, size, *bytes, [&](size_t n) {
+            sum->arrived(n);
+            arrival.arrived(n);
+        });
+        if (parser.join(read ? bytes->size() : 0)) {
+            parsed = true;
+            err = parseErr;
+        }
+        if (!read) {
             err = "cannot open " + path;
             return false;
         }
@@ -449,9 +484,8 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
             sum->arrived(bytes->size());
         }
     }
-    bool ok = true;
     if (bytes) {
-        ok = readBinaryInPlace(bytes, doc, err);
+        if (!parsed) ok = readBinaryInPlace(bytes, doc, err);
         // Damage anywhere in a binary file is told as such, whatever the parse found, and before
         // the check hands any plug-in value to its plug-in: no plug-in reads bytes of a damaged
         // file.

@@ -2,8 +2,10 @@
 // A scene as it travels through a file: nodes with their stored values, the geometry of meshes
 // without history, and connections. Files are read into a SceneDoc and checked whole before the
 // scene is touched, so that a damaged file changes nothing.
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -118,6 +120,30 @@ private:
     struct State;
     std::unique_ptr<State> s_;
 };
+// The front of a file's bytes while they come in, for a reader that follows them on another
+// thread.
+class SceneArrival {
+public:
+    // The first n bytes are there.
+    void arrived(size_t n);
+    // No more will come: `size` bytes in all (0 when the reading failed).
+    void ended(size_t size);
+    // Waits until the first n bytes are there or no more will come; then the bytes there, and
+    // whether that is all.
+    size_t waitFor(size_t n, bool& all);
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    size_t front_ = 0;
+    bool ended_ = false;
+};
+// The records of a binary scene parsed while its bytes come into `bytes` (`expected` of them, the
+// file's size when the reading began), each record once its bytes are there. The result and the
+// reason are those readBinaryInPlace gives for the bytes that came; the caller takes the checksum
+// (a BinaryChecksumFollower) and calls arrival.ended once the reading is over.
+bool readBinaryFollowing(const std::shared_ptr<const SceneBytes>& bytes, size_t expected, SceneArrival& arrival,
+                         SceneDoc& doc, std::string& err);
 // A binary scene whose checksum the caller takes (a BinaryChecksumFollower): false when the
 // bytes are no binary scene or do not parse. The document shares the file's bytes: a plug-in
 // value is read later from where it lies in them.

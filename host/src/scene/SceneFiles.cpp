@@ -833,14 +833,35 @@ bool sourceBinary(Out& o, const SceneValue& v) {
     return v.source->data && v.source->data->writeBinary(bytes) && sink.count == v.sourceBytes;
 }
 
-// Every read checks what is left before it takes anything.
+// Every read checks what is left before it takes anything. With `arrival`, the bytes are still
+// coming in: a read past those there waits for them.
 struct In {
     const char* b;
     size_t p;
     size_t end;
     std::string& err;
+    SceneArrival* arrival = nullptr;
+    size_t there = SIZE_MAX;   // bytes known to be there (all, without `arrival`)
     bool need(size_t n) {
         if (n > end - p) return err = "the file is truncated or a length is damaged", false;
+        return p + n <= there || wait(p + n);
+    }
+    // Waits for the first `upto` bytes; once the reading is over, the end is where its bytes end.
+    bool wait(size_t upto) {
+        bool all = false;
+        there = arrival->waitFor(upto, all);
+        if (all) {
+            // What was taken past the end (the bytes came, but the file ended sooner) fails the
+            // parse as it fails on the shorter bytes.
+            const size_t last = there >= 5 ? there - 5 : 0;
+            if (last < p) {
+                end = p;
+                err = "the file is truncated or a length is damaged";
+                return false;
+            }
+            end = std::min(end, last);
+        }
+        if (upto > there || upto > end) return err = "the file is truncated or a length is damaged", false;
         return true;
     }
     bool u8(unsigned& v) {
@@ -871,7 +892,7 @@ struct In {
     bool count(uint32_t& n, size_t each) {
         if (!u32(n)) return false;
         if ((uint64_t)n * each > end - p) return err = "a count is larger than the data", false;
-        return true;
+        return need(n * each);
     }
 };
 
@@ -1107,9 +1128,10 @@ bool binarySumMatches(const char* b, size_t size, uint32_t sum) {
 }
 
 // The records of a framed binary scene. With `file` (the same bytes, shared) a plug-in value's
-// payload stays where it lies in them; without, it is copied into the document.
+// payload stays where it lies in them; without, it is copied into the document. With `arrival`
+// the bytes are still coming in (size is then the most expected).
 bool parseBinary(const char* b, size_t size, const std::shared_ptr<const SceneBytes>& file, SceneDoc& doc,
-                 std::string& err);
+                 std::string& err, SceneArrival* arrival = nullptr);
 
 }  // namespace
 
@@ -1126,6 +1148,40 @@ bool readBinary(const std::string& b, SceneDoc& doc, std::string& err) {
 bool readBinaryInPlace(const std::shared_ptr<const SceneBytes>& bytes, SceneDoc& doc, std::string& err) {
     return binaryFramed(bytes->data(), bytes->size(), err) &&
            parseBinary(bytes->data(), bytes->size(), bytes, doc, err);
+}
+
+bool readBinaryFollowing(const std::shared_ptr<const SceneBytes>& bytes, size_t expected, SceneArrival& arrival,
+                         SceneDoc& doc, std::string& err) {
+    // The framing is told on the bytes that came, as readBinaryInPlace tells it.
+    bool all = false;
+    const size_t there = arrival.waitFor(8 + 5, all);
+    if (all && !binaryFramed(bytes->data(), there, err)) return false;
+    if (!all && !binaryFramed(bytes->data(), expected, err)) return false;
+    return parseBinary(bytes->data(), expected, bytes, doc, err, &arrival);
+}
+
+void SceneArrival::arrived(size_t n) {
+    {
+        std::lock_guard<std::mutex> l(m_);
+        front_ = std::max(front_, n);
+    }
+    cv_.notify_all();
+}
+
+void SceneArrival::ended(size_t size) {
+    {
+        std::lock_guard<std::mutex> l(m_);
+        front_ = size;
+        ended_ = true;
+    }
+    cv_.notify_all();
+}
+
+size_t SceneArrival::waitFor(size_t n, bool& all) {
+    std::unique_lock<std::mutex> l(m_);
+    cv_.wait(l, [&] { return ended_ || front_ >= n; });
+    all = ended_;
+    return front_;
 }
 
 SceneBytes::SceneBytes(size_t room) {
@@ -1233,8 +1289,12 @@ bool BinaryChecksumFollower::check(size_t size, std::string& err) {
 namespace {
 
 bool parseBinary(const char* b, size_t size, const std::shared_ptr<const SceneBytes>& file, SceneDoc& doc,
-                 std::string& err) {
+                 std::string& err, SceneArrival* arrival) {
     In in{b, 8, size - 5, err};
+    if (arrival) {
+        in.arrival = arrival;
+        in.there = 0;
+    }
     SceneNode* cur = nullptr;
     while (in.p < in.end) {
         unsigned tag;
