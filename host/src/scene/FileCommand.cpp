@@ -508,6 +508,8 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
                 std::vector<std::string>().swap(v.strings);
                 v.file.reset();
             }
+    // The file's bytes (the size of the file) are given back while the scene is built.
+    releaseAside(std::move(bytes));
     return true;
 }
 
