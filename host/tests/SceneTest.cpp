@@ -330,6 +330,67 @@ TEST_F(SceneTest, LargeBinaryFileIsReadInPiecesAndDamageAnywhereIsFoundBeforeAPl
     std::remove(path.c_str());
 }
 
+// A binary scene parsed while its bytes come in (a little at a time, from another thread) gives
+// what the parse of the bytes there gives: the same document, written again byte for byte, or the
+// same failure and reason when the file ends early (it shrank while it was read) or is damaged.
+TEST_F(SceneTest, BinaryRecordsParsedAsTheBytesComeInParallel) {
+    buildScene();
+    ASSERT_TRUE(s.mel("polySphere -n ball -sx 60 -sy 40"));
+    reze::SceneDoc captured;
+    reze::captureScene(captured, reze::kPluginBinaryForm);
+    const std::string whole = reze::writeBinary(captured);
+    ASSERT_GT(whole.size(), size_t(100000));
+    const size_t ballAt = whole.find("ballShape");
+    ASSERT_NE(std::string::npos, ballAt);
+    struct Case {
+        const char* what;
+        size_t size;          // bytes the reading ends with
+        size_t damageAt = 0;  // a byte changed there (0: none)
+    } cases[] = {
+        {"whole", whole.size()},
+        {"one byte short", whole.size() - 1},
+        {"ends in the checksum", whole.size() - 3},
+        {"ends inside the mesh's points", ballAt + 2000},
+        {"ends inside a record's name", ballAt + 3},
+        {"ends before a whole header", 12},
+        {"ends after the magic", 13},
+        {"a polygon size damaged", whole.size(), ballAt + 60000},
+        {"a count damaged", whole.size(), ballAt + 9 + 4 + 1 + 2},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = whole.substr(0, c.size);
+        if (c.damageAt) bytes[c.damageAt] = char(0x7f);
+        auto there = std::make_shared<reze::SceneBytes>(c.size);
+        std::memcpy(there->data(), bytes.data(), c.size);
+        there->setSize(c.size);
+        reze::SceneDoc serial;
+        std::string serialErr;
+        const bool serialOk = reze::readBinaryInPlace(there, serial, serialErr);
+
+        // Room for the size the file had when the reading began: every byte of it.
+        auto coming = std::make_shared<reze::SceneBytes>(whole.size());
+        reze::SceneArrival arrival;
+        std::thread reader([&] {
+            for (size_t at = 0; at < c.size;) {
+                const size_t n = std::min<size_t>(4093, c.size - at);
+                std::memcpy(coming->data() + at, bytes.data() + at, n);
+                at += n;
+                if (at < c.size) arrival.arrived(at);
+            }
+            coming->setSize(c.size);
+            arrival.ended(c.size);
+        });
+        reze::SceneDoc followed;
+        std::string followedErr;
+        const bool followedOk = reze::readBinaryFollowing(coming, whole.size(), arrival, followed, followedErr);
+        reader.join();
+        EXPECT_EQ(serialOk, followedOk) << c.what;
+        EXPECT_EQ(serialErr, followedErr) << c.what;
+        if (serialOk && followedOk) EXPECT_TRUE(reze::writeBinary(serial) == reze::writeBinary(followed)) << c.what;
+        if (c.size == whole.size() && !c.damageAt) EXPECT_TRUE(reze::writeBinary(followed) == whole);
+    }
+}
+
 // A binary scene that comes through a pipe (no plain file, no size known ahead) is read as it
 // comes and opens the same as from the file.
 TEST_F(SceneTest, BinarySceneOpensFromAPipe) {

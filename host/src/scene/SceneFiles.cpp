@@ -834,35 +834,38 @@ bool sourceBinary(Out& o, const SceneValue& v) {
 }
 
 // Every read checks what is left before it takes anything. With `arrival`, the bytes are still
-// coming in: a read past those there waits for them.
+// coming in: a read past those there waits for them. Only bytes that lie before the end of what
+// has come less the checksum's five are taken before the end is known, so that the parse takes
+// nothing the parse of the whole file's bytes would not.
 struct In {
     const char* b;
     size_t p;
     size_t end;
     std::string& err;
     SceneArrival* arrival = nullptr;
-    size_t there = SIZE_MAX;   // bytes known to be there (all, without `arrival`)
+    size_t there = SIZE_MAX;   // bytes before this may be read (all, without `arrival`)
     bool need(size_t n) {
-        if (n > end - p) return err = "the file is truncated or a length is damaged", false;
-        return p + n <= there || wait(p + n);
-    }
-    // Waits for the first `upto` bytes; once the reading is over, the end is where its bytes end.
-    bool wait(size_t upto) {
-        bool all = false;
-        there = arrival->waitFor(upto, all);
-        if (all) {
-            // What was taken past the end (the bytes came, but the file ended sooner) fails the
-            // parse as it fails on the shorter bytes.
-            const size_t last = there >= 5 ? there - 5 : 0;
-            if (last < p) {
-                end = p;
-                err = "the file is truncated or a length is damaged";
-                return false;
-            }
-            end = std::min(end, last);
-        }
-        if (upto > there || upto > end) return err = "the file is truncated or a length is damaged", false;
+        if (n > end - p || (p + n > there && (!more(p + n) || n > end - p)))
+            return err = "the file is truncated or a length is damaged", false;
         return true;
+    }
+    // Waits until the first `upto` bytes may be read or the file's end is known (the end is then
+    // where its bytes end); false when they never may.
+    bool more(size_t upto) {
+        bool all = false;
+        const size_t front = arrival->waitFor(upto + 5, all);
+        if (all) {
+            end = std::min(end, front >= 5 ? front - 5 : 0);
+            there = end;
+        } else {
+            there = front - 5;
+        }
+        return upto <= there;
+    }
+    // Whether a record begins at p (the bytes before the checksum go on).
+    bool record() {
+        if (p + 1 > there && p < end) more(p + 1);
+        return p < end;
     }
     bool u8(unsigned& v) {
         if (!need(1)) return false;
@@ -891,8 +894,10 @@ struct In {
     // A count of items of at least 'each' bytes that must fit in what is left.
     bool count(uint32_t& n, size_t each) {
         if (!u32(n)) return false;
-        if ((uint64_t)n * each > end - p) return err = "a count is larger than the data", false;
-        return need(n * each);
+        const uint64_t bytes = (uint64_t)n * each;
+        if (bytes > end - p || (p + bytes > there && (!more(p + bytes) || bytes > end - p)))
+            return err = "a count is larger than the data", false;
+        return true;
     }
 };
 
@@ -1296,7 +1301,7 @@ bool parseBinary(const char* b, size_t size, const std::shared_ptr<const SceneBy
         in.there = 0;
     }
     SceneNode* cur = nullptr;
-    while (in.p < in.end) {
+    while (in.record()) {
         unsigned tag;
         if (!in.u8(tag)) return false;
         if (tag == 'R') {
