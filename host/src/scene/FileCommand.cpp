@@ -648,6 +648,10 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         });
         if (ok && save) sceneName() = target;
         fire(save ? MSceneMessage::kAfterSave : MSceneMessage::kAfterExport);
+        // The document may hold the last reference to a plug-in's saved state (hundreds of
+        // megabytes at a million vertices): given back on a thread of its own once the file is
+        // closed.
+        releaseAside(std::make_shared<SceneDoc>(std::move(doc)));
         if (!ok) return m.fail("file: cannot write " + target);
         r = MelValue::ofString(target);
         return MStatus::kSuccess;
