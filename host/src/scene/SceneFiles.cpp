@@ -1443,6 +1443,7 @@ protected:
     std::streamsize xsgetn(char* to, std::streamsize n) override {
         const std::streamsize k = std::min<std::streamsize>(n, egptr() - gptr());
         if (k <= 0) return 0;
+        populatePages(to, size_t(k));
         copyOnThreads(to, gptr(), size_t(k));
         setg(eback(), gptr() + k, egptr());
         return k;
