@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -433,6 +434,7 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
         // of the file is read.
         SceneArrival arrival;
         std::string parseErr;
+        std::exception_ptr parseThrew;   // raised again here, as the parse on this thread would
         // Ends the parser's waits and joins it on every way out (an exception in the reading too).
         struct Parser {
             SceneArrival& arrival;
@@ -446,7 +448,13 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
             }
         } parser{arrival, {}};
         try {
-            parser.thread = std::thread([&] { ok = readBinaryFollowing(bytes, size, arrival, doc, parseErr); });
+            parser.thread = std::thread([&] {
+                try {
+                    ok = readBinaryFollowing(bytes, size, arrival, doc, parseErr);
+                } catch (...) {
+                    parseThrew = std::current_exception();
+                }
+            });
         } catch (const std::system_error&) {
             // No thread: the parse follows the reading.
         }
@@ -455,6 +463,7 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
             arrival.arrived(n);
         });
         if (parser.join(read ? bytes->size() : 0)) {
+            if (parseThrew) std::rethrow_exception(parseThrew);
             parsed = true;
             err = parseErr;
         }
