@@ -16,6 +16,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <sys/mman.h>
 #include <reze/MArgList.h>
 #include <reze/MPxData.h>
 #include "core/Host.h"
@@ -1200,7 +1201,17 @@ SceneBytes::SceneBytes(size_t room) {
     }
 }
 
-SceneBytes::~SceneBytes() { std::free(data_); }
+SceneBytes::~SceneBytes() {
+#ifdef MADV_DONTNEED
+    // A large file's pages go back a slice at a time before the block is freed: unmapping hundreds
+    // of megabytes at once holds the process's memory map for tens of milliseconds, and a thread
+    // that maps memory meanwhile (the scene's build, a plug-in's restore) waits for all of it.
+    const size_t kSlice = size_t(32) << 20;
+    if (data_ && room_ > kSlice)
+        for (size_t at = 0; at < room_; at += kSlice) madvise(data_ + at, std::min(kSlice, room_ - at), MADV_DONTNEED);
+#endif
+    std::free(data_);
+}
 
 struct BinaryChecksumFollower::State {
     const char* data;
