@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <thread>
@@ -20,6 +21,7 @@
 #include <reze/MFnNumericAttribute.h>
 #include <reze/MFnPluginData.h>
 #include <reze/MFnTypedAttribute.h>
+#include <reze/MMessage.h>
 #include <reze/MPxData.h>
 #include <reze/MPxNode.h>
 #include <reze/MSceneMessage.h>
@@ -326,6 +328,51 @@ TEST_F(SceneTest, LargeBinaryFileIsReadInPiecesAndDamageAnywhereIsFoundBeforeAPl
         EXPECT_NE(std::string::npos, s.lastError().find("damaged")) << c.what << ": " << s.lastError();
         EXPECT_FALSE(node("survivor").isNull()) << c.what;
         EXPECT_TRUE(node("keeper").isNull()) << c.what;
+    }
+    std::remove(path.c_str());
+}
+
+// A binary save writes its first nodes (those before the first with plug-in data: here the box's
+// own geometry) while the before-save messages run, from the scene as it was before them. The
+// file is the bytes the scene gives as it is once they have run, whatever they change: nothing,
+// the geometry written early, a value of an early node, a node added before the others, the
+// plug-in data after them.
+TEST_F(SceneTest, BinarySaveBesideTheBeforeSaveMessagesParallel) {
+    buildScene();
+    std::vector<double> values(200000);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = double(i) * 0.25;
+    auto pd = s.host().graph().newPluginData(Payload::id.id());
+    static_cast<Payload*>(pd->data)->values = values;
+    ASSERT_TRUE(plug("keeper", "payload").setValue(MObject(pd)));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a point of the early geometry",
+         [] { MFnMesh(node("boxShapeOrig")).setPoint(2, MPoint(0.5, 3.25, -1.0)); }},
+        {"a value of an early node", [] { plug("joint1", "translateX").setValue(0.375); }},
+        {"a node added first", [this] { s.mel("createNode transform -n early"); }},
+        {"the plug-in data", [] {
+             MFnPluginData data(plug("keeper", "payload").asMObject());
+             static_cast<Payload*>(data.data())->values.push_back(9.0);
+         }},
+    };
+    const std::string path = dir + "beside.rzb";
+    ASSERT_TRUE(s.mel("file -rename \"" + path + "\""));
+    for (const Case& c : cases) {
+        MCallbackId id = MSceneMessage::addCallback(
+            MSceneMessage::kBeforeSave, [](void* change) { (*static_cast<std::function<void()>*>(change))(); },
+            const_cast<std::function<void()>*>(&c.change));
+        const bool saved = bool(s.mel("file -save -type \"rezeBinary\""));
+        MMessage::removeCallback(id);
+        ASSERT_TRUE(saved) << c.what << ": " << s.lastError();
+        std::ifstream in(path, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        reze::SceneDoc now;
+        reze::captureScene(now, reze::kPluginBinaryForm);
+        EXPECT_TRUE(file == reze::writeBinary(now)) << c.what;
+        EXPECT_FALSE(std::ifstream(path + ".writing").good()) << c.what;
     }
     std::remove(path.c_str());
 }

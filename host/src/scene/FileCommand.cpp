@@ -385,25 +385,93 @@ private:
     std::atomic<bool> failed_{false};
 };
 
-// Writes beside the target and renames, so a failed write never leaves half a file behind.
-bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>& write) {
-    std::string tmp = path + ".writing";
-    {
-        FileSink sink;
-        if (!sink.open(tmp)) return false;
-        std::ostream out(&sink);
-        const bool wrote = write(out) && out.flush() && sink.finish();
-        if (!wrote) {
-            std::remove(tmp.c_str());
-            return false;
+// A file written beside its target and renamed once whole, so that a failed write never leaves
+// half a file behind: a file dropped without finish() is removed.
+class SceneFileOut {
+public:
+    explicit SceneFileOut(const std::string& path) : path_(path), tmp_(path + ".writing"), out_(&sink_) {}
+    ~SceneFileOut() {
+        if (open_) {
+            sink_.finish();
+            std::remove(tmp_.c_str());
         }
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
+    bool open() { return open_ = sink_.open(tmp_); }
+    std::ostream& stream() { return out_; }
+    // Writes what is left and puts the file in its place; false (and no file) when any write failed.
+    bool finish(bool wrote) {
+        if (!open_) return false;
+        open_ = false;
+        wrote = wrote && out_.flush() && sink_.finish();
+        if (!wrote || std::rename(tmp_.c_str(), path_.c_str()) != 0) {
+            std::remove(tmp_.c_str());
+            return false;
+        }
+        return true;
     }
-    return true;
+
+private:
+    std::string path_, tmp_;
+    FileSink sink_;
+    std::ostream out_;
+    bool open_ = false;
+};
+
+bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>& write) {
+    SceneFileOut file(path);
+    return file.open() && file.finish(write(file.stream()));
 }
+
+// A binary save whose first part (the nodes before the first with plug-in data: a mesh's records)
+// is written on a thread of its own while the plug-ins write their states (before-save messages),
+// from the scene as it was before them; the rest follows from the scene captured after them. The
+// file is written whole again should the scene no longer start as the first part did.
+class EarlyBinarySave {
+public:
+    explicit EarlyBinarySave(const std::string& path) : file_(path) {}
+    ~EarlyBinarySave() { join(); }
+    // Starts the first part; false when it could not be started (the file then is written later).
+    bool start() {
+        if (!file_.open()) return false;
+        captureScene(before_, kPluginBinaryForm | kPluginLeftOut);
+        writer_.reset(new BinarySceneWriter(file_.stream()));
+        try {
+            thread_ = std::thread([this] {
+                try {
+                    written_ = writer_->writeStart(before_);
+                } catch (...) {
+                    failed_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+    // The rest from `doc`: 1 written, 0 failed, -1 the scene no longer starts as written (nothing
+    // is left of the early file then).
+    int finish(const SceneDoc& doc) {
+        join();
+        if (failed_) std::rethrow_exception(failed_);
+        if (!BinarySceneWriter::startsAlike(before_, doc, written_)) {
+            file_.finish(false);
+            return -1;
+        }
+        return file_.finish(writer_->writeRest(doc, written_)) ? 1 : 0;
+    }
+
+private:
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    SceneFileOut file_;
+    SceneDoc before_;
+    std::unique_ptr<BinarySceneWriter> writer_;
+    std::thread thread_;
+    size_t written_ = 0;
+    std::exception_ptr failed_;
+};
 
 // The size of a plain file whose first bytes are a binary scene's; 0 for anything else.
 size_t binarySceneSize(const std::string& path) {
@@ -648,11 +716,18 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         // The plug-ins write their saved states now, each whole, on top of what the process holds:
         // the memory its allocator keeps free from earlier work goes back to the system first.
         releaseFreeMemory();
+        std::unique_ptr<EarlyBinarySave> early;
+        if (f == Format::kBinary) {
+            early.reset(new EarlyBinarySave(target));
+            if (!early->start()) early.reset();
+        }
         fire(save ? MSceneMessage::kBeforeSave : MSceneMessage::kBeforeExport);
         SceneDoc doc;
         // Written before anything changes: the document refers to the scene's large values.
         captureScene(doc, (f == Format::kBinary ? kPluginBinaryForm : kPluginAsciiForm) | kPluginWrittenLive);
-        bool ok = writeFile(target, [&](std::ostream& out) {
+        const int earlyDone = early ? early->finish(doc) : -1;
+        early.reset();
+        bool ok = earlyDone >= 0 ? earlyDone == 1 : writeFile(target, [&](std::ostream& out) {
             return f == Format::kBinary ? writeBinary(doc, out) : writeAscii(doc, out);
         });
         if (ok && save) sceneName() = target;

@@ -56,6 +56,8 @@ struct SceneValue {
     // straight into the file, never held in 'bytes' (binary, sourceBytes long) or 'strings'.
     std::shared_ptr<PluginDataRec> source;
     size_t sourceBytes = 0;
+    // A plug-in value a capture only marked (kPluginLeftOut): it has no data to write.
+    bool leftOut = false;
 };
 
 struct SceneNode {
@@ -87,6 +89,8 @@ enum PluginDataForms {
     kPluginBothForms = 3,
     kPluginWrittenLive = 4,
     kPluginBinaryLive = kPluginBinaryForm | kPluginWrittenLive,
+    // Plug-in values only marked, the plug-ins not asked: for a look at the scene's other values.
+    kPluginLeftOut = 8,
 };
 
 // The current scene as a document.
@@ -98,6 +102,28 @@ std::string writeBinary(const SceneDoc& doc);
 // The same bytes into a stream as they are made (a large scene is never held whole); false when
 // the stream failed.
 bool writeBinary(const SceneDoc& doc, std::ostream& out);
+// A binary scene written in two parts: the nodes before the first with plug-in data (a mesh's
+// records, tens of megabytes at a million vertices) while the plug-ins still write their states,
+// the rest from the scene as captured after them, provided it starts as the first part did.
+class BinarySceneWriter {
+public:
+    explicit BinarySceneWriter(std::ostream& out);
+    ~BinarySceneWriter();
+    BinarySceneWriter(const BinarySceneWriter&) = delete;
+    BinarySceneWriter& operator=(const BinarySceneWriter&) = delete;
+    // The header, the plug-ins required and the nodes of `doc` before the first with plug-in
+    // data: how many nodes were written.
+    size_t writeStart(const SceneDoc& doc);
+    // Whether `doc` gives the bytes `started` gave for its requirements and first nodes.
+    static bool startsAlike(const SceneDoc& started, const SceneDoc& doc, size_t nodes);
+    // The nodes of `doc` from `from` on, its connections and the checksum of every byte written;
+    // false when a plug-in value failed.
+    bool writeRest(const SceneDoc& doc, size_t from);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 // Readers and the checker fail with a reason and leave 'doc' incomplete.
 bool readAscii(const std::string& text, SceneDoc& doc, std::string& err);
 bool readBinary(const std::string& bytes, SceneDoc& doc, std::string& err);

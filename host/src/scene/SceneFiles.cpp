@@ -136,6 +136,13 @@ struct Capture {
             } else if (auto* x = dynamic_cast<PluginDataRec*>(d)) {
                 const DataType* dt = g.dataType(x->typeId);
                 if (!dt || !x->data) return;
+                if (forms & kPluginLeftOut) {
+                    // Only marked: the plug-in is not asked for its data.
+                    v.kind = SceneValue::kPluginBinary;
+                    v.typeName = dt->name;
+                    v.leftOut = true;
+                    break;
+                }
                 // A value with bytes is a binary one; ASCII tokens alone make an ASCII one.
                 v.kind = forms & kPluginBinaryForm ? SceneValue::kPluginBinary : SceneValue::kPluginAscii;
                 v.typeName = dt->name;
@@ -1047,44 +1054,59 @@ size_t binarySizeBound(const SceneDoc& doc) {
 namespace {
 
 // False when a plug-in value captured for writing failed (what was written is then no scene).
-bool binaryBody(Out& o, const SceneDoc& doc) {
+void binaryStart(Out& o, const SceneDoc& doc) {
     o.b.append(kMagic, 8);
     for (auto& r : doc.requires_) {
         o.u8('R');
         o.str(r);
     }
-    for (auto& n : doc.nodes) {
-        o.u8('N');
-        o.str(n.type);
-        o.str(n.name);
-        o.str(n.parent);
-        o.u8(n.shared ? 1 : 0);
-        for (auto& v : n.values) {
-            o.u8('V');
-            o.str(v.plug);
-            o.u8(v.kind == SceneValue::kPluginAscii ? SceneValue::kPluginBinary : v.kind);
-            if (v.kind == SceneValue::kPluginBinary || v.kind == SceneValue::kPluginAscii) {
-                o.str(v.typeName);
-                // The plug-in's bytes behind their 32-bit count.
-                if (!v.source) {
-                    o.u32((uint32_t)v.payloadSize());
-                    o.raw(v.payload(), v.payloadSize());
-                } else {
-                    o.u32((uint32_t)v.sourceBytes);
-                    if (!sourceBinary(o, v)) return false;
-                }
-                continue;
+}
+
+bool hasPluginValue(const SceneNode& n) {
+    for (auto& v : n.values)
+        if (v.kind == SceneValue::kPluginBinary || v.kind == SceneValue::kPluginAscii) return true;
+    return false;
+}
+
+// False when a plug-in value captured for writing failed (what was written is then no scene).
+bool binaryNode(Out& o, const SceneNode& n) {
+    o.u8('N');
+    o.str(n.type);
+    o.str(n.name);
+    o.str(n.parent);
+    o.u8(n.shared ? 1 : 0);
+    for (auto& v : n.values) {
+        o.u8('V');
+        o.str(v.plug);
+        o.u8(v.kind == SceneValue::kPluginAscii ? SceneValue::kPluginBinary : v.kind);
+        if (v.kind == SceneValue::kPluginBinary || v.kind == SceneValue::kPluginAscii) {
+            if (v.leftOut) return false;
+            o.str(v.typeName);
+            // The plug-in's bytes behind their 32-bit count.
+            if (!v.source) {
+                o.u32((uint32_t)v.payloadSize());
+                o.raw(v.payload(), v.payloadSize());
+            } else {
+                o.u32((uint32_t)v.sourceBytes);
+                if (!sourceBinary(o, v)) return false;
             }
-            o.u32((uint32_t)v.numbers.size());
-            for (double d : v.numbers) o.f64(d);
-            o.u32((uint32_t)v.strings.size());
-            for (auto& s : v.strings) o.str(s);
+            continue;
         }
-        if (n.mesh) {
-            o.u8('G');
-            geometryBinary(o, *n.mesh);
-        }
+        o.u32((uint32_t)v.numbers.size());
+        for (double d : v.numbers) o.f64(d);
+        o.u32((uint32_t)v.strings.size());
+        for (auto& s : v.strings) o.str(s);
     }
+    if (n.mesh) {
+        o.u8('G');
+        geometryBinary(o, *n.mesh);
+    }
+    return true;
+}
+
+bool binaryRest(Out& o, const SceneDoc& doc, size_t from) {
+    for (size_t i = from; i < doc.nodes.size(); ++i)
+        if (!binaryNode(o, doc.nodes[i])) return false;
     for (auto& c : doc.connections) {
         o.u8('C');
         o.str(c.first);
@@ -1092,6 +1114,30 @@ bool binaryBody(Out& o, const SceneDoc& doc) {
     }
     o.u8('E');
     o.u32(o.checksum());
+    return true;
+}
+
+bool binaryBody(Out& o, const SceneDoc& doc) {
+    binaryStart(o, doc);
+    return binaryRest(o, doc, 0);
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// Whether two captured values give the same bytes (values with plug-in data never do here).
+bool sameValue(const SceneValue& a, const SceneValue& b) {
+    return a.plug == b.plug && a.kind == b.kind && a.kind != SceneValue::kPluginBinary &&
+           a.kind != SceneValue::kPluginAscii && sameBits(a.numbers, b.numbers) && a.strings == b.strings;
+}
+
+bool sameNode(const SceneNode& a, const SceneNode& b) {
+    if (a.type != b.type || a.name != b.name || a.parent != b.parent || a.shared != b.shared || a.mesh != b.mesh ||
+        a.values.size() != b.values.size())
+        return false;
+    for (size_t i = 0; i < a.values.size(); ++i)
+        if (!sameValue(a.values[i], b.values[i])) return false;
     return true;
 }
 
@@ -1110,6 +1156,34 @@ bool writeBinary(const SceneDoc& doc, std::ostream& out) {
     if (!binaryBody(o, doc)) return false;
     o.send();
     return bool(out);
+}
+
+struct BinarySceneWriter::State {
+    Out o;
+};
+
+BinarySceneWriter::BinarySceneWriter(std::ostream& out) : s_(new State) { s_->o.to = &out; }
+
+BinarySceneWriter::~BinarySceneWriter() = default;
+
+size_t BinarySceneWriter::writeStart(const SceneDoc& doc) {
+    binaryStart(s_->o, doc);
+    size_t n = 0;
+    while (n < doc.nodes.size() && !hasPluginValue(doc.nodes[n])) binaryNode(s_->o, doc.nodes[n++]);
+    return n;
+}
+
+bool BinarySceneWriter::startsAlike(const SceneDoc& started, const SceneDoc& doc, size_t nodes) {
+    if (started.requires_ != doc.requires_ || nodes > started.nodes.size() || nodes > doc.nodes.size()) return false;
+    for (size_t i = 0; i < nodes; ++i)
+        if (!sameNode(started.nodes[i], doc.nodes[i])) return false;
+    return true;
+}
+
+bool BinarySceneWriter::writeRest(const SceneDoc& doc, size_t from) {
+    if (!binaryRest(s_->o, doc, from)) return false;
+    s_->o.send();
+    return true;
 }
 
 uint32_t binarySceneChecksum(const char* p, size_t n) { return fnv(p, n); }
