@@ -461,6 +461,9 @@ bool KMeshObject::RebuildNeutralData()
     KMeshBasesUV2* shapeBases = nullptr;
     if (bases) {
         shapeBases = new KMeshBasesUV2(*bases, shape, bases->GetUVSource());
+        // Only turned through: the normals and tangents a turn records are
+        // read from the object's own bases, never from these.
+        shapeBases->SetRecording(false);
     }
 
     neutralDisp = disp;

@@ -14,7 +14,6 @@
 #include <new>
 #include <utility>
 
-#include "core/foundation/BboxRecalcCallback3.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KParallelFor.h"
@@ -95,6 +94,11 @@ const size_t kCopyPiece = size_t(1) << 16;
 
 // The least marks a worker undoes after a gather.
 const int kClearMarksRange = 16384;
+
+// The least vertices a worker copies, and the least leaves it refits, in a
+// whole refit of a large mesh.
+const int kRefitRange = 16384;
+const int kRefitLeaves = 256;
 
 // Copies the vertex and face arrays of a mesh, each of n[i] bytes from
 // src[i] to dst[i]; when workers is set, the workers take pieces of both in
@@ -576,11 +580,15 @@ void KOctTree::UpdateBoundsFrom(const KSubdivMeshI& source, const KSubdivMeshI* 
     if (!m_root || !m_mesh || !m_mesh->GetVerts()) return;
     int n = m_mesh->GetVertCount();
     if (n == source.GetVertCount()) {
+        // Each vertex on its own: the workers take ranges of a large mesh.
         KPoint3* verts = m_mesh->GetVerts();
-        for (int i = 0; i < n; ++i) {
-            verts[i] = source.GetGlobalVert(i);
-            if (delta) verts[i] += delta->GetGlobalVert(i);
-        }
+        KParallelFor(n, m_mesh->GetFaceCount() > GetOctTreeParallelFaces() ? kRefitRange : INT_MAX,
+                     [verts, &source, delta](int b, int e) {
+            for (int i = b; i < e; ++i) {
+                verts[i] = source.GetGlobalVert(i);
+                if (delta) verts[i] += delta->GetGlobalVert(i);
+            }
+        });
         ForgetMoved();
     }
     RefitAll();
@@ -588,10 +596,31 @@ void KOctTree::UpdateBoundsFrom(const KSubdivMeshI& source, const KSubdivMeshI* 
 
 void KOctTree::RefitAll()
 {
-    {
-        BboxRecalcCallback3 refit(m_mesh->GetVerts());
-        TraverseBreadthFirst(&refit);
+    // As a refit in breadth-first order, last node first, does it: a leaf's
+    // box depends on its own faces only, so the leaves are refitted on the
+    // workers; the splits then take their children's boxes, children before
+    // parents, on this thread. Every box comes out the same.
+    std::vector<Node*> nodes;
+    std::vector<Leaf*> leaves;
+    if (m_root) nodes.push_back(m_root);
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (nodes[i]->IsLeaf()) {
+            leaves.push_back(static_cast<Leaf*>(nodes[i]));
+            continue;
+        }
+        for (Node* c : static_cast<Split*>(nodes[i])->child)
+            if (c) nodes.push_back(c);
     }
+    const KPoint3* verts = m_mesh->GetVerts();
+    const bool large = m_mesh->GetFaceCount() > GetOctTreeParallelFaces();
+    KParallelFor(int(leaves.size()), large ? kRefitLeaves : INT_MAX, [&leaves, verts](int b, int e) {
+        for (int i = b; i < e; ++i) {
+            leaves[size_t(i)]->Refit(verts);
+            leaves[size_t(i)]->Enlarge(0.01f);
+        }
+    });
+    for (size_t i = nodes.size(); i-- > 0;)
+        if (!nodes[i]->IsLeaf()) nodes[i]->Refit(verts);
     m_refitted = true;
 }
 

@@ -16,6 +16,7 @@
 #include "core/foundation/KParallelFor.h"
 #include "core/foundation/KViewVolume.h"
 #include "core/foundation/KStrokeSegment.h"
+#include "core/foundation/KUnsetAllocator.h"
 #include "core/foundation/KStrokeWeigher.h"
 
 namespace DorvantaSDK {
@@ -220,9 +221,10 @@ struct KOctTree::WorkerGather {
         size_t faces = 0;
         // The faces taken, as face index * 2 + 1 when listed, * 2 when
         // only examined.
-        std::vector<int> examined;
-        std::vector<int> verts;
-        std::vector<float> weights;
+        // Sized for the most a leaf can add, then written item by item.
+        std::vector<int, KUnsetAllocator<int>> examined;
+        std::vector<int, KUnsetAllocator<int>> verts;
+        std::vector<float, KUnsetAllocator<float>> weights;
         size_t listed = 0;
         size_t faceOffset = 0, vertOffset = 0;
         // Where the range's items go in the lists of marks to undo.
@@ -232,12 +234,31 @@ struct KOctTree::WorkerGather {
     // walk's order, into subtrees, and each range is one of them.
     std::vector<Range> ranges;
     std::vector<Node*> front, next;
-    std::atomic<int> claim{0};
+    // The next range to claim in each block, a cache line each.
+    struct alignas(64) Block {
+        std::atomic<int> next{0};
+    };
+    std::unique_ptr<Block[]> blocks;
+    int blockCount = 0;
+    // The calling thread's own block, before the modulo: fixed for a
+    // thread, so that a pool worker takes the same block in every pass.
+    static int HomeBlock()
+    {
+        static std::atomic<int> threadsSeen{0};
+        thread_local const int home = threadsSeen.fetch_add(1, std::memory_order_relaxed);
+        return home;
+    }
 
     // Runs task(range number, range) for every range on the worker pool.
-    // The ranges are claimed one at a time, so a thread that finishes a
-    // small part takes the next instead of waiting for one with a large
-    // part; what a range computes does not depend on who runs it.
+    // Ranges next to each other in the walk's order cover neighbouring
+    // parts of the mesh, whose marks and records share cache lines: threads
+    // working on neighbours at once would pass those lines to and fro. So
+    // the ranges are cut into as many blocks of neighbours as there are
+    // threads, and each thread claims, one at a time and in order, the
+    // ranges of its own block (the same block in every pass of a gather,
+    // whose lines its cache then still holds), then those left in the
+    // others: a thread that finishes early takes over from one the system
+    // runs late. What a range computes does not depend on who runs it.
     template <class Task>
     void Run(Task task)
     {
@@ -252,15 +273,27 @@ struct KOctTree::WorkerGather {
         const int n = int(ranges.size());
         const std::thread::id caller = std::this_thread::get_id();
         bool done = false;  // only the calling thread reads or writes it
-        claim.store(0, std::memory_order_relaxed);
-        KParallelFor(std::min(n, KParallelProcessorCount()), 1, [&](int, int) {
+        const int threads = std::max(1, std::min(n, KParallelProcessorCount()));
+        if (blockCount < threads) {
+            blocks.reset(new Block[size_t(threads)]);
+            blockCount = threads;
+        }
+        auto blockStart = [&](int b) { return int(int64_t(n) * b / threads); };
+        for (int b = 0; b < threads; ++b) blocks[b].next.store(blockStart(b), std::memory_order_relaxed);
+        KParallelFor(threads, 1, [&](int, int) {
             if (std::this_thread::get_id() == caller && !done) {
                 alongside();
                 done = true;
             }
-            for (int r = claim.fetch_add(1, std::memory_order_relaxed); r < n;
-                 r = claim.fetch_add(1, std::memory_order_relaxed))
-                task(r, ranges[size_t(r)]);
+            const int home = HomeBlock() % threads;
+            for (int i = 0; i < threads; ++i) {
+                const int b = (home + i) % threads;
+                const int end = blockStart(b + 1);
+                std::atomic<int>& next = blocks[b].next;
+                for (int r = next.fetch_add(1, std::memory_order_relaxed); r < end;
+                     r = next.fetch_add(1, std::memory_order_relaxed))
+                    task(r, ranges[size_t(r)]);
+            }
         });
         if (!done) alongside();
     }
@@ -385,10 +418,12 @@ void KOctTree::ClearMarksPart(unsigned char* marks, int count, const std::vector
         std::memset(marks + begin, 0, end - begin);
         return;
     }
-    // An item may be listed twice, so two parts may clear one byte.
+    // An item may be listed twice, so two parts may clear one byte. (The
+    // list read through a pointer: the byte stores may alias the vector.)
     const size_t begin = touched.size() * size_t(part) / size_t(parts);
     const size_t end = touched.size() * size_t(part + 1) / size_t(parts);
-    for (size_t k = begin; k < end; ++k) __atomic_store_n(marks + touched[k], 0, __ATOMIC_RELAXED);
+    const int* const items = touched.data();
+    for (size_t k = begin; k < end; ++k) __atomic_store_n(marks + items[k], 0, __ATOMIC_RELAXED);
 }
 
 template <class NodeTest>
@@ -422,23 +457,34 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
     unsigned char* const faceMarks = m_faceMarks;
     unsigned char* const vertMarks = m_vertMarks;
     const size_t faceStart = faces.size(), vertStart = verts.size();
-    g.Run([&](int r, WorkerGather::Range& range) {
-        const unsigned char id = WorkerGather::Id(r);
-        visitLeaves(range.leaves, [&](const Leaf* leaf) { examine(range, id, leaf); });
-    });
-    // The lists, and the lists of marks to undo, take at most every item
-    // examined: the calling thread sizes them so (the zeroing of their new
-    // items) beside the next two passes, and they are cut to their lengths
-    // after.
     const size_t touchedFaceStart = m_touchedFaces.size(), touchedVertStart = m_touchedVerts.size();
-    size_t examinedFaces = 0, examinedVerts = 0;
-    for (const WorkerGather::Range& range : g.ranges) {
-        examinedFaces += range.examined.size();
-        examinedVerts += range.verts.size();
-    }
+    // The list of faces, and the list of face marks to undo, take at most
+    // every face the ranges list (a face is examined at most once a
+    // range): the calling thread sizes them so (the zeroing of their new
+    // items) beside the examining, the longest pass, where the other
+    // threads take over its share; they are cut to their lengths after.
+    size_t listedFaces = 0;
+    for (const WorkerGather::Range& range : g.ranges) listedFaces += range.faces;
     auto sizeFaces = [&] {
-        faces.resize(std::max(faces.size(), faceStart + examinedFaces));
-        SizeTouched(m_touchedFaces.size() + examinedFaces, m_touchedFaces, m_allFaceMarksDirty, m_scratchFaces);
+        faces.resize(std::max(faces.size(), faceStart + listedFaces));
+        // No longer than a list of marks to undo is ever kept.
+        const size_t most = std::min(touchedFaceStart + listedFaces, size_t(m_scratchFaces - 1) / 4);
+        SizeTouched(most, m_touchedFaces, m_allFaceMarksDirty, m_scratchFaces);
+    };
+    g.Run(
+        [&](int r, WorkerGather::Range& range) {
+            const unsigned char id = WorkerGather::Id(r);
+            visitLeaves(range.leaves, [&](const Leaf* leaf) { examine(range, id, leaf); });
+        },
+        sizeFaces);
+    // The list of vertices and weights, and the list of vertex marks to
+    // undo, take at most every vertex examined: sized beside the settling.
+    size_t examinedVerts = 0;
+    for (const WorkerGather::Range& range : g.ranges) examinedVerts += range.verts.size();
+    auto sizeVerts = [&] {
+        verts.resize(std::max(verts.size(), vertStart + examinedVerts));
+        if (weights) weights->resize(std::max(weights->size(), vertStart + examinedVerts));
+        SizeTouched(touchedVertStart + examinedVerts, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
     };
     g.Run(
         [&](int r, WorkerGather::Range& range) {
@@ -446,34 +492,37 @@ void KOctTree::RunWorkerGather(Examine examine, VisitRange visitLeaves, std::vec
             for (int e : range.examined) Settle(faceMarks, e >> 1, id);
             for (int v : range.verts) Settle(vertMarks, v, id);
         },
-        sizeFaces);
+        sizeVerts);
     // Each range keeps what it still holds.
-    auto sizeVerts = [&] {
-        verts.resize(std::max(verts.size(), vertStart + examinedVerts));
-        if (weights) weights->resize(std::max(weights->size(), vertStart + examinedVerts));
-        SizeTouched(m_touchedVerts.size() + examinedVerts, m_touchedVerts, m_allVertMarksDirty, m_scratchVerts);
-    };
+    // (Through pointers: the mark stores may alias the lists' records.)
+    const bool weighted = weights != nullptr;
     g.Run([&](int r, WorkerGather::Range& range) {
         const unsigned char id = WorkerGather::Id(r);
+        int* const examined = range.examined.data();
+        const size_t examinedCount = range.examined.size();
         size_t kept = 0, listed = 0;
-        for (int e : range.examined) {
+        for (size_t i = 0; i < examinedCount; ++i) {
+            const int e = examined[i];
             if (!Keep(faceMarks, e >> 1, id)) continue;
-            range.examined[kept++] = e;
+            examined[kept++] = e;
             listed += size_t(e & 1);
         }
         range.examined.resize(kept);
         range.listed = listed;
+        int* const rangeVerts = range.verts.data();
+        float* const rangeWeights = range.weights.data();
+        const size_t vertCount = range.verts.size();
         kept = 0;
-        for (size_t i = 0; i < range.verts.size(); ++i) {
-            const int v = range.verts[i];
+        for (size_t i = 0; i < vertCount; ++i) {
+            const int v = rangeVerts[i];
             if (!Keep(vertMarks, v, id)) continue;
-            range.verts[kept] = v;
-            if (weights) range.weights[kept] = range.weights[i];
+            rangeVerts[kept] = v;
+            if (weighted) rangeWeights[kept] = rangeWeights[i];
             ++kept;
         }
         range.verts.resize(kept);
-        if (weights) range.weights.resize(kept);
-    }, sizeVerts);
+        if (weighted) range.weights.resize(kept);
+    });
     size_t faceEnd = faceStart, vertEnd = vertStart;
     size_t touchedFaceEnd = touchedFaceStart, touchedVertEnd = touchedVertStart;
     for (WorkerGather::Range& range : g.ranges) {
@@ -579,15 +628,37 @@ bool KOctTree::GatherHitFaces(NodeTest test, VertInside inside, BoxInside boxIns
     if (ranges > 0) {
         RunWorkerGather(
             [&](WorkerGather::Range& range, unsigned char id, const Leaf* leaf) {
+                // As the stroke gather's examining: what every face reads in
+                // this frame, the lists written through pointers.
+                const VertInside insideHere = inside;
+                unsigned char* const faceMarks = m_faceMarks;
+                unsigned char* const vertMarks = m_vertMarks;
+                const KPoint3* const at = pos;
+                const KMeshFace* const base = m_mesh->GetFaces();
                 const bool all = boxInside(leaf);
-                for (KMeshFace* f : leaf->faces) {
-                    const int fi = FaceIndex(f);
-                    const unsigned char held = Holder(m_faceMarks, fi);
-                    if ((held != 0 && held <= id) || !(all || hit(f)) || !Take(m_faceMarks, fi, id)) continue;
-                    range.examined.push_back(fi * 2 + 1);
-                    for (int k = 0; k < 3; ++k)
-                        if (Take(m_vertMarks, f->v[k], id)) range.verts.push_back(f->v[k]);
+                const size_t count = leaf->faces.size();
+                const size_t examinedStart = range.examined.size(), vertStart = range.verts.size();
+                range.examined.resize(examinedStart + count);
+                range.verts.resize(vertStart + 3 * count);
+                int* examined = range.examined.data() + examinedStart;
+                int* const examinedBegin = range.examined.data();
+                int* takenVerts = range.verts.data() + vertStart;
+                int* const vertsBegin = range.verts.data();
+                for (const KMeshFace* f : leaf->faces) {
+                    const int fi = int(f - base);
+                    const unsigned char held = Holder(faceMarks, fi);
+                    if (held != 0 && held <= id) continue;
+                    if (!(all || insideHere(at[f->v[0]]) || insideHere(at[f->v[1]]) || insideHere(at[f->v[2]])))
+                        continue;
+                    if (!Take(faceMarks, fi, id)) continue;
+                    *examined++ = fi * 2 + 1;
+                    for (int k = 0; k < 3; ++k) {
+                        const int v = f->v[k];
+                        if (Take(vertMarks, v, id)) *takenVerts++ = v;
+                    }
                 }
+                range.examined.resize(size_t(examined - examinedBegin));
+                range.verts.resize(size_t(takenVerts - vertsBegin));
             },
             [&](const std::vector<Leaf*>& leaves, auto examineLeaf) {
                 VisitLeaves(leaves.data(), leaves.size(), m_vertMarks, notInside, examineLeaf);
@@ -716,7 +787,9 @@ bool KOctTree::GatherSphere(const KPoint3& c, float r, std::vector<KMeshFace*>& 
     BeginGather(&verts, nullptr);
     ClearFaceMarks();
     const float r2 = r * r;
-    auto inside = [&](const KPoint3& x) { return (x - c).LengthSquared() < r2; };
+    // By value: the shared examining copies it and reads its values from
+    // there.
+    auto inside = [c, r2](const KPoint3& x) { return (x - c).LengthSquared() < r2; };
     // The box lies inside when its corner farthest from the centre on
     // every axis does: the rounded differences, their squares and sums
     // only grow towards that corner, so no point of the box computes
@@ -740,7 +813,11 @@ bool KOctTree::GatherCapsule(const KPoint3& c, float r, const KPoint3& a, const 
     if (!ReadyForQuery() || !test(m_root)) return false;
     BeginGather(&verts, &faces);
     const float r2 = r * r;
-    return GatherHitFaces(test, [&](const KPoint3& x) { return (x - c).LengthSquared() < r2 && line.Distance(x) < w; },
+    // The inside test by value, as the sphere's.
+    return GatherHitFaces(test,
+                          [c, r2, line, w](const KPoint3& x) {
+                              return (x - c).LengthSquared() < r2 && line.Distance(x) < w;
+                          },
                           [](const Node*) { return false; }, faces, verts);
 }
 
@@ -796,35 +873,58 @@ bool KOctTree::GatherStroke(const KPoint3& c, float r, const KPoint3& a, const K
         // them; ranges meeting one vertex store the same record.
         RunWorkerGather(
             [&](WorkerGather::Range& range, unsigned char id, const Leaf* leaf) {
+                // What every face reads, held in this frame (the mark stores
+                // may alias anything, so values read through references would
+                // be loaded again after each), and the range's lists written
+                // through pointers, sized for every face and corner first.
                 const KStrokeWeigher weighHere = weigh;
-                for (KMeshFace* f : leaf->faces) {
-                    const int fi = int(f - faceBase);
-                    if (!Take(m_faceMarks, fi, id)) continue;
+                unsigned char* const faceMarks = m_faceMarks;
+                unsigned char* const vertMarks = m_vertMarks;
+                ShapeWeight* const known = m_shapeWeights;
+                const KPoint3* const at = pos;
+                const KMeshFace* const base = faceBase;
+                const unsigned now = stamp;
+                const size_t count = leaf->faces.size();
+                const size_t examinedStart = range.examined.size(), vertStart = range.verts.size();
+                range.examined.resize(examinedStart + count);
+                range.verts.resize(vertStart + 3 * count);
+                range.weights.resize(vertStart + 3 * count);
+                int* examined = range.examined.data() + examinedStart;
+                int* const examinedBegin = range.examined.data();
+                int* takenVerts = range.verts.data() + vertStart;
+                int* const vertsBegin = range.verts.data();
+                float* takenWeights = range.weights.data() + vertStart;
+                for (const KMeshFace* f : leaf->faces) {
+                    const int fi = int(f - base);
+                    if (!Take(faceMarks, fi, id)) continue;
                     bool hit = false;
                     for (int k = 0; k < 3; ++k) {
                         const int v = f->v[k];
-                        const unsigned char held = Holder(m_vertMarks, v);
+                        const unsigned char held = Holder(vertMarks, v);
                         if (held != 0 && held <= id) {
                             hit = true;
                             continue;
                         }
-                        ShapeWeight known;
-                        __atomic_load(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
-                        if (known.stamp != stamp) {
+                        ShapeWeight w;
+                        __atomic_load(known + v, &w, __ATOMIC_RELAXED);
+                        if (w.stamp != now) {
                             bool near;
-                            known.stamp = stamp;
-                            known.weight = weighHere.Weigh(pos[v], near);
-                            __atomic_store(m_shapeWeights + v, &known, __ATOMIC_RELAXED);
+                            w.stamp = now;
+                            w.weight = weighHere.Weigh(at[v], near);
+                            __atomic_store(known + v, &w, __ATOMIC_RELAXED);
                         }
-                        if (!(known.weight > 0.0f)) continue;
+                        if (!(w.weight > 0.0f)) continue;
                         hit = true;
-                        if (Take(m_vertMarks, v, id)) {
-                            range.verts.push_back(v);
-                            range.weights.push_back(known.weight);
+                        if (Take(vertMarks, v, id)) {
+                            *takenVerts++ = v;
+                            *takenWeights++ = w.weight;
                         }
                     }
-                    range.examined.push_back(fi * 2 + (hit ? 1 : 0));
+                    *examined++ = fi * 2 + (hit ? 1 : 0);
                 }
+                range.examined.resize(size_t(examined - examinedBegin));
+                range.verts.resize(size_t(takenVerts - vertsBegin));
+                range.weights.resize(size_t(takenVerts - vertsBegin));
             },
             [&](const std::vector<Leaf*>& leaves, auto examineLeaf) {
                 VisitLeaves(leaves.data(), leaves.size(), m_shapeWeights, everyPosition, examineLeaf);

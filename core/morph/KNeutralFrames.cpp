@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/foundation/KParallelFor.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KMeshBasesUV2.h"
@@ -31,10 +32,15 @@ KMeshBasesUV2* NeutralCorrectedFrames(KMorphTarget* neutral, const KSubdivMesh& 
     KSubdivMesh posed(like);
     posed.ZeroAllLevels();
     const int m = std::min(n, rest.GetLevelVertCount(rest.GetLevelCount() > 0 ? rest.GetLevelCount() - 1 : 0));
-    for (int i = 0; i < m; ++i) posed.SetGlobalVert(i, rest.GetGlobalVert(i) + offsets.GetGlobalVert(i));
+    KParallelFor(m, 16384, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) posed.SetGlobalVert(i, rest.GetGlobalVert(i) + offsets.GetGlobalVert(i));
+    });
     KMeshBasesUV2* result = new KMeshBasesUV2(*frames, &posed, frames->GetUVSource());
     // The posed mesh is a temporary: the frames keep their own copy of it.
     result->SetSource(nullptr);
+    // Every caller turns through these frames and drops them: what a turn
+    // would record (normals and tangents of a whole level) nobody reads.
+    result->SetRecording(false);
     if (offsetsOut) offsetsOut->Assign(offsets);
     return result;
 }

@@ -1131,6 +1131,14 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
     Log("KDisplayCache::CalcChanged -- done\n");
 }
 
+namespace {
+
+// Items per range of CalcAll's passes on the pool; a smaller mesh is
+// computed on the calling thread.
+const int kCalcAllRange = 8192;
+
+}  // namespace
+
 void KDisplayCache::CalcAll()
 {
     Log("KDisplayCache::CalcAll\n");
@@ -1138,45 +1146,58 @@ void KDisplayCache::CalcAll()
     if (!pos || !source) return;
     const int lv = level >= 0 ? level : source->GetCurrentLevel();
 
+    // Every element of a pass depends only on the arrays the pass reads (the
+    // meshes, then the positions, then the face normals), so the passes run
+    // on the pool in ranges and store the same values as in one loop.
     if (positions) {
         const int nPos = pos->GetLevelVertCount(lv);
         const int nDelta = delta ? delta->GetLevelVertCount(lv) : 0;
-        for (int i = 0; i < vertexCount; ++i) {
-            KPoint3 p;
-            if (i < nDelta) p = *delta->GetLevelVert(i, lv);
-            if (i < nPos) p += *pos->GetLevelVert(i, lv);
-            positions[i] = p;
-        }
+        KParallelFor(vertexCount, kCalcAllRange, [&](int b, int e) {
+            for (int i = b; i < e; ++i) {
+                KPoint3 p;
+                if (i < nDelta) p = *delta->GetLevelVert(i, lv);
+                if (i < nPos) p += *pos->GetLevelVert(i, lv);
+                positions[i] = p;
+            }
+        });
     }
     KSubdivMeshComp* comp = source->IsComposite() ? dynamic_cast<KSubdivMeshComp*>(source) : nullptr;
     if (faceNormals && positions && (comp || !source->IsComposite())) {
-        const int nFaces = source->GetLevelFaceCount(lv);
-        for (int f = 0; f < faceCount && f < nFaces; ++f) {
-            const KMeshFace* face = source->GetLevelFace(f, lv);
-            int v[3];
-            for (int c = 0; c < 3; ++c) v[c] = comp ? comp->GetFaceVertIndex(face->v[c], f, lv) : face->v[c];
-            if (v[0] < 0 || v[1] < 0 || v[2] < 0 || v[0] >= vertexCount || v[1] >= vertexCount ||
-                v[2] >= vertexCount)
-                continue;
-            faceNormals[f] = FaceNormal(positions[v[0]], positions[v[1]], positions[v[2]]);
-        }
+        const int nFaces = std::min(faceCount, source->GetLevelFaceCount(lv));
+        KParallelFor(nFaces, kCalcAllRange, [&](int b, int e) {
+            for (int f = b; f < e; ++f) {
+                const KMeshFace* face = source->GetLevelFace(f, lv);
+                int v[3];
+                for (int c = 0; c < 3; ++c) v[c] = comp ? comp->GetFaceVertIndex(face->v[c], f, lv) : face->v[c];
+                if (v[0] < 0 || v[1] < 0 || v[2] < 0 || v[0] >= vertexCount || v[1] >= vertexCount ||
+                    v[2] >= vertexCount)
+                    continue;
+                faceNormals[f] = FaceNormal(positions[v[0]], positions[v[1]], positions[v[2]]);
+            }
+        });
     }
     if (vertNormals && faceNormals) {
         if (comp && !meshAdjacency.empty()) {
-            KCalcVertNormalsMultiCallback normals(meshAdjacency, vertNormals, faceNormals, comp, lv, vertexCount,
-                                                  faceCount);
-            for (int i = 0; i < vertexCount; ++i) normals.Compute(i);
+            const KCalcVertNormalsMultiCallback normals(meshAdjacency, vertNormals, faceNormals, comp, lv,
+                                                        vertexCount, faceCount);
+            KParallelFor(vertexCount, kCalcAllRange, [&normals](int b, int e) {
+                for (int i = b; i < e; ++i) normals.Compute(i);
+            });
         } else if (adjacency) {
             KCalcVertNormalsCallback normals(adjacency, vertNormals, faceNormals, vertexCount, faceCount);
             normals.UseFlatLists(flatAdjacency);
-            for (int i = 0; i < vertexCount; ++i) normals.Compute(i);
+            KParallelFor(vertexCount, kCalcAllRange, [&normals](int b, int e) {
+                for (int i = b; i < e; ++i) normals.Compute(i);
+            });
         }
     }
     if (colorDelta && !source->IsComposite()) {
-        for (int i = 0; i < vertexCount; ++i) {
-            if (colors) colors[i] = colorDelta->GetBlendedColorAt(i, lv);
-            if (values) values[i] = colorDelta->GetStencilAt(i, lv);
-        }
+        KParallelFor(vertexCount, kCalcAllRange, [&](int b, int e) {
+            for (int i = b; i < e; ++i) {
+                if (colors) colors[i] = colorDelta->GetBlendedColorAt(i, lv);
+                if (values) values[i] = colorDelta->GetStencilAt(i, lv);
+            }
+        });
     }
     Log("KDisplayCache::CalcAll -- done\n");
 }

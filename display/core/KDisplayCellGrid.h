@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/foundation/KPoint3.h"
+#include "core/foundation/KUnsetAllocator.h"
 
 namespace DorvantaSDK {
 
@@ -30,24 +31,7 @@ public:
     static_assert(sizeof(Key) == 8, "a cell key is 8 bytes");
     // Keys made without a value: the build writes every one, on the workers (each page first
     // touched by the thread that fills it).
-    template <class T>
-    struct Uninitialized : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = Uninitialized<U>;
-        };
-        template <class U>
-        void construct(U* p) noexcept
-        {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... Args>
-        void construct(U* p, Args&&... args)
-        {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
-    };
-    using KeyArray = std::vector<Key, Uninitialized<Key>>;
+    using KeyArray = std::vector<Key, KUnsetAllocator<Key>>;
 
     // Bins faces [0, count) of levels 0 .. top of the source, their corners
     // read as positions[vertex] (a corner beyond vertexCount is in no cell).

@@ -486,6 +486,11 @@ TEST(KNodeTrackEvalFrames, TangentCorrectiveComesOutThroughTheNeutralShapeFrames
     EXPECT_EQ(delta->GetValidTo(), 2000);
     EXPECT_EQ(frames->GetInverseMode(), 1);
     EXPECT_EQ(node.object->GetBases()->GetInverseMode(), 0);
+    // The neutral-shape frames are only turned through: they keep no normals or tangents, which
+    // are read (by the display) from the object's own frames alone, and those were recorded.
+    EXPECT_TRUE(frames->GetCornerNormals().empty());
+    EXPECT_TRUE(frames->GetFaceTangents(1).empty());
+    EXPECT_FALSE(node.object->GetBases()->GetCornerNormals().empty());
 
     // No track: the neutral displacement alone.
     track->SetEnabled(false);

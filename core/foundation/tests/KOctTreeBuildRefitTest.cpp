@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/foundation/BboxRecalcCallback3.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KOctTree.h"
 #include "core/foundation/tests/OctTreeTestMeshes.h"
+#include "core/subdiv/KSubdivMesh.h"
 
 using namespace DorvantaSDK;
 using namespace octtest;
@@ -193,6 +195,57 @@ TEST(KOctTreeParallel, WorkersBoxTheMeshAsOneThreadDoes)
         ParallelFacesScope split(1000);
         KOctTree workers(mesh);
         EXPECT_EQ(TreeDifference(*one, workers), "");
+    }
+}
+
+// A whole refit of a large tree copies the positions and refits the leaves on the workers: the
+// positions (the level plus the delta) and every box and sphere come out as a refit on one
+// thread, the breadth-first walk that refits the last node first, makes them, to the bit. The
+// moves cover whole leaves pushed out, a flat stretch (zero extents), and corners at NaN and at
+// both signed zeros, which the leaves' strict tests keep in the order they were met.
+TEST(KOctTreeParallel, WholeRefitOnWorkersBoxesAsOneThread)
+{
+    LeafSizeScope leaves(12);
+    KMesh base;
+    MakeLumpySphere(base, 60, 80);
+    const int nv = base.GetVertCount();
+    KSubdivMesh mesh(base), delta(base);
+    delta.ZeroAllLevels();
+    const float nan = std::nanf("");
+    for (int v = 0; v < nv; ++v) {
+        const KPoint3 p = *base.GetVert(v);
+        if (v % 97 == 0)
+            delta.SetGlobalVert(v, KPoint3(nan, 0.0f, 0.0f));
+        else if (v % 89 == 0)
+            delta.SetGlobalVert(v, KPoint3(-p.x, -0.0f - p.y, 0.0f - p.z));
+        else if (p.z > 0.5f)
+            delta.SetGlobalVert(v, KPoint3(0.0f, 0.0f, 0.5f - p.z));
+        else
+            delta.SetGlobalVert(v, p * (0.05f * float(v % 7)));
+    }
+    std::vector<KPoint3> moved(static_cast<size_t>(nv));
+    for (int v = 0; v < nv; ++v) moved[size_t(v)] = *base.GetVert(v) + delta.GetGlobalVert(v);
+
+    std::unique_ptr<KOctTree> one;
+    {
+        ParallelFacesScope serial(INT_MAX);
+        one.reset(new KOctTree(base));
+        std::memcpy(one->GetMesh()->GetVerts(), moved.data(), moved.size() * sizeof(KPoint3));
+        BboxRecalcCallback3 refit(one->GetMesh()->GetVerts());
+        one->Traverse(&refit);
+    }
+    ASSERT_GT(Leaves(*one).size(), size_t(1000));
+    for (int faces : {1000, INT_MAX}) {
+        SCOPED_TRACE(faces);
+        ParallelFacesScope split(faces);
+        KOctTree tree(mesh, 0, nullptr);
+        tree.UpdateBoundsFrom(mesh, &delta);
+        EXPECT_EQ(std::memcmp(tree.GetMesh()->GetVerts(), moved.data(), moved.size() * sizeof(KPoint3)), 0);
+        EXPECT_EQ(TreeDifference(*one, tree), "");
+        // From an array, as a stroke's end refits.
+        KOctTree fromArray(base);
+        fromArray.UpdateBoundsFrom(moved.data());
+        EXPECT_EQ(TreeDifference(*one, fromArray), "");
     }
 }
 

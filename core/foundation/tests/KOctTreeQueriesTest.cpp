@@ -867,7 +867,7 @@ GatherLog RunGathers(KOctTree& tree, const KFalloffCache* falloff, const KPoint3
 // Gathers that split their leaves over the workers list the same faces,
 // vertices and weights in the same order as the walk on one thread, and
 // leave the same marks and slots for the gathers that go on from them,
-// whatever the size of the ranges.
+// whatever the size of the ranges and the number of processors.
 TEST(OctTreeGatherParallel, SharedGathersListWhatOneThreadLists)
 {
     LinearFalloff falloff;
@@ -904,6 +904,18 @@ TEST(OctTreeGatherParallel, SharedGathersListWhatOneThreadLists)
             for (int run = 0; run < 2; ++run) {
                 const GatherLog shared = RunGathers(tree, &falloff, k.centre, k.radius);
                 EXPECT_EQ(shared.items, serial.items);
+            }
+        }
+        // On four to seven processors the ranges fall into blocks of
+        // unequal length, and threads that took their blocks on eight may
+        // find them taken by another.
+        for (int processors : {4, 5, 7}) {
+            const DorvantaSDK::testing::HeldProcessors held(processors);
+            if (!held.Held()) continue;
+            for (int faces : {1, 13}) {
+                SCOPED_TRACE(std::to_string(processors) + " processors, " + std::to_string(faces));
+                GatherRangeScope split(faces);
+                EXPECT_EQ(RunGathers(tree, &falloff, k.centre, k.radius).items, serial.items);
             }
         }
         // On two processors a fresh weighted gather runs the second half

@@ -470,6 +470,76 @@ TEST(DisplayCacheParallel, ACompositeShowsEachMemberAsItsOwnMesh)
     EXPECT_EQ(compare(cache), 0);
 }
 
+// A whole recompute of a large mesh runs its passes on the workers: positions, face and vertex
+// normals, colours and values are those of one thread to the bit, for a plain mesh with a colour
+// delta (a face naming a vertex out of range left as it was) and for a composite of two members.
+TEST(DisplayCacheParallel, AWholeRecomputeOnTheWorkersIsOneThreadsToTheBit)
+{
+    const int n = 150;  // enough vertices and faces for every pass to be split among the workers
+    Level l = Grid(n, [](int c, int r) { return std::sin(c * 0.31f) * std::cos(r * 0.17f); });
+    l.faces[7].v[2] = n * n + 3;
+    Level z = l;
+    for (size_t i = 0; i < z.verts.size(); ++i) z.verts[i] = KPoint3(0, 0, 0.001f * float(i % 11));
+    TestLevelMesh source({l}), delta({z});
+    const int nv = n * n, nf = static_cast<int>(l.faces.size());
+    KColorDelta colors(nullptr, nv, nf, KPoint3(0.5f, 0.25f, 1));
+    for (int v = 0; v < nv; v += 3) {
+        colors.SetColor(v, KPoint3(0.1f * float(v % 10), 0, 1));
+        colors.SetAlpha(v, 0.25f + 0.5f * float(v % 2));
+        colors.SetStencil(v, 0.01f * float(v % 100));
+    }
+    auto a = GridMesh(130, 0.0f, 1.0f), b = GridMesh(90, 200.0f, 2.0f);
+    auto za = GridMesh(130, 0.0f, 0.5f), zb = GridMesh(90, 200.0f, 0.25f);
+    KSubdivMeshComp comp(a.get()), deltaComp(za.get());
+    ASSERT_TRUE(comp.AddMesh(b.get()));
+    ASSERT_TRUE(deltaComp.AddMesh(zb.get()));
+
+    struct Case {
+        const char* name;
+        KSubdivMeshI* mesh;
+        KSubdivMeshI* delta;
+        KColorDelta* colors;
+    };
+    const Case cases[] = {{"plain with colours", &source, &delta, &colors},
+                          {"composite", &comp, &deltaComp, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KDisplayCache workers(nullptr, c.mesh, c.delta, c.colors), one(nullptr, c.mesh, c.delta, c.colors);
+        ASSERT_EQ(workers.HasColors(), c.colors != nullptr);
+        for (KDisplayCache* cache : {&workers, &one}) {
+            cache->SetLevel(0);
+            // Unwritten entries (the out-of-range face's normal) hold the same marks in both.
+            for (int f = 0; f < cache->GetFaceCount(); ++f) *cache->GetFaceNormal(f) = KPoint3(7, 7, 7);
+        }
+        workers.CalcAll();
+        // Inside a pass every pass runs on its calling thread.
+        KParallelFor(2, 1, [&](int begin, int) {
+            if (begin == 0) one.CalcAll();
+        });
+        int wrong = 0;
+        for (int v = 0; v < workers.GetVertCount(); ++v) {
+            wrong += std::memcmp(workers.GetPosition(v), one.GetPosition(v), sizeof(KPoint3)) != 0;
+            wrong += std::memcmp(workers.GetVertNormal(v), one.GetVertNormal(v), sizeof(KPoint3)) != 0;
+            if (c.colors) {
+                wrong += std::memcmp(workers.GetColor(v), one.GetColor(v), sizeof(KPoint3)) != 0;
+                wrong += workers.GetValue(v) != one.GetValue(v);
+            }
+        }
+        for (int f = 0; f < workers.GetFaceCount(); ++f)
+            wrong += std::memcmp(workers.GetFaceNormal(f), one.GetFaceNormal(f), sizeof(KPoint3)) != 0;
+        EXPECT_EQ(wrong, 0);
+        if (c.mesh == &source) {
+            // The face out of range kept its mark; its neighbour has the grid's normal.
+            EXPECT_EQ(*workers.GetFaceNormal(7), KPoint3(7, 7, 7));
+            EXPECT_NE(*workers.GetFaceNormal(8), KPoint3(7, 7, 7));
+            ExpectNear(*workers.GetPosition(n + 1),
+                       *source.GetVert(n + 1) + KPoint3(0, 0, 0.001f * float((n + 1) % 11)));
+            // The base under a quarter of its weight, the paint over it.
+            ExpectNear(*workers.GetColor(3), KPoint3(0.5f * 0.25f + 0.3f, 0.25f * 0.25f, 0.25f + 1.0f));
+        }
+    }
+}
+
 TEST(DisplayCacheNode, NeutralizeShowsTheNeutralShapePlusTheDelta)
 {
     DorvantaSDK::testing::EngineNode node;
