@@ -274,10 +274,14 @@ int KAdjFaceList::Read(KChunkStream& s) {
     if (rc || badCount) return rc ? rc : KChunkStream::kErrValue;
     // Every vertex must have its list, and every face index must name a face.
     if (faceCount < 0 || (table && slot != vertCount)) return KChunkStream::kErrValue;
-    for (int i = 0; table && i < vertCount; ++i)
-        for (unsigned k = 0; k < table[i]->count; ++k)
-            if (table[i]->data[k] < 0 || table[i]->data[k] >= faceCount) return KChunkStream::kErrValue;
-    return 0;
+    if (!table) return 0;
+    std::atomic<bool> bad(false);
+    KParallelFor(vertCount, kBuildGrain, [&](int b, int e) {
+        for (int i = b; i < e && !bad.load(std::memory_order_relaxed); ++i)
+            for (unsigned k = 0; k < table[i]->count; ++k)
+                if (table[i]->data[k] < 0 || table[i]->data[k] >= faceCount) bad = true;
+    });
+    return bad ? KChunkStream::kErrValue : 0;
 }
 
 }  // namespace DorvantaSDK

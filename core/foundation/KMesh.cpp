@@ -1,11 +1,13 @@
 #include "core/foundation/KMesh.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/foundation/KBlockArray.h"
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
 
@@ -241,6 +243,9 @@ int KMesh::Write(KChunkStream& s) const
 
 namespace {
 
+// Faces a worker checks at least in one range of a read's check.
+const int kCheckGrain = 65536;
+
 // Face records of the older layouts: the first four 32-bit fields are the
 // corners and the id; the flags become 7.
 KMeshFace* ConvertOldFaces(const void* block, int faceCount, size_t recordBytes)
@@ -336,9 +341,16 @@ int KMesh::Read(KChunkStream& s)
     bool valid = rc == 0 && vertCount >= 0 && faceCount >= 0;
     if (valid) valid = verts ? vertBytes == static_cast<uint64_t>(vertCount) * sizeof(KPoint3) : vertCount == 0;
     if (valid) valid = faces ? faceBytes == static_cast<uint64_t>(faceCount) * sizeof(KMeshFace) : faceCount == 0;
-    for (int i = 0; valid && i < faceCount; ++i)
-        for (int c = 0; c < 3; ++c)
-            if (faces[i].v[c] < 0 || faces[i].v[c] >= vertCount) valid = false;
+    if (valid) {
+        // Every corner must name a vertex; at a million faces the check runs on the workers.
+        std::atomic<bool> bad(false);
+        KParallelFor(faceCount, kCheckGrain, [&](int b, int e) {
+            for (int i = b; i < e && !bad.load(std::memory_order_relaxed); ++i)
+                for (int c = 0; c < 3; ++c)
+                    if (faces[i].v[c] < 0 || faces[i].v[c] >= vertCount) bad = true;
+        });
+        valid = !bad;
+    }
     if (!valid) {
         if (verts != m_verts) std::free(verts);
         if (faces != m_faces) std::free(faces);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <thread>
@@ -20,6 +21,7 @@
 #include <reze/MFnNumericAttribute.h>
 #include <reze/MFnPluginData.h>
 #include <reze/MFnTypedAttribute.h>
+#include <reze/MMessage.h>
 #include <reze/MPxData.h>
 #include <reze/MPxNode.h>
 #include <reze/MSceneMessage.h>
@@ -328,6 +330,112 @@ TEST_F(SceneTest, LargeBinaryFileIsReadInPiecesAndDamageAnywhereIsFoundBeforeAPl
         EXPECT_TRUE(node("keeper").isNull()) << c.what;
     }
     std::remove(path.c_str());
+}
+
+// A binary save writes its first nodes (those before the first with plug-in data: here the box's
+// own geometry) while the before-save messages run, from the scene as it was before them. The
+// file is the bytes the scene gives as it is once they have run, whatever they change: nothing,
+// the geometry written early, a value of an early node, a node added before the others, the
+// plug-in data after them.
+TEST_F(SceneTest, BinarySaveBesideTheBeforeSaveMessagesParallel) {
+    buildScene();
+    std::vector<double> values(200000);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = double(i) * 0.25;
+    auto pd = s.host().graph().newPluginData(Payload::id.id());
+    static_cast<Payload*>(pd->data)->values = values;
+    ASSERT_TRUE(plug("keeper", "payload").setValue(MObject(pd)));
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing", [] {}},
+        {"a point of the early geometry",
+         [] { MFnMesh(node("boxShapeOrig")).setPoint(2, MPoint(0.5, 3.25, -1.0)); }},
+        {"a value of an early node", [] { plug("joint1", "translateX").setValue(0.375); }},
+        {"a node added first", [this] { s.mel("createNode transform -n early"); }},
+        {"the plug-in data", [] {
+             MFnPluginData data(plug("keeper", "payload").asMObject());
+             static_cast<Payload*>(data.data())->values.push_back(9.0);
+         }},
+    };
+    const std::string path = dir + "beside.rzb";
+    ASSERT_TRUE(s.mel("file -rename \"" + path + "\""));
+    for (const Case& c : cases) {
+        MCallbackId id = MSceneMessage::addCallback(
+            MSceneMessage::kBeforeSave, [](void* change) { (*static_cast<std::function<void()>*>(change))(); },
+            const_cast<std::function<void()>*>(&c.change));
+        const bool saved = bool(s.mel("file -save -type \"rezeBinary\""));
+        MMessage::removeCallback(id);
+        ASSERT_TRUE(saved) << c.what << ": " << s.lastError();
+        std::ifstream in(path, std::ios::binary);
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        reze::SceneDoc now;
+        reze::captureScene(now, reze::kPluginBinaryForm);
+        EXPECT_TRUE(file == reze::writeBinary(now)) << c.what;
+        EXPECT_FALSE(std::ifstream(path + ".writing").good()) << c.what;
+    }
+    std::remove(path.c_str());
+}
+
+// A binary scene parsed while its bytes come in (a little at a time, from another thread) gives
+// what the parse of the bytes there gives: the same document, written again byte for byte, or the
+// same failure and reason when the file ends early (it shrank while it was read) or is damaged.
+TEST_F(SceneTest, BinaryRecordsParsedAsTheBytesComeInParallel) {
+    buildScene();
+    ASSERT_TRUE(s.mel("polySphere -n ball -sx 60 -sy 40"));
+    reze::SceneDoc captured;
+    reze::captureScene(captured, reze::kPluginBinaryForm);
+    const std::string whole = reze::writeBinary(captured);
+    ASSERT_GT(whole.size(), size_t(100000));
+    const size_t ballAt = whole.find("ballShape");
+    ASSERT_NE(std::string::npos, ballAt);
+    struct Case {
+        const char* what;
+        size_t size;          // bytes the reading ends with
+        size_t damageAt = 0;  // a byte changed there (0: none)
+    } cases[] = {
+        {"whole", whole.size()},
+        {"one byte short", whole.size() - 1},
+        {"ends in the checksum", whole.size() - 3},
+        {"ends inside the mesh's points", ballAt + 2000},
+        {"ends inside a record's name", ballAt + 3},
+        {"ends before a whole header", 12},
+        {"ends after the magic", 13},
+        {"a polygon size damaged", whole.size(), ballAt + 60000},
+        {"a count damaged", whole.size(), ballAt + 9 + 4 + 1 + 2},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = whole.substr(0, c.size);
+        if (c.damageAt) bytes[c.damageAt] = char(0x7f);
+        auto there = std::make_shared<reze::SceneBytes>(c.size);
+        std::memcpy(there->data(), bytes.data(), c.size);
+        there->setSize(c.size);
+        reze::SceneDoc serial;
+        std::string serialErr;
+        const bool serialOk = reze::readBinaryInPlace(there, serial, serialErr);
+
+        // Room for the size the file had when the reading began: every byte of it.
+        auto coming = std::make_shared<reze::SceneBytes>(whole.size());
+        reze::SceneArrival arrival;
+        std::thread reader([&] {
+            for (size_t at = 0; at < c.size;) {
+                const size_t n = std::min<size_t>(4093, c.size - at);
+                std::memcpy(coming->data() + at, bytes.data() + at, n);
+                at += n;
+                if (at < c.size) arrival.arrived(at);
+            }
+            coming->setSize(c.size);
+            arrival.ended(c.size);
+        });
+        reze::SceneDoc followed;
+        std::string followedErr;
+        const bool followedOk = reze::readBinaryFollowing(coming, whole.size(), arrival, followed, followedErr);
+        reader.join();
+        EXPECT_EQ(serialOk, followedOk) << c.what;
+        EXPECT_EQ(serialErr, followedErr) << c.what;
+        if (serialOk && followedOk) EXPECT_TRUE(reze::writeBinary(serial) == reze::writeBinary(followed)) << c.what;
+        if (c.size == whole.size() && !c.damageAt) EXPECT_TRUE(reze::writeBinary(followed) == whole);
+    }
 }
 
 // A binary scene that comes through a pipe (no plain file, no size known ahead) is read as it

@@ -346,6 +346,35 @@ TEST(AdjFaceList, RoundTripAndFormatErrors) {
     EXPECT_EQ(hugeCount.GetItem(0), nullptr);
 }
 
+// A large list's face numbers are checked in ranges on the workers: a number naming no face is
+// refused wherever it lies, and a list without one reads whole.
+TEST(AdjFaceListParallel, ReadChecksEveryFaceNumberOfALargeList) {
+    const int n = 60000;
+    std::vector<std::vector<int> > faces;
+    for (int i = 0; i + 2 < n; ++i) faces.push_back({i, i + 1, i + 2});
+    KMesh m(n, (int)faces.size());
+    for (size_t f = 0; f < faces.size(); ++f) m.SetFace((int)f, KMeshFace(faces[f][0], faces[f][1], faces[f][2], (int)f));
+    const Bytes bytes = WriteBytes(KAdjFaceList(&m, nullptr, nullptr));
+    KAdjFaceList whole;
+    ASSERT_EQ(ReadBytes(whole, bytes), 0);
+    EXPECT_EQ(Items(whole.GetItem(n - 1)), (std::vector<int>{n - 3}));
+    struct Case {
+        const char* name;
+        int vertex;   // its first face number made `value`
+        int value;
+    } cases[] = {
+        {"first vertex, one past the last face", 0, n - 2},
+        {"a middle vertex, negative", n / 2 + 1, -1},
+        {"last vertex, far out", n - 1, 1 << 30},
+    };
+    for (const Case& c : cases) {
+        KAdjFaceList changed(whole);
+        changed.GetItem(c.vertex)->data[0] = c.value;
+        KAdjFaceList back;
+        EXPECT_EQ(ReadBytes(back, WriteBytes(changed)), KChunkStream::kErrValue) << c.name;
+    }
+}
+
 // Every vertex's array as appending its faces one by one makes it: the
 // entries, the room in steps of six with a zero tail, and the copy's alike;
 // also for a mesh large enough to be built and written on several workers.

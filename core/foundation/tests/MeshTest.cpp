@@ -674,3 +674,41 @@ TEST(Mesh, DirtyUVMeshMarksVerticesAndTheirFacesOnce)
     KMesh2Ddirty plain;
     EXPECT_EQ(plain.GetFaceMarks(), nullptr);
 }
+
+// A large mesh's corners are checked in ranges on the workers: a corner naming no vertex is found
+// wherever it lies (first face, a middle one, the last), and a mesh without one reads whole.
+TEST(MeshParallel, ReadChecksEveryCornerOfALargeMesh)
+{
+    const int vertCount = 1000, faceCount = 300000;
+    std::vector<KPoint3> verts(vertCount);
+    std::vector<KMeshFace> faces((size_t)faceCount);
+    for (int f = 0; f < faceCount; ++f) faces[(size_t)f] = KMeshFace(f % vertCount, (f + 1) % vertCount, (f + 7) % vertCount, f);
+    struct Case {
+        const char* name;
+        int face, corner, value;   // face -1: none changed
+    } cases[] = {
+        {"all in range", -1, 0, 0},
+        {"first face, corner past the last vertex", 0, 0, vertCount},
+        {"a middle face, negative corner", faceCount / 2 + 3, 1, -1},
+        {"last face, last corner far out", faceCount - 1, 2, 1 << 30},
+    };
+    for (const Case& c : cases) {
+        std::vector<KMeshFace> f = faces;
+        if (c.face >= 0) f[(size_t)c.face].v[c.corner] = c.value;
+        MeshChunk m;
+        m.Int(KMesh::kTagVertCount, vertCount)
+            .Data(KMesh::kTagVerts, verts.data(), (uint32_t)(verts.size() * sizeof(KPoint3)))
+            .Int(KMesh::kTagFaceCount, faceCount)
+            .Data(KMesh::kTagFaces, f.data(), (uint32_t)(f.size() * sizeof(KMeshFace)));
+        KMesh r;
+        const int rc = r.Read(m.Done());
+        if (c.face < 0) {
+            EXPECT_EQ(rc, 0) << c.name;
+            EXPECT_EQ(r.GetFaceCount(), faceCount) << c.name;
+            EXPECT_EQ(r.GetFace(faceCount - 1)->v[2], (faceCount - 1 + 7) % vertCount) << c.name;
+        } else {
+            EXPECT_EQ(rc, KChunkStream::kErrValue) << c.name;
+            EXPECT_EQ(r.GetFaceCount(), 0) << c.name;
+        }
+    }
+}

@@ -1,5 +1,6 @@
 // Plug-in libraries: opening, the entry points, MFnPlugin registration and clean unloading.
 #include "core/Plugins.h"
+#include "core/Threads.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -123,6 +124,8 @@ MStatus Plugins::unload(const std::string& name, std::string* err) {
     // Nodes of the plug-in's types may be hilited; the list must not keep them past the unload.
     host_.hilite.clear();
     host_.messages().fireScene(MSceneMessage::kBeforePluginUnload);
+    // Values handed aside to be dropped may be the plug-in's own: dropped while its code is there.
+    waitReleased();
     auto uninit = reinterpret_cast<EntryPoint>(dlsym(p->handle, "uninitializePlugin"));
     MStatus st;
     try {

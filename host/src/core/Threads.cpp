@@ -3,7 +3,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 
 namespace reze {
 
@@ -22,6 +25,78 @@ bool AllThere(uintptr_t from, uintptr_t to, uintptr_t page) {
 
 }  // namespace
 #endif
+
+namespace {
+
+// One thread that drops what it is handed, started at the first block and joined when the program
+// ends.
+class Releaser {
+public:
+    ~Releaser() {
+        {
+            std::lock_guard<std::mutex> l(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    void add(std::shared_ptr<const void> block) {
+        std::unique_lock<std::mutex> l(m_);
+        if (!thread_.joinable()) {
+            try {
+                thread_ = std::thread([this] { run(); });
+            } catch (const std::system_error&) {
+                l.unlock();
+                block.reset();
+                return;
+            }
+        }
+        queue_.push_back(std::move(block));
+        ++handed_;
+        cv_.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> l(m_);
+        const size_t upto = handed_;
+        cv_.wait(l, [&] { return dropped_ >= upto; });
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> l(m_);
+        for (;;) {
+            cv_.wait(l, [this] { return stop_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            std::shared_ptr<const void> block = std::move(queue_.front());
+            queue_.pop_front();
+            l.unlock();
+            block.reset();
+            l.lock();
+            ++dropped_;
+            cv_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::shared_ptr<const void>> queue_;
+    size_t handed_ = 0, dropped_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+Releaser& releaser() {
+    static Releaser r;
+    return r;
+}
+
+}  // namespace
+
+void releaseAside(std::shared_ptr<const void> block) {
+    if (block) releaser().add(std::move(block));
+}
+
+void waitReleased() { releaser().wait(); }
 
 void populatePages(void* p, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE

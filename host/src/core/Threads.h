@@ -2,6 +2,7 @@
 // A job split over a few threads of its own, for the host's large copies, reads and buffer fills.
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -27,6 +28,14 @@ void runParts(size_t parts, const Part& part) {
     if (parts) part(0);
     for (auto& h : helpers) h.join();
 }
+
+// Drops a reference to a large block on a thread of its own, so that the caller goes on at once:
+// giving hundreds of megabytes back to the system takes it tens of milliseconds. On the caller's
+// thread where no thread can be started. Everything handed over is dropped in the order given,
+// and all of it before the program ends.
+void releaseAside(std::shared_ptr<const void> block);
+// Returns once everything handed to releaseAside so far is dropped.
+void waitReleased();
 
 // Blocks smaller than this are left to the thread that fills them.
 constexpr size_t kFreshPagesLeast = size_t(2) << 20;

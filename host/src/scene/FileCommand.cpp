@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -384,25 +385,93 @@ private:
     std::atomic<bool> failed_{false};
 };
 
-// Writes beside the target and renames, so a failed write never leaves half a file behind.
-bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>& write) {
-    std::string tmp = path + ".writing";
-    {
-        FileSink sink;
-        if (!sink.open(tmp)) return false;
-        std::ostream out(&sink);
-        const bool wrote = write(out) && out.flush() && sink.finish();
-        if (!wrote) {
-            std::remove(tmp.c_str());
-            return false;
+// A file written beside its target and renamed once whole, so that a failed write never leaves
+// half a file behind: a file dropped without finish() is removed.
+class SceneFileOut {
+public:
+    explicit SceneFileOut(const std::string& path) : path_(path), tmp_(path + ".writing"), out_(&sink_) {}
+    ~SceneFileOut() {
+        if (open_) {
+            sink_.finish();
+            std::remove(tmp_.c_str());
         }
     }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
+    bool open() { return open_ = sink_.open(tmp_); }
+    std::ostream& stream() { return out_; }
+    // Writes what is left and puts the file in its place; false (and no file) when any write failed.
+    bool finish(bool wrote) {
+        if (!open_) return false;
+        open_ = false;
+        wrote = wrote && out_.flush() && sink_.finish();
+        if (!wrote || std::rename(tmp_.c_str(), path_.c_str()) != 0) {
+            std::remove(tmp_.c_str());
+            return false;
+        }
+        return true;
     }
-    return true;
+
+private:
+    std::string path_, tmp_;
+    FileSink sink_;
+    std::ostream out_;
+    bool open_ = false;
+};
+
+bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>& write) {
+    SceneFileOut file(path);
+    return file.open() && file.finish(write(file.stream()));
 }
+
+// A binary save whose first part (the nodes before the first with plug-in data: a mesh's records)
+// is written on a thread of its own while the plug-ins write their states (before-save messages),
+// from the scene as it was before them; the rest follows from the scene captured after them. The
+// file is written whole again should the scene no longer start as the first part did.
+class EarlyBinarySave {
+public:
+    explicit EarlyBinarySave(const std::string& path) : file_(path) {}
+    ~EarlyBinarySave() { join(); }
+    // Starts the first part; false when it could not be started (the file then is written later).
+    bool start() {
+        if (!file_.open()) return false;
+        captureScene(before_, kPluginBinaryForm | kPluginLeftOut);
+        writer_.reset(new BinarySceneWriter(file_.stream()));
+        try {
+            thread_ = std::thread([this] {
+                try {
+                    written_ = writer_->writeStart(before_);
+                } catch (...) {
+                    failed_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+    // The rest from `doc`: 1 written, 0 failed, -1 the scene no longer starts as written (nothing
+    // is left of the early file then).
+    int finish(const SceneDoc& doc) {
+        join();
+        if (failed_) std::rethrow_exception(failed_);
+        if (!BinarySceneWriter::startsAlike(before_, doc, written_)) {
+            file_.finish(false);
+            return -1;
+        }
+        return file_.finish(writer_->writeRest(doc, written_)) ? 1 : 0;
+    }
+
+private:
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    SceneFileOut file_;
+    SceneDoc before_;
+    std::unique_ptr<BinarySceneWriter> writer_;
+    std::thread thread_;
+    size_t written_ = 0;
+    std::exception_ptr failed_;
+};
 
 // The size of a plain file whose first bytes are a binary scene's; 0 for anything else.
 size_t binarySceneSize(const std::string& path) {
@@ -420,10 +489,53 @@ size_t binarySceneSize(const std::string& path) {
 bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& err) {
     std::shared_ptr<SceneBytes> bytes;
     std::unique_ptr<BinaryChecksumFollower> sum;
+    bool parsed = false, ok = true;
     if (const size_t size = binarySceneSize(path)) {
         bytes = std::make_shared<SceneBytes>(size);
         if (bytes->ok()) sum.reset(new BinaryChecksumFollower(bytes->data(), bytes->room()));
-        if (!sum || !readSceneBytes(path, size, *bytes, [&](size_t n) { sum->arrived(n); })) {
+        if (!sum) {
+            err = "cannot open " + path;
+            return false;
+        }
+        // The records are parsed on a thread of their own as the bytes come: at a million
+        // vertices the mesh's arrays (the first hundred megabytes) are taken apart while the rest
+        // of the file is read.
+        SceneArrival arrival;
+        std::string parseErr;
+        std::exception_ptr parseThrew;   // raised again here, as the parse on this thread would
+        // Ends the parser's waits and joins it on every way out (an exception in the reading too).
+        struct Parser {
+            SceneArrival& arrival;
+            std::thread thread;
+            ~Parser() { join(0); }
+            bool join(size_t size) {
+                if (!thread.joinable()) return false;
+                arrival.ended(size);
+                thread.join();
+                return true;
+            }
+        } parser{arrival, {}};
+        try {
+            parser.thread = std::thread([&] {
+                try {
+                    ok = readBinaryFollowing(bytes, size, arrival, doc, parseErr);
+                } catch (...) {
+                    parseThrew = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread: the parse follows the reading.
+        }
+        const bool read = readSceneBytes(path, size, *bytes, [&](size_t n) {
+            sum->arrived(n);
+            arrival.arrived(n);
+        });
+        if (parser.join(read ? bytes->size() : 0)) {
+            if (parseThrew) std::rethrow_exception(parseThrew);
+            parsed = true;
+            err = parseErr;
+        }
+        if (!read) {
             err = "cannot open " + path;
             return false;
         }
@@ -449,9 +561,8 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
             sum->arrived(bytes->size());
         }
     }
-    bool ok = true;
     if (bytes) {
-        ok = readBinaryInPlace(bytes, doc, err);
+        if (!parsed) ok = readBinaryInPlace(bytes, doc, err);
         // Damage anywhere in a binary file is told as such, whatever the parse found, and before
         // the check hands any plug-in value to its plug-in: no plug-in reads bytes of a damaged
         // file.
@@ -474,6 +585,8 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
                 std::vector<std::string>().swap(v.strings);
                 v.file.reset();
             }
+    // The file's bytes (the size of the file) are given back while the scene is built.
+    releaseAside(std::move(bytes));
     return true;
 }
 
@@ -603,15 +716,26 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         // The plug-ins write their saved states now, each whole, on top of what the process holds:
         // the memory its allocator keeps free from earlier work goes back to the system first.
         releaseFreeMemory();
+        std::unique_ptr<EarlyBinarySave> early;
+        if (f == Format::kBinary) {
+            early.reset(new EarlyBinarySave(target));
+            if (!early->start()) early.reset();
+        }
         fire(save ? MSceneMessage::kBeforeSave : MSceneMessage::kBeforeExport);
         SceneDoc doc;
         // Written before anything changes: the document refers to the scene's large values.
         captureScene(doc, (f == Format::kBinary ? kPluginBinaryForm : kPluginAsciiForm) | kPluginWrittenLive);
-        bool ok = writeFile(target, [&](std::ostream& out) {
+        const int earlyDone = early ? early->finish(doc) : -1;
+        early.reset();
+        bool ok = earlyDone >= 0 ? earlyDone == 1 : writeFile(target, [&](std::ostream& out) {
             return f == Format::kBinary ? writeBinary(doc, out) : writeAscii(doc, out);
         });
         if (ok && save) sceneName() = target;
         fire(save ? MSceneMessage::kAfterSave : MSceneMessage::kAfterExport);
+        // The document may hold the last reference to a plug-in's saved state (hundreds of
+        // megabytes at a million vertices): given back on a thread of its own once the file is
+        // closed.
+        releaseAside(std::make_shared<SceneDoc>(std::move(doc)));
         if (!ok) return m.fail("file: cannot write " + target);
         r = MelValue::ofString(target);
         return MStatus::kSuccess;

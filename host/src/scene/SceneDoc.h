@@ -2,8 +2,10 @@
 // A scene as it travels through a file: nodes with their stored values, the geometry of meshes
 // without history, and connections. Files are read into a SceneDoc and checked whole before the
 // scene is touched, so that a damaged file changes nothing.
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,6 +56,8 @@ struct SceneValue {
     // straight into the file, never held in 'bytes' (binary, sourceBytes long) or 'strings'.
     std::shared_ptr<PluginDataRec> source;
     size_t sourceBytes = 0;
+    // A plug-in value a capture only marked (kPluginLeftOut): it has no data to write.
+    bool leftOut = false;
 };
 
 struct SceneNode {
@@ -85,6 +89,8 @@ enum PluginDataForms {
     kPluginBothForms = 3,
     kPluginWrittenLive = 4,
     kPluginBinaryLive = kPluginBinaryForm | kPluginWrittenLive,
+    // Plug-in values only marked, the plug-ins not asked: for a look at the scene's other values.
+    kPluginLeftOut = 8,
 };
 
 // The current scene as a document.
@@ -96,6 +102,28 @@ std::string writeBinary(const SceneDoc& doc);
 // The same bytes into a stream as they are made (a large scene is never held whole); false when
 // the stream failed.
 bool writeBinary(const SceneDoc& doc, std::ostream& out);
+// A binary scene written in two parts: the nodes before the first with plug-in data (a mesh's
+// records, tens of megabytes at a million vertices) while the plug-ins still write their states,
+// the rest from the scene as captured after them, provided it starts as the first part did.
+class BinarySceneWriter {
+public:
+    explicit BinarySceneWriter(std::ostream& out);
+    ~BinarySceneWriter();
+    BinarySceneWriter(const BinarySceneWriter&) = delete;
+    BinarySceneWriter& operator=(const BinarySceneWriter&) = delete;
+    // The header, the plug-ins required and the nodes of `doc` before the first with plug-in
+    // data: how many nodes were written.
+    size_t writeStart(const SceneDoc& doc);
+    // Whether `doc` gives the bytes `started` gave for its requirements and first nodes.
+    static bool startsAlike(const SceneDoc& started, const SceneDoc& doc, size_t nodes);
+    // The nodes of `doc` from `from` on, its connections and the checksum of every byte written;
+    // false when a plug-in value failed.
+    bool writeRest(const SceneDoc& doc, size_t from);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 // Readers and the checker fail with a reason and leave 'doc' incomplete.
 bool readAscii(const std::string& text, SceneDoc& doc, std::string& err);
 bool readBinary(const std::string& bytes, SceneDoc& doc, std::string& err);
@@ -118,6 +146,30 @@ private:
     struct State;
     std::unique_ptr<State> s_;
 };
+// The front of a file's bytes while they come in, for a reader that follows them on another
+// thread.
+class SceneArrival {
+public:
+    // The first n bytes are there.
+    void arrived(size_t n);
+    // No more will come: `size` bytes in all (0 when the reading failed).
+    void ended(size_t size);
+    // Waits until the first n bytes are there or no more will come; then the bytes there, and
+    // whether that is all.
+    size_t waitFor(size_t n, bool& all);
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    size_t front_ = 0;
+    bool ended_ = false;
+};
+// The records of a binary scene parsed while its bytes come into `bytes` (`expected` of them, the
+// file's size when the reading began), each record once its bytes are there. The result and the
+// reason are those readBinaryInPlace gives for the bytes that came; the caller takes the checksum
+// (a BinaryChecksumFollower) and calls arrival.ended once the reading is over.
+bool readBinaryFollowing(const std::shared_ptr<const SceneBytes>& bytes, size_t expected, SceneArrival& arrival,
+                         SceneDoc& doc, std::string& err);
 // A binary scene whose checksum the caller takes (a BinaryChecksumFollower): false when the
 // bytes are no binary scene or do not parse. The document shares the file's bytes: a plug-in
 // value is read later from where it lies in them.

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <sys/mman.h>
 #include <reze/MArgList.h>
 #include <reze/MPxData.h>
 #include "core/Host.h"
@@ -135,6 +136,13 @@ struct Capture {
             } else if (auto* x = dynamic_cast<PluginDataRec*>(d)) {
                 const DataType* dt = g.dataType(x->typeId);
                 if (!dt || !x->data) return;
+                if (forms & kPluginLeftOut) {
+                    // Only marked: the plug-in is not asked for its data.
+                    v.kind = SceneValue::kPluginBinary;
+                    v.typeName = dt->name;
+                    v.leftOut = true;
+                    break;
+                }
                 // A value with bytes is a binary one; ASCII tokens alone make an ASCII one.
                 v.kind = forms & kPluginBinaryForm ? SceneValue::kPluginBinary : SceneValue::kPluginAscii;
                 v.typeName = dt->name;
@@ -833,15 +841,39 @@ bool sourceBinary(Out& o, const SceneValue& v) {
     return v.source->data && v.source->data->writeBinary(bytes) && sink.count == v.sourceBytes;
 }
 
-// Every read checks what is left before it takes anything.
+// Every read checks what is left before it takes anything. With `arrival`, the bytes are still
+// coming in: a read past those there waits for them. Only bytes that lie before the end of what
+// has come less the checksum's five are taken before the end is known, so that the parse takes
+// nothing the parse of the whole file's bytes would not.
 struct In {
     const char* b;
     size_t p;
     size_t end;
     std::string& err;
+    SceneArrival* arrival = nullptr;
+    size_t there = SIZE_MAX;   // bytes before this may be read (all, without `arrival`)
     bool need(size_t n) {
-        if (n > end - p) return err = "the file is truncated or a length is damaged", false;
+        if (n > end - p || (p + n > there && (!more(p + n) || n > end - p)))
+            return err = "the file is truncated or a length is damaged", false;
         return true;
+    }
+    // Waits until the first `upto` bytes may be read or the file's end is known (the end is then
+    // where its bytes end); false when they never may.
+    bool more(size_t upto) {
+        bool all = false;
+        const size_t front = arrival->waitFor(upto + 5, all);
+        if (all) {
+            end = std::min(end, front >= 5 ? front - 5 : 0);
+            there = end;
+        } else {
+            there = front - 5;
+        }
+        return upto <= there;
+    }
+    // Whether a record begins at p (the bytes before the checksum go on).
+    bool record() {
+        if (p + 1 > there && p < end) more(p + 1);
+        return p < end;
     }
     bool u8(unsigned& v) {
         if (!need(1)) return false;
@@ -870,7 +902,9 @@ struct In {
     // A count of items of at least 'each' bytes that must fit in what is left.
     bool count(uint32_t& n, size_t each) {
         if (!u32(n)) return false;
-        if ((uint64_t)n * each > end - p) return err = "a count is larger than the data", false;
+        const uint64_t bytes = (uint64_t)n * each;
+        if (bytes > end - p || (p + bytes > there && (!more(p + bytes) || bytes > end - p)))
+            return err = "a count is larger than the data", false;
         return true;
     }
 };
@@ -1020,44 +1054,59 @@ size_t binarySizeBound(const SceneDoc& doc) {
 namespace {
 
 // False when a plug-in value captured for writing failed (what was written is then no scene).
-bool binaryBody(Out& o, const SceneDoc& doc) {
+void binaryStart(Out& o, const SceneDoc& doc) {
     o.b.append(kMagic, 8);
     for (auto& r : doc.requires_) {
         o.u8('R');
         o.str(r);
     }
-    for (auto& n : doc.nodes) {
-        o.u8('N');
-        o.str(n.type);
-        o.str(n.name);
-        o.str(n.parent);
-        o.u8(n.shared ? 1 : 0);
-        for (auto& v : n.values) {
-            o.u8('V');
-            o.str(v.plug);
-            o.u8(v.kind == SceneValue::kPluginAscii ? SceneValue::kPluginBinary : v.kind);
-            if (v.kind == SceneValue::kPluginBinary || v.kind == SceneValue::kPluginAscii) {
-                o.str(v.typeName);
-                // The plug-in's bytes behind their 32-bit count.
-                if (!v.source) {
-                    o.u32((uint32_t)v.payloadSize());
-                    o.raw(v.payload(), v.payloadSize());
-                } else {
-                    o.u32((uint32_t)v.sourceBytes);
-                    if (!sourceBinary(o, v)) return false;
-                }
-                continue;
+}
+
+bool hasPluginValue(const SceneNode& n) {
+    for (auto& v : n.values)
+        if (v.kind == SceneValue::kPluginBinary || v.kind == SceneValue::kPluginAscii) return true;
+    return false;
+}
+
+// False when a plug-in value captured for writing failed (what was written is then no scene).
+bool binaryNode(Out& o, const SceneNode& n) {
+    o.u8('N');
+    o.str(n.type);
+    o.str(n.name);
+    o.str(n.parent);
+    o.u8(n.shared ? 1 : 0);
+    for (auto& v : n.values) {
+        o.u8('V');
+        o.str(v.plug);
+        o.u8(v.kind == SceneValue::kPluginAscii ? SceneValue::kPluginBinary : v.kind);
+        if (v.kind == SceneValue::kPluginBinary || v.kind == SceneValue::kPluginAscii) {
+            if (v.leftOut) return false;
+            o.str(v.typeName);
+            // The plug-in's bytes behind their 32-bit count.
+            if (!v.source) {
+                o.u32((uint32_t)v.payloadSize());
+                o.raw(v.payload(), v.payloadSize());
+            } else {
+                o.u32((uint32_t)v.sourceBytes);
+                if (!sourceBinary(o, v)) return false;
             }
-            o.u32((uint32_t)v.numbers.size());
-            for (double d : v.numbers) o.f64(d);
-            o.u32((uint32_t)v.strings.size());
-            for (auto& s : v.strings) o.str(s);
+            continue;
         }
-        if (n.mesh) {
-            o.u8('G');
-            geometryBinary(o, *n.mesh);
-        }
+        o.u32((uint32_t)v.numbers.size());
+        for (double d : v.numbers) o.f64(d);
+        o.u32((uint32_t)v.strings.size());
+        for (auto& s : v.strings) o.str(s);
     }
+    if (n.mesh) {
+        o.u8('G');
+        geometryBinary(o, *n.mesh);
+    }
+    return true;
+}
+
+bool binaryRest(Out& o, const SceneDoc& doc, size_t from) {
+    for (size_t i = from; i < doc.nodes.size(); ++i)
+        if (!binaryNode(o, doc.nodes[i])) return false;
     for (auto& c : doc.connections) {
         o.u8('C');
         o.str(c.first);
@@ -1065,6 +1114,30 @@ bool binaryBody(Out& o, const SceneDoc& doc) {
     }
     o.u8('E');
     o.u32(o.checksum());
+    return true;
+}
+
+bool binaryBody(Out& o, const SceneDoc& doc) {
+    binaryStart(o, doc);
+    return binaryRest(o, doc, 0);
+}
+
+bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// Whether two captured values give the same bytes (values with plug-in data never do here).
+bool sameValue(const SceneValue& a, const SceneValue& b) {
+    return a.plug == b.plug && a.kind == b.kind && a.kind != SceneValue::kPluginBinary &&
+           a.kind != SceneValue::kPluginAscii && sameBits(a.numbers, b.numbers) && a.strings == b.strings;
+}
+
+bool sameNode(const SceneNode& a, const SceneNode& b) {
+    if (a.type != b.type || a.name != b.name || a.parent != b.parent || a.shared != b.shared || a.mesh != b.mesh ||
+        a.values.size() != b.values.size())
+        return false;
+    for (size_t i = 0; i < a.values.size(); ++i)
+        if (!sameValue(a.values[i], b.values[i])) return false;
     return true;
 }
 
@@ -1083,6 +1156,34 @@ bool writeBinary(const SceneDoc& doc, std::ostream& out) {
     if (!binaryBody(o, doc)) return false;
     o.send();
     return bool(out);
+}
+
+struct BinarySceneWriter::State {
+    Out o;
+};
+
+BinarySceneWriter::BinarySceneWriter(std::ostream& out) : s_(new State) { s_->o.to = &out; }
+
+BinarySceneWriter::~BinarySceneWriter() = default;
+
+size_t BinarySceneWriter::writeStart(const SceneDoc& doc) {
+    binaryStart(s_->o, doc);
+    size_t n = 0;
+    while (n < doc.nodes.size() && !hasPluginValue(doc.nodes[n])) binaryNode(s_->o, doc.nodes[n++]);
+    return n;
+}
+
+bool BinarySceneWriter::startsAlike(const SceneDoc& started, const SceneDoc& doc, size_t nodes) {
+    if (started.requires_ != doc.requires_ || nodes > started.nodes.size() || nodes > doc.nodes.size()) return false;
+    for (size_t i = 0; i < nodes; ++i)
+        if (!sameNode(started.nodes[i], doc.nodes[i])) return false;
+    return true;
+}
+
+bool BinarySceneWriter::writeRest(const SceneDoc& doc, size_t from) {
+    if (!binaryRest(s_->o, doc, from)) return false;
+    s_->o.send();
+    return true;
 }
 
 uint32_t binarySceneChecksum(const char* p, size_t n) { return fnv(p, n); }
@@ -1107,9 +1208,10 @@ bool binarySumMatches(const char* b, size_t size, uint32_t sum) {
 }
 
 // The records of a framed binary scene. With `file` (the same bytes, shared) a plug-in value's
-// payload stays where it lies in them; without, it is copied into the document.
+// payload stays where it lies in them; without, it is copied into the document. With `arrival`
+// the bytes are still coming in (size is then the most expected).
 bool parseBinary(const char* b, size_t size, const std::shared_ptr<const SceneBytes>& file, SceneDoc& doc,
-                 std::string& err);
+                 std::string& err, SceneArrival* arrival = nullptr);
 
 }  // namespace
 
@@ -1128,6 +1230,40 @@ bool readBinaryInPlace(const std::shared_ptr<const SceneBytes>& bytes, SceneDoc&
            parseBinary(bytes->data(), bytes->size(), bytes, doc, err);
 }
 
+bool readBinaryFollowing(const std::shared_ptr<const SceneBytes>& bytes, size_t expected, SceneArrival& arrival,
+                         SceneDoc& doc, std::string& err) {
+    // The framing is told on the bytes that came, as readBinaryInPlace tells it.
+    bool all = false;
+    const size_t there = arrival.waitFor(8 + 5, all);
+    if (all && !binaryFramed(bytes->data(), there, err)) return false;
+    if (!all && !binaryFramed(bytes->data(), expected, err)) return false;
+    return parseBinary(bytes->data(), expected, bytes, doc, err, &arrival);
+}
+
+void SceneArrival::arrived(size_t n) {
+    {
+        std::lock_guard<std::mutex> l(m_);
+        front_ = std::max(front_, n);
+    }
+    cv_.notify_all();
+}
+
+void SceneArrival::ended(size_t size) {
+    {
+        std::lock_guard<std::mutex> l(m_);
+        front_ = size;
+        ended_ = true;
+    }
+    cv_.notify_all();
+}
+
+size_t SceneArrival::waitFor(size_t n, bool& all) {
+    std::unique_lock<std::mutex> l(m_);
+    cv_.wait(l, [&] { return ended_ || front_ >= n; });
+    all = ended_;
+    return front_;
+}
+
 SceneBytes::SceneBytes(size_t room) {
     // Aligned to the page, so that the disk can put a file's bytes straight here; a large block
     // is mapped by the allocator, its pages touched only as the bytes come.
@@ -1139,7 +1275,17 @@ SceneBytes::SceneBytes(size_t room) {
     }
 }
 
-SceneBytes::~SceneBytes() { std::free(data_); }
+SceneBytes::~SceneBytes() {
+#ifdef MADV_DONTNEED
+    // A large file's pages go back a slice at a time before the block is freed: unmapping hundreds
+    // of megabytes at once holds the process's memory map for tens of milliseconds, and a thread
+    // that maps memory meanwhile (the scene's build, a plug-in's restore) waits for all of it.
+    const size_t kSlice = size_t(32) << 20;
+    if (data_ && room_ > kSlice)
+        for (size_t at = 0; at < room_; at += kSlice) madvise(data_ + at, std::min(kSlice, room_ - at), MADV_DONTNEED);
+#endif
+    std::free(data_);
+}
 
 struct BinaryChecksumFollower::State {
     const char* data;
@@ -1233,10 +1379,14 @@ bool BinaryChecksumFollower::check(size_t size, std::string& err) {
 namespace {
 
 bool parseBinary(const char* b, size_t size, const std::shared_ptr<const SceneBytes>& file, SceneDoc& doc,
-                 std::string& err) {
+                 std::string& err, SceneArrival* arrival) {
     In in{b, 8, size - 5, err};
+    if (arrival) {
+        in.arrival = arrival;
+        in.there = 0;
+    }
     SceneNode* cur = nullptr;
-    while (in.p < in.end) {
+    while (in.record()) {
         unsigned tag;
         if (!in.u8(tag)) return false;
         if (tag == 'R') {
@@ -1378,6 +1528,7 @@ protected:
     std::streamsize xsgetn(char* to, std::streamsize n) override {
         const std::streamsize k = std::min<std::streamsize>(n, egptr() - gptr());
         if (k <= 0) return 0;
+        populatePages(to, size_t(k));
         copyOnThreads(to, gptr(), size_t(k));
         setg(eback(), gptr() + k, egptr());
         return k;
