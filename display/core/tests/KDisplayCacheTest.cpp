@@ -365,6 +365,59 @@ TEST(DisplayCacheParallel, ChangesRecordedInAnyOrderGiveTheFullRecomputeExactly)
     }
 }
 
+TEST(DisplayCacheParallel, ChangesInOneRegionPlaceTheirPositionsAndBoxExactly)
+{
+    const KSettingScope<GetStepSharingProcessors, SetStepSharingProcessors> sharing(1);
+    // A brush's changes: one run of vertices somewhere in a large mesh, most
+    // of the mesh's words without a change, the run's ends inside words.
+    // Each vertex's place is its base position plus its delta, and the box
+    // is the box of exactly the moved vertices' places.
+    const int n = 458, nv = n * n;
+    struct Region {
+        int first, count;
+    };
+    const Region regions[] = {{70001, 21000}, {nv - 9999, 9999}, {130, 1500}, {64 * 900 + 63, 64 * 33 + 2}};
+    for (const Region& region : regions) {
+        SCOPED_TRACE(region.first);
+        Level l = Grid(n, [](int c, int r) { return std::sin(c * 0.3f) * std::cos(r * 0.2f); });
+        Level z = l;
+        for (KPoint3& p : z.verts) p = KPoint3(0.125f, -0.5f, 0.25f);
+        TestLevelMesh source({l}), delta({z});
+        KDisplayCache cache(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
+        cache.SetLevel(0);
+        cache.CalcAll();
+        cache.ClearDirtyBoxes();
+        cache.ResetChanged();
+        std::vector<KPoint3> expected(static_cast<size_t>(nv));
+        for (int i = 0; i < nv; ++i) expected[size_t(i)] = l.verts[size_t(i)] + KPoint3(0.125f, -0.5f, 0.25f);
+        // The box takes every recorded vertex where it was and where it went.
+        KPoint3 lo(1e9f, 1e9f, 1e9f), hi(-1e9f, -1e9f, -1e9f);
+        auto take = [&](const KPoint3& p) {
+            lo = KPoint3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = KPoint3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+        };
+        // Recorded backwards, each twice.
+        for (int k = region.count - 1; k >= 0; --k) {
+            const int i = region.first + k;
+            take(expected[size_t(i)]);
+            const KPoint3 moved = l.verts[size_t(i)] + KPoint3(0.5f, 0.25f * float(k % 3), 1.0f + float(k % 7));
+            source.Move(i, moved);
+            expected[size_t(i)] = moved + KPoint3(0.125f, -0.5f, 0.25f);
+            take(expected[size_t(i)]);
+            cache.VertChanged(i);
+            cache.VertChanged(i);
+        }
+        cache.CalcChanged(false);
+        int wrong = 0;
+        for (int i = 0; i < nv; ++i)
+            if (!(*cache.GetPosition(i) == expected[size_t(i)])) ++wrong;
+        EXPECT_EQ(wrong, 0);
+        KPoint3 mn, mx;
+        cache.GetDirtyBox(0, mn, mx);
+        EXPECT_TRUE(mn == lo && mx == hi);
+    }
+}
+
 TEST(DisplayCache, ColoursAndValuesFollowTheColourDelta)
 {
     TestLevelMesh source(SquareLevels()), delta(ZeroLevels());
