@@ -5,8 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <utility>
 
 #include <emmintrin.h>
 
@@ -628,18 +626,12 @@ const size_t kAscendingWords = 1024;
 
 // A bit set read off in increasing order by Ascending: the bits, how many
 // are set (the length of the change list they mirror), the list to fill,
-// and whether it was filled. A set may ask for its list in a number of
-// pieces (equal but the last, as ForStretches cuts them) handed to then
-// as soon as each is written, on the thread that wrote it; placed tells
-// whether every piece went to then.
+// and whether it was filled.
 struct AscendingSet {
-    const std::vector<uint64_t>* bits = nullptr;
-    size_t count = 0;
-    std::vector<int>* out = nullptr;
+    const std::vector<uint64_t>* bits;
+    size_t count;
+    std::vector<int>* out;
     bool ok = false;
-    int pieces = 0;
-    std::function<void(int piece, size_t begin, size_t end)> then;
-    bool placed = false;
 };
 
 // The indices whose bits are set, in increasing order, into each set's out;
@@ -714,71 +706,13 @@ void Ascending(AscendingSet* sets, size_t n)
         }
         sets[shared[k]].ok = sum == sets[shared[k]].count;
     }
-    // The second pass's tasks: a set with a then is written by its pieces
-    // of the list (which then go on at once, without a hand-over of their
-    // own), the others by their parts of words.
-    // The sets' tasks are dealt in turn, so that the pool's ranges of a
-    // few tasks each mix the sets' work.
-    std::vector<std::pair<size_t, size_t>> tasks;
-    {
-        std::vector<size_t> taskCount(shared.size());
-        size_t most = 0;
-        for (size_t k = 0; k < shared.size(); ++k) {
-            const AscendingSet& a = sets[shared[k]];
-            taskCount[k] = a.then && a.pieces > 0 ? size_t(a.pieces) : firstPart[k + 1] - firstPart[k];
-            most = std::max(most, taskCount[k]);
-        }
-        for (size_t local = 0; local < most; ++local)
-            for (size_t k = 0; k < shared.size(); ++k)
-                if (local < taskCount[k]) tasks.emplace_back(k, local);
-    }
-    // The list places [begin, end) of set k: from the last part that starts
-    // at or before begin, whole words skipped, then the bits before begin.
-    auto listPiece = [&](size_t k, size_t begin, size_t end) {
-        const AscendingSet& a = sets[shared[k]];
-        const size_t* starts = offsets.data() + firstPart[k];
-        const size_t* startsEnd = offsets.data() + firstPart[k + 1];
-        const size_t p = size_t(std::upper_bound(starts, startsEnd, begin) - starts) - 1;
-        const uint64_t* bits = a.bits->data();
-        const size_t words = a.bits->size();
-        int* out = a.out->data();
-        size_t w = p * kAscendingWords, at = starts[p];
-        for (; w < words; ++w) {
-            const size_t m = size_t(__builtin_popcountll(bits[w]));
-            if (at + m > begin) break;
-            at += m;
-        }
-        if (at >= end) return;
-        uint64_t b = bits[w];
-        for (; at < begin; ++at) b &= b - 1;
-        // The set holds count bits: every place up to end has its bit.
-        while (at < end) {
-            while (!b) b = bits[++w];
-            out[at++] = static_cast<int>((w << 6) + static_cast<size_t>(__builtin_ctzll(b)));
-            b &= b - 1;
-        }
-    };
-    KParallelFor(int(tasks.size()), 1, [&](int first, int last) {
-        for (int t = first; t < last; ++t) {
-            const size_t k = tasks[size_t(t)].first, local = tasks[size_t(t)].second;
-            const AscendingSet& a = sets[shared[k]];
-            if (!a.ok) continue;
-            if (a.then && a.pieces > 0) {
-                const size_t chunk = (a.count + size_t(a.pieces) - 1) / size_t(a.pieces);
-                const size_t begin = std::min(a.count, local * chunk), end = std::min(a.count, begin + chunk);
-                listPiece(k, begin, end);
-                a.then(int(local), begin, end);
-                continue;
-            }
+    KParallelFor(int(parts), 1, [&](int first, int last) {
+        for (int p = first; p < last; ++p) {
             size_t set, begin, end;
-            partOf(firstPart[k] + local, set, begin, end);
-            list(a, begin, end, offsets[firstPart[k] + local]);
+            partOf(size_t(p), set, begin, end);
+            if (sets[set].ok) list(sets[set], begin, end, offsets[size_t(p)]);
         }
     });
-    for (size_t k = 0; k < shared.size(); ++k) {
-        AscendingSet& a = sets[shared[k]];
-        a.placed = a.ok && a.then && a.pieces > 0;
-    }
 }
 
 }  // namespace
@@ -1138,49 +1072,35 @@ void KDisplayCache::CalcChanged(bool withVertexNormals)
     KSubdivMesh::LevelArrays posLevel, deltaLevel;
     const bool arrays = KSubdivMesh::GetCurrentLevelArrays(pos, posLevel) &&
                         (!delta || KSubdivMesh::GetCurrentLevelArrays(delta, deltaLevel));
-    const PlacePositions<ArrayVerts, ArrayVerts> intoArrays{
-        ArrayVerts{posLevel}, ArrayVerts{deltaLevel}, posLevel.vertCount, delta ? deltaLevel.vertCount : 0,
-        positions, vertexCount};
-    const PlacePositions<LevelVerts, LevelVerts> intoLevels{
-        LevelVerts{pos}, LevelVerts{delta}, pos->GetVertCount(), delta ? delta->GetVertCount() : 0, positions,
-        vertexCount};
-    // The box of the places [begin, end) of list, their positions placed.
-    auto placeRange = [&](const std::vector<int>& list, size_t begin, size_t end) {
-        auto place = [&](const auto& into) {
-            const int* items = list.data();
-            PositionBox box;
-            for (size_t k = begin; k < end; ++k) into(items[k], box);
-            return box;
-        };
-        return arrays ? place(intoArrays) : place(intoLevels);
-    };
     std::vector<PositionBox> boxes;
     auto placeList = [&](const std::vector<int>& list, int parts) {
         boxes.assign(size_t(parts), PositionBox());
-        ForStretches(list.size(), parts,
-                     [&](int r, size_t begin, size_t end) { boxes[size_t(r)] = placeRange(list, begin, end); });
+        auto place = [&](const auto& into) {
+            const int* items = list.data();
+            ForStretches(list.size(), parts, [&](int r, size_t begin, size_t end) {
+                PositionBox box;
+                for (size_t k = begin; k < end; ++k) into(items[k], box);
+                boxes[size_t(r)] = box;
+            });
+        };
+        if (arrays)
+            place(PlacePositions<ArrayVerts, ArrayVerts>{ArrayVerts{posLevel}, ArrayVerts{deltaLevel},
+                                                         posLevel.vertCount, delta ? deltaLevel.vertCount : 0,
+                                                         positions, vertexCount});
+        else
+            place(PlacePositions<LevelVerts, LevelVerts>{LevelVerts{pos}, LevelVerts{delta}, pos->GetVertCount(),
+                                                         delta ? delta->GetVertCount() : 0, positions,
+                                                         vertexCount});
     };
     // Both change lists in increasing order, read off their bits together.
-    // In increasing order the stretches may be any: they are cut small, so
-    // that the workers claim them one at a time and none waits long for
-    // another. On the workers each stretch of the vertices is placed as
-    // soon as it is listed, in the same pass.
-    const int ascendingParts = kPartsPerStretch * stretches;
-    AscendingSet orders[2];
-    orders[0].bits = &vertRecorded, orders[0].count = vertChanged.size(), orders[0].out = &vertAscending;
-    orders[1].bits = &faceRecorded, orders[1].count = faceChanged.size(), orders[1].out = &faceAscending;
-    std::vector<PositionBox> pieceBoxes(size_t(std::max(ascendingParts, 0)));
-    orders[0].pieces = ascendingParts;
-    orders[0].then = [&](int r, size_t begin, size_t end) {
-        DORVANTA_WORKER_PHASE(kDisplayUpdate);
-        pieceBoxes[size_t(r)] = placeRange(vertAscending, begin, end);
-    };
+    AscendingSet orders[2] = {{&vertRecorded, vertChanged.size(), &vertAscending},
+                              {&faceRecorded, faceChanged.size(), &faceAscending}};
     Ascending(orders, 2);
     const bool ascending = orders[0].ok;
-    if (orders[0].placed)
-        boxes = std::move(pieceBoxes);
-    else
-        placeList(ascending ? vertAscending : vertChanged, ascending ? ascendingParts : stretches);
+    // In increasing order the stretches may be any: they are cut small, so
+    // that the workers claim them one at a time and none waits long for
+    // another.
+    placeList(ascending ? vertAscending : vertChanged, ascending ? kPartsPerStretch * stretches : stretches);
     bool origin = false;
     bool nan = false, plusZero = false, minusZero = false;
     for (const PositionBox& b : boxes) {
