@@ -85,6 +85,12 @@ public:
     {
         if (f >= 0 && f < faceCount) faceUse[(size_t)f] += delta;
     }
+    // MarkRegionFace by a locked add, for a caller that marks faces from
+    // several threads at once (in a pass of its own).
+    void MarkRegionFaceShared(int f, int delta)
+    {
+        if (f >= 0 && f < faceCount) __atomic_fetch_add(faceUse.data() + f, delta, __ATOMIC_RELAXED);
+    }
     // MarkRegionFace for every face of a list, on the worker pool in ranges
     // of at least `least` faces (each count changed by a locked add).
     void MarkRegionFaces(const std::vector<int>& faces, int delta, int least)
@@ -94,11 +100,8 @@ public:
             return;
         }
         const int* list = faces.data();
-        int* use = faceUse.data();
-        const int n = faceCount;
         KParallelFor((int)faces.size(), least, [=](int b, int e) {
-            for (int k = b; k < e; ++k)
-                if (list[k] >= 0 && list[k] < n) __atomic_fetch_add(use + list[k], delta, __ATOMIC_RELAXED);
+            for (int k = b; k < e; ++k) MarkRegionFaceShared(list[k], delta);
         });
     }
     T RegionMean(int v, bool add) const
