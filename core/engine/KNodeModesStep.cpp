@@ -442,9 +442,11 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool&
     std::vector<int> faceIndices(f.faces.size());
     const InStepFrame::FaceIndexer faceIndex = f.FaceIndices();
     const bool together = iterations == 1;
-    // One iteration's region faces are marked in the same pass (by locked
-    // adds when the pass is shared), and unmarked in the last one.
-    const bool shared = StepSharesWork();
+    // On the workers one iteration's region faces are marked in the same
+    // pass (by locked adds) and unmarked in the last one, two hand-overs
+    // fewer; one thread marks them in loops of their own, which run faster
+    // there.
+    const bool fused = together && StepSharesWork();
     std::atomic<bool> outside{false};
     KParallelFor(vertCount + faceCount, least, [&](int begin, int end) {
         bool out = false;
@@ -458,11 +460,7 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool&
             faceIndices[size_t(i - vertCount)] = index;
             if (index < 0) continue;
             for (int k = 0; k < 3; ++k) out |= f.Has(face->v[k]) && !BitSet(marks, face->v[k]);
-            if (!together) continue;
-            if (shared)
-                smoother->MarkRegionFaceShared(index, 1);
-            else
-                smoother->MarkRegionFace(index, 1);
+            if (fused) smoother->MarkRegionFaceShared(index, 1);
         }
         if (out) outside.store(true, std::memory_order_relaxed);
     });
@@ -472,7 +470,7 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool&
     if (outside.load() || !together) {
         clearMarks(0, vertCount);
         if (outside.load()) {
-            if (together) smoother->MarkRegionFaces(faceIndices, -1, least);
+            if (fused) smoother->MarkRegionFaces(faceIndices, -1, least);
             return false;
         }
     }
@@ -495,23 +493,22 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool&
         changed = f.MoveOnWorkers([&](size_t i) { return push(int(i), values[verts[i]]); });
         return true;
     }
+    if (!fused) smoother->MarkRegionFaces(faceIndices, 1, least);
     std::vector<KPoint3> smoothed(f.verts.size());
     KParallelFor(vertCount, least, [&](int begin, int end) {
         for (int i = begin; i < end; ++i) smoothed[size_t(i)] = smoother->RegionMean(verts[i], true);
     });
+    if (!fused) smoother->MarkRegionFaces(faceIndices, -1, least);
     f.Centre(f.P1);
     // The moved vertices are listed by stretch in the same pass, joined in
-    // list order; the region faces are unmarked after the vertices.
+    // list order; fused, the region faces are unmarked after the vertices.
     std::vector<int> moved;
     const int* indices = faceIndices.data();
     KParallelList(
-        vertCount + faceCount, int(std::min<long long>(4LL * least, INT_MAX)),
+        fused ? vertCount + faceCount : vertCount, int(std::min<long long>(4LL * least, INT_MAX)),
         [&](int i, std::vector<int>& part) {
             if (i >= vertCount) {
-                if (shared)
-                    smoother->MarkRegionFaceShared(indices[i - vertCount], -1);
-                else
-                    smoother->MarkRegionFace(indices[i - vertCount], -1);
+                smoother->MarkRegionFaceShared(indices[i - vertCount], -1);
                 return;
             }
             values[verts[i]] = smoothed[size_t(i)];
