@@ -376,11 +376,13 @@ bool MKTargetSwatch::Draw(const MMatrix& world, const SwatchCamera& camera, MKSw
                 for (double& v : light) v /= len;
             const size_t n = geometry->normals.size() / 3;
             geometry->colors.resize(n * 3);
-            for (size_t i = 0; i < n; ++i) {
-                const float* nv = &geometry->normals[3 * i];
-                const float g = float(0.7 * (nv[0] * light[0] + nv[1] * light[1] + nv[2] * light[2]));
-                geometry->colors[3 * i] = geometry->colors[3 * i + 1] = geometry->colors[3 * i + 2] = g;
-            }
+            DorvantaSDK::KParallelFor(int(n), 16384, [&](int begin, int end) {
+                for (size_t i = size_t(begin); i < size_t(end); ++i) {
+                    const float* nv = &geometry->normals[3 * i];
+                    const float g = float(0.7 * (nv[0] * light[0] + nv[1] * light[1] + nv[2] * light[2]));
+                    geometry->colors[3 * i] = geometry->colors[3 * i + 1] = geometry->colors[3 * i + 2] = g;
+                }
+            });
         }
     }
 
