@@ -7,6 +7,7 @@
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/ISubdivLayer.h"
@@ -60,8 +61,8 @@ void FillArrays(const KSubdivMesh& shape, const KSubdivMesh& delta, MKSwatchGeom
     const int nf = shape.GetLevelFaceCount(0);
     out.vertexCount = nv;
     out.scale = 1.0f;
-    out.positions.assign(size_t(nv) * 3, 0.0f);
-    out.normals.assign(size_t(nv) * 3, 0.0f);
+    KAssignFresh(out.positions, size_t(nv) * 3, 0.0f);
+    KAssignFresh(out.normals, size_t(nv) * 3, 0.0f);
     out.colors.clear();
     KParallelFor(nv, 8192, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
@@ -85,7 +86,7 @@ void FillArrays(const KSubdivMesh& shape, const KSubdivMesh& delta, MKSwatchGeom
         inRange[size_t(range) + 1] = n;
     });
     for (size_t r = 1; r < inRange.size(); ++r) inRange[r] += inRange[r - 1];
-    out.indices.resize(size_t(inRange.back()) * 3);
+    KResizeFresh(out.indices, size_t(inRange.back()) * 3);
     KParallelRanges(nf, 16384, [&](int range, int begin, int end) {
         unsigned* to = out.indices.data() + size_t(inRange[size_t(range)]) * 3;
         for (int f = begin; f < end; ++f) {
