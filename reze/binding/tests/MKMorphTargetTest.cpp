@@ -398,6 +398,7 @@ TEST_F(MKMorphTargetTest, SwatchGeometryOfALargeMeshKeepsItsBytes)
                            0.01f * float((i * 7919) % 13);
         input = MakeMesh(bumps);
         AddVertexUVs(input, "map1", 1.0f / n);
+        if (node.GetMeshObject()) node.ReleaseMeshObject();
         ASSERT_EQ(0, node.SetMeshObject(new MKMeshObject(&node, input)));
         const int count = (n + 1) * (n + 1);
         MKMorphTarget t(&node, "Bumps", count);
