@@ -7,6 +7,7 @@
 
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/subdiv/ISubdivLayer.h"
@@ -60,8 +61,8 @@ void FillArrays(const KSubdivMesh& shape, const KSubdivMesh& delta, MKSwatchGeom
     const int nf = shape.GetLevelFaceCount(0);
     out.vertexCount = nv;
     out.scale = 1.0f;
-    out.positions.assign(size_t(nv) * 3, 0.0f);
-    out.normals.assign(size_t(nv) * 3, 0.0f);
+    KAssignFresh(out.positions, size_t(nv) * 3, 0.0f);
+    KAssignFresh(out.normals, size_t(nv) * 3, 0.0f);
     out.colors.clear();
     KParallelFor(nv, 8192, [&](int begin, int end) {
         for (int j = begin; j < end; ++j) {
@@ -85,7 +86,7 @@ void FillArrays(const KSubdivMesh& shape, const KSubdivMesh& delta, MKSwatchGeom
         inRange[size_t(range) + 1] = n;
     });
     for (size_t r = 1; r < inRange.size(); ++r) inRange[r] += inRange[r - 1];
-    out.indices.resize(size_t(inRange.back()) * 3);
+    KResizeFresh(out.indices, size_t(inRange.back()) * 3);
     KParallelRanges(nf, 16384, [&](int range, int begin, int end) {
         unsigned* to = out.indices.data() + size_t(inRange[size_t(range)]) * 3;
         for (int f = begin; f < end; ++f) {
@@ -96,11 +97,33 @@ void FillArrays(const KSubdivMesh& shape, const KSubdivMesh& delta, MKSwatchGeom
     });
     // Each vertex sums the normals of its triangles in triangle order, as one walk adding each
     // triangle's normal to its corners in turn would: the workers take ranges of vertices, each
-    // walking every triangle for the corners in its range.
+    // walking, in order, the blocks of triangles whose corners can fall in its range (a mesh's
+    // neighbouring vertices mostly share neighbouring triangles, so most blocks are passed over
+    // on the span of their corners).
     auto at = [&](unsigned v) { return KPoint3(out.positions[3 * v], out.positions[3 * v + 1], out.positions[3 * v + 2]); };
     const size_t triangles = out.indices.size() / 3;
+    const int kBlock = 1024;
+    const int blocks = int((triangles + kBlock - 1) / kBlock);
+    std::vector<unsigned> blockLow(static_cast<size_t>(blocks)), blockHigh(static_cast<size_t>(blocks));
+    KParallelFor(blocks, 64, [&](int begin, int end) {
+        for (int b = begin; b < end; ++b) {
+            unsigned low = ~0u, high = 0;
+            const size_t last = std::min(triangles, size_t(b + 1) * kBlock);
+            for (size_t i = 3 * size_t(b) * kBlock; i < 3 * last; ++i) {
+                low = std::min(low, out.indices[i]);
+                high = std::max(high, out.indices[i]);
+            }
+            blockLow[size_t(b)] = low;
+            blockHigh[size_t(b)] = high;
+        }
+    });
     KParallelFor(nv, 16384, [&](int lo, int hi) {
         for (size_t t = 0; t < triangles; ++t) {
+            const size_t b = t / kBlock;
+            if (t % kBlock == 0 && (blockHigh[b] < unsigned(lo) || blockLow[b] >= unsigned(hi))) {
+                t += kBlock - 1;   // no corner of this block is in the range
+                continue;
+            }
             const unsigned* tri = &out.indices[3 * t];
             bool mine = false;
             for (int c = 0; c < 3; ++c) mine = mine || (int(tri[c]) >= lo && int(tri[c]) < hi);

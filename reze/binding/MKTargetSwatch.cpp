@@ -135,7 +135,8 @@ bool KeepPixelTriangles(const float* positions, const float* normals, const floa
             t[4 * c + r] = sum;
         }
     // Window position of each vertex; flat when the depth range or the eye plane cuts it.
-    std::vector<double> window(2 * static_cast<size_t>(vertices));
+    std::vector<double> window;
+    DorvantaSDK::KResizeFresh(window, 2 * static_cast<size_t>(vertices));
     std::vector<unsigned char> cut(static_cast<size_t>(vertices));
     DorvantaSDK::KParallelFor(vertices, 8192, [&](int begin, int end) {
         for (int v = begin; v < end; ++v) {
@@ -375,12 +376,14 @@ bool MKTargetSwatch::Draw(const MMatrix& world, const SwatchCamera& camera, MKSw
             if (len > 0)
                 for (double& v : light) v /= len;
             const size_t n = geometry->normals.size() / 3;
-            geometry->colors.resize(n * 3);
-            for (size_t i = 0; i < n; ++i) {
-                const float* nv = &geometry->normals[3 * i];
-                const float g = float(0.7 * (nv[0] * light[0] + nv[1] * light[1] + nv[2] * light[2]));
-                geometry->colors[3 * i] = geometry->colors[3 * i + 1] = geometry->colors[3 * i + 2] = g;
-            }
+            DorvantaSDK::KResizeFresh(geometry->colors, n * 3);
+            DorvantaSDK::KParallelFor(int(n), 16384, [&](int begin, int end) {
+                for (size_t i = size_t(begin); i < size_t(end); ++i) {
+                    const float* nv = &geometry->normals[3 * i];
+                    const float g = float(0.7 * (nv[0] * light[0] + nv[1] * light[1] + nv[2] * light[2]));
+                    geometry->colors[3 * i] = geometry->colors[3 * i + 1] = geometry->colors[3 * i + 2] = g;
+                }
+            });
         }
     }
 

@@ -382,33 +382,41 @@ TEST_F(MKMorphTargetTest, TrianglesBetweenPixelCentresLeaveThePictureAsItIs)
 
 // The geometry a swatch draws of a large bumpy mesh with offsets, byte for byte as it was built
 // before its arrays were filled on the workers (the fingerprint of its vertex count, positions,
-// normals and indices was taken with that code).
+// normals and indices was taken with that code). The larger grid is split into several ranges of
+// vertices on the workers, each summing the normals of the triangles that reach into it.
 TEST_F(MKMorphTargetTest, SwatchGeometryOfALargeMeshKeepsItsBytes)
 {
-    const int n = 180;
-    Polygons grid = Grid(n);
-    for (size_t i = 2; i < grid.xyz.size(); i += 3)
-        grid.xyz[i] = 3.0f * std::sin(0.37f * grid.xyz[i - 2]) * std::cos(0.23f * grid.xyz[i - 1]) +
-                      0.01f * float((i * 7919) % 13);
-    input = MakeMesh(grid);
-    AddVertexUVs(input, "map1", 1.0f / n);
-    ASSERT_EQ(0, node.SetMeshObject(new MKMeshObject(&node, input)));
-    const int count = (n + 1) * (n + 1);
-    MKMorphTarget t(&node, "Bumps", count);
-    t.ResetDeltaStore(count);
-    for (int v = 5; v < count; v += 97) t.AppendDelta(v, KPoint3(0.1f * float(v % 3), -0.2f, 0.3f * float(v % 5)));
-    MKSwatchGeometry g;
-    ASSERT_TRUE(BuildTargetSwatchGeometry(t, g));
-    ASSERT_EQ(count, g.vertexCount);
-    ASSERT_EQ(size_t(6 * n * n), g.indices.size());
-    uint64_t print = 1469598103934665603ull;
-    auto take = [&](const void* p, size_t bytes) {
-        for (size_t i = 0; i < bytes; ++i) print = (print ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
-    };
-    take(g.positions.data(), g.positions.size() * sizeof(float));
-    take(g.normals.data(), g.normals.size() * sizeof(float));
-    take(g.indices.data(), g.indices.size() * sizeof(unsigned));
-    EXPECT_EQ(0x526cf883328e3b14ull, print) << std::hex << print;
+    const struct {
+        int n;
+        uint64_t print;
+    } grids[] = {{180, 0x526cf883328e3b14ull}, {260, 0xc50bcc04efcda099ull}};
+    for (const auto& grid : grids) {
+        const int n = grid.n;
+        Polygons bumps = Grid(n);
+        for (size_t i = 2; i < bumps.xyz.size(); i += 3)
+            bumps.xyz[i] = 3.0f * std::sin(0.37f * bumps.xyz[i - 2]) * std::cos(0.23f * bumps.xyz[i - 1]) +
+                           0.01f * float((i * 7919) % 13);
+        input = MakeMesh(bumps);
+        AddVertexUVs(input, "map1", 1.0f / n);
+        if (node.GetMeshObject()) node.ReleaseMeshObject();
+        ASSERT_EQ(0, node.SetMeshObject(new MKMeshObject(&node, input)));
+        const int count = (n + 1) * (n + 1);
+        MKMorphTarget t(&node, "Bumps", count);
+        t.ResetDeltaStore(count);
+        for (int v = 5; v < count; v += 97) t.AppendDelta(v, KPoint3(0.1f * float(v % 3), -0.2f, 0.3f * float(v % 5)));
+        MKSwatchGeometry g;
+        ASSERT_TRUE(BuildTargetSwatchGeometry(t, g));
+        ASSERT_EQ(count, g.vertexCount);
+        ASSERT_EQ(size_t(6 * n * n), g.indices.size());
+        uint64_t print = 1469598103934665603ull;
+        auto take = [&](const void* p, size_t bytes) {
+            for (size_t i = 0; i < bytes; ++i) print = (print ^ static_cast<const uint8_t*>(p)[i]) * 1099511628211ull;
+        };
+        take(g.positions.data(), g.positions.size() * sizeof(float));
+        take(g.normals.data(), g.normals.size() * sizeof(float));
+        take(g.indices.data(), g.indices.size() * sizeof(unsigned));
+        EXPECT_EQ(grid.print, print) << n << ": " << std::hex << print;
+    }
 }
 
 // The target becomes a new host mesh with a new lambert shader; a target
