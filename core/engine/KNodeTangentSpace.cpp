@@ -414,12 +414,35 @@ void SpaceWalk::NeutralShapedStep(KMorphTarget* t, bool withCage)
 
 // The neutral's pair of bases only turns offsets through its frames; nothing reads what the frames
 // record (the display reads the object's own bases), so the records (a normal per vertex, a tangent
-// and a bitangent per face: about 12 MB at 200k vertices each) are not kept between uses.
-void ReleasePairRecords(KMeshBasesUV2* first, KMeshBasesUV2* cage)
-{
-    if (first) first->ReleaseRecords();
-    if (cage) cage->ReleaseRecords();
-}
+// and a bitangent per face: about 12 MB at 200k vertices each, 60 MB at a million) are not kept
+// between uses, nor made during the pair's turns here: made, they were fresh pages filled at every
+// turn and freed after it. The frames are the same either way; the pair leaves as it did, without
+// records and recording for its other users.
+class PairWithoutRecords {
+public:
+    PairWithoutRecords(KMeshBasesUV2* first, KMeshBasesUV2* cage) : pairFirst(first), pairCage(cage)
+    {
+        for (KMeshBasesUV2* b : {pairFirst, pairCage})
+            if (b) {
+                b->ReleaseRecords();
+                b->SetRecording(false);
+            }
+    }
+    ~PairWithoutRecords()
+    {
+        for (KMeshBasesUV2* b : {pairFirst, pairCage})
+            if (b) {
+                b->SetRecording(true);
+                b->ReleaseRecords();
+            }
+    }
+    PairWithoutRecords(const PairWithoutRecords&) = delete;
+    PairWithoutRecords& operator=(const PairWithoutRecords&) = delete;
+
+private:
+    KMeshBasesUV2* pairFirst;
+    KMeshBasesUV2* pairCage;
+};
 
 }  // namespace
 
@@ -468,8 +491,8 @@ void KNode::ConvertTarget(KMorphTarget* t, bool tangent)
     }
     if (!meshObject || !meshObject->GetMesh() || !HasSkin(neutral, deltaMesh)) return;
     if (!neutralBases || !neutralBases0) BuildBases(nullptr);
+    PairWithoutRecords quiet(neutralBases, neutralBases0);
     t->RebuildCageXfn(neutralBases, neutralBases0);
-    ReleasePairRecords(neutralBases, neutralBases0);
 }
 
 void KNode::RebuildTargets()
@@ -478,6 +501,7 @@ void KNode::RebuildTargets()
     if (!deltaMesh || !meshObject || !meshObject->GetMesh() || !HasSkin(neutral, deltaMesh)) return;
     if (!neutralBases || !neutralBases0) BuildBases(nullptr);
     if (!neutralBases || !neutralBases0) return;
+    PairWithoutRecords quiet(neutralBases, neutralBases0);
     neutral->RebuildCageXfn(neutralBases, neutralBases0);
     if (neutralC) neutralC->RebuildCageXfn(neutralBases, neutralBases0);
     for (int i = 0; i < GetTargetCount(); ++i)
@@ -502,7 +526,6 @@ void KNode::RebuildTargets()
         const bool mixTangent = getMixTargSpace() == eSpaceTangent;
         for (int i = 0; i < mixTargets->GetCount(); ++i) rebuild(mixTargets->GetTarget(i), mixTangent);
     }
-    ReleasePairRecords(neutralBases, neutralBases0);
 }
 
 bool KNode::HasPoseDeltas() const

@@ -17,6 +17,20 @@ const std::vector<KPoint3> kNoVectors;
 
 }  // namespace
 
+// The face terms' block and flags, kept by the thread between level turns (of any bases): made
+// afresh at every turn they were fresh pages (26 MB at a million vertices) faulted in each time.
+struct KMeshBasesUV2::TermsRoom {
+    std::unique_ptr<KPoint3, FreeBlock> terms;
+    size_t room = 0;
+    std::vector<unsigned char> counted;
+
+    static TermsRoom& OfThread()
+    {
+        thread_local TermsRoom kept;
+        return kept;
+    }
+};
+
 KMeshBasesUV2::KMeshBasesUV2(KSubdivMesh* src, KUVSubdivChannel* uvs, int m)
     : KMeshBases(src, false, m), lastLevel(0), uvSource(nullptr)
 {
@@ -153,11 +167,22 @@ void KMeshBasesUV2::BeginLevelFrames(int L)
     const LevelView w = View(L);
     if (!w.exists || !w.list) return;
     if (w.faces <= 0) return;
-    faceTerms.reset(static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)w.faces)));
-    // Without room the corners' normals are summed from the faces as outside a turn.
-    if (!faceTerms) return;
-    KPrefault(faceTerms.get(), sizeof(KPoint3) * (size_t)w.faces);
-    KAssignFresh(faceCounted, (size_t)w.faces, (unsigned char)0);
+    // The thread's kept block when it is there and large enough (no other bases' turn holds it).
+    TermsRoom& kept = TermsRoom::OfThread();
+    if (kept.terms && kept.room >= (size_t)w.faces) {
+        faceTerms = std::move(kept.terms);
+        faceTermsRoom = kept.room;
+        kept.room = 0;
+        faceCounted.swap(kept.counted);
+    } else {
+        faceTerms.reset(static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * (size_t)w.faces)));
+        // Without room the corners' normals are summed from the faces as outside a turn.
+        if (!faceTerms) return;
+        faceTermsRoom = (size_t)w.faces;
+        KPrefault(faceTerms.get(), sizeof(KPoint3) * (size_t)w.faces);
+    }
+    // Every face's entry is set below.
+    KResizeFresh(faceCounted, (size_t)w.faces);
     KPoint3* terms = faceTerms.get();
     KParallelFor(w.faces, 4096, [&](int begin, int end) {
         for (int g = begin; g < end; ++g) {
@@ -171,7 +196,15 @@ void KMeshBasesUV2::BeginLevelFrames(int L)
 void KMeshBasesUV2::EndLevelFrames()
 {
     normalsLevel = -1;
+    // Handed to the thread for the next turn when it keeps no larger block.
+    TermsRoom& kept = TermsRoom::OfThread();
+    if (faceTerms && faceTermsRoom > kept.room) {
+        kept.terms = std::move(faceTerms);
+        kept.room = faceTermsRoom;
+        kept.counted.swap(faceCounted);
+    }
     faceTerms.reset();
+    faceTermsRoom = 0;
     std::vector<unsigned char>().swap(faceCounted);
     std::vector<Kept>().swap(turnKept);
 }

@@ -158,7 +158,9 @@ private:
         void operator()(KPoint3* p) const { std::free(p); }
     };
     std::unique_ptr<KPoint3, FreeBlock> faceTerms;
+    size_t faceTermsRoom = 0;  // entries the block holds
     std::vector<unsigned char> faceCounted;
+    struct TermsRoom;
     int normalsLevel = -1;
     // The frames a level's turn keeps for its records, block after block.
     std::vector<Kept> turnKept;

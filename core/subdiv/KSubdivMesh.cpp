@@ -431,6 +431,41 @@ bool KSubdivMesh::RemoveTopLevel() {
     return m_collection->PopLayer();
 }
 
+namespace {
+
+// A turn's lists (each vertex's first corner, the corners in face order, a block's frames), kept by
+// the thread from one turn to the next: a store turns the whole mesh five or six times, and lists
+// made afresh at each turn were fresh pages (about 17 MB at a million vertices) faulted in every
+// time. Every entry a turn reads is written by that turn first. A turn started while another on the
+// same thread holds them (a batch turning a mesh of its own) makes its own.
+struct TurnLists {
+    std::vector<int> first, faces, verts;
+    std::vector<unsigned char> corners;
+    std::vector<KXform> xf;
+    bool busy = false;
+};
+
+class BorrowedTurnLists {
+public:
+    BorrowedTurnLists() : kept(Kept()), lists(kept.busy ? own : kept) { lists.busy = true; }
+    ~BorrowedTurnLists() { lists.busy = false; }
+    BorrowedTurnLists(const BorrowedTurnLists&) = delete;
+    BorrowedTurnLists& operator=(const BorrowedTurnLists&) = delete;
+    TurnLists& operator*() { return lists; }
+
+private:
+    static TurnLists& Kept()
+    {
+        thread_local TurnLists lists;
+        return lists;
+    }
+    TurnLists& kept;
+    TurnLists own;
+    TurnLists& lists;
+};
+
+}  // namespace
+
 void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch* batch, int below) {
     if (m_faceCount <= 0 || m_vertCount <= 0 || !m_faces || !m_verts) return;
     if (level == -1) level = GetLevelCount() - 1;
@@ -462,7 +497,9 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
     // The same corners in the same order, found on the worker pool: each vertex's first corner in
     // face order is the smallest (face, corner) key that names it.
     const auto faceAt = [&](int k) { return layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k; };
-    std::vector<int> first;
+    BorrowedTurnLists borrowed;
+    TurnLists& lists = *borrowed;
+    std::vector<int>& first = lists.first;
     KFirstCorners(nf, nv, 4096, faceAt, first);
     // The corners listed in face order: counted per range of faces, then written at each range's
     // place.
@@ -480,10 +517,12 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
     KParallelRanges(nf, 4096, [&](int r, int b, int e) { eachFirst(b, e, [&](int, int, int) { ++counts[(size_t)r + 1]; }); });
     for (int r = 0; r < ranges; ++r) counts[(size_t)r + 1] += counts[(size_t)r];
     const int total = counts[(size_t)ranges];
-    std::vector<int> faces, verts;
+    std::vector<int>& faces = lists.faces;
+    std::vector<int>& verts = lists.verts;
+    std::vector<unsigned char>& corners = lists.corners;
     KResizeFresh(faces, (size_t)total);
     KResizeFresh(verts, (size_t)total);
-    std::vector<unsigned char> corners((size_t)total);
+    KResizeFresh(corners, (size_t)total);
     KParallelRanges(nf, 4096, [&](int r, int b, int e) {
         int at = counts[(size_t)r];
         eachFirst(b, e, [&](int k, int j, int v) {
@@ -498,7 +537,7 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
     const bool whole = below < 0 || below >= (layer ? layer->GetVertCount() : m_vertCount);
     if (whole) batch->BeginLevelFrames(frameLevel);
     const int kBlock = 1 << 16;
-    std::vector<KXform> xf;
+    std::vector<KXform>& xf = lists.xf;
     for (int start = 0; start < total; start += kBlock) {
         const int n = std::min(kBlock, total - start);
         KResizeFresh(xf, (size_t)n);

@@ -350,6 +350,48 @@ TEST_F(TangentSpace, CagesInBothSpaces)
         }
 }
 
+// The pair's turns in a conversion and a rebuild make no records, and leave the pair without any
+// and recording again; the cages are those a recording copy of the pair turns, to the bit.
+TEST_F(TangentSpace, PairTurnsWithoutRecordsGiveTheRecordingPairsCages)
+{
+    KMorphTarget* t = MakeTarget(0.05f, true);
+    KMorphTarget* same = MakeTarget(0.05f, true);
+    node.TargetsRef().push_back(t);
+    node.TargetsRef().push_back(same);
+    node.BuildBases(nullptr);
+    ASSERT_NE(node.GetBases(), nullptr);
+    KMeshBasesUV2 first(*node.GetBases()), cage(*node.GetCageBases());
+    same->RebuildCageXfn(&first, &cage);
+    ASSERT_FALSE(first.GetCornerNormals().empty());
+    ASSERT_FALSE(cage.GetCornerNormals().empty());
+
+    auto cageOf = [this](const KMorphTarget* target) {
+        std::vector<KPoint3> out(baseCount);
+        for (int i = 0; i < baseCount; ++i)
+            if (target->GetProxyMap()[i] >= 0) out[i] = target->GetProxyDelta(i);
+        return out;
+    };
+    const std::vector<KPoint3> expected = cageOf(same);
+    // Records left from an earlier turn go as well.
+    KXform frame;
+    node.GetBases()->GetFrame(frame, 0, 0, 0);
+    ASSERT_FALSE(node.GetBases()->GetCornerNormals().empty());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "conversion" : "rebuild");
+        if (pass == 0)
+            node.ConvertTarget(t, true);
+        else
+            node.RebuildTargets();
+        EXPECT_EQ(cageOf(t), expected);
+        for (KMeshBasesUV2* b : {node.GetBases(), node.GetCageBases()}) {
+            EXPECT_TRUE(b->GetCornerNormals().empty());
+            EXPECT_TRUE(b->GetFaceTangents(0).empty());
+        }
+    }
+    node.GetCageBases()->GetFrame(frame, 0, 0, 0);
+    EXPECT_FALSE(node.GetCageBases()->GetCornerNormals().empty());
+}
+
 
 class TangentSpaceKinds : public TangentSpace {
 protected:

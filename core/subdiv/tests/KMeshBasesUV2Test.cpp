@@ -416,6 +416,73 @@ TEST(KMeshBasesUV2Parallel, BatchedFramesEqualOneAtATime)
     }
 }
 
+namespace {
+
+// Bases that turn another mesh through bases of their own each time they are asked for a block of
+// frames: a turn inside a turn on the same thread.
+class NestingBases : public KMeshBasesUV2 {
+public:
+    NestingBases(KSubdivMesh* shape, KUVSubdivChannel* uvs, KSubdivMesh* inner, KMeshBasesUV2* innerBases)
+        : KMeshBasesUV2(shape, uvs, 1), inner(inner), innerBases(innerBases)
+    {
+    }
+    void GetFrames(int level, const int* faces, const unsigned char* corners, int count, KXform* out) override
+    {
+        inner->ApplyBases(innerBases, nullptr, -1);
+        KMeshBasesUV2::GetFrames(level, faces, corners, count, out);
+    }
+
+private:
+    KSubdivMesh* inner;
+    KMeshBasesUV2* innerBases;
+};
+
+}  // namespace
+
+// Turns one after another on one thread, of meshes larger and smaller than the one before, and a
+// turn inside another, turn every vertex as one frame at a time does.
+TEST(KMeshBasesUV2Parallel, TurnsInARowAndInsideATurnEqualOneAtATime)
+{
+    Grid big(14, [](float x, float y) { return 0.3f * std::sin(3.0f * x) * std::cos(2.0f * y); },
+             [](float x, float y) { return KPoint2(0.8f * x + 0.3f * y, -0.2f * x + 0.9f * y); }, 4);
+    Grid small(5, [](float x, float y) { return 0.2f * std::cos(4.0f * x - y); },
+               [](float x, float y) { return KPoint2(0.9f * x - 0.1f * y, 0.2f * x + 0.8f * y); }, 2);
+    const auto oneAtATime = [](const KSubdivMesh& deltas, Grid& g) {
+        KMeshBasesUV2 single(g.mesh.get(), g.uvs.get(), 1);
+        auto out = std::make_unique<KSubdivMesh>(deltas);
+        out->ApplyFrames(-1, [&](KXform& f, int l, int face, int corner) { single.GetFrame(f, l, face, corner); });
+        return out;
+    };
+    const auto expectSame = [](const KSubdivMesh& a, const KSubdivMesh& b) {
+        const int n = a.GetLevelVertCount(a.GetLevelCount() - 1);
+        ASSERT_EQ(n, b.GetLevelVertCount(b.GetLevelCount() - 1));
+        for (int i = 0; i < n; ++i) ASSERT_EQ(a.GetGlobalVert(i), b.GetGlobalVert(i)) << i;
+    };
+    auto bigDeltas = Deltas(*big.mesh), smallDeltas = Deltas(*small.mesh);
+    const auto bigExpected = oneAtATime(*bigDeltas, big);
+    const auto smallExpected = oneAtATime(*smallDeltas, small);
+
+    KMeshBasesUV2 bigBases(big.mesh.get(), big.uvs.get(), 1), smallBases(small.mesh.get(), small.uvs.get(), 1);
+    for (Grid* g : {&small, &big, &small, &big}) {
+        SCOPED_TRACE(g == &big ? "larger" : "smaller");
+        KSubdivMesh turned(g == &big ? *bigDeltas : *smallDeltas);
+        turned.ApplyBases(g == &big ? &bigBases : &smallBases, nullptr, -1);
+        expectSame(turned, g == &big ? *bigExpected : *smallExpected);
+    }
+
+    // Inside: the smaller mesh turned while the larger one's turn holds its lists, and the reverse.
+    for (bool bigOutside : {true, false}) {
+        SCOPED_TRACE(bigOutside ? "larger outside" : "smaller outside");
+        Grid& outer = bigOutside ? big : small;
+        KSubdivMesh inner(bigOutside ? *smallDeltas : *bigDeltas);
+        NestingBases nesting(outer.mesh.get(), outer.uvs.get(), &inner, bigOutside ? &smallBases : &bigBases);
+        KSubdivMesh turned(bigOutside ? *bigDeltas : *smallDeltas);
+        turned.ApplyBases(&nesting, nullptr, -1);
+        expectSame(turned, bigOutside ? *bigExpected : *smallExpected);
+        expectSame(inner, bigOutside ? *smallExpected : *bigExpected);
+    }
+}
+
 // A turn limited to the vertices below a number turns each of them exactly as the whole turn does
 // and leaves the others as they were, on any level, for limits inside a level, at its end and past it.
 TEST(KMeshBasesUV2Parallel, TurnBelowALimitEqualsTheWholeTurnThere)
