@@ -357,6 +357,15 @@ TEST_F(SceneTest, BinarySaveBesideTheBeforeSaveMessagesParallel) {
              MFnPluginData data(plug("keeper", "payload").asMObject());
              static_cast<Payload*>(data.data())->values.push_back(9.0);
          }},
+        // The outer save's first part is being written while the inner save runs whole.
+        {"a save of the same file", [this] {
+             static bool inner = false;
+             if (inner) return;
+             inner = true;
+             const bool ok = bool(s.mel("file -save -type \"rezeBinary\""));
+             inner = false;
+             EXPECT_TRUE(ok) << s.lastError();
+         }},
     };
     const std::string path = dir + "beside.rzb";
     ASSERT_TRUE(s.mel("file -rename \"" + path + "\""));
@@ -373,6 +382,7 @@ TEST_F(SceneTest, BinarySaveBesideTheBeforeSaveMessagesParallel) {
         reze::captureScene(now, reze::kPluginBinaryForm);
         EXPECT_TRUE(file == reze::writeBinary(now)) << c.what;
         EXPECT_FALSE(std::ifstream(path + ".writing").good()) << c.what;
+        EXPECT_FALSE(std::ifstream(path + ".writing1").good()) << c.what;
     }
     std::remove(path.c_str());
 }

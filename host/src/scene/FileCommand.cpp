@@ -386,15 +386,19 @@ private:
 };
 
 // A file written beside its target and renamed once whole, so that a failed write never leaves
-// half a file behind: a file dropped without finish() is removed.
+// half a file behind: a file dropped without finish() is removed. A save started while another is
+// still writing (a before-save callback saving the scene) writes beside it under a name of its own,
+// so that neither truncates or renames the other's file.
 class SceneFileOut {
 public:
-    explicit SceneFileOut(const std::string& path) : path_(path), tmp_(path + ".writing"), out_(&sink_) {}
+    explicit SceneFileOut(const std::string& path)
+        : path_(path), tmp_(path + ".writing" + nestedSuffix(alive()++)), out_(&sink_) {}
     ~SceneFileOut() {
         if (open_) {
             sink_.finish();
             std::remove(tmp_.c_str());
         }
+        --alive();
     }
     bool open() { return open_ = sink_.open(tmp_); }
     std::ostream& stream() { return out_; }
@@ -411,6 +415,12 @@ public:
     }
 
 private:
+    static std::atomic<int>& alive() {
+        static std::atomic<int> files{0};
+        return files;
+    }
+    static std::string nestedSuffix(int depth) { return depth > 0 ? std::to_string(depth) : std::string(); }
+
     std::string path_, tmp_;
     FileSink sink_;
     std::ostream out_;
