@@ -228,6 +228,15 @@ uint8_t MKHostTriangles::BoundaryFlags(int t) const
     return flags;
 }
 
+void MKHostTriangles::ForTriangleRanges(const std::function<void(int begin, int end)>& body) const
+{
+    const int count = TriangleCount();
+    if (ReadOnlySearches())
+        DorvantaSDK::KParallelFor(count, kReadGrain, body);
+    else if (count > 0)
+        body(0, count);
+}
+
 namespace {
 
 float FiniteFloat(double x, bool& mended)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -70,6 +71,10 @@ public:
     // boundary edge when its two corners are neighbours in the polygon's
     // loop, found from the first place its first corner has in the loop.
     uint8_t BoundaryFlags(int t) const;
+    // Runs body(begin, end) over ranges of [0, TriangleCount()): on the workers when the searches
+    // only read the table, else in one range on this thread. A reader filling each triangle's
+    // own place from BoundaryFlags makes the same table either way.
+    void ForTriangleRanges(const std::function<void(int begin, int end)>& body) const;
     // The place of vertex v in the polygon's loop, the last when it occurs
     // more than once; -1 when it does not occur.
     int LastPlaceInLoop(int polygon, int v) const;

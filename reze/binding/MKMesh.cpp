@@ -21,10 +21,12 @@ MKMesh::MKMesh(const MObject& hostMesh)
         return;
     }
     MKHostTriangles::ReportPoints("MKMesh", mended);
-    for (int t = 0; t < faces; ++t) {
-        const int* c = triangles.Corners(t);
-        m_faces[t] = KMeshFace(c[0], c[1], c[2], t, triangles.BoundaryFlags(t));
-    }
+    triangles.ForTriangleRanges([&](int begin, int end) {
+        for (int t = begin; t < end; ++t) {
+            const int* c = triangles.Corners(t);
+            m_faces[t] = KMeshFace(c[0], c[1], c[2], t, triangles.BoundaryFlags(t));
+        }
+    });
 }
 
 MKMesh::~MKMesh() {}

@@ -83,10 +83,7 @@ void MKSubdivMesh::ReadHostMesh(const MObject& hostMesh, MKPoly2Faces* poly2Face
             m_faces[t] = KMeshFace(c[0], c[1], c[2], t, flags);
         }
     };
-    if (triangles.ReadOnlySearches())
-        DorvantaSDK::KParallelFor(f, kReadGrain, faces);
-    else
-        faces(0, f);
+    triangles.ForTriangleRanges(faces);
     // A polygon's triangles follow one another (the polygons in ascending order): each list is
     // made once, at its size, by the worker whose range holds the polygon's first triangle (a
     // million small lists were a tenth of the first evaluation on one thread).

@@ -249,8 +249,9 @@ TEST_F(MeshReadTest, ReadersInAScopeShareOneTableAndReadTheSame)
 
 // A mesh large enough to be read on the workers (every loop short): each quad's two fan
 // triangles carry their number, corners, bits and corner UVs as the host's fan gives them, and
-// the polygon map lists them in order; a polygon without UVs has none; points that are no finite
-// numbers, far apart, are read as 0 and counted once each.
+// the polygon map lists them in order, in the plain reader too (its bits the boundary ones only);
+// a polygon without UVs has none; points that are no finite numbers, far apart, are read as 0 and
+// counted once each.
 TEST_F(MeshReadTest, ALargeMeshReadOnTheWorkersKeepsEveryTriangleInPlace)
 {
     const int n = 130;   // 17,161 vertices, 33,800 triangles
@@ -264,7 +265,9 @@ TEST_F(MeshReadTest, ALargeMeshReadOnTheWorkersKeepsEveryTriangleInPlace)
     MKPoly2Faces map;
     MKSubdivMesh m(mesh, map);
     MUVSubdivChannel uv(0, mesh);
+    MKMesh plain(mesh);
     ASSERT_EQ(2 * n * n, m.GetFaceCount());
+    ASSERT_EQ(2 * n * n, plain.GetFaceCount());
     ASSERT_EQ(2 * n * n, uv.GetLevelFaceCount(0));
     EXPECT_EQ(0.0f, m.GetVert(3)->x);
     EXPECT_EQ(0.0f, m.GetVert(17000)->y);
@@ -295,10 +298,14 @@ TEST_F(MeshReadTest, ALargeMeshReadOnTheWorkersKeepsEveryTriangleInPlace)
             const int want[3] = {loop[0], loop[k + 1], loop[k + 2]};
             const uint8_t flags = k == 0 ? uint8_t(B0 | B1 | D2) : uint8_t(D0 | B1 | B2);
             const int32_t* ids = uv.GetFaceUVIndices(t);
+            const KMeshFace* g = plain.GetFace(t);
             ASSERT_EQ(t, f->id);
+            ASSERT_EQ(t, g->id);
             ASSERT_EQ(flags, f->flags) << t;
+            ASSERT_EQ(flags & KMeshFace::kAllEdges, g->flags) << t;
             for (int c = 0; c < 3; ++c) {
                 ASSERT_EQ(want[c], f->v[c]) << t;
+                ASSERT_EQ(want[c], g->v[c]) << t;
                 ASSERT_EQ(q == bare ? -1 : want[c], ids[c]) << t;
             }
         }
