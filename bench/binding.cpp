@@ -1,5 +1,6 @@
 // Host mesh round trip: a host mesh of 224 x 224 quads (100,352 triangles)
-// read into the core with its polygon map, subdivided to three quad levels,
+// read into the core with its polygon map (and plainly, as a node reads its
+// pre-deformation input), subdivided to three quad levels,
 // and the finest level (3.2 million quads) handed back to the host as a mesh
 // of quads. Beside it runs the floor of the same trip: the same arrays copied
 // plainly, i.e. the input's points and loops read out of the host and a host
@@ -23,6 +24,7 @@
 #include "bench/BenchGrid.h"
 #include "bench/HostGrid.h"
 #include "core/foundation/KEdgeListFlagged.h"
+#include "reze/binding/MKMesh.h"
 #include "reze/binding/MKSubdivMesh.h"
 #include "testing/HostSession.h"
 
@@ -141,6 +143,18 @@ void BM_Read(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(Read());
 }
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
+
+// The plain reader (triangles and points, no polygon map), as a node reads its pre-deformation
+// input.
+void BM_PlainRead(benchmark::State& state)
+{
+    Input();
+    for (auto _ : state) {
+        MKMesh m(Input());
+        benchmark::DoNotOptimize(m.GetFace(0));
+    }
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
 void BM_Output(benchmark::State& state)
 {
