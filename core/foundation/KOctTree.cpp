@@ -14,6 +14,7 @@
 #include <new>
 #include <utility>
 
+#include "core/foundation/BboxRecalcCallback3.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KParallelFor.h"
@@ -596,31 +597,12 @@ void KOctTree::UpdateBoundsFrom(const KSubdivMeshI& source, const KSubdivMeshI* 
 
 void KOctTree::RefitAll()
 {
-    // As a refit in breadth-first order, last node first, does it: a leaf's
-    // box depends on its own faces only, so the leaves are refitted on the
-    // workers; the splits then take their children's boxes, children before
-    // parents, on this thread. Every box comes out the same.
-    std::vector<Node*> nodes;
-    std::vector<Leaf*> leaves;
-    if (m_root) nodes.push_back(m_root);
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i]->IsLeaf()) {
-            leaves.push_back(static_cast<Leaf*>(nodes[i]));
-            continue;
-        }
-        for (Node* c : static_cast<Split*>(nodes[i])->child)
-            if (c) nodes.push_back(c);
+    {
+        // The leaves of a large mesh are refitted on the workers.
+        BboxRecalcCallback3 refit(m_mesh->GetVerts(),
+                                  m_mesh->GetFaceCount() > GetOctTreeParallelFaces() ? kRefitLeaves : INT_MAX);
+        TraverseBreadthFirst(&refit);
     }
-    const KPoint3* verts = m_mesh->GetVerts();
-    const bool large = m_mesh->GetFaceCount() > GetOctTreeParallelFaces();
-    KParallelFor(int(leaves.size()), large ? kRefitLeaves : INT_MAX, [&leaves, verts](int b, int e) {
-        for (int i = b; i < e; ++i) {
-            leaves[size_t(i)]->Refit(verts);
-            leaves[size_t(i)]->Enlarge(0.01f);
-        }
-    });
-    for (size_t i = nodes.size(); i-- > 0;)
-        if (!nodes[i]->IsLeaf()) nodes[i]->Refit(verts);
     m_refitted = true;
 }
 
