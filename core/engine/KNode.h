@@ -815,6 +815,9 @@ public:
     bool UpdateOctTreeRebuild();
     bool SelectOctTree();
     bool RebuildOctTrees();
+    // The same, with beside() run on the calling thread while the trees are built on another
+    // (work that touches none of the node's data, such as the display's GL programs). Main thread.
+    bool RebuildOctTrees(const std::function<void()>& beside);
     bool DropTopOctTree();
     bool ClearOctTrees();
     void DropTopDisplayCache(bool recompute);

@@ -1,6 +1,10 @@
 // One octree and one display cache per subdivision level of the sculpt
 // object, kept in step as levels are added, dropped and switched.
 
+#include <exception>
+#include <memory>
+#include <thread>
+
 #include "core/engine/KMeshObject.h"
 #include "core/engine/KNode.h"
 #include "maps/core/KProgressCallback.h"
@@ -110,34 +114,66 @@ bool KNode::SelectOctTree()
     return true;
 }
 
-bool KNode::RebuildOctTrees()
+bool KNode::RebuildOctTrees() { return RebuildOctTrees(nullptr); }
+
+bool KNode::RebuildOctTrees(const std::function<void()>& beside)
 {
-    KProgressCallback* progress = createProgressCallback();
+    const std::unique_ptr<KProgressCallback> progress(createProgressCallback());
     if (progress) progress->Begin();
     ClearOctTrees();
     if (progress) progress->SetProgress(0.2f);
     KSubdivMeshI* mesh = meshObject ? meshObject->GetSubdivMeshI() : nullptr;
     if (!mesh) {
+        if (beside) beside();
         if (progress) progress->End();
-        delete progress;
         return false;
     }
     const int levels = mesh->GetLevelCount();
     const int current = mesh->GetCurrentLevel();
     const float step = levels > 0 ? 0.8f / float(levels) : 0.0f;
-    float done = 0.2f;
-    for (int i = 0; i < levels; ++i) {
-        meshObject->SetCurrentLevel(i);
-        if (morphDelta) morphDelta->SetLevel(i, false);
-        octTrees.push_back(new KOctTree(this, i));
-        done += step;
-        if (progress) progress->SetProgress(done);
+    auto build = [&](KProgressCallback* report) {
+        float done = 0.2f;
+        for (int i = 0; i < levels; ++i) {
+            meshObject->SetCurrentLevel(i);
+            if (morphDelta) morphDelta->SetLevel(i, false);
+            octTrees.push_back(new KOctTree(this, i));
+            done += step;
+            if (report) report->SetProgress(done);
+        }
+        meshObject->SetCurrentLevel(current);
+        if (morphDelta) morphDelta->SetLevel(current, false);
+    };
+    // The trees are built on a thread of their own while the caller's work runs here: they read
+    // and write the node's core data only, and the progress is reported here once both are done.
+    // With the log open everything stays on this thread, which alone writes the log.
+    if (beside && !GetLogFile()) {
+        std::exception_ptr failed;
+        std::thread builder([&] {
+            try {
+                build(nullptr);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        try {
+            beside();
+        } catch (...) {
+            builder.join();
+            throw;
+        }
+        builder.join();
+        if (failed) std::rethrow_exception(failed);
+        float done = 0.2f;
+        for (int i = 0; i < levels; ++i) {
+            done += step;
+            if (progress) progress->SetProgress(done);
+        }
+    } else {
+        if (beside) beside();
+        build(progress.get());
     }
-    meshObject->SetCurrentLevel(current);
-    if (morphDelta) morphDelta->SetLevel(current, false);
     octTree = current >= 0 && current < static_cast<int>(octTrees.size()) ? octTrees[current] : nullptr;
     if (progress) progress->End();
-    delete progress;
     return true;
 }
 

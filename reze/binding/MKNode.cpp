@@ -282,14 +282,19 @@ bool MKNode::InitSculpt()
         }
     }
     displayCache = GetDisplayCacheAt(L);
-    if (MKPrefs::glslPending) {
-        LogStep("init GLSL\n");
+    // The display's GL programs are built here while the trees are built on another thread
+    // when both are to be made: the programs touch none of the node's data.
+    const bool programsPending = MKPrefs::glslPending != 0;
+    if (programsPending) LogStep("init GLSL\n");
+    auto programs = [this] {
         InitDisplayPrograms(false);
         MKPrefs::glslPending = 0;
-    }
+    };
     LogStep("build trees\n");
     bool treesOk = true;
-    if (!octTrees.empty()) {
+    const bool hadTrees = !octTrees.empty();
+    bool rebuild = !hadTrees;
+    if (hadTrees) {
         bool keep = static_cast<int>(octTrees.size()) == levels;
         for (int i = 0; keep && i < levels; ++i) {
             KOctTree* t = octTrees[i];
@@ -298,13 +303,17 @@ bool MKNode::InitSculpt()
                       m->GetFaceCount() != D->GetLevelFaceCount(i)))
                 keep = false;
         }
-        if (!keep) {
+        if (keep) {
+            if (programsPending) programs();
+            octTree = L >= 0 && L < static_cast<int>(octTrees.size()) ? octTrees[L] : nullptr;
+        } else {
             ClearOctTrees();
-            treesOk = RebuildOctTrees();
+            rebuild = true;
         }
-        octTree = L >= 0 && L < static_cast<int>(octTrees.size()) ? octTrees[L] : nullptr;
-    } else {
-        treesOk = RebuildOctTrees();
+    }
+    if (rebuild) {
+        treesOk = programsPending ? RebuildOctTrees(programs) : RebuildOctTrees();
+        if (hadTrees) octTree = L >= 0 && L < static_cast<int>(octTrees.size()) ? octTrees[L] : nullptr;
     }
     LogStep("set active level\n");
     if (meshObject) meshObject->SetCurrentLevel(L);

@@ -4,12 +4,15 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/engine/tests/BrushTestNode.h"
 #include "core/engine/tests/StrokeScene.h"
 #include "core/foundation/tests/OctTreeTestMeshes.h"
 #include "core/foundation/KHostHook.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KLog.h"
 
 using namespace DorvantaSDK;
@@ -106,6 +109,61 @@ TEST(KNodeOctTrees, RebuildMakesOneTreePerLevel)
     ASSERT_TRUE(node.UpdateOctTreeRefit());
     const KPoint3 expected = node.GetMeshObject()->GetVert(v) + KPoint3(0, 0, 2);
     EXPECT_EQ(*node.GetOctTree()->GetMesh()->GetVert(v), expected);
+}
+
+namespace {
+
+// A level node over a larger grid (its top level divided by the workers) that records the
+// progress its rebuilds report.
+struct ProgressNode : BrushNode {
+    struct Recorder : KProgressCallback {
+        std::vector<float>* out;
+        explicit Recorder(std::vector<float>* o) : out(o) {}
+        bool Begin() override { out->push_back(-1.0f); return true; }
+        bool SetProgress(float f) override { out->push_back(f); return true; }
+        float GetProgress() override { return out->empty() ? 0.0f : out->back(); }
+        bool End() override { out->push_back(2.0f); return true; }
+    };
+    std::vector<float> reported;
+    ProgressNode()
+    {
+        SetMeshObject(GridObject(this, 40, 2).release());
+        CreateMorphDelta();
+        GetMeshObject()->SetCurrentLevel(1);
+        GetMorphDelta()->SetLevel(1, false);
+        GetMorphDelta()->SetVertex(7, KPoint3(0.0f, 0.0f, -0.0f));
+    }
+    KProgressCallback* createProgressCallback() override { return new Recorder(&reported); }
+};
+
+}  // namespace
+
+// The trees built on a thread of their own while other work runs on the calling thread are the
+// trees built alone, the active level and its tree are set back the same, the progress reports
+// the same values, and a failure on either side reaches the caller after both ended.
+TEST(KNodeOctTrees, TreesBuiltBesideOtherWorkAreTheTreesBuiltAlone)
+{
+    const int parallel = GetOctTreeParallelFaces();
+    SetOctTreeParallelFaces(512);  // the top level's division runs on the workers, from the builder thread
+    ProgressNode alone, beside;
+    ASSERT_TRUE(alone.RebuildOctTrees());
+    int ran = 0;
+    ASSERT_TRUE(beside.RebuildOctTrees([&] { ++ran; }));
+    EXPECT_EQ(ran, 1);
+    ASSERT_EQ(beside.OctTreesRef().size(), 3u);
+    ASSERT_EQ(alone.OctTreesRef().size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(octtest::TreeDifference(*beside.OctTreesRef()[i], *alone.OctTreesRef()[i]), "") << "level " << i;
+    EXPECT_EQ(beside.GetOctTree(), beside.OctTreesRef()[1]);
+    EXPECT_EQ(beside.GetMeshObject()->GetMesh()->GetCurrentLevel(), 1);
+    EXPECT_EQ(beside.GetMorphDelta()->GetMesh()->GetCurrentLevel(), 1);
+    EXPECT_EQ(beside.reported, alone.reported);
+
+    // The caller's work throws: the trees are still built, and the failure comes out.
+    ProgressNode failing;
+    EXPECT_THROW(failing.RebuildOctTrees([] { throw std::runtime_error("beside"); }), std::runtime_error);
+    EXPECT_EQ(failing.OctTreesRef().size(), 3u);
+    SetOctTreeParallelFaces(parallel);
 }
 
 TEST(KNodeDisplayCaches, SelectDropAndCaughtRecomputation)
