@@ -55,6 +55,7 @@ public:
     // reads: at a million vertices the records are 60 MB made and cleared at every such turn).
     // The frames are the same either way. On by default, and for a copy.
     void SetRecording(bool on) { recording = on; }
+    bool IsRecording() const { return recording; }
 
     // New base positions (one per base vertex), then the same number of
     // levels built again as quad levels, through the caches where they hold

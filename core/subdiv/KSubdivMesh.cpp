@@ -466,7 +466,7 @@ private:
 
 }  // namespace
 
-void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch* batch, int below) {
+void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch* batch, int below, bool andBack) {
     if (m_faceCount <= 0 || m_vertCount <= 0 || !m_faces || !m_verts) return;
     if (level == -1) level = GetLevelCount() - 1;
     const ISubdivLayer* layer = LayerOf(level);
@@ -547,6 +547,7 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
                 if (xf[i].IsNull()) continue;
                 KPoint3* p = GlobalVertPtr(verts[(size_t)start + i]);
                 *p = xf[i].RotateVector(*p);
+                if (andBack) *p = xf[i].Inverse().RotateVector(*p);
             }
         });
     }

@@ -176,8 +176,11 @@ public:
         }, batch, below);
     }
     typedef std::function<void(KXform& out, int level, int face, int corner)> FrameSource;
-    // With a batch, frames asks nothing: the batch answers every corner.
-    void ApplyFrames(int level, const FrameSource& frames, KFrameBatch* batch = nullptr, int below = -1);
+    // With a batch, frames asks nothing: the batch answers every corner. With andBack (a batch
+    // only), each vertex turns by its frame and then by that frame's inverse, as a second whole
+    // turn through bases whose frames are the inverses of the batch's would turn it.
+    void ApplyFrames(int level, const FrameSource& frames, KFrameBatch* batch = nullptr, int below = -1,
+                     bool andBack = false);
     // ApplyBases for a level coarser than the finest, finding each vertex's
     // frame from the finest level: the first finest face that uses the
     // vertex, then that face's ancestor on the level, at the corner where

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -392,6 +393,83 @@ TEST_F(TangentSpace, PairTurnsWithoutRecordsGiveTheRecordingPairsCages)
     EXPECT_FALSE(node.GetCageBases()->GetCornerNormals().empty());
 }
 
+
+// At one level the cage rebuild through a pair whose two bases give the same frames turns each
+// vertex by its frame and back in one turn. The cage is the one the two turns give, to the bit
+// (zero signs and the vertices of a face without a frame included), with the pair's modes left
+// as they were; a cage bases of another shape, or over another UV set, takes the two turns.
+TEST(CageAtOneLevel, OneTurnThereAndBackIsTheTwoTurns)
+{
+    EngineNode owner;
+    const int n = 12;
+    KSubdivMesh mesh(DorvantaSDK::testing::GridMesh(n));
+    const int nv = mesh.GetLevelVertCount(0), nf = mesh.GetLevelFaceCount(0);
+    for (int i = 0; i < nv; ++i) {
+        KPoint3 p = mesh.GetGlobalVert(i);
+        p.z = 0.3f * std::sin(1.1f * p.x) * std::cos(0.7f * p.y);
+        mesh.SetGlobalVert(i, p);
+    }
+    mesh.SetGlobalVert(1, mesh.GetGlobalVert(0));  // the faces at vertices 0 and 1 make no frame
+    KUVSubdivChannel uv;
+    uv.Allocate(nf, nv);
+    for (int i = 0; i < nv; ++i) {
+        const KPoint3& p = mesh.GetGlobalVert(i);
+        uv.SetUV(i, KPoint2(0.3f * p.x + 0.05f * p.y, 0.25f * p.y - 0.02f * p.x));
+    }
+    for (int f = 0; f < nf; ++f) {
+        const KMeshFace* face = mesh.GetLevelFace(f, 0);
+        const int32_t t[3] = {face->v[0], face->v[1], face->v[2]};
+        uv.SetFaceUVIndices(f, t);
+    }
+    uv.MakeLevels();
+    KUVSubdivChannel otherUV(uv);
+    KSubdivMesh moved(mesh);
+    moved.SetGlobalVert(nv / 2, moved.GetGlobalVert(nv / 2) + KPoint3(0.0f, 0.0f, 0.01f));
+
+    KSubdivMesh values(mesh);
+    for (int i = 0; i < nv; ++i)
+        values.SetGlobalVert(i, i % 4 == 0 ? KPoint3(-0.0f, 0.0f, -0.0f)
+                                           : KPoint3(0.01f * (i % 7 - 3), 0.02f * (i % 5 - 2), -0.03f * (i % 3)));
+
+    auto bits = [](const std::vector<KPoint3>& a, const std::vector<KPoint3>& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(KPoint3)) == 0;
+    };
+    struct Case {
+        const char* name;
+        KSubdivMesh* cageShape;
+        KUVSubdivChannel* cageUV;
+    } cases[] = {{"the same frames", &mesh, &uv}, {"another shape", &moved, &uv}, {"another UV set", &mesh, &otherUV}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KMeshBasesUV2 first(&mesh, &uv, 1), cage(c.cageShape, c.cageUV, 0);
+        first.SetRecording(false);
+        cage.SetRecording(false);
+        TestTarget target(&owner, nv);
+        target.SetFromSubdivMesh(&values);
+        target.RebuildCageXfn(&first, &cage);
+        EXPECT_EQ(first.GetInverseMode(), 0);
+        EXPECT_EQ(cage.GetInverseMode(), 1);
+        std::vector<KPoint3> cageDeltas(size_t(nv), KPoint3(7.0f, 7.0f, 7.0f));
+        for (int i = 0; i < nv; ++i)
+            if (target.GetProxyMap()[i] >= 0) cageDeltas[size_t(i)] = target.GetProxyDelta(i);
+
+        // The two whole turns, one after the other.
+        KSubdivMesh work(static_cast<const KSubdivMesh&>(first));
+        KMorphTarget::CopyToSubdivMeshCallback copy(&work);
+        target.Traverse(copy, 0, -1);
+        first.SetInverseMode(0);
+        work.ApplyBases(&first, nullptr, -1);
+        cage.SetInverseMode(1);
+        work.ApplyBases(&cage, nullptr, 0);
+        TestTarget turned(&owner, nv);
+        turned.SetFromSubdivMesh(&values);
+        turned.SetProxyFromSubdivMesh(&work);
+        std::vector<KPoint3> expected(size_t(nv), KPoint3(7.0f, 7.0f, 7.0f));
+        for (int i = 0; i < nv; ++i)
+            if (turned.GetProxyMap()[i] >= 0) expected[size_t(i)] = turned.GetProxyDelta(i);
+        EXPECT_TRUE(bits(cageDeltas, expected));
+    }
+}
 
 class TangentSpaceKinds : public TangentSpace {
 protected:
