@@ -120,6 +120,7 @@ KGLVoxel::~KGLVoxel() { Clear(); }
 
 void KGLVoxel::Invalidate()
 {
+    AwaitMadeAhead();
     m_shownAhead.reset();
     m_vertexBufferValid = false;
     m_vertexDataMade = false;
@@ -166,8 +167,14 @@ GLuint KGLVoxel::GetList(ListKind kind) const
     return 0;
 }
 
+void KGLVoxel::AwaitMadeAhead() const
+{
+    while (m_makingAhead.load(std::memory_order_acquire)) std::this_thread::yield();
+}
+
 void KGLVoxel::FreeBuffers()
 {
+    AwaitMadeAhead();
     MorvekGL& gl = GLFn();
     auto drop = [&](GLuint& name) {
         if (name && gl.glDeleteBuffersARB) gl.glDeleteBuffersARB(1, &name);
@@ -296,6 +303,7 @@ void KGLVoxel::MakeBufferData(const Context& c, BufferPass pass, std::vector<int
 
 bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
 {
+    AwaitMadeAhead();
     Elements& elements = m_elements[pass];
     if (m_vertexBufferValid && elements.valid) return false;
     if (!m_indicesMade[pass]) MakeBufferData(c, pass, BufferSlots(c.cache->GetVertCount()));
@@ -316,7 +324,12 @@ bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
     return true;
 }
 
-void KGLVoxel::PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines)
+KGLVoxel::BuffersAhead::~BuffersAhead()
+{
+    if (maker.joinable()) maker.join();
+}
+
+std::unique_ptr<KGLVoxel::BuffersAhead> KGLVoxel::PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines)
 {
     struct Job {
         KGLVoxel* voxel;
@@ -328,6 +341,7 @@ void KGLVoxel::PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines)
     for (KGLVoxel* voxel : voxels) {
         Job job{voxel, Context(), {false, false}};
         if (!voxel || !voxel->MakeContext(job.context) || !BufferFormFits(job.context, kShadedBuffer)) continue;
+        voxel->AwaitMadeAhead();
         for (int pass = 0; pass < kBufferPasses; ++pass) {
             const bool wanted = pass == kShadedBuffer || (lines && BufferFormFits(job.context, kIsoBuffer));
             job.pass[pass] = wanted && !(voxel->m_vertexBufferValid && voxel->m_elements[pass].valid) &&
@@ -337,13 +351,36 @@ void KGLVoxel::PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines)
         vertexCount = std::max(vertexCount, job.context.cache->GetVertCount());
         jobs.push_back(job);
     }
-    if (jobs.empty()) return;
-    DorvantaSDK::KParallelFor(static_cast<int>(jobs.size()), 4, [&](int begin, int end) {
-        std::vector<int> slots(static_cast<size_t>(vertexCount), -1);
-        for (int j = begin; j < end; ++j)
-            for (int pass = 0; pass < kBufferPasses; ++pass)
-                if (jobs[j].pass[pass]) jobs[j].voxel->MakeBufferData(jobs[j].context, static_cast<BufferPass>(pass), slots);
-    });
+    if (jobs.empty()) return nullptr;
+    // Each voxel's data depends only on its own faces and the cache's values, which the draws
+    // only read; the voxel's own members are written by its maker alone until it is marked made.
+    auto make = [](const std::vector<Job>& list, int count) {
+        DorvantaSDK::KParallelFor(static_cast<int>(list.size()), 4, [&](int begin, int end) {
+            try {
+                std::vector<int> slots(static_cast<size_t>(count), -1);
+                for (int j = begin; j < end; ++j) {
+                    for (int pass = 0; pass < kBufferPasses; ++pass)
+                        if (list[j].pass[pass])
+                            list[j].voxel->MakeBufferData(list[j].context, static_cast<BufferPass>(pass), slots);
+                    list[j].voxel->m_makingAhead.store(false, std::memory_order_release);
+                }
+            } catch (...) {
+                // What is not made here the voxel's draw makes itself.
+                for (int j = begin; j < end; ++j) list[j].voxel->m_makingAhead.store(false, std::memory_order_release);
+            }
+        });
+    };
+    for (const Job& job : jobs) job.voxel->m_makingAhead.store(true, std::memory_order_relaxed);
+    const auto list = std::make_shared<const std::vector<Job>>(std::move(jobs));
+    std::unique_ptr<BuffersAhead> ahead(new BuffersAhead);
+    try {
+        ahead->maker = std::thread([list, vertexCount, make] { make(*list, vertexCount); });
+    } catch (...) {
+        // No thread to be had: made here, before the draws.
+        make(*list, vertexCount);
+        return nullptr;
+    }
+    return ahead;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <GL/gl.h>
@@ -70,8 +72,19 @@ public:
     // Makes ahead, for each voxel given, what its next plain shaded draw (and with lines its next
     // iso-line draw) will put in its buffers, the vertices and the indices, on the workers; the
     // draws then only upload them. Voxels the buffer form does not fit, or whose buffers are up
-    // to date, are passed over. Main thread, GL context current.
-    static void PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines);
+    // to date, are passed over. The making runs on a thread of its own (its voxels on the
+    // workers) while the caller goes on to draw: a voxel's draw waits for its own buffers, and
+    // the handle answered waits for all when it goes (null: nothing to make). Main thread, GL
+    // context current.
+    class BuffersAhead {
+    public:
+        ~BuffersAhead();
+
+    private:
+        friend class KGLVoxel;
+        std::thread maker;
+    };
+    static std::unique_ptr<BuffersAhead> PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines);
     // Finds ahead, for each voxel given, which of its buffer iso-lines the cover leaves, on the
     // workers; the voxel's next covered iso-line draw draws those (the same lines it would find
     // itself) and lets the finding go. Voxels without buffer lines, or whose box the cover hides,
@@ -157,6 +170,8 @@ private:
     // when there are); answers the number left out.
     int DrawBufferLinesShown(const KDepthCover& cover);
     void FreeBuffers();
+    // Waits while the buffers made ahead for this voxel are being made (main thread).
+    void AwaitMadeAhead() const;
 
     int m_level;
     KDisplayCell* m_cell;
@@ -194,6 +209,8 @@ private:
     // and each pass's indices.
     bool m_vertexDataMade = false;
     bool m_indicesMade[kBufferPasses] = {false, false};
+    // Set while the maker thread makes this voxel's buffers; cleared (release) when they are made.
+    std::atomic<bool> m_makingAhead{false};
     std::vector<unsigned> m_madeIndices[kBufferPasses];
     // The shaded list's arrays, kept between compilations.
     std::vector<float> m_positions, m_normals, m_colors, m_masks, m_uvs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <GL/gl.h>
@@ -10,6 +11,7 @@
 
 #include "display/core/KDisplayCache.h"
 #include "display/core/KDisplayCellGrid.h"
+#include "display/reze/KGLVoxel.h"
 
 class M3dView;
 class MDrawRequest;
@@ -172,7 +174,9 @@ protected:
     bool DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty);
     // Before a whole shaded draw at the top level: the buffers of the cells in view made on the
     // workers (with the iso-lines' when the display mode draws them next).
-    void PrepareCellBuffers(M3dView& view);
+    // The cells' buffers of a whole shaded draw made beside it (KGLVoxel::PrepareBuffers); the
+    // handle waits for them when it goes.
+    std::unique_ptr<KGLVoxel::BuffersAhead> PrepareCellBuffers(M3dView& view);
     // The voxels a whole draw with neither Alt held nor a stroke draws: each cell's top level,
     // where it has faces and shows in the view.
     std::vector<KGLVoxel*> WholeDrawVoxels(M3dView& view) const;

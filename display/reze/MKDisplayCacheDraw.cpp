@@ -428,8 +428,11 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     const ProjectionScope projection(*this, view);
 
     view.beginGL();
+    // The cells' buffers are made on the workers while the cells draw, each draw waiting for its
+    // own; all are made once the surface is drawn (the iso-lines' with them).
+    std::unique_ptr<KGLVoxel::BuffersAhead> buffersAhead;
     if (!dirty && !MorvekDisplay::AltHeld() && !owner->IsStrokeActive() && MorvekDisplay::BufferWorkers())
-        PrepareCellBuffers(view);
+        buffersAhead = PrepareCellBuffers(view);
     glGetIntegerv(GL_VIEWPORT, lastViewport);
     if (MKNode* hostNode = dynamic_cast<MKNode*>(owner)) hostNode->getObjToWorldMatrix(lastObjToWorld);
     int rect[4], width = 0, height = 0;
@@ -530,6 +533,7 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
         if (dirty && MorvekDrawToken::MayRestoreScreen(request.token()))
             RestoreFromScreenCache(view, rect, width, height);
     }
+    buffersAhead.reset();
     LogStepIfOpen("geometry drawn \n");
     DrawDynamicMask(view);
     view.endGL();
@@ -550,10 +554,10 @@ std::vector<KGLVoxel*> MKDisplayCache::WholeDrawVoxels(M3dView& view) const
     return voxels;
 }
 
-void MKDisplayCache::PrepareCellBuffers(M3dView& view)
+std::unique_ptr<KGLVoxel::BuffersAhead> MKDisplayCache::PrepareCellBuffers(M3dView& view)
 {
     const int mode = owner->getDisplayMode();
-    KGLVoxel::PrepareBuffers(WholeDrawVoxels(view), mode == 3 || mode == 4);
+    return KGLVoxel::PrepareBuffers(WholeDrawVoxels(view), mode == 3 || mode == 4);
 }
 
 void MKDisplayCache::DrawDynamicMask(M3dView& view)

@@ -157,9 +157,10 @@ TEST_F(SurfacePicture, IsoLinesHiddenByTheSurfaceAreLeftOutForTheSamePicture)
     }
 }
 
-// The cells' buffers made on the workers before a whole shaded draw (with the iso-lines' when
-// they are drawn next), and the lines the iso-line draw's cover leaves found there, give the
-// picture each cell's own build and test give, to the bit, with the same lines left out.
+// The cells' buffers made on the workers beside a whole shaded draw, each cell's draw waiting for
+// its own (with the iso-lines' when they are drawn next), and the lines the iso-line draw's cover
+// leaves found there, give the picture each cell's own build and test give, to the bit, with the
+// same lines left out.
 TEST_F(SurfacePicture, BuffersMadeOnTheWorkersDrawWhatEachCellsOwnBuildDraws)
 {
     ConnectForWholeDraws();
