@@ -88,6 +88,8 @@ void EachRange(int count, bool onWorkers, const Body& body)
 
 void KDisplayCellGrid::Clear()
 {
+    std::vector<Range>().swap(m_ranges);
+    m_perVertex.reset();
     std::vector<Level>().swap(m_levels);
     KeyArray().swap(m_keys);
     std::vector<int>().swap(m_keyFirst);
@@ -114,7 +116,7 @@ void KDisplayCellGrid::PositionsBox(const KPoint3* positions, int count, KPoint3
 }
 
 bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3* positions, int vertexCount,
-                             bool onWorkers)
+                             bool onWorkers, bool keysLater)
 {
     Clear();
     if (!source || !positions || vertexCount <= 0 || top < 0) return false;
@@ -137,13 +139,8 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
     // in the range's run list as [face, corner 0, 1, 2, cell count, cells in index order] (faces
     // in no cell are left out). The runs give the cells' lists, a stable counting sort by cell
     // over each level's ranges in order (face order within a cell), and the vertices' lists.
-    struct Range {
-        int level, begin, end;
-        std::vector<int> runs;
-        std::vector<int> place;  // per cell: the count, then the range's next place in the level's list
-    };
     m_levels.resize(static_cast<size_t>(top) + 1);
-    std::vector<Range> ranges;
+    std::vector<Range>& ranges = m_ranges;
     for (int L = 0; L <= top; ++L) {
         const int nf = std::max(0, source->GetLevelFaceCount(L));
         const int count = onWorkers ? KParallelRangeCount(nf, kFacesPerRange) : (nf > 0 ? 1 : 0);
@@ -155,7 +152,10 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
             ranges.push_back(std::move(range));
         }
     }
-    std::unique_ptr<std::atomic<int>[]> perVertex(new std::atomic<int>[static_cast<size_t>(vertexCount)]);
+    m_perVertex.reset(new std::atomic<int>[static_cast<size_t>(vertexCount)]);
+    std::atomic<int>* perVertex = m_perVertex.get();
+    m_vertexCount = vertexCount;
+    m_onWorkers = onWorkers;
     // A vertex is a corner of several faces on every level: its cells are found once. Its code is
     // its one cell, kNoCell for none, or kSeveral when it lies on a boundary (found again at each
     // face).
@@ -260,6 +260,30 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
         level.faces.resize(static_cast<size_t>(at));
         r0 = r1;
     }
+    // The faces placed in their cells' lists, range by range.
+    EachRange(static_cast<int>(ranges.size()), onWorkers, [&](int r) {
+        Range& part = ranges[static_cast<size_t>(r)];
+        std::vector<int>& faces = m_levels[static_cast<size_t>(part.level)].faces;
+        const int* run = part.runs.data();
+        const int* stop = run + part.runs.size();
+        while (run < stop) {
+            const int f = run[0], n = run[4];
+            for (int i = 0; i < n; ++i) faces[static_cast<size_t>(part.place[static_cast<size_t>(run[5 + i])]++)] = f;
+            run += 5 + n;
+        }
+        std::vector<int>().swap(part.place);
+    });
+    if (!keysLater) BuildKeys();
+    return true;
+}
+
+void KDisplayCellGrid::BuildKeys()
+{
+    std::vector<Range>& ranges = m_ranges;
+    const int vertexCount = m_vertexCount;
+    const bool onWorkers = m_onWorkers;
+    std::atomic<int>* perVertex = m_perVertex.get();
+    if (!perVertex) return;
     // Each vertex's run holds its place for every face corner's cells; the corners write into
     // it in any order, with their level in the spare byte, and each run is then sorted by level
     // and cell. Keys of one level and cell are alike, so the sorted run is the one a walk in
@@ -275,12 +299,10 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
     EachRange(static_cast<int>(ranges.size()), onWorkers, [&](int r) {
         Range& part = ranges[static_cast<size_t>(r)];
         const int L = part.level;
-        std::vector<int>& faces = m_levels[static_cast<size_t>(L)].faces;
         const int* run = part.runs.data();
         const int* stop = run + part.runs.size();
         while (run < stop) {
-            const int f = run[0], n = run[4];
-            for (int i = 0; i < n; ++i) faces[static_cast<size_t>(part.place[static_cast<size_t>(run[5 + i])]++)] = f;
+            const int n = run[4];
             for (int k = 1; k <= 3; ++k) {
                 if (run[k] < 0) continue;
                 Key* out = m_keys.data() + perVertex[run[k]].fetch_add(n, std::memory_order_relaxed);
@@ -296,8 +318,8 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
             run += 5 + n;
         }
         std::vector<int>().swap(part.runs);
-        std::vector<int>().swap(part.place);
     });
+    const int vertRanges = onWorkers ? KParallelRangeCount(vertexCount, kVertsPerRange) : 1;
     EachRange(vertRanges, onWorkers, [&](int r) {
         const int begin = static_cast<int>(static_cast<long long>(vertexCount) * r / vertRanges);
         const int end = static_cast<int>(static_cast<long long>(vertexCount) * (r + 1) / vertRanges);
@@ -315,7 +337,8 @@ bool KDisplayCellGrid::Build(const KSubdivMeshI* source, int top, const KPoint3*
             for (Key* k = first; k < last; ++k) k->pad = 0;
         }
     });
-    return true;
+    std::vector<Range>().swap(m_ranges);
+    m_perVertex.reset();
 }
 
 }  // namespace DorvantaSDK

@@ -6,6 +6,7 @@
 // its cells from them at a whole draw's start; a stroke's changed vertex
 // marks the cells of its list.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -42,9 +43,13 @@ public:
     // for every face there that has it as a corner. With onWorkers the faces
     // and vertices are split over the worker pool; the arrays are the same
     // either way. False (and nothing built) without a source, positions or
-    // vertices.
+    // vertices. With keysLater the vertices' lists are made by BuildKeys,
+    // which may run on another thread once Build has returned (the cells'
+    // lists are read meanwhile, the grid otherwise left alone).
     bool Build(const KSubdivMeshI* source, int top, const KPoint3* positions, int vertexCount,
-               bool onWorkers = true);
+               bool onWorkers = true, bool keysLater = false);
+    // Makes the vertices' lists of a build that left them for later (nothing otherwise).
+    void BuildKeys();
     void Clear();
 
     int GetLevelCount() const { return static_cast<int>(m_levels.size()); }
@@ -65,6 +70,13 @@ public:
     std::vector<int>& KeyFirst() { return m_keyFirst; }
 
 private:
+    // A range of one level's faces and what the build records of them: per face with a cell,
+    // [face, corner 0, 1, 2, cell count, cells in index order].
+    struct Range {
+        int level, begin, end;
+        std::vector<int> runs;
+        std::vector<int> place;  // per cell: the count, then the range's next place in the level's list
+    };
     struct Level {
         std::vector<int> faces;  // grouped by cell, in face order within a cell
         std::vector<int> first;  // kCellCount + 1 places into faces
@@ -73,6 +85,11 @@ private:
     std::vector<Level> m_levels;
     KeyArray m_keys;
     std::vector<int> m_keyFirst;
+    // Kept from Build for BuildKeys: the ranges' runs and each vertex's key count.
+    std::vector<Range> m_ranges;
+    std::unique_ptr<std::atomic<int>[]> m_perVertex;
+    int m_vertexCount = 0;
+    bool m_onWorkers = true;
 };
 
 }  // namespace DorvantaSDK

@@ -329,7 +329,8 @@ KGLVoxel::BuffersAhead::~BuffersAhead()
     if (maker.joinable()) maker.join();
 }
 
-std::unique_ptr<KGLVoxel::BuffersAhead> KGLVoxel::PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines)
+std::unique_ptr<KGLVoxel::BuffersAhead> KGLVoxel::PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines,
+                                                                  const std::function<void()>& after)
 {
     struct Job {
         KGLVoxel* voxel;
@@ -374,10 +375,14 @@ std::unique_ptr<KGLVoxel::BuffersAhead> KGLVoxel::PrepareBuffers(const std::vect
     const auto list = std::make_shared<const std::vector<Job>>(std::move(jobs));
     std::unique_ptr<BuffersAhead> ahead(new BuffersAhead);
     try {
-        ahead->maker = std::thread([list, vertexCount, make] { make(*list, vertexCount); });
+        ahead->maker = std::thread([list, vertexCount, make, after] {
+            make(*list, vertexCount);
+            if (after) after();
+        });
     } catch (...) {
         // No thread to be had: made here, before the draws.
         make(*list, vertexCount);
+        if (after) after();
         return nullptr;
     }
     return ahead;

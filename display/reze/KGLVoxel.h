@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -74,8 +75,9 @@ public:
     // draws then only upload them. Voxels the buffer form does not fit, or whose buffers are up
     // to date, are passed over. The making runs on a thread of its own (its voxels on the
     // workers) while the caller goes on to draw: a voxel's draw waits for its own buffers, and
-    // the handle answered waits for all when it goes (null: nothing to make). Main thread, GL
-    // context current.
+    // the handle answered waits for all when it goes (null: nothing to make). after, when given,
+    // runs on that thread once the buffers are made (not at all when nothing is to be made). Main
+    // thread, GL context current.
     class BuffersAhead {
     public:
         ~BuffersAhead();
@@ -84,7 +86,8 @@ public:
         friend class KGLVoxel;
         std::thread maker;
     };
-    static std::unique_ptr<BuffersAhead> PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines);
+    static std::unique_ptr<BuffersAhead> PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines,
+                                                        const std::function<void()>& after = nullptr);
     // Finds ahead, for each voxel given, which of its buffer iso-lines the cover leaves, on the
     // workers; the voxel's next covered iso-line draw draws those (the same lines it would find
     // itself) and lets the finding go. Voxels without buffer lines, or whose box the cover hides,

@@ -64,6 +64,7 @@ void MKDisplayCache::VertChanged(int i)
 {
     KDisplayCache::VertChanged(i);
     if (i < 0 || i >= vertexCount || cells.empty()) return;
+    TakeCellKeys();
     // A cell comes once for each of the vertex's faces in it, one after another: one mark does.
     int marked = -1;
     for (const CellKey& key : GetVertCells(i)) {
@@ -76,6 +77,7 @@ void MKDisplayCache::VertChanged(int i)
 void MKDisplayCache::FaceChanged(int i)
 {
     KDisplayCache::FaceChanged(i);
+    TakeCellKeys();
     if (i < 0 || i >= faceCount || vertCellFirst.empty() || cells.empty() || !source) return;
     const KMeshFace* face = source->GetFace(i);
     if (!face) return;
@@ -166,6 +168,7 @@ KDisplayCell* MKDisplayCache::GetCell(int index) const
 MKDisplayCache::CellKeys MKDisplayCache::GetVertCells(int i) const
 {
     CellKeys keys;
+    TakeCellKeys();
     if (i < 0 || i + 1 >= static_cast<int>(vertCellFirst.size())) return keys;
     keys.first = vertCellKeys.data() + vertCellFirst[i];
     keys.last = vertCellKeys.data() + vertCellFirst[i + 1];
@@ -178,14 +181,42 @@ void MKDisplayCache::FreeCells()
     cells.clear();
     DorvantaSDK::KDisplayCellGrid::KeyArray().swap(vertCellKeys);
     std::vector<int>().swap(vertCellFirst);
+    pendingKeys.reset();
+    pendingKeysFailed = false;
 }
 
-void MKDisplayCache::BuildCells()
+void MKDisplayCache::MakeCellKeys()
+{
+    if (!pendingKeys) return;
+    try {
+        pendingKeys->BuildKeys();
+    } catch (...) {
+        pendingKeysFailed = true;
+    }
+}
+
+void MKDisplayCache::TakeCellKeys() const
+{
+    if (!pendingKeys) return;
+    if (pendingKeysFailed) {
+        // Made again whole, as a build that failed would have been.
+        auto* self = const_cast<MKDisplayCache*>(this);
+        self->BuildCells();
+        return;
+    }
+    pendingKeys->BuildKeys();
+    vertCellKeys.swap(pendingKeys->Keys());
+    vertCellFirst.swap(pendingKeys->KeyFirst());
+    pendingKeys.reset();
+}
+
+void MKDisplayCache::BuildCells(bool keysLater)
 {
     if (!source || !positions || vertexCount <= 0) return;
     FreeCells();
-    DorvantaSDK::KDisplayCellGrid grid;
-    if (!grid.Build(source, level, positions, vertexCount)) return;
+    std::unique_ptr<DorvantaSDK::KDisplayCellGrid> owned(new DorvantaSDK::KDisplayCellGrid);
+    DorvantaSDK::KDisplayCellGrid& grid = *owned;
+    if (!grid.Build(source, level, positions, vertexCount, true, keysLater)) return;
     // The cells and their voxels are made, and handed their faces, on the workers, slab by slab.
     cells.assign(kCellCount, nullptr);
     DorvantaSDK::KParallelFor(kGrid, 1, [&](int begin, int end) {
@@ -202,6 +233,10 @@ void MKDisplayCache::BuildCells()
                     cells[static_cast<size_t>(c)] = cell;
                 }
     });
+    if (keysLater) {
+        pendingKeys = std::move(owned);
+        return;
+    }
     vertCellKeys.swap(grid.Keys());
     vertCellFirst.swap(grid.KeyFirst());
 }

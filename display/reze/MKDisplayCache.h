@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,8 +78,16 @@ public:
     uint8_t& DirtyRef() { return m_dirty; }
     uint8_t& CleanRef() { return m_clean; }
 
-    void BuildCells();
+    // With keysLater the vertices' cell lists are left to TakeCellKeys (MakeCellKeys may make
+    // them on another thread before).
+    void BuildCells(bool keysLater = false);
     void FreeCells();
+    // The vertices' cell lists of a build that left them for later, made on the calling thread
+    // (while nothing else touches the cache) when TakeCellKeys has not come yet.
+    void MakeCellKeys();
+    // Takes them into the cache, made here if they are not yet; every reader of the lists asks
+    // for it first. Main thread.
+    void TakeCellKeys() const;
     int GetCellCount() const { return static_cast<int>(cells.size()); }
     KDisplayCell* GetCell(int index) const;
     // A vertex's cell list, as a run of keys.
@@ -176,7 +185,7 @@ protected:
     // workers (with the iso-lines' when the display mode draws them next).
     // The cells' buffers of a whole shaded draw made beside it (KGLVoxel::PrepareBuffers); the
     // handle waits for them when it goes.
-    std::unique_ptr<KGLVoxel::BuffersAhead> PrepareCellBuffers(M3dView& view);
+    std::unique_ptr<KGLVoxel::BuffersAhead> PrepareCellBuffers(M3dView& view, const std::function<void()>& after);
     // The voxels a whole draw with neither Alt held nor a stroke draws: each cell's top level,
     // where it has faces and shows in the view.
     std::vector<KGLVoxel*> WholeDrawVoxels(M3dView& view) const;
@@ -217,8 +226,11 @@ protected:
     std::vector<KDisplayCell*> cells;
     // The vertices' cell lists one after another: vertex i's are vertCellKeys[vertCellFirst[i]]
     // up to vertCellKeys[vertCellFirst[i + 1]] (vertexCount + 1 places once the cells are built).
-    DorvantaSDK::KDisplayCellGrid::KeyArray vertCellKeys;
-    std::vector<int> vertCellFirst;
+    mutable DorvantaSDK::KDisplayCellGrid::KeyArray vertCellKeys;
+    mutable std::vector<int> vertCellFirst;
+    // The grid of a build whose vertex lists are still to be made, and whether making them failed.
+    mutable std::unique_ptr<DorvantaSDK::KDisplayCellGrid> pendingKeys;
+    mutable bool pendingKeysFailed = false;
     GLuint patternTexture = 0;
     bool showStencil = false;
     bool vertexColorMode = false;

@@ -424,15 +424,16 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     SetShowStencil(s.showStencil);
     SetVertexColorMode(s.vertexColor);
     SetUseShaders(s.shaders);
-    if (cells.empty()) BuildCells();
+    // The cells' buffers are made on the workers while the cells draw, each draw waiting for its
+    // own, and then the vertices' cell lists of cells built here (a stroke's marks read them); all
+    // are made once the surface is drawn (the iso-lines' buffers with them).
+    const bool ahead = !dirty && !MorvekDisplay::AltHeld() && !owner->IsStrokeActive() && MorvekDisplay::BufferWorkers();
+    if (cells.empty()) BuildCells(ahead);
     const ProjectionScope projection(*this, view);
 
     view.beginGL();
-    // The cells' buffers are made on the workers while the cells draw, each draw waiting for its
-    // own; all are made once the surface is drawn (the iso-lines' with them).
     std::unique_ptr<KGLVoxel::BuffersAhead> buffersAhead;
-    if (!dirty && !MorvekDisplay::AltHeld() && !owner->IsStrokeActive() && MorvekDisplay::BufferWorkers())
-        buffersAhead = PrepareCellBuffers(view);
+    if (ahead) buffersAhead = PrepareCellBuffers(view, [this] { MakeCellKeys(); });
     glGetIntegerv(GL_VIEWPORT, lastViewport);
     if (MKNode* hostNode = dynamic_cast<MKNode*>(owner)) hostNode->getObjToWorldMatrix(lastObjToWorld);
     int rect[4], width = 0, height = 0;
@@ -534,6 +535,7 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
             RestoreFromScreenCache(view, rect, width, height);
     }
     buffersAhead.reset();
+    TakeCellKeys();
     LogStepIfOpen("geometry drawn \n");
     DrawDynamicMask(view);
     view.endGL();
@@ -554,10 +556,11 @@ std::vector<KGLVoxel*> MKDisplayCache::WholeDrawVoxels(M3dView& view) const
     return voxels;
 }
 
-std::unique_ptr<KGLVoxel::BuffersAhead> MKDisplayCache::PrepareCellBuffers(M3dView& view)
+std::unique_ptr<KGLVoxel::BuffersAhead> MKDisplayCache::PrepareCellBuffers(M3dView& view,
+                                                                           const std::function<void()>& after)
 {
     const int mode = owner->getDisplayMode();
-    return KGLVoxel::PrepareBuffers(WholeDrawVoxels(view), mode == 3 || mode == 4);
+    return KGLVoxel::PrepareBuffers(WholeDrawVoxels(view), mode == 3 || mode == 4, after);
 }
 
 void MKDisplayCache::DrawDynamicMask(M3dView& view)

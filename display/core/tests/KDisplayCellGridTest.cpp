@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/foundation/KMesh.h"
@@ -77,6 +78,26 @@ TEST(DisplayCellGridParallel, TheWorkersBinAsOneThreadDoes)
             EXPECT_TRUE(inside) << "cell " << c << " face " << faces[i];
         }
     }
+}
+
+// A build that leaves the vertices' lists for later has its cells' lists at once and, once
+// BuildKeys has run on another thread (on the workers from there), the same vertex lists as a
+// build in one go; BuildKeys again, or on a grid built whole, changes nothing.
+TEST(DisplayCellGridParallel, VertexListsMadeLaterOnAnotherThreadAreTheSame)
+{
+    KSubdivMesh mesh(*DorvantaSDK::testing::MakeIcosphere(5));
+    mesh.Subdivide(true, true);
+    std::vector<KPoint3> positions = TopPositions(mesh, 1);
+    const int vertexCount = static_cast<int>(positions.size()) - 40;
+    KDisplayCellGrid later, whole;
+    ASSERT_TRUE(later.Build(&mesh, 1, positions.data(), vertexCount, true, true));
+    ASSERT_TRUE(whole.Build(&mesh, 1, positions.data(), vertexCount, true));
+    EXPECT_TRUE(later.KeyFirst().empty());
+    std::thread([&] { later.BuildKeys(); }).join();
+    ExpectSameGrid(later, whole, vertexCount);
+    later.BuildKeys();
+    whole.BuildKeys();
+    ExpectSameGrid(later, whole, vertexCount);
 }
 
 // Coincident points: every closed box holds them, so every cell lists every face and each
