@@ -149,6 +149,9 @@ struct KNode::InStepFrame {
     std::vector<int> verts;
     std::vector<float> weights;
     bool weighted = false;  // weights holds the segment gathering's weights
+    // verts is one gather's list, begun empty, of the octree's mesh, whose
+    // vertices all lie below vertLimit: the octree lists each vertex once.
+    bool listedOnce = false;
 
     explicit InStepFrame(KNode& n) : node(n)
     {
@@ -201,19 +204,33 @@ struct KNode::InStepFrame {
     void GatherSphere(const KPoint3& centre, float radius)
     {
         DORVANTA_STEP_PHASE(kGather);
+        const bool fresh = Fresh();
         node.GatherFacesAndVerts(centre, radius, faces, verts);
+        NoteGather(fresh);
     }
     void GatherSegment()
     {
         DORVANTA_STEP_PHASE(kGather);
+        const bool fresh = Fresh();
         node.GatherSegment((P1 + P2) * 0.5f, R + segmentLength * 0.5f, P1, P2, R, faces, verts);
+        NoteGather(fresh);
     }
     void GatherSegmentWeighted(bool continuation)
     {
         DORVANTA_STEP_PHASE(kGather);
+        const bool fresh = Fresh();
         node.GatherSegmentWeighted((P1 + P2) * 0.5f, R + segmentLength * 0.5f, P1, P2, R, P3, continuation,
                                    s.useFalloff2 ? node.falloff2 : nullptr, R, faces, verts, weights);
         weighted = weights.size() == verts.size();
+        NoteGather(fresh);
+    }
+    bool Fresh() const { return faces.empty() && verts.empty() && weights.empty(); }
+    // After a gather begun on empty lists (fresh): whether its list holds
+    // every vertex once, below vertLimit, as the octree's gathers list them.
+    void NoteGather(bool fresh)
+    {
+        const KMesh* mesh = node.octTree ? node.octTree->GetMesh() : nullptr;
+        listedOnce = fresh && mesh && mesh->GetVertCount() <= vertLimit;
     }
 
     // The kernels' mirrored centre for c, snapped here on the main thread.
@@ -282,6 +299,9 @@ struct KNode::InStepFrame {
     bool PositionsOnWorkers(bool keepMarks = false)
     {
         if (!s.affectGeometry || colours || stencils || s.dynMaskActive || node.morphDelta->GetMeshComp()) return false;
+        // The octree's own list needs no check unless the marks are kept
+        // (they are set by the check).
+        if (listedOnce && !keepMarks) return true;
         DORVANTA_STEP_PHASE(kListedOnce);
         return ListedOnce(verts, vertLimit, node.smoothValues.marks, keepMarks);
     }
@@ -292,18 +312,46 @@ struct KNode::InStepFrame {
     template <class Move>
     bool MoveOnWorkers(Move move)
     {
-        // The moved vertices are listed by stretch on the workers.
-        std::vector<int> list;
+        return MoveOnWorkersAt(1, [&](size_t i, size_t) { return move(i); });
+    }
+    // MoveOnWorkers at `points` points in turn, in one pass: move(i, k)
+    // moves list position i for point k (each vertex's moves depending only
+    // on itself and the points, a vertex takes every point before the next
+    // vertex, with the values of the point before, as the passes one point
+    // at a time give them). The redraw marks follow, a point's after
+    // another's, each in list order.
+    template <class Move>
+    bool MoveOnWorkersAt(size_t points, Move move)
+    {
+        // The moved vertices of each point are listed by stretch.
+        const int count = static_cast<int>(verts.size());
+        if (count <= 0 || points == 0) return false;
+        const int stretch = int(std::min<long long>(std::max(4LL * GetStrokeRangeItems(), 1LL), count));
+        const int stretches = (count - 1) / stretch + 1;
+        std::vector<std::vector<int>> parts(size_t(stretches) * points);
         {
             DORVANTA_STEP_PHASE(kModeLoop);
-            KParallelList(
-                static_cast<int>(verts.size()), int(std::min<long long>(4LL * GetStrokeRangeItems(), INT_MAX)),
-                [&](int i, std::vector<int>& part) {
-                    if (move(size_t(i))) part.push_back(verts[size_t(i)]);
-                },
-                list);
+            KParallelFor(stretches, 1, [&](int first, int last) {
+                for (int r = first; r < last; ++r) {
+                    std::vector<int>* part = parts.data() + size_t(r) * points;
+                    const int end = int(std::min<long long>(count, (long long)r * stretch + stretch));
+                    for (int i = r * stretch; i < end; ++i)
+                        for (size_t k = 0; k < points; ++k)
+                            if (move(size_t(i), k)) part[k].push_back(verts[size_t(i)]);
+                }
+            });
         }
-        return ReportList(list);
+        bool changed = false;
+        std::vector<int> list;
+        for (size_t k = 0; k < points; ++k) {
+            list.clear();
+            for (int r = 0; r < stretches; ++r) {
+                const std::vector<int>& part = parts[size_t(r) * points + k];
+                list.insert(list.end(), part.begin(), part.end());
+            }
+            changed |= ReportList(list);
+        }
+        return changed;
     }
     // The redraw marks of the moved vertices of list, in its order; true
     // when it holds one.
@@ -360,57 +408,69 @@ bool KNode::StepAttractRepel(int mode)
     // Positions alone: at each sample point the workers move the vertices
     // (a vertex's weight and move depend only on itself and the point).
     const bool onWorkers = StepSharesWork() && f.PositionsOnWorkers();
-    bool changed = false;
+    // The sample points and their mirrors.
+    std::vector<KPoint3> points, mirrors;
     for (int k = 0;; ++k) {
         const float d = step * static_cast<float>(k);
         if (!(d < f.segmentLength)) break;
-        const KPoint3 c = f.P1 + f.dir * d;
-        const KPoint3 mc = MirrorPoint(s.symmetry, c);
-        f.Centre(c);
-        // Vertex v towards or away from c: records its weight, and answers
-        // whether it is redrawn and (moves) whether it moves by `by`.
-        auto move = [&](int v, KPoint3& by, bool& moves) {
-            moves = false;
-            if (f.Skipped(v) || v < 0 || v >= n) return false;
-            const KPoint3 sp = *sculptCache->GetVert(v);
-            float w = f.GeomWeight(v, sp, c);
-            w = f.Masked(v, f.Stenciled(v, w));
-            if (!(w > 0.0f)) return false;
-            w = std::min(w, 1.0f);
-            const float stored = meshObject->GetWeight(v);
-            const float inc = s.useFalloff2 ? w - stored : strength;
-            if (!(inc > 0.0f)) return false;
-            meshObject->SetWeight(v, w);
-            // The first touch only records the weight.
-            if (stored == 0.0f) return false;
-            KPoint3 e;
-            if (mode == eSculptAttract)
-                e = f.symmetric && !((c - sp).LengthSquared() < rSquared) ? mc - sp : c - sp;
-            else
-                e = f.symmetric && !((sp - c).LengthSquared() < rSquared) ? sp - mc : sp - c;
-            if (e.Length() < kMinDirection) return true;
-            moves = true;
-            if (mode == eSculptAttract)
-                by = (f.symmetric ? e : e.Normalized()) * (inc * strength);
-            else
-                by = e.Normalized() * (f.symmetric ? inc * strength : big * inc);
-            return true;
-        };
+        points.push_back(f.P1 + f.dir * d);
+        mirrors.push_back(MirrorPoint(s.symmetry, points.back()));
+    }
+    // Vertex v towards or away from c (mirror mc): records its weight, and
+    // answers whether it is redrawn and (moves) whether it moves by `by`.
+    auto move = [&](int v, const KPoint3& c, const KPoint3& mc, KPoint3& by, bool& moves) {
+        moves = false;
+        if (f.Skipped(v) || v < 0 || v >= n) return false;
+        const KPoint3 sp = *sculptCache->GetVert(v);
+        float w = f.GeomWeight(v, sp, c);
+        w = f.Masked(v, f.Stenciled(v, w));
+        if (!(w > 0.0f)) return false;
+        w = std::min(w, 1.0f);
+        const float stored = meshObject->GetWeight(v);
+        const float inc = s.useFalloff2 ? w - stored : strength;
+        if (!(inc > 0.0f)) return false;
+        meshObject->SetWeight(v, w);
+        // The first touch only records the weight.
+        if (stored == 0.0f) return false;
+        KPoint3 e;
+        if (mode == eSculptAttract)
+            e = f.symmetric && !((c - sp).LengthSquared() < rSquared) ? mc - sp : c - sp;
+        else
+            e = f.symmetric && !((sp - c).LengthSquared() < rSquared) ? sp - mc : sp - c;
+        if (e.Length() < kMinDirection) return true;
+        moves = true;
+        if (mode == eSculptAttract)
+            by = (f.symmetric ? e : e.Normalized()) * (inc * strength);
+        else
+            by = e.Normalized() * (f.symmetric ? inc * strength : big * inc);
+        return true;
+    };
+    auto moveOnWorkers = [&](size_t i, size_t k) {
+        const int v = f.verts[i];
+        KPoint3 by;
+        bool moves;
+        if (!move(v, points[k], mirrors[k], by, moves)) return false;
+        if (moves) f.DeltaVert(v) += by;
+        return true;
+    };
+    // Without snapping the mirrored centres are the plain mirrors for every
+    // point (nothing to prepare between points), and the workers take every
+    // point in one pass.
+    if (onWorkers && !(s.Symmetric() && s.doSymmetrySnapping) && points.size() > 1) {
+        f.Centre(points[0]);
+        return f.MoveOnWorkersAt(points.size(), moveOnWorkers);
+    }
+    bool changed = false;
+    for (size_t k = 0; k < points.size(); ++k) {
+        f.Centre(points[k]);
         if (onWorkers) {
-            changed |= f.MoveOnWorkers([&](size_t i) {
-                const int v = f.verts[i];
-                KPoint3 by;
-                bool moves;
-                if (!move(v, by, moves)) return false;
-                if (moves) f.DeltaVert(v) += by;
-                return true;
-            });
+            changed |= f.MoveOnWorkers([&](size_t i) { return moveOnWorkers(i, k); });
             continue;
         }
         for (int v : f.verts) {
             KPoint3 by;
             bool moves;
-            if (!move(v, by, moves)) continue;
+            if (!move(v, points[k], mirrors[k], by, moves)) continue;
             f.Moved(v);
             changed = true;
             if (moves) morphDelta->AddToVertex(v, by);
