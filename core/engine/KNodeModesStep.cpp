@@ -332,6 +332,7 @@ struct KNode::InStepFrame {
         {
             DORVANTA_STEP_PHASE(kModeLoop);
             KParallelFor(stretches, 1, [&](int first, int last) {
+                DORVANTA_WORKER_PHASE(kModeLoop);
                 for (int r = first; r < last; ++r) {
                     std::vector<int>* part = parts.data() + size_t(r) * points;
                     const int end = int(std::min<long long>(count, (long long)r * stretch + stretch));
