@@ -883,6 +883,94 @@ void KDisplayCache::FacesChanged(const std::vector<KMeshFace*>& faces, const KMe
         faceRecorded, faceChanged, faceSpare);
 }
 
+void KDisplayCache::FacesAndVertsChanged(const std::vector<KMeshFace*>& faces, const KMeshFace* base, int count,
+                                         const std::vector<int>& verts)
+{
+    const size_t nf = faces.size(), nv = verts.size(), n = nf + nv;
+    // One key space: the faces, then the vertices from the first word past
+    // the faces' words, so that a word of the space is a word of one bitset.
+    const size_t faceWords = (static_cast<size_t>(faceCount) + 63) >> 6;
+    const size_t vertWords = (static_cast<size_t>(vertexCount) + 63) >> 6;
+    const size_t vertBase = faceWords << 6;
+    const bool fresh = !threadData.empty() && faceChanged.empty() && vertChanged.empty() && nf > 0 && nv > 0 &&
+                       vertBase + static_cast<size_t>(vertexCount) < size_t(INT_MAX);
+    const size_t pieces = fresh ? KSharedMarkPieceCount(n) : 0;
+    if (pieces == 0) {
+        FacesChanged(faces, base, count);
+        VertsChanged(verts);
+        return;
+    }
+    if (faceRecorded.size() < faceWords) faceRecorded.resize(faceWords, 0);
+    if (vertRecorded.size() < vertWords) vertRecorded.resize(vertWords, 0);
+    // The marking writes every place of both lists: room is made from the
+    // spares, whose places need not be cleared first.
+    if (faceSpare.size() > faceChanged.size()) faceChanged.swap(faceSpare);
+    if (vertSpare.size() > vertChanged.size()) vertChanged.swap(vertSpare);
+    faceChanged.resize(nf);
+    vertChanged.resize(nv);
+    const KMeshFace* const* faceList = faces.data();
+    const int* vertList = verts.data();
+    const int shown = faceCount, vertLimit = vertexCount, offset = static_cast<int>(vertBase);
+    auto keyAt = [=](size_t k) {
+        if (k < nf) {
+            const std::ptrdiff_t i = base ? faceList[k] - base : -1;
+            return i >= 0 && i < count && i < shown ? static_cast<int>(i) : -1;
+        }
+        const int v = vertList[k - nf];
+        return v >= 0 && v < vertLimit ? offset + v : -1;
+    };
+    uint64_t* const faceBits = faceRecorded.data();
+    uint64_t* const vertBits = vertRecorded.data();
+    auto word = [=](size_t w) { return w < faceWords ? faceBits + w : vertBits + (w - faceWords); };
+    // Each piece boxes its new vertices, as VertsChanged's stretches do.
+    std::vector<StretchBox> boxes(pieces);
+    int* const faceOut = faceChanged.data();
+    int* const vertOut = vertChanged.data();
+    const KPoint3* const shownAt = positions;
+    auto visit = [&](size_t r, size_t k, int key) {
+        if (k < nf) {
+            faceOut[k] = key;
+            return;
+        }
+        const size_t place = k - nf;
+        const int v = key < 0 ? -1 : key - offset;
+        vertOut[place] = v;
+        if (!shownAt) return;
+        if (place + kMarkAhead < nv) {
+            const int ahead = vertList[place + kMarkAhead];
+            if (ahead >= 0 && ahead < vertLimit) __builtin_prefetch(shownAt + ahead);
+        }
+        if (v >= 0) boxes[r].Grow(shownAt[v]);
+    };
+    KSharedMarks met;
+    KMarkKeysSharedIn(n, keyAt, word, visit, met);
+    if (met.repeats) {
+        // The bits are clear again: one list at a time, from the start.
+        faceChanged.clear();
+        vertChanged.clear();
+        FacesChanged(faces, base, count);
+        VertsChanged(verts);
+        return;
+    }
+    if (met.skips) {
+        auto skipped = [](int key) { return key < 0; };
+        faceChanged.erase(std::remove_if(faceChanged.begin(), faceChanged.end(), skipped), faceChanged.end());
+        vertChanged.erase(std::remove_if(vertChanged.begin(), vertChanged.end(), skipped), vertChanged.end());
+    }
+    if (!positions) return;
+    bool sensitive = false;
+    for (const StretchBox& b : boxes) sensitive |= b.sensitive;
+    if (sensitive) {
+        for (int v : vertChanged) AddToBox(positions[v]);
+        return;
+    }
+    for (const StretchBox& b : boxes) {
+        if (!b.any) continue;
+        AddToBox(b.min);
+        AddToBox(b.max);
+    }
+}
+
 void KDisplayCache::ClearDirtyBoxes()
 {
     boxMin[0] = boxMax[0] = boxMin[1] = boxMax[1] = KPoint3();
