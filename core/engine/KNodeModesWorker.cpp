@@ -288,10 +288,8 @@ void KNode::MarkGathered(const std::vector<KMeshFace*>& faces, const std::vector
     DORVANTA_STEP_PHASE(kMarks);
     if (displayCache) {
         const KMesh* level = octTree ? octTree->GetMesh() : nullptr;
-        if (markFaces && level)
-            displayCache->FacesAndVertsChanged(faces, level->GetFaces(), level->GetFaceCount(), verts);
-        else
-            displayCache->VertsChanged(verts);
+        if (markFaces && level) displayCache->FacesChanged(faces, level->GetFaces(), level->GetFaceCount());
+        displayCache->VertsChanged(verts);
     }
     if (projectMoves)
         for (int v : verts) MarkProjectedVertex(v);

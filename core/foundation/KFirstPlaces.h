@@ -65,23 +65,15 @@ void KForMarkStretches(size_t n, const Visit& visit)
 // Clears, on the workers, the words of a bitset that hold the bits of the
 // keys keyAt(k) gives for k < n (negative keys skipped): the undo of
 // KMarkKeysShared on a bitset that was clear before it.
-// KClearMarksShared for keys whose bitset word w is word(w) (see
-// KMarkKeysSharedIn).
-template <class Key, class Word>
-void KClearMarksSharedIn(size_t n, const Key& keyAt, const Word& word)
+template <class Key>
+void KClearMarksShared(size_t n, const Key& keyAt, uint64_t* bits)
 {
     KForMarkStretches(n, [&](size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
             const int key = keyAt(k);
-            if (key >= 0) __atomic_store_n(word(size_t(key) >> 6), 0, __ATOMIC_RELAXED);
+            if (key >= 0) __atomic_store_n(bits + (size_t(key) >> 6), 0, __ATOMIC_RELAXED);
         }
     });
-}
-
-template <class Key>
-void KClearMarksShared(size_t n, const Key& keyAt, uint64_t* bits)
-{
-    KClearMarksSharedIn(n, keyAt, [bits](size_t w) { return bits + w; });
 }
 
 // What KMarkKeysShared met in a list.
@@ -195,25 +187,33 @@ inline std::vector<std::vector<uint64_t>>& KSharedMarkPieces()
 // Words of the bitset per slice of KMarkKeysShared's joining pass.
 const size_t kSharedMarkJoinWords = 512;
 
-// The pieces KMarkKeysSharedIn cuts a list of n keys into (0: it marks
-// nothing).
-inline size_t KSharedMarkPieceCount(size_t n)
+// Sets, on the workers of the pool, the bit of every key keyAt(k) gives for
+// k < n (a negative key is skipped) in a bitset that is clear before; when
+// list is given, list[k] gets keyAt(k) for every k, skipped keys included.
+// met tells whether a key's bit was set by an earlier key (a repeat) and
+// whether a key was skipped. On a repeat the bitset is cleared again, so
+// that the caller can start over one key at a time. Returns false, doing
+// nothing, when KSharedMarkStretches(n) is 0; the caller then marks on its
+// own thread. With bits null only met is told: whether the list holds a
+// repeat or a skipped key, with no bitset written.
+//
+// No two workers write one word of the bitset. The list is cut in one piece
+// per processor; each piece's keys are set, with plain writes, in a bitset
+// of the piece's own (a repeat within the piece seen as an old bit), and
+// then the words the pieces reached are shared out in slices: each slice's
+// worker joins the pieces' words into the bitset (a bit in two pieces, or
+// already set, is a repeat) and clears them in the pieces. Locked updates of
+// shared words made the workers wait for each other's cache lines (on eight
+// workers the faces of a 10% brush on a 1M mesh were marked no faster than
+// on one); sorting each stretch's keys by part of the bitset first read and
+// wrote every key twice more, and scaled about 1.4x from one worker to
+// eight.
+template <class Key>
+bool KMarkKeysShared(size_t n, const Key& keyAt, uint64_t* bits, int* list, KSharedMarks& met)
 {
     const int stretches = KSharedMarkStretches(n);
-    return stretches == 0 ? 0 : size_t(std::max(1, std::min(stretches, KParallelProcessorCount())));
-}
-
-// KMarkKeysShared for a key space that may span more than one bitset: the
-// word w of the bitset is word(w) (null for every word: only met is told),
-// and visit(piece, k, key) is called for every place k of the list, in list
-// order within each of the KSharedMarkPieceCount(n) pieces (the pieces are
-// consecutive stretches of the list, piece by piece in list order), with
-// the key keyAt gave (negative when skipped), on the piece's worker.
-template <class Key, class Word, class Visit>
-bool KMarkKeysSharedIn(size_t n, const Key& keyAt, const Word& word, const Visit& visit, KSharedMarks& met)
-{
-    const size_t P = KSharedMarkPieceCount(n);
-    if (P == 0) return false;
+    if (stretches == 0) return false;
+    const size_t P = size_t(std::max(1, std::min(stretches, KParallelProcessorCount())));
     std::vector<std::vector<uint64_t>>& pieces = KSharedMarkPieces();
     if (pieces.size() < P) pieces.resize(P);
     // The first and last word each piece reached (first > last: none).
@@ -228,7 +228,7 @@ bool KMarkKeysSharedIn(size_t n, const Key& keyAt, const Word& word, const Visit
                 bool repeated = false, skipped = false;
                 for (size_t k = begin; k < end; ++k) {
                     const int key = keyAt(k);
-                    visit(size_t(r), k, key);
+                    if (list) list[k] = key;
                     if (key < 0) {
                         skipped = true;
                         continue;
@@ -274,50 +274,17 @@ bool KMarkKeysSharedIn(size_t n, const Key& keyAt, const Word& word, const Visit
                     joined |= x;
                     x = 0;
                 }
-                uint64_t* const bits = joined ? word(w) : nullptr;
-                if (!bits) continue;
-                repeated |= (*bits & joined) != 0;
-                *bits |= joined;
+                if (!joined || !bits) continue;
+                repeated |= (bits[w] & joined) != 0;
+                bits[w] |= joined;
             }
             if (repeated) repeats.store(true, std::memory_order_relaxed);
         });
     }
     met.repeats = repeats.load();
     met.skips = skips.load();
-    if (met.repeats && word(0)) KClearMarksSharedIn(n, keyAt, word);
+    if (met.repeats && bits) KClearMarksShared(n, keyAt, bits);
     return true;
-}
-
-// Sets, on the workers of the pool, the bit of every key keyAt(k) gives for
-// k < n (a negative key is skipped) in a bitset that is clear before; when
-// list is given, list[k] gets keyAt(k) for every k, skipped keys included.
-// met tells whether a key's bit was set by an earlier key (a repeat) and
-// whether a key was skipped. On a repeat the bitset is cleared again, so
-// that the caller can start over one key at a time. Returns false, doing
-// nothing, when KSharedMarkStretches(n) is 0; the caller then marks on its
-// own thread. With bits null only met is told: whether the list holds a
-// repeat or a skipped key, with no bitset written.
-//
-// No two workers write one word of the bitset. The list is cut in one piece
-// per processor; each piece's keys are set, with plain writes, in a bitset
-// of the piece's own (a repeat within the piece seen as an old bit), and
-// then the words the pieces reached are shared out in slices: each slice's
-// worker joins the pieces' words into the bitset (a bit in two pieces, or
-// already set, is a repeat) and clears them in the pieces. Locked updates of
-// shared words made the workers wait for each other's cache lines (on eight
-// workers the faces of a 10% brush on a 1M mesh were marked no faster than
-// on one); sorting each stretch's keys by part of the bitset first read and
-// wrote every key twice more, and scaled about 1.4x from one worker to
-// eight.
-template <class Key>
-bool KMarkKeysShared(size_t n, const Key& keyAt, uint64_t* bits, int* list, KSharedMarks& met)
-{
-    return KMarkKeysSharedIn(
-        n, keyAt, [bits](size_t w) { return bits ? bits + w : nullptr; },
-        [list](size_t, size_t k, int key) {
-            if (list) list[k] = key;
-        },
-        met);
 }
 
 // KFirstPlaces on the workers, for a bitset in any state: the same keys

@@ -69,12 +69,6 @@ public:
     // or FaceChanged does more overrides these as well.
     virtual void VertsChanged(const std::vector<int>& verts);
     virtual void FacesChanged(const std::vector<KMeshFace*>& faces, const KMeshFace* base, int count);
-    // FacesChanged, then VertsChanged: the same change lists and dirty box.
-    // Long lists recorded while both change lists are empty are marked in
-    // one shared marking of both, the new vertices boxed in it. A cache that
-    // overrides either overrides this as well.
-    virtual void FacesAndVertsChanged(const std::vector<KMeshFace*>& faces, const KMeshFace* base, int count,
-                                      const std::vector<int>& verts);
     virtual void SetVertColor(int i, const KPoint3& color);
     virtual void SetVertValue(int i, float value);
     virtual void Invalidate();

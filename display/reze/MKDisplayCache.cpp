@@ -96,14 +96,6 @@ void MKDisplayCache::FacesChanged(const std::vector<KMeshFace*>& faces, const KM
     }
 }
 
-void MKDisplayCache::FacesAndVertsChanged(const std::vector<KMeshFace*>& faces, const KMeshFace* base, int count,
-                                          const std::vector<int>& verts)
-{
-    // The cells are marked one vertex at a time.
-    FacesChanged(faces, base, count);
-    VertsChanged(verts);
-}
-
 void MKDisplayCache::Invalidate()
 {
     for (KDisplayCell* cell : cells)

@@ -48,8 +48,6 @@ public:
     void VertsChanged(const std::vector<int>& verts) override;
     void FacesChanged(const std::vector<DorvantaSDK::KMeshFace*>& faces, const DorvantaSDK::KMeshFace* base,
                       int count) override;
-    void FacesAndVertsChanged(const std::vector<DorvantaSDK::KMeshFace*>& faces, const DorvantaSDK::KMeshFace* base,
-                              int count, const std::vector<int>& verts) override;
     void Invalidate() override;
     virtual void UpdatePatternTexture();
     virtual void BindPatternTexture(int unit);

@@ -703,9 +703,7 @@ TEST(DisplayCacheParallel, DirtyBoxFollowsEachWorkersSet)
 // also with duplicates, indices out of range, a box already grown, and
 // points that make a box depend on the order it sees them in (the origin,
 // NaN, zeros of both signs), lists of items each listed once (also with one
-// index out of range, which is skipped), and after a reset. Faces and
-// vertices marked together record what the two lists record one after the
-// other.
+// index out of range, which is skipped), and after a reset.
 TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
 {
     // Shared with the workers on any number of processors.
@@ -762,11 +760,10 @@ TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
             TestLevelMesh source({l}), delta({z});
             KDisplayCache single(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
             KDisplayCache listed(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
-            KDisplayCache together(nullptr, &source, &delta, static_cast<KColorDelta*>(nullptr));
             std::vector<KMeshFace*> faces;
             KMeshFace* base = source.GetFace(0);
             for (int f : faceIndices) faces.push_back(base + f);
-            for (KDisplayCache* cache : {&single, &listed, &together}) {
+            for (KDisplayCache* cache : {&single, &listed}) {
                 cache->SetLevel(0);
                 cache->CalcAll();
                 for (const auto& s : c.shown) *cache->GetPosition(s.first) = s.second;
@@ -782,10 +779,8 @@ TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
                 SetStepBookkeepingRange(range);
                 listed.VertsChanged(verts);
                 listed.FacesChanged(faces, base, int(l.faces.size()));
-                together.FacesAndVertsChanged(faces, base, int(l.faces.size()), verts);
                 SetStepBookkeepingRange(oldRange);
                 EXPECT_EQ(listed.GetChangedVerts(), single.GetChangedVerts());
-                EXPECT_EQ(together.GetChangedVerts(), single.GetChangedVerts());
                 // Each valid vertex marked once in list order, the bad one skipped.
                 if (bad) {
                     EXPECT_EQ(listed.GetChangedVerts(), eachVertOnce);
@@ -793,15 +788,13 @@ TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
             };
             record();
             // After a reset the same lists are recorded again from nothing.
-            for (KDisplayCache* cache : {&single, &listed, &together}) cache->ResetChanged();
+            for (KDisplayCache* cache : {&single, &listed}) cache->ResetChanged();
             record();
             for (int which = 0; which < 2; ++which) {
-                KPoint3 a[2], b[2], t[2];
+                KPoint3 a[2], b[2];
                 single.GetDirtyBox(which, a[0], a[1]);
                 listed.GetDirtyBox(which, b[0], b[1]);
-                together.GetDirtyBox(which, t[0], t[1]);
                 EXPECT_EQ(std::memcmp(a, b, sizeof(a)), 0) << which;
-                EXPECT_EQ(std::memcmp(a, t, sizeof(a)), 0) << which;
             }
             for (int w = 0; w < single.GetThreadCount(); ++w) {
                 auto order = [&](KDisplayCache& cache) {
@@ -813,7 +806,6 @@ TEST(DisplayCacheParallel, ListedMarksAreTheMarksOneByOne)
                     return faces.seen;
                 };
                 EXPECT_EQ(order(listed), order(single)) << w;
-                EXPECT_EQ(order(together), order(single)) << w;
             }
         }
 }
