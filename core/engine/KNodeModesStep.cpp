@@ -152,6 +152,9 @@ struct KNode::InStepFrame {
     // verts is one gather's list, begun empty, of the octree's mesh, whose
     // vertices all lie below vertLimit: the octree lists each vertex once.
     bool listedOnce = false;
+    // The same, of a gather of faces with their vertices: every corner of a
+    // gathered face is listed.
+    bool cornersListed = false;
 
     explicit InStepFrame(KNode& n) : node(n)
     {
@@ -207,6 +210,7 @@ struct KNode::InStepFrame {
         const bool fresh = Fresh();
         node.GatherFacesAndVerts(centre, radius, faces, verts);
         NoteGather(fresh);
+        cornersListed = listedOnce;
     }
     void GatherSegment()
     {
@@ -214,6 +218,7 @@ struct KNode::InStepFrame {
         const bool fresh = Fresh();
         node.GatherSegment((P1 + P2) * 0.5f, R + segmentLength * 0.5f, P1, P2, R, faces, verts);
         NoteGather(fresh);
+        cornersListed = listedOnce;
     }
     void GatherSegmentWeighted(bool continuation)
     {
@@ -482,15 +487,15 @@ bool KNode::StepAttractRepel(int mode)
 
 // The positions-only sharpen step on the workers, each vertex listed once
 // (InStepFrame::PositionsOnWorkers, whose marks of the listed vertices it
-// takes and clears): the smoothing copy is loaded and the vertices are
-// pushed away from it on the workers. The loaded values are those the step
-// would load on the calling thread, so false (nothing moved) when a
-// gathered face has a corner outside the list, whose value two workers
-// could write at once. One iteration, the usual count, runs in three
+// takes and clears when marked): the smoothing copy is loaded and the
+// vertices are pushed away from it on the workers. The loaded values are
+// those the step would load on the calling thread, so false (nothing moved)
+// when a gathered face has a corner outside the list, whose value two
+// workers could write at once; unmarked, the gather listed every corner. One iteration, the usual count, runs in three
 // passes: loading the listed vertices beside checking the faces; the
 // smoothed copy of every vertex; storing it beside moving the vertex.
 // Other counts smooth the region in the smoother's own passes.
-bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool& changed)
+bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool marked, bool& changed)
 {
     const int least = GetStrokeRangeItems();
     const int vertCount = static_cast<int>(f.verts.size());
@@ -520,12 +525,14 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool&
             const int index = faceIndex(face);
             faceIndices[size_t(i - vertCount)] = index;
             if (index < 0) continue;
-            for (int k = 0; k < 3; ++k) out |= f.Has(face->v[k]) && !BitSet(marks, face->v[k]);
+            if (marked)
+                for (int k = 0; k < 3; ++k) out |= f.Has(face->v[k]) && !BitSet(marks, face->v[k]);
             if (fused) smoother->MarkRegionFaceShared(index, 1);
         }
         if (out) outside.store(true, std::memory_order_relaxed);
     });
     auto clearMarks = [&](int begin, int end) {
+        if (!marked) return;
         for (int i = begin; i < end; ++i) __atomic_store_n(&marks[size_t(verts[i]) >> 6], 0, __ATOMIC_RELAXED);
     };
     if (outside.load() || !together) {
@@ -612,7 +619,11 @@ bool KNode::StepSharpen()
     // Positions alone: the smoothing is loaded and applied on the workers
     // (every vertex's move depends only on itself and the smoothed copy).
     bool changed = false;
-    if (geometry && f.PositionsOnWorkers(true) && SharpenOnWorkers(f, iterations, amount, changed)) return changed;
+    // The faces' corners are checked against the list by its marks, unless
+    // the gather listed every corner.
+    const bool marked = !f.cornersListed;
+    if (geometry && f.PositionsOnWorkers(marked) && SharpenOnWorkers(f, iterations, amount, marked, changed))
+        return changed;
 
     // Only the gathered faces are smoothed, so only their corners are read:
     // they are loaded with the current values, the rest of the mesh is not

@@ -821,17 +821,19 @@ struct GatherLog {
 
 // Fresh gathers of every kind that shares its leaves with the workers,
 // each followed by one that goes on from its marks and slots, on one tree;
-// seen (when given) is shown the vertex list after every gather.
+// seen (when given) is shown the lists after every gather, and whether the
+// gather weighed its vertices.
+using GatherSeen = std::function<void(const std::vector<KMeshFace*>&, const std::vector<int>&, bool)>;
 GatherLog RunGathers(KOctTree& tree, const KFalloffCache* falloff, const KPoint3& c, float r,
-                     const std::function<void(const std::vector<int>&)>& seen = nullptr)
+                     const GatherSeen& seen = nullptr)
 {
     struct Log : GatherLog {
-        const std::function<void(const std::vector<int>&)>* seen;
+        const GatherSeen* seen;
         void Add(bool any, const std::vector<KMeshFace*>& faces, const std::vector<int>& verts,
                  const std::vector<float>* weights = nullptr)
         {
             GatherLog::Add(any, faces, verts, weights);
-            if (*seen) (*seen)(verts);
+            if (*seen) (*seen)(faces, verts, weights != nullptr);
         }
     } log;
     log.seen = &seen;
@@ -942,8 +944,9 @@ TEST(OctTreeGatherParallel, SharedGathersListWhatOneThreadLists)
 }
 
 // A run of gathers begun on empty lists, of one shape or several, lists no
-// vertex twice and only the mesh's vertices, on one thread and shared: the
-// in-step brushes move the vertices of such a list from many threads at
+// vertex twice and only the mesh's vertices, and, gathering faces with their
+// vertices, every corner of every face it lists, on one thread and shared:
+// the in-step brushes move the vertices of such a list from many threads at
 // once without checking it.
 TEST(OctTreeGatherParallel, GathersBegunEmptyListEachVertexOnce)
 {
@@ -959,8 +962,8 @@ TEST(OctTreeGatherParallel, GathersBegunEmptyListEachVertexOnce)
         for (int faces : {INT_MAX, 13}) {
             SCOPED_TRACE(std::to_string(mesh) + " mesh, ranges of " + std::to_string(faces));
             GatherRangeScope split(faces);
-            int gathers = 0;
-            RunGathers(tree, &falloff, KPoint3(0.2f, 0.1f, 0.7f), 0.6f, [&](const std::vector<int>& verts) {
+            int gathers = 0, cornerChecks = 0;
+            auto seen = [&](const std::vector<KMeshFace*>& faces, const std::vector<int>& verts, bool weighed) {
                 ++gathers;
                 std::vector<char> listed(size_t(count), 0);
                 for (int v : verts) {
@@ -968,8 +971,16 @@ TEST(OctTreeGatherParallel, GathersBegunEmptyListEachVertexOnce)
                     EXPECT_FALSE(listed[size_t(v)]) << "vertex " << v << " listed twice, gather " << gathers;
                     listed[size_t(v)] = 1;
                 }
-            });
-            EXPECT_GT(gathers, 0);
+                // A stroke gather lists only the vertices it weighs.
+                if (weighed) return;
+                ++cornerChecks;
+                for (const KMeshFace* f : faces)
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_TRUE(listed[size_t(f->v[k])]) << "corner " << f->v[k] << ", gather " << gathers;
+            };
+            RunGathers(tree, &falloff, KPoint3(0.2f, 0.1f, 0.7f), 0.6f, seen);
+            EXPECT_GT(cornerChecks, 0);
+            EXPECT_GT(gathers, cornerChecks);
         }
     }
 }
