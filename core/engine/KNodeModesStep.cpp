@@ -491,10 +491,11 @@ bool KNode::StepAttractRepel(int mode)
 // vertices are pushed away from it on the workers. The loaded values are
 // those the step would load on the calling thread, so false (nothing moved)
 // when a gathered face has a corner outside the list, whose value two
-// workers could write at once; unmarked, the gather listed every corner. One iteration, the usual count, runs in three
-// passes: loading the listed vertices beside checking the faces; the
-// smoothed copy of every vertex; storing it beside moving the vertex.
-// Other counts smooth the region in the smoother's own passes.
+// workers could write at once; unmarked, the gather listed every corner.
+// One iteration, the usual count, runs in three passes: loading the listed
+// vertices beside checking the faces; the smoothed copy of every vertex;
+// storing it beside moving the vertex. Other counts smooth the region in
+// the smoother's own passes.
 bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool marked, bool& changed)
 {
     const int least = GetStrokeRangeItems();

@@ -959,9 +959,9 @@ TEST(OctTreeGatherParallel, GathersBegunEmptyListEachVertexOnce)
             MakeSoup(m, 6000, 7);
         KOctTree tree(m);
         const int count = m.GetVertCount();
-        for (int faces : {INT_MAX, 13}) {
-            SCOPED_TRACE(std::to_string(mesh) + " mesh, ranges of " + std::to_string(faces));
-            GatherRangeScope split(faces);
+        for (int rangeFaces : {INT_MAX, 13}) {
+            SCOPED_TRACE(std::to_string(mesh) + " mesh, ranges of " + std::to_string(rangeFaces));
+            GatherRangeScope split(rangeFaces);
             int gathers = 0, cornerChecks = 0;
             auto seen = [&](const std::vector<KMeshFace*>& faces, const std::vector<int>& verts, bool weighed) {
                 ++gathers;
