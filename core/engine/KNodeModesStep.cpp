@@ -317,7 +317,18 @@ struct KNode::InStepFrame {
     template <class Move>
     bool MoveOnWorkers(Move move)
     {
-        return MoveOnWorkersAt(1, [&](size_t i, size_t) { return move(i); });
+        // The moved vertices are listed by stretch on the workers.
+        std::vector<int> list;
+        {
+            DORVANTA_STEP_PHASE(kModeLoop);
+            KParallelList(
+                static_cast<int>(verts.size()), int(std::min<long long>(4LL * GetStrokeRangeItems(), INT_MAX)),
+                [&](int i, std::vector<int>& part) {
+                    if (move(size_t(i))) part.push_back(verts[size_t(i)]);
+                },
+                list);
+        }
+        return ReportList(list);
     }
     // MoveOnWorkers at `points` points in turn, in one pass: move(i, k)
     // moves list position i for point k (each vertex's moves depending only
