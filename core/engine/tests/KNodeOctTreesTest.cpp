@@ -141,7 +141,7 @@ struct ProgressNode : BrushNode {
 // The trees built on a thread of their own while other work runs on the calling thread are the
 // trees built alone, the active level and its tree are set back the same, the progress reports
 // the same values, and a failure on either side reaches the caller after both ended.
-TEST(KNodeOctTrees, TreesBuiltBesideOtherWorkAreTheTreesBuiltAlone)
+TEST(KNodeOctTreesParallel, TreesBuiltBesideOtherWorkAreTheTreesBuiltAlone)
 {
     const int parallel = GetOctTreeParallelFaces();
     SetOctTreeParallelFaces(512);  // the top level's division runs on the workers, from the builder thread
