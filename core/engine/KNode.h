@@ -908,7 +908,7 @@ protected:
     // What every in-step brush reads and gathers for one step.
     struct InStepFrame;
     bool StepDragTexture(InStepFrame& f);
-    bool SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool& changed);
+    bool SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool marked, bool& changed);
 
     // What a bases pair was last built from by BuildBasesPair (with no skin mesh). A pair is a
     // function of the skin, the sculpt object's base level (positions past the skin's, faces), the

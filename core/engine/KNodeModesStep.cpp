@@ -149,6 +149,12 @@ struct KNode::InStepFrame {
     std::vector<int> verts;
     std::vector<float> weights;
     bool weighted = false;  // weights holds the segment gathering's weights
+    // verts is one gather's list, begun empty, of the octree's mesh, whose
+    // vertices all lie below vertLimit: the octree lists each vertex once.
+    bool listedOnce = false;
+    // The same, of a gather of faces with their vertices: every corner of a
+    // gathered face is listed.
+    bool cornersListed = false;
 
     explicit InStepFrame(KNode& n) : node(n)
     {
@@ -201,19 +207,35 @@ struct KNode::InStepFrame {
     void GatherSphere(const KPoint3& centre, float radius)
     {
         DORVANTA_STEP_PHASE(kGather);
+        const bool fresh = Fresh();
         node.GatherFacesAndVerts(centre, radius, faces, verts);
+        NoteGather(fresh);
+        cornersListed = listedOnce;
     }
     void GatherSegment()
     {
         DORVANTA_STEP_PHASE(kGather);
+        const bool fresh = Fresh();
         node.GatherSegment((P1 + P2) * 0.5f, R + segmentLength * 0.5f, P1, P2, R, faces, verts);
+        NoteGather(fresh);
+        cornersListed = listedOnce;
     }
     void GatherSegmentWeighted(bool continuation)
     {
         DORVANTA_STEP_PHASE(kGather);
+        const bool fresh = Fresh();
         node.GatherSegmentWeighted((P1 + P2) * 0.5f, R + segmentLength * 0.5f, P1, P2, R, P3, continuation,
                                    s.useFalloff2 ? node.falloff2 : nullptr, R, faces, verts, weights);
         weighted = weights.size() == verts.size();
+        NoteGather(fresh);
+    }
+    bool Fresh() const { return faces.empty() && verts.empty() && weights.empty(); }
+    // After a gather begun on empty lists (fresh): whether its list holds
+    // every vertex once, below vertLimit, as the octree's gathers list them.
+    void NoteGather(bool fresh)
+    {
+        const KMesh* mesh = node.octTree ? node.octTree->GetMesh() : nullptr;
+        listedOnce = fresh && mesh && mesh->GetVertCount() <= vertLimit;
     }
 
     // The kernels' mirrored centre for c, snapped here on the main thread.
@@ -282,6 +304,9 @@ struct KNode::InStepFrame {
     bool PositionsOnWorkers(bool keepMarks = false)
     {
         if (!s.affectGeometry || colours || stencils || s.dynMaskActive || node.morphDelta->GetMeshComp()) return false;
+        // The octree's own list needs no check unless the marks are kept
+        // (they are set by the check).
+        if (listedOnce && !keepMarks) return true;
         DORVANTA_STEP_PHASE(kListedOnce);
         return ListedOnce(verts, vertLimit, node.smoothValues.marks, keepMarks);
     }
@@ -304,6 +329,46 @@ struct KNode::InStepFrame {
                 list);
         }
         return ReportList(list);
+    }
+    // MoveOnWorkers at `points` points in turn, in one pass: move(i, k)
+    // moves list position i for point k (each vertex's moves depending only
+    // on itself and the points, a vertex takes every point before the next
+    // vertex, with the values of the point before, as the passes one point
+    // at a time give them). The redraw marks follow, a point's after
+    // another's, each in list order.
+    template <class Move>
+    bool MoveOnWorkersAt(size_t points, Move move)
+    {
+        // The moved vertices of each point are listed by stretch.
+        const int count = static_cast<int>(verts.size());
+        if (count <= 0 || points == 0) return false;
+        const int stretch = int(std::min<long long>(std::max(4LL * GetStrokeRangeItems(), 1LL), count));
+        const int stretches = (count - 1) / stretch + 1;
+        std::vector<std::vector<int>> parts(size_t(stretches) * points);
+        {
+            DORVANTA_STEP_PHASE(kModeLoop);
+            KParallelFor(stretches, 1, [&](int first, int last) {
+                DORVANTA_WORKER_PHASE(kModeLoop);
+                for (int r = first; r < last; ++r) {
+                    std::vector<int>* part = parts.data() + size_t(r) * points;
+                    const int end = int(std::min<long long>(count, (long long)r * stretch + stretch));
+                    for (int i = r * stretch; i < end; ++i)
+                        for (size_t k = 0; k < points; ++k)
+                            if (move(size_t(i), k)) part[k].push_back(verts[size_t(i)]);
+                }
+            });
+        }
+        bool changed = false;
+        std::vector<int> list;
+        for (size_t k = 0; k < points; ++k) {
+            list.clear();
+            for (int r = 0; r < stretches; ++r) {
+                const std::vector<int>& part = parts[size_t(r) * points + k];
+                list.insert(list.end(), part.begin(), part.end());
+            }
+            changed |= ReportList(list);
+        }
+        return changed;
     }
     // The redraw marks of the moved vertices of list, in its order; true
     // when it holds one.
@@ -360,57 +425,69 @@ bool KNode::StepAttractRepel(int mode)
     // Positions alone: at each sample point the workers move the vertices
     // (a vertex's weight and move depend only on itself and the point).
     const bool onWorkers = StepSharesWork() && f.PositionsOnWorkers();
-    bool changed = false;
+    // The sample points and their mirrors.
+    std::vector<KPoint3> points, mirrors;
     for (int k = 0;; ++k) {
         const float d = step * static_cast<float>(k);
         if (!(d < f.segmentLength)) break;
-        const KPoint3 c = f.P1 + f.dir * d;
-        const KPoint3 mc = MirrorPoint(s.symmetry, c);
-        f.Centre(c);
-        // Vertex v towards or away from c: records its weight, and answers
-        // whether it is redrawn and (moves) whether it moves by `by`.
-        auto move = [&](int v, KPoint3& by, bool& moves) {
-            moves = false;
-            if (f.Skipped(v) || v < 0 || v >= n) return false;
-            const KPoint3 sp = *sculptCache->GetVert(v);
-            float w = f.GeomWeight(v, sp, c);
-            w = f.Masked(v, f.Stenciled(v, w));
-            if (!(w > 0.0f)) return false;
-            w = std::min(w, 1.0f);
-            const float stored = meshObject->GetWeight(v);
-            const float inc = s.useFalloff2 ? w - stored : strength;
-            if (!(inc > 0.0f)) return false;
-            meshObject->SetWeight(v, w);
-            // The first touch only records the weight.
-            if (stored == 0.0f) return false;
-            KPoint3 e;
-            if (mode == eSculptAttract)
-                e = f.symmetric && !((c - sp).LengthSquared() < rSquared) ? mc - sp : c - sp;
-            else
-                e = f.symmetric && !((sp - c).LengthSquared() < rSquared) ? sp - mc : sp - c;
-            if (e.Length() < kMinDirection) return true;
-            moves = true;
-            if (mode == eSculptAttract)
-                by = (f.symmetric ? e : e.Normalized()) * (inc * strength);
-            else
-                by = e.Normalized() * (f.symmetric ? inc * strength : big * inc);
-            return true;
-        };
+        points.push_back(f.P1 + f.dir * d);
+        mirrors.push_back(MirrorPoint(s.symmetry, points.back()));
+    }
+    // Vertex v towards or away from c (mirror mc): records its weight, and
+    // answers whether it is redrawn and (moves) whether it moves by `by`.
+    auto move = [&](int v, const KPoint3& c, const KPoint3& mc, KPoint3& by, bool& moves) {
+        moves = false;
+        if (f.Skipped(v) || v < 0 || v >= n) return false;
+        const KPoint3 sp = *sculptCache->GetVert(v);
+        float w = f.GeomWeight(v, sp, c);
+        w = f.Masked(v, f.Stenciled(v, w));
+        if (!(w > 0.0f)) return false;
+        w = std::min(w, 1.0f);
+        const float stored = meshObject->GetWeight(v);
+        const float inc = s.useFalloff2 ? w - stored : strength;
+        if (!(inc > 0.0f)) return false;
+        meshObject->SetWeight(v, w);
+        // The first touch only records the weight.
+        if (stored == 0.0f) return false;
+        KPoint3 e;
+        if (mode == eSculptAttract)
+            e = f.symmetric && !((c - sp).LengthSquared() < rSquared) ? mc - sp : c - sp;
+        else
+            e = f.symmetric && !((sp - c).LengthSquared() < rSquared) ? sp - mc : sp - c;
+        if (e.Length() < kMinDirection) return true;
+        moves = true;
+        if (mode == eSculptAttract)
+            by = (f.symmetric ? e : e.Normalized()) * (inc * strength);
+        else
+            by = e.Normalized() * (f.symmetric ? inc * strength : big * inc);
+        return true;
+    };
+    auto moveOnWorkers = [&](size_t i, size_t k) {
+        const int v = f.verts[i];
+        KPoint3 by;
+        bool moves;
+        if (!move(v, points[k], mirrors[k], by, moves)) return false;
+        if (moves) f.DeltaVert(v) += by;
+        return true;
+    };
+    // Without snapping the mirrored centres are the plain mirrors for every
+    // point (nothing to prepare between points), and the workers take every
+    // point in one pass.
+    if (onWorkers && !(s.Symmetric() && s.doSymmetrySnapping) && points.size() > 1) {
+        f.Centre(points[0]);
+        return f.MoveOnWorkersAt(points.size(), moveOnWorkers);
+    }
+    bool changed = false;
+    for (size_t k = 0; k < points.size(); ++k) {
+        f.Centre(points[k]);
         if (onWorkers) {
-            changed |= f.MoveOnWorkers([&](size_t i) {
-                const int v = f.verts[i];
-                KPoint3 by;
-                bool moves;
-                if (!move(v, by, moves)) return false;
-                if (moves) f.DeltaVert(v) += by;
-                return true;
-            });
+            changed |= f.MoveOnWorkers([&](size_t i) { return moveOnWorkers(i, k); });
             continue;
         }
         for (int v : f.verts) {
             KPoint3 by;
             bool moves;
-            if (!move(v, by, moves)) continue;
+            if (!move(v, points[k], mirrors[k], by, moves)) continue;
             f.Moved(v);
             changed = true;
             if (moves) morphDelta->AddToVertex(v, by);
@@ -421,15 +498,16 @@ bool KNode::StepAttractRepel(int mode)
 
 // The positions-only sharpen step on the workers, each vertex listed once
 // (InStepFrame::PositionsOnWorkers, whose marks of the listed vertices it
-// takes and clears): the smoothing copy is loaded and the vertices are
-// pushed away from it on the workers. The loaded values are those the step
-// would load on the calling thread, so false (nothing moved) when a
-// gathered face has a corner outside the list, whose value two workers
-// could write at once. One iteration, the usual count, runs in three
-// passes: loading the listed vertices beside checking the faces; the
-// smoothed copy of every vertex; storing it beside moving the vertex.
-// Other counts smooth the region in the smoother's own passes.
-bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool& changed)
+// takes and clears when marked): the smoothing copy is loaded and the
+// vertices are pushed away from it on the workers. The loaded values are
+// those the step would load on the calling thread, so false (nothing moved)
+// when a gathered face has a corner outside the list, whose value two
+// workers could write at once; unmarked, the gather listed every corner.
+// One iteration, the usual count, runs in three passes: loading the listed
+// vertices beside checking the faces; the smoothed copy of every vertex;
+// storing it beside moving the vertex. Other counts smooth the region in
+// the smoother's own passes.
+bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool marked, bool& changed)
 {
     const int least = GetStrokeRangeItems();
     const int vertCount = static_cast<int>(f.verts.size());
@@ -459,12 +537,14 @@ bool KNode::SharpenOnWorkers(InStepFrame& f, int iterations, float amount, bool&
             const int index = faceIndex(face);
             faceIndices[size_t(i - vertCount)] = index;
             if (index < 0) continue;
-            for (int k = 0; k < 3; ++k) out |= f.Has(face->v[k]) && !BitSet(marks, face->v[k]);
+            if (marked)
+                for (int k = 0; k < 3; ++k) out |= f.Has(face->v[k]) && !BitSet(marks, face->v[k]);
             if (fused) smoother->MarkRegionFaceShared(index, 1);
         }
         if (out) outside.store(true, std::memory_order_relaxed);
     });
     auto clearMarks = [&](int begin, int end) {
+        if (!marked) return;
         for (int i = begin; i < end; ++i) __atomic_store_n(&marks[size_t(verts[i]) >> 6], 0, __ATOMIC_RELAXED);
     };
     if (outside.load() || !together) {
@@ -551,7 +631,11 @@ bool KNode::StepSharpen()
     // Positions alone: the smoothing is loaded and applied on the workers
     // (every vertex's move depends only on itself and the smoothed copy).
     bool changed = false;
-    if (geometry && f.PositionsOnWorkers(true) && SharpenOnWorkers(f, iterations, amount, changed)) return changed;
+    // The faces' corners are checked against the list by its marks, unless
+    // the gather listed every corner.
+    const bool marked = !f.cornersListed;
+    if (geometry && f.PositionsOnWorkers(marked) && SharpenOnWorkers(f, iterations, amount, marked, changed))
+        return changed;
 
     // Only the gathered faces are smoothed, so only their corners are read:
     // they are loaded with the current values, the rest of the mesh is not

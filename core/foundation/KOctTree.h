@@ -304,7 +304,11 @@ public:
     // faces with their vertices (GatherSphere, GatherCapsule) mark only the
     // faces they take: a face one shape passed over is still looked at by
     // the next. Each returns true when it found or gathered anything, false
-    // at once when the tree is empty or the shape misses the root.
+    // at once when the tree is empty or the shape misses the root. The
+    // vertex marks keep a vertex from being listed twice: a gather of faces
+    // with their vertices, or a stroke gather, of one shape or several,
+    // begun on empty lists lists each vertex at most once (callers that
+    // write each listed vertex from its own thread rely on it).
 
     // First surface hit along a ray, back faces skipped while BackFaceCulling
     // is set. With firstLeaf the search stops after the first leaf that holds

@@ -820,10 +820,23 @@ struct GatherLog {
 };
 
 // Fresh gathers of every kind that shares its leaves with the workers,
-// each followed by one that goes on from its marks and slots, on one tree.
-GatherLog RunGathers(KOctTree& tree, const KFalloffCache* falloff, const KPoint3& c, float r)
+// each followed by one that goes on from its marks and slots, on one tree;
+// seen (when given) is shown the lists after every gather, and whether the
+// gather weighed its vertices.
+using GatherSeen = std::function<void(const std::vector<KMeshFace*>&, const std::vector<int>&, bool)>;
+GatherLog RunGathers(KOctTree& tree, const KFalloffCache* falloff, const KPoint3& c, float r,
+                     const GatherSeen& seen = nullptr)
 {
-    GatherLog log;
+    struct Log : GatherLog {
+        const GatherSeen* seen;
+        void Add(bool any, const std::vector<KMeshFace*>& faces, const std::vector<int>& verts,
+                 const std::vector<float>* weights = nullptr)
+        {
+            GatherLog::Add(any, faces, verts, weights);
+            if (*seen) (*seen)(faces, verts, weights != nullptr);
+        }
+    } log;
+    log.seen = &seen;
     std::vector<KMeshFace*> faces;
     std::vector<int> verts;
     std::vector<float> weights;
@@ -926,6 +939,48 @@ TEST(OctTreeGatherParallel, SharedGathersListWhatOneThreadLists)
             SCOPED_TRACE(std::string("two processors, ") + std::to_string(faces));
             GatherRangeScope split(faces);
             for (int run = 0; run < 2; ++run) EXPECT_EQ(RunGathers(tree, &falloff, k.centre, k.radius).items, serial.items);
+        }
+    }
+}
+
+// A run of gathers begun on empty lists, of one shape or several, lists no
+// vertex twice and only the mesh's vertices, and, gathering faces with their
+// vertices, every corner of every face it lists, on one thread and shared:
+// the in-step brushes move the vertices of such a list from many threads at
+// once without checking it.
+TEST(OctTreeGatherParallel, GathersBegunEmptyListEachVertexOnce)
+{
+    LinearFalloff falloff;
+    for (int mesh = 0; mesh < 2; ++mesh) {
+        KMesh m;
+        if (mesh == 0)
+            MakeLumpySphere(m, 60, 80);
+        else
+            MakeSoup(m, 6000, 7);
+        KOctTree tree(m);
+        const int count = m.GetVertCount();
+        for (int rangeFaces : {INT_MAX, 13}) {
+            SCOPED_TRACE(std::to_string(mesh) + " mesh, ranges of " + std::to_string(rangeFaces));
+            GatherRangeScope split(rangeFaces);
+            int gathers = 0, cornerChecks = 0;
+            auto seen = [&](const std::vector<KMeshFace*>& faces, const std::vector<int>& verts, bool weighed) {
+                ++gathers;
+                std::vector<char> listed(size_t(count), 0);
+                for (int v : verts) {
+                    ASSERT_TRUE(v >= 0 && v < count) << v;
+                    EXPECT_FALSE(listed[size_t(v)]) << "vertex " << v << " listed twice, gather " << gathers;
+                    listed[size_t(v)] = 1;
+                }
+                // A stroke gather lists only the vertices it weighs.
+                if (weighed) return;
+                ++cornerChecks;
+                for (const KMeshFace* f : faces)
+                    for (int k = 0; k < 3; ++k)
+                        EXPECT_TRUE(listed[size_t(f->v[k])]) << "corner " << f->v[k] << ", gather " << gathers;
+            };
+            RunGathers(tree, &falloff, KPoint3(0.2f, 0.1f, 0.7f), 0.6f, seen);
+            EXPECT_GT(cornerChecks, 0);
+            EXPECT_GT(gathers, cornerChecks);
         }
     }
 }
