@@ -156,28 +156,46 @@ void KAdjFaceList::BuildTable(int nv, int nf, Corner corner) {
         return;
     }
     // Each face once per vertex: a corner that repeats an earlier corner of
-    // its face adds nothing. The corners are read once, by ranges of faces;
-    // every array is then made at its final size and filled in face order,
-    // each range of vertices counted and filled by one worker walking all
-    // corners (so each array gets its faces in the order one walk appends them).
-    std::vector<int> corners(nf > 0 ? 3 * (size_t)nf : 0);
-    KParallelFor(nf, kBuildGrain, [&](int b, int e) {
-        for (int i = b; i < e; ++i) TableCorners(nv, corner, i, corners.data() + 3 * (size_t)i);
-    });
+    // its face adds nothing. Every array is made at its final size, then
+    // filled by ranges of faces on the workers, each corner taking the next
+    // free place of its vertex's array, and each array sorted: the faces
+    // ascending, as one walk through the faces in order appends them.
+    // (Ranges of vertices each walking every corner read the corners once
+    // per worker, past the processor's cache on a large mesh.)
     std::vector<unsigned> counts((size_t)nv, 0);
-    const size_t slots = corners.size();
-    KParallelRanges(nv, kBuildGrain, [&](int, int vb, int ve) {
-        for (size_t s = 0; s < slots; ++s)
-            if (const int v = corners[s]; v >= vb && v < ve) ++counts[(size_t)v];
+    KParallelFor(nf, kBuildGrain, [&](int b, int e) {
+        for (int i = b; i < e; ++i) {
+            int f[3];
+            TableCorners(nv, corner, i, f);
+            for (int c = 0; c < 3; ++c)
+                if (f[c] >= 0) __atomic_fetch_add(&counts[(size_t)f[c]], 1u, __ATOMIC_RELAXED);
+        }
     });
     if (!AllocateTable(nv, counts.data())) return;
     faceCount = nf;
-    KParallelRanges(nv, kBuildGrain, [&](int, int vb, int ve) {
-        for (size_t s = 0; s < slots; ++s)
-            if (const int v = corners[s]; v >= vb && v < ve) {
-                int_array* a = table[v];
-                a->data[a->count++] = (int)(s / 3);
+    KParallelFor(nf, kBuildGrain, [&](int b, int e) {
+        for (int i = b; i < e; ++i) {
+            int f[3];
+            TableCorners(nv, corner, i, f);
+            for (int c = 0; c < 3; ++c)
+                if (f[c] >= 0) {
+                    int_array* a = table[f[c]];
+                    a->data[__atomic_fetch_add(&a->count, 1u, __ATOMIC_RELAXED)] = i;
+                }
+        }
+    });
+    KParallelFor(nv, kBuildGrain, [&](int b, int e) {
+        for (int v = b; v < e; ++v) {
+            int_array* a = table[v];
+            int* d = a->data;
+            // A few faces, mostly in order already: insertion.
+            for (unsigned k = 1; k < a->count; ++k) {
+                const int x = d[k];
+                unsigned j = k;
+                for (; j > 0 && d[j - 1] > x; --j) d[j] = d[j - 1];
+                d[j] = x;
             }
+        }
     });
 }
 

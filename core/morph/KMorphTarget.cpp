@@ -8,6 +8,7 @@
 #include "core/engine/KNode.h"
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/KMesh.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/subdiv/KColorDelta.h"
 #include "core/morph/KJoint.h"
 #include "core/morph/KMorphTargetVisitors.h"
@@ -44,6 +45,36 @@ void AppendEntry(std::vector<int>& map, std::vector<T>& values, int index, const
     if (index >= static_cast<int>(map.size())) map.resize(static_cast<size_t>(index) + 1, -1);
     map[index] = static_cast<int>(values.size());
     values.push_back(value);
+}
+
+// The values of vertices 0 .. n - 1 of `offsets` that are not zero, appended to `values` in
+// vertex order, `map` assigned n slots pointing at them (-1 for a zero value): the store one
+// append after another makes, counted and then written at their places by ranges of vertices on
+// the workers (a million vertices a store, twice over).
+void StoreNonZero(const KSubdivMesh& offsets, int n, std::vector<int>& map, std::vector<KPoint3>& values)
+{
+    map.assign(static_cast<size_t>(n > 0 ? n : 0), -1);
+    if (n <= 0) return;
+    const int kGrain = 16384;
+    const int ranges = std::max(KParallelRangeCount(n, kGrain), 1);
+    std::vector<size_t> place(static_cast<size_t>(ranges) + 1, 0);
+    KParallelRanges(n, kGrain, [&](int r, int begin, int end) {
+        size_t k = 0;
+        for (int i = begin; i < end; ++i) k += IsZero(offsets.GetGlobalVert(i)) ? 0 : 1;
+        place[static_cast<size_t>(r) + 1] = k;
+    });
+    place[0] = values.size();
+    for (int r = 0; r < ranges; ++r) place[static_cast<size_t>(r) + 1] += place[static_cast<size_t>(r)];
+    values.resize(place[static_cast<size_t>(ranges)]);
+    KParallelRanges(n, kGrain, [&](int r, int begin, int end) {
+        size_t at = place[static_cast<size_t>(r)];
+        for (int i = begin; i < end; ++i) {
+            const KPoint3& v = offsets.GetGlobalVert(i);
+            if (IsZero(v)) continue;
+            map[static_cast<size_t>(i)] = static_cast<int>(at);
+            values[at++] = v;
+        }
+    });
 }
 
 // Keeps, in ascending vertex order, the values of the slots below n and
@@ -249,25 +280,15 @@ int KMorphTarget::ApplyToMesh2(KMesh* source, KMesh* dest)
 
 void KMorphTarget::StoreProxyFrom(KSubdivMesh* offsets)
 {
-    int b = offsets->GetLevelVertCount(0);
     proxyDeltas.clear();
-    proxyMap.assign(static_cast<size_t>(b), -1);
-    for (int i = 0; i < b; ++i) {
-        const KPoint3& v = offsets->GetGlobalVert(i);
-        if (!IsZero(v)) AppendEntry(proxyMap, proxyDeltas, i, v);
-    }
+    StoreNonZero(*offsets, offsets->GetLevelVertCount(0), proxyMap, proxyDeltas);
 }
 
 bool KMorphTarget::SetFromSubdivMesh(KSubdivMesh* offsets)
 {
     if (!offsets || offsets->GetLevelVertCount(0) == 0) return false;
     ClearGeometry();
-    int n = morphdetail::LevelVertLimit(offsets, offsets->GetLevelCount(), nullptr);
-    deltaMap.assign(static_cast<size_t>(n > 0 ? n : 0), -1);
-    for (int i = 0; i < n; ++i) {
-        const KPoint3& v = offsets->GetGlobalVert(i);
-        if (!IsZero(v)) AppendEntry(deltaMap, deltas, i, v);
-    }
+    StoreNonZero(*offsets, morphdetail::LevelVertLimit(offsets, offsets->GetLevelCount(), nullptr), deltaMap, deltas);
     StoreProxyFrom(offsets);
     // A target made from a sculpt always holds a delta, even a zero one.
     if (deltas.empty()) AppendEntry(deltaMap, deltas, 0, KPoint3());

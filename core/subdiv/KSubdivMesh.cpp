@@ -438,11 +438,59 @@ namespace {
 // made afresh at each turn were fresh pages (about 17 MB at a million vertices) faulted in every
 // time. Every entry a turn reads is written by that turn first. A turn started while another on the
 // same thread holds them (a batch turning a mesh of its own) makes its own.
+//
+// The lists depend on nothing but the face count, the vertex limit and every face's corners. The
+// thread keeps the corners they were made from once two turns in a row had the same counts (a
+// store turns the same faces five or six times): a turn whose faces name the same corners, checked
+// one by one on the workers, takes the lists as they are.
 struct TurnLists {
     std::vector<int> first, faces, verts;
     std::vector<unsigned char> corners;
     std::vector<KXform> xf;
+    std::vector<int> madeFrom;
+    int madeFaces = -1, madeVerts = -1;
     bool busy = false;
+
+    template <class FaceAt>
+    bool MadeFrom(int nf, int nv, const FaceAt& faceAt) const
+    {
+        if (nf != madeFaces || nv != madeVerts || madeFrom.size() != 3 * (size_t)nf) return false;
+        std::atomic<bool> same{true};
+        KParallelFor(nf, 16384, [&](int b, int e) {
+            for (int k = b; k < e; ++k) {
+                if ((k & 4095) == 0 && !same.load(std::memory_order_relaxed)) return;
+                const KMeshFace* f = faceAt(k);
+                const int* m = madeFrom.data() + 3 * (size_t)k;
+                if (f->v[0] != m[0] || f->v[1] != m[1] || f->v[2] != m[2]) {
+                    same.store(false, std::memory_order_relaxed);
+                    return;
+                }
+            }
+        });
+        return same.load();
+    }
+
+    template <class FaceAt>
+    void Made(int nf, int nv, const FaceAt& faceAt)
+    {
+        const bool again = nf == madeFaces && nv == madeVerts;
+        madeFaces = nf;
+        madeVerts = nv;
+        if (!again) {
+            std::vector<int>().swap(madeFrom);
+            return;
+        }
+        KResizeFresh(madeFrom, 3 * (size_t)nf);
+        KParallelFor(nf, 16384, [&](int b, int e) {
+            for (int k = b; k < e; ++k) {
+                const KMeshFace* f = faceAt(k);
+                int* m = madeFrom.data() + 3 * (size_t)k;
+                m[0] = f->v[0];
+                m[1] = f->v[1];
+                m[2] = f->v[2];
+            }
+        });
+    }
 };
 
 class BorrowedTurnLists {
@@ -499,39 +547,43 @@ void KSubdivMesh::ApplyFrames(int level, const FrameSource& frames, KFrameBatch*
     const auto faceAt = [&](int k) { return layer ? GlobalFacePtr(layer->LevelToGlobalFace(k)) : m_faces + k; };
     BorrowedTurnLists borrowed;
     TurnLists& lists = *borrowed;
-    std::vector<int>& first = lists.first;
-    KFirstCorners(nf, nv, 4096, faceAt, first);
-    // The corners listed in face order: counted per range of faces, then written at each range's
-    // place.
-    const int ranges = std::max(KParallelRangeCount(nf, 4096), 1);
-    std::vector<int> counts((size_t)ranges + 1, 0);
-    const auto eachFirst = [&](int b, int e, auto visit) {
-        for (int k = b; k < e; ++k) {
-            const KMeshFace* f = faceAt(k);
-            for (int j = 0; j < 3; ++j) {
-                const int v = f->v[j];
-                if (v >= 0 && v < nv && first[(size_t)v] == 3 * k + j) visit(k, j, v);
-            }
-        }
-    };
-    KParallelRanges(nf, 4096, [&](int r, int b, int e) { eachFirst(b, e, [&](int, int, int) { ++counts[(size_t)r + 1]; }); });
-    for (int r = 0; r < ranges; ++r) counts[(size_t)r + 1] += counts[(size_t)r];
-    const int total = counts[(size_t)ranges];
     std::vector<int>& faces = lists.faces;
     std::vector<int>& verts = lists.verts;
     std::vector<unsigned char>& corners = lists.corners;
-    KResizeFresh(faces, (size_t)total);
-    KResizeFresh(verts, (size_t)total);
-    KResizeFresh(corners, (size_t)total);
-    KParallelRanges(nf, 4096, [&](int r, int b, int e) {
-        int at = counts[(size_t)r];
-        eachFirst(b, e, [&](int k, int j, int v) {
-            faces[(size_t)at] = k;
-            corners[(size_t)at] = (unsigned char)j;
-            verts[(size_t)at] = v;
-            ++at;
+    if (!lists.MadeFrom(nf, nv, faceAt)) {
+        std::vector<int>& first = lists.first;
+        KFirstCorners(nf, nv, 4096, faceAt, first);
+        // The corners listed in face order: counted per range of faces, then written at each range's
+        // place.
+        const int ranges = std::max(KParallelRangeCount(nf, 4096), 1);
+        std::vector<int> counts((size_t)ranges + 1, 0);
+        const auto eachFirst = [&](int b, int e, auto visit) {
+            for (int k = b; k < e; ++k) {
+                const KMeshFace* f = faceAt(k);
+                for (int j = 0; j < 3; ++j) {
+                    const int v = f->v[j];
+                    if (v >= 0 && v < nv && first[(size_t)v] == 3 * k + j) visit(k, j, v);
+                }
+            }
+        };
+        KParallelRanges(nf, 4096, [&](int r, int b, int e) { eachFirst(b, e, [&](int, int, int) { ++counts[(size_t)r + 1]; }); });
+        for (int r = 0; r < ranges; ++r) counts[(size_t)r + 1] += counts[(size_t)r];
+        const int made = counts[(size_t)ranges];
+        KResizeFresh(faces, (size_t)made);
+        KResizeFresh(verts, (size_t)made);
+        KResizeFresh(corners, (size_t)made);
+        KParallelRanges(nf, 4096, [&](int r, int b, int e) {
+            int at = counts[(size_t)r];
+            eachFirst(b, e, [&](int k, int j, int v) {
+                faces[(size_t)at] = k;
+                corners[(size_t)at] = (unsigned char)j;
+                verts[(size_t)at] = v;
+                ++at;
+            });
         });
-    });
+        lists.Made(nf, nv, faceAt);
+    }
+    const int total = (int)faces.size();
     // Handed to the batch a block at a time (a block's frames are held until its vertices turn).
     // A whole level's turn lets the batch keep what its corners share until the last block.
     const bool whole = below < 0 || below >= (layer ? layer->GetVertCount() : m_vertCount);

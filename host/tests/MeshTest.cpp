@@ -397,6 +397,27 @@ TEST_F(MeshTest, LargeMeshReadsGiveTheArraysItWasMadeOf) {
         ASSERT_EQ(2, tc[q]);
         ASSERT_EQ((std::vector<int>{c[0], c[1], c[2], c[0], c[2], c[3]}), std::vector<int>(t, t + 6)) << q;
     }
+    // UVs on every quad but each 1001st (spread over every range of polygons read apart): the
+    // assigned list leaves those out and keeps the others' ids in polygon order.
+    MFloatArray u, v;
+    for (unsigned k = 0; k < pts.length(); ++k) {
+        u.append(pts[k].x / nx);
+        v.append(pts[k].y / ny);
+    }
+    ASSERT_TRUE(fn.setUVs(u, v));
+    MIntArray uvCounts, uvIds;
+    for (int q = 0; q < nx * ny; ++q) {
+        const bool without = q % 1001 == 3;
+        uvCounts.append(without ? 0 : 4);
+        if (!without)
+            for (int k = 0; k < 4; ++k) uvIds.append(connects[4 * q + k]);
+    }
+    ASSERT_TRUE(fn.assignUVs(uvCounts, uvIds));
+    MIntArray gotCounts, gotIds;
+    ASSERT_TRUE(fn.getAssignedUVs(gotCounts, gotIds));
+    EXPECT_EQ(uvCounts.vec(), gotCounts.vec());
+    EXPECT_EQ(uvIds.vec(), gotIds.vec());
+
     for (unsigned v = 0; v < read.length(); ++v) read[v].z += 1.0;
     ASSERT_TRUE(fn.setPoints(read));
     MPointArray moved;

@@ -381,7 +381,11 @@ TEST(AdjFaceListParallel, ReadChecksEveryFaceNumberOfALargeList) {
 TEST(AdjFaceListParallel, ArraysAsAppendedOneByOne) {
     const int n = 40000;
     std::vector<std::vector<int> > faces;
-    for (int i = 1; i + 2 < n; ++i) faces.push_back({i, i + 1, i + 2});
+    for (int i = 1; i + 2 < n; ++i) {
+        faces.push_back({i, i + 1, i + 2});
+        // A vertex met in every range of faces: the workers fill its array at once.
+        if (i % 997 == 0) faces.push_back({i + 1, n - 2, i + 2});
+    }
     for (int i = 1; i <= 40; ++i) faces.push_back({0, i, i + 1});  // a hub of valence 41
     faces.push_back({5, 5, 6});
     faces.push_back({7, 8, 7});
@@ -407,6 +411,7 @@ TEST(AdjFaceListParallel, ArraysAsAppendedOneByOne) {
             expected[v]->Append((int)f);
         }
     ASSERT_EQ(expected[0]->count, 40u);
+    ASSERT_GT(expected[n - 2]->count, 40u);
     for (const KAdjFaceList* l : {&list, &copy})
         for (int v = 0; v < n; ++v) {
             const int_array* a = l->GetItem(v);

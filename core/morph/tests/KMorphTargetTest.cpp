@@ -85,6 +85,28 @@ TEST(KMorphTarget, FillsFromOffsetsDroppingOnlyExactZeros)
     EXPECT_EQ(t.GetProxyMap(), t.GetDeltaMap());
 }
 
+// A mesh of many ranges (stored by the workers): the same store, in vertex order, as small ones.
+TEST(KMorphTarget, FillsALargeMeshInVertexOrder)
+{
+    const int n = 100003;
+    std::vector<KPoint3> values(n);
+    for (int i = 0; i < n; ++i)
+        if (i % 7 == 3 || i == n - 1) values[i] = KPoint3(float(i), -1.0f, 0.5f);
+        else if (i % 11 == 0) values[i] = KPoint3(-0.0f, 0.0f, -0.0f);
+    TestTarget t(nullptr, n);
+    ASSERT_TRUE(t.SetFromSubdivMesh(Offsets(values).get()));
+    std::vector<int> map(n, -1);
+    int next = 0;
+    for (int i = 0; i < n; ++i)
+        if (i % 7 == 3 || i == n - 1) map[i] = next++;
+    EXPECT_EQ(t.GetDeltaMap(), map);
+    ASSERT_EQ(t.GetDeltas().size(), size_t(next));
+    for (int i = 0; i < n; ++i)
+        if (map[i] >= 0) ASSERT_EQ(t.GetDelta(i), values[i]) << i;
+    EXPECT_EQ(t.GetProxyMap(), map);
+    EXPECT_EQ(t.GetProxyDeltas(), t.GetDeltas());
+}
+
 TEST(KMorphTarget, AllZeroOffsetsKeepOneZeroDelta)
 {
     TestTarget t(nullptr, 3);

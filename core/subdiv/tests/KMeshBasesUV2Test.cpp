@@ -470,6 +470,27 @@ TEST(KMeshBasesUV2Parallel, TurnsInARowAndInsideATurnEqualOneAtATime)
         expectSame(turned, g == &big ? *bigExpected : *smallExpected);
     }
 
+    // The same faces turned again (the thread's lists taken as they are), then faces of the same
+    // counts naming other corners (a face's corners in another order, a face repeating a vertex),
+    // then the first faces again: each turn as one frame at a time.
+    KSubdivMesh changed(*bigDeltas);
+    const int top = changed.GetLevelCount() - 1;
+    changed.SetCurrentLevel(top);
+    KMeshFace f = *changed.GetFace(0);
+    std::swap(f.v[1], f.v[2]);
+    changed.SetFace(0, f);
+    f = *changed.GetFace(9);
+    f.v[0] = f.v[1];
+    changed.SetFace(9, f);
+    changed.SetCurrentLevel(0);
+    const auto changedExpected = oneAtATime(changed, big);
+    for (const KSubdivMesh* deltas : {bigDeltas.get(), bigDeltas.get(), bigDeltas.get(), &changed, bigDeltas.get()}) {
+        SCOPED_TRACE(deltas == &changed ? "other corners" : "the same faces");
+        KSubdivMesh turned(*deltas);
+        turned.ApplyBases(&bigBases, nullptr, -1);
+        expectSame(turned, deltas == &changed ? *changedExpected : *bigExpected);
+    }
+
     // Inside: the smaller mesh turned while the larger one's turn holds its lists, and the reverse.
     for (bool bigOutside : {true, false}) {
         SCOPED_TRACE(bigOutside ? "larger outside" : "smaller outside");

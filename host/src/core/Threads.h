@@ -29,6 +29,12 @@ void runParts(size_t parts, const Part& part) {
     for (auto& h : helpers) h.join();
 }
 
+// The parts a job of n items is split into by runParts: one per processor at most, each of at
+// least `least` items; 1 for fewer.
+inline size_t partsFor(size_t n, size_t least) {
+    return std::max<size_t>(1, std::min(hardwareThreads(), n / std::max<size_t>(least, 1)));
+}
+
 // Drops a reference to a large block on a thread of its own, so that the caller goes on at once:
 // giving hundreds of megabytes back to the system takes it tens of milliseconds. On the caller's
 // thread where no thread can be started. Everything handed over is dropped in the order given,

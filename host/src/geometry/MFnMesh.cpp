@@ -12,7 +12,9 @@
 
 using reze::MeshGeom;
 using reze::copyFresh;
+using reze::partsFor;
 using reze::resizeFresh;
+using reze::runParts;
 
 namespace {
 
@@ -33,7 +35,11 @@ int colorIndex(const MeshGeom& g, const MString* set) {
     return g.findColorSet(set->str());
 }
 
+// Fewest polygons a thread takes when a large mesh's lists are read.
+constexpr size_t kPolygonsPerPart = 65536;
+
 // Each polygon's triangle count into `counts`; their sum.
+
 size_t countTriangles(const MeshGeom& g, std::vector<int>& counts) {
     resizeFresh(counts, g.counts.size());
     size_t total = 0;
@@ -231,15 +237,28 @@ MStatus MFnMesh::getEdgeVertices(int e, int out[2]) const {
 
 MStatus MFnMesh::getTriangles(MIntArray& triangleCounts, MIntArray& triangleVertices) const {
     GEOM_READ
-    // Sized first and filled in place: a million polygons' triangles are read several times
-    // over by a plug-in's first evaluation.
+    // Sized first and filled in place, by ranges of polygons on threads of their own: each range
+    // counts its triangles, then writes them at its place (the same list as one pass in order).
+    // A million polygons' triangles are read several times over by a plug-in's first evaluation.
     std::vector<int>& counts = triangleCounts.vec();
     std::vector<int>& verts = triangleVertices.vec();
-    const size_t total = countTriangles(*g, counts);
-    resizeFresh(verts, 3 * total);
-    int* to = verts.data();
-    for (int p = 0; p < g->numPolygons(); ++p)
-        for (int k = 0; k < counts[p]; ++k, to += 3) g->triangleVertices(p, k, to);
+    const size_t polygons = size_t(g->numPolygons());
+    const size_t parts = partsFor(polygons, kPolygonsPerPart);
+    const auto first = [&](size_t t) { return polygons * t / parts; };
+    resizeFresh(counts, polygons);
+    std::vector<size_t> place(parts + 1, 0);
+    runParts(parts, [&](size_t t) {
+        size_t n = 0;
+        for (size_t p = first(t); p < first(t + 1); ++p) n += size_t(counts[p] = g->numTriangles(int(p)));
+        place[t + 1] = n;
+    });
+    for (size_t t = 0; t < parts; ++t) place[t + 1] += place[t];
+    resizeFresh(verts, 3 * place[parts]);
+    runParts(parts, [&](size_t t) {
+        int* to = verts.data() + 3 * place[t];
+        for (size_t p = first(t); p < first(t + 1); ++p)
+            for (int k = 0; k < counts[p]; ++k, to += 3) g->triangleVertices(int(p), k, to);
+    });
     return MStatus::kSuccess;
 }
 
@@ -588,16 +607,31 @@ MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MSt
     const reze::UVSet& s = g->uvSets[i];
     std::vector<int>& counts = uvCounts.vec();
     std::vector<int>& out = uvIds.vec();
+    // A polygon with a corner without UV gives none. Ranges of polygons on threads of their own:
+    // each counts what it gives, then copies it to its place (the same list as one pass in order).
+    const size_t polygons = size_t(g->numPolygons());
+    const size_t parts = partsFor(polygons, kPolygonsPerPart);
+    const auto first = [&](size_t t) { return polygons * t / parts; };
     resizeFresh(counts, g->counts.size());
-    resizeFresh(out, g->connects.size());
-    size_t n = 0;
-    for (int p = 0; p < g->numPolygons(); ++p) {
-        const int* ids = s.ids.data() + g->offsets[p];
-        bool all = std::all_of(ids, ids + g->counts[p], [](int x) { return x >= 0; });
-        counts[p] = all ? g->counts[p] : 0;
-        if (all) n = size_t(std::copy(ids, ids + g->counts[p], out.data() + n) - out.data());
-    }
-    out.resize(n);
+    std::vector<size_t> place(parts + 1, 0);
+    runParts(parts, [&](size_t t) {
+        size_t n = 0;
+        for (size_t p = first(t); p < first(t + 1); ++p) {
+            const int* ids = s.ids.data() + g->offsets[p];
+            const bool all = std::all_of(ids, ids + g->counts[p], [](int x) { return x >= 0; });
+            counts[p] = all ? g->counts[p] : 0;
+            n += size_t(counts[p]);
+        }
+        place[t + 1] = n;
+    });
+    for (size_t t = 0; t < parts; ++t) place[t + 1] += place[t];
+    resizeFresh(out, place[parts]);
+    runParts(parts, [&](size_t t) {
+        int* to = out.data() + place[t];
+        for (size_t p = first(t); p < first(t + 1); ++p)
+            to = std::copy(s.ids.data() + g->offsets[p], s.ids.data() + g->offsets[p] + counts[p], to);
+    });
+    out.resize(place[parts]);
     return MStatus::kSuccess;
 }
 
