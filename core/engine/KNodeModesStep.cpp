@@ -340,34 +340,20 @@ struct KNode::InStepFrame {
     bool MoveOnWorkersAt(size_t points, Move move)
     {
         // The moved vertices of each point are listed by stretch.
-        const int count = static_cast<int>(verts.size());
-        if (count <= 0 || points == 0) return false;
-        const int stretch = int(std::min<long long>(std::max(4LL * GetStrokeRangeItems(), 1LL), count));
-        const int stretches = (count - 1) / stretch + 1;
-        std::vector<std::vector<int>> parts(size_t(stretches) * points);
+        if (verts.empty() || points == 0) return false;
+        std::vector<std::vector<int>> lists(points);
         {
             DORVANTA_STEP_PHASE(kModeLoop);
-            KParallelFor(stretches, 1, [&](int first, int last) {
-                DORVANTA_WORKER_PHASE(kModeLoop);
-                for (int r = first; r < last; ++r) {
-                    std::vector<int>* part = parts.data() + size_t(r) * points;
-                    const int end = int(std::min<long long>(count, (long long)r * stretch + stretch));
-                    for (int i = r * stretch; i < end; ++i)
-                        for (size_t k = 0; k < points; ++k)
-                            if (move(size_t(i), k)) part[k].push_back(verts[size_t(i)]);
-                }
-            });
+            KParallelLists(
+                static_cast<int>(verts.size()), int(std::min<long long>(4LL * GetStrokeRangeItems(), INT_MAX)), points,
+                [&](int i, std::vector<int>* part) {
+                    for (size_t k = 0; k < points; ++k)
+                        if (move(size_t(i), k)) part[k].push_back(verts[size_t(i)]);
+                },
+                lists.data());
         }
         bool changed = false;
-        std::vector<int> list;
-        for (size_t k = 0; k < points; ++k) {
-            list.clear();
-            for (int r = 0; r < stretches; ++r) {
-                const std::vector<int>& part = parts[size_t(r) * points + k];
-                list.insert(list.end(), part.begin(), part.end());
-            }
-            changed |= ReportList(list);
-        }
+        for (const std::vector<int>& list : lists) changed |= ReportList(list);
         return changed;
     }
     // The redraw marks of the moved vertices of list, in its order; true

@@ -188,7 +188,12 @@ void KAdjFaceList::BuildTable(int nv, int nf, Corner corner) {
         for (int v = b; v < e; ++v) {
             int_array* a = table[v];
             int* d = a->data;
-            // A few faces, mostly in order already: insertion.
+            // A few faces, mostly in order already: insertion; a vertex of
+            // many faces (a pole, a fan) sorted whole.
+            if (a->count > 32) {
+                std::sort(d, d + a->count);
+                continue;
+            }
             for (unsigned k = 1; k < a->count; ++k) {
                 const int x = d[k];
                 unsigned j = k;

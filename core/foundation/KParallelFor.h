@@ -41,32 +41,46 @@ int KParallelRangeCount(int count, int minPerRange);
 // merged result does not depend on which worker ran what.
 int KParallelRanges(int count, int minPerRange, const std::function<void(int range, int begin, int end)>& body);
 
-// Calls visit(i, part) for every i of [0, count), in stretches of `least`
+// Calls visit(i, parts) for every i of [0, count), in stretches of `least`
 // items that the pool's threads claim as KParallelFor hands out its ranges
 // (one stretch at a time when there are few, a range of several when there
-// are many); visit appends what it lists for i to part, the list of its
-// stretch. Appends the stretches' lists to out in stretch order: the list
-// one thread visiting every i in turn makes, whoever ran which stretch.
+// are many); visit appends what it lists for i to parts[0 .. lists - 1], the
+// stretch's own lists. Appends each list k of the stretches to out[k] in
+// stretch order: the lists one thread visiting every i in turn makes,
+// whoever ran which stretch.
 template <class Visit>
-void KParallelList(int count, int least, const Visit& visit, std::vector<int>& out)
+void KParallelLists(int count, int least, size_t lists, const Visit& visit, std::vector<int>* out)
 {
-    if (count <= 0) return;
+    if (count <= 0 || lists == 0) return;
     const int stretch = int(std::min<long long>(std::max(least, 1), count));
     const int stretches = (count - 1) / stretch + 1;
-    std::vector<std::vector<int>> parts(static_cast<size_t>(stretches));
+    std::vector<std::vector<int>> parts(static_cast<size_t>(stretches) * lists);
     KParallelFor(stretches, 1, [&](int first, int last) {
         for (int s = first; s < last; ++s) {
-            std::vector<int>& part = parts[static_cast<size_t>(s)];
+            std::vector<int>* part = parts.data() + static_cast<size_t>(s) * lists;
             // Summed wide: the last stretch may end past INT_MAX.
             const int begin = s * stretch;
             const int end = int(std::min<long long>(count, (long long)begin + stretch));
             for (int i = begin; i < end; ++i) visit(i, part);
         }
     });
-    size_t total = out.size();
-    for (const std::vector<int>& part : parts) total += part.size();
-    out.reserve(total);
-    for (const std::vector<int>& part : parts) out.insert(out.end(), part.begin(), part.end());
+    for (size_t k = 0; k < lists; ++k) {
+        size_t total = out[k].size();
+        for (int s = 0; s < stretches; ++s) total += parts[static_cast<size_t>(s) * lists + k].size();
+        out[k].reserve(total);
+        for (int s = 0; s < stretches; ++s) {
+            const std::vector<int>& part = parts[static_cast<size_t>(s) * lists + k];
+            out[k].insert(out[k].end(), part.begin(), part.end());
+        }
+    }
+}
+
+// KParallelLists with one list: visit(i, part) appends what it lists for i
+// to part, and out receives the stretches' lists in stretch order.
+template <class Visit>
+void KParallelList(int count, int least, const Visit& visit, std::vector<int>& out)
+{
+    KParallelLists(count, least, 1, [&](int i, std::vector<int>* part) { visit(i, *part); }, &out);
 }
 
 // Copies bytes from src to dst (not overlapping), a large block on the pool

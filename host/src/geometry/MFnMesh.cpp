@@ -38,8 +38,28 @@ int colorIndex(const MeshGeom& g, const MString* set) {
 // Fewest polygons a thread takes when a large mesh's lists are read.
 constexpr size_t kPolygonsPerPart = 65536;
 
-// Each polygon's triangle count into `counts`; their sum.
+// Fills `out` with what each polygon gives, in polygon order, by ranges of polygons on threads of
+// their own: each range counts its values (count(p), the number polygon p gives), then writes them
+// at its place (write(p, to), returning the end): the same list as one pass in order.
+template <class Count, class Write>
+void fillByPolygons(size_t polygons, std::vector<int>& out, const Count& count, const Write& write) {
+    const size_t parts = partsFor(polygons, kPolygonsPerPart);
+    const auto first = [&](size_t t) { return polygons * t / parts; };
+    std::vector<size_t> place(parts + 1, 0);
+    runParts(parts, [&](size_t t) {
+        size_t n = 0;
+        for (size_t p = first(t); p < first(t + 1); ++p) n += count(p);
+        place[t + 1] = n;
+    });
+    for (size_t t = 0; t < parts; ++t) place[t + 1] += place[t];
+    resizeFresh(out, place[parts]);
+    runParts(parts, [&](size_t t) {
+        int* to = out.data() + place[t];
+        for (size_t p = first(t); p < first(t + 1); ++p) to = write(p, to);
+    });
+}
 
+// Each polygon's triangle count into `counts`; their sum.
 size_t countTriangles(const MeshGeom& g, std::vector<int>& counts) {
     resizeFresh(counts, g.counts.size());
     size_t total = 0;
@@ -243,22 +263,13 @@ MStatus MFnMesh::getTriangles(MIntArray& triangleCounts, MIntArray& triangleVert
     std::vector<int>& counts = triangleCounts.vec();
     std::vector<int>& verts = triangleVertices.vec();
     const size_t polygons = size_t(g->numPolygons());
-    const size_t parts = partsFor(polygons, kPolygonsPerPart);
-    const auto first = [&](size_t t) { return polygons * t / parts; };
     resizeFresh(counts, polygons);
-    std::vector<size_t> place(parts + 1, 0);
-    runParts(parts, [&](size_t t) {
-        size_t n = 0;
-        for (size_t p = first(t); p < first(t + 1); ++p) n += size_t(counts[p] = g->numTriangles(int(p)));
-        place[t + 1] = n;
-    });
-    for (size_t t = 0; t < parts; ++t) place[t + 1] += place[t];
-    resizeFresh(verts, 3 * place[parts]);
-    runParts(parts, [&](size_t t) {
-        int* to = verts.data() + 3 * place[t];
-        for (size_t p = first(t); p < first(t + 1); ++p)
+    fillByPolygons(
+        polygons, verts, [&](size_t p) { return 3 * size_t(counts[p] = g->numTriangles(int(p))); },
+        [&](size_t p, int* to) {
             for (int k = 0; k < counts[p]; ++k, to += 3) g->triangleVertices(int(p), k, to);
-    });
+            return to;
+        });
     return MStatus::kSuccess;
 }
 
@@ -607,31 +618,19 @@ MStatus MFnMesh::getAssignedUVs(MIntArray& uvCounts, MIntArray& uvIds, const MSt
     const reze::UVSet& s = g->uvSets[i];
     std::vector<int>& counts = uvCounts.vec();
     std::vector<int>& out = uvIds.vec();
-    // A polygon with a corner without UV gives none. Ranges of polygons on threads of their own:
-    // each counts what it gives, then copies it to its place (the same list as one pass in order).
-    const size_t polygons = size_t(g->numPolygons());
-    const size_t parts = partsFor(polygons, kPolygonsPerPart);
-    const auto first = [&](size_t t) { return polygons * t / parts; };
+    // A polygon with a corner without UV gives none.
     resizeFresh(counts, g->counts.size());
-    std::vector<size_t> place(parts + 1, 0);
-    runParts(parts, [&](size_t t) {
-        size_t n = 0;
-        for (size_t p = first(t); p < first(t + 1); ++p) {
+    fillByPolygons(
+        size_t(g->numPolygons()), out,
+        [&](size_t p) {
             const int* ids = s.ids.data() + g->offsets[p];
             const bool all = std::all_of(ids, ids + g->counts[p], [](int x) { return x >= 0; });
-            counts[p] = all ? g->counts[p] : 0;
-            n += size_t(counts[p]);
-        }
-        place[t + 1] = n;
-    });
-    for (size_t t = 0; t < parts; ++t) place[t + 1] += place[t];
-    resizeFresh(out, place[parts]);
-    runParts(parts, [&](size_t t) {
-        int* to = out.data() + place[t];
-        for (size_t p = first(t); p < first(t + 1); ++p)
-            to = std::copy(s.ids.data() + g->offsets[p], s.ids.data() + g->offsets[p] + counts[p], to);
-    });
-    out.resize(place[parts]);
+            return size_t(counts[p] = all ? g->counts[p] : 0);
+        },
+        [&](size_t p, int* to) {
+            const int* ids = s.ids.data() + g->offsets[p];
+            return std::copy(ids, ids + counts[p], to);
+        });
     return MStatus::kSuccess;
 }
 
