@@ -289,9 +289,10 @@ void KSubdivMesh::RotateVectors(const KXform* frames) {
 // ------------------------------------------------------------ all levels
 
 void KSubdivMesh::ZeroGlobalVerts() {
-    if (m_verts && m_vertCount > 0) std::memset((void*)m_verts, 0, sizeof(KPoint3) * (size_t)m_vertCount);
+    // On the workers: a million-vertex level is 12 MB to clear.
+    if (m_verts && m_vertCount > 0) KParallelZero((void*)m_verts, sizeof(KPoint3) * (size_t)m_vertCount);
     int n = m_collection ? m_collection->GetSubVertCount() : 0;
-    if (m_levelVerts && n > 0) std::memset((void*)m_levelVerts, 0, sizeof(KPoint3) * (size_t)n);
+    if (m_levelVerts && n > 0) KParallelZero((void*)m_levelVerts, sizeof(KPoint3) * (size_t)n);
 }
 
 void KSubdivMesh::ZeroAllLevels() {

@@ -29,8 +29,9 @@ void MKHostTriangles::Clear()
     m_loops.clear();
     m_loopStart.clear();
     m_loopLength.clear();
-    m_corners.clear();
-    m_polygon.clear();
+    m_triangleCount = 0;
+    m_corners.reset();
+    m_polygon.reset();
     m_skipped = 0;
     m_tooMany = false;
     m_sortedPolygon = -1;
@@ -72,8 +73,10 @@ bool MKHostTriangles::Read(const MObject& mesh)
     }
 
     // Sized for every triangle and cut to those kept (a million and more are read at a time).
-    DorvantaSDK::KResizeFresh(m_corners, 3 * static_cast<size_t>(total));
-    DorvantaSDK::KResizeFresh(m_polygon, static_cast<size_t>(total));
+    m_corners.reset(new int32_t[3 * static_cast<size_t>(total) + 1]);
+    m_polygon.reset(new int[static_cast<size_t>(total) + 1]);
+    DorvantaSDK::KPrefault(m_corners.get(), 3 * static_cast<size_t>(total) * sizeof(int32_t));
+    DorvantaSDK::KPrefault(m_polygon.get(), static_cast<size_t>(total) * sizeof(int));
     const int* tri = triVerts.vec().data();
     const int* perPolygon = triCounts.vec().data();
     const size_t triLength = triVerts.length();
@@ -126,8 +129,8 @@ bool MKHostTriangles::Read(const MObject& mesh)
         });
     });
     const size_t kept = firstKept[static_cast<size_t>(ranges)];
-    m_corners.resize(3 * kept);
-    m_polygon.resize(kept);
+    // Those left out leave unused room at the end.
+    m_triangleCount = kept;
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -52,12 +53,12 @@ public:
 
     int VertexCount() const { return m_vertexCount; }
     int PolygonCount() const { return static_cast<int>(m_loopStart.size()); }
-    int TriangleCount() const { return static_cast<int>(m_polygon.size()); }
+    int TriangleCount() const { return static_cast<int>(m_triangleCount); }
     // The polygon's vertex loop (mesh-wide indices) and its length.
     const int* Loop(int polygon) const { return m_loops.data() + m_loopStart[polygon]; }
     int LoopLength(int polygon) const { return m_loopLength[polygon]; }
     // Triangle t: its three corners and its polygon.
-    const int* Corners(int t) const { return m_corners.data() + 3 * static_cast<size_t>(t); }
+    const int* Corners(int t) const { return m_corners.get() + 3 * static_cast<size_t>(t); }
     int PolygonOf(int t) const { return m_polygon[t]; }
 
     // The host triangles left out, and whether the mesh was refused for its size.
@@ -110,8 +111,11 @@ private:
     std::vector<int> m_loops;
     std::vector<int> m_loopStart;
     std::vector<int> m_loopLength;
-    std::vector<int32_t> m_corners;
-    std::vector<int> m_polygon;
+    // Plain blocks, each entry written once by the workers that fill the table: a vector would
+    // be set to zeros first on the calling thread (tens of megabytes at a million polygons).
+    size_t m_triangleCount = 0;
+    std::unique_ptr<int32_t[]> m_corners;
+    std::unique_ptr<int[]> m_polygon;
     int64_t m_skipped = 0;
     bool m_tooMany = false;
     mutable int m_sortedPolygon = -1;

@@ -1,6 +1,7 @@
 #include "reze/binding/MUVSubdivChannel.h"
 
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include <reze/MFloatArray.h>
@@ -69,13 +70,19 @@ void MUVSubdivChannel::ReadHostSet(int setIndex, const MObject& hostMesh)
     }
 
     const int faces = triangles.TriangleCount();
-    std::vector<int32_t> triples;
-    DorvantaSDK::KAssignFresh(triples, 3 * static_cast<size_t>(faces), int32_t(-1));
+    // Every entry is written below, a polygon without UVs' as -1: a plain block, not a vector
+    // filled first on this thread.
+    const size_t tripleCount = 3 * static_cast<size_t>(faces);
+    std::unique_ptr<int32_t[]> triples(new int32_t[tripleCount > 0 ? tripleCount : 1]);
+    DorvantaSDK::KPrefault(triples.get(), tripleCount * sizeof(int32_t));
     const int* ids = uvIds.vec().data();
     auto corners = [&](int begin, int end) {
         for (int t = begin; t < end; ++t) {
             const int p = triangles.PolygonOf(t);
-            if (firstId[p] < 0) continue;
+            if (firstId[p] < 0) {
+                for (int k = 0; k < 3; ++k) triples[3 * static_cast<size_t>(t) + k] = -1;
+                continue;
+            }
             const int* corner = triangles.Corners(t);
             for (int k = 0; k < 3; ++k) {
                 const int place = triangles.LastPlaceInLoop(p, corner[k]);
