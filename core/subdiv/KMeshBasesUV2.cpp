@@ -220,14 +220,20 @@ void KMeshBasesUV2::ReleaseRecords()
 void KMeshBasesUV2::SizeRecords(int L)
 {
     const size_t nv = (size_t)GetLevelVertCount(L);
-    if (cornerNormals.size() != nv) KResizeFresh(cornerNormals, nv);
     if ((int)faceTangents.size() <= L) {
         faceTangents.resize(L + 1);
         faceBitangents.resize(L + 1);
     }
     const size_t nf = (size_t)GetLevelFaceCount(L);
-    if (faceTangents[L].size() != nf) KResizeFresh(faceTangents[L], nf);
-    if (faceBitangents[L].size() != nf) KResizeFresh(faceBitangents[L], nf);
+    std::vector<KPoint3>* const lists[3] = {&cornerNormals, &faceTangents[L], &faceBitangents[L]};
+    const size_t sizes[3] = {nv, nf, nf};
+    if (lists[0]->size() == sizes[0] && lists[1]->size() == sizes[1] && lists[2]->size() == sizes[2]) return;
+    // A resize sets its new entries on one thread: the three lists (60 MB at a million vertices)
+    // are sized beside one another.
+    KParallelFor(3, 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            if (lists[i]->size() != sizes[i]) KResizeFresh(*lists[i], sizes[i]);
+    });
 }
 
 void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3& t, const KPoint3& b)

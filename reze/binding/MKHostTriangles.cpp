@@ -37,6 +37,20 @@ void MKHostTriangles::Clear()
     m_sortedPolygon = -1;
 }
 
+void MKHostTriangles::ReadBeside(const MObject& mesh, const std::function<void()>& first,
+                                 const std::function<void()>& second)
+{
+    if (mesh.apiType() != MFn::kMeshData) {
+        first();
+        second();
+        return;
+    }
+    // Each copies tens of megabytes on one thread at a million polygons.
+    DorvantaSDK::KParallelFor(2, 1, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) (i == 0 ? first : second)();
+    });
+}
+
 bool MKHostTriangles::Read(const MObject& mesh)
 {
     Clear();
@@ -46,8 +60,7 @@ bool MKHostTriangles::Read(const MObject& mesh)
     if (!st) return false;
 
     MIntArray counts, loops, triCounts, triVerts;
-    fn.getVertices(counts, loops);
-    fn.getTriangles(triCounts, triVerts);
+    ReadBeside(mesh, [&] { fn.getVertices(counts, loops); }, [&] { fn.getTriangles(triCounts, triVerts); });
     int64_t total = 0;
     for (unsigned p = 0; p < triCounts.length(); ++p) total += triCounts[p] > 0 ? triCounts[p] : 0;
     if (!Fits(total) || counts.length() != triCounts.length()) {

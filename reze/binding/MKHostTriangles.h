@@ -30,6 +30,11 @@ public:
     // not a mesh or a mesh whose triangles are too many (TooMany then).
     bool Read(const MObject& mesh);
 
+    // Runs first() and second(), two reads of `mesh` that change nothing, beside each other on
+    // the workers when the mesh is a data value (its arrays are read where they are); one after
+    // the other for a mesh node, whose reads may evaluate the host's graph.
+    static void ReadBeside(const MObject& mesh, const std::function<void()>& first, const std::function<void()>& second);
+
     // While a Scope lives (on the thread that made it), the readers of its mesh object share one
     // table: a node's set-up reads the same mesh for the mesh, each UV set and the colours, a
     // million triangles each time at size. The mesh must not change while the scope lives.

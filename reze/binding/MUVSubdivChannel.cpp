@@ -53,8 +53,8 @@ void MUVSubdivChannel::ReadHostSet(int setIndex, const MObject& hostMesh)
     if (!read) return;
     MIntArray uvCounts, uvIds;
     MFloatArray u, v;
-    fn.getAssignedUVs(uvCounts, uvIds, &m_name);
-    fn.getUVs(u, v, &m_name);
+    MKHostTriangles::ReadBeside(
+        hostMesh, [&] { fn.getAssignedUVs(uvCounts, uvIds, &m_name); }, [&] { fn.getUVs(u, v, &m_name); });
     const int uvTotal = u.length() == v.length() ? static_cast<int>(u.length()) : 0;
 
     // Where each polygon's UV ids start in uvIds; -1 for a polygon without UVs.
