@@ -269,14 +269,22 @@ int MKHostTriangles::ReadPoints(const MObject& mesh, DorvantaSDK::KPoint3* out, 
     MStatus st;
     MFnMesh fn(mesh, &st);
     if (!st) return -1;
+    // A data value's points are read where they are, each worker its own range: the whole
+    // array copied first (32 MB at a million vertices) took longer on the calling thread than
+    // the reading on the workers. A node's are copied once, as its reads may evaluate the graph.
+    const bool inPlace = mesh.apiType() == MFn::kMeshData;
     MPointArray points;
-    if (!fn.getPoints(points, MSpace::kObject) || static_cast<int>(points.length()) < count) return -1;
+    if (inPlace ? fn.numVertices() < count
+                : !fn.getPoints(points, MSpace::kObject) || static_cast<int>(points.length()) < count)
+        return -1;
     std::atomic<int> mendedCount(0);
     const MPoint* from = points.vec().data();
     DorvantaSDK::KParallelFor(count, 16384, [&](int begin, int end) {
         int mendedHere = 0;
+        MPoint read;
         for (int i = begin; i < end; ++i) {
-            const MPoint& p = from[i];
+            if (inPlace) fn.getPoint(i, read, MSpace::kObject);
+            const MPoint& p = inPlace ? read : from[i];
             bool mended = false;
             out[i] = DorvantaSDK::KPoint3(FiniteFloat(p.x, mended), FiniteFloat(p.y, mended), FiniteFloat(p.z, mended));
             if (mended) ++mendedHere;

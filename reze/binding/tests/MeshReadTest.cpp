@@ -1,8 +1,14 @@
 // Host meshes read into core triangles: face ids, edge bits, the polygon map
 // and corner labels, and what the readers do with meshes they cannot take whole.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <memory>
+
+#include <reze/MFnDagNode.h>
+#include <reze/MFnMesh.h>
+#include <reze/MPointArray.h>
 
 #include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKMesh.h"
@@ -370,5 +376,48 @@ TEST_F(MeshReadTest, ATableReadInRangesKeepsTheFanOrderAndLeavesOutRepeats)
             ASSERT_TRUE(std::equal(want, want + 3, table.Corners(t))) << t;
             ++t;
         }
+    }
+}
+
+// The points a node's set-up reads: a coordinate within the float range as the nearest float
+// (a -0 keeps its sign), any other (not a finite number, or past the largest float) as 0, and
+// each vertex with one such coordinate counted once; from a mesh data value (read in place on
+// the workers) and from a mesh node (copied first) alike.
+TEST_F(MeshReadTest, PointsReadAsFloatsFromADataValueAndFromANodeAlike)
+{
+    const double past = 3.4028235677973366e38;   // just past the largest float
+    const double big = std::numeric_limits<float>::max();
+    MPointArray host;
+    host.append(MPoint(-0.0, 1e-300, 0.1));
+    host.append(MPoint(big, -big, past));
+    host.append(MPoint(std::nan(""), 1.0, 2.0));
+    host.append(MPoint(1e300, -INFINITY, 5.0));
+    const KPoint3 want[4] = {KPoint3(-0.0f, 0.0f, 0.1f), KPoint3(FLT_MAX, -FLT_MAX, 0.0f), KPoint3(0.0f, 1.0f, 2.0f),
+                             KPoint3(0.0f, 0.0f, 5.0f)};
+
+    Polygons quad = Grid(1);
+    MObject data = MakeMesh(quad);
+    ASSERT_TRUE(MFnMesh(data).setPoints(host));
+    MFloatPointArray zero(4u, MFloatPoint(0, 0, 0));
+    MIntArray counts, loops;
+    counts.vec() = quad.counts;
+    loops.vec() = quad.loops;
+    MObject transform = MFnMesh().create(4, 1, zero, counts, loops);
+    ASSERT_FALSE(transform.isNull());
+    MObject shape = MFnDagNode(transform).child(0);
+    ASSERT_TRUE(MFnMesh(shape).setPoints(host));
+
+    for (const MObject& mesh : {data, shape}) {
+        KPoint3 read[4];
+        ASSERT_EQ(3, MKHostTriangles::ReadPoints(mesh, read, 4));
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(want[i].x, read[i].x) << i;
+            EXPECT_EQ(want[i].y, read[i].y) << i;
+            EXPECT_EQ(want[i].z, read[i].z) << i;
+        }
+        EXPECT_TRUE(std::signbit(read[0].x));
+        // More points asked for than the mesh has: refused.
+        KPoint3 more[5];
+        EXPECT_EQ(-1, MKHostTriangles::ReadPoints(mesh, more, 5));
     }
 }
