@@ -104,18 +104,14 @@ void KMeshObject::AllocBaseArrays()
     }
     const int v0 = mesh->GetLevelVertCount(0);
     const int f0 = mesh->GetLevelFaceCount(0);
-    vertSel.assign(v0, 0);
-    vertMask.assign(v0, 0);
-    faceSel.assign(f0, 0);
-    faceMask.assign(f0, 0);
-    faceMtlIds.assign(f0, -1);
     const int v = mesh->GetVertCount();
-    curVertSel.assign(v, 0);
-    curVertMask.assign(v, 0);
-    brushWeights.assign(v, 0.0f);
-    FillLevels(levelFaceSel, uint8_t(0));
-    FillLevels(levelFaceMask, uint8_t(0));
-    FillLevels(levelFaceMtlIds, 0);
+    // Each array is filled on one thread: beside one another, 30 MB at a million vertices.
+    KParallelTasks({[&] { vertSel.assign(v0, 0); }, [&] { vertMask.assign(v0, 0); },
+                    [&] { faceSel.assign(f0, 0); }, [&] { faceMask.assign(f0, 0); },
+                    [&] { faceMtlIds.assign(f0, -1); }, [&] { curVertSel.assign(v, 0); },
+                    [&] { curVertMask.assign(v, 0); }, [&] { brushWeights.assign(v, 0.0f); },
+                    [&] { FillLevels(levelFaceSel, uint8_t(0)); }, [&] { FillLevels(levelFaceMask, uint8_t(0)); },
+                    [&] { FillLevels(levelFaceMtlIds, 0); }});
     // An empty mesh (before a read) has no level yet.
     const size_t c = static_cast<size_t>(CurrentLevel());
     if (c < levelFaceSel.size()) {

@@ -212,4 +212,11 @@ void KParallelZero(void* dst, size_t bytes) {
     ForSlices(bytes, [dst](size_t from, size_t to) { std::memset(static_cast<char*>(dst) + from, 0, to - from); });
 }
 
+void KParallelTasks(std::initializer_list<std::function<void()>> tasks) {
+    const std::function<void()>* first = tasks.begin();
+    KParallelFor((int)tasks.size(), 1, [first](int begin, int end) {
+        for (int i = begin; i < end; ++i) first[i]();
+    });
+}
+
 }  // namespace DorvantaSDK

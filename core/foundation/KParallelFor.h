@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace DorvantaSDK {
@@ -90,5 +91,12 @@ void KParallelCopy(void* dst, const void* src, size_t bytes);
 // Sets bytes of dst to zero, a large block on the pool in the same slices
 // as KParallelCopy.
 void KParallelZero(void* dst, size_t bytes);
+
+// Runs each task once, beside one another on the pool as KParallelFor runs
+// its ranges (one after another where it would run inline). For steps that
+// each fill or copy a large array of their own on one thread (a vector's
+// resize sets every new entry on the thread that calls it). The tasks must
+// write disjoint data.
+void KParallelTasks(std::initializer_list<std::function<void()>> tasks);
 
 }  // namespace DorvantaSDK

@@ -225,15 +225,13 @@ void KMeshBasesUV2::SizeRecords(int L)
         faceBitangents.resize(L + 1);
     }
     const size_t nf = (size_t)GetLevelFaceCount(L);
-    std::vector<KPoint3>* const lists[3] = {&cornerNormals, &faceTangents[L], &faceBitangents[L]};
-    const size_t sizes[3] = {nv, nf, nf};
-    if (lists[0]->size() == sizes[0] && lists[1]->size() == sizes[1] && lists[2]->size() == sizes[2]) return;
-    // A resize sets its new entries on one thread: the three lists (60 MB at a million vertices)
-    // are sized beside one another.
-    KParallelFor(3, 1, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i)
-            if (lists[i]->size() != sizes[i]) KResizeFresh(*lists[i], sizes[i]);
-    });
+    if (cornerNormals.size() == nv && faceTangents[L].size() == nf && faceBitangents[L].size() == nf) return;
+    // The three lists (60 MB at a million vertices) are sized beside one another.
+    const auto size = [](std::vector<KPoint3>& list, size_t n) {
+        if (list.size() != n) KResizeFresh(list, n);
+    };
+    KParallelTasks({[&] { size(cornerNormals, nv); }, [&] { size(faceTangents[L], nf); },
+                    [&] { size(faceBitangents[L], nf); }});
 }
 
 void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3& t, const KPoint3& b)

@@ -46,9 +46,7 @@ void MKHostTriangles::ReadBeside(const MObject& mesh, const std::function<void()
         return;
     }
     // Each copies tens of megabytes on one thread at a million polygons.
-    DorvantaSDK::KParallelFor(2, 1, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) (i == 0 ? first : second)();
-    });
+    DorvantaSDK::KParallelTasks({first, second});
 }
 
 bool MKHostTriangles::Read(const MObject& mesh)

@@ -3,6 +3,7 @@
 #include "nodes/AddAttributes.h"
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <reze/MArrayDataHandle.h>
 #include <reze/MDagPath.h>
 #include <reze/MFnCompoundAttribute.h>
@@ -257,7 +258,9 @@ MStatus GroupPartsNode::compute(const MPlug& plug, MDataBlock& data) {
         for (auto& g : m->geom().groups) have = have || g.id == id;
         if (!have) {
             auto c = std::make_shared<ComponentRec>(MFn::kMeshPolygonComponent);
-            for (int p = 0; p < m->geom().numPolygons(); ++p) c->elements.push_back(p);
+            // Sized once: a million polygons grown one at a time moved the list twenty times.
+            resizeFresh(c->elements, size_t(std::max(m->geom().numPolygons(), 0)));
+            std::iota(c->elements.begin(), c->elements.end(), 0);
             ObjectGroup g;
             g.id = id;
             g.component = MObject(c);
