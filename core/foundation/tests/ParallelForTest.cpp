@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -216,4 +217,41 @@ TEST(ParallelForParallelDeathTest, WorkSplitAfterThePoolIsGoneRunsOnTheCaller) {
             std::exit(covered == 1 << 16 ? 0 : 4);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Each task runs once, for any number of tasks and from inside a pass (where it runs inline);
+// with two workers or more, two tasks run at the same time: each sees the other start.
+TEST(ParallelForParallel, TasksRunOnceEachAndBesideOneAnother) {
+    for (int n : {0, 1, 3, 11}) {
+        std::vector<std::atomic<int>> runs((size_t)n);
+        std::vector<std::function<void()>> all;
+        for (int i = 0; i < n; ++i) all.push_back([&runs, i] { ++runs[(size_t)i]; });
+        switch (n) {
+        case 0: KParallelTasks({}); break;
+        case 1: KParallelTasks({all[0]}); break;
+        case 3: KParallelTasks({all[0], all[1], all[2]}); break;
+        default:
+            KParallelTasks({all[0], all[1], all[2], all[3], all[4], all[5], all[6], all[7], all[8], all[9], all[10]});
+        }
+        for (int i = 0; i < n; ++i) EXPECT_EQ(runs[(size_t)i].load(), 1) << n << " tasks, task " << i;
+    }
+
+    std::vector<std::atomic<int>> nested(64);
+    KParallelFor(32, 1, [&](int b, int e) {
+        for (int i = b; i < e; ++i) KParallelTasks({[&, i] { ++nested[(size_t)(2 * i)]; }, [&, i] { ++nested[(size_t)(2 * i + 1)]; }});
+    });
+    for (size_t i = 0; i < nested.size(); ++i) EXPECT_EQ(nested[i].load(), 1) << i;
+
+    if (KParallelWorkerCount() < 2 || KParallelProcessorCount() < 2) return;
+    std::atomic<int> started{0};
+    bool saw[2] = {false, false};
+    const auto meet = [&](int k) {
+        ++started;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (started.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        saw[k] = started.load() == 2;
+    };
+    KParallelTasks({[&] { meet(0); }, [&] { meet(1); }});
+    EXPECT_TRUE(saw[0]);
+    EXPECT_TRUE(saw[1]);
 }

@@ -11,6 +11,7 @@
 
 #include <reze/MFloatArray.h>
 #include <reze/MFloatPointArray.h>
+#include <reze/MFnDagNode.h>
 #include <reze/MFnMesh.h>
 #include <reze/MFnMeshData.h>
 #include <reze/MIntArray.h>
@@ -25,20 +26,38 @@ struct Polygons {
     std::vector<int> loops;
 };
 
-// New mesh data holding the polygons; null when the host refuses them.
-inline MObject MakeMesh(const Polygons& p)
+// The polygons made by the host's mesh API under `owner` (mesh data, or null for a new mesh
+// node under a new transform): what the API returns, and whether it made them.
+inline MObject CreateMesh(const Polygons& p, const MObject& owner, bool& made)
 {
     MFloatPointArray points;
     for (size_t i = 0; i + 2 < p.xyz.size(); i += 3) points.append(MFloatPoint(p.xyz[i], p.xyz[i + 1], p.xyz[i + 2]));
     MIntArray counts, loops;
     counts.vec() = p.counts;
     loops.vec() = p.loops;
-    MFnMeshData dataFn;
-    MObject data = dataFn.create();
     MFnMesh fn;
     MStatus st;
-    fn.create(static_cast<int>(points.length()), static_cast<int>(counts.length()), points, counts, loops, data, &st);
-    return st ? data : MObject();
+    MObject result = fn.create(static_cast<int>(points.length()), static_cast<int>(counts.length()), points, counts, loops, owner, &st);
+    made = static_cast<bool>(st);
+    return result;
+}
+
+// New mesh data holding the polygons; null when the host refuses them.
+inline MObject MakeMesh(const Polygons& p)
+{
+    MFnMeshData dataFn;
+    MObject data = dataFn.create();
+    bool made = false;
+    CreateMesh(p, data, made);
+    return made ? data : MObject();
+}
+
+// A new mesh node (under a new transform) holding the polygons; null when the host refuses them.
+inline MObject MakeMeshNode(const Polygons& p)
+{
+    bool made = false;
+    MObject transform = CreateMesh(p, MObject::kNullObj, made);
+    return made && !transform.isNull() ? MFnDagNode(transform).child(0) : MObject();
 }
 
 // An n x n grid of quads in the xy plane, vertex (i, j) at (i, j, 0), row by

@@ -445,14 +445,9 @@ TEST_F(MKMorphTargetTest, CreateMeshWithGroupsReplacesAShape)
 {
     BindGrid();
     Polygons grid = Grid(2);
-    MFloatPointArray points;
-    for (size_t i = 0; i < grid.xyz.size(); i += 3) points.append(MFloatPoint(0, 0, 0));
-    MIntArray counts, loops;
-    counts.vec() = grid.counts;
-    loops.vec() = grid.loops;
-    MObject transform = MFnMesh().create(9, 4, points, counts, loops);
-    ASSERT_FALSE(transform.isNull());
-    MObject shape = MFnDagNode(transform).child(0);
+    std::fill(grid.xyz.begin(), grid.xyz.end(), 0.0f);
+    MObject shape = MakeMeshNode(grid);
+    ASSERT_FALSE(shape.isNull());
     std::unique_ptr<MKMorphTarget> t(Offset("Swap"));
     t->CreateMeshWithGroups(shape, input, 0);
     MPointArray result;

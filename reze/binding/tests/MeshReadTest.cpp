@@ -6,7 +6,6 @@
 #include <limits>
 #include <memory>
 
-#include <reze/MFnDagNode.h>
 #include <reze/MFnMesh.h>
 #include <reze/MPointArray.h>
 
@@ -398,13 +397,8 @@ TEST_F(MeshReadTest, PointsReadAsFloatsFromADataValueAndFromANodeAlike)
     Polygons quad = Grid(1);
     MObject data = MakeMesh(quad);
     ASSERT_TRUE(MFnMesh(data).setPoints(host));
-    MFloatPointArray zero(4u, MFloatPoint(0, 0, 0));
-    MIntArray counts, loops;
-    counts.vec() = quad.counts;
-    loops.vec() = quad.loops;
-    MObject transform = MFnMesh().create(4, 1, zero, counts, loops);
-    ASSERT_FALSE(transform.isNull());
-    MObject shape = MFnDagNode(transform).child(0);
+    MObject shape = MakeMeshNode(quad);
+    ASSERT_FALSE(shape.isNull());
     ASSERT_TRUE(MFnMesh(shape).setPoints(host));
 
     for (const MObject& mesh : {data, shape}) {
