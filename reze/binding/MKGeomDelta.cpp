@@ -1,5 +1,9 @@
 #include "reze/binding/MKGeomDelta.h"
 
+#include <atomic>
+#include <cstring>
+#include <vector>
+
 #include <reze/MFnMesh.h>
 #include <reze/MGlobal.h>
 #include <reze/MPointArray.h>
@@ -12,6 +16,45 @@ using DorvantaSDK::KPoint3;
 using DorvantaSDK::KSubdivMesh;
 
 namespace {
+
+// Whether the host keeps `after` as `before`: the same bits in every coordinate.
+bool SameBits(const MPoint& before, const MPoint& after)
+{
+    return std::memcmp(&before.x, &after.x, sizeof(double)) == 0 && std::memcmp(&before.y, &after.y, sizeof(double)) == 0 &&
+           std::memcmp(&before.z, &after.z, sizeof(double)) == 0;
+}
+
+// add(p, i) for each point of a mesh data value whose additions change few of its points (a
+// delta of zeros, a new node's first evaluation: only -0 coordinates turn into +0), those points
+// set one by one: the whole array copied out and set again took two passes over it on the
+// calling thread, where the few changes copy it once. Every point must have the weight 1 that
+// setPoints gives it. -1, and nothing changed, where that does not hold; else 1, or 0 for a
+// point the host refused.
+template <class Add>
+int AddToFewPoints(MFnMesh& fn, int count, const Add& add)
+{
+    std::atomic<bool> unitWeights(true);
+    std::vector<int> changed;
+    DorvantaSDK::KParallelList(
+        count, 65536,
+        [&](int i, std::vector<int>& part) {
+            MPoint p;
+            fn.getPoint(i, p, MSpace::kObject);
+            if (p.w != 1.0) unitWeights.store(false, std::memory_order_relaxed);
+            MPoint q = p;
+            add(q, i);
+            if (!SameBits(p, q)) part.push_back(i);
+        },
+        changed);
+    if (!unitWeights.load() || changed.size() > static_cast<size_t>(count) / 16) return -1;
+    for (int i : changed) {
+        MPoint p;
+        fn.getPoint(i, p, MSpace::kObject);
+        add(p, i);
+        if (!fn.setPoint(i, p, MSpace::kObject)) return 0;
+    }
+    return 1;
+}
 
 // Adds delta(i) to each host point in double precision. noVerts and mismatch
 // are the texts for a mesh without vertices and for another vertex count.
@@ -38,16 +81,19 @@ bool AddToHostPoints(MObject& mesh, int count, Delta delta, const MString& noVer
         MGlobal::displayError(text);
         return false;
     }
+    const auto add = [&delta](MPoint& p, int i) {
+        const KPoint3& d = delta(i);
+        p.x += static_cast<double>(d.x);
+        p.y += static_cast<double>(d.y);
+        p.z += static_cast<double>(d.z);
+    };
+    if (mesh.apiType() == MFn::kMeshData)
+        if (const int few = AddToFewPoints(fn, count, add); few >= 0) return few == 1;
     MPointArray points;
     if (!fn.getPoints(points, MSpace::kObject) || static_cast<int>(points.length()) != count) return false;
     MPoint* to = points.vec().data();
     DorvantaSDK::KParallelFor(count, 65536, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-            const KPoint3& d = delta(i);
-            to[i].x += static_cast<double>(d.x);
-            to[i].y += static_cast<double>(d.y);
-            to[i].z += static_cast<double>(d.z);
-        }
+        for (int i = begin; i < end; ++i) add(to[i], i);
     });
     return static_cast<bool>(fn.setPoints(points, MSpace::kObject));
 }

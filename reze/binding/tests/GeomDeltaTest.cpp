@@ -1,4 +1,5 @@
 // The sculpt delta added to host points.
+#include <cstring>
 #include <memory>
 
 #include <reze/MFnMesh.h>
@@ -84,4 +85,57 @@ TEST_F(GeomDeltaTest, AnotherVertexCountLeavesTheMeshAsItWas)
     EXPECT_TRUE(Lines(reze::testing::Line::kError).empty());
     MObject none;
     EXPECT_FALSE(delta->ApplyToMesh(none, 0, 0, -1));
+}
+
+namespace {
+
+// The host's sum of a coordinate and a delta's float, as IEEE addition gives it: x + (+0) turns
+// a -0 into +0, x + (-0) keeps x.
+bool SameDouble(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// A delta of zeros (the first evaluation of a new node) on a mesh with -0 coordinates: each
+// coordinate comes out as the host's addition gives it, whether few points change (set one by
+// one) or a point's weight is not 1 (every point set again, each weight then 1).
+TEST_F(GeomDeltaTest, ADeltaOfZerosGivesTheHostsSums)
+{
+    const int n = 8;   // 289 points: a few changes among many
+    MKSubdivMesh base(MakeMesh(Grid(n)));
+    MKGeomDelta delta(nullptr, base);
+    KSubdivMesh* m = delta.GetDeltaMesh();
+    const int count = m->GetLevelVertCount(0);
+    ASSERT_EQ((n + 1) * (n + 1), count);
+    for (int i = 0; i < count; ++i) m->SetGlobalVert(i, KPoint3(0.0f, 0.0f, 0.0f));
+    m->SetGlobalVert(0, KPoint3(0.0f, -0.0f, -0.0f));
+
+    for (const bool weightZero : {false, true}) {
+        SCOPED_TRACE(weightZero ? "a weight of 0" : "every weight 1");
+        MObject out = MakeMesh(Grid(n));
+        MPointArray host;
+        for (int i = 0; i < count; ++i) host.append(MPoint(i * 0.5, -1.0 * i, 3.0));
+        host[0] = MPoint(-0.0, -0.0, -0.0);
+        host[1] = MPoint(-0.0, 2.0, 1e-310);
+        host[2] = MPoint(1.5, -0.0, 3.0);
+        ASSERT_TRUE(MFnMesh(out).setPoints(host));
+        if (weightZero) ASSERT_TRUE(MFnMesh(out).setPoint(5, MPoint(2.5, -5.0, 3.0, 0.0)));
+
+        ASSERT_TRUE(delta.ApplyToMesh(out, 0, 0, 0));
+        MPointArray after;
+        MFnMesh(out).getPoints(after);
+        ASSERT_EQ(static_cast<unsigned>(count), after.length());
+        // Vertex 0: -0 + 0, -0 + -0, -0 + -0; the others each plus +0.
+        const MPoint want[3] = {MPoint(0.0, -0.0, -0.0), MPoint(0.0, 2.0, 1e-310), MPoint(1.5, 0.0, 3.0)};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(SameDouble(want[i].x, after[i].x)) << i;
+            EXPECT_TRUE(SameDouble(want[i].y, after[i].y)) << i;
+            EXPECT_TRUE(SameDouble(want[i].z, after[i].z)) << i;
+        }
+        for (int i = 3; i < count; ++i) {
+            EXPECT_TRUE(SameDouble(i * 0.5, after[i].x)) << i;
+            EXPECT_TRUE(SameDouble(-1.0 * i, after[i].y)) << i;
+            EXPECT_TRUE(SameDouble(3.0, after[i].z)) << i;
+        }
+        for (int i = 0; i < count; ++i) EXPECT_EQ(1.0, after[i].w) << i;
+    }
 }
