@@ -76,4 +76,52 @@ TEST_F(RampTest, ChildrenAreNamedAfterTheRamp) {
     EXPECT_FALSE(fn.findPlug("fl[2].fli").isNull());
 }
 
+TEST_F(RampTest, OneRampAnswersEveryChangeMadeBetweenItsReads) {
+    // A ramp asked for many positions reads its entries once; every change made between two
+    // reads, through another ramp or straight through the plugs, must still be seen.
+    MRampAttribute reader(node, RampNode::ramp);
+    MRampAttribute writer(node, RampNode::ramp);
+    MFloatArray pos, val;
+    MIntArray interp;
+    pos.append(0.0f); val.append(0.0f); interp.append(MRampAttribute::kLinear);
+    pos.append(1.0f); val.append(1.0f); interp.append(MRampAttribute::kLinear);
+    writer.addEntries(pos, val, interp);
+    float v = -1.0f;
+    MStatus st;
+    reader.getValueAtPosition(0.5f, v, &st);
+    ASSERT_TRUE(st);
+    EXPECT_FLOAT_EQ(v, 0.5f);
+
+    writer.setValueAtIndex(3.0f, 1);   // 0 at 0, 3 at 1
+    reader.getValueAtPosition(0.5f, v);
+    EXPECT_FLOAT_EQ(v, 1.5f);
+
+    MFnDependencyNode fn(node);
+    ASSERT_TRUE(fn.findPlug("fl[0].flfv").setValue(1.0f));   // 1 at 0, 3 at 1
+    reader.getValueAtPosition(0.5f, v);
+    EXPECT_FLOAT_EQ(v, 2.0f);
+
+    // A third entry written plug by plug, between the two: 1 at 0, 5 at 0.5, 3 at 1.
+    ASSERT_TRUE(fn.findPlug("fl[7].flp").setValue(0.5f));
+    ASSERT_TRUE(fn.findPlug("fl[7].flfv").setValue(5.0f));
+    ASSERT_TRUE(fn.findPlug("fl[7].fli").setValue(int(MRampAttribute::kLinear)));
+    reader.getValueAtPosition(0.25f, v);
+    EXPECT_FLOAT_EQ(v, 3.0f);
+    reader.getValueAtPosition(0.75f, v);
+    EXPECT_FLOAT_EQ(v, 4.0f);
+
+    MIntArray gone;
+    gone.append(7);
+    writer.deleteEntries(gone);
+    reader.getValueAtPosition(0.25f, v);
+    EXPECT_FLOAT_EQ(v, 1.5f);
+
+    MIntArray all;
+    all.append(0);
+    all.append(1);
+    writer.deleteEntries(all);
+    reader.getValueAtPosition(0.25f, v, &st);
+    EXPECT_FALSE(st);   // empty again: no value
+}
+
 }  // namespace

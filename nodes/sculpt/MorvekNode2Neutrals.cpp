@@ -3,12 +3,14 @@
 // pre-deformation input), and with mode 0 ("param0") the stored targets are re-expressed over the
 // new neutral so that every shape stays where it was: new target = old target + old neutral -
 // sculpt delta.
+#include <algorithm>
 #include <memory>
 #include <vector>
 #include <reze/MDagPath.h>
 #include <reze/MGlobal.h>
 #include <reze/MMatrix.h>
 #include "core/engine/KMeshObject.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphGroup.h"
 #include "core/morph/KMorphTargetVisitors.h"
@@ -191,19 +193,27 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
         // The neutralC is taken from the delta plus the difference between the base mesh and the
         // second bases' mesh; the delta's own values are put back exactly afterwards.
         if (bases) {
+            // Each vertex on its own: the copies and sums go to the workers.
             const int all = d->GetVertCount();
             std::vector<KPoint3> kept(static_cast<size_t>(all));
-            for (int i = 0; i < all; ++i) kept[static_cast<size_t>(i)] = d->GetGlobalVert(i);
+            KParallelFor(all, 8192, [&](int begin, int end) {
+                for (int i = begin; i < end; ++i) kept[static_cast<size_t>(i)] = d->GetGlobalVert(i);
+            });
             if (second) {
                 const KSubdivMesh* base = object->GetMesh();
-                for (int i = 0; i < n && i < all; ++i)
-                    d->SetGlobalVert(i, d->GetGlobalVert(i) + base->GetGlobalVert(i) - second->GetGlobalVert(i));
+                const KMeshBasesUV2* moved = second.get();
+                KParallelFor(std::min(n, all), 8192, [&](int begin, int end) {
+                    for (int i = begin; i < end; ++i)
+                        d->SetGlobalVert(i, d->GetGlobalVert(i) + base->GetGlobalVert(i) - moved->GetGlobalVert(i));
+                });
             }
             bases->SetInverseMode(1);
             if (!SetNeutralCFromDelta(bases, preDef.GetVertCount() > 0 ? preDef.GetVerts() : nullptr))
                 MGlobal::displayError("MorvekNode2: can not create target.");
             bases->SetInverseMode(0);
-            for (int i = 0; i < all; ++i) d->SetGlobalVert(i, kept[static_cast<size_t>(i)]);
+            KParallelFor(all, 8192, [&](int begin, int end) {
+                for (int i = begin; i < end; ++i) d->SetGlobalVert(i, kept[static_cast<size_t>(i)]);
+            });
         } else {
             MGlobal::displayError("MorvekNode2: can not transform - null bases.");
         }

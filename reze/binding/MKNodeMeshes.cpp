@@ -20,6 +20,7 @@
 #include "reze/binding/MKGeomDelta.h"
 #include "reze/binding/MKNode.h"
 #include "reze/binding/MKSubdivMesh.h"
+#include "reze/binding/MKTargetSwatch.h"
 
 using namespace DorvantaSDK;
 
@@ -118,5 +119,5 @@ void MKNode::WriteBrushPreview()
     MString dir;
     MGlobal::executeCommand("internalVar -userBitmapsDir", dir, false, false);
     const MString path = dir + "morvekPreview." + "png";
-    if (!image.writeToFile(path, "png")) MGlobal::displayError("Brush Preview: can not write swatch.");
+    if (!MKTargetSwatch::WritePicture(image, path)) MGlobal::displayError("Brush Preview: can not write swatch.");
 }

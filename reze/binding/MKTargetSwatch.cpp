@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <reze/M3dView.h>
@@ -474,10 +477,68 @@ bool MKTargetSwatch::WriteMarked(const char* targetName, bool green, int r, int 
     return WriteImage(marked, targetName, "can not write marked swatch\n");
 }
 
+namespace {
+
+// The last picture written to a file, with what the file looked like right after.
+struct WrittenPicture {
+    unsigned int width = 0, height = 0, depth = 0;
+    std::vector<unsigned char> pixels;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type changed;
+};
+
+bool FileAsWritten(const std::string& path, const WrittenPicture& written)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size != written.size) return false;
+    const std::filesystem::file_time_type changed = std::filesystem::last_write_time(path, error);
+    return !error && changed == written.changed;
+}
+
+}  // namespace
+
+bool MKTargetSwatch::WritePicture(const MImage& image, const MString& path)
+{
+    // Small pictures only (icons, previews): the record keeps a copy of the pixels.
+    constexpr size_t kLargestKept = 256 * 256 * 4;
+    constexpr size_t kFilesKept = 64;
+    static std::map<std::string, WrittenPicture> written;
+    unsigned int width = 0, height = 0;
+    image.getSize(width, height);
+    const unsigned int depth = image.depth();
+    const unsigned char* pixels = image.pixels();
+    const size_t bytes = size_t(width) * height * depth;
+    const bool keepable = image.pixelType() == MImage::kByte && pixels && bytes > 0 && bytes <= kLargestKept;
+    const std::string file = path.asChar();
+    auto found = written.find(file);
+    if (keepable && found != written.end()) {
+        const WrittenPicture& last = found->second;
+        if (last.width == width && last.height == height && last.depth == depth &&
+            std::equal(pixels, pixels + bytes, last.pixels.begin(), last.pixels.end()) && FileAsWritten(file, last))
+            return true;
+    }
+    if (found != written.end()) written.erase(found);
+    if (!image.writeToFile(path, "png")) return false;
+    if (!keepable) return true;
+    WrittenPicture record;
+    record.width = width;
+    record.height = height;
+    record.depth = depth;
+    record.pixels.assign(pixels, pixels + bytes);
+    std::error_code error;
+    record.size = std::filesystem::file_size(file, error);
+    if (!error) record.changed = std::filesystem::last_write_time(file, error);
+    if (error) return true;
+    if (written.size() >= kFilesKept) written.clear();
+    written[file] = std::move(record);
+    return true;
+}
+
 bool MKTargetSwatch::WriteImage(const MImage& image, const char* targetName, const char* failure) const
 {
     MString path;
-    if (!SwatchPath(targetName, path) || !image.writeToFile(path, "png")) {
+    if (!SwatchPath(targetName, path) || !WritePicture(image, path)) {
         Error(m_prefix + failure);
         return false;
     }

@@ -61,6 +61,11 @@ public:
     static bool SwatchPath(const char* targetName, MString& path);
     static std::string SafeFileComponent(const char* targetName);
 
+    // Writes an 8-bit picture to a PNG file at path. A picture of the same size and pixels as the
+    // one this process wrote last to that path, whose file still has the size and time of change
+    // that write left, is not encoded and written again: the file already holds those bytes.
+    static bool WritePicture(const MImage& image, const MString& path);
+
     // Drains the OpenGL error queue into error lines, then prints the total
     // to standard output.
     static void ReportGLErrors();

@@ -4,6 +4,7 @@
 #include <reze/MPlug.h>
 #include <reze/MIntArray.h>
 #include <reze/MFloatArray.h>
+#include <memory>
 
 class MRampAttribute {
 public:
@@ -33,5 +34,9 @@ public:
     void getValueAtPosition(float position, float& value, MStatus* st = nullptr) const;
 
 private:
+    struct Sorted;
     MPlug plug_;
+    // The entries sorted by position as last read, with the graph's revision then: a ramp asked
+    // for many positions reads its plugs once while nothing in the scene changes.
+    mutable std::shared_ptr<const Sorted> sorted_;
 };

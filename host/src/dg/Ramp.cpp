@@ -139,13 +139,27 @@ void MRampAttribute::setInterpolationAtIndex(MInterpolation interp, unsigned int
     setChild(plug_, index, 2, interp, st);
 }
 
+struct MRampAttribute::Sorted {
+    unsigned long revision = 0;
+    std::vector<Entry> entries;
+};
+
 void MRampAttribute::getValueAtPosition(float position, float& value, MStatus* st) const {
-    auto e = entries(plug_);
+    // Any write or dirtying in the graph moves its revision; reading the plugs may itself pull, so
+    // the revision is taken after the read.
+    if (!sorted_ || sorted_->revision != Graph::revision()) {
+        auto fresh = std::make_shared<Sorted>();
+        fresh->entries = entries(plug_);
+        std::stable_sort(fresh->entries.begin(), fresh->entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.pos < b.pos; });
+        fresh->revision = Graph::revision();
+        sorted_ = std::move(fresh);
+    }
+    const std::vector<Entry>& e = sorted_->entries;
     if (e.empty()) {
         if (st) *st = MStatus::kFailure;
         return;
     }
-    std::stable_sort(e.begin(), e.end(), [](const Entry& a, const Entry& b) { return a.pos < b.pos; });
     if (st) *st = MStatus::kSuccess;
     if (position <= e.front().pos) { value = e.front().value; return; }
     if (position >= e.back().pos) { value = e.back().value; return; }

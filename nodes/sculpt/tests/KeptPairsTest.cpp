@@ -3,8 +3,10 @@
 // skipped, leave the node's whole saved state the same, byte for byte, after each step; and each
 // input changed through the path a user takes (a level added or dropped, a new input mesh for
 // either neutral) gives a new state.
+#include <cstdint>
 #include <cstdlib>
 #include "core/engine/KNode.h"
+#include "core/morph/KMorphTarget.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 
@@ -113,6 +115,12 @@ struct KeptPairs : ContentNodes {
     }
 };
 
+uint64_t Fingerprint(uint64_t hash, const void* data, size_t bytes) {
+    const unsigned char* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) hash = (hash ^ b[i]) * 1099511628211ull;
+    return hash;
+}
+
 }  // namespace
 
 TEST_F(KeptPairs, SameStateAsEveryRebuildMade) {
@@ -136,4 +144,43 @@ TEST_F(KeptPairs, SameStateAsEveryRebuildMade) {
     EXPECT_TRUE(built.states[6] == built.states[4]);
     EXPECT_FALSE(built.states[7] == built.states[6]);
     EXPECT_TRUE(built.neutralized);
+}
+
+// The second neutral is made from the sculpt delta plus the difference between the base positions
+// and the pre-deformation ones, and the delta's own values are put back afterwards. On a plane
+// large enough for that work to be split over the workers, its store is the one the work on one
+// thread made (the fingerprint was taken before the split) and the delta is put back exactly.
+TEST_F(KeptPairs, SecondNeutralOfALargePlaneKeepsItsBytes) {
+    using DorvantaSDK::KPoint3;
+    run("file -f -new");
+    // 22,801 vertices; the pre-deformation input is wider, so every base position moves.
+    run("polyPlane -w 2 -h 2 -sx 150 -sy 150 -n plane");
+    run("polyPlane -w 2.5 -h 2 -sx 150 -sy 150 -n wide");
+    MorvekNode2& n = bound("n");
+    run("connectAttr planeShape.outMesh n.inputGeom; connectAttr wideShape.outMesh n.inputGeomPreDef");
+    DorvantaSDK::KSubdivMesh* d = n.GetDeltaMesh();
+    ASSERT_NE(d, nullptr);
+    const int all = d->GetVertCount();
+    ASSERT_EQ(all, 151 * 151);
+    auto sculpted = [](int i) { return KPoint3(0.001f * float(i % 97), -0.002f * float(i % 13), 0.0005f * float(i % 7)); };
+    for (int i = 0; i < all; ++i) d->SetGlobalVert(i, sculpted(i));
+
+    code("n", 183);
+    code("n", 185);
+
+    // The delta is as it was sculpted.
+    int moved = 0;
+    for (int i = 0; i < all; ++i) moved += !(d->GetGlobalVert(i) == sculpted(i));
+    EXPECT_EQ(moved, 0);
+
+    const DorvantaSDK::KMorphTarget* t = n.GetNeutralCTarget();
+    ASSERT_NE(t, nullptr);
+    ASSERT_FALSE(t->GetDeltas().empty());
+    uint64_t hash = 1469598103934665603ull;
+    hash = Fingerprint(hash, t->GetDeltaMap().data(), t->GetDeltaMap().size() * sizeof(int));
+    hash = Fingerprint(hash, t->GetDeltas().data(), t->GetDeltas().size() * sizeof(KPoint3));
+    hash = Fingerprint(hash, t->GetProxyMap().data(), t->GetProxyMap().size() * sizeof(int));
+    hash = Fingerprint(hash, t->GetProxyDeltas().data(), t->GetProxyDeltas().size() * sizeof(KPoint3));
+    if (t->GetBaseVerts()) hash = Fingerprint(hash, t->GetBaseVerts(), size_t(t->GetBaseVertCount()) * sizeof(KPoint3));
+    EXPECT_EQ(hash, 0x6589bc60f0000081ull) << std::hex << hash;
 }

@@ -4,9 +4,14 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -240,6 +245,64 @@ TEST_F(MKMorphTargetTest, IconFilesPlainAndMarked)
     t.UpdateSwatch(MMatrix());
     EXPECT_FALSE(t.IsSwatchMarked());
     EXPECT_EQ(pattern, ReadIcon("Blink"));
+}
+
+// A picture written again over a file that already holds it is not encoded again; the file must
+// still end up as a plain write of the last picture after every way it can change in between.
+TEST_F(MKMorphTargetTest, PictureFilesHoldTheLastPictureWritten)
+{
+    auto bytesOf = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    auto picture = [](uint8_t shade) {
+        MImage image;
+        image.create(64, 64, 4, MImage::kByte);
+        std::vector<uint8_t> p = Pattern();
+        for (size_t k = 0; k < p.size(); k += 4) p[k + 2] = shade;
+        image.setPixels(p.data(), 64, 64);
+        return image;
+    };
+    const MImage first = picture(9), second = picture(90);
+    const std::string file = IconDir() + "PictureRecord.png";
+    const std::string plainFirst = IconDir() + "PictureRecordPlain1.png";
+    const std::string plainSecond = IconDir() + "PictureRecordPlain2.png";
+    ASSERT_TRUE(first.writeToFile(plainFirst.c_str(), "png"));
+    ASSERT_TRUE(second.writeToFile(plainSecond.c_str(), "png"));
+    const std::vector<char> wantFirst = bytesOf(plainFirst), wantSecond = bytesOf(plainSecond);
+    ASSERT_FALSE(wantFirst.empty());
+    ASSERT_NE(wantFirst, wantSecond);
+
+    const MString path(file.c_str());
+    ASSERT_TRUE(MKTargetSwatch::WritePicture(first, path));
+    EXPECT_EQ(wantFirst, bytesOf(file));
+    ASSERT_TRUE(MKTargetSwatch::WritePicture(first, path));   // the same picture again
+    EXPECT_EQ(wantFirst, bytesOf(file));
+
+    // Another writer replaced the file: other bytes of the same length, an older time of change.
+    const auto changed = std::filesystem::last_write_time(file);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << std::string(wantFirst.size(), 'x');
+    }
+    std::filesystem::last_write_time(file, changed - std::chrono::hours(1));
+    ASSERT_TRUE(MKTargetSwatch::WritePicture(first, path));
+    EXPECT_EQ(wantFirst, bytesOf(file));
+
+    // The file removed.
+    std::filesystem::remove(file);
+    ASSERT_TRUE(MKTargetSwatch::WritePicture(first, path));
+    EXPECT_EQ(wantFirst, bytesOf(file));
+
+    // Another picture, then the first again.
+    ASSERT_TRUE(MKTargetSwatch::WritePicture(second, path));
+    EXPECT_EQ(wantSecond, bytesOf(file));
+    ASSERT_TRUE(MKTargetSwatch::WritePicture(first, path));
+    EXPECT_EQ(wantFirst, bytesOf(file));
+
+    // A picture that cannot be written is a failure, not a kept file.
+    EXPECT_FALSE(MKTargetSwatch::WritePicture(first, MString((IconDir() + "no such folder/p.png").c_str())));
+    for (const std::string& f : {file, plainFirst, plainSecond}) std::filesystem::remove(f);
 }
 
 // Whatever a target is called, its icon is one file directly in the icon
