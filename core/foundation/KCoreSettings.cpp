@@ -55,7 +55,7 @@ int GetStepBookkeepingRange() { return g_stepBookkeepingRange; }
 int GetStepCopyRange(size_t items)
 {
     const int least = g_stepBookkeepingRange;
-    if (items < 2 * size_t(least)) return least;
+    if (items < 2 * size_t(least) || !StepSharesWork()) return least;
     return std::max(1, least / 8);
 }
 
