@@ -1,5 +1,7 @@
 #include "core/foundation/KCoreSettings.h"
 
+#include <algorithm>
+
 #include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
@@ -49,6 +51,13 @@ int GetStepSharingProcessors() { return g_stepSharingProcessors; }
 bool StepSharesWork() { return KParallelProcessorCount() >= g_stepSharingProcessors; }
 
 int GetStepBookkeepingRange() { return g_stepBookkeepingRange; }
+
+int GetStepCopyRange(size_t items)
+{
+    const int least = g_stepBookkeepingRange;
+    if (items < 2 * size_t(least) || !StepSharesWork()) return least;
+    return std::max(1, least / 8);
+}
 
 namespace {
 int g_strokeRangeItems = 512;

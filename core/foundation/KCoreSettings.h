@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace DorvantaSDK {
 
 // Process-wide settings of the core that the binding layer's preference reader
@@ -46,6 +48,14 @@ int GetOctTreeGatherRangeFaces();
 // as 1.
 void SetStepBookkeepingRange(int items);
 int GetStepBookkeepingRange();
+// The least items per range with which a step copies the values of a list
+// of `items` scattered items on the workers (the undo records' kept
+// values): the bookkeeping range while the list is too short to share, or
+// the step does not share its work (StepSharesWork), so that it stays on
+// the calling thread, and an eighth of it once shared: a step's few
+// thousand new items then reach every worker, each range's loads
+// overlapping the others'.
+int GetStepCopyRange(size_t items);
 
 // A brush step shares its own loops and bookkeeping (the start brushes'
 // vertex walk, the redraw marks into an empty change list, the moved

@@ -171,7 +171,7 @@ void KMorphDelta::StoreUndoVertices(const std::vector<int>& verts)
     // The vertices come in the order the stroke met them, scattered over
     // both arrays: asked for some vertices ahead, their loads overlap.
     const int ahead = 16;
-    KParallelFor(static_cast<int>(undoAdded.size()), GetStepBookkeepingRange(), [=](int begin, int end) {
+    KParallelFor(static_cast<int>(undoAdded.size()), GetStepCopyRange(undoAdded.size()), [=](int begin, int end) {
         for (int k = begin; k < end; ++k) {
             if (k + ahead < end) {
                 __builtin_prefetch(&mesh[added[k + ahead]]);

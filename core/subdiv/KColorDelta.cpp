@@ -765,7 +765,7 @@ void KColorDelta::RecordUndoVertices(const std::vector<int>& verts)
     touched->InsertAll(verts.data(), verts.size(), static_cast<int32_t>(undoVerts.size()), undoAdded);
     const int32_t* added = undoAdded.data();
     UndoVert* kept = undoVerts.data();
-    KParallelFor(static_cast<int>(undoAdded.size()), GetStepBookkeepingRange(), [this, added, kept](int begin, int end) {
+    KParallelFor(static_cast<int>(undoAdded.size()), GetStepCopyRange(undoAdded.size()), [this, added, kept](int begin, int end) {
         for (int k = begin; k < end; ++k) {
             const int32_t i = added[k];
             const KPoint3& c = GetColor(i);

@@ -568,7 +568,7 @@ TEST(ColorDeltaParallel, RecordingAListKeepsTheValuesBeforeTheFirstRecord)
         d.SetColorAndAlpha(v, KPoint4(k, k * 0.5f, 1.0f - k, k * 0.25f));
         d.SetStencil(v, k * 0.75f);
     };
-    for (int range : {1, 5, 1 << 30}) {
+    for (int range : {1, 5, 64, 512, 1 << 30}) {
         SCOPED_TRACE(range);
         KColorDelta d(nullptr, count, 1);
         for (int v = 0; v < count; ++v) paint(d, v, float(v) / count);

@@ -367,12 +367,12 @@ TEST(KMorphDeltaComposite, FollowerCachesFollowTheMembers)
 
 // Storing a list at once keeps what storing it vertex by vertex keeps: each
 // vertex's value from before its first store in the stroke, whatever the
-// stretches the look-up is split into, with vertices listed twice, out of
+// stretches the look-up and the copies are split into, with vertices listed twice, out of
 // range, or already kept by an earlier step of the stroke.
 TEST(KMorphDeltaUndoParallel, StoringAListKeepsTheValuesBeforeTheFirstStore)
 {
     const int count = 3000;
-    for (int range : {1, 5, 1 << 30}) {
+    for (int range : {1, 5, 64, 512, 1 << 30}) {
         SCOPED_TRACE(range);
         KMorphDelta delta(nullptr, count, 2);
         for (int v = 0; v < count; ++v) delta.SetVertex(v, P(float(v)));
