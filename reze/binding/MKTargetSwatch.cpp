@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -504,6 +505,8 @@ bool MKTargetSwatch::WritePicture(const MImage& image, const MString& path)
     constexpr size_t kLargestKept = 256 * 256 * 4;
     constexpr size_t kFilesKept = 64;
     static std::map<std::string, WrittenPicture> written;
+    static std::mutex writing;  // one writer at a time keeps the record and the files in step
+    std::lock_guard<std::mutex> lock(writing);
     unsigned int width = 0, height = 0;
     image.getSize(width, height);
     const unsigned int depth = image.depth();

@@ -147,15 +147,18 @@ struct MRampAttribute::Sorted {
 void MRampAttribute::getValueAtPosition(float position, float& value, MStatus* st) const {
     // Any write or dirtying in the graph moves its revision; reading the plugs may itself pull, so
     // the revision is taken after the read.
-    if (!sorted_ || sorted_->revision != Graph::revision()) {
+    // The record is swapped whole, never changed in place, so readers on other threads keep theirs.
+    std::shared_ptr<const Sorted> sorted = std::atomic_load(&sorted_);
+    if (!sorted || sorted->revision != Graph::revision()) {
         auto fresh = std::make_shared<Sorted>();
         fresh->entries = entries(plug_);
         std::stable_sort(fresh->entries.begin(), fresh->entries.end(),
                          [](const Entry& a, const Entry& b) { return a.pos < b.pos; });
         fresh->revision = Graph::revision();
-        sorted_ = std::move(fresh);
+        sorted = std::move(fresh);
+        std::atomic_store(&sorted_, sorted);
     }
-    const std::vector<Entry>& e = sorted_->entries;
+    const std::vector<Entry>& e = sorted->entries;
     if (e.empty()) {
         if (st) *st = MStatus::kFailure;
         return;
