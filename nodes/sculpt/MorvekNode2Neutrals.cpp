@@ -4,7 +4,9 @@
 // new neutral so that every shape stays where it was: new target = old target + old neutral -
 // sculpt delta.
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 #include <reze/MDagPath.h>
 #include <reze/MGlobal.h>
@@ -16,6 +18,7 @@
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekComposition.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/util/GraphWalks.h"
@@ -79,6 +82,8 @@ void RefreshSwatch(KMorphTarget* target, const MMatrix& world) {
 
 // A neutral that ends up without geometry deltas holds one zero delta, so that it counts as
 // holding deltas and gets a swatch.
+bool holdsOffsets(const KMorphTarget* t) { return t && (t->HasDeltas() || t->HasColorDeltas()); }
+
 void KeepOneDelta(KNode& node, KMorphTarget* neutral) {
     if (!neutral || neutral->HasDeltas()) return;
     KSubdivMesh* d = node.GetDeltaMesh();
@@ -94,6 +99,18 @@ void TakeSkinJoints(MorvekNode2& node, KMorphTarget* neutral) {
 }
 
 }  // namespace
+
+bool MorvekNode2::otherSwatchesOrPoses() {
+    for (int i = 0; i < GetTargetCount(); ++i)
+        if (holdsOffsets(GetTarget(i))) return true;
+    for (int g = 0; g < GetMorphGroupCount(); ++g)
+        if (KMorphGroup* group = GetMorphGroup(g))
+            for (int k = 0; k < 4; ++k)
+                if (holdsOffsets(group->GetTarget(k))) return true;
+    for (KPoseTarget* p : GetPoses())
+        if (holdsOffsets(p)) return true;
+    return false;
+}
 
 int MorvekNode2::updateNeutralFromInput() {
     KMeshObject* object = GetMeshObject();
@@ -131,7 +148,20 @@ int MorvekNode2::updateNeutralFromInput() {
         }
         MorvekStoreDeltaAsNeutral(*this, bases, "MorvekNode2: ");
         KeepOneDelta(*this, GetNeutralTarget());
-        RefreshSwatch<MKFlexorTarget>(GetNeutralTarget(), world);
+        // When the NEUTRAL's swatch is the only picture to make and no pose is to be set, nothing
+        // after the swatch but the panels' refresh (MEL that reads, never changes, the node) comes
+        // before the pose skin: the skin is made on another thread while the swatch is drawn.
+        bool skinMade = false;
+        MKFlexorTarget* shown = hostNeutral();
+        if (shown && holdsOffsets(shown) && !otherSwatchesOrPoses()) {
+            shown->SetSwatchRendered(false);
+            const std::optional<bool> stored = MorvekStorePoseSkinBeside(
+                *this, plugInt(aBlendTarg), getBlendSpace(),
+                [&](const std::function<void()>& beside) { shown->RenderSwatch(world, beside); });
+            skinMade = stored.has_value();
+            if (skinMade) shown->WriteSwatch();
+        }
+        if (!skinMade) RefreshSwatch<MKFlexorTarget>(GetNeutralTarget(), world);
         MGlobal::executeCommand("MorvekUpdateNeutral");
         for (int i = 0; i < GetTargetCount(); ++i) RefreshSwatch<MKMorphTarget>(GetTarget(i), world);
         MGlobal::executeCommand("MorvekUpdateSwatches");
@@ -151,7 +181,7 @@ int MorvekNode2::updateNeutralFromInput() {
             }
             MGlobal::executeCommand("MorvekUpdatePoseSwatches");
         }
-        updatePoseSkin(plugInt(aBlendTarg));
+        if (!skinMade) updatePoseSkin(plugInt(aBlendTarg));
     }
     // The pose data is evaluated again over the new neutral.
     if (GetRbfDelta() && getPoseAnimOn()) m_rebuildInput = true;

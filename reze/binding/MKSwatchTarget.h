@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 #include <reze/MColor.h>
@@ -79,13 +80,19 @@ public:
 
     // Nothing for a target without offsets; else the picture, rendered flag
     // set whatever happens.
-    void RenderSwatch(const MMatrix& world)
+    void RenderSwatch(const MMatrix& world) { RenderSwatch(world, {}); }
+    // The same, with beside() run on a thread of its own while the picture is drawn (see
+    // MKTargetSwatch::Render), or here when there is nothing to render.
+    void RenderSwatch(const MMatrix& world, const std::function<void()>& beside)
     {
-        if (!HasOffsets()) return;
+        if (!HasOffsets()) {
+            if (beside) beside();
+            return;
+        }
         MKSwatchGeometry geometry;
         const bool built = BuildSwatchGeometry(geometry);
         MColor colour;
-        m_swatch.Render(world, built ? &geometry : nullptr, SwatchClearColour(colour));
+        m_swatch.Render(world, built ? &geometry : nullptr, SwatchClearColour(colour), beside);
     }
     virtual bool BuildSwatchGeometry(MKSwatchGeometry& out) { return BuildTargetSwatchGeometry(*this, out); }
     virtual void WriteSwatch() { m_swatch.Write(this->GetName(), false); }
