@@ -199,6 +199,7 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
     KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
     KMorphTarget* neutralC = GetNeutralCTarget();
     KSubdivMesh* d = GetDeltaMesh();
+    bool pairBuilt = false;
     if (!neutralC) {
         MGlobal::displayError("MorvekNode2: null target.");
     } else if (d && object && object->GetMesh()) {
@@ -248,10 +249,18 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
             MGlobal::displayError("MorvekNode2: can not transform - null bases.");
         }
         KeepOneDelta(*this, GetNeutralCTarget());
-        RefreshSwatch<MKFlexorTarget>(GetNeutralCTarget(), world);
+        // The second pair of bases (the node's core data alone, which the swatch's draw does not
+        // read) is built while the swatch is drawn: only the panels' refresh lies between them.
+        auto* shown = dynamic_cast<MKFlexorTarget*>(GetNeutralCTarget());
+        if (shown && holdsOffsets(shown)) {
+            shown->SetSwatchRendered(false);
+            shown->RenderSwatch(world, [this] { BuildBasesC(nullptr); });
+            pairBuilt = true;
+            shown->WriteSwatch();
+        }
         MGlobal::executeCommand("MorvekUpdateNeutral");
     }
-    BuildBasesC(nullptr);
+    if (!pairBuilt) BuildBasesC(nullptr);
     return 0;
 }
 
