@@ -51,4 +51,4 @@ bool MorvekStorePoseSkin(MKNode& lead, int item, int space, const MMatrix& world
 // skin needs the host on the way (a composite, an item's own rest shape, no skin of the type):
 // the caller then does its work and MorvekStorePoseSkin one after the other.
 std::optional<bool> MorvekStorePoseSkinBeside(MKNode& lead, int item, int space,
-                               const std::function<void(const std::function<void()>& beside)>& hostWork);
+                                              const std::function<void(const std::function<void()>& beside)>& hostWork);
