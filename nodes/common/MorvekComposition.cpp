@@ -173,18 +173,3 @@ bool MorvekStorePoseSkin(MKNode& lead, int item, int space, const MMatrix& world
     lead.SetPoseSkin(joined);
     return true;
 }
-
-std::optional<bool> MorvekStorePoseSkinBeside(MKNode& lead, int item, int space,
-                                              const std::function<void(const std::function<void()>& beside)>& hostWork) {
-    KMeshObject* object = lead.GetMeshObject();
-    KSubdivMeshI* current = object ? object->GetSubdivMeshI() : nullptr;
-    if (!current || current->IsComposite()) return std::nullopt;
-    const std::function<KMesh*()> make = lead.PoseSkinWork(item, space);
-    if (!make) return std::nullopt;
-    lead.SetPoseSkin(nullptr);
-    KMesh* own = nullptr;
-    hostWork([&] { own = make(); });
-    if (!own) return false;
-    lead.SetPoseSkin(own);
-    return true;
-}

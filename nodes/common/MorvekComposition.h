@@ -3,8 +3,6 @@
 // meshes of the nodes its "followers" plug feeds as one: its sculpt object and sculpt delta then
 // hold composites whose piece 0 is the lead's own mesh and piece i + 1 that of follower i of the
 // engine's follower list, all in the lead's object space. Main thread only.
-#include <functional>
-#include <optional>
 #include <reze/MMatrix.h>
 #include <reze/MPlug.h>
 
@@ -45,10 +43,3 @@ class MKNode;
 // `worldToObj`; when one cannot be made the engine is left without a pose skin. True when a skin
 // was stored.
 bool MorvekStorePoseSkin(MKNode& lead, int item, int space, const MMatrix& worldToObj);
-// The same for a lead that is not a composite, its skin made on a thread of its own while the
-// calling thread draws: hostWork(beside) must run beside() exactly once (MKSwatchTarget's
-// RenderSwatch does); the answer is MorvekStorePoseSkin's. Nothing, calling neither, where the
-// skin needs the host on the way (a composite, an item's own rest shape, no skin of the type):
-// the caller then does its work and MorvekStorePoseSkin one after the other.
-std::optional<bool> MorvekStorePoseSkinBeside(MKNode& lead, int item, int space,
-                                              const std::function<void(const std::function<void()>& beside)>& hostWork);

@@ -213,9 +213,6 @@ public:
     // (MorvekNode2Neutrals.cpp); 0.
     int updateNeutralFromInput() override;
     int updateNeutralFromInputPreDef() override;
-    // Whether a stored target, a group's target or a pose holds offsets (each has a swatch to refresh
-    // when the NEUTRAL is rebuilt).
-    bool otherSwatchesOrPoses();
     // Every target with geometry deltas (standard, extra, flexors, poses, group members) given
     // target + NEUTRAL - S as its new deltas, S being the first n global vertices of `s` (none
     // when n is 0); `scratch` is a mesh of the delta's layout to build them in.

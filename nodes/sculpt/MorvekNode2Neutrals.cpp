@@ -4,9 +4,7 @@
 // new neutral so that every shape stays where it was: new target = old target + old neutral -
 // sculpt delta.
 #include <algorithm>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 #include <reze/MDagPath.h>
 #include <reze/MGlobal.h>
@@ -18,7 +16,6 @@
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
-#include "nodes/common/MorvekComposition.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/sculpt/MorvekNode2.h"
 #include "reze/util/GraphWalks.h"
@@ -82,8 +79,6 @@ void RefreshSwatch(KMorphTarget* target, const MMatrix& world) {
 
 // A neutral that ends up without geometry deltas holds one zero delta, so that it counts as
 // holding deltas and gets a swatch.
-bool holdsOffsets(const KMorphTarget* t) { return t && (t->HasDeltas() || t->HasColorDeltas()); }
-
 void KeepOneDelta(KNode& node, KMorphTarget* neutral) {
     if (!neutral || neutral->HasDeltas()) return;
     KSubdivMesh* d = node.GetDeltaMesh();
@@ -99,18 +94,6 @@ void TakeSkinJoints(MorvekNode2& node, KMorphTarget* neutral) {
 }
 
 }  // namespace
-
-bool MorvekNode2::otherSwatchesOrPoses() {
-    for (int i = 0; i < GetTargetCount(); ++i)
-        if (holdsOffsets(GetTarget(i))) return true;
-    for (int g = 0; g < GetMorphGroupCount(); ++g)
-        if (KMorphGroup* group = GetMorphGroup(g))
-            for (int k = 0; k < 4; ++k)
-                if (holdsOffsets(group->GetTarget(k))) return true;
-    for (KPoseTarget* p : GetPoses())
-        if (holdsOffsets(p)) return true;
-    return false;
-}
 
 int MorvekNode2::updateNeutralFromInput() {
     KMeshObject* object = GetMeshObject();
@@ -148,20 +131,7 @@ int MorvekNode2::updateNeutralFromInput() {
         }
         MorvekStoreDeltaAsNeutral(*this, bases, "MorvekNode2: ");
         KeepOneDelta(*this, GetNeutralTarget());
-        // When the NEUTRAL's swatch is the only picture to make and no pose is to be set, nothing
-        // after the swatch but the panels' refresh (MEL that reads, never changes, the node) comes
-        // before the pose skin: the skin is made on another thread while the swatch is drawn.
-        bool skinMade = false;
-        MKFlexorTarget* shown = hostNeutral();
-        if (shown && holdsOffsets(shown) && !otherSwatchesOrPoses()) {
-            shown->SetSwatchRendered(false);
-            const std::optional<bool> stored = MorvekStorePoseSkinBeside(
-                *this, plugInt(aBlendTarg), getBlendSpace(),
-                [&](const std::function<void()>& beside) { shown->RenderSwatch(world, beside); });
-            skinMade = stored.has_value();
-            if (skinMade) shown->WriteSwatch();
-        }
-        if (!skinMade) RefreshSwatch<MKFlexorTarget>(GetNeutralTarget(), world);
+        RefreshSwatch<MKFlexorTarget>(GetNeutralTarget(), world);
         MGlobal::executeCommand("MorvekUpdateNeutral");
         for (int i = 0; i < GetTargetCount(); ++i) RefreshSwatch<MKMorphTarget>(GetTarget(i), world);
         MGlobal::executeCommand("MorvekUpdateSwatches");
@@ -181,7 +151,7 @@ int MorvekNode2::updateNeutralFromInput() {
             }
             MGlobal::executeCommand("MorvekUpdatePoseSwatches");
         }
-        if (!skinMade) updatePoseSkin(plugInt(aBlendTarg));
+        updatePoseSkin(plugInt(aBlendTarg));
     }
     // The pose data is evaluated again over the new neutral.
     if (GetRbfDelta() && getPoseAnimOn()) m_rebuildInput = true;
@@ -199,7 +169,6 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
     KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
     KMorphTarget* neutralC = GetNeutralCTarget();
     KSubdivMesh* d = GetDeltaMesh();
-    bool pairBuilt = false;
     if (!neutralC) {
         MGlobal::displayError("MorvekNode2: null target.");
     } else if (d && object && object->GetMesh()) {
@@ -249,18 +218,10 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
             MGlobal::displayError("MorvekNode2: can not transform - null bases.");
         }
         KeepOneDelta(*this, GetNeutralCTarget());
-        // The second pair of bases (the node's core data alone, which the swatch's draw does not
-        // read) is built while the swatch is drawn: only the panels' refresh lies between them.
-        auto* shown = dynamic_cast<MKFlexorTarget*>(GetNeutralCTarget());
-        if (shown && holdsOffsets(shown)) {
-            shown->SetSwatchRendered(false);
-            shown->RenderSwatch(world, [this] { BuildBasesC(nullptr); });
-            pairBuilt = true;
-            shown->WriteSwatch();
-        }
+        RefreshSwatch<MKFlexorTarget>(GetNeutralCTarget(), world);
         MGlobal::executeCommand("MorvekUpdateNeutral");
     }
-    if (!pairBuilt) BuildBasesC(nullptr);
+    BuildBasesC(nullptr);
     return 0;
 }
 

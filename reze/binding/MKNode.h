@@ -1,7 +1,6 @@
 #pragma once
 
 #include <GL/gl.h>
-#include <functional>
 #include <memory>
 #include <vector>
 #include <reze/MMatrix.h>
@@ -165,11 +164,6 @@ public:
     // missing item, mesh or bases, gives the current level with every vertex
     // zero.
     DorvantaSDK::KMesh* MakePoseSkin(int item, int type);
-    // MakePoseSkin's work for the item, the host's settings read here, as a step that reads and
-    // writes the node's core data only (so it may run on another thread while the calling thread
-    // does other host work); empty where the skin would need the host on the way (no sculpt
-    // object or another type, an item's own rest shape).
-    std::function<DorvantaSDK::KMesh*()> PoseSkinWork(int item, int type);
     // Whether a skin of the type can be made at all (a sculpt object, type 1 or 2).
     bool CanMakePoseSkin(int type) const { return meshObject && (type == 1 || type == 2); }
     // The same part of a multi-mesh skin for a follower node, its vertices
@@ -271,7 +265,6 @@ protected:
     struct SkinItem;
     SkinItem ResolveSkinItem(int item, bool follower);
     DorvantaSDK::KMesh* MakeSkin(int item, int type, bool follower, int& added);
-    DorvantaSDK::KMesh* SkinOf(const SkinItem& item, int type, bool follower, int& added);
     DorvantaSDK::KMesh* MixSkin(int mixIndex, int& added);
     DorvantaSDK::KMesh* TangentSkin(const SkinItem& item, int& added);
     DorvantaSDK::KMesh* RestShapeSkin(const SkinItem& item, bool follower, int& added);

@@ -215,11 +215,7 @@ KMesh* MKNode::MakeSkin(int i, int type, bool follower, int& added)
 {
     added = -1;
     if (!CanMakePoseSkin(type)) return nullptr;
-    return SkinOf(ResolveSkinItem(i, follower), type, follower, added);
-}
-
-KMesh* MKNode::SkinOf(const SkinItem& item, int type, bool follower, int& added)
-{
+    const SkinItem item = ResolveSkinItem(i, follower);
     KMesh* skin = nullptr;
     if (item.kind == SkinItem::kMix)
         skin = MixSkin(item.mixIndex, added);
@@ -234,18 +230,6 @@ KMesh* MKNode::SkinOf(const SkinItem& item, int type, bool follower, int& added)
     KMesh* empty = CurrentLevelMesh(*M);
     empty->ZeroVerts();
     return empty;
-}
-
-std::function<KMesh*()> MKNode::PoseSkinWork(int i, int type)
-{
-    if (!CanMakePoseSkin(type)) return {};
-    const SkinItem item = ResolveSkinItem(i, false);
-    // An item's own rest shape may warn through the host.
-    if (item.kind == SkinItem::kShape && type != 2) return {};
-    return [this, item, type] {
-        int added = 0;
-        return SkinOf(item, type, false, added);
-    };
 }
 
 KMesh* MKNode::MakePoseSkin(int item, int type)

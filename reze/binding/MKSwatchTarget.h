@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdlib>
-#include <functional>
 #include <utility>
 
 #include <reze/MColor.h>
@@ -80,19 +79,13 @@ public:
 
     // Nothing for a target without offsets; else the picture, rendered flag
     // set whatever happens.
-    void RenderSwatch(const MMatrix& world) { RenderSwatch(world, {}); }
-    // The same, with beside() run on a thread of its own while the picture is drawn (see
-    // MKTargetSwatch::Render), or here when there is nothing to render.
-    void RenderSwatch(const MMatrix& world, const std::function<void()>& beside)
+    void RenderSwatch(const MMatrix& world)
     {
-        if (!HasOffsets()) {
-            if (beside) beside();
-            return;
-        }
+        if (!HasOffsets()) return;
         MKSwatchGeometry geometry;
         const bool built = BuildSwatchGeometry(geometry);
         MColor colour;
-        m_swatch.Render(world, built ? &geometry : nullptr, SwatchClearColour(colour), beside);
+        m_swatch.Render(world, built ? &geometry : nullptr, SwatchClearColour(colour));
     }
     virtual bool BuildSwatchGeometry(MKSwatchGeometry& out) { return BuildTargetSwatchGeometry(*this, out); }
     virtual void WriteSwatch() { m_swatch.Write(this->GetName(), false); }

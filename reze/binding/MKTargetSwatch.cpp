@@ -8,14 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include <reze/M3dView.h>
@@ -281,52 +278,8 @@ bool MKTargetSwatch::SetIcon(const void* pixels, int byteCount)
     return true;
 }
 
-namespace {
-
-// Work run on a thread of its own while the caller draws; joined when it goes, so that a failure
-// of the draw never leaves the thread running.
-class BesideThread {
-public:
-    void Start(const std::function<void()>& work)
-    {
-        m_thread = std::thread([this, &work] {
-            try {
-                work();
-            } catch (...) {
-                m_failed = std::current_exception();
-            }
-        });
-    }
-    // Waits for the work started, or runs it here when none was started.
-    void Finish(const std::function<void()>& work)
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-        else if (work)
-            work();
-        if (m_failed) std::rethrow_exception(std::exchange(m_failed, nullptr));
-    }
-    ~BesideThread()
-    {
-        if (m_thread.joinable()) m_thread.join();
-    }
-
-private:
-    std::thread m_thread;
-    std::exception_ptr m_failed;
-};
-
-}  // namespace
-
 void MKTargetSwatch::Render(const MMatrix& world, MKSwatchGeometry* geometry, const MColor* clear)
 {
-    Render(world, geometry, clear, {});
-}
-
-void MKTargetSwatch::Render(const MMatrix& world, MKSwatchGeometry* geometry, const MColor* clear,
-                            const std::function<void()>& beside)
-{
-    BesideThread helper;
     static std::set<std::string> initialized;
     if (initialized.insert(m_prefix).second) MHWShaderSwatchGenerator::initialize();
 
@@ -335,7 +288,6 @@ void MKTargetSwatch::Render(const MMatrix& world, MKSwatchGeometry* geometry, co
         Error("MorphTarget: null hardware rendrer\n");
         ReportGLErrors();
         m_rendered = true;
-        helper.Finish(beside);
         return;
     }
     const MString backEnd = renderer->backEndString();
@@ -373,7 +325,6 @@ void MKTargetSwatch::Render(const MMatrix& world, MKSwatchGeometry* geometry, co
     if (drawable) {
         // The view is asked before the swatch context is made current: asking it may draw it.
         const SwatchCamera camera = SwatchCamera::FromActiveView();
-        if (beside) helper.Start(beside);
         if (!renderer->makeSwatchContextCurrent(backEnd, width, height)) {
             Error("MorphTarget: can not init swatch context\n");
             Error(("MHardwareRenderer" + backEnd).asChar());
@@ -389,7 +340,6 @@ void MKTargetSwatch::Render(const MMatrix& world, MKSwatchGeometry* geometry, co
     }
     if (sphere) renderer->dereferenceGeometry(sphere, sphereArrays);
     m_rendered = true;
-    helper.Finish(beside);
 }
 
 bool MKTargetSwatch::Draw(const MMatrix& world, const SwatchCamera& camera, MKSwatchGeometry* geometry,

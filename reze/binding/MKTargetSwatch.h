@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 // The 64 x 64 RGBA swatch that morph, flexor and pose targets carry: the
 // picture, whether it holds a rendered or loaded picture, its offscreen
 // render through the host's hardware renderer, and its icon file
@@ -45,11 +43,6 @@ public:
     // active view's camera into the picture, on the clear colour (null: the
     // host's swatch background). Sets the rendered flag whatever happens.
     void Render(const MMatrix& world, MKSwatchGeometry* geometry, const MColor* clear);
-    // The same, with beside() run once on a thread of its own while the picture is drawn (on the
-    // calling thread, once the view's camera is taken), or here when nothing is drawn. beside()
-    // must not call the host; its failure comes out here after the draw.
-    void Render(const MMatrix& world, MKSwatchGeometry* geometry, const MColor* clear,
-                const std::function<void()>& beside);
 
     // Writes the picture to the target's icon file; with frame set, a copy
     // with a green frame three pixels deep on every side.

@@ -2,8 +2,6 @@
 // NEUTRAL + target keeps its shape; any other mode keeps them; either way the NEUTRAL loads back as
 // the sculpt delta it was taken from; a NEUTRAL left without deltas still holds one zero delta and
 // gets its swatch.
-#include <cstring>
-#include "core/foundation/KMesh.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphTargetVisitors.h"
 #include "core/subdiv/KSubdivMesh.h"
@@ -121,48 +119,4 @@ TEST_F(NeutralRebuild, TheJointsFollowTheSkin) {
     n->updateNeutralFromInput();
     ASSERT_EQ(n->GetNeutralTarget()->Joints().size(), 2u);
     EXPECT_STRNE(n->GetNeutralTarget()->Joints()[0]->GetName(), "kept");
-}
-
-// With the NEUTRAL's swatch the only picture to make, the pose skin is made beside its draw: the
-// skin and the picture are those of the steps one after the other, which another target's
-// swatch to refresh brings back.
-TEST_F(NeutralRebuild, TheSkinMadeBesideTheNeutralsSwatchIsTheSkinMadeAfterIt) {
-    run("setAttr n.param0 1");
-    run("setAttr n.blendSpace 2");
-    DorvantaSDK::KMorphTarget* two = n->GetTarget(2);
-    const std::vector<KPoint3> kept = values(two);
-    two->ClearGeometry();
-    n->GetDeltaMesh()->SetGlobalVert(2, KPoint3(0.125f, -0.25f, 0.5f));
-    auto* neutral = dynamic_cast<MKFlexorTarget*>(n->GetNeutralTarget());
-    ASSERT_TRUE(neutral);
-    struct Made {
-        std::vector<KPoint3> skin;
-        std::vector<unsigned char> icon;
-    };
-    auto made = [&] {
-        n->updateNeutralFromInput();
-        Made m;
-        if (const DorvantaSDK::KMesh* skin = n->GetPoseSkin())
-            for (int i = 0; i < skin->GetVertCount(); ++i) m.skin.push_back(*skin->GetVert(i));
-        int bytes = 0;
-        const auto* icon = static_cast<const unsigned char*>(neutral->GetIcon(bytes));
-        if (icon) m.icon.assign(icon, icon + bytes);
-        return m;
-    };
-    const Made beside = made();
-    // Target 2 holds offsets again (kept in mode 1): its swatch too is refreshed, the skin after.
-    two->ResetDeltaStore(9);
-    for (size_t i = 0; i < kept.size(); ++i)
-        if (!(kept[i] == KPoint3())) two->AppendDelta(static_cast<int>(i), kept[i]);
-    const Made after = made();
-    ASSERT_FALSE(after.skin.empty());
-    ASSERT_EQ(16384u, after.icon.size());
-    ASSERT_EQ(after.skin.size(), beside.skin.size());
-    bool moved = false;
-    for (size_t i = 0; i < after.skin.size(); ++i) {
-        EXPECT_EQ(0, std::memcmp(&after.skin[i], &beside.skin[i], sizeof(KPoint3))) << i;
-        moved = moved || !(after.skin[i] == KPoint3());
-    }
-    EXPECT_TRUE(moved);   // the NEUTRAL's offset turned into the skin
-    EXPECT_TRUE(after.icon == beside.icon);
 }

@@ -10,11 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <stdexcept>
 #include <string>
-#include <thread>
+#include <functional>
 #include <vector>
 
 #include <reze/MFnDagNode.h>
@@ -365,51 +363,6 @@ TEST_F(MKMorphTargetTest, RenderDrawsTheTargetOnItsColour)
 
     MKMorphTarget none(&node, "None", 9);
     none.RenderSwatch(MMatrix());
-    EXPECT_FALSE(none.IsSwatchRendered());
-}
-
-// Work given to run beside the draw runs once, on another thread, and leaves the picture of a plain
-// render; its failure comes out once the picture is made. With nothing to draw it runs here.
-TEST_F(MKMorphTargetTest, WorkBesideTheDrawRunsOnceAndLeavesThePicture)
-{
-    BindGrid();
-    std::unique_ptr<MKMorphTarget> t(Offset("Beside", KPoint3(0, 0, 0.5f)));
-    t->SetColor(KPoint3(0, 0.5f, 1));
-    auto picture = [&] {
-        int n = 0;
-        const auto* p = static_cast<const unsigned char*>(t->GetIcon(n));
-        return p ? std::vector<unsigned char>(p, p + n) : std::vector<unsigned char>();
-    };
-    t->RenderSwatch(MMatrix());
-    const std::vector<unsigned char> plain = picture();
-    ASSERT_EQ(16384u, plain.size());
-
-    const std::thread::id here = std::this_thread::get_id();
-    int runs = 0;
-    std::thread::id where;
-    t->SetSwatchRendered(false);
-    t->RenderSwatch(MMatrix(), [&] {
-        ++runs;
-        where = std::this_thread::get_id();
-    });
-    EXPECT_EQ(1, runs);
-    EXPECT_NE(here, where);
-    EXPECT_TRUE(t->IsSwatchRendered());
-    EXPECT_TRUE(picture() == plain);
-
-    t->SetSwatchRendered(false);
-    EXPECT_THROW(t->RenderSwatch(MMatrix(), [] { throw std::runtime_error("beside"); }), std::runtime_error);
-    EXPECT_TRUE(t->IsSwatchRendered());
-    EXPECT_TRUE(picture() == plain);
-
-    MKMorphTarget none(&node, "None", 9);
-    runs = 0;
-    none.RenderSwatch(MMatrix(), [&] {
-        ++runs;
-        where = std::this_thread::get_id();
-    });
-    EXPECT_EQ(1, runs);
-    EXPECT_EQ(here, where);
     EXPECT_FALSE(none.IsSwatchRendered());
 }
 
