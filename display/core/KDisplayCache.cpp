@@ -397,12 +397,19 @@ KDisplayCache::KDisplayCache(KNode* o, KSubdivMeshI* s, KSubdivMeshI* d, KColorD
         if (cd) {
             hasColors = true;
             colors = ZeroArray<KPoint3>(vertexCount);
-            if (colors)
-                for (int i = 0; i < vertexCount; ++i) colors[i] = cd->GetBlendedColor(i);
         }
         values = ZeroArray<float>(vertexCount);
-        if (values && cd)
-            for (int i = 0; i < vertexCount; ++i) values[i] = cd->GetStencil(i);
+        // Each vertex's colour and stencil are read on their own (the colour delta is only
+        // read): the workers take them in ranges.
+        KPoint3* const c = colors;
+        float* const v = values;
+        if (cd && (c || v))
+            KParallelFor(vertexCount, 8192, [cd, c, v](int begin, int end) {
+                for (int i = begin; i < end; ++i) {
+                    if (c) c[i] = cd->GetBlendedColor(i);
+                    if (v) v[i] = cd->GetStencil(i);
+                }
+            });
     }
 }
 

@@ -1006,3 +1006,31 @@ TEST(DisplayCacheParallel, SubdividedLevelsReadFromTheirArraysShowWhatTheLevelsS
         }
     }
 }
+
+// A cache made over a colour delta takes every vertex's blended colour and stencil, the large
+// mesh's in ranges on the workers: each is the value the delta gives for that vertex alone.
+TEST(DisplayCacheParallel, ColoursAndStencilsOfANewCacheAreTheDeltasOwn)
+{
+    const int n = 130;  // 16,900 vertices: more than one range
+    Level l = Grid(n, [](int c, int r) { return 0.01f * float((c * 7 + r) % 5); });
+    TestLevelMesh source({l}), delta({l});
+    const int nv = n * n;
+    KColorDelta colours(nullptr, nv, source.GetFaceCount(), KPoint3(0.5f, 0.25f, 0.125f));
+    for (int i = 0; i < nv; i += 3) colours.SetColorAndAlpha(i, KPoint4(0.1f * float(i % 7), 0.3f, -0.0f, 0.25f * float(i % 4)));
+    for (int i = 1; i < nv; i += 5) colours.SetStencil(i, 1.0f / float(i));
+    colours.SetStencil(nv - 1, -0.0f);
+    KDisplayCache cache(nullptr, &source, &delta, &colours);
+    int wrong = 0;
+    for (int i = 0; i < nv; ++i) {
+        const KPoint3 c = colours.GetBlendedColor(i);
+        const float s = colours.GetStencil(i);
+        if (std::memcmp(cache.GetColor(i), &c, sizeof c) != 0) ++wrong;
+        const float v = cache.GetValue(i);
+        if (std::memcmp(&v, &s, sizeof s) != 0) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    // The values set above, through the delta's own sums.
+    EXPECT_EQ(*cache.GetColor(1), KPoint3(0.5f, 0.25f, 0.125f));
+    EXPECT_EQ(cache.GetValue(6), 1.0f / 6.0f);
+    EXPECT_EQ(cache.GetValue(2), 0.0f);
+}
