@@ -107,9 +107,9 @@ inline int* KSharedMarkBuffer(size_t n)
     return buffer.get();
 }
 
-// The keys of a list of n keys in stretches of the step bookkeeping range,
-// each stretch's keys sorted by part (KSharedMarkPart), in list order
-// within a part: stretch r's keys of part p are Part(r, p)[0, Count(r, p)).
+// The keys of a list in stretches of the step bookkeeping range, each
+// stretch's keys sorted by part (KSharedMarkPart), in list order within a
+// part: stretch r's keys of part p are Part(r, p)[0, Count(r, p)).
 struct KKeysByPart {
     size_t least = 0;
     int stretches = 0;
@@ -132,48 +132,6 @@ struct KKeysByPart {
         });
     }
 };
-
-// Sorts the keys keyAt(k) for k < n by part into keys, on the workers, in
-// the given number of stretches (KSharedMarkStretches(n)). Each stretch
-// sorts its own keys, in its own cache.
-template <class Key>
-void KSortKeysByPart(size_t n, int stretches, const Key& keyAt, KKeysByPart& keys)
-{
-    const size_t least = size_t(GetStepBookkeepingRange());
-    const size_t P = size_t(kSharedMarkParts);
-    keys.least = least;
-    keys.stretches = stretches;
-    keys.sorted = KSharedMarkBuffer(n);
-    keys.starts.assign(size_t(stretches) * (P + 1), 0);
-    std::atomic<bool> skips{false};
-    KParallelFor(stretches, 1, [&](int first, int last) {
-        for (int r = first; r < last; ++r) {
-            const size_t begin = size_t(r) * least, end = std::min(n, begin + least);
-            uint32_t* start = keys.starts.data() + size_t(r) * (P + 1);
-            uint32_t count[kSharedMarkParts] = {};
-            bool skipped = false;
-            for (size_t k = begin; k < end; ++k) {
-                const int key = keyAt(k);
-                if (key >= 0) ++count[KSharedMarkPart(key)];
-                else skipped = true;
-            }
-            if (skipped) skips.store(true, std::memory_order_relaxed);
-            uint32_t at = 0;
-            for (size_t p = 0; p < P; ++p) {
-                start[p] = at;
-                at += count[p];
-                count[p] = start[p];
-            }
-            start[P] = at;
-            int* into = keys.sorted + begin;
-            for (size_t k = begin; k < end; ++k) {
-                const int key = keyAt(k);
-                if (key >= 0) into[count[KSharedMarkPart(key)]++] = key;
-            }
-        }
-    });
-    keys.skips = skips.load();
-}
 
 // Per-piece bitsets for KMarkKeysShared, kept by the calling thread from call
 // to call and all clear between calls (each call clears what it set in them),
@@ -287,42 +245,85 @@ bool KMarkKeysShared(size_t n, const Key& keyAt, uint64_t* bits, int* list, KSha
     return true;
 }
 
+// A take for KFirstPlacesShared that does nothing with the taken keys.
+struct KTakeNothing {
+    void operator()(const int*, uint32_t) const {}
+};
+
 // KFirstPlaces on the workers, for a bitset in any state: the same keys
 // appended to out in the same order and the same bits set. A first pass
-// lists in order the keys that may be taken (neither marked before nor
-// refused), reading the bits only; in a step most keys of a list are
-// usually marked already (a stroke's undo record, a change list added to).
-// Those are then taken at their first places on the calling thread, or,
-// when they are many, each part's keys by the worker that claims the part,
-// and each stretch appends its taken keys in list order from where the
-// stretches before it end. Returns false, doing nothing, when
-// KSharedMarkStretches(n) is 0: the caller then calls KFirstPlaces.
-// unheld must be safe to call from any thread at once, and may be asked
-// about a key more than once.
-template <class Key, class Unheld, class List>
-bool KFirstPlacesShared(size_t n, const Key& keyAt, const Unheld& unheld, uint64_t* bits, List& out)
+// lists in order, stretch by stretch, the keys that may be taken (neither
+// marked before nor refused), reading the bits only, and sorts each
+// stretch's list by part; in a step most keys of a list are usually marked
+// already (a stroke's undo record, a change list added to). Those are then
+// taken at their first places on the calling thread, or, when they are many,
+// each part's keys by the worker that claims the part, and each stretch
+// appends its taken keys in list order from where the stretches before it
+// end. Returns false, doing nothing, when KSharedMarkStretches(n) is 0: the
+// caller then calls KFirstPlaces. unheld must be safe to call from any
+// thread at once, and may be asked about a key more than once.
+//
+// With many keys to take, take(keys, count) is called on the workers for
+// each part's keys of a stretch once they are taken (each taken key in one
+// call, in no particular order; an entry of -1 is to be skipped), so that
+// work on the taken keys (an undo record's copy of their values) rides on
+// the same pass, near in memory within the part, and *took is set. With few
+// keys to take, take is not called and *took stays false.
+template <class Key, class Unheld, class List, class Take = KTakeNothing>
+bool KFirstPlacesShared(size_t n, const Key& keyAt, const Unheld& unheld, uint64_t* bits, List& out,
+                        const Take& take = Take(), bool* took = nullptr)
 {
-    if (KSharedMarkStretches(n) == 0) return false;
-    std::vector<int> open;
-    KParallelList(
-        int(n), GetStepBookkeepingRange(),
-        [&](int k, std::vector<int>& part) {
-            const int key = keyAt(size_t(k));
-            if (key < 0 || ((bits[size_t(key) >> 6] >> (key & 63)) & 1) || !unheld(key)) return;
-            part.push_back(key);
-        },
-        open);
-    const int* list = open.data();
-    const size_t m = open.size();
-    auto openAt = [list](size_t k) { return list[k]; };
-    const int stretches = KSharedMarkStretches(m);
-    if (stretches == 0) {
-        KFirstPlaces(m, openAt, unheld, bits, out);
+    if (took) *took = false;
+    const int stretches = KSharedMarkStretches(n);
+    if (stretches == 0) return false;
+    const size_t least = size_t(GetStepBookkeepingRange());
+    const size_t P = size_t(kSharedMarkParts);
+    // Each stretch's open keys in list order, from its start in open, and
+    // the same keys sorted by part, from its start in keys.sorted.
+    int* buffer = KSharedMarkBuffer(2 * n);
+    int* open = buffer;
+    KKeysByPart keys;
+    keys.least = least;
+    keys.stretches = stretches;
+    keys.sorted = buffer + n;
+    keys.starts.assign(size_t(stretches) * (P + 1), 0);
+    KParallelFor(stretches, 1, [&](int first, int last) {
+        for (int r = first; r < last; ++r) {
+            const size_t begin = size_t(r) * least, end = std::min(n, begin + least);
+            int* mine = open + begin;
+            uint32_t count[kSharedMarkParts] = {};
+            uint32_t m = 0;
+            for (size_t k = begin; k < end; ++k) {
+                const int key = keyAt(k);
+                if (key < 0 || ((bits[size_t(key) >> 6] >> (key & 63)) & 1) || !unheld(key)) continue;
+                mine[m++] = key;
+                ++count[KSharedMarkPart(key)];
+            }
+            uint32_t* start = keys.starts.data() + size_t(r) * (P + 1);
+            uint32_t at = 0;
+            for (size_t p = 0; p < P; ++p) {
+                start[p] = at;
+                at += count[p];
+                count[p] = start[p];
+            }
+            start[P] = at;
+            int* into = keys.sorted + begin;
+            for (uint32_t k = 0; k < m; ++k) into[count[KSharedMarkPart(mine[k])]++] = mine[k];
+        }
+    });
+    size_t m = 0;
+    for (int r = 0; r < stretches; ++r) m += keys.Starts(r)[P];
+    if (KSharedMarkStretches(m) == 0) {
+        // Few to take: in list order on this thread.
+        std::vector<int> list;
+        list.reserve(m);
+        for (int r = 0; r < stretches; ++r) {
+            const int* mine = open + size_t(r) * least;
+            list.insert(list.end(), mine, mine + keys.Starts(r)[P]);
+        }
+        KFirstPlaces(m, [&list](size_t k) { return list[k]; }, unheld, bits, out);
         return true;
     }
-    KKeysByPart keys;
-    KSortKeysByPart(m, stretches, openAt, keys);
-    const size_t P = size_t(kSharedMarkParts);
     // A key taken at an earlier place leaves -1 at its place in the sorted
     // keys.
     std::vector<uint32_t> taken(size_t(stretches) * P, 0);
@@ -339,7 +340,9 @@ bool KFirstPlacesShared(size_t n, const Key& keyAt, const Unheld& unheld, uint64
             ++kept;
         }
         taken[size_t(r) * P + size_t(p)] = kept;
+        if (kept) take(static_cast<const int*>(part), count);
     });
+    if (took) *took = true;
     std::vector<size_t> at(size_t(stretches) + 1, out.size());
     for (int r = 0; r < stretches; ++r) {
         size_t sum = 0;
@@ -352,9 +355,10 @@ bool KFirstPlacesShared(size_t n, const Key& keyAt, const Unheld& unheld, uint64
         for (int r = first; r < last; ++r) {
             uint32_t next[kSharedMarkParts] = {};
             size_t o = at[size_t(r)];
-            const size_t end = std::min(m, size_t(r + 1) * keys.least);
-            for (size_t k = size_t(r) * keys.least; k < end; ++k) {
-                const int p = KSharedMarkPart(list[k]);
+            const int* mine = open + size_t(r) * least;
+            const uint32_t count = keys.Starts(r)[P];
+            for (uint32_t k = 0; k < count; ++k) {
+                const int p = KSharedMarkPart(mine[k]);
                 const int kept = keys.Part(r, p)[next[p]++];
                 if (kept >= 0) into[o++] = kept;
             }
