@@ -124,12 +124,10 @@ bool KIndexCache::InsertAll(const int32_t* keys, size_t n, int32_t limit, std::v
     // may be noted on the workers.
     auto unheld = [this](int32_t k) { return !Test(k); };
     bool took = false;
-    bool shared;
     if (take)
-        shared = KFirstPlacesShared(n, keyAt, unheld, m_notedBits.data(), m_noted, take, &took);
-    else
-        shared = KFirstPlacesShared(n, keyAt, unheld, m_notedBits.data(), m_noted);
-    if (!shared) KFirstPlaces(n, keyAt, unheld, m_notedBits.data(), m_noted);
+        took = KFirstPlacesTaking(n, keyAt, unheld, m_notedBits.data(), m_noted, take);
+    else if (!KFirstPlacesShared(n, keyAt, unheld, m_notedBits.data(), m_noted))
+        KFirstPlaces(n, keyAt, unheld, m_notedBits.data(), m_noted);
     added.insert(added.end(), m_noted.begin() + std::ptrdiff_t(first), m_noted.end());
     return took;
 }

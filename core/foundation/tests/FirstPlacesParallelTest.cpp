@@ -121,13 +121,15 @@ TEST(FirstPlacesParallel, SharedFirstPlacesAreTheOneThreadFirstPlaces)
         std::vector<int> one = {3, 1, 2}, shared = {3, 1, 2};
         KFirstPlaces(list.size(), keyAt, unheld, oneBits.data(), one);
         ASSERT_EQ(KFirstPlacesShared(list.size(), keyAt, unheld, sharedBits.data(), shared), range < 4096);
-        if (range == 4096) continue;
-        EXPECT_EQ(shared, one);
-        EXPECT_EQ(sharedBits, oneBits);
         EXPECT_GT(one.size(), 3u + list.size() / 2);  // the case takes most keys, not none
+        if (range < 4096) {
+            EXPECT_EQ(shared, one);
+            EXPECT_EQ(sharedBits, oneBits);
+        }
 
-        // Handed to a take, the taken keys come each once, on the workers
-        // when many are taken (twice the range or more), not at all when few.
+        // Taking with a take gives the same, and hands the taken keys to
+        // the take each once when many are taken (twice the range or more),
+        // none when few.
         std::vector<uint64_t> takeBits = BitsOf(marked);
         std::vector<int> withTake = {3, 1, 2};
         std::mutex lock;
@@ -137,8 +139,7 @@ TEST(FirstPlacesParallel, SharedFirstPlacesAreTheOneThreadFirstPlaces)
             for (uint32_t k = 0; k < count; ++k)
                 if (keys[k] >= 0) handed.insert(keys[k]);
         };
-        bool took = true;
-        ASSERT_TRUE(KFirstPlacesShared(list.size(), keyAt, unheld, takeBits.data(), withTake, take, &took));
+        const bool took = KFirstPlacesTaking(list.size(), keyAt, unheld, takeBits.data(), withTake, take);
         EXPECT_EQ(withTake, one);
         EXPECT_EQ(takeBits, oneBits);
         const size_t added = one.size() - 3;
