@@ -107,6 +107,20 @@ inline int* KSharedMarkBuffer(size_t n)
     return buffer.get();
 }
 
+// Turns the key counts of a stretch's parts into the parts' starts
+// (start[p], and start[kSharedMarkParts] the stretch's total), and count[p]
+// into the place the part's next key goes.
+inline void KPartStarts(uint32_t* count, uint32_t* start)
+{
+    uint32_t at = 0;
+    for (int p = 0; p < kSharedMarkParts; ++p) {
+        start[p] = at;
+        at += count[p];
+        count[p] = start[p];
+    }
+    start[kSharedMarkParts] = at;
+}
+
 // The keys of a list of n keys in stretches of the step bookkeeping range,
 // each stretch's keys sorted by part (KSharedMarkPart), in list order
 // within a part: stretch r's keys of part p are Part(r, p)[0, Count(r, p)).
@@ -158,13 +172,7 @@ void KSortKeysByPart(size_t n, int stretches, const Key& keyAt, KKeysByPart& key
                 else skipped = true;
             }
             if (skipped) skips.store(true, std::memory_order_relaxed);
-            uint32_t at = 0;
-            for (size_t p = 0; p < P; ++p) {
-                start[p] = at;
-                at += count[p];
-                count[p] = start[p];
-            }
-            start[P] = at;
+            KPartStarts(count, start);
             int* into = keys.sorted + begin;
             for (size_t k = begin; k < end; ++k) {
                 const int key = keyAt(k);
@@ -420,13 +428,7 @@ bool KFirstPlacesTaking(size_t n, const Key& keyAt, const Unheld& unheld, uint64
                 ++count[KSharedMarkPart(key)];
             }
             uint32_t* start = keys.starts.data() + size_t(r) * (P + 1);
-            uint32_t at = 0;
-            for (size_t p = 0; p < P; ++p) {
-                start[p] = at;
-                at += count[p];
-                count[p] = start[p];
-            }
-            start[P] = at;
+            KPartStarts(count, start);
             int* into = keys.sorted + begin;
             for (uint32_t k = 0; k < m; ++k) into[count[KSharedMarkPart(mine[k])]++] = mine[k];
         }
