@@ -107,6 +107,20 @@ inline int* KSharedMarkBuffer(size_t n)
     return buffer.get();
 }
 
+// Turns the key counts of a stretch's parts into the parts' starts
+// (start[p], and start[kSharedMarkParts] the stretch's total), and count[p]
+// into the place the part's next key goes.
+inline void KPartStarts(uint32_t* count, uint32_t* start)
+{
+    uint32_t at = 0;
+    for (int p = 0; p < kSharedMarkParts; ++p) {
+        start[p] = at;
+        at += count[p];
+        count[p] = start[p];
+    }
+    start[kSharedMarkParts] = at;
+}
+
 // The keys of a list of n keys in stretches of the step bookkeeping range,
 // each stretch's keys sorted by part (KSharedMarkPart), in list order
 // within a part: stretch r's keys of part p are Part(r, p)[0, Count(r, p)).
@@ -158,13 +172,7 @@ void KSortKeysByPart(size_t n, int stretches, const Key& keyAt, KKeysByPart& key
                 else skipped = true;
             }
             if (skipped) skips.store(true, std::memory_order_relaxed);
-            uint32_t at = 0;
-            for (size_t p = 0; p < P; ++p) {
-                start[p] = at;
-                at += count[p];
-                count[p] = start[p];
-            }
-            start[P] = at;
+            KPartStarts(count, start);
             int* into = keys.sorted + begin;
             for (size_t k = begin; k < end; ++k) {
                 const int key = keyAt(k);
@@ -287,15 +295,66 @@ bool KMarkKeysShared(size_t n, const Key& keyAt, uint64_t* bits, int* list, KSha
     return true;
 }
 
+// Takes, on the workers, the keys of the stretches of an open list (keys
+// neither marked nor refused) at their first places: stretch r's keys are
+// open[r * keys.least ...] in list order, keys.Starts(r)[kSharedMarkParts]
+// of them, and the same keys sorted by part in keys. Each part's keys are
+// marked by the worker that claims the part (a key taken at an earlier
+// place leaves -1 at its place in the sorted keys), and handed to take(keys,
+// count) there; each stretch then appends its taken keys in list order from
+// where the stretches before it end.
+template <class List, class Take>
+void KTakeKeysByPart(KKeysByPart& keys, const int* open, uint64_t* bits, List& out, const Take& take)
+{
+    const size_t P = size_t(kSharedMarkParts);
+    const int stretches = keys.stretches;
+    std::vector<uint32_t> taken(size_t(stretches) * P, 0);
+    keys.ForParts([&](int p, int r, int* part, uint32_t count) {
+        uint32_t kept = 0;
+        for (uint32_t k = 0; k < count; ++k) {
+            uint64_t& word = bits[size_t(part[k]) >> 6];
+            const uint64_t bit = uint64_t(1) << (part[k] & 63);
+            if (word & bit) {
+                part[k] = -1;
+                continue;
+            }
+            word |= bit;
+            ++kept;
+        }
+        taken[size_t(r) * P + size_t(p)] = kept;
+        if (kept) take(static_cast<const int*>(part), count);
+    });
+    std::vector<size_t> at(size_t(stretches) + 1, out.size());
+    for (int r = 0; r < stretches; ++r) {
+        size_t sum = 0;
+        for (size_t p = 0; p < P; ++p) sum += taken[size_t(r) * P + p];
+        at[size_t(r) + 1] = at[size_t(r)] + sum;
+    }
+    out.resize(at[size_t(stretches)]);
+    auto* into = out.data();
+    KParallelFor(stretches, 1, [&](int first, int last) {
+        for (int r = first; r < last; ++r) {
+            uint32_t next[kSharedMarkParts] = {};
+            size_t o = at[size_t(r)];
+            const int* mine = open + size_t(r) * keys.least;
+            const uint32_t count = keys.Starts(r)[P];
+            for (uint32_t k = 0; k < count; ++k) {
+                const int p = KSharedMarkPart(mine[k]);
+                const int kept = keys.Part(r, p)[next[p]++];
+                if (kept >= 0) into[o++] = kept;
+            }
+        }
+    });
+}
+
 // KFirstPlaces on the workers, for a bitset in any state: the same keys
 // appended to out in the same order and the same bits set. A first pass
 // lists in order the keys that may be taken (neither marked before nor
 // refused), reading the bits only; in a step most keys of a list are
 // usually marked already (a stroke's undo record, a change list added to).
 // Those are then taken at their first places on the calling thread, or,
-// when they are many, each part's keys by the worker that claims the part,
-// and each stretch appends its taken keys in list order from where the
-// stretches before it end. Returns false, doing nothing, when
+// when they are many, each part's keys by the worker that claims the part
+// (KTakeKeysByPart). Returns false, doing nothing, when
 // KSharedMarkStretches(n) is 0: the caller then calls KFirstPlaces.
 // unheld must be safe to call from any thread at once, and may be asked
 // about a key more than once.
@@ -322,44 +381,72 @@ bool KFirstPlacesShared(size_t n, const Key& keyAt, const Unheld& unheld, uint64
     }
     KKeysByPart keys;
     KSortKeysByPart(m, stretches, openAt, keys);
-    const size_t P = size_t(kSharedMarkParts);
-    // A key taken at an earlier place leaves -1 at its place in the sorted
-    // keys.
-    std::vector<uint32_t> taken(size_t(stretches) * P, 0);
-    keys.ForParts([&](int p, int r, int* part, uint32_t count) {
-        uint32_t kept = 0;
-        for (uint32_t k = 0; k < count; ++k) {
-            uint64_t& word = bits[size_t(part[k]) >> 6];
-            const uint64_t bit = uint64_t(1) << (part[k] & 63);
-            if (word & bit) {
-                part[k] = -1;
-                continue;
-            }
-            word |= bit;
-            ++kept;
-        }
-        taken[size_t(r) * P + size_t(p)] = kept;
-    });
-    std::vector<size_t> at(size_t(stretches) + 1, out.size());
-    for (int r = 0; r < stretches; ++r) {
-        size_t sum = 0;
-        for (size_t p = 0; p < P; ++p) sum += taken[size_t(r) * P + p];
-        at[size_t(r) + 1] = at[size_t(r)] + sum;
+    KTakeKeysByPart(keys, list, bits, out, [](const int*, uint32_t) {});
+    return true;
+}
+
+// KFirstPlacesShared that also hands the taken keys to take(keys, count)
+// on the workers, where many are taken: each part's keys of a stretch in
+// one call as they are taken (each taken key once, in no particular order;
+// an entry of -1 is to be skipped), so that work on the taken keys (an undo
+// record's copy of their values) rides on the pass that takes them, near in
+// memory within a part. Returns whether it did (take then saw every taken
+// key); false when the list is too short to share, or too few keys were
+// open to take on the workers: the keys are then taken as KFirstPlaces
+// takes them, and take is not called. For the first pass, the list's
+// stretches list their open keys and sort them by part at once: one hand-over
+// fewer than KFirstPlacesShared's list and sort.
+template <class Key, class Unheld, class List, class Take>
+bool KFirstPlacesTaking(size_t n, const Key& keyAt, const Unheld& unheld, uint64_t* bits, List& out,
+                        const Take& take)
+{
+    const int stretches = KSharedMarkStretches(n);
+    if (stretches == 0) {
+        KFirstPlaces(n, keyAt, unheld, bits, out);
+        return false;
     }
-    out.resize(at[size_t(stretches)]);
-    auto* into = out.data();
+    const size_t least = size_t(GetStepBookkeepingRange());
+    const size_t P = size_t(kSharedMarkParts);
+    // Each stretch's open keys in list order, from its start in open, and
+    // the same keys sorted by part, from its start in keys.sorted.
+    int* open = KSharedMarkBuffer(2 * n);
+    KKeysByPart keys;
+    keys.least = least;
+    keys.stretches = stretches;
+    keys.sorted = open + n;
+    keys.starts.assign(size_t(stretches) * (P + 1), 0);
     KParallelFor(stretches, 1, [&](int first, int last) {
         for (int r = first; r < last; ++r) {
-            uint32_t next[kSharedMarkParts] = {};
-            size_t o = at[size_t(r)];
-            const size_t end = std::min(m, size_t(r + 1) * keys.least);
-            for (size_t k = size_t(r) * keys.least; k < end; ++k) {
-                const int p = KSharedMarkPart(list[k]);
-                const int kept = keys.Part(r, p)[next[p]++];
-                if (kept >= 0) into[o++] = kept;
+            const size_t begin = size_t(r) * least, end = std::min(n, begin + least);
+            int* mine = open + begin;
+            uint32_t count[kSharedMarkParts] = {};
+            uint32_t m = 0;
+            for (size_t k = begin; k < end; ++k) {
+                const int key = keyAt(k);
+                if (key < 0 || ((bits[size_t(key) >> 6] >> (key & 63)) & 1) || !unheld(key)) continue;
+                mine[m++] = key;
+                ++count[KSharedMarkPart(key)];
             }
+            uint32_t* start = keys.starts.data() + size_t(r) * (P + 1);
+            KPartStarts(count, start);
+            int* into = keys.sorted + begin;
+            for (uint32_t k = 0; k < m; ++k) into[count[KSharedMarkPart(mine[k])]++] = mine[k];
         }
     });
+    size_t m = 0;
+    for (int r = 0; r < stretches; ++r) m += keys.Starts(r)[P];
+    if (KSharedMarkStretches(m) == 0) {
+        // Few to take: in list order on this thread.
+        std::vector<int> list;
+        list.reserve(m);
+        for (int r = 0; r < stretches; ++r) {
+            const int* mine = open + size_t(r) * least;
+            list.insert(list.end(), mine, mine + keys.Starts(r)[P]);
+        }
+        KFirstPlaces(m, [&list](size_t k) { return list[k]; }, unheld, bits, out);
+        return false;
+    }
+    KTakeKeysByPart(keys, open, bits, out, take);
     return true;
 }
 

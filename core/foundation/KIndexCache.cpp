@@ -97,13 +97,19 @@ bool KIndexCache::Insert(int32_t index)
 
 void KIndexCache::InsertAll(const int32_t* keys, size_t n, int32_t limit, std::vector<int32_t>& added)
 {
+    InsertAll(keys, n, limit, added, nullptr);
+}
+
+bool KIndexCache::InsertAll(const int32_t* keys, size_t n, int32_t limit, std::vector<int32_t>& added,
+                            const std::function<void(const int32_t*, uint32_t)>& take)
+{
     // Keys past the bitset's range are linked at once, as Insert does.
     if (limit > kMaxFast) {
         for (size_t i = 0; i < n; ++i) {
             const int32_t k = keys[i];
             if (k >= 0 && k < limit && Insert(k)) added.push_back(k);
         }
-        return;
+        return false;
     }
     const size_t words = (static_cast<size_t>(std::max(limit, 0)) + 63) >> 6;
     if (m_notedBits.size() < words) m_notedBits.resize(words, 0);
@@ -117,9 +123,13 @@ void KIndexCache::InsertAll(const int32_t* keys, size_t n, int32_t limit, std::v
     // The tree's bits are only read while the keys are noted: a long list
     // may be noted on the workers.
     auto unheld = [this](int32_t k) { return !Test(k); };
-    if (!KFirstPlacesShared(n, keyAt, unheld, m_notedBits.data(), m_noted))
+    bool took = false;
+    if (take)
+        took = KFirstPlacesTaking(n, keyAt, unheld, m_notedBits.data(), m_noted, take);
+    else if (!KFirstPlacesShared(n, keyAt, unheld, m_notedBits.data(), m_noted))
         KFirstPlaces(n, keyAt, unheld, m_notedBits.data(), m_noted);
     added.insert(added.end(), m_noted.begin() + std::ptrdiff_t(first), m_noted.end());
+    return took;
 }
 
 void KIndexCache::LinkNoted()

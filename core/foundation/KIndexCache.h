@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,12 @@ public:
     // list append, and the linking, which one thread must do key by key,
     // waits for the stroke's end.
     void InsertAll(const int32_t* keys, size_t n, int32_t limit, std::vector<int32_t>& added);
+    // InsertAll that, where the keys are noted on the workers with many to
+    // add, also hands every added key to take(keys, count) there, in the
+    // same pass (an entry of -1 is to be skipped), and returns true; false
+    // when take was not called. take runs on several threads at once.
+    bool InsertAll(const int32_t* keys, size_t n, int32_t limit, std::vector<int32_t>& added,
+                   const std::function<void(const int32_t* keys, uint32_t count)>& take);
     bool Contains(int32_t index) const;
     // Visits every index once, pre-order with the right subtree first:
     // inserting 5, 3, 8, 1, 4 visits 5, 8, 3, 4, 1; increasing inserts are

@@ -128,6 +128,16 @@ int KParallelRanges(int count, int minPerRange, const std::function<void(int, in
     return ranges;
 }
 
+#ifdef DORVANTA_STEP_PHASES
+namespace {
+std::atomic<int64_t> g_handOvers{0};
+}
+
+// The passes handed to the pool's workers so far (read by the step phase
+// timers).
+int64_t KParallelHandOvers() { return g_handOvers.load(std::memory_order_relaxed); }
+#endif
+
 void KParallelFor(int count, int minPerWorker, const std::function<void(int, int)>& body) {
     if (count <= 0) return;
     const int workers = KParallelWorkerCount();
@@ -169,6 +179,9 @@ void KParallelFor(int count, int minPerWorker, const std::function<void(int, int
     // so the woken threads take them all, and a thread with no processor
     // free would only hold a claimed range up.
     const int woken = std::min(ranges, KParallelProcessorCount()) - 1;
+#ifdef DORVANTA_STEP_PHASES
+    if (woken > 0) g_handOvers.fetch_add(1, std::memory_order_relaxed);
+#endif
     for (int i = 0; i < woken && i < pool.group.GetCount(); ++i) pool.group.Run(i, RunPass, &p);
     // Unless this thread finished the last range, a worker that claimed one
     // finishes it and sets the event; waiting for that event (not only for

@@ -162,12 +162,19 @@ void KMorphDelta::StoreUndoVertices(const std::vector<int>& verts)
 {
     if (!deltaMesh || !changedVerts || verts.empty()) return;
     undoAdded.clear();
-    changedVerts->InsertAll(verts.data(), verts.size(), static_cast<int32_t>(preStroke.size()), undoAdded);
     // Each added vertex is listed once, so the copies write disjoint slots;
     // a subdivided level's vertices are read from its arrays.
     const KSubdivMesh::LevelVerts mesh(GetMesh());
-    const int32_t* added = undoAdded.data();
     KPoint3* kept = preStroke.data();
+    // A long list's new vertices are copied where the workers find them,
+    // a part of the index range at a time.
+    auto copy = [=](const int32_t* added, uint32_t count) {
+        for (uint32_t k = 0; k < count; ++k)
+            if (added[k] >= 0) kept[added[k]] = mesh[added[k]];
+    };
+    if (changedVerts->InsertAll(verts.data(), verts.size(), static_cast<int32_t>(preStroke.size()), undoAdded, copy))
+        return;
+    const int32_t* added = undoAdded.data();
     // The vertices come in the order the stroke met them, scattered over
     // both arrays: asked for some vertices ahead, their loads overlap.
     const int ahead = 16;

@@ -762,15 +762,21 @@ void KColorDelta::RecordUndoVertices(const std::vector<int>& verts)
 {
     if (!touched || verts.empty()) return;
     undoAdded.clear();
-    touched->InsertAll(verts.data(), verts.size(), static_cast<int32_t>(undoVerts.size()), undoAdded);
-    const int32_t* added = undoAdded.data();
     UndoVert* kept = undoVerts.data();
-    KParallelFor(static_cast<int>(undoAdded.size()), GetStepCopyRange(undoAdded.size()), [this, added, kept](int begin, int end) {
-        for (int k = begin; k < end; ++k) {
-            const int32_t i = added[k];
-            const KPoint3& c = GetColor(i);
-            kept[i] = UndoVert{i, c.x, c.y, c.z, GetAlpha(i), GetStencil(i)};
-        }
+    auto keep = [this, kept](int32_t i) {
+        const KPoint3& c = GetColor(i);
+        kept[i] = UndoVert{i, c.x, c.y, c.z, GetAlpha(i), GetStencil(i)};
+    };
+    // A long list's new vertices are kept where the workers find them.
+    auto copy = [&keep](const int32_t* added, uint32_t count) {
+        for (uint32_t k = 0; k < count; ++k)
+            if (added[k] >= 0) keep(added[k]);
+    };
+    if (touched->InsertAll(verts.data(), verts.size(), static_cast<int32_t>(undoVerts.size()), undoAdded, copy))
+        return;
+    const int32_t* added = undoAdded.data();
+    KParallelFor(static_cast<int>(undoAdded.size()), GetStepCopyRange(undoAdded.size()), [&keep, added](int begin, int end) {
+        for (int k = begin; k < end; ++k) keep(added[k]);
     });
 }
 

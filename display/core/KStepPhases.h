@@ -19,6 +19,10 @@
 
 namespace DorvantaSDK {
 
+// The passes the worker pool has handed to its workers so far (a pass run
+// inline on the calling thread is none).
+int64_t KParallelHandOvers();
+
 class KStepPhases {
 public:
     enum Phase {
@@ -41,12 +45,17 @@ public:
         static KStepPhases phases;
         return phases;
     }
-    void Add(Phase p, double ms) { m_ms[p].push_back(ms); }
+    void Add(Phase p, double ms, int64_t handOvers)
+    {
+        m_ms[p].push_back(ms);
+        m_handOvers[p] += handOvers;
+    }
     void AddWorker(Phase p, int64_t ns) { m_workerNs[p].fetch_add(ns, std::memory_order_relaxed); }
     ~KStepPhases()
     {
         static const char* const names[kCount] = {"gather",        "undo",    "marks",       "smooth setup",
                                                   "smooth passes", "display", "listed once", "mode loop"};
+        std::fprintf(stderr, "pool hand-overs %lld in all\n", static_cast<long long>(KParallelHandOvers()));
         for (int p = 0; p < kCount; ++p) {
             std::vector<double>& v = m_ms[p];
             if (v.empty()) continue;
@@ -57,6 +66,7 @@ public:
                          sum / double(v.size()), v[v.size() / 2]);
             const int64_t ns = m_workerNs[p].load();
             if (ns > 0) std::fprintf(stderr, "  workers %.3f ms per call", double(ns) * 1e-6 / double(v.size()));
+            std::fprintf(stderr, "  hand-overs %.2f per call", double(m_handOvers[p]) / double(v.size()));
             std::fprintf(stderr, "\n");
         }
     }
@@ -64,20 +74,26 @@ public:
 private:
     std::vector<double> m_ms[kCount];
     std::atomic<int64_t> m_workerNs[kCount] = {};
+    int64_t m_handOvers[kCount] = {};
 };
 
 // Adds the time from its construction to its end to one phase.
 class KStepPhaseTimer {
 public:
-    explicit KStepPhaseTimer(KStepPhases::Phase p) : m_phase(p), m_start(std::chrono::steady_clock::now()) {}
+    explicit KStepPhaseTimer(KStepPhases::Phase p)
+        : m_phase(p), m_handOvers(KParallelHandOvers()), m_start(std::chrono::steady_clock::now())
+    {
+    }
     ~KStepPhaseTimer()
     {
         const auto end = std::chrono::steady_clock::now();
-        KStepPhases::Get().Add(m_phase, std::chrono::duration<double, std::milli>(end - m_start).count());
+        KStepPhases::Get().Add(m_phase, std::chrono::duration<double, std::milli>(end - m_start).count(),
+                               KParallelHandOvers() - m_handOvers);
     }
 
 private:
     KStepPhases::Phase m_phase;
+    int64_t m_handOvers;
     std::chrono::steady_clock::time_point m_start;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -120,9 +121,32 @@ TEST(FirstPlacesParallel, SharedFirstPlacesAreTheOneThreadFirstPlaces)
         std::vector<int> one = {3, 1, 2}, shared = {3, 1, 2};
         KFirstPlaces(list.size(), keyAt, unheld, oneBits.data(), one);
         ASSERT_EQ(KFirstPlacesShared(list.size(), keyAt, unheld, sharedBits.data(), shared), range < 4096);
-        if (range == 4096) continue;
-        EXPECT_EQ(shared, one);
-        EXPECT_EQ(sharedBits, oneBits);
         EXPECT_GT(one.size(), 3u + list.size() / 2);  // the case takes most keys, not none
+        if (range < 4096) {
+            EXPECT_EQ(shared, one);
+            EXPECT_EQ(sharedBits, oneBits);
+        }
+
+        // Taking with a take gives the same, and hands the taken keys to
+        // the take each once when many are taken (twice the range or more),
+        // none when few.
+        std::vector<uint64_t> takeBits = BitsOf(marked);
+        std::vector<int> withTake = {3, 1, 2};
+        std::mutex lock;
+        std::multiset<int> handed;
+        auto take = [&](const int* keys, uint32_t count) {
+            std::lock_guard<std::mutex> held(lock);
+            for (uint32_t k = 0; k < count; ++k)
+                if (keys[k] >= 0) handed.insert(keys[k]);
+        };
+        const bool took = KFirstPlacesTaking(list.size(), keyAt, unheld, takeBits.data(), withTake, take);
+        EXPECT_EQ(withTake, one);
+        EXPECT_EQ(takeBits, oneBits);
+        const size_t added = one.size() - 3;
+        EXPECT_EQ(took, added >= 2 * size_t(range));
+        if (took)
+            EXPECT_EQ(handed, std::multiset<int>(one.begin() + 3, one.end()));
+        else
+            EXPECT_TRUE(handed.empty());
     }
 }
