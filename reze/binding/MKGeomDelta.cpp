@@ -33,20 +33,29 @@ bool SameBits(const MPoint& before, const MPoint& after)
 template <class Add>
 int AddToFewPoints(MFnMesh& fn, int count, const Add& add)
 {
-    std::atomic<bool> unitWeights(true);
+    // A sculpted delta changes most points: the look stops once too many are found (or a weight
+    // is not 1), so that the usual path pays for a sixteenth of a pass, not a whole one.
+    const size_t most = static_cast<size_t>(count) / 16;
+    std::atomic<size_t> found(0);
+    std::atomic<bool> givenUp(false);
     std::vector<int> changed;
     DorvantaSDK::KParallelList(
         count, 65536,
         [&](int i, std::vector<int>& part) {
+            if (givenUp.load(std::memory_order_relaxed)) return;
             MPoint p;
             fn.getPoint(i, p, MSpace::kObject);
-            if (p.w != 1.0) unitWeights.store(false, std::memory_order_relaxed);
             MPoint q = p;
             add(q, i);
-            if (!SameBits(p, q)) part.push_back(i);
+            const bool moved = !SameBits(p, q);
+            if (p.w != 1.0 || (moved && found.fetch_add(1, std::memory_order_relaxed) >= most)) {
+                givenUp.store(true, std::memory_order_relaxed);
+                return;
+            }
+            if (moved) part.push_back(i);
         },
         changed);
-    if (!unitWeights.load() || changed.size() > static_cast<size_t>(count) / 16) return -1;
+    if (givenUp.load()) return -1;
     for (int i : changed) {
         MPoint p;
         fn.getPoint(i, p, MSpace::kObject);
