@@ -87,8 +87,7 @@ std::unique_ptr<KSubdivMesh> NeutralInObjectSpace(KMorphTarget* neutral, const K
 {
     std::unique_ptr<KSubdivMesh> n = ZeroedCopy(like);
     if (neutral && neutral->HasDeltas()) {
-        KMorphTarget::CopyToSubdivMeshCallback copy(n.get());
-        neutral->Traverse(copy, 1, -1);
+        neutral->CopyToSubdivMesh(n.get());
         if (frames) TurnThroughFrames(*n, frames, 0, -1);
     }
     return n;

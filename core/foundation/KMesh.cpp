@@ -88,6 +88,21 @@ bool KMesh::Allocate(int vertCount, int faceCount)
     return okV && okF;
 }
 
+bool KMesh::AllocateUnset(int vertCount, int faceCount)
+{
+    const size_t nv = vertCount > 0 ? size_t(vertCount) : 0, nf = faceCount > 0 ? size_t(faceCount) : 0;
+    KPoint3* verts = nv ? static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * nv)) : nullptr;
+    KMeshFace* faces = nf ? static_cast<KMeshFace*>(std::malloc(sizeof(KMeshFace) * nf)) : nullptr;
+    if ((nv && !verts) || (nf && !faces)) {
+        std::free(verts);
+        std::free(faces);
+        Adopt(0, nullptr, 0, nullptr);
+        return false;
+    }
+    Adopt(int(nv), verts, int(nf), faces);
+    return true;
+}
+
 void KMesh::Clear()
 {
     Adopt(0, nullptr, 0, nullptr);

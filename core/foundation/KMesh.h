@@ -47,6 +47,10 @@ public:
     // left to it), replaces the others; both arrays are zero-filled. A count whose array cannot be had becomes 0;
     // false then.
     virtual bool Allocate(int vertCount, int faceCount);
+    // Fresh arrays of the counts with their entries left unset, for a caller that
+    // writes every one (on the workers, say); false, and both arrays empty, when
+    // either cannot be had.
+    bool AllocateUnset(int vertCount, int faceCount);
     virtual void Clear();
     virtual int GetVertCount() const { return m_vertCount; }
     virtual int GetFaceCount() const { return m_faceCount; }

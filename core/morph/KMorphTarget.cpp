@@ -1,6 +1,7 @@
 #include "core/morph/KMorphTarget.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -269,6 +270,36 @@ int KMorphTarget::ApplyToMesh(KMesh* mesh)
     ApplyToMeshCallback apply(mesh);
     Traverse(apply, 1, -1);
     return apply.applied;
+}
+
+int KMorphTarget::ApplyToMesh(KSubdivMesh* mesh)
+{
+    const int n = std::min(static_cast<int>(deltaMap.size()), mesh->GetVertCount());
+    std::atomic<int> applied(0);
+    KParallelFor(n, 65536, [&](int begin, int end) {
+        int added = 0;
+        for (int i = begin; i < end; ++i) {
+            const int k = deltaMap[size_t(i)];
+            if (k == -1) continue;
+            *mesh->GetVert(i) += deltas[size_t(k)];
+            ++added;
+        }
+        applied.fetch_add(added, std::memory_order_relaxed);
+    });
+    // The walk's additions leave the mesh changed, as each of them would.
+    if (applied.load() > 0) mesh->SetDirty(true);
+    return applied.load();
+}
+
+void KMorphTarget::CopyToSubdivMesh(KSubdivMesh* mesh) const
+{
+    mesh->ZeroAllLevels();
+    const int count = morphdetail::LevelVertLimit(mesh, mesh->GetLevelCount(), nullptr);
+    const int n = std::min(static_cast<int>(deltaMap.size()), count);
+    KParallelFor(n, 65536, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i)
+            if (deltaMap[size_t(i)] != -1) mesh->SetGlobalVert(i, deltas[size_t(deltaMap[size_t(i)])]);
+    });
 }
 
 int KMorphTarget::ApplyToMesh2(KMesh* source, KMesh* dest)

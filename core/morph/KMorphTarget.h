@@ -190,6 +190,12 @@ public:
     // ------------------------------------------------- applying and filling
     // Adds every delta below the mesh's vertex count; returns how many.
     int ApplyToMesh(KMesh* mesh);
+    // The same for a subdivided mesh's current level, by ranges of vertices on the
+    // workers: each delta is added at its own vertex, once, as the walk adds it.
+    int ApplyToMesh(KSubdivMesh* mesh);
+    // Clears every level of the mesh and sets each delta at its global vertex, below the
+    // finest level's count, by ranges of vertices on the workers.
+    void CopyToSubdivMesh(KSubdivMesh* mesh) const;
     // dest vertex i = source vertex i + delta, for i below both counts;
     // returns the number of entries visited.
     int ApplyToMesh2(KMesh* source, KMesh* dest);

@@ -43,8 +43,7 @@ void KMorphTarget::RebuildCageXfn(KMeshBasesUV2* bases, KMeshBasesUV2* cageBases
     if (!HasDeltas() || !bases || !cageBases) return;
     // A delta mesh of the bases' shape (the copy takes only the mesh part).
     KSubdivMesh work(static_cast<const KSubdivMesh&>(*bases));
-    CopyToSubdivMeshCallback copy(&work);
-    Traverse(copy, 0, -1);
+    CopyToSubdivMesh(&work);
     bases->SetInverseMode(0);
     // At one level the cage bases hold the first bases' frames when their shape is the same: each
     // vertex turns by its frame and back by the frame's inverse in one turn, the frames computed

@@ -38,9 +38,13 @@ const int kCopyGrain = 65536;
 KMesh* CurrentLevelMesh(const KSubdivMesh& m)
 {
     const int v = m.GetVertCount(), f = m.GetFaceCount();
-    KMesh* out = new KMesh(v, f);
-    // Each vertex and face has a place of its own: copied on the workers (fresh pages of tens of
-    // megabytes at a million vertices).
+    // Each vertex and face has a place of its own: copied on the workers into arrays left
+    // unset until then (tens of megabytes at a million vertices, written once, by the copy).
+    KMesh* out = new KMesh();
+    if (!out->AllocateUnset(v, f)) {
+        delete out;
+        return new KMesh(v, f);
+    }
     if (out->GetVerts())
         DorvantaSDK::KParallelFor(v, kCopyGrain, [&](int begin, int end) {
             for (int i = begin; i < end; ++i) out->SetVert(i, *m.GetVert(i));
@@ -59,10 +63,9 @@ KSubdivMesh* ZeroedCopy(const KSubdivMesh& m)
     return c;
 }
 
-void Apply(const KMorphTarget& shape, KMesh* mesh)
+void Apply(const KMorphTarget& shape, KSubdivMesh* mesh)
 {
-    KMorphTarget::ApplyToMeshCallback apply(mesh);
-    const_cast<KMorphTarget&>(shape).Traverse(apply, 0, -1);
+    const_cast<KMorphTarget&>(shape).ApplyToMesh(mesh);
 }
 
 bool HasGeometry(const KMorphTarget* t) { return t && t->HasDeltas(); }
