@@ -247,6 +247,80 @@ TEST_F(LeveledTargetVisitors, WholeMeshCopyCoversEveryLevel)
     EXPECT_EQ(m->GetGlobalVert(14), KPoint3(15, 0, 0));
 }
 
+// The stored deltas added to, and copied into, a subdivided mesh by ranges on the workers: the
+// same bits as the one-vertex-at-a-time visitors give, on a mesh of many ranges (zeros of both
+// signs, vertices without a delta, a store longer than the mesh) and on each level of a stack.
+TEST(TargetVisitorsOnTheWorkers, AddAndCopyGiveTheVisitorsBits)
+{
+    auto bits = [](KSubdivMesh& m, bool global) {
+        std::vector<unsigned char> out;
+        const int n = global ? m.GetLevelVertCount(m.GetLevelCount() - 1) : m.GetVertCount();
+        for (int i = 0; i < n; ++i) {
+            const KPoint3 p = global ? m.GetGlobalVert(i) : *m.GetVert(i);
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(&p);
+            out.insert(out.end(), b, b + sizeof p);
+        }
+        return out;
+    };
+    auto value = [](int i) {
+        switch (i % 5) {
+        case 0: return KPoint3(-0.0f, float(i), 0.0f);
+        case 1: return KPoint3(0.0f, -0.0f, -0.0f);   // no delta stored
+        case 2: return KPoint3(0.25f, -0.0f, -1.5f);
+        default: return KPoint3(float(i % 7) - 3.0f, 0.0f, -0.0f);
+        }
+    };
+    const int slots = 200003;
+    std::vector<KPoint3> offsets(slots);
+    for (int i = 0; i < slots; ++i) offsets[size_t(i)] = value(i);
+    auto flat = [](int n, KPoint3 p) {
+        std::unique_ptr<KSubdivMesh> m(new KSubdivMesh(n, 1));
+        m->ZeroAllLevels();
+        for (int i = 0; i < n; ++i) m->SetVert(i, p);
+        return m;
+    };
+    std::unique_ptr<KSubdivMesh> source = flat(slots, KPoint3());
+    for (int i = 0; i < slots; ++i) source->SetVert(i, offsets[size_t(i)]);
+    TestTarget target(nullptr, slots);
+    ASSERT_TRUE(target.SetFromSubdivMesh(source.get()));
+
+    for (int n : {slots, 150001, 5}) {
+        for (KPoint3 start : {KPoint3(-0.0f, -0.0f, -0.0f), KPoint3(1.0f, 0.0f, -2.0f)}) {
+            auto walked = flat(n, start), ranged = flat(n, start);
+            Target::ApplyToMeshCallback apply(walked.get());
+            target.Traverse(apply, 1, -1);
+            walked->SetDirty(false);
+            EXPECT_EQ(target.ApplyToMesh(ranged.get()), apply.applied) << n;
+            EXPECT_TRUE(ranged->IsDirty()) << n;
+            EXPECT_EQ(bits(*ranged, false), bits(*walked, false)) << n;
+
+            Target::CopyToSubdivMeshCallback copy(walked.get());
+            target.Traverse(copy, 1, -1);
+            target.CopyToSubdivMesh(ranged.get());
+            EXPECT_EQ(bits(*ranged, true), bits(*walked, true)) << n;
+        }
+    }
+
+    // A stack of levels: each level's vertices through its own numbering, the copy over all of them.
+    auto leveled = [](int) { return DorvantaSDK::testing::LeveledMesh(3, [](int i) { return KPoint3(-0.0f, float(i), 0.0f); }); };
+    auto stackOffsets = DorvantaSDK::testing::LeveledMesh(3, [&](int i) { return value(i); });
+    TestTarget small(nullptr, 3);
+    ASSERT_TRUE(small.SetFromSubdivMesh(stackOffsets.get()));
+    for (int level = 0; level < 4; ++level) {
+        auto walked = leveled(0), ranged = leveled(0);
+        walked->SetCurrentLevel(level);
+        ranged->SetCurrentLevel(level);
+        Target::ApplyToMeshCallback apply(walked.get());
+        small.Traverse(apply, 1, -1);
+        EXPECT_EQ(small.ApplyToMesh(ranged.get()), apply.applied) << level;
+        EXPECT_EQ(bits(*ranged, true), bits(*walked, true)) << level;
+        Target::CopyToSubdivMeshCallback copy(walked.get());
+        small.Traverse(copy, 1, -1);
+        small.CopyToSubdivMesh(ranged.get());
+        EXPECT_EQ(bits(*ranged, true), bits(*walked, true)) << level;
+    }
+}
+
 TEST(TargetColourVisitors, CopyIntoAColourStoreClearsItFirst)
 {
     TestTarget t(nullptr, 3);
