@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -139,9 +140,10 @@ bool KeepPixelTriangles(const float* positions, const float* normals, const floa
             t[4 * c + r] = sum;
         }
     // Window position of each vertex; flat when the depth range or the eye plane cuts it.
-    std::vector<double> window;
-    DorvantaSDK::KResizeFresh(window, 2 * static_cast<size_t>(vertices));
-    std::vector<unsigned char> cut(static_cast<size_t>(vertices));
+    // Scratch arrays whose every entry is written on the workers before it is read (tens of
+    // megabytes at a million vertices, left unset until then).
+    std::unique_ptr<double[]> window(new double[2 * static_cast<size_t>(vertices)]);
+    std::unique_ptr<unsigned char[]> cut(new unsigned char[static_cast<size_t>(vertices)]);
     DorvantaSDK::KParallelFor(vertices, 8192, [&](int begin, int end) {
         for (int v = begin; v < end; ++v) {
             const double x = positions[3 * v], y = positions[3 * v + 1], z = positions[3 * v + 2];
@@ -153,7 +155,7 @@ bool KeepPixelTriangles(const float* positions, const float* normals, const floa
             window[2 * size_t(v) + 1] = viewport[1] + (clip[1] / clip[3] + 1.0) * 0.5 * viewport[3];
         }
     });
-    std::vector<unsigned char> keep(static_cast<size_t>(triangles));
+    std::unique_ptr<unsigned char[]> keep(new unsigned char[static_cast<size_t>(triangles)]);
     const double spare = 1.0 / 64.0;
     DorvantaSDK::KParallelFor(triangles, 16384, [&](int begin, int end) {
         for (int f = begin; f < end; ++f) {
@@ -182,11 +184,27 @@ bool KeepPixelTriangles(const float* positions, const float* normals, const floa
         }
     });
     // The kept triangles renumbered to their vertices in order of first use.
-    std::vector<int> renumbered;
-    DorvantaSDK::KAssignFresh(renumbered, static_cast<size_t>(vertices), -1);
+    // The kept triangles listed in order by ranges on the workers (few of a large mesh's are).
+    const int ranges = std::max(DorvantaSDK::KParallelRangeCount(triangles, 65536), 1);
+    std::vector<int> keptBefore(static_cast<size_t>(ranges) + 1, 0);
+    DorvantaSDK::KParallelRanges(triangles, 65536, [&](int range, int begin, int end) {
+        int n = 0;
+        for (int f = begin; f < end; ++f) n += keep[size_t(f)] ? 1 : 0;
+        keptBefore[size_t(range) + 1] = n;
+    });
+    for (size_t r = 1; r < keptBefore.size(); ++r) keptBefore[r] += keptBefore[r - 1];
+    std::vector<int> kept(static_cast<size_t>(keptBefore.back()));
+    DorvantaSDK::KParallelRanges(triangles, 65536, [&](int range, int begin, int end) {
+        int at = keptBefore[size_t(range)];
+        for (int f = begin; f < end; ++f)
+            if (keep[size_t(f)]) kept[size_t(at++)] = f;
+    });
+    std::unique_ptr<int[]> renumbered(new int[static_cast<size_t>(vertices)]);
+    DorvantaSDK::KParallelFor(vertices, 65536, [&](int begin, int end) {
+        std::fill(renumbered.get() + begin, renumbered.get() + end, -1);
+    });
     std::vector<unsigned int> used;
-    for (int f = 0; f < triangles; ++f) {
-        if (!keep[size_t(f)]) continue;
+    for (const int f : kept) {
         for (int k = 0; k < 3; ++k) {
             const unsigned int v = indices[3 * size_t(f) + k];
             int& to = renumbered[v];

@@ -405,37 +405,42 @@ TEST_F(MKMorphTargetTest, TrianglesDrawnInPiecesMakeThePictureOfOneDraw)
 TEST_F(MKMorphTargetTest, TrianglesBetweenPixelCentresLeaveThePictureAsItIs)
 {
     ASSERT_NE(nullptr, MHardwareRenderer::theRenderer());
-    const int sx = 200, sy = 100;
-    Arrays ball;
-    for (int j = 0; j <= sy; ++j)
-        for (int i = 0; i <= sx; ++i) {
-            const double th = M_PI * j / sy - M_PI / 2, ph = 2 * M_PI * i / sx;
-            const double r = 1.0 + 0.03 * std::sin(37.0 * ph) * std::cos(23.0 * th);
-            const float n[3] = {float(std::cos(th) * std::cos(ph)), float(std::sin(th)), float(std::cos(th) * std::sin(ph))};
-            ball.positions.insert(ball.positions.end(), {float(r * n[0]), float(r * n[1]), float(r * n[2])});
-            ball.normals.insert(ball.normals.end(), n, n + 3);
-            ball.colors.insert(ball.colors.end(), {float(i % 7) / 7, float(j % 5) / 5, 0.7f * std::fabs(n[2])});
-        }
-    for (int j = 0; j < sy; ++j)
-        for (int i = 0; i < sx; ++i) {
-            const unsigned int a = unsigned(j * (sx + 1) + i), b = a + 1, c = a + unsigned(sx + 1), d = c + 1;
-            ball.indices.insert(ball.indices.end(), {a, b, d, a, d, c});
-        }
+    auto bumpyBall = [](int sx, int sy) {
+        Arrays ball;
+        for (int j = 0; j <= sy; ++j)
+            for (int i = 0; i <= sx; ++i) {
+                const double th = M_PI * j / sy - M_PI / 2, ph = 2 * M_PI * i / sx;
+                const double r = 1.0 + 0.03 * std::sin(37.0 * ph) * std::cos(23.0 * th);
+                const float n[3] = {float(std::cos(th) * std::cos(ph)), float(std::sin(th)), float(std::cos(th) * std::sin(ph))};
+                ball.positions.insert(ball.positions.end(), {float(r * n[0]), float(r * n[1]), float(r * n[2])});
+                ball.normals.insert(ball.normals.end(), n, n + 3);
+                ball.colors.insert(ball.colors.end(), {float(i % 7) / 7, float(j % 5) / 5, 0.7f * std::fabs(n[2])});
+            }
+        for (int j = 0; j < sy; ++j)
+            for (int i = 0; i < sx; ++i) {
+                const unsigned int a = unsigned(j * (sx + 1) + i), b = a + 1, c = a + unsigned(sx + 1), d = c + 1;
+                ball.indices.insert(ball.indices.end(), {a, b, d, a, d, c});
+            }
+        return ball;
+    };
+    // The finer ball's 140,000 triangles are looked at in more than one range on the workers.
+    const Arrays coarse = bumpyBall(200, 100), fine = bumpyBall(700, 100);
     MColor clear;
     MHWShaderSwatchGenerator::getSwatchBackgroundColor(clear);
     struct Shot {
         const char* what;
+        const Arrays& ball;
         double distance, turn, across;
     };
-    for (const Shot& shot : {Shot{"whole", 3.6, 20, 0}, Shot{"reaching out", 1.9, 35, 0.8},
-                             Shot{"cut by the eye plane", 1.05, 0, 0.2}}) {
+    for (const Shot& shot : {Shot{"whole", coarse, 3.6, 20, 0}, Shot{"reaching out", coarse, 1.9, 35, 0.8},
+                             Shot{"cut by the eye plane", coarse, 1.05, 0, 0.2}, Shot{"finer, reaching out", fine, 1.9, 35, 0.8}}) {
         auto camera = [&] {
             gluPerspective(37.6, 1.0, 1.0, 10000.0);
             gluLookAt(shot.across, 0.1, shot.distance, 0, 0, 0, 0, 1, 0);
             glRotated(shot.turn, 0.3, 1, 0);
         };
-        const std::vector<unsigned char> kept = SwatchPicture(ball, clear, camera, false),
-                                         whole = SwatchPicture(ball, clear, camera, true);
+        const std::vector<unsigned char> kept = SwatchPicture(shot.ball, clear, camera, false),
+                                         whole = SwatchPicture(shot.ball, clear, camera, true);
         EXPECT_TRUE(kept == whole) << shot.what;
         int background = 0;
         for (size_t i = 0; i < whole.size(); i += 4) background += whole[i] == whole[0] && whole[i + 1] == whole[1];
