@@ -59,29 +59,61 @@ bool MKHostTriangles::Read(const MObject& mesh)
 
     MIntArray counts, loops, triCounts, triVerts;
     ReadBeside(mesh, [&] { fn.getVertices(counts, loops); }, [&] { fn.getTriangles(triCounts, triVerts); });
-    int64_t total = 0;
-    for (unsigned p = 0; p < triCounts.length(); ++p) total += triCounts[p] > 0 ? triCounts[p] : 0;
-    if (!Fits(total) || counts.length() != triCounts.length()) {
+    if (counts.length() != triCounts.length()) {
+        int64_t total = 0;
+        for (unsigned p = 0; p < triCounts.length(); ++p) total += triCounts[p] > 0 ? triCounts[p] : 0;
         m_tooMany = !Fits(total);
+        return false;
+    }
+    const int polygons = static_cast<int>(counts.length());
+    const int* perPolygon = triCounts.vec().data();
+    const int* perLoop = counts.vec().data();
+    // Ranges of polygons on the workers: each range's triangles, loop entries and longest loop,
+    // then each range's place in the host's lists (the sums one pass through every polygon makes).
+    const int ranges = std::max(DorvantaSDK::KParallelRangeCount(polygons, kReadGrain), 1);
+    std::vector<int64_t> trianglesBefore(static_cast<size_t>(ranges) + 1, 0), loopsBefore(static_cast<size_t>(ranges) + 1, 0);
+    std::vector<int> longestIn(static_cast<size_t>(ranges), 0);
+    DorvantaSDK::KParallelRanges(polygons, kReadGrain, [&](int r, int begin, int end) {
+        int64_t triangles = 0, entries = 0;
+        int longest = 0;
+        for (int p = begin; p < end; ++p) {
+            triangles += perPolygon[p] > 0 ? perPolygon[p] : 0;
+            const int n = perLoop[p] > 0 ? perLoop[p] : 0;
+            entries += n;
+            longest = std::max(longest, n);
+        }
+        trianglesBefore[static_cast<size_t>(r) + 1] = triangles;
+        loopsBefore[static_cast<size_t>(r) + 1] = entries;
+        longestIn[static_cast<size_t>(r)] = longest;
+    });
+    for (size_t r = 1; r < trianglesBefore.size(); ++r) {
+        trianglesBefore[r] += trianglesBefore[r - 1];
+        loopsBefore[r] += loopsBefore[r - 1];
+    }
+    const int64_t total = trianglesBefore.back();
+    if (!Fits(total)) {
+        m_tooMany = true;
         return false;
     }
     m_vertexCount = fn.numVertices();
     m_loops = std::move(loops.vec());
-    const int polygons = static_cast<int>(counts.length());
+    // The loops' starts only grow: one past the list means the whole list is too short for them.
+    if (loopsBefore.back() > static_cast<int64_t>(m_loops.size())) {
+        Clear();
+        return false;
+    }
     DorvantaSDK::KResizeFresh(m_loopStart, static_cast<size_t>(polygons));
     DorvantaSDK::KResizeFresh(m_loopLength, static_cast<size_t>(polygons));
-    int64_t start = 0;
-    for (int p = 0; p < polygons; ++p) {
-        const int n = counts[p] > 0 ? counts[p] : 0;
-        if (start + n > static_cast<int64_t>(m_loops.size())) {
-            Clear();
-            return false;
+    DorvantaSDK::KParallelRanges(polygons, kReadGrain, [&](int r, int begin, int end) {
+        int64_t start = loopsBefore[static_cast<size_t>(r)];
+        for (int p = begin; p < end; ++p) {
+            const int n = perLoop[p] > 0 ? perLoop[p] : 0;
+            m_loopStart[static_cast<size_t>(p)] = static_cast<int>(start);
+            m_loopLength[static_cast<size_t>(p)] = n;
+            start += n;
         }
-        m_loopStart[p] = static_cast<int>(start);
-        m_loopLength[p] = n;
-        m_longestLoop = std::max(m_longestLoop, n);
-        start += n;
-    }
+    });
+    for (const int longest : longestIn) m_longestLoop = std::max(m_longestLoop, longest);
 
     // Sized for every triangle and cut to those kept (a million and more are read at a time).
     m_corners.reset(new int32_t[3 * static_cast<size_t>(total) + 1]);
@@ -89,7 +121,6 @@ bool MKHostTriangles::Read(const MObject& mesh)
     DorvantaSDK::KPrefault(m_corners.get(), 3 * static_cast<size_t>(total) * sizeof(int32_t));
     DorvantaSDK::KPrefault(m_polygon.get(), static_cast<size_t>(total) * sizeof(int));
     const int* tri = triVerts.vec().data();
-    const int* perPolygon = triCounts.vec().data();
     const size_t triLength = triVerts.length();
     const int vertexCount = m_vertexCount;
     // Calls kept(p, a, b, c) for each triangle of polygons [begin, end) whose corners are three
@@ -112,15 +143,9 @@ bool MKHostTriangles::Read(const MObject& mesh)
     // Ranges of polygons on the workers: each range's place in the host's list, then its count of
     // kept triangles, then its triangles written at their place (the same table, in the same
     // order, as one pass through every polygon).
-    const int ranges = std::max(DorvantaSDK::KParallelRangeCount(polygons, kReadGrain), 1);
     std::vector<size_t> firstPlace(static_cast<size_t>(ranges) + 1, 0), firstKept(static_cast<size_t>(ranges) + 1, 0);
     std::vector<int> skippedIn(static_cast<size_t>(ranges), 0);
-    DorvantaSDK::KParallelRanges(polygons, kReadGrain, [&](int r, int begin, int end) {
-        size_t n = 0;
-        for (int p = begin; p < end; ++p) n += perPolygon[p] > 0 ? size_t(perPolygon[p]) : 0;
-        firstPlace[static_cast<size_t>(r) + 1] = 3 * n;
-    });
-    for (int r = 0; r < ranges; ++r) firstPlace[static_cast<size_t>(r) + 1] += firstPlace[static_cast<size_t>(r)];
+    for (size_t r = 0; r < firstPlace.size(); ++r) firstPlace[r] = 3 * static_cast<size_t>(trianglesBefore[r]);
     DorvantaSDK::KParallelRanges(polygons, kReadGrain, [&](int r, int begin, int end) {
         size_t n = 0;
         skippedIn[static_cast<size_t>(r)] = visit(begin, end, firstPlace[static_cast<size_t>(r)], [&](int, int, int, int) { ++n; });

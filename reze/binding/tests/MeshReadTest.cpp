@@ -358,16 +358,28 @@ TEST_F(MeshReadTest, ATableReadInRangesKeepsTheFanOrderAndLeavesOutRepeats)
     Polygons grid = Grid(n);
     const int repeats[2] = {100, 30000};
     for (int q : repeats) grid.loops[4 * size_t(q) + 1] = grid.loops[4 * size_t(q)];
+    // Last, in the last range: a flat polygon of its own 40 vertices, past the linear search's
+    // length, so that only that range's longest loop calls for the sorted search.
+    const int ring = 40, firstRing = int(grid.xyz.size() / 3);
+    for (int k = 0; k < ring; ++k) {
+        grid.xyz.insert(grid.xyz.end(), {3.0f + std::cos(0.157f * k), std::sin(0.157f * k), 0.0f});
+        grid.loops.push_back(firstRing + k);
+    }
+    grid.counts.push_back(ring);
     MObject mesh = MakeMesh(grid);
     ASSERT_FALSE(mesh.isNull());
     MKHostTriangles table;
     ASSERT_TRUE(table.Read(mesh));
     table.Report("MKSubdivMesh");
     EXPECT_TRUE(SawWarning("MKSubdivMesh: 2 triangles that repeat a vertex were left out."));
-    ASSERT_EQ(2 * n * n - 2, table.TriangleCount());
+    ASSERT_EQ(2 * n * n - 2 + ring - 2, table.TriangleCount());
+    ASSERT_EQ(n * n + 1, table.PolygonCount());
+    EXPECT_FALSE(table.ReadOnlySearches());
     int t = 0;
     for (int q = 0; q < n * n; ++q) {
         const int* loop = &grid.loops[4 * size_t(q)];
+        ASSERT_EQ(4, table.LoopLength(q)) << q;
+        ASSERT_TRUE(std::equal(loop, loop + 4, table.Loop(q))) << q;
         for (int k = 0; k < 2; ++k) {
             if (k == 0 && (q == repeats[0] || q == repeats[1])) continue;   // (a, a, c) is left out
             const int want[3] = {loop[0], loop[k + 1], loop[k + 2]};
@@ -376,6 +388,9 @@ TEST_F(MeshReadTest, ATableReadInRangesKeepsTheFanOrderAndLeavesOutRepeats)
             ++t;
         }
     }
+    ASSERT_EQ(ring, table.LoopLength(n * n));
+    EXPECT_TRUE(std::equal(grid.loops.end() - ring, grid.loops.end(), table.Loop(n * n)));
+    EXPECT_EQ(n * n, table.PolygonOf(t));
 }
 
 // The points a node's set-up reads: a coordinate within the float range as the nearest float
