@@ -289,7 +289,6 @@ TEST(TargetVisitorsOnTheWorkers, AddAndCopyGiveTheVisitorsBits)
             auto walked = flat(n, start), ranged = flat(n, start);
             Target::ApplyToMeshCallback apply(walked.get());
             target.Traverse(apply, 1, -1);
-            walked->SetDirty(false);
             EXPECT_EQ(target.ApplyToMesh(ranged.get()), apply.applied) << n;
             EXPECT_TRUE(ranged->IsDirty()) << n;
             EXPECT_EQ(bits(*ranged, false), bits(*walked, false)) << n;
