@@ -550,6 +550,68 @@ TEST_F(TangentSpaceKinds, SpacesDecideWhichKindsConvert)
     EXPECT_EQ(Finest(objectMix, n), mix);
 }
 
+// The mix targets' evaluation through the neutral-corrected frames, with targets that turn and
+// without, over a neutral with and without deltas: the delta it leaves and what the object's own
+// frames record (the display's tangent and normal draws read it) are the bytes they were when the
+// frames were always made first (fingerprints taken then).
+TEST_F(TangentSpaceKinds, MixTargetsThroughTheNeutralFramesAsBefore)
+{
+    using Mix = DorvantaSDK::testing::TestMix;
+    auto fnv = [](uint64_t h, const void* data, size_t bytes) {
+        const unsigned char* c = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ c[i]) * 1099511628211ull;
+        return h;
+    };
+    const struct {
+        bool first, second;  // the two tangent targets enabled
+        bool neutralDeltas;
+        uint64_t delta, records;
+    } cases[] = {
+        {true, true, true, 0x29dad4486c9e744ull, 0x24246792cdff627eull},
+        {false, true, false, 0x6f8517869fadb3c8ull, 0x4d25767f9dce13f5ull},
+        {false, false, true, 0xc19e214cedbaba15ull, 0x24246792cdff627eull},
+        {false, false, false, 0xc19e214cedbaba15ull, 0x4d25767f9dce13f5ull},
+    };
+    node.settings.mixTargSpace = eSpaceTangent;
+    KMeshBasesUV2* bases = node.GetMeshObject()->GetBases();
+    const int levels = DeltaMesh()->GetLevelCount();
+    for (const auto& c : cases) {
+        delete node.Neutral();
+        node.Neutral() = MakeTarget(0.02f, true, c.neutralDeltas);
+        delete node.GetMixTargets();
+        KMixTargetSet* set = new DorvantaSDK::testing::TestMixSet(&node);
+        *node.MixTargetsRef() = set;
+        Mix* a = Filled<Mix>(0.05f, "m1", baseCount);
+        Mix* b = Filled<Mix>(-0.03f, "m2", baseCount);
+        a->SetSpace(eSpaceTangent);
+        b->SetSpace(eSpaceTangent);
+        a->SetEnabled(c.first);
+        b->SetEnabled(c.second);
+        set->Add(a);
+        set->Add(b);
+        DeltaMesh()->ZeroAllLevels();
+        bases->ReleaseRecords();
+
+        set->EvalDeltaXfn(DeltaMesh(), levels, -1);
+
+        const std::vector<KPoint3> delta = DeltaValues();
+        const uint64_t deltaPrint = fnv(14695981039346656037ull, delta.data(), delta.size() * sizeof(KPoint3));
+        uint64_t records = 14695981039346656037ull;
+        const int last = bases->GetLastLevel();
+        records = fnv(records, &last, sizeof last);
+        const std::vector<KPoint3>& normals = bases->GetCornerNormals();
+        records = fnv(records, normals.data(), normals.size() * sizeof(KPoint3));
+        for (int l = 0; l < levels; ++l) {
+            const std::vector<KPoint3>& t = bases->GetFaceTangents(l);
+            const std::vector<KPoint3>& u = bases->GetFaceBitangents(l);
+            records = fnv(records, t.data(), t.size() * sizeof(KPoint3));
+            records = fnv(records, u.data(), u.size() * sizeof(KPoint3));
+        }
+        EXPECT_EQ(deltaPrint, c.delta) << c.first << c.second << c.neutralDeltas;
+        EXPECT_EQ(records, c.records) << c.first << c.second << c.neutralDeltas;
+    }
+}
+
 TEST_F(TangentSpaceKinds, PoseDeltasAndFlexorIds)
 {
     using Pose = DorvantaSDK::testing::TestPose;
