@@ -94,9 +94,8 @@ void KMixTargetSet::EvalDeltaXfn(KSubdivMesh* delta, int levelCount, int solo)
         }
     }
     // Making them turns a neutral's deltas through the object's frames, which keep what that turn
-    // records for the display's tangent and normal draws: with such a neutral they are made anyway.
-    const KMorphTarget* neutral = owner->GetNeutralTarget();
-    if (S == eSpaceTangent && !framesMade && neutral && neutral->HasDeltas()) neutralFrames();
+    // records for the display's tangent and normal draws: that turn is made without them.
+    if (S == eSpaceTangent && !framesMade) TurnNeutralOnly(delta, levelCount);
     DeleteFrames(frames);
     LogLine("KMixTargetSet::EvalDeltaXfn() -- done\n");
 }

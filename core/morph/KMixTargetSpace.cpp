@@ -49,6 +49,15 @@ KMeshBasesUV2* KMixTargetSet::NeutralFrames(KSubdivMesh* delta, int A)
     return NeutralCorrectedFrames(owner->GetNeutralTarget(), *delta, bases, *rest, A - 1);
 }
 
+void KMixTargetSet::TurnNeutralOnly(KSubdivMesh* delta, int A)
+{
+    KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    if (!bases || !object->GetMesh() || !delta) return;
+    KSubdivMesh offsets(*delta);
+    NeutralObjectOffsets(owner->GetNeutralTarget(), offsets, bases, A - 1);
+}
+
 bool KMixTargetSet::AddThroughFrames(KMixTarget* target, float w, KSubdivMesh* delta, int A, int direction,
                                      KMeshBasesUV2* frames)
 {
