@@ -54,8 +54,12 @@ void KMixTargetSet::TurnNeutralOnly(KSubdivMesh* delta, int A)
     KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
     KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
     if (!bases || !object->GetMesh() || !delta) return;
+    // The neutral data's own turn of this level, when nothing has been recorded since, left what
+    // this turn would record.
+    KMorphTarget* neutral = owner->GetNeutralTarget();
+    if (!neutral || !neutral->HasDeltas() || object->NeutralTurnIsLastRecord(delta, A - 1)) return;
     KSubdivMesh offsets(*delta);
-    NeutralObjectOffsets(owner->GetNeutralTarget(), offsets, bases, A - 1);
+    NeutralObjectOffsets(neutral, offsets, bases, A - 1);
 }
 
 bool KMixTargetSet::AddThroughFrames(KMixTarget* target, float w, KSubdivMesh* delta, int A, int direction,

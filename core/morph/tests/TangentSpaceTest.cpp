@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/morph/KMorphGroup.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/KNeutralFrames.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/morph/tests/PoseDoubles.h"
 #include "core/morph/tests/TestTarget.h"
@@ -609,6 +611,59 @@ TEST_F(TangentSpaceKinds, MixTargetsThroughTheNeutralFramesAsBefore)
         }
         EXPECT_EQ(deltaPrint, c.delta) << c.first << c.second << c.neutralDeltas;
         EXPECT_EQ(records, c.records) << c.first << c.second << c.neutralDeltas;
+    }
+}
+
+// With no mix target to turn, the mix targets' evaluation leaves in the object's frames what the
+// neutral's own turn through them records. When the neutral data's turn of the same level is the
+// last thing recorded, that turn stands for it; after anything else recorded or changed in the
+// frames, the records are those the turn makes (the same steps with the turn made by hand).
+TEST_F(TangentSpaceKinds, NeutralDataTurnStandsForTheMixTargetsTurnOnlyWhileLast)
+{
+    node.settings.mixTargSpace = eSpaceTangent;
+    KMixTargetSet* set = new DorvantaSDK::testing::TestMixSet(&node);
+    *node.MixTargetsRef() = set;
+    KMeshObject* object = node.GetMeshObject();
+    KMeshBasesUV2* bases = object->GetBases();
+    const int levels = DeltaMesh()->GetLevelCount();
+    const auto records = [&] {
+        std::vector<KPoint3> all = bases->GetCornerNormals();
+        for (int l = 0; l < levels; ++l) {
+            all.insert(all.end(), bases->GetFaceTangents(l).begin(), bases->GetFaceTangents(l).end());
+            all.insert(all.end(), bases->GetFaceBitangents(l).begin(), bases->GetFaceBitangents(l).end());
+        }
+        all.push_back(KPoint3(float(bases->GetLastLevel()), 0.0f, 0.0f));
+        return all;
+    };
+    const auto turnAtLevel = [&](int level) {
+        KSubdivMesh work(*DeltaMesh());
+        NeutralObjectOffsets(node.GetNeutralTarget(), work, bases, level);
+    };
+    const std::function<void()> between[] = {
+        [] {},
+        [&] { bases->ReleaseRecords(); },
+        [&] { turnAtLevel(1); },
+        [&] { bases->Rebuild(object->GetMesh(), uv); },
+        [&] { bases->SetUVSource(uv); },
+    };
+    for (size_t k = 0; k < sizeof between / sizeof between[0]; ++k) {
+        std::vector<KPoint3> got[2];
+        for (int byHand = 0; byHand < 2; ++byHand) {
+            bases->ReleaseRecords();
+            turnAtLevel(0);  // another level turned beforehand
+            ASSERT_TRUE(object->RebuildNeutralData());
+            between[k]();
+            DeltaMesh()->ZeroAllLevels();
+            if (byHand)
+                turnAtLevel(levels - 1);
+            else
+                set->EvalDeltaXfn(DeltaMesh(), levels, -1);
+            got[byHand] = records();
+        }
+        ASSERT_FALSE(got[1].empty());
+        ASSERT_EQ(got[0].size(), got[1].size()) << "step " << k;
+        EXPECT_EQ(0, std::memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(KPoint3)))
+            << "step " << k;
     }
 }
 
