@@ -46,6 +46,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
+#include "display/core/KStepPhases.h"
 #include "core/foundation/KFalloffCache.h"
 
 using namespace DorvantaSDK;
@@ -152,6 +153,9 @@ void RunCase(benchmark::State& state, Case c)
     float angle = 0.0f;
     auto open = [&]() { scene.Open(angle, radius, c.mode); };
     auto close = [&]() { scene.Close(); };
+#ifdef DORVANTA_STEP_PHASES
+    KStepPhases::Get().Reset();  // the phases printed are the last row's
+#endif
     open();
     for (auto _ : state) {
         if (step > 0 && step % strokeLength == 0) {

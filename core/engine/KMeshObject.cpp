@@ -414,6 +414,14 @@ bool KMeshObject::RebuildBases()
     return RebuildNeutralData();
 }
 
+bool KMeshObject::NeutralTurnIsLastRecord(const KSubdivMesh* delta, int level) const
+{
+    KNode* node = owner;
+    return bases && delta && node && delta == node->GetDeltaMesh() && neutralTurn.stamp != 0 &&
+           bases->RecordsStamp() == neutralTurn.stamp && level == neutralTurn.level &&
+           delta->GetLevelVertCount(level) == neutralTurn.verts && delta->GetLevelFaceCount(level) == neutralTurn.faces;
+}
+
 bool KMeshObject::RebuildNeutralData()
 {
     if (!mesh) return false;
@@ -445,6 +453,10 @@ bool KMeshObject::RebuildNeutralData()
             bases->SetInverseMode(0);
             disp->ApplyBases(bases, mesh, levels - 1);
             bases->SetInverseMode(mode);
+            neutralTurn.stamp = bases->IsRecording() ? bases->RecordsStamp() : 0;
+            neutralTurn.level = levels - 1;
+            neutralTurn.verts = deltaMesh->GetLevelVertCount(levels - 1);
+            neutralTurn.faces = deltaMesh->GetLevelFaceCount(levels - 1);
         }
     }
 

@@ -89,6 +89,10 @@ public:
     KMeshBasesUV2* GetNeutralShapeBases() const { return neutralShapeBases; }
     KSubdivMesh* GetNeutralShapeMesh() const { return neutralShapeMesh; }
     KSubdivMesh* GetNeutralDisp() const { return neutralDisp; }
+    // True when the last thing recorded in the bases is the neutral data's whole turn of level
+    // `level` of a copy of `delta`, the node's delta mesh, whose level is still laid out as then:
+    // a turn of another copy through them now would record nothing new.
+    bool NeutralTurnIsLastRecord(const KSubdivMesh* delta, int level) const;
     KTopoCaches* GetTopoCaches() const { return topoCaches; }
     // The quad-level topology caches: cache i serves the subdivision that makes level i + 1;
     // its element getter answers null at or beyond the end.
@@ -256,6 +260,12 @@ protected:
     KMeshBasesUV2* neutralShapeBases;
     KSubdivMesh* neutralShapeMesh;
     KSubdivMesh* neutralDisp;
+    // What the neutral data's turn through the bases left: their stamp then, the level, and the
+    // level's vertex and face counts in the delta mesh turned (stamp 0: no such turn).
+    struct {
+        uint64_t stamp = 0;
+        int level = -1, verts = 0, faces = 0;
+    } neutralTurn;
     bool mtlIdsValid;
     std::vector<KPoint3> restVerts;
     std::vector<KPoint3> smoothVerts;

@@ -284,6 +284,7 @@ void KNode::RunVertexRangesOnPool(void (*range)(const KStrokeThreadData&, uint32
     DORVANTA_STEP_PHASE(kModeLoop);
     KParallelFor(static_cast<int>(std::min<uint32_t>(count, INT_MAX)), GetStrokeRangeItems(),
                  [&record, range](int begin, int end) {
+                     DORVANTA_WORKER_PHASE(kModeLoop);
                      range(record, static_cast<uint32_t>(begin), static_cast<uint32_t>(end));
                  });
 }

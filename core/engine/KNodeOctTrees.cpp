@@ -140,8 +140,12 @@ bool KNode::RebuildOctTrees(const std::function<void()>& beside)
             done += step;
             if (report) report->SetProgress(done);
         }
-        meshObject->SetCurrentLevel(current);
-        if (morphDelta) morphDelta->SetLevel(current, false);
+        // The last tree's level is most often the current one (the top, at a session's start):
+        // switched to again, it would derive the same selections and masks from the same arrays.
+        if (current != levels - 1) {
+            meshObject->SetCurrentLevel(current);
+            if (morphDelta) morphDelta->SetLevel(current, false);
+        }
     };
     // The trees are built on a thread of their own while the caller's work runs here: they read
     // and write the node's core data only, and the progress is reported here once both are done.

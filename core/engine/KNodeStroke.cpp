@@ -633,11 +633,13 @@ bool KNode::Transform(const KPoint3& position, const KPoint2& screenPosition, co
         if (hasPattern && getPatternMode() == ePatternStamped) go = PrepareStamp(&newRadius);
         if (go) {
             if (displayCache) displayCache->ResetChanged();
+            DORVANTA_STEP_PHASE(kModeStep);
             changed = StepGatheringMode(mode);
         }
         // A random pattern scale holds for this one stamp only.
         if (newRadius != -1.0f) brushRadius = newRadius;
     } else if (IsSculptMode1(mode)) {
+        DORVANTA_STEP_PHASE(kModeStep);
         changed = StepStartMode(mode);
     }
 
@@ -651,6 +653,7 @@ bool KNode::Transform(const KPoint3& position, const KPoint2& screenPosition, co
                 if (KTextFile* log = GetLogFile()) TimeLogStep("!!! exception in CalcChanged !!!", log);
             }
         }
+        DORVANTA_STEP_PHASE(kAfterDisplay);
         NoteOctTreeMoves();
         UpdateStencilProjection();
     }

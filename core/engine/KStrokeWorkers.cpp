@@ -53,12 +53,19 @@ inline bool Skipped(const KStrokeThreadData& d, const KMeshObject* object, int v
     return d.selectionOnly && object && !object->IsVertSelected(v);
 }
 
+// True when the weight of list position p is the gathering's stored one:
+// VertexWeight and ColorWeight (with stored) then read no position.
+inline bool WeighedFromStore(const KStrokeThreadData& d, uint32_t p)
+{
+    return d.useStoredWeights && d.storedWeights && p < d.storedWeights->size();
+}
+
 // The geometry or stencil weight of vertex v at list position p.
 float VertexWeight(const KStrokeThreadData& d, const KStrokeSettings& s, const KNode* node, uint32_t p, int v,
                    const KPoint3& pos, const KPoint3& centre, bool geometry, bool cut)
 {
     float w;
-    if (d.useStoredWeights && d.storedWeights && p < d.storedWeights->size()) {
+    if (WeighedFromStore(d, p)) {
         w = (*d.storedWeights)[p];
         if (geometry && d.projectedPattern && s.hasStencilProjection && s.pattern) {
             KPoint2 uv;
@@ -82,7 +89,7 @@ float ColorWeight(const KStrokeThreadData& d, const KStrokeSettings& s, const KN
                   const KPoint3& pos, const KPoint3& centre, bool stored)
 {
     float w;
-    if (stored && d.useStoredWeights && d.storedWeights && p < d.storedWeights->size())
+    if (stored && WeighedFromStore(d, p))
         w = (*d.storedWeights)[p];
     else if (d.patternUVChannel)
         w = node->GetColorWeightUV(s, pos, centre, node->GetVertexUVMap(v));
@@ -1590,10 +1597,14 @@ void PushPullRange(const KStrokeThreadData& record, uint32_t begin, uint32_t end
     // The delta entries of the current level straight from their arrays
     // when the delta keeps them so (the same elements GetVertex answers).
     const KSubdivMesh::LevelVerts deltaVert(delta ? delta->GetMesh() : nullptr);
+    // The stroke-start position is read only where something reads it: a
+    // weight not stored, a pattern, or the side of a mirrored average
+    // normal.
+    const bool readsPosition = d->hasPattern || (d->alongAverageNormal && d->symmetric);
     for (uint32_t p = begin; p < end; ++p) {
         const int v = (*d->vertList)[p];
         if (v < 0 || v >= start->GetVertCount() || Skipped(*d, object, v)) continue;
-        const KPoint3 P = *start->GetVert(v);
+        const KPoint3 P = readsPosition || !WeighedFromStore(*d, p) ? *start->GetVert(v) : KPoint3();
         if (d->affectVertColor) {
             if (!colors) continue;
             float w = ColorWeight(*d, s, node, p, v, P, centre, true);
@@ -1704,7 +1715,9 @@ void RestoreRange(const KStrokeThreadData& record, uint32_t begin, uint32_t end)
         }
         const int v = list[p];
         if (v < 0 || v >= startCount || Skipped(*d, object, v)) continue;
-        const KPoint3 P = *start->GetVert(v);
+        // A stored weight needs no position: the stroke-start position,
+        // scattered over the mesh as the others, is read only to weigh.
+        const KPoint3 P = WeighedFromStore(*d, p) ? KPoint3() : *start->GetVert(v);
         const float w = VertexWeight(*d, s, node, p, v, P, centre, true, false);
         if (!(w > 0.0f)) continue;
         const KPoint3 target = v < entryCount ? entryVert[v] : KPoint3();

@@ -71,7 +71,16 @@ void KMixTargetSet::EvalDeltaXfn(KSubdivMesh* delta, int levelCount, int solo)
     }
     if (!delta || !owner) return;
     const int S = owner->getMixTargSpace();
-    KMeshBasesUV2* frames = S == eSpaceTangent ? NeutralFrames(delta, levelCount) : nullptr;
+    // The neutral-corrected frames are a whole level's frames: made when the first target turns
+    // through them. They depend on the delta's levels and counts only, never on what the targets
+    // before have added to it.
+    KMeshBasesUV2* frames = nullptr;
+    bool framesMade = false;
+    auto neutralFrames = [&] {
+        if (!framesMade) frames = NeutralFrames(delta, levelCount);
+        framesMade = true;
+        return frames;
+    };
     for (int i = 0; i < GetCount(); ++i) {
         KMixTarget* t = targets[i];
         if (!t) continue;
@@ -80,10 +89,13 @@ void KMixTargetSet::EvalDeltaXfn(KSubdivMesh* delta, int levelCount, int solo)
         if (S == eSpaceObject) {
             KMorphTarget::MultAndApplyToMeshClallback apply(delta, w);
             t->Traverse(apply, 0, -1);
-        } else if (S == eSpaceTangent && t->GetBaseVerts() && frames) {
+        } else if (S == eSpaceTangent && t->GetBaseVerts() && neutralFrames()) {
             AddThroughFrames(t, w, delta, levelCount, 0, frames);
         }
     }
+    // Making them turns a neutral's deltas through the object's frames, which keep what that turn
+    // records for the display's tangent and normal draws: that turn is made without them.
+    if (S == eSpaceTangent && !framesMade) TurnNeutralOnly(delta, levelCount);
     DeleteFrames(frames);
     LogLine("KMixTargetSet::EvalDeltaXfn() -- done\n");
 }

@@ -53,6 +53,9 @@ protected:
     // Tangent frames of the rest shape with the neutral applied, at level
     // count A; null without a sculpt object and bases.
     KMeshBasesUV2* NeutralFrames(KSubdivMesh* delta, int A);
+    // What NeutralFrames does to the object's frames and no more: the neutral's turn through them,
+    // whose records the display's tangent and normal draws read.
+    void TurnNeutralOnly(KSubdivMesh* delta, int A);
     // Adds the weighted target into delta through frames (direction as
     // given) up to level A - 1; frames null: the target's own rest frames.
     bool AddThroughFrames(KMixTarget* target, float w, KSubdivMesh* delta, int A, int direction,

@@ -49,6 +49,19 @@ KMeshBasesUV2* KMixTargetSet::NeutralFrames(KSubdivMesh* delta, int A)
     return NeutralCorrectedFrames(owner->GetNeutralTarget(), *delta, bases, *rest, A - 1);
 }
 
+void KMixTargetSet::TurnNeutralOnly(KSubdivMesh* delta, int A)
+{
+    KMeshObject* object = owner ? owner->GetMeshObject() : nullptr;
+    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
+    if (!bases || !object->GetMesh() || !delta) return;
+    // The neutral data's own turn of this level, when nothing has been recorded since, left what
+    // this turn would record.
+    KMorphTarget* neutral = owner->GetNeutralTarget();
+    if (!neutral || !neutral->HasDeltas() || object->NeutralTurnIsLastRecord(delta, A - 1)) return;
+    KSubdivMesh offsets(*delta);
+    NeutralObjectOffsets(neutral, offsets, bases, A - 1);
+}
+
 bool KMixTargetSet::AddThroughFrames(KMixTarget* target, float w, KSubdivMesh* delta, int A, int direction,
                                      KMeshBasesUV2* frames)
 {

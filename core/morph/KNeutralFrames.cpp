@@ -18,17 +18,22 @@ void TurnThroughFrames(KSubdivMesh& mesh, KMeshBasesUV2* frames, int direction, 
     frames->SetInverseMode(saved);
 }
 
+void NeutralObjectOffsets(KMorphTarget* neutral, KSubdivMesh& offsets, KMeshBasesUV2* frames, int level)
+{
+    offsets.ZeroAllLevels();
+    if (neutral && neutral->HasDeltas()) {
+        KMorphTarget::CopyToSubdivMeshProxyCallback copy(&offsets, level + 1);
+        neutral->Traverse(copy, 0, offsets.GetLevelVertCount(level));
+        TurnThroughFrames(offsets, frames, 0, level);
+    }
+}
+
 KMeshBasesUV2* NeutralCorrectedFrames(KMorphTarget* neutral, const KSubdivMesh& like, KMeshBasesUV2* frames,
                                       const KSubdivMesh& rest, int level, KSubdivMesh* offsetsOut)
 {
     const int n = like.GetLevelVertCount(level);
     KSubdivMesh offsets(like);
-    offsets.ZeroAllLevels();
-    if (neutral && neutral->HasDeltas()) {
-        KMorphTarget::CopyToSubdivMeshProxyCallback copy(&offsets, level + 1);
-        neutral->Traverse(copy, 0, n);
-        TurnThroughFrames(offsets, frames, 0, level);
-    }
+    NeutralObjectOffsets(neutral, offsets, frames, level);
     KSubdivMesh posed(like);
     posed.ZeroAllLevels();
     const int m = std::min(n, rest.GetLevelVertCount(rest.GetLevelCount() > 0 ? rest.GetLevelCount() - 1 : 0));

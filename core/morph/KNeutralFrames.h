@@ -16,6 +16,11 @@ class KSubdivMesh;
 KMeshBasesUV2* NeutralCorrectedFrames(KMorphTarget* neutral, const KSubdivMesh& like, KMeshBasesUV2* frames,
                                       const KSubdivMesh& rest, int level, KSubdivMesh* offsets = nullptr);
 
+// The first half of NeutralCorrectedFrames: `offsets` (a copy of `like`) zeroed and the neutral's
+// offsets laid in and turned into object space by `frames` through level `level`. The turn leaves
+// its records in `frames` as every turn through them does.
+void NeutralObjectOffsets(KMorphTarget* neutral, KSubdivMesh& offsets, KMeshBasesUV2* frames, int level);
+
 // Turns every vertex of mesh at level (an index; -1 the finest) by frames in
 // the given direction (0 tangent to object, 1 object to tangent); the
 // frames' own direction is restored afterwards.

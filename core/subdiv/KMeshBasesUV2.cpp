@@ -1,6 +1,7 @@
 #include "core/subdiv/KMeshBasesUV2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 #include "core/foundation/KAdjFaceList.h"
@@ -31,8 +32,14 @@ struct KMeshBasesUV2::TermsRoom {
     }
 };
 
+uint64_t KMeshBasesUV2::NewStamp()
+{
+    static std::atomic<uint64_t> objects{0};
+    return (objects.fetch_add(1, std::memory_order_relaxed) + 1) << 32;
+}
+
 KMeshBasesUV2::KMeshBasesUV2(KSubdivMesh* src, KUVSubdivChannel* uvs, int m)
-    : KMeshBases(src, false, m), lastLevel(0), uvSource(nullptr)
+    : KMeshBases(src, false, m), lastLevel(0), uvSource(nullptr), recordsStamp(NewStamp())
 {
     if (src && GetLevelVertCount(0) > 0 && GetLevelFaceCount(0) > 0) {
         BuildLists();
@@ -40,10 +47,10 @@ KMeshBasesUV2::KMeshBasesUV2(KSubdivMesh* src, KUVSubdivChannel* uvs, int m)
     }
 }
 
-KMeshBasesUV2::KMeshBasesUV2(KUVSubdivChannel* uvs) : lastLevel(0), uvSource(uvs) {}
+KMeshBasesUV2::KMeshBasesUV2(KUVSubdivChannel* uvs) : lastLevel(0), uvSource(uvs), recordsStamp(NewStamp()) {}
 
 KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other)
-    : KMeshBases(other.source, false, other.mode), lastLevel(0), uvSource(other.uvSource)
+    : KMeshBases(other.source, false, other.mode), lastLevel(0), uvSource(other.uvSource), recordsStamp(NewStamp())
 {
     // A bases object read from a stream has no source; it is then its own.
     if (!other.source) Assign(other);
@@ -51,7 +58,7 @@ KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other)
 }
 
 KMeshBasesUV2::KMeshBasesUV2(const KMeshBasesUV2& other, KSubdivMesh* src, KUVSubdivChannel* uvs)
-    : KMeshBases(src, false, other.mode), lastLevel(0), uvSource(uvs)
+    : KMeshBases(src, false, other.mode), lastLevel(0), uvSource(uvs), recordsStamp(NewStamp())
 {
     // The copy would take as many lists as the mesh it copied has levels.
     const KSubdivMesh& copied = other.source ? *other.source : static_cast<const KSubdivMesh&>(other);
@@ -70,6 +77,7 @@ KMeshBasesUV2::~KMeshBasesUV2() {}
 
 void KMeshBasesUV2::Rebuild(KSubdivMesh* src, KUVSubdivChannel* uvs)
 {
+    Touch();
     source = src;
     uvSource = uvs;
     if (src) Assign(*src);
@@ -209,8 +217,15 @@ void KMeshBasesUV2::EndLevelFrames()
     std::vector<Kept>().swap(turnKept);
 }
 
+int KMeshBasesUV2::Read(KChunkStream& s)
+{
+    Touch();
+    return KMeshBases::Read(s);
+}
+
 void KMeshBasesUV2::ReleaseRecords()
 {
+    Touch();
     std::vector<KPoint3>().swap(cornerNormals);
     std::vector<std::vector<KPoint3>>().swap(faceTangents);
     std::vector<std::vector<KPoint3>>().swap(faceBitangents);
@@ -237,6 +252,7 @@ void KMeshBasesUV2::SizeRecords(int L)
 void KMeshBasesUV2::Record(int L, int k, int v, const KPoint3& n, const KPoint3& t, const KPoint3& b)
 {
     if (!recording) return;
+    Touch();
     SizeRecords(L);
     cornerNormals[v] = n;
     faceTangents[L][k] = t;
@@ -281,6 +297,7 @@ void KMeshBasesUV2::RecordBatch(const LevelView& w, const int* faces, const unsi
                                 const std::vector<Kept>& kept)
 {
     if (!recording) return;
+    Touch();
     const int L = w.level;
     const int count = (int)kept.size();
     // A level's turn hands over its corners in face order, each vertex once.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -44,7 +45,16 @@ public:
     KUVSubdivChannel* GetUVSource() const { return uvSource; }
     // The bases' mode word (KMeshBases: 0 tangent to object space, 1 the inverse).
     void SetModeFlag(int mode) { SetInverseMode(mode); }
-    void SetUVSource(KUVSubdivChannel* uvs) { uvSource = uvs; }
+    void SetUVSource(KUVSubdivChannel* uvs)
+    {
+        uvSource = uvs;
+        Touch();
+    }
+    // A value no other state of any bases object has had: it moves with every record, rebuild,
+    // resubdivision, read and UV set. Equal stamps mean the records and the frames a turn would
+    // record are what they were.
+    uint64_t RecordsStamp() const { return recordsStamp; }
+    int Read(KChunkStream& s) override;
 
     // Copies the source again and adds lists for levels that have none.
     void Rebuild(KSubdivMesh* source, KUVSubdivChannel* uvs);
@@ -173,6 +183,10 @@ private:
     std::vector<std::vector<KPoint3>> faceBitangents;
     KUVSubdivChannel* uvSource;
     bool recording = true;
+    // The object's own number (high half, from a process-wide count) and its changes (low half).
+    uint64_t recordsStamp;
+    void Touch() { ++recordsStamp; }
+    static uint64_t NewStamp();
 };
 
 }  // namespace DorvantaSDK

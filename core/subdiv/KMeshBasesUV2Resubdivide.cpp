@@ -14,6 +14,7 @@ namespace DorvantaSDK {
 
 void KMeshBasesUV2::Resubdivide(const KPoint3* positions, KTopoCaches* caches)
 {
+    Touch();
     if (!positions) return;
     const int n = GetLevelCount();
     // A level that was built as a triangle level is built again as one, so
@@ -48,6 +49,7 @@ bool KMeshBasesUV2::AddLevelAgain(KSubdivMesh& mesh, KTopoCaches* caches, int i,
 
 void KMeshBasesUV2::Resubdivide(const KMesh* mesh, KTopoCaches* caches)
 {
+    Touch();
     // The mesh must hold a position for every base vertex.
     if (mesh && mesh->GetVertCount() >= GetLevelVertCount(0) && mesh->GetVertCount() > 0)
         Resubdivide(mesh->GetVert(0), caches);
@@ -55,6 +57,7 @@ void KMeshBasesUV2::Resubdivide(const KMesh* mesh, KTopoCaches* caches)
 
 void KMeshBasesUV2::ResubdivideWithUV(const KPoint3* positions, KUVSubdivChannel* uvs, KTopoCaches* caches)
 {
+    Touch();
     if (!positions) return;
     uvSource = uvs;
     Resubdivide(positions, caches);
@@ -62,12 +65,14 @@ void KMeshBasesUV2::ResubdivideWithUV(const KPoint3* positions, KUVSubdivChannel
 
 void KMeshBasesUV2::ResubdivideWithUV(const KMesh* mesh, KUVSubdivChannel* uvs, KTopoCaches* caches)
 {
+    Touch();
     uvSource = uvs;
     Resubdivide(mesh, caches);
 }
 
 void KMeshBasesUV2::ResubdivideAndCopy(const KPoint3* positions, const KSubdivMesh* mesh, KTopoCaches* caches)
 {
+    Touch();
     if (!positions) return;
     int v = GetLevelVertCount(GetLevelCount() - 1);
     Resubdivide(positions, caches);
@@ -98,6 +103,7 @@ void KMeshBasesUV2::ResubdivideWithUVAndDelta(const KPoint3* positions, const KS
 
 void KMeshBasesUV2::ResubdivideFromMesh(const KSubdivMesh* mesh, KTopoCaches* caches)
 {
+    Touch();
     if (!mesh || mesh->GetLevelVertCount(0) < GetLevelVertCount(0)) return;
     Resubdivide(mesh->GetLevelVert(0, 0), caches);
 }

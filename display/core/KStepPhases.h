@@ -37,6 +37,10 @@ public:
         // once, and the modes' own vertex loops.
         kListedOnce,
         kModeLoop,
+        // The mode's whole step before the display update, and what follows
+        // the display update (the octree's and the stencil's notes).
+        kModeStep,
+        kAfterDisplay,
         kCount
     };
 
@@ -51,11 +55,24 @@ public:
         m_handOvers[p] += handOvers;
     }
     void AddWorker(Phase p, int64_t ns) { m_workerNs[p].fetch_add(ns, std::memory_order_relaxed); }
+    // Forgets what was added so far: a benchmark that runs several rows in
+    // one process calls it at each row's start, so that what is printed is
+    // the last row's alone.
+    void Reset()
+    {
+        for (int p = 0; p < kCount; ++p) {
+            m_ms[p].clear();
+            m_workerNs[p].store(0);
+            m_handOvers[p] = 0;
+        }
+        m_handOversBefore = KParallelHandOvers();
+    }
     ~KStepPhases()
     {
         static const char* const names[kCount] = {"gather",        "undo",    "marks",       "smooth setup",
-                                                  "smooth passes", "display", "listed once", "mode loop"};
-        std::fprintf(stderr, "pool hand-overs %lld in all\n", static_cast<long long>(KParallelHandOvers()));
+                                                  "smooth passes", "display", "listed once", "mode loop",
+                                                  "mode step",     "after display"};
+        std::fprintf(stderr, "pool hand-overs %lld in all\n", static_cast<long long>(KParallelHandOvers() - m_handOversBefore));
         for (int p = 0; p < kCount; ++p) {
             std::vector<double>& v = m_ms[p];
             if (v.empty()) continue;
@@ -75,6 +92,7 @@ private:
     std::vector<double> m_ms[kCount];
     std::atomic<int64_t> m_workerNs[kCount] = {};
     int64_t m_handOvers[kCount] = {};
+    int64_t m_handOversBefore = 0;
 };
 
 // Adds the time from its construction to its end to one phase.

@@ -7,6 +7,7 @@
 // deltas. During a sculpt session the output mesh is a plain copy of the input: the sculpted
 // surface is shown through the display value, and the host mesh is rebuilt when the session ends.
 #include <algorithm>
+#include <climits>
 #include <string>
 #include <reze/MDataBlock.h>
 #include <reze/MFnDependencyNode.h>
@@ -14,6 +15,7 @@
 #include <reze/MPlugArray.h>
 #include <reze/MRenderUtil.h>
 #include "core/foundation/KLog.h"
+#include "core/foundation/KParallelFor.h"
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphGroup.h"
 #include "core/subdiv/ISubdivLayer.h"
@@ -242,8 +244,13 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
             }
             KSubdivMeshI* entry = GetEntryCache();
             if (entry && deltaMesh && entry->GetVertCount() == deltaMesh->GetVertCount()) {
+                // Each vertex copied on its own: plain meshes go to the workers in ranges (a
+                // composite finds its parts through lookups of its own, on this thread).
                 const int n = deltaMesh->GetVertCount();
-                for (int i = 0; i < n; ++i) entry->SetGlobalVert(i, deltaMesh->GetGlobalVert(i));
+                const int grain = entry->IsComposite() || deltaMesh->IsComposite() ? INT_MAX : 8192;
+                KParallelFor(n, grain, [entry, deltaMesh](int begin, int end) {
+                    for (int i = begin; i < end; ++i) entry->SetGlobalVert(i, deltaMesh->GetGlobalVert(i));
+                });
             }
             KMorphDelta* delta = GetMorphDelta();
             if (delta && deltaMesh && sculpted && sculpted->GetLevelCount() == deltaMesh->GetLevelCount() && O == C &&

@@ -316,7 +316,10 @@ bool MKNode::InitSculpt()
         if (hadTrees) octTree = L >= 0 && L < static_cast<int>(octTrees.size()) ? octTrees[L] : nullptr;
     }
     LogStep("set active level\n");
-    if (meshObject) meshObject->SetCurrentLevel(L);
+    // Trees built just now left the sculpt object switched to its current level, its selections
+    // and masks derived afresh: when that is L, switching again would derive the same.
+    const bool derivedAtL = rebuild && S && !S->IsComposite() && S->GetCurrentLevel() == L;
+    if (meshObject && !derivedAtL) meshObject->SetCurrentLevel(L);
     if (progress) progress->SetProgress(0.75f);
     if (colorDelta) colorDelta->SetLevel(L);
     if (progress) progress->SetProgress(0.8f);

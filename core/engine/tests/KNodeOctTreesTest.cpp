@@ -111,6 +111,45 @@ TEST(KNodeOctTrees, RebuildMakesOneTreePerLevel)
     EXPECT_EQ(*node.GetOctTree()->GetMesh()->GetVert(v), expected);
 }
 
+// The trees' build switches the sculpt object to each level and back to its current one; when
+// the last level built is the current one, the switch back is left out. The object's selections,
+// masks and trees are then those of a build followed by that switch, at every current level.
+TEST(KNodeOctTrees, RebuildLeavesTheObjectAsASwitchBackWould)
+{
+    for (int current = 0; current < 3; ++current) {
+        LevelNode built, switched;
+        for (LevelNode* node : {&built, &switched}) {
+            KMeshObject* object = node->GetMeshObject();
+            ASSERT_TRUE(object->SetFaceSelected(1, 0, true));
+            object->MaskFromSelection();
+            ASSERT_TRUE(object->SetFaceSelected(2, 0, true));
+            node->Activate(current);
+            ASSERT_TRUE(node->RebuildOctTrees());
+        }
+        switched.Activate(current);
+        KMeshObject* a = built.GetMeshObject();
+        KMeshObject* b = switched.GetMeshObject();
+        EXPECT_EQ(a->GetMesh()->GetCurrentLevel(), current);
+        EXPECT_EQ(built.GetMorphDelta()->GetMesh()->GetCurrentLevel(), current);
+        ASSERT_EQ(a->GetVertCount(), b->GetVertCount());
+        for (int v = 0; v < a->GetVertCount(); ++v) {
+            EXPECT_EQ(a->IsVertSelected(v), b->IsVertSelected(v)) << current << " vertex " << v;
+            EXPECT_EQ(a->IsVertMasked(v), b->IsVertMasked(v)) << current << " vertex " << v;
+        }
+        for (int f = 0; f < a->GetMesh()->GetFaceCount(); ++f) {
+            EXPECT_EQ(a->IsFaceSelected(f), b->IsFaceSelected(f)) << current << " face " << f;
+            EXPECT_EQ(a->IsFaceUnmasked(f), b->IsFaceUnmasked(f)) << current << " face " << f;
+        }
+        for (int l = 0; l < 3; ++l) {
+            ASSERT_NE(a->GetLevelFaceSelection(l), nullptr);
+            EXPECT_EQ(*a->GetLevelFaceSelection(l), *b->GetLevelFaceSelection(l)) << current << " level " << l;
+            EXPECT_EQ(octtest::TreeDifference(*built.OctTreesRef()[l], *switched.OctTreesRef()[l]), "") << current;
+        }
+        EXPECT_EQ(a->GetWeightCount(), b->GetWeightCount());
+        EXPECT_EQ(built.GetOctTree(), built.OctTreesRef()[current]);
+    }
+}
+
 namespace {
 
 // A level node over a larger grid (its top level divided by the workers) that records the

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/engine/KPushPullMode.h"
 #include "core/engine/tests/StrokeScene.h"
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KParallelFor.h"
@@ -179,6 +180,24 @@ TEST(StrokeResultsParallel, SharpenOfTwoIterationsStepsAsOnOneThread)
         }
         EXPECT_EQ(one, split);
         EXPECT_NE(one, StrokeHash(eSculptSharpen, symmetry));
+    }
+}
+
+// Push and pull along the average normal, mirrored in x, with the
+// gathering's stored weights: a vertex takes the mirrored normal by the
+// side of the mirror its stroke-start position lies on. Recorded before
+// the workers' passes stopped reading positions they do not weigh with.
+TEST(StrokeResultsParallel, MirroredAverageNormalPushAndPullStepAsRecorded)
+{
+    auto averageNormal = [](StrokeSceneNode& node) { node.settings.pushPullMode = ePushPullAverageNormal; };
+    const struct {
+        int mode;
+        uint64_t hash;
+    } recorded[] = {{eSculptPush, 0xeb6b9decf862b19aull}, {eSculptPull, 0xa5c7068b64984efdull}};
+    for (const auto& r : recorded) {
+        SCOPED_TRACE(r.mode);
+        EXPECT_EQ(StrokeHash(r.mode, eSymmetryX, averageNormal), r.hash);
+        EXPECT_NE(StrokeHash(r.mode, eSymmetryX), r.hash);
     }
 }
 

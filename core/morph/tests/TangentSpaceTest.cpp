@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/morph/KMorphGroup.h"
 #include "core/morph/KMorphTarget.h"
 #include "core/morph/KMorphTargetVisitors.h"
+#include "core/morph/KNeutralFrames.h"
 #include "core/morph/KPoseTarget.h"
 #include "core/morph/tests/PoseDoubles.h"
 #include "core/morph/tests/TestTarget.h"
@@ -548,6 +550,121 @@ TEST_F(TangentSpaceKinds, SpacesDecideWhichKindsConvert)
               "ConvertTang2Obj flexor\nConvertTang2Obj mixtarg\n");
     EXPECT_NE(Finest(node.GetPoses()[0], n), pose);
     EXPECT_EQ(Finest(objectMix, n), mix);
+}
+
+// The mix targets' evaluation through the neutral-corrected frames, with targets that turn and
+// without, over a neutral with and without deltas: the delta it leaves and what the object's own
+// frames record (the display's tangent and normal draws read it) are the bytes they were when the
+// frames were always made first (fingerprints taken then).
+TEST_F(TangentSpaceKinds, MixTargetsThroughTheNeutralFramesAsBefore)
+{
+    using Mix = DorvantaSDK::testing::TestMix;
+    auto fnv = [](uint64_t h, const void* data, size_t bytes) {
+        const unsigned char* c = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ c[i]) * 1099511628211ull;
+        return h;
+    };
+    const struct {
+        bool first, second;  // the two tangent targets enabled
+        bool neutralDeltas;
+        uint64_t delta, records;
+    } cases[] = {
+        {true, true, true, 0x29dad4486c9e744ull, 0x24246792cdff627eull},
+        {false, true, false, 0x6f8517869fadb3c8ull, 0x4d25767f9dce13f5ull},
+        {false, false, true, 0xc19e214cedbaba15ull, 0x24246792cdff627eull},
+        {false, false, false, 0xc19e214cedbaba15ull, 0x4d25767f9dce13f5ull},
+    };
+    node.settings.mixTargSpace = eSpaceTangent;
+    KMeshBasesUV2* bases = node.GetMeshObject()->GetBases();
+    const int levels = DeltaMesh()->GetLevelCount();
+    for (const auto& c : cases) {
+        delete node.Neutral();
+        node.Neutral() = MakeTarget(0.02f, true, c.neutralDeltas);
+        delete node.GetMixTargets();
+        KMixTargetSet* set = new DorvantaSDK::testing::TestMixSet(&node);
+        *node.MixTargetsRef() = set;
+        Mix* a = Filled<Mix>(0.05f, "m1", baseCount);
+        Mix* b = Filled<Mix>(-0.03f, "m2", baseCount);
+        a->SetSpace(eSpaceTangent);
+        b->SetSpace(eSpaceTangent);
+        a->SetEnabled(c.first);
+        b->SetEnabled(c.second);
+        set->Add(a);
+        set->Add(b);
+        DeltaMesh()->ZeroAllLevels();
+        bases->ReleaseRecords();
+
+        set->EvalDeltaXfn(DeltaMesh(), levels, -1);
+
+        const std::vector<KPoint3> delta = DeltaValues();
+        const uint64_t deltaPrint = fnv(14695981039346656037ull, delta.data(), delta.size() * sizeof(KPoint3));
+        uint64_t records = 14695981039346656037ull;
+        const int last = bases->GetLastLevel();
+        records = fnv(records, &last, sizeof last);
+        const std::vector<KPoint3>& normals = bases->GetCornerNormals();
+        records = fnv(records, normals.data(), normals.size() * sizeof(KPoint3));
+        for (int l = 0; l < levels; ++l) {
+            const std::vector<KPoint3>& t = bases->GetFaceTangents(l);
+            const std::vector<KPoint3>& u = bases->GetFaceBitangents(l);
+            records = fnv(records, t.data(), t.size() * sizeof(KPoint3));
+            records = fnv(records, u.data(), u.size() * sizeof(KPoint3));
+        }
+        EXPECT_EQ(deltaPrint, c.delta) << c.first << c.second << c.neutralDeltas;
+        EXPECT_EQ(records, c.records) << c.first << c.second << c.neutralDeltas;
+    }
+}
+
+// With no mix target to turn, the mix targets' evaluation leaves in the object's frames what the
+// neutral's own turn through them records. When the neutral data's turn of the same level is the
+// last thing recorded, that turn stands for it; after anything else recorded or changed in the
+// frames, the records are those the turn makes (the same steps with the turn made by hand).
+TEST_F(TangentSpaceKinds, NeutralDataTurnStandsForTheMixTargetsTurnOnlyWhileLast)
+{
+    node.settings.mixTargSpace = eSpaceTangent;
+    KMixTargetSet* set = new DorvantaSDK::testing::TestMixSet(&node);
+    *node.MixTargetsRef() = set;
+    KMeshObject* object = node.GetMeshObject();
+    KMeshBasesUV2* bases = object->GetBases();
+    const int levels = DeltaMesh()->GetLevelCount();
+    const auto records = [&] {
+        std::vector<KPoint3> all = bases->GetCornerNormals();
+        for (int l = 0; l < levels; ++l) {
+            all.insert(all.end(), bases->GetFaceTangents(l).begin(), bases->GetFaceTangents(l).end());
+            all.insert(all.end(), bases->GetFaceBitangents(l).begin(), bases->GetFaceBitangents(l).end());
+        }
+        all.push_back(KPoint3(float(bases->GetLastLevel()), 0.0f, 0.0f));
+        return all;
+    };
+    const auto turnAtLevel = [&](int level) {
+        KSubdivMesh work(*DeltaMesh());
+        NeutralObjectOffsets(node.GetNeutralTarget(), work, bases, level);
+    };
+    const std::function<void()> between[] = {
+        [] {},
+        [&] { bases->ReleaseRecords(); },
+        [&] { turnAtLevel(1); },
+        [&] { bases->Rebuild(object->GetMesh(), uv); },
+        [&] { bases->SetUVSource(uv); },
+    };
+    for (size_t k = 0; k < sizeof between / sizeof between[0]; ++k) {
+        std::vector<KPoint3> got[2];
+        for (int byHand = 0; byHand < 2; ++byHand) {
+            bases->ReleaseRecords();
+            turnAtLevel(0);  // another level turned beforehand
+            ASSERT_TRUE(object->RebuildNeutralData());
+            between[k]();
+            DeltaMesh()->ZeroAllLevels();
+            if (byHand)
+                turnAtLevel(levels - 1);
+            else
+                set->EvalDeltaXfn(DeltaMesh(), levels, -1);
+            got[byHand] = records();
+        }
+        ASSERT_FALSE(got[1].empty());
+        ASSERT_EQ(got[0].size(), got[1].size()) << "step " << k;
+        EXPECT_EQ(0, std::memcmp(got[0].data(), got[1].data(), got[0].size() * sizeof(KPoint3)))
+            << "step " << k;
+    }
 }
 
 TEST_F(TangentSpaceKinds, PoseDeltasAndFlexorIds)

@@ -2,6 +2,7 @@
 // evaluation's set-up, the output level and its bookkeeping, a changed topology, and the falloff
 // curves sampled from the node's ramps.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <reze/MFnMesh.h>
@@ -162,6 +163,35 @@ TEST_F(Evaluated, TheDisplayValueWrapsTheCurrentDisplayCache) {
     ASSERT_NE(next, nullptr);
     EXPECT_NE(next, first);
     EXPECT_EQ(next->m_displayCache, dynamic_cast<MKDisplayCache*>(n->GetDisplayCache()));
+}
+
+// A full refresh of the display copies the sculpt delta into the stroke's entry cache: on a plane
+// of 22,801 vertices (several ranges of the copy), every vertex of the entry cache afterwards is
+// the delta's own, bit for bit, negative zeros included.
+TEST_F(Evaluated, AFullDisplayRefreshCopiesTheDeltaIntoTheEntryCache) {
+    run("polyPlane -w 2 -h 2 -sx 150 -sy 150 -n flat; connectAttr -f flatShape.outMesh n.inputGeom");
+    points("outShape");
+    DorvantaSDK::KSubdivMesh* d = n->GetDeltaMesh();
+    ASSERT_NE(d, nullptr);
+    const int count = d->GetVertCount();
+    ASSERT_EQ(count, 151 * 151);
+    for (int i = 0; i < count; ++i)
+        d->SetGlobalVert(i, DorvantaSDK::KPoint3(i % 3 ? 0.001f * float(i % 97) : -0.0f, -0.5f + 1e-5f * float(i), 0.0f));
+    DorvantaSDK::KSubdivMesh* entry = new DorvantaSDK::KSubdivMesh(*d, false);
+    entry->ZeroAllLevels();
+    delete n->GetEntryCache();
+    n->EntryCacheRef() = entry;
+    ASSERT_TRUE(n->BuildDisplayCaches(nullptr));
+    *n->DisplayCacheRef() = n->GetDisplayCacheAt(0);
+    n->m_forceUpdate = 1;
+    run("setAttr n.displayMode 1");
+    MObject value;
+    n->plug(MorvekAttr::aDisplayCbk).getValue(value);
+    ASSERT_EQ(n->m_forceUpdate, 0);
+    int differing = 0;
+    for (int i = 0; i < count; ++i)
+        if (std::memcmp(&entry->GetGlobalVert(i), &d->GetGlobalVert(i), sizeof(DorvantaSDK::KPoint3)) != 0) ++differing;
+    EXPECT_EQ(differing, 0);
 }
 
 // The first finest-level delta of a target (zero when it holds none).

@@ -3,6 +3,7 @@
 // camera answers, the brush texture and preview, and meshes from the sculpt.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KOctTree.h"
+#include "core/morph/KMorphDelta.h"
 #include "display/core/KDisplayCache.h"
 #include "core/foundation/KFalloffCache.h"
 #include "display/reze/MKDisplayCache.h"
@@ -185,6 +187,42 @@ TEST_F(NodeTest, SculptStartBuildsAndKeepsCachesAndTrees)
     EXPECT_EQ(node->Trees()[0], tree);
     EXPECT_FALSE(node->displayCachesStale);
     EXPECT_EQ(MKPrefs::glslPending, 0);
+}
+
+// A start that builds the trees leaves the sculpt object at the delta's current level without
+// switching it there once more: its selections, masks and weights are what that switch gives.
+TEST_F(NodeTest, SculptStartLeavesTheObjectAsASwitchToItsLevelWould)
+{
+    *node->ColorDeltaRef() = new MKColorDelta(node.get(), mesh);
+    ASSERT_TRUE(node->SubdivideAll(true));
+    DorvantaSDK::KMeshObject* object = node->GetMeshObject();
+    ASSERT_TRUE(object->SetFaceSelected(3, 0, true));
+    object->MaskFromSelection();
+    ASSERT_TRUE(object->SetFaceSelected(5, 0, true));
+    ASSERT_TRUE(node->InitSculpt());
+    const int level = node->GetMorphDelta()->GetMesh()->GetCurrentLevel();
+    ASSERT_EQ(level, 1);
+    ASSERT_EQ(object->GetMesh()->GetCurrentLevel(), level);
+    const auto state = [&] {
+        std::vector<int> out;
+        for (int v = 0; v < object->GetVertCount(); ++v) {
+            out.push_back(object->IsVertSelected(v));
+            out.push_back(object->IsVertMasked(v));
+        }
+        for (int f = 0; f < object->GetMesh()->GetFaceCount(); ++f) {
+            out.push_back(object->IsFaceSelected(f));
+            out.push_back(object->IsFaceUnmasked(f));
+        }
+        for (int l = 0; l < 2; ++l)
+            for (uint8_t b : *object->GetLevelFaceSelection(l)) out.push_back(b);
+        out.push_back(object->GetWeightCount());
+        return out;
+    };
+    const std::vector<int> started = state();
+    EXPECT_NE(std::count(started.begin(), started.end(), 0), 0);
+    ASSERT_TRUE(object->SetCurrentLevel(level));
+    EXPECT_EQ(started, state());
+    node->FinishSculpt(true);
 }
 
 // With a progress object of the caller's the build goes on from where that stands to 0.7, one equal
