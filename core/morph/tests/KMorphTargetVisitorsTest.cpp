@@ -250,7 +250,7 @@ TEST_F(LeveledTargetVisitors, WholeMeshCopyCoversEveryLevel)
 // The stored deltas added to, and copied into, a subdivided mesh by ranges on the workers: the
 // same bits as the one-vertex-at-a-time visitors give, on a mesh of many ranges (zeros of both
 // signs, vertices without a delta, a store longer than the mesh) and on each level of a stack.
-TEST(TargetVisitorsOnTheWorkers, AddAndCopyGiveTheVisitorsBits)
+TEST(TargetVisitorsParallel, AddAndCopyGiveTheVisitorsBits)
 {
     auto bits = [](KSubdivMesh& m, bool global) {
         std::vector<unsigned char> out;
