@@ -176,15 +176,18 @@ int KAdjFaceList::TakeLists(KChunkStream& s, int& slot) {
     if (slot == 0 && vertCount > 0) {
         // The whole table in Write's layout: its arrays are made in one pool (two blocks, not two
         // allocations a vertex) and filled on the workers, each as Adopt would have made it.
-        std::vector<int_array::Chunk> chunks;
-        chunks.reserve((size_t)vertCount + 1);
+        std::vector<int_array::Chunk> chunks((size_t)vertCount);
+        const unsigned char* end = s.GetData() + s.GetSize();
         const int taken = s.TakeRun(
             kTagVertex, vertCount, kBuildGrain,
-            [&chunks](const unsigned char* at, const unsigned char* end) {
-                chunks.emplace_back();
-                return int_array::TakeChunk(at, end, chunks.back());
+            [](const unsigned char* at, const unsigned char* end) {
+                int_array::Chunk c;
+                return int_array::TakeChunk(at, end, c);
             },
-            [](int, const unsigned char*) { return true; });
+            [&chunks, end](int i, const unsigned char* at) {
+                int_array::TakeChunk(at, end, chunks[(size_t)i]);
+                return true;
+            });
         if (taken <= 0) return taken;
         if (taken == vertCount) {
             if (!AllocatePool(
@@ -213,10 +216,12 @@ int KAdjFaceList::TakeLists(KChunkStream& s, int& slot) {
         slot = taken;
         return taken;
     }
-    int_array::Chunk c;
     const int taken = s.TakeRun(
         kTagVertex, vertCount - slot, kBuildGrain,
-        [&c](const unsigned char* at, const unsigned char* end) { return int_array::TakeChunk(at, end, c); },
+        [](const unsigned char* at, const unsigned char* end) {
+            int_array::Chunk c;
+            return int_array::TakeChunk(at, end, c);
+        },
         [&](int i, const unsigned char* at) {
             int_array::Chunk ci;
             int_array::TakeChunk(at, s.GetData() + s.GetSize(), ci);

@@ -1,5 +1,6 @@
 #include "core/foundation/KChunkStream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -316,22 +317,127 @@ bool KChunkStream::SetPosition(uint32_t pos)
     return true;
 }
 
-int KChunkStream::TakeRun(uint16_t tag, int most, int minPerWorker,
-                          const std::function<const unsigned char*(const unsigned char*, const unsigned char*)>& take,
+namespace {
+
+using TakeFn = std::function<const unsigned char*(const unsigned char*, const unsigned char*)>;
+
+// A stretch of a run's bytes walked on a worker: the contents walked before its end, ascending,
+// and the content the walk went on to (at or past the end, or short of it when `most` stopped
+// the walk; null when the run ended there).
+struct RunPiece {
+    std::vector<const unsigned char*> at;
+    const unsigned char* next = nullptr;
+};
+
+// Below this many bytes a stretch is not worth a worker of its own.
+const int kRunPieceBlock = 4096;
+const int kRunPieceBlocks = 64;
+// The chunks walked first, by themselves, to size the stretches.
+const size_t kRunProbe = 256;
+
+// The run's walk from the content at `at`: records each whole chunk's content before `limit`
+// (at most `most` in all) and answers the content of the member after the last one recorded,
+// null when the run ends. Where the walk goes depends only on where it starts, so two walks that
+// meet go on together.
+const unsigned char* WalkRun(const unsigned char* at, const unsigned char* end, const unsigned char* limit,
+                             uint16_t tag, size_t most, const TakeFn& take, std::vector<const unsigned char*>& run)
+{
+    while (at && at < limit && run.size() < most) {
+        const unsigned char* after = take(at, end);
+        if (!after || !KChunkStream::TakeChunkEnd(after, end)) return nullptr;
+        run.push_back(at);
+        at = KChunkStream::TakeChunkBegin(after + KChunkStream::kChunkEndBytes, end, tag);
+    }
+    return at;
+}
+
+}  // namespace
+
+int KChunkStream::TakeRun(uint16_t tag, int most, int minPerWorker, const TakeFn& take,
                           const std::function<bool(int, const unsigned char*)>& adopt)
 {
-    if (!m_data) return 0;
+    if (!m_data || most <= 0) return 0;
     const unsigned char* end = m_data + m_size;
-    const unsigned char* at = m_data + m_pos;
-    const unsigned char* lastEnd = nullptr;
+    const unsigned char* start = m_data + m_pos;
+    const size_t cap = static_cast<size_t>(most);
     std::vector<const unsigned char*> run;
-    while (static_cast<int>(run.size()) < most) {
-        const unsigned char* after = take(at, end);
-        if (!after || !TakeChunkEnd(after, end)) break;
-        run.push_back(at);
-        lastEnd = after;
-        at = TakeChunkBegin(after + kChunkEndBytes, end, tag);
-        if (!at) break;
+    // A chunk's end is found only by reading it, so a long run is walked in stretches of its bytes
+    // at once: the first from where the walk stands, each other from the first chunk that reads
+    // whole in it. The walk then goes through the stretches in order and, where it meets a
+    // content a stretch's walk went through, takes that walk's contents from there on (the same
+    // ones it would find itself); where it meets none (a stretch whose walk began inside some
+    // chunk's bytes and never fell in step) it walks on by itself. The bytes after the run are
+    // none of its business: the stretches cover what the chunks left would take at the size of
+    // those walked so far, and the walk goes on from there.
+    const unsigned char* at = WalkRun(start, end, end, tag, std::min<size_t>(cap, kRunProbe), take, run);
+    std::vector<RunPiece> walked;
+    std::vector<const unsigned char*> limits, one;
+    while (at && run.size() < cap) {
+        const size_t left = cap - run.size();
+        const double perChunk = static_cast<double>(at - start) / static_cast<double>(run.size());
+        const uint64_t window = std::min<uint64_t>(static_cast<uint64_t>(end - at),
+                                                   static_cast<uint64_t>(perChunk * static_cast<double>(left) * 1.125) + kRunPieceBlock);
+        const int blocks = static_cast<int>((window + kRunPieceBlock - 1) / kRunPieceBlock);
+        const int pieces = window > uint64_t(kRunPieceBlock) * kRunPieceBlocks * 2 ? KParallelRangeCount(blocks, kRunPieceBlocks) : 1;
+        if (pieces <= 1) {
+            WalkRun(at, end, end, tag, cap, take, run);
+            break;
+        }
+        const unsigned char* from = at;
+        const unsigned char* stretchEnd = at + window;
+        run.reserve(run.size() + left);
+        walked.assign(static_cast<size_t>(pieces), RunPiece());
+        limits.assign(static_cast<size_t>(pieces), nullptr);
+        KParallelRanges(blocks, kRunPieceBlocks, [&](int r, int b, int e) {
+            const unsigned char* first = from + static_cast<size_t>(b) * kRunPieceBlock;
+            const unsigned char* limit = e == blocks ? stretchEnd : from + static_cast<size_t>(e) * kRunPieceBlock;
+            limits[static_cast<size_t>(r)] = limit;
+            RunPiece& piece = walked[static_cast<size_t>(r)];
+            piece.at.reserve(std::min<size_t>(left, static_cast<size_t>(static_cast<double>(limit - first) / perChunk * 1.25) + 16));
+            if (r == 0) {
+                piece.next = WalkRun(from, end, limit, tag, left, take, piece.at);
+                return;
+            }
+            // The first walk that reaches the stretch's end is kept; one that ends short of it
+            // (a chunk's look-alike inside another's bytes, or the run's true end) is kept only
+            // while no longer one is found, and the search goes on after its last chunk.
+            std::vector<const unsigned char*> chain;
+            chain.reserve(piece.at.capacity());
+            for (const unsigned char* o = first; o && o < limit;) {
+                o = static_cast<const unsigned char*>(std::memchr(o, kChunkBegin, static_cast<size_t>(limit - o)));
+                if (!o) break;
+                const unsigned char* content = TakeChunkBegin(o, end, tag);
+                if (!content || content >= limit) {
+                    ++o;
+                    continue;
+                }
+                chain.clear();
+                const unsigned char* next = WalkRun(content, end, limit, tag, left, take, chain);
+                const unsigned char* resume = chain.empty() ? o + 1 : take(chain.back(), end) + kChunkEndBytes;
+                if (next || chain.size() > piece.at.size()) {
+                    piece.at.swap(chain);
+                    piece.next = next;
+                }
+                if (next) break;
+                o = resume;
+            }
+        });
+        for (size_t r = 0; r < walked.size() && at && run.size() < cap; ++r) {
+            const RunPiece& piece = walked[r];
+            while (at && at < limits[r] && run.size() < cap) {
+                auto met = std::lower_bound(piece.at.begin(), piece.at.end(), at);
+                if (met != piece.at.end() && *met == at) {
+                    const size_t n = std::min(static_cast<size_t>(piece.at.end() - met), cap - run.size());
+                    run.insert(run.end(), met, met + static_cast<std::ptrdiff_t>(n));
+                    at = met + static_cast<std::ptrdiff_t>(n) == piece.at.end() ? piece.next : nullptr;
+                    break;
+                }
+                // One chunk by itself, then look again.
+                one.clear();
+                at = WalkRun(at, end, end, tag, 1, take, one);
+                if (!one.empty()) run.push_back(one[0]);
+            }
+        }
     }
     if (run.empty()) return 0;
     std::atomic<bool> failed(false);
@@ -340,6 +446,7 @@ int KChunkStream::TakeRun(uint16_t tag, int most, int minPerWorker,
             if (!adopt(i, run[static_cast<size_t>(i)])) failed = true;
     });
     if (failed) return -1;
+    const unsigned char* lastEnd = take(run.back(), end);
     m_pos = static_cast<uint32_t>(lastEnd - m_data);
     return static_cast<int>(run.size());
 }

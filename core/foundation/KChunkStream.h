@@ -165,7 +165,9 @@ public:
     // `most` chunks, is found one after the other, then adopt(i, at) takes the content of chunk i
     // apart, on the worker pool. The number of chunks taken (0 when the first does not qualify:
     // the member loop then reads it); the position is left before the last one's end, as the loop
-    // expects. -1 when adopt answered false (memory ran out).
+    // expects. -1 when adopt answered false (memory ran out). A long run's bytes are walked in
+    // stretches on the pool, so take is called from several threads at once, also on bytes that
+    // are no chunk's content: it reads the bytes and nothing else.
     int TakeRun(uint16_t tag, int most, int minPerWorker,
                 const std::function<const unsigned char*(const unsigned char*, const unsigned char*)>& take,
                 const std::function<bool(int, const unsigned char*)>& adopt);
