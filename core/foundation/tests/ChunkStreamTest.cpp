@@ -493,3 +493,111 @@ TEST(ChunkStream, SaveFileReportsWriteFailure)
     // Buffered writes fail at the latest when the file is flushed and closed.
     EXPECT_TRUE(out.empty() || out.find("Dorvanta: ") == 0) << out;
 }
+
+namespace {
+
+// A list chunk of `count` member chunks, each one data item of 1 to 200 bytes; many items hold
+// whole look-alike member chunks of the same tag among their bytes, and a second run of the same
+// tag follows the list. contents receives where each member's content lies.
+struct RunBytes {
+    enum : uint16_t { kList = 700, kMember = 701 };
+    Bytes bytes;
+    std::vector<uint32_t> contents;
+};
+
+RunBytes MakeRun(int count)
+{
+    KChunkStream look;
+    look.BeginWrite();
+    const uint32_t lookStart = look.GetSize();
+    look.BeginChunk(RunBytes::kMember);
+    look.WriteData("abcdef", 6);
+    look.EndChunk();
+    const Bytes lookAlike(look.GetData() + lookStart, look.GetData() + look.GetSize());
+
+    KChunkStream s;
+    RunBytes r;
+    s.BeginWrite();
+    s.BeginChunk(RunBytes::kList);
+    uint32_t seed = 12345;
+    for (int run = 0; run < 2; ++run) {
+        for (int i = 0; i < (run ? 3000 : count); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            Bytes data(1 + (seed >> 8) % 200);
+            for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<unsigned char>(seed >> (k % 24));
+            if (seed % 3 == 0 && data.size() > lookAlike.size() * 2)
+                std::memcpy(&data[(seed >> 4) % (data.size() - lookAlike.size())], lookAlike.data(), lookAlike.size());
+            s.BeginChunk(RunBytes::kMember);
+            if (!run) r.contents.push_back(s.GetSize());
+            s.WriteData(data.data(), static_cast<uint32_t>(data.size()));
+            s.EndChunk();
+        }
+        if (!run) s.EndChunk();
+    }
+    s.EndWrite();
+    r.bytes = Contents(s);
+    return r;
+}
+
+}  // namespace
+
+// A long run is walked in stretches of its bytes on the workers: the same chunks, in order, as
+// one walk from its start finds, stopped where that walk stops (the count reached, a chunk of
+// another layout or tag, the list's end), and the position left before the last chunk's end.
+TEST(ChunkStreamParallel, RunWalkedInStretchesFindsTheChunksOfOneWalk)
+{
+    const int n = 30000;
+    const RunBytes whole = MakeRun(n);
+    ASSERT_GT(whole.bytes.size(), 2u << 20);
+    const auto take = [](const unsigned char* at, const unsigned char* end) -> const unsigned char* {
+        const unsigned char* data;
+        uint32_t bytes;
+        return KChunkStream::TakeData(at, end, data, bytes);
+    };
+    struct Case {
+        const char* name;
+        int most;
+        int changed;    // a member whose first content byte is set to `byte` (-1: none)
+        int byte;       // 0: the chunk's begin made a look-alike of another tag
+        int expected;
+    } cases[] = {
+        {"the whole list", n, -1, 0, n},
+        {"more asked than the list holds", n + 500, -1, 0, n},
+        {"the count reached in the middle", n / 2 + 3, -1, 0, n / 2 + 3},
+        {"an int item in the middle", n, n / 2 + 1, 'I', n / 2 + 1},
+        {"another tag near the end", n, n - 7, 0, n - 7},
+        {"an int item at the first", n, 0, 'I', 0},
+        {"an int item in the second chunk", n, 1, 'I', 1},
+    };
+    for (const Case& c : cases) {
+        Bytes b = whole.bytes;
+        if (c.changed >= 0) {
+            const uint32_t at = whole.contents[static_cast<size_t>(c.changed)];
+            if (c.byte) b[at] = static_cast<unsigned char>(c.byte);
+            else b[at - 1] ^= 0x40;   // the tag's high byte
+        }
+        KChunkStream s;
+        Load(s, b);
+        ASSERT_EQ(s.BeginRead(), 0);
+        uint16_t tag = 0;
+        ASSERT_EQ(s.ReadChunkBegin(tag), 0);
+        ASSERT_EQ(s.ReadChunkBegin(tag), 0);
+        ASSERT_EQ(s.GetPosition(), whole.contents[0]);
+        std::vector<uint32_t> adopted(static_cast<size_t>(n) + 500, 0);
+        const int taken = s.TakeRun(RunBytes::kMember, c.most, 256, take, [&](int i, const unsigned char* at) {
+            adopted[static_cast<size_t>(i)] = static_cast<uint32_t>(at - s.GetData());
+            return true;
+        });
+        EXPECT_EQ(taken, c.expected) << c.name;
+        if (taken != c.expected) continue;
+        adopted.resize(static_cast<size_t>(taken));
+        EXPECT_TRUE(adopted == std::vector<uint32_t>(whole.contents.begin(), whole.contents.begin() + taken)) << c.name;
+        if (taken > 0) {
+            // Left before the last chunk's end: the member loop reads it next.
+            EXPECT_EQ(s.ReadChunkEnd(), 0) << c.name;
+            if (taken < n) EXPECT_EQ(s.GetPosition() + 3, whole.contents[static_cast<size_t>(taken)]) << c.name;
+        } else {
+            EXPECT_EQ(s.GetPosition(), whole.contents[0]) << c.name;
+        }
+    }
+}
