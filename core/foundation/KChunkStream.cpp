@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
@@ -64,6 +65,7 @@ KChunkStream::~KChunkStream()
 
 void KChunkStream::Clear()
 {
+    KReleasePages(m_data, m_capacity);
     std::free(m_data);
     m_data = nullptr;
     m_capacity = 0;

@@ -10,6 +10,13 @@
 
 namespace DorvantaSDK {
 
+namespace {
+
+// Threads that give one block's pages back.
+const int kReleaseThreads = 4;
+
+}  // namespace
+
 #ifdef MADV_POPULATE_WRITE
 namespace {
 
@@ -54,6 +61,22 @@ void KPrefault(void* p, size_t bytes)
     (void)p;
     (void)bytes;
 #endif
+}
+
+void KReleasePages(void* p, size_t bytes)
+{
+    if (!p || bytes < kReleasePagesLeast) return;
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) / page * page;
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) / page * page;
+    if (to <= from) return;
+    const uintptr_t pages = (to - from) / page;
+    KParallelFor(kReleaseThreads, 1, [&](int b, int e) {
+        const uintptr_t first = from + pages * uintptr_t(b) / kReleaseThreads * page;
+        const uintptr_t last = from + pages * uintptr_t(e) / kReleaseThreads * page;
+        // A refusal leaves the pages to the free that follows.
+        if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    });
 }
 
 }  // namespace DorvantaSDK

@@ -21,6 +21,15 @@ const size_t kFreshPagesLeast = size_t(2) << 20;
 // are then faulted in by their first write, as without it.
 void KPrefault(void* p, size_t bytes);
 
+// Blocks smaller than this are freed whole by the thread that frees them.
+const size_t kReleasePagesLeast = size_t(64) << 20;
+
+// Gives the whole pages of [p, p + bytes) back to the system on a few of the pool's threads: the
+// calling thread's free of a block of hundreds of megabytes then has little left to do (freeing
+// 500 MB at once took 20-25 ms of the thread). The block's bytes are lost (they read as zeros): for
+// a block about to be freed only. Does nothing for a block below kReleasePagesLeast.
+void KReleasePages(void* p, size_t bytes);
+
 // v.resize(n), the room for a large growth reserved and its pages populated first (KPrefault): the
 // same entries as resize gives, the same capacity or more.
 template <class T>
