@@ -60,3 +60,29 @@ TEST(FreshPages, ResizeAndAssignGiveTheSameEntries) {
     KAssignFresh(lists, lists.size() * 2, std::vector<int>{4});
     EXPECT_TRUE(std::all_of(lists.begin(), lists.end(), [](const std::vector<int>& l) { return l == std::vector<int>{4}; }));
 }
+
+// Giving a large block's pages back touches only its whole pages: the bytes of the pages it
+// shares with its neighbours at either end stay, and a block below the least is left alone.
+TEST(FreshPages, ReleaseLeavesThePagesSharedWithNeighbours) {
+    const size_t words = kReleasePagesLeast / sizeof(uint32_t) + 1000;
+    std::vector<uint32_t> block(words + 2048);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = Pattern(i) | 1;
+    const size_t first = 7, count = words;
+    KReleasePages(block.data() + first, count * sizeof(uint32_t));
+    const size_t page = 4096 / sizeof(uint32_t);
+    size_t zeros = 0;
+    for (size_t i = 0; i < block.size(); ++i) {
+        if (block[i] == 0) {
+            ASSERT_TRUE(i >= first && i < first + count) << i;
+            ++zeros;
+            continue;
+        }
+        ASSERT_EQ(block[i], Pattern(i) | 1) << i;
+    }
+    // Nearly all the block's pages were given back.
+    EXPECT_GT(zeros, count - 2 * page);
+
+    std::vector<uint32_t> small(kReleasePagesLeast / sizeof(uint32_t) / 2, 5u);
+    KReleasePages(small.data(), small.size() * sizeof(uint32_t));
+    EXPECT_EQ(std::count(small.begin(), small.end(), 5u), (std::ptrdiff_t)small.size());
+}
