@@ -380,7 +380,10 @@ int KChunkStream::TakeRun(uint16_t tag, int most, int minPerWorker, const TakeFn
         const uint64_t window = std::min<uint64_t>(static_cast<uint64_t>(end - at),
                                                    static_cast<uint64_t>(perChunk * static_cast<double>(left) * 1.125) + kRunPieceBlock);
         const int blocks = static_cast<int>((window + kRunPieceBlock - 1) / kRunPieceBlock);
-        const int pieces = window > uint64_t(kRunPieceBlock) * kRunPieceBlocks * 2 ? KParallelRangeCount(blocks, kRunPieceBlocks) : 1;
+        // With one processor the stretches' own walks would only add to the one walk.
+        const int pieces = window > uint64_t(kRunPieceBlock) * kRunPieceBlocks * 2 && KParallelProcessorCount() > 1
+                               ? KParallelRangeCount(blocks, kRunPieceBlocks)
+                               : 1;
         if (pieces <= 1) {
             WalkRun(at, end, end, tag, cap, take, run);
             break;
