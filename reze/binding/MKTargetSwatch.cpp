@@ -183,22 +183,14 @@ bool KeepPixelTriangles(const float* positions, const float* normals, const floa
                                             &window[2 * size_t(c[2])], box, spare);
         }
     });
-    // The kept triangles renumbered to their vertices in order of first use.
-    // The kept triangles listed in order by ranges on the workers (few of a large mesh's are).
-    const int ranges = std::max(DorvantaSDK::KParallelRangeCount(triangles, 65536), 1);
-    std::vector<int> keptBefore(static_cast<size_t>(ranges) + 1, 0);
-    DorvantaSDK::KParallelRanges(triangles, 65536, [&](int range, int begin, int end) {
-        int n = 0;
-        for (int f = begin; f < end; ++f) n += keep[size_t(f)] ? 1 : 0;
-        keptBefore[size_t(range) + 1] = n;
-    });
-    for (size_t r = 1; r < keptBefore.size(); ++r) keptBefore[r] += keptBefore[r - 1];
-    std::vector<int> kept(static_cast<size_t>(keptBefore.back()));
-    DorvantaSDK::KParallelRanges(triangles, 65536, [&](int range, int begin, int end) {
-        int at = keptBefore[size_t(range)];
-        for (int f = begin; f < end; ++f)
-            if (keep[size_t(f)]) kept[size_t(at++)] = f;
-    });
+    // The kept triangles, in order, listed by stretches on the workers (few of a large mesh's are),
+    // then renumbered to their vertices in order of first use.
+    std::vector<int> kept;
+    DorvantaSDK::KParallelList(
+        triangles, 65536, [&](int f, std::vector<int>& part) {
+            if (keep[size_t(f)]) part.push_back(f);
+        },
+        kept);
     std::unique_ptr<int[]> renumbered(new int[static_cast<size_t>(vertices)]);
     DorvantaSDK::KParallelFor(vertices, 65536, [&](int begin, int end) {
         std::fill(renumbered.get() + begin, renumbered.get() + end, -1);
