@@ -401,7 +401,8 @@ TEST_F(MKMorphTargetTest, TrianglesDrawnInPiecesMakeThePictureOfOneDraw)
 // A small picture of a large mesh: the triangles that cover no pixel's centre are not handed to
 // the renderer, and the picture is the one a draw of them all makes, byte for byte. A sphere of
 // 40,000 bumpy triangles with a colour per vertex, seen in perspective as the swatches see it:
-// whole, reaching out of the picture, and from so near that the eye plane cuts it.
+// whole, reaching out of the picture, from so near that the eye plane cuts it, and (a finer one)
+// from above.
 TEST_F(MKMorphTargetTest, TrianglesBetweenPixelCentresLeaveThePictureAsItIs)
 {
     ASSERT_NE(nullptr, MHardwareRenderer::theRenderer());
@@ -423,20 +424,22 @@ TEST_F(MKMorphTargetTest, TrianglesBetweenPixelCentresLeaveThePictureAsItIs)
             }
         return ball;
     };
-    // The finer ball's 140,000 triangles are looked at in more than one range on the workers.
+    // The finer ball's 140,000 triangles are looked at in more than one stretch on the workers; seen
+    // from above, its last stretch (the rings round the top) colours pixels too.
     const Arrays coarse = bumpyBall(200, 100), fine = bumpyBall(700, 100);
     MColor clear;
     MHWShaderSwatchGenerator::getSwatchBackgroundColor(clear);
     struct Shot {
         const char* what;
         const Arrays& ball;
-        double distance, turn, across;
+        double distance, turn, across, height;
     };
-    for (const Shot& shot : {Shot{"whole", coarse, 3.6, 20, 0}, Shot{"reaching out", coarse, 1.9, 35, 0.8},
-                             Shot{"cut by the eye plane", coarse, 1.05, 0, 0.2}, Shot{"finer, reaching out", fine, 1.9, 35, 0.8}}) {
+    for (const Shot& shot : {Shot{"whole", coarse, 3.6, 20, 0, 0.1}, Shot{"reaching out", coarse, 1.9, 35, 0.8, 0.1},
+                             Shot{"cut by the eye plane", coarse, 1.05, 0, 0.2, 0.1},
+                             Shot{"finer, reaching out", fine, 1.9, 35, 0.8, 0.1}, Shot{"finer, from above", fine, 2.4, 0, 0, 2.4}}) {
         auto camera = [&] {
             gluPerspective(37.6, 1.0, 1.0, 10000.0);
-            gluLookAt(shot.across, 0.1, shot.distance, 0, 0, 0, 0, 1, 0);
+            gluLookAt(shot.across, shot.height, shot.distance, 0, 0, 0, 0, 1, 0);
             glRotated(shot.turn, 0.3, 1, 0);
         };
         const std::vector<unsigned char> kept = SwatchPicture(shot.ball, clear, camera, false),
