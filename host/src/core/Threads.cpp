@@ -123,4 +123,16 @@ void populatePages(void* p, size_t bytes) {
 #endif
 }
 
+void hugePages(void* p, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    if (p && bytes >= kHugePagesLeast) {
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) / kHugePage * kHugePage;
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) / kHugePage * kHugePage;
+        // A refusal (large pages switched off) leaves small pages.
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+#endif
+    populatePages(p, bytes);
+}
+
 }  // namespace reze

@@ -1266,13 +1266,16 @@ size_t SceneArrival::waitFor(size_t n, bool& all) {
 
 SceneBytes::SceneBytes(size_t room) {
     // Aligned to the page, so that the disk can put a file's bytes straight here; a large block
-    // is mapped by the allocator, its pages touched only as the bytes come.
+    // is mapped by the allocator in large pages (hugePages), populated before the bytes come.
     const size_t kPage = 4096;
     room_ = (room + kPage - 1) / kPage * kPage;
-    if (room_ == 0 || posix_memalign(reinterpret_cast<void**>(&data_), kPage, room_) != 0) {
+    const size_t align = room_ >= kHugePagesLeast ? kHugePage : kPage;
+    if (room_ == 0 || posix_memalign(reinterpret_cast<void**>(&data_), align, room_) != 0) {
         data_ = nullptr;
         room_ = 0;
+        return;
     }
+    hugePages(data_, room_);
 }
 
 SceneBytes::~SceneBytes() {
@@ -1528,7 +1531,7 @@ protected:
     std::streamsize xsgetn(char* to, std::streamsize n) override {
         const std::streamsize k = std::min<std::streamsize>(n, egptr() - gptr());
         if (k <= 0) return 0;
-        populatePages(to, size_t(k));
+        hugePages(to, size_t(k));
         copyOnThreads(to, gptr(), size_t(k));
         setg(eback(), gptr() + k, egptr());
         return k;
