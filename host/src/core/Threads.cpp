@@ -109,6 +109,13 @@ void populatePages(void* p, size_t bytes) {
     // A block the allocator hands out again (its pages there already) needs nothing: a pass for it
     // would only wake threads. Fresh blocks have none of their pages yet.
     if (AllThere(from, to, page)) return;
+#ifdef MADV_HUGEPAGE
+    if (bytes >= kHugePagesLeast) {
+        const uintptr_t hfrom = (from + kHugePage - 1) / kHugePage * kHugePage, hto = to / kHugePage * kHugePage;
+        // Advice only: refused (large pages switched off), small pages stay.
+        if (hto > hfrom) madvise(reinterpret_cast<void*>(hfrom), hto - hfrom, MADV_HUGEPAGE);
+    }
+#endif
     // Past four threads they were found to wait on one another in the system.
     const size_t parts = std::min<size_t>(4, hardwareThreads());
     const uintptr_t pages = (to - from) / page;
@@ -121,18 +128,6 @@ void populatePages(void* p, size_t bytes) {
     (void)p;
     (void)bytes;
 #endif
-}
-
-void hugePages(void* p, size_t bytes) {
-#ifdef MADV_HUGEPAGE
-    if (p && bytes >= kHugePagesLeast) {
-        const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) / kHugePage * kHugePage;
-        const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) / kHugePage * kHugePage;
-        // A refusal (large pages switched off) leaves small pages.
-        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-    }
-#endif
-    populatePages(p, bytes);
 }
 
 }  // namespace reze

@@ -1266,7 +1266,7 @@ size_t SceneArrival::waitFor(size_t n, bool& all) {
 
 SceneBytes::SceneBytes(size_t room) {
     // Aligned to the page, so that the disk can put a file's bytes straight here; a large block
-    // is mapped by the allocator in large pages (hugePages), populated before the bytes come.
+    // is aligned to a large page and populated (in large pages) before the bytes come.
     const size_t kPage = 4096;
     room_ = (room + kPage - 1) / kPage * kPage;
     const size_t align = room_ >= kHugePagesLeast ? kHugePage : kPage;
@@ -1275,7 +1275,7 @@ SceneBytes::SceneBytes(size_t room) {
         room_ = 0;
         return;
     }
-    hugePages(data_, room_);
+    populatePages(data_, room_);
 }
 
 SceneBytes::~SceneBytes() {
@@ -1531,7 +1531,7 @@ protected:
     std::streamsize xsgetn(char* to, std::streamsize n) override {
         const std::streamsize k = std::min<std::streamsize>(n, egptr() - gptr());
         if (k <= 0) return 0;
-        hugePages(to, size_t(k));
+        populatePages(to, size_t(k));
         copyOnThreads(to, gptr(), size_t(k));
         setg(eback(), gptr() + k, egptr());
         return k;
