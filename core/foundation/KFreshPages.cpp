@@ -21,7 +21,7 @@ const int kReleaseThreads = 4;
 namespace {
 
 // Blocks at least this large are asked to be backed by large pages of this size.
-const size_t kLargePagesLeast = size_t(32) << 20;
+const size_t kLargePagesLeast = size_t(8) << 20;
 const uintptr_t kLargePage = uintptr_t(2) << 20;
 
 // Threads that populate one block: past four they were found to wait on one another in the

@@ -58,7 +58,7 @@ constexpr size_t kFreshPagesLeast = size_t(2) << 20;
 void populatePages(void* p, size_t bytes);
 
 // Blocks at least this large are asked to be backed by large pages of kHugePage.
-constexpr size_t kHugePagesLeast = size_t(32) << 20;
+constexpr size_t kHugePagesLeast = size_t(8) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 
 // v.resize(n), the room for a large growth reserved and populated first.
