@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
@@ -106,6 +107,11 @@ bool KAdjFaceList::AllocatePool(int n, const std::function<size_t(int)>& room,
         ReleaseBlocks();
         return false;
     }
+    // The three blocks are fresh (tens of megabytes at a million vertices): their pages are given
+    // in one go rather than faulted in one at a time by the fill below.
+    KPrefault(table, (size_t)n * sizeof(int_array*));
+    KPrefault(pool, (size_t)n * sizeof(int_array));
+    if (poolData) KPrefault(poolData, starts.back() * sizeof(int));
     KParallelRanges(n, kBuildGrain, [&](int r, int b, int e) {
         size_t at = starts[(size_t)r];
         for (int i = b; i < e; ++i) {
@@ -176,7 +182,8 @@ int KAdjFaceList::TakeLists(KChunkStream& s, int& slot) {
     if (slot == 0 && vertCount > 0) {
         // The whole table in Write's layout: its arrays are made in one pool (two blocks, not two
         // allocations a vertex) and filled on the workers, each as Adopt would have made it.
-        std::vector<int_array::Chunk> chunks((size_t)vertCount);
+        std::vector<int_array::Chunk> chunks;
+        KResizeFresh(chunks, (size_t)vertCount);
         const unsigned char* end = s.GetData() + s.GetSize();
         const int taken = s.TakeRun(
             kTagVertex, vertCount, kBuildGrain,

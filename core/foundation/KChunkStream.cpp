@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 
@@ -28,6 +30,14 @@ const unsigned char kData = '$';
 const unsigned char kString = '%';
 const unsigned char kStreamEnd = '>';
 const uint64_t kMaxCapacity = 0xFFFFFFFFull;
+
+// A stream that grows past this is moved once into a range that can hold the largest stream
+// (address room only: pages are had as the bytes are written). Grown by the allocator in steps,
+// a state of 500 MB was moved to new addresses about thirty times, and every page of it moved
+// costs a fault again at its next touch, on some machines several microseconds a page.
+const uint64_t kMapLeast = uint64_t(64) << 20;
+const size_t kLargePage = size_t(2) << 20;
+const size_t kMapRange = static_cast<size_t>(kMaxCapacity) + 1;
 
 void Say(const char* fmt, const char* path)
 {
@@ -60,13 +70,50 @@ KChunkStream::KChunkStream()
 
 KChunkStream::~KChunkStream()
 {
-    std::free(m_data);
+    FreeData();
+}
+
+void KChunkStream::FreeData()
+{
+    if (m_mapped)
+        munmap(m_data, kMapRange);
+    else
+        std::free(m_data);
+    m_mapped = false;
+}
+
+bool KChunkStream::MapForGrowth(uint64_t capacity)
+{
+#if defined(MAP_NORESERVE)
+    // Aligned to a large page, so that the system can back the range with large pages.
+    const size_t span = kMapRange + kLargePage;
+    void* r = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (r == MAP_FAILED) return false;
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(r) + kLargePage - 1) / kLargePage * kLargePage;
+    const size_t head = at - reinterpret_cast<uintptr_t>(r);
+    if (head) munmap(r, head);
+    if (span - head > kMapRange) munmap(reinterpret_cast<unsigned char*>(at) + kMapRange, span - head - kMapRange);
+    unsigned char* p = reinterpret_cast<unsigned char*>(at);
+#ifdef MADV_HUGEPAGE
+    // Advice only: refused, the range keeps small pages.
+    madvise(p, kMapRange, MADV_HUGEPAGE);
+#endif
+    if (m_data) KParallelCopy(p, m_data, m_capacity);
+    FreeData();
+    m_data = p;
+    m_mapped = true;
+    m_capacity = static_cast<uint32_t>(capacity);
+    return true;
+#else
+    (void)capacity;
+    return false;
+#endif
 }
 
 void KChunkStream::Clear()
 {
     KReleasePages(m_data, m_capacity);
-    std::free(m_data);
+    FreeData();
     m_data = nullptr;
     m_capacity = 0;
     m_size = 0;
@@ -83,6 +130,12 @@ bool KChunkStream::Reserve(uint64_t end)
     uint64_t newCap = end < cap + kGrowStep ? cap + kGrowStep : end + kGrowStep;
     if (newCap > kMaxCapacity) newCap = kMaxCapacity;
     if (end >= newCap) return false;
+    if (m_mapped) {
+        // The range holds the largest stream already.
+        m_capacity = static_cast<uint32_t>(newCap);
+        return true;
+    }
+    if (newCap >= kMapLeast && MapForGrowth(newCap)) return true;
     void* p = std::realloc(m_data, static_cast<size_t>(newCap));
     if (!p) return false;
     m_data = static_cast<unsigned char*>(p);
@@ -96,7 +149,16 @@ int KChunkStream::Resize(uint32_t n)
         Clear();
         return kOk;
     }
-    void* p = std::realloc(m_data, n);
+    void* p = nullptr;
+    if (m_mapped) {
+        // Back to the allocator's block of the size asked, the bytes kept as realloc keeps them.
+        p = std::malloc(n);
+        if (!p) return kErrNoMemory;
+        KParallelCopy(p, m_data, std::min(n, m_capacity));
+        FreeData();
+    } else {
+        p = std::realloc(m_data, n);
+    }
     if (!p) return kErrNoMemory;
     m_data = static_cast<unsigned char*>(p);
     m_size = m_capacity = n;
@@ -763,7 +825,7 @@ bool KChunkStream::LoadFile(const char* path, int32_t& word)
         std::free(buf);
         return false;
     }
-    std::free(m_data);
+    FreeData();
     m_data = buf;
     m_size = m_capacity = n;
     m_pos = 0;

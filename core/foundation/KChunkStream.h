@@ -242,9 +242,16 @@ private:
     int AppendItem(unsigned char marker, const void* bytes, uint32_t n);
     int ReadFixed(unsigned char marker, void* out, uint32_t n);
     int ReadBlock(unsigned char marker, void*& block, uint32_t& count, uint32_t extra);
+    // Frees the bytes whichever way they were had (the allocator's block or a mapped range).
+    void FreeData();
+    // Moves a growing stream's bytes into a range that can hold the largest stream, so that no
+    // later growth moves them again.
+    bool MapForGrowth(uint64_t capacity);
 
     uint32_t m_capacity;
     unsigned char* m_data;
+    // The bytes lie in a range of kMapRange mapped for growth (MapForGrowth), not the allocator's.
+    bool m_mapped = false;
     uint32_t m_size;
     uint32_t m_pos;
     int16_t m_depth;

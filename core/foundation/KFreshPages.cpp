@@ -20,6 +20,10 @@ const int kReleaseThreads = 4;
 #ifdef MADV_POPULATE_WRITE
 namespace {
 
+// Blocks at least this large are asked to be backed by large pages of this size.
+const size_t kLargePagesLeast = size_t(8) << 20;
+const uintptr_t kLargePage = uintptr_t(2) << 20;
+
 // Threads that populate one block: past four they were found to wait on one another in the
 // system (a 256 MB block: 0.27 ms a megabyte on one thread, 0.12-0.17 on four, 0.21-0.27 on eight).
 const int kPrefaultThreads = 4;
@@ -50,6 +54,16 @@ void KPrefault(void* p, size_t bytes)
     // A block the allocator hands out again (its pages there already) needs nothing: a pass for it
     // would only wake threads. Fresh blocks have none of their pages yet.
     if (AllThere(from, to, page)) return;
+#ifdef MADV_HUGEPAGE
+    // A large block's whole large pages are asked for as such: on some machines the first touch
+    // of every small page costs several microseconds more even once populated, one touch at a
+    // time across threads; a large page pays it once. Advice only: refused, small pages stay.
+    if (bytes >= kLargePagesLeast) {
+        const uintptr_t lfrom = (from + kLargePage - 1) / kLargePage * kLargePage;
+        const uintptr_t lto = to / kLargePage * kLargePage;
+        if (lto > lfrom) madvise(reinterpret_cast<void*>(lfrom), lto - lfrom, MADV_HUGEPAGE);
+    }
+#endif
     const uintptr_t pages = (to - from) / page;
     KParallelFor(kPrefaultThreads, 1, [&](int b, int e) {
         const uintptr_t first = from + pages * uintptr_t(b) / kPrefaultThreads * page;

@@ -42,6 +42,17 @@ void KResizeFresh(std::vector<T>& v, size_t n)
     v.resize(n);
 }
 
+// v.resize(n, value), room for a large growth reserved and populated first as above.
+template <class T>
+void KResizeFresh(std::vector<T>& v, size_t n, const T& value)
+{
+    if (n > v.capacity() && (n - v.size()) * sizeof(T) >= kFreshPagesLeast) {
+        v.reserve(n);
+        KPrefault(v.data() + v.size(), (n - v.size()) * sizeof(T));
+    }
+    v.resize(n, value);
+}
+
 // v.assign(n, value), room for it reserved and populated first as KResizeFresh does.
 template <class T>
 void KAssignFresh(std::vector<T>& v, size_t n, const T& value)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/foundation/KEvent.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KThreadGroup.h"
 
 namespace DorvantaSDK {
@@ -215,6 +216,10 @@ void ForSlices(size_t bytes, const Fill& fill)
 
 void KParallelCopy(void* dst, const void* src, size_t bytes) {
     if (!dst || !src || bytes == 0) return;
+    // A fresh destination's pages are given by the system in one go first: faulted in page by page
+    // by the copying threads they cost about twenty times as much, and the threads wait on one
+    // another in the kernel.
+    KPrefault(dst, bytes);
     ForSlices(bytes, [dst, src](size_t from, size_t to) {
         std::memcpy(static_cast<char*>(dst) + from, static_cast<const char*>(src) + from, to - from);
     });
@@ -222,6 +227,7 @@ void KParallelCopy(void* dst, const void* src, size_t bytes) {
 
 void KParallelZero(void* dst, size_t bytes) {
     if (!dst || bytes == 0) return;
+    KPrefault(dst, bytes);
     ForSlices(bytes, [dst](size_t from, size_t to) { std::memset(static_cast<char*>(dst) + from, 0, to - from); });
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KPoint3.h"
 #include "core/foundation/KPoint4.h"
 
@@ -155,7 +156,7 @@ public:
     void ExtendIndexMaps(int finestCount, int baseCount)
     {
         auto extend = [](std::vector<int>& map, int n) {
-            if (n > 0 && map.size() < static_cast<size_t>(n)) map.resize(static_cast<size_t>(n), -1);
+            if (n > 0 && map.size() < static_cast<size_t>(n)) KResizeFresh(map, static_cast<size_t>(n), -1);
         };
         if (!deltas.empty()) {
             extend(deltaMap, finestCount);

@@ -327,6 +327,71 @@ TEST(ChunkStream, GrowthSteps)
     EXPECT_EQ(w.WriteInt(1), 0);
 }
 
+// A stream that grows past a few tens of megabytes keeps every byte it was given, through items
+// that cross the sizes where it grows and regions handed out and filled in place, and keeps its
+// bytes where they are from then on; shrunk, emptied, written again or loaded from a file it
+// holds what it is given, as a small stream does.
+TEST(ChunkStream, LargeGrowthKeepsEveryByte)
+{
+    const uint32_t kBlock = 7000001;   // items that straddle the growth steps
+    auto fill = [](unsigned char* at, size_t n, uint32_t seed) {
+        for (size_t i = 0; i < n; ++i) at[i] = static_cast<unsigned char>((i * 2654435761u + seed) >> 11);
+    };
+    KChunkStream s;
+    ASSERT_EQ(s.BeginWrite(), 0);
+    Bytes want;
+    Append(want, {'0', '0', '7', '<'});
+    Bytes block(kBlock);
+    const unsigned char* movedFrom = nullptr;
+    for (uint32_t k = 0; want.size() < 150000000; ++k) {
+        if (k % 3 == 2) {
+            // A region filled in place, as the placed writers fill theirs.
+            unsigned char* at = s.AppendRegion(kBlock);
+            ASSERT_NE(at, nullptr);
+            fill(at, kBlock, k);
+            const size_t from = want.size();
+            want.resize(from + kBlock);
+            fill(want.data() + from, kBlock, k);
+        } else {
+            fill(block.data(), kBlock, k);
+            ASSERT_EQ(s.WriteData(block.data(), kBlock), 0);
+            Append(want, {'$', int(kBlock & 0xFF), int((kBlock >> 8) & 0xFF), int((kBlock >> 16) & 0xFF), 0});
+            want.insert(want.end(), block.begin(), block.end());
+        }
+        ASSERT_EQ(s.WriteInt(int32_t(k)), 0);
+        Append(want, {'@', int(k), 0, 0, 0});
+        ASSERT_GE(s.GetCapacity(), s.GetSize());
+        // Past 100 MB the bytes stay where they are as the stream grows on.
+        if (want.size() > 100000000 && !movedFrom) movedFrom = s.GetData();
+        if (movedFrom) EXPECT_EQ(s.GetData(), movedFrom);
+    }
+    ASSERT_EQ(s.GetSize(), want.size());
+    EXPECT_TRUE(Contents(s) == want);
+
+    // Written to a node file and loaded over another large stream.
+    const std::string path = TempPath("large.bin");
+    ASSERT_TRUE(s.SaveFile(path.c_str(), 5));
+    KChunkStream r;
+    ASSERT_EQ(r.BeginWrite(), 0);
+    ASSERT_NE(r.AppendRegion(80000000), nullptr);
+    int32_t word = 0;
+    ASSERT_TRUE(r.LoadFile(path.c_str(), word));
+    std::remove(path.c_str());
+    EXPECT_TRUE(Contents(r) == want);
+
+    // Shrunk: the first bytes kept, as realloc keeps them.
+    ASSERT_EQ(s.Resize(1000), 0);
+    EXPECT_TRUE(Contents(s) == Bytes(want.begin(), want.begin() + 1000));
+    // Emptied and written again, it starts as a new stream.
+    ASSERT_EQ(s.BeginWrite(), 0);
+    ASSERT_NE(s.AppendRegion(90000000), nullptr);
+    s.Clear();
+    EXPECT_EQ(s.GetSize(), 0u);
+    ASSERT_EQ(s.BeginWrite(), 0);
+    EXPECT_EQ(s.WriteInt(3), 0);
+    EXPECT_TRUE(Contents(s) == (Bytes{'0', '0', '7', '<', '@', 3, 0, 0, 0}));
+}
+
 TEST(ChunkStream, ClassReaderLoop)
 {
     Node a;

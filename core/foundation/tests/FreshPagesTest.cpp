@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -25,6 +27,26 @@ TEST(FreshPages, PrefaultKeepsEveryByte) {
         for (size_t i = 0; i < block.size(); ++i) ASSERT_EQ(block[i], Pattern(i)) << i;
     }
     KPrefault(nullptr, 64 * mb);
+}
+
+// A fresh block of tens of megabytes (large pages asked for) of which some pages were written
+// already: populated from inside its first page to inside its last, the written pages keep their
+// bytes, the others read as zeros, and the bytes past the block stay.
+TEST(FreshPages, PrefaultOfAPartlyWrittenLargeBlockKeepsEveryByte) {
+    const size_t page = 4096, bytes = (size_t(37) << 20) + 3 * page;
+    unsigned char* block = static_cast<unsigned char*>(
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(block, MAP_FAILED);
+    // Every fifth page written, but not the first, middle or last (the block is not all there).
+    auto written = [&](size_t i) {
+        const size_t p = i / page, pages = bytes / page;
+        return p % 5 == 3 && p != 0 && p != pages / 2 && p + 1 != pages;
+    };
+    for (size_t i = 0; i < bytes; ++i)
+        if (written(i)) block[i] = static_cast<unsigned char>(Pattern(i));
+    KPrefault(block + 100, bytes - 200);
+    for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(block[i], written(i) ? static_cast<unsigned char>(Pattern(i)) : 0) << i;
+    munmap(block, bytes);
 }
 
 // The fresh resize and assign give what resize and assign give: kept entries, new ones

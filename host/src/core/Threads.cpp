@@ -109,6 +109,13 @@ void populatePages(void* p, size_t bytes) {
     // A block the allocator hands out again (its pages there already) needs nothing: a pass for it
     // would only wake threads. Fresh blocks have none of their pages yet.
     if (AllThere(from, to, page)) return;
+#ifdef MADV_HUGEPAGE
+    if (bytes >= kHugePagesLeast) {
+        const uintptr_t hfrom = (from + kHugePage - 1) / kHugePage * kHugePage, hto = to / kHugePage * kHugePage;
+        // Advice only: refused (large pages switched off), small pages stay.
+        if (hto > hfrom) madvise(reinterpret_cast<void*>(hfrom), hto - hfrom, MADV_HUGEPAGE);
+    }
+#endif
     // Past four threads they were found to wait on one another in the system.
     const size_t parts = std::min<size_t>(4, hardwareThreads());
     const uintptr_t pages = (to - from) / page;

@@ -50,8 +50,16 @@ constexpr size_t kFreshPagesLeast = size_t(2) << 20;
 // once, without changing a byte of what the block holds. A large array the system hands out fresh
 // otherwise costs a page fault every 4 KB on the thread that first writes it (a million-vertex
 // mesh's copies: tens of megabytes each). Nothing for a block below kFreshPagesLeast, or where
-// the system cannot: the pages then come with the first writes.
+// the system cannot: the pages then come with the first writes. A block of kHugePagesLeast or
+// more is asked to be backed by large pages where they fit whole: on some machines the first
+// touch of every small page costs several microseconds even once populated (its mapping is made
+// then, one touch at a time across threads: 600 MB of a file's bytes took a second on the thread
+// that first read them), and a large page pays it once.
 void populatePages(void* p, size_t bytes);
+
+// Blocks at least this large are asked to be backed by large pages of kHugePage.
+constexpr size_t kHugePagesLeast = size_t(8) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
 
 // v.resize(n), the room for a large growth reserved and populated first.
 template <class T>

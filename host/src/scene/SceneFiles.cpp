@@ -1266,13 +1266,16 @@ size_t SceneArrival::waitFor(size_t n, bool& all) {
 
 SceneBytes::SceneBytes(size_t room) {
     // Aligned to the page, so that the disk can put a file's bytes straight here; a large block
-    // is mapped by the allocator, its pages touched only as the bytes come.
+    // is aligned to a large page and populated (in large pages) before the bytes come.
     const size_t kPage = 4096;
     room_ = (room + kPage - 1) / kPage * kPage;
-    if (room_ == 0 || posix_memalign(reinterpret_cast<void**>(&data_), kPage, room_) != 0) {
+    const size_t align = room_ >= kHugePagesLeast ? kHugePage : kPage;
+    if (room_ == 0 || posix_memalign(reinterpret_cast<void**>(&data_), align, room_) != 0) {
         data_ = nullptr;
         room_ = 0;
+        return;
     }
+    populatePages(data_, room_);
 }
 
 SceneBytes::~SceneBytes() {
