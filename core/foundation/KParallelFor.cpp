@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/foundation/KEvent.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KThreadGroup.h"
 
 namespace DorvantaSDK {
@@ -215,6 +216,9 @@ void ForSlices(size_t bytes, const Fill& fill)
 
 void KParallelCopy(void* dst, const void* src, size_t bytes) {
     if (!dst || !src || bytes == 0) return;
+    // A fresh destination's faults would fall on every slice's thread, the calling one among them:
+    // its pages are had first, a few threads at once, at a fraction of a fault's cost each.
+    KPrefault(dst, bytes);
     ForSlices(bytes, [dst, src](size_t from, size_t to) {
         std::memcpy(static_cast<char*>(dst) + from, static_cast<const char*>(src) + from, to - from);
     });
@@ -222,6 +226,7 @@ void KParallelCopy(void* dst, const void* src, size_t bytes) {
 
 void KParallelZero(void* dst, size_t bytes) {
     if (!dst || bytes == 0) return;
+    KPrefault(dst, bytes);
     ForSlices(bytes, [dst](size_t from, size_t to) { std::memset(static_cast<char*>(dst) + from, 0, to - from); });
 }
 
