@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 
 namespace DorvantaSDK {
@@ -142,7 +143,8 @@ KFlatVertAdjacency::KFlatVertAdjacency(int nv, int nf, Corner corner, bool onCal
         slots[v].store(faceStart[v], std::memory_order_relaxed);
     }
     faceStart[vertCount] = sum;
-    faceList.assign((size_t)sum, 0);
+    // Three entries a face: megabytes for a large mesh, their pages populated on the pool first.
+    KAssignFresh(faceList, (size_t)sum, 0);
     KParallelFor(faceCount, KFlatDetail::kGrain, [&](int b, int e) {
         for (int f = b; f < e; ++f)
             for (int c = 0; c < 3; ++c) {
@@ -227,7 +229,7 @@ KFlatVertAdjacency::KFlatVertAdjacency(FromLists, int nv, int nf, Count count, F
         sum += faceN[v];
     }
     faceStart[vertCount] = sum;
-    faceList.assign((size_t)sum, 0);
+    KAssignFresh(faceList, (size_t)sum, 0);
     KParallelFor(vertCount, KFlatDetail::kGrain, [&](int b, int e) {
         for (int v = b; v < e; ++v) fill(v, faceList.data() + faceStart[v]);
     });
@@ -236,7 +238,7 @@ KFlatVertAdjacency::KFlatVertAdjacency(FromLists, int nv, int nf, Count count, F
 template <class Corner>
 void KFlatVertAdjacency::BuildNeighbours(Corner corner, bool withOpenFlags) {
     nbN.assign((size_t)vertCount, 0);
-    nbList.assign(2 * (size_t)faceStart[vertCount], 0);
+    KAssignFresh(nbList, 2 * (size_t)faceStart[vertCount], 0);
     if (withOpenFlags) open.assign((size_t)vertCount, 0);
     KParallelFor(vertCount, KFlatDetail::kGrain, [&](int b, int e) {
         for (int v = b; v < e; ++v) {

@@ -85,7 +85,8 @@ void KParallelList(int count, int least, const Visit& visit, std::vector<int>& o
 }
 
 // Copies bytes from src to dst (not overlapping), a large block on the pool
-// in slices, each slice's fresh pages first touched by the thread copying it.
+// in slices, the fresh pages of a destination of megabytes populated first
+// (KPrefault).
 void KParallelCopy(void* dst, const void* src, size_t bytes);
 
 // Sets bytes of dst to zero, a large block on the pool in the same slices

@@ -14,6 +14,7 @@
 #include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KFirstPlaces.h"
 #include "core/foundation/KFlatVertAdjacency.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KParallelFor.h"
@@ -935,7 +936,11 @@ void KDisplayCache::SetHasColors(bool on)
 bool KDisplayCache::SaveNormals()
 {
     if (!vertNormals || vertexCount <= 0) return false;
-    if (!savedNormals) savedNormals = static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * vertexCount));
+    if (!savedNormals) {
+        // Made as the first stroke starts: its fresh pages (megabytes) are populated on the pool first.
+        savedNormals = static_cast<KPoint3*>(std::malloc(sizeof(KPoint3) * vertexCount));
+        if (savedNormals) KPrefault(savedNormals, sizeof(KPoint3) * vertexCount);
+    }
     if (!savedNormals) return false;
     std::memcpy(static_cast<void*>(savedNormals), vertNormals, sizeof(KPoint3) * vertexCount);
     return true;

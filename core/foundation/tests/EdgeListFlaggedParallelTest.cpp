@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "core/foundation/KEdgeList.h"
 #include "core/foundation/KEdgeListFlagged.h"
 #include "core/foundation/KFlatVertAdjacency.h"
+#include "core/foundation/KFreshPages.h"
 #include "core/foundation/KMesh.h"
 #include "core/foundation/KPoint3.h"
 
@@ -253,4 +255,44 @@ TEST(AdjQuadListParallel, ListsAreEveryVertexsQuadsOnceInOrder) {
             ASSERT_EQ(*got, want[(size_t)v]) << v;
         }
     }
+}
+
+// Lists of megabytes (their arrays' pages populated before the fill) are the lists of a plain
+// walk: each vertex's faces in increasing order, each once, from corners and from lists known
+// beforehand, and its neighbours in the order met, each once, never itself.
+TEST(FlatAdjacencyParallel, ListsOfMegabytesMatchAPlainWalk) {
+    KMesh m = OddGrid(420, 300, 7);
+    const int nv = m.GetVertCount(), nf = m.GetFaceCount();
+    std::vector<std::vector<int>> faces((size_t)nv), neighbours((size_t)nv);
+    for (int f = 0; f < nf; ++f)
+        for (int c = 0; c < 3; ++c) {
+            const int v = m.GetFace(f)->v[c];
+            if (v >= 0 && v < nv && (faces[v].empty() || faces[v].back() != f)) faces[v].push_back(f);
+        }
+    for (int v = 0; v < nv; ++v)
+        for (int f : faces[v])
+            for (int c = 0; c < 3; ++c) {
+                const int w = m.GetFace(f)->v[c];
+                if (w >= 0 && w < nv && w != v &&
+                    std::find(neighbours[v].begin(), neighbours[v].end(), w) == neighbours[v].end())
+                    neighbours[v].push_back(w);
+            }
+    auto corner = [&m](int f, int c) { return m.GetFace(f)->v[c]; };
+    KFlatVertAdjacency byCorners(nv, nf, corner);
+    const KFlatVertAdjacency fromLists(
+        KFlatVertAdjacency::FromLists{}, nv, nf, [&](int v) { return (int)faces[v].size(); },
+        [&](int v, int* out) { std::copy(faces[v].begin(), faces[v].end(), out); });
+    byCorners.BuildNeighbours(corner, false);
+    ASSERT_GE(3 * (size_t)nf * sizeof(int), kFreshPagesLeast);
+    int wrong = 0;
+    for (int v = 0; v < nv; ++v) {
+        int n = 0;
+        const int* a = byCorners.GetFaces(v, n);
+        wrong += std::vector<int>(a, a + n) != faces[v];
+        const int* b = fromLists.GetFaces(v, n);
+        wrong += std::vector<int>(b, b + n) != faces[v];
+        const int* w = byCorners.GetNeighbours(v, n);
+        wrong += std::vector<int>(w, w + n) != neighbours[v];
+    }
+    EXPECT_EQ(wrong, 0);
 }

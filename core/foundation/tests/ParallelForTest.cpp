@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -64,6 +65,23 @@ TEST(ParallelForParallel, CopyGivesTheSameBytes) {
         EXPECT_TRUE(std::all_of(dst.begin(), dst.begin() + (ptrdiff_t)bytes, [](unsigned char b) { return b == 0; }));
         for (size_t i = bytes; i < dst.size(); ++i) ASSERT_EQ(dst[i], 0xAB) << i;
     }
+    // Into a fresh block (none of its pages there yet, its pages populated first), from and to
+    // addresses inside pages: the bytes written before and after it in its first and last
+    // pages stay.
+    const size_t bytes = 9 * mb + 12345, before = 1000, after = 3000;
+    std::vector<unsigned char> src(bytes);
+    for (size_t i = 0; i < bytes; ++i) src[i] = (unsigned char)((i * 2654435761u) >> 13);
+    std::unique_ptr<unsigned char[]> fresh(new unsigned char[before + bytes + after]);
+    std::fill(fresh.get(), fresh.get() + before, (unsigned char)0xCD);
+    std::fill(fresh.get() + before + bytes, fresh.get() + before + bytes + after, (unsigned char)0xEF);
+    unsigned char* dst = fresh.get() + before;
+    DorvantaSDK::KParallelCopy(dst, src.data(), bytes);
+    EXPECT_TRUE(std::equal(src.begin(), src.end(), dst));
+    EXPECT_TRUE(std::all_of(fresh.get(), dst, [](unsigned char b) { return b == 0xCD; }));
+    EXPECT_TRUE(std::all_of(dst + bytes, dst + bytes + after, [](unsigned char b) { return b == 0xEF; }));
+    std::unique_ptr<unsigned char[]> zeroed(new unsigned char[bytes]);
+    DorvantaSDK::KParallelZero(zeroed.get(), bytes);
+    EXPECT_TRUE(std::all_of(zeroed.get(), zeroed.get() + bytes, [](unsigned char b) { return b == 0; }));
 }
 
 // Ranges are numbered in order and cover [0, count) once, R = the documented
