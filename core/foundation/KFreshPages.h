@@ -30,15 +30,23 @@ const size_t kReleasePagesLeast = size_t(64) << 20;
 // a block about to be freed only. Does nothing for a block below kReleasePagesLeast.
 void KReleasePages(void* p, size_t bytes);
 
-// v.resize(n), the room for a large growth reserved and its pages populated first (KPrefault): the
-// same entries as resize gives, the same capacity or more.
+// Reserves room for v to grow to n entries and populates the pages of the growth first
+// (KPrefault), when the growth is large and does not fit the room v has.
 template <class T>
-void KResizeFresh(std::vector<T>& v, size_t n)
+void KReserveFresh(std::vector<T>& v, size_t n)
 {
     if (n > v.capacity() && (n - v.size()) * sizeof(T) >= kFreshPagesLeast) {
         v.reserve(n);
         KPrefault(v.data() + v.size(), (n - v.size()) * sizeof(T));
     }
+}
+
+// v.resize(n), the room for a large growth reserved and its pages populated first: the same
+// entries as resize gives, the same capacity or more.
+template <class T>
+void KResizeFresh(std::vector<T>& v, size_t n)
+{
+    KReserveFresh(v, n);
     v.resize(n);
 }
 
@@ -46,10 +54,7 @@ void KResizeFresh(std::vector<T>& v, size_t n)
 template <class T>
 void KResizeFresh(std::vector<T>& v, size_t n, const T& value)
 {
-    if (n > v.capacity() && (n - v.size()) * sizeof(T) >= kFreshPagesLeast) {
-        v.reserve(n);
-        KPrefault(v.data() + v.size(), (n - v.size()) * sizeof(T));
-    }
+    KReserveFresh(v, n);
     v.resize(n, value);
 }
 

@@ -50,7 +50,7 @@ TEST(FreshPages, PrefaultOfAPartlyWrittenLargeBlockKeepsEveryByte) {
 }
 
 // The fresh resize and assign give what resize and assign give: kept entries, new ones
-// value-initialised (or the value), at sizes below and above the populated size, growing from
+// value-initialised (or the value given), at sizes below and above the populated size, growing from
 // empty, from a held array and from one with room to spare, and shrinking.
 TEST(FreshPages, ResizeAndAssignGiveTheSameEntries) {
     const size_t large = kFreshPagesLeast / sizeof(int) * 3 + 17;
@@ -66,10 +66,14 @@ TEST(FreshPages, ResizeAndAssignGiveTheSameEntries) {
             fresh.push_back(int(Pattern(i)));
             plain.push_back(int(Pattern(i)));
         }
+        std::vector<int> filled = fresh, plainFilled = plain;
         KResizeFresh(fresh, c.wanted);
         plain.resize(c.wanted);
         EXPECT_EQ(fresh, plain);
         EXPECT_GE(fresh.capacity(), c.wanted);
+        KResizeFresh(filled, c.wanted, -1);
+        plainFilled.resize(c.wanted, -1);
+        EXPECT_EQ(filled, plainFilled);
         KAssignFresh(fresh, c.wanted + 5, -3);
         plain.assign(c.wanted + 5, -3);
         EXPECT_EQ(fresh, plain);
