@@ -11,15 +11,6 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "  xvfb-run -a -s \"-screen 0 1280x800x24\" examples/interactive.sh" >&2
   exit 2
 fi
-build=${BUILD:-build/release}
-if [ ! -x "$build/host/rezebatch" ] || [ ! -f "$build/plugin/Morvek.so" ]; then
-  echo "examples/interactive.sh needs rezebatch and the Morvek plug-in in $build: run scripts/demo.sh first." >&2
-  exit 1
-fi
-build=$(cd "$build" && pwd)
-module_dir=$build/plugin
 export QT_QPA_PLATFORM=xcb
-export XBMLANGPATH="$module_dir/icons/%B:$module_dir/patterns${XBMLANGPATH:+:$XBMLANGPATH}"
-export REZE_SCRIPT_PATH="$PWD/mel${REZE_SCRIPT_PATH:+:$REZE_SCRIPT_PATH}"
-exec "$build/host/rezebatch" -interactive -loop -plugin "$module_dir/Morvek.so" \
-  -script examples/demo_common.mel -script examples/interactive.mel "$@"
+# scripts/rezebatch loads the plug-in with its paths set, from the build that BUILD names.
+exec scripts/rezebatch -interactive -loop -script examples/demo_common.mel -script examples/interactive.mel "$@"

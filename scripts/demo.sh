@@ -21,25 +21,14 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j"$jobs" --target rezebatch Morvek
 
-# The plug-in finds its icons and brush patterns beside the module through XBMLANGPATH, and the
-# host finds the plug-in's MEL procedures through REZE_SCRIPT_PATH.
-module_dir=$PWD/build/release/plugin
-export XBMLANGPATH="$module_dir/icons/%B:$module_dir/patterns${XBMLANGPATH:+:$XBMLANGPATH}"
-export REZE_SCRIPT_PATH="$PWD/mel${REZE_SCRIPT_PATH:+:$REZE_SCRIPT_PATH}"
-
 out=${DORVANTA_DEMO_OUT:-$PWD/build/demo}
 mkdir -p "$out"
 rm -f "$out/demo_files.txt"
-rezebatch=build/release/host/rezebatch
-if [ ! -x "$rezebatch" ] || [ ! -f "$module_dir/Morvek.so" ]; then
-  echo "rezebatch or the Morvek plug-in is not built" >&2
-  exit 1
-fi
 # Part one sculpts, stores, keys, bakes and saves; part two opens the scene in a fresh process,
 # plays it and writes the snapshots. Both stand in for an artist's hand with view events; any
-# error shown ends the job (-strict).
+# error shown ends the job (-strict). scripts/rezebatch loads the plug-in with its paths set.
 for part in demo demo_replay; do
-  DORVANTA_DEMO_OUT="$out" "$rezebatch" -strict -interactive -plugin "$module_dir/Morvek.so" \
+  DORVANTA_DEMO_OUT="$out" BUILD=build/release scripts/rezebatch -strict -interactive \
     -script examples/demo_common.mel -script "examples/$part.mel"
 done
 
@@ -49,7 +38,7 @@ if [ "$update" = 1 ]; then
   cp "$out/demo_frames.png" examples/demo_frames.png
   echo "examples/demo_frames.png now shows this run's frames"
 else
-  fraction=$(DEMO_PICTURE="$out/demo_frames.png" "$rezebatch" -script examples/demo_common.mel \
+  fraction=$(DEMO_PICTURE="$out/demo_frames.png" build/release/host/rezebatch -script examples/demo_common.mel \
                -command 'demoCompare(`getenv DEMO_PICTURE`, "examples/demo_frames.png")' |
              sed -n 's/^picture difference: //p')
   if [ -n "$fraction" ] && awk -v f="$fraction" 'BEGIN { exit !(f <= 0.005) }'; then
