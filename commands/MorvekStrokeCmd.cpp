@@ -9,7 +9,13 @@ void* MorvekStrokeCmd::creator() { return new MorvekStrokeCmd; }
 
 MStatus MorvekStrokeCmd::doIt(const MArgList&) {
     if (MorvekToolContextLink* context = GetCurrentToolContext()) m_node = context->getNode();
-    return redoIt();
+    return MorvekModifierCmd::redoIt();
+}
+
+MStatus MorvekStrokeCmd::redoIt() {
+    // The host reports the redo as done; the user must learn that the stroke stays undone.
+    MGlobal::displayWarning(kRedoWarning);
+    return MorvekModifierCmd::redoIt();
 }
 
 MStatus MorvekStrokeCmd::undoIt() {

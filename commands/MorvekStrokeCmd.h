@@ -11,12 +11,16 @@ public:
     MStatus doIt(const MArgList& args) override;
     // Sends the node the stroke-undo code, then undoes the (empty) modifier.
     MStatus undoIt() override;
+    // Replays the (empty) modifier and warns that the stroke is not applied again.
+    MStatus redoIt() override;
     bool hasSyntax() const override { return false; }
 
     static void* creator();
 
     // The undo's change value on "execute".
     static const int kUndoChange = 1000;
+    static constexpr const char* kRedoWarning =
+        "MorvekStroke: the stroke is not applied again by redo; it stays undone.";
 
 private:
     MObject m_node;

@@ -28,16 +28,20 @@ struct StrokeCmd : Recorded {
     }
 };
 
-// The code is in "commnad" when "execute" changes; redo sends nothing.
+// The code is in "commnad" when "execute" changes; redo sends nothing and says that the stroke
+// stays undone (the stroke itself warns of nothing).
 TEST_F(StrokeCmd, UndoSendsTheStrokeUndoToTheToolsNode) {
     tool.node = obj("n");
     SetCurrentToolContext(&tool);
+    s.clearJournal();
     strokeBegins();
+    EXPECT_TRUE(s.lines(Line::kWarning).empty());
     SetCurrentToolContext(nullptr);   // the entry keeps its node after the tool has gone
     ASSERT_TRUE(s.mel("undo"));
     EXPECT_EQ(ProtocolNode::writes, (std::vector<ProtocolWrite>{{"n", 6, "ex", 1000, 0}}));
     ASSERT_TRUE(s.mel("redo"));
     EXPECT_EQ(ProtocolNode::writes.size(), 1u);
+    EXPECT_EQ(s.lines(Line::kWarning), std::vector<std::string>{"MorvekStroke: the stroke is not applied again by redo; it stays undone."});
     // Run with undo off, as from a script with recording off, it is no entry.
     const size_t before = entries();
     ASSERT_TRUE(MGlobal::executeCommand("MorvekStroke", false, false));
