@@ -251,6 +251,7 @@ MStatus MorvekSculptCmd::setUp(unsigned int mode) {
     // what needs no instance.
     // The tool's start (its first draw included) reports as one step.
     MKProgressStep progress("Starting the sculpt tool");
+    progress.Part(0.0f, 0.75f);
     int exists = 0;
     MGlobal::executeCommand(MString("MorvekToolContext -exists ") + kToolInstance, exists, false, false);
     bool hasInstance = exists != 0;
@@ -259,7 +260,7 @@ MStatus MorvekSculptCmd::setUp(unsigned int mode) {
 
     m_modifier.commandToExecute(toolBatch(mode, hasInstance));
     SetToolSwitching(true);
-    progress.Report(0.75f);
+    progress.Part(0.75f, 1.0f);
     const MStatus st = redoIt();
     SetToolSwitching(false);
     progress.Report(1.0f);

@@ -143,17 +143,18 @@ void MorvekToolContext::toolOnSetup(MEvent&) {
     nodePlug("execute", kNoExePlug);
 
     MKProgressStep progress("Starting the sculpt tool");
+    progress.Part(0.0f, 0.1f);
     refreshActive(false, false);
-    progress.Report(0.1f);
+    progress.Part(0.1f, 0.25f);
     send(Code::eUpdateNeutralFromInput, "execute", 198, nullptr, nullptr);
-    progress.Report(0.25f);
+    progress.Part(0.25f, 0.4f);
     send(Code::eUpdateNeutralFromInputPreDef, "execute", 197, nullptr, nullptr);
-    progress.Report(0.4f);
+    progress.Part(0.4f, 0.5f);
     send(Code::eExportVertLists, "execute", 199, nullptr, nullptr);
     refreshActive(false, false);
-    progress.Report(0.5f);
+    progress.Part(0.5f, 0.7f);
     send(Code::eStartSculpt, "execute", 200, nullptr, nullptr);
-    progress.Report(0.7f);
+    progress.Part(0.7f, 1.0f);
     readTransformGeometry();
 
     MDagModifier modifier;
@@ -172,6 +173,7 @@ void MorvekToolContext::toolOnSetup(MEvent&) {
     delete g_watcher;
     g_watcher = new KQtMouseWatcher(this);
     if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(g_watcher);
+    progress.Report(1.0f);
 }
 
 void MorvekToolContext::deleteLocator(MObject& transform, const char* transformWarning) {

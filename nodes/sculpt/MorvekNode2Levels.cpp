@@ -147,6 +147,7 @@ int MorvekNode2::missingLevelPart() const { return MorvekMissingLevelPart(*this)
 
 void MorvekNode2::Subdivide(MorvekCodeCall& call) {
     MKProgressStep progress("Subdividing");
+    progress.Part(0.0f, 0.8f);
     MPlug answer = plug(aParam0);
     const int missing = missingLevelPart();
     if (missing >= 0) {
@@ -169,7 +170,7 @@ void MorvekNode2::Subdivide(MorvekCodeCall& call) {
         } else {
             SubdivideAll(false);
         }
-        progress.Report(0.8f);
+        progress.Part(0.8f, 1.0f);
         updatePoseSkin(plugInt(aBlendTarg));
         answer.setValue(1);
         dirtyOutputGeom(call.affected);

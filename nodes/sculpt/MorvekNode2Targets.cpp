@@ -174,6 +174,7 @@ void MorvekNode2::fillTargetOutsideSession(MKMorphTarget* t, const MMatrix& worl
 void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
     LogStepIfOpen("case eCreateTargetFromDelta\n");
     MKProgressStep progress("Storing the target");
+    progress.Part(0.0f, 0.3f);
     KMeshObject* object = GetMeshObject();
     KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
     if (IsSculpting() && bases) {
@@ -200,7 +201,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
         delta->UpdateFullRes();
         delta->CacheFullRes();
     }
-    progress.Report(0.3f);
+    progress.Part(0.3f, 0.6f);
     LogStepIfOpen("gonna UpdateDeComposition\n");
     if (composite) distributeFollowerDeltas();
     LogStepIfOpen("***\n");
@@ -214,7 +215,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
                 bases->SetDirection(1);
                 LogStepIfOpen("gonna CopyFromDeltaXfn\n");
                 if (!CopyFromDeltaXfn(t, bases)) MGlobal::displayError("MorvekNode2: can not create target.\n");
-                progress.Report(0.6f);
+                progress.Part(0.6f, 0.8f);
                 t->SetSwatchRendered(false);
                 t->UpdateSwatch(world);
                 bases->SetDirection(0);
@@ -224,7 +225,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
         } else {
             fillTargetOutsideSession(t, world);
         }
-        progress.Report(0.8f);
+        progress.Part(0.8f, 1.0f);
         runMel("MorvekUpdateSwatches");
         if (composite) sendToComposedFollowers(MorvekCode::eCreateTargetFromDelta, "execute", 88888, &i);
         const int b = plugInt(aBlendTarg);

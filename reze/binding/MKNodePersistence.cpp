@@ -230,6 +230,7 @@ int MKNode::WriteTo(KChunkStream& s)
 
     rc = s.EndChunk();
     if (rc) MGlobal::displayError("MKNode: can not finish to write class chunk\n");
+    else progress.Report(1.0f);
     return rc;
 }
 
@@ -450,6 +451,7 @@ int MKNode::ReadFrom(KChunkStream& s)
         return rc;
     }
     RepairAfterRead(s.GetVersion(), sawTracks);
+    progress.Report(1.0f);
     Log("MKNode::ReadFrom\n");
     return 0;
 }

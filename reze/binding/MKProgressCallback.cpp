@@ -1,4 +1,5 @@
 #include "reze/binding/MKProgressCallback.h"
+#include "reze/binding/MKProgressStep.h"
 #include "reze/binding/MelQuoted.h"
 
 #include <string>
@@ -20,12 +21,20 @@ void Run(const MString& mel) { MGlobal::executeCommand(mel, false, false); }
 
 MKProgressCallback::MKProgressCallback() : m_progress(0.0f) {}
 
+MKProgressCallback::MKProgressCallback(bool stepWindow) : m_progress(0.0f), m_stepWindow(stepWindow) {}
+
 MKProgressCallback::~MKProgressCallback() {}
 
 bool MKProgressCallback::IsWindowOpen() { return windowOpen; }
 
+bool MKProgressCallback::Nested() const { return !m_stepWindow && MKProgressStep::Running(); }
+
 bool MKProgressCallback::Begin()
 {
+    if (Nested()) {
+        m_progress = 0.0f;
+        return true;
+    }
     if (windowOpen) return true;
     m_progress = 0.0f;
     Run(kOpenWindow);
@@ -35,7 +44,8 @@ bool MKProgressCallback::Begin()
 
 bool MKProgressCallback::SetProgress(float value)
 {
-    if (!windowOpen) Begin();
+    const bool nested = Nested();
+    if (!windowOpen && !nested) Begin();
     if (value > 1.0f)
         m_progress = 0.0f;
     else if (value != -1.0f)
@@ -43,12 +53,19 @@ bool MKProgressCallback::SetProgress(float value)
     else
         m_progress += 0.02f;
     if (m_progress > 1.0f) m_progress = 0.0f;
-    Show();
+    if (nested)
+        MKProgressStep::ReportNested(m_progress);
+    else
+        Show();
     return true;
 }
 
 bool MKProgressCallback::End()
 {
+    if (Nested()) {
+        m_progress = 0.0f;
+        return true;
+    }
     if (!windowOpen) return true;
     Run("progressWindow -endProgress;");
     m_progress = 0.0f;
@@ -58,8 +75,9 @@ bool MKProgressCallback::End()
 
 void MKProgressCallback::SetStatus(const MString& text)
 {
-    if (!windowOpen) Begin();
     m_status = text;
+    if (Nested()) return;
+    if (!windowOpen) Begin();
     Show();
 }
 

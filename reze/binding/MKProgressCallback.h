@@ -8,9 +8,13 @@
 // There is one window for the whole plug-in: the first Begin (or SetProgress)
 // of any progress object opens it and the first End of any closes it, so
 // nested users share it. Every operation answers true.
+// While a named step (MKProgressStep) runs, a progress object opens and closes nothing: its
+// progress is a share of the step's current part, shown under the step's name.
 class MKProgressCallback : public DorvantaSDK::KProgressCallback {
 public:
     MKProgressCallback();
+    // The window of a named step itself, which drives the window whatever runs.
+    explicit MKProgressCallback(bool stepWindow);
     ~MKProgressCallback() override;
 
     // Opens the window at 0% unless it is open.
@@ -31,6 +35,9 @@ public:
 private:
     void Show();
 
+    bool Nested() const;
+
     float m_progress;
     MString m_status;
+    bool m_stepWindow = false;
 };

@@ -87,8 +87,7 @@ TEST_F(ProgressTest, AStatusTextLeadsThePercentage)
 }
 
 // A long step shows its name once it has run its delay, at its next report; a quick one shows
-// nothing; a step inside it reports under the outer step's name; a window another user holds open
-// is left alone.
+// nothing; a window another user holds open is left alone.
 TEST_F(ProgressTest, AStepShowsItsNameOnlyOnceItRanItsDelay)
 {
     MKProgressStep::SetDelay(3600.0);
@@ -101,10 +100,7 @@ TEST_F(ProgressTest, AStepShowsItsNameOnlyOnceItRanItsDelay)
     MKProgressStep::SetDelay(0.0);
     {
         MKProgressStep step("Saving the sculpt state");
-        {
-            MKProgressStep inner("Inner");
-            inner.Report(0.25f);
-        }
+        step.Report(0.0f);
         EXPECT_TRUE(MKProgressCallback::IsWindowOpen());
         step.Report(0.5f);
         EXPECT_TRUE(MKProgressCallback::IsWindowOpen());
@@ -113,7 +109,6 @@ TEST_F(ProgressTest, AStepShowsItsNameOnlyOnceItRanItsDelay)
     EXPECT_FALSE(MKProgressCallback::IsWindowOpen());
     EXPECT_EQ((std::vector<std::string>{
                   kOpen, "progressWindow -edit -progress 0 -status \"Saving the sculpt state (Progress 0%)\";",
-                  "progressWindow -edit -progress 25 -status \"Saving the sculpt state (Progress 25%)\";",
                   "progressWindow -edit -progress 50 -status \"Saving the sculpt state (Progress 50%)\";",
                   "progressWindow -edit -progress 100 -status \"Saving the sculpt state (Progress 100%)\";",
                   "progressWindow -endProgress;"}),
@@ -130,4 +125,38 @@ TEST_F(ProgressTest, AStepShowsItsNameOnlyOnceItRanItsDelay)
     EXPECT_TRUE(MKProgressCallback::IsWindowOpen());
     other.End();
     MKProgressStep::SetDelay(1.0);
+}
+
+// Work nested in a step fills the part the step named last: the core's progress objects, which
+// open and close no window while a step runs, and a step inside the step. The share shown only
+// goes forward, under the outermost step's name, in the one window the step opened.
+TEST_F(ProgressTest, NestedWorkFillsTheStepsPartAndOnlyGoesForward)
+{
+    MKProgressStep::SetDelay(0.0);
+    {
+        MKProgressStep step("Subdividing");
+        step.Part(0.0f, 0.8f);
+        {
+            MKProgressCallback core;
+            core.Begin();
+            for (float f : {0.25f, 0.5f, 0.375f, 1.0f}) core.SetProgress(f);
+            core.End();
+            EXPECT_TRUE(MKProgressCallback::IsWindowOpen());
+        }
+        step.Part(0.8f, 1.0f);
+        {
+            MKProgressStep inner("Inner");
+            inner.Report(0.5f);
+            inner.Report(0.25f);
+        }
+        step.Report(1.0f);
+    }
+    MKProgressStep::SetDelay(1.0);
+    EXPECT_FALSE(MKProgressCallback::IsWindowOpen());
+    std::vector<std::string> expected{kOpen};
+    for (int p : {0, 20, 40, 80, 90, 100})
+        expected.push_back("progressWindow -edit -progress " + std::to_string(p) + " -status \"Subdividing (Progress " +
+                           std::to_string(p) + "%)\";");
+    expected.push_back("progressWindow -endProgress;");
+    EXPECT_EQ(expected, Mel());
 }
