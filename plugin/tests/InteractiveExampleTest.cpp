@@ -116,3 +116,57 @@ TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest offset a drag of each brush the keys reach makes on the example's head, read from
+// the node's base-level offsets: "mode M largest X" lines. Each brush drags across a spot of its
+// own, 0.28 wide at the face (about 65 of the view's 640 pixels, a tenth of the view); the screen
+// brushes (5 to 7) work on a pull stroke made at their spot first.
+const char* const kBrushDrags =
+    "global proc float[] offsets(string $n) {"
+    "  setAttr ($n + \".commnad\") 105; setAttr ($n + \".execute0\") 1;"
+    "  return `getAttr ($n + \".param2\")`; }"
+    "global proc float largest(float $a[], float $b[]) {"
+    "  float $m = 0;"
+    "  for ($i = 0; $i + 2 < size($a); $i += 4) {"
+    "    float $dx = $a[$i] - $b[$i]; float $dy = $a[$i + 1] - $b[$i + 1]; float $dz = $a[$i + 2] - $b[$i + 2];"
+    "    float $d = sqrt($dx * $dx + $dy * $dy + $dz * $dz);"
+    "    if ($d > $m) $m = $d; }"
+    "  return $m; }"
+    "global proc drag(float $x, float $y) { viewStroke -steps 8 ($x - 0.14) $y 0.9 ($x + 0.14) $y 0.9; }"
+    "string $nodes[] = `ls -type MorvekND`;"
+    "float $xs[] = {-0.35, 0.35}; float $ys[] = {0.45, 0.22, 0.0, -0.22, -0.45};"
+    "for ($mode = 0; $mode <= 9; $mode++) {"
+    "  float $x = $xs[$mode % 2]; float $y = $ys[$mode / 2];"
+    "  if ($mode >= 5 && $mode <= 7) { MorvekToolContext -edit -brushMode 9 MorvekToolContext1; drag($x, $y); }"
+    "  MorvekToolContext -edit -brushMode $mode MorvekToolContext1;"
+    "  float $before[] = offsets($nodes[0]); drag($x, $y); float $after[] = offsets($nodes[0]);"
+    "  print (\"mode \" + $mode + \" largest \" + largest($before, $after) + \"\\n\"); }";
+
+// Every brush the example's keys reach (modes 0 to 9) makes a visible but controlled change: move,
+// twist, lift and sink carry the surface with the drag, so at least 0.05 and at most a quarter more
+// than the drag (0.35); inflate, push and pull between 0.01 and 0.1 (a tenth of the head's radius);
+// the screen brushes change the pulled spot, by at most 0.1.
+TEST(InteractiveExample, EachBrushTheKeysReachMakesAVisibleButControlledChange) {
+    const std::string out = shelltest::rezebatchOutput(
+        std::string("-interactive -strict -plugin ") + MORVEK_MODULE + " -script " + MORVEK_SOURCE_DIR +
+        "/examples/demo_common.mel -script " + MORVEK_SOURCE_DIR + "/examples/interactive.mel -command '" +
+        kBrushDrags + "'");
+    struct Bound {
+        int mode;
+        double least, most;
+    } bounds[] = {{0, 0.05, 0.35},  {1, 0.05, 0.35}, {2, 0.05, 0.35}, {3, 0.05, 0.35}, {4, 0.01, 0.1},
+                  {5, 1e-5, 0.1},   {6, 1e-4, 0.1},  {7, 1e-3, 0.1},  {8, 0.01, 0.1},  {9, 0.01, 0.1}};
+    for (const Bound& b : bounds) {
+        SCOPED_TRACE(b.mode);
+        const std::string key = "mode " + std::to_string(b.mode) + " largest ";
+        const size_t at = out.find(key);
+        ASSERT_NE(at, std::string::npos) << out;
+        const double largest = std::atof(out.c_str() + at + key.size());
+        EXPECT_GT(largest, b.least);
+        EXPECT_LE(largest, b.most);
+    }
+}
+
+}  // namespace
