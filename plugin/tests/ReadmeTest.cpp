@@ -3,7 +3,6 @@
 // they saved opened in a new process, and undo then redo of a stroke.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -50,16 +49,9 @@ struct Readme : ::testing::Test {
     // of the plug-in's paths set: what it printed, then "exit" and its status.
     std::string launch(const std::string& line) {
         const std::string build = std::string(REZEBATCH).substr(0, std::string(REZEBATCH).rfind("/host/"));
-        const std::string cmd = "mkdir -p '" + dir + "' && cd '" + dir +
-                                "' && env -u XBMLANGPATH -u REZE_SCRIPT_PATH BUILD='" + build + "' " +
-                                MORVEK_SOURCE_DIR + "/" + line + " 2>&1; echo \"exit $?\"";
-        std::string out;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[512];
-            while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-            pclose(p);
-        }
-        return out;
+        return shelltest::shellOutput("mkdir -p '" + dir + "' && cd '" + dir +
+                                      "' && env -u XBMLANGPATH -u REZE_SCRIPT_PATH BUILD='" + build + "' " +
+                                      MORVEK_SOURCE_DIR + "/" + line + " 2>&1; echo \"exit $?\"");
     }
     void writeScript(const std::string& name, const std::vector<std::string>& lines) {
         std::ofstream out(dir + "/" + name);

@@ -50,18 +50,23 @@ struct Environment {
     ScopedEnv scripts{"REZE_SCRIPT_PATH", std::string(MORVEK_SOURCE_DIR) + "/mel"};
 };
 
-#ifdef REZEBATCH
-// What rezebatch prints (its output and its errors) when run with these arguments in a user's
-// environment.
-inline std::string rezebatchOutput(const std::string& args) {
-    Environment env;
+// What a shell command prints on its standard output.
+inline std::string shellOutput(const std::string& command) {
     std::string out;
-    if (FILE* p = popen((std::string(REZEBATCH) + " " + args + " 2>&1").c_str(), "r")) {
+    if (FILE* p = popen(command.c_str(), "r")) {
         char buf[512];
         while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
         pclose(p);
     }
     return out;
+}
+
+#ifdef REZEBATCH
+// What rezebatch prints (its output and its errors) when run with these arguments in a user's
+// environment.
+inline std::string rezebatchOutput(const std::string& args) {
+    Environment env;
+    return shellOutput(std::string(REZEBATCH) + " " + args + " 2>&1");
 }
 #endif
 
