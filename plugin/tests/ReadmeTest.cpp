@@ -85,6 +85,20 @@ TEST_F(Readme, EveryCommandShownRunsAsWritten) {
         "print (\"levels \" + `MorvekSubdivs -q -total` + \" neutral empty \" + `MorvekNeutral -q -iszero`"
         " + \" target empty \" + `MorvekTarget -q -iszero 0` + \" pose empty \" + `MorvekPose -q -iszero 0` + \"\\n\");'");
     EXPECT_NE(out.find("levels 3 neutral empty 0 target empty 0 pose empty 0\n"), std::string::npos) << out;
+
+    // The NEUTRAL: until it is made, a target's store only warns; MorvekNeutral -load 0 makes it (on
+    // a node that has evaluated).
+    const std::string neutral = launch(
+        "scripts/rezebatch -interactive -command 'polySphere -n ball; string $n = `Morvek -create -node ball`;"
+        " getAttr ($n + \".outputGeom\"); select -r $n;"
+        " print (\"empty \" + `MorvekNeutral -q -iszero` + \"\\n\"); MorvekTarget -load 0; MorvekNeutral -load 0;"
+        " print (\"empty \" + `MorvekNeutral -q -iszero` + \"\\n\"); MorvekTarget -load 0;'");
+    const std::string warning = "// Warning: MorvekNode2: you need to create NEUTRAL first.";
+    const size_t first = neutral.find("empty 1\n"), warned = neutral.find(warning), made = neutral.find("empty 0\n");
+    EXPECT_LT(first, warned) << neutral;
+    EXPECT_LT(warned, made) << neutral;
+    EXPECT_NE(made, std::string::npos) << neutral;
+    EXPECT_EQ(neutral.find(warning, warned + 1), std::string::npos) << neutral;
 }
 
 // Undo then redo of a stroke leaves the stroke undone, and the redo says so with a warning.
