@@ -1,6 +1,7 @@
 #pragma once
 // A command's flags as a table of rows, added to its syntax in row order, and the parse that
 // reports its failure in the command's own words.
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <reze/MArgDatabase.h>
@@ -44,12 +45,13 @@ inline bool IntArgsFit(const MArgDatabase& db, const char* command, const char* 
     return true;
 }
 
-// Whether argument `index` of a flag that is set, a float setting, is a finite number: a setting
-// refuses anything else with "<command>: the value of <flag> is not a finite number; the setting
-// keeps its value" (a warning) and keeps what it had.
+// Whether argument `index` of a flag that is set, a float setting, is a finite number once it is a
+// float: a setting refuses anything else (nan, infinities, and doubles beyond the float range,
+// which would be stored as infinities) with "<command>: the value of <flag> is not a finite number;
+// the setting keeps its value" (a warning) and keeps what it had.
 inline bool FiniteArg(const MArgDatabase& db, const char* command, const char* flag, unsigned int index) {
     double d = 0.0;
-    if (!db.isFlagSet(flag) || !db.getFlagArgument(flag, index, d) || std::isfinite(d)) return true;
+    if (!db.isFlagSet(flag) || !db.getFlagArgument(flag, index, d) || std::fabs(d) <= FLT_MAX) return true;
     MGlobal::displayWarning(MString(command) + ": the value of " + flag +
                             " is not a finite number; the setting keeps its value");
     return false;

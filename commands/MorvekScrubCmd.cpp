@@ -1,6 +1,7 @@
 // The scrub command and its playback timer.
 #include "commands/MorvekScrubCmd.h"
 
+#include <cmath>
 #include <reze/MAnimControl.h>
 #include <reze/MArgDatabase.h>
 #include <reze/MGlobal.h>
@@ -91,6 +92,10 @@ MStatus MorvekScrubCmd::doIt(const MArgList& args) {
     const bool forward = !db.isFlagSet("-bw") || db.isFlagSet("-fw");
     MTime step(1.0);   // in the UI's time unit
     if (db.isFlagSet("-am")) db.getFlagArgument("-am", 0, step);
+    if (!std::isfinite(step.value())) {
+        MGlobal::displayWarning("MorvekScrubCmd: the value of -am is not a finite number; the time keeps its value");
+        return MStatus::kInvalidParameter;
+    }
 
     const MTime now = MAnimControl::currentTime();
     if (forward ? MAnimControl::maxTime() <= now + kFilmFrame : MAnimControl::minTime() >= now - kFilmFrame)

@@ -1,5 +1,7 @@
 #include "tools/MorvekToolContextCmd.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -354,9 +356,12 @@ Read readArgs(const MArgParser& p, const Flag& f, bool query, MorvekToolContext&
             out[k].d = d;
         }
         if (query) continue;
-        if (d < f.range.min || d > f.range.max)
-            return ignore("'" + format(d) + "' is out of range (" + format(f.range.min) + " to " +
-                          format(f.range.max) + ").");
+        // Floating-point settings are kept as floats: a double a float cannot hold is out of range
+        // as much as one below the setting's least value.
+        const double lo = kind == MSyntax::kDouble ? std::max(f.range.min, -double(FLT_MAX)) : f.range.min;
+        const double hi = kind == MSyntax::kDouble ? std::min(f.range.max, double(FLT_MAX)) : f.range.max;
+        if (d < lo || d > hi)
+            return ignore("'" + format(d) + "' is out of range (" + format(lo) + " to " + format(hi) + ").");
         // Without a node the setters change nothing, so only a node's count bounds the index.
         if (f.uvSetIndex && !tool.node.isNull()) {
             const int count = tool.getNumUVSets();
@@ -401,6 +406,14 @@ MStatus MorvekToolContextCmd::doEditFlags() {
     // Every flag given is checked before any is applied, so that a refused value changes nothing:
     // a wrong kind of argument fails the command, a value outside what the setting takes only
     // warns.
+    // A flag that only queries changes nothing in edit mode, whatever its argument: say so
+    // rather than take the value without a word.
+    for (const Flag& f : kFlags)
+        if (!f.edit && p.isFlagSet(f.shortName)) {
+            MGlobal::displayWarning(MString("MorvekToolContext: -") + f.longName +
+                                    ": the flag only queries. Nothing was changed.");
+            return MStatus::kSuccess;
+        }
     Value args[sizeof kEditOrder / sizeof *kEditOrder][3];
     unsigned int k = 0;
     for (const char* name : kEditOrder) {

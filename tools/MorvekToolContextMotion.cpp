@@ -188,7 +188,8 @@ void MorvekToolContext::brushMoveUpdate(M3dView& view, short x, short y) {
             if (!wst) {
                 MGlobal::displayWarning("MorvekToolContext: can not grab viewport width\n");
             } else {
-                const int o = int(w * getToolSize());
+                // A view point: a tool size wider than any view is a ring the view's width away.
+                const int o = int(std::min(double(w) * double(getToolSize()), double(w)));
                 const short x2 = short(x > w / 2 ? x - o : x + o);
                 MPoint P2;
                 MVector D2;

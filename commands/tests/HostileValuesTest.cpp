@@ -114,7 +114,8 @@ TEST_F(Commands, HostileTimesLevelsAndOperandsEvaluate) {
     EXPECT_EQ(after, blur);
 }
 
-// Float settings refuse what is not a finite number with a warning and keep their value.
+// Float settings refuse what is not a finite number, or is a double beyond the float range (it
+// would be stored as an infinity), with a warning and keep their value.
 TEST_F(Commands, FloatSettingsRefuseNonFiniteValues) {
     run("MorvekGroups -ng");
     struct Case {
@@ -132,6 +133,15 @@ TEST_F(Commands, FloatSettingsRefuseNonFiniteValues) {
          "MorvekGroups -q -to"},
         {"MorvekGroups -bk 0 0.5 0.5 nan", "MorvekGroupsCmd: the value of -bk is not a finite number",
          "MorvekGroups -q -to"},
+        {"MorvekPose -sc -1e308", "MorvekPoseCmd: the value of -sc is not a finite number", "getAttr n.rbfScale"},
+        {"MorvekPose -ex 1e308", "MorvekPoseCmd: the value of -ex is not a finite number", "getAttr n.rbfExponent"},
+        {"MorvekMasks -g 1e39", "MorvekMasksCmd: the value of -g is not a finite number", "getAttr n.dynMaksGamma"},
+        {"MorvekMasks -c -1e39", "MorvekMasksCmd: the value of -c is not a finite number", "getAttr n.dynMaksCeiling"},
+        {"MorvekGroups -bk 0 1e308 1e308 -1e308", "MorvekGroupsCmd: the value of -bk is not a finite number",
+         "MorvekGroups -q -to"},
+        // a time that is not a number leaves the current time as it was
+        {"MorvekScrub -am nan", "MorvekScrubCmd: the value of -am is not a finite number", "currentTime -q"},
+        {"MorvekScrub -bw -am inf", "MorvekScrubCmd: the value of -am is not a finite number", "currentTime -q"},
     };
     for (const Case& c : cases) {
         std::string before, after;
@@ -142,6 +152,15 @@ TEST_F(Commands, FloatSettingsRefuseNonFiniteValues) {
         ASSERT_TRUE(s.mel(c.query, &after));
         EXPECT_EQ(after, before) << c.mel;
     }
+    std::string before, after;
+    ASSERT_TRUE(s.mel("currentTime -q", &before));
+    for (const char* mel : {"currentTime nan", "currentTime inf", "currentTime -e nan"}) {
+        s.clearJournal();
+        refuse(mel);
+        EXPECT_TRUE(s.saw(Line::kError, "currentTime: the time must be a finite number")) << mel;
+    }
+    ASSERT_TRUE(s.mel("currentTime -q", &after));
+    EXPECT_EQ(after, before);
 }
 
 // Counts that make the evaluation or the display run for ever: the operations refuse a count out

@@ -25,8 +25,9 @@ std::vector<unsigned char> stateBytes(MKNode& engine) {
 
 }  // namespace
 
-void MorvekUnreadState::keep(const KChunkStream& stored, const MObject& node) {
+void MorvekUnreadState::keep(const MorvekBlindData& stored, const MObject& node) {
     m_bytes.assign(stored.GetData(), stored.GetData() + stored.GetSize());
+    m_readValues = stored.GetReadValues();
     m_atSessionStart.clear();
     MString scene;
     MGlobal::executeCommand("file -q -sceneName", scene, false, false);
@@ -40,6 +41,7 @@ void MorvekUnreadState::keep(const KChunkStream& stored, const MObject& node) {
 
 void MorvekUnreadState::clear() {
     m_bytes.clear();
+    m_readValues.clear();
     m_atSessionStart.clear();
 }
 
@@ -77,6 +79,7 @@ bool MorvekUnreadState::saveTo(MPlug blindData, const char* failure) const {
         return true;
     }
     std::copy(m_bytes.begin(), m_bytes.end(), data->GetData());
+    data->SetReadValues(m_readValues);
     blindData.setValue(value);
     return true;
 }

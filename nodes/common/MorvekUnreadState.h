@@ -9,10 +9,8 @@
 #include <reze/MObject.h>
 #include <reze/MPlug.h>
 
-namespace DorvantaSDK {
-class KChunkStream;
-}
 class MKNode;
+class MorvekBlindData;
 
 // The operation codes of one node type that matter to kept bytes: the start and the two ends of a
 // sculpt session, and the codes that leave the node's content as it is (queries, pictures and
@@ -27,7 +25,7 @@ class MorvekUnreadState {
 public:
     // Keeps the bytes of `stored`, the saved state of `node` that could not be read, and shows the
     // error that names the node and the open scene.
-    void keep(const DorvantaSDK::KChunkStream& stored, const MObject& node);
+    void keep(const MorvekBlindData& stored, const MObject& node);
     // Forgets kept bytes without a word (the state was read after all).
     void clear();
     bool held() const { return !m_bytes.empty(); }
@@ -40,5 +38,6 @@ public:
 
 private:
     std::vector<unsigned char> m_bytes;
+    std::vector<int> m_readValues;   // the stored value's numbers at their own width, if any
     std::vector<unsigned char> m_atSessionStart;
 };

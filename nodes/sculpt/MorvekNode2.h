@@ -34,6 +34,7 @@ class KQtMouseUpWatcher2;
 class MImage;
 class MKMaterialSet;
 class MKMorphTarget;
+class MorvekBlindData;
 class MorvekGetterReader;
 struct MorvekGetterRow;
 struct MorvekBakeSettings;
@@ -399,7 +400,7 @@ public:
     // save writes them back unchanged, until the user changes the node (an operation that edits
     // its content, or a sculpt session that ends with content other than it began with); then one
     // warning, and from the next save on the node's present state is saved.
-    void keepUnreadState(const DorvantaSDK::KChunkStream& stored);
+    void keepUnreadState(const MorvekBlindData& stored);
     // After operation `code` ran: whether it changed the node, for a node that keeps such bytes.
     void noteOperationForUnreadState(int code);
     // True when the kept bytes were put on "blindData" for this save.

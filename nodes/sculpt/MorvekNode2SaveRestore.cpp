@@ -136,7 +136,7 @@ void MorvekNode2::SaveNode(MorvekCodeCall&) {
 
 int MorvekNode2::readStateKeeping(KChunkStream& in) { return ReadFromKeeping(in); }
 
-void MorvekNode2::keepUnreadState(const KChunkStream& stored) { m_unreadState.keep(stored, thisMObject()); }
+void MorvekNode2::keepUnreadState(const MorvekBlindData& stored) { m_unreadState.keep(stored, thisMObject()); }
 
 void MorvekNode2::noteOperationForUnreadState(int code) {
     using namespace MorvekCode;

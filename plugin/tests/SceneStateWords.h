@@ -44,8 +44,9 @@ inline std::string joined(const StateWords& w) {
 // A damage done to the bytes of a saved state, as a user's tool or a broken disk leaves it.
 struct StateDamage {
     const char* what;
-    size_t from, to;   // bytes of the state (after the count) overwritten with 255
-    bool cut;          // the state cut short after `from` bytes instead
+    size_t from, to;             // bytes of the state (after the count) overwritten with `value`
+    bool cut;                    // the state cut short after `from` bytes instead
+    const char* value = "255";   // a number wider than a byte is a hand-edited or damaged scene
 };
 
 inline const std::vector<StateDamage>& stateDamages() {
@@ -53,6 +54,8 @@ inline const std::vector<StateDamage>& stateDamages() {
         {"version digits", 0, 3, false},
         {"the first chunks", 8, 24, false},
         {"cut short", 200, 0, true},
+        {"numbers wider than a byte", 0, 3, false, "755"},
+        {"negative numbers", 8, 12, false, "-290"},
     };
     return damages;
 }
@@ -63,7 +66,7 @@ inline void damage(StateWords& w, const StateDamage& d) {
         w.words.resize(d.from + 1);
         w.words[0] = std::to_string(d.from);
     } else {
-        for (size_t i = d.from; i < d.to; ++i) w.words[i + 1] = "255";
+        for (size_t i = d.from; i < d.to; ++i) w.words[i + 1] = d.value;
     }
 }
 

@@ -2,6 +2,7 @@
 // from the sculpt at a level, and the brush preview picture of the tool's
 // user interface.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include <reze/MFloatPointArray.h>
@@ -72,6 +73,9 @@ void MKNode::FillBrushPreview(unsigned char* rgba)
         strength = 10.0f * getVertColorStrength(false);
     else
         strength = 10.0f * getPaintPressMult(false);
+    // Past the float range the strength is at its largest finite value, so that a zero of the
+    // falloff or the pattern still gives zero.
+    if (!(strength <= FLT_MAX)) strength = FLT_MAX;
     KPoint3 colour(1, 1, 1);
     if (texture || vertColor)
         colour = getVertexPaintColor();
@@ -98,7 +102,7 @@ void MKNode::FillBrushPreview(unsigned char* rgba)
                 }
                 t *= texel.w;
             }
-            t = std::min(t, 1.0f);
+            t = std::max(0.0f, std::min(t, 1.0f));
             const float back = ((i / 10 + j / 10) % 2) ? 110.0f / 255.0f : 50.0f / 255.0f;
             unsigned char* px = rgba + 4 * (i * n + j);
             for (int k = 0; k < 3; ++k)

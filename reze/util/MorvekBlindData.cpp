@@ -74,6 +74,14 @@ MTypeId MorvekBlindData::typeId() const { return id; }
 
 MString MorvekBlindData::name() const { return typeName; }
 
+bool MorvekBlindData::readValuesMatch() const {
+    const unsigned char* p = GetData();
+    if (m_readValues.empty() || !p || m_readValues.size() != GetSize()) return false;
+    for (size_t i = 0; i < m_readValues.size(); ++i)
+        if (static_cast<unsigned char>(m_readValues[i] & 0xFF) != p[i]) return false;
+    return true;
+}
+
 bool MorvekBlindData::adoptBytes(const unsigned char* bytes, unsigned int count) {
     if (Resize(count) != kOk) return false;
     if (count) std::memcpy(GetData(), bytes, count);
@@ -141,6 +149,7 @@ MStatus MorvekBlindData::readBinary(std::istream& in, unsigned int length) {
             Clear();
             return MStatus::kFailure;
         }
+        m_readValues.clear();
         return MStatus::kSuccess;
     }
     // Read whole before anything changes, so a short stream or a lack of memory leaves the value
@@ -149,6 +158,7 @@ MStatus MorvekBlindData::readBinary(std::istream& in, unsigned int length) {
     if (!reserveBytes(bytes, stored)) return MStatus::kFailure;
     if (stored && !in.read(reinterpret_cast<char*>(bytes.data()), stored)) return MStatus::kFailure;
     if (in.bad() || !adoptBytes(bytes.data(), static_cast<unsigned int>(stored))) return MStatus::kFailure;
+    m_readValues.clear();
     return MStatus::kSuccess;
 }
 
@@ -169,6 +179,8 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
     }
     std::vector<unsigned char> bytes;
     if (!reserveBytes(bytes, count)) return MStatus::kFailure;
+    const unsigned int first = index;
+    bool wide = false;
     for (int i = 0; i < count; ++i, ++index) {
         int v = args.asInt(index, &st);
         if (!st) {
@@ -176,8 +188,20 @@ MStatus MorvekBlindData::readASCII(const MArgList& args, unsigned int& lastEleme
             return MStatus::kFailure;
         }
         bytes[i] = static_cast<unsigned char>(v & 0xFF);   // only the low 8 bits are kept
+        wide = wide || v < 0 || v > 255;
+    }
+    std::vector<int> values;
+    if (wide) {
+        try {
+            values.resize(static_cast<size_t>(count));
+        } catch (const std::bad_alloc&) {
+            MGlobal::displayError("MorvekBlindData: not enough memory for " + std::to_string(count) + " values.");
+            return MStatus::kFailure;
+        }
+        for (int i = 0; i < count; ++i) values[i] = args.asInt(first + i);
     }
     if (!adoptBytes(bytes.data(), static_cast<unsigned int>(count))) return MStatus::kFailure;
+    m_readValues.swap(values);
     lastElement = index;
     return MStatus::kSuccess;
 }
@@ -189,10 +213,12 @@ MStatus MorvekBlindData::writeASCII(std::ostream& out) {
     // text is never held whole.
     std::string text = std::to_string(size);
     const size_t kPiece = size_t(1) << 16;
-    text.reserve(kPiece + 8);
-    char word[8];
+    text.reserve(kPiece + 16);
+    const int* wide = readValuesMatch() ? m_readValues.data() : nullptr;
+    char word[16];
     for (uint32_t i = 0; i < size; ++i) {
-        int n = std::snprintf(word, sizeof word, " %u", unsigned(p[i]));
+        int n = wide ? std::snprintf(word, sizeof word, " %d", wide[i])
+                     : std::snprintf(word, sizeof word, " %u", unsigned(p[i]));
         text.append(word, n);
         if (text.size() >= kPiece) {
             out.write(text.data(), std::streamsize(text.size()));
@@ -212,6 +238,7 @@ void MorvekBlindData::copy(const MPxData& other) {
     if (&src == this) return;
     // Resizing resets the read position and the nesting depth.
     adoptBytes(src.GetData(), src.GetData() ? src.GetSize() : 0);
+    m_readValues = src.m_readValues;
     m_legacyOwner = src.m_legacyOwner;
     m_sculptOwner = src.m_sculptOwner;
 }

@@ -10,6 +10,7 @@
 // A value is empty and ownerless (made by the host before it reads), empty with an owner (made by
 // a node so that the node is serialised when the host writes the value), or filled. The owners
 // are references only: the value never deletes or changes them.
+#include <vector>
 #include <reze/MPxData.h>
 #include <reze/MString.h>
 #include <reze/MTypeId.h>
@@ -43,6 +44,14 @@ public:
     static const MTypeId id;
     static const MString typeName;
 
+    // The numbers of an ASCII-read value when not all of them were bytes (a damaged or edited
+    // scene: 755 is stored as its low 8 bits, 243): kept at their own width, so that a value that
+    // is saved again unchanged writes what was read. Empty when every number was a byte. The ASCII
+    // writer writes them only while the bytes are still their low 8 bits; the binary form holds
+    // bytes only.
+    const std::vector<int>& GetReadValues() const { return m_readValues; }
+    void SetReadValues(const std::vector<int>& values) { m_readValues = values; }
+
     MorvekNode* GetLegacyOwner() const { return m_legacyOwner; }
     MorvekNode2* GetSculptOwner() const { return m_sculptOwner; }
 
@@ -55,6 +64,10 @@ private:
     // Replaces the stream's bytes by the given ones; false (value unchanged) when memory runs out.
     bool adoptBytes(const unsigned char* bytes, unsigned int count);
 
+    // Whether the read values still stand for the bytes, number by number.
+    bool readValuesMatch() const;
+
     MorvekNode* m_legacyOwner;
     MorvekNode2* m_sculptOwner;
+    std::vector<int> m_readValues;
 };

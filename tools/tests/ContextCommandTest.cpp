@@ -340,7 +340,9 @@ std::map<std::string, std::string> snapshot(RealNode& t) {
                                  "-blendtarg", "-symmetrySnapRadius", "-projPatternRot", "-projPatternWidht",
                                  "-objOpacity", "-refImgOpac", "-refImgWidht", "-vertexcolor_r", "-vertexcolor_g",
                                  "-SSAOsamples", "-bakeTexWidth", "-bakeNormsFile", "-displayMode", "-SSAOrad", "-shadowAzm",
-                                 "-channel", "-symmetry", "-patternMode", "-bakeNormsUVchan", "-bakeNormsSpace"};
+                                 "-channel", "-symmetry", "-patternMode", "-bakeNormsUVchan", "-bakeNormsSpace",
+                                 "-patternMaxOffset", "-patternMinScale", "-patternMaxScale", "-projPatternHeight",
+                                 "-refImgHeight", "-vertexcolor_b"};
     std::map<std::string, std::string> out;
     for (const char* f : flags) out[f] = t.run(std::string("MorvekToolContext -q ") + f + " MorvekToolContext1");
     return out;
@@ -380,6 +382,12 @@ TEST_F(RealNode, ValuesTheToolCannotTakeAreRefusedAndChangeNothing) {
         "-patternMode 7", "-bakeNormsSpace 2", "-bakeNormsUVchan 7", "-bakeNormsUVchan 1",
         "-setpatternname 0 \"\"", "-loadRefImg 0 \"\"", "-imporvertcolor \"\"",
         "-SSAOsamples 2147483647", "-SSAOsamples 0",
+        // finite doubles that the float settings cannot hold
+        "-iconSize 1e308", "-iconSize2 1e308", "-paintPressure 1e308", "-patternMaxOffset 1e308",
+        "-patternMinScale 1e308", "-patternMaxScale 1e308", "-projPatternWidht 1e308", "-projPatternHeight 1e39",
+        "-refImgWidht 1e308", "-refImgHeight 1e308", "-SSAOrad 1e308", "-symmetrySnapRadius 1e308",
+        // flags that only query take no value in an edit
+        "-vertexcolor_r nan", "-vertexcolor_g inf", "-vertexcolor_b 0.5",
         // an out-of-range value after a good one: nothing of the call applies
         "-iconSize 0.2 -channel 9",
     };

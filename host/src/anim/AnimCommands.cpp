@@ -290,7 +290,9 @@ MStatus currentTimeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         return MStatus::kFailure;
     if (!a.has("query")) {
         if (a.positional.size() != 1) return m.fail("currentTime: One time value is expected.");
-        MStatus st = MAnimControl::setCurrentTime(MTime(a.positional[0].asFloat(), MTime::uiUnit()));
+        const double value = a.positional[0].asFloat();
+        if (!std::isfinite(value)) return m.fail("currentTime: the time must be a finite number");
+        MStatus st = MAnimControl::setCurrentTime(MTime(value, MTime::uiUnit()));
         if (!st) return m.fail("currentTime: could not set the time");
     }
     r = MelValue::ofFloat(MAnimControl::currentTime().as(MTime::uiUnit()));

@@ -1,6 +1,7 @@
 // The scene's time: the time node "time1", MAnimControl and the playback range.
 #include <reze/MAnimControl.h>
 
+#include <cmath>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnUnitAttribute.h>
 #include "anim/Anim.h"
@@ -36,6 +37,8 @@ MTime MAnimControl::currentTime() {
 MStatus MAnimControl::setCurrentTime(const MTime& t) {
     Host* h = Host::current();
     if (!h) return MStatus::kFailure;
+    // A time that is not a number (nan, an infinity) would be driven into every time-dependent node.
+    if (!std::isfinite(t.value())) return MStatus::kInvalidParameter;
     h->currentTime = t;
     MObject tn = timeNode();
     if (tn.isNull()) return MStatus::kFailure;
