@@ -17,6 +17,7 @@
 #include "ui/MeshBuffers.h"
 #include "ui/QtSession.h"
 #include "ui/SceneDraw.h"
+#include "ui/ViewTrace.h"
 
 namespace reze {
 
@@ -296,6 +297,7 @@ MStatus Ui::refresh(View& v, bool force) {
     if (!beginGL(v)) return MStatus::kFailure;
     v.drawing = true;
     ++v.draws;
+    if (v.index >= 0) viewtrace::draw(v.index, v.draws);
     GLApi& g = gl();
     g.ClearColor(background[0], background[1], background[2], background[3]);
     g.ClearDepth(1.0);

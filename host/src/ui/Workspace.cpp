@@ -21,6 +21,7 @@
 #include "ui/ProgressWindow.h"
 #include "ui/QtSession.h"
 #include "ui/ToolSheet.h"
+#include "ui/ViewTrace.h"
 #include "ui/Views.h"
 
 namespace reze {
@@ -223,6 +224,7 @@ bool Workspace::run(const std::string& text) {
     recalled_ = 0;
     const size_t before = host_.journal().size();
     MelValue result;
+    const long long start = viewtrace::now();
     const MStatus st = host_.mel().execute(text, result, true);
     // The last error shown while it ran, a failing command's or a plug-in's.
     std::string error;
@@ -240,6 +242,7 @@ bool Workspace::run(const std::string& text) {
     }
     ToolSheet::of(host_).refresh();
     if (Ui* ui = Ui::instance()) ui->redrawChanged();
+    viewtrace::command(start, viewtrace::now(), text.c_str());
     return bool(st);
 }
 
