@@ -190,7 +190,8 @@ def run_row(x, trace, view, brush, moves, rate):
     if stroke:
         x.button(True)
         time.sleep(1.0 / rate)
-        points = points[1:]
+    # The pointer is already on the first point.
+    points = points[1:]
     period = 1.0 / rate
     start = time.monotonic()
     for i, (px, py) in enumerate(points):

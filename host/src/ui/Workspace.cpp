@@ -65,6 +65,10 @@ public:
             }
             return false;
         }
+        if (ws_.redrawSoon_ && (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress ||
+                                e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::TabletMove) &&
+            !ws_.redrawSoon_->isActive())
+            ws_.redrawSoon_->start();
         if (watched == ws_.line_ && e->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(e);
             if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
@@ -187,6 +191,17 @@ Workspace::Workspace(Host& host) : host_(host) {
         if (u && !progressIsDrawing()) u->redrawChanged();
     });
     redraw->start(30);
+    // What a pointer event changed (the brush ring following a hover) shows once the events queued
+    // with it are handled, not at the timer's next tick.
+    redrawSoon_ = new QTimer(main);
+    redrawSoon_->setSingleShot(true);
+    redrawSoon_->setInterval(0);
+    QObject::connect(redrawSoon_, &QTimer::timeout, [] {
+        Ui* u = Ui::instance();
+        if (u && !progressIsDrawing()) u->redrawChanged();
+    });
+    for (auto& v : ui.views())
+        if (v->widget) v->widget->installEventFilter(events);
 
     // A scene opened, saved or made new has no changes to lose.
     auto clean = [](void*) {
