@@ -178,21 +178,27 @@ void SceneDraw::forEachVisibleShape(const View& v, const std::function<void(cons
     }
 }
 
-void SceneDraw::draw(View& v) {
+void SceneDraw::draw(View& v, Layer layer) {
     MSelectionList active;
     MGlobal::getActiveSelectionList(active);
+    const bool shapes = layer != Layer::Locators, locators = layer != Layer::Shapes;
     std::vector<std::pair<VisibleShape, M3dView::DisplayStatus>> transparent;
     forEachVisibleShape(v, [&](const VisibleShape& s) {
         M3dView::DisplayStatus status = statusOf(s.path.node(), s.path.transform(), active);
         switch (s.kind) {
             case VisibleShape::kLocator:
+                if (!locators) break;
                 if (static_cast<MPxLocatorNode*>(s.node->px)->isTransparent())
                     transparent.push_back({s, status});
                 else
                     drawLocator(v, static_cast<MPxLocatorNode*>(s.node->px), s.path, s.world, status);
                 break;
-            case VisibleShape::kPluginShape: drawSurfaceShape(v, s.node, s.path, s.world, status); break;
-            case VisibleShape::kMesh: drawMesh(v, s.node, s.path, s.world, status != M3dView::kDormant); break;
+            case VisibleShape::kPluginShape:
+                if (shapes) drawSurfaceShape(v, s.node, s.path, s.world, status);
+                break;
+            case VisibleShape::kMesh:
+                if (shapes) drawMesh(v, s.node, s.path, s.world, status != M3dView::kDormant);
+                break;
             default: break;
         }
     });
@@ -200,7 +206,8 @@ void SceneDraw::draw(View& v) {
         if (!t.first.node->alive) continue;   // a draw before may have deleted it
         drawLocator(v, static_cast<MPxLocatorNode*>(t.first.node->px), t.first.path, t.first.world, t.second);
     }
-    meshbuffers::endViewDraw(v.index);
+    // The mesh buffers a draw did not use go; a draw of the locators alone used none.
+    if (shapes) meshbuffers::endViewDraw(v.index);
 }
 
 bool SceneDraw::describe(View& v, ViewPicture& out) {
@@ -227,6 +234,37 @@ bool SceneDraw::describe(View& v, ViewPicture& out) {
     });
     out.known = known;
     return known;
+}
+
+bool SceneDraw::describeShapes(View& v, ViewPicture& out) {
+    out = ViewPicture();
+    out.width = v.width();
+    out.height = v.height();
+    out.style = v.displayStyle;
+    out.modelView = v.modelView();
+    out.projection = v.projection();
+    if (Ui* ui = Ui::instance())
+        for (int i = 0; i < 4; ++i) out.background[i] = ui->background[i];
+    MSelectionList active;
+    MGlobal::getActiveSelectionList(active);
+    bool known = true, locators = false;
+    forEachVisibleShape(v, [&](const VisibleShape& s) {
+        if (!known) return;
+        if (s.kind == VisibleShape::kLocator) {
+            locators = true;
+            if (static_cast<MPxLocatorNode*>(s.node->px)->isTransparent()) known = false;
+            return;
+        }
+        if (s.kind == VisibleShape::kOther) return;
+        const unsigned long shown =
+            s.kind == VisibleShape::kMesh ? meshbuffers::shown(s.node, sharedMeshGeomOf(s.path.node())) : 1;
+        if (!shown) known = false;
+        // A shape's picture follows its node: any plug of it written or dirtied changes it.
+        out.meshes.push_back({s.node, shown, s.world, int(statusOf(s.path.node(), s.path.transform(), active)),
+                              s.node->changed});
+    });
+    out.known = known && locators;
+    return out.known;
 }
 
 void SceneDraw::releaseAll() { g_uis.clear(); }
