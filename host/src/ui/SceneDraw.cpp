@@ -210,33 +210,12 @@ void SceneDraw::draw(View& v, Layer layer) {
     if (shapes) meshbuffers::endViewDraw(v.index);
 }
 
-bool SceneDraw::describe(View& v, ViewPicture& out) {
-    out = ViewPicture();
-    out.width = v.width();
-    out.height = v.height();
-    out.style = v.displayStyle;
-    out.modelView = v.modelView();
-    out.projection = v.projection();
-    if (Ui* ui = Ui::instance())
-        for (int i = 0; i < 4; ++i) out.background[i] = ui->background[i];
-    MSelectionList active;
-    MGlobal::getActiveSelectionList(active);
-    bool known = true;
-    forEachVisibleShape(v, [&](const VisibleShape& s) {
-        if (!known || s.kind == VisibleShape::kOther) return;
-        if (s.kind != VisibleShape::kMesh) {
-            known = false;
-            return;
-        }
-        const unsigned long shown = meshbuffers::shown(s.node, sharedMeshGeomOf(s.path.node()));
-        if (!shown) known = false;
-        out.meshes.push_back({s.node, shown, s.world, int(statusOf(s.path.node(), s.path.transform(), active))});
-    });
-    out.known = known;
-    return known;
-}
-
-bool SceneDraw::describeShapes(View& v, ViewPicture& out) {
+namespace {
+// What a draw of the view would show now. Of everything (shapes false): known when it holds
+// nothing but meshes. Of the meshes and shapes alone (shapes true): a plug-in shape is told by the
+// revision at which its node last changed, and the picture is known when there are locators to
+// draw over it and none of them is transparent (which draws between the shapes).
+bool describeView(View& v, ViewPicture& out, bool shapes) {
     out = ViewPicture();
     out.width = v.width();
     out.height = v.height();
@@ -248,24 +227,32 @@ bool SceneDraw::describeShapes(View& v, ViewPicture& out) {
     MSelectionList active;
     MGlobal::getActiveSelectionList(active);
     bool known = true, locators = false;
-    forEachVisibleShape(v, [&](const VisibleShape& s) {
-        if (!known) return;
-        if (s.kind == VisibleShape::kLocator) {
+    SceneDraw::forEachVisibleShape(v, [&](const VisibleShape& s) {
+        if (!known || s.kind == VisibleShape::kOther) return;
+        if (s.kind == VisibleShape::kLocator && shapes) {
             locators = true;
             if (static_cast<MPxLocatorNode*>(s.node->px)->isTransparent()) known = false;
             return;
         }
-        if (s.kind == VisibleShape::kOther) return;
+        if (s.kind != VisibleShape::kMesh && !(shapes && s.kind == VisibleShape::kPluginShape)) {
+            known = false;
+            return;
+        }
         const unsigned long shown =
             s.kind == VisibleShape::kMesh ? meshbuffers::shown(s.node, sharedMeshGeomOf(s.path.node())) : 1;
         if (!shown) known = false;
         // A shape's picture follows its node: any plug of it written or dirtied changes it.
         out.meshes.push_back({s.node, shown, s.world, int(statusOf(s.path.node(), s.path.transform(), active)),
-                              s.node->changed});
+                              shapes ? s.node->changed : 0});
     });
-    out.known = known && locators;
+    out.known = known && (locators || !shapes);
     return out.known;
 }
+}  // namespace
+
+bool SceneDraw::describe(View& v, ViewPicture& out) { return describeView(v, out, false); }
+
+bool SceneDraw::describeShapes(View& v, ViewPicture& out) { return describeView(v, out, true); }
 
 void SceneDraw::releaseAll() { g_uis.clear(); }
 
