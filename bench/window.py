@@ -170,8 +170,23 @@ def shown_at(trace, t_sent, x, y, kind):
     return None, number
 
 
+def settle(trace, quiet=0.5, longest=60):
+    """Waits until the window has drawn and painted nothing for `quiet` seconds (the work a typed
+    command left behind, the keys' own redraws, is done)."""
+    end = time.monotonic() + longest
+    seen, since = -1, time.monotonic()
+    while time.monotonic() < end:
+        trace.read()
+        if len(trace.lines) != seen:
+            seen, since = len(trace.lines), time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return
+        time.sleep(0.05)
+
+
 def run_row(x, trace, view, brush, moves, rate):
     gx, gy, w, h = view
+    settle(trace)
     stroke = BRUSHES[brush][2]
     # Across the front of the surface, left to right a little above the centre; a new pixel each
     # move. The hover row runs back along a lower line.
@@ -306,6 +321,8 @@ def main():
             try:
                 trace = Trace(trace_path)
                 first = trace.wait(lambda: trace.of("paint"), 900, "the window of " + scene)
+                # The window lays itself out and takes the keys once it has settled.
+                settle(trace, quiet=2.0)
                 time.sleep(1.0)
                 trace.read()
                 view = tuple(int(v) for v in trace.of("paint")[-1][4:8])
