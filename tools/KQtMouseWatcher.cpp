@@ -88,7 +88,9 @@ bool handled(int type) {
 }  // namespace
 
 KQtMouseWatcher::KQtMouseWatcher(MorvekToolContext* context) : QObject(nullptr), m_context(context) {
-    // Each move of a drag is a sample of the stroke: none may be merged into the next.
+    // Each move of a drag is a sample of the stroke: none may be merged into the next. For as long
+    // as the tool is on, not from the press: a busy window reads a drag's moves from the window
+    // system before its press reaches the tool.
     m_compressedMoves = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
 }
