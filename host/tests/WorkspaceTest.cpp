@@ -60,6 +60,15 @@ protected:
         sendKey(false, k, mods);
     }
     reze::View& view() { return *reze::Ui::get().activeView(); }
+    // A test locator (a red square) at x under a transform of its own; the transform's name.
+    std::string locatorAt(double x) {
+        MStatus st;
+        MObject locator = MFnDagNode().create("testLocator", "locShape1", MObject::kNullObj, &st);
+        if (!st) return std::string();
+        const std::string xf = MFnDagNode(locator).name().asChar();
+        mel("setAttr " + xf + ".translate " + std::to_string(x) + " 0 0");
+        return xf;
+    }
     reze::Camera& camera() {
         view().camera->sync();
         return *view().camera;
@@ -227,11 +236,8 @@ TEST_F(WorkspaceTest, ToolSheetDocksBesideTheViewAndFollowsTheTool) {
 }
 
 TEST_F(WorkspaceTest, AViewRedrawsWhenALocatorMovesWithoutARefresh) {
-    MStatus st;
-    MObject locator = MFnDagNode().create("testLocator", "locShape1", MObject::kNullObj, &st);
-    ASSERT_TRUE(st);
-    const std::string xf = MFnDagNode(locator).name().asChar();
-    mel("setAttr " + xf + ".translate -3 0 0");
+    const std::string xf = locatorAt(-3);
+    ASSERT_FALSE(xf.empty());
     M3dView active = M3dView::active3dView();
     active.refresh(false, true);
     auto red = [&](const MPoint& p) {
@@ -254,11 +260,8 @@ TEST_F(WorkspaceTest, AViewRedrawsWhenALocatorMovesWithoutARefresh) {
 // is drawn at the loop's next turn, once the events queued with it are handled, with no wait for
 // the redraw timer.
 TEST_F(WorkspaceTest, WhatAPointerMoveChangedIsDrawnAtTheLoopsNextTurn) {
-    MStatus st;
-    MObject locator = MFnDagNode().create("testLocator", "locShape1", MObject::kNullObj, &st);
-    ASSERT_TRUE(st);
-    const std::string xf = MFnDagNode(locator).name().asChar();
-    mel("setAttr " + xf + ".translate -3 0 0");
+    const std::string xf = locatorAt(-3);
+    ASSERT_FALSE(xf.empty());
     M3dView::active3dView().refresh(false, true);
     struct Follower : QObject {
         std::function<void()> moved;
