@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTabletEvent>
 #include <QWidget>
 #include <reze/M3dView.h>
@@ -24,7 +25,18 @@ bool g_falloffCheckPending = true;
 MStringArray g_lastFalloff2Curve;
 
 void postNotBusy() {
-    if (QWidget* w = QApplication::activeWindow()) QCoreApplication::postEvent(w, new NotBusyEvent);
+    // With no active window (a window system without a window manager) the application takes it:
+    // the watcher sees it all the same, and the drag is not left without redraws.
+    QObject* to = QApplication::activeWindow();
+    if (!to) to = QCoreApplication::instance();
+    if (to) QCoreApplication::postEvent(to, new NotBusyEvent);
+}
+
+// Where the pointer was when the event happened (the system cursor may be far on by the time a
+// queued event is handled).
+QPoint eventPosition(QEvent* event) {
+    if (event->type() == QEvent::MouseMove) return static_cast<QMouseEvent*>(event)->globalPos();
+    return static_cast<QTabletEvent*>(event)->globalPos();
 }
 
 // The first 3D view holding the global position, and the position in its port (origin bottom left).
@@ -75,14 +87,29 @@ bool handled(int type) {
 
 }  // namespace
 
-KQtMouseWatcher::KQtMouseWatcher(MorvekToolContext* context) : QObject(nullptr), m_context(context) {}
+KQtMouseWatcher::KQtMouseWatcher(MorvekToolContext* context) : QObject(nullptr), m_context(context) {
+    // Each move of a drag is a sample of the stroke: none may be merged into the next. For as long
+    // as the tool is on, not from the press: a busy window reads a drag's moves from the window
+    // system before its press reaches the tool.
+    m_compressedMoves = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+}
 
-KQtMouseWatcher::~KQtMouseWatcher() = default;
+KQtMouseWatcher::~KQtMouseWatcher() {
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, m_compressedMoves);
+}
 
 bool KQtMouseWatcher::eventFilter(QObject* watched, QEvent* event) {
     const int type = event->type();
     if (!handled(type)) return QObject::eventFilter(watched, event);
-    if (type == NotBusyEvent::kType) busy = false;
+    if (type == NotBusyEvent::kType) {
+        busy = false;
+        if (redrawOwed) {
+            // The moves queued behind the sample are all applied: one redraw shows them.
+            redrawOwed = false;
+            M3dView::active3dView().refresh(true, false);
+        }
+    }
     if ((type == QEvent::MouseButtonPress || type == QEvent::TabletPress) && !busy) {
         busy = true;
         postNotBusy();
@@ -121,6 +148,11 @@ bool KQtMouseWatcher::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseMove) {
             if (penDown) return false;
             Tablet_SetPressure(1.0f);
+            // A drag's redraw waits until the moves queued behind this one are applied.
+            if (!busy && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton) {
+                busy = true;
+                postNotBusy();
+            }
         } else {
             // One tablet sample in flight: the rest are passed on until the pacing event returns.
             if (busy) return false;
@@ -128,7 +160,7 @@ bool KQtMouseWatcher::eventFilter(QObject* watched, QEvent* event) {
             postNotBusy();
             Tablet_SetPressure(float(static_cast<QTabletEvent*>(event)->pressure() * 6.0));
         }
-        const QPoint global = QCursor::pos();
+        const QPoint global = eventPosition(event);
         if (global == g_lastGlobalPos) return false;
         g_lastGlobalPos = global;
         M3dView view;

@@ -447,7 +447,10 @@ MStatus MorvekToolContext::doDrag(MEvent& event) {
     } else {
         redraw = !busy;
     }
-    if (redraw) refreshActive(true, false);
+    if (redraw)
+        refreshActive(true, false);
+    else if (g_watcher)
+        g_watcher->redrawOwed = true;
     return MPxContext::doDrag(event);
 }
 
@@ -491,6 +494,10 @@ MStatus MorvekToolContext::doRelease(MEvent& event) {
         }
         stroking = false;
         resizeTool = false;
+        // The drag's last samples may still wait for their redraw: the view shows the stroke's end
+        // now, not at the pointer's next move.
+        if (g_watcher) g_watcher->redrawOwed = false;
+        refreshActive(true, false);
     }
     return MPxContext::doRelease(event);
 }

@@ -185,6 +185,41 @@ TEST_F(ViewDrawTest, LocatorsAndShapesDrawThroughTheirHooks) {
     EXPECT_EQ(countInfo("testShapeUI"), 0);
 }
 
+// When only a locator moved (a brush ring following the pointer), the view's redraw puts back the
+// kept picture of the meshes and shapes, depths and all, and draws the locators over it: no shape
+// is drawn again, and the picture is the one a full draw makes. A change to a shape draws it again.
+TEST_F(ViewDrawTest, AMovedLocatorDrawsOverTheKeptPictureOfTheShapes) {
+    MStatus st;
+    square(0, 0, 1.5);
+    ASSERT_FALSE(MFnDagNode().create("testShape", "shapeShape1", MObject::kNullObj, &st).isNull());
+    MObject locT = MFnDagNode().create("testLocator", "locShape1", MObject::kNullObj, &st);
+    ASSERT_TRUE(st);
+    const std::string locXf = MFnDagNode(locT).name().asChar();
+    // Half under the mesh: the kept depths must hide that half.
+    ASSERT_TRUE(s.mel("setAttr " + locXf + ".translate 1.4 -0.01 0"));
+    reze::View& v = *reze::Ui::get().activeView();
+    // (A mesh's buffers are made at its first draw: the second is the one to keep.)
+    view.refresh(false, true);
+    view.refresh(false, true);
+    for (double x : {1.0, 1.6, 2.2}) {
+        ASSERT_TRUE(s.mel("setAttr " + locXf + ".translateX " + std::to_string(x)));
+        // A picture of another size drawn meanwhile leaves the views' depths as it likes.
+        std::vector<unsigned char> small;
+        ASSERT_TRUE(reze::Ui::get().renderImage(reze::Ui::get().camera("top"), 32, 32, small));
+        s.clearJournal();
+        EXPECT_EQ(reze::Ui::get().redrawChanged(), 1);
+        EXPECT_EQ(countInfo("testShapeUI"), 0) << x;
+        EXPECT_EQ(countInfo("testLocator draw"), 1) << x;
+        const std::vector<unsigned char> over = v.surface.pixels;
+        view.refresh(false, true);
+        EXPECT_TRUE(over == v.surface.pixels) << "the locator over the kept picture at x = " << x;
+    }
+    ASSERT_TRUE(s.mel("setAttr shapeShape1.open 1"));
+    s.clearJournal();
+    EXPECT_EQ(reze::Ui::get().redrawChanged(), 1);
+    EXPECT_EQ(countInfo("testShapeUI draw"), 2);
+}
+
 TEST_F(ViewDrawTest, UnloadingThePluginWithItsShapeDrawnIsSafe) {
     MStatus st;
     ASSERT_FALSE(MFnDagNode().create("testShape", "shapeShape1", MObject::kNullObj, &st).isNull());

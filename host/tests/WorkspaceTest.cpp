@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -21,6 +23,7 @@
 #include "core/Host.h"
 #include "testing/HostSession.h"
 #include "testing/ViewEvents.h"
+#include "ui/QtSession.h"
 #include "ui/ToolSheet.h"
 #include "ui/UiControls.h"
 #include "ui/Views.h"
@@ -57,6 +60,15 @@ protected:
         sendKey(false, k, mods);
     }
     reze::View& view() { return *reze::Ui::get().activeView(); }
+    // A test locator (a red square) at x under a transform of its own; the transform's name.
+    std::string locatorAt(double x) {
+        MStatus st;
+        MObject locator = MFnDagNode().create("testLocator", "locShape1", MObject::kNullObj, &st);
+        if (!st) return std::string();
+        const std::string xf = MFnDagNode(locator).name().asChar();
+        mel("setAttr " + xf + ".translate " + std::to_string(x) + " 0 0");
+        return xf;
+    }
     reze::Camera& camera() {
         view().camera->sync();
         return *view().camera;
@@ -224,11 +236,8 @@ TEST_F(WorkspaceTest, ToolSheetDocksBesideTheViewAndFollowsTheTool) {
 }
 
 TEST_F(WorkspaceTest, AViewRedrawsWhenALocatorMovesWithoutARefresh) {
-    MStatus st;
-    MObject locator = MFnDagNode().create("testLocator", "locShape1", MObject::kNullObj, &st);
-    ASSERT_TRUE(st);
-    const std::string xf = MFnDagNode(locator).name().asChar();
-    mel("setAttr " + xf + ".translate -3 0 0");
+    const std::string xf = locatorAt(-3);
+    ASSERT_FALSE(xf.empty());
     M3dView active = M3dView::active3dView();
     active.refresh(false, true);
     auto red = [&](const MPoint& p) {
@@ -245,6 +254,34 @@ TEST_F(WorkspaceTest, AViewRedrawsWhenALocatorMovesWithoutARefresh) {
     QTest::qWait(120);
     EXPECT_TRUE(red(MPoint(3, 0, 0)));
     EXPECT_FALSE(red(MPoint(-3, 0, 0)));
+}
+
+// A pointer move that changes what the view shows (a plug-in's brush ring following the pointer)
+// is drawn at the loop's next turn, once the events queued with it are handled, with no wait for
+// the redraw timer.
+TEST_F(WorkspaceTest, WhatAPointerMoveChangedIsDrawnAtTheLoopsNextTurn) {
+    const std::string xf = locatorAt(-3);
+    ASSERT_FALSE(xf.empty());
+    M3dView::active3dView().refresh(false, true);
+    struct Follower : QObject {
+        std::function<void()> moved;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseMove) moved();
+            return false;
+        }
+    } follower;
+    follower.moved = [&] { mel("setAttr " + xf + ".translate 3 0 0"); };
+    view().widget->installEventFilter(&follower);
+    reze::testing::deliverPostedEvents(false);
+    // The redraw timer has just ticked: its next tick is 30 ms away.
+    QCoreApplication::processEvents();
+    const unsigned long drawn = view().draws;
+    sendMouse(Mouse::Move, 20, 20, Qt::NoButton);
+    EXPECT_EQ(view().draws, drawn);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view().draws, drawn + 1);
+    reze::testing::deliverPostedEvents(true);
+    view().widget->removeEventFilter(&follower);
 }
 
 TEST_F(WorkspaceTest, ClosingAChangedSceneAsksFirst) {

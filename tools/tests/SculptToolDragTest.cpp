@@ -2,6 +2,10 @@
 // setToolTo on a sculpt node over a subdivided sphere, the pointer hovering onto the sphere, then a
 // left-button drag of 20 real mouse events across it in the view. The sphere's points change along
 // the drag, the stroke is one undo entry, and undo puts every point back.
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QWidget>
 #include <reze/M3dView.h>
 #include <reze/MFnMesh.h>
 #include "core/subdiv/KSubdivMesh.h"
@@ -12,6 +16,7 @@
 #include "reze/util/MorvekBlindData.h"
 #include "testing/ViewEvents.h"
 #include "tools/tests/SculptToolFixture.h"
+#include "ui/Views.h"
 
 using namespace sculpttooltest;
 using reze::testing::Mouse;
@@ -71,6 +76,26 @@ struct InteractiveStroke : InteractiveSession {
     static void port(const MPoint& p, int& x, int& y) {
         M3dView::active3dView().worldToView(p, x, y);
     }
+    // Twenty port positions across the sphere's front, left to right.
+    void across(int (&path)[20][2]) {
+        int x0, y0, x1, y1;
+        port(MPoint(-0.5, 0.1, 0), x0, y0);
+        port(MPoint(0.5, 0.1, 0), x1, y1);
+        for (int i = 0; i < 20; ++i) {
+            path[i][0] = x0 + (x1 - x0) * i / 19;
+            path[i][1] = y0 + (y1 - y0) * i / 19;
+        }
+    }
+    static reze::View& view() { return *reze::Ui::get().activeView(); }
+    // A pointer event that reaches the view late, as when events queue up behind a slow sample:
+    // it carries its own position while the system cursor is elsewhere (port positions).
+    static void lateEvent(QEvent::Type type, int x, int y, Qt::MouseButtons held) {
+        QWidget* w = M3dView::active3dView().widget();
+        const QPoint local(x, w->height() - y);
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, local, local, w->mapToGlobal(local), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
 };
 
 TEST_F(InteractiveStroke, DragAcrossTheSphereSculptsOneUndoableStroke) {
@@ -113,6 +138,60 @@ TEST_F(InteractiveStroke, DragAcrossTheSphereSculptsOneUndoableStroke) {
 
     run("undo");
     EXPECT_EQ(changed(before, points()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Moves that queue up behind a slow sample (the machine is busy) are each applied where the pointer
+// was, and the view draws once for all of them when the queue has drained: the stroke comes out as
+// it does when every move is handled at once, and the picture is never more than one draw behind.
+// The release draws the stroke's last sample without waiting for the next move.
+TEST_F(InteractiveStroke, MovesQueuedBehindASampleAreAllAppliedAndDrawnOnce) {
+    run("setToolTo MorvekToolContext1");
+    int path[20][2];
+    across(path);
+    const int endX = path[19][0] + 4, endY = path[19][1];
+    // Each move handled as it comes. The first stroke after the tool came on is made and taken
+    // back first: it does not come out as the ones after it do, queued or not.
+    auto stroke = [&] {
+        ASSERT_TRUE(sendMouse(Mouse::Move, path[0][0] - 3, path[0][1], Qt::NoButton));
+        ASSERT_TRUE(sendMouse(Mouse::Move, path[0][0], path[0][1], Qt::NoButton));
+        ASSERT_TRUE(sendMouse(Mouse::Press, path[0][0], path[0][1]));
+        for (int i = 1; i < 20; ++i) ASSERT_TRUE(sendMouse(Mouse::Move, path[i][0], path[i][1]));
+        ASSERT_TRUE(sendMouse(Mouse::Move, endX, endY));
+        ASSERT_TRUE(sendMouse(Mouse::Release, endX, endY));
+    };
+    const std::vector<DorvantaSDK::KPoint3> before = points();
+    stroke();
+    run("undo");
+    stroke();
+    const std::vector<DorvantaSDK::KPoint3> handledAtOnce = points();
+    ASSERT_GT(changed(before, handledAtOnce), 0);
+    run("undo");
+    ASSERT_EQ(changed(before, points()), 0);
+
+    // The same events queued up behind the first sample, the system cursor already at their end.
+    QWidget* w = M3dView::active3dView().widget();
+    QCursor::setPos(w->mapToGlobal(QPoint(endX, w->height() - endY)));
+    reze::testing::processQtEvents();
+    reze::testing::deliverPostedEvents(false);
+    lateEvent(QEvent::MouseMove, path[0][0] - 3, path[0][1], Qt::NoButton);
+    lateEvent(QEvent::MouseMove, path[0][0], path[0][1], Qt::NoButton);
+    lateEvent(QEvent::MouseButtonPress, path[0][0], path[0][1], Qt::LeftButton);
+    const unsigned long drawn = view().draws;
+    for (int i = 1; i < 20; ++i) lateEvent(QEvent::MouseMove, path[i][0], path[i][1], Qt::LeftButton);
+    EXPECT_EQ(view().draws, drawn) << "no draw while moves are queued";
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(view().draws, drawn + 1) << "one draw for the queued moves";
+    // A last move, then the release before the loop turns again: the release draws it.
+    lateEvent(QEvent::MouseMove, endX, endY, Qt::LeftButton);
+    const unsigned long beforeRelease = view().draws;
+    lateEvent(QEvent::MouseButtonRelease, endX, endY, Qt::NoButton);
+    EXPECT_EQ(view().draws, beforeRelease + 1) << "the release draws the stroke's last sample";
+    reze::testing::deliverPostedEvents(true);
+    EXPECT_EQ(changed(handledAtOnce, points()), 0) << "the queued stroke lost or moved samples";
 }
 
 }  // namespace

@@ -642,6 +642,7 @@ static void setSubtree(Slot& s, bool dirty) {
 }
 
 void Graph::markDirty(const PlugRef& r) {
+    r.node->changed = revision();
     Slot* root = slot(PlugRef{r.node, r.attr->chain()[0], {}}, false);
     if (!root) return;
     forEachSlot(root, r.attr->chain(), r.idx, 0, 0, [](Slot& s) { setSubtree(s, true); });
@@ -727,6 +728,7 @@ MStatus Graph::write(const PlugRef& r, const std::function<bool(Slot&, Attribute
     if (!r.node || !r.attr || !r.node->alive) return MStatus::kFailure;
     Slot* s = slot(r, true);
     if (!s) return MStatus::kFailure;
+    r.node->changed = g_revision;
     if (!store(*s, r.attr)) return MStatus::kInvalidParameter;
     setSubtree(*s, false);
     std::unordered_set<std::string> visited;

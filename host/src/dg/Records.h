@@ -200,6 +200,7 @@ public:
     MPxNode* px = nullptr;
     bool alive = false;
     unsigned long serial = 0;
+    unsigned long changed = 0;   // the graph revision at which a plug of it was last written or dirtied
     std::deque<Slot> slots;
     std::vector<std::shared_ptr<Attribute>> dynAttrs;
     std::vector<std::shared_ptr<Connection>> conns;   // both directions

@@ -40,6 +40,10 @@ void* glProcAddress(const char* name);
     X(void, PolygonMode, (GLenum, GLenum))                                                       \
     X(void, LineWidth, (GLfloat))                                                                \
     X(void, ReadPixels, (GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, GLvoid*))               \
+    X(void, DrawPixels, (GLsizei, GLsizei, GLenum, GLenum, const GLvoid*))                       \
+    X(void, WindowPos2i, (GLint, GLint))                                                         \
+    X(void, ColorMask, (GLboolean, GLboolean, GLboolean, GLboolean))                             \
+    X(void, UseProgram, (GLuint))                                                                \
     X(void, PixelStorei, (GLenum, GLint))                                                        \
     X(void, GetIntegerv, (GLenum, GLint*))                                                       \
     X(void, GetDoublev, (GLenum, GLdouble*))                                                     \

@@ -67,7 +67,10 @@ MStatus M3dView::beginGL() {
     View* v = viewOf(index_);
     if (!v) return MStatus::kFailure;
     // Drawn into from outside a refresh, the picture is no longer the scene's alone.
-    if (!v->drawing) v->picture.known = false;
+    if (!v->drawing) {
+        v->picture.known = false;
+        v->shapes.kept = false;
+    }
     return Ui::get().beginGL(*v) ? MStatus::kSuccess : MStatus::kFailure;
 }
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QResizeEvent>
+#include "ui/ViewTrace.h"
 #include "ui/Views.h"
 
 namespace reze {
@@ -39,6 +40,9 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* e) { pointer(Pointer::Move, *e); }
 void ViewWidget::mouseReleaseEvent(QMouseEvent* e) { pointer(Pointer::Release, *e); }
 
 void ViewWidget::pointer(Pointer kind, QMouseEvent& e) {
+    if (viewtrace::on())
+        viewtrace::input(kind == Pointer::Press ? 'p' : kind == Pointer::Move ? 'm' : 'r', e.globalPos().x(),
+                         e.globalPos().y());
     if (kind == Pointer::Press && navigating_ == Qt::NoButton && (e.modifiers() & Qt::AltModifier) &&
         (e.button() == Qt::LeftButton || e.button() == Qt::MiddleButton || e.button() == Qt::RightButton)) {
         navigating_ = e.button();
@@ -102,6 +106,10 @@ void ViewWidget::paintEvent(QPaintEvent*) {
     QImage picture(surface.pixels.data(), surface.width, surface.height, surface.width * 4, QImage::Format_RGBA8888);
     QPainter painter(this);
     painter.drawImage(0, 0, picture.mirrored());
+    if (viewtrace::on()) {
+        const QPoint origin = mapToGlobal(QPoint(0, 0));
+        viewtrace::paint(view_.index, view_.draws, origin.x(), origin.y(), width(), height());
+    }
 }
 
 void ViewWidget::resizeEvent(QResizeEvent* e) {

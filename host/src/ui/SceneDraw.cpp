@@ -178,21 +178,27 @@ void SceneDraw::forEachVisibleShape(const View& v, const std::function<void(cons
     }
 }
 
-void SceneDraw::draw(View& v) {
+void SceneDraw::draw(View& v, Layer layer) {
     MSelectionList active;
     MGlobal::getActiveSelectionList(active);
+    const bool shapes = layer != Layer::Locators, locators = layer != Layer::Shapes;
     std::vector<std::pair<VisibleShape, M3dView::DisplayStatus>> transparent;
     forEachVisibleShape(v, [&](const VisibleShape& s) {
         M3dView::DisplayStatus status = statusOf(s.path.node(), s.path.transform(), active);
         switch (s.kind) {
             case VisibleShape::kLocator:
+                if (!locators) break;
                 if (static_cast<MPxLocatorNode*>(s.node->px)->isTransparent())
                     transparent.push_back({s, status});
                 else
                     drawLocator(v, static_cast<MPxLocatorNode*>(s.node->px), s.path, s.world, status);
                 break;
-            case VisibleShape::kPluginShape: drawSurfaceShape(v, s.node, s.path, s.world, status); break;
-            case VisibleShape::kMesh: drawMesh(v, s.node, s.path, s.world, status != M3dView::kDormant); break;
+            case VisibleShape::kPluginShape:
+                if (shapes) drawSurfaceShape(v, s.node, s.path, s.world, status);
+                break;
+            case VisibleShape::kMesh:
+                if (shapes) drawMesh(v, s.node, s.path, s.world, status != M3dView::kDormant);
+                break;
             default: break;
         }
     });
@@ -200,10 +206,16 @@ void SceneDraw::draw(View& v) {
         if (!t.first.node->alive) continue;   // a draw before may have deleted it
         drawLocator(v, static_cast<MPxLocatorNode*>(t.first.node->px), t.first.path, t.first.world, t.second);
     }
-    meshbuffers::endViewDraw(v.index);
+    // The mesh buffers a draw did not use go; a draw of the locators alone used none.
+    if (shapes) meshbuffers::endViewDraw(v.index);
 }
 
-bool SceneDraw::describe(View& v, ViewPicture& out) {
+namespace {
+// What a draw of the view would show now. Of everything (shapes false): known when it holds
+// nothing but meshes. Of the meshes and shapes alone (shapes true): a plug-in shape is told by the
+// revision at which its node last changed, and the picture is known when there are locators to
+// draw over it and none of them is transparent (which draws between the shapes).
+bool describeView(View& v, ViewPicture& out, bool shapes) {
     out = ViewPicture();
     out.width = v.width();
     out.height = v.height();
@@ -214,20 +226,33 @@ bool SceneDraw::describe(View& v, ViewPicture& out) {
         for (int i = 0; i < 4; ++i) out.background[i] = ui->background[i];
     MSelectionList active;
     MGlobal::getActiveSelectionList(active);
-    bool known = true;
-    forEachVisibleShape(v, [&](const VisibleShape& s) {
+    bool known = true, locators = false;
+    SceneDraw::forEachVisibleShape(v, [&](const VisibleShape& s) {
         if (!known || s.kind == VisibleShape::kOther) return;
-        if (s.kind != VisibleShape::kMesh) {
+        if (s.kind == VisibleShape::kLocator && shapes) {
+            locators = true;
+            if (static_cast<MPxLocatorNode*>(s.node->px)->isTransparent()) known = false;
+            return;
+        }
+        if (s.kind != VisibleShape::kMesh && !(shapes && s.kind == VisibleShape::kPluginShape)) {
             known = false;
             return;
         }
-        const unsigned long shown = meshbuffers::shown(s.node, sharedMeshGeomOf(s.path.node()));
+        const unsigned long shown =
+            s.kind == VisibleShape::kMesh ? meshbuffers::shown(s.node, sharedMeshGeomOf(s.path.node())) : 1;
         if (!shown) known = false;
-        out.meshes.push_back({s.node, shown, s.world, int(statusOf(s.path.node(), s.path.transform(), active))});
+        // A shape's picture follows its node: any plug of it written or dirtied changes it.
+        out.meshes.push_back({s.node, shown, s.world, int(statusOf(s.path.node(), s.path.transform(), active)),
+                              shapes ? s.node->changed : 0});
     });
-    out.known = known;
-    return known;
+    out.known = known && (locators || !shapes);
+    return out.known;
 }
+}  // namespace
+
+bool SceneDraw::describe(View& v, ViewPicture& out) { return describeView(v, out, false); }
+
+bool SceneDraw::describeShapes(View& v, ViewPicture& out) { return describeView(v, out, true); }
 
 void SceneDraw::releaseAll() { g_uis.clear(); }
 

@@ -29,10 +29,17 @@ public:
 
     // Installs the scene drawing into the session's views.
     static void install(class Ui& ui);
-    static void draw(View& v);
+    // What a draw takes in: everything, or the meshes and shapes alone, or the locators alone
+    // (which draw over the others' picture).
+    enum class Layer { All, Shapes, Locators };
+    static void draw(View& v, Layer layer = Layer::All);
     // What a draw of the view would show now; false (not known) when it would draw anything
     // but meshes.
     static bool describe(View& v, struct ViewPicture& out);
+    // What a draw of the meshes and shapes alone would show now, a plug-in shape told by the
+    // revision at which its node last changed; false when a locator is transparent (it draws
+    // between them) or there is no locator to draw over them.
+    static bool describeShapes(View& v, struct ViewPicture& out);
     // The UI object of a plug-in shape (made on first use with the type's UI creator).
     static MPxSurfaceShapeUI* uiOf(NodeRec* shape);
     // Deletes every UI object (session end; before plug-ins are unloaded).

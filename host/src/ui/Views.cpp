@@ -17,6 +17,7 @@
 #include "ui/MeshBuffers.h"
 #include "ui/QtSession.h"
 #include "ui/SceneDraw.h"
+#include "ui/ViewTrace.h"
 
 namespace reze {
 
@@ -241,7 +242,7 @@ bool Ui::frameSelection(View& v) {
 int Ui::redrawChanged() {
     int drawn = 0;
     for (auto& v : views_)
-        if (v->drawnRevision != Graph::revision() && refresh(*v, false)) ++drawn;
+        if (v->drawnRevision != Graph::revision() && draw(*v, false, true)) ++drawn;
     return drawn;
 }
 
@@ -282,7 +283,53 @@ bool ViewPicture::operator==(const ViewPicture& o) const {
            projection == o.projection && meshes == o.meshes;
 }
 
-MStatus Ui::refresh(View& v, bool force) {
+MStatus Ui::refresh(View& v, bool force) { return draw(v, force, false); }
+
+void Ui::keepShapes(View& v, const ViewPicture& shapes) {
+    GLApi& g = gl();
+    const size_t n = size_t(v.width()) * v.height();
+    v.shapes.color.resize(n * 4);
+    v.shapes.depth.resize(n);
+    g.PushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    g.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    g.ReadPixels(0, 0, v.width(), v.height(), GL_RGBA, GL_UNSIGNED_BYTE, v.shapes.color.data());
+    g.ReadPixels(0, 0, v.width(), v.height(), GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, v.shapes.depth.data());
+    g.PopClientAttrib();
+    v.shapes.picture = shapes;
+    v.shapes.kept = true;
+}
+
+#ifndef GL_CURRENT_PROGRAM
+#define GL_CURRENT_PROGRAM 0x8B8D
+#endif
+
+void Ui::putShapesBack(View& v) {
+    GLApi& g = gl();
+    // Plain fragments: no program, texture, light, blend or test but the one the depths need.
+    GLint program = 0;
+    g.GetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (program) g.UseProgram(0);
+    g.PushAttrib(GL_ALL_ATTRIB_BITS);
+    g.PushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    for (GLenum cap : {GL_LIGHTING, GL_TEXTURE_1D, GL_TEXTURE_2D, GL_BLEND, GL_ALPHA_TEST, GL_FOG, GL_STENCIL_TEST,
+                       GL_SCISSOR_TEST, GL_DEPTH_TEST})
+        g.Disable(cap);
+    g.Viewport(0, 0, v.width(), v.height());
+    g.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    g.WindowPos2i(0, 0);
+    g.DrawPixels(v.width(), v.height(), GL_RGBA, GL_UNSIGNED_BYTE, v.shapes.color.data());
+    g.Enable(GL_DEPTH_TEST);
+    g.DepthFunc(GL_ALWAYS);
+    g.DepthMask(GL_TRUE);
+    g.ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    g.WindowPos2i(0, 0);
+    g.DrawPixels(v.width(), v.height(), GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, v.shapes.depth.data());
+    g.PopClientAttrib();
+    g.PopAttrib();
+    if (program) g.UseProgram(GLuint(program));
+}
+
+MStatus Ui::draw(View& v, bool force, bool overKeptShapes) {
     if (v.drawing) return MStatus::kSuccess;   // a draw asked to redraw its own view
     // Only the scene's own drawing can be told: other drawers draw what the host cannot see.
     const bool sceneOnly = drawers.size() == 1;
@@ -293,23 +340,49 @@ MStatus Ui::refresh(View& v, bool force) {
             return MStatus::kSuccess;
         }
     }
+    // The locators draw over the meshes and shapes, whose picture is kept: when nothing but the
+    // locators changed since, that picture comes back instead of a draw of the meshes.
+    ViewPicture shapes;
+    const bool layered = sceneOnly && v.index >= 0 && SceneDraw::describeShapes(v, shapes);
+    const bool reuse = layered && overKeptShapes && !force && v.shapes.kept && shapes == v.shapes.picture;
+    if (!layered) v.shapes.kept = false;
     if (!beginGL(v)) return MStatus::kFailure;
     v.drawing = true;
     ++v.draws;
+    if (v.index >= 0) viewtrace::draw(v.index, v.draws);
     GLApi& g = gl();
-    g.ClearColor(background[0], background[1], background[2], background[3]);
-    g.ClearDepth(1.0);
-    g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    g.Enable(GL_DEPTH_TEST);
-    g.DepthFunc(GL_LEQUAL);
-    for (auto& d : drawers) {
+    auto camera = [&] {
         // Each drawer starts from the camera's matrices whatever the one before left.
         g.MatrixMode(GL_PROJECTION);
         MMatrix p = v.projection(), mv = v.modelView();
         g.LoadMatrixd(&p.matrix[0][0]);
         g.MatrixMode(GL_MODELVIEW);
         g.LoadMatrixd(&mv.matrix[0][0]);
-        d(v);
+    };
+    if (reuse) {
+        putShapesBack(v);
+    } else {
+        g.ClearColor(background[0], background[1], background[2], background[3]);
+        g.ClearDepth(1.0);
+        g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    g.Enable(GL_DEPTH_TEST);
+    g.DepthFunc(GL_LEQUAL);
+    if (layered) {
+        if (!reuse) {
+            camera();
+            SceneDraw::draw(v, SceneDraw::Layer::Shapes);
+            keepShapes(v, shapes);
+            g.Enable(GL_DEPTH_TEST);
+            g.DepthFunc(GL_LEQUAL);
+        }
+        camera();
+        SceneDraw::draw(v, SceneDraw::Layer::Locators);
+    } else {
+        for (auto& d : drawers) {
+            camera();
+            d(v);
+        }
     }
     g.Finish();
     v.drawing = false;

@@ -26,8 +26,10 @@ struct ViewPicture {
         unsigned long shown;   // meshbuffers::shown
         MMatrix world;
         int status;
+        unsigned long changed = 0;   // the revision at which its node last changed, where it counts
         bool operator==(const Mesh& o) const {
-            return shape == o.shape && shown == o.shown && world == o.world && status == o.status;
+            return shape == o.shape && shown == o.shown && world == o.world && status == o.status &&
+                   changed == o.changed;
         }
     };
     bool known = false;
@@ -51,6 +53,15 @@ struct View {
     unsigned long drawnRevision = 0;          // the scene revision the last draw showed
     ViewPicture picture;                      // what the last draw showed
     unsigned long draws = 0;                  // draws of the view so far
+    // The meshes and shapes of the last full draw without the locators, with their depths: a draw
+    // in which only locators changed (a brush ring following the pointer) puts them back and
+    // draws the locators over them.
+    struct Shapes {
+        bool kept = false;
+        ViewPicture picture;
+        std::vector<unsigned char> color;
+        std::vector<unsigned int> depth;
+    } shapes;
 
     int width() const { return surface.width; }
     int height() const { return surface.height; }
@@ -116,6 +127,11 @@ private:
     Ui();
     ~Ui();
     View* addView(const std::string& name, Camera* cam, int w, int h);
+    // A refresh; overKeptShapes lets a draw in which only locators changed draw them over the
+    // kept picture of the meshes and shapes.
+    MStatus draw(View& v, bool force, bool overKeptShapes);
+    void keepShapes(View& v, const ViewPicture& shapes);
+    void putShapesBack(View& v);
 
     std::vector<std::unique_ptr<View>> views_;
     std::vector<std::unique_ptr<Camera>> cameras_;

@@ -21,6 +21,7 @@
 #include "ui/ProgressWindow.h"
 #include "ui/QtSession.h"
 #include "ui/ToolSheet.h"
+#include "ui/ViewTrace.h"
 #include "ui/Views.h"
 
 namespace reze {
@@ -64,6 +65,10 @@ public:
             }
             return false;
         }
+        if (ws_.redrawSoon_ && (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress ||
+                                e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::TabletMove) &&
+            !ws_.redrawSoon_->isActive())
+            ws_.redrawSoon_->start();
         if (watched == ws_.line_ && e->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(e);
             if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
@@ -186,6 +191,17 @@ Workspace::Workspace(Host& host) : host_(host) {
         if (u && !progressIsDrawing()) u->redrawChanged();
     });
     redraw->start(30);
+    // What a pointer event changed (the brush ring following a hover) shows once the events queued
+    // with it are handled, not at the timer's next tick.
+    redrawSoon_ = new QTimer(main);
+    redrawSoon_->setSingleShot(true);
+    redrawSoon_->setInterval(0);
+    QObject::connect(redrawSoon_, &QTimer::timeout, [] {
+        Ui* u = Ui::instance();
+        if (u && !progressIsDrawing()) u->redrawChanged();
+    });
+    for (auto& v : ui.views())
+        if (v->widget) v->widget->installEventFilter(events);
 
     // A scene opened, saved or made new has no changes to lose.
     auto clean = [](void*) {
@@ -223,6 +239,7 @@ bool Workspace::run(const std::string& text) {
     recalled_ = 0;
     const size_t before = host_.journal().size();
     MelValue result;
+    const long long start = viewtrace::now();
     const MStatus st = host_.mel().execute(text, result, true);
     // The last error shown while it ran, a failing command's or a plug-in's.
     std::string error;
@@ -240,6 +257,7 @@ bool Workspace::run(const std::string& text) {
     }
     ToolSheet::of(host_).refresh();
     if (Ui* ui = Ui::instance()) ui->redrawChanged();
+    viewtrace::command(start, viewtrace::now(), text.c_str());
     return bool(st);
 }
 

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QTimer;
 class QWidget;
 
 namespace reze {
@@ -54,6 +55,7 @@ private:
     int recalled_ = 0;
     unsigned long cleanEdits_ = 0;
     std::vector<unsigned long> callbacks_;
+    QTimer* redrawSoon_ = nullptr;
 };
 
 }  // namespace reze
