@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QSlider>
 #include <QTest>
@@ -135,6 +136,47 @@ TEST_F(WorkWindow, SizeAndStrengthSlidersSetAndShowTheCurrentBrush) {
     EXPECT_NEAR(0.25, attr("toolSize[8]"), 1e-6);
     EXPECT_NEAR(1.5, attr("paintPressMult[8]"), 1e-6);
     EXPECT_NEAR(0.1, attr("toolSize[2]"), 1e-6);
+}
+
+// The panel's other controls set the tool's settings behind them too, and show them back.
+TEST_F(WorkWindow, PatternSlidersAndSwitchesOfThePanelSetTheTool) {
+    QWidget* panel = reze::UiControls::of(s.host()).widget("morvekToolWindow");
+    ASSERT_NE(nullptr, panel);
+    auto query = [&](const std::string& flag) {
+        return std::atof(run("MorvekToolContext -q -" + flag + " MorvekToolContext1").c_str());
+    };
+    struct Slide {
+        const char* control;
+        int steps;   // the slider's position (thousandths for a float slider)
+        const char* flag;
+        double expected;
+    };
+    for (const Slide& c : {Slide{"morvekProjPatternRotSlider", 45, "projPatternRot", 45},
+                           Slide{"morvekProjPatternSizeSlider", 2500, "projPatternWidht", 2.5},
+                           Slide{"morvekProjPatternOpacSlider", 250, "projPatternOpac", 0.25}}) {
+        QSlider* s = slider(panel, c.control);
+        ASSERT_NE(nullptr, s) << c.control;
+        s->setValue(c.steps);
+        EXPECT_NEAR(c.expected, query(c.flag), 1e-5) << c.control;
+    }
+    QWidget* falloff = panel->findChild<QWidget*>("morvekFalloffBoxes");
+    ASSERT_NE(nullptr, falloff);
+    const QList<QCheckBox*> boxes = falloff->findChildren<QCheckBox*>();
+    ASSERT_EQ(2, boxes.size());
+    ASSERT_TRUE(boxes[0]->isChecked() && boxes[1]->isChecked());
+    boxes[0]->click();
+    EXPECT_EQ(0, query("useFalloff"));
+    EXPECT_EQ(1, query("useFalloff2"));
+    boxes[1]->click();
+    EXPECT_EQ(0, query("useFalloff2"));
+    // Set from the command line, the boxes follow.
+    ws->run("MorvekToolContext -e -useFalloff 1 MorvekToolContext1");
+    EXPECT_TRUE(boxes[0]->isChecked());
+    EXPECT_FALSE(boxes[1]->isChecked());
+    auto* edit = panel->findChild<QCheckBox*>("morvekProjEditBox");
+    ASSERT_NE(nullptr, edit);
+    edit->click();
+    EXPECT_EQ("1", run("getAttr " + node + ".porjEditMush"));
 }
 
 // [ and ] make the current brush smaller and larger, { and } (Shift with [ and ]) weaker and
