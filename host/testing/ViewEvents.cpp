@@ -89,6 +89,22 @@ bool sendKey(bool press, int key, Qt::KeyboardModifiers modifiers, int view) {
     return deliver(w, &e);
 }
 
+bool typeKey(int key, Qt::KeyboardModifiers modifiers) {
+    QString text;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        text = QChar((modifiers & Qt::ShiftModifier ? 'A' : 'a') + (key - Qt::Key_A));
+    else if (key >= 0x20 && key < 0x7f)
+        text = QChar(key);
+    bool accepted = true;
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QWidget* w = QApplication::focusWidget();
+        if (!w) return false;
+        QKeyEvent e(type, key, modifiers, text);
+        accepted = deliver(w, &e) && accepted;
+    }
+    return accepted;
+}
+
 bool sendEnter(int view) {
     QWidget* w = viewWidget(view);
     if (!w) return false;

@@ -19,6 +19,9 @@ bool dragMouse(const int (*points)[2], int count, Qt::MouseButton button = Qt::L
 bool sendTablet(Tablet kind, int x, int y, double pressure, Qt::MouseButton button = Qt::LeftButton,
                 Qt::KeyboardModifiers modifiers = Qt::NoModifier, int view = 0);
 bool sendKey(bool press, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, int view = 0);
+// A key pressed and let go where the keys go now (the application's focus widget, as a window
+// system delivers it), with its text; false when no widget has the focus.
+bool typeKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The pointer enters the view.
 bool sendEnter(int view = 0);
 // Runs queued Qt events (posted events, deferred deletions).

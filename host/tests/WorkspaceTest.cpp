@@ -4,12 +4,15 @@
 // the question before a changed scene is closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+#include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -19,7 +22,10 @@
 #include <reze/MDagPath.h>
 #include <reze/MFnDagNode.h>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MFnMesh.h>
 #include <reze/MPoint.h>
+#include <reze/MPointArray.h>
+#include <reze/MSelectionList.h>
 #include "core/Host.h"
 #include "testing/HostSession.h"
 #include "testing/ViewEvents.h"
@@ -33,6 +39,7 @@ namespace {
 
 using reze::testing::HostSession;
 using reze::testing::Mouse;
+using reze::testing::sendEnter;
 using reze::testing::sendKey;
 using reze::testing::sendMouse;
 
@@ -209,6 +216,77 @@ TEST_F(WorkspaceTest, FFramesTheSelection) {
     // Nothing to frame is an error of the command, not a crash.
     mel("delete far near");
     EXPECT_FALSE(s.mel("viewFit"));
+}
+
+TEST_F(WorkspaceTest, FFramesTheBoundingSphereToFillTheView) {
+    // The view is wider than high: the sphere fills its height, edge to edge, and keeps inside
+    // its width. Its vertices lie on the sphere, so their outline is the sphere's within a
+    // fraction of a percent.
+    mel("polySphere -n ball -r 2 -sx 48 -sy 36; setAttr ball.translate 5 1 -4; select -r ball");
+    key(Qt::Key_F);
+    MSelectionList list;
+    list.add("ballShape");
+    MDagPath shape;
+    ASSERT_TRUE(list.getDagPath(0, shape));
+    MPointArray points;
+    ASSERT_TRUE(MFnMesh(shape).getPoints(points, MSpace::kWorld));
+    const int w = view().width(), h = view().height();
+    ASSERT_GT(w, h);
+    int lowX = w, highX = 0, lowY = h, highY = 0;
+    for (const MPoint& p : points) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(M3dView::active3dView().worldToView(p, x, y));
+        lowX = std::min(lowX, x), highX = std::max(highX, x);
+        lowY = std::min(lowY, y), highY = std::max(highY, y);
+    }
+    EXPECT_GE(highY - lowY, 0.97 * h) << lowY << " " << highY;
+    EXPECT_LE(highY - lowY, h + 1);
+    EXPECT_NEAR(w / 2, (lowX + highX) / 2, 2);
+    EXPECT_NEAR(h / 2, (lowY + highY) / 2, 2);
+    EXPECT_GT(lowX, 0);
+    EXPECT_LT(highX, w);
+}
+
+// Types a line of letters, digits, spaces and signs where the keys go now.
+void typeLine(const std::string& text) {
+    for (char c : text) {
+        if (c >= 'A' && c <= 'Z') reze::testing::typeKey(c, Qt::ShiftModifier);
+        else reze::testing::typeKey(c >= 'a' && c <= 'z' ? c - 'a' + Qt::Key_A : c);
+    }
+}
+
+TEST_F(WorkspaceTest, KeysGoToTheViewUnderThePointerAndToTheCommandLineWhenItIsChosen) {
+    using reze::testing::typeKey;
+    QLineEdit* line = ws->commandLine();
+    QWidget* viewWidget = view().widget;
+    // Clicked, the command line takes the keys, z among them.
+    QCursor::setPos(line->mapToGlobal(line->rect().center()));
+    QTest::mouseClick(line, Qt::LeftButton);
+    typeLine("createNode transform -n typed");
+    typeKey(Qt::Key_Return);
+    EXPECT_TRUE(exists("typed"));
+    typeLine("z");
+    EXPECT_EQ("z", line->text().toStdString());
+    EXPECT_TRUE(exists("typed"));
+    line->clear();
+    // The pointer comes into the view: its keys are the view's, no click needed (a click would
+    // be the tool's).
+    sendEnter();
+    sendMouse(Mouse::Move, 40, 40, Qt::NoButton);
+    typeKey(Qt::Key_Z);
+    EXPECT_FALSE(exists("typed"));
+    EXPECT_TRUE(line->text().isEmpty());
+    EXPECT_EQ(viewWidget, QApplication::focusWidget());
+    // Tab hands the keys to the command line while the pointer stays over the view, until the
+    // line has run.
+    typeKey(Qt::Key_Tab);
+    EXPECT_EQ(line, QApplication::focusWidget());
+    typeLine("createNode transform -n zed");
+    typeKey(Qt::Key_Return);
+    EXPECT_TRUE(exists("zed"));
+    typeKey(Qt::Key_Z);
+    EXPECT_FALSE(exists("zed"));
+    EXPECT_TRUE(line->text().isEmpty());
 }
 
 TEST_F(WorkspaceTest, ToolSheetDocksBesideTheViewAndFollowsTheTool) {

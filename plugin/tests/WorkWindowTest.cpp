@@ -1,12 +1,14 @@
 // The plug-in in the work window of an interactive session, driven by Qt events on the offscreen
-// platform: the sculpt tool's settings beside the view, its brush keys, the brush menu, and the
-// brush cursor following the pointer while it hovers.
+// platform: the sculpt tool's settings beside the view, its brush keys, the brush menu, the size
+// and strength sliders and keys, and the brush cursor following the pointer while it hovers.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QSlider>
 #include <QTest>
 #include <QWidget>
 #include <reze/M3dView.h>
@@ -56,6 +58,10 @@ struct WorkWindow : ::testing::Test {
         sendKey(true, k);
         sendKey(false, k);
     }
+    void shiftKey(int k) {
+        sendKey(true, k, Qt::ShiftModifier);
+        sendKey(false, k, Qt::ShiftModifier);
+    }
 };
 
 TEST_F(WorkWindow, TheToolsSettingsDockBesideTheViewAndKeysAndMenuChooseTheBrush) {
@@ -86,6 +92,136 @@ TEST_F(WorkWindow, TheToolsSettingsDockBesideTheViewAndKeysAndMenuChooseTheBrush
     run("setToolTo selectSuperContext");
     key(Qt::Key_7);
     EXPECT_EQ(2, sculptMode());
+}
+
+// The panel's slider of a floatSliderGrp, and its value as the panel shows it.
+QSlider* slider(QWidget* panel, const char* name) {
+    QWidget* group = panel->findChild<QWidget*>(name);
+    return group ? group->findChild<QSlider*>() : nullptr;
+}
+double shown(QSlider* s) { return s->value() / 1000.0; }
+
+// Size (the brush's diameter as a fraction of the view's width, twice the node's toolSize) and
+// Strength set the current brush's toolSize and paintPressMult, and show the brush chosen.
+TEST_F(WorkWindow, SizeAndStrengthSlidersSetAndShowTheCurrentBrush) {
+    run("setAttr " + node + ".toolSize[8] 0.2; setAttr " + node + ".paintPressMult[8] 3");
+    run("setAttr " + node + ".toolSize[2] 0.1; setAttr " + node + ".paintPressMult[2] 0.5");
+    run("setAttr " + node + ".toolSize[3] 0.07; setAttr " + node + ".paintPressMult[3] 0.25");
+    QWidget* panel = reze::UiControls::of(s.host()).widget("morvekToolWindow");
+    ASSERT_NE(nullptr, panel);
+    QSlider* size = slider(panel, "morvekIconSizeSlider");
+    QSlider* strength = slider(panel, "morvekStrengthSlider");
+    ASSERT_TRUE(size && strength);
+    auto attr = [&](const std::string& a) { return std::atof(run("getAttr " + node + "." + a).c_str()); };
+
+    key(Qt::Key_9);   // push, mode 8
+    ASSERT_EQ(8, sculptMode());
+    EXPECT_NEAR(0.4, shown(size), 1e-3);
+    EXPECT_NEAR(3.0, shown(strength), 1e-3);
+    // Moved, they set the brush's values; the tool's size follows.
+    size->setValue(500);
+    EXPECT_NEAR(0.25, attr("toolSize[8]"), 1e-6);
+    EXPECT_NEAR(0.5, std::atof(run("MorvekToolContext -q -iconSize MorvekToolContext1").c_str()), 1e-6);
+    strength->setValue(1500);
+    EXPECT_NEAR(1.5, attr("paintPressMult[8]"), 1e-6);
+
+    // Another brush by key, then by the menu: the sliders show its values, the first keeps its own.
+    key(Qt::Key_3);   // lift, mode 2
+    EXPECT_NEAR(0.2, shown(size), 1e-3);
+    EXPECT_NEAR(0.5, shown(strength), 1e-3);
+    QTest::keyClick(panel->findChild<QComboBox*>(), Qt::Key_Down);
+    ASSERT_EQ(3, sculptMode());
+    EXPECT_NEAR(0.14, shown(size), 1e-3);
+    EXPECT_NEAR(0.25, shown(strength), 1e-3);
+    EXPECT_NEAR(0.25, attr("toolSize[8]"), 1e-6);
+    EXPECT_NEAR(1.5, attr("paintPressMult[8]"), 1e-6);
+    EXPECT_NEAR(0.1, attr("toolSize[2]"), 1e-6);
+}
+
+// The panel's other controls set the tool's settings behind them too, and show them back.
+TEST_F(WorkWindow, PatternSlidersAndSwitchesOfThePanelSetTheTool) {
+    QWidget* panel = reze::UiControls::of(s.host()).widget("morvekToolWindow");
+    ASSERT_NE(nullptr, panel);
+    auto query = [&](const std::string& flag) {
+        return std::atof(run("MorvekToolContext -q -" + flag + " MorvekToolContext1").c_str());
+    };
+    struct Slide {
+        const char* control;
+        int steps;   // the slider's position (thousandths for a float slider)
+        const char* flag;
+        double expected;
+    };
+    for (const Slide& c : {Slide{"morvekProjPatternRotSlider", 45, "projPatternRot", 45},
+                           Slide{"morvekProjPatternSizeSlider", 2500, "projPatternWidht", 2.5},
+                           Slide{"morvekProjPatternOpacSlider", 250, "projPatternOpac", 0.25}}) {
+        QSlider* s = slider(panel, c.control);
+        ASSERT_NE(nullptr, s) << c.control;
+        s->setValue(c.steps);
+        EXPECT_NEAR(c.expected, query(c.flag), 1e-5) << c.control;
+    }
+    QWidget* falloff = panel->findChild<QWidget*>("morvekFalloffBoxes");
+    ASSERT_NE(nullptr, falloff);
+    const QList<QCheckBox*> boxes = falloff->findChildren<QCheckBox*>();
+    ASSERT_EQ(2, boxes.size());
+    ASSERT_TRUE(boxes[0]->isChecked() && boxes[1]->isChecked());
+    boxes[0]->click();
+    EXPECT_EQ(0, query("useFalloff"));
+    EXPECT_EQ(1, query("useFalloff2"));
+    boxes[1]->click();
+    EXPECT_EQ(0, query("useFalloff2"));
+    // Set from the command line, the boxes follow.
+    ws->run("MorvekToolContext -e -useFalloff 1 MorvekToolContext1");
+    EXPECT_TRUE(boxes[0]->isChecked());
+    EXPECT_FALSE(boxes[1]->isChecked());
+    auto* edit = panel->findChild<QCheckBox*>("morvekProjEditBox");
+    ASSERT_NE(nullptr, edit);
+    edit->click();
+    EXPECT_EQ("1", run("getAttr " + node + ".porjEditMush"));
+}
+
+// [ and ] make the current brush smaller and larger, { and } (Shift with [ and ]) weaker and
+// stronger, by a quarter at a step, and the panel follows; off the tool the keys are what they
+// were before.
+TEST_F(WorkWindow, BracketKeysStepTheCurrentBrushsSizeAndStrength) {
+    run("setAttr " + node + ".toolSize[8] 0.2; setAttr " + node + ".paintPressMult[8] 3");
+    run("setAttr " + node + ".toolSize[0] 0.1; setAttr " + node + ".paintPressMult[0] 0.5");
+    auto attr = [&](const std::string& a) { return std::atof(run("getAttr " + node + "." + a).c_str()); };
+    key(Qt::Key_9);   // push, mode 8
+    key(Qt::Key_BracketRight);
+    EXPECT_NEAR(0.25, attr("toolSize[8]"), 1e-6);
+    key(Qt::Key_BracketLeft);
+    key(Qt::Key_BracketLeft);
+    EXPECT_NEAR(0.16, attr("toolSize[8]"), 1e-6);
+    shiftKey(Qt::Key_BraceRight);
+    EXPECT_NEAR(3.75, attr("paintPressMult[8]"), 1e-5);
+    shiftKey(Qt::Key_BraceLeft);
+    shiftKey(Qt::Key_BraceLeft);
+    EXPECT_NEAR(2.4, attr("paintPressMult[8]"), 1e-5);
+    QWidget* panel = reze::UiControls::of(s.host()).widget("morvekToolWindow");
+    EXPECT_NEAR(0.32, shown(slider(panel, "morvekIconSizeSlider")), 1e-3);
+    EXPECT_NEAR(2.4, shown(slider(panel, "morvekStrengthSlider")), 1e-3);
+    // The keys work on the brush now current; the others keep their values.
+    key(Qt::Key_1);   // move, mode 0
+    key(Qt::Key_BracketRight);
+    shiftKey(Qt::Key_BraceRight);
+    EXPECT_NEAR(0.125, attr("toolSize[0]"), 1e-6);
+    EXPECT_NEAR(0.625, attr("paintPressMult[0]"), 1e-6);
+    EXPECT_NEAR(0.16, attr("toolSize[8]"), 1e-6);
+
+    // Off the tool, [ runs what it ran before the tool took it, and ] nothing.
+    run("setToolTo selectSuperContext");
+    run("nameCommand -command \"createNode transform -n mine\" MineNameCommand");
+    run("hotkey -keyShortcut \"[\" -name MineNameCommand");
+    run("select -r head; MorvekSculpt -mode 0");
+    key(Qt::Key_BracketLeft);
+    EXPECT_EQ("0", run("objExists mine"));
+    EXPECT_NEAR(0.1, attr("toolSize[0]"), 1e-6);
+    run("setToolTo selectSuperContext");
+    key(Qt::Key_BracketLeft);
+    EXPECT_EQ("1", run("objExists mine"));
+    key(Qt::Key_BracketRight);
+    EXPECT_NEAR(0.1, attr("toolSize[0]"), 1e-6);
+    EXPECT_EQ("", run("hotkey -q -name -keyShortcut \"]\""));
 }
 
 // How many pixels of a square around (x, y) differ between two pictures (8-bit RGBA, rows up).

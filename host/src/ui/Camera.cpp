@@ -81,15 +81,17 @@ void Camera::dolly(double distance) {
 
 void Camera::frame(const MPoint& centre, double radius, double aspect) {
     if (!(radius > 0.0)) radius = 1.0;
+    // The sphere fills the narrower side of the view, edge to edge.
     if (orthographic) {
-        orthoWidth = 2.2 * radius * std::max(1.0, aspect);
+        orthoWidth = 2.0 * radius * std::max(1.0, aspect);
         eye = centre - view * centerOfInterest;
         return;
     }
-    // The narrower of the two fields of view decides the distance.
+    // The narrower of the two fields of view decides the distance: the sphere's outline touches
+    // its edges.
     const double hfov = horizontalFieldOfView();
     const double vfov = 2.0 * std::atan(std::tan(0.5 * hfov) / (aspect > 0.0 ? aspect : 1.0));
-    const double distance = 1.1 * radius / std::sin(0.5 * std::min(hfov, vfov));
+    const double distance = radius / std::sin(0.5 * std::min(hfov, vfov));
     centerOfInterest = distance;
     eye = centre - view * distance;
 }

@@ -3,6 +3,7 @@
 #include "ui/UiControls.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -234,14 +235,16 @@ void syncWidget(UiControl& c) {
     } else if (k == Kind::FloatSlider || k == Kind::IntSlider) {
         const double scale = k == Kind::FloatSlider ? 1000.0 : 1.0;
         const double value = number(c, "value", number(c, "minValue", 0.0));
+        // To the nearest step: a single-precision 0.32 shows as 0.32, not 0.319.
+        auto step = [scale](double v) { return int(std::lround(v * scale)); };
         for (QSlider* s : w->findChildren<QSlider*>()) {
             const QSignalBlocker b(s);
-            s->setRange(int(number(c, "minValue", 0) * scale), int(number(c, "maxValue", k == Kind::FloatSlider ? 1 : 10) * scale));
-            s->setValue(int(value * scale));
+            s->setRange(step(number(c, "minValue", 0)), step(number(c, "maxValue", k == Kind::FloatSlider ? 1 : 10)));
+            s->setValue(step(value));
         }
         if (auto* s = qobject_cast<QSlider*>(w)) {
-            s->setRange(int(number(c, "minValue", 0) * scale), int(number(c, "maxValue", k == Kind::FloatSlider ? 1 : 10) * scale));
-            s->setValue(int(value * scale));
+            s->setRange(step(number(c, "minValue", 0)), step(number(c, "maxValue", k == Kind::FloatSlider ? 1 : 10)));
+            s->setValue(step(value));
         }
     } else if (k == Kind::Menu) {
         QComboBox* box = qobject_cast<QComboBox*>(w);

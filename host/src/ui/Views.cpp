@@ -6,6 +6,8 @@
 #include <reze/MBoundingBox.h>
 #include <reze/MDagPath.h>
 #include <reze/MFnDagNode.h>
+#include <reze/MFnMesh.h>
+#include <reze/MPointArray.h>
 #include <reze/MGlobal.h>
 #include <reze/MItDag.h>
 #include <reze/MSceneMessage.h>
@@ -196,19 +198,15 @@ bool Ui::frameSelection(View& v) {
     if (!cam) return false;
     MSelectionList selected;
     MGlobal::getActiveSelectionList(selected);
+    // The framed points: every vertex of the meshes, where the views show them.
+    std::vector<MPoint> points;
     MBoundingBox box;
-    bool any = false;
     auto add = [&](const MDagPath& shapePath) {
-        MFnDagNode fn(shapePath);
-        const MBoundingBox local = fn.boundingBox();
-        if (local.width() == 0.0 && local.height() == 0.0 && local.depth() == 0.0 &&
-            local.min() == MPoint(0, 0, 0))
-            return;
-        const MMatrix m = shapePath.inclusiveMatrix();
-        const MPoint lo = local.min(), hi = local.max();
-        for (int c = 0; c < 8; ++c) {
-            box.expand(MPoint(c & 1 ? hi.x : lo.x, c & 2 ? hi.y : lo.y, c & 4 ? hi.z : lo.z) * m);
-            any = true;
+        MPointArray world;
+        if (!MFnMesh(shapePath).getPoints(world, MSpace::kWorld)) return;
+        for (const MPoint& p : world) {
+            box.expand(p);
+            points.push_back(p);
         }
     };
     // The meshes below the selected objects; the whole scene's when the selection holds none.
@@ -228,11 +226,13 @@ bool Ui::frameSelection(View& v) {
         }
     };
     collect(false);
-    if (!any) collect(true);
-    if (!any) return false;
+    if (points.empty()) collect(true);
+    if (points.empty()) return false;
     cam->sync();
+    // The bounding sphere about the box's centre: as tight as the farthest vertex.
     const MPoint centre = box.center();
-    const double radius = 0.5 * (box.max() - box.min()).length();
+    double radius = 0.0;
+    for (const MPoint& p : points) radius = std::max(radius, (p - centre).length());
     cam->frame(centre, radius, double(std::max(1, v.width())) / std::max(1, v.height()));
     CameraNode::place(*cam);
     refresh(v);

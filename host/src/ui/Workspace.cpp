@@ -1,7 +1,9 @@
 #include "ui/Workspace.h"
 
 #include <QBoxLayout>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFrame>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -52,12 +54,30 @@ bool onRealDisplay() {
 }
 }  // namespace
 
-// The window's and the command line's events: closing asks first; Up and Down on the command
-// line bring back earlier lines, Escape hands the keys back to the view.
+// The view under the pointer, or null.
+static View* viewUnderPointer() {
+    Ui* ui = Ui::instance();
+    if (!ui) return nullptr;
+    for (auto& v : ui->views()) {
+        QWidget* w = v->widget;
+        if (w && w->isVisible() && w->rect().contains(w->mapFromGlobal(QCursor::pos()))) return v.get();
+    }
+    return nullptr;
+}
+
+// The window's, the views' and the command line's events: closing asks first; Up and Down on
+// the command line bring back earlier lines, Escape hands the keys back to the view. Keys follow
+// the pointer: when it comes into a view, the view takes the keys (its hot keys work without a
+// click, which would be the tool's); the command line takes them when it is clicked or tabbed to.
 class WorkspaceEvents : public QObject {
 public:
     explicit WorkspaceEvents(Workspace& w) : QObject(w.window()), ws_(w) {}
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Enter && dynamic_cast<ViewWidget*>(watched)) {
+            auto* view = static_cast<QWidget*>(watched);
+            if (QApplication::focusWidget() != view) view->setFocus();
+            return false;
+        }
         if (watched == ws_.window() && e->type() == QEvent::Close) {
             if (!ws_.mayClose()) {
                 e->ignore();
@@ -167,10 +187,18 @@ Workspace::Workspace(Host& host) : host_(host) {
         if (text.empty()) return;
         line_->clear();
         run(text);
+        // With the pointer over a view, the next key is the view's again.
+        if (View* v = viewUnderPointer()) v->widget->setFocus();
     });
     auto* events = new WorkspaceEvents(*this);
     main->installEventFilter(events);
     line_->installEventFilter(events);
+    for (auto& v : ui.views())
+        if (v->widget) {
+            v->widget->installEventFilter(events);
+            // Tab in a view hands the keys to the command line.
+            QWidget::setTabOrder(v->widget, line_);
+        }
 
     // The tool's property sheet docks beside the view.
     ToolSheet::of(host).place = [this](QWidget* sheet) {
