@@ -238,8 +238,7 @@ void MKDisplayCache::RestoreFromScreenCache(M3dView& view, const int rect[4], in
         screen->GrabRegion(view, rect[0], rect[1], rect[2], rect[3]);
         std::copy(rect, rect + 4, last);
     }
-    screen->RestoreScreen(view);
-    screen->RestoreRegion(view, last[0], last[1], last[2], last[3]);
+    screen->RestoreScreenAndRegion(view, last[0], last[1], last[2], last[3]);
     SetDirtyDrawn(true);
 }
 
