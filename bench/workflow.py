@@ -3,10 +3,11 @@
 
 Runs rezebatch -interactive -timings with the plug-in loaded through the steps an artist takes:
 the mesh and a sculpt node with its falloff ramps set, the node's first evaluation, subdivision
-levels (the head), the sculpt tool, a mouse stroke and a pen stroke of 16 samples each, storing a
-target, a binary save, and the saved file opened again in a new rezebatch. Prints one row per
-step with its seconds, the peak memory of the process while the step ran and the peak so far,
-and for the strokes the median and longest sample (event to the end of the view's redraw).
+levels (the head), the sculpt tool, a mouse stroke and a pen stroke of 16 samples each with the
+default brush, a broad-brush stroke of 16 samples (push, toolSize 0.2), storing a target, a binary
+save, and the saved file opened again in a new rezebatch. Prints one row per step with its
+seconds, the peak memory of the process while the step ran and the peak so far, and for the
+strokes the median and longest sample (event to the end of the view's redraw).
 
     bench/workflow.py [--build build/release] [--scene sphere200k|head4|head5|sphere1m] [--keep DIR]
 """
@@ -50,6 +51,11 @@ def steps(scene, saved):
         ("tool on (MorvekSculpt -mode 1)", "select -r body; MorvekSculpt -mode 1"),
         ("16-sample mouse stroke", "viewStroke -steps 16 -0.35 0.2 0.92 0.35 0.2 0.92"),
         ("16-sample pen stroke", "viewStroke -tablet 0.8 -steps 16 -0.35 -0.1 0.93 0.35 -0.1 0.93"),
+        # A broad brush, as artists shape with: the push brush at a fifth of the view's width.
+        ("16-sample broad-brush stroke (push, toolSize 0.2)",
+         node + 'setAttr persp.translate 0 0.05 3.6; setAttr ($n[0] + ".sculptMode") 8; '
+         + 'setAttr ($n[0] + ".toolSize[8]") 0.2; '
+         + "viewStroke -steps 16 0.45 0.3 0.84 0.25 0.3 0.93"),
         ("store a target (MorvekTarget -load 0)", "MorvekTarget -load 0"),
         ('binary save', 'file -rename "%s"; file -save -type "rezeBinary"' % saved),
     ]

@@ -19,7 +19,7 @@ void CurrentObjectToClip(double objectToClip[16])
         }
 }
 
-bool KDepthCover::Read()
+bool KDepthCover::Read(const int* rect)
 {
     m_set = false;
     GLint func = 0;
@@ -39,13 +39,23 @@ bool KDepthCover::Read()
     glGetDoublev(GL_DEPTH_RANGE, range);
     // The far depth where nothing is read: a read that fails hides nothing.
     std::vector<float> depth(static_cast<size_t>(viewport[2]) * static_cast<size_t>(viewport[3]), 1.0f);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
-    glPopClientAttrib();
+    int x0 = 0, y0 = 0, x1 = viewport[2] - 1, y1 = viewport[3] - 1;
+    if (rect) {
+        x0 = std::max(x0, rect[0] - viewport[0]);
+        y0 = std::max(y0, rect[1] - viewport[1]);
+        x1 = std::min(x1, rect[2] - viewport[0]);
+        y1 = std::min(y1, rect[3] - viewport[1]);
+    }
+    if (x0 <= x1 && y0 <= y1) {
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, viewport[2]);
+        glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+        glReadPixels(viewport[0] + x0, viewport[1] + y0, x1 - x0 + 1, y1 - y0 + 1, GL_DEPTH_COMPONENT, GL_FLOAT,
+                     depth.data() + static_cast<size_t>(y0) * static_cast<size_t>(viewport[2]) + static_cast<size_t>(x0));
+        glPopClientAttrib();
+    }
     Set(depth, viewport, objectToClip, range);
     return true;
 }

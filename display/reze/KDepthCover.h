@@ -28,8 +28,9 @@ public:
     // The depth of the bound framebuffer in the current viewport, with the current projection,
     // modelview and depth range; false (and Hides false from then on) when the depth test is
     // off or not a less or less-or-equal one, the framebuffer has no depth or several samples a
-    // pixel, or the viewport is empty. GL context current.
-    bool Read();
+    // pixel, or the viewport is empty. With a window rectangle (x0, y0, x1, y1, inclusive) only its
+    // pixels are read: the rest hide nothing. GL context current.
+    bool Read(const int* rect = nullptr);
     // The same from values given: window depth per pixel of the viewport, bottom row first,
     // objectToClip column-major as GL keeps it, depthRange the window depth of the near and far
     // planes.

@@ -230,9 +230,12 @@ int KDisplayCell::DrawIsoLines(M3dView& view, const KDepthCover* cover)
     return hidden;
 }
 
-bool KDisplayCell::DrawIsoLines_dirty(M3dView& view, const int rect[4], const KScreenClip* clip)
+bool KDisplayCell::DrawIsoLines_dirty(M3dView& view, const int rect[4], const KScreenClip* clip, long* hidden)
 {
-    return DrawLevel(view, {true, false, false, true}, rect, [&](int L) { m_levels[L]->DrawIsoLines(clip); }) != -1;
+    return DrawLevel(view, {true, false, false, true}, rect, [&](int L) {
+               const int left = m_levels[L]->DrawIsoLines(clip);
+               if (hidden) *hidden += left;
+           }) != -1;
 }
 
 void KDisplayCell::DrawIsoLinesUnselected(M3dView& view)

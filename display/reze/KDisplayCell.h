@@ -42,7 +42,9 @@ public:
 
     // With a cover, the lines it hides are left out; answers their number.
     int DrawIsoLines(M3dView& view, const KDepthCover* cover = nullptr);
-    bool DrawIsoLines_dirty(M3dView& view, const int rect[4], const KScreenClip* clip = nullptr);
+    // hidden, when given, grows by the lines the clip's cover left out.
+    bool DrawIsoLines_dirty(M3dView& view, const int rect[4], const KScreenClip* clip = nullptr,
+                            long* hidden = nullptr);
     void DrawIsoLinesUnselected(M3dView& view);
     void DrawWire(M3dView& view);
     bool DrawWire_dirty(M3dView& view, const int rect[4]);

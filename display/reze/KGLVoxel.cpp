@@ -521,26 +521,32 @@ bool KGLVoxel::RunList(List& list, GLenum mode, Emit emit, bool stopWithout, boo
     return true;
 }
 
-void KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip) const
+int KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip, const KDepthCover* cover) const
 {
     const Elements& elements = m_elements[kIsoBuffer];
-    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return;
-    // Each vertex's window position; a vertex on or behind the eye plane keeps its lines.
+    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return 0;
+    if (cover && cover->Hides(m_bufferMin, m_bufferMax)) return elements.count / 2;
+    // Each vertex's window position (and with a cover its window depth); a vertex on or behind
+    // the eye plane (with a cover, or nearer than the near plane) keeps its lines.
     const size_t n = m_bufferVertexData.size() / 6;
     static std::vector<float> window;
     static std::vector<unsigned char> behind;
-    window.resize(2 * n);
+    window.resize(3 * n);
     behind.resize(n);
     const double* m = clip.objectToClip;
     for (size_t i = 0; i < n; ++i) {
         const float* p = &m_bufferVertexData[6 * i];
+        if (cover) {
+            behind[i] = !cover->Project(p, &window[3 * i]);
+            continue;
+        }
         const double x = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
         const double y = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
         const double w = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
         behind[i] = !(w > 1e-9);
         if (behind[i]) continue;
-        window[2 * i] = static_cast<float>(clip.viewport[0] + clip.viewport[2] * (x / w + 1.0) * 0.5);
-        window[2 * i + 1] = static_cast<float>(clip.viewport[1] + clip.viewport[3] * (y / w + 1.0) * 0.5);
+        window[3 * i] = static_cast<float>(clip.viewport[0] + clip.viewport[2] * (x / w + 1.0) * 0.5);
+        window[3 * i + 1] = static_cast<float>(clip.viewport[1] + clip.viewport[3] * (y / w + 1.0) * 0.5);
     }
     // A smoothed line's pixels lie within a pixel and a half of it: a margin of four covers them
     // and the rounding of the window positions.
@@ -549,18 +555,24 @@ void KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip) const
     const float x1 = clip.rect[2] + margin, y1 = clip.rect[3] + margin;
     static std::vector<unsigned> kept;
     kept.clear();
+    int hidden = 0;
     for (size_t e = 0; e + 1 < m_bufferLines.size(); e += 2) {
         const unsigned a = m_bufferLines[e], b = m_bufferLines[e + 1];
         bool reaches = behind[a] || behind[b];
         if (!reaches) {
-            const float* pa = &window[2 * a];
-            const float* pb = &window[2 * b];
+            const float* pa = &window[3 * a];
+            const float* pb = &window[3 * b];
             reaches = std::max(pa[0], pb[0]) >= x0 && std::min(pa[0], pb[0]) <= x1 && std::max(pa[1], pb[1]) >= y0 &&
                       std::min(pa[1], pb[1]) <= y1;
+            if (reaches && cover && cover->HidesLine(pa, pb)) {
+                reaches = false;
+                ++hidden;
+            }
         }
         if (reaches) kept.insert(kept.end(), {a, b});
     }
     if (!kept.empty()) DrawVertexBuffer(GL_LINES, 0, static_cast<GLsizei>(kept.size()), kept.data());
+    return hidden;
 }
 
 void KGLVoxel::FindLinesShown(const KDepthCover& cover, const std::vector<unsigned>& lines, ShownRuns& runs,
@@ -648,14 +660,12 @@ int KGLVoxel::DrawLines(LineKind kind, List& list, const KScreenClip* clip, cons
     if (!MakeContext(c)) return 0;
     if (kind == LineKind::kIso && BufferFormFits(c, kIsoBuffer)) {
         BuildBuffers(c, kIsoBuffer);
-        if (clip) {
-            DrawBufferLinesIn(*clip);
-        } else if (cover && m_elements[kIsoBuffer].count > 0) {
+        if (clip) return DrawBufferLinesIn(*clip, clip->cover);
+        if (cover && m_elements[kIsoBuffer].count > 0) {
             if (cover->Hides(m_bufferMin, m_bufferMax)) return m_elements[kIsoBuffer].count / 2;
             return DrawBufferLinesShown(*cover);
-        } else {
-            DrawBuffers(kIsoBuffer);
         }
+        DrawBuffers(kIsoBuffer);
         return 0;
     }
     const bool unselected = kind == LineKind::kIsoUnselected || kind == LineKind::kWireUnselected;

@@ -19,6 +19,8 @@ struct KScreenClip {
     double objectToClip[16];
     int viewport[4];
     int rect[4];
+    // The depth the draw starts from in the rectangle, when known: the lines it hides are left out.
+    const KDepthCover* cover = nullptr;
 };
 
 // The faces of one subdivision level that lie in one display cell, with the
@@ -158,7 +160,8 @@ private:
     void DrawElementRuns(GLenum mode, GLuint elementBuffer, const std::vector<GLsizei>& firsts,
                          const std::vector<GLsizei>& counts) const;
     // The iso-lines of the buffer form that may reach the clip's rectangle, in their order.
-    void DrawBufferLinesIn(const KScreenClip& clip) const;
+    // Answers the lines the cover left out.
+    int DrawBufferLinesIn(const KScreenClip& clip, const KDepthCover* cover) const;
     // The runs of the iso-lines' element buffer a cover leaves: a run's first corner and corner
     // count, and the corners kept.
     struct ShownRuns {

@@ -172,7 +172,8 @@ public:
     // (x0, y0, x1, y1): zero after a full draw's grab, the region after a dirty draw's.
     MKScreenCache* GetScreenCache(M3dView& view, int** lastDirty = nullptr);
     int GetScreenCacheCount() const { return static_cast<int>(screenCaches.size()); }
-    // The iso-lines the last whole iso-line draw left out as hidden by the surface.
+    // The iso-lines the last iso-line draw (whole, or of a region put back over the saved picture)
+    // left out as hidden by the surface.
     long HiddenLines() const { return m_hiddenLines; }
 
 protected:

@@ -238,8 +238,7 @@ void MKDisplayCache::RestoreFromScreenCache(M3dView& view, const int rect[4], in
         screen->GrabRegion(view, rect[0], rect[1], rect[2], rect[3]);
         std::copy(rect, rect + 4, last);
     }
-    screen->RestoreScreen(view);
-    screen->RestoreRegion(view, last[0], last[1], last[2], last[3]);
+    screen->RestoreScreenAndRegion(view, last[0], last[1], last[2], last[3]);
     SetDirtyDrawn(true);
 }
 
@@ -323,15 +322,20 @@ void MKDisplayCache::DrawLines(const MDrawRequest& request, M3dView& view, bool 
             KScreenClip clip;
             const bool clipped = iso && MorvekDrawToken::MayRestoreScreen(request.token()) &&
                                  MorvekDisplay::ScreenCacheOn() && width > 0 && height > 0;
+            // Within the region the surface is drawn whole: the lines it hides there are left out
+            // too, as in a whole draw.
+            KDepthCover cover;
             if (clipped) {
                 CurrentObjectToClip(clip.objectToClip);
                 glGetIntegerv(GL_VIEWPORT, clip.viewport);
                 std::copy(rect, rect + 4, clip.rect);
+                if (MorvekDisplay::DepthCover() && cover.Read(rect)) clip.cover = &cover;
             }
+            m_hiddenLines = 0;
             if (width > 0 && height > 0)
                 for (KDisplayCell* cell : cells)
                     if (cell)
-                        iso ? cell->DrawIsoLines_dirty(view, rect, clipped ? &clip : nullptr)
+                        iso ? cell->DrawIsoLines_dirty(view, rect, clipped ? &clip : nullptr, &m_hiddenLines)
                             : cell->DrawWire_dirty(view, rect);
         } else {
             // The surface drawn before the lines hides those behind it: a line that lies behind

@@ -1,5 +1,7 @@
 #include "display/reze/MKScreenCache.h"
 
+#include <algorithm>
+
 #include <GL/gl.h>
 #include <reze/MGlobal.h>
 #include "display/reze/DisplayState.h"
@@ -148,6 +150,32 @@ void MKScreenCache::RestoreRegion(M3dView& view, int x0, int y0, int x1, int y1)
         }
     }
     GrabScreen(view);
+}
+
+void MKScreenCache::RestoreScreenAndRegion(M3dView& view, int x0, int y0, int x1, int y1) {
+    if (!MorvekDisplay::ScreenCacheOn()) return;
+    unsigned int w = 0, h = 0;
+    PortSize(view, w, h);
+    if (!SizeIs(m_screen, w, h) || !HasScreen()) {
+        // Refused as the two steps refuse it.
+        RestoreScreen(view);
+        RestoreRegion(view, x0, y0, x1, y1);
+        return;
+    }
+    // The region buffers hold the rectangle's rows one after the other, as read: the grab of the
+    // port after drawing them over the saved picture would read the same values.
+    ClampToPort(x0, y0, x1, y1, w, h);
+    if (x1 > x0 && y1 > y0 && !m_regionDepth.empty() && SizeIs(m_regionImage, w, h)) {
+        const size_t rw = static_cast<size_t>(x1 - x0);
+        for (int r = 0; r < y1 - y0; ++r) {
+            const size_t at = static_cast<size_t>(y0 + r) * w + static_cast<size_t>(x0);
+            std::copy(m_regionImage.pixels() + 4 * rw * r, m_regionImage.pixels() + 4 * rw * (r + 1),
+                      m_screen.pixels() + 4 * at);
+            std::copy(m_regionDepth.begin() + rw * r, m_regionDepth.begin() + rw * (r + 1), m_screenDepth.begin() + at);
+        }
+    }
+    SavedGLState saved(true);
+    Draw(0, 0, static_cast<int>(w), static_cast<int>(h), m_screen, m_screenDepth);
 }
 
 bool MKScreenCache::SetRegion(int x0, int y0, int x1, int y1) {

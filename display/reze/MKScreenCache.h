@@ -30,6 +30,9 @@ public:
     void GrabRegion(M3dView& view, int x0, int y0, int x1, int y1);
     // Puts the saved region back inside the rectangle, then grabs the whole port again.
     void RestoreRegion(M3dView& view, int x0, int y0, int x1, int y1);
+    // What RestoreScreen and then RestoreRegion do, in one draw: the saved region is put into the
+    // saved picture, which then holds what the port shows, and the picture is drawn over the port.
+    void RestoreScreenAndRegion(M3dView& view, int x0, int y0, int x1, int y1);
     // Stores the rectangle (x, y, width, height); true when it is not empty and both pictures
     // exist with the same size.
     bool SetRegion(int x0, int y0, int x1, int y1);

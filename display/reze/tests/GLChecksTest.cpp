@@ -224,6 +224,47 @@ TEST_F(ScreenCache, TheSavedPictureAndDepthComeBack)
     EXPECT_EQ(rgba[1], 255);
 }
 
+// The saved region put into the saved picture and drawn in one go: the port shows what the two
+// restores show, the saved picture what a grab of the port would hold, and a picture of another
+// size is refused as each of the two refuses it.
+TEST_F(ScreenCache, ScreenAndRegionRestoredInOneDraw)
+{
+    MKScreenCache cache(view);
+    Fill(1, 0, 0, 0.25);
+    cache.GrabScreen(view);
+    Fill(0, 1, 0, 0.5);
+    cache.GrabRegion(view, 4, 4, 12, 12);
+    Fill(0, 0, 1, 1.0);
+    cache.RestoreScreenAndRegion(view, 4, 4, 12, 12);
+    const struct {
+        int x, y;
+        unsigned char red, green;
+        float depth;
+    } expected[] = {{8, 8, 0, 255, 0.5f}, {4, 11, 0, 255, 0.5f}, {12, 8, 255, 0, 0.25f}, {20, 20, 255, 0, 0.25f}};
+    auto expectPort = [&](const char* when) {
+        for (const auto& e : expected) {
+            unsigned char rgba[4];
+            float depth = 0.0f;
+            glReadPixels(e.x, e.y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+            glReadPixels(e.x, e.y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+            EXPECT_EQ(rgba[0], e.red) << when << " " << e.x << "," << e.y;
+            EXPECT_EQ(rgba[1], e.green) << when << " " << e.x << "," << e.y;
+            EXPECT_NEAR(depth, e.depth, 1e-3f) << when << " " << e.x << "," << e.y;
+        }
+    };
+    expectPort("restored");
+    Fill(0, 0, 1, 1.0);
+    cache.RestoreScreen(view);
+    expectPort("the saved picture");
+    EXPECT_TRUE(session->lines(Line::kError).empty()) << session->lastError();
+
+    MKScreenCache empty(view);
+    session->clearJournal();
+    empty.RestoreScreenAndRegion(view, 0, 0, 4, 4);
+    EXPECT_EQ(session->lines(Line::kError),
+              std::vector<std::string>(2, "MKScreenCache: can not write buffers - size mismatch."));
+}
+
 TEST_F(ScreenCache, RegionsAndSizesThatDoNotFit)
 {
     MKScreenCache cache(view);

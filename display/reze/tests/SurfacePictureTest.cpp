@@ -5,6 +5,7 @@
 // what their compiled lists show.
 #include <gtest/gtest.h>
 
+#include "core/subdiv/KSubdivMesh.h"
 #include "display/reze/DisplayState.h"
 #include "display/reze/NormalDotMask.h"
 #include "display/reze/glslShadowedProgram.h"
@@ -12,6 +13,7 @@
 #include "display/reze/tests/SurfaceFixture.h"
 
 using namespace morvek_test;
+using DorvantaSDK::KPoint3;
 
 namespace {
 
@@ -200,3 +202,43 @@ TEST_F(SurfacePicture, ThePlainProgramDrawsWhatTheShadowedProgramDraws)
 }
 
 }  // namespace
+
+// A stroke's redraw of the changed region, shaded with iso-lines: the lines the region's surface
+// hides (the sphere's far side behind it) are left out, and the region shows what it shows with
+// every line of its cells drawn, to the bit.
+TEST_F(SurfacePicture, ARegionsRedrawLeavesOutTheLinesItsSurfaceHidesForTheSamePicture)
+{
+    node->settings.displayMode = 3;
+    Connect();
+    MImage whole = Picture();
+    // A patch of the side facing the camera pushed out, as a brush sample does.
+    const int level = node->cache->GetLevel();
+    DorvantaSDK::KSubdivMesh* delta = node->GetDeltaMesh();
+    const KPoint3 eye = KPoint3(2.8f, 2.1f, 2.8f).Normalized();
+    node->cache->ResetChanged();
+    int moved = 0;
+    for (int i = 0; i < node->cache->GetVertCount(); ++i) {
+        const KPoint3 p = *node->cache->GetPosition(i);
+        if (p.Normalized().Dot(eye) < 0.9f) continue;
+        *delta->GetLevelVert(i, level) = p.Normalized() * 0.08f;
+        node->cache->VertChanged(i);
+        ++moved;
+    }
+    ASSERT_GT(moved, 0);
+    node->cache->CalcChanged(true);
+    MImage pictures[2];
+    long hidden[2] = {0, 0};
+    for (bool cover : {false, true}) {
+        MorvekDisplay::SetDepthCover(cover);
+        node->cache->SetDirtyDrawn(false);
+        pictures[cover] = Picture();
+        hidden[cover] = node->cache->HiddenLines();
+        EXPECT_TRUE(node->cache->IsDirtyDrawn()) << "a region's redraw";
+    }
+    MorvekDisplay::SetDepthCover(true);
+    EXPECT_EQ(hidden[0], 0);
+    EXPECT_GT(hidden[1], 0);
+    ExpectSamePicture(pictures, 3);
+    // The region changed the picture.
+    EXPECT_GT(Compare(whole, pictures[1], 8).off, 0u);
+}
