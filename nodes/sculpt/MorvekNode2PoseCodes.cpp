@@ -128,7 +128,10 @@ static void fillPoseFromRest(MorvekNode2& node, MKPoseTarget* pose, const MMatri
 void MorvekNode2::ReevalPoses(MorvekCodeCall&) {
     KMorphDelta* delta = GetMorphDelta();
     KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
-    if (IsSculpting() || !GetMeshObject() || !deltaMesh || deltaMesh->GetLevelCount() < 2) return;
+    // Tweaks just baked live in the delta alone until the input is read again: a re-evaluation
+    // now would wipe them, and the tweak node already holds zeros.
+    if (IsSculpting() || m_refreshPending || !GetMeshObject() || !deltaMesh || deltaMesh->GetLevelCount() < 2)
+        return;
     const int levels = deltaMesh->GetLevelCount();
     const int active = GetActiveGroup();
     if (active != -1 && active < GetMorphGroupCount()) {
