@@ -146,8 +146,9 @@ void MorvekNode2::ReevalPoses(MorvekCodeCall&) {
         return;
     }
     if (getPoseAnimOn() && GetRbfDelta() && HasPoseDeltas()) GetRbfDelta()->ComputeDeltaXfn(levels - 1);
+    // The tracks come out in object space: the mix targets are added in the same space.
     delta->EvalTracksXfn(GetCurrentTime(), -1, true, levels);
-    if (KMixTargetSet* mix = GetMixTargets()) mix->EvalDelta(deltaMesh, levels, -1);
+    if (KMixTargetSet* mix = GetMixTargets()) mix->EvalDeltaXfn(deltaMesh, levels, -1);
 }
 
 // ------------------------------------------------------------------ names and switches

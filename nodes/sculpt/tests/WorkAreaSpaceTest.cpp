@@ -1,0 +1,74 @@
+// The sculpt node's object-space work area over its tangent-space targets and evaluated tracks:
+// every path that stores the sunk work area and loads or evaluates it back gives it again, inside a
+// session and outside one, and the output shows the sunk plane once the session ends.
+#include <string>
+#include <vector>
+#include "plugin/tests/WorkAreaFixture.h"
+
+using namespace worktest;
+
+namespace {
+
+struct Step {
+    int code, param0, param1;
+};
+
+}  // namespace
+
+TEST_F(WorkArea, StoredAndEvaluatedTargetsComeBackInObjectSpace) {
+    struct Path {
+        const char* name;
+        std::vector<Step> store, load;  // after the sink, and after the work area is cleared
+        bool twoLevels = false;
+        bool mixComp = true;
+        bool inSession = true, outside = true;
+        // The session opens before the sink, or (for the evaluations of a NEUTRAL set outside one)
+        // just before the load.
+        bool openFirst = true;
+    };
+    const Step neutralFromWork{182, 0, 0};
+    const Path paths[] = {
+        {"animation state (246)", {neutralFromWork}, {{246, 0, 0}}, false, true, true, false, false},
+        {"animation state without the active track (248)", {neutralFromWork}, {{248, 0, 0}}, false, true, true, false,
+         false},
+        {"re-evaluation (134)", {{220, 0, 0}}, {{134, 0, 0}}, true, true, false, true},
+        {"NEUTRAL (186)", {neutralFromWork}, {{186, 0, 0}}},
+        {"list target (9, 10)", {{9, 0, 0}}, {{10, 0, 0}}, false, true, true, false},
+        {"mix target, weighted (220, 225)", {{220, 0, 0}}, {{225, 0, 0}}},
+        {"mix target, plain (220, 225)", {{220, 0, 0}}, {{225, 0, 0}}, false, false},
+        {"group member (53, 54)", {{49, 0, 0}, {53, 0, 0}}, {{54, 0, 0}}, false, true, true, false},
+    };
+    int k = 0;
+    for (const Path& path : paths)
+        for (bool session : {false, true}) {
+            if (session ? !path.inSession : !path.outside) continue;
+            const std::string n = "s" + std::to_string(k++);
+            const std::string what = std::string(path.name) + (session ? ", in a session" : ", outside a session");
+            plane(kSculpt, n);
+            run("setAttr " + n + ".mixTargComp " + (path.mixComp ? "1" : "0"));
+            run("select -r " + n);
+            if (path.twoLevels) run("MorvekSubdivs -newsubdiv");
+            // The NEUTRAL the target stores need, from the rest shape.
+            code(n, neutralFromWork.code, neutralFromWork.param0);
+            if (session && path.openFirst) code(n, 0);
+            if (!session) run("select -cl");
+            sink(kSculpt, n);
+            expectEvery(workArea(kSculpt, n), kSunk, what + ": imported");
+            for (const Step& step : path.store) {
+                run("setAttr " + n + ".param1 " + std::to_string(step.param1));
+                code(n, step.code, step.param0);
+            }
+            clear(kSculpt, n);
+            expectEvery(workArea(kSculpt, n), kZero, what + ": cleared");
+            if (session && !path.openFirst) code(n, 0);
+            for (const Step& step : path.load) {
+                run("setAttr " + n + ".param1 " + std::to_string(step.param1));
+                code(n, step.code, step.param0);
+            }
+            expectEvery(workArea(kSculpt, n), kSunk, what + ": loaded");
+            if (session) {
+                code(n, 1);
+                expectEvery(workArea(kSculpt, n), kSunk, what + ": session ended");
+            }
+        }
+}
