@@ -18,16 +18,21 @@ const MPoint kSunkVertex(-0.5, -0.5, 0.5);
 TEST_F(WorkArea, StoredTargetsLoadBackInObjectSpace) {
     struct Path {
         const char* name;
-        int store, load;           // codes; operands below
-        int param0, param1;
-        bool mixComp;              // mixTargComp while storing and loading
+        int store, storeParam0, storeParam1;  // the code storing the work area and its operands
+        int load, loadParam0;                 // the code loading it back and its operands
+        float loadParam1, loadParam3;
+        bool mixComp = true;                  // mixTargComp while storing and loading
     };
+    // The pad point at which a group shows its first member alone, at full weight.
+    const float pad = 0.5f / 0.707106f;
     const Path paths[] = {
-        {"mix target, weighted", 204, 209, 0, 0, true},
-        {"mix target, plain", 204, 209, 0, 0, false},
-        {"mix target stored over, weighted", 210, 209, 0, 0, true},
-        {"list target", 9, 10, 0, 0, true},
-        {"group member", 49, 50, 0, 1, true},
+        {"mix target, weighted", 204, 0, 0, 209, 0, 0, 0},
+        {"mix target, plain", 204, 0, 0, 209, 0, 0, 0, false},
+        {"mix target stored over, weighted", 210, 0, 0, 209, 0, 0, 0},
+        {"list target", 9, 0, 0, 10, 0, 0, 0},
+        {"group member", 49, 0, 1, 50, 0, 1, 0},
+        {"group blended at its first member", 49, 0, 0, 58, 0, pad, pad},
+        {"NEUTRAL", 170, 1, 0, 172, 0, 0, 0},
     };
     int k = 0;
     for (const Path& path : paths)
@@ -37,19 +42,20 @@ TEST_F(WorkArea, StoredTargetsLoadBackInObjectSpace) {
             plane(kLegacy, n);
             run("setAttr " + n + ".mixTargComp " + (path.mixComp ? "1" : "0"));
             if (path.store == 210) code(n, 204);  // a target to store over
-            if (path.store == 49) code(n, 46);    // a group to hold the member
+            if (path.store == 49) code(n, 46);  // a group to hold the member
             // The session the loading codes would open runs on the selection: none outside.
             run(session ? "select -r " + n + "P" : std::string("select -cl"));
             if (session) code(n, 0);
             code(n, 170, 0);  // the NEUTRAL the list and group targets need, from the rest shape
             sink(kLegacy, n);
             expectEvery(workArea(kLegacy, n), kSunk, what + ": imported");
-            run("setAttr " + n + ".param1 " + std::to_string(path.param1));
-            code(n, path.store, path.param0);
+            run("setAttr " + n + ".param1 " + std::to_string(path.storeParam1) + "; setAttr " + n + ".param3 0");
+            code(n, path.store, path.storeParam0);
             clear(kLegacy, n);
             expectEvery(workArea(kLegacy, n), kZero, what + ": cleared");
-            run("setAttr " + n + ".param1 " + std::to_string(path.param1));
-            code(n, path.load, path.param0);
+            run("setAttr " + n + ".param1 " + std::to_string(path.loadParam1) + "; setAttr " + n + ".param3 " +
+                std::to_string(path.loadParam3));
+            code(n, path.load, path.loadParam0);
             expectEvery(workArea(kLegacy, n), kSunk, what + ": loaded");
             if (session) {
                 code(n, 1);
