@@ -10,12 +10,28 @@ using namespace worktest;
 namespace {
 
 struct Step {
-    int code, param0, param1;
+    int code, param0;
+    float param1 = 0, param3 = 0;
+};
+
+// The pad point at which a group shows its first member alone, at full weight.
+const float kPad = 0.5f / 0.707106f;
+
+}  // namespace
+
+namespace {
+
+struct SculptWorkArea : WorkArea {
+    void send(const std::string& n, const Step& step) {
+        run("setAttr " + n + ".param1 " + std::to_string(step.param1) + "; setAttr " + n + ".param3 " +
+            std::to_string(step.param3));
+        code(n, step.code, step.param0);
+    }
 };
 
 }  // namespace
 
-TEST_F(WorkArea, StoredAndEvaluatedTargetsComeBackInObjectSpace) {
+TEST_F(SculptWorkArea, StoredAndEvaluatedTargetsComeBackInObjectSpace) {
     struct Path {
         const char* name;
         std::vector<Step> store, load;  // after the sink, and after the work area is cleared
@@ -25,7 +41,10 @@ TEST_F(WorkArea, StoredAndEvaluatedTargetsComeBackInObjectSpace) {
         // The session opens before the sink, or (for the evaluations of a NEUTRAL set outside one)
         // just before the load.
         bool openFirst = true;
+        // The store needs a session (the node stores a member from the work area only in one).
+        bool storeInSession = false;
     };
+    const Step blend{62, 0, kPad, kPad};
     const Step neutralFromWork{182, 0, 0};
     const Path paths[] = {
         {"animation state (246)", {neutralFromWork}, {{246, 0, 0}}, false, true, true, false, false},
@@ -37,6 +56,7 @@ TEST_F(WorkArea, StoredAndEvaluatedTargetsComeBackInObjectSpace) {
         {"mix target, weighted (220, 225)", {{220, 0, 0}}, {{225, 0, 0}}},
         {"mix target, plain (220, 225)", {{220, 0, 0}}, {{225, 0, 0}}, false, false},
         {"group member (53, 54)", {{49, 0, 0}, {53, 0, 0}}, {{54, 0, 0}}, false, true, true, false},
+        {"group blended at its first member (62)", {{49, 0}, {53, 0}}, {blend}, false, true, true, true, true, true},
     };
     int k = 0;
     for (const Path& path : paths)
@@ -50,21 +70,16 @@ TEST_F(WorkArea, StoredAndEvaluatedTargetsComeBackInObjectSpace) {
             if (path.twoLevels) run("MorvekSubdivs -newsubdiv");
             // The NEUTRAL the target stores need, from the rest shape.
             code(n, neutralFromWork.code, neutralFromWork.param0);
-            if (session && path.openFirst) code(n, 0);
-            if (!session) run("select -cl");
+            if ((session && path.openFirst) || path.storeInSession) code(n, 0);
             sink(kSculpt, n);
             expectEvery(workArea(kSculpt, n), kSunk, what + ": imported");
-            for (const Step& step : path.store) {
-                run("setAttr " + n + ".param1 " + std::to_string(step.param1));
-                code(n, step.code, step.param0);
-            }
+            for (const Step& step : path.store) send(n, step);
             clear(kSculpt, n);
             expectEvery(workArea(kSculpt, n), kZero, what + ": cleared");
+            if (path.storeInSession && !session) code(n, 1);
+            if (!session) run("select -cl");
             if (session && !path.openFirst) code(n, 0);
-            for (const Step& step : path.load) {
-                run("setAttr " + n + ".param1 " + std::to_string(step.param1));
-                code(n, step.code, step.param0);
-            }
+            for (const Step& step : path.load) send(n, step);
             expectEvery(workArea(kSculpt, n), kSunk, what + ": loaded");
             if (session) {
                 code(n, 1);
