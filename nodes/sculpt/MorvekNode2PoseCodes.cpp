@@ -136,7 +136,7 @@ void MorvekNode2::ReevalPoses(MorvekCodeCall&) {
     const int active = GetActiveGroup();
     if (active != -1 && active < GetMorphGroupCount()) {
         if (KMorphGroup* group = GetMorphGroup(active)) {
-            group->EvalAt(GetActiveGroupPoint().x, GetActiveGroupPoint().y, levels);
+            group->EvalAtXfn(GetActiveGroupPoint().x, GetActiveGroupPoint().y, levels);
             delta->SetRefresh(true);
             return;
         }

@@ -3,9 +3,13 @@
 // session and outside one, and the output shows the sunk plane once the session ends.
 #include <string>
 #include <vector>
+#include "core/morph/KMorphGroup.h"
+#include "nodes/sculpt/tests/PlaneNodeFixture.h"
 #include "plugin/tests/WorkAreaFixture.h"
 
 using namespace worktest;
+using sculpttest::PlaneNode;
+using DorvantaSDK::KPoint3;
 
 namespace {
 
@@ -86,4 +90,41 @@ TEST_F(SculptWorkArea, StoredAndEvaluatedTargetsComeBackInObjectSpace) {
                 expectEvery(workArea(kSculpt, n), kSunk, what + ": session ended");
             }
         }
+}
+
+// The evaluations of a node's active group: code 134 and the start of a session below the finest
+// output level. Member 0 of the
+// default group holds 0.5 along the normal in tangent space (its third component); shown alone at
+// full weight it sinks the plane's work area by that along +y, its object-space normal.
+TEST_F(PlaneNode, ActiveGroupsEvaluateInObjectSpace) {
+    ASSERT_GT(n->GetMorphGroupCount(), 0);
+    DorvantaSDK::KMorphGroup* group = n->GetMorphGroup(0);
+    ASSERT_NE(group->GetTarget(0), nullptr);
+    ASSERT_TRUE(n->SubdivideAll(false));
+    DorvantaSDK::KSubdivMesh* work = n->GetDeltaMesh();
+    const int count = work->GetLevelVertCount(work->GetLevelCount() - 1);
+    DorvantaSDK::KSubdivMesh member(*work, false);
+    member.ZeroAllLevels();
+    for (int i = 0; i < count; ++i) member.SetGlobalVert(i, KPoint3(0, 0, 0.5f));
+    ASSERT_TRUE(group->GetTarget(0)->SetFromSubdivMesh(&member));
+    auto expectRaised = [&](const char* what) {
+        for (int i = 0; i < work->GetLevelVertCount(0); ++i) {
+            const KPoint3 d = work->GetGlobalVert(i);
+            EXPECT_NEAR(d.x, 0.0f, 1e-4f) << what << " " << i;
+            EXPECT_NEAR(d.y, 0.5f, 1e-4f) << what << " " << i;
+            EXPECT_NEAR(d.z, 0.0f, 1e-4f) << what << " " << i;
+        }
+    };
+    const DorvantaSDK::KPoint2 alone(kPad, kPad);
+
+    n->SetActiveGroup(0, alone);
+    n->GetMorphDelta()->SetRefresh(true);
+    send(134);
+    expectRaised("code 134");
+
+    work->ZeroAllLevels();
+    n->SetActiveGroup(0, alone);
+    ASSERT_TRUE(n->KNode::InitSculpt());
+    expectRaised("session start");
+    n->KNode::FinishSculpt(false);
 }
