@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "core/morph/KMorphGroup.h"
+#include "nodes/sculpt/MorvekGroupRecorder.h"
 #include "nodes/sculpt/tests/PlaneNodeFixture.h"
 #include "plugin/tests/WorkAreaFixture.h"
 
@@ -92,8 +93,8 @@ TEST_F(SculptWorkArea, StoredAndEvaluatedTargetsComeBackInObjectSpace) {
         }
 }
 
-// The evaluations of a node's active group: code 134 and the start of a session below the finest
-// output level. Member 0 of the
+// The three evaluations of a node's active (or recorded) group: code 134, the start of a session
+// below the finest output level, and a time change while the recorder records. Member 0 of the
 // default group holds 0.5 along the normal in tangent space (its third component); shown alone at
 // full weight it sinks the plane's work area by that along +y, its object-space normal.
 TEST_F(PlaneNode, ActiveGroupsEvaluateInObjectSpace) {
@@ -127,4 +128,15 @@ TEST_F(PlaneNode, ActiveGroupsEvaluateInObjectSpace) {
     ASSERT_TRUE(n->KNode::InitSculpt());
     expectRaised("session start");
     n->KNode::FinishSculpt(false);
+
+    run("connectAttr planeShape.outMesh n.inputGeom; createNode mesh -n out; connectAttr n.outputGeom out.inMesh");
+    run("getAttr out.vt[0]");
+    work->ZeroAllLevels();
+    MorvekGroupRecorder& recorder = GetGroupRecorder();
+    recorder.recording = true;
+    recorder.group = group;
+    recorder.x = recorder.y = kPad;
+    run("setAttr n.inTime 3; getAttr out.vt[0]");
+    recorder = MorvekGroupRecorder();
+    expectRaised("recorded group");
 }
