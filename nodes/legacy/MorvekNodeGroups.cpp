@@ -12,6 +12,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphDelta.h"
+#include "core/morph/KNeutralFrames.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekTrackCurves.h"
@@ -135,12 +136,7 @@ KMeshBasesUV2* sessionBases(MorvekNode& node) {
 // member loads through, from the base up to level index `level` (-1 the finest).
 void turnBlendIntoWorkArea(MorvekNode& node, int level) {
     KMeshBasesUV2* bases = sessionBases(node);
-    KSubdivMesh* work = node.GetDeltaMesh();
-    if (!bases || !work) return;
-    const int direction = bases->GetDirection();
-    bases->SetDirection(0);
-    work->ApplyBases(bases, nullptr, level);
-    bases->SetDirection(direction);
+    if (KSubdivMesh* work = node.GetDeltaMesh(); bases && work) TurnThroughFrames(*work, bases, 0, level);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KMixTargetSet.h"
 #include "core/morph/KMorphDelta.h"
+#include "core/morph/KNeutralFrames.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/reze/MKDisplayCache.h"
@@ -97,11 +98,7 @@ void MorvekNode::evalAnimStateInObjectSpace(int time, int levels, KMeshBasesUV2*
     if (!mesh) return;
     delta->EvalTracks(time, kNoSkippedGroup, true, levels);
     if (KMixTargetSet* mix = GetMixTargets()) mix->EvalDelta(mesh, levels, kNoSoloTarget);
-    if (!bases) return;
-    const int direction = bases->GetDirection();
-    bases->SetDirection(0);
-    mesh->ApplyBases(bases, nullptr, -1);
-    bases->SetDirection(direction);
+    if (bases) TurnThroughFrames(*mesh, bases, 0, -1);
 }
 
 int MorvekNode::evalAnimStateIntoDelta() {
