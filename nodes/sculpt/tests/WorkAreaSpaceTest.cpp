@@ -1,6 +1,7 @@
 // The sculpt node's object-space work area over its tangent-space targets and evaluated tracks:
 // every path that stores the sunk work area and loads or evaluates it back gives it again, inside a
-// session and outside one, and the output shows the sunk plane once the session ends.
+// session and outside one, and keeps it when the session ends; a group's member blended alone, by
+// each path that evaluates an active group, shows in object space.
 #include <string>
 #include <vector>
 #include "core/morph/KMorphGroup.h"
@@ -21,10 +22,6 @@ struct Step {
 
 // The pad point at which a group shows its first member alone, at full weight.
 const float kPad = 0.5f / 0.707106f;
-
-}  // namespace
-
-namespace {
 
 struct SculptWorkArea : WorkArea {
     void send(const std::string& n, const Step& step) {
@@ -96,7 +93,7 @@ TEST_F(SculptWorkArea, StoredAndEvaluatedTargetsComeBackInObjectSpace) {
 // The three evaluations of a node's active (or recorded) group: code 134, the start of a session
 // below the finest output level, and a time change while the recorder records. Member 0 of the
 // default group holds 0.5 along the normal in tangent space (its third component); shown alone at
-// full weight it sinks the plane's work area by that along +y, its object-space normal.
+// full weight it raises the plane's work area by that along +y, its object-space normal.
 TEST_F(PlaneNode, ActiveGroupsEvaluateInObjectSpace) {
     ASSERT_GT(n->GetMorphGroupCount(), 0);
     DorvantaSDK::KMorphGroup* group = n->GetMorphGroup(0);
