@@ -102,7 +102,8 @@ bool KNode::InitSculpt()
         if (getNumRenderSubdivLvls() < levels - 1) {
             if (activeGroup != -1 && activeGroup < groupCount) {
                 if (KMorphGroup* group = groups[activeGroup]) {
-                    group->EvalAt(activeGroupPoint.x, activeGroupPoint.y, levels);
+                    // Into object space, as the tracks' evaluation below gives the work area.
+                    group->EvalAtXfn(activeGroupPoint.x, activeGroupPoint.y, levels);
                     morphDelta->SetEvaluated(true);
                 }
             } else if (morphDelta->IsEvaluated()) {

@@ -135,7 +135,8 @@ public:
     void splitCompositionQuiet();
     // Copies the lead's and the followers' deltas into the delta composite.
     void refreshComposition();
-    // Evaluates the followers' tracks and mix targets at the lead's time.
+    // Evaluates the followers' tracks and mix targets at the lead's time into their (object-space)
+    // deltas.
     void evalFollowerTracks();
     // A new copy of the delta mesh in object space, and of the positions in world space.
     DorvantaSDK::KSubdivMesh* copyDeltaMesh();
@@ -262,8 +263,8 @@ public:
     // false when any of them failed.
     bool InitSculpt() override;
     // Ends an open session (false, nothing changed, when none is open): levels, display shape
-    // hidden and selected, deformed shape shown, the delta into tangent space, textures saved, the
-    // mouse-up watcher installed once.
+    // hidden and selected, deformed shape shown, the tangent bases refreshed (the delta stays in
+    // object space), textures saved, the mouse-up watcher installed once.
     void FinishSculpt(bool apply) override;
     bool finishSculptSession(bool apply);
     // The stroke start from the start plugs, the cursor record and the brush matrices.
@@ -660,9 +661,12 @@ public:
     void SaveAndRebuildMtlSet(MPlugArray& affected);
     void CheckTextureFiles(MPlugArray& affected);
     void ApplyAnimState2(MPlugArray& affected);
-    // Evaluates the tracks and the mix targets into the sculpt delta from its base up to its
-    // current level (that level + 1 levels, no solo target); the level count used, 0 without a
-    // sculpt delta.
+    // Evaluates the tracks at `time` and the mix targets (no solo target) into the sculpt delta for
+    // `levels` levels and turns the result, which they give in tangent space, into the object space
+    // the work area holds through `bases` (none: left as evaluated).
+    void evalAnimStateInObjectSpace(int time, int levels, DorvantaSDK::KMeshBasesUV2* bases);
+    // The same at the current time from the base up to the delta's current level (that level + 1
+    // levels) through the sculpt object's bases; the level count used, 0 without a sculpt delta.
     int evalAnimStateIntoDelta();
     // A new material set of the mesh's paint textures, or null (with `dropEmpty`, when it holds
     // no material); the caller stores it (MorvekNodeMaterials.cpp).

@@ -12,6 +12,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphDelta.h"
+#include "core/morph/KNeutralFrames.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "nodes/common/MorvekTrackCurves.h"
@@ -119,6 +120,23 @@ std::function<void(MFnDependencyNode&)> padOperands(int k, float x, float y) {
         f.findPlug("param1").setValue(x);
         f.findPlug("param3").setValue(y);
     };
+}
+
+// The bases a session loads the members through: the sculpt object's, or the neutralisation bases
+// while neutralizing; none outside a session, where the members are taken as they are.
+KMeshBasesUV2* sessionBases(MorvekNode& node) {
+    if (!node.IsSculpting()) return nullptr;
+    KMeshBasesUV2* bases = node.GetMeshObject() ? node.GetMeshObject()->GetBases() : nullptr;
+    if (node.getNeutralize() && node.GetBases()) bases = node.GetBases();
+    return bases;
+}
+
+// A group blended into the work area in a session: the blend is tangent space (the NEUTRAL and the
+// members as stored) and the work area holds object space, so it is turned through the bases a
+// member loads through, from the base up to level index `level` (-1 the finest).
+void turnBlendIntoWorkArea(MorvekNode& node, int level) {
+    KMeshBasesUV2* bases = sessionBases(node);
+    if (KSubdivMesh* work = node.GetDeltaMesh(); bases && work) TurnThroughFrames(*work, bases, 0, level);
 }
 
 }  // namespace
@@ -256,12 +274,7 @@ void MorvekNode::LoadGroupTarget(MPlugArray&) {
     MKMorphGroup* group = nullptr;
     if (!checkedMember(*this, &group)) return;
     const int slot = static_cast<int>(plug(aParam1).asFloat());
-    KMeshBasesUV2* bases = nullptr;
-    if (IsSculpting()) {
-        bases = GetMeshObject() ? GetMeshObject()->GetBases() : nullptr;
-        if (getNeutralize() && GetBases()) bases = GetBases();
-    }
-    if (!group->LoadToNode(slot, bases)) showError("MorvekNode: can not load group target to work area.");
+    if (!group->LoadToNode(slot, sessionBases(*this))) showError("MorvekNode: can not load group target to work area.");
     if (IsSculpting()) refreshSculptDisplay();
     storeBlindData();
 }
@@ -335,6 +348,7 @@ void MorvekNode::SetGroupWeight(MPlugArray& affected) {
     if (!group) return;
     const float x = plug(aParam1).asFloat(), y = plug(aParam3).asFloat();
     group->EvalAt(x, y, 1);
+    turnBlendIntoWorkArea(*this, 0);
     ResetChangedRange();
     dirtyOutputGeom(affected);
     M3dView::active3dView().refresh(true, false);
@@ -353,8 +367,10 @@ void MorvekNode::KeyGroup(MPlugArray&) {
     if (getFullRecEval()) {
         if (KMorphDelta* delta = GetMorphDelta()) delta->EvalTracks(GetCurrentTime(), k, true, getNumRenderSubdivLvls() + 1);
         if (KSubdivMesh* work = GetDeltaMesh()) group->ApplyToMesh(x, y, work);
+        turnBlendIntoWorkArea(*this, -1);
     } else {
         group->EvalAt(x, y, 1);
+        turnBlendIntoWorkArea(*this, 0);
     }
     ResetChangedRange();
 

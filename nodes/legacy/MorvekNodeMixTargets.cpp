@@ -238,7 +238,6 @@ void MorvekNode::LoadMixTarget(MPlugArray& affected) {
     plug(aMixTargComp).getValue(weighted);
     if (!IsSculpting()) MGlobal::executeCommand("MorvekSculpt -mode 0", false, false);
     const int i = intOf(plug(aParam0));
-    KMixTargetSet* set = GetMixTargets();
     KMixTarget* target = operandMixTarget();
     if (target) {
         KMeshObject* object = GetMeshObject();
@@ -251,11 +250,9 @@ void MorvekNode::LoadMixTarget(MPlugArray& affected) {
         KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
         if (weighted && deltaMesh) {
             // Every enabled mix target at its weight, over the tracks at the current time, up to the
-            // level shown.
+            // level shown; turned into the object space of the work area, in a session and outside.
             const int level = IsSculpting() ? deltaMesh->GetCurrentLevel() : getNumRenderSubdivLvls();
-            delta->EvalTracks(GetCurrentTime(), -1, true, level + 1);
-            if (IsSculpting()) set->EvalDeltaXfn(deltaMesh, level + 1, -1);
-            else set->EvalDelta(deltaMesh, level + 1, -1);
+            evalAnimStateInObjectSpace(GetCurrentTime(), level + 1, bases);
         } else if (!weighted) {
             const unsigned int connected = tracks.numConnectedElements();
             for (unsigned int k = 0; k < connected; ++k) {
@@ -286,9 +283,9 @@ void MorvekNode::StoreMixTarget(MPlugArray& affected) {
         plug(aMixTargComp).getValue(weighted);
         bool filled = false;
         if (weighted) {
-            float w = 1.0f;
-            plug(aMixTracks).elementByLogicalIndex(static_cast<unsigned int>(intOf(plug(aParam0)))).getValue(w);
-            filled = AddDeltaToMixEx(target, bases, w);
+            // The weight the evaluation and code 209 give the target, so that it loads back as
+            // stored: an unkeyed weight curve reads 0 on the plug while the remembered weight holds.
+            filled = AddDeltaToMixEx(target, bases, getMixTracks(intOf(plug(aParam0))));
         } else {
             filled = CopyDeltaToMix(target, bases);
         }

@@ -241,13 +241,13 @@ void MorvekNode::evalFollowerTracks() {
         level = delta->GetMesh()->GetCurrentLevel();
     else
         plug(aNumRenderSubdivLvls).getValue(level);
+    // Each follower's delta is object space over its own surface, as the composite takes it: the
+    // evaluation is turned through the follower's own frames.
     for (int k = 0; k < GetFollowerCount(); ++k) {
-        KNode* follower = GetFollower(k);
-        KMorphDelta* theirs = follower ? follower->GetMorphDelta() : nullptr;
-        if (!theirs) continue;
-        theirs->EvalTracks(GetCurrentTime(), -1, true, level + 1);
-        if (KMixTargetSet* mix = follower->GetMixTargets())
-            if (KSubdivMesh* mesh = theirs->GetDeltaMesh()) mix->EvalDelta(mesh, level + 1, -1);
+        auto* follower = dynamic_cast<MorvekNode*>(GetFollower(k));
+        if (!follower) continue;
+        KMeshObject* object = follower->GetMeshObject();
+        follower->evalAnimStateInObjectSpace(GetCurrentTime(), level + 1, object ? object->GetBases() : nullptr);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/engine/KMeshObject.h"
 #include "core/morph/KMixTargetSet.h"
 #include "core/morph/KMorphDelta.h"
+#include "core/morph/KNeutralFrames.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/reze/MKDisplayCache.h"
@@ -91,13 +92,20 @@ void MorvekNode::CheckTextureFiles(MPlugArray&) {
     }
 }
 
-int MorvekNode::evalAnimStateIntoDelta() {
+void MorvekNode::evalAnimStateInObjectSpace(int time, int levels, KMeshBasesUV2* bases) {
     KMorphDelta* delta = GetMorphDelta();
     KSubdivMesh* mesh = delta ? delta->GetDeltaMesh() : nullptr;
+    if (!mesh) return;
+    delta->EvalTracks(time, kNoSkippedGroup, true, levels);
+    if (KMixTargetSet* mix = GetMixTargets()) mix->EvalDelta(mesh, levels, kNoSoloTarget);
+    if (bases) TurnThroughFrames(*mesh, bases, 0, -1);
+}
+
+int MorvekNode::evalAnimStateIntoDelta() {
+    KSubdivMesh* mesh = GetMorphDelta() ? GetMorphDelta()->GetDeltaMesh() : nullptr;
     if (!mesh) return 0;
     const int levels = mesh->GetCurrentLevel() + 1;
-    delta->EvalTracks(GetCurrentTime(), kNoSkippedGroup, true, levels);
-    if (KMixTargetSet* mix = GetMixTargets()) mix->EvalDelta(mesh, levels, kNoSoloTarget);
+    evalAnimStateInObjectSpace(GetCurrentTime(), levels, GetMeshObject() ? GetMeshObject()->GetBases() : nullptr);
     return levels;
 }
 
@@ -116,14 +124,6 @@ void MorvekNode::ApplyAnimState2(MPlugArray& affected) {
         }
     }
     evalAnimStateIntoDelta();
-
-    // The work area holds object-space vectors while a session is open.
-    if (KMeshBasesUV2* bases = GetMeshObject() ? GetMeshObject()->GetBases() : nullptr) {
-        const int direction = bases->GetDirection();
-        bases->SetDirection(0);
-        mesh->ApplyBases(bases, nullptr, -1);
-        bases->SetDirection(direction);
-    }
     // The followers evaluate at the lead's level, and the composite the session sculpts and shows
     // takes their new deltas and the lead's.
     if (composite) {

@@ -1,8 +1,8 @@
 // The legacy node's sculpt session: the engine's start and finish hooks and the stroke start and
 // end, with the node's display work around them. While a session is open the deformed shape is
 // hidden and a surface shape ("MorvekSurface"), fed through "displayCbk", draws the engine's
-// display cache in its place; the end of the session undoes that, turns the sculpt delta into
-// tangent space and installs the node's mouse-up watcher.
+// display cache in its place; the end of the session undoes that, refreshes the tangent bases
+// and installs the node's mouse-up watcher.
 #include <GL/gl.h>
 #include <QCoreApplication>
 #include <reze/MAnimControl.h>
@@ -22,7 +22,6 @@
 #include "core/foundation/KLog.h"
 #include "core/foundation/KOctTree.h"
 #include "core/morph/KMorphDelta.h"
-#include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/reze/MKDisplayCache.h"
 #include "display/reze/MKDisplayStencilObj.h"
@@ -239,19 +238,12 @@ bool MorvekNode::finishSculptSession(bool apply) {
     glFlush();
     finishMultiSculpt();
 
-    // The sculpted offsets are kept in the tangent frames of the sculpt object's surface.
+    // The frames follow the sculpted surface for the targets stored from here on. The delta itself
+    // stays in object space, as the output adds it outside a session: turning it into tangent
+    // space here would show every stroke and evaluation turned away from the surface.
     DorvantaSDK::KMeshObject* object = GetMeshObject();
     DorvantaSDK::KMorphDelta* delta = GetMorphDelta();
-    DorvantaSDK::KSubdivMesh* surface = GetSubdivMesh();
-    DorvantaSDK::KSubdivMesh* offsets = delta ? delta->GetDeltaMesh() : nullptr;
-    if (object && surface && offsets) {
-        object->UpdateBases();
-        if (DorvantaSDK::KMeshBasesUV2* bases = object->GetBases()) {
-            bases->SetDirection(1);
-            offsets->ApplyBases(bases, surface, -1);
-            bases->SetDirection(0);
-        }
-    }
+    if (object && GetSubdivMesh() && delta && delta->GetDeltaMesh()) object->UpdateBases();
     KNode::FinishSculpt(apply);
 
     if (GetMaterialSet()) {

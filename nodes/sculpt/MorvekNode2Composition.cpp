@@ -16,7 +16,6 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphGroup.h"
 #include "core/morph/KPoseTarget.h"
-#include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
 #include "display/core/KDisplayCache.h"
 #include "display/reze/DisplayState.h"
@@ -44,18 +43,6 @@ const int kNoSoloTarget = -1;
 // Moves of the stored evaluation time that make the next evaluation recompute.
 const double kAfterAnimState = 100.0;
 const double kAfterGroupSetting = -1000.0;
-
-// The delta's own mesh with the object's tangent bases applied up to `level` (-1 all), the
-// bases' direction set to tangent-to-object for the call.
-void applyObjectBases(KNode& node, KSubdivMesh* delta, int level) {
-    KMeshObject* object = node.GetMeshObject();
-    KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-    if (!bases || !delta) return;
-    const int direction = bases->GetDirection();
-    bases->SetDirection(0);
-    delta->ApplyBases(bases, nullptr, level);
-    bases->SetDirection(direction);
-}
 
 bool isComposite(KNode& node) {
     KMorphDelta* delta = node.GetMorphDelta();
@@ -187,8 +174,9 @@ void MorvekNode2::applyAnimState(bool allLevels) {
     const int levels = allLevels ? mesh->GetCurrentLevel() + 1 : 1;
     if (getPoseAnimOn() && HasPoseDeltas()) makePoseDelta(*this, allLevels ? -1 : 0);
     delta->EvalTracksXfn(GetCurrentTime(), kNoSkippedGroup, true, levels);
+    // Both evaluations give object space over the frames of the neutral's shape: the work area
+    // takes them as they are (turning them through the bases again would turn them twice).
     if (getMixTracksOn()) GetMixTargets()->EvalDeltaXfn(mesh, levels, kNoSoloTarget);
-    if (allLevels) applyObjectBases(*this, mesh, levels - 1);
     if (composite) {
         evalFollowerAnimation();
         updateCompositeDelta(-1);
@@ -254,7 +242,6 @@ void MorvekNode2::ZeroWork(MorvekCodeCall& call) {
     if (getMixTracksOn() && mixActive == 0 && GetMixTargets())
         GetMixTargets()->EvalDeltaXfn(mesh, levels, kNoSoloTarget);
     if (IsSculpting()) {
-        applyObjectBases(*this, mesh, -1);
         if (composite) {
             evalFollowerAnimation();
             updateCompositeDelta(-1);

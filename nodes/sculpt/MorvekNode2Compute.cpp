@@ -206,7 +206,7 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
                 if (time != EvalTimeRef()) {
                     const MorvekGroupRecorder& recorder = GetGroupRecorder();
                     if (recorder.recording && recorder.group)
-                        recorder.group->EvalAt(recorder.x, recorder.y, 1);
+                        recorder.group->EvalAtXfn(recorder.x, recorder.y, 1);
                     else
                         EvaluateAtTime(static_cast<float>(time.as(MTime::kSeconds)), level);
                     EvalTimeRef() = time;

@@ -128,12 +128,15 @@ static void fillPoseFromRest(MorvekNode2& node, MKPoseTarget* pose, const MMatri
 void MorvekNode2::ReevalPoses(MorvekCodeCall&) {
     KMorphDelta* delta = GetMorphDelta();
     KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
-    if (IsSculpting() || !GetMeshObject() || !deltaMesh || deltaMesh->GetLevelCount() < 2) return;
+    // Tweaks just baked live in the delta alone until the input is read again: a re-evaluation
+    // now would wipe them, and the tweak node already holds zeros.
+    if (IsSculpting() || m_refreshPending || !GetMeshObject() || !deltaMesh || deltaMesh->GetLevelCount() < 2)
+        return;
     const int levels = deltaMesh->GetLevelCount();
     const int active = GetActiveGroup();
     if (active != -1 && active < GetMorphGroupCount()) {
         if (KMorphGroup* group = GetMorphGroup(active)) {
-            group->EvalAt(GetActiveGroupPoint().x, GetActiveGroupPoint().y, levels);
+            group->EvalAtXfn(GetActiveGroupPoint().x, GetActiveGroupPoint().y, levels);
             delta->SetRefresh(true);
             return;
         }
@@ -143,8 +146,9 @@ void MorvekNode2::ReevalPoses(MorvekCodeCall&) {
         return;
     }
     if (getPoseAnimOn() && GetRbfDelta() && HasPoseDeltas()) GetRbfDelta()->ComputeDeltaXfn(levels - 1);
+    // The tracks come out in object space: the mix targets are added in the same space.
     delta->EvalTracksXfn(GetCurrentTime(), -1, true, levels);
-    if (KMixTargetSet* mix = GetMixTargets()) mix->EvalDelta(deltaMesh, levels, -1);
+    if (KMixTargetSet* mix = GetMixTargets()) mix->EvalDeltaXfn(deltaMesh, levels, -1);
 }
 
 // ------------------------------------------------------------------ names and switches

@@ -194,12 +194,13 @@ TEST_F(Multi, FreshMatricesComeFromTheOutputShape) {
 }
 
 // Code 228 during a multi-mesh sculpt: the followers evaluate their tracks at the lead's level and
-// the composite the session sculpts takes their new deltas.
+// the composite the session sculpts takes their new deltas in object space. The follower's NEUTRAL
+// holds 0.5 along the normal in tangent space (its third component); the plane's normal is +y.
 TEST_F(Multi, AnimationStateReachesTheComposite) {
     link(1);
     KSubdivMesh offsets(*delta(*follower), false);
     offsets.ZeroAllLevels();
-    offsets.SetGlobalVert(1, KPoint3(0, 0.5f, 0));
+    offsets.SetGlobalVert(1, KPoint3(0, 0, 0.5f));
     ASSERT_TRUE(follower->GetNeutralTarget()->SetFromSubdivMesh(&offsets));
     ASSERT_NE(lead->GetMixTargets(), nullptr);  // the node has its set from birth
     lead->initMultiSculpt();
@@ -208,8 +209,11 @@ TEST_F(Multi, AnimationStateReachesTheComposite) {
     ASSERT_EQ(deltaComposite()->GetMeshCount(), 2);
     EXPECT_EQ(deltaComposite()->GetMesh(1)->GetGlobalVert(1), KPoint3());
     run("setAttr a.commnad 228; setAttr a.execute 1");
-    EXPECT_EQ(delta(*follower)->GetGlobalVert(1), KPoint3(0, 0.5f, 0));
-    EXPECT_EQ(deltaComposite()->GetMesh(1)->GetGlobalVert(1), KPoint3(0, 0.5f, 0));
+    for (const KPoint3& d : {delta(*follower)->GetGlobalVert(1), deltaComposite()->GetMesh(1)->GetGlobalVert(1)}) {
+        EXPECT_NEAR(d.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(d.y, 0.5f, 1e-5f);
+        EXPECT_NEAR(d.z, 0.0f, 1e-5f);
+    }
     lead->SculptingRef() = false;
     lead->finishMultiSculpt();
 }

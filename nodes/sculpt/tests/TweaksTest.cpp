@@ -110,3 +110,32 @@ TEST_F(Registered, TheFirstEvaluationBakesTheTweaks) {
     const KPoint3 d = n.GetDeltaMesh()->GetGlobalVert(4);
     EXPECT_NEAR(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 0.5f, 1e-4f);
 }
+
+// As a user runs it with the module loaded: a tweak spliced in above a subdivided node on a sphere
+// is baked by code 132 (the tweak reads 0, the node's base offset takes it); code 134, which the
+// neutral and target commands send right after, must leave that offset, as the tweak is gone.
+TEST_F(LoadedNode, ReevaluationAfterABakeKeepsTheBakedTweak) {
+    run("polySphere -n ball -r 1 -sx 8 -sy 6; createNode mesh -n outShape");
+    run("connectAttr ballShape.outMesh n.inputGeom; connectAttr n.outputGeom outShape.inMesh; getAttr outShape.vt[0]");
+    run("createNode tweak -n tw; connectAttr ballShape.outMesh tw.input[0].inputGeometry");
+    run("connectAttr -f tw.outputGeometry[0] n.inputGeom");
+    run("global proc MorvekUpdateSubdivLevelsList() {} global proc updateAE(string $n) {}");
+    run("select -r n; MorvekSubdivs -newsubdiv");
+    run("setAttr tw.vlist[0].vertex[20] 0 0.5 0");
+    auto offset20 = [&](int c) {
+        run("setAttr n.commnad " + std::to_string(c) + "; setAttr n.execute 1; setAttr n.commnad 105; "
+            "setAttr n.execute 1");
+        std::vector<std::string> p;
+        EXPECT_TRUE(s.melArray("getAttr n.param2", p)) << s.lastError();
+        return p.size() > 4 * 20 + 2 ? KPoint3(std::stof(p[80]), std::stof(p[81]), std::stof(p[82])) : KPoint3();
+    };
+    const KPoint3 baked = offset20(132);
+    EXPECT_EQ(run("getAttr tw.vlist[0].vertex[20].yVertex"), "0");
+    EXPECT_NEAR(baked.x, 0.117f, 1e-3f);
+    EXPECT_NEAR(baked.y, 0.222f, 1e-3f);
+    EXPECT_NEAR(baked.z, 0.0f, 1e-3f);
+    const KPoint3 after = offset20(134);
+    EXPECT_NEAR(after.x, baked.x, 1e-5f);
+    EXPECT_NEAR(after.y, baked.y, 1e-5f);
+    EXPECT_NEAR(after.z, baked.z, 1e-5f);
+}
