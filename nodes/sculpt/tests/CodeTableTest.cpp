@@ -83,8 +83,12 @@ struct Codes : OwnUserDir, shelltest::Loaded {
             EXPECT_FALSE(printedAny(Line::kError)) << s.lastError();
             EXPECT_FALSE(printedAny(Line::kWarning));
         }
-        if (*r.ranMel) EXPECT_TRUE(s.saw(Line::kPrint, r.ranMel) || s.saw(Line::kMel, r.ranMel)) << r.ranMel;
-        if (*r.plug) EXPECT_EQ(get(r.plug), r.answer) << r.plug;
+        if (*r.ranMel) {
+            EXPECT_TRUE(s.saw(Line::kPrint, r.ranMel) || s.saw(Line::kMel, r.ranMel)) << r.ranMel;
+        }
+        if (*r.plug) {
+            EXPECT_EQ(get(r.plug), r.answer) << r.plug;
+        }
     }
     void check(const std::vector<Row>& rows) {
         for (const Row& r : rows) check(r);
