@@ -665,10 +665,11 @@ TEST_F(Codes, IndexChecksAndServiceCodesOnACube) {
                      212, 213, 214, 216, 218, 240, 241, 242, 244, 245, 246, 247, 250, 251}) {
         check({{code, "setAttr n.param0 0", "", "", kErr, ""}});
     }
-    // A new node's ramps hold no point yet, and its pressure array is filled only by a restore.
+    // A new node's ramps hold no point yet (sampled as 1 without a word), and its pressure array
+    // is filled only by a restore.
     check({
-        {111, "", "", "", kErr, "MKFalloffCache: can not grab ramp value"},
-        {112, "", "", "", kErr, "MKFalloffCache: can not grab ramp value"},
+        {111, "", "", "", kErr, ""},
+        {112, "", "", "", kErr, ""},
         {217, "", "", "", kErr, "MorvekNode2: PaintPressMult plug has 0 elements"},
     });
     // Extraction makes a new mesh shape.
