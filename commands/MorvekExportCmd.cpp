@@ -99,7 +99,7 @@ MStatus MorvekExportCmd::doIt(const MArgList& args) {
     if (!StartTransferCommand(syntax(), args, texts, db, node, named, st)) return st;
     MPlug plugs[3];
     if (!(st = FindPlugsInOrder(MFnDependencyNode(node), kPlugs, plugs))) return st;
-    IndexPlugs operands{plugs[0], plugs[1], plugs[2]};
+    IndexPlugs operands{plugs[0], plugs[1], plugs[2], MPlug()};
     for (const IndexOperation& e : kExtractions)
         if (db.isFlagSet(e.flag)) return (st = SendIndexOperation(db, e, named, operands)) ? redoIt() : st;
     MGlobal::displayError("MorvekExportCmd: targidx flag is needed\n");

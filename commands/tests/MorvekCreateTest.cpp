@@ -77,7 +77,9 @@ TEST_F(MorvekCreateTest, DeleteGivesTheMeshItsOwnShapeBackAndUndoBringsTheNodeBa
 }
 
 // On a skinned mesh the node comes after the skin cluster, with the skin cluster's output as its
-// pre-deformation input; the rebuilt tweak sits between the two and holds the old offsets summed.
+// pre-deformation input; the rebuilt tweak sits between the two and takes the old offsets summed,
+// which the node's set-up (run before the first code it serves, the time wiring's group query)
+// takes over into the sculpt.
 TEST_F(MorvekCreateTest, OnASkinnedMeshTheNodeFollowsTheSkinClusterAndKeepsTheSummedTweaks) {
     run("polyPlane -n flat -sx 2 -sy 2; deformer -type skinCluster flat");
     run("setAttr tweak1.vlist[0].vertex[2].xVertex 0.25; setAttr tweak1.vlist[1].vertex[2].xVertex 0.5");
@@ -92,9 +94,15 @@ TEST_F(MorvekCreateTest, OnASkinnedMeshTheNodeFollowsTheSkinClusterAndKeepsTheSu
     ASSERT_EQ("tweak", typeOf(tweak));
     EXPECT_EQ("skinCluster1.outputGeometry[0]", sourceOf(node, "inputGeomPreDef"));
     MPlug vertices = plug(tweak, "vlist").elementByLogicalIndex(0).child(0);
-    EXPECT_FLOAT_EQ(0.75f, vertices.elementByLogicalIndex(2).child(0).asFloat());
-    EXPECT_FLOAT_EQ(-1.0f, vertices.elementByLogicalIndex(7).child(2).asFloat());
     EXPECT_EQ(2u, vertices.numElements());
+    EXPECT_FLOAT_EQ(0.0f, vertices.elementByLogicalIndex(2).child(0).asFloat());
+    EXPECT_FLOAT_EQ(0.0f, vertices.elementByLogicalIndex(7).child(2).asFloat());
+    std::vector<std::string> sculpted;   // the base offsets, four numbers a vertex
+    run("setAttr " + node + ".commnad 105; setAttr " + node + ".execute0 1");
+    ASSERT_TRUE(s.melArray("getAttr " + node + ".param2", sculpted));
+    ASSERT_EQ(sculpted.size(), 36u);
+    EXPECT_EQ(sculpted[8], "0.75");
+    EXPECT_EQ(sculpted[30], "-1");
 
     EXPECT_EQ("1", run("select -r " + node + "; Morvek -q -hasPreSkin"));
     EXPECT_EQ("0", run("Morvek -q -hasPostSkin"));

@@ -38,7 +38,9 @@ TEST_F(FlexorProtocol, OperationsAndTheSpaceBesideThem) {
         run(c.mel);
         const std::vector<Sent> sent = taken();
         EXPECT_EQ(sent, c.sent) << c.mel;
-        if (!sent.empty()) EXPECT_EQ(sent[0].param0, c.param0) << c.mel;
+        if (!sent.empty()) {
+            EXPECT_EQ(sent[0].param0, c.param0) << c.mel;
+        }
     }
     EXPECT_EQ(run("getAttr n.csSpace"), "2");
     EXPECT_EQ(run("getAttr n.csAutokey"), "1");

@@ -44,7 +44,9 @@ TEST_F(PartsProtocol, EachFlagSendsItsCodeTriggerAndOperands) {
         ASSERT_EQ(sent, std::vector<Sent>{c.sent}) << c.mel;
         EXPECT_EQ(sent[0].param0, c.sent.param0) << c.mel;
         EXPECT_EQ(sent[0].param2, c.sent.param2) << c.mel;
-        if (c.sent.code == 204) EXPECT_EQ(sent[0].param1, c.sent.param1) << c.mel;
+        if (c.sent.code == 204) {
+            EXPECT_EQ(sent[0].param1, c.sent.param1) << c.mel;
+        }
     }
 }
 

@@ -59,7 +59,9 @@ TEST_F(PoseProtocol, EachOperationFlagSendsItsCodeAndTrigger) {
         run(c.mel);
         const std::vector<Sent> sent = taken();
         EXPECT_EQ(sent, c.sent) << c.mel;
-        if (!sent.empty()) EXPECT_EQ(sent[0].param0, c.param0) << c.mel;
+        if (!sent.empty()) {
+            EXPECT_EQ(sent[0].param0, c.param0) << c.mel;
+        }
     }
     EXPECT_EQ(run("getAttr n.poseWeightsBlurIter"), "6");
     EXPECT_EQ(run("getAttr n.poseAnimOn"), "0");
@@ -234,7 +236,9 @@ TEST(PoseBatch, CorrectiveOfABentElbowFollowsTheCurve) {
         std::istringstream line(out.substr(at + key.size()));
         double angle = 0;
         line >> angle >> rise[k];
-        if (k == 0 || k == 3) EXPECT_NEAR(angle, k == 0 ? 0.0 : 90.0, 1e-9) << key;
+        if (k == 0 || k == 3) {
+            EXPECT_NEAR(angle, k == 0 ? 0.0 : 90.0, 1e-9) << key;
+        }
     }
     EXPECT_NEAR(rise[0], 0.0, 1e-6) << out;
     EXPECT_GT(rise[1], 0.0) << out;

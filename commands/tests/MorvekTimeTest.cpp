@@ -24,10 +24,16 @@ struct MorvekTimeTest : Loaded {
 };
 
 TEST_F(MorvekTimeTest, WiresTimeAndOneCurvePerGroupAndUndoTakesThemAway) {
-    // A node's first evaluation gives it one group; two more make three.
+    // A node's first evaluation gives it one group; two more make three. The curves that the
+    // creation and the new groups brought go, so that the command makes each.
     addGroup();
     addGroup();
     ASSERT_EQ("3", run("setAttr " + node + ".commnad 45; setAttr " + node + ".execute 7; getAttr " + node + ".param0"));
+    for (unsigned int group = 0; group < 3; ++group) {
+        MPlugArray a;
+        plug(node, "groupTracks").elementByLogicalIndex(group).connectedTo(a, true, false);
+        if (a.length()) run("delete " + MFnDependencyNode(a[0].node()).name().str());
+    }
     std::vector<std::string> before = nodes();
 
     run("MorvekTime -morvek " + node);

@@ -37,7 +37,7 @@ struct Sent {
     int value;
     int param0 = 0;
     float param1 = 0.0f;
-    std::string param2;
+    std::string param2 = {};
     bool operator==(const Sent& o) const { return code == o.code && trigger == o.trigger && value == o.value; }
 };
 inline std::ostream& operator<<(std::ostream& os, const Sent& w) {

@@ -59,7 +59,9 @@ struct ProtocolTables : posecmdtest::Recorded {
             for (size_t i = 0; i < sent.size(); ++i) {
                 const Write& w = r.sent[i];
                 EXPECT_EQ(sent[i], (Sent{w.code, w.trigger, w.value})) << r.mel << " #" << i;
-                if (w.param0 != kAny) EXPECT_EQ(sent[i].param0, w.param0) << r.mel << " #" << i;
+                if (w.param0 != kAny) {
+                    EXPECT_EQ(sent[i].param0, w.param0) << r.mel << " #" << i;
+                }
             }
         }
     }

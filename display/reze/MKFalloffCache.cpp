@@ -32,12 +32,15 @@ void MKFalloffCache::Update()
     }
     MStatus st;
     MRampAttribute curve(m_ramp, &st);
+    // A ramp without entries (as a new node's ramps are until the tool writes them) has no value
+    // to read: its samples hold 1, as a failed read leaves them, without a message each.
+    const bool empty = st && curve.getNumEntries() == 0;
     const int n = GetSampleCount();
     for (int i = 0; i < n; ++i) {
         const float position = static_cast<float>(i) * step;
         float value = 1.0f;
         MStatus read = st;
-        if (read) curve.getValueAtPosition(position, value, &read);
+        if (read && !empty) curve.getValueAtPosition(position, value, &read);
         if (!read) {
             MGlobal::displayError("MKFalloffCache: can not grab ramp value\n");
             value = 1.0f;

@@ -341,8 +341,9 @@ TEST_F(MeshTest, ACopySharesItsArraysUntilEitherSideChangesOne) {
             EXPECT_NE(before, bytes(changed));
             EXPECT_NE(c.array(kept), c.array(changed));
             // What the change did not touch is still shared.
-            if (c.array(kept) != kept.colorSets[0].ids.data())
+            if (c.array(kept) != kept.colorSets[0].ids.data()) {
                 EXPECT_EQ(kept.colorSets[0].ids.data(), changed.colorSets[0].ids.data());
+            }
         }
     }
 
@@ -434,5 +435,7 @@ TEST_F(MeshTest, LargeMeshReadsGiveTheArraysItWasMadeOf) {
     EXPECT_EQ(moved[5].x, first.geom().points[5].x);
     EXPECT_EQ(-4.0, second->geom().points[5].x);
     for (unsigned v = 0; v < moved.length(); ++v)
-        if (v != 5) ASSERT_TRUE(first.geom().points[v] == second->geom().points[v]) << v;
+        if (v != 5) {
+            ASSERT_TRUE(first.geom().points[v] == second->geom().points[v]) << v;
+        }
 }

@@ -111,7 +111,9 @@ TEST(QueryArgs, ReadersRefuseNumbersTheirTypeCannotHold) {
         int asInt = -7;
         unsigned int asUnsigned = 0;
         EXPECT_EQ(bool(db.getFlagArgument("-u", 0, asInt)), expected < 2147483648.0) << value;
-        if (expected >= 2147483648.0) EXPECT_EQ(asInt, -7) << value;
+        if (expected >= 2147483648.0) {
+            EXPECT_EQ(asInt, -7) << value;
+        }
         ASSERT_TRUE(db.getFlagArgument("-u", 0, asUnsigned)) << value;
         EXPECT_EQ((double)asUnsigned, expected);
     }

@@ -80,7 +80,9 @@ protected:
                            MFn::kPluginDependNode, "node", nullptr);
         g.registerNodeType("testMaterial", 0x7f302, Material::creator, Material::initialize, MPxNode::kDependNode,
                            MFn::kPluginDependNode, "node", nullptr);
-        if (!g.findNode("defaultRenderGlobals")) ASSERT_TRUE(s.mel("createNode testRenderGlobals -n defaultRenderGlobals"));
+        if (!g.findNode("defaultRenderGlobals")) {
+            ASSERT_TRUE(s.mel("createNode testRenderGlobals -n defaultRenderGlobals"));
+        }
         g_events.clear();
         ids[0] = MSceneMessage::addCallback(MSceneMessage::kBeforeSoftwareRender, onBefore);
         ids[1] = MSceneMessage::addCallback(MSceneMessage::kAfterSoftwareRender, onAfter);

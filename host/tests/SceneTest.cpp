@@ -443,8 +443,12 @@ TEST_F(SceneTest, BinaryRecordsParsedAsTheBytesComeInParallel) {
         reader.join();
         EXPECT_EQ(serialOk, followedOk) << c.what;
         EXPECT_EQ(serialErr, followedErr) << c.what;
-        if (serialOk && followedOk) EXPECT_TRUE(reze::writeBinary(serial) == reze::writeBinary(followed)) << c.what;
-        if (c.size == whole.size() && !c.damageAt) EXPECT_TRUE(reze::writeBinary(followed) == whole);
+        if (serialOk && followedOk) {
+            EXPECT_TRUE(reze::writeBinary(serial) == reze::writeBinary(followed)) << c.what;
+        }
+        if (c.size == whole.size() && !c.damageAt) {
+            EXPECT_TRUE(reze::writeBinary(followed) == whole);
+        }
     }
 }
 
@@ -663,7 +667,7 @@ TEST_F(SceneTest, AsciiReaderFindsEveryNodeItNames) {
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(p->values, (std::vector<double>{1.0, -3.0, 0.0}));
     ASSERT_TRUE(s.mel("file -f -new"));
-    for (const std::string& bad : {"setAttr \"late.amount\" 1;\ncreateNode holder -n \"late\";\n",
+    for (const char* bad : {"setAttr \"late.amount\" 1;\ncreateNode holder -n \"late\";\n",
                                    "createNode holder -n \"h3\";\n"}) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text << bad << end;
         EXPECT_FALSE(s.mel("file -o \"" + path + "\"")) << bad;

@@ -62,6 +62,13 @@ public:
     // that have no elements yet, and writes the render hooks into the render globals once per
     // process.
     void Init(MObject& mesh, bool keepContent);
+    // Init over `inputMesh` as the first evaluation (or the one after a restore) runs it.
+    void initFromInput();
+    // Runs that set-up before operation `code` when the node's next evaluation would still run it,
+    // so that no operation works on content the set-up then replaces (nor opens a session on a
+    // node without a surface). The codes that put content in place from a saved state are served
+    // as they are (the set-up keeps what they read).
+    void initBeforeCode(int code);
     DorvantaSDK::KControlCollection* getControlCollection() const { return GetControls(); }
 
     // Set once the render hooks were written (for the whole process, main thread only).

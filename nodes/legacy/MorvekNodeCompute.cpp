@@ -82,9 +82,7 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
         LogStepIfOpen("data handle grabbed \n");
         const bool wasInitialized = initDone;
         if (!initDone || reinitPending) {
-            Init(inputMesh, reinitPending);
-            initDone = true;
-            reinitPending = false;
+            initFromInput();
         } else {
             uint8_t changed = 0;
             auto* object = static_cast<MKMeshObject*>(GetMeshObject());
@@ -165,4 +163,25 @@ MStatus MorvekNode::compute(const MPlug& pulled, MDataBlock& data) {
     output.setClean();
     LogStepIfOpen("MorvekNode::compute() -- done\n");
     return MStatus::kSuccess;
+}
+
+void MorvekNode::initFromInput() {
+    Init(inputMesh, reinitPending);
+    initDone = true;
+    reinitPending = false;
+}
+
+void MorvekNode::initBeforeCode(int code) {
+    if (initDone && !reinitPending) return;
+    if (code == MorvekLegacyCode::eRestoreNode || code == MorvekLegacyCode::eImportNodeFile) return;
+    MPlug inputs(thisMObject(), input);
+    if (inputs.numElements() == 0) return;
+    MStatus st;
+    MPlug first = inputs.elementByLogicalIndex(0, &st);
+    MObject mesh;
+    if (st && !first.isNull()) first.child(inputGeom).getValue(mesh);
+    // Without an input the evaluation has nothing to set up from either.
+    if (mesh.isNull()) return;
+    inputMesh = mesh;
+    initFromInput();
 }

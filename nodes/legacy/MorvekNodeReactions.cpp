@@ -309,6 +309,7 @@ void MorvekNode::runCode(MPlugArray& affected) {
     // The key-edit callbacks leave the node's own curve writes alone while it runs.
     MorvekNodeOperation running;
     if (CodeOp op = codeTable()[code]) {
+        initBeforeCode(code);
         (this->*op)(affected);
         noteOperationForUnreadState(code);
     }

@@ -59,6 +59,13 @@ public:
 
     // The one-time set-up of the first evaluation (again after a restore, restored = true).
     void Init(MObject& inputMesh, bool restored);
+    // Init over m_inputMesh as the first evaluation (or the one after a restore) runs it, with
+    // what that evaluation does beside it; `changed` gets what the mesh object's update saw.
+    void initFromInput(int level, uint8_t& changed);
+    // Runs that set-up before operation `code` when the node's next evaluation would still run it,
+    // so that no operation works on content the set-up then replaces. The codes that put content
+    // in place from a saved state are served as they are (the set-up keeps what they read).
+    void initBeforeCode(int code);
     DorvantaSDK::KControlCollection* getControlCollection() const { return GetControls(); }
     // Starts a new recording pass of performance-group keys.
     static void NextGroupKeyPass();

@@ -145,12 +145,8 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
         MKMeshObject* object = static_cast<MKMeshObject*>(GetMeshObject());
         if (!m_initialized || m_restored) {
             LogStepIfOpen("comp 8\n");
-            Init(m_inputMesh, m_restored);
-            m_initialized = true;
-            m_restored = false;
+            initFromInput(O, changed);
             object = static_cast<MKMeshObject*>(GetMeshObject());
-            if (MGlobal::rezeState() == MGlobal::kBatch && object) object->Update(changed, m_inputMesh, O, this);
-            if (!wasInitialized && HasUpstreamTweaks()) BakeUpstreamTweaks();
         } else {
             LogStepIfOpen("comp 9\n");
             if (!HasUpstreamTweaks() && !m_refreshPending) {
@@ -322,6 +318,31 @@ MStatus MorvekNode2::compute(const MPlug& pulled, MDataBlock& data) {
     output.setClean();
     LogStepIfOpen("MorvekNode2::compute() -- done\n");
     return MStatus::kSuccess;
+}
+
+void MorvekNode2::initFromInput(int level, uint8_t& changed) {
+    const bool wasInitialized = m_initialized;
+    Init(m_inputMesh, m_restored);
+    m_initialized = true;
+    m_restored = false;
+    MKMeshObject* object = static_cast<MKMeshObject*>(GetMeshObject());
+    if (MGlobal::rezeState() == MGlobal::kBatch && object) object->Update(changed, m_inputMesh, level, this);
+    if (!wasInitialized && HasUpstreamTweaks()) BakeUpstreamTweaks();
+}
+
+void MorvekNode2::initBeforeCode(int code) {
+    if (m_initialized && !m_restored) return;
+    if (code == MorvekCode::eRestoreNode || code == MorvekCode::eImportNodeFile) return;
+    bool poseCache = false, poseAnim = false;
+    plug(aPoseUseCache).getValue(poseCache);
+    plug(aPoseAnimOn).getValue(poseAnim);
+    MObject mesh;
+    plug(poseCache && poseAnim ? aInputGeomPreDef : aInputGeom).getValue(mesh);
+    // Without an input the evaluation has nothing to set up from either.
+    if (mesh.isNull()) return;
+    m_inputMesh = mesh;
+    uint8_t changed = 0;
+    initFromInput(EvalLevelRef(), changed);
 }
 
 MorvekGroupRecorder& GetGroupRecorder() {

@@ -59,6 +59,7 @@ bool MorvekNode2::hasOperation(int code) {
 bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
     if (!hasOperation(code)) return false;
     MorvekNodeOperation running;
+    initBeforeCode(code);
     (this->*codeTable()[code])(call);
     noteOperationForUnreadState(code);
     return true;

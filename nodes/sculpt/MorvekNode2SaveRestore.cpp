@@ -210,6 +210,9 @@ void MorvekNode2::RestoreNode(MorvekCodeCall& call) {
                               : rc == -2 ? "Morvek: failed to read blinddata"
                                          : "Morvek: failed to finish reading of blinddata");
         keepUnreadState(*stored);
+        // The per-mode settings are not saved with the scene: without them every brush sample
+        // would report an empty array. The node gets the ones every new node starts from.
+        fillEmptyModeArrays();
         return;
     }
     const int dataVersion = stored->GetVersion();

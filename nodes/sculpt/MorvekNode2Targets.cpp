@@ -194,7 +194,6 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
         return;
     }
     KMorphDelta* delta = GetMorphDelta();
-    KSubdivMesh* deltaMesh = delta ? delta->GetDeltaMesh() : nullptr;
     const bool composite = composed();
     LogStepIfOpen("gonna UpdateUpperLayers\n");
     if (IsSculpting() && delta) {

@@ -126,8 +126,9 @@ TEST(StrokeRedraw, APenStrokeShowsEachSampleAsTheMouseStrokeDoes) {
         EXPECT_LE(Differing(pen.pictures[i], mouse.pictures[i], 8), pen.pictures[i].size() / 4 / 500)
             << "after sample " << i + 1;
         // Six samples and the picture after the release, per stroke.
-        if (i % 7 >= 1 && i % 7 <= 5)
+        if (i % 7 >= 1 && i % 7 <= 5) {
             EXPECT_GT(Differing(pen.pictures[i - 1], pen.pictures[i], 8), 0u) << "sample " << i + 1 << " not shown";
+        }
     }
 }
 

@@ -298,9 +298,10 @@ struct FmSkinned : WithHolder {
     void SetUp() override {
         WithHolder::SetUp();
         reze::Graph& g = s.host().graph();
-        if (!g.nodeType("fmSkinCluster"))
+        if (!g.nodeType("fmSkinCluster")) {
             ASSERT_TRUE(g.registerNodeType("fmSkinCluster", 0, reze::SkinClusterNode::creator, nullptr,
                                            MPxNode::kDeformerNode, MFn::kSkinClusterFilter, "skinCluster", nullptr));
+        }
         run("createNode joint -n J");
         run("createNode joint -n Jc -p J");
         run("createNode joint -n K");

@@ -9,6 +9,7 @@
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMixTarget.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "maps/core/KPatternCollection.h"
 #include "reze/binding/MKFlexorTarget.h"
 #include "reze/binding/MKHostTriangles.h"
 #include "reze/binding/MKMesh.h"

@@ -150,7 +150,9 @@ TEST_F(ProtocolSession, EveryActionSendsItsCodeAndTriggerValue) {
         const bool isQuery = c.mel[0] == '?';
         const std::string answer = isQuery ? query(c.mel + 1) : edit(c.mel);
         EXPECT_EQ(requests(), c.writes) << c.mel;
-        if (c.answer) EXPECT_EQ(answer, c.answer) << c.mel;
+        if (c.answer) {
+            EXPECT_EQ(answer, c.answer) << c.mel;
+        }
     }
     // The operands arrive before the code.
     edit("-setpatternname 4 bumps");

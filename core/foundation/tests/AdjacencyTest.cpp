@@ -297,7 +297,9 @@ TEST(AdjFaceList, AGrownArrayLeavesItsNeighbours) {
     EXPECT_EQ(Items(grown), want);
     EXPECT_EQ(grown->GetCapacity(), 12u);
     for (int v = 0; v < 6; ++v) {
-        if (v != 2) EXPECT_EQ(Items(list.GetItem(v)), before[v]) << v;
+        if (v != 2) {
+            EXPECT_EQ(Items(list.GetItem(v)), before[v]) << v;
+        }
         EXPECT_EQ(Items(copy.GetItem(v)), before[v]) << v;
     }
     list.GetItem(3)->Clear();

@@ -363,7 +363,9 @@ TEST(ChunkStream, LargeGrowthKeepsEveryByte)
         ASSERT_GE(s.GetCapacity(), s.GetSize());
         // Past 100 MB the bytes stay where they are as the stream grows on.
         if (want.size() > 100000000 && !movedFrom) movedFrom = s.GetData();
-        if (movedFrom) EXPECT_EQ(s.GetData(), movedFrom);
+        if (movedFrom) {
+            EXPECT_EQ(s.GetData(), movedFrom);
+        }
     }
     ASSERT_EQ(s.GetSize(), want.size());
     EXPECT_TRUE(Contents(s) == want);
@@ -660,7 +662,9 @@ TEST(ChunkStreamParallel, RunWalkedInStretchesFindsTheChunksOfOneWalk)
         if (taken > 0) {
             // Left before the last chunk's end: the member loop reads it next.
             EXPECT_EQ(s.ReadChunkEnd(), 0) << c.name;
-            if (taken < n) EXPECT_EQ(s.GetPosition() + 3, whole.contents[static_cast<size_t>(taken)]) << c.name;
+            if (taken < n) {
+                EXPECT_EQ(s.GetPosition() + 3, whole.contents[static_cast<size_t>(taken)]) << c.name;
+            }
         } else {
             EXPECT_EQ(s.GetPosition(), whole.contents[0]) << c.name;
         }

@@ -170,7 +170,9 @@ TEST(Mesh, CopiesShareFacesUntilOneChangesThem)
             KMesh& kept = changeCopy ? a : b;
             c.apply(changed, other);
             EXPECT_TRUE(same(facesOf(kept), quad));
-            if (changed.GetFaceCount()) EXPECT_NE(changed.GetFaces(), kept.GetFaces());
+            if (changed.GetFaceCount()) {
+                EXPECT_NE(changed.GetFaces(), kept.GetFaces());
+            }
         }
     // What each change made is what it makes on a mesh of its own.
     KMesh copy(original);

@@ -210,7 +210,9 @@ TEST(ParallelForParallel, HeldToFewerProcessorsRunsOnThatManyThreads) {
             if (std::find(threads.begin(), threads.end(), t) == threads.end()) threads.push_back(t);
         }
         EXPECT_LE(threads.size(), held);
-        if (held == 1) EXPECT_EQ(threads[0], std::this_thread::get_id());
+        if (held == 1) {
+            EXPECT_EQ(threads[0], std::this_thread::get_id());
+        }
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof(all), &all), 0);
     EXPECT_EQ(KParallelProcessorCount(), KParallelWorkerCount());

@@ -102,7 +102,9 @@ TEST(KMorphTarget, FillsALargeMeshInVertexOrder)
     EXPECT_EQ(t.GetDeltaMap(), map);
     ASSERT_EQ(t.GetDeltas().size(), size_t(next));
     for (int i = 0; i < n; ++i)
-        if (map[i] >= 0) ASSERT_EQ(t.GetDelta(i), values[i]) << i;
+        if (map[i] >= 0) {
+            ASSERT_EQ(t.GetDelta(i), values[i]) << i;
+        }
     EXPECT_EQ(t.GetProxyMap(), map);
     EXPECT_EQ(t.GetProxyDeltas(), t.GetDeltas());
 }

@@ -389,7 +389,9 @@ TEST(TriangleSubdiv, SelectionMapsEveryChildToItsParent) {
         KMeshFace f;
         level.GetNewFace(a, f);
         EXPECT_EQ(f.id, 8 + a);
-        if (a % 4 != 3) EXPECT_EQ(f.v[0], base.GetFace(parents[a / 4])->v[a % 4]);
+        if (a % 4 != 3) {
+            EXPECT_EQ(f.v[0], base.GetFace(parents[a / 4])->v[a % 4]);
+        }
     }
     // One new vertex per edge of the whole mesh's edge list, built with the
     // same mask: the left-out face makes its own records.

@@ -73,7 +73,9 @@ protected:
         float px[4];
         canvas->Read(px);
         for (int k = 0; k < 4; ++k)
-            if (want[k] >= 0) EXPECT_NEAR(px[k], want[k], kTolerance) << "channel " << k;
+            if (want[k] >= 0) {
+                EXPECT_NEAR(px[k], want[k], kTolerance) << "channel " << k;
+            }
     }
     std::unique_ptr<Canvas> canvas;
     std::vector<GLuint> textures;

@@ -173,7 +173,9 @@ TEST_F(SurfacePicture, BuffersMadeOnTheWorkersDrawWhatEachCellsOwnBuildDraws)
         DrawBothWays(MorvekDisplay::SetBufferWorkers, pictures, hidden);
         ExpectSamePicture(pictures, mode);
         EXPECT_EQ(hidden[0], hidden[1]) << mode;
-        if (mode == 3) EXPECT_GT(hidden[1], 0);
+        if (mode == 3) {
+            EXPECT_GT(hidden[1], 0);
+        }
     }
 }
 

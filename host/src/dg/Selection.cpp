@@ -29,7 +29,7 @@ MStatus MSelectionList::add(const MObject& node, bool) {
     if (node.isNull()) return MStatus::kInvalidParameter;
     for (auto& it : items_)
         if (it.node == node && it.plug.isNull() && it.component.isNull()) return MStatus::kSuccess;
-    items_.push_back({node, MPlug(), MObject()});
+    items_.push_back({node, MPlug(), MObject(), MDagPath()});
     return MStatus::kSuccess;
 }
 
@@ -37,7 +37,7 @@ MStatus MSelectionList::add(const MPlug& plug, bool) {
     if (plug.isNull()) return MStatus::kInvalidParameter;
     for (auto& it : items_)
         if (it.plug == plug) return MStatus::kSuccess;
-    items_.push_back({plug.node(), plug, MObject()});
+    items_.push_back({plug.node(), plug, MObject(), MDagPath()});
     return MStatus::kSuccess;
 }
 
@@ -132,8 +132,7 @@ MStatus MSelectionList::add(const MDagPath& path, const MObject& component, bool
     for (auto& it : items_)
         if (it.node == path.node() && it.plug.isNull() && it.component.isNull() && component.isNull())
             return MStatus::kSuccess;
-    Item it{path.node(), MPlug(), component};
-    it.path = path;
+    Item it{path.node(), MPlug(), component, path};
     items_.push_back(it);
     return MStatus::kSuccess;
 }

@@ -172,7 +172,9 @@ TEST_F(MaterialTest, TheSampleTexturesPreferenceDecidesWhetherAnUnreadablePictur
             session->saw(Line::kWarning, "MKMaterial: texture was created by sampling the node tex") ||
             session->saw(Line::kWarning, "MKMaterial: can not sample texture tex");
         EXPECT_EQ(sampledOrTried, preference != 0);
-        if (!preference) EXPECT_EQ(set.GetMaterialCount(), 0);
+        if (!preference) {
+            EXPECT_EQ(set.GetMaterialCount(), 0);
+        }
     }
 }
 

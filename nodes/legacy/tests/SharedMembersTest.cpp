@@ -73,8 +73,12 @@ TEST_F(BothNodeTypes, ConstantAnswersOfBothNodeClasses) {
         {"getUseColorAsStencil", [](KNode& n) { return double(n.getUseColorAsStencil()); }, kReadsAttribute, 0},
     };
     for (const Row& r : rows) {
-        if (r.legacy != kReadsAttribute) EXPECT_EQ(r.ask(legacyNode), r.legacy) << "Morvek " << r.name;
-        if (r.sculpt != kReadsAttribute) EXPECT_EQ(r.ask(sculptNode), r.sculpt) << "MorvekND " << r.name;
+        if (r.legacy != kReadsAttribute) {
+            EXPECT_EQ(r.ask(legacyNode), r.legacy) << "Morvek " << r.name;
+        }
+        if (r.sculpt != kReadsAttribute) {
+            EXPECT_EQ(r.ask(sculptNode), r.sculpt) << "MorvekND " << r.name;
+        }
     }
     // The attributes read where a row is left out did reach those classes.
     EXPECT_TRUE(sculptNode.getUnderNorm());

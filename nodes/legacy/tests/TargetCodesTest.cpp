@@ -87,7 +87,9 @@ TEST_F(Targets, KeysAreReplacedWithinOneTick) {
     DorvantaSDK::KMorphControl2* track = tracks->GetActiveControl();
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->GetType(), DorvantaSDK::eTrackPhonemes);
-    if (before == 0) EXPECT_STREQ(track->GetName(), "Phonemes 01");
+    if (before == 0) {
+        EXPECT_STREQ(track->GetName(), "Phonemes 01");
+    }
     ASSERT_EQ(track->GetCount(), 1);
     EXPECT_EQ(track->GetKey(0)->GetValue(), 2);
 

@@ -83,8 +83,12 @@ struct Codes : OwnUserDir, shelltest::Loaded {
             EXPECT_FALSE(printedAny(Line::kError)) << s.lastError();
             EXPECT_FALSE(printedAny(Line::kWarning));
         }
-        if (*r.ranMel) EXPECT_TRUE(s.saw(Line::kPrint, r.ranMel) || s.saw(Line::kMel, r.ranMel)) << r.ranMel;
-        if (*r.plug) EXPECT_EQ(get(r.plug), r.answer) << r.plug;
+        if (*r.ranMel) {
+            EXPECT_TRUE(s.saw(Line::kPrint, r.ranMel) || s.saw(Line::kMel, r.ranMel)) << r.ranMel;
+        }
+        if (*r.plug) {
+            EXPECT_EQ(get(r.plug), r.answer) << r.plug;
+        }
     }
     void check(const std::vector<Row>& rows) {
         for (const Row& r : rows) check(r);
@@ -661,10 +665,11 @@ TEST_F(Codes, IndexChecksAndServiceCodesOnACube) {
                      212, 213, 214, 216, 218, 240, 241, 242, 244, 245, 246, 247, 250, 251}) {
         check({{code, "setAttr n.param0 0", "", "", kErr, ""}});
     }
-    // A new node's ramps hold no point yet, and its pressure array is filled only by a restore.
+    // A new node's ramps hold no point yet (sampled as 1 without a word), and its pressure array
+    // is filled only by a restore.
     check({
-        {111, "", "", "", kErr, "MKFalloffCache: can not grab ramp value"},
-        {112, "", "", "", kErr, "MKFalloffCache: can not grab ramp value"},
+        {111, "", "", "", kErr, ""},
+        {112, "", "", "", kErr, ""},
         {217, "", "", "", kErr, "MorvekNode2: PaintPressMult plug has 0 elements"},
     });
     // Extraction makes a new mesh shape.

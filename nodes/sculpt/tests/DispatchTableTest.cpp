@@ -86,7 +86,9 @@ TEST_F(Protocol, EveryCodeWithEitherTrigger) {
             if (trigger == aExecute) {
                 EXPECT_TRUE(dirty(aOutputGeom) && dirty(aOutputProxy) && dirty(aDisplayCbk));
             } else {
-                if (!marksDisplay) EXPECT_FALSE(dirty(aOutputProxy) || dirty(aDisplayCbk));
+                if (!marksDisplay) {
+                    EXPECT_FALSE(dirty(aOutputProxy) || dirty(aDisplayCbk));
+                }
                 if (code >= 0 && code <= MorvekCode::eUndo) {
                     EXPECT_EQ(dirty(aOutputGeom), marksOutput(code));
                 }

@@ -218,6 +218,7 @@ std::string typeWord(Type t) {
     case Type::Mesh: return "mesh";
     case Type::String: return "string";
     case Type::FloatMatrix: return "float matrix";
+    case Type::DoubleMatrix: return "double matrix";
     case Type::Time: return "time";
     case Type::CurveRamp: return "curve ramp";
     case Type::Generic: return "generic";
@@ -256,7 +257,9 @@ TEST(DocumentedAttributes, EveryRowInTheOrderOfAddition) {
         EXPECT_EQ(r.engineGetter, d.engineGetter);
         EXPECT_STREQ(r.addFailure, d.addFailure);
         double v = 0.0;
-        if (documentedNumber(d.deflt, v)) EXPECT_NEAR(r.deflt, v, 1e-6 * std::fabs(v) + 1e-9) << d.deflt;
+        if (documentedNumber(d.deflt, v)) {
+            EXPECT_NEAR(r.deflt, v, 1e-6 * std::fabs(v) + 1e-9) << d.deflt;
+        }
     }
 }
 

@@ -285,9 +285,8 @@ TEST_F(LoadedGraph, ABatchSessionEvaluatesTheOutputAtEveryTime) {
     const std::vector<double> tall = points(s, "tallShape");
     EXPECT_NE(tall, in);
     EXPECT_EQ(points(s, "outShape"), tall);
-    // A new node's ramps have no entries yet: their samples stay 1, which is all that is said.
-    for (const std::string& error : s.lines(Line::kError))
-        EXPECT_EQ(error, "MKFalloffCache: can not grab ramp value\n");
+    // A new node's ramps have no entries yet: their samples stay 1, and nothing is said.
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
 }
 
 // The shader-based display switches answer false until every GL entry point was found.
@@ -329,7 +328,7 @@ TEST_F(Registered, FalloffCachesSampleTheRampAtFortyPositions) {
     EXPECT_EQ(flat.GetRamp().attribute(), MorvekNode2::attr(MorvekAttr::aFalloff2));
     for (int i : {0, 20, 39}) EXPECT_FLOAT_EQ(flat.GetSampleValue(i), 0.25f) << i;
 
-    // A ramp without entries keeps 1 for every sample.
+    // A ramp without entries (a new node's) keeps 1 for every sample, without a word.
     MRampAttribute ramp2(n.plug(MorvekAttr::aFalloff2));
     MIntArray indices, interps;
     MFloatArray positions, values;
@@ -338,7 +337,7 @@ TEST_F(Registered, FalloffCachesSampleTheRampAtFortyPositions) {
     ASSERT_EQ(ramp2.getNumEntries(), 0u);
     s.clearJournal();
     MKFalloffCache empty(n.plug(MorvekAttr::aFalloff2), 40);
-    EXPECT_TRUE(s.saw(Line::kError, "MKFalloffCache: can not grab ramp value\n"));
+    EXPECT_TRUE(s.lines(Line::kError).empty()) << s.lastError();
     for (int i = 0; i < 40; ++i) EXPECT_EQ(empty.GetSampleValue(i), 1.0f);
 
     MKFalloffCache none(MPlug(), 4);

@@ -90,7 +90,9 @@ TEST(GetterTable, OneRowPerSettingInTheEnginesOrder) {
     for (int i = 0; i < kMorvekSettingCount; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(static_cast<int>(rows[i].setting), i);
-        if (rows[i].attribute != kNoAttribute) EXPECT_TRUE(MorvekAttr::kRows[rows[i].attribute].engineGetter);
+        if (rows[i].attribute != kNoAttribute) {
+            EXPECT_TRUE(MorvekAttr::kRows[rows[i].attribute].engineGetter);
+        }
         EXPECT_EQ(rows[i].attribute == kNoAttribute,
                   rows[i].rule == MorvekGetterRule::kEngine || rows[i].rule == MorvekGetterRule::kConstant ||
                       rows[i].rule == MorvekGetterRule::kPreference);

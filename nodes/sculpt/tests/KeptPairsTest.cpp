@@ -63,7 +63,9 @@ struct KeptPairs : ContentNodes {
                  {n.GetBases(), n.GetCageBases(), n.GetNeutralCBases(), n.GetNeutralCBases0()}) {
                 DorvantaSDK::KChunkStream c;
                 c.BeginWrite();
-                if (bases) EXPECT_EQ(bases->Write(c), 0);
+                if (bases) {
+                    EXPECT_EQ(bases->Write(c), 0);
+                }
                 c.EndWrite();
                 add(c.GetData(), c.GetSize());
             }
@@ -135,7 +137,9 @@ TEST_F(KeptPairs, SameStateAsEveryRebuildMade) {
         ASSERT_FALSE(built.states[i].empty());
         EXPECT_TRUE(kept.states[i] == built.states[i]);
         // A level added and each new input changed the state.
-        if (i >= 2 && i <= 4) EXPECT_FALSE(built.states[i] == built.states[i - 1]);
+        if (i >= 2 && i <= 4) {
+            EXPECT_FALSE(built.states[i] == built.states[i - 1]);
+        }
     }
     // The same inputs give the same state; neutralisation lays the NEUTRAL's pair over the skin
     // it was built from, and the rebuild after it (the pair having been handed out) makes it anew.

@@ -2,6 +2,7 @@
 // message, files that are refused whole (cut, flipped, empty, a directory) and the renaming of
 // the engine's joints into the node's namespace.
 #include <sys/stat.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include "core/morph/KFlexorTarget.h"
@@ -24,10 +25,10 @@ uint32_t word(const Bytes& b, size_t at) {
 }
 
 Bytes withHeader(uint32_t count, uint32_t version, const Bytes& stream) {
-    Bytes b(8);
+    Bytes b(8 + stream.size());
     std::memcpy(b.data(), &count, 4);
     std::memcpy(b.data() + 4, &version, 4);
-    b.insert(b.end(), stream.begin(), stream.end());
+    std::copy(stream.begin(), stream.end(), b.begin() + 8);
     return b;
 }
 
@@ -80,7 +81,7 @@ TEST(NodeFileVersion, VersionText) {
 // Every file that cannot be read whole is refused with the path, and the node stays as it was
 // with no re-initialisation waiting.
 TEST_F(NodeFiles, BadFilesChangeNothing) {
-    MorvekNode2& a = full("a");
+    full("a");
     const std::string good = path("good.mvn");
     code("a", 32, good);
     const Bytes file = readFile(good);

@@ -6,6 +6,7 @@
 #include <sstream>
 #include "core/foundation/KHostHook.h"
 #include "core/foundation/KLog.h"
+#include "core/subdiv/KMeshBasesUV2.h"
 #include "nodes/sculpt/tests/SavedStateFixture.h"
 #include "reze/util/MorvekFiles.h"
 #include "reze/binding/MKProgressStep.h"

@@ -66,11 +66,13 @@ struct ContentNodes : Registered {
         run("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n plane");
     }
 
-    // A new sculpt node bound to the plane, with the default content.
+    // A new sculpt node bound to the plane, with the default content, as its first evaluation
+    // leaves it (so that no code sets it up again).
     MorvekNode2& bound(const std::string& name) {
         MorvekNode2& n = node(name);
-        MObject mesh = MFnDependencyNode(obj("planeShape")).findPlug("outMesh").asMObject();
-        n.Init(mesh, false);
+        n.m_inputMesh = MFnDependencyNode(obj("planeShape")).findPlug("outMesh").asMObject();
+        n.Init(n.m_inputMesh, false);
+        n.m_initialized = true;
         return n;
     }
 

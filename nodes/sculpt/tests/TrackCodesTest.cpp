@@ -36,7 +36,9 @@ TEST_F(Registered, EveryTrackCodeNeedsTheCollection) {
         run("setAttr n.commnad " + std::to_string(c));
         run("setAttr n.execute 1");
         EXPECT_TRUE(s.saw(Line::kError, "MorvekNode2: null animation controller collection."));
-        if (c == 35) EXPECT_EQ(run("getAttr n.param0"), "-1");
+        if (c == 35) {
+            EXPECT_EQ(run("getAttr n.param0"), "-1");
+        }
     }
 }
 
@@ -161,6 +163,8 @@ TEST_F(Tracks, ClearingShotsDropsLargeVectors) {
         code(34);
         const DorvantaSDK::KPoint3 out = delta->GetGlobalVert(3);
         EXPECT_EQ(out.x == r.in.x && out.y == r.in.y && out.z == r.in.z, r.kept) << r.in.x;
-        if (!r.kept) EXPECT_TRUE(out.x == 0.0f && out.y == 0.0f && out.z == 0.0f);
+        if (!r.kept) {
+            EXPECT_TRUE(out.x == 0.0f && out.y == 0.0f && out.z == 0.0f);
+        }
     }
 }

@@ -49,7 +49,9 @@ TEST_F(Tweaked, OffsetsAreMovedIntoTheDeltaAndZeroed) {
     ASSERT_EQ(d.size(), 121u);
     EXPECT_NEAR(length(d[60]), 0.5f, 1e-4f);
     for (size_t i = 0; i < d.size(); ++i)
-        if (i != 60) EXPECT_NEAR(length(d[i]), 0.0f, 1e-5f) << i;
+        if (i != 60) {
+            EXPECT_NEAR(length(d[i]), 0.0f, 1e-5f) << i;
+        }
 
     // The byte stays set; nothing moves again.
     EXPECT_TRUE(n->BakeUpstreamTweaks());

@@ -118,7 +118,9 @@ TEST_F(GeomDeltaTest, ADeltaOfZerosGivesTheHostsSums)
         host[1] = MPoint(-0.0, 2.0, 1e-310);
         host[2] = MPoint(1.5, -0.0, 3.0);
         ASSERT_TRUE(MFnMesh(out).setPoints(host));
-        if (weightZero) ASSERT_TRUE(MFnMesh(out).setPoint(5, MPoint(2.5, -5.0, 3.0, 0.0)));
+        if (weightZero) {
+            ASSERT_TRUE(MFnMesh(out).setPoint(5, MPoint(2.5, -5.0, 3.0, 0.0)));
+        }
 
         ASSERT_TRUE(delta.ApplyToMesh(out, 0, 0, 0));
         MPointArray after;

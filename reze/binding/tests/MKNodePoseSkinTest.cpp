@@ -93,7 +93,9 @@ TEST_F(PoseSkinTest, TypeOneWithoutRestShapeWarnsAndUsesTheSurface)
     ASSERT_TRUE(node->SetPoseFromMesh(Raised(), node->GetPoses()[0]));
     std::unique_ptr<KMesh> skin(node->MakePoseSkin(T, 1));
     ASSERT_TRUE(skin);
-    if (!node->GetPoses()[0]->GetBaseVerts()) EXPECT_TRUE(SawWarning("Morvek: no pose skin"));
+    if (!node->GetPoses()[0]->GetBaseVerts()) {
+        EXPECT_TRUE(SawWarning("Morvek: no pose skin"));
+    }
     ExpectPositions(*skin, 4, 1.0f);
 }
 
