@@ -1,0 +1,74 @@
+#include "core/foundation/KFileBeside.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace DorvantaSDK {
+
+namespace {
+
+// Waits until the file's bytes are on the disk; a file system that cannot say (EINVAL) is taken
+// at its word.
+bool Sync(const char* path, int flags)
+{
+    const int fd = ::open(path, flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    const int why = errno;
+    ::close(fd);
+    errno = why;
+    return ok;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+KFileBeside::KFileBeside(const char* target) : m_target(target ? target : "")
+{
+    if (m_target.empty()) {
+        errno = ENOENT;
+        return;
+    }
+    static std::atomic<unsigned> count{0};
+    const std::string mine = m_target + ".writing." + std::to_string(::getpid()) + ".";
+    for (int tries = 0; tries < 100; ++tries) {
+        const std::string path = mine + std::to_string(count++);
+        // An ordinary file: the process's file-creation mask applies as for any other.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            m_path = path;
+            return;
+        }
+        if (errno != EEXIST) return;
+    }
+}
+
+KFileBeside::~KFileBeside()
+{
+    if (!m_path.empty()) std::remove(m_path.c_str());
+}
+
+bool KFileBeside::Commit()
+{
+    if (m_path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (!Sync(m_path.c_str(), O_WRONLY) || std::rename(m_path.c_str(), m_target.c_str()) != 0) return false;
+    m_path.clear();
+    // The rename itself is on the disk once the folder is.
+    return Sync(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY);
+}
+
+}  // namespace DorvantaSDK
