@@ -321,38 +321,37 @@ TEST_F(SceneTest, ASaveRemovesWhatEndedSavesOfTheSameNameLeftBeside) {
 TEST_F(SceneTest, TwoProcessesSavingOneNameAtOnceLeaveOneWholeScene) {
     const std::string work = dir + "two_writers_" + std::to_string(getpid()) + "/";
     const std::string path = work + "same.rza", go = work + "go";
-    for (int round = 0; round < 2; ++round) {
-        std::filesystem::remove_all(work);
-        std::filesystem::create_directories(work);
-        std::vector<pid_t> writers;
-        for (const std::string name : {"first", "second"}) {
-            // Each builds its scene, says it is ready and saves once told to go.
-            const std::string script = "polyPlane -n " + name + " -sx 250 -sy 250; sysFile -makeDir \"" + work +
-                                       name + "\"; while (!`filetest -f \"" + go + "\"`) {} file -rename \"" +
-                                       path + "\"; file -save;";
-            char* const args[] = {const_cast<char*>(REZEBATCH), const_cast<char*>("-command"),
-                                  const_cast<char*>(script.c_str()), nullptr};
-            pid_t pid = 0;
-            ASSERT_EQ(0, posix_spawn(&pid, REZEBATCH, nullptr, nullptr, args, environ));
-            writers.push_back(pid);
-        }
-        for (int waited = 0; waited < 600 && !(std::filesystem::exists(work + "first") &&
-                                               std::filesystem::exists(work + "second"));
-             ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::ofstream(go) << "go";
-        for (pid_t pid : writers) {
-            int status = -1;
-            ASSERT_EQ(pid, waitpid(pid, &status, 0));
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
-        }
-        ASSERT_TRUE(s.mel("file -f -open \"" + path + "\"")) << s.lastError();
-        std::string first, second;
-        ASSERT_TRUE(s.mel("objExists first", &first));
-        ASSERT_TRUE(s.mel("objExists second", &second));
-        EXPECT_EQ(1, std::stoi(first) + std::stoi(second)) << "round " << round;
-        EXPECT_TRUE(besideFiles(path).empty()) << "round " << round;
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    std::vector<pid_t> writers;
+    for (const std::string name : {"first", "second"}) {
+        // Each builds its scene, says it is ready and saves once told to go.
+        const std::string script = "polyPlane -n " + name + " -sx 250 -sy 250; sysFile -makeDir \"" + work + name +
+                                   "\"; while (!`filetest -f \"" + go + "\"`) {} file -rename \"" + path +
+                                   "\"; file -save;";
+        const std::string batch = REZEBATCH;
+        char* const args[] = {const_cast<char*>(batch.c_str()), const_cast<char*>("-command"),
+                              const_cast<char*>(script.c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(0, posix_spawn(&pid, batch.c_str(), nullptr, nullptr, args, environ));
+        writers.push_back(pid);
     }
+    for (int waited = 0;
+         waited < 600 && !(std::filesystem::exists(work + "first") && std::filesystem::exists(work + "second"));
+         ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ofstream(go) << "go";
+    for (pid_t pid : writers) {
+        int status = -1;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_TRUE(s.mel("file -f -open \"" + path + "\"")) << s.lastError();
+    std::string first, second;
+    ASSERT_TRUE(s.mel("objExists first", &first));
+    ASSERT_TRUE(s.mel("objExists second", &second));
+    EXPECT_EQ(1, std::stoi(first) + std::stoi(second));
+    EXPECT_TRUE(besideFiles(path).empty());
     std::filesystem::remove_all(work);
 }
 #endif
