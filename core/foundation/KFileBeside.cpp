@@ -1,5 +1,6 @@
 #include "core/foundation/KFileBeside.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -40,7 +41,12 @@ KFileBeside::KFileBeside(const char* target) : m_target(target ? target : "")
         return;
     }
     static std::atomic<unsigned> count{0};
-    const std::string mine = m_target + ".writing." + std::to_string(::getpid()) + ".";
+    // The name beside stays one file name (at most 255 bytes) however long the target's is: a long
+    // one is cut short there, leaving room for the 30 bytes at most that follow it.
+    const size_t slash = m_target.rfind('/');
+    const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    const std::string start = m_target.substr(0, nameAt + std::min<size_t>(m_target.size() - nameAt, 225));
+    const std::string mine = start + ".writing." + std::to_string(::getpid()) + ".";
     for (int tries = 0; tries < 100; ++tries) {
         const std::string path = mine + std::to_string(count++);
         // An ordinary file: the process's file-creation mask applies as for any other.

@@ -313,6 +313,12 @@ TEST_F(SceneTest, ASaveRemovesWhatEndedSavesOfTheSameNameLeftBeside) {
     EXPECT_TRUE(std::ifstream(ofRunning).good());
     EXPECT_TRUE(std::ifstream(ofElsewhere).good());
     for (const std::string& f : {ofEnded, ofRunning, ofElsewhere, path}) std::remove(f.c_str());
+
+    // A scene whose name is as long as a file name can be has its file beside all the same.
+    const std::string longest = dir + std::string(251, 'n') + ".rza";
+    EXPECT_TRUE(s.mel("file -rename \"" + longest + "\"; file -save")) << s.lastError();
+    EXPECT_TRUE(std::ifstream(longest).good());
+    std::remove(longest.c_str());
 }
 
 #ifdef REZEBATCH

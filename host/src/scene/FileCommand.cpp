@@ -462,12 +462,18 @@ private:
         const size_t slash = path_.rfind('/');
         return slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
     }
-    std::string prefix() const { return path_ + ".writing."; }
+    // The name beside stays one file name (at most 255 bytes) however long the scene's is: a long
+    // one is cut short there, leaving room for the 63 bytes at most that follow it.
+    std::string prefix() const {
+        const size_t slash = path_.rfind('/');
+        const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+        return path_.substr(0, nameAt + std::min<size_t>(path_.size() - nameAt, 192)) + ".writing.";
+    }
     static const std::string& machine() {
         static const std::string name = [] {
             char b[256] = {};
             if (::gethostname(b, sizeof b - 1) != 0 || !b[0]) return std::string("localhost");
-            std::string n(b);
+            std::string n(b, std::min<size_t>(std::strlen(b), 32));
             for (char& c : n)
                 if (c == '/') c = '_';
             return n;
