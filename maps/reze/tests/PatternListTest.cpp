@@ -7,6 +7,7 @@
 #include "maps/reze/MKPattern.h"
 #include "maps/reze/MKPatternCollection.h"
 #include "maps/reze/tests/HostFixture.h"
+#include "core/foundation/tests/FullDisk.h"
 
 using DorvantaSDK::testing::TestNode;
 using namespace morvek_test;
@@ -132,6 +133,17 @@ TEST_F(PatternListTest, WritingKeepsOnlyTheFileNameOfEachPath)
     MKPatternCollection back(&node);
     ASSERT_TRUE(back.ReadConfig("userpatterns.cfg", true));
     EXPECT_EQ(Names(back), (std::vector<std::string>{"a", "b"}));
+
+    // On a disk that fills up on the way, the list written before stays whole.
+    const std::string before = ReadFile(dirs.Icons() + "userpatterns.cfg");
+    bool rewritten = true;
+    {
+        FullDisk disk(before.size() / 2);
+        ASSERT_TRUE(disk.ok());
+        rewritten = c.WriteConfig("userpatterns.cfg");
+    }
+    EXPECT_FALSE(rewritten);
+    EXPECT_EQ(ReadFile(dirs.Icons() + "userpatterns.cfg"), before);
 }
 
 // A user's list that no searched folder holds is written in the folder the session started from:
