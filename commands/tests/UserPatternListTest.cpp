@@ -6,18 +6,11 @@
 namespace {
 
 #ifdef REZEBATCH
-// What rezebatch prints when run, in a user's environment with the module loaded, from `folder`.
+// What rezebatch prints when it loads the module and runs the stubs, then the script, from `folder`.
 std::string rezebatchIn(const std::string& folder, const std::string& script) {
-    shelltest::Environment env;
-    const std::string command = "cd \"" + folder + "\" && " + REZEBATCH + " -plugin " + MORVEK_MODULE +
-                                " -command '" + commandtest::uiStubs() + script + "' 2>&1";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
-        pclose(p);
-    }
-    return out;
+    return shelltest::rezebatchOutput(std::string("-plugin ") + MORVEK_MODULE + " -command '" +
+                                          commandtest::uiStubs() + script + "'",
+                                      folder);
 }
 
 const char kNode[] =

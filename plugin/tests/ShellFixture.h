@@ -52,11 +52,12 @@ struct Environment {
 
 #ifdef REZEBATCH
 // What rezebatch prints (its output and its errors) when run with these arguments in a user's
-// environment.
-inline std::string rezebatchOutput(const std::string& args) {
+// environment, from `folder` when one is given.
+inline std::string rezebatchOutput(const std::string& args, const std::string& folder = std::string()) {
     Environment env;
     std::string out;
-    if (FILE* p = popen((std::string(REZEBATCH) + " " + args + " 2>&1").c_str(), "r")) {
+    const std::string from = folder.empty() ? std::string() : "cd \"" + folder + "\" && ";
+    if (FILE* p = popen((from + REZEBATCH + " " + args + " 2>&1").c_str(), "r")) {
         char buf[512];
         while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
         pclose(p);
