@@ -440,10 +440,12 @@ public:
     bool finish(bool wrote) {
         if (!open_) return false;
         open_ = false;
-        errno = 0;
-        wrote = wrote && out_.flush() && sink_.finish();
-        if (!wrote || std::rename(tmp_.c_str(), path_.c_str()) != 0) {
-            why_ = errno ? std::strerror(errno) : "";
+        const bool flushed = bool(out_.flush());
+        const bool finished = sink_.finish();
+        if (!finished) why_ = std::strerror(errno);
+        const bool renamed = wrote && flushed && finished && std::rename(tmp_.c_str(), path_.c_str()) == 0;
+        if (wrote && flushed && finished && !renamed) why_ = std::strerror(errno);
+        if (!renamed) {
             std::remove(tmp_.c_str());
             return false;
         }
