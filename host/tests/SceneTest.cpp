@@ -11,7 +11,9 @@
 #include <limits>
 #include <sstream>
 #include <thread>
+#include <csignal>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -289,6 +291,33 @@ TEST_F(SceneTest, BinarySaveOfAValueThatChangesSizeFailsAndKeepsTheFile) {
     std::ifstream in(path, std::ios::binary);
     const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(after == before);
+    EXPECT_TRUE(besideFiles(path).empty());
+    std::remove(path.c_str());
+}
+
+// A save on a disk that fills up on the way fails saying why, and the file saved before stays.
+TEST_F(SceneTest, ASaveOnAFullDiskFailsSayingWhyAndKeepsTheFile) {
+    const std::string path = dir + "full.rza";
+    ASSERT_TRUE(s.mel("polyCube -n box; file -rename \"" + path + "\"; file -save")) << s.lastError();
+    std::string before;
+    {
+        std::ifstream in(path, std::ios::binary);
+        before.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_TRUE(s.mel("polyPlane -n big -sx 100 -sy 100"));
+    rlimit was{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &was));
+    void (*signalWas)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = was;
+    full.rlim_cur = before.size();
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &full));
+    const bool saved = bool(s.mel("file -save"));
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, signalWas);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ("file: cannot write " + path + ": " + std::strerror(EFBIG), s.lastError());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == before);
     EXPECT_TRUE(besideFiles(path).empty());
     std::remove(path.c_str());
 }
