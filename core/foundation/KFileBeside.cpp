@@ -65,16 +65,17 @@ KFileBeside::~KFileBeside()
     if (!m_path.empty()) std::remove(m_path.c_str());
 }
 
-bool KFileBeside::Commit()
+bool KFileBeside::Commit(bool onDisk)
 {
     if (m_path.empty()) {
         errno = ENOENT;
         return false;
     }
-    if (!Sync(m_path.c_str(), O_WRONLY) || std::rename(m_path.c_str(), m_target.c_str()) != 0) return false;
+    if (onDisk && !Sync(m_path.c_str(), O_WRONLY)) return false;
+    if (std::rename(m_path.c_str(), m_target.c_str()) != 0) return false;
     m_path.clear();
     // The rename itself is on the disk once the folder is.
-    return Sync(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY);
+    return !onDisk || Sync(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY);
 }
 
 }  // namespace DorvantaSDK

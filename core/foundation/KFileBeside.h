@@ -20,10 +20,12 @@ public:
 
     // The new empty file to write, or null when none could be made (errno tells why).
     const char* Path() const { return m_path.empty() ? nullptr : m_path.c_str(); }
-    // Puts the written (and closed) file in the target's place once its bytes are on the disk. False
+    // Puts the written (and closed) file in the target's place, once its bytes are on the disk
+    // unless `onDisk` is false (a file the plug-in makes again whenever it is needed, an icon, is
+    // only put in place whole: waiting for the disk would slow every store of a target). False
     // when that fails (errno tells why); the target then is as it was, unless only the folder's
     // record of the rename could not be made sure of.
-    bool Commit();
+    bool Commit(bool onDisk = true);
 
 private:
     std::string m_target, m_path;

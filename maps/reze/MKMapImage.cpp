@@ -76,7 +76,7 @@ bool CanWriteTo(const MString& fileName, std::string& why)
 
 bool Write(const MImage& image, const MString& fileName, std::string& why)
 {
-    return WriteImageFile(image, fileName, FormatFor(fileName), &why);
+    return WriteImageFile(image, fileName, FormatFor(fileName), ImageFileKind::kUsers, &why);
 }
 
 bool CheckSize(const char* cls, unsigned askedWidth, unsigned askedHeight, unsigned width, unsigned height)

@@ -310,7 +310,7 @@ bool MKPattern::WriteSwatch()
             out[2] = in[2];
         }
     const std::string path = UserBitmapsDir() + GetSwatchFileName();
-    if (!WriteImageFile(img, path.c_str(), "png")) {
+    if (!WriteImageFile(img, path.c_str(), "png", ImageFileKind::kRedrawn)) {
         MGlobal::displayError(("MKPattern: can not write pattern preview " + path).c_str());
         return false;
     }

@@ -184,7 +184,7 @@ void renderDisplacementPreview(KSubdivMeshI& mesh, int level, const MMatrix& wor
     }
     MString dir;
     MGlobal::executeCommand("internalVar -userBitmapsDir", dir, false, false);
-    if (!WriteImageFile(image, dir + "MVXPLCE" + "." + "png", "png"))
+    if (!WriteImageFile(image, dir + "MVXPLCE" + "." + "png", "png", ImageFileKind::kRedrawn))
         MGlobal::displayError("Morvek: can not write preview image.");
 }
 

@@ -99,7 +99,8 @@ void SetDumpDiags(int on) {
     else if (!on && DorvantaSDK::GetLogFile()) DorvantaSDK::CloseLogFile();
 }
 
-bool WriteImageFile(const MImage& image, const MString& path, const MString& format, std::string* why) {
+bool WriteImageFile(const MImage& image, const MString& path, const MString& format, ImageFileKind kind,
+                    std::string* why) {
     DorvantaSDK::KFileBeside beside(path.asChar());
     if (!beside.Path()) {
         if (why) *why = std::strerror(errno);
@@ -110,7 +111,7 @@ bool WriteImageFile(const MImage& image, const MString& path, const MString& for
         if (why) *why = st.errorString().asChar();
         return false;
     }
-    if (beside.Commit()) return true;
+    if (beside.Commit(kind == ImageFileKind::kUsers)) return true;
     if (why) *why = std::strerror(errno);
     return false;
 }

@@ -16,10 +16,16 @@ MString FindIconDir(const MString& fileName, bool reportErrors);
 // True when the path can be opened for reading.
 bool FileExists(const MString& path);
 
+// What an image file is to the user: a file of theirs (a map, a painted texture) is on the disk
+// before it takes the old one's place; a picture the plug-in draws again whenever it is needed (an
+// icon, a preview) is only put in place whole.
+enum class ImageFileKind { kUsers, kRedrawn };
+
 // Writes the image as `format` beside the file at `path` and puts it in place once whole: a write
 // that fails (a full disk) keeps the file that was there. False on failure, with the reason in
 // `why` when one is given.
-bool WriteImageFile(const MImage& image, const MString& path, const MString& format, std::string* why = nullptr);
+bool WriteImageFile(const MImage& image, const MString& path, const MString& format, ImageFileKind kind,
+                    std::string* why = nullptr);
 
 // Shows every pending error of the current OpenGL context through the host's error output;
 // answers how many were shown.
