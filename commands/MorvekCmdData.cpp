@@ -76,7 +76,8 @@ MStatus MorvekCmd::nodeFile(const MArgDatabase& db, const char* flag, int code) 
     MStatus st = p.find(node, PlugReport::kNewline, {"commnad", "execute", "param2"});
     if (!st) return st;
     p.param2.setValue(path);
-    p.send(code, p.execute, kNodeFileValue);
+    // A node file that could not be written (or read) fails the command.
+    if (!p.send(code, p.execute, kNodeFileValue)) return MStatus::kFailure;
     return redoIt();
 }
 

@@ -50,9 +50,9 @@ MStatus MorvekCmdPlugs::find(const MObject& node, PlugReport report, std::initia
     return MStatus::kSuccess;
 }
 
-void MorvekCmdPlugs::send(int code, MPlug& trigger, int value) {
+MStatus MorvekCmdPlugs::send(int code, MPlug& trigger, int value) {
     commnad.setValue(code);
-    trigger.setValue(value);
+    return trigger.setValue(value);
 }
 
 MPlugArray SourcesOf(const MPlug& plug) {

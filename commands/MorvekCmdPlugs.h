@@ -21,8 +21,9 @@ struct MorvekCmdPlugs {
     MStatus find(const MObject& node, PlugReport report, std::initializer_list<const char*> names);
 
     // The code into "commnad", then the value into the trigger: the node runs the operation inside
-    // that second write.
-    void send(int code, MPlug& trigger, int value);
+    // that second write, whose status (the operation's own failure, for the few that report one)
+    // is the answer.
+    MStatus send(int code, MPlug& trigger, int value);
 };
 
 // One plug of the node by attribute name, reported as above; `plug` is null when it is missing.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include "commands/tests/MorvekCmdFixture.h"
+#include "core/foundation/tests/FullDisk.h"
 
 namespace {
 
@@ -75,6 +76,26 @@ TEST_F(MorvekCmdData, NodeFileFollowsTheNamedOrTheSelectedNode) {
 
     std::string said = refusal("Morvek -importFile \"" + path + "\" -node time1");
     EXPECT_EQ("MorvekCmd: can not find command plug\n|", said);
+    std::remove(path.c_str());
+}
+
+// A node file exported over another on a disk that fills up on the way: the command fails with
+// the node's message, and the file exported before stays whole, with nothing left beside it.
+TEST_F(MorvekCmdData, ExportFileOnAFullDiskFailsAndKeepsThePreviousFile) {
+    const std::string folder = shelltest::tempDir();
+    const std::string path = folder + "/morvekcmd_full.mvk";
+    run("Morvek -exportFile \"" + path + "\"");
+    const std::string before = fileBytes(path);
+    ASSERT_GT(before.size(), 64u);
+    std::string said;
+    {
+        FullDisk disk(before.size() / 2);
+        ASSERT_TRUE(disk.ok());
+        said = refusal("Morvek -exportFile \"" + path + "\"");
+    }
+    EXPECT_NE(std::string::npos, said.find("Dorvanta: failed to write to file " + path + "|")) << said;
+    EXPECT_TRUE(fileBytes(path) == before);
+    EXPECT_TRUE(NamesHolding(folder, "morvekcmd_full.mvk.writing").empty());
     std::remove(path.c_str());
 }
 

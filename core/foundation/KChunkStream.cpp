@@ -10,6 +10,7 @@
 
 #include <sys/mman.h>
 
+#include "core/foundation/KFileBeside.h"
 #include "core/foundation/KFreshPages.h"
 #include "core/foundation/KParallelFor.h"
 
@@ -745,7 +746,9 @@ int KChunkStream::ReadObjectLoop(uint16_t classTag, MemberReader member, void* c
 bool KChunkStream::SaveFile(const char* path, int32_t word) const
 {
     if (!path || m_size == 0 || !m_data) return false;
-    FILE* f = std::fopen(path, "wb");
+    // Written beside and put in place whole: a failed write keeps the previous node file.
+    KFileBeside beside(path);
+    FILE* f = beside.Path() ? std::fopen(beside.Path(), "wb") : nullptr;
     if (!f) {
         Say("Dorvanta: can not open file %s for writing.\n", path);
         return false;
@@ -766,7 +769,11 @@ bool KChunkStream::SaveFile(const char* path, int32_t word) const
         if (std::fwrite(m_data + offset, 1, rest, f) != rest || std::fflush(f) != 0)
             return WriteFailed(f, "Dorvanta: error writing ching %i bytes .\n", rest);
     }
-    return std::fclose(f) == 0;
+    if (std::fclose(f) != 0 || !beside.Commit()) {
+        Say("Dorvanta: can not write file %s .\n", path);
+        return false;
+    }
+    return true;
 }
 
 bool KChunkStream::LoadFile(const char* path, int32_t& word)

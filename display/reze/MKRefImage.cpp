@@ -6,6 +6,7 @@
 #include <reze/MGlobal.h>
 
 #include "reze/binding/MKTargetSwatch.h"
+#include "reze/util/MorvekFiles.h"
 
 using DorvantaSDK::KPixelView;
 
@@ -105,7 +106,7 @@ bool MKRefImage::WriteSwatch() const
     if (!SwatchPicture(icon)) return false;
     MString directory;
     MGlobal::executeCommand("internalVar -userBitmapsDir", directory, false, false);
-    if (!icon.writeToFile(directory + SwatchFileName(), "png")) {
+    if (!WriteImageFile(icon, directory + SwatchFileName(), "png", ImageFileKind::kRedrawn)) {
         MGlobal::displayError("MKRefImage: can not write swatch\n");
         return false;
     }

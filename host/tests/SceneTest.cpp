@@ -5,12 +5,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <sstream>
 #include <thread>
+#include <csignal>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <reze/MArgList.h>
 #include <reze/MFnAnimCurve.h>
 #include <reze/MFnDagNode.h>
@@ -109,6 +115,19 @@ MPlug plug(const char* n, const char* a) { return MFnDependencyNode(node(n)).fin
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, 8) == 0; }
 
 const double kOdd[] = {0.1, -0.0, 4.9406564584124654e-324, 1.0 / 3.0, -1e300, 2.2250738585072009e-308};
+
+// The files a save of `path` writes beside it before they take its place.
+std::vector<std::string> besideFiles(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string start = path.substr(slash + 1) + ".writing";
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().compare(0, start.size(), start) == 0)
+            names.push_back(it->path().filename().string());
+    return names;
+}
 
 std::vector<std::string> g_messages;
 void onScene(void* what) { g_messages.push_back(static_cast<const char*>(what)); }
@@ -272,9 +291,105 @@ TEST_F(SceneTest, BinarySaveOfAValueThatChangesSizeFailsAndKeepsTheFile) {
     std::ifstream in(path, std::ios::binary);
     const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(after == before);
-    EXPECT_FALSE(std::ifstream(path + ".writing").good());
+    EXPECT_TRUE(besideFiles(path).empty());
     std::remove(path.c_str());
 }
+
+// A save on a disk that fills up on the way fails saying why, and the file saved before stays.
+TEST_F(SceneTest, ASaveOnAFullDiskFailsSayingWhyAndKeepsTheFile) {
+    const std::string path = dir + "full.rza";
+    ASSERT_TRUE(s.mel("polyCube -n box; file -rename \"" + path + "\"; file -save")) << s.lastError();
+    std::string before;
+    {
+        std::ifstream in(path, std::ios::binary);
+        before.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_TRUE(s.mel("polyPlane -n big -sx 100 -sy 100"));
+    rlimit was{};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &was));
+    void (*signalWas)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = was;
+    full.rlim_cur = before.size();
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &full));
+    const bool saved = bool(s.mel("file -save"));
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, signalWas);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ("file: cannot write " + path + ": " + std::strerror(EFBIG), s.lastError());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(in), {}) == before);
+    EXPECT_TRUE(besideFiles(path).empty());
+    std::remove(path.c_str());
+}
+
+// A save killed on the way leaves its file beside the scene; the next save of the same name
+// removes those of processes of this machine that have ended, and leaves the others alone.
+TEST_F(SceneTest, ASaveRemovesWhatEndedSavesOfTheSameNameLeftBeside) {
+    const std::string path = dir + "leftovers.rza";
+    pid_t ended = 0;
+    char* const trueArgs[] = {const_cast<char*>("/bin/true"), nullptr};
+    ASSERT_EQ(0, posix_spawn(&ended, "/bin/true", nullptr, nullptr, trueArgs, environ));
+    ASSERT_EQ(ended, waitpid(ended, nullptr, 0));
+    char machine[256] = {};
+    ASSERT_EQ(0, gethostname(machine, sizeof machine - 1));
+    const std::string beside = path + ".writing.";
+    const std::string ofEnded = beside + machine + "." + std::to_string(ended) + ".0";
+    const std::string ofRunning = beside + machine + "." + std::to_string(getppid()) + ".3";
+    const std::string ofElsewhere = beside + "another-machine." + std::to_string(ended) + ".0";
+    for (const std::string& f : {ofEnded, ofRunning, ofElsewhere}) std::ofstream(f) << "half a scene";
+    ASSERT_TRUE(s.mel("polyCube -n box; file -rename \"" + path + "\"; file -save")) << s.lastError();
+    EXPECT_FALSE(std::ifstream(ofEnded).good());
+    EXPECT_TRUE(std::ifstream(ofRunning).good());
+    EXPECT_TRUE(std::ifstream(ofElsewhere).good());
+    for (const std::string& f : {ofEnded, ofRunning, ofElsewhere, path}) std::remove(f.c_str());
+
+    // A scene whose name is as long as a file name can be has its file beside all the same.
+    const std::string longest = dir + std::string(251, 'n') + ".rza";
+    EXPECT_TRUE(s.mel("file -rename \"" + longest + "\"; file -save")) << s.lastError();
+    EXPECT_TRUE(std::ifstream(longest).good());
+    std::remove(longest.c_str());
+}
+
+#ifdef REZEBATCH
+// Two processes save their own scenes under one name at the same moment: each is told its scene
+// was saved, and the file left is one of the two scenes, whole, with nothing beside it.
+TEST_F(SceneTest, TwoProcessesSavingOneNameAtOnceLeaveOneWholeScene) {
+    const std::string work = dir + "two_writers_" + std::to_string(getpid()) + "/";
+    const std::string path = work + "same.rza", go = work + "go";
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work);
+    std::vector<pid_t> writers;
+    for (const std::string name : {"first", "second"}) {
+        // Each builds its scene, says it is ready and saves once told to go.
+        const std::string script = "polyPlane -n " + name + " -sx 250 -sy 250; sysFile -makeDir \"" + work + name +
+                                   "\"; while (!`filetest -f \"" + go + "\"`) {} file -rename \"" + path +
+                                   "\"; file -save;";
+        const std::string batch = REZEBATCH;
+        char* const args[] = {const_cast<char*>(batch.c_str()), const_cast<char*>("-command"),
+                              const_cast<char*>(script.c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(0, posix_spawn(&pid, batch.c_str(), nullptr, nullptr, args, environ));
+        writers.push_back(pid);
+    }
+    for (int waited = 0;
+         waited < 600 && !(std::filesystem::exists(work + "first") && std::filesystem::exists(work + "second"));
+         ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::ofstream(go) << "go";
+    for (pid_t pid : writers) {
+        int status = -1;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_TRUE(s.mel("file -f -open \"" + path + "\"")) << s.lastError();
+    std::string first, second;
+    ASSERT_TRUE(s.mel("objExists first", &first));
+    ASSERT_TRUE(s.mel("objExists second", &second));
+    EXPECT_EQ(1, std::stoi(first) + std::stoi(second));
+    EXPECT_TRUE(besideFiles(path).empty());
+    std::filesystem::remove_all(work);
+}
+#endif
 
 // A binary file larger than the pieces it is read in: its plug-in value comes back whole, and a
 // byte changed anywhere (in the first piece, inside the value, just before the checksum) or a cut
@@ -381,8 +496,7 @@ TEST_F(SceneTest, BinarySaveBesideTheBeforeSaveMessagesParallel) {
         reze::SceneDoc now;
         reze::captureScene(now, reze::kPluginBinaryForm);
         EXPECT_TRUE(file == reze::writeBinary(now)) << c.what;
-        EXPECT_FALSE(std::ifstream(path + ".writing").good()) << c.what;
-        EXPECT_FALSE(std::ifstream(path + ".writing1").good()) << c.what;
+        EXPECT_TRUE(besideFiles(path).empty()) << c.what;
     }
     std::remove(path.c_str());
 }

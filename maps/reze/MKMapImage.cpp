@@ -6,40 +6,14 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <reze/MGlobal.h>
 
+#include "core/foundation/KFileBeside.h"
 #include "core/foundation/KParallelFor.h"
 #include "maps/core/KMapRaster.h"
+#include "reze/util/MorvekFiles.h"
 
 namespace MKMapImage {
-
-namespace {
-
-// A new empty file beside fileName (same folder, so that the rename stays
-// on one file system); its name, or empty with the reason.
-std::string MakeSibling(const MString& fileName, std::string& why)
-{
-    std::string pattern = fileName.str() + ".partXXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return std::string();
-    }
-    // mkstemp makes the file private; a map is an ordinary file.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return std::string(name.data());
-}
-
-}  // namespace
 
 MString FormatFor(const MString& fileName)
 {
@@ -93,28 +67,16 @@ unsigned char UnitByte(float x)
 
 bool CanWriteTo(const MString& fileName, std::string& why)
 {
-    const std::string probe = MakeSibling(fileName, why);
-    if (probe.empty()) return false;
-    std::remove(probe.c_str());
-    return true;
+    // A file beside the map can be made (and is removed again at once).
+    DorvantaSDK::KFileBeside probe(fileName.asChar());
+    if (probe.Path()) return true;
+    why = std::strerror(errno);
+    return false;
 }
 
 bool Write(const MImage& image, const MString& fileName, std::string& why)
 {
-    const std::string part = MakeSibling(fileName, why);
-    if (part.empty()) return false;
-    const MStatus st = image.writeToFile(MString(part.c_str()), FormatFor(fileName));
-    if (st != MStatus::kSuccess) {
-        why = st.errorString().str();
-        std::remove(part.c_str());
-        return false;
-    }
-    if (std::rename(part.c_str(), fileName.asChar()) != 0) {
-        why = std::strerror(errno);
-        std::remove(part.c_str());
-        return false;
-    }
-    return true;
+    return WriteImageFile(image, fileName, FormatFor(fileName), ImageFileKind::kUsers, &why);
 }
 
 bool CheckSize(const char* cls, unsigned askedWidth, unsigned askedHeight, unsigned width, unsigned height)

@@ -12,6 +12,7 @@
 #include "core/engine/KNode.h"
 #include "core/foundation/KFalloffCache.h"
 #include "reze/gl/GLTargets.h"
+#include "reze/util/MorvekFiles.h"
 
 using namespace DorvantaSDK;
 
@@ -309,7 +310,7 @@ bool MKPattern::WriteSwatch()
             out[2] = in[2];
         }
     const std::string path = UserBitmapsDir() + GetSwatchFileName();
-    if (!img.writeToFile(path.c_str(), "png")) {
+    if (!WriteImageFile(img, path.c_str(), "png", ImageFileKind::kRedrawn)) {
         MGlobal::displayError(("MKPattern: can not write pattern preview " + path).c_str());
         return false;
     }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "core/engine/KNode.h"
 #include "maps/core/KProgressCallback.h"
+#include "core/foundation/KFileBeside.h"
 #include "core/foundation/KTextFile.h"
 #include "maps/reze/MKPattern.h"
 #include "reze/util/MorvekFiles.h"
@@ -110,7 +112,7 @@ bool MKPatternCollection::ReadConfig(const char* listFileName, bool report)
         Fields f;
         if (in.ReadPattern(f.name, f.second, f.file) != 1) return false;
         if (!f.name || !f.file) return false;
-        Append(new MKPattern(owner, (dir + f.file).c_str(), f.name));
+        Append(new MKPattern(owner, PicturePath(dir, f.file).c_str(), f.name));
         p += step;
         progress.Set(p);
     }
@@ -131,7 +133,11 @@ bool MKPatternCollection::WriteConfig(const char* listFileName)
     if (patterns.empty()) return true;
     const std::string list = listFileName ? listFileName : "";
     const std::string dir = FindIconDir(list.c_str(), true).asChar();
-    KTextFile out((dir + list).c_str(), "w");
+    // Written beside the list and put in its place whole: a failed write
+    // keeps the list that was there.
+    KFileBeside beside((dir + list).c_str());
+    if (!beside.Path()) return false;
+    KTextFile out(beside.Path(), "w");
     // A pattern without a file (its picture never loaded) cannot be read back
     // and would end the list for every record after it: it is left out, and
     // the header counts the records written.
@@ -141,13 +147,42 @@ bool MKPatternCollection::WriteConfig(const char* listFileName)
     if (!out.WriteNumPatterns(static_cast<int>(written.size()))) return false;
     for (KPattern* p : written) {
         const std::string full = p->GetFile();
-        const std::string fileName = FileNamePart(full);
+        const std::string fileName = RecordedPath(dir, full);
         MGlobal::displayInfo(full.c_str());
         MGlobal::displayInfo("###");
         MGlobal::displayInfo(fileName.c_str());
         if (!out.WritePattern(p->GetName(), nullptr, fileName.c_str())) return false;
     }
-    return true;
+    const bool whole = out.IsOpen() && std::fflush(out.GetStream()) == 0 && !std::ferror(out.GetStream());
+    out.Close();
+    return whole && beside.Commit();
+}
+
+std::string MKPatternCollection::RecordedPath(const std::string& listDir, const std::string& picture)
+{
+    const std::string name = FileNamePart(picture);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path beside = fs::path(listDir.empty() ? "." : listDir) / name;
+    if (fs::equivalent(beside, picture, ec)) return name;
+    // A picture elsewhere is named by its full path; one found nowhere (or
+    // whose path a record cannot hold) by its file name, for the icon path.
+    if (!fs::is_regular_file(picture, ec)) return name;
+    const std::string full = fs::absolute(picture, ec).string();
+    if (ec || full.find_first_of(" \t\r\n\v\f") != std::string::npos ||
+        full.size() > KTextFile::kFieldTokenMax - 1)
+        return name;
+    return full;
+}
+
+std::string MKPatternCollection::PicturePath(const std::string& listDir, const std::string& recorded)
+{
+    const bool absolute = !recorded.empty() && recorded[0] == '/';
+    const std::string named = absolute ? recorded : listDir + recorded;
+    if (FileExists(named.c_str())) return named;
+    const std::string name = FileNamePart(recorded);
+    const std::string onIconPath = FindIconDir(name.c_str(), false).asChar();
+    return onIconPath.empty() ? named : onIconPath + name;
 }
 
 bool MKPatternCollection::LoadDefaultLists()

@@ -34,10 +34,14 @@ public:
     // fails), every pattern is tried.
     bool WriteSwatches();
     // Appends the patterns of a list file found by FindIconDir; false at the
-    // first bad header or record (the patterns appended so far stay).
+    // first bad header or record (the patterns appended so far stay). A
+    // record's picture is taken beside the list, an absolute path as it is;
+    // a picture not found there is looked for on the icon path.
     bool ReadConfig(const char* listFileName, bool report);
-    // Writes the list file from the collection; an empty collection writes
-    // nothing.
+    // Writes the list file from the collection (beside it, put in place
+    // whole); an empty collection writes nothing. A record names its picture
+    // by file name when the picture lies beside the list, else by its full
+    // path, so the list reads back wherever it was written.
     bool WriteConfig(const char* listFileName);
     // The node's loading on demand: nothing when patterns are held already;
     // else the user's list, and only when that fails the shipped list.
@@ -47,4 +51,10 @@ public:
 
     // The last component of a path split at "/" or else at "\".
     static std::string FileNamePart(const std::string& path);
+    // What a list in listDir records for a picture: its file name when it
+    // lies beside the list (or is found nowhere), else its full path.
+    static std::string RecordedPath(const std::string& listDir, const std::string& picture);
+    // The picture a record of a list in listDir names: an absolute path as it
+    // is, a name beside the list, else found on the icon path.
+    static std::string PicturePath(const std::string& listDir, const std::string& recorded);
 };

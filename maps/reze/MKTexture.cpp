@@ -385,7 +385,7 @@ MKTexture::WriteResult MKTexture::WriteImage(const unsigned char* data, const st
     }
     std::memcpy(px, data, GetByteCount());
     if (path.empty()) return kNotWritten;
-    if (!img.writeToFile(path.c_str(), format.c_str())) {
+    if (!WriteImageFile(img, path.c_str(), format.c_str(), ImageFileKind::kUsers)) {
         ReportError(("MKTexture: can not write file " + path).c_str());
         return kNotWritten;
     }

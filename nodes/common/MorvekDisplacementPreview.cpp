@@ -18,6 +18,7 @@
 #include "core/foundation/KXform.h"
 #include "core/foundation/KSubdivMeshI.h"
 #include "reze/binding/MKTargetSwatch.h"
+#include "reze/util/MorvekFiles.h"
 
 using namespace DorvantaSDK;
 
@@ -183,7 +184,7 @@ void renderDisplacementPreview(KSubdivMeshI& mesh, int level, const MMatrix& wor
     }
     MString dir;
     MGlobal::executeCommand("internalVar -userBitmapsDir", dir, false, false);
-    if (!image.writeToFile(dir + "MVXPLCE" + "." + "png", "png"))
+    if (!WriteImageFile(image, dir + "MVXPLCE" + "." + "png", "png", ImageFileKind::kRedrawn))
         MGlobal::displayError("Morvek: can not write preview image.");
 }
 

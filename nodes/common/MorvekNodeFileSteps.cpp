@@ -40,7 +40,7 @@ MString MorvekVersionText(int version) {
     return MString(text);
 }
 
-void MorvekExportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const MString& path, int version,
+bool MorvekExportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const MString& path, int version,
                           const char* prefix) {
     try {
         holder.BeginWrite();
@@ -48,8 +48,11 @@ void MorvekExportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const
         holder.EndWrite();
     } catch (...) {
         MGlobal::displayError(MString(prefix) + "exception occured.");
+        return false;
     }
-    if (!holder.SaveFile(path.asChar(), version)) MGlobal::displayError("Dorvanta: failed to write to file " + path);
+    if (holder.SaveFile(path.asChar(), version)) return true;
+    MGlobal::displayError("Dorvanta: failed to write to file " + path);
+    return false;
 }
 
 bool MorvekImportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const MString& path, int version,

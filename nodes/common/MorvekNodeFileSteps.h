@@ -15,10 +15,11 @@ class KChunkStream;
 // A version number of the plug-in as it shows versions: 6527 is "v 6.5.27", 6503 "v 6.5.03".
 MString MorvekVersionText(int version);
 // Writes the node's state through `holder` into the node file at `path`, with `version` (the
-// running plug-in's) as the file's caller word. A write that throws shows "<prefix>exception
-// occured." and the file is written from what the stream holds; a file that cannot be written
-// shows "Dorvanta: failed to write to file <path>".
-void MorvekExportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const MString& path, int version,
+// running plug-in's) as the file's caller word; the file is put in place only whole, so a failed
+// export keeps the file that was there. A write that throws shows "<prefix>exception occured." and
+// writes nothing (half a state would replace a whole file); a file that cannot be written shows
+// "Dorvanta: failed to write to file <path>". False after either.
+bool MorvekExportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const MString& path, int version,
                           const char* prefix);
 // Reads the node file at `path` through `holder` into the node: a file written by another version
 // than `version` (whose text is `versionText`) is told and read all the same; the display caches

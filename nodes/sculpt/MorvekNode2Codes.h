@@ -271,4 +271,9 @@ struct MorvekCodeCall {
     // then ends with `status` instead of the host's ordinary dirty propagation.
     bool returnNow = false;
     MStatus status;
+    // The operation failed, and the trigger write says so.
+    void fail() {
+        returnNow = true;
+        status = MStatus::kFailure;
+    }
 };

@@ -50,25 +50,32 @@ MString MorvekNode2::namespacedJoint(const MString& prefix, const MString& joint
     return MorvekNamespacedJoint(prefix, joint);
 }
 
-void MorvekNode2::ExportNodeFile(MorvekCodeCall&) {
+// A failed export or import is the trigger write's failure: the command that sent it fails too.
+void MorvekNode2::ExportNodeFile(MorvekCodeCall& call) {
     MString path;
+    bool written = false;
     if (!pathOperand(plug(aParam2), path)) {
         MGlobal::displayError("Dorvanta: cant not get file name to save to.");
-        return;
+    } else {
+        MorvekBlindData holder(this);
+        written = MorvekExportNodeFile(*this, holder, path, GetVersionInt(), "MorvekNode2: ");
     }
-    MorvekBlindData holder(this);
-    MorvekExportNodeFile(*this, holder, path, GetVersionInt(), "MorvekNode2: ");
+    if (!written) call.fail();
 }
 
 void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
     MString path;
     if (!pathOperand(plug(aParam2), path)) {
         MGlobal::displayError("Dorvanta: cant not get file name to read from.");
+        call.fail();
         return;
     }
     MorvekBlindData holder(this);
     int32_t written = 0;
-    if (!MorvekImportNodeFile(*this, holder, path, GetVersionInt(), GetVersionStr(), written)) return;
+    if (!MorvekImportNodeFile(*this, holder, path, GetVersionInt(), GetVersionStr(), written)) {
+        call.fail();
+        return;
+    }
     m_restored = true;
 
     if (upgradesTo5082(written)) {

@@ -63,10 +63,11 @@ inline std::string shellOutput(const std::string& command) {
 
 #ifdef REZEBATCH
 // What rezebatch prints (its output and its errors) when run with these arguments in a user's
-// environment.
-inline std::string rezebatchOutput(const std::string& args) {
+// environment, from `folder` when one is given.
+inline std::string rezebatchOutput(const std::string& args, const std::string& folder = std::string()) {
     Environment env;
-    return shellOutput(std::string(REZEBATCH) + " " + args + " 2>&1");
+    const std::string from = folder.empty() ? std::string() : "cd \"" + folder + "\" && ";
+    return shellOutput(from + REZEBATCH + " " + args + " 2>&1");
 }
 #endif
 

@@ -532,7 +532,7 @@ bool MKTargetSwatch::WritePicture(const MImage& image, const MString& path)
             return true;
     }
     if (found != written.end()) written.erase(found);
-    if (!image.writeToFile(path, "png")) return false;
+    if (!WriteImageFile(image, path, "png", ImageFileKind::kRedrawn)) return false;
     if (!keepable) return true;
     WrittenPicture record;
     record.width = width;

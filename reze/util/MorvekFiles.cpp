@@ -3,11 +3,14 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <reze/MGlobal.h>
+#include "core/foundation/KFileBeside.h"
 #include "core/foundation/KLog.h"
 
 namespace {
@@ -94,4 +97,21 @@ int PrintGLErrors() {
 void SetDumpDiags(int on) {
     if (on && !DorvantaSDK::GetLogFile()) DorvantaSDK::OpenLogFile();
     else if (!on && DorvantaSDK::GetLogFile()) DorvantaSDK::CloseLogFile();
+}
+
+bool WriteImageFile(const MImage& image, const MString& path, const MString& format, ImageFileKind kind,
+                    std::string* why) {
+    DorvantaSDK::KFileBeside beside(path.asChar());
+    if (!beside.Path()) {
+        if (why) *why = std::strerror(errno);
+        return false;
+    }
+    const MStatus st = image.writeToFile(MString(beside.Path()), format);
+    if (st != MStatus::kSuccess) {
+        if (why) *why = st.errorString().asChar();
+        return false;
+    }
+    if (beside.Commit(kind == ImageFileKind::kUsers)) return true;
+    if (why) *why = std::strerror(errno);
+    return false;
 }

@@ -13,6 +13,7 @@
 #include <reze/MPlugArray.h>
 #include "reze/util/DependencyWalk.h"
 #include "reze/util/MorvekTypeIds.h"
+#include "reze/util/MorvekFiles.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ bool createTexture(const MObject& sg, const Channel& c, int width, int height) {
         unsigned char* px = image.pixels();
         for (size_t i = 0, n = size_t(width) * size_t(height); px && i < n; ++i)
             for (int k = 0; k < 4; ++k) px[i * 4 + k] = c.fill[k];
-        image.writeToFile(path, "jpg");
+        WriteImageFile(image, path, "jpg", ImageFileKind::kUsers);
     }
     fileName.setValue(path);
     ConnectMessageToFirstFreeElement(file, MFn::kTextureList, "textures");

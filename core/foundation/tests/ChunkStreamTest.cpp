@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/foundation/KChunkStream.h"
+#include "core/foundation/tests/FullDisk.h"
 
 using namespace DorvantaSDK;
 
@@ -545,20 +546,38 @@ TEST(ChunkStream, NodeFileFailures)
               "Dorvanta: can not open file " + missing + " for writing.\n");
 }
 
-TEST(ChunkStream, SaveFileReportsWriteFailure)
+// A node file written over another on a disk that fills up on the way: the save fails with a
+// message, and the file saved before stays whole, with nothing left beside it.
+TEST(ChunkStream, SaveFileOnAFullDiskKeepsThePreviousFile)
 {
-    // /dev/full accepts the open and refuses the bytes.
-    FILE* probe = std::fopen("/dev/full", "wb");
-    if (!probe) GTEST_SKIP() << "/dev/full is not available";
-    std::fclose(probe);
-    KChunkStream s;
-    s.BeginWrite();
-    s.EndWrite();
+    const std::string path = TempPath("full.bin");
+    KChunkStream before;
+    before.BeginWrite();
+    before.WriteMemberString(3, "the previous node");
+    before.EndWrite();
+    ASSERT_TRUE(before.SaveFile(path.c_str(), 1));
+    const std::string previous = ReadFileBytes(path);
+
+    KChunkStream large;
+    large.BeginWrite();
+    unsigned char* region = large.AppendRegion(1 << 20);
+    ASSERT_NE(region, nullptr);
+    std::memset(region, 7, 1 << 20);
+    large.EndWrite();
+    bool saved = true;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(s.SaveFile("/dev/full", 1));
-    std::string out = testing::internal::GetCapturedStdout();
-    // Buffered writes fail at the latest when the file is flushed and closed.
-    EXPECT_TRUE(out.empty() || out.find("Dorvanta: ") == 0) << out;
+    {
+        FullDisk disk(64 << 10);
+        ASSERT_TRUE(disk.ok());
+        saved = large.SaveFile(path.c_str(), 2);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(out.find("Dorvanta: "), 0u) << out;
+    EXPECT_TRUE(ReadFileBytes(path) == previous);
+    const size_t slash = path.rfind('/');
+    EXPECT_TRUE(NamesHolding(path.substr(0, slash), "full.bin.writing").empty());
+    std::remove(path.c_str());
 }
 
 namespace {

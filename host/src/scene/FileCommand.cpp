@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #include <reze/MSceneMessage.h>
 #include "anim/Anim.h"
@@ -86,15 +87,20 @@ public:
     DirectFile& operator=(const DirectFile&) = delete;
     ~DirectFile() { close(); }
 
+    // Opened first as an ordinary file and only then switched to direct transfers: an open that
+    // creates the file exclusively must not be tried twice.
     bool open(const std::string& path, int flags) {
+        fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+        if (fd_ < 0) return false;
 #ifdef O_DIRECT
-        fd_ = ::open(path.c_str(), flags | O_CLOEXEC | O_DIRECT, 0666);
-        direct_ = fd_ >= 0;
+        const int now = ::fcntl(fd_, F_GETFL);
+        direct_ = now >= 0 && ::fcntl(fd_, F_SETFL, now | O_DIRECT) == 0;
 #endif
-        if (fd_ < 0) fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
-        return fd_ >= 0;
+        return true;
     }
     bool direct() const { return direct_; }
+    // The bytes written are on the disk.
+    bool sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
     bool close() {
         const bool ok = fd_ < 0 || ::close(fd_) == 0;
         fd_ = -1;
@@ -263,8 +269,13 @@ public:
     }
     ~FileSink() override { stop(); }
 
+    // Creates the file, which must not exist yet (errno EEXIST when it does).
     bool open(const std::string& path) {
-        if (slots_.empty() || !file_.open(path, O_WRONLY | O_CREAT | O_TRUNC)) return false;
+        if (slots_.empty()) {
+            errno = ENOMEM;
+            return false;
+        }
+        if (!file_.open(path, O_WRONLY | O_CREAT | O_EXCL)) return false;
         for (int t = 0; t < kWriters; ++t) {
             try {
                 writers_.emplace_back([this] { writeQueued(); });
@@ -276,16 +287,22 @@ public:
         return true;
     }
 
-    // Writes what is left and closes the file; false when any write failed.
+    // Writes what is left, waits until it is on the disk and closes the file; false when any
+    // write failed (errno tells why).
     bool finish() {
         const size_t left = size_t(pptr() - pbase());
         const size_t whole = file_.direct() ? left / DirectFile::kAlign * DirectFile::kAlign : left;
         if (whole) send(current_, whole);
         stop();
         bool ok = !failed_;
+        if (!ok) errno = failedErrno_;
         if (ok && whole < left)
             ok = file_.buffered() && file_.writeAt(slots_[current_]->p + whole, left - whole, at_);
-        return file_.close() && ok;
+        ok = ok && file_.sync();
+        const int why = errno;
+        const bool closed = file_.close();
+        if (!ok) errno = why;
+        return closed && ok;
     }
 
 protected:
@@ -329,7 +346,7 @@ private:
         const Piece piece{slot, at_, n};
         at_ += n;
         if (writers_.empty()) {
-            if (!file_.writeAt(slots_[slot]->p, n, piece.at)) failed_ = true;
+            if (!file_.writeAt(slots_[slot]->p, n, piece.at)) fail();
             std::lock_guard<std::mutex> l(m_);
             free_.push_back(slot);
             return;
@@ -356,10 +373,14 @@ private:
             l.unlock();
             const bool ok = failed_ || file_.writeAt(slots_[piece.slot]->p, piece.size, piece.at);
             l.lock();
-            if (!ok) failed_ = true;
+            if (!ok && !failed_) fail();
             free_.push_back(piece.slot);
             cv_.notify_all();
         }
+    }
+    void fail() {
+        failedErrno_ = errno ? errno : EIO;
+        failed_ = true;
     }
     // Waits for every piece handed out and ends the writers.
     void stop() {
@@ -383,53 +404,117 @@ private:
     std::vector<std::thread> writers_;
     bool stopping_ = false;
     std::atomic<bool> failed_{false};
+    std::atomic<int> failedErrno_{0};
 };
 
 // A file written beside its target and renamed once whole, so that a failed write never leaves
-// half a file behind: a file dropped without finish() is removed. A save started while another is
-// still writing (a before-save callback saving the scene) writes beside it under a name of its own,
-// so that neither truncates or renames the other's file.
+// half a file behind: a file dropped without finish() is removed. The file beside is created
+// exclusively under a name no other save holds (the target's name, ".writing.", this machine's name,
+// the process and a count), so that two saves of one name, in one process or in two, never write
+// into or rename each other's file: the last rename puts a whole file in place. A save killed on
+// the way leaves its file beside; the next save of the same name removes those of processes of this
+// machine that no longer run.
 class SceneFileOut {
 public:
-    explicit SceneFileOut(const std::string& path)
-        : path_(path), tmp_(path + ".writing" + nestedSuffix(alive()++)), out_(&sink_) {}
+    explicit SceneFileOut(const std::string& path) : path_(path), out_(&sink_) {}
     ~SceneFileOut() {
         if (open_) {
             sink_.finish();
             std::remove(tmp_.c_str());
         }
-        --alive();
     }
-    bool open() { return open_ = sink_.open(tmp_); }
+    bool open() {
+        removeLeftovers();
+        static std::atomic<unsigned> count{0};
+        const std::string mine = prefix() + machine() + "." + std::to_string(::getpid()) + ".";
+        for (int tries = 0; tries < 100; ++tries) {
+            tmp_ = mine + std::to_string(count++);
+            if (sink_.open(tmp_)) return open_ = true;
+            if (errno != EEXIST) break;
+        }
+        why_ = std::strerror(errno);
+        return false;
+    }
     std::ostream& stream() { return out_; }
     // Writes what is left and puts the file in its place; false (and no file) when any write failed.
     bool finish(bool wrote) {
         if (!open_) return false;
         open_ = false;
-        wrote = wrote && out_.flush() && sink_.finish();
-        if (!wrote || std::rename(tmp_.c_str(), path_.c_str()) != 0) {
+        const bool flushed = bool(out_.flush());
+        const bool finished = sink_.finish();
+        if (!finished) why_ = std::strerror(errno);
+        const bool renamed = wrote && flushed && finished && std::rename(tmp_.c_str(), path_.c_str()) == 0;
+        if (wrote && flushed && finished && !renamed) why_ = std::strerror(errno);
+        if (!renamed) {
             std::remove(tmp_.c_str());
             return false;
         }
-        return true;
+        // The rename itself is on the disk once the folder is.
+        const int dir = ::open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool synced = dir >= 0 && (::fsync(dir) == 0 || errno == EINVAL);
+        if (!synced) why_ = std::strerror(errno);
+        if (dir >= 0) ::close(dir);
+        return synced;
     }
+    // Why the file could not be written ("" when no system call said).
+    const std::string& why() const { return why_; }
 
 private:
-    static std::atomic<int>& alive() {
-        static std::atomic<int> files{0};
-        return files;
+    std::string folder() const {
+        const size_t slash = path_.rfind('/');
+        return slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
     }
-    static std::string nestedSuffix(int depth) { return depth > 0 ? std::to_string(depth) : std::string(); }
+    // The name beside stays one file name (at most 255 bytes) however long the scene's is: a long
+    // one is cut short there, leaving room for the 63 bytes at most that follow it.
+    std::string prefix() const {
+        const size_t slash = path_.rfind('/');
+        const size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+        return path_.substr(0, nameAt + std::min<size_t>(path_.size() - nameAt, 192)) + ".writing.";
+    }
+    static const std::string& machine() {
+        static const std::string name = [] {
+            char b[256] = {};
+            if (::gethostname(b, sizeof b - 1) != 0 || !b[0]) return std::string("localhost");
+            std::string n(b, std::min<size_t>(std::strlen(b), 32));
+            for (char& c : n)
+                if (c == '/') c = '_';
+            return n;
+        }();
+        return name;
+    }
+    // Files beside of earlier saves of this name by processes of this machine that have ended.
+    void removeLeftovers() const {
+        const size_t slash = path_.rfind('/');
+        const std::string start = prefix().substr(slash == std::string::npos ? 0 : slash + 1);
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(folder(), ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.compare(0, start.size(), start) != 0) continue;
+            // machine.pid.count
+            const std::string rest = name.substr(start.size());
+            const size_t last = rest.rfind('.');
+            const size_t before = last == std::string::npos || last == 0 ? std::string::npos : rest.rfind('.', last - 1);
+            if (before == std::string::npos || rest.substr(0, before) != machine()) continue;
+            const std::string pidText = rest.substr(before + 1, last - before - 1);
+            if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const pid_t pid = pid_t(std::stol(pidText));
+            if (pid <= 0 || pid == ::getpid()) continue;
+            if (::kill(pid, 0) != 0 && errno == ESRCH) std::remove(it->path().c_str());
+        }
+    }
 
-    std::string path_, tmp_;
+    std::string path_, tmp_, why_;
     FileSink sink_;
     std::ostream out_;
     bool open_ = false;
 };
 
-bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>& write) {
+bool writeFile(const std::string& path, const std::function<bool(std::ostream&)>& write, std::string& why) {
     SceneFileOut file(path);
-    return file.open() && file.finish(write(file.stream()));
+    const bool ok = file.open() && file.finish(write(file.stream()));
+    if (!ok) why = file.why();
+    return ok;
 }
 
 // A binary save whose first part (the nodes before the first with plug-in data: a mesh's records)
@@ -469,6 +554,7 @@ public:
         }
         return file_.finish(writer_->writeRest(doc, written_)) ? 1 : 0;
     }
+    const std::string& why() const { return file_.why(); }
 
 private:
     void join() {
@@ -736,17 +822,18 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         // Written before anything changes: the document refers to the scene's large values.
         captureScene(doc, (f == Format::kBinary ? kPluginBinaryForm : kPluginAsciiForm) | kPluginWrittenLive);
         const int earlyDone = early ? early->finish(doc) : -1;
+        std::string why = early ? early->why() : std::string();
         early.reset();
         bool ok = earlyDone >= 0 ? earlyDone == 1 : writeFile(target, [&](std::ostream& out) {
             return f == Format::kBinary ? writeBinary(doc, out) : writeAscii(doc, out);
-        });
+        }, why);
         if (ok && save) sceneName() = target;
         fire(save ? MSceneMessage::kAfterSave : MSceneMessage::kAfterExport);
         // The document may hold the last reference to a plug-in's saved state (hundreds of
         // megabytes at a million vertices): given back on a thread of its own once the file is
         // closed.
         releaseAside(std::make_shared<SceneDoc>(std::move(doc)));
-        if (!ok) return m.fail("file: cannot write " + target);
+        if (!ok) return m.fail("file: cannot write " + target + (why.empty() ? "" : ": " + why));
         r = MelValue::ofString(target);
         return MStatus::kSuccess;
     }

@@ -12,6 +12,7 @@
 #include "maps/reze/MKTexture.h"
 #include "maps/reze/MKTextureFBO.h"
 #include "maps/reze/tests/HostFixture.h"
+#include "core/foundation/tests/FullDisk.h"
 
 using DorvantaSDK::KPoint3;
 using DorvantaSDK::testing::TestNode;
@@ -138,6 +139,26 @@ TEST_F(TextureTest, FiveUndoLevelsTheSixthPushDropsTheOldest)
         EXPECT_EQ(t.GetPixels()[0], static_cast<unsigned char>(255 * (k / 10.0f))) << k;
     }
     EXPECT_FALSE(t.Undo());  // the copy of fill 1 was dropped
+}
+
+// A painted texture saved over its file on a disk that fills up on the way: the save fails, and
+// the file saved before stays whole, with nothing left beside it.
+TEST_F(TextureTest, SaveOnAFullDiskKeepsThePreviousFile)
+{
+    const std::string path = Picture("full.png");
+    const std::string before = ReadFile(path);
+    ASSERT_GT(before.size(), 16u);
+    MKTexture t(path.c_str(), nullptr);
+    t.Invert();
+    bool saved = true;
+    {
+        FullDisk disk(before.size() / 2);
+        ASSERT_TRUE(disk.ok());
+        saved = t.Save();
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(ReadFile(path) == before);
+    EXPECT_TRUE(NamesHolding(dirs.dir, "full.png.writing").empty());
 }
 
 TEST_F(TextureTest, SaveWritesThePaintedFileAndTheLoadedOneBeside)

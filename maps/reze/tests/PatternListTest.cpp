@@ -1,10 +1,13 @@
 // The pattern list files: reading with its failures, writing, and the
 // node's loading order of the user's and the shipped list.
+#include <unistd.h>
+
 #include "core/engine/tests/TestNode.h"
 #include "reze/util/MorvekFiles.h"
 #include "maps/reze/MKPattern.h"
 #include "maps/reze/MKPatternCollection.h"
 #include "maps/reze/tests/HostFixture.h"
+#include "core/foundation/tests/FullDisk.h"
 
 using DorvantaSDK::testing::TestNode;
 using namespace morvek_test;
@@ -130,6 +133,59 @@ TEST_F(PatternListTest, WritingKeepsOnlyTheFileNameOfEachPath)
     MKPatternCollection back(&node);
     ASSERT_TRUE(back.ReadConfig("userpatterns.cfg", true));
     EXPECT_EQ(Names(back), (std::vector<std::string>{"a", "b"}));
+
+    // On a disk that fills up on the way, the list written before stays whole.
+    const std::string before = ReadFile(dirs.Icons() + "userpatterns.cfg");
+    bool rewritten = true;
+    {
+        FullDisk disk(before.size() / 2);
+        ASSERT_TRUE(disk.ok());
+        rewritten = c.WriteConfig("userpatterns.cfg");
+    }
+    EXPECT_FALSE(rewritten);
+    EXPECT_EQ(ReadFile(dirs.Icons() + "userpatterns.cfg"), before);
+}
+
+// A user's list that no searched folder holds is written in the folder the session started from:
+// a picture beside it is recorded by its file name, any other by its full path, so every pattern
+// loads again from that list; a record whose picture is not beside the list (a list written that
+// way before) finds it on the icon path.
+TEST_F(PatternListTest, TheUsersListLoadsEveryPatternWhereverItWasWritten)
+{
+    const std::string run = dirs.dir + "run/", far = dirs.dir + "far/";
+    ASSERT_EQ(std::system(("mkdir -p '" + run + "' '" + far + "'").c_str()), 0);
+    WriteSolidPng(far + "far.png", 4, 4, 9, 9, 9, 255);
+    WriteSolidPng(run + "near.png", 4, 4, 9, 9, 9, 255);
+    char started[4096];
+    ASSERT_NE(getcwd(started, sizeof started), nullptr);
+    ASSERT_EQ(chdir(run.c_str()), 0);
+    MKPatternCollection c(&node);
+    const char* names[] = {"dots", "far", "near"};
+    const std::string paths[] = {dirs.Icons() + "dots.png", far + "far.png", "near.png"};
+    for (int i = 0; i < 3; ++i) {
+        c.AddPattern()->SetFile(paths[i].c_str());
+        c.GetItem(i)->SetName(names[i]);
+    }
+    const bool written = c.WriteConfig("userpatterns.cfg");
+    const std::string list = ReadFile(run + "userpatterns.cfg");
+    MKPatternCollection back(&node);
+    const bool read = back.ReadConfig("userpatterns.cfg", false);
+    WriteFile(run + "userpatterns.cfg", "[num_patterns] 1 [/num_patterns] [pattern] dots ### dots.png [/pattern]");
+    MKPatternCollection old(&node);
+    const bool oldRead = old.ReadConfig("userpatterns.cfg", false);
+    ASSERT_EQ(chdir(started), 0);
+
+    EXPECT_TRUE(written);
+    EXPECT_EQ(list, "[num_patterns] 3 [/num_patterns] \n"
+                    "[pattern] dots ### " + dirs.Icons() + "dots.png [/pattern] \n"
+                    "[pattern] far ### " + far + "far.png [/pattern] \n"
+                    "[pattern] near ### near.png [/pattern] \n");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(Names(back), (std::vector<std::string>{"dots", "far", "near"}));
+    for (int i = 0; i < back.GetCount(); ++i) EXPECT_NE(back.GetItem(i)->GetMap(), nullptr) << i;
+    ASSERT_TRUE(oldRead);
+    EXPECT_STREQ(old.GetItem(0)->GetFile(), (dirs.Icons() + "dots.png").c_str());
+    EXPECT_NE(old.GetItem(0)->GetMap(), nullptr);
 }
 
 TEST_F(PatternListTest, TheUsersListComesFirstAndTheShippedOneOnlyAfterItFails)

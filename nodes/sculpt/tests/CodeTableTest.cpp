@@ -692,10 +692,6 @@ TEST_F(Codes, StateCodesOnACube) {
         // an empty value restores nothing and prints nothing
         {29, "", "", "", kErr, ""},
         {32, "setAttr n.param2 -type \"string\" \"" + file + "\"", "", "", kErr, ""},
-        {32, "setAttr n.param2 -type \"string\" \"" + missing + "\"", "", "", kErr,
-         "Dorvanta: failed to write to file " + missing},
-        {31, "setAttr n.param2 -type \"string\" \"" + missing + "\"", "", "", kErr,
-         "Dorvanta: failed to read from file " + missing},
         {31, "setAttr n.param2 -type \"string\" \"" + file + "\"", "", "", kErr, "", "MorvekInvalidateSwatchFiles"},
         // a node outside any namespace keeps its joint names
         {33, "", "", "", kErr, ""},
@@ -707,6 +703,15 @@ TEST_F(Codes, StateCodesOnACube) {
         {207, "", "", "", kErr, "MorvekNode2: no pose parts collection."},
         {208, "", "", "", kErr, "MorvekNode2: no pose parts collection."},
     });
+    // A node file that cannot be written or read: the message, and the trigger write fails.
+    const std::pair<int, std::string> failures[] = {{32, "Dorvanta: failed to write to file " + missing},
+                                                    {31, "Dorvanta: failed to read from file " + missing}};
+    for (const auto& f : failures) {
+        run("setAttr n.param2 -type \"string\" \"" + missing + "\"; setAttr n.commnad " + std::to_string(f.first));
+        s.clearJournal();
+        EXPECT_FALSE(s.mel("setAttr n.execute 1")) << f.first;
+        EXPECT_TRUE(s.saw(kErr, f.second)) << f.first;
+    }
     std::remove(file.c_str());
     // A new input mesh: a subdivided cube's node rebuilt from a plain one has its base level only.
     send(97);

@@ -16,6 +16,12 @@ namespace {
 
 struct NodeFiles : ContentNodes {
     std::string path(const std::string& name) { return shelltest::tempDir() + "/" + name; }
+    // A node file code that fails: the trigger write fails with it, so the command that sent it can.
+    void failedCode(const std::string& node, int c, const std::string& file) {
+        run("setAttr " + node + ".param2 -type \"string\" \"" + file + "\"");
+        run("setAttr " + node + ".commnad " + std::to_string(c));
+        EXPECT_FALSE(s.mel("setAttr " + node + ".execute 1"));
+    }
 };
 
 uint32_t word(const Bytes& b, size_t at) {
@@ -113,7 +119,7 @@ TEST_F(NodeFiles, BadFilesChangeNothing) {
         const std::string bad = path("bad.mvn");
         writeFile(bad, c.bytes);
         s.clearJournal();
-        code("b", 31, bad);
+        failedCode("b", 31, bad);
         EXPECT_TRUE(sawError("Dorvanta: failed to read from file " + bad) ||
                     sawError("Dorvanta: no data from file " + bad))
             << s.lastError();
@@ -123,7 +129,7 @@ TEST_F(NodeFiles, BadFilesChangeNothing) {
     for (const std::string& p : {shelltest::tempDir(), path("missing/none.mvn")}) {
         SCOPED_TRACE(p);
         s.clearJournal();
-        code("b", 31, p);
+        failedCode("b", 31, p);
         EXPECT_TRUE(sawError("Dorvanta: failed to read from file " + p)) << s.lastError();
         EXPECT_EQ(stateOf(b), before);
     }
@@ -133,14 +139,14 @@ TEST_F(NodeFiles, BadFilesChangeNothing) {
     chmod(locked.c_str(), 0);
     if (!std::ifstream(locked)) {
         s.clearJournal();
-        code("b", 31, locked);
+        failedCode("b", 31, locked);
         EXPECT_TRUE(sawError("Dorvanta: failed to read from file " + locked));
         EXPECT_EQ(stateOf(b), before);
     }
     chmod(locked.c_str(), 0600);
     // Exporting into a folder fails with the path.
     s.clearJournal();
-    code("b", 32, shelltest::tempDir());
+    failedCode("b", 32, shelltest::tempDir());
     EXPECT_TRUE(sawError("Dorvanta: failed to write to file " + shelltest::tempDir()));
 }
 
