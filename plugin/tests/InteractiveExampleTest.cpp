@@ -71,6 +71,15 @@ TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
         << "  sleep 0.5\n"
         << "done\n"
         << "[ -n \"$w\" ] || exit 4\n"
+        // The window is mapped at the view's size first and takes its full layout (command line,
+        // settings) a moment later, later still on a busy machine.
+        << "for i in $(seq 1 120); do\n"
+        << "  for c in $(xdotool search --name '^Reze$'); do\n"
+        << "    eval $(xdotool getwindowgeometry --shell $c)\n"
+        << "    [ \"$WIDTH\" -gt 640 ] && [ \"$HEIGHT\" -gt 480 ] && w=$c && break 2\n"
+        << "  done\n"
+        << "  sleep 0.5\n"
+        << "done\n"
         << "eval $(xdotool getwindowgeometry --shell $w)\n"
         << "echo \"window $X $Y $WIDTH $HEIGHT\"\n"
         << "sleep 2; xwd -root -silent > '" << before << "'\n"
