@@ -1,7 +1,8 @@
 // The sculpt in the work area as a user meets it, in rezebatch with the module loaded: a stroke on
 // a subdivided head stays in the output mesh when the output level changes and comes back to the
 // same vertices, and a scene saved after it gives the same vertices at every level when it is
-// opened in a new process, before and after a new sculpt session.
+// opened in a new process, before and after a new sculpt session. The legacy deformer keeps its
+// sculpt through a time change and a reopened scene.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -49,6 +50,16 @@ std::string sculptAndSave(const std::string& path) {
 const char* const kReopened =
     "string $nds[] = `ls -type MorvekND`; for ($l in {0, 1, 2}) atLevel($nds[0], $l, \"reopened\");"
     "select -r head; MorvekSculpt -mode 0; setToolTo selectSuperContext; report(\"session\");";
+
+// The same head under a legacy deformer, sculpted once, then a time change; then saved.
+std::string sculptLegacyAndSave(const std::string& path) {
+    return std::string(kProcs) +
+           "polySphere -n head -r 1 -sx 32 -sy 24; deformer -type Morvek -n mv head; report(\"plain\");"
+           "setAttr persp.translate 0 0.05 3.6; setAttr persp.rotate 0 0 0; setAttr mv.toolSize[0] 0.2;"
+           "select -r head; MorvekSculpt -mode 0; viewStroke -steps 8 0.0 0.0 0.9 0.3 0.3 0.9;"
+           "setToolTo selectSuperContext; report(\"stroke\"); currentTime 5; report(\"time\");"
+           "file -rename \"" + path + "\"; file -save;";
+}
 
 std::map<std::string, std::string> reports(const std::string& out) {
     std::map<std::string, std::string> tagged;
@@ -99,4 +110,21 @@ TEST(WorkAreaKept, TheSculptStaysThroughLevelChangesAndAReopenedScene) {
         EXPECT_EQ(second[std::string("reopened") + level], first[std::string("again") + level]);
     }
     EXPECT_EQ(second["session"], first["stroke"]);
+}
+
+// The legacy node keeps its sculpt through a time change and a reopened scene as well.
+TEST(WorkAreaKept, TheLegacyNodeKeepsItsSculptThroughATimeChangeAndAReopenedScene) {
+    const std::string path = shelltest::tempDir() + "/workAreaKeptLegacy.rza";
+    std::remove(path.c_str());
+    const std::string run1 = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
+                                                        " -command '" + sculptLegacyAndSave(path) + "'");
+    std::map<std::string, std::string> first = reports(run1);
+    ASSERT_EQ(first.count("stroke"), 1u) << run1;
+    EXPECT_NE(first["stroke"], first["plain"]);
+    EXPECT_EQ(first["time"], first["stroke"]);
+
+    const std::string run2 = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
+                                                        " -file \"" + path + "\" -command '" + kProcs +
+                                                        "' -command 'report(\"reopened\");'");
+    EXPECT_EQ(reports(run2)["reopened"], first["stroke"]) << run2;
 }
