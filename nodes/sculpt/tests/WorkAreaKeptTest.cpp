@@ -24,45 +24,42 @@ const char* const kProcs =
     "    $sx += $x * ($i % 7 + 1); $sy += $y * ($i % 11 + 1); $sz += $z * ($i % 13 + 1); }"
     "  print(\"@\" + $tag + \" \" + $n[0] + \" \" + $m + \" \" + $sx + \" \" + $sy + \" \" + $sz + \"\\n\"); }"
     "global proc atLevel(string $nd, int $l, string $tag) {"
-    "  select -r $nd; MorvekSubdivs -outputLevel $l; report($tag + $l); }";
+    "  select -r $nd; MorvekSubdivs -outputLevel $l; report($tag + $l); }"
+    // One stroke of the move brush across the face, seen from the front, and the session's end.
+    "global proc strokeHead(string $nd) {"
+    "  setAttr persp.translate 0 0.05 3.6; setAttr persp.rotate 0 0 0; setAttr ($nd + \".toolSize[0]\") 0.2;"
+    "  select -r head; MorvekSculpt -mode 0; viewStroke -steps 8 0.0 0.0 0.9 0.3 0.3 0.9;"
+    "  setToolTo selectSuperContext; report(\"stroke\"); }";
 
 // A head with two levels and both falloff curves, sculpted once with the move brush at output
 // level 2 (the level the user had set before the session); then every level, the stroke's level
-// last; then saved.
-std::string sculptAndSave(const std::string& path) {
-    return std::string(kProcs) +
-           "polySphere -n head -r 1 -sx 32 -sy 24; string $nd = `Morvek -create -node head`;"
-           "setAttr ($nd + \".falloff[0].falloff_Position\") 0; setAttr ($nd + \".falloff[0].falloff_FloatValue\") 1;"
-           "setAttr ($nd + \".falloff[1].falloff_Position\") 1; setAttr ($nd + \".falloff[1].falloff_FloatValue\") 0;"
-           "setAttr ($nd + \".falloff2[0].falloff2_Position\") 0;"
-           "setAttr ($nd + \".falloff2[0].falloff2_FloatValue\") 1;"
-           "setAttr ($nd + \".falloff2[1].falloff2_Position\") 1;"
-           "setAttr ($nd + \".falloff2[1].falloff2_FloatValue\") 0;"
-           "select -r $nd; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv; MorvekSubdivs -outputLevel 2;"
-           "setAttr persp.translate 0 0.05 3.6; setAttr persp.rotate 0 0 0; setAttr ($nd + \".toolSize[0]\") 0.2;"
-           "select -r head; MorvekSculpt -mode 0; viewStroke -steps 8 0.0 0.0 0.9 0.3 0.3 0.9;"
-           "setToolTo selectSuperContext; report(\"stroke\");"
-           "for ($l in {0, 1, 2}) atLevel($nd, $l, \"again\");"
-           "file -rename \"" + path + "\"; file -save;";
-}
+// last.
+const char* const kSculpt =
+    "polySphere -n head -r 1 -sx 32 -sy 24; string $nd = `Morvek -create -node head`;"
+    "setAttr ($nd + \".falloff[0].falloff_Position\") 0; setAttr ($nd + \".falloff[0].falloff_FloatValue\") 1;"
+    "setAttr ($nd + \".falloff[1].falloff_Position\") 1; setAttr ($nd + \".falloff[1].falloff_FloatValue\") 0;"
+    "setAttr ($nd + \".falloff2[0].falloff2_Position\") 0; setAttr ($nd + \".falloff2[0].falloff2_FloatValue\") 1;"
+    "setAttr ($nd + \".falloff2[1].falloff2_Position\") 1; setAttr ($nd + \".falloff2[1].falloff2_FloatValue\") 0;"
+    "select -r $nd; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv; MorvekSubdivs -outputLevel 2;"
+    "strokeHead($nd); for ($l in {0, 1, 2}) atLevel($nd, $l, \"again\");";
 
 // The saved head opened again: every level, then a session opened and closed at level 2.
 const char* const kReopened =
     "string $nds[] = `ls -type MorvekND`; for ($l in {0, 1, 2}) atLevel($nds[0], $l, \"reopened\");"
     "select -r head; MorvekSculpt -mode 0; setToolTo selectSuperContext; report(\"session\");";
 
-// The same head under a legacy deformer, sculpted once, then a time change; then saved.
-std::string sculptLegacyAndSave(const std::string& path) {
-    return std::string(kProcs) +
-           "polySphere -n head -r 1 -sx 32 -sy 24; deformer -type Morvek -n mv head; report(\"plain\");"
-           "setAttr persp.translate 0 0.05 3.6; setAttr persp.rotate 0 0 0; setAttr mv.toolSize[0] 0.2;"
-           "select -r head; MorvekSculpt -mode 0; viewStroke -steps 8 0.0 0.0 0.9 0.3 0.3 0.9;"
-           "setToolTo selectSuperContext; report(\"stroke\"); currentTime 5; report(\"time\");"
-           "file -rename \"" + path + "\"; file -save;";
-}
+// The same head under a legacy deformer, sculpted once, then a time change.
+const char* const kSculptLegacy =
+    "polySphere -n head -r 1 -sx 32 -sy 24; deformer -type Morvek -n mv head; report(\"plain\");"
+    "strokeHead(\"mv\"); currentTime 5; report(\"time\");";
 
-std::map<std::string, std::string> reports(const std::string& out) {
-    std::map<std::string, std::string> tagged;
+// The reports of a new rezebatch process (the scene file opened first when given) that runs the
+// script; the whole output under "output".
+std::map<std::string, std::string> reports(const std::string& script, const std::string& scene = "") {
+    const std::string out = shelltest::rezebatchOutput(
+        "-interactive -plugin " + std::string(MORVEK_MODULE) + (scene.empty() ? "" : " -file \"" + scene + "\"") +
+        " -command '" + kProcs + "' -command '" + script + "'");
+    std::map<std::string, std::string> tagged{{"output", out}};
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         const size_t at = line.find('@');
@@ -73,6 +70,11 @@ std::map<std::string, std::string> reports(const std::string& out) {
         tagged[tag] = line.substr(at + 1 + tag.size());
     }
     return tagged;
+}
+
+std::string saveAs(const std::string& path) {
+    std::remove(path.c_str());
+    return "file -rename \"" + path + "\"; file -save;";
 }
 
 // The largest radius of a report.
@@ -88,11 +90,8 @@ double radius(const std::string& report) {
 
 TEST(WorkAreaKept, TheSculptStaysThroughLevelChangesAndAReopenedScene) {
     const std::string path = shelltest::tempDir() + "/workAreaKept.rza";
-    std::remove(path.c_str());
-    const std::string run1 = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
-                                                        " -command '" + sculptAndSave(path) + "'");
-    std::map<std::string, std::string> first = reports(run1);
-    ASSERT_EQ(first.count("stroke"), 1u) << run1;
+    std::map<std::string, std::string> first = reports(kSculpt + saveAs(path));
+    ASSERT_EQ(first.count("stroke"), 1u) << first["output"];
     // The stroke pulls the head out, as the user sees it at level 2.
     EXPECT_NEAR(radius(first["stroke"]), 1.1121, 1e-4);
     // Back at the stroke's level, the same vertices; the levels below show the sculpt too.
@@ -100,13 +99,10 @@ TEST(WorkAreaKept, TheSculptStaysThroughLevelChangesAndAReopenedScene) {
     EXPECT_GT(radius(first["again0"]), 1.01);
     EXPECT_GT(radius(first["again1"]), 1.01);
 
-    const std::string run2 = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
-                                                        " -file \"" + path + "\" -command '" + kProcs + "' -command '" +
-                                                        kReopened + "'");
-    std::map<std::string, std::string> second = reports(run2);
+    std::map<std::string, std::string> second = reports(kReopened, path);
     for (const char* level : {"0", "1", "2"}) {
         SCOPED_TRACE(level);
-        ASSERT_EQ(second.count(std::string("reopened") + level), 1u) << run2;
+        ASSERT_EQ(second.count(std::string("reopened") + level), 1u) << second["output"];
         EXPECT_EQ(second[std::string("reopened") + level], first[std::string("again") + level]);
     }
     EXPECT_EQ(second["session"], first["stroke"]);
@@ -115,16 +111,10 @@ TEST(WorkAreaKept, TheSculptStaysThroughLevelChangesAndAReopenedScene) {
 // The legacy node keeps its sculpt through a time change and a reopened scene as well.
 TEST(WorkAreaKept, TheLegacyNodeKeepsItsSculptThroughATimeChangeAndAReopenedScene) {
     const std::string path = shelltest::tempDir() + "/workAreaKeptLegacy.rza";
-    std::remove(path.c_str());
-    const std::string run1 = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
-                                                        " -command '" + sculptLegacyAndSave(path) + "'");
-    std::map<std::string, std::string> first = reports(run1);
-    ASSERT_EQ(first.count("stroke"), 1u) << run1;
+    std::map<std::string, std::string> first = reports(kSculptLegacy + saveAs(path));
+    ASSERT_EQ(first.count("stroke"), 1u) << first["output"];
     EXPECT_NE(first["stroke"], first["plain"]);
     EXPECT_EQ(first["time"], first["stroke"]);
-
-    const std::string run2 = shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
-                                                        " -file \"" + path + "\" -command '" + kProcs +
-                                                        "' -command 'report(\"reopened\");'");
-    EXPECT_EQ(reports(run2)["reopened"], first["stroke"]) << run2;
+    std::map<std::string, std::string> second = reports("report(\"reopened\");", path);
+    EXPECT_EQ(second["reopened"], first["stroke"]) << second["output"];
 }
