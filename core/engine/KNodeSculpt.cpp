@@ -237,7 +237,8 @@ void KNode::EvaluateAtLevel(int time, int level)
 void KNode::BeginRenderEvaluation()
 {
     renderEvaluation = true;
-    if (morphDelta && AnimationDrivesDelta()) morphDelta->EvalTracksXfn(currentTime, -1, false, getNumRenderSubdivLvls() + 1);
+    if (morphDelta && AnimationDrivesDelta())
+        morphDelta->EvalTracksXfn(currentTime, -1, false, getNumRenderSubdivLvls() + 1);
     if (colorDelta) colorDelta->ApplyTargets(currentTime, -1, false, true);
 }
 
