@@ -139,7 +139,8 @@ TEST(MultiMeshEndToEnd, EachNodeKeepsItsPartThroughANewOutputLevelAndATimeChange
         "MorvekFollow -connect head eyeL; MorvekFollow -multiSculpt 1 head;"
         "morvekCode(\"head\", 0); morvekStroke(); morvekCode(\"head\", 1);"
         "morvekReport(\"head\", \"first\"); morvekReport(\"eyeL\", \"first\");"
-        "for ($n in {\"head\", \"eyeL\"}) { setAttr ($n + \".numRenderSubdivLvls\") 0; getAttr ($n + \"OutShape.vt[0]\"); }"
+        "for ($n in {\"head\", \"eyeL\"}) {"
+        "  setAttr ($n + \".numRenderSubdivLvls\") 0; getAttr ($n + \"OutShape.vt[0]\"); }"
         "currentTime 4; getAttr headOutShape.vt[0]; getAttr eyeLOutShape.vt[0];"
         "morvekReport(\"head\", \"kept\"); morvekReport(\"eyeL\", \"kept\");");
     std::map<std::string, Report> reports = reportsOf(out);
