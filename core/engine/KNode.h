@@ -444,6 +444,11 @@ public:
     // ------------------------------------------------------- sculpt phase
     // True when the control collection or a group control holds keys.
     bool HasAnimatedTracks() const;
+    // True when an evaluation has something of its own to put into the
+    // sculpt delta: keyed tracks or groups, mix targets switched on, or pose
+    // deltas with pose animation on. Otherwise the delta is the artist's work
+    // area and nothing may replace it.
+    bool AnimationDrivesDelta();
     // (Re)builds sculptCache for the active level: base plus delta.
     void fillSculptCache();
     // Rewrites the positions of an existing sculptCache.

@@ -76,6 +76,13 @@ bool KNode::HasAnimatedTracks() const
     return false;
 }
 
+bool KNode::AnimationDrivesDelta()
+{
+    if (HasAnimatedTracks()) return true;
+    if (mixTargets && mixTargets->GetCount() > 0 && getMixTracksOn()) return true;
+    return getPoseAnimOn() && HasPoseDeltas();
+}
+
 bool KNode::InitSculpt()
 {
     LogStep("KNode::InitSculpt()\n");
@@ -106,7 +113,7 @@ bool KNode::InitSculpt()
                     group->EvalAtXfn(activeGroupPoint.x, activeGroupPoint.y, levels);
                     morphDelta->SetEvaluated(true);
                 }
-            } else if (morphDelta->IsEvaluated()) {
+            } else if (morphDelta->IsEvaluated() && AnimationDrivesDelta()) {
                 if (getPoseAnimOn() && rbfDelta && HasPoseDeltas()) {
                     LogStep("eval rbf delta\n");
                     rbfDelta->ComputeDeltaXfn(levels - 1);
@@ -217,15 +224,22 @@ void KNode::EvaluateAtLevel(int time, int level)
     if (level == -1) level = morphDelta->GetDeltaMesh() ? morphDelta->GetDeltaMesh()->GetLevelCount() : 0;
     currentTime = time;
     if (renderEvaluation && !getFullRecEval()) return;
-    morphDelta->EvalTracksXfn(currentTime, -1, true, level);
-    if (mixTargets && getMixTracksOn()) mixTargets->EvalDeltaXfn(morphDelta->GetDeltaMesh(), level, -1);
+    // Without animation the tracks give nothing that changes with the time
+    // or the level, and evaluating them would wipe the artist's work area:
+    // the sculpt stays the node's shape at every level, through a new output
+    // level, a time change and a reopened scene.
+    if (AnimationDrivesDelta()) {
+        morphDelta->EvalTracksXfn(currentTime, -1, true, level);
+        if (mixTargets && getMixTracksOn()) mixTargets->EvalDeltaXfn(morphDelta->GetDeltaMesh(), level, -1);
+    }
     if (colorDelta && !getHiActiveParts()) colorDelta->ApplyTargets(currentTime, -1, false, true);
 }
 
 void KNode::BeginRenderEvaluation()
 {
     renderEvaluation = true;
-    if (morphDelta) morphDelta->EvalTracksXfn(currentTime, -1, false, getNumRenderSubdivLvls() + 1);
+    if (morphDelta && AnimationDrivesDelta())
+        morphDelta->EvalTracksXfn(currentTime, -1, false, getNumRenderSubdivLvls() + 1);
     if (colorDelta) colorDelta->ApplyTargets(currentTime, -1, false, true);
 }
 

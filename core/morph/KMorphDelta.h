@@ -197,6 +197,10 @@ public:
     // UpdateFullRes lays it back and drops the caches (true when every
     // update succeeded), SetLevel switches the active level around them.
     bool CacheFullRes();
+    // The cache of the delta's own mesh made anew from that mesh as it is
+    // now, whatever composite is attached (a sculpt phase ends with it, after
+    // the composite was taken apart); true when a cache was built.
+    bool RebuildCache();
     bool UpdateFullRes();
     bool SetLevel(int level, bool handleDetails);
     // One mesh: a new cache, or null at the top level.

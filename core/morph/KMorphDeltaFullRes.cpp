@@ -172,9 +172,14 @@ bool KMorphDelta::CacheFullRes()
         refresh = !all;
         return all;
     }
+    return RebuildCache();
+}
+
+bool KMorphDelta::RebuildCache()
+{
     if (!deltaMesh) return false;
     delete leaderCache;
-    leaderCache = cacheFullRes(deltaMesh, object);
+    leaderCache = cacheFullRes(deltaMesh, owner ? owner->GetMeshObject() : nullptr);
     refresh = leaderCache == nullptr;
     return leaderCache != nullptr;
 }

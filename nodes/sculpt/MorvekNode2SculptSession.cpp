@@ -268,6 +268,10 @@ void MorvekNode2::FinishSculpt(bool apply) {
     setGeomShapeVisibility(true);
     glFlush();
     finishMultiSculpt();
+    // The detail cache was made from the multi-mesh composite or before the last edits: make it
+    // again from the node's own delta mesh.
+    if (meshObject && meshObject->GetMesh() && GetMorphDelta() && GetMorphDelta()->GetDeltaMesh())
+        GetMorphDelta()->RebuildCache();
 
     KNode::FinishSculpt(apply);
 

@@ -91,6 +91,34 @@ TEST(KNodeSculptPhase, InitFillsCachesAtTheTopLevelAndFinishReleases)
     EXPECT_NE(node.GetSculptCache(), nullptr);  // outlives the phase
 }
 
+// With no key, no mix target and no pose, nothing animates the delta: an
+// evaluation at a time and level, a render's evaluation and the opening of a
+// sculpt phase after an evaluation leave the sculpt in the work area as it is.
+TEST(KNodeSculptPhase, WithoutAnimationEvaluationsKeepTheWorkArea)
+{
+    PhaseNode node(2);
+    node.AddColors();
+    KSubdivMesh* delta = node.GetDeltaMesh();
+    const int nv = delta->GetLevelVertCount(2);
+    for (int i = 0; i < nv; ++i) delta->SetGlobalVert(i, KPoint3(0.0f, 0.01f * (i % 5), 0.25f));
+    auto expectKept = [&](const char* after) {
+        for (int i = 0; i < nv; ++i) {
+            EXPECT_EQ(delta->GetGlobalVert(i).y, 0.01f * (i % 5)) << after << " " << i;
+            EXPECT_EQ(delta->GetGlobalVert(i).z, 0.25f) << after << " " << i;
+        }
+    };
+    EXPECT_FALSE(node.AnimationDrivesDelta());
+    node.EvaluateAtLevel(4000, 1);
+    expectKept("evaluation");
+    node.BeginRenderEvaluation();
+    node.EndRenderEvaluation();
+    expectKept("render");
+    node.GetMorphDelta()->SetEvaluated(true);
+    ASSERT_TRUE(node.InitSculpt());
+    node.FinishSculpt(true);
+    expectKept("phase");
+}
+
 TEST(KNodeLevels, SubdivideAllKeepsEveryStoreAtOneLevelCount)
 {
     {

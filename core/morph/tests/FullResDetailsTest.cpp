@@ -105,6 +105,32 @@ TEST(FullResDetails, DetailFollowsAnEditOfTheActiveLevel)
     ExpectNear(s.Finest(), expected, 1e-5f);
 }
 
+// A cache made before the finest level changed lays the old detail back;
+// rebuilt, it lays back the finest level as it is now. At the top level the
+// rebuild leaves no cache.
+TEST(FullResDetails, RebuildCacheRecordsTheDeltaAsItIsNow)
+{
+    Sculpt s;
+    KMorphDelta* d = s.node.GetMorphDelta();
+    s.delta->SetCurrentLevel(1);
+    ASSERT_TRUE(d->CacheFullRes());
+    const int below = s.delta->GetLevelVertCount(1);
+    for (int i = below; i < s.nv; ++i) s.delta->AddToGlobalVert(i, KPoint3(0.0f, 0.125f, -0.25f));
+    const std::vector<KPoint3> now = s.Finest();
+    ASSERT_TRUE(d->RebuildCache());
+    EXPECT_FALSE(d->NeedsRefresh());
+    ASSERT_TRUE(d->UpdateFullRes());
+    ExpectNear(s.Finest(), now, 1e-5f);
+
+    s.delta->SetCurrentLevel(1);
+    ASSERT_TRUE(d->CacheFullRes());
+    s.delta->SetCurrentLevel(2);
+    EXPECT_FALSE(d->RebuildCache());
+    EXPECT_EQ(d->LeaderCache(), nullptr);
+    EXPECT_TRUE(d->NeedsRefresh());
+    EXPECT_FALSE(KMorphDelta(&s.node).RebuildCache());
+}
+
 TEST(FullResDetails, SetLevelClearsUndoAndCachesBelowTheTop)
 {
     Sculpt s;

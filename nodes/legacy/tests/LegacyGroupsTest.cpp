@@ -7,6 +7,7 @@
 #include "core/morph/KControlCollection.h"
 #include "core/morph/KGroupControl.h"
 #include "core/morph/KMorphControl2.h"
+#include "core/morph/KMorphDelta.h"
 #include "core/morph/KMorphKey.h"
 #include "nodes/common/MorvekTrackCurves.h"
 #include "nodes/sculpt/MorvekGroupRecorder.h"
@@ -238,4 +239,18 @@ TEST_F(Groups, SelectingAGroupControllerRewritesItsCurve) {
     std::memcpy(&yb, &y, 4);
     EXPECT_EQ(static_cast<std::uint32_t>(bits), xb);
     EXPECT_EQ(static_cast<std::uint32_t>(bits >> 32), yb);
+}
+
+// Code 56 evaluates the tracks; with no key anywhere they have nothing to give, and the sculpt in
+// the work area stays as it was.
+TEST_F(Groups, EvaluatingWithoutKeysKeepsTheWorkArea) {
+    DorvantaSDK::KMorphDelta* delta = n->GetMorphDelta();
+    ASSERT_NE(delta, nullptr);
+    const DorvantaSDK::KPoint3 offset(0.25f, -0.5f, 0.125f);
+    delta->SetVertex(3, offset);
+    code(56);
+    const DorvantaSDK::KPoint3 kept = *delta->GetVertex(3);
+    EXPECT_EQ(kept.x, offset.x);
+    EXPECT_EQ(kept.y, offset.y);
+    EXPECT_EQ(kept.z, offset.z);
 }

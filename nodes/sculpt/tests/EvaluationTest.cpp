@@ -96,9 +96,9 @@ TEST_F(Evaluated, TheOutputIsTheInputPlusTheBaseLevelDelta) {
     moved[11] += 1.0;
     EXPECT_EQ(points("outShape"), moved);
     EXPECT_NE(moved, expected);
-    // The next time change evaluates the tracks into the delta: without keys it is empty again.
+    // The next time change has no keys to evaluate: the sculpted offset stays in the output.
     run("currentTime 3");
-    EXPECT_EQ(points("outShape"), points("boxShape"));
+    EXPECT_EQ(points("outShape"), moved);
 }
 
 TEST_F(Evaluated, WhileTweaksWaitOrASessionRunsTheOutputIsAPlainCopy) {

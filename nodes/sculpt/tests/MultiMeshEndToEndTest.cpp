@@ -130,6 +130,29 @@ TEST(MultiMeshEndToEnd, OneStrokeAcrossAHeadAndTwoEyesAndItsUndo) {
     }
 }
 
+// After a multi-mesh session each node's part of the stroke is its own work area: a new output
+// level and a time change (no keys anywhere) leave it in the follower's and the lead's delta.
+TEST(MultiMeshEndToEnd, EachNodeKeepsItsPartThroughANewOutputLevelAndATimeChange) {
+    const std::string out = runScene(
+        "morvekBind(\"head\", 3, 16, 0, 0, 0); morvekBind(\"eyeL\", 0.5, 8, -0.8, 0.6, 2.7);"
+        "createNode transform -n cursor; setAttr head.sculptMode 0;"
+        "MorvekFollow -connect head eyeL; MorvekFollow -multiSculpt 1 head;"
+        "morvekCode(\"head\", 0); morvekStroke(); morvekCode(\"head\", 1);"
+        "morvekReport(\"head\", \"first\"); morvekReport(\"eyeL\", \"first\");"
+        "for ($n in {\"head\", \"eyeL\"}) {"
+        "  setAttr ($n + \".numRenderSubdivLvls\") 0; getAttr ($n + \"OutShape.vt[0]\"); }"
+        "currentTime 4; getAttr headOutShape.vt[0]; getAttr eyeLOutShape.vt[0];"
+        "morvekReport(\"head\", \"kept\"); morvekReport(\"eyeL\", \"kept\");");
+    std::map<std::string, Report> reports = reportsOf(out);
+    for (const char* node : {"head", "eyeL"}) {
+        const Report first = reports["first" + std::string(node)];
+        const Report kept = reports["kept" + std::string(node)];
+        EXPECT_GT(first.moved, 0) << node << "\n" << out;
+        EXPECT_EQ(kept.moved, first.moved) << node << "\n" << out;
+        EXPECT_EQ(kept.sum, first.sum) << node << "\n" << out;
+    }
+}
+
 TEST(MultiMeshEndToEnd, ACorrectiveKeyInAMultiMeshSessionHandsEachNodeItsPart) {
     const std::string out = runScene(kCorrective);
     std::map<std::string, Report> reports = reportsOf(out);

@@ -3,7 +3,10 @@
 #include <reze/MFnMatrixData.h>
 #include <reze/MFnPluginData.h>
 #include <reze/MMatrix.h>
+#include <vector>
 #include "core/engine/KMeshObject.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivMesh.h"
 #include "nodes/sculpt/tests/SessionFixture.h"
 #include "nodes/common/StartSelection.h"
 #include "nodes/common/MorvekCursorState.h"
@@ -148,6 +151,35 @@ TEST_F(SculptSession, LevelChangesRefreshTheHandOffAsTheirTableSays) {
     ASSERT_TRUE(n->SubdivideAll(false));
     ASSERT_TRUE(n->DeleteTopLevelXfn(true));
     EXPECT_FALSE(holdsHandOff(*n));
+}
+
+// A visit to the base level during a session leaves a detail cache of the sculpt as it was then;
+// the session's end makes the cache anew from the sculpt as it ends (none at the top level), so
+// that the next visit to the base level caches that sculpt and going up again gives it back.
+TEST_F(SculptSession, TheEndMakesTheDetailCacheFromTheSculptAsItEnds) {
+    ASSERT_TRUE(n->SubdivideAll(false));
+    ASSERT_TRUE(n->InitSculpt());
+    ASSERT_TRUE(n->SetActiveLevel(0));
+    ASSERT_TRUE(n->SetActiveLevel(1));
+    DorvantaSDK::KSubdivMesh* delta = n->GetDeltaMesh();
+    const int nv = delta->GetLevelVertCount(1);
+    std::vector<DorvantaSDK::KPoint3> sculpted;
+    for (int i = 0; i < nv; ++i) {
+        sculpted.emplace_back(0.0f, 0.01f * static_cast<float>(i % 3), 0.02f * static_cast<float>(i % 7));
+        delta->SetGlobalVert(i, sculpted.back());
+    }
+    n->FinishSculpt(false);
+    DorvantaSDK::KMorphDelta* d = n->GetMorphDelta();
+    EXPECT_EQ(d->LeaderCache(), nullptr);
+
+    ASSERT_TRUE(n->SetActiveLevel(0));
+    ASSERT_TRUE(d->UpdateFullRes());
+    for (int i = 0; i < nv; ++i) {
+        const DorvantaSDK::KPoint3 p = delta->GetGlobalVert(i);
+        EXPECT_NEAR(p.x, sculpted[i].x, 1e-5f) << i;
+        EXPECT_NEAR(p.y, sculpted[i].y, 1e-5f) << i;
+        EXPECT_NEAR(p.z, sculpted[i].z, 1e-5f) << i;
+    }
 }
 
 }  // namespace

@@ -58,6 +58,19 @@ TEST_F(Tweaked, OffsetsAreMovedIntoTheDeltaAndZeroed) {
     EXPECT_NEAR(length(delta()[60]), 0.5f, 1e-4f);
 }
 
+// On a subdivided node whose output level is below the top, the bake brings the animated layers
+// to the top first; with no animation there are none, and the sculpt in the work area stays
+// beside the baked offset.
+TEST_F(Tweaked, TheBakeKeepsTheSculptOfANodeWithoutAnimation) {
+    ASSERT_TRUE(n->SubdivideAll(false));
+    const KPoint3 sculpt(0.0f, 0.0f, 0.25f);
+    n->GetDeltaMesh()->SetGlobalVert(7, sculpt);
+    run("setAttr tw.vlist[0].vertex[60] 0 0.5 0");
+    EXPECT_TRUE(n->BakeUpstreamTweaks());
+    EXPECT_NEAR(n->GetDeltaMesh()->GetGlobalVert(7).z, 0.25f, 1e-6f);
+    EXPECT_GT(length(n->GetDeltaMesh()->GetGlobalVert(60)), 0.1f);
+}
+
 TEST_F(Tweaked, ZeroOffsetsLeaveEverythingAlone) {
     run("setAttr tw.vlist[0].vertex[3] 0 0 0");
     EXPECT_FALSE(n->HasUpstreamTweaks());

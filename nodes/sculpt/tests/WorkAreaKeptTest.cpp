@@ -1,0 +1,120 @@
+// The sculpt in the work area as a user meets it, in rezebatch with the module loaded: a stroke on
+// a subdivided head stays in the output mesh when the output level changes and comes back to the
+// same vertices, and a scene saved after it gives the same vertices at every level when it is
+// opened in a new process, before and after a new sculpt session. The legacy deformer keeps its
+// sculpt through a time change and a reopened scene.
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include "plugin/tests/ShellFixture.h"
+
+namespace {
+
+// The output's vertices in one line after the given tag: their count, the largest radius and
+// three sums that weigh every coordinate by its vertex, at full precision.
+const char* const kProcs =
+    "global proc report(string $tag) {"
+    "  int $n[] = `polyEvaluate -v head`; float $m = 0; float $sx = 0; float $sy = 0; float $sz = 0;"
+    "  float $p[] = `getAttr (\"headShape.vt[0:\" + ($n[0] - 1) + \"]\")`;"
+    "  for ($i = 0; $i < $n[0]; $i++) {"
+    "    float $x = $p[3 * $i]; float $y = $p[3 * $i + 1]; float $z = $p[3 * $i + 2];"
+    "    float $r = sqrt($x * $x + $y * $y + $z * $z); if ($r > $m) $m = $r;"
+    "    $sx += $x * ($i % 7 + 1); $sy += $y * ($i % 11 + 1); $sz += $z * ($i % 13 + 1); }"
+    "  print(\"@\" + $tag + \" \" + $n[0] + \" \" + $m + \" \" + $sx + \" \" + $sy + \" \" + $sz + \"\\n\"); }"
+    "global proc atLevel(string $nd, int $l, string $tag) {"
+    "  select -r $nd; MorvekSubdivs -outputLevel $l; report($tag + $l); }"
+    // One stroke of the move brush across the face, seen from the front, and the session's end.
+    "global proc strokeHead(string $nd) {"
+    "  setAttr persp.translate 0 0.05 3.6; setAttr persp.rotate 0 0 0; setAttr ($nd + \".toolSize[0]\") 0.2;"
+    "  select -r head; MorvekSculpt -mode 0; viewStroke -steps 8 0.0 0.0 0.9 0.3 0.3 0.9;"
+    "  setToolTo selectSuperContext; report(\"stroke\"); }";
+
+// A head with two levels and both falloff curves, sculpted once with the move brush at output
+// level 2 (the level the user had set before the session); then every level, the stroke's level
+// last.
+const char* const kSculpt =
+    "polySphere -n head -r 1 -sx 32 -sy 24; string $nd = `Morvek -create -node head`;"
+    "setAttr ($nd + \".falloff[0].falloff_Position\") 0; setAttr ($nd + \".falloff[0].falloff_FloatValue\") 1;"
+    "setAttr ($nd + \".falloff[1].falloff_Position\") 1; setAttr ($nd + \".falloff[1].falloff_FloatValue\") 0;"
+    "setAttr ($nd + \".falloff2[0].falloff2_Position\") 0; setAttr ($nd + \".falloff2[0].falloff2_FloatValue\") 1;"
+    "setAttr ($nd + \".falloff2[1].falloff2_Position\") 1; setAttr ($nd + \".falloff2[1].falloff2_FloatValue\") 0;"
+    "select -r $nd; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv; MorvekSubdivs -outputLevel 2;"
+    "strokeHead($nd); for ($l in {0, 1, 2}) atLevel($nd, $l, \"again\");";
+
+// The saved head opened again: every level, then a session opened and closed at level 2.
+const char* const kReopened =
+    "string $nds[] = `ls -type MorvekND`; for ($l in {0, 1, 2}) atLevel($nds[0], $l, \"reopened\");"
+    "select -r head; MorvekSculpt -mode 0; setToolTo selectSuperContext; report(\"session\");";
+
+// The same head under a legacy deformer, sculpted once, then a time change.
+const char* const kSculptLegacy =
+    "polySphere -n head -r 1 -sx 32 -sy 24; deformer -type Morvek -n mv head; report(\"plain\");"
+    "strokeHead(\"mv\"); currentTime 5; report(\"time\");";
+
+// The reports of a new rezebatch process (the scene file opened first when given) that runs the
+// script; the whole output under "output".
+std::map<std::string, std::string> reports(const std::string& script, const std::string& scene = "") {
+    const std::string out = shelltest::rezebatchOutput(
+        "-interactive -plugin " + std::string(MORVEK_MODULE) + (scene.empty() ? "" : " -file \"" + scene + "\"") +
+        " -command '" + kProcs + "' -command '" + script + "'");
+    std::map<std::string, std::string> tagged{{"output", out}};
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find('@');
+        if (at == std::string::npos) continue;
+        std::istringstream words(line.substr(at + 1));
+        std::string tag;
+        words >> tag;
+        tagged[tag] = line.substr(at + 1 + tag.size());
+    }
+    return tagged;
+}
+
+std::string saveAs(const std::string& path) {
+    std::remove(path.c_str());
+    return "file -rename \"" + path + "\"; file -save;";
+}
+
+// The largest radius of a report.
+double radius(const std::string& report) {
+    std::istringstream words(report);
+    int count = 0;
+    double r = 0;
+    words >> count >> r;
+    return r;
+}
+
+}  // namespace
+
+TEST(WorkAreaKept, TheSculptStaysThroughLevelChangesAndAReopenedScene) {
+    const std::string path = shelltest::tempDir() + "/workAreaKept.rza";
+    std::map<std::string, std::string> first = reports(kSculpt + saveAs(path));
+    ASSERT_EQ(first.count("stroke"), 1u) << first["output"];
+    // The stroke pulls the head out, as the user sees it at level 2.
+    EXPECT_NEAR(radius(first["stroke"]), 1.1121, 1e-4);
+    // Back at the stroke's level, the same vertices; the levels below show the sculpt too.
+    EXPECT_EQ(first["again2"], first["stroke"]);
+    EXPECT_GT(radius(first["again0"]), 1.01);
+    EXPECT_GT(radius(first["again1"]), 1.01);
+
+    std::map<std::string, std::string> second = reports(kReopened, path);
+    for (const char* level : {"0", "1", "2"}) {
+        SCOPED_TRACE(level);
+        ASSERT_EQ(second.count(std::string("reopened") + level), 1u) << second["output"];
+        EXPECT_EQ(second[std::string("reopened") + level], first[std::string("again") + level]);
+    }
+    EXPECT_EQ(second["session"], first["stroke"]);
+}
+
+// The legacy node keeps its sculpt through a time change and a reopened scene as well.
+TEST(WorkAreaKept, TheLegacyNodeKeepsItsSculptThroughATimeChangeAndAReopenedScene) {
+    const std::string path = shelltest::tempDir() + "/workAreaKeptLegacy.rza";
+    std::map<std::string, std::string> first = reports(kSculptLegacy + saveAs(path));
+    ASSERT_EQ(first.count("stroke"), 1u) << first["output"];
+    EXPECT_NE(first["stroke"], first["plain"]);
+    EXPECT_EQ(first["time"], first["stroke"]);
+    std::map<std::string, std::string> second = reports("report(\"reopened\");", path);
+    EXPECT_EQ(second["reopened"], first["stroke"]) << second["output"];
+}
