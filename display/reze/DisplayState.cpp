@@ -12,6 +12,7 @@ bool g_bufferDraws = true;
 bool g_depthCover = true;
 bool g_bufferWorkers = true;
 bool g_plainProgram = true;
+bool g_shadedRegionClip = true;
 }  // namespace
 
 bool AltHeld() { return g_alt; }
@@ -34,5 +35,7 @@ bool BufferWorkers() { return g_bufferWorkers; }
 void SetBufferWorkers(bool on) { g_bufferWorkers = on; }
 bool PlainProgram() { return g_plainProgram; }
 void SetPlainProgram(bool on) { g_plainProgram = on; }
+bool ShadedRegionClip() { return g_shadedRegionClip; }
+void SetShadedRegionClip(bool on) { g_shadedRegionClip = on; }
 
 }  // namespace MorvekDisplay

@@ -12,7 +12,8 @@
 // before it draws them and a whole covered iso-line draw finds there which lines it keeps (both
 // on; the picture is the same either way), and whether the surface draws
 // that use neither shadows, vertex colours nor stencils bind the plain program in place of the
-// shadowed one (on; the same picture).
+// shadowed one (on; the same picture), and whether a region's scissored shaded redraw leaves out
+// the triangles that cannot reach the scissor box (on; the same picture).
 namespace MorvekDisplay {
 
 const int kDefaultFallbackFaces = 2250000;
@@ -35,5 +36,7 @@ bool BufferWorkers();
 void SetBufferWorkers(bool on);
 bool PlainProgram();
 void SetPlainProgram(bool on);
+bool ShadedRegionClip();
+void SetShadedRegionClip(bool on);
 
 }  // namespace MorvekDisplay

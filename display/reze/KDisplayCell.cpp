@@ -291,7 +291,8 @@ void KDisplayCell::DrawShaded(M3dView& view, int material, bool screenCache)
     });
 }
 
-bool KDisplayCell::DrawShaded_dirty(M3dView& view, int material, const int rect[4])
+bool KDisplayCell::DrawShaded_dirty(M3dView& view, int material, const int rect[4], const KScreenClip* clip,
+                                    long* leftOut)
 {
     bool descended = false;
     return DrawLevel(
@@ -301,20 +302,34 @@ bool KDisplayCell::DrawShaded_dirty(M3dView& view, int material, const int rect[
                    // the saved pixels: draw only into the changed region (or
                    // the cell's own for a cell without faces).
                    const bool scissor = MorvekDisplay::ScreenCacheOn();
+                   KScreenClip box;
                    if (scissor) {
                        int w = 0, h = 0, own[4];
                        GetScreenRect(view, w, h, own);
                        const int* r = descended ? rect : own;
                        glEnable(GL_SCISSOR_TEST);
                        glScissor(r[0], r[1], r[2] - r[0], r[3] - r[1]);
+                       if (clip) {
+                           box = *clip;
+                           std::copy(r, r + 4, box.rect);
+                       }
                    }
-                   if (material >= 0)
+                   if (material >= 0) {
                        m_levels[L]->DrawMaterial(material);
-                   else
-                       m_levels[L]->DrawShaded();
+                   } else {
+                       const int left = m_levels[L]->DrawShaded(scissor && clip ? &box : nullptr);
+                       if (leftOut) *leftOut += left;
+                   }
                    if (scissor) glDisable(GL_SCISSOR_TEST);
                },
                &descended) != -1;
+}
+
+KGLVoxel* KDisplayCell::RegionVoxel(M3dView& view, const int rect[4])
+{
+    KGLVoxel* voxel = nullptr;
+    DrawLevel(view, {true, false, false, true}, rect, [&](int L) { voxel = m_levels[L]; });
+    return voxel && !voxel->Faces().empty() ? voxel : nullptr;
 }
 
 void KDisplayCell::DrawShadedUnselected(M3dView& view, int material)

@@ -56,8 +56,15 @@ public:
     // The screen-cache switch a shaded cell draw sets for the node: the pixel cache preference,
     // unless the node paints a texture or a texture stencil.
     static bool ScreenCacheFor(DorvantaSDK::KNode* node);
-    bool DrawShaded_dirty(M3dView& view, int material, const int rect[4]);
+    // With a clip (its transform and viewport; the rectangle is the scissor box the draw sets),
+    // the plain shaded draw leaves out the triangles that cannot reach the scissor box where it
+    // is set; leftOut, when given, grows by their number.
+    bool DrawShaded_dirty(M3dView& view, int material, const int rect[4], const KScreenClip* clip = nullptr,
+                          long* leftOut = nullptr);
     void DrawShadedUnselected(M3dView& view, int material);
+    // The voxel the dirty draws of the rectangle draw (null: none with faces), found by the same
+    // rule and with the same effects on the cell.
+    KGLVoxel* RegionVoxel(M3dView& view, const int rect[4]);
     void DrawLightPass(M3dView& view);
     void DrawDepthPass(M3dView& view);
 

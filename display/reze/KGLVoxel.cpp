@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <reze/MGlobal.h>
 
@@ -122,6 +123,7 @@ void KGLVoxel::Invalidate()
 {
     AwaitMadeAhead();
     m_shownAhead.reset();
+    m_trianglesAhead.reset();
     m_vertexBufferValid = false;
     m_vertexDataMade = false;
     for (bool& made : m_indicesMade) made = false;
@@ -189,7 +191,9 @@ void KGLVoxel::FreeBuffers()
     std::vector<int>().swap(m_bufferVertices);
     std::vector<float>().swap(m_bufferVertexData);
     std::vector<unsigned>().swap(m_bufferLines);
+    std::vector<unsigned>().swap(m_bufferTriangles);
     m_shownAhead.reset();
+    m_trianglesAhead.reset();
     m_vertexDataMade = false;
     for (int pass = 0; pass < kBufferPasses; ++pass) {
         m_indicesMade[pass] = false;
@@ -317,7 +321,7 @@ bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
     std::vector<unsigned>& indices = m_madeIndices[pass];
     Upload(GL_ELEMENT_ARRAY_BUFFER_ARB, elements.name, indices.data(), indices.size() * sizeof(unsigned));
     elements.count = static_cast<GLsizei>(indices.size());
-    if (pass == kIsoBuffer) m_bufferLines.swap(indices);
+    (pass == kIsoBuffer ? m_bufferLines : m_bufferTriangles).swap(indices);
     std::vector<unsigned>().swap(indices);
     m_indicesMade[pass] = false;
     elements.valid = true;
@@ -327,10 +331,12 @@ bool KGLVoxel::BuildBuffers(const Context& c, BufferPass pass)
 KGLVoxel::BuffersAhead::~BuffersAhead()
 {
     if (maker.joinable()) maker.join();
+    for (KGLVoxel* voxel : clipped) voxel->m_trianglesAhead.reset();
 }
 
 std::unique_ptr<KGLVoxel::BuffersAhead> KGLVoxel::PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines,
-                                                                  const std::function<void()>& after)
+                                                                  const std::function<void()>& after,
+                                                                  const KScreenClip* clip)
 {
     struct Job {
         KGLVoxel* voxel;
@@ -348,22 +354,44 @@ std::unique_ptr<KGLVoxel::BuffersAhead> KGLVoxel::PrepareBuffers(const std::vect
             job.pass[pass] = wanted && !(voxel->m_vertexBufferValid && voxel->m_elements[pass].valid) &&
                              !voxel->m_indicesMade[pass];
         }
-        if (!job.pass[kShadedBuffer] && !job.pass[kIsoBuffer]) continue;
+        voxel->m_trianglesAhead.reset();
+        if (!job.pass[kShadedBuffer] && !job.pass[kIsoBuffer] && !clip) continue;
         vertexCount = std::max(vertexCount, job.context.cache->GetVertCount());
         jobs.push_back(job);
     }
     if (jobs.empty()) return nullptr;
+    std::shared_ptr<const KScreenClip> within;
+    if (clip) {
+        KScreenClip own = *clip;
+        own.cover = nullptr;
+        within = std::make_shared<const KScreenClip>(own);
+    }
     // Each voxel's data depends only on its own faces and the cache's values, which the draws
     // only read; the voxel's own members are written by its maker alone until it is marked made.
-    auto make = [](const std::vector<Job>& list, int count) {
+    auto make = [within](const std::vector<Job>& list, int count) {
         DorvantaSDK::KParallelFor(static_cast<int>(list.size()), 4, [&](int begin, int end) {
             try {
                 std::vector<int> slots(static_cast<size_t>(count), -1);
+                std::vector<float> window;
+                std::vector<unsigned char> behind;
+                std::vector<int> reach;
                 for (int j = begin; j < end; ++j) {
+                    KGLVoxel& voxel = *list[j].voxel;
                     for (int pass = 0; pass < kBufferPasses; ++pass)
                         if (list[j].pass[pass])
-                            list[j].voxel->MakeBufferData(list[j].context, static_cast<BufferPass>(pass), slots);
-                    list[j].voxel->m_makingAhead.store(false, std::memory_order_release);
+                            voxel.MakeBufferData(list[j].context, static_cast<BufferPass>(pass), slots);
+                    // The triangles the draw will upload, or those it has.
+                    const std::vector<unsigned>* corners =
+                        voxel.m_indicesMade[kShadedBuffer] ? &voxel.m_madeIndices[kShadedBuffer]
+                        : voxel.m_elements[kShadedBuffer].valid && voxel.m_vertexBufferValid ? &voxel.m_bufferTriangles
+                                                                                             : nullptr;
+                    if (within && corners) {
+                        std::unique_ptr<TrianglesIn> found(new TrianglesIn);
+                        found->clip = *within;
+                        voxel.FindTrianglesIn(*corners, *found, window, behind, reach);
+                        voxel.m_trianglesAhead = std::move(found);
+                    }
+                    voxel.m_makingAhead.store(false, std::memory_order_release);
                 }
             } catch (...) {
                 // What is not made here the voxel's draw makes itself.
@@ -374,6 +402,8 @@ std::unique_ptr<KGLVoxel::BuffersAhead> KGLVoxel::PrepareBuffers(const std::vect
     for (const Job& job : jobs) job.voxel->m_makingAhead.store(true, std::memory_order_relaxed);
     const auto list = std::make_shared<const std::vector<Job>>(std::move(jobs));
     std::unique_ptr<BuffersAhead> ahead(new BuffersAhead);
+    if (clip)
+        for (const Job& job : *list) ahead->clipped.push_back(job.voxel);
     try {
         ahead->maker = std::thread([list, vertexCount, make, after] {
             make(*list, vertexCount);
@@ -383,7 +413,7 @@ std::unique_ptr<KGLVoxel::BuffersAhead> KGLVoxel::PrepareBuffers(const std::vect
         // No thread to be had: made here, before the draws.
         make(*list, vertexCount);
         if (after) after();
-        return nullptr;
+        return clip ? std::move(ahead) : nullptr;
     }
     return ahead;
 }
@@ -521,16 +551,10 @@ bool KGLVoxel::RunList(List& list, GLenum mode, Emit emit, bool stopWithout, boo
     return true;
 }
 
-int KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip, const KDepthCover* cover) const
+void KGLVoxel::ProjectBufferVertices(const KScreenClip& clip, const KDepthCover* cover, std::vector<float>& window,
+                                     std::vector<unsigned char>& behind) const
 {
-    const Elements& elements = m_elements[kIsoBuffer];
-    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return 0;
-    if (cover && cover->Hides(m_bufferMin, m_bufferMax)) return elements.count / 2;
-    // Each vertex's window position (and with a cover its window depth); a vertex on or behind
-    // the eye plane (with a cover, or nearer than the near plane) keeps its lines.
     const size_t n = m_bufferVertexData.size() / 6;
-    static std::vector<float> window;
-    static std::vector<unsigned char> behind;
     window.resize(3 * n);
     behind.resize(n);
     const double* m = clip.objectToClip;
@@ -548,6 +572,18 @@ int KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip, const KDepthCover* cove
         window[3 * i] = static_cast<float>(clip.viewport[0] + clip.viewport[2] * (x / w + 1.0) * 0.5);
         window[3 * i + 1] = static_cast<float>(clip.viewport[1] + clip.viewport[3] * (y / w + 1.0) * 0.5);
     }
+}
+
+int KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip, const KDepthCover* cover) const
+{
+    const Elements& elements = m_elements[kIsoBuffer];
+    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return 0;
+    if (cover && cover->Hides(m_bufferMin, m_bufferMax)) return elements.count / 2;
+    // Each vertex's window position (and with a cover its window depth); a vertex on or behind
+    // the eye plane (with a cover, or nearer than the near plane) keeps its lines.
+    static std::vector<float> window;
+    static std::vector<unsigned char> behind;
+    ProjectBufferVertices(clip, cover, window, behind);
     // A smoothed line's pixels lie within a pixel and a half of it: a margin of four covers them
     // and the rounding of the window positions.
     const float margin = 4.0f;
@@ -573,6 +609,83 @@ int KGLVoxel::DrawBufferLinesIn(const KScreenClip& clip, const KDepthCover* cove
     }
     if (!kept.empty()) DrawVertexBuffer(GL_LINES, 0, static_cast<GLsizei>(kept.size()), kept.data());
     return hidden;
+}
+
+int KGLVoxel::DrawBufferTrianglesIn(const KScreenClip& clip)
+{
+    const Elements& elements = m_elements[kShadedBuffer];
+    if (!elements.valid || elements.count == 0 || !m_vertexBuffer) return 0;
+    std::unique_ptr<TrianglesIn> ahead = std::move(m_trianglesAhead);
+    const bool same = ahead && std::equal(clip.rect, clip.rect + 4, ahead->clip.rect) &&
+                      std::equal(clip.viewport, clip.viewport + 4, ahead->clip.viewport) &&
+                      std::equal(clip.objectToClip, clip.objectToClip + 16, ahead->clip.objectToClip);
+    static TrianglesIn own;
+    static std::vector<float> window;
+    static std::vector<unsigned char> behind;
+    static std::vector<int> reach;
+    if (!same) {
+        own.clip = clip;
+        FindTrianglesIn(m_bufferTriangles, own, window, behind, reach);
+    }
+    const std::vector<unsigned>& kept = same ? ahead->kept : own.kept;
+    if (kept.size() == m_bufferTriangles.size())
+        DrawBuffers(kShadedBuffer);
+    else if (!kept.empty())
+        DrawVertexBuffer(GL_TRIANGLES, 0, static_cast<GLsizei>(kept.size()), kept.data());
+    return static_cast<int>((m_bufferTriangles.size() - kept.size()) / 3);
+}
+
+void KGLVoxel::FindTrianglesIn(const std::vector<unsigned>& corners, TrianglesIn& found, std::vector<float>& window,
+                               std::vector<unsigned char>& behind, std::vector<int>& reach) const
+{
+    // A filled triangle makes a fragment only at a pixel whose centre lies inside it, so one
+    // whose box holds no centre of a pixel of the rectangle changes nothing there: wholly beside
+    // the rectangle, or (many of a fine mesh's triangles, smaller than a pixel) between the
+    // centres. The box is widened by a margin for the difference between these window positions
+    // and the renderer's own, rounded and snapped to its sub-pixel grid.
+    const KScreenClip& clip = found.clip;
+    ProjectBufferVertices(clip, nullptr, window, behind);
+    // For each vertex the first and last pixel column and row whose centre its position, widened
+    // by the margin, could reach; a box's first is its corners' least, its last their greatest.
+    // A vertex that does not project reaches every pixel: its triangles are kept.
+    const double margin = 1.0 / 8.0;
+    const size_t n = behind.size();
+    reach.resize(4 * n);
+    for (size_t i = 0; i < n; ++i) {
+        int* r = &reach[4 * i];
+        for (int k = 0; k < 2; ++k) {
+            const double at = static_cast<double>(window[3 * i + k]) - 0.5;
+            // Far beyond any window (near the eye plane): as if it did not project.
+            if (behind[i] || !(std::fabs(at) < 1e8)) {
+                r[2 * k] = std::numeric_limits<int>::min();
+                r[2 * k + 1] = std::numeric_limits<int>::max();
+                continue;
+            }
+            // Floor and ceiling by truncation (a library call each otherwise).
+            const double lo = at - margin, hi = at + margin;
+            const int up = static_cast<int>(lo), down = static_cast<int>(hi);
+            r[2 * k] = up + (static_cast<double>(up) < lo);
+            r[2 * k + 1] = down - (static_cast<double>(down) > hi);
+        }
+    }
+    // The rectangle's pixel columns and rows.
+    const int firstX = clip.rect[0], lastX = clip.rect[2] - 1, firstY = clip.rect[1], lastY = clip.rect[3] - 1;
+    std::vector<unsigned>& kept = found.kept;
+    kept.resize(corners.size());
+    size_t count = 0;
+    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+        const unsigned a = corners[t], b = corners[t + 1], c = corners[t + 2];
+        const int *ra = &reach[4 * a], *rb = &reach[4 * b], *rc = &reach[4 * c];
+        const int x0 = std::max(firstX, std::min({ra[0], rb[0], rc[0]}));
+        const int x1 = std::min(lastX, std::max({ra[1], rb[1], rc[1]}));
+        const int y0 = std::max(firstY, std::min({ra[2], rb[2], rc[2]}));
+        const int y1 = std::min(lastY, std::max({ra[3], rb[3], rc[3]}));
+        kept[count] = a;
+        kept[count + 1] = b;
+        kept[count + 2] = c;
+        count += x0 <= x1 && y0 <= y1 ? 3 : 0;
+    }
+    kept.resize(count);
 }
 
 void KGLVoxel::FindLinesShown(const KDepthCover& cover, const std::vector<unsigned>& lines, ShownRuns& runs,
@@ -817,10 +930,10 @@ void KGLVoxel::EmitShadedArrays(const Context& c) const
     glPopClientAttrib();
 }
 
-void KGLVoxel::DrawShaded()
+int KGLVoxel::DrawShaded(const KScreenClip* clip)
 {
     Context c;
-    if (!MakeContext(c) || !c.node) return;
+    if (!MakeContext(c) || !c.node) return 0;
     const int threshold = MorvekDisplay::DisplayFallbackFaces();
     const int sourceFaces = c.source->GetFaceCount();
     DorvantaSDK::KSubdivMeshI* delta = c.cache->GetDeltaMesh();
@@ -848,13 +961,16 @@ void KGLVoxel::DrawShaded()
             },
             false, true);
         m_lastShaded = kShadedLowDetail;
-        return;
+        return 0;
     }
-    if (buffers)
-        DrawBuffers(kShadedBuffer);
-    else if (m_lists[kShaded].valid && m_lists[kShaded].name)
-        glCallList(m_lists[kShaded].name);
     m_lastShaded = kShaded;
+    if (buffers) {
+        if (clip) return DrawBufferTrianglesIn(*clip);
+        DrawBuffers(kShadedBuffer);
+    } else if (m_lists[kShaded].valid && m_lists[kShaded].name) {
+        glCallList(m_lists[kShaded].name);
+    }
+    return 0;
 }
 
 void KGLVoxel::DrawTriangles(const Context& c, int slot, bool unselected)

@@ -65,7 +65,11 @@ public:
     void DrawIsoLinesUnselected();
     void DrawWire();
     void DrawWireUnselected();
-    void DrawShaded();
+    // With a clip whose rectangle is the scissor box the draw is limited to, the buffer form
+    // draws only the triangles that may reach it (those wholly outside cannot change a pixel).
+    // Answers the number of triangles left out.
+    int DrawShaded(const KScreenClip* clip);
+    void DrawShaded() { DrawShaded(nullptr); }
     void DrawShadedUnselected();
     void DrawMaterial(int slot);
     void DrawMaterialUnselected(int slot);
@@ -80,6 +84,8 @@ public:
     // the handle answered waits for all when it goes (null: nothing to make). after, when given,
     // runs on that thread once the buffers are made (not at all when nothing is to be made). Main
     // thread, GL context current.
+    // With a clip, each voxel's triangles that may reach its rectangle are found there too, for
+    // its next shaded draw under that clip; what the draws did not take goes with the handle.
     class BuffersAhead {
     public:
         ~BuffersAhead();
@@ -87,9 +93,11 @@ public:
     private:
         friend class KGLVoxel;
         std::thread maker;
+        std::vector<KGLVoxel*> clipped;
     };
     static std::unique_ptr<BuffersAhead> PrepareBuffers(const std::vector<KGLVoxel*>& voxels, bool lines,
-                                                        const std::function<void()>& after = nullptr);
+                                                        const std::function<void()>& after = nullptr,
+                                                        const KScreenClip* clip = nullptr);
     // Finds ahead, for each voxel given, which of its buffer iso-lines the cover leaves, on the
     // workers; the voxel's next covered iso-line draw draws those (the same lines it would find
     // itself) and lets the finding go. Voxels without buffer lines, or whose box the cover hides,
@@ -159,9 +167,25 @@ private:
     // Draws runs of the element buffer's corners in their order: counts[i] from corner firsts[i].
     void DrawElementRuns(GLenum mode, GLuint elementBuffer, const std::vector<GLsizei>& firsts,
                          const std::vector<GLsizei>& counts) const;
+    // Each buffer vertex's window position (x, y, and with a cover its depth) under the clip's
+    // transform, and whether it does not project (on or behind the eye plane; with a cover, also
+    // nearer than the near plane): the primitives through such a vertex are always kept.
+    void ProjectBufferVertices(const KScreenClip& clip, const KDepthCover* cover, std::vector<float>& window,
+                               std::vector<unsigned char>& behind) const;
     // The iso-lines of the buffer form that may reach the clip's rectangle, in their order.
     // Answers the lines the cover left out.
     int DrawBufferLinesIn(const KScreenClip& clip, const KDepthCover* cover) const;
+    // The shaded triangles of the buffer form that may reach the clip's rectangle, in their
+    // order (those found ahead under the same clip when there are); answers the number left out.
+    int DrawBufferTrianglesIn(const KScreenClip& clip);
+    // The corners of the triangles given (the element buffer's, uploaded or not) that may reach
+    // the clip's rectangle; window, behind and reach are scratch. Only reads the voxel: any thread.
+    struct TrianglesIn {
+        KScreenClip clip;
+        std::vector<unsigned> kept;
+    };
+    void FindTrianglesIn(const std::vector<unsigned>& corners, TrianglesIn& found, std::vector<float>& window,
+                         std::vector<unsigned char>& behind, std::vector<int>& reach) const;
     // The runs of the iso-lines' element buffer a cover leaves: a run's first corner and corner
     // count, and the corners kept.
     struct ShownRuns {
@@ -201,8 +225,12 @@ private:
     // The box of the buffer vertices' positions (every line drawn from the buffer lies in it).
     float m_bufferMin[3] = {0.0f, 0.0f, 0.0f}, m_bufferMax[3] = {0.0f, 0.0f, 0.0f};
     std::vector<unsigned> m_bufferLines;
+    // The shaded triangles' corners, kept for the clipped draw.
+    std::vector<unsigned> m_bufferTriangles;
     // The lines the next covered draw keeps, found ahead on the workers (none: it finds them).
     std::unique_ptr<ShownRuns> m_shownAhead;
+    // The triangles the next clipped shaded draw keeps, found ahead on the workers.
+    std::unique_ptr<TrianglesIn> m_trianglesAhead;
     GLuint m_vertexBuffer = 0;
     bool m_vertexBufferValid = false;
     struct Elements {

@@ -175,6 +175,8 @@ public:
     // The iso-lines the last iso-line draw (whole, or of a region put back over the saved picture)
     // left out as hidden by the surface.
     long HiddenLines() const { return m_hiddenLines; }
+    // The shaded triangles the last region's redraw left out as wholly outside its scissor box.
+    long TrianglesLeftOut() const { return m_trianglesLeftOut; }
 
 protected:
     // The iso-line (iso) or wireframe draw, full or limited to the dirty region.
@@ -186,7 +188,11 @@ protected:
     // workers (with the iso-lines' when the display mode draws them next).
     // The cells' buffers of a whole shaded draw made beside it (KGLVoxel::PrepareBuffers); the
     // handle waits for them when it goes.
-    std::unique_ptr<KGLVoxel::BuffersAhead> PrepareCellBuffers(M3dView& view, const std::function<void()>& after);
+    // With a rectangle, the buffers of the voxels a dirty draw of it draws, without after; with a
+    // clip (of that rectangle) too, the triangles of each that may reach it.
+    std::unique_ptr<KGLVoxel::BuffersAhead> PrepareCellBuffers(M3dView& view, const std::function<void()>& after,
+                                                               const int* rect = nullptr,
+                                                               const KScreenClip* clip = nullptr);
     // The voxels a whole draw with neither Alt held nor a stroke draws: each cell's top level,
     // where it has faces and shows in the view.
     std::vector<KGLVoxel*> WholeDrawVoxels(M3dView& view) const;
@@ -214,6 +220,7 @@ protected:
     CellProjection m_cellProjection{};
     bool m_hasCellProjection = false;
     long m_hiddenLines = 0;
+    long m_trianglesLeftOut = 0;
     unsigned m_cellProjectionStamp = 0;
 
     struct ScreenCacheSlot {

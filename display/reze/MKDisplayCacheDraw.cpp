@@ -201,6 +201,16 @@ void RestoreUnitAndStack()
     glMatrixMode(GL_MODELVIEW);
 }
 
+// Whether filled triangles make fragments only at the pixels whose centres they cover: filled
+// polygons, neither smoothed nor sampled several times a pixel.
+bool FillsPixelCentres()
+{
+    GLint mode[2] = {0, 0}, samples = 0;
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+    return mode[0] == GL_FILL && mode[1] == GL_FILL && samples == 0 && !glIsEnabled(GL_POLYGON_SMOOTH);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- screen caches
@@ -443,14 +453,33 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     int rect[4], width = 0, height = 0;
     if (dirty) DirtyRegion(view, s.shaders && s.ssaoOn, rect, width, height);
     const bool drawRegion = !dirty || (width > 0 && height > 0);
+    // Where a region's cells draw scissored (with the screen cache), the triangles that cannot
+    // reach the scissor box cannot change a pixel: the cells leave them out.
+    const bool clipped = dirty && drawRegion && MorvekDisplay::ShadedRegionClip() && MorvekDisplay::ScreenCacheOn() &&
+                         FillsPixelCentres();
+    auto currentClip = [&](KScreenClip& clip) {
+        CurrentObjectToClip(clip.objectToClip);
+        glGetIntegerv(GL_VIEWPORT, clip.viewport);
+        std::copy(rect, rect + 4, clip.rect);
+    };
+    // A region's cells are made on the workers as the whole draw's are, with the triangles that
+    // reach the region (during a stroke too: the region's rule picks its cells' levels).
+    if (dirty && drawRegion && MorvekDisplay::BufferWorkers()) {
+        KScreenClip clip;
+        if (clipped) currentClip(clip);
+        buffersAhead = PrepareCellBuffers(view, nullptr, rect, clipped ? &clip : nullptr);
+    }
+    if (dirty) m_trianglesLeftOut = 0;
     auto drawCells = [&](int material) {
         if (!drawRegion) return;
         // The node's settings do not change while its cells draw: asked once, not per cell.
         const bool screenCache = !dirty && KDisplayCell::ScreenCacheFor(owner);
+        KScreenClip clip;
+        if (clipped) currentClip(clip);
         for (KDisplayCell* cell : cells) {
             if (!cell) continue;
             if (dirty)
-                cell->DrawShaded_dirty(view, material, rect);
+                cell->DrawShaded_dirty(view, material, rect, clipped ? &clip : nullptr, &m_trianglesLeftOut);
             else
                 cell->DrawShaded(view, material, screenCache);
         }
@@ -561,10 +590,18 @@ std::vector<KGLVoxel*> MKDisplayCache::WholeDrawVoxels(M3dView& view) const
 }
 
 std::unique_ptr<KGLVoxel::BuffersAhead> MKDisplayCache::PrepareCellBuffers(M3dView& view,
-                                                                           const std::function<void()>& after)
+                                                                           const std::function<void()>& after,
+                                                                           const int* rect, const KScreenClip* clip)
 {
     const int mode = owner->getDisplayMode();
-    return KGLVoxel::PrepareBuffers(WholeDrawVoxels(view), mode == 3 || mode == 4, after);
+    std::vector<KGLVoxel*> voxels;
+    if (rect) {
+        for (KDisplayCell* cell : cells)
+            if (KGLVoxel* voxel = cell ? cell->RegionVoxel(view, rect) : nullptr) voxels.push_back(voxel);
+    } else {
+        voxels = WholeDrawVoxels(view);
+    }
+    return KGLVoxel::PrepareBuffers(voxels, mode == 3 || mode == 4, rect ? nullptr : after, clip);
 }
 
 void MKDisplayCache::DrawDynamicMask(M3dView& view)
