@@ -61,6 +61,36 @@ protected:
         setSwitch(true);
     }
 
+    // A patch of the side facing the camera (the points whose direction from the centre is within
+    // the given cosine of the camera's) pushed out into a bump, as a brush sample does; answers the
+    // vertices moved.
+    int PushPatch(float within)
+    {
+        const int level = node->cache->GetLevel();
+        DorvantaSDK::KSubdivMesh* delta = node->GetDeltaMesh();
+        const KPoint3 eye = KPoint3(2.8f, 2.1f, 2.8f).Normalized();
+        MKDisplayCache& cache = *node->cache;
+        cache.ResetChanged();
+        std::vector<bool> moved(static_cast<size_t>(cache.GetVertCount()), false);
+        int count = 0;
+        for (int i = 0; i < cache.GetVertCount(); ++i) {
+            const KPoint3 p = *cache.GetPosition(i);
+            const float along = p.Normalized().Dot(eye);
+            if (along < within) continue;
+            *delta->GetLevelVert(i, level) = p.Normalized() * (0.4f * (along - within) / (1.0f - within));
+            cache.VertChanged(i);
+            moved[static_cast<size_t>(i)] = true;
+            ++count;
+        }
+        // The faces around them turn, with their normals.
+        for (int f = 0; f < cache.GetFaceCount(); ++f) {
+            const DorvantaSDK::KMeshFace* face = cache.GetSourceMesh()->GetLevelFace(f, level);
+            if (face && (moved[face->v[0]] || moved[face->v[1]] || moved[face->v[2]])) cache.FaceChanged(f);
+        }
+        cache.CalcChanged(true);
+        return count;
+    }
+
     // Two pictures of one size: the pixels whose colour differs by more than levels in a
     // channel, and the first picture's pixels that are not its background (its first pixel).
     struct Apart {
@@ -213,21 +243,7 @@ TEST_F(SurfacePicture, ARegionsRedrawLeavesOutTheLinesItsSurfaceHidesForTheSameP
     node->settings.displayMode = 3;
     Connect();
     MImage whole = Picture();
-    // A patch of the side facing the camera pushed out, as a brush sample does.
-    const int level = node->cache->GetLevel();
-    DorvantaSDK::KSubdivMesh* delta = node->GetDeltaMesh();
-    const KPoint3 eye = KPoint3(2.8f, 2.1f, 2.8f).Normalized();
-    node->cache->ResetChanged();
-    int moved = 0;
-    for (int i = 0; i < node->cache->GetVertCount(); ++i) {
-        const KPoint3 p = *node->cache->GetPosition(i);
-        if (p.Normalized().Dot(eye) < 0.9f) continue;
-        *delta->GetLevelVert(i, level) = p.Normalized() * 0.08f;
-        node->cache->VertChanged(i);
-        ++moved;
-    }
-    ASSERT_GT(moved, 0);
-    node->cache->CalcChanged(true);
+    ASSERT_GT(PushPatch(0.9f), 0);
     MImage pictures[2];
     long hidden[2] = {0, 0};
     for (bool cover : {false, true}) {
@@ -243,4 +259,40 @@ TEST_F(SurfacePicture, ARegionsRedrawLeavesOutTheLinesItsSurfaceHidesForTheSameP
     ExpectSamePicture(pictures, 3);
     // The region changed the picture.
     EXPECT_GT(Compare(whole, pictures[1], 8).off, 0u);
+}
+
+// A stroke's shaded redraw of the changed region leaves out the triangles that cannot make a
+// pixel inside its scissor box, beside it or (on a fine mesh) between the pixels' centres, and
+// the picture is the one every triangle of the region's cells gives, to the bit: the region's
+// edges cross the coarse sphere's triangles, the fine sphere's are smaller than a pixel at its
+// rim.
+TEST_F(SurfacePicture, ARegionsShadedRedrawLeavesOutTheTrianglesThatCannotReachItForTheSamePicture)
+{
+    const struct {
+        int levels;
+        float within;
+    } cases[] = {{1, 0.9f}, {4, 0.97f}};
+    for (const auto& c : cases) {
+        node->Use(SphereMesh(16, 24), c.levels, true);
+        node->MakeCacheCurrent();
+        node->cache->BuildCells();
+        Connect();
+        MImage whole = Picture();
+        ASSERT_GT(PushPatch(c.within), 0);
+        MImage pictures[2];
+        long left[2] = {0, 0};
+        for (bool clip : {false, true}) {
+            MorvekDisplay::SetShadedRegionClip(clip);
+            node->cache->SetDirtyDrawn(false);
+            pictures[clip] = Picture();
+            left[clip] = node->cache->TrianglesLeftOut();
+            EXPECT_TRUE(node->cache->IsDirtyDrawn()) << c.levels;
+        }
+        MorvekDisplay::SetShadedRegionClip(true);
+        EXPECT_EQ(left[0], 0) << c.levels;
+        EXPECT_GT(left[1], 0) << c.levels;
+        ExpectSamePicture(pictures, c.levels);
+        // The region changed the picture.
+        EXPECT_GT(Compare(whole, pictures[1], 8).off, 0u) << c.levels;
+    }
 }
