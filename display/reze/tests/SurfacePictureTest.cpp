@@ -279,19 +279,29 @@ TEST_F(SurfacePicture, ARegionsShadedRedrawLeavesOutTheTrianglesThatCannotReachI
         Connect();
         MImage whole = Picture();
         ASSERT_GT(PushPatch(c.within), 0);
-        MImage pictures[2];
-        long left[2] = {0, 0};
-        for (bool clip : {false, true}) {
-            MorvekDisplay::SetShadedRegionClip(clip);
+        // Every triangle drawn, then those that may reach the region found by the draw itself,
+        // and found on the workers beside the buffers made again and beside buffers made before.
+        const struct {
+            bool clip, workers, invalidate;
+        } ways[] = {{false, false, true}, {true, false, true}, {true, true, true}, {true, true, false}};
+        MImage pictures[4];
+        long left[4] = {0, 0, 0, 0};
+        for (int w = 0; w < 4; ++w) {
+            MorvekDisplay::SetShadedRegionClip(ways[w].clip);
+            MorvekDisplay::SetBufferWorkers(ways[w].workers);
+            if (ways[w].invalidate) node->cache->Invalidate();
             node->cache->SetDirtyDrawn(false);
-            pictures[clip] = Picture();
-            left[clip] = node->cache->TrianglesLeftOut();
-            EXPECT_TRUE(node->cache->IsDirtyDrawn()) << c.levels;
+            pictures[w] = Picture();
+            left[w] = node->cache->TrianglesLeftOut();
+            EXPECT_TRUE(node->cache->IsDirtyDrawn()) << c.levels << " " << w;
         }
-        MorvekDisplay::SetShadedRegionClip(true);
         EXPECT_EQ(left[0], 0) << c.levels;
         EXPECT_GT(left[1], 0) << c.levels;
-        ExpectSamePicture(pictures, c.levels);
+        for (int w = 1; w < 4; ++w) {
+            EXPECT_EQ(left[w], left[1]) << c.levels << " " << w;
+            MImage pair[2] = {pictures[0], pictures[w]};
+            ExpectSamePicture(pair, 10 * c.levels + w);
+        }
         // The region changed the picture.
         EXPECT_GT(Compare(whole, pictures[1], 8).off, 0u) << c.levels;
     }
