@@ -273,8 +273,13 @@ TEST_F(SurfacePicture, ARegionsShadedRedrawLeavesOutTheTrianglesThatCannotReachI
         float within;
     } cases[] = {{1, 0.9f}, {4, 0.97f}};
     for (const auto& c : cases) {
+        // A node of its own for the sphere (the node keeps its first mesh to its end).
+        const auto settings = node->settings;
+        node.reset(new SurfaceNode);
+        node->settings = settings;
         node->Use(SphereMesh(16, 24), c.levels, true);
         node->MakeCacheCurrent();
+        node->SculptingRef() = true;
         node->cache->BuildCells();
         Connect();
         MImage whole = Picture();
