@@ -13,7 +13,7 @@
 // on; the picture is the same either way), and whether the surface draws
 // that use neither shadows, vertex colours nor stencils bind the plain program in place of the
 // shadowed one (on; the same picture), and whether a region's scissored shaded redraw leaves out
-// the triangles that cannot reach the scissor box (on; the same picture).
+// the triangles that cannot make a pixel in the scissor box (on; the same picture).
 namespace MorvekDisplay {
 
 const int kDefaultFallbackFaces = 2250000;

@@ -57,8 +57,8 @@ public:
     // unless the node paints a texture or a texture stencil.
     static bool ScreenCacheFor(DorvantaSDK::KNode* node);
     // With a clip (its transform and viewport; the rectangle is the scissor box the draw sets),
-    // the plain shaded draw leaves out the triangles that cannot reach the scissor box where it
-    // is set; leftOut, when given, grows by their number.
+    // the plain shaded draw leaves out the triangles that cannot make a pixel in the scissor box
+    // where it is set; leftOut, when given, grows by their number.
     bool DrawShaded_dirty(M3dView& view, int material, const int rect[4], const KScreenClip* clip = nullptr,
                           long* leftOut = nullptr);
     void DrawShadedUnselected(M3dView& view, int material);

@@ -65,8 +65,9 @@ public:
     void DrawIsoLinesUnselected();
     void DrawWire();
     void DrawWireUnselected();
-    // With a clip whose rectangle is the scissor box the draw is limited to, the buffer form
-    // draws only the triangles that may reach it (those wholly outside cannot change a pixel).
+    // With a clip whose rectangle is the scissor box the draw is limited to (and filled triangles
+    // that make fragments only at the pixel centres they cover), the buffer form draws only the
+    // triangles that may cover the centre of a pixel in it: the others cannot change a pixel.
     // Answers the number of triangles left out.
     int DrawShaded(const KScreenClip* clip);
     void DrawShaded() { DrawShaded(nullptr); }
@@ -175,11 +176,13 @@ private:
     // The iso-lines of the buffer form that may reach the clip's rectangle, in their order.
     // Answers the lines the cover left out.
     int DrawBufferLinesIn(const KScreenClip& clip, const KDepthCover* cover) const;
-    // The shaded triangles of the buffer form that may reach the clip's rectangle, in their
-    // order (those found ahead under the same clip when there are); answers the number left out.
+    // The shaded triangles of the buffer form that may cover a pixel centre in the clip's
+    // rectangle, in their order (those found ahead under the same clip when there are); answers
+    // the number left out.
     int DrawBufferTrianglesIn(const KScreenClip& clip);
-    // The corners of the triangles given (the element buffer's, uploaded or not) that may reach
-    // the clip's rectangle; window, behind and reach are scratch. Only reads the voxel: any thread.
+    // The corners of the triangles given (the element buffer's, uploaded or not) that may cover
+    // the centre of a pixel of the clip's rectangle; window, behind and reach are scratch. Only
+    // reads the voxel: any thread.
     struct TrianglesIn {
         KScreenClip clip;
         std::vector<unsigned> kept;

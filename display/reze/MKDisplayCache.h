@@ -175,7 +175,8 @@ public:
     // The iso-lines the last iso-line draw (whole, or of a region put back over the saved picture)
     // left out as hidden by the surface.
     long HiddenLines() const { return m_hiddenLines; }
-    // The shaded triangles the last region's redraw left out as wholly outside its scissor box.
+    // The shaded triangles the last region's redraw left out as unable to make a pixel in its
+    // scissor box.
     long TrianglesLeftOut() const { return m_trianglesLeftOut; }
 
 protected:
@@ -189,7 +190,7 @@ protected:
     // The cells' buffers of a whole shaded draw made beside it (KGLVoxel::PrepareBuffers); the
     // handle waits for them when it goes.
     // With a rectangle, the buffers of the voxels a dirty draw of it draws, without after; with a
-    // clip (of that rectangle) too, the triangles of each that may reach it.
+    // clip (of that rectangle) too, the triangles of each that may make a pixel in it.
     std::unique_ptr<KGLVoxel::BuffersAhead> PrepareCellBuffers(M3dView& view, const std::function<void()>& after,
                                                                const int* rect = nullptr,
                                                                const KScreenClip* clip = nullptr);

@@ -453,8 +453,8 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
     int rect[4], width = 0, height = 0;
     if (dirty) DirtyRegion(view, s.shaders && s.ssaoOn, rect, width, height);
     const bool drawRegion = !dirty || (width > 0 && height > 0);
-    // Where a region's cells draw scissored (with the screen cache), the triangles that cannot
-    // reach the scissor box cannot change a pixel: the cells leave them out.
+    // Where a region's cells draw scissored (with the screen cache), the triangles that cover no
+    // pixel centre in the scissor box cannot change a pixel: the cells leave them out.
     const bool clipped = dirty && drawRegion && MorvekDisplay::ShadedRegionClip() && MorvekDisplay::ScreenCacheOn() &&
                          FillsPixelCentres();
     auto currentClip = [&](KScreenClip& clip) {
@@ -463,7 +463,8 @@ bool MKDisplayCache::DrawSurface(const MDrawRequest& request, M3dView& view, boo
         std::copy(rect, rect + 4, clip.rect);
     };
     // A region's cells are made on the workers as the whole draw's are, with the triangles that
-    // reach the region (during a stroke too: the region's rule picks its cells' levels).
+    // may make a pixel in the region (during a stroke too: the region's rule picks its cells'
+    // levels).
     if (dirty && drawRegion && MorvekDisplay::BufferWorkers()) {
         KScreenClip clip;
         if (clipped) currentClip(clip);
