@@ -39,6 +39,7 @@ KDisplayCell::~KDisplayCell() { FreeLevels(); }
 
 KGLVoxel* KDisplayCell::GetVoxel(int level) const
 {
+    m_allMarked = false;
     return level >= 0 && level < static_cast<int>(m_levels.size()) ? m_levels[level] : nullptr;
 }
 
@@ -92,7 +93,9 @@ void KDisplayCell::MarkDirty(int level)
 {
     m_boxValid = false;
     if (level == -1) {
+        if (m_allMarked) return;
         for (KGLVoxel* voxel : m_levels) voxel->Invalidate();
+        m_allMarked = true;
     } else if (KGLVoxel* voxel = GetVoxel(level)) {
         voxel->Invalidate();
     }
@@ -100,6 +103,7 @@ void KDisplayCell::MarkDirty(int level)
 
 void KDisplayCell::FreeLevels()
 {
+    m_allMarked = false;
     for (KGLVoxel* voxel : m_levels) {
         voxel->Clear();
         delete voxel;
@@ -185,6 +189,7 @@ bool KDisplayCell::StrokeActive() const
 template <class Draw>
 int KDisplayCell::DrawLevel(M3dView& view, const Rule& rule, const int* rect, Draw draw, bool* descended)
 {
+    m_allMarked = false;
     const int top = static_cast<int>(m_levels.size()) - 1;
     if (top < 0) return -1;
     if (rule.dirty) {

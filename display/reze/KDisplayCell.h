@@ -106,6 +106,10 @@ private:
     int m_lastDrawnLevel = -1;
     uint8_t m_gridX, m_gridY, m_gridZ;
     bool m_boxValid = true;
+    // Every level was invalidated by a whole-cell mark and nothing has reached a level since (no
+    // draw, no voxel handed out): a stroke marks a cell once for each of its changed vertices,
+    // and the marks after the first find nothing left to invalidate.
+    mutable bool m_allMarked = false;
     // The screen rectangle of the box under the owner's projection stamp (0: none).
     mutable unsigned m_rectStamp = 0;
     mutable int m_rect[4] = {0, 0, 0, 0};

@@ -310,6 +310,14 @@ TEST_F(CellsGL, ADirtyVertexRecompilesOnlyItsOwnCells)
         if (v->Faces().empty()) continue;
         EXPECT_EQ(v->IsListValid(KGLVoxel::kShaded), ofFace.count(c) == 0) << c;
     }
+    // A stroke marks a cell once per changed vertex: marked again after the cells compiled, the
+    // same vertex dirties them again, and again and again before they compile changes nothing.
+    CompileShaded(cache, 1);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        cache.VertChanged(vertex);
+        for (int c : own) EXPECT_FALSE(cache.GetCell(c)->GetVoxel(1)->IsListValid(KGLVoxel::kShaded)) << c;
+    }
+    CompileShaded(cache, 1);
     cache.Invalidate();
     for (int c : own) EXPECT_FALSE(cache.GetCell(c)->GetVoxel(1)->IsListValid(KGLVoxel::kShaded));
 }
