@@ -74,7 +74,9 @@ void MKDisplayCache::VertChanged(int i)
     }
 }
 
-void MKDisplayCache::FaceChanged(int i)
+void MKDisplayCache::FaceChanged(int i) { FaceVertsChanged(i, false); }
+
+void MKDisplayCache::FaceVertsChanged(int i, bool once)
 {
     KDisplayCache::FaceChanged(i);
     TakeCellKeys();
@@ -82,7 +84,17 @@ void MKDisplayCache::FaceChanged(int i)
     const KMeshFace* face = source->GetFace(i);
     if (!face) return;
     KSubdivMeshComp* comp = source->IsComposite() ? static_cast<KSubdivMeshComp*>(source) : nullptr;
-    for (int k = 0; k < 3; ++k) VertChanged(comp ? comp->GetFaceVertIndex(face->v[k], i, level) : face->v[k]);
+    for (int k = 0; k < 3; ++k) {
+        const int v = comp ? comp->GetFaceVertIndex(face->v[k], i, level) : face->v[k];
+        if (once && v >= 0 && v < vertexCount) {
+            uint64_t& word = m_vertsMet[static_cast<size_t>(v) >> 6];
+            const uint64_t bit = uint64_t(1) << (v & 63);
+            if (word & bit) continue;
+            word |= bit;
+            m_vertsMetList.push_back(v);
+        }
+        VertChanged(v);
+    }
 }
 
 void MKDisplayCache::VertsChanged(const std::vector<int>& verts)
@@ -92,10 +104,16 @@ void MKDisplayCache::VertsChanged(const std::vector<int>& verts)
 
 void MKDisplayCache::FacesChanged(const std::vector<KMeshFace*>& faces, const KMeshFace* base, int count)
 {
+    // Neighbouring faces share their vertices: each vertex is recorded and its cells marked the
+    // first time one of the faces names it, as face after face would, and not again.
+    const size_t words = (static_cast<size_t>(std::max(vertexCount, 0)) + 63) >> 6;
+    if (m_vertsMet.size() < words) m_vertsMet.resize(words, 0);
     for (const KMeshFace* f : faces) {
         const std::ptrdiff_t i = base ? f - base : -1;
-        FaceChanged(i >= 0 && i < count ? static_cast<int>(i) : -1);
+        FaceVertsChanged(i >= 0 && i < count ? static_cast<int>(i) : -1, true);
     }
+    for (int v : m_vertsMetList) m_vertsMet[static_cast<size_t>(v) >> 6] = 0;
+    m_vertsMetList.clear();
 }
 
 void MKDisplayCache::Invalidate()

@@ -182,6 +182,8 @@ public:
 protected:
     // The iso-line (iso) or wireframe draw, full or limited to the dirty region.
     void DrawLines(const MDrawRequest& request, M3dView& view, bool iso, bool dirty);
+    // A face's change; with once, a vertex the bits below already met is left out (FacesChanged).
+    void FaceVertsChanged(int i, bool once);
     // The shaded draw, full or limited to the dirty region, with the dynamic mask; false when
     // it drew nothing (no owner, sculpt session or mesh object).
     bool DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty);
@@ -221,6 +223,9 @@ protected:
     CellProjection m_cellProjection{};
     bool m_hasCellProjection = false;
     long m_hiddenLines = 0;
+    // The vertices a FacesChanged call met so far (a bit each) and their list, cleared after it.
+    std::vector<uint64_t> m_vertsMet;
+    std::vector<int> m_vertsMetList;
     long m_trianglesLeftOut = 0;
     unsigned m_cellProjectionStamp = 0;
 

@@ -322,6 +322,44 @@ TEST_F(CellsGL, ADirtyVertexRecompilesOnlyItsOwnCells)
     for (int c : own) EXPECT_FALSE(cache.GetCell(c)->GetVoxel(1)->IsListValid(KGLVoxel::kShaded));
 }
 
+// The faces a stroke step changed, given as a list, record and mark what face after face does:
+// the same vertices in the same order, and the same cells to compile again.
+TEST_F(CellsGL, ChangedFacesAsAListMarkWhatFaceAfterFaceMarks)
+{
+    DisplayNode node;
+    node.Use(GridMesh(8), 1);
+    MKDisplayCache& cache = *node.cache;
+    cache.BuildCells();
+    const KSubdivMeshI* mesh = cache.GetSourceMesh();
+    // Neighbouring faces (sharing vertices), a face named twice, and one of another part.
+    std::vector<KMeshFace*> faces;
+    KMeshFace* first = const_cast<KMeshFace*>(mesh->GetFace(0));
+    for (int f : {0, 1, 2, 3, 17, 1, 60}) faces.push_back(first + f);
+    auto state = [&](bool asList) {
+        CompileShaded(cache, 1);
+        cache.ResetChanged();
+        if (asList) {
+            cache.FacesChanged(faces, first, mesh->GetFaceCount());
+        } else {
+            for (KMeshFace* f : faces) cache.FaceChanged(static_cast<int>(f - first));
+        }
+        std::vector<int> dirty;
+        for (int c = 0; c < cache.GetCellCount(); ++c) {
+            KGLVoxel* v = cache.GetCell(c)->GetVoxel(1);
+            if (!v->Faces().empty() && !v->IsListValid(KGLVoxel::kShaded)) dirty.push_back(c);
+        }
+        return std::make_pair(cache.GetChangedVerts(), dirty);
+    };
+    const auto oneByOne = state(false);
+    const auto asList = state(true);
+    EXPECT_FALSE(oneByOne.first.empty());
+    EXPECT_FALSE(oneByOne.second.empty());
+    EXPECT_EQ(asList.first, oneByOne.first);
+    EXPECT_EQ(asList.second, oneByOne.second);
+    // Called again, the list's vertices are met afresh.
+    EXPECT_EQ(state(true), asList);
+}
+
 // Inside a draw the cells' screen rectangles are found from the projection the draw took from
 // the view once: they are the view's own projections of the boxes, also when the camera moved
 // between two draws, and the same when nothing moved.
