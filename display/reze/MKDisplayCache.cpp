@@ -65,13 +65,7 @@ void MKDisplayCache::VertChanged(int i)
     KDisplayCache::VertChanged(i);
     if (i < 0 || i >= vertexCount || cells.empty()) return;
     TakeCellKeys();
-    // A cell comes once for each of the vertex's faces in it, one after another: one mark does.
-    int marked = -1;
-    for (const CellKey& key : GetVertCells(i)) {
-        if (key.index == marked) continue;
-        marked = key.index;
-        if (KDisplayCell* cell = cells[key.index]) cell->MarkDirty(-1);
-    }
+    MarkVertCells(i);
 }
 
 void MKDisplayCache::FaceChanged(int i) { FaceVertsChanged(i, false); }
@@ -86,32 +80,81 @@ void MKDisplayCache::FaceVertsChanged(int i, bool once)
     KSubdivMeshComp* comp = source->IsComposite() ? static_cast<KSubdivMeshComp*>(source) : nullptr;
     for (int k = 0; k < 3; ++k) {
         const int v = comp ? comp->GetFaceVertIndex(face->v[k], i, level) : face->v[k];
-        if (once && v >= 0 && v < vertexCount) {
-            uint64_t& word = m_vertsMet[static_cast<size_t>(v) >> 6];
-            const uint64_t bit = uint64_t(1) << (v & 63);
-            if (word & bit) continue;
-            word |= bit;
-            m_vertsMetList.push_back(v);
+        if (!once) {
+            VertChanged(v);
+            continue;
         }
-        VertChanged(v);
+        // The caller marks the cells of the vertices met, all at once.
+        if (v < 0 || v >= vertexCount) continue;
+        uint64_t& word = m_vertsMet[static_cast<size_t>(v) >> 6];
+        const uint64_t bit = uint64_t(1) << (v & 63);
+        if (word & bit) continue;
+        word |= bit;
+        m_vertsMetList.push_back(v);
+        KDisplayCache::VertChanged(v);
+    }
+}
+
+void MKDisplayCache::MarkCellsOf(const std::vector<int>& verts)
+{
+    if (cells.empty()) return;
+    TakeCellKeys();
+    const int n = static_cast<int>(verts.size());
+    // A long list's cells are found on the workers (each vertex's list is a scattered read), then
+    // each found cell marked once; the marks are the ones vertex after vertex would make.
+    const int kOnWorkers = 4096;
+    if (n < kOnWorkers) {
+        for (int v : verts)
+            if (v >= 0 && v < vertexCount) MarkVertCells(v);
+        return;
+    }
+    if (m_cellsMetCount != cells.size()) {
+        m_cellsMet.reset(new std::atomic<unsigned char>[cells.size()]());
+        m_cellsMetCount = cells.size();
+    }
+    std::atomic<unsigned char>* met = m_cellsMet.get();
+    DorvantaSDK::KParallelFor(n, kOnWorkers / 4, [&](int begin, int end) {
+        for (int k = begin; k < end; ++k) {
+            const int v = verts[static_cast<size_t>(k)];
+            if (v < 0 || v >= vertexCount) continue;
+            for (const CellKey& key : GetVertCells(v)) met[key.index].store(1, std::memory_order_relaxed);
+        }
+    });
+    for (size_t c = 0; c < m_cellsMetCount; ++c)
+        if (met[c].load(std::memory_order_relaxed)) {
+            met[c].store(0, std::memory_order_relaxed);
+            if (cells[c]) cells[c]->MarkDirty(-1);
+        }
+}
+
+void MKDisplayCache::MarkVertCells(int i)
+{
+    // A cell comes once for each of the vertex's faces in it, one after another: one mark does.
+    int marked = -1;
+    for (const CellKey& key : GetVertCells(i)) {
+        if (key.index == marked) continue;
+        marked = key.index;
+        if (KDisplayCell* cell = cells[key.index]) cell->MarkDirty(-1);
     }
 }
 
 void MKDisplayCache::VertsChanged(const std::vector<int>& verts)
 {
-    for (int v : verts) VertChanged(v);
+    for (int v : verts) KDisplayCache::VertChanged(v);
+    MarkCellsOf(verts);
 }
 
 void MKDisplayCache::FacesChanged(const std::vector<KMeshFace*>& faces, const KMeshFace* base, int count)
 {
-    // Neighbouring faces share their vertices: each vertex is recorded and its cells marked the
-    // first time one of the faces names it, as face after face would, and not again.
+    // Neighbouring faces share their vertices: each vertex is recorded the first time one of the
+    // faces names it, as face after face would, and its cells marked once.
     const size_t words = (static_cast<size_t>(std::max(vertexCount, 0)) + 63) >> 6;
     if (m_vertsMet.size() < words) m_vertsMet.resize(words, 0);
     for (const KMeshFace* f : faces) {
         const std::ptrdiff_t i = base ? f - base : -1;
         FaceVertsChanged(i >= 0 && i < count ? static_cast<int>(i) : -1, true);
     }
+    MarkCellsOf(m_vertsMetList);
     for (int v : m_vertsMetList) m_vertsMet[static_cast<size_t>(v) >> 6] = 0;
     m_vertsMetList.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -182,8 +183,13 @@ public:
 protected:
     // The iso-line (iso) or wireframe draw, full or limited to the dirty region.
     void DrawLines(const MDrawRequest& request, M3dView& view, bool iso, bool dirty);
-    // A face's change; with once, a vertex the bits below already met is left out (FacesChanged).
+    // A face's change; with once, its vertices are recorded and listed in the bits below where
+    // not met before, and their cells left to MarkCellsOf (FacesChanged).
     void FaceVertsChanged(int i, bool once);
+    // Marks the cells of the listed vertices' faces dirty; of one vertex (the cells' vertex lists
+    // taken).
+    void MarkCellsOf(const std::vector<int>& verts);
+    void MarkVertCells(int i);
     // The shaded draw, full or limited to the dirty region, with the dynamic mask; false when
     // it drew nothing (no owner, sculpt session or mesh object).
     bool DrawSurface(const MDrawRequest& request, M3dView& view, bool dirty);
@@ -226,6 +232,9 @@ protected:
     // The vertices a FacesChanged call met so far (a bit each) and their list, cleared after it.
     std::vector<uint64_t> m_vertsMet;
     std::vector<int> m_vertsMetList;
+    // The cells MarkCellsOf found on the workers, a flag each (all clear between calls).
+    std::unique_ptr<std::atomic<unsigned char>[]> m_cellsMet;
+    size_t m_cellsMetCount = 0;
     long m_trianglesLeftOut = 0;
     unsigned m_cellProjectionStamp = 0;
 

@@ -322,42 +322,60 @@ TEST_F(CellsGL, ADirtyVertexRecompilesOnlyItsOwnCells)
     for (int c : own) EXPECT_FALSE(cache.GetCell(c)->GetVoxel(1)->IsListValid(KGLVoxel::kShaded));
 }
 
-// The faces a stroke step changed, given as a list, record and mark what face after face does:
-// the same vertices in the same order, and the same cells to compile again.
+// The faces or vertices a stroke step changed, given as a list, record and mark what one after
+// the other does: the same vertices in the same order, and the same cells to compile again. A
+// few neighbouring faces (a face named twice); every face of a level of 4,225 vertices, whose
+// cells are found on the workers; and the same levels' vertices as a list.
 TEST_F(CellsGL, ChangedFacesAsAListMarkWhatFaceAfterFaceMarks)
 {
-    DisplayNode node;
-    node.Use(GridMesh(8), 1);
-    MKDisplayCache& cache = *node.cache;
-    cache.BuildCells();
-    const KSubdivMeshI* mesh = cache.GetSourceMesh();
-    // Neighbouring faces (sharing vertices), a face named twice, and one of another part.
-    std::vector<KMeshFace*> faces;
-    KMeshFace* first = const_cast<KMeshFace*>(mesh->GetFace(0));
-    for (int f : {0, 1, 2, 3, 17, 1, 60}) faces.push_back(first + f);
-    auto state = [&](bool asList) {
-        CompileShaded(cache, 1);
-        cache.ResetChanged();
-        if (asList) {
-            cache.FacesChanged(faces, first, mesh->GetFaceCount());
+    const struct {
+        int levels;
+        bool everyFace;
+    } cases[] = {{1, false}, {3, true}};
+    for (const auto& c : cases) {
+        DisplayNode node;
+        node.Use(GridMesh(8), c.levels);
+        MKDisplayCache& cache = *node.cache;
+        cache.BuildCells();
+        const KSubdivMeshI* mesh = cache.GetSourceMesh();
+        std::vector<KMeshFace*> faces;
+        KMeshFace* first = const_cast<KMeshFace*>(mesh->GetFace(0));
+        if (c.everyFace) {
+            for (int f = 0; f < mesh->GetFaceCount(); ++f) faces.push_back(first + f);
         } else {
-            for (KMeshFace* f : faces) cache.FaceChanged(static_cast<int>(f - first));
+            for (int f : {0, 1, 2, 3, 17, 1, 60}) faces.push_back(first + f);
         }
-        std::vector<int> dirty;
-        for (int c = 0; c < cache.GetCellCount(); ++c) {
-            KGLVoxel* v = cache.GetCell(c)->GetVoxel(1);
-            if (!v->Faces().empty() && !v->IsListValid(KGLVoxel::kShaded)) dirty.push_back(c);
-        }
-        return std::make_pair(cache.GetChangedVerts(), dirty);
-    };
-    const auto oneByOne = state(false);
-    const auto asList = state(true);
-    EXPECT_FALSE(oneByOne.first.empty());
-    EXPECT_FALSE(oneByOne.second.empty());
-    EXPECT_EQ(asList.first, oneByOne.first);
-    EXPECT_EQ(asList.second, oneByOne.second);
-    // Called again, the list's vertices are met afresh.
-    EXPECT_EQ(state(true), asList);
+        std::vector<int> verts;
+        for (KMeshFace* f : faces)
+            for (int k = 0; k < 3; ++k) verts.push_back(f->v[k]);
+        // 0: face after face, 1: the faces as a list, 2: vertex after vertex, 3: the vertices.
+        auto state = [&](int way) {
+            CompileShaded(cache, c.levels);
+            cache.ResetChanged();
+            if (way == 0)
+                for (KMeshFace* f : faces) cache.FaceChanged(static_cast<int>(f - first));
+            if (way == 1) cache.FacesChanged(faces, first, mesh->GetFaceCount());
+            if (way == 2)
+                for (int v : verts) cache.VertChanged(v);
+            if (way == 3) cache.VertsChanged(verts);
+            std::vector<int> dirty;
+            for (int cell = 0; cell < cache.GetCellCount(); ++cell) {
+                KGLVoxel* v = cache.GetCell(cell)->GetVoxel(c.levels);
+                if (!v->Faces().empty() && !v->IsListValid(KGLVoxel::kShaded)) dirty.push_back(cell);
+            }
+            return std::make_pair(cache.GetChangedVerts(), dirty);
+        };
+        const auto oneByOne = state(0);
+        EXPECT_FALSE(oneByOne.first.empty()) << c.levels;
+        EXPECT_FALSE(oneByOne.second.empty()) << c.levels;
+        if (c.everyFace) EXPECT_GE(oneByOne.first.size(), 4096u);
+        EXPECT_EQ(state(1), oneByOne) << c.levels;
+        // Called again, the list's vertices are met afresh.
+        EXPECT_EQ(state(1), oneByOne) << c.levels;
+        const auto vertexByVertex = state(2);
+        EXPECT_EQ(vertexByVertex.second, oneByOne.second) << c.levels;
+        EXPECT_EQ(state(3), vertexByVertex) << c.levels;
+    }
 }
 
 // Inside a draw the cells' screen rectangles are found from the projection the draw took from
