@@ -106,7 +106,7 @@ TEST_F(Commands, HostileTimesLevelsAndOperandsEvaluate) {
     ASSERT_TRUE(s.mel("setAttr n.param0 0; setAttr n.commnad 253; setAttr n.execute 1; getAttr n.param0", &blur));
     for (const char* code : {"254", "256"}) {
         s.clearJournal();
-        run(std::string("setAttr n.param0 0; setAttr n.param1 nan; setAttr n.commnad ") + code + "; setAttr n.execute 1");
+        run(std::string("setAttr n.param0 0; setAttr n.param1 3e9; setAttr n.commnad ") + code + "; setAttr n.execute 1");
         EXPECT_TRUE(s.saw(Line::kWarning, "Morvek: the group setting needs a whole number; it is left as it was")) << code;
     }
     std::string after;

@@ -246,8 +246,8 @@ TEST_F(GraphTest, DeletedNodesComeBackWithTheirConnectionsOnUndo) {
 }
 
 // An integer attribute takes only a number it can hold: a non-finite or out-of-range value is
-// refused, from MEL and from code, and the value stays. Read as an integer, a float attribute
-// holding such a number answers 0 for NaN and the nearest bound otherwise.
+// refused, from MEL and from code, and the value stays; so does a float attribute. Read as an
+// integer, a float attribute holding a number past the int range answers the nearest bound.
 TEST_F(GraphTest, IntegerAttributesRefuseNumbersTheyCannotHold) {
     MPlug whole = plug(make("p"), "inputB");
     int v = 0;
@@ -270,7 +270,8 @@ TEST_F(GraphTest, IntegerAttributesRefuseNumbersTheyCannotHold) {
         double stored;
         int asInt;
     };
-    for (const Read& r : {Read{std::nan(""), 0}, Read{HUGE_VAL, INT_MAX}, Read{-1e300, INT_MIN}, Read{-2.7, -2}}) {
+    for (double d : {std::nan(""), HUGE_VAL, -1e300, 3.5e38}) EXPECT_FALSE(real.setValue(d)) << d;
+    for (const Read& r : {Read{3.4e38, INT_MAX}, Read{-3.4e38, INT_MIN}, Read{-2.7, -2}}) {
         ASSERT_TRUE(real.setValue(r.stored));
         ASSERT_TRUE(real.getValue(v));
         EXPECT_EQ(v, r.asInt) << r.stored;

@@ -49,8 +49,23 @@ Host::Host() {
     graph_->onNodeRemoved = [this](const std::shared_ptr<NodeRec>& n) { messages_->fireNode(n, false); };
 }
 
+// Each hook is taken out of the list before it runs, so that one that adds hooks (and so moves the
+// list) never runs from storage it freed; the hooks it adds run in their turn.
+static void runShutdownHooks(std::vector<std::function<void()>>& shutdownHooks) {
+    // A hook that kept adding hooks would never let the session end: past this many rounds the
+    // rest are dropped.
+    for (int round = 0; round < 16 && !shutdownHooks.empty(); ++round) {
+        std::vector<std::function<void()>> hooks;
+        hooks.swap(shutdownHooks);
+        for (auto& h : hooks) h();
+    }
+    shutdownHooks.clear();
+}
+
+// Hooks run in the order added; one may add hooks (a tool switched off at the end registers its
+// own clean-up), which run after the ones before them.
 Host::~Host() {
-    for (auto& h : shutdownHooks) h();
+    runShutdownHooks(shutdownHooks);
     // Plug-in code goes last: the undo queue, contexts and nodes hold plug-in objects, and the
     // plug-ins' unload still talks to the registries.
     commands_->flushUndo();
@@ -59,6 +74,8 @@ Host::~Host() {
     hilite.clear();
     graph_->clearNodes();
     plugins_->unloadAll();
+    // Hooks added while the nodes and plug-ins went: the graph is still there for them.
+    runShutdownHooks(shutdownHooks);
     graph_.reset();
     commands_.reset();
     mel_.reset();

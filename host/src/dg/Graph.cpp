@@ -10,6 +10,7 @@
 #include <reze/MPlugArray.h>
 #include <reze/MPxData.h>
 #include "core/Host.h"
+#include "dg/Values.h"
 
 namespace reze {
 
@@ -421,10 +422,7 @@ static bool splitComponent(const std::string& comp, std::string& name, int& inde
     }
     if (comp.back() != ']') return false;
     name = comp.substr(0, b);
-    std::string num = comp.substr(b + 1, comp.size() - b - 2);
-    if (num.empty() || num.find_first_not_of("0123456789") != std::string::npos) return false;
-    index = std::atoi(num.c_str());
-    return !name.empty();
+    return parseIndex(comp.substr(b + 1, comp.size() - b - 2), index) && !name.empty();
 }
 
 bool Graph::parsePlug(const std::shared_ptr<NodeRec>& n, const std::string& path, PlugRef& out) const {

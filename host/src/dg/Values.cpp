@@ -1,6 +1,8 @@
 #include "dg/Values.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <reze/MString.h>
 #include "foundation/Whole.h"
@@ -33,12 +35,25 @@ bool asStored(MFnNumericData::Type t, double v, double& out) {
         return whole<int>(v, out);
     case MFnNumericData::kInt64: return whole<long long>(v, out);
     case MFnNumericData::kFloat: case MFnNumericData::k2Float: case MFnNumericData::k3Float:
+        // A float holds no infinity or NaN that a node could use, nor a double past its range.
+        if (!std::isfinite(v) || std::fabs(v) > double(FLT_MAX)) return false;
         out = (double)(float)v;
         return true;
     default:
         out = v;
         return true;
     }
+}
+
+bool parseIndex(const std::string& digits, int& index) {
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    long long v = 0;
+    for (char c : digits) {
+        v = v * 10 + (c - '0');
+        if (v > INT_MAX) return false;
+    }
+    index = int(v);
+    return true;
 }
 
 double slotNumber(const Slot& s, const Attribute* a) {

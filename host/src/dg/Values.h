@@ -18,7 +18,12 @@ bool storeData(Slot& s, const Attribute* a, const MObject& v);
 MTime slotTime(const Slot& s);
 bool storeTime(Slot& s, const Attribute* a, const MTime& t);
 // The number as the attribute's numeric type stores it (integer types keep the integer part);
-// false when an integer type cannot hold it (not finite, or out of its range).
+// false when an integer type cannot hold it (not finite, or out of its range), and when a float
+// cannot (not finite, or past the float range).
 bool asStored(MFnNumericData::Type t, double v, double& out);
+// An element index as written in a plug's name: digits only, at most the largest int. The plug
+// names of commands and the scene reader take exactly these, so that every element a command can
+// set is one that a saved scene opens with.
+bool parseIndex(const std::string& digits, int& index);
 
 }  // namespace reze

@@ -1,6 +1,7 @@
 // The built-in MEL commands of the host core: introspection, node editing, undo, dialogs,
 // plug-in loading, output, and the UI commands that do nothing in batch.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -131,6 +132,19 @@ void recordModifier(Host& h, const std::string& text, std::shared_ptr<MDGModifie
 
 bool findPlug(Mel& mel, const char* cmd, const std::string& name, PlugRef& r) {
     if (mel.host().graph().parsePlug(name, r)) return true;
+    // An element index no plug can have is named as such, not taken for a missing attribute.
+    for (size_t open = name.find('['); open != std::string::npos; open = name.find('[', open + 1)) {
+        const size_t close = name.find(']', open);
+        if (close == std::string::npos) break;
+        const std::string digits = name.substr(open + 1, close - open - 1);
+        int index;
+        if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos &&
+            !parseIndex(digits, index)) {
+            mel.fail(std::string(cmd) + ": The index " + digits + " in " + name + " is out of range (0 to " +
+                     std::to_string(INT_MAX) + ").");
+            return false;
+        }
+    }
     mel.fail(std::string(cmd) + ": No object matches name: " + name);
     return false;
 }
@@ -608,6 +622,12 @@ void registerBuiltins(Mel& mel) {
             return m.fail("setAttr: The attribute '" + p.positional[0].asString() + "' is locked or connected and cannot be modified.");
         std::function<bool(Slot&, Attribute*)> store;
         if (!setAttrStore(m, r.attr, p.str("type"), vals, store)) return MStatus(MStatus::kFailure);
+        // A value the attribute cannot hold is refused before the plug is had: an element that
+        // did not exist is not made by a refused value.
+        Slot blank;
+        Graph::initSlot(blank, r.attr, !(r.attr->array && r.idx.back() < 0), r.node->type);
+        if (!store(blank, r.attr))
+            return m.fail("setAttr: Error reading data element number 1: " + vals[0].asString());
         Graph& g = m.host().graph();
         Slot* s = g.pull(r);
         if (!s) return m.fail("setAttr: No object matches name: " + p.positional[0].asString());

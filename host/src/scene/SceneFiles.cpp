@@ -18,6 +18,7 @@
 #include <thread>
 #include <sys/mman.h>
 #include <reze/MArgList.h>
+#include <reze/MString.h>
 #include <reze/MPxData.h>
 #include "core/Host.h"
 #include "core/Plugins.h"
@@ -1470,8 +1471,8 @@ Attribute* attrOfPath(NodeType* t, const std::string& path) {
         if (br != std::string::npos) {
             size_t close = part.find(']', br);
             if (close == std::string::npos || close != part.size() - 1) return nullptr;
-            std::string idx = part.substr(br + 1, close - br - 1);
-            if (idx.empty() || idx.find_first_not_of("0123456789") != std::string::npos || idx.size() > 9) return nullptr;
+            int index;
+            if (!parseIndex(part.substr(br + 1, close - br - 1), index)) return nullptr;
         }
         Attribute* next = t->find(name);
         if (!next || (a && next->parent != a) || (!a && next->parent)) return nullptr;
@@ -1617,7 +1618,13 @@ bool checkScene(const SceneDoc& doc, bool import, std::string& err) {
         for (auto& v : n.values) {
             Attribute* a = attrOfPath(t, v.plug);
             if (!a) return err = "no attribute " + v.plug + " on " + n.name + " (" + t->name + ")", false;
-            if (!valueFits(a, v)) return err = "the value of " + n.name + "." + v.plug + " does not fit its attribute", false;
+            if (!valueFits(a, v)) {
+                // A single number is named: it is what a user looks for in the file.
+                const std::string value = v.kind == SceneValue::kNumbers && v.numbers.size() == 1
+                                              ? " " + MString::formatNumber(v.numbers[0])
+                                              : std::string();
+                return err = "the value" + value + " of " + n.name + "." + v.plug + " does not fit its attribute", false;
+            }
             if ((v.kind == SceneValue::kPointArray && v.numbers.size() % 4) ||
                 (v.kind == SceneValue::kIntArray &&
                  std::any_of(v.numbers.begin(), v.numbers.end(), [](double d) { return d != std::floor(d) || std::fabs(d) > 2147483647.0; })))

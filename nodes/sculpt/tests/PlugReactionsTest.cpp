@@ -73,7 +73,8 @@ TEST_F(Reactions, BrushSampleReachesTheEngineInObjectSpace) {
 }
 
 // Samples that cannot be sculpted change nothing: any sample outside a session, a sample that is
-// not a finite point, a sample of a stroke of radius 0, and a stroke with stencil editing on (the
+// not a finite point (a normal that is not one never reaches the node), a sample of a stroke of
+// radius 0, and a stroke with stencil editing on (the
 // stencil warps instead, and outputGeom is not asked for).
 TEST_F(Reactions, SamplesThatChangeNothing) {
     const std::vector<KPoint3> flat = delta();
@@ -88,10 +89,8 @@ TEST_F(Reactions, SamplesThatChangeNothing) {
     for (const MPoint& p : {MPoint(nan, 0, 0), MPoint(0, inf, 0), MPoint(0.2, 0, -inf)}) sample(p);
     EXPECT_EQ(delta(), flat);
     EXPECT_EQ(s.lines(Line::kError).size(), 3u);
-    setNormal(nan, 0, 0);
-    sample(MPoint(0.3, 0, 0));
-    EXPECT_EQ(delta(), flat);
-    setNormal(0, 1, 0);
+    // The normal's plugs are floats: the host refuses one that is not finite.
+    EXPECT_FALSE(n->plug(aBrushNorm).child(0).setValue(nan));
     endStroke();
 
     ASSERT_TRUE(beginStroke(MPoint(0, 0, 0), 0.0f));
