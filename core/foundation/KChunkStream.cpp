@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 
 #include "core/foundation/KFileBeside.h"
 #include "core/foundation/KFreshPages.h"
@@ -779,6 +780,13 @@ bool KChunkStream::SaveFile(const char* path, int32_t word) const
 bool KChunkStream::LoadFile(const char* path, int32_t& word)
 {
     if (!path) return false;
+    // A pipe or a device never ends or never starts (opening a pipe waits for a writer): only a
+    // plain file is read.
+    struct stat st;
+    if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        Say("Dorvanta: %s is not a regular file.\n", path);
+        return false;
+    }
     FILE* f = std::fopen(path, "rb");
     if (!f) {
         Say("Dorvanta: can not open file %s for reading.\n", path);

@@ -7,8 +7,11 @@ namespace DorvantaSDK {
 // A file written beside its target and put in the target's place only once it is whole and on the
 // disk, so that a failed or cut-off write (a full disk, a killed process) leaves the previous file
 // as it was. The file beside is created exclusively, named after the target followed by ".writing.",
-// the process and a count, so no other writer of the same target (in this process or another) can
-// write into it; a name of that form left in a folder is the remains of a write that never ended.
+// this machine's name, the process and a count, so no other writer of the same target (in this
+// process or another) can write into it; a name of that form left in a folder is the remains of a
+// write that never ended, and the next write of the same target removes those of this machine's
+// processes that have ended. A target reached through symbolic links is the file they name: that
+// file is replaced and the links stay.
 // Every writer of a file in the plug-in goes through it: the writer fills `Path`, closes it, and
 // calls `Commit`. Dropped without a successful `Commit`, the file beside is removed.
 class KFileBeside {

@@ -566,35 +566,47 @@ TEST_F(SceneTest, BinaryRecordsParsedAsTheBytesComeInParallel) {
     }
 }
 
-// A binary scene that comes through a pipe (no plain file, no size known ahead) is read as it
-// comes and opens the same as from the file.
-TEST_F(SceneTest, BinarySceneOpensFromAPipe) {
-    buildScene();
-    std::vector<double> values(300000);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = double(i) * 0.5 + 1.0;
-    auto pd = s.host().graph().newPluginData(Payload::id.id());
-    static_cast<Payload*>(pd->data)->values = values;
-    ASSERT_TRUE(plug("keeper", "payload").setValue(MObject(pd)));
-    const std::string path = dir + "piped.rzb", pipe = dir + "piped.fifo";
-    ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save")) << s.lastError();
-    std::string whole;
-    {
-        std::ifstream in(path, std::ios::binary);
-        whole.assign(std::istreambuf_iterator<char>(in), {});
+// A pipe, a device that never ends (or holds nothing) and a folder are no scene: opening,
+// importing or referencing one fails at once naming it (a pipe with no writer would wait for one,
+// /dev/zero would fill the memory), and the open scene stays.
+TEST_F(SceneTest, WhatIsNotARegularFileIsRefused) {
+    const std::string fifo = dir + "scene.fifo", folder = dir + "scene_folder.rza";
+    std::remove(fifo.c_str());
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(s.mel("polyCube -n box"));
+    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom"), std::string("/dev/null"), folder})
+        for (const char* how : {"-f -open", "-import", "-reference", "-import -type OBJ"}) {
+            s.clearJournal();
+            EXPECT_FALSE(s.mel(std::string("file ") + how + " \"" + path + "\"")) << how << " " << path;
+            EXPECT_EQ("file: " + path + " is not a regular file.", s.lastError());
+        }
+    EXPECT_FALSE(node("box").isNull());
+    std::remove(fifo.c_str());
+    std::filesystem::remove_all(folder);
+}
+
+// A scene opened through a symbolic link (one naming another, relative to its folder) is saved
+// into the file the links name: the links stay links and the file they name holds the new scene.
+TEST_F(SceneTest, SavingThroughASymbolicLinkReplacesTheFileItNames) {
+    for (const std::string ext : {".rza", ".rzb"}) {
+        const std::string target = dir + "linked_target" + ext, link = dir + "link" + ext, second = dir + "link2" + ext;
+        for (const std::string& f : {target, link, second}) std::remove(f.c_str());
+        ASSERT_TRUE(s.mel("file -f -new; polyCube -n box; file -rename \"" + target + "\"; file -save")) << s.lastError();
+        ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+        ASSERT_EQ(0, symlink(("link" + ext).c_str(), second.c_str()));
+        ASSERT_TRUE(s.mel("file -f -open \"" + second + "\"; polyPlane -n plane; file -save")) << s.lastError();
+        struct stat st;
+        ASSERT_EQ(0, lstat(link.c_str(), &st));
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << ext;
+        ASSERT_EQ(0, lstat(second.c_str(), &st));
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << ext;
+        EXPECT_TRUE(besideFiles(target).empty()) << ext;
+        ASSERT_TRUE(s.mel("file -f -new; file -f -open \"" + target + "\"")) << s.lastError();
+        EXPECT_FALSE(node("plane").isNull()) << ext;
+        EXPECT_FALSE(node("box").isNull()) << ext;
+        for (const std::string& f : {second, link, target}) std::remove(f.c_str());
     }
-    ASSERT_TRUE(s.mel("file -f -new"));
-    std::remove(pipe.c_str());
-    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
-    std::thread writer([&] { std::ofstream(pipe, std::ios::binary).write(whole.data(), (std::streamsize)whole.size()); });
-    const bool opened = bool(s.mel("file -o \"" + pipe + "\""));
-    writer.join();
-    ASSERT_TRUE(opened) << s.lastError();
-    MFnPluginData back(plug("keeper", "payload").asMObject());
-    auto* p = static_cast<Payload*>(back.data());
-    ASSERT_NE(nullptr, p);
-    EXPECT_TRUE(p->values == values);
-    std::remove(pipe.c_str());
-    std::remove(path.c_str());
 }
 
 TEST_F(SceneTest, SceneMessagesComeInOrder) {

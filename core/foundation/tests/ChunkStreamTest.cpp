@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/foundation/KChunkStream.h"
 #include "core/foundation/tests/FullDisk.h"
 
@@ -578,6 +582,89 @@ TEST(ChunkStream, SaveFileOnAFullDiskKeepsThePreviousFile)
     const size_t slash = path.rfind('/');
     EXPECT_TRUE(NamesHolding(path.substr(0, slash), "full.bin.writing").empty());
     std::remove(path.c_str());
+}
+
+// A pipe, a device that never ends and one that holds nothing, and a folder: none is a node file,
+// and each is refused at once with a message naming it (a pipe with no writer would block the
+// open, /dev/zero would fill the memory).
+TEST(ChunkStream, LoadFileRefusesWhatIsNotARegularFile)
+{
+    const std::string fifo = TempPath("node.fifo"), folder = TempPath("node_folder");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0700));
+    for (const std::string& path : {fifo, std::string("/dev/zero"), std::string("/dev/urandom"),
+                                    std::string("/dev/null"), folder}) {
+        KChunkStream s;
+        int32_t word = 5;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(s.LoadFile(path.c_str(), word)) << path;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Dorvanta: " + path + " is not a regular file.\n");
+        EXPECT_EQ(word, 5) << path;
+    }
+    std::remove(fifo.c_str());
+    ::rmdir(folder.c_str());
+}
+
+// A write killed on the way leaves its file beside the target; the next write of the same target
+// removes those of processes of this machine that have ended, and leaves those of running
+// processes, of other machines and of other targets alone.
+TEST(ChunkStream, SaveFileRemovesWhatEndedWritesOfTheSameFileLeftBeside)
+{
+    const std::string path = TempPath("leftovers.bin");
+    pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(ended, ::waitpid(ended, nullptr, 0));
+    char machine[256] = {};
+    ASSERT_EQ(0, ::gethostname(machine, sizeof machine - 1));
+    const std::string beside = path + ".writing.";
+    const std::string ofEnded = beside + machine + "." + std::to_string(ended) + ".4";
+    const std::string ofRunning = beside + machine + "." + std::to_string(::getppid()) + ".0";
+    const std::string ofElsewhere = beside + "another-machine." + std::to_string(ended) + ".0";
+    const std::string ofAnother = TempPath("other.bin.writing.") + machine + "." + std::to_string(ended) + ".0";
+    for (const std::string& f : {ofEnded, ofRunning, ofElsewhere, ofAnother}) WriteFileBytes(f, Bytes(100, 1));
+    KChunkStream s;
+    s.BeginWrite();
+    s.WriteMemberString(3, "a node");
+    s.EndWrite();
+    ASSERT_TRUE(s.SaveFile(path.c_str(), 1));
+    EXPECT_FALSE(::access(ofEnded.c_str(), F_OK) == 0);
+    EXPECT_TRUE(::access(ofRunning.c_str(), F_OK) == 0);
+    EXPECT_TRUE(::access(ofElsewhere.c_str(), F_OK) == 0);
+    EXPECT_TRUE(::access(ofAnother.c_str(), F_OK) == 0);
+    for (const std::string& f : {ofEnded, ofRunning, ofElsewhere, ofAnother, path}) std::remove(f.c_str());
+}
+
+// A node file saved through a symbolic link (and a link to that link, relative to its folder)
+// replaces the file the links name; the links stay links.
+TEST(ChunkStream, SaveFileThroughASymbolicLinkReplacesTheFileItNames)
+{
+    const std::string target = TempPath("linked_target.bin"), link = TempPath("link.bin"),
+                      second = TempPath("link2.bin");
+    KChunkStream first;
+    first.BeginWrite();
+    first.WriteMemberString(3, "first");
+    first.EndWrite();
+    ASSERT_TRUE(first.SaveFile(target.c_str(), 1));
+    std::remove(link.c_str());
+    std::remove(second.c_str());
+    ASSERT_EQ(0, ::symlink(target.c_str(), link.c_str()));
+    ASSERT_EQ(0, ::symlink(link.substr(link.rfind('/') + 1).c_str(), second.c_str()));
+    KChunkStream next;
+    next.BeginWrite();
+    next.WriteMemberString(3, "the second node, longer");
+    next.EndWrite();
+    ASSERT_TRUE(next.SaveFile(second.c_str(), 2));
+    struct stat st;
+    ASSERT_EQ(0, ::lstat(link.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(0, ::lstat(second.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const std::string plain = TempPath("plain.bin");
+    ASSERT_TRUE(next.SaveFile(plain.c_str(), 2));
+    EXPECT_TRUE(ReadFileBytes(target) == ReadFileBytes(plain));
+    for (const std::string& f : {second, link, target, plain}) std::remove(f.c_str());
 }
 
 namespace {

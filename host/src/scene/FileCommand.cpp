@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 #include <reze/MSceneMessage.h>
@@ -180,7 +181,7 @@ bool readFile(const std::string& path, std::string& out) {
     std::error_code ec;
     const uintmax_t size = std::filesystem::is_regular_file(path, ec) ? std::filesystem::file_size(path, ec) : 0;
     if (ec || size == 0 || size > out.max_size()) {
-        // Not a plain file of known size (a pipe, say): read it as it comes.
+        // No size known ahead (a file the system does not size): read it as it comes.
         std::ostringstream s;
         s << in.rdbuf();
         out = s.str();
@@ -407,6 +408,21 @@ private:
     std::atomic<int> failedErrno_{0};
 };
 
+// The file a path names through symbolic links (a loop of links is left as it is).
+std::string followLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::vector<char> to(size_t(st.st_size > 0 ? st.st_size : 4095) + 1);
+        const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0 || size_t(n) >= to.size()) return path;
+        const std::string named(to.data(), size_t(n));
+        const size_t slash = path.rfind('/');
+        path = named[0] == '/' || slash == std::string::npos ? named : path.substr(0, slash + 1) + named;
+    }
+    return path;
+}
+
 // A file written beside its target and renamed once whole, so that a failed write never leaves
 // half a file behind: a file dropped without finish() is removed. The file beside is created
 // exclusively under a name no other save holds (the target's name, ".writing.", this machine's name,
@@ -416,7 +432,8 @@ private:
 // machine that no longer run.
 class SceneFileOut {
 public:
-    explicit SceneFileOut(const std::string& path) : path_(path), out_(&sink_) {}
+    // A scene saved through a symbolic link replaces the file the link names; the link stays.
+    explicit SceneFileOut(const std::string& path) : path_(followLinks(path)), out_(&sink_) {}
     ~SceneFileOut() {
         if (open_) {
             sink_.finish();
@@ -644,7 +661,7 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
         if (text.compare(0, 8, "REZESCN1") != 0) {
             if (!readAscii(text, doc, err)) return false;
         } else {
-            // A binary scene from other than a plain file (a pipe, say).
+            // A binary scene whose size was not known ahead.
             bytes = std::make_shared<SceneBytes>(text.size());
             if (!bytes->ok()) {
                 err = "cannot open " + path;
@@ -730,6 +747,12 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         sceneName() = a.str("rename");
         r = MelValue::ofString(sceneName());
         if (!a.has("save")) return MStatus::kSuccess;
+    }
+    if (a.has("open") || a.has("import") || a.has("reference")) {
+        // A pipe or a device has no end to wait for (or none at all): only a plain file is read.
+        struct stat st;
+        if (!path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return m.fail("file: " + path + " is not a regular file.");
     }
     if (a.has("new")) {
         fire(MSceneMessage::kBeforeNew);
