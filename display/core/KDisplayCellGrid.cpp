@@ -23,7 +23,10 @@ const int kFacesPerRange = 16384;
 const int kVertsPerRange = 8192;
 
 // One axis of the grid: the slabs' closed bounds, computed as the cells'
-// boxes are, with four empty slabs on either side.
+// boxes are, with four empty slabs on either side. A slab ends where the next
+// begins (the same float): a coordinate that rounds between start + g * d and
+// the next slab's start would otherwise be in neither, and a face with every
+// corner so placed (the points of a sphere on the middle planes) in no cell.
 struct Axis {
     float lo = 0.0f, step = 0.0f;
     bool spread = false;  // a step to find a coordinate's slab by; else every slab is tested
@@ -38,7 +41,7 @@ struct Axis {
         for (int g = -4; g < kGrid + 4; ++g) {
             const bool in = g >= 0 && g < kGrid;
             b0[g + 4] = in ? start + g * d : inf;
-            b1[g + 4] = in ? b0[g + 4] + d : -inf;
+            b1[g + 4] = in ? start + (g + 1) * d : -inf;
         }
     }
     // The slabs whose closed bounds hold c, as bits (none for a coordinate

@@ -53,12 +53,12 @@ public:
     void Clear();
 
     int GetLevelCount() const { return static_cast<int>(m_levels.size()); }
-    // The closed box of cell (x, y, z).
+    // The closed box of cell (x, y, z); it ends where the next cell begins.
     KPoint3 CellMin(int x, int y, int z) const
     {
         return KPoint3(m_lo.x + x * m_step.x, m_lo.y + y * m_step.y, m_lo.z + z * m_step.z);
     }
-    KPoint3 CellMax(int x, int y, int z) const { return CellMin(x, y, z) + m_step; }
+    KPoint3 CellMax(int x, int y, int z) const { return CellMin(x + 1, y + 1, z + 1); }
     // The faces of level L in cell c: a run of count face indices.
     const int* CellFaces(int level, int cell, int& count) const;
     // The box of count (> 0) positions, min and max taken with std::min/std::max from the

@@ -147,4 +147,65 @@ TEST(DisplayCellGrid, NothingIsBuiltWithoutAMeshOrPositions)
     EXPECT_EQ(n, 0);
 }
 
+// A sphere of 32 segments and 24 rings about the origin, as a user makes the head: its points on
+// the middle planes (coordinates such as cos 90 degrees, 6e-17) lie on the bounds between cells,
+// where the neighbouring cells meet; every face is in a cell whose closed box holds a corner.
+TEST(DisplayCellGrid, EveryFaceOfASphereIsInACellThatHoldsACorner)
+{
+    const int segments = 32, rings = 24;
+    const double pi = 3.14159265358979323846;
+    std::vector<KPoint3> points;
+    points.push_back(KPoint3(0, -1, 0));
+    for (int r = 1; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const double polar = pi * r / rings, around = 2 * pi * s / segments;
+            points.push_back(KPoint3(static_cast<float>(std::sin(polar) * std::cos(around)),
+                                     static_cast<float>(-std::cos(polar)),
+                                     static_cast<float>(-std::sin(polar) * std::sin(around))));
+        }
+    points.push_back(KPoint3(0, 1, 0));
+    auto at = [&](int ring, int s) { return 1 + (ring - 1) * segments + (s % segments); };
+    std::vector<KMeshFace> faces;
+    auto add = [&](int a, int b, int c) {
+        faces.push_back(KMeshFace(a, b, c, static_cast<int>(faces.size()), KMeshFace::kAllEdges));
+    };
+    for (int s = 0; s < segments; ++s) add(0, at(1, s + 1), at(1, s));
+    for (int r = 1; r + 1 < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            add(at(r, s), at(r, s + 1), at(r + 1, s + 1));
+            add(at(r, s), at(r + 1, s + 1), at(r + 1, s));
+        }
+    const int top = static_cast<int>(points.size()) - 1;
+    for (int s = 0; s < segments; ++s) add(top, at(rings - 1, s), at(rings - 1, s + 1));
+    KMesh base(static_cast<int>(points.size()), static_cast<int>(faces.size()));
+    for (size_t i = 0; i < points.size(); ++i) base.SetVert(static_cast<int>(i), points[i]);
+    for (size_t f = 0; f < faces.size(); ++f) base.SetFace(static_cast<int>(f), faces[f]);
+    KSubdivMesh mesh(base);
+
+    KDisplayCellGrid grid;
+    ASSERT_TRUE(grid.Build(&mesh, 0, points.data(), static_cast<int>(points.size()), false));
+    std::vector<int> cellsOf(faces.size(), 0);
+    for (int c = 0; c < KDisplayCellGrid::kCellCount; ++c) {
+        const int x = c / 400, y = c / 20 % 20, z = c % 20;
+        const KPoint3 lo = grid.CellMin(x, y, z), hi = grid.CellMax(x, y, z);
+        int n = 0;
+        const int* listed = grid.CellFaces(0, c, n);
+        for (int i = 0; i < n; ++i) {
+            ++cellsOf[static_cast<size_t>(listed[i])];
+            bool inside = false;
+            for (int k = 0; k < 3; ++k) {
+                const KPoint3& p = points[static_cast<size_t>(faces[static_cast<size_t>(listed[i])].v[k])];
+                inside |= p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+            }
+            EXPECT_TRUE(inside) << "cell " << c << " face " << listed[i];
+        }
+    }
+    for (size_t f = 0; f < faces.size(); ++f) EXPECT_GT(cellsOf[f], 0) << "face " << f << " is in no cell";
+    // Neighbouring cells meet: the last bound of one is the first of the next.
+    for (int g = 0; g + 1 < KDisplayCellGrid::kGrid; ++g) {
+        EXPECT_EQ(grid.CellMax(g, g, g).x, grid.CellMin(g + 1, g + 1, g + 1).x);
+        EXPECT_EQ(grid.CellMax(g, g, g).y, grid.CellMin(g + 1, g + 1, g + 1).y);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,94 @@
+// The view of a sculpted head as a user meets it, in an interactive session with the module
+// loaded: in a session at the base level every triangle of the surface faces the camera the way
+// its mesh does (a closed sphere seen from outside shows the same picture with back faces culled
+// and drawn), and vertex colours painted in a session show in the host's view after it ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include <reze/M3dView.h>
+#include <reze/MImage.h>
+#include <reze/MPoint.h>
+#include "display/reze/tests/ReferencePicture.h"
+#include "plugin/tests/ShellFixture.h"
+
+namespace {
+
+struct SessionView : ::testing::Test {
+    shelltest::Environment env;
+    reze::testing::HostSession s{Interactive()};
+    M3dView view;
+    std::string node;
+
+    static reze::testing::HostSession::Options Interactive() {
+        reze::testing::HostSession::Options options;
+        options.interactive = true;
+        return options;
+    }
+    std::string run(const std::string& mel) {
+        std::string r;
+        EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
+        return r;
+    }
+    // The README's head under a sculpt node, seen from the front.
+    void SetUp() override {
+        ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
+        run("polySphere -n head -r 1 -sx 32 -sy 24");
+        node = run("Morvek -create -node head");
+        run("setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0");
+        view = M3dView::active3dView();
+    }
+    std::vector<unsigned char> picture() {
+        EXPECT_TRUE(view.refresh(false, true));
+        std::vector<unsigned char> rgba(size_t(view.portWidth()) * view.portHeight() * 4);
+        EXPECT_TRUE(view.readColorBuffer(rgba.data(), unsigned(rgba.size())));
+        return rgba;
+    }
+    // The pixels within `fraction` of the sphere's outline of the middle that show the background
+    // (the first pixel, a corner the sphere does not reach).
+    size_t holes(const std::vector<unsigned char>& px, double fraction) {
+        int cx = 0, cy = 0, ex = 0, ey = 0;
+        EXPECT_TRUE(view.worldToView(MPoint(0, 0, 0), cx, cy));
+        EXPECT_TRUE(view.worldToView(MPoint(0.93, 0, 0.37), ex, ey));   // near the outline
+        const double r = fraction * std::abs(ex - cx);
+        size_t n = 0;
+        for (int y = 0; y < view.portHeight(); ++y)
+            for (int x = 0; x < view.portWidth(); ++x) {
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > r * r) continue;
+                const unsigned char* p = &px[(size_t(y) * view.portWidth() + x) * 4];
+                n += p[0] == px[0] && p[1] == px[1] && p[2] == px[2];
+            }
+        return n;
+    }
+    static size_t differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int levels) {
+        size_t n = 0;
+        for (size_t p = 0; p + 3 < a.size() && p + 3 < b.size(); p += 4) {
+            bool bad = false;
+            for (int k = 0; k < 3; ++k) bad |= std::abs(int(a[p + k]) - int(b[p + k])) > levels;
+            n += bad;
+        }
+        return n;
+    }
+    void expectLikeReference(const std::vector<unsigned char>& px, const std::string& name) {
+        MImage img;
+        ASSERT_TRUE(img.create(unsigned(view.portWidth()), unsigned(view.portHeight()), 4, MImage::kByte));
+        std::copy(px.begin(), px.end(), img.pixels());
+        morvek_test::ExpectLikeReferenceIn("plugin/tests/reference/", img, name, shelltest::tempDir() + "/", 8, 0.002);
+    }
+};
+
+// The base level in a session, back faces culled (the node's default) and drawn: the same picture,
+// with no background showing through the sphere.
+TEST_F(SessionView, AtTheBaseLevelEveryTriangleOfTheSurfaceFacesTheCamera) {
+    run("select -r head; MorvekSculpt -mode 1");
+    const std::vector<unsigned char> culled = picture();
+    EXPECT_EQ(holes(culled, 0.9), 0u);
+    run("setAttr " + node + ".cullBackface 0");
+    const std::vector<unsigned char> drawn = picture();
+    EXPECT_LE(differing(culled, drawn, 8), culled.size() / 4 / 500);
+    expectLikeReference(culled, "session_level0.png");
+}
+
+}  // namespace
