@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <vector>
 #include <reze/M3dView.h>
+#include <reze/MColorArray.h>
 #include <reze/MDagPath.h>
 #include <reze/MFnDagNode.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnMesh.h>
 #include <reze/MGlobal.h>
+#include <reze/MImage.h>
 #include <reze/MIntArray.h>
 #include <reze/MPointArray.h>
 #include <reze/MSelectionList.h>
@@ -83,11 +87,13 @@ protected:
         EXPECT_TRUE(view.refresh(false, true));
         return read();
     }
-    // The picture polygon by polygon and from the buffers: the same bytes.
-    void expectSamePicture(const std::string& where) {
+    // The picture polygon by polygon and from the buffers: the same bytes (at most `levels` apart,
+    // for colours a vertex array hands on as bytes, which the renderer may round unlike a colour
+    // given by itself).
+    void expectSamePicture(const std::string& where, int levels = 0) {
         const std::vector<unsigned char> each = drawn(false), kept = drawn(true);
         size_t differ = 0, background = 0;
-        for (size_t i = 0; i < each.size(); ++i) differ += each[i] != kept[i];
+        for (size_t i = 0; i < each.size(); ++i) differ += std::abs(int(each[i]) - int(kept[i])) > levels;
         for (size_t i = 0; i < each.size(); i += 4) background += each[i] == each[0] && each[i + 1] == each[1];
         EXPECT_EQ(differ, 0u) << where;
         EXPECT_LT(background, each.size() / 4) << where << ": the meshes are in view";
@@ -110,6 +116,44 @@ TEST_F(ViewMeshBuffersTest, BuffersDrawThePicturePolygonByPolygonGives) {
     expectSamePicture("shaded, from inside");
     ASSERT_TRUE(view.setDisplayStyle(M3dView::kWireFrame));
     expectSamePicture("wireframe, from inside");
+}
+
+// With the current colour set shown, each face-vertex a colour of its own (every point's corners
+// differ) or some left without one; then with a file texture through the UVs (split at the
+// sphere's seam).
+TEST_F(ViewMeshBuffersTest, ColoursAndTexturesDrawThePicturePolygonByPolygonGives) {
+    MFnMesh fn(ball);
+    MString set("paint");
+    ASSERT_TRUE(fn.createColorSetDataMesh(set));
+    ASSERT_TRUE(fn.setCurrentColorSetName(set));
+    MColorArray colors;
+    MIntArray ids;
+    for (int i = 0; i < fn.numFaceVertices(); ++i) {
+        colors.append(MColor(float(i % 7) / 6.0f, float(i % 5) / 4.0f, float(i % 3) / 2.0f));
+        ids.append(i % 11 == 0 ? -1 : i);
+    }
+    ASSERT_TRUE(fn.setColors(colors, &set));
+    ASSERT_TRUE(fn.assignColors(ids, &set));
+    ASSERT_TRUE(s.mel("setAttr ballShape.displayColors 1"));
+    expectSamePicture("colour set", 1);
+    ASSERT_TRUE(view.setDisplayStyle(M3dView::kWireFrame));
+    expectSamePicture("colour set, wireframe");
+    ASSERT_TRUE(view.setDisplayStyle(M3dView::kGouraudShaded));
+
+    const std::string file = ::testing::TempDir() + "buffers_texture_" + std::to_string(getpid()) + ".png";
+    MImage img;
+    ASSERT_TRUE(img.create(32, 16, 4, MImage::kByte));
+    for (unsigned i = 0; i < 32 * 16; ++i) {
+        unsigned char* p = img.pixels() + 4 * i;
+        p[0] = (unsigned char)(8 * (i % 32)), p[1] = (unsigned char)(16 * (i / 32)), p[2] = 90, p[3] = 255;
+    }
+    ASSERT_TRUE(img.writeToFile(file.c_str(), "png"));
+    ASSERT_TRUE(s.mel("setAttr ballShape.displayColors 0; createAndAssignShader lambert ball; createNode file -n tex; "
+                      "setAttr -type \"string\" tex.fileTextureName \"" + file +
+                      "\"; connectAttr tex.outColor lambert1.color"))
+        << s.lastError();
+    expectSamePicture("texture");
+    std::remove(file.c_str());
 }
 
 TEST_F(ViewMeshBuffersTest, ChangedMeshIsDrawnAnewAndAnUnchangedOneFromItsBuffers) {
@@ -167,6 +211,28 @@ TEST_F(ViewMeshBuffersTest, RefreshWithoutForceLeavesAnUpToDatePicture) {
     ASSERT_TRUE(view.setObjectDisplay(M3dView::kDisplayEverything & ~M3dView::kDisplayMeshes));
     EXPECT_TRUE(refreshed(false));
     ASSERT_TRUE(view.setObjectDisplay(M3dView::kDisplayEverything));
+    EXPECT_TRUE(refreshed(false));
+    EXPECT_FALSE(refreshed(false));
+    // What the mesh is drawn with: a material, its colour, a colour set shown.
+    ASSERT_TRUE(view.setDisplayStyle(M3dView::kGouraudShaded));
+    EXPECT_TRUE(refreshed(false));
+    ASSERT_TRUE(s.mel("createAndAssignShader blinn ball"));
+    EXPECT_TRUE(refreshed(false));
+    ASSERT_TRUE(s.mel("setAttr blinn1.color 0.5 0.5 0.5"));
+    EXPECT_FALSE(refreshed(false));   // a new material's colour, set again
+    ASSERT_TRUE(s.mel("setAttr blinn1.color 0.2 0.5 0.5"));
+    EXPECT_TRUE(refreshed(false));
+    ASSERT_TRUE(s.mel("setAttr ballShape.displayColors 1"));
+    EXPECT_FALSE(refreshed(false));   // no colour set to show
+    MColorArray colors;
+    colors.append(MColor(1, 0, 0));
+    MIntArray ids;
+    for (int i = 0; i < fn.numFaceVertices(); ++i) ids.append(0);
+    MString set("paint");
+    ASSERT_TRUE(fn.createColorSetDataMesh(set));
+    ASSERT_TRUE(fn.setCurrentColorSetName(set));
+    ASSERT_TRUE(fn.setColors(colors, &set));
+    ASSERT_TRUE(fn.assignColors(ids, &set));
     EXPECT_TRUE(refreshed(false));
     EXPECT_FALSE(refreshed(false));
     // Drawn into from outside a refresh, the picture is no longer the scene's.

@@ -75,6 +75,7 @@ MStatus initShadingEngine() {
 MStatus initLambert() {
     MObject out = color("outColor", "oc", true), tr = color("transparency", "it");
     MObject c = color("color", "c");
+    MFnNumericAttribute(c).setDefault(0.5f, 0.5f, 0.5f);   // a new material is mid grey
     MStatus st = addAll({c, tr, color("ambientColor", "ac"), color("incandescence", "ic"),
                          number("diffuse", "dc", MFnNumericData::kFloat, 0.8), out,
                          color("outTransparency", "ot", true)});

@@ -31,6 +31,10 @@ void* glProcAddress(const char* name);
     X(void, End, (void))                                                                         \
     X(void, Vertex3d, (GLdouble, GLdouble, GLdouble))                                            \
     X(void, Normal3d, (GLdouble, GLdouble, GLdouble))                                            \
+    X(void, Vertex3f, (GLfloat, GLfloat, GLfloat))                                               \
+    X(void, Normal3f, (GLfloat, GLfloat, GLfloat))                                               \
+    X(void, Color4ub, (GLubyte, GLubyte, GLubyte, GLubyte))                                      \
+    X(void, TexCoord2f, (GLfloat, GLfloat))                                                      \
     X(void, Color4f, (GLfloat, GLfloat, GLfloat, GLfloat))                                       \
     X(void, Lightfv, (GLenum, GLenum, const GLfloat*))                                           \
     X(void, LightModelfv, (GLenum, const GLfloat*))                                              \
@@ -64,6 +68,14 @@ void* glProcAddress(const char* name);
     X(void, GetVertexAttribiv, (GLuint, GLenum, GLint*))                                         \
     X(void, VertexPointer, (GLint, GLenum, GLsizei, const void*))                                \
     X(void, NormalPointer, (GLenum, GLsizei, const void*))                                       \
+    X(void, ColorPointer, (GLint, GLenum, GLsizei, const void*))                                 \
+    X(void, TexCoordPointer, (GLint, GLenum, GLsizei, const void*))                              \
+    X(void, GenTextures, (GLsizei, GLuint*))                                                     \
+    X(void, DeleteTextures, (GLsizei, const GLuint*))                                            \
+    X(void, BindTexture, (GLenum, GLuint))                                                       \
+    X(void, TexImage2D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)) \
+    X(void, TexParameteri, (GLenum, GLenum, GLint))                                              \
+    X(void, TexEnvi, (GLenum, GLenum, GLint))                                                    \
     X(void, DrawElements, (GLenum, GLsizei, GLenum, const void*))
 
 // The looked-up table; every pointer is non-null once load() succeeded.

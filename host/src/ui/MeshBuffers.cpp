@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <unordered_map>
 #include <map>
 #include <vector>
 #include "core/Threads.h"
@@ -37,8 +39,9 @@ struct Kept {
     // The geometry value the buffers were made from. Held, it is never changed: a writer copies
     // it first.
     std::shared_ptr<const MeshGeom> geom;
-    GLuint vertices = 0;    // position and normal: the mesh's points, then each drawn polygon's own vertex
-    GLuint triangles = 0;   // each drawn polygon's fan, every triangle starting at the polygon's own vertex
+    Corners corners;        // what the vertices carry besides the position and normal
+    GLuint vertices = 0;    // the mesh's points, then the face-vertices whose corner differs from their point's
+    GLuint triangles = 0;   // each drawn polygon's fan
     GLuint outlines = 0;    // made at the first wireframe draw: each drawn polygon's edges in loop order
     GLsizei triangleIndices = 0, outlineIndices = 0;
     unsigned long long views = 0;   // the views whose latest draw drew it
@@ -66,10 +69,30 @@ void deleteDead() {
     g_dead.clear();
 }
 
-// Whether two geometry values draw alike: the same points, polygon sizes and loops. Compared
-// in ranges on the helper threads.
-bool sameDrawing(const MeshGeom& a, const MeshGeom& b) {
+template <class T>
+bool sameArray(const SharedArray<T>& a, const SharedArray<T>& b) {
+    return a.size() == b.size() &&
+           (a.empty() || a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+// Whether two geometry values draw alike with these corners: the same points, polygon sizes and
+// loops, and the same colours or UVs where the corners take them. Compared in ranges on the
+// helper threads.
+bool sameDrawing(const MeshGeom& a, const MeshGeom& b, const Corners& corners) {
     if (&a == &b) return true;
+    if (corners.kind == Corners::kColors) {
+        if (a.currentColor != b.currentColor || a.currentColor < 0 || a.currentColor >= int(a.colorSets.size()) ||
+            size_t(b.currentColor) >= b.colorSets.size())
+            return false;
+        const ColorSet &x = a.colorSets[size_t(a.currentColor)], &y = b.colorSets[size_t(b.currentColor)];
+        if (!sameArray(x.colors, y.colors) || !sameArray(x.ids, y.ids)) return false;
+    } else if (corners.kind == Corners::kUVs) {
+        if (a.currentUV != b.currentUV || a.currentUV < 0 || a.currentUV >= int(a.uvSets.size()) ||
+            size_t(b.currentUV) >= b.uvSets.size())
+            return false;
+        const UVSet &x = a.uvSets[size_t(a.currentUV)], &y = b.uvSets[size_t(b.currentUV)];
+        if (!sameArray(x.u, y.u) || !sameArray(x.v, y.v) || !sameArray(x.ids, y.ids)) return false;
+    }
     if (a.points.size() != b.points.size() || a.counts != b.counts || a.connects.size() != b.connects.size())
         return false;
     std::atomic<bool> same{true};
@@ -114,56 +137,153 @@ GLuint upload(GLenum target, size_t bytes, const std::function<void(void*)>& fil
     return name;
 }
 
-// The vertices: the mesh's points (their normals unused), then one for each drawn polygon at its
-// first corner with the polygon's normal. Each triangle of the polygon's fan (0, k+1, k+2) starts
-// at that one, its provoking vertex under the first-vertex convention: flat shading lights the
-// whole polygon by its normal, the colour the polygon-by-polygon draw gives each of its corners,
-// from the same single-precision values. False when a buffer could not be filled.
-bool build(Kept& k) {
-    const MeshGeom& g = *k.geom;
-    const size_t nv = g.points.size(), np = g.counts.size();
-    std::vector<char> ok(np);
-    forRanges(np, 16384, [&](size_t b, size_t e) {
-        for (size_t p = b; p < e; ++p) ok[p] = drawable(g, int(p));
-    });
-    std::vector<unsigned> own(np), firstTriangle(np + 1, 0);
-    unsigned drawn = 0;
-    for (size_t p = 0; p < np; ++p) {
-        own[p] = unsigned(nv) + drawn;
-        drawn += ok[p] ? 1u : 0u;
-        firstTriangle[p + 1] = firstTriangle[p] + (ok[p] ? unsigned(g.counts[p] - 2) : 0u);
-    }
-    k.vertices = upload(GL_ARRAY_BUFFER, (nv + drawn) * 6 * sizeof(float), [&](void* at) {
-        float* vertex = static_cast<float*>(at);
+// The corners asked for when the mesh has the set they read (an id for each face-vertex), else
+// plain ones.
+Corners usable(const MeshGeom& g, const Corners& c) {
+    const size_t n = g.connects.size();
+    if (c.kind == Corners::kColors && g.currentColor >= 0 && size_t(g.currentColor) < g.colorSets.size() &&
+        g.colorSets[size_t(g.currentColor)].ids.size() == n)
+        return c;
+    if (c.kind == Corners::kUVs && g.currentUV >= 0 && size_t(g.currentUV) < g.uvSets.size() &&
+        g.uvSets[size_t(g.currentUV)].ids.size() == n)
+        return c;
+    return Corners();
+}
+
+// What each face-vertex of a mesh draws with: its point, the point's normal (the normalised sum of
+// the normals of the polygons around it, as the mesh answers for its vertex normals) and, with the
+// corners asked for, its colour or UV, found by its id in the current set (-1: none).
+struct CornerValues {
+    const MeshGeom& g;
+    Corners corners;
+    std::vector<char> ok;        // per polygon: drawn
+    std::vector<float> normals;  // 3 per point
+    const ColorSet* colors = nullptr;
+    const UVSet* uvs = nullptr;
+
+    CornerValues(const MeshGeom& geom, const Corners& c, bool withNormals) : g(geom), corners(usable(geom, c)) {
+        const size_t nv = g.points.size(), np = g.counts.size();
+        ok.resize(np);
+        forRanges(np, 16384, [&](size_t b, size_t e) {
+            for (size_t p = b; p < e; ++p) ok[p] = drawable(g, int(p));
+        });
+        if (corners.kind == Corners::kColors) colors = &g.colorSets[size_t(g.currentColor)];
+        if (corners.kind == Corners::kUVs) uvs = &g.uvSets[size_t(g.currentUV)];
+        if (!withNormals) return;
+        std::vector<MVector> faces(np);
+        forRanges(np, 8192, [&](size_t b, size_t e) {
+            for (size_t p = b; p < e; ++p)
+                if (ok[p]) faces[p] = g.polygonNormal(int(p));
+        });
+        // Each range of points sums, polygon by polygon, the normals of the polygons using them.
+        std::vector<MVector> sums(nv, MVector(0, 0, 0));
+        forRanges(nv, 16384, [&](size_t b, size_t e) {
+            for (size_t p = 0; p < np; ++p) {
+                if (!ok[p]) continue;
+                const int* loop = g.loop(int(p));
+                for (int i = 0; i < g.counts[p]; ++i)
+                    if (size_t(loop[i]) >= b && size_t(loop[i]) < e) sums[size_t(loop[i])] += faces[p];
+            }
+        });
+        normals.resize(3 * nv);
         forRanges(nv, 16384, [&](size_t b, size_t e) {
             for (size_t v = b; v < e; ++v) {
-                const MPoint& q = g.points[v];
-                float* out = vertex + 6 * v;
-                out[0] = float(q.x), out[1] = float(q.y), out[2] = float(q.z);
-                out[3] = 0.0f, out[4] = 0.0f, out[5] = 1.0f;
+                const double len = sums[v].length();
+                const MVector n = len > 0 ? sums[v] / len : sums[v];
+                normals[3 * v] = float(n.x), normals[3 * v + 1] = float(n.y), normals[3 * v + 2] = float(n.z);
             }
         });
-        forRanges(np, 8192, [&](size_t b, size_t e) {
-            for (size_t p = b; p < e; ++p) {
-                if (!ok[p]) continue;
-                const MPoint& q = g.points[size_t(g.loop(int(p))[0])];
-                const MVector n = g.newellSum(int(p));
-                float* out = vertex + 6 * size_t(own[p]);
-                out[0] = float(q.x), out[1] = float(q.y), out[2] = float(q.z);
-                out[3] = float(n.x), out[4] = float(n.y), out[5] = float(n.z);
+    }
+    // The id a face-vertex takes its colour or UV by (0 for plain corners).
+    int id(size_t faceVertex) const {
+        return colors ? colors->ids[faceVertex] : uvs ? uvs->ids[faceVertex] : 0;
+    }
+    void color(int id, unsigned char out[4]) const {
+        if (id < 0 || size_t(id) >= colors->colors.size()) {
+            std::memcpy(out, corners.unset, 4);
+            return;
+        }
+        const MColor& c = colors->colors[size_t(id)];
+        const float rgba[4] = {c.r, c.g, c.b, c.a};
+        for (int k = 0; k < 4; ++k) {
+            const float f = rgba[k] >= 0.0f ? rgba[k] : 0.0f;   // not a number counts as 0 too
+            out[k] = f >= 1.0f ? 255 : (unsigned char)(f * 255.0f + 0.5f);
+        }
+    }
+    void uv(int id, float out[2]) const {
+        const bool known = id >= 0 && size_t(id) < uvs->u.size() && size_t(id) < uvs->v.size();
+        out[0] = known ? uvs->u[size_t(id)] : 0.0f;
+        out[1] = known ? uvs->v[size_t(id)] : 0.0f;
+    }
+    // Floats a vertex takes in the buffers: position, normal, then a packed colour or a UV.
+    static size_t strideOf(const Corners& c) { return c.kind == Corners::kPlain ? 6 : c.kind == Corners::kColors ? 7 : 8; }
+    size_t stride() const { return strideOf(corners); }
+    void write(size_t v, int id, float* out) const {
+        const MPoint& q = g.points[v];
+        out[0] = float(q.x), out[1] = float(q.y), out[2] = float(q.z);
+        std::memcpy(out + 3, normals.data() + 3 * v, 3 * sizeof(float));
+        if (colors) color(id, reinterpret_cast<unsigned char*>(out + 6));
+        if (uvs) uv(id, out + 6);
+    }
+};
+
+// The vertices: the mesh's points, each with the corner of the first face-vertex that uses it,
+// then one for each other corner a point has. The triangles of each polygon's fan (0, k+1, k+2)
+// name the vertex of each face-vertex's corner. False when a buffer could not be filled.
+bool build(Kept& k) {
+    const MeshGeom& g = *k.geom;
+    const CornerValues values(g, k.corners, true);
+    const size_t nv = g.points.size(), np = g.counts.size(), stride = values.stride();
+    std::vector<unsigned> firstTriangle(np + 1, 0);
+    for (size_t p = 0; p < np; ++p)
+        firstTriangle[p + 1] = firstTriangle[p] + (values.ok[p] ? unsigned(g.counts[p] - 2) : 0u);
+    // Plain corners are their points; others go where their point's first corner differs.
+    std::vector<unsigned> slot;
+    std::vector<int> firstId;
+    std::vector<std::pair<size_t, int>> extra;   // (point, id)
+    if (values.corners.kind != Corners::kPlain) {
+        const int none = std::numeric_limits<int>::min();
+        firstId.assign(nv, none);
+        slot.resize(g.connects.size());
+        std::unordered_map<unsigned long long, unsigned> extraSlot;
+        for (size_t p = 0; p < np; ++p) {
+            if (!values.ok[p]) continue;
+            for (size_t fv = size_t(g.offsets[p]), end = fv + size_t(g.counts[p]); fv < end; ++fv) {
+                const size_t v = size_t(g.connects[fv]);
+                const int id = values.id(fv);
+                if (firstId[v] == none) firstId[v] = id;
+                if (firstId[v] == id) {
+                    slot[fv] = unsigned(v);
+                    continue;
+                }
+                const unsigned long long key = (static_cast<unsigned long long>(v) << 32) | unsigned(id);
+                auto found = extraSlot.emplace(key, unsigned(nv + extra.size()));
+                if (found.second) extra.push_back({v, id});
+                slot[fv] = found.first->second;
             }
+        }
+    }
+    k.vertices = upload(GL_ARRAY_BUFFER, (nv + extra.size()) * stride * sizeof(float), [&](void* at) {
+        float* vertex = static_cast<float*>(at);
+        forRanges(nv, 16384, [&](size_t b, size_t e) {
+            for (size_t v = b; v < e; ++v) values.write(v, firstId.empty() ? 0 : firstId[v], vertex + stride * v);
         });
+        for (size_t x = 0; x < extra.size(); ++x)
+            values.write(extra[x].first, extra[x].second, vertex + stride * (nv + x));
     });
     k.triangleIndices = GLsizei(size_t(firstTriangle.back()) * 3);
     k.triangles = upload(GL_ELEMENT_ARRAY_BUFFER, size_t(k.triangleIndices) * sizeof(unsigned), [&](void* at) {
         unsigned* index = static_cast<unsigned*>(at);
         forRanges(np, 8192, [&](size_t b, size_t e) {
             for (size_t p = b; p < e; ++p) {
-                if (!ok[p]) continue;
-                const int* loop = g.loop(int(p));
+                if (!values.ok[p]) continue;
+                const size_t first = size_t(g.offsets[p]);
+                auto vertexOf = [&](int corner) {
+                    return slot.empty() ? unsigned(g.connects[first + size_t(corner)]) : slot[first + size_t(corner)];
+                };
                 unsigned* tri = index + size_t(firstTriangle[p]) * 3;
                 for (int t = 0; t + 2 < g.counts[p]; ++t, tri += 3)
-                    tri[0] = own[p], tri[1] = unsigned(loop[t + 1]), tri[2] = unsigned(loop[t + 2]);
+                    tri[0] = vertexOf(0), tri[1] = vertexOf(t + 1), tri[2] = vertexOf(t + 2);
             }
         });
     });
@@ -233,77 +353,118 @@ bool drawable(const MeshGeom& g, int polygon) {
     return true;
 }
 
-void drawEachPolygon(const MeshGeom& g, bool wire) {
+bool Corners::operator==(const Corners& o) const {
+    return kind == o.kind && (kind != kColors || std::memcmp(unset, o.unset, sizeof unset) == 0);
+}
+
+void drawEachPolygon(const MeshGeom& g, bool wire, const Corners& corners) {
     GLApi& gapi = gl();
+    const CornerValues values(g, wire ? Corners() : corners, !wire);
     for (int p = 0; p < g.numPolygons(); ++p) {
-        if (!drawable(g, p)) continue;
+        if (!values.ok[size_t(p)]) continue;
         const int count = g.counts[size_t(p)];
-        const int* loop = g.loop(p);
-        const MVector n = g.newellSum(p);
-        gapi.Begin(wire ? GL_LINE_LOOP : GL_POLYGON);
-        gapi.Normal3d(n.x, n.y, n.z);
-        for (int i = 0; i < count; ++i) {
-            const MPoint& q = g.points[size_t(loop[i])];
-            gapi.Vertex3d(q.x, q.y, q.z);
+        const size_t first = size_t(g.offsets[size_t(p)]);
+        auto corner = [&](int c) {
+            const size_t fv = first + size_t(c), v = size_t(g.connects[fv]);
+            const MPoint& q = g.points[v];
+            if (!wire) {
+                const float* n = values.normals.data() + 3 * v;
+                gapi.Normal3f(n[0], n[1], n[2]);
+                if (values.colors) {
+                    unsigned char rgba[4];
+                    values.color(values.id(fv), rgba);
+                    gapi.Color4ub(rgba[0], rgba[1], rgba[2], rgba[3]);
+                }
+                if (values.uvs) {
+                    float uv[2];
+                    values.uv(values.id(fv), uv);
+                    gapi.TexCoord2f(uv[0], uv[1]);
+                }
+            }
+            gapi.Vertex3f(float(q.x), float(q.y), float(q.z));
+        };
+        if (wire) {
+            gapi.Begin(GL_LINE_LOOP);
+            for (int c = 0; c < count; ++c) corner(c);
+        } else {
+            gapi.Begin(GL_TRIANGLES);
+            for (int t = 0; t + 2 < count; ++t) corner(0), corner(t + 1), corner(t + 2);
         }
         gapi.End();
     }
 }
 
-void draw(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom, bool wire, int view) {
+void draw(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom, bool wire, int view, const Corners& asked) {
     if (!geom) return;
     GLApi& g = gl();
     deleteDead();
     GLint vertexArray = 0;
     g.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
     if (!g_keep || !shape || vertexArray != 0 || !arraysAtRest()) {
-        drawEachPolygon(*geom, wire);
+        drawEachPolygon(*geom, wire, asked);
         return;
     }
     Kept& k = keptOf(shape);
-    if (k.geom && k.geom != geom && sameDrawing(*k.geom, *geom)) k.geom = geom;   // evaluated again, unchanged
+    // A wireframe draws the points alone: whatever corners the kept vertices carry serve it.
+    const Corners corners = usable(*geom, wire && k.geom ? k.corners : asked);
+    if (k.geom && k.geom != geom && k.corners == corners && sameDrawing(*k.geom, *geom, corners))
+        k.geom = geom;   // evaluated again, unchanged
     bool built = true;
-    if (k.geom != geom) {
+    if (k.geom != geom || k.corners != corners) {
         release(k);
         k.geom = geom;
+        k.corners = corners;
         built = build(k);
     }
     if (built && wire && !k.outlines) built = buildOutlines(k);
     if (!built) {   // the driver lost or refused a buffer's storage: draw without kept buffers
         forget(shape);
-        drawEachPolygon(*geom, wire);
+        drawEachPolygon(*geom, wire, asked);
         return;
     }
     k.views |= bitOf(view);
     k.drawn = g_serial;
 
-    GLint arrayBuffer = 0, elementBuffer = 0, provoking = 0;
-    g.GetIntegerv(GL_PROVOKING_VERTEX, &provoking);
-    g.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    GLint arrayBuffer = 0, elementBuffer = 0, clientTexture = 0;
     g.GetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
     g.GetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+    g.GetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &clientTexture);
     g.PushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     g.BindBuffer(GL_ARRAY_BUFFER, k.vertices);
+    const GLsizei stride = GLsizei(CornerValues::strideOf(k.corners) * sizeof(float));
+    auto at = [](size_t floats) { return reinterpret_cast<const void*>(floats * sizeof(float)); };
     g.EnableClientState(GL_VERTEX_ARRAY);
-    g.EnableClientState(GL_NORMAL_ARRAY);
-    g.VertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
-    g.NormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+    g.VertexPointer(3, GL_FLOAT, stride, nullptr);
+    if (!wire) {
+        g.EnableClientState(GL_NORMAL_ARRAY);
+        g.NormalPointer(GL_FLOAT, stride, at(3));
+        if (k.corners.kind == Corners::kColors) {
+            g.EnableClientState(GL_COLOR_ARRAY);
+            g.ColorPointer(4, GL_UNSIGNED_BYTE, stride, at(6));
+        } else if (k.corners.kind == Corners::kUVs) {
+            g.ClientActiveTexture(GL_TEXTURE0);
+            g.EnableClientState(GL_TEXTURE_COORD_ARRAY);
+            g.TexCoordPointer(2, GL_FLOAT, stride, at(6));
+        }
+    }
     g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, wire ? k.outlines : k.triangles);
     if (wire) g.DrawElements(GL_LINES, k.outlineIndices, GL_UNSIGNED_INT, nullptr);
     else g.DrawElements(GL_TRIANGLES, k.triangleIndices, GL_UNSIGNED_INT, nullptr);
     g.PopClientAttrib();
+    g.ClientActiveTexture(GLenum(clientTexture));
     g.BindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));
     g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(elementBuffer));
-    g.ProvokingVertex(GLenum(provoking));
 }
 
-unsigned long shown(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom) {
+unsigned long shown(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom, bool wire, const Corners& asked) {
     auto it = g_kept.find(shape);
     if (!geom || it == g_kept.end() || !it->second.geom || it->second.node.lock() != shape->shared_from_this())
         return 0;
     Kept& k = it->second;
+    const Corners corners = usable(*geom, wire ? k.corners : asked);
+    if (k.corners != corners) return 0;
     if (k.geom != geom) {
-        if (!sameDrawing(*k.geom, *geom)) return 0;
+        if (!sameDrawing(*k.geom, *geom, corners)) return 0;
         k.geom = geom;
     }
     return k.version;

@@ -17,6 +17,7 @@
 #include "geometry/MeshGeom.h"
 #include "ui/GLApi.h"
 #include "ui/MeshBuffers.h"
+#include "ui/MeshLook.h"
 #include "ui/Views.h"
 
 namespace reze {
@@ -46,6 +47,21 @@ void loadWorld(View& v, const MMatrix& world) {
     g.MultMatrixd(&world.matrix[0][0]);
 }
 
+// The corners a shaded draw of a mesh with this look takes.
+meshbuffers::Corners cornersOf(const MeshLook& look) {
+    meshbuffers::Corners c;
+    if (look.source == MeshLook::kColorSet) {
+        c.kind = meshbuffers::Corners::kColors;
+        for (int k = 0; k < 3; ++k) {
+            const float f = look.color[k] >= 0.0f ? look.color[k] : 0.0f;
+            c.unset[k] = f >= 1.0f ? 255 : (unsigned char)(f * 255.0f + 0.5f);
+        }
+    } else if (look.source == MeshLook::kTexture) {
+        c.kind = meshbuffers::Corners::kUVs;
+    }
+    return c;
+}
+
 void drawMesh(View& v, NodeRec* shape, const MDagPath& path, const MMatrix& world, bool active) {
     const std::shared_ptr<const MeshGeom> geom = sharedMeshGeomOf(path.node());
     if (!geom) return;
@@ -53,6 +69,7 @@ void drawMesh(View& v, NodeRec* shape, const MDagPath& path, const MMatrix& worl
     g.PushAttrib(GL_ALL_ATTRIB_BITS);
     loadWorld(v, world);
     bool wire = v.displayStyle == M3dView::kWireFrame;
+    meshbuffers::Corners corners;
     if (wire) {
         g.Disable(GL_LIGHTING);
         g.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -74,13 +91,26 @@ void drawMesh(View& v, NodeRec* shape, const MDagPath& path, const MMatrix& worl
         g.Enable(GL_LIGHTING);
         g.Enable(GL_LIGHT0);
         g.Enable(GL_NORMALIZE);
+        // The colour (of the material, the colour set or the texture's white) lights as the
+        // surface's ambient and diffuse colour.
         g.Enable(GL_COLOR_MATERIAL);
         g.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-        g.ShadeModel(GL_FLAT);
-        g.Color4f(0.7f, 0.7f, 0.7f, 1.0f);
+        g.ShadeModel(GL_SMOOTH);
         g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        const MeshLook look = meshLookOf(shape, *geom);
+        corners = cornersOf(look);
+        const GLuint texture = meshlook::texture(look);
+        if (texture) {
+            g.Enable(GL_TEXTURE_2D);
+            g.BindTexture(GL_TEXTURE_2D, texture);
+            g.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            g.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+        } else {
+            if (corners.kind == meshbuffers::Corners::kUVs) corners = meshbuffers::Corners();   // unreadable
+            g.Color4f(look.color[0], look.color[1], look.color[2], 1.0f);
+        }
     }
-    meshbuffers::draw(shape, geom, wire, v.index);
+    meshbuffers::draw(shape, geom, wire, v.index, corners);
     g.PopAttrib();
 }
 
@@ -238,12 +268,19 @@ bool describeView(View& v, ViewPicture& out, bool shapes) {
             known = false;
             return;
         }
-        const unsigned long shown =
-            s.kind == VisibleShape::kMesh ? meshbuffers::shown(s.node, sharedMeshGeomOf(s.path.node())) : 1;
+        unsigned long shown = 1;
+        unsigned long long look = 0;
+        if (s.kind == VisibleShape::kMesh) {
+            const std::shared_ptr<const MeshGeom> geom = sharedMeshGeomOf(s.path.node());
+            const bool wire = v.displayStyle == M3dView::kWireFrame;
+            const MeshLook seen = geom && !wire ? meshLookOf(s.node, *geom) : MeshLook();
+            shown = meshbuffers::shown(s.node, geom, wire, cornersOf(seen));
+            look = seen.key();
+        }
         if (!shown) known = false;
         // A shape's picture follows its node: any plug of it written or dirtied changes it.
         out.meshes.push_back({s.node, shown, s.world, int(statusOf(s.path.node(), s.path.transform(), active)),
-                              shapes ? s.node->changed : 0});
+                              shapes ? s.node->changed : 0, look});
     });
     out.known = known && (locators || !shapes);
     return out.known;

@@ -17,6 +17,7 @@
 #include "ui/CameraNode.h"
 #include "ui/GLApi.h"
 #include "ui/MeshBuffers.h"
+#include "ui/MeshLook.h"
 #include "ui/QtSession.h"
 #include "ui/SceneDraw.h"
 #include "ui/ViewTrace.h"
@@ -130,6 +131,7 @@ Ui::~Ui() {
     // current there (a swatch render after a view draw, say) would flush into freed pixels.
     GLContext::releaseAll();
     meshbuffers::releaseAll(true);   // their context went with it
+    meshlook::releaseAll(true);
     delete mainWindow_;   // and the view widgets
     views_.clear();
     cameras_.clear();

@@ -27,9 +27,10 @@ struct ViewPicture {
         MMatrix world;
         int status;
         unsigned long changed = 0;   // the revision at which its node last changed, where it counts
+        unsigned long long look = 0; // what the mesh is drawn with (MeshLook::key)
         bool operator==(const Mesh& o) const {
             return shape == o.shape && shown == o.shown && world == o.world && status == o.status &&
-                   changed == o.changed;
+                   changed == o.changed && look == o.look;
         }
     };
     bool known = false;
