@@ -30,7 +30,6 @@ void* glProcAddress(const char* name);
     X(void, Begin, (GLenum))                                                                     \
     X(void, End, (void))                                                                         \
     X(void, Vertex3d, (GLdouble, GLdouble, GLdouble))                                            \
-    X(void, Normal3d, (GLdouble, GLdouble, GLdouble))                                            \
     X(void, Vertex3f, (GLfloat, GLfloat, GLfloat))                                               \
     X(void, Normal3f, (GLfloat, GLfloat, GLfloat))                                               \
     X(void, Color4ub, (GLubyte, GLubyte, GLubyte, GLubyte))                                      \
@@ -61,7 +60,6 @@ void* glProcAddress(const char* name);
     X(void, BufferData, (GLenum, GLsizeiptr, const void*, GLenum))                               \
     X(void*, MapBuffer, (GLenum, GLenum))                                                        \
     X(GLboolean, UnmapBuffer, (GLenum))                                                          \
-    X(void, ProvokingVertex, (GLenum))                                                           \
     X(void, EnableClientState, (GLenum))                                                         \
     X(GLboolean, IsEnabled, (GLenum))                                                            \
     X(void, ClientActiveTexture, (GLenum))                                                       \
