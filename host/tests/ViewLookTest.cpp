@@ -77,7 +77,8 @@ protected:
         ASSERT_TRUE(now.create(w, h, 4, MImage::kByte));
         std::copy(px.begin(), px.end(), now.pixels());
         const char* root = std::getenv("DORVANTA_SOURCE_DIR");
-        const std::string reference = (root ? std::string(root) : std::string(REZE_SOURCE_DIR)) + "/host/tests/reference/" + name;
+        const std::string reference =
+            (root ? std::string(root) : std::string(REZE_SOURCE_DIR)) + "/host/tests/reference/" + name;
         const std::string written = ::testing::TempDir() + name;
         ASSERT_TRUE(now.writeToFile(written.c_str(), "png"));
         const char* update = std::getenv("DORVANTA_UPDATE_REFERENCES");

@@ -18,20 +18,11 @@ namespace {
 
 struct SessionView : ::testing::Test {
     shelltest::Environment env;
-    reze::testing::HostSession s{Interactive()};
+    reze::testing::HostSession s{shelltest::interactiveOptions()};
     M3dView view;
     std::string node;
 
-    static reze::testing::HostSession::Options Interactive() {
-        reze::testing::HostSession::Options options;
-        options.interactive = true;
-        return options;
-    }
-    std::string run(const std::string& mel) {
-        std::string r;
-        EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
-        return r;
-    }
+    std::string run(const std::string& mel) { return shelltest::runIn(s, mel); }
     // The README's head under a sculpt node, seen from the front.
     void SetUp() override {
         ASSERT_TRUE(s.loadPlugin(MORVEK_MODULE)) << s.lastError();
@@ -62,15 +53,6 @@ struct SessionView : ::testing::Test {
             }
         return n;
     }
-    static size_t differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int levels) {
-        size_t n = 0;
-        for (size_t p = 0; p + 3 < a.size() && p + 3 < b.size(); p += 4) {
-            bool bad = false;
-            for (int k = 0; k < 3; ++k) bad |= std::abs(int(a[p + k]) - int(b[p + k])) > levels;
-            n += bad;
-        }
-        return n;
-    }
     void expectLikeReference(const std::vector<unsigned char>& px, const std::string& name) {
         MImage img;
         ASSERT_TRUE(img.create(unsigned(view.portWidth()), unsigned(view.portHeight()), 4, MImage::kByte));
@@ -87,7 +69,7 @@ TEST_F(SessionView, AtTheBaseLevelEveryTriangleOfTheSurfaceFacesTheCamera) {
     EXPECT_EQ(holes(culled, 0.9), 0u);
     run("setAttr " + node + ".cullBackface 0");
     const std::vector<unsigned char> drawn = picture();
-    EXPECT_LE(differing(culled, drawn, 8), culled.size() / 4 / 500);
+    EXPECT_LE(shelltest::differingPixels(culled, drawn, 8), culled.size() / 4 / 500);
     expectLikeReference(culled, "session_level0.png");
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include "testing/HostSession.h"
 
 namespace shelltest {
@@ -71,15 +72,36 @@ inline std::string rezebatchOutput(const std::string& args, const std::string& f
 }
 #endif
 
+// The options of an interactive session (the host's state query answers interactive).
+inline reze::testing::HostSession::Options interactiveOptions() {
+    reze::testing::HostSession::Options o;
+    o.interactive = true;
+    return o;
+}
+
+// Runs a MEL line that must succeed in the session; its result.
+inline std::string runIn(reze::testing::HostSession& s, const std::string& mel) {
+    std::string r;
+    EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
+    return r;
+}
+
+// The pixels of two RGBA pictures more than `levels` apart in some colour channel.
+inline size_t differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int levels) {
+    size_t n = 0;
+    for (size_t p = 0; p + 3 < a.size() && p + 3 < b.size(); p += 4) {
+        bool bad = false;
+        for (int k = 0; k < 3; ++k) bad |= std::abs(int(a[p + k]) - int(b[p + k])) > levels;
+        n += bad;
+    }
+    return n;
+}
+
 // A batch session in a user's environment, where each MEL line must succeed.
 struct Session : ::testing::Test {
     Environment env;
     reze::testing::HostSession s;
-    std::string run(const std::string& mel) {
-        std::string r;
-        EXPECT_TRUE(s.mel(mel, &r)) << mel << "\n" << s.lastError();
-        return r;
-    }
+    std::string run(const std::string& mel) { return runIn(s, mel); }
 };
 
 // A batch session with the module loaded.

@@ -91,16 +91,7 @@ Stroked Stroke(bool pixelCache, bool pen = false) {
     return out;
 }
 
-// Pixels more than `levels` apart in some channel.
-size_t Differing(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, int levels) {
-    size_t n = 0;
-    for (size_t p = 0; p + 3 < a.size() && p + 3 < b.size(); p += 4) {
-        bool bad = false;
-        for (int k = 0; k < 3; ++k) bad |= std::abs(int(a[p + k]) - int(b[p + k])) > levels;
-        n += bad;
-    }
-    return n;
-}
+using shelltest::differingPixels;
 
 TEST(StrokeRedraw, ThePixelCacheShowsWhatAWholeRedrawShows) {
     const Stroked cached = Stroke(true), whole = Stroke(false);
@@ -110,11 +101,11 @@ TEST(StrokeRedraw, ThePixelCacheShowsWhatAWholeRedrawShows) {
     for (size_t i = 0; i < cached.pictures.size(); ++i) {
         ASSERT_EQ(cached.pictures[i].size(), whole.pictures[i].size());
         // The picture tests' tolerance: a few levels, rasteriser rounding at the region's edges.
-        EXPECT_LE(Differing(cached.pictures[i], whole.pictures[i], 8), cached.pictures[i].size() / 4 / 500)
+        EXPECT_LE(differingPixels(cached.pictures[i], whole.pictures[i], 8), cached.pictures[i].size() / 4 / 500)
             << "after sample " << i + 1;
     }
     // The stroke changed the picture.
-    EXPECT_GT(Differing(cached.pictures.front(), cached.pictures.back(), 8), 0u);
+    EXPECT_GT(differingPixels(cached.pictures.front(), cached.pictures.back(), 8), 0u);
 }
 
 // Each pen sample is on screen when the next comes, as each mouse sample is.
@@ -123,11 +114,12 @@ TEST(StrokeRedraw, APenStrokeShowsEachSampleAsTheMouseStrokeDoes) {
     ASSERT_EQ(pen.pictures.size(), mouse.pictures.size());
     EXPECT_EQ(pen.offsets, mouse.offsets);
     for (size_t i = 0; i < pen.pictures.size(); ++i) {
-        EXPECT_LE(Differing(pen.pictures[i], mouse.pictures[i], 8), pen.pictures[i].size() / 4 / 500)
+        EXPECT_LE(differingPixels(pen.pictures[i], mouse.pictures[i], 8), pen.pictures[i].size() / 4 / 500)
             << "after sample " << i + 1;
         // Six samples and the picture after the release, per stroke.
         if (i % 7 >= 1 && i % 7 <= 5) {
-            EXPECT_GT(Differing(pen.pictures[i - 1], pen.pictures[i], 8), 0u) << "sample " << i + 1 << " not shown";
+            EXPECT_GT(differingPixels(pen.pictures[i - 1], pen.pictures[i], 8), 0u)
+                << "sample " << i + 1 << " not shown";
         }
     }
 }

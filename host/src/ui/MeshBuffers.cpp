@@ -216,7 +216,9 @@ struct CornerValues {
         out[1] = known ? uvs->v[size_t(id)] : 0.0f;
     }
     // Floats a vertex takes in the buffers: position, normal, then a packed colour or a UV.
-    static size_t strideOf(const Corners& c) { return c.kind == Corners::kPlain ? 6 : c.kind == Corners::kColors ? 7 : 8; }
+    static size_t strideOf(const Corners& c) {
+        return c.kind == Corners::kPlain ? 6 : c.kind == Corners::kColors ? 7 : 8;
+    }
     size_t stride() const { return strideOf(corners); }
     void write(size_t v, int id, float* out) const {
         const MPoint& q = g.points[v];
