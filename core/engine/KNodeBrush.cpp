@@ -183,6 +183,12 @@ void KNode::ReadStrokeSettings(KStrokeSettings& s)
     DORVANTA_IF_STROKE(use, s.name = ReadForStroke(*this, &KNode::getter);)
     DORVANTA_ENGINE_SETTINGS(DORVANTA_READ_ROW, DORVANTA_SKIP_SETTING, DORVANTA_SKIP_SETTING)
 #undef DORVANTA_READ_ROW
+    // A step moves a vertex by up to its strength times the mesh's extent: a strength past this
+    // (the settings take any float) would carry vertices out of the float range within a stroke,
+    // so it acts as this one does.
+    const float kStrongest = 1000.0f;
+    for (float* strength : {&s.paintPressMult, &s.vertColorStrength, &s.textureStrength})
+        *strength = std::isnan(*strength) ? 0.0f : std::max(-kStrongest, std::min(*strength, kStrongest));
 
     s.falloff = falloff;
     s.falloff2 = falloff2;

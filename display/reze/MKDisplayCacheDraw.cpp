@@ -257,7 +257,11 @@ void MKDisplayCache::RestoreFromScreenCache(M3dView& view, const int rect[4], in
 int MKDisplayCache::SSAOMargin(int portSize, float radius, int samples)
 {
     const float reach = radius * 0.5f * static_cast<float>(samples);
-    return std::max(4, static_cast<int>(static_cast<float>(portSize) * reach));
+    // The region is clamped to the port afterwards: a margin past the port's size widens nothing
+    // more, and a large radius stays within an int.
+    const double margin = static_cast<double>(portSize) * static_cast<double>(reach);
+    if (!(margin < static_cast<double>(portSize))) return std::max(4, portSize);
+    return std::max(4, static_cast<int>(margin));
 }
 
 void MKDisplayCache::DirtyRegion(M3dView& view, bool ssaoMargin, int rect[4], int& width, int& height) const

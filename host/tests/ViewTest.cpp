@@ -1,5 +1,6 @@
 // Views over offscreen GL: ports, camera projection and pixels, read-back, widgets.
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <cmath>
 #include <memory>
@@ -68,8 +69,12 @@ TEST_F(ViewTest, DefaultViewLooksThroughPerspectiveCamera) {
     ASSERT_TRUE(view.worldToView(MPoint(0, 0, 0), x, y));
     EXPECT_NEAR(x, 320, 1);
     EXPECT_NEAR(y, 240, 1);
-    // Behind the eye nothing projects.
+    // Behind the eye nothing projects; nor does a point that is not finite.
     EXPECT_FALSE(view.worldToView(MPoint(60, 45, 60), x, y));
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    int ix, iy;
+    for (const MPoint& p : {MPoint(nan, 0, 0), MPoint(0, inf, 0), MPoint(3.4e38, 3.4e38, 0)})
+        EXPECT_FALSE(view.worldToView(p, ix, iy)) << p.x << " " << p.y;
 }
 
 TEST_F(ViewTest, WorldToViewAgreesWithDrawnPixels) {

@@ -153,6 +153,9 @@ TEST_F(PassTest, TheDirtyRegionWidensByTheOcclusionReach)
     EXPECT_EQ(MKDisplayCache::SSAOMargin(1000, 0.007f, 20), 70);
     EXPECT_EQ(MKDisplayCache::SSAOMargin(800, 0.007f, 20), 56);
     EXPECT_EQ(MKDisplayCache::SSAOMargin(1000, 0.0001f, 20), 4);
+    // A reach past the port widens to the whole port, however large the radius and the samples.
+    for (float radius : {1.0f, 1e6f, 3.4e38f})
+        for (int samples : {20, 2147483647}) EXPECT_EQ(MKDisplayCache::SSAOMargin(1000, radius, samples), 1000) << radius;
 
     reze::Ui::get().resizeView(*reze::Ui::get().views()[0], 1000, 800);
     ASSERT_EQ(view.portWidth(), 1000);

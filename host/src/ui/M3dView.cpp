@@ -1,4 +1,5 @@
 #include <reze/M3dView.h>
+#include <climits>
 #include <cmath>
 #include <QWidget>
 #include <memory>
@@ -103,10 +104,17 @@ bool M3dView::worldToView(const MPoint& world, int& x, int& y, MStatus* st) cons
         setSt(st, MStatus::kFailure);
         return false;
     }
+    // A point whose pixel no int can name (nearly in the eye's plane, or not a finite point) has
+    // no pixel.
+    const double px = std::floor(wx), py = std::floor(wy);
+    if (!(std::fabs(px) <= double(INT_MAX) - 1) || !(std::fabs(py) <= double(INT_MAX) - 1)) {
+        setSt(st, MStatus::kFailure);
+        return false;
+    }
     setSt(st, MStatus::kSuccess);
     // The pixel that holds the point.
-    x = (int)std::floor(wx);
-    y = (int)std::floor(wy);
+    x = (int)px;
+    y = (int)py;
     return true;
 }
 
