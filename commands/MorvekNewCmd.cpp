@@ -260,7 +260,15 @@ MStatus MorvekNewCmd::recordSplice(const MObject& mesh, MObject& node) {
     if (inMesh.isNull()) return MStatus::kFailure;
     MPlugArray sources;
     inMesh.connectedTo(sources, true, false);
-    if (sources.length() != 1) return MStatus::kFailure;
+    if (sources.length() != 1) {
+        // The node goes between the mesh and what feeds it; a mesh fed by nothing has no place for
+        // it until a history is made, which the tweak step does.
+        MGlobal::displayError("MorvekNewCmd: " + NodeName(mesh) +
+                              " has no construction history (nothing feeds its inMesh) for the sculpt node to go "
+                              "into; have a tweak node made first (Morvek -create without -notweak, or MorvekNew "
+                              "-maketweak).");
+        return MStatus::kFailure;
+    }
     MPlug source = sources[0];
 
     MStatus st = m_modifier.disconnect(source, inMesh);

@@ -174,6 +174,20 @@ TEST_F(MorvekCreateTest, NotweakLeavesTheHistoryAsItIs) {
     EXPECT_FALSE(obj("tweak1").isNull());
 }
 
+// A mesh with no history has no place for the node without a tweak node: the failure says why.
+TEST_F(MorvekCreateTest, NotweakOnAMeshWithoutHistorySaysWhyItFails) {
+    run("polyPlane -n flat");
+    ASSERT_TRUE(sourceOf("flatShape", "inMesh").empty());
+    s.clearJournal();
+    EXPECT_FALSE(s.mel("Morvek -create -notweak -node flat"));
+    EXPECT_TRUE(s.saw(reze::testing::Line::kError,
+                      "MorvekNewCmd: flatShape has no construction history (nothing feeds its inMesh) for the "
+                      "sculpt node to go into; have a tweak node made first (Morvek -create without -notweak, or "
+                      "MorvekNew -maketweak)."))
+        << s.lastError();
+    EXPECT_TRUE(sourceOf("flatShape", "inMesh").empty());
+}
+
 TEST_F(MorvekCreateTest, NewNodeGetsThePerModeDefaults) {
     run("polyPlane -n flat");
     std::string node = run("Morvek -create -node flat");

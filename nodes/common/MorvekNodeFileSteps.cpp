@@ -78,6 +78,12 @@ bool MorvekImportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const
     return true;
 }
 
+void MorvekStampVersion(const MPlug& versionInt, const MPlug& versionStr, int version) {
+    if (versionInt.isNull() || versionStr.isNull()) return;
+    MPlug(versionInt).setValue(version);
+    MPlug(versionStr).setValue(MorvekVersionText(version));
+}
+
 MString MorvekNamespacedJoint(const MString& prefix, const MString& joint) {
     MStringArray parts;
     joint.split(':', parts);

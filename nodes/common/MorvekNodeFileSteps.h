@@ -29,6 +29,11 @@ bool MorvekExportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const
 bool MorvekImportNodeFile(MKNode& node, DorvantaSDK::KChunkStream& holder, const MString& path, int version,
                           const char* versionText, int32_t& written);
 
+// Stamps the node's version plugs with the version of the state it now holds (an imported node
+// file's writer), as a saved scene stamps a restored node: the version check then tells the file's
+// version, not that of a node never saved.
+void MorvekStampVersion(const MPlug& versionInt, const MPlug& versionStr, int version);
+
 // "ns:" and the joint's name without its own first namespace, if any.
 MString MorvekNamespacedJoint(const MString& prefix, const MString& joint);
 // Gives every joint name held by the flexors, the poses, the pose parts and the joint RBF delta

@@ -218,6 +218,7 @@ void MorvekNode::ImportNodeFile(MPlugArray& affected) {
     MorvekBlindData holder(this);
     int32_t written = 0;
     if (!MorvekImportNodeFile(*this, holder, path, GetVersionInt(), GetVersionStr(), written)) return;
+    MorvekStampVersion(plug(aVersionInt), plug(aVersionStr), written);
     reinitPending = true;
     if (written < kBasesStamp) rebuildBases();
     reattachKeyCallbacks();

@@ -76,6 +76,7 @@ void MorvekNode2::ImportNodeFile(MorvekCodeCall& call) {
         call.fail();
         return;
     }
+    MorvekStampVersion(plug(aVersionInt), plug(aVersionStr), written);
     m_restored = true;
 
     if (upgradesTo5082(written)) {

@@ -131,6 +131,12 @@ TEST_F(Saved, NodeFilesWithTheVersionNote) {
     EXPECT_EQ(name(m, 1), "jawOpen");
     EXPECT_TRUE(m.reinitPending);
     EXPECT_TRUE(s.saw(Line::kMel, "updateAE \"m\""));
+    // The node is stamped with the file's version, as a saved scene stamps a restored node: its
+    // next evaluation has no older version to warn of.
+    EXPECT_EQ(run("getAttr m.versionInt"), "6527");
+    EXPECT_EQ(run("getAttr m.versionStr"), "v 6.5.27");
+    evaluate("m");
+    EXPECT_FALSE(s.saw(Line::kWarning, "loaded within Dorvanta plug-in")) << s.lastError();
 
     word = 6503;
     std::memcpy(b.data() + 4, &word, 4);
@@ -143,6 +149,9 @@ TEST_F(Saved, NodeFilesWithTheVersionNote) {
         told = told || l.find("Morvek: importing node that was exported by different version of Dorvanta:\n"
                               "current v 6.5.27 exported v 6.5.03") != std::string::npos;
     EXPECT_TRUE(told);
+    EXPECT_EQ(run("getAttr m.versionInt"), "6503");
+    evaluate("m");
+    EXPECT_TRUE(s.saw(Line::kWarning, "Dorvanta node (v 6.5.03) loaded within Dorvanta plug-in (v 6.5.27)."));
 }
 
 // A cut file and a missing one are refused whole: the node keeps its state and no
