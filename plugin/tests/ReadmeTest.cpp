@@ -1,6 +1,7 @@
-// The README's commands as a user runs them, from a folder of their own: the launcher's lines, the
-// MEL blocks of "Using Dorvanta" in order (the script the launcher's second line runs), the scene
-// they saved opened in a new process, and undo then redo of a stroke.
+// The README's commands as a user runs them, from a folder of their own and with a home folder of
+// their own: the launcher's lines, the MEL blocks of "Using Dorvanta" in order (the script the
+// launcher's second line runs), the scene they saved opened in a new process, and undo then redo
+// of a stroke.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -29,28 +30,20 @@ std::vector<std::string> shownLines(const std::string& readme, const std::string
     return lines;
 }
 
-std::string replaced(std::string text, const std::string& what, const std::string& with) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
 struct Readme : ::testing::Test {
     const std::string readme = readFile(std::string(MORVEK_SOURCE_DIR) + "/README.md");
     const std::string dir = shelltest::tempDir() + "/readme";
-    // The MEL of "Using Dorvanta", its files under the test's folder instead of /tmp.
-    std::vector<std::string> mel() {
-        std::vector<std::string> lines;
-        for (const std::string& l : shownLines(readme, "## Using Dorvanta", "### The work window"))
-            lines.push_back(replaced(l, "/tmp/", dir + "/"));
-        return lines;
-    }
-    // A line of the README that starts with scripts/rezebatch, run in the test's folder with none
-    // of the plug-in's paths set: what it printed, then "exit" and its status.
+    // Where the README's MEL writes its files: a folder in the user's home folder.
+    const std::string files = dir + "/dorvanta/";
+    // The MEL of "Using Dorvanta".
+    std::vector<std::string> mel() { return shownLines(readme, "## Using Dorvanta", "### The work window"); }
+    // A line of the README that starts with scripts/rezebatch, run in the test's folder, which is
+    // also the home folder, with none of the plug-in's paths set: what it printed, then "exit" and
+    // its status.
     std::string launch(const std::string& line) {
         const std::string build = std::string(REZEBATCH).substr(0, std::string(REZEBATCH).rfind("/host/"));
         return shelltest::shellOutput("mkdir -p '" + dir + "' && cd '" + dir +
-                                      "' && env -u XBMLANGPATH -u REZE_SCRIPT_PATH BUILD='" + build + "' " +
+                                      "' && env -u XBMLANGPATH -u REZE_SCRIPT_PATH HOME='" + dir + "' BUILD='" + build + "' " +
                                       MORVEK_SOURCE_DIR + "/" + line + " 2>&1; echo \"exit $?\"");
     }
     void writeScript(const std::string& name, const std::vector<std::string>& lines) {
@@ -77,14 +70,44 @@ TEST_F(Readme, EveryCommandShownRunsAsWritten) {
             EXPECT_EQ(out.find(fault), std::string::npos) << fault << "\n" << out;
     }
     for (const char* file : {"head.ma", "head.mb", "head_normals.png", "head_displacement.png"})
-        EXPECT_TRUE(std::ifstream(dir + "/" + file).good()) << file;
+        EXPECT_TRUE(std::ifstream(files + file).good()) << file;
+    // No file of the README's MEL goes to a fixed folder of the machine.
+    for (const std::string& l : mel()) EXPECT_EQ(l.find("/tmp"), std::string::npos) << l;
 
+    // The reopened scene: the sculpt went into the new pose (a new node has 6 poses, pose 0 stays
+    // empty), and the track grows it from the NEUTRAL at frame 0 to target 0 at frame 12, so the
+    // face sinks further at each of frames 0, 6 and 12 (the pull brush sinks).
     const std::string out = launch(
-        "scripts/rezebatch -file " + dir + "/head.mb -command '"
+        "scripts/rezebatch -file " + files + "head.mb -command '"
         "string $n[] = `ls -type MorvekND`; select -r $n[0];"
         "print (\"levels \" + `MorvekSubdivs -q -total` + \" neutral empty \" + `MorvekNeutral -q -iszero`"
-        " + \" target empty \" + `MorvekTarget -q -iszero 0` + \" pose empty \" + `MorvekPose -q -iszero 0` + \"\\n\");'");
-    EXPECT_NE(out.find("levels 3 neutral empty 0 target empty 0 pose empty 0\n"), std::string::npos) << out;
+        " + \" target empty \" + `MorvekTarget -q -iszero 0` + \" poses \" + `MorvekPose -q -total`"
+        " + \" pose 0 empty \" + `MorvekPose -q -iszero 0` + \" pose 6 empty \" + `MorvekPose -q -iszero 6` + \"\\n\");"
+        "int $count = `polyEvaluate -v head`;"
+        "for ($t in {0, 6, 12}) { currentTime $t; float $sum = 0;"
+        " float $p[] = `getAttr (\"head.vt[0:\" + ($count - 1) + \"]\")`;"
+        " for ($i = 0; $i + 2 < size($p); $i += 3) $sum += sqrt($p[$i] * $p[$i] + $p[$i + 1] * $p[$i + 1] + $p[$i + 2] * $p[$i + 2]);"
+        " print (\"frame \" + $t + \" radius \" + ($sum / $count) + \"\\n\"); }'");
+    EXPECT_NE(out.find("levels 3 neutral empty 0 target empty 0 poses 7 pose 0 empty 1 pose 6 empty 0\n"),
+              std::string::npos)
+        << out;
+    double radius[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        const std::string label = "frame " + std::to_string(k * 6) + " radius ";
+        const size_t at = out.find(label);
+        ASSERT_NE(at, std::string::npos) << label << "\n" << out;
+        radius[k] = std::atof(out.c_str() + at + label.size());
+    }
+    EXPECT_GT(radius[0], radius[1]) << out;
+    EXPECT_GT(radius[1], radius[2]) << out;
+
+    // Any extension holds either type of scene.
+    const std::string other = launch(
+        "scripts/rezebatch -command 'polySphere -n ball; Morvek -create -node ball;"
+        " file -rename \"" + files + "ball.scene\"; file -save -type \"rezeAscii\";"
+        " file -f -open \"" + files + "ball.scene\"; print (\"nodes \" + size(`ls -type MorvekND`) + \"\\n\");'");
+    EXPECT_NE(other.find("nodes 1\n"), std::string::npos) << other;
+    EXPECT_NE(other.find("\nexit 0\n"), std::string::npos) << other;
 
     // The NEUTRAL: until it is made, a target's store only warns; MorvekNeutral -load 0 makes it (on
     // a node that has evaluated).
@@ -99,6 +122,32 @@ TEST_F(Readme, EveryCommandShownRunsAsWritten) {
     EXPECT_LT(warned, made) << neutral;
     EXPECT_NE(made, std::string::npos) << neutral;
     EXPECT_EQ(neutral.find(warning, warned + 1), std::string::npos) << neutral;
+}
+
+// "The first hour in the window" after the interactive example's own script, with a drag of the
+// move brush for the hand's: its lines store, key and save, and the sculpt tool takes up again
+// where it says so. The saved scene opens with the target and both keys.
+TEST_F(Readme, FirstHourInTheWindowRunsAsWritten) {
+    std::system(("rm -rf '" + dir + "'; mkdir -p '" + dir + "'").c_str());
+    std::vector<std::string> lines = {"viewStroke -steps 20 -0.3 0.25 0.93 0.3 0.25 0.93;"};
+    for (const std::string& l : shownLines(readme, "### The first hour in the window", "## What it does not do"))
+        lines.push_back(l);
+    lines.push_back("print (\"tool \" + `currentCtx` + \"\\n\");");
+    lines.push_back("select -r head; MorvekSculpt -mode 0;");
+    lines.push_back("print (\"tool \" + `currentCtx` + \"\\n\");");
+    writeScript("firsthour.mel", lines);
+    const std::string examples = std::string(MORVEK_SOURCE_DIR) + "/examples/";
+    const std::string out = launch("scripts/rezebatch -interactive -strict -script " + examples +
+                                   "demo_common.mel -script " + examples + "interactive.mel -script firsthour.mel");
+    EXPECT_NE(out.find("\nexit 0\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("// Error"), std::string::npos) << out;
+    EXPECT_NE(out.find("tool selectSuperContext\ntool MorvekToolContext1\n"), std::string::npos) << out;
+
+    const std::string reopened = launch(
+        "scripts/rezebatch -file " + files + "sculpt.mb -command '"
+        "string $n[] = `ls -type MorvekND`; select -r $n[0];"
+        "print (\"target empty \" + `MorvekTarget -q -iszero 0` + \" keys \" + `keyframe -q -keyframeCount ($n[0] + \".subTracks[0]\")` + \"\\n\");'");
+    EXPECT_NE(reopened.find("target empty 0 keys 2\n"), std::string::npos) << reopened;
 }
 
 // Undo then redo of a stroke leaves the stroke undone, and the redo says so with a warning.
