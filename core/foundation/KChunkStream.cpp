@@ -438,7 +438,9 @@ int KChunkStream::TakeRun(uint16_t tag, int most, int minPerWorker, const TakeFn
     const unsigned char* at = WalkRun(start, end, end, tag, std::min<size_t>(cap, kRunProbe), take, run);
     std::vector<RunPiece> walked;
     std::vector<const unsigned char*> limits, one;
-    while (at && run.size() < cap) {
+    // A walk that recorded nothing stands at the end of the bytes: there is nothing to size the
+    // stretches by, and nothing left to walk.
+    while (at && !run.empty() && run.size() < cap) {
         const size_t left = cap - run.size();
         const double perChunk = static_cast<double>(at - start) / static_cast<double>(run.size());
         const uint64_t window = std::min<uint64_t>(static_cast<uint64_t>(end - at),
