@@ -5,7 +5,10 @@
 #   scripts/fuzz.sh [SECONDS]   each target for SECONDS (default 60), new inputs kept under
 #                               build/fuzz/corpus/<target>
 #   FUZZ_RUNS=N scripts/fuzz.sh each target a fixed number of inputs with a fixed seed, so that a
-#                               run is repeatable (CI); targets whose inputs cost more run a share
+#                               run is repeatable (CI); targets whose inputs cost more run a share.
+#                               FUZZ_MAX_SECONDS (default 120) bounds each target's time as well, so
+#                               that a slow machine cannot stretch the run without end; a target that
+#                               reaches the bound says after how many of its inputs it stopped.
 #
 # A crash, hang, leak or sanitizer report stops the run with the target's report and leaves the
 # input in the working folder; once fixed, the input goes into the target's seed folder.
@@ -14,6 +17,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 runs=${FUZZ_RUNS:-}
+max_seconds=${FUZZ_MAX_SECONDS:-120}
 jobs=${DORVANTA_JOBS:-$(nproc)}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-20G}
 export QT_QPA_PLATFORM=offscreen
@@ -48,7 +52,8 @@ for t in "${targets[@]}"; do
   work=build/fuzz/corpus/$name
   if [[ -n "$runs" ]]; then
     rm -rf "$work"
-    limit="-runs=$(( runs * share / 100 > 0 ? runs * share / 100 : 1 )) -seed=1"
+    count=$(( runs * share / 100 > 0 ? runs * share / 100 : 1 ))
+    limit="-runs=$count -max_total_time=$max_seconds -seed=1"
   else
     limit="-max_total_time=$seconds"
   fi
@@ -56,5 +61,11 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$name"
   # shellcheck disable=SC2086
   "build/fuzz/$binary" $limit $extra -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 \
-      -artifact_prefix="build/fuzz/$name-" "$work" "$seeds"
+      -artifact_prefix="build/fuzz/$name-" "$work" "$seeds" 2>&1 | tee "build/fuzz/$name.log"
+  if [[ -n "$runs" ]]; then
+    done_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build/fuzz/$name.log")
+    if [[ -n "$done_runs" && "$done_runs" -lt "$count" ]]; then
+      echo "fuzz_$name: the time bound of $max_seconds s ended the run after $done_runs of $count inputs"
+    fi
+  fi
 done
