@@ -115,6 +115,20 @@ TEST_F(BlendShapes, ImportMakesOneMixTargetPerTargetWithItsShape) {
     }
 }
 
+// The weight of each target goes by the name of the target's transform, by which the import finds
+// it: three keys on the first target's weight go to the first mix track; weights without keys give
+// none.
+TEST_F(BlendShapes, ImportCopiesTheKeysOfEachWeight) {
+    for (int f : {0, 10, 20})
+        run("setKeyframe -t " + std::to_string(f) + " -v " + std::to_string(f / 20.0) + " blendShape1.weight[0]");
+    s.clearJournal();
+    run("MorvekBlendShape -im blendShape1");
+    EXPECT_EQ(s.lines(Line::kInfo), (std::vector<std::string>{"keys copied 3", "keys copied 0", "keys copied 0",
+                                                               "Morvek: imported 3 targets."}));
+    EXPECT_EQ(run("MorvekMixTarget -q -nk 0"), "3");
+    EXPECT_EQ(run("MorvekMixTarget -q -nk 1"), "0");
+}
+
 // The mix-target command reaches the imported targets: -clear empties one, -load stores the work
 // area (empty outside a sculpt session) into it, -deltarg removes one and keeps the others.
 TEST_F(BlendShapes, MixTargetCommandWorksOnImportedTargets) {

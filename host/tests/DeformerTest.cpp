@@ -34,6 +34,15 @@ std::string sourceOf(const MPlug& p) {
     p.connectedTo(a, true, false);
     return a.length() ? a[0].name().str() : std::string();
 }
+// Puts every point of the mesh at height y.
+void raiseTo(const char* shape, double y) {
+    MFnMesh fn(node(shape));
+    for (int v = 0; v < fn.numVertices(); ++v) {
+        MPoint p;
+        fn.getPoint(v, p);
+        fn.setPoint(v, MPoint(p.x, y, p.z));
+    }
+}
 MPoint point(const char* shape, int v) {
     MFnMesh fn(node(shape));
     MPoint p;
@@ -215,12 +224,7 @@ TEST_F(DeformerTest, SkinClusterBlendsInfluenceMatricesLinearly) {
 
 TEST_F(DeformerTest, BlendShapeAndTransformGeometryMovePoints) {
     ASSERT_TRUE(s.mel("polyPlane -n base -sx 1 -sy 1; polyPlane -n target -sx 1 -sy 1; setAttr target.translateY 3"));
-    MFnMesh tm(node("targetShape"));
-    for (int v = 0; v < 4; ++v) {
-        MPoint p;
-        tm.getPoint(v, p);
-        tm.setPoint(v, MPoint(p.x, 2.0, p.z));
-    }
+    raiseTo("targetShape", 2.0);
     std::vector<std::string> out;
     ASSERT_TRUE(s.melArray("deformer -type blendShape base", out));
     ASSERT_TRUE(s.mel("connectAttr targetShape.outMesh "
@@ -243,6 +247,56 @@ TEST_F(DeformerTest, BlendShapeAndTransformGeometryMovePoints) {
     ASSERT_TRUE(plug("tg", "invertTransform").setValue(true));
     MFnMesh(plug("tg", "outputGeometry").asMObject()).getPoint(0, q);
     EXPECT_DOUBLE_EQ(p0.x - 4.0, q.x);
+}
+
+// A target connected to a blend shape names its weight after the target's transform: the plug
+// goes by that alias, MEL reads and writes the weight through it, aliasAttr queries and renames it
+// (undoably) and refuses a name already used on the node, and a scene of either form keeps it.
+TEST_F(DeformerTest, BlendShapeWeightsGoByTheirTargetsNames) {
+    ASSERT_TRUE(s.mel("polyPlane -n base -sx 1 -sy 1; polyPlane -n smile -sx 1 -sy 1; polyPlane -n frown -sx 1 -sy 1"));
+    raiseTo("smileShape", 2.0);
+    ASSERT_TRUE(s.mel("deformer -type blendShape base"));
+    for (const char* t : {"smile", "frown"})
+        ASSERT_TRUE(s.mel(std::string("connectAttr ") + t + "Shape.outMesh blendShape1.inputTarget[0].inputTargetGroup[" +
+                          (t[0] == 's' ? "0" : "3") + "].inputTargetItem[6000].inputGeomTarget"));
+    std::vector<std::string> out;
+    ASSERT_TRUE(s.melArray("aliasAttr -q blendShape1", out));
+    EXPECT_EQ(out, (std::vector<std::string>{"smile", "weight[0]", "frown", "weight[3]"}));
+    MPlug weights = plug("blendShape1", "weight");
+    ASSERT_EQ(2u, weights.numElements());
+    EXPECT_EQ("blendShape1.smile", weights.elementByPhysicalIndex(0).name().str());
+    EXPECT_EQ("blendShape1.frown", weights.elementByPhysicalIndex(1).name().str());
+    EXPECT_EQ("weight[0]", weights.elementByPhysicalIndex(0).partialName(false, false, false, false, false, true).str());
+
+    ASSERT_TRUE(s.mel("setAttr blendShape1.smile 0.25"));
+    std::string v;
+    ASSERT_TRUE(s.mel("getAttr blendShape1.weight[0]", &v));
+    EXPECT_EQ("0.25", v);
+    EXPECT_DOUBLE_EQ(0.5, point("baseShape", 2).y);
+
+    ASSERT_TRUE(s.mel("aliasAttr grin blendShape1.smile"));
+    EXPECT_EQ("blendShape1.grin", weights.elementByPhysicalIndex(0).name().str());
+    EXPECT_FALSE(s.mel("aliasAttr frown blendShape1.weight[0]"));
+    EXPECT_FALSE(s.mel("aliasAttr envelope blendShape1.weight[0]"));
+    EXPECT_FALSE(s.mel("aliasAttr lid baseShape.outMesh"));
+    ASSERT_TRUE(s.mel("undo"));
+    EXPECT_EQ("blendShape1.smile", weights.elementByPhysicalIndex(0).name().str());
+    ASSERT_TRUE(s.mel("redo"));
+    ASSERT_TRUE(s.melArray("aliasAttr -q blendShape1", out));
+    EXPECT_EQ(out, (std::vector<std::string>{"frown", "weight[3]", "grin", "weight[0]"}));
+
+    const std::string dir = ::testing::TempDir();
+    for (const char* name : {"aliases.rza", "aliases.rzb"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + name;
+        ASSERT_TRUE(s.mel("file -rename \"" + path + "\"; file -save")) << s.lastError();
+        ASSERT_TRUE(s.mel("file -f -new; file -o \"" + path + "\"")) << s.lastError();
+        ASSERT_TRUE(s.melArray("aliasAttr -q blendShape1", out));
+        EXPECT_EQ(out, (std::vector<std::string>{"frown", "weight[3]", "grin", "weight[0]"}));
+        ASSERT_TRUE(s.mel("getAttr blendShape1.grin", &v));
+        EXPECT_EQ("0.25", v);
+        std::remove(path.c_str());
+    }
 }
 
 TEST_F(DeformerTest, DeletingATransformTakesItsShapesAndUndoBringsThemBack) {

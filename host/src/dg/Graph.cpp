@@ -2,6 +2,7 @@
 // names, value slots, connections, dirty propagation and the notifications
 // that go with them.
 #include "dg/Graph.h"
+#include "dg/Aliases.h"
 
 #include <algorithm>
 #include <cctype>
@@ -427,6 +428,13 @@ static bool splitComponent(const std::string& comp, std::string& name, int& inde
 
 bool Graph::parsePlug(const std::shared_ptr<NodeRec>& n, const std::string& path, PlugRef& out) const {
     if (!n) return false;
+    if (!n->findAttr(path.substr(0, path.find_first_of(".[")))) {
+        // An alias stands for its plug, also before a child's name.
+        const std::string head = path.substr(0, path.find('.'));
+        for (auto& a : plugAliases(*this, n))
+            if (a.first == head && n->findAttr(a.second.substr(0, a.second.find_first_of(".["))))
+                return parsePlug(n, a.second + path.substr(head.size()), out);
+    }
     std::vector<std::pair<Attribute*, int>> given;
     size_t start = 0;
     Attribute* prev = nullptr;

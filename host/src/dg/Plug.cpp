@@ -3,6 +3,7 @@
 #include <reze/MPlugArray.h>
 #include <reze/MIntArray.h>
 #include "foundation/Whole.h"
+#include "dg/Aliases.h"
 #include "dg/Graph.h"
 #include "dg/Values.h"
 
@@ -29,15 +30,21 @@ MString MPlug::name(MStatus* st) const {
     PlugRef r;
     bool ok = ref(*this, r);
     setSt(st, ok);
-    return ok ? MString(r.node->graph->plugName(r, true, true, false)) : MString();
+    if (!ok) return MString();
+    // An aliased plug goes by its alias.
+    const std::string alias = aliasOf(*r.node->graph, r);
+    return MString(alias.empty() ? r.node->graph->plugName(r, true, true, false) : r.node->name + "." + alias);
 }
 
-MString MPlug::partialName(bool includeNodeName, bool, bool, bool, bool useFullAttributePath, bool useLongNames,
+MString MPlug::partialName(bool includeNodeName, bool, bool, bool useAlias, bool useFullAttributePath, bool useLongNames,
                            MStatus* st) const {
     PlugRef r;
     bool ok = ref(*this, r);
     setSt(st, ok);
-    return ok ? MString(r.node->graph->plugName(r, includeNodeName, useLongNames, useFullAttributePath)) : MString();
+    if (!ok) return MString();
+    const std::string alias = useAlias ? aliasOf(*r.node->graph, r) : std::string();
+    if (!alias.empty()) return MString(includeNodeName ? r.node->name + "." + alias : alias);
+    return MString(r.node->graph->plugName(r, includeNodeName, useLongNames, useFullAttributePath));
 }
 
 bool MPlug::isArray(MStatus* st) const {

@@ -16,6 +16,7 @@
 #include <reze/MPlugArray.h>
 #include <reze/MPxDeformerNode.h>
 #include "core/Host.h"
+#include "dg/Aliases.h"
 #include "dg/Graph.h"
 
 namespace reze {
@@ -186,7 +187,7 @@ void TweakNode::deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned index) 
 // ------------------------------------------------------------------ blendShape
 
 MObject BlendShapeNode::weight, BlendShapeNode::inputTarget, BlendShapeNode::inputTargetGroup,
-    BlendShapeNode::inputTargetItem, BlendShapeNode::inputGeomTarget;
+    BlendShapeNode::inputTargetItem, BlendShapeNode::inputGeomTarget, BlendShapeNode::aliasList;
 
 MStatus BlendShapeNode::initialize() {
     MFnNumericAttribute n;
@@ -206,7 +207,9 @@ MStatus BlendShapeNode::initialize() {
     inputTarget = c.create("inputTarget", "it");
     c.addChild(inputTargetGroup);
     c.setArray(true);
-    REZE_ADD_ATTRIBUTES(&weight, &inputTarget);
+    // The weights' aliases (see dg/Aliases.h), kept with the scene.
+    aliasList = t.create("aliasList", "aal", MFnData::kStringArray);
+    REZE_ADD_ATTRIBUTES(&weight, &inputTarget, &aliasList);
     for (MObject* a : {&weight, &inputTarget, &inputTargetGroup, &inputTargetItem, &inputGeomTarget})
         attributeAffects(*a, MPxDeformerNode::outputGeom);
     return MStatus::kSuccess;
@@ -229,6 +232,21 @@ void BlendShapeNode::deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned in
         std::vector<MPoint>& points = geom.points.edit();
         for (size_t v = 0; v < base.size(); ++v) points[v] += (MPoint(tg->points[v]) - base[v]) * w;
     }
+}
+
+MStatus BlendShapeNode::connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) {
+    PlugRef r;
+    if (asSrc || plug.attribute() != inputGeomTarget || !Graph::toRef(plug, r) || r.idx.size() < 2 || r.idx[1] < 0)
+        return MStatus::kUnknownParameter;
+    MDagPath path;
+    if (!MDagPath::getAPathTo(otherPlug.node(), path) || !path.pop() || path.length() == 0)
+        return MStatus::kUnknownParameter;
+    PlugRef w;
+    Graph& g = *r.node->graph;
+    // A weight named already (by the user, or by a scene that kept its alias) keeps its name.
+    if (Graph::toRef(MPlug(thisMObject(), weight).elementByLogicalIndex(unsigned(r.idx[1])), w) && aliasOf(g, w).empty())
+        setAlias(g, w, MFnDependencyNode(path.node()).name().asChar(), nullptr);
+    return MStatus::kUnknownParameter;
 }
 
 // ------------------------------------------------------------------ groupParts and groupId

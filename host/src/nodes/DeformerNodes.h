@@ -40,7 +40,9 @@ public:
     static void* creator() { return new BlendShapeNode; }
     static MStatus initialize();
     void deformGeom(MeshDataRec& mesh, MDataBlock& data, unsigned index) override;
-    static MObject weight, inputTarget, inputTargetGroup, inputTargetItem, inputGeomTarget;
+    // A target connected to group t names weight[t] after the target's transform.
+    MStatus connectionMade(const MPlug& plug, const MPlug& otherPlug, bool asSrc) override;
+    static MObject weight, inputTarget, inputTargetGroup, inputTargetItem, inputGeomTarget, aliasList;
 };
 
 class GroupPartsNode : public MPxNode {

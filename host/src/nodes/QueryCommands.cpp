@@ -9,6 +9,7 @@
 #include <reze/MPointArray.h>
 #include <reze/MSelectionList.h>
 #include "core/Host.h"
+#include "dg/Aliases.h"
 #include "dg/Graph.h"
 #include "mel/Mel.h"
 #include "nodes/MelArgs.h"
@@ -263,9 +264,39 @@ MStatus playbackOptions(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
     return MStatus::kSuccess;
 }
 
+// "aliasAttr ALIAS node.plug" names the plug by the alias (an undoable edit); "aliasAttr -q node"
+// lists the node's aliases and their plugs: alias, plug, alias, plug, ...
+MStatus aliasAttr(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+    MelArgs a;
+    if (!a.read(m, "aliasAttr", w, {{"q", "query", 0}})) return MStatus::kFailure;
+    Graph& g = m.host().graph();
+    const auto words = a.positionalStrings();
+    if (a.has("query")) {
+        auto n = words.size() == 1 ? g.findNode(words[0]) : nullptr;
+        if (!n) return m.fail("aliasAttr: Name one node to query.");
+        r = MelValue::ofStrings({});
+        for (auto& alias : plugAliases(g, n)) {
+            r.sa.push_back(alias.first);
+            r.sa.push_back(alias.second);
+        }
+        return MStatus::kSuccess;
+    }
+    PlugRef p;
+    if (words.size() != 2) return m.fail("aliasAttr: Give an alias and the plug it names.");
+    if (!g.parsePlug(words[1], p)) return m.fail("aliasAttr: No object matches name: " + words[1]);
+    const std::string before = aliasOf(g, p), after = words[0];
+    std::string err;
+    if (!setAlias(g, p, after, &err)) return m.fail("aliasAttr: " + err);
+    recordEdit(m.host(), "aliasAttr " + after + " " + words[1], [&g, p, after] { return setAlias(g, p, after, nullptr); },
+               [&g, p, before] { return setAlias(g, p, before, nullptr); });
+    r = MelValue::ofString("");
+    return MStatus::kSuccess;
+}
+
 }  // namespace
 
 void registerQueryCommands(Mel& mel) {
+    mel.addBuiltin("aliasAttr", aliasAttr);
     mel.addBuiltin("polyEvaluate", polyEvaluate);
     mel.addBuiltin("pointPosition", pointPosition);
     mel.addBuiltin("xform", xformQuery);
