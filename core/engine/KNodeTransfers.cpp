@@ -141,15 +141,20 @@ void SubdivideLike(KSubdivMesh& m, const KSubdivMesh& like, KTopoCaches* caches)
 
 // The imported shape minus the rest shape on every level of the sculpt
 // delta, into target; optionally through tangent frames of the rest shape
-// and without the neutral.
-bool ImportMesh(KNode& node, KMesh* mesh, KMorphTarget* target, bool tangent, bool withoutNeutral)
+// and without the neutral. The imported shape is `count` positions of
+// `level` of the sculpt object (position(i) for its vertex i): a base-level
+// shape is subdivided as the rest shape is; a shape of a finer level replaces
+// that level of the subdivided rest shape, the other levels keeping no
+// offset.
+template <class Position>
+bool ImportShape(KNode& node, int count, int level, const Position& position, KMorphTarget* target, bool tangent,
+                 bool withoutNeutral)
 {
     KMeshObject* object = node.GetMeshObject();
     KSubdivMesh* delta = node.GetDeltaMesh();
-    if (!target || !object || !object->GetMesh() || !delta || !mesh) return false;
+    if (!target || !object || !object->GetMesh() || !delta) return false;
     target->Clear();
-    const int baseCount = delta->GetLevelVertCount(0);
-    if (mesh->GetVertCount() != baseCount) return false;
+    if (level < 0 || level >= delta->GetLevelCount() || count != delta->GetLevelVertCount(level)) return false;
     int restCount = 0;
     const KPoint3* rest = object->GetRestVerts(restCount);
     target->SetBaseVerts(rest, restCount);
@@ -159,10 +164,15 @@ bool ImportMesh(KNode& node, KMesh* mesh, KMorphTarget* target, bool tangent, bo
     const int restBase = restShape.GetLevelVertCount(0);
     for (int i = 0; rest && i < restCount && i < restBase; ++i) restShape.SetGlobalVert(i, rest[i]);
     KSubdivMesh imported(restShape, false);
-    for (int i = 0; i < baseCount && i < restBase; ++i) imported.SetGlobalVert(i, *mesh->GetVert(i));
+    if (level == 0)
+        for (int i = 0; i < count && i < restBase; ++i) imported.SetGlobalVert(i, position(i));
     KTopoCaches* caches = object->GetTopoCaches();
     SubdivideLike(restShape, *delta, caches);
     SubdivideLike(imported, *delta, caches);
+    if (level > 0) {
+        if (imported.GetLevelCount() <= level || imported.GetLevelVertCount(level) != count) return false;
+        for (int i = 0; i < count; ++i) *imported.GetLevelVert(i, level) = position(i);
+    }
     AddScaled(imported, restShape, -1.0f);
 
     if (tangent)
@@ -173,6 +183,13 @@ bool ImportMesh(KNode& node, KMesh* mesh, KMorphTarget* target, bool tangent, bo
     if (withoutNeutral && node.GetNeutralTarget() != target) SubtractTarget(imported, node.GetNeutralTarget());
     target->SetFromSubdivMesh(&imported);
     return true;
+}
+
+bool ImportMesh(KNode& node, KMesh* mesh, KMorphTarget* target, bool tangent, bool withoutNeutral)
+{
+    if (!mesh) return false;
+    return ImportShape(node, mesh->GetVertCount(), 0, [mesh](int i) { return *mesh->GetVert(i); }, target, tangent,
+                       withoutNeutral);
 }
 
 // The sculpt delta turned through bases' frames into target, then the target's cage frames made.
@@ -246,21 +263,25 @@ bool KNode::SetFlexorFromMesh(KMesh* mesh, KFlexorTarget* target)
     return ImportMesh(*this, mesh, target, target && target->GetSpace() == eSpaceTangent, false);
 }
 
+// The positions (an OBJ file's) are one per vertex of the active level; they are stored as the
+// same shape from a mesh is, not as raw differences: on every level, through the rest shape's
+// frames and without the neutral (a flexor, the NEUTRAL among them, as SetFlexorFromMesh stores it).
 bool KNode::SetTargetFromPositions(const std::vector<float>& x, const std::vector<float>& y,
                                    const std::vector<float>& z, KMorphTarget* target)
 {
     KSubdivMesh* mesh = meshObject ? meshObject->GetMesh() : nullptr;
     if (!target || !mesh) return false;
-    target->Clear();
     const size_t n = static_cast<size_t>(mesh->GetVertCount());
     // Every array is read for every vertex, so each must hold them all.
-    if (x.size() != n || y.size() != n || z.size() != n) return false;
-    target->ResetDeltaStore(static_cast<int>(n));
-    for (size_t i = 0; i < n; ++i) {
-        const KPoint3 d = KPoint3(x[i], y[i], z[i]) - *mesh->GetVert(static_cast<int>(i));
-        if (d.LengthSquared() >= 1e-9f) target->AppendDelta(static_cast<int>(i), d);
+    if (x.size() != n || y.size() != n || z.size() != n) {
+        target->Clear();
+        return false;
     }
-    return true;
+    const auto* flexor = dynamic_cast<const KFlexorTarget*>(target);
+    const bool tangent = !flexor || flexor->GetSpace() == eSpaceTangent;
+    return ImportShape(*this, static_cast<int>(n), mesh->GetCurrentLevel(),
+                       [&](int i) { return KPoint3(x[size_t(i)], y[size_t(i)], z[size_t(i)]); }, target, tangent,
+                       !flexor);
 }
 
 // -------------------------------------------------------------- neutral

@@ -167,9 +167,20 @@ TEST(KNodeTransfers, MeshImportIsTheShapeMinusRestOnEveryLevel)
         {"flexor",
          [&](KMesh* m, KMorphTarget* t) { return node.SetFlexorFromMesh(m, static_cast<KFlexorTarget*>(t)); },
          false},
+        // The same shape as coordinates of the active base level (an OBJ file's) is the same target.
+        {"positions",
+         [&](KMesh* m, KMorphTarget* t) {
+             node.GetMeshObject()->GetMesh()->SetCurrentLevel(0);
+             std::vector<float> x, y, z;
+             for (int i = 0; i < m->GetVertCount(); ++i)
+                 x.push_back(m->GetVert(i)->x), y.push_back(m->GetVert(i)->y), z.push_back(m->GetVert(i)->z);
+             return node.SetTargetFromPositions(x, y, z, t);
+         },
+         true},
     };
-    KMorphTarget* targets[] = {&standard, &pose, &flexor};
-    for (int k = 0; k < 3; ++k) {
+    TestTarget fromPositions(&node, 9);
+    KMorphTarget* targets[] = {&standard, &pose, &flexor, &fromPositions};
+    for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(cases[k].name);
         ASSERT_TRUE(cases[k].import(&moved, targets[k]));
         // A uniform move is the same move on every level of the subdivision.
@@ -188,27 +199,24 @@ TEST(KNodeTransfers, MeshImportIsTheShapeMinusRestOnEveryLevel)
     ExpectNear(node.Unpack(node.Neutral())->GetGlobalVert(0), c, 1e-5f, "neutral vertex 0");
 }
 
-TEST(KNodeTransfers, PositionsKeepOnlyRealDifferences)
+// Positions of a finer active level move that level's vertex alone; arrays that do not cover the level
+// are refused and empty the target, and are never read past their end.
+TEST(KNodeTransfers, PositionsOfAFinerLevelAndRefusals)
 {
-    TransferNode node;
+    TransferNode node(1);
     KSubdivMesh* mesh = node.GetMeshObject()->GetMesh();
+    mesh->SetCurrentLevel(1);
     const int n = mesh->GetVertCount();
     std::vector<float> x(n), y(n), z(n);
     for (int i = 0; i < n; ++i) x[i] = mesh->GetVert(i)->x, y[i] = mesh->GetVert(i)->y, z[i] = mesh->GetVert(i)->z;
-    x[2] += 0.001f;     // squared length 1e-6: kept
-    y[5] += 0.00003f;   // squared length about 9e-10: left out
     z[7] -= 0.5f;
 
     std::unique_ptr<TestTarget> target = Filled(node);
     ASSERT_TRUE(node.SetTargetFromPositions(x, y, z, target.get()));
-    ASSERT_EQ(target->GetDeltaMap().size(), static_cast<size_t>(n));
-    ASSERT_EQ(target->GetDeltas().size(), 2u);
-    EXPECT_NEAR(target->GetDelta(2).x, 0.001f, 1e-6f);
-    EXPECT_EQ(target->GetDeltaMap()[5], -1);
-    EXPECT_FLOAT_EQ(target->GetDelta(7).z, -0.5f);
+    std::unique_ptr<KSubdivMesh> got = node.Unpack(target.get());
+    for (int i = 0; i < node.AllVerts(); ++i)
+        ExpectNear(got->GetGlobalVert(i), i == 7 ? KPoint3(0, 0, -0.5f) : KPoint3(), 1e-5f, std::to_string(i));
 
-    // Every array must cover every vertex; a short one empties the target
-    // and is never read past its end.
     for (int which = 0; which < 3; ++which) {
         std::vector<float> a = x, b = y, c = z;
         (which == 0 ? a : which == 1 ? b : c).resize(n - 1);

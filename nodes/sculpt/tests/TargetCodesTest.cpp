@@ -171,7 +171,11 @@ TEST_F(TargetCodes, ATargetFromAnObjFile) {
     code("n", 17, good);
     const DorvantaSDK::KMorphTarget* t = n.GetTarget(5);
     ASSERT_TRUE(t->HasDeltas());
-    EXPECT_FLOAT_EQ(t->GetDelta(4).y, 0.5f);
+    // Stored as a target from a mesh is: in tangent space, where the plane's normal (+y) is the
+    // third component.
+    EXPECT_NEAR(t->GetDelta(4).x, 0.0f, 1e-5f);
+    EXPECT_NEAR(t->GetDelta(4).y, 0.0f, 1e-5f);
+    EXPECT_NEAR(t->GetDelta(4).z, 0.5f, 1e-5f);
 
     n.GetTarget(6)->ResetDeltaStore(count);
     n.GetTarget(6)->AppendDelta(2, DorvantaSDK::KPoint3(1, 0, 0));
