@@ -6,8 +6,9 @@
 //
 // Undo and redo replay the graph edits recorded in the modifier: the creation chain (-create,
 // -addmulti), node deletion (-delete), the skin-cluster rewiring (-skinBefore, -skinAfter) and the
-// rewiring of the replacements by tweaks (-purgeall, -purgethis, -purge). Plug writes, operations
-// sent to the node, MEL run by the command and the proxy shape take effect at once and stay.
+// replacements by tweaks (-purgeall, -purgethis, -purge: the tweak node, its offsets, the rewiring
+// and the deletion). Other plug writes, operations sent to the node, MEL run by the command and
+// the proxy shape take effect at once and stay.
 //
 // The files: MorvekCmd.cpp (syntax, dispatch, the informational flags),
 // MorvekCmdNodes.cpp (creation, deletion, UV check, skin-cluster order and graph queries),
@@ -103,13 +104,16 @@ private:
     MStatus purgeAll(const MArgDatabase& db);
     MStatus purgeThis(const MArgDatabase& db);
     MStatus purge(const MArgDatabase& db);
-    void replaceByType(const MObject& node, bool keepTweak);
-    // The legacy deformer's base delta into its tweak node (made when missing), its input joined to
-    // what it fed, and the node deleted; all graph edits go through the modifier.
-    void replaceLegacyByTweak(const MObject& node);
-    // The sculpt node's base delta into the tweak node upstream (unless keepTweak), and its input
-    // joined to what it fed; the node itself stays.
-    void replaceByTweak(const MObject& node, bool keepTweak);
+    // False when the node was refused (its error shown) and nothing changed.
+    bool replaceByType(const MObject& node, bool keepTweak, bool deleteNode);
+    // The legacy deformer's base delta into its tweak node, its input joined to what it fed, and
+    // the node deleted.
+    bool replaceLegacyByTweak(const MObject& node);
+    // The sculpt node's base delta into its tweak node (unless keepTweak), its input joined to
+    // what it fed; the node is deleted when asked.
+    bool replaceByTweak(const MObject& node, bool keepTweak, bool deleteNode);
+    bool bypassIntoTweak(const MObject& node, int deltaCode, const MPlug& input, const MPlug& output,
+                         bool keepTweak, bool deleteNode);
 
     // Runs what the modifier holds and marks the invocation undoable.
     MStatus commit();

@@ -1,7 +1,10 @@
 // The main node command's replacement of nodes by their tweaks: a node's base-level sculpt delta
-// is written as per-vertex offsets into the tweak node upstream of it, and the node is bypassed,
-// its input joined straight to what its output fed, so that the mesh keeps its sculpted shape
-// without the node. A legacy deformer is deleted as well; a sculpt node only with -purgethis.
+// is added to the per-vertex offsets of the tweak node upstream of it (one is put into the history
+// where there is none), and the node is bypassed, its input joined straight to what its output
+// fed, so that the mesh keeps its sculpted shape without the node. A legacy deformer is deleted as
+// well; a sculpt node only with -purgethis. Every graph edit and offset goes through the modifier,
+// so undo brings the node, its wiring and the offsets back and redo purges again; a node that
+// cannot be replaced without losing its shape is refused and nothing changes.
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnPointArrayData.h>
 #include <reze/MGlobal.h>
@@ -11,15 +14,11 @@
 #include "commands/MorvekCmdPlugs.h"
 #include "commands/MorvekCommandSteps.h"
 #include "commands/SceneNodeProtocol.h"
-#include "nodes/sculpt/MorvekNode2CodeSteps.h"
 #include "nodes/sculpt/MorvekNode2Codes.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/util/MorvekTypeIds.h"
 #include "reze/util/NodeFinders.h"
 #include "reze/util/NodeQueries.h"
-#include "reze/binding/MelQuoted.h"
-
-using morvekcodes::runMel;
 
 namespace {
 
@@ -38,32 +37,21 @@ bool isReplaceable(const MObject& node) {
     return id == MorvekTypeIds::kLegacyNode || id == MorvekTypeIds::kSculptNode;
 }
 
-// Asks the node for its base-level delta (code, then 90011 into "execute0") and writes it into
-// the tweak's first vertex list, vertex i from point i, unless `write` is off. A node that leaves
-// no point array in "param2" changes nothing.
-void copyBaseDelta(const MObject& node, int code, const MObject& tweak, bool write) {
+// Asks the node for its base-level delta (code, then 90011 into "execute0"); false when the node
+// leaves no point array in "param2".
+bool readBaseDelta(const MObject& node, int code, MPointArray& points) {
     MorvekCmdPlugs p;
     p.find(node, PlugReport::kSilent, {"commnad", "execute0", "param2"});
     p.send(code, p.execute0, kBaseDeltaValue);
     MObject data;
-    if (p.param2.isNull() || !p.param2.getValue(data) || data.apiType() != MFn::kPointArrayData) return;
-    MPointArray points = MFnPointArrayData(data).array();
-    MFnDependencyNode tweakFn(tweak);
-    MPlug vlist = tweakFn.findPlug("vlist");
-    if (vlist.isNull()) return;
-    MPlug vertices = vlist.elementByLogicalIndex(0).child(tweakFn.attribute("vertex"));
-    for (unsigned int i = 0; i < points.length(); ++i) {
-        MPlug vertex = vertices.elementByLogicalIndex(i);
-        if (vertex.isNull()) {
-            MGlobal::displayInfo("NULL");
-            continue;
-        }
-        MPlug x = vertex.child(0), y = vertex.child(1), z = vertex.child(2);
-        if (!write || x.isNull() || y.isNull() || z.isNull()) continue;
-        x.setValue(points[i].x);
-        y.setValue(points[i].y);
-        z.setValue(points[i].z);
-    }
+    if (p.param2.isNull() || !p.param2.getValue(data) || data.apiType() != MFn::kPointArrayData) return false;
+    points = MFnPointArrayData(data).array();
+    return true;
+}
+
+void refuse(const MObject& node, const char* why) {
+    MGlobal::displayError(MString("Morvek: can not purge ") + NodeName(node) + ": " + why +
+                          "; nothing was changed.");
 }
 
 }  // namespace
@@ -74,17 +62,14 @@ MStatus MorvekCmd::purgeAll(const MArgDatabase& db) {
     const bool keepTweak = db.isFlagSet("-zt");
     // Collected first: legacy nodes are deleted as they are replaced.
     MObjectArray nodes = SceneNodesWhere(isReplaceable);
-    for (unsigned int i = 0; i < nodes.length(); ++i) replaceByType(nodes[i], keepTweak);
+    for (unsigned int i = 0; i < nodes.length(); ++i) replaceByType(nodes[i], keepTweak, false);
     return MStatus::kSuccess;
 }
 
 MStatus MorvekCmd::purgeThis(const MArgDatabase& db) {
     MObject node, mesh;
-    if (FindCurrentNode(node, mesh)) {
-        MString name = NodeName(node);
-        replaceByType(node, db.isFlagSet("-zt"));
-        runMel(MString("delete ") + MelQuoted(name));
-    }
+    if (FindCurrentNode(node, mesh) && !replaceByType(node, db.isFlagSet("-zt"), true))
+        return MStatus::kFailure;
     return redoIt();
 }
 
@@ -92,103 +77,132 @@ MStatus MorvekCmd::purge(const MArgDatabase& db) {
     MString name;
     db.getFlagArgument("-pu", 0, name);
     MObject node;
-    if (FindNodeByName(name, node)) replaceByType(node, db.isFlagSet("-zt"));
+    if (FindNodeByName(name, node) && isReplaceable(node) && !replaceByType(node, db.isFlagSet("-zt"), false))
+        return MStatus::kFailure;
     return redoIt();
 }
 
 // Each replacement is done at once, so the graph is as it says before the next node is looked at.
-void MorvekCmd::replaceByType(const MObject& node, bool keepTweak) {
+bool MorvekCmd::replaceByType(const MObject& node, bool keepTweak, bool deleteNode) {
     unsigned int id = typeIdOf(node);
-    if (id == MorvekTypeIds::kLegacyNode) replaceLegacyByTweak(node);
-    else if (id == MorvekTypeIds::kSculptNode) replaceByTweak(node, keepTweak);
-    else return;
-    commit();
+    bool replaced = false;
+    if (id == MorvekTypeIds::kLegacyNode) replaced = replaceLegacyByTweak(node);
+    else if (id == MorvekTypeIds::kSculptNode) replaced = replaceByTweak(node, keepTweak, deleteNode);
+    if (replaced) commit();
+    return replaced;
 }
 
 // ---------------------------------------------------------------- the two node kinds
 
-void MorvekCmd::replaceLegacyByTweak(const MObject& node) {
+bool MorvekCmd::replaceLegacyByTweak(const MObject& node) {
     if (typeIdOf(node) != MorvekTypeIds::kLegacyNode) {
         MGlobal::displayError("MorvekCmd: can't replace by tweak, expected MorvekNode");
-        return;
-    }
-    MObject tweak;
-    if (!FindTweak(node, tweak)) tweak = m_modifier.createNode("tweak");
-    if (tweak.isNull()) {
-        MGlobal::displayError("Morvek: can not create tweak node.");
-        return;
+        return false;
     }
     MStatus st;
-    MFnDependencyNode tweakFn(tweak, &st);
-    if (!st) {
-        MGlobal::displayError("Morvek: can not attach dependency node function set to tweak node.");
-        return;
-    }
     MPlug outputs = NodePlug(node, "outputGeometry");
     if (outputs.isNull()) {
         MGlobal::displayError("Morvek: can not find 'outputGeometry' plug.");
-        return;
+        return false;
     }
     MPlug output = outputs.elementByLogicalIndex(0, &st);
     if (!st || output.isNull()) {
         MGlobal::displayError("Morvek: can not find 'outputGeometry[0]' plug.");
-        return;
+        return false;
     }
-    MPlugArray fed = DestinationsOf(output);
     MObject groupParts;
     if (!FindFeedingGroupParts(node, groupParts)) {
         MGlobal::displayError("Morvek: can not find inpug groupParts node.");
-        return;
+        return false;
     }
     MPlug partsInput = NodePlug(groupParts, "inputGeometry");
     if (partsInput.isNull()) {
         MGlobal::displayError("Morvek: can not find 'inputGeometry' plug.");
-        return;
+        return false;
     }
-    MPlugArray sources = SourcesOf(partsInput);
-    copyBaseDelta(node, kLegacyGetBaseDeltaPoints, tweak, true);
-    // Without a source or a destination there is nothing to join: the node stays, so that the mesh
-    // does not lose its input.
-    if (sources.length() == 0 || fed.length() == 0) return;
-    m_modifier.disconnect(sources[0], partsInput);
-    m_modifier.disconnect(output, fed[0]);
-    m_modifier.connect(sources[0], fed[0]);
-    m_modifier.deleteNode(node);
+    return bypassIntoTweak(node, kLegacyGetBaseDeltaPoints, partsInput, output, false, true);
 }
 
-void MorvekCmd::replaceByTweak(const MObject& node, bool keepTweak) {
+bool MorvekCmd::replaceByTweak(const MObject& node, bool keepTweak, bool deleteNode) {
     if (typeIdOf(node) != MorvekTypeIds::kSculptNode) {
         MGlobal::displayError("MorvekCmd: can't replace by tweak, expected MorvekNode2");
-        return;
+        return false;
     }
-    MObject tweak;
-    const bool hasTweak = FindTweak(node, tweak);
     MPlug output = NodePlug(node, "outputGeom");
-    MPlug input = NodePlug(node, "inputGeom");
-    if (hasTweak) {
-        MStatus st;
-        MFnDependencyNode tweakFn(tweak, &st);
-        if (!st) {
-            MGlobal::displayError("Morvek: can not attach dependency node function set to tweak node.");
-            return;
-        }
-        if (output.isNull()) {
-            MGlobal::displayError("Morvek: can not find 'outputGeometry' plug.");
-            return;
-        }
-        if (input.isNull()) {
-            MGlobal::displayError("Morvek: can not find 'inputGeom' plug.");
-            return;
-        }
-    } else if (output.isNull() || input.isNull()) {
-        return;
+    if (output.isNull()) {
+        MGlobal::displayError("Morvek: can not find 'outputGeometry' plug.");
+        return false;
     }
-    MPlugArray fed = DestinationsOf(output);
+    MPlug input = NodePlug(node, "inputGeom");
+    if (input.isNull()) {
+        MGlobal::displayError("Morvek: can not find 'inputGeom' plug.");
+        return false;
+    }
+    return bypassIntoTweak(node, MorvekCode::eGetBaseDeltaPoints, input, output, keepTweak, deleteNode);
+}
+
+// The node's input (what feeds `input`) joined to everything `output` fed, through the tweak node
+// upstream of the node or, where there is none, a new one put at the join. The base delta is
+// added to the tweak's offsets (unless keepTweak), so that offsets the node has not taken in yet
+// stay; the node is deleted when asked.
+bool MorvekCmd::bypassIntoTweak(const MObject& node, int deltaCode, const MPlug& input, const MPlug& output,
+                                bool keepTweak, bool deleteNode) {
     MPlugArray sources = SourcesOf(input);
-    if (sources.length() != 1 || fed.length() == 0) return;
-    // Without a tweak node upstream the node is bypassed and its sculpt is not kept.
-    if (hasTweak) copyBaseDelta(node, MorvekCode::eGetBaseDeltaPoints, tweak, !keepTweak);
+    MPlugArray fed = DestinationsOf(output);
+    if (sources.length() != 1 || fed.length() == 0) {
+        refuse(node, "its input or its output is not connected");
+        return false;
+    }
+    MPointArray delta;
+    if (!keepTweak && !readBaseDelta(node, deltaCode, delta)) {
+        refuse(node, "it does not give its sculpt delta");
+        return false;
+    }
+    // With -zerotweak the sculpt is given up on purpose: no offsets, no tweak node to hold them.
+    MObject tweak;
+    const bool made = !keepTweak && !FindTweak(node, tweak);
+    if (made) {
+        tweak = m_modifier.createNode("tweak");
+        if (tweak.isNull() || !m_modifier.doIt()) {
+            MGlobal::displayError("Morvek: can not create tweak node.");
+            return false;
+        }
+    }
+    MStatus st;
+    MFnDependencyNode tweakFn(tweak, &st);
+    if (!keepTweak) {
+        MPlug vlist = st ? tweakFn.findPlug("vlist") : MPlug();
+        if (vlist.isNull()) {
+            MGlobal::displayError("Morvek: can not attach dependency node function set to tweak node.");
+            // The node made a moment ago goes again; what earlier replacements did stays.
+            if (made) {
+                m_modifier.deleteNode(tweak);
+                m_modifier.doIt();
+            }
+            return false;
+        }
+        MPlug vertices = vlist.elementByLogicalIndex(0).child(tweakFn.attribute("vertex"));
+        for (unsigned int i = 0; i < delta.length(); ++i) {
+            MPlug vertex = vertices.elementByLogicalIndex(i);
+            if (vertex.isNull() || vertex.numChildren() < 3) continue;
+            const double d[3] = {delta[i].x, delta[i].y, delta[i].z};
+            for (unsigned int c = 0; c < 3; ++c) {
+                MPlug component = vertex.child(c);
+                m_modifier.newPlugValueDouble(component, component.asDouble() + d[c]);
+            }
+        }
+    }
     m_modifier.disconnect(sources[0], input);
-    m_modifier.disconnect(output, fed[0]);
-    m_modifier.connect(sources[0], fed[0]);
+    MPlug joined = sources[0];
+    if (made) {
+        m_modifier.connect(sources[0], tweakFn.findPlug("input").elementByLogicalIndex(0).child(
+                                            tweakFn.attribute("inputGeometry")));
+        joined = tweakFn.findPlug("outputGeometry").elementByLogicalIndex(0);
+    }
+    for (unsigned int k = 0; k < fed.length(); ++k) {
+        m_modifier.disconnect(output, fed[k]);
+        m_modifier.connect(joined, fed[k]);
+    }
+    if (deleteNode) m_modifier.deleteNode(node);
+    return true;
 }

@@ -56,6 +56,8 @@ MStatus MorvekFlexorCmd::doIt(const MArgList& args) {
     MStatus st;
     // Without a node the command has warned and answers its (empty) redo.
     if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st ? redoIt() : st;
+    m_undoable = !db.isQuery();
+    if (m_undoable) keepContent(node);
     MFnDependencyNode fn(node);
     const bool query = db.isQuery();
 

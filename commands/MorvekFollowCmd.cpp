@@ -86,6 +86,7 @@ MStatus MorvekFollowCmd::doIt(const MArgList& args) {
         MGlobal::displayError("MorvekFollowCmd: can not parse arguments.");
         return st;
     }
+    m_undoable = !db.isQuery();
     const MObject node = commandNode(db, st);
     if (node.isNull()) return st;
     MPlug lead = findPlug(node, "lead", st);

@@ -260,6 +260,8 @@ MStatus MorvekMixTargetCmd::doIt(const MArgList& args) {
     MArgDatabase db;
     MStatus st;
     if (!StartCommand(kTexts, syntax(), args, node, m.p, db, st)) return st;
+    m_undoable = !db.isQuery();
+    if (m_undoable) keepContent(node);
     if (!FiniteFlagArgs(db, "MorvekMixTargetCmd", kFlags)) return MStatus::kInvalidParameter;
     m.fn.setObject(node);
     m.param1 = FindNodePlug(m.fn, "param1", "MorvekMixTargetCmd: can not find param1 plug.", st);

@@ -53,6 +53,8 @@ MStatus MorvekNeutralCmd::doIt(const MArgList& args) {
     MArgDatabase db;
     MStatus st;
     if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st;
+    m_undoable = !db.isQuery();
+    if (m_undoable) keepContent(node);
     if (!FiniteArg(db, "MorvekNeutralCmd", "-k", 0)) return MStatus::kInvalidParameter;
     MFnDependencyNode fn(node);
 

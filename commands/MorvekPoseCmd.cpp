@@ -167,6 +167,8 @@ MStatus MorvekPoseCmd::doIt(const MArgList& args) {
     MStatus st;
     // Without a node the command has warned and answers its (empty) redo.
     if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st ? redoIt() : st;
+    m_undoable = !db.isQuery();
+    if (m_undoable) keepContent(node);
     if (!FiniteFlagArgs(db, "MorvekPoseCmd", kFlags)) return MStatus::kInvalidParameter;
     MFnDependencyNode fn(node);
     if (db.isFlagSet("-s")) {

@@ -82,7 +82,18 @@ MStatus runLevelFlag(const LevelFlag& f, const MArgDatabase& db, const MFnDepend
     return MStatus::kSuccess;
 }
 
-MStatus runSettingFlag(const SettingFlag& f, const MArgDatabase& db, bool query, const MFnDependencyNode& node) {
+// Sends a level operation with no level argument and answers "param0".
+int sendLevelCode(MPlug& commnad, MPlug& execute0, MPlug& param0, int code, int change) {
+    commnad.setValue(code);
+    execute0.setValue(change);
+    int answer = 0;
+    param0.getValue(answer);
+    return answer;
+}
+
+// A setting is written through the command's modifier, so that undo puts the old value back.
+MStatus runSettingFlag(const SettingFlag& f, const MArgDatabase& db, bool query, const MFnDependencyNode& node,
+                       MDGModifier& modifier, int levelCount) {
     MStatus st;
     MPlug p = node.findPlug(f.attribute, &st);
     if (!st || p.isNull()) return MStatus::kFailure;
@@ -94,7 +105,8 @@ MStatus runSettingFlag(const SettingFlag& f, const MArgDatabase& db, bool query,
             return MStatus::kSuccess;
         }
         db.getFlagArgument(f.flag, 0, v);
-        return p.setValue(v);
+        modifier.newPlugValueBool(p, v);
+        return modifier.doIt();
     }
     if (query) {
         int v = 0;
@@ -105,7 +117,18 @@ MStatus runSettingFlag(const SettingFlag& f, const MArgDatabase& db, bool query,
     int v = 0;
     if (!IntArgsFit(db, "MorvekSubdivsCmd", f.flag, 1)) return MStatus::kInvalidParameter;
     db.getFlagArgument(f.flag, 0, v);
-    return p.setValue(v);
+    // The output level names one of the node's levels: 0 (the base) to the top one.
+    if (v < 0 || v >= levelCount) {
+        MString text("MorvekSubdivsCmd: output level ");
+        text += v;
+        text += " is not one of the node's levels (0 to ";
+        text += levelCount - 1;
+        text += ")";
+        MGlobal::displayError(text);
+        return MStatus::kInvalidParameter;
+    }
+    modifier.newPlugValueInt(p, v);
+    return modifier.doIt();
 }
 
 // A node made a moment ago has not evaluated yet, so it holds no mesh to change or count: its
@@ -178,15 +201,73 @@ MStatus MorvekSubdivsCmd::doIt(const MArgList& args) {
     }
 
     const bool query = db.isQuery();
+    m_undoable = !query;
     evaluateNode(fn);
     if (query) {
         for (const LevelFlag& f : kQueryFlags)
             if (db.isFlagSet(f.flag)) return runLevelFlag(f, db, fn, commnad, execute0, param0);
     } else {
-        for (const LevelFlag& f : kEditFlags)
-            if (db.isFlagSet(f.flag)) return runLevelFlag(f, db, fn, commnad, execute0, param0);
+        for (const LevelFlag& f : kEditFlags) {
+            if (!db.isFlagSet(f.flag)) continue;
+            // Undo puts the active level back; an added or deleted level goes or comes back (with
+            // its detail) with the content kept before, which a sculpt session does not allow:
+            // there the deletion says that it cannot be undone, and neither takes an undo step.
+            if (f.code == MorvekCode::eSetActiveLevel)
+                m_undoLevel = sendLevelCode(commnad, execute0, param0, MorvekCode::eGetActiveLevel, 888);
+            if (f.code != MorvekCode::eSetActiveLevel) {
+                fn.findPlug("numRenderSubdivLvls").getValue(m_outputLevel);
+                m_undoable = keepContent(node);
+            }
+            MStatus st = runLevelFlag(f, db, fn, commnad, execute0, param0);
+            int done = 0;
+            param0.getValue(done);
+            if (!st || done != 1) {
+                m_undoable = false;
+                return st;
+            }
+            if (f.code == MorvekCode::eDeleteTopLevel && !m_undoable)
+                MGlobal::displayWarning("MorvekSubdivsCmd: the top level and its detail are deleted; this cannot be undone.");
+            m_node = node;
+            if (f.code == MorvekCode::eSetActiveLevel) {
+                m_code = f.code;
+                m_change = f.change;
+            }
+            if (f.takesLevel) db.getFlagArgument(f.flag, 0, m_redoLevel);
+            return st;
+        }
     }
     for (const SettingFlag& f : kSettingFlags)
-        if (db.isFlagSet(f.flag)) return runSettingFlag(f, db, query, fn);
+        if (db.isFlagSet(f.flag)) {
+            int levels = 1;
+            if (!query && !f.isBool)
+                levels = sendLevelCode(commnad, execute0, param0, MorvekCode::eGetNumLevels, 111);
+            return runSettingFlag(f, db, query, fn, m_modifier, levels);
+        }
     return redoIt();
+}
+
+// Sends one level operation again: `code` with `level` in "param0" when it takes one.
+void MorvekSubdivsCmd::sendAgain(int code, int change, int level) {
+    MFnDependencyNode fn(m_node);
+    MPlug param0 = fn.findPlug("param0");
+    if (level >= 0) param0.setValue(level);
+    fn.findPlug("commnad").setValue(code);
+    fn.findPlug("execute0").setValue(change);
+}
+
+MStatus MorvekSubdivsCmd::undoIt() {
+    if (m_code == MorvekCode::eSetActiveLevel) sendAgain(MorvekCode::eSetActiveLevel, 9999, m_undoLevel);
+    MPlug outputLevel = MFnDependencyNode(m_node).findPlug("numRenderSubdivLvls");
+    if (m_outputLevel >= 0) outputLevel.getValue(m_outputLevelAfter);
+    MStatus st = MorvekModifierCmd::undoIt();
+    // The output level the level change moved comes back with the levels.
+    if (m_outputLevel >= 0) outputLevel.setValue(m_outputLevel);
+    return st;
+}
+
+MStatus MorvekSubdivsCmd::redoIt() {
+    if (m_code >= 0) sendAgain(m_code, m_change, m_redoLevel);
+    MStatus st = MorvekModifierCmd::redoIt();
+    if (m_outputLevelAfter >= 0) MFnDependencyNode(m_node).findPlug("numRenderSubdivLvls").setValue(m_outputLevelAfter);
+    return st;
 }

@@ -100,6 +100,8 @@ MStatus MorvekTargetCmd::doIt(const MArgList& args) {
     MArgDatabase db;
     MStatus st;
     if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st;
+    m_undoable = !db.isQuery();
+    if (m_undoable) keepContent(node);
     if (!FiniteArg(db, "MorvekTargetCmd", "-k", 1)) return MStatus::kInvalidParameter;
     MFnDependencyNode fn(node);
     unsigned int index = 0;

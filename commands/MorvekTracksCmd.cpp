@@ -143,6 +143,8 @@ MStatus MorvekTracksCmd::doIt(const MArgList& args) {
     MArgDatabase db;
     MStatus st;
     if (!StartCommand(kTexts, syntax(), args, node, p, db, st)) return st;
+    m_undoable = !db.isQuery();
+    if (m_undoable) keepContent(node);
     MFnDependencyNode fn(node);
     if (db.isQuery()) return query(db, fn, p);
 

@@ -129,6 +129,8 @@ MStatus MorvekGroupsCmd::doIt(const MArgList& args) {
         for (unsigned int k = 0; k < 4; ++k)
             if (f.args[k] == D && !FiniteArg(c.db, "MorvekGroupsCmd", f.shortName, k)) return MStatus::kInvalidParameter;
     }
+    m_undoable = !c.db.isQuery();
+    if (m_undoable) keepContent(c.node);
     if (c.db.isQuery()) return query(c);
     st = action(c);
     if (!st) return st;

@@ -5,6 +5,7 @@
 #include <reze/MFnTypedAttribute.h>
 #include <reze/MPxDeformerNode.h>
 #include "commands/tests/MorvekCmdFixture.h"
+#include "reze/util/GraphWalks.h"
 #include "core/Host.h"
 #include "dg/BaseTypes.h"
 #include "dg/Graph.h"
@@ -20,16 +21,34 @@ struct MorvekCmdPurge : morvekcmdtest::MorvekCmd {
     // work area holds a target that raises the middle vertex by 0.5.
     void SetUp() override {
         MorvekCmd::SetUp();
-        run("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n flat");
-        node = run("Morvek -create -node flat");
+        node = sculptedPlane("flat", "");
         original = pointsOf("flatShape");
-        run("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n shaped; createNode tweak -n tw;"
-            "connectAttr shapedShape.outMesh tw.input[0].inputGeometry; setAttr tw.vlist[0].vertex[4] 0 0.5 0;"
-            "connectAttr tw.outputGeometry[0] " + node + ".param2;");
-        run("setAttr " + node + ".param0 2; setAttr " + node + ".commnad 16; setAttr " + node + ".execute 1");
-        run("disconnectAttr tw.outputGeometry[0] " + node + ".param2");
-        run("setAttr " + node + ".param0 2; setAttr " + node + ".commnad 10; setAttr " + node + ".execute 1");
+        for (MPoint& p : original) p.y = 0.0;
         sculpted = pointsOf("flatShape");
+    }
+    // A plane with a sculpt node made by the command (with a tweak node unless `flags` is
+    // "-notweak"), its middle vertex raised 0.5
+    // by a target loaded into the work area; the node's name.
+    std::string sculptedPlane(const std::string& plane, const std::string& flags) {
+        std::string made = plane + "Node";
+        if (flags == "-notweak") {
+            // Without a tweak node: a plane feeding the node, which feeds the mesh.
+            run("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n " + plane + "Src; createNode MorvekND -n " + made +
+                "; createNode mesh -n " + plane + "Shape; connectAttr " + plane + "SrcShape.outMesh " + made +
+                ".inputGeom; connectAttr " + made + ".outputGeom " + plane + "Shape.inMesh; connectAttr time1.outTime " +
+                made + ".inTime");
+            pointsOf(plane + "Shape");
+        } else {
+            run("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n " + plane);
+            made = run("Morvek -create -node " + plane);
+        }
+        run("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n " + plane + "Shaped; createNode tweak -n " + plane + "Tw;"
+            "connectAttr " + plane + "ShapedShape.outMesh " + plane + "Tw.input[0].inputGeometry; setAttr " + plane +
+            "Tw.vlist[0].vertex[4] 0 0.5 0; connectAttr " + plane + "Tw.outputGeometry[0] " + made + ".param2;");
+        run("setAttr " + made + ".param0 2; setAttr " + made + ".commnad 16; setAttr " + made + ".execute 1");
+        run("disconnectAttr " + plane + "Tw.outputGeometry[0] " + made + ".param2");
+        run("setAttr " + made + ".param0 2; setAttr " + made + ".commnad 10; setAttr " + made + ".execute 1");
+        return made;
     }
     double tweakY(int vertex) {
         return plugOf("tweak1", "vlist").elementByLogicalIndex(0).child(0).elementByLogicalIndex(vertex).child(1).asDouble();
@@ -83,20 +102,87 @@ TEST_F(MorvekCmdPurge, NamedNodeIsBypassedAndKept) {
     EXPECT_EQ("tweak1.outputGeometry[0]", sourceOf("flatShape.inMesh"));
     EXPECT_EQ("", sourceOf(node + ".inputGeom"));
     EXPECT_NE(original, pointsOf("flatShape"));
-    const double offset = tweakY(4);
-    // Undo takes the rewiring back; the offsets stay in the tweak node.
+    EXPECT_NEAR(0.5, tweakY(4), 1e-6);
+    // Undo takes the rewiring and the offsets back; redo makes both again.
     run("undo");
     EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape.inMesh"));
     EXPECT_EQ("tweak1.outputGeometry[0]", sourceOf(node + ".inputGeom"));
-    EXPECT_EQ(offset, tweakY(4));
+    EXPECT_EQ(0.0, tweakY(4));
+    EXPECT_EQ(sculpted, pointsOf("flatShape"));
+    run("redo");
+    EXPECT_EQ("tweak1.outputGeometry[0]", sourceOf("flatShape.inMesh"));
+    EXPECT_NEAR(0.5, tweakY(4), 1e-6);
 }
 
-// Every sculpt node of the scene: "n" has no tweak node upstream, so it is only bypassed.
+bool near(const std::vector<MPoint>& a, const std::vector<MPoint>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].distanceTo(b[i]) > 1e-6) return false;
+    return true;
+}
+
+// The mesh keeps its shape through the purge, its undo and its redo, whether or not a tweak node
+// was there and whether or not the tweak holds offsets the node has not taken in; undo brings the
+// node back with its wiring, and nothing complains.
+TEST_F(MorvekCmdPurge, PurgeThisKeepsTheShapeThroughUndoAndRedo) {
+    struct Case {
+        const char* name;
+        bool tweak;        // made with a tweak node upstream
+        double pending;    // a tweak offset on vertex 4 the node has not taken in
+    };
+    for (const Case& c : {Case{"withTweak", true, 0.0}, Case{"pending", true, 0.6}, Case{"noTweak", false, 0.0}}) {
+        SCOPED_TRACE(c.name);
+        const std::string plane = c.name;
+        const std::string shape = plane + "Shape";
+        const std::string made = sculptedPlane(plane, c.tweak ? "" : "-notweak");
+        const std::string upstream = sourceOf(made + ".inputGeom");
+        if (c.pending != 0.0) {
+            const std::string tweak = upstream.substr(0, upstream.find('.'));
+            run("setAttr " + tweak + ".vlist[0].vertex[4] 0 " + std::to_string(c.pending) + " 0");
+        }
+        const std::vector<MPoint> before = pointsOf(shape);
+        ASSERT_NEAR(0.5 + c.pending, before[4].y, 1e-6);
+        s.clearJournal();
+        run("select -r " + made + "; Morvek -purgethis");
+        EXPECT_TRUE(obj(made).isNull());
+        EXPECT_TRUE(near(before, pointsOf(shape)));
+        // A tweak node feeds the mesh now: the one that was there, or a new one.
+        const std::string feeding = sourceOf(shape + ".inMesh");
+        EXPECT_TRUE(obj(feeding.substr(0, feeding.find('.'))).hasFn(MFn::kTweak)) << feeding;
+        if (c.tweak) {
+            EXPECT_EQ(upstream, feeding);
+        }
+
+        run("undo");
+        ASSERT_FALSE(obj(made).isNull());
+        EXPECT_EQ(made + ".outputGeom", sourceOf(shape + ".inMesh"));
+        EXPECT_EQ(upstream, sourceOf(made + ".inputGeom"));
+        EXPECT_TRUE(near(before, pointsOf(shape)));
+        run("redo");
+        EXPECT_TRUE(obj(made).isNull());
+        EXPECT_EQ(feeding, sourceOf(shape + ".inMesh"));
+        EXPECT_TRUE(near(before, pointsOf(shape)));
+        EXPECT_TRUE(s.lines(Line::kError).empty());
+    }
+}
+
+// A node that cannot be bypassed is refused with an error, and the scene stays as it was.
+TEST_F(MorvekCmdPurge, NodeThatCannotBeBypassedIsRefused) {
+    run("disconnectAttr tweak1.outputGeometry[0] " + node + ".inputGeom");
+    EXPECT_EQ("Morvek: can not purge " + node + ": its input or its output is not connected; nothing was changed.|",
+              refusal("select -r " + node + "; Morvek -purgethis"));
+    EXPECT_FALSE(obj(node).isNull());
+    EXPECT_EQ(node + ".outputGeom", sourceOf("flatShape.inMesh"));
+    EXPECT_EQ(0.0, tweakY(4));
+}
+
+// Every sculpt node of the scene: "n" has no tweak node upstream, so a new one takes its place.
 TEST_F(MorvekCmdPurge, AllNodesAreBypassed) {
     std::vector<MPoint> box = pointsOf("boxShape");
     run("Morvek -purgeall");
     EXPECT_EQ("tweak1.outputGeometry[0]", sourceOf("flatShape.inMesh"));
-    EXPECT_EQ("boxShape.outMesh", sourceOf("outShape.inMesh"));
+    const std::string feeding = sourceOf("outShape.inMesh");
+    EXPECT_TRUE(obj(feeding.substr(0, feeding.find('.'))).hasFn(MFn::kTweak)) << feeding;
     EXPECT_FALSE(obj("n").isNull());
     EXPECT_EQ(box, pointsOf("outShape"));
     EXPECT_NE(original, pointsOf("flatShape"));
@@ -142,27 +228,51 @@ struct MorvekCmdPurgeLegacy : morvekcmdtest::MorvekCmd {
     // A legacy deformer on the mesh, probed; its name.
     std::string probedLegacy(const std::string& mesh) {
         std::string legacy = run("deformer -type Morvek " + mesh);
-        run("createNode legacyDeltaProbe -n probe; connectAttr " + legacy + ".commnad probe.code; connectAttr " +
-            legacy + ".execute0 probe.trigger0");
+        const std::string probe = mesh + "Probe";
+        run("createNode legacyDeltaProbe -n " + probe + "; connectAttr " + legacy + ".commnad " + probe +
+            ".code; connectAttr " + legacy + ".execute0 " + probe + ".trigger0");
         return legacy;
     }
 };
 
-// The legacy node is deleted and its delta goes into the tweak node the host made with it.
+// The legacy node is deleted and its delta goes into the tweak node the host made with it, or,
+// where the mesh's history has no tweak node, into a new one put where the node was. Undo brings
+// the node back as it was wired, with the mesh's shape; redo replaces it again.
 TEST_F(MorvekCmdPurgeLegacy, LegacyNodeIsReplacedAndDeleted) {
-    run("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n flat");
-    std::vector<MPoint> original = pointsOf("flatShape");
-    std::string legacy = probedLegacy("flat");
-    ASSERT_FALSE(obj(legacy).isNull());
-    run("Morvek -purgeall");
-    EXPECT_TRUE(obj(legacy).isNull());
-    std::vector<MPoint> after = pointsOf("flatShape");
-    ASSERT_EQ(original.size(), after.size());
-    for (size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(original[i].y + 0.25, after[i].y, 1e-6) << i;
-    // Undo brings the node and its wiring back; the offsets stay in the tweak node.
-    run("undo");
-    EXPECT_FALSE(obj(legacy).isNull());
-    EXPECT_EQ(legacy + ".outputGeometry[0]", sourceOf("flatShape.inMesh"));
+    for (const bool hostTweak : {true, false}) {
+        SCOPED_TRACE(hostTweak ? "with the host's tweak node" : "without a tweak node");
+        const std::string plane = hostTweak ? "flat" : "bare";
+        const std::string shape = plane + "Shape";
+        run("polyPlane -w 2 -h 2 -sx 2 -sy 2 -n " + plane);
+        std::vector<MPoint> original = pointsOf(shape);
+        std::string legacy = probedLegacy(plane);
+        ASSERT_FALSE(obj(legacy).isNull());
+        if (!hostTweak) {
+            // The host's tweak node taken out of the chain.
+            MObject made;
+            ASSERT_TRUE(FindTweak(obj(legacy), made));
+            const std::string name = MFnDependencyNode(made).name().asChar();
+            const std::string into = sourceOf(name + ".input[0].inputGeometry");
+            MPlugArray fed;
+            plugOf(name, "outputGeometry").elementByLogicalIndex(0).connectedTo(fed, false, true);
+            ASSERT_EQ(1u, fed.length());
+            run("connectAttr -f " + into + " " + fed[0].name().asChar() + "; delete " + name);
+            ASSERT_FALSE(FindTweak(obj(legacy), made));
+            ASSERT_EQ(original, pointsOf(shape));
+        }
+        run("Morvek -purgeall");
+        EXPECT_TRUE(obj(legacy).isNull());
+        std::vector<MPoint> after = pointsOf(shape);
+        ASSERT_EQ(original.size(), after.size());
+        for (size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(original[i].y + 0.25, after[i].y, 1e-6) << i;
+        run("undo");
+        EXPECT_FALSE(obj(legacy).isNull());
+        EXPECT_EQ(legacy + ".outputGeometry[0]", sourceOf(shape + ".inMesh"));
+        EXPECT_EQ(original, pointsOf(shape));
+        run("redo");
+        EXPECT_TRUE(obj(legacy).isNull());
+        EXPECT_EQ(after, pointsOf(shape));
+    }
 }
 
 }  // namespace

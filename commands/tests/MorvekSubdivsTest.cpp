@@ -1,8 +1,10 @@
 // MorvekSubdivs as the editor scripts call it, with the module loaded: a cube feeding a sculpt
 // node whose output feeds the selected mesh; each flag's operation and answer, the order of
-// precedence, the settings, the refusals, and undo that changes nothing.
+// precedence, the settings, the refusals, and undo.
 #include <string>
 #include <vector>
+#include <reze/MFnMesh.h>
+#include <reze/MPointArray.h>
 #include "nodes/sculpt/tests/BoundNodeFixture.h"
 
 using reze::testing::Line;
@@ -17,6 +19,11 @@ struct SubdivsCmd : shelltest::Loaded {
             "createNode MorvekND -n n; connectAttr boxShape.outMesh n.inputGeom;"
             "connectAttr n.outputGeom sculptedShape.inMesh; connectAttr time1.outTime n.inTime;"
             "getAttr sculptedShape.outMesh; select -r sculpted");
+    }
+    std::vector<MPoint> pointsOf(const std::string& mesh) {
+        MPointArray p;
+        MFnMesh(sculpttest::obj(mesh)).getPoints(p);
+        return std::vector<MPoint>(p.begin(), p.end());
     }
     // The code the node last received and its change value, as left in its plugs.
     std::string lastCode() { return run("getAttr n.commnad") + "/" + run("getAttr n.execute0"); }
@@ -65,6 +72,7 @@ TEST_F(SubdivsCmd, FlagsOfTheOtherModeDoNothing) {
 }
 
 TEST_F(SubdivsCmd, SettingsAreWrittenAndReadWithoutACode) {
+    run("MorvekSubdivs -n; MorvekSubdivs -n");
     run("setAttr n.commnad -1; setAttr n.execute0 -1");
     struct Row {
         const char* set;
@@ -84,21 +92,58 @@ TEST_F(SubdivsCmd, SettingsAreWrittenAndReadWithoutACode) {
         EXPECT_EQ(run(std::string("getAttr n.") + r.attribute), r.value);
         EXPECT_EQ(run(r.query), r.value);
     }
-    EXPECT_EQ(lastCode(), "-1/-1");
+    // Only the output level asks the node something: how many levels it has.
+    EXPECT_EQ(lastCode(), "90/111");
     // A level flag comes before a setting flag.
     EXPECT_EQ(run("MorvekSubdivs -ol 3 -n"), "1");
     EXPECT_EQ(run("getAttr n.numRenderSubdivLvls"), "2");
 }
 
-// The level change is sent at once and is no part of the modifier: undo and redo leave it.
-TEST_F(SubdivsCmd, UndoLeavesTheLevelsAsTheyAre) {
-    run("MorvekSubdivs -n");
-    run("MorvekSubdivs -d");
+// Undo takes back an added level, an active-level change, a setting and a deleted level with its
+// detail, and redo does each again; a query takes no undo step.
+TEST_F(SubdivsCmd, UndoTakesBackWhatTheCommandDid) {
+    struct Row {
+        const char* mel;
+        const char* query;
+        const char* before;
+        const char* after;
+    } rows[] = {
+        {"MorvekSubdivs -n", "MorvekSubdivs -q -tl", "1", "2"},
+        {"MorvekSubdivs -n", "MorvekSubdivs -q -tl", "2", "3"},
+        {"MorvekSubdivs -ac 0", "MorvekSubdivs -q -ac", "2", "0"},
+        {"MorvekSubdivs -ol 2", "MorvekSubdivs -q -ol", "0", "2"},
+        {"MorvekSubdivs -sg false", "MorvekSubdivs -q -sg", "1", "0"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.mel);
+        ASSERT_EQ(run(r.query), r.before);
+        run(r.mel);
+        EXPECT_EQ(run(r.query), r.after);
+        s.clearJournal();
+        run("undo");
+        EXPECT_TRUE(s.saw(Line::kInfo, std::string("// Undo: ") + r.mel));
+        EXPECT_EQ(run(r.query), r.before);
+        run("redo");
+        EXPECT_EQ(run(r.query), r.after);
+    }
+    // A sculpt that reaches the top level: a cube with one corner raised, loaded into the work area.
+    run("polyCube -n shaped; createNode tweak -n tw; connectAttr shapedShape.outMesh tw.input[0].inputGeometry;"
+        "setAttr tw.vlist[0].vertex[2] 0 0.5 0; connectAttr tw.outputGeometry[0] n.param2;"
+        "setAttr n.param0 2; setAttr n.commnad 16; setAttr n.execute 1; disconnectAttr tw.outputGeometry[0] n.param2;"
+        "setAttr n.param0 2; setAttr n.commnad 10; setAttr n.execute 1; select -r sculpted");
+    const std::vector<MPoint> top = pointsOf("sculptedShape");
+    ASSERT_EQ(98u, top.size());
+    EXPECT_EQ(run("MorvekSubdivs -d"), "1");
+    EXPECT_EQ(run("MorvekSubdivs -q -tl"), "2");
+    EXPECT_EQ(run("MorvekSubdivs -q -total"), "2");
+    s.clearJournal();
     run("undo");
-    EXPECT_EQ(run("MorvekSubdivs -q -tl"), "1");
-    run("undo");
+    EXPECT_TRUE(s.saw(Line::kInfo, "// Undo: MorvekSubdivs -d"));
+    EXPECT_EQ(run("MorvekSubdivs -q -tl"), "3");
+    EXPECT_EQ(run("MorvekSubdivs -q -ol"), "2");
+    EXPECT_EQ(top, pointsOf("sculptedShape"));
     run("redo");
-    EXPECT_EQ(run("MorvekSubdivs -q -tl"), "1");
+    EXPECT_EQ(run("MorvekSubdivs -q -tl"), "2");
 }
 
 TEST_F(SubdivsCmd, RefusalsAndTheirTexts) {
@@ -112,6 +157,15 @@ TEST_F(SubdivsCmd, RefusalsAndTheirTexts) {
     s.clearJournal();
     EXPECT_FALSE(s.mel("MorvekSubdivs -ac"));
     EXPECT_TRUE(s.saw(Line::kError, "MorvekSubdivsCmd: can not parse arguments\n"));
+
+    // The output level is one of the node's levels.
+    run("MorvekSubdivs -n");
+    s.clearJournal();
+    EXPECT_FALSE(s.mel("MorvekSubdivs -outputLevel 7"));
+    EXPECT_TRUE(s.saw(Line::kError, "MorvekSubdivsCmd: output level 7 is not one of the node's levels (0 to 1)"));
+    EXPECT_EQ(run("MorvekSubdivs -q -outputLevel"), "0");
+    EXPECT_EQ(run("MorvekSubdivs -outputLevel 1"), "");
+    EXPECT_EQ(run("MorvekSubdivs -q -outputLevel"), "1");
 }
 
 }  // namespace

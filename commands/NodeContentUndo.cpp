@@ -1,0 +1,72 @@
+#include "commands/NodeContentUndo.h"
+
+#include <reze/MFnDependencyNode.h>
+#include <reze/MPlug.h>
+#include <reze/MPlugArray.h>
+#include "core/foundation/KChunkStream.h"
+#include "nodes/sculpt/MorvekNode2.h"
+
+using DorvantaSDK::KChunkStream;
+
+namespace {
+
+MorvekNode2* sculptNode(const MObject& node) {
+    if (node.isNull()) return nullptr;
+    MStatus st;
+    MFnDependencyNode fn(node, &st);
+    return st ? dynamic_cast<MorvekNode2*>(fn.userNode()) : nullptr;
+}
+
+std::unique_ptr<KChunkStream> contentOf(MorvekNode2& n) {
+    auto s = std::make_unique<KChunkStream>();
+    if (s->BeginWrite() != 0 || n.WriteTo(*s) != 0 || s->EndWrite() != 0) return nullptr;
+    return s;
+}
+
+// The content read back as an opened scene's is: the node sets itself up from its input again at
+// its next evaluation, which the write of "param3" (an input of the output) asks for.
+void putBack(const MObject& node, KChunkStream& content) {
+    MorvekNode2* n = sculptNode(node);
+    if (!n || n->IsSculpting() || n->ReadFromKeeping(content) != 0) return;
+    n->ClearDisplayCaches();
+    n->ClearOctTrees();
+    n->m_restored = true;
+    MPlug p3 = MFnDependencyNode(node).findPlug("param3");
+    p3.setValue(p3.asFloat());
+}
+
+}  // namespace
+
+NodeContentUndo::NodeContentUndo() = default;
+NodeContentUndo::~NodeContentUndo() = default;
+
+bool NodeContentUndo::keep(const MObject& node) {
+    MorvekNode2* n = sculptNode(node);
+    if (!n || n->IsSculpting()) return false;
+    std::vector<MObject> nodes{node};
+    MPlugArray followers;
+    MFnDependencyNode(node).findPlug("followers").connectedTo(followers, false, true);
+    for (unsigned int i = 0; i < followers.length(); ++i) nodes.push_back(followers[i].node());
+    for (const MObject& each : nodes) {
+        MorvekNode2* k = sculptNode(each);
+        if (!k || k->IsSculpting()) continue;
+        Kept kept{each, contentOf(*k), nullptr};
+        if (!kept.before) return false;
+        m_kept.push_back(std::move(kept));
+    }
+    return true;
+}
+
+void NodeContentUndo::undo() {
+    for (Kept& k : m_kept) {
+        MorvekNode2* n = sculptNode(k.node);
+        if (!n || !k.before) continue;
+        k.after = contentOf(*n);
+        putBack(k.node, *k.before);
+    }
+}
+
+void NodeContentUndo::redo() {
+    for (Kept& k : m_kept)
+        if (k.after) putBack(k.node, *k.after);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The undo of what a command's operations change inside a sculpt node: the node's content (and
+// that of the nodes following it) as a save writes it, kept before the command changes it; undo
+// puts it back, redo puts back the content the command left. Outside a sculpt session only: a
+// session's caches are built on the content as it is.
+#include <memory>
+#include <vector>
+#include <reze/MObject.h>
+
+namespace DorvantaSDK { class KChunkStream; }
+
+class NodeContentUndo {
+public:
+    NodeContentUndo();
+    ~NodeContentUndo();
+    // False (nothing kept) for a node that is not a sculpt node or that is in a sculpt session.
+    bool keep(const MObject& node);
+    void undo();
+    void redo();
+
+private:
+    struct Kept {
+        MObject node;
+        std::unique_ptr<DorvantaSDK::KChunkStream> before, after;
+    };
+    std::vector<Kept> m_kept;
+};
