@@ -6,17 +6,17 @@
 MorvekModifierCmd::MorvekModifierCmd() = default;
 MorvekModifierCmd::~MorvekModifierCmd() = default;
 
-// The content goes back before the recorded edits are taken back, and is put back after they are
-// done again.
+// The recorded edits are taken back before the content (whose undo deletes only the curves the
+// node made itself), and the content is put back before they are done again.
 MStatus MorvekModifierCmd::undoIt() {
+    MStatus st = m_modifier.undoIt();
     if (m_content) m_content->undo();
-    return m_modifier.undoIt();
+    return st;
 }
 
 MStatus MorvekModifierCmd::redoIt() {
-    MStatus st = m_modifier.doIt();
     if (m_content) m_content->redo();
-    return st;
+    return m_modifier.doIt();
 }
 
 bool MorvekModifierCmd::isUndoable() const { return m_undoable; }

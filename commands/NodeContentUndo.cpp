@@ -4,6 +4,7 @@
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
 #include "core/foundation/KChunkStream.h"
+#include "core/morph/KMorphTarget.h"
 #include "nodes/sculpt/MorvekNode2.h"
 
 using DorvantaSDK::KChunkStream;
@@ -23,11 +24,42 @@ std::unique_ptr<KChunkStream> contentOf(MorvekNode2& n) {
     return s;
 }
 
+// The animation curves that drive the node.
+MObjectArray curvesOf(const MObject& node) {
+    MObjectArray curves;
+    MPlugArray plugs;
+    MFnDependencyNode(node).getConnections(plugs);
+    for (unsigned int i = 0; i < plugs.length(); ++i) {
+        MPlugArray from;
+        plugs[i].connectedTo(from, true, false);
+        for (unsigned int k = 0; k < from.length(); ++k)
+            if (from[k].node().hasFn(MFn::kAnimCurve)) curves.append(from[k].node());
+    }
+    return curves;
+}
+
+bool holds(const MObjectArray& nodes, const MObject& node) {
+    for (unsigned int i = 0; i < nodes.length(); ++i)
+        if (nodes[i] == node) return true;
+    return false;
+}
+
+// A member the kept content did not have goes.
+void dropUnless(bool had, DorvantaSDK::KMorphTarget** member) {
+    if (had || !*member) return;
+    delete *member;
+    *member = nullptr;
+}
+
 // The content read back as an opened scene's is: the node sets itself up from its input again at
 // its next evaluation, which the write of "param3" (an input of the output) asks for.
-void putBack(const MObject& node, KChunkStream& content) {
+void putBack(const MObject& node, KChunkStream& content, const bool* neutrals = nullptr) {
     MorvekNode2* n = sculptNode(node);
     if (!n || n->IsSculpting() || n->ReadFromKeeping(content) != 0) return;
+    if (neutrals) {
+        dropUnless(neutrals[0], n->NeutralTargetRef());
+        dropUnless(neutrals[1], n->NeutralCTargetRef());
+    }
     n->ClearDisplayCaches();
     n->ClearOctTrees();
     n->m_restored = true;
@@ -50,7 +82,8 @@ bool NodeContentUndo::keep(const MObject& node) {
     for (const MObject& each : nodes) {
         MorvekNode2* k = sculptNode(each);
         if (!k || k->IsSculpting()) continue;
-        Kept kept{each, contentOf(*k), nullptr};
+        Kept kept{each, contentOf(*k), nullptr, *k->NeutralTargetRef() != nullptr,
+                  *k->NeutralCTargetRef() != nullptr, curvesOf(each)};
         if (!kept.before) return false;
         m_kept.push_back(std::move(kept));
     }
@@ -62,11 +95,19 @@ void NodeContentUndo::undo() {
         MorvekNode2* n = sculptNode(k.node);
         if (!n || !k.before) continue;
         k.after = contentOf(*n);
-        putBack(k.node, *k.before);
+        const bool neutrals[2] = {k.neutral, k.neutralC};
+        putBack(k.node, *k.before, neutrals);
+        if (m_curvesFound) continue;
+        const MObjectArray now = curvesOf(k.node);
+        for (unsigned int i = 0; i < now.length(); ++i)
+            if (!holds(k.curves, now[i])) m_curves.deleteNode(now[i]);
     }
+    m_curvesFound = true;
+    m_curves.doIt();
 }
 
 void NodeContentUndo::redo() {
+    m_curves.undoIt();
     for (Kept& k : m_kept)
         if (k.after) putBack(k.node, *k.after);
 }

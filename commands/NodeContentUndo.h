@@ -1,11 +1,14 @@
 #pragma once
 // The undo of what a command's operations change inside a sculpt node: the node's content (and
 // that of the nodes following it) as a save writes it, kept before the command changes it; undo
-// puts it back, redo puts back the content the command left. Outside a sculpt session only: a
+// puts it back, redo puts back the content the command left. The animation curves the node made
+// for new tracks go with the undo and come back with the redo. Outside a sculpt session only: a
 // session's caches are built on the content as it is.
 #include <memory>
 #include <vector>
+#include <reze/MDGModifier.h>
 #include <reze/MObject.h>
+#include <reze/MObjectArray.h>
 
 namespace DorvantaSDK { class KChunkStream; }
 
@@ -22,6 +25,13 @@ private:
     struct Kept {
         MObject node;
         std::unique_ptr<DorvantaSDK::KChunkStream> before, after;
+        // Whether the node had a NEUTRAL: a read adds what the stream holds and takes nothing away.
+        bool neutral = false, neutralC = false;
+        // The curves that drove the node before.
+        MObjectArray curves;
     };
     std::vector<Kept> m_kept;
+    // Deletes the curves made since; its undo brings them back.
+    MDGModifier m_curves;
+    bool m_curvesFound = false;
 };

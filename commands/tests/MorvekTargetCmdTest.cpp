@@ -44,7 +44,7 @@ TEST_F(Commands, TargetAnimationViewShowsTrackCurvesUnlessAnotherSourceIsActive)
     }
 }
 
-TEST_F(Commands, TargetWithoutANodeOnlyWarnsAndUndoChangesNothing) {
+TEST_F(Commands, TargetWithoutANodeOnlyWarnsAndUndoTakesTheNewTargetBack) {
     run("select -cl");
     s.clearJournal();
     run("MorvekTarget -nt");
@@ -53,6 +53,8 @@ TEST_F(Commands, TargetWithoutANodeOnlyWarnsAndUndoChangesNothing) {
     run("select outShape");
     run("MorvekTarget -nt");
     run("undo");
+    EXPECT_EQ(run("MorvekTarget -q -en"), "0");
+    run("redo");
     EXPECT_EQ(run("MorvekTarget -q -en"), "1");
     s.clearJournal();
     refuse("MorvekTarget -bogus");
