@@ -231,6 +231,38 @@ TEST_F(SceneTest, SkinnedKeyedSceneReopensToTheSameValuesInBothForms) {
     std::remove((dir + "skinned.rzb").c_str());
 }
 
+// A scene opens at the time it was saved at, in both forms, and what the time drives follows it;
+// one saved at 0 opens at 0 whatever the time was. An import brings nodes, not its time.
+TEST_F(SceneTest, ASceneOpensAtTheTimeItWasSavedAt) {
+    buildScene();   // at frame 30
+    const std::vector<MPoint> at30 = points("boxShape");
+    auto now = [&] {
+        std::string t;
+        EXPECT_TRUE(s.mel("currentTime -q", &t));
+        return std::atof(t.c_str());
+    };
+    for (const char* name : {"timed.rza", "timed.rzb"})
+        ASSERT_TRUE(s.mel("file -rename \"" + dir + name + "\"; file -save")) << s.lastError();
+    for (const char* name : {"timed.rza", "timed.rzb"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir + name;
+        ASSERT_TRUE(s.mel("file -f -new; currentTime 4"));
+        ASSERT_TRUE(s.mel("file -o \"" + path + "\"")) << s.lastError();
+        EXPECT_EQ(30.0, now());
+        const std::vector<MPoint> opened = points("boxShape");
+        ASSERT_EQ(at30.size(), opened.size());
+        EXPECT_DOUBLE_EQ(at30[3].x, opened[3].x);
+        // Imported into a scene at frame 7, the file leaves the time at 7.
+        ASSERT_TRUE(s.mel("file -f -new; currentTime 7; file -i \"" + path + "\"")) << s.lastError();
+        EXPECT_EQ(7.0, now());
+    }
+    const std::string atZero = dir + "untimed.rza";
+    ASSERT_TRUE(s.mel("file -f -new; currentTime 0; createNode transform -n plain; file -rename \"" + atZero +
+                      "\"; file -save; currentTime 12; file -o \"" + atZero + "\"")) << s.lastError();
+    EXPECT_EQ(0.0, now());
+    for (const char* name : {"timed.rza", "timed.rzb", "untimed.rza"}) std::remove((dir + name).c_str());
+}
+
 // A file of one form asks the plug-in data for that form alone, and its bytes (a binary file's
 // written piece by piece, its plug-in values and meshes straight from the scene) are those of a
 // capture that took both and copied them; opening over a scene keeps the scene it replaces in the

@@ -23,8 +23,8 @@ public:
     static void* creator() { return new TimeNode; }
     static MStatus initialize() {
         MFnUnitAttribute u;
+        // Stored: a scene opens at the time it was saved at.
         outTime = u.create("outTime", "o", MFnUnitAttribute::kTime, 0.0);
-        u.setStorable(false);
         return addAttribute(outTime);
     }
     static MObject outTime;

@@ -20,7 +20,11 @@
 #include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
+#include <reze/MAnimControl.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MPlug.h>
 #include <reze/MSceneMessage.h>
+#include <reze/MTime.h>
 #include "anim/Anim.h"
 #include "core/Commands.h"
 #include "core/Host.h"
@@ -705,6 +709,21 @@ bool loadDoc(const std::string& path, bool import, SceneDoc& doc, std::string& e
 
 void fire(MSceneMessage::Message m) { Host::get().messages().fireScene(m); }
 
+// The time the scene's time node holds (what a scene file gave it).
+MTime savedTime() {
+    MTime t;
+    MFnDependencyNode(timeNode()).findPlug("outTime").getValue(t);
+    return t;
+}
+
+// An imported or referenced file brings its nodes, not its time: the scene stays at its own.
+bool buildKeepingTime(const SceneDoc& doc, std::string& err) {
+    const MTime now = MAnimControl::currentTime();
+    const bool ok = buildScene(doc, err);
+    if (savedTime() != now) MFnDependencyNode(timeNode()).findPlug("outTime").setValue(now);
+    return ok;
+}
+
 }  // namespace
 
 void clearScene() {
@@ -776,6 +795,9 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         std::string previousName = sceneName();
         clearScene();
         sceneName() = path;
+        // The scene opens at the time it was saved at (time1 keeps it; a scene saved at 0 writes
+        // none, so the time starts from 0 first).
+        MFnDependencyNode(timeNode()).findPlug("outTime").setValue(MTime());
         bool ok = buildScene(doc, err);
         if (!ok) {
             clearScene();
@@ -783,6 +805,8 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
             buildScene(previous, ignored);
             sceneName() = previousName;
         }
+        // The time node already drives the scene at that time.
+        Host::get().currentTime = savedTime();
         fire(MSceneMessage::kAfterOpen);
         if (!ok) return m.fail("file: " + path + ": " + err);
         r = MelValue::ofString(path);
@@ -795,7 +819,7 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         std::string err;
         if (!loadDoc(path, true, doc, err)) return m.fail("file: " + path + " cannot be referenced: " + err);
         fire(MSceneMessage::kBeforeReference);
-        bool ok = buildScene(doc, err);
+        bool ok = buildKeepingTime(doc, err);
         fire(MSceneMessage::kAfterReference);
         if (!ok) return m.fail("file: " + path + ": " + err);
         r = MelValue::ofString(path);
@@ -818,7 +842,7 @@ MStatus fileCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         SceneDoc doc;
         if (!loadDoc(path, true, doc, err)) return m.fail("file: " + path + " cannot be imported: " + err);
         fire(MSceneMessage::kBeforeImport);
-        bool ok = buildScene(doc, err);
+        bool ok = buildKeepingTime(doc, err);
         fire(MSceneMessage::kAfterImport);
         if (!ok) return m.fail("file: " + path + ": " + err);
         r = MelValue::ofString(path);
