@@ -1,4 +1,4 @@
-// rezebatch [-interactive [-loop]] [-strict] [-timings] [-plugin FILE]... [-script FILE]...
+// rezebatch [-interactive [-loop]] [-verbose] [-strict] [-timings] [-plugin FILE]... [-script FILE]...
 //           [-command MEL]... [-file SCENE]
 // Loads the plug-ins, opens the scene, runs the scripts and commands in the order given, pumps
 // the idle work, and exits non-zero on the first failed MEL command or load. With -strict any
@@ -6,8 +6,11 @@
 // With -timings each script or command prints, on standard error, the seconds it took (its idle
 // work included), the peak memory of the process while it ran and the peak so far; each
 // viewStroke prints the median and the longest time of its moves, from the event's delivery to
-// the end of the view's redraw. With -loop (on a real display, QT_QPA_PLATFORM unset or "xcb")
-// the work window stays up for a person to work in until it is closed.
+// the end of the view's redraw. With -loop the work window opens on the display (X's, or
+// Wayland's, or the platform QT_QPA_PLATFORM names) and stays up for a person to work in until it
+// is closed; without a display the run says so and ends. With the window the terminal shows what
+// went wrong (warnings, errors) and what scripts print; -verbose prints the information lines,
+// the echoed MEL and Qt's own notes as well (the journal keeps them either way).
 // Scripts can stand in for the artist's hand with "viewStroke" (see below), which sends real
 // mouse or tablet events to the active view, put pictures side by side with "imageStrip" and
 // compare them with "imageDiff".
@@ -23,10 +26,12 @@
 #include <vector>
 #include <QApplication>
 #include <QTimer>
+#include <QtGlobal>
 #include <reze/M3dView.h>
 #include <reze/MImage.h>
 #include <reze/MPoint.h>
 #include "core/Host.h"
+#include "core/OutputRoutes.h"
 #include "mel/Mel.h"
 #include "testing/HostSession.h"
 #include "testing/ViewEvents.h"
@@ -35,18 +40,31 @@
 
 static int usage() {
     std::fprintf(stderr,
-                 "usage: rezebatch [-interactive [-loop]] [-strict] [-timings] [-plugin FILE]... [-script FILE]... "
+                 "usage: rezebatch [-interactive [-loop]] [-verbose] [-strict] [-timings] [-plugin FILE]... [-script FILE]... "
                  "[-command MEL]... [-file SCENE]\n");
     return 2;
 }
 
-// A window needs a display: a named platform other than the offscreen one, or an X display.
-static bool displayAvailable() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::strcmp(platform, "xcb") != 0) return true;
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display && *display) || (platform == nullptr && wayland && *wayland);
+// The platform the window opens on: the one QT_QPA_PLATFORM names, else the display's (X first,
+// then Wayland). Empty when there is no display, or when the platform named shows no window.
+static std::string windowPlatform() {
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::string(v ? v : "");
+    };
+    std::string platform = env("QT_QPA_PLATFORM");
+    if (platform == "offscreen" || platform == "minimal") return std::string();
+    if (platform.empty()) platform = !env("DISPLAY").empty() ? "xcb" : !env("WAYLAND_DISPLAY").empty() ? "wayland" : "";
+    if (platform.rfind("xcb", 0) == 0 && env("DISPLAY").empty()) return std::string();
+    return platform;
+}
+
+// Qt's notes on what its platform cannot do ("This plugin does not support propagateSizeHints()")
+// say nothing about the scene: with the window they are printed only when asked for.
+static void quietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    if (type == QtWarningMsg && message.contains("propagateSizeHints")) return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
 }
 
 static std::string melQuote(const std::string& s) {
@@ -208,7 +226,7 @@ int main(int argc, char** argv) {
     options.realClock = true;
     std::vector<std::string> plugins;
     std::string scene;
-    bool loop = false, strict = false;
+    bool loop = false, strict = false, verbose = false;
     std::vector<std::pair<bool, std::string>> steps;   // true: script file, false: MEL text
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -221,6 +239,7 @@ int main(int argc, char** argv) {
         if (a == "-interactive") options.interactive = true;
         else if (a == "-loop") loop = true;
         else if (a == "-strict") strict = true;
+        else if (a == "-verbose") verbose = true;
         else if (a == "-timings") g_timings = true;
         else if (a == "-plugin" && value(v)) plugins.push_back(v);
         else if (a == "-script" && value(v)) steps.push_back({true, v});
@@ -233,15 +252,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "rezebatch: -loop needs -interactive\n");
         return 2;
     }
-    if (loop && !displayAvailable()) {
-        std::fprintf(stderr,
-                     "rezebatch: -loop opens a window and needs a display, but none is set (DISPLAY is empty).\n"
-                     "  Run it from a desktop session, or under a virtual display:\n"
-                     "    xvfb-run -a -s \"-screen 0 1280x800x24\" examples/interactive.sh\n");
-        return 2;
+    if (loop) {
+        const std::string platform = windowPlatform();
+        if (platform.empty()) {
+            const char* named = std::getenv("QT_QPA_PLATFORM");
+            if (named && (!std::strcmp(named, "offscreen") || !std::strcmp(named, "minimal")))
+                std::fprintf(stderr, "rezebatch: -loop opens a window, but QT_QPA_PLATFORM=%s shows none: unset it.\n", named);
+            else
+                std::fprintf(stderr, "rezebatch: -loop opens a window and needs a display, but none is set (DISPLAY is empty).\n");
+            std::fprintf(stderr,
+                         "  Run it from a desktop session, or under a virtual display:\n"
+                         "    xvfb-run -a -s \"-screen 0 1280x800x24\" scripts/rezebatch -interactive -loop\n");
+            return 2;
+        }
+        // The session would otherwise start on the offscreen platform, as batch runs do.
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+        if (!verbose) qInstallMessageHandler(quietQtNotes);
     }
 
     reze::testing::HostSession session(options);
+    // The window's terminal is for what went wrong; the information lines stay in the journal.
+    if (loop && !verbose) reze::sessionObject<reze::OutputRoutes>(session.host()).echoInfo = false;
     session.host().mel().addBuiltin("viewStroke", viewStroke);
     session.host().mel().addBuiltin("imageStrip", imageStrip);
     session.host().mel().addBuiltin("imageDiff", imageDiff);

@@ -250,6 +250,8 @@ TEST(Rezebatch, RunsCommandsAndFailsOnTheFirstError) {
     EXPECT_EQ(code(base + " -strict -command \"print 1\""), 0);
     // A window needs a display: without one the run says so instead of aborting in Qt.
     EXPECT_EQ(code("env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= " + base + " -interactive -loop"), 2);
+    // Nor does a platform that shows no window: it would run on with nothing on screen.
+    EXPECT_EQ(code("env DISPLAY=:0 QT_QPA_PLATFORM=offscreen " + base + " -interactive -loop"), 2);
 }
 
 // Each step's seconds and memory on standard error, in the order the steps ran, and nothing of

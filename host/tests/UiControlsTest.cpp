@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QListWidget>
 #include <QSlider>
 #include "core/Host.h"
@@ -148,6 +149,39 @@ TEST(UiControls, InteractiveWidgetsFeedTheirRecords) {
     EXPECT_TRUE(s.saw(reze::testing::Line::kPrint, "hit list"));
     melRun(s, "deleteUI w");
     EXPECT_EQ(ui.widget("box"), nullptr);
+}
+
+// A slider group with a field: the slider spans its own range in its steps, the field takes
+// values past the slider's end up to its own, typed or set from MEL; without a field the slider's
+// range bounds the value.
+TEST(UiControls, ASliderFieldTakesValuesPastTheSlidersEnd) {
+    HostSession::Options o;
+    o.interactive = true;
+    HostSession s(o);
+    melRun(s, "global proc strengthChanged() { print \"changed\\n\"; }");
+    melRun(s, "window w; columnLayout;"
+              "floatSliderGrp -label \"Strength\" -field true -minValue 0 -maxValue 1 -fieldMinValue 0 "
+              "-fieldMaxValue 10 -step 0.01 -precision 3 -value 0.1 -changeCommand strengthChanged strength;"
+              "floatSliderGrp -label \"Plain\" -minValue 0 -maxValue 1 plain; showWindow w");
+    reze::UiControls& ui = reze::UiControls::of(s.host());
+    QSlider* slider = ui.widget("strength")->findChild<QSlider*>();
+    QDoubleSpinBox* field = ui.widget("strength")->findChild<QDoubleSpinBox*>();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(slider->maximum(), 1000);
+    EXPECT_EQ(slider->singleStep(), 10);
+    EXPECT_DOUBLE_EQ(field->maximum(), 10.0);
+    EXPECT_DOUBLE_EQ(field->value(), 0.1);
+    field->setValue(4.5);
+    EXPECT_EQ(melRun(s, "floatSliderGrp -q -value strength"), "4.5");
+    EXPECT_EQ(slider->value(), 1000);
+    EXPECT_TRUE(s.saw(reze::testing::Line::kPrint, "changed"));
+    melRun(s, "floatSliderGrp -e -value 12 strength; floatSliderGrp -e -value 3 plain");
+    EXPECT_EQ(melRun(s, "floatSliderGrp -q -value strength"), "10");
+    EXPECT_EQ(melRun(s, "floatSliderGrp -q -value plain"), "1");
+    slider->setValue(250);
+    EXPECT_DOUBLE_EQ(field->value(), 0.25);
+    EXPECT_EQ(ui.widget("plain")->findChild<QDoubleSpinBox*>(), nullptr);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -160,6 +161,75 @@ TEST_F(WorkspaceTest, CommandLineRunsMelAndEchoesTheOutcome) {
     line->clear();
     key(Qt::Key_Z);
     EXPECT_FALSE(exists("typed"));
+}
+
+// Warnings show beside the command line as errors do, whatever raised them (a line typed there,
+// MEL run from anywhere else: a key, a stroke, a deferred script); after a line ran, its last
+// error wins over its warnings, and its warnings over its result.
+TEST_F(WorkspaceTest, WarningsAndErrorsShowBesideTheCommandLine) {
+    auto shown = [&] { return ws->echo()->text().toStdString(); };
+    EXPECT_TRUE(ws->run("warning \"please select mesh to sculpt\"; createNode transform -n warned"));
+    EXPECT_EQ("// Warning: please select mesh to sculpt", shown());
+    EXPECT_TRUE(ws->run("createNode transform -n quiet"));
+    EXPECT_EQ("// Result: quiet", shown());
+    mel("warning \"you need to create NEUTRAL first\"");
+    EXPECT_EQ("// Warning: you need to create NEUTRAL first", shown());
+    EXPECT_FALSE(ws->run("warning \"first\"; error \"then this\"; warning \"last\""));
+    EXPECT_EQ(0u, shown().find("// Error: ")) << shown();
+    EXPECT_NE(std::string::npos, shown().find("then this")) << shown();
+}
+
+// A long message takes no room from the command line or the view: it is cut to the room it has,
+// whole in its tool tip. The view draws again at every change of its size (a window made larger),
+// without waiting for a change in the scene.
+TEST_F(WorkspaceTest, ALongMessageKeepsTheCommandLineAndTheViewRedrawsAfterAResize) {
+    const std::string xf = locatorAt(0);
+    ASSERT_FALSE(xf.empty());
+    QWidget* window = ws->window();
+    QTest::qWait(50);
+    const QSize viewBefore = view().widget->size();
+    const int lineBefore = ws->commandLine()->width();
+    const std::string longError(600, 'x');
+    EXPECT_FALSE(ws->run("error \"" + longError + "\""));
+    QTest::qWait(50);
+    EXPECT_NE(std::string::npos, ws->echo()->toolTip().toStdString().find(longError));
+    EXPECT_EQ(ws->commandLine()->width(), lineBefore);
+    EXPECT_GE(ws->commandLine()->width(), 240);
+    EXPECT_EQ(view().widget->size(), viewBefore);
+    EXPECT_LE(window->width(), viewBefore.width() + 400);
+
+    // The picture fills the resized view at once: its centre shows the red locator.
+    const unsigned long drawn = view().draws;
+    window->resize(window->width() + 120, window->height() + 90);
+    QCoreApplication::processEvents();
+    EXPECT_GT(view().draws, drawn);
+    ASSERT_EQ(view().width(), view().widget->width());
+    ASSERT_EQ(view().height(), view().widget->height());
+    int x = 0, y = 0;
+    ASSERT_TRUE(M3dView::active3dView().worldToView(MPoint(0, 0, 0), x, y));
+    const unsigned char* c = &view().surface.pixels[((size_t)y * view().width() + x) * 4];
+    EXPECT_TRUE(c[0] == 255 && c[1] == 0) << int(c[0]) << " " << int(c[1]) << " " << int(c[2]);
+}
+
+// Keys typed into the command line are its own: a filter on the application (as a tool that
+// follows every key installs) sees none of them, save the modifier keys.
+TEST_F(WorkspaceTest, KeysTypedIntoTheCommandLinePassTheApplicationsFilters) {
+    struct Counter : QObject {
+        std::vector<int> keys;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) keys.push_back(static_cast<QKeyEvent*>(e)->key());
+            return false;
+        }
+    } counter;
+    qApp->installEventFilter(&counter);
+    QLineEdit* line = ws->commandLine();
+    line->setFocus();
+    QTest::keyClicks(line, "print 1");
+    QTest::keyClick(line, Qt::Key_Shift);
+    qApp->removeEventFilter(&counter);
+    EXPECT_EQ("print 1", line->text().toStdString());
+    ASSERT_FALSE(counter.keys.empty());
+    for (int k : counter.keys) EXPECT_EQ(Qt::Key_Shift, k);
 }
 
 TEST_F(WorkspaceTest, AltDragsMoveTheCameraAndNotTheTool) {

@@ -63,7 +63,7 @@ TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
     // The window is found by its title once the example says it is ready; the stroke crosses the
     // face from left to right of the view's centre with the left button held.
     std::ofstream(dir + "/drive.sh") << "cd '" << MORVEK_SOURCE_DIR << "'\n"
-        << "BUILD='" << build << "' examples/interactive.sh > '" << log << "' 2>&1 &\n"
+        << "BUILD='" << build << "' examples/interactive.sh -verbose > '" << log << "' 2>&1 &\n"
         << "pid=$!\n"
         << "for i in $(seq 1 600); do\n"
         << "  grep -q 'Sculpt with' '" << log << "' && w=$(xdotool search --name '^Reze$' | head -1) && [ -n \"$w\" ] && break\n"
@@ -122,6 +122,77 @@ TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
     // The stroke changed the picture along its path, and the view's corners stayed as they were.
     EXPECT_GT(changedPixels(a, b, x + w / 2 - 140, y + h / 2 - 100, x + w / 2 + 140, y + h / 2 + 60), 1500);
     EXPECT_EQ(0, changedPixels(a, b, x, y, x + 60, y + 40));
+}
+
+// The README's window command, with a display and nothing else set, opens the window on it; the
+// terminal shows what the scripts print but none of the information lines (the GL limits, the
+// joints at each evaluation, the levels set) nor Qt's notes; a larger window shows the head at
+// once, without waiting for a change in the scene.
+TEST(InteractiveExample, TheWindowCommandOpensOnTheDisplayQuietlyAndRedrawsWhenResized) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xwd"})
+        if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+    const std::string dir = shelltest::tempDir();
+    const std::string build = std::string(REZEBATCH).substr(0, std::string(REZEBATCH).rfind("/host/"));
+    const std::string log = dir + "/window.log", after = dir + "/resized.xwd";
+    std::ofstream(dir + "/drive.sh") << "cd '" << MORVEK_SOURCE_DIR << "'\n"
+        << "unset QT_QPA_PLATFORM\n"
+        << "BUILD='" << build << "' scripts/rezebatch -interactive -loop -script examples/demo_common.mel "
+        << "-script examples/interactive.mel -command 'currentTime 3; currentTime 4' > '" << log << "' 2>&1 &\n"
+        << "pid=$!\n"
+        << "for i in $(seq 1 600); do\n"
+        << "  grep -q 'Sculpt with' '" << log << "' && w=$(xdotool search --name '^Reze$' | head -1) && [ -n \"$w\" ] && break\n"
+        << "  kill -0 $pid 2>/dev/null || exit 3\n"
+        << "  sleep 0.5\n"
+        << "done\n"
+        << "[ -n \"$w\" ] || exit 4\n"
+        << "for i in $(seq 1 120); do\n"
+        << "  for c in $(xdotool search --name '^Reze$'); do\n"
+        << "    eval $(xdotool getwindowgeometry --shell $c)\n"
+        << "    [ \"$WIDTH\" -gt 640 ] && [ \"$HEIGHT\" -gt 480 ] && w=$c && break 2\n"
+        << "  done\n"
+        << "  sleep 0.5\n"
+        << "done\n"
+        << "sleep 2\n"
+        << "eval $(xdotool getwindowgeometry --shell $w)\n"
+        << "xdotool windowsize $w $((WIDTH + 160)) $((HEIGHT + 120))\n"
+        << "sleep 3\n"
+        << "eval $(xdotool getwindowgeometry --shell $w)\n"
+        << "echo \"window $X $Y $WIDTH $HEIGHT\"\n"
+        << "xwd -root -silent > '" << after << "'\n"
+        << "kill $pid; wait $pid 2>/dev/null; exit 0\n";
+    const std::string command = "timeout 900 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/drive.sh' 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
+        EXPECT_EQ(0, pclose(p)) << out;
+    }
+    std::ifstream logFile(log);
+    std::stringstream logText;
+    logText << logFile.rdbuf();
+    const std::string terminal = logText.str();
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(4, std::sscanf(out.c_str() + std::min(out.size(), out.find("window ")), "window %d %d %d %d", &x, &y, &w, &h))
+        << out << terminal;
+    EXPECT_NE(terminal.find("Sculpt with the left button"), std::string::npos) << terminal;
+    for (const char* quiet : {"GL_MAX_TEXTURE_SIZE", "GL_RENDERER", "joint neck", "(set) num levels", "Subdivs done",
+                              "propagateSizeHints", "MorvekStroke"})
+        EXPECT_EQ(terminal.find(quiet), std::string::npos) << quiet << "\n" << terminal;
+    // What went wrong still shows: the time change ended the sculpt tool.
+    EXPECT_NE(terminal.find("// Warning: The time change ended the tool MorvekToolContext1"), std::string::npos)
+        << terminal;
+    XwdImage picture;
+    ASSERT_TRUE(picture.read(after));
+    ASSERT_LE(x + w, picture.width);
+    ASSERT_LE(y + h, picture.height);
+    // The view grew with the window and shows the head lit in its middle against the grey of its
+    // corner, which is no longer black.
+    const int viewWidth = w - 344, viewHeight = h - 40;
+    ASSERT_GT(viewWidth, 640);
+    const unsigned char* corner = picture.at(x + 5, y + 5);
+    const unsigned char* middle = picture.at(x + viewWidth / 2, y + viewHeight / 2 + 40);
+    EXPECT_GT(corner[0] + corner[1] + corner[2], 150);
+    EXPECT_GT(std::abs(middle[2] - corner[2]), 30);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include <vector>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QSlider>
 #include <QTest>
 #include <QWidget>
@@ -114,15 +118,24 @@ TEST_F(WorkWindow, SizeAndStrengthSlidersSetAndShowTheCurrentBrush) {
     ASSERT_TRUE(size && strength);
     auto attr = [&](const std::string& a) { return std::atof(run("getAttr " + node + "." + a).c_str()); };
 
+    // The strengths that suit the brushes lie on the slider (0 to 1); its field shows larger ones.
+    QDoubleSpinBox* strengthField = panel->findChild<QWidget*>("morvekStrengthSlider")->findChild<QDoubleSpinBox*>();
+    ASSERT_NE(nullptr, strengthField);
+    EXPECT_EQ(1000, strength->maximum());
+    EXPECT_EQ(10, strength->singleStep());
     key(Qt::Key_9);   // push, mode 8
     ASSERT_EQ(8, sculptMode());
     EXPECT_NEAR(0.4, shown(size), 1e-3);
-    EXPECT_NEAR(3.0, shown(strength), 1e-3);
+    EXPECT_NEAR(1.0, shown(strength), 1e-3);
+    EXPECT_NEAR(3.0, strengthField->value(), 1e-3);
     // Moved, they set the brush's values; the tool's size follows.
     size->setValue(500);
     EXPECT_NEAR(0.25, attr("toolSize[8]"), 1e-6);
     EXPECT_NEAR(0.5, std::atof(run("MorvekToolContext -q -iconSize MorvekToolContext1").c_str()), 1e-6);
-    strength->setValue(1500);
+    strength->setValue(150);
+    EXPECT_NEAR(0.15, attr("paintPressMult[8]"), 1e-6);
+    EXPECT_NEAR(0.15, strengthField->value(), 1e-6);
+    strengthField->setValue(1.5);
     EXPECT_NEAR(1.5, attr("paintPressMult[8]"), 1e-6);
 
     // Another brush by key, then by the menu: the sliders show its values, the first keeps its own.
@@ -136,6 +149,69 @@ TEST_F(WorkWindow, SizeAndStrengthSlidersSetAndShowTheCurrentBrush) {
     EXPECT_NEAR(0.25, attr("toolSize[8]"), 1e-6);
     EXPECT_NEAR(1.5, attr("paintPressMult[8]"), 1e-6);
     EXPECT_NEAR(0.1, attr("toolSize[2]"), 1e-6);
+}
+
+// The brush menu tells each brush from the others: the sharpen, smooth and restore that work by a
+// drag across the screen (modes 5 to 7) from those that work under the brush (12, 13, 19).
+// Choosing a level in the level list makes it the active level; a setting changed from the command
+// line leaves the list as it was.
+TEST_F(WorkWindow, ThePanelNamesEachBrushAndItsLevelListChoosesTheActiveLevel) {
+    QWidget* panel = reze::UiControls::of(s.host()).widget("morvekToolWindow");
+    ASSERT_NE(nullptr, panel);
+    auto* menu = panel->findChild<QComboBox*>();
+    ASSERT_NE(nullptr, menu);
+    ASSERT_EQ(20, menu->count());
+    for (int i = 0; i < menu->count(); ++i)
+        for (int j = i + 1; j < menu->count(); ++j) EXPECT_NE(menu->itemText(i), menu->itemText(j));
+    EXPECT_EQ("5 sharpen by screen drag", menu->itemText(5).toStdString());
+    EXPECT_EQ("6 smooth by screen drag", menu->itemText(6).toStdString());
+    EXPECT_EQ("7 restore by screen drag", menu->itemText(7).toStdString());
+    EXPECT_EQ("12 smooth", menu->itemText(12).toStdString());
+    EXPECT_EQ("13 sharpen", menu->itemText(13).toStdString());
+    EXPECT_EQ("19 restore", menu->itemText(19).toStdString());
+
+    run("select -r " + node + "; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv; select -r head");
+    auto* list = panel->findChild<QListWidget*>("morvekSubdivLevelsList");
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(3, list->count());
+    const std::string active = run("MorvekSubdivs -q -active");
+    ASSERT_TRUE(list->item(std::atoi(active.c_str()))->isSelected());
+    // A click on level 1 makes it the level the brushes work on.
+    const QRect row = list->visualItemRect(list->item(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    EXPECT_EQ("1", run("MorvekSubdivs -q -active"));
+    EXPECT_TRUE(list->item(1)->isSelected());
+    // A setting typed into the command line keeps the list.
+    EXPECT_TRUE(ws->run("setAttr " + node + ".toolSize[9] 0.12"));
+    EXPECT_EQ(3, list->count());
+    EXPECT_TRUE(list->item(1)->isSelected());
+}
+
+// Typing a line into the command line while the sculpt tool is current draws nothing: the keys
+// change nothing in the scene until the line runs.
+TEST_F(WorkWindow, TypingIntoTheCommandLineRedrawsNothing) {
+    M3dView::active3dView().refresh(true, true);
+    QCoreApplication::processEvents();
+    const unsigned long drawn = reze::Ui::get().activeView()->draws;
+    QLineEdit* line = ws->commandLine();
+    line->setFocus();
+    QTest::keyClicks(line, "MorvekSubdivs -q -total");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(drawn, reze::Ui::get().activeView()->draws);
+    EXPECT_EQ("MorvekSubdivs -q -total", line->text().toStdString());
+    QTest::keyClick(line, Qt::Key_Return);
+    EXPECT_EQ("// Result: 1", ws->echo()->text().toStdString());
+}
+
+// The plug-in's warnings show beside the command line, and so does the end of the sculpt tool
+// when the time moves (the node ends its session at a new time).
+TEST_F(WorkWindow, WarningsShowBesideTheCommandLine) {
+    EXPECT_TRUE(ws->run("currentTime 5"));
+    EXPECT_EQ("selectSuperContext", run("currentCtx"));
+    EXPECT_EQ("// Warning: The time change ended the tool MorvekToolContext1; choose it again to go on.",
+              ws->echo()->text().toStdString());
+    EXPECT_TRUE(ws->run("select -cl; MorvekSculpt -mode 0"));
+    EXPECT_EQ("// Warning: Morvek: please select mesh to sculpt.", ws->echo()->text().toStdString());
 }
 
 // The panel's other controls set the tool's settings behind them too, and show them back.
@@ -199,7 +275,7 @@ TEST_F(WorkWindow, BracketKeysStepTheCurrentBrushsSizeAndStrength) {
     EXPECT_NEAR(2.4, attr("paintPressMult[8]"), 1e-5);
     QWidget* panel = reze::UiControls::of(s.host()).widget("morvekToolWindow");
     EXPECT_NEAR(0.32, shown(slider(panel, "morvekIconSizeSlider")), 1e-3);
-    EXPECT_NEAR(2.4, shown(slider(panel, "morvekStrengthSlider")), 1e-3);
+    EXPECT_NEAR(2.4, panel->findChild<QWidget*>("morvekStrengthSlider")->findChild<QDoubleSpinBox*>()->value(), 1e-3);
     // The keys work on the brush now current; the others keep their values.
     key(Qt::Key_1);   // move, mode 0
     key(Qt::Key_BracketRight);

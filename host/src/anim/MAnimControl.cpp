@@ -5,6 +5,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnUnitAttribute.h>
 #include "anim/Anim.h"
+#include "core/Commands.h"
 #include "core/Host.h"
 #include "core/Messages.h"
 #include "dg/Graph.h"
@@ -43,7 +44,14 @@ MStatus MAnimControl::setCurrentTime(const MTime& t) {
     MObject tn = timeNode();
     if (tn.isNull()) return MStatus::kFailure;
     // Writing outTime dirties everything it drives, whether or not the value changed.
-    return MFnDependencyNode(tn).findPlug("outTime").setValue(t);
+    const std::string tool = h->commands().currentContext;
+    const MStatus st = MFnDependencyNode(tn).findPlug("outTime").setValue(t);
+    // A node may end the current tool when the time moves (a sculpt session ends at a new time):
+    // the person who moved it is told, rather than finding the tool gone.
+    const std::string& now = h->commands().currentContext;
+    if (now != tool && now == "selectSuperContext")
+        h->display(JournalEntry::kWarning, "The time change ended the tool " + tool + "; choose it again to go on.");
+    return st;
 }
 
 MTime MAnimControl::minTime() { return Anim::get().minTime; }

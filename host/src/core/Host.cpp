@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include "core/Commands.h"
 #include "core/Messages.h"
+#include "core/OutputRoutes.h"
 #include "core/Plugins.h"
 #include "dg/BaseTypes.h"
 #include "dg/Graph.h"
@@ -87,7 +88,10 @@ Host::~Host() {
 void Host::display(JournalEntry::Kind kind, const std::string& text) {
     journal_.push_back({kind, text});
     if (outputHook) outputHook(kind, text);
-    if (!echo) return;
+    const OutputRoutes* routes = findSessionObject<OutputRoutes>(this);
+    if (routes && routes->message && (kind == JournalEntry::kWarning || kind == JournalEntry::kError))
+        routes->message(kind, text);
+    if (!echo || (routes && !routes->echoInfo && kind == JournalEntry::kInfo)) return;
     std::string line = text;
     if (!line.empty() && line.back() == '\n') line.pop_back();
     switch (kind) {

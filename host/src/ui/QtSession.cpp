@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabletEvent>
@@ -16,6 +17,30 @@ std::function<void(View&, ViewWidget::Pointer, QMouseEvent&)> ViewWidget::pointe
 std::function<void(View&)> ViewWidget::enterHook;
 std::function<bool(View&, QKeyEvent&)> ViewWidget::keyHook;
 
+namespace {
+
+QPointer<QWidget> g_typingTarget;
+
+bool isModifierKey(int key) {
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta ||
+           key == Qt::Key_AltGr;
+}
+
+class HostApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* e) override {
+        if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && g_typingTarget &&
+            receiver == g_typingTarget.data() && !isModifierKey(static_cast<QKeyEvent*>(e)->key()))
+            return static_cast<QObject*>(receiver)->event(e);
+        return QApplication::notify(receiver, e);
+    }
+};
+
+}  // namespace
+
+void setTypingTarget(QWidget* widget) { g_typingTarget = widget; }
+
 bool ensureQtApplication() {
     if (QCoreApplication::instance()) return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
     // Batch sessions and tests have no display: use the offscreen platform unless one is named.
@@ -25,7 +50,7 @@ bool ensureQtApplication() {
     static char name[] = "rezebatch";
     static char* argv[] = {name, nullptr};
     // The application lives as long as the process: plug-ins keep event filters on it.
-    static QApplication* app = new QApplication(argc, argv);
+    static QApplication* app = new HostApplication(argc, argv);
     return app != nullptr;
 }
 

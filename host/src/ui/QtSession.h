@@ -15,6 +15,11 @@ struct View;
 // Makes the application when there is none yet. Returns false when Qt cannot start.
 bool ensureQtApplication();
 
+// Keys typed into this widget (a line of text) are its own: the application's event filters, which
+// tools install to follow every key, do not see them, save the modifier keys, whose state a tool
+// keeps. Typing there then costs what typing costs. Null for none.
+void setTypingTarget(QWidget* widget);
+
 // The widget of a 3D view. Mouse events that reach it go to the current tool context.
 class ViewWidget : public QWidget {
 public:

@@ -237,14 +237,30 @@ void syncWidget(UiControl& c) {
         const double value = number(c, "value", number(c, "minValue", 0.0));
         // To the nearest step: a single-precision 0.32 shows as 0.32, not 0.319.
         auto step = [scale](double v) { return int(std::lround(v * scale)); };
+        const double low = number(c, "minValue", 0), high = number(c, "maxValue", k == Kind::FloatSlider ? 1 : 10);
         for (QSlider* s : w->findChildren<QSlider*>()) {
             const QSignalBlocker b(s);
-            s->setRange(step(number(c, "minValue", 0)), step(number(c, "maxValue", k == Kind::FloatSlider ? 1 : 10)));
+            s->setRange(step(low), step(high));
+            s->setSingleStep(std::max(1, step(number(c, "step", 0))));
             s->setValue(step(value));
         }
         if (auto* s = qobject_cast<QSlider*>(w)) {
-            s->setRange(step(number(c, "minValue", 0)), step(number(c, "maxValue", k == Kind::FloatSlider ? 1 : 10)));
+            s->setRange(step(low), step(high));
             s->setValue(step(value));
+        }
+        // The field takes values past the slider's ends, up to its own.
+        for (QDoubleSpinBox* f : w->findChildren<QDoubleSpinBox*>()) {
+            const QSignalBlocker b(f);
+            f->setDecimals(int(number(c, "precision", 3)));
+            f->setRange(number(c, "fieldMinValue", low), number(c, "fieldMaxValue", high));
+            if (first(c, "step")) f->setSingleStep(number(c, "step", 0.1));
+            f->setValue(value);
+        }
+        for (QSpinBox* f : w->findChildren<QSpinBox*>()) {
+            const QSignalBlocker b(f);
+            f->setRange(int(number(c, "fieldMinValue", low)), int(number(c, "fieldMaxValue", high)));
+            if (first(c, "step")) f->setSingleStep(std::max(1, int(number(c, "step", 1))));
+            f->setValue(int(value));
         }
     } else if (k == Kind::Menu) {
         QComboBox* box = qobject_cast<QComboBox*>(w);
@@ -333,7 +349,32 @@ QWidget* makeWidget(UiControls& ui, UiControl& c, QWidget* parent) {
             w = new QWidget(parent);
             auto* row = new QHBoxLayout(w);
             if (const MelValue* l = first(c, "label")) row->addWidget(new QLabel(QString::fromStdString(l->asString()), w));
+            // With -field the value can also be typed, within the field's range.
+            if (first(c, "field") && truthOf(*first(c, "field"))) {
+                QAbstractSpinBox* field = nullptr;
+                auto typed = [owner, name, set, isFloat](double v) {
+                    set("value", isFloat ? MelValue::ofFloat(v) : MelValue::ofInt((long long)v));
+                    if (UiControl* ctl = owner->find(name)) syncWidget(*ctl);
+                    owner->runCallback(name, "changeCommand");
+                };
+                if (isFloat) {
+                    auto* f = new QDoubleSpinBox(w);
+                    f->setKeyboardTracking(false);
+                    QObject::connect(f, QOverload<double>::of(&QDoubleSpinBox::valueChanged), typed);
+                    field = f;
+                } else {
+                    auto* f = new QSpinBox(w);
+                    f->setKeyboardTracking(false);
+                    QObject::connect(f, QOverload<int>::of(&QSpinBox::valueChanged), [typed](int v) { typed(v); });
+                    field = f;
+                }
+                row->addWidget(field);
+            }
             row->addWidget(slider);
+            // A slider move shows in the field too.
+            QObject::connect(slider, &QSlider::valueChanged, [owner, name] {
+                if (UiControl* ctl = owner->find(name)) syncWidget(*ctl);
+            });
         } else {
             slider->setParent(parent);
             w = slider;
@@ -459,12 +500,16 @@ void applyFlags(UiControls& ui, UiControl& c, const Words& w) {
             c.flags[flag] = values;
         }
     }
-    // Values stay within the slider's range, as the user could set them.
+    // Values stay within the range the user could set them in: the field's where there is one,
+    // else the slider's.
     const Kind k = kindOf(c.type);
     if ((k == Kind::FloatSlider || k == Kind::IntSlider) && first(c, "value")) {
         double v = first(c, "value")->asFloat();
-        if (first(c, "maxValue")) v = std::min(v, number(c, "maxValue", v));
-        if (first(c, "minValue")) v = std::max(v, number(c, "minValue", v));
+        const bool field = first(c, "field") && truthOf(*first(c, "field"));
+        const std::string most = field && first(c, "fieldMaxValue") ? "fieldMaxValue" : "maxValue";
+        const std::string least = field && first(c, "fieldMinValue") ? "fieldMinValue" : "minValue";
+        if (first(c, most)) v = std::min(v, number(c, most, v));
+        if (first(c, least)) v = std::max(v, number(c, least, v));
         c.flags["value"] = {k == Kind::IntSlider ? MelValue::ofInt((long long)v) : MelValue::ofFloat(v)};
     }
     (void)ui;

@@ -164,6 +164,12 @@ void Ui::resizeView(View& v, int w, int h) {
     // A resized buffer must be bound again before the next draw.
     GLContext* c = GLContext::current();
     if (c && c->surface() == &v.surface) c->makeCurrent(v.surface);
+    // The resized buffer holds no picture: a shown view draws one now (a window made larger or
+    // smaller, a message that took room from it), a hidden one at its next chance.
+    v.shapes.kept = false;
+    v.picture.known = false;
+    v.drawnRevision = ~0ul;
+    if (v.widget && v.widget->isVisible() && !v.drawing && v.inGL == 0) refresh(v);
 }
 
 void Ui::navigate(View& v, Navigate how, int dx, int dy) {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <functional>
 #include <QFrame>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -19,6 +21,7 @@
 #include <reze/MSceneMessage.h>
 #include "core/Commands.h"
 #include "core/Host.h"
+#include "core/OutputRoutes.h"
 #include "mel/Mel.h"
 #include "ui/ProgressWindow.h"
 #include "ui/QtSession.h"
@@ -32,6 +35,7 @@ namespace {
 Workspace* g_workspace = nullptr;
 Host* g_workspaceHost = nullptr;
 const int kSheetWidth = 340;
+const int kCommandLineWidth = 240;
 
 std::string shown(const MelValue& v) {
     auto join = [](const auto& items, auto text) {
@@ -47,6 +51,47 @@ std::string shown(const MelValue& v) {
         default: return v.asString();
     }
 }
+
+// The message beside the command line: one line, cut at the end with "..." when it is longer
+// than the room it has (the whole text is its tool tip), so that a long error never takes the
+// command line's room or the view's.
+class MessageLabel : public QLabel {
+public:
+    explicit MessageLabel(QWidget* parent) : QLabel(parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setTextFormat(Qt::PlainText);
+    }
+    void display(const QString& text, const QString& colour) {
+        setStyleSheet(colour.isEmpty() ? QString() : "color: " + colour);
+        setText(text);
+        setToolTip(text);
+        update();
+    }
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect room = contentsRect();
+        painter.drawText(room, int(Qt::AlignLeft | Qt::AlignVCenter),
+                         fontMetrics().elidedText(text(), Qt::ElideRight, room.width()));
+    }
+};
+
+// The command line: Up and Down bring back earlier lines, Escape hands the keys back to the view.
+// It takes its keys itself, past the application's filters (setTypingTarget), so these are
+// handled here rather than by a filter.
+class CommandLine : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    std::function<bool(int key)> special;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (special && special(e->key())) return;
+        QLineEdit::keyPressEvent(e);
+    }
+};
 
 bool onRealDisplay() {
     const QString platform = QGuiApplication::platformName();
@@ -65,8 +110,7 @@ static View* viewUnderPointer() {
     return nullptr;
 }
 
-// The window's, the views' and the command line's events: closing asks first; Up and Down on
-// the command line bring back earlier lines, Escape hands the keys back to the view. Keys follow
+// The window's and the views' events: closing asks first. Keys follow
 // the pointer: when it comes into a view, the view takes the keys (its hot keys work without a
 // click, which would be the tool's); the command line takes them when it is clicked or tabbed to.
 class WorkspaceEvents : public QObject {
@@ -89,18 +133,6 @@ public:
                                 e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::TabletMove) &&
             !ws_.redrawSoon_->isActive())
             ws_.redrawSoon_->start();
-        if (watched == ws_.line_ && e->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(e);
-            if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-                ws_.recall(key->key() == Qt::Key_Up ? -1 : 1);
-                return true;
-            }
-            if (key->key() == Qt::Key_Escape) {
-                if (View* v = Ui::get().activeView())
-                    if (v->widget) v->widget->setFocus();
-                return true;
-            }
-        }
         return false;
     }
 
@@ -126,6 +158,8 @@ Workspace::~Workspace() {
     // The widgets went with the views' main window; what is left is the session's.
     for (unsigned long id : callbacks_) MMessage::removeCallback(id);
     host_.mel().dialogHook = nullptr;
+    if (OutputRoutes* routes = findSessionObject<OutputRoutes>(&host_)) routes->message = nullptr;
+    setTypingTarget(nullptr);
 }
 
 QWidget* Workspace::window() const { return Ui::get().mainWindow(); }
@@ -145,13 +179,30 @@ Workspace::Workspace(Host& host) : host_(host) {
     auto* commandRow = new QHBoxLayout();
     commandRow->setContentsMargins(4, 0, 4, 2);
     commandRow->addWidget(new QLabel("MEL", main));
-    line_ = new QLineEdit(main);
+    auto* line = new CommandLine(main);
+    line->special = [this](int key) {
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            recall(key == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            if (View* v = Ui::get().activeView())
+                if (v->widget) v->widget->setFocus();
+            return true;
+        }
+        return false;
+    };
+    line_ = line;
+    // What is typed there changes nothing in the scene until it runs: a tool that follows every
+    // key (and redraws the view for it) does not see it.
+    setTypingTarget(line_);
     line_->setObjectName("commandLine");
     line_->setPlaceholderText("a MEL command, then Return");
+    // Room for a line of MEL whatever the message beside it says.
+    line_->setMinimumWidth(kCommandLineWidth);
     commandRow->addWidget(line_, 3);
-    echo_ = new QLabel(main);
+    echo_ = new MessageLabel(main);
     echo_->setObjectName("commandResult");
-    echo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     commandRow->addWidget(echo_, 2);
     column->addLayout(commandRow);
     // The sheet scrolls when it is taller than the window.
@@ -256,6 +307,11 @@ Workspace::Workspace(Host& host) : host_(host) {
                 if (box.clickedButton() == m.first) return m.second;
             return dismiss;
         };
+    // Warnings and errors show beside the command line whatever raised them: a line typed, a key,
+    // a stroke, a deferred script.
+    sessionObject<OutputRoutes>(host).message = [this](JournalEntry::Kind kind, const std::string& text) {
+        messageShown(kind, text);
+    };
     markUnmodified();
     main->show();
     if (View* v = ui.activeView())
@@ -265,28 +321,43 @@ Workspace::Workspace(Host& host) : host_(host) {
 bool Workspace::run(const std::string& text) {
     history_.push_back(text);
     recalled_ = 0;
-    const size_t before = host_.journal().size();
     MelValue result;
     const long long start = viewtrace::now();
+    // What the line shows after it ran: the last error shown while it ran (a failing command's or
+    // a plug-in's), else the last warning, else its result.
+    running_ = true;
+    runError_.clear();
+    runWarning_.clear();
     const MStatus st = host_.mel().execute(text, result, true);
-    // The last error shown while it ran, a failing command's or a plug-in's.
-    std::string error;
-    const auto& journal = host_.journal();
-    for (size_t i = before; i < journal.size(); ++i)
-        if (journal[i].kind == JournalEntry::kError) error = journal[i].text;
-    while (!error.empty() && error.back() == '\n') error.pop_back();
-    if (!st || !error.empty()) {
-        echo_->setStyleSheet("color: #d04040");
-        echo_->setText(QString::fromStdString("// Error: " + (error.empty() ? std::string("the command failed") : error)));
+    running_ = false;
+    if (!st || !runError_.empty()) {
+        showMessage(JournalEntry::kError, runError_.empty() ? std::string("the command failed") : runError_);
+    } else if (!runWarning_.empty()) {
+        showMessage(JournalEntry::kWarning, runWarning_);
     } else {
-        echo_->setStyleSheet(QString());
         const std::string value = shown(result);
-        echo_->setText(value.empty() ? QString() : QString::fromStdString("// Result: " + value));
+        showMessage(JournalEntry::kResult, value);
     }
     ToolSheet::of(host_).refresh();
     if (Ui* ui = Ui::instance()) ui->redrawChanged();
     viewtrace::command(start, viewtrace::now(), text.c_str());
     return bool(st);
+}
+
+void Workspace::messageShown(int kind, std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (running_) {
+        (kind == JournalEntry::kError ? runError_ : runWarning_) = text;
+        return;
+    }
+    showMessage(kind, text);
+}
+
+void Workspace::showMessage(int kind, const std::string& text) {
+    auto* label = static_cast<MessageLabel*>(echo_);
+    if (kind == JournalEntry::kError) label->display(QString::fromStdString("// Error: " + text), "#d04040");
+    else if (kind == JournalEntry::kWarning) label->display(QString::fromStdString("// Warning: " + text), "#c08010");
+    else label->display(text.empty() ? QString() : QString::fromStdString("// Result: " + text), QString());
 }
 
 void Workspace::recall(int step) {

@@ -46,6 +46,11 @@ private:
     friend class WorkspaceEvents;
     void recall(int step);
     bool save();
+    // A warning or error shown by the host: beside the command line at once, or when a line typed
+    // there is running, once it has run.
+    // (kind: a JournalEntry::Kind)
+    void messageShown(int kind, std::string text);
+    void showMessage(int kind, const std::string& text);
 
     Host& host_;
     QLineEdit* line_ = nullptr;
@@ -56,6 +61,8 @@ private:
     unsigned long cleanEdits_ = 0;
     std::vector<unsigned long> callbacks_;
     QTimer* redrawSoon_ = nullptr;
+    bool running_ = false;
+    std::string runError_, runWarning_;
 };
 
 }  // namespace reze
