@@ -201,7 +201,7 @@ TEST_F(WorkspaceTest, ALongMessageKeepsTheCommandLineAndTheViewRedrawsAfterAResi
     // The picture fills the resized view at once: its centre shows the red locator.
     const unsigned long drawn = view().draws;
     window->resize(window->width() + 120, window->height() + 90);
-    QCoreApplication::processEvents();
+    QTest::qWait(20);
     EXPECT_GT(view().draws, drawn);
     ASSERT_EQ(view().width(), view().widget->width());
     ASSERT_EQ(view().height(), view().widget->height());

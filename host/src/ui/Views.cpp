@@ -1,6 +1,8 @@
 #include "ui/Views.h"
 #include <cmath>
 #include <QApplication>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <reze/MBoundingBox.h>
@@ -26,6 +28,8 @@ namespace reze {
 
 namespace {
 Ui* g_ui = nullptr;
+// The revision of a view whose buffer holds no picture (just resized).
+const unsigned long kStale = ~0ul;
 
 std::unique_ptr<Camera> makeCamera(const std::string& name, const MPoint& eye, const MPoint& at, const MVector& up,
                                    bool ortho) {
@@ -164,12 +168,20 @@ void Ui::resizeView(View& v, int w, int h) {
     // A resized buffer must be bound again before the next draw.
     GLContext* c = GLContext::current();
     if (c && c->surface() == &v.surface) c->makeCurrent(v.surface);
-    // The resized buffer holds no picture: a shown view draws one now (a window made larger or
-    // smaller, a message that took room from it), a hidden one at its next chance.
+    // The resized buffer holds no picture: a shown view draws one once the layout has settled
+    // (a window made larger or smaller, a message that took room from it; one change of layout
+    // resizes a view several times), a hidden one at its next chance.
     v.shapes.kept = false;
     v.picture.known = false;
-    v.drawnRevision = ~0ul;
-    if (v.widget && v.widget->isVisible() && !v.drawing && v.inGL == 0) refresh(v);
+    v.drawnRevision = kStale;
+    QWidget* shown = v.widget;
+    if (!shown || !shown->isVisible() || shown->property("redrawQueued").toBool()) return;
+    shown->setProperty("redrawQueued", true);
+    View* view = &v;
+    QTimer::singleShot(0, shown, [this, view, shown] {
+        shown->setProperty("redrawQueued", false);
+        if (view->drawnRevision == kStale && !view->drawing && view->inGL == 0) refresh(*view);
+    });
 }
 
 void Ui::navigate(View& v, Navigate how, int dx, int dy) {
