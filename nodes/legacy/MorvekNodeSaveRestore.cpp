@@ -213,11 +213,15 @@ void MorvekNode::ImportNodeFile(MPlugArray& affected) {
     MString path;
     if (!plug(aParam2).getValue(path)) {
         MGlobal::displayError("Dorvanta: cant not get file name to read from.");
+        failCode(MStatus::kFailure);
         return;
     }
     MorvekBlindData holder(this);
     int32_t written = 0;
-    if (!MorvekImportNodeFile(*this, holder, path, GetVersionInt(), GetVersionStr(), written)) return;
+    if (!MorvekImportNodeFile(*this, holder, path, GetVersionInt(), GetVersionStr(), written)) {
+        failCode(MStatus::kFailure);
+        return;
+    }
     MorvekStampVersion(plug(aVersionInt), plug(aVersionStr), written);
     reinitPending = true;
     if (written < kBasesStamp) rebuildBases();
@@ -236,10 +240,13 @@ void MorvekNode::ExportNodeFile(MPlugArray&) {
     MString path;
     if (!plug(aParam2).getValue(path)) {
         MGlobal::displayError("Dorvanta: cant not get file name to save to.");
+        failCode(MStatus::kFailure);
         return;
     }
+    // A file that is not written fails the trigger write, so that the command that sent the code
+    // (the conversion to the sculpt node among them) fails too instead of going on without it.
     MorvekBlindData holder(this);
-    MorvekExportNodeFile(*this, holder, path, GetVersionInt(), "MorvekNode: ");
+    if (!MorvekExportNodeFile(*this, holder, path, GetVersionInt(), "MorvekNode: ")) failCode(MStatus::kFailure);
 }
 
 void MorvekNode::PostLoadRebuild(MPlugArray&) {

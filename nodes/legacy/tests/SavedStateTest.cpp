@@ -154,8 +154,8 @@ TEST_F(Saved, NodeFilesWithTheVersionNote) {
     EXPECT_TRUE(s.saw(Line::kWarning, "Dorvanta node (v 6.5.03) loaded within Dorvanta plug-in (v 6.5.27)."));
 }
 
-// A cut file and a missing one are refused whole: the node keeps its state and no
-// re-initialisation waits.
+// A cut file and a missing one are refused whole: the node keeps its state, no re-initialisation
+// waits and the trigger write fails; so does an export to a file that cannot be written.
 TEST_F(Saved, RefusedFilesKeepTheNode) {
     const std::string file = path("cut.mvn");
     fileCode(MorvekLegacyCode::eExportNodeFile, file);
@@ -171,11 +171,20 @@ TEST_F(Saved, RefusedFilesKeepTheNode) {
     const Bytes before = stateOf(*n);
     for (const std::string& f : {file, path("missing.mvn")}) {
         s.clearJournal();
-        fileCode(MorvekLegacyCode::eImportNodeFile, f);
+        run("setAttr -type \"string\" n.param2 \"" + f + "\"");
+        EXPECT_FALSE(s.mel("setAttr n.commnad 28; setAttr n.execute 1"));
         EXPECT_TRUE(sawError("Dorvanta: failed to read from file " + f)) << s.lastError();
         EXPECT_EQ(stateOf(*n), before);
         EXPECT_FALSE(n->reinitPending);
     }
+    const std::string unwritable = path("no such folder/n.mvn");
+    run("setAttr -type \"string\" n.param2 \"" + unwritable + "\"");
+    EXPECT_FALSE(s.mel("setAttr n.commnad 29; setAttr n.execute 1"));
+    EXPECT_TRUE(sawError("Dorvanta: failed to write to file " + unwritable)) << s.lastError();
+    EXPECT_EQ(stateOf(*n), before);
+    // The failure is the code's alone: the next code runs as usual.
+    fileCode(MorvekLegacyCode::eExportNodeFile, file);
+    EXPECT_GT(readFile(file).size(), 40u);
 }
 
 // An empty value owned by the node writes the node's whole state when the host writes it.
