@@ -6,6 +6,7 @@
 #include <vector>
 #include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
+#include <reze/MObjectArray.h>
 #include <reze/MPlugArray.h>
 #include <reze/MPoint.h>
 #include "core/engine/KMeshObject.h"
@@ -17,6 +18,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "core/subdiv/KTopoCaches.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "reze/binding/MKNode.h"
 
 using namespace DorvantaSDK;
@@ -113,10 +115,10 @@ void MorvekGatherCompositeSelection(KNode& lead) {
 }
 
 bool MorvekFollowerLevelsMatch(const MPlug& followers, int code, int levels) {
-    MPlugArray destinations;
-    followers.connectedTo(destinations, false, true);
-    for (unsigned int i = 0; i < destinations.length(); ++i) {
-        MFnDependencyNode follower(destinations[i].node());
+    MObjectArray reached;
+    MorvekFollowersToReach(followers, reached);
+    for (unsigned int i = 0; i < reached.length(); ++i) {
+        MFnDependencyNode follower(reached[i]);
         MPlug answer = follower.findPlug("param0");
         MPlug command = follower.findPlug("commnad");
         MPlug trigger = follower.findPlug("execute0");

@@ -3,6 +3,7 @@
 #include <vector>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include <reze/MObjectArray.h>
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
 #include "core/foundation/KLog.h"
@@ -10,6 +11,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/foundation/KSubdivMeshI.h"
 #include "display/reze/MKDisplayCache.h"
+#include "nodes/common/MorvekNodeServices.h"
 #include "reze/util/DependencyWalk.h"
 #include "reze/util/GraphWalks.h"
 #include "reze/util/MorvekVersion.h"
@@ -84,12 +86,22 @@ void MorvekSetDownstreamDisplayColors(const MObject& node, bool on) {
     });
 }
 
+void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out) {
+    out.clear();
+    MPlugArray destinations;
+    if (!followers.isConnected() || !followers.connectedTo(destinations, false, true)) return;
+    for (unsigned int i = 0; i < destinations.length(); ++i) {
+        const MObject node = destinations[i].node();
+        if (!MorvekNodeOperationRuns(node)) out.append(node);
+    }
+}
+
 void MorvekSendToFollowers(const MPlug& followers, int code, const char* trigger, int value,
                            const std::function<void(MFnDependencyNode&)>& operands) {
-    MPlugArray destinations;
-    followers.connectedTo(destinations, false, true);
-    for (unsigned int i = 0; i < destinations.length(); ++i) {
-        MFnDependencyNode follower(destinations[i].node());
+    MObjectArray reached;
+    MorvekFollowersToReach(followers, reached);
+    for (unsigned int i = 0; i < reached.length(); ++i) {
+        MFnDependencyNode follower(reached[i]);
         if (operands) operands(follower);
         follower.findPlug("commnad").setValue(code);
         follower.findPlug(trigger).setValue(value);

@@ -11,6 +11,7 @@ class KDisplayCache;
 class MFnDependencyNode;
 class MKMesh;
 class MKNode;
+class MObjectArray;
 class MPlug;
 
 // A new host display cache of the sculpt delta's current level, filled; with makeCurrent it
@@ -30,7 +31,11 @@ void MorvekUpdatePoseDriver(MKNode& node, const MObject& nodeObject, bool posesA
 void MorvekWarnOlderVersion(const MPlug& versionInt, const MPlug& versionStr);
 // Sets "displayColors" on every node downstream of `node` that has it.
 void MorvekSetDownstreamDisplayColors(const MObject& node, bool on);
-// The follower protocol: on every node that the "followers" plug drives, the operands written by
+// The nodes that the "followers" plug drives, less any that runs an operation already further up
+// the call: a loop of lead connections made by hand then passes an operation around once, not
+// without end.
+void MorvekFollowersToReach(const MPlug& followers, MObjectArray& out);
+// The follower protocol: on every node of MorvekFollowersToReach, the operands written by
 // `operands`, then `code` into "commnad", then `value` into the trigger plug `trigger`. Each
 // follower runs the operation inside that write, so all are done when this returns.
 void MorvekSendToFollowers(const MPlug& followers, int code, const char* trigger, int value,

@@ -1,5 +1,7 @@
 #include "nodes/common/MorvekNodeServices.h"
 
+#include <vector>
+
 MorvekNodeServices& MorvekNodeServiceSlots() {
     static MorvekNodeServices slots{};
     return slots;
@@ -16,4 +18,29 @@ void CallAddLegacyRenderHooks() {
 int& MorvekNodeOperationDepth() {
     static int depth = 0;
     return depth;
+}
+
+namespace {
+
+std::vector<MObject>& runningNodes() {
+    static std::vector<MObject> nodes;
+    return nodes;
+}
+
+}  // namespace
+
+MorvekNodeOperation::MorvekNodeOperation(const MObject& node) {
+    ++MorvekNodeOperationDepth();
+    runningNodes().push_back(node);
+}
+
+MorvekNodeOperation::~MorvekNodeOperation() {
+    --MorvekNodeOperationDepth();
+    runningNodes().pop_back();
+}
+
+bool MorvekNodeOperationRuns(const MObject& node) {
+    for (const MObject& n : runningNodes())
+        if (n == node) return true;
+    return false;
 }

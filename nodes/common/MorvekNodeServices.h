@@ -28,10 +28,16 @@ void CallAddLegacyRenderHooks();
 // alone: the key lists already hold what the node writes.
 int& MorvekNodeOperationDepth();
 
-// Counts one node operation for its lifetime.
+// Counts one node operation of `node` for its lifetime, and keeps the node among those running
+// one until it ends.
 struct MorvekNodeOperation {
-    MorvekNodeOperation() { ++MorvekNodeOperationDepth(); }
-    ~MorvekNodeOperation() { --MorvekNodeOperationDepth(); }
+    explicit MorvekNodeOperation(const MObject& node);
+    ~MorvekNodeOperation();
     MorvekNodeOperation(const MorvekNodeOperation&) = delete;
     MorvekNodeOperation& operator=(const MorvekNodeOperation&) = delete;
 };
+
+// Whether an operation of `node` is running further up the call. An operation passed on to the
+// followers runs inside its lead's, so a follower that is running one already has been reached
+// through a loop of lead connections made by hand.
+bool MorvekNodeOperationRuns(const MObject& node);

@@ -19,6 +19,7 @@
 #include "core/morph/KMorphDelta.h"
 #include "core/subdiv/KMeshBasesUV2.h"
 #include "core/subdiv/KSubdivMesh.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/common/MorvekTargetDataSteps.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "nodes/sculpt/MorvekNode2CodeSteps.h"
@@ -388,10 +389,10 @@ void MorvekNode::SyncMixFollowers(MPlugArray&) {
     if (!connectedMixTrack(i, element)) return;
     float v = 0.0f;
     element.getValue(v);
-    MPlugArray driven;
-    plug(aFollowers).connectedTo(driven, false, true);
+    MObjectArray driven;
+    MorvekFollowersToReach(plug(aFollowers), driven);
     for (unsigned int k = 0; k < driven.length(); ++k) {
-        MFnDependencyNode follower(driven[k].node());
+        MFnDependencyNode follower(driven[k]);
         MPlug tracks = follower.findPlug("mixTracks");
         MStatus st;
         MPlug theirs = tracks.isNull() ? MPlug() : tracks.connectionByPhysicalIndex(static_cast<unsigned int>(i), &st);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include <reze/MObjectArray.h>
 #include <reze/MPlugArray.h>
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KLog.h"
@@ -18,6 +19,7 @@
 #include "core/subdiv/KSubdivMesh.h"
 #include "core/subdiv/KSubdivMeshComp.h"
 #include "nodes/common/MorvekComposition.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "nodes/legacy/MorvekNode.h"
 #include "reze/util/GraphWalks.h"
 
@@ -75,10 +77,10 @@ bool MorvekNode::initMultiSculpt() {
     // The start check has warned already when the levels differ.
     if (!leadsFollowers() || !MorvekFollowerLevelsMatch(plug(aFollowers), MorvekLegacyCode::eGetNumLevels, levelCount()))
         return false;
-    MPlugArray destinations;
-    plug(aFollowers).connectedTo(destinations, false, true);
-    for (unsigned int i = 0; i < destinations.length(); ++i)
-        MorvekSendCode(destinations[i].node(), MorvekLegacyCode::eEnsureNeutralFromInput, "execute0",
+    MObjectArray reached;
+    MorvekFollowersToReach(plug(aFollowers), reached);
+    for (unsigned int i = 0; i < reached.length(); ++i)
+        MorvekSendCode(reached[i], MorvekLegacyCode::eEnsureNeutralFromInput, "execute0",
                        kFollowerNeutralCheck);
     return buildComposition();
 }
@@ -97,13 +99,13 @@ bool MorvekNode::finishMultiSculpt() {
 }
 
 bool MorvekNode::forwardLevelChange(int code) {
-    MPlugArray destinations;
-    plug(aFollowers).connectedTo(destinations, false, true);
+    MObjectArray reached;
+    MorvekFollowersToReach(plug(aFollowers), reached);
     bool all = true;
-    for (unsigned int i = 0; i < destinations.length(); ++i) {
-        MorvekSendCode(destinations[i].node(), code, "execute", kFollowerLevelChange);
+    for (unsigned int i = 0; i < reached.length(); ++i) {
+        MorvekSendCode(reached[i], code, "execute", kFollowerLevelChange);
         int done = 0;
-        MPlug answer = MFnDependencyNode(destinations[i].node()).findPlug("param0");
+        MPlug answer = MFnDependencyNode(reached[i]).findPlug("param0");
         if (answer.isNull() || !answer.getValue(done) || done != 1) all = false;
     }
     return all;

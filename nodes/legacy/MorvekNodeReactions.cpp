@@ -307,7 +307,7 @@ void MorvekNode::runCode(MPlugArray& affected) {
     plug(aCommnad).getValue(code);
     if (static_cast<unsigned int>(code) > kLastCode) return;
     // The key-edit callbacks leave the node's own curve writes alone while it runs.
-    MorvekNodeOperation running;
+    MorvekNodeOperation running(thisMObject());
     if (CodeOp op = codeTable()[code]) {
         initBeforeCode(code);
         (this->*op)(affected);

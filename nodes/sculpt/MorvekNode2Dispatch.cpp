@@ -58,7 +58,7 @@ bool MorvekNode2::hasOperation(int code) {
 
 bool MorvekNode2::runCode(int code, MorvekCodeCall& call) {
     if (!hasOperation(code)) return false;
-    MorvekNodeOperation running;
+    MorvekNodeOperation running(thisMObject());
     initBeforeCode(code);
     (this->*codeTable()[code])(call);
     noteOperationForUnreadState(code);

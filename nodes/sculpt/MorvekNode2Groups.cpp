@@ -194,7 +194,10 @@ void MorvekNode2::CloneGroup(MorvekCodeCall&) {
     auto* control = static_cast<MorvekGroupControl*>(GetGroupControl(k));
     KGroupControl* copy = control ? new MorvekGroupControl(*control) : createGroupControl();
     if (!appendGroup(new MKMorphGroup(*source), copy)) return;
-    sendToFollowers(*this, MorvekCode::eCloneGroup, "execute0", kFollowerGroupTable);
+    // Each follower clones its own group k: left to its own "param0", it would clone whatever an
+    // earlier operation left there, or nothing.
+    sendToFollowers(*this, MorvekCode::eCloneGroup, "execute0", kFollowerGroupTable,
+                    [k](MFnDependencyNode& f) { f.findPlug("param0").setValue(k); });
 }
 
 void MorvekNode2::RemoveGroup(MorvekCodeCall&) {
@@ -220,7 +223,7 @@ void MorvekNode2::ClearGroup(MorvekCodeCall&) {
 void MorvekNode2::CreateGroupTarget(MorvekCodeCall&) {
     KMeshObject* object = GetMeshObject();
     KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-    if (IsSculpting() && bases) bases->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));
+    if (bases) bases->Rebuild(object->GetMesh(), object->GetUVChannel(getUVchannel()));
     MKMorphTarget* member = checkedGroupMember();
     if (!member) return;
     KMorphTarget* neutral = GetNeutralTarget();
@@ -232,20 +235,18 @@ void MorvekNode2::CreateGroupTarget(MorvekCodeCall&) {
     const bool composite = composed();
     if (composite) distributeFollowerDeltas();
     const MMatrix world = swatchTransform();
-    if (IsSculpting()) {
-        if (bases) {
-            bases->SetInverseMode(1);
-            if (!CopyFromDeltaXfn(member, bases)) showError("MorvekNode2: can not create target.");
-            member->SetSwatchRendered(false);
-            member->UpdateSwatch(world);
-            bases->SetInverseMode(0);
-        } else {
-            showError("MorvekNode2: can not transform - null bases.\n");
-        }
-        if (composite) sendGroupMemberToComposition(MorvekCode::eCreateGroupTarget);
-    } else {
-        fillTargetOutsideSession(member, world);
+    // As a list target, the member takes the work area whether a session is open or not.
+    if (bases) {
+        bases->SetInverseMode(1);
+        if (!CopyFromDeltaXfn(member, bases)) showError("MorvekNode2: can not create target.");
+        member->SetSwatchRendered(false);
+        member->UpdateSwatch(world);
+        bases->SetInverseMode(0);
+    } else if (IsSculpting()) {
+        showError("MorvekNode2: can not transform - null bases.\n");
     }
+    if (composite) sendGroupMemberToComposition(MorvekCode::eCreateGroupTarget);
+    if (!IsSculpting()) fillTargetOutsideSession(member, world);
     checkJointNames(member);
     runMel("MorvekUpdateGrpSwatches");
     refreshBlindData();

@@ -272,6 +272,13 @@ void MorvekNode2::LoadMixTarget(MorvekCodeCall& call) {
             }
             if (!LoadTargetToDeltaXfn(target, bases)) MGlobal::displayError("MorvekNode2: can not load target to work area.");
         }
+        // In a multi-mesh sculpt every follower loads its own share, and the composite the brushes
+        // edit takes them all again.
+        if (IsSculpting() && composed()) {
+            sendToComposedFollowers(MorvekCode::eLoadMixTarget, "execute", 7777, &i);
+            refreshDeltaComposite(-1);
+            fillSculptCache();
+        }
     }
     runIfDefined("MorvekUpdateMixTargSliders");
     dirtyOutputGeom(call.affected);
@@ -284,17 +291,17 @@ void MorvekNode2::StoreMixTarget(MorvekCodeCall& call) {
     if (composed()) distributeFollowerDeltas();
     if (KMixTarget* target = operandMixTarget()) {
         storeJoints(target);
-        if (IsSculpting()) {
-            bool filled = false;
-            if (plugBool(aMixTargComp)) {
-                float w = 1.0f;
-                plug(aMixTracks).elementByLogicalIndex(static_cast<unsigned int>(plugInt(aParam0))).getValue(w);
-                filled = AddDeltaToMixEx(target, bases, w);
-            } else {
-                filled = CopyDeltaToMix(target, bases);
-            }
-            if (!filled) MGlobal::displayError("MorvekNode2: can not create target.");
+        // As with a new mix target, the work area goes in whether a session is open or not.
+        bool filled = false;
+        if (plugBool(aMixTargComp)) {
+            float w = 1.0f;
+            plug(aMixTracks).elementByLogicalIndex(static_cast<unsigned int>(plugInt(aParam0))).getValue(w);
+            filled = AddDeltaToMixEx(target, bases, w);
         } else {
+            filled = CopyDeltaToMix(target, bases);
+        }
+        if (!filled) MGlobal::displayError("MorvekNode2: can not create target.");
+        if (!IsSculpting()) {
             // Outside a session the target takes the rest shape and, when empty, one zero delta.
             copyRestVerts(target);
             if (KSubdivMesh* deltaMesh = GetDeltaMesh()) {

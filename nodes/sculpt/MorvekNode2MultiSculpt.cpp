@@ -4,6 +4,7 @@
 #include <reze/MDGModifier.h>
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
+#include <reze/MObjectArray.h>
 #include <reze/MPlugArray.h>
 #include "core/engine/KMeshObject.h"
 #include "core/foundation/KLog.h"
@@ -47,10 +48,10 @@ bool MorvekNode2::doMultiSculpt() {
 bool MorvekNode2::initMultiSculpt() {
     // The start check has warned already when the levels differ.
     if (!leadsMultiSculpt() || !followerLevelsMatch()) return false;
-    MPlugArray destinations;
-    plug(aFollowers).connectedTo(destinations, false, true);
-    for (unsigned int i = 0; i < destinations.length(); ++i)
-        sendCode(destinations[i].node(), MorvekCode::eRebuildNeutralJointsIfEmpty, "execute0", kFollowerNeutralCheck);
+    MObjectArray followers;
+    connectedFollowers(followers);
+    for (unsigned int i = 0; i < followers.length(); ++i)
+        sendCode(followers[i], MorvekCode::eRebuildNeutralJointsIfEmpty, "execute0", kFollowerNeutralCheck);
     return composeFollowers() != 0;
 }
 

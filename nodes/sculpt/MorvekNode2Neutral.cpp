@@ -232,6 +232,8 @@ void MorvekNode2::ClearNeutral(MorvekCodeCall&) {
     runMel("MorvekUpdateNeutral");
     MorvekRestampTargetSwatches(*this, world);
     updatePoseSkin(plugInt(aBlendTarg));
+    // The tracks lay the NEUTRAL under what they play: its shape follows.
+    if (KMeshObject* shaped = GetMeshObject()) shaped->RebuildNeutralData();
 }
 
 // ------------------------------------------------------------------ import, export, state
@@ -250,6 +252,7 @@ void MorvekNode2::ImportNeutral(MorvekCodeCall&) {
         MKMesh mesh(source);
         SetFlexorFromMesh(&mesh, neutral);
     }
+    if (KMeshObject* shaped = GetMeshObject()) shaped->RebuildNeutralData();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(swatchMatrix(false));
     runMel("MorvekUpdateNeutral");
@@ -272,6 +275,7 @@ void MorvekNode2::ImportNeutralObj(MorvekCodeCall&) {
     const size_t count = mesh ? static_cast<size_t>(mesh->GetLevelVertCount(mesh->GetCurrentLevel())) : 0;
     if (count && xs.size() == count && ys.size() == count && zs.size() == count)
         SetTargetFromPositions(xs, ys, zs, neutral);
+    if (KMeshObject* shaped = GetMeshObject()) shaped->RebuildNeutralData();
     neutral->SetSwatchRendered(false);
     neutral->UpdateSwatch(swatchMatrix(false));
     runMel("MorvekUpdateNeutral");

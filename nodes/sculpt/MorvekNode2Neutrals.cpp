@@ -155,6 +155,8 @@ int MorvekNode2::updateNeutralFromInput() {
     }
     // The pose data is evaluated again over the new neutral.
     if (GetRbfDelta() && getPoseAnimOn()) m_rebuildInput = true;
+    // The tracks lay the NEUTRAL under what they play: its shape is made again from the new one.
+    if (KMeshObject* shaped = GetMeshObject()) shaped->RebuildNeutralData();
     BuildBases(nullptr);
     return 0;
 }
@@ -221,6 +223,7 @@ int MorvekNode2::updateNeutralFromInputPreDef() {
         RefreshSwatch<MKFlexorTarget>(GetNeutralCTarget(), world);
         MGlobal::executeCommand("MorvekUpdateNeutral");
     }
+    if (KMeshObject* shaped = GetMeshObject()) shaped->RebuildNeutralData();
     BuildBasesC(nullptr);
     return 0;
 }

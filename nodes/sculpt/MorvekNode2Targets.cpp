@@ -30,6 +30,7 @@
 #include "reze/binding/MKMorphKey.h"
 #include "reze/binding/MKMorphTarget.h"
 #include "nodes/common/MorvekControlCollection.h"
+#include "nodes/common/MorvekEngineHooks.h"
 #include "reze/binding/MKProgressStep.h"
 
 using namespace DorvantaSDK;
@@ -105,10 +106,7 @@ void MorvekNode2::sendCode(const MObject& follower, int code, const char* trigge
 }
 
 void MorvekNode2::connectedFollowers(MObjectArray& out) const {
-    MPlugArray fed;
-    MPlug f = plug(aFollowers);
-    if (!f.isConnected() || !f.connectedTo(fed, false, true)) return;
-    for (unsigned int i = 0; i < fed.length(); ++i) out.append(fed[i].node());
+    MorvekFollowersToReach(plug(aFollowers), out);
 }
 
 // ------------------------------------------------------------------ names
@@ -177,7 +175,7 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
     progress.Part(0.0f, 0.3f);
     KMeshObject* object = GetMeshObject();
     KMeshBasesUV2* bases = object ? object->GetBases() : nullptr;
-    if (IsSculpting() && bases) {
+    if (bases) {
         LogStepIfOpen("gonna b->Update\n");
         bases->Rebuild(GetSubdivMesh(), object->GetUVChannel(getUVchannel()));
         LogStepIfOpen("updated\n");
@@ -209,21 +207,21 @@ void MorvekNode2::CreateTargetFromDelta(MorvekCodeCall&) {
         LogStepIfOpen("gonna storeJoints\n");
         checkJointNames(t);
         const MMatrix world = swatchMatrix(false);
-        if (IsSculpting()) {
-            if (bases) {
-                bases->SetDirection(1);
-                LogStepIfOpen("gonna CopyFromDeltaXfn\n");
-                if (!CopyFromDeltaXfn(t, bases)) MGlobal::displayError("MorvekNode2: can not create target.\n");
-                progress.Part(0.6f, 0.8f);
-                t->SetSwatchRendered(false);
-                t->UpdateSwatch(world);
-                bases->SetDirection(0);
-            } else {
-                MGlobal::displayError("MorvekNode2: can not transform - null bases.\n");
-            }
-        } else {
-            fillTargetOutsideSession(t, world);
+        // The work area holds the sculpt whether a session is open or not (a follower of a
+        // multi-mesh sculpt is never in one itself): the target takes it either way. Outside a
+        // session a work area with nothing in it still leaves a stored (zero) target.
+        if (bases) {
+            bases->SetDirection(1);
+            LogStepIfOpen("gonna CopyFromDeltaXfn\n");
+            if (!CopyFromDeltaXfn(t, bases)) MGlobal::displayError("MorvekNode2: can not create target.\n");
+            progress.Part(0.6f, 0.8f);
+            t->SetSwatchRendered(false);
+            t->UpdateSwatch(world);
+            bases->SetDirection(0);
+        } else if (IsSculpting()) {
+            MGlobal::displayError("MorvekNode2: can not transform - null bases.\n");
         }
+        if (!IsSculpting()) fillTargetOutsideSession(t, world);
         progress.Part(0.8f, 1.0f);
         runMel("MorvekUpdateSwatches");
         if (composite) sendToComposedFollowers(MorvekCode::eCreateTargetFromDelta, "execute", 88888, &i);

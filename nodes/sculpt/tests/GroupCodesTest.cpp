@@ -78,8 +78,8 @@ TEST_F(Groups, ChecksOfGroupsAndMembers) {
     EXPECT_EQ(code(69, 0), "0");
 }
 
-// Outside a session a member made from the work area keeps the sculpt delta out and holds one
-// zero delta; it needs a NEUTRAL with deltas first.
+// Outside a session a member made from the work area takes the work area, as in a session; it
+// needs a NEUTRAL with deltas first. Loaded into the emptied work area, it gives it back.
 TEST_F(Groups, AMemberFromTheWorkAreaNeedsTheNeutral) {
     run("setAttr n.param1 1");
     s.clearJournal();
@@ -92,16 +92,19 @@ TEST_F(Groups, AMemberFromTheWorkAreaNeedsTheNeutral) {
     offsets.AddToGlobalVert(0, DorvantaSDK::KPoint3(0.0f, 0.1f, 0.0f));
     n->GetNeutralTarget()->SetFromSubdivMesh(&offsets);
     n->GetMorphDelta()->SetVertex(5, DorvantaSDK::KPoint3(1.0f, 0.0f, 0.0f));
+    const DorvantaSDK::KSubdivMesh sculpted(*n->GetDeltaMesh(), false);
     code(53, 0);
     const DorvantaSDK::KMorphTarget& member = *group(0).GetTarget(1);
     ASSERT_TRUE(member.HasDeltas());
-    EXPECT_EQ(member.GetDeltaMap()[0], 0);
-    for (size_t v = 1; v < member.GetDeltaMap().size(); ++v) EXPECT_EQ(member.GetDeltaMap()[v], -1) << v;
-    EXPECT_EQ(member.GetDelta(0).x, 0.0f);
-    // Its colour store is a valid zero store too, over the finest level.
     ASSERT_TRUE(member.HasColorDeltas());
-    EXPECT_EQ(member.GetColorMap().size(), member.GetDeltaMap().size());
-    EXPECT_EQ(member.GetColorMap()[0], 0);
+    n->GetDeltaMesh()->ZeroAllLevels();
+    code(54, 0);
+    DorvantaSDK::KSubdivMesh* work = n->GetDeltaMesh();
+    for (int v = 0; v < work->GetLevelVertCount(0); ++v) {
+        const DorvantaSDK::KPoint3 d = work->GetGlobalVert(v) - sculpted.GetGlobalVert(v);
+        EXPECT_LT(d.Length(), 1e-4f) << v;
+    }
+    EXPECT_NEAR(work->GetGlobalVert(5).x, 1.0f, 1e-4f);
 }
 
 // A colour never set answers the host's swatch background; a set channel answers itself.

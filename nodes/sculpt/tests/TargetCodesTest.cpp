@@ -56,8 +56,8 @@ TEST_F(TargetCodes, NamesCountsAndIndexChecks) {
     EXPECT_EQ(answer("n", 24, 3), 1);
 }
 
-// Outside a session an empty target becomes a zero target, which counts as holding deltas; a
-// NEUTRAL without deltas stops the code with its warning.
+// Outside a session an empty work area stored into an empty target leaves a zero target, which
+// counts as holding deltas; a NEUTRAL without deltas stops the code with its warning.
 TEST_F(TargetCodes, StoringIntoAnEmptyTargetLeavesOneZeroDelta) {
     MorvekNode2& n = ready("n");
     EXPECT_EQ(answer("n", 24, 5), 1);
@@ -66,7 +66,7 @@ TEST_F(TargetCodes, StoringIntoAnEmptyTargetLeavesOneZeroDelta) {
     const DorvantaSDK::KMorphTarget* t = n.GetTarget(5);
     ASSERT_EQ(t->GetDeltas().size(), 1u);
     EXPECT_EQ(t->GetDeltaMap()[0], 0);
-    EXPECT_EQ(t->GetProxyMap()[0], 0);
+    EXPECT_EQ(t->GetDeltas()[0], DorvantaSDK::KPoint3());
     EXPECT_TRUE(t->HasColorDeltas());
     EXPECT_NE(t->GetBaseVerts(), nullptr);
 

@@ -1,0 +1,273 @@
+// A lead and its follower as a user drives them from MEL with the module loaded: what the lead is
+// asked to do, the follower does on its own share, inside a multi-mesh sculpt and outside one. A
+// follower's result is compared with the same code or command applied to a node of the same mesh
+// standing alone; a loop of lead connections made by hand passes an operation around once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MFnPointArrayData.h>
+#include <reze/MImage.h>
+#include <reze/MPointArray.h>
+#include "commands/tests/CommandFixture.h"
+
+namespace {
+
+// Node $n over a sphere, its output shown by "$nOutShape" under "$nOut".
+const char* kProcs =
+    "global proc lfCode(string $n, int $c, int $p) {"
+    "  setAttr ($n + \".param0\") $p; setAttr ($n + \".commnad\") $c; setAttr ($n + \".execute\") 1;"
+    "}"
+    "global proc lfBind(string $n, float $r, int $d, float $x, float $y, float $z) {"
+    "  polySphere -n ($n + \"Src\") -r $r -sx $d -sy $d;"
+    "  createNode MorvekND -n $n;"
+    "  createNode transform -n ($n + \"Out\"); createNode mesh -n ($n + \"OutShape\") -p ($n + \"Out\");"
+    "  connectAttr ($n + \"SrcShape.outMesh\") ($n + \".inputGeom\");"
+    "  connectAttr ($n + \".outputGeom\") ($n + \"OutShape.inMesh\");"
+    "  connectAttr time1.outTime ($n + \".inTime\");"
+    "  setAttr ($n + \"Out.translate\") $x $y $z;"
+    "  getAttr ($n + \"OutShape.vt[0]\");"
+    // The NEUTRAL that storing a target needs, from the rest shape.
+    "  lfCode($n, 182, 0);"
+    "}"
+    // The index of the node's last target.
+    "global proc int lfLast(string $n) { lfCode($n, 19, 0); return `getAttr ($n + \".param0\")` - 1; }"
+    "global proc lfStoreLast(string $n) { int $last = lfLast($n); MorvekTarget -load $last; }";
+
+struct LeadFollower : shelltest::Loaded {
+    std::string black;
+    void SetUp() override {
+        Loaded::SetUp();
+        run(commandtest::uiStubs());
+        for (const char* proc : {"MorvekUpdateMixTargSliders", "MorvekUpdateTrackList"})
+            run(std::string("global proc ") + proc + "() {}");
+        run(kProcs);
+        // A black displacement picture: its import sinks every vertex 0.5 below the surface.
+        MImage image;
+        image.create(8, 8, 4, MImage::kByte);
+        unsigned char* p = image.pixels();
+        for (int i = 0; i < 64; ++i) p[4 * i] = p[4 * i + 1] = p[4 * i + 2] = 0, p[4 * i + 3] = 255;
+        black = shelltest::tempDir() + "/lead_follower_black.png";
+        image.writeToFile(black.c_str(), "png");
+    }
+    // MEL with every "$n" replaced by the node's name.
+    static std::string on(std::string mel, const std::string& n) {
+        for (size_t at = mel.find("$n"); at != std::string::npos; at = mel.find("$n", at + n.size()))
+            mel.replace(at, 2, n);
+        return mel;
+    }
+    void code(const std::string& n, int c, int param0 = 0) {
+        run("lfCode(\"" + n + "\", " + std::to_string(c) + ", " + std::to_string(param0) + ")");
+    }
+    int answer(const std::string& n, int c, int param0 = 0) {
+        code(n, c, param0);
+        return std::stoi(run("getAttr " + n + ".param0"));
+    }
+    std::string name(const std::string& n, int c, int param0) {
+        code(n, c, param0);
+        return run("getAttr " + n + ".param2");
+    }
+    // A lead over a sphere and a follower over a small one in front of it (the head and the eye of
+    // a face), or two such nodes standing alone.
+    void bindPair(const std::string& lead, const std::string& follower) {
+        run("lfBind(\"" + lead + "\", 3, 16, 0, 0, 0)");
+        run("lfBind(\"" + follower + "\", 0.5, 8, -0.8, 0.6, 2.7)");
+    }
+    void sink(const std::string& n) {
+        run("setAttr " + n + ".dimpDispFile -type \"string\" \"" + black + "\"");
+        code(n, 129);
+    }
+    // The work area's base offsets as the node answers them.
+    std::vector<MPoint> workArea(const std::string& n) {
+        code(n, 105);
+        MObject data = MFnDependencyNode(sculpttest::obj(n)).findPlug("param2").asMObject();
+        std::vector<MPoint> out;
+        if (data.isNull()) return out;
+        const MPointArray p = MFnPointArrayData(data).array();
+        for (unsigned int i = 0; i < p.length(); ++i) out.push_back(p[i]);
+        return out;
+    }
+    // The counts and names the node answers, its own name written "$n".
+    std::string items(const std::string& n) {
+        std::ostringstream o;
+        const struct {
+            const char* what;
+            int count, name;
+        } lists[] = {{"targets", 19, 7}, {"tracks", 35, 36}, {"groups", 45, 46}, {"mix targets", 219, 223}};
+        for (const auto& l : lists) {
+            const int k = answer(n, l.count);
+            o << l.what << " " << k << ":";
+            for (int i = 0; i < k; ++i) o << " " << name(n, l.name, i);
+            o << "\n";
+        }
+        o << "active track " << answer(n, 42) << ", poses " << answer(n, 145) << ", levels " << answer(n, 90)
+          << ", NEUTRAL empty " << answer(n, 196) << "\n";
+        const int mix = answer(n, 219);
+        for (int i = 0; i < mix; ++i) o << "mix keys " << answer(n, 235, i) << "\n";
+        const int tracks = answer(n, 35);
+        for (int i = 0; i < tracks; ++i)
+            o << "track enabled " << run(on("select -r $nOutShape; MorvekTracks -q -en " + std::to_string(i), n)) << "\n";
+        std::string text = o.str();
+        for (size_t at = text.find(n); at != std::string::npos; at = text.find(n, at + 2)) text.replace(at, n.size(), "$n");
+        return text;
+    }
+    static int moved(const std::vector<MPoint>& w) {
+        int k = 0;
+        for (const MPoint& p : w) k += std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z) > 1e-6;
+        return k;
+    }
+    // The vertices whose offsets differ by more than the tolerance (all of them when the counts
+    // differ).
+    static int differing(const std::vector<MPoint>& a, const std::vector<MPoint>& b) {
+        if (a.size() != b.size()) return static_cast<int>(std::max(a.size(), b.size()));
+        int k = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            k += std::fabs(a[i].x - b[i].x) > 1e-4 || std::fabs(a[i].y - b[i].y) > 1e-4 || std::fabs(a[i].z - b[i].z) > 1e-4;
+        return k;
+    }
+};
+
+// One row per code or command that the lead passes on to its followers, or that works on the
+// composite of a multi-mesh sculpt. Each node of a linked pair (lead and follower) and of a pair
+// standing alone has its work area sunk below its surface, and `before` runs on each node by itself;
+// the pair is then linked and, for a row in a session, the lead's session (and each lone node's
+// own) is opened; `apply` runs on the lead and on each lone node (the command with the node's mesh
+// selected), and the sessions end. Each node of the linked pair must then match its lone twin: the
+// work area, the counts and names; then, with each work area cleared, `load` run on each node by
+// itself must give back the same.
+// A row whose operation the lead keeps to itself (`leadOnly` names why) leaves the lone follower's
+// twin untouched; where the lead passes on another code than its own (`passed`), the lone
+// follower's twin is given that one.
+struct Row {
+    const char* name;
+    const char* before;
+    const char* apply;
+    bool session;
+    const char* load;
+    const char* leadOnly = nullptr;
+    const char* passed = nullptr;
+};
+
+TEST_F(LeadFollower, AFollowerDoesWhatItsLeadDoesOnItsOwnShare) {
+    const char* const kLoadLast = "lfCode(\"$n\", 10, lfLast(\"$n\"))";
+    const char* const kNewStored = "MorvekTarget -nt; lfStoreLast(\"$n\")";
+    const char* const kKeyed = "currentTime 0; getAttr $nOutShape.vt[0]; currentTime 12; getAttr $nOutShape.vt[0]";
+    const char* const kTwoTracks = "MorvekTracks -nt 1; MorvekTracks -nt 1";
+    const char* const kMixStored = "lfCode(\"$n\", 220, 0)";
+    const char* const kPlainMix = "setAttr $n.mixTargComp 0";
+    const char* const kMemberStored = "lfCode(\"$n\", 0, 0); MorvekGroups -lo 0 0; lfCode(\"$n\", 1, 0)";
+    const Row rows[] = {
+        {"MorvekTarget -load (9), in a session", "", "MorvekTarget -load 0", true, "lfCode(\"$n\", 10, 0)"},
+        {"MorvekTarget -load (9)", "", "MorvekTarget -load 0", false, "lfCode(\"$n\", 10, 0)",
+         "a target is passed on from a multi-mesh composite only"},
+        {"MorvekTarget -delta (10), in a session", "MorvekTarget -load 0; lfCode(\"$n\", 106, 0)", "MorvekTarget -delta 0",
+         true, ""},
+        {"MorvekTarget -keyframe (11)", "MorvekTarget -load 0", "MorvekTarget -keyframe 0 12", false, kKeyed},
+        // The lead's new target stays empty; each follower stores its work area into its own.
+        {"MorvekTarget -nt (22)", "", "MorvekTarget -nt", false, kLoadLast, nullptr, kNewStored},
+        {"MorvekTarget -nt (22), in a session", "", "MorvekTarget -nt", true, kLoadLast, nullptr, kNewStored},
+        {"MorvekTracks -nt (39)", "", "MorvekTracks -nt 1", false, ""},
+        {"MorvekTracks -dt (40)", kTwoTracks, "MorvekTracks -dt 1", false, ""},
+        {"MorvekTracks -ac (41)", kTwoTracks, "MorvekTracks -ac 1", false, ""},
+        {"MorvekTracks -en (43)", kTwoTracks, "MorvekTracks -en 1 0", false, ""},
+        {"MorvekGroups -ng (49)", "", "MorvekGroups -ng", false, ""},
+        {"MorvekGroups -cn (50)", "", "MorvekGroups -cn 0", false, ""},
+        {"MorvekGroups -lo (53), in a session", "", "MorvekGroups -lo 0 0", true, "MorvekGroups -da 0 0"},
+        {"MorvekGroups -lo (53)", "", "MorvekGroups -lo 0 0", false, "MorvekGroups -da 0 0",
+         "a group member is passed on from a multi-mesh composite only"},
+        {"MorvekGroups -da (54), in a session", kMemberStored, "lfCode(\"$n\", 106, 0); MorvekGroups -da 0 0", true, ""},
+        {"MorvekMixTarget -nt (220)", "", "MorvekMixTarget -nt", false, "MorvekMixTarget -delta 0"},
+        // In a session a compensated mix target takes only what the session changed, and a
+        // follower (never in a session itself) its whole work area: this row stores plainly.
+        {"MorvekMixTarget -nt (220), in a session", kPlainMix, "MorvekMixTarget -nt", true, "MorvekMixTarget -delta 0"},
+        {"MorvekMixTarget -delta (225), in a session", kMixStored, "lfCode(\"$n\", 106, 0); MorvekMixTarget -delta 0",
+         true, ""},
+        {"MorvekMixTarget -load (226)", kMixStored, "MorvekMixTarget -load 0", false, "MorvekMixTarget -delta 0",
+         nullptr, "MorvekMixTarget -nt"},
+        {"MorvekMixTarget -keyframe (233)", kMixStored, "MorvekMixTarget -keyframe 0", false, ""},
+        {"MorvekNeutral -keyframe (188)", "lfCode(\"$n\", 182, 0)", "MorvekNeutral -keyframe 12", false, kKeyed},
+        {"MorvekSubdivs -newsubdiv (97), in a session", "", "MorvekSubdivs -newsubdiv", true, ""},
+        {"MorvekSubdivs -newsubdiv (97)", "", "MorvekSubdivs -newsubdiv", false, "",
+         "a level is passed on in a multi-mesh sculpt only"},
+        {"MorvekSubdivs -delsubdiv (98), in a session", "MorvekSubdivs -newsubdiv", "MorvekSubdivs -delsubdiv", true,
+         ""},
+        {"MorvekPose -np (146)", "", "MorvekPose -np", false, "", "poses are the lead's own"},
+    };
+    int k = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string id = std::to_string(k++);
+        const std::string lead = "head" + id, follower = "eye" + id, soloLead = "soloHead" + id,
+                          soloFollower = "soloEye" + id;
+        bindPair(lead, follower);
+        bindPair(soloLead, soloFollower);
+        for (const std::string& n : {lead, follower, soloLead, soloFollower}) {
+            sink(n);
+            run(on("select -r $nOutShape; ", n) + on(row.before, n));
+        }
+        run("MorvekFollow -connect " + lead + " " + follower + "; MorvekFollow -multiSculpt 1 " + lead);
+        struct Applied {
+            std::string node;
+            const char* mel;
+        };
+        std::vector<Applied> applied{{lead, row.apply}, {soloLead, row.apply}};
+        if (!row.leadOnly) applied.push_back({soloFollower, row.passed ? row.passed : row.apply});
+        if (row.session)
+            for (const Applied& a : applied) code(a.node, 0);
+        for (const Applied& a : applied) run(on("select -r $nOutShape; ", a.node) + on(a.mel, a.node));
+        if (row.session)
+            for (const Applied& a : applied) code(a.node, 1);
+
+        const std::pair<std::string, std::string> twins[] = {{lead, soloLead}, {follower, soloFollower}};
+        for (const auto& [n, solo] : twins) {
+            const std::vector<MPoint> got = workArea(n), want = workArea(solo);
+            EXPECT_EQ(differing(got, want), 0) << n << ": " << moved(got) << " moved, alone " << moved(want);
+            EXPECT_EQ(items(n), items(solo)) << n;
+        }
+        if (!*row.load) continue;
+        for (const std::string& n : {lead, follower, soloLead, soloFollower}) {
+            code(n, 106);
+            run(on("select -r $nOutShape; ", n) + on(row.load, n));
+        }
+        for (const auto& [n, solo] : twins) {
+            const std::vector<MPoint> got = workArea(n), want = workArea(solo);
+            EXPECT_EQ(differing(got, want), 0) << n << " loaded: " << moved(got) << " moved, alone " << moved(want);
+            // Not an empty load on both sides: the share the row is about (the lead's where it
+            // keeps the operation to itself) gives the work area back.
+            if (n == (row.leadOnly ? lead : follower)) EXPECT_GT(moved(want), 0) << solo << " loaded";
+        }
+    }
+}
+
+// A node whose "followers" feeds its own "lead", and three nodes in a ring: an operation passed on
+// to followers reaches each node of the loop once and ends.
+TEST_F(LeadFollower, ALoopOfLeadConnectionsPassesAnOperationOnOnce) {
+    const struct {
+        const char* name;
+        std::vector<std::string> ring;
+    } loops[] = {{"a node leading itself", {"self"}}, {"three nodes in a ring", {"ringA", "ringB", "ringC"}}};
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(loop.name);
+        std::vector<int> tracks, groups;
+        for (size_t i = 0; i < loop.ring.size(); ++i) {
+            run("lfBind(\"" + loop.ring[i] + "\", 1, 8, 0, 0, 0)");
+        }
+        for (size_t i = 0; i < loop.ring.size(); ++i) {
+            const std::string& n = loop.ring[i];
+            run("connectAttr " + n + ".followers " + loop.ring[(i + 1) % loop.ring.size()] + ".lead");
+            tracks.push_back(answer(n, 35));
+            groups.push_back(answer(n, 45));
+        }
+        const std::string first = loop.ring[0];
+        run("select -r " + first + "OutShape; MorvekTracks -nt 1; MorvekGroups -ng");
+        for (size_t i = 0; i < loop.ring.size(); ++i) {
+            EXPECT_EQ(answer(loop.ring[i], 35), tracks[i] + 1) << loop.ring[i];
+            EXPECT_EQ(answer(loop.ring[i], 45), groups[i] + 1) << loop.ring[i];
+        }
+    }
+}
+
+}  // namespace
