@@ -5,6 +5,7 @@
 #include <reze/MGlobal.h>
 #include "commands/tests/SculptCommandsFixture.h"
 #include "nodes/sculpt/tests/PlaneNodeFixture.h"
+#include "plugin/tests/ShellFixture.h"
 
 using namespace sculptcmdtest;
 using reze::testing::Line;
@@ -207,6 +208,50 @@ TEST(StrokeCmdBatch, StrokeAfterSubdividingReachesOutput) {
         ASSERT_NE(flat, "<missing>") << out;
         EXPECT_NE(printed(out, "STROKE"), flat) << "active level " << active;
     }
+}
+
+// A pull stroke through the view, taken back with the stroke undo and drawn again, moves the
+// sculpt as the session's first stroke did; so does the first stroke of a second session. Each
+// shape is read from a mesh the node exports of its sculpted level (code 4). The depth of a pull
+// was measured from the octree's box, which a refit after a stroke or an undo leaves other than
+// the session's new tree.
+TEST(StrokeCmdBatch, AStrokeAfterAnUndoMovesTheSculptAsTheFirstDid) {
+    const std::string script =
+        "global proc float[] sculpted(string $node) {"
+        "  setAttr ($node + \".commnad\") 4; setAttr ($node + \".execute\") 1;"
+        "  string $all[] = `ls -type mesh`; string $m = $all[size($all) - 1];"
+        "  int $n[] = `polyEvaluate -v $m`; return `getAttr ($m + \".vt[0:\" + ($n[0] - 1) + \"]\")`; }"
+        "global proc int differ(float $a[], float $b[]) {"
+        "  if (size($a) != size($b)) return -1; int $d = 0;"
+        "  for ($i = 0; $i < size($a); $i += 3)"
+        "    if (abs($a[$i] - $b[$i]) + abs($a[$i + 1] - $b[$i + 1]) + abs($a[$i + 2] - $b[$i + 2]) > 0.00001) $d++;"
+        "  return $d; }"
+        "global proc pull() { viewStroke -tablet 0.8 -steps 20 -0.3 0.25 0.93 0.3 0.25 0.93; }"
+        "global proc undoStroke(string $node) { setAttr ($node + \".commnad\") 6; setAttr ($node + \".execute\") 1000; }"
+        "polySphere -n head -r 1 -sx 16 -sy 12; string $node = `Morvek -create -node head`;"
+        "select -r head; MorvekSubdivs -newsubdiv; MorvekSubdivs -newsubdiv; MorvekSubdivs -outputLevel 2;"
+        "MorvekSubdivs -active 2;"
+        "setAttr persp.translate 0 0.05 3.6; setAttr persp.rotate 0 0 0;"
+        "select -r head; MorvekSculpt -mode 1; MorvekToolContext -edit -brushMode 9 MorvekToolContext1;"
+        "setAttr ($node + \".toolSize[9]\") 0.12; setAttr ($node + \".paintPressMult[9]\") 0.08;"
+        "float $plain[] = sculpted($node);"
+        "pull(); float $first[] = sculpted($node);"
+        "undoStroke($node); float $undone[] = sculpted($node);"
+        "pull(); float $again[] = sculpted($node);"
+        "undoStroke($node); setToolTo selectSuperContext;"
+        "select -r head; MorvekSculpt -mode 1; MorvekToolContext -edit -brushMode 9 MorvekToolContext1;"
+        "pull(); float $next[] = sculpted($node);"
+        "print (\"MOVED \" + differ($plain, $first) + \"\\n\");"
+        "print (\"UNDONE \" + differ($plain, $undone) + \"\\n\");"
+        "print (\"AGAIN \" + differ($first, $again) + \"\\n\");"
+        "print (\"NEXT SESSION \" + differ($first, $next) + \"\\n\");";
+    const std::string out =
+        shelltest::rezebatchOutput(std::string("-interactive -plugin ") + MORVEK_MODULE + " -command '" + script + "'");
+    ASSERT_NE(printed(out, "MOVED"), "<missing>") << out;
+    EXPECT_GT(std::stoi(printed(out, "MOVED")), 50) << out;
+    EXPECT_EQ(printed(out, "UNDONE"), "0") << out;
+    EXPECT_EQ(printed(out, "AGAIN"), "0") << out;
+    EXPECT_EQ(printed(out, "NEXT SESSION"), "0") << out;
 }
 
 }  // namespace

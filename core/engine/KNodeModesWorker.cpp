@@ -23,6 +23,7 @@
 #include "core/foundation/KAdjFaceList.h"
 #include "core/foundation/KAdjVertList.h"
 #include "core/foundation/KColorSmoother.h"
+#include "core/foundation/KCoreSettings.h"
 #include "core/foundation/KFlatVertAdjacency.h"
 #include "core/foundation/KLog.h"
 #include "core/foundation/KMesh.h"
@@ -64,6 +65,29 @@ struct Segment {
     // two segments, 0 when either has no length.
     float turn;
 };
+
+// The size of the surface a brush's depth is measured from: the box of the tree's vertices as
+// they are, widened as a new tree's root is. The tree's own box follows its history (built at the
+// session's start, refitted after every stroke and undo, each giving other margins), so a depth
+// taken from it made a stroke after an undo differ from the same stroke as the session's first.
+float SurfaceExtent(const KOctTree& tree)
+{
+    KPoint3 lo, hi;
+    const KMesh* mesh = tree.GetMesh();
+    if (!mesh || !mesh->GetBBox(lo, hi, nullptr)) return tree.GetExtent().Length();
+    for (int a = 0; a < 3; ++a)
+        if (std::fabs(lo[a] - hi[a]) < 0.0001f) {
+            lo[a] -= 0.001f;
+            hi[a] += 0.001f;
+        }
+    KPoint3 extent = hi - lo;
+    if (mesh->GetFaceCount() > GetOctTreeLeafSize()) {
+        const KPoint3 e = extent * 0.01f;
+        for (int a = 0; a < 3; ++a)
+            extent[a] += 2.0f * (e[a] != 0.0f ? e[a] : std::max(e[(a + 1) % 3], e[(a + 2) % 3]));
+    }
+    return extent.Length();
+}
 
 Segment StepSegment(const KNode& node)
 {
@@ -385,7 +409,7 @@ bool KNode::StepPushPull(int mode)
     const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
     const float strength = s.paintPressMult;
     const float colorStrength = std::min(s.vertColorStrength * 10.0f, 1.0f);
-    const float depth = octTree->GetExtent().Length() * strength * 0.5f;
+    const float depth = SurfaceExtent(*octTree) * strength * 0.5f;
     KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
     const Segment g = StepSegment(*this);
     const float R = g.radius;
@@ -868,7 +892,7 @@ bool KNode::StepRestore()
     const KUVSubdivChannel* patternChannel = StepPatternChannel(s);
     const Segment g = StepSegment(*this);
     const float R = g.radius;
-    const float depth = std::min(octTree->GetExtent().Length() * 0.05f, R * 0.2f) * s.paintPressMult;
+    const float depth = std::min(SurfaceExtent(*octTree) * 0.05f, R * 0.2f) * s.paintPressMult;
     KFalloffCache* curve = s.useFalloff2 ? falloff2 : nullptr;
 
     std::vector<KMeshFace*>& faces = StepList(stepFaces);
