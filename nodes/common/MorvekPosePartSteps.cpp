@@ -105,9 +105,11 @@ bool MorvekSubtractPartFromOthers(KNode& node, const MObject& self, int s, const
 void MorvekPaintPartsHighlight(KNode& node, const MObject& self, const char* prefix, bool opaque) {
     KColorDelta* colors = node.GetColorDelta();
     if (!colors) return;
-    colors->ClearColors();
+    // The highlight shares the painted colours: a node without pose parts has none to show, and
+    // keeps what the artist painted.
     KPosePartsCollection* parts = node.GetPoseParts();
     if (!parts || parts->GetCount() == 0) return;
+    colors->ClearColors();
     if (KTextFile* log = GetLogFile()) {
         const std::string line = "num parts " + std::to_string(parts->GetCount());
         TimeLogStep(line.c_str(), log);
@@ -152,7 +154,10 @@ void MorvekPaintPartsHighlight(KNode& node, const MObject& self, const char* pre
 }
 
 void MorvekHidePartsHighlight(KNode& node) {
-    if (KColorDelta* colors = node.GetColorDelta()) colors->ClearColors();
+    // Without pose parts no highlight was painted: the colours are the artist's.
+    const KPosePartsCollection* parts = node.GetPoseParts();
+    KColorDelta* colors = node.GetColorDelta();
+    if (colors && parts && parts->GetCount() > 0) colors->ClearColors();
     MGlobal::executeCommand("polyOptions -global -colorShadedDisplay 0;");
 }
 

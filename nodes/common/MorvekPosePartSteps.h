@@ -30,10 +30,12 @@ bool MorvekSubtractPartFromOthers(DorvantaSDK::KNode& node, const MObject& self,
 
 // Clears the painted colours, then paints the weights of the active parts (summed per vertex; the
 // first part of the list replaces instead of adding) at the weight meshes' finest level. With
-// `opaque` the first part also sets the alpha to 1. Nothing without a colour delta.
+// `opaque` the first part also sets the alpha to 1. Nothing without a colour delta or without pose
+// parts: the painted colours are then the artist's.
 void MorvekPaintPartsHighlight(DorvantaSDK::KNode& node, const MObject& self, const char* prefix, bool opaque);
 
-// Clears the painted colours and switches the host's coloured shaded display off.
+// Clears the painted colours (only where pose parts exist, as only they paint a highlight) and
+// switches the host's coloured shaded display off.
 void MorvekHidePartsHighlight(DorvantaSDK::KNode& node);
 
 // Paints the summed skin weights of the named joints (comma-separated) into the vertex colours;

@@ -104,7 +104,7 @@ TEST_F(Skinned, TheHighlightSwitchNeedsAnActivePart) {
 }
 
 // Without a skin cluster nothing is painted, the error names it, and the colour switch still
-// goes off; a node without parts clears the colours and stops there.
+// goes off; a node without parts has no highlight: its painted colours stay as they are.
 TEST_F(Registered, TheHighlightWithoutASkinCluster) {
     MorvekNode2& n = node("n");
     MObject mesh = binding_test::MakeMesh(binding_test::Grid(1));
@@ -113,7 +113,8 @@ TEST_F(Registered, TheHighlightWithoutASkinCluster) {
     colors->SetColorAt(0, 0, KPoint3(1, 1, 1));
     colors->SetSwitch(1);
     n.updatePartsHiglight();
-    EXPECT_EQ(colors->GetColorAt(0, 0), KPoint3(0, 0, 0));
+    n.hidePartsHighlight();
+    EXPECT_EQ(colors->GetColorAt(0, 0), KPoint3(1, 1, 1));
     EXPECT_EQ(colors->GetSwitch(), 1);   // no parts: ended before the switch
     auto* collection = new MKPosePartsCollection;
     auto* part = new MKPoseParts;

@@ -1,0 +1,172 @@
+// Paint as a user meets it, in rezebatch with the module loaded: vertex colours painted through the
+// sculpt tool stay through the tool's end and start, an output-level change and a scene saved and
+// opened in a new process (as .rza and .rzb), on the sculpt node and on the legacy deformer.
+#include <reze/MColorArray.h>
+#include <reze/MFnMesh.h>
+#include <reze/MImage.h>
+#include <reze/MString.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nodes/sculpt/tests/SculptNodeFixture.h"
+
+namespace {
+
+// A subdivided head seen from the front with the sculpt tool's paint brush in red.
+const char* const kProcs =
+    // The head's node: the sculpt node, or the legacy deformer "mv".
+    "global proc string mv() { string $n[] = `ls -type MorvekND`; return size($n) ? $n[0] : \"mv\"; }"
+    "global proc headWith(int $legacy) {"
+    "  polySphere -n head -r 1 -sx 32 -sy 24;"
+    "  if ($legacy) deformer -type Morvek -n mv head;"
+    "  else { Morvek -create -node head; select -r `mv`; MorvekSubdivs -newsubdiv; MorvekSubdivs -outputLevel 1; }"
+    "  setAttr (`mv` + \".vertexPaintColor\") 1 0 0;"
+    "  setAttr persp.translate 0 0 3.6; setAttr persp.rotate 0 0 0; }"
+    // One tool mode, a stroke across the front of the head and the session's picture.
+    "global proc paintStroke(int $mode, string $picture) {"
+    "  select -r head; MorvekSculpt -mode $mode; setAttr (`mv` + \".toolSize[8]\") 0.15;"
+    "  viewStroke -tablet 1 -steps 20 -0.5 0.0 0.87 0.5 0.0 0.87; writeViewImage $picture; }"
+    // The tool taken up again: the session's picture, and the tool put down.
+    "global proc sessionPicture(int $mode, string $picture) {"
+    "  select -r head; MorvekSculpt -mode $mode; writeViewImage $picture; setToolTo selectSuperContext; }"
+    // A code of the node's protocol, as the editor's scripts send it.
+    "global proc code(string $n, int $c) {"
+    "  setAttr ($n + \".commnad\") $c; setAttr ($n + \".execute\") (`getAttr ($n + \".execute\")` + 1); }";
+
+std::string dir() { return shelltest::tempDir(); }
+std::string pic(const std::string& name) { return dir() + "/paintKept_" + name + ".png"; }
+
+std::string batch(const std::string& script, const std::string& scene = "") {
+    return shelltest::rezebatchOutput("-interactive -plugin " + std::string(MORVEK_MODULE) +
+                                      (scene.empty() ? "" : " -file \"" + scene + "\"") + " -command '" + kProcs +
+                                      "' -command '" + script + "'");
+}
+
+std::string saveAs(const std::string& path) {
+    std::remove(path.c_str());
+    return "file -rename \"" + path + "\"; file -save;";
+}
+
+// The pixels of a picture in which red stands out: the painted band.
+int redPixels(const std::string& file) {
+    MImage image;
+    if (!image.readFromFile(MString(file.c_str()))) return -1;
+    unsigned w = 0, h = 0;
+    image.getSize(w, h);
+    const unsigned char* p = image.pixels();
+    int n = 0;
+    for (size_t i = 0; p && i < size_t(w) * h; ++i) {
+        const int r = p[4 * i], g = p[4 * i + 1], b = p[4 * i + 2];
+        n += r > 120 && r > g + 60 && r > b + 60;
+    }
+    return n;
+}
+
+}  // namespace
+
+namespace sculpttest {
+namespace {
+
+// The scene files opened in this process: the output's colours as the node writes them.
+struct Reopened : shelltest::Loaded {
+    OwnUserDir user;   // the texture files the node writes stay with the test
+    void open(const std::string& path) {
+        run("file -f -new");
+        run("file -open \"" + path + "\"");
+    }
+    // The colour of each output vertex in the colour set the node writes, at an output level.
+    std::vector<MColor> colours(const std::string& node, int level) {
+        run("select -r " + node + "; MorvekSubdivs -outputLevel " + std::to_string(level));
+        return outputColours();
+    }
+    // The same at the output level the node has.
+    std::vector<MColor> outputColours() {
+        MFnMesh fn(obj("headShape"));
+        MColorArray c;
+        const MString set("Morvek");
+        fn.getVertexColors(c, &set);
+        std::vector<MColor> out;
+        for (unsigned i = 0; i < c.length(); ++i) out.push_back(c[i]);
+        return out;
+    }
+    static int red(const std::vector<MColor>& c) {
+        int n = 0;
+        for (const MColor& k : c) n += k.r > 0.8f && k.g < 0.3f && k.b < 0.3f;
+        return n;
+    }
+    // A code of the node's protocol, as the editor's scripts send it.
+    void code(const std::string& node, int c) {
+        run("setAttr " + node + ".commnad " + std::to_string(c) + "; setAttr " + node + ".execute (`getAttr " +
+            node + ".execute` + 1)");
+    }
+};
+
+// Painted through the tool on the sculpt node: the band stays in the session's picture when the
+// tool is taken up again, after an output-level change and in a new process from either file
+// type; the output mesh carries it at both levels, the same from both files, and keeps it
+// through a session opened and closed there.
+TEST_F(Reopened, VertexColoursPaintedWithTheToolStay) {
+    const std::string rza = dir() + "/paintKept.rza", rzb = dir() + "/paintKept.rzb";
+    const std::string out =
+        batch("headWith(0); paintStroke(4, \"" + pic("stroke") + "\"); setToolTo selectSuperContext;"
+            "sessionPicture(4, \"" + pic("again") + "\");"
+            "select -r `mv`; MorvekSubdivs -outputLevel 0; sessionPicture(4, \"" + pic("level0") + "\");"
+            "select -r `mv`; MorvekSubdivs -outputLevel 1;" + saveAs(rza) + saveAs(rzb));
+    const int stroke = redPixels(pic("stroke"));
+    ASSERT_GT(stroke, 5000) << out;
+    std::map<std::string, std::string> later{{"again", out}, {"level0", out}};
+    later["reopened_rza"] = batch("sessionPicture(4, \"" + pic("reopened_rza") + "\");", rza);
+    later["reopened_rzb"] = batch("sessionPicture(4, \"" + pic("reopened_rzb") + "\");", rzb);
+    for (const auto& p : later) EXPECT_NEAR(redPixels(pic(p.first)), stroke, stroke / 50) << p.first << "\n" << p.second;
+
+    std::vector<MColor> fromRza[2], fromRzb[2];
+    open(rza);
+    for (int level : {1, 0}) fromRza[level] = colours("MorvekND1", level);
+    code("MorvekND1", 0);
+    code("MorvekND1", 1);
+    EXPECT_EQ(colours("MorvekND1", 0), fromRza[0]);
+    open(rzb);
+    for (int level : {1, 0}) fromRzb[level] = colours("MorvekND1", level);
+    for (int level : {0, 1}) {
+        SCOPED_TRACE(level);
+        EXPECT_GT(red(fromRza[level]), 10);
+        EXPECT_EQ(fromRzb[level], fromRza[level]);
+    }
+}
+
+
+// The legacy deformer, painted through its protocol (the tool paints the sculpt node): the colours
+// filled in a session stay through the session's end and a new session, and come back from
+// either file type in a new process (where the opened scene makes it a sculpt node), through a
+// session opened and closed there.
+TEST_F(Reopened, TheLegacyNodeKeepsItsPaintedColours) {
+    const std::string rza = dir() + "/paintKeptLegacy.rza", rzb = dir() + "/paintKeptLegacy.rzb";
+    const std::string out = batch(
+        "headWith(1); setAttr mv.affectGeometry 0; setAttr mv.affectVertColor 1;"
+        "code(\"mv\", 0); code(\"mv\", 103); code(\"mv\", 1); code(\"mv\", 0); code(\"mv\", 1);" +
+        saveAs(rza) + saveAs(rzb));
+    std::vector<MColor> colours[2];
+    for (int file = 0; file < 2; ++file) {
+        SCOPED_TRACE(file);
+        open(file ? rzb : rza);
+        colours[file] = outputColours();
+        ASSERT_EQ(colours[file].size(), 738u) << out;
+        EXPECT_EQ(red(colours[file]), 738) << out;
+        // An opened scene turns the legacy node into a sculpt node, which takes its colours.
+        const std::string node = run("ls -type MorvekND");
+        ASSERT_FALSE(node.empty());
+        code(node, 0);
+        code(node, 1);
+        EXPECT_EQ(outputColours(), colours[file]);
+    }
+    EXPECT_EQ(colours[1], colours[0]);
+}
+
+}  // namespace
+}  // namespace sculpttest
