@@ -51,7 +51,8 @@ void remakePatterns(MKNode& node, bool fromFile, const char* prefix) {
     if (KPattern* selected = patterns->GetSelected()) {
         const KPoint3 colour = node.getVertexPaintColor();
         KFalloffCache* falloff = node.getUseFalloff2() ? node.Falloff2Ref() : nullptr;
-        selected->UploadTexture(node.getTextureStrength(true), &colour, falloff);
+        // Without the pen pressure, as the brush texture: the stamps apply it.
+        selected->UploadTexture(node.getTextureStrength(false), &colour, falloff);
     }
     node.UpdateDisplayMaps();
 }

@@ -105,7 +105,10 @@ void MKNode::updateBrushTexture()
 {
     if (!brushTexture) glGenTextures(1, &brushTexture);
     const KPoint3 colour = PaintColor();
-    const float alpha = getTextureStrength(true);
+    // The mode's strength without the pen pressure: the texture is made ahead of the stroke,
+    // before the pen presses (the pressure is 0 then), and each stamp applies the pressure of
+    // its own moment.
+    const float alpha = getTextureStrength(false);
     KFalloffCache* falloff = PaintFalloff();
     const int n = kBrushTextureSize;
     const float r = static_cast<float>(kBrushTextureRadius);
@@ -150,6 +153,7 @@ bool MKNode::PrepareBrushTexture()
         return true;
     }
     const KPoint3 colour = PaintColor();
-    pattern->UploadTexture(getTextureStrength(true), &colour, PaintFalloff());
+    // As the brush texture: the stamps apply the pressure.
+    pattern->UploadTexture(getTextureStrength(false), &colour, PaintFalloff());
     return true;
 }

@@ -236,6 +236,11 @@ void ReportFBOAttachments()
     GLint n = 0;
     glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS_EXT, &n);
     Info(WithNumber("Max Number of Color Buffer Attachment Points: ", n));
+    // The window's own framebuffer has no attachment points to query: asking it for them is an
+    // invalid-enum error, which the next report of pending GL errors shows as the host's error.
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    if (bound == 0) return;
     for (GLint i = 0; i < n; ++i) {
         GLint type = GL_NONE;
         gl.glGetFramebufferAttachmentParameterivEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT + i,

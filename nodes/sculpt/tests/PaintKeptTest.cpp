@@ -1,6 +1,8 @@
 // Paint as a user meets it, in rezebatch with the module loaded: vertex colours painted through the
 // sculpt tool stay through the tool's end and start, an output-level change and a scene saved and
-// opened in a new process (as .rza and .rzb), on the sculpt node and on the legacy deformer.
+// opened in a new process (as .rza and .rzb), on the sculpt node and on the legacy deformer; a
+// texture stroke lands in the session's picture and in the texture file written at the save, and
+// a texture-stencil stroke shows in the session's picture.
 #include <reze/MColorArray.h>
 #include <reze/MFnMesh.h>
 #include <reze/MImage.h>
@@ -38,6 +40,10 @@ const char* const kProcs =
     // A code of the node's protocol, as the editor's scripts send it.
     "global proc code(string $n, int $c) {"
     "  setAttr ($n + \".commnad\") $c; setAttr ($n + \".execute\") (`getAttr ($n + \".execute\")` + 1); }";
+
+// New paint textures of 512 x 512 texels, as the user may choose: the band lands as it does at the
+// default size, in a sixteenth of the texels.
+const std::string kSmallTextures = "optionVar -iv \"MorvekTextureSize\" 512;";
 
 std::string dir() { return shelltest::tempDir(); }
 std::string pic(const std::string& name) { return dir() + "/paintKept_" + name + ".png"; }
@@ -166,6 +172,37 @@ TEST_F(Reopened, TheLegacyNodeKeepsItsPaintedColours) {
         EXPECT_EQ(outputColours(), colours[file]);
     }
     EXPECT_EQ(colours[1], colours[0]);
+}
+
+// A texture stroke through the tool paints the band into the session's picture and into the
+// texture file written when the tool is put down (its "_orig" copy keeps the image as loaded);
+// the band is there again when the tool is taken up, after an output-level change and in a new
+// process. A stroke on the texture stencil shows its band in the session's picture.
+TEST_F(Reopened, ATextureStrokeLandsInThePictureAndTheFile) {
+    const std::string rza = dir() + "/paintKeptTexture.rza";
+    const std::string out =
+        batch(kSmallTextures + "headWith(0); createAndAssignShader lambert head; paintStroke(2, \"" + pic("texture") +
+              "\"); setToolTo selectSuperContext; sessionPicture(2, \"" + pic("textureAgain") + "\");"
+              "select -r `mv`; MorvekSubdivs -outputLevel 0; sessionPicture(2, \"" + pic("textureLevel0") + "\");" +
+              saveAs(rza) + "print(\"@file \" + `getAttr file1.fileTextureName` + \"\\n\");");
+    const int stroke = redPixels(pic("texture"));
+    ASSERT_GT(stroke, 5000) << out;
+    const std::string reopened = batch("sessionPicture(2, \"" + pic("textureReopened") + "\");", rza);
+    for (const char* later : {"textureAgain", "textureLevel0", "textureReopened"})
+        EXPECT_NEAR(redPixels(pic(later)), stroke, stroke / 50) << later << "\n" << reopened;
+
+    const size_t at = out.find("@file ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string file = out.substr(at + 6, out.find('\n', at) - at - 6);
+    const std::string orig = file.substr(0, file.rfind('.')) + "_orig" + file.substr(file.rfind('.'));
+    const int painted = redPixels(file), loaded = redPixels(orig);
+    EXPECT_EQ(loaded, 0) << orig;
+    // The band across the front of the head covers a good part of the image's texels.
+    EXPECT_GT(painted, 10000) << file;
+
+    const std::string stencil = batch(kSmallTextures + "headWith(0); createAndAssignShader lambert head; paintStroke(3, \"" +
+                                      pic("stencil") + "\");");
+    EXPECT_GT(redPixels(pic("stencil")), 5000) << stencil;
 }
 
 }  // namespace
