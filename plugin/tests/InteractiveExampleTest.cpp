@@ -54,6 +54,39 @@ int changedPixels(const XwdImage& a, const XwdImage& b, int x0, int y0, int x1, 
     return n;
 }
 
+// Shell lines that wait until the example says it is ready and its window "Reze" is there ($w),
+// then until the window has its full layout: it is mapped at the view's size first and takes the
+// command line and the settings a moment later, later still on a busy machine. $pid is the
+// example's process; the script ends with 3 when it dies first, with 4 when no window shows.
+std::string waitForTheWindow(const std::string& log) {
+    return "for i in $(seq 1 600); do\n"
+           "  grep -q 'Sculpt with' '" + log + "' && w=$(xdotool search --name '^Reze$' | head -1) && [ -n \"$w\" ] && break\n"
+           "  kill -0 $pid 2>/dev/null || exit 3\n"
+           "  sleep 0.5\n"
+           "done\n"
+           "[ -n \"$w\" ] || exit 4\n"
+           "for i in $(seq 1 120); do\n"
+           "  for c in $(xdotool search --name '^Reze$'); do\n"
+           "    eval $(xdotool getwindowgeometry --shell $c)\n"
+           "    [ \"$WIDTH\" -gt 640 ] && [ \"$HEIGHT\" -gt 480 ] && w=$c && break 2\n"
+           "  done\n"
+           "  sleep 0.5\n"
+           "done\n";
+}
+
+// Runs a driving script under a virtual X server of the given screen and answers what it printed;
+// the script must end with 0.
+std::string runUnderXvfb(const std::string& script, const std::string& screen) {
+    const std::string command = "timeout 900 xvfb-run -a -s '-screen 0 " + screen + "' bash '" + script + "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[512];
+        while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
+        EXPECT_EQ(0, pclose(p)) << out;
+    }
+    return out;
+}
+
 TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
     for (const char* tool : {"xvfb-run", "xdotool", "xwd"})
         if (!onPath(tool)) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
@@ -65,21 +98,7 @@ TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
     std::ofstream(dir + "/drive.sh") << "cd '" << MORVEK_SOURCE_DIR << "'\n"
         << "BUILD='" << build << "' examples/interactive.sh -verbose > '" << log << "' 2>&1 &\n"
         << "pid=$!\n"
-        << "for i in $(seq 1 600); do\n"
-        << "  grep -q 'Sculpt with' '" << log << "' && w=$(xdotool search --name '^Reze$' | head -1) && [ -n \"$w\" ] && break\n"
-        << "  kill -0 $pid 2>/dev/null || exit 3\n"
-        << "  sleep 0.5\n"
-        << "done\n"
-        << "[ -n \"$w\" ] || exit 4\n"
-        // The window is mapped at the view's size first and takes its full layout (command line,
-        // settings) a moment later, later still on a busy machine.
-        << "for i in $(seq 1 120); do\n"
-        << "  for c in $(xdotool search --name '^Reze$'); do\n"
-        << "    eval $(xdotool getwindowgeometry --shell $c)\n"
-        << "    [ \"$WIDTH\" -gt 640 ] && [ \"$HEIGHT\" -gt 480 ] && w=$c && break 2\n"
-        << "  done\n"
-        << "  sleep 0.5\n"
-        << "done\n"
+        << waitForTheWindow(log)
         << "eval $(xdotool getwindowgeometry --shell $w)\n"
         << "echo \"window $X $Y $WIDTH $HEIGHT\"\n"
         << "sleep 2; xwd -root -silent > '" << before << "'\n"
@@ -90,13 +109,7 @@ TEST(InteractiveExample, AStrokeInTheWindowShowsOnTheHead) {
         << "for i in $(seq 1 240); do grep -q MorvekStroke '" << log << "' && break; sleep 0.5; done\n"
         << "sleep 4; xwd -root -silent > '" << after << "'\n"
         << "kill $pid; wait $pid 2>/dev/null; exit 0\n";
-    const std::string command = "timeout 900 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + dir + "/drive.sh' 2>&1";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
-        EXPECT_EQ(0, pclose(p)) << out;
-    }
+    const std::string out = runUnderXvfb(dir + "/drive.sh", "1024x768x24");
     std::ifstream logFile(log);
     std::stringstream logText;
     logText << logFile.rdbuf();
@@ -139,19 +152,7 @@ TEST(InteractiveExample, TheWindowCommandOpensOnTheDisplayQuietlyAndRedrawsWhenR
         << "BUILD='" << build << "' scripts/rezebatch -interactive -loop -script examples/demo_common.mel "
         << "-script examples/interactive.mel -command 'currentTime 3; currentTime 4' > '" << log << "' 2>&1 &\n"
         << "pid=$!\n"
-        << "for i in $(seq 1 600); do\n"
-        << "  grep -q 'Sculpt with' '" << log << "' && w=$(xdotool search --name '^Reze$' | head -1) && [ -n \"$w\" ] && break\n"
-        << "  kill -0 $pid 2>/dev/null || exit 3\n"
-        << "  sleep 0.5\n"
-        << "done\n"
-        << "[ -n \"$w\" ] || exit 4\n"
-        << "for i in $(seq 1 120); do\n"
-        << "  for c in $(xdotool search --name '^Reze$'); do\n"
-        << "    eval $(xdotool getwindowgeometry --shell $c)\n"
-        << "    [ \"$WIDTH\" -gt 640 ] && [ \"$HEIGHT\" -gt 480 ] && w=$c && break 2\n"
-        << "  done\n"
-        << "  sleep 0.5\n"
-        << "done\n"
+        << waitForTheWindow(log)
         << "sleep 2\n"
         << "eval $(xdotool getwindowgeometry --shell $w)\n"
         << "xdotool windowsize $w $((WIDTH + 160)) $((HEIGHT + 120))\n"
@@ -160,13 +161,7 @@ TEST(InteractiveExample, TheWindowCommandOpensOnTheDisplayQuietlyAndRedrawsWhenR
         << "echo \"window $X $Y $WIDTH $HEIGHT\"\n"
         << "xwd -root -silent > '" << after << "'\n"
         << "kill $pid; wait $pid 2>/dev/null; exit 0\n";
-    const std::string command = "timeout 900 xvfb-run -a -s '-screen 0 1280x1024x24' bash '" + dir + "/drive.sh' 2>&1";
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[512];
-        while (size_t k = fread(buf, 1, sizeof buf, p)) out.append(buf, k);
-        EXPECT_EQ(0, pclose(p)) << out;
-    }
+    const std::string out = runUnderXvfb(dir + "/drive.sh", "1280x1024x24");
     std::ifstream logFile(log);
     std::stringstream logText;
     logText << logFile.rdbuf();
