@@ -1,6 +1,7 @@
 // What is stored comes back: shapes stored into targets from files and meshes, cleared from the
 // work area and loaded again, on both node kinds, inside a sculpt session and outside one.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -24,6 +25,35 @@ struct RoundTrip : WorkArea {
     void expectEvery42(const std::vector<MPoint>& all, const MPoint& want) {
         ASSERT_EQ(all.size(), 42u);
         for (size_t v = 0; v < all.size(); ++v) expectPoint(all[v], want, "vertex " + std::to_string(v));
+    }
+    // `got` is `want` within 1e-4 at every vertex; one failure names how many differ and the worst.
+    void expectSame(const std::vector<MPoint>& got, const std::vector<MPoint>& want, double tolerance = 1e-4) {
+        ASSERT_EQ(got.size(), want.size());
+        size_t differing = 0, worst = 0;
+        double most = 0;
+        for (size_t v = 0; v < got.size(); ++v) {
+            const double d = std::max({std::abs(got[v].x - want[v].x), std::abs(got[v].y - want[v].y),
+                                       std::abs(got[v].z - want[v].z)});
+            if (d > tolerance) ++differing;
+            if (d > most) most = d, worst = v;
+        }
+        EXPECT_EQ(differing, 0u) << "largest difference " << most << " at vertex " << worst << ": got ("
+                                 << got[worst].x << ", " << got[worst].y << ", " << got[worst].z << "), stored ("
+                                 << want[worst].x << ", " << want[worst].y << ", " << want[worst].z << ")";
+    }
+    // The work area of node `node` or, when a scene open converted a legacy node, of the sculpt
+    // node that took its place.
+    std::vector<MPoint> loadedWorkArea(const std::string& node) {
+        std::vector<std::string> kind;
+        s.melArray("ls -type Morvek -type MorvekND " + node, kind);
+        if (kind.empty()) s.melArray("ls -type MorvekND", kind);
+        if (kind.size() != 1) {
+            ADD_FAILURE() << "no single node in the place of " << node;
+            return {};
+        }
+        std::string type;
+        s.mel("nodeType " + kind[0], &type);
+        return workArea(type == "Morvek" ? kLegacySphere : kSculptSphere, kind[0]);
     }
     // An OBJ file of the sphere "<node>P" with `vertex` raised by `lift` in y.
     std::string objOfSphere(const std::string& node, int vertex, double lift) {
@@ -105,7 +135,8 @@ struct Pair {
 // Every pair that stores the work area and loads it back, on both node kinds, in a sculpt session
 // and outside one: the sphere's work area, sunk 0.5 below its surface (an object-space offset
 // along every vertex's own normal), is stored, cleared and loaded, and comes back within 1e-4 at
-// every vertex.
+// every vertex. A scene saved and opened in the same process brings a legacy node back as the
+// sculpt node made from it, whose work area is compared.
 TEST_F(RoundTrip, WhatIsStoredComesBack) {
     const Pair pairs[] = {
         {"list target (9, 10)", send(9), send(10), send(9), send(10), true, true},
@@ -119,9 +150,17 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
          send(9) + "; setAttr $n.param2 -type \"string\" \"$f.mvk\";" + send(31) + ";" + send(10),
          send(9) + "; setAttr $n.param2 -type \"string\" \"$f.mvk\";" + send(29),
          send(9) + "; setAttr $n.param2 -type \"string\" \"$f.mvk\";" + send(28) + ";" + send(10), true, true},
-        // The sculpt as a mesh of its own (4), that mesh imported as a target (16).
-        {"mesh from the sculpt (4, 16)", send(4), "select -r $n; MorvekImport -ti 1 -src $m;" + send(10, 1),
-         send(4), "select -r $nP; MorvekImport -ti 1 -src $m;" + send(10, 1), true, true},
+        // The sculpt as a mesh of its own (4), that mesh imported as a target (16): through the
+        // import command on the sculpt node, through the mesh plugged into "param2" on the legacy
+        // node, which the command does not serve.
+        {"mesh from the sculpt (4, 16)", send(4), "select -r $n; MorvekImport -ti 1 -src $m;" + send(10, 1), send(4),
+         "connectAttr $m.outMesh $n.param2;" + send(16, 1) + "; disconnectAttr $m.outMesh $n.param2;" + send(10, 1),
+         true, true},
+        // A legacy node comes back from a scene as a sculpt node made from its node file.
+        {"scene file (.rza)", "file -rename \"$f.rza\"; file -save", "file -f -open \"$f.rza\"",
+         "file -rename \"$f.rza\"; file -save", "file -f -open \"$f.rza\"", true, true},
+        {"scene file (.rzb)", "file -rename \"$f.rzb\"; file -save", "file -f -open \"$f.rzb\"",
+         "file -rename \"$f.rzb\"; file -save", "file -f -open \"$f.rzb\"", true, true},
     };
     auto fill = [](std::string mel, const std::string& n, const std::string& f, const std::string& m) {
         for (auto [key, value] : {std::pair<const char*, const std::string*>{"$n", &n}, {"$f", &f}, {"$m", &m}})
@@ -134,13 +173,6 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
         for (bool legacy : {false, true})
             for (bool session : {false, true}) {
                 if (session ? !pair.inSession : !pair.outside) continue;
-                // Still open: the sculpt node stores nothing from the work area outside a session
-                // (the list target, hence the node file that carries it), and the legacy node's
-                // import of the mesh made from its sculpt gives another shape.
-                const std::string name = pair.name;
-                if ((!session && !legacy && (name.rfind("list", 0) == 0 || name.rfind("node file", 0) == 0)) ||
-                    (legacy && name.rfind("mesh", 0) == 0))
-                    continue;
                 const std::string what = std::string(pair.name) + (legacy ? ", legacy node" : ", sculpt node") +
                                          (session ? ", in a session" : ", outside a session");
                 SCOPED_TRACE(what);
@@ -167,9 +199,9 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                 clear(kind, n);
                 expectEvery42(workArea(kind, n), kZero);
                 run(fill(legacy ? pair.legacyLoad : pair.sculptLoad, n, f, made.empty() ? "" : made[0]));
-                const std::vector<MPoint> back = workArea(kind, n);
+                const std::vector<MPoint> back = loadedWorkArea(n);
                 ASSERT_EQ(back.size(), 42u);
-                for (size_t v = 0; v < 42; ++v) expectPoint(back[v], stored[v], "vertex " + std::to_string(v));
+                expectSame(back, stored);
                 for (const char* ext : {".mvk", ".rza", ".rzb"}) std::remove((f + ext).c_str());
             }
 }
