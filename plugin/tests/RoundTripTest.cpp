@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+#include <reze/MVector.h>
 #include "plugin/tests/WorkAreaFixture.h"
 
 using namespace worktest;
@@ -122,13 +124,48 @@ std::string send(int code, int param0 = 0, float param1 = 0) {
            "; setAttr $n.commnad " + std::to_string(code) + "; setAttr $n.execute 1";
 }
 
+// How the stored work area is brought back: loaded in the same process after the node's work area
+// is cleared, kept through a change without a clear, or read by a new process that opens the
+// scene file the store saved.
+enum How { kLoaded, kKept, kNewProcess };
+
 // How a store and its load read on each node kind: MEL with $n for the node, $f for a file of the
-// test's own.
+// test's own, $m for a mesh the store made; `setup` runs before the work area is laid.
 struct Pair {
     const char* name;
     std::string sculptStore, sculptLoad, legacyStore, legacyLoad;
     bool inSession, outside;
+    How how = kLoaded;
+    std::string setup = "";
 };
+
+// What a new process prints of the scene `scene` it opens: the work area of the node in the place
+// of "$n" ("W x y z" lines) and the positions of its output mesh ("P x y z" lines).
+std::string reportedByNewProcess(const std::string& scene, const std::string& output) {
+    const std::string script =
+        "string $k[] = `ls -type MorvekND -type Morvek`; string $n = $k[0]; int $c = 105;"
+        "if (`nodeType $n` == \"Morvek\") $c = 100;"
+        "setAttr ($n + \".commnad\") $c; setAttr ($n + \".execute\") 1;"
+        "float $p[] = `getAttr ($n + \".param2\")`;"
+        "for ($i = 0; $i + 3 < size($p); $i += 4) print (\"W \" + $p[$i] + \" \" + $p[$i + 1] + \" \" + $p[$i + 2] + \"\\n\");"
+        "for ($v = 0; $v < 42; $v++) { float $q[] = `pointPosition (\"" + output +
+        ".vtx[\" + $v + \"]\")`; print (\"P \" + $q[0] + \" \" + $q[1] + \" \" + $q[2] + \"\\n\"); }";
+    return shelltest::rezebatchOutput("-plugin " + std::string(MORVEK_MODULE) + " -file \"" + scene +
+                                      "\" -command '" + script + "'");
+}
+
+// The points of the lines of `report` that start with `tag`.
+std::vector<MPoint> pointsOf(const std::string& report, char tag) {
+    std::vector<MPoint> out;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 2 || line[0] != tag || line[1] != ' ') continue;
+        std::istringstream xyz(line.substr(2));
+        MPoint p;
+        if (xyz >> p.x >> p.y >> p.z) out.push_back(p);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -161,9 +198,21 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
          "file -rename \"$f.rza\"; file -save", "file -f -open \"$f.rza\"", true, true},
         {"scene file (.rzb)", "file -rename \"$f.rzb\"; file -save", "file -f -open \"$f.rzb\"",
          "file -rename \"$f.rzb\"; file -save", "file -f -open \"$f.rzb\"", true, true},
+        {"scene file (.rza) in a new process", "file -rename \"$f.rza\"; file -save", "",
+         "file -rename \"$f.rza\"; file -save", "", true, true, kNewProcess},
+        {"scene file (.rzb) in a new process", "file -rename \"$f.rzb\"; file -save", "",
+         "file -rename \"$f.rzb\"; file -save", "", true, true, kNewProcess},
+        // On a node with a level above the base: the output shows the finer level, then the base again.
+        {"output level (numRenderSubdivLvls)", "setAttr $n.numRenderSubdivLvls 1; getAttr $nOut.vt[0]",
+         "setAttr $n.numRenderSubdivLvls 0; getAttr $nOut.vt[0]",
+         "setAttr $n.numRenderSubdivLvls 1; pointPosition $nP.vtx[0]",
+         "setAttr $n.numRenderSubdivLvls 0; pointPosition $nP.vtx[0]", true, true, kKept,
+         "setAttr $n.commnad $l; setAttr $n.execute0 99"},
     };
-    auto fill = [](std::string mel, const std::string& n, const std::string& f, const std::string& m) {
-        for (auto [key, value] : {std::pair<const char*, const std::string*>{"$n", &n}, {"$f", &f}, {"$m", &m}})
+    auto fill = [](std::string mel, const std::string& n, const std::string& f, const std::string& m,
+                   const std::string& l) {
+        for (auto [key, value] :
+             {std::pair<const char*, const std::string*>{"$n", &n}, {"$f", &f}, {"$m", &m}, {"$l", &l}})
             for (size_t at = mel.find(key); at != std::string::npos; at = mel.find(key, at + value->size()))
                 mel.replace(at, 2, *value);
         return mel;
@@ -182,26 +231,55 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                 run("file -f -new");
                 plane(kind, n);
                 run("setAttr " + n + ".mixTargComp 1");
+                // The subdivide code of each kind.
+                const std::string level = legacy ? "92" : "97";
+                if (!pair.setup.empty()) run(fill(pair.setup, n, f, "", level));
                 run(session ? "select -r " + n + (legacy ? "P" : "") : std::string("select -cl"));
                 if (session) code(n, 0);
                 // The NEUTRAL the targets are measured from, from the rest shape.
                 if (legacy) code(n, 170, 0);
                 else code(n, 182, 0);
+                // The output mesh (the sculpt node's own, the legacy node's deformed sphere) before the
+                // work area is laid, and the shape it takes with the work area's offsets: a sculpt
+                // node shows it once no session is open (in one, its output is its input).
+                const std::string output = n + (legacy ? "P" : "Out");
+                std::vector<MPoint> shape;
+                for (int v = 0; v < 42; ++v) shape.push_back(position(output + ".vtx[" + std::to_string(v) + "]"));
                 sink(kind, n);
                 const std::vector<MPoint> stored = workArea(kind, n);
                 ASSERT_EQ(stored.size(), 42u);
+                for (size_t v = 0; v < 42; ++v) shape[v] += MVector(stored[v].x, stored[v].y, stored[v].z);
                 std::vector<std::string> before, after, made;
                 s.melArray("ls -type mesh", before);
-                run(fill(legacy ? pair.legacyStore : pair.sculptStore, n, f, ""));
+                run(fill(legacy ? pair.legacyStore : pair.sculptStore, n, f, "", level));
                 s.melArray("ls -type mesh", after);
                 for (const std::string& mesh : after)
                     if (std::find(before.begin(), before.end(), mesh) == before.end()) made.push_back(mesh);
-                clear(kind, n);
-                expectEvery42(workArea(kind, n), kZero);
-                run(fill(legacy ? pair.legacyLoad : pair.sculptLoad, n, f, made.empty() ? "" : made[0]));
-                const std::vector<MPoint> back = loadedWorkArea(n);
-                ASSERT_EQ(back.size(), 42u);
-                expectSame(back, stored);
+                // Outside a session the output shows the finer level while the change is made.
+                if (pair.how == kKept && !session) {
+                    std::string count;
+                    s.mel("polyEvaluate -v " + output, &count);
+                    EXPECT_EQ(count, "178");
+                }
+                if (pair.how != kKept) {
+                    clear(kind, n);
+                    expectEvery42(workArea(kind, n), kZero);
+                }
+                if (pair.how == kNewProcess) {
+                    const std::string scene = f + (std::string(pair.name).find(".rza") != std::string::npos ? ".rza" : ".rzb");
+                    const std::string report = reportedByNewProcess(scene, output);
+                    SCOPED_TRACE(report);
+                    const std::vector<MPoint> back = pointsOf(report, 'W'), geometry = pointsOf(report, 'P');
+                    ASSERT_EQ(back.size(), 42u);
+                    expectSame(back, stored);
+                    ASSERT_EQ(geometry.size(), 42u);
+                    expectSame(geometry, shape);
+                } else {
+                    run(fill(legacy ? pair.legacyLoad : pair.sculptLoad, n, f, made.empty() ? "" : made[0], level));
+                    const std::vector<MPoint> back = loadedWorkArea(n);
+                    ASSERT_EQ(back.size(), 42u);
+                    expectSame(back, stored);
+                }
                 for (const char* ext : {".mvk", ".rza", ".rzb"}) std::remove((f + ext).c_str());
             }
 }
