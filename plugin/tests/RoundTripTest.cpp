@@ -125,9 +125,10 @@ std::string send(int code, int param0 = 0, float param1 = 0) {
 }
 
 // How the stored work area is brought back: loaded in the same process after the node's work area
-// is cleared, kept through a change without a clear, or read by a new process that opens the
-// scene file the store saved.
-enum How { kLoaded, kKept, kNewProcess };
+// is cleared, kept through a change without a clear, read by a new process that opens the scene
+// file the store saved, or shown by the output mesh (its track plays it) once the work area is
+// cleared.
+enum How { kLoaded, kKept, kNewProcess, kShown };
 
 // How a store and its load read on each node kind: MEL with $n for the node, $f for a file of the
 // test's own, $m for a mesh the store made; `setup` runs before the work area is laid.
@@ -136,8 +137,14 @@ struct Pair {
     std::string sculptStore, sculptLoad, legacyStore, legacyLoad;
     bool inSession, outside;
     How how = kLoaded;
-    std::string setup = "";
+    std::string sculptSetup = "", legacySetup = "";
+    // The sculpt node fills a pose from the work area only in a session.
+    bool sculptOutside = true;
 };
+
+// A skin cluster "$nS" of the joint "$nJ" between the sphere and the node.
+const std::string kSkin =
+    "createNode joint -n $nJ; createNode skinCluster -n $nS; connectAttr $nJ.worldMatrix[0] $nS.matrix[0];";
 
 // What a new process prints of the scene `scene` it opens: the work area of the node in the place
 // of "$n" ("W x y z" lines) and the positions of its output mesh ("P x y z" lines).
@@ -207,12 +214,25 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
          "setAttr $n.numRenderSubdivLvls 0; getAttr $nOut.vt[0]",
          "setAttr $n.numRenderSubdivLvls 1; pointPosition $nP.vtx[0]",
          "setAttr $n.numRenderSubdivLvls 0; pointPosition $nP.vtx[0]", true, true, kKept,
-         "setAttr $n.commnad $l; setAttr $n.execute0 99"},
+         "setAttr $n.commnad 97; setAttr $n.execute0 99", "setAttr $n.commnad 92; setAttr $n.execute0 99"},
+        // A pose of the skinned sphere, added and filled, loaded back.
+        {"pose (146, 138, 140; 137, 131, 132)", send(146) + ";" + send(138), send(140), send(137) + ";" + send(131),
+         send(132), true, true, kLoaded,
+         kSkin + "connectAttr $nPShape.outMesh $nS.input[0].inputGeometry; connectAttr -f $nS.outputGeometry[0] "
+                 "$n.inputGeom; getAttr $nOut.vt[0]",
+         kSkin + "connectAttr $nPShapeOrig.outMesh $nS.input[0].inputGeometry; connectAttr -f "
+                 "$nS.outputGeometry[0] $n.input[0].inputGeometry; pointPosition $nP.vtx[0]",
+         false},
+        // A corrective sculpt keyed at the current time, loaded back by its index.
+        {"corrective sculpt (177, 180)", send(177), send(180), "", "", true, true},
+        // The same keyed at the current time and played by its track on the output, at another
+        // time and back (the node plays its tracks again when the time differs from the last).
+        {"corrective sculpt played (177; 168)", send(177), "currentTime 1; getAttr $nOut.vt[0]; currentTime 0",
+         send(168), "currentTime 1; pointPosition $nP.vtx[0]; currentTime 0", false, true, kShown,
+         "connectAttr time1.outTime $n.inTime"},
     };
-    auto fill = [](std::string mel, const std::string& n, const std::string& f, const std::string& m,
-                   const std::string& l) {
-        for (auto [key, value] :
-             {std::pair<const char*, const std::string*>{"$n", &n}, {"$f", &f}, {"$m", &m}, {"$l", &l}})
+    auto fill = [](std::string mel, const std::string& n, const std::string& f, const std::string& m) {
+        for (auto [key, value] : {std::pair<const char*, const std::string*>{"$n", &n}, {"$f", &f}, {"$m", &m}})
             for (size_t at = mel.find(key); at != std::string::npos; at = mel.find(key, at + value->size()))
                 mel.replace(at, 2, *value);
         return mel;
@@ -221,7 +241,8 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
     for (const Pair& pair : pairs)
         for (bool legacy : {false, true})
             for (bool session : {false, true}) {
-                if (session ? !pair.inSession : !pair.outside) continue;
+                if (session ? !pair.inSession : !pair.outside || (!legacy && !pair.sculptOutside)) continue;
+                if (legacy && pair.legacyStore.empty()) continue;
                 const std::string what = std::string(pair.name) + (legacy ? ", legacy node" : ", sculpt node") +
                                          (session ? ", in a session" : ", outside a session");
                 SCOPED_TRACE(what);
@@ -231,9 +252,8 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                 run("file -f -new");
                 plane(kind, n);
                 run("setAttr " + n + ".mixTargComp 1");
-                // The subdivide code of each kind.
-                const std::string level = legacy ? "92" : "97";
-                if (!pair.setup.empty()) run(fill(pair.setup, n, f, "", level));
+                const std::string setup = legacy ? pair.legacySetup : pair.sculptSetup;
+                if (!setup.empty()) run(fill(setup, n, f, ""));
                 run(session ? "select -r " + n + (legacy ? "P" : "") : std::string("select -cl"));
                 if (session) code(n, 0);
                 // The NEUTRAL the targets are measured from, from the rest shape.
@@ -251,7 +271,7 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                 for (size_t v = 0; v < 42; ++v) shape[v] += MVector(stored[v].x, stored[v].y, stored[v].z);
                 std::vector<std::string> before, after, made;
                 s.melArray("ls -type mesh", before);
-                run(fill(legacy ? pair.legacyStore : pair.sculptStore, n, f, "", level));
+                run(fill(legacy ? pair.legacyStore : pair.sculptStore, n, f, ""));
                 s.melArray("ls -type mesh", after);
                 for (const std::string& mesh : after)
                     if (std::find(before.begin(), before.end(), mesh) == before.end()) made.push_back(mesh);
@@ -274,8 +294,13 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                     expectSame(back, stored);
                     ASSERT_EQ(geometry.size(), 42u);
                     expectSame(geometry, shape);
+                } else if (pair.how == kShown) {
+                    run(fill(legacy ? pair.legacyLoad : pair.sculptLoad, n, f, ""));
+                    std::vector<MPoint> shown;
+                    for (int v = 0; v < 42; ++v) shown.push_back(position(output + ".vtx[" + std::to_string(v) + "]"));
+                    expectSame(shown, shape);
                 } else {
-                    run(fill(legacy ? pair.legacyLoad : pair.sculptLoad, n, f, made.empty() ? "" : made[0], level));
+                    run(fill(legacy ? pair.legacyLoad : pair.sculptLoad, n, f, made.empty() ? "" : made[0]));
                     const std::vector<MPoint> back = loadedWorkArea(n);
                     ASSERT_EQ(back.size(), 42u);
                     expectSame(back, stored);
