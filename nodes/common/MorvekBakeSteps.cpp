@@ -134,7 +134,8 @@ void bakeDisplacementMap(MKNode& node, const MorvekBakeSettings& s, const Morvek
         for (int v = 0; v < deltaMesh->GetLevelVertCount(l); ++v)
             if (const KPoint3* d = deltaMesh->GetLevelVert(v, l)) largest = std::max(largest, d->Length());
     MGlobal::displayInfo(MString("Morvek: baking displacement max magnitude: ") + largest);
-    map.SetStrength(s.strength, true, largest);
+    // Signed: a sculpt below the surface bakes darker than mid grey and imports back below it.
+    map.SetStrength(s.strength, false, largest);
     map.SetDirections(s.directions);
     if (s.strength) {
         if (s.strengthFile.length() == 0) {
