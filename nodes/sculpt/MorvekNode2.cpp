@@ -10,7 +10,10 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MGlobal.h>
 #include <reze/MString.h>
+#include "core/engine/KMeshObject.h"
 #include "core/foundation/KLog.h"
+#include "core/morph/KMorphDelta.h"
+#include "core/subdiv/KSubdivMeshComp.h"
 #include "display/reze/MKDisplayStencilObj.h"
 #include "display/reze/MKFalloffCache.h"
 #include "nodes/common/MorvekEngineHooks.h"
@@ -56,6 +59,20 @@ MorvekNode2::~MorvekNode2() {
     FalloffRef() = nullptr;
     delete Falloff2Ref();
     Falloff2Ref() = nullptr;
+    // A lead deleted while its multi-mesh session is open still holds the composites of that
+    // session; nothing is handed back to followers that may be gone already.
+    DorvantaSDK::KMeshObject* object = GetMeshObject();
+    DorvantaSDK::KMorphDelta* delta = GetMorphDelta();
+    DorvantaSDK::KSubdivMeshComp* baseComp = object ? object->GetCompMesh() : nullptr;
+    DorvantaSDK::KSubdivMeshComp* deltaComp = delta ? delta->GetMeshComp() : nullptr;
+    if (baseComp || deltaComp) {
+        ClearDisplayCaches();
+        ClearOctTrees();
+        if (delta) delta->SetMeshComp(nullptr);
+        if (object) object->SetCompMesh(nullptr);
+        delete deltaComp;
+        delete baseComp;
+    }
 }
 
 void* MorvekNode2::creator() { return new (std::nothrow) MorvekNode2; }
