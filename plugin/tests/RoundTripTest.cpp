@@ -223,6 +223,13 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
          kSkin + "connectAttr $nPShapeOrig.outMesh $nS.input[0].inputGeometry; connectAttr -f "
                  "$nS.outputGeometry[0] $n.input[0].inputGeometry; pointPosition $nP.vtx[0]",
          false},
+        // A displacement map baked from the work area (its strengths scaled by the largest
+        // displacement, 0.5) and imported back.
+        {"displacement map (127, 129; 121, 123)",
+         "setAttr $n.bakeDispStrenFile -type \"string\" \"$f.png\";" + send(127),
+         "setAttr $n.dimpDispFile -type \"string\" \"$f.png\";" + send(129),
+         "setAttr $n.bakeDispStrenFile -type \"string\" \"$f.png\";" + send(121),
+         "setAttr $n.dimpDispFile -type \"string\" \"$f.png\";" + send(123), true, true},
         // A corrective sculpt keyed at the current time, loaded back by its index.
         {"corrective sculpt (177, 180)", send(177), send(180), "", "", true, true},
         // The same keyed at the current time and played by its track on the output, at another
@@ -305,6 +312,61 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                     ASSERT_EQ(back.size(), 42u);
                     expectSame(back, stored);
                 }
-                for (const char* ext : {".mvk", ".rza", ".rzb"}) std::remove((f + ext).c_str());
+                for (const char* ext : {".mvk", ".rza", ".rzb", ".png"}) std::remove((f + ext).c_str());
             }
+}
+
+// A lead with a follower: the lead's store reaches the follower, which stores its own work area
+// (an extra target, whose follower form stores into the follower's new target of the same index,
+// outside a session, where the lead stores its own with code 9; a list target, passed to the
+// followers of the session's multi-mesh work area, in one), and each node's work area comes back
+// within 1e-4. Outside a session a load reaches no follower, so each node loads its own.
+TEST_F(RoundTrip, AFollowerGetsBackWhatItStored) {
+    struct Row {
+        const char* name;
+        int store, load;
+        bool session;
+    };
+    const Row rows[] = {{"extra target (22, 10)", 22, 10, false}, {"list target (9, 10)", 9, 10, true}};
+    int k = 0;
+    for (const Row& row : rows)
+        for (bool legacy : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (legacy ? ", legacy node" : ", sculpt node") +
+                         (row.session ? ", in a session" : ", outside a session"));
+            const Kind& kind = legacy ? kLegacySphere : kSculptSphere;
+            const std::string n = "l" + std::to_string(k++), follower = n + "F";
+            run("file -f -new");
+            plane(kind, n);
+            plane(kind, follower);
+            run("connectAttr " + n + ".followers " + follower + ".lead");
+            // A session of a lead with followers sculpts them all as one work area.
+            if (row.session) run("setAttr " + n + ".multiSculpt 1");
+            std::vector<std::vector<MPoint>> stored;
+            for (const std::string& node : {n, follower}) {
+                run("setAttr " + node + ".mixTargComp 1");
+                code(node, legacy ? 170 : 182, 0);
+                sink(kind, node);
+                stored.push_back(workArea(kind, node));
+                ASSERT_EQ(stored.back().size(), 42u);
+            }
+            run(row.session ? "select -r " + n + (legacy ? "P" : "") : std::string("select -cl"));
+            if (row.session) code(n, 0);
+            code(n, 19);
+            std::string count;
+            s.mel("getAttr " + n + ".param0", &count);
+            const int index = row.store == 22 ? std::stoi(count) : 0;
+            code(n, row.store, index);
+            // The lead's own work area goes into its new target as into any other.
+            if (row.store == 22) code(n, 9, index);
+            for (const std::string& node : {n, follower}) {
+                clear(kind, node);
+                expectEvery42(workArea(kind, node), kZero);
+            }
+            code(n, row.load, index);
+            if (!row.session) code(follower, row.load, index);
+            for (size_t i = 0; i < 2; ++i) {
+                SCOPED_TRACE(i ? "the follower" : "the lead");
+                expectSame(workArea(kind, i ? follower : n), stored[i]);
+            }
+        }
 }
