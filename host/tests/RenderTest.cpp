@@ -28,28 +28,13 @@ namespace {
 using reze::testing::HostSession;
 using reze::testing::Line;
 
-// Stand-ins with the attribute names the host's own render globals, file texture and material
-// nodes carry; the tests use them when the session has no node of that name yet.
+// Stand-ins with the attribute names the host's own render globals and material nodes carry; the tests use them when the session has no node of that name yet.
 struct Globals : MPxNode {
     static void* creator() { return new Globals; }
     static MStatus initialize() {
         MFnTypedAttribute t;
         for (const char* n : {"preMel", "postMel", "preRenderMel", "postRenderMel", "imageFilePrefix"})
             addAttribute(t.create(n, n, MFnData::kString));
-        return MStatus::kSuccess;
-    }
-};
-struct Texture : MPxNode {
-    static void* creator() { return new Texture; }
-    static MStatus initialize() {
-        MFnTypedAttribute t;
-        MFnNumericAttribute n;
-        addAttribute(t.create("fileTextureName", "ftn", MFnData::kString));
-        addAttribute(n.createColor("outColor", "oc"));
-        addAttribute(n.createColor("defaultColor", "dc"));
-        for (const char* a : {"repeatU", "repeatV"}) addAttribute(n.create(a, a, MFnNumericData::kDouble, 1.0));
-        for (const char* a : {"offsetU", "offsetV", "rotateUV"}) addAttribute(n.create(a, a, MFnNumericData::kDouble, 0.0));
-        for (const char* a : {"wrapU", "wrapV"}) addAttribute(n.create(a, a, MFnNumericData::kBoolean, 1));
         return MStatus::kSuccess;
     }
 };
@@ -75,8 +60,6 @@ protected:
     void SetUp() override {
         reze::Graph& g = s.host().graph();
         g.registerNodeType("testRenderGlobals", 0x7f300, Globals::creator, Globals::initialize, MPxNode::kDependNode,
-                           MFn::kPluginDependNode, "node", nullptr);
-        g.registerNodeType("testFile", 0x7f301, Texture::creator, Texture::initialize, MPxNode::kDependNode,
                            MFn::kPluginDependNode, "node", nullptr);
         g.registerNodeType("testMaterial", 0x7f302, Material::creator, Material::initialize, MPxNode::kDependNode,
                            MFn::kPluginDependNode, "node", nullptr);
@@ -150,7 +133,7 @@ TEST_F(RenderTest, SamplesConstantsConnectionsAndPlacedFileTextures) {
     const unsigned char px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     img.setPixels(px, 2, 2);
     ASSERT_TRUE(img.writeToFile(file.c_str(), "png"));
-    ASSERT_TRUE(s.mel("createNode testFile -n tex1"));
+    ASSERT_TRUE(s.mel("createNode file -n tex1"));
     ASSERT_TRUE(s.mel("setAttr -type \"string\" tex1.fileTextureName \"" + file + "\""));
     ASSERT_TRUE(s.mel("createNode testMaterial -n mat1"));
     ASSERT_TRUE(s.mel("setAttr mat1.color 0.2 0.4 0.6"));
@@ -185,8 +168,19 @@ TEST_F(RenderTest, SamplesConstantsConnectionsAndPlacedFileTextures) {
     ASSERT_TRUE(sample("tex1.outColor"));
     EXPECT_FLOAT_EQ(colors[1].y, 0.25f);
 
+    // Placed by the attributes the file node has: repeated twice across, a sample at (u, v) shows
+    // the picture at (2u, v); turned half a turn about the tile's middle, each to the opposite corner.
+    ASSERT_TRUE(s.mel("setAttr tex1.offset 0 0; setAttr tex1.wrapU 1; setAttr tex1.repeatUV 2 1"));
+    ASSERT_TRUE(sample("tex1.outColor"));
+    for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(colors[0][c], want[1][c]) << c;   // (0.5, 0.25): green
+    for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(colors[2][c], want[3][c]) << c;   // (0.5, 0.75): white
+    ASSERT_TRUE(s.mel("setAttr tex1.repeatUV 1 1; setAttr tex1.rotateUV 3.14159265"));
+    ASSERT_TRUE(sample("tex1.outColor"));
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(colors[i][c], want[3 - i][c], 1e-6) << i;
+
     // A connected colour samples what feeds it.
-    ASSERT_TRUE(s.mel("setAttr tex1.offsetU 0; setAttr tex1.wrapU 1"));
+    ASSERT_TRUE(s.mel("setAttr tex1.rotateUV 0"));
     ASSERT_TRUE(s.mel("connectAttr tex1.outColor mat1.color")) << s.lastError();
     ASSERT_TRUE(sample("mat1.outColor"));
     EXPECT_FLOAT_EQ(colors[2].z, 1.0f);

@@ -1,6 +1,7 @@
 #include "nodes/ShadingNodes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <reze/MDGModifier.h>
 #include <reze/MFnCompoundAttribute.h>
@@ -11,6 +12,7 @@
 #include <reze/MFnNumericAttribute.h>
 #include <reze/MFnTypedAttribute.h>
 #include <reze/MIntArray.h>
+#include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
 #include "core/Host.h"
 #include "dag/Dag.h"
@@ -89,11 +91,27 @@ MStatus initBlinn() {
                    number("reflectivity", "rfl", MFnNumericData::kFloat, 0.5)});
 }
 
-MObject pair(const char* l, const char* s, double def) {
+// A pair of floats: a compound named name (short) with the children u (us) and v (vs).
+MObject pair(const char* name, const char* shortName, const char* u, const char* us, const char* v, const char* vs,
+             double def) {
     MFnNumericAttribute n;
-    MObject u = n.create((std::string(l) + "U").c_str(), (std::string(s) + "u").c_str(), MFnNumericData::kFloat, def);
-    MObject v = n.create((std::string(l) + "V").c_str(), (std::string(s) + "v").c_str(), MFnNumericData::kFloat, def);
-    return n.create(l, s, u, v);
+    MObject cu = n.create(u, us, MFnNumericData::kFloat, def);
+    MObject cv = n.create(v, vs, MFnNumericData::kFloat, def);
+    return n.create(name, shortName, cu, cv);
+}
+
+// The file node's placement: one list of names for the node and its readers.
+namespace place {
+const char* const kRepeat[] = {"repeatUV", "re", "repeatU", "reu", "repeatV", "rev"};
+const char* const kOffset[] = {"offset", "of", "offsetU", "ofu", "offsetV", "ofv"};
+const char* const kRotate[] = {"rotateUV", "ro"};
+const char* const kWrapU[] = {"wrapU", "wu"};
+const char* const kWrapV[] = {"wrapV", "wv"};
+const char* const kDefaultColor[] = {"defaultColor", "dc"};
+}  // namespace place
+
+MObject pair(const char* const (&names)[6], double def) {
+    return pair(names[0], names[1], names[2], names[3], names[4], names[5], def);
 }
 
 MStatus initFile() {
@@ -101,19 +119,26 @@ MStatus initFile() {
     MObject alpha = n.create("outAlpha", "oa", MFnNumericData::kFloat, 1.0);
     n.setWritable(false);
     n.setStorable(false);
-    return addAll({text("fileTextureName", "ftn"), color("outColor", "oc", true), alpha, pair("uvCoord", "uv", 0),
-                   pair("coverage", "cov", 1), pair("translateFrame", "tf", 0), pair("repeatUV", "re", 1),
-                   pair("offset", "of", 0), pair("noiseUV", "n", 0),
-                   number("rotateFrame", "rf", MFnNumericData::kFloat, 0), number("rotateUV", "ro", MFnNumericData::kFloat, 0),
+    MObject outside = color(place::kDefaultColor[0], place::kDefaultColor[1]);
+    MFnNumericAttribute(outside).setDefault(0.5f, 0.5f, 0.5f);
+    return addAll({text("fileTextureName", "ftn"), color("outColor", "oc", true), alpha,
+                   pair("uvCoord", "uv", "uCoord", "u", "vCoord", "v", 0),
+                   pair("coverage", "cov", "coverageU", "cu", "coverageV", "cv", 1),
+                   pair("translateFrame", "tf", "translateFrameU", "tfu", "translateFrameV", "tfv", 0),
+                   pair(place::kRepeat, 1), pair(place::kOffset, 0),
+                   pair("noiseUV", "n", "noiseU", "nu", "noiseV", "nv", 0),
+                   number("rotateFrame", "rf", MFnNumericData::kFloat, 0),
+                   number(place::kRotate[0], place::kRotate[1], MFnNumericData::kFloat, 0),
                    number("mirrorU", "mu", MFnNumericData::kBoolean, 0), number("mirrorV", "mv", MFnNumericData::kBoolean, 0),
-                   number("wrapU", "wu", MFnNumericData::kBoolean, 1), number("wrapV", "wv", MFnNumericData::kBoolean, 1)});
+                   number(place::kWrapU[0], place::kWrapU[1], MFnNumericData::kBoolean, 1),
+                   number(place::kWrapV[0], place::kWrapV[1], MFnNumericData::kBoolean, 1), outside});
 }
 
 MStatus initUvChooser() {
     MFnTypedAttribute t;
     MObject sets = t.create("uvSets", "uvs", MFnData::kString);
     t.setArray(true);
-    return addAll({sets, pair("outUv", "ouv", 0)});
+    return addAll({sets, pair("outUv", "ouv", "outU", "ou", "outV", "ov", 0)});
 }
 
 MStatus initRenderGlobals() {
@@ -318,6 +343,48 @@ MStatus createAndAssignShaderCmd(Mel& m, const std::vector<MelValue>& w, MelValu
 }
 
 }  // namespace
+
+TexturePlacement TexturePlacement::of(const MObject& file) {
+    TexturePlacement t;
+    MFnDependencyNode fn(file);
+    auto pairOf = [&](const char* const (&names)[6], double out[2]) {
+        MPlug p = fn.findPlug(names[0]);
+        if (p.isNull() || p.numChildren() < 2) return;
+        out[0] = p.child(0).asDouble();
+        out[1] = p.child(1).asDouble();
+    };
+    pairOf(place::kRepeat, t.repeat);
+    pairOf(place::kOffset, t.offset);
+    MPlug p = fn.findPlug(place::kRotate[0]);
+    if (!p.isNull()) t.rotate = p.asDouble();
+    p = fn.findPlug(place::kWrapU[0]);
+    if (!p.isNull()) t.wrap[0] = p.asBool();
+    p = fn.findPlug(place::kWrapV[0]);
+    if (!p.isNull()) t.wrap[1] = p.asBool();
+    p = fn.findPlug(place::kDefaultColor[0]);
+    if (!p.isNull() && p.numChildren() >= 3)
+        for (unsigned k = 0; k < 3; ++k) t.outside[k] = float(p.child(k).asDouble());
+    return t;
+}
+
+bool TexturePlacement::place(double& u, double& v) const {
+    if (rotate != 0.0) {
+        const double c = std::cos(rotate), s = std::sin(rotate), du = u - 0.5, dv = v - 0.5;
+        u = 0.5 + c * du - s * dv;
+        v = 0.5 + s * du + c * dv;
+    }
+    u = u * repeat[0] + offset[0];
+    v = v * repeat[1] + offset[1];
+    if (wrap[0]) u -= std::floor(u);
+    if (wrap[1]) v -= std::floor(v);
+    return u >= 0 && u <= 1 && v >= 0 && v <= 1;   // false for not a number too
+}
+
+bool TexturePlacement::operator==(const TexturePlacement& o) const {
+    return repeat[0] == o.repeat[0] && repeat[1] == o.repeat[1] && offset[0] == o.offset[0] &&
+           offset[1] == o.offset[1] && rotate == o.rotate && wrap[0] == o.wrap[0] && wrap[1] == o.wrap[1] &&
+           outside[0] == o.outside[0] && outside[1] == o.outside[1] && outside[2] == o.outside[2];
+}
 
 void makeDefaultShadingNodes() {
     Host* h = Host::current();

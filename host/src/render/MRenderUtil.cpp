@@ -8,6 +8,7 @@
 #include <reze/MPlugArray.h>
 #include "core/Host.h"
 #include "dg/Graph.h"
+#include "nodes/ShadingNodes.h"
 
 namespace {
 
@@ -19,16 +20,6 @@ MPlug plugNamed(const std::string& name) {
     reze::PlugRef ref;
     if (!h || !h->graph().parsePlug(name, ref)) return MPlug();
     return reze::Graph::toPlug(ref);
-}
-
-double num(const MObject& node, const char* attr, double fallback) {
-    MPlug p = MFnDependencyNode(node).findPlug(attr);
-    return p.isNull() ? fallback : p.asDouble();
-}
-
-bool flag(const MObject& node, const char* attr, bool fallback) {
-    MPlug p = MFnDependencyNode(node).findPlug(attr);
-    return p.isNull() ? fallback : p.asBool();
 }
 
 struct Sampler {
@@ -44,28 +35,17 @@ struct Constant : Sampler {
     }
 };
 
-// A file texture: the picture under the placement (repeat, offset, rotation, wrapping); outside a
-// non-wrapping placement the texture's default colour.
+// A file texture: the picture under its placement; off a tile that does not wrap, the placement's
+// outside colour.
 struct FileTexture : Sampler {
     MImage img;
     unsigned int w = 0, h = 0;
-    double repeatU = 1, repeatV = 1, offsetU = 0, offsetV = 0, rotate = 0;
-    bool wrapU = true, wrapV = true;
-    MFloatVector outside{0.5f, 0.5f, 0.5f};
+    reze::TexturePlacement placement;
     void sample(float u0, float v0, MFloatVector& color, MFloatVector& tr) const override {
         tr = MFloatVector(0, 0, 0);
         double u = u0, v = v0;
-        if (rotate != 0.0) {
-            double c = std::cos(rotate), s = std::sin(rotate), du = u - 0.5, dv = v - 0.5;
-            u = 0.5 + c * du - s * dv;
-            v = 0.5 + s * du + c * dv;
-        }
-        u = u * repeatU + offsetU;
-        v = v * repeatV + offsetV;
-        if (wrapU) u -= std::floor(u);
-        if (wrapV) v -= std::floor(v);
-        if (u < 0 || u > 1 || v < 0 || v > 1 || !std::isfinite(u) || !std::isfinite(v)) {
-            color = outside;
+        if (!placement.place(u, v)) {
+            color = MFloatVector(placement.outside[0], placement.outside[1], placement.outside[2]);
             return;
         }
         unsigned int x = std::min(w - 1, (unsigned int)(u * w));
@@ -112,15 +92,7 @@ std::unique_ptr<Sampler> samplerFor(MPlug p, int depth, std::string& err) {
             err = "empty texture";
             return nullptr;
         }
-        t->repeatU = num(node, "repeatU", 1);
-        t->repeatV = num(node, "repeatV", 1);
-        t->offsetU = num(node, "offsetU", 0);
-        t->offsetV = num(node, "offsetV", 0);
-        t->rotate = num(node, "rotateUV", 0);
-        t->wrapU = flag(node, "wrapU", true);
-        t->wrapV = flag(node, "wrapV", true);
-        MPlug dc = fn.findPlug("defaultColor");
-        if (!dc.isNull()) t->outside = triple(dc);
+        t->placement = reze::TexturePlacement::of(node);
         return t;
     }
     // A material's out colour is its colour input.
