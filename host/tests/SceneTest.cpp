@@ -2,6 +2,7 @@
 // scene messages, damaged files refused without touching the open scene, and OBJ import.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -679,6 +680,68 @@ std::string hugePolygons() {
     n.mesh = g;
     doc.nodes.push_back(std::move(n));
     return reze::writeBinary(doc);
+}
+
+// A mesh's hard edges come back from both forms, through a deformer's chain (they are the
+// "Orig" shape's, which polySoftEdge sets); a binary file's extra of a name this reader does not
+// know is passed over, and hard edges naming no edge of the mesh are refused as damage.
+TEST_F(SceneTest, HardEdgesComeBackFromBothFormsAndUnknownExtrasArePassedOver) {
+    buildScene();
+    ASSERT_TRUE(s.mel("polySoftEdge -angle 30 box")) << s.lastError();   // a cube's edges meet at 90
+    MFnMesh orig(node("boxShapeOrig"));
+    ASSERT_TRUE(orig.setEdgeSmoothing(3, true));
+    auto smoothing = [&](const char* shape) {
+        MFnMesh fn(node(shape));
+        std::vector<bool> smooth;
+        for (int e = 0; e < fn.numEdges(); ++e) smooth.push_back(fn.isEdgeSmooth(e));
+        return smooth;
+    };
+    const std::vector<bool> before = smoothing("boxShape");
+    ASSERT_EQ(12u, before.size());
+    EXPECT_EQ(1, std::count(before.begin(), before.end(), true));
+    EXPECT_TRUE(before[3]);
+    const std::string a = dir + "edges.rza", b = dir + "edges.rzb";
+    ASSERT_TRUE(s.mel("file -rename \"" + a + "\"; file -save; file -rename \"" + b + "\"; file -save"));
+    for (const std::string& path : {a, b}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(s.mel("file -f -new; file -o \"" + path + "\"")) << s.lastError();
+        EXPECT_EQ(before, smoothing("boxShape"));
+    }
+    std::string binary;
+    {
+        std::ifstream in(b, std::ios::binary);
+        binary.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto withRecord = [&](const std::string& name, const std::string& body) {
+        std::string t = binary.substr(0, binary.size() - 5);
+        auto u32 = [&t](uint32_t v) {
+            for (int i = 0; i < 4; ++i) t += char((v >> (8 * i)) & 0xff);
+        };
+        t += 'X';
+        u32(uint32_t(name.size()));
+        t += name;
+        u32(uint32_t(body.size()));
+        t += body;
+        t += 'E';
+        u32(reze::binarySceneChecksum(t.data(), t.size()));
+        return t;
+    };
+    auto openBytes = [&](const std::string& bytes) {
+        const std::string path = dir + "edited.rzb";
+        std::ofstream(path, std::ios::binary) << bytes;
+        const bool opened = bool(s.mel("file -f -o \"" + path + "\""));
+        std::remove(path.c_str());
+        return opened;
+    };
+    ASSERT_TRUE(openBytes(withRecord("somethingLater", std::string("\x01\x02\x03", 3)))) << s.lastError();
+    EXPECT_EQ(before, smoothing("boxShape"));
+    ASSERT_TRUE(s.mel("file -f -new; polySphere -n survivor -sx 6 -sy 4"));
+    // Hard edges after the last node's values: that node has no geometry to take them.
+    EXPECT_FALSE(openBytes(withRecord("hardEdges", std::string("\x01\x00\x00\x00\x0c\x00\x00\x00", 8))));
+    EXPECT_NE(s.lastError().find("hard edges"), std::string::npos) << s.lastError();
+    EXPECT_FALSE(node("survivorShape").isNull());
+    std::remove(a.c_str());
+    std::remove(b.c_str());
 }
 
 TEST_F(SceneTest, DamagedFilesAreRefusedAndTheSceneStays) {

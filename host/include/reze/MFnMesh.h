@@ -53,6 +53,10 @@ public:
     MStatus getPolygonVertices(int polygonId, MIntArray& vertexList) const;
     MStatus getVertices(MIntArray& vertexCount, MIntArray& vertexList) const;
     MStatus getEdgeVertices(int edgeId, int vertexList[2]) const;
+    // An edge's smoothing: a smooth edge blends the shading of its polygons, a hard one does not
+    // (every edge is smooth until set otherwise).
+    MStatus setEdgeSmoothing(int edgeId, bool smooth = true);
+    bool isEdgeSmooth(int edgeId, MStatus* st = nullptr) const;
     MStatus getTriangles(MIntArray& triangleCounts, MIntArray& triangleVertices) const;
     MStatus getPolygonTriangleVertices(int polygonId, int triangleId, int vertexList[3]) const;
     bool isPolygonConvex(int faceIndex, MStatus* st = nullptr) const;

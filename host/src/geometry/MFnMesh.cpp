@@ -255,6 +255,29 @@ MStatus MFnMesh::getEdgeVertices(int e, int out[2]) const {
     return MStatus::kSuccess;
 }
 
+MStatus MFnMesh::setEdgeSmoothing(int e, bool smooth) {
+    GEOM_WRITE
+    const size_t edges = g->edges().size();
+    if (e < 0 || size_t(e) >= edges) return MStatus::kInvalidParameter;
+    if (g->hardEdges.size() != edges) {
+        if (smooth) return MStatus::kSuccess;   // smooth already
+        g->hardEdges = std::vector<unsigned char>(edges, 0);
+    }
+    if (g->hardEdges[size_t(e)] == (smooth ? 0 : 1)) return MStatus::kSuccess;
+    g->hardEdges.edit()[size_t(e)] = smooth ? 0 : 1;
+    reze::meshGeomChanged(target_);
+    return MStatus::kSuccess;
+}
+
+bool MFnMesh::isEdgeSmooth(int e, MStatus* st) const {
+    GEOM_OR(true)
+    if (e < 0 || size_t(e) >= g->edges().size()) {
+        fail(st, MStatus::kInvalidParameter);
+        return true;
+    }
+    return g->edgeSmooth(e);
+}
+
 MStatus MFnMesh::getTriangles(MIntArray& triangleCounts, MIntArray& triangleVertices) const {
     GEOM_READ
     // Sized first and filled in place, by ranges of polygons on threads of their own: each range

@@ -1,7 +1,9 @@
 #include "geometry/MeshGeom.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <unordered_map>
 
 namespace reze {
 
@@ -37,6 +39,7 @@ bool MeshGeom::build(const std::vector<MPoint>& pts, const std::vector<int>& pol
     colorSets.clear();
     currentColor = -1;
     groups.clear();
+    hardEdges = std::vector<unsigned char>();
     invalidateTopology();
     return true;
 }
@@ -53,19 +56,40 @@ void MeshGeom::rebuildOffsets() {
 
 const std::vector<MeshGeom::Edge>& MeshGeom::edges() const {
     if (edges_) return *edges_;
+    // The edges and each face-vertex's edge are found together: a mesh asked for one is asked for
+    // the other.
     auto edges = std::make_shared<std::vector<Edge>>();
-    std::map<std::pair<int, int>, int> seen;
+    auto ofCorner = std::make_shared<std::vector<int>>(connects.size(), -1);
+    std::unordered_map<unsigned long long, int> seen;
+    seen.reserve(connects.size());
     for (int p = 0; p < numPolygons(); ++p) {
         const int* l = loop(p);
         int n = counts[p];
         for (int c = 0; c < n; ++c) {
             int a = l[c], b = l[(c + 1) % n];
-            auto key = std::make_pair(std::min(a, b), std::max(a, b));
-            if (seen.emplace(key, (int)edges->size()).second) edges->push_back({a, b});
+            const unsigned long long key =
+                (static_cast<unsigned long long>(unsigned(std::min(a, b))) << 32) | unsigned(std::max(a, b));
+            auto found = seen.emplace(key, (int)edges->size());
+            if (found.second) edges->push_back({a, b});
+            (*ofCorner)[size_t(offsets[p] + c)] = found.first->second;
         }
     }
     edges_ = std::move(edges);
+    faceVertexEdges_ = std::move(ofCorner);
     return *edges_;
+}
+
+const std::vector<int>& MeshGeom::faceVertexEdges() const {
+    if (!edges_ || !faceVertexEdges_) {
+        edges_.reset();
+        edges();
+    }
+    return *faceVertexEdges_;
+}
+
+bool MeshGeom::anyHardEdge() const {
+    if (hardEdges.empty() || hardEdges.size() != edges().size()) return false;
+    return std::memchr(hardEdges.data(), 1, hardEdges.size()) != nullptr;
 }
 
 const std::vector<std::vector<int>>& MeshGeom::vertexFaces() const {

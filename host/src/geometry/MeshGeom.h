@@ -99,6 +99,10 @@ struct MeshGeom {
     std::vector<ColorSet> colorSets;
     int currentColor = -1;
     std::vector<ObjectGroup> groups;
+    // Per edge, numbered as edges() numbers them: 1 where the edge is hard (the shading of its
+    // two polygons is not blended across it), 0 where it is smooth. Empty while every edge is
+    // smooth; of another length than edges() it counts as empty (the topology changed).
+    SharedArray<unsigned char> hardEdges;
 
     // Checks counts and indices; on success takes the polygons and points (the UV and colour
     // sets are reset to one empty UV set "map1"). Returns false with a reason otherwise.
@@ -126,10 +130,18 @@ struct MeshGeom {
     // Unique edges in order of first appearance (polygon by polygon, corner c to c+1).
     struct Edge { int a, b; };
     const std::vector<Edge>& edges() const;
+    // Per face-vertex: the edge from it to the next corner of its polygon.
+    const std::vector<int>& faceVertexEdges() const;
+    // Whether any edge is hard (hardEdges holds a flag for each edge and one is set).
+    bool anyHardEdge() const;
+    bool edgeSmooth(int edge) const {
+        return hardEdges.empty() || hardEdges.size() != edges().size() || !hardEdges[size_t(edge)];
+    }
     // Per vertex: the polygons that use it, ascending.
     const std::vector<std::vector<int>>& vertexFaces() const;
     void invalidateTopology() {
         edges_.reset();
+        faceVertexEdges_.reset();
         vertexFaces_.reset();
     }
 
@@ -145,6 +157,7 @@ struct MeshGeom {
 private:
     // Built at the first ask and never changed after: a copy of the geometry shares them.
     mutable std::shared_ptr<const std::vector<Edge>> edges_;
+    mutable std::shared_ptr<const std::vector<int>> faceVertexEdges_;
     mutable std::shared_ptr<const std::vector<std::vector<int>>> vertexFaces_;
 };
 

@@ -1,5 +1,7 @@
-// MEL commands of the geometry part: deformer insertion and polygon primitives.
+// MEL commands of the geometry part: deformer insertion, polygon primitives and edge smoothing.
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -17,6 +19,7 @@
 #include "nodes/GeometryCommands.h"
 #include "nodes/MelArgs.h"
 #include "nodes/MeshNode.h"
+#include "geometry/MeshGeom.h"
 
 namespace reze {
 
@@ -409,6 +412,101 @@ bool feedsOnly(const MPlug& source, std::initializer_list<MObject> nodes) {
     return true;
 }
 
+// ------------------------------------------------------------------ soft and hard edges
+
+// The mesh whose own geometry holds the edges of a shape: the shape itself, or, when it shows
+// what upstream nodes make of another mesh (a deformer's "Orig" shape), that mesh, so that the
+// edges come through the chain at every evaluation. Null when there is none of the same shape.
+MObject edgeHolderOf(const MObject& shape) {
+    const MeshNode* mesh = nodeOf(shape) ? dynamic_cast<MeshNode*>(nodeOf(shape)->px) : nullptr;
+    if (mesh && !mesh->hasHistory()) return shape;
+    MFnMesh seen(shape);
+    MObject start = shape;
+    for (MItDependencyGraph it(start, MFn::kMesh, MItDependencyGraph::kUpstream); !it.isDone(); it.next()) {
+        MObject up = it.currentItem();
+        const MeshNode* m = nodeOf(up) ? dynamic_cast<MeshNode*>(nodeOf(up)->px) : nullptr;
+        if (!m || m->hasHistory() || up == shape) continue;
+        MFnMesh fn(up);
+        if (fn.numVertices() == seen.numVertices() && fn.numPolygons() == seen.numPolygons() &&
+            fn.numFaceVertices() == seen.numFaceVertices())
+            return up;
+    }
+    return MObject();
+}
+
+// polySoftEdge [-angle A] mesh...: every edge of the meshes whose polygons meet at A degrees or
+// less (default 30) becomes smooth, every other edge hard; an edge with one polygon is smooth.
+// "mesh.e[i]" or "mesh.e[i:j]" limits it to those edges.
+MStatus polySoftEdgeCmd(Mel& m, const std::vector<MelValue>& w, MelValue& r) {
+    MelArgs a;
+    if (!a.read(m, "polySoftEdge", w, {{"a", "angle", 1}, {"ch", "constructionHistory", 1}, {"n", "name", 1}}))
+        return MStatus::kFailure;
+    const double angle = a.num("angle", 30.0);
+    if (!std::isfinite(angle)) return m.fail("polySoftEdge: -angle must be a number of degrees.");
+    const double limit = std::cos(std::min(180.0, std::max(0.0, angle)) * M_PI / 180.0);
+    struct Change {
+        std::shared_ptr<NodeRec> holder;
+        std::vector<unsigned char> before, after;
+    };
+    std::vector<Change> changes;
+    std::vector<std::string> names;
+    for (const std::string& word : a.positionalOrSelected(m.host())) {
+        const size_t dot = word.find(".e[");
+        std::shared_ptr<NodeRec> n = m.host().graph().findNode(word.substr(0, dot));
+        MObject shape = n ? meshShapeOf(MObject(n)) : MObject();
+        if (shape.isNull()) return m.fail("polySoftEdge: " + word + " is not a mesh.");
+        MObject holder = edgeHolderOf(shape);
+        if (holder.isNull()) return m.fail("polySoftEdge: the edges of " + word + " are made upstream, by no mesh of its shape.");
+        const MeshGeom* g = meshGeomOf(holder, false);
+        if (!g) return m.fail("polySoftEdge: " + word + " has no geometry.");
+        const auto& edges = g->edges();
+        const auto& ofCorner = g->faceVertexEdges();
+        long from = 0, to = long(edges.size()) - 1;
+        if (dot != std::string::npos) {
+            std::string range = word.substr(dot + 3);
+            char* end = nullptr;
+            if (range.empty() || range.back() != ']') return m.fail("polySoftEdge: bad edge range " + word);
+            range.pop_back();
+            from = to = std::strtol(range.c_str(), &end, 10);
+            if (*end == ':') to = std::strtol(end + 1, &end, 10);
+            if (*end || end == range.c_str() || from < 0 || to < from || to >= long(edges.size()))
+                return m.fail("polySoftEdge: bad edge range " + word);
+        }
+        // Each edge's polygons: its first and, when it has more, whether any meets it too steeply.
+        std::vector<int> first(edges.size(), -1);
+        std::vector<unsigned char> steep(edges.size(), 0);
+        for (int p = 0; p < g->numPolygons(); ++p)
+            for (int c = 0; c < g->counts[size_t(p)]; ++c) {
+                const int e = ofCorner[size_t(g->offsets[size_t(p)] + c)];
+                if (first[size_t(e)] < 0) first[size_t(e)] = p;
+                else if (g->polygonNormal(first[size_t(e)]) * g->polygonNormal(p) < limit - 1e-12)
+                    steep[size_t(e)] = 1;
+            }
+        Change ch;
+        ch.holder = sharedNode(holder);
+        ch.before = g->hardEdges.size() == edges.size() ? g->hardEdges.vec() : std::vector<unsigned char>();
+        ch.after = ch.before.empty() ? std::vector<unsigned char>(edges.size(), 0) : ch.before;
+        for (long e = from; e <= to; ++e) ch.after[size_t(e)] = steep[size_t(e)];
+        changes.push_back(std::move(ch));
+        names.push_back(MFnDependencyNode(shape).name().str());
+    }
+    if (changes.empty()) return m.fail("polySoftEdge: no mesh given or selected.");
+    auto apply = [changes](bool after) {
+        for (const Change& c : changes) {
+            const MObject holder(c.holder);
+            if (MeshGeom* g = meshGeomOf(holder, true)) {
+                g->hardEdges = after ? c.after : c.before;
+                meshGeomChanged(holder);
+            }
+        }
+        return MStatus(MStatus::kSuccess);
+    };
+    apply(true);
+    recordEdit(m.host(), "polySoftEdge", [apply] { return apply(true); }, [apply] { return apply(false); });
+    r = MelValue::ofStrings(names);
+    return MStatus::kSuccess;
+}
+
 }  // namespace
 
 void queueNodeDeletion(MDagModifier& mod, const MObject& node) {
@@ -441,6 +539,7 @@ void queueNodeDeletion(MDagModifier& mod, const MObject& node) {
 
 void registerGeometryCommands(Mel& mel) {
     mel.addBuiltin("deformer", deformerCmd);
+    mel.addBuiltin("polySoftEdge", polySoftEdgeCmd);
     mel.addBuiltin("polyPlane", [](Mel& m, const std::vector<MelValue>& w, MelValue& r) {
         MelArgs a;
         if (!a.read(m, "polyPlane", w,

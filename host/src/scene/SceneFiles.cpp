@@ -262,6 +262,26 @@ std::string quote(const std::string& s) {
     return o + "\"";
 }
 
+// The hard edges of a mesh, ascending: how the files keep them (most edges are smooth).
+std::vector<int> hardEdgeList(const MeshGeom& g) {
+    std::vector<int> hard;
+    for (size_t e = 0; e < g.hardEdges.size(); ++e)
+        if (g.hardEdges[e]) hard.push_back(int(e));
+    return hard;
+}
+
+// Sets the hard edges a file lists; false when one names no edge of the mesh.
+bool setHardEdges(MeshGeom& g, const std::vector<int>& hard) {
+    if (hard.empty()) return true;
+    std::vector<unsigned char> flags(g.edges().size(), 0);
+    for (int e : hard) {
+        if (e < 0 || size_t(e) >= flags.size()) return false;
+        flags[size_t(e)] = 1;
+    }
+    g.hardEdges = std::move(flags);
+    return true;
+}
+
 void geometryAscii(std::ostream& o, const std::string& name, const MeshGeom& g) {
     o << "meshGeometry " << quote(name) << " -points " << g.points.size();
     for (auto& p : g.points) o << ' ' << num(p.x) << ' ' << num(p.y) << ' ' << num(p.z);
@@ -281,6 +301,11 @@ void geometryAscii(std::ostream& o, const std::string& name, const MeshGeom& g) 
     }
     if (g.currentColor >= 0 && g.currentColor < (int)g.colorSets.size())
         o << "\n\t-currentColor " << quote(g.colorSets[g.currentColor].name);
+    if (g.anyHardEdge()) {
+        const std::vector<int> hard = hardEdgeList(g);
+        o << "\n\t-hardEdges " << hard.size();
+        for (int e : hard) o << ' ' << e;
+    }
     o << ";\n";
 }
 
@@ -481,6 +506,7 @@ bool readGeometry(Cursor& c, MeshGeom& g) {
     g.uvSets.clear();
     g.currentUV = -1;
     std::string curUV, curColor;
+    std::vector<int> hard;
     while (c.more()) {
         if (!c.word(flag)) return false;
         size_t n;
@@ -545,12 +571,19 @@ bool readGeometry(Cursor& c, MeshGeom& g) {
             if (!c.word(curUV)) return false;
         } else if (flag == "-currentColor") {
             if (!c.word(curColor)) return false;
+        } else if (flag == "-hardEdges") {
+            if (!c.count(n)) return false;
+            hard.resize(n);
+            for (int& e : hard)
+                if (!c.integer(e)) return false;
         } else {
             return c.err = "unknown meshGeometry flag " + flag, false;
         }
     }
     if (!havePoints || !haveFaces) return c.err = "meshGeometry needs -points and -faces", false;
     g.rebuildOffsets();
+    g.invalidateTopology();
+    if (!setHardEdges(g, hard)) return c.err = "-hardEdges names an edge the mesh does not have", false;
     g.currentUV = curUV.empty() ? (g.uvSets.empty() ? -1 : 0) : g.findUVSet(curUV);
     g.currentColor = curColor.empty() ? -1 : g.findColorSet(curColor);
     return true;
@@ -701,6 +734,8 @@ bool readAscii(const std::string& text, SceneDoc& doc, std::string& err) {
 namespace {
 
 const char kMagic[8] = {'R', 'E', 'Z', 'E', 'S', 'C', 'N', '1'};
+// The name of the geometry's extra record that lists its hard edges.
+const char* const kHardEdgesExtra = "hardEdges";
 
 const uint32_t kFnvStart = kSceneChecksumStart;
 
@@ -1041,7 +1076,7 @@ size_t binarySizeBound(const SceneDoc& doc) {
             for (auto& t : v.strings) n += 4 + t.size();
         }
         if (const MeshGeom* g = node.mesh.get()) {
-            n += 64 + 24 * g->points.size() + 4 * (g->counts.size() + g->connects.size());
+            n += 96 + 24 * g->points.size() + 4 * (g->counts.size() + g->connects.size() + g->hardEdges.size());
             for (auto& uv : g->uvSets) n += 16 + uv.name.size() + 16 * uv.u.size() + 4 * uv.ids.size();
             for (auto& c : g->colorSets) n += 16 + c.name.size() + 32 * c.colors.size() + 4 * c.ids.size();
         }
@@ -1101,6 +1136,15 @@ bool binaryNode(Out& o, const SceneNode& n) {
     if (n.mesh) {
         o.u8('G');
         geometryBinary(o, *n.mesh);
+        if (n.mesh->anyHardEdge()) {
+            // An extra of the geometry: named and sized, so that a reader that does not know the
+            // name passes over it.
+            const std::vector<int> hard = hardEdgeList(*n.mesh);
+            o.u8('X');
+            o.str(kHardEdgesExtra);
+            o.u32(uint32_t(4 + 4 * hard.size()));
+            intsBinary(o, hard);
+        }
     }
     return true;
 }
@@ -1441,6 +1485,23 @@ bool parseBinary(const char* b, size_t size, const std::shared_ptr<const SceneBy
                     if (!in.str(s)) return false;
             }
             cur->values.push_back(std::move(v));
+        } else if (tag == 'X') {
+            // An extra of the node's geometry, by name; one this reader does not know is passed
+            // over.
+            std::string name;
+            uint32_t n;
+            if (!in.str(name) || !in.u32(n) || !in.need(n)) return false;
+            const size_t next = in.p + n;
+            if (name == kHardEdgesExtra) {
+                if (!cur || !cur->mesh) return err = "hard edges come before any geometry", false;
+                uint32_t k;
+                if (!in.count(k, 4) || 4 + 4 * size_t(k) != n) return err = "the hard edges are damaged", false;
+                std::vector<int> hard(k);
+                for (int& e : hard) e = (int)(int32_t)get32(in.b + in.p + 4 * size_t(&e - hard.data()));
+                auto g = std::const_pointer_cast<MeshGeom>(cur->mesh);
+                if (!setHardEdges(*g, hard)) return err = "the hard edges name edges the mesh does not have", false;
+            }
+            in.p = next;
         } else if (tag == 'C') {
             std::string a, c;
             if (!in.str(a) || !in.str(c)) return false;
