@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <reze/MPointArray.h>
 #include <reze/MSelectionList.h>
 #include "testing/HostSession.h"
+#include "ui/MeshBuffers.h"
 #include "ui/Views.h"
 
 namespace {
@@ -99,6 +101,49 @@ protected:
             off += bad;
         }
         EXPECT_LE(off, size_t(w) * h / 500) << name << " differs from " << reference << "; this run's: " << written;
+    }
+    // The largest step of any channel between neighbouring pixels from the sphere's point in the
+    // direction a to that in the direction b (each (x, y, 1), normalised), along the row or column
+    // they share.
+    int steepest(const std::vector<unsigned char>& px, MVector a, MVector b) {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        EXPECT_TRUE(view.worldToView(MPoint(a.normal()), x0, y0));
+        EXPECT_TRUE(view.worldToView(MPoint(b.normal()), x1, y1));
+        const int n = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+        int most = 0;
+        for (int i = 1; i <= n; ++i) {
+            const int xa = x0 + (x1 - x0) * (i - 1) / n, ya = y0 + (y1 - y0) * (i - 1) / n;
+            const int xb = x0 + (x1 - x0) * i / n, yb = y0 + (y1 - y0) * i / n;
+            for (int k = 0; k < 3; ++k)
+                most = std::max(most, std::abs(int(px[((size_t)yb * view.portWidth() + xb) * 4 + k]) -
+                                               int(px[((size_t)ya * view.portWidth() + xa) * 4 + k])));
+        }
+        return most;
+    }
+    // "ball.f[a:b] ball.f[c]...": the polygons whose middle `keep` takes, in runs.
+    template <class Keep>
+    std::string facesWhere(Keep keep) {
+        MFnMesh fn(ball);
+        MPointArray pts;
+        fn.getPoints(pts);
+        std::string out;
+        int runFrom = -1;
+        for (int p = 0; p <= fn.numPolygons(); ++p) {
+            bool in = false;
+            if (p < fn.numPolygons()) {
+                MIntArray loop;
+                fn.getPolygonVertices(p, loop);
+                MPoint c(0, 0, 0);
+                for (unsigned i = 0; i < loop.length(); ++i) c += MVector(pts[loop[i]]) / loop.length();
+                in = keep(c);
+            }
+            if (in && runFrom < 0) runFrom = p;
+            if (!in && runFrom >= 0) {
+                out += " ball.f[" + std::to_string(runFrom) + ":" + std::to_string(p - 1) + "]";
+                runFrom = -1;
+            }
+        }
+        return out;
     }
     bool reddish(const unsigned char* p) { return p[0] > 2 * p[1] + 20 && p[0] > 2 * p[2] + 20; }
     bool bluish(const unsigned char* p) { return p[2] > 2 * p[0] + 20 && p[2] > 2 * p[1] + 20; }
@@ -213,6 +258,95 @@ TEST_F(ViewLookTest, TheMaterialsColourOrFileTextureShows) {
     ASSERT_TRUE(s.mel("setAttr -type \"string\" paint.fileTextureName \"" + file + ".missing\""));
     px = picture(false);
     EXPECT_LT(on(px, 0, 0)[1], 100);
+}
+
+// Around the sphere its polygons meet at 15 degrees, from band to band at 10. Soft edges blend
+// the shading everywhere; at 12 degrees the edges around turn hard and split it (steps across the
+// row), those from band to band stay soft (none down the column); undone, all soft again.
+TEST_F(ViewLookTest, HardEdgesSplitTheShadingAndSoftOnesBlendIt) {
+    const MVector left(-0.8, 0.1, 1), right(0.8, 0.1, 1), top(0.1, 0.6, 1), bottom(0.1, -0.6, 1);
+    ASSERT_TRUE(s.mel("polySoftEdge -angle 30 ball")) << s.lastError();
+    std::vector<unsigned char> px = picture();
+    EXPECT_LE(steepest(px, left, right), 3);
+    EXPECT_LE(steepest(px, bottom, top), 3);
+    ASSERT_TRUE(s.mel("polySoftEdge -angle 12 ball")) << s.lastError();
+    MFnMesh fn(ball);
+    int hard = 0;
+    for (int e = 0; e < fn.numEdges(); ++e) hard += !fn.isEdgeSmooth(e);
+    EXPECT_GE(hard, 24 * 4);                 // the edges around, in the bands near the equator
+    EXPECT_LT(hard, fn.numEdges() / 2);      // not those from band to band
+    px = picture();
+    EXPECT_GE(steepest(px, left, right), 8);
+    EXPECT_LE(steepest(px, bottom, top), 3);
+    expectLikeReference(px, "look_hard_edges.png");
+    // The same through the mesh's function set, edge by edge: all smooth again.
+    for (int e = 0; e < fn.numEdges(); ++e) ASSERT_TRUE(fn.setEdgeSmoothing(e, true));
+    px = picture();
+    EXPECT_LE(steepest(px, left, right), 3);
+    ASSERT_TRUE(s.mel("undo; undo")) << s.lastError();   // back before both polySoftEdge runs
+    for (int e = 0; e < fn.numEdges(); ++e) ASSERT_TRUE(fn.isEdgeSmooth(e)) << e;
+    EXPECT_FALSE(s.mel("polySoftEdge -angle 12 ball.e[100000]"));
+}
+
+// Each face draws with its own shading group's material: the sphere red, its lower half moved to
+// a blue group, a patch of the upper right to a group whose colour is a green file texture; the
+// faces of no group (a group's faces moved to none) in the views' grey.
+TEST_F(ViewLookTest, EachFaceDrawsWithItsShadingGroupsMaterial) {
+    ASSERT_TRUE(s.mel("createAndAssignShader lambert ball; setAttr lambert1.color 0.9 0.15 0.1")) << s.lastError();
+    ASSERT_TRUE(s.mel("createNode lambert -n blue; setAttr blue.color 0.1 0.2 0.9; sets -empty -n blueSG;"
+                      "connectAttr blue.outColor blueSG.surfaceShader; sets -e -forceElement blueSG" +
+                      facesWhere([](const MPoint& c) { return c.y < 0; })))
+        << s.lastError();
+    const std::string file = temp("look_groups");
+    writePicture(file, 8, 8, [](unsigned, unsigned, unsigned char* p) { p[0] = 30, p[1] = 220, p[2] = 40; });
+    ASSERT_TRUE(s.mel("createNode blinn -n shiny; sets -empty -n shinySG; connectAttr shiny.outColor "
+                      "shinySG.surfaceShader; createNode file -n greenFile; setAttr -type \"string\" "
+                      "greenFile.fileTextureName \"" + file + "\"; connectAttr greenFile.outColor shiny.color;"
+                      "sets -e -forceElement shinySG" +
+                      facesWhere([](const MPoint& c) { return c.y > 0.2 && c.x > 0.2 && c.z > 0; })))
+        << s.lastError();
+    std::vector<unsigned char> px = picture();
+    EXPECT_TRUE(reddish(on(px, -0.4, 0.4)));
+    EXPECT_TRUE(bluish(on(px, 0, -0.5)));
+    EXPECT_TRUE(bluish(on(px, 0.5, -0.4)));
+    EXPECT_TRUE(greenish(on(px, 0.45, 0.45)));
+    expectLikeReference(px, "look_groups.png");
+    // The same picture polygon by polygon.
+    reze::meshbuffers::setKeepBuffers(false);
+    const std::vector<unsigned char> each = picture();
+    reze::meshbuffers::setKeepBuffers(true);
+    expectLikeReference(each, "look_groups.png");
+    // The blue group's faces left in no group: grey.
+    ASSERT_TRUE(s.mel("disconnectAttr ballShape.instObjGroups[0] blueSG.dagSetMembers[0]")) << s.lastError();
+    px = picture();
+    EXPECT_TRUE(grey(on(px, 0, -0.5)));
+    EXPECT_TRUE(reddish(on(px, -0.4, 0.4)));
+}
+
+// The file node's placement moves its picture on the surface as it moves it under the render
+// sampler: half a turn swaps a picture red on its left and blue on its right; offset by two tiles
+// without wrapping, the surface is off the picture and shows the default colour.
+TEST_F(ViewLookTest, TheFileNodesPlacementMovesItsPicture) {
+    const std::string file = temp("look_placed");
+    writePicture(file, 64, 8, [](unsigned x, unsigned, unsigned char* p) {
+        const bool right = x >= 32 ? 1 : 0;
+        p[0] = right ? 20 : 220, p[1] = 30, p[2] = right ? 220 : 20;
+    });
+    ASSERT_TRUE(s.mel("createAndAssignShader lambert ball; createNode file -n placed; setAttr -type \"string\" "
+                      "placed.fileTextureName \"" + file + "\"; connectAttr placed.outColor lambert1.color"))
+        << s.lastError();
+    std::vector<unsigned char> px = picture();
+    // Around the sphere u runs once: one side of the front shows one half, the back the other.
+    const bool redFront = reddish(on(px, 0, 0));
+    ASSERT_TRUE(redFront || bluish(on(px, 0, 0)));
+    ASSERT_TRUE(s.mel("setAttr placed.rotateUV 3.14159265")) << s.lastError();
+    px = picture();
+    EXPECT_TRUE(redFront ? bluish(on(px, 0, 0)) : reddish(on(px, 0, 0)));
+    ASSERT_TRUE(s.mel("setAttr placed.rotateUV 0; setAttr placed.repeatUV 1 1; setAttr placed.wrapU 0;"
+                      "setAttr placed.offset 2 0; setAttr placed.defaultColor 0.1 0.8 0.1"))
+        << s.lastError();
+    px = picture();
+    for (double x : {-0.5, 0.0, 0.5}) EXPECT_TRUE(greenish(on(px, x, 0))) << x;
 }
 
 }  // namespace

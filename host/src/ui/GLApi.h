@@ -73,6 +73,7 @@ void* glProcAddress(const char* name);
     X(void, BindTexture, (GLenum, GLuint))                                                       \
     X(void, TexImage2D, (GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)) \
     X(void, TexParameteri, (GLenum, GLenum, GLint))                                              \
+    X(void, TexParameterfv, (GLenum, GLenum, const GLfloat*))                                    \
     X(void, TexEnvi, (GLenum, GLenum, GLint))                                                    \
     X(void, DrawElements, (GLenum, GLsizei, GLenum, const void*))
 

@@ -44,6 +44,7 @@ struct Kept {
     GLuint triangles = 0;   // each drawn polygon's fan
     GLuint outlines = 0;    // made at the first wireframe draw: each drawn polygon's edges in loop order
     GLsizei triangleIndices = 0, outlineIndices = 0;
+    std::vector<GLsizei> groupStart;   // where each group's triangles start in theirs, and their end
     unsigned long long views = 0;   // the views whose latest draw drew it
     unsigned long drawn = 0;        // the serial of the latest draw that drew it
     unsigned long version = 0;      // names what the buffers show; a new one for every build
@@ -61,6 +62,7 @@ void release(Kept& k) {
         if (*name) g_dead.push_back(*name), *name = 0;
     k.geom.reset();
     k.triangleIndices = k.outlineIndices = 0;
+    k.groupStart.clear();
 }
 
 void deleteDead() {
@@ -93,7 +95,8 @@ bool sameDrawing(const MeshGeom& a, const MeshGeom& b, const Corners& corners) {
         const UVSet &x = a.uvSets[size_t(a.currentUV)], &y = b.uvSets[size_t(b.currentUV)];
         if (!sameArray(x.u, y.u) || !sameArray(x.v, y.v) || !sameArray(x.ids, y.ids)) return false;
     }
-    if (a.points.size() != b.points.size() || a.counts != b.counts || a.connects.size() != b.connects.size())
+    if (a.points.size() != b.points.size() || a.counts != b.counts || a.connects.size() != b.connects.size() ||
+        !sameArray(a.hardEdges, b.hardEdges))
         return false;
     std::atomic<bool> same{true};
     forRanges(a.points.size(), size_t(1) << 16, [&](size_t from, size_t to) {
@@ -137,27 +140,35 @@ GLuint upload(GLenum target, size_t bytes, const std::function<void(void*)>& fil
     return name;
 }
 
-// The corners asked for when the mesh has the set they read (an id for each face-vertex), else
-// plain ones.
+// The corners asked for, as far as the mesh has what they read: the set (an id for each
+// face-vertex) and a group for each polygon; plain ones in one group otherwise.
 Corners usable(const MeshGeom& g, const Corners& c) {
+    Corners u = c;
     const size_t n = g.connects.size();
-    if (c.kind == Corners::kColors && g.currentColor >= 0 && size_t(g.currentColor) < g.colorSets.size() &&
-        g.colorSets[size_t(g.currentColor)].ids.size() == n)
-        return c;
-    if (c.kind == Corners::kUVs && g.currentUV >= 0 && size_t(g.currentUV) < g.uvSets.size() &&
-        g.uvSets[size_t(g.currentUV)].ids.size() == n)
-        return c;
-    return Corners();
+    if (u.groups < 1 || (u.faceGroup && u.faceGroup->size() != g.counts.size())) u.faceGroup.reset();
+    if (!u.faceGroup) u.groups = 1;
+    const bool colors = c.kind == Corners::kColors && g.currentColor >= 0 &&
+                        size_t(g.currentColor) < g.colorSets.size() &&
+                        g.colorSets[size_t(g.currentColor)].ids.size() == n && u.unset.size() >= size_t(u.groups);
+    const bool uvs = c.kind == Corners::kUVs && g.currentUV >= 0 && size_t(g.currentUV) < g.uvSets.size() &&
+                     g.uvSets[size_t(g.currentUV)].ids.size() == n;
+    if (!colors && !uvs) u.kind = Corners::kPlain;
+    if (u.kind != Corners::kColors) u.unset.clear();
+    return u;
 }
 
-// What each face-vertex of a mesh draws with: its point, the point's normal (the normalised sum of
-// the normals of the polygons around it, as the mesh answers for its vertex normals) and, with the
-// corners asked for, its colour or UV, found by its id in the current set (-1: none).
+// What each face-vertex of a mesh draws with: its point; the point's normal (the normalised sum
+// of the normals of the polygons around it, as the mesh answers for its vertex normals) or, where
+// the mesh has hard edges, the normal of the fan of polygons around the point that it reaches
+// without crossing one; and, with the corners asked for, its colour or UV, found by its id in the
+// current set.
 struct CornerValues {
     const MeshGeom& g;
     Corners corners;
     std::vector<char> ok;        // per polygon: drawn
-    std::vector<float> normals;  // 3 per point
+    // 3 per point; with hard edges 3 per face-vertex, filled at the face-vertex naming each fan.
+    std::vector<float> normals;
+    std::vector<int> fan;        // with hard edges: per face-vertex, the face-vertex naming its fan
     const ColorSet* colors = nullptr;
     const UVSet* uvs = nullptr;
 
@@ -175,6 +186,10 @@ struct CornerValues {
             for (size_t p = b; p < e; ++p)
                 if (ok[p]) faces[p] = g.polygonNormal(int(p));
         });
+        if (g.anyHardEdge()) {
+            fanNormals(faces);
+            return;
+        }
         // Each range of points sums, polygon by polygon, the normals of the polygons using them.
         std::vector<MVector> sums(nv, MVector(0, 0, 0));
         forRanges(nv, 16384, [&](size_t b, size_t e) {
@@ -187,20 +202,85 @@ struct CornerValues {
         });
         normals.resize(3 * nv);
         forRanges(nv, 16384, [&](size_t b, size_t e) {
-            for (size_t v = b; v < e; ++v) {
-                const double len = sums[v].length();
-                const MVector n = len > 0 ? sums[v] / len : sums[v];
-                normals[3 * v] = float(n.x), normals[3 * v + 1] = float(n.y), normals[3 * v + 2] = float(n.z);
-            }
+            for (size_t v = b; v < e; ++v) put(sums[v], v);
         });
     }
-    // The id a face-vertex takes its colour or UV by (0 for plain corners).
-    int id(size_t faceVertex) const {
-        return colors ? colors->ids[faceVertex] : uvs ? uvs->ids[faceVertex] : 0;
+    void put(const MVector& sum, size_t at) {
+        const double len = sum.length();
+        const MVector n = len > 0 ? sum / len : sum;
+        normals[3 * at] = float(n.x), normals[3 * at + 1] = float(n.y), normals[3 * at + 2] = float(n.z);
+    }
+    // The fans: the face-vertices of a point are joined across each smooth edge between two drawn
+    // polygons; each fan's normal is the normalised sum of its polygons' normals.
+    void fanNormals(const std::vector<MVector>& faces) {
+        const size_t nfv = g.connects.size(), np = g.counts.size();
+        const std::vector<int>& edgeOf = g.faceVertexEdges();
+        std::vector<int> next(nfv), firstAt(g.edges().size(), -1);
+        fan.resize(nfv);
+        for (size_t fv = 0; fv < nfv; ++fv) fan[fv] = int(fv);
+        auto root = [&](int x) {
+            while (fan[size_t(x)] != x) x = fan[size_t(x)] = fan[size_t(fan[size_t(x)])];
+            return x;
+        };
+        auto join = [&](int x, int y) {
+            x = root(x), y = root(y);
+            if (x != y) fan[size_t(std::max(x, y))] = std::min(x, y);
+        };
+        for (size_t p = 0; p < np; ++p) {
+            if (!ok[p]) continue;
+            const int first = g.offsets[p], n = g.counts[p];
+            for (int c = 0; c < n; ++c) next[size_t(first + c)] = first + (c + 1) % n;
+        }
+        for (size_t p = 0; p < np; ++p) {
+            if (!ok[p]) continue;
+            for (int fv = g.offsets[p], end = fv + g.counts[p]; fv < end; ++fv) {
+                const int e = edgeOf[size_t(fv)];
+                if (!g.edgeSmooth(e)) continue;
+                const int other = firstAt[size_t(e)];
+                if (other < 0) {
+                    firstAt[size_t(e)] = fv;
+                    continue;
+                }
+                // The two polygons' corners at each end of the edge, matched by their points.
+                const int a = fv, b = next[size_t(fv)], oa = other, ob = next[size_t(other)];
+                if (g.connects[size_t(a)] == g.connects[size_t(oa)]) join(a, oa), join(b, ob);
+                else join(a, ob), join(b, oa);
+            }
+        }
+        std::vector<MVector> sums(nfv, MVector(0, 0, 0));
+        for (size_t p = 0; p < np; ++p) {
+            if (!ok[p]) continue;
+            for (int fv = g.offsets[p], end = fv + g.counts[p]; fv < end; ++fv) sums[size_t(root(fv))] += faces[p];
+        }
+        normals.assign(3 * nfv, 0.0f);
+        for (size_t fv = 0; fv < nfv; ++fv)
+            if (fan[fv] == int(fv)) put(sums[fv], fv);
+        for (size_t fv = 0; fv < nfv; ++fv) fan[fv] = root(int(fv));
+    }
+    int group(size_t polygon) const {
+        const int gr = corners.faceGroup ? (*corners.faceGroup)[polygon] : 0;
+        return gr >= 0 && gr < corners.groups ? gr : 0;
+    }
+    // The id a face-vertex of a polygon of the group takes its colour or UV by: the set's id
+    // (unset colours by their group, as -1 - group), 0 for plain corners.
+    int id(size_t faceVertex, int group) const {
+        if (colors) {
+            const int i = colors->ids[faceVertex];
+            return i >= 0 && size_t(i) < colors->colors.size() ? i : -1 - group;
+        }
+        return uvs ? uvs->ids[faceVertex] : 0;
+    }
+    // The fan a face-vertex takes its normal from (-1 without hard edges).
+    int fanOf(size_t faceVertex) const { return fan.empty() ? -1 : fan[faceVertex]; }
+    const float* normal(size_t point, int fanOf) const {
+        static const float none[3] = {0, 0, 0};
+        if (fan.empty()) return normals.data() + 3 * point;
+        return fanOf >= 0 ? normals.data() + 3 * size_t(fanOf) : none;
     }
     void color(int id, unsigned char out[4]) const {
-        if (id < 0 || size_t(id) >= colors->colors.size()) {
-            std::memcpy(out, corners.unset, 4);
+        if (id < 0) {
+            const size_t group = size_t(-1 - id);
+            std::memcpy(out, corners.unset[group < corners.unset.size() ? group : 0].data(), 4);
             return;
         }
         const MColor& c = colors->colors[size_t(id)];
@@ -220,47 +300,66 @@ struct CornerValues {
         return c.kind == Corners::kPlain ? 6 : c.kind == Corners::kColors ? 7 : 8;
     }
     size_t stride() const { return strideOf(corners); }
-    void write(size_t v, int id, float* out) const {
+    void write(size_t v, int id, int fanOf, float* out) const {
         const MPoint& q = g.points[v];
         out[0] = float(q.x), out[1] = float(q.y), out[2] = float(q.z);
-        std::memcpy(out + 3, normals.data() + 3 * v, 3 * sizeof(float));
+        std::memcpy(out + 3, normal(v, fanOf), 3 * sizeof(float));
         if (colors) color(id, reinterpret_cast<unsigned char*>(out + 6));
         if (uvs) uv(id, out + 6);
     }
 };
 
-// The vertices: the mesh's points, each with the corner of the first face-vertex that uses it,
-// then one for each other corner a point has. The triangles of each polygon's fan (0, k+1, k+2)
-// name the vertex of each face-vertex's corner. False when a buffer could not be filled.
+// The vertices: the mesh's points, each with the corner (and fan) of the first face-vertex that
+// uses it, then one for each other corner or fan a point has. The triangles of each polygon's fan
+// (0, k+1, k+2), group after group, name the vertex of each face-vertex. False when a buffer could
+// not be filled.
 bool build(Kept& k) {
     const MeshGeom& g = *k.geom;
     const CornerValues values(g, k.corners, true);
     const size_t nv = g.points.size(), np = g.counts.size(), stride = values.stride();
-    std::vector<unsigned> firstTriangle(np + 1, 0);
+    const int groups = values.corners.groups;
+    // Where each polygon's triangles start: the groups one after another, each in polygon order.
+    std::vector<unsigned> firstTriangle(np, 0);
+    std::vector<size_t> groupTriangles(size_t(groups) + 1, 0);
     for (size_t p = 0; p < np; ++p)
-        firstTriangle[p + 1] = firstTriangle[p] + (values.ok[p] ? unsigned(g.counts[p] - 2) : 0u);
-    // Plain corners are their points; others go where their point's first corner differs.
+        if (values.ok[p]) groupTriangles[size_t(values.group(p)) + 1] += size_t(g.counts[p] - 2);
+    for (int gr = 0; gr < groups; ++gr) groupTriangles[size_t(gr) + 1] += groupTriangles[size_t(gr)];
+    {
+        std::vector<size_t> at(groupTriangles.begin(), groupTriangles.end() - 1);
+        for (size_t p = 0; p < np; ++p) {
+            if (!values.ok[p]) continue;
+            size_t& cursor = at[size_t(values.group(p))];
+            firstTriangle[p] = unsigned(cursor);
+            cursor += size_t(g.counts[p] - 2);
+        }
+    }
+    // Plain corners without hard edges are their points; others go where their point's first
+    // corner differs.
     std::vector<unsigned> slot;
-    std::vector<int> firstId;
-    std::vector<std::pair<size_t, int>> extra;   // (point, id)
-    if (values.corners.kind != Corners::kPlain) {
+    std::vector<int> firstId, firstFan;
+    std::vector<std::pair<size_t, std::pair<int, int>>> extra;   // (point, (id, fan))
+    if (values.corners.kind != Corners::kPlain || !values.fan.empty()) {
         const int none = std::numeric_limits<int>::min();
         firstId.assign(nv, none);
+        firstFan.assign(nv, -1);
         slot.resize(g.connects.size());
         std::unordered_map<unsigned long long, unsigned> extraSlot;
         for (size_t p = 0; p < np; ++p) {
             if (!values.ok[p]) continue;
+            const int group = values.group(p);
             for (size_t fv = size_t(g.offsets[p]), end = fv + size_t(g.counts[p]); fv < end; ++fv) {
                 const size_t v = size_t(g.connects[fv]);
-                const int id = values.id(fv);
-                if (firstId[v] == none) firstId[v] = id;
-                if (firstId[v] == id) {
+                const int id = values.id(fv, group), fan = values.fanOf(fv);
+                if (firstId[v] == none) firstId[v] = id, firstFan[v] = fan;
+                if (firstId[v] == id && firstFan[v] == fan) {
                     slot[fv] = unsigned(v);
                     continue;
                 }
-                const unsigned long long key = (static_cast<unsigned long long>(v) << 32) | unsigned(id);
+                // A fan names its point: (fan, id) is as unique as (point, fan, id).
+                const unsigned long long key =
+                    (static_cast<unsigned long long>(fan >= 0 ? size_t(fan) : v) << 32) | unsigned(id);
                 auto found = extraSlot.emplace(key, unsigned(nv + extra.size()));
-                if (found.second) extra.push_back({v, id});
+                if (found.second) extra.push_back({v, {id, fan}});
                 slot[fv] = found.first->second;
             }
         }
@@ -268,12 +367,16 @@ bool build(Kept& k) {
     k.vertices = upload(GL_ARRAY_BUFFER, (nv + extra.size()) * stride * sizeof(float), [&](void* at) {
         float* vertex = static_cast<float*>(at);
         forRanges(nv, 16384, [&](size_t b, size_t e) {
-            for (size_t v = b; v < e; ++v) values.write(v, firstId.empty() ? 0 : firstId[v], vertex + stride * v);
+            for (size_t v = b; v < e; ++v)
+                values.write(v, firstId.empty() ? 0 : firstId[v], firstFan.empty() ? -1 : firstFan[v],
+                             vertex + stride * v);
         });
         for (size_t x = 0; x < extra.size(); ++x)
-            values.write(extra[x].first, extra[x].second, vertex + stride * (nv + x));
+            values.write(extra[x].first, extra[x].second.first, extra[x].second.second, vertex + stride * (nv + x));
     });
-    k.triangleIndices = GLsizei(size_t(firstTriangle.back()) * 3);
+    k.triangleIndices = GLsizei(groupTriangles.back() * 3);
+    k.groupStart.clear();
+    for (size_t t : groupTriangles) k.groupStart.push_back(GLsizei(t * 3));
     k.triangles = upload(GL_ELEMENT_ARRAY_BUFFER, size_t(k.triangleIndices) * sizeof(unsigned), [&](void* at) {
         unsigned* index = static_cast<unsigned*>(at);
         forRanges(np, 8192, [&](size_t b, size_t e) {
@@ -356,30 +459,36 @@ bool drawable(const MeshGeom& g, int polygon) {
 }
 
 bool Corners::operator==(const Corners& o) const {
-    return kind == o.kind && (kind != kColors || std::memcmp(unset, o.unset, sizeof unset) == 0);
+    if (kind != o.kind || groups != o.groups || (kind == kColors && unset != o.unset) ||
+        bool(faceGroup) != bool(o.faceGroup))
+        return false;
+    return !faceGroup || faceGroup == o.faceGroup || *faceGroup == *o.faceGroup;
 }
 
-void drawEachPolygon(const MeshGeom& g, bool wire, const Corners& corners) {
+void drawEachPolygon(const MeshGeom& g, bool wire, const Corners& corners, const BeginGroup& begin) {
     GLApi& gapi = gl();
     const CornerValues values(g, wire ? Corners() : corners, !wire);
+    int current = -1;
     for (int p = 0; p < g.numPolygons(); ++p) {
         if (!values.ok[size_t(p)]) continue;
+        const int group = values.group(size_t(p));
+        if (!wire && begin && group != current) begin(current = group);
         const int count = g.counts[size_t(p)];
         const size_t first = size_t(g.offsets[size_t(p)]);
         auto corner = [&](int c) {
             const size_t fv = first + size_t(c), v = size_t(g.connects[fv]);
             const MPoint& q = g.points[v];
             if (!wire) {
-                const float* n = values.normals.data() + 3 * v;
+                const float* n = values.normal(v, values.fanOf(fv));
                 gapi.Normal3f(n[0], n[1], n[2]);
                 if (values.colors) {
                     unsigned char rgba[4];
-                    values.color(values.id(fv), rgba);
+                    values.color(values.id(fv, group), rgba);
                     gapi.Color4ub(rgba[0], rgba[1], rgba[2], rgba[3]);
                 }
                 if (values.uvs) {
                     float uv[2];
-                    values.uv(values.id(fv), uv);
+                    values.uv(values.id(fv, group), uv);
                     gapi.TexCoord2f(uv[0], uv[1]);
                 }
             }
@@ -396,14 +505,15 @@ void drawEachPolygon(const MeshGeom& g, bool wire, const Corners& corners) {
     }
 }
 
-void draw(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom, bool wire, int view, const Corners& asked) {
+void draw(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom, bool wire, int view, const Corners& asked,
+          const BeginGroup& begin) {
     if (!geom) return;
     GLApi& g = gl();
     deleteDead();
     GLint vertexArray = 0;
     g.GetIntegerv(GL_VERTEX_ARRAY_BINDING, &vertexArray);
     if (!g_keep || !shape || vertexArray != 0 || !arraysAtRest()) {
-        drawEachPolygon(*geom, wire, asked);
+        drawEachPolygon(*geom, wire, asked, begin);
         return;
     }
     Kept& k = keptOf(shape);
@@ -421,7 +531,7 @@ void draw(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom, bool wire
     if (built && wire && !k.outlines) built = buildOutlines(k);
     if (!built) {   // the driver lost or refused a buffer's storage: draw without kept buffers
         forget(shape);
-        drawEachPolygon(*geom, wire, asked);
+        drawEachPolygon(*geom, wire, asked, begin);
         return;
     }
     k.views |= bitOf(view);
@@ -450,8 +560,19 @@ void draw(NodeRec* shape, const std::shared_ptr<const MeshGeom>& geom, bool wire
         }
     }
     g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, wire ? k.outlines : k.triangles);
-    if (wire) g.DrawElements(GL_LINES, k.outlineIndices, GL_UNSIGNED_INT, nullptr);
-    else g.DrawElements(GL_TRIANGLES, k.triangleIndices, GL_UNSIGNED_INT, nullptr);
+    if (wire) {
+        g.DrawElements(GL_LINES, k.outlineIndices, GL_UNSIGNED_INT, nullptr);
+    } else if (!begin || k.groupStart.size() < 2) {
+        g.DrawElements(GL_TRIANGLES, k.triangleIndices, GL_UNSIGNED_INT, nullptr);
+    } else {
+        for (size_t gr = 0; gr + 1 < k.groupStart.size(); ++gr) {
+            const GLsizei from = k.groupStart[gr], count = k.groupStart[gr + 1] - from;
+            if (count <= 0) continue;
+            begin(int(gr));
+            g.DrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(size_t(from) * sizeof(unsigned)));
+        }
+    }
     g.PopClientAttrib();
     g.ClientActiveTexture(GLenum(clientTexture));
     g.BindBuffer(GL_ARRAY_BUFFER, GLuint(arrayBuffer));

@@ -1,5 +1,7 @@
 #include "ui/SceneDraw.h"
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <reze/M3dView.h>
@@ -47,19 +49,55 @@ void loadWorld(View& v, const MMatrix& world) {
     g.MultMatrixd(&world.matrix[0][0]);
 }
 
-// The corners a shaded draw of a mesh with this look takes.
+// The corners a shaded draw of a mesh with this look takes: the colour set's colours (unset ones in
+// their face's material colour), or UVs when a material has a texture; a group per material.
 meshbuffers::Corners cornersOf(const MeshLook& look) {
     meshbuffers::Corners c;
-    if (look.source == MeshLook::kColorSet) {
+    c.groups = int(look.materials.size());
+    c.faceGroup = look.faceMaterial;
+    if (look.colorSet) {
         c.kind = meshbuffers::Corners::kColors;
-        for (int k = 0; k < 3; ++k) {
-            const float f = look.color[k] >= 0.0f ? look.color[k] : 0.0f;
-            c.unset[k] = f >= 1.0f ? 255 : (unsigned char)(f * 255.0f + 0.5f);
+        for (const MeshLook::Material& m : look.materials) {
+            std::array<unsigned char, 4> unset = {0, 0, 0, 255};
+            for (int k = 0; k < 3; ++k) {
+                const float f = m.color[k] >= 0.0f ? m.color[k] : 0.0f;
+                unset[size_t(k)] = f >= 1.0f ? 255 : (unsigned char)(f * 255.0f + 0.5f);
+            }
+            c.unset.push_back(unset);
         }
-    } else if (look.source == MeshLook::kTexture) {
+    } else if (look.textured()) {
         c.kind = meshbuffers::Corners::kUVs;
     }
     return c;
+}
+
+// Sets a material's surface state for the faces drawn with it: its texture, under its placement,
+// lit white, or its colour.
+void useMaterial(const MeshLook::Material& m, GLuint texture) {
+    GLApi& g = gl();
+    if (!texture) {
+        g.Disable(GL_TEXTURE_2D);
+        g.Color4f(m.color[0], m.color[1], m.color[2], 1.0f);
+        return;
+    }
+    g.Enable(GL_TEXTURE_2D);
+    g.BindTexture(GL_TEXTURE_2D, texture);
+    g.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    const TexturePlacement& t = m.placement;
+    const GLfloat border[4] = {t.outside[0], t.outside[1], t.outside[2], 1.0f};
+    g.TexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, t.wrap[0] ? GL_REPEAT : GL_CLAMP_TO_BORDER);
+    g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t.wrap[1] ? GL_REPEAT : GL_CLAMP_TO_BORDER);
+    // The surface's (u, v) turned about the tile's middle, repeated, then offset, column-major.
+    const double c = std::cos(t.rotate), s = std::sin(t.rotate);
+    const double ru = t.repeat[0], rv = t.repeat[1];
+    const GLdouble matrix[16] = {ru * c, rv * s, 0, 0, -ru * s, rv * c, 0, 0, 0, 0, 1, 0,
+                                 ru * (0.5 - 0.5 * c + 0.5 * s) + t.offset[0],
+                                 rv * (0.5 - 0.5 * s - 0.5 * c) + t.offset[1], 0, 1};
+    g.MatrixMode(GL_TEXTURE);
+    g.LoadMatrixd(matrix);
+    g.MatrixMode(GL_MODELVIEW);
+    g.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void drawMesh(View& v, NodeRec* shape, const MDagPath& path, const MMatrix& world, bool active) {
@@ -70,6 +108,10 @@ void drawMesh(View& v, NodeRec* shape, const MDagPath& path, const MMatrix& worl
     loadWorld(v, world);
     bool wire = v.displayStyle == M3dView::kWireFrame;
     meshbuffers::Corners corners;
+    meshbuffers::BeginGroup begin;
+    MeshLook look;
+    std::vector<GLuint> textures;
+    bool placed = false;   // the texture matrix was set
     if (wire) {
         g.Disable(GL_LIGHTING);
         g.PolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -97,20 +139,32 @@ void drawMesh(View& v, NodeRec* shape, const MDagPath& path, const MMatrix& worl
         g.ColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
         g.ShadeModel(GL_SMOOTH);
         g.PolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        const MeshLook look = meshLookOf(shape, *geom);
+        look = meshLookOf(shape, *geom);
+        bool anyTexture = false;
+        for (const MeshLook::Material& m : look.materials) {
+            textures.push_back(look.colorSet ? 0 : meshlook::texture(m));
+            anyTexture |= textures.back() != 0;
+        }
+        // Unreadable textures draw their material's colour; with none left no UVs are needed.
+        if (!anyTexture)
+            for (MeshLook::Material& m : look.materials) m.texture.clear();
         corners = cornersOf(look);
-        const GLuint texture = meshlook::texture(look);
-        if (texture) {
-            g.Enable(GL_TEXTURE_2D);
-            g.BindTexture(GL_TEXTURE_2D, texture);
-            g.TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        if (look.colorSet) {
             g.Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+        } else if (look.materials.size() == 1) {
+            useMaterial(look.materials[0], textures[0]);
+            placed = textures[0] != 0;
         } else {
-            if (corners.kind == meshbuffers::Corners::kUVs) corners = meshbuffers::Corners();   // unreadable
-            g.Color4f(look.color[0], look.color[1], look.color[2], 1.0f);
+            placed = anyTexture;
+            begin = [&](int group) { useMaterial(look.materials[size_t(group)], textures[size_t(group)]); };
         }
     }
-    meshbuffers::draw(shape, geom, wire, v.index, corners);
+    meshbuffers::draw(shape, geom, wire, v.index, corners, begin);
+    if (placed) {
+        g.MatrixMode(GL_TEXTURE);
+        g.LoadIdentity();
+        g.MatrixMode(GL_MODELVIEW);
+    }
     g.PopAttrib();
 }
 
