@@ -147,6 +147,37 @@ TEST_F(Reopened, VertexColoursPaintedWithTheToolStay) {
 }
 
 
+// The paint in the view itself once the tool is put down, where the mesh draws its colour set.
+// Painting colours turns the mesh's colour display off, and a vertex-colour session ends with the
+// node's affectVertColor still on: the view then shows the mesh without the paint. The tool taken
+// up in the geometry mode and put down again turns the colour display back on: the band is there
+// at output level 1 and at level 0, and in new processes from either file type.
+TEST_F(Reopened, PaintedColoursShowInTheViewOnceTheMeshShowsThem) {
+    const std::string rza = dir() + "/paintShown.rza", rzb = dir() + "/paintShown.rzb";
+    const std::string shown = "print(\"@dcol \" + `getAttr headShape.displayColors` + \"\\n\");";
+    const std::string out = batch(
+        "headWith(0); paintStroke(4, \"" + pic("shownStroke") + "\"); setToolTo selectSuperContext;" + shown +
+        "writeViewImage \"" + pic("shownEnded") + "\"; select -r head; MorvekSculpt -mode 0;"
+        "setToolTo selectSuperContext;" + shown + "writeViewImage \"" + pic("shownLevel1") + "\";"
+        "select -r `mv`; MorvekSubdivs -outputLevel 0; writeViewImage \"" + pic("shownLevel0") + "\";"
+        "MorvekSubdivs -outputLevel 1;" + saveAs(rza) + saveAs(rzb));
+    ASSERT_GT(redPixels(pic("shownStroke")), 5000) << out;
+    const size_t first = out.find("@dcol ");
+    ASSERT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.substr(first, 8), "@dcol 0\n") << out;
+    EXPECT_EQ(redPixels(pic("shownEnded")), 0) << out;
+    EXPECT_NE(out.find("@dcol 1\n", first), std::string::npos) << out;
+    const int level1 = redPixels(pic("shownLevel1"));
+    EXPECT_GT(level1, 5000) << out;
+    EXPECT_NEAR(redPixels(pic("shownLevel0")), level1, level1 / 20) << out;
+    for (const std::string& file : {rza, rzb}) {
+        const std::string name = file == rza ? "shownRza" : "shownRzb";
+        const std::string again = batch(shown + "writeViewImage \"" + pic(name) + "\";", file);
+        EXPECT_NE(again.find("@dcol 1\n"), std::string::npos) << again;
+        EXPECT_NEAR(redPixels(pic(name)), level1, level1 / 20) << again;
+    }
+}
+
 // The legacy deformer, painted through its protocol (the tool paints the sculpt node): the colours
 // filled in a session stay through the session's end and a new session, and come back from
 // either file type in a new process (where the opened scene makes it a sculpt node), through a
