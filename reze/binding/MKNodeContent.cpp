@@ -163,8 +163,14 @@ bool MKNode::SetPoseFromMesh(const MObject& hostMesh, KPoseTarget* pose)
 
 bool MKNode::SetMixTargetFromMesh(const MObject& hostMesh, KMixTarget* target)
 {
-    // A mix target takes its shape as a morph target does.
-    return WithHostMesh(hostMesh, [&](KMesh* m) { return KNode::SetTargetFromMesh(m, target); });
+    // A mix target takes its shape as a morph target does, as offsets in the tangent frames, and
+    // says so: labelled object space (a new target's label), the evaluation would turn them
+    // through the frames a second time.
+    return WithHostMesh(hostMesh, [&](KMesh* m) {
+        const bool set = KNode::SetTargetFromMesh(m, target);
+        if (set && target) target->SetSpace(eSpaceTangent);
+        return set;
+    });
 }
 
 void MKNode::InitFromMesh(const MObject& hostMesh, bool createDefaultContent)
