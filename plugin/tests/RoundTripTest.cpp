@@ -142,6 +142,13 @@ struct Pair {
     bool sculptOutside = true;
 };
 
+// A blend shape "blendShape1" on the sphere "$nB" whose one target is the mesh $m, its weight keyed
+// 1 at frame 0 and 0.25 at frame 10.
+const std::string kBlendShape =
+    "polySphere -n $nB -r 1 -sx 8 -sy 6; select -r $nB; deformer -type blendShape $nB;"
+    "connectAttr $m.outMesh blendShape1.inputTarget[0].inputTargetGroup[0].inputTargetItem[6000].inputGeomTarget;"
+    "setKeyframe -t 0 -v 1 blendShape1.weight[0]; setKeyframe -t 10 -v 0.25 blendShape1.weight[0];";
+
 // A skin cluster "$nS" of the joint "$nJ" between the sphere and the node.
 const std::string kSkin =
     "createNode joint -n $nJ; createNode skinCluster -n $nS; connectAttr $nJ.worldMatrix[0] $nS.matrix[0];";
@@ -230,6 +237,14 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
          "setAttr $n.dimpDispFile -type \"string\" \"$f.png\";" + send(129),
          "setAttr $n.bakeDispStrenFile -type \"string\" \"$f.png\";" + send(121),
          "setAttr $n.dimpDispFile -type \"string\" \"$f.png\";" + send(123), true, true},
+        // The sculpt as a mesh of its own (4), that mesh the one target of a blend shape whose
+        // weight is keyed, the blend shape imported with its keys (197; 182) and its mix target
+        // loaded (225; 209): through the blend-shape command on the sculpt node, through the code
+        // on the legacy node, which the command does not serve.
+        {"blend shape with keys (4, 197, 225; 4, 182, 209)", send(4),
+         kBlendShape + "select -r $nOut; MorvekBlendShape -im blendShape1;" + send(225), send(4),
+         kBlendShape + "setAttr $n.param2 -type \"string\" blendShape1;" + send(182) + ";" + send(209),
+         true, true},
         // A corrective sculpt keyed at the current time, loaded back by its index.
         {"corrective sculpt (177, 180)", send(177), send(180), "", "", true, true},
         // The same keyed at the current time and played by its track on the output, at another
@@ -311,6 +326,12 @@ TEST_F(RoundTrip, WhatIsStoredComesBack) {
                     const std::vector<MPoint> back = loadedWorkArea(n);
                     ASSERT_EQ(back.size(), 42u);
                     expectSame(back, stored);
+                    // The mix target keeps the blend shape's keys, and its track plays them.
+                    if (std::string(pair.name).rfind("blend shape", 0) == 0) {
+                        if (!legacy) EXPECT_EQ(run("select -r " + n + "Out; MorvekMixTarget -q -nk 0"), "2");
+                        EXPECT_NEAR(std::stod(run("currentTime 10; getAttr " + n + ".mixTracks[0]")), 0.25, 1e-6);
+                        EXPECT_NEAR(std::stod(run("currentTime 0; getAttr " + n + ".mixTracks[0]")), 1.0, 1e-6);
+                    }
                 }
                 for (const char* ext : {".mvk", ".rza", ".rzb", ".png"}) std::remove((f + ext).c_str());
             }
