@@ -1,5 +1,6 @@
-// What is stored comes back: shapes stored into targets from files and meshes, cleared from the
-// work area and loaded again, on both node kinds, inside a sculpt session and outside one.
+// What is stored comes back: the work area stored (into targets, poses, corrective sculpts, files,
+// meshes, blend shapes, maps and scenes), cleared and loaded again, on both node kinds, inside a
+// sculpt session and outside one, and on a lead with a follower.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -186,8 +187,13 @@ std::vector<MPoint> pointsOf(const std::string& report, char tag) {
 // Every pair that stores the work area and loads it back, on both node kinds, in a sculpt session
 // and outside one: the sphere's work area, sunk 0.5 below its surface (an object-space offset
 // along every vertex's own normal), is stored, cleared and loaded, and comes back within 1e-4 at
-// every vertex. A scene saved and opened in the same process brings a legacy node back as the
-// sculpt node made from it, whose work area is compared.
+// every vertex; a scene opened by a new process gives back the output's shape as well (the rest
+// shape plus the work area, within 1e-4). A scene saved and opened in the same process brings a
+// legacy node back as the sculpt node made from it, whose work area is compared. Left out, as the
+// nodes are meant to behave: a group member stored outside a session (it takes the rest shape,
+// not the work area), a sculpt node's pose outside a session (filled without deltas, and not
+// loaded), and a legacy node's corrective sculpt loaded by index (it has no such code: its track
+// plays it instead).
 TEST_F(RoundTrip, WhatIsStoredComesBack) {
     const Pair pairs[] = {
         {"list target (9, 10)", send(9), send(10), send(9), send(10), true, true},
