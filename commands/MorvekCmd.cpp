@@ -178,6 +178,23 @@ MStatus MorvekCmd::doIt(const MArgList& args) {
 
 bool MorvekCmd::isUndoable() const { return m_recorded; }
 
+MStatus MorvekCmd::undoIt() {
+    MStatus st = MorvekModifierCmd::undoIt();
+    m_newElements.doIt();
+    m_elementsRemoved = true;
+    return st;
+}
+
+MStatus MorvekCmd::redoIt() {
+    if (m_elementsRemoved) m_newElements.undoIt();
+    m_elementsRemoved = false;
+    return MorvekModifierCmd::redoIt();
+}
+
+void MorvekCmd::keepForUndo(const MObject& node) {
+    if (keepContent(node)) m_recorded = true;
+}
+
 MStatus MorvekCmd::commit() {
     m_recorded = true;
     return redoIt();

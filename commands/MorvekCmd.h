@@ -7,8 +7,10 @@
 // Undo and redo replay the graph edits recorded in the modifier: the creation chain (-create,
 // -addmulti), node deletion (-delete), the skin-cluster rewiring (-skinBefore, -skinAfter) and the
 // replacements by tweaks (-purgeall, -purgethis, -purge: the tweak node, its offsets, the rewiring
-// and the deletion). Other plug writes, operations sent to the node, MEL run by the command and
-// the proxy shape take effect at once and stay.
+// and the deletion). The operations that change the node's content (-importObj, -zerowork,
+// -neutralize) keep it, and the attribute -neutralize sets, for their undo. Other plug writes,
+// operations sent to the node, MEL run by the command and the proxy shape take effect at once and
+// stay.
 //
 // The files: MorvekCmd.cpp (syntax, dispatch, the informational flags),
 // MorvekCmdNodes.cpp (creation, deletion, UV check, skin-cluster order and graph queries),
@@ -24,9 +26,11 @@
 class MorvekCmd : public MorvekModifierCmd {
 public:
     MStatus doIt(const MArgList& args) override;
-    // Only an invocation that recorded graph edits takes an undo step: queries and the operations
-    // sent to the node leave the user's undo queue alone.
+    // Only an invocation that recorded graph edits or kept the node's content takes an undo step:
+    // queries and the other operations sent to the node leave the user's undo queue alone.
     bool isUndoable() const override;
+    MStatus undoIt() override;
+    MStatus redoIt() override;
 
     static void* creator();
     static MSyntax newSyntax();
@@ -117,9 +121,18 @@ private:
 
     // Runs what the modifier holds and marks the invocation undoable.
     MStatus commit();
+    // Keeps the sculpt node's content before an operation changes it and marks the invocation
+    // undoable; a node in a sculpt session keeps its content and the invocation takes no step.
+    void keepForUndo(const MObject& node);
+    // Sends a code that resets part of the node (-zerowork, -zerojoints).
+    MStatus sendReset(int code);
 
     static const DispatchRow s_rows[];
     // The row being run, for the operations that name their flag.
     const DispatchRow* m_row = nullptr;
     bool m_recorded = false;
+    // Removes the tweak offset entries a replacement made; run after the modifier's undo, taken
+    // back before its redo.
+    MDGModifier m_newElements;
+    bool m_elementsRemoved = false;
 };

@@ -54,6 +54,7 @@ MStatus MorvekCmd::importObj(const MArgDatabase& db) {
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kNewline, {"commnad", "execute", "param0", "param2"});
     if (!st) return st;
+    keepForUndo(node);
     p.param0.setValue(index);
     p.param2.setValue(path);
     p.send(MorvekCode::eImportTargetFromObj, p.execute, kImportObjValue);
@@ -229,6 +230,9 @@ MStatus MorvekCmd::neutralize(const MArgDatabase& db) {
     MorvekCmdPlugs p;
     MStatus st = p.find(node, PlugReport::kPeriod, {"commnad", "execute", "param0"});
     if (!st) return st;
+    // The node sets the attribute itself (or refuses and leaves it).
+    keepForUndo(node);
+    keepPlug(on);
     p.param0.setValue(value ? 1 : 0);
     p.send(MorvekCode::eNeutralize, p.execute, kNeutralizeValue);
     M3dView::active3dView().refresh(true, true);

@@ -8,6 +8,7 @@
 #include <reze/MFnDependencyNode.h>
 #include <reze/MFnPointArrayData.h>
 #include <reze/MGlobal.h>
+#include <reze/MIntArray.h>
 #include <reze/MPlugArray.h>
 #include <reze/MPointArray.h>
 #include "commands/MorvekCmd.h"
@@ -182,9 +183,17 @@ bool MorvekCmd::bypassIntoTweak(const MObject& node, int deltaCode, const MPlug&
             return false;
         }
         MPlug vertices = vlist.elementByLogicalIndex(0).child(tweakFn.attribute("vertex"));
+        MIntArray had;
+        vertices.getExistingArrayAttributeIndices(had);
         for (unsigned int i = 0; i < delta.length(); ++i) {
+            // A vertex the sculpt did not move keeps its offset, and gets no entry it did not have.
+            if (delta[i].x == 0.0 && delta[i].y == 0.0 && delta[i].z == 0.0) continue;
+            bool existed = false;
+            for (unsigned int k = 0; k < had.length() && !existed; ++k) existed = had[k] == static_cast<int>(i);
             MPlug vertex = vertices.elementByLogicalIndex(i);
             if (vertex.isNull() || vertex.numChildren() < 3) continue;
+            // An entry made for the offset goes again with the undo.
+            if (!existed && !made) m_newElements.removeMultiInstance(vertex, true);
             const double d[3] = {delta[i].x, delta[i].y, delta[i].z};
             for (unsigned int c = 0; c < 3; ++c) {
                 MPlug component = vertex.child(c);

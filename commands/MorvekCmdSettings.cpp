@@ -162,18 +162,15 @@ MStatus MorvekCmd::recalcTMs(const MArgDatabase&) {
     return MStatus::kSuccess;
 }
 
-namespace {
-
-MStatus sendReset(int code) {
+MStatus MorvekCmd::sendReset(int code) {
     MObject node;
     if (!FindCommandNode(node)) return MStatus::kInvalidParameter;
     MorvekCmdPlugs p;
     p.find(node, PlugReport::kSilent, {"commnad", "execute"});
+    if (code == MorvekCode::eZeroWork) keepForUndo(node);
     p.send(code, p.execute, kResetValue);
     return MStatus::kSuccess;
 }
-
-}  // namespace
 
 MStatus MorvekCmd::zeroWork(const MArgDatabase&) { return sendReset(MorvekCode::eZeroWork); }
 

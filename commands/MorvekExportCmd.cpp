@@ -100,8 +100,14 @@ MStatus MorvekExportCmd::doIt(const MArgList& args) {
     MPlug plugs[3];
     if (!(st = FindPlugsInOrder(MFnDependencyNode(node), kPlugs, plugs))) return st;
     IndexPlugs operands{plugs[0], plugs[1], plugs[2], MPlug()};
+    // The mesh the node makes goes with the undo.
     for (const IndexOperation& e : kExtractions)
-        if (db.isFlagSet(e.flag)) return (st = SendIndexOperation(db, e, named, operands)) ? redoIt() : st;
+        if (db.isFlagSet(e.flag)) {
+            noteNodes();
+            st = SendIndexOperation(db, e, named, operands);
+            keepMadeNodes();
+            return st ? redoIt() : st;
+        }
     MGlobal::displayError("MorvekExportCmd: targidx flag is needed\n");
     return MStatus::kFailure;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // MorvekExport: asks a sculpt node to build a new mesh of the scene from one of its targets or
-// poses, for the export box of the UI scripts or for a script that names the node.
+// poses, for the export box of the UI scripts or for a script that names the node. Undo deletes
+// the mesh; redo brings it back.
 #include <reze/MSyntax.h>
 #include "commands/MorvekModifierCmd.h"
 

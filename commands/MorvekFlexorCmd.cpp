@@ -66,7 +66,12 @@ MStatus MorvekFlexorCmd::doIt(const MArgList& args) {
         MPlug space = FindNodePlug(fn, "csSpace", kNoSpace, st);
         if (!st) return st;
         if (query) setResult(space.asInt());
-        else space.setValue(indexOf(db, "-s"));
+        else {
+            // Through the modifier (at once: an operation of the same call works in the space),
+            // so that undo puts the old space back.
+            m_modifier.newPlugValueInt(space, indexOf(db, "-s"));
+            m_modifier.doIt();
+        }
     }
     if (db.isFlagSet("-ak")) {
         MPlug autokey = FindNodePlug(fn, "csAutokey", kNoAutokey, st);
@@ -76,7 +81,7 @@ MStatus MorvekFlexorCmd::doIt(const MArgList& args) {
         } else {
             bool on = false;
             db.getFlagArgument("-ak", 0, on);
-            autokey.setValue(on);
+            m_modifier.newPlugValueBool(autokey, on);
         }
         return redoIt();
     }

@@ -4,7 +4,7 @@
 // the current sculpt as a new corrective sculpt, loads one into the work area, takes the skin
 // joints or the current joint transforms into one and answers how many there are and whether one
 // is empty, through the sculpt node's operation codes; the corrective-sculpt space and automatic
-// keying are plain attribute writes and reads.
+// keying are attribute writes (through the modifier, for undo) and reads.
 #include <reze/MSyntax.h>
 #include "commands/MorvekModifierCmd.h"
 

@@ -102,12 +102,13 @@ MStatus MorvekFollowCmd::doIt(const MArgList& args) {
         st = connectTo(db, node, lead);
         if (!st) return st;
     } else if (db.isFlagSet("-d")) {
+        keepContent(node);
         disconnect(lead);
     } else if (db.isFlagSet("-m")) {
         bool on = false;
         MStatus found;
         MPlug multi = findPlug(node, "multiSculpt", found);
-        if (db.getFlagArgument("-m", 0, on) && found) multi.setValue(on);
+        if (db.getFlagArgument("-m", 0, on) && found) m_modifier.newPlugValueBool(multi, on);
     }
     return redoIt();
 }
@@ -144,6 +145,9 @@ MStatus MorvekFollowCmd::connectTo(const MArgDatabase& db, const MObject& node, 
 
     NodeProtocolPlugs ask[2];   // the leader first, then the node
     if (!ask[0].find(leader, "execute0") || !ask[1].find(node, "execute0")) return MStatus::kFailure;
+    // The node with fewer targets, mix targets or groups gets more; undo takes them back.
+    keepContent(leader);
+    keepContent(node);
 
     if (ask[0].ask(MorvekCode::eGetNumLevels, kLevelCountChange) !=
         ask[1].ask(MorvekCode::eGetNumLevels, kLevelCountChange)) {

@@ -3,8 +3,9 @@
 // leader's "followers" into the node's "lead"), unlinks it, switches "multiSculpt", and answers
 // the node's leader, the nodes it may follow, multiSculpt and its number of followers. Before a
 // link both nodes must agree on their subdivision levels, and the one with fewer targets, mix
-// targets or groups is given new ones. Only the link is kept in the modifier, so undo and redo
-// take back and make again the link alone.
+// targets or groups is given new ones. The link and multiSculpt go through the modifier, and the
+// content of both nodes is kept before a link or an unlink, so undo takes back the link and the
+// items given, and redo makes them again.
 #include <reze/MArgList.h>
 #include <reze/MSyntax.h>
 #include "commands/MorvekModifierCmd.h"

@@ -169,6 +169,7 @@ MStatus MorvekImportCmd::doIt(const MArgList& args) {
         return MStatus::kFailure;
     }
 
+    keepContent(node);
     for (const IndexOperation& im : kImports)
         if (db.isFlagSet(im.flag) && !(st = SendIndexOperation(db, im, named, operands, mesh))) return st;
     return redoIt();

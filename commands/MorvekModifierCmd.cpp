@@ -1,30 +1,104 @@
 // The modifier-holding command base.
 #include "commands/MorvekModifierCmd.h"
 
+#include <algorithm>
+#include <reze/MFnDagNode.h>
+#include <reze/MFnDependencyNode.h>
+#include <reze/MItDependencyNodes.h>
 #include "commands/NodeContentUndo.h"
 
 MorvekModifierCmd::MorvekModifierCmd() = default;
 MorvekModifierCmd::~MorvekModifierCmd() = default;
 
-// The recorded edits are taken back before the content (whose undo deletes only the curves the
-// node made itself), and the content is put back before they are done again.
+// Undo goes back in the order things were made: the recorded edits, the nodes made outside the
+// modifier, the steps, then the content (whose undo deletes only the curves the node made itself)
+// and the plugs the node wrote; redo goes forward again.
 MStatus MorvekModifierCmd::undoIt() {
     MStatus st = m_modifier.undoIt();
+    MStatus made = m_made.doIt();
+    for (auto it = m_steps.rbegin(); it != m_steps.rend(); ++it) (*it)->undoIt();
     if (m_content) m_content->undo();
-    return st;
+    for (auto it = m_plugs.rbegin(); it != m_plugs.rend(); ++it) {
+        it->after = it->plug.asDouble();
+        it->plug.setValue(it->before);
+    }
+    m_undone = true;
+    return st ? made : st;
 }
 
+// Commands also end their doIt with a redo of what the modifier holds; only after an undo is
+// there more to do again.
 MStatus MorvekModifierCmd::redoIt() {
-    if (m_content) m_content->redo();
-    return m_modifier.doIt();
+    MStatus made;
+    if (m_undone) {
+        for (KeptPlug& k : m_plugs) k.plug.setValue(k.after);
+        if (m_content) m_content->redo();
+        for (auto& step : m_steps) step->doIt();
+        made = m_made.undoIt();
+        m_undone = false;
+    }
+    MStatus st = m_modifier.doIt();
+    return st ? made : st;
 }
 
 bool MorvekModifierCmd::isUndoable() const { return m_undoable; }
 
 bool MorvekModifierCmd::keepContent(const MObject& node) {
-    if (m_content) return true;
-    auto kept = std::make_unique<NodeContentUndo>();
-    if (!kept->keep(node)) return false;
-    m_content = std::move(kept);
-    return true;
+    if (!m_content) m_content = std::make_unique<NodeContentUndo>();
+    return m_content->keep(node);
+}
+
+void MorvekModifierCmd::keepPlug(const MPlug& plug) {
+    if (plug.isNull()) return;
+    for (const KeptPlug& k : m_plugs)
+        if (k.plug == plug) return;
+    m_plugs.push_back({plug, plug.asDouble(), plug.asDouble()});
+}
+
+void MorvekModifierCmd::noteNodes() {
+    m_nodesBefore.clear();
+    for (MItDependencyNodes it; !it.isDone(); it.next()) m_nodesBefore.push_back(it.thisNode());
+}
+
+void MorvekModifierCmd::keepMadeNodes(const char* exceptType) {
+    auto isNew = [this](const MObject& node) {
+        return std::find(m_nodesBefore.begin(), m_nodesBefore.end(), node) == m_nodesBefore.end();
+    };
+    std::vector<MObject> made;
+    for (MItDependencyNodes it; !it.isDone(); it.next())
+        if (isNew(it.thisNode())) made.push_back(it.thisNode());
+    // A made DAG node under a made parent goes with its parent.
+    for (const MObject& node : made) {
+        if (exceptType && MFnDependencyNode(node).typeName() == exceptType) continue;
+        if (node.hasFn(MFn::kDagNode)) {
+            MFnDagNode dag(node);
+            // A transform over a shape of the type left out is left out with it.
+            bool holdsExcepted = false;
+            for (unsigned int i = 0; exceptType && i < dag.childCount(); ++i)
+                if (MFnDependencyNode(dag.child(i)).typeName() == exceptType) holdsExcepted = true;
+            if (holdsExcepted) continue;
+            bool parentMade = false;
+            for (unsigned int i = 0; i < dag.parentCount(); ++i)
+                if (isNew(dag.parent(i))) parentMade = true;
+            if (parentMade) continue;
+        }
+        m_made.deleteNode(node);
+    }
+    m_nodesBefore.clear();
+}
+
+MStatus MorvekModifierCmd::runStep(const MString& mel) {
+    auto step = std::make_unique<MDGModifier>();
+    step->commandToExecute(mel);
+    MStatus st = step->doIt();
+    if (st) m_steps.push_back(std::move(step));
+    return st;
+}
+
+MStatus MorvekModifierCmd::setInStep(const MPlug& plug, bool value) {
+    auto step = std::make_unique<MDGModifier>();
+    step->newPlugValueBool(plug, value);
+    MStatus st = step->doIt();
+    if (st) m_steps.push_back(std::move(step));
+    return st;
 }

@@ -1,11 +1,16 @@
 #pragma once
 // The base of the commands whose graph edits go through one host modifier: undo takes the
 // recorded edits back, redo replays them. Plug writes and operations sent to a node outside the
-// modifier are not part of it, except the content of a sculpt node the command keeps before it
-// changes it (see NodeContentUndo). A command run in query mode changes nothing and takes no undo
-// step.
+// modifier are not part of it, except what the command keeps before it changes it: the content
+// of a sculpt node (see NodeContentUndo), the values of plugs the node writes itself, and the
+// nodes made by MEL or by the node between noteNodes() and keepMadeNodes(). A command run in
+// query mode changes nothing and takes no undo step.
 #include <memory>
+#include <vector>
+#include <reze/MDagModifier.h>
 #include <reze/MDGModifier.h>
+#include <reze/MObject.h>
+#include <reze/MPlug.h>
 #include <reze/MPxCommand.h>
 
 class NodeContentUndo;
@@ -24,9 +29,31 @@ protected:
     // Cleared by a command that finds itself in query mode (or otherwise takes no undo step).
     bool m_undoable = true;
     // Keeps the content of the sculpt node the command is about to change, for its undo; false
-    // when it cannot be kept (not a sculpt node, or one in a sculpt session).
+    // when it cannot be kept (not a sculpt node, or one in a sculpt session). Each call keeps one
+    // more node.
     bool keepContent(const MObject& node);
+    // Keeps the value of a numeric plug that an operation sent to the node is about to write.
+    void keepPlug(const MPlug& plug);
+    // The scene's nodes now; keepMadeNodes() takes those made since (but those of the type
+    // given) for undo to delete and redo to bring back.
+    void noteNodes();
+    void keepMadeNodes(const char* exceptType = nullptr);
+    // Runs MEL at once in a modifier of its own, done before the command's modifier: undo takes
+    // back the undoable commands it ran, redo runs them again. A step that fails is not kept.
+    MStatus runStep(const MString& mel);
+    // Writes a plug at once in a step of its own.
+    MStatus setInStep(const MPlug& plug, bool value);
 
 private:
     std::unique_ptr<NodeContentUndo> m_content;
+    struct KeptPlug {
+        MPlug plug;
+        double before = 0.0, after = 0.0;
+    };
+    std::vector<KeptPlug> m_plugs;
+    std::vector<MObject> m_nodesBefore;
+    std::vector<std::unique_ptr<MDGModifier>> m_steps;
+    // Deletes the nodes made outside the modifier; its undo brings them back.
+    MDagModifier m_made;
+    bool m_undone = false;
 };

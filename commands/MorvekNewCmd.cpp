@@ -162,28 +162,41 @@ MStatus MorvekNewCmd::doIt(const MArgList& args) {
 }
 
 MStatus MorvekNewCmd::undoIt() {
-    MStatus st = m_modifier.undoIt();
+    MStatus st = MorvekModifierCmd::undoIt();
     MStatus prepared = m_prepare.undoIt();
     return st ? prepared : st;
 }
 
 MStatus MorvekNewCmd::redoIt() {
     MStatus st = m_prepare.doIt();
-    return st ? m_modifier.doIt() : st;
+    return st ? MorvekModifierCmd::redoIt() : st;
 }
 
 // ---------------------------------------------------------------- legacy deformer
 
 MStatus MorvekNewCmd::createLegacyNode(const MString& geometry) {
     LogStepIfOpen("GONNA CREATE MORVEK NODE\n");
-    if (geometry.length() > 0) MGlobal::executeCommand(MelWithName("select -r", geometry));
-    MStringArray made;
-    MGlobal::executeCommand("deformer -type Morvek", made);
-    if (made.length() == 0) return MStatus::kFailure;
-    LogStepIfOpen("MORVEK NODE CREATED\n");
+    // A mesh named but missing fails the command: the deformer would go onto whatever was selected.
+    if (geometry.length() > 0 && !MGlobal::executeCommand(MelWithName("select -r", geometry))) {
+        MGlobal::displayError("MorvekNewCmd: can not find " + geometry);
+        return MStatus::kFailure;
+    }
+    // The deformer goes in as a step of this command, so that undo takes it (and the history
+    // the host made for it) out again; the new node is the one legacy node that was not there.
+    MObjectArray before, after;
+    EnumNodesOfType(MorvekTypeIds::kLegacyNode, before);
+    if (!runStep("deformer -type Morvek")) return MStatus::kFailure;
+    EnumNodesOfType(MorvekTypeIds::kLegacyNode, after);
     MObject node;
-    if (FindNodeByName(made[0], node)) writeFalloffDefaults(node);
-    setResult(made[0]);
+    for (unsigned int i = 0; i < after.length() && node.isNull(); ++i) {
+        bool old = false;
+        for (unsigned int k = 0; k < before.length(); ++k) old = old || before[k] == after[i];
+        if (!old) node = after[i];
+    }
+    if (node.isNull()) return MStatus::kFailure;
+    LogStepIfOpen("MORVEK NODE CREATED\n");
+    writeFalloffDefaults(node);
+    setResult(NodeName(node));
     return MStatus::kSuccess;
 }
 

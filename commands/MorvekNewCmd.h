@@ -7,7 +7,8 @@
 // the new node's name.
 //
 // Undo takes the splice back first, then the tweak rebuild (the tweak nodes it deleted, the
-// helper deformer, the offsets), so the scene is as it was before the command.
+// helper deformer, the offsets), so the scene is as it was before the command; the legacy
+// deformer goes in as a step of the command, which undo takes out.
 #include <reze/MObject.h>
 #include <reze/MSyntax.h>
 #include "commands/MorvekModifierCmd.h"

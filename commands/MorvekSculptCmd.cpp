@@ -134,6 +134,22 @@ MStatus MorvekSculptCmd::doIt(const MArgList& args) {
     return setUp(mode);
 }
 
+// The session ends before its node and surface go; redo starts it again.
+MStatus MorvekSculptCmd::undoIt() {
+    MString current;
+    MGlobal::executeCommand("contextInfo -q -c `currentCtx`", current, false, false);
+    if (m_toolSet && current == "MorvekToolContext") runMel("setToolTo selectSuperContext");
+    m_undoneOnce = true;
+    return MorvekModifierCmd::undoIt();
+}
+
+MStatus MorvekSculptCmd::redoIt() {
+    MStatus st = MorvekModifierCmd::redoIt();
+    if (!m_toolSet || !m_undoneOnce) return st;
+    runMel(MString("setToolTo ") + kToolInstance + ";");
+    return st;
+}
+
 MStatus MorvekSculptCmd::switchMode(unsigned int mode) {
     MorvekToolContextLink* context = GetCurrentToolContext();
     if (!context) return MStatus::kSuccess;
@@ -188,7 +204,7 @@ MStatus MorvekSculptCmd::setUp(unsigned int mode) {
                        "present\" -button \"Continue\" -defaultButton \"Continue\"");
                 return MStatus::kSuccess;
             }
-            runMel("Morvek -create -node " + quotedName(mesh));
+            runStep("Morvek -create -node " + quotedName(mesh));
         }
         meshes.append(mesh);
     }
@@ -237,11 +253,11 @@ MStatus MorvekSculptCmd::setUp(unsigned int mode) {
             for (unsigned int i = 0; i < meshes.length(); ++i) {
                 MObject follower;
                 if (i == leadIndex || !FindNodeOfMesh(meshes[i], follower)) continue;
-                runMel("MorvekFollow -connect " + quotedName(lead) + " " + quotedName(follower));
+                runStep("MorvekFollow -connect " + quotedName(lead) + " " + quotedName(follower));
             }
             MStatus found;
             MPlug multi = MFnDependencyNode(lead).findPlug("multiSculpt", &found);
-            if (found && !multi.isNull()) multi.setValue(true);
+            if (found && !multi.isNull()) setInStep(multi, true);
         }
         selectAndShow(meshes[leadIndex]);
         for (unsigned int i = 0; i < meshes.length(); ++i) multiMeshes.append(meshes[i]);
@@ -255,13 +271,23 @@ MStatus MorvekSculptCmd::setUp(unsigned int mode) {
     int exists = 0;
     MGlobal::executeCommand(MString("MorvekToolContext -exists ") + kToolInstance, exists, false, false);
     bool hasInstance = exists != 0;
+    // What the session makes in the scene (the node's surface shape) goes with the undo, and the
+    // meshes show their colours as they did before; the tool's cursor locator belongs to the tool.
+    for (unsigned int i = 0; i < meshes.length(); ++i) {
+        MStatus found;
+        MPlug colours = MFnDependencyNode(meshes[i]).findPlug("displayColors", &found);
+        if (found) keepPlug(colours);
+    }
+    noteNodes();
     if (hasInstance) runMel(MString("setToolTo ") + kToolInstance + ";");
     else hasInstance = static_cast<bool>(runMel(kCreateAndSetTool));
+    m_toolSet = hasInstance;
 
     m_modifier.commandToExecute(toolBatch(mode, hasInstance));
     SetToolSwitching(true);
     progress.Part(0.75f, 1.0f);
     const MStatus st = redoIt();
+    keepMadeNodes("morvekTool");
     SetToolSwitching(false);
     progress.Report(1.0f);
 

@@ -3,7 +3,8 @@
 // current it only switches the tool's mode; otherwise it gives every selected mesh a sculpt node,
 // links the nodes for a multi-mesh sculpt when several meshes are selected, selects the mesh and
 // makes the tool instance "MorvekToolContext1" current through a MEL batch kept in the modifier,
-// so that undo and redo take back and repeat the batch.
+// so that undo and redo take back and repeat the batch. The node creations and the links are
+// undo steps of the command too.
 #include <reze/MArgList.h>
 #include <reze/MObjectArray.h>
 #include <reze/MSyntax.h>
@@ -20,7 +21,14 @@ public:
     // (none for other modes, or without the tool instance), then the tool's property window.
     static MString toolBatch(unsigned int mode, bool withContextLines);
 
+    MStatus undoIt() override;
+    MStatus redoIt() override;
+
 private:
     static MStatus switchMode(unsigned int mode);
     MStatus setUp(unsigned int mode);
+    // Whether the set-up made the tool current (and undo has a session to end).
+    bool m_toolSet = false;
+    // Set by the first undo: the set-up's own redo of the batch starts nothing.
+    bool m_undoneOnce = false;
 };

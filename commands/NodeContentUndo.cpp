@@ -4,7 +4,6 @@
 #include <reze/MPlug.h>
 #include <reze/MPlugArray.h>
 #include "core/foundation/KChunkStream.h"
-#include "core/morph/KMorphTarget.h"
 #include "nodes/sculpt/MorvekNode2.h"
 
 using DorvantaSDK::KChunkStream;
@@ -44,22 +43,12 @@ bool holds(const MObjectArray& nodes, const MObject& node) {
     return false;
 }
 
-// A member the kept content did not have goes.
-void dropUnless(bool had, DorvantaSDK::KMorphTarget** member) {
-    if (had || !*member) return;
-    delete *member;
-    *member = nullptr;
-}
-
 // The content read back as an opened scene's is: the node sets itself up from its input again at
 // its next evaluation, which the write of "param3" (an input of the output) asks for.
-void putBack(const MObject& node, KChunkStream& content, const bool* neutrals = nullptr) {
+void putBack(const MObject& node, KChunkStream& content, const MKNode::Members& members) {
     MorvekNode2* n = sculptNode(node);
     if (!n || n->IsSculpting() || n->ReadFromKeeping(content) != 0) return;
-    if (neutrals) {
-        dropUnless(neutrals[0], n->NeutralTargetRef());
-        dropUnless(neutrals[1], n->NeutralCTargetRef());
-    }
+    n->DropMembersNotIn(members);
     n->ClearDisplayCaches();
     n->ClearOctTrees();
     n->m_restored = true;
@@ -81,13 +70,18 @@ bool NodeContentUndo::keep(const MObject& node) {
     for (unsigned int i = 0; i < followers.length(); ++i) nodes.push_back(followers[i].node());
     for (const MObject& each : nodes) {
         MorvekNode2* k = sculptNode(each);
-        if (!k || k->IsSculpting()) continue;
-        Kept kept{each, contentOf(*k), nullptr, *k->NeutralTargetRef() != nullptr,
-                  *k->NeutralCTargetRef() != nullptr, curvesOf(each)};
+        if (!k || k->IsSculpting() || kept(each)) continue;
+        Kept kept{each, contentOf(*k), nullptr, k->HeldMembers(), {}, curvesOf(each)};
         if (!kept.before) return false;
         m_kept.push_back(std::move(kept));
     }
     return true;
+}
+
+bool NodeContentUndo::kept(const MObject& node) const {
+    for (const Kept& k : m_kept)
+        if (k.node == node) return true;
+    return false;
 }
 
 void NodeContentUndo::undo() {
@@ -95,8 +89,8 @@ void NodeContentUndo::undo() {
         MorvekNode2* n = sculptNode(k.node);
         if (!n || !k.before) continue;
         k.after = contentOf(*n);
-        const bool neutrals[2] = {k.neutral, k.neutralC};
-        putBack(k.node, *k.before, neutrals);
+        k.membersAfter = n->HeldMembers();
+        putBack(k.node, *k.before, k.membersBefore);
         if (m_curvesFound) continue;
         const MObjectArray now = curvesOf(k.node);
         for (unsigned int i = 0; i < now.length(); ++i)
@@ -109,5 +103,5 @@ void NodeContentUndo::undo() {
 void NodeContentUndo::redo() {
     m_curves.undoIt();
     for (Kept& k : m_kept)
-        if (k.after) putBack(k.node, *k.after);
+        if (k.after) putBack(k.node, *k.after, k.membersAfter);
 }

@@ -9,6 +9,7 @@
 #include <reze/MDGModifier.h>
 #include <reze/MObject.h>
 #include <reze/MObjectArray.h>
+#include "reze/binding/MKNode.h"
 
 namespace DorvantaSDK { class KChunkStream; }
 
@@ -17,16 +18,19 @@ public:
     NodeContentUndo();
     ~NodeContentUndo();
     // False (nothing kept) for a node that is not a sculpt node or that is in a sculpt session.
+    // Called again for another node, keeps that one too.
     bool keep(const MObject& node);
     void undo();
     void redo();
 
 private:
+    bool kept(const MObject& node) const;
     struct Kept {
         MObject node;
         std::unique_ptr<DorvantaSDK::KChunkStream> before, after;
-        // Whether the node had a NEUTRAL: a read adds what the stream holds and takes nothing away.
-        bool neutral = false, neutralC = false;
+        // The optional members (the NEUTRAL among them) the node held before and after: a read
+        // adds what the stream holds and takes nothing away.
+        MKNode::Members membersBefore{}, membersAfter{};
         // The curves that drove the node before.
         MObjectArray curves;
     };

@@ -79,34 +79,59 @@ struct UndoSweep : MorvekCmd {
 };
 
 struct Row {
-    const char* family;
-    const char* mel;        // the command, which must change the state
-    const char* failing;    // a call of the family that must change nothing ("" for none)
-    const char* undoFalls;  // why undo does not take the command back yet ("" when it does)
+    std::string family;
+    std::string mel;        // the command, which must change the state
+    std::string failing;    // a call of the family that must change nothing ("" for none)
 };
 
-const Row kRows[] = {
-    {"clear a target", "MorvekTarget -cl 2", "MorvekTarget -cl 999", ""},
-    {"new target", "MorvekTarget -nt", "MorvekTarget -dt 999", ""},
-    {"delete a target", "MorvekTarget -dt 17", "MorvekTarget -dt 999", ""},
-    {"rename a target", "MorvekTarget -n 0 \"Smile\"", "MorvekTarget -n 999 \"Smile\"", ""},
-    {"make the NEUTRAL", "MorvekNeutral -load 0", "", "the content read back keeps part of the NEUTRAL made since"},
-    {"new pose", "MorvekPose -newpose", "MorvekPose -dp 999", ""},
-    {"new mix target", "MorvekMixTarget -nt", "MorvekMixTarget -dt 999", ""},
-    {"new group", "MorvekGroups -ng", "MorvekGroups -dg 999", ""},
-    {"new track", "MorvekTracks -nt 1", "MorvekTracks -dt 999", ""},
-    {"add a level", "MorvekSubdivs -newsubdiv", "", ""},
-    {"active level", "MorvekSubdivs -active 0", "MorvekSubdivs -active 9", ""},
-    {"output level", "MorvekSubdivs -outputLevel 1", "MorvekSubdivs -outputLevel 9",
-     "the mesh comes back to level 0 at other points"},
-    {"delete the top level", "MorvekSubdivs -delsubdiv", "", ""},
-    {"new node", "Morvek -create -node flat", "Morvek -create -node nosuch", ""},
-    {"purge", "select -r n; Morvek -purgethis", "Morvek -purge nosuch", ""},
-};
+// In the order they run: each row starts from the state the rows before it left.
+std::vector<Row> rows(const std::string& obj) {
+    return {
+        {"zero the work area", "Morvek -zerowork", "select -cl; Morvek -zerowork"},
+        {"clear a target", "MorvekTarget -cl 2", "MorvekTarget -cl 999"},
+        {"new target", "MorvekTarget -nt", "MorvekTarget -dt 999"},
+        {"delete a target", "MorvekTarget -dt 17", "MorvekTarget -dt 999"},
+        {"rename a target", "MorvekTarget -n 0 \"Smile\"", "MorvekTarget -n 999 \"Smile\""},
+        {"follow a lead", "MorvekFollow -c n m", "MorvekFollow -c nosuch m"},
+        {"stop following", "MorvekFollow -d m", "MorvekFollow -c m m"},
+        {"import a target", "MorvekImport n -ti 0 -source shapedShape", "MorvekImport n -ti 0 -source flatShape"},
+        {"export a target", "MorvekExport n -ti 2", "MorvekExport n -ti 999"},
+        {"target from an OBJ file", "Morvek -importObj 1 \"" + obj + "\"", "Morvek -importObj 999 \"" + obj + "\""},
+        {"make the NEUTRAL", "MorvekNeutral -load 0", ""},
+        {"neutralise", "Morvek -neutralize true", "select -cl; Morvek -neutralize true"},
+        {"corrective space", "MorvekFlexor -s 0", "MorvekFlexor -j 999"},
+        {"corrective autokey", "MorvekFlexor -ak true", "MorvekFlexor -d 999"},
+        {"new pose", "MorvekPose -newpose", "MorvekPose -dp 999"},
+        {"new mix target", "MorvekMixTarget -nt", "MorvekMixTarget -dt 999"},
+        {"new group", "MorvekGroups -ng", "MorvekGroups -dg 999"},
+        {"new track", "MorvekTracks -nt 1", "MorvekTracks -dt 999"},
+        {"add a level", "MorvekSubdivs -newsubdiv", ""},
+        {"active level", "MorvekSubdivs -active 0", "MorvekSubdivs -active 9"},
+        {"output level", "MorvekSubdivs -outputLevel 1", "MorvekSubdivs -outputLevel 9"},
+        {"delete the top level", "MorvekSubdivs -delsubdiv", ""},
+        {"new node", "Morvek -create -node flat", "Morvek -create -node nosuch"},
+        {"purge", "select -r n; Morvek -purgethis", "Morvek -purge nosuch"},
+        {"node by the creation command", "MorvekNew -t -g flat2Shape", "MorvekNew -t -g flat3"},
+        {"legacy node", "MorvekNew -d -g flat3", "MorvekNew -d -g nosuch"},
+        {"purge a legacy node", "Morvek -purge Morvek1", "Morvek -purge nosuch"},
+        {"sculpt a mesh", "select -r flat4; MorvekSculpt -m 0", "select -cl; MorvekSculpt -m 0"},
+    };
+}
 
 TEST_F(UndoSweep, UndoTakesBackRedoDoesAgainAFailureChangesNothing) {
+    // A second node for the lead and follower rows, and an OBJ file with a cube's eight corners,
+    // one of them raised.
+    run("polyCube -n other; createNode MorvekND -n m; createNode mesh -n mShape;"
+        "connectAttr otherShape.outMesh m.inputGeom; connectAttr m.outputGeom mShape.inMesh; getAttr mShape.vt[0];"
+        "polyPlane -n flat2; polyPlane -n flat3; polyPlane -n flat4; select -r outShape");
+    const std::string obj = shelltest::tempDir() + "/undoSweep" + std::to_string(getpid()) + ".obj";
+    {
+        std::ofstream out(obj);
+        for (const MPoint& p : pointsOf("boxShape"))
+            out << "v " << p.x << " " << (p.y > 0 && p.x > 0 && p.z > 0 ? p.y + 0.25 : p.y) << " " << p.z << "\n";
+    }
     ASSERT_EQ(state(), state()) << "the state is not stable without a change";
-    for (const Row& r : kRows) {
+    for (const Row& r : rows(obj)) {
         SCOPED_TRACE(r.family);
         const State before = state();
         s.clearJournal();
@@ -115,21 +140,18 @@ TEST_F(UndoSweep, UndoTakesBackRedoDoesAgainAFailureChangesNothing) {
         EXPECT_FALSE(before == after) << r.mel << " changed nothing";
         run("undo");
         const State undone = state();
-        if (*r.undoFalls) {
-            EXPECT_FALSE(undone == before) << r.mel << " is taken back now: " << r.undoFalls;
-        } else {
-            EXPECT_TRUE(undone == before) << r.mel << " undo: " << firstDifference(before, undone);
-        }
+        EXPECT_TRUE(undone == before) << r.mel << " undo: " << firstDifference(before, undone);
         run("redo");
         const State redone = state();
-        if (!*r.undoFalls) EXPECT_TRUE(redone == after) << r.mel << " redo: " << firstDifference(after, redone);
-        if (*r.failing) {
+        EXPECT_TRUE(redone == after) << r.mel << " redo: " << firstDifference(after, redone);
+        if (!r.failing.empty()) {
             s.mel(r.failing);
             const State failed = state();
             EXPECT_TRUE(failed == redone) << r.failing << ": " << firstDifference(redone, failed);
         }
         run("select -r outShape");
     }
+    std::remove(obj.c_str());
 }
 
 // A query changes nothing and takes no undo step: the undo after it takes back the command

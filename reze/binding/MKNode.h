@@ -213,6 +213,15 @@ public:
     // held before is put back (the members a failed read made go again) and the step's code is
     // returned: -1 begin, -2 node chunk, -3 end; 0 on success (MKNodeRestore.cpp).
     int ReadFromKeeping(DorvantaSDK::KChunkStream& stream);
+    // Which of the optional members the node holds. A read adds the members its stream holds and
+    // takes none away, so a content read back over a node that has gained members since keeps
+    // them unless they are dropped.
+    struct Members {
+        bool object, neutral, neutralC, bases, bases0, parts, mix, rbf, backup, colors, tracks, delta, refImages;
+    };
+    Members HeldMembers() const;
+    // Drops each optional member that `had` lacks (MKNodeRestore.cpp).
+    void DropMembersNotIn(const Members& had);
 
     // ---------------------------------------------------------- state
     MTime sculptStartTime;

@@ -16,6 +16,43 @@
 
 using DorvantaSDK::KChunkStream;
 
+MKNode::Members MKNode::HeldMembers() const {
+    return {meshObject != nullptr,   neutral != nullptr,      neutralC != nullptr, neutralBases != nullptr,
+            neutralBases0 != nullptr, poseParts != nullptr,   mixTargets != nullptr, rbfDelta != nullptr,
+            neutralBackup != nullptr, colorDelta != nullptr,  controlCollection != nullptr,
+            morphDelta != nullptr,    refImages != nullptr};
+}
+
+void MKNode::DropMembersNotIn(const Members& had) {
+    auto drop = [](bool held, auto*& member) {
+        if (!held) {
+            delete member;
+            member = nullptr;
+        }
+    };
+    if (!had.object && meshObject) {
+        // Display caches may still point at it; it goes with the node.
+        retired.emplace_back(meshObject);
+        meshObject = nullptr;
+    }
+    if (!had.colors && colorDelta) {
+        retired.emplace_back(colorDelta);
+        colorDelta = nullptr;
+    }
+    drop(had.neutral, neutral);
+    drop(had.neutralC, neutralC);
+    drop(had.bases, neutralBases);
+    drop(had.bases0, neutralBases0);
+    ForgetPairBuilds();
+    drop(had.parts, poseParts);
+    drop(had.mix, mixTargets);
+    drop(had.rbf, rbfDelta);
+    drop(had.backup, neutralBackup);
+    drop(had.tracks, controlCollection);
+    drop(had.delta, morphDelta);
+    drop(had.refImages, refImages);
+}
+
 int MKNode::ReadFromKeeping(KChunkStream& in) {
     // The present content, kept as a stream, and which of the optional members it lacked: a
     // failed read may have made them, and they go again with the rest of what it read.
@@ -23,10 +60,7 @@ int MKNode::ReadFromKeeping(KChunkStream& in) {
     before.BeginWrite();
     const int kept = WriteTo(before);
     before.EndWrite();
-    const bool hadObject = meshObject, hadNeutral = neutral, hadNeutralC = neutralC, hadBases = neutralBases,
-               hadBases0 = neutralBases0, hadParts = poseParts, hadMix = mixTargets, hadRbf = rbfDelta,
-               hadBackup = neutralBackup, hadColors = colorDelta, hadTracks = controlCollection,
-               hadDelta = morphDelta, hadRefImages = refImages;
+    const Members had = HeldMembers();
 
     int rc = in.BeginRead();
     if (rc == 0) rc = ReadFrom(in) ? -2 : 0;
@@ -34,33 +68,7 @@ int MKNode::ReadFromKeeping(KChunkStream& in) {
     if (rc == 0) return 0;
 
     if (kept == 0 && before.BeginRead() == 0) ReadFrom(before);
-    auto drop = [](bool had, auto*& member) {
-        if (!had) {
-            delete member;
-            member = nullptr;
-        }
-    };
-    if (!hadObject && meshObject) {
-        // Display caches may still point at it; it goes with the node.
-        retired.emplace_back(meshObject);
-        meshObject = nullptr;
-    }
-    if (!hadColors && colorDelta) {
-        retired.emplace_back(colorDelta);
-        colorDelta = nullptr;
-    }
-    drop(hadNeutral, neutral);
-    drop(hadNeutralC, neutralC);
-    drop(hadBases, neutralBases);
-    drop(hadBases0, neutralBases0);
-    ForgetPairBuilds();
-    drop(hadParts, poseParts);
-    drop(hadMix, mixTargets);
-    drop(hadRbf, rbfDelta);
-    drop(hadBackup, neutralBackup);
-    drop(hadTracks, controlCollection);
-    drop(hadDelta, morphDelta);
-    drop(hadRefImages, refImages);
+    DropMembersNotIn(had);
     // -1 .. -3: the step that failed (begin, node chunk, end).
     return rc > 0 ? -1 : rc;
 }
